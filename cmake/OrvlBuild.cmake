@@ -1,0 +1,141 @@
+# Compiler settings shared by every target, and the helpers that turn the
+# folders of src/, tests/ and bench/ into targets.
+
+find_program(ORVL_CCACHE ccache)
+if(ORVL_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${ORVL_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVL_CCACHE})
+endif()
+
+# Results must agree bit for bit between x86_64 and AArch64: no implicit fused multiply-adds.
+add_compile_options(-ffp-contract=off)
+
+if(ORVL_ASSERTS)
+  foreach(cfg RELEASE RELWITHDEBINFO MINSIZEREL)
+    string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_${cfg} "${CMAKE_C_FLAGS_${cfg}}")
+    string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_${cfg} "${CMAKE_CXX_FLAGS_${cfg}}")
+  endforeach()
+endif()
+
+if(ORVL_SANITIZE)
+  string(REPLACE ";" "," _orvl_san "${ORVL_SANITIZE}")
+  add_compile_options(-fsanitize=${_orvl_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_orvl_san})
+endif()
+
+if(ORVL_FUZZ)
+  # Coverage instrumentation for everything the fuzz targets reach.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+set(ORVL_WARNINGS -Wall -Wextra)
+
+# orvl_library(<folder> [DEPS <targets>...])
+# One library per folder of src/. Its sources are the folder's own .cpp files
+# (sub-folders are libraries of their own); a folder that has only headers so
+# far becomes an interface library.
+function(orvl_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  string(REPLACE "/" "_" name "${folder}")
+  set(target orvl_${name})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_compile_options(${target} PRIVATE ${ORVL_WARNINGS})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC orvl_juce ${ARG_DEPS})
+    # Folders call each other both ways (the program is one whole); let the
+    # linker walk the static libraries more than once.
+    set_target_properties(${target} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE orvl_juce ${ARG_DEPS})
+  endif()
+endfunction()
+
+# orvl_test_folder(<folder>)
+# Every *Test.cpp of tests/<folder> goes into one test program linked with the
+# library of src/<folder>. Files ending in ThreadsTest.cpp form a second program
+# labelled "threads" (also run under ThreadSanitizer); files ending in
+# NoEmuTest.cpp a third, labelled "noemu" (timing-sensitive or too slow under
+# emulation). Each GoogleTest case is one ctest test.
+function(orvl_test_folder folder)
+  string(REPLACE "/" "_" name "${folder}")
+  set(lib orvl_${name})
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  set(plain "")
+  set(threads "")
+  set(noemu "")
+  foreach(f ${all})
+    if(f MATCHES "ThreadsTest\\.cpp$")
+      list(APPEND threads ${f})
+    elseif(f MATCHES "NoEmuTest\\.cpp$")
+      list(APPEND noemu ${f})
+    else()
+      list(APPEND plain ${f})
+    endif()
+  endforeach()
+  foreach(kind plain threads noemu)
+    if(NOT ${kind} OR NOT kind IN_LIST ORVL_TEST_KINDS)
+      continue()
+    endif()
+    if(kind STREQUAL "plain")
+      set(exe orvl_test_${name})
+      set(labels "unit;${name}")
+    else()
+      set(exe orvl_test_${name}_${kind})
+      set(labels "${kind};${name}")
+    endif()
+    add_executable(${exe} ${${kind}})
+    target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS})
+    target_link_libraries(${exe} PRIVATE ${lib} orvl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${labels}" TIMEOUT 600)
+    if(kind STREQUAL "threads")
+      set_property(GLOBAL APPEND PROPERTY ORVL_THREAD_TESTS ${exe})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY ORVL_ALL_TESTS ${exe})
+  endforeach()
+endfunction()
+
+# orvl_fuzz_folder(<folder>)
+# Every *Fuzz.cpp of tests/<folder>/fuzz is a libFuzzer target (clang builds
+# with ORVL_FUZZ only). Seeds come from a folder of the same stem ending in
+# ".seeds" when present; ctest runs each target for ORVL_FUZZ_SECONDS.
+function(orvl_fuzz_folder folder)
+  if(NOT ORVL_FUZZ)
+    return()
+  endif()
+  string(REPLACE "/" "_" name "${folder}")
+  file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*Fuzz.cpp)
+  foreach(f ${targets})
+    get_filename_component(stem ${f} NAME_WE)
+    set(exe orvl_fuzz_${name}_${stem})
+    add_executable(${exe} ${f})
+    target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS} -fsanitize=fuzzer)
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${exe} PRIVATE orvl_${name})
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${exe})
+    set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${stem}.seeds)
+    add_test(NAME ${exe}
+      COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${exe}> -DCORPUS=${corpus} -DSEEDS=${seeds}
+              -DSECONDS=${ORVL_FUZZ_SECONDS} -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzz.cmake)
+    set_tests_properties(${exe} PROPERTIES LABELS "fuzz;${name}" TIMEOUT 3600)
+    set_property(GLOBAL APPEND PROPERTY ORVL_FUZZ_TARGETS ${exe})
+  endforeach()
+endfunction()
+
+# orvl_bench_folder(<folder>)
+# Every *Bench.cpp of bench/<folder> goes into one Google Benchmark program.
+function(orvl_bench_folder folder)
+  string(REPLACE "/" "_" name "${folder}")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Bench.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(exe orvl_bench_${name})
+  add_executable(${exe} ${sources})
+  target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS})
+  target_link_libraries(${exe} PRIVATE orvl_${name} orvl_benchsupport benchmark::benchmark benchmark::benchmark_main)
+endfunction()

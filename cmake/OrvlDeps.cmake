@@ -1,0 +1,41 @@
+# Dependencies, all from Debian's packages (scripts/install-deps.sh).
+
+find_package(JUCE CONFIG REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(tinyxml2 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Eigen3 3.3 REQUIRED NO_MODULE)
+find_package(ALSA REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(Fontconfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBDRM REQUIRED IMPORTED_TARGET libdrm)
+pkg_check_modules(LIBINPUT REQUIRED IMPORTED_TARGET libinput)
+pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
+if(ORVL_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(ORVL_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# JUCE's module targets are interface libraries that would compile the module
+# sources into every target linking them. Compile them once, into orvl_juce,
+# and pass their definitions and include folders on to everything else.
+add_library(orvl_juce STATIC)
+_juce_initialise_target(orvl_juce VERSION ${PROJECT_VERSION})
+target_link_libraries(orvl_juce PRIVATE juce::juce_core juce::juce_events juce::juce_graphics)
+target_compile_definitions(orvl_juce PUBLIC
+  JUCE_USE_CURL=0
+  JUCE_WEB_BROWSER=0
+  JUCE_STANDALONE_APPLICATION=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_CHECK_MEMORY_LEAKS=0
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+target_compile_definitions(orvl_juce INTERFACE $<TARGET_PROPERTY:orvl_juce,COMPILE_DEFINITIONS>)
+target_include_directories(orvl_juce SYSTEM INTERFACE $<TARGET_PROPERTY:orvl_juce,INCLUDE_DIRECTORIES>)
+# JUCE's own sources are not ours to keep warning-free.
+target_compile_options(orvl_juce PRIVATE -w)

@@ -1,0 +1,88 @@
+#pragma once
+// A sample of the project: what is edited and saved. Its decoded audio lives
+// in the AudioPool under the same id.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/Program.h"
+
+namespace orvl {
+
+struct SliceLoop {
+    std::uint64_t at = 0;  // loop point of the slice
+    LoopMode lm = 0;
+    LoopShape shape;
+
+    bool operator==(SliceLoop const&) const = default;
+};
+
+struct Sample {
+    // How slices end: Lock at the next slice's start, Unlock at an explicit
+    // end when one is set, Thru at the end cap.
+    enum class SliceLink : std::uint8_t { Lock = 0, Unlock = 1, Thru = 2 };
+
+    std::uint32_t id = 0;
+    std::string name;
+    std::string file;           // the audio file that holds the sample
+    std::uint32_t rate = 44100;
+    std::uint16_t ch = 1;
+    std::uint64_t frames = 0;
+    double bpm = 0.0;           // 0 or less = none; -1 when detection found none
+    double detectedBpm = 0.0;   // what the last tempo detection found
+    std::int32_t root = 60;
+    std::int32_t key = -1;      // -1 not detected, -2 detection found none
+    std::uint64_t start = 0;    // trim
+    std::uint64_t end = 0;      // 0 = the end of the audio
+    std::uint64_t loopAt = 0;
+    LoopMode lm = 0;
+    LoopShape shape;
+    std::uint8_t chop = 3;      // 0 transient, 1 equal parts, 3 manual (others count as manual)
+    float chopDb = -24.0f;
+    std::int32_t chopN = 16;
+    std::int32_t chopBeats = 1;
+    std::vector<std::uint64_t> slices;     // slice start frames, ascending
+    SliceLink sliceLink = SliceLink::Lock;
+    std::vector<std::uint64_t> sliceEnds;  // explicit ends for Unlock; an end not above its start is not set
+    std::vector<SliceLoop> sliceLoops;     // entry n is the loop of slice n
+    std::uint64_t chopEnd = 0;             // end of the last slice, 0 = the end of the audio
+
+    // Start and end frame of slice n of a sample of `frames` frames; (0, 0) for a bad n.
+    std::pair<std::uint64_t, std::uint64_t> slice(int n, std::uint64_t frames, SliceLink link) const;
+
+    bool operator==(Sample const&) const = default;
+};
+
+// What a voice or an audition plays.
+struct PlayRegion {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint64_t loopStart = 0;
+    LoopMode loopMode = 0;
+    LoopShape shape;
+
+    bool operator==(PlayRegion const&) const = default;
+};
+
+PlayRegion sliceRegion(Sample const& sample, int n, std::uint64_t frames);
+// The region a layer plays; `sample` may be null (then the whole audio).
+PlayRegion layerRegion(Layer const& layer, Sample const* sample, std::uint64_t frames);
+void setSliceEnd(Sample& sample, int n, std::uint64_t end, std::uint64_t frames);
+void moveSliceStart(Sample& sample, int n, std::uint64_t start, std::uint64_t frames);
+
+// How frame positions move when an edit replaced [oldFrom, oldTo] of a
+// sample's audio by [newFrom, newTo]; shift: the audio outside was kept and moved.
+struct PointMap {
+    std::uint64_t oldFrom = 0;
+    std::uint64_t oldTo = 0;
+    std::uint64_t newFrom = 0;
+    std::uint64_t newTo = 0;
+    bool shift = false;
+
+    // The new position of x; *kept turns false when x fell in audio that was cut away.
+    std::uint64_t at(std::uint64_t x, bool* kept = nullptr) const;
+};
+
+}  // namespace orvl

@@ -1,0 +1,47 @@
+#include "model/Sequence.h"
+
+#include <algorithm>
+
+namespace orvl {
+
+void Sequence::setTempoChange(std::uint32_t tick, double newBpm) {
+    auto it = std::lower_bound(tempo.begin(), tempo.end(), tick,
+                               [](TempoChange const& c, std::uint32_t t) { return c.t < t; });
+    if (it != tempo.end() && it->t == tick) {
+        it->bpm = newBpm;
+        it->stock = SharedText();
+        return;
+    }
+    tempo.insert(it, TempoChange{tick, newBpm, SharedText()});
+}
+
+void Sequence::clampToRange() {
+    bars = static_cast<std::uint16_t>(std::clamp<int>(bars, 1, kMaxBars));
+    auto fixSig = [](std::uint8_t& n, std::uint8_t& d) {
+        if (n == 0)
+            n = 4;
+        if (d == 0)
+            d = 4;
+        else if (d > 64)
+            d = 64;
+    };
+    fixSig(num, den);
+    for (SigChange& c : tsig)
+        fixSig(c.num, c.den);
+    std::stable_sort(tsig.begin(), tsig.end(), [](SigChange const& a, SigChange const& b) { return a.bar < b.bar; });
+    std::erase_if(tsig, [this](SigChange const& c) { return c.bar == 0 || c.bar >= bars; });
+    tsig.erase(std::unique(tsig.begin(), tsig.end(), [](SigChange const& a, SigChange const& b) { return a.bar == b.bar; }),
+               tsig.end());
+    if (loopEnd == 0)
+        loopEnd = 1;
+    loopEnd = std::min<std::uint32_t>(loopEnd, bars);
+    loopStart = std::min(loopStart, loopEnd - 1);
+}
+
+void putNote(Track& track, NoteEvent const& note) {
+    NoteEvent placed = note;  // the note may be one of the track's own
+    std::erase_if(track.events, [&](NoteEvent const& e) { return e.t == placed.t && e.n == placed.n; });
+    track.events.push_back(std::move(placed));
+}
+
+}  // namespace orvl

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "files/legacy/SequenceFile.h"
+
+namespace orvl::seq_load_detail {
+
+// Limits a sequence read from disk to 128 tracks (and their per-track lists)
+// before the project adopts it.
+void clampTracks(SequenceFile& file);
+
+}  // namespace orvl::seq_load_detail

@@ -1,0 +1,45 @@
+#pragma once
+// Ticks to bars, beats, seconds and grid points. Pure functions of a sequence
+// and, for tempo, of the project; safe on any thread that may read them.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/Project.h"
+#include "model/Sequence.h"
+
+namespace orvl {
+
+// Ticks in a bar of n/d; 0 counts as 1 on either side.
+inline std::uint32_t barTicks(unsigned num, unsigned den) {
+    return (num ? num : 1) * 3840u / (den ? den : 1);
+}
+inline std::uint32_t barTicks(TimeSignature sig) { return barTicks(sig.num, sig.den); }
+
+// "%03d.%02d.%02d" of the 1-based bar and beat and the tick within the beat in tens.
+std::string bbtText(int bar, int beat, unsigned tick);
+// The tick at which a bar (from 0) starts; barStart(s, s.bars) is the sequence's length.
+std::uint32_t barStart(Sequence const& sequence, unsigned bar);
+// The bar that holds a tick; a tick on a bar line belongs to the bar starting there.
+unsigned barAt(Sequence const& sequence, double tick);
+std::vector<TimeSignature> barSigs(Sequence const& sequence);
+void setBarSigs(Sequence& sequence, std::vector<TimeSignature> const& sigs);
+// The signature in force at a bar.
+TimeSignature sigAt(Sequence const& sequence, unsigned bar);
+
+double tempoAt(Project const& project, Sequence const* sequence, double tick);
+double secondsTo(Project const& project, Sequence const* sequence, double tick);
+// Moves a recorded tick towards the timing-correct grid; `limit` ends the span it wraps in.
+std::uint32_t quantizeTickIn(std::uint32_t tick, std::uint32_t grid, float strength, float swing, std::uint64_t limit);
+// Running time of song n; *oneTempo gets the one tempo of a song that ignores the sequences' own.
+double songSeconds(Project const& project, int song, double* oneTempo);
+
+// The swing algorithm setting, read once from "swing-algorithm.txt": 1 rounds
+// swing offsets down, any other value to nearest.
+std::atomic<int>& swingAlgorithmSetting();
+// A swing offset in tens of ticks, rounded by the swing algorithm setting.
+long swingOffsetTens(double tens);
+
+}  // namespace orvl
