@@ -1,0 +1,53 @@
+#include "files/SafeWrite.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace orvl {
+
+unsigned long long fnv1a64(void const* data, std::size_t size) {
+    unsigned long long h = 0x14650FB0739D0383ull;
+    auto const* p = static_cast<unsigned char const*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        h ^= p[i];
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+std::string tempPathFor(std::string const& path, std::string const& suffix) {
+    std::filesystem::path const p(path);
+    std::string const name = p.filename().string();
+    if (name.size() + suffix.size() < 256)
+        return path + suffix;
+    char hashed[32];
+    std::snprintf(hashed, sizeof hashed, ".orvl-%016llx", fnv1a64(name.data(), name.size()));
+    return (p.parent_path() / (hashed + suffix)).string();
+}
+
+bool writeFileSafely(std::string const& path, void const* data, unsigned long size) {
+    std::string const temp = tempPathFor(path, ".part");
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    auto failed = [&](bool open) {
+        if (open)
+            std::fclose(f);
+        std::remove(temp.c_str());
+        return false;
+    };
+    if (size != 0 && std::fwrite(data, 1, size, f) != size) {
+        std::fflush(f);
+        return failed(true);
+    }
+    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0)
+        return failed(true);
+    if (std::fclose(f) != 0)
+        return failed(false);
+    if (std::rename(temp.c_str(), path.c_str()) != 0)
+        return failed(false);
+    return true;
+}
+
+}  // namespace orvl

@@ -1,0 +1,23 @@
+#pragma once
+// Files that replace existing ones are written under a temporary name in the
+// same folder, flushed to disk and renamed over the target, so that a crash
+// or power loss leaves either the old file or the new one.
+
+#include <string>
+
+namespace orvl {
+
+// The temporary path for a target: the path with the suffix appended, or a
+// hashed name in the same folder when that would pass 255 bytes.
+std::string tempPathFor(std::string const& path, std::string const& suffix);
+
+// Writes the data through tempPathFor(path, ".part"); true when the target now
+// holds exactly the data. On failure the target keeps its old content and no
+// temporary file is left.
+bool writeFileSafely(std::string const& path, void const* data, unsigned long size);
+
+// The 64-bit FNV-1a hash the program uses for hashed names (start value
+// 0x14650FB0739D0383, prime 0x100000001B3).
+unsigned long long fnv1a64(void const* data, std::size_t size);
+
+}  // namespace orvl
