@@ -1,9 +1,9 @@
 # Cross build for the unit (Linux on AArch64) on an x86_64 Debian machine, with
 # Debian's cross compiler and the arm64 multiarch libraries that
 # scripts/install-deps.sh installs. Programs built here (the test programs
-# when ctest lists and runs them, too) run under qemu-user, whose library
-# root is the cross toolchain's; the arm64 libraries of /usr/lib/aarch64-linux-gnu
-# are found through the machine's loader cache.
+# when ctest lists and runs them, too) run under qemu-user with the cross
+# toolchain's folder as library root; the loader falls back to the machine's
+# own /lib/aarch64-linux-gnu and /usr/lib/aarch64-linux-gnu for the rest.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
