@@ -30,6 +30,19 @@ endif()
 
 set(ORVL_WARNINGS -Wall -Wextra)
 
+# The machine this build's programs and fixture plug-ins are for: aarch64 for
+# the unit (cross build), x86_64 for the build machines. Tests see it as the
+# string macro ORVL_TARGET_MACHINE.
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" _orvl_cpu)
+if(_orvl_cpu MATCHES "^(aarch64|arm64)$")
+  set(ORVL_TARGET_MACHINE aarch64)
+elseif(_orvl_cpu MATCHES "^(x86_64|amd64)$")
+  set(ORVL_TARGET_MACHINE x86_64)
+else()
+  message(FATAL_ERROR "Unsupported target machine: ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+set(ORVL_FIXTURE_PLUGIN_DIR ${CMAKE_BINARY_DIR}/fixture-plugins)
+
 # orvl_library(<folder> [DEPS <targets>...])
 # One library per folder of src/. Its sources are the folder's own .cpp files
 # (sub-folders are libraries of their own); a folder that has only headers so
@@ -63,6 +76,9 @@ endfunction()
 function(orvl_test_folder folder)
   string(REPLACE "/" "_" name "${folder}")
   set(lib orvl_${name})
+  if(NOT TARGET ${lib})
+    set(lib "") # a test folder of the build itself, with no library of its own
+  endif()
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   set(plain "")
   set(threads "")
@@ -90,6 +106,8 @@ function(orvl_test_folder folder)
     add_executable(${exe} ${${kind}})
     target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS})
     target_link_libraries(${exe} PRIVATE ${lib} orvl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${exe} PRIVATE
+      ORVL_TARGET_MACHINE="${ORVL_TARGET_MACHINE}" ORVL_FIXTURE_PLUGIN_DIR="${ORVL_FIXTURE_PLUGIN_DIR}")
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${labels}" TIMEOUT 600)
     if(kind STREQUAL "threads")
@@ -97,6 +115,27 @@ function(orvl_test_folder folder)
     endif()
     set_property(GLOBAL APPEND PROPERTY ORVL_ALL_TESTS ${exe})
   endforeach()
+endfunction()
+
+# orvl_fixture_plugin(<target> SOURCES <files>... [SUFFIX <suffix>] [DEPS <targets>...])
+# A plug-in for tests to load: a shared library built, like everything else,
+# for ORVL_TARGET_MACHINE (a cross build makes it for the unit), written to
+# ORVL_FIXTURE_PLUGIN_DIR as <target><suffix> (".so" by default). Tests find
+# it there through the ORVL_FIXTURE_PLUGIN_DIR macro; every test program
+# depends on the fixtures, so they are in place when ctest runs.
+function(orvl_fixture_plugin target)
+  cmake_parse_arguments(ARG "" "SUFFIX" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SUFFIX)
+    set(ARG_SUFFIX .so)
+  endif()
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${ORVL_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX "${ARG_SUFFIX}"
+    LIBRARY_OUTPUT_DIRECTORY ${ORVL_FIXTURE_PLUGIN_DIR}
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+  set_property(GLOBAL APPEND PROPERTY ORVL_FIXTURE_PLUGINS ${target})
 endfunction()
 
 # orvl_fuzz_folder(<folder>)

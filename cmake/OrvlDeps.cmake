@@ -1,6 +1,12 @@
 # Dependencies, all from Debian's packages (scripts/install-deps.sh).
 
-find_package(JUCE CONFIG REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+  # Debian keeps JUCE's CMake files in the build machine's multiarch folder
+  # only; the modules are sources and its helper tool runs on the build machine.
+  find_package(JUCE CONFIG REQUIRED PATHS /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)
+else()
+  find_package(JUCE CONFIG REQUIRED)
+endif()
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(tinyxml2 REQUIRED)
 find_package(ZLIB REQUIRED)
