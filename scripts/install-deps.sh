@@ -13,6 +13,7 @@ native=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   libsndfile1-dev
+  fonts-dejavu-core  # a system font for the headless drawing tests until the embedded fonts exist
 )
 
 # The unit's build runs on this machine's cross compiler and emulator...
