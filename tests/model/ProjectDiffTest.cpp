@@ -63,9 +63,17 @@ std::string letters(std::vector<Sample> const& list) {
 
 std::string runsText(std::vector<UndoPatch::Run<Sample>> const& runs) {
     std::string s;
-    for (auto const& r : runs)
-        s += "{" + std::to_string(r.beforeIndex) + "," + std::to_string(r.afterIndex) + "," + letters(r.before) + "," +
-             letters(r.after) + "}";
+    for (auto const& r : runs) {
+        s += '{';
+        s += std::to_string(r.beforeIndex);
+        s += ',';
+        s += std::to_string(r.afterIndex);
+        s += ',';
+        s += letters(r.before);
+        s += ',';
+        s += letters(r.after);
+        s += '}';
+    }
     return s;
 }
 
@@ -104,8 +112,17 @@ TEST(ProjectDiff, SampleRuns) {
     for (int i = 0; i < 20; ++i) {
         char const c = static_cast<char>('a' + i);
         front.before += c;
-        front.after += std::string(1, c) + "'";
-        front.runs += "{" + std::to_string(i) + "," + std::to_string(i + 1) + "," + c + "," + c + "'}";
+        front.after += c;
+        front.after += '\'';
+        front.runs += '{';
+        front.runs += std::to_string(i);
+        front.runs += ',';
+        front.runs += std::to_string(i + 1);
+        front.runs += ',';
+        front.runs += c;
+        front.runs += ',';
+        front.runs += c;
+        front.runs += "'}";
     }
     cases.push_back(front);
     for (Case const& c : cases) {
@@ -201,6 +218,17 @@ TEST(ProjectDiff, AudioSwapsComparePointersNotContents) {
         EXPECT_EQ(patch.audioSwaps[0].id, first);
         EXPECT_EQ(patch.audioSwaps[0].before, poolBefore.share(first));
         EXPECT_EQ(patch.audioSwaps[0].after, poolAfter.share(first));
+        expectRoundTrips(patch, before, after, poolBefore, poolAfter);
+    }
+    {  // a new sample with its audio
+        Project after = before;
+        AudioPool poolAfter = poolBefore;
+        std::uint32_t const id = registerSample(after, poolAfter, test::randomAudio(rng, 1, 20), "New");
+        UndoPatch const patch = diff(before, after, poolBefore, poolAfter);
+        ASSERT_EQ(patch.audioSwaps.size(), 1u);
+        EXPECT_EQ(patch.audioSwaps[0].id, id);
+        EXPECT_EQ(patch.audioSwaps[0].before, nullptr);
+        EXPECT_EQ(patch.audioSwaps[0].after, poolAfter.share(id));
         expectRoundTrips(patch, before, after, poolBefore, poolAfter);
     }
     {  // a sample removed together with its audio

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "DeepCompare.h"
@@ -148,25 +149,43 @@ TEST(SequenceDiff, DeletedTrackIsOneRunAndComesBackInPlace) {
     expectRoundTrips(d, before, after);
 }
 
-TEST(SequenceDiff, ChangedTracksAroundAMoveAreMatchedFromBothEnds) {
+TEST(SequenceDiff, ChangedTracksAroundARemovalAreMatchedFromBothEnds) {
     Project const before = fiveTracks();
     Project after = before;
     auto& tracks = after.sequences[0].tracks;
-    std::swap(tracks[1], tracks[2]);
+    tracks.erase(tracks.begin() + 1);
     tracks[0].name = "front";
-    tracks[4].automation.clear();
-    tracks[4].automation.push_back(AutoEvent{});
-    tracks[3].events.pop_back();
+    tracks[3].automation.clear();
+    tracks[3].automation.push_back(AutoEvent{});
+    tracks[2].events.pop_back();
     Diffed const d = diffFirst(before, after);
     ASSERT_NE(d.setter, nullptr);
     ASSERT_EQ(d.setter->trackSetters.size(), 3u);
-    // Front matches ascending, then back matches from the end.
+    // Front matches ascending, then back matches from the end, each with its
+    // two positions: the track setters run before the removal is put back.
     EXPECT_EQ(d.track(0)->beforeIndex, 0u);
     EXPECT_EQ(d.track(1)->beforeIndex, 4u);
+    EXPECT_EQ(d.track(1)->afterIndex, 3u);
     EXPECT_EQ(d.track(1)->automationRuns.size(), 1u);
     EXPECT_EQ(d.track(2)->beforeIndex, 3u);
+    EXPECT_EQ(d.track(2)->afterIndex, 2u);
     ASSERT_EQ(d.setter->trackRuns.size(), 1u);
-    EXPECT_EQ(d.setter->trackRuns[0].before.size(), 2u);
+    EXPECT_EQ(d.setter->trackRuns[0].beforeIndex, 1u);
+    EXPECT_EQ(d.setter->trackRuns[0].before.size(), 1u);
+    expectRoundTrips(d, before, after);
+}
+
+TEST(SequenceDiff, ReorderedTracksAreOneRun) {
+    Project const before = fiveTracks();
+    Project after = before;
+    auto& tracks = after.sequences[0].tracks;
+    std::rotate(tracks.begin(), tracks.begin() + 4, tracks.end());  // the last track to the front
+    Diffed const d = diffFirst(before, after);
+    ASSERT_NE(d.setter, nullptr);
+    EXPECT_TRUE(d.setter->trackSetters.empty());
+    ASSERT_EQ(d.setter->trackRuns.size(), 1u);
+    EXPECT_EQ(d.setter->trackRuns[0].before.size(), 5u);
+    EXPECT_EQ(d.setter->trackRuns[0].after.size(), 5u);
     expectRoundTrips(d, before, after);
 }
 
