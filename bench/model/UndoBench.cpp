@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 
 #include "Fixtures.h"
@@ -58,6 +59,30 @@ void copyAndDiff(benchmark::State& state) {
     }
 }
 
+// What reading both copies of every note list costs at the least: any
+// comparison of the two projects has to touch all of it.
+void noteBytesFloor(benchmark::State& state) {
+    Project const live = large();
+    Project const& snapshot = large();
+    auto words = [](std::vector<NoteEvent> const& events, std::uint64_t acc) {
+        auto const* bytes = reinterpret_cast<unsigned char const*>(events.data());
+        std::size_t const n = events.size() * sizeof(NoteEvent) / 8;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + i * 8, 8);
+            acc ^= w;
+        }
+        return acc;
+    };
+    for (auto _ : state) {
+        std::uint64_t acc = 0;
+        for (std::size_t s = 0; s < live.sequences.size(); ++s)
+            for (std::size_t t = 0; t < live.sequences[s].tracks.size(); ++t)
+                acc = words(snapshot.sequences[s].tracks[t].events, words(live.sequences[s].tracks[t].events, acc));
+        benchmark::DoNotOptimize(acc);
+    }
+}
+
 // Undo and redo of a one-note patch.
 void applyNotePatch(benchmark::State& state) {
     Project live = large();
@@ -79,4 +104,5 @@ BENCHMARK(diffOnly<editPad>)->Name("UndoDiff/OnePad")->Unit(benchmark::kMillisec
 BENCHMARK(diffOnly<noEdit>)->Name("UndoDiff/Unchanged")->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(copyAndDiff<editNote>)->Name("UndoCopyAndDiff/OneNote")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(copyAndDiff<editPad>)->Name("UndoCopyAndDiff/OnePad")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(noteBytesFloor)->Name("UndoDiff/NoteBytesFloor")->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(applyNotePatch)->Name("UndoApply/OneNote")->Unit(benchmark::kMicrosecond);

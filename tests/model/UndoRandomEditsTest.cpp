@@ -461,11 +461,14 @@ TEST_P(UndoRandomEdits, UndoGivesBackTheSnapshotAndRedoTheEdit) {
         UndoPatch patch = UndoPatch::make(consumed, live, poolSnapshot, pool);
         ASSERT_TRUE(test::sameProject(live, edited)) << "make changed the live project";
 
+        // The middle round plays a copy: copies own all their state.
+        UndoPatch const copy = patch;
         for (int round = 0; round < 3; ++round) {
-            patch.apply(live, pool, true);
+            UndoPatch const& played = round == 1 ? copy : patch;
+            played.apply(live, pool, true);
             ASSERT_TRUE(test::sameProject(live, snapshot)) << "undo, round " << round;
             ASSERT_TRUE(test::samePoolEntries(pool, poolSnapshot)) << "undo, round " << round;
-            patch.apply(live, pool, false);
+            played.apply(live, pool, false);
             ASSERT_TRUE(test::sameProject(live, edited)) << "redo, round " << round;
             ASSERT_TRUE(test::samePoolEntries(pool, poolEdited)) << "redo, round " << round;
         }
