@@ -47,8 +47,8 @@ std::string const& SharedText::str() const noexcept {
     return rep_ ? rep_->text : kEmpty;
 }
 
-bool SharedText::operator==(SharedText const& other) const noexcept {
-    return rep_ == other.rep_ || str() == other.str();
+bool SharedText::equalText(SharedText const& other) const noexcept {
+    return str() == other.str();
 }
 
 }  // namespace orvl

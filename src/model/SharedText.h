@@ -23,8 +23,11 @@ public:
     std::string const& str() const noexcept;
     bool empty() const noexcept { return rep_ == nullptr; }
     bool isNull() const noexcept { return rep_ == nullptr; }
-    // Same shared text, or equal content; null counts as empty.
-    bool operator==(SharedText const& other) const noexcept;
+    // Same shared text, or equal content; null counts as empty. Inline: the
+    // undo diff asks this of every note, and nearly always both are null.
+    bool operator==(SharedText const& other) const noexcept {
+        return rep_ == other.rep_ || equalText(other);
+    }
 
 private:
     struct Rep {
@@ -32,6 +35,7 @@ private:
         std::string text;
     };
     void release() noexcept;
+    bool equalText(SharedText const& other) const noexcept;
     // One pointer, not a std::shared_ptr: every note carries one of these and
     // the project is copied whole for undo and for the audio side.
     Rep* rep_ = nullptr;

@@ -19,7 +19,7 @@ public:
     void operator()(char const* name, T const& a, T const& b) {
         if (failed())
             return;
-        path_.push_back(name);
+        path_.push_back({name, 0});
         visit(a, b);
         path_.pop_back();
     }
@@ -28,10 +28,7 @@ public:
     void at(std::size_t i, T const& a, T const& b) {
         if (failed())
             return;
-        std::string step = "[";
-        step += std::to_string(i);
-        step += ']';
-        path_.push_back(std::move(step));
+        path_.push_back({nullptr, i});
         visit(a, b);
         path_.pop_back();
     }
@@ -40,9 +37,10 @@ public:
     void fail(T const& a, T const& b) {
         std::ostringstream out;
         for (std::size_t i = 0; i < path_.size(); ++i) {
-            if (i > 0 && path_[i][0] != '[')
-                out << '.';
-            out << path_[i];
+            if (!path_[i].name)
+                out << '[' << path_[i].index << ']';
+            else
+                out << (i > 0 ? "." : "") << path_[i].name;
         }
         out << ": ";
         put(out, a);
@@ -69,7 +67,12 @@ private:
     template <class T>
     void visit(T const& a, T const& b);
 
-    std::vector<std::string> path_;
+    // A member name, or (name null) an index into a list.
+    struct Step {
+        char const* name;
+        std::size_t index;
+    };
+    std::vector<Step> path_;
     std::string message_;
 };
 
@@ -482,7 +485,7 @@ void Differ::visit(T const& a, T const& b) {
         (*this)("second", a.second, b.second);
     } else if constexpr (IsVector<T>::value || IsDeque<T>::value || IsArray<T>::value) {
         if (a.size() != b.size()) {
-            path_.push_back("size");
+            path_.push_back({"size", 0});
             fail(a.size(), b.size());
             path_.pop_back();
             return;
