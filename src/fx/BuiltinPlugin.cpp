@@ -616,8 +616,8 @@ void screenDraw(clap_plugin_t const* p, void* canvas, orvl_host_screen_t const* 
         return;
     View v;
     v.host = canvas;
-    v.fn = host;
-    v.def = s.def;
+    v.fns = host;
+    v.effect = s.def;
     if (focus) {
         v.section = focus->page;
         v.cursor = focus->cursor;

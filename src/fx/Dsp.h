@@ -60,13 +60,13 @@ DspFactory dsp() {
     return [] { return std::unique_ptr<Dsp>(new T()); };
 }
 
-// What a page draws with. Without drawing functions it draws nothing and
-// reads every value as its default.
+// What a page draws with, valid for one draw. Without drawing functions it
+// draws nothing, reads every value as its default and every colour as white.
 class View {
 public:
-    void* host = nullptr;                    // passed back to every drawing function
-    orvl_host_screen_t const* fn = nullptr;  // may be null
-    EffectDef const* def = nullptr;
+    void* host = nullptr;                     // passed back to every drawing function
+    orvl_host_screen_t const* fns = nullptr;  // may be null
+    EffectDef const* effect = nullptr;
     std::int32_t section = 0;
     std::int32_t cursor = -1;
     bool editing = false;
@@ -74,6 +74,8 @@ public:
     // What the knobs show: 0 for a bad index, the default without a host,
     // else the host's value clamped and rounded.
     float value(int i) const;
+    // The effect's own text for these values when it has one, else the
+    // parameter's text.
     std::string valueText(int i) const;
     std::uint32_t color(char const* role) const;
 
@@ -83,19 +85,21 @@ public:
     void field(float x, float y, float w, float h, int i, std::string const& label, bool dim) const;
 
     void fill(float x, float y, float w, float h, std::uint32_t argb) const;
-    void stroke(float x, float y, float w, float h, float lineWidth, std::uint32_t argb) const;
-    void line(float x1, float y1, float x2, float y2, float lineWidth, std::uint32_t argb) const;
-    void poly(float const* xy, std::uint32_t count, float lineWidth, std::uint32_t argb) const;
-    void circle(float cx, float cy, float r, float lineWidth, std::uint32_t argb) const;
-    void text(float x, float y, float w, float h, std::string const& s, std::uint32_t sizePx, std::uint32_t align,
+    void stroke(float x, float y, float w, float h, std::uint32_t argb, float width) const;
+    void line(float x1, float y1, float x2, float y2, std::uint32_t argb, float width) const;
+    // An open line through `points` x, y pairs; nothing for fewer than two.
+    void poly(float const* xy, int points, std::uint32_t argb, float width) const;
+    void circle(float cx, float cy, float r, std::uint32_t argb, float width) const;
+    void text(float x, float y, float w, float h, std::string const& s, int size, int align,
               std::uint32_t argb) const;
     void meter(float x, float y, float w, float h, float level, float peak, bool vertical) const;
-    // The page's title row.
-    void title(std::string const& s) const;
+    // The title row: a name left, and a subtitle right when there is one.
+    void title(std::string const& name, std::string const& subtitle = {}) const;
     void redraw() const;
 
 private:
     bool isParam(int i) const;
+    std::string kindText(int i) const;
     void mark(float x, float y, float w, float h, int i) const;
 };
 

@@ -317,7 +317,7 @@ TEST(PluginExtensions, ScreenPageThroughTheView) {
     screen->draw(fx.plugin(), &canvas, th_screen_host(), &focus);
     ASSERT_EQ(draws, 1);
     EXPECT_EQ(seen.host, &canvas);
-    EXPECT_EQ(seen.fn, th_screen_host());
+    EXPECT_EQ(seen.fns, th_screen_host());
     EXPECT_EQ(seen.section, 2);
     EXPECT_EQ(seen.cursor, 0);
     EXPECT_TRUE(seen.editing);

@@ -25,8 +25,8 @@ struct Page {
     Page() {
         th_canvas_init(&canvas);
         v.host = &canvas;
-        v.fn = th_screen_host();
-        v.def = &def;
+        v.fns = th_screen_host();
+        v.effect = &def;
     }
     th_draw const& draw(int i) const { return canvas.draws[i]; }
 };
@@ -43,10 +43,24 @@ TEST(View, ValuesAsTheKnobsShowThem) {
     EXPECT_EQ(p.v.value(2), 0.0f);
     EXPECT_EQ(p.v.valueText(1), "Room");
     View bare;
-    bare.def = &p.def;
+    bare.effect = &p.def;
     EXPECT_EQ(bare.value(0), 3.0f);
     EXPECT_EQ(bare.value(1), 1.0f);
     EXPECT_EQ(bare.value(2), 0.0f);
+}
+
+TEST(View, ValueTextPrefersTheEffectsOwnText) {
+    Page p;
+    p.def.textWith = [](std::uint32_t i, float const* v) {
+        return i == 0 && v[1] == 2.0f ? std::string("synced") : std::string();
+    };
+    p.canvas.values[0] = 1.0;
+    p.canvas.values[1] = 1.0;
+    EXPECT_EQ(p.v.valueText(0), "+1.0 dB");
+    p.canvas.values[1] = 2.0;
+    EXPECT_EQ(p.v.valueText(0), "synced");
+    EXPECT_EQ(p.v.valueText(1), "Room");
+    EXPECT_EQ(p.v.valueText(7), "");
 }
 
 TEST(View, RowOffTheCursor) {
@@ -127,38 +141,47 @@ TEST(View, NothingToDraw) {
     p.v.field(0, 0, 100, 40, -1, "", false);
     EXPECT_EQ(p.canvas.count, 0) << "no label and no value, and -1 is never under the cursor";
     float const one[2] = {1, 2};
-    p.v.poly(one, 1, 1, 0);
+    p.v.poly(one, 1, 0, 1);
     EXPECT_EQ(p.canvas.count, 0);
 
     View bare;
     EffectDef const def = pageDef();
-    bare.def = &def;
+    bare.effect = &def;
     bare.cursor = 0;
     bare.row(0, 0, 100, 20, 0, "", false);
     bare.title("x");
-    bare.circle(5, 5, 3, 1, 0);
+    bare.circle(5, 5, 3, 0, 1);
     bare.redraw();
-    EXPECT_EQ(bare.color("text"), 0u);
+    EXPECT_EQ(bare.color("text"), 0xFFFFFFFFu) << "white without a host";
 }
 
 TEST(View, HelpersForwardToTheHost) {
     Page p;
     p.v.title("Orvelin Test");
-    p.v.circle(50, 50, 10, 1, 0xFF112233);
-    p.v.stroke(1, 2, 3, 4, 1, 0xFF000000);
+    p.v.title("Orvelin Test", "Low");
+    p.v.circle(50, 50, 10, 0xFF112233, 1);
+    p.v.stroke(1, 2, 3, 4, 0xFF000000, 1);
     p.v.meter(0, 0, 4, 50, 0.5f, 0.7f, true);
     p.v.redraw();
-    ASSERT_EQ(p.canvas.count, 4);
+    ASSERT_EQ(p.canvas.count, 6);
     EXPECT_STREQ(p.draw(0).text, "Orvelin Test");
     EXPECT_FLOAT_EQ(p.draw(0).x, 8);
     EXPECT_FLOAT_EQ(p.draw(0).w, 304);
     EXPECT_FLOAT_EQ(p.draw(0).h, 26);
     EXPECT_EQ(p.draw(0).size, 22u);
+    EXPECT_EQ(p.draw(0).align, 0u);
     EXPECT_EQ(p.draw(0).argb, role("text"));
-    EXPECT_STREQ(p.draw(1).op, "polyline");
-    EXPECT_FLOAT_EQ(p.draw(1).w, 33) << "points";
-    EXPECT_STREQ(p.draw(2).op, "stroke");
-    EXPECT_STREQ(p.draw(3).op, "meter");
+    EXPECT_STREQ(p.draw(2).text, "Low");
+    EXPECT_FLOAT_EQ(p.draw(2).x, 160);
+    EXPECT_FLOAT_EQ(p.draw(2).w, 152);
+    EXPECT_EQ(p.draw(2).size, 18u);
+    EXPECT_EQ(p.draw(2).align, 2u);
+    EXPECT_EQ(p.draw(2).argb, role("text-dim"));
+    EXPECT_STREQ(p.draw(3).op, "polyline");
+    EXPECT_FLOAT_EQ(p.draw(3).w, 33) << "points";
+    EXPECT_EQ(p.draw(3).argb, 0xFF112233u);
+    EXPECT_STREQ(p.draw(4).op, "stroke");
+    EXPECT_STREQ(p.draw(5).op, "meter");
     EXPECT_EQ(p.canvas.redraws, 1);
 }
 
