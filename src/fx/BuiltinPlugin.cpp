@@ -1,0 +1,876 @@
+#include "fx/BuiltinPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fx/ClapUtil.h"
+#include "fx/Dsp.h"
+#include "fx/PluginState.h"
+#include "fx/Registry.h"
+#include "fx/ValueText.h"
+
+namespace orvl::fx {
+
+namespace {
+
+using clapx::copyText;
+
+// Mono output and instrument rendering go in calls of at most this many frames.
+constexpr std::uint32_t kMaxCall = 1024;
+// Values glide in steps of this many frames, over about 10 ms.
+constexpr std::uint32_t kGlideStep = 32;
+constexpr double kGlideSeconds = 0.010;
+
+struct BuiltinPlugin {
+    clap_plugin_t plugin{};
+    EffectDef const* def = nullptr;
+    clap_host_t const* host = nullptr;
+    std::vector<float> target;   // what the host set
+    std::vector<float> current;  // what the processor hears
+    std::unique_ptr<Dsp> dsp;
+    Ctx ctx;
+    bool dirty = true;
+    bool snap = true;
+    bool gliding = false;
+};
+
+BuiltinPlugin& self(clap_plugin_t const* p) { return *static_cast<BuiltinPlugin*>(p->plugin_data); }
+
+std::size_t paramCount(BuiltinPlugin const& s) { return s.def->params.size(); }
+
+void resetToDefaults(BuiltinPlugin& s) {
+    s.target.clear();
+    for (ParamDef const& p : s.def->params)
+        s.target.push_back(p.def);
+    s.current = s.target;
+}
+
+// ---- Events and transport (audio thread) ----
+
+void applyParam(BuiltinPlugin& s, clap_event_header_t const* h) {
+    clap_event_param_value_t const* e = clapx::paramEvent(h);
+    if (!e || e->param_id >= paramCount(s))
+        return;
+    s.target[e->param_id] = clampValue(s.def->params[e->param_id], e->value);
+    s.dirty = true;
+}
+
+void applyParams(BuiltinPlugin& s, clap_input_events_t const* in) {
+    if (!in || !in->size || !in->get)
+        return;
+    std::uint32_t const n = in->size(in);
+    for (std::uint32_t i = 0; i < n; ++i)
+        applyParam(s, in->get(in, i));
+}
+
+void readTransport(BuiltinPlugin& s, clap_event_transport_t const* t) {
+    // A tempo that is not a positive number would stall every synced effect.
+    if (t && (t->flags & CLAP_TRANSPORT_HAS_TEMPO) && std::isfinite(t->tempo) && t->tempo > 0.0 &&
+        std::fabs(t->tempo - s.ctx.bpm) > 0.01) {
+        s.ctx.bpm = t->tempo;
+        s.dirty = true;
+    }
+    if (t && (t->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE)) {
+        s.ctx.playing = (t->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
+        s.ctx.beat = static_cast<double>(t->song_pos_beats) / static_cast<double>(CLAP_BEATTIME_FACTOR);
+        if ((t->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) && t->tsig_num != 0 && t->tsig_denom != 0)
+            s.ctx.barBeats = t->tsig_num * 4.0 / t->tsig_denom;
+    } else {
+        s.ctx.playing = false;
+    }
+}
+
+double beatAfter(Ctx const& c, double start, std::uint32_t frames) { return start + frames * c.bpm / 60.0 / c.sr; }
+
+// ---- Effects (audio thread) ----
+
+struct Block {
+    float* L;
+    float* R;
+    bool mono;  // R is L: the processor gets a scratch copy as its right channel
+    float const* scL;
+    float const* scR;
+    double beat;  // at the block start
+};
+
+// One processor call over frames [pos, pos + len) of the block.
+void runEffect(BuiltinPlugin& s, Block const& b, std::uint32_t pos, std::uint32_t len) {
+    if (!b.mono) {
+        s.ctx.beat = beatAfter(s.ctx, b.beat, pos);
+        s.ctx.scL = b.scL ? b.scL + pos : nullptr;
+        s.ctx.scR = b.scR ? b.scR + pos : nullptr;
+        s.dsp->process(b.L + pos, b.R + pos, static_cast<int>(len), s.ctx);
+        return;
+    }
+    float scratch[kMaxCall];
+    for (std::uint32_t off = 0; off < len; off += kMaxCall) {
+        std::uint32_t const at = pos + off;
+        std::uint32_t const m = std::min(kMaxCall, len - off);
+        std::memcpy(scratch, b.L + at, m * sizeof(float));
+        s.ctx.beat = beatAfter(s.ctx, b.beat, at);
+        s.ctx.scL = b.scL ? b.scL + at : nullptr;
+        s.ctx.scR = b.scR ? b.scR + at : nullptr;
+        s.dsp->process(b.L + at, scratch, static_cast<int>(m), s.ctx);
+    }
+}
+
+// Moves the gliding values one step; true while any still glides.
+bool glideStep(BuiltinPlugin& s, double coef) {
+    bool still = false;
+    for (std::size_t i = 0; i < s.current.size(); ++i) {
+        if (s.current[i] == s.target[i])
+            continue;
+        ParamDef const& p = s.def->params[i];
+        double const c = s.current[i] + (static_cast<double>(s.target[i]) - s.current[i]) * coef;
+        s.current[i] = static_cast<float>(c);
+        double const near = std::max(static_cast<double>(p.hi) - p.lo, 1e-6) * 1e-5;
+        if (std::fabs(static_cast<double>(s.target[i]) - s.current[i]) <= near)
+            s.current[i] = s.target[i];
+        else
+            still = true;
+    }
+    return still;
+}
+
+void settleValues(BuiltinPlugin& s) {
+    if (!s.dirty)
+        return;
+    s.dirty = false;
+    s.gliding = false;
+    for (std::size_t i = 0; i < s.current.size(); ++i) {
+        if (s.snap || !glides(s.def->params[i]))
+            s.current[i] = s.target[i];
+        else if (s.current[i] != s.target[i])
+            s.gliding = true;
+    }
+    s.snap = false;
+    if (!s.gliding)
+        s.dsp->set(s.current.data(), s.ctx);
+}
+
+clap_process_status processEffect(BuiltinPlugin& s, clap_process_t const* pr) {
+    readTransport(s, pr->transport);
+    applyParams(s, pr->in_events);
+    settleValues(s);
+
+    if (pr->audio_outputs_count < 1 || !pr->audio_outputs)
+        return CLAP_PROCESS_CONTINUE;
+    clap_audio_buffer_t const& out = pr->audio_outputs[0];
+    if (out.channel_count < 1 || !out.data32 || !out.data32[0])
+        return CLAP_PROCESS_CONTINUE;
+    std::uint32_t const n = pr->frames_count;
+    Block b{};
+    b.L = out.data32[0];
+    b.R = out.channel_count >= 2 && out.data32[1] ? out.data32[1] : b.L;
+    b.mono = b.R == b.L;
+    b.beat = s.ctx.beat;
+
+    if (pr->audio_inputs_count >= 1 && pr->audio_inputs) {
+        clap_audio_buffer_t const& in = pr->audio_inputs[0];
+        if (in.channel_count >= 1 && in.data32 && in.data32[0]) {
+            float const* inL = in.data32[0];
+            float const* inR = in.channel_count >= 2 && in.data32[1] ? in.data32[1] : inL;
+            if (inL != b.L)
+                std::memmove(b.L, inL, n * sizeof(float));
+            if (b.R != b.L && b.R != inR)
+                std::memmove(b.R, inR, n * sizeof(float));
+        }
+    }
+    if (s.def->sidechain == kSidechainReceive && pr->audio_inputs_count >= 2 && pr->audio_inputs) {
+        clap_audio_buffer_t const& sc = pr->audio_inputs[1];
+        if (sc.channel_count >= 1 && sc.data32 && sc.data32[0]) {
+            b.scL = sc.data32[0];
+            b.scR = sc.channel_count >= 2 && sc.data32[1] ? sc.data32[1] : b.scL;
+        }
+    }
+
+    if (s.gliding) {
+        double const frames = s.ctx.sr * kGlideSeconds;
+        double const k = 1.0 - std::exp(-static_cast<double>(kGlideStep) / frames);
+        std::uint32_t pos = 0;
+        while (pos < n) {
+            std::uint32_t const left = n - pos;
+            std::uint32_t const len = std::min(kGlideStep, left);
+            double const coef = left >= kGlideStep ? k : 1.0 - std::exp(-static_cast<double>(left) / frames);
+            bool const still = glideStep(s, coef);
+            s.dsp->set(s.current.data(), s.ctx);
+            runEffect(s, b, pos, len);
+            pos += len;
+            s.gliding = still;
+            if (!still) {
+                if (pos < n)
+                    runEffect(s, b, pos, n - pos);
+                break;
+            }
+        }
+    } else if (n > 0) {
+        runEffect(s, b, 0, n);
+    }
+    s.ctx.scL = nullptr;
+    s.ctx.scR = nullptr;
+    s.ctx.beat = b.beat;
+    return CLAP_PROCESS_CONTINUE;
+}
+
+// ---- Instruments (audio thread) ----
+
+void setIfDirty(BuiltinPlugin& s) {
+    if (s.dirty) {
+        s.dsp->set(s.target.data(), s.ctx);
+        s.dirty = false;
+    }
+}
+
+void renderInstrument(BuiltinPlugin& s, Block const& b, std::uint32_t from, std::uint32_t to) {
+    setIfDirty(s);
+    float scratch[kMaxCall];
+    for (std::uint32_t at = from; at < to; at += kMaxCall) {
+        std::uint32_t const m = std::min(kMaxCall, to - at);
+        s.ctx.beat = beatAfter(s.ctx, b.beat, at);
+        float* R = b.R + at;
+        if (b.mono) {
+            std::memset(scratch, 0, m * sizeof(float));
+            R = scratch;
+        }
+        s.dsp->process(b.L + at, R, static_cast<int>(m), s.ctx);
+    }
+}
+
+bool isKey(int key) { return key >= 0 && key <= 127; }
+
+void handleInstrumentEvent(BuiltinPlugin& s, clap_event_header_t const* h) {
+    if (!h || h->space_id != CLAP_CORE_EVENT_SPACE_ID)
+        return;
+    switch (h->type) {
+    case CLAP_EVENT_PARAM_VALUE:
+        applyParam(s, h);
+        break;
+    case CLAP_EVENT_NOTE_ON: {
+        if (h->size < sizeof(clap_event_note_t))
+            return;
+        auto const* e = reinterpret_cast<clap_event_note_t const*>(h);
+        if (!isKey(e->key))
+            return;
+        setIfDirty(s);
+        s.dsp->noteOn(e->key, static_cast<float>(e->velocity));
+        break;
+    }
+    case CLAP_EVENT_NOTE_OFF:
+    case CLAP_EVENT_NOTE_CHOKE: {
+        if (h->size < sizeof(clap_event_note_t))
+            return;
+        auto const* e = reinterpret_cast<clap_event_note_t const*>(h);
+        if (e->key < 0)
+            s.dsp->allNotesOff();
+        else if (isKey(e->key))
+            s.dsp->noteOff(e->key);
+        break;
+    }
+    case CLAP_EVENT_MIDI: {
+        if (h->size < sizeof(clap_event_midi_t))
+            return;
+        auto const* e = reinterpret_cast<clap_event_midi_t const*>(h);
+        std::uint8_t const status = e->data[0] & 0xF0;
+        std::uint8_t const d1 = e->data[1];
+        std::uint8_t const d2 = e->data[2];
+        if (d1 > 127 || d2 > 127)
+            return;  // not a MIDI data byte
+        if (status == 0x90 && d2 > 0) {
+            setIfDirty(s);
+            s.dsp->noteOn(d1, d2 / 127.0f);
+        } else if (status == 0x90 || status == 0x80) {
+            s.dsp->noteOff(d1);
+        } else if (status == 0xB0 && (d1 == 120 || d1 == 123)) {
+            s.dsp->allNotesOff();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+clap_process_status processInstrument(BuiltinPlugin& s, clap_process_t const* pr) {
+    readTransport(s, pr->transport);
+    if (pr->audio_outputs_count < 1 || !pr->audio_outputs)
+        return CLAP_PROCESS_CONTINUE;
+    clap_audio_buffer_t const& out = pr->audio_outputs[0];
+    if (out.channel_count < 1 || !out.data32 || !out.data32[0])
+        return CLAP_PROCESS_CONTINUE;
+    std::uint32_t const n = pr->frames_count;
+    Block b{};
+    b.L = out.data32[0];
+    b.R = out.channel_count >= 2 && out.data32[1] ? out.data32[1] : b.L;
+    b.mono = b.R == b.L;
+    b.beat = s.ctx.beat;
+    std::memset(b.L, 0, n * sizeof(float));
+    if (!b.mono)
+        std::memset(b.R, 0, n * sizeof(float));
+
+    std::uint32_t rendered = 0;
+    clap_input_events_t const* in = pr->in_events;
+    std::uint32_t const count = in && in->size && in->get ? in->size(in) : 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        clap_event_header_t const* h = in->get(in, i);
+        if (!h)
+            continue;
+        std::uint32_t const t = std::min(h->time, n);
+        if (rendered < t) {
+            renderInstrument(s, b, rendered, t);
+            rendered = t;
+        }
+        handleInstrumentEvent(s, h);
+    }
+    if (rendered < n)
+        renderInstrument(s, b, rendered, n);
+    s.ctx.beat = b.beat;
+    return CLAP_PROCESS_CONTINUE;
+}
+
+// ---- clap_plugin ----
+
+bool pluginInit(clap_plugin_t const* p) {
+    BuiltinPlugin& s = self(p);
+    s.dsp.reset();
+    s.dsp = s.def->make ? s.def->make() : nullptr;
+    resetToDefaults(s);
+    // A new processor has heard nothing yet.
+    s.dirty = true;
+    s.snap = true;
+    s.gliding = false;
+    return s.dsp != nullptr;
+}
+
+void pluginDestroy(clap_plugin_t const* p) { delete &self(p); }
+
+bool pluginActivate(clap_plugin_t const* p, double rate, std::uint32_t, std::uint32_t) {
+    BuiltinPlugin& s = self(p);
+    // Glides and every time-based effect divide by the rate.
+    if (!s.dsp || !std::isfinite(rate) || rate <= 0.0)
+        return false;
+    s.ctx.sr = static_cast<float>(rate);
+    s.dsp->prepare(s.ctx.sr);
+    s.dirty = true;
+    s.snap = true;
+    return true;
+}
+
+void pluginDeactivate(clap_plugin_t const*) {}
+bool pluginStartProcessing(clap_plugin_t const*) { return true; }
+void pluginStopProcessing(clap_plugin_t const*) {}
+
+void pluginReset(clap_plugin_t const* p) {
+    BuiltinPlugin& s = self(p);
+    if (s.dsp)
+        s.dsp->prepare(s.ctx.sr);
+    s.dirty = true;
+    s.snap = true;
+}
+
+clap_process_status pluginProcess(clap_plugin_t const* p, clap_process_t const* pr) {
+    BuiltinPlugin& s = self(p);
+    if (!s.dsp || !pr)
+        return CLAP_PROCESS_ERROR;
+    return s.def->instrument ? processInstrument(s, pr) : processEffect(s, pr);
+}
+
+void pluginOnMainThread(clap_plugin_t const*) {}
+
+// ---- clap.params ----
+
+std::uint32_t paramsCount(clap_plugin_t const* p) { return static_cast<std::uint32_t>(paramCount(self(p))); }
+
+bool paramsGetInfo(clap_plugin_t const* p, std::uint32_t index, clap_param_info_t* info) {
+    BuiltinPlugin const& s = self(p);
+    if (index >= paramCount(s) || !info)
+        return false;
+    ParamDef const& d = s.def->params[index];
+    std::uint32_t flags = CLAP_PARAM_IS_AUTOMATABLE;
+    if (d.kind == kChoice)
+        flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
+    else if (d.kind == kInteger)
+        flags |= CLAP_PARAM_IS_STEPPED;
+    clapx::fillParamInfo(d, index, flags, info);
+    return true;
+}
+
+bool paramsGetValue(clap_plugin_t const* p, clap_id id, double* out) {
+    BuiltinPlugin const& s = self(p);
+    if (id >= paramCount(s) || !out)
+        return false;
+    *out = s.target[id];
+    return true;
+}
+
+bool paramsValueToText(clap_plugin_t const* p, clap_id id, double value, char* out, std::uint32_t capacity) {
+    BuiltinPlugin const& s = self(p);
+    if (capacity == 0 || !out || id >= paramCount(s))
+        return false;
+    return copyText(text(s.def->params[id], static_cast<float>(value)), out, capacity);
+}
+
+bool paramsTextToValue(clap_plugin_t const* p, clap_id id, char const* textIn, double* out) {
+    BuiltinPlugin const& s = self(p);
+    if (id >= paramCount(s) || !textIn || !out)
+        return false;
+    float v = 0.0f;
+    if (!parseText(s.def->params[id], textIn, v))
+        return false;
+    *out = v;
+    return true;
+}
+
+void paramsFlush(clap_plugin_t const* p, clap_input_events_t const* in, clap_output_events_t const*) {
+    applyParams(self(p), in);
+}
+
+clap_plugin_params_t const kParams{paramsCount,       paramsGetInfo,     paramsGetValue,
+                                   paramsValueToText, paramsTextToValue, paramsFlush};
+
+// ---- clap.tail ----
+
+std::uint32_t tailGet(clap_plugin_t const* p) {
+    BuiltinPlugin const& s = self(p);
+    if (!s.dsp)
+        return 0;
+    double const seconds = s.dsp->tail();
+    if (!std::isfinite(seconds))
+        return UINT32_MAX;
+    double const frames = std::clamp(static_cast<double>(s.ctx.sr) * seconds, 0.0, 4294967294.0);
+    return static_cast<std::uint32_t>(frames);
+}
+
+clap_plugin_tail_t const kTail{tailGet};
+
+// ---- clap.state ----
+
+bool stateSave(clap_plugin_t const* p, clap_ostream_t const* stream) {
+    BuiltinPlugin const& s = self(p);
+    return saveState(*s.def, s.target, stream);
+}
+
+bool stateLoad(clap_plugin_t const* p, clap_istream_t const* stream) {
+    BuiltinPlugin& s = self(p);
+    bool changed = false;
+    if (!loadState(*s.def, s.target, stream, changed))
+        return false;
+    if (changed)
+        s.dirty = true;
+    s.snap = true;
+    return true;
+}
+
+clap_plugin_state_t const kState{stateSave, stateLoad};
+
+// ---- clap.audio-ports ----
+
+std::uint32_t audioPortsCount(clap_plugin_t const* p, bool isInput) {
+    EffectDef const& d = *self(p).def;
+    if (!isInput)
+        return 1;
+    if (d.instrument)
+        return 0;
+    return d.sidechain == kSidechainReceive ? 2 : 1;
+}
+
+bool audioPortsGet(clap_plugin_t const* p, std::uint32_t index, bool isInput, clap_audio_port_info_t* info) {
+    if (!info || index >= audioPortsCount(p, isInput))
+        return false;
+    std::memset(info, 0, sizeof *info);
+    info->id = index;
+    info->channel_count = 2;
+    info->port_type = CLAP_PORT_STEREO;
+    if (index == 0) {
+        copyText(isInput ? "In" : "Out", info->name, sizeof info->name);
+        info->flags = CLAP_AUDIO_PORT_IS_MAIN;
+        info->in_place_pair = 0;
+    } else {
+        copyText("Sidechain", info->name, sizeof info->name);
+        info->flags = 0;
+        info->in_place_pair = CLAP_INVALID_ID;
+    }
+    return true;
+}
+
+clap_plugin_audio_ports_t const kAudioPorts{audioPortsCount, audioPortsGet};
+
+// ---- clap.note-ports ----
+
+std::uint32_t notePortsCount(clap_plugin_t const* p, bool isInput) { return self(p).def->instrument && isInput ? 1 : 0; }
+
+bool notePortsGet(clap_plugin_t const* p, std::uint32_t index, bool isInput, clap_note_port_info_t* info) {
+    if (!info || index >= notePortsCount(p, isInput))
+        return false;
+    std::memset(info, 0, sizeof *info);
+    info->id = 0;
+    info->supported_dialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
+    info->preferred_dialect = CLAP_NOTE_DIALECT_CLAP;
+    copyText("Notes", info->name, sizeof info->name);
+    return true;
+}
+
+clap_plugin_note_ports_t const kNotePorts{notePortsCount, notePortsGet};
+
+// ---- clap.remote-controls ----
+
+std::uint32_t remoteCount(clap_plugin_t const* p) { return static_cast<std::uint32_t>(self(p).def->pages.size()); }
+
+bool remoteGet(clap_plugin_t const* p, std::uint32_t index, clap_remote_controls_page_t* page) {
+    EffectDef const& d = *self(p).def;
+    if (!page || index >= d.pages.size())
+        return false;
+    std::memset(page, 0, sizeof *page);
+    PageDef const& pd = d.pages[index];
+    page->page_id = index;
+    copyText(pd.name, page->page_name, sizeof page->page_name);
+    for (std::size_t i = 0; i < CLAP_REMOTE_CONTROLS_COUNT; ++i)
+        page->param_ids[i] = i < pd.params.size() ? pd.params[i] : CLAP_INVALID_ID;
+    page->is_for_preset = false;
+    return true;
+}
+
+clap_plugin_remote_controls_t const kRemoteControls{remoteCount, remoteGet};
+
+// ---- clap.preset-load ----
+
+bool presetFromLocation(clap_plugin_t const* p, std::uint32_t kind, char const*, char const* loadKey) {
+    BuiltinPlugin& s = self(p);
+    std::size_t index = 0;
+    if (kind != CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN || !clapx::readLoadKey(loadKey, s.def->presets.size(), index))
+        return false;
+    for (std::size_t i = 0; i < paramCount(s); ++i)
+        s.target[i] = s.def->params[i].def;
+    for (auto const& [param, value] : s.def->presets[index].values)
+        if (param < paramCount(s))
+            s.target[param] = clampValue(s.def->params[param], value);
+    s.dirty = true;
+    s.snap = true;
+    if (s.host && s.host->get_extension) {
+        auto const* ext = static_cast<clap_host_preset_load_t const*>(s.host->get_extension(s.host, CLAP_EXT_PRESET_LOAD));
+        if (!ext)
+            ext = static_cast<clap_host_preset_load_t const*>(
+                s.host->get_extension(s.host, CLAP_EXT_PRESET_LOAD_COMPAT));
+        if (ext && ext->loaded)
+            ext->loaded(s.host, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, loadKey);
+    }
+    return true;
+}
+
+clap_plugin_preset_load_t const kPresetLoad{presetFromLocation};
+
+// ---- Own extensions ----
+
+std::uint32_t hintsCurve(clap_plugin_t const* p, clap_id id) {
+    EffectDef const& d = *self(p).def;
+    return id < d.params.size() ? d.params[id].curve : 0;
+}
+
+double hintsStep(clap_plugin_t const* p, clap_id id, bool) {
+    EffectDef const& d = *self(p).def;
+    return id < d.params.size() ? stepOf(d.params[id]) : 0.0;
+}
+
+bool hintsSummary(clap_plugin_t const* p, clap_id const* ids, double const* values, std::uint32_t count, char* out,
+                  std::uint32_t capacity) {
+    EffectDef const& d = *self(p).def;
+    if (!d.summary || capacity == 0 || !out)
+        return false;
+    std::vector<float> const list = clapx::valueList(d.params, ids, values, count);
+    std::string const t = d.summary(list.data());
+    return !t.empty() && copyText(t, out, capacity);
+}
+
+orvl_plugin_param_hints_t const kParamHints{hintsCurve, hintsStep, hintsSummary};
+
+bool paramText(clap_plugin_t const* p, clap_id id, double value, clap_id const* ids, double const* values,
+               std::uint32_t count, char* out, std::uint32_t capacity) {
+    EffectDef const& d = *self(p).def;
+    if (!d.textWith || id >= d.params.size() || capacity == 0 || !out)
+        return false;
+    std::vector<float> list = clapx::valueList(d.params, ids, values, count);
+    list[id] = clampValue(d.params[id], value);
+    std::string const t = d.textWith(id, list.data());
+    return !t.empty() && copyText(t, out, capacity);
+}
+
+orvl_plugin_param_text_t const kParamText{paramText};
+
+std::uint32_t sidechainRole(clap_plugin_t const* p) { return static_cast<std::uint32_t>(self(p).def->sidechain); }
+std::int32_t sidechainBusParam(clap_plugin_t const* p) { return std::max(self(p).def->busParam, -1); }
+
+orvl_plugin_sidechain_bus_t const kSidechainBus{sidechainRole, sidechainBusParam};
+
+bool screenOpen(clap_plugin_t const* p, std::uint32_t, std::uint32_t) {
+    BuiltinPlugin const& s = self(p);
+    return s.dsp && s.dsp->hasView();
+}
+
+void screenClose(clap_plugin_t const*) {}
+
+void screenDraw(clap_plugin_t const* p, void* canvas, orvl_host_screen_t const* host, orvl_screen_focus_t const* focus) {
+    BuiltinPlugin& s = self(p);
+    if (!s.dsp)
+        return;
+    View v;
+    v.host = canvas;
+    v.fns = host;
+    v.effect = s.def;
+    if (focus) {
+        v.section = focus->page;
+        v.cursor = focus->cursor;
+        v.editing = focus->editing;
+    }
+    s.dsp->draw(v);
+}
+
+std::uint32_t screenCursorOrder(clap_plugin_t const* p, clap_id* ids, std::uint32_t capacity) {
+    EffectDef const& d = *self(p).def;
+    if (!ids)
+        return 0;
+    std::uint32_t const n = static_cast<std::uint32_t>(std::min<std::size_t>(d.cursor.size(), capacity));
+    std::copy_n(d.cursor.begin(), n, ids);
+    return n;
+}
+
+orvl_plugin_screen_t const kScreen{screenOpen, screenClose, screenDraw, screenCursorOrder};
+
+bool is(char const* id, char const* name) { return std::strcmp(id, name) == 0; }
+
+void const* pluginGetExtension(clap_plugin_t const* p, char const* id) {
+    if (!id)
+        return nullptr;
+    BuiltinPlugin const& s = self(p);
+    EffectDef const& d = *s.def;
+    if (is(id, CLAP_EXT_PRESET_LOAD) || is(id, CLAP_EXT_PRESET_LOAD_COMPAT))
+        return d.presets.empty() ? nullptr : &kPresetLoad;
+    if (is(id, CLAP_EXT_PARAMS))
+        return &kParams;
+    if (is(id, CLAP_EXT_TAIL))
+        return d.instrument ? nullptr : &kTail;
+    if (is(id, CLAP_EXT_STATE))
+        return &kState;
+    if (is(id, CLAP_EXT_AUDIO_PORTS))
+        return &kAudioPorts;
+    if (is(id, CLAP_EXT_NOTE_PORTS))
+        return d.instrument ? &kNotePorts : nullptr;
+    if (is(id, ORVL_EXT_PARAM_HINTS))
+        return &kParamHints;
+    if (is(id, ORVL_EXT_PARAM_TEXT))
+        return d.textWith ? &kParamText : nullptr;
+    if (is(id, ORVL_EXT_SIDECHAIN_BUS))
+        return d.sidechain == kSidechainSend ? &kSidechainBus : nullptr;
+    if (is(id, CLAP_EXT_REMOTE_CONTROLS) || is(id, CLAP_EXT_REMOTE_CONTROLS_COMPAT))
+        return d.pages.empty() ? nullptr : &kRemoteControls;
+    if (is(id, ORVL_EXT_SCREEN))
+        return s.dsp && s.dsp->hasView() ? &kScreen : nullptr;
+    return nullptr;
+}
+
+// ---- Factories ----
+
+clap_version_t const kVersion = CLAP_VERSION_INIT;
+
+struct DescriptorStore {
+    std::size_t count = 0;
+    std::unique_ptr<BuiltinDescriptor[]> entries;
+};
+
+DescriptorStore const& descriptors() {
+    static DescriptorStore const store = [] {
+        DescriptorStore st;
+        auto const& defs = builtinEffects();
+        st.count = defs.size();
+        st.entries = std::make_unique<BuiltinDescriptor[]>(st.count);
+        for (std::size_t i = 0; i < st.count; ++i)
+            describe(*defs[i], st.entries[i]);
+        return st;
+    }();
+    return store;
+}
+
+std::uint32_t factoryCount(clap_plugin_factory_t const*) { return static_cast<std::uint32_t>(descriptors().count); }
+
+clap_plugin_descriptor_t const* factoryDescriptor(clap_plugin_factory_t const*, std::uint32_t index) {
+    DescriptorStore const& st = descriptors();
+    return index < st.count ? &st.entries[index].desc : nullptr;
+}
+
+clap_plugin_t const* factoryCreate(clap_plugin_factory_t const*, clap_host_t const* host, char const* id) {
+    if (!host || !id || !clap_version_is_compatible(host->clap_version))
+        return nullptr;
+    DescriptorStore const& st = descriptors();
+    for (std::size_t i = 0; i < st.count; ++i)
+        if (st.entries[i].def->id == id)
+            return createPlugin(*st.entries[i].def, &st.entries[i].desc, host);
+    return nullptr;
+}
+
+clap_plugin_factory_t const kFactory{factoryCount, factoryDescriptor, factoryCreate};
+
+// ---- Preset discovery ----
+
+struct PresetProvider {
+    clap_preset_discovery_provider_t provider{};
+    EffectDef const* def = nullptr;
+    clap_preset_discovery_indexer_t const* indexer = nullptr;
+};
+
+PresetProvider& provider(clap_preset_discovery_provider_t const* p) { return *static_cast<PresetProvider*>(p->provider_data); }
+
+bool providerInit(clap_preset_discovery_provider_t const* p) {
+    PresetProvider const& s = provider(p);
+    if (!s.indexer || !s.indexer->declare_location)
+        return false;
+    clap_preset_discovery_location_t loc{};
+    loc.flags = CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT;
+    loc.name = "Factory";
+    loc.kind = CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN;
+    loc.location = nullptr;
+    return s.indexer->declare_location(s.indexer, &loc);
+}
+
+void providerDestroy(clap_preset_discovery_provider_t const* p) { delete &provider(p); }
+
+bool providerGetMetadata(clap_preset_discovery_provider_t const* p, std::uint32_t kind, char const*,
+                         clap_preset_discovery_metadata_receiver_t const* r) {
+    EffectDef const& d = *provider(p).def;
+    if (kind != CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN || !r || !r->begin_preset)
+        return false;
+    clap_universal_plugin_id_t const pluginId{"clap", d.id.c_str()};
+    for (std::size_t i = 0; i < d.presets.size(); ++i) {
+        PresetDef const& preset = d.presets[i];
+        std::string const key = std::to_string(i);
+        if (!r->begin_preset(r, preset.name.c_str(), key.c_str()))
+            break;
+        if (r->add_plugin_id)
+            r->add_plugin_id(r, &pluginId);
+        if (r->set_flags)
+            r->set_flags(r, CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+        if (!preset.feature.empty() && r->add_feature)
+            r->add_feature(r, preset.feature.c_str());
+    }
+    return true;
+}
+
+void const* providerGetExtension(clap_preset_discovery_provider_t const*, char const*) { return nullptr; }
+
+struct ProviderStore {
+    std::size_t count = 0;
+    std::unique_ptr<PresetProviderDescriptor[]> entries;
+};
+
+ProviderStore const& providers() {
+    static ProviderStore const store = [] {
+        ProviderStore st;
+        std::vector<EffectDef const*> withPresets;
+        for (EffectDef const* d : builtinEffects())
+            if (!d->presets.empty())
+                withPresets.push_back(d);
+        st.count = withPresets.size();
+        st.entries = std::make_unique<PresetProviderDescriptor[]>(st.count);
+        for (std::size_t i = 0; i < st.count; ++i)
+            describePresets(*withPresets[i], st.entries[i]);
+        return st;
+    }();
+    return store;
+}
+
+std::uint32_t presetFactoryCount(clap_preset_discovery_factory_t const*) {
+    return static_cast<std::uint32_t>(providers().count);
+}
+
+clap_preset_discovery_provider_descriptor_t const* presetFactoryDescriptor(clap_preset_discovery_factory_t const*,
+                                                                           std::uint32_t index) {
+    ProviderStore const& st = providers();
+    return index < st.count ? &st.entries[index].desc : nullptr;
+}
+
+clap_preset_discovery_provider_t const* presetFactoryCreate(clap_preset_discovery_factory_t const*,
+                                                            clap_preset_discovery_indexer_t const* indexer,
+                                                            char const* id) {
+    if (!id)
+        return nullptr;
+    ProviderStore const& st = providers();
+    for (std::size_t i = 0; i < st.count; ++i)
+        if (st.entries[i].id == id)
+            return createPresetProvider(*st.entries[i].def, &st.entries[i].desc, indexer);
+    return nullptr;
+}
+
+clap_preset_discovery_factory_t const kPresetFactory{presetFactoryCount, presetFactoryDescriptor, presetFactoryCreate};
+
+}  // namespace
+
+void describe(EffectDef const& def, BuiltinDescriptor& out) {
+    out.def = &def;
+    out.features[0] = def.instrument ? CLAP_PLUGIN_FEATURE_INSTRUMENT : CLAP_PLUGIN_FEATURE_AUDIO_EFFECT;
+    out.features[1] = def.feature.empty() ? nullptr : def.feature.c_str();
+    out.features[2] = nullptr;
+    clap_plugin_descriptor_t& d = out.desc;
+    d.clap_version = kVersion;
+    d.id = def.id.c_str();
+    d.name = def.name.c_str();
+    d.vendor = "Orvelin";
+    d.url = "";
+    d.manual_url = "";
+    d.support_url = "";
+    d.version = def.version.c_str();
+    d.description = "";
+    d.features = out.features;
+}
+
+clap_plugin_factory_t const* builtinFactory() { return &kFactory; }
+
+clap_plugin_t* createPlugin(EffectDef const& def, clap_plugin_descriptor_t const* desc, clap_host_t const* host) {
+    auto* s = new BuiltinPlugin;
+    s->def = &def;
+    s->host = host;
+    resetToDefaults(*s);
+    clap_plugin_t& p = s->plugin;
+    p.desc = desc;
+    p.plugin_data = s;
+    p.init = pluginInit;
+    p.destroy = pluginDestroy;
+    p.activate = pluginActivate;
+    p.deactivate = pluginDeactivate;
+    p.start_processing = pluginStartProcessing;
+    p.stop_processing = pluginStopProcessing;
+    p.reset = pluginReset;
+    p.process = pluginProcess;
+    p.get_extension = pluginGetExtension;
+    p.on_main_thread = pluginOnMainThread;
+    return &p;
+}
+
+void describePresets(EffectDef const& def, PresetProviderDescriptor& out) {
+    out.def = &def;
+    out.id = def.id + ".presets";
+    out.name = def.name + " presets";
+    out.desc.clap_version = kVersion;
+    out.desc.id = out.id.c_str();
+    out.desc.name = out.name.c_str();
+    out.desc.vendor = "Orvelin";
+}
+
+clap_preset_discovery_factory_t const* builtinPresetFactory() { return &kPresetFactory; }
+
+clap_preset_discovery_provider_t const* createPresetProvider(EffectDef const& def,
+                                                             clap_preset_discovery_provider_descriptor_t const* desc,
+                                                             clap_preset_discovery_indexer_t const* indexer) {
+    auto* s = new PresetProvider;
+    s->def = &def;
+    s->indexer = indexer;
+    clap_preset_discovery_provider_t& p = s->provider;
+    p.desc = desc;
+    p.provider_data = s;
+    p.init = providerInit;
+    p.destroy = providerDestroy;
+    p.get_metadata = providerGetMetadata;
+    p.get_extension = providerGetExtension;
+    return &p;
+}
+
+}  // namespace orvl::fx

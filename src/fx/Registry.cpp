@@ -1,0 +1,209 @@
+#include "fx/Registry.h"
+
+#include <type_traits>
+
+#include "fx/Entries.h"
+
+namespace orvl::fx {
+
+namespace {
+
+// Calls an entry whether it hands back a reference or a pointer.
+template <auto F>
+auto entry() {
+    if constexpr (std::is_pointer_v<decltype(F())>)
+        return F();
+    else
+        return &F();
+}
+
+// Positions are fixed: own effects 1-18, stock copies 19-102, own effects
+// 103-106, instruments 107-114. Adding a built-in means writing its entry and
+// putting it in its row here.
+constexpr EffectEntry kEffects[] = {
+    {"orvl_effect_band_pass", nullptr},  // 1
+    {"orvl_effect_bit_crusher", nullptr},  // 2
+    {"orvl_effect_chorus", nullptr},  // 3
+    {"orvl_effect_compressor", nullptr},  // 4
+    {"orvl_effect_decimator", nullptr},  // 5
+    {"orvl_effect_delay", nullptr},  // 6
+    {"orvl_effect_distortion", nullptr},  // 7
+    {"orvl_effect_flanger", nullptr},  // 8
+    {"orvl_effect_high_pass", nullptr},  // 9
+    {"orvl_effect_limiter", nullptr},  // 10
+    {"orvl_effect_low_pass", nullptr},  // 11
+    {"orvl_effect_para_eq", nullptr},  // 12
+    {"orvl_effect_phaser", nullptr},  // 13
+    {"orvl_effect_reverb", nullptr},  // 14
+    {"orvl_effect_shelf_eq", nullptr},  // 15
+    {"orvl_effect_orvelin_ducker", nullptr},  // 16
+    {"orvl_effect_orvelin_side_chain", nullptr},  // 17
+    {"orvl_effect_stereo_to_mono", nullptr},  // 18
+    {"orvl_effect_stock_amp_sim", nullptr},  // 19
+    {"orvl_effect_stock_auto_wah", nullptr},  // 20
+    {"orvl_effect_stock_autopan", nullptr},  // 21
+    {"orvl_effect_stock_autopan_sync", nullptr},  // 22
+    {"orvl_effect_stock_bus_comp", nullptr},  // 23
+    {"orvl_effect_stock_channel_strip", nullptr},  // 24
+    {"orvl_effect_stock_chorus2", nullptr},  // 25
+    {"orvl_effect_stock_chorus4", nullptr},  // 26
+    {"orvl_effect_stock_comp_opto", nullptr},  // 27
+    {"orvl_effect_stock_comp_vca", nullptr},  // 28
+    {"orvl_effect_stock_comp_vintage", nullptr},  // 29
+    {"orvl_effect_stock_compressor", nullptr},  // 30
+    {"orvl_effect_stock_decimator_classic", nullptr},  // 31
+    {"orvl_effect_stock_delay", nullptr},  // 32
+    {"orvl_effect_stock_delay_analog", nullptr},  // 33
+    {"orvl_effect_stock_delay_analog_sync", nullptr},  // 34
+    {"orvl_effect_stock_delay_hp", nullptr},  // 35
+    {"orvl_effect_stock_delay_lp", nullptr},  // 36
+    {"orvl_effect_stock_delay_mono", nullptr},  // 37
+    {"orvl_effect_stock_delay_mono_sync", nullptr},  // 38
+    {"orvl_effect_stock_delay_multitap", nullptr},  // 39
+    {"orvl_effect_stock_delay_pingpong", nullptr},  // 40
+    {"orvl_effect_stock_delay_stereo", nullptr},  // 41
+    {"orvl_effect_stock_delay_sync", nullptr},  // 42
+    {"orvl_effect_stock_delay_tape_sync", nullptr},  // 43
+    {"orvl_effect_stock_diff_delay", nullptr},  // 44
+    {"orvl_effect_stock_diode_clip", nullptr},  // 45
+    {"orvl_effect_stock_dist_amp", nullptr},  // 46
+    {"orvl_effect_stock_dist_custom", nullptr},  // 47
+    {"orvl_effect_stock_dist_fuzz", nullptr},  // 48
+    {"orvl_effect_stock_dist_grimey", nullptr},  // 49
+    {"orvl_effect_stock_dist_overdrive", nullptr},  // 50
+    {"orvl_effect_stock_distortion", nullptr},  // 51
+    {"orvl_effect_stock_ensemble", nullptr},  // 52
+    {"orvl_effect_stock_filter", nullptr},  // 53
+    {"orvl_effect_stock_filter_gate", nullptr},  // 54
+    {"orvl_effect_stock_flanger", nullptr},  // 55
+    {"orvl_effect_stock_flanger2", nullptr},  // 56
+    {"orvl_effect_stock_flanger_classic", nullptr},  // 57
+    {"orvl_effect_stock_flanger_sync", nullptr},  // 58
+    {"orvl_effect_stock_freq_shift", nullptr},  // 59
+    {"orvl_effect_stock_freq_shifter_classic", nullptr},  // 60
+    {"orvl_effect_stock_fuzz_wah", nullptr},  // 61
+    {"orvl_effect_stock_half_speed", nullptr},  // 62
+    {"orvl_effect_stock_hp_shelf", nullptr},  // 63
+    {"orvl_effect_stock_hp_sweep", nullptr},  // 64
+    {"orvl_effect_stock_hp_sync", nullptr},  // 65
+    {"orvl_effect_stock_hpf", nullptr},  // 66
+    {"orvl_effect_stock_limiter", nullptr},  // 67
+    {"orvl_effect_stock_lofi", nullptr},  // 68
+    {"orvl_effect_stock_lp_shelf", nullptr},  // 69
+    {"orvl_effect_stock_lp_sweep", nullptr},  // 70
+    {"orvl_effect_stock_lp_sync", nullptr},  // 71
+    {"orvl_effect_stock_lpf", nullptr},  // 72
+    {"orvl_effect_stock_maximizer", nullptr},  // 73
+    {"orvl_effect_stock_multi_chorus", nullptr},  // 74
+    {"orvl_effect_stock_noise_gate", nullptr},  // 75
+    {"orvl_effect_stock_nonlin_reverb", nullptr},  // 76
+    {"orvl_effect_stock_peq2_shelf", nullptr},  // 77
+    {"orvl_effect_stock_peq4", nullptr},  // 78
+    {"orvl_effect_stock_phaser", nullptr},  // 79
+    {"orvl_effect_stock_phaser1", nullptr},  // 80
+    {"orvl_effect_stock_phaser2", nullptr},  // 81
+    {"orvl_effect_stock_phaser_sync", nullptr},  // 82
+    {"orvl_effect_stock_pitch_shifter", nullptr},  // 83
+    {"orvl_effect_stock_pumper", nullptr},  // 84
+    {"orvl_effect_stock_resampler", nullptr},  // 85
+    {"orvl_effect_stock_reverb", nullptr},  // 86
+    {"orvl_effect_stock_reverb_in_gate", nullptr},  // 87
+    {"orvl_effect_stock_reverb_large", nullptr},  // 88
+    {"orvl_effect_stock_reverb_large2", nullptr},  // 89
+    {"orvl_effect_stock_reverb_medium", nullptr},  // 90
+    {"orvl_effect_stock_reverb_out_gate", nullptr},  // 91
+    {"orvl_effect_stock_reverb_small", nullptr},  // 92
+    {"orvl_effect_stock_reverb_spacy", nullptr},  // 93
+    {"orvl_effect_stock_soft_clipper", nullptr},  // 94
+    {"orvl_effect_stock_spring", nullptr},  // 95
+    {"orvl_effect_stock_stereo_width", nullptr},  // 96
+    {"orvl_effect_stock_talk_box", nullptr},  // 97
+    {"orvl_effect_stock_transient", nullptr},  // 98
+    {"orvl_effect_stock_transient_shaper", nullptr},  // 99
+    {"orvl_effect_stock_tremolo", nullptr},  // 100
+    {"orvl_effect_stock_tremolo_sync", nullptr},  // 101
+    {"orvl_effect_stock_tube_drive", nullptr},  // 102
+    {"orvl_effect_tape", nullptr},  // 103
+    {"orvl_effect_utility", &entry<orvl_effect_utility>},  // 104
+    {"orvl_effect_vintage", nullptr},  // 105
+    {"orvl_effect_vinyl", nullptr},  // 106
+    {"orvl_effect_acid", nullptr},  // 107
+    {"orvl_effect_drums", nullptr},  // 108
+    {"orvl_effect_fm", nullptr},  // 109
+    {"orvl_effect_organ", nullptr},  // 110
+    {"orvl_effect_orvelind", nullptr},  // 111
+    {"orvl_effect_orvelinpoly", nullptr},  // 112
+    {"orvl_effect_strings", nullptr},  // 113
+    {"orvl_effect_tines", nullptr},  // 114
+};
+
+constexpr ProcessEntry kProcesses[] = {
+    {"orvl_process_click_remove", nullptr},  // 1
+    {"orvl_process_copy", nullptr},  // 2
+    {"orvl_process_delete", nullptr},  // 3
+    {"orvl_process_discard", nullptr},  // 4
+    {"orvl_process_extract", nullptr},  // 5
+    {"orvl_process_fade_in", nullptr},  // 6
+    {"orvl_process_fade_out", nullptr},  // 7
+    {"orvl_process_filter", nullptr},  // 8
+    {"orvl_process_gain", nullptr},  // 9
+    {"orvl_process_normalize", nullptr},  // 10
+    {"orvl_process_pitch_shift", nullptr},  // 11
+    {"orvl_process_resample", nullptr},  // 12
+    {"orvl_process_reverse", nullptr},  // 13
+    {"orvl_process_silence", nullptr},  // 14
+    {"orvl_process_stereo_to_mono", nullptr},  // 15
+    {"orvl_process_time_stretch", nullptr},  // 16
+    {"orvl_process_trim_silence", nullptr},  // 17
+};
+
+std::string replaced(std::string s, char from, char to) {
+    for (char& c : s)
+        if (c == from)
+            c = to;
+    return s;
+}
+
+bool startsWith(std::string const& s, std::string const& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+std::span<EffectEntry const> effectEntries() { return kEffects; }
+std::span<ProcessEntry const> processEntries() { return kProcesses; }
+
+std::vector<EffectDef const*> const& builtinEffects() {
+    static std::vector<EffectDef const*> const list = [] {
+        std::vector<EffectDef const*> out;
+        for (EffectEntry const& e : kEffects)
+            if (e.get)
+                out.push_back(e.get());
+        return out;
+    }();
+    return list;
+}
+
+std::vector<ProcessDef const*> const& builtinProcesses() {
+    static std::vector<ProcessDef const*> const list = [] {
+        std::vector<ProcessDef const*> out;
+        for (ProcessEntry const& e : kProcesses)
+            if (e.get)
+                out.push_back(e.get());
+        return out;
+    }();
+    return list;
+}
+
+std::string idForEntry(std::string const& entryName) {
+    std::string const effect = "orvl_effect_";
+    std::string const process = "orvl_process_";
+    if (startsWith(entryName, process))
+        return "orvelin.process." + entryName.substr(process.size());
+    if (!startsWith(entryName, effect))
+        return {};
+    std::string const name = entryName.substr(effect.size());
+    if (startsWith(name, "stock_"))
+        return "orvelin.stock." + replaced(name.substr(6), '_', '-');
+    return "orvelin." + replaced(name, '_', '-');
+}
+
+}  // namespace orvl::fx
