@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "sequencer/Sequencer.h"
 
@@ -237,9 +238,10 @@ void Sequencer::playNote(Track const& track, std::size_t trackIndex, Program con
             r.trackId = track.id;
             r.programId = track.program;
             r.note = hit;
-            if (repeats.size() < kRepeatCapacity)
+            if (repeats.size() < kRepeatCapacity) {
                 repeats.push_back(r);
-            else if (r.tick < emitEnd)
+                noteDue(r.trackId, r.tick);
+            } else if (r.tick < emitEnd)
                 playRepeat(r, sink);
         }
         return;
@@ -254,12 +256,33 @@ void Sequencer::playNote(Track const& track, std::size_t trackIndex, Program con
     }
 }
 
+void Sequencer::noteDue(std::uint32_t trackId, double at) {
+    double& bound = dueBound_[trackId & (kDueSlots - 1)];
+    bound = std::min(bound, at);
+}
+
+void Sequencer::resetDue() { dueBound_.fill(std::numeric_limits<double>::infinity()); }
+
+void Sequencer::recomputeDue() {
+    resetDue();
+    for (Pending const& q : pending)
+        noteDue(q.trackId, q.offTick);
+    for (Repeat const& h : repeats)
+        noteDue(h.trackId, h.tick);
+}
+
 void Sequencer::playDue(Track const* track, double x, EventSink& sink) {
+    std::size_t const slot = track ? track->id & (kDueSlots - 1) : 0;
+    if (track && (dueBound_[slot] > x || dueBound_[slot] >= emitEnd))
+        return;  // nothing of this track is due yet
     for (;;) {
         std::size_t offAt = pending.size();
         double offTick = 0;
+        double slotMin = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < pending.size(); ++i) {
             Pending const& q = pending[i];
+            if (track && (q.trackId & (kDueSlots - 1)) == slot)
+                slotMin = std::min(slotMin, q.offTick);
             if ((track && q.trackId != track->id) || q.offTick < emitStart || q.offTick >= emitEnd || q.offTick > x)
                 continue;
             if (offAt == pending.size() || q.offTick < offTick) {
@@ -271,6 +294,8 @@ void Sequencer::playDue(Track const* track, double x, EventSink& sink) {
         double hitTick = 0;
         for (std::size_t i = 0; i < repeats.size(); ++i) {
             Repeat const& h = repeats[i];
+            if (track && (h.trackId & (kDueSlots - 1)) == slot)
+                slotMin = std::min(slotMin, h.tick);
             if ((track && h.trackId != track->id) || h.tick < emitStart || h.tick >= emitEnd || h.tick >= x)
                 continue;
             if (hitAt == repeats.size() || h.tick < hitTick) {
@@ -290,6 +315,11 @@ void Sequencer::playDue(Track const* track, double x, EventSink& sink) {
             removeAt(repeats, hitAt);
             playRepeat(h, sink);
         } else {
+            // Nothing more is due: the scan saw every entry, so the bounds can be made exact.
+            if (track)
+                dueBound_[slot] = slotMin;
+            else
+                recomputeDue();
             return;
         }
     }
@@ -298,6 +328,7 @@ void Sequencer::playDue(Track const* track, double x, EventSink& sink) {
 void Sequencer::schedule(Pending const& p, EventSink& sink) {
     if (pending.size() < kPendingCapacity) {
         pending.push_back(p);
+        noteDue(p.trackId, p.offTick);
         return;
     }
     if (p.offTick < emitEnd) {
@@ -312,6 +343,7 @@ void Sequencer::schedule(Pending const& p, EventSink& sink) {
             earliest = i;
     Pending const stolen = pending[earliest];
     pending[earliest] = p;
+    noteDue(p.trackId, p.offTick);
     sendOff(stolen, sink);
 }
 
@@ -372,6 +404,7 @@ void Sequencer::flushPending(EventSink& sink) {
         sendOff(p, sink);
     pending.clear();
     repeats.clear();
+    resetDue();
 }
 
 bool Sequencer::keepsAcrossWrap(Sequence const* sequence, std::uint64_t trackIndex, std::uint32_t trackId) const {
@@ -403,6 +436,7 @@ void Sequencer::flushWrapped(EventSink& sink, double shift) {
             removeAt(repeats, i);
         }
     }
+    recomputeDue();  // the kept entries moved earlier
 }
 
 void Sequencer::chaseList(Track* track, std::vector<AutoEvent> const& list, double before, EventSink& sink) {

@@ -49,6 +49,7 @@ double playLengthTicks(Sequence const* s) {
 Sequencer::Sequencer(Project& p) : project(&p) {
     pending.reserve(kPendingCapacity);
     repeats.reserve(kRepeatCapacity);
+    resetDue();
 }
 
 unsigned Sequencer::frameOf(double t) const {
@@ -306,6 +307,7 @@ void Sequencer::dropOrFlush() {
     } else {
         pending.clear();
         repeats.clear();
+        resetDue();
     }
 }
 

@@ -135,6 +135,8 @@ public:
     std::uint32_t replaceTrackId = 0;
 
 private:
+    static constexpr std::size_t kDueSlots = 256;
+
     bool clicksAllowed() const;
     void click(double at, bool accent);
     void countInBlock(double blockTicks);
@@ -146,6 +148,14 @@ private:
                   EventSink& sink);
     bool keepsAcrossWrap(Sequence const* sequence, std::uint64_t trackIndex, std::uint32_t trackId) const;
     void chaseList(Track* track, std::vector<AutoEvent> const& list, double before, EventSink& sink);
+    void noteDue(std::uint32_t trackId, double at);
+    void resetDue();
+    void recomputeDue();
+
+    // For the tracks whose id falls in a slot (id & 255): a tick at or before
+    // every pending note-off and ratchet hit of theirs. A track whose bound
+    // lies past the position has nothing due and skips the scan of the lists.
+    std::array<double, kDueSlots> dueBound_;
 };
 
 // The loop-start tick when the loop is on and not empty, else 0 (also for null).
