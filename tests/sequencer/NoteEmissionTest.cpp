@@ -303,6 +303,24 @@ TEST(NoteEmission, TheIndexGivesTickOrderAndIsIgnoredWhenItDoesNotFit) {
     }
 }
 
+TEST(SequencerIndex, SortsEachTracksNotesByTickKeepingTheStoredOrderOfEqualTicks) {
+    Project p;
+    Sequence& a = p.addSequence("A");
+    a.tracks.resize(2);
+    a.tracks[0].events = {noteAt(50, 1, 0), noteAt(10, 2, 0), noteAt(50, 3, 0), noteAt(0, 4, 0)};
+    Sequence& b = p.addSequence("B");
+    Sequencer::Index const index = buildSequencerIndex(p);
+    ASSERT_EQ(index.sequences, (std::vector<Sequence const*>{&a, &b}));
+    ASSERT_EQ(index.slots.size(), 2u);
+    ASSERT_EQ(index.slots[0].size(), 2u);
+    EXPECT_TRUE(index.slots[0][1].empty());
+    EXPECT_TRUE(index.slots[1].empty());
+    std::vector<std::uint32_t> order;
+    for (Sequencer::Slot const& slot : index.slots[0][0])
+        order.push_back(slot.note);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{3, 1, 0, 2}));
+}
+
 TEST(NoteEmission, TheReplacedTrackCallsTheHookInsteadOfPlayingForOnePass) {
     Player p;
     Track& replaced = p.f.addTrack();

@@ -99,6 +99,21 @@ TEST(Sequencer, CurrentBpmWalksTheTempoChanges) {
     EXPECT_DOUBLE_EQ(s.currentBpm(), 120);  // the project's tempo
 }
 
+TEST(Sequencer, TheTempoIsReadOncePerBlock) {
+    PlayFixture f;
+    f.seq->setTempoChange(100, 240);
+    Sequencer s(f.project);
+    RecordingSink sink;
+    s.current = f.seq;
+    s.playing = true;
+    s.locate(90, -1);
+    s.process(500, 48000, sink);  // starts at 120 BPM and keeps it across the change
+    EXPECT_DOUBLE_EQ(s.tick, 90 + 500 * 0.04);
+    s.process(500, 48000, sink);
+    EXPECT_DOUBLE_EQ(s.ticksPerFrame, 0.08);
+    EXPECT_DOUBLE_EQ(s.tick, 110 + 500 * 0.08);
+}
+
 TEST(Sequencer, CountInClicksABarAndStartsTheSequenceOnTheNextBlock) {
     PlayFixture f;
     f.addTrack().events.push_back(noteAt(0, 1, 0));
