@@ -1,0 +1,24 @@
+#pragma once
+// Each track's notes in play order, built once per project copy the engine
+// plays, so that a block finds its notes by bisection instead of scanning.
+
+#include <cstdint>
+#include <vector>
+
+#include "model/Project.h"
+
+namespace orvl {
+
+struct SequencerIndex {
+    struct Slot {
+        double tick = 0;
+        std::uint32_t note = 0;  // position in the track's note list
+    };
+
+    std::vector<Sequence const*> sequences;           // the project's sequences in order
+    std::vector<std::vector<std::vector<Slot>>> slots;  // per sequence, per track, sorted by tick (stable)
+};
+
+SequencerIndex buildSequencerIndex(Project const& project);
+
+}  // namespace orvl

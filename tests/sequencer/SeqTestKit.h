@@ -1,0 +1,75 @@
+#pragma once
+// Small builders shared by the sequencer tests.
+
+#include <cmath>
+#include <cstdint>
+
+#include "RecordingSink.h"
+#include "model/Project.h"
+#include "sequencer/Sequencer.h"
+
+namespace orvl::test {
+
+inline NoteEvent noteAt(std::uint32_t t, std::uint16_t n, std::uint32_t d, std::uint8_t v = 100) {
+    NoteEvent e;
+    e.t = t;
+    e.n = n;
+    e.d = d;
+    e.v = v;
+    return e;
+}
+
+inline AutoEvent autoAt(std::uint32_t t, std::uint32_t p, float v, std::int16_t tg = -1) {
+    AutoEvent e;
+    e.t = t;
+    e.p = p;
+    e.v = v;
+    e.tg = tg;
+    return e;
+}
+
+// A project at 120 BPM with one drum program and one looping 4/4 sequence.
+struct PlayFixture {
+    Project project;
+    Program* kit = nullptr;
+    Sequence* seq = nullptr;
+
+    explicit PlayFixture(int bars = 1) {
+        project.bpm = 120.0;
+        kit = &project.addProgram("Kit", ProgramType::Drum);
+        seq = &project.addSequence("Seq");
+        seq->bars = static_cast<std::uint16_t>(bars);
+        seq->loopEnd = static_cast<std::uint32_t>(bars);
+    }
+    PlayFixture(PlayFixture const&) = delete;
+    PlayFixture& operator=(PlayFixture const&) = delete;
+
+    Track& addTrack(std::int8_t type = 0) {
+        Track& t = seq->tracks.emplace_back();
+        t.id = project.newId();
+        t.type = type;
+        t.program = kit->id;
+        return t;
+    }
+};
+
+// Plays blocks and makes the recorded frames absolute (counted from the first block).
+inline void runBlocks(Sequencer& s, RecordingSink& sink, unsigned frames, int blocks, unsigned rate = 48000,
+                      std::uint64_t* base = nullptr) {
+    std::uint64_t local = 0;
+    std::uint64_t& at = base ? *base : local;
+    for (int b = 0; b < blocks; ++b) {
+        std::size_t const before = sink.events.size();
+        s.process(frames, rate, sink);
+        for (std::size_t i = before; i < sink.events.size(); ++i)
+            sink.events[i].frame += static_cast<unsigned>(at);
+        at += frames;
+    }
+}
+
+// The tick that lies at an absolute frame, at a constant tempo.
+inline double tickAtFrame(std::uint64_t frame, double bpm, unsigned rate = 48000) {
+    return static_cast<double>(frame) * bpm / 60.0 * 960.0 / rate;
+}
+
+}  // namespace orvl::test
