@@ -20,7 +20,7 @@ public:
 
 std::string projectToCompareText(Project const& project) {
     CompareMode const mode;
-    return dumpCompact(projectToJson(project));
+    return projectText(project, true);
 }
 
 bool sameProject(Project const& a, Project const& b) {

@@ -10,6 +10,8 @@
 #include "files/ProjectJsonMixer.h"
 #include "files/ProjectJsonPrograms.h"
 #include "files/ProjectJsonRead.h"
+#include "files/ProjectJsonFx.h"
+#include "files/ProjectJsonText.h"
 #include "files/ProjectJsonSamples.h"
 #include "files/ProjectJsonSequences.h"
 #include "files/QLinkJson.h"
@@ -24,24 +26,73 @@ bool songIsWritten(Song const& s) {
     return !s.steps.empty() || s.name != "(unnamed)" || s.ignoreTempo || s.loop;
 }
 
-Json songToJson(Song const& s, std::size_t index) {
-    Json steps = Json::array();
-    for (SongStep const& step : s.steps)
-        steps.push_back(Json{{"seq", step.seq}, {"rep", step.rep}});
-    Json o{{"i", index}, {"name", s.name}, {"ignoreTempo", s.ignoreTempo}, {"steps", std::move(steps)}};
-    if (s.loop || s.loopFirst != 0 || s.loopLast != -1) {
-        o["loop"] = s.loop;
-        o["loopFirst"] = s.loopFirst;
-        o["loopLast"] = s.loopLast;
+void writeSongs(JsonText& w, std::vector<Song> const& songs) {
+    w.beginArray();
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        Song const& s = songs[i];
+        if (!songIsWritten(s))
+            continue;
+        w.beginObject().member("i", i).member("ignoreTempo", s.ignoreTempo);
+        if (s.loop || s.loopFirst != 0 || s.loopLast != -1)
+            w.member("loop", s.loop).member("loopFirst", s.loopFirst).member("loopLast", s.loopLast);
+        w.member("name", s.name).key("steps").beginArray();
+        for (SongStep const& step : s.steps)
+            w.beginObject().member("rep", step.rep).member("seq", step.seq).endObject();
+        w.endArray().endObject();
     }
-    return o;
+    w.endArray();
 }
 
-Json stemToJson(Stem const& s) {
-    Json o{{"name", s.name}, {"tracks", s.tracks}};
-    if (!s.returns.empty())
-        o["returns"] = s.returns;
-    return o;
+void writeStems(JsonText& w, std::vector<Stem> const& stems) {
+    w.beginArray();
+    for (Stem const& s : stems) {
+        w.beginObject().member("name", s.name);
+        if (!s.returns.empty())
+            w.key("returns").array(s.returns);
+        w.key("tracks").array(s.tracks).endObject();
+    }
+    w.endArray();
+}
+
+template <class List, class F>
+void writeList(JsonText& w, List const& list, F&& write) {
+    w.beginArray();
+    for (auto const& item : list)
+        write(w, item);
+    w.endArray();
+}
+
+void writeProject(JsonText& w, Project const& p, bool withWriter) {
+    w.beginObject().member("bpm", p.bpm).member("bpmIsMaster", p.bpmIsMaster).key("buses");
+    writeBuses(w, p.buses);
+    w.key("channels");
+    writeChannels(w, p.channels);
+    w.member("den", p.timeSig.den).member("flexTarget", p.flexTarget).key("mainComp");
+    writeMainComp(w, p.mainComp);
+    w.key("mainFx");
+    writeFxChain(w, p.mainFx);
+    w.member("mainLevel", p.mainLevel).member("mainPan", p.mainPan).member("name", p.name);
+    w.member("num", p.timeSig.num).key("padPerform").json(ppToJson(p.padPerform, Json::object()));
+    w.key("programs");
+    writeList(w, p.programs, writeProgram);
+    w.member("qlinkBanksOn", (p.qlinkBanksOn & 0x3FEu) | 1u).key("qlinks");
+    writeQLinks(w, p.qlinks);
+    w.key("returns");
+    writeReturns(w, p.returns);
+    w.key("samples");
+    writeList(w, p.samples, writeSample);
+    w.member("schema", 1).key("sequences");
+    writeList(w, p.sequences, writeSequence);
+    w.key("songs");
+    writeSongs(w, p.songs);
+    w.key("stems");
+    writeStems(w, p.stems);
+    w.member("swing", p.swing).member("tcShift", p.tcShift).member("tcStrength", p.tcStrength);
+    w.member("tcSwing", p.tcSwing).member("trackMidi", true).key("usbOuts");
+    writeUsbOuts(w, p.usbOuts);
+    if (withWriter)
+        w.member("writer", kDocumentWriter);
+    w.endObject();
 }
 
 void appendStep(Json const& o, Song& song) {
@@ -178,47 +229,14 @@ Project readProject(Json const& root) {
 std::string dumpCompact(Json const& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 Json projectToJson(Project const& p) {
-    Json root = Json::object();
-    root["schema"] = 1;
-    root["bpm"] = p.bpm;
-    root["name"] = p.name;
-    root["swing"] = static_cast<double>(p.swing);
-    root["tcSwing"] = static_cast<double>(p.tcSwing);
-    root["tcStrength"] = static_cast<double>(p.tcStrength);
-    root["tcShift"] = p.tcShift;
-    root["flexTarget"] = p.flexTarget;
-    root["qlinks"] = qlinksToJson(p.qlinks);
-    root["qlinkBanksOn"] = static_cast<unsigned>((p.qlinkBanksOn & 0x3FEu) | 1u);
-    root["padPerform"] = ppToJson(p.padPerform, Json::object());
-    root["bpmIsMaster"] = p.bpmIsMaster;
-    root["num"] = p.timeSig.num;
-    root["den"] = p.timeSig.den;
+    return jsonOf([&](JsonText& w) { writeProject(w, p, false); });
+}
 
-    Json samples = Json::array();
-    for (Sample const& s : p.samples)
-        samples.push_back(sampleToJson(s));
-    root["samples"] = std::move(samples);
-    Json programs = Json::array();
-    for (Program const& program : p.programs)
-        programs.push_back(programToJson(program));
-    root["programs"] = std::move(programs);
-    Json sequences = Json::array();
-    for (Sequence const& s : p.sequences)
-        sequences.push_back(sequenceToJson(s));
-    root["sequences"] = std::move(sequences);
-
-    Json songs = Json::array();
-    for (std::size_t i = 0; i < p.songs.size(); ++i)
-        if (songIsWritten(p.songs[i]))
-            songs.push_back(songToJson(p.songs[i], i));
-    root["songs"] = std::move(songs);
-    root["trackMidi"] = true;
-    Json stems = Json::array();
-    for (Stem const& s : p.stems)
-        stems.push_back(stemToJson(s));
-    root["stems"] = std::move(stems);
-    mixerToJson(p, root);
-    return root;
+std::string projectText(Project const& p, bool compare) {
+    std::string text;
+    JsonText w(text, compare ? JsonText::NonFinite::Null : JsonText::NonFinite::Zero);
+    writeProject(w, p, !compare);
+    return text;
 }
 
 void zeroNonFinite(Json& value) {
@@ -236,14 +254,9 @@ void zeroNonFinite(Json& value) {
     }
 }
 
-Json projectDocument(Project const& p) {
-    Json root = projectToJson(p);
-    zeroNonFinite(root);
-    root["writer"] = kDocumentWriter;
-    return root;
-}
+Json projectDocument(Project const& p) { return Json::parse(projectToJsonText(p)); }
 
-std::string projectToJsonText(Project const& p) { return dumpCompact(projectDocument(p)); }
+std::string projectToJsonText(Project const& p) { return projectText(p, false); }
 
 void projectFromJson(Json const& root, Project& target) {
     // Built aside and moved in whole: a failed read leaves nothing half-read behind.

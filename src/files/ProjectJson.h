@@ -19,8 +19,12 @@ inline constexpr char kDocumentWriter[] = "Orvelin 1.0 Beta 2";
 std::string projectToJsonText(Project const& project);
 // projectToJson with every non-finite number made 0.0 and the "writer" key.
 nlohmann::json projectDocument(Project const& project);
-// The root object with every key but "writer"; numbers as the model holds them.
+// The root object with every key but "writer"; numbers as the model holds
+// them, a number that is not finite as null (as the library prints it).
 nlohmann::json projectToJson(Project const& project);
+// The document's text; `compare` leaves out "writer" and prints non-finite
+// numbers as null instead of 0.0 (the compare text's form).
+std::string projectText(Project const& project, bool compare);
 // Replaces every floating number that is not finite by 0.0.
 void zeroNonFinite(nlohmann::json& value);
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "files/ProjectJsonRead.h"
+#include "files/ProjectJsonText.h"
 #include "plugins/FxSlots.h"
 
 namespace orvl {
@@ -165,25 +166,38 @@ std::string fromLegacy(int number) {
 }
 }  // namespace fxid
 
-Json fxSlotToJson(FxSlot const& slot) {
-    if (slot.id.empty())
-        return nullptr;
-    Json o{{"id", slot.id}, {"name", slot.name}};
+void writeFxSlot(JsonText& w, FxSlot const& slot) {
+    if (slot.id.empty()) {
+        w.null();
+        return;
+    }
+    w.beginObject();
     if (slot.bypass)
-        o["bypass"] = true;
-    if (slot.scBus > 0)
-        o["scBus"] = slot.scBus;
-    if (slot.settings)
-        o["settings"] = true;
+        w.member("bypass", true);
+    w.member("id", slot.id).member("name", slot.name);
     if (!slot.preset.empty())
-        o["preset"] = slot.preset;
-    Json values = Json::array();
-    for (auto const& [index, value] : slot.values)
-        values.push_back(Json::array({index, value}));
-    o["values"] = std::move(values);
+        w.member("preset", slot.preset);
+    if (slot.scBus > 0)
+        w.member("scBus", slot.scBus);
+    if (slot.settings)
+        w.member("settings", true);
     if (!slot.state.empty())
-        o["state"] = base64Encode(slot.state);
-    return o;
+        w.member("state", base64Encode(slot.state));
+    w.key("values").beginArray();
+    for (auto const& [index, value] : slot.values)
+        w.beginArray().value(index).value(value).endArray();
+    w.endArray().endObject();
+}
+
+void writeFxChain(JsonText& w, std::array<FxSlot, 4> const& slots) {
+    w.beginArray();
+    for (FxSlot const& s : slots)
+        writeFxSlot(w, s);
+    w.endArray();
+}
+
+Json fxSlotToJson(FxSlot const& slot) {
+    return jsonOf([&](JsonText& w) { writeFxSlot(w, slot); });
 }
 
 FxSlot fxSlotFromJson(Json const& value) {
@@ -206,10 +220,7 @@ FxSlot fxSlotFromJson(Json const& value) {
 }
 
 Json fxChainToJson(std::array<FxSlot, 4> const& slots) {
-    Json a = Json::array();
-    for (FxSlot const& s : slots)
-        a.push_back(fxSlotToJson(s));
-    return a;
+    return jsonOf([&](JsonText& w) { writeFxChain(w, slots); });
 }
 
 void fxChainFromJson(Json const& array, std::array<FxSlot, 4>& slots) { chainFromJson(array, slots); }

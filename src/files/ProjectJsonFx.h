@@ -12,12 +12,16 @@
 
 namespace orvl {
 
+class JsonText;
+
 nlohmann::json fxSlotToJson(FxSlot const& slot);
 // An object is a slot, an array the older form, anything else an empty slot.
 // Throws the library's type error on a key of the wrong kind in the object form.
 FxSlot fxSlotFromJson(nlohmann::json const& value);
 
 nlohmann::json fxChainToJson(std::array<FxSlot, 4> const& slots);
+void writeFxSlot(JsonText& out, FxSlot const& slot);
+void writeFxChain(JsonText& out, std::array<FxSlot, 4> const& slots);
 // The first elements of an array replace the slots at their positions; slots
 // past the array's end keep what they hold. A value that is not an array
 // changes nothing.

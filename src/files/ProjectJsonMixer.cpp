@@ -4,6 +4,7 @@
 
 #include "files/ProjectJsonFx.h"
 #include "files/ProjectJsonRead.h"
+#include "files/ProjectJsonText.h"
 
 namespace orvl {
 
@@ -20,14 +21,6 @@ bool channelIsDefault(MixChannel const& c) {
     return c.level == 1.0f && c.pan == 0.0f && c.outDest == 2 && c.outSub == 0 && c.outBits == 3 &&
            std::all_of(c.fx.begin(), c.fx.end(), [](FxSlot const& s) { return s.empty(); }) &&
            std::all_of(c.sends.begin(), c.sends.end(), [](float s) { return s == 0.0f; });
-}
-
-template <std::size_t N>
-Json floats(std::array<float, N> const& values) {
-    Json a = Json::array();
-    for (float v : values)
-        a.push_back(static_cast<double>(v));
-    return a;
 }
 
 std::array<float, 6> compValues(MainComp const& c) { return {c.attack, c.release, c.amount, c.inBoost, c.color, c.bypass}; }
@@ -50,62 +43,80 @@ void chainIfArray(Json const& o, std::array<FxSlot, 4>& slots) {
 
 }  // namespace
 
-void mixerToJson(Project const& p, Json& root) {
-    Json returns = Json::array();
-    for (FxReturn const& r : p.returns) {
-        Json o{{"level", static_cast<double>(r.level)},
-               {"pan", static_cast<double>(r.pan)},
-               {"fx", Json::array({fxSlotToJson(r.fx[0]), fxSlotToJson(r.fx[1])})},
-               {"mute", r.mute},
-               {"solo", r.solo},
-               {"outDest", r.outDest},
-               {"outSub", r.outSub},
-               {"outBits", r.outBits}};
+void writeReturns(JsonText& w, std::array<FxReturn, 4> const& returns) {
+    w.beginArray();
+    for (FxReturn const& r : returns) {
+        w.beginObject().key("fx").beginArray();
+        writeFxSlot(w, r.fx[0]);
+        writeFxSlot(w, r.fx[1]);
+        w.endArray().member("level", r.level).member("mute", r.mute);
         if (!r.name.empty())
-            o["name"] = r.name;
-        returns.push_back(std::move(o));
+            w.member("name", r.name);
+        w.member("outBits", r.outBits).member("outDest", r.outDest).member("outSub", r.outSub).member("pan", r.pan);
+        w.member("solo", r.solo).endObject();
     }
-    root["returns"] = std::move(returns);
-    root["mainFx"] = fxChainToJson(p.mainFx);
+    w.endArray();
+}
 
-    Json channels = Json::array();
-    for (std::size_t i = 0; i < p.channels.size(); ++i) {
-        MixChannel const& c = p.channels[i];
+void writeChannels(JsonText& w, std::array<MixChannel, 128> const& channels) {
+    w.beginArray();
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        MixChannel const& c = channels[i];
         if (channelIsDefault(c))
             continue;
-        channels.push_back(Json{{"i", i},
-                                {"level", static_cast<double>(c.level)},
-                                {"pan", static_cast<double>(c.pan)},
-                                {"fx", fxChainToJson(c.fx)},
-                                {"sends", floats(c.sends)},
-                                {"outDest", c.outDest},
-                                {"outSub", c.outSub},
-                                {"outBits", c.outBits}});
+        w.beginObject().key("fx");
+        writeFxChain(w, c.fx);
+        w.member("i", i).member("level", c.level).member("outBits", c.outBits).member("outDest", c.outDest);
+        w.member("outSub", c.outSub).member("pan", c.pan).key("sends").array(c.sends);
+        w.endObject();
     }
-    root["channels"] = std::move(channels);
+    w.endArray();
+}
 
-    Json buses = Json::array();
-    for (MixBus const& b : p.buses) {
-        Json o{{"level", static_cast<double>(b.level)},
-               {"pan", static_cast<double>(b.pan)},
-               {"fx", fxChainToJson(b.fx)},
-               {"outSub", b.outSub},
-               {"outBits", b.outBits},
-               {"mute", b.mute},
-               {"solo", b.solo}};
+void writeBuses(JsonText& w, std::array<MixBus, 8> const& buses) {
+    w.beginArray();
+    for (MixBus const& b : buses) {
+        w.beginObject().key("fx");
+        writeFxChain(w, b.fx);
+        w.member("level", b.level).member("mute", b.mute);
         if (!b.name.empty())
-            o["name"] = b.name;
-        buses.push_back(std::move(o));
+            w.member("name", b.name);
+        w.member("outBits", b.outBits).member("outSub", b.outSub).member("pan", b.pan).member("solo", b.solo);
+        w.endObject();
     }
-    root["buses"] = std::move(buses);
-    root["mainLevel"] = static_cast<double>(p.mainLevel);
-    root["mainPan"] = static_cast<double>(p.mainPan);
+    w.endArray();
+}
 
-    Json outs = Json::array();
-    for (MixOut const& o : p.usbOuts)
-        outs.push_back(Json{{"level", static_cast<double>(o.level)}, {"pan", static_cast<double>(o.pan)}, {"fx", fxChainToJson(o.fx)}});
-    root["usbOuts"] = std::move(outs);
-    root["mainComp"] = floats(compValues(p.mainComp));
+void writeUsbOuts(JsonText& w, std::array<MixOut, 8> const& outs) {
+    w.beginArray();
+    for (MixOut const& o : outs) {
+        w.beginObject().key("fx");
+        writeFxChain(w, o.fx);
+        w.member("level", o.level).member("pan", o.pan).endObject();
+    }
+    w.endArray();
+}
+
+void writeMainComp(JsonText& w, MainComp const& c) { w.array(compValues(c)); }
+
+void mixerToJson(Project const& p, Json& root) {
+    Json const mixer = jsonOf([&](JsonText& w) {
+        w.beginObject().key("buses");
+        writeBuses(w, p.buses);
+        w.key("channels");
+        writeChannels(w, p.channels);
+        w.key("mainComp");
+        writeMainComp(w, p.mainComp);
+        w.key("mainFx");
+        writeFxChain(w, p.mainFx);
+        w.member("mainLevel", p.mainLevel).member("mainPan", p.mainPan).key("returns");
+        writeReturns(w, p.returns);
+        w.key("usbOuts");
+        writeUsbOuts(w, p.usbOuts);
+        w.endObject();
+    });
+    for (auto const& [key, value] : mixer.items())
+        root[key] = value;
 }
 
 void mixerFromJson(Json const& root, Project& p) {

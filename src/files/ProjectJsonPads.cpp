@@ -5,6 +5,7 @@
 #include "files/ProjectJsonFx.h"
 #include "files/ProjectJsonLimits.h"
 #include "files/ProjectJsonRead.h"
+#include "files/ProjectJsonText.h"
 
 namespace orvl {
 
@@ -23,29 +24,40 @@ bool anyEffect(std::array<FxSlot, 4> const& slots) {
     return std::any_of(slots.begin(), slots.end(), [](FxSlot const& s) { return !s.empty(); });
 }
 
-Json layerToJson(Layer const& l) {
-    Json o{{"sample", l.sample}, {"sliceStart", l.sliceStart}, {"sliceEnd", l.sliceEnd},
-           {"semitone", l.semitone}, {"cents", l.cents}, {"gain", static_cast<double>(l.gain)},
-           {"pan", static_cast<double>(l.pan)}, {"velLow", l.velLow}, {"velHigh", l.velHigh}};
-    if (l.sliceN != -1)
-        o["sliceN"] = l.sliceN;
-    o["lm"] = l.lm;
-    loopTailToJson(o, l.shape);
-    if (l.lov)
-        o["lov"] = true;
-    if (l.llm != 0)
-        o["llm"] = l.llm;
-    if (l.root >= 0)
-        o["root"] = l.root;
+void writeLayer(JsonText& w, Layer const& l) {
+    w.beginObject().member("cents", l.cents).member("gain", l.gain);
     if (!l.ktrk)
-        o["ktrk"] = false;
+        w.member("ktrk", false);
+    if (l.llm != 0)
+        w.member("llm", l.llm);
+    w.member("lm", l.lm);
+    if (l.lov)
+        w.member("lov", true);
+    w.member("pan", l.pan);
     if (l.rev)
-        o["rev"] = true;
+        w.member("rev", true);
+    if (l.root >= 0)
+        w.member("root", l.root);
+    w.member("sample", l.sample).member("semitone", l.semitone).member("sliceEnd", l.sliceEnd);
     if (l.sliceLoopStart != 0)
-        o["sliceLoopStart"] = l.sliceLoopStart;
+        w.member("sliceLoopStart", l.sliceLoopStart);
+    // A reader takes a missing slice number as -2 when the layer has its own
+    // region, so -1 is written then too; otherwise it would not come back.
+    if (l.sliceN != -1 || l.sliceStart != 0 || l.sliceEnd != 0)
+        w.member("sliceN", l.sliceN);
     if (!l.slicePts.empty())
-        o["slicePts"] = l.slicePts;
-    return o;
+        w.key("slicePts").array(l.slicePts);
+    w.member("sliceStart", l.sliceStart);
+    if (l.shape.tl != 0.0f)
+        w.member("tl", l.shape.tl);
+    if (l.shape.ts != 0.5f)
+        w.member("ts", l.shape.ts);
+    w.member("velHigh", l.velHigh).member("velLow", l.velLow);
+    if (l.shape.xf != 0)
+        w.member("xf", l.shape.xf);
+    if (l.shape.xft != 0)
+        w.member("xft", l.shape.xft);
+    w.endObject();
 }
 
 std::uint8_t loopMode(Json const& o, char const* key) {
@@ -121,11 +133,23 @@ std::uint8_t routeSub(std::uint8_t dest, int sub) {
 
 }  // namespace
 
+void writeEnvelope(JsonText& w, Envelope const& e) {
+    w.beginArray()
+        .value(e.attack)
+        .value(e.hold)
+        .value(e.decay)
+        .value(e.sustain)
+        .value(e.release)
+        .value(e.attackCurve)
+        .value(e.decayCurve)
+        .value(e.releaseCurve)
+        .value(e.ad != 0 ? 1 : 0)
+        .value(e.decayFromEnd != 0 ? 1 : 0)
+        .endArray();
+}
+
 Json envelopeToJson(Envelope const& e) {
-    return Json::array({static_cast<double>(e.attack), static_cast<double>(e.hold), static_cast<double>(e.decay),
-                        static_cast<double>(e.sustain), static_cast<double>(e.release),
-                        static_cast<double>(e.attackCurve), static_cast<double>(e.decayCurve),
-                        static_cast<double>(e.releaseCurve), e.ad != 0 ? 1 : 0, e.decayFromEnd != 0 ? 1 : 0});
+    return jsonOf([&](JsonText& w) { writeEnvelope(w, e); });
 }
 
 Envelope envelopeFromJson(Json const& value, Envelope current) {
@@ -164,57 +188,52 @@ LoopShape loopTailFromJson(Json const& o) {
     return s;
 }
 
-Json padToJson(Pad const& p, int index) {
-    Json layers = Json::array();
+void writePad(JsonText& w, Pad const& p, int index, Keygroup const* range) {
+    w.beginObject().key("amp");
+    writeEnvelope(w, p.amp);
+    w.key("cuts").array(p.cuts);
+    w.member("fc", p.fc).key("fenv");
+    writeEnvelope(w, p.fenv);
+    w.member("fenvAmt", p.fenvAmt).member("fkey", p.fkey).member("fq", p.fq).member("ft", p.ft);
+    w.member("fvel", p.fvel).member("fvelEnv", p.fvelEnv);
+    if (anyEffect(p.fx)) {
+        w.key("fx");
+        writeFxChain(w, p.fx);
+    }
+    if (range)
+        w.member("hi", range->hi);
+    w.member("i", index).key("layers").beginArray();
     for (Layer const& l : p.layers)
-        layers.push_back(layerToJson(l));
-    Json sends = Json::array();
-    for (float s : p.sends)
-        sends.push_back(static_cast<double>(s));
-    Json o{{"i", index},
-           {"layers", std::move(layers)},
-           {"trig", p.trig},
-           {"polyphony", p.polyphony},
-           {"mg", p.mg},
-           {"cuts", p.cuts},
-           {"plays", p.plays},
-           {"lplay", p.lplay},
-           {"velLvl", static_cast<double>(p.velLvl)},
-           {"amp", envelopeToJson(p.amp)},
-           {"velAtk", static_cast<double>(p.velAtk)},
-           {"velStart", static_cast<double>(p.velStart)},
-           {"ft", p.ft},
-           {"fc", static_cast<double>(p.fc)},
-           {"fq", static_cast<double>(p.fq)},
-           {"fenvAmt", static_cast<double>(p.fenvAmt)},
-           {"fkey", static_cast<double>(p.fkey)},
-           {"fvel", static_cast<double>(p.fvel)},
-           {"fvelEnv", static_cast<double>(p.fvelEnv)},
-           {"fenv", envelopeToJson(p.fenv)},
-           {"outDest", p.outDest},
-           {"outSub", p.outSub},
-           {"sends", std::move(sends)},
-           {"level", static_cast<double>(p.level)},
-           {"pan", static_cast<double>(p.pan)},
-           {"mute", p.mute},
-           {"solo", p.solo}};
+        writeLayer(w, l);
+    w.endArray().member("level", p.level);
+    if (range)
+        w.member("lo", range->lo);
     if (!p.loopLock)
-        o["loopLock"] = false;
+        w.member("loopLock", false);
+    w.member("lplay", p.lplay).member("mg", p.mg).member("mute", p.mute);
     if (p.outBits != 3)
-        o["outBits"] = p.outBits;
-    if (anyEffect(p.fx))
-        o["fx"] = fxChainToJson(p.fx);
-    if (p.warp)
-        o["warp"] = true;
-    if (!p.warpSync)
-        o["warpSync"] = false;
-    if (p.stretch != 100.0f)
-        o["stretch"] = static_cast<double>(p.stretch);
+        w.member("outBits", p.outBits);
+    w.member("outDest", p.outDest).member("outSub", p.outSub).member("pan", p.pan);
+    w.key("plays").array(p.plays);
+    w.member("polyphony", p.polyphony);
     if (p.sampleBpm != 120.0)
-        o["sampleBpm"] = p.sampleBpm;
+        w.member("sampleBpm", p.sampleBpm);
+    w.key("sends").array(p.sends);
+    w.member("solo", p.solo);
+    if (p.stretch != 100.0f)
+        w.member("stretch", p.stretch);
+    w.member("trig", p.trig).member("velAtk", p.velAtk).member("velLvl", p.velLvl).member("velStart", p.velStart);
+    if (p.warp)
+        w.member("warp", true);
     if (p.warpAlgo != 13)
-        o["warpAlgo"] = p.warpAlgo;
-    return o;
+        w.member("warpAlgo", p.warpAlgo);
+    if (!p.warpSync)
+        w.member("warpSync", false);
+    w.endObject();
+}
+
+Json padToJson(Pad const& p, int index) {
+    return jsonOf([&](JsonText& w) { writePad(w, p, index, nullptr); });
 }
 
 void padFromJson(Json const& o, Pad& p) {

@@ -10,8 +10,12 @@
 
 namespace orvl {
 
+class JsonText;
+
 // The pad's object with "i" = index (the pad number, or a keygroup's position).
 nlohmann::json padToJson(Pad const& pad, int index);
+// The same printed; a keygroup's note range comes with `range`.
+void writePad(JsonText& out, Pad const& pad, int index, Keygroup const* range);
 // Reads the object over the pad: layers are appended (at most 8 in all), keys
 // that are missing take their defaults or leave the pad's value as the
 // document's tables say. Throws the library's type error on a value of the
@@ -19,6 +23,7 @@ nlohmann::json padToJson(Pad const& pad, int index);
 void padFromJson(nlohmann::json const& value, Pad& pad);
 
 nlohmann::json envelopeToJson(Envelope const& envelope);
+void writeEnvelope(JsonText& out, Envelope const& envelope);
 // The stored values laid over `current`; anything but an array of at least
 // five numbers leaves it as it is.
 Envelope envelopeFromJson(nlohmann::json const& value, Envelope current);

@@ -6,6 +6,7 @@
 #include "files/ProjectJsonLimits.h"
 #include "files/ProjectJsonPads.h"
 #include "files/ProjectJsonRead.h"
+#include "files/ProjectJsonText.h"
 
 namespace orvl {
 
@@ -17,20 +18,22 @@ bool anyEffect(std::array<FxSlot, 4> const& slots) {
     return std::any_of(slots.begin(), slots.end(), [](FxSlot const& s) { return !s.empty(); });
 }
 
-// A pad without layers is left out when its object equals a default pad's.
+// A pad without layers is left out when it prints as a default pad does.
 bool padIsDefault(Pad const& pad) {
     static Pad const kDefault;
     if (pad == kDefault)
         return true;
-    static Json const kDefaultObject = padToJson(kDefault, 0);
-    return padToJson(pad, 0) == kDefaultObject;
-}
-
-Json floats(std::array<float, 4> const& values) {
-    Json a = Json::array();
-    for (float v : values)
-        a.push_back(static_cast<double>(v));
-    return a;
+    static std::string const kDefaultText = [] {
+        std::string text;
+        JsonText w(text, JsonText::NonFinite::Null);
+        writePad(w, kDefault, 0, nullptr);
+        return text;
+    }();
+    std::string text;
+    JsonText w(text, JsonText::NonFinite::Null);
+    writePad(w, pad, 0, nullptr);
+    // Equal texts are equal values; a NaN prints as null, which no default holds.
+    return text == kDefaultText;
 }
 
 ProgramType programType(int stored) {
@@ -55,63 +58,65 @@ void readPadColors(Json const& c, Program& p) {
 
 }  // namespace
 
-Json programToJson(Program const& p) {
-    Json pads = Json::array();
+void writeProgram(JsonText& w, Program const& p) {
+    w.beginObject();
+    if (p.fine != 0)
+        w.member("fine", p.fine);
+    if (anyEffect(p.fx)) {
+        w.key("fx");
+        writeFxChain(w, p.fx);
+    }
+    w.member("id", p.id);
+    if (!p.instrument.empty()) {
+        w.key("instrument");
+        writeFxSlot(w, p.instrument);
+    }
+    w.key("keygroups").beginArray();
+    for (std::size_t k = 0; k < p.keygroups.size(); ++k)
+        writePad(w, p.keygroups[k], static_cast<int>(k), &p.keygroups[k]);
+    w.endArray();
+    if (p.type == ProgramType::Keygroup) {
+        w.key("kg").beginObject();
+        w.member("bend", p.bend).member("glide", p.glide).member("legato", p.legato).member("mono", p.mono);
+        w.member("transpose", p.transpose).endObject();
+    }
+    if (p.level != 1.0f)
+        w.member("level", p.level);
+    w.key("midi").beginObject().member("channel", p.channel).member("port", p.port).endObject();
+    if (p.mute)
+        w.member("mute", true);
+    w.member("name", p.name);
+    if (p.padColorsOn) {
+        w.key("padColors").beginObject().member("color", p.color).member("follow", p.follow).member("hit", p.hit);
+        if (std::any_of(p.padColor.begin(), p.padColor.end(), [](std::uint32_t v) { return v != 0; }))
+            w.key("pads").array(p.padColor);
+        w.member("universal", p.universal).member("unused", p.unused).endObject();
+    }
+    if (p.padNotes != Program::defaultPadNotes())
+        w.key("padNotes").array(p.padNotes);
+    w.key("pads").beginArray();
     for (int i = 0; i < Program::kPads; ++i) {
         Pad const& pad = p.pads[static_cast<std::size_t>(i)];
-        if (pad.layers.empty() && padIsDefault(pad))
-            continue;
-        pads.push_back(padToJson(pad, i));
+        if (!pad.layers.empty() || !padIsDefault(pad))
+            writePad(w, pad, i, nullptr);
     }
-    Json keygroups = Json::array();
-    for (std::size_t k = 0; k < p.keygroups.size(); ++k) {
-        Keygroup const& kg = p.keygroups[k];
-        Json o = padToJson(kg, static_cast<int>(k));
-        o["lo"] = kg.lo;
-        o["hi"] = kg.hi;
-        keygroups.push_back(std::move(o));
-    }
-    Json o{{"id", p.id},
-           {"name", p.name},
-           {"type", static_cast<int>(p.type)},
-           {"pads", std::move(pads)},
-           {"keygroups", std::move(keygroups)},
-           {"midi", Json{{"port", p.port}, {"channel", p.channel}}}};
-    if (anyEffect(p.fx))
-        o["fx"] = fxChainToJson(p.fx);
-    if (p.level != 1.0f)
-        o["level"] = static_cast<double>(p.level);
+    w.endArray();
     if (p.pan != 0.0f)
-        o["pan"] = static_cast<double>(p.pan);
+        w.member("pan", p.pan);
     if (std::any_of(p.sends.begin(), p.sends.end(), [](float s) { return s > 0.0f; }))
-        o["sends"] = floats(p.sends);
-    if (p.mute)
-        o["mute"] = true;
+        w.key("sends").array(p.sends);
     if (p.solo)
-        o["solo"] = true;
+        w.member("solo", true);
     if (p.tune != 0)
-        o["tune"] = p.tune;
-    if (p.fine != 0)
-        o["fine"] = p.fine;
+        w.member("tune", p.tune);
+    w.member("type", static_cast<int>(p.type));
     if (p.voices != 0)
-        o["voices"] = p.voices;
-    if (p.padNotes != Program::defaultPadNotes())
-        o["padNotes"] = p.padNotes;
-    if (!p.instrument.empty())
-        o["instrument"] = fxSlotToJson(p.instrument);
-    if (p.type == ProgramType::Keygroup)
-        o["kg"] = Json{{"mono", p.mono},
-                       {"legato", p.legato},
-                       {"glide", static_cast<double>(p.glide)},
-                       {"transpose", p.transpose},
-                       {"bend", static_cast<double>(p.bend)}};
-    if (p.padColorsOn) {
-        Json c{{"universal", p.universal}, {"color", p.color}, {"hit", p.hit}, {"unused", p.unused}, {"follow", p.follow}};
-        if (std::any_of(p.padColor.begin(), p.padColor.end(), [](std::uint32_t v) { return v != 0; }))
-            c["pads"] = p.padColor;
-        o["padColors"] = std::move(c);
-    }
-    return o;
+        w.member("voices", p.voices);
+    w.endObject();
+}
+
+Json programToJson(Program const& p) {
+    return jsonOf([&](JsonText& w) { writeProgram(w, p); });
 }
 
 Program programFromJson(Json const& o) {

@@ -8,7 +8,10 @@
 
 namespace orvl {
 
+class JsonText;
+
 nlohmann::json programToJson(Program const& program);
+void writeProgram(JsonText& out, Program const& program);
 // A new program from its object. Throws the library's type error on a value of
 // the wrong kind.
 Program programFromJson(nlohmann::json const& value);

@@ -5,6 +5,7 @@
 #include "files/ProjectJsonLimits.h"
 #include "files/ProjectJsonPads.h"
 #include "files/ProjectJsonRead.h"
+#include "files/ProjectJsonText.h"
 
 namespace orvl {
 
@@ -30,40 +31,42 @@ void readFrames(Json const& list, std::vector<std::uint64_t>& out, std::size_t l
 
 }  // namespace
 
-Json sampleToJson(Sample const& s) {
-    Json o{{"id", s.id},
-           {"name", s.name},
-           {"file", s.file},
-           {"rate", s.rate},
-           {"ch", s.ch},
-           {"frames", s.frames},
-           {"root", s.root},
-           {"bpm", s.bpm},
-           {"key", s.key},
-           {"start", s.start},
-           {"end", s.end},
-           {"loopAt", s.loopAt},
-           {"loop", s.lm != 0},
-           {"lm", s.lm},
-           {"chop", s.chop},
-           {"chopDb", static_cast<double>(s.chopDb)},
-           {"chopN", s.chopN},
-           {"chopBeats", s.chopBeats},
-           {"slices", s.slices},
-           {"sliceLink", static_cast<int>(s.sliceLink)},
-           {"sliceEnds", s.sliceEnds},
-           {"chopEnd", s.chopEnd}};
-    loopTailToJson(o, s.shape);
+// The loop keys, where they differ from their defaults; they sort last.
+void writeShape(JsonText& w, LoopShape const& shape) {
+    if (shape.tl != 0.0f)
+        w.member("tl", shape.tl);
+    if (shape.ts != 0.5f)
+        w.member("ts", shape.ts);
+    if (shape.xf != 0)
+        w.member("xf", shape.xf);
+    if (shape.xft != 0)
+        w.member("xft", shape.xft);
+}
+
+void writeSample(JsonText& w, Sample const& s) {
+    w.beginObject().member("bpm", s.bpm).member("ch", s.ch).member("chop", s.chop).member("chopBeats", s.chopBeats);
+    w.member("chopDb", s.chopDb).member("chopEnd", s.chopEnd).member("chopN", s.chopN).member("end", s.end);
+    w.member("file", s.file).member("frames", s.frames).member("id", s.id).member("key", s.key).member("lm", s.lm);
+    w.member("loop", s.lm != 0).member("loopAt", s.loopAt).member("name", s.name).member("rate", s.rate);
+    w.member("root", s.root).key("sliceEnds").array(s.sliceEnds);
+    w.member("sliceLink", static_cast<int>(s.sliceLink));
     if (std::any_of(s.sliceLoops.begin(), s.sliceLoops.end(), [](SliceLoop const& l) { return !isDefault(l); })) {
-        Json loops = Json::array();
+        w.key("sliceLoops").beginArray();
         for (SliceLoop const& l : s.sliceLoops) {
-            Json e{{"at", l.at}, {"lm", l.lm}};
-            loopTailToJson(e, l.shape);
-            loops.push_back(std::move(e));
+            w.beginObject().member("at", l.at).member("lm", l.lm);
+            writeShape(w, l.shape);
+            w.endObject();
         }
-        o["sliceLoops"] = std::move(loops);
+        w.endArray();
     }
-    return o;
+    w.key("slices").array(s.slices);
+    w.member("start", s.start);
+    writeShape(w, s.shape);
+    w.endObject();
+}
+
+Json sampleToJson(Sample const& s) {
+    return jsonOf([&](JsonText& w) { writeSample(w, s); });
 }
 
 Sample sampleFromJson(Json const& o) {

@@ -8,7 +8,10 @@
 
 namespace orvl {
 
+class JsonText;
+
 nlohmann::json sampleToJson(Sample const& sample);
+void writeSample(JsonText& out, Sample const& sample);
 // A new sample from its object, with its slice tables made consistent.
 // Throws the library's type error on a value of the wrong kind.
 Sample sampleFromJson(nlohmann::json const& value);

@@ -4,6 +4,7 @@
 
 #include "files/ProjectJsonLimits.h"
 #include "files/ProjectJsonRead.h"
+#include "files/ProjectJsonText.h"
 
 namespace orvl {
 
@@ -16,12 +17,12 @@ namespace {
 constexpr auto kDump = Json::error_handler_t::replace;
 
 // The kept record of an event, when it is a JSON object.
-void putExtra(Json& o, SharedText const& x) {
+void writeExtra(JsonText& w, SharedText const& x) {
     if (x.empty())
         return;
-    Json parsed = Json::parse(x.str(), nullptr, false);
+    Json const parsed = Json::parse(x.str(), nullptr, false);
     if (parsed.is_object() && nestingDepth(parsed, doclimits::kExtraDepth) <= doclimits::kExtraDepth)
-        o["x"] = std::move(parsed);
+        w.key("x").json(parsed);
 }
 
 SharedText readExtra(Json const& o) {
@@ -31,67 +32,64 @@ SharedText readExtra(Json const& o) {
     return SharedText(x->dump(-1, ' ', false, kDump));
 }
 
-Json noteToJson(NoteEvent const& n) {
-    Json o{{"t", n.t}, {"n", n.n}, {"v", n.v}, {"d", n.d}};
-    if (n.sl >= 0)
-        o["sl"] = n.sl;
-    if (n.tu != -1000.0f)
-        o["tu"] = static_cast<double>(n.tu);
-    if (n.co >= 0.0f)
-        o["co"] = static_cast<double>(n.co);
+void writeNote(JsonText& w, NoteEvent const& n) {
+    w.beginObject();
     if (n.at >= 0.0f)
-        o["at"] = static_cast<double>(n.at);
+        w.member("at", n.at);
+    if (n.co >= 0.0f)
+        w.member("co", n.co);
+    w.member("d", n.d);
     if (n.de >= 0.0f)
-        o["de"] = static_cast<double>(n.de);
+        w.member("de", n.de);
+    w.member("n", n.n);
     if (n.pr != 100)
-        o["pr"] = n.pr;
+        w.member("pr", n.pr);
     if (n.ra > 1)
-        o["ra"] = n.ra;
-    putExtra(o, n.x);
-    return o;
+        w.member("ra", n.ra);
+    if (n.sl >= 0)
+        w.member("sl", n.sl);
+    w.member("t", n.t);
+    if (n.tu != -1000.0f)
+        w.member("tu", n.tu);
+    w.member("v", n.v);
+    writeExtra(w, n.x);
+    w.endObject();
 }
 
-Json autoToJson(AutoEvent const& e) {
-    Json o{{"t", e.t}, {"ty", e.ty}, {"tg", e.tg}, {"p", e.p}, {"v", static_cast<double>(e.v)}};
+void writeAuto(JsonText& w, AutoEvent const& e) {
+    w.beginObject();
     if (e.inv)
-        o["inv"] = true;
-    putExtra(o, e.x);
-    return o;
+        w.member("inv", true);
+    w.member("p", e.p).member("t", e.t).member("tg", e.tg).member("ty", e.ty).member("v", e.v);
+    writeExtra(w, e.x);
+    w.endObject();
 }
 
-Json trackToJson(Track const& t) {
-    Json events;
-    Json automation;
+void writeTrack(JsonText& w, Track const& t) {
+    w.beginObject().key("auto");
     if (tCompareText) {
-        events = t.events.size();
-        automation = t.automation.size();
+        w.value(t.automation.size());
     } else {
-        events = Json::array();
-        for (NoteEvent const& n : t.events)
-            events.push_back(noteToJson(n));
-        automation = Json::array();
+        w.beginArray();
         for (AutoEvent const& e : t.automation)
-            automation.push_back(autoToJson(e));
+            writeAuto(w, e);
+        w.endArray();
     }
-    Json o{{"name", t.name},
-           {"type", t.type},
-           {"program", t.program},
-           {"mute", t.mute},
-           {"solo", t.solo},
-           {"level", static_cast<double>(t.level)},
-           {"pan", static_cast<double>(t.pan)},
-           {"midiCh", t.midiCh},
-           {"midiPort", t.midiPort},
-           {"midiAll", t.midiAll},
-           {"events", std::move(events)},
-           {"auto", std::move(automation)},
-           {"colour", t.colour},
-           {"lenFollows", t.lenFollows},
-           {"len", t.len},
-           {"flex", t.flex}};
+    w.member("colour", t.colour).key("events");
+    if (tCompareText) {
+        w.value(t.events.size());
+    } else {
+        w.beginArray();
+        for (NoteEvent const& n : t.events)
+            writeNote(w, n);
+        w.endArray();
+    }
+    w.member("flex", t.flex).member("len", t.len).member("lenFollows", t.lenFollows).member("level", t.level);
+    w.member("midiAll", t.midiAll).member("midiCh", t.midiCh);
     if (t.midiLastPad)
-        o["midiLastPad"] = true;
-    return o;
+        w.member("midiLastPad", true);
+    w.member("midiPort", t.midiPort).member("mute", t.mute).member("name", t.name).member("pan", t.pan);
+    w.member("program", t.program).member("solo", t.solo).member("type", t.type).endObject();
 }
 
 // Pad and note numbers run 0 to 127; a drum track's note indexes the pads.
@@ -108,6 +106,8 @@ NoteEvent noteFromJson(Json const& o) {
     n.v = std::clamp<std::uint8_t>(n.v, 1, 127);
     n.d = getU32(o, "d", 0);
     n.sl = static_cast<std::int16_t>(getInt(o, "sl", -1));
+    if (n.sl < 0)
+        n.sl = -1;  // every negative slice means none, and none is what a writer leaves out
     n.tu = getFloat(o, "tu", -1000.0f);
     n.co = getFloat(o, "co", -1.0f);
     n.at = getFloat(o, "at", -1.0f);
@@ -174,46 +174,49 @@ Track trackFromJson(Json const& o) {
 
 }  // namespace
 
-Json sequenceToJson(Sequence const& s) {
-    Json tracks = Json::array();
-    for (Track const& t : s.tracks)
-        tracks.push_back(trackToJson(t));
-    Json o{{"id", s.id},
-           {"name", s.name},
-           {"bars", s.bars},
-           {"bpm", s.bpm},
-           {"num", s.num},
-           {"den", s.den},
-           {"loopStart", s.loopStart},
-           {"loopEnd", s.loopEnd},
-           {"loop", s.loop},
-           {"tracks", std::move(tracks)}};
-    if (!s.tempo.empty()) {
-        Json tempo = Json::array();
-        for (TempoChange const& c : s.tempo) {
-            Json e{{"t", c.t}, {"bpm", c.bpm}};
-            if (!c.stock.empty())
-                e["stock"] = c.stock.str();
-            tempo.push_back(std::move(e));
-        }
-        o["tempo"] = std::move(tempo);
-    }
-    if (!s.tsig.empty()) {
-        Json tsig = Json::array();
-        for (SigChange const& c : s.tsig)
-            tsig.push_back(Json{{"bar", c.bar}, {"num", c.num}, {"den", c.den}});
-        o["tsig"] = std::move(tsig);
-    }
+void writeSequence(JsonText& w, Sequence const& s) {
+    w.beginObject().member("bars", s.bars).member("bpm", s.bpm).member("den", s.den).member("id", s.id);
+    w.member("loop", s.loop).member("loopEnd", s.loopEnd).member("loopStart", s.loopStart).member("name", s.name);
+    w.member("num", s.num);
     if (!s.seqAuto.empty()) {
-        Json events = Json::array();
+        w.key("seqAuto").beginArray();
         for (AutoEvent const& e : s.seqAuto)
-            events.push_back(Json{{"t", e.t}, {"p", e.p}, {"v", static_cast<double>(e.v)}, {"inv", e.inv}});
-        o["seqAuto"] = std::move(events);
+            w.beginObject().member("inv", e.inv).member("p", e.p).member("t", e.t).member("v", e.v).endObject();
+        w.endArray();
     }
-    return o;
+    if (!s.tempo.empty()) {
+        w.key("tempo").beginArray();
+        for (TempoChange const& c : s.tempo) {
+            w.beginObject().member("bpm", c.bpm);
+            if (!c.stock.empty())
+                w.member("stock", c.stock.str());
+            w.member("t", c.t).endObject();
+        }
+        w.endArray();
+    }
+    w.key("tracks").beginArray();
+    for (Track const& t : s.tracks)
+        writeTrack(w, t);
+    w.endArray();
+    if (!s.tsig.empty()) {
+        w.key("tsig").beginArray();
+        for (SigChange const& c : s.tsig)
+            w.beginObject().member("bar", c.bar).member("den", c.den).member("num", c.num).endObject();
+        w.endArray();
+    }
+    w.endObject();
 }
 
-std::string sequenceToJsonText(Sequence const& s) { return sequenceToJson(s).dump(-1, ' ', false, kDump); }
+Json sequenceToJson(Sequence const& s) {
+    return jsonOf([&](JsonText& w) { writeSequence(w, s); });
+}
+
+std::string sequenceToJsonText(Sequence const& s) {
+    std::string text;
+    JsonText w(text, JsonText::NonFinite::Null);
+    writeSequence(w, s);
+    return text;
+}
 
 Sequence sequenceFromJson(Json const& o) {
     Sequence s;

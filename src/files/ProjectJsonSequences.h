@@ -10,11 +10,14 @@
 
 namespace orvl {
 
+class JsonText;
+
 // Set while the compare text is built on this thread: tracks then give the
 // numbers of their notes and automation events instead of the lists.
 extern thread_local bool tCompareText;
 
 nlohmann::json sequenceToJson(Sequence const& sequence);
+void writeSequence(JsonText& out, Sequence const& sequence);
 // Compact text of sequenceToJson; equal sequences give equal texts.
 std::string sequenceToJsonText(Sequence const& sequence);
 // A new sequence from its object, limited to the sequence's ranges (bars,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/ProjectJsonRead.h"
+#include "files/ProjectJsonText.h"
 
 namespace orvl {
 
@@ -10,27 +11,26 @@ using namespace jsonread;
 
 namespace {
 
-constexpr auto kDump = Json::error_handler_t::replace;
-
-Json slotToJson(QLinkSlot const& q) {
-    Json o{{"t", q.t}};
-    if (q.on)
-        o["on"] = true;
-    if (q.pad >= 0)
-        o["pad"] = q.pad;
-    if (q.trk >= 0)
-        o["trk"] = q.trk;
-    if (q.idx != 0)
-        o["idx"] = q.idx;
+void writeSlot(JsonText& w, QLinkSlot const& q) {
+    w.beginObject();
     if (q.fx != 0)
-        o["fx"] = q.fx;
-    if (q.set != 0)
-        o["set"] = q.set;
-    if (q.lo != 0.0f)
-        o["lo"] = static_cast<double>(q.lo);
+        w.member("fx", q.fx);
     if (q.hi != 1.0f)
-        o["hi"] = static_cast<double>(q.hi);
-    return o;
+        w.member("hi", q.hi);
+    if (q.idx != 0)
+        w.member("idx", q.idx);
+    if (q.lo != 0.0f)
+        w.member("lo", q.lo);
+    if (q.on)
+        w.member("on", true);
+    if (q.pad >= 0)
+        w.member("pad", q.pad);
+    if (q.set != 0)
+        w.member("set", q.set);
+    w.member("t", q.t);
+    if (q.trk >= 0)
+        w.member("trk", q.trk);
+    w.endObject();
 }
 
 QLinkSlot slotFromJson(Json const& o) {
@@ -64,11 +64,15 @@ int slotOf(std::size_t i, std::size_t n) {
 
 }  // namespace
 
-Json qlinksToJson(QLinkSlots const& slots) {
-    Json a = Json::array();
+void writeQLinks(JsonText& w, QLinkSlots const& slots) {
+    w.beginArray();
     for (QLinkSlot const& q : slots)
-        a.push_back(slotToJson(q));
-    return a;
+        writeSlot(w, q);
+    w.endArray();
+}
+
+Json qlinksToJson(QLinkSlots const& slots) {
+    return jsonOf([&](JsonText& w) { writeQLinks(w, slots); });
 }
 
 void qlinksFromJson(Json const& array, QLinkSlots& slots) {
@@ -90,7 +94,12 @@ void qlinksFromJson(Json const& array, QLinkSlots& slots) {
     }
 }
 
-std::string qlinksToJsonText(QLinkSlots const& slots) { return qlinksToJson(slots).dump(-1, ' ', false, kDump); }
+std::string qlinksToJsonText(QLinkSlots const& slots) {
+    std::string text;
+    JsonText w(text, JsonText::NonFinite::Zero);
+    writeQLinks(w, slots);
+    return text;
+}
 
 bool qlinksFromJsonText(std::string const& text, QLinkSlots& slots) {
     Json const j = Json::parse(text, nullptr, false);
@@ -107,8 +116,12 @@ bool qlinksFromJsonText(std::string const& text, QLinkSlots& slots) {
 }
 
 std::string qlinkDefaultToJsonText(QLinkSlots const& slots, std::uint16_t banksOn) {
-    Json const o{{"banksOn", static_cast<unsigned>((banksOn & 0x3FEu) | 1u)}, {"qlinks", qlinksToJson(slots)}};
-    return o.dump(-1, ' ', false, kDump);
+    std::string text;
+    JsonText w(text, JsonText::NonFinite::Zero);
+    w.beginObject().member("banksOn", (banksOn & 0x3FEu) | 1u).key("qlinks");
+    writeQLinks(w, slots);
+    w.endObject();
+    return text;
 }
 
 bool qlinkDefaultFromJsonText(std::string const& text, QLinkSlots& slots, std::uint16_t& banksOn) {

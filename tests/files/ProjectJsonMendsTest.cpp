@@ -92,6 +92,8 @@ TEST(ProjectDocumentMends, NumbersThatIndexTablesAreBroughtIntoRange) {
         {note("\"v\":0"), [&](Project const& p) { return note0(p).v; }, 1},
         {note("\"v\":200"), [&](Project const& p) { return note0(p).v; }, 127},
         {note("\"v\":300"), [&](Project const& p) { return note0(p).v; }, 44},
+        {note("\"sl\":-5"), [&](Project const& p) { return note0(p).sl; }, -1},
+        {note("\"sl\":65535"), [&](Project const& p) { return note0(p).sl; }, -1},
         {track("\"auto\":[{\"tg\":500},{\"tg\":-3},{\"tg\":12}]"),
          [&](Project const& p) { return track0(p).automation[0].tg + track0(p).automation[1].tg + track0(p).automation[2].tg; }, 10},
         {"{\"songs\":[{\"i\":0,\"loopFirst\":-4,\"loopLast\":-9}]}",

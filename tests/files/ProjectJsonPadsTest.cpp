@@ -38,6 +38,22 @@ TEST(PadJson, DefaultLayerWritesItsBaseKeys) {
                              "\"pan\":0.0,\"velLow\":0,\"velHigh\":127,\"lm\":0}"));
 }
 
+TEST(PadJson, ALayerOffItsOwnRegionKeepsItsSliceNumber) {
+    // Without "sliceN" a reader takes a layer with its own start or end as playing that region.
+    Pad p;
+    Layer l;
+    l.sliceStart = 100;
+    l.sliceEnd = 900;
+    p.layers = {l};
+    Json const o = padToJson(p, 0);
+    EXPECT_EQ(o["layers"][0]["sliceN"], -1);
+    Pad back;
+    padFromJson(o, back);
+    EXPECT_EQ(back.layers[0].sliceN, -1);
+    p.layers[0].sliceN = -2;
+    EXPECT_EQ(padToJson(p, 0)["layers"][0]["sliceN"], -2);
+}
+
 TEST(PadJson, LayerReading) {
     struct Case {
         char const* doc;

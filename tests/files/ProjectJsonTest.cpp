@@ -8,6 +8,7 @@
 #include "DeepCompare.h"
 #include "Fixtures.h"
 #include "ProjectJsonTestUtil.h"
+#include "files/ProjectCompare.h"
 #include "files/ProjectJson.h"
 
 namespace orvl::test {
@@ -122,6 +123,10 @@ TEST(ProjectDocument, RandomProjectsComeBackWholeAndWriteTheSameText) {
         Project const back = readDocument(text);
         EXPECT_TRUE(test::sameProject(back, documentImage(p))) << "seed " << seed;
         EXPECT_EQ(projectToJsonText(back), text) << "seed " << seed;
+        // The printed form is the library's own: parsing and printing again changes nothing.
+        EXPECT_EQ(dumpCompact(Json::parse(text)), text) << "seed " << seed;
+        std::string const compare = projectToCompareText(p);
+        EXPECT_EQ(dumpCompact(Json::parse(compare)), compare) << "seed " << seed;
     }
 }
 
