@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "files/PadPerformJson.h"
+#include "files/ProjectJsonFx.h"
 #include "files/ProjectJsonLimits.h"
 #include "files/ProjectJsonMixer.h"
 #include "files/ProjectJsonPrograms.h"
 #include "files/ProjectJsonRead.h"
-#include "files/ProjectJsonFx.h"
-#include "files/ProjectJsonText.h"
 #include "files/ProjectJsonSamples.h"
 #include "files/ProjectJsonSequences.h"
+#include "files/ProjectJsonText.h"
 #include "files/QLinkJson.h"
 
 namespace orvl {

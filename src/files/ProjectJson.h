@@ -23,7 +23,8 @@ nlohmann::json projectDocument(Project const& project);
 // them, a number that is not finite as null (as the library prints it).
 nlohmann::json projectToJson(Project const& project);
 // The document's text; `compare` leaves out "writer" and prints non-finite
-// numbers as null instead of 0.0 (the compare text's form).
+// numbers as null instead of 0.0 (projectToCompareText also sets the compare
+// flag, which turns track events into their numbers).
 std::string projectText(Project const& project, bool compare);
 // Replaces every floating number that is not finite by 0.0.
 void zeroNonFinite(nlohmann::json& value);

@@ -189,6 +189,10 @@ void writeFxSlot(JsonText& w, FxSlot const& slot) {
     w.endArray().endObject();
 }
 
+bool anyEffect(std::array<FxSlot, 4> const& slots) {
+    return std::any_of(slots.begin(), slots.end(), [](FxSlot const& s) { return !s.empty(); });
+}
+
 void writeFxChain(JsonText& w, std::array<FxSlot, 4> const& slots) {
     w.beginArray();
     for (FxSlot const& s : slots)

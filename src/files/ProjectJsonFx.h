@@ -21,6 +21,8 @@ FxSlot fxSlotFromJson(nlohmann::json const& value);
 
 nlohmann::json fxChainToJson(std::array<FxSlot, 4> const& slots);
 void writeFxSlot(JsonText& out, FxSlot const& slot);
+// Whether any of the slots holds an effect (a chain is written only then).
+bool anyEffect(std::array<FxSlot, 4> const& slots);
 void writeFxChain(JsonText& out, std::array<FxSlot, 4> const& slots);
 // The first elements of an array replace the slots at their positions; slots
 // past the array's end keep what they hold. A value that is not an array

@@ -20,10 +20,6 @@ Json const& emptyObject() {
     return kEmpty;
 }
 
-bool anyEffect(std::array<FxSlot, 4> const& slots) {
-    return std::any_of(slots.begin(), slots.end(), [](FxSlot const& s) { return !s.empty(); });
-}
-
 void writeLayer(JsonText& w, Layer const& l) {
     w.beginObject().member("cents", l.cents).member("gain", l.gain);
     if (!l.ktrk)

@@ -14,10 +14,6 @@ using namespace jsonread;
 
 namespace {
 
-bool anyEffect(std::array<FxSlot, 4> const& slots) {
-    return std::any_of(slots.begin(), slots.end(), [](FxSlot const& s) { return !s.empty(); });
-}
-
 // A pad without layers is left out when it prints as a default pad does.
 bool padIsDefault(Pad const& pad) {
     static Pad const kDefault;

@@ -13,9 +13,6 @@ namespace orvl {
 
 class JsonText;
 
-// The name of the user's Q-Link default file in the settings folder.
-inline constexpr char kQLinkDefaultFile[] = "qlinks-default.json";
-
 nlohmann::json qlinksToJson(QLinkSlots const& slots);
 void writeQLinks(JsonText& out, QLinkSlots const& slots);
 // Reads an array over the slots; also takes the older one-bank forms of 8 and
