@@ -5,6 +5,7 @@
 // a large project then saves several times faster. Writers give the keys of
 // each object in ascending byte order; the printer checks that they do.
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <memory>
