@@ -1,0 +1,279 @@
+#include "files/ProjectJsonSequences.h"
+
+#include <algorithm>
+
+#include "files/ProjectJsonLimits.h"
+#include "files/ProjectJsonRead.h"
+#include "files/ProjectJsonText.h"
+
+namespace orvl {
+
+using namespace jsonread;
+
+thread_local bool tCompareText = false;
+
+namespace {
+
+constexpr auto kDump = Json::error_handler_t::replace;
+
+// The kept record of an event, when it is a JSON object.
+void writeExtra(JsonText& w, SharedText const& x) {
+    if (x.empty())
+        return;
+    Json const parsed = Json::parse(x.str(), nullptr, false);
+    if (parsed.is_object() && nestingDepth(parsed, doclimits::kExtraDepth) <= doclimits::kExtraDepth)
+        w.key("x").json(parsed);
+}
+
+SharedText readExtra(Json const& o) {
+    Json const* x = find(o, "x");
+    if (!x || !x->is_object() || nestingDepth(*x, doclimits::kExtraDepth) > doclimits::kExtraDepth)
+        return {};
+    return SharedText(x->dump(-1, ' ', false, kDump));
+}
+
+void writeNote(JsonText& w, NoteEvent const& n) {
+    w.beginObject();
+    if (n.at >= 0.0f)
+        w.member("at", n.at);
+    if (n.co >= 0.0f)
+        w.member("co", n.co);
+    w.member("d", n.d);
+    if (n.de >= 0.0f)
+        w.member("de", n.de);
+    w.member("n", n.n);
+    if (n.pr != 100)
+        w.member("pr", n.pr);
+    if (n.ra > 1)
+        w.member("ra", n.ra);
+    if (n.sl >= 0)
+        w.member("sl", n.sl);
+    w.member("t", n.t);
+    if (n.tu != -1000.0f)
+        w.member("tu", n.tu);
+    w.member("v", n.v);
+    writeExtra(w, n.x);
+    w.endObject();
+}
+
+void writeAuto(JsonText& w, AutoEvent const& e) {
+    w.beginObject();
+    if (e.inv)
+        w.member("inv", true);
+    w.member("p", e.p).member("t", e.t).member("tg", e.tg).member("ty", e.ty).member("v", e.v);
+    writeExtra(w, e.x);
+    w.endObject();
+}
+
+void writeTrack(JsonText& w, Track const& t) {
+    w.beginObject().key("auto");
+    if (tCompareText) {
+        w.value(t.automation.size());
+    } else {
+        w.beginArray();
+        for (AutoEvent const& e : t.automation)
+            writeAuto(w, e);
+        w.endArray();
+    }
+    w.member("colour", t.colour).key("events");
+    if (tCompareText) {
+        w.value(t.events.size());
+    } else {
+        w.beginArray();
+        for (NoteEvent const& n : t.events)
+            writeNote(w, n);
+        w.endArray();
+    }
+    w.member("flex", t.flex).member("len", t.len).member("lenFollows", t.lenFollows).member("level", t.level);
+    w.member("midiAll", t.midiAll).member("midiCh", t.midiCh);
+    if (t.midiLastPad)
+        w.member("midiLastPad", true);
+    w.member("midiPort", t.midiPort).member("mute", t.mute).member("name", t.name).member("pan", t.pan);
+    w.member("program", t.program).member("solo", t.solo).member("type", t.type).endObject();
+}
+
+// Pad and note numbers run 0 to 127; a drum track's note indexes the pads.
+std::uint16_t noteNumber(Json const& o) {
+    auto const n = static_cast<std::uint16_t>(getInt(o, "n", 0));
+    return std::min<std::uint16_t>(n, doclimits::kPads - 1);
+}
+
+NoteEvent noteFromJson(Json const& o) {
+    NoteEvent n;
+    n.t = getU32(o, "t", 0);
+    n.n = noteNumber(o);
+    n.v = static_cast<std::uint8_t>(getInt(o, "v", 100));
+    n.v = std::clamp<std::uint8_t>(n.v, 1, 127);
+    n.d = getU32(o, "d", 0);
+    n.sl = static_cast<std::int16_t>(getInt(o, "sl", -1));
+    if (n.sl < 0)
+        n.sl = -1;  // every negative slice means none, and none is what a writer leaves out
+    n.tu = getFloat(o, "tu", -1000.0f);
+    n.co = getFloat(o, "co", -1.0f);
+    n.at = getFloat(o, "at", -1.0f);
+    n.de = getFloat(o, "de", -1.0f);
+    n.pr = static_cast<std::int8_t>(std::clamp(getInt(o, "pr", 100), 0, 100));
+    n.ra = static_cast<std::int8_t>(std::clamp(getInt(o, "ra", 1), 1, 8));
+    n.x = readExtra(o);
+    return n;
+}
+
+AutoEvent autoFromJson(Json const& o) {
+    AutoEvent e;
+    e.t = getU32(o, "t", 0);
+    e.ty = static_cast<std::int8_t>(getInt(o, "ty", 1));
+    auto const target = static_cast<std::int16_t>(getInt(o, "tg", -1));
+    e.tg = target >= 0 && target < doclimits::kPads ? target : std::int16_t(-1);
+    e.p = getU32(o, "p", 0);
+    e.v = getFloat(o, "v", 0.0f);
+    e.inv = getBool(o, "inv", false);
+    e.x = readExtra(o);
+    return e;
+}
+
+void sortByTick(std::vector<AutoEvent>& events) {
+    std::stable_sort(events.begin(), events.end(), [](AutoEvent const& a, AutoEvent const& b) { return a.t < b.t; });
+}
+
+Track trackFromJson(Json const& o) {
+    Track t;
+    t.name = getString(o, "name", "");
+    t.type = static_cast<std::int8_t>(getInt(o, "type", 0));
+    if (t.type < 0 || t.type > 2)
+        t.type = 0;
+    t.program = getU32(o, "program", 0);
+    t.mute = getBool(o, "mute", false);
+    t.solo = getBool(o, "solo", false);
+    t.level = getFloat(o, "level", 1.0f);
+    t.pan = getFloat(o, "pan", 0.0f);
+    t.midiCh = std::clamp(getInt(o, "midiCh", 1), 1, 16);
+    t.midiPort = std::clamp(getInt(o, "midiPort", 0), -1, 3);
+    t.midiAll = getBool(o, "midiAll", false);
+    if (Json const* events = find(o, "events")) {
+        if (events->is_array())
+            t.events.reserve(events->size());
+        forEach(*events, [&](Json const& e) {
+            if (!e.is_object())
+                lookupError(e);
+            t.events.push_back(noteFromJson(e));
+        });
+    }
+    forEachIn(o, "auto", [&](Json const& e) {
+        if (!e.is_object())
+            lookupError(e);
+        t.automation.push_back(autoFromJson(e));
+    });
+    sortByTick(t.automation);
+    t.colour = getU32(o, "colour", 0xFF000000u);
+    t.lenFollows = getBool(o, "lenFollows", true);
+    t.len = getU64(o, "len", 0);
+    t.flex = getBool(o, "flex", false);
+    t.midiLastPad = getBool(o, "midiLastPad", false);
+    return t;
+}
+
+}  // namespace
+
+void writeSequence(JsonText& w, Sequence const& s) {
+    w.beginObject().member("bars", s.bars).member("bpm", s.bpm).member("den", s.den).member("id", s.id);
+    w.member("loop", s.loop).member("loopEnd", s.loopEnd).member("loopStart", s.loopStart).member("name", s.name);
+    w.member("num", s.num);
+    if (!s.seqAuto.empty()) {
+        w.key("seqAuto").beginArray();
+        for (AutoEvent const& e : s.seqAuto)
+            w.beginObject().member("inv", e.inv).member("p", e.p).member("t", e.t).member("v", e.v).endObject();
+        w.endArray();
+    }
+    if (!s.tempo.empty()) {
+        w.key("tempo").beginArray();
+        for (TempoChange const& c : s.tempo) {
+            w.beginObject().member("bpm", c.bpm);
+            if (!c.stock.empty())
+                w.member("stock", c.stock.str());
+            w.member("t", c.t).endObject();
+        }
+        w.endArray();
+    }
+    w.key("tracks").beginArray();
+    for (Track const& t : s.tracks)
+        writeTrack(w, t);
+    w.endArray();
+    if (!s.tsig.empty()) {
+        w.key("tsig").beginArray();
+        for (SigChange const& c : s.tsig)
+            w.beginObject().member("bar", c.bar).member("den", c.den).member("num", c.num).endObject();
+        w.endArray();
+    }
+    w.endObject();
+}
+
+Json sequenceToJson(Sequence const& s) {
+    return jsonOf([&](JsonText& w) { writeSequence(w, s); });
+}
+
+std::string sequenceToJsonText(Sequence const& s) {
+    std::string text;
+    JsonText w(text, JsonText::NonFinite::Null);
+    writeSequence(w, s);
+    return text;
+}
+
+Sequence sequenceFromJson(Json const& o) {
+    Sequence s;
+    s.id = getU32(o, "id", 0);
+    s.name = getString(o, "name", "");
+    s.bars = static_cast<std::uint16_t>(getInt(o, "bars", 4));
+    s.bpm = getDouble(o, "bpm", 0.0);
+    s.num = static_cast<std::uint8_t>(getInt(o, "num", 4));
+    s.den = static_cast<std::uint8_t>(getInt(o, "den", 4));
+    s.loopStart = getU32(o, "loopStart", 0);
+    s.loopEnd = getU32(o, "loopEnd", s.bars);
+    s.loop = getBool(o, "loop", true);
+
+    forEachIn(o, "tsig", [&](Json const& e) {
+        SigChange c;
+        c.bar = getU32(e, "bar", 1);
+        c.num = static_cast<std::uint8_t>(getInt(e, "num", 4));
+        c.den = static_cast<std::uint8_t>(getInt(e, "den", 4));
+        s.tsig.push_back(c);
+    });
+    s.clampToRange();
+
+    forEachIn(o, "tempo", [&](Json const& e) {
+        TempoChange c;
+        c.t = getU32(e, "t", 0);
+        c.bpm = std::clamp(getDouble(e, "bpm", 120.0), 20.0, 999.0);
+        if (Json const* stock = find(e, "stock")) {
+            if (!stock->is_string())
+                kindError(*stock, "string");
+            c.stock = SharedText(stock->get_ref<Json::string_t const&>());
+        }
+        s.tempo.push_back(std::move(c));
+    });
+    std::stable_sort(s.tempo.begin(), s.tempo.end(), [](TempoChange const& a, TempoChange const& b) { return a.t < b.t; });
+
+    forEachIn(o, "seqAuto", [&](Json const& e) {
+        AutoEvent a;
+        a.t = getU32(e, "t", 0);
+        a.p = getU32(e, "p", 0);
+        a.v = getFloat(e, "v", 0.0f);
+        a.inv = getBool(e, "inv", false);
+        a.ty = 0;
+        a.tg = -1;
+        if (a.p >= autotarget::kFlexPattern && a.p <= autotarget::kFlexMode)
+            s.seqAuto.push_back(a);
+    });
+    sortByTick(s.seqAuto);
+
+    forEachIn(o, "tracks", [&](Json const& e) {
+        if (s.tracks.size() >= static_cast<std::size_t>(doclimits::kTracksPerSequence))
+            return false;
+        if (!e.is_object())
+            lookupError(e);
+        s.tracks.push_back(trackFromJson(e));
+        return true;
+    });
+    return s;
+}
+
+}  // namespace orvl

@@ -1,0 +1,174 @@
+#include "files/QLinkJson.h"
+
+#include <algorithm>
+
+#include "files/ProjectJsonRead.h"
+#include "files/ProjectJsonText.h"
+
+namespace orvl {
+
+using namespace jsonread;
+
+namespace {
+
+void writeSlot(JsonText& w, QLinkSlot const& q) {
+    w.beginObject();
+    if (q.fx != 0)
+        w.member("fx", q.fx);
+    if (q.hi != 1.0f)
+        w.member("hi", q.hi);
+    if (q.idx != 0)
+        w.member("idx", q.idx);
+    if (q.lo != 0.0f)
+        w.member("lo", q.lo);
+    if (q.on)
+        w.member("on", true);
+    if (q.pad >= 0)
+        w.member("pad", q.pad);
+    if (q.set != 0)
+        w.member("set", q.set);
+    w.member("t", q.t);
+    if (q.trk >= 0)
+        w.member("trk", q.trk);
+    w.endObject();
+}
+
+QLinkSlot slotFromJson(Json const& o) {
+    auto const index = [&](char const* key) {
+        int const v = getInt(o, key, -1);
+        return static_cast<std::int16_t>(v < 0 ? -1 : std::min(v, 127));
+    };
+    QLinkSlot q;
+    q.t = static_cast<std::uint8_t>(std::clamp(getInt(o, "t", 0), 0, 30));
+    q.on = getBool(o, "on", false);
+    q.pad = index("pad");
+    q.trk = index("trk");
+    q.idx = static_cast<std::uint8_t>(std::clamp(getInt(o, "idx", 0), 0, 127));
+    q.fx = static_cast<std::uint8_t>(std::clamp(getInt(o, "fx", 0), 0, 3));
+    q.set = static_cast<std::uint16_t>(std::clamp(getInt(o, "set", 0), 0, 4095));
+    q.lo = std::clamp(getFloat(o, "lo", 0.0f), 0.0f, 1.0f);
+    q.hi = std::clamp(getFloat(o, "hi", 1.0f), 0.0f, 1.0f);
+    return q;
+}
+
+// Slot of element i in an array of n elements.
+int slotOf(std::size_t i, std::size_t n) {
+    if (n != 26 || i < 8)
+        return static_cast<int>(i);
+    // The 26-element form: bank 1 whole, then the six knob slots of banks 2 to 4.
+    std::size_t const c = (i - 8) % 6;
+    std::size_t const bank = std::min<std::size_t>((i - 8) / 6 + 1, 9);
+    std::size_t const control = c < 3 ? 1 + c : 5 + (c - 3);
+    return static_cast<int>(bank * 8 + control);
+}
+
+}  // namespace
+
+void writeQLinks(JsonText& w, QLinkSlots const& slots) {
+    w.beginArray();
+    for (QLinkSlot const& q : slots)
+        writeSlot(w, q);
+    w.endArray();
+}
+
+Json qlinksToJson(QLinkSlots const& slots) {
+    return jsonOf([&](JsonText& w) { writeQLinks(w, slots); });
+}
+
+void qlinksFromJson(Json const& array, QLinkSlots& slots) {
+    if (!array.is_array())
+        return;
+    std::size_t const n = array.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        int const slot = slotOf(i, n);
+        if (slot >= kQLinkSlots)
+            break;
+        if (array[i].is_object())
+            slots[static_cast<std::size_t>(slot)] = slotFromJson(array[i]);
+    }
+    if (n == 8 || n == 26) {
+        for (int bank = 1; bank < kQLinkBanks; ++bank) {
+            slots[static_cast<std::size_t>(bank * 8)] = slots[0];
+            slots[static_cast<std::size_t>(bank * 8 + 4)] = slots[4];
+        }
+    }
+}
+
+std::string qlinksToJsonText(QLinkSlots const& slots) {
+    std::string text;
+    JsonText w(text, JsonText::NonFinite::Zero);
+    writeQLinks(w, slots);
+    return text;
+}
+
+bool qlinksFromJsonText(std::string const& text, QLinkSlots& slots) {
+    Json const j = Json::parse(text, nullptr, false);
+    if (!j.is_array())
+        return false;
+    QLinkSlots read = slots;
+    try {
+        qlinksFromJson(j, read);
+    } catch (std::exception const&) {
+        return false;
+    }
+    slots = read;
+    return true;
+}
+
+std::string qlinkDefaultToJsonText(QLinkSlots const& slots, std::uint16_t banksOn) {
+    std::string text;
+    JsonText w(text, JsonText::NonFinite::Zero);
+    w.beginObject().member("banksOn", (banksOn & 0x3FEu) | 1u).key("qlinks");
+    writeQLinks(w, slots);
+    w.endObject();
+    return text;
+}
+
+bool qlinkDefaultFromJsonText(std::string const& text, QLinkSlots& slots, std::uint16_t& banksOn) {
+    Json const j = Json::parse(text, nullptr, false);
+    QLinkSlots read = slots;
+    std::uint16_t mask = 0;
+    try {
+        if (j.is_object()) {
+            auto const list = j.find("qlinks");
+            if (list == j.end() || !list->is_array())
+                return false;
+            qlinksFromJson(*list, read);
+            auto const stored = j.find("banksOn");
+            if (stored != j.end() && stored->is_number_integer())
+                mask = static_cast<std::uint16_t>((number<std::uint32_t>(*stored, 1) & 0x3FEu) | 1u);
+            else
+                mask = qlinkBanksInUse(read);
+        } else if (j.is_array()) {
+            qlinksFromJson(j, read);
+            mask = qlinkBanksInUse(read);
+        } else {
+            return false;
+        }
+    } catch (std::exception const&) {
+        return false;
+    }
+    slots = read;
+    banksOn = mask;
+    return true;
+}
+
+std::uint16_t qlinkBanksInUse(QLinkSlots const& slots) {
+    QLinkSlots const fresh = defaultQLinks();
+    std::uint16_t mask = 1;
+    for (int bank = 1; bank < kQLinkBanks; ++bank) {
+        for (int k = 0; k < 8; ++k) {
+            auto const i = static_cast<std::size_t>(bank * 8 + k);
+            QLinkSlot const& a = slots[i];
+            QLinkSlot const& b = fresh[i];
+            if (a.t != b.t || a.pad != b.pad || a.trk != b.trk || a.idx != b.idx || a.fx != b.fx || a.set != b.set ||
+                a.lo != b.lo || a.hi != b.hi || a.on) {
+                mask = static_cast<std::uint16_t>(mask | (1u << bank));
+                break;
+            }
+        }
+    }
+    return mask;
+}
+
+}  // namespace orvl
