@@ -195,9 +195,10 @@ Project readProject(Json const& root) {
         Sample& s = p.samples.emplace_back(sampleFromJson(o));
         maxId = std::max(maxId, s.id);
     });
+    if (Json const* list = find(root, "programs"); list && list->is_array() &&
+                                                     list->size() > static_cast<std::size_t>(doclimits::kPrograms))
+        throw std::runtime_error("more than " + std::to_string(doclimits::kPrograms) + " programs");
     forEachIn(root, "programs", [&](Json const& o) {
-        if (p.programs.size() >= static_cast<std::size_t>(doclimits::kPrograms))
-            return false;
         Program& program = p.programs.emplace_back(programFromJson(o));
         maxId = std::max(maxId, program.id);
         return true;

@@ -10,7 +10,9 @@ namespace orvl::doclimits {
 
 inline constexpr int kSequences = kMaxSequences;
 inline constexpr int kTracksPerSequence = kMaxTracks;
-inline constexpr int kPrograms = 256;
+// Programs have no limit of their own; a document holding more than this is
+// refused (not cut) so that no program of a real project is silently lost.
+inline constexpr int kPrograms = 1024;
 inline constexpr int kKeygroupsPerProgram = 128;
 inline constexpr int kLayersPerPad = 8;
 inline constexpr int kSlicesPerSample = 128;

@@ -38,7 +38,7 @@ TEST(ProjectDocumentMends, CountsStopAtTheProgramsLimits) {
         {"{\"sequences\":" + repeated("{}", 130) + "}", [](Project const& p) { return p.sequences.size(); }, 128},
         {"{\"sequences\":[{\"tracks\":" + repeated("{}", 130) + "}]}",
          [](Project const& p) { return p.sequences[0].tracks.size(); }, 128},
-        {"{\"programs\":" + repeated("{}", 300) + "}", [](Project const& p) { return p.programs.size(); }, 256},
+        {"{\"programs\":" + repeated("{}", 300) + "}", [](Project const& p) { return p.programs.size(); }, 300},
         {"{\"programs\":[{\"keygroups\":" + repeated("{}", 140) + "}]}",
          [](Project const& p) { return p.programs[0].keygroups.size(); }, 128},
         {"{\"programs\":[{\"pads\":[{\"i\":4,\"layers\":" + tenLayers + "}]}]}",
@@ -55,6 +55,17 @@ TEST(ProjectDocumentMends, CountsStopAtTheProgramsLimits) {
     };
     for (Case const& c : cases)
         EXPECT_EQ(c.count(readDocument(c.doc)), c.want) << c.doc.substr(0, 60);
+}
+
+// Programs have no limit in a project, so too many of them refuse the whole
+// document rather than losing some: an empty "{}" program costs over 100 KB.
+TEST(ProjectDocumentMends, TooManyProgramsRefuseTheDocument) {
+    Project target;
+    target.name = "Live";
+    std::string error;
+    EXPECT_FALSE(projectFromJsonText("{\"programs\":" + repeated("{}", 1025) + "}", target, &error));
+    EXPECT_EQ(error, "damaged project data: more than 1024 programs");
+    EXPECT_EQ(target.name, "Live") << "a refused document leaves the project alone";
 }
 
 TEST(ProjectDocumentMends, NumbersThatIndexTablesAreBroughtIntoRange) {
