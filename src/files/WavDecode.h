@@ -47,42 +47,42 @@ inline std::uint32_t le32(unsigned char const* p) {
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// Converts n samples of the form into floats. The scale factors are powers of
-// two, so multiplying is the same as dividing, bit for bit.
+// Sample i of a block of the form. The scale factors are powers of two, so
+// multiplying is the same as dividing, bit for bit.
+template <Form F>
+inline float sampleAt(unsigned char const* in, std::size_t i) {
+    if constexpr (F == Form::Pcm8) {
+        return static_cast<float>(static_cast<int>(in[i]) - 128) * (1.0f / 128.0f);
+    } else if constexpr (F == Form::Pcm16) {
+        return static_cast<float>(static_cast<std::int16_t>(le16(in + 2 * i))) * (1.0f / 32768.0f);
+    } else if constexpr (F == Form::Pcm24) {
+        unsigned char const* p = in + 3 * i;
+        auto const u = (static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
+                       (static_cast<std::uint32_t>(p[2]) << 24);
+        return static_cast<float>(static_cast<std::int32_t>(u) >> 8) * (1.0f / 8388608.0f);
+    } else if constexpr (F == Form::Pcm32) {
+        return static_cast<float>(static_cast<std::int32_t>(le32(in + 4 * i))) * (1.0f / 2147483648.0f);
+    } else {
+        float const x = std::bit_cast<float>(le32(in + 4 * i));
+        return std::isfinite(x) ? std::clamp(x, -8.0f, 8.0f) : 0.0f;
+    }
+}
+
+template <Form F>
+inline void decodeAs(unsigned char const* in, float* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = sampleAt<F>(in, i);
+}
+
+// Converts n samples of the form into floats.
 inline void decode(Form form, unsigned char const* in, float* out, std::size_t n) {
     switch (form) {
-    case Form::Pcm8:
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = static_cast<float>(static_cast<int>(in[i]) - 128) * (1.0f / 128.0f);
-        break;
-    case Form::Pcm16:
-        for (std::size_t i = 0; i < n; ++i) {
-            auto const v = static_cast<std::int16_t>(le16(in + 2 * i));
-            out[i] = static_cast<float>(v) * (1.0f / 32768.0f);
-        }
-        break;
-    case Form::Pcm24:
-        for (std::size_t i = 0; i < n; ++i) {
-            unsigned char const* p = in + 3 * i;
-            auto const u = (static_cast<std::uint32_t>(p[0]) << 8) | (static_cast<std::uint32_t>(p[1]) << 16) |
-                           (static_cast<std::uint32_t>(p[2]) << 24);
-            out[i] = static_cast<float>(static_cast<std::int32_t>(u) >> 8) * (1.0f / 8388608.0f);
-        }
-        break;
-    case Form::Pcm32:
-        for (std::size_t i = 0; i < n; ++i) {
-            auto const v = static_cast<std::int32_t>(le32(in + 4 * i));
-            out[i] = static_cast<float>(v) * (1.0f / 2147483648.0f);
-        }
-        break;
-    case Form::Float32:
-        for (std::size_t i = 0; i < n; ++i) {
-            float const x = std::bit_cast<float>(le32(in + 4 * i));
-            out[i] = std::isfinite(x) ? std::clamp(x, -8.0f, 8.0f) : 0.0f;
-        }
-        break;
-    case Form::None:
-        break;
+    case Form::Pcm8: decodeAs<Form::Pcm8>(in, out, n); break;
+    case Form::Pcm16: decodeAs<Form::Pcm16>(in, out, n); break;
+    case Form::Pcm24: decodeAs<Form::Pcm24>(in, out, n); break;
+    case Form::Pcm32: decodeAs<Form::Pcm32>(in, out, n); break;
+    case Form::Float32: decodeAs<Form::Float32>(in, out, n); break;
+    case Form::None: break;
     }
 }
 

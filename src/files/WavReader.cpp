@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,11 +52,68 @@ struct Format {
 
 enum class Step { Go, End, Fatal };
 
+// The multiplier of contentHashOf, which the reader computes while decoding
+// (a word of two floats at a time, the first in the low half) and must match
+// bit for bit.
+constexpr std::uint64_t kHashMul = 0x9e3779b97f4a7c15ull;
+
+// Samples i and i + 1 of a block.
+template <Form F>
+inline void pairAt(unsigned char const* in, std::size_t i, float& a, float& b) {
+    if constexpr (F == Form::Pcm24 && std::endian::native == std::endian::little) {
+        // One load for both; the block buffer has room for the two bytes read past them.
+        std::uint64_t u;
+        std::memcpy(&u, in + 3 * i, 8);
+        a = static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(u) << 8) >> 8) * (1.0f / 8388608.0f);
+        b = static_cast<float>(static_cast<std::int32_t>(static_cast<std::uint32_t>(u >> 24) << 8) >> 8) *
+            (1.0f / 8388608.0f);
+    } else {
+        a = sampleAt<F>(in, i);
+        b = sampleAt<F>(in, i + 1);
+    }
+}
+
+// Decodes n samples and folds the first `hashed` (even) of them into the
+// hash in the same pass, which hides most of the conversion behind the
+// hash's serial chain.
+template <Form F>
+void decodeHashing(unsigned char const* in, float* out, std::size_t n, std::size_t hashed, std::uint64_t& hash) {
+    std::uint64_t h = hash;
+    std::size_t i = 0;
+    for (; i < hashed; i += 2) {
+        float a, b;
+        pairAt<F>(in, i, a, b);
+        out[i] = a;
+        out[i + 1] = b;
+        std::uint64_t w;
+        std::memcpy(&w, out + i, 8);  // read as contentHashOf reads it
+        h ^= w;
+        h *= kHashMul;
+        h ^= h >> 29;
+    }
+    hash = h;
+    for (; i < n; ++i)
+        out[i] = sampleAt<F>(in, i);
+}
+
+void decodeHashing(Form form, unsigned char const* in, float* out, std::size_t n, std::size_t hashed,
+                   std::uint64_t& hash) {
+    switch (form) {
+    case Form::Pcm8: decodeHashing<Form::Pcm8>(in, out, n, hashed, hash); break;
+    case Form::Pcm16: decodeHashing<Form::Pcm16>(in, out, n, hashed, hash); break;
+    case Form::Pcm24: decodeHashing<Form::Pcm24>(in, out, n, hashed, hash); break;
+    case Form::Pcm32: decodeHashing<Form::Pcm32>(in, out, n, hashed, hash); break;
+    case Form::Float32: decodeHashing<Form::Float32>(in, out, n, hashed, hash); break;
+    case Form::None: break;
+    }
+}
+
 class WavWalk {
 public:
     WavWalk(InFile& file, std::int64_t size, SampleAudio& audio) : file_(file), size_(size), audio_(audio) {}
 
     bool run();
+    std::uint64_t hash() const { return hash_; }
 
 private:
     std::uint64_t bytesLeft() const {
@@ -77,6 +135,7 @@ private:
     Format format_;
     bool decoded_ = false;
     bool slicSeen_ = false;
+    std::uint64_t hash_ = 0;  // content hash of the decoded samples
     std::vector<SlicePair> smplPairs_;
 };
 
@@ -113,18 +172,25 @@ Step WavWalk::data(std::uint32_t declared) {
     std::size_t const b = bytesOf(form);
     std::uint64_t const size = std::min<std::uint64_t>(declared, bytesLeft());
     std::size_t const count = static_cast<std::size_t>(size / b);
+    std::size_t const kept = count / format_.channels * format_.channels;  // whole frames, when all is read
     std::vector<float>& out = audio_.data;
-    out.resize(count);
+    out.clear();
+    out.reserve(count);
 
-    unsigned char buffer[kReadBuffer];
-    std::size_t const block = kReadBuffer / b;
+    // The vector grows block by block so that its memory is written once, and
+    // the content hash is taken while each block is still in the cache.
+    unsigned char buffer[kReadBuffer + 8] = {};  // the pair decoder may read two bytes past a block
+    std::size_t const block = kReadBuffer / b;  // even for every form, so blocks hold whole hash words
+    std::uint64_t hash = 0x14650fb0739d0383ull ^ static_cast<std::uint64_t>(kept);
     std::size_t done = 0;
     std::uint64_t consumed = 0;
     while (done < count) {
         std::size_t const want = std::min(block, count - done);
         std::size_t const got = std::fread(buffer, 1, want * b, file_.f);
         std::size_t const whole = got / b;
-        decode(form, buffer, out.data() + done, whole);
+        out.resize(done + whole);
+        std::size_t const hashed = (std::min(done + whole, kept) - std::min(done, kept)) & ~std::size_t{1};
+        decodeHashing(form, buffer, out.data() + done, whole, hashed, hash);
         done += whole;
         consumed += got;
         if (got < want * b)
@@ -141,6 +207,15 @@ Step WavWalk::data(std::uint32_t declared) {
         return Step::Fatal;
     }
     out.resize(frames * format_.channels);
+    if (out.size() == kept) {
+        if (kept % 2 != 0) {
+            hash ^= std::bit_cast<std::uint32_t>(out.back());
+            hash *= kHashMul;
+        }
+        hash_ = hash;
+    } else {
+        hash_ = contentHashOf(out);  // a short read: fewer samples than the hash was begun for
+    }
     audio_.rate = format_.rate;
     audio_.channels = static_cast<std::uint16_t>(format_.channels);
     if (consumed < size)
@@ -264,6 +339,7 @@ bool riffWave(unsigned char const* head) {
 
 bool readWav(std::string const& path, SampleAudio& audio) {
     bool ok;
+    std::uint64_t hash = 0;
     {
         InFile file(path);
         if (!file.f)
@@ -274,11 +350,12 @@ bool readWav(std::string const& path, SampleAudio& audio) {
             return false;
         WavWalk walk(file, size, audio);
         ok = walk.run();
+        hash = walk.hash();
     }
     if (!ok)
         return false;
     audio.sourcePath = path;
-    audio.contentHash = contentHashOf(audio.data);
+    audio.contentHash = hash;
     std::error_code ec;
     auto const bytes = std::filesystem::file_size(path, ec);
     audio.sourceSize = ec ? 0 : static_cast<std::uint64_t>(bytes);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <random>
 
 #include "TempRoots.h"
 #include "WavFixture.h"
@@ -248,6 +249,26 @@ TEST_F(WavRead, RecordsWhereTheAudioCameFrom) {
     EXPECT_EQ(a.contentHash, contentHashOf(a.data));
     EXPECT_EQ(a.sourceSize, std::filesystem::file_size(path));
     EXPECT_EQ(a.sourceTime, std::filesystem::last_write_time(path).time_since_epoch().count());
+}
+
+TEST_F(WavRead, HashesExactlyTheSamplesItKeeps) {
+    // Sizes across the reader's blocks, odd sample counts and partial last frames.
+    struct Case {
+        unsigned tag, bits, channels;
+        std::size_t samples;
+    } const cases[] = {
+        {1, 8, 1, 65537}, {1, 16, 1, 16385}, {1, 16, 2, 40001}, {1, 24, 2, 21845},
+        {1, 24, 3, 30001}, {1, 32, 1, 8193},  {3, 32, 2, 20000}, {1, 24, 1, 1},
+    };
+    std::mt19937 rng(3);
+    for (auto const& c : cases) {
+        Bytes data(c.samples * (c.bits / 8));
+        for (auto& byte : data)
+            byte = static_cast<std::uint8_t>(rng());
+        SampleAudio const a = read(save(WavBuilder().fmt(c.tag, c.channels, 44100, c.bits).data(data)));
+        EXPECT_EQ(a.data.size(), c.samples / c.channels * c.channels);
+        EXPECT_EQ(a.contentHash, contentHashOf(a.data)) << c.bits << " bits, " << c.samples;
+    }
 }
 
 TEST(WavSlices, TakesStartsAndEndsOnlyWhenTheEndsSayMore) {
