@@ -191,6 +191,11 @@ bool copyWav(std::string const& source, std::string const& target, std::vector<s
         c.bodyAt = at + 8;
         c.size = std::min(declared, fileSize - c.bodyAt);
         at = c.bodyAt + evenUp(declared);
+        // A format chunk cut off by the end of the file follows the audio and
+        // the reader never used it; capped to a few bytes it would make the
+        // copy unreadable, so it is left out.
+        if (c.size < declared && std::memcmp(c.id, "fmt ", 4) == 0)
+            continue;
         if (newSlic) {
             bool const isSlic = std::memcmp(c.id, "slic", 4) == 0;
             if (isSlic) {

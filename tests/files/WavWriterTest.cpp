@@ -253,6 +253,14 @@ TEST_F(WavWrite, CopiesElsewhereInTheSourceEncodingAndMendsItsChunks) {
     Bytes want = WavBuilder().fmt(1, 1, 8000, 8).data(test::pcm8({10, 20, 30})).chunk("tail", {1, 2, 3}).bytes();
     EXPECT_EQ(test::readBytes(path("copy.wav")), want);
     EXPECT_EQ(test::readBytes(from), src);
+
+    // A format chunk cut off after the audio is left out: capped, it would be too short to read.
+    Bytes cut = WavBuilder().fmt(1, 1, 8000, 8).data(test::pcm8({10, 20, 30})).bytes();
+    cut.insert(cut.end(), {'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1});
+    std::string const cutFrom = WavBuilder::writeBytes(dir / "cut.wav", cut);
+    ASSERT_TRUE(writeSampleWav(Sample{}, read(cutFrom), path("cut-copy.wav"), true));
+    EXPECT_EQ(chunkIds(test::readBytes(path("cut-copy.wav"))), (std::vector<std::string>{"fmt ", "data"}));
+    EXPECT_EQ(read(path("cut-copy.wav")).data, read(cutFrom).data);
 }
 
 TEST_F(WavWrite, EncodesWhenTheAudioOrItsFileNoLongerMatch) {
