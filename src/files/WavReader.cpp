@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "files/Wav.h"
@@ -297,7 +298,7 @@ void WavWalk::finish() {
 bool WavWalk::run() {
     for (;;) {
         unsigned char head[8];
-        if (!file_.read(head, 8))
+        if (file_.pos() >= size_ || !file_.read(head, 8))  // the size also bounds files that never end
             break;
         std::uint32_t const size = le32(head + 4);
         Step step;
@@ -349,7 +350,11 @@ bool readWav(std::string const& path, SampleAudio& audio) {
         if (size < 0 || !file.read(head, 12) || !riffWave(head))
             return false;
         WavWalk walk(file, size, audio);
-        ok = walk.run();
+        try {
+            ok = walk.run();
+        } catch (std::bad_alloc const&) {
+            ok = false;  // audio larger than the memory left
+        }
         hash = walk.hash();
     }
     if (!ok)
@@ -409,14 +414,14 @@ bool wavHoldsAudio(std::string const& path, std::vector<float> const& samples, s
         std::uint32_t const size = le32(chunk + 4);
         if (sameId(chunk, "fmt ")) {
             unsigned char b[26];
-            std::size_t const want = std::min<std::size_t>(size, 26);
-            if (size < 16 || std::fread(b, 1, want, file.f) != want)
+            std::size_t const got = size < 16 ? 0 : std::fread(b, 1, std::min<std::size_t>(size, 26), file.f);
+            if (got < 16)
                 return false;
             tag = le16(b);
             fileChannels = le16(b + 2);
             bits = le16(b + 14);
             if (tag == 0xFFFE) {
-                if (size < 26)
+                if (size < 26 || got < 26)
                     return false;
                 tag = le16(b + 24);
             }
