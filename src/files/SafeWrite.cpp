@@ -26,6 +26,20 @@ std::string tempPathFor(std::string const& path, std::string const& suffix) {
     return (p.parent_path() / (hashed + suffix)).string();
 }
 
+bool finishFile(std::FILE* file, bool ok, std::string const& temp, std::string const& target) {
+    bool const flushed = std::fflush(file) == 0;
+    if (!ok || !flushed || fsync(fileno(file)) != 0) {
+        std::fclose(file);
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::fclose(file) != 0 || std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool writeFileSafely(std::string const& path, void const* data, unsigned long size) {
     std::string const temp = tempPathFor(path, ".part");
     std::FILE* f = std::fopen(temp.c_str(), "wb");

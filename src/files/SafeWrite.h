@@ -3,6 +3,8 @@
 // same folder, flushed to disk and renamed over the target, so that a crash
 // or power loss leaves either the old file or the new one.
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace orvl {
@@ -15,6 +17,12 @@ std::string tempPathFor(std::string const& path, std::string const& suffix);
 // holds exactly the data. On failure the target keeps its old content and no
 // temporary file is left.
 bool writeFileSafely(std::string const& path, void const* data, unsigned long size);
+
+// The tail of every streamed write into a temporary file: flush, sync, close
+// and rename over the target. When `ok` is false (an earlier write failed) or
+// any step fails, the temporary is removed and the result is false; the file
+// is closed in every case.
+bool finishFile(std::FILE* file, bool ok, std::string const& temp, std::string const& target);
 
 // The 64-bit FNV-1a hash the program uses for hashed names (start value
 // 0x14650FB0739D0383, prime 0x100000001B3).
