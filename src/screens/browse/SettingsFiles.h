@@ -10,23 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "screens/browse/PlaySettings.h"
+
 namespace orvl {
-
-// The metronome ("metronome.txt"); levels are 0 to 1, stored in percent.
-struct MetroSettings {
-    int playMode = 0;  // 0 Off, 1 Play, 2 Record, 3 Rec+Play
-    int countIn = 1;   // 0 Off, 1 Record, 2 Rec+Play
-    int rate = 0;      // 0 1/4, 1 1/8, 2 1/16, 3 1/4T, 4 1/8T
-    int spare = 0;     // carried in copies, never stored
-    float level = 0.5f;
-    float accentLevel = 0.7f;
-    int countBars = 1;  // 1 to 8
-
-    // Writes the file through a temporary ".part" file; false (and no
-    // temporary left) on any failure. Does not create the folder.
-    bool save(std::string const& path) const;
-    bool operator==(MetroSettings const&) const = default;
-};
 
 // The unit's MIDI configuration ("midi-config.txt"; the keys are the names).
 struct MidiConfig {
