@@ -673,42 +673,16 @@ void const* pluginGetExtension(clap_plugin_t const* p, char const* id) {
 
 clap_version_t const kVersion = CLAP_VERSION_INIT;
 
-struct DescriptorStore {
-    std::size_t count = 0;
-    std::unique_ptr<BuiltinDescriptor[]> entries;
+struct FactoryTraits {
+    using Descriptor = BuiltinDescriptor;
+    static auto const& defs() { return builtinEffects(); }
+    static void describe(EffectDef const& def, Descriptor& out) { fx::describe(def, out); }
+    static clap_plugin_t const* create(EffectDef const& def, clap_plugin_descriptor_t const* desc,
+                                       clap_host_t const* host) {
+        return createPlugin(def, desc, host);
+    }
 };
-
-DescriptorStore const& descriptors() {
-    static DescriptorStore const store = [] {
-        DescriptorStore st;
-        auto const& defs = builtinEffects();
-        st.count = defs.size();
-        st.entries = std::make_unique<BuiltinDescriptor[]>(st.count);
-        for (std::size_t i = 0; i < st.count; ++i)
-            describe(*defs[i], st.entries[i]);
-        return st;
-    }();
-    return store;
-}
-
-std::uint32_t factoryCount(clap_plugin_factory_t const*) { return static_cast<std::uint32_t>(descriptors().count); }
-
-clap_plugin_descriptor_t const* factoryDescriptor(clap_plugin_factory_t const*, std::uint32_t index) {
-    DescriptorStore const& st = descriptors();
-    return index < st.count ? &st.entries[index].desc : nullptr;
-}
-
-clap_plugin_t const* factoryCreate(clap_plugin_factory_t const*, clap_host_t const* host, char const* id) {
-    if (!host || !id || !clap_version_is_compatible(host->clap_version))
-        return nullptr;
-    DescriptorStore const& st = descriptors();
-    for (std::size_t i = 0; i < st.count; ++i)
-        if (st.entries[i].def->id == id)
-            return createPlugin(*st.entries[i].def, &st.entries[i].desc, host);
-    return nullptr;
-}
-
-clap_plugin_factory_t const kFactory{factoryCount, factoryDescriptor, factoryCreate};
+using Factory = clapx::BuiltinFactory<FactoryTraits>;
 
 // ---- Preset discovery ----
 
@@ -822,7 +796,7 @@ void describe(EffectDef const& def, BuiltinDescriptor& out) {
     d.features = out.features;
 }
 
-clap_plugin_factory_t const* builtinFactory() { return &kFactory; }
+clap_plugin_factory_t const* builtinFactory() { return &Factory::factory; }
 
 clap_plugin_t* createPlugin(EffectDef const& def, clap_plugin_descriptor_t const* desc, clap_host_t const* host) {
     auto* s = new BuiltinPlugin;

@@ -200,42 +200,16 @@ void const* pluginGetExtension(clap_plugin_t const*, char const* id) {
 
 // ---- Factory ----
 
-struct DescriptorStore {
-    std::size_t count = 0;
-    std::unique_ptr<ProcessDescriptor[]> entries;
+struct FactoryTraits {
+    using Descriptor = ProcessDescriptor;
+    static auto const& defs() { return builtinProcesses(); }
+    static void describe(ProcessDef const& def, Descriptor& out) { fx::describe(def, out); }
+    static clap_plugin_t const* create(ProcessDef const& def, clap_plugin_descriptor_t const* desc,
+                                       clap_host_t const* host) {
+        return createProcessPlugin(def, desc, host);
+    }
 };
-
-DescriptorStore const& descriptors() {
-    static DescriptorStore const store = [] {
-        DescriptorStore st;
-        auto const& defs = builtinProcesses();
-        st.count = defs.size();
-        st.entries = std::make_unique<ProcessDescriptor[]>(st.count);
-        for (std::size_t i = 0; i < st.count; ++i)
-            describe(*defs[i], st.entries[i]);
-        return st;
-    }();
-    return store;
-}
-
-std::uint32_t factoryCount(clap_plugin_factory_t const*) { return static_cast<std::uint32_t>(descriptors().count); }
-
-clap_plugin_descriptor_t const* factoryDescriptor(clap_plugin_factory_t const*, std::uint32_t index) {
-    DescriptorStore const& st = descriptors();
-    return index < st.count ? &st.entries[index].desc : nullptr;
-}
-
-clap_plugin_t const* factoryCreate(clap_plugin_factory_t const*, clap_host_t const* host, char const* id) {
-    if (!host || !id || !clap_version_is_compatible(host->clap_version))
-        return nullptr;
-    DescriptorStore const& st = descriptors();
-    for (std::size_t i = 0; i < st.count; ++i)
-        if (st.entries[i].def->id == id)
-            return createProcessPlugin(*st.entries[i].def, &st.entries[i].desc, host);
-    return nullptr;
-}
-
-clap_plugin_factory_t const kFactory{factoryCount, factoryDescriptor, factoryCreate};
+using Factory = clapx::BuiltinFactory<FactoryTraits>;
 
 }  // namespace
 
@@ -256,7 +230,7 @@ void describe(ProcessDef const& def, ProcessDescriptor& out) {
     d.features = out.features;
 }
 
-clap_plugin_factory_t const* builtinProcessFactory() { return &kFactory; }
+clap_plugin_factory_t const* builtinProcessFactory() { return &Factory::factory; }
 
 clap_plugin_t* createProcessPlugin(ProcessDef const& def, clap_plugin_descriptor_t const* desc, clap_host_t const*) {
     auto* s = new ProcessPlugin;
