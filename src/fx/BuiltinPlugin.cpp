@@ -151,22 +151,30 @@ void settleValues(BuiltinPlugin& s) {
         s.dsp->set(s.current.data(), s.ctx);
 }
 
+// The block a process call writes: main output port 0, its second channel
+// (or the first again for mono). False when the host gave no usable output.
+bool outputBlock(BuiltinPlugin const& s, clap_process_t const* pr, Block& b) {
+    if (pr->audio_outputs_count < 1 || !pr->audio_outputs)
+        return false;
+    clap_audio_buffer_t const& out = pr->audio_outputs[0];
+    if (out.channel_count < 1 || !out.data32 || !out.data32[0])
+        return false;
+    b.L = out.data32[0];
+    b.R = out.channel_count >= 2 && out.data32[1] ? out.data32[1] : b.L;
+    b.mono = b.R == b.L;
+    b.beat = s.ctx.beat;
+    return true;
+}
+
 clap_process_status processEffect(BuiltinPlugin& s, clap_process_t const* pr) {
     readTransport(s, pr->transport);
     applyParams(s, pr->in_events);
     settleValues(s);
 
-    if (pr->audio_outputs_count < 1 || !pr->audio_outputs)
-        return CLAP_PROCESS_CONTINUE;
-    clap_audio_buffer_t const& out = pr->audio_outputs[0];
-    if (out.channel_count < 1 || !out.data32 || !out.data32[0])
+    Block b{};
+    if (!outputBlock(s, pr, b))
         return CLAP_PROCESS_CONTINUE;
     std::uint32_t const n = pr->frames_count;
-    Block b{};
-    b.L = out.data32[0];
-    b.R = out.channel_count >= 2 && out.data32[1] ? out.data32[1] : b.L;
-    b.mono = b.R == b.L;
-    b.beat = s.ctx.beat;
 
     if (pr->audio_inputs_count >= 1 && pr->audio_inputs) {
         clap_audio_buffer_t const& in = pr->audio_inputs[0];
@@ -295,17 +303,10 @@ void handleInstrumentEvent(BuiltinPlugin& s, clap_event_header_t const* h) {
 
 clap_process_status processInstrument(BuiltinPlugin& s, clap_process_t const* pr) {
     readTransport(s, pr->transport);
-    if (pr->audio_outputs_count < 1 || !pr->audio_outputs)
-        return CLAP_PROCESS_CONTINUE;
-    clap_audio_buffer_t const& out = pr->audio_outputs[0];
-    if (out.channel_count < 1 || !out.data32 || !out.data32[0])
+    Block b{};
+    if (!outputBlock(s, pr, b))
         return CLAP_PROCESS_CONTINUE;
     std::uint32_t const n = pr->frames_count;
-    Block b{};
-    b.L = out.data32[0];
-    b.R = out.channel_count >= 2 && out.data32[1] ? out.data32[1] : b.L;
-    b.mono = b.R == b.L;
-    b.beat = s.ctx.beat;
     std::memset(b.L, 0, n * sizeof(float));
     if (!b.mono)
         std::memset(b.R, 0, n * sizeof(float));
