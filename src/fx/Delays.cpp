@@ -45,7 +45,7 @@ void Delay::set(float const* p, Ctx const& c) {
     target = static_cast<float>(std::fmin(top, std::fmax(s * c.sr, 2.0)));
     if (current < 0.0)
         current = target;
-    feedback = p[3] / 100.0f;
+    feedback = kit::within(p[3], 0.0f, 95.0f) / 100.0f;  // more would never die away
     mix = p[4] / 100.0f;
     tempo.store(c.bpm, std::memory_order_relaxed);
     glide = 1.0 - std::exp(-24.0 / std::fmax(c.sr, 1.0f));

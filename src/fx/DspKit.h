@@ -15,6 +15,10 @@ namespace orvl::fx::kit {
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kTwoPi = 2.0 * kPi;
 
+// v limited to lo..hi; NaN gives lo. For values whose reach past their
+// range would make a processor blow up.
+inline float within(float v, float lo, float hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
+
 // Cutoffs stay between 10 Hz and 0.49 x the sample rate.
 inline float limitCutoff(float hz, float sr) {
     float f = hz < 10.0f ? 10.0f : hz;

@@ -33,7 +33,7 @@ void Compressor::set(float const* p, Ctx const& c) {
     ratio = p[1] < 1.0f ? 1.0f : p[1];
     attackCoef = smoothing(p[2], c.sr);
     releaseCoef = smoothing(p[3], c.sr);
-    makeup = static_cast<float>(std::pow(10.0, p[4] / 20.0));
+    makeup = static_cast<float>(std::pow(10.0, kit::within(p[4], 0.0f, 24.0f) / 20.0));
     releaseTime = p[3] * 0.001f;
 }
 

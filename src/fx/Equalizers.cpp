@@ -44,8 +44,11 @@ void forget(EqBand& b) {
     b.freq = b.gain = b.q = -1.0f;
 }
 
+// Gains past the +-18 dB range are held at its ends.
+double bandGain(float gain) { return kit::within(gain, -18.0f, 18.0f); }
+
 kit::Biquad peakBand(float freq, float gain, float q, float sr) {
-    return kit::design::peak(kit::limitCutoff(freq, sr), q < 0.05f ? 0.05 : q, gain, sr);
+    return kit::design::peak(kit::limitCutoff(freq, sr), q < 0.05f ? 0.05 : q, bandGain(gain), sr);
 }
 
 char const* const kBandNames[4] = {"Low", "Lo-Mid", "Hi-Mid", "High"};
@@ -170,9 +173,9 @@ void ShelfEq::prepare(float) {
 
 void ShelfEq::set(float const* p, Ctx const& c) {
     if (update(bands[0], p[0], p[1], 0.0f))
-        bands[0].coef = kit::design::lowShelf(kit::limitCutoff(p[0], c.sr), p[1], c.sr);
+        bands[0].coef = kit::design::lowShelf(kit::limitCutoff(p[0], c.sr), bandGain(p[1]), c.sr);
     if (update(bands[1], p[2], p[3], 0.0f))
-        bands[1].coef = kit::design::highShelf(kit::limitCutoff(p[2], c.sr), p[3], c.sr);
+        bands[1].coef = kit::design::highShelf(kit::limitCutoff(p[2], c.sr), bandGain(p[3]), c.sr);
 }
 
 void ShelfEq::process(float* L, float* R, int n, Ctx const&) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fx/DspKit.h"
 #include "fx/Entries.h"
 #include "fx/ValueText.h"
 
@@ -57,8 +58,9 @@ void Reverb::set(float const* p, Ctx const&) {
         });
         sizeIndex = s;
     }
-    feedback = p[1] * 0.28f / 100.0f + 0.7f;
-    damp = p[2] * 0.6f / 100.0f + 0.05f;
+    // Past their ranges these would make the combs grow without end.
+    feedback = kit::within(p[1], 0.0f, 100.0f) * 0.28f / 100.0f + 0.7f;
+    damp = kit::within(p[2], 0.0f, 100.0f) * 0.6f / 100.0f + 0.05f;
     mix = p[3] / 100.0f;
 }
 
