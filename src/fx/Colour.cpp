@@ -10,7 +10,8 @@ namespace {
 
 constexpr double kFlatQ = 0.7071;
 
-std::size_t lineFrames(float sr) { return static_cast<std::size_t>(std::floor(sr * 0.03)); }
+// Whole frames of 30 ms, exact for whole rates.
+std::size_t lineFrames(float sr) { return static_cast<std::size_t>(std::floor(static_cast<double>(sr) * 3.0 / 100.0)); }
 
 }  // namespace
 

@@ -29,7 +29,8 @@ double delaySeconds(float sync, float note, float timeMs, double bpm) {
 }  // namespace
 
 void Delay::prepare(float sr) {
-    auto const n = static_cast<std::size_t>(std::floor(sr * 4.1));
+    // Whole frames of 4.1 s (4.1 itself is not exact in binary).
+    auto const n = static_cast<std::size_t>(std::floor(static_cast<double>(sr) * 41.0 / 10.0));
     left.resize(n);
     right.resize(n);
     rate = sr;
@@ -119,7 +120,7 @@ void Delay::draw(View& v) {
 }
 
 void ModDelay::prepare(float sr) {
-    auto const n = static_cast<std::size_t>(std::floor(sr * 0.05));
+    auto const n = static_cast<std::size_t>(std::floor(static_cast<double>(sr) * 5.0 / 100.0));
     left.resize(n);
     right.resize(n);
 }
