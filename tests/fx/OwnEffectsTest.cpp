@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AllocGuard.h"
+#include "DefaultReturns.h"
 #include "OwnEffectKit.h"
 #include "RecordingDsp.h"
 #include "fx/Colour.h"
@@ -328,6 +329,30 @@ TEST(OwnEffects, StereoToMono) {
     fx.dsp->process(&l, &r, 0, fx.ctx);
     EXPECT_EQ(l, 0.25f);
     EXPECT_EQ(r, 0.75f);
+}
+
+// A new project's returns hold each parameter's default and MIX at its
+// maximum: the table agrees with what the two plug-ins themselves answer.
+TEST(OwnEffects, TheDefaultReturnTableMatchesThePluginsParameters) {
+    for (orvl::test::DefaultReturn const& row : orvl::test::defaultReturnTable()) {
+        EffectDef const* def = nullptr;
+        for (EffectDef const* d : builtinEffects())
+            if (d->id == row.id)
+                def = d;
+        ASSERT_NE(def, nullptr) << row.id;
+        EXPECT_EQ(def->name, row.name);
+        Instance fx(*def);
+        auto const* params = fx.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        ASSERT_NE(params, nullptr);
+        ASSERT_EQ(params->count(fx.plugin()), row.values.size()) << row.id;
+        for (std::uint32_t i = 0; i < row.values.size(); ++i) {
+            clap_param_info_t info{};
+            ASSERT_TRUE(params->get_info(fx.plugin(), i, &info));
+            bool const mix = std::string(info.name) == "MIX";
+            EXPECT_EQ(row.values[i].first, info.id);
+            EXPECT_EQ(row.values[i].second, mix ? info.max_value : info.default_value) << row.id << " " << info.name;
+        }
+    }
 }
 
 }  // namespace
