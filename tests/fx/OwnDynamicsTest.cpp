@@ -233,6 +233,20 @@ TEST(OwnDynamics, DuckerHistoryStepsEvery20Ms) {
         EXPECT_EQ(gaps[i], 1024) << "882 frames, rounded up to whole 256-frame blocks";
     EXPECT_FLOAT_EQ(d.levelHistory[0].load(), 0.25f);
 
+    // With one-frame blocks the steps are exactly 882 frames apart at 44.1 kHz.
+    Fx one(orvl_effect_orvelin_ducker());
+    Ducker& o = one.as<Ducker>();
+    one.ctx.scL = one.ctx.scR = sc.data();
+    std::vector<int> at;
+    for (int frame = 0; frame < 3000; ++frame) {
+        int const before = o.writeIndex.load();
+        std::vector<float> L(1, 0.1f), R = L;
+        one.process(L, R);
+        if (o.writeIndex.load() != before)
+            at.push_back(frame);
+    }
+    EXPECT_EQ(at, (std::vector<int>{0, 882, 1764, 2646}));
+
     // A block of 0 frames still counts down, and one block writes at most one entry.
     Fx z(orvl_effect_orvelin_ducker());
     std::vector<float> big(5000, 0.0f), big2 = big;

@@ -206,6 +206,32 @@ TEST(OwnEffects, Tails) {
     }
 }
 
+TEST(OwnEffects, TailsReachTheHostInFrames) {
+    // Through clap.tail at the instance's rate, with every value at its default.
+    struct Case {
+        EffectDef const& (*entry)();
+        double seconds;
+    } const cases[] = {
+        {orvl_effect_compressor, 7 * 0.12 + 0.25},
+        {orvl_effect_orvelin_ducker, 1.3},
+        {orvl_effect_limiter, 64.0 / 48000 + 0.25 + 7 * 0.05},
+        {orvl_effect_delay, 0.25 + 0.25},  // 1/8 at 120 BPM
+        {orvl_effect_phaser, 0.25},
+    };
+    for (Case const& c : cases) {
+        Instance fx(c.entry(), 48000.0);
+        Stereo s(64);
+        th_block b{};
+        b.frames = 64;
+        b.out = s.ch;
+        b.out_channels = 2;
+        ASSERT_EQ(th_process(fx.plugin(), &b), CLAP_PROCESS_CONTINUE);
+        auto const* tail = fx.ext<clap_plugin_tail_t>(CLAP_EXT_TAIL);
+        ASSERT_NE(tail, nullptr);
+        EXPECT_NEAR(tail->get(fx.plugin()), c.seconds * 48000.0, 1.0) << c.entry().id;
+    }
+}
+
 TEST(OwnEffects, TheDelayTailFollowsTheLongerOfTargetAndCurrent) {
     Fx fx(orvl_effect_delay());
     fx.values[0] = 0.0f;
