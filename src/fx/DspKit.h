@@ -19,6 +19,10 @@ inline constexpr double kTwoPi = 2.0 * kPi;
 // range would make a processor blow up.
 inline float within(float v, float lo, float hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
 
+// The per-frame factor of a one-pole smoother with a time constant of `ms`;
+// 0 (no smoothing) for a time of 0 or less.
+inline float smoothingFactor(float ms, float sr) { return ms <= 0.0f ? 0.0f : std::exp(-1.0f / (ms * 0.001f * sr)); }
+
 // Cutoffs stay between 10 Hz and 0.49 x the sample rate.
 inline float limitCutoff(float hz, float sr) {
     float f = hz < 10.0f ? 10.0f : hz;

@@ -17,12 +17,6 @@ float kneeReduction(float over, float ratio) {
     return 0.0f;
 }
 
-namespace {
-
-float smoothing(float ms, float sr) { return ms <= 0.0f ? 0.0f : std::exp(-1.0f / (ms * 0.001f * sr)); }
-
-}  // namespace
-
 void Compressor::prepare(float sr) {
     reduction = 0.0f;
     rate = sr;
@@ -31,8 +25,8 @@ void Compressor::prepare(float sr) {
 void Compressor::set(float const* p, Ctx const& c) {
     threshold = p[0];
     ratio = p[1] < 1.0f ? 1.0f : p[1];
-    attackCoef = smoothing(p[2], c.sr);
-    releaseCoef = smoothing(p[3], c.sr);
+    attackCoef = kit::smoothingFactor(p[2], c.sr);
+    releaseCoef = kit::smoothingFactor(p[3], c.sr);
     makeup = static_cast<float>(std::pow(10.0, kit::within(p[4], 0.0f, 24.0f) / 20.0));
     releaseTime = p[3] * 0.001f;
 }
@@ -133,7 +127,7 @@ void Limiter::prepare(float sr) {
 
 void Limiter::set(float const* p, Ctx const& c) {
     ceiling = static_cast<float>(std::pow(10.0, p[0] / 20.0));
-    releaseCoef = smoothing(p[1], c.sr);
+    releaseCoef = kit::smoothingFactor(p[1], c.sr);
     releaseTime = p[1] * 0.001f;
 }
 

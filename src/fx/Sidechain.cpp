@@ -17,12 +17,6 @@ std::string reductionText(float db, bool minusFromTenth) {
     return buf;
 }
 
-namespace {
-
-float smoothing(float ms, float sr) { return ms <= 0.0f ? 0.0f : std::exp(-1.0f / (ms * 0.001f * sr)); }
-
-}  // namespace
-
 void Ducker::prepare(float sr) {
     reduction = 0.0f;
     rate = sr;
@@ -31,8 +25,8 @@ void Ducker::prepare(float sr) {
 void Ducker::set(float const* p, Ctx const& c) {
     threshold = p[0];
     amount = p[1];
-    attackCoef = smoothing(p[2], c.sr);
-    releaseCoef = smoothing(p[3], c.sr);
+    attackCoef = kit::smoothingFactor(p[2], c.sr);
+    releaseCoef = kit::smoothingFactor(p[3], c.sr);
     releaseTime = p[3] * 0.001f;
 }
 
