@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "AllocGuard.h"
-#include "ClapTestHost.h"
 #include "RecordingDsp.h"
+#include "WrapperHarness.h"
 #include "fx/ValueText.h"
 
 namespace orvl::fx::test {
@@ -25,17 +25,6 @@ EffectDef effect(Log* log) {
 }
 
 void run(Instance& fx, th_block b) { ASSERT_EQ(th_process(fx.plugin(), &b), CLAP_PROCESS_CONTINUE); }
-
-th_block stereoBlock(Stereo& s, std::uint32_t frames, th_events const* ev = nullptr,
-                     clap_event_transport_t const* t = nullptr) {
-    th_block b{};
-    b.frames = frames;
-    b.out = s.ch;
-    b.out_channels = 2;
-    b.events = ev;
-    b.transport = t;
-    return b;
-}
 
 // Runs one quiet block so the instance has settled on its first values.
 void settle(Instance& fx, Log& log) {

@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "ClapTestHost.h"
 #include "RecordingDsp.h"
+#include "WrapperHarness.h"
 #include "fx/ValueText.h"
 
 namespace orvl::fx::test {

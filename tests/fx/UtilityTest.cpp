@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "AllocGuard.h"
-#include "ClapTestHost.h"
-#include "RecordingDsp.h"
+#include "WrapperHarness.h"
 #include "fx/Entries.h"
 #include "fx/Utility.h"
 
