@@ -37,6 +37,7 @@ namespace orvl::fx {
 namespace {
 
 using clapx::copyText;
+
 // Values glide in steps of this many frames, over about 10 ms.
 constexpr std::uint32_t kGlideStep = 32;
 constexpr double kGlideSeconds = 0.010;

@@ -9,7 +9,9 @@
 #include "AllocGuard.h"
 #include "RecordingDsp.h"
 #include "WrapperHarness.h"
+#include "fx/Registry.h"
 #include "fx/ValueText.h"
+#include "platform/FlushToZero.h"
 
 namespace orvl::fx::test {
 namespace {
@@ -409,8 +411,74 @@ TEST(EffectWrapper, InitAndActivateRefuseWhatCannotRun) {
     ASSERT_TRUE(fx.initOk());
     for (double rate : {0.0, -44100.0, std::nan(""), std::numeric_limits<double>::infinity()})
         EXPECT_FALSE(fx.plugin()->activate(fx.plugin(), rate, 1, 1024)) << rate;
+    struct Case {
+        std::uint32_t maxFrames;
+        bool ok;
+    } const blocks[] = {{1, true}, {256, true}, {kMaxBlockFrames, true}, {kMaxBlockFrames + 1, false}, {UINT32_MAX, false}};
+    for (Case const& c : blocks)
+        EXPECT_EQ(fx.plugin()->activate(fx.plugin(), 48000, 1, c.maxFrames), c.ok) << c.maxFrames;
     EXPECT_TRUE(fx.plugin()->activate(fx.plugin(), 96000, 1, 1024));
     EXPECT_TRUE(fx.plugin()->start_processing(fx.plugin()));
+}
+
+TEST(EffectWrapper, ABlockLongerThanTheHostSaidReachesTheProcessorInLegalPieces) {
+    Log log;
+    EffectDef const def = effect(&log);
+    Instance fx(def, 44100, 256);
+    settle(fx, log);
+    Stereo s(3000);
+    run(fx, stereoBlock(s, 3000));
+    auto const procs = log.of(Call::Process);
+    ASSERT_EQ(procs.size(), 3u);
+    int const sizes[] = {1024, 1024, 952};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(procs[i].n, sizes[i]);
+        EXPECT_EQ(procs[i].L, s.l.data() + 1024 * i);
+        EXPECT_EQ(procs[i].R, s.r.data() + 1024 * i);
+    }
+}
+
+// Denormals count as zero inside the processor on every machine, and the
+// host's own mode is back after the call.
+TEST(EffectWrapper, ProcessorsRunWithDenormalsFlushed) {
+    for (bool instrument : {false, true}) {
+        Log log;
+        EffectDef def = effect(&log);
+        if (instrument)
+            asInstrument(def);
+        Instance fx(def);
+        bool const hostMode = ScopedFlushToZero::active();
+        Stereo s(64);
+        run(fx, stereoBlock(s, 64));
+        auto const procs = log.of(Call::Process);
+        ASSERT_FALSE(procs.empty());
+        for (Call const& c : procs)
+            EXPECT_TRUE(c.flushed) << instrument;
+        EXPECT_EQ(ScopedFlushToZero::active(), hostMode);
+        fx.plugin()->reset(fx.plugin());
+        EXPECT_EQ(ScopedFlushToZero::active(), hostMode);
+    }
+}
+
+// reset comes on the audio thread.
+TEST(EffectWrapper, ResetAllocatesNothing) {
+    Log log;
+    EffectDef const def = effect(&log);
+    Instance test(def);
+    {
+        orvl::test::AllocGuard guard;
+        test.plugin()->reset(test.plugin());
+        EXPECT_EQ(guard.count(), 0u);
+    }
+    for (EffectDef const* builtin : builtinEffects()) {
+        Instance fx(*builtin, 48000, 256);
+        ASSERT_TRUE(fx.activeOk()) << builtin->id;
+        Stereo s(256, 0.1f, 0.1f);
+        ASSERT_EQ(fx.run(s, 256), CLAP_PROCESS_CONTINUE);
+        orvl::test::AllocGuard guard;
+        fx.plugin()->reset(fx.plugin());
+        EXPECT_EQ(guard.count(), 0u) << builtin->id;
+    }
 }
 
 TEST(EffectWrapper, InitReturnsValuesToTheirDefaults) {

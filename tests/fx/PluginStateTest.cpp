@@ -166,5 +166,41 @@ TEST(PluginState, LoadedValuesJumpInsteadOfGliding) {
     EXPECT_EQ(f.log.calls[0].values[0], -12.0f);
 }
 
+// Loads wait for the next block or flush; until then the host already reads
+// them back.
+TEST(PluginState, LoadsBeforeTheNextBlock) {
+    struct Case {
+        char const* name;
+        std::vector<char const*> texts;
+        bool init;  // init between the loads and the block
+        float heard;  // the GAIN the block's set call carries; NaN: no set call
+    } const cases[] = {
+        {"one load", {"ORVL1\n0 5\n"}, false, 5.0f},
+        {"the last of two wins", {"ORVL1\n0 5\n", "ORVL1\n0 7\n"}, false, 7.0f},
+        // The second sets nothing, yet the first one's change still has to reach the processor.
+        {"a change is not lost to a later empty load", {"ORVL1\n0 5\n", "ORVL1\n"}, false, 5.0f},
+        {"init forgets loads not yet heard", {"ORVL1\n0 5\n"}, true, -24.0f},
+    };
+    for (Case const& c : cases) {
+        Fixture f;
+        Stereo s(64);
+        f.fx.run(s, 64);
+        for (char const* text : c.texts)
+            ASSERT_TRUE(f.fx.load(text)) << c.name;
+        EXPECT_EQ(f.fx.value(0), c.init ? 5.0 : c.heard) << c.name;
+        if (c.init) {
+            ASSERT_TRUE(f.fx.plugin()->init(f.fx.plugin()));
+            ASSERT_TRUE(f.fx.plugin()->activate(f.fx.plugin(), 44100, 1, 256));
+            EXPECT_EQ(f.fx.value(0), -24.0) << c.name;
+        }
+        f.log.calls.clear();
+        f.fx.run(s, 64);
+        auto const sets = f.log.of(Call::Set);
+        ASSERT_EQ(sets.size(), 1u) << c.name;
+        EXPECT_EQ(sets[0].values[0], c.heard) << c.name;
+        EXPECT_EQ(f.fx.value(0), c.heard) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace orvl::fx::test

@@ -6,6 +6,7 @@
 #include "WrapperHarness.h"
 #include "fx/Entries.h"
 #include "fx/Utility.h"
+#include "platform/FlushToZero.h"
 
 namespace orvl::fx {
 namespace {
@@ -49,6 +50,7 @@ TEST(Utility, Description) {
 }
 
 TEST(Utility, GainBalanceAndWidth) {
+    ScopedFlushToZero const ftz;  // as the wrapper runs it
     double const g24 = std::pow(10.0, -1.2);
     struct Case {
         float gain, pan, width;
