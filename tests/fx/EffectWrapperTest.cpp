@@ -527,6 +527,7 @@ TEST(EffectWrapper, ProcessAllocatesNothing) {
     m.out = monoCh;
     m.out_channels = 1;
     auto const* params = fx.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    ASSERT_TRUE(fx.load("ORVL1\n0 3\n2 50\n"));  // taken by the first block
     orvl::test::AllocGuard guard;
     th_process(fx.plugin(), &b);
     th_process(fx.plugin(), &m);
