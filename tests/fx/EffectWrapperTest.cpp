@@ -264,9 +264,7 @@ TEST(EffectWrapper, InputIsCopiedToTheOutput) {
     Instance fx(def);
     log.add = 1.0f;
     Stereo in(48, 0.25f, -0.5f), out(48, 9.0f, 9.0f);
-    th_block b = stereoBlock(out, 48);
-    b.in = in.ch;
-    b.in_channels = 2;
+    th_block b = effectBlock(in, out, 48);
     run(fx, b);
     EXPECT_EQ(out.l[10], 1.25f);
     EXPECT_EQ(out.r[10], 0.5f);
@@ -279,9 +277,7 @@ TEST(EffectWrapper, InputIsCopiedToTheOutput) {
     EXPECT_EQ(out2.r[47], 1.25f);
     // In place: the processor works on the host's buffers.
     Stereo place(48, 0.5f, 0.5f);
-    b = stereoBlock(place, 48);
-    b.in = place.ch;
-    b.in_channels = 2;
+    b = effectBlock(place, place, 48);
     run(fx, b);
     EXPECT_EQ(place.l[0], 1.5f);
 }
@@ -336,9 +332,7 @@ TEST(EffectWrapper, SidechainReceiverHearsItsSecondInput) {
     settle(fx, log);
     Stereo in(64), sc(64, 0.1f, 0.2f);
     Stereo out(64);
-    th_block b = stereoBlock(out, 64);
-    b.in = in.ch;
-    b.in_channels = 2;
+    th_block b = effectBlock(in, out, 64);
     b.sidechain = sc.ch;
     b.sidechain_channels = 2;
     run(fx, b);
@@ -371,9 +365,7 @@ TEST(EffectWrapper, SidechainFollowsTheGlideSteps) {
     th_events_init(&ev);
     th_events_param(&ev, 0, 0, 12.0);
     Stereo in(100), sc(100), out(100);
-    th_block b = stereoBlock(out, 100, &ev);
-    b.in = in.ch;
-    b.in_channels = 2;
+    th_block b = effectBlock(in, out, 100, &ev);
     b.sidechain = sc.ch;
     b.sidechain_channels = 2;
     run(fx, b);
@@ -388,9 +380,7 @@ TEST(EffectWrapper, AnEffectWithoutASidechainGetsNone) {
     EffectDef const def = effect(&log);
     Instance fx(def);
     Stereo in(32), sc(32), out(32);
-    th_block b = stereoBlock(out, 32);
-    b.in = in.ch;
-    b.in_channels = 2;
+    th_block b = effectBlock(in, out, 32);
     b.sidechain = sc.ch;
     b.sidechain_channels = 2;
     run(fx, b);
@@ -517,9 +507,7 @@ TEST(EffectWrapper, ProcessAllocatesNothing) {
     Stereo in(512), sc(512), out(512);
     std::vector<float> mono(2000);
     float* monoCh[1] = {mono.data()};
-    th_block b = stereoBlock(out, 512, &ev, &t);
-    b.in = in.ch;
-    b.in_channels = 2;
+    th_block b = effectBlock(in, out, 512, &ev, &t);
     b.sidechain = sc.ch;
     b.sidechain_channels = 2;
     th_block m{};

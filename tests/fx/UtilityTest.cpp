@@ -102,12 +102,7 @@ struct Running {
 TEST(Utility, ThroughTheWrapper) {
     Running u;
     test::Stereo in(256, 0.8f, 0.2f), out(256);
-    th_block b{};
-    b.frames = 256;
-    b.in = in.ch;
-    b.in_channels = 2;
-    b.out = out.ch;
-    b.out_channels = 2;
+    th_block b = test::effectBlock(in, out, 256);
     u.run(b, 0, 0, 0);
     EXPECT_NEAR(out.l[100], 0.5, 1e-6);
     EXPECT_NEAR(out.r[100], 0.5, 1e-6);
@@ -130,12 +125,7 @@ TEST(Utility, MonoOutputKeepsOnlyTheGains) {
 TEST(Utility, GlidesAllThreeAndAllocatesNothing) {
     Running u;
     test::Stereo in(256, 0.5f, 0.5f), out(256);
-    th_block b{};
-    b.frames = 256;
-    b.in = in.ch;
-    b.in_channels = 2;
-    b.out = out.ch;
-    b.out_channels = 2;
+    th_block b = test::effectBlock(in, out, 256);
     u.run(b, 0, 0, 100);
     orvl::test::AllocGuard guard;
     u.run(b, -24, 0, 100);

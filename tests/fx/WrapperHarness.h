@@ -37,6 +37,15 @@ inline th_block stereoBlock(Stereo& out, std::uint32_t frames, th_events const* 
     return b;
 }
 
+// The same with a separate stereo input port.
+inline th_block effectBlock(Stereo& in, Stereo& out, std::uint32_t frames, th_events const* ev = nullptr,
+                            clap_event_transport_t const* t = nullptr) {
+    th_block b = stereoBlock(out, frames, ev, t);
+    b.in = in.ch;
+    b.in_channels = 2;
+    return b;
+}
+
 class Instance {
 public:
     // An effect or instrument: made, initialised and, for a rate above 0,
