@@ -9,6 +9,7 @@
 #include "fx/BuiltinPlugin.h"
 #include "fx/Entries.h"
 #include "fx/Utility.h"
+#include "platform/FlushToZero.h"
 
 namespace {
 
@@ -31,7 +32,44 @@ struct Buffers {
 uint32_t noEvents(clap_input_events_t const*) { return 0; }
 clap_event_header_t const* noEvent(clap_input_events_t const*, uint32_t) { return nullptr; }
 
+// The Utility effect as a host runs it: separate input and output buffers
+// (the wrapper copies the input over) and the given events.
+struct Running {
+    clap_host_t host{};
+    BuiltinDescriptor desc;
+    clap_plugin_t* p = nullptr;
+    Buffers b;
+    clap_audio_buffer_t in{b.in, nullptr, 2, 0, 0};
+    clap_audio_buffer_t out{b.out, nullptr, 2, 0, 0};
+    clap_process_t proc{};
+
+    explicit Running(clap_input_events_t const* events) {
+        host.clap_version = CLAP_VERSION_INIT;
+        describe(orvl_effect_utility(), desc);
+        p = createPlugin(orvl_effect_utility(), &desc.desc, &host);
+        p->init(p);
+        p->activate(p, 48000, 1, kMaxBlockFrames);
+        proc.frames_count = kFrames;
+        proc.audio_inputs = &in;
+        proc.audio_inputs_count = 1;
+        proc.audio_outputs = &out;
+        proc.audio_outputs_count = 1;
+        proc.in_events = events;
+        p->process(p, &proc);
+    }
+    ~Running() { p->destroy(p); }
+    Running(Running const&) = delete;
+    Running& operator=(Running const&) = delete;
+
+    void block() {
+        p->process(p, &proc);
+        benchmark::DoNotOptimize(b.outL.data());
+        benchmark::ClobberMemory();
+    }
+};
+
 void BM_DirectDsp(benchmark::State& state) {
+    orvl::ScopedFlushToZero const ftz;
     Utility u;
     float const p[3] = {-3.0f, 0.2f, 120.0f};
     u.set(p, Ctx{});
@@ -46,53 +84,21 @@ void BM_DirectDsp(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectDsp);
 
-// Through clap_plugin.process, separate input and output buffers (the
-// wrapper copies the input over), a transport and an empty event list.
+// Through clap_plugin.process with a transport and an empty event list.
 void BM_ThroughWrapper(benchmark::State& state) {
-    clap_host_t host{};
-    host.clap_version = CLAP_VERSION_INIT;
-    BuiltinDescriptor desc;
-    describe(orvl_effect_utility(), desc);
-    clap_plugin_t* p = createPlugin(orvl_effect_utility(), &desc.desc, &host);
-    p->init(p);
-    p->activate(p, 48000, 1, 1024);
-    Buffers b;
-    clap_audio_buffer_t in{b.in, nullptr, 2, 0, 0};
-    clap_audio_buffer_t out{b.out, nullptr, 2, 0, 0};
+    clap_input_events_t events{nullptr, noEvents, noEvent};
+    Running r(&events);
     clap_event_transport_t t{};
     t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
     t.tempo = 120;
-    clap_input_events_t events{nullptr, noEvents, noEvent};
-    clap_process_t proc{};
-    proc.frames_count = kFrames;
-    proc.transport = &t;
-    proc.audio_inputs = &in;
-    proc.audio_inputs_count = 1;
-    proc.audio_outputs = &out;
-    proc.audio_outputs_count = 1;
-    proc.in_events = &events;
-    p->process(p, &proc);
-    for (auto _ : state) {
-        p->process(p, &proc);
-        benchmark::DoNotOptimize(b.outL.data());
-        benchmark::ClobberMemory();
-    }
-    p->destroy(p);
+    r.proc.transport = &t;
+    for (auto _ : state)
+        r.block();
 }
 BENCHMARK(BM_ThroughWrapper);
 
 // A block in which a value glides: eight set calls and eight 32-frame calls.
 void BM_ThroughWrapperGliding(benchmark::State& state) {
-    clap_host_t host{};
-    host.clap_version = CLAP_VERSION_INIT;
-    BuiltinDescriptor desc;
-    describe(orvl_effect_utility(), desc);
-    clap_plugin_t* p = createPlugin(orvl_effect_utility(), &desc.desc, &host);
-    p->init(p);
-    p->activate(p, 48000, 1, 1024);
-    Buffers b;
-    clap_audio_buffer_t in{b.in, nullptr, 2, 0, 0};
-    clap_audio_buffer_t out{b.out, nullptr, 2, 0, 0};
     clap_event_param_value_t ev{};
     ev.header.size = sizeof ev;
     ev.header.type = CLAP_EVENT_PARAM_VALUE;
@@ -104,23 +110,13 @@ void BM_ThroughWrapperGliding(benchmark::State& state) {
                                [](clap_input_events_t const* l, uint32_t) -> clap_event_header_t const* {
                                    return &static_cast<List*>(l->ctx)->ev->header;
                                }};
-    clap_process_t proc{};
-    proc.frames_count = kFrames;
-    proc.audio_inputs = &in;
-    proc.audio_inputs_count = 1;
-    proc.audio_outputs = &out;
-    proc.audio_outputs_count = 1;
-    proc.in_events = &events;
-    p->process(p, &proc);
+    Running r(&events);
     bool up = false;
     for (auto _ : state) {
         ev.value = up ? 6.0 : -6.0;  // a new target every block keeps it gliding
         up = !up;
-        p->process(p, &proc);
-        benchmark::DoNotOptimize(b.outL.data());
-        benchmark::ClobberMemory();
+        r.block();
     }
-    p->destroy(p);
 }
 BENCHMARK(BM_ThroughWrapperGliding);
 

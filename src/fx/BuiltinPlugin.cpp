@@ -1,6 +1,25 @@
 #include "fx/BuiltinPlugin.h"
 
+// Threads, as a CLAP host calls a plug-in:
+// - Main thread: init, destroy, activate, deactivate, get_extension,
+//   on_main_thread, every extension function except params.flush (the
+//   parameter records and texts, params.get_value, state, preset-load, tail,
+//   ports, remote controls and the program's own extensions).
+// - Audio thread: start_processing, stop_processing, reset and process;
+//   params.flush too while active (on the main thread while not), never at the
+//   same time as process.
+// - While process runs, the main thread may call get_value, state.save,
+//   state.load, preset-load and tail.get (and draw the effect's page, which is
+//   the processor's own business).
+// So the values process works on (`target`, `current`, the flags and the
+// context) belong to the audio side alone. A main-thread load hands over a
+// whole value set through `loads`; the audio side takes it at the start of its
+// next process or flush, like a value event at frame 0, before the events of
+// that call. The host reads values from `shown`: loads write it at once, the
+// audio side as it applies events. The tail answer is kept the same way.
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,6 +30,7 @@
 #include "fx/PluginState.h"
 #include "fx/Registry.h"
 #include "fx/ValueText.h"
+#include "platform/FlushToZero.h"
 
 namespace orvl::fx {
 
@@ -18,11 +38,55 @@ namespace {
 
 using clapx::copyText;
 
-// Mono output and instrument rendering go in calls of at most this many frames.
-constexpr std::uint32_t kMaxCall = 1024;
 // Values glide in steps of this many frames, over about 10 ms.
 constexpr std::uint32_t kGlideStep = 32;
 constexpr double kGlideSeconds = 0.010;
+
+// The latest whole value set from the main thread to the audio side, over
+// three buffers so that neither side waits or allocates. A set posted before
+// the audio side took the one before replaces it, and keeps its mark of a
+// changed value.
+class ValueMailbox {
+public:
+    void size(std::size_t n) {
+        for (std::vector<float>& slot : slots_)
+            slot.assign(n, 0.0f);
+    }
+
+    // Main thread: fill the draft, then post it.
+    std::vector<float>& draft() { return slots_[back_]; }
+    void post(bool changed) {
+        std::uint32_t old = word_.load(std::memory_order_relaxed);
+        std::uint32_t next = 0;
+        do {
+            bool const carried = (old & kFresh) && (old & kChanged);
+            next = back_ | kFresh | (changed || carried ? kChanged : 0u);
+        } while (!word_.compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+        back_ = old & kIndex;
+    }
+
+    // Audio side: the set posted since the last take, or null.
+    std::vector<float> const* take(bool& changed) {
+        if (!(word_.load(std::memory_order_acquire) & kFresh))
+            return nullptr;
+        std::uint32_t const old = word_.exchange(front_, std::memory_order_acq_rel);
+        front_ = old & kIndex;
+        changed = (old & kChanged) != 0;
+        return &slots_[front_];
+    }
+
+    // Forgets a set not taken yet; only while nothing processes.
+    void drop() { word_.fetch_and(kIndex, std::memory_order_acq_rel); }
+
+private:
+    static constexpr std::uint32_t kIndex = 3;
+    static constexpr std::uint32_t kFresh = 4;
+    static constexpr std::uint32_t kChanged = 8;
+    std::vector<float> slots_[3];
+    std::uint32_t back_ = 0;                // the main thread's
+    std::uint32_t front_ = 1;               // the audio side's
+    std::atomic<std::uint32_t> word_{2};  // the one in between, and the marks
+};
 
 struct BuiltinPlugin {
     clap_plugin_t plugin{};
@@ -35,26 +99,65 @@ struct BuiltinPlugin {
     bool dirty = true;
     bool snap = true;
     bool gliding = false;
+    std::unique_ptr<std::atomic<float>[]> shown;  // what the host reads back, one per parameter
+    ValueMailbox loads;
+    std::atomic<double> tailSeconds{0.0};  // the processor's tail() after its last change
 };
 
 BuiltinPlugin& self(clap_plugin_t const* p) { return *static_cast<BuiltinPlugin*>(p->plugin_data); }
 
 std::size_t paramCount(BuiltinPlugin const& s) { return s.def->params.size(); }
 
+void show(BuiltinPlugin& s, std::vector<float> const& values) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+        s.shown[i].store(values[i], std::memory_order_relaxed);
+}
+
+std::vector<float>& shownDraft(BuiltinPlugin& s) {
+    std::vector<float>& draft = s.loads.draft();
+    for (std::size_t i = 0; i < draft.size(); ++i)
+        draft[i] = s.shown[i].load(std::memory_order_relaxed);
+    return draft;
+}
+
+// Main thread, with nothing processing.
 void resetToDefaults(BuiltinPlugin& s) {
     s.target.clear();
     for (ParamDef const& p : s.def->params)
         s.target.push_back(p.def);
     s.current = s.target;
+    show(s, s.target);
+    s.loads.drop();
 }
 
+void keepTail(BuiltinPlugin& s) { s.tailSeconds.store(s.dsp ? s.dsp->tail() : 0.0, std::memory_order_relaxed); }
+
 // ---- Events and transport (audio thread) ----
+
+void setDsp(BuiltinPlugin& s, float const* values) {
+    s.dsp->set(values, s.ctx);
+    keepTail(s);
+}
+
+// A set loaded on the main thread, before anything else of the call.
+void takeLoads(BuiltinPlugin& s) {
+    bool changed = false;
+    std::vector<float> const* values = s.loads.take(changed);
+    if (!values)
+        return;
+    std::copy(values->begin(), values->end(), s.target.begin());
+    if (changed)
+        s.dirty = true;
+    s.snap = true;
+}
 
 void applyParam(BuiltinPlugin& s, clap_event_header_t const* h) {
     clap_event_param_value_t const* e = clapx::paramEvent(h);
     if (!e || e->param_id >= paramCount(s))
         return;
-    s.target[e->param_id] = clampValue(s.def->params[e->param_id], e->value);
+    float const v = clampValue(s.def->params[e->param_id], e->value);
+    s.target[e->param_id] = v;
+    s.shown[e->param_id].store(v, std::memory_order_relaxed);
     s.dirty = true;
 }
 
@@ -96,24 +199,22 @@ struct Block {
     double beat;  // at the block start
 };
 
-// One processor call over frames [pos, pos + len) of the block.
+// Processor calls over frames [pos, pos + len) of the block, none longer
+// than kMaxBlockFrames even when a host passes a longer block than it said.
 void runEffect(BuiltinPlugin& s, Block const& b, std::uint32_t pos, std::uint32_t len) {
-    if (!b.mono) {
-        s.ctx.beat = beatAfter(s.ctx, b.beat, pos);
-        s.ctx.scL = b.scL ? b.scL + pos : nullptr;
-        s.ctx.scR = b.scR ? b.scR + pos : nullptr;
-        s.dsp->process(b.L + pos, b.R + pos, static_cast<int>(len), s.ctx);
-        return;
-    }
-    float scratch[kMaxCall];
-    for (std::uint32_t off = 0; off < len; off += kMaxCall) {
+    float scratch[kMaxBlockFrames];
+    for (std::uint32_t off = 0; off < len; off += kMaxBlockFrames) {
         std::uint32_t const at = pos + off;
-        std::uint32_t const m = std::min(kMaxCall, len - off);
-        std::memcpy(scratch, b.L + at, m * sizeof(float));
+        std::uint32_t const m = std::min(kMaxBlockFrames, len - off);
         s.ctx.beat = beatAfter(s.ctx, b.beat, at);
         s.ctx.scL = b.scL ? b.scL + at : nullptr;
         s.ctx.scR = b.scR ? b.scR + at : nullptr;
-        s.dsp->process(b.L + at, scratch, static_cast<int>(m), s.ctx);
+        float* R = b.R + at;
+        if (b.mono) {
+            std::memcpy(scratch, b.L + at, m * sizeof(float));
+            R = scratch;
+        }
+        s.dsp->process(b.L + at, R, static_cast<int>(m), s.ctx);
     }
 }
 
@@ -148,7 +249,7 @@ void settleValues(BuiltinPlugin& s) {
     }
     s.snap = false;
     if (!s.gliding)
-        s.dsp->set(s.current.data(), s.ctx);
+        setDsp(s, s.current.data());
 }
 
 // The block a process call writes: main output port 0, its second channel
@@ -204,7 +305,7 @@ clap_process_status processEffect(BuiltinPlugin& s, clap_process_t const* pr) {
             std::uint32_t const len = std::min(kGlideStep, left);
             double const coef = left >= kGlideStep ? k : 1.0 - std::exp(-static_cast<double>(left) / frames);
             bool const still = glideStep(s, coef);
-            s.dsp->set(s.current.data(), s.ctx);
+            setDsp(s, s.current.data());
             runEffect(s, b, pos, len);
             pos += len;
             s.gliding = still;
@@ -227,16 +328,16 @@ clap_process_status processEffect(BuiltinPlugin& s, clap_process_t const* pr) {
 
 void setIfDirty(BuiltinPlugin& s) {
     if (s.dirty) {
-        s.dsp->set(s.target.data(), s.ctx);
+        setDsp(s, s.target.data());
         s.dirty = false;
     }
 }
 
 void renderInstrument(BuiltinPlugin& s, Block const& b, std::uint32_t from, std::uint32_t to) {
     setIfDirty(s);
-    float scratch[kMaxCall];
-    for (std::uint32_t at = from; at < to; at += kMaxCall) {
-        std::uint32_t const m = std::min(kMaxCall, to - at);
+    float scratch[kMaxBlockFrames];
+    for (std::uint32_t at = from; at < to; at += kMaxBlockFrames) {
+        std::uint32_t const m = std::min(kMaxBlockFrames, to - at);
         s.ctx.beat = beatAfter(s.ctx, b.beat, at);
         float* R = b.R + at;
         if (b.mono) {
@@ -333,7 +434,7 @@ clap_process_status processInstrument(BuiltinPlugin& s, clap_process_t const* pr
 
 // ---- clap_plugin ----
 
-bool pluginInit(clap_plugin_t const* p) {
+bool pluginInit(clap_plugin_t const* p) noexcept {
     BuiltinPlugin& s = self(p);
     s.dsp.reset();
     s.dsp = s.def->make ? s.def->make() : nullptr;
@@ -342,102 +443,85 @@ bool pluginInit(clap_plugin_t const* p) {
     s.dirty = true;
     s.snap = true;
     s.gliding = false;
+    keepTail(s);
     return s.dsp != nullptr;
 }
 
-void pluginDestroy(clap_plugin_t const* p) { delete &self(p); }
+void pluginDestroy(clap_plugin_t const* p) noexcept { delete &self(p); }
 
-bool pluginActivate(clap_plugin_t const* p, double rate, std::uint32_t, std::uint32_t) {
+bool pluginActivate(clap_plugin_t const* p, double rate, std::uint32_t, std::uint32_t maxFrames) noexcept {
     BuiltinPlugin& s = self(p);
-    // Glides and every time-based effect divide by the rate.
-    if (!s.dsp || !std::isfinite(rate) || rate <= 0.0)
+    // Glides and every time-based effect divide by the rate; the processors'
+    // block buffers hold kMaxBlockFrames.
+    if (!s.dsp || !std::isfinite(rate) || rate <= 0.0 || maxFrames > kMaxBlockFrames)
         return false;
     s.ctx.sr = static_cast<float>(rate);
     s.dsp->prepare(s.ctx.sr);
     s.dirty = true;
     s.snap = true;
+    keepTail(s);
     return true;
 }
 
-void pluginDeactivate(clap_plugin_t const*) {}
-bool pluginStartProcessing(clap_plugin_t const*) { return true; }
-void pluginStopProcessing(clap_plugin_t const*) {}
+void pluginDeactivate(clap_plugin_t const*) noexcept {}
+bool pluginStartProcessing(clap_plugin_t const*) noexcept { return true; }
+void pluginStopProcessing(clap_plugin_t const*) noexcept {}
 
-void pluginReset(clap_plugin_t const* p) {
+void pluginReset(clap_plugin_t const* p) noexcept {
+    ScopedFlushToZero const ftz;
     BuiltinPlugin& s = self(p);
     if (s.dsp)
         s.dsp->prepare(s.ctx.sr);
     s.dirty = true;
     s.snap = true;
+    keepTail(s);
 }
 
-clap_process_status pluginProcess(clap_plugin_t const* p, clap_process_t const* pr) {
+clap_process_status pluginProcess(clap_plugin_t const* p, clap_process_t const* pr) noexcept {
+    ScopedFlushToZero const ftz;
     BuiltinPlugin& s = self(p);
     if (!s.dsp || !pr)
         return CLAP_PROCESS_ERROR;
+    takeLoads(s);
     return s.def->instrument ? processInstrument(s, pr) : processEffect(s, pr);
 }
 
-void pluginOnMainThread(clap_plugin_t const*) {}
+void pluginOnMainThread(clap_plugin_t const*) noexcept {}
 
-// ---- clap.params ----
+// ---- clap.params and param-hints ----
 
-std::uint32_t paramsCount(clap_plugin_t const* p) { return static_cast<std::uint32_t>(paramCount(self(p))); }
-
-bool paramsGetInfo(clap_plugin_t const* p, std::uint32_t index, clap_param_info_t* info) {
-    BuiltinPlugin const& s = self(p);
-    if (index >= paramCount(s) || !info)
-        return false;
-    ParamDef const& d = s.def->params[index];
-    std::uint32_t flags = CLAP_PARAM_IS_AUTOMATABLE;
-    if (d.kind == kChoice)
-        flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
-    else if (d.kind == kInteger)
-        flags |= CLAP_PARAM_IS_STEPPED;
-    clapx::fillParamInfo(d, index, flags, info);
-    return true;
-}
-
-bool paramsGetValue(clap_plugin_t const* p, clap_id id, double* out) {
-    BuiltinPlugin const& s = self(p);
-    if (id >= paramCount(s) || !out)
-        return false;
-    *out = s.target[id];
-    return true;
-}
-
-bool paramsValueToText(clap_plugin_t const* p, clap_id id, double value, char* out, std::uint32_t capacity) {
-    BuiltinPlugin const& s = self(p);
-    if (capacity == 0 || !out || id >= paramCount(s))
-        return false;
-    return copyText(text(s.def->params[id], static_cast<float>(value)), out, capacity);
-}
-
-bool paramsTextToValue(clap_plugin_t const* p, clap_id id, char const* textIn, double* out) {
-    BuiltinPlugin const& s = self(p);
-    if (id >= paramCount(s) || !textIn || !out)
-        return false;
-    float v = 0.0f;
-    if (!parseText(s.def->params[id], textIn, v))
-        return false;
-    *out = v;
-    return true;
-}
-
-void paramsFlush(clap_plugin_t const* p, clap_input_events_t const* in, clap_output_events_t const*) {
-    applyParams(self(p), in);
-}
-
-clap_plugin_params_t const kParams{paramsCount,       paramsGetInfo,     paramsGetValue,
-                                   paramsValueToText, paramsTextToValue, paramsFlush};
+struct ParamTraits {
+    static std::vector<ParamDef> const& params(clap_plugin_t const* p) noexcept { return self(p).def->params; }
+    static constexpr std::uint32_t kFlags = CLAP_PARAM_IS_AUTOMATABLE;
+    static bool value(clap_plugin_t const* p, clap_id id, double& out) noexcept {
+        out = self(p).shown[id].load(std::memory_order_relaxed);
+        return true;
+    }
+    // Never alongside process, so a load still waiting goes first.
+    static void flush(clap_plugin_t const* p, clap_input_events_t const* in) noexcept {
+        BuiltinPlugin& s = self(p);
+        takeLoads(s);
+        applyParams(s, in);
+    }
+    static bool summary(clap_plugin_t const* p, clap_id const* ids, double const* values, std::uint32_t count,
+                        char* out, std::uint32_t capacity) noexcept {
+        EffectDef const& d = *self(p).def;
+        if (!d.summary || capacity == 0 || !out)
+            return false;
+        std::vector<float> const list = clapx::valueList(d.params, ids, values, count);
+        std::string const t = d.summary(list.data());
+        return !t.empty() && copyText(t, out, capacity);
+    }
+};
+using Params = clapx::ParamCallbacks<ParamTraits>;
 
 // ---- clap.tail ----
 
-std::uint32_t tailGet(clap_plugin_t const* p) {
+std::uint32_t tailGet(clap_plugin_t const* p) noexcept {
     BuiltinPlugin const& s = self(p);
     if (!s.dsp)
         return 0;
-    double const seconds = s.dsp->tail();
+    double const seconds = s.tailSeconds.load(std::memory_order_relaxed);
     if (!std::isfinite(seconds))
         return UINT32_MAX;
     double const frames = std::clamp(static_cast<double>(s.ctx.sr) * seconds, 0.0, 4294967294.0);
@@ -448,19 +532,22 @@ clap_plugin_tail_t const kTail{tailGet};
 
 // ---- clap.state ----
 
-bool stateSave(clap_plugin_t const* p, clap_ostream_t const* stream) {
-    BuiltinPlugin const& s = self(p);
-    return saveState(*s.def, s.target, stream);
+bool stateSave(clap_plugin_t const* p, clap_ostream_t const* stream) noexcept {
+    BuiltinPlugin& s = self(p);
+    std::vector<float> values(paramCount(s));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = s.shown[i].load(std::memory_order_relaxed);
+    return saveState(*s.def, values, stream);
 }
 
-bool stateLoad(clap_plugin_t const* p, clap_istream_t const* stream) {
+bool stateLoad(clap_plugin_t const* p, clap_istream_t const* stream) noexcept {
     BuiltinPlugin& s = self(p);
     bool changed = false;
-    if (!loadState(*s.def, s.target, stream, changed))
+    std::vector<float>& draft = shownDraft(s);
+    if (!loadState(*s.def, draft, stream, changed))
         return false;
-    if (changed)
-        s.dirty = true;
-    s.snap = true;
+    show(s, draft);
+    s.loads.post(changed);
     return true;
 }
 
@@ -468,7 +555,7 @@ clap_plugin_state_t const kState{stateSave, stateLoad};
 
 // ---- clap.audio-ports ----
 
-std::uint32_t audioPortsCount(clap_plugin_t const* p, bool isInput) {
+std::uint32_t audioPortsCount(clap_plugin_t const* p, bool isInput) noexcept {
     EffectDef const& d = *self(p).def;
     if (!isInput)
         return 1;
@@ -477,7 +564,7 @@ std::uint32_t audioPortsCount(clap_plugin_t const* p, bool isInput) {
     return d.sidechain == kSidechainReceive ? 2 : 1;
 }
 
-bool audioPortsGet(clap_plugin_t const* p, std::uint32_t index, bool isInput, clap_audio_port_info_t* info) {
+bool audioPortsGet(clap_plugin_t const* p, std::uint32_t index, bool isInput, clap_audio_port_info_t* info) noexcept {
     if (!info || index >= audioPortsCount(p, isInput))
         return false;
     std::memset(info, 0, sizeof *info);
@@ -500,9 +587,9 @@ clap_plugin_audio_ports_t const kAudioPorts{audioPortsCount, audioPortsGet};
 
 // ---- clap.note-ports ----
 
-std::uint32_t notePortsCount(clap_plugin_t const* p, bool isInput) { return self(p).def->instrument && isInput ? 1 : 0; }
+std::uint32_t notePortsCount(clap_plugin_t const* p, bool isInput) noexcept { return self(p).def->instrument && isInput ? 1 : 0; }
 
-bool notePortsGet(clap_plugin_t const* p, std::uint32_t index, bool isInput, clap_note_port_info_t* info) {
+bool notePortsGet(clap_plugin_t const* p, std::uint32_t index, bool isInput, clap_note_port_info_t* info) noexcept {
     if (!info || index >= notePortsCount(p, isInput))
         return false;
     std::memset(info, 0, sizeof *info);
@@ -517,9 +604,9 @@ clap_plugin_note_ports_t const kNotePorts{notePortsCount, notePortsGet};
 
 // ---- clap.remote-controls ----
 
-std::uint32_t remoteCount(clap_plugin_t const* p) { return static_cast<std::uint32_t>(self(p).def->pages.size()); }
+std::uint32_t remoteCount(clap_plugin_t const* p) noexcept { return static_cast<std::uint32_t>(self(p).def->pages.size()); }
 
-bool remoteGet(clap_plugin_t const* p, std::uint32_t index, clap_remote_controls_page_t* page) {
+bool remoteGet(clap_plugin_t const* p, std::uint32_t index, clap_remote_controls_page_t* page) noexcept {
     EffectDef const& d = *self(p).def;
     if (!page || index >= d.pages.size())
         return false;
@@ -537,18 +624,19 @@ clap_plugin_remote_controls_t const kRemoteControls{remoteCount, remoteGet};
 
 // ---- clap.preset-load ----
 
-bool presetFromLocation(clap_plugin_t const* p, std::uint32_t kind, char const*, char const* loadKey) {
+bool presetFromLocation(clap_plugin_t const* p, std::uint32_t kind, char const*, char const* loadKey) noexcept {
     BuiltinPlugin& s = self(p);
     std::size_t index = 0;
     if (kind != CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN || !clapx::readLoadKey(loadKey, s.def->presets.size(), index))
         return false;
+    std::vector<float>& draft = s.loads.draft();
     for (std::size_t i = 0; i < paramCount(s); ++i)
-        s.target[i] = s.def->params[i].def;
+        draft[i] = s.def->params[i].def;
     for (auto const& [param, value] : s.def->presets[index].values)
         if (param < paramCount(s))
-            s.target[param] = clampValue(s.def->params[param], value);
-    s.dirty = true;
-    s.snap = true;
+            draft[param] = clampValue(s.def->params[param], value);
+    show(s, draft);
+    s.loads.post(true);
     if (s.host && s.host->get_extension) {
         auto const* ext = static_cast<clap_host_preset_load_t const*>(s.host->get_extension(s.host, CLAP_EXT_PRESET_LOAD));
         if (!ext)
@@ -564,30 +652,8 @@ clap_plugin_preset_load_t const kPresetLoad{presetFromLocation};
 
 // ---- Own extensions ----
 
-std::uint32_t hintsCurve(clap_plugin_t const* p, clap_id id) {
-    EffectDef const& d = *self(p).def;
-    return id < d.params.size() ? d.params[id].curve : 0;
-}
-
-double hintsStep(clap_plugin_t const* p, clap_id id, bool) {
-    EffectDef const& d = *self(p).def;
-    return id < d.params.size() ? stepOf(d.params[id]) : 0.0;
-}
-
-bool hintsSummary(clap_plugin_t const* p, clap_id const* ids, double const* values, std::uint32_t count, char* out,
-                  std::uint32_t capacity) {
-    EffectDef const& d = *self(p).def;
-    if (!d.summary || capacity == 0 || !out)
-        return false;
-    std::vector<float> const list = clapx::valueList(d.params, ids, values, count);
-    std::string const t = d.summary(list.data());
-    return !t.empty() && copyText(t, out, capacity);
-}
-
-orvl_plugin_param_hints_t const kParamHints{hintsCurve, hintsStep, hintsSummary};
-
 bool paramText(clap_plugin_t const* p, clap_id id, double value, clap_id const* ids, double const* values,
-               std::uint32_t count, char* out, std::uint32_t capacity) {
+               std::uint32_t count, char* out, std::uint32_t capacity) noexcept {
     EffectDef const& d = *self(p).def;
     if (!d.textWith || id >= d.params.size() || capacity == 0 || !out)
         return false;
@@ -599,19 +665,19 @@ bool paramText(clap_plugin_t const* p, clap_id id, double value, clap_id const* 
 
 orvl_plugin_param_text_t const kParamText{paramText};
 
-std::uint32_t sidechainRole(clap_plugin_t const* p) { return static_cast<std::uint32_t>(self(p).def->sidechain); }
-std::int32_t sidechainBusParam(clap_plugin_t const* p) { return std::max(self(p).def->busParam, -1); }
+std::uint32_t sidechainRole(clap_plugin_t const* p) noexcept { return static_cast<std::uint32_t>(self(p).def->sidechain); }
+std::int32_t sidechainBusParam(clap_plugin_t const* p) noexcept { return std::max(self(p).def->busParam, -1); }
 
 orvl_plugin_sidechain_bus_t const kSidechainBus{sidechainRole, sidechainBusParam};
 
-bool screenOpen(clap_plugin_t const* p, std::uint32_t, std::uint32_t) {
+bool screenOpen(clap_plugin_t const* p, std::uint32_t, std::uint32_t) noexcept {
     BuiltinPlugin const& s = self(p);
     return s.dsp && s.dsp->hasView();
 }
 
-void screenClose(clap_plugin_t const*) {}
+void screenClose(clap_plugin_t const*) noexcept {}
 
-void screenDraw(clap_plugin_t const* p, void* canvas, orvl_host_screen_t const* host, orvl_screen_focus_t const* focus) {
+void screenDraw(clap_plugin_t const* p, void* canvas, orvl_host_screen_t const* host, orvl_screen_focus_t const* focus) noexcept {
     BuiltinPlugin& s = self(p);
     if (!s.dsp)
         return;
@@ -627,7 +693,7 @@ void screenDraw(clap_plugin_t const* p, void* canvas, orvl_host_screen_t const* 
     s.dsp->draw(v);
 }
 
-std::uint32_t screenCursorOrder(clap_plugin_t const* p, clap_id* ids, std::uint32_t capacity) {
+std::uint32_t screenCursorOrder(clap_plugin_t const* p, clap_id* ids, std::uint32_t capacity) noexcept {
     EffectDef const& d = *self(p).def;
     if (!ids)
         return 0;
@@ -640,7 +706,7 @@ orvl_plugin_screen_t const kScreen{screenOpen, screenClose, screenDraw, screenCu
 
 bool is(char const* id, char const* name) { return std::strcmp(id, name) == 0; }
 
-void const* pluginGetExtension(clap_plugin_t const* p, char const* id) {
+void const* pluginGetExtension(clap_plugin_t const* p, char const* id) noexcept {
     if (!id)
         return nullptr;
     BuiltinPlugin const& s = self(p);
@@ -648,7 +714,7 @@ void const* pluginGetExtension(clap_plugin_t const* p, char const* id) {
     if (is(id, CLAP_EXT_PRESET_LOAD) || is(id, CLAP_EXT_PRESET_LOAD_COMPAT))
         return d.presets.empty() ? nullptr : &kPresetLoad;
     if (is(id, CLAP_EXT_PARAMS))
-        return &kParams;
+        return &Params::params;
     if (is(id, CLAP_EXT_TAIL))
         return d.instrument ? nullptr : &kTail;
     if (is(id, CLAP_EXT_STATE))
@@ -658,7 +724,7 @@ void const* pluginGetExtension(clap_plugin_t const* p, char const* id) {
     if (is(id, CLAP_EXT_NOTE_PORTS))
         return d.instrument ? &kNotePorts : nullptr;
     if (is(id, ORVL_EXT_PARAM_HINTS))
-        return &kParamHints;
+        return &Params::hints;
     if (is(id, ORVL_EXT_PARAM_TEXT))
         return d.textWith ? &kParamText : nullptr;
     if (is(id, ORVL_EXT_SIDECHAIN_BUS))
@@ -671,8 +737,6 @@ void const* pluginGetExtension(clap_plugin_t const* p, char const* id) {
 }
 
 // ---- Factories ----
-
-clap_version_t const kVersion = CLAP_VERSION_INIT;
 
 struct FactoryTraits {
     using Descriptor = BuiltinDescriptor;
@@ -695,7 +759,7 @@ struct PresetProvider {
 
 PresetProvider& provider(clap_preset_discovery_provider_t const* p) { return *static_cast<PresetProvider*>(p->provider_data); }
 
-bool providerInit(clap_preset_discovery_provider_t const* p) {
+bool providerInit(clap_preset_discovery_provider_t const* p) noexcept {
     PresetProvider const& s = provider(p);
     if (!s.indexer || !s.indexer->declare_location)
         return false;
@@ -707,10 +771,10 @@ bool providerInit(clap_preset_discovery_provider_t const* p) {
     return s.indexer->declare_location(s.indexer, &loc);
 }
 
-void providerDestroy(clap_preset_discovery_provider_t const* p) { delete &provider(p); }
+void providerDestroy(clap_preset_discovery_provider_t const* p) noexcept { delete &provider(p); }
 
 bool providerGetMetadata(clap_preset_discovery_provider_t const* p, std::uint32_t kind, char const*,
-                         clap_preset_discovery_metadata_receiver_t const* r) {
+                         clap_preset_discovery_metadata_receiver_t const* r) noexcept {
     EffectDef const& d = *provider(p).def;
     if (kind != CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN || !r || !r->begin_preset)
         return false;
@@ -730,7 +794,7 @@ bool providerGetMetadata(clap_preset_discovery_provider_t const* p, std::uint32_
     return true;
 }
 
-void const* providerGetExtension(clap_preset_discovery_provider_t const*, char const*) { return nullptr; }
+void const* providerGetExtension(clap_preset_discovery_provider_t const*, char const*) noexcept { return nullptr; }
 
 struct ProviderStore {
     std::size_t count = 0;
@@ -753,19 +817,19 @@ ProviderStore const& providers() {
     return store;
 }
 
-std::uint32_t presetFactoryCount(clap_preset_discovery_factory_t const*) {
+std::uint32_t presetFactoryCount(clap_preset_discovery_factory_t const*) noexcept {
     return static_cast<std::uint32_t>(providers().count);
 }
 
 clap_preset_discovery_provider_descriptor_t const* presetFactoryDescriptor(clap_preset_discovery_factory_t const*,
-                                                                           std::uint32_t index) {
+                                                                           std::uint32_t index) noexcept {
     ProviderStore const& st = providers();
     return index < st.count ? &st.entries[index].desc : nullptr;
 }
 
 clap_preset_discovery_provider_t const* presetFactoryCreate(clap_preset_discovery_factory_t const*,
                                                             clap_preset_discovery_indexer_t const* indexer,
-                                                            char const* id) {
+                                                            char const* id) noexcept {
     if (!id)
         return nullptr;
     ProviderStore const& st = providers();
@@ -784,17 +848,7 @@ void describe(EffectDef const& def, BuiltinDescriptor& out) {
     out.features[0] = def.instrument ? CLAP_PLUGIN_FEATURE_INSTRUMENT : CLAP_PLUGIN_FEATURE_AUDIO_EFFECT;
     out.features[1] = def.feature.empty() ? nullptr : def.feature.c_str();
     out.features[2] = nullptr;
-    clap_plugin_descriptor_t& d = out.desc;
-    d.clap_version = kVersion;
-    d.id = def.id.c_str();
-    d.name = def.name.c_str();
-    d.vendor = "Orvelin";
-    d.url = "";
-    d.manual_url = "";
-    d.support_url = "";
-    d.version = def.version.c_str();
-    d.description = "";
-    d.features = out.features;
+    clapx::fillDescriptor(out.desc, def.id, def.name, def.version, "", out.features);
 }
 
 clap_plugin_factory_t const* builtinFactory() { return &Factory::factory; }
@@ -803,6 +857,8 @@ clap_plugin_t* createPlugin(EffectDef const& def, clap_plugin_descriptor_t const
     auto* s = new BuiltinPlugin;
     s->def = &def;
     s->host = host;
+    s->shown = std::make_unique<std::atomic<float>[]>(def.params.size());
+    s->loads.size(def.params.size());
     resetToDefaults(*s);
     clap_plugin_t& p = s->plugin;
     p.desc = desc;
@@ -824,7 +880,7 @@ void describePresets(EffectDef const& def, PresetProviderDescriptor& out) {
     out.def = &def;
     out.id = def.id + ".presets";
     out.name = def.name + " presets";
-    out.desc.clap_version = kVersion;
+    out.desc.clap_version = CLAP_VERSION_INIT;
     out.desc.id = out.id.c_str();
     out.desc.name = out.name.c_str();
     out.desc.vendor = "Orvelin";

@@ -17,6 +17,20 @@ bool copyText(std::string const& text, char* out, std::uint32_t capacity) {
     return true;
 }
 
+void fillDescriptor(clap_plugin_descriptor_t& d, std::string const& id, std::string const& name,
+                    std::string const& version, char const* description, char const* const* features) {
+    d.clap_version = CLAP_VERSION_INIT;
+    d.id = id.c_str();
+    d.name = name.c_str();
+    d.vendor = "Orvelin";
+    d.url = "";
+    d.manual_url = "";
+    d.support_url = "";
+    d.version = version.c_str();
+    d.description = description;
+    d.features = features;
+}
+
 void fillParamInfo(ParamDef const& p, std::uint32_t index, std::uint32_t flags, clap_param_info_t* info) {
     std::memset(info, 0, sizeof *info);
     info->id = index;
@@ -27,6 +41,14 @@ void fillParamInfo(ParamDef const& p, std::uint32_t index, std::uint32_t flags, 
     info->min_value = p.lo;
     info->max_value = p.hi;
     info->default_value = p.def;
+}
+
+std::uint32_t kindFlags(ParamDef const& p) {
+    if (p.kind == kChoice)
+        return CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
+    if (p.kind == kInteger)
+        return CLAP_PARAM_IS_STEPPED;
+    return 0;
 }
 
 std::vector<float> valueList(std::vector<ParamDef> const& params, clap_id const* ids, double const* values,

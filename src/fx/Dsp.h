@@ -3,8 +3,11 @@
 // per-block context it hears, and the view its own page draws through.
 //
 // set, process, noteOn, noteOff, allNotesOff and tail run on the thread that
-// renders the instance and must not allocate, lock or wait; prepare and draw
-// run on the UI thread. Buffers are sized in prepare.
+// renders the instance and must not allocate, lock or wait; draw runs on the
+// UI thread. prepare runs on the UI thread when the instance is activated and
+// sizes the buffers there; a reset calls it again on the audio thread at the
+// rate it already has, where it only clears what the effect has heard and
+// must not allocate.
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +20,10 @@
 namespace orvl::fx {
 
 class View;
+
+// The most frames one process call carries: the wrapper refuses to be
+// activated for larger blocks, so per-block buffers can be this long.
+inline constexpr std::uint32_t kMaxBlockFrames = 1024;
 
 struct Ctx {
     float sr = 44100.0f;

@@ -1,5 +1,10 @@
 #include "fx/ProcessPlugin.h"
 
+// Threads: everything runs on the main thread except process (the audio
+// thread; it does nothing) and params.flush (either, never alongside process).
+// A run works on the values as they are when it starts; the host changes none
+// while a run goes on.
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -9,6 +14,7 @@
 #include "fx/ClapUtil.h"
 #include "fx/Registry.h"
 #include "fx/ValueText.h"
+#include "platform/FlushToZero.h"
 
 namespace orvl::fx {
 
@@ -24,7 +30,7 @@ struct ProcessPlugin {
 
 ProcessPlugin& self(clap_plugin_t const* p) { return *static_cast<ProcessPlugin*>(p->plugin_data); }
 
-bool pluginInit(clap_plugin_t const* p) {
+bool pluginInit(clap_plugin_t const* p) noexcept {
     ProcessPlugin& s = self(p);
     s.values.clear();
     for (ParamDef const& d : s.def->params)
@@ -32,94 +38,50 @@ bool pluginInit(clap_plugin_t const* p) {
     return true;
 }
 
-void pluginDestroy(clap_plugin_t const* p) { delete &self(p); }
-bool pluginActivate(clap_plugin_t const*, double, std::uint32_t, std::uint32_t) { return true; }
-void pluginNothing(clap_plugin_t const*) {}
-bool pluginStartProcessing(clap_plugin_t const*) { return true; }
+void pluginDestroy(clap_plugin_t const* p) noexcept { delete &self(p); }
+bool pluginActivate(clap_plugin_t const*, double, std::uint32_t, std::uint32_t) noexcept { return true; }
+void pluginNothing(clap_plugin_t const*) noexcept {}
+bool pluginStartProcessing(clap_plugin_t const*) noexcept { return true; }
 
 // Never a block processor: the buffers stay as they are.
-clap_process_status pluginProcess(clap_plugin_t const*, clap_process_t const*) { return CLAP_PROCESS_SLEEP; }
-
-// ---- clap.params: values are kept as set, without glides ----
-
-std::uint32_t paramsCount(clap_plugin_t const* p) { return static_cast<std::uint32_t>(self(p).def->params.size()); }
-
-bool paramsGetInfo(clap_plugin_t const* p, std::uint32_t index, clap_param_info_t* info) {
-    ProcessDef const& d = *self(p).def;
-    if (index >= d.params.size() || !info)
-        return false;
-    ParamDef const& pd = d.params[index];
-    std::uint32_t flags = 0;
-    if (pd.kind == kChoice)
-        flags = CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
-    else if (pd.kind == kInteger)
-        flags = CLAP_PARAM_IS_STEPPED;
-    clapx::fillParamInfo(pd, index, flags, info);
-    return true;
+clap_process_status pluginProcess(clap_plugin_t const*, clap_process_t const*) noexcept {
+    ScopedFlushToZero const ftz;
+    return CLAP_PROCESS_SLEEP;
 }
 
-bool paramsGetValue(clap_plugin_t const* p, clap_id id, double* out) {
-    ProcessPlugin const& s = self(p);
-    if (id >= s.values.size() || !out)
-        return false;
-    *out = s.values[id];
-    return true;
-}
+// ---- clap.params and param-hints: values are kept as set, without glides ----
 
-bool paramsValueToText(clap_plugin_t const* p, clap_id id, double value, char* out, std::uint32_t capacity) {
-    ProcessDef const& d = *self(p).def;
-    if (capacity == 0 || !out || id >= d.params.size())
-        return false;
-    return copyText(text(d.params[id], static_cast<float>(value)), out, capacity);
-}
-
-bool paramsTextToValue(clap_plugin_t const* p, clap_id id, char const* textIn, double* out) {
-    ProcessDef const& d = *self(p).def;
-    if (id >= d.params.size() || !textIn || !out)
-        return false;
-    float v = 0.0f;
-    if (!parseText(d.params[id], textIn, v))
-        return false;
-    *out = v;
-    return true;
-}
-
-void paramsFlush(clap_plugin_t const* p, clap_input_events_t const* in, clap_output_events_t const*) {
-    ProcessPlugin& s = self(p);
-    if (!in || !in->size || !in->get)
-        return;
-    std::uint32_t const n = in->size(in);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        clap_event_param_value_t const* e = clapx::paramEvent(in->get(in, i));
-        if (e && e->param_id < s.values.size())
-            s.values[e->param_id] = clampValue(s.def->params[e->param_id], e->value);
+struct ParamTraits {
+    static std::vector<ParamDef> const& params(clap_plugin_t const* p) noexcept { return self(p).def->params; }
+    static constexpr std::uint32_t kFlags = 0;
+    static bool value(clap_plugin_t const* p, clap_id id, double& out) noexcept {
+        ProcessPlugin const& s = self(p);
+        if (id >= s.values.size())
+            return false;
+        out = s.values[id];
+        return true;
     }
-}
-
-clap_plugin_params_t const kParams{paramsCount,       paramsGetInfo,     paramsGetValue,
-                                   paramsValueToText, paramsTextToValue, paramsFlush};
-
-// ---- param-hints ----
-
-std::uint32_t hintsCurve(clap_plugin_t const* p, clap_id id) {
-    ProcessDef const& d = *self(p).def;
-    return id < d.params.size() ? d.params[id].curve : 0;
-}
-
-double hintsStep(clap_plugin_t const* p, clap_id id, bool) {
-    ProcessDef const& d = *self(p).def;
-    return id < d.params.size() ? stepOf(d.params[id]) : 0.0;
-}
-
-bool hintsSummary(clap_plugin_t const*, clap_id const*, double const*, std::uint32_t, char*, std::uint32_t) {
-    return false;
-}
-
-orvl_plugin_param_hints_t const kParamHints{hintsCurve, hintsStep, hintsSummary};
+    static void flush(clap_plugin_t const* p, clap_input_events_t const* in) noexcept {
+        ProcessPlugin& s = self(p);
+        if (!in || !in->size || !in->get)
+            return;
+        std::uint32_t const n = in->size(in);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            clap_event_param_value_t const* e = clapx::paramEvent(in->get(in, i));
+            if (e && e->param_id < s.values.size())
+                s.values[e->param_id] = clampValue(s.def->params[e->param_id], e->value);
+        }
+    }
+    static bool summary(clap_plugin_t const*, clap_id const*, double const*, std::uint32_t, char*,
+                        std::uint32_t) noexcept {
+        return false;
+    }
+};
+using Params = clapx::ParamCallbacks<ParamTraits>;
 
 // ---- sample-process ----
 
-std::uint32_t processFlags(clap_plugin_t const* p, clap_id const* ids, double const* values, std::uint32_t count) {
+std::uint32_t processFlags(clap_plugin_t const* p, clap_id const* ids, double const* values, std::uint32_t count) noexcept {
     ProcessDef const& d = *self(p).def;
     if (!d.flags)
         return 0;
@@ -128,7 +90,7 @@ std::uint32_t processFlags(clap_plugin_t const* p, clap_id const* ids, double co
 }
 
 bool processParamShown(clap_plugin_t const* p, clap_id id, clap_id const* ids, double const* values,
-                       std::uint32_t count) {
+                       std::uint32_t count) noexcept {
     ProcessDef const& d = *self(p).def;
     if (!d.paramShown)
         return true;
@@ -137,7 +99,7 @@ bool processParamShown(clap_plugin_t const* p, clap_id id, clap_id const* ids, d
 }
 
 bool processSuggest(clap_plugin_t const* p, clap_id id, orvl_process_audio_t const* audio, double const* context,
-                    double* value) {
+                    double* value) noexcept {
     ProcessDef const& d = *self(p).def;
     if (!d.suggest || !audio || !value || id >= d.params.size())
         return false;
@@ -158,7 +120,7 @@ bool processSuggest(clap_plugin_t const* p, clap_id id, orvl_process_audio_t con
 }
 
 bool processRun(clap_plugin_t const* p, orvl_process_audio_t const* audio, std::uint64_t start, std::uint64_t end,
-                orvl_process_host_t const* host) {
+                orvl_process_host_t const* host) noexcept {
     ProcessPlugin const& s = self(p);
     ProcessDef const& d = *s.def;
     if (!audio || !host || !d.run || s.values.size() != d.params.size())
@@ -186,13 +148,13 @@ bool processRun(clap_plugin_t const* p, orvl_process_audio_t const* audio, std::
 
 orvl_plugin_sample_process_t const kSampleProcess{processFlags, processParamShown, processSuggest, processRun};
 
-void const* pluginGetExtension(clap_plugin_t const*, char const* id) {
+void const* pluginGetExtension(clap_plugin_t const*, char const* id) noexcept {
     if (!id)
         return nullptr;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
-        return &kParams;
+        return &Params::params;
     if (std::strcmp(id, ORVL_EXT_PARAM_HINTS) == 0)
-        return &kParamHints;
+        return &Params::hints;
     if (std::strcmp(id, ORVL_EXT_SAMPLE_PROCESS) == 0)
         return &kSampleProcess;
     return nullptr;
@@ -217,17 +179,7 @@ void describe(ProcessDef const& def, ProcessDescriptor& out) {
     out.def = &def;
     out.features[0] = ORVL_PLUGIN_FEATURE_SAMPLE_PROCESS;
     out.features[1] = nullptr;
-    clap_plugin_descriptor_t& d = out.desc;
-    d.clap_version = CLAP_VERSION_INIT;
-    d.id = def.id.c_str();
-    d.name = def.name.c_str();
-    d.vendor = "Orvelin";
-    d.url = "";
-    d.manual_url = "";
-    d.support_url = "";
-    d.version = def.version.c_str();
-    d.description = def.scope.c_str();
-    d.features = out.features;
+    clapx::fillDescriptor(out.desc, def.id, def.name, def.version, def.scope.c_str(), out.features);
 }
 
 clap_plugin_factory_t const* builtinProcessFactory() { return &Factory::factory; }

@@ -7,9 +7,11 @@
 #include <limits>
 
 #include "AllocGuard.h"
-#include "ClapTestHost.h"
 #include "RecordingDsp.h"
+#include "WrapperHarness.h"
+#include "fx/Registry.h"
 #include "fx/ValueText.h"
+#include "platform/FlushToZero.h"
 
 namespace orvl::fx::test {
 namespace {
@@ -25,17 +27,6 @@ EffectDef effect(Log* log) {
 }
 
 void run(Instance& fx, th_block b) { ASSERT_EQ(th_process(fx.plugin(), &b), CLAP_PROCESS_CONTINUE); }
-
-th_block stereoBlock(Stereo& s, std::uint32_t frames, th_events const* ev = nullptr,
-                     clap_event_transport_t const* t = nullptr) {
-    th_block b{};
-    b.frames = frames;
-    b.out = s.ch;
-    b.out_channels = 2;
-    b.events = ev;
-    b.transport = t;
-    return b;
-}
 
 // Runs one quiet block so the instance has settled on its first values.
 void settle(Instance& fx, Log& log) {
@@ -273,9 +264,7 @@ TEST(EffectWrapper, InputIsCopiedToTheOutput) {
     Instance fx(def);
     log.add = 1.0f;
     Stereo in(48, 0.25f, -0.5f), out(48, 9.0f, 9.0f);
-    th_block b = stereoBlock(out, 48);
-    b.in = in.ch;
-    b.in_channels = 2;
+    th_block b = effectBlock(in, out, 48);
     run(fx, b);
     EXPECT_EQ(out.l[10], 1.25f);
     EXPECT_EQ(out.r[10], 0.5f);
@@ -288,9 +277,7 @@ TEST(EffectWrapper, InputIsCopiedToTheOutput) {
     EXPECT_EQ(out2.r[47], 1.25f);
     // In place: the processor works on the host's buffers.
     Stereo place(48, 0.5f, 0.5f);
-    b = stereoBlock(place, 48);
-    b.in = place.ch;
-    b.in_channels = 2;
+    b = effectBlock(place, place, 48);
     run(fx, b);
     EXPECT_EQ(place.l[0], 1.5f);
 }
@@ -345,9 +332,7 @@ TEST(EffectWrapper, SidechainReceiverHearsItsSecondInput) {
     settle(fx, log);
     Stereo in(64), sc(64, 0.1f, 0.2f);
     Stereo out(64);
-    th_block b = stereoBlock(out, 64);
-    b.in = in.ch;
-    b.in_channels = 2;
+    th_block b = effectBlock(in, out, 64);
     b.sidechain = sc.ch;
     b.sidechain_channels = 2;
     run(fx, b);
@@ -380,9 +365,7 @@ TEST(EffectWrapper, SidechainFollowsTheGlideSteps) {
     th_events_init(&ev);
     th_events_param(&ev, 0, 0, 12.0);
     Stereo in(100), sc(100), out(100);
-    th_block b = stereoBlock(out, 100, &ev);
-    b.in = in.ch;
-    b.in_channels = 2;
+    th_block b = effectBlock(in, out, 100, &ev);
     b.sidechain = sc.ch;
     b.sidechain_channels = 2;
     run(fx, b);
@@ -397,9 +380,7 @@ TEST(EffectWrapper, AnEffectWithoutASidechainGetsNone) {
     EffectDef const def = effect(&log);
     Instance fx(def);
     Stereo in(32), sc(32), out(32);
-    th_block b = stereoBlock(out, 32);
-    b.in = in.ch;
-    b.in_channels = 2;
+    th_block b = effectBlock(in, out, 32);
     b.sidechain = sc.ch;
     b.sidechain_channels = 2;
     run(fx, b);
@@ -420,8 +401,74 @@ TEST(EffectWrapper, InitAndActivateRefuseWhatCannotRun) {
     ASSERT_TRUE(fx.initOk());
     for (double rate : {0.0, -44100.0, std::nan(""), std::numeric_limits<double>::infinity()})
         EXPECT_FALSE(fx.plugin()->activate(fx.plugin(), rate, 1, 1024)) << rate;
+    struct Case {
+        std::uint32_t maxFrames;
+        bool ok;
+    } const blocks[] = {{1, true}, {256, true}, {kMaxBlockFrames, true}, {kMaxBlockFrames + 1, false}, {UINT32_MAX, false}};
+    for (Case const& c : blocks)
+        EXPECT_EQ(fx.plugin()->activate(fx.plugin(), 48000, 1, c.maxFrames), c.ok) << c.maxFrames;
     EXPECT_TRUE(fx.plugin()->activate(fx.plugin(), 96000, 1, 1024));
     EXPECT_TRUE(fx.plugin()->start_processing(fx.plugin()));
+}
+
+TEST(EffectWrapper, ABlockLongerThanTheHostSaidReachesTheProcessorInLegalPieces) {
+    Log log;
+    EffectDef const def = effect(&log);
+    Instance fx(def, 44100, 256);
+    settle(fx, log);
+    Stereo s(3000);
+    run(fx, stereoBlock(s, 3000));
+    auto const procs = log.of(Call::Process);
+    ASSERT_EQ(procs.size(), 3u);
+    int const sizes[] = {1024, 1024, 952};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(procs[i].n, sizes[i]);
+        EXPECT_EQ(procs[i].L, s.l.data() + 1024 * i);
+        EXPECT_EQ(procs[i].R, s.r.data() + 1024 * i);
+    }
+}
+
+// Denormals count as zero inside the processor on every machine, and the
+// host's own mode is back after the call.
+TEST(EffectWrapper, ProcessorsRunWithDenormalsFlushed) {
+    for (bool instrument : {false, true}) {
+        Log log;
+        EffectDef def = effect(&log);
+        if (instrument)
+            asInstrument(def);
+        Instance fx(def);
+        bool const hostMode = ScopedFlushToZero::active();
+        Stereo s(64);
+        run(fx, stereoBlock(s, 64));
+        auto const procs = log.of(Call::Process);
+        ASSERT_FALSE(procs.empty());
+        for (Call const& c : procs)
+            EXPECT_TRUE(c.flushed) << instrument;
+        EXPECT_EQ(ScopedFlushToZero::active(), hostMode);
+        fx.plugin()->reset(fx.plugin());
+        EXPECT_EQ(ScopedFlushToZero::active(), hostMode);
+    }
+}
+
+// reset comes on the audio thread.
+TEST(EffectWrapper, ResetAllocatesNothing) {
+    Log log;
+    EffectDef const def = effect(&log);
+    Instance test(def);
+    {
+        orvl::test::AllocGuard guard;
+        test.plugin()->reset(test.plugin());
+        EXPECT_EQ(guard.count(), 0u);
+    }
+    for (EffectDef const* builtin : builtinEffects()) {
+        Instance fx(*builtin, 48000, 256);
+        ASSERT_TRUE(fx.activeOk()) << builtin->id;
+        Stereo s(256, 0.1f, 0.1f);
+        ASSERT_EQ(fx.run(s, 256), CLAP_PROCESS_CONTINUE);
+        orvl::test::AllocGuard guard;
+        fx.plugin()->reset(fx.plugin());
+        EXPECT_EQ(guard.count(), 0u) << builtin->id;
+    }
 }
 
 TEST(EffectWrapper, InitReturnsValuesToTheirDefaults) {
@@ -460,9 +507,7 @@ TEST(EffectWrapper, ProcessAllocatesNothing) {
     Stereo in(512), sc(512), out(512);
     std::vector<float> mono(2000);
     float* monoCh[1] = {mono.data()};
-    th_block b = stereoBlock(out, 512, &ev, &t);
-    b.in = in.ch;
-    b.in_channels = 2;
+    th_block b = effectBlock(in, out, 512, &ev, &t);
     b.sidechain = sc.ch;
     b.sidechain_channels = 2;
     th_block m{};
@@ -470,6 +515,7 @@ TEST(EffectWrapper, ProcessAllocatesNothing) {
     m.out = monoCh;
     m.out_channels = 1;
     auto const* params = fx.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    ASSERT_TRUE(fx.load("ORVL1\n0 3\n2 50\n"));  // taken by the first block
     orvl::test::AllocGuard guard;
     th_process(fx.plugin(), &b);
     th_process(fx.plugin(), &m);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "AllocGuard.h"
-#include "ClapTestHost.h"
 #include "RecordingDsp.h"
+#include "WrapperHarness.h"
 
 namespace orvl::fx::test {
 namespace {
@@ -34,14 +34,7 @@ struct Fixture {
         log.calls.clear();
     }
 
-    void render(Stereo& s, std::uint32_t frames) {
-        th_block b{};
-        b.frames = frames;
-        b.out = s.ch;
-        b.out_channels = 2;
-        b.events = &ev;
-        ASSERT_EQ(th_process(synth.plugin(), &b), CLAP_PROCESS_CONTINUE);
-    }
+    void render(Stereo& s, std::uint32_t frames) { ASSERT_EQ(synth.run(s, frames, &ev), CLAP_PROCESS_CONTINUE); }
 
     // The calls as a short script: "P100 N60 P412".
     std::string script() const {
@@ -172,9 +165,7 @@ TEST(InstrumentWrapper, WithoutAnOutputTheEventsAreNotLookedAt) {
     b.events = &f.ev;
     ASSERT_EQ(th_process(f.synth.plugin(), &b), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(f.script(), "");
-    double v = -1;
-    f.synth.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)->get_value(f.synth.plugin(), 0, &v);
-    EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(f.synth.value(0), 0.0);
 }
 
 TEST(InstrumentWrapper, PortsAndNoTail) {

@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "ClapTestHost.h"
 #include "RecordingDsp.h"
+#include "WrapperHarness.h"
 #include "fx/ValueText.h"
 
 namespace orvl::fx::test {
@@ -184,6 +184,24 @@ TEST(PluginTail, SecondsBecomeFrames) {
         ASSERT_NE(tail, nullptr);
         EXPECT_EQ(tail->get(fx.plugin()), c.frames) << c.seconds;
     }
+}
+
+// The host may ask on its own thread while the processor plays, so the answer
+// is the one the processor gave at its last change.
+TEST(PluginTail, FollowsTheProcessorsLastChange) {
+    Log log;
+    EffectDef const def = plain(&log);
+    Instance fx(def, 48000);
+    auto const* tail = fx.ext<clap_plugin_tail_t>(CLAP_EXT_TAIL);
+    EXPECT_EQ(tail->get(fx.plugin()), 12000u);
+    log.tail = 2.0;
+    EXPECT_EQ(tail->get(fx.plugin()), 12000u) << "the processor is not asked from the host's thread";
+    th_events ev;
+    th_events_init(&ev);
+    th_events_param(&ev, 0, 1, 2.0);
+    Stereo s(32);
+    ASSERT_EQ(fx.run(s, 32, &ev), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(tail->get(fx.plugin()), 96000u);
 }
 
 TEST(PluginExtensions, OfferedOnlyWhenTheDescriptionHasThem) {

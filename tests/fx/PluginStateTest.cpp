@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "ClapTestHost.h"
 #include "RecordingDsp.h"
+#include "WrapperHarness.h"
 #include "fx/PluginState.h"
 
 namespace orvl::fx::test {
@@ -28,39 +28,12 @@ struct Fixture {
     EffectDef def = threeParams(&log);
     Instance fx{def};
     clap_plugin_state_t const* state = fx.ext<clap_plugin_state_t>(CLAP_EXT_STATE);
-    clap_plugin_params_t const* params = fx.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-
-    double value(clap_id id) const {
-        double v = -999;
-        params->get_value(fx.plugin(), id, &v);
-        return v;
-    }
-    void setValue(clap_id id, double v) {
-        th_events ev;
-        th_events_init(&ev);
-        th_events_param(&ev, 0, id, v);
-        params->flush(fx.plugin(), &ev.list, nullptr);
-    }
-    bool load(char const* text, std::uint64_t chunk = 0) {
-        th_stream s;
-        th_stream_init(&s);
-        th_stream_set(&s, text);
-        s.chunk = chunk;
-        return state->load(fx.plugin(), &s.in);
-    }
-    std::string save(std::uint64_t chunk = 0) {
-        th_stream s;
-        th_stream_init(&s);
-        s.chunk = chunk;
-        EXPECT_TRUE(state->save(fx.plugin(), &s.out));
-        return std::string(s.data, s.size);
-    }
 };
 
 TEST(PluginState, SavesEveryTargetValueAsALine) {
     Fixture f;
-    EXPECT_EQ(f.save(), "ORVL1\n0 -24\n1 0\n2 100\n");
-    EXPECT_EQ(f.save(3), "ORVL1\n0 -24\n1 0\n2 100\n") << "a stream that takes a few bytes at a time";
+    EXPECT_EQ(f.fx.save(), "ORVL1\n0 -24\n1 0\n2 100\n");
+    EXPECT_EQ(f.fx.save(3), "ORVL1\n0 -24\n1 0\n2 100\n") << "a stream that takes a few bytes at a time";
     EffectDef empty;
     EXPECT_EQ(stateText(empty, {}), "ORVL1\n");
 }
@@ -103,13 +76,13 @@ TEST(PluginState, Loads) {
     };
     for (Case const& c : cases) {
         Fixture f;
-        f.setValue(0, 3);
-        f.setValue(1, 0.5);
-        f.setValue(2, 50);
-        EXPECT_EQ(f.load(c.text), c.ok) << c.text;
-        EXPECT_EQ(f.value(0), c.p0) << c.text;
-        EXPECT_EQ(f.value(1), c.p1) << c.text;
-        EXPECT_EQ(f.value(2), c.p2) << c.text;
+        f.fx.setValue(0, 3);
+        f.fx.setValue(1, 0.5);
+        f.fx.setValue(2, 50);
+        EXPECT_EQ(f.fx.load(c.text), c.ok) << c.text;
+        EXPECT_EQ(f.fx.value(0), c.p0) << c.text;
+        EXPECT_EQ(f.fx.value(1), c.p1) << c.text;
+        EXPECT_EQ(f.fx.value(2), c.p2) << c.text;
     }
 }
 
@@ -119,13 +92,8 @@ TEST(PluginState, ChoiceValuesAreRounded) {
     d.params = {choice("MODE", {"a", "b", "c", "d", "e"})};
     d.make = recording(&log, 1);
     Instance fx(d);
-    th_stream s;
-    th_stream_init(&s);
-    th_stream_set(&s, "ORVL1\n0 2.6\n");
-    ASSERT_TRUE(fx.ext<clap_plugin_state_t>(CLAP_EXT_STATE)->load(fx.plugin(), &s.in));
-    double v = 0;
-    fx.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)->get_value(fx.plugin(), 0, &v);
-    EXPECT_EQ(v, 3.0);
+    ASSERT_TRUE(fx.load("ORVL1\n0 2.6\n"));
+    EXPECT_EQ(fx.value(0), 3.0);
 }
 
 TEST(PluginState, StreamErrorChangesNothing) {
@@ -136,15 +104,15 @@ TEST(PluginState, StreamErrorChangesNothing) {
     s.chunk = 8;
     s.fail_after = 2;
     EXPECT_FALSE(f.state->load(f.fx.plugin(), &s.in));
-    EXPECT_EQ(f.value(0), -24.0);
-    EXPECT_EQ(f.value(2), 100.0);
+    EXPECT_EQ(f.fx.value(0), -24.0);
+    EXPECT_EQ(f.fx.value(2), 100.0);
 }
 
 TEST(PluginState, ReadsInPieces) {
     Fixture f;
-    EXPECT_TRUE(f.load("ORVL1\n0 5\n1 0.25\n2 10\n", 1));
-    EXPECT_EQ(f.value(0), 5.0);
-    EXPECT_EQ(f.value(2), 10.0);
+    EXPECT_TRUE(f.fx.load("ORVL1\n0 5\n1 0.25\n2 10\n", 1));
+    EXPECT_EQ(f.fx.value(0), 5.0);
+    EXPECT_EQ(f.fx.value(2), 10.0);
 }
 
 TEST(PluginState, RoundTripIsBitExact) {
@@ -168,14 +136,10 @@ TEST(PluginState, RoundTripIsBitExact) {
             th_events_param(&ev, 0, i, static_cast<float>(v));
         }
         params->flush(a.plugin(), &ev.list, nullptr);
-        th_stream s;
-        th_stream_init(&s);
-        ASSERT_TRUE(a.ext<clap_plugin_state_t>(CLAP_EXT_STATE)->save(a.plugin(), &s.out));
-        ASSERT_TRUE(b.ext<clap_plugin_state_t>(CLAP_EXT_STATE)->load(b.plugin(), &s.in));
+        std::string const text = a.save();
+        ASSERT_TRUE(b.load(text.c_str()));
         for (clap_id i = 0; i < 41; ++i) {
-            double va = 0, vb = 0;
-            params->get_value(a.plugin(), i, &va);
-            b.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS)->get_value(b.plugin(), i, &vb);
+            double const va = a.value(i), vb = b.value(i);
             EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(va)),
                       std::bit_cast<std::uint32_t>(static_cast<float>(vb)))
                 << i << ": " << va;
@@ -186,24 +150,56 @@ TEST(PluginState, RoundTripIsBitExact) {
 TEST(PluginState, LoadedValuesJumpInsteadOfGliding) {
     Fixture f;
     Stereo s(64);
-    th_block b{};
-    b.frames = 64;
-    b.out = s.ch;
-    b.out_channels = 2;
-    th_process(f.fx.plugin(), &b);
-    ASSERT_TRUE(f.load("ORVL1\n0 12\n"));
+    f.fx.run(s, 64);
+    ASSERT_TRUE(f.fx.load("ORVL1\n0 12\n"));
     f.log.calls.clear();
-    th_process(f.fx.plugin(), &b);
+    f.fx.run(s, 64);
     ASSERT_EQ(f.log.calls.size(), 2u);
     EXPECT_EQ(f.log.calls[0].values[0], 12.0f);
 
     // Even a text that sets nothing makes the next change jump.
-    ASSERT_TRUE(f.load("ORVL1\n"));
-    f.setValue(0, -12);
+    ASSERT_TRUE(f.fx.load("ORVL1\n"));
+    f.fx.setValue(0, -12);
     f.log.calls.clear();
-    th_process(f.fx.plugin(), &b);
+    f.fx.run(s, 64);
     ASSERT_EQ(f.log.calls.size(), 2u);
     EXPECT_EQ(f.log.calls[0].values[0], -12.0f);
+}
+
+// Loads wait for the next block or flush; until then the host already reads
+// them back.
+TEST(PluginState, LoadsBeforeTheNextBlock) {
+    struct Case {
+        char const* name;
+        std::vector<char const*> texts;
+        bool init;  // init between the loads and the block
+        float heard;  // the GAIN the block's set call carries; NaN: no set call
+    } const cases[] = {
+        {"one load", {"ORVL1\n0 5\n"}, false, 5.0f},
+        {"the last of two wins", {"ORVL1\n0 5\n", "ORVL1\n0 7\n"}, false, 7.0f},
+        // The second sets nothing, yet the first one's change still has to reach the processor.
+        {"a change is not lost to a later empty load", {"ORVL1\n0 5\n", "ORVL1\n"}, false, 5.0f},
+        {"init forgets loads not yet heard", {"ORVL1\n0 5\n"}, true, -24.0f},
+    };
+    for (Case const& c : cases) {
+        Fixture f;
+        Stereo s(64);
+        f.fx.run(s, 64);
+        for (char const* text : c.texts)
+            ASSERT_TRUE(f.fx.load(text)) << c.name;
+        EXPECT_EQ(f.fx.value(0), c.init ? 5.0 : c.heard) << c.name;
+        if (c.init) {
+            ASSERT_TRUE(f.fx.plugin()->init(f.fx.plugin()));
+            ASSERT_TRUE(f.fx.plugin()->activate(f.fx.plugin(), 44100, 1, 256));
+            EXPECT_EQ(f.fx.value(0), -24.0) << c.name;
+        }
+        f.log.calls.clear();
+        f.fx.run(s, 64);
+        auto const sets = f.log.of(Call::Set);
+        ASSERT_EQ(sets.size(), 1u) << c.name;
+        EXPECT_EQ(sets[0].values[0], c.heard) << c.name;
+        EXPECT_EQ(f.fx.value(0), c.heard) << c.name;
+    }
 }
 
 }  // namespace

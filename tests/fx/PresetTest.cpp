@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ClapTestHost.h"
 #include "RecordingDsp.h"
+#include "WrapperHarness.h"
 
 namespace orvl::fx::test {
 namespace {
@@ -24,33 +24,22 @@ struct Fixture {
     EffectDef def = withPresets(&log);
     Instance fx{def};
     clap_plugin_preset_load_t const* load = fx.ext<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
-    clap_plugin_params_t const* params = fx.ext<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-
-    std::vector<double> values() const {
-        std::vector<double> v(3);
-        for (clap_id i = 0; i < 3; ++i)
-            params->get_value(fx.plugin(), i, &v[i]);
-        return v;
-    }
 };
 
 TEST(PresetLoad, ResetsToDefaultsThenAppliesThePairs) {
     Fixture f;
     f.fx.host().offer_preset_load = true;
-    th_events ev;
-    th_events_init(&ev);
-    th_events_param(&ev, 0, 2, 90.0);
-    f.params->flush(f.fx.plugin(), &ev.list, nullptr);
+    f.fx.setValue(2, 90.0);
 
     ASSERT_TRUE(f.load->from_location(f.fx.plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "0"));
-    EXPECT_EQ(f.values(), (std::vector<double>{12.0, 0.0, 50.0}));
+    EXPECT_EQ(f.fx.values(), (std::vector<double>{12.0, 0.0, 50.0}));
     EXPECT_EQ(f.fx.host().loaded_calls, 1);
     EXPECT_EQ(f.fx.host().loaded_kind, unsigned(CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN));
     EXPECT_TRUE(f.fx.host().loaded_location_null);
     EXPECT_STREQ(f.fx.host().loaded_key, "0");
 
     ASSERT_TRUE(f.load->from_location(f.fx.plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "ignored", "1"));
-    EXPECT_EQ(f.values(), (std::vector<double>{24.0, 2.0, 50.0})) << "clamped and rounded";
+    EXPECT_EQ(f.fx.values(), (std::vector<double>{24.0, 2.0, 50.0})) << "clamped and rounded";
 }
 
 TEST(PresetLoad, BadRequestsChangeNothing) {
@@ -65,7 +54,7 @@ TEST(PresetLoad, BadRequestsChangeNothing) {
                        {CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "-1"}, {CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "1x"}};
     for (Case const& c : cases) {
         EXPECT_FALSE(f.load->from_location(f.fx.plugin(), c.kind, nullptr, c.key)) << (c.key ? c.key : "null");
-        EXPECT_EQ(f.values(), (std::vector<double>{0.0, 0.0, 50.0}));
+        EXPECT_EQ(f.fx.values(), (std::vector<double>{0.0, 0.0, 50.0}));
     }
     EXPECT_EQ(f.fx.host().loaded_calls, 0);
 }
@@ -73,15 +62,11 @@ TEST(PresetLoad, BadRequestsChangeNothing) {
 TEST(PresetLoad, WorksWithoutTheHostExtensionAndJumps) {
     Fixture f;
     Stereo s(64);
-    th_block b{};
-    b.frames = 64;
-    b.out = s.ch;
-    b.out_channels = 2;
-    th_process(f.fx.plugin(), &b);
+    f.fx.run(s, 64);
     ASSERT_TRUE(f.load->from_location(f.fx.plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "0"));
     EXPECT_EQ(f.fx.host().loaded_calls, 0);
     f.log.calls.clear();
-    th_process(f.fx.plugin(), &b);
+    f.fx.run(s, 64);
     ASSERT_EQ(f.log.calls.size(), 2u);
     EXPECT_EQ(f.log.calls[0].values[0], 12.0f);
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ClapTestHost.h"
+#include "WrapperHarness.h"
 #include "fx/ProcessPlugin.h"
 #include "fx/Registry.h"
 
@@ -64,19 +64,13 @@ ProcessDef testProcess(Seen* seen, bool withFunctions = true) {
 struct Fixture {
     Seen seen;
     ProcessDef def;
-    ProcessDescriptor descriptor;
-    th_host host;
-    clap_plugin_t* plugin = nullptr;
-    orvl_plugin_sample_process_t const* sp = nullptr;
+    test::Instance instance;
+    clap_plugin_t const* plugin = instance.plugin();
+    orvl_plugin_sample_process_t const* sp = instance.ext<orvl_plugin_sample_process_t>(ORVL_EXT_SAMPLE_PROCESS);
 
-    explicit Fixture(bool withFunctions = true) : def(testProcess(&seen, withFunctions)) {
-        describe(def, descriptor);
-        th_host_init(&host, 1);
-        plugin = createProcessPlugin(def, &descriptor.desc, &host.host);
-        EXPECT_TRUE(plugin->init(plugin));
-        sp = static_cast<orvl_plugin_sample_process_t const*>(th_ext(plugin, ORVL_EXT_SAMPLE_PROCESS));
+    explicit Fixture(bool withFunctions = true) : def(testProcess(&seen, withFunctions)), instance(def) {
+        EXPECT_TRUE(instance.initOk());
     }
-    ~Fixture() { plugin->destroy(plugin); }
 };
 
 TEST(ProcessPlugin, Descriptor) {

@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "ClapTestHost.h"
-#include "fx/BuiltinPlugin.h"
 #include "fx/Dsp.h"
+#include "platform/FlushToZero.h"
 
 namespace orvl::fx::test {
 
@@ -21,6 +20,7 @@ struct Call {
     Ctx ctx;
     float* L = nullptr;
     float* R = nullptr;
+    bool flushed = false;  // denormals flushed to zero during the call
 };
 
 struct Log {
@@ -62,6 +62,7 @@ public:
         Call c;
         c.op = Call::Process;
         c.n = n;
+        c.flushed = ScopedFlushToZero::active();
         c.ctx = ctx;
         c.L = L;
         c.R = R;
@@ -109,45 +110,5 @@ inline DspFactory recording(Log* log, int paramCount) {
         return std::unique_ptr<Dsp>(std::move(d));
     };
 }
-
-// One live instance of a description, driven through the C test host.
-class Instance {
-public:
-    Instance(EffectDef const& def, double rate = 44100.0) {
-        describe(def, descriptor_);
-        th_host_init(&host_, 1);
-        plugin_ = createPlugin(def, &descriptor_.desc, &host_.host);
-        initOk_ = plugin_->init(plugin_);
-        if (initOk_ && rate > 0)
-            plugin_->activate(plugin_, rate, 1, 1024);
-    }
-    ~Instance() { plugin_->destroy(plugin_); }
-    Instance(Instance const&) = delete;
-    Instance& operator=(Instance const&) = delete;
-
-    clap_plugin_t const* plugin() const { return plugin_; }
-    th_host& host() { return host_; }
-    bool initOk() const { return initOk_; }
-    template <class T>
-    T const* ext(char const* id) const {
-        return static_cast<T const*>(th_ext(plugin_, id));
-    }
-
-private:
-    BuiltinDescriptor descriptor_;
-    th_host host_;
-    clap_plugin_t* plugin_ = nullptr;
-    bool initOk_ = false;
-};
-
-// A stereo block buffer.
-struct Stereo {
-    std::vector<float> l, r;
-    float* ch[2];
-    explicit Stereo(std::size_t n, float lv = 0.0f, float rv = 0.0f) : l(n, lv), r(n, rv) {
-        ch[0] = l.data();
-        ch[1] = r.data();
-    }
-};
 
 }  // namespace orvl::fx::test

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "AllocGuard.h"
-#include "ClapTestHost.h"
-#include "RecordingDsp.h"
+#include "WrapperHarness.h"
 #include "fx/Entries.h"
 #include "fx/Utility.h"
+#include "platform/FlushToZero.h"
 
 namespace orvl::fx {
 namespace {
@@ -50,6 +50,7 @@ TEST(Utility, Description) {
 }
 
 TEST(Utility, GainBalanceAndWidth) {
+    ScopedFlushToZero const ftz;  // as the wrapper runs it
     double const g24 = std::pow(10.0, -1.2);
     struct Case {
         float gain, pan, width;
@@ -101,12 +102,7 @@ struct Running {
 TEST(Utility, ThroughTheWrapper) {
     Running u;
     test::Stereo in(256, 0.8f, 0.2f), out(256);
-    th_block b{};
-    b.frames = 256;
-    b.in = in.ch;
-    b.in_channels = 2;
-    b.out = out.ch;
-    b.out_channels = 2;
+    th_block b = test::effectBlock(in, out, 256);
     u.run(b, 0, 0, 0);
     EXPECT_NEAR(out.l[100], 0.5, 1e-6);
     EXPECT_NEAR(out.r[100], 0.5, 1e-6);
@@ -129,12 +125,7 @@ TEST(Utility, MonoOutputKeepsOnlyTheGains) {
 TEST(Utility, GlidesAllThreeAndAllocatesNothing) {
     Running u;
     test::Stereo in(256, 0.5f, 0.5f), out(256);
-    th_block b{};
-    b.frames = 256;
-    b.in = in.ch;
-    b.in_channels = 2;
-    b.out = out.ch;
-    b.out_channels = 2;
+    th_block b = test::effectBlock(in, out, 256);
     u.run(b, 0, 0, 100);
     orvl::test::AllocGuard guard;
     u.run(b, -24, 0, 100);
