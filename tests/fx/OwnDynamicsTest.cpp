@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "OwnEffectKit.h"
-#include "RecordingDsp.h"
+#include "WrapperHarness.h"
 #include "fx/DspKit.h"
 #include "fx/Dynamics.h"
 #include "fx/Entries.h"

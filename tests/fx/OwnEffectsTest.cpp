@@ -12,7 +12,7 @@
 #include "AllocGuard.h"
 #include "DefaultReturns.h"
 #include "OwnEffectKit.h"
-#include "RecordingDsp.h"
+#include "WrapperHarness.h"
 #include "fx/Colour.h"
 #include "fx/Entries.h"
 #include "fx/Registry.h"
@@ -221,11 +221,7 @@ TEST(OwnEffects, TailsReachTheHostInFrames) {
     for (Case const& c : cases) {
         Instance fx(c.entry(), 48000.0);
         Stereo s(64);
-        th_block b{};
-        b.frames = 64;
-        b.out = s.ch;
-        b.out_channels = 2;
-        ASSERT_EQ(th_process(fx.plugin(), &b), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ(fx.run(s, 64), CLAP_PROCESS_CONTINUE);
         auto const* tail = fx.ext<clap_plugin_tail_t>(CLAP_EXT_TAIL);
         ASSERT_NE(tail, nullptr);
         EXPECT_NEAR(tail->get(fx.plugin()), c.seconds * 48000.0, 1.0) << c.entry().id;
