@@ -21,24 +21,24 @@ auto entry() {
 // 103-106, instruments 107-114. Adding a built-in means writing its entry and
 // putting it in its row here.
 constexpr EffectEntry kEffects[] = {
-    {"orvl_effect_band_pass", nullptr},  // 1
-    {"orvl_effect_bit_crusher", nullptr},  // 2
-    {"orvl_effect_chorus", nullptr},  // 3
-    {"orvl_effect_compressor", nullptr},  // 4
-    {"orvl_effect_decimator", nullptr},  // 5
-    {"orvl_effect_delay", nullptr},  // 6
-    {"orvl_effect_distortion", nullptr},  // 7
-    {"orvl_effect_flanger", nullptr},  // 8
-    {"orvl_effect_high_pass", nullptr},  // 9
-    {"orvl_effect_limiter", nullptr},  // 10
-    {"orvl_effect_low_pass", nullptr},  // 11
-    {"orvl_effect_para_eq", nullptr},  // 12
-    {"orvl_effect_phaser", nullptr},  // 13
-    {"orvl_effect_reverb", nullptr},  // 14
-    {"orvl_effect_shelf_eq", nullptr},  // 15
-    {"orvl_effect_orvelin_ducker", nullptr},  // 16
-    {"orvl_effect_orvelin_side_chain", nullptr},  // 17
-    {"orvl_effect_stereo_to_mono", nullptr},  // 18
+    {"orvl_effect_band_pass", &entry<orvl_effect_band_pass>},  // 1
+    {"orvl_effect_bit_crusher", &entry<orvl_effect_bit_crusher>},  // 2
+    {"orvl_effect_chorus", &entry<orvl_effect_chorus>},  // 3
+    {"orvl_effect_compressor", &entry<orvl_effect_compressor>},  // 4
+    {"orvl_effect_decimator", &entry<orvl_effect_decimator>},  // 5
+    {"orvl_effect_delay", &entry<orvl_effect_delay>},  // 6
+    {"orvl_effect_distortion", &entry<orvl_effect_distortion>},  // 7
+    {"orvl_effect_flanger", &entry<orvl_effect_flanger>},  // 8
+    {"orvl_effect_high_pass", &entry<orvl_effect_high_pass>},  // 9
+    {"orvl_effect_limiter", &entry<orvl_effect_limiter>},  // 10
+    {"orvl_effect_low_pass", &entry<orvl_effect_low_pass>},  // 11
+    {"orvl_effect_para_eq", &entry<orvl_effect_para_eq>},  // 12
+    {"orvl_effect_phaser", &entry<orvl_effect_phaser>},  // 13
+    {"orvl_effect_reverb", &entry<orvl_effect_reverb>},  // 14
+    {"orvl_effect_shelf_eq", &entry<orvl_effect_shelf_eq>},  // 15
+    {"orvl_effect_orvelin_ducker", &entry<orvl_effect_orvelin_ducker>},  // 16
+    {"orvl_effect_orvelin_side_chain", &entry<orvl_effect_orvelin_side_chain>},  // 17
+    {"orvl_effect_stereo_to_mono", &entry<orvl_effect_stereo_to_mono>},  // 18
     {"orvl_effect_stock_amp_sim", nullptr},  // 19
     {"orvl_effect_stock_auto_wah", nullptr},  // 20
     {"orvl_effect_stock_autopan", nullptr},  // 21
@@ -123,10 +123,10 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_tremolo", nullptr},  // 100
     {"orvl_effect_stock_tremolo_sync", nullptr},  // 101
     {"orvl_effect_stock_tube_drive", nullptr},  // 102
-    {"orvl_effect_tape", nullptr},  // 103
+    {"orvl_effect_tape", &entry<orvl_effect_tape>},  // 103
     {"orvl_effect_utility", &entry<orvl_effect_utility>},  // 104
-    {"orvl_effect_vintage", nullptr},  // 105
-    {"orvl_effect_vinyl", nullptr},  // 106
+    {"orvl_effect_vintage", &entry<orvl_effect_vintage>},  // 105
+    {"orvl_effect_vinyl", &entry<orvl_effect_vinyl>},  // 106
     {"orvl_effect_acid", nullptr},  // 107
     {"orvl_effect_drums", nullptr},  // 108
     {"orvl_effect_fm", nullptr},  // 109

@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "fx/DspKit.h"
 #include "fx/Entries.h"
 
 namespace orvl::fx {
 
 void Utility::set(float const* p, Ctx const&) {
-    gain = static_cast<float>(std::pow(10.0, p[0] / 20.0));
-    balance = p[1];
+    // Held to their ranges: past them the gains would grow without end.
+    gain = static_cast<float>(std::pow(10.0, kit::within(p[0], -24.0f, 24.0f) / 20.0));
+    balance = kit::within(p[1], -1.0f, 1.0f);
     width = p[2] / 100.0f;
 }
 

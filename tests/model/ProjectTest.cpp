@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "DefaultReturns.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
+#include "plugins/FxCatalog.h"
 
 using namespace orvl;
 
@@ -55,6 +57,21 @@ TEST(Project, NewProjectDefaults) {
         EXPECT_EQ(b, MixBus{});
     for (MixOut const& o : p.usbOuts)
         EXPECT_EQ(o, MixOut{});
+}
+
+// Runs once the catalogue lists the built-ins, which give the slots their
+// names and values.
+TEST(Project, DefaultReturnsHoldTheOwnReverbAndDelayAtTheirDefaults) {
+    if (!FxCatalog::get().find("orvelin.reverb"))
+        GTEST_SKIP() << "the catalogue does not list the built-in effects yet";
+    Project p;
+    std::vector<test::DefaultReturn> const& table = test::defaultReturnTable();
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        FxSlot const& slot = p.returns[r].fx[0];
+        EXPECT_EQ(slot.id, table[r].id);
+        EXPECT_EQ(slot.name, table[r].name);
+        EXPECT_EQ(slot.values, table[r].values) << table[r].id;
+    }
 }
 
 TEST(Project, DefaultReturnsHoldReverbAndDelay) {

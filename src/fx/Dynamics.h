@@ -1,0 +1,58 @@
+#pragma once
+// "Orvelin Compressor" (with its page) and "Orvelin Limiter".
+
+#include <atomic>
+#include <cstdint>
+
+#include "fx/Dsp.h"
+
+namespace orvl::fx {
+
+class Compressor : public Dsp {
+public:
+    float threshold = -18.0f;  // dB
+    float ratio = 4.0f;
+    float attackCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float makeup = 1.0f;
+    float reduction = 0.0f;  // dB, positive
+    float rate = 44100.0f;
+    float releaseTime = 0.12f;  // s
+    float peakLevel = 0.0f;
+    // Read by the page on the UI thread; a block old is fine.
+    std::atomic<float> shownLevel{0.0f};
+    std::atomic<float> blockReduction{0.0f};
+
+    void prepare(float sr) override;
+    void set(float const* p, Ctx const& c) override;
+    void process(float* L, float* R, int n, Ctx const& c) override;
+    double tail() const override;
+    bool hasView() const override { return true; }
+    void draw(View& v) override;
+};
+
+// The static reduction in dB of a level `over` dB above the threshold, with
+// a 6 dB soft knee.
+float kneeReduction(float over, float ratio);
+
+class Limiter : public Dsp {
+public:
+    static constexpr int kLookahead = 64;
+
+    float ceiling = 1.0f;
+    float releaseCoef = 0.0f;
+    float gain = 1.0f;
+    float rate = 44100.0f;
+    float releaseTime = 0.05f;
+    float delayL[kLookahead] = {};
+    float delayR[kLookahead] = {};
+    float needed[kLookahead] = {};
+    std::uint32_t pos = 0;
+
+    void prepare(float sr) override;
+    void set(float const* p, Ctx const& c) override;
+    void process(float* L, float* R, int n, Ctx const& c) override;
+    double tail() const override;
+};
+
+}  // namespace orvl::fx
