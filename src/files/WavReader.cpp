@@ -5,8 +5,10 @@
 #include <new>
 #include <system_error>
 
+#include "files/InFile.h"
 #include "files/Wav.h"
 #include "files/WavDecode.h"
+#include "files/WavRiff.h"
 
 namespace orvl {
 
@@ -16,31 +18,7 @@ namespace {
 
 constexpr std::size_t kReadBuffer = 32768;
 constexpr std::uint32_t kMakerId = 0x01000047;  // the maker's id in "smpl"
-
-struct InFile {
-    std::FILE* f = nullptr;
-    explicit InFile(std::string const& path) : f(std::fopen(path.c_str(), "rb")) {}
-    ~InFile() {
-        if (f)
-            std::fclose(f);
-    }
-    InFile(InFile const&) = delete;
-    InFile& operator=(InFile const&) = delete;
-
-    bool read(void* to, std::size_t n) { return std::fread(to, 1, n, f) == n; }
-    bool skip(std::uint64_t n) {
-        return n == 0 || fseeko(f, static_cast<off_t>(n), SEEK_CUR) == 0;
-    }
-    std::int64_t pos() const { return static_cast<std::int64_t>(ftello(f)); }
-};
-
-bool sameId(unsigned char const* id, char const* name) {
-    return std::memcmp(id, name, 4) == 0;
-}
-
-std::uint64_t evenUp(std::uint64_t n) {
-    return n + (n & 1);
-}
+constexpr std::uint64_t kMaxBody = 2147483647u;  // bytes of one chunk the reader takes at most
 
 // What the walk learnt of the format.
 struct Format {
@@ -111,27 +89,21 @@ void decodeHashing(Form form, unsigned char const* in, float* out, std::size_t n
 
 class WavWalk {
 public:
-    WavWalk(InFile& file, std::int64_t size, SampleAudio& audio) : file_(file), size_(size), audio_(audio) {}
+    WavWalk(InFile& file, std::uint64_t size, SampleAudio& audio) : file_(file), chunks_(file, size), audio_(audio) {}
 
     bool run();
     std::uint64_t hash() const { return hash_; }
 
 private:
-    std::uint64_t bytesLeft() const {
-        std::int64_t const p = file_.pos();
-        if (p < 0 || p >= size_)
-            return 0;
-        return std::min<std::uint64_t>(static_cast<std::uint64_t>(size_ - p), 2147483647u);
-    }
-    Step fmt(std::uint32_t size);
-    Step data(std::uint32_t size);
-    Step smpl(std::uint32_t size);
-    Step slic(std::uint32_t size);
-    bool body(std::uint32_t size, std::vector<unsigned char>& out);
+    Step fmt(RiffChunk const& chunk);
+    Step data(RiffChunk const& chunk);
+    Step smpl(RiffChunk const& chunk);
+    Step slic(RiffChunk const& chunk);
+    bool body(RiffChunk const& chunk, std::vector<unsigned char>& out);
     void finish();
 
     InFile& file_;
-    std::int64_t size_;
+    RiffCursor chunks_;
     SampleAudio& audio_;
     Format format_;
     bool decoded_ = false;
@@ -140,7 +112,8 @@ private:
     std::vector<SlicePair> smplPairs_;
 };
 
-Step WavWalk::fmt(std::uint32_t size) {
+Step WavWalk::fmt(RiffChunk const& chunk) {
+    std::uint32_t const size = chunk.size;
     if (size < 16)
         return Step::Fatal;
     unsigned char b[16];
@@ -150,7 +123,6 @@ Step WavWalk::fmt(std::uint32_t size) {
     format_.channels = le16(b + 2);
     format_.rate = le32(b + 4);
     format_.bits = le16(b + 14);
-    std::uint64_t rest = size - 16u;
     if (format_.tag == 0xFFFE) {
         if (size < 26)
             return Step::Fatal;
@@ -158,20 +130,19 @@ Step WavWalk::fmt(std::uint32_t size) {
         if (!file_.read(ext, 10))
             return Step::End;
         format_.tag = le16(ext + 8);  // the sub-format GUID starts with the tag
-        rest = size - 26u;
     }
     format_.seen = true;
-    return file_.skip(rest + (size & 1)) ? Step::Go : Step::End;
+    return Step::Go;
 }
 
-Step WavWalk::data(std::uint32_t declared) {
+Step WavWalk::data(RiffChunk const& chunk) {
     if (!format_.seen || format_.channels == 0 || format_.rate == 0)
         return Step::Fatal;
     Form const form = formOf(format_.tag, format_.bits);
     if (form == Form::None)
         return Step::Fatal;
     std::size_t const b = bytesOf(form);
-    std::uint64_t const size = std::min<std::uint64_t>(declared, bytesLeft());
+    std::uint64_t const size = std::min(chunk.present, kMaxBody);
     std::size_t const count = static_cast<std::size_t>(size / b);
     std::size_t const kept = count / format_.channels * format_.channels;  // whole frames, when all is read
     std::vector<float>& out = audio_.data;
@@ -219,23 +190,20 @@ Step WavWalk::data(std::uint32_t declared) {
     }
     audio_.rate = format_.rate;
     audio_.channels = static_cast<std::uint16_t>(format_.channels);
-    if (consumed < size)
-        return Step::End;
-    return file_.skip(declared & 1u) ? Step::Go : Step::End;
+    return consumed < size ? Step::End : Step::Go;
 }
 
-bool WavWalk::body(std::uint32_t size, std::vector<unsigned char>& out) {
-    if (size > bytesLeft())
+bool WavWalk::body(RiffChunk const& chunk, std::vector<unsigned char>& out) {
+    if (chunk.cut() || chunk.size > kMaxBody)
         return false;
-    out.resize(size);
-    if (size != 0 && !file_.read(out.data(), size))
-        return false;
-    return file_.skip(size & 1u);
+    out.resize(chunk.size);
+    return chunk.size == 0 || file_.read(out.data(), chunk.size);
 }
 
-Step WavWalk::smpl(std::uint32_t size) {
+Step WavWalk::smpl(RiffChunk const& chunk) {
+    std::uint32_t const size = chunk.size;
     std::vector<unsigned char> b;
-    if (!body(size, b))
+    if (!body(chunk, b))
         return Step::End;
     if (size >= 60 && le32(b.data() + 28) != 0) {
         audio_.fileLoopStart = le32(b.data() + 44);
@@ -258,9 +226,10 @@ Step WavWalk::smpl(std::uint32_t size) {
     return Step::Go;
 }
 
-Step WavWalk::slic(std::uint32_t size) {
+Step WavWalk::slic(RiffChunk const& chunk) {
+    std::uint32_t const size = chunk.size;
     std::vector<unsigned char> b;
-    if (!body(size, b))
+    if (!body(chunk, b))
         return Step::End;
     if (size < 6 || slicSeen_)
         return Step::Go;
@@ -296,22 +265,17 @@ void WavWalk::finish() {
 }
 
 bool WavWalk::run() {
-    for (;;) {
-        unsigned char head[8];
-        if (file_.pos() >= size_ || !file_.read(head, 8))  // the size also bounds files that never end
-            break;
-        std::uint32_t const size = le32(head + 4);
-        Step step;
-        if (sameId(head, "fmt "))
-            step = fmt(size);
-        else if (sameId(head, "data") && !decoded_)
-            step = data(size);
-        else if (sameId(head, "smpl"))
-            step = smpl(size);
-        else if (sameId(head, "slic"))
-            step = slic(size);
-        else
-            step = file_.skip(evenUp(size)) ? Step::Go : Step::End;
+    RiffChunk chunk;
+    while (chunks_.next(chunk)) {  // the size also bounds files that never end
+        Step step = Step::Go;
+        if (chunk.is("fmt "))
+            step = fmt(chunk);
+        else if (chunk.is("data") && !decoded_)
+            step = data(chunk);
+        else if (chunk.is("smpl"))
+            step = smpl(chunk);
+        else if (chunk.is("slic"))
+            step = slic(chunk);
         if (step == Step::Fatal)
             return false;
         if (step == Step::End)
@@ -323,19 +287,6 @@ bool WavWalk::run() {
     return true;
 }
 
-std::int64_t fileSize(InFile& file) {
-    if (fseeko(file.f, 0, SEEK_END) != 0)
-        return -1;
-    std::int64_t const size = file.pos();
-    if (fseeko(file.f, 0, SEEK_SET) != 0)
-        return -1;
-    return size;
-}
-
-bool riffWave(unsigned char const* head) {
-    return sameId(head, "RIFF") && sameId(head + 8, "WAVE");
-}
-
 }  // namespace
 
 bool readWav(std::string const& path, SampleAudio& audio) {
@@ -343,13 +294,13 @@ bool readWav(std::string const& path, SampleAudio& audio) {
     std::uint64_t hash = 0;
     {
         InFile file(path);
-        if (!file.f)
+        if (!file)
             return false;
-        std::int64_t const size = fileSize(file);
+        std::int64_t const size = file.size();
         unsigned char head[12];
         if (size < 0 || !file.read(head, 12) || !riffWave(head))
             return false;
-        WavWalk walk(file, size, audio);
+        WavWalk walk(file, static_cast<std::uint64_t>(size), audio);
         try {
             ok = walk.run();
         } catch (std::bad_alloc const&) {
@@ -399,41 +350,38 @@ bool wavHoldsAudio(std::string const& path, std::vector<float> const& samples, s
     if (channels == 0)
         return false;
     InFile file(path);
+    std::int64_t const size = file ? file.size() : -1;
     unsigned char head[12];
-    if (!file.f || !file.read(head, 12) || !riffWave(head))
+    if (size < 0 || !file.read(head, 12) || !riffWave(head))
         return false;
     unsigned tag = 0, fileChannels = 0, bits = 0;
     bool formatSeen = false;
-    std::int64_t at = 12;
-    for (;;) {
-        if (fseeko(file.f, static_cast<off_t>(at), SEEK_SET) != 0)
-            return false;
-        unsigned char chunk[8];
-        if (!file.read(chunk, 8))
-            return false;
-        std::uint32_t const size = le32(chunk + 4);
-        if (sameId(chunk, "fmt ")) {
+    RiffCursor chunks(file, static_cast<std::uint64_t>(size));
+    RiffChunk chunk;
+    while (chunks.next(chunk)) {
+        if (chunk.is("fmt ")) {
             unsigned char b[26];
-            std::size_t const got = size < 16 ? 0 : std::fread(b, 1, std::min<std::size_t>(size, 26), file.f);
+            std::size_t const got =
+                chunk.size < 16 ? 0 : std::fread(b, 1, std::min<std::size_t>(chunk.size, 26), file.f);
             if (got < 16)
                 return false;
             tag = le16(b);
             fileChannels = le16(b + 2);
             bits = le16(b + 14);
             if (tag == 0xFFFE) {
-                if (size < 26 || got < 26)
+                if (chunk.size < 26 || got < 26)
                     return false;
                 tag = le16(b + 24);
             }
             formatSeen = true;
-        } else if (sameId(chunk, "data")) {
+        } else if (chunk.is("data")) {
             if (!formatSeen || fileChannels != channels)
                 return false;
             Form const form = formOf(tag, bits);
             if (form == Form::None)
                 return false;
             std::size_t const b = bytesOf(form);
-            std::uint64_t const fileSamples = size / b;
+            std::uint64_t const fileSamples = chunk.size / b;
             if (samples.size() > fileSamples)
                 return false;
             std::size_t const block = form == Form::Pcm8 ? 32768 : form == Form::Float32 ? 8192 : 32768 / b;
@@ -454,8 +402,8 @@ bool wavHoldsAudio(std::string const& path, std::vector<float> const& samples, s
             }
             return samples.size() == channels * (fileSamples / channels);
         }
-        at += static_cast<std::int64_t>(8 + evenUp(size));
     }
+    return false;
 }
 
 namespace mem {
@@ -468,34 +416,29 @@ std::uint64_t fileAudioBytes(std::string const& path) {
     auto const size = static_cast<std::uint64_t>(fsSize);
     InFile file(path);
     unsigned char head[12];
-    if (!file.f || !file.read(head, 12))
+    if (!file || !file.read(head, 12))
         return size * 2;
     if (head[0] == 1 && (head[1] == 1 || head[1] == 130))
         return size * 8 / 3;
     if (!riffWave(head))
         return size * 2;
     unsigned bits = 16;
-    for (;;) {
-        unsigned char chunk[8];
-        if (!file.read(chunk, 8))
-            return size * 2;
-        std::uint32_t const chunkSize = le32(chunk + 4);
-        if (sameId(chunk, "fmt ")) {
+    RiffCursor chunks(file, size);
+    RiffChunk chunk;
+    while (chunks.next(chunk)) {
+        if (chunk.is("fmt ")) {
             unsigned char b[16] = {};
-            std::size_t const want = std::min<std::size_t>(chunkSize, 16);
-            if (std::fread(b, 1, want, file.f) != want)
+            std::size_t const want = std::min<std::size_t>(chunk.size, 16);
+            if (!file.read(b, want))
                 return size * 2;
             if (want == 16 && le16(b + 14) >= 8)
                 bits = le16(b + 14);
-            if (!file.skip(evenUp(chunkSize) - want))
-                return size * 2;
-        } else if (sameId(chunk, "data")) {
-            auto const count = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, chunkSize) / (bits / 8));
+        } else if (chunk.is("data")) {
+            auto const count = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, chunk.size) / (bits / 8));
             return static_cast<std::uint64_t>(count) * 4;
-        } else if (!file.skip(evenUp(chunkSize))) {
-            return size * 2;
         }
     }
+    return size * 2;
 }
 
 }  // namespace mem

@@ -5,10 +5,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/InFile.h"
 #include "files/SafeWrite.h"
 #include "files/Wav.h"
+#include "files/WavRiff.h"
 
 namespace orvl {
+
+using wav_detail::evenUp;
+using wav_detail::RiffChunk;
+using wav_detail::RiffCursor;
 
 namespace {
 
@@ -22,10 +28,6 @@ void put16(unsigned char* p, std::uint32_t v) {
 void put32(unsigned char* p, std::uint32_t v) {
     put16(p, v);
     put16(p + 2, v >> 16);
-}
-
-std::uint64_t evenUp(std::uint64_t n) {
-    return n + (n & 1);
 }
 
 // Writes stop at the first failure; the result says whether all succeeded.
@@ -153,20 +155,12 @@ struct Chunk {
 };
 
 bool copyWav(std::string const& source, std::string const& target, std::vector<std::uint8_t> const* newSlic) {
-    std::FILE* in = std::fopen(source.c_str(), "rb");
+    InFile in(source);
     if (!in)
         return false;
-    struct Closer {
-        std::FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{in};
-
-    if (fseeko(in, 0, SEEK_END) != 0)
-        return false;
-    auto const fileSize = static_cast<std::uint64_t>(ftello(in));
+    std::int64_t const fileSize = in.size();
     unsigned char head[12];
-    if (fileSize < 12 || fseeko(in, 0, SEEK_SET) != 0 || std::fread(head, 1, 12, in) != 12 ||
-        std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (fileSize < 12 || !in.read(head, 12) || !wav_detail::riffWave(head))
         return false;
 
     std::vector<Chunk> chunks;
@@ -179,22 +173,16 @@ bool copyWav(std::string const& source, std::string const& target, std::vector<s
         chunks.push_back(c);
         placed = true;
     };
-    for (std::uint64_t at = 12; at + 8 <= fileSize;) {
-        unsigned char h[8];
-        if (fseeko(in, static_cast<off_t>(at), SEEK_SET) != 0 || std::fread(h, 1, 8, in) != 8)
-            return false;
-        std::uint64_t const declared = static_cast<std::uint64_t>(h[4]) | (static_cast<std::uint64_t>(h[5]) << 8) |
-                                       (static_cast<std::uint64_t>(h[6]) << 16) |
-                                       (static_cast<std::uint64_t>(h[7]) << 24);
+    RiffCursor cursor(in, static_cast<std::uint64_t>(fileSize));
+    for (RiffChunk riff; cursor.next(riff);) {
         Chunk c;
-        std::memcpy(c.id, h, 4);
-        c.bodyAt = at + 8;
-        c.size = std::min(declared, fileSize - c.bodyAt);
-        at = c.bodyAt + evenUp(declared);
+        std::memcpy(c.id, riff.id, 4);
+        c.bodyAt = riff.bodyAt;
+        c.size = riff.present;  // a chunk cut off by the end of the file is copied as far as it goes
         // A format chunk cut off by the end of the file follows the audio and
         // the reader never used it; capped to a few bytes it would make the
         // copy unreadable, so it is left out.
-        if (c.size < declared && std::memcmp(c.id, "fmt ", 4) == 0)
+        if (riff.cut() && riff.is("fmt "))
             continue;
         if (newSlic) {
             bool const isSlic = std::memcmp(c.id, "slic", 4) == 0;
@@ -208,6 +196,8 @@ bool copyWav(std::string const& source, std::string const& target, std::vector<s
         }
         chunks.push_back(c);
     }
+    if (cursor.failed())
+        return false;
 
     std::uint64_t riff = 4;
     for (Chunk const& c : chunks)
@@ -232,11 +222,11 @@ bool copyWav(std::string const& source, std::string const& target, std::vector<s
         if (c.fresh) {
             out.write(newSlic->data(), newSlic->size());
         } else {
-            if (fseeko(in, static_cast<off_t>(c.bodyAt), SEEK_SET) != 0)
+            if (!in.seek(c.bodyAt))
                 out.ok = false;
             for (std::uint64_t left = c.size; left != 0 && out.ok;) {
                 std::size_t const n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyBlock));
-                if (std::fread(buffer.data(), 1, n, in) != n)
+                if (!in.read(buffer.data(), n))
                     out.ok = false;
                 out.write(buffer.data(), n);
                 left -= n;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "ListedPlugin.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/FxSlots.h"
 
@@ -7,18 +11,7 @@ using namespace orvl;
 
 namespace {
 
-// Lists a plug-in for the length of one test.
-class Listed {
-public:
-    explicit Listed(FxPlugin plugin, bool instrument = false)
-        : list_(instrument ? FxCatalog::get().instruments : FxCatalog::get().effects) {
-        list_.push_back(std::make_unique<FxPlugin>(std::move(plugin)));
-    }
-    ~Listed() { list_.pop_back(); }
-
-private:
-    std::vector<std::unique_ptr<FxPlugin>>& list_;
-};
+using test::ListedPlugin;
 
 FxParam param(std::uint32_t id, std::string name, double min, double max, double def) {
     FxParam p;
@@ -38,7 +31,7 @@ TEST(FxSlots, MakeSetsDefaultsAndFullWetMix) {
     plug.name = "Echo";
     plug.params = {param(10, "Time", 0, 2, 0.5), param(11, "Mix", 0, 100, 30), param(12, "dry / wet", 0, 1, 0.2),
                    param(13, "Mixer", 0, 1, 0.1)};
-    Listed listed(plug);
+    ListedPlugin listed(plug);
 
     FxSlot wet = fxp::make("test.echo", true);
     EXPECT_EQ(wet.id, "test.echo");
@@ -64,7 +57,7 @@ TEST(FxCatalog, FindsEveryListAndPositionsPerList) {
     fx.id = "test.fx";
     FxPlugin inst;
     inst.id = "test.inst";
-    Listed a(fx), b(inst, true);
+    ListedPlugin a(fx), b(inst, ListedPlugin::List::Instruments);
     FxCatalog const& cat = FxCatalog::get();
     ASSERT_NE(cat.find("test.inst"), nullptr);
     EXPECT_EQ(cat.find("test.inst")->id, "test.inst");
@@ -72,4 +65,31 @@ TEST(FxCatalog, FindsEveryListAndPositionsPerList) {
     EXPECT_EQ(cat.indexOf("test.inst"), FxCatalog::kNotListed);
     EXPECT_EQ(cat.instrumentIndex("test.fx"), FxCatalog::kNotListed);
     EXPECT_EQ(cat.indexOf("test.fx"), cat.effects.size() - 1);
+}
+
+TEST(ListedPlugin, LeavesTheCatalogueAsItFoundItInAnyOrder) {
+    FxCatalog const& cat = FxCatalog::get();
+    std::vector<FxPlugin const*> const before = [&] {
+        std::vector<FxPlugin const*> all;
+        for (auto const* list : {&cat.effects, &cat.instruments, &cat.processes})
+            for (auto const& p : *list)
+                all.push_back(p.get());
+        return all;
+    }();
+    FxPlugin fx;
+    fx.id = "test.first";
+    auto first = std::make_unique<ListedPlugin>(fx);
+    fx.id = "test.second";
+    {
+        ListedPlugin second(fx);
+        ListedPlugin process(fx, ListedPlugin::List::Processes);
+        first.reset();  // the first one listed ends first
+        EXPECT_EQ(cat.find("test.first"), nullptr);
+        EXPECT_EQ(cat.find("test.second"), &second.plugin());
+    }
+    std::vector<FxPlugin const*> after;
+    for (auto const* list : {&cat.effects, &cat.instruments, &cat.processes})
+        for (auto const& p : *list)
+            after.push_back(p.get());
+    EXPECT_EQ(after, before);
 }

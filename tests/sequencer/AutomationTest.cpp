@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
+#include "ListedPlugin.h"
 #include "SeqTestKit.h"
-#include "plugins/FxCatalog.h"
+#include "plugins/FxPlugin.h"
 #include "screens/mixer/FxTravel.h"
 #include "sequencer/ApplyAutomation.h"
 #include "sequencer/AutomationSink.h"
@@ -18,13 +18,10 @@ namespace {
 char const* const kTestFx = "test.automation.fx";
 
 // Parameters by place: 0 linear 0..10 (id 100), 1 stepped 0..3 (id 200), 2 logarithmic 20..20000 (id 300).
-void registerTestFx() {
-    FxCatalog& catalog = FxCatalog::get();
-    if (catalog.find(kTestFx))
-        return;
-    auto fx = std::make_unique<FxPlugin>();
-    fx->id = kTestFx;
-    fx->name = "Test FX";
+FxPlugin testFx() {
+    FxPlugin fx;
+    fx.id = kTestFx;
+    fx.name = "Test FX";
     FxParam linear;
     linear.id = 100;
     linear.max = 10;
@@ -37,8 +34,8 @@ void registerTestFx() {
     log.min = 20;
     log.max = 20000;
     log.logScale = true;
-    fx->params = {linear, stepped, log};
-    catalog.effects.push_back(std::move(fx));
+    fx.params = {linear, stepped, log};
+    return fx;
 }
 
 struct Calls {
@@ -55,6 +52,7 @@ struct Calls {
 };
 
 struct AutomationFixture : test::PlayFixture {
+    test::ListedPlugin listed{testFx()};
     Calls calls;
     ProgramHook programHook = [this](Track const&, int n) { calls.programs.push_back(n); };
     FxHook fxHook = [this](unsigned prog, int pad, int slot, unsigned param, double value) {
@@ -64,7 +62,6 @@ struct AutomationFixture : test::PlayFixture {
     QLinkHook qlinkHook = [this](int track, AutoEvent const&) { calls.qlinks.push_back(track); };
 
     AutomationFixture() {
-        registerTestFx();
         addTrack();
         addTrack();
     }

@@ -13,41 +13,12 @@ using namespace orvl;
 using test::autoAt;
 using test::noteAt;
 using test::PlayFixture;
+using test::Player;
 using test::RecordingSink;
+using test::trace;
 using Kind = RecordingSink::Kind;
 
 namespace {
-
-// The notes as a compact text: "+n" for a note-on, "-n" for a note-off, "@frame" when asked.
-std::string trace(RecordingSink const& sink, bool frames = false) {
-    std::string out;
-    for (auto const& e : sink.events) {
-        if (e.kind != Kind::NoteOn && e.kind != Kind::NoteOff)
-            continue;
-        if (!out.empty())
-            out += ' ';
-        out += (e.kind == Kind::NoteOn ? '+' : '-') + std::to_string(e.note);
-        if (frames)
-            out += '@' + std::to_string(e.frame);
-    }
-    return out;
-}
-
-struct Player {
-    PlayFixture f;
-    Sequencer s{f.project};
-    RecordingSink sink;
-
-    explicit Player(int bars = 1) : f(bars) {
-        s.current = f.seq;
-        s.playing = true;
-    }
-    // Plays [from, from + ticks) in one block at 120 BPM / 48 kHz (25 frames a tick).
-    void play(double from, double ticks) {
-        s.locate(from, -1);
-        s.process(static_cast<unsigned>(ticks * 25), 48000, sink);
-    }
-};
 
 TEST(NoteEmission, NoteOffsComeBeforeNoteOnsAtTheSameTick) {
     Player p;
@@ -106,19 +77,9 @@ TEST(NoteEmission, ProbabilityDrawsFollowTheSeedAndSkipCertainNotes) {
         t.events.push_back(n);
     }
     p.play(0, 400);
-    std::string expected;
-    std::uint32_t rng = Sequencer::kInitialSeed;
-    for (std::uint32_t i = 0; i < 40; ++i) {
-        bool pass = true;
-        if (i % 2 == 0) {
-            rng = rng * 1664525u + 1013904223u;
-            pass = (rng >> 8) % 100 < 50;
-        }
-        if (pass)
-            expected += (expected.empty() ? "+" : " +") + std::to_string(i);
-    }
-    EXPECT_EQ(trace(p.sink), expected);
-    EXPECT_NE(expected.size(), std::string("+1 +3").size());
+    // Every odd note plays; the even ones as the first 20 draws from the start seed fall.
+    EXPECT_EQ(trace(p.sink), "+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +11 +12 +13 +14 +15 +17 +18 +19 +21 +22 +23 +24 +25 "
+                             "+26 +27 +29 +31 +33 +35 +36 +37 +39");
 }
 
 TEST(NoteEmission, ARetriggeredNoteCutsItsPreviousInstanceUnlessThePadPlaysInNoteOffMode) {

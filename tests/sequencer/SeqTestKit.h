@@ -1,8 +1,10 @@
 #pragma once
-// Small builders shared by the sequencer tests.
+// The sequencer tests' harness: event builders, a fixture project, a player
+// that runs it into a recording sink and the text its notes read as.
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "RecordingSink.h"
 #include "model/Project.h"
@@ -52,6 +54,38 @@ struct PlayFixture {
         return t;
     }
 };
+
+// The fixture's sequence, current and playing, into a recording sink.
+struct Player {
+    PlayFixture f;
+    Sequencer s{f.project};
+    RecordingSink sink;
+
+    explicit Player(int bars = 1) : f(bars) {
+        s.current = f.seq;
+        s.playing = true;
+    }
+    // Plays [from, from + ticks) in one block at 120 BPM / 48 kHz (25 frames a tick).
+    void play(double from, double ticks) {
+        s.locate(from, -1);
+        s.process(static_cast<unsigned>(ticks * 25), 48000, sink);
+    }
+};
+
+// The notes as a compact text: "+n" for a note-on, "-n" for a note-off, "@frame" when asked.
+inline std::string trace(RecordingSink const& sink, bool frames = false) {
+    std::string out;
+    for (auto const& e : sink.events) {
+        if (e.kind != RecordingSink::Kind::NoteOn && e.kind != RecordingSink::Kind::NoteOff)
+            continue;
+        if (!out.empty())
+            out += ' ';
+        out += (e.kind == RecordingSink::Kind::NoteOn ? '+' : '-') + std::to_string(e.note);
+        if (frames)
+            out += '@' + std::to_string(e.frame);
+    }
+    return out;
+}
 
 // Plays blocks and makes the recorded frames absolute (counted from the first block).
 inline void runBlocks(Sequencer& s, RecordingSink& sink, unsigned frames, int blocks, unsigned rate = 48000,

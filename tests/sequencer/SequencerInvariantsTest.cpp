@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "AllocGuard.h"
+#include "ListedPlugin.h"
 #include "RecordingMidiOut.h"
 #include "RecordingSink.h"
 #include "SeqTestKit.h"
-#include "plugins/FxCatalog.h"
+#include "plugins/FxPlugin.h"
 #include "sequencer/AutomationSink.h"
 #include "sequencer/MidiSink.h"
 #include "sequencer/RoutingSink.h"
@@ -255,14 +255,12 @@ TEST(SequencerInvariants, BlockSizeDoesNotMoveEventsByMoreThanAFrame) {
 char const* const kAllocFx = "test.alloc.fx";
 
 TEST(SequencerInvariants, ProcessAllocatesNothing) {
-    if (!FxCatalog::get().find(kAllocFx)) {
-        auto fx = std::make_unique<FxPlugin>();
-        fx->id = kAllocFx;
-        fx->params.resize(2);
-        fx->params[0].id = 11;
-        fx->params[1].id = 12;
-        FxCatalog::get().effects.push_back(std::move(fx));
-    }
+    FxPlugin fx;
+    fx.id = kAllocFx;
+    fx.params.resize(2);
+    fx.params[0].id = 11;
+    fx.params[1].id = 12;
+    test::ListedPlugin listed(fx);
     std::mt19937 rng(7);
     Shape shape;
     shape.probability = shape.ratchets = shape.ownLength = shape.muting = shape.tempoChanges = true;

@@ -10,7 +10,9 @@
 using namespace orvl;
 using test::noteAt;
 using test::PlayFixture;
+using test::Player;
 using test::RecordingSink;
+using test::trace;
 using Kind = RecordingSink::Kind;
 
 namespace {
@@ -35,17 +37,13 @@ struct ClickLog {
 };
 
 TEST(Sequencer, TicksPerFrameFollowTheTempoAndRate) {
-    PlayFixture f;
-    Sequencer s(f.project);
-    s.current = f.seq;
-    s.playing = true;
-    RecordingSink sink;
-    s.process(256, 44100, sink);
-    EXPECT_NEAR(s.ticksPerFrame, 0.043537, 1e-6);
-    EXPECT_NEAR(s.tick, 11.1456, 1e-4);
-    s.syncTempo = 60.0;  // MIDI clock sync wins over the sequence's tempo
-    s.process(100, 48000, sink);
-    EXPECT_DOUBLE_EQ(s.ticksPerFrame, 0.02);
+    Player p;
+    p.s.process(256, 44100, p.sink);
+    EXPECT_NEAR(p.s.ticksPerFrame, 0.043537, 1e-6);
+    EXPECT_NEAR(p.s.tick, 11.1456, 1e-4);
+    p.s.syncTempo = 60.0;  // MIDI clock sync wins over the sequence's tempo
+    p.s.process(100, 48000, p.sink);
+    EXPECT_DOUBLE_EQ(p.s.ticksPerFrame, 0.02);
 }
 
 TEST(Sequencer, FrameOfPlacesTicksInsideTheBlock) {
@@ -100,41 +98,34 @@ TEST(Sequencer, CurrentBpmWalksTheTempoChanges) {
 }
 
 TEST(Sequencer, TheTempoIsReadOncePerBlock) {
-    PlayFixture f;
-    f.seq->setTempoChange(100, 240);
-    Sequencer s(f.project);
-    RecordingSink sink;
-    s.current = f.seq;
-    s.playing = true;
-    s.locate(90, -1);
-    s.process(500, 48000, sink);  // starts at 120 BPM and keeps it across the change
-    EXPECT_DOUBLE_EQ(s.tick, 90 + 500 * 0.04);
-    s.process(500, 48000, sink);
-    EXPECT_DOUBLE_EQ(s.ticksPerFrame, 0.08);
-    EXPECT_DOUBLE_EQ(s.tick, 110 + 500 * 0.08);
+    Player p;
+    p.f.seq->setTempoChange(100, 240);
+    p.play(90, 20);  // starts at 120 BPM and keeps it across the change
+    EXPECT_DOUBLE_EQ(p.s.tick, 90 + 500 * 0.04);
+    p.s.process(500, 48000, p.sink);
+    EXPECT_DOUBLE_EQ(p.s.ticksPerFrame, 0.08);
+    EXPECT_DOUBLE_EQ(p.s.tick, 110 + 500 * 0.08);
 }
 
 TEST(Sequencer, CountInClicksABarAndStartsTheSequenceOnTheNextBlock) {
-    PlayFixture f;
-    f.addTrack().events.push_back(noteAt(0, 1, 0));
-    Sequencer s(f.project);
-    RecordingSink sink;
+    Player p;
+    p.s.playing = false;  // the count-in starts it
+    p.f.addTrack().events.push_back(noteAt(0, 1, 0));
     ClickLog log;
-    log.attach(s);
-    s.current = f.seq;
-    s.countInClicks = true;
-    s.beginCountIn(1);
-    EXPECT_TRUE(s.playing);
-    EXPECT_DOUBLE_EQ(s.countInLeft, 3840);
+    log.attach(p.s);
+    p.s.countInClicks = true;
+    p.s.beginCountIn(1);
+    EXPECT_TRUE(p.s.playing);
+    EXPECT_DOUBLE_EQ(p.s.countInLeft, 3840);
     // 700 frames are 28 ticks: the count-in ends inside block 137.
-    log.run(s, sink, 700, 138);
+    log.run(p.s, p.sink, 700, 138);
     EXPECT_EQ(log.clicks, (std::vector<std::pair<int, bool>>{{0, true}, {960, false}, {1920, false}, {2880, false}}));
-    EXPECT_DOUBLE_EQ(s.countInLeft, 0);
-    EXPECT_DOUBLE_EQ(s.tick, 0);
-    EXPECT_TRUE(sink.events.empty());
-    s.process(700, 48000, sink);
-    ASSERT_EQ(sink.events.size(), 1u);
-    EXPECT_EQ(sink.events[0].frame, 0u);
+    EXPECT_DOUBLE_EQ(p.s.countInLeft, 0);
+    EXPECT_DOUBLE_EQ(p.s.tick, 0);
+    EXPECT_TRUE(p.sink.events.empty());
+    p.s.process(700, 48000, p.sink);
+    ASSERT_EQ(p.sink.events.size(), 1u);
+    EXPECT_EQ(trace(p.sink, true), "+1@0");
 }
 
 TEST(Sequencer, BeginCountInNeedsBarsAndASequence) {
@@ -159,18 +150,14 @@ TEST(Sequencer, BeginCountInNeedsBarsAndASequence) {
 }
 
 TEST(Sequencer, ClicksFollowTheRateAndRestartAtEveryBar) {
-    PlayFixture f(2);
-    f.seq->tsig.push_back({1, 3, 4});
-    Sequencer s(f.project);
-    RecordingSink sink;
+    Player p(2);
+    p.f.seq->tsig.push_back({1, 3, 4});
     ClickLog log;
-    log.attach(s);
-    s.current = f.seq;
-    s.metro.playMode = 1;
-    s.metro.rate = 3;  // quarter triplets: 640 ticks
-    s.transportKind = 1;
-    s.playing = true;
-    log.run(s, sink, 300, 600);  // 7200 ticks: both bars and the start of the next pass
+    log.attach(p.s);
+    p.s.metro.playMode = 1;
+    p.s.metro.rate = 3;  // quarter triplets: 640 ticks
+    p.s.transportKind = 1;
+    log.run(p.s, p.sink, 300, 600);  // 7200 ticks: both bars and the start of the next pass
     std::vector<std::pair<int, bool>> const expected{
         {0, true}, {640, false}, {1280, false}, {1920, false}, {2560, false}, {3200, false},
         {3840, true}, {4480, false}, {5120, false}, {5760, false}, {6400, false},
@@ -189,101 +176,68 @@ TEST(Sequencer, ClickModesFollowTheTransport) {
         {0, 0, true, true},
     };
     for (Case const& c : cases) {
-        PlayFixture f;
-        Sequencer s(f.project);
-        RecordingSink sink;
+        Player p;
         ClickLog log;
-        log.attach(s);
-        s.current = f.seq;
-        s.metro.playMode = c.playMode;
-        s.transportKind = c.transportKind;
-        s.countInClicks = c.countInClicks;
-        s.playing = true;
-        log.run(s, sink, 256, 1);
+        log.attach(p.s);
+        p.s.metro.playMode = c.playMode;
+        p.s.transportKind = c.transportKind;
+        p.s.countInClicks = c.countInClicks;
+        log.run(p.s, p.sink, 256, 1);
         EXPECT_EQ(!log.clicks.empty(), c.clicks) << c.playMode << " " << c.transportKind;
     }
 }
 
 TEST(Sequencer, LoopWrapsInsideTheBlock) {
-    PlayFixture f;
-    Track& t = f.addTrack();
-    t.events = {noteAt(0, 1, 10), noteAt(3835, 2, 100)};
-    Sequencer s(f.project);
-    RecordingSink sink;
-    s.current = f.seq;
-    s.playing = true;
-    s.locate(3830, -1);
-    s.process(256, 48000, sink);  // [3830, 3840.24)
-    ASSERT_EQ(sink.events.size(), 3u);
-    EXPECT_EQ(sink.events[0].kind, Kind::NoteOn);
-    EXPECT_EQ(sink.events[0].note, 2);
-    EXPECT_EQ(sink.events[0].frame, 125u);
-    EXPECT_EQ(sink.events[1].kind, Kind::NoteOff);  // a note of an ordinary track ends at the wrap
-    EXPECT_EQ(sink.events[1].note, 2);
-    EXPECT_EQ(sink.events[1].frame, 250u);
-    EXPECT_EQ(sink.events[2].kind, Kind::NoteOn);
-    EXPECT_EQ(sink.events[2].note, 1);
-    EXPECT_EQ(sink.events[2].frame, 250u);
-    EXPECT_EQ(s.startFrame, 250);
-    EXPECT_NEAR(s.tick, 0.24, 1e-9);
-    EXPECT_NEAR(s.runTick, 3840.24, 1e-9);  // the run position is not wrapped
+    Player p;
+    p.f.addTrack().events = {noteAt(0, 1, 10), noteAt(3835, 2, 100)};
+    p.s.locate(3830, -1);
+    p.s.process(256, 48000, p.sink);  // [3830, 3840.24)
+    // A note of an ordinary track ends at the wrap.
+    EXPECT_EQ(trace(p.sink, true), "+2@125 -2@250 +1@250");
+    EXPECT_EQ(p.sink.events.size(), 3u);
+    EXPECT_EQ(p.s.startFrame, 250);
+    EXPECT_NEAR(p.s.tick, 0.24, 1e-9);
+    EXPECT_NEAR(p.s.runTick, 3840.24, 1e-9);  // the run position is not wrapped
 }
 
 TEST(Sequencer, LoopWrapsToTheLoopStartBar) {
-    PlayFixture f(3);
-    f.seq->loopStart = 1;
-    f.seq->loopEnd = 2;
-    f.addTrack().events = {noteAt(3840, 1, 0), noteAt(0, 2, 0)};
-    Sequencer s(f.project);
-    RecordingSink sink;
-    s.current = f.seq;
-    s.playing = true;
-    s.locate(7670, -1);
-    s.process(512, 48000, sink);
-    ASSERT_EQ(sink.events.size(), 1u);
-    EXPECT_EQ(sink.events[0].note, 1);
-    EXPECT_EQ(sink.events[0].frame, 250u);
-    EXPECT_NEAR(s.tick, 3840 + 10.48, 1e-9);
+    Player p(3);
+    p.f.seq->loopStart = 1;
+    p.f.seq->loopEnd = 2;
+    p.f.addTrack().events = {noteAt(3840, 1, 0), noteAt(0, 2, 0)};
+    p.s.locate(7670, -1);
+    p.s.process(512, 48000, p.sink);
+    EXPECT_EQ(trace(p.sink, true), "+1@250");
+    EXPECT_EQ(p.sink.events.size(), 1u);
+    EXPECT_NEAR(p.s.tick, 3840 + 10.48, 1e-9);
 }
 
 TEST(Sequencer, LoopMovedBehindThePositionRestartsAtTheLoopStart) {
-    PlayFixture f(4);
-    f.addTrack().events = {noteAt(0, 1, 0)};
-    Sequencer s(f.project);
-    RecordingSink sink;
-    s.current = f.seq;
-    s.playing = true;
-    s.locate(12000, -1);
-    f.seq->loopEnd = 2;
-    s.process(256, 48000, sink);
-    ASSERT_EQ(sink.of(Kind::NoteOn).size(), 1u);
-    EXPECT_NEAR(s.tick, 10.24, 1e-9);
+    Player p(4);
+    p.f.addTrack().events = {noteAt(0, 1, 0)};
+    p.s.locate(12000, -1);
+    p.f.seq->loopEnd = 2;
+    p.s.process(256, 48000, p.sink);
+    EXPECT_EQ(trace(p.sink), "+1");
+    EXPECT_NEAR(p.s.tick, 10.24, 1e-9);
 }
 
 TEST(Sequencer, WithoutLoopTheEndStopsAndEndsEveryNote) {
-    PlayFixture f;
-    f.seq->loop = false;
-    Track& t = f.addTrack();
-    t.events = {noteAt(3800, 1, 500), noteAt(3840, 2, 10)};  // the second lies past the end
-    Sequencer s(f.project);
-    RecordingSink sink;
-    s.current = f.seq;
-    s.playing = true;
-    s.locate(3790, -1);
-    s.process(2000, 48000, sink);  // [3790, 3870)
-    ASSERT_EQ(sink.events.size(), 2u);
-    EXPECT_EQ(sink.events[0].kind, Kind::NoteOn);
-    EXPECT_EQ(sink.events[0].frame, 250u);
-    EXPECT_EQ(sink.events[1].kind, Kind::NoteOff);
-    EXPECT_EQ(sink.events[1].frame, 1250u);
-    EXPECT_FALSE(s.playing);
-    EXPECT_DOUBLE_EQ(s.tick, 3840);
-    s.process(2000, 48000, sink);
-    EXPECT_EQ(sink.events.size(), 2u);
+    Player p;
+    p.f.seq->loop = false;
+    p.f.addTrack().events = {noteAt(3800, 1, 500), noteAt(3840, 2, 10)};  // the second lies past the end
+    p.play(3790, 80);  // [3790, 3870)
+    EXPECT_EQ(trace(p.sink, true), "+1@250 -1@1250");
+    EXPECT_EQ(p.sink.events.size(), 2u);
+    EXPECT_FALSE(p.s.playing);
+    EXPECT_DOUBLE_EQ(p.s.tick, 3840);
+    p.s.process(2000, 48000, p.sink);
+    EXPECT_EQ(p.sink.events.size(), 2u);
 }
 
 TEST(Sequencer, NextSequenceTakesOverAtTheLoopWrap) {
-    PlayFixture f;
+    Player p;
+    PlayFixture& f = p.f;
     f.addTrack().events = {noteAt(3835, 1, 1000)};
     Sequence& b = f.project.addSequence("B");
     b.bars = 2;
@@ -292,62 +246,46 @@ TEST(Sequencer, NextSequenceTakesOverAtTheLoopWrap) {
     Track& bt = b.tracks.emplace_back();
     bt.id = f.project.newId();
     bt.events = {noteAt(3840, 7, 0), noteAt(0, 8, 0)};
-    Sequencer s(f.project);
-    RecordingSink sink;
-    s.current = f.seq;
-    s.next = &b;
-    s.playing = true;
-    s.locate(3830, -1);
-    s.process(256, 48000, sink);
-    ASSERT_EQ(sink.events.size(), 3u);
-    EXPECT_EQ(sink.events[1].kind, Kind::NoteOff);  // every sounding note ends at the switch
-    EXPECT_EQ(sink.events[1].frame, 250u);
-    EXPECT_EQ(sink.events[2].note, 7);
-    EXPECT_EQ(sink.events[2].frame, 250u);
-    EXPECT_EQ(s.current, &b);
-    EXPECT_EQ(s.next, nullptr);
-    EXPECT_NEAR(s.tick, 3840.24, 1e-9);
-    EXPECT_NEAR(s.runTick, 3840.24, 1e-9);
+    p.s.next = &b;
+    p.s.locate(3830, -1);
+    p.s.process(256, 48000, p.sink);
+    EXPECT_EQ(trace(p.sink, true), "+1@125 -1@250 +7@250");  // every sounding note ends at the switch
+    EXPECT_EQ(p.sink.events.size(), 3u);
+    EXPECT_EQ(p.s.current, &b);
+    EXPECT_EQ(p.s.next, nullptr);
+    EXPECT_NEAR(p.s.tick, 3840.24, 1e-9);
+    EXPECT_NEAR(p.s.runTick, 3840.24, 1e-9);
 }
 
 TEST(Sequencer, NextSequenceTakesOverAtTheEndWithoutLoop) {
-    PlayFixture f;
-    f.seq->loop = false;
-    f.addTrack().events = {noteAt(3835, 1, 1000), noteAt(3845, 3, 0)};
-    Sequence& b = f.project.addSequence("B");
+    Player p;
+    p.f.seq->loop = false;
+    p.f.addTrack().events = {noteAt(3835, 1, 1000), noteAt(3845, 3, 0)};
+    Sequence& b = p.f.project.addSequence("B");
     b.tracks.emplace_back().events = {noteAt(0, 7, 0)};
-    Sequencer s(f.project);
-    RecordingSink sink;
-    s.current = f.seq;
-    s.next = &b;
-    s.playing = true;
-    s.locate(3830, -1);
-    s.process(256, 48000, sink);
-    ASSERT_EQ(sink.events.size(), 3u);  // the note past the old sequence's end is not played
-    EXPECT_EQ(sink.events[0].note, 1);
-    EXPECT_EQ(sink.events[1].kind, Kind::NoteOff);
-    EXPECT_EQ(sink.events[1].frame, 250u);
-    EXPECT_EQ(sink.events[2].note, 7);
-    EXPECT_EQ(sink.events[2].frame, 250u);
-    EXPECT_EQ(s.current, &b);
-    EXPECT_TRUE(s.playing);
-    EXPECT_NEAR(s.tick, 0.24, 1e-9);
+    p.s.next = &b;
+    p.s.locate(3830, -1);
+    p.s.process(256, 48000, p.sink);
+    EXPECT_EQ(trace(p.sink, true), "+1@125 -1@250 +7@250");  // the note past the old sequence's end is not played
+    EXPECT_EQ(p.sink.events.size(), 3u);
+    EXPECT_EQ(p.s.current, &b);
+    EXPECT_TRUE(p.s.playing);
+    EXPECT_NEAR(p.s.tick, 0.24, 1e-9);
 }
 
 TEST(Sequencer, SongModeHandlesAtMostEightSequenceEndsPerBlock) {
-    PlayFixture f;
+    Player p;
+    PlayFixture& f = p.f;
+    Sequencer& s = p.s;
+    RecordingSink& sink = p.sink;
     f.seq->num = 1;
     f.seq->den = 64;  // a bar of 60 ticks
     f.addTrack().events = {noteAt(0, 1, 0)};
-    Sequencer s(f.project);
-    RecordingSink sink;
     int asked = 0;
     s.songNext = [&] {
         ++asked;
         return f.seq;
     };
-    s.current = f.seq;
-    s.playing = true;
     s.needsChase = false;
     s.process(48000, 48000, sink);  // 1920 ticks
     EXPECT_EQ(asked, 8);
@@ -365,35 +303,27 @@ TEST(Sequencer, SongModeHandlesAtMostEightSequenceEndsPerBlock) {
 }
 
 TEST(Sequencer, SongModePlaysWholeSequencesIgnoringTheLoop) {
-    PlayFixture f(2);
-    f.seq->loopEnd = 1;
-    f.addTrack().events = {noteAt(3840, 1, 0)};
-    Sequencer s(f.project);
-    RecordingSink sink;
-    s.songNext = [] { return static_cast<Sequence*>(nullptr); };
-    s.current = f.seq;
-    s.playing = true;
-    s.locate(3830, -1);
-    s.process(256, 48000, sink);
-    EXPECT_EQ(sink.of(Kind::NoteOn).size(), 1u);
-    EXPECT_NEAR(s.tick, 3840.24, 1e-9);
+    Player p(2);
+    p.f.seq->loopEnd = 1;
+    p.f.addTrack().events = {noteAt(3840, 1, 0)};
+    p.s.songNext = [] { return static_cast<Sequence*>(nullptr); };
+    p.s.locate(3830, -1);
+    p.s.process(256, 48000, p.sink);
+    EXPECT_EQ(trace(p.sink), "+1");
+    EXPECT_NEAR(p.s.tick, 3840.24, 1e-9);
 }
 
 TEST(Sequencer, CheckStartReportsAStartAtThePlayStart) {
-    PlayFixture f(2);
-    f.seq->loopStart = 1;
-    Sequencer s(f.project);
-    RecordingSink sink;
-    s.current = f.seq;
-    s.playing = true;
-    s.locate(3840.2, -1);
-    s.process(256, 48000, sink);
-    EXPECT_EQ(s.startFrame, 0);
-    s.process(256, 48000, sink);
-    EXPECT_EQ(s.startFrame, -1);
-    s.locate(100, -1);
-    s.process(256, 48000, sink);  // before the loop start: not the start point
-    EXPECT_EQ(s.startFrame, -1);
+    Player p(2);
+    p.f.seq->loopStart = 1;
+    p.s.locate(3840.2, -1);
+    p.s.process(256, 48000, p.sink);
+    EXPECT_EQ(p.s.startFrame, 0);
+    p.s.process(256, 48000, p.sink);
+    EXPECT_EQ(p.s.startFrame, -1);
+    p.s.locate(100, -1);
+    p.s.process(256, 48000, p.sink);  // before the loop start: not the start point
+    EXPECT_EQ(p.s.startFrame, -1);
 }
 
 TEST(Sequencer, LocateAndSetSequenceMoveThePosition) {
@@ -426,38 +356,31 @@ TEST(Sequencer, LocateAndSetSequenceMoveThePosition) {
 }
 
 TEST(Sequencer, MovingFromOutsideEndsOrDropsTheSoundingNotes) {
-    PlayFixture f;
-    f.addTrack().events = {noteAt(0, 1, 1000)};
-    Sequencer s(f.project);
-    RecordingSink sink;
-    s.current = f.seq;
-    s.playing = true;
-    s.process(256, 48000, sink);
-    ASSERT_EQ(s.pending.size(), 1u);
-    s.locate(0, -1);  // no default sink: dropped
-    EXPECT_TRUE(s.pending.empty());
-    s.process(256, 48000, sink);
+    Player p;
+    p.f.addTrack().events = {noteAt(0, 1, 1000)};
+    p.s.process(256, 48000, p.sink);
+    ASSERT_EQ(p.s.pending.size(), 1u);
+    p.s.locate(0, -1);  // no default sink: dropped
+    EXPECT_TRUE(p.s.pending.empty());
+    p.s.process(256, 48000, p.sink);
     RecordingSink flushSink;
-    s.defaultSink = &flushSink;
-    s.setSequence(f.seq->id);
-    EXPECT_TRUE(s.pending.empty());
-    ASSERT_EQ(flushSink.events.size(), 1u);
-    EXPECT_EQ(flushSink.events[0].kind, Kind::NoteOff);
+    p.s.defaultSink = &flushSink;
+    p.s.setSequence(p.f.seq->id);
+    EXPECT_TRUE(p.s.pending.empty());
+    EXPECT_EQ(trace(flushSink), "-1");
+    EXPECT_EQ(flushSink.events.size(), 1u);
+    EXPECT_EQ(trace(p.sink), "+1 +1");
 }
 
 TEST(Sequencer, ABadTempoHoldsThePosition) {
     for (double bpm : {0.0, -120.0, std::nan("")}) {
-        PlayFixture f;
-        f.project.bpm = bpm;
-        f.addTrack().events = {noteAt(0, 1, 0)};
-        Sequencer s(f.project);
-        RecordingSink sink;
-        s.current = f.seq;
-        s.playing = true;
-        s.process(256, 48000, sink);
-        EXPECT_DOUBLE_EQ(s.tick, 0) << bpm;
-        EXPECT_DOUBLE_EQ(s.runTick, 0) << bpm;
-        EXPECT_TRUE(sink.events.empty()) << bpm;
+        Player p;
+        p.f.project.bpm = bpm;
+        p.f.addTrack().events = {noteAt(0, 1, 0)};
+        p.s.process(256, 48000, p.sink);
+        EXPECT_DOUBLE_EQ(p.s.tick, 0) << bpm;
+        EXPECT_DOUBLE_EQ(p.s.runTick, 0) << bpm;
+        EXPECT_TRUE(p.sink.events.empty()) << bpm;
     }
 }
 

@@ -95,13 +95,22 @@ TEST_P(MidiRoutes, NoteOnAndNoteOffBytes) {
 INSTANTIATE_TEST_SUITE_P(Table, MidiRoutes, ::testing::ValuesIn(kMidiCases),
                          [](auto const& info) { return std::string(info.param.name); });
 
-TEST(MidiSink, WithoutAnOutputSendsNothingAndDoesNotCrash) {
+TEST(MidiSink, NotesWithoutAnOutputAreDroppedNotHeldForTheNextOne) {
     MidiSink sink;
-    sink.mode = 1;
+    sink.mode = MidiSink::kAlways;
     Track track;
     track.type = 2;
-    sink.noteOn(track, nullptr, NoteEvent{});
-    sink.noteOff(track, nullptr, 1);
+    track.midiCh = 1;
+    track.midiPort = 0;
+    NoteEvent note;
+    note.n = 60;
+    sink.noteOn(track, nullptr, note);
+    sink.noteOff(track, nullptr, 60);
+    test::RecordingMidiOut out;
+    sink.out = &out;
+    sink.noteOff(track, nullptr, 61);
+    ASSERT_EQ(out.sent.size(), 1u);
+    EXPECT_EQ(out.sent[0].data(), (std::vector<unsigned char>{0x80, 61, 0}));
 }
 
 // A sink that writes its name into a shared log for every call.

@@ -1,9 +1,15 @@
 #include "DeepCompare.h"
 
+#include <cxxabi.h>
+
 #include <bit>
+#include <cmath>
+#include <concepts>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <type_traits>
+#include <typeinfo>
 
 namespace orvl::test {
 
@@ -36,12 +42,7 @@ public:
     template <class T>
     void fail(T const& a, T const& b) {
         std::ostringstream out;
-        for (std::size_t i = 0; i < path_.size(); ++i) {
-            if (!path_[i].name)
-                out << '[' << path_[i].index << ']';
-            else
-                out << (i > 0 ? "." : "") << path_[i].name;
-        }
+        putPath(out);
         out << ": ";
         put(out, a);
         out << " vs ";
@@ -49,7 +50,44 @@ public:
         message_ = out.str();
     }
 
+    // Walks a record's listed members, then holds the result to the record's
+    // own ==: equal listed members of unequal records mean a member this file
+    // does not list. NaNs compare unequal under ==, so a record holding one is
+    // left to the member walk.
+    template <class T>
+    void record(T const& a, T const& b) {
+        std::size_t const nansBefore = nans_;
+        members(*this, a, b);
+        if constexpr (std::equality_comparable<T>) {
+            if (!failed() && nans_ == nansBefore && !(a == b)) {
+                std::ostringstream out;
+                putPath(out);
+                out << (path_.empty() ? "" : ": ") << "every listed member is equal but the " << typeName<T>()
+                    << " values are not ==; a member of " << typeName<T>() << " is not listed in the deep compare";
+                message_ = out.str();
+            }
+        }
+    }
+
 private:
+    void putPath(std::ostream& out) const {
+        for (std::size_t i = 0; i < path_.size(); ++i) {
+            if (!path_[i].name)
+                out << '[' << path_[i].index << ']';
+            else
+                out << (i > 0 ? "." : "") << path_[i].name;
+        }
+    }
+
+    template <class T>
+    static std::string typeName() {
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
+        std::string out = status == 0 && name ? name : typeid(T).name();
+        std::free(name);
+        return out;
+    }
+
     template <class T>
     static void put(std::ostream& out, T const& v) {
         if constexpr (std::is_same_v<T, std::string>)
@@ -74,6 +112,7 @@ private:
     };
     std::vector<Step> path_;
     std::string message_;
+    std::size_t nans_ = 0;  // NaNs met on either side so far
 };
 
 template <class T>
@@ -469,6 +508,8 @@ template <class T>
 void Differ::visit(T const& a, T const& b) {
     if constexpr (std::is_floating_point_v<T>) {
         // Bit for bit: -0 differs from 0, and a NaN equals the same NaN.
+        if (std::isnan(a) || std::isnan(b))
+            ++nans_;
         if (std::memcmp(&a, &b, sizeof(T)) != 0)
             fail(a, b);
     } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
@@ -497,14 +538,14 @@ void Differ::visit(T const& a, T const& b) {
                 at(i, a[i], b[i]);
         }
     } else {
-        members(*this, a, b);
+        record(a, b);
     }
 }
 
 template <class T>
 ::testing::AssertionResult compare(T const& a, T const& b) {
     Differ d;
-    members(d, a, b);
+    d.record(a, b);
     if (d.failed())
         return ::testing::AssertionFailure() << d.message();
     return ::testing::AssertionSuccess();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <system_error>
 
+#include "files/InFile.h"
 #include "files/SafeWrite.h"
 
 namespace orvl {
@@ -26,17 +27,6 @@ bool MetroSettings::save(std::string const& path) const {
 namespace orvl::storage {
 
 namespace {
-
-struct InFile {
-    std::FILE* f;
-    explicit InFile(std::string const& path) : f(std::fopen(path.c_str(), "r")) {}
-    ~InFile() {
-        if (f)
-            std::fclose(f);
-    }
-    InFile(InFile const&) = delete;
-    InFile& operator=(InFile const&) = delete;
-};
 
 int toInt(long v) {
     return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX));
