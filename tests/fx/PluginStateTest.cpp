@@ -140,7 +140,7 @@ TEST(PluginState, StreamErrorChangesNothing) {
     EXPECT_EQ(f.value(2), 100.0);
 }
 
-TEST(PluginState, ReadsInPieces) {
+TEST(PluginState, ReadsInChunks) {
     Fixture f;
     EXPECT_TRUE(f.load("ORVL1\n0 5\n1 0.25\n2 10\n", 1));
     EXPECT_EQ(f.value(0), 5.0);
