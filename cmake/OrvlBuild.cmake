@@ -120,8 +120,16 @@ function(orvl_test_folder folder)
     endif()
     target_compile_definitions(${exe} PRIVATE
       ORVL_TARGET_MACHINE="${ORVL_TARGET_MACHINE}" ORVL_FIXTURE_PLUGIN_DIR="${ORVL_FIXTURE_PLUGIN_DIR}")
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${labels}" TIMEOUT 600)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    # gtest_discover_tests' PROPERTIES cannot carry a list (of labels: it kept
+    # the first and dropped the rest with the timeout), so the discovered tests
+    # get theirs from a script ctest reads after the discovery's.
+    set(props ${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake)
+    file(WRITE ${props}
+      "if(${exe}_TESTS)\n"
+      "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\" TIMEOUT 600)\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
     if(kind STREQUAL "threads")
       set_property(GLOBAL APPEND PROPERTY ORVL_THREAD_TESTS ${exe})
     endif()
