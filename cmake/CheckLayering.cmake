@@ -102,7 +102,7 @@ function(reach out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# The libraries of src/ and the lines that include something.
+# The libraries of src/, in the order of the layout.
 set(libraries "")
 foreach(f ${ORVL_FOLDERS})
   target_of("${f}" t)
