@@ -253,4 +253,9 @@ function(orvl_layering_test)
     COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DGRAPH=${CMAKE_BINARY_DIR}/layering-graph.cmake
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
   set_tests_properties(layering PROPERTIES LABELS "layering")
+  # The check itself, on small trees with planted faults.
+  add_test(NAME layering_cases
+    COMMAND ${CMAKE_COMMAND} -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake
+            -DWORK=${CMAKE_BINARY_DIR}/layering-cases -P ${PROJECT_SOURCE_DIR}/tests/layering/LayeringCases.cmake)
+  set_tests_properties(layering_cases PROPERTIES LABELS "layering")
 endfunction()
