@@ -43,37 +43,46 @@ else()
 endif()
 set(ORVL_FIXTURE_PLUGIN_DIR ${CMAKE_BINARY_DIR}/fixture-plugins)
 
-# orvl_library(<folder> [DEPS <targets>...])
+# orvl_library(<folder> [JUCE] [DEPS <targets>...] [HEADERS <targets>...])
 # One library per folder of src/. Its sources are the folder's own .cpp files
 # (sub-folders are libraries of their own); a folder that has only headers so
-# far becomes an interface library.
+# far becomes an interface library. DEPS are the libraries it includes and
+# calls; HEADERS those it includes but whose code it needs none of (their
+# headers are all it uses), so they may call back into it without a cycle.
+# JUCE links the JUCE modules. The `layering` test holds each list to the
+# folder's #include lines and refuses a cycle among the DEPS.
 function(orvl_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "JUCE" "" "DEPS;HEADERS" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
   set(target orvl_${name})
+  set(deps ${ARG_DEPS})
+  if(ARG_JUCE)
+    list(APPEND deps orvl_juce)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_compile_options(${target} PRIVATE ${ORVL_WARNINGS})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} PUBLIC orvl_juce ${ARG_DEPS})
-    # Folders call each other both ways (the program is one whole); let the
-    # linker walk the static libraries more than once.
-    set_target_properties(${target} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
+    target_link_libraries(${target} PUBLIC ${deps})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} INTERFACE orvl_juce ${ARG_DEPS})
+    target_link_libraries(${target} INTERFACE ${deps})
   endif()
+  set_property(TARGET ${target} PROPERTY ORVL_HEADERS ${ARG_HEADERS})
+  set_property(GLOBAL APPEND PROPERTY ORVL_LIBRARIES ${target})
 endfunction()
 
-# orvl_test_folder(<folder>)
+# orvl_test_folder(<folder> [JUCE])
 # Every *Test.cpp of tests/<folder> goes into one test program linked with the
 # library of src/<folder>. Files ending in ThreadsTest.cpp form a second program
 # labelled "threads" (also run under ThreadSanitizer); files ending in
 # NoEmuTest.cpp a third, labelled "noemu" (timing-sensitive or too slow under
-# emulation). Each GoogleTest case is one ctest test.
+# emulation). Each GoogleTest case is one ctest test. JUCE links the JUCE
+# modules into the folder's test programs.
 function(orvl_test_folder folder)
+  cmake_parse_arguments(ARG "JUCE" "" "" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
   set(lib orvl_${name})
   if(NOT TARGET ${lib})
@@ -106,14 +115,26 @@ function(orvl_test_folder folder)
     add_executable(${exe} ${${kind}})
     target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS})
     target_link_libraries(${exe} PRIVATE ${lib} orvl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    if(ARG_JUCE)
+      target_link_libraries(${exe} PRIVATE orvl_juce)
+    endif()
     target_compile_definitions(${exe} PRIVATE
       ORVL_TARGET_MACHINE="${ORVL_TARGET_MACHINE}" ORVL_FIXTURE_PLUGIN_DIR="${ORVL_FIXTURE_PLUGIN_DIR}")
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${labels}" TIMEOUT 600)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    # gtest_discover_tests' PROPERTIES cannot carry a list (of labels: it kept
+    # the first and dropped the rest with the timeout), so the discovered tests
+    # get theirs from a script ctest reads after the discovery's.
+    set(props ${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake)
+    file(WRITE ${props}
+      "if(${exe}_TESTS)\n"
+      "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\" TIMEOUT 600)\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
     if(kind STREQUAL "threads")
       set_property(GLOBAL APPEND PROPERTY ORVL_THREAD_TESTS ${exe})
     endif()
     set_property(GLOBAL APPEND PROPERTY ORVL_ALL_TESTS ${exe})
+    set_property(GLOBAL APPEND PROPERTY ORVL_SIDE_PROGRAMS "tests_${name}|${exe}")
   endforeach()
 endfunction()
 
@@ -161,12 +182,15 @@ function(orvl_fuzz_folder folder)
       COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${exe}> -DCORPUS=${corpus} -DSEEDS=${seeds}
               -DSECONDS=${ORVL_FUZZ_SECONDS} -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzz.cmake)
     set_tests_properties(${exe} PROPERTIES LABELS "fuzz;${name}" TIMEOUT 3600)
+    set_property(GLOBAL APPEND PROPERTY ORVL_SIDE_PROGRAMS "tests_${name}|${exe}")
     set_property(GLOBAL APPEND PROPERTY ORVL_FUZZ_TARGETS ${exe})
   endforeach()
 endfunction()
 
 # orvl_bench_folder(<folder>)
 # Every *Bench.cpp of bench/<folder> goes into one Google Benchmark program.
+# ctest runs it once for a moment (label "bench"), so a broken benchmark fails
+# the run; the figures come from running the program by hand.
 function(orvl_bench_folder folder)
   string(REPLACE "/" "_" name "${folder}")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Bench.cpp)
@@ -177,4 +201,61 @@ function(orvl_bench_folder folder)
   add_executable(${exe} ${sources})
   target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS})
   target_link_libraries(${exe} PRIVATE orvl_${name} orvl_benchsupport benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY ORVL_SIDE_PROGRAMS "bench_${name}|${exe}")
+  if(ORVL_TESTS)
+    # Google Benchmark 1.7 takes the time as plain seconds (no "s" suffix).
+    add_test(NAME ${exe} COMMAND ${exe} --benchmark_min_time=0.01)
+    set_tests_properties(${exe} PROPERTIES LABELS "bench;${name}" TIMEOUT 600)
+  endif()
+endfunction()
+
+# orvl_layering_test()
+# Registers the `layering` test (cmake/CheckLayering.cmake) with the link
+# lists of every library and test or benchmark program as configured. Called
+# once, after every folder is added.
+function(orvl_layering_test)
+  set(text "set(ORVL_FOLDERS ${ORVL_FOLDERS})\nset(NM \"${CMAKE_NM}\")\n")
+  get_property(libraries GLOBAL PROPERTY ORVL_LIBRARIES)
+  foreach(t ${libraries} orvl_testsupport orvl_benchsupport)
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${t} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${t} LINK_LIBRARIES)
+      string(APPEND text "set(FILE_${t} \"$<TARGET_FILE:${t}>\")\n")
+    endif()
+    get_target_property(headers ${t} ORVL_HEADERS)
+    foreach(v links headers)
+      if(NOT ${v})
+        set(${v} "")
+      endif()
+    endforeach()
+    string(APPEND text "list(APPEND LIBRARIES ${t})\nset(LINKS_${t} ${links})\nset(HEADERS_${t} ${headers})\n")
+  endforeach()
+  # What a test or benchmark program links besides its folder's library and
+  # the shared support and frameworks.
+  set(text_support "set(EXTRA_tests_support orvl_testsupport)\nset(EXTRA_bench_support orvl_benchsupport)\n")
+  string(APPEND text "${text_support}")
+  get_property(programs GLOBAL PROPERTY ORVL_SIDE_PROGRAMS)
+  foreach(entry ${programs})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 key)
+    list(GET entry 1 exe)
+    get_target_property(links ${exe} LINK_LIBRARIES)
+    list(FILTER links EXCLUDE REGEX "^(orvl_testsupport|orvl_benchsupport|GTest::.*|benchmark::.*)$")
+    string(APPEND text "list(APPEND EXTRA_${key} ${links})\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layering-graph.cmake CONTENT "${text}")
+  add_test(NAME layering
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DGRAPH=${CMAKE_BINARY_DIR}/layering-graph.cmake
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
+  set_tests_properties(layering PROPERTIES LABELS "layering")
+  # The check itself, on small trees with planted faults.
+  add_test(NAME layering_cases
+    COMMAND ${CMAKE_COMMAND} -DCHECK=${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake
+            -DWORK=${CMAKE_BINARY_DIR}/layering-cases -P ${PROJECT_SOURCE_DIR}/tests/layering/LayeringCases.cmake)
+  set_tests_properties(layering_cases PROPERTIES LABELS "layering")
 endfunction()

@@ -7,7 +7,14 @@ if(CMAKE_CROSSCOMPILING)
 else()
   find_package(JUCE CONFIG REQUIRED)
 endif()
-find_package(nlohmann_json 3.10 REQUIRED)
+# orvl_juce below leans on JUCE 7's internal _juce_initialise_target (JUCE's
+# version file asks for an exact match, so the major version is checked here).
+if(NOT JUCE_VERSION VERSION_GREATER_EQUAL 7 OR NOT JUCE_VERSION VERSION_LESS 8 OR NOT COMMAND _juce_initialise_target)
+  message(FATAL_ERROR "JUCE 7 is needed (found ${JUCE_VERSION}); orvl_juce uses its _juce_initialise_target")
+endif()
+# src/files/ProjectJsonText.cpp uses the library's detail printer; it checks
+# the version it was written against.
+find_package(nlohmann_json 3.11 REQUIRED)
 find_package(tinyxml2 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Eigen3 3.3 REQUIRED NO_MODULE)

@@ -16,7 +16,7 @@ namespace orvl {
 namespace {
 
 constexpr char kMagic[] = "ORVL";
-constexpr unsigned kPiece = 65536;
+constexpr unsigned kChunk = 65536;
 
 bool fail(std::string* error, char const* text) {
     if (error)
@@ -78,9 +78,9 @@ bool readGzipText(char const* path, std::string& text, std::string* error, std::
         text.shrink_to_fit();
         return fail(error, reason);
     };
-    std::string piece(kPiece, '\0');
+    std::string chunk(kChunk, '\0');
     for (;;) {
-        int const n = gzread(file, piece.data(), kPiece);
+        int const n = gzread(file, chunk.data(), kChunk);
         if (n < 0) {
             gzclose(file);
             return damaged("damaged file");
@@ -91,7 +91,7 @@ bool readGzipText(char const* path, std::string& text, std::string* error, std::
             gzclose(file);
             return damaged("file too large");
         }
-        text.append(piece.data(), static_cast<std::size_t>(n));
+        text.append(chunk.data(), static_cast<std::size_t>(n));
     }
     // A stream cut short reads as an end of file; zlib keeps the fault for its error state and close.
     int state = Z_OK;

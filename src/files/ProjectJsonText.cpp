@@ -12,6 +12,11 @@ namespace orvl {
 
 using Json = nlohmann::json;
 
+// The printer and number formatting below are the library's internals (its
+// detail namespace), as they are in 3.11.
+static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR >= 11,
+              "JsonText uses nlohmann::detail as of nlohmann-json 3.11");
+
 // The library's own printer for strings and embedded values, writing into the
 // same text (the library keeps it in its detail namespace).
 struct JsonText::Strings {

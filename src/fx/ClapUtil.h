@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the two built-in wrappers (effects and processes) share.
+// Helpers the two built-in wrappers (effects and processes) share.
 
 #include <cstdint>
 #include <memory>

@@ -99,15 +99,15 @@ bool loadState(EffectDef const& def, std::vector<float>& values, clap_istream_t 
     if (!stream || !stream->read)
         return false;
     std::string text;
-    char piece[512];
+    char chunk[512];
     for (;;) {
-        std::int64_t const n = stream->read(stream, piece, sizeof piece);
+        std::int64_t const n = stream->read(stream, chunk, sizeof chunk);
         if (n == 0)
             break;
         // A stream that claims more than it was given room for is as broken as one that fails.
-        if (n < 0 || n > static_cast<std::int64_t>(sizeof piece))
+        if (n < 0 || n > static_cast<std::int64_t>(sizeof chunk))
             return false;
-        text.append(piece, static_cast<std::size_t>(n));
+        text.append(chunk, static_cast<std::size_t>(n));
     }
     return applyStateText(def, values, text, changed);
 }

@@ -20,7 +20,16 @@ struct FxSlot {
 
     bool empty() const { return id.empty(); }
     // Replaces the value of the first pair with this id, else appends a pair.
-    void set(std::uint32_t paramId, double value);
+    // Inline: the plug-in catalogue fills slots through it without linking the model.
+    void set(std::uint32_t paramId, double value) {
+        for (auto& pair : values) {
+            if (pair.first == paramId) {
+                pair.second = value;
+                return;
+            }
+        }
+        values.emplace_back(paramId, value);
+    }
 
     bool operator==(FxSlot const&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // Undo of one program that kept its identity: its 128 pads are stored one by
-// one, everything else of it as one piece.
+// one, everything else of it as one block.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of a patch that UndoPatch::make builds for the project's program
+// The parts of a patch that UndoPatch::make builds for the project's program
 // and sequence lists.
 
 #include <deque>

@@ -1,7 +1,7 @@
 #pragma once
 // Undo of one sequence that kept its identity: its tracks are matched by id
 // and diffed one by one, its event lists stored as one replaced stretch each,
-// and everything else of the sequence or track as one piece.
+// and everything else of the sequence or track as one block.
 
 #include <cstdint>
 #include <functional>

@@ -45,6 +45,7 @@ public:
     // Closes every open note at one tick, oldest first.
     void flush(unsigned tick);
 
+    // Both hooks: set only while stopped or under the render lock (the audio thread calls them).
     std::function<void(unsigned sequenceId, int trackIndex, NoteEvent const& note)> noteSink;
     std::function<double(unsigned const& tick)> runTickHook;
     Project* project;

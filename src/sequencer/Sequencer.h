@@ -97,6 +97,7 @@ public:
     void chase(double tick, EventSink& sink, bool ownTracks);
     Program* progOf(unsigned id);
 
+    // Set only while stopped or under the render lock: process() calls it on the audio thread.
     std::function<void(Track const& track, double from, double to)> replaceHook;
     Index index;
     Project const* indexProject = nullptr;
@@ -115,6 +116,7 @@ public:
     MetroSettings metro;
     std::int32_t transportKind = 0;  // 0 stopped, 1 playing, 2 recording
     bool countInClicks = false;
+    // Set only while stopped or under the render lock: process() calls it on the audio thread.
     std::function<void(bool accent)> clickHook;
     double countInLeft = 0;
     double countInPos = 0;
@@ -126,6 +128,7 @@ public:
     double emitStart = 0;
     std::uint32_t blockFrames = 0;
     std::uint32_t eventFrame = 0;
+    // Set only while stopped or under the render lock: process() calls it on the audio thread.
     std::function<Sequence*()> songNext;
     double songTempo = 0;
     double syncTempo = 0;

@@ -282,7 +282,7 @@ TEST(EffectWrapper, InputIsCopiedToTheOutput) {
     EXPECT_EQ(place.l[0], 1.5f);
 }
 
-TEST(EffectWrapper, MonoOutputRunsInPiecesWithAScratchRightChannel) {
+TEST(EffectWrapper, MonoOutputRunsInChunksWithAScratchRightChannel) {
     Log log;
     EffectDef const def = effect(&log);
     Instance fx(def);

@@ -55,7 +55,7 @@ struct Fixture {
     }
 };
 
-TEST(InstrumentWrapper, LongBlocksAreRenderedInPiecesOf1024) {
+TEST(InstrumentWrapper, LongBlocksAreRenderedInChunksOf1024) {
     Fixture f;
     Stereo s(3000);
     f.render(s, 3000);

@@ -108,7 +108,7 @@ TEST(PluginState, StreamErrorChangesNothing) {
     EXPECT_EQ(f.fx.value(2), 100.0);
 }
 
-TEST(PluginState, ReadsInPieces) {
+TEST(PluginState, ReadsInChunks) {
     Fixture f;
     EXPECT_TRUE(f.fx.load("ORVL1\n0 5\n1 0.25\n2 10\n", 1));
     EXPECT_EQ(f.fx.value(0), 5.0);

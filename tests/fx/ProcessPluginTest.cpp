@@ -235,7 +235,7 @@ TEST(ProcessPlugin, RunUsesTheInstanceValues) {
     EXPECT_EQ(f.seen.values, (std::vector<float>{3.0f, 0.0f, 22050.0f, 100.0f}));
 }
 
-TEST(ProcessPlugin, RunRefusesMissingPieces) {
+TEST(ProcessPlugin, RunRefusesMissingOrOversizedInput) {
     Fixture f;
     std::vector<float> audio(10, 0.1f);
     orvl_process_audio_t in{44100, 1, 10, audio.data()};

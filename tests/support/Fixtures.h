@@ -31,7 +31,7 @@ struct RandomProjectSize {
 // out by the project's counter; `pool` (when given) gets audio for every sample.
 Project randomProject(std::mt19937& rng, RandomProjectSize size = {}, AudioPool* pool = nullptr);
 
-// Small random pieces, for tests that edit a project at random.
+// Small random values, for tests that edit a project at random.
 std::string randomName(std::mt19937& rng, std::size_t maxLength = 12);
 NoteEvent randomNote(std::mt19937& rng, std::uint32_t maxTick = 4 * 3840);
 AutoEvent randomAutoEvent(std::mt19937& rng, std::uint32_t tick);
