@@ -167,7 +167,7 @@ void App::flushSettings(bool now) {
         return true;
     };
     if (due(browserSaveDueMs))
-        storage::writeSettings(storage::browserPath(), storage::browserSettingsText(browser));
+        saveBrowserSettings();
     if (due(flexSaveDueMs)) {
         storage::FlexBeat f;
         f.timeCorrect = sampler_.flexSwitch[0].load(std::memory_order_relaxed);
@@ -191,6 +191,47 @@ void App::setHome(storage::HomeKind kind, std::string const& folder) {
     }
     // The message box of the screens' issue takes this over.
     pendingMessage_.emplace("SET HOME", "Set home failed.");
+}
+
+void App::saveTextInput() const {
+    storage::writeSettings(storage::textInputPath(), storage::textInputText(textInput));
+}
+
+void App::saveRecordSettings() const {
+    storage::writeSettings(storage::sampleRecordPath(), storage::sampleRecordText(sampleRecord));
+}
+
+void App::saveBrowserSettings() const {
+    storage::writeSettings(storage::browserPath(), storage::browserSettingsText(browser));
+}
+
+void App::setInputThru(bool on) {
+    {
+        ReadLock hold(locks_);
+        inputThru = on;
+        tUiEdit = true;  // the monitoring byte goes with the next hand-off
+    }
+    storage::writeSettings(storage::inputThruPath(), storage::inputThruText(on));
+}
+
+void App::setMixdownTails(bool on) {
+    mixdownTails = on;
+    storage::writeSettings(storage::mixdownPath(), storage::mixdownText(on));
+}
+
+void App::setAutoSave(bool on, int minutes) {
+    autoSave.on = on;
+    autoSave.minutes = minutes;
+    autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(minutes) * 60000u;
+    storage::writeSettings(storage::autoSavePath(), storage::autoSaveText(autoSave));
+}
+
+void App::writeSampleEditSettings() const {
+    storage::writeSettings(storage::sampleEditPath(), storage::sampleEditText(sampleEdit));
+}
+
+void App::savePadColors() const {
+    storage::writeSettings(storage::padColorsPath(), storage::padColorsText(padColors));
 }
 
 void App::notify(std::string title, std::string text, std::uint32_t ms) {

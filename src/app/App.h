@@ -173,6 +173,15 @@ public:
     // Writes the deferred settings that are due (all of them with `now`).
     void flushSettings(bool now);
     void setHome(storage::HomeKind kind, std::string const& folder);
+    // The settings pages' writers; each creates the settings folder first.
+    void saveTextInput() const;
+    void saveRecordSettings() const;
+    void saveBrowserSettings() const;
+    void setInputThru(bool on);
+    void setMixdownTails(bool on);
+    void setAutoSave(bool on, int minutes);
+    void writeSampleEditSettings() const;
+    void savePadColors() const;
     static std::vector<std::string> const& systemPaths();
     void applyQLinkDefault();
     void setOutputRate(unsigned rate);
@@ -208,6 +217,9 @@ public:
     void sizeInputHistory();
     // Control-surface reader: one hit for the engine's pad trigger.
     bool pushPadHit(PadHit const& hit);
+    // The front panel's pad pressure, read by the engine's aftertouch.
+    void setPadPressure(int pad, std::uint8_t value) { padPressure_[pad & 15].store(value, std::memory_order_relaxed); }
+    std::uint8_t padPressure(int pad) const { return padPressure_[pad & 15].load(std::memory_order_relaxed); }
 
     // --- the audio pass ---------------------------------------------------------
     void advance(unsigned frames, unsigned rate);

@@ -87,9 +87,11 @@ EngineStatus const& App::status() const {
 void App::writeStatus() {
     if (!asyncEngine_)
         return;
+    locks_.lockEngineTimed();  // the period's caller normally holds it already
     passCounter_.fetch_add(1, std::memory_order_acq_rel);
     statusSlots_[statusWriter_] = makeStatus();
     statusWriter_ = statusState_.exchange(statusWriter_ | 4u, std::memory_order_acq_rel) & 3u;
+    locks_.engineMutex.unlock();
 }
 
 std::uint64_t App::midiDue(void* user) {

@@ -193,3 +193,39 @@ TEST_F(AppSettingsWrites, SetHomeTellsTheUserOrFails) {
 
 }  // namespace
 }  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+class AppSettingsWriters : public AppTest {};
+
+TEST_F(AppSettingsWriters, WhatTheWritersStoreReadsBack) {
+    app->setInputThru(true);
+    EXPECT_TRUE(storage::readInputThru(storage::inputThruPath()));
+    EXPECT_TRUE(app->locks().edited);
+    app->setMixdownTails(false);
+    EXPECT_FALSE(storage::readMixdownTails(storage::mixdownPath()));
+    app->setAutoSave(true, 2);
+    EXPECT_EQ(storage::readAutoSave(storage::autoSavePath()), (storage::AutoSave{true, 2}));
+    EXPECT_EQ(app->autoSaveDueMs, clock.nowMillis() + 120000u);
+    app->sampleEdit.zeroSnap = true;
+    app->writeSampleEditSettings();
+    EXPECT_TRUE(storage::readSampleEdit(storage::sampleEditPath()).zeroSnap);
+    app->sampleRecord.input = 4;
+    app->saveRecordSettings();
+    EXPECT_EQ(storage::readSampleRecord(storage::sampleRecordPath()).input, 4);
+    app->padColors.stored = true;
+    app->padColors.color = 0x123456;
+    app->savePadColors();
+    EXPECT_EQ(storage::readPadColors(storage::padColorsPath()).color, 0x123456u);
+    app->textInput.t9Case = 2;
+    app->saveTextInput();
+    EXPECT_EQ(storage::readTextInput(storage::textInputPath()).t9Case, 2);
+    app->browser.previewVolume = 30;
+    app->browserSaveDueMs = static_cast<std::uint32_t>(clock.nowMillis()) + 600;
+    app->flushSettings(true);
+    EXPECT_EQ(storage::readBrowserSettings(storage::browserPath()).previewVolume, 30);
+}
+
+}  // namespace
+}  // namespace orvl::test

@@ -209,3 +209,61 @@ TEST_F(AppTransport, HitTickLooksBackAcrossTheLoopStart) {
 
 }  // namespace
 }  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+class AppSync : public AppTest {};
+
+TEST_F(AppSync, AnOutsideStartRecordsWhenArmed) {
+    struct Case {
+        bool armed;
+        bool overdub;
+        int startState;
+        int endState;
+        bool replaces;
+    };
+    for (Case c : {Case{false, true, 0, 1, false}, Case{true, true, 0, 2, false}, Case{true, false, 0, 2, true},
+                   Case{false, true, 1, 1, false}}) {
+        make(smallProject());
+        app->armTrack(seqId(), 1);
+        if (c.startState == 1)
+            app->transportPlay();
+        app->recArmed = c.armed;
+        app->recArmKind = c.overdub;
+        app->advance(256, 48000);  // the pass takes the settings in
+        app->syncStart();
+        EXPECT_EQ(app->transport().state, c.endState);
+        EXPECT_TRUE(app->sequencer().playing);
+        EXPECT_EQ(app->sequencer().replaceTrackId, c.replaces ? seq().tracks[1].id : 0u);
+        if (c.endState == 2) {
+            EXPECT_EQ(app->recorder().sequenceId, seqId());
+            EXPECT_EQ(app->recorder().trackIndex, 1);
+        }
+    }
+}
+
+TEST_F(AppSync, ASongPlaysItsStepsAndGivesWayOnStop) {
+    Sequence& b = project->addSequence("B");
+    b.tracks.emplace_back().id = project->newId();
+    Song& song = project->songs[2];
+    song.steps = {{b.id, 1}, {seqId(), 1}};
+    app->songPlay(2, 0, 0.0, true);
+    EXPECT_EQ(app->transport().state, 1);
+    EXPECT_EQ(app->sequencer().current, &project->sequences[1]);
+    EXPECT_TRUE(static_cast<bool>(app->sequencer().songNext));
+    EngineStatus const st = app->status();
+    EXPECT_EQ(st.songActive, 1);
+    EXPECT_EQ(app->songState().song, 2);
+    app->transportStop();
+    EXPECT_FALSE(static_cast<bool>(app->sequencer().songNext));
+    EXPECT_EQ(app->songPlayer().project, nullptr);
+    EXPECT_EQ(app->sequencer().current, &project->sequences[0]);  // the armed sequence again
+
+    app->songPlay(5, 0, 0.0, true);  // a song without steps leaves the player off
+    EXPECT_EQ(app->transport().state, 0);
+    EXPECT_EQ(app->songPlayer().project, nullptr);
+}
+
+}  // namespace
+}  // namespace orvl::test
