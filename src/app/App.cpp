@@ -241,7 +241,7 @@ void App::notify(std::string title, std::string text, std::uint32_t ms) {
 void App::showNote(std::string text) { note_ = std::move(text); }
 
 void App::setOutputRate(unsigned rate) {
-    engNoProject([rate](App& app) { app.sampler_.setOutputRate(rate); });
+    eng([rate](App& app) { app.sampler_.setOutputRate(rate); });
 }
 
 void App::setMuteType(TrackMuteType type) {

@@ -35,7 +35,12 @@ TEST_F(AppFeeds, MidiInFromTheChosenPortReachesTheHandler) {
     app->pushMidiIn(1, change, 2, 222);
     app->pushMidiIn(1, noteOn, 5, 333);
     midi.sent.clear();
+    app->outputDelayFrames = 480;
+    tAudioThread = true;  // MIDI sent inside the pass is due when the block is heard
     app->advance(256, 48000);
+    tAudioThread = false;
+    for (auto const& sent : midi.sent)
+        EXPECT_EQ(sent.at, clock.nowMicros() + 10000u);
     EXPECT_EQ(app->programChangeRequest.load(), 5);
     EXPECT_EQ(app->lastMidiInUs(), 333u);
     ASSERT_EQ(midi.sent.size(), 3u);  // thru, message by message

@@ -163,6 +163,15 @@ TEST_F(AppHandOff, AStalledAudioSideKeepsEveryCommandInOrder) {
     delete order;
 }
 
+TEST_F(AppHandOff, TheOutputRateReachesTheSamplerUnlessZero) {
+    app->startAsyncEngine();
+    app->setOutputRate(48000);
+    app->setOutputRate(0);
+    EXPECT_EQ(app->sampler().outputRate.load(), 44100u);  // queued, not yet run
+    app->advance(256, 48000);
+    EXPECT_EQ(app->sampler().outputRate.load(), 48000u);
+}
+
 TEST_F(AppHandOff, RetiredPoolsGoOnceTheAudioSidePassed) {
     app->startAsyncEngine();
     app->publish();
