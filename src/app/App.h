@@ -86,7 +86,6 @@ public:
 
     struct UndoStep {
         std::string name;
-        std::string text;
         UndoPatch patch;
     };
 

@@ -54,6 +54,21 @@ void AppLocks::lockEngineTimed() {
     raiseMax(renderWaitMaxUs, t1 > t0 ? t1 - t0 : 0);
 }
 
+std::string AppLocks::takeReport() {
+    auto ms = [](std::uint64_t us) { return static_cast<double>(us) / 1000.0; };
+    double const wait = ms(renderWaitMaxUs.exchange(0));
+    auto const holds = static_cast<unsigned long long>(longHolds.exchange(0));
+    double const holdMax = ms(longHoldMaxUs.exchange(0));
+    auto const made = static_cast<unsigned long long>(copies.exchange(0));
+    double const copy = ms(copyMaxUs.exchange(0));
+    double const swap = ms(swapMaxUs.exchange(0));
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "render-wait<=%.2fms swap-holds>2ms=%llu (max %.1fms) copies=%llu (copy<=%.1fms swap<=%.2fms)", wait,
+                  holds, holdMax, made, copy, swap);
+    return text;
+}
+
 AppRenderLock::~AppRenderLock() {
     std::uint64_t const now = locks_->clock->nowMicros();
     std::uint64_t const held = now > since_ ? now - since_ : 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "platform/Clock.h"
 
@@ -69,6 +70,8 @@ struct AppLocks {
     void unlockUi();
     // Audio-side engine-mutex holds: the wait goes into renderWaitMaxUs.
     void lockEngineTimed();
+    // The locks' part of the audio thread's statistics line; takes the figures and starts them again.
+    std::string takeReport();
 };
 
 // A UI-lock hold.

@@ -70,7 +70,7 @@ void App::undoCommit() {
         return;
     }
     lastStepKey_ = step.key;
-    undoHistory_.push_back(UndoStep{std::move(step.name), {}, std::move(patch)});
+    undoHistory_.push_back(UndoStep{std::move(step.name), std::move(patch)});
     ++editCount_;
     if (undoHistory_.size() > kMaxUndoSteps)
         undoHistory_.erase(undoHistory_.begin());

@@ -84,3 +84,26 @@ TEST_F(AppLocksTest, TheAudioThreadTakingTheUiLockIsReportedOnce) {
 
 }  // namespace
 }  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST(AppLocksReport, TakesTheFiguresAndStartsThemAgain) {
+    ManualClock clock;
+    AppLocks locks{clock};
+    locks.renderWaitMaxUs = 1250;
+    {
+        AppRenderLock hold(locks);
+        clock.advanceMicros(3500);
+    }
+    locks.copies = 7;
+    locks.copyMaxUs = 42000;
+    locks.swapMaxUs = 80;
+    EXPECT_EQ(locks.takeReport(),
+              "render-wait<=1.25ms swap-holds>2ms=1 (max 3.5ms) copies=7 (copy<=42.0ms swap<=0.08ms)");
+    EXPECT_EQ(locks.takeReport(),
+              "render-wait<=0.00ms swap-holds>2ms=0 (max 0.0ms) copies=0 (copy<=0.0ms swap<=0.00ms)");
+}
+
+}  // namespace
+}  // namespace orvl::test
