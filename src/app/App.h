@@ -423,8 +423,6 @@ private:
     std::vector<TakeEntry> takeList_;
     bool pushFailed_ = false;
     std::uint64_t lastPublishUs_ = 0;
-    std::int64_t pendingLocate_ = -1;
-    std::uint32_t locateWaitFrames_ = 0;
 
     Project& project_;
     SampleAudio startAudio_;
