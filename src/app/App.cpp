@@ -189,7 +189,7 @@ void App::setHome(storage::HomeKind kind, std::string const& folder) {
         notify(kind == storage::HomeKind::Projects ? "Project home set" : "Sample home set", homeText(home));
         return;
     }
-    // The message box of the screens' issue takes this over.
+    // Shown by the message box once the screens exist.
     pendingMessage_.emplace("SET HOME", "Set home failed.");
 }
 
@@ -389,6 +389,9 @@ void App::repointEngine(Project& target, AudioPool::Map const* pool, EngineIds c
     sampler_.project = &target;
     sampler_.pool = pool;
     sampler_.sequence = s.current;
+    // The sequence that was playing is gone: nothing would end its notes until STOP.
+    if (ids.current != 0 && !s.current && !s.pending.empty())
+        s.flushPending(routing_);
 }
 
 void App::startAsyncEngine() {

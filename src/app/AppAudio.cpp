@@ -152,7 +152,7 @@ void App::deliverMidi(std::uint8_t const* bytes, int count) {
     }
     if (m.programChange && count == 2 && (bytes[0] & 0xF0u) == 0xC0u)
         programChangeRequest.store(bytes[1], std::memory_order_relaxed);
-    // Sync in, pad input and bends join with their issues.
+    // Sync in, pad input and bends are handled here once they exist.
 }
 
 // --- audio input ------------------------------------------------------------------
@@ -220,7 +220,7 @@ void App::advance(unsigned frames, unsigned rate) {
     padHitRead_.store(hit, std::memory_order_release);
 
     drainMidiIn();
-    // Delayed pad-perform notes and external sync join with their issues.
+    // Delayed pad-perform notes and external sync run here once they exist.
 
     std::uint32_t const idBefore = sequencer_.current ? sequencer_.current->id : 0;
     if (transport_.state != 0) {

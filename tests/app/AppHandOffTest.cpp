@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "AppFixture.h"
+#include "RecordingSink.h"
 
 namespace orvl::test {
 namespace {
@@ -62,6 +63,8 @@ TEST_F(AppHandOff, PublishRepointsAndForgetsWhatWasDeleted) {
     app->armTrack(second.id, 0);
     app->startAsyncEngine();
     app->publish();
+    app->transportPlay();
+    app->advance(256, 48000);
     Sequencer& s = app->sequencer();
     ASSERT_EQ(s.current->id, second.id);
     // The engine plays the second sequence with a ratchet hit and a note-off pending.
@@ -73,6 +76,8 @@ TEST_F(AppHandOff, PublishRepointsAndForgetsWhatWasDeleted) {
     off.note = 9;
     s.pending.push_back(off);
 
+    RecordingSink heard;
+    app->routing().sinks.push_back(&heard);
     {
         App::Lock edit(app->locks());
         project->sequences.pop_back();
@@ -80,10 +85,16 @@ TEST_F(AppHandOff, PublishRepointsAndForgetsWhatWasDeleted) {
     app->publish();
     EXPECT_EQ(s.current, nullptr);
     EXPECT_TRUE(s.repeats.empty());
-    ASSERT_EQ(s.pending.size(), 1u);  // the note still has to end
-    EXPECT_EQ(s.pending[0].sequence, nullptr);
     EXPECT_EQ(s.project, app->engineProject());
     EXPECT_EQ(s.indexProject, app->engineProject());
+    // Nothing would end the sounding notes of the gone sequence before STOP: they end now.
+    EXPECT_TRUE(s.pending.empty());
+    auto const offs = heard.of(RecordingSink::Kind::NoteOff);
+    ASSERT_EQ(offs.size(), 1u);
+    EXPECT_EQ(offs[0].note, 9);
+    for (int i = 0; i < 4; ++i)
+        app->advance(256, 48000);  // plays on without its sequence
+    app->routing().sinks.pop_back();
 }
 
 TEST_F(AppHandOff, PublishReplaysAutomationTheUiHasNotSeen) {
