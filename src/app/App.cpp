@@ -1,0 +1,524 @@
+#include "app/App.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "files/QLinkJson.h"
+#include "sequencer/SequencerIndex.h"
+#include "sequencer/TimeBase.h"
+
+namespace orvl {
+
+namespace {
+
+std::string readWholeFile(std::string const& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    if (!ok)
+        return {};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+App::App(Project& project, Clock const& clock, SampleAudio audio, std::string name)
+    : clock_(&clock),
+      midiIn_(std::make_unique<std::array<MidiPacket, kMidiInSlots>>()),
+      cmdRing_(std::make_unique<std::array<Cmd, kCmdSlots>>()),
+      eventRing_(std::make_unique<std::array<EngineEvent, kEventSlots>>()),
+      project_(project),
+      startAudio_(std::move(audio)),
+      startName_(std::move(name)),
+      sampler_(pool_, 44100, 32),
+      eraseSink_(*this),
+      sequencer_(project),
+      recorder_(&project),
+      transport_(&project, &sequencer_, &recorder_),
+      locks_(clock) {
+    qlinkValues.fill(-1);
+    // Tracks read from a document may have no id yet; ids must be unique for
+    // engine events to find their track.
+    for (Sequence& s : project_.sequences)
+        for (Track& t : s.tracks)
+            if (t.id == 0)
+                t.id = project_.newId();
+
+    routing_.sinks = {&sampler_, &midiSink_, &automationSink_};
+    midiOutRef_.setDue(&App::midiDue, this);
+    midiSink_.out = &midiOutRef_;
+    installCallbacks();
+    sequencer_.defaultSink = &routing_;
+    sampler_.project = &project_;
+    automationSink_.project = &project_;
+    sampler_.syncFx(project_, sequencer_.currentBpm());
+
+    readStartSettings();
+    applyQLinkDefault();
+
+    sequencer_.muteType = muteType;
+    sampler_.setMuteType(muteType);
+    engineParams_ = sentParams_ = makeParams();
+    midiSink_.port = midiConfig.port == 1 ? 2 : 1;
+    midiSink_.channel = midiConfig.outChannel;
+    midiSink_.mode = midiConfig.padOut;
+    midiHandler_ = [this](unsigned char const* bytes, int count) { deliverMidi(bytes, count); };
+
+    sizeInputHistory();
+    midiSyncBytes_.reserve(512);
+    build();
+}
+
+App::~App() {
+    flushSettings(true);
+    retiredPools_.clear();
+    enginePool_.reset();
+    engineProject_.reset();
+}
+
+void App::readStartSettings() {
+    metroSettings = storage::readMetronome(storage::metronomePath());
+    transport_.metro = metroSettings;
+    sequencer_.metro = metroSettings;
+    midiConfig = storage::readMidiConfig(storage::midiConfigPath());
+    pixelFont = storage::readPixelFont(storage::pixelFontPath());
+    muteType = storage::readTrackMuteEvents(storage::trackMutePath()) ? kMuteEvents : TrackMuteType{0};
+    browser = storage::readBrowserSettings(storage::browserPath());
+    mixdownTails = storage::readMixdownTails(storage::mixdownPath());
+    audioCores = storage::readAudioCores(storage::audioCoresPath());
+    audioWorkers = storage::audioWorkersFor(audioCores);
+    inputThru = storage::readInputThru(storage::inputThruPath());
+    takeoverModes = storage::readKnobTakeover(storage::takeoverPath());
+    swingAlgorithmSetting().store(storage::readSwingAlgorithm(storage::swingAlgorithmPath()) > 0 ? 1 : 0);
+    usbRemote = storage::readUsbRemote(storage::usbRemotePath());
+    padColors = storage::readPadColors(storage::padColorsPath());
+}
+
+void App::build() {
+    systemPaths();
+    autoSave = storage::readAutoSave(storage::autoSavePath());
+    autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
+    textInput = storage::readTextInput(storage::textInputPath());
+    storage::FlexBeat const flex = storage::readFlexBeat(storage::flexBeatPath());
+    sampler_.flexSwitch[0].store(flex.timeCorrect, std::memory_order_relaxed);
+    sampler_.flexSwitch[1].store(flex.loop, std::memory_order_relaxed);
+    sampler_.flexAmount.store(flex.mix, std::memory_order_relaxed);
+    sampleEdit = storage::readSampleEdit(storage::sampleEditPath());
+    sampleRecord = storage::readSampleRecord(storage::sampleRecordPath());
+    // The screens, the Main screen's settings and the progressions join here.
+
+    // The Main screen starts on the track with the most notes (the first one on a tie).
+    std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
+    int bestTrack = 0;
+    std::size_t most = 0;
+    for (Sequence const& s : project_.sequences)
+        for (std::size_t t = 0; t < s.tracks.size(); ++t)
+            if (s.tracks[t].events.size() > most) {
+                most = s.tracks[t].events.size();
+                bestSeq = s.id;
+                bestTrack = static_cast<int>(t);
+            }
+    if (bestSeq != 0)
+        armTrack(bestSeq, bestTrack);
+
+    if (startAudio_.channels > 0 && startAudio_.frames() > 0 && startSampleId == 0)
+        startSampleId = registerSample(project_, pool_, startAudio_, startName_);
+}
+
+std::vector<std::string> const& App::systemPaths() {
+    static std::vector<std::string> const paths = [] {
+        std::vector<std::string> p{storage::internalRoot() + "/Orvelin", storage::externalRoot() + "/autorun"};
+        if (char const* card = std::getenv("ORVL_CARD_DIR"); card && *card)
+            p.emplace_back(card);
+        return p;
+    }();
+    return paths;
+}
+
+void App::applyQLinkDefault() {
+    if (project_.qlinksSetUp)
+        return;
+    QLinkSlots slots = defaultQLinks();
+    std::uint16_t banks = 1;
+    bool ok = false;
+    std::string const text = readWholeFile(storage::settingsDir() + "/qlinks-default.json", ok);
+    if (!ok || !qlinkDefaultFromJsonText(text, slots, banks)) {
+        slots = defaultQLinks();
+        banks = 1;
+    }
+    project_.qlinks = slots;
+    project_.qlinkBanksOn = banks;
+    project_.qlinksSetUp = true;
+}
+
+void App::flushSettings(bool now) {
+    std::uint32_t const ms = nowMs();
+    auto due = [&](std::uint32_t& at) {
+        if (at == 0 || !(now || static_cast<std::int32_t>(ms - at) >= 0))
+            return false;
+        at = 0;
+        return true;
+    };
+    if (due(browserSaveDueMs))
+        saveBrowserSettings();
+    if (due(flexSaveDueMs)) {
+        storage::FlexBeat f;
+        f.timeCorrect = sampler_.flexSwitch[0].load(std::memory_order_relaxed);
+        f.loop = sampler_.flexSwitch[1].load(std::memory_order_relaxed);
+        f.mix = sampler_.flexAmount.load(std::memory_order_relaxed);
+        storage::writeSettings(storage::flexBeatPath(), storage::flexBeatText(f));
+    }
+    if (due(metroSaveDueMs)) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(storage::metronomePath()).parent_path(), ec);
+        if (!metroSettings.save(storage::metronomePath()) && !now)
+            notify("Metronome", "Save failed.");
+    }
+}
+
+void App::setHome(storage::HomeKind kind, std::string const& folder) {
+    storage::Home const home = storage::homeFromPath(folder);
+    if (home.isSet && storage::saveHome(kind, home)) {
+        notify(kind == storage::HomeKind::Projects ? "Project home set" : "Sample home set", homeText(home));
+        return;
+    }
+    // Shown by the message box once the screens exist.
+    pendingMessage_.emplace("SET HOME", "Set home failed.");
+}
+
+void App::saveTextInput() const {
+    storage::writeSettings(storage::textInputPath(), storage::textInputText(textInput));
+}
+
+void App::saveRecordSettings() const {
+    storage::writeSettings(storage::sampleRecordPath(), storage::sampleRecordText(sampleRecord));
+}
+
+void App::saveBrowserSettings() const {
+    storage::writeSettings(storage::browserPath(), storage::browserSettingsText(browser));
+}
+
+void App::setInputThru(bool on) {
+    {
+        ReadLock hold(locks_);
+        inputThru = on;
+        tUiEdit = true;  // the monitoring byte goes with the next hand-off
+    }
+    storage::writeSettings(storage::inputThruPath(), storage::inputThruText(on));
+}
+
+void App::setMixdownTails(bool on) {
+    mixdownTails = on;
+    storage::writeSettings(storage::mixdownPath(), storage::mixdownText(on));
+}
+
+void App::setAutoSave(bool on, int minutes) {
+    autoSave.on = on;
+    autoSave.minutes = minutes;
+    autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(minutes) * 60000u;
+    storage::writeSettings(storage::autoSavePath(), storage::autoSaveText(autoSave));
+}
+
+void App::writeSampleEditSettings() const {
+    storage::writeSettings(storage::sampleEditPath(), storage::sampleEditText(sampleEdit));
+}
+
+void App::savePadColors() const {
+    storage::writeSettings(storage::padColorsPath(), storage::padColorsText(padColors));
+}
+
+void App::notify(std::string title, std::string text, std::uint32_t ms) {
+    notice_ = Notice{std::move(title), std::move(text), nowMs() + ms};
+}
+
+void App::showNote(std::string text) { note_ = std::move(text); }
+
+void App::setOutputRate(unsigned rate) {
+    eng([rate](App& app) { app.sampler_.setOutputRate(rate); });
+}
+
+void App::setMuteType(TrackMuteType type) {
+    ReadLock hold(locks_);
+    muteType = type;
+    eng([type](App& app) {
+        app.sequencer_.muteType = type;
+        app.sampler_.setMuteType(type);
+    });
+    storage::writeSettings(storage::trackMutePath(), storage::trackMuteText(type == kMuteEvents));
+}
+
+bool App::setMetroSettings(MetroSettings const& settings, bool saveNow) {
+    ReadLock hold(locks_);
+    metroSettings = settings;
+    if (asyncEngine_) {
+        metroPending = true;
+        MetroSettings const m = settings;
+        eng([m](App& app) {
+            app.transport_.metro = m;
+            app.sequencer_.metro = m;
+        });
+        metroPending = false;
+    } else {
+        transport_.metro = settings;
+        sequencer_.metro = settings;
+    }
+    if (!saveNow) {
+        metroSaveDueMs = nowMs() + 600;
+        if (metroSaveDueMs == 0)
+            metroSaveDueMs = 1;
+        return true;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(storage::metronomePath()).parent_path(), ec);
+    if (!metroSettings.save(storage::metronomePath())) {
+        notify("Metronome", "Save failed.");
+        return false;
+    }
+    return true;
+}
+
+// --- hand-off ------------------------------------------------------------------
+
+bool App::ringPush(Cmd const& cmd) {
+    std::uint32_t const w = cmdWrite_.load(std::memory_order_relaxed);
+    std::uint32_t const r = cmdRead_.load(std::memory_order_acquire);
+    if (w - r > kCmdSlots - 1)
+        return false;
+    (*cmdRing_)[w % kCmdSlots] = cmd;
+    cmdWrite_.store(w + 1, std::memory_order_release);
+    return true;
+}
+
+void App::feedOverflow() {
+    while (!overflow_.empty() && ringPush(overflow_.front()))
+        overflow_.pop_front();
+    if (overflow_.empty())
+        pushFailed_ = false;
+}
+
+bool App::pushCmd(Cmd const& cmd) {
+    // What waits in the overflow goes first, so commands keep their order.
+    feedOverflow();
+    if (!overflow_.empty()) {
+        if (overflow_.size() >= kOverflowMax) {
+            ++overflowDropped_;
+            return false;
+        }
+        overflow_.push_back(cmd);
+        return true;
+    }
+    for (int attempt = 1; attempt <= kPushAttempts; ++attempt) {
+        if (ringPush(cmd)) {
+            pushFailed_ = false;
+            return true;
+        }
+        if (pushFailed_)
+            break;
+        if (attempt == kPushAttempts) {
+            std::fputs("[orvelin] BUG: the audio stopped taking commands: dropped\n", stderr);
+            pushFailed_ = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Kept rather than dropped: a lost release would leave a note hanging.
+    overflow_.push_back(cmd);
+    return true;
+}
+
+void App::runCommands() {
+    std::uint32_t r = cmdRead_.load(std::memory_order_relaxed);
+    std::uint32_t const w = cmdWrite_.load(std::memory_order_acquire);
+    for (; r != w; ++r) {
+        Cmd cmd = (*cmdRing_)[r % kCmdSlots];
+        cmdRead_.store(r + 1, std::memory_order_release);
+        cmd.run(*this);
+    }
+}
+
+App::EngineIds App::noteEngineIds() const {
+    EngineIds ids;
+    ids.current = sequencer_.current ? sequencer_.current->id : 0;
+    ids.next = sequencer_.next ? sequencer_.next->id : 0;
+    ids.samplerSequence = sampler_.sequence ? sampler_.sequence->id : 0;
+    ids.pending.reserve(sequencer_.pending.size());
+    for (Sequencer::Pending const& p : sequencer_.pending)
+        ids.pending.push_back(p.sequence ? p.sequence->id : 0);
+    ids.repeats.reserve(sequencer_.repeats.size());
+    for (Sequencer::Repeat const& r : sequencer_.repeats)
+        ids.repeats.push_back(r.sequence ? r.sequence->id : 0);
+    return ids;
+}
+
+void App::repointEngine(Project& target, AudioPool::Map const* pool, EngineIds const& ids) {
+    Sequencer& s = sequencer_;
+    s.project = &target;
+    s.current = ids.current ? target.findSequence(ids.current) : nullptr;
+    s.next = ids.next ? target.findSequence(ids.next) : nullptr;
+    s.programCache = {};
+    // A pending note-off keeps its note when its sequence went: it must still end.
+    for (std::size_t i = 0; i < s.pending.size() && i < ids.pending.size(); ++i)
+        s.pending[i].sequence = ids.pending[i] ? target.findSequence(ids.pending[i]) : nullptr;
+    std::vector<std::uint32_t> repeatIds = ids.repeats;
+    for (std::size_t i = 0; i < s.repeats.size();) {
+        Sequence const* seq = i < repeatIds.size() && repeatIds[i] ? target.findSequence(repeatIds[i]) : nullptr;
+        if (seq) {
+            s.repeats[i].sequence = seq;
+            ++i;
+        } else {
+            s.repeats[i] = s.repeats.back();
+            s.repeats.pop_back();
+            if (i < repeatIds.size()) {
+                repeatIds[i] = repeatIds.back();
+                repeatIds.pop_back();
+            }
+        }
+    }
+    recorder_.project = &target;
+    transport_.project = &target;
+    automationSink_.project = &target;
+    if (songPlayer_.project)
+        songPlayer_.project = &target;
+    sampler_.project = &target;
+    sampler_.pool = pool;
+    sampler_.sequence = s.current;
+    // The sequence that was playing is gone: nothing would end its notes until STOP.
+    if (ids.current != 0 && !s.current && !s.pending.empty())
+        s.flushPending(routing_);
+}
+
+void App::startAsyncEngine() {
+    std::optional<Lock> hold;
+    hold.emplace(locks_);
+    if (asyncEngine_)
+        return;
+    sizeInputHistory();
+    EngineIds const ids = noteEngineIds();
+    engineProject_ = std::make_unique<Project>(project_);
+    enginePool_ = std::make_unique<AudioPool::Map>(pool_.map());
+    repointEngine(*engineProject_, enginePool_.get(), ids);
+    sequencer_.index = buildSequencerIndex(*engineProject_);
+    sequencer_.indexProject = engineProject_.get();
+    sampler_.syncFx(*engineProject_, sequencer_.currentBpm());
+    engineParams_ = sentParams_ = makeParams();
+    locks_.edited.store(false, std::memory_order_release);
+    tUiEdit = true;
+    asyncEngine_ = true;
+}
+
+void App::publish() {
+    ReadLock hold(locks_);
+    applyEngineEvents();
+    locks_.edited.store(false, std::memory_order_release);
+    tUiEdit = false;
+    std::uint64_t const t0 = nowUs();
+    lastPublishUs_ = t0;
+
+    // The one place the engine's copy is made.
+    auto copy = std::make_unique<Project>(project_);
+    auto map = std::make_unique<AudioPool::Map>(pool_.map());
+    sampler_.prepareFx(*copy);
+    SequencerIndex index = buildSequencerIndex(*copy);
+    std::uint64_t const t1 = nowUs();
+    raiseMax(locks_.copyMaxUs, t1 - t0);
+    locks_.copies.fetch_add(1, std::memory_order_relaxed);
+
+    std::unique_ptr<Project> old;
+    {
+        RenderLock render(locks_);
+        // Automation the engine applied since the UI last took it in.
+        std::uint32_t const count = journalCount_.load(std::memory_order_acquire);
+        std::uint64_t const first = appliedSerial_ + 1;
+        std::uint64_t const oldest = count > kJournalSlots ? count - kJournalSlots + 1 : 1;
+        for (std::uint64_t n = first < oldest ? oldest : first; n <= count; ++n) {
+            JournalRecord const& j = journal_[n % kJournalSlots];
+            if (j.serial != n)
+                continue;
+            if (Track* t = findTrackById(*copy, j.trackId)) {
+                AutoEvent e;
+                e.t = j.t;
+                e.p = j.p;
+                e.tg = j.tg;
+                e.ty = j.ty;
+                e.v = j.v;
+                applyAutomation(*copy, *t, e, true, nullptr, nullptr, nullptr, nullptr);
+            }
+        }
+        EngineIds const ids = noteEngineIds();
+        repointEngine(*copy, map.get(), ids);
+        std::swap(sequencer_.index, index);
+        sequencer_.indexProject = copy.get();
+        sampler_.syncFx(*copy, sequencer_.currentBpm());
+        old = std::move(engineProject_);
+        engineProject_ = std::move(copy);
+        if (enginePool_)
+            retiredPools_.push_back({std::move(enginePool_), sampler_.voiceStarts.load(std::memory_order_relaxed),
+                                     passCounter_.load(std::memory_order_relaxed)});
+        enginePool_ = std::move(map);
+    }
+    std::uint64_t const t2 = nowUs();
+    raiseMax(locks_.swapMaxUs, t2 > t1 ? t2 - t1 : 0);
+    old.reset();  // outside the engine mutex, with the old index
+}
+
+void App::flushToEngine() {
+    ReadLock hold(locks_);
+    applyEngineEvents();
+    if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire) && nowUs() - lastPublishUs_ > kPublishGapUs - 1)
+        publish();
+    sendParams();
+    feedOverflow();
+    // A retired map is free once the audio side has finished a pass after the swap.
+    std::uint64_t const passes = passCounter_.load(std::memory_order_acquire);
+    std::erase_if(retiredPools_, [passes](RetiredPool const& r) { return passes > r.pass; });
+    if (status().state != 2)
+        takeList_.clear();
+    padFastPath_.store(false, std::memory_order_relaxed);  // pads are not routed fast yet
+}
+
+EngineParams App::makeParams() const {
+    EngineParams p;
+    p.armedSequenceId = currentSequenceId;
+    p.armedTrack = currentTrack;
+    p.chosenProgramId = 0;  // only while a program screen is the base screen
+    for (std::size_t i = 0; i < 80; ++i)
+        p.qlinkValues[i] = qlinkValues[i] < 0 ? 255 : static_cast<std::uint8_t>(qlinkValues[i] & 0xFF);
+    p.qlinkBank = qlinkBank;
+    p.sliderRoute = qlinkMode ? 255 : 17;
+    p.noMainScreen = 1;
+    p.tcStrength = 1.0f;
+    p.midi = midiConfig;
+    p.recordInput = static_cast<std::uint8_t>(sampleRecord.input / 3);
+    bool const armed = sampleRecArmed.load(std::memory_order_relaxed);
+    p.sampleRecArmed = armed ? 1 : 0;
+    int const group = sampleRecord.input / 3;
+    p.monitoring = (armed && sampleRecord.monitor == 2) || (inputThru && group != 2 && group != 3) ? 1 : 0;
+    if (Sequence const* s = project_.findSequence(currentSequenceId))
+        if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
+            p.armedProgramId = s->tracks[static_cast<std::size_t>(currentTrack)].program;
+    p.eraseMask[0] = eraseMask[0];
+    p.eraseMask[1] = eraseMask[1];
+    p.recState = recArmed ? (recArmKind ? 1 : 2) : 0;
+    return p;
+}
+
+void App::sendParams() {
+    EngineParams const p = makeParams();
+    if (p == sentParams_)
+        return;
+    if (!asyncEngine_) {
+        engineParams_ = sentParams_ = p;
+        return;
+    }
+    if (pushCmd(Cmd([p](App& app) { app.engineParams_ = p; })))
+        sentParams_ = p;
+}
+
+}  // namespace orvl

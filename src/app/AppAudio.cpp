@@ -1,0 +1,526 @@
+// The audio side of the App: the pass, the feeds from outside, the status
+// triple buffer, the engine-event ring and the callbacks of the sequencer,
+// the recorder and the automation sink.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/App.h"
+#include "sequencer/ApplyAutomation.h"
+#include "sequencer/TimeBase.h"
+
+namespace orvl {
+
+Track* findTrackById(Project& project, std::uint32_t id) {
+    for (Sequence& s : project.sequences)
+        for (Track& t : s.tracks)
+            if (t.id == id)
+                return &t;
+    return nullptr;
+}
+
+// --- status -----------------------------------------------------------------------
+
+EngineStatus App::makeStatus() const {
+    EngineStatus st;
+    Sequencer const& s = sequencer_;
+    st.state = transport_.state;
+    st.countIn = s.countInLeft > 0;
+    st.songRunning = songPlayer_.project != nullptr;
+    st.recorderActive = recorder_.sequenceId != 0;
+    st.sequencerPlaying = s.playing;
+    st.position = s.tick;
+    st.startPosition = s.runTick;
+    st.currentSequenceId = s.current ? s.current->id : 0;
+    st.nextSequenceId = s.next ? s.next->id : 0;
+    st.tempo = s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
+    if (Sequence const* c = s.current) {
+        double const a = barStart(*c, c->loopStart);
+        if (c->loop && a < barStart(*c, c->loopEnd))
+            st.loopStart = a;
+        st.length = barStart(*c, c->bars);
+        double const at = s.tick > 0 ? s.tick : 0;
+        unsigned const bar = barAt(*c, at);
+        TimeSignature const sig = sigAt(*c, bar);
+        double const beatTicks = 3840.0 / (sig.den ? sig.den : 1);
+        double const inBar = at - barStart(*c, bar);
+        st.bar = static_cast<std::int32_t>(bar);
+        st.beat = static_cast<std::int32_t>(inBar / beatTicks);
+        st.tickInBeat = static_cast<std::int32_t>(inBar - st.beat * beatTicks);
+    }
+    st.transportPosition = s.runTick;
+    st.playPosition = s.tick;
+    st.playing = transport_.state != 0 ? 1 : 0;
+    st.recording = transport_.state == 2 ? 1 : 0;
+    st.countingIn = st.countIn ? 1 : 0;
+    st.activeVoices = sampler_.activeVoices();
+    std::copy(std::begin(sampler_.meters), std::end(sampler_.meters), std::begin(st.meters));
+    st.songActive = songPlayer_.project ? 1 : 0;
+    st.songIndex = songPlayer_.song;
+    st.songStep = songPlayer_.step;
+    st.songPass = songPlayer_.pass;
+    st.songState = songPlayer_.skip ? 1 : 0;
+    st.armedProgramId = engineParams_.armedProgramId;
+    st.framesRun = transport_.framesRun;
+    st.pass = passCounter_.load(std::memory_order_relaxed);
+    return st;
+}
+
+EngineStatus const& App::status() const {
+    if (tAudioThread) {
+        audioStatus_ = makeStatus();
+        return audioStatus_;
+    }
+    if (!asyncEngine_) {
+        uiStatus_ = makeStatus();
+        return uiStatus_;
+    }
+    if (statusState_.load(std::memory_order_acquire) & 4u) {
+        std::uint32_t const prev = statusState_.exchange(statusReader_, std::memory_order_acq_rel);
+        statusReader_ = prev & 3u;
+        uiStatus_ = statusSlots_[statusReader_];
+    }
+    return uiStatus_;
+}
+
+void App::writeStatus() {
+    if (!asyncEngine_)
+        return;
+    locks_.lockEngineTimed();  // the period's caller normally holds it already
+    passCounter_.fetch_add(1, std::memory_order_acq_rel);
+    statusSlots_[statusWriter_] = makeStatus();
+    statusWriter_ = statusState_.exchange(statusWriter_ | 4u, std::memory_order_acq_rel) & 3u;
+    locks_.engineMutex.unlock();
+}
+
+std::uint64_t App::midiDue(void* user) {
+    App const& app = *static_cast<App const*>(user);
+    if (tAudioThread)
+        return app.blockTime_;
+    unsigned const rate = app.sampler_.outputRate.load(std::memory_order_relaxed);
+    int const delay = app.outputDelayFrames.load(std::memory_order_relaxed);
+    return app.nowUs() + static_cast<std::uint64_t>(delay > 0 ? delay : 0) * 1000000u / (rate ? rate : 1);
+}
+
+// --- MIDI in ----------------------------------------------------------------------
+
+bool App::pushMidiIn(std::uint8_t portMask, std::uint8_t const* bytes, int count, std::uint64_t timeUs) {
+    for (int at = 0; at < count; at += kMidiPacketBytes) {
+        std::uint32_t const w = midiInWrite_.load(std::memory_order_relaxed);
+        if (w - midiInRead_.load(std::memory_order_acquire) > kMidiInSlots - 1) {
+            midiInDropped_.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        MidiPacket& p = (*midiIn_)[w % kMidiInSlots];
+        int const n = std::min(kMidiPacketBytes, count - at);
+        p.timeUs = timeUs;
+        p.portMask = portMask;
+        p.count = static_cast<std::uint8_t>(n);
+        std::copy(bytes + at, bytes + at + n, p.bytes);
+        midiInWrite_.store(w + 1, std::memory_order_release);
+    }
+    return true;
+}
+
+void App::drainMidiIn() {
+    std::uint32_t const w = midiInWrite_.load(std::memory_order_acquire);
+    std::uint32_t r = midiInRead_.load(std::memory_order_relaxed);
+    int const port = engineParams_.midi.port;
+    auto deliver = [this](std::uint8_t const* b, int n) {
+        if (midiHandler_)
+            midiHandler_(b, n);
+    };
+    for (; r != w; ++r) {
+        MidiPacket const& p = (*midiIn_)[r % kMidiInSlots];
+        if (!(port == 1 ? (p.portMask & 2u) : (p.portMask & 1u)))
+            continue;
+        lastMidiInUs_.store(p.timeUs, std::memory_order_relaxed);
+        midiMessageTime_ = static_cast<double>(p.timeUs) / 1e6;
+        for (int i = 0; i < p.count && i < kMidiPacketBytes; ++i)
+            midiParser_.feed(p.bytes[i], deliver);
+    }
+    midiInRead_.store(r, std::memory_order_release);
+}
+
+void App::deliverMidi(std::uint8_t const* bytes, int count) {
+    MidiConfig const& m = engineParams_.midi;
+    if (m.thru) {
+        int const ports = m.port == 1 ? 2 : 1;
+        for (int at = 0; at < count; at += 32)
+            midiOutRef_.sendRaw(ports, bytes + at, std::min(32, count - at));
+    }
+    if (m.programChange && count == 2 && (bytes[0] & 0xF0u) == 0xC0u)
+        programChangeRequest.store(bytes[1], std::memory_order_relaxed);
+    // Sync in, pad input and bends are handled here once they exist.
+}
+
+// --- audio input ------------------------------------------------------------------
+
+void App::sizeInputHistory() {
+    auto const frames = static_cast<std::uint64_t>(25.0 * static_cast<double>(engineRate.load()));
+    if (frames == historyFrames_ && !inputHistory_.empty())
+        return;
+    std::vector<float>(frames * 2, 0.0f).swap(inputHistory_);
+    historyFrames_ = frames;
+    historyWrite_.store(0, std::memory_order_release);
+}
+
+void App::feedInput(RecSource source, float const* left, float const* right, int frames) {
+    locks_.lockEngineTimed();
+    if (source == engineParams_.recordInput && left) {
+        if (historyFrames_ > 0 && frames > 0) {
+            std::uint64_t const pos = historyWrite_.load(std::memory_order_relaxed);
+            for (int f = 0; f < frames; ++f) {
+                std::uint64_t const i = (pos + static_cast<std::uint64_t>(f)) % historyFrames_;
+                inputHistory_[2 * i] = left[f];
+                inputHistory_[2 * i + 1] = right ? right[f] : left[f];
+            }
+            historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
+        }
+        // Sample recording joins with the sample recorder.
+        if (engineParams_.monitoring && frames > 0) {
+            int const n = std::min(frames, kScopeFrames);
+            float const* second = source == 3 ? left : (right ? right : left);
+            std::copy(left, left + n, scope_[0].begin());
+            std::copy(second, second + n, scope_[1].begin());
+            scopeCount_.store(n, std::memory_order_release);
+        }
+    }
+    locks_.engineMutex.unlock();
+}
+
+bool App::pushPadHit(PadHit const& hit) {
+    std::uint32_t const w = padHitWrite_.load(std::memory_order_relaxed);
+    if (w - padHitRead_.load(std::memory_order_acquire) > kPadHitSlots - 1)
+        return false;
+    padHits_[w % kPadHitSlots] = hit;
+    padHitWrite_.store(w + 1, std::memory_order_release);
+    return true;
+}
+
+// --- the pass -----------------------------------------------------------------------
+
+void App::advance(unsigned frames, unsigned rate) {
+    locks_.lockEngineTimed();
+    if (!asyncEngine_) {
+        ReadLock hold(locks_);
+        engineParams_ = makeParams();
+    }
+    runCommands();
+    unsigned const r = rate ? rate : 1;
+    int const delay = outputDelayFrames.load(std::memory_order_relaxed);
+    blockTime_ = nowUs() + static_cast<std::uint64_t>(delay > 0 ? delay : 0) * 1000000u / r;
+
+    std::uint32_t const hitsEnd = padHitWrite_.load(std::memory_order_acquire);
+    std::uint32_t hit = padHitRead_.load(std::memory_order_relaxed);
+    for (; hit != hitsEnd; ++hit) {
+        // The engine's pad trigger takes these with the pads.
+    }
+    padHitRead_.store(hit, std::memory_order_release);
+
+    drainMidiIn();
+    // Delayed pad-perform notes and external sync run here once they exist.
+
+    std::uint32_t const idBefore = sequencer_.current ? sequencer_.current->id : 0;
+    if (transport_.state != 0) {
+        EventSink* sink = &routing_;
+        if (engineParams_.erasing()) {
+            eraseSink_.trackId = 0;
+            int const ti = engineParams_.armedTrack;
+            if (Sequence const* s = engineSide().findSequence(engineParams_.armedSequenceId))
+                if (ti >= 0 && static_cast<std::size_t>(ti) < s->tracks.size())
+                    eraseSink_.trackId = s->tracks[static_cast<std::size_t>(ti)].id;
+            sink = &eraseSink_;
+        }
+        sequencer_.process(frames, r, *sink);
+        transport_.framesRun += frames;
+
+        if (!sequencer_.playing) {
+            // The sequence or the song ran out.
+            if (recorder_.sequenceId != 0) {
+                recorder_.flush(transport_.stopTick());
+                recorder_.sequenceId = 0;
+            }
+            sequencer_.flushPending(*sink);
+            unsigned const at = transport_.stopTick();
+            sequencer_.replaceTrackId = 0;
+            sequencer_.countInLeft = 0;
+            sequencer_.tick = sequencer_.runTick = at;
+            sequencer_.countInClicks = false;
+            sequencer_.transportKind = 0;
+            transport_.state = 0;
+            if (transport_.countInPending) {
+                transport_.countInPending = false;
+                sequencer_.countInClicks = false;
+            }
+        } else if (transport_.countInPending && !(sequencer_.countInLeft > 0)) {
+            transport_.countInPending = false;
+            sequencer_.countInClicks = false;
+        }
+        // Sample recording synced to the sequence joins with the sample recorder.
+        Sequence const* now = sequencer_.current;
+        std::uint32_t const idNow = now ? now->id : 0;
+        if (idNow != idBefore) {
+            if (recorder_.sequenceId != 0) {
+                double const t = sequencer_.tick;
+                recorder_.flush(t > 0 ? static_cast<unsigned>(t) : 0);
+            }
+            if (transport_.state == 2 && idNow != 0) {
+                recorder_.sequenceId = idNow;
+                recorder_.trackIndex = transport_.armedTrack;
+            }
+        }
+        sampler_.sequence = now;
+        if (transport_.state == 0 && (sequencer_.songNext || songPlayer_.project))
+            endSong();
+    }
+    // Note repeat joins with the pads.
+    if (!asyncEngine_) {
+        ReadLock hold(locks_);
+        applyEngineEvents();
+    }
+    locks_.engineMutex.unlock();
+}
+
+std::uint32_t App::hitTick(std::uint64_t hitTimeUs) const {
+    Sequencer const& s = sequencer_;
+    double const tick = s.tick > 0 ? std::floor(s.tick) : 0.0;
+    if (s.countInLeft > 0)
+        return static_cast<std::uint32_t>(tick);
+    unsigned const rate = sampler_.outputRate.load(std::memory_order_relaxed);
+    int const delay = outputDelayFrames.load(std::memory_order_relaxed);
+    std::uint64_t const now = nowUs();
+    double const late = static_cast<double>(delay > 0 ? delay : 0) / (rate ? rate : 1) +
+                        (static_cast<double>(now) - static_cast<double>(hitTimeUs)) / 1e6;
+    double const lateness = late > 0 ? late : 0;
+    double const bpm = s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
+    double t = tick - bpm * lateness / 60.0 * 960.0;
+    double const m = playStartTick(s.current);
+    double const len = playLengthTicks(s.current);
+    if (t < m && len > 0 && tick >= m)
+        t += len;
+    return t > 0 ? static_cast<std::uint32_t>(t) : 0;
+}
+
+// --- engine events ------------------------------------------------------------------
+
+void App::postEvent(EngineEvent const& e) {
+    std::uint32_t const w = eventWrite_.load(std::memory_order_relaxed);
+    if (w - eventRead_.load(std::memory_order_acquire) > kEventSlots - 1) {
+        eventsDropped_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    (*eventRing_)[w & (kEventSlots - 1)] = e;
+    eventWrite_.store(w + 1, std::memory_order_release);
+}
+
+void App::applyEngineEvents() {
+    std::uint32_t const dropped = eventsDropped_.load(std::memory_order_relaxed);
+    if (dropped != eventsReported_) {
+        std::fprintf(stderr, "[orvelin] BUG: %u engine events dropped (the UI stalled)\n", dropped - eventsReported_);
+        eventsReported_ = dropped;
+    }
+    bool changed = false;
+    std::uint32_t r = eventRead_.load(std::memory_order_relaxed);
+    while (r != eventWrite_.load(std::memory_order_acquire)) {
+        EngineEvent const e = (*eventRing_)[r & (kEventSlots - 1)];
+        eventRead_.store(++r, std::memory_order_release);
+        Track* track = findTrackById(project_, e.trackId);
+        if (!track) {
+            if (e.kind == EngineEvent::kAutomation)
+                appliedSerial_ = std::max(appliedSerial_, e.serial);
+            continue;
+        }
+        switch (e.kind) {
+        case EngineEvent::kReplaced: {
+            std::uint64_t const from = e.t;
+            std::uint64_t const to = from + e.d;
+            auto inRange = [&](std::uint32_t t) { return t >= from && t < to; };
+            auto taken = [&](std::uint32_t t, std::uint32_t what, bool automation) {
+                for (TakeEntry const& k : takeList_)
+                    if (k.trackId == e.trackId && k.tick == t && k.what == what && k.automation == automation)
+                        return true;
+                return false;
+            };
+            std::size_t const notes = track->events.size();
+            std::size_t const autos = track->automation.size();
+            std::erase_if(track->events, [&](NoteEvent const& n) { return inRange(n.t) && !taken(n.t, n.n, false); });
+            std::erase_if(track->automation,
+                          [&](AutoEvent const& a) { return inRange(a.t) && !taken(a.t, a.p, true); });
+            changed |= track->events.size() != notes || track->automation.size() != autos;
+            break;
+        }
+        case EngineEvent::kErased: {
+            std::size_t const notes = track->events.size();
+            std::erase_if(track->events, [&](NoteEvent const& n) { return n.t == e.t && n.n == e.n; });
+            changed |= track->events.size() != notes;
+            break;
+        }
+        case EngineEvent::kNote: {
+            NoteEvent n;
+            n.t = e.t;
+            n.n = e.n;
+            n.v = e.v;
+            n.d = e.d;
+            n.sl = e.sl;
+            n.tu = e.tu;
+            n.co = e.co;
+            n.at = e.at;
+            n.de = e.de;
+            putNote(*track, n);
+            takeList_.push_back({e.trackId, e.t, e.n, false});
+            changed = true;
+            break;
+        }
+        default: {
+            appliedSerial_ = std::max(appliedSerial_, e.serial);
+            AutoEvent a;
+            a.t = e.autoT;
+            a.ty = static_cast<std::int8_t>(e.autoTy);
+            a.tg = e.autoTg;
+            a.p = e.autoP;
+            a.v = e.autoV;
+            applyAutomation(project_, *track, a, true, nullptr, nullptr, nullptr, nullptr);
+            break;
+        }
+        }
+    }
+    if (changed && asyncEngine_)
+        locks_.edited.store(true, std::memory_order_release);
+}
+
+// --- callbacks ----------------------------------------------------------------------
+
+void App::sendTrackMidi(Track const& track, std::uint8_t const* bytes, int count) {
+    if (!midiOutRef_.hasDevice())
+        return;
+    midiOutRef_.sendRaw(midiPortSelection(track.midiPort), bytes, count);
+}
+
+void App::installCallbacks() {
+    automationSink_.programHook = [this](Track const& track, int program) {
+        std::uint8_t const b[2] = {static_cast<std::uint8_t>(0xC0 + ((track.midiCh - 1) & 15)),
+                                   static_cast<std::uint8_t>(program & 127)};
+        sendTrackMidi(track, b, 2);
+    };
+    automationSink_.changedHook = [this](Track const& track, AutoEvent const& a) {
+        std::uint32_t const n = journalCount_.load(std::memory_order_relaxed) + 1;
+        journal_[n % kJournalSlots] = JournalRecord{n, track.id, a.t, a.p, a.tg, a.ty, a.v};
+        journalCount_.store(n, std::memory_order_release);
+        EngineEvent e;
+        e.kind = EngineEvent::kAutomation;
+        e.trackId = track.id;
+        e.serial = n;
+        e.autoT = a.t;
+        e.autoP = a.p;
+        e.autoTg = a.tg;
+        e.autoTy = static_cast<std::uint8_t>(a.ty);
+        e.autoV = a.v;
+        postEvent(e);
+    };
+    automationSink_.midiHook = [this](Track const& track, int controller, int value) {
+        std::uint8_t const ch = static_cast<std::uint8_t>((track.midiCh - 1) & 15);
+        std::uint8_t b[3];
+        int n = 3;
+        if (controller == 128) {
+            b[0] = static_cast<std::uint8_t>(0xE0 + ch);
+            b[1] = static_cast<std::uint8_t>(value & 127);
+            b[2] = static_cast<std::uint8_t>((value >> 7) & 127);
+        } else if (controller == 129) {
+            b[0] = static_cast<std::uint8_t>(0xD0 + ch);
+            b[1] = static_cast<std::uint8_t>(value & 127);
+            n = 2;
+        } else {
+            b[0] = static_cast<std::uint8_t>(0xB0 + ch);
+            b[1] = static_cast<std::uint8_t>(controller & 127);
+            b[2] = static_cast<std::uint8_t>(value & 127);
+        }
+        sendTrackMidi(track, b, n);
+    };
+    // The plug-in parameter and mixer hooks join with the sampler's racks.
+    automationSink_.sequenceHook = [this](AutoEvent const& a, bool flag) {
+        if (a.p == autotarget::kFlexPattern) {
+            long const v = std::lround(static_cast<double>(a.v) * 15.0);
+            sampler_.flexSlot[flag ? 1 : 0].store(static_cast<int>(std::clamp(v, 0L, 15L)), std::memory_order_relaxed);
+        } else if (a.p == autotarget::kFlexMix) {
+            sampler_.flexAmount.store(std::clamp(a.v, 0.0f, 1.0f), std::memory_order_relaxed);
+        } else if (a.p == autotarget::kFlexMode) {
+            sampler_.flexSwitch[1].store(a.v >= 0.5f, std::memory_order_relaxed);
+        }
+    };
+    recorder_.noteSink = [this](unsigned sequenceId, int trackIndex, NoteEvent const& note) {
+        Sequence const* s = engineSide().findSequence(sequenceId);
+        if (!s || trackIndex < 0 || static_cast<std::size_t>(trackIndex) >= s->tracks.size())
+            return;
+        EngineEvent e;
+        e.kind = EngineEvent::kNote;
+        e.trackId = s->tracks[static_cast<std::size_t>(trackIndex)].id;
+        e.t = note.t;
+        e.d = note.d;
+        e.n = note.n;
+        e.v = note.v;
+        e.sl = note.sl;
+        e.tu = note.tu;
+        e.co = note.co;
+        e.at = note.at;
+        e.de = note.de;
+        postEvent(e);
+    };
+    recorder_.runTickHook = [this](unsigned const& tick) {
+        Sequencer const& s = sequencer_;
+        double r = static_cast<double>(tick) - s.tick + s.runTick;
+        if (s.current && s.current->loop && tick > s.tick + 0.5)
+            r -= loopLength(*s.current);
+        return r > 0 ? r : 0.0;
+    };
+    sequencer_.replaceHook = [this](Track const& track, double from, double to) {
+        double const first = std::ceil(std::max(from, 0.0));
+        double const last = std::ceil(std::max(to, 0.0));
+        if (!(first < last))
+            return;
+        EngineEvent e;
+        e.kind = EngineEvent::kReplaced;
+        e.trackId = track.id;
+        e.t = static_cast<std::uint32_t>(first);
+        e.d = static_cast<std::uint32_t>(last - first);
+        postEvent(e);
+    };
+    sequencer_.clickHook = [this](bool accent) {
+        Sampler::Click& c = sampler_.click;
+        c.hz = accent ? 1600.0f : 1000.0f;
+        c.phase = 0.0f;
+        c.startFrame = sequencer_.eventFrame;
+        c.level = std::clamp(accent ? transport_.metro.accentLevel : transport_.metro.level, 0.0f, 1.0f) * 0.6f;
+        c.length = c.remaining =
+            static_cast<std::uint32_t>(sampler_.outputRate.load(std::memory_order_relaxed) * 0.03);
+    };
+}
+
+double App::loopLength(Sequence const& s) const {
+    double const loop = static_cast<double>(barStart(s, s.loopEnd)) - barStart(s, s.loopStart);
+    return loop > 0 ? loop : barStart(s, s.bars);
+}
+
+void App::EraseSink::noteOn(Track const& track, Program const* program, NoteEvent const& note) {
+    if (track.id == trackId && app_->engineParams_.erases(note.n)) {
+        EngineEvent e;
+        e.kind = EngineEvent::kErased;
+        e.trackId = track.id;
+        e.t = note.t;
+        e.n = note.n;
+        app_->postEvent(e);
+        return;
+    }
+    app_->routing_.noteOn(track, program, note);
+}
+void App::EraseSink::noteOff(Track const& track, Program const* program, unsigned short note) {
+    app_->routing_.noteOff(track, program, note);
+}
+void App::EraseSink::automation(Track& track, AutoEvent const& event) { app_->routing_.automation(track, event); }
+void App::EraseSink::seqAutomation(AutoEvent const& event, bool chase) {
+    app_->routing_.seqAutomation(event, chase);
+}
+void App::EraseSink::setEventFrame(unsigned frame) { app_->routing_.setEventFrame(frame); }
+
+}  // namespace orvl

@@ -1,0 +1,391 @@
+// PLAY, STOP and REC, song play, arming, tempo: the UI side decides and
+// hands the engine side one command each.
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/App.h"
+#include "sequencer/TimeBase.h"
+
+namespace orvl {
+
+void App::playFromPosition() {
+    MetroSettings const& m = transport_.metro;
+    if (m.countIn == 2 && m.countBars > 0) {
+        sequencer_.beginCountIn(m.countBars);
+        sequencer_.countInClicks = true;
+        transport_.countInPending = true;
+    }
+    transport_.state = 1;
+    sequencer_.transportKind = 1;
+    transport_.startSequencer();
+}
+
+void App::transportPlay() {
+    ReadLock hold(locks_);
+    // The Song screen's branch joins with the Song screen.
+    if (recArmed) {
+        recArmed = false;
+        if (status().state != 0)
+            return;
+        undoBegin("Record Events", undoKey(UndoInput::kButton, 0), true);
+        bool const fromTop = !shiftHeld;
+        bool const replace = !recArmKind;
+        eng([fromTop, replace](App& app) {
+            if (app.transport_.state != 0)
+                return;
+            if (fromTop)
+                app.sequencer_.locate(0, 0);
+            app.transport_.record(replace, true);
+        });
+        return;
+    }
+    if (shiftHeld) {
+        eng([](App& app) {
+            if (app.transport_.state == 0)
+                app.playFromPosition();
+        });
+        return;
+    }
+    enginePlay();
+}
+
+void App::enginePlay() {
+    eng([](App& app) {
+        if (app.transport_.state != 0) {
+            app.restartFromTop();
+            return;
+        }
+        app.sequencer_.locate(0, 0);
+        app.playFromPosition();
+    });
+}
+
+void App::stopBody(bool first) {
+    if (first && transport_.state == 0) {
+        sampler_.stopAll();
+        return;
+    }
+    if (recorder_.sequenceId != 0) {
+        recorder_.flush(transport_.stopTick());
+        recorder_.sequenceId = 0;
+    }
+    sequencer_.flushPending(routing_);
+    unsigned const at = transport_.stopTick();
+    sequencer_.playing = false;
+    sequencer_.replaceTrackId = 0;
+    sequencer_.countInLeft = 0;
+    sequencer_.tick = sequencer_.runTick = at;
+    sequencer_.countInClicks = false;
+    sequencer_.transportKind = 0;
+    transport_.state = 0;
+    endSong();
+}
+
+void App::endSong() {
+    if (sequencer_.songNext) {
+        sequencer_.songNext = nullptr;
+        sequencer_.songTempo = 0;
+    } else if (!songPlayer_.project) {
+        return;
+    }
+    songPlayer_.project = nullptr;
+    songPlayer_.skip = false;
+    if (sequencer_.project->findSequence(engineParams_.armedSequenceId))
+        sequencer_.setSequence(engineParams_.armedSequenceId);
+}
+
+void App::engineStop() { stopBody(false); }
+
+void App::transportStop() {
+    ReadLock hold(locks_);
+    // Leaving the sample-record screen joins with that screen.
+    recArmed = false;
+    eng([](App& app) { app.stopBody(true); });
+}
+
+void App::punchOut() {
+    if (transport_.state != 2)
+        return;
+    if (recorder_.sequenceId != 0) {
+        recorder_.flush(transport_.stopTick());
+        recorder_.sequenceId = 0;
+    }
+    sequencer_.replaceTrackId = 0;
+    transport_.state = 1;
+    sequencer_.transportKind = 1;
+}
+
+void App::onSeqRecordButton() {
+    ReadLock hold(locks_);
+    switch (status().state) {
+    case 2: eng([](App& app) { app.punchOut(); }); break;
+    case 1: transportRecord(-1, shiftHeld ? 0 : 1); break;
+    default:
+        if (recArmed) {
+            recArmed = false;
+        } else {
+            recArmed = true;
+            recArmKind = !shiftHeld;
+        }
+        break;
+    }
+}
+
+void App::transportRecord(int countBars, int overdub) {
+    std::optional<Lock> edit;
+    edit.emplace(locks_);
+    bool const replace = overdub < 0 ? shiftHeld : overdub == 0;
+    bool const applyMetro = countBars >= 0;
+    if (applyMetro) {
+        metroSettings.countIn = countBars > 0 ? 1 : 0;
+        metroSettings.countBars = countBars;
+    }
+    undoBegin("Record Events", undoKey(UndoInput::kButton, 0), true);
+    MetroSettings const m = metroSettings;
+    eng([m, applyMetro, replace](App& app) {
+        if (applyMetro) {
+            app.transport_.metro = m;
+            app.sequencer_.metro = m;
+        }
+        if (app.transport_.state == 2)
+            return;
+        app.transport_.record(replace, true);
+    });
+}
+
+void App::syncStart() {
+    std::uint8_t const kind = engineParams_.recState;
+    if ((kind == 1 || kind == 2) && transport_.state != 2) {
+        transport_.state = 2;
+        sequencer_.transportKind = 2;
+        Sequence const* c = sequencer_.current;
+        if (c && c->id != 0) {
+            recorder_.sequenceId = c->id;
+            recorder_.trackIndex = transport_.armedTrack;
+        }
+        int const t = transport_.armedTrack;
+        sequencer_.replaceTrackId =
+            kind == 2 && c && t >= 0 && static_cast<std::size_t>(t) < c->tracks.size() ? c->tracks[static_cast<std::size_t>(t)].id : 0;
+        transport_.startSequencer();
+    } else if (kind == 0 && transport_.state == 0) {
+        transport_.state = 1;
+        sequencer_.transportKind = 1;
+        transport_.startSequencer();
+    }
+}
+
+double App::inLoop(double tick) const {
+    double t = tick;
+    if (Sequence const* s = sequencer_.current; s && s->loop) {
+        double const a = barStart(*s, s->loopStart);
+        double const b = barStart(*s, s->loopEnd);
+        if (a < b && t >= b)
+            t = a + std::fmod(t - a, b - a);
+    }
+    return t > 0 ? t : 0.0;
+}
+
+void App::armTrack(std::uint32_t sequenceId, int track) {
+    std::optional<Lock> edit;
+    edit.emplace(locks_);
+    bool const changed = sequenceId != currentSequenceId || track != currentTrack;
+    if (changed)
+        chosenProgramId = 0;
+    currentSequenceId = sequenceId;
+    currentTrack = track;
+    eng([sequenceId, track, changed](App& app) {
+        Sequencer& s = app.sequencer_;
+        if (changed && app.recorder_.sequenceId != 0)
+            app.recorder_.flush(app.transport_.stopTick());
+        if (Sequence* target = s.project->findSequence(sequenceId)) {
+            if (target == s.current)
+                s.next = nullptr;
+            else if (s.playing)
+                s.next = target;
+            else
+                s.setSequence(sequenceId);
+            app.sampler_.sequence = s.current;
+        }
+        app.transport_.armedTrack = track;
+        if (app.transport_.state == 2 && s.current && s.current->id != 0) {
+            app.recorder_.sequenceId = s.current->id;
+            app.recorder_.trackIndex = track;
+        }
+    });
+}
+
+namespace {
+
+Track* trackIn(Project& p, std::uint32_t sequenceId, int track) {
+    Sequence* s = p.findSequence(sequenceId);
+    if (!s || track < 0 || static_cast<std::size_t>(track) >= s->tracks.size())
+        return nullptr;
+    return &s->tracks[static_cast<std::size_t>(track)];
+}
+
+}  // namespace
+
+Track* App::armedTrack() { return trackIn(project_, currentSequenceId, currentTrack); }
+
+Program* App::armedProgram() {
+    Track* t = armedTrack();
+    return t ? project_.findProgram(t->program) : nullptr;
+}
+
+Track* App::engArmedTrack() {
+    return trackIn(engineSide(), engineParams_.armedSequenceId, engineParams_.armedTrack);
+}
+
+Program* App::engArmedProgram() {
+    Track* t = engArmedTrack();
+    return t ? engineSide().findProgram(t->program) : nullptr;
+}
+
+std::uint32_t App::currentProgramId() {
+    ReadLock hold(locks_);
+    if (chosenProgramId != 0 && project_.findProgram(chosenProgramId))
+        return chosenProgramId;
+    Program* p = armedProgram();
+    return p ? p->id : 0;
+}
+
+void App::setTempoBpm(double bpm) {
+    std::optional<Lock> edit;
+    edit.emplace(locks_);
+    bpm = std::clamp(bpm, Transport::kMinBpm, Transport::kMaxBpm);
+    EngineStatus const st = status();
+    Sequence* s = project_.findSequence(st.currentSequenceId);
+    if (!s || project_.bpmIsMaster) {
+        project_.bpm = bpm;
+        return;
+    }
+    if (st.state == 2 && st.recorderActive && !st.countIn && !st.songRunning) {
+        std::uint32_t const at = st.position > 0 ? static_cast<std::uint32_t>(st.position) / 10 * 10 : 0;
+        s->setTempoChange(at, bpm);
+        return;
+    }
+    TempoChange* last = nullptr;
+    for (TempoChange& c : s->tempo)
+        if (c.t <= st.position)
+            last = &c;
+    if (last) {
+        last->bpm = bpm;
+        last->stock = SharedText();
+    } else if (s->bpm > 0) {
+        s->bpm = bpm;
+    } else {
+        project_.bpm = bpm;
+    }
+}
+
+double App::tempo() const {
+    if (!tAudioThread)
+        return status().tempo;
+    auto& locks = const_cast<AppLocks&>(locks_);
+    locks.lockEngineTimed();
+    double const t = sequencer_.syncTempo > 0 ? sequencer_.syncTempo : sequencer_.currentBpm();
+    locks.engineMutex.unlock();
+    return t;
+}
+
+App::SongState App::songState() const {
+    auto& locks = const_cast<AppLocks&>(locks_);
+    ReadLock hold(locks);
+    SongState out;
+    EngineStatus const& st = status();
+    if (!st.songActive || st.state == 0)
+        return out;
+    out.playing = true;
+    out.step = st.songStep;
+    out.pass = st.songPass;
+    out.next = st.songState != 0;
+    out.position = st.position > 0 ? static_cast<std::uint32_t>(st.position) : 0;
+    out.song = st.songIndex;
+    Song const& song = project_.songs[static_cast<std::size_t>(std::clamp(st.songIndex, 0, kSongCount - 1))];
+    if (out.step >= 0 && static_cast<std::size_t>(out.step) < song.steps.size())
+        out.repeats = song.steps[static_cast<std::size_t>(out.step)].rep;
+    return out;
+}
+
+void App::songPlay(int song, int step, double songTempo, bool restartIfPlaying) {
+    eng([song, step, songTempo, restartIfPlaying](App& app) {
+        Transport& tr = app.transport_;
+        Sequencer& s = app.sequencer_;
+        if (tr.state != 0) {
+            if (restartIfPlaying && app.songPlayer_.project)
+                app.restartFromTop();
+            return;
+        }
+        Project& p = *s.project;
+        app.songPlayer_.project = &p;
+        app.songPlayer_.song = song;
+        app.songPlayer_.step = step;
+        app.songPlayer_.pass = 1;
+        app.songPlayer_.skip = false;
+        Sequence const* seq = nullptr;
+        if (song >= 0 && song < static_cast<int>(p.songs.size())) {
+            Song const& sg = p.songs[static_cast<std::size_t>(song)];
+            if (step >= 0 && static_cast<std::size_t>(step) < sg.steps.size() &&
+                sg.steps[static_cast<std::size_t>(step)].rep != SongStep::kEnd)
+                seq = p.findSequence(sg.steps[static_cast<std::size_t>(step)].seq);
+        }
+        if (!seq) {
+            app.songPlayer_.project = nullptr;
+            return;
+        }
+        s.setSequence(seq->id);
+        s.songNext = [&app]() { return app.songPlayer_.advance(); };
+        s.songTempo = songTempo;
+        if (!s.playing)
+            s.tick = s.runTick = 0;
+        app.playFromPosition();
+    });
+}
+
+void App::restartFromTop() {
+    Sequencer& s = sequencer_;
+    // Following an outside clock or time code also keeps the position; that joins with sync.
+    if (transport_.state != 1 || s.countInLeft > 0)
+        return;
+    if (songPlayer_.project) {
+        SongPlayer const saved = songPlayer_;
+        Project& p = *s.project;
+        songPlayer_.project = &p;
+        songPlayer_.step = 0;
+        songPlayer_.pass = 1;
+        songPlayer_.skip = false;
+        Sequence* first = nullptr;
+        if (songPlayer_.song >= 0 && songPlayer_.song < static_cast<int>(p.songs.size())) {
+            Song const& sg = p.songs[static_cast<std::size_t>(songPlayer_.song)];
+            if (!sg.steps.empty() && sg.steps.front().rep != SongStep::kEnd)
+                first = p.findSequence(sg.steps.front().seq);
+        }
+        if (!first) {
+            songPlayer_ = saved;
+            return;
+        }
+        s.locate(0, 0);
+        s.current = first;
+        sampler_.sequence = first;
+        return;
+    }
+    s.locate(0, 0);
+}
+
+void App::recordUiAutomation(Track& track, std::uint32_t target, float value) {
+    EngineStatus const st = status();
+    if (st.state != 2)
+        return;
+    AutoEvent e;
+    e.t = st.position > 0 ? static_cast<std::uint32_t>(st.position) : 0;
+    e.p = target;
+    e.v = value;
+    auto at = std::upper_bound(track.automation.begin(), track.automation.end(), e.t,
+                               [](std::uint32_t t, AutoEvent const& a) { return t < a.t; });
+    track.automation.insert(at, e);
+    takeList_.push_back({track.id, e.t, target, true});
+    tUiEdit = true;
+}
+
+}  // namespace orvl

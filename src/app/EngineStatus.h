@@ -1,0 +1,48 @@
+#pragma once
+// What the audio side reports once per period: transport, position, tempo,
+// the song player and the sampler's meters. Copied whole.
+
+#include <cstdint>
+#include <limits>
+
+namespace orvl {
+
+struct EngineStatus {
+    std::int32_t state = 0;  // 0 stopped, 1 playing, 2 recording
+    bool countIn = false;
+    bool songRunning = false;
+    bool recorderActive = false;
+    bool sequencerPlaying = false;
+    double position = 0;
+    double startPosition = 0;
+    std::uint32_t currentSequenceId = 0;
+    std::uint32_t nextSequenceId = 0;
+    double tempo = 120.0;
+    double loopStart = 0;
+    double length = 0;
+    double transportPosition = 0;
+    double playPosition = 0;
+    std::int32_t bar = 0;
+    std::int32_t beat = 0;
+    std::int32_t tickInBeat = 0;
+    std::uint8_t playing = 0;
+    std::uint8_t recording = 0;
+    std::uint8_t countingIn = 0;
+    std::uint64_t reserved = 0;
+    std::int32_t activeVoices = 0;
+    float meters[4] = {-100.0f, -100.0f, -100.0f, -100.0f};
+    float samplerValue = 0.0f;
+    std::uint8_t songActive = 0;
+    std::uint8_t songState = 0;
+    std::int32_t songIndex = 0;
+    std::int32_t songStep = 0;
+    std::int32_t songPass = 0;
+    std::uint64_t heldNotes[2] = {0, 0};
+    std::uint32_t armedProgramId = 0;
+    std::uint32_t auditionSampleId = 0;
+    std::uint64_t oldestVoiceStart = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t framesRun = 0;
+    std::uint64_t pass = 0;  // the engine pass counter when the record was made
+};
+
+}  // namespace orvl

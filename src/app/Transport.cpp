@@ -1,0 +1,45 @@
+#include "app/Transport.h"
+
+#include "sequencer/TimeBase.h"
+
+namespace orvl {
+
+unsigned Transport::stopTick() const {
+    double const t = sequencer->tick;
+    if (!(t > 0))
+        return 0;
+    unsigned const whole = t >= 4294967295.0 ? 4294967295u : static_cast<unsigned>(t);
+    return whole / 10 * 10;
+}
+
+void Transport::startSequencer() {
+    Sequencer& s = *sequencer;
+    if (!s.playing)
+        s.needsChase = s.checkStart = true;
+    if (s.current && !s.songNext && !s.current->loop && s.tick >= barStart(*s.current, s.current->bars))
+        s.tick = s.runTick = 0;
+    s.playing = true;
+}
+
+void Transport::record(bool replace, bool withCountIn) {
+    if (state == 2)
+        return;
+    Sequencer& s = *sequencer;
+    if (withCountIn && state == 0 && (metro.countIn == 1 || metro.countIn == 2) && metro.countBars > 0) {
+        s.beginCountIn(metro.countBars);
+        s.countInClicks = true;
+        countInPending = true;
+    }
+    state = 2;
+    s.transportKind = 2;
+    if (s.current && s.current->id != 0) {
+        recorder->sequenceId = s.current->id;
+        recorder->trackIndex = armedTrack;
+    }
+    s.replaceTrackId = 0;
+    if (replace && s.current && armedTrack >= 0 && static_cast<std::size_t>(armedTrack) < s.current->tracks.size())
+        s.replaceTrackId = s.current->tracks[static_cast<std::size_t>(armedTrack)].id;
+    startSequencer();
+}
+
+}  // namespace orvl
