@@ -46,6 +46,17 @@ inline LowBand stageFor(PadFilter::Svf& s, float in, float g, float kk) {
     return stage(s, in, c1, c2, g * c2);
 }
 
+// tanh by its continued fraction (a 7/6 rational), exact to about 1e-4 at the
+// clamp and far better near 0: the same on both machines, several times
+// cheaper than the library call, which the saturating types pay per sample.
+inline float saturate(float x) {
+    float const c = std::clamp(x, -4.97f, 4.97f);
+    float const x2 = c * c;
+    float const num = c * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
+    float const den = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f));
+    return std::clamp(num / den, -1.0f, 1.0f);
+}
+
 inline float onePole(float& s, float in, float gg) {
     float const e = gg * (in - s);
     float const y = e + s;
@@ -148,20 +159,20 @@ float PadFilter::process(int channel, float x) {
     case 23: {
         float const q = 3.9f * resonance;
         float const gg = g / (1.0f + g);
-        float u = std::tanh(1.6f * x - q * c.fb);
+        float u = saturate(1.6f * x - q * c.fb);
         for (int i = 0; i < 4; ++i)
             u = onePole(c.pole[i], u, gg);
         c.fb = u;
         return (1.0f + 0.5f * q) * c.fb / 1.6f * 1.2f;
     }
     case 24: {
-        float const u = std::tanh(1.8f * x);
+        float const u = saturate(1.8f * x);
         return stageFor(c.stage[0], u, g, 1.4142f * (1.0f - 0.97f * resonance)).low / 1.4f;
     }
     case 25: {
         float const q = 2.9f * resonance;
         float const gg = g / (1.0f + g);
-        float u = std::tanh(2.4f * x - q * c.fb);
+        float u = saturate(2.4f * x - q * c.fb);
         for (int i = 0; i < 3; ++i)
             u = onePole(c.pole[i], u, gg);
         c.fb = u;
@@ -175,7 +186,7 @@ float PadFilter::process(int channel, float x) {
         return 1.4f * (d * band1 + 0.6f * d * band2 + 0.35f * d * band3);
     }
     case 29: {
-        float const u = std::tanh(1.15f * x);
+        float const u = saturate(1.15f * x);
         return 0.9f * stageFor(c.stage[0], u, g, 1.0f / (0.854f + 15.0f * resonance)).low;
     }
     case 30: {

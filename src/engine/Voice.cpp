@@ -132,9 +132,21 @@ float Voice::sampleAt(std::int64_t frame, int ch) const {
 }
 
 void Voice::readFrame(double at, float out[2]) const {
-    double const fl = std::floor(at);
-    auto const i = static_cast<std::int64_t>(fl);
-    auto const t = static_cast<float>(at - fl);
+    // floor without the library call that baseline x86_64 code makes of std::floor
+    auto i = static_cast<std::int64_t>(at);
+    if (static_cast<double>(i) > at)
+        --i;
+    auto const t = static_cast<float>(at - static_cast<double>(i));
+    std::uint64_t const channels = audio->channels;
+    std::uint64_t const right = channels > 1 ? 1 : 0;
+    std::size_t const size = audio->data.size();
+    if (i >= 0 && (static_cast<std::uint64_t>(i) + 1) * channels + right < size) {
+        float const* a = audio->data.data() + static_cast<std::uint64_t>(i) * channels;
+        float const* b = a + channels;
+        out[0] = a[0] + t * (b[0] - a[0]);
+        out[1] = a[right] + t * (b[right] - a[right]);
+        return;
+    }
     for (int ch = 0; ch < 2; ++ch) {
         float const a = sampleAt(i, ch);
         out[ch] = a + t * (sampleAt(i + 1, ch) - a);

@@ -98,6 +98,20 @@ TEST(PadFilter, ResponseOfEachFamily) {
     }
 }
 
+// The saturating types at a tiny level act as their linear cores, and loud
+// input is bounded by the saturator: compare against a plain tanh.
+TEST(PadFilter, SaturationFollowsTanh) {
+    orvl::ScopedFlushToZero ftz;
+    for (float x : {-20.0f, -4.0f, -1.0f, -0.3f, 0.0f, 0.01f, 0.5f, 2.0f, 4.9f, 6.0f, 1e6f}) {
+        PadFilter f = made(29, 0.49f * kRate, 0.0f);
+        // Drive one sample through an almost open low pass: out = 0.9 x low(tanh(1.15 x)).
+        float const y = f.process(0, x);
+        PadFilter ref = made(29, 0.49f * kRate, 0.0f);
+        float const want = 0.9f * ref.svf(ref.state[0].stage[0], std::tanh(1.15f * x), 1.0f / 0.854f, PadFilter::Low);
+        EXPECT_NEAR(y, want, 1e-4f) << x;
+    }
+}
+
 TEST(PadFilter, S950IgnoresResonance) {
     orvl::ScopedFlushToZero ftz;
     PadFilter a = made(30, 2000.0f, 0.0f);
