@@ -71,17 +71,20 @@ char const* filterTypeName(std::uint32_t type) {
 }
 
 void PadFilter::set(std::uint32_t filterType, float cutoffHz, float res, float sampleRate) {
+    float const r = std::clamp(res, 0.0f, 1.0f);
+    // The voice calls this every 32 frames with a moving cutoff; the damping
+    // and boost depend on type and resonance only, so their pow is kept.
+    bool const shapeChanged = filterType != type || r != resonance;
     type = filterType;
     if (filterType == 0)
         return;
     cutoff = cutoffHz;
-    resonance = std::clamp(res, 0.0f, 1.0f);
+    resonance = r;
     rate = sampleRate;
-    float const r = resonance;
     g = std::tan(std::numbers::pi_v<float> * cutoff / rate);
     if (type >= 26 && type <= 28)
         setVocal();
-    if (type >= 19 && type <= 22)
+    if (type >= 19 && type <= 22 && shapeChanged)
         boost = std::pow(1.0f + 7.0f * r, 1.0f / static_cast<float>(type - 18));
     int n = 0;
     if (type >= 2 && type <= 5)
@@ -89,7 +92,8 @@ void PadFilter::set(std::uint32_t filterType, float cutoffHz, float res, float s
     else if (type >= 7 && type <= 10)
         n = static_cast<int>(type) - 6;
     if (n > 0) {
-        k = 1.0f / std::pow(0.5f + 7.5f * r, 1.0f / static_cast<float>(n));
+        if (shapeChanged)
+            k = 1.0f / std::pow(0.5f + 7.5f * r, 1.0f / static_cast<float>(n));
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;
         a3 = g * g * a1;

@@ -34,7 +34,10 @@ void put32(std::vector<unsigned char>& v, std::uint32_t x) {
     put16(v, x & 0xFFFF);
     put16(v, x >> 16);
 }
-void putId(std::vector<unsigned char>& v, char const* id) { v.insert(v.end(), id, id + 4); }
+void putId(std::vector<unsigned char>& v, char const* id) {
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<unsigned char>(id[i]));
+}
 
 std::string writeWav(orvl::test::TempDir const& dir, char const* name, WavSpec const& w,
                      std::vector<unsigned char> const& data) {

@@ -140,7 +140,9 @@ TEST_F(Flex, TimeZeroReplaysEightBeatsBack) {
 }
 
 TEST_F(Flex, TimeCorrectStartsOnTheFourBeatBoundary) {
-    std::vector<float> const in(6 * 24000, 0.5f);
+    double const tempo = 130.0;  // four beats end inside a block, at frame 88615.4
+    std::size_t const boundary = 88616;
+    std::vector<float> const in(boundary + 24000, 0.5f);
     p.immediate = 4;
     p.timeCorrect = true;
     std::vector<float> l = in, r = in;
@@ -149,12 +151,14 @@ TEST_F(Flex, TimeCorrectStartsOnTheFourBeatBoundary) {
         int const n = static_cast<int>(std::min<std::size_t>(kBlock, in.size() - at));
         if (at == 10 * kBlock)
             p.requested = 2;
-        p.process(l.data() + at, r.data() + at, n, kTempo, true, b);
-        b += n * kTempo / (60.0 * kRate);
+        p.process(l.data() + at, r.data() + at, n, tempo, true, b);
+        b += n * tempo / (60.0 * kRate);
+        if (at == 20 * kBlock)
+            EXPECT_EQ(p.shown.load(), 4) << "the request waits for the boundary";
     }
-    std::size_t const boundary = 4 * 24000;  // not a block edge: 96000 / 256 = 375 exactly, so check both sides
+    ASSERT_NE(boundary % kBlock, 0u);
     EXPECT_NEAR(l[boundary - 1], 0.5f, 1e-6f) << "the old pattern plays up to the boundary";
-    EXPECT_LT(l[boundary + 2], 0.5f) << "the new one starts at it";
+    EXPECT_LT(l[boundary + 1], 0.5f) << "the new one starts at it";
     EXPECT_LT(l[boundary + 2400], 0.01f);
     EXPECT_EQ(p.shown.load(), 2);
 }

@@ -63,6 +63,15 @@ TEST(PadFilter, DampingFollowsResonance) {
         EXPECT_NEAR(made(c.type, 1000.0f, 0.0f).k, std::pow(2.0f, 1.0f / c.stages), 1e-5f) << c.type;
         EXPECT_NEAR(made(c.type, 1000.0f, 1.0f).k, std::pow(8.0f, -1.0f / c.stages), 1e-5f) << c.type;
     }
+    // Updates of one filter (as a voice makes them) follow every change of resonance and type.
+    PadFilter f = made(3, 1000.0f, 0.0f);
+    f.set(3, 2000.0f, 1.0f, kRate);
+    EXPECT_NEAR(f.k, std::pow(8.0f, -0.5f), 1e-5f);
+    f.set(0, 2000.0f, 0.0f, kRate);
+    f.set(5, 2000.0f, 1.0f, kRate);
+    EXPECT_NEAR(f.k, std::pow(8.0f, -0.25f), 1e-5f);
+    f.set(21, 2000.0f, 0.5f, kRate);
+    EXPECT_NEAR(f.boost, std::pow(4.5f, 1.0f / 3.0f), 1e-5f);
     EXPECT_FLOAT_EQ(made(11, 1000.0f, 0.0f).k2, 2.0f);
     EXPECT_NEAR(made(11, 1000.0f, 1.0f).k2, 0.2f, 1e-6f);
 }
