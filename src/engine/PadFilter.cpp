@@ -105,7 +105,9 @@ void PadFilter::set(std::uint32_t filterType, float cutoffHz, float res, float s
 }
 
 void PadFilter::setVocal() {
-    float const p = std::clamp(std::log2(cutoff / 16.0f) / 10.287712f, 0.0f, 1.0f) * 4.0f;
+    float p = std::clamp(std::log2(cutoff / 16.0f) / 10.287712f, 0.0f, 1.0f) * 4.0f;
+    if (!(p >= 0.0f))
+        p = 0.0f;  // a NaN cutoff picks the first vowel instead of an undefined row
     int const i = std::min(static_cast<int>(std::floor(p)), 3);
     float const u = p - static_cast<float>(i);
     float const s = type == 26 ? 1.0f : type == 27 ? 1.17f : 1.35f;

@@ -132,6 +132,10 @@ float Voice::sampleAt(std::int64_t frame, int ch) const {
 }
 
 void Voice::readFrame(double at, float out[2]) const {
+    if (!(std::fabs(at) < 9.0e15)) {  // non-finite or beyond any audio: nothing to read
+        out[0] = out[1] = 0.0f;
+        return;
+    }
     // floor without the library call that baseline x86_64 code makes of std::floor
     auto i = static_cast<std::int64_t>(at);
     if (static_cast<double>(i) > at)
@@ -177,6 +181,10 @@ Voice::Move Voice::move(double frames) {
     pos += forward ? frames : -frames;
     double const e = tailReverse ? tailEnd : end;
     double const l = loopPoint;
+    if (!std::isfinite(pos)) {  // a broken step (pitch glide gone wrong) must not stick
+        pos = l;
+        return loopMode == 0 ? Move::RanOut : Move::Going;
+    }
     if (loopMode == 0)
         return (forward ? pos < e : pos >= start) ? Move::Going : Move::RanOut;
     auto armedFadeStarts = [this] {
@@ -222,8 +230,8 @@ Voice::Move Voice::move(double frames) {
             return Move::Going;
         }
     }
-    if (!(pos >= l && pos <= e - 1.0))  // also catches a NaN step
-        pos = std::clamp(std::isnan(pos) ? l : pos, l, std::max(l, e - 1.0));
+    if (!(pos >= l && pos <= e - 1.0))
+        pos = std::clamp(pos, l, std::max(l, e - 1.0));
     return Move::Going;
 }
 
@@ -313,7 +321,9 @@ float Voice::updateFilter() {
         filter.type = 0;
         return 0.0f;
     }
-    float const p = std::clamp(envAmount * filterEnv.value + cutoff, 0.0f, 1.0f);
+    float p = std::clamp(envAmount * filterEnv.value + cutoff, 0.0f, 1.0f);
+    if (!(p >= 0.0f))
+        p = 0.0f;
     float const rate = static_cast<float>(outRate ? outRate : 48000);
     float hz = 20.0f * std::pow(1000.0f, p);
     hz = std::min(std::max(hz, 16.0f), 0.49f * rate);

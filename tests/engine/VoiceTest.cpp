@@ -213,6 +213,30 @@ TEST(Voice, TinyLoopsAndHugeStepsStayInsideTheLoop) {
     }
 }
 
+TEST(Voice, BrokenStepsNeitherStickNorReadWildly) {
+    SampleAudio const mono = ramp(100);
+    double const nan = std::nan("");
+    for (orvl::LoopMode mode : {0, 1, 2}) {
+        for (double step : {nan, HUGE_VAL, -HUGE_VAL}) {
+            Voice v = voiceOn(mono, 20.0);
+            v.loopMode = mode;
+            v.loopPoint = 12.0;
+            v.pos = 15.0;
+            bool const going = v.advance(step);
+            EXPECT_EQ(going, mode != 0) << int(mode) << " step " << step;
+            EXPECT_TRUE(std::isfinite(v.pos)) << int(mode) << " step " << step;
+            float out[2];
+            v.readAt(out);
+            EXPECT_TRUE(std::isfinite(out[0]));
+        }
+    }
+    Voice far = voiceOn(mono, 20.0);
+    far.pos = 1e300;
+    float out[2] = {1.0f, 1.0f};
+    far.readAt(out);
+    EXPECT_EQ(out[0], 0.0f);
+}
+
 TEST(Voice, TailFadeStartsAtTheFirstBoundaryAndEndsTheVoice) {
     SampleAudio const mono = ramp(100);
     Voice v = voiceOn(mono, 20.0);
@@ -304,6 +328,10 @@ TEST(Voice, FilterEnvelopeMovesTheCutoff) {
     v.cutoff = -1.0f;
     v.envAmount = 0.0f;
     EXPECT_FLOAT_EQ(v.updateFilter(), 20.0f);
+    v.filterType = 27;
+    v.cutoff = std::nanf("");
+    EXPECT_FLOAT_EQ(v.updateFilter(), 20.0f) << "a broken cutoff falls to the bottom";
+    EXPECT_TRUE(std::isfinite(v.filter.g1));
 }
 
 TEST(Voice, AudioPathAllocatesNothing) {
