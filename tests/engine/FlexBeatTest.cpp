@@ -153,8 +153,9 @@ TEST_F(Flex, TimeCorrectStartsOnTheFourBeatBoundary) {
             p.requested = 2;
         p.process(l.data() + at, r.data() + at, n, tempo, true, b);
         b += n * tempo / (60.0 * kRate);
-        if (at == 20 * kBlock)
+        if (at == 20 * kBlock) {
             EXPECT_EQ(p.shown.load(), 4) << "the request waits for the boundary";
+        }
     }
     ASSERT_NE(boundary % kBlock, 0u);
     EXPECT_NEAR(l[boundary - 1], 0.5f, 1e-6f) << "the old pattern plays up to the boundary";
