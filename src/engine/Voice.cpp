@@ -235,10 +235,6 @@ Voice::Move Voice::move(double frames) {
     return Move::Going;
 }
 
-bool Voice::advance(double frames) {
-    return move(frames) == Move::Going;
-}
-
 void Voice::readIn(std::array<std::vector<float>, 2>& buffers, int count) {
     int const n = std::clamp(count, 0, static_cast<int>(std::min(buffers[0].size(), buffers[1].size())));
     for (int i = 0; i < n; ++i) {

@@ -131,8 +131,17 @@ struct Voice {
     // The interpolated stereo frame at the position, with the loop crossfade.
     void readAt(float out[2]) const;
     // Moves by frames in the current direction with the loop rules; false
-    // when the voice has run out.
-    bool advance(double frames);
+    // when the voice has run out. Inline: most frames cross no boundary.
+    bool advance(double frames) {
+        double const next = forward ? pos + frames : pos - frames;
+        bool const inside =
+            forward ? next < (tailReverse ? tailEnd : end) : next >= (loopMode ? loopPoint : start);
+        if (inside && next > -9.0e15 && next < 9.0e15) {  // the slow path handles broken steps
+            pos = next;
+            return true;
+        }
+        return move(frames) == Move::Going;
+    }
     // count frames from the position at the natural step into both buffers
     // (at most their size); zeros from the frame the input ran out.
     void readIn(std::array<std::vector<float>, 2>& buffers, int count);
@@ -144,9 +153,9 @@ struct Voice {
     void release();
 
 private:
+    enum class Move { Going, RanOut };
     float sampleAt(std::int64_t frame, int ch) const;
     void readFrame(double at, float out[2]) const;
-    enum class Move { Going, RanOut };
     Move move(double frames);
 };
 
