@@ -1,0 +1,162 @@
+#pragma once
+// One sample voice and its envelope: reading at a fractional position,
+// moving with the loop rules, the amplitude envelope, the pad filter and the
+// per-frame output. Everything here runs on the audio thread or an audio
+// worker, one frame at a time: nothing allocates, nothing blocks.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/PadFilter.h"
+#include "model/AudioPool.h"
+#include "model/Program.h"
+
+namespace orvl {
+
+class WarpStretch;
+
+struct AmpEnv {
+    enum Stage : std::int32_t { Idle = 0, Attack = 1, Hold = 2, Decay = 3, Sustain = 4, Release = 5 };
+
+    std::int32_t stage = Idle;
+    float attackCurve = 0.0f, attackNorm = 1.0f;
+    float decayCurve = 0.0f, decayNorm = 1.0f;
+    float releaseCurve = 0.0f, releaseNorm = 1.0f;
+    float attack = 0.0f, hold = 0.0f, decay = 0.0f;
+    float sustain = 1.0f;
+    float release = 0.0f;
+    float value = 0.0f;
+    float releaseLevel = 0.0f;
+    std::uint32_t rate = 48000;
+    double elapsed = 0.0;
+    float frameTime = 1.0f / 48000.0f;
+    double phase = 0.0;
+    float phaseStep = 1.0f;
+    double curveValue = 1.0;
+    double curveFactor = 1.0;
+
+    // Curve exponent of a curve setting c in 0..1; 0 (linear) near the middle.
+    static float curveOf(float c);
+    // Sets the times, level and curves (0..1 settings) and enters the attack,
+    // or the hold with value 1 when there is no attack.
+    void begin(float attackSec, float holdSec, float decaySec, float sustainLevel, float releaseSec,
+               float attackShape, float decayShape, float releaseShape, std::uint32_t outRate);
+    // One frame on; the value, never below 0.
+    float next();
+    // Into the release stage unless idle or releasing already.
+    void enterRelease();
+
+private:
+    double shape(float norm, float curve) const;
+    void enterStage(float seconds, float curve);
+    void advanceClock();
+};
+
+struct Voice {
+    static constexpr std::uint32_t kNoOwner = 0xFFFFFFFFu;
+
+    SampleAudio const* audio = nullptr;
+    std::uint32_t sampleId = 0;
+    double pos = 0.0;
+    double end = 0.0;
+    double step = 1.0;
+    double regionStart = 0.0;
+    double start = 0.0;
+    bool reverse = false;
+    LoopMode loopMode = 0;  // 0 Off, 1 Fwd, 2 Alt, 3 Rev
+    double loopPoint = 0.0;
+    bool forward = true;
+    bool turnForward = false;  // what the next loop boundary does
+    double xfade = 0.0;
+    bool xfadeSCurve = false;
+    double tailEnd = 0.0;
+    bool tailReverse = false;
+    bool tailArmed = false;
+    float fadeGain = 1.0f;
+    float fadeStep = 0.0f;
+    std::int32_t tailFrames = 0;
+    double rateRatio = 1.0;
+    double pitch = 0.0;
+    double targetPitch = 0.0;
+    double glideStep = 0.0;
+    std::int32_t glideCount = 0;
+    double pitchOffset = 0.0;
+    double baseRatio = 1.0;  // audio rate / output rate: the natural step
+    double warpRatio = 1.0;
+    double warpBpm = 0.0;
+    double warpCarry = 0.0;
+    float warpStretch = 0.0f;
+    bool warpResample = false;
+    bool warpSync = false;
+    bool exhausted = false;
+    std::int32_t drainFrames = 0;
+    WarpStretch* stretcher = nullptr;  // lent by the sampler while warping
+    float gain = 1.0f;
+    float pan = 0.0f;
+    float peak = 0.0f;
+    std::uint8_t trigger = 0;  // 0 One Shot, 1 Note Off, 2 Note On, 3 Toggle
+    std::uint16_t note = 0;
+    std::uint16_t tag = 0;
+    std::uint8_t velocity = 0;
+    std::uint8_t channel = 255;
+    std::uint32_t programId = 0;
+    std::uint32_t owner = kNoOwner;
+    std::int32_t muteGroup = 0;
+    bool mutedLatch = false;
+    std::uint64_t serial = 0;
+    bool active = false;
+    bool held = false;
+    std::int32_t showFrames = 0;
+    std::int32_t startDelay = 0;
+    std::int32_t keyUpAt = -1;
+    std::int32_t chokeAt = -1;
+    std::uint32_t chokeLen = 192;
+    std::int32_t releaseAt = -1;
+    AmpEnv ampEnv;
+    AmpEnv filterEnv;
+    std::uint8_t filterType = 0;
+    PadFilter filter;
+    float resonance = 0.0f;
+    float envAmount = 0.0f;
+    float cutoff = 1.0f;  // 0..1 scale
+    std::uint32_t outRate = 48000;
+    std::int32_t filterCount = 0;
+    std::int32_t fadeLeft = -1;
+    std::int32_t fadeLen = 0;
+    float muteGain = 1.0f;
+    float muteTarget = 1.0f;
+    float muteRamp = 1.0f / (48000.0f * 0.005f);
+
+    // The interpolated stereo frame at the position, with the loop crossfade.
+    void readAt(float out[2]) const;
+    // Moves by frames in the current direction with the loop rules; false
+    // when the voice has run out. Inline: most frames cross no boundary.
+    bool advance(double frames) {
+        double const next = forward ? pos + frames : pos - frames;
+        bool const inside =
+            forward ? next < (tailReverse ? tailEnd : end) : next >= (loopMode ? loopPoint : start);
+        if (inside && next > -9.0e15 && next < 9.0e15) {  // the slow path handles broken steps
+            pos = next;
+            return true;
+        }
+        return move(frames) == Move::Going;
+    }
+    // count frames from the position at the natural step into both buffers
+    // (at most their size); zeros from the frame the input ran out.
+    void readIn(std::array<std::vector<float>, 2>& buffers, int count);
+    // Adds output frame index of the block; false when the voice is done.
+    bool emit(float* left, float* right, int index, float inLeft, float inRight, float gainLeft, float gainRight);
+    // New cutoff from the filter envelope and the filter's coefficients; the cutoff in hertz.
+    float updateFilter();
+    // Both envelopes into their release.
+    void release();
+
+private:
+    enum class Move { Going, RanOut };
+    float sampleAt(std::int64_t frame, int ch) const;
+    void readFrame(double at, float out[2]) const;
+    Move move(double frames);
+};
+
+}  // namespace orvl

@@ -1,0 +1,90 @@
+#include "platform/SystemProbes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace orvl {
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+unsigned long lessReserve(unsigned long bytes) {
+    if (bytes == mem::kUnknown)
+        return bytes;
+    return bytes < mem::kReserve ? 0UL : bytes - mem::kReserve;
+}
+}  // namespace
+
+namespace mem {
+
+std::function<unsigned long()>& freeHook() {
+    static std::function<unsigned long()> hook;
+    return hook;
+}
+
+unsigned long availableFrom(char const* path) {
+    File f(std::fopen(path, "r"));
+    if (!f)
+        return kUnknown;
+    char name[64];
+    unsigned long long kib = 0;
+    for (;;) {
+        if (std::fscanf(f.get(), "%63s %llu %*s", name, &kib) != 2)
+            return kUnknown;
+        if (std::strcmp(name, "MemAvailable:") == 0)
+            break;
+    }
+    // A figure too large to shift is as good as unknown.
+    if (kib > (kUnknown >> 10))
+        return kUnknown;
+    return lessReserve(static_cast<unsigned long>(kib) << 10);
+}
+
+unsigned long available() {
+    if (auto const& hook = freeHook())
+        return lessReserve(hook());
+    return availableFrom("/proc/meminfo");
+}
+
+}  // namespace mem
+
+namespace res {
+
+CpuTimes cpuTimesFrom(char const* path) {
+    CpuTimes t;
+    File f(std::fopen(path, "r"));
+    if (!f)
+        return t;
+    char line[256];
+    while (std::fgets(line, sizeof line, f.get())) {
+        // "cpu%d" would skip the blanks of the all-cores line and take its first counter as a core.
+        if (std::strncmp(line, "cpu", 3) != 0 || line[3] < '0' || line[3] > '9')
+            continue;
+        int core = -1;
+        unsigned long long v[8] = {};
+        int const items = std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &core, &v[0], &v[1],
+                                      &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+        // A line longer than the buffer leaves its rest for the next read; that rest starts with no "cpu".
+        if (items < 5 || core < 0 || core > 3)
+            continue;
+        std::uint64_t sum = 0;
+        for (unsigned long long x : v)
+            sum += x;
+        t.valid = true;
+        t.total[static_cast<std::size_t>(core)] = sum;
+        t.busy[static_cast<std::size_t>(core)] = sum - v[3] - v[4];
+    }
+    return t;
+}
+
+CpuTimes cpuTimes() {
+    return cpuTimesFrom("/proc/stat");
+}
+
+}  // namespace res
+
+}  // namespace orvl

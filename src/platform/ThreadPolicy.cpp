@@ -1,0 +1,85 @@
+#include "platform/ThreadPolicy.h"
+
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace orvl::prio {
+
+namespace {
+
+int systemScheduler(pthread_t thread, int policy, sched_param const* param) {
+    return pthread_setschedparam(thread, policy, param);
+}
+
+void pinTo(cpu_set_t const& set) {
+    pthread_setaffinity_np(pthread_self(), sizeof(cpu_set_t), &set);
+}
+
+}  // namespace
+
+SetScheduler& schedulerHook() {
+    static SetScheduler hook = &systemScheduler;
+    return hook;
+}
+
+std::size_t realtimeLine(char* out, std::size_t size, char const* name, int priority, int cpu, bool granted) {
+    if (size == 0)
+        return 0;
+    char number[16] = "";
+    char const* first = "";
+    char const* second = granted ? "" : " FAILED";
+    if (cpu >= 0) {
+        first = " on cpu ";
+        if (granted) {
+            std::snprintf(number, sizeof number, "%d", cpu);
+            second = number;
+        }
+    }
+    int const n = std::snprintf(out, size, "[orvelin] thread %s: SCHED_FIFO %d%s%s\n", name ? name : "", priority,
+                                first, second);
+    if (n < 0) {
+        out[0] = '\0';
+        return 0;
+    }
+    return static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;
+}
+
+bool realtime(char const* name, int priority, int cpu) {
+    sched_param param{};
+    param.sched_priority = priority;
+    bool const granted = schedulerHook()(pthread_self(), SCHED_FIFO, &param) == 0;
+    if (cpu >= 0 && cpu < CPU_SETSIZE) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        pinTo(set);
+    }
+    char line[160];
+    std::size_t const n = realtimeLine(line, sizeof line, name, priority, cpu, granted);
+    std::fwrite(line, 1, n, stderr);
+    return granted;
+}
+
+void offAudioCore() {
+    long const n = sysconf(_SC_NPROCESSORS_ONLN);
+    if (n <= 1)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (long c = 0; c < n - 1 && c < CPU_SETSIZE; ++c)
+        CPU_SET(static_cast<int>(c), &set);
+    pinTo(set);
+}
+
+void background() {
+    sched_param param{};
+    param.sched_priority = 0;
+    if (schedulerHook()(pthread_self(), SCHED_IDLE, &param) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+    offAudioCore();
+}
+
+}  // namespace orvl::prio
