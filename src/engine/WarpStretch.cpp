@@ -29,7 +29,9 @@ void WarpStretch::start(float transposeFactor, double warpRatio, int frames) noe
 }
 
 int WarpStretch::drainFrames(double warpRatio) const noexcept {
-    double const held = stretch.outputLatency() + stretch.inputLatency() * warpRatio;
+    // One interval more than the latencies: an edge of the input can land up
+    // to an interval late, and the drain must not cut the last frames off.
+    double const held = stretch.outputLatency() + stretch.inputLatency() * warpRatio + stretch.intervalSamples();
     return static_cast<int>(std::ceil(held));
 }
 

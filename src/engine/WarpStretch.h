@@ -26,7 +26,8 @@ struct WarpStretch {
     void start(float transposeFactor, double warpRatio, int frames) noexcept;
     // The frames the seek takes.
     int seekFrames() const { return stretch.inputLatency(); }
-    // Output frames the stretcher still holds when its input stops.
+    // Output frames the stretcher still holds when its input stops (a voice
+    // drains this many after its sample ran out).
     int drainFrames(double warpRatio) const noexcept;
     // n frames of inputs into h frames of outputs (n <= kInputFrames, h <= kOutputFrames).
     void process(int n, int h) noexcept;

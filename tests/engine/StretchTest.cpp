@@ -102,3 +102,122 @@ TEST(Stretch, SteadyLevelAndNoClicksAcrossUnevenCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a stereo sine through reset, seek and uneven process calls, then a flush.
+std::vector<float> runStereo(orvl::Stretch& s, std::vector<float> const& left, std::vector<float> const& right, double ratio, int total) {
+    std::vector<float> out(2 * static_cast<std::size_t>(total), 0.0f);
+    s.reset();
+    float const* seekIn[2] = {left.data(), right.data()};
+    s.seek(seekIn, s.inputLatency(), 1.0 / ratio);
+    std::size_t read = static_cast<std::size_t>(s.inputLatency());
+    int done = 0;
+    for (int call = 0; done < total - 1000; ++call) {
+        int const h = 100 + (call * 37) % 157;
+        int const n = static_cast<int>(h / ratio);
+        float const* in[2] = {left.data() + read, right.data() + read};
+        float* o[2] = {out.data() + done, out.data() + total + done};
+        s.process(in, n, o, h);
+        read += static_cast<std::size_t>(n);
+        done += h;
+    }
+    float* o[2] = {out.data() + done, out.data() + total + done};
+    s.flush(o, total - done);
+    return out;
+}
+
+TEST(Stretch, SplitComputationGivesTheSameOutputOneIntervalLater) {
+    orvl::ScopedFlushToZero ftz;
+    auto plain = makeStretch(2, false), split = makeStretch(2, true);
+    ASSERT_EQ(split.outputLatency(), plain.outputLatency() + plain.intervalSamples());
+    ASSERT_EQ(split.inputLatency(), plain.inputLatency());
+    // A tone with an attack in the middle, transposed, so every path of the frame runs.
+    auto left = sine(330.0, 200000), right = sine(550.0, 200000, 0.3f, 30000);
+    for (auto* s : {&plain, &split}) s->setTransposeSemitones(-3.0f);
+    int const total = 60000, d = plain.intervalSamples();
+    auto const a = runStereo(plain, left, right, 1.6, total);
+    auto const b = runStereo(split, left, right, 1.6, total);
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t + d < total; ++t)
+            ASSERT_EQ(b[static_cast<std::size_t>(c * total + t + d)], a[static_cast<std::size_t>(c * total + t)]) << "channel " << c << " frame " << t;
+}
+
+TEST(Stretch, AudioCallsAllocateNothingAndResetStartsAfresh) {
+    orvl::ScopedFlushToZero ftz;
+    auto s = makeStretch(2, true);
+    auto left = sine(440.0, 200000), right = sine(220.0, 200000);
+    auto const first = runStereo(s, left, right, 0.7, 40000);
+    // Some other material in between, then the same run must repeat bit for bit.
+    runStereo(s, right, left, 3.0, 20000);
+    std::vector<float> out(2 * 40000);
+    {
+        orvl::test::AllocGuard guard;
+        s.setTransposeFactor(1.0f);
+        s.reset();
+        float const* seekIn[2] = {left.data(), right.data()};
+        s.seek(seekIn, s.inputLatency(), 1.0 / 0.7);
+        std::size_t read = static_cast<std::size_t>(s.inputLatency());
+        int done = 0;
+        for (int call = 0; done < 40000 - 1000; ++call) {
+            int const h = 100 + (call * 37) % 157;
+            int const n = static_cast<int>(h / 0.7);
+            float const* in[2] = {left.data() + read, right.data() + read};
+            float* o[2] = {out.data() + done, out.data() + 40000 + done};
+            s.process(in, n, o, h);
+            read += static_cast<std::size_t>(n);
+            done += h;
+        }
+        float* o[2] = {out.data() + done, out.data() + 40000 + done};
+        s.flush(o, 40000 - done);
+        EXPECT_EQ(guard.count(), 0u);
+    }
+    EXPECT_EQ(out, first);
+}
+
+TEST(Stretch, ChannelsStayApart) {
+    orvl::ScopedFlushToZero ftz;
+    auto s = makeStretch(2);
+    s.setTransposeSemitones(2.0f);
+    auto const out = stretchOffline(s, Channels{sine(440.0, 48000), sine(660.0, 48000, 0.2f)}, 1.3);
+    int const n = static_cast<int>(out[0].size());
+    double const f = std::exp2(2.0 / 12.0);
+    EXPECT_NEAR(cents(frequency(out[0], n / 4, 3 * n / 4), 440.0 * f), 0.0, 5.0);
+    EXPECT_NEAR(cents(frequency(out[1], n / 4, 3 * n / 4), 660.0 * f), 0.0, 5.0);
+}
+
+TEST(Stretch, BadSamplesBecomeSilenceAndTheToneComesBack) {
+    orvl::ScopedFlushToZero ftz;
+    auto s = makeStretch(1);
+    auto in = sine(440.0, 96000);
+    float const bad[] = {std::nanf(""), INFINITY, -INFINITY, 1e38f};
+    for (int t = 30000; t < 30400; ++t) in[static_cast<std::size_t>(t)] = bad[t % 4];
+    auto const out = stretchOffline(s, Channels{in}, 1.5);
+    for (float v : out[0]) ASSERT_TRUE(std::isfinite(v));
+    int const n = static_cast<int>(out[0].size());
+    EXPECT_NEAR(cents(frequency(out[0], n - 40000, n - 10000), 440.0), 0.0, 5.0);
+    double e = 0.0;
+    for (int t = n - 40000; t < n - 10000; ++t) e += static_cast<double>(out[0][t]) * out[0][t];
+    EXPECT_NEAR(std::sqrt(e / 30000), 0.5 / std::sqrt(2.0), 0.05);
+}
+
+TEST(Stretch, RefusesShapesItCannotRunAndThenDoesNothing) {
+    struct Case {
+        int channels, block, interval;
+    };
+    Case const cases[] = {{0, 5760, 1440}, {2, 8, 2}, {2, 5760, 0}, {2, 5760, 2881}, {-1, 5760, 1440}};
+    for (auto const& c : cases) {
+        orvl::Stretch s;
+        EXPECT_FALSE(s.configure(c.channels, c.block, c.interval, true)) << c.channels << " " << c.block << " " << c.interval;
+        float buf[16] = {1.0f};
+        float* o[1] = {buf};
+        float const* i[1] = {buf};
+        s.reset();
+        s.seek(i, 16, 1.0);
+        s.process(i, 16, o, 16);
+        s.flush(o, 16);
+        EXPECT_EQ(buf[0], 1.0f);
+    }
+}
+
+}  // namespace
