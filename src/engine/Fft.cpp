@@ -9,122 +9,172 @@ bool RealFft::configure(int size) {
     size_ = size;
     half_ = size / 2;
     int const m = half_;
+    stages_ = 0;
+    while ((1 << stages_) < m) ++stages_;
     bitrev_.assign(static_cast<std::size_t>(m), 0);
-    int bits = 0;
-    while ((1 << bits) < m) ++bits;
     for (int i = 0; i < m; ++i) {
         int r = 0;
-        for (int b = 0; b < bits; ++b)
-            if (i & (1 << b)) r |= 1 << (bits - 1 - b);
+        for (int b = 0; b < stages_; ++b)
+            if (i & (1 << b)) r |= 1 << (stages_ - 1 - b);
         bitrev_[static_cast<std::size_t>(i)] = r;
     }
-    // Tables in double, stored as float: the same bits on every machine that
-    // rounds cos and sin of these arguments the same way, and accurate to the last bit.
+    // Factors in double, stored as float.
     double const pi = 3.14159265358979323846;
-    twiddle_.assign(static_cast<std::size_t>(m), 0.0f);
-    for (int k = 0; k < m / 2; ++k) {
-        double const a = -2.0 * pi * k / m;
-        twiddle_[2 * static_cast<std::size_t>(k)] = static_cast<float>(std::cos(a));
-        twiddle_[2 * static_cast<std::size_t>(k) + 1] = static_cast<float>(std::sin(a));
+    twRe_.clear();
+    twIm_.clear();
+    twAt_.assign(static_cast<std::size_t>(stages_), 0);
+    for (int s = 0; s < stages_; ++s) {
+        int const h = 1 << s;
+        twAt_[static_cast<std::size_t>(s)] = static_cast<int>(twRe_.size());
+        for (int j = 0; j < h; ++j) {
+            double const a = -pi * j / h;
+            twRe_.push_back(static_cast<float>(std::cos(a)));
+            twIm_.push_back(static_cast<float>(std::sin(a)));
+        }
     }
-    post_.assign(2 * static_cast<std::size_t>(m), 0.0f);
+    postRe_.assign(static_cast<std::size_t>(m), 0.0f);
+    postIm_.assign(static_cast<std::size_t>(m), 0.0f);
     for (int k = 0; k < m; ++k) {
         double const a = -2.0 * pi * k / size;
-        post_[2 * static_cast<std::size_t>(k)] = static_cast<float>(std::cos(a));
-        post_[2 * static_cast<std::size_t>(k) + 1] = static_cast<float>(std::sin(a));
+        postRe_[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(a));
+        postIm_[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(a));
     }
-    work_.assign(2 * static_cast<std::size_t>(m), 0.0f);
+    re_.assign(static_cast<std::size_t>(m), 0.0f);
+    im_.assign(static_cast<std::size_t>(m), 0.0f);
     return true;
 }
 
-// In-place radix-2 transform of half_ complex values, input in natural order.
-void RealFft::complexFft(float* d, bool inverse) const noexcept {
-    int const m = half_;
-    for (int i = 0; i < m; ++i) {
+void RealFft::permute() noexcept {
+    float* re = re_.data();
+    float* im = im_.data();
+    for (int i = 0; i < half_; ++i) {
         int const j = bitrev_[static_cast<std::size_t>(i)];
         if (j > i) {
-            float tr = d[2 * i], ti = d[2 * i + 1];
-            d[2 * i] = d[2 * j];
-            d[2 * i + 1] = d[2 * j + 1];
-            d[2 * j] = tr;
-            d[2 * j + 1] = ti;
-        }
-    }
-    for (int i = 0; i < m; i += 2) {
-        float const ar = d[2 * i], ai = d[2 * i + 1], br = d[2 * i + 2], bi = d[2 * i + 3];
-        d[2 * i] = ar + br;
-        d[2 * i + 1] = ai + bi;
-        d[2 * i + 2] = ar - br;
-        d[2 * i + 3] = ai - bi;
-    }
-    float const sign = inverse ? -1.0f : 1.0f;
-    float const* tw = twiddle_.data();
-    for (int len = 4; len <= m; len <<= 1) {
-        int const h = len / 2;
-        int const stride = m / len;
-        for (int start = 0; start < m; start += len) {
-            float* a = d + 2 * start;
-            float* b = a + 2 * h;
-            for (int j = 0; j < h; ++j) {
-                float const wr = tw[2 * j * stride];
-                float const wi = sign * tw[2 * j * stride + 1];
-                float const xr = b[2 * j], xi = b[2 * j + 1];
-                float const tr = xr * wr - xi * wi;
-                float const ti = xr * wi + xi * wr;
-                float const ur = a[2 * j], ui = a[2 * j + 1];
-                a[2 * j] = ur + tr;
-                a[2 * j + 1] = ui + ti;
-                b[2 * j] = ur - tr;
-                b[2 * j + 1] = ui - ti;
-            }
+            float const tr = re[i], ti = im[i];
+            re[i] = re[j];
+            im[i] = im[j];
+            re[j] = tr;
+            im[j] = ti;
         }
     }
 }
 
-void RealFft::forward(float const* in, std::complex<float>* out) noexcept {
+// One radix-2 stage of the inner transform (the inverse uses conjugate factors).
+void RealFft::pass(int index, bool inverse) noexcept {
     int const m = half_;
-    float* z = work_.data();
-    for (int i = 0; i < 2 * m; ++i) z[i] = in[i];  // evens in re, odds in im
-    complexFft(z, false);
+    int const h = 1 << index;
+    float* __restrict re = re_.data();
+    float* __restrict im = im_.data();
+    float const* __restrict wr = twRe_.data() + twAt_[static_cast<std::size_t>(index)];
+    float const* __restrict wiBase = twIm_.data() + twAt_[static_cast<std::size_t>(index)];
+    float const sign = inverse ? -1.0f : 1.0f;
+    if (h == 1) {
+        for (int i = 0; i < m; i += 2) {
+            float const ar = re[i], ai = im[i], br = re[i + 1], bi = im[i + 1];
+            re[i] = ar + br;
+            im[i] = ai + bi;
+            re[i + 1] = ar - br;
+            im[i + 1] = ai - bi;
+        }
+        return;
+    }
+    if (h == 2) {  // factors 1 and -i (+i inverse)
+        for (int i = 0; i < m; i += 4) {
+            float const ar0 = re[i], ai0 = im[i], br0 = re[i + 2], bi0 = im[i + 2];
+            re[i] = ar0 + br0;
+            im[i] = ai0 + bi0;
+            re[i + 2] = ar0 - br0;
+            im[i + 2] = ai0 - bi0;
+            float const ar1 = re[i + 1], ai1 = im[i + 1];
+            float const tr = sign * im[i + 3], ti = -sign * re[i + 3];
+            re[i + 1] = ar1 + tr;
+            im[i + 1] = ai1 + ti;
+            re[i + 3] = ar1 - tr;
+            im[i + 3] = ai1 - ti;
+        }
+        return;
+    }
+    for (int start = 0; start < m; start += 2 * h) {
+        float* __restrict ar = re + start;
+        float* __restrict ai = im + start;
+        float* __restrict br = ar + h;
+        float* __restrict bi = ai + h;
+        for (int j = 0; j < h; ++j) {
+            float const wi = sign * wiBase[j];
+            float const tr = br[j] * wr[j] - bi[j] * wi;
+            float const ti = br[j] * wi + bi[j] * wr[j];
+            float const ur = ar[j], ui = ai[j];
+            ar[j] = ur + tr;
+            ai[j] = ui + ti;
+            br[j] = ur - tr;
+            bi[j] = ui - ti;
+        }
+    }
+}
+
+void RealFft::beginForward(float const* in) noexcept {
+    for (int i = 0; i < half_; ++i) {  // evens as real parts, odds as imaginary parts
+        re_[static_cast<std::size_t>(i)] = in[2 * i];
+        im_[static_cast<std::size_t>(i)] = in[2 * i + 1];
+    }
+    permute();
+}
+
+void RealFft::finishForward(std::complex<float>* out) const noexcept {
+    int const m = half_;
+    float const* re = re_.data();
+    float const* im = im_.data();
     float* o = reinterpret_cast<float*>(out);
-    // Bin 0: DC and Nyquist, both real.
-    o[0] = z[0] + z[1];
-    o[1] = z[0] - z[1];
+    o[0] = re[0] + im[0];  // DC
+    o[1] = re[0] - im[0];  // Nyquist
     for (int k = 1; k < m; ++k) {
         int const r = m - k;
-        float const zr = z[2 * k], zi = z[2 * k + 1];
-        float const cr = z[2 * r], ci = -z[2 * r + 1];  // conj(Z[m-k])
-        float const er = 0.5f * (zr + cr), ei = 0.5f * (zi + ci);
-        // O = (Z - conj) / 2i
-        float const dr = 0.5f * (zr - cr), di = 0.5f * (zi - ci);
-        float const orr = di, oi = -dr;
-        float const wr = post_[2 * k], wi = post_[2 * k + 1];
+        // E = (Z[k] + conj Z[m-k]) / 2, O = (Z[k] - conj Z[m-k]) / 2i, X = E + w O.
+        float const er = 0.5f * (re[k] + re[r]), ei = 0.5f * (im[k] - im[r]);
+        float const orr = 0.5f * (im[k] + im[r]), oi = -0.5f * (re[k] - re[r]);
+        float const wr = postRe_[static_cast<std::size_t>(k)], wi = postIm_[static_cast<std::size_t>(k)];
         o[2 * k] = er + (orr * wr - oi * wi);
         o[2 * k + 1] = ei + (orr * wi + oi * wr);
     }
 }
 
-void RealFft::inverse(std::complex<float> const* in, float* out) noexcept {
+void RealFft::beginInverse(std::complex<float> const* in) noexcept {
     int const m = half_;
     float const* x = reinterpret_cast<float const*>(in);
-    float* z = work_.data();
-    // Bin 0 from DC (re) and Nyquist (im): E = dc + ny, O = dc - ny.
-    z[0] = x[0] + x[1];
-    z[1] = x[0] - x[1];
+    float* re = re_.data();
+    float* im = im_.data();
+    re[0] = x[0] + x[1];
+    im[0] = x[0] - x[1];
     for (int k = 1; k < m; ++k) {
         int const r = m - k;
-        float const xr = x[2 * k], xi = x[2 * k + 1];
-        float const cr = x[2 * r], ci = -x[2 * r + 1];  // conj(X[m-k])
-        float const er = xr + cr, ei = xi + ci;
-        float const dr = xr - cr, di = xi - ci;
-        // O = D * conj(w); Z = E + i O
-        float const wr = post_[2 * k], wi = -post_[2 * k + 1];
+        // E = X[k] + conj X[m-k], O = (X[k] - conj X[m-k]) conj w, Z = E + i O.
+        float const er = x[2 * k] + x[2 * r], ei = x[2 * k + 1] - x[2 * r + 1];
+        float const dr = x[2 * k] - x[2 * r], di = x[2 * k + 1] + x[2 * r + 1];
+        float const wr = postRe_[static_cast<std::size_t>(k)], wi = -postIm_[static_cast<std::size_t>(k)];
         float const orr = dr * wr - di * wi, oi = dr * wi + di * wr;
-        z[2 * k] = er - oi;
-        z[2 * k + 1] = ei + orr;
+        re[k] = er - oi;
+        im[k] = ei + orr;
     }
-    complexFft(z, true);
-    for (int i = 0; i < 2 * m; ++i) out[i] = z[i];
+    permute();
+}
+
+void RealFft::finishInverse(float* out) const noexcept {
+    for (int i = 0; i < half_; ++i) {
+        out[2 * i] = re_[static_cast<std::size_t>(i)];
+        out[2 * i + 1] = im_[static_cast<std::size_t>(i)];
+    }
+}
+
+void RealFft::forward(float const* in, std::complex<float>* out) noexcept {
+    beginForward(in);
+    for (int s = 0; s < stages_; ++s) pass(s, false);
+    finishForward(out);
+}
+
+void RealFft::inverse(std::complex<float> const* in, float* out) noexcept {
+    beginInverse(in);
+    for (int s = 0; s < stages_; ++s) pass(s, true);
+    finishInverse(out);
 }
 
 }  // namespace orvl

@@ -24,15 +24,27 @@ public:
     void forward(float const* in, std::complex<float>* out) noexcept;
     void inverse(std::complex<float> const* in, float* out) noexcept;
 
+    // The same transforms in parts, for callers that spread one transform
+    // over several calls: begin, then passes() steps, then finish. The
+    // transform keeps its work between the steps (one transform at a time).
+    int passes() const { return stages_; }
+    void beginForward(float const* in) noexcept;
+    void beginInverse(std::complex<float> const* in) noexcept;
+    void pass(int index, bool inverse) noexcept;
+    void finishForward(std::complex<float>* out) const noexcept;
+    void finishInverse(float* out) const noexcept;
+
 private:
-    void complexFft(float* data, bool inverse) const noexcept;
+    void permute() noexcept;
 
     int size_ = 0;
-    int half_ = 0;                   // points of the inner complex transform
-    std::vector<int> bitrev_;        // half_ entries
-    std::vector<float> twiddle_;     // half_ / 2 complex (cos, -sin) pairs for the inner transform
-    std::vector<float> post_;        // half_ complex e^{-2 pi i k / size} pairs for the real split
-    std::vector<float> work_;        // half_ complex values
+    int half_ = 0;                 // points of the inner complex transform, held as separate
+    int stages_ = 0;               // real and imaginary parts so the butterflies vectorise
+    std::vector<int> bitrev_;      // half_ entries
+    std::vector<float> twRe_, twIm_;  // per stage of length 2^(s+1): 2^s factors e^{-2 pi i j / 2^(s+1)}, stage after stage
+    std::vector<int> twAt_;           // where each stage's factors start
+    std::vector<float> postRe_, postIm_;  // e^{-2 pi i k / size}, k < half_
+    std::vector<float> re_, im_;
 };
 
 }  // namespace orvl

@@ -111,7 +111,34 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
     regionOf_.assign(b, 0);
     rotation_.assign(b, {});
     shift_.assign(b, 0);
-    steps_ = 2 * channels + 1;
+    // Where each step of a frame runs within the interval, by its share of
+    // the work (measured, in units of one transform pass; the first step also
+    // pays for taking the window in).
+    {
+        int const passes = fft_.passes();
+        int const perChannel = passes + 2;
+        int const forward = channels * perChannel;
+        steps_ = 2 * forward + 1 + channels;
+        std::vector<double> weight(static_cast<std::size_t>(steps_), 1.0);
+        for (int c = 0; c < channels; ++c) {
+            weight[static_cast<std::size_t>(c * perChannel)] = 2.0;
+            weight[static_cast<std::size_t>(c * perChannel + perChannel - 1)] = 1.2;
+            weight[static_cast<std::size_t>(forward + 1 + c)] = 4.5;  // rebuilding one channel's spectrum
+            std::size_t const inv = static_cast<std::size_t>(forward + 1 + channels + c * perChannel);
+            weight[inv] = 3.7;
+            weight[inv + static_cast<std::size_t>(perChannel) - 1] = 3.0;  // adds the frame to the output
+        }
+        weight[0] += 1.6 * channels;
+        weight[static_cast<std::size_t>(forward)] = 4.5 * channels;  // peaks and their rotations
+        double total = 0.0;
+        for (double w : weight) total += w;
+        stepAt_.assign(static_cast<std::size_t>(steps_), 0);
+        double sum = 0.0;
+        for (int i = 0; i < steps_; ++i) {
+            stepAt_[static_cast<std::size_t>(i)] = static_cast<int>(sum / total * interval);
+            sum += weight[static_cast<std::size_t>(i)];
+        }
+    }
     channels_ = channels;
     reset();
     return true;
@@ -200,26 +227,36 @@ void Stretch::startFrame() noexcept {
     nextStep_ = 0;
 }
 
+double Stretch::spanLevel(std::int64_t from) const noexcept {
+    double e = 0.0;
+    for (int c = 0; c < channels_; ++c) {
+        float const* ring = inRing_[static_cast<std::size_t>(c)].data();
+        for (std::int64_t t = from; t < from + kAttackSpan; ++t) {
+            double const v = ring[t & inMask_];
+            e += v * v;
+        }
+    }
+    return e / kAttackSpan;
+}
+
 void Stretch::scanAttacks() noexcept {
     // Only what the ring still holds can be scanned.
     std::int64_t const oldest = inHead_ - (inMask_ + 1) + kAttackSpan;
     if (scanPos_ < oldest) scanPos_ = oldest - oldest % kAttackSpan + kAttackSpan;
-    for (; scanPos_ + kAttackSpan <= inHead_; scanPos_ += kAttackSpan) {
-        double e = 0.0;
-        for (int c = 0; c < channels_; ++c) {
-            float const* ring = inRing_[static_cast<std::size_t>(c)].data();
-            for (std::int64_t t = scanPos_; t < scanPos_ + kAttackSpan; ++t) {
-                double const v = ring[t & inMask_];
-                e += v * v;
-            }
-        }
-        e /= kAttackSpan;
+    // A span is an edge when it and the three after it all differ from the
+    // four before it: the beating of two tones, which swings from span to
+    // span, is no edge.
+    int constexpr kAhead = 4;
+    for (; scanPos_ + kAhead * kAttackSpan <= inHead_; scanPos_ += kAttackSpan) {
         double before = 0.0;
         for (double h : spanLevels_) before += h;
         before /= static_cast<double>(spanLevels_.size());
-        // Both a rise and a fall make an edge: a note's end smears like its start.
-        bool const rise = e > kAttackRise * before + 1e-10;
-        bool const fall = before > kAttackRise * e + 1e-10;
+        double const e = spanLevel(scanPos_);
+        double after = e;
+        for (int k = 1; k < kAhead; ++k) after += spanLevel(scanPos_ + k * kAttackSpan);
+        after /= kAhead;
+        bool const rise = e > kAttackRise * before + 1e-10 && after > kAttackRise * before + 1e-10;
+        bool const fall = before > kAttackRise * e + 1e-10 && before > kAttackRise * after + 1e-10;
         if ((rise && !lastRise_) || (fall && !lastFall_))
             attacks_[static_cast<std::size_t>(attackCount_++ % attacks_.size())] = scanPos_;
         lastRise_ = rise;
@@ -266,39 +303,60 @@ void Stretch::placeGate() noexcept {
     if (gateHi_ <= gateLo_) gateHi_ = gateLo_;
 }
 
+// A frame's work as a row of steps: each channel's forward transform in
+// passes, the peak analysis, each channel's spectrum rebuilt, each channel's inverse
+// transform in passes (its last step adds the frame to the output).
 void Stretch::runStep(int step) noexcept {
-    if (step < channels_) analyse(step);
-    else if (step == channels_) spectral();
-    else synthesise(step - channels_ - 1);
+    int const perChannel = fft_.passes() + 2;
+    int const forward = channels_ * perChannel;
+    if (step < forward) {
+        int const c = step / perChannel, sub = step % perChannel;
+        if (sub == 0) fft_.beginForward(time_[static_cast<std::size_t>(c)].data());
+        else if (sub <= fft_.passes()) fft_.pass(sub - 1, false);
+        else finishAnalysis(c);
+    } else if (step == forward) {
+        spectralPeaks();
+    } else if (step <= forward + channels_) {
+        spectralFill(step - forward - 1);
+    } else {
+        int const i = step - forward - 1 - channels_;
+        int const c = i / perChannel, sub = i % perChannel;
+        if (sub == 0) beginSynthesis(c);
+        else if (sub <= fft_.passes()) fft_.pass(sub - 1, true);
+        else finishSynthesis(c);
+    }
 }
 
-void Stretch::analyse(int channel) noexcept {
+void Stretch::finishAnalysis(int channel) noexcept {
     auto& s = spec_[static_cast<std::size_t>(channel)];
-    fft_.forward(time_[static_cast<std::size_t>(channel)].data(), s.data());
+    fft_.finishForward(s.data());
     int const half = fftSize_ / 2;
     s[static_cast<std::size_t>(half)] = {s[0].imag(), 0.0f};
     s[0] = {s[0].real(), 0.0f};
 }
 
-void Stretch::spectral() noexcept {
+void Stretch::spectralPeaks() noexcept {
     int const last = bins_ - 1;  // Nyquist
     auto const nb = static_cast<std::size_t>(bins_);
-    double energy = 0.0;
-    float maxPower = 0.0f;
-    for (std::size_t k = 0; k < nb; ++k) {
-        std::complex<float> sum{};
-        float p = 0.0f;
+    {
+        float* __restrict pw = power_.data();
+        float* __restrict rf = reinterpret_cast<float*>(ref_.data());
+        std::fill(pw, pw + nb, 0.0f);
+        std::fill(rf, rf + 2 * nb, 0.0f);
         for (int c = 0; c < channels_; ++c) {
-            std::complex<float> const v = spec_[static_cast<std::size_t>(c)][k];
-            sum += v;
-            p += v.real() * v.real() + v.imag() * v.imag();
+            float const* __restrict x = reinterpret_cast<float const*>(spec_[static_cast<std::size_t>(c)].data());
+            for (std::size_t k = 0; k < nb; ++k) {
+                float const re = x[2 * k], im = x[2 * k + 1];
+                rf[2 * k] += re;
+                rf[2 * k + 1] += im;
+                pw[k] += re * re + im * im;
+            }
         }
-        ref_[k] = sum;
-        power_[k] = p;
-        energy += p;
-        maxPower = std::max(maxPower, p);
     }
-    if (!std::isfinite(energy)) {
+    float maxPower = 0.0f;
+    for (std::size_t k = 0; k < nb; ++k) maxPower = std::max(maxPower, power_[k]);
+    silentFrame_ = !std::isfinite(maxPower) || std::isnan(power_[nb / 2]);
+    if (silentFrame_) {
         // Nothing sensible to carry on from: a silent frame, then a fresh start.
         for (auto& o : out_) std::fill(o.begin(), o.end(), std::complex<float>{});
         std::fill(prevRef_.begin(), prevRef_.end(), std::complex<float>{});
@@ -366,11 +424,19 @@ void Stretch::spectral() noexcept {
         rotation_[static_cast<std::size_t>(r)] = unitAt(target - phase);
     }
 
+}
+
+void Stretch::spectralFill(int channel) noexcept {
+    int const last = bins_ - 1;
+    auto const nb = static_cast<std::size_t>(bins_);
+    if (silentFrame_) return;
+    int const c = channel;
+    double const f = factor_;
     // Each output bin takes the input bin at the same distance from its
     // region's peak, turned by the region's rotation.
     double const inv = 1.0 / f;
     bool const plain = f == 1.0;
-    for (int c = 0; c < channels_; ++c) {
+    {
         auto const& x = spec_[static_cast<std::size_t>(c)];
         auto& y = out_[static_cast<std::size_t>(c)];
         y[0] = x[0];
@@ -390,24 +456,32 @@ void Stretch::spectral() noexcept {
                 (k >= 1 && k < last) ? mul(x[static_cast<std::size_t>(k)], rotation_[static_cast<std::size_t>(r)]) : std::complex<float>{};
         }
     }
-    for (std::size_t k = 0; k < nb; ++k) {
-        std::complex<float> sum{};
-        for (int c = 0; c < channels_; ++c) sum += out_[static_cast<std::size_t>(c)][k];
-        prevOut_[k] = sum;
-        prevRef_[k] = ref_[k];
+    // The channel sum of the output is the next frame's phase reference.
+    {
+        float const* __restrict y = reinterpret_cast<float const*>(out_[static_cast<std::size_t>(c)].data());
+        float* __restrict o = reinterpret_cast<float*>(prevOut_.data());
+        if (c == 0) std::copy(y, y + 2 * nb, o);
+        else
+            for (std::size_t k = 0; k < 2 * nb; ++k) o[k] += y[k];
     }
-    fresh_ = false;
+    if (c == channels_ - 1) {
+        prevRef_.swap(ref_);
+        fresh_ = false;
+    }
 }
 
-void Stretch::synthesise(int channel) noexcept {
+void Stretch::beginSynthesis(int channel) noexcept {
     auto& y = out_[static_cast<std::size_t>(channel)];
     int const half = fftSize_ / 2;
-    std::complex<float> const ny = y[static_cast<std::size_t>(half)];
     std::complex<float> const dc = y[0];
-    y[0] = {dc.real(), ny.real()};
-    float* t = time_[static_cast<std::size_t>(channel)].data();
-    fft_.inverse(y.data(), t);
+    y[0] = {dc.real(), y[static_cast<std::size_t>(half)].real()};
+    fft_.beginInverse(y.data());
     y[0] = dc;
+}
+
+void Stretch::finishSynthesis(int channel) noexcept {
+    float* t = time_[static_cast<std::size_t>(channel)].data();
+    fft_.finishInverse(t);
     std::int64_t const at = frameStart_ + (split_ ? interval_ : 0) + frameShift_;
     float* ring = outRing_[static_cast<std::size_t>(channel)].data();
     int const n = fftSize_;

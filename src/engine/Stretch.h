@@ -69,14 +69,17 @@ public:
 private:
     void pushInput(float const* const* inputs, std::int64_t from, std::int64_t to) noexcept;
     void startFrame() noexcept;
+    double spanLevel(std::int64_t from) const noexcept;
     void scanAttacks() noexcept;
     void placeGate() noexcept;
     void runStep(int step) noexcept;
-    void analyse(int channel) noexcept;
-    void spectral() noexcept;
-    void synthesise(int channel) noexcept;
+    void finishAnalysis(int channel) noexcept;
+    void spectralPeaks() noexcept;
+    void spectralFill(int channel) noexcept;
+    void beginSynthesis(int channel) noexcept;
+    void finishSynthesis(int channel) noexcept;
     void run(float const* const* inputs, int inFrames, float* const* outputs, int outFrames) noexcept;
-    int stepOffset(int step) const { return split_ ? static_cast<int>(std::int64_t{step} * interval_ / steps_) : 0; }
+    int stepOffset(int step) const { return split_ ? stepAt_[static_cast<std::size_t>(step)] : 0; }
 
     int channels_ = 0;
     int block_ = 0;
@@ -117,7 +120,9 @@ private:
     std::vector<std::complex<float>> rotation_;  // per peak
     std::vector<int> shift_;                     // per peak
 
-    int steps_ = 0;       // steps of one frame: analyse each channel, spectral, synthesise each channel
+    int steps_ = 0;       // steps of one frame (see runStep)
+    std::vector<int> stepAt_;  // output frames into the interval where each step runs (split computation)
+    bool silentFrame_ = false;
     int nextStep_ = 0;    // next step of the frame in progress (steps_ = none in progress)
     int untilNext_ = 0;   // output frames until the next frame starts
     std::int64_t frameStart_ = 0;  // output position where the frame in progress started
