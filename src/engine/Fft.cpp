@@ -60,7 +60,7 @@ void RealFft::permute() noexcept {
 }
 
 // One radix-2 stage of the inner transform (the inverse uses conjugate factors).
-void RealFft::pass(int index, bool inverse) noexcept {
+void RealFft::stage2(int index, bool inverse) noexcept {
     int const m = half_;
     int const h = 1 << index;
     float* __restrict re = re_.data();
@@ -110,6 +110,63 @@ void RealFft::pass(int index, bool inverse) noexcept {
             bi[j] = ui - ti;
         }
     }
+}
+
+// Stages index and index + 1 at once: half the trips through memory.
+void RealFft::stage4(int index, bool inverse) noexcept {
+    int const m = half_;
+    int const h = 1 << index;
+    float* __restrict re = re_.data();
+    float* __restrict im = im_.data();
+    float const* __restrict w1r = twRe_.data() + twAt_[static_cast<std::size_t>(index)];
+    float const* __restrict w1i = twIm_.data() + twAt_[static_cast<std::size_t>(index)];
+    float const* __restrict w2r = twRe_.data() + twAt_[static_cast<std::size_t>(index + 1)];
+    float const* __restrict w2i = twIm_.data() + twAt_[static_cast<std::size_t>(index + 1)];
+    float const sign = inverse ? -1.0f : 1.0f;
+    for (int start = 0; start < m; start += 4 * h) {
+        float* __restrict r0 = re + start;
+        float* __restrict i0 = im + start;
+        float* __restrict r1 = r0 + h;
+        float* __restrict i1 = i0 + h;
+        float* __restrict r2 = r0 + 2 * h;
+        float* __restrict i2 = i0 + 2 * h;
+        float* __restrict r3 = r0 + 3 * h;
+        float* __restrict i3 = i0 + 3 * h;
+        for (int j = 0; j < h; ++j) {
+            float const ar = w1r[j], ai = sign * w1i[j];
+            // first stage: (0, 1) and (2, 3) with w1
+            float const t1r = r1[j] * ar - i1[j] * ai, t1i = r1[j] * ai + i1[j] * ar;
+            float const t3r = r3[j] * ar - i3[j] * ai, t3i = r3[j] * ai + i3[j] * ar;
+            float const b0r = r0[j] + t1r, b0i = i0[j] + t1i;
+            float const b1r = r0[j] - t1r, b1i = i0[j] - t1i;
+            float const b2r = r2[j] + t3r, b2i = i2[j] + t3i;
+            float const b3r = r2[j] - t3r, b3i = i2[j] - t3i;
+            // second stage: (0, 2) with w2 and (1, 3) with w2 times -i (+i inverse)
+            float const cr = w2r[j], ci = sign * w2i[j];
+            float const u2r = b2r * cr - b2i * ci, u2i = b2r * ci + b2i * cr;
+            float const v3r = b3r * cr - b3i * ci, v3i = b3r * ci + b3i * cr;
+            float const u3r = sign * v3i, u3i = -sign * v3r;
+            r0[j] = b0r + u2r;
+            i0[j] = b0i + u2i;
+            r2[j] = b0r - u2r;
+            i2[j] = b0i - u2i;
+            r1[j] = b1r + u3r;
+            i1[j] = b1i + u3i;
+            r3[j] = b1r - u3r;
+            i3[j] = b1i - u3i;
+        }
+    }
+}
+
+void RealFft::pass(int index, bool inverse) noexcept {
+    // An odd stage count starts with one single stage; the rest go in pairs.
+    bool const odd = (stages_ & 1) != 0;
+    if (odd && index == 0) {
+        stage2(0, inverse);
+        return;
+    }
+    int const first = odd ? 2 * index - 1 : 2 * index;
+    stage4(first, inverse);
 }
 
 void RealFft::beginForward(float const* in) noexcept {
@@ -167,13 +224,13 @@ void RealFft::finishInverse(float* out) const noexcept {
 
 void RealFft::forward(float const* in, std::complex<float>* out) noexcept {
     beginForward(in);
-    for (int s = 0; s < stages_; ++s) pass(s, false);
+    for (int s = 0; s < passes(); ++s) pass(s, false);
     finishForward(out);
 }
 
 void RealFft::inverse(std::complex<float> const* in, float* out) noexcept {
     beginInverse(in);
-    for (int s = 0; s < stages_; ++s) pass(s, true);
+    for (int s = 0; s < passes(); ++s) pass(s, true);
     finishInverse(out);
 }
 

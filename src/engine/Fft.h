@@ -27,7 +27,7 @@ public:
     // The same transforms in parts, for callers that spread one transform
     // over several calls: begin, then passes() steps, then finish. The
     // transform keeps its work between the steps (one transform at a time).
-    int passes() const { return stages_; }
+    int passes() const { return (stages_ + 1) / 2; }
     void beginForward(float const* in) noexcept;
     void beginInverse(std::complex<float> const* in) noexcept;
     void pass(int index, bool inverse) noexcept;
@@ -36,6 +36,8 @@ public:
 
 private:
     void permute() noexcept;
+    void stage2(int index, bool inverse) noexcept;
+    void stage4(int index, bool inverse) noexcept;
 
     int size_ = 0;
     int half_ = 0;                 // points of the inner complex transform, held as separate

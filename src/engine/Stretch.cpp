@@ -113,23 +113,24 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
     shift_.assign(b, 0);
     // Where each step of a frame runs within the interval, by its share of
     // the work (measured, in units of one transform pass; the first step also
-    // pays for taking the window in).
+    // pays for taking the window in and the edge search).
     {
         int const passes = fft_.passes();
         int const perChannel = passes + 2;
         int const forward = channels * perChannel;
-        steps_ = 2 * forward + 1 + channels;
+        steps_ = 2 * forward + 2 + channels;
         std::vector<double> weight(static_cast<std::size_t>(steps_), 1.0);
         for (int c = 0; c < channels; ++c) {
-            weight[static_cast<std::size_t>(c * perChannel)] = 2.0;
-            weight[static_cast<std::size_t>(c * perChannel + perChannel - 1)] = 1.2;
-            weight[static_cast<std::size_t>(forward + 1 + c)] = 4.5;  // rebuilding one channel's spectrum
-            std::size_t const inv = static_cast<std::size_t>(forward + 1 + channels + c * perChannel);
-            weight[inv] = 3.7;
-            weight[inv + static_cast<std::size_t>(perChannel) - 1] = 3.0;  // adds the frame to the output
+            weight[static_cast<std::size_t>(c * perChannel)] = 0.9;
+            weight[static_cast<std::size_t>(c * perChannel + perChannel - 1)] = 0.5;
+            weight[static_cast<std::size_t>(forward + 2 + c)] = 1.3;  // rebuilding one channel's spectrum
+            std::size_t const inv = static_cast<std::size_t>(forward + 2 + channels + c * perChannel);
+            weight[inv] = 1.9;
+            weight[inv + static_cast<std::size_t>(perChannel) - 1] = 1.2;  // adds the frame to the output
         }
-        weight[0] += 1.6 * channels;
-        weight[static_cast<std::size_t>(forward)] = 4.5 * channels;  // peaks and their rotations
+        weight[0] += 1.5 * channels;
+        weight[static_cast<std::size_t>(forward)] = 1.1 * channels;      // peaks and regions
+        weight[static_cast<std::size_t>(forward + 1)] = 1.1 * channels;  // their rotations
         double total = 0.0;
         for (double w : weight) total += w;
         stepAt_.assign(static_cast<std::size_t>(steps_), 0);
@@ -316,10 +317,12 @@ void Stretch::runStep(int step) noexcept {
         else finishAnalysis(c);
     } else if (step == forward) {
         spectralPeaks();
-    } else if (step <= forward + channels_) {
-        spectralFill(step - forward - 1);
+    } else if (step == forward + 1) {
+        spectralRotations();
+    } else if (step <= forward + 1 + channels_) {
+        spectralFill(step - forward - 2);
     } else {
-        int const i = step - forward - 1 - channels_;
+        int const i = step - forward - 2 - channels_;
         int const c = i / perChannel, sub = i % perChannel;
         if (sub == 0) beginSynthesis(c);
         else if (sub <= fft_.passes()) fft_.pass(sub - 1, true);
@@ -365,8 +368,6 @@ void Stretch::spectralPeaks() noexcept {
         prevInEnd_ = frameInEnd_;
         return;
     }
-    bool const restart = fresh_ || frameAttack_;
-
     // Peaks and the region of bins each one leads (split at the lowest bin between two peaks).
     float const floorPower = std::max(maxPower * kPeakFloor, 1e-30f);
     int peakCount = 0;
@@ -391,7 +392,14 @@ void Stretch::spectralPeaks() noexcept {
         if (k >= bound) bound = boundaryAfter(++r);
         regionOf_[static_cast<std::size_t>(k)] = r;
     }
+    peakCount_ = peakCount;
+}
 
+void Stretch::spectralRotations() noexcept {
+    if (silentFrame_) return;
+    int const last = bins_ - 1;
+    int const peakCount = peakCount_;
+    bool const restart = fresh_ || frameAttack_;
     double const hopIn = static_cast<double>(frameInEnd_ - prevInEnd_);
     prevInEnd_ = frameInEnd_;
     // An edge frame moved later shortens its own hop and lengthens the next.

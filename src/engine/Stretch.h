@@ -75,6 +75,7 @@ private:
     void runStep(int step) noexcept;
     void finishAnalysis(int channel) noexcept;
     void spectralPeaks() noexcept;
+    void spectralRotations() noexcept;
     void spectralFill(int channel) noexcept;
     void beginSynthesis(int channel) noexcept;
     void finishSynthesis(int channel) noexcept;
@@ -123,6 +124,7 @@ private:
     int steps_ = 0;       // steps of one frame (see runStep)
     std::vector<int> stepAt_;  // output frames into the interval where each step runs (split computation)
     bool silentFrame_ = false;
+    int peakCount_ = 0;
     int nextStep_ = 0;    // next step of the frame in progress (steps_ = none in progress)
     int untilNext_ = 0;   // output frames until the next frame starts
     std::int64_t frameStart_ = 0;  // output position where the frame in progress started
