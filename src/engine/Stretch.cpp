@@ -94,6 +94,7 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
     int const inCap = nextPow2(2 * block);  // the window and the span before it for the attack search
     inMask_ = inCap - 1;
     inRing_.assign(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(inCap), 0.0f));
+    spanAhead_.assign(static_cast<std::size_t>(inCap / kAttackSpan + 8), 0.0);
     int const outCap = nextPow2(block + 2 * interval + 1);  // a frame may be moved by up to an interval
     outMask_ = outCap - 1;
     outRing_.assign(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(outCap), 0.0f));
@@ -167,6 +168,8 @@ void Stretch::reset() noexcept {
     frameInEnd_ = 0;
     prevInEnd_ = 0;
     scanPos_ = 0;
+    levelPos_ = 0;
+    std::fill(spanAhead_.begin(), spanAhead_.end(), 0.0);
     attackCount_ = 0;
     lastRise_ = false;
     lastFall_ = false;
@@ -215,13 +218,21 @@ void Stretch::startFrame() noexcept {
         float const* ring = inRing_[static_cast<std::size_t>(c)].data();
         float* t = time_[static_cast<std::size_t>(c)].data();
         // Zero-phase placement: the window's centre goes to index 0, so bin
-        // phases refer to the frame's centre.
-        std::fill(t, t + n, 0.0f);
+        // phases refer to the frame's centre. Frames j of the window go to
+        // index j - centre (mod n), in two runs; the gap between stays 0.
         std::int64_t const first = inHead_ - block_;
-        for (int j = 0; j < block_; ++j) {
-            int const k = (j - centre_ + n) & (n - 1);
-            t[k] = ring[(first + j) & inMask_] * window_[static_cast<std::size_t>(j)];
-        }
+        float const* w = window_.data();
+        auto const run = [&](int j0, int j1, float* dst) {
+            int const cap = inMask_ + 1;
+            int const s0 = static_cast<int>((first + j0) & inMask_);
+            int const len = j1 - j0;
+            int const head = std::min(len, cap - s0);
+            for (int i = 0; i < head; ++i) dst[i] = ring[s0 + i] * w[j0 + i];
+            for (int i = head; i < len; ++i) dst[i] = ring[i - head] * w[j0 + i];
+        };
+        run(centre_, block_, t);
+        std::fill(t + (block_ - centre_), t + (n - centre_), 0.0f);
+        run(0, centre_, t + (n - centre_));
     }
     scanAttacks();
     placeGate();
@@ -243,18 +254,26 @@ double Stretch::spanLevel(std::int64_t from) const noexcept {
 void Stretch::scanAttacks() noexcept {
     // Only what the ring still holds can be scanned.
     std::int64_t const oldest = inHead_ - (inMask_ + 1) + kAttackSpan;
-    if (scanPos_ < oldest) scanPos_ = oldest - oldest % kAttackSpan + kAttackSpan;
+    if (scanPos_ < oldest) {
+        scanPos_ = oldest - oldest % kAttackSpan + kAttackSpan;
+        levelPos_ = scanPos_;
+    }
     // A span is an edge when it and the three after it all differ from the
     // four before it: the beating of two tones, which swings from span to
-    // span, is no edge.
+    // span, is no edge. Each span's level is measured once.
     int constexpr kAhead = 4;
-    for (; scanPos_ + kAhead * kAttackSpan <= inHead_; scanPos_ += kAttackSpan) {
+    auto const levelAt = [&](std::int64_t pos) -> double& {
+        return spanAhead_[static_cast<std::size_t>((pos / kAttackSpan) % static_cast<std::int64_t>(spanAhead_.size()))];
+    };
+    if (levelPos_ < scanPos_) levelPos_ = scanPos_;
+    for (; levelPos_ + kAttackSpan <= inHead_; levelPos_ += kAttackSpan) levelAt(levelPos_) = spanLevel(levelPos_);
+    for (; scanPos_ + kAhead * kAttackSpan <= levelPos_; scanPos_ += kAttackSpan) {
         double before = 0.0;
         for (double h : spanLevels_) before += h;
         before /= static_cast<double>(spanLevels_.size());
-        double const e = spanLevel(scanPos_);
+        double const e = levelAt(scanPos_);
         double after = e;
-        for (int k = 1; k < kAhead; ++k) after += spanLevel(scanPos_ + k * kAttackSpan);
+        for (int k = 1; k < kAhead; ++k) after += levelAt(scanPos_ + k * kAttackSpan);
         after /= kAhead;
         bool const rise = e > kAttackRise * before + 1e-10 && after > kAttackRise * before + 1e-10;
         bool const fall = before > kAttackRise * e + 1e-10 && before > kAttackRise * after + 1e-10;
@@ -495,10 +514,18 @@ void Stretch::finishSynthesis(int channel) noexcept {
     int const n = fftSize_;
     bool const last = channel == channels_ - 1;
     if (gateLo_ == 0 && gateHi_ == block_) {
-        for (int j = 0; j < block_; ++j) {
-            int const k = (j - centre_ + n) & (n - 1);
-            ring[(at + j) & outMask_] += t[k] * synthWin_[static_cast<std::size_t>(j)];
-        }
+        // Frames j0..j1 of the window from src, split where the ring wraps.
+        float const* w = synthWin_.data();
+        auto const run = [&](int j0, int j1, float const* src) {
+            int const cap = outMask_ + 1;
+            int const d0 = static_cast<int>((at + j0) & outMask_);
+            int const len = j1 - j0;
+            int const head = std::min(len, cap - d0);
+            for (int i = 0; i < head; ++i) ring[d0 + i] += src[i] * w[j0 + i];
+            for (int i = head; i < len; ++i) ring[i - head] += src[i] * w[j0 + i];
+        };
+        run(0, centre_, t + (n - centre_));
+        run(centre_, block_, t);
         if (last)
             for (int j = 0; j < block_; ++j) wsumRing_[(at + j) & outMask_] += wsumWin_[static_cast<std::size_t>(j)];
         return;

@@ -134,6 +134,8 @@ private:
     // than the ones before), the last few.
     static constexpr int kAttackSpan = 128;
     std::int64_t scanPos_ = 0;
+    std::int64_t levelPos_ = 0;  // spans measured so far
+    std::vector<double> spanAhead_;  // levels of the spans measured, by span number
     std::array<std::int64_t, 8> attacks_{};
     std::int64_t attackCount_ = 0;
     std::array<double, 4> spanLevels_{};
