@@ -123,6 +123,24 @@ void RealFft::stage4(int index, bool inverse) noexcept {
     float const* __restrict w2r = twRe_.data() + twAt_[static_cast<std::size_t>(index + 1)];
     float const* __restrict w2i = twIm_.data() + twAt_[static_cast<std::size_t>(index + 1)];
     float const sign = inverse ? -1.0f : 1.0f;
+    if (h == 1) {  // all factors 1 but the -i (+i inverse) of the second stage
+        for (int i = 0; i < m; i += 4) {
+            float const b0r = re[i] + re[i + 1], b0i = im[i] + im[i + 1];
+            float const b1r = re[i] - re[i + 1], b1i = im[i] - im[i + 1];
+            float const b2r = re[i + 2] + re[i + 3], b2i = im[i + 2] + im[i + 3];
+            float const b3r = re[i + 2] - re[i + 3], b3i = im[i + 2] - im[i + 3];
+            float const u3r = sign * b3i, u3i = -sign * b3r;
+            re[i] = b0r + b2r;
+            im[i] = b0i + b2i;
+            re[i + 2] = b0r - b2r;
+            im[i + 2] = b0i - b2i;
+            re[i + 1] = b1r + u3r;
+            im[i + 1] = b1i + u3i;
+            re[i + 3] = b1r - u3r;
+            im[i + 3] = b1i - u3i;
+        }
+        return;
+    }
     for (int start = 0; start < m; start += 4 * h) {
         float* __restrict r0 = re + start;
         float* __restrict i0 = im + start;

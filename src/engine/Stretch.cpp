@@ -112,6 +112,8 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
     regionOf_.assign(b, 0);
     rotation_.assign(b, {});
     shift_.assign(b, 0);
+    srcOf_.assign(b, 0);
+    mapBins();
     // Where each step of a frame runs within the interval, by its share of
     // the work (measured, in units of one transform pass; the first step also
     // pays for taking the window in and the edge search).
@@ -148,6 +150,18 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
 
 void Stretch::setTransposeFactor(float factor) {
     factor_ = (std::isfinite(factor) && factor >= 1.0f / 16 && factor <= 16.0f) ? factor : 1.0f;
+    mapBins();
+}
+
+// For each output bin, the input bin it is drawn from (-1: above the input's range).
+void Stretch::mapBins() noexcept {
+    if (srcOf_.size() != static_cast<std::size_t>(bins_)) return;
+    int const last = bins_ - 1;
+    double const inv = 1.0 / static_cast<double>(factor_);
+    for (int j = 0; j < bins_; ++j) {
+        int const src = factor_ == 1.0f ? j : static_cast<int>(std::floor(j * inv + 0.5));
+        srcOf_[static_cast<std::size_t>(j)] = src < last ? src : -1;
+    }
 }
 
 void Stretch::setTransposeSemitones(float semitones) {
@@ -458,24 +472,19 @@ void Stretch::spectralFill(int channel) noexcept {
     auto const nb = static_cast<std::size_t>(bins_);
     if (silentFrame_) return;
     int const c = channel;
-    double const f = factor_;
+    bool const plain = factor_ == 1.0f;
     // Each output bin takes the input bin at the same distance from its
     // region's peak, turned by the region's rotation.
-    double const inv = 1.0 / f;
-    bool const plain = f == 1.0;
     {
         auto const& x = spec_[static_cast<std::size_t>(c)];
         auto& y = out_[static_cast<std::size_t>(c)];
         y[0] = x[0];
         y[static_cast<std::size_t>(last)] = plain ? x[static_cast<std::size_t>(last)] : std::complex<float>{};
         for (int j = 1; j < last; ++j) {
-            int src = j;
-            if (!plain) {
-                src = static_cast<int>(std::floor(j * inv + 0.5));
-                if (src >= last) {
-                    y[static_cast<std::size_t>(j)] = {};
-                    continue;
-                }
+            int const src = srcOf_[static_cast<std::size_t>(j)];
+            if (src < 0) {
+                y[static_cast<std::size_t>(j)] = {};
+                continue;
             }
             int const r = regionOf_[static_cast<std::size_t>(src)];
             int const k = j - shift_[static_cast<std::size_t>(r)];

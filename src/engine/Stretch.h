@@ -67,6 +67,7 @@ public:
     void flush(float* const* outputs, int outFrames) noexcept;
 
 private:
+    void mapBins() noexcept;
     void pushInput(float const* const* inputs, std::int64_t from, std::int64_t to) noexcept;
     void startFrame() noexcept;
     double spanLevel(std::int64_t from) const noexcept;
@@ -120,6 +121,7 @@ private:
     std::vector<int> regionOf_;
     std::vector<std::complex<float>> rotation_;  // per peak
     std::vector<int> shift_;                     // per peak
+    std::vector<int> srcOf_;                     // per output bin, see mapBins
 
     int steps_ = 0;       // steps of one frame (see runStep)
     std::vector<int> stepAt_;  // output frames into the interval where each step runs (split computation)

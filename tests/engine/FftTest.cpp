@@ -28,7 +28,7 @@ std::vector<std::complex<double>> naiveDft(std::vector<float> const& x) {
 TEST(RealFft, MatchesNaiveDftAndRoundTripsScaledBySize) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    for (int n : {4, 8, 16, 256, 4096}) {
+    for (int n : {4, 8, 16, 32, 256, 4096, 8192}) {  // odd and even stage counts
         SCOPED_TRACE(n);
         orvl::RealFft fft;
         ASSERT_TRUE(fft.configure(n));
