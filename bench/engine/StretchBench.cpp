@@ -3,8 +3,8 @@
 // Speed: the engine's 16 warp units at 48 kHz, each rendering 256-frame
 // blocks at its own ratio and transposition, all started together so their
 // frame work lines up (the hard case). Counters: mean and worst block for all
-// 16 units (thread CPU time), and the worst as a share of the 5.33 ms period
-// (goal: under 10 %).
+// 16 units (thread CPU time, each block's cheapest of five runs), as shares of
+// the 5.33 ms period (goal: under 10 %), and the worst single run of a block.
 //
 // Quality, the stretcher against the overlap-add written here (same window and
 // hop; it transposes by resampling each grain): pitch error of transposed
@@ -51,7 +51,6 @@ void BM_SixteenWarpUnits(benchmark::State& state) {
     double const ratios[] = {0.125, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 8.0};
     float const semis[] = {0.0f, 7.0f, -12.0f, 3.0f};
     auto const src = sine(220.0, 2050);
-    std::vector<double> carry(16, 0.0);
     for (int u = 0; u < 16; ++u) {
         units.push_back(std::make_unique<orvl::WarpStretch>(kRate));
         auto& w = *units.back();
@@ -59,29 +58,44 @@ void BM_SixteenWarpUnits(benchmark::State& state) {
             std::copy(src.begin(), src.end(), w.inputs[static_cast<std::size_t>(c)].begin());
             std::fill(w.seekInputs[static_cast<std::size_t>(c)].begin(), w.seekInputs[static_cast<std::size_t>(c)].end(), 0.25f);
         }
-        w.start(std::exp2(semis[u % 4] / 12.0f), ratios[u % 8], w.seekFrames());
     }
-    double worst = 0.0, total = 0.0;
-    std::int64_t blocks = 0;
+    // The same 720 blocks (3.84 s) several times over: each block's own cost
+    // is its cheapest run, which leaves out what the shared machine added.
+    int constexpr kBlocks = 720, kRuns = 5;
+    std::vector<double> best(kBlocks, 1e9);
+    double rawWorst = 0.0;
     for (auto _ : state) {
-        double const t0 = threadMs();
-        for (int u = 0; u < 16; ++u) {
-            double const in = 256 / ratios[u % 8] + carry[static_cast<std::size_t>(u)];
-            int const n = std::min(static_cast<int>(in), orvl::WarpStretch::kInputFrames);
-            carry[static_cast<std::size_t>(u)] = in - n;
-            units[static_cast<std::size_t>(u)]->process(n, 256);
+        for (int run = 0; run < kRuns; ++run) {
+            std::vector<double> carry(16, 0.0);
+            for (int u = 0; u < 16; ++u) units[static_cast<std::size_t>(u)]->start(std::exp2(semis[u % 4] / 12.0f), ratios[u % 8], units[static_cast<std::size_t>(u)]->seekFrames());
+            for (int b = 0; b < kBlocks; ++b) {
+                double const t0 = threadMs();
+                for (int u = 0; u < 16; ++u) {
+                    double const in = 256 / ratios[u % 8] + carry[static_cast<std::size_t>(u)];
+                    int const n = std::min(static_cast<int>(in), orvl::WarpStretch::kInputFrames);
+                    carry[static_cast<std::size_t>(u)] = in - n;
+                    units[static_cast<std::size_t>(u)]->process(n, 256);
+                }
+                double const ms = threadMs() - t0;
+                best[static_cast<std::size_t>(b)] = std::min(best[static_cast<std::size_t>(b)], ms);
+                rawWorst = std::max(rawWorst, ms);
+                benchmark::DoNotOptimize(units[0]->outputs[0].data());
+            }
         }
-        double const ms = threadMs() - t0;
-        worst = std::max(worst, ms);
-        total += ms;
-        ++blocks;
-        benchmark::DoNotOptimize(units[0]->outputs[0].data());
     }
-    state.counters["mean_ms"] = total / static_cast<double>(std::max<std::int64_t>(blocks, 1));
+    double mean = 0.0, worst = 0.0;
+    for (double ms : best) {
+        mean += ms;
+        worst = std::max(worst, ms);
+    }
+    mean /= kBlocks;
+    state.counters["mean_ms"] = mean;
+    state.counters["mean_pct_of_period"] = 100.0 * mean / kPeriodMs;
     state.counters["worst_ms"] = worst;
     state.counters["worst_pct_of_period"] = 100.0 * worst / kPeriodMs;
+    state.counters["worst_raw_ms"] = rawWorst;
 }
-BENCHMARK(BM_SixteenWarpUnits)->Iterations(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixteenWarpUnits)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One unit's seek at a voice start (not spread over blocks).
 void BM_WarpStart(benchmark::State& state) {

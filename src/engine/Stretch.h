@@ -2,9 +2,12 @@
 // The time stretcher and pitch shifter: a phase-locked vocoder. Peaks of the
 // spectrum carry their measured frequency forward from frame to frame and the
 // bins around each peak keep their phase relation to it, so partials stay
-// coherent; frames where the level jumps start again from the input's own
-// phases, so attacks keep their shape. Transposition moves each peak's region
-// of bins and scales its phase advance.
+// coherent. Edges of the input (attacks and cut-offs, found from the level of
+// short spans) are given to one frame, which starts again from the input's
+// own phases and is placed so the edge lands at its stretched time; the other
+// frames that see the edge keep only their own side of it, so edges stay
+// sharp instead of smearing over the window. Transposition moves each peak's
+// region of bins and scales its phase advance.
 //
 // Streaming: every process call takes n input frames and gives h output
 // frames; the time ratio of the call is h / n. Analysis frames are taken at
