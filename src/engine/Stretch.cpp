@@ -148,7 +148,7 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
     return true;
 }
 
-void Stretch::setTransposeFactor(float factor) {
+void Stretch::setTransposeFactor(float factor) noexcept {
     factor_ = (std::isfinite(factor) && factor >= 1.0f / 16 && factor <= 16.0f) ? factor : 1.0f;
     mapBins();
 }
@@ -164,7 +164,7 @@ void Stretch::mapBins() noexcept {
     }
 }
 
-void Stretch::setTransposeSemitones(float semitones) {
+void Stretch::setTransposeSemitones(float semitones) noexcept {
     setTransposeFactor(static_cast<float>(std::exp2(static_cast<double>(semitones / 12.0f))));
 }
 

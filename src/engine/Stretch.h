@@ -45,9 +45,9 @@ public:
 
     // Frequency factor of the transposition (2 is an octave up); out-of-range
     // or non-finite factors count as 1.
-    void setTransposeFactor(float factor);
+    void setTransposeFactor(float factor) noexcept;
     // factor 2^(s / 12), with s / 12 taken in float and the power in double.
-    void setTransposeSemitones(float semitones);
+    void setTransposeSemitones(float semitones) noexcept;
     float transposeFactor() const { return factor_; }
 
     int inputLatency() const { return inLatency_; }
