@@ -488,8 +488,11 @@ void Stretch::spectralFill(int channel) noexcept {
             }
             int const r = regionOf_[static_cast<std::size_t>(src)];
             int const k = j - shift_[static_cast<std::size_t>(r)];
-            y[static_cast<std::size_t>(j)] =
-                (k >= 1 && k < last) ? mul(x[static_cast<std::size_t>(k)], rotation_[static_cast<std::size_t>(r)]) : std::complex<float>{};
+            // Only bins of the same region: a region widened by transposing up
+            // must not copy its neighbour's partial to a wrong pitch.
+            y[static_cast<std::size_t>(j)] = (k >= 1 && k < last && regionOf_[static_cast<std::size_t>(k)] == r)
+                                                 ? mul(x[static_cast<std::size_t>(k)], rotation_[static_cast<std::size_t>(r)])
+                                                 : std::complex<float>{};
         }
     }
     // The channel sum of the output is the next frame's phase reference.

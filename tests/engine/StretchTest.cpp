@@ -55,6 +55,27 @@ TEST(Stretch, TransposedSineWithinFiveCents) {
     s.setTransposeFactor(1.0f);
 }
 
+TEST(Stretch, TransposedChordKeepsItsLevel) {
+    orvl::ScopedFlushToZero ftz;
+    // Two partials far apart: moving them up widens each partial's band of
+    // bins, which must not pick up the other partial at a wrong pitch.
+    auto s = makeStretch(1);
+    auto chord = sine(440.0, 96000);
+    auto const upper = sine(1234.0, 96000, 0.25f);
+    for (std::size_t t = 0; t < chord.size(); ++t) chord[t] += upper[t];
+    double const want = std::sqrt(0.5 * 0.5 / 2 + 0.25 * 0.25 / 2);
+    for (float semis : {-12.0f, -5.0f, 7.0f, 12.0f, 19.0f}) {
+        SCOPED_TRACE(semis);
+        s.setTransposeSemitones(semis);
+        auto const out = stretchOffline(s, Channels{chord}, 1.0);
+        int const n = static_cast<int>(out[0].size());
+        double e = 0.0;
+        for (int t = n / 4; t < 3 * n / 4; ++t) e += static_cast<double>(out[0][t]) * out[0][t];
+        EXPECT_NEAR(20.0 * std::log10(std::sqrt(e / (n / 2)) / want), 0.0, 0.6) << "dB off";
+    }
+    s.setTransposeFactor(1.0f);
+}
+
 TEST(Stretch, SteadyLevelAndNoClicksAcrossUnevenCalls) {
     orvl::ScopedFlushToZero ftz;
     // Voice-style feeding: chunks of output, input h / ratio with the fraction carried.
