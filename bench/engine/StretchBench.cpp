@@ -225,11 +225,12 @@ void quality(benchmark::State& state, Method method) {
                 in[t] = 0.3f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
             }
             auto const out = method(in, 2.0, 0.0);
-            auto const l = levels(out, 64, 0, static_cast<int>(out.size()));
-            // Each method's own steady level (its flutter aside): the 90th
-            // percentile of the second half.
+            // 10 ms windows: short enough to see the rise, long enough that
+            // noise reads steady. Each method's own steady level: the median
+            // of the second half.
+            auto const l = levels(out, 480, 0, static_cast<int>(out.size()));
             std::vector<double> tail(l.begin() + static_cast<std::ptrdiff_t>(l.size() / 2), l.end());
-            auto const at = tail.begin() + static_cast<std::ptrdiff_t>(tail.size() * 9 / 10);
+            auto const at = tail.begin() + static_cast<std::ptrdiff_t>(tail.size() / 2);
             std::nth_element(tail.begin(), at, tail.end());
             double const top = *at;
             int a = -1, b = -1;
@@ -237,7 +238,7 @@ void quality(benchmark::State& state, Method method) {
                 if (a < 0 && l[i] >= 0.1 * top) a = static_cast<int>(i);
                 if (b < 0 && l[i] >= 0.9 * top) b = static_cast<int>(i);
             }
-            spread = (b - a) * 16 / kRate * 1000.0;
+            spread = (b - a) * 120 / kRate * 1000.0;
         }
     }
     state.counters["pitch_err_cents"] = pitch;

@@ -227,6 +227,8 @@ void Stretch::seek(float const* const* inputs, int frames, double playbackRate) 
 void Stretch::startFrame() noexcept {
     frameStart_ = outPos_;
     frameInEnd_ = inHead_;
+    scanAttacks();
+    placeGate();
     int const n = fftSize_;
     for (int c = 0; c < channels_; ++c) {
         float const* ring = inRing_[static_cast<std::size_t>(c)].data();
@@ -247,9 +249,11 @@ void Stretch::startFrame() noexcept {
         run(centre_, block_, t);
         std::fill(t + (block_ - centre_), t + (n - centre_), 0.0f);
         run(0, centre_, t + (n - centre_));
+        // A frame that keeps one side of an edge analyses that side only,
+        // or the other side's sound would smear into the part it keeps.
+        for (int j = 0; j < gateLo_; ++j) t[(j - centre_ + n) & (n - 1)] = 0.0f;
+        for (int j = gateHi_; j < block_; ++j) t[(j - centre_ + n) & (n - 1)] = 0.0f;
     }
-    scanAttacks();
-    placeGate();
     nextStep_ = 0;
 }
 
