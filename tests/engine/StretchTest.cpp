@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 namespace {
@@ -34,6 +35,31 @@ TEST(Stretch, BurstKeepsItsPlaceAndLengthAtEveryRatio) {
         auto const e = halfLevelEdges(out[0]);
         EXPECT_NEAR(e.rise, k * ratio, s.intervalSamples()) << "onset";
         EXPECT_NEAR(e.fall - e.rise, len * ratio, 0.01 * len * ratio) << "length";
+    }
+}
+
+TEST(Stretch, AttackCastsNoPreEcho) {
+    orvl::ScopedFlushToZero ftz;
+    // Noise from 0.5 s: before its stretched start (less one interval) the
+    // output stays 30 dB below the noise, at every ratio.
+    std::vector<float> noise(48000, 0.0f);
+    std::uint32_t seed = 99;
+    for (std::size_t t = 24000; t < noise.size(); ++t) {
+        seed = seed * 1664525u + 1013904223u;
+        noise[t] = 0.3f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    auto s = makeStretch(1);
+    for (double ratio : {0.5, 1.0, 2.0, 4.0}) {
+        SCOPED_TRACE(ratio);
+        auto const out = stretchOffline(s, Channels{noise}, ratio);
+        int const onset = static_cast<int>(24000 * ratio);
+        double before = 0.0;
+        for (int t = onset - 3 * s.intervalSamples(); t < onset - s.intervalSamples(); t += 240) {
+            double e = 0.0;
+            for (int j = 0; j < 240; ++j) e += static_cast<double>(out[0][t + j]) * out[0][t + j];
+            before = std::max(before, std::sqrt(e / 240));
+        }
+        EXPECT_LT(20.0 * std::log10(before / (0.3 / std::sqrt(3.0)) + 1e-12), -30.0);
     }
 }
 
