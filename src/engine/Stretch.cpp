@@ -128,10 +128,10 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
             weight[static_cast<std::size_t>(c * perChannel + perChannel - 1)] = 0.5;
             weight[static_cast<std::size_t>(forward + 2 + c)] = 1.3;  // rebuilding one channel's spectrum
             std::size_t const inv = static_cast<std::size_t>(forward + 2 + channels + c * perChannel);
-            weight[inv] = 1.9;
-            weight[inv + static_cast<std::size_t>(perChannel) - 1] = 1.2;  // adds the frame to the output
+            weight[inv] = 2.0;
+            weight[inv + static_cast<std::size_t>(perChannel) - 1] = c == channels - 1 ? 1.1 : 0.5;  // adds the frame to the output
         }
-        weight[0] += 1.5 * channels;
+        weight[0] += 0.65 * channels;
         weight[static_cast<std::size_t>(forward)] = 1.1 * channels;      // peaks and regions
         weight[static_cast<std::size_t>(forward + 1)] = 1.1 * channels;  // their rotations
         double total = 0.0;
