@@ -14,7 +14,7 @@
 
 namespace orvl {
 
-class WarpStretch;
+struct WarpStretch;
 
 struct AmpEnv {
     enum Stage : std::int32_t { Idle = 0, Attack = 1, Hold = 2, Decay = 3, Sustain = 4, Release = 5 };
