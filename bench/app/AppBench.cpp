@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 
 #include "Fixtures.h"
 #include "TempRoots.h"
@@ -34,44 +33,6 @@ void BM_PublishLargeProject(benchmark::State& state) {
     state.counters["swapMaxMs"] = static_cast<double>(swapMax) / 1000.0;
 }
 
-// 128 tracks, 100,000 notes, automation on every track.
-Project denseProject() {
-    Project p;
-    p.bpm = 120;
-    std::mt19937 rng(42);
-    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    std::uint32_t programs[8];
-    for (std::uint32_t& id : programs)
-        id = p.addProgram("Kit", ProgramType::Drum).id;
-    Sequence& s = p.addSequence("Dense");
-    s.bars = 8;
-    s.loopEnd = 8;
-    int const length = 8 * 3840;
-    for (int t = 0; t < 128; ++t) {
-        Track& track = s.tracks.emplace_back();
-        track.id = p.newId();
-        track.program = programs[t % 8];
-        track.type = t % 16 == 15 ? 2 : 0;
-        int const notes = t < 32 ? 782 : 781;
-        for (int n = 0; n < notes; ++n) {
-            NoteEvent e;
-            e.t = static_cast<std::uint32_t>(uniform(0, length / 10 - 1)) * 10;
-            e.n = static_cast<std::uint16_t>(uniform(0, 15));
-            e.v = static_cast<std::uint8_t>(uniform(1, 127));
-            e.d = static_cast<std::uint32_t>(uniform(1, 24)) * 10;
-            track.events.push_back(e);
-        }
-        for (int a = 0; a < 32; ++a) {
-            AutoEvent e;
-            e.t = static_cast<std::uint32_t>(a * length / 32);
-            e.p = a % 2 ? 74u : autotarget::kTrackSolo;
-            e.v = static_cast<float>(uniform(0, 100)) / 100.0f;
-            track.automation.push_back(e);
-        }
-    }
-    return p;
-}
-
 class NullMidiOut final : public MidiOut {
 public:
     void send(int, MidiMessage const& m) override { count += m.data1; }
@@ -82,7 +43,7 @@ public:
 
 struct PlayingApp {
     test::TempRoots roots;
-    Project project = denseProject();
+    Project project = test::denseProject();
     NullMidiOut out;
     App app{project};
 

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 
+#include "Fixtures.h"
 #include "model/Project.h"
 #include "platform/MidiOut.h"
 #include "plugins/FxCatalog.h"
@@ -50,45 +50,8 @@ struct DenseProject {
                 fx->params[i].id = 100 + i;
             FxCatalog::get().effects.push_back(std::move(fx));
         }
-        std::mt19937 rng(42);
-        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        project.bpm = 120;
-        std::uint32_t programs[8];
-        for (std::uint32_t& id : programs) {
-            Program& p = project.addProgram("Kit", ProgramType::Drum);
-            p.fx[0].id = kBenchFx;
-            for (std::uint32_t i = 0; i < 8; ++i)
-                p.fx[0].set(100 + i, 0.5);
-            id = p.id;
-        }
-        Sequence& s = project.addSequence("Dense");
-        s.bars = 8;
-        s.loopEnd = 8;
-        int const length = 8 * 3840;
-        for (int t = 0; t < 128; ++t) {
-            Track& track = s.tracks.emplace_back();
-            track.id = project.newId();
-            track.program = programs[t % 8];
-            track.type = t % 16 == 15 ? 2 : 0;  // some MIDI tracks
-            int const notes = t < 32 ? 782 : 781;  // 100,000 in all
-            for (int n = 0; n < notes; ++n) {
-                NoteEvent e;
-                e.t = static_cast<std::uint32_t>(uniform(0, length / 10 - 1)) * 10;
-                e.n = static_cast<std::uint16_t>(uniform(0, 15));
-                e.v = static_cast<std::uint8_t>(uniform(1, 127));
-                e.d = static_cast<std::uint32_t>(uniform(1, 24)) * 10;
-                track.events.push_back(e);
-            }
-            for (int a = 0; a < 32; ++a) {
-                AutoEvent e;
-                e.t = static_cast<std::uint32_t>(a * length / 32);
-                int const kind = uniform(0, 3);
-                e.p = kind == 0 ? 74u : kind == 1 ? 0x6000u + static_cast<std::uint32_t>(uniform(0, 7)) : kind == 2 ? 0x100u : 0x1000000u | (15u << 18);
-                e.v = static_cast<float>(uniform(0, 100)) / 100.0f;
-                track.automation.push_back(e);
-            }
-        }
-        sequenceId = s.id;
+        project = test::denseProject(kBenchFx);
+        sequenceId = project.sequences.front().id;
     }
 };
 

@@ -19,6 +19,12 @@ struct LargeProjectSize {
 // project that every undo step and every publish copies.
 Project largeProject(LargeProjectSize size = {});
 
+// One 8-bar sequence ("Dense") of 128 tracks over 8 drum programs with
+// 100,000 notes and 32 automation events a track (track, effect, Q-Link and
+// program targets); every program's first slot holds `fxId` with eight values
+// when it is not empty. The playback benchmarks' workload.
+Project denseProject(std::string const& fxId = {});
+
 struct RandomProjectSize {
     int samples = 4;
     int programs = 3;
