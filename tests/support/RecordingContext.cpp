@@ -142,7 +142,7 @@ void RecordingContext::drawGlyph(int glyph, juce::AffineTransform const& t) {
     if (!ops.empty()) {
         auto& last = ops.back();
         bool const sameRun = last.kind == DrawOp::Kind::text && last.colour == op.colour && last.font == op.font &&
-                             last.bounds.getY() == op.bounds.getY() && op.bounds.getX() >= lastGlyphEnd - 0.01f;
+                             last.bounds.getY() == op.bounds.getY() && op.bounds.getX() > lastGlyphX;
         if (sameRun) {
             // JUCE draws no glyph for a space: a gap as wide as one stands for it.
             float const space = font.getStringWidthFloat(" ") * std::abs(state().transform.mat00);
@@ -150,10 +150,12 @@ void RecordingContext::drawGlyph(int glyph, juce::AffineTransform const& t) {
             last.text += op.text;
             last.bounds = last.bounds.getUnion(op.bounds);
             lastGlyphEnd = op.bounds.getRight();
+            lastGlyphX = op.bounds.getX();
             return;
         }
     }
     lastGlyphEnd = op.bounds.getRight();
+    lastGlyphX = op.bounds.getX();
     ops.push_back(std::move(op));
 }
 

@@ -75,6 +75,7 @@ private:
     DrawOp make(DrawOp::Kind k, juce::Rectangle<float> r) const;
     juce::Rectangle<int> toDevice(juce::Rectangle<int> r) const;
     float lastGlyphEnd = 0;
+    float lastGlyphX = 0;
 };
 
 }  // namespace orvl::test
