@@ -139,7 +139,7 @@ void RecordingContext::drawGlyph(int glyph, juce::AffineTransform const& t) {
     DrawOp op = make(DrawOp::Kind::text, box.transformedBy(t));
     op.font = font;
     op.text = ch.toStdString();
-    if (!ops.empty()) {
+    if (!ops.empty() && !newRun) {
         auto& last = ops.back();
         bool const sameRun = last.kind == DrawOp::Kind::text && last.colour == op.colour && last.font == op.font &&
                              last.bounds.getY() == op.bounds.getY() && op.bounds.getX() > lastGlyphX;
@@ -156,6 +156,7 @@ void RecordingContext::drawGlyph(int glyph, juce::AffineTransform const& t) {
     }
     lastGlyphEnd = op.bounds.getRight();
     lastGlyphX = op.bounds.getX();
+    newRun = false;
     ops.push_back(std::move(op));
 }
 

@@ -58,7 +58,11 @@ public:
     void fillPath(juce::Path const& p, juce::AffineTransform const& t) override;
     void drawImage(juce::Image const& i, juce::AffineTransform const& t) override;
     void drawLine(juce::Line<float> const& l) override;
-    void setFont(juce::Font const& f) override { state().font = f; }
+    // Every text drawing sets its font first: a new run starts there.
+    void setFont(juce::Font const& f) override {
+        state().font = f;
+        newRun = true;
+    }
     juce::Font const& getFont() override { return state().font; }
     void drawGlyph(int glyph, juce::AffineTransform const& t) override;
 
@@ -76,6 +80,7 @@ private:
     juce::Rectangle<int> toDevice(juce::Rectangle<int> r) const;
     float lastGlyphEnd = 0;
     float lastGlyphX = 0;
+    bool newRun = true;
 };
 
 }  // namespace orvl::test
