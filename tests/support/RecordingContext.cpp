@@ -141,12 +141,15 @@ void RecordingContext::drawGlyph(int glyph, juce::AffineTransform const& t) {
     op.text = ch.toStdString();
     if (!ops.empty() && !newRun) {
         auto& last = ops.back();
+        // JUCE draws no glyph for a space: a gap as wide as one stands for it;
+        // a wider gap starts another text.
+        float const space = font.getStringWidthFloat(" ") * std::abs(state().transform.mat00);
+        float const gap = op.bounds.getX() - lastGlyphEnd;
         bool const sameRun = last.kind == DrawOp::Kind::text && last.colour == op.colour && last.font == op.font &&
-                             last.bounds.getY() == op.bounds.getY() && op.bounds.getX() > lastGlyphX;
+                             last.bounds.getY() == op.bounds.getY() && op.bounds.getX() > lastGlyphX &&
+                             gap < 1.5f * space;
         if (sameRun) {
-            // JUCE draws no glyph for a space: a gap as wide as one stands for it.
-            float const space = font.getStringWidthFloat(" ") * std::abs(state().transform.mat00);
-            if (op.bounds.getX() - lastGlyphEnd > 0.6f * space) last.text += " ";
+            if (gap > 0.6f * space) last.text += " ";
             last.text += op.text;
             last.bounds = last.bounds.getUnion(op.bounds);
             lastGlyphEnd = op.bounds.getRight();

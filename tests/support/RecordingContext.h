@@ -2,7 +2,10 @@
 // A juce::LowLevelGraphicsContext that draws nothing and logs what it is
 // asked to draw, in device coordinates: filled rectangles and paths, lines,
 // images, clips, and runs of glyphs with their text, colour, font and bounds.
-// Tests wrap it in a juce::Graphics and read `ops`.
+// Tests wrap it in a juce::Graphics and read `ops`. JUCE hands over glyphs
+// one by one: a run is the glyphs on one baseline in one font and colour, a
+// gap of about a space read as a space, a wider gap or a new font starting
+// another run.
 
 #include <string>
 #include <vector>
