@@ -208,6 +208,27 @@ TEST_F(PageTest, CellGridGeometry) {
     EXPECT_TRUE(outline);
 }
 
+TEST_F(PageTest, TouchRecordOfAFrame) {
+    auto frame = [](int cursor) {
+        touch::drawn() = {};  // as the painter does before each frame
+        test::RecordingContext r;
+        juce::Graphics gg(r);
+        page::drawListPage(gg, 320, 240, {SoftKey{"BACK"}, SoftKey{}, SoftKey{}}, "SETUP", rows(3), cursor, false,
+                           nullptr, 188, 0);
+        if (cursor >= 0) drawKnobRow(gg, KnobRow{{"A", "B", "C"}, {"1", "2", "3"}}, 320, 240);
+    };
+    frame(1);
+    EXPECT_TRUE(touch::drawn().knobBand);
+    ASSERT_EQ(touch::drawn().regions.size(), 3u);
+    EXPECT_FALSE(touch::drawn().regions[0].focused);
+    EXPECT_TRUE(touch::drawn().regions[1].focused);
+    EXPECT_FALSE(touch::drawn().regions[2].focused);
+    frame(-1);
+    EXPECT_FALSE(touch::drawn().knobBand);
+    EXPECT_EQ(touch::drawn().regions.size(), 3u);
+    for (auto const& region : touch::drawn().regions) EXPECT_FALSE(region.focused);
+}
+
 TEST_F(PageTest, WizardPageRows) {
     std::vector<PickRow> list;
     for (int i = 0; i < 8; ++i) list.push_back({"Choice " + std::to_string(i), i == 6 ? "set" : "", i == 6});
