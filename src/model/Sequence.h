@@ -1,6 +1,6 @@
 #pragma once
-// Sequences, tracks, their events, and songs. Positions are ticks, 960 per
-// quarter note; bars count from 0 inside the program.
+// Sequences, tracks, their events, and songs. Positions are ticks
+// (kTicksPerQuarter per quarter note); bars count from 0 inside the program.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +11,8 @@
 namespace orvl {
 
 inline constexpr std::uint32_t kTicksPerQuarter = 960;
+// A bar of 4/4, which is also a whole note: the unit of bar lengths n/d.
+inline constexpr std::uint32_t kTicksPerBar4 = 4 * kTicksPerQuarter;
 inline constexpr int kMaxBars = 999;
 inline constexpr int kMaxTracks = 128;
 inline constexpr int kMaxSequences = 128;
