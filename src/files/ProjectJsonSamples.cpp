@@ -31,18 +31,6 @@ void readFrames(Json const& list, std::vector<std::uint64_t>& out, std::size_t l
 
 }  // namespace
 
-// The loop keys, where they differ from their defaults; they sort last.
-void writeShape(JsonText& w, LoopShape const& shape) {
-    if (shape.tl != 0.0f)
-        w.member("tl", shape.tl);
-    if (shape.ts != 0.5f)
-        w.member("ts", shape.ts);
-    if (shape.xf != 0)
-        w.member("xf", shape.xf);
-    if (shape.xft != 0)
-        w.member("xft", shape.xft);
-}
-
 void writeSample(JsonText& w, Sample const& s) {
     w.beginObject().member("bpm", s.bpm).member("ch", s.ch).member("chop", s.chop).member("chopBeats", s.chopBeats);
     w.member("chopDb", s.chopDb).member("chopEnd", s.chopEnd).member("chopN", s.chopN).member("end", s.end);
@@ -54,14 +42,14 @@ void writeSample(JsonText& w, Sample const& s) {
         w.key("sliceLoops").beginArray();
         for (SliceLoop const& l : s.sliceLoops) {
             w.beginObject().member("at", l.at).member("lm", l.lm);
-            writeShape(w, l.shape);
+            writeLoopTail(w, l.shape);  // the loop keys sort last
             w.endObject();
         }
         w.endArray();
     }
     w.key("slices").array(s.slices);
     w.member("start", s.start);
-    writeShape(w, s.shape);
+    writeLoopTail(w, s.shape);
     w.endObject();
 }
 
