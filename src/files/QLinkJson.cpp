@@ -39,7 +39,7 @@ QLinkSlot slotFromJson(Json const& o) {
         return static_cast<std::int16_t>(v < 0 ? -1 : std::min(v, 127));
     };
     QLinkSlot q;
-    q.t = static_cast<std::uint8_t>(std::clamp(getInt(o, "t", 0), 0, 30));
+    q.t = static_cast<std::uint8_t>(std::clamp(getInt(o, "t", 0), 0, static_cast<int>(kQLinkLastTarget)));
     q.on = getBool(o, "on", false);
     q.pad = index("pad");
     q.trk = index("trk");

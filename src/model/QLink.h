@@ -8,8 +8,53 @@
 
 namespace orvl {
 
+// What a Q-Link drives; the same codes name the target of a packed automation
+// address. Stored as their numbers in QLinkSlot::t and in documents.
+enum class QLinkTarget : std::uint8_t {
+    Off = 0,
+    PadLevel = 1,
+    PadPan = 2,
+    PadTune = 3,
+    PadCutoff = 4,
+    PadResonance = 5,
+    PadFilterEnv = 6,
+    PadAttack = 7,
+    PadDecay = 8,
+    PadRelease = 9,
+    PadSend = 10,
+    PadStretch = 11,
+    PadReverse = 12,
+    PadEffect = 13,
+    ProgramEffect = 14,
+    TrackVolume = 15,
+    TrackPan = 16,
+    TrackSend = 17,
+    TrackEffect = 18,
+    TrackMute = 19,
+    BusVolume = 20,
+    BusEffect = 21,
+    ReturnVolume = 22,
+    ReturnEffect = 23,
+    MainVolume = 24,
+    MainEffect = 25,
+    Tempo = 26,
+    FlexMix = 27,
+    MidiCc = 28,
+    ProgramLevel = 29,
+    ProgramPan = 30,
+};
+
+inline constexpr int kQLinkTargetCount = 31;
+inline constexpr unsigned kQLinkLastTarget = kQLinkTargetCount - 1;
+
+// The target a stored code names; codes past the last read as the last.
+constexpr QLinkTarget qlinkTarget(unsigned code) {
+    return static_cast<QLinkTarget>(code < kQLinkLastTarget ? code : kQLinkLastTarget);
+}
+constexpr std::uint8_t code(QLinkTarget target) { return static_cast<std::uint8_t>(target); }
+
 struct QLinkSlot {
-    std::uint8_t t = 0;     // target kind, 0 Off
+    std::uint8_t t = code(QLinkTarget::Off);  // the QLinkTarget code
     bool on = false;        // relative mode
     std::int16_t pad = -1;  // -1 = not fixed
     std::int16_t trk = -1;  // -1 = not fixed

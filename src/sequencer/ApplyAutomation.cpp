@@ -73,7 +73,7 @@ bool applyPacked(Project& project, Track& track, AutoEvent const& e, bool insert
         return false;
     QLinkSlot slot;
     std::uint32_t const p = e.p;
-    slot.t = static_cast<std::uint8_t>(std::min(autotarget::packedKind(p), 30u));
+    slot.t = code(qlinkTarget(autotarget::packedKind(p)));
     slot.idx = static_cast<std::uint8_t>(autotarget::packedIndexA(p));
     slot.fx = static_cast<std::uint8_t>(autotarget::packedIndexB(p));
     slot.set = static_cast<std::uint16_t>(autotarget::packedParam(p));
