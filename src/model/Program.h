@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -187,32 +188,32 @@ struct Program {
     std::string name;
     ProgramType type = ProgramType::Drum;
     bool padColorsOn = false;        // the program has its own pad colours
-    bool universal = true;           // one colour for every pad
-    std::uint32_t color = 0x005AFF;  // 0xRRGGBB
+    bool universal = kUniversal.def;  // one colour for every pad
+    std::uint32_t color = kColor.def;  // 0xRRGGBB
     std::array<std::uint32_t, kPads> padColor{};
-    std::uint8_t hit = 5;            // how a hit pad lights, 0 to 5
-    std::uint8_t unused = 0;         // how pads without sound light, 0 to 2
-    bool follow = false;             // pads take the track's colour
+    std::uint8_t hit = kHit.def;       // how a hit pad lights, 0 to 5
+    std::uint8_t unused = kUnused.def;  // how pads without sound light, 0 to 2
+    bool follow = kFollow.def;         // pads take the track's colour
     std::array<Pad, kPads> pads;
     std::array<std::uint8_t, kPads> padNotes = defaultPadNotes();
     std::vector<Keygroup> keygroups;
-    std::int32_t port = 1;
-    std::int32_t channel = 1;
+    std::int32_t port = kPort.def;
+    std::int32_t channel = kChannel.def;
     FxSlot instrument;
-    bool mono = false;
-    bool legato = false;
-    float glide = 0.0f;
-    std::int32_t transpose = 0;
-    float bend = 1.0f / 6.0f;
-    std::int32_t tune = 0;   // -36 to 36 semitones
-    std::int32_t fine = 0;   // cents
-    std::int32_t voices = 0;  // 0 Poly, 1 Mono, n = at most n
+    bool mono = kMono.def;
+    bool legato = kLegato.def;
+    float glide = kGlide.def;
+    std::int32_t transpose = kTranspose.def;
+    float bend = kBend.def;
+    std::int32_t tune = kTune.def;      // semitones
+    std::int32_t fine = kFine.def;      // cents
+    std::int32_t voices = kVoices.def;  // 0 Poly, 1 Mono, n = at most n
     std::array<FxSlot, 4> fx;
-    float level = 1.0f;
-    float pan = 0.0f;
-    std::array<float, 4> sends{};
-    bool mute = false;
-    bool solo = false;
+    float level = kLevel.def;
+    float pan = kPan.def;
+    std::array<float, 4> sends{kSend.def, kSend.def, kSend.def, kSend.def};
+    bool mute = kMute.def;
+    bool solo = kSolo.def;
 
     Program() = default;
     Program(std::uint32_t programId, std::string programName, ProgramType programType)
@@ -226,6 +227,28 @@ struct Program {
     }
 
     bool operator==(Program const&) const = default;
+
+    // Defaults, and the ranges a reader clamps to.
+    static constexpr FieldSpec<bool> kUniversal{true};
+    static constexpr FieldSpec<std::uint32_t> kColor{0x005AFF};
+    static constexpr FieldSpec<std::uint8_t> kHit{5, 0, 5};
+    static constexpr FieldSpec<std::uint8_t> kUnused{0, 0, 2};
+    static constexpr FieldSpec<bool> kFollow{false};
+    static constexpr FieldSpec<std::int32_t> kPort{1, 1, 3};
+    static constexpr FieldSpec<std::int32_t> kChannel{1, 1, 16};
+    static constexpr FieldSpec<bool> kMono{false};
+    static constexpr FieldSpec<bool> kLegato{false};
+    static constexpr FieldSpec<float> kGlide{0.0f, 0.0f, std::numeric_limits<float>::max()};
+    static constexpr FieldSpec<std::int32_t> kTranspose{0, -36, 36};
+    static constexpr FieldSpec<float> kBend{1.0f / 6.0f, 0.0f, 1.0f};
+    static constexpr FieldSpec<std::int32_t> kTune{0, -36, 36};
+    static constexpr FieldSpec<std::int32_t> kFine{0, -99, 99};
+    static constexpr FieldSpec<std::int32_t> kVoices{0, 0, 32};
+    static constexpr FieldSpec<float> kLevel{1.0f};
+    static constexpr FieldSpec<float> kPan{0.0f, -1.0f, 1.0f};
+    static constexpr FieldSpec<float> kSend{0.0f, 0.0f, 1.0f};
+    static constexpr FieldSpec<bool> kMute{false};
+    static constexpr FieldSpec<bool> kSolo{false};
 };
 
 }  // namespace orvl
