@@ -5,6 +5,7 @@
 
 #include "ProjectJsonTestUtil.h"
 #include "files/ProjectJsonFields.h"
+#include "files/ProjectJsonMixer.h"
 #include "files/ProjectJsonPads.h"
 #include "files/ProjectJsonPrograms.h"
 
@@ -88,6 +89,17 @@ TEST(FieldSpecJson, EmptyObjectsReadAsNewRecords) {
     Program withSections;
     withSections.padColorsOn = true;  // an object under "padColors" turns them on
     EXPECT_EQ(programFromJson(Json::parse("{\"kg\":{},\"midi\":{},\"padColors\":{}}")), withSections);
+
+    Project project;
+    project.returns[0].level = 0.5f;
+    project.channels[0].outDest = 1;
+    project.buses[0].outBits = 1;
+    project.usbOuts[0].pan = 0.5f;
+    mixerFromJson(Json::parse("{\"returns\":[{}],\"channels\":[{\"i\":0}],\"buses\":[{}],\"usbOuts\":[{}]}"), project);
+    EXPECT_EQ(project.returns[0], FxReturn{});
+    EXPECT_EQ(project.channels[0], MixChannel{});
+    EXPECT_EQ(project.buses[0], MixBus{});
+    EXPECT_EQ(project.usbOuts[0], MixOut{});
 }
 
 }  // namespace
