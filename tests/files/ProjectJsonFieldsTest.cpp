@@ -8,6 +8,7 @@
 #include "files/ProjectJsonMixer.h"
 #include "files/ProjectJsonPads.h"
 #include "files/ProjectJsonPrograms.h"
+#include "files/ProjectJsonSamples.h"
 
 namespace orvl::test {
 namespace {
@@ -85,6 +86,8 @@ TEST(FieldSpecJson, EmptyObjectsReadAsNewRecords) {
     padFromJson(Json::object(), bare);
     EXPECT_EQ(bare, Pad{});
     EXPECT_EQ(loopTailFromJson(Json::object()), LoopShape{});
+    EXPECT_EQ(sampleFromJson(Json::object()), Sample{});
+    EXPECT_EQ(sampleFromJson(Json::parse("{\"sliceLoops\":[{}],\"slices\":[5]}")).sliceLoops[0], SliceLoop{});
     EXPECT_EQ(programFromJson(Json::object()), Program{});
     Program withSections;
     withSections.padColorsOn = true;  // an object under "padColors" turns them on
