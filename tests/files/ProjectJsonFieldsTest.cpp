@@ -9,6 +9,7 @@
 #include "files/ProjectJsonPads.h"
 #include "files/ProjectJsonPrograms.h"
 #include "files/ProjectJsonSamples.h"
+#include "files/ProjectJsonSequences.h"
 
 namespace orvl::test {
 namespace {
@@ -92,6 +93,19 @@ TEST(FieldSpecJson, EmptyObjectsReadAsNewRecords) {
     Program withSections;
     withSections.padColorsOn = true;  // an object under "padColors" turns them on
     EXPECT_EQ(programFromJson(Json::parse("{\"kg\":{},\"midi\":{},\"padColors\":{}}")), withSections);
+
+    Sequence const seq = sequenceFromJson(Json::parse("{\"tracks\":[{\"events\":[{}],\"auto\":[{}]}],\"tempo\":[{}]}"));
+    ASSERT_EQ(seq.tracks.size(), 1u);
+    Track track = seq.tracks[0];
+    ASSERT_EQ(track.events.size(), 1u);
+    ASSERT_EQ(track.automation.size(), 1u);
+    EXPECT_EQ(track.events[0], NoteEvent{});
+    EXPECT_EQ(track.automation[0], AutoEvent{});
+    track.events.clear();
+    track.automation.clear();
+    EXPECT_EQ(track, Track{});
+    ASSERT_EQ(seq.tempo.size(), 1u);
+    EXPECT_EQ(seq.tempo[0], TempoChange{});
 
     Project project;
     project.returns[0].level = 0.5f;
