@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "model/FieldSpec.h"
+
 namespace orvl {
 
 // What a Q-Link drives; the same codes name the target of a packed automation
@@ -54,17 +56,27 @@ constexpr QLinkTarget qlinkTarget(unsigned code) {
 constexpr std::uint8_t code(QLinkTarget target) { return static_cast<std::uint8_t>(target); }
 
 struct QLinkSlot {
-    std::uint8_t t = code(QLinkTarget::Off);  // the QLinkTarget code
-    bool on = false;        // relative mode
-    std::int16_t pad = -1;  // -1 = not fixed
-    std::int16_t trk = -1;  // -1 = not fixed
-    std::uint8_t idx = 0;
-    std::uint8_t fx = 0;    // effect slot
-    std::uint16_t set = 0;  // setting (parameter) number
-    float lo = 0.0f;
-    float hi = 1.0f;
+    std::uint8_t t = kT.def;       // the QLinkTarget code
+    bool on = kOn.def;             // relative mode
+    std::int16_t pad = kPad.def;   // -1 = not fixed
+    std::int16_t trk = kTrk.def;   // -1 = not fixed
+    std::uint8_t idx = kIdx.def;
+    std::uint8_t fx = kFx.def;     // effect slot
+    std::uint16_t set = kSet.def;  // setting (parameter) number
+    float lo = kLo.def;
+    float hi = kHi.def;
 
     bool operator==(QLinkSlot const&) const = default;
+
+    static constexpr FieldSpec<std::uint8_t> kT{code(QLinkTarget::Off), 0, kQLinkLastTarget};
+    static constexpr FieldSpec<bool> kOn{false};
+    static constexpr FieldSpec<std::int16_t> kPad{-1, -1, 127};
+    static constexpr FieldSpec<std::int16_t> kTrk{-1, -1, 127};
+    static constexpr FieldSpec<std::uint8_t> kIdx{0, 0, 127};
+    static constexpr FieldSpec<std::uint8_t> kFx{0, 0, 3};
+    static constexpr FieldSpec<std::uint16_t> kSet{0, 0, 4095};
+    static constexpr FieldSpec<float> kLo{0.0f, 0.0f, 1.0f};
+    static constexpr FieldSpec<float> kHi{1.0f, 0.0f, 1.0f};
 };
 
 inline constexpr int kQLinkSlots = 80;

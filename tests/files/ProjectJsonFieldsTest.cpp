@@ -10,6 +10,7 @@
 #include "files/ProjectJsonPrograms.h"
 #include "files/ProjectJsonSamples.h"
 #include "files/ProjectJsonSequences.h"
+#include "files/QLinkJson.h"
 
 namespace orvl::test {
 namespace {
@@ -106,6 +107,10 @@ TEST(FieldSpecJson, EmptyObjectsReadAsNewRecords) {
     EXPECT_EQ(track, Track{});
     ASSERT_EQ(seq.tempo.size(), 1u);
     EXPECT_EQ(seq.tempo[0], TempoChange{});
+
+    QLinkSlots slots = defaultQLinks();
+    qlinksFromJson(Json::parse("[{}]"), slots);
+    EXPECT_EQ(slots[0], QLinkSlot{});
 
     Project project;
     project.returns[0].level = 0.5f;
