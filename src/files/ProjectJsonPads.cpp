@@ -84,7 +84,8 @@ Layer layerFromJson(Json const& o) {
     l.ktrk = read(o, "ktrk", Layer::kKtrk);
     l.rev = read(o, "rev", Layer::kRev);
     if (Json const* v = find(o, "sliceLoopStart"))
-        l.sliceLoopStart = v->is_number() ? number<std::uint64_t>(*v, Layer::kSliceLoopStart.def) : Layer::kSliceLoopStart.def;
+        l.sliceLoopStart = v->is_number() ? number<std::uint64_t>(*v, Layer::kSliceLoopStart.def)
+                                          : Layer::kSliceLoopStart.def;
     if (Json const* pts = find(o, "slicePts")) {
         if (!pts->is_array())
             kindError(*pts, "array");
@@ -259,7 +260,8 @@ void padFromJson(Json const& o, Pad& p) {
     p.warpSync = read(o, "warpSync", Pad::kWarpSync);
     p.stretch = read(o, "stretch", Pad::kStretch);
     p.sampleBpm = read(o, "sampleBpm", Pad::kSampleBpm);
-    p.warpAlgo = getInt(o, "warpAlgo", Pad::kWarpAlgo.def) == Pad::kWarpAlgo.def ? Pad::kWarpAlgo.def : Pad::kWarpAlgoOther;
+    bool const defaultAlgo = getInt(o, "warpAlgo", Pad::kWarpAlgo.def) == Pad::kWarpAlgo.def;
+    p.warpAlgo = defaultAlgo ? Pad::kWarpAlgo.def : Pad::kWarpAlgoOther;
 
     // A negative or missing filter type takes the older first-layer key.
     int const ft = getInt(o, "ft", -1);

@@ -169,7 +169,8 @@ Program programFromJson(Json const& o) {
         std::size_t const n = std::min<std::size_t>(sends->size(), 4);
         for (std::size_t i = 0; i < n; ++i)
             if ((*sends)[i].is_number())
-                p.sends[i] = std::clamp(number<float>((*sends)[i], Program::kSend.def), Program::kSend.lo, Program::kSend.hi);
+                p.sends[i] = std::clamp(number<float>((*sends)[i], Program::kSend.def), Program::kSend.lo,
+                                        Program::kSend.hi);
     }
 
     if (Json const* instrument = find(o, "instrument"))

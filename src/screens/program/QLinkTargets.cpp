@@ -133,7 +133,8 @@ bool setOther(QLinkTarget target, QLinkSlot const& slot, Ctx const& ctx, double 
             return false;
         return store(ctx.sequence->tracks[trk].mute, p >= 0.5);
     case T::BusVolume: return slot.idx < project.buses.size() && storeFloat(project.buses[slot.idx].level, levelOf(p));
-    case T::ReturnVolume: return slot.idx < project.returns.size() && storeFloat(project.returns[slot.idx].level, levelOf(p));
+    case T::ReturnVolume:
+        return slot.idx < project.returns.size() && storeFloat(project.returns[slot.idx].level, levelOf(p));
     case T::MainVolume: return storeFloat(project.mainLevel, levelOf(p));
     case T::ProgramLevel: {
         Program* program = programOf(ctx);
@@ -177,7 +178,8 @@ FxSlot* fxSlot(QLinkSlot const& slot, Ctx const& ctx) {
         return trk >= 0 && trk < static_cast<int>(project.channels.size()) ? &project.channels[trk].fx[fx] : nullptr;
     }
     case T::BusEffect: return slot.idx < project.buses.size() ? &project.buses[slot.idx].fx[fx] : nullptr;
-    case T::ReturnEffect: return slot.idx < project.returns.size() ? &project.returns[slot.idx].fx[slot.fx == 0 ? 0 : 1] : nullptr;
+    case T::ReturnEffect:
+        return slot.idx < project.returns.size() ? &project.returns[slot.idx].fx[slot.fx == 0 ? 0 : 1] : nullptr;
     case T::MainEffect: return &project.mainFx[fx];
     default: return nullptr;
     }
