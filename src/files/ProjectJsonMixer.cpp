@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/ProjectJsonFields.h"
 #include "files/ProjectJsonFx.h"
 #include "files/ProjectJsonRead.h"
 #include "files/ProjectJsonText.h"
@@ -18,9 +19,11 @@ std::uint8_t byte(Json const& o, char const* key, int fallback) { return static_
 std::uint8_t routeSub(std::uint8_t dest, std::uint8_t sub) { return std::min<std::uint8_t>(sub, dest == 1 ? 7 : 8); }
 
 bool channelIsDefault(MixChannel const& c) {
-    return c.level == 1.0f && c.pan == 0.0f && c.outDest == 2 && c.outSub == 0 && c.outBits == 3 &&
+    using C = MixChannel;
+    return c.level == C::kLevel.def && c.pan == C::kPan.def && c.outDest == C::kOutDest.def &&
+           c.outSub == C::kOutSub.def && c.outBits == C::kOutBits.def &&
            std::all_of(c.fx.begin(), c.fx.end(), [](FxSlot const& s) { return s.empty(); }) &&
-           std::all_of(c.sends.begin(), c.sends.end(), [](float s) { return s == 0.0f; });
+           std::all_of(c.sends.begin(), c.sends.end(), [](float s) { return s == C::kSend.def; });
 }
 
 std::array<float, 6> compValues(MainComp const& c) { return {c.attack, c.release, c.amount, c.inBoost, c.color, c.bypass}; }
@@ -122,13 +125,14 @@ void mixerToJson(Project const& p, Json& root) {
 void mixerFromJson(Json const& root, Project& p) {
     eachRecord(root, "returns", p.returns.size(), [&](std::size_t k, Json const& o) {
         FxReturn& r = p.returns[k];
-        r.level = getFloat(o, "level", 1.0f);
-        r.pan = getFloat(o, "pan", 0.0f);
-        r.mute = getBool(o, "mute", false);
-        r.solo = getBool(o, "solo", false);
-        r.outDest = static_cast<std::uint8_t>(std::clamp(getInt(o, "outDest", 2), 1, 2));
-        r.outSub = static_cast<std::uint8_t>(std::clamp(getInt(o, "outSub", 0), 0, r.outDest == 1 ? 7 : 8));
-        r.outBits = byte(o, "outBits", 3);
+        r.level = read(o, "level", FxReturn::kLevel);
+        r.pan = read(o, "pan", FxReturn::kPan);
+        r.mute = read(o, "mute", FxReturn::kMute);
+        r.solo = read(o, "solo", FxReturn::kSolo);
+        r.outDest = read(o, "outDest", FxReturn::kOutDest);
+        r.outSub = static_cast<std::uint8_t>(
+            std::clamp(getInt(o, "outSub", FxReturn::kOutSub.def), 0, r.outDest == 1 ? 7 : 8));
+        r.outBits = read(o, "outBits", FxReturn::kOutBits);
         r.name = getString(o, "name", "");
         r.fx = {};
         if (Json const* fx = find(o, "fx"))
@@ -143,30 +147,29 @@ void mixerFromJson(Json const& root, Project& p) {
         if (i >= p.channels.size())
             return;
         MixChannel& c = p.channels[i];
-        c.level = getFloat(o, "level", 1.0f);
-        c.pan = getFloat(o, "pan", 0.0f);
+        c.level = read(o, "level", MixChannel::kLevel);
+        c.pan = read(o, "pan", MixChannel::kPan);
         chainIfArray(o, c.fx);
         if (Json const* sends = find(o, "sends"); sends && sends->is_array()) {
             std::size_t const n = std::min<std::size_t>(sends->size(), 4);
             for (std::size_t k = 0; k < n; ++k)
-                c.sends[k] = number<float>((*sends)[k], 0.0f);
+                c.sends[k] = number<float>((*sends)[k], MixChannel::kSend.def);
         }
-        c.outDest = byte(o, "outDest", 2);
-        if (c.outDest > 2)
-            c.outDest = 2;
-        c.outSub = routeSub(c.outDest, byte(o, "outSub", 0));
-        c.outBits = byte(o, "outBits", 3);
+        // Cut to a byte, then capped (not clamped), so stored documents read as before.
+        c.outDest = std::min(byte(o, "outDest", MixChannel::kOutDest.def), MixChannel::kOutDest.hi);
+        c.outSub = routeSub(c.outDest, byte(o, "outSub", MixChannel::kOutSub.def));
+        c.outBits = read(o, "outBits", MixChannel::kOutBits);
     });
 
     eachRecord(root, "buses", p.buses.size(), [&](std::size_t k, Json const& o) {
         MixBus& b = p.buses[k];
-        b.level = getFloat(o, "level", 1.0f);
-        b.pan = getFloat(o, "pan", 0.0f);
+        b.level = read(o, "level", MixBus::kLevel);
+        b.pan = read(o, "pan", MixBus::kPan);
         chainIfArray(o, b.fx);
-        b.outSub = routeSub(2, byte(o, "outSub", 0));
-        b.outBits = byte(o, "outBits", 3);
-        b.mute = getBool(o, "mute", false);
-        b.solo = getBool(o, "solo", false);
+        b.outSub = routeSub(2, byte(o, "outSub", MixBus::kOutSub.def));
+        b.outBits = read(o, "outBits", MixBus::kOutBits);
+        b.mute = read(o, "mute", MixBus::kMute);
+        b.solo = read(o, "solo", MixBus::kSolo);
         b.name = getString(o, "name", "");
     });
 
@@ -175,8 +178,8 @@ void mixerFromJson(Json const& root, Project& p) {
 
     eachRecord(root, "usbOuts", p.usbOuts.size(), [&](std::size_t k, Json const& o) {
         MixOut& out = p.usbOuts[k];
-        out.level = getFloat(o, "level", 1.0f);
-        out.pan = getFloat(o, "pan", 0.0f);
+        out.level = read(o, "level", MixOut::kLevel);
+        out.pan = read(o, "pan", MixOut::kPan);
         chainIfArray(o, out.fx);
     });
 

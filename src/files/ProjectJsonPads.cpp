@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/ProjectJsonFields.h"
 #include "files/ProjectJsonFx.h"
 #include "files/ProjectJsonLimits.h"
 #include "files/ProjectJsonRead.h"
@@ -22,65 +23,52 @@ Json const& emptyObject() {
 
 void writeLayer(JsonText& w, Layer const& l) {
     w.beginObject().member("cents", l.cents).member("gain", l.gain);
-    if (!l.ktrk)
-        w.member("ktrk", false);
-    if (l.llm != 0)
-        w.member("llm", l.llm);
+    memberUnlessDefault(w, "ktrk", l.ktrk, Layer::kKtrk);
+    memberUnlessDefault(w, "llm", l.llm, Layer::kLlm);
     w.member("lm", l.lm);
-    if (l.lov)
-        w.member("lov", true);
+    memberUnlessDefault(w, "lov", l.lov, Layer::kLov);
     w.member("pan", l.pan);
-    if (l.rev)
-        w.member("rev", true);
+    memberUnlessDefault(w, "rev", l.rev, Layer::kRev);
     if (l.root >= 0)
         w.member("root", l.root);
     w.member("sample", l.sample).member("semitone", l.semitone).member("sliceEnd", l.sliceEnd);
-    if (l.sliceLoopStart != 0)
-        w.member("sliceLoopStart", l.sliceLoopStart);
+    memberUnlessDefault(w, "sliceLoopStart", l.sliceLoopStart, Layer::kSliceLoopStart);
     // A reader takes a missing slice number as -2 when the layer has its own
     // region, so -1 is written then too; otherwise it would not come back.
-    if (l.sliceN != -1 || l.sliceStart != 0 || l.sliceEnd != 0)
+    if (l.sliceN != Layer::kSliceN.def || l.sliceStart != 0 || l.sliceEnd != 0)
         w.member("sliceN", l.sliceN);
     if (!l.slicePts.empty())
         w.key("slicePts").array(l.slicePts);
     w.member("sliceStart", l.sliceStart);
-    if (l.shape.tl != 0.0f)
-        w.member("tl", l.shape.tl);
-    if (l.shape.ts != 0.5f)
-        w.member("ts", l.shape.ts);
+    memberUnlessDefault(w, "tl", l.shape.tl, LoopShape::kTl);
+    memberUnlessDefault(w, "ts", l.shape.ts, LoopShape::kTs);
     w.member("velHigh", l.velHigh).member("velLow", l.velLow);
-    if (l.shape.xf != 0)
-        w.member("xf", l.shape.xf);
-    if (l.shape.xft != 0)
-        w.member("xft", l.shape.xft);
+    memberUnlessDefault(w, "xf", l.shape.xf, LoopShape::kXf);
+    memberUnlessDefault(w, "xft", l.shape.xft, LoopShape::kXft);
     w.endObject();
-}
-
-std::uint8_t loopMode(Json const& o, char const* key) {
-    return static_cast<std::uint8_t>(std::clamp(getInt(o, key, 0), 0, 3));
 }
 
 Layer layerFromJson(Json const& o) {
     if (!o.is_object())
         lookupError(o);
     Layer l;
-    l.sample = getU32(o, "sample", 0);
-    l.sliceStart = getU64(o, "sliceStart", 0);
-    l.sliceEnd = getU64(o, "sliceEnd", 0);
-    l.semitone = getInt(o, "semitone", 0);
-    l.cents = getInt(o, "cents", 0);
-    l.gain = getFloat(o, "gain", 1.0f);
-    l.pan = getFloat(o, "pan", 0.0f);
-    int const velLow = getInt(o, "velLow", 0);
-    int const velHigh = getInt(o, "velHigh", 127);
+    l.sample = read(o, "sample", Layer::kSample);
+    l.sliceStart = read(o, "sliceStart", Layer::kSliceStart);
+    l.sliceEnd = read(o, "sliceEnd", Layer::kSliceEnd);
+    l.semitone = read(o, "semitone", Layer::kSemitone);
+    l.cents = read(o, "cents", Layer::kCents);
+    l.gain = read(o, "gain", Layer::kGain);
+    l.pan = read(o, "pan", Layer::kPan);
+    l.velLow = read(o, "velLow", Layer::kVelLow);
+    l.velHigh = read(o, "velHigh", Layer::kVelHigh);
     if (find(o, "sliceN"))
-        l.sliceN = static_cast<std::int16_t>(std::clamp(getInt(o, "sliceN", -1), -2, 127));
+        l.sliceN = read(o, "sliceN", Layer::kSliceN);
     else
         l.sliceN = static_cast<std::int16_t>(l.sliceStart != 0 || l.sliceEnd != 0 ? -2 : -1);
     if (find(o, "lm")) {
-        l.lm = loopMode(o, "lm");
-        l.lov = getBool(o, "lov", false);
-        l.llm = loopMode(o, "llm");
+        l.lm = read(o, "lm", Layer::kLm);
+        l.lov = read(o, "lov", Layer::kLov);
+        l.llm = read(o, "llm", Layer::kLlm);
     } else {
         int const playMode = getInt(o, "playMode", 0);
         bool const loop = getBool(o, "loop", playMode == 2);
@@ -92,11 +80,12 @@ Layer layerFromJson(Json const& o) {
         }
     }
     l.shape = loopTailFromJson(o);
-    int const root = getInt(o, "root", -1);
-    l.ktrk = getBool(o, "ktrk", true);
-    l.rev = getBool(o, "rev", false);
+    l.root = read(o, "root", Layer::kRoot);
+    l.ktrk = read(o, "ktrk", Layer::kKtrk);
+    l.rev = read(o, "rev", Layer::kRev);
     if (Json const* v = find(o, "sliceLoopStart"))
-        l.sliceLoopStart = v->is_number() ? number<std::uint64_t>(*v, 0) : 0;
+        l.sliceLoopStart = v->is_number() ? number<std::uint64_t>(*v, Layer::kSliceLoopStart.def)
+                                          : Layer::kSliceLoopStart.def;
     if (Json const* pts = find(o, "slicePts")) {
         if (!pts->is_array())
             kindError(*pts, "array");
@@ -104,9 +93,6 @@ Layer layerFromJson(Json const& o) {
         for (Json const& p : *pts)
             l.slicePts.push_back(number<std::uint64_t>(p, 0));
     }
-    l.velLow = static_cast<std::uint8_t>(std::clamp(velLow, 0, 127));
-    l.velHigh = static_cast<std::uint8_t>(std::clamp(velHigh, 0, 127));
-    l.root = static_cast<std::int8_t>(root < 0 ? -1 : std::min(root, 127));
     return l;
 }
 
@@ -117,8 +103,8 @@ void readTargets(Json const& o, char const* key, std::array<std::int16_t, 4>& ta
         return;
     std::size_t const n = std::min<std::size_t>(list->size(), 4);
     for (std::size_t i = 0; i < n; ++i) {
-        auto const v = static_cast<std::int16_t>(number<std::int32_t>((*list)[i], -1));
-        targets[i] = v >= 0 && v < doclimits::kPads ? v : std::int16_t(-1);
+        auto const v = static_cast<std::int16_t>(number<std::int32_t>((*list)[i], Pad::kNoPad));
+        targets[i] = v >= 0 && v < doclimits::kPads ? v : Pad::kNoPad;
     }
 }
 
@@ -164,23 +150,30 @@ Envelope envelopeFromJson(Json const& value, Envelope current) {
     return current;
 }
 
+void writeLoopTail(JsonText& w, LoopShape const& s) {
+    memberUnlessDefault(w, "tl", s.tl, LoopShape::kTl);
+    memberUnlessDefault(w, "ts", s.ts, LoopShape::kTs);
+    memberUnlessDefault(w, "xf", s.xf, LoopShape::kXf);
+    memberUnlessDefault(w, "xft", s.xft, LoopShape::kXft);
+}
+
 void loopTailToJson(Json& o, LoopShape const& s) {
-    if (s.xf != 0)
+    if (s.xf != LoopShape::kXf.def)
         o["xf"] = s.xf;
-    if (s.xft != 0)
+    if (s.xft != LoopShape::kXft.def)
         o["xft"] = s.xft;
-    if (s.tl != 0.0f)
+    if (s.tl != LoopShape::kTl.def)
         o["tl"] = static_cast<double>(s.tl);
-    if (s.ts != 0.5f)
+    if (s.ts != LoopShape::kTs.def)
         o["ts"] = static_cast<double>(s.ts);
 }
 
 LoopShape loopTailFromJson(Json const& o) {
     LoopShape s;
-    s.xf = getI64(o, "xf", 0);
-    s.xft = static_cast<std::uint8_t>(std::clamp(getInt(o, "xft", 0), 0, 255));
-    s.tl = std::clamp(getFloat(o, "tl", 0.0f), 0.0f, 1.0f);
-    s.ts = std::clamp(getFloat(o, "ts", 0.5f), 0.0f, 1.0f);
+    s.xf = read(o, "xf", LoopShape::kXf);
+    s.xft = read(o, "xft", LoopShape::kXft);
+    s.tl = read(o, "tl", LoopShape::kTl);
+    s.ts = read(o, "ts", LoopShape::kTs);
     return s;
 }
 
@@ -204,27 +197,20 @@ void writePad(JsonText& w, Pad const& p, int index, Keygroup const* range) {
     w.endArray().member("level", p.level);
     if (range)
         w.member("lo", range->lo);
-    if (!p.loopLock)
-        w.member("loopLock", false);
+    memberUnlessDefault(w, "loopLock", p.loopLock, Pad::kLoopLock);
     w.member("lplay", p.lplay).member("mg", p.mg).member("mute", p.mute);
-    if (p.outBits != 3)
-        w.member("outBits", p.outBits);
+    memberUnlessDefault(w, "outBits", p.outBits, Pad::kOutBits);
     w.member("outDest", p.outDest).member("outSub", p.outSub).member("pan", p.pan);
     w.key("plays").array(p.plays);
     w.member("polyphony", p.polyphony);
-    if (p.sampleBpm != 120.0)
-        w.member("sampleBpm", p.sampleBpm);
+    memberUnlessDefault(w, "sampleBpm", p.sampleBpm, Pad::kSampleBpm);
     w.key("sends").array(p.sends);
     w.member("solo", p.solo);
-    if (p.stretch != 100.0f)
-        w.member("stretch", p.stretch);
+    memberUnlessDefault(w, "stretch", p.stretch, Pad::kStretch);
     w.member("trig", p.trig).member("velAtk", p.velAtk).member("velLvl", p.velLvl).member("velStart", p.velStart);
-    if (p.warp)
-        w.member("warp", true);
-    if (p.warpAlgo != 13)
-        w.member("warpAlgo", p.warpAlgo);
-    if (!p.warpSync)
-        w.member("warpSync", false);
+    memberUnlessDefault(w, "warp", p.warp, Pad::kWarp);
+    memberUnlessDefault(w, "warpAlgo", p.warpAlgo, Pad::kWarpAlgo);
+    memberUnlessDefault(w, "warpSync", p.warpSync, Pad::kWarpSync);
     w.endObject();
 }
 
@@ -246,72 +232,67 @@ void padFromJson(Json const& o, Pad& p) {
             first = &(*layers)[0];
     }
 
-    int const trig = getInt(o, "trig", getInt(*first, "playMode", 0) == 1 ? 2 : 0);
-    p.trig = static_cast<std::uint8_t>(trig);
-    if (p.trig > 3)
-        p.trig = 0;
+    p.trig = readChoice(o, "trig", Pad::kTrig, getInt(*first, "playMode", 0) == 1 ? 2 : Pad::kTrig.def);
     bool const mono = getBool(o, "mono", false);
-    p.polyphony = getInt(o, "polyphony", mono ? 1 : 0);
-    p.loopLock = getBool(o, "loopLock", true);
-    p.mg = getInt(o, "mg", 0);
+    p.polyphony = read(o, "polyphony", Pad::kPolyphony, mono ? 1 : Pad::kPolyphony.def);
+    p.loopLock = read(o, "loopLock", Pad::kLoopLock);
+    p.mg = read(o, "mg", Pad::kMg);
     readTargets(o, "cuts", p.cuts);
     readTargets(o, "plays", p.plays);
-    p.lplay = static_cast<std::uint8_t>(getInt(o, "lplay", 0));
-    if (p.lplay > 2)
-        p.lplay = 0;
-    p.velLvl = getFloat(o, "velLvl", 1.0f);
+    p.lplay = readChoice(o, "lplay", Pad::kLplay);
+    p.velLvl = read(o, "velLvl", Pad::kVelLvl);
 
     if (Json const* amp = find(o, "amp")) {
         p.amp = envelopeFromJson(*amp, p.amp);
     } else {
-        Envelope e;
-        e.attack = getFloat(*first, "a", 0.0f);
-        e.hold = getFloat(*first, "h", 0.0f);
-        e.decay = getFloat(*first, "d", 0.0f);
-        e.sustain = getFloat(*first, "s", 1.0f);
-        e.release = getFloat(*first, "r", 0.01f);
+        Envelope e = Envelope::ampDefault();
+        e.attack = getFloat(*first, "a", e.attack);
+        e.hold = getFloat(*first, "h", e.hold);
+        e.decay = getFloat(*first, "d", e.decay);
+        e.sustain = getFloat(*first, "s", e.sustain);
+        e.release = getFloat(*first, "r", e.release);
         p.amp = e;
     }
 
-    p.velAtk = getFloat(o, "velAtk", 0.0f);
-    p.velStart = getFloat(o, "velStart", 0.0f);
-    p.warp = getBool(o, "warp", false);
-    p.warpSync = getBool(o, "warpSync", true);
-    p.stretch = std::clamp(getFloat(o, "stretch", 100.0f), 50.0f, 200.0f);
-    p.sampleBpm = std::clamp(getDouble(o, "sampleBpm", 120.0), 20.0, 999.0);
-    p.warpAlgo = getInt(o, "warpAlgo", 13) == 13 ? 13 : 8;
+    p.velAtk = read(o, "velAtk", Pad::kVelAtk);
+    p.velStart = read(o, "velStart", Pad::kVelStart);
+    p.warp = read(o, "warp", Pad::kWarp);
+    p.warpSync = read(o, "warpSync", Pad::kWarpSync);
+    p.stretch = read(o, "stretch", Pad::kStretch);
+    p.sampleBpm = read(o, "sampleBpm", Pad::kSampleBpm);
+    bool const defaultAlgo = getInt(o, "warpAlgo", Pad::kWarpAlgo.def) == Pad::kWarpAlgo.def;
+    p.warpAlgo = defaultAlgo ? Pad::kWarpAlgo.def : Pad::kWarpAlgoOther;
 
+    // A negative or missing filter type takes the older first-layer key.
     int const ft = getInt(o, "ft", -1);
     if (ft >= 0)
-        p.ft = static_cast<std::uint8_t>(std::min(ft, 30));
+        p.ft = static_cast<std::uint8_t>(std::min<int>(ft, Pad::kFt.hi));
     else
         p.ft = kLegacyFilter[std::clamp(getInt(*first, "ft", 0), 0, 3)];
-    p.fc = getFloat(o, "fc", getFloat(*first, "fc", 20000.0f));
-    p.fq = getFloat(o, "fq", getFloat(*first, "fq", 0.0f));
-    p.fenvAmt = getFloat(o, "fenvAmt", 0.0f);
-    p.fkey = getFloat(o, "fkey", 0.0f);
-    p.fvel = getFloat(o, "fvel", 0.0f);
-    p.fvelEnv = getFloat(o, "fvelEnv", 0.0f);
+    p.fc = read(o, "fc", Pad::kFc, read(*first, "fc", Pad::kFc));
+    p.fq = read(o, "fq", Pad::kFq, read(*first, "fq", Pad::kFq));
+    p.fenvAmt = read(o, "fenvAmt", Pad::kFenvAmt);
+    p.fkey = read(o, "fkey", Pad::kFkey);
+    p.fvel = read(o, "fvel", Pad::kFvel);
+    p.fvelEnv = read(o, "fvelEnv", Pad::kFvelEnv);
     if (Json const* fenv = find(o, "fenv"))
         p.fenv = envelopeFromJson(*fenv, p.fenv);
 
-    p.outDest = static_cast<std::uint8_t>(getInt(o, "outDest", 0));
-    if (p.outDest > 2)
-        p.outDest = 0;
-    p.outSub = routeSub(p.outDest, getInt(o, "outSub", 0));
-    p.outBits = static_cast<std::uint8_t>(getInt(o, "outBits", 3));
+    p.outDest = readChoice(o, "outDest", Pad::kOutDest);
+    p.outSub = routeSub(p.outDest, getInt(o, "outSub", Pad::kOutSub.def));
+    p.outBits = read(o, "outBits", Pad::kOutBits);
 
     if (Json const* sends = find(o, "sends"); sends && sends->is_array()) {
         std::size_t const n = std::min<std::size_t>(sends->size(), 4);
         for (std::size_t i = 0; i < n; ++i)
-            p.sends[i] = number<float>((*sends)[i], 0.0f);
+            p.sends[i] = number<float>((*sends)[i], Pad::kSend.def);
     } else {
-        p.sends[0] = getFloat(*first, "fx", 0.0f);
+        p.sends[0] = read(*first, "fx", Pad::kSend);
     }
-    p.level = getFloat(o, "level", 1.0f);
-    p.pan = getFloat(o, "pan", 0.0f);
-    p.mute = getBool(o, "mute", false);
-    p.solo = getBool(o, "solo", false);
+    p.level = read(o, "level", Pad::kLevel);
+    p.pan = read(o, "pan", Pad::kPan);
+    p.mute = read(o, "mute", Pad::kMute);
+    p.solo = read(o, "solo", Pad::kSolo);
     if (Json const* fx = find(o, "fx"); fx && fx->is_array())
         fxChainFromJson(*fx, p.fx);
 }

@@ -29,6 +29,7 @@ void writeEnvelope(JsonText& out, Envelope const& envelope);
 Envelope envelopeFromJson(nlohmann::json const& value, Envelope current);
 
 // Adds "xf", "xft", "tl" and "ts" where they differ from their defaults.
+void writeLoopTail(JsonText& out, LoopShape const& shape);
 void loopTailToJson(nlohmann::json& object, LoopShape const& shape);
 LoopShape loopTailFromJson(nlohmann::json const& object);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/ProjectJsonFields.h"
 #include "files/ProjectJsonFx.h"
 #include "files/ProjectJsonLimits.h"
 #include "files/ProjectJsonPads.h"
@@ -40,11 +41,11 @@ ProgramType programType(int stored) {
 
 void readPadColors(Json const& c, Program& p) {
     p.padColorsOn = true;
-    p.universal = getBool(c, "universal", true);
-    p.color = getU32(c, "color", 0x005AFF) & 0xFFFFFFu;
-    p.hit = static_cast<std::uint8_t>(std::clamp(getInt(c, "hit", 5), 0, 5));
-    p.unused = static_cast<std::uint8_t>(std::clamp(getInt(c, "unused", 0), 0, 2));
-    p.follow = getBool(c, "follow", false);
+    p.universal = read(c, "universal", Program::kUniversal);
+    p.color = read(c, "color", Program::kColor) & 0xFFFFFFu;
+    p.hit = read(c, "hit", Program::kHit);
+    p.unused = read(c, "unused", Program::kUnused);
+    p.follow = read(c, "follow", Program::kFollow);
     if (Json const* pads = find(c, "pads"); pads && pads->is_array()) {
         std::size_t const n = std::min<std::size_t>(pads->size(), Program::kPads);
         for (std::size_t i = 0; i < n; ++i)
@@ -56,8 +57,7 @@ void readPadColors(Json const& c, Program& p) {
 
 void writeProgram(JsonText& w, Program const& p) {
     w.beginObject();
-    if (p.fine != 0)
-        w.member("fine", p.fine);
+    memberUnlessDefault(w, "fine", p.fine, Program::kFine);
     if (anyEffect(p.fx)) {
         w.key("fx");
         writeFxChain(w, p.fx);
@@ -76,11 +76,9 @@ void writeProgram(JsonText& w, Program const& p) {
         w.member("bend", p.bend).member("glide", p.glide).member("legato", p.legato).member("mono", p.mono);
         w.member("transpose", p.transpose).endObject();
     }
-    if (p.level != 1.0f)
-        w.member("level", p.level);
+    memberUnlessDefault(w, "level", p.level, Program::kLevel);
     w.key("midi").beginObject().member("channel", p.channel).member("port", p.port).endObject();
-    if (p.mute)
-        w.member("mute", true);
+    memberUnlessDefault(w, "mute", p.mute, Program::kMute);
     w.member("name", p.name);
     if (p.padColorsOn) {
         w.key("padColors").beginObject().member("color", p.color).member("follow", p.follow).member("hit", p.hit);
@@ -97,17 +95,13 @@ void writeProgram(JsonText& w, Program const& p) {
             writePad(w, pad, i, nullptr);
     }
     w.endArray();
-    if (p.pan != 0.0f)
-        w.member("pan", p.pan);
-    if (std::any_of(p.sends.begin(), p.sends.end(), [](float s) { return s > 0.0f; }))
+    memberUnlessDefault(w, "pan", p.pan, Program::kPan);
+    if (std::any_of(p.sends.begin(), p.sends.end(), [](float s) { return s > Program::kSend.def; }))
         w.key("sends").array(p.sends);
-    if (p.solo)
-        w.member("solo", true);
-    if (p.tune != 0)
-        w.member("tune", p.tune);
+    memberUnlessDefault(w, "solo", p.solo, Program::kSolo);
+    memberUnlessDefault(w, "tune", p.tune, Program::kTune);
     w.member("type", static_cast<int>(p.type));
-    if (p.voices != 0)
-        w.member("voices", p.voices);
+    memberUnlessDefault(w, "voices", p.voices, Program::kVoices);
     w.endObject();
 }
 
@@ -120,9 +114,9 @@ Program programFromJson(Json const& o) {
     p.id = getU32(o, "id", 0);
     p.name = getString(o, "name", "");
     p.type = programType(getInt(o, "type", 0));
-    p.tune = std::clamp(getInt(o, "tune", 0), -36, 36);
-    p.fine = std::clamp(getInt(o, "fine", 0), -99, 99);
-    p.voices = std::clamp(getInt(o, "voices", 0), 0, 32);
+    p.tune = read(o, "tune", Program::kTune);
+    p.fine = read(o, "fine", Program::kFine);
+    p.voices = read(o, "voices", Program::kVoices);
 
     if (Json const* notes = find(o, "padNotes"); notes && notes->is_array()) {
         std::size_t const n = std::min<std::size_t>(notes->size(), Program::kPads);
@@ -142,8 +136,8 @@ Program programFromJson(Json const& o) {
             return false;
         Keygroup kg;
         padFromJson(e, kg);
-        kg.lo = static_cast<std::uint8_t>(std::clamp(getInt(e, "lo", 0), 0, 127));
-        kg.hi = static_cast<std::uint8_t>(std::clamp(getInt(e, "hi", 127), 0, 127));
+        kg.lo = read(e, "lo", Keygroup::kLo);
+        kg.hi = read(e, "hi", Keygroup::kHi);
         p.keygroups.push_back(std::move(kg));
         return true;
     });
@@ -152,30 +146,31 @@ Program programFromJson(Json const& o) {
         readPadColors(*c, p);
 
     if (Json const* kg = find(o, "kg"); kg && kg->is_object()) {
-        p.mono = getBool(*kg, "mono", false);
-        p.legato = getBool(*kg, "legato", false);
-        p.glide = std::max(getFloat(*kg, "glide", 0.0f), 0.0f);
-        p.transpose = std::clamp(getInt(*kg, "transpose", 0), -36, 36);
-        p.bend = std::clamp(getFloat(*kg, "bend", 1.0f / 6.0f), 0.0f, 1.0f);
+        p.mono = read(*kg, "mono", Program::kMono);
+        p.legato = read(*kg, "legato", Program::kLegato);
+        p.glide = read(*kg, "glide", Program::kGlide);
+        p.transpose = read(*kg, "transpose", Program::kTranspose);
+        p.bend = read(*kg, "bend", Program::kBend);
     }
 
     if (Json const* midi = find(o, "midi")) {
-        p.port = std::clamp(getInt(*midi, "port", 1), 1, 3);
-        p.channel = std::clamp(getInt(*midi, "channel", 1), 1, 16);
+        p.port = read(*midi, "port", Program::kPort);
+        p.channel = read(*midi, "channel", Program::kChannel);
     }
 
     if (Json const* fx = find(o, "fx"); fx && fx->is_array())
         fxChainFromJson(*fx, p.fx);
-    p.level = getFloat(o, "level", 1.0f);
-    p.pan = std::clamp(getFloat(o, "pan", 0.0f), -1.0f, 1.0f);
-    p.mute = getBool(o, "mute", false);
-    p.solo = getBool(o, "solo", false);
+    p.level = read(o, "level", Program::kLevel);
+    p.pan = read(o, "pan", Program::kPan);
+    p.mute = read(o, "mute", Program::kMute);
+    p.solo = read(o, "solo", Program::kSolo);
 
     if (Json const* sends = find(o, "sends"); sends && sends->is_array()) {
         std::size_t const n = std::min<std::size_t>(sends->size(), 4);
         for (std::size_t i = 0; i < n; ++i)
             if ((*sends)[i].is_number())
-                p.sends[i] = std::clamp(number<float>((*sends)[i], 0.0f), 0.0f, 1.0f);
+                p.sends[i] = std::clamp(number<float>((*sends)[i], Program::kSend.def), Program::kSend.lo,
+                                        Program::kSend.hi);
     }
 
     if (Json const* instrument = find(o, "instrument"))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/ProjectJsonFields.h"
 #include "files/ProjectJsonLimits.h"
 #include "files/ProjectJsonPads.h"
 #include "files/ProjectJsonRead.h"
@@ -13,9 +14,7 @@ using namespace jsonread;
 
 namespace {
 
-bool isDefault(SliceLoop const& l) { return l.at == 0 && l.lm == 0 && l.shape == LoopShape{}; }
-
-std::uint8_t loopMode(Json const& o) { return static_cast<std::uint8_t>(std::clamp(getInt(o, "lm", 0), 0, 3)); }
+bool isDefault(SliceLoop const& l) { return l == SliceLoop{}; }
 
 // A list of frame positions; the value must be an array of numbers.
 void readFrames(Json const& list, std::vector<std::uint64_t>& out, std::size_t limit) {
@@ -31,18 +30,6 @@ void readFrames(Json const& list, std::vector<std::uint64_t>& out, std::size_t l
 
 }  // namespace
 
-// The loop keys, where they differ from their defaults; they sort last.
-void writeShape(JsonText& w, LoopShape const& shape) {
-    if (shape.tl != 0.0f)
-        w.member("tl", shape.tl);
-    if (shape.ts != 0.5f)
-        w.member("ts", shape.ts);
-    if (shape.xf != 0)
-        w.member("xf", shape.xf);
-    if (shape.xft != 0)
-        w.member("xft", shape.xft);
-}
-
 void writeSample(JsonText& w, Sample const& s) {
     w.beginObject().member("bpm", s.bpm).member("ch", s.ch).member("chop", s.chop).member("chopBeats", s.chopBeats);
     w.member("chopDb", s.chopDb).member("chopEnd", s.chopEnd).member("chopN", s.chopN).member("end", s.end);
@@ -54,14 +41,14 @@ void writeSample(JsonText& w, Sample const& s) {
         w.key("sliceLoops").beginArray();
         for (SliceLoop const& l : s.sliceLoops) {
             w.beginObject().member("at", l.at).member("lm", l.lm);
-            writeShape(w, l.shape);
+            writeLoopTail(w, l.shape);  // the loop keys sort last
             w.endObject();
         }
         w.endArray();
     }
     w.key("slices").array(s.slices);
     w.member("start", s.start);
-    writeShape(w, s.shape);
+    writeLoopTail(w, s.shape);
     w.endObject();
 }
 
@@ -74,22 +61,22 @@ Sample sampleFromJson(Json const& o) {
     s.id = getU32(o, "id", 0);
     s.name = getString(o, "name", "");
     s.file = getString(o, "file", "");
-    s.rate = getU32(o, "rate", 44100);
-    s.ch = static_cast<std::uint16_t>(getInt(o, "ch", 1));
+    s.rate = read(o, "rate", Sample::kRate);
+    s.ch = read(o, "ch", Sample::kCh);
     // Rates and channel counts divide frame counts and times elsewhere.
     if (s.rate == 0)
-        s.rate = 44100;
+        s.rate = Sample::kRate.def;
     if (s.ch == 0)
-        s.ch = 1;
+        s.ch = Sample::kCh.def;
     s.frames = getU64(o, "frames", 0);
-    s.root = getInt(o, "root", 60);
-    s.bpm = getDouble(o, "bpm", 0.0);
-    s.key = getInt(o, "key", -1);
+    s.root = read(o, "root", Sample::kRoot);
+    s.bpm = read(o, "bpm", Sample::kBpm);
+    s.key = read(o, "key", Sample::kKey);
     s.start = getU64(o, "start", 0);
     s.end = getU64(o, "end", 0);
     s.loopAt = getU64(o, "loopAt", 0);
     if (find(o, "lm"))
-        s.lm = loopMode(o);
+        s.lm = read(o, "lm", Layer::kLm);
     else
         s.lm = getBool(o, "loop", false) ? 1 : 0;
     s.shape = loopTailFromJson(o);
@@ -100,17 +87,17 @@ Sample sampleFromJson(Json const& o) {
             SliceLoop l;
             if (e.is_object()) {
                 l.at = getU64(e, "at", 0);
-                l.lm = loopMode(e);
+                l.lm = read(e, "lm", Layer::kLm);
                 l.shape = loopTailFromJson(e);
             }
             s.sliceLoops.push_back(l);
         }
     }
 
-    s.chop = static_cast<std::uint8_t>(getInt(o, "chop", 3));
-    s.chopDb = getFloat(o, "chopDb", -24.0f);
-    s.chopN = getInt(o, "chopN", 16);
-    s.chopBeats = getInt(o, "chopBeats", 1);
+    s.chop = read(o, "chop", Sample::kChop);
+    s.chopDb = read(o, "chopDb", Sample::kChopDb);
+    s.chopN = read(o, "chopN", Sample::kChopN);
+    s.chopBeats = read(o, "chopBeats", Sample::kChopBeats);
     auto const maxSlices = static_cast<std::size_t>(doclimits::kSlicesPerSample);
     if (Json const* slices = find(o, "slices"))
         readFrames(*slices, s.slices, maxSlices);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/ProjectJsonFields.h"
 #include "files/ProjectJsonLimits.h"
 #include "files/ProjectJsonRead.h"
 #include "files/ProjectJsonText.h"
@@ -42,15 +43,13 @@ void writeNote(JsonText& w, NoteEvent const& n) {
     if (n.de >= 0.0f)
         w.member("de", n.de);
     w.member("n", n.n);
-    if (n.pr != 100)
-        w.member("pr", n.pr);
+    memberUnlessDefault(w, "pr", n.pr, NoteEvent::kPr);
     if (n.ra > 1)
         w.member("ra", n.ra);
     if (n.sl >= 0)
         w.member("sl", n.sl);
     w.member("t", n.t);
-    if (n.tu != -1000.0f)
-        w.member("tu", n.tu);
+    memberUnlessDefault(w, "tu", n.tu, NoteEvent::kTu);
     w.member("v", n.v);
     writeExtra(w, n.x);
     w.endObject();
@@ -58,8 +57,7 @@ void writeNote(JsonText& w, NoteEvent const& n) {
 
 void writeAuto(JsonText& w, AutoEvent const& e) {
     w.beginObject();
-    if (e.inv)
-        w.member("inv", true);
+    memberUnlessDefault(w, "inv", e.inv, AutoEvent::kInv);
     w.member("p", e.p).member("t", e.t).member("tg", e.tg).member("ty", e.ty).member("v", e.v);
     writeExtra(w, e.x);
     w.endObject();
@@ -102,18 +100,18 @@ NoteEvent noteFromJson(Json const& o) {
     NoteEvent n;
     n.t = getU32(o, "t", 0);
     n.n = noteNumber(o);
-    n.v = static_cast<std::uint8_t>(getInt(o, "v", 100));
-    n.v = std::clamp<std::uint8_t>(n.v, 1, 127);
+    // Cut to a byte, then clamped, so stored documents read as before.
+    n.v = std::clamp(static_cast<std::uint8_t>(getInt(o, "v", NoteEvent::kV.def)), NoteEvent::kV.lo, NoteEvent::kV.hi);
     n.d = getU32(o, "d", 0);
-    n.sl = static_cast<std::int16_t>(getInt(o, "sl", -1));
+    n.sl = read(o, "sl", NoteEvent::kSl);
     if (n.sl < 0)
-        n.sl = -1;  // every negative slice means none, and none is what a writer leaves out
-    n.tu = getFloat(o, "tu", -1000.0f);
-    n.co = getFloat(o, "co", -1.0f);
-    n.at = getFloat(o, "at", -1.0f);
-    n.de = getFloat(o, "de", -1.0f);
-    n.pr = static_cast<std::int8_t>(std::clamp(getInt(o, "pr", 100), 0, 100));
-    n.ra = static_cast<std::int8_t>(std::clamp(getInt(o, "ra", 1), 1, 8));
+        n.sl = NoteEvent::kSl.def;  // every negative slice means none, and none is what a writer leaves out
+    n.tu = read(o, "tu", NoteEvent::kTu);
+    n.co = read(o, "co", NoteEvent::kUnset);
+    n.at = read(o, "at", NoteEvent::kUnset);
+    n.de = read(o, "de", NoteEvent::kUnset);
+    n.pr = read(o, "pr", NoteEvent::kPr);
+    n.ra = read(o, "ra", NoteEvent::kRa);
     n.x = readExtra(o);
     return n;
 }
@@ -121,12 +119,12 @@ NoteEvent noteFromJson(Json const& o) {
 AutoEvent autoFromJson(Json const& o) {
     AutoEvent e;
     e.t = getU32(o, "t", 0);
-    e.ty = static_cast<std::int8_t>(getInt(o, "ty", 1));
-    auto const target = static_cast<std::int16_t>(getInt(o, "tg", -1));
-    e.tg = target >= 0 && target < doclimits::kPads ? target : std::int16_t(-1);
+    e.ty = read(o, "ty", AutoEvent::kTy);
+    auto const target = read(o, "tg", AutoEvent::kTg);
+    e.tg = target >= 0 && target < doclimits::kPads ? target : AutoEvent::kTg.def;
     e.p = getU32(o, "p", 0);
-    e.v = getFloat(o, "v", 0.0f);
-    e.inv = getBool(o, "inv", false);
+    e.v = read(o, "v", AutoEvent::kV);
+    e.inv = read(o, "inv", AutoEvent::kInv);
     e.x = readExtra(o);
     return e;
 }
@@ -242,7 +240,7 @@ Sequence sequenceFromJson(Json const& o) {
     forEachIn(o, "tempo", [&](Json const& e) {
         TempoChange c;
         c.t = getU32(e, "t", 0);
-        c.bpm = std::clamp(getDouble(e, "bpm", 120.0), 20.0, 999.0);
+        c.bpm = read(e, "bpm", TempoChange::kBpm);
         if (Json const* stock = find(e, "stock")) {
             if (!stock->is_string())
                 kindError(*stock, "string");
@@ -256,8 +254,8 @@ Sequence sequenceFromJson(Json const& o) {
         AutoEvent a;
         a.t = getU32(e, "t", 0);
         a.p = getU32(e, "p", 0);
-        a.v = getFloat(e, "v", 0.0f);
-        a.inv = getBool(e, "inv", false);
+        a.v = read(e, "v", AutoEvent::kV);
+        a.inv = read(e, "inv", AutoEvent::kInv);
         a.ty = 0;
         a.tg = -1;
         if (a.p >= autotarget::kFlexPattern && a.p <= autotarget::kFlexMode)

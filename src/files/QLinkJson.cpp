@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/ProjectJsonFields.h"
 #include "files/ProjectJsonRead.h"
 #include "files/ProjectJsonText.h"
 
@@ -13,20 +14,14 @@ namespace {
 
 void writeSlot(JsonText& w, QLinkSlot const& q) {
     w.beginObject();
-    if (q.fx != 0)
-        w.member("fx", q.fx);
-    if (q.hi != 1.0f)
-        w.member("hi", q.hi);
-    if (q.idx != 0)
-        w.member("idx", q.idx);
-    if (q.lo != 0.0f)
-        w.member("lo", q.lo);
-    if (q.on)
-        w.member("on", true);
+    memberUnlessDefault(w, "fx", q.fx, QLinkSlot::kFx);
+    memberUnlessDefault(w, "hi", q.hi, QLinkSlot::kHi);
+    memberUnlessDefault(w, "idx", q.idx, QLinkSlot::kIdx);
+    memberUnlessDefault(w, "lo", q.lo, QLinkSlot::kLo);
+    memberUnlessDefault(w, "on", q.on, QLinkSlot::kOn);
     if (q.pad >= 0)
         w.member("pad", q.pad);
-    if (q.set != 0)
-        w.member("set", q.set);
+    memberUnlessDefault(w, "set", q.set, QLinkSlot::kSet);
     w.member("t", q.t);
     if (q.trk >= 0)
         w.member("trk", q.trk);
@@ -34,20 +29,16 @@ void writeSlot(JsonText& w, QLinkSlot const& q) {
 }
 
 QLinkSlot slotFromJson(Json const& o) {
-    auto const index = [&](char const* key) {
-        int const v = getInt(o, key, -1);
-        return static_cast<std::int16_t>(v < 0 ? -1 : std::min(v, 127));
-    };
     QLinkSlot q;
-    q.t = static_cast<std::uint8_t>(std::clamp(getInt(o, "t", 0), 0, 30));
-    q.on = getBool(o, "on", false);
-    q.pad = index("pad");
-    q.trk = index("trk");
-    q.idx = static_cast<std::uint8_t>(std::clamp(getInt(o, "idx", 0), 0, 127));
-    q.fx = static_cast<std::uint8_t>(std::clamp(getInt(o, "fx", 0), 0, 3));
-    q.set = static_cast<std::uint16_t>(std::clamp(getInt(o, "set", 0), 0, 4095));
-    q.lo = std::clamp(getFloat(o, "lo", 0.0f), 0.0f, 1.0f);
-    q.hi = std::clamp(getFloat(o, "hi", 1.0f), 0.0f, 1.0f);
+    q.t = read(o, "t", QLinkSlot::kT);
+    q.on = read(o, "on", QLinkSlot::kOn);
+    q.pad = read(o, "pad", QLinkSlot::kPad);  // any negative number: not fixed
+    q.trk = read(o, "trk", QLinkSlot::kTrk);
+    q.idx = read(o, "idx", QLinkSlot::kIdx);
+    q.fx = read(o, "fx", QLinkSlot::kFx);
+    q.set = read(o, "set", QLinkSlot::kSet);
+    q.lo = read(o, "lo", QLinkSlot::kLo);
+    q.hi = read(o, "hi", QLinkSlot::kHi);
     return q;
 }
 

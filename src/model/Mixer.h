@@ -7,57 +7,83 @@
 #include <string>
 #include <vector>
 
+#include "model/FieldSpec.h"
 #include "model/FxSlot.h"
 
 namespace orvl {
 
 struct FxReturn {
     std::array<FxSlot, 2> fx;
-    float level = 1.0f;
-    float pan = 0.0f;
-    bool mute = false;
-    bool solo = false;
-    std::uint8_t outDest = 2;  // the main output
-    std::uint8_t outSub = 0;
-    std::uint8_t outBits = 3;
+    float level = kLevel.def;
+    float pan = kPan.def;
+    bool mute = kMute.def;
+    bool solo = kSolo.def;
+    std::uint8_t outDest = kOutDest.def;  // 1 a bus, 2 an output (the main one by default)
+    std::uint8_t outSub = kOutSub.def;
+    std::uint8_t outBits = kOutBits.def;
     std::string name;  // empty shows the default return name
 
     bool operator==(FxReturn const&) const = default;
+
+    static constexpr FieldSpec<float> kLevel{1.0f};
+    static constexpr FieldSpec<float> kPan{0.0f};
+    static constexpr FieldSpec<bool> kMute{false};
+    static constexpr FieldSpec<bool> kSolo{false};
+    static constexpr FieldSpec<std::uint8_t> kOutDest{2, 1, 2};
+    static constexpr FieldSpec<std::uint8_t> kOutSub{0};
+    static constexpr FieldSpec<std::uint8_t> kOutBits{3};
 };
 
 // Mixer channel n is the channel of track number n.
 struct MixChannel {
-    float level = 1.0f;
-    float pan = 0.0f;
+    float level = kLevel.def;
+    float pan = kPan.def;
     std::array<FxSlot, 4> fx;
-    std::array<float, 4> sends{};
-    std::uint8_t outDest = 2;
-    std::uint8_t outSub = 0;
-    std::uint8_t outBits = 3;
+    std::array<float, 4> sends{kSend.def, kSend.def, kSend.def, kSend.def};
+    std::uint8_t outDest = kOutDest.def;  // 0 none, 1 a bus, 2 an output
+    std::uint8_t outSub = kOutSub.def;
+    std::uint8_t outBits = kOutBits.def;
 
     bool operator==(MixChannel const&) const = default;
+
+    static constexpr FieldSpec<float> kLevel{1.0f};
+    static constexpr FieldSpec<float> kPan{0.0f};
+    static constexpr FieldSpec<float> kSend{0.0f};
+    static constexpr FieldSpec<std::uint8_t> kOutDest{2, 0, 2};
+    static constexpr FieldSpec<std::uint8_t> kOutSub{0};
+    static constexpr FieldSpec<std::uint8_t> kOutBits{3};
 };
 
 struct MixBus {
-    float level = 1.0f;
-    float pan = 0.0f;
+    float level = kLevel.def;
+    float pan = kPan.def;
     std::array<FxSlot, 4> fx;
-    std::uint8_t outSub = 0;  // a bus always feeds an output
-    std::uint8_t outBits = 3;
-    bool mute = false;
-    bool solo = false;
+    std::uint8_t outSub = kOutSub.def;  // a bus always feeds an output
+    std::uint8_t outBits = kOutBits.def;
+    bool mute = kMute.def;
+    bool solo = kSolo.def;
     std::string name;  // empty shows the default bus name
 
     bool operator==(MixBus const&) const = default;
+
+    static constexpr FieldSpec<float> kLevel{1.0f};
+    static constexpr FieldSpec<float> kPan{0.0f};
+    static constexpr FieldSpec<std::uint8_t> kOutSub{0};
+    static constexpr FieldSpec<std::uint8_t> kOutBits{3};
+    static constexpr FieldSpec<bool> kMute{false};
+    static constexpr FieldSpec<bool> kSolo{false};
 };
 
 // One stereo USB output pair.
 struct MixOut {
-    float level = 1.0f;
-    float pan = 0.0f;
+    float level = kLevel.def;
+    float pan = kPan.def;
     std::array<FxSlot, 4> fx;
 
     bool operator==(MixOut const&) const = default;
+
+    static constexpr FieldSpec<float> kLevel{1.0f};
+    static constexpr FieldSpec<float> kPan{0.0f};
 };
 
 // Knob positions, each 0 to 1; color and bypass count as on at 0.5 and above.

@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "model/FieldSpec.h"
 #include "model/FxSlot.h"
 
 namespace orvl {
@@ -18,12 +20,17 @@ using LoopMode = std::uint8_t;
 
 // Loop settings shared by samples, slice loops, layers and play regions.
 struct LoopShape {
-    std::int64_t xf = 0;   // crossfade length in frames, 0 = none
-    std::uint8_t xft = 0;  // crossfade type
-    float tl = 0.0f;       // tail length
-    float ts = 0.5f;       // tail start
+    std::int64_t xf = kXf.def;    // crossfade length in frames, 0 = none
+    std::uint8_t xft = kXft.def;  // crossfade type
+    float tl = kTl.def;           // tail length
+    float ts = kTs.def;           // tail start
 
     bool operator==(LoopShape const&) const = default;
+
+    static constexpr FieldSpec<std::int64_t> kXf{0};
+    static constexpr FieldSpec<std::uint8_t> kXft{0, 0, 255};
+    static constexpr FieldSpec<float> kTl{0.0f, 0.0f, 1.0f};
+    static constexpr FieldSpec<float> kTs{0.5f, 0.0f, 1.0f};
 };
 
 struct Envelope {
@@ -50,74 +57,128 @@ struct Envelope {
 };
 
 struct Layer {
-    std::uint32_t sample = 0;          // id of the sample played
-    std::uint64_t sliceStart = 0;      // the layer's own region
-    std::uint64_t sliceEnd = 0;        // 0 = to the end
-    std::uint64_t sliceLoopStart = 0;
-    LoopMode lm = 0;
+    std::uint32_t sample = kSample.def;  // id of the sample played
+    std::uint64_t sliceStart = kSliceStart.def;  // the layer's own region
+    std::uint64_t sliceEnd = kSliceEnd.def;      // 0 = to the end
+    std::uint64_t sliceLoopStart = kSliceLoopStart.def;
+    LoopMode lm = kLm.def;
     LoopShape shape;
-    bool lov = false;                  // the layer overrides the loop mode of its region
-    LoopMode llm = 0;                  // that overriding mode
+    bool lov = kLov.def;               // the layer overrides the loop mode of its region
+    LoopMode llm = kLlm.def;           // that overriding mode
     std::vector<std::uint64_t> slicePts;
-    std::int16_t sliceN = -1;          // n >= 0 slice n, -1 the sample's trim, -2 the layer's own region
-    std::int32_t semitone = 0;         // -36 to 36
-    std::int32_t cents = 0;            // -99 to 99
-    float gain = 1.0f;
-    float pan = 0.0f;
-    std::uint8_t velLow = 0;
-    std::uint8_t velHigh = 127;
-    bool rev = false;
-    std::int8_t root = -1;             // -1 = not set
-    bool ktrk = true;
+    std::int16_t sliceN = kSliceN.def;  // n >= 0 slice n, -1 the sample's trim, -2 the layer's own region
+    std::int32_t semitone = kSemitone.def;  // -36 to 36
+    std::int32_t cents = kCents.def;        // -99 to 99
+    float gain = kGain.def;
+    float pan = kPan.def;
+    std::uint8_t velLow = kVelLow.def;
+    std::uint8_t velHigh = kVelHigh.def;
+    bool rev = kRev.def;
+    std::int8_t root = kRoot.def;      // -1 = not set
+    bool ktrk = kKtrk.def;
 
     bool operator==(Layer const&) const = default;
+
+    // Defaults, and the ranges a reader clamps to.
+    static constexpr FieldSpec<std::uint32_t> kSample{0};
+    static constexpr FieldSpec<std::uint64_t> kSliceStart{0};
+    static constexpr FieldSpec<std::uint64_t> kSliceEnd{0};
+    static constexpr FieldSpec<std::uint64_t> kSliceLoopStart{0};
+    static constexpr FieldSpec<LoopMode> kLm{0, 0, 3};
+    static constexpr FieldSpec<bool> kLov{false};
+    static constexpr FieldSpec<LoopMode> kLlm{0, 0, 3};
+    static constexpr FieldSpec<std::int16_t> kSliceN{-1, -2, 127};
+    static constexpr FieldSpec<std::int32_t> kSemitone{0};
+    static constexpr FieldSpec<std::int32_t> kCents{0};
+    static constexpr FieldSpec<float> kGain{1.0f};
+    static constexpr FieldSpec<float> kPan{0.0f};
+    static constexpr FieldSpec<std::uint8_t> kVelLow{0, 0, 127};
+    static constexpr FieldSpec<std::uint8_t> kVelHigh{127, 0, 127};
+    static constexpr FieldSpec<bool> kRev{false};
+    static constexpr FieldSpec<std::int8_t> kRoot{-1, -1, 127};
+    static constexpr FieldSpec<bool> kKtrk{true};
 };
 
 struct Pad {
     std::vector<Layer> layers;  // at most 8 (the screens refuse a ninth)
-    std::uint8_t trig = 0;      // 0 One Shot, 1 Note Off, 2 Note On, 3 Toggle
-    bool loopLock = true;
-    std::int32_t polyphony = 0;  // 0 = no limit
-    std::int32_t mg = 0;         // mute group, 0 = none, 1 to 32
-    std::array<std::int16_t, 4> cuts{-1, -1, -1, -1};   // pads this pad silences
-    std::array<std::int16_t, 4> plays{-1, -1, -1, -1};  // pads played with this pad
-    std::uint8_t lplay = 0;      // 0 Velocity, 1 Cycle, 2 Random
-    float velLvl = 1.0f;
+    std::uint8_t trig = kTrig.def;  // 0 One Shot, 1 Note Off, 2 Note On, 3 Toggle
+    bool loopLock = kLoopLock.def;
+    std::int32_t polyphony = kPolyphony.def;  // 0 = no limit
+    std::int32_t mg = kMg.def;                // mute group, 0 = none, 1 to 32
+    std::array<std::int16_t, 4> cuts{kNoPad, kNoPad, kNoPad, kNoPad};   // pads this pad silences
+    std::array<std::int16_t, 4> plays{kNoPad, kNoPad, kNoPad, kNoPad};  // pads played with this pad
+    std::uint8_t lplay = kLplay.def;  // 0 Velocity, 1 Cycle, 2 Random
+    float velLvl = kVelLvl.def;
     Envelope amp = Envelope::ampDefault();
-    float velAtk = 0.0f;
-    float velStart = 0.0f;
-    std::uint8_t ft = 0;         // filter type, 0 = off
-    float fc = 20000.0f;         // Hz
-    float fq = 0.0f;
-    float fenvAmt = 0.0f;
-    float fkey = 0.0f;
-    float fvel = 0.0f;
-    float fvelEnv = 0.0f;
+    float velAtk = kVelAtk.def;
+    float velStart = kVelStart.def;
+    std::uint8_t ft = kFt.def;   // filter type, 0 = off
+    float fc = kFc.def;          // Hz
+    float fq = kFq.def;
+    float fenvAmt = kFenvAmt.def;
+    float fkey = kFkey.def;
+    float fvel = kFvel.def;
+    float fvelEnv = kFvelEnv.def;
     Envelope fenv = Envelope::filterDefault();
-    std::uint8_t outDest = 0;    // 0 the program's path, 1 a bus, 2 an output
-    std::uint8_t outSub = 0;
-    std::uint8_t outBits = 3;    // 1 left, 2 right, 3 both
-    std::array<float, 4> sends{};
-    float level = 1.0f;
-    float pan = 0.0f;
-    bool mute = false;
-    bool solo = false;
+    std::uint8_t outDest = kOutDest.def;  // 0 the program's path, 1 a bus, 2 an output
+    std::uint8_t outSub = kOutSub.def;
+    std::uint8_t outBits = kOutBits.def;  // 1 left, 2 right, 3 both
+    std::array<float, 4> sends{kSend.def, kSend.def, kSend.def, kSend.def};
+    float level = kLevel.def;
+    float pan = kPan.def;
+    bool mute = kMute.def;
+    bool solo = kSolo.def;
     std::array<FxSlot, 4> fx;
-    bool warp = false;
-    bool warpSync = true;
-    float stretch = 100.0f;      // percent
-    double sampleBpm = 120.0;    // copy of the tempo of the first layer's sample
-    std::uint8_t warpAlgo = 13;
+    bool warp = kWarp.def;
+    bool warpSync = kWarpSync.def;
+    float stretch = kStretch.def;       // percent
+    double sampleBpm = kSampleBpm.def;  // copy of the tempo of the first layer's sample
+    std::uint8_t warpAlgo = kWarpAlgo.def;
 
     bool operator==(Pad const&) const = default;
+
+    static constexpr std::int16_t kNoPad = -1;  // an empty entry of "cuts" and "plays"
+    // Defaults, and the ranges a reader keeps the value in.
+    static constexpr FieldSpec<std::uint8_t> kTrig{0, 0, 3};
+    static constexpr FieldSpec<bool> kLoopLock{true};
+    static constexpr FieldSpec<std::int32_t> kPolyphony{0};
+    static constexpr FieldSpec<std::int32_t> kMg{0};
+    static constexpr FieldSpec<std::uint8_t> kLplay{0, 0, 2};
+    static constexpr FieldSpec<float> kVelLvl{1.0f};
+    static constexpr FieldSpec<float> kVelAtk{0.0f};
+    static constexpr FieldSpec<float> kVelStart{0.0f};
+    static constexpr FieldSpec<std::uint8_t> kFt{0, 0, 30};
+    static constexpr FieldSpec<float> kFc{20000.0f};
+    static constexpr FieldSpec<float> kFq{0.0f};
+    static constexpr FieldSpec<float> kFenvAmt{0.0f};
+    static constexpr FieldSpec<float> kFkey{0.0f};
+    static constexpr FieldSpec<float> kFvel{0.0f};
+    static constexpr FieldSpec<float> kFvelEnv{0.0f};
+    static constexpr FieldSpec<std::uint8_t> kOutDest{0, 0, 2};
+    static constexpr FieldSpec<std::uint8_t> kOutSub{0};
+    static constexpr FieldSpec<std::uint8_t> kOutBits{3};
+    static constexpr FieldSpec<float> kSend{0.0f};
+    static constexpr FieldSpec<float> kLevel{1.0f};
+    static constexpr FieldSpec<float> kPan{0.0f};
+    static constexpr FieldSpec<bool> kMute{false};
+    static constexpr FieldSpec<bool> kSolo{false};
+    static constexpr FieldSpec<bool> kWarp{false};
+    static constexpr FieldSpec<bool> kWarpSync{true};
+    static constexpr FieldSpec<float> kStretch{100.0f, 50.0f, 200.0f};
+    static constexpr FieldSpec<double> kSampleBpm{120.0, 20.0, 999.0};
+    static constexpr FieldSpec<std::uint8_t> kWarpAlgo{13};
+    static constexpr std::uint8_t kWarpAlgoOther = 8;  // the one other algorithm
 };
 
 // A keygroup is a pad that plays the notes lo to hi.
 struct Keygroup : Pad {
-    std::uint8_t lo = 0;
-    std::uint8_t hi = 127;
+    std::uint8_t lo = kLo.def;
+    std::uint8_t hi = kHi.def;
 
     bool operator==(Keygroup const&) const = default;
+
+    static constexpr FieldSpec<std::uint8_t> kLo{0, 0, 127};
+    static constexpr FieldSpec<std::uint8_t> kHi{127, 0, 127};
 };
 
 struct Program {
@@ -127,32 +188,32 @@ struct Program {
     std::string name;
     ProgramType type = ProgramType::Drum;
     bool padColorsOn = false;        // the program has its own pad colours
-    bool universal = true;           // one colour for every pad
-    std::uint32_t color = 0x005AFF;  // 0xRRGGBB
+    bool universal = kUniversal.def;  // one colour for every pad
+    std::uint32_t color = kColor.def;  // 0xRRGGBB
     std::array<std::uint32_t, kPads> padColor{};
-    std::uint8_t hit = 5;            // how a hit pad lights, 0 to 5
-    std::uint8_t unused = 0;         // how pads without sound light, 0 to 2
-    bool follow = false;             // pads take the track's colour
+    std::uint8_t hit = kHit.def;       // how a hit pad lights, 0 to 5
+    std::uint8_t unused = kUnused.def;  // how pads without sound light, 0 to 2
+    bool follow = kFollow.def;         // pads take the track's colour
     std::array<Pad, kPads> pads;
     std::array<std::uint8_t, kPads> padNotes = defaultPadNotes();
     std::vector<Keygroup> keygroups;
-    std::int32_t port = 1;
-    std::int32_t channel = 1;
+    std::int32_t port = kPort.def;
+    std::int32_t channel = kChannel.def;
     FxSlot instrument;
-    bool mono = false;
-    bool legato = false;
-    float glide = 0.0f;
-    std::int32_t transpose = 0;
-    float bend = 1.0f / 6.0f;
-    std::int32_t tune = 0;   // -36 to 36 semitones
-    std::int32_t fine = 0;   // cents
-    std::int32_t voices = 0;  // 0 Poly, 1 Mono, n = at most n
+    bool mono = kMono.def;
+    bool legato = kLegato.def;
+    float glide = kGlide.def;
+    std::int32_t transpose = kTranspose.def;
+    float bend = kBend.def;
+    std::int32_t tune = kTune.def;      // semitones
+    std::int32_t fine = kFine.def;      // cents
+    std::int32_t voices = kVoices.def;  // 0 Poly, 1 Mono, n = at most n
     std::array<FxSlot, 4> fx;
-    float level = 1.0f;
-    float pan = 0.0f;
-    std::array<float, 4> sends{};
-    bool mute = false;
-    bool solo = false;
+    float level = kLevel.def;
+    float pan = kPan.def;
+    std::array<float, 4> sends{kSend.def, kSend.def, kSend.def, kSend.def};
+    bool mute = kMute.def;
+    bool solo = kSolo.def;
 
     Program() = default;
     Program(std::uint32_t programId, std::string programName, ProgramType programType)
@@ -166,6 +227,28 @@ struct Program {
     }
 
     bool operator==(Program const&) const = default;
+
+    // Defaults, and the ranges a reader clamps to.
+    static constexpr FieldSpec<bool> kUniversal{true};
+    static constexpr FieldSpec<std::uint32_t> kColor{0x005AFF};
+    static constexpr FieldSpec<std::uint8_t> kHit{5, 0, 5};
+    static constexpr FieldSpec<std::uint8_t> kUnused{0, 0, 2};
+    static constexpr FieldSpec<bool> kFollow{false};
+    static constexpr FieldSpec<std::int32_t> kPort{1, 1, 3};
+    static constexpr FieldSpec<std::int32_t> kChannel{1, 1, 16};
+    static constexpr FieldSpec<bool> kMono{false};
+    static constexpr FieldSpec<bool> kLegato{false};
+    static constexpr FieldSpec<float> kGlide{0.0f, 0.0f, std::numeric_limits<float>::max()};
+    static constexpr FieldSpec<std::int32_t> kTranspose{0, -36, 36};
+    static constexpr FieldSpec<float> kBend{1.0f / 6.0f, 0.0f, 1.0f};
+    static constexpr FieldSpec<std::int32_t> kTune{0, -36, 36};
+    static constexpr FieldSpec<std::int32_t> kFine{0, -99, 99};
+    static constexpr FieldSpec<std::int32_t> kVoices{0, 0, 32};
+    static constexpr FieldSpec<float> kLevel{1.0f};
+    static constexpr FieldSpec<float> kPan{0.0f, -1.0f, 1.0f};
+    static constexpr FieldSpec<float> kSend{0.0f, 0.0f, 1.0f};
+    static constexpr FieldSpec<bool> kMute{false};
+    static constexpr FieldSpec<bool> kSolo{false};
 };
 
 }  // namespace orvl

@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "model/FieldSpec.h"
 #include "model/Program.h"
 
 namespace orvl {
 
 struct SliceLoop {
     std::uint64_t at = 0;  // loop point of the slice
-    LoopMode lm = 0;
+    LoopMode lm = Layer::kLm.def;
     LoopShape shape;
 
     bool operator==(SliceLoop const&) const = default;
@@ -27,22 +28,22 @@ struct Sample {
     std::uint32_t id = 0;
     std::string name;
     std::string file;           // the audio file that holds the sample
-    std::uint32_t rate = 44100;
-    std::uint16_t ch = 1;
+    std::uint32_t rate = kRate.def;
+    std::uint16_t ch = kCh.def;
     std::uint64_t frames = 0;
-    double bpm = 0.0;           // 0 or less = none; -1 when detection found none
+    double bpm = kBpm.def;      // 0 or less = none; -1 when detection found none
     double detectedBpm = 0.0;   // what the last tempo detection found
-    std::int32_t root = 60;
-    std::int32_t key = -1;      // -1 not detected, -2 detection found none
+    std::int32_t root = kRoot.def;
+    std::int32_t key = kKey.def;  // -1 not detected, -2 detection found none
     std::uint64_t start = 0;    // trim
     std::uint64_t end = 0;      // 0 = the end of the audio
     std::uint64_t loopAt = 0;
-    LoopMode lm = 0;
+    LoopMode lm = Layer::kLm.def;
     LoopShape shape;
-    std::uint8_t chop = 3;      // 0 transient, 1 equal parts, 3 manual (others count as manual)
-    float chopDb = -24.0f;
-    std::int32_t chopN = 16;
-    std::int32_t chopBeats = 1;
+    std::uint8_t chop = kChop.def;  // 0 transient, 1 equal parts, 3 manual (others count as manual)
+    float chopDb = kChopDb.def;
+    std::int32_t chopN = kChopN.def;
+    std::int32_t chopBeats = kChopBeats.def;
     std::vector<std::uint64_t> slices;     // slice start frames, ascending
     SliceLink sliceLink = SliceLink::Lock;
     std::vector<std::uint64_t> sliceEnds;  // explicit ends for Unlock; an end not above its start is not set
@@ -53,6 +54,17 @@ struct Sample {
     std::pair<std::uint64_t, std::uint64_t> slice(int n, std::uint64_t frames, SliceLink link) const;
 
     bool operator==(Sample const&) const = default;
+
+    // Defaults; a rate or channel count of 0 reads as the default too.
+    static constexpr FieldSpec<std::uint32_t> kRate{44100};
+    static constexpr FieldSpec<std::uint16_t> kCh{1};
+    static constexpr FieldSpec<double> kBpm{0.0};
+    static constexpr FieldSpec<std::int32_t> kRoot{60};
+    static constexpr FieldSpec<std::int32_t> kKey{-1};
+    static constexpr FieldSpec<std::uint8_t> kChop{3};
+    static constexpr FieldSpec<float> kChopDb{-24.0f};
+    static constexpr FieldSpec<std::int32_t> kChopN{16};
+    static constexpr FieldSpec<std::int32_t> kChopBeats{1};
 };
 
 // What a voice or an audition plays.

@@ -1,16 +1,19 @@
 #pragma once
-// Sequences, tracks, their events, and songs. Positions are ticks, 960 per
-// quarter note; bars count from 0 inside the program.
+// Sequences, tracks, their events, and songs. Positions are ticks
+// (kTicksPerQuarter per quarter note); bars count from 0 inside the program.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "model/FieldSpec.h"
 #include "model/SharedText.h"
 
 namespace orvl {
 
 inline constexpr std::uint32_t kTicksPerQuarter = 960;
+// A bar of 4/4, which is also a whole note: the unit of bar lengths n/d.
+inline constexpr std::uint32_t kTicksPerBar4 = 4 * kTicksPerQuarter;
 inline constexpr int kMaxBars = 999;
 inline constexpr int kMaxTracks = 128;
 inline constexpr int kMaxSequences = 128;
@@ -19,30 +22,42 @@ inline constexpr int kSongCount = 32;
 struct NoteEvent {
     std::uint32_t t = 0;   // start tick
     std::uint16_t n = 0;   // pad index on drum tracks, MIDI note otherwise
-    std::uint8_t v = 100;  // velocity 1 to 127
-    std::uint32_t d = 0;   // length in ticks
-    std::int16_t sl = -1;  // slice; -1 = the pad's own setting
-    float tu = -1000.0f;   // tune in semitones; exactly -1000 = not set
-    float co = -1.0f;      // cutoff 0 to 1; negative = not set
-    float at = -1.0f;      // attack 0 to 1; negative = not set
-    float de = -1.0f;      // decay 0 to 1; negative = not set
-    std::int8_t pr = 100;  // probability in percent
-    std::int8_t ra = 1;    // ratchet count 1 to 8, 1 = off
-    SharedText x;          // kept exchange-format record
+    std::uint8_t v = kV.def;    // velocity 1 to 127
+    std::uint32_t d = 0;        // length in ticks
+    std::int16_t sl = kSl.def;  // slice; -1 = the pad's own setting
+    float tu = kTu.def;         // tune in semitones; exactly -1000 = not set
+    float co = kUnset.def;      // cutoff 0 to 1; negative = not set
+    float at = kUnset.def;      // attack 0 to 1; negative = not set
+    float de = kUnset.def;      // decay 0 to 1; negative = not set
+    std::int8_t pr = kPr.def;   // probability in percent
+    std::int8_t ra = kRa.def;   // ratchet count 1 to 8, 1 = off
+    SharedText x;               // kept exchange-format record
 
     bool operator==(NoteEvent const&) const = default;
+
+    static constexpr FieldSpec<std::uint8_t> kV{100, 1, 127};
+    static constexpr FieldSpec<std::int16_t> kSl{-1};
+    static constexpr FieldSpec<float> kTu{-1000.0f};
+    static constexpr FieldSpec<float> kUnset{-1.0f};  // co, at and de
+    static constexpr FieldSpec<std::int8_t> kPr{100, 0, 100};
+    static constexpr FieldSpec<std::int8_t> kRa{1, 1, 8};
 };
 
 struct AutoEvent {
     std::uint32_t t = 0;
-    std::int8_t ty = 1;    // the exchange format's event kind, kept for export
-    std::int16_t tg = -1;  // pad index for pad targets, -1 = none
-    std::uint32_t p = 0;   // target code (see AutoTarget)
-    float v = 0.0f;        // 0 to 1
-    bool inv = false;      // the exchange format's "invented" flag
+    std::int8_t ty = kTy.def;    // the exchange format's event kind, kept for export
+    std::int16_t tg = kTg.def;   // pad index for pad targets, -1 = none
+    std::uint32_t p = 0;         // target code (see AutoTarget)
+    float v = kV.def;            // 0 to 1
+    bool inv = kInv.def;         // the exchange format's "invented" flag
     SharedText x;
 
     bool operator==(AutoEvent const&) const = default;
+
+    static constexpr FieldSpec<std::int8_t> kTy{1};
+    static constexpr FieldSpec<std::int16_t> kTg{-1};
+    static constexpr FieldSpec<float> kV{0.0f};
+    static constexpr FieldSpec<bool> kInv{false};
 };
 
 // Target codes of AutoEvent::p. Below 128: a MIDI controller number.
@@ -79,10 +94,12 @@ inline unsigned packedParam(std::uint32_t p) { return p & 0xFFF; }
 
 struct TempoChange {
     std::uint32_t t = 0;
-    double bpm = 120.0;
+    double bpm = kBpm.def;
     SharedText stock;  // kept exchange-format record
 
     bool operator==(TempoChange const&) const = default;
+
+    static constexpr FieldSpec<double> kBpm{120.0, 20.0, 999.0};
 };
 
 struct TimeSignature {

@@ -71,16 +71,14 @@ bool applyPacked(Project& project, Track& track, AutoEvent const& e, bool insert
     }
     if (!owner)
         return false;
-    QLinkSlot slot;
+    QLinkSlot slot;  // the track of the address, the full 0 to 1 range
     std::uint32_t const p = e.p;
-    slot.t = static_cast<std::uint8_t>(std::min(autotarget::packedKind(p), 30u));
+    slot.t = code(qlinkTarget(autotarget::packedKind(p)));
     slot.idx = static_cast<std::uint8_t>(autotarget::packedIndexA(p));
     slot.fx = static_cast<std::uint8_t>(autotarget::packedIndexB(p));
     slot.set = static_cast<std::uint16_t>(autotarget::packedParam(p));
-    slot.trk = -1;
-    slot.lo = 0.0f;
-    slot.hi = 1.0f;
-    slot.pad = (qlink::def(slot.t).flags & qlink::kPadParam) && e.tg >= 0 ? e.tg : std::int16_t(-1);
+    if ((qlink::def(slot.t).flags & qlink::kPadParam) && e.tg >= 0)
+        slot.pad = e.tg;
     qlink::Ctx ctx{&project, owner, index, std::max<int>(e.tg, 0)};
     bool const changed = qlink::set(slot, ctx, e.v, insert);
     call(qlinkHook, index, e);

@@ -14,11 +14,11 @@ namespace {
 
 double clickSpacing(int rate) {
     switch (rate) {
-    case 1: return 480;
-    case 2: return 240;
-    case 3: return 640;
-    case 4: return 320;
-    default: return 960;
+    case 1: return kTicksPerQuarter / 2.0;
+    case 2: return kTicksPerQuarter / 4.0;
+    case 3: return kTicksPerQuarter * 2.0 / 3.0;
+    case 4: return kTicksPerQuarter / 3.0;
+    default: return kTicksPerQuarter;
     }
 }
 
@@ -64,19 +64,7 @@ unsigned Sequencer::frameOf(double t) const {
 }
 
 double Sequencer::currentBpm() const {
-    double bpm;
-    if (songTempo > 0 && songNext) {
-        bpm = songTempo;
-    } else if (project->bpmIsMaster || !current) {
-        bpm = project->bpm;
-    } else {
-        bpm = current->bpm > 0 ? current->bpm : project->bpm;
-        for (TempoChange const& c : current->tempo) {
-            if (c.t > tick)
-                break;
-            bpm = c.bpm;
-        }
-    }
+    double const bpm = songTempo > 0 && songNext ? songTempo : tempoAt(*project, current, tick);
     return bpm * tempoFactor;
 }
 
@@ -145,7 +133,7 @@ void Sequencer::process(unsigned frames, unsigned sampleRate, EventSink& sink) {
         return;
     double const bpm = syncTempo > 0 ? syncTempo : currentBpm();
     double const rate = sampleRate ? sampleRate : 1;
-    ticksPerFrame = bpm / 60.0 * 960.0 / rate;
+    ticksPerFrame = bpm / 60.0 * kTicksPerQuarter / rate;
     blockFrames = frames;
     blockStartTick = tick;
     frameOffset = 0;

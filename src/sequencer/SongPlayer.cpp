@@ -10,10 +10,6 @@ namespace orvl {
 
 namespace {
 
-double effectiveTempo(Project const& project, Sequence const& s) {
-    return project.bpmIsMaster || s.bpm <= 0 ? project.bpm : s.bpm;
-}
-
 // "Track 01": the name, a blank and the number with at least two digits.
 std::string numberedTrackName(int n) {
     char buf[32];
@@ -125,7 +121,7 @@ unsigned SongPlayer::convert(Project& project, Song const& song, std::string con
         pass.length = lengthOf(*seq);
         pass.step = static_cast<int>(i);
         pass.sequence = seq;
-        pass.tempo = effectiveTempo(project, *seq);
+        pass.tempo = startTempo(project, seq);
         pass.sigs = barSigs(*seq);
         for (unsigned r = 0; r < s.rep; ++r) {
             // Stop collecting as soon as the song is too long.
@@ -165,7 +161,7 @@ unsigned SongPlayer::convert(Project& project, Song const& song, std::string con
         return fail("there are already 128 sequences");
 
     Sequence const& first = *passes.front().sequence;
-    double running = effectiveTempo(project, first);
+    double running = startTempo(project, &first);
     double const firstBpm = first.bpm;
 
     Sequence& out = project.addSequence(name);

@@ -95,16 +95,16 @@ void setBarSigs(Sequence& s, std::vector<TimeSignature> const& sigs) {
     }
 }
 
-namespace {
-
 double startTempo(Project const& project, Sequence const* s) {
     if (project.bpmIsMaster || !s || s->bpm <= 0)
         return project.bpm;
     return s->bpm;
 }
 
+namespace {
+
 double tickSeconds(double ticks, double bpm) {
-    return ticks * 60.0 / (std::max(bpm, 1.0) * 960.0);
+    return ticks * 60.0 / (std::max(bpm, 1.0) * kTicksPerQuarter);
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ double songSeconds(Project const& project, int n, double* oneTempo) {
         if (song.steps.empty())
             return 0;
         Sequence const* first = project.findSequence(song.steps.front().seq);
-        one = (project.bpmIsMaster || !first || first->bpm <= 0) ? project.bpm : first->bpm;
+        one = startTempo(project, first);
         if (oneTempo)
             *oneTempo = one;
     }
@@ -190,7 +190,7 @@ double songSeconds(Project const& project, int n, double* oneTempo) {
         std::uint32_t const length = barStart(*s, s->bars);
         double const count = step.rep == SongStep::kHold ? 1.0 : step.rep;
         if (one > 0)
-            sum += length / 960.0 * 60.0 / std::max(one, 1.0) * count;
+            sum += tickSeconds(length, one) * count;
         else
             sum += secondsTo(project, s, length) * count;
     }

@@ -14,7 +14,7 @@ namespace orvl {
 
 // Ticks in a bar of n/d; 0 counts as 1 on either side.
 inline std::uint32_t barTicks(unsigned num, unsigned den) {
-    return (num ? num : 1) * 3840u / (den ? den : 1);
+    return (num ? num : 1) * kTicksPerBar4 / (den ? den : 1);
 }
 inline std::uint32_t barTicks(TimeSignature sig) { return barTicks(sig.num, sig.den); }
 
@@ -29,6 +29,10 @@ void setBarSigs(Sequence& sequence, std::vector<TimeSignature> const& sigs);
 // The signature in force at a bar.
 TimeSignature sigAt(Sequence const& sequence, unsigned bar);
 
+// The tempo a sequence starts at: the project's when it is the master tempo,
+// when there is no sequence, or when the sequence has none of its own.
+double startTempo(Project const& project, Sequence const* sequence);
+// The tempo in force at a tick: the start tempo, then the sequence's changes up to the tick.
 double tempoAt(Project const& project, Sequence const* sequence, double tick);
 double secondsTo(Project const& project, Sequence const* sequence, double tick);
 // Moves a recorded tick towards the timing-correct grid; `limit` ends the span it wraps in.

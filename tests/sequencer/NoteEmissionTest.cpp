@@ -154,7 +154,7 @@ TEST(NoteEmission, OwnLengthTracksRepeatByTheRunPosition) {
     Player p(2);
     Track& own = p.f.addTrack();
     own.lenFollows = false;
-    own.len = 960;
+    own.len = kTicksPerQuarter;
     own.events = {noteAt(0, 1, 0), noteAt(1000, 2, 0)};  // past its own length: never plays
     own.automation = {autoAt(480, 7, 0.5f)};
     test::runBlocks(p.s, p.sink, 1000, 4 * 96);  // two passes of the 2-bar loop
@@ -307,7 +307,7 @@ TEST(NoteEmission, TheReplacedTrackCallsTheHookInsteadOfPlayingForOnePass) {
     Player q;
     Track& own = q.f.addTrack();
     own.lenFollows = false;
-    own.len = 960;
+    own.len = kTicksPerQuarter;
     own.automation = {autoAt(950, 7, 1.0f)};  // an own-length track keeps its automation
     std::vector<std::pair<double, double>> ownRanges;
     q.s.replaceHook = [&](Track const&, double from, double to) { ownRanges.emplace_back(from, to); };

@@ -103,7 +103,7 @@ inline void runBlocks(Sequencer& s, RecordingSink& sink, unsigned frames, int bl
 
 // The tick that lies at an absolute frame, at a constant tempo.
 inline double tickAtFrame(std::uint64_t frame, double bpm, unsigned rate = 48000) {
-    return static_cast<double>(frame) * bpm / 60.0 * 960.0 / rate;
+    return static_cast<double>(frame) * bpm / 60.0 * kTicksPerQuarter / rate;
 }
 
 }  // namespace orvl::test

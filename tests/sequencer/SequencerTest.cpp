@@ -116,7 +116,7 @@ TEST(Sequencer, CountInClicksABarAndStartsTheSequenceOnTheNextBlock) {
     p.s.countInClicks = true;
     p.s.beginCountIn(1);
     EXPECT_TRUE(p.s.playing);
-    EXPECT_DOUBLE_EQ(p.s.countInLeft, 3840);
+    EXPECT_DOUBLE_EQ(p.s.countInLeft, kTicksPerBar4);  // one bar of 4/4
     // 700 frames are 28 ticks: the count-in ends inside block 137.
     log.run(p.s, p.sink, 700, 138);
     EXPECT_EQ(log.clicks, (std::vector<std::pair<int, bool>>{{0, true}, {960, false}, {1920, false}, {2880, false}}));
@@ -140,7 +140,7 @@ TEST(Sequencer, BeginCountInNeedsBarsAndASequence) {
     EXPECT_FALSE(s.playing);
     EXPECT_DOUBLE_EQ(s.countInLeft, 0);
     // A stopped non-looping sequence at its end starts again from the top.
-    s.tick = s.runTick = 3840;
+    s.tick = s.runTick = kTicksPerBar4;
     s.needsChase = false;
     f.seq->num = 3;
     s.beginCountIn(2);

@@ -194,7 +194,7 @@ TEST(SongConvert, OwnLengthTracksRepeatInsideTheirPass) {
     Sequence& a = addSeq(p, "A", 4);
     Track& t = addTrack(p, a, 3);
     t.lenFollows = false;
-    t.len = 3840;
+    t.len = kTicksPerBar4;
     t.events = {noteAt(100, 1, 0), noteAt(4000, 2, 0)};  // the second lies past its own length
     Sequence const* c = p.findSequence(SongPlayer::convert(p, songOf({{a.id, 1}}), "C", SongPlayer::kFollowFirst));
     ASSERT_NE(c, nullptr);
@@ -365,7 +365,7 @@ Project randomSongProject(std::mt19937& rng) {
             t.midiCh = uniform(rng, 1, 3);
             if (uniform(rng, 0, 3) == 0) {
                 t.lenFollows = false;
-                t.len = static_cast<std::uint64_t>(uniform(rng, 1, 5)) * 960;
+                t.len = static_cast<std::uint64_t>(uniform(rng, 1, 5)) * kTicksPerQuarter;
             }
             std::uint32_t const length = barStart(s, s.bars);
             for (int n = uniform(rng, 0, 12); n > 0; --n)

@@ -11,39 +11,50 @@ namespace orvl::qlink {
 
 namespace {
 
+using T = QLinkTarget;
+
 constexpr std::array<TargetDef, kTargetCount> kTargets{{
-    {0, kCatPad, "Off", "", 0},
-    {1, kCatPad, "Level", "LEVEL", kPadParam},
-    {2, kCatPad, "Pan", "PAN", kPadParam},
-    {3, kCatPad, "Tune", "TUNE", kPadParam | kNoteOnMode},
-    {4, kCatPad, "Filter Cutoff", "CUTOFF", kPadParam | kNoteOnMode},
-    {5, kCatPad, "Resonance", "RESO", kPadParam},
-    {6, kCatPad, "Filter Env", "ENV AMT", kPadParam},
-    {7, kCatPad, "Attack", "ATTACK", kPadParam | kNoteOnMode},
-    {8, kCatPad, "Decay", "DECAY", kPadParam | kNoteOnMode},
-    {9, kCatPad, "Release", "RELEASE", kPadParam},
-    {10, kCatPad, "FX Send", "SEND", kPadParam | kSendIndex},
-    {11, kCatPad, "Warp Stretch", "STRETCH", kPadParam},
-    {12, kCatPad, "Reverse", "REVERSE", kPadParam},
-    {13, kCatPadFx, "Effect Setting", "", kPadParam | kEffectParam},
-    {14, kCatProgram, "Effect Setting", "", kEffectParam},
-    {15, kCatTrack, "Volume", "TRK VOL", kTrackIndex},
-    {16, kCatTrack, "Pan", "TRK PAN", kTrackIndex},
-    {17, kCatTrack, "FX Send", "TRK SEND", kTrackIndex | kSendIndex},
-    {18, kCatTrack, "Effect Setting", "", kTrackIndex | kEffectParam},
-    {19, kCatTrack, "Mute", "TRK MUTE", kTrackIndex},
-    {20, kCatMixer, "Bus Volume", "BUS VOL", kBusIndex},
-    {21, kCatMixer, "Bus Effect", "", kBusIndex | kEffectParam},
-    {22, kCatMixer, "Return Volume", "RET VOL", kReturnIndex},
-    {23, kCatMixer, "Return Effect", "", kReturnIndex | kEffectParam},
-    {24, kCatMixer, "Main Volume", "MAIN VOL", 0},
-    {25, kCatMixer, "Main Effect", "", kEffectParam},
-    {26, kCatGlobal, "Tempo", "TEMPO", 0},
-    {27, kCatGlobal, "Flex Beat Mix", "FLEX MIX", 0},
-    {28, kCatMidi, "MIDI CC", "CC", kCcNumber},
-    {29, kCatProgram, "Level", "PRG VOL", 0},
-    {30, kCatProgram, "Pan", "PRG PAN", 0},
+    {T::Off, kCatPad, "Off", "", 0},
+    {T::PadLevel, kCatPad, "Level", "LEVEL", kPadParam},
+    {T::PadPan, kCatPad, "Pan", "PAN", kPadParam},
+    {T::PadTune, kCatPad, "Tune", "TUNE", kPadParam | kNoteOnMode},
+    {T::PadCutoff, kCatPad, "Filter Cutoff", "CUTOFF", kPadParam | kNoteOnMode},
+    {T::PadResonance, kCatPad, "Resonance", "RESO", kPadParam},
+    {T::PadFilterEnv, kCatPad, "Filter Env", "ENV AMT", kPadParam},
+    {T::PadAttack, kCatPad, "Attack", "ATTACK", kPadParam | kNoteOnMode},
+    {T::PadDecay, kCatPad, "Decay", "DECAY", kPadParam | kNoteOnMode},
+    {T::PadRelease, kCatPad, "Release", "RELEASE", kPadParam},
+    {T::PadSend, kCatPad, "FX Send", "SEND", kPadParam | kSendIndex},
+    {T::PadStretch, kCatPad, "Warp Stretch", "STRETCH", kPadParam},
+    {T::PadReverse, kCatPad, "Reverse", "REVERSE", kPadParam},
+    {T::PadEffect, kCatPadFx, "Effect Setting", "", kPadParam | kEffectParam},
+    {T::ProgramEffect, kCatProgram, "Effect Setting", "", kEffectParam},
+    {T::TrackVolume, kCatTrack, "Volume", "TRK VOL", kTrackIndex},
+    {T::TrackPan, kCatTrack, "Pan", "TRK PAN", kTrackIndex},
+    {T::TrackSend, kCatTrack, "FX Send", "TRK SEND", kTrackIndex | kSendIndex},
+    {T::TrackEffect, kCatTrack, "Effect Setting", "", kTrackIndex | kEffectParam},
+    {T::TrackMute, kCatTrack, "Mute", "TRK MUTE", kTrackIndex},
+    {T::BusVolume, kCatMixer, "Bus Volume", "BUS VOL", kBusIndex},
+    {T::BusEffect, kCatMixer, "Bus Effect", "", kBusIndex | kEffectParam},
+    {T::ReturnVolume, kCatMixer, "Return Volume", "RET VOL", kReturnIndex},
+    {T::ReturnEffect, kCatMixer, "Return Effect", "", kReturnIndex | kEffectParam},
+    {T::MainVolume, kCatMixer, "Main Volume", "MAIN VOL", 0},
+    {T::MainEffect, kCatMixer, "Main Effect", "", kEffectParam},
+    {T::Tempo, kCatGlobal, "Tempo", "TEMPO", 0},
+    {T::FlexMix, kCatGlobal, "Flex Beat Mix", "FLEX MIX", 0},
+    {T::MidiCc, kCatMidi, "MIDI CC", "CC", kCcNumber},
+    {T::ProgramLevel, kCatProgram, "Level", "PRG VOL", 0},
+    {T::ProgramPan, kCatProgram, "Pan", "PRG PAN", 0},
 }};
+
+// def() finds a target's row by its code.
+constexpr bool rowsInCodeOrder() {
+    for (std::size_t i = 0; i < kTargets.size(); ++i)
+        if (code(kTargets[i].target) != i)
+            return false;
+    return true;
+}
+static_assert(rowsInCodeOrder());
 
 // +6 dB: the top of every level control.
 constexpr double kMaxGain = 1.99526;
@@ -74,15 +85,15 @@ double panOf(double p) { return 2.0 * p - 1.0; }
 // 0 s at the bottom, else 1 ms to 30 s on a logarithmic curve.
 double timeOf(double p) { return p == 0 ? 0.0 : std::pow(30000.0, p) / 1000.0; }
 
-bool setPadParam(unsigned target, QLinkSlot const& slot, Ctx const& ctx, double p) {
+bool setPadParam(QLinkTarget target, QLinkSlot const& slot, Ctx const& ctx, double p) {
     Program* program = drumProgramOf(ctx);
     if (!program)
         return false;
     Pad& pad = program->pads[padIndex(slot, ctx)];
     switch (target) {
-    case 1: return storeFloat(pad.level, levelOf(p));
-    case 2: return storeFloat(pad.pan, panOf(p));
-    case 3: {
+    case T::PadLevel: return storeFloat(pad.level, levelOf(p));
+    case T::PadPan: return storeFloat(pad.pan, panOf(p));
+    case T::PadTune: {
         if (pad.layers.empty())
             return false;
         int const delta = static_cast<int>(std::round(48.0 * p - 24.0)) - pad.layers.front().semitone;
@@ -90,18 +101,18 @@ bool setPadParam(unsigned target, QLinkSlot const& slot, Ctx const& ctx, double 
             layer.semitone = std::clamp(layer.semitone + delta, -36, 36);
         return delta != 0;
     }
-    case 4: return storeFloat(pad.fc, 20.0 * std::pow(1000.0, p));
-    case 5: return storeFloat(pad.fq, p);
-    case 6: return storeFloat(pad.fenvAmt, p);
-    case 7: return storeFloat(pad.amp.attack, timeOf(p));
-    case 8: return storeFloat(pad.amp.decay, timeOf(p));
-    case 9: return storeFloat(pad.amp.release, timeOf(p));
-    case 10:
+    case T::PadCutoff: return storeFloat(pad.fc, 20.0 * std::pow(1000.0, p));
+    case T::PadResonance: return storeFloat(pad.fq, p);
+    case T::PadFilterEnv: return storeFloat(pad.fenvAmt, p);
+    case T::PadAttack: return storeFloat(pad.amp.attack, timeOf(p));
+    case T::PadDecay: return storeFloat(pad.amp.decay, timeOf(p));
+    case T::PadRelease: return storeFloat(pad.amp.release, timeOf(p));
+    case T::PadSend:
         if (slot.idx > 3)
             return false;
         return storeFloat(pad.sends[slot.idx], p);
-    case 11: return storeFloat(pad.stretch, std::round(150.0 * p + 50.0));
-    case 12:
+    case T::PadStretch: return storeFloat(pad.stretch, std::round(150.0 * p + 50.0));
+    case T::PadReverse:
         if (pad.layers.empty())
             return false;
         return store(pad.layers.front().rev, p >= 0.5);
@@ -109,26 +120,27 @@ bool setPadParam(unsigned target, QLinkSlot const& slot, Ctx const& ctx, double 
     }
 }
 
-bool setOther(unsigned target, QLinkSlot const& slot, Ctx const& ctx, double p) {
+bool setOther(QLinkTarget target, QLinkSlot const& slot, Ctx const& ctx, double p) {
     Project& project = *ctx.project;
     int const trk = trackIndex(slot, ctx);
     bool const channelOk = trk >= 0 && trk < static_cast<int>(project.channels.size());
     switch (target) {
-    case 15: return channelOk && storeFloat(project.channels[trk].level, levelOf(p));
-    case 16: return channelOk && storeFloat(project.channels[trk].pan, panOf(p));
-    case 17: return channelOk && slot.idx <= 3 && storeFloat(project.channels[trk].sends[slot.idx], p);
-    case 19:
+    case T::TrackVolume: return channelOk && storeFloat(project.channels[trk].level, levelOf(p));
+    case T::TrackPan: return channelOk && storeFloat(project.channels[trk].pan, panOf(p));
+    case T::TrackSend: return channelOk && slot.idx <= 3 && storeFloat(project.channels[trk].sends[slot.idx], p);
+    case T::TrackMute:
         if (!ctx.sequence || trk < 0 || trk >= static_cast<int>(ctx.sequence->tracks.size()))
             return false;
         return store(ctx.sequence->tracks[trk].mute, p >= 0.5);
-    case 20: return slot.idx < project.buses.size() && storeFloat(project.buses[slot.idx].level, levelOf(p));
-    case 22: return slot.idx < project.returns.size() && storeFloat(project.returns[slot.idx].level, levelOf(p));
-    case 24: return storeFloat(project.mainLevel, levelOf(p));
-    case 29: {
+    case T::BusVolume: return slot.idx < project.buses.size() && storeFloat(project.buses[slot.idx].level, levelOf(p));
+    case T::ReturnVolume:
+        return slot.idx < project.returns.size() && storeFloat(project.returns[slot.idx].level, levelOf(p));
+    case T::MainVolume: return storeFloat(project.mainLevel, levelOf(p));
+    case T::ProgramLevel: {
         Program* program = programOf(ctx);
         return program && storeFloat(program->level, levelOf(p));
     }
-    case 30: {
+    case T::ProgramPan: {
         Program* program = programOf(ctx);
         return program && storeFloat(program->pan, panOf(p));
     }
@@ -138,7 +150,8 @@ bool setOther(unsigned target, QLinkSlot const& slot, Ctx const& ctx, double p) 
 
 }  // namespace
 
-TargetDef const& def(unsigned target) { return kTargets[std::min(target, static_cast<unsigned>(kTargetCount - 1))]; }
+TargetDef const& def(QLinkTarget target) { return kTargets[code(target)]; }
+TargetDef const& def(unsigned target) { return def(qlinkTarget(target)); }
 
 Program* programOf(Ctx const& ctx) {
     if (!ctx.project || !ctx.sequence || ctx.track < 0 || ctx.track >= static_cast<int>(ctx.sequence->tracks.size()))
@@ -151,22 +164,23 @@ FxSlot* fxSlot(QLinkSlot const& slot, Ctx const& ctx) {
         return nullptr;
     Project& project = *ctx.project;
     int const fx = std::min<int>(slot.fx, 3);
-    switch (def(slot.t).target) {
-    case 13: {
+    switch (qlinkTarget(slot.t)) {
+    case T::PadEffect: {
         Program* program = drumProgramOf(ctx);
         return program ? &program->pads[padIndex(slot, ctx)].fx[fx] : nullptr;
     }
-    case 14: {
+    case T::ProgramEffect: {
         Program* program = programOf(ctx);
         return program ? &program->fx[fx] : nullptr;
     }
-    case 18: {
+    case T::TrackEffect: {
         int const trk = trackIndex(slot, ctx);
         return trk >= 0 && trk < static_cast<int>(project.channels.size()) ? &project.channels[trk].fx[fx] : nullptr;
     }
-    case 21: return slot.idx < project.buses.size() ? &project.buses[slot.idx].fx[fx] : nullptr;
-    case 23: return slot.idx < project.returns.size() ? &project.returns[slot.idx].fx[slot.fx == 0 ? 0 : 1] : nullptr;
-    case 25: return &project.mainFx[fx];
+    case T::BusEffect: return slot.idx < project.buses.size() ? &project.buses[slot.idx].fx[fx] : nullptr;
+    case T::ReturnEffect:
+        return slot.idx < project.returns.size() ? &project.returns[slot.idx].fx[slot.fx == 0 ? 0 : 1] : nullptr;
+    case T::MainEffect: return &project.mainFx[fx];
     default: return nullptr;
     }
 }
@@ -187,7 +201,7 @@ FxParam const* fxParam(QLinkSlot const& slot, Ctx const& ctx, FxPlugin const** p
 
 bool set(QLinkSlot const& slot, Ctx const& ctx, double position, bool mayAdd) {
     double const p = position > 0 ? (position < 1 ? position : 1.0) : 0.0;
-    unsigned const target = def(slot.t).target;
+    QLinkTarget const target = qlinkTarget(slot.t);
     std::uint32_t const flags = def(target).flags;
     if (flags & kEffectParam) {
         FxSlot* fx = nullptr;

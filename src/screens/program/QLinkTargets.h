@@ -11,8 +11,6 @@
 
 namespace orvl::qlink {
 
-using QLinkTarget = std::uint8_t;
-
 enum Cat : std::uint8_t { kCatPad = 0, kCatPadFx, kCatProgram, kCatTrack, kCatMixer, kCatGlobal, kCatMidi };
 
 enum Flag : std::uint32_t {
@@ -34,10 +32,11 @@ struct TargetDef {
     std::uint32_t flags;
 };
 
-inline constexpr int kTargetCount = 31;
+inline constexpr int kTargetCount = kQLinkTargetCount;
 
-// The row of a target; targets above 30 read row 30.
+// The row of a target code; codes past the last read the last row.
 TargetDef const& def(unsigned target);
+TargetDef const& def(QLinkTarget target);
 
 // Where an assignment is resolved: the project, the current sequence (may be
 // null), the current track's index in it and the selected pad.
