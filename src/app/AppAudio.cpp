@@ -43,7 +43,7 @@ EngineStatus App::makeStatus() const {
         double const at = s.tick > 0 ? s.tick : 0;
         unsigned const bar = barAt(*c, at);
         TimeSignature const sig = sigAt(*c, bar);
-        double const beatTicks = 3840.0 / (sig.den ? sig.den : 1);
+        double const beatTicks = static_cast<double>(kTicksPerBar4) / (sig.den ? sig.den : 1);
         double const inBar = at - barStart(*c, bar);
         st.bar = static_cast<std::int32_t>(bar);
         st.beat = static_cast<std::int32_t>(inBar / beatTicks);
@@ -295,7 +295,7 @@ std::uint32_t App::hitTick(std::uint64_t hitTimeUs) const {
                         (static_cast<double>(now) - static_cast<double>(hitTimeUs)) / 1e6;
     double const lateness = late > 0 ? late : 0;
     double const bpm = s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
-    double t = tick - bpm * lateness / 60.0 * 960.0;
+    double t = tick - bpm * lateness / 60.0 * kTicksPerQuarter;
     double const m = playStartTick(s.current);
     double const len = playLengthTicks(s.current);
     if (t < m && len > 0 && tick >= m)
