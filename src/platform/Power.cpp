@@ -1,0 +1,80 @@
+#include "platform/Power.h"
+
+#include "platform/SysRoot.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace orvl {
+
+namespace {
+std::atomic<bool>& flag() {
+    static std::atomic<bool> f{false};
+    return f;
+}
+
+void writeAll(char const* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t const n = ::write(STDERR_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+[[noreturn]] void devicePowerOff() {
+    Power::markRequested();
+    ::sync();
+    ::usleep(500'000);
+    ::execlp("poweroff", "poweroff", static_cast<char*>(nullptr));
+    writeAll("*** Orvelin: failed to exec poweroff\n");
+    ::sync();
+    // Nothing to go back to: the user switched the unit off and it must be
+    // switched off by hand now.
+    for (;;)
+        ::pause();
+}
+
+void stopInstead() {
+    Power::markRequested();
+    std::fprintf(stderr, "[orvelin] power: not the unit; stopping the program instead of powering off\n");
+    std::fflush(stderr);
+    ::raise(SIGTERM);
+}
+}  // namespace
+
+std::function<void()>& Power::hook() {
+    static std::function<void()> h = [] { markRequested(); };
+    return h;
+}
+
+std::function<void()>& Power::preShutdown() {
+    static std::function<void()> h = [] {};
+    return h;
+}
+
+void Power::requestShutdown() {
+    preShutdown()();
+    hook()();
+}
+
+bool Power::requested() { return flag().load(); }
+void Power::markRequested() { flag().store(true); }
+
+bool onTheUnit() { return !sys::headless() && std::getenv("ORVL_DEVICE") != nullptr; }
+
+void installDevicePowerHook() {
+    if (onTheUnit())
+        Power::hook() = [] { devicePowerOff(); };
+    else
+        Power::hook() = [] { stopInstead(); };
+}
+
+}  // namespace orvl
