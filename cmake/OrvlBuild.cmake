@@ -116,7 +116,7 @@ function(orvl_test_folder folder)
     target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS})
     target_link_libraries(${exe} PRIVATE ${lib} orvl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     if(ARG_JUCE)
-      target_link_libraries(${exe} PRIVATE orvl_juce)
+      target_link_libraries(${exe} PRIVATE orvl_juce orvl_testsupport_gfx)
     endif()
     target_compile_definitions(${exe} PRIVATE
       ORVL_TARGET_MACHINE="${ORVL_TARGET_MACHINE}" ORVL_FIXTURE_PLUGIN_DIR="${ORVL_FIXTURE_PLUGIN_DIR}")
