@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/AppLocks.h"
+#include "app/AppSync.h"
 #include "app/EngineEvent.h"
 #include "app/EngineParams.h"
 #include "app/EngineStatus.h"
@@ -250,6 +251,30 @@ public:
     void endSong();
     void recordUiAutomation(Track& track, std::uint32_t target, float value);
 
+    // --- MIDI sync (AppSync.cpp) and step recording (AppStep.cpp) ------------------
+    // Engine side, once per block before the sequencer: follows the clock, stops
+    // when time code ceases, sends clock or time code for the block.
+    void syncBlock(unsigned frames, unsigned sampleRate);
+    void mtcTime(double seconds, bool running);
+    // The clock and time-code messages of the MIDI-in handler; false for any other message.
+    bool midiSyncIn(unsigned char const* bytes, int count);
+    // The sync steps of the MIDI-configuration command: Stop to the previous ports, follower reset.
+    void resetMidiSync(bool stopClock, bool resetSync, int previousPorts);
+    // An outside clock or time code drives the transport (or a clock Start waits for its first clock).
+    bool followsSync() const;
+    MidiSyncState& midiSync() { return sync_; }
+    // UI thread, under the UI lock the caller (the pad handler) holds.
+    void stepRecord(int pad, unsigned char velocity, int heldPad);
+    void stepErase(int pad);
+    // padUp's hold-to-length and Auto Step for a released panel pad.
+    void stepPadUp(int pad);
+    HeldStep const& heldStep(int pad) const { return heldSteps_[static_cast<std::size_t>(pad & 15)]; }
+    StepRecordSettings stepSettings;
+    // Filled by the Main screen: its time-correct choice and NOW (nothing without that screen),
+    // and MainNav::stepNow for Auto Step.
+    std::function<std::optional<StepPosition>()> stepPosition;
+    std::function<void(int)> stepNow;
+
     // --- undo -------------------------------------------------------------------
     std::uint64_t undoKey(UndoInput kind, int index) const;
     void undoBegin(std::string name, std::uint64_t key, bool force);
@@ -444,6 +469,8 @@ private:
     Recorder recorder_;
     Transport transport_;
     std::uint64_t blockTime_ = 0;
+    MidiSyncState sync_;
+    std::array<HeldStep, 16> heldSteps_{};
 
     // Input history and scope.
     std::vector<float> inputHistory_;  // stereo frames

@@ -144,6 +144,8 @@ void App::drainMidiIn() {
 }
 
 void App::deliverMidi(std::uint8_t const* bytes, int count) {
+    if (count <= 0)
+        return;
     MidiConfig const& m = engineParams_.midi;
     if (m.thru) {
         int const ports = m.port == 1 ? 2 : 1;
@@ -152,7 +154,9 @@ void App::deliverMidi(std::uint8_t const* bytes, int count) {
     }
     if (m.programChange && count == 2 && (bytes[0] & 0xF0u) == 0xC0u)
         programChangeRequest.store(bytes[1], std::memory_order_relaxed);
-    // Sync in, pad input and bends are handled here once they exist.
+    if (midiSyncIn(bytes, count))
+        return;
+    // Pad input and bends are handled here once they exist.
 }
 
 // --- audio input ------------------------------------------------------------------
@@ -220,7 +224,8 @@ void App::advance(unsigned frames, unsigned rate) {
     padHitRead_.store(hit, std::memory_order_release);
 
     drainMidiIn();
-    // Delayed pad-perform notes and external sync run here once they exist.
+    // Delayed pad-perform notes run here once they exist.
+    syncBlock(frames, rate);
 
     std::uint32_t const idBefore = sequencer_.current ? sequencer_.current->id : 0;
     if (transport_.state != 0) {

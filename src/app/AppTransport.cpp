@@ -345,8 +345,7 @@ void App::songPlay(int song, int step, double songTempo, bool restartIfPlaying) 
 
 void App::restartFromTop() {
     Sequencer& s = sequencer_;
-    // Following an outside clock or time code also keeps the position; that joins with sync.
-    if (transport_.state != 1 || s.countInLeft > 0)
+    if (transport_.state != 1 || s.countInLeft > 0 || followsSync())
         return;
     if (songPlayer_.project) {
         SongPlayer const saved = songPlayer_;
@@ -368,9 +367,13 @@ void App::restartFromTop() {
         s.locate(0, 0);
         s.current = first;
         sampler_.sequence = first;
+        sync_.playedTicks = 0;
+        sync_.syncRunning = false;
         return;
     }
     s.locate(0, 0);
+    sync_.playedTicks = 0;
+    sync_.syncRunning = false;
 }
 
 void App::recordUiAutomation(Track& track, std::uint32_t target, float value) {

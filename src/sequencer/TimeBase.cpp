@@ -137,6 +137,26 @@ double secondsTo(Project const& project, Sequence const* s, double x) {
     return sum + tickSeconds(x - c, bpm);
 }
 
+double ticksAt(Project const& project, Sequence const* s, double seconds) {
+    auto ticksIn = [](double secs, double bpm) { return secs * std::max(bpm, 1.0) * 960.0 / 60.0; };
+    double bpm = startTempo(project, s);
+    if (seconds <= 0)
+        return 0;
+    if (project.bpmIsMaster || !s)
+        return ticksIn(seconds, bpm);
+    double sum = 0;
+    double c = 0;
+    for (TempoChange const& change : s->tempo) {
+        double const span = tickSeconds(change.t - c, bpm);
+        if (sum + span >= seconds)
+            break;
+        sum += span;
+        bpm = change.bpm;
+        c = change.t;
+    }
+    return c + ticksIn(seconds - sum, bpm);
+}
+
 std::uint32_t quantizeTickIn(std::uint32_t tick, std::uint32_t grid, float strength, float swing, std::uint64_t limit) {
     if (grid == 0)
         return tick;

@@ -35,6 +35,8 @@ double startTempo(Project const& project, Sequence const* sequence);
 // The tempo in force at a tick: the start tempo, then the sequence's changes up to the tick.
 double tempoAt(Project const& project, Sequence const* sequence, double tick);
 double secondsTo(Project const& project, Sequence const* sequence, double tick);
+// The tick reached after that many seconds of play from tick 0 (the inverse of secondsTo).
+double ticksAt(Project const& project, Sequence const* sequence, double seconds);
 // Moves a recorded tick towards the timing-correct grid; `limit` ends the span it wraps in.
 std::uint32_t quantizeTickIn(std::uint32_t tick, std::uint32_t grid, float strength, float swing, std::uint64_t limit);
 // Running time of song n; *oneTempo gets the one tempo of a song that ignores the sequences' own.

@@ -269,3 +269,22 @@ TEST(SeqLoad, ClampTracksKeepsTheFirst128) {
     EXPECT_EQ(small.sequence.tracks.size(), 3u);
     EXPECT_EQ(small.trackPrograms.size(), 3u);
 }
+
+TEST(TimeBase, TicksAtIsTheInverseOfSecondsTo) {
+    Project p;
+    p.bpm = 120;
+    Sequence s;
+    s.bars = 8;
+    s.bpm = 120;
+    s.tempo.resize(2);
+    s.tempo[0].t = 3840;
+    s.tempo[0].bpm = 60.0;
+    s.tempo[1].t = 7680;
+    s.tempo[1].bpm = 0.5;  // counts as 1 BPM
+    for (double tick : {0.0, 100.0, 3840.0, 5000.0, 7680.0, 7700.0}) {
+        EXPECT_NEAR(ticksAt(p, &s, secondsTo(p, &s, tick)), tick, 1e-6) << tick;
+    }
+    EXPECT_EQ(ticksAt(p, &s, -1.0), 0.0);
+    p.bpmIsMaster = true;
+    EXPECT_NEAR(ticksAt(p, &s, 3.0), 5760.0, 1e-9);  // the project's 120 BPM throughout
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The App's engine-side state for MIDI clock and time code in and out, and
+// the UI-side state of step recording. Plain records; the App's functions in
+// AppSync.cpp and AppStep.cpp work on them.
+
+#include <cstdint>
+#include <vector>
+
+#include "sequencer/MidiSync.h"
+
+namespace orvl {
+
+struct MidiSyncState {
+    static constexpr std::size_t kBlockMessages = 512;
+
+    MidiSyncState() { syncBytes.reserve(kBlockMessages); }
+
+    std::vector<TimedBytes> syncBytes;  // the block's messages; emptied at the start of each block
+    MtcOut mtcOut;
+    double clockPhase = 0;              // clock-out position in clocks at the start of the next block
+    double nextClock = 0;               // index of the next clock to send
+    bool clockOutStarted = false;       // Start or Continue went out
+    bool syncRunning = false;           // sync output ran in the previous block
+    bool mtcInSeen = false;
+    double lastMtcTime = 0;             // seconds
+    ClockFollow clockIn;                // its `running` is the clock follower's running flag
+    MtcReader mtcIn;
+    double playedTicks = 0;             // ticks played since the followed start
+};
+
+// The Main screen's time-correct choice (0 off, 1 to 8: 1/8 ... 1/64T) and its NOW position.
+struct StepPosition {
+    int timeCorrect = 0;
+    std::uint32_t now = 0;
+};
+
+// The Step Edit options that step recording reads.
+struct StepRecordSettings {
+    enum class NoteLength : std::uint8_t { kTcPercent = 0, kAsPlayed = 1 };
+
+    bool autoStep = false;
+    NoteLength noteLength = NoteLength::kTcPercent;
+    int lengthPercent = 100;  // 1 to 400
+    bool hold = false;        // Step Edit's follow rule
+};
+
+// A step-recorded note whose panel pad is still down.
+struct HeldStep {
+    bool active = false;
+    std::uint32_t tick = 0;
+    std::uint16_t note = 0;
+    std::uint64_t pressMs = 0;
+};
+
+// The time-correct step in ticks of a choice 1 to 8; 0 when off.
+inline std::uint32_t timeCorrectStep(int choice) {
+    static constexpr std::uint32_t kSteps[8] = {480, 320, 240, 160, 120, 80, 60, 40};
+    return choice >= 1 && choice <= 8 ? kSteps[choice - 1] : 0;
+}
+
+}  // namespace orvl
