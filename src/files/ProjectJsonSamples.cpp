@@ -18,7 +18,7 @@ bool isDefault(SliceLoop const& l) { return l.at == 0 && l.lm == 0 && l.shape ==
 std::uint8_t loopMode(Json const& o) { return static_cast<std::uint8_t>(std::clamp(getInt(o, "lm", 0), 0, 3)); }
 
 // A list of frame positions; the value must be an array of numbers.
-void readFrames(Json const& list, std::vector<std::uint64_t>& out, std::size_t limit) {
+void readFrames(Json const& list, SharedList<std::uint64_t>& out, std::size_t limit) {
     if (!list.is_array())
         kindError(list, "array");
     out.reserve(std::min(list.size(), limit));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/FxSlot.h"
+#include "model/SharedList.h"
 
 namespace orvl {
 
@@ -133,9 +134,9 @@ struct Program {
     std::uint8_t hit = 5;            // how a hit pad lights, 0 to 5
     std::uint8_t unused = 0;         // how pads without sound light, 0 to 2
     bool follow = false;             // pads take the track's colour
-    std::array<Pad, kPads> pads;
+    SharedArray<Pad, kPads> pads;
     std::array<std::uint8_t, kPads> padNotes = defaultPadNotes();
-    std::vector<Keygroup> keygroups;
+    SharedList<Keygroup> keygroups;
     std::int32_t port = 1;
     std::int32_t channel = 1;
     FxSlot instrument;
