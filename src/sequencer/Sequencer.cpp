@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "sequencer/TimeBase.h"
 
@@ -71,7 +72,7 @@ double Sequencer::currentBpm() const {
         bpm = project->bpm;
     } else {
         bpm = current->bpm > 0 ? current->bpm : project->bpm;
-        for (TempoChange const& c : current->tempo) {
+        for (TempoChange const& c : std::as_const(current->tempo)) {
             if (c.t > tick)
                 break;
             bpm = c.bpm;
