@@ -296,6 +296,14 @@ public:
     using const_iterator = T const*;
 
     SharedArray() : list_(defaults()) {}
+    // A move shares too, so that a moved-from array still holds N elements.
+    SharedArray(SharedArray const& other) noexcept = default;
+    SharedArray(SharedArray&& other) noexcept : list_(other.list_) {}
+    SharedArray& operator=(SharedArray const& other) noexcept = default;
+    SharedArray& operator=(SharedArray&& other) noexcept {
+        list_ = other.list_;
+        return *this;
+    }
 
     static constexpr size_type size() noexcept { return N; }
     static constexpr bool empty() noexcept { return N == 0; }

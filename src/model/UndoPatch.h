@@ -61,7 +61,9 @@ struct UndoPatch {
     // Matches the two lists from the front and from the back by `same`,
     // tells `changed(beforeIndex, afterIndex)` of matched items that are not
     // equal, and appends at most one run for what lies between. The run's
-    // before elements are moved out of `before`, which is unfit for use after.
+    // before elements are moved out of `before`, which is unfit for use after
+    // (copied instead when other lists share its buffer). Lists on one buffer
+    // are equal without being read.
     template <class List, class Same, class Changed>
     static void diffList(List& before, List const& after, Same&& same, Changed&& changed,
                          std::vector<Run<typename List::value_type>>& runs);

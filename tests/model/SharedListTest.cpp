@@ -185,6 +185,16 @@ TEST(SharedList, EqualityReadsSharedBuffersAsEqualAndOthersByValue) {
     EXPECT_FALSE(SharedList<int>{1} == SharedList<int>{2});
 }
 
+TEST(SharedList, AMovedFromProgramKeepsItsPads) {
+    Program a;
+    a.pads[127].level = 0.5f;
+    Program const b = std::move(a);
+    EXPECT_EQ(b.pads[127].level, 0.5f);
+    EXPECT_EQ(std::as_const(a.pads)[127].level, 0.5f) << "a move shares, as the array of 128 pads it stands for would copy";
+    a.pads[0].mute = true;
+    EXPECT_FALSE(b.pads[0].mute);
+}
+
 Project largeish() { return test::largeProject({4, 8, 4, 50}); }
 
 TEST(SharedListUndo, AnUnchangedCopyDiffsEmptyAndStaysShared) {
