@@ -170,8 +170,13 @@ public:
         std::vector<T>& v = own();
         return v.data() + (v.erase(v.begin() + from, v.begin() + to) - v.begin());
     }
-    // Drops this list's reference; the buffer stays for the other holders.
+    // Keeps a buffer of its own for reuse, as a std::vector keeps its
+    // capacity; leaves a shared one to its other holders.
     void clear() noexcept {
+        if (rep_ && !isShared()) {
+            rep_->items.clear();
+            return;
+        }
         release();
         rep_ = nullptr;
     }
