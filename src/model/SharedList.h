@@ -57,22 +57,29 @@ public:
     // Takes the vector's elements over without copying them.
     SharedList(std::vector<T> items) { adopt(std::move(items)); }
 
-    SharedList(SharedList const& other) noexcept : rep_(other.rep_) {
+    SharedList(SharedList const& other) noexcept : rep_(other.rep_), begin_(other.begin_), end_(other.end_) {
         if (rep_)
             rep_->refs.fetch_add(1, std::memory_order_relaxed);
     }
-    SharedList(SharedList&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
+    SharedList(SharedList&& other) noexcept
+        : rep_(std::exchange(other.rep_, nullptr)),
+          begin_(std::exchange(other.begin_, nullptr)),
+          end_(std::exchange(other.end_, nullptr)) {}
     SharedList& operator=(SharedList const& other) noexcept {
         if (other.rep_)
             other.rep_->refs.fetch_add(1, std::memory_order_relaxed);
         release();
         rep_ = other.rep_;
+        begin_ = other.begin_;
+        end_ = other.end_;
         return *this;
     }
     SharedList& operator=(SharedList&& other) noexcept {
         if (this != &other) {
             release();
             rep_ = std::exchange(other.rep_, nullptr);
+            begin_ = std::exchange(other.begin_, nullptr);
+            end_ = std::exchange(other.end_, nullptr);
         }
         return *this;
     }
@@ -82,33 +89,33 @@ public:
     }
     ~SharedList() { release(); }
 
-    // Reading: never copies.
-    size_type size() const noexcept { return rep_ ? rep_->items.size() : 0; }
-    bool empty() const noexcept { return size() == 0; }
+    // Reading: never copies, and reads as a std::vector reads.
+    size_type size() const noexcept { return static_cast<size_type>(end_ - begin_); }
+    bool empty() const noexcept { return begin_ == end_; }
     size_type capacity() const noexcept { return rep_ ? rep_->items.capacity() : 0; }
     size_type max_size() const noexcept { return std::vector<T>().max_size(); }
-    T const* data() const noexcept { return rep_ ? rep_->items.data() : nullptr; }
-    const_iterator begin() const noexcept { return data(); }
-    const_iterator end() const noexcept { return data() + size(); }
-    const_iterator cbegin() const noexcept { return begin(); }
-    const_iterator cend() const noexcept { return end(); }
-    const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
-    const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
+    T const* data() const noexcept { return begin_; }
+    const_iterator begin() const noexcept { return begin_; }
+    const_iterator end() const noexcept { return end_; }
+    const_iterator cbegin() const noexcept { return begin_; }
+    const_iterator cend() const noexcept { return end_; }
+    const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end_); }
+    const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin_); }
     const_reverse_iterator crbegin() const noexcept { return rbegin(); }
     const_reverse_iterator crend() const noexcept { return rend(); }
-    T const& operator[](size_type i) const noexcept { return data()[i]; }
+    T const& operator[](size_type i) const noexcept { return begin_[i]; }
     T const& at(size_type i) const {
         check(i);
-        return data()[i];
+        return begin_[i];
     }
-    T const& front() const noexcept { return data()[0]; }
-    T const& back() const noexcept { return data()[size() - 1]; }
+    T const& front() const noexcept { return *begin_; }
+    T const& back() const noexcept { return end_[-1]; }
 
     // Non-const access: copies a shared buffer first (an empty list stays without one).
     T* data() {
-        if (!rep_)
-            return nullptr;
-        return own().data();
+        if (rep_)
+            own();
+        return begin_;
     }
     iterator begin() { return data(); }
     iterator end() { return data() + size(); }
@@ -123,34 +130,45 @@ public:
     T& back() { return data()[size() - 1]; }
 
     // Changes.
-    void push_back(T const& value) { grow().push_back(value); }
-    void push_back(T&& value) { grow().push_back(std::move(value)); }
+    void push_back(T const& value) {
+        grow().push_back(value);
+        sync();
+    }
+    void push_back(T&& value) {
+        grow().push_back(std::move(value));
+        sync();
+    }
     template <class... Args>
     T& emplace_back(Args&&... args) {
-        return grow().emplace_back(std::forward<Args>(args)...);
+        T& added = grow().emplace_back(std::forward<Args>(args)...);
+        sync();
+        return added;
     }
-    void pop_back() { own().pop_back(); }
+    void pop_back() {
+        own().pop_back();
+        sync();
+    }
 
     iterator insert(const_iterator pos, T const& value) {
         auto const at = indexOf(pos);
         std::vector<T>& v = grow();
-        return v.data() + (v.insert(v.begin() + at, value) - v.begin());
+        return synced(v.insert(v.begin() + at, value) - v.begin());
     }
     iterator insert(const_iterator pos, T&& value) {
         auto const at = indexOf(pos);
         std::vector<T>& v = grow();
-        return v.data() + (v.insert(v.begin() + at, std::move(value)) - v.begin());
+        return synced(v.insert(v.begin() + at, std::move(value)) - v.begin());
     }
     iterator insert(const_iterator pos, size_type n, T const& value) {
         auto const at = indexOf(pos);
         std::vector<T>& v = grow();
-        return v.data() + (v.insert(v.begin() + at, n, value) - v.begin());
+        return synced(v.insert(v.begin() + at, n, value) - v.begin());
     }
     template <class It, class = typename std::iterator_traits<It>::iterator_category>
     iterator insert(const_iterator pos, It first, It last) {
         auto const at = indexOf(pos);
         std::vector<T>& v = grow();
-        return v.data() + (v.insert(v.begin() + at, first, last) - v.begin());
+        return synced(v.insert(v.begin() + at, first, last) - v.begin());
     }
     iterator insert(const_iterator pos, std::initializer_list<T> items) {
         return insert(pos, items.begin(), items.end());
@@ -159,7 +177,7 @@ public:
     iterator emplace(const_iterator pos, Args&&... args) {
         auto const at = indexOf(pos);
         std::vector<T>& v = grow();
-        return v.data() + (v.emplace(v.begin() + at, std::forward<Args>(args)...) - v.begin());
+        return synced(v.emplace(v.begin() + at, std::forward<Args>(args)...) - v.begin());
     }
     iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
     iterator erase(const_iterator first, const_iterator last) {
@@ -168,37 +186,47 @@ public:
         if (from == to)
             return data() + from;
         std::vector<T>& v = own();
-        return v.data() + (v.erase(v.begin() + from, v.begin() + to) - v.begin());
+        return synced(v.erase(v.begin() + from, v.begin() + to) - v.begin());
     }
     // Keeps a buffer of its own for reuse, as a std::vector keeps its
     // capacity; leaves a shared one to its other holders.
     void clear() noexcept {
         if (rep_ && !isShared()) {
             rep_->items.clear();
+            sync();
             return;
         }
         release();
         rep_ = nullptr;
+        begin_ = end_ = nullptr;
     }
     void resize(size_type n) {
-        if (n == 0)
+        if (n == 0) {
             clear();
-        else
-            grow().resize(n);
+            return;
+        }
+        grow().resize(n);
+        sync();
     }
     void resize(size_type n, T const& value) {
-        if (n == 0)
+        if (n == 0) {
             clear();
-        else
-            grow().resize(n, value);
+            return;
+        }
+        grow().resize(n, value);
+        sync();
     }
     void reserve(size_type n) {
-        if (n > capacity() || (rep_ && isShared()))
+        if (n > capacity() || isShared()) {
             grow().reserve(n);
+            sync();
+        }
     }
     void shrink_to_fit() {
-        if (rep_ && !isShared())
+        if (rep_ && !isShared()) {
             rep_->items.shrink_to_fit();
+            sync();
+        }
     }
     void assign(size_type n, T const& value) { replace(std::vector<T>(n, value)); }
     template <class It, class = typename std::iterator_traits<It>::iterator_category>
@@ -206,11 +234,15 @@ public:
         replace(std::vector<T>(first, last));
     }
     void assign(std::initializer_list<T> items) { replace(std::vector<T>(items)); }
-    void swap(SharedList& other) noexcept { std::swap(rep_, other.rep_); }
+    void swap(SharedList& other) noexcept {
+        std::swap(rep_, other.rep_);
+        std::swap(begin_, other.begin_);
+        std::swap(end_, other.end_);
+    }
     friend void swap(SharedList& a, SharedList& b) noexcept { a.swap(b); }
 
-    // Both lists read the same buffer (two empty lists count as sharing one):
-    // then they are equal without a look at their elements.
+    // Both lists read the same buffer (two lists without one count as
+    // sharing): then they are equal without a look at their elements.
     bool sharesBufferWith(SharedList const& other) const noexcept { return rep_ == other.rep_; }
     // Another list holds this one's buffer too.
     bool isShared() const noexcept { return rep_ && rep_->refs.load(std::memory_order_acquire) != 1; }
@@ -235,19 +267,32 @@ private:
         std::vector<T> items;
     };
 
-    void adopt(std::vector<T> items) { rep_ = new Rep(std::move(items)); }
+    void adopt(std::vector<T> items) {
+        rep_ = new Rep(std::move(items));
+        sync();
+    }
     void release() noexcept {
         if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete rep_;
     }
+    // The element pointers kept beside the buffer, after a change of it.
+    void sync() noexcept {
+        begin_ = rep_->items.data();
+        end_ = begin_ + rep_->items.size();
+    }
+    iterator synced(difference_type at) noexcept {
+        sync();
+        return begin_ + at;
+    }
     void replace(std::vector<T> items) {
         if (rep_ && !isShared()) {
             rep_->items = std::move(items);
-            return;
+        } else {
+            auto fresh = std::make_unique<Rep>(std::move(items));
+            release();
+            rep_ = fresh.release();
         }
-        auto fresh = std::make_unique<Rep>(std::move(items));
-        release();
-        rep_ = fresh.release();
+        sync();
     }
     // The elements, in a buffer only this list holds.
     std::vector<T>& own() {
@@ -255,6 +300,7 @@ private:
             auto fresh = std::make_unique<Rep>(rep_->items);
             release();
             rep_ = fresh.release();
+            sync();
         }
         return rep_->items;
     }
@@ -264,13 +310,17 @@ private:
             rep_ = new Rep(std::vector<T>());
         return own();
     }
-    difference_type indexOf(const_iterator pos) const noexcept { return pos - begin(); }
+    difference_type indexOf(const_iterator pos) const noexcept { return pos - begin_; }
     void check(size_type i) const {
         if (i >= size())
             throw std::out_of_range("SharedList::at");
     }
 
     Rep* rep_ = nullptr;
+    // Where the buffer's elements lie, so that reading costs what reading a
+    // std::vector costs.
+    T* begin_ = nullptr;
+    T* end_ = nullptr;
 };
 
 // As std::erase_if; leaves a shared buffer alone when nothing matches.
