@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Fixtures.h"
+#include "model/EngineCopy.h"
 
 namespace {
 
@@ -40,5 +41,15 @@ void BM_CopyNewProject(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyNewProject)->Unit(benchmark::kMicrosecond);
+
+// The hand-off to the audio side: a copy whose pads get buffers of their own.
+void BM_EngineCopyLargeProject(benchmark::State& state) {
+    orvl::Project const& source = large();
+    for (auto _ : state) {
+        orvl::Project copy = orvl::engineCopyOf(source);
+        benchmark::DoNotOptimize(copy.lastId);
+    }
+}
+BENCHMARK(BM_EngineCopyLargeProject)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -64,7 +64,7 @@ void copyAndDiff(benchmark::State& state) {
 void noteBytesFloor(benchmark::State& state) {
     Project const live = large();
     Project const& snapshot = large();
-    auto words = [](std::vector<NoteEvent> const& events, std::uint64_t acc) {
+    auto words = [](SharedList<NoteEvent> const& events, std::uint64_t acc) {
         auto const* bytes = reinterpret_cast<unsigned char const*>(events.data());
         std::size_t const n = events.size() * sizeof(NoteEvent) / 8;
         for (std::size_t i = 0; i < n; ++i) {

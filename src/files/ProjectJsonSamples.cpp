@@ -17,7 +17,7 @@ namespace {
 bool isDefault(SliceLoop const& l) { return l == SliceLoop{}; }
 
 // A list of frame positions; the value must be an array of numbers.
-void readFrames(Json const& list, std::vector<std::uint64_t>& out, std::size_t limit) {
+void readFrames(Json const& list, SharedList<std::uint64_t>& out, std::size_t limit) {
     if (!list.is_array())
         kindError(list, "array");
     out.reserve(std::min(list.size(), limit));

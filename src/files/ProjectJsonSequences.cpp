@@ -129,7 +129,7 @@ AutoEvent autoFromJson(Json const& o) {
     return e;
 }
 
-void sortByTick(std::vector<AutoEvent>& events) {
+void sortByTick(SharedList<AutoEvent>& events) {
     std::stable_sort(events.begin(), events.end(), [](AutoEvent const& a, AutoEvent const& b) { return a.t < b.t; });
 }
 

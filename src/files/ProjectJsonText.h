@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/SharedList.h"
+
 namespace orvl {
 
 class JsonText {
@@ -67,6 +69,13 @@ public:
     }
     template <class T>
     JsonText& array(std::vector<T> const& values) {
+        beginArray();
+        for (T const& v : values)
+            value(v);
+        return endArray();
+    }
+    template <class T>
+    JsonText& array(SharedList<T> const& values) {
         beginArray();
         for (T const& v : values)
             value(v);

@@ -9,6 +9,7 @@
 
 #include "model/FieldSpec.h"
 #include "model/FxSlot.h"
+#include "model/SharedList.h"
 
 namespace orvl {
 
@@ -194,9 +195,9 @@ struct Program {
     std::uint8_t hit = kHit.def;       // how a hit pad lights, 0 to 5
     std::uint8_t unused = kUnused.def;  // how pads without sound light, 0 to 2
     bool follow = kFollow.def;         // pads take the track's colour
-    std::array<Pad, kPads> pads;
+    SharedArray<Pad, kPads> pads;
     std::array<std::uint8_t, kPads> padNotes = defaultPadNotes();
-    std::vector<Keygroup> keygroups;
+    SharedList<Keygroup> keygroups;
     std::int32_t port = kPort.def;
     std::int32_t channel = kChannel.def;
     FxSlot instrument;

@@ -1,27 +1,23 @@
 #include "model/ProgramDiff.h"
 
-#include <memory>
+#include <utility>
 
 namespace orvl::undo_detail {
 
 namespace {
 
-using Pads = std::array<Pad, Program::kPads>;
-
 // Holds a program's pads aside (the program has default pads meanwhile) and
 // puts them back when it goes, also when a copy throws.
 class PadsAside {
 public:
-    explicit PadsAside(Program& program) : program_(program), pads_(std::make_unique<Pads>()) {
-        program_.pads.swap(*pads_);
-    }
-    ~PadsAside() { program_.pads.swap(*pads_); }
+    explicit PadsAside(Program& program) : program_(program) { program_.pads.swap(pads_); }
+    ~PadsAside() { program_.pads.swap(pads_); }
     PadsAside(PadsAside const&) = delete;
     PadsAside& operator=(PadsAside const&) = delete;
 
 private:
     Program& program_;
-    std::unique_ptr<Pads> pads_;
+    decltype(Program::pads) pads_;
 };
 
 }  // namespace
@@ -31,10 +27,16 @@ void diffProgram(Program& before, Program& after, std::vector<UndoPatch::Setter>
     ProgramSetter setter;
     setter.beforeIndex = beforeIndex;
     setter.afterIndex = afterIndex;
-    for (int i = 0; i < Program::kPads; ++i) {
+    // Pads on one buffer are unchanged; read through const access so that
+    // nothing copies a shared buffer, and take changed pads apart only from
+    // a buffer the snapshot alone holds.
+    auto const& beforePads = std::as_const(before.pads);
+    auto const& afterPads = std::as_const(after.pads);
+    bool const moveOut = !before.pads.isShared();
+    for (int i = 0; i < Program::kPads && !beforePads.sharesBufferWith(afterPads); ++i) {
         auto const k = static_cast<std::size_t>(i);
-        if (!(before.pads[k] == after.pads[k]))
-            setter.padChanges.push_back({i, {std::move(before.pads[k]), after.pads[k]}});
+        if (!(beforePads[k] == afterPads[k]))
+            setter.padChanges.push_back({i, {moveOut ? std::move(before.pads[k]) : beforePads[k], afterPads[k]}});
     }
     {
         PadsAside const beforeAside(before);

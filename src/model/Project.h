@@ -1,7 +1,8 @@
 #pragma once
 // The whole project document as one plain value. It is copied whole for undo
 // snapshots, save jobs, previews and the audio side's copy; sample audio is
-// not part of it (see AudioPool).
+// not part of it (see AudioPool). Copies share the big lists until one side
+// changes them (SharedList.h); the audio side's copy is made by EngineCopy.h.
 
 #include <array>
 #include <cstdint>

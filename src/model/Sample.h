@@ -9,6 +9,7 @@
 
 #include "model/FieldSpec.h"
 #include "model/Program.h"
+#include "model/SharedList.h"
 
 namespace orvl {
 
@@ -44,10 +45,10 @@ struct Sample {
     float chopDb = kChopDb.def;
     std::int32_t chopN = kChopN.def;
     std::int32_t chopBeats = kChopBeats.def;
-    std::vector<std::uint64_t> slices;     // slice start frames, ascending
+    SharedList<std::uint64_t> slices;     // slice start frames, ascending
     SliceLink sliceLink = SliceLink::Lock;
-    std::vector<std::uint64_t> sliceEnds;  // explicit ends for Unlock; an end not above its start is not set
-    std::vector<SliceLoop> sliceLoops;     // entry n is the loop of slice n
+    SharedList<std::uint64_t> sliceEnds;  // explicit ends for Unlock; an end not above its start is not set
+    SharedList<SliceLoop> sliceLoops;     // entry n is the loop of slice n
     std::uint64_t chopEnd = 0;             // end of the last slice, 0 = the end of the audio
 
     // Start and end frame of slice n of a sample of `frames` frames; (0, 0) for a bad n.

@@ -1,8 +1,26 @@
 #include <algorithm>
+#include <utility>
 
 #include "model/Project.h"
 
 namespace orvl {
+
+namespace {
+
+bool playsSample(Pad const& pad, std::uint32_t id) {
+    return std::any_of(pad.layers.begin(), pad.layers.end(), [id](Layer const& l) { return l.sample == id; });
+}
+
+// Calls edit on each element that plays the sample; reading the others
+// through const access leaves a list that copies share alone.
+template <class List, class Edit>
+void editPlaying(List& list, std::uint32_t id, Edit edit) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (playsSample(std::as_const(list)[i], id))
+            edit(list[i]);
+}
+
+}  // namespace
 
 void setSampleTempoIn(Project& project, std::uint32_t id, double bpm) {
     if (Sample* s = project.findSample(id))
@@ -10,12 +28,7 @@ void setSampleTempoIn(Project& project, std::uint32_t id, double bpm) {
     for (Program& program : project.programs) {
         if (program.type != ProgramType::Drum)
             continue;
-        for (Pad& pad : program.pads) {
-            bool const plays = std::any_of(pad.layers.begin(), pad.layers.end(),
-                                           [id](Layer const& l) { return l.sample == id; });
-            if (plays)
-                pad.sampleBpm = bpm;
-        }
+        editPlaying(program.pads, id, [bpm](Pad& pad) { pad.sampleBpm = bpm; });
     }
 }
 
@@ -41,10 +54,8 @@ void mapLayerPoints(Project& project, std::uint32_t id, PointMap const& map, std
         }
     };
     for (Program& program : project.programs) {
-        for (Pad& pad : program.pads)
-            mapPad(pad);
-        for (Keygroup& kg : program.keygroups)
-            mapPad(kg);
+        editPlaying(program.pads, id, mapPad);
+        editPlaying(program.keygroups, id, mapPad);
     }
 }
 

@@ -40,7 +40,7 @@ void Sequence::clampToRange() {
 
 void putNote(Track& track, NoteEvent const& note) {
     NoteEvent placed = note;  // the note may be one of the track's own
-    std::erase_if(track.events, [&](NoteEvent const& e) { return e.t == placed.t && e.n == placed.n; });
+    erase_if(track.events, [&](NoteEvent const& e) { return e.t == placed.t && e.n == placed.n; });
     track.events.push_back(std::move(placed));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/FieldSpec.h"
+#include "model/SharedList.h"
 #include "model/SharedText.h"
 
 namespace orvl {
@@ -123,8 +124,8 @@ struct Track {
     std::string name;
     std::int8_t type = 0;  // 0 drum, 1 keyed, 2 MIDI
     std::uint32_t program = 0;
-    std::vector<NoteEvent> events;      // in no required order
-    std::vector<AutoEvent> automation;  // ascending by tick (document key "auto")
+    SharedList<NoteEvent> events;      // in no required order
+    SharedList<AutoEvent> automation;  // ascending by tick (document key "auto")
     bool mute = false;
     bool solo = false;
     float level = 1.0f;  // of older documents, which had no mixer channels
@@ -153,8 +154,8 @@ struct Sequence {
     std::uint32_t loopEnd = 4;    // exclusive
     bool loop = true;
     std::vector<Track> tracks;    // at most 128
-    std::vector<TempoChange> tempo;    // ascending by tick, one per tick
-    std::vector<AutoEvent> seqAuto;    // ascending by tick
+    SharedList<TempoChange> tempo;    // ascending by tick, one per tick
+    SharedList<AutoEvent> seqAuto;    // ascending by tick
     std::int32_t loadIndex = -1;  // list position when read or imported; -1 when made since
 
     Sequence() = default;

@@ -23,8 +23,8 @@ public:
 
 private:
     Track& track_;
-    std::vector<NoteEvent> events_;
-    std::vector<AutoEvent> automation_;
+    SharedList<NoteEvent> events_;
+    SharedList<AutoEvent> automation_;
 };
 
 class SequenceListsAside {
@@ -43,7 +43,7 @@ public:
 private:
     Sequence& sequence_;
     std::vector<Track> tracks_;
-    std::vector<AutoEvent> seqAuto_;
+    SharedList<AutoEvent> seqAuto_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/AudioPool.h"
@@ -60,14 +61,16 @@ struct UndoPatch {
     // Matches the two lists from the front and from the back by `same`,
     // tells `changed(beforeIndex, afterIndex)` of matched items that are not
     // equal, and appends at most one run for what lies between. The run's
-    // before elements are moved out of `before`, which is unfit for use after.
+    // before elements are moved out of `before`, which is unfit for use after
+    // (copied instead when other lists share its buffer). Lists on one buffer
+    // are equal without being read.
     template <class List, class Same, class Changed>
     static void diffList(List& before, List const& after, Same&& same, Changed&& changed,
                          std::vector<Run<typename List::value_type>>& runs);
 
     // diffList for lists of plain values: an element matches only its equal.
-    template <class T>
-    static std::vector<Run<T>> diffValues(std::vector<T>& before, std::vector<T> const& after);
+    template <class List>
+    static std::vector<Run<typename List::value_type>> diffValues(List& before, List const& after);
 
     // Plays a list's runs back in one direction, last run first.
     template <class List>
@@ -77,23 +80,30 @@ struct UndoPatch {
 template <class List, class Same, class Changed>
 void UndoPatch::diffList(List& before, List const& after, Same&& same, Changed&& changed,
                          std::vector<Run<typename List::value_type>>& runs) {
+    // Two lists on one buffer are equal; read the rest through const access
+    // so that comparing never copies a shared buffer.
+    if constexpr (requires { before.sharesBufferWith(after); }) {
+        if (before.sharesBufferWith(after))
+            return;
+    }
+    List const& b = before;
     std::size_t const nb = before.size();
     std::size_t const na = after.size();
     std::size_t const n = nb < na ? nb : na;
     std::size_t i = 0;
     for (; i < n; ++i) {
-        if (!same(before[i], after[i]))
+        if (!same(b[i], after[i]))
             break;
-        if (!(before[i] == after[i]))
+        if (!(b[i] == after[i]))
             changed(i, i);
     }
     std::size_t eb = nb;
     std::size_t ea = na;
     if (i < n) {
         while (eb > i && ea > i) {
-            if (!same(before[eb - 1], after[ea - 1]))
+            if (!same(b[eb - 1], after[ea - 1]))
                 break;
-            if (!(before[eb - 1] == after[ea - 1]))
+            if (!(b[eb - 1] == after[ea - 1]))
                 changed(eb - 1, ea - 1);
             --eb;
             --ea;
@@ -105,14 +115,21 @@ void UndoPatch::diffList(List& before, List const& after, Same&& same, Changed&&
     run.beforeIndex = i;
     run.afterIndex = i;
     using Diff = typename List::difference_type;
-    run.before.assign(std::make_move_iterator(before.begin() + static_cast<Diff>(i)),
-                      std::make_move_iterator(before.begin() + static_cast<Diff>(eb)));
+    bool moveOut = true;
+    if constexpr (requires { before.isShared(); })
+        moveOut = !before.isShared();  // a buffer others hold is copied from, not taken apart
+    if (moveOut)
+        run.before.assign(std::make_move_iterator(before.begin() + static_cast<Diff>(i)),
+                          std::make_move_iterator(before.begin() + static_cast<Diff>(eb)));
+    else
+        run.before.assign(b.begin() + static_cast<Diff>(i), b.begin() + static_cast<Diff>(eb));
     run.after.assign(after.begin() + static_cast<Diff>(i), after.begin() + static_cast<Diff>(ea));
     runs.push_back(std::move(run));
 }
 
-template <class T>
-std::vector<UndoPatch::Run<T>> UndoPatch::diffValues(std::vector<T>& before, std::vector<T> const& after) {
+template <class List>
+std::vector<UndoPatch::Run<typename List::value_type>> UndoPatch::diffValues(List& before, List const& after) {
+    using T = typename List::value_type;
     std::vector<Run<T>> runs;
     diffList(
         before, after, [](T const& a, T const& b) { return a == b; }, [](std::size_t, std::size_t) {}, runs);

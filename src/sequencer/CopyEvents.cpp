@@ -104,8 +104,8 @@ bool copyEvents(Project& project, Sequence const& source, int sourceTrack, int a
     if (replace) {
         std::uint64_t const clearTo = std::min(end, start + static_cast<std::uint64_t>(copies) * len);
         auto inSpan = [&](auto const& e) { return e.t >= start && e.t < clearTo; };
-        std::erase_if(target.events, inSpan);
-        std::erase_if(target.automation, inSpan);
+        erase_if(target.events, inSpan);
+        erase_if(target.automation, inSpan);
     }
     for (int k = 0; k < copies; ++k) {
         std::uint64_t const at = start + static_cast<std::uint64_t>(k) * len;

@@ -14,7 +14,7 @@ namespace orvl {
 
 namespace {
 
-using AutoList = std::vector<AutoEvent>;
+using AutoList = SharedList<AutoEvent>;
 
 AutoList::const_iterator firstAutoAt(AutoList const& list, double from) {
     return std::lower_bound(list.begin(), list.end(), from,
@@ -439,7 +439,7 @@ void Sequencer::flushWrapped(EventSink& sink, double shift) {
     recomputeDue();  // the kept entries moved earlier
 }
 
-void Sequencer::chaseList(Track* track, std::vector<AutoEvent> const& list, double before, EventSink& sink) {
+void Sequencer::chaseList(Track* track, SharedList<AutoEvent> const& list, double before, EventSink& sink) {
     // The newest event of every target before the position, newest first.
     struct Key {
         std::int16_t tg;

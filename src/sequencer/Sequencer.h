@@ -150,7 +150,7 @@ private:
     void playNote(Track const& track, std::size_t trackIndex, Program const* program, NoteEvent const& note, double at,
                   EventSink& sink);
     bool keepsAcrossWrap(Sequence const* sequence, std::uint64_t trackIndex, std::uint32_t trackId) const;
-    void chaseList(Track* track, std::vector<AutoEvent> const& list, double before, EventSink& sink);
+    void chaseList(Track* track, SharedList<AutoEvent> const& list, double before, EventSink& sink);
     void noteDue(std::uint32_t trackId, double at);
     void resetDue();
     void recomputeDue();

@@ -84,17 +84,17 @@ TEST(SequenceDiff, EventListRunShapes) {
     struct Case {
         char const* what;
         bool startEmpty;
-        void (*edit)(std::vector<NoteEvent>&);
+        void (*edit)(SharedList<NoteEvent>&);
         std::size_t at, before, after;
     };
     static Case const kCases[] = {
         {"record two notes into an empty track", true,
-         [](std::vector<NoteEvent>& e) { e.assign(2, NoteEvent{}), e[1].t = 480; }, 0, 0, 2},
-        {"delete every note", false, [](std::vector<NoteEvent>& e) { e.clear(); }, 0, 100, 0},
-        {"insert a copy of note 10 after it", false, [](std::vector<NoteEvent>& e) { e.insert(e.begin() + 11, e[10]); }, 11, 0,
+         [](SharedList<NoteEvent>& e) { e.assign(2, NoteEvent{}), e[1].t = 480; }, 0, 0, 2},
+        {"delete every note", false, [](SharedList<NoteEvent>& e) { e.clear(); }, 0, 100, 0},
+        {"insert a copy of note 10 after it", false, [](SharedList<NoteEvent>& e) { e.insert(e.begin() + 11, e[10]); }, 11, 0,
          1},
         {"change the first and the last note", false,
-         [](std::vector<NoteEvent>& e) { e.front().d += 10, e.back().d += 10; }, 0, 100, 100},
+         [](SharedList<NoteEvent>& e) { e.front().d += 10, e.back().d += 10; }, 0, 100, 100},
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.what);

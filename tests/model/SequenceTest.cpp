@@ -125,6 +125,8 @@ TEST(Sequence, EqualityCoversEveryMember) {
     t.events.resize(1);
     t.events[0].tu = std::numeric_limits<float>::quiet_NaN();
     Track copy = t;
+    EXPECT_EQ(t, copy) << "lists on one buffer are equal unread";
+    copy.events.unshare();
     EXPECT_NE(t, copy) << "a NaN never equals itself";
 
     Track red;

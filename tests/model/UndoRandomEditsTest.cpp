@@ -82,7 +82,7 @@ Track* anyTrack(std::mt19937& rng, Project& p) {
     return seq.tracks.empty() ? nullptr : &seq.tracks[pick(rng, seq.tracks)];
 }
 
-void editNotes(std::mt19937& rng, std::vector<NoteEvent>& events) {
+void editNotes(std::mt19937& rng, SharedList<NoteEvent>& events) {
     switch (uniform(rng, 0, 4)) {
     case 0:  // record a few notes somewhere
         for (int k = uniform(rng, 1, 3); k > 0; --k)
@@ -116,7 +116,7 @@ void editNotes(std::mt19937& rng, std::vector<NoteEvent>& events) {
     }
 }
 
-void editAutomation(std::mt19937& rng, std::vector<AutoEvent>& list) {
+void editAutomation(std::mt19937& rng, SharedList<AutoEvent>& list) {
     switch (uniform(rng, 0, 2)) {
     case 0:
         list.insert(slot(rng, list), test::randomAutoEvent(rng, static_cast<std::uint32_t>(uniform(rng, 0, 400)) * 10));

@@ -128,6 +128,12 @@ struct IsArray : std::false_type {};
 template <class T, std::size_t N>
 struct IsArray<std::array<T, N>> : std::true_type {};
 template <class T>
+struct IsSharedList : std::false_type {};
+template <class T>
+struct IsSharedList<SharedList<T>> : std::true_type {};
+template <class T, std::size_t N>
+struct IsSharedList<SharedArray<T, N>> : std::true_type {};
+template <class T>
 struct IsPair : std::false_type {};
 template <class A, class B>
 struct IsPair<std::pair<A, B>> : std::true_type {};
@@ -524,7 +530,7 @@ void Differ::visit(T const& a, T const& b) {
     } else if constexpr (IsPair<T>::value) {
         (*this)("first", a.first, b.first);
         (*this)("second", a.second, b.second);
-    } else if constexpr (IsVector<T>::value || IsDeque<T>::value || IsArray<T>::value) {
+    } else if constexpr (IsVector<T>::value || IsDeque<T>::value || IsArray<T>::value || IsSharedList<T>::value) {
         if (a.size() != b.size()) {
             path_.push_back({"size", 0});
             fail(a.size(), b.size());
