@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include "model/EngineCopy.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -401,7 +403,7 @@ void App::startAsyncEngine() {
         return;
     sizeInputHistory();
     EngineIds const ids = noteEngineIds();
-    engineProject_ = std::make_unique<Project>(project_);
+    engineProject_ = std::make_unique<Project>(engineCopyOf(project_));
     enginePool_ = std::make_unique<AudioPool::Map>(pool_.map());
     repointEngine(*engineProject_, enginePool_.get(), ids);
     sequencer_.index = buildSequencerIndex(*engineProject_);
@@ -421,8 +423,9 @@ void App::publish() {
     std::uint64_t const t0 = nowUs();
     lastPublishUs_ = t0;
 
-    // The one place the engine's copy is made.
-    auto copy = std::make_unique<Project>(project_);
+    // The engine's copy: shared lists it only reads, its own buffers where
+    // automation writes.
+    auto copy = std::make_unique<Project>(engineCopyOf(project_));
     auto map = std::make_unique<AudioPool::Map>(pool_.map());
     sampler_.prepareFx(*copy);
     SequencerIndex index = buildSequencerIndex(*copy);

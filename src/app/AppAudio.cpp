@@ -350,15 +350,15 @@ void App::applyEngineEvents() {
             };
             std::size_t const notes = track->events.size();
             std::size_t const autos = track->automation.size();
-            std::erase_if(track->events, [&](NoteEvent const& n) { return inRange(n.t) && !taken(n.t, n.n, false); });
-            std::erase_if(track->automation,
+            erase_if(track->events, [&](NoteEvent const& n) { return inRange(n.t) && !taken(n.t, n.n, false); });
+            erase_if(track->automation,
                           [&](AutoEvent const& a) { return inRange(a.t) && !taken(a.t, a.p, true); });
             changed |= track->events.size() != notes || track->automation.size() != autos;
             break;
         }
         case EngineEvent::kErased: {
             std::size_t const notes = track->events.size();
-            std::erase_if(track->events, [&](NoteEvent const& n) { return n.t == e.t && n.n == e.n; });
+            erase_if(track->events, [&](NoteEvent const& n) { return n.t == e.t && n.n == e.n; });
             changed |= track->events.size() != notes;
             break;
         }

@@ -55,7 +55,7 @@ void App::stepErase(int pad) {
     std::uint16_t const n = stepNote(armedProgram(), pad);
     auto const h = static_cast<std::int64_t>(timeCorrectStep(at->timeCorrect) / 2);
     std::size_t const before = track->events.size();
-    std::erase_if(track->events, [&](NoteEvent const& e) {
+    erase_if(track->events, [&](NoteEvent const& e) {
         if (e.n != n)
             return false;
         std::int64_t const d = static_cast<std::int64_t>(e.t) - x;
