@@ -79,4 +79,36 @@ struct StateWriter {
 // The output list that accepts and drops every event.
 clap_output_events_t const* discardingOutput();
 
+// The transport of one block.
+struct SongPos {
+    double tempo = 120.0;
+    bool playing = false;
+    double beats = 0.0;            // at the block's first frame, in quarter notes
+    std::int32_t tsNum = 4;
+    std::int32_t tsDen = 4;
+    double barStart = -1.0;        // negative: not known
+    std::int32_t bar = -1;         // negative: not known
+};
+
+// The transport event a block's plug-in call carries.
+clap_event_transport_t transportFor(SongPos const& pos);
+
+struct PortScratch;
+
+// One plug-in call over the given audio; false when the plug-in reports an
+// error. The scratch layout, when given and large enough, feeds the ports
+// nobody drives with silence and takes their output into its discard buffer.
+bool processPlugin(clap_plugin_t const* instance, float* inL, float* inR, float* outL, float* outR,
+                   std::uint32_t frames, clap_input_events_t const* events, clap_event_transport_t const& transport,
+                   std::int64_t steadyTime, bool instrument, float* sideL, float* sideR, std::uint32_t sideChannels,
+                   std::uint32_t mainChannels, std::uint32_t outChannels, PortScratch* scratch);
+
+// An instrument that takes its notes as MIDI only.
+bool wantsMidi(clap_plugin_t const* instance);
+// Whether a plug-in plays notes rather than processing audio.
+bool isInstrument(clap_plugin_t const* instance, clap_plugin_descriptor_t const* desc);
+// Rewrites note-ons and note-offs into MIDI events of the same slot, in place.
+// Each slot is `stride` bytes, at least a note event long.
+void notesToMidi(unsigned char* slots, std::size_t count, std::size_t stride);
+
 }  // namespace orvl

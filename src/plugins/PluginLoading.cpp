@@ -90,6 +90,8 @@ void setPluginLoadNotice(std::function<void(std::string const&, bool)> notice) {
     state().notice = std::move(notice);
 }
 
+std::function<void(std::string const&, bool)> loadNotice() { return state().notice; }
+
 std::string cardCopyOf(std::string const& localPath) {
     for (auto const& [local, card] : state().sources) {
         if (localPath.size() > local.size() + 1 && localPath.compare(0, local.size(), local) == 0 &&

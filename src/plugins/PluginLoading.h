@@ -26,6 +26,8 @@ std::mutex& loadLock();
 void setPluginSource(std::string const& localFolder, std::string const& cardFolder);
 // Called (name, false) before and (name, true) after a load on the catalogue thread.
 void setPluginLoadNotice(std::function<void(std::string const&, bool)> notice);
+// The current load notice (a copy); the caller holds the load lock.
+std::function<void(std::string const&, bool)> loadNotice();
 // The card file a RAM copy came from, or empty. The caller holds the load lock.
 std::string cardCopyOf(std::string const& localPath);
 
