@@ -49,7 +49,7 @@ bool sameKey(int a, int b) { return a == -1 || a == b; }
 // ---- the event queue --------------------------------------------------------
 
 ClapEvents::ClapEvents(std::size_t capacity)
-    : bytes_(capacity * kSlotBytes), swap_(kSlotBytes), capacity_(capacity) {
+    : bytes_(capacity * kSlotBytes), swap_(capacity * kSlotBytes), order_(capacity), capacity_(capacity) {
     list_.ctx = this;
     list_.size = [](clap_input_events_t const* l) {
         return static_cast<std::uint32_t>(static_cast<ClapEvents const*>(l->ctx)->count_);
@@ -140,16 +140,17 @@ void ClapEvents::prepare(std::uint32_t frames) {
         }
         std::memcpy(slot(i), &off, sizeof off);
     }
-    for (std::size_t i = 1; i < count_; ++i) {
-        std::uint32_t const t = header(i).time;
-        std::size_t j = i;
-        while (j > 0 && header(j - 1).time > t)
-            --j;
-        if (j == i)
-            continue;
-        std::memcpy(swap_.data(), slot(i), kSlotBytes);
-        std::memmove(slot(j + 1), slot(j), (i - j) * kSlotBytes);
-        std::memcpy(slot(j), swap_.data(), kSlotBytes);
+    // Stable by time: sort (time, queue position) keys, then move the slots.
+    bool sorted = true;
+    for (std::size_t i = 1; i < count_ && sorted; ++i)
+        sorted = header(i - 1).time <= header(i).time;
+    if (!sorted) {
+        for (std::size_t i = 0; i < count_; ++i)
+            order_[i] = (std::uint64_t{header(i).time} << 32) | i;
+        std::sort(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(count_));
+        for (std::size_t i = 0; i < count_; ++i)
+            std::memcpy(swap_.data() + i * kSlotBytes, slot(order_[i] & 0xFFFFFFFFu), kSlotBytes);
+        std::memcpy(bytes_.data(), swap_.data(), count_ * kSlotBytes);
     }
     std::uint32_t const last = frames > 0 ? frames - 1 : 0;
     for (std::size_t i = 0; i < count_; ++i) {

@@ -44,6 +44,7 @@ private:
 
     std::vector<unsigned char> bytes_;
     std::vector<unsigned char> swap_;
+    std::vector<std::uint64_t> order_;
     std::size_t capacity_;
     std::size_t count_ = 0;
     clap_input_events_t list_{};
