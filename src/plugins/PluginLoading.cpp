@@ -185,6 +185,28 @@ bool sameFile(std::string const& a, std::string const& b) {
            sa.st_ino == sb.st_ino;
 }
 
+std::unique_ptr<FxPlugin> listCardPlugin(std::string const& path, clap_plugin_factory_t const* factory,
+                                         clap_plugin_descriptor_t const& desc, int kind) {
+    if (!factory || !desc.id)
+        return nullptr;
+    auto rec = std::make_unique<FxPlugin>();
+    rec->id = desc.id;
+    rec->name = desc.name && *desc.name ? desc.name : desc.id;
+    rec->vendor = desc.vendor ? desc.vendor : "";
+    rec->version = desc.version ? desc.version : "";
+    rec->description = desc.description ? desc.description : "";
+    rec->path = path;
+    rec->instrument = kind == 1;
+    rec->process = kind == 2;
+    rec->factory = factory;
+    rec->instance = createInstance(factory, *rec);
+    if (!rec->instance)
+        return nullptr;
+    rec->loaded.store(true, std::memory_order_release);
+    readPluginInfo(*rec, rec->instance);
+    return rec;
+}
+
 clap_plugin_t const* FxPlugin::inst() const {
     lastUse = hostMillis();
     if (loaded.load(std::memory_order_acquire))

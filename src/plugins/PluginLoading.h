@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/Clock.h"
+#include "plugins/FxPlugin.h"
 #include "plugins/clap/ClapAbi.h"
 
 namespace orvl {
@@ -39,6 +41,12 @@ void copyBack(std::string const& ramPath);
 // Whether the file is open; deinitialises and closes it. The caller holds the load lock.
 bool isPluginFileOpen(std::string const& ramPath);
 void closePluginFile(std::string const& ramPath);
+
+// A record for one plug-in of an opened file, with its live instance and the
+// information read from it; null when the instance cannot be created. Kind:
+// 0 effect, 1 instrument, 2 process. The folder scan lists each plug-in so.
+std::unique_ptr<FxPlugin> listCardPlugin(std::string const& path, clap_plugin_factory_t const* factory,
+                                         clap_plugin_descriptor_t const& desc, int kind);
 
 // Milliseconds of the host's clock, truncated to 32 bits. Tests set their own
 // clock (null: the steady clock again); it must outlive its use.

@@ -71,3 +71,61 @@ TEST(PluginLogThreads, LoggingFromTheAudioThreadAllocatesNothing) {
     }
     EXPECT_EQ(drainPluginLog([](char const*) {}), 1u);
 }
+
+namespace {
+
+struct Asker {
+    clap_plugin_t plugin{};
+    clap_host_t const* host = nullptr;
+    std::atomic<int> answered{0};
+    std::thread::id answeredOn;
+};
+Asker* gAsker = nullptr;
+clap_plugin_factory_t const kAskerFactory{
+    [](clap_plugin_factory_t const*) { return 0u; },
+    [](clap_plugin_factory_t const*, std::uint32_t) { return static_cast<clap_plugin_descriptor_t const*>(nullptr); },
+    [](clap_plugin_factory_t const*, clap_host_t const* host, char const*) -> clap_plugin_t const* {
+        gAsker->host = host;
+        gAsker->plugin.plugin_data = gAsker;
+        gAsker->plugin.init = [](clap_plugin_t const*) { return true; };
+        gAsker->plugin.on_main_thread = [](clap_plugin_t const* p) {
+            auto* a = static_cast<Asker*>(p->plugin_data);
+            a->answeredOn = std::this_thread::get_id();
+            ++a->answered;
+        };
+        return &gAsker->plugin;
+    }};
+
+}  // namespace
+
+TEST(HostCallbackThreads, RequestsFromAnyThreadAreAnsweredByThePump) {
+    Asker asker;
+    gAsker = &asker;
+    FxPlugin rec;
+    rec.id = "test.asker";
+    clap_plugin_t const* inst = createInstance(&kAskerFactory, rec);
+    ASSERT_NE(inst, nullptr);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> askers;
+    for (int i = 0; i < 4; ++i)
+        askers.emplace_back([&] {
+            for (int k = 0; k < 200; ++k)
+                asker.host->request_callback(asker.host);
+        });
+    std::thread stopper([&] {
+        for (auto& t : askers)
+            t.join();
+        done = true;
+    });
+    while (!done.load())
+        pumpCallbacks();
+    stopper.join();
+    pumpCallbacks();
+    EXPECT_GE(asker.answered.load(), 1);
+    EXPECT_LE(asker.answered.load(), 800);
+    EXPECT_EQ(asker.answeredOn, std::this_thread::get_id());
+    int const before = asker.answered.load();
+    pumpCallbacks();
+    EXPECT_EQ(asker.answered.load(), before);  // nothing asked since
+    destroyInstance(inst);
+}

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "plugins/ClapFx.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/PluginLoading.h"
 
@@ -248,4 +251,61 @@ TEST_F(PluginLoading, LoadNoticeBracketsALoadOnTheCatalogueThread) {
     EXPECT_NE(fx.inst(), nullptr);
     setPluginLoadNotice({});
     EXPECT_EQ(calls, (std::vector<std::pair<std::string, bool>>{{"test.strict.fx", false}, {"test.strict.fx", true}}));
+}
+
+TEST_F(PluginLoading, TheStrictPluginSeesNoBreachThroughListingRunningUnloadingAndReloading) {
+    std::string const path = copyOf("orvl_fixture_strict", root + "/ram/strict.clap");
+    int* breaches = counter(path, "fixture_breaches");
+    int* deinits = counter(path, "fixture_entry_deinits");
+    ASSERT_TRUE(breaches && deinits);
+    char const* last = static_cast<char const*>(::dlsym(handles[0], "fixture_last_breach"));
+    FxCatalog::get();
+    FxCatalog cat{FxCatalog::Empty{}};
+    {
+        std::lock_guard lock(loadLock());
+        OpenPluginFile const& file = openPluginFile(path);
+        ASSERT_NE(file.factory, nullptr);
+        for (std::uint32_t i = 0; i < file.factory->get_plugin_count(file.factory); ++i) {
+            auto rec = listCardPlugin(path, file.factory, *file.factory->get_plugin_descriptor(file.factory, i), 0);
+            ASSERT_NE(rec, nullptr);
+            rec->unloadable = true;
+            cat.effects.push_back(std::move(rec));
+        }
+    }
+    ASSERT_EQ(cat.effects.size(), 2u);
+    FxPlugin& fx = *cat.effects[0];
+    FxPlugin& mono = *cat.effects[1];
+    EXPECT_EQ(fx.name, "Strict FX");
+    EXPECT_EQ(fx.vendor, "Fixtures");
+    EXPECT_EQ(mono.inChannels, 1u);
+    EXPECT_EQ(mono.outChannels, 1u);
+    ASSERT_EQ(mono.pages.size(), 1u);  // the remote page keeps the listed ids; the empty one is dropped
+    EXPECT_EQ(mono.pages[0].params, (std::vector<std::uint32_t>{3, 0}));
+    ASSERT_EQ(fx.params.size(), 3u);   // the hidden parameter is not listed
+    EXPECT_EQ(fx.params[0].def, 1.5);  // the fresh instance's value, not the declared default
+    ASSERT_EQ(fx.pages.size(), 2u);
+    EXPECT_EQ(fx.pages[0].name, "Amp");
+    EXPECT_EQ(fx.pages[1].name, "Page 2");
+    EXPECT_EQ(fx.text(0, 0.5), "x0.5");
+
+    auto runOnce = [&](FxPlugin const& plugin) {
+        auto running = ClapFx::create(plugin, 48000, 64);
+        ASSERT_NE(running, nullptr);
+        std::thread render([&] {
+            std::vector<float> l(100, 0.5f), r(100, 0.5f);
+            running->process(l.data(), r.data(), 100, SongPos{}, nullptr, nullptr);
+            running->stopProcessing();
+        });
+        render.join();
+    };
+    runOnce(fx);
+    runOnce(mono);
+    clock.ms = 20000;  // listed with lastUse 0: both idle
+    cat.unloadIdle();
+    EXPECT_FALSE(fx.loaded.load());
+    EXPECT_FALSE(mono.loaded.load());
+    EXPECT_EQ(*deinits, 1);
+    runOnce(fx);  // reloads the file and the catalogue instance
+    EXPECT_TRUE(fx.loaded.load());
+    EXPECT_EQ(*breaches, 0) << last;
 }
