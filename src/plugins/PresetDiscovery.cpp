@@ -156,6 +156,52 @@ std::vector<FoundPreset> discoverPresets(clap_preset_discovery_factory_t const* 
     return result;
 }
 
+void rebasePresetPaths(FxPlugin& plugin) {
+    constexpr int kTries = 8;
+    std::string const folder = std::filesystem::path(plugin.path).parent_path().string();
+    bool found = false;
+    std::string oldRoot;  // without its last slash; empty for "/" itself
+    int tried = 0;
+    // Only whole path components move: "/home/xy" is not under "/home/x".
+    auto under = [&](std::string const& loc) {
+        return loc.size() > oldRoot.size() && loc.compare(0, oldRoot.size(), oldRoot) == 0 &&
+               loc[oldRoot.size()] == '/';
+    };
+    for (FxPlugin::OwnPreset& preset : plugin.presets) {
+        std::string& loc = preset.location;
+        if (preset.locationKind != CLAP_PRESET_DISCOVERY_LOCATION_FILE || loc.empty() || loc[0] != '/')
+            continue;
+        if (found) {
+            if (under(loc))
+                loc = folder + loc.substr(oldRoot.size());
+            continue;
+        }
+        std::error_code ec;
+        if (tried == kTries || std::filesystem::exists(loc, ec))
+            return;
+        std::vector<std::string> parts;  // the components after the root
+        for (std::size_t at = 1; at < loc.size();) {
+            std::size_t const slash = std::min(loc.find('/', at), loc.size());
+            if (slash > at)
+                parts.push_back(loc.substr(at, slash - at));
+            at = slash + 1;
+        }
+        for (std::size_t i = 0; i + 1 < parts.size() && !found; ++i) {
+            std::string rest;
+            for (std::size_t k = i; k < parts.size(); ++k)
+                rest += "/" + parts[k];
+            if (std::filesystem::exists(folder + rest, ec)) {
+                found = true;
+                oldRoot.clear();
+                for (std::size_t k = 0; k < i; ++k)
+                    oldRoot += "/" + parts[k];
+                loc = folder + rest;
+            }
+        }
+        ++tried;
+    }
+}
+
 void givePresets(std::vector<FoundPreset>& found, std::vector<FxPlugin*> const& origin) {
     for (FoundPreset& f : found) {
         if (f.pluginIds.empty()) {

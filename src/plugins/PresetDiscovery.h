@@ -21,4 +21,8 @@ std::vector<FoundPreset> discoverPresets(clap_preset_discovery_factory_t const* 
 // preset naming no id goes to the origin's only record, if it has one.
 void givePresets(std::vector<FoundPreset>& found, std::vector<FxPlugin*> const& origin);
 
+// Moves a card plug-in's file presets recorded under another machine's
+// folders to where they lie next to the plug-in file.
+void rebasePresetPaths(FxPlugin& plugin);
+
 }  // namespace orvl

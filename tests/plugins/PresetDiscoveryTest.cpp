@@ -163,3 +163,49 @@ TEST_F(PresetDiscovery, TheReceiverSaysStopAtThe4096thPresetAndAFailedInitFindsN
     EXPECT_EQ(script.destroyed, 1);
     EXPECT_TRUE(discoverPresets(nullptr).empty());
 }
+
+TEST(RebasePresetPaths, FilePresetsFromAnotherMachineMoveNextToThePlugin) {
+    char tmpl[] = "/tmp/orvl-rebase-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string const root = tmpl;
+    fs::create_directories(root + "/p/presets");
+    std::ofstream(root + "/p/presets/Lead.fxp") << "x";
+    std::ofstream(root + "/p/presets/Bass.fxp") << "x";
+    auto preset = [](std::string loc, std::uint32_t kind = CLAP_PRESET_DISCOVERY_LOCATION_FILE) {
+        FxPlugin::OwnPreset p;
+        p.location = std::move(loc);
+        p.locationKind = kind;
+        return p;
+    };
+    auto locations = [](FxPlugin const& rec) {
+        std::vector<std::string> out;
+        for (auto const& p : rec.presets)
+            out.push_back(p.location);
+        return out;
+    };
+
+    FxPlugin moved;
+    moved.path = root + "/p/synth.clap";
+    moved.presets = {preset("inside", CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN), preset("/home/x/presets/Lead.fxp"),
+                     preset("/home/x/presets/Bass.fxp"), preset("/home/xy/presets/Pad.fxp"),
+                     preset("relative/Keys.fxp")};
+    rebasePresetPaths(moved);
+    EXPECT_EQ(locations(moved), (std::vector<std::string>{"inside", root + "/p/presets/Lead.fxp",
+                                                           root + "/p/presets/Bass.fxp", "/home/xy/presets/Pad.fxp",
+                                                           "relative/Keys.fxp"}));
+
+    FxPlugin inPlace;  // the first file preset exists: nothing moves
+    inPlace.path = root + "/p/synth.clap";
+    inPlace.presets = {preset(root + "/p/presets/Lead.fxp"), preset("/home/x/presets/Bass.fxp")};
+    rebasePresetPaths(inPlace);
+    EXPECT_EQ(inPlace.presets[1].location, "/home/x/presets/Bass.fxp");
+
+    FxPlugin lost;  // eight tries that match nothing end the walk
+    lost.path = root + "/p/synth.clap";
+    for (int i = 0; i < 8; ++i)
+        lost.presets.push_back(preset("/elsewhere/none" + std::to_string(i) + ".fxp"));
+    lost.presets.push_back(preset("/home/x/presets/Lead.fxp"));
+    rebasePresetPaths(lost);
+    EXPECT_EQ(lost.presets[8].location, "/home/x/presets/Lead.fxp");
+    fs::remove_all(root);
+}
