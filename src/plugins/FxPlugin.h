@@ -62,7 +62,8 @@ struct FxPlugin {
     bool unloadable = false;
     mutable std::atomic<std::int32_t> users{0};
     // Milliseconds, kept to 32 bits: ages are taken as unsigned differences.
-    mutable std::uint32_t lastUse = 0;
+    // Atomic because the UI thread and loading threads both stamp it.
+    mutable std::atomic<std::uint32_t> lastUse{0};
     mutable clap_plugin_factory_t const* factory = nullptr;
     mutable clap_plugin_t const* instance = nullptr;
     mutable std::atomic<bool> loaded{false};

@@ -168,7 +168,7 @@ FxPlugin::FxPlugin(FxPlugin&& o) noexcept
       presets(std::move(o.presets)),
       unloadable(o.unloadable),
       users(o.users.load()),
-      lastUse(o.lastUse),
+      lastUse(o.lastUse.load()),
       factory(o.factory),
       instance(std::exchange(o.instance, nullptr)),
       loaded(o.loaded.load()) {}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugins/ClapFx.h"
+#include "plugins/ClapProcess.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/PluginLoading.h"
 
@@ -300,6 +301,14 @@ TEST_F(PluginLoading, TheStrictPluginSeesNoBreachThroughListingRunningUnloadingA
     };
     runOnce(fx);
     runOnce(mono);
+    {
+        FxSlot slot;
+        slot.set(0, 0.5);
+        auto process = ClapProcess::create(fx, slot);  // created, given its settings, destroyed unactivated
+        ASSERT_NE(process, nullptr);
+        std::vector<ProcessResult> out;
+        EXPECT_FALSE(process->run(SampleAudio{}, 0, 0, out, {}));  // not a sample process
+    }
     clock.ms = 20000;  // listed with lastUse 0: both idle
     cat.unloadIdle();
     EXPECT_FALSE(fx.loaded.load());
