@@ -2,6 +2,7 @@
 // The one list of everything the host can run: effects, instruments and
 // sample processes. Read-only after start-up, so lookups need no lock.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,20 +16,48 @@ class FxCatalog {
 public:
     static constexpr std::uint32_t kNotListed = 0xFFFFFFFFu;
 
-    // Built on the first call; the same object afterwards.
+    // A plug-in file or plug-in a scan refused or restricted.
+    struct ScanResult {
+        std::string file;
+        std::string id;
+        std::string problem;  // empty: listed
+    };
+
+    // Built on the first call, with the built-ins; the same object afterwards.
     static FxCatalog& get();
+
+    // An empty catalogue for tests that list records of their own.
+    struct Empty {};
+    explicit FxCatalog(Empty) {}
+    ~FxCatalog();
+    FxCatalog(FxCatalog const&) = delete;
+    FxCatalog& operator=(FxCatalog const&) = delete;
 
     // Effects, then instruments, then processes; null when nothing has the id.
     FxPlugin const* find(std::string const& id) const;
     std::uint32_t indexOf(std::string const& id) const;          // position in effects only
     std::uint32_t instrumentIndex(std::string const& id) const;  // position in instruments only
 
+    // Lets go of card plug-ins idle for ten seconds, closing files none of
+    // whose plug-ins is loaded.
+    void unloadIdle();
+    // Deletes RAM copies of plug-in files that nothing uses and the card holds.
+    void dropUnusedFiles();
+
     std::vector<std::unique_ptr<FxPlugin>> effects;
     std::vector<std::unique_ptr<FxPlugin>> instruments;
     std::vector<std::unique_ptr<FxPlugin>> processes;
+    std::vector<ScanResult> refused;
 
 private:
-    FxCatalog() = default;
+    FxCatalog();  // lists the built-ins; records the calling thread as the host's main thread
 };
+
+// Descriptions in ascending order of their sort key, equal keys in list order.
+template <class Def, class Key>
+std::vector<Def const*> inSortOrder(std::vector<Def const*> list, Key key) {
+    std::stable_sort(list.begin(), list.end(), [&](Def const* a, Def const* b) { return key(*a) < key(*b); });
+    return list;
+}
 
 }  // namespace orvl

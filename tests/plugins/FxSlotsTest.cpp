@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ListedPlugin.h"
@@ -31,7 +32,7 @@ TEST(FxSlots, MakeSetsDefaultsAndFullWetMix) {
     plug.name = "Echo";
     plug.params = {param(10, "Time", 0, 2, 0.5), param(11, "Mix", 0, 100, 30), param(12, "dry / wet", 0, 1, 0.2),
                    param(13, "Mixer", 0, 1, 0.1)};
-    ListedPlugin listed(plug);
+    ListedPlugin listed(std::move(plug));
 
     FxSlot wet = fxp::make("test.echo", true);
     EXPECT_EQ(wet.id, "test.echo");
@@ -57,7 +58,7 @@ TEST(FxCatalog, FindsEveryListAndPositionsPerList) {
     fx.id = "test.fx";
     FxPlugin inst;
     inst.id = "test.inst";
-    ListedPlugin a(fx), b(inst, ListedPlugin::List::Instruments);
+    ListedPlugin a(std::move(fx)), b(std::move(inst), ListedPlugin::List::Instruments);
     FxCatalog const& cat = FxCatalog::get();
     ASSERT_NE(cat.find("test.inst"), nullptr);
     EXPECT_EQ(cat.find("test.inst")->id, "test.inst");
@@ -76,13 +77,15 @@ TEST(ListedPlugin, LeavesTheCatalogueAsItFoundItInAnyOrder) {
                 all.push_back(p.get());
         return all;
     }();
-    FxPlugin fx;
-    fx.id = "test.first";
-    auto first = std::make_unique<ListedPlugin>(fx);
-    fx.id = "test.second";
+    auto named = [](char const* id) {
+        FxPlugin fx;
+        fx.id = id;
+        return fx;
+    };
+    auto first = std::make_unique<ListedPlugin>(named("test.first"));
     {
-        ListedPlugin second(fx);
-        ListedPlugin process(fx, ListedPlugin::List::Processes);
+        ListedPlugin second(named("test.second"));
+        ListedPlugin process(named("test.second"), ListedPlugin::List::Processes);
         first.reset();  // the first one listed ends first
         EXPECT_EQ(cat.find("test.first"), nullptr);
         EXPECT_EQ(cat.find("test.second"), &second.plugin());

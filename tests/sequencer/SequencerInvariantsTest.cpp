@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "AllocGuard.h"
@@ -260,7 +261,7 @@ TEST(SequencerInvariants, ProcessAllocatesNothing) {
     fx.params.resize(2);
     fx.params[0].id = 11;
     fx.params[1].id = 12;
-    test::ListedPlugin listed(fx);
+    test::ListedPlugin listed(std::move(fx));
     std::mt19937 rng(7);
     Shape shape;
     shape.probability = shape.ratchets = shape.ownLength = shape.muting = shape.tempoChanges = true;
