@@ -7,7 +7,9 @@
 
 #include "RecordingContext.h"
 #include "model/FxSlot.h"
+#include "plugins/FxCatalog.h"
 #include "plugins/FxPlugin.h"
+#include "plugins/ScreenPages.h"
 #include "ui/Fonts.h"
 #include "ui/JuceCanvas.h"
 #include "ui/Theme.h"
@@ -167,6 +169,29 @@ TEST_F(JuceCanvasTest, ImagesWithinLimitsAndStride) {
     EXPECT_EQ(out.getPixelAt(3, 3).getARGB(), 0xFF00FF00u);
     EXPECT_NEAR(out.getPixelAt(4, 3).getAlpha(), 0x80, 1);
     EXPECT_EQ(out.getPixelAt(5, 2).getAlpha(), 0);
+}
+
+// A real page: the own compressor draws through the host's table onto the
+// canvas, below the title band, with the slot's values.
+TEST_F(JuceCanvasTest, TheCompressorsOwnPage) {
+    FxPlugin const* comp = FxCatalog::get().find("orvelin.compressor");
+    ASSERT_NE(comp, nullptr);
+    ASSERT_NE(comp->inst(), nullptr);
+    ASSERT_TRUE(screen::offers(comp->inst()));
+    FxSlot slot;
+    slot.id = comp->id;
+    slot.set(0, -30.0);  // THRESH
+    JuceCanvas page{&g, 0.0f, 28.0f, comp, &slot};
+    ASSERT_TRUE(screen::open(comp->inst()));
+    ScreenFocus focus{};
+    screen::draw(comp->inst(), page, focus);
+    screen::close(comp->inst());
+    DrawOp const* title = rc.findText("Orvelin Compressor");
+    ASSERT_NE(title, nullptr);
+    EXPECT_NEAR(title->bounds.getY(), 28.0f, 8.0f) << "drawn below the title band, at the page origin";
+    EXPECT_NE(rc.findText("GR 0.0 dB"), nullptr);
+    EXPECT_NE(rc.findText("-30.0 dB"), nullptr) << "THRESH from the slot";
+    EXPECT_NE(rc.findText("4.0:1"), nullptr) << "RATIO at its default";
 }
 
 }  // namespace
