@@ -1,6 +1,8 @@
 #include "app/App.h"
 
 #include "model/EngineCopy.h"
+#include "ui/Fonts.h"
+#include "ui/ThemeFiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -91,6 +93,9 @@ void App::readStartSettings() {
     sequencer_.metro = metroSettings;
     midiConfig = storage::readMidiConfig(storage::midiConfigPath());
     pixelFont = storage::readPixelFont(storage::pixelFontPath());
+    // The first frame is drawn in the theme in use and the chosen font.
+    themes::applyInUse();
+    fonts::applyPixelMode(pixelFont);
     muteType = storage::readTrackMuteEvents(storage::trackMutePath()) ? kMuteEvents : TrackMuteType{0};
     browser = storage::readBrowserSettings(storage::browserPath());
     mixdownTails = storage::readMixdownTails(storage::mixdownPath());
