@@ -71,8 +71,12 @@ XpjImport importXpjJson(std::string const& path, std::size_t limit) {
 
     auto own = projectObject.is_object() ? projectObject.find("orvlProject") : projectObject.end();
     if (projectObject.is_object() && own != projectObject.end() && own->is_object()) {
-        if (!projectFromJsonText(dumpCompact(*own), r.project, &error)) {
-            r.error = error;
+        // The member is already parsed: read it as the document reader
+        // would read its text, without printing and parsing it again.
+        try {
+            projectFromJson(*own, r.project);
+        } catch (std::exception const& e) {
+            r.error = std::string("damaged project data: ") + e.what();
             return r;
         }
         // A document without "mainComp" takes the main compressor from the
