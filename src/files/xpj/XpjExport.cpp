@@ -400,7 +400,7 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
 
     // Step 1: the file stems and the kept entries.
     auto const stems = xpjFileStems(project);
-    std::map<std::uint32_t, Json const*> keptEntries;
+    std::map<std::uint32_t, Json> keptEntries;  // copies: the fills may change the list
     if (haveBase && projectObject.is_object()) {
         auto list = projectObject.find("samples");
         if (list != projectObject.end() && list->is_array()) {
@@ -422,7 +422,7 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
                         continue;
                     if (xpjFoldName(fileNameOf(jsonString(c, "path", ""))) == key) {
                         given[k] = true;
-                        keptEntries[s.id] = &c;
+                        keptEntries[s.id] = c;
                         break;
                     }
                 }
@@ -437,7 +437,7 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
                     auto name = c.find("name");
                     if (name != c.end() && name->is_string() && *name == stems.at(s.id)) {
                         given[k] = true;
-                        keptEntries[s.id] = &c;
+                        keptEntries[s.id] = c;
                         break;
                     }
                 }
@@ -453,10 +453,9 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
     Json samples = Json::array();
     for (Sample const& s : project.samples) {
         auto kept = keptEntries.find(s.id);
-        samples.push_back(kept != keptEntries.end() ? xpjSampleEntry(*kept->second, true, s, stems.at(s.id))
+        samples.push_back(kept != keptEntries.end() ? xpjSampleEntry(kept->second, true, s, stems.at(s.id))
                                                     : xpjSampleEntry(templates.sample, false, s, stems.at(s.id)));
     }
-    keptEntries.clear();  // they point into the list replaced next
     projectObject["samples"] = std::move(samples);
     // Steps 7 to 9 (project-level fields, mixer) belong to their mappings.
 
