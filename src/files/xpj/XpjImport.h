@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "files/xpj/XpjContainer.h"
 #include "model/Project.h"
 
 namespace orvl {
@@ -27,7 +28,7 @@ struct XpjImport {
 // Either form of .xpj.
 XpjImport importXpj(std::string const& path);
 // The gzip-packed JSON form.
-XpjImport importXpjJson(std::string const& path, std::size_t limit = 536870912);
+XpjImport importXpjJson(std::string const& path, std::size_t limit = kXpjMaxText);
 // The older XML form.
 XpjImport importXpjXml(std::string const& path);
 
