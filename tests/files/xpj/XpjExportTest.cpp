@@ -381,6 +381,38 @@ TEST_F(XpjSave, KeptMakerMembersAndHeaderPassThrough) {
     EXPECT_EQ(file["data"]["samples"][0]["metadata"]["key"], "D Major");
 }
 
+TEST_F(XpjSave, TheSamplesListOfASavedFile) {
+    Project p;
+    for (char const* name : {"Snare", "snare", "SNARE", "a/b:c?", "...", ".Orvl-x", "Kept"}) {
+        Sample& s = p.samples.emplace_back();
+        s.id = p.newId();
+        s.name = name;
+        s.root = 40;
+    }
+    p.samples[6].file = "Old_[ProjectData]/kept.WAV";
+    p.samples[6].bpm = 140.0;
+    Json kept = Json::object();
+    kept["data"] = skeletonData();
+    kept["data"]["samples"] = Json::parse(R"([{"name":"x","path":"KEPT.wav","own":1,"metadata":{"key":"E Major","tempo":90.0}}])");
+    p.xpjSource = dumpCompact(kept);
+    std::string error;
+    ASSERT_TRUE(save(p, pool, &error)) << error;
+    XpjImport const r = importXpj(xpj());
+    Json const file = Json::parse(r.project.xpjSource.str().substr(r.header.size()));
+    // Written by hand: the kept list's first entry is the template of the new
+    // samples (no key gives the first key name there); the kept entry keeps
+    // its own key.
+    auto entry = [](char const* stem) {
+        return "{\"metadata\":{\"key\":\"C Major\",\"rootNote\":40,\"tempo\":20.0},\"name\":\"" + std::string(stem) +
+               "\",\"own\":1,\"path\":\"" + stem + ".wav\"}";
+    };
+    std::string const expected = "[" + entry("Snare") + "," + entry("snare 2") + "," + entry("SNARE 3") + "," +
+                                 entry("a_b_c_") + "," + entry("sample") + "," + entry("_Orvl-x") + "," +
+                                 "{\"metadata\":{\"key\":\"E Major\",\"rootNote\":40,\"tempo\":140.0},\"name\":\"Kept\","
+                                 "\"own\":1,\"path\":\"Kept.wav\"}]";
+    EXPECT_EQ(dumpCompact(file["data"]["samples"]), expected);
+}
+
 // Fails (or cuts the process off at) the k-th file operation of a save.
 class FaultyOps : public XpjFileOps {
 public:
