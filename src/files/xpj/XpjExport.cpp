@@ -1,0 +1,502 @@
+#include "files/xpj/XpjExport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "files/ProjectJson.h"
+#include "files/SafeWrite.h"
+#include "files/Wav.h"
+#include "files/legacy/Snd.h"
+#include "files/xpj/XpjContainer.h"
+#include "files/xpj/XpjReuse.h"
+#include "files/xpj/XpjSamples.h"
+#include "files/xpj/XpjTemplates.h"
+
+namespace orvl {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string stockXpjSkeletonPath() {
+    if (char const* env = std::getenv("ORVL_XPJ_SKELETON"))
+        return env;
+    return "/usr/share/Akai/AC50/TempProjects/Temp-Project.xpj";
+}
+
+std::string xpjDataFolder(std::string const& xpjPath) {
+    fs::path const p(xpjPath);
+    return (p.parent_path() / (p.stem().string() + "_[ProjectData]")).string();
+}
+
+namespace {
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string foldedCanonical(std::string const& path) {
+    std::error_code ec;
+    fs::path const p = fs::weakly_canonical(path, ec);
+    return xpjFoldName(ec ? path : p.string());
+}
+
+bool regularFile(std::string const& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool exists(std::string const& path) {
+    std::error_code ec;
+    auto const st = fs::status(path, ec);
+    return st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
+}
+
+void removeQuietly(std::string const& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+// A sample's own file path: relative ones lie in the data folder, never the
+// working folder.
+std::string ownFilePath(Sample const& s, std::string const& folder) {
+    if (s.file.empty())
+        return {};
+    fs::path const p(s.file);
+    return p.is_absolute() ? s.file : (fs::path(folder) / p).string();
+}
+
+}  // namespace
+
+bool isLeftoverName(std::string const& n) {
+    auto starts = [&](char const* prefix) { return n.rfind(prefix, 0) == 0; };
+    if (n.size() >= 12 && (starts(".orvl-stage-") || starts(".orvl-aside-")))
+        return true;
+    return n.size() >= 10 && (starts(".orvl-old-") || n.compare(n.size() - 9, 9, ".orvl-old") == 0);
+}
+
+void removeLeftovers(std::string const& folder, std::set<std::string> const& keep) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    std::vector<fs::path> doomed;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string const name = it->path().filename().string();
+        if (!isLeftoverName(name) || keep.count(xpjFoldName(name)))
+            continue;
+        std::error_code tec;
+        auto type = it->symlink_status(tec).type();
+        if (type == fs::file_type::symlink || type == fs::file_type::none || tec)
+            type = it->status(tec).type();
+        if (type == fs::file_type::regular)
+            doomed.push_back(it->path());
+    }
+    for (fs::path const& p : doomed) {
+        std::error_code rec;
+        fs::remove(p, rec);
+    }
+}
+
+std::string XpjCommit::unusedDataName(bool aside) {
+    unsigned& n = aside ? asideCount_ : stageCount_;
+    for (;; ++n) {
+        std::string const name = std::string(aside ? ".orvl-aside-" : ".orvl-stage-") + std::to_string(n) + ".wav";
+        if (!keep_.count(xpjFoldName(name))) {
+            ++n;
+            return (fs::path(folder_) / name).string();
+        }
+    }
+}
+
+std::string XpjCommit::stageFile(std::string const& target) {
+    std::string staged = unusedDataName(false);
+    staging_.emplace_back(staged, target);
+    return staged;
+}
+
+bool XpjCommit::copyAside(std::uint32_t id, std::string const& origin) {
+    std::string const aside = unusedDataName(true);
+    if (!files_.copy(origin, aside)) {
+        removeQuietly(aside);
+        return false;
+    }
+    asides_.push_back({id, {aside, origin}});
+    return true;
+}
+
+std::string const* XpjCommit::asideOf(std::uint32_t id) const {
+    for (auto const& a : asides_)
+        if (a.first == id)
+            return &a.second.first;
+    return nullptr;
+}
+
+void XpjCommit::rollBackCommit() {
+    for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
+        if (it->second.empty())
+            removeQuietly(it->first);
+        else
+            files_.rename(it->second, it->first);
+    }
+    journal_.clear();
+}
+
+void XpjCommit::removeAsideCopies() {
+    for (auto const& a : asides_)
+        removeQuietly(a.second.first);
+    asides_.clear();
+}
+
+bool XpjCommit::abandonExport(std::string const& message, std::string* error) {
+    for (auto const& s : staging_)
+        removeQuietly(s.first);
+    staging_.clear();
+    if (!asides_.empty()) {
+        syncCard(folder_);
+        for (auto const& a : asides_) {
+            if (files_.rename(a.second.first, a.second.second))
+                continue;
+            if (files_.copy(a.second.first, a.second.second))
+                removeQuietly(a.second.first);
+        }
+        asides_.clear();
+    }
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPath) {
+    bool ok = true;
+    for (auto const& [staged, target] : staging_) {
+        std::string backup;
+        if (exists(target)) {
+            backup = tempPathFor(target, ".orvl-old");
+            if (!files_.rename(target, backup)) {
+                ok = false;
+                break;
+            }
+        }
+        if (!files_.rename(staged, target)) {
+            if (!backup.empty())
+                files_.rename(backup, target);
+            ok = false;
+            break;
+        }
+        journal_.emplace_back(target, backup);
+    }
+    if (ok) {
+        syncCard(folder_);
+        ok = files_.rename(tempProject, xpjPath);
+    }
+    if (!ok) {
+        rollBackCommit();
+        removeQuietly(tempProject);
+        return false;
+    }
+    syncCard(folder_);
+    staging_.clear();
+    for (auto const& j : journal_)
+        if (!j.second.empty())
+            removeQuietly(j.second);
+    journal_.clear();
+    removeAsideCopies();
+    removeLeftovers(folder_, keep_);
+    syncCard(folder_);
+    return true;
+}
+
+namespace {
+
+struct Skeleton {
+    bool usable = false;
+    std::string header;
+    Json json;
+};
+
+Skeleton readSkeleton() {
+    Skeleton s;
+    std::string error;
+    std::string const text = readXpjText(stockXpjSkeletonPath(), &error);
+    s.usable = !text.empty() && parseXpjText(text, &s.header, &s.json);
+    return s;
+}
+
+bool fail(std::string* error, char const* message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+// The data folder stage: samples written, copied or converted under staged
+// names, the project file under its temporary name, then the commit.
+bool writeDataFolder(Project const& project, AudioPool const& pool, std::string const& path, Json& base,
+                     std::string const& header, std::map<std::uint32_t, std::string> const& stems,
+                     std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
+                     XpjWritten* written, XpjFileOps& files) {
+    std::string const folder = xpjDataFolder(path);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec))
+        return fail(error, "Cannot create project folder");
+
+    std::set<std::string> keep;
+    for (Sample const& s : project.samples)
+        if (!s.file.empty()) {
+            std::string const last = fs::path(s.file).filename().string();
+            if (!last.empty())
+                keep.insert(xpjFoldName(last));
+        }
+    removeLeftovers(folder, keep);
+    auto targetOf = [&](Sample const& s) { return (fs::path(folder) / (stems.at(s.id) + ".wav")).string(); };
+    std::set<std::string> targets;
+    for (Sample const& s : project.samples)
+        targets.insert(foldedCanonical(targetOf(s)));
+
+    XpjCommit commit(folder, keep, files);
+
+    // Aside copies: a source that another sample's file will overwrite.
+    bool asideFailed = false;
+    for (Sample const& s : project.samples) {
+        SampleAudio const* audio = pool.get(s.id);
+        std::string source;
+        if (audio) {
+            if (audio->sourcePath.empty() || contentHashOf(audio->data) != audio->contentHash ||
+                !sourceStillThere(*audio))
+                continue;
+            source = audio->sourcePath;
+        } else {
+            source = ownFilePath(s, folder);
+            if (source.empty() || lowerAscii(fs::path(source).extension().string()) != ".wav" ||
+                !regularFile(source) || !pathAllowed(source, {&folder}))
+                continue;
+        }
+        std::string const canonical = foldedCanonical(source);
+        if (canonical == foldedCanonical(targetOf(s)) || !targets.count(canonical))
+            continue;
+        if (!commit.copyAside(s.id, source) && !audio)
+            asideFailed = true;
+    }
+    if (asideFailed) {
+        commit.removeAsideCopies();
+        return fail(error, "Cannot copy sample");
+    }
+
+    std::size_t const n = project.samples.size();
+    std::size_t i = 0;
+    for (Sample const& s : project.samples) {
+        if (progress)
+            progress->store(static_cast<float>(i) * 0.95f / static_cast<float>(n == 0 ? 1 : n));
+        ++i;
+        std::string const target = targetOf(s);
+        std::string const& stem = stems.at(s.id);
+        SampleAudio const* audio = pool.get(s.id);
+        std::string const* aside = commit.asideOf(s.id);
+        if (audio && audio->channels > 0 && audio->frames() > 0) {
+            bool write = true;
+            std::string const* source = nullptr;
+            if (aside) {
+                source = aside;
+            } else if (skip && skip(s, target)) {
+                write = false;
+            } else if (sampleWavInPlace(s, *audio, target)) {
+                write = false;
+            } else if (!audio->sourcePath.empty() && !exists(audio->sourcePath) && regularFile(target) &&
+                       contentHashOf(audio->data) == audio->contentHash &&
+                       wavHoldsAudio(target, audio->data, audio->channels)) {
+                if (detail::fileSlicesKept(s, *audio, detail::ownSlices(s, audio->frames())))
+                    write = false;
+                else
+                    source = &target;
+            }
+            if (!write)
+                continue;
+            std::string const staged = commit.stageFile(target);
+            bool ok;
+            if (s.slices.empty() && !audio->fileSliceStarts.empty()) {
+                // The writer would carry the file's slices over, and they
+                // would come back at the next load: encode the audio alone.
+                SampleAudio plain;
+                plain.rate = audio->rate;
+                plain.channels = audio->channels;
+                plain.data = audio->data;
+                ok = files.writeSample(s, plain, staged, nullptr);
+            } else {
+                ok = files.writeSample(s, *audio, staged, source);
+            }
+            if (!ok)
+                return commit.abandonExport("Cannot write sample " + stem, error);
+            continue;
+        }
+        std::string const own = ownFilePath(s, folder);
+        std::string const file = aside ? *aside : own;
+        if (file.empty() || (!aside && !pathAllowed(own, {&folder})))
+            continue;
+        if (lowerAscii(fs::path(own).extension().string()) == ".wav" && regularFile(file)) {
+            std::error_code eq;
+            if (!fs::equivalent(file, target, eq) || eq) {
+                std::string const staged = commit.stageFile(target);
+                if (!files.copy(file, staged))
+                    return commit.abandonExport("Cannot copy sample " + stem, error);
+            }
+            if (written)
+                written->emplace_back(s.id, target);
+            continue;
+        }
+        std::FILE* f = std::fopen(own.c_str(), "rb");
+        snd::Layout layout;
+        bool const isSnd = f && snd::layoutOf(f, layout);
+        if (f)
+            std::fclose(f);
+        if (!isSnd)
+            continue;
+        std::string const staged = commit.stageFile(target);
+        if (!files.convertSnd(own, staged))
+            return commit.abandonExport("Cannot write sample " + stem, error);
+        if (written)
+            written->emplace_back(s.id, target);
+    }
+
+    std::string const temp = tempPathFor(path, ".tmp");
+    if (!files.writeProjectFile(temp, packXpjText(header, base))) {
+        removeQuietly(temp);
+        return commit.abandonExport("Cannot write project file", error);
+    }
+    if (!commit.commit(temp, path))
+        return commit.abandonExport("Cannot write project file", error);
+    if (progress)
+        progress->store(1.0f);
+    return true;
+}
+
+}  // namespace
+
+bool writeXpjProject(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
+                     std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
+                     XpjExportSeams const& seams, bool useKept) {
+    Skeleton skeleton = readSkeleton();
+    Json base;
+    std::string header;
+    bool haveBase = false;
+    if (useKept && !project.xpjSource.str().empty())
+        haveBase = parseXpjText(project.xpjSource.str(), &header, &base);
+    if (!haveBase) {
+        if (!skeleton.usable)
+            return fail(error, "Project template not found");
+        base = skeleton.json;
+        header = skeleton.header;
+    }
+    Json& projectObject = base["data"];
+
+    XpjTemplates templates;
+    collectXpjTemplates(templates, projectObject);
+    if (!templates.complete() && skeleton.usable)
+        collectXpjTemplates(templates, skeleton.json["data"]);
+    if (!templates.complete())
+        return fail(error, "Project template incomplete");
+
+    // Step 1: the file stems and the kept entries.
+    auto const stems = xpjFileStems(project);
+    std::map<std::uint32_t, Json> keptEntries;  // copies: the fills may change the list
+    if (haveBase && projectObject.is_object()) {
+        auto list = projectObject.find("samples");
+        if (list != projectObject.end() && list->is_array()) {
+            std::vector<bool> given(list->size(), false);
+            auto fileNameOf = [](std::string const& p) { return fs::path(p).filename().string(); };
+            for (Sample const& s : project.samples) {
+                if (s.file.empty())
+                    continue;
+                fs::path const p(s.file);
+                std::string const dir = p.parent_path().filename().string();
+                bool const local = p.parent_path().empty() ||
+                                   (dir.size() >= 14 && dir.compare(dir.size() - 14, 14, "_[ProjectData]") == 0);
+                if (!local)
+                    continue;
+                std::string const key = xpjFoldName(p.filename().string());
+                for (std::size_t k = 0; k < list->size(); ++k) {
+                    Json const& c = (*list)[k];
+                    if (given[k] || !c.is_object())
+                        continue;
+                    if (xpjFoldName(fileNameOf(jsonString(c, "path", ""))) == key) {
+                        given[k] = true;
+                        keptEntries[s.id] = c;
+                        break;
+                    }
+                }
+            }
+            for (Sample const& s : project.samples) {
+                if (keptEntries.count(s.id))
+                    continue;
+                for (std::size_t k = 0; k < list->size(); ++k) {
+                    Json const& c = (*list)[k];
+                    if (given[k] || !c.is_object())
+                        continue;
+                    auto name = c.find("name");
+                    if (name != c.end() && name->is_string() && *name == stems.at(s.id)) {
+                        given[k] = true;
+                        keptEntries[s.id] = c;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    // Steps 2 to 5 (tracks, sequences, songs, clip transport) belong to the
+    // track and sequence mappings.
+    if (seams.fill)
+        seams.fill(projectObject);
+
+    // Step 6: the samples list.
+    Json samples = Json::array();
+    for (Sample const& s : project.samples) {
+        auto kept = keptEntries.find(s.id);
+        samples.push_back(kept != keptEntries.end() ? xpjSampleEntry(kept->second, true, s, stems.at(s.id))
+                                                    : xpjSampleEntry(templates.sample, false, s, stems.at(s.id)));
+    }
+    projectObject["samples"] = std::move(samples);
+    // Steps 7 to 9 (project-level fields, mixer) belong to their mappings.
+
+    // The own document, each sample's file a bare name in the data folder.
+    {
+        Project copy = project;
+        for (Sample& s : copy.samples)
+            s.file = stems.at(s.id) + ".wav";
+        std::string const text = projectToJsonText(copy);
+        Json own;
+        std::string parseError;
+        if (!parseXpjJson(text.data(), text.data() + text.size(), own, &parseError))
+            throw std::runtime_error("own document: " + parseError);
+        projectObject["orvlProject"] = std::move(own);
+    }
+
+    return writeDataFolder(project, pool, path, base, header, stems, error, progress, skip, written,
+                           seams.files ? *seams.files : plainFileOps());
+}
+
+bool exportXpj(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
+               std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
+               XpjExportSeams const& seams) {
+    std::string firstError;
+    try {
+        return writeXpjProject(project, pool, path, error, progress, skip, written, seams, true);
+    } catch (std::exception const& e) {
+        firstError = e.what();
+    }
+    // One mistyped member of the kept maker data would fail every save; the
+    // own document carries the whole project, so save it on the skeleton.
+    if (!project.xpjSource.str().empty()) {
+        std::fprintf(stderr, "[orvelin] export: kept maker data unusable (%s), saving on the skeleton\n",
+                     firstError.c_str());
+        try {
+            return writeXpjProject(project, pool, path, error, progress, skip, written, seams, false);
+        } catch (std::exception const& e) {
+            firstError = e.what();
+        }
+    }
+    return fail(error, ("Damaged project data: " + firstError).c_str());
+}
+
+}  // namespace orvl

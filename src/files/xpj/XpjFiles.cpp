@@ -1,0 +1,94 @@
+#include "files/xpj/XpjFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "files/Wav.h"
+#include "files/xpj/XpjContainer.h"
+#include "files/xpj/XpjReuse.h"
+#include "screens/browse/Storage.h"
+
+namespace orvl {
+
+namespace fs = std::filesystem;
+
+bool XpjFileOps::rename(std::string const& from, std::string const& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+bool XpjFileOps::copy(std::string const& from, std::string const& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        return false;
+    int const fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool const synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool XpjFileOps::writeSample(Sample const& sample, SampleAudio const& audio, std::string const& path,
+                             std::string const* source) {
+    return writeSampleWav(sample, audio, path, false, source);
+}
+
+bool XpjFileOps::convertSnd(std::string const& from, std::string const& to) { return sndToWav(from, to); }
+
+bool XpjFileOps::writeProjectFile(std::string const& path, std::string const& text) {
+    return writeXpjFile(path, text);
+}
+
+XpjFileOps& plainFileOps() {
+    static XpjFileOps ops;
+    return ops;
+}
+
+void syncCard(std::string const& path) {
+    int const fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ::sync();
+        return;
+    }
+    if (::syncfs(fd) != 0)
+        ::sync();
+    ::close(fd);
+}
+
+bool pathInside(std::string const& path, std::string const& folder) {
+    if (path.empty() || folder.empty())
+        return false;
+    std::error_code ec;
+    fs::path const p = fs::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    fs::path const f = fs::weakly_canonical(folder, ec);
+    if (ec)
+        return false;
+    auto pi = p.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
+        if (fi->empty())
+            continue;  // the trailing "" of a folder written with a slash
+        if (pi == p.end() || *pi != *fi)
+            return false;
+    }
+    return pi != p.end();
+}
+
+bool pathAllowed(std::string const& path, std::initializer_list<std::string const*> folders) {
+    for (std::string const* f : folders)
+        if (f && pathInside(path, *f))
+            return true;
+    std::string const internal = storage::internalRoot();
+    std::string const external = storage::externalRoot();
+    return pathInside(path, internal) || pathInside(path, external);
+}
+
+}  // namespace orvl

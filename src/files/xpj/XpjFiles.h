@@ -1,0 +1,36 @@
+#pragma once
+// The file operations a save makes in the project's data folder, behind one
+// seam so tests can fail or cut off any one of them.
+
+#include <string>
+
+#include "model/AudioPool.h"
+#include "model/Sample.h"
+
+namespace orvl {
+
+class XpjFileOps {
+public:
+    virtual ~XpjFileOps() = default;
+    // Renames over an existing target.
+    virtual bool rename(std::string const& from, std::string const& to);
+    // Copies over an existing target, then syncs the copy.
+    virtual bool copy(std::string const& from, std::string const& to);
+    virtual bool writeSample(Sample const& sample, SampleAudio const& audio, std::string const& path,
+                             std::string const* source);
+    virtual bool convertSnd(std::string const& from, std::string const& to);
+    virtual bool writeProjectFile(std::string const& path, std::string const& text);
+};
+
+// The operations as the file system does them.
+XpjFileOps& plainFileOps();
+
+// Flushes the file system that holds `path` ("." when empty) to the card.
+void syncCard(std::string const& path);
+
+// True when `path` lies inside `folder` (both made canonical, links resolved).
+bool pathInside(std::string const& path, std::string const& folder);
+// True when `path` lies inside one of the folders or a storage root.
+bool pathAllowed(std::string const& path, std::initializer_list<std::string const*> folders);
+
+}  // namespace orvl

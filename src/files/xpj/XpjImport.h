@@ -1,0 +1,35 @@
+#pragma once
+// Opening a maker project file: the program's own saves come back whole from
+// the document they carry; other files are mapped onto a new project.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "files/xpj/XpjContainer.h"
+#include "model/Project.h"
+
+namespace orvl {
+
+// A plain value moved from the loading thread to whoever installs it.
+struct XpjImport {
+    bool ok = false;
+    std::string error;
+    std::string header;        // everything before the first "{"
+    std::string sampleFolder;  // <stem>_[ProjectData] beside the file when that is a folder, else the file's folder
+    std::int32_t version = 0;
+    Project project;
+    std::size_t samples = 0;
+    std::size_t programs = 0;
+    std::size_t sequences = 0;
+    std::size_t notes = 0;
+};
+
+// Either form of .xpj.
+XpjImport importXpj(std::string const& path);
+// The gzip-packed JSON form.
+XpjImport importXpjJson(std::string const& path, std::size_t limit = kXpjMaxText);
+// The older XML form.
+XpjImport importXpjXml(std::string const& path);
+
+}  // namespace orvl

@@ -1,0 +1,224 @@
+#include "files/xpj/XpjLoad.h"
+
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "files/SafeWrite.h"
+#include "files/Wav.h"
+#include "files/legacy/Snd.h"
+#include "files/xpj/XpjFiles.h"
+#include "files/xpj/XpjSamples.h"
+#include "platform/SystemProbes.h"
+
+namespace orvl {
+
+namespace fs = std::filesystem;
+
+namespace snd {
+bool readFile(std::string const& path, SampleAudio& audio) { return read(path, audio, nullptr); }
+}  // namespace snd
+
+namespace {
+
+constexpr char kDataSuffix[] = "_[ProjectData]";
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool endsWith(std::string const& s, std::string const& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool isRegular(fs::directory_entry const& e) {
+    std::error_code ec;
+    auto type = e.symlink_status(ec).type();
+    if (ec || type == fs::file_type::symlink || type == fs::file_type::none)
+        type = e.status(ec).type();
+    return !ec && type == fs::file_type::regular;
+}
+
+bool regularFile(std::string const& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// A single plain file name: no folder part and not "." or "..".
+bool singleName(std::string const& n) {
+    return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos;
+}
+
+void recover(Project const& project, fs::path const& folder) {
+    std::string const name = folder.filename().string();
+    std::string const stem = name.substr(0, name.size() - (sizeof kDataSuffix - 1));
+    fs::path const parent = folder.parent_path();
+    fs::path const projectFile = parent / (stem + ".xpj");
+    std::string const tempName = fs::path(tempPathFor(projectFile.string(), ".tmp")).filename().string();
+    bool const tempThere = !stem.empty() && !findNoCase(parent.string(), tempName).empty();
+    for (Sample const& s : project.samples) {
+        std::string fileName = fs::path(s.file).filename().string();
+        if (s.file.empty() || fileName.empty())
+            fileName = s.name.empty() ? std::string() : s.name + ".wav";
+        // A downloaded project's names must not move files elsewhere.
+        if (!singleName(fileName))
+            continue;
+        std::string const file = (folder / fileName).string();
+        std::string const backup = tempPathFor(file, ".orvl-old");
+        if (!regularFile(backup))
+            continue;
+        std::error_code ec;
+        if (tempThere) {
+            fs::rename(backup, file, ec);
+        } else {
+            auto const st = fs::status(file, ec);
+            if (ec || !fs::exists(st)) {
+                std::error_code rec;
+                fs::rename(backup, file, rec);
+            }
+        }
+    }
+}
+
+using FolderIndex = std::unordered_map<std::string, std::string>;
+
+FolderIndex indexFolder(fs::path const& folder, bool deep) {
+    FolderIndex index;
+    std::error_code ec;
+    if (!deep) {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (isRegular(*it))
+                index.emplace(lowerAscii(it->path().filename().string()), it->path().string());
+        return index;
+    }
+    std::vector<fs::path> deeper;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!isRegular(*it))
+            continue;
+        if (it.depth() == 0)
+            index.emplace(lowerAscii(it->path().filename().string()), it->path().string());
+        else
+            deeper.push_back(it->path());
+    }
+    for (fs::path const& p : deeper)
+        index.emplace(lowerAscii(p.filename().string()), p.string());
+    return index;
+}
+
+bool fits(std::string const& path, std::uint64_t allowance) {
+    std::uint64_t const need = mem::fileAudioBytes(path);
+    std::uint64_t const have = mem::available();
+    return need <= have + allowance || have + allowance < have;
+}
+
+}  // namespace
+
+std::string findNoCase(std::string const& folder, std::string const& name) {
+    std::string const want = xpjFoldName(name);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string const n = it->path().filename().string();
+        if (xpjFoldName(n) == want)
+            return n;
+    }
+    return {};
+}
+
+std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, AudioPool& pool,
+                               std::atomic<float>* progress, std::uint64_t* skipped, std::uint64_t allowance) {
+    fs::path const folder(folderText);
+    bool const dataFolder = endsWith(folder.filename().string(), kDataSuffix);
+    if (dataFolder)
+        recover(project, folder);
+    FolderIndex const index = indexFolder(folderText.empty() ? fs::path(".") : folder, dataFolder);
+
+    std::uint64_t stored = 0;
+    std::size_t const n = project.samples.size();
+    std::size_t i = 0;
+    for (Sample& s : project.samples) {
+        if (progress)
+            progress->store(static_cast<float>(i) / static_cast<float>(n));
+        ++i;
+        SampleAudio audio;
+        bool loaded = false;
+        bool refused = false;
+        auto refuse = [&](std::string const& path) {
+            if (skipped)
+                ++*skipped;
+            s.file = path;
+            refused = true;
+        };
+        if (!s.file.empty()) {
+            fs::path const p(s.file);
+            // Relative paths lie in the sample folder, never the working
+            // folder; absolute ones only in the sample folder or a storage root.
+            std::string direct;
+            if (p.is_absolute())
+                direct = s.file;
+            else if (!folderText.empty())
+                direct = (folder / p).string();
+            if (!direct.empty() && regularFile(direct) && pathAllowed(direct, {&folderText})) {
+                if (!fits(direct, allowance))
+                    refuse(direct);
+                else
+                    loaded = readWav(direct, audio);
+            }
+        }
+        if (!loaded && !refused) {
+            audio = SampleAudio();
+            std::string found;
+            std::string const last = fs::path(s.file).filename().string();
+            for (std::string const& key : {last.empty() ? std::string() : lowerAscii(last),
+                                           s.name.empty() ? std::string() : lowerAscii(s.name) + ".wav",
+                                           s.name.empty() ? std::string() : lowerAscii(s.name) + ".snd"}) {
+                if (key.empty())
+                    continue;
+                auto it = index.find(key);
+                if (it != index.end()) {
+                    found = it->second;
+                    break;
+                }
+            }
+            if (!found.empty()) {
+                if (!fits(found, allowance))
+                    refuse(found);
+                else if (found.size() > 3 && lowerAscii(found.substr(found.size() - 4)) == ".snd")
+                    loaded = snd::readFile(found, audio);
+                else
+                    loaded = readWav(found, audio);
+            }
+        }
+        if (!loaded)
+            continue;
+        s.rate = audio.rate;
+        s.ch = audio.channels;
+        s.frames = audio.frames();
+        if (s.slices.empty() && !audio.slicesFromSmpl())
+            takeWavSlices(s, audio);
+        if (!s.sliceEnds.empty())
+            s.sliceEnds.resize(s.slices.size(), 0);
+        pool.put(s.id, std::make_shared<SampleAudio const>(std::move(audio)));
+        ++stored;
+    }
+    if (progress)
+        progress->store(1.0f);
+
+    std::unordered_map<std::uint32_t, std::uint64_t> frames;
+    for (Sample const& s : project.samples)
+        if (SampleAudio const* a = pool.get(s.id))
+            frames[s.id] = a->frames();
+    for (Program& program : project.programs)
+        for (Pad& pad : program.pads)
+            for (Layer& layer : pad.layers) {
+                auto it = frames.find(layer.sample);
+                if (it != frames.end() && layer.sliceStart == 0 && layer.sliceEnd >= it->second)
+                    layer.sliceEnd = 0;
+            }
+    return stored;
+}
+
+}  // namespace orvl

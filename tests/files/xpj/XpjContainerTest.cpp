@@ -1,0 +1,160 @@
+#include "files/xpj/XpjContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "TempRoots.h"
+#include "files/xpj/XpjImport.h"
+#include "files/xpj/XpjTestUtil.h"
+
+namespace orvl {
+namespace {
+
+using Json = nlohmann::json;
+using test::TempDir;
+
+TEST(XpjContainer, WritesTheDefaultHeaderAndACompactKeyOrderedDocument) {
+    TempDir dir;
+    Json tree = Json::parse(R"({"data":{"z":1,"b":"K\u00e9\u00e9p","a":[2.0,-0.5],"n":null}})");
+    tree["data"]["nan"] = std::nan("");
+    tree["data"]["inf"] = -std::numeric_limits<double>::infinity();
+    tree["data"]["bad"] = std::string("x\xff" "y");
+    std::string const path = (dir / "p.xpj.tmp").string();
+    ASSERT_TRUE(writeXpjFile(path, packXpjText("", tree)));
+
+    // Written by hand: five header lines, then members in byte order of their
+    // keys, UTF-8 as it is, 1.0 for integral floats, 0.0 for non-finite ones,
+    // U+FFFD for a byte that is not UTF-8.
+    std::string const expected =
+        "ACVS\n0.1.0.1233\nSerialisableProjectData\njson\nLinux\n"
+        "{\"data\":{\"a\":[2.0,-0.5],\"b\":\"K\xc3\xa9\xc3\xa9p\",\"bad\":\"x\xef\xbf\xbdy\","
+        "\"inf\":0.0,\"n\":null,\"nan\":0.0,\"z\":1}}";
+    EXPECT_EQ(std::string(kXpjDefaultHeader).size(), 51u);
+    EXPECT_EQ(test::gunzipped(path), expected);
+    EXPECT_EQ(test::readBytes(path).substr(0, 2), "\x1f\x8b");
+
+    // The same tree packs to the same text again; a given header is kept.
+    Json again = Json::parse(expected.substr(51));
+    EXPECT_EQ(packXpjText("", again), expected);
+    EXPECT_EQ(packXpjText("H\n", again), "H\n" + expected.substr(51));
+}
+
+TEST(XpjContainer, WriteFailsWhereNoFileCanBeMade) {
+    TempDir dir;
+    EXPECT_FALSE(writeXpjFile((dir / "missing" / "p.xpj.tmp").string(), "{}"));
+}
+
+struct BadFile {
+    char const* name;
+    bool gzip;
+    std::string bytes;
+    char const* error;  // the start of the error
+};
+
+TEST(XpjContainer, BadFilesFailWithTheirTexts) {
+    TempDir dir;
+    BadFile const cases[] = {
+        {"empty stream", true, "", "empty payload"},
+        {"header only", true, "ACVS\n0.1\n", "no JSON object found"},
+        {"trailing text", true, "ACVS\n{\"data\":{}} x", "json parse: "},
+        {"comment", true, "{/*c*/\"data\":{}}", "json parse: "},
+        {"broken off", true, "ACVS\n{\"data\":{\"a\":[1,2", "json parse: "},
+        {"too deep", true, "{\"data\":" + std::string(100000, '[') + std::string(100000, ']') + "}", "json parse: "},
+        {"plain text", false, "ACVS\n{\"data\":{}}", "older XML project files are not read yet"},
+    };
+    for (BadFile const& c : cases) {
+        std::string const path = (dir / "bad.xpj").string();
+        ASSERT_TRUE(c.gzip ? test::writeGz(path, c.bytes) : test::writePlain(path, c.bytes));
+        XpjImport const r = importXpj(path);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.name << ": " << r.error;
+    }
+    std::string const missing = (dir / "none.xpj").string();
+    EXPECT_EQ(importXpj(missing).error, "cannot open " + missing);
+    EXPECT_EQ(importXpjJson(missing).error, "cannot open " + missing);
+}
+
+TEST(XpjContainer, AStreamFailingItsCheckIsDamagedNotRead) {
+    TempDir dir;
+    std::string const path = (dir / "crc.xpj").string();
+    ASSERT_TRUE(test::writeGz(path, "ACVS\n{\"data\":{\"version\":3}}"));
+    std::string bytes = test::readBytes(path);
+    bytes[bytes.size() - 8] ^= 0x55;  // the stored CRC-32
+    ASSERT_TRUE(test::writePlain(path, bytes));
+    std::string error;
+    EXPECT_EQ(readXpjText(path, &error), "");
+    EXPECT_EQ(error, "damaged file");
+    EXPECT_EQ(importXpj(path).error, "damaged file");
+}
+
+TEST(XpjContainer, TheSizeLimitTakesExactlyItsBytes) {
+    TempDir dir;
+    std::string const text = "ACVS\n{\"data\":{\"version\":7}}";
+    std::string const path = (dir / "p.xpj").string();
+    ASSERT_TRUE(test::writeGz(path, text));
+    std::string error;
+    EXPECT_EQ(readXpjText(path, &error, text.size()), text);
+    EXPECT_EQ(readXpjText(path, &error, text.size() - 1), "");
+    EXPECT_EQ(error, "project file too large");
+    EXPECT_EQ(importXpjJson(path, text.size() - 1).error, "project file too large");
+    EXPECT_TRUE(importXpjJson(path, text.size()).ok);
+}
+
+TEST(XpjContainer, PlainTextReadsAsItIs) {
+    TempDir dir;
+    std::string const path = (dir / "skeleton.xpj").string();
+    ASSERT_TRUE(test::writePlain(path, "HEAD\n{\"data\":{}}\n"));
+    std::string error;
+    EXPECT_EQ(readXpjText(path, &error), "HEAD\n{\"data\":{}}\n");
+}
+
+TEST(XpjContainer, ParseXpjTextTouchesOutputsOnlyAsItGoes) {
+    struct Case {
+        char const* text;
+        bool ok;
+        char const* header;  // after the call, starting from "old"
+        bool jsonReplaced;
+    };
+    Case const cases[] = {
+        {"", false, "old", false},
+        {"no brace", false, "old", false},
+        {"H\n{\"data\":{}}", true, "H\n", true},
+        {"H\n{\"other\":1}", false, "H\n", true},
+        {"H\n[1]", false, "old", false},
+        {"X{\"data\":", false, "X", false},
+        {"{\"data\":1} 2", false, "", false},
+    };
+    for (Case const& c : cases) {
+        std::string header = "old";
+        Json json = "untouched";
+        EXPECT_EQ(parseXpjText(c.text, &header, &json), c.ok) << c.text;
+        EXPECT_EQ(header, c.header) << c.text;
+        EXPECT_EQ(json != Json("untouched"), c.jsonReplaced) << c.text;
+    }
+}
+
+TEST(XpjContainer, TypedReadersTakeOnlyTheirTypes) {
+    Json const o = Json::parse(R"({"s":"t","b":true,"i":-7,"u":4000000000,"f":-2.9,"big":-1e300,"n":null,
+                                   "zero":0})");
+    EXPECT_EQ(jsonString(o, "s", "d"), "t");
+    EXPECT_EQ(jsonString(o, "i", "d"), "d");
+    EXPECT_EQ(jsonString(Json::array(), "s", "d"), "d");
+    EXPECT_TRUE(jsonBool(o, "b", false));
+    EXPECT_TRUE(jsonBool(o, "zero", true));  // a number is no boolean
+    EXPECT_EQ(jsonInt(o, "i", 0), -7);
+    EXPECT_EQ(jsonInt(o, "f", 0), -2);
+    EXPECT_EQ(jsonInt(o, "u", 0), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(jsonInt(o, "big", 0), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(jsonInt(o, "b", 5), 5);
+    EXPECT_EQ(jsonInt(o, "n", 5), 5);
+    EXPECT_EQ(jsonInt(o, "missing", 5), 5);
+    EXPECT_EQ(jsonNumber(o, "i", 0.0), -7.0);
+    EXPECT_EQ(jsonNumber(o, "f", 0.0), -2.9);
+    EXPECT_EQ(jsonNumber(o, "s", 1.5), 1.5);
+    EXPECT_EQ(jsonNumber(Json(3), "i", 1.5), 1.5);
+}
+
+}  // namespace
+}  // namespace orvl

@@ -1,0 +1,203 @@
+#include "files/xpj/XpjLoad.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "Fixtures.h"
+#include "files/SafeWrite.h"
+#include "files/Wav.h"
+#include "files/xpj/XpjSaveFixture.h"
+#include "platform/SystemProbes.h"
+
+namespace orvl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class XpjLoad : public test::SaveFixture {
+protected:
+    void TearDown() override {
+        mem::freeHook() = nullptr;
+        test::SaveFixture::TearDown();
+    }
+    // A 16-bit mono WAV of `frames` frames whose first value tells files apart.
+    std::string wav(fs::path const& path, std::size_t frames, float first = 0.5f) {
+        fs::create_directories(path.parent_path());
+        std::vector<float> v(frames, 0.0f);
+        v[0] = first;
+        EXPECT_TRUE(writeWav16(path.string(), v.data(), frames, 1, 44100));
+        return path.string();
+    }
+    Sample& add(Project& p, std::string name, std::string file = "") {
+        Sample& s = p.samples.emplace_back();
+        s.id = p.newId();
+        s.name = std::move(name);
+        s.file = std::move(file);
+        return s;
+    }
+    float firstValue(AudioPool const& pool, Sample const& s) {
+        SampleAudio const* a = pool.get(s.id);
+        return a ? a->data[0] : -9.0f;
+    }
+};
+
+TEST_F(XpjLoad, FindsFilesByPathOrByNameWithoutRegardToCase) {
+    fs::path const d = data();
+    wav(d / "KICK.WAV", 10, 0.25f);
+    wav(d / "drums" / "snare.wav", 10, 0.5f);
+    wav(d / "loop.wav", 10, 0.125f);
+    wav(d / "deep" / "loop.wav", 10, -0.5f);
+    wav(d / "sub" / "only.wav", 10, -0.25f);
+    std::string snd(38, '\0');
+    snd[0] = 1;
+    snd[1] = 2;
+    snd[30] = 1;
+    snd += std::string("\x00\x40", 2);  // one frame of 0.5
+    test::writePlain((d / "pad 1.snd").string(), snd);
+    test::writePlain((d / "named.snd").string(), snd);
+
+    Project p;
+    struct Case {
+        char const* name;
+        char const* file;
+        float first;  // -9: no audio
+    };
+    Case const cases[] = {
+        {"Kick", "", 0.25f},                       // name + ".wav", any case
+        {"Snare", "drums/snare.wav", 0.5f},        // relative to the folder
+        {"Loop", "", 0.125f},                      // the file directly in the folder wins
+        {"x", "elsewhere/ONLY.wav", -0.25f},       // the file name found in a subfolder
+        {"Pad 1", "", 0.5f},                       // name + ".snd"
+        {"y", "named.snd", 0.5f},                  // the WAV reader refuses it, the index reads it as .SND
+        {"Missing", "missing.wav", -9.0f},
+        {"", "", -9.0f},
+    };
+    for (Case const& c : cases)
+        add(p, c.name, c.file);
+    AudioPool pool;
+    std::atomic<float> progress{-1.0f};
+    EXPECT_EQ(loadProjectAudio(p, d.string(), pool, &progress, nullptr, 0), 6u);
+    EXPECT_EQ(progress.load(), 1.0f);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(firstValue(pool, p.samples[i]), cases[i].first, 1e-3) << cases[i].name;
+    EXPECT_EQ(p.samples[0].frames, 10u);
+    EXPECT_EQ(p.samples[0].file, "");  // unchanged on success
+
+    EXPECT_EQ(findNoCase(d.string(), "kick.wav"), "KICK.WAV");
+    EXPECT_EQ(findNoCase(d.string(), "nothing"), "");
+    EXPECT_EQ(findNoCase((d / "none").string(), "kick.wav"), "");
+}
+
+TEST_F(XpjLoad, MemoryIsCheckedForEveryFile) {
+    fs::path const d = data();
+    wav(d / "a.wav", 1000);  // 2000 bytes of 16-bit data: 4000 bytes as floats
+    std::uint64_t const need = mem::fileAudioBytes((d / "a.wav").string());
+    ASSERT_EQ(need, 4000u);
+    struct Case {
+        std::uint64_t free;  // above the reserve
+        std::uint64_t allowance;
+        bool loads;
+    };
+    Case const cases[] = {{need, 0, true}, {need - 1, 0, false}, {need - 1, 1, true}, {0, need, true}, {0, need - 1, false}};
+    for (Case const& c : cases) {
+        mem::freeHook() = [free = c.free] { return mem::kReserve + free; };
+        for (char const* file : {"a.wav", ""}) {  // by path, then through the index
+            Project p;
+            add(p, "A", file);
+            AudioPool pool;
+            std::uint64_t skipped = 0;
+            EXPECT_EQ(loadProjectAudio(p, d.string(), pool, nullptr, &skipped, c.allowance), c.loads ? 1u : 0u)
+                << c.free << " " << c.allowance << " " << file;
+            EXPECT_EQ(skipped, c.loads ? 0u : 1u);
+            if (!c.loads) {
+                EXPECT_EQ(p.samples[0].file, (d / "a.wav").string());
+            }
+        }
+    }
+}
+
+TEST_F(XpjLoad, AnInterruptedSaveIsPutBack) {
+    fs::path const d = data();
+    for (bool tempThere : {false, true}) {
+        fs::remove_all(projects());
+        wav(d / "Kick.wav", 10, 0.5f);                       // replaced by the cut-off save
+        wav(tempPathFor((d / "Kick.wav").string(), ".orvl-old"), 10, 0.25f);
+        wav(tempPathFor((d / "Snare.wav").string(), ".orvl-old"), 10, 0.125f);  // moved aside, not yet replaced
+        if (tempThere)
+            test::writePlain(tempPathFor(xpj(), ".tmp"), "x");
+        Project p;
+        add(p, "Kick", "Kick.wav");
+        add(p, "Snare");
+        AudioPool pool;
+        loadProjectAudio(p, d.string(), pool, nullptr, nullptr, 0);
+        // With the temporary project file there the commit never finished: every backup goes back.
+        EXPECT_NEAR(firstValue(pool, p.samples[0]), tempThere ? 0.25f : 0.5f, 1e-3) << tempThere;
+        EXPECT_NEAR(firstValue(pool, p.samples[1]), 0.125f, 1e-3) << tempThere;
+    }
+}
+
+TEST_F(XpjLoad, DownloadedPathsReachNoFileOutside) {
+    test::TempDir outside;
+    std::string const canary = wav(outside / "canary.wav", 10, 0.5f);
+    std::string const backup = tempPathFor(canary, ".orvl-old");
+    wav(backup, 10, 0.25f);
+    auto const before = test::folderState(outside.path());
+    fs::create_directories(data());
+    test::writePlain(tempPathFor(xpj(), ".tmp"), "x");
+
+    Project p;
+    add(p, "abs", canary);
+    add(p, "rel", "../../../../../../../../" + canary);
+    add(p, "../" + fs::relative(outside / "canary", data()).string());  // a name that climbs out
+    AudioPool pool;
+    EXPECT_EQ(loadProjectAudio(p, data().string(), pool, nullptr, nullptr, 0), 0u);
+    EXPECT_TRUE(test::folderState(outside.path()) == before);
+
+    // The name lookup still finds a file of that name in the folder.
+    wav(data() / "canary.wav", 10, 0.125f);
+    EXPECT_EQ(loadProjectAudio(p, data().string(), pool, nullptr, nullptr, 0), 2u);
+    EXPECT_NEAR(firstValue(pool, p.samples[0]), 0.125f, 1e-3);
+    // A file under a storage root may be named by its full path.
+    std::string const kept = wav(roots.external() / "Lib" / "k.wav", 10, -0.5f);
+    Project q;
+    add(q, "k", kept);
+    EXPECT_EQ(loadProjectAudio(q, data().string(), pool, nullptr, nullptr, 0), 1u);
+}
+
+TEST_F(XpjLoad, LayersThatCoverTheWholeSampleBecomeWholeSampleLayers) {
+    wav(data() / "Kick.wav", 44100);
+    Project p;
+    add(p, "Kick");
+    Program& prog = p.addProgram("P", ProgramType{});
+    struct Case {
+        std::uint64_t start, end, after;
+    };
+    Case const cases[] = {{0, 100000, 0}, {0, 44100, 0}, {0, 44099, 44099}, {10, 100000, 100000}};
+    for (Case const& c : cases) {
+        Layer& l = prog.pads[0].layers.emplace_back();
+        l.sample = p.samples[0].id;
+        l.sliceStart = c.start;
+        l.sliceEnd = c.end;
+    }
+    Layer& other = prog.pads[1].layers.emplace_back();
+    other.sample = 99;  // no such sample
+    other.sliceEnd = 5;
+    AudioPool pool;
+    loadProjectAudio(p, data().string(), pool, nullptr, nullptr, 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(prog.pads[0].layers[i].sliceEnd, cases[i].after) << i;
+    EXPECT_EQ(prog.pads[1].layers[0].sliceEnd, 5u);
+}
+
+TEST_F(XpjLoad, AProjectWithoutSamplesOnlyFinishesProgress) {
+    Project p;
+    AudioPool pool;
+    std::atomic<float> progress{0.5f};
+    EXPECT_EQ(loadProjectAudio(p, data().string(), pool, &progress, nullptr, 0), 0u);
+    EXPECT_EQ(progress.load(), 1.0f);
+}
+
+}  // namespace
+}  // namespace orvl

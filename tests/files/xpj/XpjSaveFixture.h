@@ -1,0 +1,76 @@
+#pragma once
+// A scratch storage root with the program's skeleton as the save's base, and
+// snapshots of folders to prove what a save touched.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TempRoots.h"
+#include "files/xpj/XpjTestUtil.h"
+
+namespace orvl::test {
+
+struct FileState {
+    std::uint64_t inode = 0;
+    std::int64_t mtimeNs = 0;
+    std::string bytes;
+    bool operator==(FileState const&) const = default;
+};
+using FolderState = std::map<std::string, FileState>;
+
+inline FolderState folderState(std::filesystem::path const& folder) {
+    FolderState state;
+    std::error_code ec;
+    for (auto const& e : std::filesystem::directory_iterator(folder, ec)) {
+        struct stat st {};
+        if (::stat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        state[e.path().filename().string()] = {static_cast<std::uint64_t>(st.st_ino),
+                                               st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+                                               readBytes(e.path().string())};
+    }
+    return state;
+}
+
+inline std::map<std::string, std::string> folderBytes(std::filesystem::path const& folder) {
+    std::map<std::string, std::string> out;
+    for (auto const& [name, s] : folderState(folder))
+        out[name] = s.bytes;
+    return out;
+}
+
+class SaveFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (char const* old = std::getenv("ORVL_XPJ_SKELETON"))
+            oldSkeleton_ = old;
+        useSkeleton(ORVL_SKELETON_FILE);
+        std::filesystem::create_directories(projects());
+    }
+    void TearDown() override {
+        if (oldSkeleton_)
+            setenv("ORVL_XPJ_SKELETON", oldSkeleton_->c_str(), 1);
+        else
+            unsetenv("ORVL_XPJ_SKELETON");
+    }
+    static void useSkeleton(std::string const& path) { setenv("ORVL_XPJ_SKELETON", path.c_str(), 1); }
+    std::filesystem::path projects() const { return roots.internal() / "Projects"; }
+    std::string xpj(char const* stem = "Beat") const { return (projects() / (std::string(stem) + ".xpj")).string(); }
+    std::filesystem::path data(char const* stem = "Beat") const {
+        return projects() / (std::string(stem) + "_[ProjectData]");
+    }
+
+    TempRoots roots;
+
+private:
+    std::optional<std::string> oldSkeleton_;
+};
+
+}  // namespace orvl::test
