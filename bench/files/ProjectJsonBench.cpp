@@ -28,23 +28,36 @@ namespace {
 std::atomic<long long> gLive{0};
 std::atomic<long long> gPeak{0};
 
+void count(void* p) {
+    if (!p)
+        return;
+    auto const size = static_cast<long long>(malloc_usable_size(p));
+    long long const live = gLive.fetch_add(size, std::memory_order_relaxed) + size;
+    long long peak = gPeak.load(std::memory_order_relaxed);
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+}
+
 }  // namespace
 
-// The program links with malloc and free wrapped (the test support already
-// replaces operator new with its own counter, which calls malloc).
+// The program links with malloc, posix_memalign and free wrapped (the test
+// support already replaces operator new with its own counter, which calls
+// the first two).
 extern "C" void* __real_malloc(std::size_t n);
+extern "C" int __real_posix_memalign(void** p, std::size_t align, std::size_t n);
 extern "C" void __real_free(void* p);
 
 extern "C" void* __wrap_malloc(std::size_t n) {
     void* p = __real_malloc(n);
-    if (p) {
-        auto const size = static_cast<long long>(malloc_usable_size(p));
-        long long const live = gLive.fetch_add(size, std::memory_order_relaxed) + size;
-        long long peak = gPeak.load(std::memory_order_relaxed);
-        while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-        }
-    }
+    count(p);
     return p;
+}
+
+extern "C" int __wrap_posix_memalign(void** p, std::size_t align, std::size_t n) {
+    int const result = __real_posix_memalign(p, align, n);
+    if (result == 0)
+        count(*p);
+    return result;
 }
 
 extern "C" void __wrap_free(void* p) {
