@@ -1,9 +1,20 @@
 // Saving and loading a large project: 100,000 notes and 64 programs whose
 // 128 pads all play a sample. Counters give the document's size and the
-// rate over it (MB/s of uncompressed JSON).
+// rate over it (MB/s of uncompressed JSON). Reads also give their peak heap
+// use above what was live before ("peak_MB") and the heap the built project
+// holds ("project_MB"), counted by the allocation counter below.
 
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <nlohmann/json.hpp>
+#if ORVL_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +25,63 @@
 
 namespace {
 
+std::atomic<long long> gLive{0};
+std::atomic<long long> gPeak{0};
+
+void count(void* p) {
+    if (!p)
+        return;
+    auto const size = static_cast<long long>(malloc_usable_size(p));
+    long long const live = gLive.fetch_add(size, std::memory_order_relaxed) + size;
+    long long peak = gPeak.load(std::memory_order_relaxed);
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+}
+
+}  // namespace
+
+// The program links with malloc, posix_memalign and free wrapped (the test
+// support already replaces operator new with its own counter, which calls
+// the first two).
+extern "C" void* __real_malloc(std::size_t n);
+extern "C" int __real_posix_memalign(void** p, std::size_t align, std::size_t n);
+extern "C" void __real_free(void* p);
+
+extern "C" void* __wrap_malloc(std::size_t n) {
+    void* p = __real_malloc(n);
+    count(p);
+    return p;
+}
+
+extern "C" int __wrap_posix_memalign(void** p, std::size_t align, std::size_t n) {
+    int const result = __real_posix_memalign(p, align, n);
+    if (result == 0)
+        count(*p);
+    return result;
+}
+
+extern "C" void __wrap_free(void* p) {
+    if (p)
+        gLive.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    __real_free(p);
+}
+
+namespace {
+
 using namespace orvl;
+
+// Heap figures of one run of `read`, which builds into a fresh project.
+template <class F>
+void memoryOf(benchmark::State& state, F&& read) {
+    long long const before = gLive.load();
+    gPeak.store(before);
+    {
+        Project p;
+        read(p);
+        state.counters["project_MB"] = static_cast<double>(gLive.load() - before) / 1e6;
+    }
+    state.counters["peak_MB"] = static_cast<double>(gPeak.load() - before) / 1e6;
+}
 
 Project const& bigProject() {
     // 10 sequences x 10 tracks x 1,000 notes.
@@ -46,7 +113,85 @@ void BM_DocumentRead(benchmark::State& state) {
         benchmark::DoNotOptimize(ok);
     }
     rates(state, text.size());
+    memoryOf(state, [&](Project& p) { projectFromJsonText(text, p, nullptr); });
 }
+
+// Bare passes over the document, the floor of a reader built on each: the
+// JSON library's event interface with events that do nothing, and simdjson's
+// On Demand interface touching every value.
+struct NoEvents : nlohmann::json_sax<nlohmann::json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, string_t const&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, std::string const&, nlohmann::detail::exception const&) override { return false; }
+};
+
+void BM_EventPass(benchmark::State& state) {
+    std::string const text = projectToJsonText(bigProject());
+    for (auto _ : state) {
+        NoEvents events;
+        bool const ok = nlohmann::json::sax_parse(text, &events);
+        benchmark::DoNotOptimize(ok);
+    }
+    rates(state, text.size());
+}
+
+#if ORVL_BENCH_SIMDJSON
+std::size_t touch(simdjson::ondemand::value v) {
+    using simdjson::ondemand::json_type;
+    std::size_t n = 1;
+    switch (v.type().value()) {
+    case json_type::object:
+        for (auto field : v.get_object())
+            n += field.unescaped_key().value().size() + touch(field.value());
+        break;
+    case json_type::array:
+        for (auto e : v.get_array())
+            n += touch(e.value());
+        break;
+    case json_type::number:
+        n += v.get_double().value() != 0.0;
+        break;
+    case json_type::string:
+        n += v.get_string().value().size();
+        break;
+    case json_type::boolean:
+        n += v.get_bool().value();
+        break;
+    case json_type::null:
+        break;
+    }
+    return n;
+}
+
+void BM_OnDemandPass(benchmark::State& state) {
+    simdjson::padded_string const text(projectToJsonText(bigProject()));
+    simdjson::ondemand::parser parser;
+    for (auto _ : state) {
+        auto doc = parser.iterate(text);
+        benchmark::DoNotOptimize(touch(doc.get_value().value()));
+    }
+    rates(state, text.size());
+    long long const before = gLive.load();
+    gPeak.store(before);
+    {
+        simdjson::ondemand::parser fresh;
+        auto doc = fresh.iterate(text);
+        benchmark::DoNotOptimize(touch(doc.get_value().value()));
+    }
+    state.counters["peak_MB"] = static_cast<double>(gPeak.load() - before) / 1e6;
+}
+
+#endif
 
 void BM_OrvlSave(benchmark::State& state) {
     test::TempDir dir;
@@ -71,10 +216,15 @@ void BM_OrvlLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(ok);
     }
     rates(state, bytes);
+    memoryOf(state, [&](Project& p) { loadProject(path, p, nullptr); });
 }
 
 BENCHMARK(BM_DocumentWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventPass)->Unit(benchmark::kMillisecond);
+#if ORVL_BENCH_SIMDJSON
+BENCHMARK(BM_OnDemandPass)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_OrvlSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrvlLoad)->Unit(benchmark::kMillisecond);
 
