@@ -19,8 +19,10 @@ namespace detail {
 
 namespace {
 
-SlicePairs slicePairs(std::vector<std::uint64_t> const& starts, bool explicitEnds,
-                      std::vector<std::uint64_t> const& ends, std::uint64_t chopEnd, std::uint64_t frames) {
+// Over the model's slice lists and the file's plain ones alike.
+template <class Starts, class Ends>
+SlicePairs slicePairs(Starts const& starts, bool explicitEnds, Ends const& ends, std::uint64_t chopEnd,
+                      std::uint64_t frames) {
     SlicePairs out;
     out.reserve(starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
