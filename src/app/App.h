@@ -29,7 +29,7 @@
 #include "app/InplaceCmd.h"
 #include "app/MidiInParser.h"
 #include "app/MidiOutRef.h"
-#include "app/Sampler.h"
+#include "engine/Sampler.h"
 #include "app/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -222,6 +222,9 @@ public:
 
     // --- the audio pass ---------------------------------------------------------
     void advance(unsigned frames, unsigned rate);
+    // Audio side, once per period after advance: the engine's blocks of at most
+    // 256 frames into left and right (and the 16 USB channels when given), then the status.
+    void renderPeriod(float* left, float* right, int frames, float* const* usbOut);
     std::uint32_t hitTick(std::uint64_t hitTimeUs) const;
     void applyEngineEvents();
 

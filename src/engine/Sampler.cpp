@@ -1,0 +1,1013 @@
+#include "engine/Sampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "model/Sample.h"
+#include "platform/SystemProbes.h"
+
+namespace orvl {
+
+Pad const Sampler::kKeygroupPad{};
+
+namespace {
+
+float peakOf(Sampler::Buf const& b, int frames) {
+    float p = 0.0f;
+    for (int i = 0; i < frames; ++i)
+        p = std::max(p, std::max(std::fabs(b.l[i]), std::fabs(b.r[i])));
+    return p;
+}
+
+void addInto(Sampler::Buf& to, Sampler::Buf const& from, int frames, float scale = 1.0f) {
+    for (int i = 0; i < frames; ++i) {
+        to.l[i] += from.l[i] * scale;
+        to.r[i] += from.r[i] * scale;
+    }
+    to.touched = true;
+}
+
+std::size_t checkedVoices(int voices) {
+    if (voices < 0)
+        throw std::length_error("negative voice count");
+    return static_cast<std::size_t>(voices);
+}
+
+}  // namespace
+
+Sampler::Sampler(AudioPool const& audio, unsigned hz, int voiceCount) : Sampler(audio.map(), hz, voiceCount) {}
+
+Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
+    : chanBuses(128), pool(&audio), rate(hz ? hz : 44100), voices(checkedVoices(voiceCount)),
+      blockFrames(static_cast<unsigned>(voiceCount)) {
+    outputRate.store(rate, std::memory_order_relaxed);
+    instNotes.reserve(kInstNotesMax);
+    if (!voices.empty())
+        voiceScratch.reserve(voices.size());
+    waiting.reserve(kWaitingMax);
+}
+
+bool Sampler::setOutputRate(unsigned hz) {
+    if (hz == 0)
+        return false;
+    rate = hz;
+    outputRate.store(hz, std::memory_order_relaxed);
+    return true;
+}
+
+int Sampler::activeVoices() const {
+    int n = 0;
+    for (Voice const& v : voices)
+        n += v.active ? 1 : 0;
+    return n;
+}
+
+void Sampler::stopAll() {
+    stopAllCount.fetch_add(1, std::memory_order_relaxed);
+    for (Voice& v : voices) {
+        v.active = false;
+        v.stretcher = nullptr;
+    }
+    waiting.clear();  // the records hold no shared text: nothing is freed here
+    instNotes.clear();
+    beep.remaining = 0;
+}
+
+// --- structure ----------------------------------------------------------------------
+
+void Sampler::prepareFx(Project const&) {
+    // Instances are prepared here once the plug-in host runs racks.
+}
+
+void Sampler::syncFx(Project const& p, double bpm) {
+    if (bpm > 0)
+        tempo = bpm;
+    mainLevel = p.mainLevel;
+    mainPan = p.mainPan;
+    flexTracks = p.flexTarget == 1;
+    trackIndex.clear();
+    progFirstTrack.clear();
+    liveKeys.clear();
+    std::array<bool, 128> used{};
+    std::array<bool, 128> flexUsed{};
+    for (Sequence const& s : p.sequences)
+        for (std::size_t i = 0; i < s.tracks.size() && i < 128; ++i) {
+            Track const& t = s.tracks[i];
+            auto const ti = static_cast<std::uint8_t>(i);
+            used[i] = true;
+            flexUsed[i] = flexUsed[i] || t.flex;
+            trackIndex.emplace(t.id, ti);
+            if (t.program != 0) {
+                progFirstTrack.emplace(t.program, ti);
+                liveKeys.insert(progBusKey(ti, t.program));
+            }
+        }
+    usesMultiOut = false;
+    for (std::size_t i = 0; i < 128; ++i) {
+        ChanBus& c = chanBuses[i];
+        MixChannel const& m = p.channels[i];
+        if (!used[i] && c.active) {
+            c.meters[0] = c.meters[1] = LevelMeter{};
+            c.buf.touched = true;
+            c.buf.clear();
+        }
+        c.active = used[i];
+        c.level = m.level;
+        c.pan = m.pan;
+        std::copy(m.sends.begin(), m.sends.end(), c.sends);
+        c.outDest = m.outDest;
+        c.outSub = m.outSub;
+        c.outBits = m.outBits;
+        c.flex = flexTracks && flexUsed[i];
+        if (c.active && c.outDest == 2 && c.outSub != 0)
+            usesMultiOut = true;
+    }
+    bool anySubSolo = false;
+    for (MixBus const& b : p.buses)
+        anySubSolo = anySubSolo || b.solo;
+    for (std::size_t i = 0; i < 8; ++i) {
+        SubBus& b = subBuses[i];
+        MixBus const& m = p.buses[i];
+        b.level = m.level;
+        b.pan = m.pan;
+        b.outSub = m.outSub;
+        b.outBits = m.outBits;
+        b.muted = m.mute || (anySubSolo && !m.solo);
+        b.flexFed = false;
+        if (m.outSub != 0)
+            usesMultiOut = true;
+        outBuses[i].level = p.usbOuts[i].level;
+        outBuses[i].pan = p.usbOuts[i].pan;
+    }
+    for (std::size_t i = 0; i < 128; ++i) {
+        ChanBus const& c = chanBuses[i];
+        if (c.active && c.flex && c.outDest == 1 && c.outSub < 8)
+            subBuses[c.outSub].flexFed = true;
+    }
+    bool anyReturnSolo = false;
+    for (FxReturn const& r : p.returns)
+        anyReturnSolo = anyReturnSolo || r.solo;
+    for (std::size_t i = 0; i < 4; ++i) {
+        ReturnBus& r = returnBuses[i];
+        FxReturn const& m = p.returns[i];
+        r.level = m.level;
+        r.pan = m.pan;
+        r.muted = m.mute || (anyReturnSolo && !m.solo);
+        r.destKind = m.outDest;
+        r.destSub = m.outSub;
+        r.destBits = m.outBits;
+    }
+    if (compRate != rate) {
+        mainComp.prepare(rate);
+        compRate = rate;
+    }
+    sampleIndexCache.fill({0, 0});
+    beep.remaining = 0;
+}
+
+// --- mute view ------------------------------------------------------------------------
+
+void Sampler::refreshProgramTable() {
+    anyTrackSolo = false;
+    anyProgSolo = false;
+    if (sequence)
+        for (Track const& t : sequence->tracks)
+            anyTrackSolo = anyTrackSolo || t.solo;
+    progStateCount = 0;
+    if (!project)
+        return;
+    for (Program const& pr : project->programs)
+        anyProgSolo = anyProgSolo || pr.solo;
+    for (Program const& pr : project->programs) {
+        if (progStateCount == progStates.size())
+            break;
+        ProgState& st = progStates[progStateCount++];
+        st.programId = pr.id;
+        st.program = &pr;
+        st.anyPadSolo = false;
+        if (pr.type == ProgramType::Drum)
+            for (Pad const& pad : pr.pads)
+                st.anyPadSolo = st.anyPadSolo || pad.solo;
+        st.muted = pr.mute || (anyProgSolo && !pr.solo);
+    }
+}
+
+bool Sampler::muted(Voice& v) {
+    bool m = false;
+    if (v.owner != Voice::kNoOwner) {
+        if (muteType != kMuteEvents && sequence) {
+            for (Track const& t : sequence->tracks)
+                if (t.id == v.owner) {
+                    m = t.mute || (anyTrackSolo && !t.solo);
+                    break;
+                }
+        }
+        ProgState const* st = nullptr;
+        for (std::uint64_t i = 0; i < progStateCount; ++i)
+            if (progStates[i].programId == v.programId) {
+                st = &progStates[i];
+                break;
+            }
+        ProgState later;
+        if (!st && project) {  // past the first 64 programs
+            for (Program const& pr : project->programs)
+                if (pr.id == v.programId) {
+                    later.program = &pr;
+                    later.muted = pr.mute || (anyProgSolo && !pr.solo);
+                    if (pr.type == ProgramType::Drum)
+                        for (Pad const& pad : pr.pads)
+                            later.anyPadSolo = later.anyPadSolo || pad.solo;
+                    st = &later;
+                    break;
+                }
+        }
+        if (st && st->program) {
+            m = m || st->muted;
+            if (st->program->type == ProgramType::Drum && v.tag < Program::kPads) {
+                Pad const& pad = st->program->pads[v.tag];
+                m = m || pad.mute || (st->anyPadSolo && !pad.solo);
+            }
+        }
+    }
+    v.mutedLatch = m;
+    return m;
+}
+
+// --- notes ----------------------------------------------------------------------------
+
+void Sampler::noteOn(Track const& track, Program const* program, NoteEvent const& event) {
+    if (!program)
+        return;
+    if (project && sequence) {
+        bool inside = false;
+        for (Track const& t : sequence->tracks)
+            inside = inside || &t == &track;
+        if (!inside)
+            for (Sequence const& s : project->sequences) {
+                bool found = false;
+                for (Track const& t : s.tracks)
+                    found = found || &t == &track;
+                if (found) {
+                    sequence = &s;
+                    anyTrackSolo = false;
+                    for (Track const& t : s.tracks)
+                        anyTrackSolo = anyTrackSolo || t.solo;
+                    break;
+                }
+            }
+    }
+    if (program->type == ProgramType::Midi || track.type == 2)
+        return;
+    if (program->type == ProgramType::Drum) {
+        ++noteSerial;
+        if (event.n > 127)
+            return;
+        Pad const& pad = program->pads[event.n];
+        playPad(track.id, program, pad, event, false, false, -1);
+        for (std::int16_t s : pad.plays) {
+            if (s < 0 || s > 127 || s == event.n)
+                continue;
+            NoteEvent e;
+            e.t = event.t;
+            e.v = event.v;
+            e.d = event.d;
+            e.n = static_cast<std::uint16_t>(s);
+            playPad(track.id, program, program->pads[static_cast<std::size_t>(s)], e, false, false, -1);
+        }
+    } else if (program->type == ProgramType::Keygroup) {
+        ++noteSerial;
+        playKeygroups(track.id, program, event, false);
+    }
+    // Plug-in programs sound through their instrument bus once the plug-in host lands.
+}
+
+void Sampler::noteOff(Track const& track, Program const* program, unsigned short note) {
+    for (std::size_t i = 0; i < instNotes.size(); ++i)
+        if (instNotes[i].trackId == track.id && instNotes[i].note == note) {
+            instNotes[i] = instNotes.back();
+            instNotes.pop_back();
+            break;
+        }
+    release(track.id, note);
+    if (program && program->type == ProgramType::Drum && note <= 127)
+        for (std::int16_t s : program->pads[note].plays)
+            if (s >= 0 && s != note)
+                release(track.id, static_cast<unsigned short>(s));
+}
+
+void Sampler::release(std::uint32_t owner, unsigned short note) {
+    auto const at = static_cast<std::int32_t>(eventFrame);
+    for (Voice& v : voices) {
+        if (!v.active || v.owner != owner || v.note != note)
+            continue;
+        if (at < v.startDelay)
+            continue;  // starts later in this block
+        if (at > 0) {
+            if (v.keyUpAt < 0 || at < v.keyUpAt)
+                v.keyUpAt = at;
+        } else {
+            v.held = false;
+            if (v.trigger == 2)
+                v.release();
+        }
+    }
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        if (waiting[i].owner != owner || waiting[i].event.n != note)
+            continue;
+        Waiting const w = waiting[i];
+        // Removing keeps the order of the others; the copy keeps the event alive.
+        std::erase_if(waiting, [&](Waiting const& x) {
+            return x.owner == owner && x.event.n == note && x.serial == w.serial;
+        });
+        cycleOverride = w.cycle;
+        if (w.program && w.program->type == ProgramType::Drum && note <= 127)
+            playPad(owner, w.program, w.program->pads[note], w.event, true, false, -1);
+        else if (w.program && w.program->type == ProgramType::Keygroup)
+            playKeygroups(owner, w.program, w.event, true);
+        cycleOverride = -1;
+        break;
+    }
+}
+
+void Sampler::choke(Voice& v) const {
+    auto const at = static_cast<std::int32_t>(eventFrame);
+    if (at == 0) {
+        v.chokeAt = -1;
+        if (v.fadeLeft < 0) {
+            v.fadeLeft = static_cast<std::int32_t>(kChokeFrames);
+            v.fadeLen = static_cast<std::int32_t>(kChokeFrames);
+        }
+    } else if (v.fadeLeft < 0 && (v.chokeAt < 0 || at < v.chokeAt)) {
+        v.chokeAt = at;
+        v.chokeLen = kChokeFrames;
+    }
+}
+
+int Sampler::chooseSlot() const {
+    int dying = -1, oldest = -1;
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        Voice const& v = voices[i];
+        if (!v.active)
+            return static_cast<int>(i);
+        bool const isDying =
+            v.ampEnv.stage == AmpEnv::Release || v.fadeLeft >= 0 || v.chokeAt >= 0 || v.releaseAt >= 0;
+        if (isDying && (dying < 0 || v.serial < voices[static_cast<std::size_t>(dying)].serial))
+            dying = static_cast<int>(i);
+        if (oldest < 0 || v.serial < voices[static_cast<std::size_t>(oldest)].serial)
+            oldest = static_cast<int>(i);
+    }
+    return dying >= 0 ? dying : oldest;
+}
+
+void Sampler::limitPolyphony(std::uint32_t owner, std::uint32_t programId, int limit, bool sameNote,
+                             unsigned short note, std::uint16_t tag) {
+    auto const matches = [&](Voice const& v) {
+        return v.owner == owner && v.programId == programId && (!sameNote || (v.note == note && v.tag == tag));
+    };
+    for (;;) {
+        voiceScratch.clear();
+        for (Voice const& v : voices)
+            if (v.live() && matches(v) &&
+                std::find(voiceScratch.begin(), voiceScratch.end(), v.serial) == voiceScratch.end())
+                voiceScratch.push_back(v.serial);
+        if (static_cast<int>(voiceScratch.size()) < limit || voiceScratch.empty())
+            return;
+        std::uint64_t const oldest = *std::min_element(voiceScratch.begin(), voiceScratch.end());
+        for (Voice& v : voices)
+            if (v.active && matches(v) && v.serial == oldest)
+                choke(v);
+    }
+}
+
+Sample const* Sampler::findSample(std::uint32_t id) {
+    if (!project || id == 0)
+        return nullptr;
+    auto& slot = sampleIndexCache[id % 128];
+    auto const& list = project->samples;
+    if (slot.first == id && slot.second < list.size() && list[slot.second].id == id)
+        return &list[slot.second];
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == id) {
+            slot = {id, i};
+            return &list[i];
+        }
+    return nullptr;
+}
+
+void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pad, NoteEvent const& event,
+                      bool fromRelease, bool keygroup, int index) {
+    if (!program || pad.layers.empty())
+        return;
+    auto const tag = static_cast<std::uint16_t>(keygroup ? (index | 0x8000) : event.n);
+    std::uint32_t const pid = program->id;
+    if (fromRelease && keygroup && pad.trig != 1)
+        return;
+    if (pad.trig == 1 && !fromRelease) {
+        if (keygroup && pad.lplay == 1)
+            noteCycleFlag = true;
+        if (waiting.size() < static_cast<std::size_t>(kWaitingMax)) {
+            waiting.push_back(Waiting{owner, program, event, noteSerial,
+                                      static_cast<std::uint32_t>(noteCycle[event.n % 256])});
+            // The engine never reads the kept record; holding it could make a
+            // later erase here free the last copy on the audio thread.
+            waiting.back().event.x = SharedText{};
+        }
+        return;
+    }
+    if (pad.trig == 3) {
+        bool found = false;
+        for (Voice& v : voices)
+            if (v.live() && v.owner == owner && v.programId == pid && v.note == event.n && v.tag == tag) {
+                found = true;
+                if (eventFrame == 0) {
+                    v.releaseAt = -1;
+                    v.release();
+                } else {
+                    v.releaseAt = static_cast<std::int32_t>(eventFrame);
+                }
+            }
+        if (found)
+            return;
+    }
+    if (pad.mg != 0)
+        for (Voice& v : voices)
+            if (v.active && v.owner == owner && v.programId == pid && v.muteGroup == pad.mg && v.note != event.n)
+                choke(v);
+    for (std::int16_t t : pad.cuts)
+        if (t >= 0)
+            for (Voice& v : voices)
+                if (v.active && v.owner == owner && v.programId == pid && v.note == t)
+                    choke(v);
+
+    // Candidate layers.
+    std::array<Layer const*, kMaxLayers> cand{};
+    std::array<SampleAudio const*, kMaxLayers> candAudio{};
+    int count = 0;
+    for (Layer const& l : pad.layers) {
+        if (count == kMaxLayers)
+            break;
+        if (event.v < l.velLow || event.v > l.velHigh)
+            continue;
+        auto const it = pool ? pool->find(l.sample) : AudioPool::Map::const_iterator{};
+        if (!pool || it == pool->end() || !it->second)
+            continue;
+        cand[static_cast<std::size_t>(count)] = &l;
+        candAudio[static_cast<std::size_t>(count)] = it->second.get();
+        ++count;
+    }
+    if (count == 0)
+        return;
+    int first = 0, last = count;
+    if (count >= 2 && pad.lplay != 0) {
+        int kept = 0;
+        if (pad.lplay == 1) {
+            std::int64_t c;
+            if (!keygroup) {
+                c = noteCycle[event.n % 256]++;
+            } else if (fromRelease && cycleOverride >= 0) {
+                c = cycleOverride;
+            } else {
+                c = noteCycle[event.n % 256];
+                if (!fromRelease)
+                    noteCycleFlag = true;
+            }
+            kept = static_cast<int>(((c % count) + count) % count);
+        } else {
+            rng = rng * 1664525u + 1013904223u;
+            kept = static_cast<int>((rng >> 8) % static_cast<std::uint32_t>(count));
+        }
+        first = kept;
+        last = kept + 1;
+    }
+    if (pad.polyphony > 0)
+        limitPolyphony(owner, pid, pad.polyphony, true, event.n, tag);
+    if (program->type == ProgramType::Drum && program->voices > 0)
+        limitPolyphony(owner, pid, program->voices, false, 0, 0);
+    float tune = event.tu;
+    if (program->type == ProgramType::Drum && (program->tune != 0 || program->fine != 0))
+        tune = (event.tu == -1000.0f ? 0.0f : event.tu) + static_cast<float>(program->tune) +
+               static_cast<float>(program->fine) / 100.0f;
+    std::uint64_t const serial = ++voiceSerial;
+
+    for (int k = first; k < last; ++k) {
+        Layer const& layer = *cand[static_cast<std::size_t>(k)];
+        SampleAudio const& audio = *candAudio[static_cast<std::size_t>(k)];
+        Sample const* sample = findSample(layer.sample);
+        std::uint64_t const frames = audio.frames();
+        PlayRegion region;
+        if (layer.sliceN >= 0) {
+            if (!sample || static_cast<std::size_t>(layer.sliceN) >= sample->slices.size())
+                continue;
+            region = sliceRegion(*sample, layer.sliceN, frames);
+            if (region.start >= region.end && region.end != 0)
+                continue;
+        } else {
+            region = layerRegion(layer, sample, frames);
+        }
+        if (event.sl >= 0) {
+            auto const s = static_cast<std::size_t>(event.sl);
+            std::vector<std::uint64_t> const* pts = &layer.slicePts;
+            if (pts->empty() && sample && !sample->slices.empty()) {
+                if (s >= sample->slices.size())
+                    continue;
+                region = sliceRegion(*sample, event.sl, frames);
+                if (region.start >= region.end && region.end != 0)
+                    continue;
+                pts = nullptr;
+            } else if (pts->empty()) {
+                pts = &audio.fileSliceStarts;
+            }
+            if (pts && s < pts->size()) {
+                region = PlayRegion{};
+                region.start = std::min(frames, (*pts)[s]);
+                region.end = s + 1 < pts->size() ? std::min((*pts)[s + 1], frames)
+                                                 : (layer.sliceEnd ? std::min(layer.sliceEnd, frames) : frames);
+                region.loopStart = region.start;
+            }
+        }
+        int const slot = chooseSlot();
+        if (slot < 0)
+            return;
+        Voice& v = voices[static_cast<std::size_t>(slot)];
+        auto const ti = trackIndex.find(owner);
+        std::uint8_t track = kNoTrack;
+        if (ti != trackIndex.end() && liveKeys.count(progBusKey(ti->second, pid)))
+            track = ti->second;
+        else if (auto const ft = progFirstTrack.find(pid); ft != progFirstTrack.end())
+            track = ft->second;
+        bool const padBus = padBuses.count(padBusKey(track, pid, tag)) != 0;
+        int pitchNote = 60;
+        if (keygroup) {
+            if (layer.ktrk) {
+                int const root = layer.root >= 0 ? layer.root : (sample ? sample->root : 60);
+                pitchNote = event.n - root + 60;
+            }
+            pitchNote += program->transpose;
+        }
+        WarpPlay warp;
+        WarpPlay const* warpArg = nullptr;
+        if (!keygroup && pad.warp) {
+            double ratio = pad.stretch / 100.0;
+            if (pad.warpSync && pad.sampleBpm > 20.0 && tempo > 0.0)
+                ratio *= pad.sampleBpm / tempo;
+            warp.ratio = std::clamp(ratio, 0.125, 8.0);
+            warp.pitchMode = pad.warpAlgo != 8;
+            warp.bpmSync = pad.warpSync;
+            warp.stretch = pad.stretch;
+            warp.sampleBpm = pad.sampleBpm;
+            warpArg = &warp;
+        }
+        LoopMode const mode = layer.lov ? layer.llm : region.loopMode;
+        if (!v.startLayer(audio, layer, pad, event.v, pitchNote, rate, event.n, pid, serial, region, mode, padBus,
+                     tune, event.co, event.at, event.de, warpArg))
+            continue;
+        v.startDelay = static_cast<std::int32_t>(eventFrame);
+        v.channel = track;
+        v.owner = owner;
+        v.mutedLatch = false;
+        if (pid == bendProgram && bendSemitones != 0.0) {
+            v.pitchOffset = bendSemitones;
+            v.step = v.rateRatio * std::exp2((v.pitchOffset + v.pitch) / 12.0);
+        }
+        v.tag = tag;
+        v.muteGain = v.muteTarget = muted(v) ? 0.0f : 1.0f;
+        voiceStarts.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void Sampler::playKeygroups(std::uint32_t owner, Program const* program, NoteEvent const& event, bool fromRelease) {
+    if (!program)
+        return;
+    std::uint32_t const pid = program->id;
+    int previous = -1;
+    if (program->mono) {
+        Voice* newest = nullptr;
+        for (Voice& v : voices)
+            if (v.live() && v.owner == owner && v.programId == pid && (!newest || v.serial > newest->serial))
+                newest = &v;
+        if (newest) {
+            int const c = newest->note;
+            if (program->legato) {
+                std::uint64_t const s = newest->serial;
+                for (Voice& v : voices) {
+                    if (!v.active || v.owner != owner || v.programId != pid)
+                        continue;
+                    if (v.serial != s && !(v.live() && v.note == c))
+                        continue;
+                    v.note = event.n;
+                    v.targetPitch += static_cast<double>(event.n) - c;
+                    if (program->glide <= 0.0f) {
+                        v.glideStep = 0.0;
+                        v.pitch = v.targetPitch;
+                        v.step = v.rateRatio * std::exp2((v.pitch + v.pitchOffset) / 12.0);
+                    } else {
+                        v.glideStep = (v.targetPitch - v.pitch) / (v.outRate * static_cast<double>(program->glide));
+                    }
+                }
+                return;
+            }
+            previous = c;
+        }
+        for (Voice& v : voices)
+            if (v.active && v.owner == owner && v.programId == pid)
+                choke(v);
+    }
+    std::uint64_t const before = voiceSerial;
+    noteCycleFlag = false;
+    for (std::size_t i = 0; i < program->keygroups.size(); ++i) {
+        Keygroup const& kg = program->keygroups[i];
+        if (kg.lo <= event.n && event.n <= kg.hi)
+            playPad(owner, program, kg, event, fromRelease, true, static_cast<int>(i));
+    }
+    if (noteCycleFlag)
+        ++noteCycle[event.n % 256];
+    double const g = program->glide;
+    if (program->mono && previous >= 0 && g > 0.0 && previous != event.n)
+        for (Voice& v : voices)
+            if (v.active && v.owner == owner && v.serial > before) {
+                v.pitch = v.targetPitch + (previous - static_cast<int>(event.n));
+                v.glideStep = (static_cast<double>(event.n) - previous) / (v.outRate * g);
+                v.step = v.rateRatio * std::exp2((v.pitch + v.pitchOffset) / 12.0);
+            }
+}
+
+// --- rendering --------------------------------------------------------------------------
+
+void Sampler::runInserts(RackSite, int, Buf&, int, bool) {
+    // No effect is listed yet: every slot passes its audio.
+}
+
+void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
+    v.muteTarget = muted(v) ? 0.0f : 1.0f;
+    if (v.warpSync && v.warpResample) {
+        double ratio = v.warpStretch / 100.0;
+        if (v.warpBpm > 20.0 && tempo > 0.0)
+            ratio *= v.warpBpm / tempo;
+        ratio = std::clamp(ratio, 0.125, 8.0);
+        if (ratio != v.warpRatio) {
+            v.warpRatio = ratio;
+            v.rateRatio = v.baseRatio / ratio;
+            v.step = std::exp2((v.pitch + v.pitchOffset) / 12.0) * v.rateRatio;
+        }
+    }
+    if (v.active) {
+        int d = 0;
+        if (v.startDelay > 0) {
+            d = std::min(v.startDelay, frames);
+            v.startDelay -= d;
+            for (std::int32_t* at : {&v.keyUpAt, &v.chokeAt, &v.releaseAt})
+                if (*at >= 0)
+                    *at = std::max(0, *at - d);
+        }
+        int const remaining = frames - d;
+        if (remaining > 0) {
+            if (v.showFrames > 0)
+                v.showFrames -= std::min(remaining, v.showFrames);
+            float const gl = v.pan <= 0.0f ? v.gain : (1.0f - v.pan) * v.gain;
+            float const gr = v.pan >= 0.0f ? v.gain : v.gain * (v.pan + 1.0f);
+            float* const l = buf.l + d;
+            float* const r = buf.r + d;
+            int done = 0;
+            for (int i = 0; i < remaining; ++i) {
+                float in[2];
+                v.readAt(in);
+                bool const ok = v.emit(l, r, i, in[0], in[1], gl, gr);
+                done = i + 1;
+                if (!v.advance(v.step)) {
+                    v.active = false;
+                    break;
+                }
+                if (v.glideStep != 0.0) {
+                    v.pitch += v.glideStep;
+                    if ((v.glideStep > 0.0 && v.pitch >= v.targetPitch) ||
+                        (v.glideStep < 0.0 && v.pitch <= v.targetPitch)) {
+                        v.pitch = v.targetPitch;
+                        v.glideStep = 0.0;
+                        v.glideCount = 0;
+                        v.step = v.rateRatio * std::exp2((v.pitch + v.pitchOffset) / 12.0);
+                    } else if (++v.glideCount > 15) {
+                        v.glideCount = 0;
+                        v.step = v.rateRatio * std::exp2((v.pitch + v.pitchOffset) / 12.0);
+                    }
+                }
+                if (!ok) {
+                    v.active = false;
+                    break;
+                }
+            }
+            for (std::int32_t* at : {&v.keyUpAt, &v.chokeAt, &v.releaseAt})
+                if (*at >= 0)
+                    *at = std::max(0, *at - done);
+        }
+    }
+    buf.touched = true;
+    float const p = v.peak;
+    v.peak = 0.0f;
+    if (v.programId == shownProgram && v.tag < 128)
+        padPeaks[v.tag] = std::max(padPeaks[v.tag], p);
+}
+
+void Sampler::route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames) {
+    Buf* to = &mainBuf;
+    bool pair = false;
+    if (kind == 1 && number < 8) {
+        to = &subBuses[number].buf;
+    } else if (kind == 2) {
+        pair = true;
+        if (number >= 1 && number <= 8)
+            to = &outBuses[number - 1u].buf;
+    }
+    if (pair && (sides == 1 || sides == 2)) {
+        float* side = sides == 1 ? to->l : to->r;
+        for (int i = 0; i < frames; ++i)
+            side[i] += (from.l[i] + from.r[i]) * 0.5f;
+        to->touched = true;
+        return;
+    }
+    addInto(*to, from, frames);
+}
+
+Sampler::Buf& Sampler::channelOrMain(unsigned track) {
+    if (track < 128 && chanBuses[track].active)
+        return chanBuses[track].buf;
+    return mainBuf;
+}
+
+float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain,
+                        bool& gainSet, float target) {
+    float const gl = pan <= 0.0f ? level : (1.0f - pan) * level;
+    float const gr = pan >= 0.0f ? level : level * (pan + 1.0f);
+    if (!gainSet) {
+        gain = target;
+        gainSet = true;
+    }
+    float const stepMax = 1.0f / (static_cast<float>(rate) * 0.005f);
+    if (sends)
+        for (int s = 0; s < 4; ++s)
+            if (sends[s] > 0.0f)
+                returnBuses[static_cast<std::size_t>(s)].buf.touched = true;
+    float peak = 0.0f;
+    for (int i = 0; i < frames; ++i) {
+        if (gain != target)
+            gain = gain < target ? std::min(target, gain + stepMax) : std::max(target, gain - stepMax);
+        float const l = buf.l[i] * gl * gain;
+        float const r = buf.r[i] * gr * gain;
+        buf.l[i] = l;
+        buf.r[i] = r;
+        peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+        if (sends)
+            for (int s = 0; s < 4; ++s)
+                if (sends[s] > 0.0f) {
+                    Buf& ret = returnBuses[static_cast<std::size_t>(s)].buf;
+                    ret.l[i] += l * sends[s];
+                    ret.r[i] += r * sends[s];
+                }
+    }
+    return peak;
+}
+
+void Sampler::renderBlock(float* left, float* right, int frames, float* const* usbOut) {
+    frames = std::clamp(frames, 0, kBlock);
+    if (frames == 0)
+        return;
+    unsigned const r = rate ? rate : 1;
+    refreshProgramTable();
+    mainBuf.clear();
+    flexBuf.clear();
+    for (PadBus* b : padOrder)
+        b->buf.clear();
+    for (auto& [id, b] : progOrder)
+        b->buf.clear();
+    for (ChanBus& c : chanBuses)
+        if (c.active)
+            c.buf.clear();
+    for (SubBus& b : subBuses)
+        b.buf.clear();
+    for (OutBus& b : outBuses)
+        b.buf.clear();
+    for (ReturnBus& b : returnBuses)
+        b.buf.clear();
+    padPeaks.fill(0.0f);
+    padBusPeaks.fill(0.0f);
+    padLit.fill(false);
+
+    // Voices into their pad bus, program bus, channel or the main mix.
+    for (Voice& v : voices) {
+        if (!v.active)
+            continue;
+        Buf* buf = &mainBuf;
+        if (v.programId != 0) {
+            if (auto const p = padBuses.find(padBusKey(v.channel, v.programId, v.tag)); p != padBuses.end())
+                buf = &p->second->buf;
+            else if (auto const q = progBuses.find(progBusKey(v.channel, v.programId)); q != progBuses.end())
+                buf = &q->second->buf;
+            else
+                buf = &channelOrMain(v.channel);
+        }
+        voiceStep(v, *buf, frames);
+    }
+
+    // The card file being auditioned.
+    if (FileStream* fs = fileStream.load(std::memory_order_acquire))
+        if (fs->mixInto(mainBuf.l, mainBuf.r, frames) > 0)
+            mainBuf.touched = true;
+
+    // Pad and program buses after their racks.
+    for (PadBus* b : padOrder) {
+        if (!b->buf.touched)
+            continue;
+        runInserts(RackSite::Pad, b->pad, b->buf, frames, true);
+        float gain = 1.0f;
+        bool set = false;
+        b->peak = mixStrip(b->buf, b->level, b->pan, b->sends, frames, gain, set, 1.0f);
+        if (b->programId == shownProgram && b->pad >= 0 && b->pad < 128) {
+            padBusPeaks[static_cast<std::size_t>(b->pad)] = b->peak;
+            padLit[static_cast<std::size_t>(b->pad)] = true;
+        }
+        if (b->outDest != 0) {
+            if (b->flexOut)
+                addInto(flexBuf, b->buf, frames);
+            else
+                route(b->outDest, b->outSub, b->outBits, b->buf, frames);
+        } else if (b->progBus) {
+            addInto(b->progBus->buf, b->buf, frames);
+        } else {
+            addInto(channelOrMain(b->track), b->buf, frames);
+        }
+    }
+    if (shownProgram != 0)
+        for (std::size_t i = 0; i < 128; ++i) {
+            chanMetersA[i].block(padPeaks[i], frames, r);
+            chanMetersB[i].block(padLit[i] ? padBusPeaks[i] : padPeaks[i], frames, r);
+        }
+    for (auto& [id, b] : progOrder) {
+        if (!b->buf.touched)
+            continue;
+        runInserts(RackSite::Program, static_cast<int>(id), b->buf, frames, true);
+        float gain = 1.0f;
+        bool set = false;
+        float const out = mixStrip(b->buf, b->level, b->pan, b->sends, frames, gain, set, 1.0f);
+        b->meters[0].block(out, frames, r);
+        addInto(channelOrMain(b->track), b->buf, frames);
+    }
+
+    // Track channels.
+    for (std::size_t i = 0; i < chanBuses.size(); ++i) {
+        ChanBus& c = chanBuses[i];
+        if (!c.active)
+            continue;
+        if (!c.buf.touched) {
+            c.meters[0].block(0.0f, frames, r);
+            c.meters[1].block(0.0f, frames, r);
+            continue;
+        }
+        float const in = peakOf(c.buf, frames);
+        runInserts(RackSite::Channel, static_cast<int>(i), c.buf, frames, true);
+        float gain = 1.0f;
+        bool set = false;
+        float const out = mixStrip(c.buf, c.level, c.pan, c.sends, frames, gain, set, 1.0f);
+        if (c.flex && c.outDest == 2 && c.outSub == 0 && c.outBits == 3)
+            addInto(flexBuf, c.buf, frames);
+        else
+            route(c.outDest, c.outSub, c.outBits, c.buf, frames);
+        c.meters[0].block(in, frames, r);
+        c.meters[1].block(out, frames, r);
+    }
+
+    if (soloReturn >= 0) {
+        mainBuf.clear();
+        flexBuf.clear();
+        for (SubBus& b : subBuses)
+            b.buf.clear();
+        for (OutBus& b : outBuses)
+            b.buf.clear();
+    }
+
+    // Returns, then submixes.
+    for (std::size_t i = 0; i < returnBuses.size(); ++i) {
+        ReturnBus& b = returnBuses[i];
+        if ((soloReturn >= 0 && static_cast<std::size_t>(soloReturn) != i) || !b.buf.touched) {
+            b.meters[0].block(0.0f, frames, r);
+            b.meters[1].block(0.0f, frames, r);
+            b.muteGainSet = false;
+            continue;
+        }
+        float const in = peakOf(b.buf, frames);
+        runInserts(RackSite::Return, static_cast<int>(i), b.buf, frames, true);
+        float const out =
+            mixStrip(b.buf, b.level, b.pan, nullptr, frames, b.muteGain, b.muteGainSet, b.muted ? 0.0f : 1.0f);
+        route(b.destKind, b.destSub, b.destBits, b.buf, frames);
+        b.meters[0].block(in, frames, r);
+        b.meters[1].block(out, frames, r);
+    }
+    for (std::size_t i = 0; i < subBuses.size(); ++i) {
+        SubBus& b = subBuses[i];
+        if (!b.buf.touched) {
+            b.meters[0].block(0.0f, frames, r);
+            b.meters[1].block(0.0f, frames, r);
+            b.muteGainSet = false;
+            continue;
+        }
+        float const in = peakOf(b.buf, frames);
+        runInserts(RackSite::Submix, static_cast<int>(i), b.buf, frames, true);
+        float const out =
+            mixStrip(b.buf, b.level, b.pan, nullptr, frames, b.muteGain, b.muteGainSet, b.muted ? 0.0f : 1.0f);
+        if (b.flexFed && b.outSub == 0 && b.outBits == 3)
+            addInto(flexBuf, b.buf, frames);
+        else
+            route(2, b.outSub, b.outBits, b.buf, frames);
+        b.meters[0].block(in, frames, r);
+        b.meters[1].block(out, frames, r);
+    }
+    if (flexTracks && flexBuf.touched)
+        addInto(mainBuf, flexBuf, frames);
+
+    // Output pairs: to the computer live, into the main output offline.
+    for (std::size_t k = 0; k < outBuses.size(); ++k) {
+        OutBus& b = outBuses[k];
+        if (!b.buf.touched) {
+            if (usbOut) {
+                std::fill(usbOut[2 * k], usbOut[2 * k] + frames, 0.0f);
+                std::fill(usbOut[2 * k + 1], usbOut[2 * k + 1] + frames, 0.0f);
+            }
+            b.meters[0].block(0.0f, frames, r);
+            b.meters[1].block(0.0f, frames, r);
+            continue;
+        }
+        float const in = peakOf(b.buf, frames);
+        runInserts(RackSite::Output, static_cast<int>(k), b.buf, frames, true);
+        float gain = 1.0f;
+        bool set = false;
+        float const out = mixStrip(b.buf, b.level, b.pan, nullptr, frames, gain, set, 1.0f);
+        if (usbOut) {
+            std::copy(b.buf.l, b.buf.l + frames, usbOut[2 * k]);
+            std::copy(b.buf.r, b.buf.r + frames, usbOut[2 * k + 1]);
+        } else {
+            addInto(mainBuf, b.buf, frames);
+        }
+        b.meters[0].block(in, frames, r);
+        b.meters[1].block(out, frames, r);
+    }
+
+    // Main output.
+    float mixPeak = 0.0f;
+    if (mainBuf.touched) {
+        std::copy(mainBuf.l, mainBuf.l + frames, left);
+        std::copy(mainBuf.r, mainBuf.r + frames, right);
+        mixPeak = peakOf(mainBuf, frames);
+    } else {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+    }
+    songBeats += frames * tempo / 60.0 / r;
+    if (project && compRate != 0 && !mainComp.bypass)
+        mainComp.process(left, right, frames);
+    Buf mainView;  // the main rack's call site works on the output itself
+    (void)mainView;
+    double sum = 0.0;
+    for (int i = 0; i < frames; ++i)
+        sum += static_cast<double>(left[i]) + static_cast<double>(right[i]);
+    if (!std::isfinite(sum)) {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+        mainComp.clearState();
+    }
+    if (mainLevel != 1.0f || mainPan != 0.0f) {
+        float const gl = mainPan <= 0.0f ? mainLevel : (1.0f - mainPan) * mainLevel;
+        float const gr = mainPan >= 0.0f ? mainLevel : mainLevel * (mainPan + 1.0f);
+        for (int i = 0; i < frames; ++i) {
+            left[i] *= gl;
+            right[i] *= gr;
+        }
+    }
+    std::uint64_t const at = scopePos.load(std::memory_order_relaxed);
+    float pl = 0.0f, pr = 0.0f;
+    for (int i = 0; i < frames; ++i) {
+        scope[(at + static_cast<std::uint64_t>(i)) & 8191u] = (left[i] + right[i]) * 0.5f;
+        pl = std::max(pl, std::fabs(left[i]));
+        pr = std::max(pr, std::fabs(right[i]));
+    }
+    scopePos.store(at + static_cast<std::uint64_t>(frames), std::memory_order_release);
+    outMeters[0].block(pl, frames, r);
+    outMeters[1].block(pr, frames, r);
+    mixMeters[0].block(mixPeak, frames, r);
+    mixMeters[1].block(std::max(pl, pr), frames, r);
+
+    if (beep.remaining > 0) {
+        int i = std::min(beep.delay, frames);
+        beep.delay -= i;
+        double const w = beep.frequency * 2.0 * std::numbers::pi / r;
+        for (; i < frames && beep.remaining > 0; ++i) {
+            float const e = static_cast<float>(beep.remaining) / static_cast<float>(std::max(beep.length, 1));
+            float const x = std::sin(beep.phase) * beep.amplitude * e * e;
+            left[i] += x;
+            right[i] += x;
+            beep.phase = static_cast<float>(std::fmod(beep.phase + w, 2.0 * std::numbers::pi));
+            --beep.remaining;
+        }
+    }
+}
+
+}  // namespace orvl
