@@ -1,10 +1,12 @@
 #include "engine/Sampler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 
+#include "engine/AudioLoad.h"
 #include "model/Sample.h"
 #include "platform/SystemProbes.h"
 
@@ -77,50 +79,133 @@ void Sampler::stopAll() {
 
 // --- structure ----------------------------------------------------------------------
 
-void Sampler::prepareFx(Project const&) {
-    // Instances are prepared here once the plug-in host runs racks.
+Sampler::BusPlan Sampler::planBuses(Project const& project) {
+    BusPlan plan;
+    std::set<std::uint64_t> seen;
+    auto const add = [&](std::uint8_t track, std::uint32_t program) {
+        if (!seen.insert(progBusKey(track, program)).second)
+            return;
+        plan.pairs.emplace_back(track, program);
+        plan.progTracks.emplace(program, track);
+    };
+    for (Sequence const& s : project.sequences)
+        for (std::size_t i = 0; i < s.tracks.size() && i < 128; ++i) {
+            Track const& t = s.tracks[i];
+            auto const ti = static_cast<std::uint8_t>(i);
+            plan.trackIds[t.id] = ti;
+            plan.used[i] = true;
+            plan.flexSel[i] = plan.flexSel[i] || t.flex;
+            if (t.program != 0)
+                add(ti, t.program);
+            for (AutoEvent const& e : t.automation) {
+                if (e.p != 130)
+                    continue;
+                double const at = std::round(static_cast<double>(e.v) * 127.0);
+                if (at < 0 || at >= static_cast<double>(project.programs.size()))
+                    continue;
+                std::uint32_t const q = project.programs[static_cast<std::size_t>(at)].id;
+                if (q != 0)
+                    add(ti, q);
+            }
+        }
+    for (Program const& pr : project.programs)
+        if (pr.id != 0 && !plan.progTracks.count(pr.id))
+            add(kNoTrack, pr.id);
+    return plan;
+}
+
+void Sampler::prepareFx(Project const& p) {
+    // Instances are prepared here too once the plug-in host runs racks.
+    pendingPlan = planBuses(p);
+    pendingFor = &p;
+}
+
+void Sampler::buildJobs() {
+    jobs.clear();
+    jobIndex.clear();
+    jobsFlag = false;  // no rack touches a side-chain bus until racks run here
+    auto const jobOf = [this](std::uint32_t id) -> ProgJob& {
+        auto const it = jobIndex.find(id);
+        if (it != jobIndex.end())
+            return jobs[it->second];
+        jobIndex.emplace(id, jobs.size());
+        ProgJob& j = jobs.emplace_back();
+        j.programId = id;
+        j.jobVoices.reserve(voices.size());
+        return j;
+    };
+    for (PadBus* b : padOrder) {
+        auto const pb = progBuses.find(progBusKey(b->track, b->programId));
+        b->progBus = pb == progBuses.end() ? nullptr : pb->second.get();
+        jobOf(b->programId).jobPads.push_back(b);
+    }
+    for (auto& [id, b] : progOrder)
+        jobOf(id).jobProgs.push_back(b);
 }
 
 void Sampler::syncFx(Project const& p, double bpm) {
     if (bpm > 0)
         tempo = bpm;
+    if (pendingFor != &p)
+        pendingPlan = planBuses(p);
+    pendingFor = nullptr;
+    appliedPlan = std::move(pendingPlan);
+    pendingPlan = BusPlan{};
+    BusPlan const& plan = appliedPlan;
     mainLevel = p.mainLevel;
     mainPan = p.mainPan;
     flexTracks = p.flexTarget == 1;
     trackIndex.clear();
     progFirstTrack.clear();
     liveKeys.clear();
-    std::array<bool, 128> used{};
-    std::array<bool, 128> flexUsed{};
-    for (Sequence const& s : p.sequences)
-        for (std::size_t i = 0; i < s.tracks.size() && i < 128; ++i) {
-            Track const& t = s.tracks[i];
-            auto const ti = static_cast<std::uint8_t>(i);
-            used[i] = true;
-            flexUsed[i] = flexUsed[i] || t.flex;
-            trackIndex.emplace(t.id, ti);
-            if (t.program != 0) {
-                progFirstTrack.emplace(t.program, ti);
-                liveKeys.insert(progBusKey(ti, t.program));
+    for (auto const& [id, ti] : plan.trackIds)
+        trackIndex.emplace(id, ti);
+    for (auto const& [id, ti] : plan.progTracks)
+        progFirstTrack.emplace(id, ti);
+
+    // Program buses: one per (track index, program) pair, in plan order.
+    for (auto& [key, bus] : progBuses)
+        bus->seen = false;
+    progOrder.clear();
+    for (auto const& [track, id] : plan.pairs) {
+        std::uint64_t const key = progBusKey(track, id);
+        liveKeys.insert(key);
+        std::unique_ptr<ProgBus>& bus = progBuses[key];
+        if (!bus)
+            bus = std::make_unique<ProgBus>();
+        bus->seen = true;
+        bus->track = track;
+        bus->level = 1.0f;
+        bus->pan = 0.0f;
+        std::fill(std::begin(bus->sends), std::end(bus->sends), 0.0f);
+        for (Program const& pr : p.programs)
+            if (pr.id == id) {
+                bus->level = pr.level;
+                bus->pan = pr.pan;
+                std::copy(pr.sends.begin(), pr.sends.end(), bus->sends);
+                break;
             }
-        }
+        progOrder.emplace_back(id, bus.get());
+    }
+    std::erase_if(progBuses, [](auto const& kv) { return !kv.second->seen; });
+
     usesMultiOut = false;
     for (std::size_t i = 0; i < 128; ++i) {
         ChanBus& c = chanBuses[i];
         MixChannel const& m = p.channels[i];
-        if (!used[i] && c.active) {
+        if (!plan.used[i] && c.active) {
             c.meters[0] = c.meters[1] = LevelMeter{};
             c.buf.touched = true;
             c.buf.clear();
         }
-        c.active = used[i];
+        c.active = plan.used[i];
         c.level = m.level;
         c.pan = m.pan;
         std::copy(m.sends.begin(), m.sends.end(), c.sends);
         c.outDest = m.outDest;
         c.outSub = m.outSub;
         c.outBits = m.outBits;
-        c.flex = flexTracks && flexUsed[i];
+        c.flex = flexTracks && plan.flexSel[i];
         if (c.active && c.outDest == 2 && c.outSub != 0)
             usesMultiOut = true;
     }
@@ -163,6 +248,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
         mainComp.prepare(rate);
         compRate = rate;
     }
+    buildJobs();
     sampleIndexCache.fill({0, 0});
     beep.remaining = 0;
 }
@@ -709,6 +795,61 @@ void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
         padPeaks[v.tag] = std::max(padPeaks[v.tag], p);
 }
 
+void Sampler::runJob(void* engine, int index) {
+    auto& self = *static_cast<Sampler*>(engine);
+    self.jobRun(self.jobs[static_cast<std::size_t>(index)], self.jobFrames);
+}
+
+void Sampler::jobRun(ProgJob& job, int frames) {
+    int const core = res::tCore;
+    bool const timed = core >= 0;
+    auto const t0 = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    for (auto& [voice, buf] : job.jobVoices)
+        voiceStep(*voice, *buf, frames);
+    auto const t1 = timed ? std::chrono::steady_clock::now() : t0;
+    unsigned const r = rate ? rate : 1;
+    for (PadBus* b : job.jobPads) {
+        b->ran = false;
+        bool const lit = b->programId == shownProgram && b->pad >= 0 && b->pad < 128;
+        if (lit)
+            padLit[static_cast<std::size_t>(b->pad)] = true;
+        if (!b->buf.touched)
+            continue;
+        runInserts(RackSite::Pad, b->pad, b->buf, frames, true);
+        float gain = 1.0f;
+        bool set = false;
+        b->peak = mixStrip(b->buf, b->level, b->pan, nullptr, frames, gain, set, 1.0f);
+        b->ran = true;
+        if (b->outDest == 0 && b->progBus)
+            addInto(b->progBus->buf, b->buf, frames);
+        if (lit)
+            padBusPeaks[static_cast<std::size_t>(b->pad)] =
+                std::max(padBusPeaks[static_cast<std::size_t>(b->pad)], b->peak);
+    }
+    for (ProgBus* b : job.jobProgs) {
+        b->ran = false;
+        if (!b->buf.touched) {
+            b->meters[0].block(0.0f, frames, r);
+            b->meters[1].block(0.0f, frames, r);
+            continue;
+        }
+        float const in = peakOf(b->buf, frames);
+        runInserts(RackSite::Program, static_cast<int>(job.programId), b->buf, frames, true);
+        float gain = 1.0f;
+        bool set = false;
+        float const out = mixStrip(b->buf, b->level, b->pan, nullptr, frames, gain, set, 1.0f);
+        b->ran = true;
+        b->meters[0].block(in, frames, r);
+        b->meters[1].block(out, frames, r);
+    }
+    if (timed && core < AudioLoad::kCores) {
+        AudioLoad& load = res::audio();
+        load.pass[core][AudioLoad::Samples] += std::chrono::duration<double>(t1 - t0).count();
+        if (core > 0)
+            load.busy[core] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+}
+
 void Sampler::route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames) {
     Buf* to = &mainBuf;
     bool pair = false;
@@ -792,20 +933,33 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     padPeaks.fill(0.0f);
     padBusPeaks.fill(0.0f);
     padLit.fill(false);
+    for (ProgJob& j : jobs)
+        j.jobVoices.clear();
+    auto const t0 = std::chrono::steady_clock::now();
 
-    // Voices into their pad bus, program bus, channel or the main mix.
+    // Voices into their pad bus, program bus, channel or the main mix; those
+    // of a program with buses go to its job.
     for (Voice& v : voices) {
         if (!v.active)
             continue;
         Buf* buf = &mainBuf;
+        bool onBus = false;
         if (v.programId != 0) {
-            if (auto const p = padBuses.find(padBusKey(v.channel, v.programId, v.tag)); p != padBuses.end())
+            if (auto const p = padBuses.find(padBusKey(v.channel, v.programId, v.tag)); p != padBuses.end()) {
                 buf = &p->second->buf;
-            else if (auto const q = progBuses.find(progBusKey(v.channel, v.programId)); q != progBuses.end())
+                onBus = true;
+            } else if (auto const q = progBuses.find(progBusKey(v.channel, v.programId)); q != progBuses.end()) {
                 buf = &q->second->buf;
-            else
+                onBus = true;
+            } else {
                 buf = &channelOrMain(v.channel);
+            }
         }
+        if (onBus)
+            if (auto const j = jobIndex.find(v.programId); j != jobIndex.end()) {
+                jobs[j->second].jobVoices.emplace_back(&v, buf);
+                continue;
+            }
         voiceStep(v, *buf, frames);
     }
 
@@ -814,26 +968,53 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         if (fs->mixInto(mainBuf.l, mainBuf.r, frames) > 0)
             mainBuf.touched = true;
 
+    res::audio().add(AudioLoad::Samples,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+
+    // The programs' jobs: on this thread, or shared with the workers.
+    jobFrames = frames;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    int withWork = 0;
+    for (ProgJob const& j : jobs) {
+        bool work = !j.jobVoices.empty();
+        for (PadBus const* b : j.jobPads)
+            work = work || b->buf.touched;
+        for (ProgBus const* b : j.jobProgs)
+            work = work || b->buf.touched;
+        withWork += work ? 1 : 0;
+    }
+    int const asked = withWork >= 2 && workers && !jobsFlag ? jobHelpers : 0;
+    if (!jobs.empty()) {
+        std::uint64_t const helpedBefore = workers ? workers->helped() : 0;
+        std::uint64_t const waitedBefore = workers ? workers->waitedNs() : 0;
+        if (workers && asked > 0) {
+            workers->run(&Sampler::runJob, this, static_cast<int>(jobs.size()), asked);
+        } else {
+            for (ProgJob& j : jobs)
+                jobRun(j, frames);
+        }
+        AudioLoad& load = res::audio();
+        if (workers) {
+            load.waitSec += static_cast<double>(workers->waitedNs() - waitedBefore) * 1e-9;
+            load.coresNow = workers->helped() != helpedBefore ? std::min(asked, workers->workers()) + 1 : 1;
+        } else {
+            load.coresNow = 1;
+        }
+    }
+
     // Pad and program buses after their racks.
     for (PadBus* b : padOrder) {
-        if (!b->buf.touched)
+        if (!b->ran)
             continue;
-        runInserts(RackSite::Pad, b->pad, b->buf, frames, true);
-        float gain = 1.0f;
-        bool set = false;
-        b->peak = mixStrip(b->buf, b->level, b->pan, b->sends, frames, gain, set, 1.0f);
-        if (b->programId == shownProgram && b->pad >= 0 && b->pad < 128) {
-            padBusPeaks[static_cast<std::size_t>(b->pad)] = b->peak;
-            padLit[static_cast<std::size_t>(b->pad)] = true;
-        }
+        for (int s = 0; s < 4; ++s)
+            if (b->sends[s] > 0.0f)
+                addInto(returnBuses[static_cast<std::size_t>(s)].buf, b->buf, frames, b->sends[s]);
         if (b->outDest != 0) {
             if (b->flexOut)
                 addInto(flexBuf, b->buf, frames);
             else
                 route(b->outDest, b->outSub, b->outBits, b->buf, frames);
-        } else if (b->progBus) {
-            addInto(b->progBus->buf, b->buf, frames);
-        } else {
+        } else if (!b->progBus) {
             addInto(channelOrMain(b->track), b->buf, frames);
         }
     }
@@ -843,13 +1024,11 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             chanMetersB[i].block(padLit[i] ? padBusPeaks[i] : padPeaks[i], frames, r);
         }
     for (auto& [id, b] : progOrder) {
-        if (!b->buf.touched)
+        if (!b->ran)
             continue;
-        runInserts(RackSite::Program, static_cast<int>(id), b->buf, frames, true);
-        float gain = 1.0f;
-        bool set = false;
-        float const out = mixStrip(b->buf, b->level, b->pan, b->sends, frames, gain, set, 1.0f);
-        b->meters[0].block(out, frames, r);
+        for (int s = 0; s < 4; ++s)
+            if (b->sends[s] > 0.0f)
+                addInto(returnBuses[static_cast<std::size_t>(s)].buf, b->buf, frames, b->sends[s]);
         addInto(channelOrMain(b->track), b->buf, frames);
     }
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/AudioWorkers.h"
 #include "engine/FileStream.h"
 #include "engine/LevelMeter.h"
 #include "engine/MainCompDsp.h"
@@ -157,6 +158,21 @@ public:
         std::uint32_t length = 0;
         std::uint32_t remaining = 0;
     };
+    // The program buses a project needs and a few facts per track index.
+    struct BusPlan {
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> pairs;
+        std::map<std::uint32_t, std::uint8_t> trackIds;
+        std::map<std::uint32_t, std::uint8_t> progTracks;
+        std::array<bool, 128> used{};
+        std::array<bool, 128> flexSel{};
+    };
+    // One program's share of a block, run by the audio thread or a worker.
+    struct ProgJob {
+        std::uint32_t programId = 0;
+        std::vector<PadBus*> jobPads;
+        std::vector<ProgBus*> jobProgs;
+        std::vector<std::pair<Voice*, Buf*>> jobVoices;  // capacity: the voice count
+    };
     // Where an insert rack sits in the mix.
     enum class RackSite : std::uint8_t { Pad, Program, Channel, Submix, Output, Return, Main };
 
@@ -192,7 +208,14 @@ public:
     // Insert rack of a strip: passes the audio until the plug-in host runs racks here.
     void runInserts(RackSite site, int index, Buf& buf, int frames, bool inputLive);
 
+    // Per-program jobs of a block.
+    void buildJobs();
+    void jobRun(ProgJob& job, int frames);
+    static void runJob(void* engine, int index);
+
     // --- structure (the UI thread; syncFx under the engine mutex) ---------------
+    // Which program buses a project needs: reads the project only.
+    static BusPlan planBuses(Project const& project);
     void prepareFx(Project const& project);
     void syncFx(Project const& project, double tempo);
     void resetFx() {}
@@ -224,6 +247,9 @@ public:
     LevelMeter mixMeters[2];
     float mainLevel = 1.0f, mainPan = 0.0f;
     std::array<StripMeter, 128> chanMetersA{};
+    BusPlan pendingPlan;
+    BusPlan appliedPlan;
+    Project const* pendingFor = nullptr;
     std::unordered_map<std::uint32_t, std::uint8_t> trackIndex;
     std::unordered_map<std::uint32_t, std::uint8_t> progFirstTrack;
     std::set<std::uint64_t> liveKeys;
@@ -257,6 +283,12 @@ public:
     std::map<std::uint64_t, std::unique_ptr<ProgBus>> progBuses;
     std::vector<PadBus*> padOrder;
     std::vector<std::pair<std::uint32_t, ProgBus*>> progOrder;
+    std::vector<ProgJob> jobs;
+    std::unordered_map<std::uint32_t, std::size_t> jobIndex;
+    bool jobsFlag = false;
+    std::int32_t jobFrames = 0;
+    std::int32_t jobHelpers = 2;
+    AudioWorkers* workers = nullptr;  // the process's pool for the live engine; null offline
     std::array<float, 128> padPeaks{};
     std::array<float, 128> padBusPeaks{};
     std::array<bool, 128> padLit{};

@@ -476,3 +476,73 @@ TEST_F(SamplerTest, StartsAndBlocksAllocateNothing) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST(SamplerPlan, ProgramBusesFollowTracksAndProgramChanges) {
+    Project p;
+    for (std::uint32_t id : {7u, 8u, 9u})
+        p.programs.emplace_back(id, "P", ProgramType::Drum);
+    Sequence& a = p.sequences.emplace_back();
+    Sequence& b = p.sequences.emplace_back();
+    a.tracks.resize(6);
+    b.tracks.resize(4);
+    for (std::size_t i = 0; i < a.tracks.size(); ++i)
+        a.tracks[i].id = 10 + static_cast<std::uint32_t>(i);
+    a.tracks[2].program = 7;
+    a.tracks[5].program = 7;
+    a.tracks[3].program = 7;
+    b.tracks[3].program = 7;  // the same pair again
+    b.tracks[3].id = 13;
+    b.tracks[1].flex = true;
+    AutoEvent change;
+    change.p = 130;
+    change.v = 0.004f;  // rounds to position 1: program 8
+    a.tracks[0].automation.push_back(change);
+    change.v = 1.0f;  // position 127: no such program
+    a.tracks[0].automation.push_back(change);
+
+    Sampler::BusPlan const plan = Sampler::planBuses(p);
+    using Pair = std::pair<std::uint8_t, std::uint32_t>;
+    EXPECT_EQ(plan.pairs, (std::vector<Pair>{{0, 8}, {2, 7}, {3, 7}, {5, 7}, {255, 9}}));
+    EXPECT_EQ(plan.progTracks.at(7), 2);
+    EXPECT_EQ(plan.progTracks.at(8), 0);
+    EXPECT_EQ(plan.progTracks.at(9), 255);
+    EXPECT_TRUE(plan.used[5]);
+    EXPECT_FALSE(plan.used[6]);
+    EXPECT_TRUE(plan.flexSel[1]);
+    EXPECT_EQ(plan.trackIds.at(13), 3);
+
+    Project const none;
+    Sampler::BusPlan const empty = Sampler::planBuses(none);
+    EXPECT_TRUE(empty.pairs.empty());
+    EXPECT_TRUE(std::none_of(empty.used.begin(), empty.used.end(), [](bool u) { return u; }));
+}
+
+TEST(SamplerPlan, ASyncBuildsOneJobPerProgramWithBuses) {
+    AudioPool::Map pool;
+    Project p;
+    p.programs.emplace_back(7, "A", ProgramType::Drum);
+    p.programs.emplace_back(8, "B", ProgramType::Drum);
+    Sequence& s = p.sequences.emplace_back();
+    s.tracks.resize(3);
+    s.tracks[0].program = 7;
+    s.tracks[1].program = 7;
+    Sampler engine(pool, 48000, 32);
+    engine.prepareFx(p);
+    engine.syncFx(p, 120.0);
+    EXPECT_EQ(engine.progBuses.size(), 3u);  // (0,7), (1,7), (255,8)
+    ASSERT_EQ(engine.jobs.size(), 2u);
+    EXPECT_EQ(engine.jobs[0].jobProgs.size(), 2u);
+    EXPECT_GE(engine.jobs[0].jobVoices.capacity(), 32u);
+    EXPECT_EQ(engine.pendingFor, nullptr);
+    s.tracks[1].program = 0;
+    engine.syncFx(p, 120.0);
+    EXPECT_EQ(engine.progBuses.size(), 2u);
+    EXPECT_FALSE(engine.chanBuses[3].active);
+    EXPECT_TRUE(engine.chanBuses[2].active);
+}
+
+}  // namespace
+}  // namespace orvl
