@@ -184,6 +184,11 @@ public:
     static std::vector<std::string> const& systemPaths();
     void applyQLinkDefault();
     void setOutputRate(unsigned rate);
+    // Audition voices (those of no track): start one, fade them, set their level, end them at once.
+    void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level);
+    void stopAudition();
+    void setPreviewVolume(float level);
+    void killAudition();
     void setMuteType(TrackMuteType type);
     bool setMetroSettings(MetroSettings const& settings, bool saveNow);
 

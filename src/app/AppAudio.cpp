@@ -476,6 +476,9 @@ void App::installCallbacks() {
             sampler_.flexSwitch[1].store(a.v >= 0.5f, std::memory_order_relaxed);
         }
     };
+    automationSink_.qlinkHook = [this](int trackIndex, AutoEvent const& a) {
+        automateMixer(sampler_, engineSide(), trackIndex, a);
+    };
     recorder_.noteSink = [this](unsigned sequenceId, int trackIndex, NoteEvent const& note) {
         Sequence const* s = engineSide().findSequence(sequenceId);
         if (!s || trackIndex < 0 || static_cast<std::size_t>(trackIndex) >= s->tracks.size())

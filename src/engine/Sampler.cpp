@@ -143,6 +143,49 @@ void Sampler::buildJobs() {
         jobOf(id).jobProgs.push_back(b);
 }
 
+void Sampler::copyLevels(Project const& p) {
+    for (std::size_t i = 0; i < 128; ++i) {
+        ChanBus& c = chanBuses[i];
+        MixChannel const& m = p.channels[i];
+        c.level = m.level;
+        c.pan = m.pan;
+        std::copy(m.sends.begin(), m.sends.end(), c.sends);
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        subBuses[i].level = p.buses[i].level;
+        subBuses[i].pan = p.buses[i].pan;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        returnBuses[i].level = p.returns[i].level;
+        returnBuses[i].pan = p.returns[i].pan;
+    }
+    for (auto& [id, bus] : progOrder)
+        for (Program const& pr : p.programs)
+            if (pr.id == id) {
+                bus->level = pr.level;
+                bus->pan = pr.pan;
+                break;
+            }
+    mainLevel = p.mainLevel;
+    mainPan = p.mainPan;
+}
+
+void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event) {
+    if (event.p < 0x1000000u)
+        return;
+    unsigned const kind = std::min((event.p >> 18) & 63u, 30u);
+    switch (kind) {
+    case 15: case 16: case 17: case 20: case 22: case 24: case 29: case 30:
+        engine.copyLevels(project);
+        break;
+    case 18: case 21: case 23: case 25:
+        // Effect settings reach the racks' instances once the plug-in host runs them.
+        (void)trackIndex;
+        break;
+    default: break;
+    }
+}
+
 void Sampler::syncFx(Project const& p, double bpm) {
     if (bpm > 0)
         tempo = bpm;
@@ -281,44 +324,60 @@ void Sampler::refreshProgramTable() {
 }
 
 bool Sampler::muted(Voice& v) {
-    bool m = false;
-    if (v.owner != Voice::kNoOwner) {
-        if (muteType != kMuteEvents && sequence) {
-            for (Track const& t : sequence->tracks)
-                if (t.id == v.owner) {
-                    m = t.mute || (anyTrackSolo && !t.solo);
-                    break;
-                }
-        }
-        ProgState const* st = nullptr;
-        for (std::uint64_t i = 0; i < progStateCount; ++i)
-            if (progStates[i].programId == v.programId) {
-                st = &progStates[i];
+    if (v.owner == Voice::kNoOwner)
+        return false;
+    if (sequence && muteType != kMuteEvents) {
+        Track const* found = nullptr;
+        for (Track const& t : sequence->tracks)
+            if (t.id == v.owner) {
+                found = &t;
                 break;
             }
-        ProgState later;
-        if (!st && project) {  // past the first 64 programs
-            for (Program const& pr : project->programs)
-                if (pr.id == v.programId) {
-                    later.program = &pr;
-                    later.muted = pr.mute || (anyProgSolo && !pr.solo);
-                    if (pr.type == ProgramType::Drum)
-                        for (Pad const& pad : pr.pads)
-                            later.anyPadSolo = later.anyPadSolo || pad.solo;
-                    st = &later;
-                    break;
-                }
-        }
-        if (st && st->program) {
-            m = m || st->muted;
-            if (st->program->type == ProgramType::Drum && v.tag < Program::kPads) {
-                Pad const& pad = st->program->pads[v.tag];
-                m = m || pad.mute || (st->anyPadSolo && !pad.solo);
+        if (found) {
+            if (found->mute) {
+                v.mutedLatch = true;
+                return true;
             }
+            if (anyTrackSolo) {
+                v.mutedLatch = !found->solo;
+                if (!found->solo)
+                    return true;
+            } else {
+                v.mutedLatch = false;
+            }
+        } else if (v.mutedLatch) {
+            return true;  // its track left the sequence: the last decision stands
         }
     }
-    v.mutedLatch = m;
-    return m;
+    if (!project || v.programId == 0)
+        return false;
+    for (std::uint64_t i = 0; i < progStateCount; ++i) {
+        ProgState const& st = progStates[i];
+        if (st.programId != v.programId)
+            continue;
+        if (st.muted)
+            return true;
+        if (!st.program || st.program->type != ProgramType::Drum || v.tag > 127)
+            return false;
+        Pad const& pad = st.program->pads[v.tag];
+        return pad.mute || (st.anyPadSolo && !pad.solo);
+    }
+    for (Program const& pr : project->programs) {  // past the table's 64 programs
+        if (pr.id != v.programId)
+            continue;
+        if (pr.mute || (anyProgSolo && !pr.solo))
+            return true;
+        if (pr.type != ProgramType::Drum || v.tag > 127)
+            return false;
+        Pad const& pad = pr.pads[v.tag];
+        if (pad.mute)
+            return true;
+        for (Pad const& other : pr.pads)
+            if (other.solo)
+                return !pad.solo;
+        return false;
+    }
+    return false;
 }
 
 // --- notes ----------------------------------------------------------------------------
@@ -661,6 +720,52 @@ void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pa
         v.muteGain = v.muteTarget = muted(v) ? 0.0f : 1.0f;
         voiceStarts.fetch_add(1, std::memory_order_relaxed);
     }
+}
+
+void Sampler::auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, bool reverse,
+                             float level) {
+    stopAudition();
+    auto const it = pool ? pool->find(sampleId) : AudioPool::Map::const_iterator{};
+    if (!pool || it == pool->end() || !it->second)
+        return;
+    auditionPad_.trig = hold ? 2 : 0;
+    auditionLayer_.sample = sampleId;
+    auditionLayer_.gain = level;
+    auditionLayer_.rev = reverse;
+    int const slot = chooseSlot();
+    if (slot < 0)
+        return;
+    Voice& v = voices[static_cast<std::size_t>(slot)];
+    if (!v.startLayer(*it->second, auditionLayer_, auditionPad_, 127, 60, rate, 0, 0, ++voiceSerial, region,
+                      region.loopMode, false, -1000.0f, -1.0f, -1.0f, -1.0f, nullptr))
+        return;
+    v.channel = kNoTrack;
+    v.owner = Voice::kNoOwner;
+    v.mutedLatch = false;
+    voiceStarts.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Sampler::stopAudition() {
+    for (Voice& v : voices)
+        if (v.active && v.owner == Voice::kNoOwner && v.fadeLeft < 0) {
+            v.fadeLeft = static_cast<std::int32_t>(kChokeFrames);
+            v.fadeLen = static_cast<std::int32_t>(kChokeFrames);
+        }
+}
+
+void Sampler::setAuditionLevel(float level) {
+    for (Voice& v : voices)
+        if (v.active && v.owner == Voice::kNoOwner)
+            v.gain = level;
+}
+
+void Sampler::killAudition() {
+    for (Voice& v : voices)
+        if (v.owner == Voice::kNoOwner && v.active) {
+            v.audio = nullptr;
+            v.active = false;
+            v.stretcher = nullptr;
+        }
 }
 
 void Sampler::playKeygroups(std::uint32_t owner, Program const* program, NoteEvent const& event, bool fromRelease) {

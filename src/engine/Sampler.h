@@ -197,6 +197,12 @@ public:
                  bool fromRelease, bool keygroup, int index);
     void playKeygroups(std::uint32_t owner, Program const* program, NoteEvent const& event, bool fromRelease);
     void release(std::uint32_t owner, unsigned short note);
+    // Plays a region of a pool sample outside any program; the previous audition fades.
+    void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, bool reverse, float level);
+    // Audition voices: a 192-frame fade, a new level, or an end at once.
+    void stopAudition();
+    void setAuditionLevel(float level);
+    void killAudition();
     // Free slot, else the oldest dying voice, else the oldest voice.
     int chooseSlot() const;
     void choke(Voice& v) const;
@@ -219,6 +225,8 @@ public:
     void prepareFx(Project const& project);
     void syncFx(Project const& project, double tempo);
     void resetFx() {}
+    // Every strip's level, pan and sends from the project (the running buses keep everything else).
+    void copyLevels(Project const& project);
     // Every sound stops at once.
     void stopAll();
     void setMuteType(TrackMuteType type) { muteType = type; }
@@ -307,6 +315,11 @@ public:
     float meters[4] = {-100.0f, -100.0f, -100.0f, -100.0f};
 
 private:
+    // The neutral pad and layer of auditions, made once: building them per
+    // call would allocate on the audio thread.
+    Pad auditionPad_;
+    Layer auditionLayer_;
+
     void refreshProgramTable();
     void route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames);
     Buf& channelOrMain(unsigned track);
@@ -318,5 +331,9 @@ private:
     float mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain, bool& gainSet,
                    float target);
 };
+
+// A mixer automation event reaches the running strips at once; the project
+// already holds the value. trackIndex is the event's track in its sequence.
+void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event);
 
 }  // namespace orvl

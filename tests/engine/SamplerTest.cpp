@@ -546,3 +546,121 @@ TEST(SamplerPlan, ASyncBuildsOneJobPerProgramWithBuses) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST_F(SamplerTest, AuditionsFadeTheOneBeforeAndIgnoreMutes) {
+    project.sequences[0].tracks[0].solo = true;  // solos never reach auditions
+    pad(0).mute = true;
+    PlayRegion region;
+    region.end = 100;
+    engine->auditionRegion(1, region, false, false, 0.5f);
+    engine->auditionRegion(1, region, false, true, 0.5f);
+    ASSERT_EQ(active().size(), 2u);
+    Voice& first = engine->voices[0];
+    Voice& second = engine->voices[1];
+    EXPECT_EQ(first.fadeLeft, 192);
+    EXPECT_EQ(second.fadeLeft, -1);
+    EXPECT_EQ(second.owner, Voice::kNoOwner);
+    EXPECT_EQ(second.channel, Sampler::kNoTrack);
+    EXPECT_EQ(second.pos, 99.0);  // reversed: from the last frame
+    first.active = false;
+    std::vector<float> out = render();
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[150], 0.0f);  // one shot: the region once
+
+    // Held and looping until stopped.
+    region.loopStart = 50;
+    region.loopMode = 1;
+    engine->auditionRegion(1, region, true, false, 1.0f);
+    render(1024);
+    Voice* held = nullptr;
+    for (Voice* v : active())
+        if (v->fadeLeft < 0)
+            held = v;
+    ASSERT_NE(held, nullptr);
+    engine->stopAudition();
+    EXPECT_EQ(held->fadeLeft, 192);
+    held->fadeLeft = 100;
+    engine->stopAudition();  // a running fade stays as it is
+    EXPECT_EQ(held->fadeLeft, 100);
+
+    engine->auditionRegion(404, region, true, false, 1.0f);  // no such audio: only fades
+    hit(3);
+    engine->setAuditionLevel(0.25f);
+    EXPECT_EQ(held->gain, 0.25f);
+    engine->killAudition();
+    ASSERT_EQ(active().size(), 1u);
+    EXPECT_EQ(active()[0]->note, 3);  // pad voices play on
+}
+
+TEST_F(SamplerTest, AnAuditionAllocatesNothing) {
+    PlayRegion region;
+    test::AllocGuard guard;
+    for (int i = 0; i < 40; ++i)
+        engine->auditionRegion(1, region, i % 2 == 0, i % 3 == 0, 0.5f);
+    EXPECT_EQ(guard.count(), 0u);
+}
+
+TEST_F(SamplerTest, AVoiceWhoseTrackLeftKeepsItsLastMuteDecision) {
+    project.sequences[0].tracks[0].mute = true;
+    hit(0);
+    Voice& v = *voiceOf(0);
+    EXPECT_TRUE(engine->muted(v));
+    Sequence other;  // the track is gone from the sequence now playing
+    engine->sequence = &other;
+    EXPECT_TRUE(engine->muted(v));
+    engine->sequence = &project.sequences[0];
+    project.sequences[0].tracks[0].mute = false;
+    EXPECT_FALSE(engine->muted(v));
+    engine->sequence = &other;
+    EXPECT_FALSE(engine->muted(v));
+}
+
+TEST_F(SamplerTest, MixerAutomationRefreshesEveryStripLevel) {
+    auto const code = [](unsigned kind, unsigned strip = 0) { return 0x1000000u | kind << 18 | strip << 14; };
+    struct Case {
+        std::uint32_t code;
+        bool copies;
+    };
+    for (Case c : {Case{code(15), true}, Case{code(24), true}, Case{code(30), true}, Case{code(21, 8), false},
+                   Case{code(2), false}, Case{74u, false}}) {
+        project.channels[0].level = 1.0f;
+        project.buses[2].pan = 0.0f;
+        project.mainLevel = 1.0f;
+        prog().level = 1.0f;
+        restart();
+        project.channels[0].level = 0.5f;
+        project.buses[2].pan = -1.0f;
+        project.mainLevel = 0.25f;
+        prog().level = 0.75f;
+        AutoEvent e;
+        e.p = c.code;
+        automateMixer(*engine, project, 0, e);
+        EXPECT_EQ(engine->chanBuses[0].level, c.copies ? 0.5f : 1.0f) << c.code;
+        EXPECT_EQ(engine->subBuses[2].pan, c.copies ? -1.0f : 0.0f);
+        EXPECT_EQ(engine->mainLevel, c.copies ? 0.25f : 1.0f);
+        EXPECT_EQ(engine->progOrder[0].second->level, c.copies ? 0.75f : 1.0f);
+    }
+}
+
+TEST_F(SamplerTest, StripLevelsAndPansShapeTheOutput) {
+    struct Case {
+        float level, pan, left, right;
+    };
+    for (Case c : {Case{1.0f, 1.0f, 0.0f, 1.0f}, Case{1.0f, -0.5f, 1.0f, 0.5f}, Case{0.5f, 0.0f, 0.5f, 0.5f}}) {
+        project.channels[0].level = c.level;
+        project.channels[0].pan = c.pan;
+        restart();
+        hit(0);
+        std::vector<float> l(256), r(256);
+        engine->renderBlock(l.data(), r.data(), 256, nullptr);
+        EXPECT_FLOAT_EQ(l[10], c.left) << c.pan;
+        EXPECT_FLOAT_EQ(r[10], c.right) << c.pan;
+        EXPECT_GT(engine->chanBuses[0].meters[1].shown, 0.0f);
+    }
+}
+
+}  // namespace
+}  // namespace orvl
