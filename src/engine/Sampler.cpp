@@ -826,6 +826,10 @@ void Sampler::playKeygroups(std::uint32_t owner, Program const* program, NoteEve
 
 // --- rendering --------------------------------------------------------------------------
 
+void Sampler::runMainInserts(float*, float*, int) {
+    // The main rack always counts its input as live; it passes audio until racks run here.
+}
+
 void Sampler::runInserts(RackSite, int, Buf&, int, bool) {
     // No effect is listed yet: every slot passes its audio.
 }
@@ -1246,10 +1250,15 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         std::fill(right, right + frames, 0.0f);
     }
     songBeats += frames * tempo / 60.0 / r;
-    if (project && compRate != 0 && !mainComp.bypass)
+    if (project && compRate != 0) {
+        mainComp.configure(project->mainComp);
         mainComp.process(left, right, frames);
-    Buf mainView;  // the main rack's call site works on the output itself
-    (void)mainView;
+        meters[0] = mainComp.inLeftDb;
+        meters[1] = mainComp.inRightDb;
+        meters[2] = mainComp.outLeftDb;
+        meters[3] = mainComp.outRightDb;
+    }
+    runMainInserts(left, right, frames);
     double sum = 0.0;
     for (int i = 0; i < frames; ++i)
         sum += static_cast<double>(left[i]) + static_cast<double>(right[i]);

@@ -213,6 +213,7 @@ public:
     void voiceStep(Voice& voice, Buf& buf, int frames);
     // Insert rack of a strip: passes the audio until the plug-in host runs racks here.
     void runInserts(RackSite site, int index, Buf& buf, int frames, bool inputLive);
+    void runMainInserts(float* left, float* right, int frames);
 
     // Per-program jobs of a block.
     void buildJobs();
