@@ -291,6 +291,9 @@ void Sampler::syncFx(Project const& p, double bpm) {
         mainComp.prepare(rate);
         compRate = rate;
     }
+    if (flex.rate != rate)
+        flex.setRate(rate);
+    flex.resetRunning();
     buildJobs();
     sampleIndexCache.fill({0, 0});
     beep.remaining = 0;
@@ -826,6 +829,20 @@ void Sampler::playKeygroups(std::uint32_t owner, Program const* program, NoteEve
 
 // --- rendering --------------------------------------------------------------------------
 
+void Sampler::runFlex(float* left, float* right, int frames) {
+    if (flex.ring.empty())
+        return;  // not sized by a sync yet
+    flex.timeCorrect.store(flexSwitch[0].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    flex.loop.store(flexSwitch[1].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    flex.mix.store(flexAmount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    int const slot = flexSlot[0].load(std::memory_order_relaxed);
+    if (slot != flexSlotSeen_[0]) {
+        flexSlotSeen_[0] = slot;
+        flex.requested.store(slot, std::memory_order_relaxed);
+    }
+    flex.process(left, right, frames, tempo, playing, songBeats);
+}
+
 void Sampler::runMainInserts(float*, float*, int) {
     // The main rack always counts its input as live; it passes audio until racks run here.
 }
@@ -1209,8 +1226,11 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         b.meters[0].block(in, frames, r);
         b.meters[1].block(out, frames, r);
     }
-    if (flexTracks && flexBuf.touched)
+    if (flexTracks) {
+        runFlex(flexBuf.l, flexBuf.r, frames);
+        flexBuf.touched = true;
         addInto(mainBuf, flexBuf, frames);
+    }
 
     // Output pairs: to the computer live, into the main output offline.
     for (std::size_t k = 0; k < outBuses.size(); ++k) {
@@ -1249,6 +1269,8 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
     }
+    if (!flexTracks)
+        runFlex(left, right, frames);
     songBeats += frames * tempo / 60.0 / r;
     if (project && compRate != 0) {
         mainComp.configure(project->mainComp);
@@ -1266,6 +1288,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
         mainComp.clearState();
+        flex.resetRunning();
     }
     if (mainLevel != 1.0f || mainPan != 0.0f) {
         float const gl = mainPan <= 0.0f ? mainLevel : (1.0f - mainPan) * mainLevel;

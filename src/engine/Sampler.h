@@ -16,6 +16,7 @@
 
 #include "engine/AudioWorkers.h"
 #include "engine/FileStream.h"
+#include "engine/FlexBeat.h"
 #include "engine/LevelMeter.h"
 #include "engine/MainCompDsp.h"
 #include "engine/Voice.h"
@@ -244,6 +245,7 @@ public:
     std::array<std::pair<std::uint32_t, std::uint64_t>, 128> sampleIndexCache{};
     bool usesMultiOut = false;
     std::int32_t soloReturn = -1;
+    flex::Processor flex;
     Buf flexBuf;
     Buf mainBuf;
     bool flexTracks = false;
@@ -316,6 +318,8 @@ public:
     float meters[4] = {-100.0f, -100.0f, -100.0f, -100.0f};
 
 private:
+    int flexSlotSeen_[2] = {0, 0};
+    void runFlex(float* left, float* right, int frames);
     // The neutral pad and layer of auditions, made once: building them per
     // call would allocate on the audio thread.
     Pad auditionPad_;
