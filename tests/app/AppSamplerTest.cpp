@@ -89,5 +89,13 @@ TEST_F(AppSampler, AOneNoteSequencePlaysItsSampleAtItsFrame) {
     EXPECT_EQ(app->sampler().voiceStarts.load(), 1u);
 }
 
+TEST_F(AppSampler, AnEmptyPeriodStillPublishesTheStatus) {
+    app->startAsyncEngine();
+    std::uint64_t const before = app->passCount();
+    float l = 0.0f, r = 0.0f;
+    app->renderPeriod(&l, &r, 0, nullptr);
+    EXPECT_EQ(app->passCount(), before + 1);
+}
+
 }  // namespace
 }  // namespace orvl::test

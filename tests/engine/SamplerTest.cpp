@@ -664,3 +664,23 @@ TEST_F(SamplerTest, StripLevelsAndPansShapeTheOutput) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST_F(SamplerTest, AHeldBackHitKeepsNoSharedTextToFreeOnTheAudioThread) {
+    pad(0).trig = 1;
+    NoteEvent e;
+    e.n = 0;
+    e.v = 90;
+    e.x = SharedText("kept exchange record");
+    engine->noteOn(track(), &prog(), e);
+    ASSERT_EQ(engine->waiting.size(), 1u);
+    EXPECT_TRUE(engine->waiting[0].event.x.isNull());
+    EXPECT_EQ(engine->waiting[0].event.v, 90);
+    engine->stopAll();
+    EXPECT_TRUE(engine->waiting.empty());
+}
+
+}  // namespace
+}  // namespace orvl
