@@ -684,3 +684,72 @@ TEST_F(SamplerTest, AHeldBackHitKeepsNoSharedTextToFreeOnTheAudioThread) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST_F(SamplerTest, WarpFollowsTheTempoByResampling) {
+    struct Case {
+        double sampleBpm, tempo;
+        float stretch;
+        double ratio;
+    };
+    for (Case c : {Case{90.0, 120.0, 100.0f, 0.75}, Case{20.0, 120.0, 50.0f, 0.5}, Case{10000.0, 120.0, 100.0f, 8.0},
+                   Case{30.0, 240.0, 100.0f, 0.125}}) {
+        pad(0).warp = true;
+        pad(0).warpSync = true;
+        pad(0).sampleBpm = c.sampleBpm;
+        pad(0).stretch = c.stretch;
+        restart();
+        engine->tempo = c.tempo;
+        hit(0);
+        Voice& v = *voiceOf(0);
+        EXPECT_DOUBLE_EQ(v.warpRatio, c.ratio) << c.sampleBpm;
+        EXPECT_DOUBLE_EQ(v.step, 1.0 / c.ratio) << c.sampleBpm;
+        engine->tempo = c.tempo * 2;  // the step follows a tempo change at the next block
+        render();
+        if (c.sampleBpm == 90.0) {
+            EXPECT_DOUBLE_EQ(v.warpRatio, 0.375);
+        }
+    }
+}
+
+TEST_F(SamplerTest, ASoloedReturnIsHeardAlone) {
+    project.channels[0].sends[1] = 0.5f;
+    restart();
+    struct Case {
+        int solo;
+        float heard;
+    };
+    for (Case c : {Case{-1, 1.5f}, Case{1, 0.5f}, Case{0, 0.0f}}) {
+        engine->soloReturn = c.solo;
+        hit(0);
+        std::vector<float> out = render();
+        EXPECT_FLOAT_EQ(out[100], c.heard) << c.solo;
+        engine->stopAll();
+    }
+}
+
+TEST_F(SamplerTest, AMutedReturnFadesAndAnIdleOneStartsAtItsTarget) {
+    project.channels[0].sends[0] = 1.0f;
+    project.channels[0].outDest = 1;  // into a muted submix: only the return is heard
+    project.channels[0].outSub = 7;
+    project.buses[7].mute = true;
+    restart();
+    hit(0);
+    render();
+    project.returns[0].mute = true;
+    engine->syncFx(project, 120.0);
+    std::vector<float> out = render();
+    EXPECT_GT(out[100], 0.0f);
+    EXPECT_EQ(out[240], 0.0f);  // 5 ms at 48 kHz
+    engine->stopAll();
+    render();  // idle: the return is skipped
+    project.returns[0].mute = false;
+    engine->syncFx(project, 120.0);
+    hit(0);
+    EXPECT_FLOAT_EQ(render()[0], 1.0f);
+}
+
+}  // namespace
+}  // namespace orvl
