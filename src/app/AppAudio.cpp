@@ -306,6 +306,18 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
         sampler_.renderBlock(left + off, right + off, std::min(Sampler::kBlock, frames - off),
                              usbOut ? shifted : nullptr);
     }
+    // Recording the engine's own output: its frames go into the input history.
+    if (engineParams_.recordInput == 2 && historyFrames_ > 0 && frames > 0) {
+        std::uint64_t const pos = historyWrite_.load(std::memory_order_relaxed);
+        std::uint64_t w = pos % historyFrames_;
+        for (int f = 0; f < frames; ++f) {
+            inputHistory_[2 * w] = left[f];
+            inputHistory_[2 * w + 1] = right ? right[f] : left[f];
+            if (++w == historyFrames_)
+                w = 0;
+        }
+        historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
+    }
     writeStatus();
     locks_.engineMutex.unlock();
 }

@@ -89,6 +89,34 @@ TEST_F(AppSampler, AOneNoteSequencePlaysItsSampleAtItsFrame) {
     EXPECT_EQ(app->sampler().voiceStarts.load(), 1u);
 }
 
+TEST_F(AppSampler, RecordingTheEngineOutputFillsTheInputHistory) {
+    constexpr std::uint32_t kSample = 77;
+    app->sampleRecord.input = 6;  // the main output
+    SampleAudio audio;
+    audio.rate = 44100;
+    audio.channels = 2;
+    for (int f = 0; f < 1000; ++f) {
+        audio.data.push_back(0.25f);
+        audio.data.push_back(-0.5f);
+    }
+    app->pool().set(kSample, std::move(audio));
+    app->startAsyncEngine();
+    app->publish();
+    PlayRegion region;
+    app->auditionRegion(kSample, region, false, 1.0f);
+    std::vector<float> l(300), r(300);
+    std::thread audioThread([&] {
+        tAudioThread = true;
+        app->advance(300, 44100);
+        app->renderPeriod(l.data(), r.data(), 300, nullptr);
+    });
+    audioThread.join();
+    ASSERT_EQ(app->inputHistoryWritten(), 300u);
+    EXPECT_FLOAT_EQ(app->inputHistory()[0], 0.25f);
+    EXPECT_FLOAT_EQ(app->inputHistory()[1], -0.5f);
+    EXPECT_FLOAT_EQ(app->inputHistory()[2 * 299], 0.25f);  // past the first block of 256
+}
+
 TEST_F(AppSampler, AnEmptyPeriodStillPublishesTheStatus) {
     app->startAsyncEngine();
     std::uint64_t const before = app->passCount();
