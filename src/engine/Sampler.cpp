@@ -192,69 +192,117 @@ void Sampler::syncFx(Project const& p, double bpm) {
     if (pendingFor != &p)
         pendingPlan = planBuses(p);
     pendingFor = nullptr;
-    appliedPlan = std::move(pendingPlan);
-    pendingPlan = BusPlan{};
+    bool const same = pendingPlan.pairs == appliedPlan.pairs && pendingPlan.trackIds == appliedPlan.trackIds &&
+                      pendingPlan.used == appliedPlan.used && pendingPlan.flexSel == appliedPlan.flexSel;
+    if (!same || trackIndex.size() != appliedPlan.trackIds.size()) {
+        appliedPlan = pendingPlan;
+        trackIndex.clear();
+        progFirstTrack.clear();
+        liveKeys.clear();
+        for (auto const& [id, ti] : appliedPlan.trackIds)
+            trackIndex.emplace(id, ti);
+        for (auto const& [id, ti] : appliedPlan.progTracks)
+            progFirstTrack.emplace(id, ti);
+        for (auto const& [track, id] : appliedPlan.pairs)
+            liveKeys.insert(progBusKey(track, id));
+    }
     BusPlan const& plan = appliedPlan;
-    mainLevel = p.mainLevel;
-    mainPan = p.mainPan;
     flexTracks = p.flexTarget == 1;
-    trackIndex.clear();
-    progFirstTrack.clear();
-    liveKeys.clear();
-    for (auto const& [id, ti] : plan.trackIds)
-        trackIndex.emplace(id, ti);
-    for (auto const& [id, ti] : plan.progTracks)
-        progFirstTrack.emplace(id, ti);
 
-    // Program buses: one per (track index, program) pair, in plan order.
+    // Which track indexes play each program.
+    std::map<std::uint32_t, std::vector<std::uint8_t>> playedOn;
+    for (auto const& [track, id] : plan.pairs)
+        playedOn[id].push_back(track);
+    for (auto& [key, bus] : padBuses)
+        bus->seen = false;
     for (auto& [key, bus] : progBuses)
         bus->seen = false;
-    progOrder.clear();
-    for (auto const& [track, id] : plan.pairs) {
-        std::uint64_t const key = progBusKey(track, id);
-        liveKeys.insert(key);
-        std::unique_ptr<ProgBus>& bus = progBuses[key];
-        if (!bus)
-            bus = std::make_unique<ProgBus>();
-        bus->seen = true;
-        bus->track = track;
-        bus->level = 1.0f;
-        bus->pan = 0.0f;
-        std::fill(std::begin(bus->sends), std::end(bus->sends), 0.0f);
-        for (Program const& pr : p.programs)
-            if (pr.id == id) {
-                bus->level = pr.level;
-                bus->pan = pr.pan;
-                std::copy(pr.sends.begin(), pr.sends.end(), bus->sends);
-                break;
+    usesMultiOut = false;
+    for (Program const& pr : p.programs) {
+        if (pr.type == ProgramType::Midi)
+            continue;
+        auto const list = playedOn.find(pr.id);
+        if (list == playedOn.end())
+            continue;
+        for (std::uint8_t t : list->second) {
+            std::unique_ptr<ProgBus>& bus = progBuses[progBusKey(t, pr.id)];
+            if (!bus)
+                bus = std::make_unique<ProgBus>();
+            bus->track = t;
+            bus->seen = true;
+            bus->level = pr.level;
+            bus->pan = pr.pan;
+            std::copy(pr.sends.begin(), pr.sends.end(), bus->sends);
+        }
+        if (pr.type == ProgramType::Plugin)
+            continue;
+        bool const keys = pr.type == ProgramType::Keygroup;
+        std::size_t const count = keys ? pr.keygroups.size() : pr.pads.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            Pad const& pad = keys ? static_cast<Pad const&>(pr.keygroups[n]) : pr.pads[n];
+            if (pad.outDest == 2 && pad.outSub != 0)
+                usesMultiOut = true;
+            bool needed = pad.outDest != 0;
+            for (FxSlot const& slot : pad.fx)
+                needed = needed || !slot.id.empty();
+            for (float send : pad.sends)
+                needed = needed || send > 0.0f;
+            if (!needed)
+                continue;
+            auto const tag = static_cast<unsigned>(keys ? (n | 0x8000u) : n);
+            for (std::uint8_t t : list->second) {
+                std::unique_ptr<PadBus>& bus = padBuses[padBusKey(t, pr.id, tag)];
+                if (!bus)
+                    bus = std::make_unique<PadBus>();
+                bus->seen = true;
+                bus->programId = pr.id;
+                bus->track = t;
+                bus->pad = keys ? -1 : static_cast<std::int32_t>(n);
+                bus->outDest = pad.outDest;
+                bus->outSub = pad.outSub;
+                bus->outBits = pad.outBits;
+                bus->level = pad.level;
+                bus->pan = pad.pan;
+                std::copy(pad.sends.begin(), pad.sends.end(), bus->sends);
             }
-        progOrder.emplace_back(id, bus.get());
+        }
     }
+    // Removed buses go; their racks' instances will be handed over to the audio side first.
+    std::erase_if(padBuses, [](auto const& kv) { return !kv.second->seen; });
     std::erase_if(progBuses, [](auto const& kv) { return !kv.second->seen; });
 
-    usesMultiOut = false;
     for (std::size_t i = 0; i < 128; ++i) {
         ChanBus& c = chanBuses[i];
         MixChannel const& m = p.channels[i];
-        if (!plan.used[i] && c.active) {
+        if (plan.used[i]) {
+            c.active = true;
+            c.level = m.level;
+            c.pan = m.pan;
+            std::copy(m.sends.begin(), m.sends.end(), c.sends);
+            c.outDest = m.outDest;
+            c.outSub = m.outSub;
+            c.outBits = m.outBits;
+            c.flex = flexTracks && plan.flexSel[i];
+            if (c.outDest == 2 && c.outSub != 0)
+                usesMultiOut = true;
+        } else if (c.active) {
+            c.active = false;
             c.meters[0] = c.meters[1] = LevelMeter{};
             c.buf.touched = true;
             c.buf.clear();
         }
-        c.active = plan.used[i];
-        c.level = m.level;
-        c.pan = m.pan;
-        std::copy(m.sends.begin(), m.sends.end(), c.sends);
-        c.outDest = m.outDest;
-        c.outSub = m.outSub;
-        c.outBits = m.outBits;
-        c.flex = flexTracks && plan.flexSel[i];
-        if (c.active && c.outDest == 2 && c.outSub != 0)
-            usesMultiOut = true;
     }
-    bool anySubSolo = false;
+
+    // Solo of submixes and returns: a return soloed into a submix keeps that submix open.
+    bool anySolo = false;
     for (MixBus const& b : p.buses)
-        anySubSolo = anySubSolo || b.solo;
+        anySolo = anySolo || b.solo;
+    for (FxReturn const& r : p.returns)
+        anySolo = anySolo || r.solo;
+    std::array<bool, 8> fedBySolo{};
+    for (FxReturn const& r : p.returns)
+        if (r.solo && !r.mute && r.outDest == 1 && r.outSub < 8)
+            fedBySolo[r.outSub] = true;
     for (std::size_t i = 0; i < 8; ++i) {
         SubBus& b = subBuses[i];
         MixBus const& m = p.buses[i];
@@ -262,31 +310,49 @@ void Sampler::syncFx(Project const& p, double bpm) {
         b.pan = m.pan;
         b.outSub = m.outSub;
         b.outBits = m.outBits;
-        b.muted = m.mute || (anySubSolo && !m.solo);
-        b.flexFed = false;
+        b.muted = m.mute || (anySolo && !m.solo && !fedBySolo[i]);
         if (m.outSub != 0)
             usesMultiOut = true;
+        b.flexFed = false;
+    }
+    for (auto& [key, bus] : padBuses) {
+        bus->flexOut = false;
+        if (!flexTracks || bus->track >= 128 || !plan.flexSel[bus->track])
+            continue;
+        if (bus->outDest == 1 && bus->outSub < 8)
+            subBuses[bus->outSub].flexFed = true;
+        else if (bus->outDest == 2)
+            bus->flexOut = bus->outSub == 0 && bus->outBits == 3;
+    }
+    for (ChanBus const& c : chanBuses)
+        if (c.active && c.flex && c.outDest == 1 && c.outSub < 8)
+            subBuses[c.outSub].flexFed = true;
+    for (std::size_t i = 0; i < 8; ++i) {
         outBuses[i].level = p.usbOuts[i].level;
         outBuses[i].pan = p.usbOuts[i].pan;
     }
-    for (std::size_t i = 0; i < 128; ++i) {
-        ChanBus const& c = chanBuses[i];
-        if (c.active && c.flex && c.outDest == 1 && c.outSub < 8)
-            subBuses[c.outSub].flexFed = true;
-    }
-    bool anyReturnSolo = false;
-    for (FxReturn const& r : p.returns)
-        anyReturnSolo = anyReturnSolo || r.solo;
     for (std::size_t i = 0; i < 4; ++i) {
         ReturnBus& r = returnBuses[i];
         FxReturn const& m = p.returns[i];
         r.level = m.level;
         r.pan = m.pan;
-        r.muted = m.mute || (anyReturnSolo && !m.solo);
-        r.destKind = m.outDest;
+        bool const intoSoloed = m.outDest == 1 && m.outSub < 8 && p.buses[m.outSub].solo;
+        r.muted = m.mute || (anySolo && !m.solo && !intoSoloed);
+        r.destKind = m.outDest == 1 ? 1 : 2;
         r.destSub = m.outSub;
         r.destBits = m.outBits;
+        if (r.destKind == 2 && m.outSub != 0)
+            usesMultiOut = true;
     }
+    mainLevel = p.mainLevel;
+    mainPan = p.mainPan;
+
+    padOrder.clear();
+    for (auto& [key, bus] : padBuses)
+        padOrder.push_back(bus.get());
+    progOrder.clear();
+    for (auto& [key, bus] : progBuses)
+        progOrder.emplace_back(static_cast<std::uint32_t>(key & 0xFFFFFFFFu), bus.get());
     if (compRate != rate) {
         mainComp.prepare(rate);
         compRate = rate;

@@ -753,3 +753,60 @@ TEST_F(SamplerTest, AMutedReturnFadesAndAnIdleOneStartsAtItsTarget) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST_F(SamplerTest, APadWithItsOwnRouteGetsABusOnEveryTrackOfItsProgram) {
+    pad(0).outDest = 2;  // output pair 3, left side only
+    pad(0).outSub = 3;
+    pad(0).outBits = 1;
+    pad(1).sends[2] = 0.5f;
+    restart();
+    EXPECT_EQ(engine->padBuses.size(), 4u);  // two pads on two tracks
+    EXPECT_TRUE(engine->usesMultiOut);
+    hit(0);
+    std::vector<std::vector<float>> usb(16, std::vector<float>(256, 9.0f));
+    float* ptrs[16];
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = usb[static_cast<std::size_t>(c)].data();
+    std::vector<float> l(256), r(256);
+    engine->renderBlock(l.data(), r.data(), 256, ptrs);
+    EXPECT_FLOAT_EQ(usb[4][10], 1.0f);  // (left + right) / 2 of a centred mono pad
+    for (int c = 0; c < 16; ++c) {
+        if (c != 4) {
+            EXPECT_EQ(usb[static_cast<std::size_t>(c)][10], 0.0f) << c;
+        }
+    }
+    EXPECT_EQ(l[10], 0.0f);
+
+    pad(0).outDest = 0;
+    pad(1).sends[2] = 0.0f;
+    engine->syncFx(project, 120.0);
+    EXPECT_TRUE(engine->padBuses.empty());
+    EXPECT_FALSE(engine->usesMultiOut);
+}
+
+TEST_F(SamplerTest, SoloedSubmixesAndReturnsMuteTheOthers) {
+    struct Case {
+        bool soloBus0, soloReturn0, returnIntoBus1;
+        bool bus0Muted, bus1Muted, return0Muted, return1Muted;
+    };
+    for (Case c : {Case{false, false, false, false, false, false, false},
+                   Case{true, false, false, false, true, true, true},
+                   Case{false, true, false, true, true, false, true},
+                   Case{false, true, true, true, false, false, true}}) {
+        project.buses[0].solo = c.soloBus0;
+        project.returns[0].solo = c.soloReturn0;
+        project.returns[0].outDest = c.returnIntoBus1 ? 1 : 2;
+        project.returns[0].outSub = c.returnIntoBus1 ? 1 : 0;
+        restart();
+        EXPECT_EQ(engine->subBuses[0].muted, c.bus0Muted);
+        EXPECT_EQ(engine->subBuses[1].muted, c.bus1Muted);
+        EXPECT_EQ(engine->returnBuses[0].muted, c.return0Muted);
+        EXPECT_EQ(engine->returnBuses[1].muted, c.return1Muted);
+    }
+}
+
+}  // namespace
+}  // namespace orvl
