@@ -51,7 +51,8 @@ bool Voice::startLayer(SampleAudio const& in, Layer const& layer, Pad const& pad
     trigger = pad.trig;
     muteGroup = pad.mg;
     serial = hitSerial;
-    if (in.channels == 0 || rateOut == 0) {
+    // A rate of 0 on either side gives a step of 0: a voice that would never end.
+    if (in.channels == 0 || in.rate == 0 || rateOut == 0) {
         audio = nullptr;
         active = false;
         return false;

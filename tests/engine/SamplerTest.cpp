@@ -132,6 +132,11 @@ TEST_F(SamplerTest, AZeroRateIsRefusedSoNoVoiceStallsForever) {
     EXPECT_FALSE(v.startLayer(*pool[1], pad(0).layers[0], pad(0), 127, 60, 0, 0, kProg, 1, region, 0, false,
                               -1000.0f, -1.0f, -1.0f, -1.0f, nullptr));
     EXPECT_FALSE(v.active);
+    SampleAudio silentRate = *pool[1];
+    silentRate.rate = 0;
+    EXPECT_FALSE(v.startLayer(silentRate, pad(0).layers[0], pad(0), 127, 60, kRate, 0, kProg, 1, region, 0, false,
+                              -1000.0f, -1.0f, -1.0f, -1.0f, nullptr));
+    EXPECT_EQ(v.audio, nullptr);
 }
 
 TEST_F(SamplerTest, AHitSoundsFromItsFrameOfTheBlock) {
