@@ -815,3 +815,41 @@ TEST_F(SamplerTest, SoloedSubmixesAndReturnsMuteTheOthers) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST_F(SamplerTest, ATailFadesTheRegionOutWhilePingPongingItsLastZone) {
+    struct Case {
+        float tail;
+        bool armed;
+        int lastFrameAtMost;
+    };
+    int const tailFrames = static_cast<int>(std::lround((4.0 + 4996.0 * 0.25) * kRate * 0.001));
+    for (Case c : {Case{0.0f, false, static_cast<int>(kRate)}, Case{0.5f, true, static_cast<int>(kRate) + tailFrames}}) {
+        pad(0).layers[0].sliceN = -2;  // the layer's own region, with its own tail
+        pad(0).layers[0].shape.tl = c.tail;
+        restart();
+        hit(0);
+        Voice& v = *voiceOf(0);
+        EXPECT_EQ(v.tailArmed, c.armed);
+        if (c.armed) {
+            EXPECT_EQ(v.loopMode, 2);
+            EXPECT_EQ(v.tailFrames, tailFrames);
+            EXPECT_EQ(v.loopPoint, kRate - std::floor((4.0 + 996.0 * 0.25) * kRate * 0.001));
+        }
+        int last = -1;
+        for (int b = 0; b < 600 && v.active; ++b) {
+            std::vector<float> out = render();
+            for (int i = 0; i < 256; ++i)
+                if (out[static_cast<std::size_t>(i)] != 0.0f)
+                    last = b * 256 + i;
+        }
+        EXPECT_FALSE(v.active);
+        EXPECT_LE(last, c.lastFrameAtMost) << c.tail;
+        EXPECT_GT(last, static_cast<int>(kRate) - 2) << c.tail;
+    }
+}
+
+}  // namespace
+}  // namespace orvl
