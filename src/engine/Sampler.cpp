@@ -1377,6 +1377,15 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     mixMeters[0].block(mixPeak, frames, r);
     mixMeters[1].block(std::max(pl, pr), frames, r);
 
+    if (click.remaining > 0) {  // a metronome click the sequencer asked for sounds as the beep
+        beep.frequency = click.hz;
+        beep.amplitude = click.level;
+        beep.phase = click.phase;
+        beep.length = static_cast<std::int32_t>(std::max<std::uint32_t>(click.length, 1));
+        beep.remaining = static_cast<std::int32_t>(click.remaining);
+        beep.delay = static_cast<std::int32_t>(click.startFrame);
+        click.remaining = 0;
+    }
     if (beep.remaining > 0) {
         int i = std::min(beep.delay, frames);
         beep.delay -= i;

@@ -853,3 +853,28 @@ TEST_F(SamplerTest, ATailFadesTheRegionOutWhilePingPongingItsLastZone) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST_F(SamplerTest, AClickSoundsFromItsFrameAndFades) {
+    Sampler::Click& c = engine->click;
+    c.hz = 1000.0f;
+    c.level = 0.6f;
+    c.startFrame = 300;  // in the second block of a 300-frame period
+    c.length = c.remaining = 480;
+    std::vector<float> out = render(1024);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(out[static_cast<std::size_t>(i)], 0.0f) << i;
+    EXPECT_NEAR(out[301], 0.6 * std::sin(2.0 * 3.14159265358979 * 1000.0 / kRate), 1e-3);
+    float early = 0.0f, late = 0.0f;
+    for (int i = 300; i < 400; ++i)
+        early = std::max(early, std::fabs(out[static_cast<std::size_t>(i)]));
+    for (int i = 680; i < 780; ++i)
+        late = std::max(late, std::fabs(out[static_cast<std::size_t>(i)]));
+    EXPECT_GT(early, 4 * late);
+    EXPECT_EQ(out[781], 0.0f);
+}
+
+}  // namespace
+}  // namespace orvl
