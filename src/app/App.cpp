@@ -251,6 +251,24 @@ void App::setOutputRate(unsigned rate) {
     eng([rate](App& app) { app.sampler_.setOutputRate(rate); });
 }
 
+void App::auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level) {
+    eng([sampleId, region, hold, level](App& app) {
+        app.sampler_.auditionRegion(sampleId, region, hold, false, level);
+    });
+}
+
+void App::stopAudition() {
+    eng([](App& app) { app.sampler_.stopAudition(); });
+}
+
+void App::setPreviewVolume(float level) {
+    eng([level](App& app) { app.sampler_.setAuditionLevel(level); });
+}
+
+void App::killAudition() {
+    eng([](App& app) { app.sampler_.killAudition(); });
+}
+
 void App::setMuteType(TrackMuteType type) {
     ReadLock hold(locks_);
     muteType = type;

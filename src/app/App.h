@@ -30,7 +30,7 @@
 #include "app/InplaceCmd.h"
 #include "app/MidiInParser.h"
 #include "app/MidiOutRef.h"
-#include "app/Sampler.h"
+#include "engine/Sampler.h"
 #include "app/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -185,6 +185,11 @@ public:
     static std::vector<std::string> const& systemPaths();
     void applyQLinkDefault();
     void setOutputRate(unsigned rate);
+    // Audition voices (those of no track): start one, fade them, set their level, end them at once.
+    void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level);
+    void stopAudition();
+    void setPreviewVolume(float level);
+    void killAudition();
     void setMuteType(TrackMuteType type);
     bool setMetroSettings(MetroSettings const& settings, bool saveNow);
 
@@ -223,6 +228,9 @@ public:
 
     // --- the audio pass ---------------------------------------------------------
     void advance(unsigned frames, unsigned rate);
+    // Audio side, once per period after advance: the engine's blocks of at most
+    // 256 frames into left and right (and the 16 USB channels when given), then the status.
+    void renderPeriod(float* left, float* right, int frames, float* const* usbOut);
     std::uint32_t hitTick(std::uint64_t hitTimeUs) const;
     void applyEngineEvents();
 

@@ -288,6 +288,45 @@ void App::advance(unsigned frames, unsigned rate) {
     locks_.engineMutex.unlock();
 }
 
+void App::renderPeriod(float* left, float* right, int frames, float* const* usbOut) {
+    locks_.lockEngineTimed();
+    Sequencer const& s = sequencer_;
+    sampler_.sequence = s.current;
+    sampler_.playing = s.playing;
+    sampler_.songBeats = s.tick < 0 ? 0.0 : std::floor(s.tick) / 960.0;
+    sampler_.sigNum = s.current ? s.current->num : 4;
+    sampler_.sigDen = s.current ? s.current->den : 4;
+    std::uint32_t const shown = engineParams_.chosenProgramId;
+    if (shown != sampler_.shownProgram) {
+        sampler_.shownProgram = shown;
+        sampler_.chanMetersA.fill({});
+        sampler_.chanMetersB.fill({});
+    }
+    sampler_.tempo = s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
+    float* shifted[16];
+    for (int off = 0; off < frames; off += Sampler::kBlock) {
+        if (usbOut)
+            for (int c = 0; c < 16; ++c)
+                shifted[c] = usbOut[c] + off;
+        sampler_.renderBlock(left + off, right + off, std::min(Sampler::kBlock, frames - off),
+                             usbOut ? shifted : nullptr);
+    }
+    // Recording the engine's own output: its frames go into the input history.
+    if (engineParams_.recordInput == 2 && historyFrames_ > 0 && frames > 0) {
+        std::uint64_t const pos = historyWrite_.load(std::memory_order_relaxed);
+        std::uint64_t w = pos % historyFrames_;
+        for (int f = 0; f < frames; ++f) {
+            inputHistory_[2 * w] = left[f];
+            inputHistory_[2 * w + 1] = right ? right[f] : left[f];
+            if (++w == historyFrames_)
+                w = 0;
+        }
+        historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
+    }
+    writeStatus();
+    locks_.engineMutex.unlock();
+}
+
 std::uint32_t App::hitTick(std::uint64_t hitTimeUs) const {
     Sequencer const& s = sequencer_;
     double const tick = s.tick > 0 ? std::floor(s.tick) : 0.0;
@@ -453,6 +492,9 @@ void App::installCallbacks() {
         } else if (a.p == autotarget::kFlexMode) {
             sampler_.flexSwitch[1].store(a.v >= 0.5f, std::memory_order_relaxed);
         }
+    };
+    automationSink_.qlinkHook = [this](int trackIndex, AutoEvent const& a) {
+        automateMixer(sampler_, engineSide(), trackIndex, a);
     };
     recorder_.noteSink = [this](unsigned sequenceId, int trackIndex, NoteEvent const& note) {
         Sequence const* s = engineSide().findSequence(sequenceId);

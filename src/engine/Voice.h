@@ -15,6 +15,19 @@
 namespace orvl {
 
 struct WarpStretch;
+struct Layer;
+struct Pad;
+struct PlayRegion;
+
+// How a voice warps: by resampling (pitch mode) or through a lent stretcher.
+struct WarpPlay {
+    double ratio = 1.0;
+    bool pitchMode = true;
+    bool bpmSync = false;
+    float stretch = 100.0f;
+    double sampleBpm = 0.0;
+    WarpStretch* stretcher = nullptr;
+};
 
 struct AmpEnv {
     enum Stage : std::int32_t { Idle = 0, Attack = 1, Hold = 2, Decay = 3, Sustain = 4, Release = 5 };
@@ -127,6 +140,18 @@ struct Voice {
     float muteGain = 1.0f;
     float muteTarget = 1.0f;
     float muteRamp = 1.0f / (48000.0f * 0.005f);
+
+    // Fills the record for one layer of a hit (named apart from the `start` field); false (and inactive) when the
+    // audio or the region gives nothing to play. `tune` -1000 and negative
+    // `cutoffIn`, `attackIn`, `decayIn` mean "not given".
+    bool startLayer(SampleAudio const& audio, Layer const& layer, Pad const& pad, unsigned char velocity, int note,
+               unsigned outRate, unsigned short key, unsigned programId, std::uint64_t serial,
+               PlayRegion const& region, LoopMode loopMode, bool padBus, float tune, float cutoffIn,
+               float attackIn, float decayIn, WarpPlay const* warp);
+    // Live: sounding and not on its way out.
+    bool live() const {
+        return active && ampEnv.stage != AmpEnv::Release && fadeLeft < 0 && chokeAt < 0 && releaseAt < 0;
+    }
 
     // The interpolated stereo frame at the position, with the loop crossfade.
     void readAt(float out[2]) const;

@@ -1,0 +1,127 @@
+// Whole-engine blocks of 256 frames at 48 kHz: an idle project, and a busy
+// one (64 voices sounding on 16 tracks of 16 programs, main compressor on),
+// alone and shared with 1 or 2 workers; "period%" is the share of the 5.33 ms
+// period one block takes, "p99us" the 99th percentile of single blocks.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "engine/AudioWorkers.h"
+#include "engine/Sampler.h"
+#include "platform/FlushToZero.h"
+
+namespace {
+
+constexpr int kFrames = 256;
+constexpr unsigned kRate = 48000;
+constexpr double kPeriodSec = kFrames / static_cast<double>(kRate);
+
+struct Busy {
+    orvl::AudioPool::Map pool;
+    orvl::Project project;
+    std::unique_ptr<orvl::Sampler> engine;
+    int tracks;
+
+    Busy(int trackCount, bool withNotes) : tracks(trackCount) {
+        auto audio = std::make_shared<orvl::SampleAudio>();
+        audio->rate = 44100;
+        audio->channels = 2;
+        std::uint32_t s = 9;
+        for (int i = 0; i < 2 * 44100 * 4; ++i) {
+            s = s * 1664525u + 1013904223u;
+            audio->data.push_back(static_cast<float>(s >> 8) / 16777216.0f - 0.5f);
+        }
+        pool[1] = audio;
+        project.mainComp.bypass = 0.0f;
+        project.mainComp.amount = 0.5f;
+        orvl::Sequence& seq = project.sequences.emplace_back();
+        for (int t = 0; t < tracks; ++t) {
+            auto const id = static_cast<std::uint32_t>(t + 1);
+            orvl::Program& p = project.programs.emplace_back(id, "P", orvl::ProgramType::Drum);
+            for (int pad = 0; pad < 4; ++pad) {
+                orvl::Pad& pd = p.pads[static_cast<std::size_t>(pad)];
+                orvl::Layer& l = pd.layers.emplace_back();
+                l.sample = 1;
+                l.lov = true;  // loops forward for as long as the benchmark runs
+                l.llm = 1;
+                pd.trig = 2;  // sustains while held
+                pd.ft = static_cast<std::uint8_t>(1 + pad);
+                pd.fc = 2000.0f;
+            }
+            orvl::Track& tr = seq.tracks.emplace_back();
+            tr.id = 100 + id;
+            tr.program = id;
+            project.channels[static_cast<std::size_t>(t)].sends[0] = 0.2f;
+        }
+        engine = std::make_unique<orvl::Sampler>(pool, kRate, 64);
+        engine->project = &project;
+        engine->sequence = &project.sequences[0];
+        engine->syncFx(project, 120.0);
+        if (!withNotes)
+            return;
+        for (int v = 0; v < 64; ++v) {
+            orvl::NoteEvent e;
+            e.n = static_cast<std::uint16_t>(v / tracks % 4);
+            e.v = 100;
+            std::size_t const t = static_cast<std::size_t>(v % tracks);
+            engine->noteOn(seq.tracks[t], &project.programs[t], e);
+        }
+    }
+};
+
+void run(benchmark::State& state, orvl::Sampler& engine) {
+    orvl::ScopedFlushToZero ftz;
+    float l[kFrames], r[kFrames];
+    std::vector<double> each;
+    each.reserve(100000);
+    for (auto _ : state) {
+        auto const t0 = std::chrono::steady_clock::now();
+        engine.renderBlock(l, r, kFrames, nullptr);
+        auto const t1 = std::chrono::steady_clock::now();
+        if (each.size() < each.capacity())
+            each.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        benchmark::DoNotOptimize(l[0]);
+    }
+    state.counters["period%"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPeriodSec / 100.0,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (!each.empty()) {
+        auto const at = each.begin() + static_cast<std::ptrdiff_t>(each.size() * 99 / 100);
+        std::nth_element(each.begin(), at, each.end());
+        state.counters["p99us"] = *at;
+    }
+}
+
+void BM_IdleBlock(benchmark::State& state) {
+    Busy rig(16, false);
+    run(state, *rig.engine);
+}
+BENCHMARK(BM_IdleBlock);
+
+// range(0): workers the block may use (0 to 2).
+void BM_BusyBlock(benchmark::State& state) {
+    Busy rig(16, true);
+    orvl::AudioWorkers workers;
+    auto const helpers = static_cast<int>(state.range(0));
+    if (helpers > 0) {
+        workers.start({1, 2}, 80, false);
+        rig.engine->workers = &workers;
+        rig.engine->jobHelpers = helpers;
+    }
+    run(state, *rig.engine);
+    state.counters["voices"] = rig.engine->activeVoices();
+    workers.stop();
+}
+BENCHMARK(BM_BusyBlock)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
+
+void BM_SyncLargeProject(benchmark::State& state) {
+    Busy rig(128, false);
+    for (auto _ : state)
+        rig.engine->syncFx(rig.project, 120.0);
+}
+BENCHMARK(BM_SyncLargeProject);
+
+}  // namespace

@@ -1,0 +1,344 @@
+#pragma once
+// The sound engine: an event sink that turns notes into voices and renders
+// them, block by block, through the track channels, submixes, returns and
+// output pairs into the main output. Everything the audio thread touches is
+// allocated here or by syncFx under the engine mutex; a block allocates
+// nothing and waits for nothing.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/AudioWorkers.h"
+#include "engine/FileStream.h"
+#include "engine/FlexBeat.h"
+#include "engine/LevelMeter.h"
+#include "engine/MainCompDsp.h"
+#include "engine/Voice.h"
+#include "model/AudioPool.h"
+#include "model/Project.h"
+#include "screens/browse/PlaySettings.h"
+#include "sequencer/EventSink.h"
+
+namespace orvl {
+
+class Sampler final : public EventSink {
+public:
+    static constexpr int kBlock = 256;
+    static constexpr int kWaitingMax = 256;
+    static constexpr std::size_t kInstNotesMax = 512;
+    static constexpr int kMaxLayers = 16;
+    static constexpr std::uint32_t kChokeFrames = 192;
+    static constexpr std::uint8_t kNoTrack = 255;
+    static Pad const kKeygroupPad;
+
+    struct Buf {
+        float l[kBlock] = {};
+        float r[kBlock] = {};
+        bool touched = false;
+        void clear() {
+            if (!touched)
+                return;
+            std::fill(std::begin(l), std::end(l), 0.0f);
+            std::fill(std::begin(r), std::end(r), 0.0f);
+            touched = false;
+        }
+    };
+    using StripMeter = LevelMeter;
+
+    struct ChanBus {
+        Buf buf;
+        float level = 1.0f;
+        float pan = 0.0f;
+        float sends[4] = {};
+        std::uint8_t outDest = 2;
+        std::uint8_t outSub = 0;
+        std::uint8_t outBits = 3;
+        bool active = false;
+        bool flex = false;
+        LevelMeter meters[2];
+    };
+    struct SubBus {
+        Buf buf;
+        float level = 1.0f;
+        float pan = 0.0f;
+        float gain = 1.0f;
+        std::uint8_t outSub = 0;
+        std::uint8_t outBits = 3;
+        bool muted = false;
+        bool flexFed = false;
+        float muteGain = 1.0f;
+        bool muteGainSet = false;
+        LevelMeter meters[2];
+    };
+    struct OutBus {
+        Buf buf;
+        float level = 1.0f;
+        float pan = 0.0f;
+        LevelMeter meters[2];
+    };
+    struct ReturnBus {
+        Buf buf;
+        float level = 1.0f;
+        float pan = 0.0f;
+        float gain = 1.0f;
+        bool muted = false;
+        std::uint8_t destKind = 2;
+        std::uint8_t destSub = 0;
+        std::uint8_t destBits = 3;
+        float muteGain = 1.0f;
+        bool muteGainSet = false;
+        LevelMeter meters[2];
+    };
+    struct ProgBus;
+    struct PadBus {
+        Buf buf;
+        std::uint32_t programId = 0;
+        std::int32_t pad = -1;
+        std::uint8_t track = kNoTrack;
+        std::uint8_t outDest = 0;
+        std::uint8_t outSub = 0;
+        std::uint8_t outBits = 3;
+        float level = 1.0f;
+        float pan = 0.0f;
+        float sends[4] = {};
+        bool seen = true;
+        bool flexOut = false;
+        ProgBus* progBus = nullptr;
+        bool ran = false;
+        float peak = 0.0f;
+    };
+    struct ProgBus {
+        Buf buf;
+        std::uint8_t track = kNoTrack;
+        bool seen = true;
+        float level = 1.0f;
+        float pan = 0.0f;
+        float sends[4] = {};
+        bool ran = false;
+        LevelMeter meters[2];
+    };
+    struct ProgState {
+        std::uint32_t programId = 0;
+        Program const* program = nullptr;
+        bool anyPadSolo = false;
+        bool muted = false;
+    };
+    // A Note Off hit held until its key-up; the event copy keeps its shared part alive.
+    struct Waiting {
+        std::uint32_t owner = 0;
+        Program const* program = nullptr;
+        NoteEvent event;
+        std::uint64_t serial = 0;
+        std::uint32_t cycle = 0;
+    };
+    struct InstNote {
+        std::uint32_t trackId = 0;
+        std::uint32_t programId = 0;
+        std::uint16_t note = 0;
+    };
+    struct Beep {
+        float frequency = 1000.0f;
+        float amplitude = 0.0f;
+        float phase = 0.0f;
+        std::int32_t length = 1;
+        std::int32_t remaining = 0;
+        std::int32_t delay = 0;
+    };
+    // The metronome click the sequencer asked for.
+    struct Click {
+        float hz = 0.0f;
+        float phase = 0.0f;
+        std::uint32_t startFrame = 0;
+        float level = 0.0f;
+        std::uint32_t length = 0;
+        std::uint32_t remaining = 0;
+    };
+    // The program buses a project needs and a few facts per track index.
+    struct BusPlan {
+        std::vector<std::pair<std::uint8_t, std::uint32_t>> pairs;
+        std::map<std::uint32_t, std::uint8_t> trackIds;
+        std::map<std::uint32_t, std::uint8_t> progTracks;
+        std::array<bool, 128> used{};
+        std::array<bool, 128> flexSel{};
+    };
+    // One program's share of a block, run by the audio thread or a worker.
+    struct ProgJob {
+        std::uint32_t programId = 0;
+        std::vector<PadBus*> jobPads;
+        std::vector<ProgBus*> jobProgs;
+        std::vector<std::pair<Voice*, Buf*>> jobVoices;  // capacity: the voice count
+    };
+    // Where an insert rack sits in the mix.
+    enum class RackSite : std::uint8_t { Pad, Program, Channel, Submix, Output, Return, Main };
+
+    static std::uint64_t padBusKey(unsigned track, std::uint32_t programId, unsigned tag) {
+        return static_cast<std::uint64_t>(track) << 56 | static_cast<std::uint64_t>(programId) << 16 | tag;
+    }
+    static std::uint64_t progBusKey(unsigned track, std::uint32_t programId) {
+        return static_cast<std::uint64_t>(track) << 32 | programId;
+    }
+
+    // The pool map must outlive the engine (the App swaps in newer copies).
+    Sampler(AudioPool const& pool, unsigned rate, int voices);
+    Sampler(AudioPool::Map const& pool, unsigned rate, int voices);
+    Sampler(Sampler const&) = delete;
+    Sampler& operator=(Sampler const&) = delete;
+
+    // --- event sink (the rendering thread) --------------------------------------
+    void noteOn(Track const& track, Program const* program, NoteEvent const& event) override;
+    void noteOff(Track const& track, Program const* program, unsigned short note) override;
+    void setEventFrame(unsigned frame) override { eventFrame = frame; }
+    void playPad(std::uint32_t owner, Program const* program, Pad const& pad, NoteEvent const& event,
+                 bool fromRelease, bool keygroup, int index);
+    void playKeygroups(std::uint32_t owner, Program const* program, NoteEvent const& event, bool fromRelease);
+    void release(std::uint32_t owner, unsigned short note);
+    // Plays a region of a pool sample outside any program; the previous audition fades.
+    void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, bool reverse, float level);
+    // Audition voices: a 192-frame fade, a new level, or an end at once.
+    void stopAudition();
+    void setAuditionLevel(float level);
+    void killAudition();
+    // Free slot, else the oldest dying voice, else the oldest voice.
+    int chooseSlot() const;
+    void choke(Voice& v) const;
+    bool muted(Voice& v);
+
+    // --- rendering (the rendering thread, under the engine mutex) ---------------
+    void renderBlock(float* left, float* right, int frames, float* const* usbOut);
+    void voiceStep(Voice& voice, Buf& buf, int frames);
+    // Insert rack of a strip: passes the audio until the plug-in host runs racks here.
+    void runInserts(RackSite site, int index, Buf& buf, int frames, bool inputLive);
+    void runMainInserts(float* left, float* right, int frames);
+
+    // Per-program jobs of a block.
+    void buildJobs();
+    void jobRun(ProgJob& job, int frames);
+    static void runJob(void* engine, int index);
+
+    // --- structure (the UI thread; syncFx under the engine mutex) ---------------
+    // Which program buses a project needs: reads the project only.
+    static BusPlan planBuses(Project const& project);
+    void prepareFx(Project const& project);
+    void syncFx(Project const& project, double tempo);
+    void resetFx() {}
+    // Every strip's level, pan and sends from the project (the running buses keep everything else).
+    void copyLevels(Project const& project);
+    // Every sound stops at once.
+    void stopAll();
+    void setMuteType(TrackMuteType type) { muteType = type; }
+    // A rate of 0 would give voices that never end: refused.
+    bool setOutputRate(unsigned hz);
+    int activeVoices() const;
+
+    // --- members, in the order the engine builds them ---------------------------
+    std::array<ProgState, 64> progStates{};
+    std::uint64_t progStateCount = 0;
+    bool anyTrackSolo = false;
+    bool anyProgSolo = false;
+    std::atomic<FileStream*> fileStream{nullptr};
+    std::array<std::pair<std::uint32_t, std::uint64_t>, 128> sampleIndexCache{};
+    bool usesMultiOut = false;
+    std::int32_t soloReturn = -1;
+    flex::Processor flex;
+    Buf flexBuf;
+    Buf mainBuf;
+    bool flexTracks = false;
+    bool playing = false;
+    double songBeats = 0.0;
+    std::uint8_t sigNum = 4, sigDen = 4;
+    std::vector<ChanBus> chanBuses;
+    std::array<SubBus, 8> subBuses{};
+    std::array<OutBus, 8> outBuses{};
+    LevelMeter mixMeters[2];
+    float mainLevel = 1.0f, mainPan = 0.0f;
+    std::array<StripMeter, 128> chanMetersA{};
+    BusPlan pendingPlan;
+    BusPlan appliedPlan;
+    Project const* pendingFor = nullptr;
+    std::unordered_map<std::uint32_t, std::uint8_t> trackIndex;
+    std::unordered_map<std::uint32_t, std::uint8_t> progFirstTrack;
+    std::set<std::uint64_t> liveKeys;
+    std::vector<Waiting> waiting;
+    std::uint64_t noteSerial = 0;
+    std::int64_t cycleOverride = -1;
+    std::uint32_t shownProgram = 0;
+    std::array<StripMeter, 128> chanMetersB{};
+    LevelMeter outMeters[2];
+    std::array<float, 8192> scope{};
+    std::atomic<std::uint64_t> scopePos{0};
+    AudioPool::Map const* pool;  // not owned
+    Project* project = nullptr;  // not owned
+    MainCompDsp mainComp;
+    std::uint32_t compRate = 0;
+    Sequence const* sequence = nullptr;  // the sequencer's current one
+    TrackMuteType muteType = 0;
+    std::uint32_t bendProgram = 0;
+    double bendSemitones = 0.0;
+    std::uint32_t rate;
+    std::vector<Voice> voices;
+    std::uint64_t voiceSerial = 0;
+    std::uint32_t rng = 0x2545F491u;
+    std::array<std::int32_t, 256> noteCycle{};
+    bool noteCycleFlag = false;
+    std::vector<std::uint64_t> voiceScratch;
+    Beep beep;
+    std::uint32_t eventFrame = 0;
+    double tempo = 120.0;  // the effect context's tempo
+    std::map<std::uint64_t, std::unique_ptr<PadBus>> padBuses;
+    std::map<std::uint64_t, std::unique_ptr<ProgBus>> progBuses;
+    std::vector<PadBus*> padOrder;
+    std::vector<std::pair<std::uint32_t, ProgBus*>> progOrder;
+    std::vector<ProgJob> jobs;
+    std::unordered_map<std::uint32_t, std::size_t> jobIndex;
+    bool jobsFlag = false;
+    std::int32_t jobFrames = 0;
+    std::int32_t jobHelpers = 2;
+    AudioWorkers* workers = nullptr;  // the process's pool for the live engine; null offline
+    std::array<float, 128> padPeaks{};
+    std::array<float, 128> padBusPeaks{};
+    std::array<bool, 128> padLit{};
+    std::array<ReturnBus, 4> returnBuses{};
+    std::vector<InstNote> instNotes;
+
+    // What the App reads and sets besides the engine's own members.
+    std::atomic<unsigned> outputRate{44100};
+    unsigned blockFrames;
+    Click click;
+    std::atomic<bool> flexSwitch[2] = {false, true};
+    std::atomic<int> flexSlot[2] = {0, 0};
+    std::atomic<float> flexAmount{1.0f};
+    std::atomic<std::uint64_t> voiceStarts{0};
+    std::atomic<std::uint64_t> stopAllCount{0};
+    float meters[4] = {-100.0f, -100.0f, -100.0f, -100.0f};
+
+private:
+    int flexSlotSeen_[2] = {0, 0};
+    void runFlex(float* left, float* right, int frames);
+    // The neutral pad and layer of auditions, made once: building them per
+    // call would allocate on the audio thread.
+    Pad auditionPad_;
+    Layer auditionLayer_;
+
+    void refreshProgramTable();
+    void route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames);
+    Buf& channelOrMain(unsigned track);
+    Sample const* findSample(std::uint32_t id);
+    void limitPolyphony(std::uint32_t owner, std::uint32_t programId, int limit, bool sameNote,
+                        unsigned short note, std::uint16_t tag);
+    void chokeVoices(std::uint32_t owner, std::uint32_t programId, int note, bool byGroup, std::int32_t group);
+    // Pan law, a 5 ms mute ramp toward `target`, sends; the block's output peak.
+    float mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain, bool& gainSet,
+                   float target);
+};
+
+// A mixer automation event reaches the running strips at once; the project
+// already holds the value. trackIndex is the event's track in its sequence.
+void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event);
+
+}  // namespace orvl
