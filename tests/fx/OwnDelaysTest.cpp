@@ -61,9 +61,7 @@ TEST(OwnDelay, EchoesOfAnImpulseDarkenAndFade) {
     EXPECT_EQ(firstAbove(out, 0.5f), 4410);
     double lastPeak = 2.0;
     for (int echo = 1; echo < 9; ++echo) {
-        double peak = 0.0;
-        for (int k = echo * 4410 - 20; k < echo * 4410 + 40; ++k)
-            peak = std::fmax(peak, std::fabs(out[k]));
+        double const peak = peakOf(out, echo * 4410 - 20, echo * 4410 + 40);
         EXPECT_LT(peak, lastPeak) << echo;
         lastPeak = peak;
     }

@@ -148,9 +148,7 @@ TEST(OwnDynamics, LimiterCeilingsAndRelease) {
         fx.set(0, c.ceilingDb).set(1, c.releaseMs);
         std::vector<float> L = sine(200, 44100, 8192, c.in), R = L;
         fx.process(L, R);
-        float peak = 0.0f;
-        for (float x : L)
-            peak = std::fmax(peak, std::fabs(x));
+        float const peak = peakOf(L);
         EXPECT_LE(peak, c.peakAtMost + 1e-4f) << c.ceilingDb;
         EXPECT_GE(peak, 0.9f * c.peakAtMost) << c.ceilingDb;
     }

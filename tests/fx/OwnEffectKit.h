@@ -68,6 +68,17 @@ inline std::vector<float> noise(std::size_t n, std::uint32_t seed, float amp = 1
     return out;
 }
 
+// The largest magnitude in [from, to) (to clamped to the size).
+inline float peakOf(std::vector<float> const& v, std::size_t from = 0, std::size_t to = static_cast<std::size_t>(-1)) {
+    float p = 0.0f;
+    for (std::size_t i = from; i < v.size() && i < to; ++i) {
+        float const a = std::fabs(v[i]);
+        if (a > p)
+            p = a;
+    }
+    return p;
+}
+
 inline double rms(std::vector<float> const& v, std::size_t from = 0) {
     double s = 0.0;
     for (std::size_t i = from; i < v.size(); ++i)

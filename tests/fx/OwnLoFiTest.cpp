@@ -123,9 +123,7 @@ TEST(OwnDistortion, DriveMakeupAndTone) {
     Fx hard(orvl_effect_distortion());
     hard.set(0, 40.0f).set(1, 100.0f);
     std::vector<float> const sq = hard.run(sine(100, 44100, 44100, 0.9));
-    float peak = 0.0f;
-    for (std::size_t i = 22050; i < sq.size(); ++i)
-        peak = std::fmax(peak, std::fabs(sq[i]));
+    float const peak = peakOf(sq, 22050);
     EXPECT_NEAR(peak, 0.5f, 0.06f);
 
     // The same TONE again leaves the filter state alone.
