@@ -1,3 +1,6 @@
+// Shutdown in forked children that exec a fake "poweroff" (not under
+// emulation: user-mode emulation of fork and exec does not behave like the unit).
+
 #include "platform/Power.h"
 
 #include <gtest/gtest.h>
