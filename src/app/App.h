@@ -360,6 +360,13 @@ public:
     std::atomic<unsigned> engineRate{44100};
     std::uint32_t startSampleId = 0;
 
+    // --- front panel (app/PanelRoutes.h) --------------------------------------------
+    // The fast pad path's gates, read on the panel's reader thread: presses go
+    // fast while fastPadsOn is set (the main loop copies the pads' routing into
+    // it), a release when its pad's press went fast.
+    std::atomic<std::uint8_t> fastPadsOn{0};
+    std::array<std::atomic<std::uint8_t>, 16> fastPadHeld{};
+
 private:
     struct EngineIds {
         std::uint32_t current = 0;
