@@ -55,14 +55,16 @@ public:
             if (snd_ctl_open(&ctl, hw, 0) < 0) continue;
             snd_ctl_card_info_t* info = nullptr;
             snd_ctl_card_info_alloca(&info);
-            std::string name, driver;
+            std::string name, driver, id, longName;
             if (snd_ctl_card_info(ctl, info) >= 0) {
                 name = snd_ctl_card_info_get_name(info);
                 driver = snd_ctl_card_info_get_driver(info);
+                id = snd_ctl_card_info_get_id(info);
+                longName = snd_ctl_card_info_get_longname(info);
             }
             int device = -1;
             while (snd_ctl_rawmidi_next_device(ctl, &device) >= 0 && device >= 0) {
-                RawMidiDeviceInfo d{card, device, name, driver, false, false};
+                RawMidiDeviceInfo d{card, device, name, driver, id, longName, false, false};
                 snd_rawmidi_info_t* mi = nullptr;
                 snd_rawmidi_info_alloca(&mi);
                 snd_rawmidi_info_set_device(mi, static_cast<unsigned>(device));
@@ -143,7 +145,8 @@ std::vector<RawMidiDeviceInfo> DescriptorRawMidi::devices() const {
     std::vector<RawMidiDeviceInfo> found;
     for (std::size_t i = 0; i < cards_.size(); ++i) {
         Card const& c = cards_[i];
-        found.push_back(RawMidiDeviceInfo{static_cast<int>(i), 0, c.name, c.driver, c.inFd >= 0, c.outFd >= 0});
+        found.push_back(
+            RawMidiDeviceInfo{static_cast<int>(i), 0, c.name, c.driver, {}, {}, c.inFd >= 0, c.outFd >= 0});
     }
     return found;
 }
@@ -161,6 +164,33 @@ std::unique_ptr<RawMidiPort> DescriptorRawMidi::open(std::string const& name, Mi
         return nullptr;
     }
     return std::make_unique<FdPort>(fd, nonBlocking);
+}
+
+std::unique_ptr<RawMidiPort> openExternalMidi(RawMidiSystem& system, MidiStream stream) {
+    int tried = -1;
+    for (RawMidiDeviceInfo const& d : system.devices()) {
+        if (d.card == tried) continue;
+        bool named = false;
+        for (std::string const* s : {&d.cardName, &d.cardId, &d.cardLongName})
+            named = named || s->find("External MIDI") != std::string::npos ||
+                    s->find("External_MIDI") != std::string::npos;
+        if (!named) continue;
+        tried = d.card;
+        std::string error;
+        if (auto port = system.open(rawMidiName(d.card, 0), stream, true, error)) return port;
+    }
+    return nullptr;
+}
+
+std::string findExternalMidiGadgetPort(RawMidiSystem const& system, MidiStream stream) {
+    int gadget = -1;
+    for (RawMidiDeviceInfo const& d : system.devices()) {
+        if (d.driver.find("MIDI Gadget") == std::string::npos) continue;
+        if (gadget < 0) gadget = d.card;
+        if (d.card != gadget) break;
+        if (stream == MidiStream::input ? d.input : d.output) return rawMidiName(d.card, d.device);
+    }
+    return {};
 }
 
 std::unique_ptr<RawMidiSystem> makeAlsaRawMidi() { return std::make_unique<AlsaRawMidi>(); }

@@ -22,6 +22,8 @@ struct RawMidiDeviceInfo {
     int device = 0;
     std::string cardName;
     std::string driver;
+    std::string cardId;
+    std::string cardLongName;
     bool input = false;
     bool output = false;
 };
@@ -50,6 +52,13 @@ public:
 
 // "hw:card,device".
 std::string rawMidiName(int card, int device);
+
+// The TRS jacks: the first card named "External MIDI" (or "External_MIDI")
+// whose "hw:c,0" opens non-blocking in that direction; null when none.
+std::unique_ptr<RawMidiPort> openExternalMidi(RawMidiSystem& system, MidiStream stream);
+// "hw:c,d" of the first device of that direction on the first card whose
+// driver is the USB gadget's ("MIDI Gadget"); empty when none.
+std::string findExternalMidiGadgetPort(RawMidiSystem const& system, MidiStream stream);
 
 // ALSA's rawmidi devices.
 std::unique_ptr<RawMidiSystem> makeAlsaRawMidi();
