@@ -70,6 +70,20 @@ char const* panelCallName(PanelCall call) {
     return i < sizeof names / sizeof names[0] ? names[i] : "none";
 }
 
+HeldAction heldAction(PanelHolds const& h, std::uint32_t nowMs) {
+    auto since = [nowMs](std::uint32_t at) { return nowMs - at; };  // wraps as the counter does
+    if (h.metroHold && !h.metroHoldDone && !h.modalUp && since(h.tapDownAt) > 499) return HeldAction::openMetro;
+    if (h.tempoHold && !h.tempoHoldDone && !h.modalUp && !h.overlayShown && since(h.tapDownAt) > 499)
+        return HeldAction::openTempoWindow;
+    if (h.bankHold && !h.themePicking && since(h.bankDownAt) >= 500) return HeldAction::startThemePick;
+    if (h.seqHold && since(h.seqDownAt) >= 500)
+        return !h.screenPushed && !h.overlayShown && h.baseScreen <= 0 ? HeldAction::openNextSequence
+                                                                         : HeldAction::clearSeqHold;
+    if (h.loopHold && since(h.loopDownAt) > 499)
+        return h.modalUp ? HeldAction::clearLoopHold : HeldAction::openSequenceLoop;
+    return HeldAction::none;
+}
+
 float mainVolumeGain(int value) {
     float const v = static_cast<float>(value) / 127.0f;
     return v < 0.4f ? 0.6f * v : 1.3f * v * v - 0.58f * v + 0.28f;

@@ -69,6 +69,30 @@ public:
     virtual void flashPad(int pad) = 0;
 };
 
+// The held-button state the App's button handlers keep, read once per pass
+// under the UI lock; times are millisecond counters.
+struct PanelHolds {
+    bool metroHold = false, metroHoldDone = false;
+    bool tempoHold = false, tempoHoldDone = false;
+    std::uint32_t tapDownAt = 0;
+    bool bankHold = false, themePicking = false;
+    std::uint32_t bankDownAt = 0;
+    bool seqHold = false;
+    std::uint32_t seqDownAt = 0;
+    bool loopHold = false;
+    std::uint32_t loopDownAt = 0;
+    bool modalUp = false, overlayShown = false, screenPushed = false;
+    int baseScreen = -1;  // ScreenId, -1 none
+};
+
+// What the held buttons ask for this pass; the App sets the matching flags:
+// openMetro sets metroHoldDone, openTempoWindow tempoHoldDone, startThemePick
+// clears bankHold when it fails, the last two clear seqHold or loopHold
+// (clearSeqHold, clearLoopHold: the hold ends without opening anything).
+enum class HeldAction { none, openMetro, openTempoWindow, startThemePick, openNextSequence, clearSeqHold,
+                        openSequenceLoop, clearLoopHold };
+HeldAction heldAction(PanelHolds const& h, std::uint32_t nowMs);
+
 // The main volume knob's gain for a value 0-127.
 float mainVolumeGain(int value);
 

@@ -187,3 +187,45 @@ TEST(PanelInputLog, LinesForEachKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PanelHeldButtons, HoldsActAt500msInOrder) {
+    using A = orvl::HeldAction;
+    auto holds = [](auto&& set) {
+        orvl::PanelHolds h;
+        h.tapDownAt = h.bankDownAt = h.seqDownAt = h.loopDownAt = 1000;
+        set(h);
+        return h;
+    };
+    struct Case {
+        char const* name;
+        orvl::PanelHolds h;
+        std::uint32_t now;
+        A action;
+    } const cases[] = {
+        {"metronome at 499", holds([](auto& h) { h.metroHold = true; }), 1499, A::none},
+        {"metronome at 500", holds([](auto& h) { h.metroHold = true; }), 1500, A::openMetro},
+        {"metronome once", holds([](auto& h) { h.metroHold = h.metroHoldDone = true; }), 1500, A::none},
+        {"metronome not over a modal", holds([](auto& h) { h.metroHold = h.modalUp = true; }), 1500, A::none},
+        {"tempo", holds([](auto& h) { h.tempoHold = true; }), 1500, A::openTempoWindow},
+        {"tempo not over an overlay", holds([](auto& h) { h.tempoHold = h.overlayShown = true; }), 1600, A::none},
+        {"theme at 499", holds([](auto& h) { h.bankHold = true; }), 1499, A::none},
+        {"theme at 500", holds([](auto& h) { h.bankHold = true; }), 1500, A::startThemePick},
+        {"theme while picking", holds([](auto& h) { h.bankHold = h.themePicking = true; }), 1500, A::none},
+        {"next sequence", holds([](auto& h) { h.seqHold = true; h.baseScreen = 0; }), 1500, A::openNextSequence},
+        {"next sequence off the main screen", holds([](auto& h) { h.seqHold = true; h.baseScreen = 3; }), 1500,
+         A::clearSeqHold},
+        {"next sequence under a pushed screen", holds([](auto& h) { h.seqHold = h.screenPushed = true; }), 1500,
+         A::clearSeqHold},
+        {"loop at 499", holds([](auto& h) { h.loopHold = true; }), 1499, A::none},
+        {"loop at 500", holds([](auto& h) { h.loopHold = true; }), 1500, A::openSequenceLoop},
+        {"loop under a modal", holds([](auto& h) { h.loopHold = h.modalUp = true; }), 1500, A::clearLoopHold},
+        {"metronome before loop", holds([](auto& h) { h.metroHold = h.loopHold = true; }), 1500, A::openMetro},
+        {"the counter wraps", holds([](auto& h) { h.loopHold = true; h.loopDownAt = 0xFFFFFF00u; }), 0x100u,
+         A::openSequenceLoop},
+    };
+    for (auto const& c : cases) EXPECT_EQ(orvl::heldAction(c.h, c.now), c.action) << c.name;
+}
+
+}  // namespace
