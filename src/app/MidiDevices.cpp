@@ -49,6 +49,7 @@ void DeviceMidiOut::open(RawMidiSystem& system) {
                  usb ? usbName.c_str() : "not found");
     if (!trs && !usb) return;
     if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    wakePending.store(false, std::memory_order_release);  // a reopen must not miss its first wake-up
     running.store(true, std::memory_order_release);
     thread = std::thread([this] {
         prio::realtime("midi-out", 70, 2);
