@@ -368,6 +368,24 @@ public:
     std::atomic<unsigned> engineRate{44100};
     std::uint32_t startSampleId = 0;
 
+    // --- front panel (app/PanelRoutes.h) --------------------------------------------
+    // The fast pad path's gates, read on the panel's reader thread: presses go
+    // fast while fastPadsOn is set (the main loop copies the pads' routing into
+    // it), a release when its pad's press went fast.
+    std::atomic<std::uint8_t> fastPadsOn{0};
+    std::array<std::atomic<std::uint8_t>, 16> fastPadHeld{};
+    // MIDI ports (app/MidiDevices.h). One read of an input port (mask 1 TRS,
+    // 2 USB): queued for the audio thread on the MIDI-input thread, else an
+    // engine command.
+    void midiInput(int ports, std::uint8_t const* bytes, int length, unsigned long timeUs);
+    void midiInputChunk(std::uint8_t ports, std::uint8_t const* bytes, int count, std::uint64_t timeUs);
+    // Engine command: the device behind midiOut().
+    void setMidiOut(MidiOut* out);
+    // The MIDI-configuration command: Stop to the previous ports when the clock
+    // output changed, the follower reset when sync input changed, and the
+    // engine's MIDI settings renewed.
+    void applyMidiConfig(bool stopClock, bool resetSync, int previousPorts);
+
 private:
     struct EngineIds {
         std::uint32_t current = 0;

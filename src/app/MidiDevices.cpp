@@ -1,0 +1,265 @@
+#include "app/MidiDevices.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "app/App.h"
+#include "app/AppLocks.h"
+#include "platform/ThreadPolicy.h"
+
+namespace orvl {
+
+namespace {
+
+void sleepMicros(std::uint64_t us) {
+    timespec left{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+// ---- output ----
+
+DeviceMidiOut::DeviceMidiOut(Clock const& clock)
+    : audioRing(std::make_unique<std::array<Entry, kSlots>>()),
+      otherRing(std::make_unique<std::array<Entry, kSlots>>()),
+      clock_(&clock) {}
+
+DeviceMidiOut::~DeviceMidiOut() {
+    close_();
+    if (wakeFd >= 0) ::close(wakeFd);
+}
+
+void DeviceMidiOut::open(RawMidiSystem& system) {
+    trs = openExternalMidi(system, MidiStream::output);
+    std::string const usbName = findExternalMidiGadgetPort(system, MidiStream::output);
+    if (!usbName.empty()) {
+        std::string error;
+        usb = system.open(usbName, MidiStream::output, true, error);
+    }
+    std::fprintf(stderr, "[orvelin] midi out: TRS %s, USB %s\n", trs ? "open" : "not found",
+                 usb ? usbName.c_str() : "not found");
+    if (!trs && !usb) return;
+    if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    wakePending.store(false, std::memory_order_release);  // a reopen must not miss its first wake-up
+    running.store(true, std::memory_order_release);
+    thread = std::thread([this] {
+        prio::realtime("midi-out", 70, 2);
+        threadFn();
+    });
+}
+
+void DeviceMidiOut::close_() {
+    running.store(false, std::memory_order_release);
+    if (wakeFd >= 0) {
+        std::uint64_t const one = 1;
+        [[maybe_unused]] ssize_t const n = ::write(wakeFd, &one, sizeof one);
+    }
+    if (thread.joinable()) thread.join();
+    trs.reset();
+    usb.reset();
+}
+
+void DeviceMidiOut::send(int ports, MidiMessage const& m) {
+    unsigned char const b[3] = {m.status, m.data1, m.data2};
+    sendRawAt(ports, b, m.length(), 0);
+}
+
+void DeviceMidiOut::sendRaw(int ports, unsigned char const* bytes, int length) { sendRawAt(ports, bytes, length, 0); }
+
+void DeviceMidiOut::sendRawAt(int ports, unsigned char const* bytes, int length, unsigned long at) {
+    if (!running.load(std::memory_order_acquire) || length <= 0) return;
+    int const n = std::min(length, kMaxBytes);
+    auto fill = [&](Entry& e) {
+        e.at = at;
+        e.ports = static_cast<std::uint8_t>(ports);
+        e.length = static_cast<std::uint8_t>(n);
+        std::memcpy(e.bytes, bytes, static_cast<std::size_t>(n));
+    };
+    if (tAudioThread) {
+        // The audio thread is this ring's only producer: no lock.
+        std::uint32_t const w = audioWrite.load(std::memory_order_relaxed);
+        if (w - audioRead.load(std::memory_order_acquire) > kSlots - 1) return;
+        fill((*audioRing)[w % kSlots]);
+        audioWrite.store(w + 1, std::memory_order_release);
+    } else {
+        std::lock_guard lock(mutex);
+        std::uint32_t const w = otherWrite.load(std::memory_order_relaxed);
+        if (w - otherRead.load(std::memory_order_acquire) > kSlots - 1) return;
+        fill((*otherRing)[w % kSlots]);
+        otherWrite.store(w + 1, std::memory_order_release);
+    }
+    if (wakeFd >= 0 && !wakePending.exchange(true, std::memory_order_acq_rel)) {
+        std::uint64_t const one = 1;
+        [[maybe_unused]] ssize_t const r = ::write(wakeFd, &one, sizeof one);
+    }
+}
+
+void DeviceMidiOut::waitWake(int ms) {
+    pollfd p{wakeFd, POLLIN, 0};
+    if (::poll(&p, 1, ms) == 1) {
+        std::uint64_t v = 0;
+        [[maybe_unused]] ssize_t const n = ::read(wakeFd, &v, sizeof v);
+    }
+    wakePending.store(false, std::memory_order_release);
+}
+
+void DeviceMidiOut::writePort(RawMidiPort& port, std::uint8_t const* bytes, int length) {
+    int done = 0;
+    for (int tries = 0; tries < kWriteTries && done < length; ++tries) {
+        ssize_t const n = port.write(bytes + done, static_cast<std::size_t>(length - done));
+        if (n > 0) {
+            done += static_cast<int>(n);
+        } else {
+            sleepMicros(300);
+        }
+    }
+}
+
+void DeviceMidiOut::threadFn() {
+    while (running.load(std::memory_order_acquire)) {
+        std::uint32_t const aw = audioWrite.load(std::memory_order_acquire);
+        std::uint32_t const ar = audioRead.load(std::memory_order_relaxed);
+        std::uint32_t const ow = otherWrite.load(std::memory_order_acquire);
+        std::uint32_t const orr = otherRead.load(std::memory_order_relaxed);
+        bool const haveAudio = aw != ar, haveOther = ow != orr;
+        if (!haveAudio && !haveOther) {
+            waitWake(100);
+            continue;
+        }
+        bool fromAudio = haveAudio;
+        if (haveAudio && haveOther && (*otherRing)[orr % kSlots].at < (*audioRing)[ar % kSlots].at)
+            fromAudio = false;
+        Entry const& e = fromAudio ? (*audioRing)[ar % kSlots] : (*otherRing)[orr % kSlots];
+        std::uint64_t now = clock_->nowMicros();
+        if (e.at > now) {
+            std::uint64_t const ms = std::min<std::uint64_t>((e.at - now + 999) / 1000, 100);
+            waitWake(static_cast<int>(ms));
+            continue;
+        }
+        if ((e.ports & 2) && usb) writePort(*usb, e.bytes, e.length);
+        if ((e.ports & 1) && trs) {
+            now = clock_->nowMicros();
+            if (trsFreeAt > now) {
+                sleepMicros(trsFreeAt - now);
+                now = clock_->nowMicros();
+            }
+            writePort(*trs, e.bytes, e.length);
+            trsFreeAt = std::max(trsFreeAt, now) + kTrsMicrosPerByte * e.length;
+        }
+        if (fromAudio)
+            audioRead.store(ar + 1, std::memory_order_release);
+        else
+            otherRead.store(orr + 1, std::memory_order_release);
+    }
+}
+
+// ---- input ----
+
+void DeviceMidiIn::open(RawMidiSystem& system, App* app) {
+    trs = openExternalMidi(system, MidiStream::input);
+    std::string const usbName = findExternalMidiGadgetPort(system, MidiStream::input);
+    if (!usbName.empty()) {
+        std::string error;
+        usb = system.open(usbName, MidiStream::input, true, error);
+    }
+    std::fprintf(stderr, "[orvelin] midi in: TRS %s, USB %s\n", trs ? "open" : "not found",
+                 usb ? usbName.c_str() : "not found");
+    if (!trs && !usb) return;
+    running.store(true, std::memory_order_release);
+    thread = std::thread([this, app] { threadFn(app); });
+}
+
+void DeviceMidiIn::close_() {
+    running.store(false, std::memory_order_release);
+    if (thread.joinable()) thread.join();
+    trs.reset();
+    usb.reset();
+}
+
+void DeviceMidiIn::threadFn(App* app) {
+    prio::realtime("midi-in", 70, 2);
+    tMidiInThread = true;
+    pollfd fds[8];
+    int count = 0;
+    if (trs) count += trs->pollDescriptors(fds, 8);
+    if (usb) count += usb->pollDescriptors(fds + count, 8 - count);
+    std::uint8_t bytes[256];
+    while (running.load(std::memory_order_acquire)) {
+        if (count == 0) {
+            sleepMicros(1000);
+            continue;
+        }
+        if (::poll(fds, static_cast<nfds_t>(count), 100) <= 0) continue;
+        for (int mask : {1, 2}) {
+            RawMidiPort* port = mask == 1 ? trs.get() : usb.get();
+            if (!port) continue;
+            for (;;) {
+                ssize_t const n = port->read(bytes, sizeof bytes);
+                if (n < 1) break;
+                app->midiInput(mask, bytes, static_cast<int>(n), clock_->nowMicros());
+            }
+        }
+    }
+}
+
+// ---- the App's side ----
+
+void App::midiInput(int ports, std::uint8_t const* bytes, int length, unsigned long timeUs) {
+    if (length <= 0) return;
+    if (tMidiInThread) {
+        pushMidiIn(static_cast<std::uint8_t>(ports), bytes, length, timeUs);
+        return;
+    }
+    // Off the reader thread the chunk cannot use the single-producer ring: it
+    // runs as an engine command, at most 64 bytes at a time.
+    for (int at = 0; at < length; at += 64) {
+        struct Chunk {
+            std::uint8_t bytes[64];
+            std::uint8_t count;
+            std::uint8_t ports;
+            std::uint64_t timeUs;
+        } chunk{};
+        chunk.count = static_cast<std::uint8_t>(std::min(64, length - at));
+        chunk.ports = static_cast<std::uint8_t>(ports);
+        chunk.timeUs = timeUs;
+        std::memcpy(chunk.bytes, bytes + at, chunk.count);
+        eng([chunk](App& a) { a.midiInputChunk(chunk.ports, chunk.bytes, chunk.count, chunk.timeUs); });
+    }
+}
+
+void App::midiInputChunk(std::uint8_t ports, std::uint8_t const* bytes, int count, std::uint64_t timeUs) {
+    int const port = engineParams_.midi.port;
+    if (!(port == 1 ? (ports & 2u) : (ports & 1u))) return;
+    lastMidiInUs_.store(timeUs, std::memory_order_relaxed);
+    midiMessageTime_ = static_cast<double>(timeUs) / 1e6;
+    auto deliver = [this](std::uint8_t const* b, int n) {
+        if (midiHandler_) midiHandler_(b, n);
+    };
+    for (int i = 0; i < count; ++i) midiParser_.feed(bytes[i], deliver);
+}
+
+void App::setMidiOut(MidiOut* out) {
+    engNoProject([out](App& a) { a.midiOutRef_.setDevice(out); });
+}
+
+void App::applyMidiConfig(bool stopClock, bool resetSync, int previousPorts) {
+    // The engine's copy of the MIDI settings comes with the command's parameters.
+    eng([stopClock, resetSync, previousPorts](App& a) {
+        a.resetMidiSync(stopClock, resetSync, previousPorts);
+        MidiConfig const& m = a.engineParams_.midi;
+        a.midiSink_.port = m.port == 1 ? 2 : 1;
+        a.midiSink_.channel = m.outChannel;
+        a.midiSink_.mode = m.padOut;
+    });
+}
+
+}  // namespace orvl
