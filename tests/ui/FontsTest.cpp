@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FontPickCases.h"
 #include "RecordingContext.h"
 #include "resources/OrvlFonts.h"
 #include "ui/Fonts.h"
@@ -47,40 +48,6 @@ std::string holderOf(juce::Typeface::Ptr const& p) {
     return "other";
 }
 
-struct PickCase {
-    juce::Font font;
-    char const* normal;
-    char const* pixelMode;
-};
-
-std::vector<PickCase> pickCases() {
-    return {
-        {juce::Font("Chivo Mono", 18.0f, juce::Font::plain), "now", "pixel"},
-        {juce::Font("CHIVO", 18.0f, juce::Font::bold), "now", "pixel"},
-        {juce::Font("DejaVu Sans Mono", 18.0f, juce::Font::plain), "mono", "pixel"},
-        {juce::Font("Some MONO face", 18.0f, juce::Font::bold), "mono", "pixel"},
-        {juce::Font("monospace", 18.0f, juce::Font::italic), "mono", "pixel"},
-        {juce::Font(juce::Font::getDefaultMonospacedFontName(), 18.0f, juce::Font::plain), "mono", "pixel"},
-        {juce::Font(22.0f, juce::Font::bold), "sans", "pixel"},
-        {juce::Font("Arial", 22.0f, juce::Font::plain), "sans", "pixel"},
-        {juce::Font(juce::Font::getDefaultSerifFontName(), 22.0f, juce::Font::plain), "sans", "pixel"},
-    };
-}
-
-TEST(FontsBefore, EveryLookupIsEmptyBeforeInstallation) {
-    // A fresh process: the holders of this one may be filled already.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            bool empty = true;
-            for (auto const& c : pickCases()) empty = empty && fonts::pickBundledTypeface(c.font) == nullptr;
-            fonts::applyPixelMode(true);
-            for (auto const& c : pickCases()) empty = empty && fonts::pickBundledTypeface(c.font) == nullptr;
-            std::exit(empty ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
 TEST_F(FontsTest, PickTableInBothModes) {
     ASSERT_NE(fonts::sans(), nullptr);
     ASSERT_NE(fonts::mono(), nullptr);
@@ -92,10 +59,10 @@ TEST_F(FontsTest, PickTableInBothModes) {
     EXPECT_EQ(fonts::now()->getStyle(), "Light");
     EXPECT_EQ(fonts::pixel()->getName(), "ORVL Pixel MPC2500");
 
-    for (auto const& c : pickCases())
+    for (auto const& c : test::pickCases())
         EXPECT_EQ(holderOf(fonts::pickBundledTypeface(c.font)), c.normal) << c.font.getTypefaceName();
     fonts::applyPixelMode(true);
-    for (auto const& c : pickCases())
+    for (auto const& c : test::pickCases())
         EXPECT_EQ(holderOf(fonts::pickBundledTypeface(c.font)), c.pixelMode) << c.font.getTypefaceName();
     fonts::applyPixelMode(false);
     // Fonts made after the switch are looked up again.
