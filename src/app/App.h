@@ -226,6 +226,7 @@ public:
     double qlinkValue(int slot) const;
     bool noteRepeatAllowed() const;
     bool startThemePick();
+    std::uint32_t millis() const { return nowMs(); }  // the 32-bit millisecond counter
 
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
     IScreen* baseScreen = nullptr;
