@@ -237,6 +237,7 @@ public:
     bool encoderHeld = false, pushTurned = false;
     std::uint32_t pushDownMs = 0;
     bool padBankHeld = false;
+    int padBank = 0;  // 0..7
     bool noteRepeatHeld = false;
     int noteRepeatRate = 1;  // 1..6
     std::vector<themes::Entry> themePickList;
