@@ -226,6 +226,8 @@ public:
     double qlinkValue(int slot) const;
     bool noteRepeatAllowed() const;
     bool startThemePick();
+    // The stored default pad colour and hit mode, written at once.
+    void applyThemePadColors(std::uint32_t colour, int hitMode);
     std::uint32_t millis() const { return nowMs(); }  // the 32-bit millisecond counter
 
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens

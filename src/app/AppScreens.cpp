@@ -1,6 +1,7 @@
 // The App's screen stack, its overlay slot and the encoder's routing.
 // Main thread; callers hold the UI lock.
 
+#include <algorithm>
 #include <utility>
 
 #include "app/App.h"
@@ -169,6 +170,12 @@ double App::qlinkValue(int slot) const {
 
 // The note repeat's own rules come with the pads; until then it is always allowed.
 bool App::noteRepeatAllowed() const { return true; }
+
+void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
+    padColors.color = colour & 0xFFFFFFu;
+    padColors.hit = static_cast<std::uint8_t>(std::clamp(hitMode, 0, 5));
+    savePadColors();
+}
 
 bool App::startThemePick() {
     if (themes::editorOpen() > 0) return false;
