@@ -7,6 +7,7 @@
 #include "app/ActionsScreen.h"
 #include "app/App.h"
 #include "app/RenameScreen.h"
+#include "app/ThemeEditScreen.h"
 #include "screens/browse/Storage.h"
 #include "ui/NameField.h"
 #include "ui/SettingsList.h"
@@ -128,8 +129,10 @@ void ThemeListScreenA::softKey(int key, bool shift, App& a) {
             break;
         case 2:
             if (!user) break;
-            // The theme editor comes with its own screen; EDIT opens it here.
-            if (shift) askDelete();
+            if (shift)
+                askDelete();
+            else
+                a.pushScreen(std::make_unique<ThemeEditScreenA>(a, items[static_cast<std::size_t>(cursor)].name));
             break;
         default: break;
     }
