@@ -13,6 +13,9 @@
 #include "app/ActionsScreen.h"
 #include "app/App.h"
 #include "app/RenameScreen.h"
+#include "app/ThemeEditScreen.h"
+#include "app/ThemeListScreen.h"
+#include "ui/ThemeFiles.h"
 #include "ui/Fonts.h"
 #include "ui/NameField.h"
 
@@ -131,6 +134,32 @@ int main(int argc, char** argv) {
              s->pad(13, a);
              a.pushScreen(std::move(s));
          }},
+        {"theme-list",
+         [](App& a, test::ManualClock&) {
+             themes::save("Stage", themeByIndex(2));
+             auto s = std::make_unique<ThemeListScreenA>(a);
+             s->refresh();
+             a.pushScreen(std::move(s));
+         }},
+        {"theme-editor",
+         [](App& a, test::ManualClock&) {
+             themes::save("Stage", themeByIndex(2));
+             a.pushScreen(std::make_unique<ThemeEditScreenA>(a, "Stage"));
+         }},
+        {"theme-editor-clash",
+         [](App& a, test::ManualClock&) {
+             themes::save("Stage", themeByIndex(2));
+             auto s = std::make_unique<ThemeEditScreenA>(a, "Stage");
+             s->cursor = 4;
+             s->set(s->working.base, 3);
+             a.pushScreen(std::move(s));
+         }},
+        {"theme-palette",
+         [](App& a, test::ManualClock&) {
+             themes::save("Stage", themeByIndex(2));
+             a.pushScreen(std::make_unique<ThemeEditScreenA>(a, "Stage"));
+             a.editing = true;
+         }},
     };
     int written = 0;
     for (auto const& [name, setup] : frames) {
@@ -152,6 +181,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         ++written;
+        app.screenStack.clear();  // the editors put the theme back as they go
     }
     std::printf("[orvelin] gallery: %d pictures in %s\n", written, dir.getFullPathName().toRawUTF8());
     return 0;
