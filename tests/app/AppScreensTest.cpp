@@ -14,6 +14,8 @@ namespace {
 
 class AppScreensTest : public AppTest {
 protected:
+    // The stacked probes write to `log` as they go: the App goes first.
+    void TearDown() override { app.reset(); }
     ProbeScreen* pushProbe(ScreenId id = 3) {
         auto s = std::make_unique<ProbeScreen>(id, &log);
         ProbeScreen* raw = s.get();
