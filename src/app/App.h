@@ -226,6 +226,8 @@ public:
     double qlinkValue(int slot) const;
     bool noteRepeatAllowed() const;
     bool startThemePick();
+    // PAD BANK released: ends a quick theme pick (the bank step itself comes with the pads).
+    void onPadBankUp();
     // The stored default pad colour and hit mode, written at once.
     void applyThemePadColors(std::uint32_t colour, int hitMode);
     std::uint32_t millis() const { return nowMs(); }  // the 32-bit millisecond counter

@@ -177,6 +177,18 @@ void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
     savePadColors();
 }
 
+void App::onPadBankUp() {
+    padBankHeld = false;
+    if (!themePicking) return;
+    themePicking = false;
+    if (themePickIndex >= 0 && themePickIndex < static_cast<int>(themePickList.size())) {
+        themePickName = themePickList[static_cast<std::size_t>(themePickIndex)].name;
+        themes::setInUse(themePickName);
+    }
+    applyThemePadColors(theme().pads, theme().padHit);
+    themePickUntil = nowMs() + 1500;
+}
+
 bool App::startThemePick() {
     if (themes::editorOpen() > 0) return false;
     themePickList = themes::list();

@@ -244,6 +244,15 @@ TEST_F(AppScreensTest, QuickThemePickWrapsBothWays) {
     EXPECT_TRUE(theme() == expected);
     app->onEncoder(n + 2);  // past the end and round again
     EXPECT_EQ(app->themePickIndex, (back + 2) % n);
+
+    // Letting go of PAD BANK keeps the pick and shows its name for 1.5 s more.
+    std::string const picked = app->themePickName;
+    clock.advanceMillis(10);
+    app->onPadBankUp();
+    EXPECT_FALSE(app->themePicking);
+    EXPECT_EQ(themes::inUse(), picked);
+    EXPECT_EQ(app->padColors.color, theme().pads);
+    EXPECT_EQ(app->themePickUntil, app->millis() + 1500);
     theme() = before;
 }
 
