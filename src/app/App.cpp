@@ -48,6 +48,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       transport_(&project, &sequencer_, &recorder_),
       locks_(clock) {
     qlinkValues.fill(-1);
+    setScreenStepForward([](App& app, int steps) { app.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
     // engine events to find their track.
     for (Sequence& s : project_.sequences)
@@ -245,7 +246,11 @@ void App::notify(std::string title, std::string text, std::uint32_t ms) {
     notice_ = Notice{std::move(title), std::move(text), nowMs() + ms};
 }
 
-void App::showNote(std::string text) { note_ = std::move(text); }
+void App::showNote(std::string text, std::uint32_t ms) {
+    note_ = std::move(text);
+    noteDeadlineMs = nowMs() + ms;
+    if (noteDeadlineMs == 0) noteDeadlineMs = 1;  // 0 means no note
+}
 
 void App::setOutputRate(unsigned rate) {
     eng([rate](App& app) { app.sampler_.setOutputRate(rate); });

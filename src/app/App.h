@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,14 @@
 #include "sequencer/RoutingSink.h"
 #include "sequencer/SongPlayer.h"
 #include "sequencer/Sequencer.h"
+#include "ui/Overlay.h"
+#include "ui/Screen.h"
+#include "ui/ThemeFiles.h"
+
+namespace juce {
+class Graphics;
+class Image;
+}  // namespace juce
 
 namespace orvl {
 
@@ -195,7 +204,62 @@ public:
 
     // --- notices ----------------------------------------------------------------
     void notify(std::string title, std::string text, std::uint32_t ms = 1500);
-    void showNote(std::string text);
+    void showNote(std::string text, std::uint32_t ms = 1500);
+
+    // --- screens, overlays and painting (AppScreens.cpp, AppPaint.cpp) ---------
+    using OverlayAction = std::function<void(OverlayModel const&, App&)>;
+    struct OpenOverlay {
+        OverlayModel model;
+        OverlayAction action;
+    };
+    // Paint's records for the redraw decision, rewritten every frame.
+    struct PaintShown {
+        bool charRow = false, themeName = false, notice = false, note = false;
+    };
+    IScreen* topScreen() const;
+    void goTo(ScreenId id);
+    void pushScreen(std::unique_ptr<IScreen> screen);
+    void popScreen();
+    void openOverlay(OverlayModel model, OverlayAction action = {});
+    void closeOverlay();
+    void onEncoder(int steps);
+    void overlaySoftKey(int key);
+    void showMessage(std::string const& title, std::string const& text);
+    bool askBeforeLeaving(std::function<void(App&)> then);
+    std::string undoNameFor(IScreen const* s) const;
+    void paint(juce::Graphics& g, int w, int h);
+    std::uint64_t lookNow(juce::Image& image);
+    double qlinkValue(int slot) const;
+    bool noteRepeatAllowed() const;
+    bool startThemePick();
+    // PAD BANK released: ends a quick theme pick (the bank step itself comes with the pads).
+    void onPadBankUp();
+    // The stored default pad colour and hit mode, written at once.
+    void applyThemePadColors(std::uint32_t colour, int hitMode);
+    std::uint32_t millis() const { return nowMs(); }  // the 32-bit millisecond counter
+
+    std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
+    IScreen* baseScreen = nullptr;
+    std::vector<std::unique_ptr<IScreen>> screenStack;
+    std::optional<OpenOverlay> overlay;
+    bool editing = false;
+    bool directEdit = false;
+    bool encoderHeld = false, pushTurned = false;
+    std::uint32_t pushDownMs = 0;
+    bool padBankHeld = false;
+    int padBank = 0;  // 0..7
+    bool noteRepeatHeld = false;
+    int noteRepeatRate = 1;  // 1..6
+    std::vector<themes::Entry> themePickList;
+    int themePickIndex = 0;
+    bool themePicking = false;
+    std::string themePickName;
+    std::uint32_t themePickUntil = 0;
+    bool noticeHidden = false;
+    std::uint32_t noteDeadlineMs = 0;
+    bool leaveConfirmed = false;
+    PaintShown paintShown;
+    std::optional<std::pair<std::string, std::string>> const& pendingMessage() const { return pendingMessage_; }
 
     // --- hand-off to the engine -------------------------------------------------
     bool pushCmd(Cmd const& cmd);

@@ -6,8 +6,9 @@
 
 namespace orvl {
 
-unsigned long long fnv1a64(void const* data, std::size_t size) {
-    unsigned long long h = 0x14650FB0739D0383ull;
+unsigned long long fnv1a64(void const* data, std::size_t size) { return fnv1a64(kFnv1a64Start, data, size); }
+
+unsigned long long fnv1a64(unsigned long long h, void const* data, std::size_t size) {
     auto const* p = static_cast<unsigned char const*>(data);
     for (std::size_t i = 0; i < size; ++i) {
         h ^= p[i];

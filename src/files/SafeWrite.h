@@ -27,5 +27,8 @@ bool finishFile(std::FILE* file, bool ok, std::string const& temp, std::string c
 // The 64-bit FNV-1a hash the program uses for hashed names (start value
 // 0x14650FB0739D0383, prime 0x100000001B3).
 unsigned long long fnv1a64(void const* data, std::size_t size);
+inline constexpr unsigned long long kFnv1a64Start = 0x14650FB0739D0383ull;
+// The same hash continued from `h`, for data read in pieces.
+unsigned long long fnv1a64(unsigned long long h, void const* data, std::size_t size);
 
 }  // namespace orvl

@@ -5,17 +5,11 @@
 #include <vector>
 
 #include "sequencer/TimeBase.h"
+#include "ui/NameField.h"
 
 namespace orvl {
 
 namespace {
-
-// "Track 01": the name, a blank and the number with at least two digits.
-std::string numberedTrackName(int n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "Track %02d", n);
-    return buf;
-}
 
 // What a track plays into, for "Merge by Output": a MIDI track's port and
 // channel, any other track's program. The two kinds never match.
@@ -266,7 +260,7 @@ unsigned SongPlayer::convert(Project& project, Song const& song, std::string con
         Track& t = out.tracks[i];
         if (t.id == 0) {
             t.id = project.newId();
-            t.name = numberedTrackName(static_cast<int>(i) + 1);
+            t.name = numberedName("Track", static_cast<int>(i) + 1);
         }
         std::stable_sort(t.events.begin(), t.events.end(), byTick);
         std::stable_sort(t.automation.begin(), t.automation.end(), byTick);

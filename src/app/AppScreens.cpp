@@ -1,0 +1,205 @@
+// The App's screen stack, its overlay slot and the encoder's routing.
+// Main thread; callers hold the UI lock.
+
+#include <algorithm>
+#include <utility>
+
+#include "app/App.h"
+#include "ui/Dialog.h"
+#include "ui/TextFit.h"
+#include "ui/Theme.h"
+
+namespace orvl {
+
+IScreen* App::topScreen() const { return screenStack.empty() ? baseScreen : screenStack.back().get(); }
+
+void App::goTo(ScreenId id) {
+    auto const it = screenMap.find(id);
+    if (it == screenMap.end() || !it->second) return;
+    IScreen* const next = it->second.get();
+    editing = false;
+    if (next == baseScreen) return;
+    baseScreen = next;
+    next->shown();
+    next->setShift(shiftHeld);
+}
+
+void App::pushScreen(std::unique_ptr<IScreen> screen) {
+    if (!screen) return;
+    editing = false;
+    screenStack.push_back(std::move(screen));
+}
+
+void App::popScreen() {
+    editing = false;
+    if (!screenStack.empty()) {
+        // Taken off the stack before it is destroyed, so its destructor sees a consistent App.
+        std::unique_ptr<IScreen> gone = std::move(screenStack.back());
+        screenStack.pop_back();
+        gone.reset();
+    }
+    if (IScreen* top = topScreen()) top->setShift(shiftHeld);
+}
+
+void App::openOverlay(OverlayModel model, OverlayAction action) {
+    overlay = OpenOverlay{std::move(model), std::move(action)};
+}
+
+void App::closeOverlay() { overlay.reset(); }
+
+void App::onEncoder(int steps) {
+    if (padBankHeld && (themePicking || startThemePick()) && !themePickList.empty()) {
+        int const n = static_cast<int>(themePickList.size());
+        themePickIndex = ((themePickIndex + steps) % n + n) % n;
+        std::string const& name = themePickList[static_cast<std::size_t>(themePickIndex)].name;
+        Theme loaded;
+        if (themes::load(name, loaded)) {
+            theme() = loaded;
+            themePickName = name;
+            themePickUntil = 0;
+        }
+        return;
+    }
+    if (overlay) {
+        OverlayModel& m = overlay->model;
+        bool const change = directEdit ? !shiftHeld : m.editing;
+        if (change)
+            m.edit(steps);
+        else
+            m.moveFocus(steps);
+        return;
+    }
+    IScreen* const s = topScreen();
+    if (!s) return;
+    if (encoderHeld) {
+        pushTurned = true;
+        if (s->heldTurn(steps, *this)) return;
+    }
+    bool const toValue = (s->encoderFollowsKnobs() || directEdit) ? !shiftHeld : editing;
+    if (toValue)
+        s->encoder(steps);
+    else
+        s->shiftEncoder(steps);
+}
+
+void App::overlaySoftKey(int key) {
+    if (!overlay) return;
+    OverlayModel& m = overlay->model;
+    if (key == 0) {
+        m.choice = 2;
+        closeOverlay();
+        return;
+    }
+    if (key == 2)
+        m.choice = 1;
+    else if (key == 1) {
+        if (m.choice == 2) {
+            closeOverlay();
+            return;
+        }
+        if (m.choice != 1) return;
+    } else {
+        return;
+    }
+    OverlayModel const copy = m;
+    OverlayAction action = std::move(overlay->action);
+    closeOverlay();
+    // The slot is free while the action runs: it may open another overlay.
+    if (action) action(copy, *this);
+}
+
+void App::showMessage(std::string const& title, std::string const& text) {
+    if (overlay && overlay->model.title == "SHUTDOWN") {
+        if (!pendingMessage_) pendingMessage_ = std::make_pair(title, text);
+        return;
+    }
+    OverlayModel m;
+    m.title = title;
+    OverlayField f;
+    f.kind = OverlayField::Kind::info;
+    f.key.push_back('l');
+    f.text = text.empty() ? "Unknown error" : text;
+    m.fields.push_back(std::move(f));
+    m.softKeys = {"", "", "OK"};
+    m.setFocusFirst();
+    openOverlay(std::move(m));
+}
+
+bool App::askBeforeLeaving(std::function<void(App&)> then) {
+    if (leaveConfirmed) return false;
+    for (auto const& s : screenStack) {
+        std::string q = s->leaveQuestion();
+        if (q.empty()) continue;
+        OverlayModel m = makeConfirm("DISCARD CHANGES", std::move(q), "DO IT");
+        m.fields[0].key.push_back('l');
+        openOverlay(std::move(m), [then = std::move(then)](OverlayModel const&, App& app) {
+            app.leaveConfirmed = true;
+            if (then) then(app);
+            app.leaveConfirmed = false;
+        });
+        return true;
+    }
+    return false;
+}
+
+std::string App::undoNameFor(IScreen const* s) const {
+    if (overlay) return dlg::titleCase(overlay->model.title);
+    if (!s) return "Edit";
+    if (std::string n = s->undoName(); !n.empty()) return n;
+    switch (s->id()) {
+        case 0: case 15: case 33: return "Edit Sequence";
+        case 1: case 21: return "Edit Events";
+        case 2: case 16: case 17: case 22: return "Edit Program";
+        case 3: case 45: return "Edit Sample";
+        case 18: return "Process Sample";
+        case 19: case 20: case 32: return "Edit Effects";
+        case 23: case 41: return "Edit Track";
+        case 24: return "Edit Song";
+        case 30: case 56: return "Pad Perform";
+        case 35: return "Q-Links";
+        case 37: return "Q-Link";
+        case 54: return "Q-Link Target";
+        default: return "Edit";
+    }
+}
+
+double App::qlinkValue(int slot) const {
+    if (slot < 0 || slot >= static_cast<int>(qlinkValues.size())) return -1.0;
+    return qlinkValues[static_cast<std::size_t>(slot)];
+}
+
+// The note repeat's own rules come with the pads; until then it is always allowed.
+bool App::noteRepeatAllowed() const { return true; }
+
+void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
+    padColors.color = colour & 0xFFFFFFu;
+    padColors.hit = static_cast<std::uint8_t>(std::clamp(hitMode, 0, 5));
+    savePadColors();
+}
+
+void App::onPadBankUp() {
+    padBankHeld = false;
+    if (!themePicking) return;
+    themePicking = false;
+    if (themePickIndex >= 0 && themePickIndex < static_cast<int>(themePickList.size())) {
+        themePickName = themePickList[static_cast<std::size_t>(themePickIndex)].name;
+        themes::setInUse(themePickName);
+    }
+    applyThemePadColors(theme().pads, theme().padHit);
+    themePickUntil = nowMs() + 1500;
+}
+
+bool App::startThemePick() {
+    if (themes::editorOpen() > 0) return false;
+    themePickList = themes::list();
+    std::string const inUse = themes::inUse();
+    themePickIndex = 0;
+    for (std::size_t i = 0; i < themePickList.size(); ++i)
+        if (themePickList[i].name == inUse) themePickIndex = static_cast<int>(i);
+    themePicking = true;
+    themePickName = inUse;
+    themePickUntil = 0;
+    return true;
+}
+
+}  // namespace orvl

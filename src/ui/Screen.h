@@ -1,0 +1,90 @@
+#pragma once
+// The interface every screen implements. The App drives and draws screens
+// only through it, on the main thread under its UI lock. Every operation but
+// id, encoder and shiftEncoder has a harmless default.
+//
+// The ui library cannot see the App: the default STEP (one encoder detent)
+// goes through a forwarder the App installs when it is built.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace juce {
+class Graphics;
+}
+
+namespace orvl {
+
+class App;
+
+using ScreenId = int;
+
+struct NameFieldSpec {
+    std::string title;
+    std::string text;
+    std::int32_t maxLength = 0;          // below 1 counts as 1
+    std::string const* charset = nullptr;  // not owned; null: no name field
+    std::function<void(std::string const&)> onDone;
+};
+
+struct PadColor {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    bool operator==(PadColor const&) const = default;
+};
+
+class IScreen {
+public:
+    struct KnobEvent {
+        std::int32_t knob = 0;  // 0..2 the Q-Link knobs, 3 the slider
+        std::int32_t delta = 0;
+        std::int32_t value = 0;  // 0..127
+        bool shift = false;
+    };
+
+    virtual ~IScreen() = default;
+
+    virtual ScreenId id() const = 0;
+    virtual void encoder(int steps) = 0;
+    virtual void shiftEncoder(int steps) = 0;
+    virtual void push(App&) {}
+    virtual bool pushLong(App&) { return false; }
+    virtual bool heldTurn(int, App&) { return false; }
+    virtual std::string heldLabel() const { return {}; }
+    virtual std::string undoName() const { return {}; }
+    virtual bool undoStep(bool) { return false; }
+    virtual void flipNameCase() {}
+    virtual void eraseName(bool) {}
+    virtual NameFieldSpec nameField() { return {}; }
+    virtual void softKey(int, bool, App&) {}
+    virtual void pad(int, App&) {}
+    virtual bool padEdits(App const&) const { return true; }
+    virtual void padUp(int, App&) {}
+    virtual void softKeyUp(int, App&) {}
+    virtual bool ownsPads() const { return false; }
+    virtual bool modal() const { return false; }
+    virtual bool keepsOnUndo() const { return false; }
+    virtual std::string leaveQuestion() const { return {}; }
+    virtual bool padLeds(std::array<PadColor, 16>&, int) const { return false; }
+    virtual bool encoderFollowsKnobs() const { return false; }
+    virtual void knob(KnobEvent const&) {}
+    virtual bool knobRange(int, bool, int&, int&) const { return false; }
+    virtual bool usesSlider() const { return false; }
+    virtual void padBank(App&) {}
+    virtual bool bankStep(int, App&) { return false; }
+    virtual void erase(bool, App&) {}
+    virtual void step(int steps, App& app);
+    virtual void setShift(bool) {}
+    virtual void draw(juce::Graphics&, int, int, bool, bool) {}
+    virtual void tick(App&) {}
+    virtual bool animating() const { return false; }
+    virtual void shown() {}
+    virtual int stepLights() const { return 0; }
+};
+
+// Installed by the App: what the default STEP does (App::onEncoder).
+using ScreenStepForward = void (*)(App&, int steps);
+void setScreenStepForward(ScreenStepForward f);
+
+}  // namespace orvl

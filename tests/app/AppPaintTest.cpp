@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "AppFixture.h"
+#include "ProbeScreen.h"
+#include "RecordingContext.h"
+#include "files/SafeWrite.h"
+#include "ui/Dialog.h"
+#include "ui/TextFit.h"
+#include "ui/Touch.h"
+
+namespace orvl::test {
+namespace {
+
+// Asks for the character row while it draws, as a name being edited does.
+struct NamingScreen : ProbeScreen {
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override {
+        ProbeScreen::draw(g, w, h, shift, editing);
+        charRowRequest().active = true;
+        charRowRequest().charset = "ABC";
+        charRowRequest().current = 'A';
+    }
+};
+
+// Fills one pixel in a colour the test sets.
+struct DotScreen : ProbeScreen {
+    void draw(juce::Graphics& g, int, int, bool, bool) override {
+        g.fillAll(juce::Colours::black);
+        g.setColour(colour);
+        g.fillRect(100, 100, 1, 1);
+    }
+    juce::Colour colour{0xff102030};
+};
+
+class AppPaintTest : public AppTest {
+protected:
+    RecordingContext const& frame() {
+        ctx = std::make_unique<RecordingContext>();
+        juce::Graphics g(*ctx);
+        app->paint(g, 320, 240);
+        return *ctx;
+    }
+    bool drew(std::string const& s) { return frame().findText(s) != nullptr; }
+    // Index of the first recorded op that is a text holding s, or -1.
+    int opIndex(std::string const& s) const {
+        for (std::size_t i = 0; i < ctx->ops.size(); ++i)
+            if (ctx->ops[i].kind == DrawOp::Kind::text && ctx->ops[i].text.find(s) != std::string::npos)
+                return static_cast<int>(i);
+        return -1;
+    }
+    int screenBoxIndex() const {
+        for (std::size_t i = 0; i < ctx->ops.size(); ++i)
+            if (ctx->ops[i].bounds == juce::Rectangle<float>(10, 40, 5, 5)) return static_cast<int>(i);
+        return -1;
+    }
+    ProbeScreen& push(std::unique_ptr<ProbeScreen> s) {
+        ProbeScreen& ref = *s;
+        app->pushScreen(std::move(s));
+        return ref;
+    }
+    void setMillis(std::uint64_t ms) { clock.setMicros(ms * 1000); }
+    void assignKnob(int slot, QLinkTarget target) { project->qlinks[static_cast<std::size_t>(slot)].t = code(target); }
+
+    std::unique_ptr<RecordingContext> ctx;
+};
+
+TEST_F(AppPaintTest, LayersInOrderAndTheOverlayTakesTheTouches) {
+    push(std::make_unique<ProbeScreen>(3));
+    frame();
+    EXPECT_EQ(touch::drawn().regions.size(), 1u);
+
+    app->openOverlay(makeConfirm("DELETE", "Delete the sample?", "DO IT"));
+    app->notify("Saved", "All good");
+    frame();
+    EXPECT_TRUE(touch::drawn().regions.empty());
+    EXPECT_EQ(fitTextWhere(), "overlay DELETE");
+    int const box = screenBoxIndex(), question = opIndex("sample?"), notice = opIndex("All good");
+    ASSERT_GE(box, 0);
+    ASSERT_GE(question, 0);
+    ASSERT_GE(notice, 0);
+    EXPECT_LT(box, question);
+    EXPECT_LT(question, notice);
+    EXPECT_TRUE(app->paintShown.notice);
+}
+
+TEST_F(AppPaintTest, ScreenRunsUnderItsClassName) {
+    push(std::make_unique<ProbeScreen>(3));
+    frame();
+    EXPECT_NE(fitTextWhere().find("ProbeScreen"), std::string::npos);
+    EXPECT_NE(fitTextWhere().front(), '*');
+}
+
+TEST_F(AppPaintTest, CharacterRowOnlyWithoutOverlay) {
+    push(std::make_unique<NamingScreen>());
+    nameCaps() = false;
+    frame();
+    EXPECT_TRUE(app->paintShown.charRow);
+    EXPECT_FALSE(nameCaps());
+    app->openOverlay(makeConfirm("Q", "x", "OK"));
+    frame();
+    EXPECT_FALSE(app->paintShown.charRow);
+    EXPECT_TRUE(nameCaps());
+}
+
+TEST_F(AppPaintTest, KnobBandOnlyWhereItBelongs) {
+    assignKnob(1, QLinkTarget::PadTune);
+    assignKnob(5, QLinkTarget::PadCutoff);
+    app->qlinkValues[1] = 64;
+    app->qlinkMode = true;
+    ProbeScreen& s = push(std::make_unique<ProbeScreen>(3));
+    frame();
+    EXPECT_TRUE(touch::drawn().knobBand);
+    EXPECT_TRUE(drew("64"));
+    for (ScreenId hidden : {35, 37, 54, 58}) {
+        s.sid = hidden;
+        frame();
+        EXPECT_FALSE(touch::drawn().knobBand) << hidden;
+    }
+    s.sid = 3;
+    app->openOverlay(makeConfirm("Q", "x", "OK"));
+    frame();
+    EXPECT_FALSE(touch::drawn().knobBand);
+    app->closeOverlay();
+    app->qlinkMode = false;
+    frame();
+    EXPECT_FALSE(touch::drawn().knobBand);
+}
+
+TEST_F(AppPaintTest, NoteRepeatKeys) {
+    push(std::make_unique<ProbeScreen>(3));
+    app->noteRepeatHeld = true;
+    frame();
+    EXPECT_NE(opIndex("1/16"), -1);
+    EXPECT_EQ(opIndex("1/16T"), -1);
+    app->shiftHeld = true;
+    frame();
+    EXPECT_NE(opIndex("1/16T"), -1);
+    app->openOverlay(makeConfirm("Q", "x", "OK"));
+    frame();
+    EXPECT_EQ(opIndex("1/16T"), -1);
+}
+
+TEST_F(AppPaintTest, NoticeWinsOverNote) {
+    setMillis(10'000);
+    app->notify("Undo", "Edit Sample", 1000);
+    app->showNote("Bank B", 3000);
+    frame();
+    EXPECT_TRUE(app->paintShown.notice);
+    EXPECT_FALSE(app->paintShown.note);
+    setMillis(11'500);  // the notice is over, the note not yet
+    frame();
+    EXPECT_FALSE(app->paintShown.notice);
+    EXPECT_TRUE(app->paintShown.note);
+    EXPECT_TRUE(drew("Bank B"));
+    app->notify("Undo", "Again", 1000);
+    app->noticeHidden = true;
+    frame();
+    EXPECT_FALSE(app->paintShown.notice);
+    EXPECT_TRUE(app->paintShown.note);
+    setMillis(13'000);
+    frame();
+    EXPECT_FALSE(app->paintShown.note);
+}
+
+TEST_F(AppPaintTest, DeadlinesSurviveTheCounterWrap) {
+    std::uint64_t const wrap = std::uint64_t{1} << 32;
+    struct Case {
+        char const* name;
+        std::uint64_t setAt, lookAt;
+        bool shown;
+    } const cases[] = {
+        {"due across the wrap", wrap - 1000, wrap - 500, true},
+        {"still due after the wrap", wrap - 1000, wrap + 400, true},
+        {"over after the wrap", wrap - 1000, wrap + 600, false},
+        {"an old notice stays gone once the counter wraps", wrap - 5000, wrap + 1000, false},
+    };
+    for (auto const& c : cases) {
+        setMillis(c.setAt);
+        app->notify("Saved", "x", 1500);
+        setMillis(c.lookAt);
+        frame();
+        EXPECT_EQ(app->paintShown.notice, c.shown) << c.name;
+    }
+}
+
+TEST_F(AppPaintTest, HeldLabelAfterAQuarterSecondOrATurn) {
+    ProbeScreen& s = push(std::make_unique<ProbeScreen>(3));
+    s.held = "Fine tune";
+    setMillis(5000);
+    app->encoderHeld = true;
+    app->pushDownMs = 5000;
+    setMillis(5249);
+    EXPECT_FALSE(drew("Fine tune"));
+    setMillis(5250);
+    EXPECT_TRUE(drew("Fine tune"));
+    setMillis(5010);
+    app->pushTurned = true;
+    EXPECT_TRUE(drew("Fine tune"));
+}
+
+TEST_F(AppPaintTest, ThemeNameWhilePickingAndForAMoment) {
+    setMillis(1000);
+    app->themePickName = "Orvelin";
+    app->themePicking = true;
+    EXPECT_TRUE(drew("Theme: Orvelin"));
+    EXPECT_TRUE(app->paintShown.themeName);
+    app->themePicking = false;
+    app->themePickUntil = 2500;
+    setMillis(2499);
+    frame();
+    EXPECT_TRUE(app->paintShown.themeName);
+    setMillis(2500);
+    frame();
+    EXPECT_FALSE(app->paintShown.themeName);
+}
+
+TEST_F(AppPaintTest, PictureHash) {
+    juce::Image none;
+    EXPECT_EQ(app->lookNow(none), 0x14650fb0739d0383ull);
+
+    auto owned = std::make_unique<DotScreen>();
+    DotScreen& dot = *owned;
+    app->pushScreen(std::move(owned));
+    juce::Image a(juce::Image::ARGB, 320, 240, true), b(juce::Image::ARGB, 320, 240, true);
+    std::uint64_t const first = app->lookNow(a);
+    EXPECT_EQ(app->lookNow(b), first);
+    dot.colour = juce::Colour(0xff102031);  // one byte of one pixel
+    EXPECT_NE(app->lookNow(b), first);
+
+    // The hash runs over the rows' pixels only, not the padding between them.
+    juce::Image::BitmapData const px(a, juce::Image::BitmapData::readOnly);
+    std::vector<std::uint8_t> packed;
+    for (int y = 0; y < px.height; ++y)
+        packed.insert(packed.end(), px.getLinePointer(y), px.getLinePointer(y) + px.width * px.pixelStride);
+    EXPECT_EQ(fnv1a64(packed.data(), packed.size()), first);
+}
+
+}  // namespace
+}  // namespace orvl::test

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "ProbeScreen.h"
+#include "ui/ThemeFiles.h"
+#include "ui/Theme.h"
+
+namespace orvl::test {
+namespace {
+
+class AppScreensTest : public AppTest {
+protected:
+    // The stacked probes write to `log` as they go: the App goes first.
+    void TearDown() override { app.reset(); }
+    ProbeScreen* pushProbe(ScreenId id = 3) {
+        auto s = std::make_unique<ProbeScreen>(id, &log);
+        ProbeScreen* raw = s.get();
+        app->pushScreen(std::move(s));
+        return raw;
+    }
+    void openCounting(OverlayModel m) {
+        app->openOverlay(std::move(m), [this](OverlayModel const& seen, App& a) {
+            ++runs;
+            seenChoice = seen.choice;
+            overlayOpenInAction = a.overlay.has_value();
+        });
+    }
+    std::vector<std::string> log;
+    int runs = 0, seenChoice = -1;
+    bool overlayOpenInAction = true;
+};
+
+// A screen that overrides only what it must.
+struct BareScreen : IScreen {
+    ScreenId id() const override { return 7; }
+    void encoder(int steps) override { value += steps; }
+    void shiftEncoder(int steps) override { cursor += steps; }
+    int value = 0, cursor = 0;
+};
+
+TEST_F(AppScreensTest, BareScreenDefaultsAreHarmless) {
+    auto owned = std::make_unique<BareScreen>();
+    BareScreen& s = *owned;
+    app->pushScreen(std::move(owned));
+    EXPECT_FALSE(s.pushLong(*app));
+    EXPECT_FALSE(s.undoStep(true));
+    EXPECT_TRUE(s.padEdits(*app));
+    EXPECT_FALSE(s.ownsPads());
+    EXPECT_FALSE(s.modal());
+    EXPECT_TRUE(s.leaveQuestion().empty());
+    std::array<PadColor, 16> leds{};
+    EXPECT_FALSE(s.padLeds(leds, 0));
+    int lo = 0, hi = 0;
+    EXPECT_FALSE(s.knobRange(0, false, lo, hi));
+    NameFieldSpec const name = s.nameField();
+    EXPECT_FALSE(name.onDone);
+    EXPECT_EQ(name.charset, nullptr);
+    EXPECT_EQ(s.stepLights(), 0);
+    // STEP is one encoder detent: the cursor moves while not editing, the value while editing.
+    s.step(1, *app);
+    EXPECT_EQ(s.cursor, 1);
+    app->editing = true;
+    s.step(-1, *app);
+    EXPECT_EQ(s.value, -1);
+}
+
+TEST_F(AppScreensTest, StackOwnsAndPopsScreens) {
+    ProbeScreen* first = pushProbe(3);
+    app->editing = true;
+    app->shiftHeld = true;
+    pushProbe(42);
+    EXPECT_FALSE(app->editing);  // a push clears the editing flag
+    EXPECT_EQ(app->topScreen()->id(), 42);
+    app->popScreen();
+    EXPECT_EQ(log, (std::vector<std::string>{"destroyed 42"}));
+    EXPECT_EQ(app->topScreen(), first);
+    EXPECT_TRUE(first->shift);  // the screen on top again hears SHIFT
+    app->popScreen();
+    EXPECT_EQ(app->topScreen(), nullptr);
+    app->popScreen();  // an empty stack only clears the flag
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(AppScreensTest, CancelNeverRunsTheAction) {
+    openCounting(makeConfirm("DELETE", "Sure?", "DO IT"));
+    app->overlaySoftKey(0);
+    EXPECT_FALSE(app->overlay);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(AppScreensTest, DoItRunsAfterClosingWithChoiceOne) {
+    openCounting(makeConfirm("DELETE", "Sure?", "DO IT"));
+    app->overlaySoftKey(2);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(seenChoice, 1);
+    EXPECT_FALSE(overlayOpenInAction);
+    EXPECT_FALSE(app->overlay);
+}
+
+TEST_F(AppScreensTest, ActionMayOpenTheNextOverlay) {
+    app->openOverlay(makeConfirm("FIRST", "a", "DO IT"), [](OverlayModel const&, App& a) {
+        a.openOverlay(makeConfirm("SECOND", "b", "DO IT"));
+    });
+    app->overlaySoftKey(2);
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.title, "SECOND");
+}
+
+TEST_F(AppScreensTest, MiddleKeyActsOnlyAfterAResult) {
+    openCounting(makeConfirm("Q", "a", "DO IT"));
+    app->overlaySoftKey(1);
+    EXPECT_TRUE(app->overlay);
+    EXPECT_EQ(runs, 0);
+    app->overlay->model.choice = 1;
+    app->overlaySoftKey(1);
+    EXPECT_EQ(runs, 1);
+    openCounting(makeConfirm("Q", "a", "DO IT"));
+    app->overlay->model.choice = 2;
+    app->overlaySoftKey(1);
+    EXPECT_FALSE(app->overlay);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(AppScreensTest, MessagesAndTheShutdownQuestion) {
+    app->showMessage("ERROR", "");
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.fields.at(0).text, "Unknown error");
+    EXPECT_EQ(app->overlay->model.fields.at(0).key, "l");
+    EXPECT_EQ(app->overlay->model.softKeys, (std::array<std::string, 3>{"", "", "OK"}));
+    EXPECT_EQ(app->overlay->model.focus, -1);
+
+    openCounting(makeConfirm("SHUTDOWN", "Do you want to shut down?", "SHUT DOWN"));
+    app->showMessage("FIRST", "one");
+    app->showMessage("SECOND", "two");
+    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
+    ASSERT_TRUE(app->pendingMessage());
+    EXPECT_EQ(app->pendingMessage()->first, "FIRST");
+    EXPECT_EQ(app->pendingMessage()->second, "one");
+
+    // Any other overlay is replaced, and its action dropped.
+    openCounting(makeConfirm("OTHER", "x", "DO IT"));
+    app->showMessage("NOTE", "three");
+    app->overlaySoftKey(2);
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(AppScreensTest, AskBeforeLeaving) {
+    int thens = 0;
+    bool confirmedDuring = false;
+    auto then = [&](App& a) {
+        ++thens;
+        confirmedDuring = a.leaveConfirmed;
+        EXPECT_FALSE(a.askBeforeLeaving([](App&) {}));  // the repeated action passes
+    };
+    EXPECT_FALSE(app->askBeforeLeaving(then));  // no stacked screen
+    EXPECT_FALSE(app->overlay);
+
+    pushProbe(3);
+    pushProbe(4)->question = "The edited theme is lost.";
+    pushProbe(5)->question = "Not asked: a lower screen asks first.";
+    ASSERT_TRUE(app->askBeforeLeaving(then));
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.title, "DISCARD CHANGES");
+    EXPECT_EQ(app->overlay->model.fields.at(0).text, "The edited theme is lost.");
+    EXPECT_EQ(thens, 0);
+    app->overlaySoftKey(2);
+    EXPECT_EQ(thens, 1);
+    EXPECT_TRUE(confirmedDuring);
+    EXPECT_FALSE(app->leaveConfirmed);
+
+    app->leaveConfirmed = true;
+    EXPECT_FALSE(app->askBeforeLeaving(then));
+    EXPECT_FALSE(app->overlay);
+}
+
+TEST_F(AppScreensTest, UndoNames) {
+    std::pair<ScreenId, char const*> const cases[] = {
+        {0, "Edit Sequence"}, {15, "Edit Sequence"}, {33, "Edit Sequence"}, {1, "Edit Events"},
+        {21, "Edit Events"},  {2, "Edit Program"},   {16, "Edit Program"},  {17, "Edit Program"},
+        {22, "Edit Program"}, {3, "Edit Sample"},    {45, "Edit Sample"},   {18, "Process Sample"},
+        {19, "Edit Effects"}, {20, "Edit Effects"},  {32, "Edit Effects"},  {23, "Edit Track"},
+        {41, "Edit Track"},   {24, "Edit Song"},     {30, "Pad Perform"},   {56, "Pad Perform"},
+        {35, "Q-Links"},      {37, "Q-Link"},        {54, "Q-Link Target"}, {4, "Edit"},
+        {59, "Edit"},
+    };
+    for (auto const& [id, name] : cases) {
+        ProbeScreen s(id);
+        EXPECT_EQ(app->undoNameFor(&s), name) << id;
+    }
+    EXPECT_EQ(app->undoNameFor(nullptr), "Edit");
+    ProbeScreen named(3);
+    named.name = "Trim";
+    EXPECT_EQ(app->undoNameFor(&named), "Trim");
+    app->openOverlay(makeConfirm("SEQUENCE ACTIONS", "", "DO IT"));
+    EXPECT_EQ(app->undoNameFor(&named), "Sequence Actions");
+}
+
+TEST_F(AppScreensTest, EncoderRouting) {
+    ProbeScreen* s = pushProbe(3);
+    app->onEncoder(2);
+    EXPECT_EQ(s->cursorSteps, 2);
+    app->editing = true;
+    app->onEncoder(-1);
+    EXPECT_EQ(s->valueSteps, -1);
+
+    // An open overlay takes the turn: focus while not editing, value while editing.
+    OverlayModel m;
+    OverlayField a, b;
+    a.kind = b.kind = OverlayField::Kind::number;
+    m.fields = {a, b};
+    app->openOverlay(m);
+    app->onEncoder(1);
+    EXPECT_EQ(app->overlay->model.focus, 1);
+    app->overlay->model.editing = true;
+    app->onEncoder(4);
+    EXPECT_EQ(app->overlay->model.fields[1].value, 4);
+    EXPECT_EQ(s->valueSteps, -1);
+}
+
+TEST_F(AppScreensTest, QuickThemePickWrapsBothWays) {
+    std::vector<themes::Entry> const all = themes::list();
+    ASSERT_GT(all.size(), 2u);
+    std::string const inUse = themes::inUse();
+    Theme const before = theme();
+    app->padBankHeld = true;
+    app->onEncoder(-1);
+    ASSERT_TRUE(app->themePicking);
+    int const start = [&] {
+        int at = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].name == inUse) at = static_cast<int>(i);
+        return at;
+    }();
+    int const n = static_cast<int>(all.size());
+    int const back = (start - 1 + n) % n;
+    EXPECT_EQ(app->themePickIndex, back);
+    EXPECT_EQ(app->themePickName, all[static_cast<std::size_t>(back)].name);
+    Theme expected;
+    ASSERT_TRUE(themes::load(app->themePickName, expected));
+    EXPECT_TRUE(theme() == expected);
+    app->onEncoder(n + 2);  // past the end and round again
+    EXPECT_EQ(app->themePickIndex, (back + 2) % n);
+
+    // Letting go of PAD BANK keeps the pick and shows its name for 1.5 s more.
+    std::string const picked = app->themePickName;
+    clock.advanceMillis(10);
+    app->onPadBankUp();
+    EXPECT_FALSE(app->themePicking);
+    EXPECT_EQ(themes::inUse(), picked);
+    EXPECT_EQ(app->padColors.color, theme().pads);
+    EXPECT_EQ(app->themePickUntil, app->millis() + 1500);
+    theme() = before;
+}
+
+TEST_F(AppScreensTest, NoQuickPickWhileAnEditorIsOpen) {
+    ProbeScreen* s = pushProbe(3);
+    ++themes::editorOpen();
+    app->padBankHeld = true;
+    app->onEncoder(1);
+    --themes::editorOpen();
+    EXPECT_FALSE(app->themePicking);
+    EXPECT_EQ(s->cursorSteps, 1);  // an ordinary turn instead
+}
+
+}  // namespace
+}  // namespace orvl::test
