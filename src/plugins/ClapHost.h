@@ -14,6 +14,14 @@
 
 namespace orvl {
 
+// A plug-in's extension table of type T, or null when it offers none.
+template <class T>
+T const* pluginExtension(clap_plugin_t const* instance, char const* id) {
+    if (!instance || !instance->get_extension)
+        return nullptr;
+    return static_cast<T const*>(instance->get_extension(instance, id));
+}
+
 // The audio core the calling thread runs on, -1 for none. The engine's render
 // threads set it; until the engine owns this value it lives here.
 inline thread_local int tHostAudioCore = -1;

@@ -13,13 +13,6 @@ namespace orvl {
 
 namespace {
 
-template <class T>
-T const* extension(clap_plugin_t const* instance, char const* id) {
-    if (!instance || !instance->get_extension)
-        return nullptr;
-    return static_cast<T const*>(instance->get_extension(instance, id));
-}
-
 struct RunHost {
     orvl_process_host_t host{};
     std::vector<ProcessResult>* out = nullptr;
@@ -89,7 +82,7 @@ std::unique_ptr<ClapProcess> ClapProcess::create(FxPlugin const& plugin, FxSlot 
     std::unique_ptr<ClapProcess> p(new ClapProcess);
     p->plugin = &plugin;
     p->instance = instance;
-    auto const* params = extension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
+    auto const* params = pluginExtension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
     if (params && params->flush) {
         std::vector<clap_event_param_value_t> events;
         for (FxParam const& fp : plugin.params) {
@@ -125,7 +118,7 @@ ClapProcess::~ClapProcess() {
 
 bool ClapProcess::run(SampleAudio const& audio, std::uint64_t start, std::uint64_t end,
                       std::vector<ProcessResult>& out, std::function<bool(float)> progressFn) {
-    auto const* ext = extension<orvl_plugin_sample_process_t>(instance, ORVL_EXT_SAMPLE_PROCESS);
+    auto const* ext = pluginExtension<orvl_plugin_sample_process_t>(instance, ORVL_EXT_SAMPLE_PROCESS);
     if (!ext || !ext->run)
         return false;
     out.clear();
@@ -140,7 +133,7 @@ bool ClapProcess::run(SampleAudio const& audio, std::uint64_t start, std::uint64
 
     bool ok = false;
     fx::ProcessDef const* def = builtinDef(*plugin);
-    auto const* params = extension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
+    auto const* params = pluginExtension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
     if (def && def->run && params && params->get_value) {
         std::vector<float> values(def->params.size());
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -163,7 +156,7 @@ bool ClapProcess::run(SampleAudio const& audio, std::uint64_t start, std::uint64
 
 std::uint32_t processFlags(FxPlugin const& plugin, FxSlot const& slot) {
     clap_plugin_t const* instance = plugin.inst();
-    auto const* ext = extension<orvl_plugin_sample_process_t>(instance, ORVL_EXT_SAMPLE_PROCESS);
+    auto const* ext = pluginExtension<orvl_plugin_sample_process_t>(instance, ORVL_EXT_SAMPLE_PROCESS);
     if (!ext || !ext->flags)
         return 0;
     std::vector<clap_id> ids;
@@ -177,7 +170,7 @@ std::uint32_t processFlags(FxPlugin const& plugin, FxSlot const& slot) {
 
 bool processParamShown(FxPlugin const& plugin, std::uint32_t paramId, FxSlot const& slot) {
     clap_plugin_t const* instance = plugin.inst();
-    auto const* ext = extension<orvl_plugin_sample_process_t>(instance, ORVL_EXT_SAMPLE_PROCESS);
+    auto const* ext = pluginExtension<orvl_plugin_sample_process_t>(instance, ORVL_EXT_SAMPLE_PROCESS);
     if (!ext || !ext->param_shown)
         return true;
     std::vector<clap_id> ids;
@@ -189,7 +182,7 @@ bool processParamShown(FxPlugin const& plugin, std::uint32_t paramId, FxSlot con
 void processSuggest(FxPlugin const& plugin, FxSlot& slot, SampleAudio const& audio, double projectTempo,
                     double sampleTempo) {
     clap_plugin_t const* instance = plugin.inst();
-    auto const* ext = extension<orvl_plugin_sample_process_t>(instance, ORVL_EXT_SAMPLE_PROCESS);
+    auto const* ext = pluginExtension<orvl_plugin_sample_process_t>(instance, ORVL_EXT_SAMPLE_PROCESS);
     if (!ext || !ext->suggest)
         return;
     orvl_process_audio_t const input = inputOf(audio);

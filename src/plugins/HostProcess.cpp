@@ -9,13 +9,6 @@ namespace orvl {
 
 namespace {
 
-template <class T>
-T const* extension(clap_plugin_t const* instance, char const* id) {
-    if (!instance || !instance->get_extension)
-        return nullptr;
-    return static_cast<T const*>(instance->get_extension(instance, id));
-}
-
 bool hasFeature(clap_plugin_descriptor_t const* desc, char const* feature) {
     if (!desc || !desc->features)
         return false;
@@ -123,7 +116,7 @@ bool processPlugin(clap_plugin_t const* instance, float* inL, float* inR, float*
 }
 
 bool wantsMidi(clap_plugin_t const* instance) {
-    auto const* notes = extension<clap_plugin_note_ports_t>(instance, CLAP_EXT_NOTE_PORTS);
+    auto const* notes = pluginExtension<clap_plugin_note_ports_t>(instance, CLAP_EXT_NOTE_PORTS);
     if (!notes || !notes->count || !notes->get || notes->count(instance, true) < 1)
         return false;
     clap_note_port_info_t info{};
@@ -134,14 +127,14 @@ bool wantsMidi(clap_plugin_t const* instance) {
 }
 
 bool isInstrument(clap_plugin_t const* instance, clap_plugin_descriptor_t const* desc) {
-    auto const* notes = extension<clap_plugin_note_ports_t>(instance, CLAP_EXT_NOTE_PORTS);
+    auto const* notes = pluginExtension<clap_plugin_note_ports_t>(instance, CLAP_EXT_NOTE_PORTS);
     if (!notes || !notes->count || notes->count(instance, true) == 0)
         return false;
     if (hasFeature(desc, CLAP_PLUGIN_FEATURE_INSTRUMENT))
         return true;
     if (hasFeature(desc, CLAP_PLUGIN_FEATURE_AUDIO_EFFECT))
         return false;
-    auto const* ports = extension<clap_plugin_audio_ports_t>(instance, CLAP_EXT_AUDIO_PORTS);
+    auto const* ports = pluginExtension<clap_plugin_audio_ports_t>(instance, CLAP_EXT_AUDIO_PORTS);
     return !ports || !ports->count || ports->count(instance, true) == 0;
 }
 

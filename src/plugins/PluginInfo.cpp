@@ -13,13 +13,6 @@ namespace orvl {
 
 namespace {
 
-template <class T>
-T const* extension(clap_plugin_t const* instance, char const* id) {
-    if (!instance || !instance->get_extension)
-        return nullptr;
-    return static_cast<T const*>(instance->get_extension(instance, id));
-}
-
 // A fixed text field up to its first zero byte, never beyond the field.
 template <std::size_t N>
 std::string fieldText(char const (&field)[N]) {
@@ -29,7 +22,7 @@ std::string fieldText(char const (&field)[N]) {
 std::uint32_t channelsOf(std::uint32_t count) { return count == 0 ? 1 : std::min<std::uint32_t>(count, 2); }
 
 void readPorts(FxPlugin& plugin, clap_plugin_t const* instance) {
-    auto const* ports = extension<clap_plugin_audio_ports_t>(instance, CLAP_EXT_AUDIO_PORTS);
+    auto const* ports = pluginExtension<clap_plugin_audio_ports_t>(instance, CLAP_EXT_AUDIO_PORTS);
     if (!ports || !ports->count || !ports->get)
         return;
     clap_audio_port_info_t info{};
@@ -80,9 +73,9 @@ void readParams(FxPlugin& plugin, clap_plugin_t const* instance, clap_plugin_par
 }
 
 void readRemotePages(FxPlugin& plugin, clap_plugin_t const* instance) {
-    auto const* rc = extension<clap_plugin_remote_controls_t>(instance, CLAP_EXT_REMOTE_CONTROLS);
+    auto const* rc = pluginExtension<clap_plugin_remote_controls_t>(instance, CLAP_EXT_REMOTE_CONTROLS);
     if (!rc)
-        rc = extension<clap_plugin_remote_controls_t>(instance, CLAP_EXT_REMOTE_CONTROLS_COMPAT);
+        rc = pluginExtension<clap_plugin_remote_controls_t>(instance, CLAP_EXT_REMOTE_CONTROLS_COMPAT);
     if (!rc || !rc->count || !rc->get)
         return;
     std::uint32_t const n = rc->count(instance);
@@ -179,9 +172,9 @@ FxPlugin::~FxPlugin() {
 }
 
 void readPluginInfo(FxPlugin& plugin, clap_plugin_t const* instance) {
-    auto const* params = extension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
-    auto const* hints = extension<orvl_plugin_param_hints_t>(instance, ORVL_EXT_PARAM_HINTS);
-    auto const* bus = extension<orvl_plugin_sidechain_bus_t>(instance, ORVL_EXT_SIDECHAIN_BUS);
+    auto const* params = pluginExtension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
+    auto const* hints = pluginExtension<orvl_plugin_param_hints_t>(instance, ORVL_EXT_PARAM_HINTS);
+    auto const* bus = pluginExtension<orvl_plugin_sidechain_bus_t>(instance, ORVL_EXT_SIDECHAIN_BUS);
     if (bus && bus->role && bus->role(instance) == ORVL_SIDECHAIN_SEND) {
         plugin.sidechainSend = 1;
         plugin.busParam = bus->bus_param ? bus->bus_param(instance) : -1;
@@ -210,7 +203,7 @@ void FxPlugin::slotValues(FxSlot const& slot, std::vector<std::uint32_t>& ids, s
 
 std::string FxPlugin::text(std::uint32_t paramId, double v) const {
     clap_plugin_t const* instance = inst();
-    auto const* ext = extension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
+    auto const* ext = pluginExtension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
     if (ext && ext->value_to_text) {
         char buf[256]{};
         if (ext->value_to_text(instance, paramId, v, buf, sizeof buf) && buf[0]) {
@@ -223,7 +216,7 @@ std::string FxPlugin::text(std::uint32_t paramId, double v) const {
 
 std::string FxPlugin::text(std::uint32_t paramId, double v, FxSlot const& slot) const {
     clap_plugin_t const* instance = inst();
-    auto const* ext = extension<orvl_plugin_param_text_t>(instance, ORVL_EXT_PARAM_TEXT);
+    auto const* ext = pluginExtension<orvl_plugin_param_text_t>(instance, ORVL_EXT_PARAM_TEXT);
     if (ext && ext->text) {
         std::vector<std::uint32_t> ids;
         std::vector<double> values;
@@ -244,7 +237,7 @@ std::string FxPlugin::text(std::uint32_t paramId, double v, FxSlot const& slot) 
 
 std::string FxPlugin::summary(FxSlot const& slot) const {
     clap_plugin_t const* instance = inst();
-    auto const* hints = extension<orvl_plugin_param_hints_t>(instance, ORVL_EXT_PARAM_HINTS);
+    auto const* hints = pluginExtension<orvl_plugin_param_hints_t>(instance, ORVL_EXT_PARAM_HINTS);
     if (hints && hints->summary) {
         std::vector<std::uint32_t> ids;
         std::vector<double> values;
