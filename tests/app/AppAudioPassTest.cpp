@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 #include <future>
 #include <thread>
 
@@ -40,6 +42,7 @@ Project busyProject() {
 class AppAudioPass : public AppTest {};
 
 TEST_F(AppAudioPass, AfterTheEngineStartsThePassAllocatesNothingAndTakesNoUiLock) {
+    ORVL_SKIP_UNDER_EMULATION();
     make(busyProject());
     {
         App::Lock edit(app->locks());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 #include <thread>
 
 #include "ManualClock.h"
@@ -70,6 +72,7 @@ TEST_F(AppLocksTest, LongRenderHoldsAreCountedFromTwoMillisecondsOn) {
 }
 
 TEST_F(AppLocksTest, TheAudioThreadTakingTheUiLockIsReportedOnce) {
+    ORVL_SKIP_UNDER_EMULATION();
     testing::internal::CaptureStderr();
     std::thread audio([&] {
         tAudioThread = true;

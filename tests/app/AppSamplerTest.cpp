@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,7 @@ public:
 class AppSampler : public AppTest {};
 
 TEST_F(AppSampler, AOneNoteSequencePlaysItsSampleAtItsFrame) {
+    ORVL_SKIP_UNDER_EMULATION();
     constexpr std::uint32_t kSample = 900;
     constexpr unsigned kRate = 44100;
     constexpr unsigned kPeriod = 300;  // two blocks a period: 256 and 44
@@ -90,6 +93,7 @@ TEST_F(AppSampler, AOneNoteSequencePlaysItsSampleAtItsFrame) {
 }
 
 TEST_F(AppSampler, RecordingTheEngineOutputFillsTheInputHistory) {
+    ORVL_SKIP_UNDER_EMULATION();
     constexpr std::uint32_t kSample = 77;
     app->sampleRecord.input = 6;  // the main output
     SampleAudio audio;

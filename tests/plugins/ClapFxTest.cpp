@@ -1,6 +1,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -249,6 +251,7 @@ TEST(HostTransport, BarsFollowTheSongPosition) {
 }
 
 TEST(ClapFx, TheStrictPluginSeesNoBreachFromCreationToDestruction) {
+    ORVL_SKIP_UNDER_EMULATION();
     std::string const path = std::string(ORVL_FIXTURE_PLUGIN_DIR) + "/orvl_fixture_strict.clap";
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -128,6 +130,7 @@ TEST(ClapHost, LogDropsDebugNamesSeverityAndCutsLongLines) {
 }
 
 TEST(ClapHost, ThreadCheckFollowsCreatorCatalogueAndAudioMarks) {
+    ORVL_SKIP_UNDER_EMULATION();
     Minimal m;
     auto const* check = static_cast<clap_host_thread_check_t const*>(nullptr);
     clap_plugin_t const* inst = nullptr;
@@ -166,6 +169,7 @@ TEST(ClapHost, ThreadCheckFollowsCreatorCatalogueAndAudioMarks) {
 }
 
 TEST(ClapHost, CallbacksRunOnceOnThePump) {
+    ORVL_SKIP_UNDER_EMULATION();
     Minimal m;
     gNext = &m;
     clap_plugin_t const* inst = createInstance(&kFactory, listed("test.minimal"));

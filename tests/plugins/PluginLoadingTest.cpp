@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include "Emulation.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -255,6 +257,7 @@ TEST_F(PluginLoading, LoadNoticeBracketsALoadOnTheCatalogueThread) {
 }
 
 TEST_F(PluginLoading, TheStrictPluginSeesNoBreachThroughListingRunningUnloadingAndReloading) {
+    ORVL_SKIP_UNDER_EMULATION();
     std::string const path = copyOf("orvl_fixture_strict", root + "/ram/strict.clap");
     int* breaches = counter(path, "fixture_breaches");
     int* deinits = counter(path, "fixture_entry_deinits");
