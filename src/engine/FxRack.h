@@ -199,6 +199,10 @@ public:
         }
     }
 
+    // The rack would leave a silent block alone: nothing active, or the tail has rung out
+    // and no side-chain bus it hears has sound.
+    bool idle() const { return !anyActive || (silence > 0 && silence >= tail && !hearsAudible()); }
+
     // 0 sends to a side-chain bus, 1 neither, 2 hears one: the engine runs them in that order.
     int sidechainRank() const {
         bool sends = false;

@@ -49,6 +49,8 @@ Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
     if (!voices.empty())
         voiceScratch.reserve(voices.size());
     waiting.reserve(kWaitingMax);
+    fxCtx.buses = &scBuses;
+    fxCtx.cache = &fxCache;
 }
 
 bool Sampler::setOutputRate(unsigned hz) {
@@ -115,15 +117,67 @@ Sampler::BusPlan Sampler::planBuses(Project const& project) {
 }
 
 void Sampler::prepareFx(Project const& p) {
-    // Instances are prepared here too once the plug-in host runs racks.
     pendingPlan = planBuses(p);
     pendingFor = &p;
+    auto const r = static_cast<float>(rate);
+    auto const anyId = [](std::array<FxSlot, 4> const& slots) {
+        return std::any_of(slots.begin(), slots.end(), [](FxSlot const& s) { return !s.id.empty(); });
+    };
+    auto const eachSlot = [&](std::array<FxSlot, 4> const& slots) {
+        for (FxSlot const& s : slots)
+            fxCache.prepare(s, r, 1024);
+    };
+    for (auto const& [t, id] : pendingPlan.pairs) {
+        auto const pr = std::find_if(p.programs.begin(), p.programs.end(),
+                                     [id = id](Program const& q) { return q.id == id; });
+        if (pr == p.programs.end() || pr->type == ProgramType::Midi)
+            continue;
+        if (anyId(pr->fx)) {
+            if (auto const b = progBuses.find(progBusKey(t, id)); b != progBuses.end())
+                b->second->rack.prepare(pr->fx, fxCache, r);
+            else
+                eachSlot(pr->fx);
+        }
+        if (pr->type == ProgramType::Plugin)
+            continue;
+        bool const keys = pr->type == ProgramType::Keygroup;
+        std::size_t const count = keys ? pr->keygroups.size() : pr->pads.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            Pad const& pad = keys ? static_cast<Pad const&>(pr->keygroups[n]) : pr->pads[n];
+            if (!anyId(pad.fx))
+                continue;
+            auto const tag = static_cast<unsigned>(keys ? (n | 0x8000u) : n);
+            if (auto const b = padBuses.find(padBusKey(t, id, tag)); b != padBuses.end())
+                b->second->rack.prepare(pad.fx, fxCache, r);
+            else
+                eachSlot(pad.fx);
+        }
+    }
+    for (std::size_t i = 0; i < 128; ++i)
+        if (pendingPlan.used[i])
+            chanBuses[i].rack.prepare(p.channels[i].fx, fxCache, r);
+    for (std::size_t i = 0; i < 8; ++i) {
+        subBuses[i].rack.prepare(p.buses[i].fx, fxCache, r);
+        outBuses[i].rack.prepare(p.usbOuts[i].fx, fxCache, r);
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        returnBuses[i].rack.prepare(p.returns[i].fx, fxCache, r);
+    mainRack.prepare(p.mainFx, fxCache, r);
+}
+
+void Sampler::retireToAudio() {
+    for (auto& inst : fxCache.retired)
+        handover.push_back(std::move(inst));
+    fxCache.retired.clear();
+    for (auto& inst : instRetired)
+        handover.push_back(std::move(inst));
+    instRetired.clear();
 }
 
 void Sampler::buildJobs() {
     jobs.clear();
     jobIndex.clear();
-    jobsFlag = false;  // no rack touches a side-chain bus until racks run here
+    jobsFlag = false;
     auto const jobOf = [this](std::uint32_t id) -> ProgJob& {
         auto const it = jobIndex.find(id);
         if (it != jobIndex.end())
@@ -138,9 +192,12 @@ void Sampler::buildJobs() {
         auto const pb = progBuses.find(progBusKey(b->track, b->programId));
         b->progBus = pb == progBuses.end() ? nullptr : pb->second.get();
         jobOf(b->programId).jobPads.push_back(b);
+        jobsFlag = jobsFlag || b->rack.sidechainRank() != 1;
     }
-    for (auto& [id, b] : progOrder)
+    for (auto& [id, b] : progOrder) {
         jobOf(id).jobProgs.push_back(b);
+        jobsFlag = jobsFlag || b->rack.sidechainRank() != 1;
+    }
 }
 
 void Sampler::copyLevels(Project const& p) {
@@ -189,6 +246,10 @@ void automateMixer(Sampler& engine, Project const& project, int trackIndex, Auto
 void Sampler::syncFx(Project const& p, double bpm) {
     if (bpm > 0)
         tempo = bpm;
+    fxCtx.rate = static_cast<float>(rate);
+    fxCtx.tempo = tempo;
+    fxCtx.buses = &scBuses;
+    fxCtx.cache = &fxCache;
     if (pendingFor != &p)
         pendingPlan = planBuses(p);
     pendingFor = nullptr;
@@ -233,6 +294,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
             bus->level = pr.level;
             bus->pan = pr.pan;
             std::copy(pr.sends.begin(), pr.sends.end(), bus->sends);
+            bus->rack.sync(pr.fx, fxCtx);
         }
         if (pr.type == ProgramType::Plugin)
             continue;
@@ -264,12 +326,21 @@ void Sampler::syncFx(Project const& p, double bpm) {
                 bus->level = pad.level;
                 bus->pan = pad.pan;
                 std::copy(pad.sends.begin(), pad.sends.end(), bus->sends);
+                bus->rack.sync(pad.fx, fxCtx);
             }
         }
     }
-    // Removed buses go; their racks' instances will be handed over to the audio side first.
-    std::erase_if(padBuses, [](auto const& kv) { return !kv.second->seen; });
-    std::erase_if(progBuses, [](auto const& kv) { return !kv.second->seen; });
+    // Removed buses go; their racks' instances are handed over to the audio side first.
+    std::erase_if(padBuses, [this](auto const& kv) {
+        if (!kv.second->seen)
+            kv.second->rack.retireAll(handover);
+        return !kv.second->seen;
+    });
+    std::erase_if(progBuses, [this](auto const& kv) {
+        if (!kv.second->seen)
+            kv.second->rack.retireAll(handover);
+        return !kv.second->seen;
+    });
 
     for (std::size_t i = 0; i < 128; ++i) {
         ChanBus& c = chanBuses[i];
@@ -285,7 +356,10 @@ void Sampler::syncFx(Project const& p, double bpm) {
             c.flex = flexTracks && plan.flexSel[i];
             if (c.outDest == 2 && c.outSub != 0)
                 usesMultiOut = true;
+            c.rack.sync(m.fx, fxCtx);
         } else if (c.active) {
+            c.rack.retireAll(handover);
+            c.rack.silence = 0;
             c.active = false;
             c.meters[0] = c.meters[1] = LevelMeter{};
             c.buf.touched = true;
@@ -313,6 +387,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
         b.muted = m.mute || (anySolo && !m.solo && !fedBySolo[i]);
         if (m.outSub != 0)
             usesMultiOut = true;
+        b.rack.sync(m.fx, fxCtx);
         b.flexFed = false;
     }
     for (auto& [key, bus] : padBuses) {
@@ -330,10 +405,12 @@ void Sampler::syncFx(Project const& p, double bpm) {
     for (std::size_t i = 0; i < 8; ++i) {
         outBuses[i].level = p.usbOuts[i].level;
         outBuses[i].pan = p.usbOuts[i].pan;
+        outBuses[i].rack.sync(p.usbOuts[i].fx, fxCtx);
     }
     for (std::size_t i = 0; i < 4; ++i) {
         ReturnBus& r = returnBuses[i];
         FxReturn const& m = p.returns[i];
+        r.rack.sync(m.fx, fxCtx);
         r.level = m.level;
         r.pan = m.pan;
         bool const intoSoloed = m.outDest == 1 && m.outSub < 8 && p.buses[m.outSub].solo;
@@ -344,15 +421,22 @@ void Sampler::syncFx(Project const& p, double bpm) {
         if (r.destKind == 2 && m.outSub != 0)
             usesMultiOut = true;
     }
+    mainRack.sync(p.mainFx, fxCtx);
     mainLevel = p.mainLevel;
     mainPan = p.mainPan;
 
+    // Side-chain senders before plain racks, plain racks before receivers.
     padOrder.clear();
     for (auto& [key, bus] : padBuses)
         padOrder.push_back(bus.get());
     progOrder.clear();
     for (auto& [key, bus] : progBuses)
         progOrder.emplace_back(static_cast<std::uint32_t>(key & 0xFFFFFFFFu), bus.get());
+    std::stable_sort(padOrder.begin(), padOrder.end(),
+                     [](PadBus const* a, PadBus const* b) { return a->rack.sidechainRank() < b->rack.sidechainRank(); });
+    std::stable_sort(progOrder.begin(), progOrder.end(), [](auto const& a, auto const& b) {
+        return a.second->rack.sidechainRank() < b.second->rack.sidechainRank();
+    });
     if (compRate != rate) {
         mainComp.prepare(rate);
         compRate = rate;
@@ -361,6 +445,8 @@ void Sampler::syncFx(Project const& p, double bpm) {
         flex.setRate(rate);
     flex.resetRunning();
     buildJobs();
+    fxCache.finish();
+    retireToAudio();
     sampleIndexCache.fill({0, 0});
     beep.remaining = 0;
 }
@@ -909,12 +995,9 @@ void Sampler::runFlex(float* left, float* right, int frames) {
     flex.process(left, right, frames, tempo, playing, songBeats);
 }
 
-void Sampler::runMainInserts(float*, float*, int) {
-    // The main rack always counts its input as live; it passes audio until racks run here.
-}
-
-void Sampler::runInserts(RackSite, int, Buf&, int, bool) {
-    // No effect is listed yet: every slot passes its audio.
+void Sampler::runMainInserts(float* left, float* right, int frames) {
+    // The main rack always counts its input as live.
+    mainRack.process(left, right, frames, fxCtx, true);
 }
 
 void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
@@ -1005,9 +1088,12 @@ void Sampler::jobRun(ProgJob& job, int frames) {
         bool const lit = b->programId == shownProgram && b->pad >= 0 && b->pad < 128;
         if (lit)
             padLit[static_cast<std::size_t>(b->pad)] = true;
+        bool const live = b->buf.touched;
+        if (!live && !b->rack.idle())
+            b->buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if (!b->buf.touched)
             continue;
-        runInserts(RackSite::Pad, b->pad, b->buf, frames, true);
+        runInserts(b->rack, b->buf, frames, live);
         float gain = 1.0f;
         bool set = false;
         b->peak = mixStrip(b->buf, b->level, b->pan, nullptr, frames, gain, set, 1.0f);
@@ -1020,13 +1106,16 @@ void Sampler::jobRun(ProgJob& job, int frames) {
     }
     for (ProgBus* b : job.jobProgs) {
         b->ran = false;
+        bool const live = b->buf.touched;
+        if (!live && !b->rack.idle())
+            b->buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if (!b->buf.touched) {
             b->meters[0].block(0.0f, frames, r);
             b->meters[1].block(0.0f, frames, r);
             continue;
         }
         float const in = peakOf(b->buf, frames);
-        runInserts(RackSite::Program, static_cast<int>(job.programId), b->buf, frames, true);
+        runInserts(b->rack, b->buf, frames, live);
         float gain = 1.0f;
         bool set = false;
         float const out = mixStrip(b->buf, b->level, b->pan, nullptr, frames, gain, set, 1.0f);
@@ -1107,6 +1196,12 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         return;
     unsigned const r = rate ? rate : 1;
     refreshProgramTable();
+    scBuses.startBlock();
+    fxCtx.tempo = tempo;
+    fxCtx.playing = playing;
+    fxCtx.beats = songBeats;
+    fxCtx.tsNum = sigNum;
+    fxCtx.tsDen = sigDen;
     mainBuf.clear();
     flexBuf.clear();
     for (PadBus* b : padOrder)
@@ -1229,13 +1324,16 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         ChanBus& c = chanBuses[i];
         if (!c.active)
             continue;
+        bool const live = c.buf.touched;
+        if (!live && !c.rack.idle())
+            c.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if (!c.buf.touched) {
             c.meters[0].block(0.0f, frames, r);
             c.meters[1].block(0.0f, frames, r);
             continue;
         }
         float const in = peakOf(c.buf, frames);
-        runInserts(RackSite::Channel, static_cast<int>(i), c.buf, frames, true);
+        runInserts(c.rack, c.buf, frames, live);
         float gain = 1.0f;
         bool set = false;
         float const out = mixStrip(c.buf, c.level, c.pan, c.sends, frames, gain, set, 1.0f);
@@ -1259,6 +1357,9 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     // Returns, then submixes.
     for (std::size_t i = 0; i < returnBuses.size(); ++i) {
         ReturnBus& b = returnBuses[i];
+        bool const live = b.buf.touched;
+        if (!live && !b.rack.idle())
+            b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if ((soloReturn >= 0 && static_cast<std::size_t>(soloReturn) != i) || !b.buf.touched) {
             b.meters[0].block(0.0f, frames, r);
             b.meters[1].block(0.0f, frames, r);
@@ -1266,7 +1367,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             continue;
         }
         float const in = peakOf(b.buf, frames);
-        runInserts(RackSite::Return, static_cast<int>(i), b.buf, frames, true);
+        runInserts(b.rack, b.buf, frames, live);
         float const out =
             mixStrip(b.buf, b.level, b.pan, nullptr, frames, b.muteGain, b.muteGainSet, b.muted ? 0.0f : 1.0f);
         route(b.destKind, b.destSub, b.destBits, b.buf, frames);
@@ -1275,6 +1376,9 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     }
     for (std::size_t i = 0; i < subBuses.size(); ++i) {
         SubBus& b = subBuses[i];
+        bool const live = b.buf.touched;
+        if (!live && !b.rack.idle())
+            b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if (!b.buf.touched) {
             b.meters[0].block(0.0f, frames, r);
             b.meters[1].block(0.0f, frames, r);
@@ -1282,7 +1386,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             continue;
         }
         float const in = peakOf(b.buf, frames);
-        runInserts(RackSite::Submix, static_cast<int>(i), b.buf, frames, true);
+        runInserts(b.rack, b.buf, frames, live);
         float const out =
             mixStrip(b.buf, b.level, b.pan, nullptr, frames, b.muteGain, b.muteGainSet, b.muted ? 0.0f : 1.0f);
         if (b.flexFed && b.outSub == 0 && b.outBits == 3)
@@ -1301,6 +1405,9 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     // Output pairs: to the computer live, into the main output offline.
     for (std::size_t k = 0; k < outBuses.size(); ++k) {
         OutBus& b = outBuses[k];
+        bool const live = b.buf.touched;
+        if (!live && !b.rack.idle())
+            b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if (!b.buf.touched) {
             if (usbOut) {
                 std::fill(usbOut[2 * k], usbOut[2 * k] + frames, 0.0f);
@@ -1311,7 +1418,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             continue;
         }
         float const in = peakOf(b.buf, frames);
-        runInserts(RackSite::Output, static_cast<int>(k), b.buf, frames, true);
+        runInserts(b.rack, b.buf, frames, live);
         float gain = 1.0f;
         bool set = false;
         float const out = mixStrip(b.buf, b.level, b.pan, nullptr, frames, gain, set, 1.0f);

@@ -38,6 +38,9 @@ class SamplerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pool[1] = constant(kRate);
+        // The mix tests measure routing and gains: the default return effects would colour them.
+        for (FxReturn& r : project.returns)
+            r.fx = {};
         Program& p = project.programs.emplace_back(kProg, "Kit", ProgramType::Drum);
         for (Pad& pad : p.pads)
             pad.layers.push_back(Layer{});
