@@ -117,6 +117,7 @@ Sampler::BusPlan Sampler::planBuses(Project const& project) {
 }
 
 void Sampler::prepareFx(Project const& p) {
+    freeStopped();  // the last publish has released the lock: the audio side let go of these
     pendingPlan = planBuses(p);
     pendingFor = &p;
     auto const r = static_cast<float>(rate);
@@ -165,13 +166,156 @@ void Sampler::prepareFx(Project const& p) {
     mainRack.prepare(p.mainFx, fxCache, r);
 }
 
+// Racks retire into the cache's list, never straight into `handover`: a batch
+// already acknowledged moves on to `stopped` here, and newcomers must wait for
+// the audio side's next stop step first.
 void Sampler::retireToAudio() {
-    for (auto& inst : fxCache.retired)
-        handover.push_back(std::move(inst));
-    fxCache.retired.clear();
-    for (auto& inst : instRetired)
-        handover.push_back(std::move(inst));
-    instRetired.clear();
+    std::uint64_t const done = handoverDone.load(std::memory_order_acquire);
+    if (done == handoverAsked.load(std::memory_order_relaxed)) {
+        for (auto& inst : handover)
+            if (inst)
+                stopped.push_back(std::move(inst));
+        handover.clear();
+    }
+    for (auto* list : {&fxCache.retired, &instRetired}) {
+        for (auto& inst : *list)
+            if (inst)
+                handover.push_back(std::move(inst));
+        list->clear();
+    }
+    if (!handover.empty())
+        handoverAsked.store(done + 1, std::memory_order_release);
+}
+
+void Sampler::stopHandover() {
+    std::uint64_t const asked = handoverAsked.load(std::memory_order_acquire);
+    if (asked == handoverDone.load(std::memory_order_relaxed))
+        return;
+    for (auto& inst : handover)
+        if (inst)
+            inst->stopProcessing();
+    handoverDone.store(asked, std::memory_order_release);
+}
+
+void Sampler::resetFx() {
+    mainComp.clearState();
+    mainComp.setXover();
+    for (auto& [key, bus] : padBuses)
+        bus->rack.retireAll(fxCache.retired);
+    for (auto& [key, bus] : progBuses)
+        bus->rack.retireAll(fxCache.retired);
+    for (ChanBus& c : chanBuses) {
+        c.rack.retireAll(fxCache.retired);
+        c.active = false;
+        c.meters[0] = c.meters[1] = LevelMeter{};
+    }
+    for (SubBus& b : subBuses) {
+        b.rack.retireAll(fxCache.retired);
+        b.meters[0] = b.meters[1] = LevelMeter{};
+    }
+    for (OutBus& b : outBuses) {
+        b.rack.retireAll(fxCache.retired);
+        b.meters[0] = b.meters[1] = LevelMeter{};
+    }
+    for (ReturnBus& b : returnBuses)
+        b.rack.retireAll(fxCache.retired);
+    mainRack.retireAll(handover);
+    fxCache.finish();
+    retireToAudio();
+    jobs.clear();
+    jobIndex.clear();
+    jobsFlag = false;
+    padOrder.clear();
+    progOrder.clear();
+    padBuses.clear();
+    progBuses.clear();
+    appliedPlan = BusPlan{};
+    pendingPlan = BusPlan{};
+    pendingFor = nullptr;
+    trackIndex.clear();
+    progFirstTrack.clear();
+    liveKeys.clear();
+    for (ChanBus& c : chanBuses)
+        c.rack = FxRack<4>{};
+    for (SubBus& b : subBuses)
+        b.rack = FxRack<4>{};
+    for (OutBus& b : outBuses)
+        b.rack = FxRack<4>{};
+    for (ReturnBus& b : returnBuses)
+        b.rack = FxRack<2>{};
+    mainRack = FxRack<4>{};
+}
+
+void Sampler::captureFxState(Project& p) const {
+    std::map<std::uint64_t, unsigned> progMasks, padMasks;
+    auto const ownTrack = [this](std::uint32_t id) -> unsigned {
+        auto const it = progFirstTrack.find(id);
+        return it == progFirstTrack.end() ? kNoTrack : it->second;
+    };
+    for (Program& pr : p.programs) {
+        unsigned const l = ownTrack(pr.id);
+        if (auto const b = progBuses.find(progBusKey(l, pr.id)); b != progBuses.end())
+            progMasks[progBusKey(l, pr.id)] = b->second->rack.captureState(pr.fx);
+        if (pr.type != ProgramType::Drum && pr.type != ProgramType::Keygroup)
+            continue;
+        bool const keys = pr.type == ProgramType::Keygroup;
+        std::size_t const count = keys ? pr.keygroups.size() : pr.pads.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            Pad& pad = keys ? static_cast<Pad&>(pr.keygroups[n]) : pr.pads[n];
+            auto const key = padBusKey(l, pr.id, static_cast<unsigned>(keys ? (n | 0x8000u) : n));
+            if (auto const b = padBuses.find(key); b != padBuses.end())
+                padMasks[key] = b->second->rack.captureState(pad.fx);
+        }
+    }
+    // Racks of the same program on other tracks take the written texts as their own.
+    for (Program& pr : p.programs) {
+        unsigned const l = ownTrack(pr.id);
+        if (l == kNoTrack)
+            continue;
+        unsigned const mask = progMasks.count(progBusKey(l, pr.id)) ? progMasks[progBusKey(l, pr.id)] : 0u;
+        for (auto const& [key, bus] : progBuses) {
+            if ((key & 0xFFFFFFFFu) != pr.id || key == progBusKey(l, pr.id))
+                continue;
+            for (std::size_t i = 0; i < 4; ++i)
+                if ((mask >> i & 1u) && bus->rack.inst[i] && bus->rack.ids[i] == pr.fx[i].id &&
+                    !bus->rack.inst[i]->plugin->builtin)
+                    bus->rack.own(i, pr.fx[i].state);
+        }
+        bool const keys = pr.type == ProgramType::Keygroup;
+        for (auto const& [key, bus] : padBuses) {
+            if (bus->programId != pr.id || bus->track == l)
+                continue;
+            auto const tag = static_cast<unsigned>(key & 0xFFFFu);
+            bool const isKey = (tag & 0x8000u) != 0;
+            std::size_t const n = tag & 0x7FFFu;
+            if (isKey != keys || (keys ? n >= pr.keygroups.size() : n >= pr.pads.size() || n >= 128))
+                continue;
+            Pad const& pad = keys ? static_cast<Pad const&>(pr.keygroups[n]) : pr.pads[n];
+            auto const mine = padMasks.find(padBusKey(l, pr.id, tag));
+            bus->rack.knowState(pad.fx, mine == padMasks.end() ? 0u : mine->second);
+        }
+    }
+    for (std::size_t i = 0; i < 128; ++i)
+        if (chanBuses[i].active)
+            chanBuses[i].rack.captureState(p.channels[i].fx);
+    for (std::size_t i = 0; i < 8; ++i)
+        subBuses[i].rack.captureState(p.buses[i].fx);
+    for (std::size_t i = 0; i < 8; ++i)
+        outBuses[i].rack.captureState(p.usbOuts[i].fx);
+    for (std::size_t r = 0; r < 4; ++r) {
+        FxRack<2> const& rack = returnBuses[r].rack;
+        for (std::size_t i = 0; i < 2; ++i) {
+            FxSlot& slot = p.returns[r].fx[i];
+            if (!rack.inst[i] || rack.ids[i] != slot.id || rack.inst[i]->plugin->builtin || rack.newPreset(i, slot))
+                continue;
+            std::string text;
+            if (rack.inst[i]->saveState(text)) {
+                slot.state = text;
+                rack.own(i, text);
+            }
+        }
+    }
+    mainRack.captureState(p.mainFx);
 }
 
 void Sampler::buildJobs() {
@@ -333,12 +477,12 @@ void Sampler::syncFx(Project const& p, double bpm) {
     // Removed buses go; their racks' instances are handed over to the audio side first.
     std::erase_if(padBuses, [this](auto const& kv) {
         if (!kv.second->seen)
-            kv.second->rack.retireAll(handover);
+            kv.second->rack.retireAll(fxCache.retired);
         return !kv.second->seen;
     });
     std::erase_if(progBuses, [this](auto const& kv) {
         if (!kv.second->seen)
-            kv.second->rack.retireAll(handover);
+            kv.second->rack.retireAll(fxCache.retired);
         return !kv.second->seen;
     });
 
@@ -358,7 +502,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
                 usesMultiOut = true;
             c.rack.sync(m.fx, fxCtx);
         } else if (c.active) {
-            c.rack.retireAll(handover);
+            c.rack.retireAll(fxCache.retired);
             c.rack.silence = 0;
             c.active = false;
             c.meters[0] = c.meters[1] = LevelMeter{};
@@ -1195,6 +1339,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     if (frames == 0)
         return;
     unsigned const r = rate ? rate : 1;
+    stopHandover();
     refreshProgramTable();
     scBuses.startBlock();
     fxCtx.tempo = tempo;

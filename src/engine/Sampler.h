@@ -240,9 +240,17 @@ public:
     static BusPlan planBuses(Project const& project);
     void prepareFx(Project const& project);
     void syncFx(Project const& project, double tempo);
-    void resetFx() {}
-    // Instances the racks gave up join `handover`, which the audio side stops before the App frees it.
+    // Project replacement: every instance retires and every bus goes.
+    void resetFx();
+    // Instances given up by racks and the cache join `handover`, which the audio
+    // side stops at its next block; those it stopped move to `stopped`.
     void retireToAudio();
+    // Audio side, before a block: stops what the UI thread handed over.
+    void stopHandover();
+    // UI thread, outside the engine lock: destroys what the audio side stopped.
+    void freeStopped() { stopped.clear(); }
+    // Before a save: the running plug-ins' states into the project's slots.
+    void captureFxState(Project& project) const;
     // Every strip's level, pan and sends from the project (the running buses keep everything else).
     void copyLevels(Project const& project);
     // Every sound stops at once.
@@ -327,6 +335,9 @@ public:
     FxRack<4> mainRack;
     std::vector<std::unique_ptr<ClapFx>> instRetired;
     std::vector<std::unique_ptr<ClapFx>> handover;
+    std::atomic<std::uint64_t> handoverAsked{0};
+    std::atomic<std::uint64_t> handoverDone{0};
+    std::vector<std::unique_ptr<ClapFx>> stopped;  // the UI thread's alone
 
     // What the App reads and sets besides the engine's own members.
     std::atomic<unsigned> outputRate{44100};

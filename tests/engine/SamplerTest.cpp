@@ -880,4 +880,143 @@ TEST_F(SamplerTest, AClickSoundsFromItsFrameAndFades) {
 }
 
 }  // namespace
+
+// --- insert racks ----------------------------------------------------------------------
+
+FxSlot utility(double gainDb = 0.0) {
+    FxSlot s;
+    s.id = "orvelin.utility";
+    if (gainDb != 0.0)
+        s.values = {{0, gainDb}};
+    return s;
+}
+
+ClapFx* progInst(Sampler& e, unsigned track) {
+    auto const it = e.progBuses.find(Sampler::progBusKey(track, kProg));
+    return it == e.progBuses.end() ? nullptr : it->second->rack.inst[0].get();
+}
+
+TEST_F(SamplerTest, RepublishingAnUnchangedProjectCreatesReplacesAndSendsNothing) {
+    prog().fx[0] = utility(6.0);
+    pad(3).fx[1] = utility();
+    project.channels[0].fx[0] = utility();
+    project.mainFx[2] = utility();
+    restart();  // the first sync makes what nobody prepared
+    ClapFx* const a = progInst(*engine, 0);
+    ClapFx* const b = progInst(*engine, 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);  // a program on two tracks runs one instance per track
+    ClapFx* const chan = engine->chanBuses[0].rack.inst[0].get();
+    ClapFx* const main = engine->mainRack.inst[2].get();
+    ASSERT_TRUE(chan && main);
+    ASSERT_EQ(engine->padBuses.size(), 2u);
+
+    engine->prepareFx(project);
+    EXPECT_TRUE(engine->fxCache.entries.empty());
+    engine->syncFx(project, 120.0);
+    EXPECT_EQ(progInst(*engine, 0), a);
+    EXPECT_EQ(progInst(*engine, 1), b);
+    EXPECT_EQ(engine->chanBuses[0].rack.inst[0].get(), chan);
+    EXPECT_EQ(engine->mainRack.inst[2].get(), main);
+    EXPECT_TRUE(engine->handover.empty());
+    EXPECT_EQ(engine->handoverAsked.load(), 0u);
+}
+
+TEST_F(SamplerTest, InstancesArePreparedOutsideTheLockAndTakenBySync) {
+    restart();
+    prog().fx[0] = utility();
+    project.buses[2].fx[0].id = "stock";
+    engine->prepareFx(project);
+    ASSERT_EQ(engine->fxCache.entries.size(), 1u);
+    auto const& ready = engine->fxCache.entries.at(&prog().fx[0]).instances;
+    ASSERT_EQ(ready.size(), 2u);  // two tracks, two instances
+    std::vector<ClapFx*> const made{ready[0].get(), ready[1].get()};
+    engine->syncFx(project, 120.0);
+    EXPECT_TRUE(engine->fxCache.entries.empty());
+    std::vector<ClapFx*> taken{progInst(*engine, 0), progInst(*engine, 1)};
+    std::sort(taken.begin(), taken.end());
+    std::vector<ClapFx*> expected = made;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(engine->subBuses[2].rack.inst[0], nullptr);
+    EXPECT_TRUE(engine->handover.empty());
+}
+
+TEST_F(SamplerTest, AReplacedInstanceIsStoppedByTheAudioSideBeforeItIsFreed) {
+    project.channels[0].fx[0] = utility();
+    restart();
+    hit(0);
+    render();
+    ClapFx* const old = engine->chanBuses[0].rack.inst[0].get();
+    ASSERT_TRUE(old && old->processing);
+
+    project.channels[0].fx[0].id = "orvelin.orvelin-side-chain";
+    engine->prepareFx(project);
+    engine->syncFx(project, 120.0);
+    ASSERT_EQ(engine->handover.size(), 1u);
+    EXPECT_EQ(engine->handover[0].get(), old);
+    EXPECT_NE(engine->handoverAsked.load(), engine->handoverDone.load());
+    EXPECT_TRUE(old->processing);
+
+    render();  // the audio side stops it
+    EXPECT_FALSE(old->processing);
+    EXPECT_EQ(engine->handoverAsked.load(), engine->handoverDone.load());
+    engine->prepareFx(project);
+    engine->syncFx(project, 120.0);
+    ASSERT_EQ(engine->stopped.size(), 1u);
+    EXPECT_TRUE(engine->handover.empty());
+    engine->prepareFx(project);  // after the lock was released
+    EXPECT_TRUE(engine->stopped.empty());
+}
+
+TEST_F(SamplerTest, RemovedBusesAndAResetHandEveryInstanceOver) {
+    prog().fx[0] = utility();
+    pad(0).fx[0] = utility();
+    project.mainFx[0] = utility();
+    restart();
+    project.sequences[0].tracks.pop_back();  // track 1 no longer plays the program
+    engine->prepareFx(project);
+    engine->syncFx(project, 120.0);
+    EXPECT_EQ(engine->handover.size(), 2u);  // its program and pad bus racks
+    EXPECT_EQ(engine->progBuses.size(), 1u);
+    engine->resetFx();
+    EXPECT_EQ(engine->handover.size(), 5u);  // nothing was stopped yet: all wait for the audio side
+    EXPECT_TRUE(engine->progBuses.empty() && engine->padBuses.empty());
+    EXPECT_EQ(engine->mainRack.inst[0], nullptr);
+    render();
+    EXPECT_EQ(engine->handoverAsked.load(), engine->handoverDone.load());
+}
+
+TEST_F(SamplerTest, BlocksWithRacksAllocateNothing) {
+    project.returns = Project::defaultReturns();
+    prog().fx[0] = utility(-6.0);
+    pad(0).fx[0] = utility();
+    FxSlot send;
+    send.id = "orvelin.orvelin-side-chain";
+    pad(0).fx[1] = send;
+    FxSlot duck;
+    duck.id = "orvelin.orvelin-ducker";
+    duck.scBus = 1;
+    project.channels[1].fx[0] = duck;
+    project.channels[0].sends[0] = 0.5f;
+    project.buses[0].fx[0] = utility();
+    project.mainFx[0] = utility();
+    restart();
+    EXPECT_TRUE(engine->jobsFlag);  // a pad rack feeds a side-chain bus
+    hit(0);
+    hit(0, 127, 0, 1);
+    render();
+    std::vector<float> l(256), r(256);
+    float peak = 0.0f;
+    test::AllocGuard guard;
+    for (int i = 0; i < 20; ++i) {
+        engine->renderBlock(l.data(), r.data(), 256, nullptr);
+        for (float x : l)
+            peak = std::max(peak, std::fabs(x));
+    }
+    EXPECT_EQ(guard.count(), 0u);
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_TRUE(engine->scBuses.audible[0]);
+}
+
 }  // namespace orvl
