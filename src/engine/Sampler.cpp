@@ -9,6 +9,8 @@
 #include "engine/AudioLoad.h"
 #include "model/Sample.h"
 #include "platform/SystemProbes.h"
+#include "screens/mixer/FxTravel.h"
+#include "screens/program/QLinkTargets.h"
 
 namespace orvl {
 
@@ -379,10 +381,31 @@ void automateMixer(Sampler& engine, Project const& project, int trackIndex, Auto
     case 15: case 16: case 17: case 20: case 22: case 24: case 29: case 30:
         engine.copyLevels(project);
         break;
-    case 18: case 21: case 23: case 25:
-        // Effect settings reach the racks' instances once the plug-in host runs them.
-        (void)trackIndex;
+    case 18: case 21: case 23: case 25: {
+        QLinkSlot q;
+        q.t = static_cast<std::uint8_t>(kind);
+        q.pad = -1;
+        q.trk = -1;
+        q.idx = static_cast<std::uint8_t>((event.p >> 14) & 15u);
+        q.fx = static_cast<std::uint8_t>((event.p >> 12) & 3u);
+        q.set = static_cast<std::uint16_t>(event.p & 0xFFFu);
+        qlink::Ctx ctx;
+        ctx.project = const_cast<Project*>(&project);  // only read here
+        ctx.track = trackIndex;
+        FxParam const* param = qlink::fxParam(q, ctx, nullptr, nullptr);
+        if (!param)
+            break;
+        double const value = fxFromTravel(*param, static_cast<double>(event.v));
+        if (kind == 18 && trackIndex >= 0 && trackIndex < 128)
+            engine.chanBuses[static_cast<std::size_t>(trackIndex)].rack.setNow(q.fx, param->id, value);
+        else if (kind == 21 && q.idx < 8)
+            engine.subBuses[q.idx].rack.setNow(q.fx, param->id, value);
+        else if (kind == 23 && q.idx < 4 && q.fx < 2)
+            engine.returnBuses[q.idx].rack.setNow(q.fx, param->id, value);
+        else if (kind == 25)
+            engine.mainRack.setNow(q.fx, param->id, value);
         break;
+    }
     default: break;
     }
 }

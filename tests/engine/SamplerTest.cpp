@@ -1019,4 +1019,42 @@ TEST_F(SamplerTest, BlocksWithRacksAllocateNothing) {
     EXPECT_TRUE(engine->scBuses.audible[0]);
 }
 
+
+TEST_F(SamplerTest, EffectAutomationReachesTheRunningInstanceAtOnce) {
+    FxSlot u = utility();
+    u.values = {{0, 0.0}};
+    project.channels[1].fx[2] = u;
+    project.buses[3].fx[1] = u;
+    project.returns[1].fx[1] = u;
+    project.mainFx[0] = u;
+    restart();
+    struct Case {
+        unsigned kind, strip, slot;
+        std::vector<std::pair<std::uint32_t, double>> const& sent;
+    };
+    Case const cases[] = {
+        {18, 0, 2, engine->chanBuses[1].rack.sent[2]},
+        {21, 3, 1, engine->subBuses[3].rack.sent[1]},
+        {23, 1, 1, engine->returnBuses[1].rack.sent[1]},
+        {25, 0, 0, engine->mainRack.sent[0]},
+    };
+    for (Case const& c : cases) {
+        AutoEvent e;
+        e.p = 0x1000000u | c.kind << 18 | c.strip << 14 | c.slot << 12;  // parameter 0: GAIN
+        e.v = 1.0f;
+        automateMixer(*engine, project, 1, e);
+        ASSERT_EQ(c.sent.size(), 1u) << c.kind;
+        EXPECT_EQ(c.sent[0].second, 24.0) << c.kind;  // the top of the gain's travel
+    }
+    // A bus index past the mix buses and a missing parameter do nothing.
+    AutoEvent off;
+    off.p = 0x1000000u | 21u << 18 | 9u << 14 | 1u << 12;
+    off.v = 0.0f;
+    automateMixer(*engine, project, 1, off);
+    off.p = 0x1000000u | 25u << 18 | 0x7FFu;
+    automateMixer(*engine, project, 1, off);
+    EXPECT_EQ(engine->subBuses[3].rack.sent[1][0].second, 24.0);
+    EXPECT_EQ(engine->mainRack.sent[0][0].second, 24.0);
+}
+
 }  // namespace orvl
