@@ -1057,4 +1057,26 @@ TEST_F(SamplerTest, EffectAutomationReachesTheRunningInstanceAtOnce) {
     EXPECT_EQ(engine->mainRack.sent[0][0].second, 24.0);
 }
 
+
+TEST_F(SamplerTest, AStripKeepsRunningItsRackForTheTailAfterItsInputStops) {
+    pool[2] = constant(256);
+    for (Pad& pd : prog().pads)
+        pd.layers[0].sample = 2;
+    project.channels[0].fx[0].id = "orvelin.reverb";
+    restart();
+    hit(0);
+    render();
+    render();
+    EXPECT_TRUE(active().empty());
+    float late = 0.0f;
+    for (int i = 0; i < 20; ++i)
+        for (float x : render())
+            late = std::max(late, std::fabs(x));
+    EXPECT_GT(late, 1e-4f);  // the reverb rings on after the voice ended
+    for (int i = 0; i < 4000 && !engine->chanBuses[0].rack.idle(); ++i)
+        render();
+    EXPECT_TRUE(engine->chanBuses[0].rack.idle());
+    EXPECT_EQ(render()[100], 0.0f);
+}
+
 }  // namespace orvl
