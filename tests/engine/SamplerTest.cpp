@@ -1079,4 +1079,37 @@ TEST_F(SamplerTest, AStripKeepsRunningItsRackForTheTailAfterItsInputStops) {
     EXPECT_EQ(render()[100], 0.0f);
 }
 
+
+TEST_F(SamplerTest, EmptiedPadSlotsPrepareNothingAndTheirInstancesRetire) {
+    pad(5).fx[0] = utility();
+    pad(5).outDest = 1;  // keeps the pad bus when its effect goes
+    pad(5).outSub = 3;
+    restart();
+    auto const key = Sampler::padBusKey(0, kProg, 5);
+    ASSERT_TRUE(engine->padBuses.count(key));
+    ASSERT_NE(engine->padBuses.at(key)->rack.inst[0], nullptr);
+
+    pad(5).fx[0] = FxSlot{};
+    engine->prepareFx(project);
+    EXPECT_TRUE(engine->fxCache.entries.empty());
+    engine->syncFx(project, 120.0);
+    ASSERT_TRUE(engine->padBuses.count(key));
+    EXPECT_EQ(engine->padBuses.at(key)->rack.inst[0], nullptr);
+    EXPECT_EQ(engine->handover.size(), 2u);  // one per track that plays the program
+}
+
+TEST_F(SamplerTest, ASaveLeavesBuiltInStatesAlone) {
+    FxSlot u = utility();
+    u.state = "as loaded";
+    project.channels[0].fx[0] = u;
+    project.mainFx[1] = u;
+    prog().fx[2] = u;
+    restart();
+    Project saved = project;
+    engine->captureFxState(saved);
+    EXPECT_EQ(saved.channels[0].fx[0].state, "as loaded");
+    EXPECT_EQ(saved.mainFx[1].state, "as loaded");
+    EXPECT_EQ(saved.programs[0].fx[2].state, "as loaded");
+}
+
 }  // namespace orvl
