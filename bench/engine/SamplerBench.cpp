@@ -1,5 +1,6 @@
 // Whole-engine blocks of 256 frames at 48 kHz: an idle project, and a busy
-// one (64 voices sounding on 16 tracks of 16 programs, main compressor on),
+// one (64 voices sounding on 16 tracks of 16 programs, main compressor on,
+// the default reverb and delay returns; optionally 4-slot racks),
 // alone and shared with 1 or 2 workers; "period%" is the share of the 5.33 ms
 // period one block takes, "p99us" the 99th percentile of single blocks.
 
@@ -26,7 +27,8 @@ struct Busy {
     std::unique_ptr<orvl::Sampler> engine;
     int tracks;
 
-    Busy(int trackCount, bool withNotes) : tracks(trackCount) {
+    // racks: every program bus and track channel runs four Utility inserts.
+    Busy(int trackCount, bool withNotes, bool racks = false) : tracks(trackCount) {
         auto audio = std::make_shared<orvl::SampleAudio>();
         audio->rate = 44100;
         audio->channels = 2;
@@ -56,6 +58,11 @@ struct Busy {
             tr.id = 100 + id;
             tr.program = id;
             project.channels[static_cast<std::size_t>(t)].sends[0] = 0.2f;
+            if (racks)
+                for (std::size_t k = 0; k < 4; ++k) {
+                    p.fx[k].id = "orvelin.utility";
+                    project.channels[static_cast<std::size_t>(t)].fx[k].id = "orvelin.utility";
+                }
         }
         engine = std::make_unique<orvl::Sampler>(pool, kRate, 64);
         engine->project = &project;
@@ -116,6 +123,23 @@ void BM_BusyBlock(benchmark::State& state) {
     workers.stop();
 }
 BENCHMARK(BM_BusyBlock)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
+
+// The busy engine with 4-slot racks on its 16 program buses and 16 channels.
+void BM_BusyRackBlock(benchmark::State& state) {
+    Busy rig(16, true, true);
+    run(state, *rig.engine);
+}
+BENCHMARK(BM_BusyRackBlock);
+
+// A publish of an unchanged project with racks: prepare, then the sync under the lock.
+void BM_RepublishWithRacks(benchmark::State& state) {
+    Busy rig(16, false, true);
+    for (auto _ : state) {
+        rig.engine->prepareFx(rig.project);
+        rig.engine->syncFx(rig.project, 120.0);
+    }
+}
+BENCHMARK(BM_RepublishWithRacks);
 
 void BM_SyncLargeProject(benchmark::State& state) {
     Busy rig(128, false);

@@ -9,6 +9,8 @@
 #include "engine/AudioLoad.h"
 #include "model/Sample.h"
 #include "platform/SystemProbes.h"
+#include "screens/mixer/FxTravel.h"
+#include "screens/program/QLinkTargets.h"
 
 namespace orvl {
 
@@ -49,6 +51,8 @@ Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
     if (!voices.empty())
         voiceScratch.reserve(voices.size());
     waiting.reserve(kWaitingMax);
+    fxCtx.buses = &scBuses;
+    fxCtx.cache = &fxCache;
 }
 
 bool Sampler::setOutputRate(unsigned hz) {
@@ -115,15 +119,211 @@ Sampler::BusPlan Sampler::planBuses(Project const& project) {
 }
 
 void Sampler::prepareFx(Project const& p) {
-    // Instances are prepared here too once the plug-in host runs racks.
+    freeStopped();  // the last publish has released the lock: the audio side let go of these
     pendingPlan = planBuses(p);
     pendingFor = &p;
+    auto const r = static_cast<float>(rate);
+    auto const anyId = [](std::array<FxSlot, 4> const& slots) {
+        return std::any_of(slots.begin(), slots.end(), [](FxSlot const& s) { return !s.id.empty(); });
+    };
+    auto const eachSlot = [&](std::array<FxSlot, 4> const& slots) {
+        for (FxSlot const& s : slots)
+            fxCache.prepare(s, r, 1024);
+    };
+    for (auto const& [t, id] : pendingPlan.pairs) {
+        auto const pr = std::find_if(p.programs.begin(), p.programs.end(),
+                                     [id = id](Program const& q) { return q.id == id; });
+        if (pr == p.programs.end() || pr->type == ProgramType::Midi)
+            continue;
+        if (anyId(pr->fx)) {
+            if (auto const b = progBuses.find(progBusKey(t, id)); b != progBuses.end())
+                b->second->rack.prepare(pr->fx, fxCache, r);
+            else
+                eachSlot(pr->fx);
+        }
+        if (pr->type == ProgramType::Plugin)
+            continue;
+        bool const keys = pr->type == ProgramType::Keygroup;
+        std::size_t const count = keys ? pr->keygroups.size() : pr->pads.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            Pad const& pad = keys ? static_cast<Pad const&>(pr->keygroups[n]) : pr->pads[n];
+            if (!anyId(pad.fx))
+                continue;
+            auto const tag = static_cast<unsigned>(keys ? (n | 0x8000u) : n);
+            if (auto const b = padBuses.find(padBusKey(t, id, tag)); b != padBuses.end())
+                b->second->rack.prepare(pad.fx, fxCache, r);
+            else
+                eachSlot(pad.fx);
+        }
+    }
+    for (std::size_t i = 0; i < 128; ++i)
+        if (pendingPlan.used[i])
+            chanBuses[i].rack.prepare(p.channels[i].fx, fxCache, r);
+    for (std::size_t i = 0; i < 8; ++i) {
+        subBuses[i].rack.prepare(p.buses[i].fx, fxCache, r);
+        outBuses[i].rack.prepare(p.usbOuts[i].fx, fxCache, r);
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        returnBuses[i].rack.prepare(p.returns[i].fx, fxCache, r);
+    mainRack.prepare(p.mainFx, fxCache, r);
+}
+
+// Racks retire into the cache's list, never straight into `handover`: a batch
+// already acknowledged moves on to `stopped` here, and newcomers must wait for
+// the audio side's next stop step first.
+void Sampler::retireToAudio() {
+    std::uint64_t const done = handoverDone.load(std::memory_order_acquire);
+    if (done == handoverAsked.load(std::memory_order_relaxed)) {
+        for (auto& inst : handover)
+            if (inst)
+                stopped.push_back(std::move(inst));
+        handover.clear();
+    }
+    for (auto* list : {&fxCache.retired, &instRetired}) {
+        for (auto& inst : *list)
+            if (inst)
+                handover.push_back(std::move(inst));
+        list->clear();
+    }
+    if (!handover.empty())
+        handoverAsked.store(done + 1, std::memory_order_release);
+}
+
+void Sampler::stopHandover() {
+    std::uint64_t const asked = handoverAsked.load(std::memory_order_acquire);
+    if (asked == handoverDone.load(std::memory_order_relaxed))
+        return;
+    for (auto& inst : handover)
+        if (inst)
+            inst->stopProcessing();
+    handoverDone.store(asked, std::memory_order_release);
+}
+
+void Sampler::resetFx() {
+    mainComp.clearState();
+    mainComp.setXover();
+    for (auto& [key, bus] : padBuses)
+        bus->rack.retireAll(fxCache.retired);
+    for (auto& [key, bus] : progBuses)
+        bus->rack.retireAll(fxCache.retired);
+    for (ChanBus& c : chanBuses) {
+        c.rack.retireAll(fxCache.retired);
+        c.active = false;
+        c.meters[0] = c.meters[1] = LevelMeter{};
+    }
+    for (SubBus& b : subBuses) {
+        b.rack.retireAll(fxCache.retired);
+        b.meters[0] = b.meters[1] = LevelMeter{};
+    }
+    for (OutBus& b : outBuses) {
+        b.rack.retireAll(fxCache.retired);
+        b.meters[0] = b.meters[1] = LevelMeter{};
+    }
+    for (ReturnBus& b : returnBuses)
+        b.rack.retireAll(fxCache.retired);
+    mainRack.retireAll(handover);
+    fxCache.finish();
+    retireToAudio();
+    jobs.clear();
+    jobIndex.clear();
+    jobsFlag = false;
+    padOrder.clear();
+    progOrder.clear();
+    padBuses.clear();
+    progBuses.clear();
+    appliedPlan = BusPlan{};
+    pendingPlan = BusPlan{};
+    pendingFor = nullptr;
+    trackIndex.clear();
+    progFirstTrack.clear();
+    liveKeys.clear();
+    for (ChanBus& c : chanBuses)
+        c.rack = FxRack<4>{};
+    for (SubBus& b : subBuses)
+        b.rack = FxRack<4>{};
+    for (OutBus& b : outBuses)
+        b.rack = FxRack<4>{};
+    for (ReturnBus& b : returnBuses)
+        b.rack = FxRack<2>{};
+    mainRack = FxRack<4>{};
+}
+
+void Sampler::captureFxState(Project& p) const {
+    std::map<std::uint64_t, unsigned> progMasks, padMasks;
+    auto const ownTrack = [this](std::uint32_t id) -> unsigned {
+        auto const it = progFirstTrack.find(id);
+        return it == progFirstTrack.end() ? kNoTrack : it->second;
+    };
+    for (Program& pr : p.programs) {
+        unsigned const l = ownTrack(pr.id);
+        if (auto const b = progBuses.find(progBusKey(l, pr.id)); b != progBuses.end())
+            progMasks[progBusKey(l, pr.id)] = b->second->rack.captureState(pr.fx);
+        if (pr.type != ProgramType::Drum && pr.type != ProgramType::Keygroup)
+            continue;
+        bool const keys = pr.type == ProgramType::Keygroup;
+        std::size_t const count = keys ? pr.keygroups.size() : pr.pads.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            Pad& pad = keys ? static_cast<Pad&>(pr.keygroups[n]) : pr.pads[n];
+            auto const key = padBusKey(l, pr.id, static_cast<unsigned>(keys ? (n | 0x8000u) : n));
+            if (auto const b = padBuses.find(key); b != padBuses.end())
+                padMasks[key] = b->second->rack.captureState(pad.fx);
+        }
+    }
+    // Racks of the same program on other tracks take the written texts as their own.
+    for (Program& pr : p.programs) {
+        unsigned const l = ownTrack(pr.id);
+        if (l == kNoTrack)
+            continue;
+        unsigned const mask = progMasks.count(progBusKey(l, pr.id)) ? progMasks[progBusKey(l, pr.id)] : 0u;
+        for (auto const& [key, bus] : progBuses) {
+            if ((key & 0xFFFFFFFFu) != pr.id || key == progBusKey(l, pr.id))
+                continue;
+            for (std::size_t i = 0; i < 4; ++i)
+                if ((mask >> i & 1u) && bus->rack.inst[i] && bus->rack.ids[i] == pr.fx[i].id &&
+                    !bus->rack.inst[i]->plugin->builtin)
+                    bus->rack.own(i, pr.fx[i].state);
+        }
+        bool const keys = pr.type == ProgramType::Keygroup;
+        for (auto const& [key, bus] : padBuses) {
+            if (bus->programId != pr.id || bus->track == l)
+                continue;
+            auto const tag = static_cast<unsigned>(key & 0xFFFFu);
+            bool const isKey = (tag & 0x8000u) != 0;
+            std::size_t const n = tag & 0x7FFFu;
+            if (isKey != keys || (keys ? n >= pr.keygroups.size() : n >= pr.pads.size() || n >= 128))
+                continue;
+            Pad const& pad = keys ? static_cast<Pad const&>(pr.keygroups[n]) : pr.pads[n];
+            auto const mine = padMasks.find(padBusKey(l, pr.id, tag));
+            bus->rack.knowState(pad.fx, mine == padMasks.end() ? 0u : mine->second);
+        }
+    }
+    for (std::size_t i = 0; i < 128; ++i)
+        if (chanBuses[i].active)
+            chanBuses[i].rack.captureState(p.channels[i].fx);
+    for (std::size_t i = 0; i < 8; ++i)
+        subBuses[i].rack.captureState(p.buses[i].fx);
+    for (std::size_t i = 0; i < 8; ++i)
+        outBuses[i].rack.captureState(p.usbOuts[i].fx);
+    for (std::size_t r = 0; r < 4; ++r) {
+        FxRack<2> const& rack = returnBuses[r].rack;
+        for (std::size_t i = 0; i < 2; ++i) {
+            FxSlot& slot = p.returns[r].fx[i];
+            if (!rack.inst[i] || rack.ids[i] != slot.id || rack.inst[i]->plugin->builtin || rack.newPreset(i, slot))
+                continue;
+            std::string text;
+            if (rack.inst[i]->saveState(text)) {
+                slot.state = text;
+                rack.own(i, text);
+            }
+        }
+    }
+    mainRack.captureState(p.mainFx);
 }
 
 void Sampler::buildJobs() {
     jobs.clear();
     jobIndex.clear();
-    jobsFlag = false;  // no rack touches a side-chain bus until racks run here
+    jobsFlag = false;
     auto const jobOf = [this](std::uint32_t id) -> ProgJob& {
         auto const it = jobIndex.find(id);
         if (it != jobIndex.end())
@@ -138,9 +338,12 @@ void Sampler::buildJobs() {
         auto const pb = progBuses.find(progBusKey(b->track, b->programId));
         b->progBus = pb == progBuses.end() ? nullptr : pb->second.get();
         jobOf(b->programId).jobPads.push_back(b);
+        jobsFlag = jobsFlag || b->rack.sidechainRank() != 1;
     }
-    for (auto& [id, b] : progOrder)
+    for (auto& [id, b] : progOrder) {
         jobOf(id).jobProgs.push_back(b);
+        jobsFlag = jobsFlag || b->rack.sidechainRank() != 1;
+    }
 }
 
 void Sampler::copyLevels(Project const& p) {
@@ -178,10 +381,31 @@ void automateMixer(Sampler& engine, Project const& project, int trackIndex, Auto
     case 15: case 16: case 17: case 20: case 22: case 24: case 29: case 30:
         engine.copyLevels(project);
         break;
-    case 18: case 21: case 23: case 25:
-        // Effect settings reach the racks' instances once the plug-in host runs them.
-        (void)trackIndex;
+    case 18: case 21: case 23: case 25: {
+        QLinkSlot q;
+        q.t = static_cast<std::uint8_t>(kind);
+        q.pad = -1;
+        q.trk = -1;
+        q.idx = static_cast<std::uint8_t>((event.p >> 14) & 15u);
+        q.fx = static_cast<std::uint8_t>((event.p >> 12) & 3u);
+        q.set = static_cast<std::uint16_t>(event.p & 0xFFFu);
+        qlink::Ctx ctx;
+        ctx.project = const_cast<Project*>(&project);  // only read here
+        ctx.track = trackIndex;
+        FxParam const* param = qlink::fxParam(q, ctx, nullptr, nullptr);
+        if (!param)
+            break;
+        double const value = fxFromTravel(*param, static_cast<double>(event.v));
+        if (kind == 18 && trackIndex >= 0 && trackIndex < 128)
+            engine.chanBuses[static_cast<std::size_t>(trackIndex)].rack.setNow(q.fx, param->id, value);
+        else if (kind == 21 && q.idx < 8)
+            engine.subBuses[q.idx].rack.setNow(q.fx, param->id, value);
+        else if (kind == 23 && q.idx < 4 && q.fx < 2)
+            engine.returnBuses[q.idx].rack.setNow(q.fx, param->id, value);
+        else if (kind == 25)
+            engine.mainRack.setNow(q.fx, param->id, value);
         break;
+    }
     default: break;
     }
 }
@@ -189,6 +413,10 @@ void automateMixer(Sampler& engine, Project const& project, int trackIndex, Auto
 void Sampler::syncFx(Project const& p, double bpm) {
     if (bpm > 0)
         tempo = bpm;
+    fxCtx.rate = static_cast<float>(rate);
+    fxCtx.tempo = tempo;
+    fxCtx.buses = &scBuses;
+    fxCtx.cache = &fxCache;
     if (pendingFor != &p)
         pendingPlan = planBuses(p);
     pendingFor = nullptr;
@@ -233,6 +461,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
             bus->level = pr.level;
             bus->pan = pr.pan;
             std::copy(pr.sends.begin(), pr.sends.end(), bus->sends);
+            bus->rack.sync(pr.fx, fxCtx);
         }
         if (pr.type == ProgramType::Plugin)
             continue;
@@ -264,12 +493,21 @@ void Sampler::syncFx(Project const& p, double bpm) {
                 bus->level = pad.level;
                 bus->pan = pad.pan;
                 std::copy(pad.sends.begin(), pad.sends.end(), bus->sends);
+                bus->rack.sync(pad.fx, fxCtx);
             }
         }
     }
-    // Removed buses go; their racks' instances will be handed over to the audio side first.
-    std::erase_if(padBuses, [](auto const& kv) { return !kv.second->seen; });
-    std::erase_if(progBuses, [](auto const& kv) { return !kv.second->seen; });
+    // Removed buses go; their racks' instances are handed over to the audio side first.
+    std::erase_if(padBuses, [this](auto const& kv) {
+        if (!kv.second->seen)
+            kv.second->rack.retireAll(fxCache.retired);
+        return !kv.second->seen;
+    });
+    std::erase_if(progBuses, [this](auto const& kv) {
+        if (!kv.second->seen)
+            kv.second->rack.retireAll(fxCache.retired);
+        return !kv.second->seen;
+    });
 
     for (std::size_t i = 0; i < 128; ++i) {
         ChanBus& c = chanBuses[i];
@@ -285,7 +523,10 @@ void Sampler::syncFx(Project const& p, double bpm) {
             c.flex = flexTracks && plan.flexSel[i];
             if (c.outDest == 2 && c.outSub != 0)
                 usesMultiOut = true;
+            c.rack.sync(m.fx, fxCtx);
         } else if (c.active) {
+            c.rack.retireAll(fxCache.retired);
+            c.rack.silence = 0;
             c.active = false;
             c.meters[0] = c.meters[1] = LevelMeter{};
             c.buf.touched = true;
@@ -313,6 +554,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
         b.muted = m.mute || (anySolo && !m.solo && !fedBySolo[i]);
         if (m.outSub != 0)
             usesMultiOut = true;
+        b.rack.sync(m.fx, fxCtx);
         b.flexFed = false;
     }
     for (auto& [key, bus] : padBuses) {
@@ -330,10 +572,12 @@ void Sampler::syncFx(Project const& p, double bpm) {
     for (std::size_t i = 0; i < 8; ++i) {
         outBuses[i].level = p.usbOuts[i].level;
         outBuses[i].pan = p.usbOuts[i].pan;
+        outBuses[i].rack.sync(p.usbOuts[i].fx, fxCtx);
     }
     for (std::size_t i = 0; i < 4; ++i) {
         ReturnBus& r = returnBuses[i];
         FxReturn const& m = p.returns[i];
+        r.rack.sync(m.fx, fxCtx);
         r.level = m.level;
         r.pan = m.pan;
         bool const intoSoloed = m.outDest == 1 && m.outSub < 8 && p.buses[m.outSub].solo;
@@ -344,15 +588,22 @@ void Sampler::syncFx(Project const& p, double bpm) {
         if (r.destKind == 2 && m.outSub != 0)
             usesMultiOut = true;
     }
+    mainRack.sync(p.mainFx, fxCtx);
     mainLevel = p.mainLevel;
     mainPan = p.mainPan;
 
+    // Side-chain senders before plain racks, plain racks before receivers.
     padOrder.clear();
     for (auto& [key, bus] : padBuses)
         padOrder.push_back(bus.get());
     progOrder.clear();
     for (auto& [key, bus] : progBuses)
         progOrder.emplace_back(static_cast<std::uint32_t>(key & 0xFFFFFFFFu), bus.get());
+    std::stable_sort(padOrder.begin(), padOrder.end(),
+                     [](PadBus const* a, PadBus const* b) { return a->rack.sidechainRank() < b->rack.sidechainRank(); });
+    std::stable_sort(progOrder.begin(), progOrder.end(), [](auto const& a, auto const& b) {
+        return a.second->rack.sidechainRank() < b.second->rack.sidechainRank();
+    });
     if (compRate != rate) {
         mainComp.prepare(rate);
         compRate = rate;
@@ -361,6 +612,8 @@ void Sampler::syncFx(Project const& p, double bpm) {
         flex.setRate(rate);
     flex.resetRunning();
     buildJobs();
+    fxCache.finish();
+    retireToAudio();
     sampleIndexCache.fill({0, 0});
     beep.remaining = 0;
 }
@@ -909,12 +1162,9 @@ void Sampler::runFlex(float* left, float* right, int frames) {
     flex.process(left, right, frames, tempo, playing, songBeats);
 }
 
-void Sampler::runMainInserts(float*, float*, int) {
-    // The main rack always counts its input as live; it passes audio until racks run here.
-}
-
-void Sampler::runInserts(RackSite, int, Buf&, int, bool) {
-    // No effect is listed yet: every slot passes its audio.
+void Sampler::runMainInserts(float* left, float* right, int frames) {
+    // The main rack always counts its input as live.
+    mainRack.process(left, right, frames, fxCtx, true);
 }
 
 void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
@@ -1005,9 +1255,12 @@ void Sampler::jobRun(ProgJob& job, int frames) {
         bool const lit = b->programId == shownProgram && b->pad >= 0 && b->pad < 128;
         if (lit)
             padLit[static_cast<std::size_t>(b->pad)] = true;
+        bool const live = b->buf.touched;
+        if (!live && !b->rack.idle())
+            b->buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if (!b->buf.touched)
             continue;
-        runInserts(RackSite::Pad, b->pad, b->buf, frames, true);
+        runInserts(b->rack, b->buf, frames, live);
         float gain = 1.0f;
         bool set = false;
         b->peak = mixStrip(b->buf, b->level, b->pan, nullptr, frames, gain, set, 1.0f);
@@ -1020,13 +1273,16 @@ void Sampler::jobRun(ProgJob& job, int frames) {
     }
     for (ProgBus* b : job.jobProgs) {
         b->ran = false;
+        bool const live = b->buf.touched;
+        if (!live && !b->rack.idle())
+            b->buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if (!b->buf.touched) {
             b->meters[0].block(0.0f, frames, r);
             b->meters[1].block(0.0f, frames, r);
             continue;
         }
         float const in = peakOf(b->buf, frames);
-        runInserts(RackSite::Program, static_cast<int>(job.programId), b->buf, frames, true);
+        runInserts(b->rack, b->buf, frames, live);
         float gain = 1.0f;
         bool set = false;
         float const out = mixStrip(b->buf, b->level, b->pan, nullptr, frames, gain, set, 1.0f);
@@ -1106,7 +1362,14 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     if (frames == 0)
         return;
     unsigned const r = rate ? rate : 1;
+    stopHandover();
     refreshProgramTable();
+    scBuses.startBlock();
+    fxCtx.tempo = tempo;
+    fxCtx.playing = playing;
+    fxCtx.beats = songBeats;
+    fxCtx.tsNum = sigNum;
+    fxCtx.tsDen = sigDen;
     mainBuf.clear();
     flexBuf.clear();
     for (PadBus* b : padOrder)
@@ -1229,13 +1492,16 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         ChanBus& c = chanBuses[i];
         if (!c.active)
             continue;
+        bool const live = c.buf.touched;
+        if (!live && !c.rack.idle())
+            c.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if (!c.buf.touched) {
             c.meters[0].block(0.0f, frames, r);
             c.meters[1].block(0.0f, frames, r);
             continue;
         }
         float const in = peakOf(c.buf, frames);
-        runInserts(RackSite::Channel, static_cast<int>(i), c.buf, frames, true);
+        runInserts(c.rack, c.buf, frames, live);
         float gain = 1.0f;
         bool set = false;
         float const out = mixStrip(c.buf, c.level, c.pan, c.sends, frames, gain, set, 1.0f);
@@ -1259,6 +1525,9 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     // Returns, then submixes.
     for (std::size_t i = 0; i < returnBuses.size(); ++i) {
         ReturnBus& b = returnBuses[i];
+        bool const live = b.buf.touched;
+        if (!live && !b.rack.idle())
+            b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if ((soloReturn >= 0 && static_cast<std::size_t>(soloReturn) != i) || !b.buf.touched) {
             b.meters[0].block(0.0f, frames, r);
             b.meters[1].block(0.0f, frames, r);
@@ -1266,7 +1535,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             continue;
         }
         float const in = peakOf(b.buf, frames);
-        runInserts(RackSite::Return, static_cast<int>(i), b.buf, frames, true);
+        runInserts(b.rack, b.buf, frames, live);
         float const out =
             mixStrip(b.buf, b.level, b.pan, nullptr, frames, b.muteGain, b.muteGainSet, b.muted ? 0.0f : 1.0f);
         route(b.destKind, b.destSub, b.destBits, b.buf, frames);
@@ -1275,6 +1544,9 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     }
     for (std::size_t i = 0; i < subBuses.size(); ++i) {
         SubBus& b = subBuses[i];
+        bool const live = b.buf.touched;
+        if (!live && !b.rack.idle())
+            b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if (!b.buf.touched) {
             b.meters[0].block(0.0f, frames, r);
             b.meters[1].block(0.0f, frames, r);
@@ -1282,7 +1554,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             continue;
         }
         float const in = peakOf(b.buf, frames);
-        runInserts(RackSite::Submix, static_cast<int>(i), b.buf, frames, true);
+        runInserts(b.rack, b.buf, frames, live);
         float const out =
             mixStrip(b.buf, b.level, b.pan, nullptr, frames, b.muteGain, b.muteGainSet, b.muted ? 0.0f : 1.0f);
         if (b.flexFed && b.outSub == 0 && b.outBits == 3)
@@ -1301,6 +1573,9 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     // Output pairs: to the computer live, into the main output offline.
     for (std::size_t k = 0; k < outBuses.size(); ++k) {
         OutBus& b = outBuses[k];
+        bool const live = b.buf.touched;
+        if (!live && !b.rack.idle())
+            b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
         if (!b.buf.touched) {
             if (usbOut) {
                 std::fill(usbOut[2 * k], usbOut[2 * k] + frames, 0.0f);
@@ -1311,7 +1586,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             continue;
         }
         float const in = peakOf(b.buf, frames);
-        runInserts(RackSite::Output, static_cast<int>(k), b.buf, frames, true);
+        runInserts(b.rack, b.buf, frames, live);
         float gain = 1.0f;
         bool set = false;
         float const out = mixStrip(b.buf, b.level, b.pan, nullptr, frames, gain, set, 1.0f);

@@ -17,6 +17,8 @@
 #include "engine/AudioWorkers.h"
 #include "engine/FileStream.h"
 #include "engine/FlexBeat.h"
+#include "engine/FxCache.h"
+#include "engine/FxRack.h"
 #include "engine/LevelMeter.h"
 #include "engine/MainCompDsp.h"
 #include "engine/Voice.h"
@@ -62,6 +64,7 @@ public:
         bool active = false;
         bool flex = false;
         LevelMeter meters[2];
+        FxRack<4> rack;
     };
     struct SubBus {
         Buf buf;
@@ -75,12 +78,14 @@ public:
         float muteGain = 1.0f;
         bool muteGainSet = false;
         LevelMeter meters[2];
+        FxRack<4> rack;
     };
     struct OutBus {
         Buf buf;
         float level = 1.0f;
         float pan = 0.0f;
         LevelMeter meters[2];
+        FxRack<4> rack;
     };
     struct ReturnBus {
         Buf buf;
@@ -94,6 +99,7 @@ public:
         float muteGain = 1.0f;
         bool muteGainSet = false;
         LevelMeter meters[2];
+        FxRack<2> rack;
     };
     struct ProgBus;
     struct PadBus {
@@ -112,6 +118,7 @@ public:
         ProgBus* progBus = nullptr;
         bool ran = false;
         float peak = 0.0f;
+        FxRack<4> rack;
     };
     struct ProgBus {
         Buf buf;
@@ -122,6 +129,7 @@ public:
         float sends[4] = {};
         bool ran = false;
         LevelMeter meters[2];
+        FxRack<4> rack;
     };
     struct ProgState {
         std::uint32_t programId = 0;
@@ -174,8 +182,6 @@ public:
         std::vector<ProgBus*> jobProgs;
         std::vector<std::pair<Voice*, Buf*>> jobVoices;  // capacity: the voice count
     };
-    // Where an insert rack sits in the mix.
-    enum class RackSite : std::uint8_t { Pad, Program, Channel, Submix, Output, Return, Main };
 
     static std::uint64_t padBusKey(unsigned track, std::uint32_t programId, unsigned tag) {
         return static_cast<std::uint64_t>(track) << 56 | static_cast<std::uint64_t>(programId) << 16 | tag;
@@ -212,8 +218,16 @@ public:
     // --- rendering (the rendering thread, under the engine mutex) ---------------
     void renderBlock(float* left, float* right, int frames, float* const* usbOut);
     void voiceStep(Voice& voice, Buf& buf, int frames);
-    // Insert rack of a strip: passes the audio until the plug-in host runs racks here.
-    void runInserts(RackSite site, int index, Buf& buf, int frames, bool inputLive);
+    // A strip's insert rack over its buffer; false when the rack left the block alone
+    // because it is empty or its tail has rung out and its input was silent.
+    template <std::size_t N>
+    bool runInserts(FxRack<N>& rack, Buf& buf, int frames, bool inputLive) {
+        if (!inputLive && rack.idle())
+            return false;
+        rack.process(buf.l, buf.r, frames, fxCtx, inputLive);
+        buf.touched = buf.touched || rack.anyActive;
+        return rack.anyActive;
+    }
     void runMainInserts(float* left, float* right, int frames);
 
     // Per-program jobs of a block.
@@ -226,7 +240,17 @@ public:
     static BusPlan planBuses(Project const& project);
     void prepareFx(Project const& project);
     void syncFx(Project const& project, double tempo);
-    void resetFx() {}
+    // Project replacement: every instance retires and every bus goes.
+    void resetFx();
+    // Instances given up by racks and the cache join `handover`, which the audio
+    // side stops at its next block; those it stopped move to `stopped`.
+    void retireToAudio();
+    // Audio side, before a block: stops what the UI thread handed over.
+    void stopHandover();
+    // UI thread, outside the engine lock: destroys what the audio side stopped.
+    void freeStopped() { stopped.clear(); }
+    // Before a save: the running plug-ins' states into the project's slots.
+    void captureFxState(Project& project) const;
     // Every strip's level, pan and sends from the project (the running buses keep everything else).
     void copyLevels(Project const& project);
     // Every sound stops at once.
@@ -305,6 +329,15 @@ public:
     std::array<bool, 128> padLit{};
     std::array<ReturnBus, 4> returnBuses{};
     std::vector<InstNote> instNotes;
+    SidechainBuses scBuses;
+    FxCache fxCache;
+    FxCtx fxCtx;
+    FxRack<4> mainRack;
+    std::vector<std::unique_ptr<ClapFx>> instRetired;
+    std::vector<std::unique_ptr<ClapFx>> handover;
+    std::atomic<std::uint64_t> handoverAsked{0};
+    std::atomic<std::uint64_t> handoverDone{0};
+    std::vector<std::unique_ptr<ClapFx>> stopped;  // the UI thread's alone
 
     // What the App reads and sets besides the engine's own members.
     std::atomic<unsigned> outputRate{44100};

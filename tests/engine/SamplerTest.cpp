@@ -38,6 +38,9 @@ class SamplerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pool[1] = constant(kRate);
+        // The mix tests measure routing and gains: the default return effects would colour them.
+        for (FxReturn& r : project.returns)
+            r.fx = {};
         Program& p = project.programs.emplace_back(kProg, "Kit", ProgramType::Drum);
         for (Pad& pad : p.pads)
             pad.layers.push_back(Layer{});
@@ -877,4 +880,236 @@ TEST_F(SamplerTest, AClickSoundsFromItsFrameAndFades) {
 }
 
 }  // namespace
+
+// --- insert racks ----------------------------------------------------------------------
+
+FxSlot utility(double gainDb = 0.0) {
+    FxSlot s;
+    s.id = "orvelin.utility";
+    if (gainDb != 0.0)
+        s.values = {{0, gainDb}};
+    return s;
+}
+
+ClapFx* progInst(Sampler& e, unsigned track) {
+    auto const it = e.progBuses.find(Sampler::progBusKey(track, kProg));
+    return it == e.progBuses.end() ? nullptr : it->second->rack.inst[0].get();
+}
+
+TEST_F(SamplerTest, RepublishingAnUnchangedProjectCreatesReplacesAndSendsNothing) {
+    prog().fx[0] = utility(6.0);
+    pad(3).fx[1] = utility();
+    project.channels[0].fx[0] = utility();
+    project.mainFx[2] = utility();
+    restart();  // the first sync makes what nobody prepared
+    ClapFx* const a = progInst(*engine, 0);
+    ClapFx* const b = progInst(*engine, 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);  // a program on two tracks runs one instance per track
+    ClapFx* const chan = engine->chanBuses[0].rack.inst[0].get();
+    ClapFx* const main = engine->mainRack.inst[2].get();
+    ASSERT_TRUE(chan && main);
+    ASSERT_EQ(engine->padBuses.size(), 2u);
+
+    engine->prepareFx(project);
+    EXPECT_TRUE(engine->fxCache.entries.empty());
+    engine->syncFx(project, 120.0);
+    EXPECT_EQ(progInst(*engine, 0), a);
+    EXPECT_EQ(progInst(*engine, 1), b);
+    EXPECT_EQ(engine->chanBuses[0].rack.inst[0].get(), chan);
+    EXPECT_EQ(engine->mainRack.inst[2].get(), main);
+    EXPECT_TRUE(engine->handover.empty());
+    EXPECT_EQ(engine->handoverAsked.load(), 0u);
+}
+
+TEST_F(SamplerTest, InstancesArePreparedOutsideTheLockAndTakenBySync) {
+    restart();
+    prog().fx[0] = utility();
+    project.buses[2].fx[0].id = "stock";
+    engine->prepareFx(project);
+    ASSERT_EQ(engine->fxCache.entries.size(), 1u);
+    auto const& ready = engine->fxCache.entries.at(&prog().fx[0]).instances;
+    ASSERT_EQ(ready.size(), 2u);  // two tracks, two instances
+    std::vector<ClapFx*> const made{ready[0].get(), ready[1].get()};
+    engine->syncFx(project, 120.0);
+    EXPECT_TRUE(engine->fxCache.entries.empty());
+    std::vector<ClapFx*> taken{progInst(*engine, 0), progInst(*engine, 1)};
+    std::sort(taken.begin(), taken.end());
+    std::vector<ClapFx*> expected = made;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(engine->subBuses[2].rack.inst[0], nullptr);
+    EXPECT_TRUE(engine->handover.empty());
+}
+
+TEST_F(SamplerTest, AReplacedInstanceIsStoppedByTheAudioSideBeforeItIsFreed) {
+    project.channels[0].fx[0] = utility();
+    restart();
+    hit(0);
+    render();
+    ClapFx* const old = engine->chanBuses[0].rack.inst[0].get();
+    ASSERT_TRUE(old && old->processing);
+
+    project.channels[0].fx[0].id = "orvelin.orvelin-side-chain";
+    engine->prepareFx(project);
+    engine->syncFx(project, 120.0);
+    ASSERT_EQ(engine->handover.size(), 1u);
+    EXPECT_EQ(engine->handover[0].get(), old);
+    EXPECT_NE(engine->handoverAsked.load(), engine->handoverDone.load());
+    EXPECT_TRUE(old->processing);
+
+    render();  // the audio side stops it
+    EXPECT_FALSE(old->processing);
+    EXPECT_EQ(engine->handoverAsked.load(), engine->handoverDone.load());
+    engine->prepareFx(project);
+    engine->syncFx(project, 120.0);
+    ASSERT_EQ(engine->stopped.size(), 1u);
+    EXPECT_TRUE(engine->handover.empty());
+    engine->prepareFx(project);  // after the lock was released
+    EXPECT_TRUE(engine->stopped.empty());
+}
+
+TEST_F(SamplerTest, RemovedBusesAndAResetHandEveryInstanceOver) {
+    prog().fx[0] = utility();
+    pad(0).fx[0] = utility();
+    project.mainFx[0] = utility();
+    restart();
+    project.sequences[0].tracks.pop_back();  // track 1 no longer plays the program
+    engine->prepareFx(project);
+    engine->syncFx(project, 120.0);
+    EXPECT_EQ(engine->handover.size(), 2u);  // its program and pad bus racks
+    EXPECT_EQ(engine->progBuses.size(), 1u);
+    engine->resetFx();
+    EXPECT_EQ(engine->handover.size(), 5u);  // nothing was stopped yet: all wait for the audio side
+    EXPECT_TRUE(engine->progBuses.empty() && engine->padBuses.empty());
+    EXPECT_EQ(engine->mainRack.inst[0], nullptr);
+    render();
+    EXPECT_EQ(engine->handoverAsked.load(), engine->handoverDone.load());
+}
+
+TEST_F(SamplerTest, BlocksWithRacksAllocateNothing) {
+    project.returns = Project::defaultReturns();
+    prog().fx[0] = utility(-6.0);
+    pad(0).fx[0] = utility();
+    FxSlot send;
+    send.id = "orvelin.orvelin-side-chain";
+    pad(0).fx[1] = send;
+    FxSlot duck;
+    duck.id = "orvelin.orvelin-ducker";
+    duck.scBus = 1;
+    project.channels[1].fx[0] = duck;
+    project.channels[0].sends[0] = 0.5f;
+    project.buses[0].fx[0] = utility();
+    project.mainFx[0] = utility();
+    restart();
+    EXPECT_TRUE(engine->jobsFlag);  // a pad rack feeds a side-chain bus
+    hit(0);
+    hit(0, 127, 0, 1);
+    render();
+    std::vector<float> l(256), r(256);
+    float peak = 0.0f;
+    test::AllocGuard guard;
+    for (int i = 0; i < 20; ++i) {
+        engine->renderBlock(l.data(), r.data(), 256, nullptr);
+        for (float x : l)
+            peak = std::max(peak, std::fabs(x));
+    }
+    EXPECT_EQ(guard.count(), 0u);
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_TRUE(engine->scBuses.audible[0]);
+}
+
+
+TEST_F(SamplerTest, EffectAutomationReachesTheRunningInstanceAtOnce) {
+    FxSlot u = utility();
+    u.values = {{0, 0.0}};
+    project.channels[1].fx[2] = u;
+    project.buses[3].fx[1] = u;
+    project.returns[1].fx[1] = u;
+    project.mainFx[0] = u;
+    restart();
+    struct Case {
+        unsigned kind, strip, slot;
+        std::vector<std::pair<std::uint32_t, double>> const& sent;
+    };
+    Case const cases[] = {
+        {18, 0, 2, engine->chanBuses[1].rack.sent[2]},
+        {21, 3, 1, engine->subBuses[3].rack.sent[1]},
+        {23, 1, 1, engine->returnBuses[1].rack.sent[1]},
+        {25, 0, 0, engine->mainRack.sent[0]},
+    };
+    for (Case const& c : cases) {
+        AutoEvent e;
+        e.p = 0x1000000u | c.kind << 18 | c.strip << 14 | c.slot << 12;  // parameter 0: GAIN
+        e.v = 1.0f;
+        automateMixer(*engine, project, 1, e);
+        ASSERT_EQ(c.sent.size(), 1u) << c.kind;
+        EXPECT_EQ(c.sent[0].second, 24.0) << c.kind;  // the top of the gain's travel
+    }
+    // A bus index past the mix buses and a missing parameter do nothing.
+    AutoEvent off;
+    off.p = 0x1000000u | 21u << 18 | 9u << 14 | 1u << 12;
+    off.v = 0.0f;
+    automateMixer(*engine, project, 1, off);
+    off.p = 0x1000000u | 25u << 18 | 0x7FFu;
+    automateMixer(*engine, project, 1, off);
+    EXPECT_EQ(engine->subBuses[3].rack.sent[1][0].second, 24.0);
+    EXPECT_EQ(engine->mainRack.sent[0][0].second, 24.0);
+}
+
+
+TEST_F(SamplerTest, AStripKeepsRunningItsRackForTheTailAfterItsInputStops) {
+    pool[2] = constant(256);
+    for (Pad& pd : prog().pads)
+        pd.layers[0].sample = 2;
+    project.channels[0].fx[0].id = "orvelin.reverb";
+    restart();
+    hit(0);
+    render();
+    render();
+    EXPECT_TRUE(active().empty());
+    float late = 0.0f;
+    for (int i = 0; i < 20; ++i)
+        for (float x : render())
+            late = std::max(late, std::fabs(x));
+    EXPECT_GT(late, 1e-4f);  // the reverb rings on after the voice ended
+    for (int i = 0; i < 4000 && !engine->chanBuses[0].rack.idle(); ++i)
+        render();
+    EXPECT_TRUE(engine->chanBuses[0].rack.idle());
+    EXPECT_EQ(render()[100], 0.0f);
+}
+
+
+TEST_F(SamplerTest, EmptiedPadSlotsPrepareNothingAndTheirInstancesRetire) {
+    pad(5).fx[0] = utility();
+    pad(5).outDest = 1;  // keeps the pad bus when its effect goes
+    pad(5).outSub = 3;
+    restart();
+    auto const key = Sampler::padBusKey(0, kProg, 5);
+    ASSERT_TRUE(engine->padBuses.count(key));
+    ASSERT_NE(engine->padBuses.at(key)->rack.inst[0], nullptr);
+
+    pad(5).fx[0] = FxSlot{};
+    engine->prepareFx(project);
+    EXPECT_TRUE(engine->fxCache.entries.empty());
+    engine->syncFx(project, 120.0);
+    ASSERT_TRUE(engine->padBuses.count(key));
+    EXPECT_EQ(engine->padBuses.at(key)->rack.inst[0], nullptr);
+    EXPECT_EQ(engine->handover.size(), 2u);  // one per track that plays the program
+}
+
+TEST_F(SamplerTest, ASaveLeavesBuiltInStatesAlone) {
+    FxSlot u = utility();
+    u.state = "as loaded";
+    project.channels[0].fx[0] = u;
+    project.mainFx[1] = u;
+    prog().fx[2] = u;
+    restart();
+    Project saved = project;
+    engine->captureFxState(saved);
+    EXPECT_EQ(saved.channels[0].fx[0].state, "as loaded");
+    EXPECT_EQ(saved.mainFx[1].state, "as loaded");
+    EXPECT_EQ(saved.programs[0].fx[2].state, "as loaded");
+}
+
 }  // namespace orvl
