@@ -1,0 +1,14 @@
+#pragma once
+// What the test child runs on one plug-in file; each returns the report text.
+
+#include <string>
+
+namespace orvl {
+
+// One "PRESET" line per preset the file's preset-discovery factory reports.
+std::string listPresets(std::string const& file);
+
+// A text for one field of a report line: TAB, newline and carriage return as spaces.
+std::string reportField(std::string text);
+
+}  // namespace orvl
