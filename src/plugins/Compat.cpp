@@ -73,7 +73,8 @@ class Elf {
 public:
     explicit Elf(std::string const& path) {
         reads.fetch_add(1, std::memory_order_relaxed);
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a FIFO put where a plug-in should be cannot stall the scan.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {

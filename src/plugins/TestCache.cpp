@@ -1,5 +1,7 @@
 #include "plugins/TestCache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,8 +102,19 @@ std::uint64_t hashBytes(std::uint64_t hash, void const* data, std::size_t size) 
 }
 
 std::string fingerprint(std::string const& file) {
-    File f(std::fopen(file.c_str(), "rb"));
-    if (!f) return {};
+    // Regular files only: a FIFO or device must not stall or feed the scan.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    File f(::fdopen(fd, "rb"));
+    if (!f) {
+        ::close(fd);
+        return {};
+    }
     std::vector<unsigned char> chunk(65536);
     std::uint64_t hash = kHashStart;
     unsigned long long size = 0;

@@ -192,6 +192,12 @@ TEST(CompatCheck, FileLevelProblemsRefuseTheFile) {
         EXPECT_TRUE(report.refused);
         EXPECT_EQ(report.summary(), c.problem);
     }
+    for (char const* odd : {"folder.clap", "fifo.clap"}) {
+        SCOPED_TRACE(odd);
+        if (std::string(odd) == "folder.clap") fs::create_directory(dir / odd);
+        else ASSERT_EQ(::mkfifo((dir / odd).c_str(), 0600), 0);
+        EXPECT_EQ(compat::check((dir / odd).string(), {183, {}}).summary(), "the file can't be read");
+    }
     auto missing = compat::check((dir / "absent.clap").string(), {183, {}});
     EXPECT_TRUE(missing.refused);
     EXPECT_EQ(missing.summary(), "the file can't be read");

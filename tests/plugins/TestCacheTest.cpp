@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,8 @@ TEST_F(TestCache, FingerprintOfSizeAndContent) {
     EXPECT_EQ(testcache::fingerprint((dir / "empty").string()), "0-14650fb0739d0383");
     EXPECT_EQ(testcache::fingerprint((dir / "absent").string()), "");
     EXPECT_EQ(testcache::fingerprint(dir.path().string()), "");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(testcache::fingerprint((dir / "fifo").string()), "");
     // Across the read chunk: the same bytes hash the same however they arrive.
     std::string big(200000, 'x');
     big[70000] = 'y';
