@@ -8,6 +8,9 @@ namespace orvl {
 // One "PRESET" line per preset the file's preset-discovery factory reports.
 std::string listPresets(std::string const& file);
 
+// Loads, runs and unloads the file twice; "UNLOAD OK" when it got through.
+std::string testUnload(std::string const& file);
+
 // A text for one field of a report line: TAB, newline and carriage return as spaces.
 std::string reportField(std::string text);
 

@@ -37,3 +37,32 @@ TEST(TestProcedures, PresetListingInAChild) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TestProcedures, UnloadTestLoadsRunsAndUnloadsTwice) {
+    TestLimits old = testLimits(), quick = old;
+    quick.unloadPauseMs = 0;
+    setTestLimits(quick);
+    struct Case {
+        char const* fixture;
+        char const* report;
+    } const cases[] = {
+        {"orvl_fixture_strict", "UNLOAD OK\n"},
+        {"orvl_fixture_kinds", "UNLOAD OK\n"},
+        {"orvl_fixture_noentry", "FILE didn't load for the unload test\n"},
+        {"orvl_fixture_failinit", "FILE didn't load for the unload test\n"},
+    };
+    TestProcedure oldProcedure =
+        setTestProcedure([](std::string const& file, FxCatalog::Kind) { return testUnload(file); });
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string problem;
+        EXPECT_EQ(forkTest(fixture(c.fixture), FxCatalog::UnloadTest, problem), c.report);
+        EXPECT_EQ(problem, "");
+    }
+    setTestProcedure(oldProcedure);
+    setTestLimits(old);
+}
+
+}  // namespace
