@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "plugins/TestCache.h"
 #include "plugins/TestProcedures.h"
 #include "plugins/TestRunner.h"
+#include "support/TempRoots.h"
 
 using namespace orvl;
 
@@ -61,6 +63,17 @@ TEST(TestProcedures, UnloadTestLoadsRunsAndUnloadsTwice) {
         EXPECT_EQ(forkTest(fixture(c.fixture), FxCatalog::UnloadTest, problem), c.report);
         EXPECT_EQ(problem, "");
     }
+    // A crash while shutting down: the file stays loaded once used.
+    test::TempDir dir;
+    setPluginTestCache((dir / "plugin-tests.cache").string());
+    testing::internal::CaptureStderr();
+    bool passes = passesUnloadTest(fixture("orvl_fixture_unloadcrash"), "1-aa", "crashy.clap");
+    std::string err = testing::internal::GetCapturedStderr();
+    setPluginTestCache("");
+    EXPECT_FALSE(passes);
+    EXPECT_NE(err.find("while shutting the file down (unload test)"), std::string::npos) << err;
+    EXPECT_NE(err.find("[clap] crashy.clap: stays loaded once used (its unload test crashed while being tested)\n"),
+              std::string::npos);
     setTestProcedure(oldProcedure);
     setTestLimits(old);
 }
