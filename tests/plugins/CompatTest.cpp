@@ -25,7 +25,7 @@ std::string fixture(char const* name) { return std::string(ORVL_FIXTURE_PLUGIN_D
 
 void put(Bytes& b, std::size_t at, std::uint64_t v, unsigned n) {
     if (b.size() < at + n) b.resize(at + n);
-    for (unsigned i = 0; i < n; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    for (unsigned i = 0; i < n; ++i) b[at + i] = static_cast<unsigned char>(i < 8 ? v >> (8 * i) : 0);
 }
 
 // A small 64-bit ELF file with just the sections the check reads: dynamic
