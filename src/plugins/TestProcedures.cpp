@@ -9,6 +9,7 @@
 #include "plugins/FxPlugin.h"
 #include "plugins/PortScratch.h"
 #include "plugins/PresetDiscovery.h"
+#include "plugins/ScreenPages.h"
 #include "plugins/TestRunner.h"
 #include "plugins/clap/ClapAbi.h"
 #include "plugins/clap/OrvlExtensions.h"
@@ -116,6 +117,45 @@ std::string testUnload(std::string const& file) {
         ::usleep(static_cast<useconds_t>(testLimits().unloadPauseMs) * 1000);
     }
     return "UNLOAD OK\n";
+}
+
+std::string testPages(std::string const& file) {
+    testStage = "drawing its pages";
+    std::string report;
+    void* lib = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return report;
+    auto const* entry = static_cast<clap_plugin_entry_t const*>(::dlsym(lib, "clap_entry"));
+    if (entry == nullptr || entry->init == nullptr || !entry->init(file.c_str())) return report;
+    auto const* factory = entry->get_factory != nullptr
+                              ? static_cast<clap_plugin_factory_t const*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID))
+                              : nullptr;
+    std::uint32_t count = factory != nullptr ? factory->get_plugin_count(factory) : 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        clap_plugin_descriptor_t const* desc = factory->get_plugin_descriptor(factory, i);
+        if (desc == nullptr || desc->id == nullptr) continue;
+        FxPlugin record;
+        record.id = desc->id;
+        clap_plugin_t const* inst = createInstance(factory, record);
+        if (inst == nullptr) continue;
+        if (screen::offers(inst)) {
+            std::string problem;
+            if (!screen::open(inst)) {
+                problem = "page doesn't open";
+            } else {
+                // The first draw may set things up; the later ones must be quick.
+                for (int d = 0; d < 6 && problem.empty(); ++d) {
+                    double micros = screen::testDraw(inst, ScreenFocus{d % 2, -1, false});
+                    if (d > 0 && micros > 3000.0) problem = "page takes too long to draw";
+                }
+                screen::close(inst);
+            }
+            report += problem.empty() ? "OK " + record.id + "\n" : "BAD " + record.id + " " + problem + "\n";
+        }
+        destroyInstance(inst);
+    }
+    testStage = "closing the file";
+    if (entry->deinit != nullptr) entry->deinit();
+    return report;
 }
 
 }  // namespace orvl

@@ -79,3 +79,26 @@ TEST(TestProcedures, UnloadTestLoadsRunsAndUnloadsTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TestProcedures, PageTestInAChild) {
+    TestProcedure old = setTestProcedure([](std::string const& file, FxCatalog::Kind) { return testPages(file); });
+    struct Case {
+        char const* fixture;
+        char const* report;
+    } const cases[] = {
+        {"orvl_fixture_kinds", "OK test.kinds.page\n"},  // only the plug-in with a page
+        {"orvl_fixture_strict", ""},
+        {"orvl_fixture_failinit", ""},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        std::string problem;
+        EXPECT_EQ(forkTest(fixture(c.fixture), FxCatalog::PageTest, problem), c.report);
+        EXPECT_EQ(problem, "");
+    }
+    setTestProcedure(old);
+}
+
+}  // namespace
