@@ -16,6 +16,10 @@ class FxCatalog {
 public:
     static constexpr std::uint32_t kNotListed = 0xFFFFFFFFu;
 
+    // Which test a plug-in file gets in a child process; the numbers are part
+    // of the test cache's keys and never change.
+    enum Kind : int { Effect = 0, Instrument = 1, Process = 2, PageTest = 3, PresetList = 4, AnyKind = 5, UnloadTest = 6 };
+
     // A plug-in file or plug-in a scan refused or restricted.
     struct ScanResult {
         std::string file;

@@ -1,0 +1,20 @@
+#pragma once
+// What the test child runs on one plug-in file; each returns the report text.
+
+#include <string>
+
+namespace orvl {
+
+// One "PRESET" line per preset the file's preset-discovery factory reports.
+std::string listPresets(std::string const& file);
+
+// Opens and draws every plug-in's own screen page: "OK id" or "BAD id reason".
+std::string testPages(std::string const& file);
+
+// Loads, runs and unloads the file twice; "UNLOAD OK" when it got through.
+std::string testUnload(std::string const& file);
+
+// A text for one field of a report line: TAB, newline and carriage return as spaces.
+std::string reportField(std::string text);
+
+}  // namespace orvl
