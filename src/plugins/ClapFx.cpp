@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "plugins/ClapHost.h"
 #include "plugins/Notices.h"
 #include "plugins/PluginLoading.h"
 
@@ -27,13 +28,6 @@ std::vector<ClapFx*>& live() {
 constexpr double kShareWindow = 0.2;
 constexpr double kGuardWindow = 1.0;
 constexpr double kGuardShare = 0.25;
-
-template <class T>
-T const* extension(clap_plugin_t const* instance, char const* id) {
-    if (!instance || !instance->get_extension)
-        return nullptr;
-    return static_cast<T const*>(instance->get_extension(instance, id));
-}
 
 template <class T>
 T read(unsigned char const* slot) {
@@ -386,7 +380,7 @@ void ClapFx::account(double t, int frames) {
 }
 
 bool ClapFx::loadState(std::string const& blob) {
-    auto const* state = extension<clap_plugin_state_t>(instance, CLAP_EXT_STATE);
+    auto const* state = pluginExtension<clap_plugin_state_t>(instance, CLAP_EXT_STATE);
     if (!state || !state->load || blob.empty())
         return false;
     StateReader reader(blob);
@@ -397,7 +391,7 @@ bool ClapFx::loadState(std::string const& blob) {
 }
 
 bool ClapFx::saveState(std::string& out) const {
-    auto const* state = extension<clap_plugin_state_t>(instance, CLAP_EXT_STATE);
+    auto const* state = pluginExtension<clap_plugin_state_t>(instance, CLAP_EXT_STATE);
     if (!state || !state->save || stateLoadFailed)
         return false;
     StateWriter writer;
@@ -408,7 +402,7 @@ bool ClapFx::saveState(std::string& out) const {
 }
 
 std::uint32_t ClapFx::tailFrames() const {
-    auto const* tail = extension<clap_plugin_tail_t>(instance, CLAP_EXT_TAIL);
+    auto const* tail = pluginExtension<clap_plugin_tail_t>(instance, CLAP_EXT_TAIL);
     if (tail && tail->get)
         return tail->get(instance);
     return static_cast<std::uint32_t>(3.0 * sampleRate);

@@ -12,13 +12,6 @@ namespace {
 
 char const* const kStock = "stock";
 
-template <class T>
-T const* extension(clap_plugin_t const* instance, char const* id) {
-    if (!instance || !instance->get_extension)
-        return nullptr;
-    return static_cast<T const*>(instance->get_extension(instance, id));
-}
-
 }  // namespace
 
 std::string fxp::slotName(FxSlot const& slot) {
@@ -49,16 +42,16 @@ bool loadPluginPreset(FxPlugin const& plugin, FxPlugin::OwnPreset const& preset,
     clap_plugin_t const* instance = plugin.inst();
     if (!instance)
         return false;
-    auto const* load = extension<clap_plugin_preset_load_t>(instance, CLAP_EXT_PRESET_LOAD);
+    auto const* load = pluginExtension<clap_plugin_preset_load_t>(instance, CLAP_EXT_PRESET_LOAD);
     if (!load)
-        load = extension<clap_plugin_preset_load_t>(instance, CLAP_EXT_PRESET_LOAD_COMPAT);
+        load = pluginExtension<clap_plugin_preset_load_t>(instance, CLAP_EXT_PRESET_LOAD_COMPAT);
     if (!load || !load->from_location)
         return false;
     char const* location = preset.locationKind == CLAP_PRESET_DISCOVERY_LOCATION_FILE ? preset.location.c_str() : nullptr;
     char const* key = preset.loadKey.empty() ? nullptr : preset.loadKey.c_str();
     if (!load->from_location(instance, preset.locationKind, location, key))
         return false;
-    auto const* params = extension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
+    auto const* params = pluginExtension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
     if (params && params->get_value) {
         for (FxParam const& p : plugin.params) {
             double v = 0.0;
@@ -68,7 +61,7 @@ bool loadPluginPreset(FxPlugin const& plugin, FxPlugin::OwnPreset const& preset,
     }
     if (plugin.builtin)
         return true;
-    auto const* state = extension<clap_plugin_state_t>(instance, CLAP_EXT_STATE);
+    auto const* state = pluginExtension<clap_plugin_state_t>(instance, CLAP_EXT_STATE);
     if (state && state->save) {
         StateWriter writer;
         if (state->save(instance, &writer.stream))
