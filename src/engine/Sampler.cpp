@@ -1427,8 +1427,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 
     // The programs' jobs: on this thread, or shared with the workers.
-    jobFrames = frames;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    jobFrames = frames;  // the workers see it through the batch AudioWorkers::run releases
     int withWork = 0;
     for (ProgJob const& j : jobs) {
         bool work = !j.jobVoices.empty();
