@@ -1,5 +1,7 @@
 #include "engine/PcmPaced.h"
 
+#include "engine/AudioLoop.h"
+
 #include "support/AllocGuard.h"
 #include "support/TempRoots.h"
 
@@ -120,6 +122,63 @@ TEST(PacedPcm, AnUnwritableWavIsReportedAndPlaybackStillPaces) {
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - t0).count(), 0.04);
     pcm->close();
     EXPECT_EQ(pcm->writeFrames(buffer.data(), 4), 4);  // discarded after closing, never blocks
+}
+
+// Renders one click at a known frame and stops the loop after two seconds.
+class ClickHost final : public PeriodHost {
+public:
+    explicit ClickHost(std::atomic<bool>& running) : running_(running) {}
+    std::uint8_t recordSource() override { return 0; }
+    void feedInput(std::uint8_t, float const*, float const*, int) override {}
+    void setLatency(long, long) override {}
+    void advance(unsigned, unsigned) override {}
+    void renderPeriod(float* left, float* right, int frames, float* const*) override {
+        for (int i = 0; i < frames; ++i) {
+            bool const click = rendered + static_cast<std::uint64_t>(i) == kClickFrame;
+            left[i] = right[i] = click ? 0.5f : 0.0f;
+        }
+        rendered += static_cast<std::uint64_t>(frames);
+        if (rendered >= 2 * PacedPcm::kRate) running_.store(false);
+    }
+    int activeVoices() override { return 1; }
+    LockFigures takeLockFigures() override { return {}; }
+    double tempo() override { return 120.0; }
+
+    static constexpr std::uint64_t kClickFrame = 44100;
+    std::uint64_t rendered = 0;
+
+private:
+    std::atomic<bool>& running_;
+};
+
+TEST(PacedPcm, ThePeriodLoopFillsTwoSecondsOfWavAtTheCodecPace) {
+    test::TempDir dir;
+    auto const wav = dir / "audio.wav";
+    auto pcm = PacedPcm::playback(wav.string());
+    AudioLoop loop;
+    ClickHost host(loop.running);
+    loop.host = &host;
+    loop.out = pcm.get();
+    loop.periodFrames = PacedPcm::kPeriodFrames;
+    loop.rate = PacedPcm::kRate;
+    loop.running.store(true);
+    auto const t0 = Clock::now();
+    std::thread audio([&] { loop.run(); });
+    audio.join();
+    double const seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    pcm->close();
+    EXPECT_GE(seconds, 1.98);
+    EXPECT_EQ(pcm->droppedFrames(), 0u);
+
+    auto const b = fileBytes(wav);
+    ASSERT_GE(b.size(), 44u);
+    auto const frames = static_cast<std::int64_t>(le32(b, 40) / 4);
+    EXPECT_LE(std::llabs(frames - 2 * std::int64_t{PacedPcm::kRate}), 4 * std::int64_t{PacedPcm::kPeriodFrames});
+    // The loop queues two silent periods first; the click follows them at its frame.
+    auto const at = 44 + (ClickHost::kClickFrame + 2 * PacedPcm::kPeriodFrames) * 4;
+    ASSERT_LT(at + 1, b.size());
+    EXPECT_EQ(static_cast<std::int16_t>(b[at] | b[at + 1] << 8), AudioLoop::toPcm(0.5f));
+    EXPECT_EQ(static_cast<std::int16_t>(b[at - 4] | b[at - 3] << 8), 0);
 }
 
 }  // namespace
