@@ -7,6 +7,11 @@ namespace orvl {
 
 int usbOutChannelsFor(unsigned mask) { return std::clamp(std::popcount(mask), 2, 16); }
 
+long clampPitch(std::int64_t pitch, long min, long max) {
+    if (max < min) max = min;
+    return static_cast<long>(std::clamp<std::int64_t>(pitch, min, max));
+}
+
 void resetUsbOutTracking(AudioLoop& loop) {
     AudioLoop const fresh;
     loop.usbOutPitchWanted = fresh.usbOutPitchWanted;

@@ -15,6 +15,19 @@ TEST(PcmUsbOut, ChannelsFollowTheMaskWithinTwoToSixteen) {
         EXPECT_EQ(usbOutChannelsFor(c.mask), c.channels) << std::hex << c.mask;
 }
 
+TEST(PcmUsbOut, PitchesAreClampedIntoTheControlsRange) {
+    struct Case {
+        std::int64_t pitch;
+        long min, max, written;
+    };
+    for (auto const& c : {Case{AudioLoop::kNominalPitch, 999000, 999500, 999500},
+                          Case{AudioLoop::kNominalPitch, 1000100, 1000500, 1000100},
+                          Case{AudioLoop::kNominalPitch, 900000, 1100000, 1000000},
+                          Case{AudioLoop::kNominalPitch, 1000200, 1000100, 1000200},  // empty range
+                          Case{std::int64_t{1} << 40, 900000, 1100000, 1100000}})
+        EXPECT_EQ(clampPitch(c.pitch, c.min, c.max), c.written) << c.min << ".." << c.max;
+}
+
 TEST(PcmUsbOut, ANewStreamKeepsNothingOfTheLastOnesTracking) {
     AudioLoop loop;
     loop.usbOutPitchWanted = 999000;
