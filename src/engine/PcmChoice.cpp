@@ -1,0 +1,34 @@
+#include "engine/PcmChoice.h"
+
+#include "engine/PcmPaced.h"
+
+#include <cstring>
+
+namespace orvl {
+
+PlaybackChoice choosePlayback(bool headless, char const* mode, std::function<std::unique_ptr<Pcm>()> const& openAlsa,
+                              std::string const& wavPath) {
+    PlaybackChoice out;
+    std::string const m = headless && mode != nullptr ? mode : "";
+    bool const known = m.empty() || m == "alsa" || m == "wav";
+    std::string const note = known ? "" : " (ORVL_AUDIO='" + m + "' is not alsa or wav; taken as unset)";
+    if (!headless || m != "wav") {
+        out.pcm = openAlsa();
+        if (out.pcm || !headless || m == "alsa") {
+            out.line = std::string("[orvelin] audio: ") + (out.pcm ? "ALSA playback" : "no ALSA playback device") +
+                       note + "\n";
+            return out;
+        }
+    }
+    auto paced = PacedPcm::playback(wavPath);
+    if (!paced->ok()) {
+        out.line = "[orvelin] audio: paced playback can't write " + wavPath + note + "\n";
+        return out;
+    }
+    out.pcm = std::move(paced);
+    out.paced = true;
+    out.line = "[orvelin] audio: paced playback into " + wavPath + note + "\n";
+    return out;
+}
+
+}  // namespace orvl
