@@ -100,12 +100,12 @@ PanelInput::~PanelInput() {
 
 void PanelInput::arm(bool on) {
     if (timerFd_ < 0) return;
-    itimerspec spec{};
+    itimerspec timer{};
     if (on) {
-        spec.it_value.tv_sec = holdMs_ / 1000;
-        spec.it_value.tv_nsec = static_cast<long>(holdMs_ % 1000) * 1'000'000L;
+        timer.it_value.tv_sec = holdMs_ / 1000;
+        timer.it_value.tv_nsec = static_cast<long>(holdMs_ % 1000) * 1'000'000L;
     }
-    timerfd_settime(timerFd_, 0, &spec, nullptr);
+    timerfd_settime(timerFd_, 0, &timer, nullptr);
 }
 
 void PanelInput::dispatch(std::vector<McuEvent> const& events) {

@@ -34,16 +34,16 @@ TEST(RealFft, MatchesNaiveDftAndRoundTripsScaledBySize) {
         ASSERT_TRUE(fft.configure(n));
         std::vector<float> x(static_cast<std::size_t>(n));
         for (auto& v : x) v = dist(rng);
-        std::vector<std::complex<float>> spec(static_cast<std::size_t>(n / 2));
-        fft.forward(x.data(), spec.data());
+        std::vector<std::complex<float>> bins(static_cast<std::size_t>(n / 2));
+        fft.forward(x.data(), bins.data());
         auto const ref = naiveDft(x);
         double const tol = 2e-6 * n;  // single precision, error growing with log n; generous
         for (int k = 0; k < n / 2; ++k) {
-            EXPECT_NEAR(spec[static_cast<std::size_t>(k)].real(), ref[static_cast<std::size_t>(k)].real(), tol) << "bin " << k;
-            EXPECT_NEAR(spec[static_cast<std::size_t>(k)].imag(), ref[static_cast<std::size_t>(k)].imag(), tol) << "bin " << k;
+            EXPECT_NEAR(bins[static_cast<std::size_t>(k)].real(), ref[static_cast<std::size_t>(k)].real(), tol) << "bin " << k;
+            EXPECT_NEAR(bins[static_cast<std::size_t>(k)].imag(), ref[static_cast<std::size_t>(k)].imag(), tol) << "bin " << k;
         }
         std::vector<float> back(static_cast<std::size_t>(n));
-        fft.inverse(spec.data(), back.data());
+        fft.inverse(bins.data(), back.data());
         for (int t = 0; t < n; ++t) EXPECT_NEAR(back[static_cast<std::size_t>(t)], n * x[static_cast<std::size_t>(t)], 1e-5 * n) << "sample " << t;
     }
 }
@@ -52,11 +52,11 @@ TEST(RealFft, PacksDcAndNyquistIntoBinZero) {
     // A constant and an alternating signal: all energy in DC and in Nyquist.
     orvl::RealFft fft(8);
     std::vector<float> x{3, -1, 3, -1, 3, -1, 3, -1};  // 1 + 2 * (-1)^t
-    std::vector<std::complex<float>> spec(4);
-    fft.forward(x.data(), spec.data());
-    EXPECT_FLOAT_EQ(spec[0].real(), 8.0f);
-    EXPECT_FLOAT_EQ(spec[0].imag(), 16.0f);
-    for (int k = 1; k < 4; ++k) EXPECT_NEAR(std::abs(spec[static_cast<std::size_t>(k)]), 0.0f, 1e-5f);
+    std::vector<std::complex<float>> bins(4);
+    fft.forward(x.data(), bins.data());
+    EXPECT_FLOAT_EQ(bins[0].real(), 8.0f);
+    EXPECT_FLOAT_EQ(bins[0].imag(), 16.0f);
+    for (int k = 1; k < 4; ++k) EXPECT_NEAR(std::abs(bins[static_cast<std::size_t>(k)]), 0.0f, 1e-5f);
 }
 
 TEST(RealFft, RefusesSizesThatAreNotPowersOfTwo) {
