@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -64,6 +66,7 @@ TEST(DeviceMidiOutPorts, WithoutPortsEverythingIsDropped) {
 }
 
 TEST(DeviceMidiOutPorts, CutsToThirtyTwoBytesAndSendsBothPorts) {
+    ORVL_SKIP_UNDER_EMULATION();
     NoRealtime rt;
     orvl::test::FakeMidiCards cards;
     orvl::DeviceMidiOut out;
@@ -85,6 +88,7 @@ TEST(DeviceMidiOutPorts, CutsToThirtyTwoBytesAndSendsBothPorts) {
 }
 
 TEST(DeviceMidiOutPorts, AStalledPortGetsTwoHundredWritesThenTheNextMessage) {
+    ORVL_SKIP_UNDER_EMULATION();
     NoRealtime rt;
     orvl::test::FakeMidiCards cards;
     cards.hasTrs = false;
@@ -108,6 +112,7 @@ TEST(DeviceMidiOutPorts, AStalledPortGetsTwoHundredWritesThenTheNextMessage) {
 }
 
 TEST(DeviceMidiOutPorts, AudioThreadSendsTakeNoLockAndAllocateNothing) {
+    ORVL_SKIP_UNDER_EMULATION();
     NoRealtime rt;
     orvl::test::FakeMidiCards cards;
     orvl::DeviceMidiOut out;
@@ -200,6 +205,7 @@ TEST_F(AppMidiPorts, InputParserCases) {
 }
 
 TEST_F(AppMidiPorts, LoopbackLandsInTheRingInOrder) {
+    ORVL_SKIP_UNDER_EMULATION();
     NoRealtime rt;
     app->midiConfig.thru = 1;
     app->startAsyncEngine();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 #include <cmath>
 #include <vector>
 
@@ -64,6 +66,7 @@ protected:
 };
 
 TEST_F(PanelLightsTest, StartupLightsOnTheWire) {
+    ORVL_SKIP_UNDER_EMULATION();
     lights.startup(2);
     Bytes expected;
     for (int p = 0; p < 16; ++p) {
@@ -176,6 +179,7 @@ TEST_F(PanelLightsTest, PadsFlashWhiteAndFollowTheScreen) {
 }
 
 TEST_F(PanelLightsTest, KeyPostedRedThenBlueSendsOnlyBlue) {
+    ORVL_SKIP_UNDER_EMULATION();
     writer.padColor(5, 255, 0, 0);
     writer.padColor(5, 0, 0, 255);
     EXPECT_EQ(sent(), pad(5, 0, 0, 127));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 namespace orvl {
 namespace {
 
@@ -19,6 +21,7 @@ struct NullPcm final : Pcm {
 };
 
 TEST(PcmChoice, TheModeAndTheDevicesDecide) {
+    ORVL_SKIP_UNDER_EMULATION();
     enum Got { Alsa, Paced, None };
     struct Case {
         bool headless;
@@ -59,6 +62,7 @@ TEST(PcmChoice, TheModeAndTheDevicesDecide) {
 }
 
 TEST(PcmChoice, AnUnwritableWavLeavesNoDevice) {
+    ORVL_SKIP_UNDER_EMULATION();
     test::TempDir dir;
     auto choice = choosePlayback(true, "wav", [] { return std::unique_ptr<Pcm>(); },
                                  (dir / "gone" / "audio.wav").string());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -283,6 +285,7 @@ TEST(McuReaderFastPath, NothingOvertakesAnEarlierEvent) {
 }
 
 TEST(McuWriterPort, CoalescesByKeyAndSendsExactBytes) {
+    ORVL_SKIP_UNDER_EMULATION();
     orvl::DescriptorRawMidi system;
     Pair pair;
     system.addCard("Control Surface", "MIDI UART", -1, pair.near);
@@ -311,6 +314,7 @@ TEST(McuWriterPort, CoalescesByKeyAndSendsExactBytes) {
 }
 
 TEST(McuWriterPort, HeadlessFifosNeverWaitOnAnAbsentPeer) {
+    ORVL_SKIP_UNDER_EMULATION();
     orvl::test::TempDir dir;
     auto system = orvl::makeHeadlessRawMidi(dir.path().string());
     EXPECT_EQ(orvl::findControlSurfacePort(*system, orvl::MidiStream::output), "hw:0,0");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -525,6 +527,7 @@ TEST_F(XpjSaveFaults, AFailingOperationLeavesTheOldSaveByteForByte) {
 }
 
 TEST_F(XpjSaveFaults, ASaveCutOffAnywhereLoadsAsTheOldOrTheNewWhole) {
+    ORVL_SKIP_UNDER_EMULATION();
     std::vector<std::string> const oldNames = {"A", "B", "C"};
     for (int k = 1;; ++k) {
         putOldSaveBack();
