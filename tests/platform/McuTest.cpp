@@ -173,6 +173,7 @@ protected:
 };
 
 TEST_F(ReaderOnSocket, DiscardsStaleBytesThenQueuesWhatArrives) {
+    ORVL_SKIP_UNDER_EMULATION();
     send({0x99, 0x24, 0x7F});  // waiting before the reader opened
     ASSERT_TRUE(reader_.open(system_)) << reader_.error;
     EXPECT_EQ(reader_.port, "hw:0,0");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Emulation.h"
+
 #include <string>
 
 #include "plugins/TestCache.h"
@@ -30,6 +32,7 @@ TEST(TestProcedures, PresetListing) {
 namespace {
 
 TEST(TestProcedures, PresetListingInAChild) {
+    ORVL_SKIP_UNDER_EMULATION();
     TestProcedure old = setTestProcedure([](std::string const& file, FxCatalog::Kind) { return listPresets(file); });
     std::string problem;
     std::string report = forkTest(fixture("orvl_fixture_kinds"), FxCatalog::PresetList, problem);
@@ -43,6 +46,7 @@ TEST(TestProcedures, PresetListingInAChild) {
 namespace {
 
 TEST(TestProcedures, UnloadTestLoadsRunsAndUnloadsTwice) {
+    ORVL_SKIP_UNDER_EMULATION();
     TestLimits old = testLimits(), quick = old;
     quick.unloadPauseMs = 0;
     setTestLimits(quick);
@@ -83,6 +87,7 @@ TEST(TestProcedures, UnloadTestLoadsRunsAndUnloadsTwice) {
 namespace {
 
 TEST(TestProcedures, PageTestInAChild) {
+    ORVL_SKIP_UNDER_EMULATION();
     TestProcedure old = setTestProcedure([](std::string const& file, FxCatalog::Kind) { return testPages(file); });
     struct Case {
         char const* fixture;

@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+
+#include "Emulation.h"
 #include <signal.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -90,6 +92,7 @@ std::string standIn(std::string const& file, FxCatalog::Kind kind) {
 class TestRunner : public ::testing::Test {
 protected:
     void SetUp() override {
+        ORVL_SKIP_UNDER_EMULATION();  // forked children with alarms and crash handlers
         old = setTestProcedure(&standIn);
         oldLimits = testLimits();
         TestLimits l;
@@ -101,6 +104,8 @@ protected:
         fdsBefore = openDescriptors();
     }
     void TearDown() override {
+        if (IsSkipped())
+            return;
         setTestProcedure(old);
         setTestLimits(oldLimits);
         setPluginTestCache("");
