@@ -83,7 +83,9 @@ bool save() {
     for (auto const& [key, texts] : gEntries) {
         // An entry the reader would refuse would cost every record after it.
         if (!storable(key, texts)) continue;
-        ok = ok && std::fprintf(f, "%s\n%zu %zu\n", key.c_str(), texts.first.size(), texts.second.size()) > 0;
+        // The key's bytes as read, NULs included (a %s would cut it short).
+        ok = ok && std::fwrite(key.data(), 1, key.size(), f) == key.size();
+        ok = ok && std::fprintf(f, "\n%zu %zu\n", texts.first.size(), texts.second.size()) > 0;
         ok = ok && std::fwrite(texts.first.data(), 1, texts.first.size(), f) == texts.first.size();
         ok = ok && std::fwrite(texts.second.data(), 1, texts.second.size(), f) == texts.second.size();
         ok = ok && std::fputc('\n', f) != EOF;
