@@ -9,7 +9,7 @@
 
 #include "files/ProjectJsonRead.h"
 #include "files/ProjectJsonText.h"
-#include "model/FieldSpec.h"
+#include "model/FieldDefaults.h"
 
 namespace orvl {
 

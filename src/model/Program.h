@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/FieldSpec.h"
+#include "model/FieldDefaults.h"
 #include "model/FxSlot.h"
 #include "model/SharedList.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "model/FieldSpec.h"
+#include "model/FieldDefaults.h"
 
 namespace orvl {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/FieldSpec.h"
+#include "model/FieldDefaults.h"
 #include "model/Program.h"
 #include "model/SharedList.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/FieldSpec.h"
+#include "model/FieldDefaults.h"
 #include "model/SharedList.h"
 #include "model/SharedText.h"
 

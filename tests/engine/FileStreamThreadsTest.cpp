@@ -112,7 +112,7 @@ TEST(FileStream, PlaysEverySupportedFormatAndFailsTheRest) {
     orvl::test::TempDir dir;
     struct Case {
         char const* what;
-        WavSpec spec;
+        WavSpec format;
         std::vector<unsigned char> data;
         bool plays;
         float firstLeft, firstRight;
@@ -141,7 +141,7 @@ TEST(FileStream, PlaysEverySupportedFormatAndFailsTheRest) {
     };
     FileStream s;
     for (Case const& c : cases) {
-        s.start(writeWav(dir, "x.wav", c.spec, c.data), 48000);
+        s.start(writeWav(dir, "x.wav", c.format, c.data), 48000);
         Heard const h = listen(s);
         EXPECT_EQ(!h.failed, c.plays) << c.what;
         if (!c.plays || h.left.empty()) {

@@ -308,8 +308,8 @@ TEST(CompatCheck, DamagedFilesReadAsFarAsTheyAreSound) {
         compat::detail::readOwn((dir / "bad.clap").string(), system.machine);
     }
     // Version chains that point back at themselves or run far past the end.
-    auto spec = ElfSpec().need("libc.so.6").wants("libc.so.6", {"A_1", "A_2"}).defines({"B_1", "B_2"});
-    Bytes looped = buildElf(spec);
+    auto loopingElf = ElfSpec().need("libc.so.6").wants("libc.so.6", {"A_1", "A_2"}).defines({"B_1", "B_2"});
+    Bytes looped = buildElf(loopingElf);
     std::uint64_t shoff = 0;
     std::memcpy(&shoff, &looped[0x28], 8);
     for (unsigned sec : {4u, 5u}) put(looped, shoff + 64 * sec + 44, 0xFFFFFFFF, 4);
