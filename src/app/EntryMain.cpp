@@ -144,6 +144,11 @@ PanelSnapshot snapshotOf(App& app) {
     s.recArmed = app.recArmed;
     s.shiftHeld = app.shiftHeld;
     s.screenPushed = !app.screenStack.empty();
+    s.baseScreen = app.baseScreen != nullptr ? app.baseScreen->id() : -1;
+    IScreen const* top = app.topScreen();
+    s.topScreen = top != nullptr ? top->id() : -1;
+    Sequence const* seq = app.project().findSequence(app.currentSequenceId);
+    s.sequenceLoops = seq != nullptr ? (seq->loop ? 1 : 0) : -1;
     return s;
 }
 
