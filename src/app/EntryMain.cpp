@@ -34,6 +34,7 @@
 #include "files/xpj/XpjLoad.h"
 #include "model/AudioPool.h"
 #include "platform/Display.h"
+#include "platform/Keyboard.h"
 #include "platform/Mcu.h"
 #include "platform/Power.h"
 #include "platform/RawMidi.h"
@@ -308,7 +309,12 @@ int runEntry(int argc, char** argv) {
     app->startAsyncEngine();
     audio->start();
     // 26. The SD card's device switch joins with the card lending.
-    // 27. The USB keyboard through libinput is not wired yet: the front panel and the power key are.
+    // 27. A headless run takes no keyboard: it would read the desktop's own.
+    Keyboard keyboard;
+    if (headless)
+        say("[orvelin] input: no keyboard in a headless run\n");
+    else
+        keyboard.open();
     // 28.
     say("[orvelin] input: opening /dev/input/event0 (power key)\n");
     std::string const powerKeyPath = sys::path("/dev/input/event0");
@@ -392,9 +398,9 @@ int runEntry(int argc, char** argv) {
     std::uint64_t lastPublishUs = 0;
     while (keepRunning().load() != 0) {
         // 1.
-        enum Role { wake, drm, power, timer };
-        pollfd fds[4];
-        Role roles[4];
+        enum Role { wake, drm, keys, power, timer };
+        pollfd fds[5];
+        Role roles[5];
         nfds_t count = 0;
         auto add = [&](int fd, Role role) {
             if (fd < 0)
@@ -404,6 +410,7 @@ int runEntry(int argc, char** argv) {
         };
         add(reader.wakeFd, wake);
         add(display->fd(), drm);
+        add(keyboard.fd(), keys);
         add(powerFd, power);
         if (panel.longArmed)
             add(panel.timerFd(), timer);
@@ -428,6 +435,9 @@ int runEntry(int argc, char** argv) {
                 }
                 case drm:
                     display->handleEvent();
+                    break;
+                case keys:
+                    keyboard.dispatch([&panel](int code, bool pressed) { panel.keyboardKey(code, pressed); });
                     break;
                 case power:
                     panel.powerKeyReady(fds[i].fd);
@@ -499,6 +509,7 @@ int runEntry(int argc, char** argv) {
     say("[orvelin] shutdown: control surface closed\n");
     if (powerFd >= 0)
         ::close(powerFd);
+    keyboard.close();
     setPluginLoadNotice({});
     display->close();
     say("[orvelin] shutdown: display closed\n");
