@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -23,6 +22,7 @@
 #include "app/App.h"
 #include "app/Audio.h"
 #include "app/Entry.h"
+#include "app/EntryLoop.h"
 #include "app/MidiDevices.h"
 #include "app/PanelInput.h"
 #include "app/PanelLights.h"
@@ -41,7 +41,6 @@
 #include "platform/SysRoot.h"
 #include "platform/ThreadPolicy.h"
 #include "platform/UsbChannels.h"
-#include "plugins/FxCatalog.h"
 #include "plugins/PluginLoading.h"
 #include "plugins/TestCache.h"
 #include "screens/browse/Storage.h"
@@ -65,26 +64,6 @@ void say(char const* format, ...) {
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-struct RenderTarget {
-    juce::Image* image = nullptr;
-    App* app = nullptr;
-    Display* display = nullptr;
-    bool* redraw = nullptr;
-    std::uint64_t* frameCount = nullptr;
-};
-
-void renderFrame(RenderTarget const& t) {
-    {
-        juce::Graphics g(*t.image);
-        // The App's render (its controller's) takes this place; until then the frame is its paint.
-        App::ReadLock hold(t.app->locks());
-        t.app->paint(g, t.image->getWidth(), t.image->getHeight());
-    }
-    t.display->present(*t.image);
-    *t.redraw = false;
-    ++*t.frameCount;
 }
 
 // The USB channel set-up of the unit (only with ORVL_DEVICE).
@@ -129,28 +108,6 @@ void setUpUsbChannels() {
     }
     if (usbch::mask() != 0)
         usbch::startGuard();
-}
-
-// What the lights show this pass, read under the UI lock.
-PanelSnapshot snapshotOf(App& app) {
-    App::ReadLock hold(app.locks());
-    EngineStatus const& st = app.status();
-    PanelSnapshot s;
-    s.running = st.state != 0;
-    s.recording = st.recording != 0;
-    s.positionTicks = st.position;
-    s.tempo = st.tempo;
-    s.ledBank = app.padBank;
-    s.overlayShown = app.overlay.has_value();
-    s.recArmed = app.recArmed;
-    s.shiftHeld = app.shiftHeld;
-    s.screenPushed = !app.screenStack.empty();
-    s.baseScreen = app.baseScreen != nullptr ? app.baseScreen->id() : -1;
-    IScreen const* top = app.topScreen();
-    s.topScreen = top != nullptr ? top->id() : -1;
-    Sequence const* seq = app.project().findSequence(app.currentSequenceId);
-    s.sequenceLoops = seq != nullptr ? (seq->loop ? 1 : 0) : -1;
-    return s;
 }
 
 }  // namespace
@@ -257,11 +214,8 @@ int runEntry(int argc, char** argv) {
     installDevicePowerHook();
     // 23.
     std::this_thread::sleep_until(splashUp + std::chrono::seconds(2));
-    bool redraw = true;
-    std::uint64_t frameCount = 0;
-    RenderTarget const target{&image, app.get(), display.get(), &redraw, &frameCount};
     say("[orvelin] juce: first render (this is where font/graphics init can crash)\n");
-    renderFrame(target);
+    paintAndPresent(*app, *display, image);
     say("[orvelin] juce: first render ok\n");
     // 24.
     AudioWorkers workers;
@@ -389,117 +343,11 @@ int runEntry(int argc, char** argv) {
         say("[orvelin] mlockall FAILED\n");
 
     // 37. The main loop.
-    std::vector<McuEvent> batch;
-    batch.reserve(McuReader::kQueueLimit);
-    std::uint32_t lastUnloadMs = 0;
-    std::uint32_t nextUsbScanMs = 0;
-    bool usbHostConnected = false;  // for the program screens' route texts when they read it
-    std::uint64_t dropsReported = 0;
-    std::uint64_t lastPublishUs = 0;
-    while (keepRunning().load() != 0) {
-        // 1.
-        enum Role { wake, drm, keys, power, timer };
-        pollfd fds[5];
-        Role roles[5];
-        nfds_t count = 0;
-        auto add = [&](int fd, Role role) {
-            if (fd < 0)
-                return;
-            fds[count] = pollfd{fd, POLLIN, 0};
-            roles[count++] = role;
-        };
-        add(reader.wakeFd, wake);
-        add(display->fd(), drm);
-        add(keyboard.fd(), keys);
-        add(powerFd, power);
-        if (panel.longArmed)
-            add(panel.timerFd(), timer);
-        int const ready = ::poll(fds, count, 20);
-        // 2.
-        std::uint32_t const nowMs = juce::Time::getMillisecondCounter();
-        if (nowMs - lastUnloadMs > 999) {
-            FxCatalog::get().unloadIdle();
-            lastUnloadMs = nowMs;
-        }
-        // 3.
-        if (ready > 0)
-            for (nfds_t i = 0; i < count; ++i) {
-                if ((fds[i].revents & POLLIN) == 0)
-                    continue;
-                switch (roles[i]) {
-                case wake: {
-                    std::uint64_t value = 0;
-                    if (::read(fds[i].fd, &value, sizeof value) < 0) {
-                    }
-                    break;
-                }
-                case drm:
-                    display->handleEvent();
-                    break;
-                case keys:
-                    keyboard.dispatch([&panel](int code, bool pressed) { panel.keyboardKey(code, pressed); });
-                    break;
-                case power:
-                    panel.powerKeyReady(fds[i].fd);
-                    break;
-                case timer:
-                    panel.timerReady();
-                    break;
-                }
-            }
-        // 4.
-        panel.setNowMs(nowMs);
-        batch.clear();
-        reader.drain(batch);
-        panel.dispatch(batch);
-        batch.clear();
-        // 5. (The pads' routing, padRouteFast, joins with the pad screens; until then pads go through here.)
-        {
-            App::ReadLock hold(app->locks());
-            app->applyEngineEvents();
-            std::uint64_t const us = static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
-            if (app->asyncEngine() && app->locks().edited.load() && us - lastPublishUs > 19999) {
-                app->publish();
-                lastPublishUs = us;
-            }
-            app->sendParams();
-            app->fastPadsOn.store(0);
-        }
-        // 6.
-        reader.finishBatch(dropsReported);
-        // 7.
-        int source = 0;
-        {
-            App::ReadLock hold(app->locks());
-            source = app->sampleRecord.input;
-        }
-        InputRoute const route = recordInputRoute(source, audio->usbPaused);
-        audio->setCodecInput(route.codecInput);
-        audio->setUsb(route.usb);
-        // 8, 9.
-        audio->drainLog(stderr);
-        audio->performPitchRequests();
-        // 10.
-        if (static_cast<std::int32_t>(nowMs - nextUsbScanMs) >= 0) {
-            nextUsbScanMs = nowMs + 1000;
-            usbHostConnected = usbHostConfiguredNow();
-        }
-        // 11. The SD card's return joins with the card lending. 12.
-        PanelSnapshot const shown = snapshotOf(*app);
-        if (lightsOn)
-            lights.pass(shown, static_cast<std::uint64_t>(
-                                   std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
-                                       .count()));
-        // 13, 16, 17: the remote server's jobs and screen stream join with it. 14: the held buttons join
-        // with the App's button handlers. 15.
-        if (shown.running || panel.redraw)
-            redraw = true;
-        panel.redraw = false;
-        if (redraw && !display->flipPending())
-            renderFrame(target);
-    }
-    (void)usbHostConnected;
+    MainLoop loop(*app, *audio, *display, image, reader, panel);
+    loop.lights = lightsOn ? &lights : nullptr;
+    loop.keyboard = &keyboard;
+    loop.powerFd = powerFd;
+    loop.run();
 
     // Shutdown, in its order.
     audio->close();
