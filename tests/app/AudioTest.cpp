@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "AllocGuard.h"
 #include "AudioRig.h"
 
 namespace orvl::test {
@@ -258,6 +260,57 @@ TEST(Audio, TheSpeakerPlaysOnlyWithNothingPluggedAndNoLiveMicrophone) {
                   Mic{false, 9, 2, 1, false}})
         EXPECT_EQ(speakerMicLive(m.shown, m.input, m.monitor, m.state), m.live)
             << m.shown << " " << m.input << " " << m.monitor << " " << m.state;
+}
+
+TEST(Audio, TheAudioThreadsLinesGoThroughTheRingWithoutAllocating) {
+    Rig r;
+    std::size_t allocations = 0;
+    {
+        AllocGuard guard;
+        r.audio.logLine("[orvelin] audio: %s %d\n", "a line", 7);
+        allocations = guard.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    r.audio.drainLog(out);
+    r.audio.drainLog(out);  // taken once
+    std::rewind(out);
+    char text[128] = {};
+    std::size_t const n = std::fread(text, 1, sizeof text - 1, out);
+    std::fclose(out);
+    EXPECT_EQ(std::string(text, n), "[orvelin] audio: a line 7\n");
+}
+
+TEST(Audio, UsbStreamsAHundredPpmOffSettleNearTwoPeriodsWithThePitchTakingUpTheDrift) {
+    Rig r;
+    r.codec();
+    r.gadget(range(990000, 1010000), range(990000, 1010000));
+    r.sound.captureDriftPpm = 100.0;  // the computer sends 100 ppm fast
+    r.sound.streamDriftPpm = -100.0;  // and takes 100 ppm slow
+    ASSERT_TRUE(r.audio.open(nullptr));
+    r.audio.setUsb(true);
+    r.audio.openUsbOut();
+    AudioLoop& l = r.audio.loop;
+    l.usbOutActive.store(true);
+    AudioLoad load;
+    l.load = &load;
+    l.begin();
+    std::size_t allocations = 0;
+    for (int i = 0; i < 40000; ++i) {  // about 2 minutes of periods, as fast as they go
+        {
+            AllocGuard guard;
+            l.pass();
+            allocations += guard.count();
+        }
+        r.audio.performPitchRequests();  // as the main loop does
+    }
+    l.end();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_NEAR(l.usbInWaiting, 256.0, 8.0);
+    EXPECT_NEAR(static_cast<double>(r.audio.usbCapturePitchNow), 1e6 / 1.0001, 5.0);
+    EXPECT_NEAR(l.usbOutWaiting, 256.0, 8.0);
+    EXPECT_NEAR(static_cast<double>(r.audio.usbOutPitchNow), 1e6 / 0.9999, 5.0);
 }
 
 }  // namespace

@@ -29,29 +29,53 @@ public:
     ~ScriptedSoundPcm() override;
     long readFrames(std::int16_t* frames, unsigned long count) override {
         std::fill(frames, frames + 2 * count, std::int16_t{0});
-        return static_cast<long>(count);
+        if (!drifting)
+            return static_cast<long>(count);
+        // The computer's frames arrive at its own clock, scaled by the gadget's pitch.
+        fill += static_cast<double>(count) * (1.0 + driftPpm * 1e-6) * pitch() / 1e6;
+        long const n = std::min(static_cast<long>(count), static_cast<long>(fill));
+        fill -= static_cast<double>(n);
+        return n > 0 ? n : -EAGAIN;
     }
     long writeFrames(std::int16_t const*, unsigned long count) override {
         writes.fetch_add(1);
+        if (drifting) {
+            // What the computer took since the last write, at its clock scaled by the pitch.
+            fill = std::max(0.0, fill - static_cast<double>(count) * (1.0 + driftPpm * 1e-6) * pitch() / 1e6);
+            fill += static_cast<double>(count);
+            return static_cast<long>(count);
+        }
         if (paceUs > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(paceUs));
         return failWrites ? -EPIPE : static_cast<long>(count);
     }
-    long avail() override { return 0; }
+    long avail() override { return drifting ? static_cast<long>(fill) : 0; }
     int delay(long& frames) override {
-        frames = 0;
+        frames = drifting ? static_cast<long>(fill) : 0;
         return 0;
     }
-    long forward(unsigned long count) override { return static_cast<long>(count); }
-    long rewind(unsigned long count) override { return static_cast<long>(count); }
+    long forward(unsigned long count) override {
+        fill = std::max(0.0, fill - static_cast<double>(count));
+        return static_cast<long>(count);
+    }
+    long rewind(unsigned long count) override {
+        fill = std::max(0.0, fill - static_cast<double>(count));
+        return static_cast<long>(count);
+    }
     int recover(int error) override { return failWrites ? error : 0; }
     int start() override { return 0; }
 
     std::atomic<int> writes{0};
     bool failWrites = false;
+    // A stream whose far side runs driftPpm off and follows the pitch element's value.
+    bool drifting = false;
+    double driftPpm = 0.0;
+    std::string pitchElement;
+    double fill = 0.0;  // frames waiting (capture) or queued (output)
     int paceUs = 0;  // a write takes this long, as a device's would
 
 private:
+    double pitch() const;
     ScriptedSound& sound_;
 
 public:
@@ -193,7 +217,13 @@ public:
             error = "No such device";
             return nullptr;
         }
-        return std::make_unique<ScriptedSoundPcm>(*this, "capture " + name);
+        auto pcm = std::make_unique<ScriptedSoundPcm>(*this, "capture " + name);
+        if (name == "plughw:UAC2Gadget" && captureDriftPpm != 0.0) {
+            pcm->drifting = true;
+            pcm->driftPpm = captureDriftPpm;
+            pcm->pitchElement = "hw:UAC2Gadget Capture Pitch 1000000";
+        }
+        return pcm;
     }
     std::unique_ptr<Pcm> openStream(std::string const& name, int channels, unsigned, unsigned long,
                                     std::string& error) override {
@@ -202,7 +232,13 @@ public:
             error = "No such device";
             return nullptr;
         }
-        return std::make_unique<ScriptedSoundPcm>(*this, "stream " + name);
+        auto pcm = std::make_unique<ScriptedSoundPcm>(*this, "stream " + name);
+        if (streamDriftPpm != 0.0) {
+            pcm->drifting = true;
+            pcm->driftPpm = streamDriftPpm;
+            pcm->pitchElement = "hw:UAC2Gadget Playback Pitch 1000000";
+        }
+        return pcm;
     }
     std::unique_ptr<SoundControl> openControl(std::string const& name) override {
         if (!controls.count(name))
@@ -246,6 +282,7 @@ public:
     std::map<std::string, std::vector<std::string>> mixers;
     std::map<std::string, Element> elements;
     bool streamOpens = false;
+    double captureDriftPpm = 0.0, streamDriftPpm = 0.0;  // the computer's clock against the unit's
     bool failPlayback = false;
     unsigned period = 128;
     int paceUs = 0;
@@ -256,5 +293,11 @@ public:
 };
 
 inline ScriptedSoundPcm::~ScriptedSoundPcm() { sound_.note("close pcm " + name); }
+
+inline double ScriptedSoundPcm::pitch() const {
+    std::lock_guard<std::mutex> hold(sound_.mutex);
+    auto const it = sound_.elements.find(pitchElement);
+    return it == sound_.elements.end() ? 1e6 : static_cast<double>(it->second.value);
+}
 
 }  // namespace orvl::test
