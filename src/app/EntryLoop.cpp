@@ -15,6 +15,7 @@
 #include "platform/Display.h"
 #include "platform/Keyboard.h"
 #include "plugins/FxCatalog.h"
+#include "ui/Theme.h"
 
 namespace orvl {
 namespace {
@@ -54,8 +55,10 @@ PanelSnapshot snapshotOf(App& app) {
 void paintAndPresent(App& app, Display& display, juce::Image& image) {
     {
         juce::Graphics g(image);
-        // The App's render (its controller's) takes this place; until then the frame is its paint.
+        // The App's render (its controller's) takes this place; until then the frame is its paint on
+        // the theme's ground, which paint leaves to the screens.
         App::ReadLock hold(app.locks());
+        g.fillAll(theme().base);
         app.paint(g, image.getWidth(), image.getHeight());
     }
     display.present(image);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EntryLoopRig.h"
+#include "ui/Theme.h"
 
 namespace orvl::test {
 namespace {
@@ -19,6 +20,12 @@ TEST_F(EntryLoop, AFrameWaitsForThePendingFlipAndIsDrawnOnceItCompletes) {
     EXPECT_EQ(mainLoop->frameCount, 1u);
     mainLoop->pass();  // nothing new: no frame
     EXPECT_EQ(display.presents, 1);
+}
+
+TEST_F(EntryLoop, TheFrameReplacesWhatTheImageHeld) {
+    image.clear(image.getBounds(), juce::Colours::red);  // the splash, say
+    mainLoop->pass();
+    EXPECT_EQ(image.getPixelAt(5, 120).getARGB(), theme().base.getARGB());
 }
 
 TEST_F(EntryLoop, InputMarksAFrameDue) {
