@@ -136,7 +136,7 @@ void AudioLoop::usbInput(Pcm& pcm, std::uint8_t recordSource, long& waitingIn) {
     std::int64_t const pitch = kNominalPitch - nearest(usbInIntegral + 4.0 * e);
     if (pitch != usbInPitchLast) {
         usbInPitchLast = pitch;
-        usbInPitchWanted = pitch;
+        usbInPitchWanted.store(pitch, std::memory_order_relaxed);
     }
 }
 
@@ -182,7 +182,7 @@ void AudioLoop::usbOutput(Pcm& pcm) {
             std::int64_t const pitch = kNominalPitch + nearest(usbOutIntegral + 4.0 * e);
             if (pitch != usbOutPitchLast) {
                 usbOutPitchLast = pitch;
-                usbOutPitchWanted = pitch;
+                usbOutPitchWanted.store(pitch, std::memory_order_relaxed);
             }
         }
     }

@@ -85,10 +85,12 @@ public:
     LogRing log;
 
     // USB clock tracking.
-    std::int64_t usbInPitchWanted = 0, usbInPitchLast = kNominalPitch;
+    // The pitch requests the main loop takes (exchange against 0) and writes to the controls.
+    std::atomic<std::int64_t> usbInPitchWanted{0}, usbOutPitchWanted{0};
+    std::int64_t usbInPitchLast = kNominalPitch;
     double usbInWaiting = -1.0, usbInIntegral = 0.0;
     std::int32_t usbInTicks = 0;
-    std::int64_t usbOutPitchWanted = 0, usbOutPitchLast = kNominalPitch;
+    std::int64_t usbOutPitchLast = kNominalPitch;
     double usbOutWaiting = -1.0, usbOutIntegral = 0.0;
     std::int32_t usbOutTicks = 0, usbOutSettle = 0;
     std::uint64_t usbOutDropped = 0, usbOutUnderruns = 0, usbOutResets = 0;

@@ -14,7 +14,7 @@ long clampPitch(std::int64_t pitch, long min, long max) {
 
 void resetUsbOutTracking(AudioLoop& loop) {
     AudioLoop const fresh;
-    loop.usbOutPitchWanted = fresh.usbOutPitchWanted;
+    loop.usbOutPitchWanted.store(0, std::memory_order_relaxed);
     loop.usbOutPitchLast = fresh.usbOutPitchLast;
     loop.usbOutWaiting = fresh.usbOutWaiting;
     loop.usbOutIntegral = fresh.usbOutIntegral;

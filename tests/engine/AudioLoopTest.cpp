@@ -222,7 +222,7 @@ TEST_F(AudioLoopTest, AUsbOutputRunningAheadIsRewoundAndLeftToSettle) {
     EXPECT_EQ(usb.last[0], 0);  // channel 0 silent, 4 is beyond the two sent
     for (int i = 0; i < 400; ++i)
         loop.pass();
-    EXPECT_EQ(loop.usbOutPitchWanted, 0);  // settling, then on target: nothing to change
+    EXPECT_EQ(loop.usbOutPitchWanted.load(), 0);  // settling, then on target: nothing to change
 
     usb.writeResults = {-EAGAIN, -EPIPE};
     loop.pass();

@@ -45,7 +45,7 @@ TEST(PcmUsbOut, ANewStreamKeepsNothingOfTheLastOnesTracking) {
     loop.usbInIntegral = 42.0;  // the capture side is not the output's to reset
     resetUsbOutTracking(loop);
     AudioLoop const fresh;
-    EXPECT_EQ(loop.usbOutPitchWanted, 0);
+    EXPECT_EQ(loop.usbOutPitchWanted.load(), 0);
     EXPECT_EQ(loop.usbOutPitchLast, AudioLoop::kNominalPitch);
     EXPECT_EQ(loop.usbOutWaiting, fresh.usbOutWaiting);
     EXPECT_EQ(loop.usbOutIntegral, 0.0);

@@ -1,0 +1,62 @@
+#pragma once
+// The main loop: one pass waits up to 20 ms for input, feeds the front panel
+// to the App, hands edits to the audio side, services the audio device,
+// drives the lights and renders a frame when one is due and no page flip is
+// pending.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Mcu.h"
+
+namespace juce {
+class Image;
+}
+
+namespace orvl {
+
+class App;
+class Audio;
+class Display;
+class Keyboard;
+class PanelInput;
+class PanelLights;
+
+// Paints the App's frame into the image and shows it on the display.
+void paintAndPresent(App& app, Display& display, juce::Image& image);
+
+class MainLoop {
+public:
+    MainLoop(App& app, Audio& audio, Display& display, juce::Image& image, McuReader& reader, PanelInput& panel)
+        : app_(app), audio_(audio), display_(display), image_(image), reader_(reader), panel_(panel) {
+        batch_.reserve(McuReader::kQueueLimit);
+    }
+
+    // Passes until the stop signals clear keepRunning.
+    void run();
+    void pass();
+    // Paints the App's frame into the image and shows it.
+    void renderFrame();
+
+    PanelLights* lights = nullptr;  // null when the panel's output did not open
+    Keyboard* keyboard = nullptr;
+    int powerFd = -1;
+    bool redraw = true;
+    std::uint64_t frameCount = 0;
+    bool usbHostConnected = false;  // for the program screens' route texts
+
+private:
+    App& app_;
+    Audio& audio_;
+    Display& display_;
+    juce::Image& image_;
+    McuReader& reader_;
+    PanelInput& panel_;
+    std::vector<McuEvent> batch_;
+    std::uint32_t lastUnloadMs_ = 0;
+    std::uint32_t nextUsbScanMs_ = 0;
+    std::uint64_t dropsReported_ = 0;
+    std::uint64_t lastPublishUs_ = 0;
+};
+
+}  // namespace orvl

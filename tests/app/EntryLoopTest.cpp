@@ -1,0 +1,72 @@
+#include "app/EntryLoop.h"
+
+#include <gtest/gtest.h>
+
+#include "EntryLoopRig.h"
+#include "ui/Theme.h"
+
+namespace orvl::test {
+namespace {
+
+TEST_F(EntryLoop, AFrameWaitsForThePendingFlipAndIsDrawnOnceItCompletes) {
+    display.pending = true;
+    mainLoop->pass();
+    EXPECT_EQ(display.presents, 0);
+    EXPECT_TRUE(mainLoop->redraw);
+    display.handleEvent();
+    mainLoop->pass();
+    EXPECT_EQ(display.presents, 1);
+    EXPECT_FALSE(mainLoop->redraw);
+    EXPECT_EQ(mainLoop->frameCount, 1u);
+    mainLoop->pass();  // nothing new: no frame
+    EXPECT_EQ(display.presents, 1);
+}
+
+TEST_F(EntryLoop, TheFrameReplacesWhatTheImageHeld) {
+    image.clear(image.getBounds(), juce::Colours::red);  // the splash, say
+    mainLoop->pass();
+    EXPECT_EQ(image.getPixelAt(5, 120).getARGB(), theme().base.getARGB());
+}
+
+TEST_F(EntryLoop, InputMarksAFrameDue) {
+    mainLoop->pass();
+    display.handleEvent();
+    McuEvent knob;
+    knob.kind = kMcuControl;
+    knob.id = 19;  // the main volume
+    knob.value = 0;
+    panel->dispatch(knob);
+    mainLoop->pass();
+    EXPECT_EQ(display.presents, 2);
+    EXPECT_EQ(rig.audio.loop.outputGain.load(), mainVolumeGain(0));
+}
+
+TEST_F(EntryLoop, TheRecordInputSettingPicksTheCodecInputAndTheUsbCapture) {
+    struct Case {
+        int input;
+        int codec;
+        bool usb;
+    };
+    for (Case c : {Case{0, 1, false}, Case{9, 2, false}, Case{4, 0, true}, Case{7, 0, false}}) {
+        app->sampleRecord.input = c.input;
+        mainLoop->pass();
+        EXPECT_EQ(rig.audio.loop.codecInput.load(), c.codec) << c.input;
+        EXPECT_EQ(rig.audio.usbCapture != nullptr, c.usb) << c.input;
+    }
+    rig.audio.usbPaused = true;  // the card is lent: no USB capture
+    app->sampleRecord.input = 3;
+    mainLoop->pass();
+    EXPECT_EQ(rig.audio.usbCapture, nullptr);
+}
+
+TEST_F(EntryLoop, PitchRequestsReachTheControlsEveryPass) {
+    app->sampleRecord.input = 3;
+    mainLoop->pass();
+    ASSERT_NE(rig.audio.usbCapture, nullptr);
+    rig.audio.loop.usbInPitchWanted.store(999700);
+    mainLoop->pass();
+    EXPECT_EQ(rig.audio.usbCapturePitchNow, 999700);
+}
+
+}  // namespace
+}  // namespace orvl::test
