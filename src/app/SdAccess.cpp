@@ -30,9 +30,9 @@ int systemUnmount(char const* target) {
     return ::umount(target);
 }
 
-// Writes the whole text into an existing file (configfs attributes are never created).
+// Replaces the text of an existing file (configfs attributes are never created).
 bool writeWhole(std::string const& path, std::string const& text) {
-    int const fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    int const fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     bool ok = true;
