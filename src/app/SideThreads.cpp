@@ -335,9 +335,14 @@ std::string encodeStreamFrame(std::vector<std::uint8_t> const& rgb, int width, i
     juce::Image image(juce::Image::RGB, static_cast<int>(outW), static_cast<int>(outH), false);
     {
         juce::Image::BitmapData bits(image, juce::Image::BitmapData::writeOnly);
+        std::size_t const rowBytes = static_cast<std::size_t>(bits.pixelStride) * static_cast<std::size_t>(outW);
         for (int i = 0; i < image.getHeight(); ++i) {
-            std::uint8_t const* row = rgb.data() + static_cast<std::size_t>(i / scale) * static_cast<std::size_t>(width) * 3;
             std::uint8_t* to = bits.getLinePointer(i);
+            if (i % scale != 0) {  // the rows of one input row are alike
+                std::memcpy(to, bits.getLinePointer(i - 1), rowBytes);
+                continue;
+            }
+            std::uint8_t const* row = rgb.data() + static_cast<std::size_t>(i / scale) * static_cast<std::size_t>(width) * 3;
             for (int j = 0; j < image.getWidth(); ++j) {
                 std::uint8_t const* px = row + static_cast<std::size_t>(j / scale) * 3;
                 reinterpret_cast<juce::PixelRGB*>(to + j * bits.pixelStride)->setARGB(255, px[0], px[1], px[2]);
