@@ -132,8 +132,10 @@ void SdAccess::stop() {
 void SdAccess::finish() {
     if (thread.joinable())
         thread.join();
-    if (state.load() != idle)
+    if (state.load() != idle) {
         disable();
+        state.store(idle);
+    }
 }
 
 std::string SdAccess::messageNow() const {

@@ -60,7 +60,7 @@ public:
     void stop();
     void enable();
     void disable();
-    // Joins `thread`; undoes what is still done unless idle. Safe to call twice.
+    // Joins `thread`; undoes what is still done unless idle, and is idle then.
     void finish();
     std::string messageNow() const;
 

@@ -217,8 +217,12 @@ TEST_F(SdLend, ExitActsUnlessIdleOrTakingBack) {
         s.softKey(2, true, *app);
         EXPECT_EQ(s.access.state.load(), c.state);
         s.softKey(0, false, *app);
+        EXPECT_EQ(s.access.thread.joinable(), c.stops) << c.state;  // the taking back runs on its own thread
+        if (!c.stops) {
+            EXPECT_EQ(s.access.state.load(), c.state);
+        }
         s.access.finish();
-        EXPECT_EQ(s.access.state.load(), c.stops ? SdAccess::idle : c.state) << c.state;
+        EXPECT_EQ(s.access.state.load(), SdAccess::idle) << c.state;
     }
     EXPECT_EQ(switches, std::vector<bool>(5, false));
 }

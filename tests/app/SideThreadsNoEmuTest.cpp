@@ -165,6 +165,27 @@ TEST_F(Confirm, MarksOnlyTheSameProgram) {
     }
 }
 
+TEST_F(Confirm, TheRunningProgramItself) {
+    fs::copy_file("/proc/self/exe", dir / "card/orvelin");
+    StartupCheck check;
+    check.sleep = [this](std::chrono::seconds s) { slept.push_back(s); };
+    auto run = [&] {
+        bool ok = false;
+        std::thread t([&] { ok = confirmStartup((dir / "card").string(), check); });
+        t.join();
+        return ok;
+    };
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(fs::exists(dir / "card/orvelin.ok"));
+    fs::remove(dir / "card/orvelin.ok");
+    std::string copy = readFile(dir / "card/orvelin");
+    copy.back() ^= 0x40;  // the last byte, in the last block
+    writeFile(dir / "card/orvelin", copy);
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(fs::exists(dir / "card/orvelin.ok"));
+    EXPECT_EQ(slept, (std::vector<std::chrono::seconds>{60s, 60s}));
+}
+
 TEST_F(Confirm, NeverWritesThroughALink) {
     writeFile(dir / "card/orvelin", program);
     writeFile(dir / "elsewhere", "kept\n");
