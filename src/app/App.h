@@ -450,6 +450,10 @@ public:
     // engine's MIDI settings renewed.
     void applyMidiConfig(bool stopClock, bool resetSync, int previousPorts);
 
+    // --- SD card lending (app/SdAccessScreen.h, app/SideThreads.h) -------------------
+    // True when the card is lent to a computer, false when its screen closes; start-up sets it.
+    std::function<void(bool)> sdDeviceSwitchFn;
+
 private:
     struct EngineIds {
         std::uint32_t current = 0;

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "LendingRig.h"
+
+namespace orvl::test {
+namespace {
+
+TEST_F(Lending, ClosesOnceTheAudioThreadMadeTwoPasses) {
+    audio.loop_.running = true;
+    lending.passWaits = 5000;
+    std::atomic<bool> stop{false};
+    std::thread passes([&] {
+        while (!stop.load()) {
+            audio.loop_.passes.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    sdDeviceSwitch(lending, true);
+    stop = true;
+    passes.join();
+    EXPECT_EQ(audio.closes, 1);
+    ASSERT_EQ(log.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvl::test
