@@ -329,18 +329,22 @@ void Audio::speakerLoop() {
     ctlWrite(*ctl, "Builtin Speaker Switch", false);
 }
 
-void Audio::close() {
-    loop.running.store(false, std::memory_order_release);
-    if (audioThread.joinable())
-        audioThread.join();
-    setUsb(false);
-    setCodecInput(0);
+void Audio::closeUsbOut() {
     loop.usbOut.store(nullptr, std::memory_order_release);
     usbOut.reset();
     if (usbOutCtl && usbOutPitch)
         writeNominal(*usbOutCtl, kPlaybackPitch, usbOutPitchMin, usbOutPitchMax, usbOutPitchNow);
     usbOutPitch = false;
     usbOutCtl.reset();
+}
+
+void Audio::close() {
+    loop.running.store(false, std::memory_order_release);
+    if (audioThread.joinable())
+        audioThread.join();
+    setUsb(false);
+    setCodecInput(0);
+    closeUsbOut();
     deferredClose.clear();
     speakerRun.store(false);
     if (speakerThread.joinable())

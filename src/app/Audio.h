@@ -58,6 +58,9 @@ public:
     void setUsb(bool on);
     // Opens the USB output unless it is open or the USB function is lent out (usbPaused).
     void openUsbOut();
+    // Closes the USB output and puts its pitch control back to nominal (the audio
+    // thread must have let go of it: loop.usbOut is cleared first).
+    void closeUsbOut();
     // The speaker thread, the USB output, the audio thread.
     void start();
     // Audio thread: one line into the ring the main loop prints (dropped when the ring is full).

@@ -1,4 +1,5 @@
 #include "app/EntryLoop.h"
+#include "app/SideThreads.h"
 
 #include <chrono>
 
@@ -163,7 +164,10 @@ void MainLoop::pass() {
         nextUsbScanMs_ = nowMs + 1000;
         usbHostConnected = usbHostConfiguredNow();
     }
-    // 11: the SD card's return joins with the card lending. 12.
+    // 11.
+    if (lending != nullptr && lending->reopenDeadline != 0)
+        sdReturnStep(*lending);
+    // 12.
     PanelSnapshot const shown = snapshotOf(app_);
     if (lights != nullptr)
         lights->pass(shown, sinceEpoch(Steady::now().time_since_epoch(), false));

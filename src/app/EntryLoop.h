@@ -15,6 +15,8 @@ class Image;
 
 namespace orvl {
 
+struct SdLending;
+
 class App;
 class Audio;
 class Display;
@@ -41,6 +43,7 @@ public:
     PanelLights* lights = nullptr;  // null when the panel's output did not open
     Keyboard* keyboard = nullptr;
     int powerFd = -1;
+    SdLending* lending = nullptr;  // the SD card's return schedule
     bool redraw = true;
     std::uint64_t frameCount = 0;
     bool usbHostConnected = false;  // for the program screens' route texts

@@ -27,6 +27,7 @@
 #include "app/PanelInput.h"
 #include "app/PanelLights.h"
 #include "app/PanelRoutes.h"
+#include "app/SideThreads.h"
 #include "engine/AudioWorkers.h"
 #include "engine/PcmSystem.h"
 #include "files/OrvlFile.h"
@@ -68,15 +69,7 @@ double secondsSince(std::chrono::steady_clock::time_point t) {
 
 // The USB channel set-up of the unit (only with ORVL_DEVICE).
 void setUpUsbChannels() {
-    // Up to 80 polls 100 ms apart for a computer to configure the gadget again.
-    auto waitHost = [] {
-        for (int i = 0; i < 80; ++i) {
-            if (usbch::hostConfigured())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return usbch::hostConfigured();
-    };
+    auto waitHost = [] { return waitHostConfigured(); };
     if (usbch::mask() == 0) {
         say("[orvelin] usb channels: no USB audio function\n");
         return;
@@ -109,6 +102,21 @@ void setUpUsbChannels() {
     if (usbch::mask() != 0)
         usbch::startGuard();
 }
+
+// The audio device's USB side as the SD card lending drives it.
+class LentAudio : public LentUsbAudio {
+public:
+    explicit LentAudio(Audio& audio) : audio_(audio) {}
+    AudioLoop& loop() override { return audio_.loop; }
+    void setUsbPaused(bool paused) override { audio_.usbPaused = paused; }
+    void setUsb(bool on) override { audio_.setUsb(on); }
+    bool usbOutOpen() const override { return audio_.usbOut != nullptr; }
+    void openUsbOut() override { audio_.openUsbOut(); }
+    void closeUsbOut() override { audio_.closeUsbOut(); }
+
+private:
+    Audio& audio_;
+};
 
 }  // namespace
 
@@ -151,11 +159,14 @@ int runEntry(int argc, char** argv) {
     Clock::time_point const splashUp = Clock::now();
     double const splashAfter = secondsSince(started);
     say("[orvelin] splash: up %.2f s after start\n", splashAfter);
-    // 13. The plug-in folders' scan (14) and the busy overlay (16) join here with the plug-in host.
+    // 13. The plug-in folders' scan (14) joins here with the plug-in host.
     setPluginTestCache(storage::internalRoot() + "/Orvelin/plugin-tests.cache");
     // 15.
     if (std::getenv("ORVL_DEVICE") != nullptr)
         setUpUsbChannels();
+    // 16. A plug-in file that loads slowly on the main thread gets the busy overlay.
+    BusyOverlay busy;
+    setPluginLoadNotice([&](std::string const& name, bool done) { onPluginLoadNotice(image, *display, busy, name, done); });
 
     // 17. The project.
     auto project = std::make_unique<Project>();
@@ -209,9 +220,11 @@ int runEntry(int argc, char** argv) {
     // 20. With a maker's project the path is remembered (the App's setProjectPath) and without one the
     // user's template is loaded (the App's newProject), both with saving; until then the demo stays.
     // 21. The App's rejected-effects notice joins with the mixer screens.
-    // 22. The pre-shutdown action (prepareShutdown) joins with the side threads.
+    // 22.
     say("[orvelin] power: installing device power hook\n");
     installDevicePowerHook();
+    App* const appForPower = app.get();
+    Power::preShutdown() = [appForPower] { prepareShutdown(*appForPower); };
     // 23.
     std::this_thread::sleep_until(splashUp + std::chrono::seconds(2));
     say("[orvelin] juce: first render (this is where font/graphics init can crash)\n");
@@ -262,7 +275,15 @@ int runEntry(int argc, char** argv) {
     }
     app->startAsyncEngine();
     audio->start();
-    // 26. The SD card's device switch joins with the card lending.
+    // 26.
+    LentAudio lentAudio(*audio);
+    SdLending lending;
+    lending.audio = &lentAudio;
+    lending.midiIn = &midiIn;
+    lending.midiOut = &midiOut;
+    lending.midi = midiSystem.get();
+    lending.app = app.get();
+    app->sdDeviceSwitchFn = [&lending](bool closing) { sdDeviceSwitch(lending, closing); };
     // 27. A headless run takes no keyboard: it would read the desktop's own.
     Keyboard keyboard;
     if (headless)
@@ -334,7 +355,10 @@ int runEntry(int argc, char** argv) {
     std::string markerError;
     if (!writeStartedMarker(sys::path("/tmp/orvelin.started"), ::getpid(), markerError))
         say("[orvelin] started marker: %s\n", markerError.c_str());
-    // 35. The start-up confirmation joins with the side threads. 36.
+    // 35.
+    if (char const* card = std::getenv("ORVL_CARD_DIR"); card != nullptr && *card != '\0')
+        std::thread([dir = std::string(card)] { confirmStartup(dir); }).detach();
+    // 36.
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     CPU_SET(0, &cpus);
@@ -347,6 +371,7 @@ int runEntry(int argc, char** argv) {
     loop.lights = lightsOn ? &lights : nullptr;
     loop.keyboard = &keyboard;
     loop.powerFd = powerFd;
+    loop.lending = &lending;
     loop.run();
 
     // Shutdown, in its order.
@@ -359,6 +384,8 @@ int runEntry(int argc, char** argv) {
         ::close(powerFd);
     keyboard.close();
     setPluginLoadNotice({});
+    Power::preShutdown() = {};
+    app->sdDeviceSwitchFn = {};
     display->close();
     say("[orvelin] shutdown: display closed\n");
     audio.reset();
