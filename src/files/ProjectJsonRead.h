@@ -13,24 +13,21 @@
 #include <string>
 #include <type_traits>
 
-#include <nlohmann/json.hpp>
+#include "files/JsonTree.h"
 
 namespace orvl::jsonread {
-
-using Json = nlohmann::json;
 
 // The library's "type must be <wanted>, but is <kind>" error.
 [[noreturn]] void kindError(Json const& value, char const* wanted);
 // The library's error for a look-up with a default on a value that is not an object.
 [[noreturn]] void lookupError(Json const& value);
 
-// The value under the key, null when the key is absent; throws when `object`
-// is not an object.
+// The value under the key (the last one when it repeats), null when the key
+// is absent; throws when `object` is not an object.
 Json const* find(Json const& object, char const* key);
 
 template <class T>
 T number(Json const& value, T fallback);
-
 extern template std::int32_t number<std::int32_t>(Json const&, std::int32_t);
 extern template std::uint32_t number<std::uint32_t>(Json const&, std::uint32_t);
 extern template std::int64_t number<std::int64_t>(Json const&, std::int64_t);
@@ -53,12 +50,15 @@ inline double getDouble(Json const& o, char const* key, double fallback) { retur
 
 bool boolean(Json const& value);
 bool getBool(Json const& object, char const* key, bool fallback);
+// The string itself; throws when the value is not a string.
+std::string string(Json const& value);
 std::string getString(Json const& object, char const* key, std::string fallback);
 
 // Visits the elements of a list value the way the library walks a value:
-// an array element by element, an object value by value, null as nothing,
-// anything else as a list of that one value. A visitor that returns bool
-// stops the walk by returning false.
+// an array element by element, an object value by value (by key), null as
+// nothing, anything else as a list of that one value. A deferred list is
+// parsed one element at a time. A visitor that returns bool stops the walk
+// by returning false.
 template <class F>
 void forEach(Json const& list, F&& f) {
     auto visit = [&f](Json const& e) {
@@ -69,11 +69,25 @@ void forEach(Json const& list, F&& f) {
             return static_cast<bool>(f(e));
         }
     };
-    if (list.is_null())
+    if (list.deferred()) {
+        JsonDoc scratch;
+        bool whole = true;
+        JsonDoc::forEachDeferred(list, scratch, [&](Json const& e) { return whole = visit(e); });
+        if (whole)
+            list.markWalked();
         return;
-    if (list.is_array() || list.is_object()) {
+    }
+    if (list.isNull())
+        return;
+    if (list.isArray()) {
         for (Json const& e : list)
             if (!visit(e))
+                return;
+        return;
+    }
+    if (list.isObject()) {
+        for (Json const* e : list.sortedMembers())
+            if (!visit(*e))
                 return;
         return;
     }
@@ -90,5 +104,9 @@ void forEachIn(Json const& object, char const* key, F&& f) {
 // Deepest nesting of arrays and objects below and including `value`
 // (a scalar is 0), counted without recursion; stops counting past `limit`.
 int nestingDepth(Json const& value, int limit);
+
+// The value's text in the library's compact form (keys in byte order, each
+// once), as a kept record is stored.
+std::string compactText(Json const& value);
 
 }  // namespace orvl::jsonread
