@@ -10,6 +10,9 @@ namespace orvl::jsonread {
 
 namespace {
 
+// Objects with this many members or more are looked up by halving.
+constexpr std::uint32_t kIndexedMembers = 8;
+
 // Byte classes inside a string: 0 plain, 1 the closing quote, 2 an escape,
 // 3 a control character, 4 the first byte of a multi-byte sequence.
 constexpr auto kStringClass = [] {
@@ -24,6 +27,15 @@ constexpr auto kStringClass = [] {
 }();
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Byte order of two keys (they are short, so a plain loop beats memcmp).
+int compareKeys(char const* a, std::size_t an, char const* b, std::size_t bn) {
+    std::size_t const n = an < bn ? an : bn;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    return an < bn ? -1 : (an > bn ? 1 : 0);
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Length of the well-formed UTF-8 sequence at p (its first byte 0x80 or above), or 0.
@@ -93,6 +105,9 @@ private:
         std::uint32_t node;
         std::uint32_t count;
         bool object;
+        bool ascending = true;
+        char const* lastKey = nullptr;
+        std::uint32_t lastKeyLen = 0;
     };
 
     [[noreturn]] static void failAt(char const* origin, char const* at, std::string const& what);
@@ -117,6 +132,8 @@ private:
     JsonDoc* doc_;
     std::span<char const* const> deferKeys_;
     std::vector<Frame> stack_;
+    // Node numbers of the members of the objects open on the stack.
+    std::vector<std::uint32_t> members_;
     char const* pendingKey_ = nullptr;
     std::uint32_t pendingKeyLen_ = 0;
     std::string scratch_;
@@ -143,6 +160,8 @@ void Parser::skipBom() {
 }
 
 Json& Parser::push(Json::Kind kind) {
+    if (!stack_.empty() && stack_.back().object)
+        members_.push_back(static_cast<std::uint32_t>(doc_->nodes_.size()));
     Json& n = doc_->nodes_.emplace_back();
     n.kind_ = kind;
     n.key_ = pendingKey_;
@@ -159,7 +178,7 @@ void Parser::openContainer(bool object) {
         Json& n = push(object ? Json::Kind::Object : Json::Kind::Array);
         n.span_ = p_;
     }
-    stack_.push_back({node, 0, object});
+    stack_.push_back({node, 0, object, true, nullptr, 0});
     ++p_;
 }
 
@@ -170,6 +189,11 @@ void Parser::memberKey() {
     if (*p_ != '"')
         fail(p_, "expected a key in quotes");
     string(true);
+    Frame& f = stack_.back();
+    if (f.lastKey && compareKeys(f.lastKey, f.lastKeyLen, pendingKey_, pendingKeyLen_) >= 0)
+        f.ascending = false;
+    f.lastKey = pendingKey_;
+    f.lastKeyLen = pendingKeyLen_;
     skipSpace();
     if (p_ == end_ || *p_ != ':')
         fail(p_, "expected ':' after a key");
@@ -339,6 +363,20 @@ void Parser::number() {
     p_ = q;
     if (!doc_)
         return;
+    if (whole && q - start <= 19) {
+        // Up to 18 digits fit without overflow checks.
+        char const* d = start + (negative ? 1 : 0);
+        if (q - d <= 18) {
+            std::uint64_t v = 0;
+            for (; d != q; ++d)
+                v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+            if (negative)
+                push(Json::Kind::Integer).v_.i = -static_cast<std::int64_t>(v);
+            else
+                push(Json::Kind::Unsigned).v_.u = v;
+            return;
+        }
+    }
     if (whole) {
         if (negative) {
             std::int64_t v;
@@ -508,6 +546,16 @@ char const* Parser::value() {
                 if (doc_) {
                     Json& n = doc_->nodes_[f.node];
                     n.len_ = f.count;
+                    n.ascending_ = f.object && f.ascending;
+                    if (f.object) {
+                        std::size_t const first = members_.size() - f.count;
+                        if (n.ascending_ && f.count >= kIndexedMembers) {
+                            doc_->indexed_.emplace_back(f.node, static_cast<std::uint32_t>(doc_->index_.size()));
+                            for (std::size_t k = first; k < members_.size(); ++k)
+                                doc_->index_.push_back(members_[k] - f.node);
+                        }
+                        members_.resize(first);
+                    }
                     n.nodes_ = static_cast<std::uint32_t>(doc_->nodes_.size() - f.node);
                     n.bytes_ = static_cast<std::uint32_t>(std::min<std::size_t>(p_ - n.span_, 0xFFFFFFFFu));
                 }
@@ -569,10 +617,34 @@ Json const& Json::operator[](std::size_t i) const {
 }
 
 Json const* Json::member(std::string_view key) const {
-    Json const* found = nullptr;
     Json const* const last = this + nodes_;
+    if (indexed_) {
+        std::uint32_t lo = 0, hi = len_;
+        while (lo < hi) {
+            std::uint32_t const mid = (lo + hi) / 2;
+            Json const* at = this + v_.index[mid];
+            int const c = compareKeys(at->key_, at->keyLen_, key.data(), key.size());
+            if (c == 0)
+                return at;
+            if (c < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return nullptr;
+    }
+    if (ascending_) {
+        // Keys in order, each once (as the program writes them): stop at the first key past it.
+        for (Json const* at = this + 1; at != last; at += at->nodes_) {
+            int const c = compareKeys(at->key_, at->keyLen_, key.data(), key.size());
+            if (c >= 0)
+                return c == 0 ? at : nullptr;
+        }
+        return nullptr;
+    }
+    Json const* found = nullptr;
     for (Json const* at = this + 1; at != last; at += at->nodes_)
-        if (at->keyLen_ == key.size() && std::memcmp(at->key_, key.data(), key.size()) == 0)
+        if (at->keyLen_ == key.size() && compareKeys(at->key_, at->keyLen_, key.data(), key.size()) == 0)
             found = at;
     return found;
 }
@@ -595,27 +667,43 @@ std::vector<Json const*> Json::sortedMembers() const {
 
 Json const& JsonDoc::parse(std::string_view text) { return parseProject(text, {}); }
 
+void JsonDoc::linkIndexes() {
+    for (auto const& [node, start] : indexed_) {
+        nodes_[node].v_.index = index_.data() + start;
+        nodes_[node].indexed_ = true;
+    }
+}
+
 Json const& JsonDoc::parseProject(std::string_view text, std::span<char const* const> deferredKeys) {
     nodes_.clear();
     decoded_.clear();
+    index_.clear();
+    indexed_.clear();
     Parser parser(text.data(), text.data(), text.data() + text.size(), this);
     parser.deferAtRoot(deferredKeys);
     parser.skipBom();
     parser.value();
     parser.expectEnd();
+    linkIndexes();
     return nodes_.front();
 }
 
 char const* JsonDoc::parseValue(char const* origin, char const* first, char const* last) {
     nodes_.clear();
     decoded_.clear();
+    index_.clear();
+    indexed_.clear();
     Parser parser(origin, first, last, this);
-    return parser.value();
+    char const* const end = parser.value();
+    linkIndexes();
+    return end;
 }
 
 Json const& JsonDoc::adopt(nlohmann::json const& value) {
     nodes_.clear();
     decoded_.clear();
+    index_.clear();
+    indexed_.clear();
     using Library = nlohmann::json;
     struct Frame {
         Library const* container;
@@ -657,6 +745,7 @@ Json const& JsonDoc::adopt(nlohmann::json const& value) {
         case Library::value_t::array:
         case Library::value_t::object:
             n.kind_ = v.is_object() ? Json::Kind::Object : Json::Kind::Array;
+            n.ascending_ = v.is_object();  // the library keeps keys sorted, each once
             n.v_.lib = &v;
             n.len_ = static_cast<std::uint32_t>(v.size());
             stack.push_back({&v, v.begin(), index});

@@ -112,6 +112,7 @@ private:
         bool b;
         char const* s;
         void const* lib;
+        std::uint32_t const* index;
     } v_{};
     char const* key_ = nullptr;
     char const* span_ = nullptr;
@@ -121,6 +122,8 @@ private:
     std::uint32_t bytes_ = 0;  // length of text()
     Kind kind_ = Kind::Null;
     bool deferred_ = false;
+    bool ascending_ = false;  // an object whose keys ascend, each once
+    bool indexed_ = false;    // ascending with v_.index: its members' offsets from here
     mutable bool walked_ = false;
 };
 
@@ -172,8 +175,14 @@ private:
     static char const* listEnd(Json const& list);
     static char const* listOrigin(Json const& list);
 
+    // Finishes a parse: large ascending objects get their member index.
+    void linkIndexes();
+
     std::vector<Json> nodes_;
     std::deque<std::string> decoded_;
+    // Member offsets of the indexed objects, and where each object's run starts.
+    std::vector<std::uint32_t> index_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> indexed_;
 };
 
 template <class F>

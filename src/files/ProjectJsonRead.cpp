@@ -26,12 +26,6 @@ void lookupError(Json const& value) {
                                       static_cast<Library const*>(nullptr));
 }
 
-Json const* find(Json const& object, char const* key) {
-    if (!object.isObject())
-        lookupError(object);
-    return object.member(key);
-}
-
 namespace {
 
 template <class T>
@@ -96,7 +90,7 @@ bool boolean(Json const& value) {
     return value.boolValue();
 }
 
-bool getBool(Json const& object, char const* key, bool fallback) {
+bool getBool(Json const& object, std::string_view key, bool fallback) {
     Json const* v = find(object, key);
     return v ? boolean(*v) : fallback;
 }
@@ -107,7 +101,7 @@ std::string string(Json const& value) {
     return std::string(value.str());
 }
 
-std::string getString(Json const& object, char const* key, std::string fallback) {
+std::string getString(Json const& object, std::string_view key, std::string fallback) {
     Json const* v = find(object, key);
     return v ? string(*v) : fallback;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "files/JsonTree.h"
@@ -24,7 +25,11 @@ namespace orvl::jsonread {
 
 // The value under the key (the last one when it repeats), null when the key
 // is absent; throws when `object` is not an object.
-Json const* find(Json const& object, char const* key);
+inline Json const* find(Json const& object, std::string_view key) {
+    if (!object.isObject())
+        lookupError(object);
+    return object.member(key);
+}
 
 template <class T>
 T number(Json const& value, T fallback);
@@ -36,23 +41,23 @@ extern template float number<float>(Json const&, float);
 extern template double number<double>(Json const&, double);
 
 template <class T>
-T get(Json const& object, char const* key, T fallback) {
+T get(Json const& object, std::string_view key, T fallback) {
     Json const* v = find(object, key);
     return v ? number<T>(*v, fallback) : fallback;
 }
 
-inline std::int32_t getInt(Json const& o, char const* key, std::int32_t fallback) { return get<std::int32_t>(o, key, fallback); }
-inline std::uint32_t getU32(Json const& o, char const* key, std::uint32_t fallback) { return get<std::uint32_t>(o, key, fallback); }
-inline std::int64_t getI64(Json const& o, char const* key, std::int64_t fallback) { return get<std::int64_t>(o, key, fallback); }
-inline std::uint64_t getU64(Json const& o, char const* key, std::uint64_t fallback) { return get<std::uint64_t>(o, key, fallback); }
-inline float getFloat(Json const& o, char const* key, float fallback) { return get<float>(o, key, fallback); }
-inline double getDouble(Json const& o, char const* key, double fallback) { return get<double>(o, key, fallback); }
+inline std::int32_t getInt(Json const& o, std::string_view key, std::int32_t fallback) { return get<std::int32_t>(o, key, fallback); }
+inline std::uint32_t getU32(Json const& o, std::string_view key, std::uint32_t fallback) { return get<std::uint32_t>(o, key, fallback); }
+inline std::int64_t getI64(Json const& o, std::string_view key, std::int64_t fallback) { return get<std::int64_t>(o, key, fallback); }
+inline std::uint64_t getU64(Json const& o, std::string_view key, std::uint64_t fallback) { return get<std::uint64_t>(o, key, fallback); }
+inline float getFloat(Json const& o, std::string_view key, float fallback) { return get<float>(o, key, fallback); }
+inline double getDouble(Json const& o, std::string_view key, double fallback) { return get<double>(o, key, fallback); }
 
 bool boolean(Json const& value);
-bool getBool(Json const& object, char const* key, bool fallback);
+bool getBool(Json const& object, std::string_view key, bool fallback);
 // The string itself; throws when the value is not a string.
 std::string string(Json const& value);
-std::string getString(Json const& object, char const* key, std::string fallback);
+std::string getString(Json const& object, std::string_view key, std::string fallback);
 
 // Visits the elements of a list value the way the library walks a value:
 // an array element by element, an object value by value (by key), null as
@@ -96,7 +101,7 @@ void forEach(Json const& list, F&& f) {
 
 // forEach over the value under the key; an absent key is an empty list.
 template <class F>
-void forEachIn(Json const& object, char const* key, F&& f) {
+void forEachIn(Json const& object, std::string_view key, F&& f) {
     if (Json const* v = find(object, key))
         forEach(*v, f);
 }
