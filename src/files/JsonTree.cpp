@@ -62,6 +62,52 @@ std::size_t utf8Length(unsigned char const* p, unsigned char const* end) {
     return 0;
 }
 
+// A decimal whose digits fit in 53 bits with a power of ten up to 22 is
+// exact as two doubles, so one multiplication or division rounds it
+// correctly; anything else goes to from_chars.
+bool fastDecimal(char const* p, char const* end, double& out) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool const negative = *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int exponent = 0;
+    for (; p != end && isDigit(*p); ++p) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (mantissa)
+            ++digits;
+    }
+    if (p != end && *p == '.') {
+        for (++p; p != end && isDigit(*p); ++p) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            if (mantissa)
+                ++digits;
+            --exponent;
+        }
+    }
+    if (p != end) {
+        ++p;  // e or E
+        bool const minus = *p == '-';
+        if (*p == '+' || *p == '-')
+            ++p;
+        int e = 0;
+        for (; p != end; ++p) {
+            e = e * 10 + (*p - '0');
+            if (e > 1000)
+                return false;
+        }
+        exponent += minus ? -e : e;
+    }
+    if (digits > 15 || mantissa >= (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22)
+        return false;
+    double v = static_cast<double>(mantissa);
+    v = exponent < 0 ? v / kPow10[-exponent] : v * kPow10[exponent];
+    out = negative ? -v : v;
+    return true;
+}
+
 void appendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -392,6 +438,10 @@ void Parser::number() {
             }
         }
     }
+    if (double fast; fastDecimal(start, q, fast)) {
+        push(Json::Kind::Float).v_.f = fast;
+        return;
+    }
     double d = 0.0;
     auto const r = std::from_chars(start, q, d);
     if (r.ec == std::errc::result_out_of_range) {
@@ -455,6 +505,18 @@ bool Parser::atDeferredMember() const {
     return std::any_of(deferKeys_.begin(), deferKeys_.end(), [&](char const* k) { return key == k; });
 }
 
+// Byte classes outside strings while a list is skipped: 1 quote, 2 an
+// opening bracket, 3 a closing one, 4 a comma, 5 white space.
+constexpr auto kSkipClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    t['"'] = 1;
+    t['['] = t['{'] = 2;
+    t[']'] = t['}'] = 3;
+    t[','] = 4;
+    t[' '] = t['\n'] = t['\r'] = t['\t'] = 5;
+    return t;
+}();
+
 // A list taken whole by its brackets (strings skipped), parsed later record by record.
 void Parser::deferredList() {
     char const* const open = p_;
@@ -463,28 +525,39 @@ void Parser::deferredList() {
     bool any = false;
     char const* q = p_;
     for (; q != end_; ++q) {
-        char const c = *q;
-        if (c == '"') {
-            for (++q; q != end_ && *q != '"'; ++q)
-                if (*q == '\\' && q + 1 != end_)
-                    ++q;
-            if (q == end_)
-                break;
+        switch (kSkipClass[static_cast<unsigned char>(*q)]) {
+        case 0:
             if (depth == 1)
                 any = true;
-        } else if (c == '[' || c == '{') {
+            break;
+        case 1:
+            if (depth == 1)
+                any = true;
+            for (++q; q != end_; ++q) {
+                if (*q == '"')
+                    break;
+                if (*q == '\\' && ++q == end_)
+                    break;
+            }
+            if (q == end_)
+                fail(q, "unexpected end of input");
+            break;
+        case 2:
             if (depth == 1)
                 any = true;
             ++depth;
-        } else if (c == ']' || c == '}') {
-            if (--depth == 0)
-                break;
-        } else if (depth == 1) {
-            if (c == ',')
+            break;
+        case 3:
+            --depth;
+            break;
+        case 4:
+            if (depth == 1)
                 ++elements;
-            else if (!isSpace(c))
-                any = true;
+            break;
+        default: break;
         }
+        if (depth == 0)
+            break;
     }
     if (q == end_)
         fail(q, "unexpected end of input");
