@@ -506,58 +506,43 @@ bool Parser::atDeferredMember() const {
 }
 
 // Byte classes outside strings while a list is skipped: 1 quote, 2 an
-// opening bracket, 3 a closing one, 4 a comma, 5 white space.
+// opening bracket, 3 a closing one, 4 a comma.
 constexpr auto kSkipClass = [] {
     std::array<std::uint8_t, 256> t{};
     t['"'] = 1;
     t['['] = t['{'] = 2;
     t[']'] = t['}'] = 3;
     t[','] = 4;
-    t[' '] = t['\n'] = t['\r'] = t['\t'] = 5;
     return t;
 }();
 
 // A list taken whole by its brackets (strings skipped), parsed later record by record.
 void Parser::deferredList() {
     char const* const open = p_;
-    std::size_t depth = 0;
-    std::uint32_t elements = 0;
-    bool any = false;
-    char const* q = p_;
+    char const* q = p_ + 1;
+    while (q != end_ && isSpace(*q))
+        ++q;
+    bool const empty = q != end_ && *q == ']';
+    std::size_t depth = 1;
+    std::uint32_t commas = 0;
     for (; q != end_; ++q) {
-        switch (kSkipClass[static_cast<unsigned char>(*q)]) {
-        case 0:
-            if (depth == 1)
-                any = true;
-            break;
-        case 1:
-            if (depth == 1)
-                any = true;
-            for (++q; q != end_; ++q) {
-                if (*q == '"')
-                    break;
+        std::uint8_t const k = kSkipClass[static_cast<unsigned char>(*q)];
+        if (k == 0)
+            continue;
+        if (k == 1) {
+            for (++q; q != end_ && *q != '"'; ++q)
                 if (*q == '\\' && ++q == end_)
                     break;
-            }
             if (q == end_)
-                fail(q, "unexpected end of input");
-            break;
-        case 2:
-            if (depth == 1)
-                any = true;
+                break;
+        } else if (k == 2) {
             ++depth;
-            break;
-        case 3:
-            --depth;
-            break;
-        case 4:
-            if (depth == 1)
-                ++elements;
-            break;
-        default: break;
+        } else if (k == 3) {
+            if (--depth == 0)
+                break;
+        } else if (depth == 1) {
+            ++commas;
         }
-        if (depth == 0)
-            break;
     }
     if (q == end_)
         fail(q, "unexpected end of input");
@@ -566,7 +551,7 @@ void Parser::deferredList() {
     n.deferred_ = true;
     n.span_ = open;
     n.v_.s = origin_;
-    n.len_ = any ? elements + 1 : 0;
+    n.len_ = empty ? 0 : commas + 1;
     n.bytes_ = static_cast<std::uint32_t>(p_ - open);
 }
 
@@ -707,11 +692,19 @@ Json const* Json::member(std::string_view key) const {
         return nullptr;
     }
     if (ascending_) {
-        // Keys in order, each once (as the program writes them): stop at the first key past it.
-        for (Json const* at = this + 1; at != last; at += at->nodes_) {
+        // Keys in order, each once (as the program writes them): stop at the
+        // first key past it. A search goes on from where the last one stopped
+        // when the key sorts after that place, so reading keys in order costs
+        // one step each.
+        Json const* at = this + hint_;
+        if (hint_ == 1 || at == last || compareKeys(at->key_, at->keyLen_, key.data(), key.size()) > 0)
+            at = this + 1;
+        for (; at != last; at += at->nodes_) {
             int const c = compareKeys(at->key_, at->keyLen_, key.data(), key.size());
-            if (c >= 0)
+            if (c >= 0) {
+                hint_ = static_cast<std::uint32_t>(at - this);
                 return c == 0 ? at : nullptr;
+            }
         }
         return nullptr;
     }

@@ -125,6 +125,7 @@ private:
     bool ascending_ = false;  // an object whose keys ascend, each once
     bool indexed_ = false;    // ascending with v_.index: its members' offsets from here
     mutable bool walked_ = false;
+    mutable std::uint32_t hint_ = 1;  // where the last look-up in an ascending object stopped
 };
 
 // Owns a parse: the nodes and the strings decoded from escapes. The text must

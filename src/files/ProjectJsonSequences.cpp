@@ -99,35 +99,37 @@ std::uint16_t noteNumber(Json const& o) {
     return std::min<std::uint16_t>(n, doclimits::kPads - 1);
 }
 
+// Events are the bulk of a document: their keys are read in the order they
+// are written, which makes each look-up one step.
 NoteEvent noteFromJson(Json const& o) {
     NoteEvent n;
-    n.t = getU32(o, "t", 0);
-    n.n = noteNumber(o);
-    // Cut to a byte, then clamped, so stored documents read as before.
-    n.v = std::clamp(static_cast<std::uint8_t>(getInt(o, "v", NoteEvent::kV.def)), NoteEvent::kV.lo, NoteEvent::kV.hi);
+    n.at = read(o, "at", NoteEvent::kUnset);
+    n.co = read(o, "co", NoteEvent::kUnset);
     n.d = getU32(o, "d", 0);
+    n.de = read(o, "de", NoteEvent::kUnset);
+    n.n = noteNumber(o);
+    n.pr = read(o, "pr", NoteEvent::kPr);
+    n.ra = read(o, "ra", NoteEvent::kRa);
     n.sl = read(o, "sl", NoteEvent::kSl);
     if (n.sl < 0)
         n.sl = NoteEvent::kSl.def;  // every negative slice means none, and none is what a writer leaves out
+    n.t = getU32(o, "t", 0);
     n.tu = read(o, "tu", NoteEvent::kTu);
-    n.co = read(o, "co", NoteEvent::kUnset);
-    n.at = read(o, "at", NoteEvent::kUnset);
-    n.de = read(o, "de", NoteEvent::kUnset);
-    n.pr = read(o, "pr", NoteEvent::kPr);
-    n.ra = read(o, "ra", NoteEvent::kRa);
+    // Cut to a byte, then clamped, so stored documents read as before.
+    n.v = std::clamp(static_cast<std::uint8_t>(getInt(o, "v", NoteEvent::kV.def)), NoteEvent::kV.lo, NoteEvent::kV.hi);
     n.x = readExtra(o);
     return n;
 }
 
 AutoEvent autoFromJson(Json const& o) {
     AutoEvent e;
+    e.inv = read(o, "inv", AutoEvent::kInv);
+    e.p = getU32(o, "p", 0);
     e.t = getU32(o, "t", 0);
-    e.ty = read(o, "ty", AutoEvent::kTy);
     auto const target = read(o, "tg", AutoEvent::kTg);
     e.tg = target >= 0 && target < doclimits::kPads ? target : AutoEvent::kTg.def;
-    e.p = getU32(o, "p", 0);
+    e.ty = read(o, "ty", AutoEvent::kTy);
     e.v = read(o, "v", AutoEvent::kV);
-    e.inv = read(o, "inv", AutoEvent::kInv);
     e.x = readExtra(o);
     return e;
 }
