@@ -142,7 +142,9 @@ public:
     void skipBom();
     void expectEnd() {
         skipSpace();
-        if (p_ != end_)
+        // A NUL byte ends the input, as it does for the JSON library (a text
+        // padded with zeros reads as before).
+        if (p_ != end_ && *p_ != '\0')
             fail(p_, "unexpected text after the document");
     }
 

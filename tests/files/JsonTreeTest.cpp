@@ -245,6 +245,12 @@ TEST(ProjectDocumentParser, RecordListsReadOneRecordAtATime) {
         EXPECT_EQ(own.kind, c.error) << c.doc;
         EXPECT_EQ(libraryRead(c.doc).kind, c.error) << c.doc;
     }
+    // A zero byte ends the text as it does for the library, wherever it ends it.
+    using namespace std::string_literals;
+    for (std::string const& doc : {"{}\0\0garbage"s, "{\"name\":\"A\"} \0x"s, "{\0}"s, "\0{}"s, "{\"n\0\":1}"s}) {
+        EXPECT_EQ(ownRead(doc).kind, libraryRead(doc).kind) << doc;
+    }
+    EXPECT_EQ(ownRead("{}\0\0garbage"s).kind, "ok");
     // More sequences than a project holds: the rest is still checked.
     std::string many = "{\"sequences\":[";
     for (int i = 0; i < 200; ++i)
