@@ -116,6 +116,20 @@ void BM_DocumentRead(benchmark::State& state) {
     memoryOf(state, [&](Project& p) { projectFromJsonText(text, p, nullptr); });
 }
 
+// The same read with the JSON library parsing the text into its value tree,
+// as the reader did before it had its own parser.
+void BM_DocumentReadLibraryTree(benchmark::State& state) {
+    std::string const text = projectToJsonText(bigProject());
+    auto read = [&](Project& p) { projectFromJson(nlohmann::json::parse(text), p); };
+    for (auto _ : state) {
+        Project p;
+        read(p);
+        benchmark::DoNotOptimize(p.sequences.size());
+    }
+    rates(state, text.size());
+    memoryOf(state, read);
+}
+
 // Bare passes over the document, the floor of a reader built on each: the
 // JSON library's event interface with events that do nothing, and simdjson's
 // On Demand interface touching every value.
@@ -221,6 +235,7 @@ void BM_OrvlLoad(benchmark::State& state) {
 
 BENCHMARK(BM_DocumentWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentReadLibraryTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventPass)->Unit(benchmark::kMillisecond);
 #if ORVL_BENCH_SIMDJSON
 BENCHMARK(BM_OnDemandPass)->Unit(benchmark::kMillisecond);

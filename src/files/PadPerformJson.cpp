@@ -19,9 +19,9 @@ int lookUpName(Json const& object, char const* key, std::span<char const* const>
     Json const* v = find(object, key);
     if (!v)
         return fallback;
-    if (!v->is_string())
+    if (!v->isString())
         kindError(*v, "string");
-    std::string const& name = v->get_ref<Json::string_t const&>();
+    std::string_view const name = v->str();
     for (std::size_t i = 0; i < table.size(); ++i)
         if (name == table[i])
             return static_cast<int>(i);
@@ -30,9 +30,9 @@ int lookUpName(Json const& object, char const* key, std::span<char const* const>
 
 }  // namespace
 
-Json ppToJson(PadPerformSettings const& s, Json into) {
+nlohmann::json ppToJson(PadPerformSettings const& s, nlohmann::json into) {
     if (!into.is_object())
-        into = Json::object();
+        into = nlohmann::json::object();
     auto const scales = ppScaleNames();
     auto const shapes = ppScaleChordNames();
     auto const chords = ppChordNames();
@@ -46,7 +46,7 @@ Json ppToJson(PadPerformSettings const& s, Json into) {
     // The custom chord (10) has no name of its own; "orvlCustomChord" says it is chosen.
     int const chord = s.chromaticChord < 0 || s.chromaticChord == 10 ? 0 : std::min(s.chromaticChord, 9);
     into["chromaticChord"] = chords[static_cast<std::size_t>(chord)];
-    into["orvlCustomChord"] = Json{{"on", s.chromaticChord == 10}, {"mask", s.customMask}, {"inversion", s.customInversion}};
+    into["orvlCustomChord"] = nlohmann::json{{"on", s.chromaticChord == 10}, {"mask", s.customMask}, {"inversion", s.customInversion}};
     into["progressionName"] = s.progressionName;
     into["bankBehaviour"] = ppBanksKey(s.banks);
     into["order"] = ppOrderKey(s.order);
@@ -59,16 +59,16 @@ Json ppToJson(PadPerformSettings const& s, Json into) {
 }
 
 int ppParseNote(Json const& value) {
-    if (value.is_number_unsigned()) {
-        auto const n = value.get_ref<Json::number_unsigned_t const&>();
+    if (value.isUnsigned()) {
+        auto const n = value.unsignedValue();
         return static_cast<int>((n % 12 + 9) % 12);
     }
-    if (value.is_number_integer()) {
-        auto const n = value.get_ref<Json::number_integer_t const&>();
+    if (value.isInteger()) {
+        auto const n = value.intValue();
         return static_cast<int>(((n % 12) + 21) % 12);
     }
-    if (value.is_string()) {
-        std::string const& name = value.get_ref<Json::string_t const&>();
+    if (value.isString()) {
+        std::string_view const name = value.str();
         auto const sharps = ppSharpNoteNames();
         auto const flats = ppFlatNoteNames();
         for (std::size_t i = 0; i < 12; ++i)
@@ -80,7 +80,7 @@ int ppParseNote(Json const& value) {
 
 PadPerformSettings ppFromJson(Json const& value) {
     PadPerformSettings s;
-    if (!value.is_object())
+    if (!value.isObject())
         return s;
     s.type = static_cast<PPType>(lookUpName(value, "type", ppTypeKeys(), 1));
     s.scale = lookUpName(value, "scaleType", ppScaleNames(), 1);
@@ -89,7 +89,7 @@ PadPerformSettings ppFromJson(Json const& value) {
     s.octave = std::clamp(getInt(value, "startOctave", 2), 0, 10);
     s.scaleChord = lookUpName(value, "scaleBasedChord", ppScaleChordNames(), 0);
     s.chromaticChord = lookUpName(value, "chromaticChord", ppChordNames(), 0);
-    if (Json const* custom = find(value, "orvlCustomChord"); custom && custom->is_object()) {
+    if (Json const* custom = find(value, "orvlCustomChord"); custom && custom->isObject()) {
         s.customMask = static_cast<std::uint16_t>(getInt(*custom, "mask", 145) | 1);
         s.customInversion = std::clamp(getInt(*custom, "inversion", 0), 0, 15);
         if (getBool(*custom, "on", false))

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/JsonTree.h"
+
 #include "pads/PadPerformSettings.h"
 
 namespace orvl {
@@ -15,11 +17,11 @@ nlohmann::json ppToJson(PadPerformSettings const& settings, nlohmann::json into)
 
 // Reads the settings from an object; a value that is not an object gives the
 // defaults. A key of the wrong kind throws the library's type error.
-PadPerformSettings ppFromJson(nlohmann::json const& value);
+PadPerformSettings ppFromJson(jsonread::Json const& value);
 
 // A pitch class from a note value: an integer n in the maker's numbering
 // (3 is C) gives (n - 3) mod 12; a sharp or flat name gives its class; anything
 // else gives 0.
-int ppParseNote(nlohmann::json const& value);
+int ppParseNote(jsonread::Json const& value);
 
 }  // namespace orvl

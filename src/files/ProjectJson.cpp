@@ -72,7 +72,7 @@ void writeProject(JsonText& w, Project const& p, bool withWriter) {
     w.key("mainFx");
     writeFxChain(w, p.mainFx);
     w.member("mainLevel", p.mainLevel).member("mainPan", p.mainPan).member("name", p.name);
-    w.member("num", p.timeSig.num).key("padPerform").json(ppToJson(p.padPerform, Json::object()));
+    w.member("num", p.timeSig.num).key("padPerform").json(ppToJson(p.padPerform, nlohmann::json::object()));
     w.key("programs");
     writeList(w, p.programs, writeProgram);
     w.member("qlinkBanksOn", (p.qlinkBanksOn & 0x3FEu) | 1u).key("qlinks");
@@ -133,14 +133,14 @@ void readStems(Json const& root, Project& p) {
         stem.name = getString(o, "name", "Stem");
         forEachIn(o, "tracks", [&](Json const& t) {
             // Track numbers name mixer channels.
-            if (t.is_number_integer()) {
+            if (t.isInteger()) {
                 auto const n = number<std::int64_t>(t, -1);
                 if (n >= 0 && n < doclimits::kChannels)
                     stem.tracks.push_back(static_cast<std::int32_t>(n));
             }
         });
         forEachIn(o, "returns", [&](Json const& r) {
-            if (r.is_number_integer()) {
+            if (r.isInteger()) {
                 auto const n = number<std::int64_t>(r, -1);
                 if (n >= 0 && n <= 3)
                     stem.returns.push_back(static_cast<std::int32_t>(n));
@@ -175,14 +175,14 @@ Project readProject(Json const& root) {
     p.tcShift = std::clamp(getInt(root, "tcShift", 0), -11, 11);
     p.flexTarget = getInt(root, "flexTarget", 0) > 0 ? 1 : 0;
 
-    if (Json const* q = find(root, "qlinks"); q && q->is_array()) {
+    if (Json const* q = find(root, "qlinks"); q && q->isArray()) {
         qlinksFromJson(*q, p.qlinks);
         p.qlinksSetUp = true;
     }
-    if (Json const* banks = find(root, "qlinkBanksOn"); banks && banks->is_number_integer()) {
-        std::uint64_t const bits = banks->is_number_unsigned()
-                                       ? banks->get_ref<Json::number_unsigned_t const&>()
-                                       : static_cast<std::uint64_t>(banks->get_ref<Json::number_integer_t const&>());
+    if (Json const* banks = find(root, "qlinkBanksOn"); banks && banks->isInteger()) {
+        std::uint64_t const bits = banks->isUnsigned()
+                                       ? banks->unsignedValue()
+                                       : static_cast<std::uint64_t>(banks->intValue());
         p.qlinkBanksOn = static_cast<std::uint16_t>(((bits >> 1) & 0x1FF) * 2 + 1);
     } else {
         p.qlinkBanksOn = qlinkBanksInUse(p.qlinks);
@@ -195,7 +195,7 @@ Project readProject(Json const& root) {
         Sample& s = p.samples.emplace_back(sampleFromJson(o));
         maxId = std::max(maxId, s.id);
     });
-    if (Json const* list = find(root, "programs"); list && list->is_array() &&
+    if (Json const* list = find(root, "programs"); list && list->isArray() &&
                                                      list->size() > static_cast<std::size_t>(doclimits::kPrograms))
         throw std::runtime_error("more than " + std::to_string(doclimits::kPrograms) + " programs");
     forEachIn(root, "programs", [&](Json const& o) {
@@ -227,9 +227,11 @@ Project readProject(Json const& root) {
 
 }  // namespace
 
-std::string dumpCompact(Json const& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string dumpCompact(nlohmann::json const& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
-Json projectToJson(Project const& p) {
+nlohmann::json projectToJson(Project const& p) {
     return jsonOf([&](JsonText& w) { writeProject(w, p, false); });
 }
 
@@ -240,41 +242,70 @@ std::string projectText(Project const& p, bool compare) {
     return text;
 }
 
-void zeroNonFinite(Json& value) {
-    std::vector<Json*> stack{&value};
+void zeroNonFinite(nlohmann::json& value) {
+    std::vector<nlohmann::json*> stack{&value};
     while (!stack.empty()) {
-        Json* v = stack.back();
+        nlohmann::json* v = stack.back();
         stack.pop_back();
         if (v->is_number_float()) {
-            if (!std::isfinite(v->get_ref<Json::number_float_t&>()))
+            if (!std::isfinite(v->get_ref<nlohmann::json::number_float_t&>()))
                 *v = 0.0;
         } else if (v->is_structured()) {
-            for (Json& child : *v)
+            for (nlohmann::json& child : *v)
                 stack.push_back(&child);
         }
     }
 }
 
-Json projectDocument(Project const& p) { return Json::parse(projectToJsonText(p)); }
+nlohmann::json projectDocument(Project const& p) { return nlohmann::json::parse(projectToJsonText(p)); }
 
 std::string projectToJsonText(Project const& p) { return projectText(p, false); }
 
-void projectFromJson(Json const& root, Project& target) {
-    // Built aside and moved in whole: a failed read leaves nothing half-read behind.
-    target = readProject(root);
+namespace {
+
+// The long lists, parsed one record at a time.
+constexpr char const* kRecordLists[] = {"samples", "programs", "sequences"};
+
+// Reads a parsed document; afterwards every record list a walk stopped early
+// in (or never walked) is checked whole, so damaged text anywhere is a
+// parse error whatever the reading found first.
+void readDocument(Json const& root, Project& target) {
+    auto checkRest = [&] {
+        if (!root.isObject())
+            return;
+        for (Json const& m : root)
+            if (m.deferred() && !m.walked())
+                JsonDoc::validate(m);
+    };
+    Project read;
+    try {
+        read = readProject(root);
+    } catch (JsonSyntaxError const&) {
+        throw;
+    } catch (...) {
+        checkRest();
+        throw;
+    }
+    checkRest();
+    target = std::move(read);
+}
+
+}  // namespace
+
+void projectFromJson(nlohmann::json const& root, Project& target) {
+    JsonDoc doc;
+    readDocument(doc.adopt(root), target);
 }
 
 bool projectFromJsonRange(char const* first, char const* last, Project& target, std::string* error) {
-    Json root;
+    std::string_view const text(first, static_cast<std::size_t>(last - first));
     try {
-        root = Json::parse(first, last, nullptr, true, false);
-    } catch (std::exception const& e) {
+        JsonDoc doc;
+        readDocument(doc.parseProject(text, kRecordLists), target);
+    } catch (JsonSyntaxError const& e) {
         if (error)
             *error = std::string("json: ") + e.what();
         return false;
-    }
-    try {
-        projectFromJson(root, target);
     } catch (std::exception const& e) {
         if (error)
             *error = std::string("damaged project data: ") + e.what();

@@ -23,7 +23,7 @@ using ReadAs = std::conditional_t<std::is_integral_v<T> && sizeof(T) < 4, std::i
 // The value under the key (`fallback` when it is missing), clamped to the
 // field's range when it has one; without one a narrow integer keeps its low bits.
 template <class T>
-T read(Json const& object, char const* key, FieldSpec<T> const& field, std::type_identity_t<T> fallback) {
+T read(Json const& object, std::string_view key, FieldSpec<T> const& field, std::type_identity_t<T> fallback) {
     if constexpr (std::is_same_v<T, bool>) {
         return getBool(object, key, fallback);
     } else {
@@ -36,21 +36,21 @@ T read(Json const& object, char const* key, FieldSpec<T> const& field, std::type
 }
 
 template <class T>
-T read(Json const& object, char const* key, FieldSpec<T> const& field) {
+T read(Json const& object, std::string_view key, FieldSpec<T> const& field) {
     return read(object, key, field, field.def);
 }
 
 // A choice among codes: the value cut to the field, and the default when that
 // is not one of the codes lo to hi.
 template <class T>
-T readChoice(Json const& object, char const* key, FieldSpec<T> const& field, std::type_identity_t<T> fallback) {
+T readChoice(Json const& object, std::string_view key, FieldSpec<T> const& field, std::type_identity_t<T> fallback) {
     using W = ReadAs<T>;
     auto const v = static_cast<T>(get<W>(object, key, static_cast<W>(fallback)));
     return field.holds(v) ? v : field.def;
 }
 
 template <class T>
-T readChoice(Json const& object, char const* key, FieldSpec<T> const& field) {
+T readChoice(Json const& object, std::string_view key, FieldSpec<T> const& field) {
     return readChoice(object, key, field, field.def);
 }
 

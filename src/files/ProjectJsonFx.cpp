@@ -51,24 +51,24 @@ private:
 };
 
 FxSlot legacySlot(Json const& a) {
-    if (a.size() < 3 || !a[0].is_number())
+    if (a.size() < 3 || !a[0].isNumber())
         return {};
     std::string const id = fxid::fromLegacy(number<std::int32_t>(a[0], 0));
     if (id.empty())
         return {};
     FxSlot slot = fxp::make(id, false);
-    slot.bypass = a[1].is_boolean() && a[1].get_ref<Json::boolean_t const&>();
-    if (a[2].is_array()) {
+    slot.bypass = a[1].isBool() && a[1].boolValue();
+    if (a[2].isArray()) {
         ValueIndex values(slot);
         std::uint32_t index = 0;
         for (Json const& v : a[2]) {
-            if (v.is_number())
+            if (v.isNumber())
                 values.set(index, number<double>(v, 0.0));
             ++index;
         }
     }
-    if (slot.id == "stock" && a.size() >= 4 && a[3].is_string())
-        slot.name = a[3].get_ref<Json::string_t const&>();
+    if (slot.id == "stock" && a.size() >= 4 && a[3].isString())
+        slot.name = a[3].str();
     return slot;
 }
 
@@ -77,7 +77,7 @@ FxSlot legacySlot(Json const& a) {
 void readValues(Json const& list, FxSlot& slot) {
     ValueIndex values(slot);
     for (Json const& pair : list) {
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() || !pair[1].is_number())
+        if (!pair.isArray() || pair.size() != 2 || !pair[0].isNumber() || !pair[1].isNumber())
             continue;
         values.set(number<std::uint32_t>(pair[0], 0), number<double>(pair[1], 0.0));
     }
@@ -85,7 +85,7 @@ void readValues(Json const& list, FxSlot& slot) {
 
 template <std::size_t N>
 void chainFromJson(Json const& array, std::array<FxSlot, N>& slots) {
-    if (!array.is_array())
+    if (!array.isArray())
         return;
     std::size_t const n = std::min(array.size(), N);
     for (std::size_t i = 0; i < n; ++i)
@@ -200,14 +200,14 @@ void writeFxChain(JsonText& w, std::array<FxSlot, 4> const& slots) {
     w.endArray();
 }
 
-Json fxSlotToJson(FxSlot const& slot) {
+nlohmann::json fxSlotToJson(FxSlot const& slot) {
     return jsonOf([&](JsonText& w) { writeFxSlot(w, slot); });
 }
 
 FxSlot fxSlotFromJson(Json const& value) {
-    if (value.is_array())
+    if (value.isArray())
         return legacySlot(value);
-    if (!value.is_object())
+    if (!value.isObject())
         return {};
     FxSlot slot;
     slot.id = getString(value, "id", "");
@@ -216,14 +216,14 @@ FxSlot fxSlotFromJson(Json const& value) {
     slot.scBus = std::clamp(getInt(value, "scBus", 0), 0, 4);
     slot.settings = getBool(value, "settings", false);
     slot.preset = getString(value, "preset", "");
-    if (Json const* values = find(value, "values"); values && values->is_array())
+    if (Json const* values = find(value, "values"); values && values->isArray())
         readValues(*values, slot);
-    if (Json const* state = find(value, "state"); state && state->is_string())
-        slot.state = base64Decode(state->get_ref<Json::string_t const&>());
+    if (Json const* state = find(value, "state"); state && state->isString())
+        slot.state = base64Decode(std::string(state->str()));
     return slot;
 }
 
-Json fxChainToJson(std::array<FxSlot, 4> const& slots) {
+nlohmann::json fxChainToJson(std::array<FxSlot, 4> const& slots) {
     return jsonOf([&](JsonText& w) { writeFxChain(w, slots); });
 }
 

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/JsonTree.h"
+
 #include "model/FxSlot.h"
 
 namespace orvl {
@@ -17,7 +19,7 @@ class JsonText;
 nlohmann::json fxSlotToJson(FxSlot const& slot);
 // An object is a slot, an array the older form, anything else an empty slot.
 // Throws the library's type error on a key of the wrong kind in the object form.
-FxSlot fxSlotFromJson(nlohmann::json const& value);
+FxSlot fxSlotFromJson(jsonread::Json const& value);
 
 nlohmann::json fxChainToJson(std::array<FxSlot, 4> const& slots);
 void writeFxSlot(JsonText& out, FxSlot const& slot);
@@ -27,8 +29,8 @@ void writeFxChain(JsonText& out, std::array<FxSlot, 4> const& slots);
 // The first elements of an array replace the slots at their positions; slots
 // past the array's end keep what they hold. A value that is not an array
 // changes nothing.
-void fxChainFromJson(nlohmann::json const& array, std::array<FxSlot, 4>& slots);
-void fxPairFromJson(nlohmann::json const& array, std::array<FxSlot, 2>& slots);
+void fxChainFromJson(jsonread::Json const& array, std::array<FxSlot, 4>& slots);
+void fxPairFromJson(jsonread::Json const& array, std::array<FxSlot, 2>& slots);
 
 // Base64 (RFC 4648, padded) of a slot's saved state; the decoder skips every
 // character outside the alphabet.

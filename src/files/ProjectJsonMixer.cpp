@@ -32,7 +32,7 @@ std::array<float, 6> compValues(MainComp const& c) { return {c.attack, c.release
 template <class F>
 void eachRecord(Json const& root, char const* key, std::size_t count, F&& f) {
     Json const* list = find(root, key);
-    if (!list || !list->is_array())
+    if (!list || !list->isArray())
         return;
     std::size_t const n = std::min(list->size(), count);
     for (std::size_t k = 0; k < n; ++k)
@@ -40,7 +40,7 @@ void eachRecord(Json const& root, char const* key, std::size_t count, F&& f) {
 }
 
 void chainIfArray(Json const& o, std::array<FxSlot, 4>& slots) {
-    if (Json const* fx = find(o, "fx"); fx && fx->is_array())
+    if (Json const* fx = find(o, "fx"); fx && fx->isArray())
         fxChainFromJson(*fx, slots);
 }
 
@@ -102,8 +102,8 @@ void writeUsbOuts(JsonText& w, std::array<MixOut, 8> const& outs) {
 
 void writeMainComp(JsonText& w, MainComp const& c) { w.array(compValues(c)); }
 
-void mixerToJson(Project const& p, Json& root) {
-    Json const mixer = jsonOf([&](JsonText& w) {
+void mixerToJson(Project const& p, nlohmann::json& root) {
+    nlohmann::json const mixer = jsonOf([&](JsonText& w) {
         w.beginObject().key("buses");
         writeBuses(w, p.buses);
         w.key("channels");
@@ -139,7 +139,7 @@ void mixerFromJson(Json const& root, Project& p) {
             fxPairFromJson(*fx, r.fx);
     });
 
-    if (Json const* mainFx = find(root, "mainFx"); mainFx && mainFx->is_array())
+    if (Json const* mainFx = find(root, "mainFx"); mainFx && mainFx->isArray())
         fxChainFromJson(*mainFx, p.mainFx);
 
     forEachIn(root, "channels", [&](Json const& o) {
@@ -150,7 +150,7 @@ void mixerFromJson(Json const& root, Project& p) {
         c.level = read(o, "level", MixChannel::kLevel);
         c.pan = read(o, "pan", MixChannel::kPan);
         chainIfArray(o, c.fx);
-        if (Json const* sends = find(o, "sends"); sends && sends->is_array()) {
+        if (Json const* sends = find(o, "sends"); sends && sends->isArray()) {
             std::size_t const n = std::min<std::size_t>(sends->size(), 4);
             for (std::size_t k = 0; k < n; ++k)
                 c.sends[k] = number<float>((*sends)[k], MixChannel::kSend.def);
@@ -196,12 +196,12 @@ void mixerFromJson(Json const& root, Project& p) {
         }
     }
 
-    if (Json const* comp = find(root, "mainComp"); comp && comp->is_array()) {
+    if (Json const* comp = find(root, "mainComp"); comp && comp->isArray()) {
         float* const members[6] = {&p.mainComp.attack, &p.mainComp.release, &p.mainComp.amount,
                                    &p.mainComp.inBoost, &p.mainComp.color, &p.mainComp.bypass};
         std::size_t const n = std::min<std::size_t>(comp->size(), 6);
         for (std::size_t k = 0; k < n; ++k)
-            if ((*comp)[k].is_number())
+            if ((*comp)[k].isNumber())
                 *members[k] = std::clamp(number<float>((*comp)[k], *members[k]), 0.0f, 1.0f);
     }
 }

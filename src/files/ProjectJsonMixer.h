@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/JsonTree.h"
+
 #include "model/Project.h"
 
 namespace orvl {
@@ -22,6 +24,6 @@ void writeMainComp(JsonText& out, MainComp const& comp);
 // Reads the mixer keys of the root; a root without "channels" (older
 // documents) moves the tracks' levels and pans into the channels. Throws the
 // library's type error on a value of the wrong kind.
-void mixerFromJson(nlohmann::json const& root, Project& project);
+void mixerFromJson(jsonread::Json const& root, Project& project);
 
 }  // namespace orvl

@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint8_t kLegacyFilter[4] = {0, 2, 7, 11};
 
 Json const& emptyObject() {
-    static Json const kEmpty = Json::object();
+    static JsonDoc const kEmpty("{}");
     return kEmpty;
 }
 
@@ -49,7 +49,7 @@ void writeLayer(JsonText& w, Layer const& l) {
 }
 
 Layer layerFromJson(Json const& o) {
-    if (!o.is_object())
+    if (!o.isObject())
         lookupError(o);
     Layer l;
     l.sample = read(o, "sample", Layer::kSample);
@@ -84,10 +84,10 @@ Layer layerFromJson(Json const& o) {
     l.ktrk = read(o, "ktrk", Layer::kKtrk);
     l.rev = read(o, "rev", Layer::kRev);
     if (Json const* v = find(o, "sliceLoopStart"))
-        l.sliceLoopStart = v->is_number() ? number<std::uint64_t>(*v, Layer::kSliceLoopStart.def)
+        l.sliceLoopStart = v->isNumber() ? number<std::uint64_t>(*v, Layer::kSliceLoopStart.def)
                                           : Layer::kSliceLoopStart.def;
     if (Json const* pts = find(o, "slicePts")) {
-        if (!pts->is_array())
+        if (!pts->isArray())
             kindError(*pts, "array");
         l.slicePts.reserve(pts->size());
         for (Json const& p : *pts)
@@ -99,7 +99,7 @@ Layer layerFromJson(Json const& o) {
 // Pad numbers in "cuts" and "plays"; anything outside the pads means none.
 void readTargets(Json const& o, char const* key, std::array<std::int16_t, 4>& targets) {
     Json const* list = find(o, key);
-    if (!list || !list->is_array())
+    if (!list || !list->isArray())
         return;
     std::size_t const n = std::min<std::size_t>(list->size(), 4);
     for (std::size_t i = 0; i < n; ++i) {
@@ -130,12 +130,12 @@ void writeEnvelope(JsonText& w, Envelope const& e) {
         .endArray();
 }
 
-Json envelopeToJson(Envelope const& e) {
+nlohmann::json envelopeToJson(Envelope const& e) {
     return jsonOf([&](JsonText& w) { writeEnvelope(w, e); });
 }
 
 Envelope envelopeFromJson(Json const& value, Envelope current) {
-    if (!value.is_array() || value.size() < 5)
+    if (!value.isArray() || value.size() < 5)
         return current;
     float* const values[8] = {&current.attack,      &current.hold,       &current.decay,
                               &current.sustain,     &current.release,    &current.attackCurve,
@@ -157,7 +157,7 @@ void writeLoopTail(JsonText& w, LoopShape const& s) {
     memberUnlessDefault(w, "xft", s.xft, LoopShape::kXft);
 }
 
-void loopTailToJson(Json& o, LoopShape const& s) {
+void loopTailToJson(nlohmann::json& o, LoopShape const& s) {
     if (s.xf != LoopShape::kXf.def)
         o["xf"] = s.xf;
     if (s.xft != LoopShape::kXft.def)
@@ -214,12 +214,12 @@ void writePad(JsonText& w, Pad const& p, int index, Keygroup const* range) {
     w.endObject();
 }
 
-Json padToJson(Pad const& p, int index) {
+nlohmann::json padToJson(Pad const& p, int index) {
     return jsonOf([&](JsonText& w) { writePad(w, p, index, nullptr); });
 }
 
 void padFromJson(Json const& o, Pad& p) {
-    if (!o.is_object())
+    if (!o.isObject())
         lookupError(o);
     Json const* first = &emptyObject();
     if (Json const* layers = find(o, "layers")) {
@@ -228,7 +228,7 @@ void padFromJson(Json const& o, Pad& p) {
             if (p.layers.size() < static_cast<std::size_t>(doclimits::kLayersPerPad))
                 p.layers.push_back(std::move(l));
         });
-        if (layers->is_array() && !layers->empty())
+        if (layers->isArray() && !layers->empty())
             first = &(*layers)[0];
     }
 
@@ -282,7 +282,7 @@ void padFromJson(Json const& o, Pad& p) {
     p.outSub = routeSub(p.outDest, getInt(o, "outSub", Pad::kOutSub.def));
     p.outBits = read(o, "outBits", Pad::kOutBits);
 
-    if (Json const* sends = find(o, "sends"); sends && sends->is_array()) {
+    if (Json const* sends = find(o, "sends"); sends && sends->isArray()) {
         std::size_t const n = std::min<std::size_t>(sends->size(), 4);
         for (std::size_t i = 0; i < n; ++i)
             p.sends[i] = number<float>((*sends)[i], Pad::kSend.def);
@@ -293,7 +293,7 @@ void padFromJson(Json const& o, Pad& p) {
     p.pan = read(o, "pan", Pad::kPan);
     p.mute = read(o, "mute", Pad::kMute);
     p.solo = read(o, "solo", Pad::kSolo);
-    if (Json const* fx = find(o, "fx"); fx && fx->is_array())
+    if (Json const* fx = find(o, "fx"); fx && fx->isArray())
         fxChainFromJson(*fx, p.fx);
 }
 

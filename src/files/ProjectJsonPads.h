@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/JsonTree.h"
+
 #include "model/Program.h"
 
 namespace orvl {
@@ -20,17 +22,17 @@ void writePad(JsonText& out, Pad const& pad, int index, Keygroup const* range);
 // that are missing take their defaults or leave the pad's value as the
 // document's tables say. Throws the library's type error on a value of the
 // wrong kind.
-void padFromJson(nlohmann::json const& value, Pad& pad);
+void padFromJson(jsonread::Json const& value, Pad& pad);
 
 nlohmann::json envelopeToJson(Envelope const& envelope);
 void writeEnvelope(JsonText& out, Envelope const& envelope);
 // The stored values laid over `current`; anything but an array of at least
 // five numbers leaves it as it is.
-Envelope envelopeFromJson(nlohmann::json const& value, Envelope current);
+Envelope envelopeFromJson(jsonread::Json const& value, Envelope current);
 
 // Adds "xf", "xft", "tl" and "ts" where they differ from their defaults.
 void writeLoopTail(JsonText& out, LoopShape const& shape);
 void loopTailToJson(nlohmann::json& object, LoopShape const& shape);
-LoopShape loopTailFromJson(nlohmann::json const& object);
+LoopShape loopTailFromJson(jsonread::Json const& object);
 
 }  // namespace orvl

@@ -46,7 +46,7 @@ void readPadColors(Json const& c, Program& p) {
     p.hit = read(c, "hit", Program::kHit);
     p.unused = read(c, "unused", Program::kUnused);
     p.follow = read(c, "follow", Program::kFollow);
-    if (Json const* pads = find(c, "pads"); pads && pads->is_array()) {
+    if (Json const* pads = find(c, "pads"); pads && pads->isArray()) {
         std::size_t const n = std::min<std::size_t>(pads->size(), Program::kPads);
         for (std::size_t i = 0; i < n; ++i)
             p.padColor[i] = number<std::uint32_t>((*pads)[i], 0) & 0xFFFFFFu;
@@ -105,7 +105,7 @@ void writeProgram(JsonText& w, Program const& p) {
     w.endObject();
 }
 
-Json programToJson(Program const& p) {
+nlohmann::json programToJson(Program const& p) {
     return jsonOf([&](JsonText& w) { writeProgram(w, p); });
 }
 
@@ -118,10 +118,10 @@ Program programFromJson(Json const& o) {
     p.fine = read(o, "fine", Program::kFine);
     p.voices = read(o, "voices", Program::kVoices);
 
-    if (Json const* notes = find(o, "padNotes"); notes && notes->is_array()) {
+    if (Json const* notes = find(o, "padNotes"); notes && notes->isArray()) {
         std::size_t const n = std::min<std::size_t>(notes->size(), Program::kPads);
         for (std::size_t i = 0; i < n; ++i)
-            if ((*notes)[i].is_number())
+            if ((*notes)[i].isNumber())
                 p.padNotes[i] = static_cast<std::uint8_t>(std::clamp(number<std::int32_t>((*notes)[i], 0), 0, 127));
     }
 
@@ -142,10 +142,10 @@ Program programFromJson(Json const& o) {
         return true;
     });
 
-    if (Json const* c = find(o, "padColors"); c && c->is_object())
+    if (Json const* c = find(o, "padColors"); c && c->isObject())
         readPadColors(*c, p);
 
-    if (Json const* kg = find(o, "kg"); kg && kg->is_object()) {
+    if (Json const* kg = find(o, "kg"); kg && kg->isObject()) {
         p.mono = read(*kg, "mono", Program::kMono);
         p.legato = read(*kg, "legato", Program::kLegato);
         p.glide = read(*kg, "glide", Program::kGlide);
@@ -158,17 +158,17 @@ Program programFromJson(Json const& o) {
         p.channel = read(*midi, "channel", Program::kChannel);
     }
 
-    if (Json const* fx = find(o, "fx"); fx && fx->is_array())
+    if (Json const* fx = find(o, "fx"); fx && fx->isArray())
         fxChainFromJson(*fx, p.fx);
     p.level = read(o, "level", Program::kLevel);
     p.pan = read(o, "pan", Program::kPan);
     p.mute = read(o, "mute", Program::kMute);
     p.solo = read(o, "solo", Program::kSolo);
 
-    if (Json const* sends = find(o, "sends"); sends && sends->is_array()) {
+    if (Json const* sends = find(o, "sends"); sends && sends->isArray()) {
         std::size_t const n = std::min<std::size_t>(sends->size(), 4);
         for (std::size_t i = 0; i < n; ++i)
-            if ((*sends)[i].is_number())
+            if ((*sends)[i].isNumber())
                 p.sends[i] = std::clamp(number<float>((*sends)[i], Program::kSend.def), Program::kSend.lo,
                                         Program::kSend.hi);
     }

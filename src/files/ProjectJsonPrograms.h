@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/JsonTree.h"
+
 #include "model/Program.h"
 
 namespace orvl {
@@ -14,6 +16,6 @@ nlohmann::json programToJson(Program const& program);
 void writeProgram(JsonText& out, Program const& program);
 // A new program from its object. Throws the library's type error on a value of
 // the wrong kind.
-Program programFromJson(nlohmann::json const& value);
+Program programFromJson(jsonread::Json const& value);
 
 }  // namespace orvl

@@ -6,21 +6,24 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace orvl::jsonread {
 
+namespace {
+
+using Library = nlohmann::json;
+
+}  // namespace
+
 void kindError(Json const& value, char const* wanted) {
-    throw Json::type_error::create(302, std::string("type must be ") + wanted + ", but is " + value.type_name(), &value);
+    throw Library::type_error::create(302, std::string("type must be ") + wanted + ", but is " + value.typeName(),
+                                      static_cast<Library const*>(nullptr));
 }
 
 void lookupError(Json const& value) {
-    throw Json::type_error::create(306, std::string("cannot use value() with ") + value.type_name(), &value);
-}
-
-Json const* find(Json const& object, char const* key) {
-    if (!object.is_object())
-        lookupError(object);
-    auto const it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    throw Library::type_error::create(306, std::string("cannot use value() with ") + value.typeName(),
+                                      static_cast<Library const*>(nullptr));
 }
 
 namespace {
@@ -58,16 +61,16 @@ T fromFloat(double d, T fallback) {
 
 template <class T>
 T number(Json const& value, T fallback) {
-    switch (value.type()) {
-    case Json::value_t::number_integer:
-        return fromWhole<T>(value.get_ref<Json::number_integer_t const&>());
-    case Json::value_t::number_unsigned:
-        return fromWhole<T>(value.get_ref<Json::number_unsigned_t const&>());
-    case Json::value_t::number_float:
-        return fromFloat<T>(value.get_ref<Json::number_float_t const&>(), fallback);
-    case Json::value_t::boolean:
+    switch (value.kind()) {
+    case Json::Kind::Integer:
+        return fromWhole<T>(value.intValue());
+    case Json::Kind::Unsigned:
+        return fromWhole<T>(value.unsignedValue());
+    case Json::Kind::Float:
+        return fromFloat<T>(value.floatValue(), fallback);
+    case Json::Kind::Bool:
         if constexpr (!kWide<T>)
-            return static_cast<T>(value.get_ref<Json::boolean_t const&>() ? 1 : 0);
+            return static_cast<T>(value.boolValue() ? 1 : 0);
         [[fallthrough]];
     default:
         kindError(value, "number");
@@ -82,23 +85,25 @@ template float number<float>(Json const&, float);
 template double number<double>(Json const&, double);
 
 bool boolean(Json const& value) {
-    if (!value.is_boolean())
+    if (!value.isBool())
         kindError(value, "boolean");
-    return value.get_ref<Json::boolean_t const&>();
+    return value.boolValue();
 }
 
-bool getBool(Json const& object, char const* key, bool fallback) {
+bool getBool(Json const& object, std::string_view key, bool fallback) {
     Json const* v = find(object, key);
     return v ? boolean(*v) : fallback;
 }
 
-std::string getString(Json const& object, char const* key, std::string fallback) {
+std::string string(Json const& value) {
+    if (!value.isString())
+        kindError(value, "string");
+    return std::string(value.str());
+}
+
+std::string getString(Json const& object, std::string_view key, std::string fallback) {
     Json const* v = find(object, key);
-    if (!v)
-        return fallback;
-    if (!v->is_string())
-        kindError(*v, "string");
-    return v->get_ref<Json::string_t const&>();
+    return v ? string(*v) : fallback;
 }
 
 int nestingDepth(Json const& value, int limit) {
@@ -107,7 +112,7 @@ int nestingDepth(Json const& value, int limit) {
     while (!stack.empty()) {
         auto [v, depth] = stack.back();
         stack.pop_back();
-        if (!v->is_structured())
+        if (!v->isStructured())
             continue;
         ++depth;
         if (depth > deepest) {
@@ -116,10 +121,17 @@ int nestingDepth(Json const& value, int limit) {
                 return deepest;
         }
         for (Json const& child : *v)
-            if (child.is_structured())
+            if (child.isStructured())
                 stack.emplace_back(&child, depth);
     }
     return deepest;
+}
+
+std::string compactText(Json const& value) {
+    // Kept records are small and rare: the library prints them, so they keep its exact form.
+    if (Library const* lib = value.library())
+        return lib->dump(-1, ' ', false, Library::error_handler_t::replace);
+    return Library::parse(value.text()).dump(-1, ' ', false, Library::error_handler_t::replace);
 }
 
 }  // namespace orvl::jsonread

@@ -18,7 +18,7 @@ bool isDefault(SliceLoop const& l) { return l == SliceLoop{}; }
 
 // A list of frame positions; the value must be an array of numbers.
 void readFrames(Json const& list, SharedList<std::uint64_t>& out, std::size_t limit) {
-    if (!list.is_array())
+    if (!list.isArray())
         kindError(list, "array");
     out.reserve(std::min(list.size(), limit));
     for (Json const& v : list) {
@@ -52,7 +52,7 @@ void writeSample(JsonText& w, Sample const& s) {
     w.endObject();
 }
 
-Json sampleToJson(Sample const& s) {
+nlohmann::json sampleToJson(Sample const& s) {
     return jsonOf([&](JsonText& w) { writeSample(w, s); });
 }
 
@@ -81,11 +81,11 @@ Sample sampleFromJson(Json const& o) {
         s.lm = getBool(o, "loop", false) ? 1 : 0;
     s.shape = loopTailFromJson(o);
 
-    if (Json const* loops = find(o, "sliceLoops"); loops && loops->is_array()) {
+    if (Json const* loops = find(o, "sliceLoops"); loops && loops->isArray()) {
         s.sliceLoops.reserve(loops->size());
         for (Json const& e : *loops) {
             SliceLoop l;
-            if (e.is_object()) {
+            if (e.isObject()) {
                 l.at = getU64(e, "at", 0);
                 l.lm = read(e, "lm", Layer::kLm);
                 l.shape = loopTailFromJson(e);

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/JsonTree.h"
+
 #include "model/Sample.h"
 
 namespace orvl {
@@ -14,6 +16,6 @@ nlohmann::json sampleToJson(Sample const& sample);
 void writeSample(JsonText& out, Sample const& sample);
 // A new sample from its object, with its slice tables made consistent.
 // Throws the library's type error on a value of the wrong kind.
-Sample sampleFromJson(nlohmann::json const& value);
+Sample sampleFromJson(jsonread::Json const& value);
 
 }  // namespace orvl

@@ -15,22 +15,25 @@ thread_local bool tCompareText = false;
 
 namespace {
 
-constexpr auto kDump = Json::error_handler_t::replace;
-
 // The kept record of an event, when it is a JSON object.
 void writeExtra(JsonText& w, SharedText const& x) {
     if (x.empty())
         return;
-    Json const parsed = Json::parse(x.str(), nullptr, false);
-    if (parsed.is_object() && nestingDepth(parsed, doclimits::kExtraDepth) <= doclimits::kExtraDepth)
-        w.key("x").json(parsed);
+    JsonDoc parsed;
+    try {
+        parsed.parse(x.str());
+    } catch (JsonSyntaxError const&) {
+        return;
+    }
+    if (parsed.root().isObject() && nestingDepth(parsed.root(), doclimits::kExtraDepth) <= doclimits::kExtraDepth)
+        w.key("x").json(nlohmann::json::parse(x.str()));
 }
 
 SharedText readExtra(Json const& o) {
     Json const* x = find(o, "x");
-    if (!x || !x->is_object() || nestingDepth(*x, doclimits::kExtraDepth) > doclimits::kExtraDepth)
+    if (!x || !x->isObject() || nestingDepth(*x, doclimits::kExtraDepth) > doclimits::kExtraDepth)
         return {};
-    return SharedText(x->dump(-1, ' ', false, kDump));
+    return SharedText(compactText(*x));
 }
 
 void writeNote(JsonText& w, NoteEvent const& n) {
@@ -96,35 +99,37 @@ std::uint16_t noteNumber(Json const& o) {
     return std::min<std::uint16_t>(n, doclimits::kPads - 1);
 }
 
+// Events are the bulk of a document: their keys are read in the order they
+// are written, which makes each look-up one step.
 NoteEvent noteFromJson(Json const& o) {
     NoteEvent n;
-    n.t = getU32(o, "t", 0);
-    n.n = noteNumber(o);
-    // Cut to a byte, then clamped, so stored documents read as before.
-    n.v = std::clamp(static_cast<std::uint8_t>(getInt(o, "v", NoteEvent::kV.def)), NoteEvent::kV.lo, NoteEvent::kV.hi);
+    n.at = read(o, "at", NoteEvent::kUnset);
+    n.co = read(o, "co", NoteEvent::kUnset);
     n.d = getU32(o, "d", 0);
+    n.de = read(o, "de", NoteEvent::kUnset);
+    n.n = noteNumber(o);
+    n.pr = read(o, "pr", NoteEvent::kPr);
+    n.ra = read(o, "ra", NoteEvent::kRa);
     n.sl = read(o, "sl", NoteEvent::kSl);
     if (n.sl < 0)
         n.sl = NoteEvent::kSl.def;  // every negative slice means none, and none is what a writer leaves out
+    n.t = getU32(o, "t", 0);
     n.tu = read(o, "tu", NoteEvent::kTu);
-    n.co = read(o, "co", NoteEvent::kUnset);
-    n.at = read(o, "at", NoteEvent::kUnset);
-    n.de = read(o, "de", NoteEvent::kUnset);
-    n.pr = read(o, "pr", NoteEvent::kPr);
-    n.ra = read(o, "ra", NoteEvent::kRa);
+    // Cut to a byte, then clamped, so stored documents read as before.
+    n.v = std::clamp(static_cast<std::uint8_t>(getInt(o, "v", NoteEvent::kV.def)), NoteEvent::kV.lo, NoteEvent::kV.hi);
     n.x = readExtra(o);
     return n;
 }
 
 AutoEvent autoFromJson(Json const& o) {
     AutoEvent e;
+    e.inv = read(o, "inv", AutoEvent::kInv);
+    e.p = getU32(o, "p", 0);
     e.t = getU32(o, "t", 0);
-    e.ty = read(o, "ty", AutoEvent::kTy);
     auto const target = read(o, "tg", AutoEvent::kTg);
     e.tg = target >= 0 && target < doclimits::kPads ? target : AutoEvent::kTg.def;
-    e.p = getU32(o, "p", 0);
+    e.ty = read(o, "ty", AutoEvent::kTy);
     e.v = read(o, "v", AutoEvent::kV);
-    e.inv = read(o, "inv", AutoEvent::kInv);
     e.x = readExtra(o);
     return e;
 }
@@ -148,16 +153,16 @@ Track trackFromJson(Json const& o) {
     t.midiPort = std::clamp(getInt(o, "midiPort", 0), -1, 3);
     t.midiAll = getBool(o, "midiAll", false);
     if (Json const* events = find(o, "events")) {
-        if (events->is_array())
+        if (events->isArray())
             t.events.reserve(events->size());
         forEach(*events, [&](Json const& e) {
-            if (!e.is_object())
+            if (!e.isObject())
                 lookupError(e);
             t.events.push_back(noteFromJson(e));
         });
     }
     forEachIn(o, "auto", [&](Json const& e) {
-        if (!e.is_object())
+        if (!e.isObject())
             lookupError(e);
         t.automation.push_back(autoFromJson(e));
     });
@@ -205,7 +210,7 @@ void writeSequence(JsonText& w, Sequence const& s) {
     w.endObject();
 }
 
-Json sequenceToJson(Sequence const& s) {
+nlohmann::json sequenceToJson(Sequence const& s) {
     return jsonOf([&](JsonText& w) { writeSequence(w, s); });
 }
 
@@ -242,9 +247,9 @@ Sequence sequenceFromJson(Json const& o) {
         c.t = getU32(e, "t", 0);
         c.bpm = read(e, "bpm", TempoChange::kBpm);
         if (Json const* stock = find(e, "stock")) {
-            if (!stock->is_string())
+            if (!stock->isString())
                 kindError(*stock, "string");
-            c.stock = SharedText(stock->get_ref<Json::string_t const&>());
+            c.stock = SharedText(stock->str());
         }
         s.tempo.push_back(std::move(c));
     });
@@ -266,7 +271,7 @@ Sequence sequenceFromJson(Json const& o) {
     forEachIn(o, "tracks", [&](Json const& e) {
         if (s.tracks.size() >= static_cast<std::size_t>(doclimits::kTracksPerSequence))
             return false;
-        if (!e.is_object())
+        if (!e.isObject())
             lookupError(e);
         s.tracks.push_back(trackFromJson(e));
         return true;

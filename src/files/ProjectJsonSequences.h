@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/JsonTree.h"
+
 #include "model/Sequence.h"
 
 namespace orvl {
@@ -23,6 +25,6 @@ std::string sequenceToJsonText(Sequence const& sequence);
 // A new sequence from its object, limited to the sequence's ranges (bars,
 // signatures, loop) and to 128 tracks. Throws the library's type error on a
 // value of the wrong kind. Tracks arrive with id 0.
-Sequence sequenceFromJson(nlohmann::json const& value);
+Sequence sequenceFromJson(jsonread::Json const& value);
 
 }  // namespace orvl

@@ -62,19 +62,19 @@ void writeQLinks(JsonText& w, QLinkSlots const& slots) {
     w.endArray();
 }
 
-Json qlinksToJson(QLinkSlots const& slots) {
+nlohmann::json qlinksToJson(QLinkSlots const& slots) {
     return jsonOf([&](JsonText& w) { writeQLinks(w, slots); });
 }
 
 void qlinksFromJson(Json const& array, QLinkSlots& slots) {
-    if (!array.is_array())
+    if (!array.isArray())
         return;
     std::size_t const n = array.size();
     for (std::size_t i = 0; i < n; ++i) {
         int const slot = slotOf(i, n);
         if (slot >= kQLinkSlots)
             break;
-        if (array[i].is_object())
+        if (array[i].isObject())
             slots[static_cast<std::size_t>(slot)] = slotFromJson(array[i]);
     }
     if (n == 8 || n == 26) {
@@ -93,12 +93,12 @@ std::string qlinksToJsonText(QLinkSlots const& slots) {
 }
 
 bool qlinksFromJsonText(std::string const& text, QLinkSlots& slots) {
-    Json const j = Json::parse(text, nullptr, false);
-    if (!j.is_array())
-        return false;
     QLinkSlots read = slots;
     try {
-        qlinksFromJson(j, read);
+        JsonDoc const doc(text);
+        if (!doc.root().isArray())
+            return false;
+        qlinksFromJson(doc.root(), read);
     } catch (std::exception const&) {
         return false;
     }
@@ -116,21 +116,22 @@ std::string qlinkDefaultToJsonText(QLinkSlots const& slots, std::uint16_t banksO
 }
 
 bool qlinkDefaultFromJsonText(std::string const& text, QLinkSlots& slots, std::uint16_t& banksOn) {
-    Json const j = Json::parse(text, nullptr, false);
     QLinkSlots read = slots;
     std::uint16_t mask = 0;
     try {
-        if (j.is_object()) {
-            auto const list = j.find("qlinks");
-            if (list == j.end() || !list->is_array())
+        JsonDoc const doc(text);
+        Json const& j = doc.root();
+        if (j.isObject()) {
+            Json const* list = j.member("qlinks");
+            if (!list || !list->isArray())
                 return false;
             qlinksFromJson(*list, read);
-            auto const stored = j.find("banksOn");
-            if (stored != j.end() && stored->is_number_integer())
+            Json const* stored = j.member("banksOn");
+            if (stored && stored->isInteger())
                 mask = static_cast<std::uint16_t>((number<std::uint32_t>(*stored, 1) & 0x3FEu) | 1u);
             else
                 mask = qlinkBanksInUse(read);
-        } else if (j.is_array()) {
+        } else if (j.isArray()) {
             qlinksFromJson(j, read);
             mask = qlinkBanksInUse(read);
         } else {

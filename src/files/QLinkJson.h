@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/JsonTree.h"
+
 #include "model/QLink.h"
 
 namespace orvl {
@@ -17,7 +19,7 @@ nlohmann::json qlinksToJson(QLinkSlots const& slots);
 void writeQLinks(JsonText& out, QLinkSlots const& slots);
 // Reads an array over the slots; also takes the older one-bank forms of 8 and
 // 26 elements. Throws the library's type error on a key of the wrong kind.
-void qlinksFromJson(nlohmann::json const& array, QLinkSlots& slots);
+void qlinksFromJson(jsonread::Json const& array, QLinkSlots& slots);
 
 std::string qlinksToJsonText(QLinkSlots const& slots);
 // False, with the slots untouched, when the text is no array or does not read.

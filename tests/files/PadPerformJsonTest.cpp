@@ -7,7 +7,7 @@
 namespace orvl::test {
 namespace {
 
-PadPerformSettings read(std::string const& text) { return ppFromJson(Json::parse(text)); }
+PadPerformSettings read(std::string const& text) { return ppFromJson(Parsed(text)); }
 
 TEST(PadPerformJson, SettingsInRangeComeBack) {
     for (int type = 0; type < 10; ++type) {
@@ -28,7 +28,7 @@ TEST(PadPerformJson, SettingsInRangeComeBack) {
         s.rollRandom = 0.25f;
         s.velocityRandom = 0.5f;
         s.aftertouch = type % 2 == 0;
-        EXPECT_EQ(ppFromJson(ppToJson(s, Json::object())), s) << type;
+        EXPECT_EQ(ppFromJson(Parsed(ppToJson(s, Json::object()))), s) << type;
     }
 }
 
@@ -60,7 +60,7 @@ TEST(PadPerformJson, NotesInTheMakersNumberingAndByName) {
     Case const cases[] = {{"3", 0},     {"0", 9},     {"14", 11},   {"-1", 8},   {"\"Eb\"", 3}, {"\"D#\"", 3}, {"\"Bb\"", 10},
                           {"\"H\"", 0}, {"\"\"", 0}, {"\"c\"", 0}, {"4.0", 0}, {"null", 0},   {"[1]", 0}};
     for (Case const& c : cases)
-        EXPECT_EQ(ppParseNote(Json::parse(c.value)), c.pitchClass) << c.value;
+        EXPECT_EQ(ppParseNote(Parsed(c.value)), c.pitchClass) << c.value;
 }
 
 TEST(PadPerformJson, ReaderLimitsAndFallbacks) {

@@ -37,7 +37,7 @@ TEST(FieldSpecJson, ReadClampsCutsOrResetsAsTheSpecSays) {
         {"{\"v\":2.9}", 2, 2, 2},
     };
     for (Case const& c : cases) {
-        Json const o = Json::parse(c.doc);
+        Parsed const o(c.doc);
         EXPECT_EQ(jsonread::read(o, "v", kRanged), c.ranged) << c.doc;
         EXPECT_EQ(jsonread::read(o, "v", kOpen), c.open) << c.doc;
         EXPECT_EQ(jsonread::readChoice(o, "v", kChoice), c.choice) << c.doc;
@@ -56,9 +56,9 @@ TEST(FieldSpecJson, FloatsClampAndTheFallbackIsClampedToo) {
         {"{}", 500.0f, 200.0f},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(jsonread::read(Json::parse(c.doc), "v", kPercent, c.fallback), c.expected) << c.doc;
-    EXPECT_THROW(jsonread::read(Json::parse("{\"v\":\"x\"}"), "v", kPercent), nlohmann::json::type_error);
-    EXPECT_THROW(jsonread::read(Json::parse("{\"v\":1}"), "v", FieldSpec<bool>{true}), nlohmann::json::type_error);
+        EXPECT_EQ(jsonread::read(Parsed(c.doc), "v", kPercent, c.fallback), c.expected) << c.doc;
+    EXPECT_THROW(jsonread::read(Parsed("{\"v\":\"x\"}"), "v", kPercent), nlohmann::json::type_error);
+    EXPECT_THROW(jsonread::read(Parsed("{\"v\":1}"), "v", FieldSpec<bool>{true}), nlohmann::json::type_error);
 }
 
 TEST(FieldSpecJson, MemberUnlessDefaultLeavesTheDefaultOut) {
@@ -79,23 +79,23 @@ TEST(FieldSpecJson, MemberUnlessDefaultLeavesTheDefaultOut) {
 // record: a reader fallback that disagrees with the struct shows here.
 TEST(FieldSpecJson, EmptyObjectsReadAsNewRecords) {
     Pad pad;
-    padFromJson(Json::parse("{\"layers\":[{}]}"), pad);
+    padFromJson(Parsed("{\"layers\":[{}]}"), pad);
     Pad expected;
     expected.layers.emplace_back();
     EXPECT_EQ(pad, expected);
 
     Pad bare;
-    padFromJson(Json::object(), bare);
+    padFromJson(Parsed("{}"), bare);
     EXPECT_EQ(bare, Pad{});
-    EXPECT_EQ(loopTailFromJson(Json::object()), LoopShape{});
-    EXPECT_EQ(sampleFromJson(Json::object()), Sample{});
-    EXPECT_EQ(sampleFromJson(Json::parse("{\"sliceLoops\":[{}],\"slices\":[5]}")).sliceLoops[0], SliceLoop{});
-    EXPECT_EQ(programFromJson(Json::object()), Program{});
+    EXPECT_EQ(loopTailFromJson(Parsed("{}")), LoopShape{});
+    EXPECT_EQ(sampleFromJson(Parsed("{}")), Sample{});
+    EXPECT_EQ(sampleFromJson(Parsed("{\"sliceLoops\":[{}],\"slices\":[5]}")).sliceLoops[0], SliceLoop{});
+    EXPECT_EQ(programFromJson(Parsed("{}")), Program{});
     Program withSections;
     withSections.padColorsOn = true;  // an object under "padColors" turns them on
-    EXPECT_EQ(programFromJson(Json::parse("{\"kg\":{},\"midi\":{},\"padColors\":{}}")), withSections);
+    EXPECT_EQ(programFromJson(Parsed("{\"kg\":{},\"midi\":{},\"padColors\":{}}")), withSections);
 
-    Sequence const seq = sequenceFromJson(Json::parse("{\"tracks\":[{\"events\":[{}],\"auto\":[{}]}],\"tempo\":[{}]}"));
+    Sequence const seq = sequenceFromJson(Parsed("{\"tracks\":[{\"events\":[{}],\"auto\":[{}]}],\"tempo\":[{}]}"));
     ASSERT_EQ(seq.tracks.size(), 1u);
     Track track = seq.tracks[0];
     ASSERT_EQ(track.events.size(), 1u);
@@ -109,7 +109,7 @@ TEST(FieldSpecJson, EmptyObjectsReadAsNewRecords) {
     EXPECT_EQ(seq.tempo[0], TempoChange{});
 
     QLinkSlots slots = defaultQLinks();
-    qlinksFromJson(Json::parse("[{}]"), slots);
+    qlinksFromJson(Parsed("[{}]"), slots);
     EXPECT_EQ(slots[0], QLinkSlot{});
 
     Project project;
@@ -117,7 +117,7 @@ TEST(FieldSpecJson, EmptyObjectsReadAsNewRecords) {
     project.channels[0].outDest = 1;
     project.buses[0].outBits = 1;
     project.usbOuts[0].pan = 0.5f;
-    mixerFromJson(Json::parse("{\"returns\":[{}],\"channels\":[{\"i\":0}],\"buses\":[{}],\"usbOuts\":[{}]}"), project);
+    mixerFromJson(Parsed("{\"returns\":[{}],\"channels\":[{\"i\":0}],\"buses\":[{}],\"usbOuts\":[{}]}"), project);
     EXPECT_EQ(project.returns[0], FxReturn{});
     EXPECT_EQ(project.channels[0], MixChannel{});
     EXPECT_EQ(project.buses[0], MixBus{});

@@ -7,7 +7,7 @@
 namespace orvl::test {
 namespace {
 
-FxSlot read(char const* text) { return fxSlotFromJson(Json::parse(text)); }
+FxSlot read(char const* text) { return fxSlotFromJson(Parsed(text)); }
 
 TEST(FxSlotJson, SlotsAndChainsAsWritten) {
     EXPECT_EQ(fxSlotToJson(FxSlot{}), nullptr);
@@ -24,7 +24,7 @@ TEST(FxSlotJson, SlotsAndChainsAsWritten) {
     s.state = std::string("\x00\xff\x10", 3);
     EXPECT_EQ(fxSlotToJson(s), Json::parse("{\"id\":\"orvelin.delay\",\"name\":\"Delay\",\"bypass\":true,\"scBus\":2,"
                                            "\"settings\":true,\"preset\":\"Wide\",\"values\":[[4,0.5],[1,-2.0]],\"state\":\"AP8Q\"}"));
-    EXPECT_EQ(fxSlotFromJson(fxSlotToJson(s)), s);
+    EXPECT_EQ(fxSlotFromJson(Parsed(fxSlotToJson(s))), s);
 
     std::array<FxSlot, 4> chain;
     chain[3] = s;
@@ -93,14 +93,14 @@ TEST(FxSlotJson, ChainsReplaceOnlyWhatTheArrayReaches) {
     std::array<FxSlot, 4> slots;
     for (FxSlot& s : slots)
         s.id = "old";
-    fxChainFromJson(Json::parse("[{\"id\":\"a\"},null]"), slots);
+    fxChainFromJson(Parsed("[{\"id\":\"a\"},null]"), slots);
     EXPECT_EQ(slots[0].id, "a");
     EXPECT_TRUE(slots[1].empty());
     EXPECT_EQ(slots[2].id, "old");
-    fxChainFromJson(Json::parse("[{\"id\":\"1\"},{\"id\":\"2\"},{\"id\":\"3\"},{\"id\":\"4\"},{\"id\":\"5\"},{\"id\":\"6\"}]"), slots);
+    fxChainFromJson(Parsed("[{\"id\":\"1\"},{\"id\":\"2\"},{\"id\":\"3\"},{\"id\":\"4\"},{\"id\":\"5\"},{\"id\":\"6\"}]"), slots);
     EXPECT_EQ(slots[3].id, "4");
     std::array<FxSlot, 2> pair{slots[0], slots[1]};
-    fxPairFromJson(Json::parse("{\"id\":\"x\"}"), pair);
+    fxPairFromJson(Parsed("{\"id\":\"x\"}"), pair);
     EXPECT_EQ(pair[0].id, "1");
 }
 

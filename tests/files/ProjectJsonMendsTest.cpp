@@ -184,7 +184,7 @@ TEST(ProjectDocumentMends, LongValueListsReadWithRepeatsFolded) {
         values += ".5]";
     }
     values += ']';
-    FxSlot const slot = fxSlotFromJson(Json::parse("{\"id\":\"x\",\"values\":" + values + "}"));
+    FxSlot const slot = fxSlotFromJson(Parsed("{\"id\":\"x\",\"values\":" + values + "}"));
     ASSERT_EQ(slot.values.size(), 30000u);
     EXPECT_EQ(slot.values[7], (std::pair<std::uint32_t, double>{7, 30007.5}));
 }

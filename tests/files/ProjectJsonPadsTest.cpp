@@ -8,7 +8,7 @@ namespace {
 
 Pad read(std::string const& text) {
     Pad p;
-    padFromJson(Json::parse(text), p);
+    padFromJson(Parsed(text), p);
     return p;
 }
 
@@ -48,7 +48,7 @@ TEST(PadJson, ALayerOffItsOwnRegionKeepsItsSliceNumber) {
     Json const o = padToJson(p, 0);
     EXPECT_EQ(o["layers"][0]["sliceN"], -1);
     Pad back;
-    padFromJson(o, back);
+    padFromJson(Parsed(o), back);
     EXPECT_EQ(back.layers[0].sliceN, -1);
     p.layers[0].sliceN = -2;
     EXPECT_EQ(padToJson(p, 0)["layers"][0]["sliceN"], -2);
@@ -120,13 +120,13 @@ TEST(PadJson, EnvelopeArrays) {
     five.decay = 0.2f;
     five.sustain = 0.5f;
     five.release = 0.3f;
-    EXPECT_EQ(envelopeFromJson(Json::parse("[0.1,0,0.2,0.5,0.3]"), fresh), five);
-    EXPECT_EQ(envelopeFromJson(Json::parse("[0.1,0.2]"), fresh), fresh);
-    EXPECT_EQ(envelopeFromJson(Json::parse("{\"a\":1}"), fresh), fresh);
-    Envelope const flags = envelopeFromJson(Json::parse("[0,0,0,1,0.01,0.375,0.375,0.375,2,0,7]"), fresh);
+    EXPECT_EQ(envelopeFromJson(Parsed("[0.1,0,0.2,0.5,0.3]"), fresh), five);
+    EXPECT_EQ(envelopeFromJson(Parsed("[0.1,0.2]"), fresh), fresh);
+    EXPECT_EQ(envelopeFromJson(Parsed("{\"a\":1}"), fresh), fresh);
+    Envelope const flags = envelopeFromJson(Parsed("[0,0,0,1,0.01,0.375,0.375,0.375,2,0,7]"), fresh);
     EXPECT_EQ(flags.ad, 1);
     EXPECT_EQ(flags.decayFromEnd, 0);
-    EXPECT_THROW(envelopeFromJson(Json::parse("[0,\"x\",0,1,0]"), fresh), nlohmann::json::type_error);
+    EXPECT_THROW(envelopeFromJson(Parsed("[0,\"x\",0,1,0]"), fresh), nlohmann::json::type_error);
 }
 
 TEST(PadJson, LoopTailKeys) {
@@ -135,17 +135,17 @@ TEST(PadJson, LoopTailKeys) {
     EXPECT_TRUE(o.empty());
     loopTailToJson(o, LoopShape{-5, 3, 0.25f, 0.75f});
     EXPECT_EQ(o, Json::parse("{\"xf\":-5,\"xft\":3,\"tl\":0.25,\"ts\":0.75}"));
-    LoopShape const s = loopTailFromJson(Json::parse("{\"ts\":3,\"tl\":-1,\"xft\":300}"));
+    LoopShape const s = loopTailFromJson(Parsed("{\"ts\":3,\"tl\":-1,\"xft\":300}"));
     EXPECT_EQ(s.ts, 1.0f);
     EXPECT_EQ(s.tl, 0.0f);
     EXPECT_EQ(s.xft, 255);
-    EXPECT_THROW(loopTailFromJson(Json::parse("{\"xf\":true}")), nlohmann::json::type_error);
+    EXPECT_THROW(loopTailFromJson(Parsed("{\"xf\":true}")), nlohmann::json::type_error);
 }
 
 TEST(PadJson, ASecondObjectAddsLayersAndKeepsUnchangedKeys) {
     Pad p;
-    padFromJson(Json::parse("{\"layers\":[{\"sample\":1}],\"cuts\":[4],\"level\":0.5,\"sends\":[0,0.5,0.5,0.5]}"), p);
-    padFromJson(Json::parse("{\"layers\":[{\"sample\":2}],\"sends\":[0.25]}"), p);
+    padFromJson(Parsed("{\"layers\":[{\"sample\":1}],\"cuts\":[4],\"level\":0.5,\"sends\":[0,0.5,0.5,0.5]}"), p);
+    padFromJson(Parsed("{\"layers\":[{\"sample\":2}],\"sends\":[0.25]}"), p);
     ASSERT_EQ(p.layers.size(), 2u);
     EXPECT_EQ(p.layers[1].sample, 2u);
     EXPECT_EQ(p.cuts[0], 4);

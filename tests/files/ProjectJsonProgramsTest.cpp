@@ -6,7 +6,7 @@
 namespace orvl::test {
 namespace {
 
-Program read(std::string const& text) { return programFromJson(Json::parse(text)); }
+Program read(std::string const& text) { return programFromJson(Parsed(text)); }
 
 TEST(ProgramJson, DefaultProgramWritesOnlyItsFixedKeys) {
     Json const o = programToJson(Program{});
@@ -111,7 +111,7 @@ TEST(ProgramJson, KeygroupsAndInstrumentComeBack) {
     Json const o = programToJson(p);
     EXPECT_EQ(o["keygroups"][1]["i"], 1);
     EXPECT_EQ(o["fx"][0], nullptr);
-    EXPECT_EQ(programFromJson(o), p);
+    EXPECT_EQ(programFromJson(Parsed(o)), p);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace orvl::test {
 namespace {
 
-Sample read(char const* text) { return sampleFromJson(Json::parse(text)); }
+Sample read(char const* text) { return sampleFromJson(Parsed(text)); }
 
 TEST(SampleJson, EmptyObjectIsASampleWithTheReadersStartValues) {
     Sample const s = read("{}");
@@ -108,7 +108,7 @@ TEST(SampleJson, WriterLeavesOutDefaultSliceLoopsAndLoopKeys) {
     EXPECT_EQ(o["sliceLoops"], Json::parse("[{\"at\":0,\"lm\":0},{\"at\":0,\"lm\":0,\"tl\":0.25}]"));
     EXPECT_EQ(o["xft"], 2);
     EXPECT_EQ(o["loop"], false);
-    EXPECT_EQ(sampleFromJson(o), s);
+    EXPECT_EQ(sampleFromJson(Parsed(o)), s);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace orvl::test {
 namespace {
 
-Sequence read(std::string const& text) { return sequenceFromJson(Json::parse(text)); }
+Sequence read(std::string const& text) { return sequenceFromJson(Parsed(text)); }
 
 TEST(SequenceJson, EmptyObjectIsAFourBarSequence) {
     Sequence const s = read("{}");
@@ -116,7 +116,7 @@ TEST(SequenceJson, KeptRecordsOfEvents) {
     Json const o = sequenceToJson(s);
     EXPECT_EQ(o["tracks"][0]["events"][0]["x"], Json::parse("{\"a\":[true],\"b\":1}"));
     EXPECT_FALSE(o["tracks"][0]["auto"][0].contains("x"));
-    Sequence const back = sequenceFromJson(o);
+    Sequence const back = sequenceFromJson(Parsed(o));
     EXPECT_EQ(back.tracks[0].events[0].x.str(), "{\"a\":[true],\"b\":1}");
     EXPECT_TRUE(read("{\"tracks\":[{\"auto\":[{\"x\":[1]}],\"events\":[{\"x\":{}}]}]}").tracks[0].automation[0].x.isNull());
     EXPECT_EQ(read("{\"tracks\":[{\"events\":[{\"x\":{}}]}]}").tracks[0].events[0].x.str(), "{}");

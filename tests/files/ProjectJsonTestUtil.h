@@ -7,11 +7,26 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "files/JsonTree.h"
 #include "files/ProjectJson.h"
 
 namespace orvl::test {
 
 using Json = nlohmann::json;
+
+// A value as the document readers take it, parsed from a text or from a value
+// built in the test; it lives to the end of the full expression it is made in.
+class Parsed {
+public:
+    explicit Parsed(std::string text) : text_(std::move(text)) { doc_.parse(text_); }
+    explicit Parsed(char const* text) : Parsed(std::string(text)) {}
+    explicit Parsed(Json const& value) : Parsed(value.dump()) {}
+    operator jsonread::Json const&() const { return doc_.root(); }
+
+private:
+    std::string text_;
+    jsonread::JsonDoc doc_;
+};
 
 // Reads a document that must read; a failure shows the error text.
 inline Project readDocument(std::string const& text) {

@@ -40,7 +40,7 @@ TEST(QLinkJson, SlotValuesAreLimited) {
     };
     for (Case const& c : cases) {
         QLinkSlots slots = defaultQLinks();
-        qlinksFromJson(Json::parse(std::string("[") + c.slot + "]"), slots);
+        qlinksFromJson(Parsed(std::string("[") + c.slot + "]"), slots);
         EXPECT_EQ(slots[0], c.want) << c.slot;
         EXPECT_EQ(slots[1], defaultQLinks()[1]);
     }
@@ -48,7 +48,7 @@ TEST(QLinkJson, SlotValuesAreLimited) {
 
 TEST(QLinkJson, OlderOneBankForms) {
     QLinkSlots slots = defaultQLinks();
-    qlinksFromJson(Json::parse(objects(8, "{\"t\":5}")), slots);
+    qlinksFromJson(Parsed(objects(8, "{\"t\":5}")), slots);
     for (int bank = 0; bank < 10; ++bank) {
         EXPECT_EQ(slots[static_cast<std::size_t>(bank * 8)].t, 5) << bank;
         EXPECT_EQ(slots[static_cast<std::size_t>(bank * 8 + 4)].t, 5) << bank;
@@ -57,7 +57,7 @@ TEST(QLinkJson, OlderOneBankForms) {
         }
     }
     slots = defaultQLinks();
-    qlinksFromJson(Json::parse(objects(9, "{\"t\":5}")), slots);
+    qlinksFromJson(Parsed(objects(9, "{\"t\":5}")), slots);
     EXPECT_EQ(slots[16].t, 1);
 
     std::string form26 = "[";
@@ -65,7 +65,7 @@ TEST(QLinkJson, OlderOneBankForms) {
         form26 += (i > 0 ? ",{\"idx\":" : "{\"idx\":") + std::to_string(i) + ",\"t\":2}";
     form26 += "]";
     slots = defaultQLinks();
-    qlinksFromJson(Json::parse(form26), slots);
+    qlinksFromJson(Parsed(form26), slots);
     EXPECT_EQ(slots[9].idx, 8);
     EXPECT_EQ(slots[13].idx, 11);
     EXPECT_EQ(slots[31].idx, 25);
@@ -75,11 +75,11 @@ TEST(QLinkJson, OlderOneBankForms) {
 
 TEST(QLinkJson, ElementsThatAreNotObjectsKeepTheirSlots) {
     QLinkSlots slots = defaultQLinks();
-    qlinksFromJson(Json::parse("[5,{\"t\":3},null]"), slots);
+    qlinksFromJson(Parsed("[5,{\"t\":3},null]"), slots);
     EXPECT_EQ(slots[0], defaultQLinks()[0]);
     EXPECT_EQ(slots[1].t, 3);
     EXPECT_EQ(slots[2], defaultQLinks()[2]);
-    EXPECT_THROW(qlinksFromJson(Json::parse("[{\"t\":\"1\"}]"), slots), nlohmann::json::type_error);
+    EXPECT_THROW(qlinksFromJson(Parsed("[{\"t\":\"1\"}]"), slots), nlohmann::json::type_error);
 }
 
 TEST(QLinkJson, TextForms) {

@@ -166,13 +166,40 @@ void checkProject(Project const& p) {
     }
 }
 
+// The same text through the JSON library's parser and value tree: the reader
+// must agree with it on every text, the project or the kind of failure.
+void compareWithLibrary(char const* text, std::size_t size, bool ok, Project const& p, std::string const& error) {
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(text, text + size, nullptr, true, false);
+    } catch (std::exception const&) {
+        require(!ok && error.rfind("json: ", 0) == 0, "a text the library refuses is a parse error");
+        return;
+    }
+    Project q;
+    bool libraryOk = true;
+    try {
+        projectFromJson(root, q);
+    } catch (std::exception const&) {
+        libraryOk = false;
+    }
+    if (!libraryOk) {
+        require(!ok && error.rfind("damaged project data: ", 0) == 0, "damaged data in both");
+        return;
+    }
+    require(ok, "a text the library reads reads");
+    require(sameProject(p, q), "the same project as through the library");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     char const* text = reinterpret_cast<char const*>(data);
     Project p;
     std::string error;
-    if (!projectFromJsonRange(text, text + size, p, &error)) {
+    bool const ok = projectFromJsonRange(text, text + size, p, &error);
+    compareWithLibrary(text, size, ok, p, error);
+    if (!ok) {
         require(error.rfind("json: ", 0) == 0 || error.rfind("damaged project data: ", 0) == 0, "error text");
         return 0;
     }
