@@ -567,6 +567,7 @@ public:
     void endPadHold(int pad);
     void resetPadHold(int pad);
     void nrSpan(double from, double to);
+    void runPendingNotes(unsigned frames);
     void ppNoteOn(int pad, int note, unsigned char velocity, double tick);
     void ppRelease(int pad, double tick);
     void ppReleaseNow(int pad);
@@ -773,7 +774,6 @@ private:
     RepeatBefore repeatBefore() const;
     void repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate);
     void drainPadHits();
-    void runPendingNotes(unsigned frames);
     void padParams(EngineParams& p) const;
     void overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit);
     void rebuildEraseMask();
