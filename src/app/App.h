@@ -555,6 +555,7 @@ public:
     bool programPadLeds(std::array<PadColor, 16>& out) const;
     void padLeds(std::array<PadColor, 16>& out) const;
     int ledBank() const;
+    std::uint32_t sliderColour() const;
 
     // Engine side (the audio thread, or in place under the UI lock before it runs).
     void padSoundDown(int pad, unsigned char velocity, unsigned long timeUs);

@@ -87,6 +87,43 @@ void App::padLeds(std::array<PadColor, 16>& out) const {
         out[static_cast<std::size_t>(i)] = padColorLight(program, i + 16 * bank, false);
 }
 
+std::uint32_t App::sliderColour() const {
+    IScreen const* top = topScreen();
+    if (overlay || !top || top->id() == 28)
+        return 0;
+    if (!qlinkMode && top->usesSlider())
+        return 0xFFFFFFu;
+    int const slot = std::clamp(qlinkBank, 0, 9) * 8 + (shiftHeld ? 4 : 0);
+    QLinkSlot const& q = project_.qlinks[static_cast<std::size_t>(slot)];
+    int const target = q.t;
+    if (target == 0)
+        return 0;
+    std::uint32_t base = 0xFFFFFFu;
+    bool centred = false;
+    switch (target) {
+        case 2: case 16: centred = true; break;
+        case 3: base = 0xA000FFu; centred = true; break;
+        case 4: base = 0x00FF80u; centred = q.on; break;
+        case 7: base = 0x3F1200u; break;
+        case 8: case 9: base = 0x00FF00u; break;
+        default: break;
+    }
+    auto scaled = [](std::uint32_t c, double b) {
+        auto part = [b](std::uint32_t v) { return static_cast<std::uint32_t>(std::lround((v & 255u) * b)); };
+        return (part(c >> 16) << 16) | (part(c >> 8) << 8) | part(c);
+    };
+    double const v = qlinkValue(slot);
+    if (v < 0) {
+        if (!q.on)
+            return 0;
+        if (target == 3 || target == 4)
+            return base;
+        return target == 7 || target == 8 ? scaled(base, 0.5) : 0;
+    }
+    double const b = centred ? 2.0 * std::min(v, 1.0 - v) : std::min(v, 1.0);
+    return b <= 0 ? 0 : scaled(base, b);
+}
+
 int App::ledBank() const {
     bool const window = overlay && overlay->model.title == "16 LEVELS";
     return sixteenLevels && !window ? sixteenBank : padBank;

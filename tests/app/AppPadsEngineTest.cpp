@@ -126,6 +126,30 @@ TEST_F(PadsEngine, PlayingRepeatsFollowLoopWrapsAndLocates) {
     EXPECT_NEAR(app->noteRepeatClock(), 100 + 10.24, 1e-6);
 }
 
+// A song stepping from one one-bar sequence to the next inside a block: the
+// repeats up to the old end play, then those of the new sequence, none twice.
+TEST_F(PadsEngine, RepeatsCarryAcrossASongStep) {
+    Project p = smallProject();
+    p.sequences.front().bars = 1;
+    p.sequences.front().loopEnd = 1;
+    Sequence& second = p.addSequence("B");
+    second.bars = 1;
+    second.loopEnd = 1;
+    Track& t = second.tracks.emplace_back();
+    t.id = p.newId();
+    t.program = p.programs.front().id;
+    Song song;
+    song.steps = {SongStep{p.sequences.front().id, 1}, SongStep{second.id, 1}};
+    p.songs[0] = song;
+    remake(std::move(p));
+    repeatOn();
+    app->songPlay(0, 0, 0.0, false);
+    app->padSoundDown(0, 90, clock.nowMicros());
+    blocks(740);  // 7577.6 ticks: points 0, 240, ... 7440 of the song's time line
+    EXPECT_EQ(sink.count(true), 32u);
+    EXPECT_EQ(app->sequencer().current->id, project->sequences.back().id);
+}
+
 // --- pad perform on the engine -----------------------------------------------------------------
 
 TEST_F(PadsEngine, StrummedNotesWaitTheirFrames) {
