@@ -197,11 +197,19 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
     EXPECT_TRUE(app->padHolds()[1].isPadPerform);
     app->nrSpan(0, 10);
     EXPECT_EQ(sink.count(true), 3u);
-    // An empty entry ends the previous chord and sounds nothing.
+    // At most sixteen notes of a chord go out.
+    app->ppMapNotes[3] = std::vector<int>(17, 60);
     app->noteRepeatOn = false;
     app->sendParams();
+    sink.calls.clear();
+    app->ppDown(3, 100);
+    EXPECT_EQ(sink.count(true), 16u);
+    EXPECT_EQ(app->ppSounding()[3].notes.size(), 16u);
+    app->padUp(3, false);
+    EXPECT_EQ(sink.count(true), 16u);
+    // An empty entry ends the previous chord and sounds nothing.
     app->ppDown(2, 100);
-    EXPECT_EQ(sink.count(true), 3u);
+    EXPECT_EQ(sink.count(true), 16u);
 }
 
 // --- MIDI notes ------------------------------------------------------------------------------------

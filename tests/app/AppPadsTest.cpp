@@ -507,5 +507,29 @@ TEST_F(PadsTest, HitModesShapeThePadLight) {
     EXPECT_EQ(app->padColorLight(nullptr, 1, true), PadColor{});
 }
 
+TEST_F(PadsTest, SliderShowsItsQLinkInItsForm) {
+    QLinkSlot& q = project->qlinks[0];
+    struct Case {
+        std::uint8_t target;
+        bool on;
+        int value;  // -1: no single value
+        std::uint32_t colour;
+    };
+    for (Case c : {Case{8, false, 1, 0x00FF00u}, Case{3, false, 1, 0u}, Case{3, true, -1, 0xA000FFu},
+                   Case{7, true, -1, 0x200900u}, Case{7, false, -1, 0u}, Case{0, true, 1, 0u}}) {
+        q.t = c.target;
+        q.on = c.on;
+        app->qlinkValues[0] = c.value;
+        EXPECT_EQ(app->sliderColour(), c.colour) << int(c.target) << " " << c.value;
+    }
+    mainScreen->slider = true;
+    EXPECT_EQ(app->sliderColour(), 0xFFFFFFu);  // the screen's own slider
+    app->qlinkMode = true;
+    EXPECT_EQ(app->sliderColour(), 0u);  // KNOB FX: the Q-Link (target Off)
+    app->openOverlay(padWindow(false));
+    app->qlinkMode = false;
+    EXPECT_EQ(app->sliderColour(), 0u);
+}
+
 }  // namespace
 }  // namespace orvl::test
