@@ -524,6 +524,7 @@ public:
     void auditionChord(int slot, std::vector<int> const& notes);
     void auditionChordUp(int slot);
     void cycleTriggerMode();
+    void layerDoublePress();  // the program screen's encoder push on a layer
     unsigned sliceCount(int pad) const;
     static unsigned sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad);
     static unsigned sliceCountOf(Project const& project, AudioPool const& pool, Program const* program, int pad);

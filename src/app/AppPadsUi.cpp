@@ -576,6 +576,11 @@ void App::cycleTriggerMode() {
     notify("Sample Play", padName(selectedPad) + " " + kModes[p.trig]);
 }
 
+void App::layerDoublePress() {
+    // Opens the focused layer in the sample screen once the program and sample screens exist;
+    // without them there is no focused layer to open.
+}
+
 unsigned App::sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad) {
     if (!program || program->type != ProgramType::Drum || pad < 0 || pad > 127)
         return 0;
