@@ -78,6 +78,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
 
     sizeInputHistory();
     midiSyncBytes_.reserve(512);
+    initPads();
     build();
 }
 
@@ -511,7 +512,7 @@ void App::flushToEngine() {
     std::erase_if(retiredPools_, [passes](RetiredPool const& r) { return passes > r.pass; });
     if (status().state != 2)
         takeList_.clear();
-    padFastPath_.store(false, std::memory_order_relaxed);  // pads are not routed fast yet
+    refreshFastPads();
 }
 
 EngineParams App::makeParams() const {
@@ -537,6 +538,7 @@ EngineParams App::makeParams() const {
     p.eraseMask[0] = eraseMask[0];
     p.eraseMask[1] = eraseMask[1];
     p.recState = recArmed ? (recArmKind ? 1 : 2) : 0;
+    padParams(p);
     return p;
 }
 

@@ -454,6 +454,178 @@ public:
     // True when the card is lent to a computer, false when its screen closes; start-up sets it.
     std::function<void(bool)> sdDeviceSwitchFn;
 
+    // --- pads: from a press to the sound (AppPads*.cpp, AppPadPerform*.cpp, AppLights*.cpp) ---
+    // What one engine pad hit started: the routing entry it filled (-1 none),
+    // the note the recorder was given, and whether it was recorded.
+    struct HitRef {
+        std::int32_t slot = -1;
+        std::uint16_t note = 0;
+        bool recorded = false;
+    };
+    struct PPNote {
+        std::int16_t note = 0;
+        std::uint8_t velocity = 0;
+    };
+    // One pad's note-repeat slot.
+    struct PadHold {
+        bool held = false;
+        std::int32_t bank = 0;
+        std::uint8_t velocity = 100;
+        HitRef hit;
+        double releaseTick = -1.0;
+        bool isPadPerform = false;
+        std::int32_t noteCount = 0;
+        std::array<PPNote, 16> notes{};
+        bool ppSounding = false;
+    };
+    // How to end a pad note on the track that played it, even after the armed track changed.
+    struct PadRoute {
+        std::uint32_t trackId = 0;  // 0 free
+        std::uint32_t programId = 0;
+        std::uint16_t note = 0;
+        std::int8_t kind = 0;  // 2 for a MIDI program, else the track's type
+        std::int32_t midiCh = 1;
+        std::int32_t midiPort = 0;
+    };
+    struct PPSounding {
+        std::vector<int> notes;  // room for 32, never grown on the audio thread
+        PadRoute route;          // note unused
+    };
+    struct PPPendingNote {
+        std::int32_t pad = 0;
+        std::int32_t note = 0;
+        std::uint8_t velocity = 0;
+        double framesLeft = 0;
+    };
+    struct PPEntry {
+        std::int16_t note = 0;
+        std::uint8_t velocity = 0;
+        float delay = 0;  // ticks
+    };
+    enum class GameBeep : int { kTop = 0, kSecond = 1, kThird = 2, kBottom = 3, kPaddle = 4, kWall = 5 };
+    static constexpr std::uint32_t kNoteRepeatRates[8] = {480, 320, 240, 160, 120, 80, 60, 40};
+
+    // UI side, under the UI lock.
+    void padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs);
+    void padUp(int pad, bool routed);
+    void soundPad(int pad, unsigned char velocity);  // the pad-down command, stamped now
+    bool padRouteFast() const;
+    void refreshFastPads();  // stores padRouteFast into fastPadsOn
+    bool padPerformOpenL() const;
+    void onNoteRepeatDown();
+    void onNoteRepeatUp();
+    bool shiftPad(int pad);
+    void stepBank(int delta);
+    void nextPadBank();
+    void onPadBank();
+    void onSixteenLevels();
+    void openSixteenLevelsWindow();
+    void sixteenLevelsOk(OverlayModel const& model);
+    void closePadPerform();
+    void ppDown(int pad, unsigned char velocity);
+    void ppUp(int pad);
+    void ppUpAll();
+    void auditionChord(int slot, std::vector<int> const& notes);
+    void auditionChordUp(int slot);
+    void cycleTriggerMode();
+    void layerDoublePress();  // the program screen's encoder push on a layer
+    unsigned sliceCount(int pad) const;
+    static unsigned sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad);
+    static unsigned sliceCountOf(Project const& project, AudioPool const& pool, Program const* program, int pad);
+    void toggleTrackMute(int track, bool solo);
+    void togglePadMute(int pad, bool solo);
+    bool padModalUp() const;
+    std::array<std::vector<int>, 128> const& ppMap() const { return ppMapNotes; }
+    std::uint32_t ppDraw();  // one draw of the pad-perform generator, scaled by 2^24
+    // Buttons.
+    void onMuteDown();
+    void onMuteUp();
+    void onErase();
+    void onEraseUp();
+    void onLoopButton();
+    void onLoopUp();
+    void onChopButton();
+    void onSeq();
+    void onSeqUp();
+    int sequenceIndex(std::uint32_t sequenceId) const;
+    Layer* reverseTarget();
+    // Auditions and the brick game's beeps.
+    void auditionNote(NoteEvent const& note);
+    void audition(unsigned id, unsigned long start, unsigned long end, long loopStart, float gain);
+    void releaseAudition(int slot);
+    void gameBeep(GameBeep beep);
+    static std::uint32_t beepId(GameBeep beep) { return static_cast<std::uint32_t>(static_cast<int>(beep) - 12); }
+    // Lights.
+    PadColor padColorLight(Program const* program, int pad, bool lit) const;
+    bool programPadLeds(std::array<PadColor, 16>& out) const;
+    void padLeds(std::array<PadColor, 16>& out) const;
+    int ledBank() const;
+    std::uint32_t sliderColour() const;
+
+    // Engine side (the audio thread, or in place under the UI lock before it runs).
+    void padSoundDown(int pad, unsigned char velocity, unsigned long timeUs);
+    void padSoundUp(int pad, unsigned long timeUs);
+    std::uint64_t padHit(int pad, int bank, unsigned char velocity, unsigned tick);
+    NoteEvent triggerPad(int pad, unsigned char velocity);
+    void triggerEvent(NoteEvent const& event);
+    Program* padProgram(Track const& track);
+    void releasePad(int slot);
+    void endPadHold(int pad);
+    void resetPadHold(int pad);
+    void nrSpan(double from, double to);
+    void runPendingNotes(unsigned frames);
+    void ppNoteOn(int pad, int note, unsigned char velocity, double tick);
+    void ppRelease(int pad, double tick);
+    void ppReleaseNow(int pad);
+    void ppCommand(int pad, std::array<PPEntry, 16> const& entries, int count, int target);
+    void midiNote(int note, unsigned char velocity, bool on);
+    void midiLastPadNote(int note, unsigned char velocity, bool on);
+    void midiPadIn(unsigned char const* bytes, int count);
+    std::array<PadHold, 16> const& padHolds() const { return holds_; }
+    std::array<PadRoute, 128> const& padNoteRoutes() const { return routes_; }
+    std::vector<PPPendingNote> const& pendingNotes() const { return pending_; }
+    std::array<PPSounding, 16> const& ppSounding() const { return ppSounding_; }
+    double noteRepeatClock() const { return nrClock_; }
+    int lastPadHit() const { return lastPad_; }
+
+    // UI state of the pads.
+    std::uint8_t lastVelocity = 100;
+    bool fullLevel = false;
+    std::int32_t padsHeld = 0;
+    std::uint64_t lastPadHitUs = 0;
+    std::int32_t selectedPad = 0;
+    std::int32_t muteMode = 0;
+    bool muteHeld = false;
+    std::uint32_t mutePressMs = 0;
+    bool eraseHeld = false;
+    std::array<std::int32_t, 16> erasePadNotes{-1, -1, -1, -1, -1, -1, -1, -1,
+                                              -1, -1, -1, -1, -1, -1, -1, -1};  // eraseMask holds their bits
+    bool sixteenLevels = false;
+    std::int32_t sixteenType = 0;
+    std::int32_t sixteenBank = 0;
+    std::int32_t sixteenSource = 0;
+    std::int32_t sixteenPadSetting = -1;
+    std::int32_t sixteenStart = 0;
+    std::uint32_t sixteenPressMs = 0;
+    bool sixteenWasOn = false;
+    bool noteRepeatOn = false;
+    std::uint32_t noteRepeatPressMs = 0;
+    bool noteRepeatShiftLatch = false;
+    bool padPickedWhileHeld = false;
+    bool ppPickKeyHeld = false;  // the second soft key is down (set by the soft-key handler)
+    bool recQuantize = true;
+    ScreenId padPerformReturn = 0;
+    bool seqHeldOnMain = false;
+    std::uint32_t seqPressMs = 0;
+    bool loopHeld = false;
+    std::uint32_t loopPressMs = 0;
+    std::int32_t tcSwingPercent = 50;  // the Main screen's timing-correct values (it copies them in)
+    std::int32_t tcStrengthPercent = 100;
+    std::int32_t tcShiftTiming = 0;
+    std::uint32_t ppRandom = 2654435769u;
+    std::array<std::vector<int>, 128> ppMapNotes;  // the pad-perform map's notes per pad index
+    std::function<void(int)> openSampleEditHook;   // SHIFT + pad 12 and the other screen openers come later
+
 private:
     struct EngineIds {
         std::uint32_t current = 0;
@@ -580,6 +752,47 @@ private:
     std::uint64_t lastStepKey_ = 0;
     std::uint64_t editCount_ = 0;
     mutable std::uint64_t keySerial_ = 0;
+
+    // Engine-side pad state (AppPads*.cpp).
+    std::array<HitRef, 16> lastHits_{};
+    std::array<PadHold, 16> holds_{};
+    std::array<PadRoute, 128> routes_{};
+    std::array<PPSounding, 16> ppSounding_{};
+    std::array<std::int32_t, 16> ppTarget_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<PPPendingNote> pending_;
+    double nrClock_ = 0;
+    std::int32_t lastPad_ = 0;
+    std::uint8_t midiChannel_ = 0;
+    std::array<std::int16_t, 128> midiPadOf_{};
+    std::array<std::int16_t, 128> midiLastPadOf_{};
+    std::array<std::uint16_t, 128> midiRecordedNote_{};
+    std::array<std::uint8_t, 128> midiChannelOf_{};
+    std::array<std::uint32_t, 128> midiTrackOf_{};
+    std::array<std::uint8_t, 128> lastPadCount_{};
+    struct RepeatBefore {
+        bool stopped = true;
+        double tick = 0;
+        std::uint32_t sequenceId = 0;
+        bool song = false;
+        double cycleEnd = 0;
+        double bpm = 120;
+    };
+    RepeatBefore repeatBefore() const;
+    void repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate);
+    void drainPadHits();
+    void padParams(EngineParams& p) const;
+    void overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit);
+    void rebuildEraseMask();
+    void initPads();
+    void recordNoteOn(NoteEvent const& event, unsigned tick);
+    void recordNoteOff(unsigned short note, double tick);
+    bool recording() const;
+    void fillRoute(int index, Track const& track, Program const* program, std::uint16_t note);
+    static PadRoute routeOf(Track const& track, Program const* program, std::uint16_t note);
+    void sinkNoteOn(Track const& track, Program const* program, NoteEvent const& event);
+    Track routeTrack(PadRoute const& route) const;
+    void releaseVoices(std::uint32_t owner, int pad, int note);
+    void pitchBend(unsigned char lsb, unsigned char msb);
 
     AppLocks locks_;
 };

@@ -156,7 +156,7 @@ void App::deliverMidi(std::uint8_t const* bytes, int count) {
         programChangeRequest.store(bytes[1], std::memory_order_relaxed);
     if (midiSyncIn(bytes, count))
         return;
-    // Pad input and bends are handled here once they exist.
+    midiPadIn(bytes, count);
 }
 
 // --- audio input ------------------------------------------------------------------
@@ -216,16 +216,11 @@ void App::advance(unsigned frames, unsigned rate) {
     int const delay = outputDelayFrames.load(std::memory_order_relaxed);
     blockTime_ = nowUs() + static_cast<std::uint64_t>(delay > 0 ? delay : 0) * 1000000u / r;
 
-    std::uint32_t const hitsEnd = padHitWrite_.load(std::memory_order_acquire);
-    std::uint32_t hit = padHitRead_.load(std::memory_order_relaxed);
-    for (; hit != hitsEnd; ++hit) {
-        // The engine's pad trigger takes these with the pads.
-    }
-    padHitRead_.store(hit, std::memory_order_release);
-
+    drainPadHits();
     drainMidiIn();
-    // Delayed pad-perform notes run here once they exist.
+    runPendingNotes(frames);
     syncBlock(frames, rate);
+    RepeatBefore const repeat = repeatBefore();
 
     std::uint32_t const idBefore = sequencer_.current ? sequencer_.current->id : 0;
     if (transport_.state != 0) {
@@ -280,7 +275,7 @@ void App::advance(unsigned frames, unsigned rate) {
         if (transport_.state == 0 && (sequencer_.songNext || songPlayer_.project))
             endSong();
     }
-    // Note repeat joins with the pads.
+    repeatBlock(repeat, frames, r);
     if (!asyncEngine_) {
         ReadLock hold(locks_);
         applyEngineEvents();

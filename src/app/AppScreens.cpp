@@ -168,12 +168,13 @@ double App::qlinkValue(int slot) const {
     return qlinkValues[static_cast<std::size_t>(slot)];
 }
 
-// The note repeat's own rules come with the pads; until then it is always allowed.
-bool App::noteRepeatAllowed() const { return true; }
-
 void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
+    padColors.stored = true;
+    padColors.universal = true;
     padColors.color = colour & 0xFFFFFFu;
+    padColors.pads.fill(0);
     padColors.hit = static_cast<std::uint8_t>(std::clamp(hitMode, 0, 5));
+    padColors.unused = 0;
     savePadColors();
 }
 
@@ -181,6 +182,10 @@ void App::onPadBankUp() {
     padBankHeld = false;
     if (!themePicking) return;
     themePicking = false;
+    if (themePickName == themes::inUse()) {  // SHIFT + PAD BANK without a pick: one bank back
+        stepBank(7);
+        return;
+    }
     if (themePickIndex >= 0 && themePickIndex < static_cast<int>(themePickList.size())) {
         themePickName = themePickList[static_cast<std::size_t>(themePickIndex)].name;
         themes::setInUse(themePickName);

@@ -77,10 +77,6 @@ void App::undoCommit() {
     redoHistory_.clear();
 }
 
-void App::releaseHeldPads() {
-    // The pads' hold slots are released here once the pads take part.
-}
-
 void App::undo() {
     std::optional<Lock> edit;
     edit.emplace(locks_);

@@ -135,6 +135,9 @@ TEST_F(AppPaintTest, NoteRepeatKeys) {
     push(std::make_unique<ProbeScreen>(3));
     app->noteRepeatHeld = true;
     frame();
+    EXPECT_EQ(opIndex("1/16"), -1);  // note repeat does not play on this screen
+    push(std::make_unique<ProbeScreen>(30));
+    frame();
     EXPECT_NE(opIndex("1/16"), -1);
     EXPECT_EQ(opIndex("1/16T"), -1);
     app->shiftHeld = true;

@@ -1,0 +1,617 @@
+// The UI side of the pads: who gets a press or release (overlay, SHIFT
+// functions, a screen, the mute modes, 16 Levels, pad perform, step
+// recording, erasing while playing, or the sound), the fast-path gate, NOTE
+// REPEAT, the pad banks, 16 LEVELS and the SHIFT + pad functions.
+// Main thread, under the UI lock.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/App.h"
+#include "sequencer/BarEdits.h"
+#include "sequencer/TimeBase.h"
+
+namespace orvl {
+
+namespace {
+
+bool playsNotes(Program const* program) {
+    return program && (program->type == ProgramType::Keygroup || program->type == ProgramType::Midi ||
+                       program->type == ProgramType::Plugin);
+}
+
+bool fieldShown(OverlayModel const& m, OverlayField const& f) { return !f.shownWhen || f.shownWhen(m); }
+
+int noteIndexInterval(int index) {
+    if (index >= 1 && index <= 8)
+        return static_cast<int>(App::kNoteRepeatRates[index - 1]);
+    return index == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+// --- what the engine is told ----------------------------------------------------------------
+
+void App::padParams(EngineParams& p) const {
+    p.padBank = std::clamp(padBank, 0, 7);
+    p.fullLevel = fullLevel ? 1 : 0;
+    p.sixteenLevels = sixteenLevels ? 1 : 0;
+    p.sixteenMode = std::clamp(sixteenType, 0, 3);
+    p.sixteenSettings[0] = sixteenSource;
+    p.sixteenSettings[1] = sixteenStart;
+    p.sixteenSettings[2] = std::clamp(sixteenBank, 0, 7);
+    bool const mainScreen = screenMap.count(0) != 0;
+    p.noMainScreen = mainScreen ? 0 : 1;
+    bool const repeat = noteRepeatOn && noteRepeatAllowed();
+    int const index = noteRepeatRate;
+    float const swing = static_cast<float>(tcSwingPercent - 50) / 25.0f;
+    if (mainScreen && (recQuantize || repeat)) {
+        p.tcInterval = noteIndexInterval(index);
+        p.tcStrength = static_cast<float>(tcStrengthPercent) / 100.0f;
+        p.tcSwing = swing;
+        p.tcShift10 = recQuantize ? tcShiftTiming * 10 : 0;
+    }
+    if (repeat) {
+        p.repeatOn = 1;
+        p.repeatTriplet = index == 2 || index == 4 || index == 6 || index == 8 ? 1 : 0;
+        p.repeatLatch = noteRepeatShiftLatch ? 1 : 0;
+        p.repeatPadPerform = project_.padPerform.aftertouch ? 1 : 0;
+        p.repeatInterval = index == 0 ? 240 : noteIndexInterval(index);
+        p.repeatSwing = swing;
+        p.repeatShift10 = tcShiftTiming * 10;
+    }
+}
+
+bool App::noteRepeatAllowed() const {
+    IScreen const* top = topScreen();
+    if (!top)
+        return false;
+    if (screenStack.empty() && baseScreen && baseScreen->id() == 0)
+        return true;
+    return top->id() == 30 || top->id() == 56;
+}
+
+bool App::padPerformOpenL() const {
+    IScreen const* top = topScreen();
+    return top && (top->id() == 30 || top->id() == 56);
+}
+
+bool App::padModalUp() const {
+    for (auto const& s : screenStack)
+        if (s && s->modal())
+            return true;
+    return baseScreen && baseScreen->modal();
+}
+
+bool App::padRouteFast() const {
+    if (overlay || recArmed || eraseHeld || muteMode != 0 || shiftHeld || !screenStack.empty())
+        return false;
+    if (baseScreen && baseScreen->ownsPads() && !(sixteenLevels && padPerformOpenL()))
+        return false;
+    return !padPerformOpenL() || sixteenLevels;
+}
+
+void App::refreshFastPads() {
+    ReadLock hold(locks_);
+    fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
+}
+
+void App::rebuildEraseMask() {
+    eraseMask = {};
+    for (std::int32_t note : erasePadNotes)
+        if (note >= 0 && note < 128)
+            eraseMask[static_cast<std::size_t>(note >> 6)] |= std::uint64_t{1} << (note & 63);
+}
+
+// --- a press and a release ----------------------------------------------------------------------
+
+void App::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit) {
+    int const l = std::clamp(pad, 0, 15) + 16 * padBank;
+    OverlayModel& m = overlay->model;
+    int set = -1;
+    for (std::size_t i = 0; i < m.fields.size() && set < 0; ++i)
+        if (m.fields[i].kind == OverlayField::Kind::padSet && fieldShown(m, m.fields[i]))
+            set = static_cast<int>(i);
+    bool const focusPad = m.focus >= 0 && static_cast<std::size_t>(m.focus) < m.fields.size() &&
+                          m.fields[static_cast<std::size_t>(m.focus)].kind == OverlayField::Kind::pad &&
+                          fieldShown(m, m.fields[static_cast<std::size_t>(m.focus)]);
+    if (set < 0 && focusPad) {
+        selectedPad = l;
+        soundPad(pad, velocity);
+    }
+    edit.emplace(locks_);
+    if (set >= 0) {
+        std::vector<bool>& bits = m.fields[static_cast<std::size_t>(set)].pads;
+        if (static_cast<std::size_t>(l) < bits.size())
+            bits[static_cast<std::size_t>(l)] = !bits[static_cast<std::size_t>(l)];
+    } else if (focusPad) {
+        m.fields[static_cast<std::size_t>(m.focus)].value = std::clamp(l, 0, 127);
+    }
+}
+
+void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs) {
+    std::optional<Lock> edit;
+    ReadLock hold(locks_);
+    bool const onMain = screenStack.empty() && baseScreen && baseScreen->id() == 0;
+    lastPadHitUs = timeUs;
+    if (fullLevel)
+        velocity = 127;
+    lastVelocity = velocity;
+    ++padsHeld;
+    int const p = std::clamp(pad, 0, 15);
+    int const l = p + 16 * padBank;
+    auto openEdit = [&](std::string name) {
+        edit.emplace(locks_);
+        undoBegin(std::move(name), undoKey(UndoInput::kPad, l), false);
+    };
+    auto offer = [&](IScreen* s) {
+        if (!s)
+            return;
+        if ((!onMain || s != baseScreen) && s->padEdits(*this)) {
+            edit.reset();
+            openEdit(undoNameFor(s));
+        }
+        s->pad(p, *this);
+    };
+    IScreen* const top = topScreen();
+
+    if (routed) {
+        if (!sixteenLevels)
+            selectedPad = l;
+        offer(baseScreen);
+        return;
+    }
+    if (shiftHeld && (overlay || (top && top->id() == 34))) {
+        openEdit("Edit");
+        if (shiftPad(p))
+            return;
+    }
+    if (overlay) {
+        overlayPad(p, velocity, edit);
+        return;
+    }
+    if (top && (top->id() == 33 || top->id() == 34) && top->ownsPads()) {
+        offer(top);
+        return;
+    }
+    if (!padPerformOpenL() && top && top->ownsPads() && (!shiftHeld || top->id() == 25)) {
+        offer(top);
+        return;
+    }
+    if (muteMode != 0) {
+        openEdit(muteMode == 1 ? "Track Mute" : "Pad Mute");
+        if (muteMode == 1)
+            toggleTrackMute(l, shiftHeld);
+        else
+            togglePadMute(l, shiftHeld);
+        return;
+    }
+    if (shiftHeld) {
+        openEdit("Edit");
+        if (shiftPad(p))
+            return;
+    }
+    if (sixteenLevels) {
+        if (sixteenType == 3 && static_cast<unsigned>(p + 16 * sixteenBank) >= sliceCount(sixteenSource))
+            return;
+        soundPad(p, velocity);
+        return;
+    }
+    if (padPerformOpenL()) {
+        Program const* program = armedProgram();
+        if (ppPickKeyHeld && program && program->type == ProgramType::Drum && top->id() == 30) {
+            selectedPad = l;
+            padPickedWhileHeld = true;
+        } else {
+            ppDown(p, velocity);
+        }
+        return;
+    }
+    if (!screenStack.empty() && top) {
+        if (!top->ownsPads()) {
+            selectedPad = l;
+            soundPad(p, velocity);
+        }
+        offer(top);
+        return;
+    }
+    if (baseScreen && baseScreen->ownsPads()) {
+        offer(baseScreen);
+        return;
+    }
+    selectedPad = l;
+    if (onMain && eraseHeld && status().state != 0) {
+        openEdit("Erase Events");
+        erasePadNotes[static_cast<std::size_t>(p)] = playsNotes(armedProgram()) ? (l + 36) % 128 : l;
+        rebuildEraseMask();
+        sendParams();
+        offer(baseScreen);
+        return;
+    }
+    bool const stepScreen = screenStack.empty() && baseScreen && baseScreen->id() == 1;
+    if ((onMain || stepScreen) && recArmed && status().state == 0) {
+        if (eraseHeld) {
+            openEdit("Erase Events");
+            stepErase(l);
+            offer(baseScreen);
+            return;
+        }
+        openEdit("Record Events");
+        stepRecord(l, velocity, p);
+    }
+    soundPad(p, velocity);
+    offer(baseScreen);
+}
+
+void App::padUp(int pad, bool routed) {
+    ReadLock hold(locks_);
+    padsHeld = std::max(0, padsHeld - 1);
+    if (pad >= 0 && pad < 16 && erasePadNotes[static_cast<std::size_t>(pad)] != -1) {
+        erasePadNotes[static_cast<std::size_t>(pad)] = -1;
+        rebuildEraseMask();
+        sendParams();
+        return;
+    }
+    if (routed)
+        return;
+    stepPadUp(pad);
+    int const p = std::clamp(pad, 0, 15);
+    auto release = [this, p] {
+        unsigned long const now = nowUs();
+        eng([p, now](App& app) {
+            app.padSoundUp(p, now);
+            app.ppReleaseNow(p);
+        });
+    };
+    if (muteMode != 0) {
+        release();
+        return;
+    }
+    if (padPerformOpenL()) {
+        ppUp(p);
+        return;
+    }
+    release();
+    if (sixteenLevels)
+        return;
+    IScreen* s = !screenStack.empty() ? topScreen() : (baseScreen && baseScreen->ownsPads() ? baseScreen : nullptr);
+    if (s) {
+        Lock edit(locks_);
+        s->padUp(p, *this);
+    }
+}
+
+// --- NOTE REPEAT --------------------------------------------------------------------------------
+
+void App::onNoteRepeatDown() {
+    ReadLock hold(locks_);
+    if (!noteRepeatOn) {
+        noteRepeatOn = true;
+        noteRepeatHeld = true;
+        noteRepeatPressMs = nowMs();
+    } else {
+        noteRepeatOn = false;
+        noteRepeatHeld = false;
+    }
+    sendParams();
+}
+
+void App::onNoteRepeatUp() {
+    ReadLock hold(locks_);
+    if (noteRepeatHeld && nowMs() - noteRepeatPressMs > 199)
+        noteRepeatOn = false;
+    noteRepeatHeld = false;
+    sendParams();
+}
+
+// --- mutes the pads toggle ---------------------------------------------------------------------
+
+void App::toggleTrackMute(int track, bool solo) {
+    Sequence* s = project_.findSequence(currentSequenceId);
+    if (!s || track < 0 || static_cast<std::size_t>(track) >= s->tracks.size())
+        return;
+    Track& t = s->tracks[static_cast<std::size_t>(track)];
+    (solo ? t.solo : t.mute) = !(solo ? t.solo : t.mute);
+    tUiEdit = true;
+}
+
+void App::togglePadMute(int pad, bool solo) {
+    Program* program = armedProgram();
+    if (!program || pad < 0 || pad > 127)
+        return;
+    Pad& p = program->pads[static_cast<std::size_t>(pad)];
+    (solo ? p.solo : p.mute) = !(solo ? p.solo : p.mute);
+    tUiEdit = true;
+}
+
+// --- SHIFT + pad ---------------------------------------------------------------------------------
+
+bool App::shiftPad(int pad) {
+    for (auto const& s : screenStack)
+        if (s && s->id() == 26)
+            return true;
+    if (padModalUp())
+        return true;
+    if (pad < 0 || pad > 15)
+        return false;
+    Sequence* seq = project_.findSequence(currentSequenceId);
+    auto seqText = [&](char const* what) {
+        char at[16];
+        std::snprintf(at, sizeof at, "%d ", sequenceIndex(currentSequenceId) + 1);
+        return std::string(at) + seq->name + what;
+    };
+    auto onOff = [](bool on) { return std::string(on ? "On" : "Off"); };
+    switch (pad) {
+        case 0:
+            fullLevel = !fullLevel;
+            notify("Full Level", onOff(fullLevel));
+            break;
+        case 1:
+            if (seq && seq->bars >= 2) {
+                unsigned const half = seq->bars / 2u;
+                std::uint32_t const cut = barStart(*seq, half);
+                for (Track& t : seq->tracks)
+                    erase_if(t.events, [cut](NoteEvent const& e) { return e.t >= cut; });
+                setSequenceBars(*seq, static_cast<int>(half));
+                tUiEdit = true;
+                notify("Half Seq", seqText(" halved"));
+            }
+            break;
+        case 2:
+            if (seq && doubleSequence(*seq)) {
+                tUiEdit = true;
+                notify("Double Seq", seqText(" doubled"));
+            }
+            break;
+        case 3: {
+            MetroSettings m = metroSettings;
+            m.countIn = !m.countIn;
+            if (setMetroSettings(m, true))
+                notify("Count-In", onOff(m.countIn));
+            break;
+        }
+        case 5:
+            if (seq) {
+                scaleSequenceEvents(*seq, 2.0);
+                tUiEdit = true;
+                notify("Half Speed", seqText(" event speed halved"));
+            }
+            break;
+        case 6:
+            if (seq) {
+                scaleSequenceEvents(*seq, 0.5);
+                tUiEdit = true;
+                notify("Double Speed", seqText(" event speed doubled"));
+            }
+            break;
+        case 9:
+            if (noteRepeatOn && noteRepeatAllowed())
+                break;
+            recQuantize = !recQuantize;
+            notify("Rec Quantize", onOff(recQuantize));
+            break;
+        case 11:
+            closeOverlay();
+            while (!screenStack.empty())
+                popScreen();
+            muteMode = 0;
+            goTo(24);
+            break;
+        case 14: {
+            Program* program = armedProgram();
+            if (!program || program->type != ProgramType::Drum || selectedPad < 0 || selectedPad > 127)
+                break;
+            Pad& p = program->pads[static_cast<std::size_t>(selectedPad)];
+            p.warpAlgo = p.warpAlgo == 13 ? Pad::kWarpAlgoOther : std::uint8_t{13};
+            tUiEdit = true;
+            notify("Warp", p.warpAlgo == Pad::kWarpAlgoOther ? "Time stretch"
+                           : p.warp                          ? "Pitch. Tune Unavailable"
+                                                             : "Pitch");
+            break;
+        }
+        default:
+            // The mixer, MIDI, Q-Link, resample, sample, time-correct and project
+            // screens open here once they exist; the press is taken meanwhile.
+            break;
+    }
+    return true;
+}
+
+// --- banks ----------------------------------------------------------------------------------------
+
+void App::stepBank(int delta) {
+    ReadLock hold(locks_);
+    bool const sixteenWindow = overlay && overlay->model.title == "16 LEVELS";
+    if (!sixteenLevels || sixteenWindow) {
+        IScreen* top = topScreen();
+        if (top && !overlay && top->bankStep(delta, *this))
+            return;
+        padBank = ((padBank + delta) % 8 + 8) % 8;
+        if (!screenStack.empty())
+            screenStack.back()->padBank(*this);
+        else if (baseScreen && (baseScreen->id() == 2 || baseScreen->id() == 21))
+            baseScreen->padBank(*this);
+        sendParams();
+        return;
+    }
+    if (sixteenType == 1 || sixteenType == 3) {
+        sixteenBank = ((sixteenBank + delta) % 8 + 8) % 8;
+        sendParams();
+    }
+}
+
+void App::nextPadBank() {
+    Lock edit(locks_);
+    if (padBank <= 6)
+        stepBank(1);
+}
+
+void App::onPadBank() {
+    ReadLock hold(locks_);
+    padBankHeld = true;
+    if (!shiftHeld)
+        stepBank(1);
+    else
+        startThemePick();
+}
+
+// --- 16 LEVELS ------------------------------------------------------------------------------------
+
+void App::onSixteenLevels() {
+    Lock edit(locks_);
+    if (padModalUp())
+        return;
+    if (shiftHeld) {
+        openSixteenLevelsWindow();
+        return;
+    }
+    if (padPerformOpenL()) {
+        closePadPerform();
+        return;
+    }
+    std::uint32_t const now = nowMs();
+    if (sixteenPressMs != 0 && now - sixteenPressMs < 350) {
+        sixteenLevels = sixteenWasOn;
+        sixteenPressMs = 0;
+        padPerformReturn = baseScreen && baseScreen->id() != 30 ? baseScreen->id() : 0;
+        sixteenLevels = false;
+        muteMode = 0;
+        muteHeld = false;
+        closeOverlay();
+        while (!screenStack.empty())
+            popScreen();
+        goTo(30);
+        sendParams();
+        return;
+    }
+    sixteenPressMs = now == 0 ? 1 : now;
+    sixteenWasOn = sixteenLevels;
+    sixteenLevels = !sixteenLevels;
+    if (sixteenLevels) {
+        sixteenSource = sixteenPadSetting >= 0 ? sixteenPadSetting : selectedPad;
+        muteMode = 0;
+        muteHeld = false;
+        Program const* program = armedProgram();
+        if (sixteenType == 1 && program && program->type == ProgramType::Drum && sixteenSource >= 0 &&
+            sixteenSource < 128) {
+            Pad const& p = program->pads[static_cast<std::size_t>(sixteenSource)];
+            if (p.warp && p.warpAlgo != Pad::kWarpAlgoOther) {
+                sixteenLevels = false;
+                notify("16 Level", "Pitch warp enabled. Tune unavailable.");
+            }
+        }
+    }
+    sendParams();
+}
+
+void App::openSixteenLevelsWindow() {
+    ReadLock hold(locks_);
+    OverlayModel m;
+    m.title = "16 LEVELS";
+    OverlayField pad;
+    pad.key = "pad";
+    pad.label = "Pad";
+    pad.kind = OverlayField::Kind::pad;
+    pad.value = sixteenPadSetting >= 0 ? sixteenPadSetting : selectedPad;
+    m.fields.push_back(pad);
+    OverlayField type;
+    type.key = "type";
+    type.label = "Type";
+    type.kind = OverlayField::Kind::list;
+    type.options = {"Velocity", "Tune", "Filter", "Slice"};
+    type.index = std::clamp(sixteenType, 0, 3);
+    m.fields.push_back(type);
+    OverlayField start;
+    start.key = "start";
+    start.label = "Starting Pad";
+    start.kind = OverlayField::Kind::pad;
+    start.value = sixteenStart;
+    start.shownWhen = [](OverlayModel const& model) { return model.listIndex("type") == 1; };
+    m.fields.push_back(start);
+    m.softKeys = {"CANCEL", "", "DO IT"};
+    m.setFocusFirst();
+    openOverlay(std::move(m), [](OverlayModel const& model, App& app) { app.sixteenLevelsOk(model); });
+}
+
+void App::sixteenLevelsOk(OverlayModel const& model) {
+    Lock edit(locks_);
+    sixteenPadSetting = model.intValue("pad");
+    sixteenType = std::clamp(model.listIndex("type"), 0, 3);
+    sixteenStart = model.intValue("start");
+    if (sixteenType != 1 && sixteenType != 3)
+        sixteenBank = 0;
+    if (padPerformOpenL())
+        closePadPerform();
+    sixteenLevels = true;
+    sixteenSource = sixteenPadSetting >= 0 ? sixteenPadSetting : selectedPad;
+    muteMode = 0;
+    muteHeld = false;
+    Program const* program = armedProgram();
+    if (sixteenType == 1 && program && program->type == ProgramType::Drum && sixteenSource >= 0 &&
+        sixteenSource < 128) {
+        Pad const& p = program->pads[static_cast<std::size_t>(sixteenSource)];
+        if (p.warp && p.warpAlgo != Pad::kWarpAlgoOther) {
+            sixteenLevels = false;
+            notify("16 Level", "Pitch warp enabled. Tune unavailable.");
+        }
+    }
+    sendParams();
+}
+
+// --- trigger modes and slices ----------------------------------------------------------------------
+
+void App::cycleTriggerMode() {
+    Lock edit(locks_);
+    if (padModalUp() || overlay)
+        return;
+    // The program screen's own targets join with that screen.
+    Program* program = armedProgram();
+    if (!program || program->type != ProgramType::Drum || selectedPad < 0 || selectedPad > 127)
+        return;
+    undoBegin("Sample Play", undoKey(UndoInput::kButton, 0), false);
+    Pad& p = program->pads[static_cast<std::size_t>(selectedPad)];
+    p.trig = static_cast<std::uint8_t>((p.trig + 1) % 4);
+    static char const* const kModes[] = {"One Shot", "Note Off", "Note On", "Toggle"};
+    notify("Sample Play", padName(selectedPad) + " " + kModes[p.trig]);
+}
+
+void App::layerDoublePress() {
+    // Opens the focused layer in the sample screen once the program and sample screens exist;
+    // without them there is no focused layer to open.
+}
+
+unsigned App::sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad) {
+    if (!program || program->type != ProgramType::Drum || pad < 0 || pad > 127)
+        return 0;
+    Pad const& p = program->pads[static_cast<std::size_t>(pad)];
+    if (p.layers.empty())
+        return 0;
+    Layer const& layer = p.layers.front();
+    if (!layer.slicePts.empty())
+        return static_cast<unsigned>(layer.slicePts.size());
+    if (Sample const* s = project.findSample(layer.sample); s && s->slices.size() > 0)
+        return static_cast<unsigned>(s->slices.size());
+    auto const it = pool.find(layer.sample);
+    if (it != pool.end() && it->second && it->second->channels > 0)
+        return static_cast<unsigned>(it->second->fileSliceStarts.size());
+    return 0;
+}
+
+unsigned App::sliceCountOf(Project const& project, AudioPool const& pool, Program const* program, int pad) {
+    return sliceCountOf(project, pool.map(), program, pad);
+}
+
+unsigned App::sliceCount(int pad) const {
+    Program const* program = nullptr;
+    bool const programScreen = baseScreen && (baseScreen->id() == 2 || baseScreen->id() == 22 || baseScreen->id() == 23);
+    if (chosenProgramId != 0 && programScreen)
+        program = project_.findProgram(chosenProgramId);
+    if (!program)
+        if (Sequence const* s = project_.findSequence(currentSequenceId))
+            if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
+                program = project_.findProgram(s->tracks[static_cast<std::size_t>(currentTrack)].program);
+    return sliceCountOf(project_, pool_, program, pad);
+}
+
+}  // namespace orvl

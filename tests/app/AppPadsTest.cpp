@@ -1,0 +1,535 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "PadsFixture.h"
+
+namespace orvl::test {
+namespace {
+
+// --- who gets a press ---------------------------------------------------------------------------
+
+struct RouteCase {
+    char const* name;
+    std::function<void(PadsTest&, App&)> setUp;
+    bool sounds;          // the press reached the sink
+    int mainPresses;      // presses the Main screen saw
+    std::function<void(PadsTest&, App&)> check;  // what else the press did
+};
+
+class PadRouting : public PadsTest {
+public:
+    PadScreen* mainOf() { return mainScreen; }
+    Sequence& sequence() { return seq(); }
+    Program& program() { return kit(); }
+    ManualClock& manual() { return clock; }
+    PadSink& calls() { return sink; }
+    PadScreen& makeBase(ScreenId id, bool owns) { return base(id, owns); }
+};
+
+OverlayModel padWindow(bool set) {
+    OverlayModel m;
+    m.title = "PICK";
+    OverlayField f;
+    f.key = "p";
+    f.kind = set ? OverlayField::Kind::padSet : OverlayField::Kind::pad;
+    m.fields.push_back(f);
+    m.setFocusFirst();
+    return m;
+}
+
+TEST_F(PadRouting, EachModeTakesThePressItOwns) {
+    std::vector<RouteCase> const cases{
+        {"plain", [](PadsTest&, App&) {}, true, 1,
+         [](PadsTest&, App& a) { EXPECT_EQ(a.selectedPad, 1); }},
+        {"overlay pad field", [](PadsTest&, App& a) { a.openOverlay(padWindow(false)); }, true, 0,
+         [](PadsTest&, App& a) { EXPECT_EQ(a.overlay->model.fields[0].value, 1); }},
+        {"overlay pad set", [](PadsTest&, App& a) { a.openOverlay(padWindow(true)); }, false, 0,
+         [](PadsTest&, App& a) { EXPECT_TRUE(a.overlay->model.fields[0].pads[1]); }},
+        {"owning pushed screen", [](PadsTest&, App& a) { a.pushScreen(std::make_unique<PadScreen>(7, true)); }, false,
+         0, [](PadsTest&, App& a) { EXPECT_EQ(static_cast<PadScreen*>(a.topScreen())->pads.size(), 1u); }},
+        {"plain pushed screen", [](PadsTest&, App& a) { a.pushScreen(std::make_unique<PadScreen>(7, false)); }, true,
+         0, [](PadsTest&, App& a) { EXPECT_EQ(static_cast<PadScreen*>(a.topScreen())->pads.size(), 1u); }},
+        {"track mute", [](PadsTest&, App& a) { a.muteMode = 1; }, false, 0,
+         [](PadsTest& t, App&) { EXPECT_TRUE(static_cast<PadRouting&>(t).sequence().tracks[1].mute); }},
+        {"pad mute with SHIFT", [](PadsTest&, App& a) {
+             a.muteMode = 2;
+             a.setShift(true);
+         }, false, 0, [](PadsTest& t, App&) {
+             EXPECT_TRUE(static_cast<PadRouting&>(t).program().pads[1].solo);
+             EXPECT_FALSE(static_cast<PadRouting&>(t).program().pads[1].mute);
+         }},
+        {"SHIFT function", [](PadsTest&, App& a) { a.setShift(true); }, false, 0,
+         [](PadsTest& t, App&) { EXPECT_EQ(static_cast<PadRouting&>(t).sequence().bars, 2u); }},  // Half Seq
+        {"16 Levels", [](PadsTest&, App& a) {
+             a.sixteenLevels = true;
+             a.sixteenSource = 9;
+         }, true, 0, [](PadsTest& t, App& a) {
+             EXPECT_EQ(a.selectedPad, 0);  // unchanged
+             EXPECT_EQ(static_cast<PadRouting&>(t).calls().calls.back().note, 9);
+         }},
+        {"REC armed while stopped", [](PadsTest&, App& a) {
+             a.recArmed = true;
+             a.stepPosition = [] { return std::optional<StepPosition>(StepPosition{0, 480}); };
+         }, true, 1, [](PadsTest& t, App&) {
+             auto const& ev = static_cast<PadRouting&>(t).sequence().tracks[0].events;
+             ASSERT_EQ(ev.size(), 1u);
+             EXPECT_EQ(ev[0].t, 480u);
+             EXPECT_EQ(ev[0].n, 1);
+         }},
+        {"ERASE while playing", [](PadsTest&, App& a) {
+             a.eraseHeld = true;
+             a.transportPlay();
+         }, false, 1, [](PadsTest&, App& a) {
+             EXPECT_EQ(a.erasePadNotes[1], 1);
+             EXPECT_EQ(a.engineParams().eraseMask[0], 2u);
+         }},
+    };
+    for (RouteCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        remake(smallProject());
+        c.setUp(*this, *app);
+        std::size_t const before = sink.count(true);
+        press(1);
+        EXPECT_EQ(sink.count(true) > before, c.sounds);
+        EXPECT_EQ(static_cast<int>(mainScreen->pads.size()), c.mainPresses);
+        c.check(*this, *app);
+        app->setShift(false);
+        release(1);
+        EXPECT_EQ(app->padsHeld, 0);
+    }
+}
+
+TEST_F(PadRouting, ReleasesEndWhatThePressStarted) {
+    press(3);
+    release(3);
+    ASSERT_EQ(sink.count(false), 1u);
+    EXPECT_EQ(sink.calls.back().note, 3);
+    EXPECT_EQ(mainScreen->ups.size(), 0u);  // the Main screen does not own the pads
+
+    // In a mute mode the press sounds nothing, yet its release still goes.
+    app->muteMode = 1;
+    press(4);
+    release(4);
+    EXPECT_EQ(sink.count(true), 1u);
+
+    // A routed release only counts; an unmatched release never goes below zero.
+    app->muteMode = 0;
+    app->padUp(5, true);
+    app->padUp(5, true);
+    EXPECT_EQ(app->padsHeld, 0);
+}
+
+TEST_F(PadRouting, SixteenLevelsSliceIgnoresPadsPastTheSlices) {
+    kit().pads[2].layers.emplace_back().slicePts = {0, 10, 20, 30, 40, 50, 60, 70};
+    app->sixteenLevels = true;
+    app->sixteenType = 3;
+    app->sixteenSource = 2;
+    press(7);
+    press(8);
+    EXPECT_EQ(sink.count(true), 1u);
+    EXPECT_EQ(sink.calls.back().slice, 7);
+}
+
+TEST_F(PadRouting, FastPathTruthTable) {
+    struct Case {
+        char const* name;
+        std::function<void(App&)> set;
+        bool fast;
+    };
+    std::vector<Case> const cases{
+        {"Main screen", [](App&) {}, true},
+        {"overlay", [](App& a) { a.openOverlay(padWindow(false)); }, false},
+        {"REC armed", [](App& a) { a.recArmed = true; }, false},
+        {"ERASE", [](App& a) { a.eraseHeld = true; }, false},
+        {"mute mode", [](App& a) { a.muteMode = 2; }, false},
+        {"SHIFT", [](App& a) { a.setShift(true); }, false},
+        {"pushed screen", [](App& a) { a.pushScreen(std::make_unique<PadScreen>(7)); }, false},
+        {"base owns pads", [](App& a) {
+             a.screenMap[9] = std::make_unique<PadScreen>(9, true);
+             a.goTo(9);
+         }, false},
+        {"pad perform", [](App& a) {
+             a.screenMap[30] = std::make_unique<PadScreen>(30, true);
+             a.goTo(30);
+         }, false},
+        {"pad perform with 16 Levels", [](App& a) {
+             a.screenMap[30] = std::make_unique<PadScreen>(30, true);
+             a.goTo(30);
+             a.sixteenLevels = true;
+         }, true},
+    };
+    for (Case const& c : cases) {
+        remake(smallProject());
+        c.set(*app);
+        EXPECT_EQ(app->padRouteFast(), c.fast) << c.name;
+        app->refreshFastPads();
+        EXPECT_EQ(app->fastPadsOn.load() != 0, c.fast) << c.name;
+    }
+}
+
+TEST_F(PadRouting, EraseWhilePlayingKeepsEachHeldPadsBit) {
+    app->transportPlay();
+    app->onErase();
+    press(0);
+    press(2);
+    EXPECT_EQ(app->eraseMask[0], 0b101u);
+    release(0);
+    EXPECT_EQ(app->eraseMask[0], 0b100u);
+    EXPECT_EQ(app->engineParams().eraseMask[0], 0b100u);
+    app->onEraseUp();
+    EXPECT_EQ(app->eraseMask[0], 0u);
+    EXPECT_EQ(app->erasePadNotes[2], -1);
+}
+
+// --- NOTE REPEAT, banks, 16 LEVELS ------------------------------------------------------------------
+
+TEST_F(PadsTest, NoteRepeatLatchesOnAShortPressOnly) {
+    struct Case {
+        std::uint64_t heldMs;
+        bool staysOn;
+    };
+    for (Case c : {Case{199, true}, Case{200, false}}) {
+        app->noteRepeatOn = false;
+        app->onNoteRepeatDown();
+        clock.advanceMillis(c.heldMs);
+        app->onNoteRepeatUp();
+        EXPECT_EQ(app->noteRepeatOn, c.staysOn) << c.heldMs;
+    }
+    app->noteRepeatOn = true;
+    app->onNoteRepeatDown();  // a press while on turns it off at once
+    EXPECT_FALSE(app->noteRepeatOn);
+}
+
+TEST_F(PadsTest, BanksWrapBothWays) {
+    app->padBank = 7;
+    app->stepBank(1);
+    EXPECT_EQ(app->padBank, 0);
+    app->stepBank(7);
+    EXPECT_EQ(app->padBank, 7);
+    app->nextPadBank();
+    EXPECT_EQ(app->padBank, 7);  // stops at H
+
+    app->sixteenLevels = true;
+    app->sixteenType = 0;
+    app->stepBank(1);
+    EXPECT_EQ(app->padBank, 7);
+    EXPECT_EQ(app->sixteenBank, 0);
+    app->sixteenType = 1;
+    app->stepBank(1);
+    EXPECT_EQ(app->sixteenBank, 1);
+    EXPECT_EQ(app->ledBank(), 1);
+}
+
+TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
+    base(30, true);
+    app->goTo(0);
+    struct Case {
+        std::uint64_t gapMs;
+        bool opens;
+    };
+    for (Case c : {Case{349, true}, Case{350, false}}) {
+        app->goTo(0);
+        app->sixteenLevels = false;
+        app->sixteenPressMs = 0;
+        app->muteMode = 1;
+        app->onSixteenLevels();
+        EXPECT_TRUE(app->sixteenLevels);
+        EXPECT_EQ(app->muteMode, 0);
+        clock.advanceMillis(c.gapMs);
+        app->onSixteenLevels();
+        EXPECT_EQ(app->baseScreen->id() == 30, c.opens) << c.gapMs;
+        EXPECT_FALSE(app->sixteenLevels) << c.gapMs;
+        clock.advanceMillis(1000);
+    }
+    // A press while pad perform is open closes it and returns to the Main screen.
+    app->onSixteenLevels();  // second case left it at Main with 16 Levels off
+    clock.advanceMillis(100);
+    app->onSixteenLevels();
+    ASSERT_EQ(app->baseScreen->id(), 30);
+    clock.advanceMillis(1000);
+    app->onSixteenLevels();
+    EXPECT_EQ(app->baseScreen->id(), 0);
+}
+
+TEST_F(PadsTest, SixteenLevelsWindowRefusesTuneOnPitchWarp) {
+    kit().pads[5].warp = true;
+    app->selectedPad = 5;
+    app->openSixteenLevelsWindow();
+    ASSERT_TRUE(app->overlay);
+    OverlayModel m = app->overlay->model;
+    EXPECT_FALSE(m.fields[2].shownWhen(m));  // "start" shows only for Tune
+    m.fields[1].index = 1;
+    EXPECT_TRUE(m.fields[2].shownWhen(m));
+    app->sixteenLevelsOk(m);
+    EXPECT_FALSE(app->sixteenLevels);
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->text, "Pitch warp enabled. Tune unavailable.");
+    m.fields[1].index = 0;
+    app->sixteenLevelsOk(m);
+    EXPECT_TRUE(app->sixteenLevels);
+    EXPECT_EQ(app->sixteenSource, 5);
+}
+
+// --- SHIFT + pad -------------------------------------------------------------------------------------
+
+TEST_F(PadsTest, ShiftPadFunctions) {
+    struct Case {
+        int pad;
+        char const* title;
+        char const* text;
+    };
+    seq().name = "Verse";
+    for (Case c : {Case{0, "Full Level", "On"}, Case{2, "Double Seq", "1 Verse doubled"},
+                   Case{1, "Half Seq", "1 Verse halved"}, Case{5, "Half Speed", "1 Verse event speed halved"},
+                   Case{9, "Rec Quantize", "Off"}}) {
+        EXPECT_TRUE(app->shiftPad(c.pad));
+        ASSERT_TRUE(app->notice()) << c.pad;
+        EXPECT_EQ(app->notice()->title, c.title);
+        EXPECT_EQ(app->notice()->text, c.text);
+    }
+    EXPECT_TRUE(app->fullLevel);
+    EXPECT_EQ(seq().bars, 4u);  // doubled, then halved
+    EXPECT_FALSE(app->shiftPad(16));
+
+    // Half Seq on one bar changes nothing and says nothing.
+    seq().bars = 1;
+    app->notify("", "");
+    app->shiftPad(1);
+    EXPECT_EQ(app->notice()->title, "");
+}
+
+TEST_F(PadsTest, CountInWithAnUnwritableMetronomeFileSaysSaveFailed) {
+    namespace fs = std::filesystem;
+    fs::path const folder = fs::path(storage::metronomePath()).parent_path();
+    fs::remove_all(folder);
+    fs::create_directories(folder.parent_path());
+    std::ofstream(folder.string()) << "in the way";
+    app->shiftPad(3);
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title, "Metronome");
+    EXPECT_EQ(app->notice()->text, "Save failed.");
+}
+
+// --- the engine's hit ----------------------------------------------------------------------------------
+
+TEST_F(PadsTest, SixteenLevelsShapeTheHit) {
+    app->sixteenLevels = true;
+    app->sixteenSource = 3;
+    app->sixteenType = 0;
+    app->sendParams();
+    for (int pad = 0; pad < 16; ++pad)
+        app->padHit(pad, 0, 20, 0);
+    std::vector<PadSink::Call> on = sink.ons();
+    ASSERT_EQ(on.size(), 16u);
+    for (int pad = 0; pad < 16; ++pad) {
+        EXPECT_EQ(on[static_cast<std::size_t>(pad)].velocity, pad * 8 + 7);
+        EXPECT_EQ(on[static_cast<std::size_t>(pad)].note, 3);
+    }
+    sink.calls.clear();
+    app->sixteenType = 1;
+    app->sixteenStart = 4;
+    app->sendParams();
+    for (int pad : {4, 0, 15})
+        app->padHit(pad, 0, 20, 0);
+    on = sink.ons();
+    EXPECT_EQ(on[0].tune, 0.0f);
+    EXPECT_EQ(on[1].tune, -4.0f);
+    EXPECT_EQ(on[2].tune, 11.0f);
+    // Slice of a source with 8 slices: pads 0-7 play, the rest return -1.
+    kit().pads[3].layers.emplace_back().slicePts = {0, 1, 2, 3, 4, 5, 6, 7};
+    app->sixteenType = 3;
+    app->sendParams();
+    EXPECT_EQ(app->padHit(7, 0, 90, 0) & 0xFFFFFFFFu, 3u);
+    EXPECT_EQ(app->padHit(8, 0, 90, 0) & 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+TEST_F(PadsTest, KeygroupPadsPlayNotesAndQLinkTuneSpansAnOctave) {
+    Program& keys = project->addProgram("Keys", ProgramType::Keygroup);
+    drums().program = keys.id;
+    app->sendParams();
+    EXPECT_EQ(app->triggerPad(0, 90).n, 36);
+    EXPECT_EQ(app->triggerPad(100, 90).n, 8);
+    std::uint64_t const hit = app->padHit(4, 6, 90, 0);  // pad 100
+    EXPECT_EQ(hit & 0xFFFFFFFFu, 100u);
+    EXPECT_EQ((hit >> 32) & 0xFFFFu, 8u);  // recorded as the note it played
+
+    drums().program = kit().id;
+    QLinkSlot& q = project->qlinks[0];
+    q.t = static_cast<std::uint8_t>(QLinkTarget::PadTune);
+    q.on = true;
+    q.lo = 0.0f;
+    q.hi = 1.0f;
+    for (auto [position, tune] : {std::pair{127, 12.0f}, std::pair{0, -12.0f}}) {
+        app->qlinkValues[0] = position;
+        app->sendParams();
+        EXPECT_FLOAT_EQ(app->triggerPad(2, 90).tu, tune) << position;
+    }
+    // Without a track nothing sounds, yet the event comes back.
+    app->currentTrack = 9;
+    app->sendParams();
+    sink.calls.clear();
+    EXPECT_EQ(app->triggerPad(5, 70).n, 5);
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+TEST_F(PadsTest, HitsEndOnTheTrackThatPlayedThem) {
+    app->padSoundDown(-3, 50, clock.nowMicros());  // pad 0
+    EXPECT_EQ(app->padNoteRoutes()[0].trackId, drums().id);
+    app->armTrack(seqId(), 1);  // a track without a program
+    app->sendParams();
+    app->padSoundUp(0, clock.nowMicros());
+    ASSERT_EQ(sink.count(false), 1u);
+    EXPECT_EQ(sink.calls.back().trackId, drums().id);
+    EXPECT_EQ(sink.calls.back().programId, kit().id);
+    app->releasePad(128);
+    app->releasePad(-1);
+    app->releasePad(0);  // already free
+    app->padSoundUp(20, clock.nowMicros());
+    EXPECT_EQ(sink.count(false), 1u);
+}
+
+// --- buttons ----------------------------------------------------------------------------------------------
+
+TEST_F(PadsTest, MuteCyclesAndAHoldFromOffMutesOnlyWhileHeld) {
+    for (int expected : {1, 2, 0}) {
+        app->onMuteDown();
+        app->onMuteUp();
+        EXPECT_EQ(app->muteMode, expected);
+    }
+    app->onMuteDown();
+    clock.advanceMillis(200);
+    app->onMuteUp();
+    EXPECT_EQ(app->muteMode, 0);
+    app->muteMode = 1;
+    app->onMuteDown();
+    clock.advanceMillis(500);
+    app->onMuteUp();
+    EXPECT_EQ(app->muteMode, 2);
+
+    seq().tracks[0].solo = seq().tracks[1].mute = true;
+    kit().pads[9].mute = kit().pads[9].solo = true;
+    app->setShift(true);
+    app->onMuteDown();
+    EXPECT_EQ(app->muteMode, 2);
+    EXPECT_FALSE(seq().tracks[0].solo || seq().tracks[1].mute || kit().pads[9].mute || kit().pads[9].solo);
+}
+
+TEST_F(PadsTest, ShortLoopPressTurnsTheLoopOnOverTheWholeSequence) {
+    seq().loop = false;
+    seq().loopStart = 1;
+    seq().loopEnd = 9;
+    app->onLoopButton();
+    app->onLoopUp();
+    EXPECT_TRUE(seq().loop);
+    EXPECT_EQ(seq().loopStart, 0u);
+    EXPECT_EQ(seq().loopEnd, 4u);
+    EXPECT_EQ(app->notice()->text, "On");
+    app->loopHeld = false;  // the hold opened the loop window instead
+    app->onLoopUp();
+    EXPECT_TRUE(seq().loop);
+}
+
+TEST_F(PadsTest, SeqOpensGridOrStepEdit) {
+    base(21);
+    base(1);
+    app->goTo(0);
+    app->setShift(true);
+    app->onSeq();
+    EXPECT_EQ(app->baseScreen->id(), 21);
+    app->onSeq();
+    EXPECT_EQ(app->baseScreen->id(), 1);
+    app->setShift(false);
+    app->muteMode = 2;
+    app->onSeq();
+    EXPECT_EQ(app->baseScreen->id(), 0);
+    EXPECT_EQ(app->muteMode, 0);
+    EXPECT_FALSE(app->seqHeldOnMain);  // the press came from another screen
+    app->onSeq();
+    EXPECT_TRUE(app->seqHeldOnMain);
+    app->onSeqUp();
+    EXPECT_FALSE(app->seqHeldOnMain);
+}
+
+TEST_F(PadsTest, CyclingTheTriggerModeWrapsAndNamesThePad) {
+    app->selectedPad = 17;
+    kit().pads[17].trig = 3;
+    app->setShift(true);
+    app->onChopButton();
+    EXPECT_EQ(kit().pads[17].trig, 0);
+    EXPECT_EQ(app->notice()->text, "B02 One Shot");
+}
+
+// --- beeps and lights ---------------------------------------------------------------------------------------
+
+TEST_F(PadsTest, BeepsReachTheEnginesPoolBeforeTheirCommandRuns) {
+    app->startAsyncEngine();
+    app->publish();
+    app->gameBeep(App::GameBeep::kWall);
+    AudioPool::Map const* engine = app->sampler().pool;
+    ASSERT_NE(engine, nullptr);
+    for (int b = 0; b < 6; ++b)
+        EXPECT_EQ(engine->count(App::beepId(static_cast<App::GameBeep>(b))), 1u) << b;
+    EXPECT_EQ(engine->at(App::beepId(App::GameBeep::kWall))->frames(), 1102u);
+    EXPECT_EQ(engine->at(App::beepId(App::GameBeep::kTop))->frames(), 3087u);
+    std::uint64_t const starts = app->sampler().voiceStarts.load();
+    app->advance(256, 44100);
+    EXPECT_EQ(app->sampler().voiceStarts.load(), starts + 1);
+}
+
+TEST_F(PadsTest, HitModesShapeThePadLight) {
+    app->padColors.source = 2;
+    kit().padColorsOn = true;
+    kit().color = 0xFF8040;
+    kit().unused = 0;
+    SampleAudio a;
+    a.data.assign(10, 0.1f);
+    app->pool().set(77, std::move(a));
+    kit().pads[1].layers.emplace_back().sample = 77;  // pad 1 used, pad 0 not
+    struct Case {
+        std::uint8_t hit;
+        PadColor unusedRest, usedRest, lit;
+    };
+    for (Case c : {Case{2, {0, 0, 0}, {255, 128, 64}, {255, 128, 64}},
+                   Case{4, {0, 0, 0}, {51, 26, 13}, {255, 128, 64}},
+                   Case{1, {0, 0, 0}, {0, 0, 0}, {255, 0, 0}}}) {
+        kit().hit = c.hit;
+        EXPECT_EQ(app->padColorLight(&kit(), 0, false), c.unusedRest) << int(c.hit);
+        EXPECT_EQ(app->padColorLight(&kit(), 1, false), c.usedRest) << int(c.hit);
+        EXPECT_EQ(app->padColorLight(&kit(), 1, true), c.lit) << int(c.hit);
+    }
+    kit().follow = true;
+    kit().hit = 2;
+    EXPECT_EQ(app->padColorLight(&kit(), 1, false), (PadColor{0xA2, 0xA9, 0xAD}));
+    EXPECT_EQ(app->padColorLight(nullptr, 1, true), PadColor{});
+}
+
+TEST_F(PadsTest, SliderShowsItsQLinkInItsForm) {
+    QLinkSlot& q = project->qlinks[0];
+    struct Case {
+        std::uint8_t target;
+        bool on;
+        int value;  // -1: no single value
+        std::uint32_t colour;
+    };
+    for (Case c : {Case{8, false, 1, 0x00FF00u}, Case{3, false, 1, 0u}, Case{3, true, -1, 0xA000FFu},
+                   Case{7, true, -1, 0x200900u}, Case{7, false, -1, 0u}, Case{0, true, 1, 0u}}) {
+        q.t = c.target;
+        q.on = c.on;
+        app->qlinkValues[0] = c.value;
+        EXPECT_EQ(app->sliderColour(), c.colour) << int(c.target) << " " << c.value;
+    }
+    mainScreen->slider = true;
+    EXPECT_EQ(app->sliderColour(), 0xFFFFFFu);  // the screen's own slider
+    app->qlinkMode = true;
+    EXPECT_EQ(app->sliderColour(), 0u);  // KNOB FX: the Q-Link (target Off)
+    app->openOverlay(padWindow(false));
+    app->qlinkMode = false;
+    EXPECT_EQ(app->sliderColour(), 0u);
+}
+
+}  // namespace
+}  // namespace orvl::test
