@@ -551,6 +551,8 @@ private:
     };
 
     void installCallbacks();
+    // The hit serial of the oldest sounding voice; the largest value when none sounds.
+    std::uint64_t oldestVoiceSerial() const;
     void readStartSettings();
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(clock_->nowMillis()); }
     std::uint64_t nowUs() const { return clock_->nowMicros(); }

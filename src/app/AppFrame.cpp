@@ -2,10 +2,12 @@
 // housekeeping before it is painted, and the screenshots of texts that did
 // not fit. Main thread.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -39,6 +41,13 @@ double stepTicks(int note) {
 
 }  // namespace
 
+std::uint64_t App::oldestVoiceSerial() const {
+    std::uint64_t oldest = std::numeric_limits<std::uint64_t>::max();
+    for (Voice const& v : sampler_.voices)
+        if (v.active && v.serial < oldest) oldest = v.serial;
+    return oldest;
+}
+
 bool App::wantsRedraw() const {
     ReadLock hold(const_cast<AppLocks&>(locks_));
     std::uint32_t const now = nowMs();
@@ -59,7 +68,7 @@ bool App::wantsRedraw() const {
 
 void App::renderFrame(juce::Graphics& g, int w, int h) {
     {
-        Lock edit(locks_);
+        ReadLock hold(locks_);
         if (recArmed && status().state == 2)
             undoBegin("Record Events", undoKey(UndoInput::kButton, 0), true);
         applyEngineEvents();
@@ -68,6 +77,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         // A program change from MIDI selects a sequence on the Main screen.
         int const change = programChangeRequest.exchange(-1);
         if (change >= 0 && screenMap.count(0) && screenMap[0] && mainLink.sequenceIndex && mainLink.selectSequence) {
+            Lock edit(locks_);
             if (change < static_cast<int>(project_.sequences.size()) && change != mainLink.sequenceIndex())
                 mainLink.selectSequence(change, 0);
         }
@@ -94,21 +104,25 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             }
         }
 
-        for (Program& program : project_.programs) {
-            if (program.padColorsOn) continue;
-            if (padColors.stored) {
-                program.universal = padColors.universal;
-                program.color = padColors.color;
-                for (std::size_t i = 0; i < program.padColor.size(); ++i) program.padColor[i] = padColors.pads[i];
-                program.hit = padColors.hit;
-                program.unused = padColors.unused;
-            } else {
-                program.universal = true;
-                program.color = theme().pads;
-                program.padColor.fill(0);
-                program.hit = theme().padHit;
+        if (std::any_of(project_.programs.begin(), project_.programs.end(),
+                        [](Program const& p) { return !p.padColorsOn; })) {
+            Lock edit(locks_);
+            for (Program& program : project_.programs) {
+                if (program.padColorsOn) continue;
+                if (padColors.stored) {
+                    program.universal = padColors.universal;
+                    program.color = padColors.color;
+                    for (std::size_t i = 0; i < program.padColor.size(); ++i) program.padColor[i] = padColors.pads[i];
+                    program.hit = padColors.hit;
+                    program.unused = padColors.unused;
+                } else {
+                    program.universal = true;
+                    program.color = theme().pads;
+                    program.padColor.fill(0);
+                    program.hit = theme().padHit;
+                }
+                program.padColorsOn = true;
             }
-            program.padColorsOn = true;
         }
 
         // Input capture runs while a recording screen is up (the recorder itself comes with sampling).

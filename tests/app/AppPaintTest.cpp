@@ -114,7 +114,7 @@ TEST_F(AppPaintTest, KnobBandOnlyWhereItBelongs) {
     ProbeScreen& s = push(std::make_unique<ProbeScreen>(3));
     frame();
     EXPECT_TRUE(touch::drawn().knobBand);
-    EXPECT_TRUE(drew("TUNE"));
+    EXPECT_TRUE(drew(fieldLabelCase("TUNE")));
     for (ScreenId hidden : {35, 37, 54, 58}) {
         s.sid = hidden;
         frame();
