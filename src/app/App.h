@@ -302,6 +302,8 @@ public:
     bool padRouteFast() const;
     void autoSaveTick();
     bool autoSaveRunning() const;
+    // Auto-save is on, the project has a path, something changed and the due time has passed.
+    bool autoSaveDue() const;
     bool sampleRecording() const;
     // The knobs' takeover: false holds the move back, else out is the value to apply.
     bool knobPass(int knob, int value, int low, int high, std::uintptr_t owner, int mode, int& out);

@@ -61,9 +61,7 @@ bool App::wantsRedraw() const {
     if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire)) return true;
     if (programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
     if (recArmed && status().state == 2) return true;
-    if (autoSaveRunning()) return true;
-    return autoSave.on && (openStep_ || autoSaveChanges != editCount_) && !ahead(autoSaveDueMs, now) &&
-           autoSaveDueMs != 0;
+    return autoSaveRunning() || autoSaveDue();
 }
 
 void App::renderFrame(juce::Graphics& g, int w, int h) {

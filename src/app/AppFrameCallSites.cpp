@@ -22,6 +22,7 @@ bool App::padRouteFast() const { return false; }
 
 void App::autoSaveTick() {}
 bool App::autoSaveRunning() const { return false; }
+bool App::autoSaveDue() const { return false; }
 
 // The sample recorder comes with sampling: nothing records.
 bool App::sampleRecording() const { return false; }

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "AppFixture.h"
 #include "FakeScreens.h"
+#include "ui/TextFit.h"
 
 namespace orvl::test {
 namespace {
@@ -179,6 +183,47 @@ TEST_F(AppFrameTest, APendingMessageWaitsForTheOverlayToClose) {
     frame();
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "SAVE FAILED");
+}
+
+// Cuts a text on every frame, as a field too narrow for it would.
+struct CuttingScreen : IScreen {
+    ScreenId id() const override { return 9; }
+    void encoder(int) override {}
+    void shiftEncoder(int) override {}
+    void draw(juce::Graphics&, int, int, bool, bool) override { fitTextCuts().push_back(text); }
+    std::string text = "Main | A NAME MUCH TOO LONG";
+};
+
+// The only test that renders through render(): ORVL_FIT_SHOTS is read once per process.
+TEST_F(AppFrameTest, FitShotsOncePerCutText) {
+    namespace fs = std::filesystem;
+    fs::path const folder = roots.base() / "fit-shots";
+    fs::create_directories(folder);
+    ::setenv("ORVL_FIT_SHOTS", folder.c_str(), 1);
+    auto cutting = std::make_unique<CuttingScreen>();
+    CuttingScreen& s = *cutting;
+    app->pushScreen(std::move(cutting));
+    juce::Image screen(juce::Image::RGB, 320, 240, true);
+    auto render = [&] {
+        juce::Graphics g(screen);
+        app->render(g, 320, 240);
+    };
+    render();
+    render();
+    EXPECT_TRUE(fs::exists(folder / "fit_1.png"));
+    EXPECT_FALSE(fs::exists(folder / "fit_2.png")) << "the same cut again";
+    s.text = "Main | ANOTHER ONE";
+    app->notify("Saved", "x");
+    render();
+    EXPECT_TRUE(fs::exists(folder / "fit_2.png"));
+    EXPECT_FALSE(app->noticeHidden);
+    std::ifstream index(folder / "index.txt");
+    std::string line1, line2;
+    std::getline(index, line1);
+    std::getline(index, line2);
+    EXPECT_EQ(line1, "fit_1.png | Main | A NAME MUCH TOO LONG");
+    EXPECT_EQ(line2, "fit_2.png | Main | ANOTHER ONE");
+    ::unsetenv("ORVL_FIT_SHOTS");
 }
 
 }  // namespace
