@@ -360,7 +360,8 @@ double App::qlinkValue(int slot) const {
     QLinkSlot const& q = project.qlinks[static_cast<std::size_t>(slot)];
     QLinkTarget const target = qlinkTarget(q.t);
     if (target == QLinkTarget::MidiCc || (q.on && (qlink::def(target).flags & qlink::kNoteOnMode))) {
-        int const position = qlinkValues[static_cast<std::size_t>(slot)];
+        std::uint8_t const sent = engineParams_.qlinkValues[static_cast<std::size_t>(slot)];
+        int const position = !tAudioThread ? qlinkValues[static_cast<std::size_t>(slot)] : (sent == 255 ? -1 : sent);
         if (position < 0) return -1.0;
         return q.lo + (q.hi - q.lo) * std::min(position, 127) / 127.0;
     }
@@ -371,8 +372,12 @@ double App::qlinkValue(int slot) const {
     if (target == QLinkTarget::FlexMix) return sampler_.flexAmount.load(std::memory_order_relaxed);
     // get only reads; its context takes the project as the writers do.
     Project& readable = const_cast<Project&>(project);
-    qlink::Ctx const ctx{&readable, readable.findSequence(currentSequenceId), currentTrack,
-                         std::clamp(selectedPad, 0, 127)};
+    // The engine's parameters carry no selected pad: pad targets without a fixed pad read A01 there.
+    qlink::Ctx const ctx = tAudioThread
+                               ? qlink::Ctx{&readable, readable.findSequence(engineParams_.armedSequenceId),
+                                            engineParams_.armedTrack, 0}
+                               : qlink::Ctx{&readable, readable.findSequence(currentSequenceId), currentTrack,
+                                            std::clamp(selectedPad, 0, 127)};
     return qlink::get(q, ctx);
 }
 
