@@ -85,8 +85,8 @@ void App::releaseHeldPads() {
 void App::undo() {
     std::optional<Lock> edit;
     edit.emplace(locks_);
-    if (status().state == 2)
-        return;  // a modal screen refuses it too, once there are screens
+    if (status().state == 2 || modalUp())
+        return;
     undoCommit();
     if (undoHistory_.empty())
         return;
@@ -112,7 +112,7 @@ void App::undo() {
 void App::redo() {
     std::optional<Lock> edit;
     edit.emplace(locks_);
-    if (status().state == 2)
+    if (status().state == 2 || modalUp())
         return;
     undoCommit();
     if (redoHistory_.empty())

@@ -244,6 +244,53 @@ TEST_F(AppInputTest, StepKeys) {
     EXPECT_TRUE(log.empty()) << "SHIFT+step does nothing under an overlay";
 }
 
+TEST_F(AppInputTest, AModalScreenRefusesUndoKnobFxAndPadFx) {
+    base(5);
+    app->editing = true;
+    app->onEncoder(1);
+    ASSERT_EQ(committedSteps(), 1u);
+    EditScreen& job = pushed(46);
+    job.isModal = true;
+    app->shiftHeld = true;
+    app->onStep(-1);
+    EXPECT_EQ(app->undoHistory().size(), 1u) << "no undo under a modal screen";
+    app->shiftHeld = false;
+    app->onKnobFx();
+    EXPECT_TRUE(app->qlinkMode) << "KNOB FX alone only switches the knobs";
+    app->showMessage("NOTE", "x");
+    app->onPadFx();
+    EXPECT_TRUE(app->overlay) << "PAD FX leaves the overlay under a modal screen";
+    app->popScreen();
+    app->onPadFx();
+    EXPECT_FALSE(app->overlay);
+    app->onKnobFx();
+    EXPECT_FALSE(app->qlinkMode);
+}
+
+TEST_F(AppInputTest, ShiftTapCyclesTheMetronome) {
+    base(5);
+    app->shiftHeld = true;
+    char const* const notes[] = {"On", "Record", "Off", "On"};
+    int const modes[] = {3, 2, 0, 3};
+    for (int i = 0; i < 4; ++i) {
+        clock.advanceMillis(100);
+        app->tapDown();
+        app->tapUp();
+        EXPECT_EQ(app->metroSettings.playMode, modes[i]);
+        ASSERT_TRUE(app->notice());
+        EXPECT_EQ(app->notice()->title, "Metronome");
+        EXPECT_EQ(app->notice()->text, notes[i]);
+    }
+    app->metroSettings.playMode = 1;  // Play: any other mode goes Off
+    app->tapDown();
+    app->shiftTapOpenedMetro = true;  // the hold opened the window instead
+    app->tapUp();
+    EXPECT_EQ(app->metroSettings.playMode, 1);
+    app->tapDown();
+    app->tapUp();
+    EXPECT_EQ(app->metroSettings.playMode, 0);
+}
+
 TEST_F(AppInputTest, ShiftAloneOnNameEntryFlipsCase) {
     EditScreen& s = base(25);
     app->paintShown.charRow = true;
