@@ -305,6 +305,10 @@ public:
     // Auto-save is on, the project has a path, something changed and the due time has passed.
     bool autoSaveDue() const;
     bool sampleRecording() const;
+    // Engine side: releases every held pad-perform note.
+    void ppUpAll(bool flag);
+    // The capture ends: the recorder drained, its take cleared, its state reset.
+    void endSampleCapture();
     // The knobs' takeover: false holds the move back, else out is the value to apply.
     bool knobPass(int knob, int value, int low, int high, std::uintptr_t owner, int mode, int& out);
 

@@ -123,9 +123,10 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             }
         }
 
-        // Input capture runs while a recording screen is up (the recorder itself comes with sampling).
+        // Input capture runs while a recording screen is up; draining it into the take comes with sampling.
         IScreen* const top = topScreen();
-        sampleRecArmed.store(top && (top->id() == 28 || top->id() == 29), std::memory_order_relaxed);
+        bool const capturing = top && (top->id() == 28 || top->id() == 29);
+        if (sampleRecArmed.exchange(capturing, std::memory_order_relaxed) && !capturing) endSampleCapture();
 
         if (top) top->tick(*this);
         if (auto it = screenMap.find(3); it != screenMap.end() && it->second && it->second.get() != top &&

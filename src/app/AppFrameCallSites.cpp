@@ -26,6 +26,10 @@ bool App::autoSaveDue() const { return false; }
 
 // The sample recorder comes with sampling: nothing records.
 bool App::sampleRecording() const { return false; }
+void App::endSampleCapture() {}
+
+// Pad perform holds nothing yet.
+void App::ppUpAll(bool) {}
 
 // Instant takeover: every move applies as it comes.
 bool App::knobPass(int, int value, int, int, std::uintptr_t, int, int& out) {

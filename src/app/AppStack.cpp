@@ -19,7 +19,12 @@ void App::goTo(ScreenId id) {
     if (it == screenMap.end() || !it->second) return;
     IScreen* const next = it->second.get();
     IScreen* const current = baseScreen;
-    // Leaving pad perform (30) releases its held pads once the pads bring ppUpAll.
+    if (current && current->id() == 30 && id != 30) {
+        Program const* armed = armedProgram();
+        int const type = armed ? static_cast<int>(armed->type) : -1;
+        bool const flag = !armed || (type > 2 && type != 4);
+        eng([flag](App& app) { app.ppUpAll(flag); });
+    }
     if (current && current != next) prevMode = current->id();
     bool const fromSampleEdit = current && current->id() == kSampleEdit;
     if (id == kSampleEdit && !fromSampleEdit) {
