@@ -91,6 +91,24 @@ TEST_F(AppInputTest, SoftKeysNeverMerge) {
     EXPECT_EQ(log.back(), "softKeyUp 1");
 }
 
+TEST_F(AppInputTest, SoftKeysPickTheNoteRepeatRateWhileItIsHeld) {
+    base(0);
+    app->noteRepeatHeld = true;
+    struct Case {
+        int key;
+        bool shift;
+        int rate;
+    };
+    Case const cases[] = {{0, false, 1}, {0, true, 2}, {1, false, 3}, {1, true, 4}, {2, false, 5}, {2, true, 6}};
+    for (Case const& c : cases) {
+        app->shiftHeld = c.shift;
+        app->onSoftKey(c.key);
+        app->onSoftKeyUp(c.key);
+        EXPECT_EQ(app->noteRepeatRate, c.rate) << c.key << " " << c.shift;
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"shown 0"})) << "the screen saw no soft key";
+}
+
 TEST_F(AppInputTest, QLinkGestureOfTenSecondsIsOneStep) {
     base(5);
     app->qlinkMode = true;
