@@ -13,6 +13,7 @@
 #include "app/App.h"
 #include "app/Audio.h"
 #include "app/EntryLoop.h"
+#include "app/PanelRoutes.h"
 #include "app/PanelInput.h"
 #include "app/Entry.h"
 #include "engine/PcmSystem.h"

@@ -491,7 +491,7 @@ void App::publish() {
         old = std::move(engineProject_);
         engineProject_ = std::move(copy);
         if (enginePool_)
-            retiredPools_.push_back({std::move(enginePool_), sampler_.voiceStarts.load(std::memory_order_relaxed),
+            retiredPools_.push_back({std::move(enginePool_), sampler_.voiceSerial,
                                      passCounter_.load(std::memory_order_relaxed)});
         enginePool_ = std::move(map);
     }

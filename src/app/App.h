@@ -59,6 +59,9 @@ namespace orvl {
 
 using RecSource = std::uint8_t;  // 0 the codec input, 1 USB, 3 the codec in its mode 2
 
+// The mixer's pages.
+enum class MixPage : std::int32_t { pads = 0, programs = 1, tracks = 2, returns = 3, outputs = 4 };
+
 // The first track with that id in the project's sequences, or null.
 Track* findTrackById(Project& project, std::uint32_t id);
 
@@ -261,6 +264,94 @@ public:
     PaintShown paintShown;
     std::optional<std::pair<std::string, std::string>> const& pendingMessage() const { return pendingMessage_; }
 
+    // --- front-panel dispatch, screen stack, power key, frames ---------------------
+    // (AppInput.cpp, AppStack.cpp, AppPower.cpp, AppFrame.cpp; main thread. The
+    // handlers take the UI lock as an edit hold; goTo, clearStack,
+    // backToPreviousMode and modalUp expect it held.)
+    void onSoftKey(int key);
+    void onSoftKeyUp(int key);
+    void onPush();
+    void onPushLong();
+    void onKnob(int knob, int delta, int value);
+    void setShift(bool down);
+    void onStep(int delta);
+    void onKnobFx();
+    void onPadFx();
+    void tapDown();
+    void tapUp();
+    // A touch at a pixel of the 320 x 240 screen, turned into pushes and encoder turns.
+    void tapAt(int x, int y);
+    int qlinkSlotFor(int knob, IScreen const* screen) const;
+    void backToPreviousMode();
+    void clearStack();
+    bool modalUp() const;
+    void openMixer(MixPage page, bool mainComp);
+    void openTempoWindow(bool closeOnSoftKeyUp);
+    void openNextSequence();
+    void openSequenceLoop();
+    void openMetro();
+    void onPowerButton();
+    bool wantsRedraw() const;
+    void render(juce::Graphics& g, int w, int h);
+    void renderFrame(juce::Graphics& g, int w, int h);
+    // Calls into parts built elsewhere (AppFrameCallSites.cpp until they land).
+    void qlinkMove(int slot, int knob, int value);
+    void sliderNote(int slot);
+    void openQLinks(int slot);
+    void openFlexBeat();
+    void autoSaveTick();
+    bool autoSaveRunning() const;
+    // Auto-save is on, the project has a path, something changed and the due time has passed.
+    bool autoSaveDue() const;
+    bool sampleRecording() const;
+    // The capture ends: the recorder drained, its take cleared, its state reset.
+    void endSampleCapture();
+    // The knobs' takeover: false holds the move back, else out is the value to apply.
+    bool knobPass(int knob, int value, int low, int high, std::uintptr_t owner, int mode, int& out);
+
+    // Filled by the Main screen: the fields of it the App reads and writes.
+    struct MainLink {
+        std::function<int()> sequenceIndex;                      // the selected sequence's index
+        std::function<void(int index, int track)> selectSequence;  // with its selection hook
+        std::function<void(double tick, double step)> setPosition;
+        std::function<int()> noteIndex;  // the time-correct note, 1..8
+        std::function<void(int bank)> setPadBank;
+    };
+    MainLink mainLink;
+    // Filled by the sequence screens: the windows 15 (tempo, closing on soft
+    // key 0's release when asked), 33, 36 and 53; null when it has none.
+    std::function<std::unique_ptr<IScreen>(App&, ScreenId, bool closeOnSoftKeyUp)> makeWindow;
+    // Filled by the mixer screen: show a page, or the main output's compressor.
+    std::function<void(App&, MixPage page, bool mainComp)> showMixerPage;
+
+    struct ControlTakeover {
+        int raw = -1;  // the last raw value
+        bool caught = false;
+        int applied = -1;  // -1: not known
+        int low = 0, high = 127;
+    };
+    bool shiftAlone = false;
+    std::array<std::uint32_t, 3> softKeyDownMs{};
+    std::array<bool, 3> softKeyHeld{};
+    std::array<ControlTakeover, 4> knobTakeover{};
+    ScreenId prevMode = 0;
+    std::int32_t savedPadBank = -1;
+    bool powerOffPending = false;
+    bool powerOffCancel = false;
+    std::int32_t pendingLocate = -1;  // the tick the Main screen asked for
+    std::int32_t locateWaitFrames = 0;
+    std::uint64_t frameCount = 0;
+    std::uint64_t sampleBytes = 0;  // of the pool, summed every twelfth frame
+    bool repaintWanted = false;  // left by a paint or a key script
+    // Tap tempo.
+    int tapMinTaps = 2;
+    std::uint32_t tapWindowMs = 3099;
+    double tapMinBpm = 20.0, tapMaxBpm = 999.0;
+    std::array<std::uint32_t, 4> tapTimes{};
+    int tapIndex = 0, tapCount = 0;
+    std::uint32_t tapLastMs = 0, tapPressMs = 0;
+    bool tapHeld = false, tapOpenedTempo = false, shiftTapHeld = false, shiftTapOpenedMetro = false;
+
     // --- hand-off to the engine -------------------------------------------------
     bool pushCmd(Cmd const& cmd);
     template <class F>
@@ -299,7 +390,6 @@ public:
     void applyEngineEvents();
 
     // --- transport --------------------------------------------------------------
-    void setShift(bool down) { shiftHeld = down; }
     void transportPlay();
     void transportStop();
     void onSeqRecordButton();
@@ -593,7 +683,7 @@ public:
     bool fullLevel = false;
     std::int32_t padsHeld = 0;
     std::uint64_t lastPadHitUs = 0;
-    std::int32_t selectedPad = 0;
+    std::int32_t selectedPad = 0;  // the pad Q-Link pad targets follow
     std::int32_t muteMode = 0;
     bool muteHeld = false;
     std::uint32_t mutePressMs = 0;
@@ -636,6 +726,8 @@ private:
     };
 
     void installCallbacks();
+    // The hit serial of the oldest sounding voice; the largest value when none sounds.
+    std::uint64_t oldestVoiceSerial() const;
     void readStartSettings();
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(clock_->nowMillis()); }
     std::uint64_t nowUs() const { return clock_->nowMicros(); }

@@ -64,6 +64,7 @@ EngineStatus App::makeStatus() const {
     st.armedProgramId = engineParams_.armedProgramId;
     st.framesRun = transport_.framesRun;
     st.pass = passCounter_.load(std::memory_order_relaxed);
+    st.oldestVoiceStart = oldestVoiceSerial();
     return st;
 }
 

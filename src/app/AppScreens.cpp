@@ -13,17 +13,6 @@ namespace orvl {
 
 IScreen* App::topScreen() const { return screenStack.empty() ? baseScreen : screenStack.back().get(); }
 
-void App::goTo(ScreenId id) {
-    auto const it = screenMap.find(id);
-    if (it == screenMap.end() || !it->second) return;
-    IScreen* const next = it->second.get();
-    editing = false;
-    if (next == baseScreen) return;
-    baseScreen = next;
-    next->shown();
-    next->setShift(shiftHeld);
-}
-
 void App::pushScreen(std::unique_ptr<IScreen> screen) {
     if (!screen) return;
     editing = false;
@@ -48,6 +37,8 @@ void App::openOverlay(OverlayModel model, OverlayAction action) {
 void App::closeOverlay() { overlay.reset(); }
 
 void App::onEncoder(int steps) {
+    Lock edit(locks_);
+    shiftAlone = false;
     if (padBankHeld && (themePicking || startThemePick()) && !themePickList.empty()) {
         int const n = static_cast<int>(themePickList.size());
         themePickIndex = ((themePickIndex + steps) % n + n) % n;
@@ -60,6 +51,15 @@ void App::onEncoder(int steps) {
         }
         return;
     }
+    IScreen* const s = topScreen();
+    if (encoderHeld) {
+        pushTurned = true;
+        if (!overlay) {
+            if (!s) return;
+            undoBegin(undoNameFor(s), undoKey(UndoInput::kEncoder, 1), false);
+            if (s->heldTurn(steps, *this)) return;
+        }
+    }
     if (overlay) {
         OverlayModel& m = overlay->model;
         bool const change = directEdit ? !shiftHeld : m.editing;
@@ -69,12 +69,9 @@ void App::onEncoder(int steps) {
             m.moveFocus(steps);
         return;
     }
-    IScreen* const s = topScreen();
     if (!s) return;
-    if (encoderHeld) {
-        pushTurned = true;
-        if (s->heldTurn(steps, *this)) return;
-    }
+    if (editing || s->encoderFollowsKnobs() || s->id() == 15)
+        undoBegin(undoNameFor(s), undoKey(UndoInput::kEncoder, 0), false);
     bool const toValue = (s->encoderFollowsKnobs() || directEdit) ? !shiftHeld : editing;
     if (toValue)
         s->encoder(steps);
@@ -163,10 +160,6 @@ std::string App::undoNameFor(IScreen const* s) const {
     }
 }
 
-double App::qlinkValue(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(qlinkValues.size())) return -1.0;
-    return qlinkValues[static_cast<std::size_t>(slot)];
-}
 
 void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
     padColors.stored = true;

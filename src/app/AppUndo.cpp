@@ -11,10 +11,11 @@ namespace orvl {
 std::uint64_t App::undoKey(UndoInput kind, int index) const {
     int const k = static_cast<int>(kind);
     if (k == 0 || k == 1 || k == 2 || (k == 8 && index != 0)) {
-        std::uint64_t const screen = 0;  // no top screen yet
-        std::uint64_t const overlay = 0;
+        IScreen const* const top = topScreen();
+        std::uint64_t const screen = top ? static_cast<std::uint64_t>(static_cast<std::int64_t>(top->id() + 1)) : 0;
+        std::uint64_t const overlayBit = overlay ? 1 : 0;
         return (static_cast<std::uint64_t>(k) << 48) ^ (screen << 24) ^
-               ((overlay << 60) | static_cast<std::uint32_t>(index));
+               ((overlayBit << 60) | static_cast<std::uint32_t>(index));
     }
     return ++keySerial_ | kNeverMerges;
 }
@@ -80,8 +81,8 @@ void App::undoCommit() {
 void App::undo() {
     std::optional<Lock> edit;
     edit.emplace(locks_);
-    if (status().state == 2)
-        return;  // a modal screen refuses it too, once there are screens
+    if (status().state == 2 || modalUp())
+        return;
     undoCommit();
     if (undoHistory_.empty())
         return;
@@ -107,7 +108,7 @@ void App::undo() {
 void App::redo() {
     std::optional<Lock> edit;
     edit.emplace(locks_);
-    if (status().state == 2)
+    if (status().state == 2 || modalUp())
         return;
     undoCommit();
     if (redoHistory_.empty())

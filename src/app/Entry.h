@@ -62,29 +62,6 @@ InputRoute recordInputRoute(int source, bool usbPaused);
 // A USB host has configured the unit: the first line of some "/sys/class/udc/*/state" is "configured".
 bool usbHostConfiguredNow();
 
-// The front panel's calls on the App, each under its UI lock; the volume goes to the audio device
-// and the pad flash to the lights.
-class AppPanel final : public PanelApp {
-public:
-    AppPanel(App& app, Audio* audio, PanelLights* lights) : app_(app), audio_(audio), lights_(lights) {}
-    void call(PanelCall call, int argument) override;
-    void onKnob(int knob, int delta, int value) override;
-    void onEncoder(int delta) override;
-    void padDown(int pad, int velocity, bool fast, std::uint64_t timeUs) override;
-    void padUp(int pad, bool fast) override;
-    void setOutputGain(float gain) override;
-    void pushPressed(std::uint32_t nowMs) override;
-    bool pushTurned() override;
-    bool pushReleased() override;
-    bool padsDriven() override;
-    void flashPad(int pad) override;
-
-private:
-    App& app_;
-    Audio* audio_;
-    PanelLights* lights_;
-};
-
 // main: start-up, the loop, the shutdown; the exit status.
 int runEntry(int argc, char** argv);
 

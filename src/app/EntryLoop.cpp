@@ -1,4 +1,5 @@
 #include "app/EntryLoop.h"
+#include "app/PanelRoutes.h"
 #include "app/SideThreads.h"
 
 #include <chrono>
@@ -56,11 +57,10 @@ PanelSnapshot snapshotOf(App& app) {
 void paintAndPresent(App& app, Display& display, juce::Image& image) {
     {
         juce::Graphics g(image);
-        // The App's render (its controller's) takes this place; until then the frame is its paint on
-        // the theme's ground, which paint leaves to the screens.
+        // The theme's ground first: paint leaves it to the screens.
         App::ReadLock hold(app.locks());
         g.fillAll(theme().base);
-        app.paint(g, image.getWidth(), image.getHeight());
+        app.render(g, image.getWidth(), image.getHeight());
     }
     display.present(image);
 }
@@ -133,7 +133,7 @@ void MainLoop::pass() {
     reader_.drain(batch_);
     panel_.dispatch(batch_);
     batch_.clear();
-    // 5. (The pads' routing, padRouteFast, joins with the pad screens; until then pads come through here.)
+    // 5.
     {
         App::ReadLock hold(app_.locks());
         app_.applyEngineEvents();
@@ -143,7 +143,7 @@ void MainLoop::pass() {
             lastPublishUs_ = us;
         }
         app_.sendParams();
-        app_.fastPadsOn.store(0);
+        app_.refreshFastPads();
     }
     // 6.
     reader_.finishBatch(dropsReported_);
@@ -171,9 +171,12 @@ void MainLoop::pass() {
     PanelSnapshot const shown = snapshotOf(app_);
     if (lights != nullptr)
         lights->pass(shown, sinceEpoch(Steady::now().time_since_epoch(), false));
-    // 13, 16, 17: the remote server's jobs and screen stream join with it; 14: the held buttons with the
-    // App's button handlers. 15.
-    if (shown.running || panel_.redraw)
+    // 13, 16, 17: the remote server's jobs and screen stream join with it. 14.
+    if (panelApp != nullptr)
+        if (HeldAction const action = heldAction(panelApp->holds(), nowMs); action != HeldAction::none)
+            panelApp->run(action);
+    // 15.
+    if (shown.running || panel_.redraw || app_.wantsRedraw())
         redraw = true;
     panel_.redraw = false;
     if (redraw && !display_.flipPending())

@@ -15,6 +15,7 @@ class Image;
 
 namespace orvl {
 
+class AppPanel;
 struct SdLending;
 
 class App;
@@ -44,6 +45,7 @@ public:
     Keyboard* keyboard = nullptr;
     int powerFd = -1;
     SdLending* lending = nullptr;  // the SD card's return schedule
+    AppPanel* panelApp = nullptr;  // the held buttons' state and actions
     bool redraw = true;
     std::uint64_t frameCount = 0;
     bool usbHostConnected = false;  // for the program screens' route texts

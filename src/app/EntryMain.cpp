@@ -372,6 +372,7 @@ int runEntry(int argc, char** argv) {
     loop.keyboard = &keyboard;
     loop.powerFd = powerFd;
     loop.lending = &lending;
+    loop.panelApp = &panelApp;
     loop.run();
 
     // Shutdown, in its order.

@@ -1,5 +1,10 @@
 #include "app/PanelRoutes.h"
 
+#include <algorithm>
+
+#include "app/Audio.h"
+#include "app/PanelLights.h"
+
 namespace orvl {
 
 bool fastPadRoute(App& app, McuEvent const& event, bool probe) {
@@ -20,6 +25,114 @@ void storePadPressure(App& app, std::uint8_t note, std::uint8_t pressure) {
     if (static_cast<std::uint8_t>(note - 36) > 46) return;
     int const pad = mcuPadForNote(note);
     if (pad >= 0) app.setPadPressure(pad, pressure);
+}
+
+void AppPanel::call(PanelCall call, int argument) {
+    App& a = *app_;
+    switch (call) {
+        case PanelCall::onKnobFx: a.onKnobFx(); break;
+        case PanelCall::onPadFx: a.onPadFx(); break;
+        case PanelCall::onSoftKey: a.onSoftKey(argument); break;
+        case PanelCall::onSoftKeyUp: a.onSoftKeyUp(argument); break;
+        case PanelCall::onPadBankUp: a.onPadBankUp(); break;
+        case PanelCall::setShift: a.setShift(argument != 0); break;
+        case PanelCall::tapDown: a.tapDown(); break;
+        case PanelCall::tapUp: a.tapUp(); break;
+        case PanelCall::onStep: a.onStep(argument); break;
+        case PanelCall::onSeqRecordButton: a.onSeqRecordButton(); break;
+        case PanelCall::transportStop: a.transportStop(); break;
+        case PanelCall::transportPlay: a.transportPlay(); break;
+        case PanelCall::onPush: a.onPush(); break;
+        case PanelCall::onPushLong: a.onPushLong(); break;
+        case PanelCall::onPowerButton: a.onPowerButton(); break;
+        case PanelCall::onErase: a.onErase(); break;
+        case PanelCall::onEraseUp: a.onEraseUp(); break;
+        case PanelCall::onNoteRepeatDown: a.onNoteRepeatDown(); break;
+        case PanelCall::onNoteRepeatUp: a.onNoteRepeatUp(); break;
+        case PanelCall::onPadBank: a.onPadBank(); break;
+        case PanelCall::onSixteenLevels: a.onSixteenLevels(); break;
+        case PanelCall::onMuteDown: a.onMuteDown(); break;
+        case PanelCall::onMuteUp: a.onMuteUp(); break;
+        case PanelCall::onLoopButton: a.onLoopButton(); break;
+        case PanelCall::onLoopUp: a.onLoopUp(); break;
+        case PanelCall::onChopButton: a.onChopButton(); break;
+        case PanelCall::onSeq: a.onSeq(); break;
+        case PanelCall::onSeqUp: a.onSeqUp(); break;
+        default: break;  // the sample screens' buttons come with them
+    }
+}
+
+void AppPanel::padDown(int pad, int velocity, bool fast, std::uint64_t timeUs) {
+    app_->padDown(pad, static_cast<unsigned char>(std::clamp(velocity, 0, 127)), fast,
+                  static_cast<unsigned long>(timeUs));
+}
+
+void AppPanel::padUp(int pad, bool fast) { app_->padUp(pad, fast); }
+
+void AppPanel::setOutputGain(float gain) {
+    if (audio_ != nullptr)
+        audio_->loop.outputGain.store(gain, std::memory_order_relaxed);
+}
+
+bool AppPanel::padsDriven() { return lights_ != nullptr && lights_->padsDriven(); }
+
+void AppPanel::flashPad(int pad) {
+    if (lights_ != nullptr)
+        lights_->flash(pad);
+}
+
+void AppPanel::onKnob(int knob, int delta, int value) { app_->onKnob(knob, delta, value); }
+
+void AppPanel::onEncoder(int delta) { app_->onEncoder(delta); }
+
+void AppPanel::pushPressed(std::uint32_t nowMs) {
+    App::ReadLock hold(app_->locks());
+    app_->encoderHeld = true;
+    app_->pushTurned = false;
+    app_->pushDownMs = nowMs;
+}
+
+bool AppPanel::pushTurned() {
+    App::ReadLock hold(app_->locks());
+    return app_->pushTurned;
+}
+
+bool AppPanel::pushReleased() {
+    App::ReadLock hold(app_->locks());
+    bool const turned = app_->pushTurned;
+    app_->encoderHeld = app_->pushTurned = false;
+    return turned;
+}
+
+PanelHolds AppPanel::holds() {
+    App& a = *app_;
+    App::ReadLock hold(a.locks());
+    PanelHolds h;
+    h.tempoHold = a.tapHeld;
+    h.tempoHoldDone = a.tapOpenedTempo;
+    h.metroHold = a.shiftTapHeld;
+    h.metroHoldDone = a.shiftTapOpenedMetro;
+    h.tapDownAt = a.tapPressMs;
+    h.modalUp = a.modalUp();
+    h.overlayShown = a.overlay.has_value();
+    h.screenPushed = !a.screenStack.empty();
+    h.baseScreen = a.baseScreen ? a.baseScreen->id() : -1;
+    return h;
+}
+
+void AppPanel::run(HeldAction action) {
+    App& a = *app_;
+    switch (action) {
+        case HeldAction::openTempoWindow:
+            a.openTempoWindow(false);
+            a.tapOpenedTempo = true;
+            break;
+        case HeldAction::openMetro:
+            a.openMetro();
+            a.shiftTapOpenedMetro = true;
+            break;
+        default: break;  // the bank, SEQ and LOOP holds come with the pads and the sequence screens
+    }
 }
 
 }  // namespace orvl

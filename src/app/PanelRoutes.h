@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/App.h"
+#include "app/PanelInput.h"
 #include "platform/Mcu.h"
 
 namespace orvl {
@@ -15,5 +16,37 @@ namespace orvl {
 bool fastPadRoute(App& app, McuEvent const& event, bool probe);
 // Pressure of a pad note; other notes change nothing.
 void storePadPressure(App& app, std::uint8_t note, std::uint8_t pressure);
+
+class Audio;
+class PanelLights;
+
+// The front panel's calls bound to the App's handlers; the volume goes to the
+// audio device and the pad flash to the lights (either may be absent). Calls
+// whose handler belongs to a part not built yet (the sample screens) do nothing.
+class AppPanel final : public PanelApp {
+public:
+    explicit AppPanel(App& app, Audio* audio = nullptr, PanelLights* lights = nullptr)
+        : app_(&app), audio_(audio), lights_(lights) {}
+    void call(PanelCall call, int argument) override;
+    void onKnob(int knob, int delta, int value) override;
+    void onEncoder(int delta) override;
+    void padDown(int pad, int velocity, bool fast, std::uint64_t timeUs) override;
+    void padUp(int pad, bool fast) override;
+    void setOutputGain(float gain) override;
+    void pushPressed(std::uint32_t nowMs) override;
+    bool pushTurned() override;
+    bool pushReleased() override;
+    bool padsDriven() override;
+    void flashPad(int pad) override;
+
+    // The held buttons the main loop reads once per pass, and what it then asks for.
+    PanelHolds holds();
+    void run(HeldAction action);
+
+private:
+    App* app_;
+    Audio* audio_;
+    PanelLights* lights_;
+};
 
 }  // namespace orvl

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PadsFixture.h"
+#include "screens/program/QLinkTargets.h"
 
 namespace orvl::test {
 namespace {
@@ -520,6 +521,11 @@ TEST_F(PadsTest, SliderShowsItsQLinkInItsForm) {
         q.t = c.target;
         q.on = c.on;
         app->qlinkValues[0] = c.value;
+        // The slider shows the target's own value: put it there.
+        if (c.value >= 0 && c.target != 0)
+            qlink::set(q, qlink::Ctx{&app->project(), app->project().findSequence(app->currentSequenceId),
+                                     app->currentTrack, std::clamp(app->selectedPad, 0, 127)},
+                       c.value, true);
         EXPECT_EQ(app->sliderColour(), c.colour) << int(c.target) << " " << c.value;
     }
     mainScreen->slider = true;

@@ -110,12 +110,11 @@ TEST_F(AppPaintTest, CharacterRowOnlyWithoutOverlay) {
 TEST_F(AppPaintTest, KnobBandOnlyWhereItBelongs) {
     assignKnob(1, QLinkTarget::PadTune);
     assignKnob(5, QLinkTarget::PadCutoff);
-    app->qlinkValues[1] = 64;
     app->qlinkMode = true;
     ProbeScreen& s = push(std::make_unique<ProbeScreen>(3));
     frame();
     EXPECT_TRUE(touch::drawn().knobBand);
-    EXPECT_TRUE(drew("64"));
+    EXPECT_TRUE(drew(fieldLabelCase("TUNE")));
     for (ScreenId hidden : {35, 37, 54, 58}) {
         s.sid = hidden;
         frame();

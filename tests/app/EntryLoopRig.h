@@ -11,6 +11,7 @@
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
 #include "app/PanelInput.h"
+#include "app/PanelRoutes.h"
 #include "platform/Display.h"
 
 namespace orvl::test {

@@ -148,6 +148,65 @@ bool setOther(QLinkTarget target, QLinkSlot const& slot, Ctx const& ctx, double 
     }
 }
 
+double clamp01(double v) { return v < 0 ? 0.0 : (v > 1 ? 1.0 : v); }
+double levelPosition(double gain) { return std::sqrt(std::clamp(gain, 0.0, kMaxGain) / kMaxGain); }
+double panPosition(double pan) { return clamp01((pan + 1.0) / 2.0); }
+// The inverse of timeOf: 1 ms to 30 s on ln(ms) / ln(30000).
+double timePosition(double seconds) {
+    double const ms = seconds * 1000.0;
+    return ms < 1.0 ? 0.0 : std::min(std::log(ms) / 10.308952, 1.0);
+}
+
+double getPadParam(QLinkTarget target, QLinkSlot const& slot, Ctx const& ctx) {
+    Program const* program = drumProgramOf(ctx);
+    if (!program)
+        return -1.0;
+    Pad const& pad = program->pads[padIndex(slot, ctx)];
+    switch (target) {
+    case T::PadLevel: return levelPosition(pad.level);
+    case T::PadPan: return panPosition(pad.pan);
+    case T::PadTune: return pad.layers.empty() ? -1.0 : clamp01((pad.layers.front().semitone + 24.0) / 48.0);
+    case T::PadCutoff: return clamp01(std::log(std::max(20.0, static_cast<double>(pad.fc)) / 20.0) / 6.9077554);
+    case T::PadResonance: return clamp01(pad.fq);
+    case T::PadFilterEnv: return clamp01(pad.fenvAmt);
+    case T::PadAttack: return timePosition(pad.amp.attack);
+    case T::PadDecay: return timePosition(pad.amp.decay);
+    case T::PadRelease: return timePosition(pad.amp.release);
+    case T::PadSend: return slot.idx > 3 ? -1.0 : clamp01(pad.sends[slot.idx]);
+    case T::PadStretch: return clamp01((pad.stretch - 50.0) / 150.0);
+    case T::PadReverse: return pad.layers.empty() ? -1.0 : (pad.layers.front().rev ? 1.0 : 0.0);
+    default: return -1.0;
+    }
+}
+
+double getOther(QLinkTarget target, QLinkSlot const& slot, Ctx const& ctx) {
+    Project const& project = *ctx.project;
+    int const trk = trackIndex(slot, ctx);
+    bool const channelOk = trk >= 0 && trk < static_cast<int>(project.channels.size());
+    switch (target) {
+    case T::TrackVolume: return channelOk ? levelPosition(project.channels[trk].level) : -1.0;
+    case T::TrackPan: return channelOk ? panPosition(project.channels[trk].pan) : -1.0;
+    case T::TrackSend: return channelOk && slot.idx <= 3 ? clamp01(project.channels[trk].sends[slot.idx]) : -1.0;
+    case T::TrackMute:
+        if (!ctx.sequence || trk < 0 || trk >= static_cast<int>(ctx.sequence->tracks.size()))
+            return -1.0;
+        return ctx.sequence->tracks[trk].mute ? 1.0 : 0.0;
+    case T::BusVolume: return slot.idx < project.buses.size() ? levelPosition(project.buses[slot.idx].level) : -1.0;
+    case T::ReturnVolume:
+        return slot.idx < project.returns.size() ? levelPosition(project.returns[slot.idx].level) : -1.0;
+    case T::MainVolume: return levelPosition(project.mainLevel);
+    case T::ProgramLevel: {
+        Program const* program = programOf(ctx);
+        return program ? levelPosition(program->level) : -1.0;
+    }
+    case T::ProgramPan: {
+        Program const* program = programOf(ctx);
+        return program ? panPosition(program->pan) : -1.0;
+    }
+    default: return -1.0;
+    }
+}
+
 }  // namespace
 
 TargetDef const& def(QLinkTarget target) { return kTargets[code(target)]; }
@@ -197,6 +256,27 @@ FxParam const* fxParam(QLinkSlot const& slot, Ctx const& ctx, FxPlugin const** p
     if (fx)
         *fx = target;
     return &found->params[slot.set];
+}
+
+double get(QLinkSlot const& slot, Ctx const& ctx) {
+    QLinkTarget const target = qlinkTarget(slot.t);
+    std::uint32_t const flags = def(target).flags;
+    if (flags & kEffectParam) {
+        FxPlugin const* plugin = nullptr;
+        FxSlot* fx = nullptr;
+        FxParam const* param = fxParam(slot, ctx, &plugin, &fx);
+        if (!param)
+            return -1.0;
+        double const v = std::clamp(plugin->value(*fx, param->id), param->min, param->max);
+        if (param->logScale && param->min > 0)
+            return std::log(v / param->min) / std::log(param->max / param->min);
+        return param->min < param->max ? (v - param->min) / (param->max - param->min) : 0.0;
+    }
+    if (flags & kPadParam)
+        return getPadParam(target, slot, ctx);
+    if (!ctx.project)
+        return -1.0;
+    return getOther(target, slot, ctx);
 }
 
 bool set(QLinkSlot const& slot, Ctx const& ctx, double position, bool mayAdd) {

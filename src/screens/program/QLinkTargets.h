@@ -54,6 +54,10 @@ FxSlot* fxSlot(QLinkSlot const& slot, Ctx const& ctx);
 // The parameter an effect target points at (by its place in the plug-in's list), or null.
 FxParam const* fxParam(QLinkSlot const& slot, Ctx const& ctx, FxPlugin const** plugin, FxSlot** fx);
 
+// The target's current value as a position 0 to 1, or -1 when it cannot be
+// resolved now. Tempo, Flex Beat mix and MIDI CC are the App's: -1 here.
+double get(QLinkSlot const& slot, Ctx const& ctx);
+
 // Writes the value at a position (clamped to 0..1) into the project; true when
 // the stored value changed. With mayAdd false an effect slot's list of
 // parameter values is only overwritten, never grown, so nothing allocates.

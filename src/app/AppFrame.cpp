@@ -1,0 +1,248 @@
+// One frame of the main loop: whether one is needed, the UI thread's
+// housekeeping before it is painted, and the screenshots of texts that did
+// not fit. Main thread.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "app/App.h"
+#include "platform/Power.h"
+#include "plugins/Notices.h"
+#include "ui/TextFit.h"
+#include "ui/Theme.h"
+
+namespace orvl {
+
+namespace {
+
+// A deadline of the wrapping 32-bit counter still ahead. By the signed
+// difference: a plain comparison loses a deadline set just before the wrap.
+bool ahead(std::uint32_t deadline, std::uint32_t now) { return static_cast<std::int32_t>(deadline - now) > 0; }
+
+bool saveOnStack(App const& app) {
+    for (auto const& s : app.screenStack)
+        if (s->id() == 46 || s->id() == 26) return true;
+    return false;
+}
+
+// Ticks per step of the time-correct notes 1 to 8 (1/4 to 1/32T).
+double stepTicks(int note) {
+    static constexpr double kTicks[8] = {480, 320, 240, 160, 120, 80, 60, 40};
+    return note >= 1 && note <= 8 ? kTicks[note - 1] : 1.0;
+}
+
+}  // namespace
+
+std::uint64_t App::oldestVoiceSerial() const {
+    std::uint64_t oldest = std::numeric_limits<std::uint64_t>::max();
+    for (Voice const& v : sampler_.voices)
+        if (v.active && v.serial < oldest) oldest = v.serial;
+    return oldest;
+}
+
+bool App::wantsRedraw() const {
+    ReadLock hold(const_cast<AppLocks&>(locks_));
+    std::uint32_t const now = nowMs();
+    if (IScreen const* top = topScreen(); top && top->animating()) return true;
+    if (notice_ && ahead(notice_->deadlineMs, now)) return true;
+    // The note too: without it an expired note would stay on the display until the next input.
+    if (note_ && noteDeadlineMs != 0 && ahead(noteDeadlineMs, now)) return true;
+    if (repaintWanted) return true;
+    if (themePicking || (!themePickName.empty() && themePickUntil != 0 && ahead(themePickUntil, now))) return true;
+    if (eventRead_.load(std::memory_order_acquire) != eventWrite_.load(std::memory_order_acquire)) return true;
+    if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire)) return true;
+    if (programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
+    if (recArmed && status().state == 2) return true;
+    return autoSaveRunning() || autoSaveDue();
+}
+
+void App::renderFrame(juce::Graphics& g, int w, int h) {
+    {
+        ReadLock hold(locks_);
+        if (recArmed && status().state == 2)
+            undoBegin("Record Events", undoKey(UndoInput::kButton, 0), true);
+        applyEngineEvents();
+        if (status().state != 2) takeList_.clear();
+
+        // A program change from MIDI selects a sequence on the Main screen.
+        int const change = programChangeRequest.exchange(-1);
+        if (change >= 0 && screenMap.count(0) && screenMap[0] && mainLink.sequenceIndex && mainLink.selectSequence) {
+            Lock edit(locks_);
+            if (change < static_cast<int>(project_.sequences.size()) && change != mainLink.sequenceIndex())
+                mainLink.selectSequence(change, 0);
+        }
+
+        // The Main screen's position, held while a locate waits for the engine.
+        if (screenMap.count(0) && screenMap[0]) {
+            EngineStatus const& st = status();
+            double const position = st.position < 0 ? 0.0 : st.position;
+            bool hold = false;
+            if (pendingLocate >= 0) {
+                if (st.state == 0) {
+                    if (static_cast<std::int64_t>(position) != pendingLocate && ++locateWaitFrames <= 60)
+                        hold = true;
+                    else
+                        pendingLocate = -1;
+                } else {
+                    pendingLocate = -1;
+                }
+            }
+            if (!hold && mainLink.setPosition) {
+                int const note = mainLink.noteIndex ? mainLink.noteIndex() : 0;
+                double const step = note >= 1 && note <= 8 ? std::floor(position / stepTicks(note)) : position;
+                mainLink.setPosition(position, step);
+            }
+        }
+
+        if (std::any_of(project_.programs.begin(), project_.programs.end(),
+                        [](Program const& p) { return !p.padColorsOn; })) {
+            Lock edit(locks_);
+            for (Program& program : project_.programs) {
+                if (program.padColorsOn) continue;
+                if (padColors.stored) {
+                    program.universal = padColors.universal;
+                    program.color = padColors.color;
+                    for (std::size_t i = 0; i < program.padColor.size(); ++i) program.padColor[i] = padColors.pads[i];
+                    program.hit = padColors.hit;
+                    program.unused = padColors.unused;
+                } else {
+                    program.universal = true;
+                    program.color = theme().pads;
+                    program.padColor.fill(0);
+                    program.hit = theme().padHit;
+                }
+                program.padColorsOn = true;
+            }
+        }
+
+        // Input capture runs while a recording screen is up; draining it into the take comes with sampling.
+        IScreen* const top = topScreen();
+        bool const capturing = top && (top->id() == 28 || top->id() == 29);
+        if (sampleRecArmed.exchange(capturing, std::memory_order_relaxed) && !capturing) endSampleCapture();
+
+        if (top) top->tick(*this);
+        if (auto it = screenMap.find(3); it != screenMap.end() && it->second && it->second.get() != top &&
+                                         it->second->animating())
+            it->second->tick(*this);
+
+        if (!asyncEngine_) {
+            {
+                RenderLock engine(locks_);
+                sampler_.prepareFx(project_);
+                sampler_.syncFx(project_, sequencer_.currentBpm());
+            }
+            sampler_.freeStopped();
+        } else if (locks_.edited.load(std::memory_order_acquire) && nowUs() - lastPublishUs_ > 19999) {
+            publish();
+        }
+        sendParams();
+        feedOverflow();
+
+        // A retired map goes once the engine finished a pass after the swap and
+        // every voice that could read it has ended.
+        EngineStatus const& st = status();
+        std::erase_if(retiredPools_, [&st](RetiredPool const& r) {
+            return r.pass < st.pass && r.voiceStarts < st.oldestVoiceStart;
+        });
+
+        autoSaveTick();
+
+        if (!overlay && pendingMessage_) {
+            auto const message = std::move(*pendingMessage_);
+            pendingMessage_.reset();
+            showMessage(message.first, message.second);
+        }
+        if (!powerOffPending) {
+            if (!(overlay && overlay->model.title == "SHUTDOWN")) powerOffCancel = false;
+        } else if (!autoSaveRunning() && !saveOnStack(*this)) {
+            powerOffPending = false;
+            if (powerOffCancel) {
+                powerOffCancel = false;
+                notice_ = Notice{};
+            } else {
+                Power::requestShutdown();
+            }
+        }
+
+        for (FxNotice const& n : printFxNotices())
+            showMessage("PLUGIN STOPPED", n.name + (n.badAudio ? " was stopped: it put out bad audio."
+                                                              : " was stopped: the unit couldn't keep up with it."));
+
+        if (frameCount++ % 12 == 0) {
+            std::uint64_t bytes = 0;
+            for (auto const& [id, audio] : pool_.map())
+                if (audio) bytes += audio->data.size() * sizeof(float);
+            sampleBytes = bytes;
+        }
+
+        flushSettings(false);
+
+        if (metroPending) {
+            metroPending = false;
+            MetroSettings const m = metroSettings;
+            eng([m](App& app) {
+                app.transport_.metro = m;
+                app.sequencer_.metro = m;
+            });
+        }
+        fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
+    }
+    paint(g, w, h);
+}
+
+void App::render(juce::Graphics& g, int w, int h) {
+    static char const* const shotsEnv = std::getenv("ORVL_FIT_SHOTS");
+    static std::string const folder = shotsEnv ? shotsEnv : "";
+    if (folder.empty()) {
+        renderFrame(g, w, h);
+        return;
+    }
+    static std::set<std::string> saved;
+    fitTextCuts().clear();
+    juce::Image image(juce::Image::ARGB, w, h, true);
+    {
+        juce::Graphics ig(image);
+        renderFrame(ig, w, h);
+    }
+    g.drawImageAt(image, 0, 0);
+    std::vector<std::string> fresh;
+    for (std::string const& cut : fitTextCuts())
+        if (!saved.count(cut)) fresh.push_back(cut);
+    if (fresh.empty()) return;
+    if (paintShown.notice) {
+        // The notice would cover the text that was cut: the shot is taken without it.
+        image.clear(image.getBounds(), juce::Colours::transparentBlack);
+        noticeHidden = true;
+        {
+            juce::Graphics ig(image);
+            paint(ig, w, h);
+        }
+        noticeHidden = false;
+    }
+    for (std::string const& cut : fresh) {
+        if (!saved.insert(cut).second) continue;
+        std::string const name = "fit_" + std::to_string(saved.size()) + ".png";
+        std::filesystem::path const file = std::filesystem::path(folder) / name;
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        juce::File out(juce::String(file.string()));
+        juce::PNGImageFormat png;
+        auto stream = out.createOutputStream();
+        if (!stream || !png.writeImageToStream(image, *stream)) continue;  // skipped; the frame is shown anyway
+        stream.reset();
+        if (std::FILE* index = std::fopen((std::filesystem::path(folder) / "index.txt").c_str(), "a")) {
+            std::fprintf(index, "%s | %s\n", name.c_str(), cut.c_str());
+            std::fclose(index);
+        }
+    }
+}
+
+}  // namespace orvl

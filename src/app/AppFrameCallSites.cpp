@@ -1,0 +1,34 @@
+// What the front panel and the frame call in parts that are built elsewhere
+// (the Q-Link knobs, saving, sampling). Each does the least that is
+// true until its part lands and replaces it.
+
+#include "app/App.h"
+
+namespace orvl {
+
+// The position is kept so the band and MIDI CC targets can read it; moving the target comes with the knobs.
+void App::qlinkMove(int slot, int, int value) {
+    if (slot >= 0 && slot < kQLinkSlots) qlinkValues[static_cast<std::size_t>(slot)] = value;
+}
+
+void App::sliderNote(int) {}
+
+// The Q-Link and Flex Beat screens open here once they exist.
+void App::openQLinks(int) {}
+void App::openFlexBeat() {}
+
+void App::autoSaveTick() {}
+bool App::autoSaveRunning() const { return false; }
+bool App::autoSaveDue() const { return false; }
+
+// The sample recorder comes with sampling: nothing records.
+bool App::sampleRecording() const { return false; }
+void App::endSampleCapture() {}
+
+// Instant takeover: every move applies as it comes.
+bool App::knobPass(int, int value, int, int, std::uintptr_t, int, int& out) {
+    out = value;
+    return true;
+}
+
+}  // namespace orvl

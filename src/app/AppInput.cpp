@@ -1,0 +1,384 @@
+// Front-panel input: which of the overlay, the top screen or the App takes
+// each key, knob and touch, and the undo step it opens. Main thread.
+
+#include <algorithm>
+#include <optional>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "app/App.h"
+#include "app/RenameScreen.h"
+#include "screens/program/QLinkTargets.h"
+#include "ui/Touch.h"
+
+namespace orvl {
+
+namespace {
+
+bool isQLinkScreen(IScreen const* s) {
+    if (!s) return false;
+    ScreenId const id = s->id();
+    return id == 35 || id == 37 || id == 54;
+}
+
+// The smallest region holding the point; the first of equal areas.
+int hitRegion(std::vector<touch::Region> const& regions, int x, int y) {
+    int best = -1;
+    long bestArea = 0;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        touch::Region const& r = regions[i];
+        if (x < r.x || y < r.y || x >= r.x + r.w || y >= r.y + r.h) continue;
+        long const area = static_cast<long>(r.w) * r.h;
+        if (best < 0 || area < bestArea) {
+            best = static_cast<int>(i);
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void App::onSoftKey(int key) {
+    Lock edit(locks_);
+    shiftAlone = false;
+    undoBegin(undoNameFor(topScreen()), undoKey(UndoInput::kButton, 0), false);
+    if (key >= 0 && key <= 2) {
+        softKeyDownMs[static_cast<std::size_t>(key)] = nowMs();
+        softKeyHeld[static_cast<std::size_t>(key)] = true;
+    }
+    if (overlay) {
+        overlaySoftKey(key);
+        return;
+    }
+    if (noteRepeatHeld && noteRepeatAllowed() && screenMap.count(0) && screenMap[0]) {
+        noteRepeatRate = std::clamp(key, 0, 2) * 2 + (shiftHeld ? 1 : 0) + 1;
+        return;
+    }
+    if (IScreen* s = topScreen()) s->softKey(key, shiftHeld, *this);
+}
+
+void App::onSoftKeyUp(int key) {
+    Lock edit(locks_);
+    if (key >= 0 && key <= 2) softKeyHeld[static_cast<std::size_t>(key)] = false;
+    if (overlay || (noteRepeatHeld && noteRepeatAllowed())) return;
+    if (IScreen* s = topScreen()) s->softKeyUp(key, *this);
+}
+
+void App::onPush() {
+    Lock edit(locks_);
+    shiftAlone = false;
+    if (overlay) {
+        OverlayModel& m = overlay->model;
+        if (m.softKeys[0].empty() && m.softKeys[1].empty() && m.softKeys[2] == "OK") {
+            overlaySoftKey(2);
+            return;
+        }
+        if (m.focus < 0 || m.focus >= static_cast<int>(m.fields.size())) return;
+        OverlayField const& row = m.fields[static_cast<std::size_t>(m.focus)];
+        if (row.shownWhen && !row.shownWhen(m)) return;
+        if (row.kind != OverlayField::Kind::info) m.editing = !m.editing;
+        return;
+    }
+    IScreen* const s = topScreen();
+    if (!s) return;
+    undoBegin(undoNameFor(s), undoKey(UndoInput::kPush, 0), false);
+    if (editing) {
+        editing = false;
+        s->push(*this);
+        return;
+    }
+    NameFieldSpec field = s->nameField();
+    if (field.onDone && field.charset) {
+        pushScreen(std::make_unique<RenameScreenA>(field.title, field.text, std::move(field.onDone), *field.charset,
+                                                   std::function<std::string(std::string const&)>{},
+                                                   std::max(field.maxLength, 1)));
+        editing = false;
+        return;
+    }
+    editing = true;
+    s->push(*this);
+}
+
+void App::onPushLong() {
+    Lock edit(locks_);
+    shiftAlone = false;
+    if (overlay) {
+        OverlayModel& m = overlay->model;
+        if (m.focus < 0 || m.focus >= static_cast<int>(m.fields.size())) return;
+        OverlayField const& row = m.fields[static_cast<std::size_t>(m.focus)];
+        if (row.shownWhen && !row.shownWhen(m)) return;
+        if (row.onLongPush) {
+            m.editing = false;
+            // A copy: the action may replace the row it belongs to.
+            auto const action = row.onLongPush;
+            action(m);
+        }
+        return;
+    }
+    if (IScreen* s = topScreen()) {
+        undoBegin(undoNameFor(s), undoKey(UndoInput::kLongPush, 0), false);
+        s->pushLong(*this);
+    }
+}
+
+void App::onKnob(int knob, int delta, int value) {
+    Lock edit(locks_);
+    shiftAlone = false;
+    std::size_t const control = static_cast<std::size_t>(std::clamp(knob, 0, 3));
+    auto reset = [&] { knobTakeover[control] = ControlTakeover{value, false, -1}; };
+    if (overlay) {
+        reset();
+        return;
+    }
+    IScreen* const s = topScreen();
+    bool const fixedKnobs = isQLinkScreen(s) || (s && s->id() == 58);
+    int const slot = fixedKnobs ? -1 : qlinkSlotFor(knob, s);
+    if (slot >= 0)
+        undoBegin("Q-Link", undoKey(UndoInput::kKnob, slot + 65536) | kKeepsMerging, false);
+    else
+        undoBegin(undoNameFor(s), undoKey(UndoInput::kKnob, knob + (shiftHeld ? 16 : 0)), false);
+    if (slot >= 0) {
+        qlinkMove(slot, knob, value);
+        if (knob == 3) sliderNote(slot);
+        return;
+    }
+    if (!s) return;
+    int low = 0, high = 0;
+    if (!s->knobRange(knob, shiftHeld, low, high)) {
+        reset();
+        s->knob({knob, delta, value, shiftHeld});
+        return;
+    }
+    std::uintptr_t const owner = reinterpret_cast<std::uintptr_t>(s) + (shiftHeld ? 1 : 0);
+    int const mode = knob == 3 ? takeoverModes.fader : takeoverModes.parameter;
+    int out = value;
+    if (!knobPass(knob, value, low, high, owner, mode, out)) return;
+    s->knob({knob, delta, out, shiftHeld});
+    if (s->knobRange(knob, shiftHeld, low, high)) {
+        knobTakeover[control].low = low;
+        knobTakeover[control].high = high;
+    }
+}
+
+void App::setShift(bool down) {
+    ReadLock hold(locks_);
+    if (down && !shiftHeld) {
+        shiftAlone = paintShown.charRow;
+        bool padHeld = false;
+        for (auto const& p : fastPadHeld) padHeld = padHeld || p.load(std::memory_order_relaxed) != 0;
+        noteRepeatShiftLatch = noteRepeatHeld && noteRepeatAllowed() && !padHeld;
+        shiftHeld = true;
+    } else if (!down) {
+        if (shiftHeld && shiftAlone && paintShown.charRow)
+            if (IScreen* s = topScreen()) s->flipNameCase();
+        shiftAlone = false;
+        noteRepeatShiftLatch = false;
+        shiftHeld = false;
+    }
+    if (IScreen* s = topScreen()) s->setShift(down);
+    fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
+}
+
+void App::onStep(int delta) {
+    Lock edit(locks_);
+    shiftAlone = false;
+    if (overlay) {
+        if (!shiftHeld) onEncoder(delta);
+        return;
+    }
+    IScreen* const s = topScreen();
+    if (shiftHeld) {
+        if (!s || !s->undoStep(delta > 0)) {
+            if (delta < 0)
+                undo();
+            else
+                redo();
+        }
+        return;
+    }
+    if (qlinkMode && delta != 0 && !(isQLinkScreen(s) || (s && (s->id() == 25 || s->id() == 15)))) {
+        int const old = std::clamp(qlinkBank, 0, 9);
+        int const dir = delta > 0 ? 1 : -1;
+        for (int n = 1; n < 10; ++n) {
+            int const bank = ((old + dir * n) % 10 + 10) % 10;
+            if (bank == 0 || ((project_.qlinkBanksOn >> bank) & 1u)) {
+                qlinkBank = bank;
+                if (bank != old) showNote("Q-Link Bank: " + std::to_string(bank + 1), 1000);
+                return;
+            }
+        }
+        return;
+    }
+    undoBegin(undoNameFor(s), undoKey(UndoInput::kStep, 0), false);
+    if (s)
+        s->step(delta, *this);
+    else
+        onEncoder(delta);
+}
+
+void App::onKnobFx() {
+    ReadLock hold(locks_);
+    if (shiftHeld) {
+        if (!modalUp()) openQLinks(-1);
+        return;
+    }
+    qlinkMode = !qlinkMode;
+}
+
+void App::onPadFx() {
+    ReadLock hold(locks_);
+    if (modalUp()) return;
+    closeOverlay();
+    if (shiftHeld)
+        openFlexBeat();
+    else
+        openQLinks(-1);
+}
+
+void App::tapDown() {
+    Lock edit(locks_);
+    std::uint32_t const now = nowMs();
+    tapPressMs = now;
+    if (shiftHeld) {
+        shiftAlone = false;
+        tapHeld = false;
+        shiftTapHeld = true;
+        shiftTapOpenedMetro = false;
+        return;
+    }
+    bool const inRun = tapCount > 0 && static_cast<std::int32_t>(now - tapLastMs) >= 0 && now - tapLastMs <= tapWindowMs;
+    if (inRun) {
+        tapIndex = (tapIndex + 1) % 4;
+        tapTimes[static_cast<std::size_t>(tapIndex)] = now;
+        tapCount = std::min(tapCount + 1, 4);
+        tapLastMs = now;
+        if (tapCount >= tapMinTaps) {
+            // The oldest tap of the run: tapCount - 1 places back in the ring.
+            std::uint32_t const oldest = tapTimes[static_cast<std::size_t>((tapIndex - (tapCount - 1) + 4) % 4)];
+            double const interval = static_cast<double>(now - oldest) / (tapCount - 1);
+            double const bpm = interval <= 0 ? tapMaxBpm : std::clamp(60000.0 / interval, tapMinBpm, tapMaxBpm);
+            undoBegin("Tap Tempo", undoKey(UndoInput::kButton, 1), false);
+            setTempoBpm(bpm);
+        }
+    } else {
+        tapCount = 1;
+        tapIndex = 0;
+        tapTimes[0] = now;
+        tapLastMs = now;
+    }
+    tapHeld = true;
+    tapOpenedTempo = false;
+}
+
+void App::tapUp() {
+    Lock edit(locks_);
+    tapHeld = false;
+    if (shiftTapHeld) {
+        shiftTapHeld = false;
+        if (shiftTapOpenedMetro) return;
+        MetroSettings next = metroSettings;
+        next.playMode = next.playMode == 0 ? 3 : (next.playMode == 3 ? 2 : 0);
+        if (setMetroSettings(next, true))
+            notify("Metronome", next.playMode == 3 ? "On" : (next.playMode == 2 ? "Record" : "Off"), 1500);
+        return;
+    }
+    if (tapOpenedTempo) {
+        tapOpenedTempo = false;
+        if (IScreen* s = topScreen(); s && s->id() == 15) popScreen();
+    }
+}
+
+void App::tapAt(int x, int y) {
+    juce::Image image(juce::Image::RGB, 320, 240, true);
+    std::uint64_t hash = lookNow(image);
+    std::vector<touch::Region> const regions = touch::drawn().regions;
+    int const hit = hitRegion(regions, x, y);
+    if (hit < 0) return;
+    if (regions[static_cast<std::size_t>(hit)].focused) {
+        onPush();
+        return;
+    }
+    {
+        ReadLock hold(locks_);
+        bool leaveEditing = false;
+        if (overlay) {
+            leaveEditing = overlay->model.editing;
+        } else {
+            IScreen* const s = topScreen();
+            if (!s || s->encoderFollowsKnobs()) return;
+            leaveEditing = editing;
+        }
+        if (leaveEditing) {
+            onPush();
+            hash = lookNow(image);
+        }
+    }
+    int focus = -1;
+    for (std::size_t i = 0; i < regions.size() && focus < 0; ++i)
+        if (regions[i].focused) focus = static_cast<int>(i);
+    int const direction = focus < hit ? 1 : -1;
+    bool const savedShift = shiftHeld;
+    shiftHeld = false;
+    auto reached = [&] {
+        int const now = hitRegion(touch::drawn().regions, x, y);
+        return now >= 0 && touch::drawn().regions[static_cast<std::size_t>(now)].focused;
+    };
+    auto walk = [&](int dir) {
+        int turns = 0;
+        for (int i = 0; i < 64; ++i) {
+            onEncoder(dir);
+            std::uint64_t const next = lookNow(image);
+            if (reached()) return true;
+            if (next == hash) break;  // that turn changed nothing
+            ++turns;
+            hash = next;
+        }
+        for (int i = 0; i < turns; ++i) onEncoder(-dir);
+        hash = lookNow(image);
+        return false;
+    };
+    if (!walk(direction)) walk(-direction);
+    shiftHeld = savedShift;
+}
+
+int App::qlinkSlotFor(int knob, IScreen const* screen) const {
+    int const bank = std::clamp(qlinkBank, 0, 9);
+    int const shift = shiftHeld ? 1 : 0;
+    if (knob == 3) {
+        if (!screen || qlinkMode || (!screen->usesSlider() && screen->id() != 28)) return bank * 8 + 4 * shift;
+        return -1;
+    }
+    if (knob >= 0 && knob <= 2 && qlinkMode) return bank * 8 + (shift ? 5 : 1) + knob;
+    return -1;
+}
+
+double App::qlinkValue(int slot) const {
+    if (slot < 0 || slot >= kQLinkSlots) return -1.0;
+    // The audio thread reads the engine's copy: the UI's may be mid-edit.
+    Project const& project = tAudioThread ? engineSide() : project_;
+    QLinkSlot const& q = project.qlinks[static_cast<std::size_t>(slot)];
+    QLinkTarget const target = qlinkTarget(q.t);
+    if (target == QLinkTarget::MidiCc || (q.on && (qlink::def(target).flags & qlink::kNoteOnMode))) {
+        std::uint8_t const sent = engineParams_.qlinkValues[static_cast<std::size_t>(slot)];
+        int const position = !tAudioThread ? qlinkValues[static_cast<std::size_t>(slot)] : (sent == 255 ? -1 : sent);
+        if (position < 0) return -1.0;
+        return q.lo + (q.hi - q.lo) * std::min(position, 127) / 127.0;
+    }
+    if (target == QLinkTarget::Tempo) {
+        double const bpm = tempo();  // the engine's under its mutex on the audio thread
+        return std::clamp((bpm - 30.0) / 270.0, 0.0, 1.0);
+    }
+    if (target == QLinkTarget::FlexMix) return sampler_.flexAmount.load(std::memory_order_relaxed);
+    // get only reads; its context takes the project as the writers do.
+    Project& readable = const_cast<Project&>(project);
+    // The engine's parameters carry no selected pad: pad targets without a fixed pad read A01 there.
+    qlink::Ctx const ctx = tAudioThread
+                               ? qlink::Ctx{&readable, readable.findSequence(engineParams_.armedSequenceId),
+                                            engineParams_.armedTrack, 0}
+                               : qlink::Ctx{&readable, readable.findSequence(currentSequenceId), currentTrack,
+                                            std::clamp(selectedPad, 0, 127)};
+    return qlink::get(q, ctx);
+}
+
+}  // namespace orvl

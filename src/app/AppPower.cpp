@@ -1,0 +1,54 @@
+// The power key's question and a shutdown that waits for a running save.
+// Main thread, under the UI lock.
+
+#include "app/App.h"
+#include "platform/Power.h"
+
+namespace orvl {
+
+namespace {
+
+// A save the shutdown must not cut short: the auto-save thread, a disk job (46) or a render (26).
+bool saveRunning(App const& app) {
+    if (app.autoSaveRunning()) return true;
+    for (auto const& s : app.screenStack)
+        if (s->id() == 46 || s->id() == 26) return true;
+    return false;
+}
+
+void confirmShutdown(OverlayModel const&, App& app) {
+    app.transportStop();
+    if (app.powerOffCancel) {
+        // A save failed since the question was asked: the user reads that first.
+        app.powerOffCancel = false;
+        return;
+    }
+    if (saveRunning(app)) {
+        app.powerOffPending = true;
+        app.notify("Shutting down", "Finishing the save first.", 600000);
+        return;
+    }
+    Power::requestShutdown();
+}
+
+}  // namespace
+
+void App::onPowerButton() {
+    Lock edit(locks_);
+    if (powerOffPending) {
+        powerOffPending = false;
+        notice_ = Notice{};
+    }
+    OverlayModel m;
+    m.title = "SHUTDOWN";
+    OverlayField msg;
+    msg.key = "msg";
+    msg.kind = OverlayField::Kind::info;
+    msg.text = "Do you want to shut down?";
+    m.fields.push_back(std::move(msg));
+    m.softKeys = {"CANCEL", "", "SHUT DOWN"};
+    m.setFocusFirst();
+    openOverlay(std::move(m), confirmShutdown);
+}
+
+}  // namespace orvl

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppFixture.h"
+#include "FakeScreens.h"
+#include "ui/TextFit.h"
+
+namespace orvl::test {
+namespace {
+
+class AppFrameTest : public AppTest {
+protected:
+    void SetUp() override {
+        Project p = smallProject();
+        p.addSequence("Two");
+        p.addSequence("Three");
+        make(std::move(p));
+        auto main = std::make_unique<EditScreen>(0, &log);
+        mainScreen = main.get();
+        app->screenMap[0] = std::move(main);
+        app->goTo(0);
+        app->mainLink.sequenceIndex = [this] { return mainSequence; };
+        app->mainLink.selectSequence = [this](int index, int track) {
+            mainSequence = index;
+            log.push_back("select " + std::to_string(index) + " " + std::to_string(track));
+        };
+        app->mainLink.noteIndex = [] { return 3; };  // 1/16: 240 ticks a step
+        app->mainLink.setPosition = [this](double tick, double step) { shown = {tick, step}; };
+        frame();  // the start's own redraw reasons are done with
+        log.clear();
+    }
+    void TearDown() override { app.reset(); }
+    void frame() {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        app->renderFrame(g, 320, 240);
+    }
+
+    EditScreen* mainScreen = nullptr;
+    int mainSequence = 0;
+    std::pair<double, double> shown{-1, -1};
+    std::vector<std::string> log;
+};
+
+TEST_F(AppFrameTest, EachRedrawReasonAlone) {
+    ASSERT_FALSE(app->wantsRedraw());
+    struct Reason {
+        char const* what;
+        std::function<void(App&)> set, clear;
+    };
+    Reason const reasons[] = {
+        {"an animating screen", [this](App&) { mainScreen->isAnimating = true; },
+         [this](App&) { mainScreen->isAnimating = false; }},
+        {"a notice", [](App& a) { a.notify("T", "x", 500); }, [](App& a) { a.notify("", "", 0); }},
+        {"a note", [](App& a) { a.showNote("n", 500); }, [](App& a) { a.noteDeadlineMs = 0; }},
+        {"a repaint request", [](App& a) { a.repaintWanted = true; }, [](App& a) { a.repaintWanted = false; }},
+        {"a theme pick", [](App& a) { a.themePicking = true; }, [](App& a) { a.themePicking = false; }},
+        {"a program change", [](App& a) { a.programChangeRequest = 1; }, [](App& a) { a.programChangeRequest = -1; }},
+    };
+    for (Reason const& r : reasons) {
+        r.set(*app);
+        EXPECT_TRUE(app->wantsRedraw()) << r.what;
+        r.clear(*app);
+        EXPECT_FALSE(app->wantsRedraw()) << "after " << r.what;
+    }
+}
+
+TEST_F(AppFrameTest, ANoticeSetJustBeforeTheCounterWrapsStillCounts) {
+    clock.setMicros((std::uint64_t{1} << 32) * 1000 - 100'000);  // 100 ms before the wrap
+    app->notify("Undo", "Edit", 1500);
+    EXPECT_LT(app->notice()->deadlineMs, 1500u) << "the deadline wrapped";
+    EXPECT_TRUE(app->wantsRedraw());
+    clock.advanceMillis(1300);
+    EXPECT_TRUE(app->wantsRedraw());
+    clock.advanceMillis(300);
+    EXPECT_FALSE(app->wantsRedraw());
+}
+
+TEST_F(AppFrameTest, ProgramChangesSelectOnlyAnotherExistingSequence) {
+    struct Case {
+        int request;
+        int selected;  // -1: nothing happens
+    };
+    Case const cases[] = {{5, -1}, {3, -1}, {0, -1}, {2, 2}, {2, -1}, {1, 1}};
+    for (Case const& c : cases) {
+        log.clear();
+        app->programChangeRequest = c.request;
+        frame();
+        EXPECT_EQ(app->programChangeRequest.load(), -1);
+        if (c.selected < 0)
+            EXPECT_TRUE(log.empty()) << c.request;
+        else
+            EXPECT_EQ(log, (std::vector<std::string>{"select " + std::to_string(c.selected) + " 0"})) << c.request;
+    }
+}
+
+TEST_F(AppFrameTest, ALocateWhileStoppedHoldsThePositionAtMostSixtyFrames) {
+    app->pendingLocate = 960;
+    app->locateWaitFrames = 0;
+    shown = {-1, -1};
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_EQ(shown.first, -1) << "waiting for the engine to report tick 960";
+    frame();
+    EXPECT_EQ(app->pendingLocate, -1);
+    EXPECT_EQ(shown.first, 0) << "given up: the engine's position shows";
+
+    app->sequencer().tick = 720;
+    app->pendingLocate = 720;
+    app->locateWaitFrames = 0;
+    frame();
+    EXPECT_EQ(app->pendingLocate, -1) << "reached";
+    EXPECT_EQ(shown, std::make_pair(720.0, 3.0));
+}
+
+TEST_F(AppFrameTest, ARetiredPoolMapOutlivesAVoiceStartedBeforeIt) {
+    app->startAsyncEngine();
+    Sampler& s = app->sampler();
+    s.voiceSerial = 5;
+    s.voices[0].active = true;
+    s.voices[0].serial = 5;
+    app->publish();
+    ASSERT_EQ(app->retiredPoolCount(), 1u);
+    for (int i = 0; i < 20; ++i) {
+        app->writeStatus();
+        frame();
+    }
+    EXPECT_EQ(app->retiredPoolCount(), 1u) << "the voice may still read the old map";
+    s.voices[0].active = false;
+    s.voices[1].active = true;
+    s.voices[1].serial = 6;  // started after the swap
+    frame();
+    EXPECT_EQ(app->retiredPoolCount(), 1u) << "no pass since the voice ended";
+    app->writeStatus();
+    frame();
+    EXPECT_EQ(app->retiredPoolCount(), 0u);
+}
+
+TEST_F(AppFrameTest, ProgramsGetPadColoursOnce) {
+    Program& kit = project->programs.front();
+    EXPECT_TRUE(kit.padColorsOn) << "the first frame gave them";
+    kit.color = 0x123456;
+    frame();
+    EXPECT_EQ(kit.color, 0x123456u) << "set colours are left alone";
+    Program& added = project->addProgram("New", ProgramType::Drum);
+    app->padColors.stored = true;
+    app->padColors.color = 0xABCDEF;
+    app->padColors.pads[4] = 0x00FF00;
+    frame();
+    EXPECT_TRUE(added.padColorsOn);
+    EXPECT_EQ(added.color, 0xABCDEFu);
+    EXPECT_EQ(added.padColor[4], 0x00FF00u);
+}
+
+TEST_F(AppFrameTest, TopScreenTicksAndCaptureFollowsTheRecordScreen) {
+    int const before = mainScreen->ticks;
+    frame();
+    EXPECT_EQ(mainScreen->ticks, before + 1);
+    app->pushScreen(std::make_unique<EditScreen>(28));
+    frame();
+    EXPECT_TRUE(app->sampleRecArmed.load());
+    app->popScreen();
+    frame();
+    EXPECT_FALSE(app->sampleRecArmed.load());
+}
+
+TEST_F(AppFrameTest, APendingMessageWaitsForTheOverlayToClose) {
+    app->onPowerButton();
+    app->showMessage("SAVE FAILED", "Disk full.");
+    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
+    frame();
+    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
+    app->closeOverlay();
+    frame();
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.title, "SAVE FAILED");
+}
+
+// Cuts a text on every frame, as a field too narrow for it would.
+struct CuttingScreen : IScreen {
+    ScreenId id() const override { return 9; }
+    void encoder(int) override {}
+    void shiftEncoder(int) override {}
+    void draw(juce::Graphics&, int, int, bool, bool) override { fitTextCuts().push_back(text); }
+    std::string text = "Main | A NAME MUCH TOO LONG";
+};
+
+// The only test that renders through render(): ORVL_FIT_SHOTS is read once per process.
+TEST_F(AppFrameTest, FitShotsOncePerCutText) {
+    namespace fs = std::filesystem;
+    fs::path const folder = roots.base() / "fit-shots";
+    fs::create_directories(folder);
+    ::setenv("ORVL_FIT_SHOTS", folder.c_str(), 1);
+    auto cutting = std::make_unique<CuttingScreen>();
+    CuttingScreen& s = *cutting;
+    app->pushScreen(std::move(cutting));
+    juce::Image screen(juce::Image::RGB, 320, 240, true);
+    auto render = [&] {
+        juce::Graphics g(screen);
+        app->render(g, 320, 240);
+    };
+    render();
+    render();
+    EXPECT_TRUE(fs::exists(folder / "fit_1.png"));
+    EXPECT_FALSE(fs::exists(folder / "fit_2.png")) << "the same cut again";
+    s.text = "Main | ANOTHER ONE";
+    app->notify("Saved", "x");
+    render();
+    EXPECT_TRUE(fs::exists(folder / "fit_2.png"));
+    EXPECT_FALSE(app->noticeHidden);
+    std::ifstream index(folder / "index.txt");
+    std::string line1, line2;
+    std::getline(index, line1);
+    std::getline(index, line2);
+    EXPECT_EQ(line1, "fit_1.png | Main | A NAME MUCH TOO LONG");
+    EXPECT_EQ(line2, "fit_2.png | Main | ANOTHER ONE");
+    ::unsetenv("ORVL_FIT_SHOTS");
+}
+
+}  // namespace
+}  // namespace orvl::test

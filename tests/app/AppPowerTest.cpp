@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "FakeScreens.h"
+#include "platform/Power.h"
+
+namespace orvl::test {
+namespace {
+
+// The power actions write what ran into `journal` instead of switching anything off.
+class AppPowerTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        savedHook = Power::hook();
+        savedPre = Power::preShutdown();
+        Power::preShutdown() = [this] { journal.push_back("preShutdown"); };
+        Power::hook() = [this] { journal.push_back("powerOff"); };
+        app->screenMap[0] = std::make_unique<EditScreen>(0);
+        app->goTo(0);
+    }
+    void TearDown() override {
+        app.reset();
+        Power::hook() = savedHook;
+        Power::preShutdown() = savedPre;
+    }
+    void frame() {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        app->renderFrame(g, 320, 240);
+    }
+    // The power key, then SHUT DOWN.
+    void shutDown() {
+        app->onPowerButton();
+        ASSERT_TRUE(app->overlay);
+        EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
+        EXPECT_EQ(app->overlay->model.softKeys[2], "SHUT DOWN");
+        app->onSoftKey(2);
+    }
+    void startSave() { app->pushScreen(std::make_unique<EditScreen>(46)); }
+    bool noticeShown() const {
+        return app->notice() && app->notice()->title == "Shutting down" &&
+               app->notice()->text == "Finishing the save first.";
+    }
+
+    std::vector<std::string> journal;
+    std::function<void()> savedHook, savedPre;
+};
+
+TEST_F(AppPowerTest, NothingRunningPowersOffAtOnce) {
+    app->transportPlay();
+    shutDown();
+    EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
+    EXPECT_EQ(app->transport().state, 0);
+    EXPECT_FALSE(app->overlay);
+}
+
+TEST_F(AppPowerTest, CancelAsksNothingMore) {
+    app->onPowerButton();
+    app->onSoftKey(0);
+    EXPECT_FALSE(app->overlay);
+    frame();
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(AppPowerTest, WaitsForTheSaveThenPowersOff) {
+    startSave();
+    shutDown();
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(app->powerOffPending);
+    EXPECT_TRUE(noticeShown());
+    frame();
+    frame();
+    EXPECT_TRUE(journal.empty()) << "the save is still on the stack";
+    app->popScreen();
+    frame();
+    EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
+    EXPECT_FALSE(app->powerOffPending);
+}
+
+TEST_F(AppPowerTest, AFailedSaveKeepsTheUnitOn) {
+    startSave();
+    shutDown();
+    app->powerOffCancel = true;  // the job failed and shows why
+    app->popScreen();
+    frame();
+    EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(app->powerOffPending);
+    EXPECT_FALSE(app->powerOffCancel);
+    EXPECT_FALSE(noticeShown());
+    EXPECT_TRUE(app->notice()->title.empty());
+}
+
+TEST_F(AppPowerTest, AFailureWhileAskingMakesTheFirstAnswerOnlyClearIt) {
+    app->onPowerButton();
+    frame();  // the question is open: the mark is kept
+    app->powerOffCancel = true;
+    frame();
+    EXPECT_TRUE(app->powerOffCancel);
+    app->onSoftKey(2);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(app->powerOffCancel);
+    shutDown();
+    EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
+}
+
+TEST_F(AppPowerTest, FramesDropAStaleFailureMark) {
+    app->powerOffCancel = true;
+    frame();
+    EXPECT_FALSE(app->powerOffCancel) << "no question open, nothing waiting";
+}
+
+TEST_F(AppPowerTest, ASecondPressCancelsTheWaitAndAsksAgain) {
+    startSave();
+    shutDown();
+    ASSERT_TRUE(app->powerOffPending);
+    app->onPowerButton();
+    EXPECT_FALSE(app->powerOffPending);
+    EXPECT_FALSE(noticeShown());
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
+    app->popScreen();
+    frame();
+    EXPECT_TRUE(journal.empty()) << "the cancelled wait does not power off by itself";
+}
+
+}  // namespace
+}  // namespace orvl::test

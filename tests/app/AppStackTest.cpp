@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "FakeScreens.h"
+
+namespace orvl::test {
+namespace {
+
+class AppStackTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        for (ScreenId id : {0, 3, 20, 2, 7}) {
+            auto s = std::make_unique<EditScreen>(id, &log);
+            app->screenMap[id] = std::move(s);
+        }
+        app->mainLink.setPadBank = [this](int bank) { mainBank = bank; };
+        app->makeWindow = [this](App&, ScreenId id, bool) { return std::make_unique<EditScreen>(id, &log); };
+        app->showMixerPage = [this](App&, MixPage page, bool comp) {
+            mixerPage = static_cast<int>(page);
+            mainComp = comp;
+        };
+        app->goTo(0);
+        log.clear();
+    }
+    void TearDown() override { app.reset(); }
+    ScreenId baseId() const { return app->baseScreen ? app->baseScreen->id() : -1; }
+    std::vector<ScreenId> stackIds() const {
+        std::vector<ScreenId> ids;
+        for (auto const& s : app->screenStack) ids.push_back(s->id());
+        return ids;
+    }
+    std::vector<std::string> log;
+    int mainBank = -1, mixerPage = -1;
+    bool mainComp = false;
+};
+
+TEST_F(AppStackTest, SampleEditKeepsThePadBankOfMain) {
+    app->padBank = 2;
+    app->goTo(3);
+    app->padBank = 6;  // banks stepped on the sample edit screen
+    app->openMixer(MixPage::tracks, false);
+    EXPECT_EQ(baseId(), 20);
+    EXPECT_EQ(app->prevMode, 3);
+    EXPECT_EQ(app->padBank, 2);
+    EXPECT_EQ(mainBank, 2);
+    EXPECT_EQ(app->savedPadBank, -1);
+    EXPECT_EQ(mixerPage, 2);
+    EXPECT_NE(std::find(log.begin(), log.end(), "padBank 20"), log.end()) << "the mixer is told";
+
+    app->backToPreviousMode();
+    EXPECT_EQ(baseId(), 3);
+    EXPECT_EQ(app->prevMode, 0);
+    app->backToPreviousMode();
+    EXPECT_EQ(baseId(), 0) << "prevMode 0 is Main";
+}
+
+TEST_F(AppStackTest, BackToTheSameModeGoesToMain) {
+    app->goTo(2);
+    app->prevMode = 2;
+    app->backToPreviousMode();
+    EXPECT_EQ(baseId(), 0);
+}
+
+TEST_F(AppStackTest, GoToBookkeeping) {
+    app->chosenProgramId = 9;
+    app->sixteenLevels = true;
+    app->goTo(3);
+    EXPECT_EQ(app->chosenProgramId, 9u) << "the program screens keep the pick";
+    EXPECT_FALSE(app->sixteenLevels);
+    app->editing = true;
+    app->goTo(42);  // no such screen: nothing at all
+    EXPECT_TRUE(app->editing);
+    EXPECT_EQ(baseId(), 3);
+    EXPECT_EQ(app->prevMode, 0);
+    app->goTo(7);
+    EXPECT_EQ(app->chosenProgramId, 0u);
+    EXPECT_EQ(app->prevMode, 3);
+    EXPECT_FALSE(app->editing);
+    EXPECT_EQ(log.back(), "shown 7");
+}
+
+TEST_F(AppStackTest, WindowsOpenOnceOrStack) {
+    app->openTempoWindow(false);
+    app->openTempoWindow(false);
+    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{15}));
+    app->openNextSequence();
+    app->openNextSequence();
+    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{15, 33, 33}));
+    app->openMetro();
+    app->openMetro();
+    app->openSequenceLoop();
+    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{15, 33, 33, 36, 53}));
+    app->currentSequenceId = 999;
+    app->clearStack();
+    app->openSequenceLoop();
+    EXPECT_TRUE(app->screenStack.empty()) << "no sequence has that id";
+}
+
+TEST_F(AppStackTest, ModalScreenHoldsTheShortcuts) {
+    auto modal = std::make_unique<EditScreen>(46, &log);
+    modal->isModal = true;
+    app->pushScreen(std::move(modal));
+    app->openMixer(MixPage::outputs, true);
+    app->openTempoWindow(false);
+    EXPECT_EQ(baseId(), 0);
+    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{46}));
+    EXPECT_EQ(mixerPage, -1);
+    EXPECT_TRUE(app->modalUp());
+}
+
+TEST_F(AppStackTest, ClearStackDeletesFromTheTop) {
+    app->pushScreen(std::make_unique<EditScreen>(40, &log));
+    app->pushScreen(std::make_unique<EditScreen>(41, &log));
+    app->openOverlay(makeConfirm("ASK", "Sure?", "OK"));
+    app->editing = true;
+    app->clearStack();
+    EXPECT_EQ(log, (std::vector<std::string>{"gone 41", "gone 40"}));
+    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->editing);
+    EXPECT_EQ(baseId(), 0);
+}
+
+TEST_F(AppStackTest, MixerForTheMainCompressor) {
+    app->openMixer(MixPage::pads, true);
+    EXPECT_EQ(baseId(), 20);
+    EXPECT_TRUE(mainComp);
+}
+
+}  // namespace
+}  // namespace orvl::test
