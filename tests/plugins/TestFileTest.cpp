@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Emulation.h"
+#include "plugins/ClapHost.h"
 #include "plugins/TestProcedures.h"
 #include "plugins/TestRunner.h"
 
@@ -111,6 +112,24 @@ TEST(TestFile, RunsForRealInTheChild) {
         }
     }
     setTestLimits(old);
+}
+
+TEST(TestFile, PluginLogLinesInTheChildGoStraightToStderr) {
+    ORVL_SKIP_UNDER_EMULATION();
+    TestProcedure old = setTestProcedure([](std::string const&, FxCatalog::Kind) {
+        pluginLog(nullptr, CLAP_LOG_WARNING, "from the child");
+        return "QUEUED " + std::to_string(drainPluginLog([](char const*) {})) + "\n";
+    });
+    std::string problem;
+    testing::internal::CaptureStderr();
+    std::string report = forkTest("/none.clap", FxCatalog::Effect, problem);
+    std::string err = testing::internal::GetCapturedStderr();
+    setTestProcedure(old);
+    EXPECT_EQ(report, "QUEUED 0\n");
+    EXPECT_EQ(err, "[orvelin] plugin says: a plugin (warning): from the child\n");
+    // The program itself still queues them for its main thread.
+    pluginLog(nullptr, CLAP_LOG_WARNING, "from the program");
+    EXPECT_EQ(drainPluginLog([](char const*) {}), 1u);
 }
 
 }  // namespace
