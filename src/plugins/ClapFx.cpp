@@ -10,7 +10,9 @@
 
 #include "plugins/ClapHost.h"
 #include "plugins/Notices.h"
+#include "plugins/FxCatalog.h"
 #include "plugins/PluginLoading.h"
+#include "plugins/RunningPlugins.h"
 
 namespace orvl {
 
@@ -358,9 +360,9 @@ void ClapFx::account(double t, int frames) {
         shareBusy += t;
         shareSpan += d;
         if (shareSpan >= kShareWindow) {
-            cpuShare = static_cast<float>(shareBusy / shareSpan);
-            cpuEpoch = hostLoadEpoch().load(std::memory_order_relaxed);
-            cpuValid = true;
+            cpuShare.store(static_cast<float>(shareBusy / shareSpan), std::memory_order_relaxed);
+            cpuEpoch.store(hostLoadEpoch().load(std::memory_order_relaxed), std::memory_order_relaxed);
+            cpuValid.store(true, std::memory_order_release);
             shareBusy = shareSpan = 0.0;
         }
     }
@@ -415,6 +417,40 @@ void ClapFx::stopProcessing() {
     if (instance->stop_processing)
         instance->stop_processing(instance);
     processing = false;
+}
+
+// ---- the running plug-ins report ------------------------------------------
+
+std::vector<PluginLoad> runningPlugins() {
+    auto const epoch = static_cast<std::uint32_t>(hostLoadEpoch().load(std::memory_order_acquire));
+    std::vector<PluginLoad> rows;
+    {
+        std::lock_guard lock(liveMutex());
+        for (ClapFx const* fx : live()) {
+            if (!fx->cpuValid.load(std::memory_order_acquire))
+                continue;
+            PluginLoad row;
+            row.name = fx->plugin->name;
+            auto const stamp = static_cast<std::uint32_t>(fx->cpuEpoch.load(std::memory_order_relaxed));
+            row.load = epoch - stamp <= 2 ? fx->cpuShare.load(std::memory_order_relaxed) : 0.0f;
+            row.instrument = fx->plugin->instrument;
+            rows.push_back(std::move(row));
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](PluginLoad const& a, PluginLoad const& b) { return a.load > b.load; });
+    return rows;
+}
+
+std::int64_t pluginMemBytes() {
+    std::uint64_t sum = 0;
+    FxCatalog const& catalog = FxCatalog::get();
+    for (auto const* list : {&catalog.effects, &catalog.instruments, &catalog.processes})
+        for (auto const& p : *list)
+            sum += p->memBytes.load(std::memory_order_relaxed);
+    std::lock_guard lock(liveMutex());
+    for (ClapFx const* fx : live())
+        sum += fx->memBytes;
+    return static_cast<std::int64_t>(sum);
 }
 
 }  // namespace orvl

@@ -3,6 +3,7 @@
 // offline renders own it: fed parameter and note events, run block by block
 // on the thread that renders it, stopped on failure, bad output or overload.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,9 +84,10 @@ public:
     std::vector<float> sideL, sideR;
     double guardBusy = 0.0, guardSpan = 0.0;
     double shareBusy = 0.0, shareSpan = 0.0;
-    float cpuShare = 0.0f;
-    std::int32_t cpuEpoch = 0;
-    bool cpuValid = false;
+    // Written on the audio side, read by the running-plug-ins report.
+    std::atomic<float> cpuShare{0.0f};
+    std::atomic<std::int32_t> cpuEpoch{0};
+    std::atomic<bool> cpuValid{false};
     std::uint64_t memBytes = 0;
 
 private:

@@ -78,6 +78,8 @@ struct LogRing {
     }
 };
 
+std::atomic<bool> gTestChild{false};
+
 LogRing& logRing() {
     static LogRing* ring = new LogRing;
     return *ring;
@@ -270,8 +272,14 @@ void pluginLog(clap_host_t const* host, std::int32_t severity, char const* messa
     char text[kLogText];
     std::snprintf(text, sizeof text, "%s (%s): %s", rec ? rec->name.c_str() : "a plugin", severityWord(severity),
                   message);
+    if (gTestChild.load(std::memory_order_relaxed)) {
+        std::fprintf(stderr, "[orvelin] plugin says: %s\n", text);
+        return;
+    }
     logRing().push(text);
 }
+
+void setTestChild(bool child) { gTestChild.store(child, std::memory_order_relaxed); }
 
 std::size_t drainPluginLog(std::function<void(char const* line)> const& out) {
     LogRing& ring = logRing();

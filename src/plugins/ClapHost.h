@@ -66,6 +66,8 @@ void pumpCallbacks();
 std::size_t drainPluginLog(std::function<void(char const* line)> const& out);
 // Logs a line as the host record's plug-in; usable from any thread.
 void pluginLog(clap_host_t const* host, std::int32_t severity, char const* message);
+// In a plug-in test child the lines go straight to stderr.
+void setTestChild(bool child);
 
 // Streams for a plug-in's state.
 struct StateReader {

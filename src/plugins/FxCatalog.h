@@ -42,6 +42,17 @@ public:
     std::uint32_t indexOf(std::string const& id) const;          // position in effects only
     std::uint32_t instrumentIndex(std::string const& id) const;  // position in instruments only
 
+    // Tests and lists the plug-in files of a folder and its subfolders: every
+    // result in file order. A file tested before and unchanged is listed from
+    // its kept list without a test or a load.
+    std::vector<ScanResult> scan(std::string const& folder, Kind kind);
+    // The same, each plug-in's kind found by its test.
+    std::vector<ScanResult> scanPluginFolder(std::string const& folder);
+    // Tests one file and lists its plug-ins into `listed`; true when the
+    // outcome may be kept for the unchanged file.
+    bool scanFile(std::string const& file, std::string const& name, std::string const& fingerprint, Kind kind,
+                  std::vector<std::unique_ptr<FxPlugin>>& listed, std::vector<ScanResult>& results);
+
     // Lets go of card plug-ins idle for ten seconds, closing files none of
     // whose plug-ins is loaded.
     void unloadIdle();
@@ -51,11 +62,16 @@ public:
     std::vector<std::unique_ptr<FxPlugin>> effects;
     std::vector<std::unique_ptr<FxPlugin>> instruments;
     std::vector<std::unique_ptr<FxPlugin>> processes;
-    std::vector<ScanResult> refused;
+    std::vector<ScanResult> refused;  // every scan result with a problem, for the plug-in report
 
 private:
     FxCatalog();  // lists the built-ins; records the calling thread as the host's main thread
 };
+
+// The ".clap" files (any letter case) in a folder and its subfolders, links
+// to files taken and links to folders not followed, sorted by path. The walk
+// ends at its first error.
+std::vector<std::string> pluginFilesIn(std::string const& folder);
 
 // Descriptions in ascending order of their sort key, equal keys in list order.
 template <class Def, class Key>

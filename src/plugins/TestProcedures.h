@@ -3,7 +3,17 @@
 
 #include <string>
 
+#include "plugins/FxCatalog.h"
+
 namespace orvl {
+
+// Loads the file and plays test audio through each of its plug-ins as the
+// kind asks (AnyKind: each plug-in's own kind, with a "KIND" line):
+// "OK id", "BAD id reason" or a "FILE reason" line for the file as a whole.
+std::string testFile(std::string const& file, FxCatalog::Kind kind);
+
+// The procedure a test child runs for each kind.
+std::string runTestProcedure(std::string const& file, FxCatalog::Kind kind);
 
 // One "PRESET" line per preset the file's preset-discovery factory reports.
 std::string listPresets(std::string const& file);

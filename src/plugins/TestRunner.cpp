@@ -16,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "plugins/ClapHost.h"
 #include "plugins/TestCache.h"
+#include "plugins/TestProcedures.h"
 
 namespace orvl {
 
@@ -25,7 +27,8 @@ char const* volatile testedPath = "";
 
 namespace {
 
-TestProcedure gProcedure = nullptr;
+TestProcedure gProcedure = &runTestProcedure;
+std::uint64_t gChildren = 0;
 TestLimits gLimits;
 
 // The child's crash report needs a stack of its own when the fault is a
@@ -89,6 +92,8 @@ void closeFrom(int first) {
         ::close(oom);
     }
     testedPath = file.c_str();
+    // No main thread drains the log ring here.
+    setTestChild(true);
     void* frames[1];
     ::backtrace(frames, 1);  // loads the unwinder now rather than in the handler
     struct sigaction sa {};
@@ -128,6 +133,8 @@ TestProcedure setTestProcedure(TestProcedure procedure) {
     return old;
 }
 
+std::uint64_t testChildrenStarted() { return gChildren; }
+
 TestLimits const& testLimits() { return gLimits; }
 void setTestLimits(TestLimits const& limits) { gLimits = limits; }
 
@@ -147,6 +154,7 @@ std::string forkTest(std::string const& file, FxCatalog::Kind kind, std::string&
         return {};
     }
     if (pid == 0) runChild(fds[0], fds[1], file, kind);
+    ++gChildren;
     ::setpgid(pid, pid);  // also here, so the group exists whichever runs first
     ::close(fds[1]);
     ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);

@@ -6,16 +6,21 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "plugins/FxCatalog.h"
 
 namespace orvl {
 
-// What the child runs for a kind; returns the report text.
+// What the child runs for a kind; returns the report text. The real tests
+// (runTestProcedure) unless a test of the runner sets its own.
 using TestProcedure = std::string (*)(std::string const& file, FxCatalog::Kind kind);
-// Returns the one set before. With none set, a child fails every test.
+// Returns the one set before. With null set, a child fails every test.
 TestProcedure setTestProcedure(TestProcedure procedure);
+
+// How many test children have been started, for tests that a rescan starts none.
+std::uint64_t testChildrenStarted();
 
 struct TestLimits {
     unsigned alarmMs = 60000;

@@ -41,8 +41,8 @@ TEST(CpuGuard, AHogOnAnOverloadedCoreIsStoppedOnceAndOthersSurvive) {
 
     run(*hog, 1.0, 256);  // a core that is not overloaded stops nothing
     EXPECT_FALSE(hog->stopped);
-    EXPECT_TRUE(hog->cpuValid);
-    EXPECT_GE(hog->cpuShare, 0.25f);
+    EXPECT_TRUE(hog->cpuValid.load());
+    EXPECT_GE(hog->cpuShare.load(), 0.25f);
 
     hostCoreLoad(0).overloaded = 1;
     run(*hog, 1.0, 256);

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ListedPlugin.h"
+#include "plugins/FxCatalog.h"
+#include "plugins/PluginReport.h"
+#include "support/TempRoots.h"
+
+using namespace orvl;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fixture(char const* name) { return std::string(ORVL_FIXTURE_PLUGIN_DIR) + "/" + name + ".clap"; }
+
+std::string replaced(std::string text, std::string const& mark, std::string const& by) {
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+        text.replace(at, mark.size(), by);
+    return text;
+}
+
+// What the card holds after a start-up scan: one file of each status, and a
+// file that can't run here sharing its name with a listed one.
+TEST(PluginReport, OneFileOfEachStatus) {
+    test::TempDir card;
+    for (char const* folder : {"Plugins", "FX/more", "Instruments", "Processes"})
+        fs::create_directories(card / folder);
+    std::ofstream(card / "Plugins" / "good.clap") << "junk";
+    fs::copy_file(fixture("orvl_subject_gain"), card / "FX" / "more" / "good.clap");
+    fs::copy_file(fixture("orvl_subject_gain"), card / "Instruments" / "failed.clap");
+    fs::copy_file(fixture("orvl_subject_gain"), card / "Processes" / "new.clap");
+    std::ofstream(card / "Processes" / "readme.txt") << "not a plug-in";
+
+    FxPlugin good;
+    good.id = "test.report.good";
+    good.name = "Good \"One\"";
+    good.path = "/ram/FX/good.clap";
+    test::ListedPlugin listed(std::move(good));
+    FxCatalog& cat = FxCatalog::get();
+    std::size_t const kept = cat.refused.size();
+    std::string const dupe = "has the same id as a plugin already listed";
+    cat.refused.push_back({"good.clap", "test.report.good", "page turned off: page doesn't open"});
+    cat.refused.push_back({"failed.clap", "a", dupe});
+    cat.refused.push_back({"failed.clap", "b", dupe});
+
+    std::string const report = pluginReport(card.path().string());
+    cat.refused.resize(kept);
+
+    std::string const golden =
+        R"j({"plugins": [)j"
+        R"j({"file": "Plugins/good.clap", "folder": "Plugins", "bytes": 4, "status": "remove", "remove": true, )j"
+        R"j("problems": ["not a plugin file (too small)"], "failed": "", )j"
+        R"j("loaded": [{"id": "test.report.good", "name": "Good \"One\"", "kind": "effect"}], )j"
+        R"j("notes": ["page turned off: page doesn't open"]}, )j"
+        R"j({"file": "FX/more/good.clap", "folder": "FX", "bytes": SIZE, "status": "loaded", "remove": false, )j"
+        R"j("problems": [], "failed": "", )j"
+        R"j("loaded": [{"id": "test.report.good", "name": "Good \"One\"", "kind": "effect"}], )j"
+        R"j("notes": ["page turned off: page doesn't open"]}, )j"
+        R"j({"file": "Instruments/failed.clap", "folder": "Instruments", "bytes": SIZE, "status": "failed", )j"
+        R"j("remove": true, "problems": [], )j"
+        R"j("failed": "has the same id as a plugin already listed; has the same id as a plugin already listed", )j"
+        R"j("loaded": [], "notes": []}, )j"
+        R"j({"file": "Processes/new.clap", "folder": "Processes", "bytes": SIZE, "status": "new", "remove": false, )j"
+        R"j("problems": [], "failed": "", "loaded": [], "notes": []})j"
+        "]}\n";
+    EXPECT_EQ(report, replaced(golden, "SIZE", std::to_string(fs::file_size(fixture("orvl_subject_gain")))));
+}
+
+TEST(PluginReport, NoCardFoldersGiveAnEmptyList) {
+    test::TempDir card;
+    EXPECT_EQ(pluginReport(card.path().string()), "{\"plugins\": []}\n");
+    EXPECT_EQ(pluginReport((card / "missing").string()), "{\"plugins\": []}\n");
+}
+
+}  // namespace
