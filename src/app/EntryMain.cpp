@@ -43,7 +43,7 @@
 #include "platform/ThreadPolicy.h"
 #include "platform/UsbChannels.h"
 #include "plugins/PluginLoading.h"
-#include "plugins/TestCache.h"
+#include "plugins/PluginStartup.h"
 #include "screens/browse/Storage.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
@@ -159,8 +159,8 @@ int runEntry(int argc, char** argv) {
     Clock::time_point const splashUp = Clock::now();
     double const splashAfter = secondsSince(started);
     say("[orvelin] splash: up %.2f s after start\n", splashAfter);
-    // 13. The plug-in folders' scan (14) joins here with the plug-in host.
-    setPluginTestCache(storage::internalRoot() + "/Orvelin/plugin-tests.cache");
+    // 13, 14. The plug-in test cache and the plug-in folders' scans.
+    startPlugins(splashAfter, storage::internalRoot());
     // 15.
     if (std::getenv("ORVL_DEVICE") != nullptr)
         setUpUsbChannels();
