@@ -10,6 +10,11 @@
 #include "files/Wav.h"
 #include "files/legacy/Snd.h"
 #include "files/xpj/XpjContainer.h"
+#include "files/xpj/XpjMainComp.h"
+#include "files/xpj/XpjMixer.h"
+#include "files/xpj/XpjProgram.h"
+#include "files/xpj/XpjProjectFields.h"
+#include "files/xpj/XpjTracks.h"
 #include "files/xpj/XpjReuse.h"
 #include "files/xpj/XpjSamples.h"
 #include "files/xpj/XpjTemplates.h"
@@ -444,8 +449,11 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
             }
         }
     }
-    // Steps 2 to 5 (tracks, sequences, songs, clip transport) belong to the
-    // track and sequence mappings.
+    XpjExportState state{project, pool, stems, templates, xpjBaseTracks(projectObject), haveBase, &keptEntries};
+    XpjTrackList const trackList = exportXpjTracks(projectObject, state);
+    exportXpjSequences(projectObject, state, trackList);
+    songsToStock(projectObject, project);
+    exportXpjClipTransport(projectObject, trackList);
     if (seams.fill)
         seams.fill(projectObject);
 
@@ -457,7 +465,10 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
                                                     : xpjSampleEntry(templates.sample, false, s, stems.at(s.id)));
     }
     projectObject["samples"] = std::move(samples);
-    // Steps 7 to 9 (project-level fields, mixer) belong to their mappings.
+    projectFieldsToStock(projectObject, project, haveBase);
+    mainCompToStock(projectObject, project.mainComp);
+    mixerToStock(projectObject, project);
+    currentIndexesToStock(projectObject, project, trackList.makers.size());
 
     // The own document, each sample's file a bare name in the data folder.
     {

@@ -387,28 +387,12 @@ bool xpjLayerHasSample(Json const& layer) {
     return n && n->is_string() && !n->get_ref<std::string const&>().empty();
 }
 
-namespace {
-
-template <class F>
-void forEachLayer(Json const& layers, F&& f) {
-    if (layers.is_null())
-        return;
-    if (layers.is_array() || layers.is_object()) {
-        for (auto const& e : layers)
-            f(e);
-        return;
-    }
-    f(layers);
-}
-
-}  // namespace
-
 void readXpjLayers(XpjSampleLookup const& lookup, Json const& element, Pad& pad) {
     Json const* layers = member(element, "layersv");
     if (!layers)
         return;
     bool const ktrk = !jsonBool(element, "ignoreBaseNote", false);
-    forEachLayer(*layers, [&](Json const& e) {
+    forEachXpjItem(*layers, [&](Json const& e) {
         if (!jsonBool(e, "active", false))
             return;
         std::string name = jsonString(e, "sampleFile", "");
@@ -509,7 +493,9 @@ bool sliceEmpty(Sample const& sm, int n, std::uint64_t frames) {
     return frames != 0 && e <= st;
 }
 
-std::size_t slotCount(Json const& layers) {
+}  // namespace
+
+std::size_t xpjItemCount(Json const& layers) {
     if (layers.is_null())
         return 0;
     if (layers.is_array() || layers.is_object())
@@ -517,7 +503,7 @@ std::size_t slotCount(Json const& layers) {
     return 1;
 }
 
-Json& slotAt(Json& layers, std::size_t s) {
+Json& xpjItemAt(Json& layers, std::size_t s) {
     if (layers.is_array())
         return layers[s];
     if (layers.is_object()) {
@@ -528,13 +514,11 @@ Json& slotAt(Json& layers, std::size_t s) {
     return layers;
 }
 
-}  // namespace
-
 void writeXpjLayers(XpjLayerContext const& ctx, Json& element, Pad const* pad, bool keygroup) {
     if (!element.is_object())
         return;
     Json& layers = element["layersv"];
-    std::size_t const slots = slotCount(layers);
+    std::size_t const slots = xpjItemCount(layers);
     std::size_t s = 0;
     if (pad) {
         for (Layer const& l : pad->layers) {
@@ -571,7 +555,7 @@ void writeXpjLayers(XpjLayerContext const& ctx, Json& element, Pad const* pad, b
                     continue;
                 r = ownRegion(l, l.sliceN);
             }
-            Json& slot = slotAt(layers, s);
+            Json& slot = xpjItemAt(layers, s);
             bool const slotNamed = xpjLayerHasSample(slot);
             Json out = slotNamed ? slot : ctx.templates.sampledLayer;
             LoopMode const effective = l.lov ? l.llm : r.lm;
@@ -623,7 +607,7 @@ void writeXpjLayers(XpjLayerContext const& ctx, Json& element, Pad const* pad, b
         }
     }
     for (; s < slots; ++s) {
-        Json& slot = slotAt(layers, s);
+        Json& slot = xpjItemAt(layers, s);
         if (xpjLayerHasSample(slot))
             slot = ctx.templates.emptyLayer;
     }

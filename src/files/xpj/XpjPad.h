@@ -46,6 +46,22 @@ std::int64_t jsonLong(nlohmann::json const& json, char const* key);
 // the value is the default).
 void setNumberIfChanged(nlohmann::json& object, char const* key, double value, double fallback);
 
+// Lists the maker writes as arrays, objects (members in key order) or one
+// bare value; null holds nothing.
+std::size_t xpjItemCount(nlohmann::json const& list);
+nlohmann::json& xpjItemAt(nlohmann::json& list, std::size_t i);
+template <class F>
+void forEachXpjItem(nlohmann::json const& list, F&& f) {
+    if (list.is_null())
+        return;
+    if (list.is_array() || list.is_object()) {
+        for (auto const& e : list)
+            f(e);
+        return;
+    }
+    f(list);
+}
+
 bool xpjLayerHasSample(nlohmann::json const& layer);
 void readXpjLayers(XpjSampleLookup const& lookup, nlohmann::json const& element, Pad& pad);
 
