@@ -43,16 +43,6 @@ XpjImport importXpj(std::string const& path) {
     return isGzipFile(path) ? importXpjJson(path) : importXpjXml(path);
 }
 
-XpjImport importXpjXml(std::string const& path) {
-    XpjImport r;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        r.error = "cannot open " + path;
-    else
-        r.error = "older XML project files are not read yet";
-    return r;
-}
-
 XpjImport importXpjJson(std::string const& path, std::size_t limit) {
     XpjImport r;
     std::string error;
