@@ -279,3 +279,221 @@ TEST_F(XpjMapping, AMistypedMemberOfTheKeptDocumentSavesOnTheSkeleton) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+// A project touching every mapped part: its maker members alone bring it
+// back but for the losses the mapping names.
+Project roundTripProject(AudioPool& pool) {
+    Project p;
+    p.bpm = 101;
+    p.bpmIsMaster = true;
+    p.tcSwing = 0.5f;
+    for (char const* name : {"Kick", "Loop"}) {
+        std::uint32_t const id = p.newId();
+        Sample s;
+        s.id = id;
+        s.name = name;
+        s.frames = 10000;
+        p.samples.push_back(s);
+        auto a = std::make_shared<SampleAudio>();
+        a->data.assign(10000, 0.25f);
+        pool.put(id, a);
+    }
+    p.samples[1].slices = {0, 2500, 5000, 7500};
+    p.samples[0].start = 1000;
+    p.samples[0].end = 5000;
+
+    Program& kit = p.addProgram("Kit", ProgramType::Drum);
+    kit.padColorsOn = true;
+    kit.universal = false;
+    kit.color = 0x123456;
+    kit.padColor[1] = 0xFF0000;
+    kit.tune = 2;
+    kit.voices = 4;
+    Pad& p0 = kit.pads[0];
+    p0.trig = 2;
+    p0.level = 0.5f;
+    p0.pan = -0.5f;
+    p0.ft = 3;
+    p0.fc = 1000;
+    p0.amp.attack = 0.25f;
+    Layer whole;
+    whole.sample = p.samples[0].id;
+    whole.semitone = 3;
+    p0.layers.push_back(whole);
+    p0.fx[0] = stockfx::slotFor(*stockfx::byStockName("LP Filter"), {0.25f, 0.5f});
+    Layer slice;
+    slice.sample = p.samples[1].id;
+    slice.sliceN = 2;
+    slice.sliceStart = 5000;
+    slice.sliceEnd = 7500;
+    kit.pads[1].layers.push_back(slice);
+    std::uint32_t const kitId = kit.id;
+
+    Program& keys = p.addProgram("Keys", ProgramType::Keygroup);
+    keys.transpose = 12;
+    keys.mono = true;
+    Keygroup low;
+    low.hi = 59;
+    Layer kl;
+    kl.sample = p.samples[0].id;
+    kl.sliceN = -2;
+    kl.sliceStart = 10;
+    kl.sliceEnd = 20;
+    kl.root = 48;
+    low.layers.push_back(kl);
+    Keygroup high;
+    high.lo = 60;
+    keys.keygroups = {low, high};
+    std::uint32_t const keysId = keys.id;
+    std::uint32_t const midiId = p.addProgram("Ext", ProgramType::Midi).id;
+
+    Sequence& s = p.addSequence("Verse");
+    s.bars = 3;
+    s.loopEnd = 3;
+    s.tsig = {{2, 3, 4}};
+    s.setTempoChange(960, 140);
+    Track drums;
+    drums.name = "Drums";
+    drums.program = kitId;
+    drums.colour = 0x00AABBCC;
+    NoteEvent n;
+    n.t = 10;
+    n.n = 1;
+    n.v = 90;
+    n.d = 240;
+    n.co = 0.5f;
+    n.pr = 40;
+    drums.events = {n};
+    AutoEvent a;
+    a.t = 5;
+    a.p = 7;
+    a.v = 0.25f;
+    a.tg = -1;
+    drums.automation = {a};
+    Track kt;
+    kt.name = "Keys";
+    kt.type = 1;
+    kt.program = keysId;
+    NoteEvent kn = n;
+    kn.n = 64;
+    kt.events = {kn};
+    Track mt;
+    mt.name = "Synth";
+    mt.type = 2;
+    mt.program = midiId;
+    mt.midiCh = 3;
+    mt.midiPort = 2;
+    s.tracks = {drums, kt, mt};
+    p.songs[0].name = "Set";
+    p.songs[0].steps = {{s.id, 2}, {s.id, SongStep::kHold}};
+
+    p.channels[0].level = 0.5f;
+    p.channels[0].sends[1] = 0.25f;
+    p.returns[1].name = "Verb";
+    p.returns[1].level = 0.5f;
+    p.buses[2].mute = true;
+    p.usbOuts[3].pan = 0.5f;
+    p.mainLevel = 0.75f;
+    p.mainComp.amount = 0.5f;
+    p.mainComp.bypass = 0.0f;
+    p.mainFx[0] = stockfx::slotFor(*stockfx::byStockName("AIR Delay"), std::vector<float>(10, 0.5f));
+    return p;
+}
+
+TEST_F(XpjMapping, TheMakerMembersAloneBringTheProjectBack) {
+    Project const p = roundTripProject(pool);
+    Json data = savedData(p);
+    data.erase("orvlProject");
+    Json whole = {{"data", data}};
+    XpjImport const r = importText(packXpjText("", whole), "Back");
+    ASSERT_TRUE(r.ok) << r.error;
+    Project const& q = r.project;
+
+    EXPECT_EQ(q.bpm, 101);
+    EXPECT_TRUE(q.bpmIsMaster);
+    EXPECT_EQ(q.tcSwing, 0.5f);
+    ASSERT_EQ(q.samples.size(), 2u);
+    ASSERT_EQ(q.programs.size(), 3u);  // one per track
+    Program const& kit = q.programs[0];
+    EXPECT_TRUE(kit.padColorsOn);
+    EXPECT_EQ(kit.color, 0x123456u);
+    EXPECT_EQ(kit.padColor, p.programs[0].padColor);
+    EXPECT_EQ(kit.tune, 2);
+    EXPECT_EQ(kit.voices, 4);
+    Pad const& p0 = kit.pads[0];
+    EXPECT_EQ(p0.trig, 2);
+    EXPECT_NEAR(p0.level, 0.5f, 1e-5);
+    EXPECT_NEAR(p0.pan, -0.5f, 1e-6);
+    EXPECT_EQ(p0.ft, 3);
+    EXPECT_NEAR(p0.fc, 1000.0f, 0.05f);
+    EXPECT_NEAR(p0.amp.attack, 0.25f, 1e-4);
+    EXPECT_EQ(p0.fx[0].id, "orvelin.stock.lpf");
+    EXPECT_EQ(p0.fx[0].values, p.programs[0].pads[0].fx[0].values);
+    ASSERT_EQ(p0.layers.size(), 1u);
+    // Loss: a whole-sample layer on a trimmed sample comes back as its own region.
+    EXPECT_EQ(p0.layers[0].sliceN, -2);
+    EXPECT_EQ(p0.layers[0].sliceStart, 1000u);
+    EXPECT_EQ(p0.layers[0].sliceEnd, 5000u);
+    EXPECT_EQ(p0.layers[0].semitone, 3);
+    EXPECT_EQ(p0.layers[0].sample, q.samples[0].id);
+    ASSERT_EQ(kit.pads[1].layers.size(), 1u);
+    EXPECT_EQ(kit.pads[1].layers[0].sliceN, 2);
+    EXPECT_EQ(kit.pads[1].layers[0].sample, q.samples[1].id);
+
+    Program const& keys = q.programs[1];
+    EXPECT_EQ(keys.type, ProgramType::Keygroup);
+    EXPECT_EQ(keys.transpose, 12);
+    EXPECT_TRUE(keys.mono);
+    ASSERT_EQ(keys.keygroups.size(), 2u);
+    EXPECT_EQ(keys.keygroups[0].hi, 59);
+    EXPECT_EQ(keys.keygroups[1].lo, 60);
+    ASSERT_EQ(keys.keygroups[0].layers.size(), 1u);
+    EXPECT_EQ(keys.keygroups[0].layers[0].root, 48);
+    EXPECT_EQ(keys.keygroups[0].layers[0].sliceStart, 10u);
+    // Loss: a MIDI program without a matching maker track is written as a drum program.
+    EXPECT_EQ(q.programs[2].type, ProgramType::Drum);
+    EXPECT_EQ(q.programs[2].name, "Ext");
+
+    ASSERT_EQ(q.sequences.size(), 1u);
+    Sequence const& s = q.sequences[0];
+    EXPECT_EQ(s.bars, 3);
+    EXPECT_EQ(s.tsig, p.sequences[0].tsig);
+    ASSERT_EQ(s.tempo.size(), 1u);
+    EXPECT_NEAR(s.tempo[0].bpm, 140.0, 1e-9);
+    ASSERT_EQ(s.tracks.size(), 3u);
+    Track const& drums = s.tracks[0];
+    EXPECT_EQ(drums.colour, 0x00AABBCCu);
+    ASSERT_EQ(drums.events.size(), 1u);
+    NoteEvent const& n = drums.events[0];
+    NoteEvent const& m = p.sequences[0].tracks[0].events[0];
+    EXPECT_EQ(std::tie(n.t, n.n, n.v, n.d, n.co, n.pr), std::tie(m.t, m.n, m.v, m.d, m.co, m.pr));
+    ASSERT_EQ(drums.automation.size(), 1u);
+    EXPECT_EQ(drums.automation[0].v, 0.25f);
+    EXPECT_EQ(drums.automation[0].tg, -1);
+    EXPECT_EQ(s.tracks[1].events.at(0).n, 64);
+    EXPECT_EQ(s.tracks[2].midiCh, 3);
+    EXPECT_EQ(s.tracks[2].midiPort, 2);
+    // Loss: the MIDI track comes back on a drum program, so as a pad track.
+    EXPECT_EQ(s.tracks[2].type, 0);
+
+    EXPECT_EQ(q.songs[0].name, "Set");
+    // Loss: a held step is written as one repeat.
+    EXPECT_EQ(q.songs[0].steps, (std::vector<SongStep>{{s.id, 2}, {s.id, 1}}));
+    EXPECT_NEAR(q.channels[0].level, 0.5f, 1e-5);
+    EXPECT_EQ(q.channels[0].sends[1], 0.25f);
+    EXPECT_EQ(q.returns[1].name, "Verb");
+    EXPECT_NEAR(q.returns[1].level, 0.5f, 1e-5);
+    EXPECT_TRUE(q.buses[2].mute);
+    EXPECT_NEAR(q.usbOuts[3].pan, 0.5f, 1e-6);
+    EXPECT_NEAR(q.mainLevel, 0.75f, 1e-5);
+    EXPECT_EQ(q.mainComp.amount, 0.5f);
+    EXPECT_EQ(q.mainComp.bypass, 0.0f);
+    EXPECT_EQ(q.mainFx[0].id, "orvelin.stock.delay");
+    EXPECT_EQ(q.mainFx[0].values, p.mainFx[0].values);
+}
+
+}  // namespace
+}  // namespace orvl

@@ -129,8 +129,8 @@ def document():
                      "metadata": {"rootNote": 60, "tempo": 20.0, "key": "C Major", "tune": 0.0}}],
         "sequences": [{"key": 0, "value": sequence}],
         "songs": [],
-        "mixer": {"volume": 0.70795, "sends": [{"mixable": mixable(1.0, f"Return {i + 1}")} for i in range(4)],
-                  "submixes": [{"mixable": mixable(1.0, f"Submix {i + 1}")} for i in range(8)],
+        "mixer": {"volume": 0.70795, "sends": [{"name": f"Return {i + 1}", "mixable": mixable(1.0)} for i in range(4)],
+                  "submixes": [{"name": f"Submix {i + 1}", "mixable": mixable(1.0)} for i in range(8)],
                   "outputs": outputs},
         "plugins": [flex_beat_player()],
     }
