@@ -617,19 +617,36 @@ XpjTrackList exportXpjTracks(Json& projectObject, XpjExportState const& state) {
 
 void exportXpjSequences(Json& projectObject, XpjExportState const& state, XpjTrackList const& list) {
     Project const& project = state.project;
-    std::map<std::int64_t, Json const*> byKey;
-    Json const base = projectObject.contains("sequences") ? projectObject["sequences"] : Json();
+    std::map<std::int64_t, Json*> byKey;
+    // The list is replaced whole: its entries are moved out on their last use.
+    Json base = projectObject.contains("sequences") ? std::move(projectObject["sequences"]) : Json();
     if (base.is_array() || base.is_object())
-        for (Json const& e : base)
-            if (Json const* v = member(e, "value"))
-                byKey[strictInt(e, "key", -1)] = v;
+        for (Json& e : base)
+            if (e.is_object())
+                if (auto v = e.find("value"); v != e.end())
+                    byKey[strictInt(e, "key", -1)] = &*v;
+    std::map<std::string, int> nameCount;  // a name given twice copies its clip
+    for (std::string const& n : list.sortedNames)
+        ++nameCount[n];
+    std::map<std::int64_t, int> usesLeft;
+    {
+        std::size_t q = 0;
+        for (Sequence const& s : project.sequences)
+            ++usesLeft[state.keptBase ? s.loadIndex : static_cast<std::int64_t>(q++)];
+    }
 
     Json out = Json::array();
     std::size_t p = 0;
     for (Sequence const& s : project.sequences) {
         std::int64_t const lookup = state.keptBase ? s.loadIndex : static_cast<std::int64_t>(p);
         auto found = lookup >= 0 ? byKey.find(lookup) : byKey.end();
-        Json o = found != byKey.end() ? *found->second : state.templates.sequence;
+        Json o;
+        if (found == byKey.end())
+            o = state.templates.sequence;
+        else if (--usesLeft[lookup] == 0)
+            o = std::move(*found->second);
+        else
+            o = *found->second;
         std::uint32_t const length = barStart(s, s.bars);
         o["name"] = s.name;
         o["bpm"] = s.bpm > 0 ? s.bpm : project.bpm;
@@ -678,12 +695,13 @@ void exportXpjSequences(Json& projectObject, XpjExportState const& state, XpjTra
             sel["numFilterTypes"] = 30;
         o["seqEventList"] = std::move(sel);
 
-        std::map<std::string, Json const*> clipOf;
-        Json const maps = o.contains("trackClipMaps") ? o["trackClipMaps"] : Json();
+        std::map<std::string, Json*> clipOf;
+        Json maps = o.contains("trackClipMaps") ? std::move(o["trackClipMaps"]) : Json();
         if (maps.is_array() && !maps.empty() && (maps[0].is_array() || maps[0].is_object()))
-            for (Json const& e : maps[0])
-                if (Json const* v = member(e, "value"))
-                    clipOf[jsonString(e, "key", "")] = v;
+            for (Json& e : maps[0])
+                if (e.is_object())
+                    if (auto v = e.find("value"); v != e.end())
+                        clipOf[jsonString(e, "key", "")] = &*v;
         // The later of two tracks mapping to one maker track gives the events.
         std::map<int, Track const*> trackOf;
         std::vector<int> const& makers = list.makerOf[p];
@@ -695,13 +713,16 @@ void exportXpjSequences(Json& projectObject, XpjExportState const& state, XpjTra
         Json clips = Json::array();
         for (std::string const& name : list.sortedNames) {
             auto c = clipOf.find(name);
-            Json clip = c != clipOf.end() ? *c->second : state.templates.clip;
+            bool const hadClip = c != clipOf.end();
+            Json clip = !hadClip ? state.templates.clip
+                        : nameCount[name] == 1 ? std::move(*c->second)
+                                               : *c->second;
             clip["name"] = name;
             clip["startPulses"] = 0;
             clip["endPulses"] = length;
             clip["loopStartPulses"] = 0;
             clip["loopEndPulses"] = length;
-            if (!(list.keptNames.count(name) && c != clipOf.end())) {
+            if (!(list.keptNames.count(name) && hadClip)) {
                 Json events = Json::array();
                 auto mk = makerByName.find(name);
                 if (mk != makerByName.end())
