@@ -64,6 +64,8 @@ void BM_XpjMakerImport(benchmark::State& state) {
         notes = r.notes;
         benchmark::DoNotOptimize(r.ok);
     }
+    std::string error;
+    state.counters["text_MB"] = static_cast<double>(readXpjText(path, &error).size()) / 1e6;
     state.counters["notes"] = static_cast<double>(notes);
     state.counters["us_per_note"] = benchmark::Counter(static_cast<double>(notes) * 1e-6,
                                                        benchmark::Counter::kIsIterationInvariantRate |
