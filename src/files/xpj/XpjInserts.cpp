@@ -190,7 +190,6 @@ void insertsToStock(Json& strip, std::span<FxSlot const> slots, FxCatalog const*
         k = *at + 1;
     }
 
-    FxCatalog const& cat = catalog ? *catalog : FxCatalog::get();
     std::vector<std::optional<Json>> out(static_cast<std::size_t>(n));
     for (int s = 0; s < n; ++s) {
         FxSlot const& slot = slots[static_cast<std::size_t>(s)];
@@ -208,7 +207,9 @@ void insertsToStock(Json& strip, std::span<FxSlot const> slots, FxCatalog const*
             }
             continue;
         }
-        FxPlugin const* own = cat.find(row->id);
+        // Asked only for stock copies: a save of a project without them never
+        // builds the catalogue on its own thread.
+        FxPlugin const* own = (catalog ? *catalog : FxCatalog::get()).find(row->id);
         std::vector<float> values(row->valueCount(), 0.0f);
         for (std::size_t i = 0; i < values.size(); ++i) {
             auto const id = static_cast<std::uint32_t>(i);

@@ -497,3 +497,86 @@ TEST_F(XpjMapping, TheMakerMembersAloneBringTheProjectBack) {
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+// Every member a save onto the unchanged document touches, as JSON pointer
+// patterns ("*" one array index or key).
+bool alwaysRewritten(std::string const& path) {
+    static char const* const kRewritten[] = {
+        "/songs",    // always 32 songs
+        "/padPerformSettings",
+        "/tracks/*/samples",
+        "/tracks/*/midiOutputRoute",
+        "/tracks/*/program/programPads/pads",  // all 128 pads written
+        "/tracks/*/program/padNoteMap",
+        "/tracks/*/program/drum/coarseTune",
+        "/tracks/*/program/drum/fineTune",
+        "/tracks/*/program/keygroup",
+        "/tracks/*/program/drum/instruments/*/ignoreBaseNote",
+        "/tracks/*/program/drum/instruments/*/lowNote",
+        "/tracks/*/program/drum/instruments/*/highNote",
+        "/tracks/*/program/drum/instruments/*/layersv",
+        "/tracks/*/program/type",
+        "/tracks/*/lengthFollowsSequenceLength",
+        "/tracks/*/length",
+        "/sequences/*/key",
+        "/sequences/*/value/lengthPulses",
+        "/sequences/*/value/loopStartPulses",
+        "/sequences/*/value/loopEndPulses",
+        "/sequences/*/value/timeSignatureTrack",
+        "/sequences/*/value/seqEventList",
+        "/sequences/*/value/trackClipMaps",
+        "/sequences/*/value/bpm",  // these four are written also where they were missing
+        "/sequences/*/value/loop",
+        "/sequences/*/value/loopStartBar",
+        "/sequences/*/value/loopEndBar",
+        "/clipPlayerData/trackClipTransportMap",
+        "/mixer/outputs/0/mixable/inserts/effects/0",  // the compressor: enabled, bypass in its state
+    };
+    auto matches = [&](std::string const& pattern) {
+        std::size_t i = 0, j = 0;
+        while (j < pattern.size()) {
+            if (pattern[j] == '*') {
+                while (i < path.size() && path[i] != '/')
+                    ++i;
+                ++j;
+                continue;
+            }
+            if (i >= path.size() || path[i] != pattern[j])
+                return false;
+            ++i, ++j;
+        }
+        return i == path.size() || path[i] == '/';
+    };
+    for (char const* p : kRewritten)
+        if (matches(p))
+            return true;
+    return false;
+}
+
+TEST_F(XpjMapping, ASaveOntoTheUnchangedDocumentTouchesOnlyWhatIsAlwaysRewritten) {
+    XpjImport r = importText("ACVS\n" + golden("maker-document.json"));
+    ASSERT_TRUE(r.ok) << r.error;
+    Json before = Json::parse(golden("maker-document.json"))["data"];
+    // The sequences come back in key order, their keys renumbered.
+    std::stable_sort(before["sequences"].begin(), before["sequences"].end(),
+                     [](Json const& a, Json const& b) { return a["key"].get<int>() < b["key"].get<int>(); });
+    Json after = savedData(r.project);
+    after.erase("orvlProject");
+    for (Json const& op : Json::diff(before, after)) {
+        std::string const path = op["path"];
+        if (alwaysRewritten(path))
+            continue;
+        // A number written back from a 32-bit model value may move in its last digits.
+        Json::json_pointer const at(path);
+        bool const rounding = op["op"] == "replace" && op["value"].is_number() && before.contains(at) &&
+                              before[at].is_number() &&
+                              std::abs(before[at].get<double>() - op["value"].get<double>()) <= 1e-5;
+        EXPECT_TRUE(rounding) << op.dump();
+    }
+}
+
+}  // namespace
+}  // namespace orvl
