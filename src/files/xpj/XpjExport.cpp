@@ -216,6 +216,9 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
 
 namespace {
 
+// Holds the own document's place in the tree until the text is written.
+constexpr char kOwnStandIn[] = "\u0001orvelin own document\u0001";
+
 struct Skeleton {
     bool usable = false;
     std::string header;
@@ -241,7 +244,7 @@ bool fail(std::string* error, char const* message) {
 bool writeDataFolder(Project const& project, AudioPool const& pool, std::string const& path, Json& base,
                      std::string const& header, std::map<std::uint32_t, std::string> const& stems,
                      std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
-                     XpjWritten* written, XpjFileOps& files) {
+                     XpjWritten* written, XpjFileOps& files, std::string const& ownText) {
     std::string const folder = xpjDataFolder(path);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -366,7 +369,22 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
     }
 
     std::string const temp = tempPathFor(path, ".tmp");
-    if (!files.writeProjectFile(temp, packXpjText(header, base))) {
+    std::string text = packXpjText(header, base);
+    if (!ownText.empty()) {
+        std::string const standIn = std::string("\"orvlProject\":") + Json(kOwnStandIn).dump();
+        std::size_t const at = text.find(standIn);
+        if (at != std::string::npos && text.find(standIn, at + 1) == std::string::npos) {
+            text.replace(at + 14, standIn.size() - 14, ownText);
+        } else {
+            // The maker data holds the stand-in itself: build the member.
+            Json own;
+            if (!parseXpjJson(ownText.data(), ownText.data() + ownText.size(), own, nullptr))
+                return commit.abandonExport("Cannot write project file", error);
+            base["data"]["orvlProject"] = std::move(own);
+            text = packXpjText(header, base);
+        }
+    }
+    if (!files.writeProjectFile(temp, text)) {
         removeQuietly(temp);
         return commit.abandonExport("Cannot write project file", error);
     }
@@ -471,20 +489,21 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
     currentIndexesToStock(projectObject, project, trackList.makers.size());
 
     // The own document, each sample's file a bare name in the data folder.
+    std::string ownText;
     {
         Project copy = project;
         for (Sample& s : copy.samples)
             s.file = stems.at(s.id) + ".wav";
-        std::string const text = projectToJsonText(copy);
-        Json own;
-        std::string parseError;
-        if (!parseXpjJson(text.data(), text.data() + text.size(), own, &parseError))
-            throw std::runtime_error("own document: " + parseError);
-        projectObject["orvlProject"] = std::move(own);
+        ownText = projectToJsonText(copy);
+        // Checked, not built: the text goes into the file as it is, in the
+        // place a stand-in member holds for it.
+        if (!Json::accept(ownText.begin(), ownText.end()))
+            throw std::runtime_error("own document: not a JSON text");
+        projectObject["orvlProject"] = kOwnStandIn;
     }
 
     return writeDataFolder(project, pool, path, base, header, stems, error, progress, skip, written,
-                           seams.files ? *seams.files : plainFileOps());
+                           seams.files ? *seams.files : plainFileOps(), ownText);
 }
 
 bool exportXpj(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,

@@ -580,3 +580,22 @@ TEST_F(XpjMapping, ASaveOntoTheUnchangedDocumentTouchesOnlyWhatIsAlwaysRewritten
 
 }  // namespace
 }  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST_F(XpjMapping, TheOwnDocumentLandsInItsPlaceWhateverTheMakerDataHolds) {
+    // Maker data that holds the text the save marks the own document's place with.
+    Json doc = Json::parse(golden("maker-document.json"));
+    doc["data"]["zzz"] = {{"orvlProject", "\u0001orvelin own document\u0001"}};
+    XpjImport r = importText("ACVS\n" + doc.dump());
+    ASSERT_TRUE(r.ok) << r.error;
+    r.project.name = "Mine";
+    Json const after = savedData(r.project);
+    ASSERT_TRUE(after["orvlProject"].is_object());
+    EXPECT_EQ(after["orvlProject"]["name"], "Mine");
+    EXPECT_EQ(after["zzz"]["orvlProject"], "\u0001orvelin own document\u0001");
+}
+
+}  // namespace
+}  // namespace orvl
