@@ -147,14 +147,9 @@ std::vector<XpjTrackEntry> importXpjTracks(Json const& projectObject, XpjSampleL
             e.hasRoute = true;
         }
         if (Json const* c = member(t, "colour"); c && c->is_number())
-            e.colour = static_cast<std::int64_t>(std::trunc(std::clamp(c->get<double>(), -1.0, 4294967295.0)));
+            e.colour = jsonLong(t, "colour");
         e.follows = jsonBool(t, "lengthFollowsSequenceLength", true);
-        if (Json const* l = member(t, "length"); l && l->is_number())
-            e.length = l->is_number_float()
-                           ? static_cast<std::int64_t>(std::trunc(std::clamp(l->get<double>(), -9e18, 9e18)))
-                           : (l->is_number_unsigned() ? static_cast<std::int64_t>(std::min<std::uint64_t>(
-                                                            l->get<std::uint64_t>(), INT64_MAX))
-                                                      : l->get<std::int64_t>());
+        e.length = jsonLong(t, "length");
         if (!isKind789(type)) {
             e.notes = noteMapOf(program);
             e.program = importXpjProgram(t, program, lookup, project);
