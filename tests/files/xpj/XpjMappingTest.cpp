@@ -599,3 +599,40 @@ TEST_F(XpjMapping, TheOwnDocumentLandsInItsPlaceWhateverTheMakerDataHolds) {
 
 }  // namespace
 }  // namespace orvl
+
+#include "files/PadPerformJson.h"
+
+namespace orvl {
+namespace {
+
+TEST_F(XpjMapping, ASmallProjectOnAMinimalSkeletonGivesTheseBytes) {
+    std::string const skeleton = (projects() / "Minimal.xpj").string();
+    ASSERT_TRUE(test::writeGz(skeleton, golden("minimal-skeleton.json")));
+    useSkeleton(skeleton);
+    Project p;
+    std::uint32_t const kit = p.addProgram("Kit", ProgramType::Drum).id;
+    Sequence& s = p.addSequence("Seq");
+    Track t;
+    t.name = "Beat";
+    t.program = kit;
+    NoteEvent n;
+    n.v = 100;
+    t.events = {n};
+    s.tracks = {t};
+    std::string error;
+    ASSERT_TRUE(exportXpj(p, pool, xpj("Small"), &error, nullptr, {}, nullptr)) << error;
+    std::string const text = test::gunzipped(xpj("Small"));
+    ASSERT_EQ(text.rfind(kXpjDefaultHeader, 0), 0u);
+    Json doc = Json::parse(text.substr(text.find('{')));
+    doc["data"].erase("orvlProject");
+    Json expected = Json::parse(golden("minimal-export.json"));
+    expected["padPerformSettings"] = ppToJson(PadPerformSettings{}, Json::object());
+    Json songs = Json::array();
+    for (int i = 0; i < 32; ++i)
+        songs.push_back({{"ignoreTempo", false}, {"items", Json::array()}, {"name", "(unnamed)"}});
+    expected["songs"] = songs;
+    EXPECT_EQ(doc["data"].dump(), expected.dump());
+}
+
+}  // namespace
+}  // namespace orvl
