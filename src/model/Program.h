@@ -13,7 +13,8 @@
 
 namespace orvl {
 
-enum class ProgramType : std::uint8_t { Drum = 0, Keygroup = 1, Midi = 2, Plugin = 4 };
+// Clip: the maker's clip programs (its type 5), which only the .xpj import makes.
+enum class ProgramType : std::uint8_t { Drum = 0, Keygroup = 1, Midi = 2, Clip = 3, Plugin = 4 };
 
 // Loop-mode codes of samples, slice loops, layers and play regions; their
 // playback belongs to the engine, the model only stores them.

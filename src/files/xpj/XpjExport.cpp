@@ -10,6 +10,11 @@
 #include "files/Wav.h"
 #include "files/legacy/Snd.h"
 #include "files/xpj/XpjContainer.h"
+#include "files/xpj/XpjMainComp.h"
+#include "files/xpj/XpjMixer.h"
+#include "files/xpj/XpjProgram.h"
+#include "files/xpj/XpjProjectFields.h"
+#include "files/xpj/XpjTracks.h"
 #include "files/xpj/XpjReuse.h"
 #include "files/xpj/XpjSamples.h"
 #include "files/xpj/XpjTemplates.h"
@@ -211,6 +216,9 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
 
 namespace {
 
+// Holds the own document's place in the tree until the text is written.
+constexpr char kOwnStandIn[] = "\u0001orvelin own document\u0001";
+
 struct Skeleton {
     bool usable = false;
     std::string header;
@@ -236,7 +244,7 @@ bool fail(std::string* error, char const* message) {
 bool writeDataFolder(Project const& project, AudioPool const& pool, std::string const& path, Json& base,
                      std::string const& header, std::map<std::uint32_t, std::string> const& stems,
                      std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
-                     XpjWritten* written, XpjFileOps& files) {
+                     XpjWritten* written, XpjFileOps& files, std::string const& ownText) {
     std::string const folder = xpjDataFolder(path);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -361,7 +369,22 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
     }
 
     std::string const temp = tempPathFor(path, ".tmp");
-    if (!files.writeProjectFile(temp, packXpjText(header, base))) {
+    std::string text = packXpjText(header, base);
+    if (!ownText.empty()) {
+        std::string const standIn = std::string("\"orvlProject\":") + Json(kOwnStandIn).dump();
+        std::size_t const at = text.find(standIn);
+        if (at != std::string::npos && text.find(standIn, at + 1) == std::string::npos) {
+            text.replace(at + 14, standIn.size() - 14, ownText);
+        } else {
+            // The maker data holds the stand-in itself: build the member.
+            Json own;
+            if (!parseXpjJson(ownText.data(), ownText.data() + ownText.size(), own, nullptr))
+                return commit.abandonExport("Cannot write project file", error);
+            base["data"]["orvlProject"] = std::move(own);
+            text = packXpjText(header, base);
+        }
+    }
+    if (!files.writeProjectFile(temp, text)) {
         removeQuietly(temp);
         return commit.abandonExport("Cannot write project file", error);
     }
@@ -444,8 +467,11 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
             }
         }
     }
-    // Steps 2 to 5 (tracks, sequences, songs, clip transport) belong to the
-    // track and sequence mappings.
+    XpjExportState state{project, pool, stems, templates, xpjBaseTracks(projectObject), haveBase, &keptEntries};
+    XpjTrackList const trackList = exportXpjTracks(projectObject, state);
+    exportXpjSequences(projectObject, state, trackList);
+    songsToStock(projectObject, project);
+    exportXpjClipTransport(projectObject, trackList);
     if (seams.fill)
         seams.fill(projectObject);
 
@@ -457,23 +483,27 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
                                                     : xpjSampleEntry(templates.sample, false, s, stems.at(s.id)));
     }
     projectObject["samples"] = std::move(samples);
-    // Steps 7 to 9 (project-level fields, mixer) belong to their mappings.
+    projectFieldsToStock(projectObject, project, haveBase);
+    mainCompToStock(projectObject, project.mainComp);
+    mixerToStock(projectObject, project);
+    currentIndexesToStock(projectObject, project, trackList.makers.size());
 
     // The own document, each sample's file a bare name in the data folder.
+    std::string ownText;
     {
         Project copy = project;
         for (Sample& s : copy.samples)
             s.file = stems.at(s.id) + ".wav";
-        std::string const text = projectToJsonText(copy);
-        Json own;
-        std::string parseError;
-        if (!parseXpjJson(text.data(), text.data() + text.size(), own, &parseError))
-            throw std::runtime_error("own document: " + parseError);
-        projectObject["orvlProject"] = std::move(own);
+        ownText = projectToJsonText(copy);
+        // Checked, not built: the text goes into the file as it is, in the
+        // place a stand-in member holds for it.
+        if (!Json::accept(ownText.begin(), ownText.end()))
+            throw std::runtime_error("own document: not a JSON text");
+        projectObject["orvlProject"] = kOwnStandIn;
     }
 
     return writeDataFolder(project, pool, path, base, header, stems, error, progress, skip, written,
-                           seams.files ? *seams.files : plainFileOps());
+                           seams.files ? *seams.files : plainFileOps(), ownText);
 }
 
 bool exportXpj(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,

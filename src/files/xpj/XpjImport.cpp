@@ -5,7 +5,11 @@
 
 #include "files/ProjectJson.h"
 #include "files/xpj/XpjContainer.h"
+#include "files/xpj/XpjMainComp.h"
+#include "files/xpj/XpjMixer.h"
+#include "files/xpj/XpjProjectFields.h"
 #include "files/xpj/XpjSamples.h"
+#include "files/xpj/XpjTracks.h"
 
 namespace orvl {
 
@@ -24,20 +28,19 @@ std::string sampleFolderOf(std::string const& path) {
     return folder.empty() ? std::string(".") : folder.string();
 }
 
+// Tempos from a file reach divisions and integer conversions: every road
+// holds them to the range tempo changes have (0 or less still follows).
+void clampTempos(Project& p) {
+    p.bpm = clampImportedTempo(p.bpm);
+    for (Sequence& s : p.sequences)
+        if (s.bpm > 0)
+            s.bpm = clampImportedTempo(s.bpm);
+}
+
 }  // namespace
 
 XpjImport importXpj(std::string const& path) {
     return isGzipFile(path) ? importXpjJson(path) : importXpjXml(path);
-}
-
-XpjImport importXpjXml(std::string const& path) {
-    XpjImport r;
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        r.error = "cannot open " + path;
-    else
-        r.error = "older XML project files are not read yet";
-    return r;
 }
 
 XpjImport importXpjJson(std::string const& path, std::size_t limit) {
@@ -79,15 +82,26 @@ XpjImport importXpjJson(std::string const& path, std::size_t limit) {
             r.error = std::string("damaged project data: ") + e.what();
             return r;
         }
-        // A document without "mainComp" takes the main compressor from the
-        // maker's first output: filled with the main compressor mapping.
+        if (!own->contains("mainComp"))
+            if (auto mixer = projectObject.find("mixer"); mixer != projectObject.end() && mixer->is_object())
+                if (auto outputs = mixer->find("outputs");
+                    outputs != mixer->end() && outputs->is_array() && !outputs->empty() &&
+                    (*outputs)[0].is_object() && (*outputs)[0].contains("mixable"))
+                    mainCompFromStock((*outputs)[0]["mixable"], r.project.mainComp);
+        clampTempos(r.project);
         r.project.xpjSource = std::move(text);
     } else {
         r.project.xpjSource = std::move(text);
-        // Project-level fields, tracks, mixer, sequences and songs are filled
-        // by their mapping steps; the samples come first.
+        projectFieldsFromStock(projectObject, r.project);
         r.project.name = "Imported";
-        importXpjSamples(projectObject, r.project);
+        if (projectObject.is_object()) {
+            XpjSampleLookup const lookup = importXpjSamples(projectObject, r.project);
+            std::vector<XpjTrackEntry> const tracks = importXpjTracks(projectObject, lookup, r.project);
+            mixerFromStock(projectObject, r.project);
+            auto const keys = importXpjSequences(projectObject, tracks, r.project, &r.notes);
+            songsFromStock(projectObject, keys, r.project);
+        }
+        followFirstSequenceTempo(r.project);
     }
     r.samples = r.project.samples.size();
     r.programs = r.project.programs.size();

@@ -2,12 +2,18 @@
 // Opening a maker project file: the program's own saves come back whole from
 // the document they carry; other files are mapped onto a new project.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "files/xpj/XpjContainer.h"
 #include "model/Project.h"
+
+namespace tinyxml2 {
+class XMLElement;
+}
 
 namespace orvl {
 
@@ -29,7 +35,15 @@ struct XpjImport {
 XpjImport importXpj(std::string const& path);
 // The gzip-packed JSON form.
 XpjImport importXpjJson(std::string const& path, std::size_t limit = kXpjMaxText);
-// The older XML form.
+// Reads the "Program" element of a .xpm file into a new program of the
+// project and returns its id, 0 for none; samples are named through the lookup.
+using XpjSampleIdOf = std::function<std::uint32_t(std::string const& sampleName)>;
+using XpmProgramReader = std::function<std::uint32_t(tinyxml2::XMLElement const* program, std::string const& fallbackName,
+                                                     Project& project, XpjSampleIdOf const& sampleId,
+                                                     std::atomic<float>* progress)>;
+
+// The older XML form. Without a program reader no program is made.
 XpjImport importXpjXml(std::string const& path);
+XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProgram);
 
 }  // namespace orvl

@@ -70,12 +70,12 @@ TEST(XpjSkeleton, HoldsWhatTheSavesAndTheFlexBeatReaderRead) {
     }
     EXPECT_TRUE(d["samples"][0]["metadata"].is_object());
 
-    Json const& events = d["sequences"][0]["trackClipMaps"][0][0]["value"]["eventList"]["events"];
+    Json const& events = d["sequences"][0]["value"]["trackClipMaps"][0][0]["value"]["eventList"]["events"];
     ASSERT_EQ(events[0]["type"], 3);
     for (int i = 0; i < 16; ++i)
-        EXPECT_TRUE(events[0].contains("modifierValue" + std::to_string(i)));
+        EXPECT_TRUE(events[0]["note"].contains("modifierValue" + std::to_string(i)));
 
-    EXPECT_EQ(d["mixer"]["returns"].size(), 4u);
+    EXPECT_EQ(d["mixer"]["sends"].size(), 4u);
     EXPECT_EQ(d["mixer"]["submixes"].size(), 8u);
     ASSERT_EQ(d["mixer"]["outputs"].size(), 9u);
     Json const& comp = d["mixer"]["outputs"][0]["mixable"]["inserts"]["effects"][0]["plugin"];

@@ -71,12 +71,13 @@ def instrument():
 
 
 def note():
-    n = {"type": 3, "time": 0, "length": 480, "note": 36, "velocity": 0.7874016, "channel": 0,
-         "muted": False, "selected": False, "invented": False, "probability": 100, "ratchet": 1}
+    n = {"note": 36, "velocity": 0.7874016, "length": 480, "probability": 100, "ratchet": 1,
+         "EnumCerealisationWrapper(selectedModifierType)": "Cutoff"}
     for i in range(16):
         n[f"modifierValue{i}"] = 0.0
         n[f"modifierActiveState{i}"] = False
-    return n
+    return {"version": 2, "type": 3, "time": 0, "channel": 0, "muted": False, "selected": False,
+            "invented": False, "note": n}
 
 
 def colour_compressor():
@@ -108,7 +109,8 @@ def document():
                          "drum": {"instruments": [instrument() for _ in range(128)]}}}
     sequence = {"name": "Sequence 01", "bpm": 120.0, "loop": True, "lengthBars": 2, "loopStartBar": 0,
                 "loopEndBar": 2, "version": 1,
-                "timeSignatureTrack": {"timeSignatures": [{"time": 0, "beatsPerBar": 4, "beatLength": 4}]},
+                "timeSignatureTrack": {"timeSignatures": [{"barStart": 0, "beatsPerBar": 4, "beatLength": 960}]},
+                "seqEventList": {"events": [], "numFilterTypes": 30},
                 "trackClipMaps": [[{"key": "Track 01", "value": {"eventList": {"events": [note()]},
                                                                  "automation": {}}}]]}
     outputs = [{"mixable": mixable(1.0, "Main", {"effects": [colour_compressor()]})}]
@@ -125,10 +127,10 @@ def document():
         "tracks": [track],
         "samples": [{"name": "Skeleton", "path": "Skeleton.wav",
                      "metadata": {"rootNote": 60, "tempo": 20.0, "key": "C Major", "tune": 0.0}}],
-        "sequences": [sequence],
+        "sequences": [{"key": 0, "value": sequence}],
         "songs": [],
-        "mixer": {"returns": [{"mixable": mixable(1.0, f"Return {i + 1}")} for i in range(4)],
-                  "submixes": [{"mixable": mixable(1.0, f"Submix {i + 1}")} for i in range(8)],
+        "mixer": {"volume": 0.70795, "sends": [{"name": f"Return {i + 1}", "mixable": mixable(1.0)} for i in range(4)],
+                  "submixes": [{"name": f"Submix {i + 1}", "mixable": mixable(1.0)} for i in range(8)],
                   "outputs": outputs},
         "plugins": [flex_beat_player()],
     }

@@ -1,0 +1,759 @@
+#include "files/xpj/XpjTracks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "files/xpj/XpjContainer.h"
+#include "files/xpj/XpjMixer.h"
+#include "files/xpj/XpjPad.h"
+#include "files/xpj/XpjTemplates.h"
+#include "sequencer/TimeBase.h"
+
+namespace orvl {
+
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr std::uint32_t kTempoParameter = 40962;
+
+Json const* member(Json const& j, char const* key) {
+    if (!j.is_object())
+        return nullptr;
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+}
+
+std::string compact(Json const& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool isKind789(int type) { return type >= 7 && type <= 9; }
+
+std::int64_t roundedClamp(double v, std::int64_t lo, std::int64_t hi) {
+    double const r = std::round(v);
+    if (!(r > static_cast<double>(lo)))
+        return lo;
+    if (!(r < static_cast<double>(hi)))
+        return hi;
+    return static_cast<std::int64_t>(r);
+}
+
+std::uint32_t nonNegative(std::int32_t v) { return v < 0 ? 0u : static_cast<std::uint32_t>(v); }
+
+// A number as the export reads it: booleans as 0 or 1, anything else but a
+// number a type error.
+std::int64_t strictInt(Json const& j, char const* key, std::int64_t fallback) {
+    if (!j.is_object())
+        return j.at(key).get<std::int64_t>();  // throws: not an object
+    auto it = j.find(key);
+    if (it == j.end())
+        return fallback;
+    if (it->is_number_float())
+        return roundedClamp(std::trunc(it->get<double>()), std::numeric_limits<std::int64_t>::min(),
+                            std::numeric_limits<std::int64_t>::max());
+    if (it->is_number_unsigned())
+        return static_cast<std::int64_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), INT64_MAX));
+    return it->get<std::int64_t>();
+}
+
+XpjNoteToPad noteMapOf(Json const& program) {
+    XpjNoteToPad map;
+    Json const* pnm = member(program, "padNoteMap");
+    Json const* nfp = pnm && pnm->is_object() ? member(*pnm, "noteForPad") : nullptr;
+    if (!nfp)
+        return map;
+    for (int i = 0; i < 128; ++i)
+        if (Json const* v = member(*nfp, ("value" + std::to_string(i)).c_str()); v && v->is_number())
+            map.emplace(static_cast<std::int64_t>(std::trunc(std::clamp(v->get<double>(), -1e18, 1e18))), i);
+    return map;
+}
+
+std::int64_t padOfNote(XpjNoteToPad const& map, std::int64_t note) {
+    auto it = map.find(note);
+    if (it != map.end())
+        return it->second;
+    return note < 36 ? 0 : note - 36;
+}
+
+std::int64_t padOfNote(std::vector<int> const& table, std::int64_t note) {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i] == note)
+            return static_cast<std::int64_t>(i);
+    return note < 36 ? 0 : note - 36;
+}
+
+bool programPitched(ProgramType t) {
+    return t == ProgramType::Keygroup || t == ProgramType::Midi || t == ProgramType::Plugin;
+}
+
+bool parsesToObjectWith(std::string const& text, char const* key, Json& out) {
+    if (text.empty())
+        return false;
+    Json j;
+    if (!parseXpjJson(text.data(), text.data() + text.size(), j, nullptr) || !j.is_object())
+        return false;
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_object())
+        return false;
+    out = std::move(j);
+    return true;
+}
+
+bool isTempoEvent(Json const& e) {
+    if (strictInt(e, "type", -1) != 0)
+        return false;
+    Json const* a = member(e, "automation");
+    return a && a->is_object() && strictInt(*a, "parameter", 0) == kTempoParameter;
+}
+
+void sortByTime(Json& events) {
+    std::vector<std::pair<std::int64_t, Json*>> keyed;
+    keyed.reserve(events.size());
+    for (Json& e : events)
+        keyed.emplace_back(strictInt(e, "time", 0), &e);
+    std::stable_sort(keyed.begin(), keyed.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    Json sorted = Json::array();
+    for (auto& k : keyed)
+        sorted.push_back(std::move(*k.second));
+    events = std::move(sorted);
+}
+
+}  // namespace
+
+Json timeSignatureJson(std::uint8_t num, std::uint8_t den, std::uint32_t bar) {
+    return {{"beatsPerBar", static_cast<unsigned>(num)},
+            {"beatLength", den == 0 ? 960 : static_cast<int>(3840 / den)},
+            {"barStart", bar}};
+}
+
+std::vector<XpjTrackEntry> importXpjTracks(Json const& projectObject, XpjSampleLookup const& lookup,
+                                           Project& project) {
+    std::vector<XpjTrackEntry> list;
+    Json const* tracks = member(projectObject, "tracks");
+    if (!tracks || !(tracks->is_array() || tracks->is_object()))
+        return list;
+    std::size_t channels = 0;
+    for (Json const& t : *tracks) {
+        static Json const kNull;
+        Json const* p = member(t, "program");
+        Json const& program = p ? *p : kNull;
+        int const type = jsonInt(program, "type", 0);
+        if (!isKind789(type) && channels < project.channels.size())
+            trackChannelFromStock(t, project.channels[channels++]);
+        XpjTrackEntry e;
+        e.name = jsonString(t, "name", "Track");
+        if (Json const* r = member(t, "midiOutputRoute")) {
+            e.route = *r;
+            e.hasRoute = true;
+        }
+        if (Json const* c = member(t, "colour"); c && c->is_number())
+            e.colour = jsonLong(t, "colour");
+        e.follows = jsonBool(t, "lengthFollowsSequenceLength", true);
+        e.length = jsonLong(t, "length");
+        if (!isKind789(type)) {
+            e.notes = noteMapOf(program);
+            e.program = importXpjProgram(t, program, lookup, project);
+        }
+        list.push_back(std::move(e));
+    }
+    return list;
+}
+
+void importXpjClip(Json const& clip, XpjNoteToPad const& noteToPad, bool pitched, Track& track) {
+    Json const* list = member(clip, "eventList");
+    Json const* events = list && list->is_object() ? member(*list, "events") : nullptr;
+    if (!events || !events->is_array())
+        return;
+    std::vector<AutoEvent> autos(track.automation.begin(), track.automation.end());
+    for (Json const& e : *events) {
+        int const t = jsonInt(e, "type", -1);
+        if (t == 3 && e.is_object() && e.contains("note")) {
+            Json const& n = e["note"];
+            NoteEvent ne;
+            ne.t = nonNegative(jsonInt(e, "time", 0));
+            std::int64_t note = jsonInt(n, "note", 60);
+            if (!pitched)
+                note = padOfNote(noteToPad, note);
+            ne.n = static_cast<std::uint16_t>(std::clamp<std::int64_t>(note, 0, 65535));
+            ne.v = static_cast<std::uint8_t>(roundedClamp(jsonNumber(n, "velocity", 1) * 127.0, 1, 127));
+            ne.d = nonNegative(jsonInt(n, "length", 0));
+            ne.sl = jsonBool(n, "modifierActiveState15", false)
+                        ? static_cast<std::int16_t>(roundedClamp(jsonNumber(n, "modifierValue15", 0) * 127.0, 0, 127))
+                        : std::int16_t{-1};
+            if (jsonBool(n, "modifierActiveState0", false)) {
+                float const tune = static_cast<float>((jsonNumber(n, "modifierValue0", 0.5) - 0.5) * 240.0);
+                ne.tu = std::isfinite(tune) ? tune : NoteEvent::kTu.def;
+            }
+            auto slot = [&](char const* active, char const* value) {
+                return jsonBool(n, active, false) ? static_cast<float>(std::clamp(jsonNumber(n, value, 0), 0.0, 1.0))
+                                                  : -1.0f;
+            };
+            ne.co = slot("modifierActiveState2", "modifierValue2");
+            ne.at = slot("modifierActiveState7", "modifierValue7");
+            ne.de = slot("modifierActiveState8", "modifierValue8");
+            ne.pr = static_cast<std::int8_t>(std::clamp(jsonInt(n, "probability", 100), 0, 100));
+            ne.ra = static_cast<std::int8_t>(std::clamp(jsonInt(n, "ratchet", 1), 1, 8));
+            ne.x = SharedText(compact(e));
+            track.events.push_back(std::move(ne));
+        } else if ((t == 1 || t == 2) && e.is_object() && member(e, "automation") && e["automation"].is_object()) {
+            Json const& a = e["automation"];
+            AutoEvent ae;
+            ae.t = nonNegative(jsonInt(e, "time", 0));
+            ae.ty = static_cast<std::int8_t>(t);
+            ae.p = nonNegative(jsonInt(a, "parameter", 0));
+            ae.v = static_cast<float>(jsonNumber(a, "value", 0));
+            ae.inv = jsonBool(e, "invented", false);
+            std::int64_t const k = jsonInt(a, "note", 256);
+            if (k == 256)
+                ae.tg = -1;
+            else if (k == 257)
+                ae.tg = -2;
+            else if (pitched || (ae.p >= 8192 && ae.p <= 24575))
+                ae.tg = static_cast<std::int16_t>(std::clamp<std::int64_t>(k, 0, 127));
+            else {
+                auto it = noteToPad.find(k);
+                ae.tg = static_cast<std::int16_t>(it != noteToPad.end() ? it->second
+                                                                        : std::clamp<std::int64_t>(k - 36, 0, 127));
+            }
+            ae.x = SharedText(compact(e));
+            autos.push_back(std::move(ae));
+        }
+    }
+    std::stable_sort(autos.begin(), autos.end(), [](AutoEvent const& a, AutoEvent const& b) { return a.t < b.t; });
+    track.automation = SharedList<AutoEvent>(autos.begin(), autos.end());
+}
+
+std::map<std::int32_t, std::uint32_t> importXpjSequences(Json const& projectObject,
+                                                         std::vector<XpjTrackEntry> const& tracks, Project& project,
+                                                         std::size_t* notes) {
+    std::map<std::int32_t, std::uint32_t> keys;
+    Json const* list = member(projectObject, "sequences");
+    if (!list || !(list->is_array() || list->is_object()))
+        return keys;
+    struct Entry {
+        std::int32_t key;
+        Json const* object;
+    };
+    std::vector<Entry> entries;
+    for (Json const& e : *list) {
+        auto const c = static_cast<std::int32_t>(entries.size());
+        if (Json const* v = member(e, "value"); v && v->is_object())
+            entries.push_back({jsonInt(e, "key", c), v});
+        else if (member(e, "name"))
+            entries.push_back({c, &e});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](Entry const& a, Entry const& b) { return a.key < b.key; });
+
+    for (Entry const& entry : entries) {
+        Json const& o = *entry.object;
+        Sequence& s = project.addSequence(jsonString(o, "name", "Sequence"));
+        s.loadIndex = entry.key;
+        keys[entry.key] = s.id;
+        s.bars = static_cast<std::uint16_t>(std::clamp(jsonInt(o, "lengthBars", 4), 1, kMaxBars));
+        double const bpm = jsonNumber(o, "bpm", 0);
+        // Tempos reach divisions and integer conversions: keep them in range.
+        s.bpm = bpm > 0 ? std::clamp(bpm, TempoChange::kBpm.lo, TempoChange::kBpm.hi) : bpm;
+        s.loopStart = nonNegative(jsonInt(o, "loopStartBar", 0));
+        s.loopEnd = nonNegative(jsonInt(o, "loopEndBar", s.bars));
+        s.loop = jsonBool(o, "loop", true);
+
+        if (Json const* sel = member(o, "seqEventList"); sel && sel->is_object())
+            if (Json const* ev = member(*sel, "events"); ev && ev->is_array()) {
+                std::vector<TempoChange> changes;
+                for (Json const& e : *ev) {
+                    Json const* a = member(e, "automation");
+                    if (jsonInt(e, "type", -1) != 0 || !a || !a->is_object() ||
+                        jsonInt(*a, "parameter", 0) != static_cast<std::int32_t>(kTempoParameter))
+                        continue;
+                    TempoChange tc;
+                    tc.t = nonNegative(jsonInt(e, "time", 0));
+                    tc.bpm = std::clamp(979.0 * jsonNumber(*a, "value", 0) + 20.0, 20.0, 999.0);
+                    tc.stock = SharedText(compact(e));
+                    changes.push_back(std::move(tc));
+                }
+                std::stable_sort(changes.begin(), changes.end(),
+                                 [](TempoChange const& a, TempoChange const& b) { return a.t < b.t; });
+                s.tempo = SharedList<TempoChange>(changes.begin(), changes.end());
+            }
+
+        if (Json const* tst = member(o, "timeSignatureTrack"); tst && tst->is_object())
+            if (Json const* sigs = member(*tst, "timeSignatures"); sigs && sigs->is_array())
+                for (Json const& sig : *sigs) {
+                    int const num = jsonInt(sig, "beatsPerBar", 4);
+                    int const beat = jsonInt(sig, "beatLength", 960);
+                    int const bar = jsonInt(sig, "barStart", 0);
+                    if (num < 1 || num > 255 || beat <= 0 || bar < 0)
+                        continue;
+                    auto const den = static_cast<std::uint8_t>(std::clamp(3840 / beat, 1, 64));
+                    if (bar == 0) {
+                        s.num = static_cast<std::uint8_t>(num);
+                        s.den = den;
+                    } else {
+                        s.tsig.push_back({static_cast<std::uint32_t>(bar), static_cast<std::uint8_t>(num), den});
+                    }
+                }
+        s.clampToRange();
+
+        std::map<std::string, Json const*> clips;
+        if (Json const* maps = member(o, "trackClipMaps"); maps && maps->is_array() && !maps->empty() &&
+                                                           (*maps)[0].is_array())
+            for (Json const& el : (*maps)[0]) {
+                if (!el.is_object())
+                    continue;
+                Json const* clip = &el;
+                if (Json const* v = member(el, "value")) {
+                    if (!v->is_object())
+                        continue;
+                    clip = v;
+                }
+                clips[jsonString(el, "key", jsonString(*clip, "name", ""))] = clip;
+            }
+
+        for (XpjTrackEntry const& te : tracks) {
+            if (te.program == 0)
+                continue;
+            Track t;
+            t.name = te.name;
+            t.program = te.program;
+            if (te.colour >= 0)
+                t.colour = static_cast<std::uint32_t>(te.colour & 0xFFFFFF);
+            if (!te.follows && te.length > 0) {
+                t.lenFollows = false;
+                t.len = static_cast<std::uint64_t>(te.length);
+            }
+            if (te.hasRoute && te.route.is_object()) {
+                int const ch = jsonInt(te.route, "outputChannel", 0);
+                t.midiCh = ch >= 0 && ch <= 15 ? ch + 1 : 1;
+                t.midiAll = ch == 16;
+                std::string const port = te.route.contains("outputPort")
+                                             ? jsonString(te.route["outputPort"], "deviceName", "<none>")
+                                             : std::string("<none>");
+                t.midiPort = port.size() >= 13 && port.rfind("USB MIDI Port", 0) == 0 ? 2
+                             : port == "External MIDI"                                ? 1
+                                                                                      : -1;
+            }
+            Program const* p = project.findProgram(te.program);
+            bool pitched = false;
+            if (p) {
+                pitched = programPitched(p->type);
+                t.type = p->type == ProgramType::Keygroup ? 1 : p->type == ProgramType::Midi ? 2 : 0;
+            }
+            if (auto c = clips.find(t.name); c != clips.end())
+                importXpjClip(*c->second, te.notes, pitched, t);
+            if (notes)
+                *notes += t.events.size();
+            s.tracks.push_back(std::move(t));
+        }
+    }
+    return keys;
+}
+
+bool xpjTrackPitched(Project const& project, Track const& track) {
+    if (track.type == 1 || track.type == 2)
+        return true;
+    Program const* p = project.findProgram(track.program);
+    return p && programPitched(p->type);
+}
+
+void setNoteModifier(Json& note, bool restored, int slot, float value) {
+    std::string const active = "modifierActiveState" + std::to_string(slot);
+    std::string const val = "modifierValue" + std::to_string(slot);
+    bool const set = value >= 0;
+    if (restored) {
+        bool const wasActive = note.value(active, false);
+        if (wasActive) {
+            if (set && std::abs(std::clamp(jsonNumber(note, val.c_str(), 0), 0.0, 1.0) - value) <= 0.00001)
+                return;
+        } else if (!set) {
+            return;
+        }
+    }
+    note[active] = set;
+    note[val] = set ? static_cast<double>(value) : 0.0;
+}
+
+Json exportXpjClip(Track const& track, std::vector<int> const& padNote, bool pitched, Json const& noteTemplate) {
+    Json out = Json::array();
+    std::vector<NoteEvent const*> notes;
+    notes.reserve(track.events.size());
+    for (NoteEvent const& n : track.events)
+        notes.push_back(&n);
+    std::stable_sort(notes.begin(), notes.end(), [](NoteEvent const* a, NoteEvent const* b) { return a->t < b->t; });
+    for (NoteEvent const* np : notes) {
+        NoteEvent const& m = *np;
+        Json e;
+        bool const restored = parsesToObjectWith(m.x.str(), "note", e);
+        if (!restored)
+            e = noteTemplate;
+        e["time"] = m.t;
+        e["selected"] = false;
+        Json& n = e["note"];
+        if (pitched) {
+            if (!restored || jsonInt(n, "note", -1) != m.n)
+                n["note"] = m.n;
+        } else {
+            int const midi = m.n < 128 && m.n < padNote.size() ? padNote[m.n] : 36;
+            if (!restored || padOfNote(padNote, jsonInt(n, "note", 60)) != m.n)
+                n["note"] = midi;
+        }
+        if (!restored || roundedClamp(jsonNumber(n, "velocity", 1) * 127.0, 1, 127) != m.v)
+            n["velocity"] = m.v / 127.0;
+        if (!restored || jsonInt(n, "length", 0) != static_cast<std::int64_t>(m.d))
+            n["length"] = std::max<std::uint32_t>(m.d, 1);
+        // Slice, slot 15.
+        std::int64_t const oldSlice = restored && jsonBool(n, "modifierActiveState15", false)
+                                          ? roundedClamp(jsonNumber(n, "modifierValue15", 0) * 127.0, INT32_MIN, INT32_MAX)
+                                          : -1;
+        if (!restored || oldSlice != m.sl) {
+            n["modifierActiveState15"] = m.sl >= 0;
+            n["modifierValue15"] = m.sl >= 0 ? m.sl / 127.0 : 0.0;
+        }
+        // Tune, slot 0.
+        bool const tuneSet = m.tu != NoteEvent::kTu.def;
+        bool writeTune = true;
+        if (restored) {
+            if (jsonBool(n, "modifierActiveState0", false))
+                writeTune = !(tuneSet && std::abs((jsonNumber(n, "modifierValue0", 0.5) - 0.5) * 240.0 - m.tu) <= 0.001);
+            else
+                writeTune = tuneSet;
+        }
+        if (writeTune) {
+            n["modifierActiveState0"] = tuneSet;
+            n["modifierValue0"] = tuneSet ? m.tu / 240.0 + 0.5 : 0.5;
+        }
+        setNoteModifier(n, restored, 2, m.co);
+        setNoteModifier(n, restored, 7, m.at);
+        setNoteModifier(n, restored, 8, m.de);
+        if (!restored || std::clamp(jsonInt(n, "probability", 100), 0, 100) != m.pr)
+            n["probability"] = m.pr;
+        if (!restored || std::clamp(jsonInt(n, "ratchet", 1), 1, 8) != m.ra)
+            n["ratchet"] = std::clamp<int>(m.ra, 1, 8);
+        if (!restored) {
+            if (tuneSet)
+                n["EnumCerealisationWrapper(selectedModifierType)"] = "Tuning (coarse)";
+            else if (m.co >= 0)
+                n["EnumCerealisationWrapper(selectedModifierType)"] = "Cutoff";
+        }
+        out.push_back(std::move(e));
+    }
+    for (AutoEvent const& a : track.automation) {
+        if (autotarget::isPacked(a.p))
+            continue;
+        Json e;
+        bool const restored = parsesToObjectWith(a.x.str(), "automation", e);
+        if (!restored)
+            e = Json{{"version", 2}, {"channel", 0}, {"selected", false}, {"muted", false}};
+        e["time"] = a.t;
+        e["type"] = static_cast<int>(a.ty);
+        e["invented"] = a.inv;
+        Json& au = e["automation"];
+        if (a.tg == -1)
+            au["note"] = 256;
+        else if (a.tg == -2)
+            au["note"] = 257;
+        else if (pitched || (a.p >= 8192 && a.p <= 24575))
+            au["note"] = a.tg;
+        else
+            // Other negative targets have no pad: they take the default note.
+            au["note"] = a.tg < 0 || a.tg > 127 || static_cast<std::size_t>(a.tg) >= padNote.size() ? 36
+                                                                                                    : padNote[a.tg];
+        au["parameter"] = a.p;
+        if (!restored || static_cast<float>(jsonNumber(au, "value", -1)) != a.v)
+            au["value"] = static_cast<double>(a.v);
+        out.push_back(std::move(e));
+    }
+    sortByTime(out);
+    return out;
+}
+
+std::map<std::string, Json> xpjBaseTracks(Json const& projectObject) {
+    std::map<std::string, Json> byName;
+    if (Json const* tracks = member(projectObject, "tracks"); tracks && (tracks->is_array() || tracks->is_object()))
+        for (Json const& t : *tracks)
+            if (!isKind789(trackProgramType(t)))
+                byName[jsonString(t, "name", "")] = t;
+    return byName;
+}
+
+XpjTrackList exportXpjTracks(Json& projectObject, XpjExportState const& state) {
+    XpjTrackList list;
+    Project const& project = state.project;
+    std::vector<Json> kept;
+    std::map<std::string, Json> const& baseByName = state.baseTracks;
+    if (Json const* tracks = member(projectObject, "tracks"); tracks && (tracks->is_array() || tracks->is_object()))
+        for (Json const& t : *tracks)
+            if (isKind789(trackProgramType(t))) {
+                kept.push_back(t);
+                list.keptNames.insert(jsonString(t, "name", ""));
+            }
+    std::set<std::string> used = list.keptNames;
+    for (Sequence const& s : project.sequences) {
+        std::vector<int> of;
+        int n = 0;
+        for (Track const& t : s.tracks) {
+            ++n;
+            std::string name = t.name;
+            if (name.empty())
+                name = std::string("Track ") + (n <= 9 ? "0" : "") + std::to_string(n);
+            int found = -1;
+            for (std::size_t i = 0; i < list.makers.size(); ++i)
+                if (list.makers[i].wanted == name && list.makers[i].program == t.program) {
+                    found = static_cast<int>(i);
+                    break;
+                }
+            if (found < 0) {
+                std::string unique = name;
+                for (int c = 2; used.count(unique); ++c)
+                    unique = name + " " + std::to_string(c);
+                used.insert(unique);
+                list.makers.push_back({unique, name, t.program, &t, n - 1, {}});
+                found = static_cast<int>(list.makers.size()) - 1;
+            }
+            of.push_back(found);
+        }
+        list.makerOf.push_back(std::move(of));
+    }
+
+    Json out = Json::array();
+    std::map<std::uint32_t, Json> programs;
+    for (XpjTrackList::Maker& m : list.makers) {
+        auto base = baseByName.find(m.name);
+        Json t = base != baseByName.end() ? base->second : state.templates.track;
+        t["name"] = m.name;
+        Program const* program = project.findProgram(m.program);
+        auto built = programs.find(m.program);
+        if (built == programs.end())
+            built = programs.emplace(m.program, xpjProgram(state, program, m.name)).first;
+        t["program"] = built->second;
+        if (t["program"].is_object() && t["program"].contains("mixable") && m.position < 128)
+            trackChannelToStock(t, project.channels[static_cast<std::size_t>(m.position)]);
+
+        Track const& mt = *m.track;
+        Json route = t.contains("midiOutputRoute") && t["midiOutputRoute"].is_object() ? t["midiOutputRoute"]
+                                                                                      : Json::object();
+        Json port = route.contains("outputPort") && route["outputPort"].is_object() ? route["outputPort"]
+                                                                                   : Json::object();
+        std::string const portText = mt.midiPort < 0 ? "<none>" : mt.midiPort == 2 ? "USB MIDI Port" : "External MIDI";
+        if (port.value("deviceName", std::string()) != portText)
+            port["deviceId"] = "";
+        port["deviceName"] = portText;
+        port["type"] = 1;
+        port["os"] = "Linux";
+        route["outputPort"] = std::move(port);
+        route["outputChannel"] = mt.midiAll && mt.midiCh == 1 ? 16 : std::clamp(mt.midiCh, 1, 16) - 1;
+        t["midiOutputRoute"] = std::move(route);
+        if (mt.colour != 0xFF000000u)
+            t["colour"] = mt.colour & 0xFFFFFFu;
+        bool const follows = mt.lenFollows || mt.len == 0;
+        t["lengthFollowsSequenceLength"] = follows;
+        t["length"] = follows ? std::uint64_t{0} : mt.len;
+
+        Json samples = Json::array();
+        if (program) {
+            std::set<std::uint32_t> listed;
+            auto addLayers = [&](Pad const& pad) {
+                for (Layer const& l : pad.layers) {
+                    if (l.sample == 0 || !listed.insert(l.sample).second)
+                        continue;
+                    Sample const* s = project.findSample(l.sample);
+                    auto stem = state.stems.find(l.sample);
+                    if (!s || stem == state.stems.end())
+                        continue;
+                    auto keptEntry = state.keptEntries ? state.keptEntries->find(l.sample) : decltype(state.keptEntries->end()){};
+                    bool const hasKept = state.keptEntries && keptEntry != state.keptEntries->end();
+                    samples.push_back(hasKept ? xpjSampleEntry(keptEntry->second, true, *s, stem->second)
+                                              : xpjSampleEntry(state.templates.sample, false, *s, stem->second));
+                }
+            };
+            if (program->type == ProgramType::Keygroup)
+                for (Keygroup const& k : program->keygroups)
+                    addLayers(k);
+            else
+                for (std::size_t i = 0; i < Program::kPads; ++i)
+                    addLayers(program->pads[i]);
+        }
+        t["samples"] = std::move(samples);
+
+        m.padNote.resize(128);
+        Json const* pnm = member(t["program"], "padNoteMap");
+        Json const* nfp = pnm ? member(*pnm, "noteForPad") : nullptr;
+        for (int i = 0; i < 128; ++i) {
+            m.padNote[static_cast<std::size_t>(i)] = 36 + i;
+            if (Json const* v = nfp ? member(*nfp, ("value" + std::to_string(i)).c_str()) : nullptr; v && v->is_number())
+                m.padNote[static_cast<std::size_t>(i)] =
+                    static_cast<int>(std::trunc(std::clamp(v->get<double>(), -2e9, 2e9)));
+        }
+        out.push_back(std::move(t));
+    }
+    for (Json& k : kept)
+        out.push_back(std::move(k));
+    for (Json const& t : out)
+        list.sortedNames.push_back(jsonString(t, "name", ""));
+    std::sort(list.sortedNames.begin(), list.sortedNames.end());
+    projectObject["tracks"] = std::move(out);
+
+    list.noteTemplate = state.templates.noteEvent;
+    if (list.noteTemplate.is_object()) {
+        list.noteTemplate["muted"] = false;
+        list.noteTemplate["invented"] = false;
+        list.noteTemplate["selected"] = false;
+        if (Json* n = list.noteTemplate.contains("note") ? &list.noteTemplate["note"] : nullptr; n && n->is_object()) {
+            if (n->contains("probability"))
+                (*n)["probability"] = 100;
+            if (n->contains("ratchet"))
+                (*n)["ratchet"] = 1;
+            for (int i = 0; i < 16; ++i)
+                if (std::string const key = "modifierActiveState" + std::to_string(i); n->contains(key))
+                    (*n)[key] = false;
+        }
+    }
+    return list;
+}
+
+void exportXpjSequences(Json& projectObject, XpjExportState const& state, XpjTrackList const& list) {
+    Project const& project = state.project;
+    std::map<std::int64_t, Json*> byKey;
+    // The list is replaced whole: its entries are moved out on their last use.
+    Json base = projectObject.contains("sequences") ? std::move(projectObject["sequences"]) : Json();
+    if (base.is_array() || base.is_object())
+        for (Json& e : base)
+            if (e.is_object())
+                if (auto v = e.find("value"); v != e.end())
+                    byKey[strictInt(e, "key", -1)] = &*v;
+    std::map<std::string, int> nameCount;  // a name given twice copies its clip
+    for (std::string const& n : list.sortedNames)
+        ++nameCount[n];
+    std::map<std::int64_t, int> usesLeft;
+    {
+        std::size_t q = 0;
+        for (Sequence const& s : project.sequences)
+            ++usesLeft[state.keptBase ? s.loadIndex : static_cast<std::int64_t>(q++)];
+    }
+
+    Json out = Json::array();
+    std::size_t p = 0;
+    for (Sequence const& s : project.sequences) {
+        std::int64_t const lookup = state.keptBase ? s.loadIndex : static_cast<std::int64_t>(p);
+        auto found = lookup >= 0 ? byKey.find(lookup) : byKey.end();
+        Json o;
+        if (found == byKey.end())
+            o = state.templates.sequence;
+        else if (--usesLeft[lookup] == 0)
+            o = std::move(*found->second);
+        else
+            o = *found->second;
+        std::uint32_t const length = barStart(s, s.bars);
+        o["name"] = s.name;
+        o["bpm"] = s.bpm > 0 ? s.bpm : project.bpm;
+        o["lengthBars"] = static_cast<unsigned>(s.bars);
+        o["lengthPulses"] = length;
+        o["loop"] = s.loop;
+        o["loopStartBar"] = s.loopStart;
+        o["loopEndBar"] = s.loopEnd;
+        o["loopStartPulses"] = barStart(s, s.loopStart);
+        o["loopEndPulses"] = barStart(s, s.loopEnd);
+        Json sigs = Json::array({timeSignatureJson(s.num, s.den, 0)});
+        for (SigChange const& c : s.tsig)
+            sigs.push_back(timeSignatureJson(c.num, c.den, c.bar));
+        o["timeSignatureTrack"] = Json{{"timeSignatures", std::move(sigs)}};
+
+        Json sel = o.contains("seqEventList") && o["seqEventList"].is_object() ? o["seqEventList"] : Json::object();
+        Json events = Json::array();
+        if (sel.contains("events") && sel["events"].is_array())
+            for (Json const& e : sel["events"])
+                if (!isTempoEvent(e))
+                    events.push_back(e);
+        for (TempoChange const& tc : s.tempo) {
+            Json e;
+            std::string const& text = tc.stock.str();
+            bool ok = false;
+            if (!text.empty()) {
+                Json parsed;
+                ok = parseXpjJson(text.data(), text.data() + text.size(), parsed, nullptr) && parsed.is_object() &&
+                     !parsed.empty();
+                if (ok)
+                    e = std::move(parsed);
+            }
+            if (!ok)
+                e = Json{{"version", 2}, {"type", 0}, {"channel", 0}, {"selected", false}, {"muted", false},
+                         {"invented", false}};
+            e["time"] = tc.t;
+            e["type"] = 0;
+            e["automation"] = Json{{"note", 256},
+                                   {"value", std::clamp((tc.bpm - 20.0) / 979.0, 0.0, 1.0)},
+                                   {"parameter", kTempoParameter}};
+            events.push_back(std::move(e));
+        }
+        sortByTime(events);
+        sel["events"] = std::move(events);
+        if (!sel.contains("numFilterTypes"))
+            sel["numFilterTypes"] = 30;
+        o["seqEventList"] = std::move(sel);
+
+        std::map<std::string, Json*> clipOf;
+        Json maps = o.contains("trackClipMaps") ? std::move(o["trackClipMaps"]) : Json();
+        if (maps.is_array() && !maps.empty() && (maps[0].is_array() || maps[0].is_object()))
+            for (Json& e : maps[0])
+                if (e.is_object())
+                    if (auto v = e.find("value"); v != e.end())
+                        clipOf[jsonString(e, "key", "")] = &*v;
+        // The later of two tracks mapping to one maker track gives the events.
+        std::map<int, Track const*> trackOf;
+        std::vector<int> const& makers = list.makerOf[p];
+        for (std::size_t i = 0; i < s.tracks.size(); ++i)
+            trackOf[makers[i]] = &s.tracks[i];
+        std::map<std::string, int> makerByName;
+        for (std::size_t i = 0; i < list.makers.size(); ++i)
+            makerByName[list.makers[i].name] = static_cast<int>(i);
+        Json clips = Json::array();
+        for (std::string const& name : list.sortedNames) {
+            auto c = clipOf.find(name);
+            bool const hadClip = c != clipOf.end();
+            Json clip = !hadClip ? state.templates.clip
+                        : nameCount[name] == 1 ? std::move(*c->second)
+                                               : *c->second;
+            clip["name"] = name;
+            clip["startPulses"] = 0;
+            clip["endPulses"] = length;
+            clip["loopStartPulses"] = 0;
+            clip["loopEndPulses"] = length;
+            if (!(list.keptNames.count(name) && hadClip)) {
+                Json events = Json::array();
+                auto mk = makerByName.find(name);
+                if (mk != makerByName.end())
+                    if (auto t = trackOf.find(mk->second); t != trackOf.end())
+                        events = exportXpjClip(*t->second, list.makers[static_cast<std::size_t>(mk->second)].padNote,
+                                               xpjTrackPitched(project, *t->second), list.noteTemplate);
+                clip["eventList"]["events"] = std::move(events);
+            }
+            clips.push_back(Json{{"key", name}, {"value", std::move(clip)}});
+        }
+        o["trackClipMaps"] = Json::array({std::move(clips)});
+        out.push_back(Json{{"key", p}, {"value", std::move(o)}});
+        ++p;
+    }
+    projectObject["sequences"] = std::move(out);
+}
+
+void exportXpjClipTransport(Json& projectObject, XpjTrackList const& list) {
+    if (!projectObject.is_object() || !projectObject.contains("clipPlayerData"))
+        return;
+    Json& cpd = projectObject["clipPlayerData"];
+    if (!cpd.is_object() || !cpd.contains("trackClipTransportMap"))
+        return;
+    std::map<std::string, Json> existing;
+    Json const& map = cpd["trackClipTransportMap"];
+    if (map.is_array() || map.is_object())
+        for (Json const& e : map)
+            existing[jsonString(e, "key", "")] = e.is_object() && e.contains("value") ? e["value"] : Json();
+    Json out = Json::array();
+    for (std::string const& name : list.sortedNames) {
+        auto it = existing.find(name);
+        Json v = it != existing.end() && !it->second.is_null() ? it->second
+                                                               : Json::array({Json{{"key", 0}, {"value", 0}}});
+        out.push_back(Json{{"key", name}, {"value", std::move(v)}});
+    }
+    cpd["trackClipTransportMap"] = std::move(out);
+}
+
+}  // namespace orvl
