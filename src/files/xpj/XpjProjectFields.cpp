@@ -23,7 +23,8 @@ void projectFieldsFromStock(Json const& projectObject, Project& project) {
         project.tcSwing = static_cast<float>(std::clamp(jsonNumber(*q, "swingLevel", 0), 0.0, 1.0));
     if (auto pp = projectObject.find("padPerformSettings"); pp != projectObject.end()) {
         try {
-            project.padPerform = ppFromJson(*pp);
+            jsonread::JsonDoc settings;
+            project.padPerform = ppFromJson(settings.adopt(*pp));
         } catch (nlohmann::json::exception const& e) {
             // One mistyped setting must not lose the whole project.
             std::fprintf(stderr, "[orvelin] import: pad-perform settings unreadable (%s), defaults kept\n", e.what());
