@@ -497,6 +497,9 @@ void App::publish() {
     std::uint64_t const t2 = nowUs();
     raiseMax(locks_.swapMaxUs, t2 > t1 ? t2 - t1 : 0);
     old.reset();  // outside the engine mutex, with the old index
+    // Instances the audio side let go of, and instruments nobody took, go here on the UI thread.
+    sampler_.freeStopped();
+    sampler_.readyInsts.clear();
 }
 
 void App::flushToEngine() {

@@ -269,6 +269,9 @@ public:
     void engNoProject(F const& action);
     void startAsyncEngine();
     void publish();
+    // Sampler: the running plug-ins' states into the App's project before a save copies it.
+    // The caller holds the UI lock; the engine lock is taken here while the audio thread runs.
+    void captureFxForSave();
     void flushToEngine();
     EngineParams makeParams() const;
     void sendParams();
