@@ -51,6 +51,9 @@ Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
     if (!voices.empty())
         voiceScratch.reserve(voices.size());
     waiting.reserve(kWaitingMax);
+    warpPool.reserve(kWarpUnits);
+    for (int i = 0; i < kWarpUnits; ++i)
+        warpPool.push_back(std::make_unique<WarpStretch>(rate));
     fxCtx.buses = &scBuses;
     fxCtx.cache = &fxCache;
 }
@@ -74,6 +77,8 @@ void Sampler::stopAll() {
     stopAllCount.fetch_add(1, std::memory_order_relaxed);
     for (Voice& v : voices) {
         v.active = false;
+        if (v.stretcher)
+            v.stretcher->inUse = false;
         v.stretcher = nullptr;
     }
     waiting.clear();  // the records hold no shared text: nothing is freed here
@@ -1102,6 +1107,12 @@ void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pa
             warp.bpmSync = pad.warpSync;
             warp.stretch = pad.stretch;
             warp.sampleBpm = pad.sampleBpm;
+            if (!warp.pitchMode)
+                for (auto const& unit : warpPool)
+                    if (!unit->inUse) {
+                        warp.stretcher = unit.get();
+                        break;
+                    }
             warpArg = &warp;
         }
         LoopMode const mode = layer.lov ? layer.llm : region.loopMode;
@@ -1164,6 +1175,8 @@ void Sampler::killAudition() {
         if (v.owner == Voice::kNoOwner && v.active) {
             v.audio = nullptr;
             v.active = false;
+            if (v.stretcher)
+                v.stretcher->inUse = false;
             v.stretcher = nullptr;
         }
 }
@@ -1247,15 +1260,19 @@ void Sampler::runMainInserts(float* left, float* right, int frames) {
 
 void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
     v.muteTarget = muted(v) ? 0.0f : 1.0f;
-    if (v.warpSync && v.warpResample) {
+    if (v.warpSync && (v.warpResample || v.stretcher)) {
         double ratio = v.warpStretch / 100.0;
         if (v.warpBpm > 20.0 && tempo > 0.0)
             ratio *= v.warpBpm / tempo;
         ratio = std::clamp(ratio, 0.125, 8.0);
         if (ratio != v.warpRatio) {
             v.warpRatio = ratio;
-            v.rateRatio = v.baseRatio / ratio;
-            v.step = std::exp2((v.pitch + v.pitchOffset) / 12.0) * v.rateRatio;
+            if (v.stretcher) {
+                v.step = v.baseRatio / ratio;
+            } else {
+                v.rateRatio = v.baseRatio / ratio;
+                v.step = std::exp2((v.pitch + v.pitchOffset) / 12.0) * v.rateRatio;
+            }
         }
     }
     if (v.active) {
@@ -1276,7 +1293,9 @@ void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
             float* const l = buf.l + d;
             float* const r = buf.r + d;
             int done = 0;
-            for (int i = 0; i < remaining; ++i) {
+            if (v.stretcher)
+                done = stretchStep(v, l, r, remaining, gl, gr);
+            for (int i = 0; i < remaining && !v.stretcher; ++i) {
                 float in[2];
                 v.readAt(in);
                 bool const ok = v.emit(l, r, i, in[0], in[1], gl, gr);
@@ -1313,6 +1332,42 @@ void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
     v.peak = 0.0f;
     if (v.programId == shownProgram && v.tag < 128)
         padPeaks[v.tag] = std::max(padPeaks[v.tag], p);
+}
+
+int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, float gr) {
+    WarpStretch& unit = *v.stretcher;
+    int done = 0;
+    while (v.active && done < remaining) {
+        int const h = std::min(remaining - done, kBlock);
+        double const in = h / v.warpRatio + v.warpCarry;
+        int const n = std::min(static_cast<int>(in), WarpStretch::kInputFrames);
+        v.warpCarry = in - n;
+        bool const wasIn = !v.exhausted;
+        v.readIn(unit.inputs, n);
+        if (wasIn && v.exhausted)
+            v.drainFrames = unit.drainFrames(v.warpRatio);
+        unit.process(n, h);
+        float const* outL = unit.outputs[0].data();
+        float const* outR = unit.outputs[1].data();
+        int i = 0;
+        for (; i < h; ++i)
+            if (!v.emit(l, r, done + i, outL[i], outR[i], gl, gr)) {
+                v.active = false;
+                ++i;
+                break;
+            }
+        done += i;
+        if (v.active && v.exhausted) {
+            v.drainFrames -= h;
+            if (v.drainFrames < 1)
+                v.active = false;
+        }
+    }
+    if (!v.active) {
+        unit.inUse = false;  // back to the pool at once
+        v.stretcher = nullptr;
+    }
+    return done;
 }
 
 void Sampler::runJob(void* engine, int index) {

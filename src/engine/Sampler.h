@@ -24,6 +24,7 @@
 #include "engine/LevelMeter.h"
 #include "engine/MainCompDsp.h"
 #include "engine/Voice.h"
+#include "engine/WarpStretch.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
 #include "screens/browse/PlaySettings.h"
@@ -39,6 +40,7 @@ public:
     static constexpr int kMaxLayers = 16;
     static constexpr std::uint32_t kChokeFrames = 192;
     static constexpr std::uint8_t kNoTrack = 255;
+    static constexpr int kWarpUnits = 16;
     static Pad const kKeygroupPad;
 
     struct Buf {
@@ -246,6 +248,8 @@ public:
     // --- rendering (the rendering thread, under the engine mutex) ---------------
     void renderBlock(float* left, float* right, int frames, float* const* usbOut);
     void voiceStep(Voice& voice, Buf& buf, int frames);
+    // A stretched voice's frames; the frames rendered (the voice may end and free its unit).
+    int stretchStep(Voice& voice, float* left, float* right, int frames, float gainLeft, float gainRight);
     // A strip's insert rack over its buffer; false when the rack left the block alone
     // because it is empty or its tail has rung out and its input was silent.
     template <std::size_t N>
@@ -343,6 +347,7 @@ public:
     double bendSemitones = 0.0;
     std::uint32_t rate;
     std::vector<Voice> voices;
+    std::vector<std::unique_ptr<WarpStretch>> warpPool;  // lent to voices that warp by stretching
     std::uint64_t voiceSerial = 0;
     std::uint32_t rng = 0x2545F491u;
     std::array<std::int32_t, 256> noteCycle{};
