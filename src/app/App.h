@@ -432,6 +432,9 @@ public:
     std::uint64_t autoSaveChanges = 0;
     std::atomic<int> programChangeRequest{-1};
     std::atomic<int> outputDelayFrames{0};  // set by the audio device before each pass
+    // Sampler: written by the per-period render (output peaks fall 60 dB a second).
+    std::atomic<float> outPeakL{0.0f}, outPeakR{0.0f};
+    std::atomic<std::uint64_t> periodCount{0};
     std::atomic<unsigned> engineRate{44100};
     std::uint32_t startSampleId = 0;
 
@@ -566,6 +569,12 @@ private:
     std::array<HeldStep, 16> heldSteps_{};
 
     // Input history and scope.
+    // Sampler: the input heard through, filled by feedInput and added by the next render.
+    static constexpr int kThruFrames = 4096;
+    std::array<float, kThruFrames> thruL_{}, thruR_{};
+    std::int32_t thruFrames_ = 0;
+    std::uint32_t peakRate_ = 0;
+    float peakFall_ = 0.0f;
     std::vector<float> inputHistory_;  // stereo frames
     std::uint64_t historyFrames_ = 0;
     std::atomic<std::uint64_t> historyWrite_{0};
