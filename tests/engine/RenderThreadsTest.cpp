@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "TempRoots.h"
 #include "files/Wav.h"
 #include "platform/SystemProbes.h"
+#include "platform/ThreadPolicy.h"
 
 namespace orvl {
 namespace {
@@ -90,9 +92,25 @@ ResampleSource sourceOf(std::shared_ptr<AudioPool const> pool, bool tails = fals
     return s;
 }
 
+// The render threads ask for idle scheduling; on a busy test machine that
+// would starve them, so the tests keep the threads' priority as it is.
+class RenderThreads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = prio::schedulerHook();
+        prio::schedulerHook() = [](pthread_t, int, sched_param const*) { return 0; };
+    }
+    void TearDown() override { prio::schedulerHook() = saved_; }
+
+private:
+    prio::SetScheduler saved_ = nullptr;
+};
+class ResampleThreads : public RenderThreads {};
+class PreviewThreads : public RenderThreads {};
+
 // The main path is linear (compressor bypassed, no main inserts, no Flex
 // Beat, no side-chain) and every track and return is in one stem.
-TEST(ResampleThreads, StemsAndTheirReturnsAddUpToTheMixdownAtOneLength) {
+TEST_F(ResampleThreads, StemsAndTheirReturnsAddUpToTheMixdownAtOneLength) {
     ResamplePlan plan = planOf(threeTracks(), 4.0);
     addResult(plan, {}, false, {});        // the mixdown
     addResult(plan, {0}, true, {0, 7});    // return 7 does not exist: skipped
@@ -124,7 +142,7 @@ TEST(ResampleThreads, StemsAndTheirReturnsAddUpToTheMixdownAtOneLength) {
     EXPECT_EQ(silence, 0.0f);
 }
 
-TEST(ResampleThreads, FilesGoIntoFoldersMadeForThem) {
+TEST_F(ResampleThreads, FilesGoIntoFoldersMadeForThem) {
     test::TempDir dir;
     ResamplePlan plan = planOf(threeTracks(), 4.0);
     addResult(plan, {}, false, {});
@@ -140,7 +158,23 @@ TEST(ResampleThreads, FilesGoIntoFoldersMadeForThem) {
     }
 }
 
-TEST(ResampleThreads, ACancelDuringTheSecondResultKeepsWhatWasDoneAndWritesNothing) {
+TEST_F(ResampleThreads, AFailedWriteFailsAndLeavesNoFileBehind) {
+    test::TempDir dir;
+    { std::ofstream(dir / "taken") << "a file, not a folder"; }
+    ResamplePlan plan = planOf(threeTracks(), 4.0);
+    addResult(plan, {}, false, {});
+    plan.paths = {(dir / "taken/mix.wav").string()};
+    ResampleState state;
+    runOnItsThread(state, plan, sourceOf(toneAt(0.5f)));
+    EXPECT_TRUE(state.done.load());
+    EXPECT_FALSE(state.ok.load());
+    std::size_t entries = 0;
+    for (auto const& e : std::filesystem::directory_iterator(dir.path()))
+        entries += e.path().filename() != "taken" ? 1 : 0;
+    EXPECT_EQ(entries, 0u);
+}
+
+TEST_F(ResampleThreads, ACancelDuringTheSecondResultKeepsWhatWasDoneAndWritesNothing) {
     test::TempDir dir;
     ResamplePlan plan = planOf(threeTracks(15), 30.0);  // half a minute a render
     addResult(plan, {}, false, {});
@@ -162,7 +196,7 @@ TEST(ResampleThreads, ACancelDuringTheSecondResultKeepsWhatWasDoneAndWritesNothi
         EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(ResampleThreads, TooLittleMemoryRendersNothing) {
+TEST_F(ResampleThreads, TooLittleMemoryRendersNothing) {
     mem::freeHook() = [] { return 1000ul; };
     ResamplePlan plan = planOf(threeTracks(), 4.0);
     addResult(plan, {}, false, {});
@@ -175,7 +209,7 @@ TEST(ResampleThreads, TooLittleMemoryRendersNothing) {
     EXPECT_TRUE(state.results.empty());
 }
 
-TEST(ResampleThreads, AFailedRenderStopsTheLoop) {
+TEST_F(ResampleThreads, AFailedRenderStopsTheLoop) {
     Project p = threeTracks();
     p.songs[0].steps = {{1, 1}, {1, SongStep::kHold}};
     ResamplePlan plan = planOf(std::move(p), 4.0);
@@ -188,7 +222,7 @@ TEST(ResampleThreads, AFailedRenderStopsTheLoop) {
     EXPECT_EQ(state.results.size(), 1u);
 }
 
-TEST(PreviewThreads, WritesTheSongWithItsTailsOrNothingAtAll) {
+TEST_F(PreviewThreads, WritesTheSongWithItsTailsOrNothingAtAll) {
     test::TempDir dir;
     struct Case {
         char const* name;
