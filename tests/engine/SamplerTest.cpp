@@ -999,6 +999,21 @@ TEST_F(SamplerTest, InstancesArePreparedOutsideTheLockAndTakenBySync) {
     EXPECT_TRUE(engine->handover.empty());
 }
 
+TEST_F(SamplerTest, AProjectReplacementLetsTheAudioSideStopTheMainRackFirst) {
+    project.mainFx[0] = utility();
+    restart();
+    render();
+    ClapFx* const main = engine->mainRack.inst[0].get();
+    ASSERT_TRUE(main && main->processing);
+    engine->resetFx();
+    for (auto const& inst : engine->stopped)
+        EXPECT_NE(inst.get(), main) << "freed before the audio side stopped it";
+    ASSERT_EQ(engine->handover.size(), 1u);
+    EXPECT_EQ(engine->handover[0].get(), main);
+    render();
+    EXPECT_FALSE(main->processing);
+}
+
 TEST_F(SamplerTest, AReplacedInstanceIsStoppedByTheAudioSideBeforeItIsFreed) {
     project.channels[0].fx[0] = utility();
     restart();
