@@ -9,6 +9,7 @@
 
 #include "TempRoots.h"
 #include "files/Wav.h"
+#include "platform/FlushToZero.h"
 
 namespace orvl {
 namespace {
@@ -184,6 +185,22 @@ TEST(Mixdown, TailsRingOnUntilHalfASecondOfSilenceAndTheSilenceIsCutAgain) {
     for (std::size_t i = wet.data.size() - 2 * 256; i < wet.data.size(); ++i)
         last = std::max(last, std::fabs(wet.data[i]));
     EXPECT_GE(last, 1e-4f);  // the block kept last is the last one that sounds
+}
+
+// Tails ring down into denormals; a render flushes them as the audio thread does.
+TEST(Mixdown, RendersFlushDenormalsToZeroWhateverTheCallingThread) {
+    Rig rig;
+    SampleAudio tiny;
+    tiny.rate = kRate;
+    tiny.channels = 1;
+    tiny.data.assign(kRate / 10, 1e-39f);
+    rig.pool.set(kSample, std::move(tiny));
+    ASSERT_FALSE(ScopedFlushToZero::active());
+    SampleAudio out;
+    ASSERT_TRUE(mixdownSong(rig.project, rig.pool, 0, 0.0, kRate, out, kTwoBars, nullptr, nullptr, 0, false, -1,
+                            nullptr));
+    EXPECT_TRUE(std::all_of(out.data.begin(), out.data.end(), [](float x) { return x == 0.0f; }));
+    EXPECT_FALSE(ScopedFlushToZero::active());  // the caller's mode comes back
 }
 
 TEST(Mixdown, ACancelledRenderFails) {
