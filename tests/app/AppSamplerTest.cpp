@@ -151,6 +151,25 @@ TEST_F(AppSampler, InputThruIsAddedOnceAndPeaksFallSixtyDecibelsASecond) {
     EXPECT_EQ(app->periodCount.load(), periods + 3);
 }
 
+TEST_F(AppSampler, WithoutTheAudioThreadAnEditReachesTheEngineAtTheNextFlush) {
+    {
+        AppEditLock edit(app->locks());
+        app->project().channels[0].fx[0].id = "orvelin.utility";
+    }
+    EXPECT_EQ(app->sampler().chanBuses[0].rack.inst[0], nullptr);
+    app->flushToEngine();
+    ASSERT_NE(app->sampler().chanBuses[0].rack.inst[0], nullptr);
+    ClapFx const* const made = app->sampler().chanBuses[0].rack.inst[0].get();
+    app->flushToEngine();  // nothing edited since: nothing changes
+    EXPECT_EQ(app->sampler().chanBuses[0].rack.inst[0].get(), made);
+    {
+        AppEditLock edit(app->locks());
+        app->project().channels[0].fx[0].id.clear();
+    }
+    app->flushToEngine();
+    EXPECT_EQ(app->sampler().chanBuses[0].rack.inst[0], nullptr);
+}
+
 TEST_F(AppSampler, AnEmptyPeriodStillPublishesTheStatus) {
     app->startAsyncEngine();
     std::uint64_t const before = app->passCount();
