@@ -568,13 +568,14 @@ private:
     MidiSyncState sync_;
     std::array<HeldStep, 16> heldSteps_{};
 
-    // Input history and scope.
     // Sampler: the input heard through, filled by feedInput and added by the next render.
     static constexpr int kThruFrames = 4096;
     std::array<float, kThruFrames> thruL_{}, thruR_{};
     std::int32_t thruFrames_ = 0;
     std::uint32_t peakRate_ = 0;
     float peakFall_ = 0.0f;
+
+    // Input history and scope.
     std::vector<float> inputHistory_;  // stereo frames
     std::uint64_t historyFrames_ = 0;
     std::atomic<std::uint64_t> historyWrite_{0};
