@@ -28,7 +28,9 @@ struct Busy {
     int tracks;
 
     // racks: every program bus and track channel runs four Utility inserts.
-    Busy(int trackCount, bool withNotes, bool racks = false) : tracks(trackCount) {
+    // realFx: every program bus runs compressor, EQ, filter and chorus, and
+    // the four returns reverb, delay, phaser and flanger.
+    Busy(int trackCount, bool withNotes, bool racks = false, bool realFx = false) : tracks(trackCount) {
         auto audio = std::make_shared<orvl::SampleAudio>();
         audio->rate = 44100;
         audio->channels = 2;
@@ -58,11 +60,26 @@ struct Busy {
             tr.id = 100 + id;
             tr.program = id;
             project.channels[static_cast<std::size_t>(t)].sends[0] = 0.2f;
+            if (realFx) {
+                char const* const chain[4] = {"orvelin.compressor", "orvelin.para-eq", "orvelin.low-pass",
+                                              "orvelin.chorus"};
+                for (std::size_t k = 0; k < 4; ++k)
+                    p.fx[k].id = chain[k];
+                for (std::size_t k = 0; k < 4; ++k)
+                    project.channels[static_cast<std::size_t>(t)].sends[k] = 0.2f;
+            }
             if (racks)
                 for (std::size_t k = 0; k < 4; ++k) {
                     p.fx[k].id = "orvelin.utility";
                     project.channels[static_cast<std::size_t>(t)].fx[k].id = "orvelin.utility";
                 }
+        }
+        if (realFx) {
+            char const* const returns[4] = {"orvelin.reverb", "orvelin.delay", "orvelin.phaser", "orvelin.flanger"};
+            for (std::size_t k = 0; k < 4; ++k) {
+                project.returns[k].fx = {};
+                project.returns[k].fx[0].id = returns[k];
+            }
         }
         engine = std::make_unique<orvl::Sampler>(pool, kRate, 64);
         engine->project = &project;
@@ -130,6 +147,27 @@ void BM_BusyRackBlock(benchmark::State& state) {
     run(state, *rig.engine);
 }
 BENCHMARK(BM_BusyRackBlock);
+
+// The busy engine with the program's own effects on every program bus and
+// four effect returns; range(0): workers the block may use.
+void BM_BusyRealFxBlock(benchmark::State& state) {
+    Busy rig(16, true, false, true);
+    orvl::AudioWorkers workers;
+    auto const helpers = static_cast<int>(state.range(0));
+    if (helpers > 0) {
+        workers.start({1, 2}, 80, false);
+        rig.engine->workers = &workers;
+        rig.engine->jobHelpers = helpers;
+    }
+    run(state, *rig.engine);
+    int running = 0;
+    for (auto const& [key, bus] : rig.engine->progBuses)
+        for (auto const& inst : bus->rack.inst)
+            running += inst ? 1 : 0;
+    state.counters["instances"] = running;
+    workers.stop();
+}
+BENCHMARK(BM_BusyRealFxBlock)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 
 // A publish of an unchanged project with racks: prepare, then the sync under the lock.
 void BM_RepublishWithRacks(benchmark::State& state) {

@@ -498,6 +498,9 @@ void App::publish() {
     std::uint64_t const t2 = nowUs();
     raiseMax(locks_.swapMaxUs, t2 > t1 ? t2 - t1 : 0);
     old.reset();  // outside the engine mutex, with the old index
+    // Instances the audio side let go of, and instruments nobody took, go here on the UI thread.
+    sampler_.freeStopped();
+    sampler_.readyInsts.clear();
 }
 
 void App::flushToEngine() {
@@ -505,6 +508,14 @@ void App::flushToEngine() {
     applyEngineEvents();
     if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire) && nowUs() - lastPublishUs_ > kPublishGapUs - 1)
         publish();
+    // Sampler: without the audio thread the engine plays the App's own project; edits reach it here.
+    if (!asyncEngine_ && locks_.edited.load(std::memory_order_acquire)) {
+        locks_.edited.store(false, std::memory_order_release);
+        sampler_.prepareFx(project_);
+        sampler_.syncFx(project_, sequencer_.currentBpm());
+        sampler_.freeStopped();
+        sampler_.readyInsts.clear();
+    }
     sendParams();
     feedOverflow();
     // A retired map is free once the audio side has finished a pass after the swap.

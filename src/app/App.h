@@ -360,6 +360,9 @@ public:
     void engNoProject(F const& action);
     void startAsyncEngine();
     void publish();
+    // Sampler: the running plug-ins' states into the App's project before a save copies it.
+    // The caller holds the UI lock; the engine lock is taken here while the audio thread runs.
+    void captureFxForSave();
     void flushToEngine();
     EngineParams makeParams() const;
     void sendParams();
@@ -519,6 +522,9 @@ public:
     std::uint64_t autoSaveChanges = 0;
     std::atomic<int> programChangeRequest{-1};
     std::atomic<int> outputDelayFrames{0};  // set by the audio device before each pass
+    // Sampler: written by the per-period render (output peaks fall 60 dB a second).
+    std::atomic<float> outPeakL{0.0f}, outPeakR{0.0f};
+    std::atomic<std::uint64_t> periodCount{0};
     std::atomic<unsigned> engineRate{44100};
     std::uint32_t startSampleId = 0;
 
@@ -829,6 +835,13 @@ private:
     std::uint64_t blockTime_ = 0;
     MidiSyncState sync_;
     std::array<HeldStep, 16> heldSteps_{};
+
+    // Sampler: the input heard through, filled by feedInput and added by the next render.
+    static constexpr int kThruFrames = 4096;
+    std::array<float, kThruFrames> thruL_{}, thruR_{};
+    std::int32_t thruFrames_ = 0;
+    std::uint32_t peakRate_ = 0;
+    float peakFall_ = 0.0f;
 
     // Input history and scope.
     std::vector<float> inputHistory_;  // stereo frames

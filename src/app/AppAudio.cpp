@@ -183,6 +183,13 @@ void App::feedInput(RecSource source, float const* left, float const* right, int
             }
             historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
         }
+        if (engineParams_.monitoring && frames > 0) {
+            int const n = std::min(frames, kThruFrames - thruFrames_);
+            float const* second = source == 3 ? left : (right ? right : left);
+            std::copy(left, left + n, thruL_.begin() + thruFrames_);
+            std::copy(second, second + n, thruR_.begin() + thruFrames_);
+            thruFrames_ += n;
+        }
         // Sample recording joins with the sample recorder.
         if (engineParams_.monitoring && frames > 0) {
             int const n = std::min(frames, kScopeFrames);
@@ -286,6 +293,10 @@ void App::advance(unsigned frames, unsigned rate) {
 
 void App::renderPeriod(float* left, float* right, int frames, float* const* usbOut) {
     locks_.lockEngineTimed();
+    struct Unlock {
+        EngineMutex& m;
+        ~Unlock() { m.unlock(); }
+    } const unlock{locks_.engineMutex};
     Sequencer const& s = sequencer_;
     sampler_.sequence = s.current;
     sampler_.playing = s.playing;
@@ -307,6 +318,16 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
         sampler_.renderBlock(left + off, right + off, std::min(Sampler::kBlock, frames - off),
                              usbOut ? shifted : nullptr);
     }
+    // The input heard through; emptied even by an empty period.
+    if (thruFrames_ > 0) {
+        int const n = std::min(thruFrames_, frames);
+        for (int f = 0; f < n; ++f) {
+            left[f] += thruL_[static_cast<std::size_t>(f)];
+            if (right)
+                right[f] += thruR_[static_cast<std::size_t>(f)];
+        }
+    }
+    thruFrames_ = 0;
     // Recording the engine's own output: its frames go into the input history.
     if (engineParams_.recordInput == 2 && historyFrames_ > 0 && frames > 0) {
         std::uint64_t const pos = historyWrite_.load(std::memory_order_relaxed);
@@ -319,8 +340,23 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
         }
         historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
     }
+    unsigned const rate = sampler_.rate ? sampler_.rate : 1;
+    if (rate != peakRate_) {
+        peakRate_ = rate;
+        peakFall_ = static_cast<float>(std::pow(10.0, -3.0 / rate));
+    }
+    float pl = outPeakL.load(std::memory_order_relaxed);
+    float pr = outPeakR.load(std::memory_order_relaxed);
+    for (int f = 0; f < frames; ++f) {
+        float const l = std::fabs(left[f]);
+        float const r = right ? std::fabs(right[f]) : l;
+        pl = l >= pl ? l : pl * peakFall_;  // a steady level holds instead of flickering
+        pr = r >= pr ? r : pr * peakFall_;
+    }
+    outPeakL.store(pl, std::memory_order_relaxed);
+    outPeakR.store(pr, std::memory_order_relaxed);
+    periodCount.fetch_add(1, std::memory_order_relaxed);
     writeStatus();
-    locks_.engineMutex.unlock();
 }
 
 std::uint32_t App::hitTick(std::uint64_t hitTimeUs) const {
@@ -565,5 +601,14 @@ void App::EraseSink::seqAutomation(AutoEvent const& event, bool chase) {
     app_->routing_.seqAutomation(event, chase);
 }
 void App::EraseSink::setEventFrame(unsigned frame) { app_->routing_.setEventFrame(frame); }
+
+void App::captureFxForSave() {
+    if (!asyncEngine_) {
+        sampler_.captureFxState(project_);
+        return;
+    }
+    RenderLock render(locks_);
+    sampler_.captureFxState(project_);
+}
 
 }  // namespace orvl

@@ -51,6 +51,9 @@ Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
     if (!voices.empty())
         voiceScratch.reserve(voices.size());
     waiting.reserve(kWaitingMax);
+    warpPool.reserve(kWarpUnits);
+    for (int i = 0; i < kWarpUnits; ++i)
+        warpPool.push_back(std::make_unique<WarpStretch>(rate));
     fxCtx.buses = &scBuses;
     fxCtx.cache = &fxCache;
 }
@@ -74,9 +77,14 @@ void Sampler::stopAll() {
     stopAllCount.fetch_add(1, std::memory_order_relaxed);
     for (Voice& v : voices) {
         v.active = false;
+        if (v.stretcher)
+            v.stretcher->inUse = false;
         v.stretcher = nullptr;
     }
     waiting.clear();  // the records hold no shared text: nothing is freed here
+    for (auto& [id, bus] : instBuses)
+        if (bus->inst)
+            bus->inst->allNotesOff();
     instNotes.clear();
     beep.remaining = 0;
 }
@@ -166,6 +174,32 @@ void Sampler::prepareFx(Project const& p) {
     for (std::size_t i = 0; i < 4; ++i)
         returnBuses[i].rack.prepare(p.returns[i].fx, fxCache, r);
     mainRack.prepare(p.mainFx, fxCache, r);
+
+    // Instruments the sync cannot keep, made here so that it only moves them.
+    for (Program const& pr : p.programs) {
+        if (pr.type != ProgramType::Plugin)
+            continue;
+        FxSlot const& s = pr.instrument;
+        if (auto const b = instBuses.find(pr.id); b != instBuses.end()) {
+            InstBus const& bus = *b->second;
+            bool const known = std::find(bus.known.begin(), bus.known.end(), stateHash(s.state)) != bus.known.end();
+            if (bus.id == s.id && bus.rate == rate && (s.state.empty() || s.state == bus.state || known))
+                continue;
+        }
+        if (auto const e = readyInsts.find(pr.id);
+            e != readyInsts.end() && e->second.id == s.id && e->second.preset == s.preset && e->second.rate == rate)
+            continue;
+        ReadyInst ready;
+        ready.id = s.id;
+        ready.preset = s.preset;
+        ready.rate = rate;
+        if (FxPlugin const* plugin = FxCatalog::get().find(s.id); plugin && plugin->instrument) {
+            ready.inst = ClapFx::create(*plugin, rate, kBlock);
+            if (ready.inst && !s.state.empty())
+                ready.inst->loadState(s.state);
+        }
+        readyInsts[pr.id] = std::move(ready);
+    }
 }
 
 // Racks retire into the cache's list, never straight into `handover`: a batch
@@ -221,7 +255,10 @@ void Sampler::resetFx() {
     }
     for (ReturnBus& b : returnBuses)
         b.rack.retireAll(fxCache.retired);
-    mainRack.retireAll(handover);
+    for (auto& [id, bus] : instBuses)
+        if (bus->inst)
+            instRetired.push_back(std::move(bus->inst));
+    mainRack.retireAll(fxCache.retired);
     fxCache.finish();
     retireToAudio();
     jobs.clear();
@@ -231,6 +268,9 @@ void Sampler::resetFx() {
     progOrder.clear();
     padBuses.clear();
     progBuses.clear();
+    instBuses.clear();
+    readyInsts.clear();
+    instNotes.clear();
     appliedPlan = BusPlan{};
     pendingPlan = BusPlan{};
     pendingFor = nullptr;
@@ -258,6 +298,17 @@ void Sampler::captureFxState(Project& p) const {
         unsigned const l = ownTrack(pr.id);
         if (auto const b = progBuses.find(progBusKey(l, pr.id)); b != progBuses.end())
             progMasks[progBusKey(l, pr.id)] = b->second->rack.captureState(pr.fx);
+        if (auto const b = instBuses.find(pr.id); pr.type == ProgramType::Plugin && b != instBuses.end()) {
+            InstBus& bus = *b->second;
+            FxSlot& slot = pr.instrument;
+            bool const own = slot.state.empty() || slot.state == bus.state ||
+                             std::find(bus.known.begin(), bus.known.end(), stateHash(slot.state)) != bus.known.end();
+            std::string text;
+            if (bus.inst && bus.id == slot.id && !bus.inst->plugin->builtin && own && bus.inst->saveState(text)) {
+                slot.state = text;
+                ownState(bus, text);
+            }
+        }
         if (pr.type != ProgramType::Drum && pr.type != ProgramType::Keygroup)
             continue;
         bool const keys = pr.type == ProgramType::Keygroup;
@@ -339,6 +390,14 @@ void Sampler::buildJobs() {
         b->progBus = pb == progBuses.end() ? nullptr : pb->second.get();
         jobOf(b->programId).jobPads.push_back(b);
         jobsFlag = jobsFlag || b->rack.sidechainRank() != 1;
+    }
+    for (auto& [id, bus] : instBuses) {
+        auto const first = progFirstTrack.find(id);
+        unsigned const track = first == progFirstTrack.end() ? kNoTrack : first->second;
+        bus->trackIndex = track < 128 ? static_cast<std::int8_t>(track) : std::int8_t{-1};
+        auto const pb = progBuses.find(progBusKey(track, id));
+        bus->dest = pb == progBuses.end() ? nullptr : &pb->second->buf;
+        jobOf(id).jobInst = bus.get();
     }
     for (auto& [id, b] : progOrder) {
         jobOf(id).jobProgs.push_back(b);
@@ -445,8 +504,12 @@ void Sampler::syncFx(Project const& p, double bpm) {
         bus->seen = false;
     for (auto& [key, bus] : progBuses)
         bus->seen = false;
+    for (auto& [id, bus] : instBuses)
+        bus->seen = false;
     usesMultiOut = false;
     for (Program const& pr : p.programs) {
+        if (pr.type == ProgramType::Plugin)
+            syncInstrument(pr);
         if (pr.type == ProgramType::Midi)
             continue;
         auto const list = playedOn.find(pr.id);
@@ -506,6 +569,11 @@ void Sampler::syncFx(Project const& p, double bpm) {
     std::erase_if(progBuses, [this](auto const& kv) {
         if (!kv.second->seen)
             kv.second->rack.retireAll(fxCache.retired);
+        return !kv.second->seen;
+    });
+    std::erase_if(instBuses, [this](auto const& kv) {
+        if (!kv.second->seen && kv.second->inst)
+            instRetired.push_back(std::move(kv.second->inst));
         return !kv.second->seen;
     });
 
@@ -746,15 +814,30 @@ void Sampler::noteOn(Track const& track, Program const* program, NoteEvent const
     } else if (program->type == ProgramType::Keygroup) {
         ++noteSerial;
         playKeygroups(track.id, program, event, false);
+    } else if (program->type == ProgramType::Plugin) {
+        auto const b = instBuses.find(program->id);
+        if (b == instBuses.end() || !b->second->inst || instNotes.size() >= kInstNotesMax)
+            return;
+        InstBus& bus = *b->second;
+        bus.inst->noteOn(event.n, static_cast<float>(event.v) / 127.0f, eventFrame);
+        instNotes.push_back({track.id, program->id, event.n});
+        bool inSequence = false;
+        if (sequence)
+            for (Track const& t : sequence->tracks)
+                inSequence = inSequence || t.id == track.id;
+        if (!inSequence)
+            bus.stickyMuted = false;  // played from outside the sequence: heard
     }
-    // Plug-in programs sound through their instrument bus once the plug-in host lands.
 }
 
 void Sampler::noteOff(Track const& track, Program const* program, unsigned short note) {
     for (std::size_t i = 0; i < instNotes.size(); ++i)
         if (instNotes[i].trackId == track.id && instNotes[i].note == note) {
+            std::uint32_t const id = instNotes[i].programId;
             instNotes[i] = instNotes.back();
             instNotes.pop_back();
+            if (auto const b = instBuses.find(id); b != instBuses.end() && b->second->inst)
+                b->second->inst->noteOff(note, eventFrame);
             break;
         }
     release(track.id, note);
@@ -1024,6 +1107,12 @@ void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pa
             warp.bpmSync = pad.warpSync;
             warp.stretch = pad.stretch;
             warp.sampleBpm = pad.sampleBpm;
+            if (!warp.pitchMode)
+                for (auto const& unit : warpPool)
+                    if (!unit->inUse) {
+                        warp.stretcher = unit.get();
+                        break;
+                    }
             warpArg = &warp;
         }
         LoopMode const mode = layer.lov ? layer.llm : region.loopMode;
@@ -1086,6 +1175,8 @@ void Sampler::killAudition() {
         if (v.owner == Voice::kNoOwner && v.active) {
             v.audio = nullptr;
             v.active = false;
+            if (v.stretcher)
+                v.stretcher->inUse = false;
             v.stretcher = nullptr;
         }
 }
@@ -1169,15 +1260,19 @@ void Sampler::runMainInserts(float* left, float* right, int frames) {
 
 void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
     v.muteTarget = muted(v) ? 0.0f : 1.0f;
-    if (v.warpSync && v.warpResample) {
+    if (v.warpSync && (v.warpResample || v.stretcher)) {
         double ratio = v.warpStretch / 100.0;
         if (v.warpBpm > 20.0 && tempo > 0.0)
             ratio *= v.warpBpm / tempo;
         ratio = std::clamp(ratio, 0.125, 8.0);
         if (ratio != v.warpRatio) {
             v.warpRatio = ratio;
-            v.rateRatio = v.baseRatio / ratio;
-            v.step = std::exp2((v.pitch + v.pitchOffset) / 12.0) * v.rateRatio;
+            if (v.stretcher) {
+                v.step = v.baseRatio / ratio;
+            } else {
+                v.rateRatio = v.baseRatio / ratio;
+                v.step = std::exp2((v.pitch + v.pitchOffset) / 12.0) * v.rateRatio;
+            }
         }
     }
     if (v.active) {
@@ -1198,7 +1293,9 @@ void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
             float* const l = buf.l + d;
             float* const r = buf.r + d;
             int done = 0;
-            for (int i = 0; i < remaining; ++i) {
+            if (v.stretcher)
+                done = stretchStep(v, l, r, remaining, gl, gr);
+            for (int i = 0; i < remaining && !v.stretcher; ++i) {
                 float in[2];
                 v.readAt(in);
                 bool const ok = v.emit(l, r, i, in[0], in[1], gl, gr);
@@ -1237,6 +1334,42 @@ void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
         padPeaks[v.tag] = std::max(padPeaks[v.tag], p);
 }
 
+int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, float gr) {
+    WarpStretch& unit = *v.stretcher;
+    int done = 0;
+    while (v.active && done < remaining) {
+        int const h = std::min(remaining - done, kBlock);
+        double const in = h / v.warpRatio + v.warpCarry;
+        int const n = std::min(static_cast<int>(in), WarpStretch::kInputFrames);
+        v.warpCarry = in - n;
+        bool const wasIn = !v.exhausted;
+        v.readIn(unit.inputs, n);
+        if (wasIn && v.exhausted)
+            v.drainFrames = unit.drainFrames(v.warpRatio);
+        unit.process(n, h);
+        float const* outL = unit.outputs[0].data();
+        float const* outR = unit.outputs[1].data();
+        int i = 0;
+        for (; i < h; ++i)
+            if (!v.emit(l, r, done + i, outL[i], outR[i], gl, gr)) {
+                v.active = false;
+                ++i;
+                break;
+            }
+        done += i;
+        if (v.active && v.exhausted) {
+            v.drainFrames -= h;
+            if (v.drainFrames < 1)
+                v.active = false;
+        }
+    }
+    if (!v.active) {
+        unit.inUse = false;  // back to the pool at once
+        v.stretcher = nullptr;
+    }
+    return done;
+}
+
 void Sampler::runJob(void* engine, int index) {
     auto& self = *static_cast<Sampler*>(engine);
     self.jobRun(self.jobs[static_cast<std::size_t>(index)], self.jobFrames);
@@ -1249,53 +1382,63 @@ void Sampler::jobRun(ProgJob& job, int frames) {
     for (auto& [voice, buf] : job.jobVoices)
         voiceStep(*voice, *buf, frames);
     auto const t1 = timed ? std::chrono::steady_clock::now() : t0;
-    unsigned const r = rate ? rate : 1;
-    for (PadBus* b : job.jobPads) {
-        b->ran = false;
-        bool const lit = b->programId == shownProgram && b->pad >= 0 && b->pad < 128;
-        if (lit)
-            padLit[static_cast<std::size_t>(b->pad)] = true;
-        bool const live = b->buf.touched;
-        if (!live && !b->rack.idle())
-            b->buf.touched = true;  // its tail, or a side-chain it hears, still sounds
-        if (!b->buf.touched)
-            continue;
-        runInserts(b->rack, b->buf, frames, live);
-        float gain = 1.0f;
-        bool set = false;
-        b->peak = mixStrip(b->buf, b->level, b->pan, nullptr, frames, gain, set, 1.0f);
-        b->ran = true;
-        if (b->outDest == 0 && b->progBus)
-            addInto(b->progBus->buf, b->buf, frames);
-        if (lit)
-            padBusPeaks[static_cast<std::size_t>(b->pad)] =
-                std::max(padBusPeaks[static_cast<std::size_t>(b->pad)], b->peak);
-    }
-    for (ProgBus* b : job.jobProgs) {
-        b->ran = false;
-        bool const live = b->buf.touched;
-        if (!live && !b->rack.idle())
-            b->buf.touched = true;  // its tail, or a side-chain it hears, still sounds
-        if (!b->buf.touched) {
-            b->meters[0].block(0.0f, frames, r);
-            b->meters[1].block(0.0f, frames, r);
-            continue;
-        }
-        float const in = peakOf(b->buf, frames);
-        runInserts(b->rack, b->buf, frames, live);
-        float gain = 1.0f;
-        bool set = false;
-        float const out = mixStrip(b->buf, b->level, b->pan, nullptr, frames, gain, set, 1.0f);
-        b->ran = true;
-        b->meters[0].block(in, frames, r);
-        b->meters[1].block(out, frames, r);
-    }
+    for (PadBus* b : job.jobPads)
+        padStep(*b, frames);
+    auto const t2 = timed ? std::chrono::steady_clock::now() : t0;
+    if (job.jobInst)
+        instStep(*job.jobInst, job.programId, frames);
+    auto const t3 = timed ? std::chrono::steady_clock::now() : t0;
+    for (ProgBus* b : job.jobProgs)
+        progStep(*b, frames);
     if (timed && core < AudioLoad::kCores) {
         AudioLoad& load = res::audio();
         load.pass[core][AudioLoad::Samples] += std::chrono::duration<double>(t1 - t0).count();
+        load.pass[core][AudioLoad::Plugins] += std::chrono::duration<double>(t3 - t2).count();
         if (core > 0)
             load.busy[core] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
+}
+
+void Sampler::padStep(PadBus& b, int frames) {
+    b.ran = false;
+    bool const lit = b.programId == shownProgram && b.pad >= 0 && b.pad < 128;
+    if (lit)
+        padLit[static_cast<std::size_t>(b.pad)] = true;
+    bool const live = b.buf.touched;
+    if (!live && !b.rack.idle())
+        b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
+    if (!b.buf.touched)
+        return;
+    runInserts(b.rack, b.buf, frames, live);
+    float gain = 1.0f;
+    bool set = false;
+    b.peak = mixStrip(b.buf, b.level, b.pan, nullptr, frames, gain, set, 1.0f);
+    b.ran = true;
+    if (b.outDest == 0 && b.progBus)
+        addInto(b.progBus->buf, b.buf, frames);
+    if (lit)
+        padBusPeaks[static_cast<std::size_t>(b.pad)] = std::max(padBusPeaks[static_cast<std::size_t>(b.pad)], b.peak);
+}
+
+void Sampler::progStep(ProgBus& b, int frames) {
+    unsigned const r = rate ? rate : 1;
+    b.ran = false;
+    bool const live = b.buf.touched;
+    if (!live && !b.rack.idle())
+        b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
+    if (!b.buf.touched) {
+        b.meters[0].block(0.0f, frames, r);
+        b.meters[1].block(0.0f, frames, r);
+        return;
+    }
+    float const in = peakOf(b.buf, frames);
+    runInserts(b.rack, b.buf, frames, live);
+    float gain = 1.0f;
+    bool set = false;
+    float const out = mixStrip(b.buf, b.level, b.pan, nullptr, frames, gain, set, 1.0f);
+    b.ran = true;
+    b.meters[0].block(in, frames, r);
+    b.meters[1].block(out, frames, r);
 }
 
 void Sampler::route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames) {
@@ -1430,7 +1573,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     jobFrames = frames;  // the workers see it through the batch AudioWorkers::run releases
     int withWork = 0;
     for (ProgJob const& j : jobs) {
-        bool work = !j.jobVoices.empty();
+        bool work = !j.jobVoices.empty() || (j.jobInst && j.jobInst->inst);
         for (PadBus const* b : j.jobPads)
             work = work || b->buf.touched;
         for (ProgBus const* b : j.jobProgs)
@@ -1438,7 +1581,27 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         withWork += work ? 1 : 0;
     }
     int const asked = withWork >= 2 && workers && !jobsFlag ? jobHelpers : 0;
-    if (!jobs.empty()) {
+    if (jobsFlag) {
+        // Side-chains cross programs: senders must run before readers whatever
+        // job they belong to, so the block keeps the bus order on this thread.
+        auto const s0 = std::chrono::steady_clock::now();
+        for (ProgJob& j : jobs)
+            for (auto& [voice, buf] : j.jobVoices)
+                voiceStep(*voice, *buf, frames);
+        auto const s1 = std::chrono::steady_clock::now();
+        for (PadBus* b : padOrder)
+            padStep(*b, frames);
+        auto const s2 = std::chrono::steady_clock::now();
+        for (auto& [id, bus] : instBuses)
+            instStep(*bus, id, frames);
+        auto const s3 = std::chrono::steady_clock::now();
+        for (auto& [id, b] : progOrder)
+            progStep(*b, frames);
+        AudioLoad& load = res::audio();
+        load.add(AudioLoad::Samples, std::chrono::duration<double>(s1 - s0).count());
+        load.add(AudioLoad::Plugins, std::chrono::duration<double>(s3 - s2).count());
+        load.coresNow = 1;
+    } else if (!jobs.empty()) {
         std::uint64_t const helpedBefore = workers ? workers->helped() : 0;
         std::uint64_t const waitedBefore = workers ? workers->waitedNs() : 0;
         if (workers && asked > 0) {
@@ -1472,6 +1635,11 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             addInto(channelOrMain(b->track), b->buf, frames);
         }
     }
+    // Instruments of programs without a program bus.
+    for (auto& [id, bus] : instBuses)
+        if (bus->audible && !bus->dest)
+            instInto(*bus, id, bus->trackIndex >= 0 ? channelOrMain(static_cast<unsigned>(bus->trackIndex)) : mainBuf,
+                     frames);
     if (shownProgram != 0)
         for (std::size_t i = 0; i < 128; ++i) {
             chanMetersA[i].block(padPeaks[i], frames, r);

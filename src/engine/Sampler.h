@@ -8,9 +8,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "engine/LevelMeter.h"
 #include "engine/MainCompDsp.h"
 #include "engine/Voice.h"
+#include "engine/WarpStretch.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
 #include "screens/browse/PlaySettings.h"
@@ -37,6 +40,7 @@ public:
     static constexpr int kMaxLayers = 16;
     static constexpr std::uint32_t kChokeFrames = 192;
     static constexpr std::uint8_t kNoTrack = 255;
+    static constexpr int kWarpUnits = 16;
     static Pad const kKeygroupPad;
 
     struct Buf {
@@ -131,6 +135,31 @@ public:
         LevelMeter meters[2];
         FxRack<4> rack;
     };
+    // A plug-in program's instrument: its own block, added with a 5 ms mute
+    // fade into the program bus (`dest`) or later into a channel or the main mix.
+    struct InstBus {
+        Buf out;
+        std::unique_ptr<ClapFx> inst;
+        std::string id;
+        std::vector<std::pair<std::uint32_t, double>> sent;
+        bool seen = false;
+        float gain = 1.0f;
+        std::string preset;
+        std::uint32_t rate = 0;
+        std::string state;
+        std::deque<std::uint64_t> known;
+        Buf* dest = nullptr;
+        std::int8_t trackIndex = -1;
+        bool audible = false;
+        bool stickyMuted = false;
+    };
+    // An instrument made ahead of a publish, outside the engine lock.
+    struct ReadyInst {
+        std::string id;
+        std::unique_ptr<ClapFx> inst;
+        std::string preset;
+        std::uint32_t rate = 0;
+    };
     struct ProgState {
         std::uint32_t programId = 0;
         Program const* program = nullptr;
@@ -181,6 +210,7 @@ public:
         std::vector<PadBus*> jobPads;
         std::vector<ProgBus*> jobProgs;
         std::vector<std::pair<Voice*, Buf*>> jobVoices;  // capacity: the voice count
+        InstBus* jobInst = nullptr;
     };
 
     static std::uint64_t padBusKey(unsigned track, std::uint32_t programId, unsigned tag) {
@@ -218,6 +248,8 @@ public:
     // --- rendering (the rendering thread, under the engine mutex) ---------------
     void renderBlock(float* left, float* right, int frames, float* const* usbOut);
     void voiceStep(Voice& voice, Buf& buf, int frames);
+    // A stretched voice's frames; the frames rendered (the voice may end and free its unit).
+    int stretchStep(Voice& voice, float* left, float* right, int frames, float gainLeft, float gainRight);
     // A strip's insert rack over its buffer; false when the rack left the block alone
     // because it is empty or its tail has rung out and its input was silent.
     template <std::size_t N>
@@ -233,6 +265,8 @@ public:
     // Per-program jobs of a block.
     void buildJobs();
     void jobRun(ProgJob& job, int frames);
+    void padStep(PadBus& bus, int frames);
+    void progStep(ProgBus& bus, int frames);
     static void runJob(void* engine, int index);
 
     // --- structure (the UI thread; syncFx under the engine mutex) ---------------
@@ -251,6 +285,13 @@ public:
     void freeStopped() { stopped.clear(); }
     // Before a save: the running plug-ins' states into the project's slots.
     void captureFxState(Project& project) const;
+    // Instrument buses: the UI thread under the engine lock (sync, own), the
+    // rendering thread (step, into, programMuted).
+    void syncInstrument(Program const& program);
+    static void ownState(InstBus& bus, std::string const& text);
+    void instStep(InstBus& bus, std::uint32_t programId, int frames);
+    void instInto(InstBus& bus, std::uint32_t programId, Buf& into, int frames);
+    bool programMuted(std::uint32_t programId, bool& stickyMuted) const;
     // Every strip's level, pan and sends from the project (the running buses keep everything else).
     void copyLevels(Project const& project);
     // Every sound stops at once.
@@ -306,6 +347,7 @@ public:
     double bendSemitones = 0.0;
     std::uint32_t rate;
     std::vector<Voice> voices;
+    std::vector<std::unique_ptr<WarpStretch>> warpPool;  // lent to voices that warp by stretching
     std::uint64_t voiceSerial = 0;
     std::uint32_t rng = 0x2545F491u;
     std::array<std::int32_t, 256> noteCycle{};
@@ -333,6 +375,8 @@ public:
     FxCache fxCache;
     FxCtx fxCtx;
     FxRack<4> mainRack;
+    std::map<std::uint32_t, std::unique_ptr<InstBus>> instBuses;
+    std::map<std::uint32_t, ReadyInst> readyInsts;  // the UI thread's alone
     std::vector<std::unique_ptr<ClapFx>> instRetired;
     std::vector<std::unique_ptr<ClapFx>> handover;
     std::atomic<std::uint64_t> handoverAsked{0};
@@ -352,6 +396,10 @@ public:
 
 private:
     int flexSlotSeen_[2] = {0, 0};
+    // Sends the slot's values the bus has not sent, and the default of one the slot dropped.
+    static void sendValues(InstBus& bus, FxSlot const& slot);
+    // Adds the bus's block with the mute fade toward the program's current state.
+    void instAdd(InstBus& bus, std::uint32_t programId, Buf& into, int frames);
     void runFlex(float* left, float* right, int frames);
     // The neutral pad and layer of auditions, made once: building them per
     // call would allocate on the audio thread.

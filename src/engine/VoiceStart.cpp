@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/Voice.h"
+#include "engine/WarpStretch.h"
 #include "model/Sample.h"
 
 namespace orvl {
@@ -42,7 +43,9 @@ bool Voice::startLayer(SampleAudio const& in, Layer const& layer, Pad const& pad
                   unsigned rateOut, unsigned short key, unsigned program, std::uint64_t hitSerial,
                   PlayRegion const& region, LoopMode mode, bool padBus, float tune, float cutoffIn, float attackIn,
                   float decayIn, WarpPlay const* warp) {
-    stretcher = nullptr;  // the stretch units come back with the stretcher
+    if (stretcher)
+        stretcher->inUse = false;  // a stolen slot hands its unit back to the pool
+    stretcher = nullptr;
     sampleId = layer.sample;
     velocity = vel;
     note = tag = key;
@@ -141,14 +144,19 @@ bool Voice::startLayer(SampleAudio const& in, Layer const& layer, Pad const& pad
         warpRatio = std::clamp(warp->ratio, 0.125, 8.0);
         warpBpm = warp->sampleBpm;
         warpStretch = warp->stretch;
-        // Until the stretch units land every warp resamples.
-        warpResample = true;
-        rateRatio = baseRatio / warpRatio;
+        if (warp->pitchMode || !warp->stretcher || warp->stretcher->inUse) {
+            warpResample = true;
+            rateRatio = baseRatio / warpRatio;
+        } else {
+            stretcher = warp->stretcher;
+            stretcher->inUse = true;
+        }
     }
     glideStep = 0.0;
     pitchOffset = 0.0;
     pitch = targetPitch = p;
-    step = rateRatio * std::exp2(p / 12.0);
+    // With a stretcher the kit shifts the pitch; the read runs at the unwarped rate.
+    step = stretcher ? baseRatio / warpRatio : rateRatio * std::exp2(p / 12.0);
 
     // Amplitude envelope.
     Envelope const& amp = pad.amp;
@@ -197,6 +205,14 @@ bool Voice::startLayer(SampleAudio const& in, Layer const& layer, Pad const& pad
                                          0.0f, 1.0f);
         cutoff = static_cast<float>(p) * pad.fkey / 127.0f + pad.fvel * static_cast<float>(f) + c;
         updateFilter();
+    }
+
+    if (stretcher) {
+        // Primed with the first input so its output starts with the voice, not a latency later.
+        readIn(stretcher->seekInputs, stretcher->seekFrames());
+        stretcher->start(static_cast<float>(std::exp2(p / 12.0)), warpRatio, stretcher->seekFrames());
+        if (exhausted)
+            drainFrames = stretcher->drainFrames(warpRatio);
     }
 
     filterCount = 0;

@@ -33,9 +33,9 @@ struct CpuTimes {
 CpuTimes cpuTimes();
 CpuTimes cpuTimesFrom(char const* path);
 
-// The core the calling thread renders on: 0 the audio thread (and any other),
-// 1 and 2 the audio workers.
-inline thread_local int tCore = 0;
+// The core the calling thread renders on: 0 the audio thread, 1 and 2 the
+// audio workers, -1 any other thread (its work is not timed).
+inline thread_local int tCore = -1;
 }  // namespace res
 
 }  // namespace orvl

@@ -2,6 +2,7 @@
 
 #include "Emulation.h"
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,54 @@ TEST_F(AppSampler, RecordingTheEngineOutputFillsTheInputHistory) {
     EXPECT_FLOAT_EQ(app->inputHistory()[0], 0.25f);
     EXPECT_FLOAT_EQ(app->inputHistory()[1], -0.5f);
     EXPECT_FLOAT_EQ(app->inputHistory()[2 * 299], 0.25f);  // past the first block of 256
+}
+
+TEST_F(AppSampler, InputThruIsAddedOnceAndPeaksFallSixtyDecibelsASecond) {
+    ORVL_SKIP_UNDER_EMULATION();
+    app->sampleRecord.input = 0;  // the codec input
+    app->inputThru = true;
+    app->startAsyncEngine();
+    app->publish();
+    std::vector<float> inL(100, 0.5f), inR(100, -0.25f);
+    std::vector<float> l(256), r(256);
+    std::uint64_t const periods = app->periodCount.load();
+    std::thread audioThread([&] {
+        tAudioThread = true;
+        app->advance(256, 44100);
+        app->feedInput(0, inL.data(), inR.data(), 100);
+        app->renderPeriod(l.data(), r.data(), 256, nullptr);
+        EXPECT_FLOAT_EQ(l[99], 0.5f);
+        EXPECT_FLOAT_EQ(r[99], -0.25f);
+        EXPECT_EQ(l[100], 0.0f);
+        EXPECT_NEAR(app->outPeakL.load(), 0.5 * std::pow(10.0, -3.0 * 156 / 44100), 1e-5);  // one step is 8e-5
+        app->feedInput(0, inL.data(), inR.data(), 100);
+        float none = 0.0f;
+        app->renderPeriod(&none, &none, 0, nullptr);  // an empty period drops what it cannot play
+        app->advance(256, 44100);
+        app->renderPeriod(l.data(), r.data(), 256, nullptr);
+        EXPECT_EQ(l[0], 0.0f);
+    });
+    audioThread.join();
+    EXPECT_EQ(app->periodCount.load(), periods + 3);
+}
+
+TEST_F(AppSampler, WithoutTheAudioThreadAnEditReachesTheEngineAtTheNextFlush) {
+    {
+        AppEditLock edit(app->locks());
+        app->project().channels[0].fx[0].id = "orvelin.utility";
+    }
+    EXPECT_EQ(app->sampler().chanBuses[0].rack.inst[0], nullptr);
+    app->flushToEngine();
+    ASSERT_NE(app->sampler().chanBuses[0].rack.inst[0], nullptr);
+    ClapFx const* const made = app->sampler().chanBuses[0].rack.inst[0].get();
+    app->flushToEngine();  // nothing edited since: nothing changes
+    EXPECT_EQ(app->sampler().chanBuses[0].rack.inst[0].get(), made);
+    {
+        AppEditLock edit(app->locks());
+        app->project().channels[0].fx[0].id.clear();
+    }
+    app->flushToEngine();
+    EXPECT_EQ(app->sampler().chanBuses[0].rack.inst[0], nullptr);
 }
 
 TEST_F(AppSampler, AnEmptyPeriodStillPublishesTheStatus) {

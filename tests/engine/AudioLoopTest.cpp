@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AllocGuard.h"
+#include "plugins/Notices.h"
 
 namespace orvl {
 namespace {
@@ -273,9 +274,11 @@ TEST(AudioLoad, ACoreOverNinetyPercentForTwoSecondsIsOverloaded) {
     EXPECT_EQ(load.overloaded[0].load(), 0);
     second(0.95);
     EXPECT_EQ(load.overloaded[0].load(), 1);
+    EXPECT_EQ(hostCoreLoad(0).overloaded.load(), 1);  // what the plug-in host's guard reads
     EXPECT_NEAR(load.load[0], 0.95, 1e-6);
     second(0.5);
     EXPECT_EQ(load.overloaded[0].load(), 0);
+    EXPECT_EQ(hostCoreLoad(0).overloaded.load(), 0);
     EXPECT_NEAR(load.peak[0], 0.95, 1e-6);
     load.resetAsked.fetch_add(1);
     load.fold(0.001, 0.001, 0.01, true);
@@ -294,6 +297,19 @@ TEST(AudioLoad, WaitingForWorkersIsNotLoad) {
     EXPECT_NEAR(load.share[0][AudioLoad::Io], 0.1, 1e-6);
     EXPECT_NEAR(load.share[0][AudioLoad::Mix], 0.0, 1e-6);
     EXPECT_NEAR(load.load[0], 0.3, 1e-6);
+}
+
+TEST(AudioLoad, TheEffectsSecondsOfTheHostAreTheFxPart) {
+    AudioLoad load;
+    hostCoreLoad(1).pluginSeconds.exchange(0.0);
+    for (int i = 0; i < 20; ++i) {
+        hostCoreLoad(1).pluginSeconds.fetch_add(0.001);
+        load.busy[1] = 0.003;
+        load.fold(0.001, 0.001, 0.01, false);
+    }
+    EXPECT_NEAR(load.share[1][AudioLoad::Fx], 0.1, 1e-6);
+    EXPECT_NEAR(load.share[1][AudioLoad::Mix], 0.2, 1e-6);
+    EXPECT_EQ(hostCoreLoad(1).pluginSeconds.load(), 0.0);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ struct Counts {
 void count(void* context, int index) {
     auto* c = static_cast<Counts*>(context);
     c->runs[static_cast<std::size_t>(index)].fetch_add(1, std::memory_order_relaxed);
-    c->cores[orvl::res::tCore].fetch_add(1, std::memory_order_relaxed);
+    int const core = orvl::res::tCore < 0 ? 0 : orvl::res::tCore;  // the test's own thread plays the audio thread
+    c->cores[core].fetch_add(1, std::memory_order_relaxed);
 }
 
 TEST(AudioWorkers, EveryJobRunsExactlyOnceInRandomBatches) {

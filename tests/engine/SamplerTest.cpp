@@ -722,6 +722,63 @@ TEST_F(SamplerTest, WarpFollowsTheTempoByResampling) {
     }
 }
 
+// Warp algorithm 8 stretches: the length changes, the read runs at the
+// unwarped rate, and the unit goes back to the pool when the drain is over.
+TEST_F(SamplerTest, AStretchedOneShotPlaysItsWarpedLengthThenFreesItsUnit) {
+    auto tone = std::make_shared<SampleAudio>();
+    tone->rate = kRate;
+    tone->channels = 1;
+    for (unsigned i = 0; i < kRate / 2; ++i)
+        tone->data.push_back(static_cast<float>(std::sin(i * 2.0 * 3.141592653589793 * 1000.0 / kRate)));
+    pool[2] = tone;
+    pad(0).layers[0].sample = 2;
+    pad(0).trig = 0;
+    pad(0).warp = true;
+    pad(0).warpAlgo = 8;
+    pad(0).stretch = 200.0f;
+    restart();
+    hit(0);
+    Voice* v = voiceOf(0);
+    ASSERT_TRUE(v && v->stretcher);
+    EXPECT_FALSE(v->warpResample);
+    EXPECT_TRUE(v->stretcher->inUse);
+    EXPECT_DOUBLE_EQ(v->step, 0.5);  // half speed through the sample, at its own pitch
+    int loud = 0, blocks = 0;
+    while (v->active && blocks < 2000) {
+        std::vector<float> const out = render();
+        float peak = 0.0f;
+        for (float x : out)
+            peak = std::max(peak, std::fabs(x));
+        loud += peak > 0.5f ? 1 : 0;
+        ++blocks;
+    }
+    EXPECT_NEAR(loud * 256.0, kRate * 1.0, 0.05 * kRate);  // half a second played twice as long
+    EXPECT_LT(blocks * 256.0, kRate * 1.2);                // the drain ends it
+    EXPECT_EQ(v->stretcher, nullptr);
+    for (auto const& unit : engine->warpPool)
+        EXPECT_FALSE(unit->inUse);
+}
+
+TEST_F(SamplerTest, StretchedVoicesPastTheSixteenUnitsResampleAndStopAllFreesTheUnits) {
+    pad(0).warp = true;
+    pad(0).warpAlgo = 8;
+    pad(0).stretch = 150.0f;
+    pad(0).polyphony = 0;
+    restart(32);
+    for (int i = 0; i < Sampler::kWarpUnits + 1; ++i)
+        hit(0);
+    int stretched = 0, resampled = 0;
+    for (Voice* v : active()) {
+        stretched += v->stretcher ? 1 : 0;
+        resampled += v->warpResample ? 1 : 0;
+    }
+    EXPECT_EQ(stretched, Sampler::kWarpUnits);
+    EXPECT_EQ(resampled, 1);
+    engine->stopAll();
+    for (auto const& unit : engine->warpPool)
+        EXPECT_FALSE(unit->inUse);
+}
+
 TEST_F(SamplerTest, ASoloedReturnIsHeardAlone) {
     project.channels[0].sends[1] = 0.5f;
     restart();
@@ -940,6 +997,21 @@ TEST_F(SamplerTest, InstancesArePreparedOutsideTheLockAndTakenBySync) {
     EXPECT_EQ(taken, expected);
     EXPECT_EQ(engine->subBuses[2].rack.inst[0], nullptr);
     EXPECT_TRUE(engine->handover.empty());
+}
+
+TEST_F(SamplerTest, AProjectReplacementLetsTheAudioSideStopTheMainRackFirst) {
+    project.mainFx[0] = utility();
+    restart();
+    render();
+    ClapFx* const main = engine->mainRack.inst[0].get();
+    ASSERT_TRUE(main && main->processing);
+    engine->resetFx();
+    for (auto const& inst : engine->stopped)
+        EXPECT_NE(inst.get(), main) << "freed before the audio side stopped it";
+    ASSERT_EQ(engine->handover.size(), 1u);
+    EXPECT_EQ(engine->handover[0].get(), main);
+    render();
+    EXPECT_FALSE(main->processing);
 }
 
 TEST_F(SamplerTest, AReplacedInstanceIsStoppedByTheAudioSideBeforeItIsFreed) {

@@ -1,0 +1,86 @@
+#pragma once
+// The bodies of the background render threads: the project's preview file
+// and resampling (a mixdown and its stems). Their screens own the threads
+// and the shared records; these functions are what the threads run.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/FlexBeat.h"
+#include "model/AudioPool.h"
+#include "model/Project.h"
+#include "screens/browse/PlaySettings.h"
+
+namespace orvl {
+
+// Shared by the preview screen (the UI thread) and its render thread.
+struct PreviewJob {
+    std::string path;
+    std::string name;
+    std::atomic<bool> done{false};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> outOfMemory{false};
+    std::atomic<float> progress{0.0f};
+    bool result = false;  // read once done is set
+    std::uint64_t framesWritten = 0;
+    std::int32_t rate = 44100;
+};
+
+// What the preview thread renders from, its own copies.
+struct PreviewSource {
+    Project project;
+    std::shared_ptr<AudioPool const> pool;
+    std::int32_t song = 0;
+    double tempo = 0.0;
+    unsigned long expectedFrames = 0;
+    TrackMuteType muteType = 0;
+    flex::Processor const* flex = nullptr;  // the live one, read through its atomics
+};
+
+// The preview render thread: renders the song with tails and writes it as a
+// 16-bit WAV file; sets done last, whatever happened.
+void previewRender(PreviewJob& job, PreviewSource& source);
+
+// The fields of a resample plan the render reads. Per result one entry in each
+// of the five lists; `paths` is empty when nothing is written to disk.
+struct ResamplePlan {
+    Project project;  // the song to play is already in it
+    std::int32_t song = 0;
+    double tempo = 0.0;    // 0 or less: the sequences' own
+    double seconds = 0.0;  // the song's length
+    std::string name;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::int32_t>> tracks;
+    std::vector<std::uint8_t> separateReturns;
+    std::vector<std::vector<std::int32_t>> returns;
+    std::vector<std::string> paths;
+};
+
+// Shared by the resample screen and its render thread.
+struct ResampleState {
+    std::atomic<bool> done{false};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> ok{false};
+    std::atomic<std::int32_t> current{0};
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> outOfMemory{false};
+    std::vector<SampleAudio> results;  // read by the UI thread once done is set
+};
+
+// What the resample thread holds besides the plan, read when its screen was made.
+struct ResampleSource {
+    std::shared_ptr<AudioPool const> pool;
+    unsigned rate = 44100;
+    TrackMuteType muteType = 0;
+    bool tails = true;
+    flex::Processor const* flex = nullptr;
+};
+
+// The resample render thread: every result of the plan, evened out to one
+// length, written when the plan names files; sets done last.
+void resampleRender(ResampleState& state, ResamplePlan const& plan, ResampleSource const& source);
+
+}  // namespace orvl
