@@ -1,6 +1,6 @@
 #pragma once
 // An App whose saves run for real on their threads: the project exporter is
-// a seam, the maker's skeleton is switched off, and `finishJobs` ticks the
+// a seam, the program's skeleton is the base, and `finishJobs` ticks the
 // disk job's screen until its completion has run.
 
 #include <gtest/gtest.h>
@@ -23,7 +23,10 @@ protected:
     void SetUp() override {
         if (char const* old = std::getenv("ORVL_XPJ_SKELETON"))
             oldSkeleton_ = old;
-        setenv("ORVL_XPJ_SKELETON", "", 1);
+        // The program's own skeleton, as the unit ships it.
+        std::filesystem::path const skeleton =
+            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "src/resources/xpj/Skeleton.xpj";
+        setenv("ORVL_XPJ_SKELETON", skeleton.c_str(), 1);
         AppTest::SetUp();
     }
     void TearDown() override {
