@@ -152,6 +152,18 @@ bool KeyScript::one(App& app, std::string const& token) {
     case KeyToken::Form::none:
         return false;
     case KeyToken::Form::word:
+        if (k.word == "encup") {
+            bool turned = false;
+            {
+                App::ReadLock hold(app.locks());
+                turned = app.pushTurned;
+                app.encoderHeld = false;
+                app.pushTurned = false;
+            }
+            // A turn while held took the place of the push; the push itself
+            // needs the panel's push handler, which this build does not have yet.
+            return turned;
+        }
         for (auto const& [word, action] : words())
             if (k.word == word) {
                 if (!action)

@@ -112,6 +112,16 @@ TEST_F(KeyScriptRun, ShiftAndEncoderHoldWords) {
     EXPECT_FALSE(script.one(*app, "nonsense"));
 }
 
+TEST_F(KeyScriptRun, ATurnWhileHeldTakesThePlaceOfThePush) {
+    app->pushScreen(std::make_unique<ModalScreen>(false));
+    EXPECT_TRUE(script.one(*app, "encdown"));
+    EXPECT_TRUE(script.one(*app, "up"));
+    EXPECT_TRUE(app->pushTurned);
+    EXPECT_TRUE(script.one(*app, "encup"));
+    EXPECT_FALSE(app->encoderHeld);
+    EXPECT_FALSE(app->pushTurned);
+}
+
 TEST_F(KeyScriptRun, KnobTokensMoveTheScriptsOwnPositions) {
     script.one(*app, "k0+10");
     EXPECT_EQ(script.knobs[0], 74);

@@ -23,10 +23,7 @@ protected:
     void SetUp() override {
         if (char const* old = std::getenv("ORVL_XPJ_SKELETON"))
             oldSkeleton_ = old;
-        // The program's own skeleton, as the unit ships it.
-        std::filesystem::path const skeleton =
-            std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "src/resources/xpj/Skeleton.xpj";
-        setenv("ORVL_XPJ_SKELETON", skeleton.c_str(), 1);
+        setenv("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE, 1);  // the program's own, as the unit ships it
         AppTest::SetUp();
     }
     void TearDown() override {
