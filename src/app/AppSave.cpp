@@ -183,6 +183,10 @@ void App::saveDefaultTemplate() {
             fs::remove_all(staging, ec);
             return false;
         }
+        // A template an earlier failed swap could not move back is the only
+        // copy: it goes back in place rather than away.
+        if (!fs::exists(fs::symlink_status(folder, ec)) && fs::exists(fs::symlink_status(aside, ec)))
+            rename(aside, folder, ec);
         fs::remove_all(aside, ec);
         bool movedAside = false;
         if (fs::exists(fs::symlink_status(folder, ec))) {

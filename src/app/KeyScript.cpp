@@ -172,12 +172,12 @@ bool KeyScript::one(App& app, std::string const& token) {
                 return true;
             }
         return false;
-    case KeyToken::Form::knob: {
-        int const before = knobs[static_cast<std::size_t>(k.knob)];
-        knobs[static_cast<std::size_t>(k.knob)] = knobTarget(before, k.op, k.value);
-        // The knob handler comes with the panel input; until then the move is refused.
+    case KeyToken::Form::knob:
+        // The knob handler comes with the panel input. Until then the move is
+        // refused and the position stays, so no later delta counts a move
+        // that never reached the App; then: knobs[k.knob] = knobTarget(...),
+        // onKnob(k.knob, new - old, new).
         return false;
-    }
     case KeyToken::Form::slider:
     case KeyToken::Form::padDown:
     case KeyToken::Form::padUp:

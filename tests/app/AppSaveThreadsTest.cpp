@@ -150,6 +150,27 @@ TEST_F(AppSave, TheDefaultTemplateSwapsWholeOrNotAtAll) {
     EXPECT_EQ(app->notice()->title, "Default template cleared");
 }
 
+TEST_F(AppSave, ATemplateLeftAsideByAFailedSwapIsNotLost) {
+    std::string const folder = storage::userTemplateDir();
+    put(folder + "/Default.xpj", "old");
+    bool failBack = true;
+    app->renameFolder = [&](std::string const& from, std::string const& to, std::error_code& ec) {
+        if (to == folder && (from == folder + ".new" || (failBack && from == folder + ".old")))
+            ec = std::make_error_code(std::errc::io_error);
+        else
+            fs::rename(from, to, ec);
+    };
+    app->saveDefaultTemplate();
+    ASSERT_TRUE(finishJobs());
+    ASSERT_FALSE(fs::exists(folder)) << "the fault left the template aside";
+    ASSERT_EQ(slurp(folder + ".old/Default.xpj"), "old");
+    failBack = false;
+    app->saveDefaultTemplate();
+    ASSERT_TRUE(finishJobs());
+    EXPECT_EQ(overlayTitle(), "SAVE AS DEFAULT");
+    EXPECT_EQ(slurp(folder + "/Default.xpj"), "old");
+}
+
 TEST_F(AppSave, AJobThatThrowsCountsAsFailedWithAReason) {
     app->exportProject = [](Project const&, AudioPool const&, std::string const&, std::string*, std::atomic<float>*,
                             XpjSampleSkip const&, XpjWritten*) -> bool { throw 3; };

@@ -122,13 +122,5 @@ TEST_F(KeyScriptRun, ATurnWhileHeldTakesThePlaceOfThePush) {
     EXPECT_FALSE(app->pushTurned);
 }
 
-TEST_F(KeyScriptRun, KnobTokensMoveTheScriptsOwnPositions) {
-    script.one(*app, "k0+10");
-    EXPECT_EQ(script.knobs[0], 74);
-    script.one(*app, "k0-100");
-    EXPECT_EQ(script.knobs[0], 0);
-    EXPECT_EQ(script.knobs[1], 64);
-}
-
 }  // namespace
 }  // namespace orvl::test
