@@ -204,7 +204,6 @@ bool App::loadProjectFile(std::string const& path, std::string* error) {
     Lock hold(locks_);
     replaceProject(std::move(r.project), std::move(pool));
     projectFile = path;
-    projectOnCard = storage::homeFromPath(path).onCard;
     editCount_ = 0;
     savedEditCount = 0;
     autoSavedEditCount = 0;
