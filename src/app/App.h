@@ -35,7 +35,6 @@
 #include "app/MidiOutRef.h"
 #include "engine/Sampler.h"
 #include "files/Progression.h"
-#include "files/xpj/XpjExport.h"
 #include "app/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -459,9 +458,12 @@ public:
     // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
     using DiskWork = std::function<bool(std::atomic<float>&, std::string&)>;
     using DiskDone = std::function<void(App&, bool, std::string const&)>;
-    // The project exporter's signature; tests put a fake in `exportProject`.
+    // The project exporter's signature (exportXpj's: the sample filter and the
+    // list of samples written under new paths); tests put a fake in `exportProject`.
+    using SampleSkip = std::function<bool(Sample const&, std::string const&)>;
+    using SampleRenames = std::vector<std::pair<std::uint32_t, std::string>>;
     using ExportFn = std::function<bool(Project const&, AudioPool const&, std::string const&, std::string*,
-                                        std::atomic<float>*, XpjSampleSkip const&, XpjWritten*)>;
+                                        std::atomic<float>*, SampleSkip const&, SampleRenames*)>;
     // What an auto-save knows of one sample file it wrote.
     struct AutoSavedSample {
         std::weak_ptr<SampleAudio const> audio;  // identity only
@@ -651,8 +653,8 @@ private:
     std::uint64_t autoSaveRunGeneration_ = 0;
     AutoSavedMap autoSaveWorker_;  // the running thread's alone until it is joined
     bool runExport(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
-                   std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written) const;
-    void renameSavedSamples(XpjWritten const& renames);
+                   std::atomic<float>* progress, SampleSkip const& skip, SampleRenames* written) const;
+    void renameSavedSamples(SampleRenames const& renames);
     void clearEngineForReplace();
 
     AppLocks locks_;

@@ -13,6 +13,7 @@
 
 #include "app/App.h"
 #include "files/FileKinds.h"
+#include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
 #include "screens/browse/Storage.h"

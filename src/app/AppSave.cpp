@@ -9,6 +9,7 @@
 
 #include "app/App.h"
 #include "app/DiskJob.h"
+#include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjFiles.h"
 #include "screens/browse/Storage.h"
 

@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "app/DiskJob.h"
+#include "files/xpj/XpjExport.h"
 #include "platform/ThreadPolicy.h"
 
 namespace orvl {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SaveFixture.h"
+#include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjFiles.h"
 
 namespace orvl::test {

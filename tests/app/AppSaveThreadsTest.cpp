@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "SaveFixture.h"
+#include "files/xpj/XpjExport.h"
 #include "screens/browse/Storage.h"
 
 namespace orvl::test {
