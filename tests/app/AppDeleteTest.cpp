@@ -138,6 +138,28 @@ TEST_F(AppDelete, ADeletedTrackOrProgramSoundsNoMore) {
     EXPECT_EQ(app->notice()->title, "Program deleted");
 }
 
+TEST_F(AppDelete, WithTheEngineRunningTheQueuedCommandQuietsTheTrack) {
+    app->startAsyncEngine();
+    app->publish();
+    SampleAudio audio;
+    audio.data.assign(44100, 0.5f);
+    app->pool().set(900, std::move(audio));
+    app->project().programs.front().pads[0].layers.emplace_back().sample = 900;
+    app->publish();
+    Project const& engine = *app->engineProject();
+    Track const& drums = engine.sequences.front().tracks.front();
+    NoteEvent n;
+    n.n = 0;
+    n.v = 100;
+    app->sampler().noteOn(drums, &engine.programs.front(), n);
+    std::uint32_t const id = drums.id;
+    ASSERT_TRUE(voiceOf(id));
+    app->armTrack(seqId(), 0);
+    ASSERT_TRUE(app->deleteCurrentTrack());
+    app->advance(256, 48000);
+    EXPECT_FALSE(voiceOf(id));
+}
+
 TEST_F(AppDelete, NothingToDeleteShowsNoNotice) {
     app->confirmDeleteProgram(12345, "Ghost");
     app->currentSequenceId = 777;
