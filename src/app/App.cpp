@@ -83,6 +83,8 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
 }
 
 App::~App() {
+    if (autoSaveThread_.joinable())
+        autoSaveThread_.join();
     flushSettings(true);
     retiredPools_.clear();
     enginePool_.reset();
@@ -121,7 +123,8 @@ void App::build() {
     sampler_.flexAmount.store(flex.mix, std::memory_order_relaxed);
     sampleEdit = storage::readSampleEdit(storage::sampleEditPath());
     sampleRecord = storage::readSampleRecord(storage::sampleRecordPath());
-    // The screens, the Main screen's settings and the progressions join here.
+    // The screens and the Main screen's settings join here.
+    loadProgressions();
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "app/MidiInParser.h"
 #include "app/MidiOutRef.h"
 #include "engine/Sampler.h"
+#include "files/Progression.h"
 #include "app/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -299,8 +302,6 @@ public:
     void sliderNote(int slot);
     void openQLinks(int slot);
     void openFlexBeat();
-    void autoSaveTick();
-    bool autoSaveRunning() const;
     // Auto-save is on, the project has a path, something changed and the due time has passed.
     bool autoSaveDue() const;
     bool sampleRecording() const;
@@ -722,6 +723,70 @@ public:
     std::array<std::vector<int>, 128> ppMapNotes;  // the pad-perform map's notes per pad index
     std::function<void(int)> openSampleEditHook;   // SHIFT + pad 12 and the other screen openers come later
 
+
+    // --- saving, auto-save, replacing the project, deletes, loop takes and
+    // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
+    using DiskWork = std::function<bool(std::atomic<float>&, std::string&)>;
+    using DiskDone = std::function<void(App&, bool, std::string const&)>;
+    // The project exporter's signature (exportXpj's: the sample filter and the
+    // list of samples written under new paths); tests put a fake in `exportProject`.
+    using SampleSkip = std::function<bool(Sample const&, std::string const&)>;
+    using SampleRenames = std::vector<std::pair<std::uint32_t, std::string>>;
+    using ExportFn = std::function<bool(Project const&, AudioPool const&, std::string const&, std::string*,
+                                        std::atomic<float>*, SampleSkip const&, SampleRenames*)>;
+    // What an auto-save knows of one sample file it wrote.
+    struct AutoSavedSample {
+        std::weak_ptr<SampleAudio const> audio;  // identity only
+        std::vector<std::uint64_t> slices;
+        std::string path;
+    };
+    using AutoSavedMap = std::map<std::uint32_t, AutoSavedSample>;
+
+    void runDiskJob(std::string title, DiskWork work, DiskDone done);
+    void prepareSave();
+    void saveProjectAsync(std::string const& path, std::function<void(App&)> done);
+    void saveProject();
+    // The save screen's answer for Save As (the number beside the path is not used).
+    void saveProjectAs(std::string const& path, int unused = 0);
+    void saveDefaultTemplate();
+    void clearDefaultTemplate();
+    void openSavePreview();
+    void autoSaveTick();
+    static std::string autoSaveFile(std::string const& projectFile);
+    // A disk job is on the stack or an auto-save thread exists.
+    bool saveRunning() const;
+    bool autoSaveRunning() const { return autoSaveThread_.joinable(); }
+    void replaceProject(Project&& project, AudioPool&& pool);
+    bool loadProjectFile(std::string const& path, std::string* error);
+    void newProject();
+    void setProjectPath(std::string path);
+    std::string projectPath() const;
+    void moveSourcePaths(std::string const& from, std::string const& to);
+    bool deleteCurrentTrack();
+    void deleteProgram(std::uint32_t id);
+    bool deleteCurrentSequence();
+    // The DO IT handlers of the three delete questions.
+    void confirmDeleteTrack(std::string const& name);
+    void confirmDeleteProgram(std::uint32_t id, std::string const& name);
+    void confirmDeleteSequence(std::string const& name);
+    void landLoopTake(SampleAudio audio, int pad);
+    void loadProgressions();
+    void writeProgression(PPProgression const& progression);
+
+    std::string projectFile;      // empty: never saved, or imported from an older format
+    bool projectOnCard = false;   // the project's home is the card
+    std::uint64_t savedEditCount = 0;
+    std::uint64_t autoSavedEditCount = 0;
+    std::uint64_t projectGeneration = 0;  // raised whenever another project is put in place
+    bool failedSave = false;      // a disk job failed: a waiting power-off stays on
+    bool shuttingDown = false;    // the power-off waits for saves
+    AutoSavedMap autoSaved;       // the files of the last successful auto-save
+    std::vector<PPProgression> progressions;  // the built-ins, then the card's
+    int progressionMapCount = -1;  // the pad-perform map's cached count; -1 rebuilds it
+    ExportFn exportProject;       // empty: exportXpj
+    // Renames of the template folders; empty: std::filesystem::rename.
+    std::function<void(std::string const&, std::string const&, std::error_code&)> renameFolder;
+
 private:
     struct EngineIds {
         std::uint32_t current = 0;
@@ -898,6 +963,19 @@ private:
     Track routeTrack(PadRoute const& route) const;
     void releaseVoices(std::uint32_t owner, int pad, int note);
     void pitchBend(unsigned char lsb, unsigned char msb);
+
+    // Auto-save: the thread, its flags and what it captured when it started.
+    std::thread autoSaveThread_;
+    std::atomic<bool> autoSaveDone_{false};
+    bool autoSaveOk_ = false;
+    std::uint64_t autoSaveRunCount_ = 0;
+    std::string autoSaveRunPath_;
+    std::uint64_t autoSaveRunGeneration_ = 0;
+    AutoSavedMap autoSaveWorker_;  // the running thread's alone until it is joined
+    bool runExport(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
+                   std::atomic<float>* progress, SampleSkip const& skip, SampleRenames* written) const;
+    void renameSavedSamples(SampleRenames const& renames);
+    void clearEngineForReplace();
 
     AppLocks locks_;
 };

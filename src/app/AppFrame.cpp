@@ -166,6 +166,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             powerOffPending = false;
             if (powerOffCancel) {
                 powerOffCancel = false;
+                shuttingDown = false;
                 notice_ = Notice{};
             } else {
                 Power::requestShutdown();

@@ -1,5 +1,5 @@
 // What the front panel and the frame call in parts that are built elsewhere
-// (the Q-Link knobs, saving, sampling). Each does the least that is
+// (the Q-Link knobs, sampling). Each does the least that is
 // true until its part lands and replaces it.
 
 #include "app/App.h"
@@ -17,9 +17,6 @@ void App::sliderNote(int) {}
 void App::openQLinks(int) {}
 void App::openFlexBeat() {}
 
-void App::autoSaveTick() {}
-bool App::autoSaveRunning() const { return false; }
-bool App::autoSaveDue() const { return false; }
 
 // The sample recorder comes with sampling: nothing records.
 bool App::sampleRecording() const { return false; }

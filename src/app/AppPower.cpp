@@ -23,6 +23,8 @@ void confirmShutdown(OverlayModel const&, App& app) {
         app.powerOffCancel = false;
         return;
     }
+    // No new auto-save starts from here on; one that runs is waited for.
+    app.shuttingDown = true;
     if (saveRunning(app)) {
         app.powerOffPending = true;
         app.notify("Shutting down", "Finishing the save first.", 600000);
@@ -37,6 +39,7 @@ void App::onPowerButton() {
     Lock edit(locks_);
     if (powerOffPending) {
         powerOffPending = false;
+        shuttingDown = false;
         notice_ = Notice{};
     }
     OverlayModel m;

@@ -1,0 +1,35 @@
+#pragma once
+// ".progression" files: one chord progression as JSON, written with 4-space
+// indents and keys in a fixed order; read also in the maker's forms.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "files/Progression.h"
+
+namespace orvl {
+
+// Card files larger than this are not read: a progression is a few KiB.
+inline constexpr std::size_t kMaxProgressionFile = std::size_t{1} << 20;
+
+// The file's text, without a trailing newline.
+std::string ppProgressionFile(PPProgression const& progression);
+
+// Fills `into` (the caller sets the starting values); true when at least one
+// chord with a note was read. Bad JSON or a value of the wrong kind gives false.
+bool ppParseProgression(std::string const& text, PPProgression& into);
+
+// ORVL_EXTERNAL + "/Orvelin/Progressions"; empty when ORVL_EXTERNAL is not set.
+std::string progressionFolder();
+
+// The file name for a progression's name inside the folder: a "/", a "\" or
+// a NUL becomes "_", and so do leading dots, so the file stays in the folder.
+std::string progressionFileName(std::string const& name);
+
+// Adds the folder's ".progression" files (searched recursively, in path order)
+// to the list: a file whose name is already listed replaces that entry in
+// place. Returns how many such files were found, read or not.
+std::size_t addCardProgressions(std::string const& folder, std::vector<PPProgression>& list);
+
+}  // namespace orvl

@@ -1,0 +1,196 @@
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "SaveFixture.h"
+#include "files/xpj/XpjExport.h"
+#include "files/xpj/XpjFiles.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The plain file operations, counting what the export writes.
+class CountingOps final : public XpjFileOps {
+public:
+    bool writeSample(Sample const& sample, SampleAudio const& audio, std::string const& path,
+                     std::string const* source) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            samples.push_back(sample.id);
+        }
+        return XpjFileOps::writeSample(sample, audio, path, source);
+    }
+    bool writeProjectFile(std::string const& path, std::string const& text) override {
+        ++projects;
+        return XpjFileOps::writeProjectFile(path, text);
+    }
+    std::vector<std::uint32_t> take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(samples, {});
+    }
+
+    std::mutex mutex;
+    std::vector<std::uint32_t> samples;
+    std::atomic<int> projects{0};
+};
+
+class AppAutoSave : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        for (int i = 0; i < 2; ++i) {
+            SampleAudio audio;
+            audio.data.assign(64, 0.25f * static_cast<float>(i + 1));
+            ids.push_back(registerSample(app->project(), app->pool(), std::move(audio), "S" + std::to_string(i)));
+        }
+        app->exportProject = [this](Project const& p, AudioPool const& pool, std::string const& path,
+                                    std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
+                                    XpjWritten* written) {
+            if (path.find("_[AutoSave]") != std::string::npos)
+                while (hold.load())
+                    std::this_thread::yield();
+            if (throwIt)
+                throw std::runtime_error("boom");
+            XpjExportSeams seams;
+            seams.files = &ops;
+            return exportXpj(p, pool, path, error, progress, skip, written, seams);
+        };
+        app->projectFile = (dir / "Beat.xpj").string();
+        app->setAutoSave(true, 1);
+    }
+
+    void TearDown() override {
+        hold = false;  // a failed expectation must not leave the thread waiting
+        SaveTest::TearDown();
+    }
+
+    void edit(std::function<void(Project&)> const& change) {
+        app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
+        change(app->project());
+        app->undoCommit();
+    }
+    // Lets the due time come and runs one auto-save to its collection.
+    void autoSaveNow() {
+        clock.advanceMillis(60001);
+        app->autoSaveTick();
+        ASSERT_TRUE(app->autoSaveRunning());
+        collect();
+    }
+    void collect() {
+        for (int i = 0; i < 10000 && app->autoSaveRunning(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            app->autoSaveTick();
+        }
+        ASSERT_FALSE(app->autoSaveRunning());
+    }
+
+    CountingOps ops;
+    std::vector<std::uint32_t> ids;
+    std::atomic<bool> hold{false};
+    bool throwIt = false;
+};
+
+TEST_F(AppAutoSave, OnlySamplesThatChangedOrWentMissingAreWrittenAgain) {
+    edit([](Project& p) { p.bpm = 100; });
+    autoSaveNow();
+    EXPECT_EQ(ops.take().size(), 2u);
+    EXPECT_EQ(ops.projects.load(), 1);
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title, "Project auto-saved");
+    EXPECT_EQ(app->autoSavedEditCount, app->editCount());
+    EXPECT_TRUE(fs::exists(App::autoSaveFile(app->projectFile)));
+
+    edit([](Project& p) { p.bpm = 101; });
+    autoSaveNow();
+    EXPECT_TRUE(ops.take().empty()) << "no sample changed";
+    EXPECT_EQ(ops.projects.load(), 2);
+
+    ASSERT_EQ(app->autoSaved.count(ids[0]), 1u);
+    fs::remove(app->autoSaved[ids[0]].path);
+    edit([](Project& p) { p.bpm = 102; });
+    autoSaveNow();
+    EXPECT_EQ(ops.take(), std::vector<std::uint32_t>{ids[0]});
+
+    edit([this](Project& p) { p.findSample(ids[1])->slices = {0, 32}; });
+    autoSaveNow();
+    EXPECT_EQ(ops.take(), std::vector<std::uint32_t>{ids[1]});
+
+    clock.advanceMillis(60001);
+    app->autoSaveTick();
+    EXPECT_FALSE(app->autoSaveRunning()) << "nothing changed since the last auto-save";
+}
+
+TEST_F(AppAutoSave, ASaveOrALoadMeanwhileDropsTheResultQuietly) {
+    edit([](Project& p) { p.bpm = 100; });
+    hold = true;
+    clock.advanceMillis(60001);
+    app->autoSaveTick();
+    ASSERT_TRUE(app->autoSaveRunning());
+    std::string const folder = autoSaveFolder(app->projectFile);
+    app->saveProjectAsync(app->projectFile, nullptr);  // not held: its path has no auto-save folder
+    ASSERT_TRUE(finishJobs());
+    hold = false;
+    collect();
+    EXPECT_FALSE(app->notice());
+    EXPECT_FALSE(fs::exists(folder)) << "the stale copy is removed";
+    EXPECT_TRUE(app->autoSaved.empty());
+
+    std::string const saved = app->projectFile;
+    edit([](Project& p) { p.bpm = 110; });
+    hold = true;
+    clock.advanceMillis(60001);
+    app->autoSaveTick();
+    ASSERT_TRUE(app->autoSaveRunning());
+    std::string error;
+    ASSERT_TRUE(app->loadProjectFile(saved, &error)) << error;
+    hold = false;
+    collect();
+    EXPECT_FALSE(app->notice());
+    EXPECT_TRUE(app->autoSaved.empty());
+    EXPECT_EQ(app->autoSavedEditCount, 0u);
+}
+
+TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {
+    edit([](Project& p) { p.bpm = 100; });
+    throwIt = true;
+    testing::internal::CaptureStderr();
+    autoSaveNow();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[orvelin] auto save: stopped by an error: boom\n[orvelin] auto save failed: \n");
+    EXPECT_FALSE(app->notice());
+    throwIt = false;
+    clock.advanceMillis(4999);
+    app->autoSaveTick();
+    EXPECT_FALSE(app->autoSaveRunning());
+    clock.advanceMillis(1);
+    app->autoSaveTick();
+    EXPECT_TRUE(app->autoSaveRunning());
+    collect();
+    EXPECT_EQ(app->notice()->title, "Project auto-saved");
+}
+
+TEST_F(AppAutoSave, WaitsWhileAModalScreenIsUp) {
+    edit([](Project& p) { p.bpm = 100; });
+    hold = true;
+    app->saveProjectAsync((dir / "Held_[AutoSave].xpj").string(), nullptr);  // a job that stays up
+    clock.advanceMillis(60001);
+    app->autoSaveTick();
+    EXPECT_FALSE(app->autoSaveRunning());
+    hold = false;
+    ASSERT_TRUE(finishJobs());
+    edit([](Project& p) { p.bpm = 101; });
+    clock.advanceMillis(4999);
+    app->autoSaveTick();
+    EXPECT_FALSE(app->autoSaveRunning()) << "put off by 5 s";
+    clock.advanceMillis(1);
+    app->autoSaveTick();
+    EXPECT_TRUE(app->autoSaveRunning());
+    collect();
+}
+
+}  // namespace
+}  // namespace orvl::test

@@ -1,0 +1,185 @@
+#include <algorithm>
+#include <filesystem>
+
+#include "SaveFixture.h"
+#include "screens/browse/Storage.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kSample = 900;
+
+class AppProject : public SaveTest {
+protected:
+    static Project sounding() {
+        Project p = smallProject(true);
+        p.programs.front().pads[0].layers.emplace_back().sample = kSample;
+        NoteEvent n;
+        n.n = 0;
+        n.v = 127;
+        n.d = 3840;
+        p.sequences.front().tracks.front().events.push_back(n);
+        return p;
+    }
+    void addAudio() {
+        SampleAudio audio;
+        audio.data.assign(48000, 0.5f);
+        app->pool().set(kSample, std::move(audio));
+    }
+    int factoryFolders() const {
+        int n = 0;
+        std::error_code ec;
+        for (auto const& e : fs::directory_iterator(fs::temp_directory_path(), ec))
+            n += e.path().filename().string().rfind("orvelin-factory", 0) == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepaired) {
+    make(sounding());
+    addAudio();
+    MetroSettings noCountIn;
+    noCountIn.countIn = 0;
+    app->setMetroSettings(noCountIn, false);
+    app->startAsyncEngine();
+    app->publish();
+    app->onSeqRecordButton();
+    app->transportPlay();
+    for (int i = 0; i < 4; ++i)
+        app->advance(256, 48000);
+    ASSERT_EQ(app->transport().state, 2);
+    ASSERT_GT(app->sampler().activeVoices(), 0);
+    app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
+    app->project().bpm = 99;
+    app->undoCommit();
+
+    Project next = smallProject();
+    next.qlinksSetUp = false;
+    next.qlinkBanksOn = 1;
+    Track& a = next.sequences.front().tracks[0];
+    Track& b = next.sequences.front().tracks[1];
+    a.id = b.id = 0;
+    for (auto [t, n] : {std::pair{100u, 5}, {0u, 9}, {100u, 2}}) {
+        NoteEvent e;
+        e.t = t;
+        e.n = static_cast<std::uint16_t>(n);
+        a.events.push_back(e);
+    }
+    app->qlinkBank = 3;
+    bool shutDown = false;
+    OverlayModel power;
+    power.title = "SHUTDOWN";
+    app->openOverlay(power, [&](OverlayModel const&, App&) { shutDown = true; });
+    {
+        App::Lock hold(app->locks());
+        app->replaceProject(std::move(next), AudioPool{});
+    }
+    app->advance(256, 48000);
+    EXPECT_EQ(app->transport().state, 0);
+    EXPECT_EQ(app->sampler().activeVoices(), 0);
+    EXPECT_TRUE(app->sequencer().pending.empty());
+    EXPECT_TRUE(app->sequencer().repeats.empty());
+    EXPECT_TRUE(app->recorder().open.empty());
+    EXPECT_EQ(app->recorder().sequenceId, 0u);
+    EXPECT_TRUE(app->undoHistory().empty());
+    EXPECT_FALSE(app->openStep());
+
+    Project const& p = app->project();
+    std::uint32_t const ida = p.sequences.front().tracks[0].id;
+    std::uint32_t const idb = p.sequences.front().tracks[1].id;
+    EXPECT_NE(ida, 0u);
+    EXPECT_NE(idb, 0u);
+    EXPECT_NE(ida, idb);
+    std::vector<std::pair<std::uint32_t, int>> order;
+    for (NoteEvent const& e : p.sequences.front().tracks[0].events)
+        order.emplace_back(e.t, e.n);
+    EXPECT_EQ(order, (std::vector<std::pair<std::uint32_t, int>>{{0, 9}, {100, 2}, {100, 5}}));
+    EXPECT_TRUE(p.qlinksSetUp);
+    EXPECT_EQ(p.qlinks, defaultQLinks());
+    EXPECT_EQ(app->qlinkBank, 0);
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
+    app->overlaySoftKey(2);
+    EXPECT_TRUE(shutDown);
+    EXPECT_EQ(app->engineProject()->sequences.front().tracks[0].id, ida) << "the engine has the new project";
+}
+
+TEST_F(AppProject, ADamagedDefaultTemplateGivesTheFactoryProjectAndSaysWhy) {
+    app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
+    app->project().bpm = 133;
+    app->undoCommit();
+    put(storage::userTemplateDir() + "/Default.xpj", "not a project");
+    int const folders = factoryFolders();
+    app->newProject();
+    Project const& p = app->project();
+    ASSERT_EQ(p.sequences.size(), 1u);
+    EXPECT_EQ(p.sequences.front().name, "Sequence 01");
+    EXPECT_EQ(p.sequences.front().bars, 2);
+    ASSERT_EQ(p.sequences.front().tracks.size(), 1u);
+    EXPECT_EQ(p.sequences.front().tracks.front().name, "Track 01");
+    ASSERT_EQ(p.programs.size(), 1u);
+    EXPECT_EQ(p.programs.front().name, "Program 01");
+    EXPECT_EQ(p.bpm, 120.0);
+    EXPECT_EQ(p.name, "");
+    EXPECT_EQ(app->projectFile, "");
+    EXPECT_EQ(overlayTitle(), "NEW PROJECT");
+    EXPECT_EQ(overlayText().rfind("Your default template did not load (", 0), 0u) << overlayText();
+    EXPECT_NE(overlayText().find("). Started from the factory template."), std::string::npos);
+    EXPECT_EQ(factoryFolders(), folders) << "the factory's scratch folder is removed";
+    EXPECT_TRUE(app->undoHistory().empty());
+}
+
+TEST_F(AppProject, ANewProjectStartsFromTheSavedDefaultTemplate) {
+    app->project().bpm = 133;
+    app->saveDefaultTemplate();
+    ASSERT_TRUE(finishJobs());
+    app->project().bpm = 90;
+    app->projectFile = "/somewhere.xpj";
+    app->newProject();
+    EXPECT_EQ(app->project().bpm, 133.0);
+    EXPECT_EQ(app->project().name, "");
+    EXPECT_EQ(app->projectFile, "");
+    EXPECT_FALSE(app->overlay);
+}
+
+TEST_F(AppProject, AFailedLoadKeepsEverything) {
+    app->projectFile = "/keep.xpj";
+    std::string error;
+    EXPECT_FALSE(app->loadProjectFile((dir / "missing.xpj").string(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(app->projectFile, "/keep.xpj");
+    EXPECT_EQ(app->project().sequences.front().name, "Seq");
+}
+
+TEST_F(AppProject, MovedFoldersRewriteSamplePathsAlsoInTheHistory) {
+    std::string const card = roots.external().string();
+    std::string const internal = roots.internal().string();
+    struct Case {
+        std::string from, to, path, moved;
+    } const cases[] = {
+        {card + "/Drums", card + "/Beats", card + "/drums/kick.wav", card + "/Beats/kick.wav"},
+        {card + "/Drums", card + "/Beats", card + "/DrumsOld/kick.wav", card + "/DrumsOld/kick.wav"},
+        {card + "/Drums", card + "/Beats", card + "/Drums", card + "/Beats"},
+        {internal + "/Drums", internal + "/Beats", internal + "/drums/kick.wav", internal + "/drums/kick.wav"},
+        {internal + "/Drums", internal + "/Beats", internal + "/Drums/a/b.wav", internal + "/Beats/a/b.wav"},
+    };
+    for (Case const& c : cases) {
+        make(smallProject());
+        Sample& s = app->project().samples.emplace_back();
+        s.id = app->project().newId();
+        s.file = c.path;
+        app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
+        app->project().samples.front().name = "renamed";
+        app->undoCommit();
+        app->moveSourcePaths(c.from, c.to);
+        EXPECT_EQ(app->project().samples.front().file, c.moved) << c.path;
+        app->undo();
+        EXPECT_EQ(app->project().samples.front().name, "");
+        EXPECT_EQ(app->project().samples.front().file, c.moved) << "undo: " << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace orvl::test

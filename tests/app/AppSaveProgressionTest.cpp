@@ -1,0 +1,138 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "AppFixture.h"
+#include "files/ProgressionFile.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppProgressions : public AppTest {
+protected:
+    std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
+    std::string overlayText() const {
+        return app->overlay && !app->overlay->model.fields.empty() ? app->overlay->model.fields[0].text : "";
+    }
+    static PPProgression named(std::string name) {
+        PPProgression p;
+        p.name = std::move(name);
+        p.scale = "Major";
+        p.chords = {{"C", 0, {48, 52, 55}}, {"G", 1, {47, 50, 55}}};
+        return p;
+    }
+    fs::path folder() const { return roots.external() / "Orvelin" / "Progressions"; }
+};
+
+TEST_F(AppProgressions, RefusesWhatCannotBeSaved) {
+    struct Case {
+        char const* name;
+        bool card;
+        char const* text;
+    } const cases[] = {
+        {"   ", true, "Convert failed: no name."},
+        {"", true, "Convert failed: no name."},
+        {"Mine", false, "Convert failed: no SD card."},
+    };
+    for (Case const& c : cases) {
+        std::optional<std::string> card;
+        if (!c.card) {
+            card = std::getenv("ORVL_EXTERNAL");
+            unsetenv("ORVL_EXTERNAL");
+        }
+        app->closeOverlay();
+        app->writeProgression(named(c.name));
+        if (card)
+            setenv("ORVL_EXTERNAL", card->c_str(), 1);
+        EXPECT_EQ(overlayTitle(), "CONVERT TO PROGRESSION") << c.name;
+        EXPECT_EQ(overlayText(), c.text) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(folder()));
+}
+
+TEST_F(AppProgressions, ABuiltinNameAsksFirstAndTheCardFileThenReplacesIt) {
+    app->writeProgression(named("Blues-Twelve Bar"));
+    ASSERT_EQ(overlayTitle(), "CONVERT TO PROGRESSION");
+    EXPECT_EQ(overlayText(), "Replace Blues-Twelve Bar?");
+    EXPECT_FALSE(fs::exists(folder())) << "nothing is written before DO IT";
+    app->overlaySoftKey(2);
+    EXPECT_TRUE(fs::exists(folder() / "Blues-Twelve Bar.progression"));
+    ASSERT_EQ(app->progressions.size(), 10u);
+    EXPECT_TRUE(app->progressions[4].fromCard);
+    EXPECT_EQ(app->progressions[4].chords, named("x").chords);
+    EXPECT_EQ(app->progressionMapCount, -1);
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->text, "Saved Blues-Twelve Bar.");
+}
+
+TEST_F(AppProgressions, ANameCannotLeadOutOfTheFolder) {
+    app->writeProgression(named("../../escape"));
+    EXPECT_FALSE(app->overlay);
+    EXPECT_TRUE(fs::exists(folder() / "___.._escape.progression"));
+    EXPECT_FALSE(fs::exists(roots.external() / "escape.progression"));
+    ASSERT_EQ(app->progressions.size(), 11u);
+    EXPECT_EQ(app->progressions.back().name, "../../escape") << "the name itself is kept";
+}
+
+class PlainScreen final : public IScreen {
+public:
+    ScreenId id() const override { return 92; }
+    void encoder(int) override {}
+    void shiftEncoder(int) override {}
+};
+
+class AppSavePreview : public AppTest {};
+
+TEST_F(AppSavePreview, OffersTheSequencesAndTheSongsThatCanPlay) {
+    app->pushScreen(std::make_unique<PlainScreen>());
+    app->openSavePreview();
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.fields[0].text, "Save the project first.");
+    app->closeOverlay();
+
+    app->projectFile = "/p/Beat.xpj";
+    Sequence& second = app->project().addSequence("Two");
+    app->armTrack(second.id, 0);
+    std::vector<Song>& songs = app->project().songs;
+    songs[2].name = "Live";
+    songs[2].steps = {{second.id, 2}};
+    songs[3].steps = {{second.id, SongStep::kEnd}};
+    app->openSavePreview();
+    ASSERT_TRUE(app->overlay);
+    OverlayModel& m = app->overlay->model;
+    EXPECT_EQ(m.title, "SAVE PREVIEW");
+    ASSERT_EQ(m.fields.size(), 3u);
+    EXPECT_EQ(m.fields[0].options, (std::vector<std::string>{"Sequence", "Song"}));
+    EXPECT_EQ(m.fields[1].options, (std::vector<std::string>{"1 Seq", "2 Two"}));
+    EXPECT_EQ(m.fields[1].index, 1) << "starts on the current sequence";
+    EXPECT_EQ(m.fields[2].options, (std::vector<std::string>{"03 Live"}));
+    EXPECT_EQ(m.visibleIndices(), (std::vector<int>{0, 1}));
+    m.fields[0].index = 1;
+    EXPECT_EQ(m.visibleIndices(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(m.softKeys[2], "DO IT");
+    app->closeOverlay();
+
+    songs[2].steps = {{second.id, SongStep::kEnd}};
+    app->openSavePreview();
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.fields.size(), 2u) << "no song can play: no song field";
+    EXPECT_EQ(app->overlay->model.fields[0].options, std::vector<std::string>{"Sequence"});
+}
+
+TEST_F(AppSavePreview, NeedsASequenceAndAScreen) {
+    app->projectFile = "/p/Beat.xpj";
+    app->openSavePreview();
+    EXPECT_FALSE(app->overlay) << "no screen is current";
+    app->pushScreen(std::make_unique<PlainScreen>());
+    app->project().sequences.clear();
+    app->openSavePreview();
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.fields[0].text, "There is no sequence to play.");
+}
+
+}  // namespace
+}  // namespace orvl::test

@@ -1,0 +1,186 @@
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+#include "SaveFixture.h"
+#include "files/xpj/XpjExport.h"
+#include "screens/browse/Storage.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlainScreen final : public IScreen {
+public:
+    ScreenId id() const override { return 91; }
+    void encoder(int) override {}
+    void shiftEncoder(int) override {}
+};
+
+class AppSave : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        for (int i = 0; i < 3; ++i) {
+            Sample& s = app->project().samples.emplace_back();
+            s.id = app->project().newId();
+            s.name = "S" + std::to_string(i);
+            s.file = "/old/s" + std::to_string(i) + ".wav";
+        }
+        // The exporter writes the project file and moves every sample into the data folder.
+        app->exportProject = [this](Project const& p, AudioPool const&, std::string const& path, std::string* error,
+                                    std::atomic<float>*, XpjSampleSkip const&, XpjWritten* written) {
+            while (hold.load())
+                std::this_thread::yield();
+            if (!failWith.empty()) {
+                *error = failWith;
+                return false;
+            }
+            put(path, "xpj " + p.name);
+            if (written)
+                for (Sample const& s : p.samples)
+                    written->emplace_back(s.id, "/data/" + s.name + ".wav");
+            return true;
+        };
+    }
+
+    void renameFirstSample(std::string const& name) {
+        app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
+        app->project().samples.front().name = name;
+        app->undoCommit();
+    }
+
+    std::atomic<bool> hold{false};
+    std::string failWith;
+};
+
+TEST_F(AppSave, RenamesReachTheHistoryAndAnEditDuringTheSaveStaysUnsaved) {
+    renameFirstSample("S0b");  // the history holds the first sample, before and after
+    std::string const target = (dir / "Songs/Beat.xpj").string();
+    put(fs::path(autoSaveFolder(target)) / "Beat.xpj", "stale");
+    app->autoSaved[1] = {};
+    hold = true;
+    bool done = false;
+    app->saveProjectAsync(target, [&](App&) { done = true; });
+    renameFirstSample("S0c");  // while the job runs
+    hold = false;
+    ASSERT_TRUE(finishJobs());
+    EXPECT_TRUE(done);
+    Project& p = app->project();
+    EXPECT_EQ(p.name, "Beat");
+    EXPECT_EQ(app->projectFile, target);
+    EXPECT_EQ(slurp(target), "xpj New Project") << "the copy keeps the name it had";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(p.samples[static_cast<std::size_t>(i)].file,
+                  i == 0 ? "/data/S0b.wav" : "/data/S" + std::to_string(i) + ".wav");
+    EXPECT_LT(app->savedEditCount, app->editCount());
+    EXPECT_EQ(app->savedEditCount, 1u);
+    EXPECT_FALSE(fs::exists(autoSaveFolder(target)));
+    EXPECT_TRUE(app->autoSaved.empty());
+    app->undo();
+    app->undo();
+    EXPECT_EQ(p.samples.front().name, "S0");
+    EXPECT_EQ(p.samples.front().file, "/data/S0b.wav");
+    app->redo();
+    EXPECT_EQ(p.samples.front().file, "/data/S0b.wav");
+}
+
+TEST_F(AppSave, AFailedSaveShowsWhyAndChangesNothing) {
+    failWith = "Disk full.";
+    app->projectFile = "/keep.xpj";
+    bool done = false;
+    app->saveProjectAsync((dir / "New.xpj").string(), [&](App&) { done = true; });
+    ASSERT_TRUE(finishJobs());
+    EXPECT_FALSE(done);
+    EXPECT_EQ(overlayTitle(), "SAVE");
+    EXPECT_EQ(overlayText(), "Save failed: disk full.");
+    EXPECT_EQ(app->projectFile, "/keep.xpj");
+    EXPECT_EQ(app->project().samples.front().file, "/old/s0.wav");
+    EXPECT_TRUE(app->failedSave);
+}
+
+TEST_F(AppSave, SaveAsCopiesTheOldPreviewOnlyToANewPlace) {
+    std::string const old = (dir / "Old.xpj").string();
+    put(dir / "[Previews]" / "Old.xpj.WAV", "preview");
+    app->projectFile = old;
+    app->pushScreen(std::make_unique<PlainScreen>());  // the save screen, popped by the completion
+    std::string const fresh = (dir / "sub/New.xpj").string();
+    app->saveProjectAs(fresh);
+    ASSERT_TRUE(finishJobs());
+    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_EQ(slurp(dir / "sub/[Previews]/New.xpj.wav"), "preview");
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title, "Project saved");
+    EXPECT_EQ(app->notice()->text, "New");
+
+    app->saveProject();  // the same path again: nothing to copy
+    ASSERT_TRUE(finishJobs());
+    EXPECT_FALSE(fs::exists(dir / "[Previews]" / "Old.xpj.wav"));
+    EXPECT_EQ(app->projectFile, fresh);
+}
+
+TEST_F(AppSave, TheDefaultTemplateSwapsWholeOrNotAtAll) {
+    std::string const folder = storage::userTemplateDir();
+    app->saveDefaultTemplate();
+    ASSERT_TRUE(finishJobs());
+    EXPECT_EQ(slurp(folder + "/Default.xpj"), "xpj Default");
+    EXPECT_FALSE(fs::exists(folder + ".new"));
+    EXPECT_FALSE(fs::exists(folder + ".old"));
+    EXPECT_EQ(app->project().name, "New Project") << "the running project keeps its name";
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title, "Default template saved");
+
+    app->renameFolder = [folder](std::string const& from, std::string const& to, std::error_code& ec) {
+        if (to == folder && from == folder + ".new")
+            ec = std::make_error_code(std::errc::io_error);
+        else
+            fs::rename(from, to, ec);
+    };
+    app->project().name = "Other";
+    app->saveDefaultTemplate();
+    ASSERT_TRUE(finishJobs());
+    EXPECT_EQ(overlayTitle(), "SAVE AS DEFAULT");
+    EXPECT_EQ(overlayText(), failedText("Save as default", std::make_error_code(std::errc::io_error).message()));
+    EXPECT_EQ(slurp(folder + "/Default.xpj"), "xpj Default") << "the old template is back in place";
+    EXPECT_FALSE(fs::exists(folder + ".old"));
+
+    app->closeOverlay();
+    app->clearDefaultTemplate();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(app->notice()->title, "Default template cleared");
+}
+
+TEST_F(AppSave, ATemplateLeftAsideByAFailedSwapIsNotLost) {
+    std::string const folder = storage::userTemplateDir();
+    put(folder + "/Default.xpj", "old");
+    bool failBack = true;
+    app->renameFolder = [&](std::string const& from, std::string const& to, std::error_code& ec) {
+        if (to == folder && (from == folder + ".new" || (failBack && from == folder + ".old")))
+            ec = std::make_error_code(std::errc::io_error);
+        else
+            fs::rename(from, to, ec);
+    };
+    app->saveDefaultTemplate();
+    ASSERT_TRUE(finishJobs());
+    ASSERT_FALSE(fs::exists(folder)) << "the fault left the template aside";
+    ASSERT_EQ(slurp(folder + ".old/Default.xpj"), "old");
+    failBack = false;
+    app->saveDefaultTemplate();
+    ASSERT_TRUE(finishJobs());
+    EXPECT_EQ(overlayTitle(), "SAVE AS DEFAULT");
+    EXPECT_EQ(slurp(folder + "/Default.xpj"), "old");
+}
+
+TEST_F(AppSave, AJobThatThrowsCountsAsFailedWithAReason) {
+    app->exportProject = [](Project const&, AudioPool const&, std::string const&, std::string*, std::atomic<float>*,
+                            XpjSampleSkip const&, XpjWritten*) -> bool { throw 3; };
+    testing::internal::CaptureStderr();
+    app->saveProjectAsync((dir / "X.xpj").string(), nullptr);
+    ASSERT_TRUE(finishJobs());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] disk job: stopped by an error\n");
+    EXPECT_EQ(overlayText(), "Save failed: it stopped with an error.");
+}
+
+}  // namespace
+}  // namespace orvl::test

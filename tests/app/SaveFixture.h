@@ -1,0 +1,69 @@
+#pragma once
+// An App whose saves run for real on their threads: the project exporter is
+// a seam, the program's skeleton is the base, and `finishJobs` ticks the
+// disk job's screen until its completion has run.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "AppFixture.h"
+#include "app/DiskJob.h"
+
+namespace orvl::test {
+
+class SaveTest : public AppTest {
+protected:
+    void SetUp() override {
+        if (char const* old = std::getenv("ORVL_XPJ_SKELETON"))
+            oldSkeleton_ = old;
+        setenv("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE, 1);  // the program's own, as the unit ships it
+        AppTest::SetUp();
+    }
+    void TearDown() override {
+        app.reset();
+        if (oldSkeleton_)
+            setenv("ORVL_XPJ_SKELETON", oldSkeleton_->c_str(), 1);
+        else
+            unsetenv("ORVL_XPJ_SKELETON");
+    }
+
+    // Ticks the top screen until no disk job is stacked (at most about 10 s).
+    bool finishJobs() {
+        for (int i = 0; i < 10000; ++i) {
+            IScreen* top = app->topScreen();
+            if (!top || top->id() != DiskJobScreenA::kId)
+                return true;
+            top->tick(*app);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    static std::string slurp(std::filesystem::path const& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void put(std::filesystem::path const& p, std::string const& text) {
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+
+    std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
+    std::string overlayText() const {
+        return app->overlay && !app->overlay->model.fields.empty() ? app->overlay->model.fields[0].text : "";
+    }
+
+    TempDir dir;
+
+private:
+    std::optional<std::string> oldSkeleton_;
+};
+
+}  // namespace orvl::test
