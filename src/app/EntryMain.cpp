@@ -21,6 +21,7 @@
 
 #include "app/App.h"
 #include "app/Audio.h"
+#include "app/DiskJob.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
 #include "app/MidiDevices.h"
@@ -217,8 +218,14 @@ int runEntry(int argc, char** argv) {
     DeviceMidiIn midiIn;
     midiIn.open(*midiSystem, app.get());
     say("[orvelin] app: constructed\n");
-    // 20. With a maker's project the path is remembered (the App's setProjectPath) and without one the
-    // user's template is loaded (the App's newProject), both with saving; until then the demo stays.
+    // 20.
+    if (kind == ProjectArg::none) {
+        say("[orvelin] project: loading template %s\n",
+            defaultTemplateExists() ? storage::userTemplatePath().c_str() : "the factory template");
+        app->newProject();
+    } else if (arg.size() > 4 && arg.ends_with(".xpj")) {
+        app->setProjectPath(arg);
+    }
     // 21. The App's rejected-effects notice joins with the mixer screens.
     // 22.
     say("[orvelin] power: installing device power hook\n");
