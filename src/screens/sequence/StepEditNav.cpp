@@ -270,7 +270,8 @@ void StepEditNav::insertAutomation(AutoEvent ev) {
     auto same = std::find_if(view.begin(), view.end(),
                              [&](AutoEvent const& a) { return a.t == ev.t && a.p == ev.p && a.tg == ev.tg; });
     if (same != view.end()) {
-        t->automation[static_cast<std::size_t>(same - view.begin())].v = ev.v;
+        std::size_t const i = static_cast<std::size_t>(same - view.begin());
+        t->automation[i].v = ev.v;
     } else {
         auto after = std::find_if(view.begin(), view.end(), [&](AutoEvent const& a) { return a.t > ev.t; });
         std::size_t const at = static_cast<std::size_t>(after - view.begin());
@@ -316,10 +317,13 @@ void StepEditNav::paste() {
         auto const& view = std::as_const(seq->seqAuto);
         auto same = std::find_if(view.begin(), view.end(), [&](AutoEvent const& a) { return a.t == ev.t && a.p == ev.p; });
         if (same != view.end()) {
-            seq->seqAuto[static_cast<std::size_t>(same - view.begin())].v = ev.v;
+            std::size_t const i = static_cast<std::size_t>(same - view.begin());
+            seq->seqAuto[i].v = ev.v;
         } else {
-            auto after = std::find_if(view.begin(), view.end(), [&](AutoEvent const& a) { return a.t > ev.t; });
-            seq->seqAuto.insert(seq->seqAuto.begin() + (after - view.begin()), std::move(ev));
+            // The position is taken before the non-const access, which may copy a shared list.
+            auto const at = std::find_if(view.begin(), view.end(), [&](AutoEvent const& a) { return a.t > ev.t; }) -
+                            view.begin();
+            seq->seqAuto.insert(seq->seqAuto.begin() + at, std::move(ev));
         }
         break;
     }

@@ -232,6 +232,24 @@ TEST_F(StepEditNavTest, PasteOfEachKindAcrossTracksAndSequences) {
     EXPECT_TRUE(a->tracks[0].events.empty());
 }
 
+// The engine's copy and undo share the event lists: an insert copies the list
+// first and must place the event by its position in the list it writes.
+TEST_F(StepEditNavTest, InsertsIntoSharedListsLeaveTheCopyAlone) {
+    a->seqAuto = {autoAt(0, autotarget::kFlexMix), autoAt(960, autotarget::kFlexMix)};
+    track().automation = {autoAt(0, 7), autoAt(960, 7)};
+    std::deque<Sequence> const copy = project.sequences;
+    nav.nowTick = 480;
+    nav.insertAutomation(autoAt(0, 8));
+    StepEditNav::clip().kind = 3;
+    StepEditNav::clip().autoEvent = autoAt(0, autotarget::kFlexMode);
+    nav.paste();
+    EXPECT_EQ(copy.front().seqAuto.size(), 2u);
+    EXPECT_EQ(copy.front().tracks[0].automation.size(), 2u);
+    ASSERT_EQ(a->seqAuto.size(), 3u);
+    EXPECT_EQ(std::as_const(a->seqAuto)[1].p, autotarget::kFlexMode);
+    EXPECT_EQ(std::as_const(track().automation)[1].p, 8u);
+}
+
 TEST_F(StepEditNavTest, BusiestTrackTakesTheLaterOnEqualCounts) {
     Project const none;
     EXPECT_EQ(StepEditNav::busiestTrack(none), std::make_pair(0u, 0));
