@@ -510,7 +510,8 @@ void StepScreenA::draw(juce::Graphics& g, int w, int h, bool shiftDown, bool) {
     std::string const swing = main ? std::to_string(main->swing()) + "%" : "50%";
     StepEditView const view = buildStepEditView(nav, swing, trackPickLatched);
     drawStepEditScreen(g, view, w, h, shiftDown);
-    // The pick page over it comes with the Main screen's track picker.
+    if (drawPickPage && pickPageShown(app.millis(), shiftDown))
+        drawPickPage(g, w, h, trackPickBank);
 }
 
 }  // namespace orvl

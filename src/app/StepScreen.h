@@ -94,6 +94,8 @@ public:
     StepEditMain* main = nullptr;
     std::function<int()> currentPad;
     std::function<std::string(int)> flexPresetName;
+    // Paints the 16-pad track pick page of a bank over the list (the Main screen's track picker).
+    std::function<void(juce::Graphics&, int w, int h, int bank)> drawPickPage;
     std::uint32_t pickDownMs = 0;  // when soft key 1 went down
 
 private:

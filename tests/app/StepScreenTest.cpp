@@ -304,6 +304,23 @@ TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     EXPECT_FALSE(screen().ownsPads());
 }
 
+TEST_F(StepScreen, DrawsTheListAndThePickPageOverIt) {
+    track().events = {noteAt(0, 1)};
+    nav().reindex();
+    std::vector<int> pages;
+    screen().drawPickPage = [&pages](juce::Graphics&, int, int, int bank) { pages.push_back(bank); };
+    juce::Image img(juce::Image::RGB, 320, 240, true);
+    juce::Graphics g(img);
+    screen().draw(g, 320, 240, false, false);
+    EXPECT_TRUE(pages.empty());
+    screen().softKey(0, false, *app);
+    clock.advanceMillis(500);
+    screen().draw(g, 320, 240, true, false);  // not under SHIFT
+    EXPECT_TRUE(pages.empty());
+    screen().draw(g, 320, 240, false, false);
+    EXPECT_EQ(pages, std::vector<int>{0});
+}
+
 TEST_F(StepScreen, ViewCyclesAndDropsTheHeldNote) {
     track().events = {noteAt(0, 1)};
     nav().reindex();
