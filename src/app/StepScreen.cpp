@@ -271,7 +271,7 @@ void StepScreenA::softKey(int key, bool shiftDown, App&) {
         trackPickUsed = false;
         pickDownMs = app.millis();
         if (!trackPickLatched)
-            trackPickBank = std::max(0, app.currentTrack) / 16;
+            trackPickBank = app.armedTrack() ? std::clamp(app.currentTrack / 16, 0, 7) : 0;
     } else if (key == 1) {
         nav.viewFilter = (nav.viewFilter + 1) % 4;
         nav.held = false;
