@@ -1,0 +1,544 @@
+// Step Edit on a headless App: key sequences that end in a checked project
+// change which undo takes back, the track pick, the menus, following the play
+// position, and a randomized run of input mixed with edits from elsewhere.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "AppFixture.h"
+#include "app/ActionsScreen.h"
+#include "app/StepScreen.h"
+
+namespace orvl::test {
+namespace {
+
+// The Main screen as far as Step Edit sees it.
+struct FakeMain final : StepEditMain {
+    int tc = 3;
+    int swingPct = 50;
+    std::uint32_t cursor = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cursorSets;
+    std::vector<int> steps, picks;
+    int timeCorrect() const override { return tc; }
+    void setTimeCorrect(int v) override { tc = v; }
+    int swing() const override { return swingPct; }
+    void cycleSwing(int) override { swingPct = swingPct == 75 ? 50 : swingPct + 4; }
+    std::uint32_t cursorTick() const override { return cursor; }
+    void setCursor(std::uint32_t t, std::uint32_t count) override {
+        cursor = t;
+        cursorSets.emplace_back(t, count);
+    }
+    void stepNow(int d) override { steps.push_back(d); }
+    void pickTrack(int t) override { picks.push_back(t); }
+};
+
+NoteEvent noteAt(std::uint32_t t, std::uint16_t n) {
+    NoteEvent e;
+    e.t = t;
+    e.n = n;
+    e.d = 240;
+    return e;
+}
+
+class StepScreen : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        StepEditNav::clip() = StepEditNav::Clip{};
+        screen().tick(*app);
+    }
+    void TearDown() override { StepEditNav::clip() = StepEditNav::Clip{}; }
+    StepScreenA& screen() { return static_cast<StepScreenA&>(*app->screenMap.at(1)); }
+    StepEditNav& nav() { return screen().nav; }
+    Track& track() { return seq().tracks[0]; }
+    // One input the way the App's handler wraps it, checked by undo afterwards.
+    template <class F>
+    void input(F const& f) {
+        App::Lock hold(app->locks());
+        app->undoBegin("Step Edit", app->undoKey(App::UndoInput::kKnob, 0), true);
+        f();
+        app->undoCommit();
+    }
+    void expectUndoRestores(std::deque<Sequence> const& before) {
+        app->undo();
+        EXPECT_EQ(project->sequences, before);
+    }
+    std::size_t selectedNote() { return nav().items.at(static_cast<std::size_t>(nav().selected)).index; }
+    // DO IT on the menu at the top of the stack, after choosing option `act` of its first row.
+    void doIt(int act) {
+        auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
+        ASSERT_NE(menu, nullptr);
+        menu->model.fields[0].index = act;
+        menu->softKey(2, false, *app);
+    }
+};
+
+TEST_F(StepScreen, BuiltOnTheAppAndFollowingItsTrack) {
+    EXPECT_EQ(screen().id(), 1);
+    seq().tracks[1].events = {noteAt(0, 1)};
+    app->armTrack(seqId(), 1);
+    nav().held = true;
+    screen().tick(*app);
+    EXPECT_EQ(nav().trackIndex, 1);
+    EXPECT_FALSE(nav().held);
+    EXPECT_EQ(nav().items.size(), 1u);
+}
+
+TEST_F(StepScreen, PushTurnPushMovesTheHeldNoteByGridSteps) {
+    track().events = {noteAt(0, 3), noteAt(240, 4)};
+    auto const before = project->sequences;
+    input([&] {
+        screen().push(*app);
+        EXPECT_TRUE(app->editing);
+        screen().encoder(2);
+        screen().push(*app);
+    });
+    EXPECT_FALSE(app->editing);
+    EXPECT_EQ(std::as_const(track()).events[0].t, 480u);
+    EXPECT_EQ(nav().selected, 1);  // 480 sorts after 240
+    EXPECT_EQ(selectedNote(), 0u);
+    expectUndoRestores(before);
+}
+
+TEST_F(StepScreen, PushAndTurnStates) {
+    track().events = {noteAt(0, 3)};
+    seq().tempo = {TempoChange{0, 100.0, {}}};
+    screen().tick(*app);
+    struct Case {
+        int column;
+        bool editingBefore;
+        int row;  // 0 note, 1 tempo
+        bool editingAfter;
+        bool flag;
+    } const cases[] = {
+        {1, false, 0, true, true}, {2, false, 0, true, true},  {1, true, 0, false, false},
+        {2, false, 1, false, false}, {0, true, 0, false, true},  // column 0 picks the note up
+    };
+    for (Case const& c : cases) {
+        nav().held = false;
+        nav().column = c.column;
+        nav().editing = c.editingBefore;
+        nav().selected = c.row;
+        screen().push(*app);
+        EXPECT_EQ(nav().editing, c.editingAfter) << c.column << c.row;
+        EXPECT_EQ(app->editing, c.flag) << c.column << c.row;
+    }
+    // Editing in column 1 turns through the value kinds; SHIFT moves columns only outside editing.
+    nav().held = false;
+    nav().selected = 0;
+    nav().column = 1;
+    nav().editing = true;
+    screen().encoder(3);
+    EXPECT_EQ(nav().valueKind, 1);
+    nav().column = 2;
+    screen().encoder(-5);
+    EXPECT_EQ(std::as_const(track()).events[0].d, 190u);  // length 240 down five tens
+    nav().editing = false;
+    screen().setShift(true);
+    screen().encoder(-1);
+    EXPECT_EQ(nav().column, 1);
+    screen().setShift(false);
+    screen().encoder(1);
+    EXPECT_TRUE(screen().locateRequest);
+}
+
+TEST_F(StepScreen, NudgeStaysWithinHalfAGrid) {
+    struct Case {
+        std::uint32_t tick;
+        int turns;
+        char const* label;
+        std::uint32_t after;
+    } const cases[] = {
+        {245, 0, "Nudge: +1", 245},
+        {245, 10, "Nudge: +1", 350},  // +11 at most with the 1/16 grid
+        {245, 30, "Nudge: +1", 350},
+        {480, -30, "Nudge: 0", 370},  // -11
+        {5, -2, "Nudge: +1", 4 * 3840 - 10},  // round(0.5) - 2 = -1 wraps to the end
+    };
+    for (Case const& c : cases) {
+        track().events = {noteAt(c.tick, 1), noteAt(3000, 2)};
+        nav().selected = 0;
+        nav().reindex();
+        EXPECT_EQ(screen().heldLabel(), c.label) << c.tick;
+        auto const before = project->sequences;
+        input([&] { EXPECT_TRUE(screen().heldTurn(c.turns, *app)); });
+        if (c.turns == 0)
+            continue;
+        ASSERT_EQ(track().events.size(), 2u);
+        EXPECT_EQ(std::as_const(track()).events[1].t, c.after) << c.tick;  // written back at the end
+        EXPECT_EQ(selectedNote(), 1u);
+        expectUndoRestores(before);
+    }
+    seq().tempo = {TempoChange{0, 100.0, {}}};
+    track().events.clear();
+    nav().reindex();
+    EXPECT_FALSE(screen().heldTurn(1, *app));  // a tempo row
+    EXPECT_EQ(screen().heldLabel(), "");
+}
+
+TEST_F(StepScreen, KnobsSetVelocityAndWithShiftTune) {
+    track().events = {noteAt(0, 3)};
+    nav().reindex();
+    auto const before = project->sequences;
+    input([&] {
+        screen().knob({0, 1, 127, false});
+        screen().knob({0, 1, 127, true});
+        screen().knob({3, 1, 0, false});  // the slider does nothing
+    });
+    EXPECT_EQ(std::as_const(track()).events[0].v, 127);
+    EXPECT_EQ(std::as_const(track()).events[0].tu, 24.0f);
+    int lo = 0, hi = 0;
+    EXPECT_TRUE(screen().knobRange(0, false, lo, hi));
+    EXPECT_EQ(lo, 127);
+    EXPECT_FALSE(screen().knobRange(3, false, lo, hi));
+    expectUndoRestores(before);
+}
+
+TEST_F(StepScreen, InsertNoteAtTheStepCursor) {
+    FakeMain main;
+    main.cursor = 1920;
+    screen().main = &main;
+    screen().currentPad = [] { return 5; };
+    struct Case {
+        ProgramType type;
+        bool noteSelected;
+        std::uint16_t note;
+    } const cases[] = {{ProgramType::Drum, false, 5}, {ProgramType::Keygroup, false, 41}, {ProgramType::Drum, true, 9}};
+    for (Case const& c : cases) {
+        project->programs[0].type = c.type;
+        track().events.clear();
+        if (c.noteSelected)
+            track().events = {noteAt(4000, 9)};
+        nav().reindex();
+        auto const before = project->sequences;
+        input([&] {
+            screen().softKey(2, false, *app);
+            doIt(0);
+        });
+        auto const& notes = std::as_const(track()).events;
+        ASSERT_EQ(notes.size(), c.noteSelected ? 2u : 1u);
+        EXPECT_EQ(notes.back().n, c.note);
+        EXPECT_EQ(notes.back().t, 1920u);
+        EXPECT_EQ(notes.back().d, 240u);
+        EXPECT_EQ(selectedNote(), notes.size() - 1);
+        EXPECT_EQ(app->topScreen(), app->baseScreen);
+        expectUndoRestores(before);
+    }
+    screen().main = nullptr;
+}
+
+TEST_F(StepScreen, CopiedTempoChangePastesIntoAnotherSequence) {
+    FakeMain main;
+    screen().main = &main;
+    seq().tempo = {TempoChange{960, 133.0, SharedText("{}")}};
+    nav().reindex();
+    EXPECT_EQ(screen().insertModel().fields[0].options.size(), 3u);  // no Paste before a copy
+    screen().erase(true, *app);
+    EXPECT_EQ(seq().tempo.size(), 1u);  // a copy changes nothing
+    EXPECT_EQ(screen().insertModel().fields[0].options.size(), 4u);
+
+    Sequence& other = project->addSequence("Other");
+    other.tracks.emplace_back();
+    app->armTrack(other.id, 0);
+    main.cursor = 3840;
+    screen().tick(*app);
+    auto const before = project->sequences;
+    input([&] {
+        screen().softKey(2, false, *app);
+        doIt(3);
+    });
+    ASSERT_EQ(other.tempo.size(), 1u);
+    EXPECT_EQ(std::as_const(other.tempo)[0].t, 3840u);
+    EXPECT_EQ(std::as_const(other.tempo)[0].bpm, 133.0);
+    expectUndoRestores(before);
+    screen().main = nullptr;
+}
+
+TEST_F(StepScreen, EraseOfTheLastRowSelectsTheNewLast) {
+    screen().erase(false, *app);  // an empty list: nothing
+    track().events = {noteAt(0, 1), noteAt(10, 2), noteAt(20, 3)};
+    nav().reindex();
+    nav().selected = 2;
+    auto const before = project->sequences;
+    input([&] { screen().erase(false, *app); });
+    EXPECT_EQ(track().events.size(), 2u);
+    EXPECT_EQ(nav().selected, 1);
+    expectUndoRestores(before);
+}
+
+TEST_F(StepScreen, TrackPickTapHoldAndPads) {
+    seq().tracks.resize(20);
+    clock.advanceMillis(1000);
+    screen().softKey(0, false, *app);
+    EXPECT_TRUE(screen().ownsPads());
+    clock.advanceMillis(400);
+    EXPECT_FALSE(screen().pickPageShown(app->millis(), false));
+    clock.advanceMillis(100);
+    EXPECT_TRUE(screen().pickPageShown(app->millis(), false));
+    EXPECT_FALSE(screen().pickPageShown(app->millis(), true));  // SHIFT hides it
+    screen().softKeyUp(0, *app);
+    EXPECT_FALSE(screen().trackPickLatched);  // a long hold does not latch
+
+    screen().softKey(0, false, *app);
+    clock.advanceMillis(100);
+    screen().softKeyUp(0, *app);
+    EXPECT_TRUE(screen().trackPickLatched);
+    EXPECT_TRUE(screen().bankStep(1, *app));
+    screen().pad(1, *app);  // track 17
+    EXPECT_EQ(app->currentTrack, 17);
+    EXPECT_TRUE(screen().trackPickLatched);
+    screen().softKey(0, false, *app);
+    screen().softKeyUp(0, *app);
+    EXPECT_FALSE(screen().trackPickLatched);
+    EXPECT_FALSE(screen().bankStep(1, *app));
+
+    screen().softKey(0, false, *app);
+    EXPECT_EQ(screen().trackPickBank, 1);  // the armed track's bank
+    screen().pad(2, *app);
+    EXPECT_EQ(app->currentTrack, 18);
+    EXPECT_TRUE(screen().pickPageShown(app->millis(), false));  // used during the hold
+    screen().softKeyUp(0, *app);
+    EXPECT_FALSE(screen().trackPickLatched);
+    EXPECT_FALSE(screen().ownsPads());
+}
+
+TEST_F(StepScreen, DrawsTheListAndThePickPageOverIt) {
+    track().events = {noteAt(0, 1)};
+    nav().reindex();
+    std::vector<int> pages;
+    screen().drawPickPage = [&pages](juce::Graphics&, int, int, int bank) { pages.push_back(bank); };
+    juce::Image img(juce::Image::RGB, 320, 240, true);
+    juce::Graphics g(img);
+    screen().draw(g, 320, 240, false, false);
+    EXPECT_TRUE(pages.empty());
+    screen().softKey(0, false, *app);
+    clock.advanceMillis(500);
+    screen().draw(g, 320, 240, true, false);  // not under SHIFT
+    EXPECT_TRUE(pages.empty());
+    screen().draw(g, 320, 240, false, false);
+    EXPECT_EQ(pages, std::vector<int>{0});
+}
+
+TEST_F(StepScreen, ViewCyclesAndDropsTheHeldNote) {
+    track().events = {noteAt(0, 1)};
+    nav().reindex();
+    screen().push(*app);
+    ASSERT_TRUE(nav().held);
+    for (int want : {1, 2, 3, 0}) {
+        screen().softKey(1, false, *app);
+        EXPECT_EQ(nav().viewFilter, want);
+        EXPECT_FALSE(nav().held);
+    }
+}
+
+TEST_F(StepScreen, ShiftSoftKeysWalkTimeCorrectAndSwing) {
+    FakeMain main;
+    screen().main = &main;
+    main.tc = 8;
+    screen().softKey(0, true, *app);
+    EXPECT_EQ(main.tc, 0);
+    EXPECT_EQ(nav().tcLabel, "OFF");
+    EXPECT_EQ(nav().gridStep, 240u);
+    EXPECT_EQ(nav().tcTicks, 0u);
+    screen().softKey(0, true, *app);
+    EXPECT_EQ(nav().tcLabel, "1/8");
+    EXPECT_EQ(nav().gridStep, 480u);
+    screen().softKey(1, true, *app);
+    EXPECT_EQ(main.swingPct, 54);
+    screen().softKey(2, true, *app);
+    auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->model.title, "STEP EDIT OPTIONS");
+    screen().main = nullptr;
+}
+
+TEST_F(StepScreen, FollowWhileStoppedPlayingAndWithHold) {
+    FakeMain main;
+    screen().main = &main;
+    track().events = {noteAt(0, 1), noteAt(960, 2), noteAt(1920, 3)};
+    nav().reindex();
+    screen().tick(*app);
+
+    // Stopped: walking the list puts the step cursor on the selected event.
+    screen().encoder(1);
+    screen().tick(*app);
+    EXPECT_EQ(main.cursor, 960u);
+    ASSERT_FALSE(main.cursorSets.empty());
+    EXPECT_EQ(main.cursorSets.back(), std::make_pair(960u, 4u));  // 960 / 240 steps
+
+    // Playing: the selection runs with the position.
+    app->transportPlay();
+    app->eng([](App& a) { a.sequencer().tick = 1925; });
+    screen().tick(*app);
+    EXPECT_EQ(nav().selected, 2);
+    app->eng([](App& a) { a.sequencer().tick = 10; });
+    screen().tick(*app);
+    EXPECT_EQ(nav().selected, 1);
+
+    // Hold: the selection stays, and stopping returns the cursor to it.
+    app->stepSettings.hold = true;
+    app->eng([](App& a) { a.sequencer().tick = 1950; });
+    screen().tick(*app);
+    EXPECT_EQ(nav().selected, 1);
+    app->transportStop();
+    screen().tick(*app);
+    EXPECT_EQ(main.cursor, 960u);
+    screen().main = nullptr;
+}
+
+TEST_F(StepScreen, AddAutomationMenu) {
+    nav().nowTick = 480;
+    OverlayModel m = screen().addAutomationModel();
+    auto shown = [&m] {
+        std::vector<std::string> keys;
+        for (int i : m.visibleIndices())
+            keys.push_back(m.fields[static_cast<std::size_t>(i)].key);
+        return keys;
+    };
+    struct Rows {
+        int act;
+        std::vector<std::string> keys;
+    } const rows[] = {{0, {"act"}},          {2, {"act", "pad"}}, {4, {"act"}},
+                      {5, {"act", "pad", "slot", "set"}}, {6, {"act", "slot", "set"}}};
+    for (Rows const& r : rows) {
+        m.fields[0].index = r.act;
+        EXPECT_EQ(shown(), r.keys) << r.act;
+    }
+
+    auto const before = project->sequences;
+    m.fields[0].index = 0;  // Track Mute, twice: one event
+    input([&] {
+        screen().addAutomation(m);
+        screen().addAutomation(m);
+    });
+    ASSERT_EQ(track().automation.size(), 1u);
+    EXPECT_EQ(std::as_const(track()).automation[0].p, 256u);
+    EXPECT_EQ(std::as_const(track()).automation[0].t, 480u);
+    expectUndoRestores(before);
+
+    m.fields[0].index = 6;  // Program Effect on the empty slot 2, setting 3
+    m.fields[2].value = 2;
+    m.fields[3].value = 3;
+    screen().addAutomation(m);
+    ASSERT_EQ(track().automation.size(), 1u);
+    AutoEvent const& fx = std::as_const(track()).automation[0];
+    EXPECT_EQ(fx.p, 0x7000u + 2);
+    EXPECT_EQ(fx.tg, -2);
+    EXPECT_EQ(fx.v, 0.5f);
+
+    m.fields[0].index = 4;  // Program Change names the track's program position
+    project->addProgram("Second", ProgramType::Drum);
+    screen().addAutomation(m);
+    EXPECT_EQ(std::as_const(track()).automation[1].v, 0.0f);
+}
+
+TEST_F(StepScreen, OptionsShowAndStoreTheStepRecordSettings) {
+    app->stepSettings.lengthPercent = 150;
+    OverlayModel m = screen().optionsModel();
+    auto pctShown = [&m] {
+        for (int i : m.visibleIndices())
+            if (m.fields[static_cast<std::size_t>(i)].key == "pct")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(pctShown());
+    m.fields[1].index = 1;  // As Played
+    EXPECT_FALSE(pctShown());
+    m.fields[1].index = 0;
+    EXPECT_TRUE(pctShown());
+    EXPECT_EQ(m.intValue("pct"), 150);
+    m.fields[1].index = 1;
+    m.fields[3].index = 1;
+    m.fields[0].index = 1;
+    screen().applyOptions(m);
+    EXPECT_TRUE(app->stepSettings.hold);
+    EXPECT_TRUE(app->stepSettings.autoStep);
+    EXPECT_EQ(app->stepSettings.noteLength, StepRecordSettings::NoteLength::kAsPlayed);
+    EXPECT_EQ(app->stepSettings.lengthPercent, 150);
+}
+
+// Front-panel input mixed with edits from elsewhere (recording, undo, removed
+// events and tracks) between inputs: no operation reads past a list or a
+// missing track. Meant for the sanitizer build.
+TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
+    FakeMain main;
+    screen().main = &main;
+    std::mt19937 rng(32);
+    auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    StepEditNav::clip().kind = 0;
+    for (int i = 0; i < 4000; ++i) {
+        App::Lock hold(app->locks());
+        switch (pick(10)) {
+        case 0: {  // recorded notes and automation
+            if (Track* t = app->armedTrack()) {
+                t->events.push_back(noteAt(static_cast<std::uint32_t>(pick(16000)), static_cast<std::uint16_t>(pick(128))));
+                AutoEvent a;
+                a.t = static_cast<std::uint32_t>(pick(16000));
+                a.p = static_cast<std::uint32_t>(pick(3) == 0 ? 0x6000 + pick(8) : pick(300));
+                t->automation.insert(t->automation.begin(), a);
+            }
+            break;
+        }
+        case 1:  // events deleted elsewhere
+            if (Track* t = app->armedTrack()) {
+                if (!t->events.empty())
+                    t->events.erase(t->events.begin() + pick(static_cast<int>(t->events.size())));
+                if (pick(4) == 0)
+                    t->automation.clear();
+            }
+            if (pick(3) == 0)
+                seq().tempo.clear();
+            break;
+        case 2:  // tracks come and go
+            if (pick(2) == 0 && seq().tracks.size() > 1)
+                seq().tracks.pop_back();
+            else
+                seq().tracks.emplace_back();
+            break;
+        case 3:
+            app->armTrack(seqId(), pick(4));
+            break;
+        case 4:
+            seq().tempo = {TempoChange{static_cast<std::uint32_t>(pick(4000)), 100.0, {}}};
+            seq().seqAuto = {AutoEvent{static_cast<std::uint32_t>(pick(4000)), 1, -1, autotarget::kFlexMix, 0.5f,
+                                       false, {}}};
+            break;
+        default: break;
+        }
+        app->undoBegin("Step Edit", app->undoKey(App::UndoInput::kKnob, 0), true);
+        switch (pick(16)) {
+        case 0: screen().encoder(pick(7) - 3); break;
+        case 1: screen().push(*app); break;
+        case 2: screen().heldTurn(pick(5) - 2, *app); break;
+        case 3: screen().undoStep(pick(2) == 0); break;
+        case 4: screen().softKey(pick(3), pick(2) == 0, *app); break;
+        case 5: screen().pad(pick(16), *app); break;
+        case 6: screen().softKeyUp(0, *app); break;
+        case 7: screen().knob({pick(4), pick(5) - 2, pick(128), pick(2) == 0}); break;
+        case 8: screen().erase(pick(2) == 0, *app); break;
+        case 9: screen().step(pick(2) == 0 ? -1 : 1, *app); break;
+        case 10: nav().paste(); break;
+        case 11: screen().insertNote(); break;
+        case 12: screen().insertTempoChange(); break;
+        case 13: screen().setShift(pick(2) == 0); break;
+        case 14: {
+            int lo = 0, hi = 0;
+            screen().knobRange(pick(3), pick(2) == 0, lo, hi);
+            (void)screen().heldLabel();
+            break;
+        }
+        default: screen().tick(*app); break;
+        }
+        app->undoCommit();
+        if (pick(20) == 0)
+            app->undo();
+        while (app->topScreen() != app->baseScreen && app->topScreen())
+            app->popScreen();
+    }
+    screen().main = nullptr;
+}
+
+}  // namespace
+}  // namespace orvl::test
