@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/Project.h"
 
@@ -44,7 +46,17 @@ struct MainView {
     std::array<float, 16> padPeak{};
     std::array<float, 2> outLevel{};
     std::array<float, 2> outPeak{};
+    std::array<float, 32> bandLevel = filledBands();  // spectrum, dB
+    std::array<float, 32> bandPeak = filledBands();
+    std::vector<std::pair<float, float>> mixWave;  // (min, max) columns, oldest first
+    std::vector<std::pair<float, float>> padWave;
     double playPos = -1.0;
+
+    static std::array<float, 32> filledBands() {
+        std::array<float, 32> b{};
+        b.fill(-60.0f);
+        return b;
+    }
 };
 
 struct MainNav {
