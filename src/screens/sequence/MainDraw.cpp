@@ -177,11 +177,11 @@ void drawRow(juce::Graphics& g, int y, int height, int w, FieldState leftState, 
     g.setFont(kitFont(kFontValue));
     g.setColour(fieldValueColour(leftState));
     fitTextLog(g, utf8(leftValue), m - 16, 1);
-    g.drawText(utf8(leftValue), 10, y + 21, m - 16, height - 22, left, true);
+    g.drawText(utf8(leftValue), 10, y + 21, m - 16, height - 22, left, false);
     if (split) {
         g.setFont(plainFont ? kitFont(kFontValue) : chivoNow());
         g.setColour(fieldValueColour(rightState));
-        g.drawText(utf8(rightValue), m + 10, y + 21, w - m - 20, height - 22, left, true);
+        g.drawText(utf8(rightValue), m + 10, y + 21, w - m - 20, height - 22, left, false);
     }
     g.setColour(theme().line);
     g.fillRect(0, y + height - 1, w, 1);
