@@ -77,9 +77,11 @@ void App::buildMainScreen() {
         if (MainScreenA* m = mainScreen())
             m->nav.stepNow(n);
     };
+    // Shown by goTo(0); a rebuilt screen takes the place of the one shown.
     MainScreenA* const made = screen.get();
+    IScreen* const old = screenMap.count(0) ? screenMap[0].get() : nullptr;
     screenMap[0] = std::move(screen);
-    if (!baseScreen)
+    if (old && baseScreen == old)
         baseScreen = made;
 }
 

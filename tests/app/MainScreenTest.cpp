@@ -31,8 +31,7 @@ protected:
         Sequence& s = p.sequences.front();
         s.bars = 8;
         s.loopEnd = 8;
-        make(std::move(p));
-        app->build();
+        make(std::move(p));  // the App builds its screens
         ASSERT_NE(app->mainScreen(), nullptr);
     }
     MainNav& nav() { return app->mainScreen()->nav; }
