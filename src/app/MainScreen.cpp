@@ -1,6 +1,7 @@
 #include "app/MainScreen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/App.h"
@@ -221,8 +222,131 @@ void MainScreenA::padBank(App& a) {
     nav.padBank = a.padBank & 7;
 }
 
+MixTapReader MainScreenA::tapReader() const {
+    MixTapReader r;
+    if (!app)
+        return r;
+    Sampler const* s = &app->sampler();
+    r.written = [s] { return s->scopePos.load(std::memory_order_acquire); };
+    r.sampleAt = [s](std::uint64_t i) { return s->scope[static_cast<std::size_t>(i % s->scope.size())]; };
+    r.capacity = s->scope.size();
+    unsigned const rate = app->engineRate.load(std::memory_order_relaxed);
+    r.rate = rate ? rate : 1u;
+    return r;
+}
+
+void MainScreenA::tick(App& a) {
+    float const now = static_cast<float>(a.millis());
+    float const dt = lastTickMs < 0 ? 0.0f : std::min((now - lastTickMs) / 1000.0f, 0.25f);
+    lastTickMs = now;
+    MixTapReader const reader = tapReader();
+    if (nav.panelPage == 2 && reader.written) {
+        std::uint64_t const written = reader.written();
+        if (readPos > written || written - readPos > reader.capacity)
+            readPos = written > reader.capacity ? written - reader.capacity : 0;
+        std::uint64_t const perColumn = std::max<std::uint64_t>(reader.rate * 4ull / kWaveColumns, 1);
+        for (; readPos < written; ++readPos) {
+            float const x = reader.sampleAt(readPos);
+            colMin = colCount == 0 ? x : std::min(colMin, x);
+            colMax = colCount == 0 ? x : std::max(colMax, x);
+            if (++colCount >= perColumn) {
+                if (mixWave.size() >= kWaveColumns)
+                    mixWave.erase(mixWave.begin());
+                mixWave.emplace_back(colMin, colMax);
+                colCount = 0;
+            }
+        }
+    } else if (nav.panelPage == 3) {
+        scope.analyse(reader, dt);
+    }
+}
+
+bool MainScreenA::panelLive() const {
+    switch (nav.panelPage) {
+    case 2:
+        return std::any_of(mixWave.begin(), mixWave.end(), [](auto const& c) {
+            return std::fabs(c.first) > 0.0001f || std::fabs(c.second) > 0.0001f;
+        });
+    case 3:
+        for (int i = 0; i < MixScope::kBands; ++i)
+            if (scope.level[static_cast<std::size_t>(i)] > -60.0f || scope.peak[static_cast<std::size_t>(i)] > -60.0f)
+                return true;
+        return false;
+    default:
+        // Pad and output meters and voice positions come with the engine's status once it reports them.
+        return false;
+    }
+}
+
+bool MainScreenA::animating() const {
+    if (!app)
+        return false;
+    return app->status().state != 0 || panelLive() || wasLive;
+}
+
+void MainScreenA::buildPadWave(int pad, int columns) {
+    Program const* program = app ? app->armedProgram() : nullptr;
+    Layer const* layer = nullptr;
+    if (program && pad >= 0 && pad < Program::kPads)
+        for (Layer const& l : program->pads[static_cast<std::size_t>(pad)].layers)
+            if (l.sample != 0) {
+                layer = &l;
+                break;
+            }
+    SampleAudio const* audio = layer ? app->pool().get(layer->sample) : nullptr;
+    if (!audio || audio->channels == 0) {
+        padWaveKey = {};
+        padWave.clear();
+        return;
+    }
+    std::uint64_t const frames = audio->frames();
+    PlayRegion const region = layerRegion(*layer, nav.project.findSample(layer->sample), frames);
+    std::uint64_t const end = std::min(frames, region.end);
+    std::uint64_t const start = std::min(region.start, end);
+    PadWaveKey const key{layer->sample, audio, frames, start, end};
+    if (key == padWaveKey && static_cast<int>(padWave.size()) == columns)
+        return;
+    padWaveKey = key;
+    padWave.clear();
+    if (start >= end || columns <= 0)
+        return;
+    padWave.reserve(static_cast<std::size_t>(columns));
+    std::uint64_t const span = end - start;
+    auto const cols = static_cast<std::uint64_t>(columns);
+    for (std::uint64_t i = 0; i < cols; ++i) {
+        std::uint64_t const a = start + i * span / cols;
+        std::uint64_t const b = std::max(start + (i + 1) * span / cols, a + 1);
+        std::uint64_t const width = b - a;
+        std::uint64_t const stride = width > 2047 ? width / 2048 : 1;
+        float lo = 0.0f, hi = 0.0f;
+        bool first = true;
+        for (std::uint64_t f = a; f < b && f < frames; f += stride) {
+            float x = audio->data[static_cast<std::size_t>(f * audio->channels)];
+            if (audio->channels > 1)
+                x = (x + audio->data[static_cast<std::size_t>(f * audio->channels + 1)]) * 0.5f;
+            lo = first ? x : std::min(lo, x);
+            hi = first ? x : std::max(hi, x);
+            first = false;
+        }
+        padWave.emplace_back(lo, hi);
+    }
+}
+
 void MainScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {
+    wasLive = panelLive();
     MainView v = nav.view();
+    if (app) {
+        EngineStatus const& st = app->status();
+        v.next = st.nextSequenceId != 0 && st.nextSequenceId == app->currentSequenceId;
+        if (nav.panelPage == 4) {
+            buildPadWave(nav.currentPad, w - 8);
+            v.padWave = padWave;
+        }
+    }
+    v.bandLevel = scope.level;
+    v.bandPeak = scope.peak;
+    if (nav.panelPage == 2)
+        v.mixWave = mixWave;
     drawMainScreen(g, v, w, h, shift, editing);
 }
 

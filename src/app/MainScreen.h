@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "screens/sequence/MainNav.h"
+#include "screens/sequence/MixScope.h"
 #include "ui/Screen.h"
 
 namespace orvl {
@@ -28,6 +31,14 @@ public:
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     void padBank(App& app) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+    void tick(App& app) override;
+    bool animating() const override;
+
+    // The engine's mix tap as the scope reads it.
+    MixTapReader tapReader() const;
+    // The armed program's pad `pad`, first sampled layer, as `columns` (min, max) pairs.
+    void buildPadWave(int pad, int columns);
+    bool panelLive() const;
 
     // The three soft-key labels for this focus and SHIFT state ("" where the key does nothing).
     std::array<std::string, 3> softKeyLabels(bool shift) const;
@@ -37,6 +48,25 @@ public:
     int lastPushFocus = -1;
     bool pushPending = false;
     App* app;
+
+    // The panel's mix wave (at most 300 columns over 4 s) and spectrum.
+    static constexpr std::size_t kWaveColumns = 300;
+    MixScope scope;
+    std::vector<std::pair<float, float>> mixWave;
+    float colMin = 0.0f, colMax = 0.0f;
+    std::uint64_t colCount = 0;
+    std::uint64_t readPos = 0;
+    float lastTickMs = -1.0f;
+    bool wasLive = false;
+
+    struct PadWaveKey {
+        std::uint32_t sample = 0;
+        void const* audio = nullptr;
+        std::uint64_t frames = 0, start = 0, end = 0;
+        bool operator==(PadWaveKey const&) const = default;
+    };
+    PadWaveKey padWaveKey;
+    std::vector<std::pair<float, float>> padWave;
 
 private:
     void stepProgram(int d);

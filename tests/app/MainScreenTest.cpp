@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -340,6 +341,59 @@ TEST_F(MainScreenTest, RenameTrackRefusesReturnNames) {
     EXPECT_EQ(seq().tracks[0].name, "Beat");
     m.nav.focus = 1;
     EXPECT_FALSE(m.pushLong(*app));
+}
+
+}  // namespace
+}  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+void writeTap(Sampler& s, std::uint64_t count, double cyclesPerSample) {
+    std::uint64_t pos = s.scopePos.load();
+    for (std::uint64_t i = 0; i < count; ++i, ++pos)
+        s.scope[pos % s.scope.size()] = static_cast<float>(std::sin(2.0 * M_PI * cyclesPerSample * static_cast<double>(pos)));
+    s.scopePos.store(pos);
+}
+
+TEST_F(MainScreenTest, PanelReadsTheMixTapForWaveAndSpectrum) {
+    MainScreenA& m = *app->mainScreen();
+    app->engineRate.store(48000);
+    EXPECT_FALSE(m.animating());
+    m.nav.panelPage = 2;
+    writeTap(app->sampler(), 20000, 35.0 / 2048.0);  // more than the ring: the reader jumps ahead
+    m.tick(*app);
+    EXPECT_EQ(m.mixWave.size(), 8192u / 640u);
+    EXPECT_GT(m.mixWave.back().second, 0.9f);
+    EXPECT_TRUE(m.animating());
+
+    m.nav.panelPage = 3;
+    m.tick(*app);
+    EXPECT_NEAR(m.scope.level[16], 0.0f, 0.2f);
+}
+
+TEST_F(MainScreenTest, PadPictureOfTheArmedProgramIsCachedByItsKey) {
+    SampleAudio audio;
+    audio.rate = 48000;
+    audio.channels = 2;
+    for (int f = 0; f < 1000; ++f) {
+        audio.data.push_back(f < 500 ? 1.0f : -0.5f);
+        audio.data.push_back(f < 500 ? 0.0f : -0.5f);
+    }
+    std::uint32_t const id = registerSample(*project, app->pool(), std::move(audio), "Tone");
+    project->findProgram(seq().tracks[0].program)->pads[3].layers.emplace_back().sample = id;
+    MainScreenA& m = *app->mainScreen();
+    m.buildPadWave(3, 10);
+    ASSERT_EQ(m.padWave.size(), 10u);
+    EXPECT_EQ(m.padWave.front(), std::make_pair(0.5f, 0.5f));  // stereo reads (left + right) / 2
+    EXPECT_EQ(m.padWave.back(), std::make_pair(-0.5f, -0.5f));
+    m.padWave[0] = {9.0f, 9.0f};
+    m.buildPadWave(3, 10);
+    EXPECT_EQ(m.padWave[0].first, 9.0f);  // same key and width: kept
+    m.buildPadWave(3, 20);
+    EXPECT_EQ(m.padWave.size(), 20u);
+    m.buildPadWave(4, 20);  // a pad without a sample
+    EXPECT_TRUE(m.padWave.empty());
 }
 
 }  // namespace
