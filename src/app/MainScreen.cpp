@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/RenameScreen.h"
+#include "app/SequenceScreens.h"
 #include "screens/sequence/MainDraw.h"
 #include "ui/NameField.h"
 
@@ -94,7 +95,11 @@ void MainScreenA::push(App& a) {
         return;
     }
     pushPending = false;
-    // Track edit (TRACK) and Program mode (PROGRAM) open here once those screens exist.
+    if (nav.focus == 2 && nav.track() && a.armedTrack()) {
+        a.editing = false;
+        a.pushScreen(std::make_unique<TrackEditScreenA>(a));
+    }
+    // PROGRAM: Program mode on the current program opens here once Program mode exists.
 }
 
 bool MainScreenA::pushLong(App& a) {

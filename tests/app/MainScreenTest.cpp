@@ -13,6 +13,7 @@
 #include "app/ActionsScreen.h"
 #include "app/MainScreen.h"
 #include "app/RenameScreen.h"
+#include "app/SequenceScreens.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl::test {
@@ -321,6 +322,8 @@ TEST_F(MainScreenTest, DoublePushNeedsTheSamePlaceWithin400Ms) {
     clock.advanceMillis(400);
     m.push(*app);
     EXPECT_FALSE(m.pushPending);
+    ASSERT_NE(dynamic_cast<TrackEditScreenA*>(app->topScreen()), nullptr);
+    app->popScreen();
     m.push(*app);
     m.encoder(0);  // a turn between cancels the pair
     m.push(*app);
