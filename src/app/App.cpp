@@ -526,6 +526,7 @@ EngineParams App::makeParams() const {
     p.sliderRoute = qlinkMode ? 255 : 17;
     p.noMainScreen = 1;
     p.tcStrength = 1.0f;
+    fillMainParams(p);
     p.midi = midiConfig;
     p.recordInput = static_cast<std::uint8_t>(sampleRecord.input / 3);
     bool const armed = sampleRecArmed.load(std::memory_order_relaxed);

@@ -365,6 +365,10 @@ public:
     void openTimeCorrect();
     void openSequenceActions();
     void openTrackActions();
+    // makeParams' time-correct and note-repeat fields from the Main screen's settings.
+    void fillMainParams(EngineParams& p) const;
+    // afterUndo: the Main screen selects the current sequence again with the noted track.
+    void reselectMainAfterUndo(int track);
     TimeSigGesture timeSigGesture;
     std::uint32_t nowTick = 0;
 

@@ -85,6 +85,45 @@ void App::buildMainScreen() {
         baseScreen = made;
 }
 
+void App::fillMainParams(EngineParams& p) const {
+    MainScreenA const* m = mainScreen();
+    if (!m)
+        return;
+    p.noMainScreen = 0;
+    MainNav const& n = m->nav;
+    bool const repeat = noteRepeatHeld && noteRepeatAllowed();
+    bool const recQuantize = true;  // the Rec Quantize switch (SHIFT + a pad) is on until the pads toggle it
+    if (!recQuantize && !repeat)
+        return;
+    int const tc = n.timeCorrect;
+    int const grid = tc == 0 ? 0 : MainNav::gridTicks(tc) > 0 ? MainNav::gridTicks(tc) : 1;
+    p.tcInterval = grid;
+    p.tcStrength = static_cast<float>(n.strength) / 100.0f;
+    p.tcSwing = static_cast<float>(n.swing - 50) / 25.0f;
+    if (recQuantize)
+        p.tcShift10 = n.shiftTiming * 10;
+    if (repeat) {
+        p.repeatOn = 1;
+        p.repeatTriplet = tc == 2 || tc == 4 || tc == 6 || tc == 8 ? 1 : 0;
+        p.repeatInterval = tc == 0 ? 240 : grid;
+        p.repeatSwing = p.tcSwing;
+        p.repeatShift10 = n.shiftTiming * 10;
+    }
+}
+
+void App::reselectMainAfterUndo(int track) {
+    MainScreenA* m = mainScreen();
+    if (!m)
+        return;
+    int const pos = std::max(0, [&] {
+        for (std::size_t i = 0; i < project_.sequences.size(); ++i)
+            if (project_.sequences[i].id == currentSequenceId)
+                return static_cast<int>(i);
+        return 0;
+    }());
+    m->nav.select(pos, track);
+}
+
 void App::changeTimeSigGesture(TimeSignature sig) {
     ReadLock hold(locks_);
     Sequence* s = project_.findSequence(currentSequenceId);

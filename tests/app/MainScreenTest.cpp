@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -397,6 +398,46 @@ TEST_F(MainScreenTest, PadPictureOfTheArmedProgramIsCachedByItsKey) {
     EXPECT_EQ(m.padWave.size(), 20u);
     m.buildPadWave(4, 20);  // a pad without a sample
     EXPECT_TRUE(m.padWave.empty());
+}
+
+}  // namespace
+}  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(MainScreenTest, ParamsCarryTheTimeCorrectSettings) {
+    nav().timeCorrect = 4;
+    nav().strength = 50;
+    nav().swing = 75;
+    nav().shiftTiming = -3;
+    EngineParams p = app->makeParams();
+    EXPECT_EQ(p.noMainScreen, 0);
+    EXPECT_EQ(p.tcInterval, 160);
+    EXPECT_FLOAT_EQ(p.tcStrength, 0.5f);
+    EXPECT_FLOAT_EQ(p.tcSwing, 1.0f);
+    EXPECT_EQ(p.tcShift10, -30);
+    EXPECT_EQ(p.repeatOn, 0);
+    app->noteRepeatHeld = true;
+    nav().timeCorrect = 0;
+    p = app->makeParams();
+    EXPECT_EQ(std::make_tuple(p.repeatOn, p.repeatTriplet, p.repeatInterval, p.tcInterval),
+              std::make_tuple(std::uint8_t{1}, std::uint8_t{0}, 240, 0));
+}
+
+TEST_F(MainScreenTest, UndoSelectsAgainAndDropsTheTimeSigCopy) {
+    nav().knobAbs(1, 4, true);  // 3/4: a gesture copy is kept
+    EXPECT_TRUE(app->timeSigGesture.valid);
+    app->mainScreen()->nav.focus = 2;
+    app->mainScreen()->encoder(1);
+    app->undoBegin("Add Track", app->undoKey(App::UndoInput::kButton, 0), false);
+    nav().addTrack();
+    app->undoCommit();
+    EXPECT_EQ(nav().trackIndex, 2);
+    app->undo();
+    EXPECT_FALSE(app->timeSigGesture.valid);
+    EXPECT_EQ(nav().trackIndex, 1);  // clamped to the tracks left
+    EXPECT_EQ(app->currentTrack, 1);
 }
 
 }  // namespace
