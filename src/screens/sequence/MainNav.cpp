@@ -173,6 +173,12 @@ void MainNav::stepNow(int n) {
         stepHook(cursorTick);
 }
 
+void MainNav::followPlay(std::uint32_t tick) {
+    cursorTick = tick;
+    int const grid = gridTicks(timeCorrect);
+    stepCount = grid > 0 ? static_cast<std::int64_t>(tick / static_cast<std::uint32_t>(grid)) : tick;
+}
+
 void MainNav::knobAbs(int knob, int value, bool shift) {
     int const v = std::clamp(value, 0, 127);
     switch (knob) {

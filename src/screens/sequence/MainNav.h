@@ -114,6 +114,8 @@ struct MainNav {
     void fireArmHook();
     void moveFocus(int d);
     void stepNow(int n);
+    // The App's frame: the cursor to the play position, the step count to its grid step.
+    void followPlay(std::uint32_t tick);
     void knobAbs(int knob, int value, bool shift);
     bool knobRange(int knob, bool shift, int& lo, int& hi) const;
     void cycleSwing(int d);

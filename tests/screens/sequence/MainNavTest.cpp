@@ -76,6 +76,18 @@ TEST(MainNavStep, GridOffStepsSingleTicksAndNoSequenceDoesNothing) {
     EXPECT_EQ(none.stepCount, 0);
 }
 
+TEST(MainNavStep, StepsGoOnFromThePlayPosition) {
+    Project p = projectOf(1);
+    MainNav nav(p);
+    nav.followPlay(1000);  // inside step 4 of 1/16
+    nav.stepNow(1);
+    EXPECT_EQ(nav.cursorTick, 5u * 240);
+    nav.timeCorrect = 0;
+    nav.followPlay(77);
+    nav.stepNow(-1);
+    EXPECT_EQ(nav.cursorTick, 76u);
+}
+
 TEST(MainNavKnobs, TimeCorrectBandsPutOffAtTheTop) {
     Project p = projectOf(1);
     MainNav nav(p);
