@@ -142,6 +142,7 @@ void App::build() {
             }
     if (bestSeq != 0)
         armTrack(bestSeq, bestTrack);
+    buildMainScreen();  // the Main screen follows the armed track
 
     if (startAudio_.channels > 0 && startAudio_.frames() > 0 && startSampleId == 0)
         startSampleId = registerSample(project_, pool_, startAudio_, startName_);
@@ -543,6 +544,7 @@ EngineParams App::makeParams() const {
     p.sliderRoute = qlinkMode ? 255 : 17;
     p.noMainScreen = 1;
     p.tcStrength = 1.0f;
+    fillMainParams(p);
     p.midi = midiConfig;
     p.recordInput = static_cast<std::uint8_t>(sampleRecord.input / 3);
     bool const armed = sampleRecArmed.load(std::memory_order_relaxed);

@@ -60,6 +60,8 @@ class Image;
 
 namespace orvl {
 
+class MainScreenA;  // app/MainScreen.h
+
 using RecSource = std::uint8_t;  // 0 the codec input, 1 USB, 3 the codec in its mode 2
 
 // The mixer's pages.
@@ -440,6 +442,29 @@ public:
     // and MainNav::stepNow for Auto Step.
     std::function<std::optional<StepPosition>()> stepPosition;
     std::function<void(int)> stepNow;
+
+    // --- the Main screen, its hooks and its action windows (MainHooks.cpp, MainActions.cpp) ---
+    // The copy a Time Sig knob gesture starts from, so a sweep applies only its last signature.
+    struct TimeSigGesture {
+        Sequence copy;
+        bool valid = false;
+        std::uint32_t lastMs = 0;
+        std::uint64_t hash = 0;
+    };
+    MainScreenA* mainScreen() const;
+    void buildMainScreen();
+    void changeTimeSigGesture(TimeSignature sig);
+    void moveNow(std::uint32_t tick);
+    void cycleTimeSigScope();
+    void openTimeCorrect();
+    void openSequenceActions();
+    void openTrackActions();
+    // makeParams' time-correct and note-repeat fields from the Main screen's settings.
+    void fillMainParams(EngineParams& p) const;
+    // afterUndo: the Main screen selects the current sequence again with the noted track.
+    void reselectMainAfterUndo(int track);
+    TimeSigGesture timeSigGesture;
+    std::uint32_t nowTick = 0;
 
     // --- undo -------------------------------------------------------------------
     std::uint64_t undoKey(UndoInput kind, int index) const;

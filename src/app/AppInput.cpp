@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
+#include "app/MainScreen.h"
 #include "app/RenameScreen.h"
 #include "screens/program/QLinkTargets.h"
 #include "ui/Touch.h"
@@ -51,8 +52,11 @@ void App::onSoftKey(int key) {
         overlaySoftKey(key);
         return;
     }
-    if (noteRepeatHeld && noteRepeatAllowed() && screenMap.count(0) && screenMap[0]) {
+    if (noteRepeatOn && noteRepeatAllowed() && screenMap.count(0) && screenMap[0]) {
         noteRepeatRate = std::clamp(key, 0, 2) * 2 + (shiftHeld ? 1 : 0) + 1;
+        // The rate is the Main screen's timing-correct note.
+        if (MainScreenA* m = mainScreen())
+            m->nav.timeCorrect = noteRepeatRate;
         return;
     }
     if (IScreen* s = topScreen()) s->softKey(key, shiftHeld, *this);
@@ -61,7 +65,7 @@ void App::onSoftKey(int key) {
 void App::onSoftKeyUp(int key) {
     Lock edit(locks_);
     if (key >= 0 && key <= 2) softKeyHeld[static_cast<std::size_t>(key)] = false;
-    if (overlay || (noteRepeatHeld && noteRepeatAllowed())) return;
+    if (overlay || (noteRepeatOn && noteRepeatAllowed())) return;
     if (IScreen* s = topScreen()) s->softKeyUp(key, *this);
 }
 
@@ -167,7 +171,7 @@ void App::setShift(bool down) {
         shiftAlone = paintShown.charRow;
         bool padHeld = false;
         for (auto const& p : fastPadHeld) padHeld = padHeld || p.load(std::memory_order_relaxed) != 0;
-        noteRepeatShiftLatch = noteRepeatHeld && noteRepeatAllowed() && !padHeld;
+        noteRepeatShiftLatch = noteRepeatOn && noteRepeatAllowed() && !padHeld;
         shiftHeld = true;
     } else if (!down) {
         if (shiftHeld && shiftAlone && paintShown.charRow)

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "app/MainScreen.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/TimeBase.h"
 
@@ -44,13 +45,21 @@ void App::padParams(EngineParams& p) const {
     bool const mainScreen = screenMap.count(0) != 0;
     p.noMainScreen = mainScreen ? 0 : 1;
     bool const repeat = noteRepeatOn && noteRepeatAllowed();
-    int const index = noteRepeatRate;
-    float const swing = static_cast<float>(tcSwingPercent - 50) / 25.0f;
+    // The Main screen's timing-correct settings when it is built; the App's copies otherwise.
+    int index = noteRepeatRate;
+    int swingPercent = tcSwingPercent, strengthPercent = tcStrengthPercent, shift = tcShiftTiming;
+    if (MainScreenA const* m = this->mainScreen()) {
+        index = m->nav.timeCorrect;
+        swingPercent = m->nav.swing;
+        strengthPercent = m->nav.strength;
+        shift = m->nav.shiftTiming;
+    }
+    float const swing = static_cast<float>(swingPercent - 50) / 25.0f;
     if (mainScreen && (recQuantize || repeat)) {
         p.tcInterval = noteIndexInterval(index);
-        p.tcStrength = static_cast<float>(tcStrengthPercent) / 100.0f;
+        p.tcStrength = static_cast<float>(strengthPercent) / 100.0f;
         p.tcSwing = swing;
-        p.tcShift10 = recQuantize ? tcShiftTiming * 10 : 0;
+        p.tcShift10 = recQuantize ? shift * 10 : 0;
     }
     if (repeat) {
         p.repeatOn = 1;
@@ -59,7 +68,7 @@ void App::padParams(EngineParams& p) const {
         p.repeatPadPerform = project_.padPerform.aftertouch ? 1 : 0;
         p.repeatInterval = index == 0 ? 240 : noteIndexInterval(index);
         p.repeatSwing = swing;
-        p.repeatShift10 = tcShiftTiming * 10;
+        p.repeatShift10 = shift * 10;
     }
 }
 

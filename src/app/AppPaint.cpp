@@ -10,6 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
+#include "app/MainScreen.h"
 #include "files/SafeWrite.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
@@ -102,13 +103,15 @@ void App::paint(juce::Graphics& g, int w, int h) {
         }
     }
 
-    if (noteRepeatHeld && noteRepeatAllowed() && !overlay) {
+    if (noteRepeatOn && noteRepeatAllowed() && !overlay) {
+        MainScreenA const* main = mainScreen();
+        int const rate = main ? main->nav.timeCorrect : noteRepeatRate;
         static char const* const straight[3] = {"1/8", "1/16", "1/32"};
         static char const* const triplet[3] = {"1/8T", "1/16T", "1/32T"};
         std::array<SoftKey, 3> keys;
         for (int i = 0; i < 3; ++i) {
             keys[static_cast<std::size_t>(i)].text = shiftHeld ? triplet[i] : straight[i];
-            keys[static_cast<std::size_t>(i)].lit = noteRepeatRate == (shiftHeld ? 1 : 0) + 2 * i + 1;
+            keys[static_cast<std::size_t>(i)].lit = rate == (shiftHeld ? 1 : 0) + 2 * i + 1;
         }
         g.setColour(theme().base);
         g.fillRect(0, 0, w, 28);

@@ -134,8 +134,11 @@ void App::redo() {
 
 void App::afterUndo() {
     // The overlay, the editing mode and the stacked screens are put right here once there are screens.
+    timeSigGesture.valid = false;  // the next Time Sig turn starts from the sequence as undone
+    int const track = currentTrack;
     if (chosenProgramId != 0 && !project_.findProgram(chosenProgramId))
         chosenProgramId = 0;
+    reselectMainAfterUndo(track);
     if (!project_.findSequence(currentSequenceId) && !project_.sequences.empty())
         armTrack(project_.sequences.front().id, currentTrack);
     if (qlinkBank > 9 || (qlinkBank > 0 && !((project_.qlinkBanksOn >> qlinkBank) & 1u)))

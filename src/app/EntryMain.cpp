@@ -203,6 +203,8 @@ int runEntry(int argc, char** argv) {
     // 18.
     say("[orvelin] app: constructing App router...\n");
     auto app = std::make_unique<App>(*project);
+    // The Main screen is the base screen (the App's tests keep their own base screens).
+    app->goTo(0);
     {
         App::Lock edit(app->locks());
         for (auto const& [id, audio] : pool.map())

@@ -93,7 +93,7 @@ TEST_F(AppInputTest, SoftKeysNeverMerge) {
 
 TEST_F(AppInputTest, SoftKeysPickTheNoteRepeatRateWhileItIsHeld) {
     base(0);
-    app->noteRepeatHeld = true;
+    app->noteRepeatOn = app->noteRepeatHeld = true;
     struct Case {
         int key;
         bool shift;

@@ -132,7 +132,7 @@ TEST_F(AppPaintTest, KnobBandOnlyWhereItBelongs) {
 
 TEST_F(AppPaintTest, NoteRepeatKeys) {
     push(std::make_unique<ProbeScreen>(3));
-    app->noteRepeatHeld = true;
+    app->noteRepeatOn = app->noteRepeatHeld = true;
     frame();
     EXPECT_EQ(opIndex("1/16"), -1);  // note repeat does not play on this screen
     push(std::make_unique<ProbeScreen>(30));

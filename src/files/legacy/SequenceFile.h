@@ -19,6 +19,31 @@ enum class SeqFormat : std::int32_t {
     Mpc3000Seq = 5,   // MPC3000 (.SEQ)
 };
 
+// The save formats' display names and file extensions ("" for the others).
+inline char const* seqFormatName(SeqFormat f) {
+    switch (f) {
+    case SeqFormat::Sxq: return "MPC (.sxq)";
+    case SeqFormat::Mpc2000xlMid: return "MPC2000XL (.MID)";
+    case SeqFormat::Mpc1000Seq: return "MPC1000/2500 (.SEQ)";
+    default: return "";
+    }
+}
+inline char const* seqFormatExt(SeqFormat f) {
+    switch (f) {
+    case SeqFormat::Sxq: return ".sxq";
+    case SeqFormat::Mpc2000xlMid: return ".MID";
+    case SeqFormat::Mpc1000Seq: return ".SEQ";
+    default: return "";
+    }
+}
+
+// What writing one sequence file gave: the notes the format could not hold are counted.
+struct SeqSaveResult {
+    bool ok = false;
+    std::string message;
+    int notesLeftOut = 0;
+};
+
 struct SequenceFile {
     bool ok = false;
     std::string error;

@@ -1,0 +1,210 @@
+// The Main screen as the App builds it: its four hooks, the Time Sig knob's
+// gesture, NOW, the scope key and the TIME CORRECT window.
+
+#include <algorithm>
+#include <bitset>
+#include <memory>
+#include <utility>
+
+#include "app/App.h"
+#include "app/MainScreen.h"
+#include "files/ProjectJsonSequences.h"
+#include "files/SafeWrite.h"
+#include "screens/sequence/TimeCorrect.h"
+#include "sequencer/BarEdits.h"
+#include "sequencer/TimeBase.h"
+
+namespace orvl {
+
+namespace {
+
+std::uint64_t sequenceHash(Sequence const& s) {
+    std::string const text = sequenceToJsonText(s);
+    return fnv1a64(text.data(), text.size());
+}
+
+OverlayField numberRow(char const* key, char const* label, int value, int min, int max, char const* suffix) {
+    OverlayField f;
+    f.key = key;
+    f.label = label;
+    f.kind = OverlayField::Kind::number;
+    f.min = min;
+    f.max = max;
+    f.value = std::clamp(value, min, max);
+    f.suffix = suffix;
+    return f;
+}
+
+int rowValue(OverlayModel const& m, char const* key, int missing) {
+    for (OverlayField const& f : m.fields)
+        if (f.key == key)
+            return m.intValue(key);
+    return missing;
+}
+
+}  // namespace
+
+MainScreenA* App::mainScreen() const {
+    auto const it = screenMap.find(0);
+    return it == screenMap.end() ? nullptr : dynamic_cast<MainScreenA*>(it->second.get());
+}
+
+void App::buildMainScreen() {
+    auto screen = std::make_unique<MainScreenA>(project_, this);
+    MainNav& nav = screen->nav;
+    nav.takeProjectSettings();
+    nav.timeSigScope = std::clamp(storage::readTimeSigScope(storage::timeSigScopePath()), 0, 2);
+    for (std::size_t i = 0; i < project_.sequences.size(); ++i) {
+        if (project_.sequences[i].id == currentSequenceId) {
+            nav.seqIndex = static_cast<int>(i);
+            nav.trackIndex = std::max(currentTrack, 0);
+        }
+    }
+    nav.armHook = [this](std::uint32_t id, int track) { armTrack(id, track); };
+    nav.programHook = [this](Track& track, int, int now) {
+        // Recorded as program-change automation while the sequencer records.
+        recordUiAutomation(track, 130, static_cast<float>(std::min(now, 127)) / 127.0f);
+    };
+    nav.stepHook = [this](std::uint32_t tick) { moveNow(tick); };
+    nav.timeSigHook = [this](TimeSignature sig) { changeTimeSigGesture(sig); };
+    stepPosition = [this]() -> std::optional<StepPosition> {
+        MainScreenA const* m = mainScreen();
+        if (!m)
+            return std::nullopt;
+        return StepPosition{m->nav.timeCorrect, m->nav.cursorTick};
+    };
+    stepNow = [this](int n) {
+        if (MainScreenA* m = mainScreen())
+            m->nav.stepNow(n);
+    };
+    // Shown by goTo(0); a rebuilt screen takes the place of the one shown.
+    MainScreenA* const made = screen.get();
+    IScreen* const old = screenMap.count(0) ? screenMap[0].get() : nullptr;
+    screenMap[0] = std::move(screen);
+    if (old && baseScreen == old)
+        baseScreen = made;
+}
+
+// The timing-correct and note-repeat block comes from the Main screen's settings in padParams.
+void App::fillMainParams(EngineParams& p) const {
+    if (mainScreen())
+        p.noMainScreen = 0;
+}
+
+void App::reselectMainAfterUndo(int track) {
+    MainScreenA* m = mainScreen();
+    if (!m)
+        return;
+    int const pos = std::max(0, [&] {
+        for (std::size_t i = 0; i < project_.sequences.size(); ++i)
+            if (project_.sequences[i].id == currentSequenceId)
+                return static_cast<int>(i);
+        return 0;
+    }());
+    m->nav.select(pos, track);
+}
+
+void App::changeTimeSigGesture(TimeSignature sig) {
+    ReadLock hold(locks_);
+    Sequence* s = project_.findSequence(currentSequenceId);
+    if (!s)
+        return;
+    std::uint32_t const t = nowMs();
+    TimeSigGesture& g = timeSigGesture;
+    bool keep = false;
+    if (g.valid && g.copy.id == s->id && t - g.lastMs <= 1500)
+        keep = sequenceHash(*s) == g.hash;
+    if (!keep) {
+        g.copy = *s;
+        g.valid = true;
+    }
+    g.lastMs = t;
+    int const last = std::max(static_cast<int>(g.copy.bars) - 1, 0);
+    int first = 0, to = last;
+    if (MainScreenA const* m = mainScreen()) {
+        int const f = std::min(static_cast<int>(barAt(g.copy, m->nav.cursorTick)), last);
+        if (m->nav.timeSigScope == 1)
+            first = to = f;
+        else if (m->nav.timeSigScope == 2)
+            first = f;
+    }
+    *s = g.copy;
+    seqedit::changeTimeSig(*s, first, to, sig);
+    g.hash = sequenceHash(*s);
+    tUiEdit = true;
+}
+
+void App::moveNow(std::uint32_t tick) {
+    {
+        ReadLock hold(locks_);
+        nowTick = tick;
+    }
+    eng([tick](App& app) { app.sequencer_.locate(tick, tick); });
+}
+
+void App::cycleTimeSigScope() {
+    int scope = 0;
+    {
+        ReadLock hold(locks_);
+        MainScreenA* m = mainScreen();
+        if (!m)
+            return;
+        m->nav.timeSigScope = (m->nav.timeSigScope + 1) % 3;
+        scope = m->nav.timeSigScope;
+    }
+    storage::writeSettings(storage::timeSigScopePath(), storage::timeSigScopeText(scope));
+}
+
+void App::openTimeCorrect() {
+    ReadLock hold(locks_);
+    MainScreenA* m = mainScreen();
+    if (!m)
+        return;
+    MainNav const& nav = m->nav;
+    OverlayModel model;
+    model.title = "TIME CORRECT";
+    OverlayField tc;
+    tc.key = "tc";
+    tc.label = "TC";
+    tc.kind = OverlayField::Kind::list;
+    for (int v : MainNav::kTcOrder)
+        tc.options.emplace_back(v == 0 ? "Off" : MainNav::kTcLabels[static_cast<std::size_t>(v)]);
+    auto const at = std::find(MainNav::kTcOrder.begin(), MainNav::kTcOrder.end(), nav.timeCorrect);
+    tc.index = at == MainNav::kTcOrder.end() ? 0 : static_cast<int>(at - MainNav::kTcOrder.begin());
+    model.fields.push_back(std::move(tc));
+    model.fields.push_back(numberRow("sw", "Swing", nav.swing, 50, 75, "%"));
+    model.fields.push_back(numberRow("st", "Strength", nav.strength, 0, 100, "%"));
+    model.fields.push_back(numberRow("sh", "Shift Timing", nav.shiftTiming, -11, 11, ""));
+    OverlayField pads;
+    pads.key = "pads";
+    pads.label = "Pads";
+    pads.kind = OverlayField::Kind::padSet;
+    model.fields.push_back(std::move(pads));
+    model.softKeys = {"CANCEL", "", "DO IT"};
+    model.setFocusFirst();
+    openOverlay(std::move(model), [](OverlayModel const& rows, App& app) {
+        ReadLock lock(app.locks());
+        MainScreenA* screen = app.mainScreen();
+        if (!screen)
+            return;
+        MainNav& n = screen->nav;
+        n.timeCorrect = MainNav::kTcOrder[static_cast<std::size_t>(std::clamp(rows.listIndex("tc"), 0, 8))];
+        n.swing = std::clamp(rowValue(rows, "sw", 50), 50, 75);
+        n.strength = std::clamp(rowValue(rows, "st", 0), 0, 100);
+        n.shiftTiming = std::clamp(rowValue(rows, "sh", 0), -11, 11);
+        Track* track = app.armedTrack();
+        if (!track)
+            return;
+        std::bitset<128> chosen;
+        for (OverlayField const& f : rows.fields)
+            if (f.key == "pads")
+                for (std::size_t p = 0; p < f.pads.size() && p < 128; ++p)
+                    chosen[p] = f.pads[p];
+        timeCorrectTrack(app.project(), app.project().findSequence(app.currentSequenceId), *track,
+                         {n.timeCorrect, n.swing, n.strength, n.shiftTiming}, chosen);
+        tUiEdit = true;
+        app.notify(chosen.any() ? "Pads corrected" : "Track corrected", track->name);
+    });
+}
+
+}  // namespace orvl

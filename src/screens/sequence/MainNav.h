@@ -1,0 +1,127 @@
+#pragma once
+// The Main screen's model: which sequence and track it points at, the focused
+// place, the panel page, the step cursor ("NOW") and the record time-correct
+// settings. No drawing and no App: it reaches the App through four hooks the
+// App installs. UI thread, under the App's UI lock.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/Project.h"
+
+namespace orvl {
+
+// The snapshot drawMainScreen draws; view() fills the model's part, the
+// screen the meters, the scope and the pad wave.
+struct MainView {
+    int focus = 0;
+    int panelPage = 0;
+    int swing = 50;
+    int shiftTiming = 0;
+    int timeSigScope = 0;
+    int seqIndex = 0;
+    std::string seqName;
+    bool next = false;
+    int trackIndex = 0;
+    std::string trackName;
+    std::string programName = "None";
+    double tempo = 90.0;
+    int sigNum = 4;
+    int sigDen = 4;
+    int bars = 4;
+    bool loopOn = true;
+    std::string tcLabel = "1/16";
+    int bar = 1;
+    int beat = 1;
+    unsigned tick = 0;
+    std::uint32_t seqLength = 1;
+    std::uint32_t seqPos = 0;
+    bool isDrum = false;
+    std::array<bool, 16> padHasSound{};
+    std::array<float, 16> padLevel{};
+    std::array<float, 16> padPeak{};
+    std::array<float, 2> outLevel{};
+    std::array<float, 2> outPeak{};
+    std::array<float, 32> bandLevel = filledBands();  // spectrum, dB
+    std::array<float, 32> bandPeak = filledBands();
+    std::vector<std::pair<float, float>> mixWave;  // (min, max) columns, oldest first
+    std::vector<std::pair<float, float>> padWave;
+    double playPos = -1.0;
+
+    static std::array<float, 32> filledBands() {
+        std::array<float, 32> b{};
+        b.fill(-60.0f);
+        return b;
+    }
+};
+
+struct MainNav {
+    static constexpr int kMaxSequences = 128;
+    static constexpr int kMaxTracks = 128;
+    static constexpr std::array<char const*, 9> kTcLabels{"OFF",   "1/8",  "1/8T", "1/16", "1/16T",
+                                                          "1/32",  "1/32T", "1/64", "1/64T"};
+    static constexpr std::array<int, 9> kTcOrder{1, 2, 3, 4, 5, 6, 7, 8, 0};
+    static constexpr std::array<int, 8> kBarLadder{1, 2, 4, 8, 16, 32, 64, 128};
+    static constexpr std::array<int, 7> kSwings{50, 54, 58, 62, 66, 71, 75};
+    static constexpr std::array<int, 5> kFocusOrder{0, 1, 2, 3, 4};
+    static std::array<TimeSignature, 64> const kTimeSigTable;
+
+    // Grid ticks of a time-correct value 1..8; 0 for off and anything else.
+    static int gridTicks(int timeCorrect);
+    // Index of a signature in kTimeSigTable, -1 when absent.
+    static int timeSigIndex(TimeSignature sig);
+
+    explicit MainNav(Project& p) : project(p) {}
+
+    Project& project;
+    int focus = 0;
+    int panelPage = 0;
+    int seqIndex = 0;
+    int trackIndex = 0;
+    int padBank = 0;
+    int currentPad = 0;
+    bool padPressed = false;
+    std::int64_t stepCount = 0;
+    int timeCorrect = 3;
+    std::uint32_t cursorTick = 0;
+    int swing = 50;
+    int timeSigScope = 0;
+    int strength = 100;
+    int shiftTiming = 0;
+
+    std::function<void(std::uint32_t, int)> armHook;
+    std::function<void(Track&, int, int)> programHook;
+    std::function<void(std::uint32_t)> stepHook;
+    std::function<void(TimeSignature)> timeSigHook;
+
+    Sequence* sequence();
+    Sequence const* sequence() const;
+    Track* track();
+    Track const* track() const;
+
+    // The time-correct values from the project's (swing and strength 0..1, shift in steps).
+    void takeProjectSettings();
+    // Writes them back before a save.
+    void giveProjectSettings() const;
+
+    void select(int seq, int track);
+    void selectSequence(int seq);
+    void reselectSequence(int seq);
+    void fireArmHook();
+    void moveFocus(int d);
+    void stepNow(int n);
+    // The App's frame: the cursor to the play position, the step count to its grid step.
+    void followPlay(std::uint32_t tick);
+    void knobAbs(int knob, int value, bool shift);
+    bool knobRange(int knob, bool shift, int& lo, int& hi) const;
+    void cycleSwing(int d);
+    int addSequence();
+    int addTrack();
+    MainView view() const;
+};
+
+}  // namespace orvl

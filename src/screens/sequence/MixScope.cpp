@@ -1,0 +1,93 @@
+#include "screens/sequence/MixScope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvl {
+
+namespace {
+
+void fft(std::vector<std::complex<float>>& a) {
+    std::size_t const n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        double const angle = -2.0 * M_PI / static_cast<double>(len);
+        std::complex<float> const step(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<float> w(1.0f, 0.0f);
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                std::complex<float> const u = a[i + k];
+                std::complex<float> const v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= step;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool MixScope::bandBins(std::uint32_t rate, int k, int& first, int& last) {
+    double const width = static_cast<double>(rate) / kSize;
+    double const lower = 40.0 * std::pow(400.0, k / 32.0);
+    double const upper = 40.0 * std::pow(400.0, (k + 1) / 32.0);
+    last = static_cast<int>(upper / width);
+    first = static_cast<int>(std::ceil(lower / width));
+    if (last < first)
+        first = last = static_cast<int>(std::lround(std::sqrt(lower * upper) / width));
+    last = std::min(last, kSize / 2 - 1);
+    first = std::max(first, 1);
+    return first <= last;
+}
+
+void MixScope::analyse(MixTapReader const& reader, float dt) {
+    std::uint64_t const n = reader.written ? reader.written() : 0;
+    if (window.empty()) {
+        window.resize(kSize);
+        window[0] = 0.0f;
+        for (int i = 1; i < kSize; ++i)
+            window[static_cast<std::size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kSize - 1)));
+        bins.resize(kSize);
+    }
+    for (int i = 0; i < kSize; ++i) {
+        auto const k = static_cast<std::size_t>(i);
+        float x = 0.0f;
+        if (n >= static_cast<std::uint64_t>(kSize - i) && reader.sampleAt)
+            x = reader.sampleAt(n - kSize + static_cast<std::uint64_t>(i)) * window[k];
+        bins[k] = {x, 0.0f};
+    }
+    fft(bins);
+    for (int b = 0; b < kBands; ++b) {
+        auto const k = static_cast<std::size_t>(b);
+        int first = 0, last = -1;
+        float v = -60.0f;
+        if (bandBins(reader.rate, b, first, last)) {
+            float m = 0.0f;
+            for (int i = first; i <= last; ++i)
+                m = std::max(m, std::abs(bins[static_cast<std::size_t>(i)]));
+            if (m > 0.0f)
+                v = std::max(-60.0f, 20.0f * std::log10(m * 4.0f / kSize));
+        }
+        level[k] = std::max(v, level[k] - 30.0f * dt);
+        if (v >= peak[k]) {
+            peak[k] = v;
+            fall[k] = 0.0f;
+            hold[k] = 0.4f;
+        } else if (hold[k] > 0.0f) {
+            hold[k] -= dt;
+        } else {
+            fall[k] += 90.0f * dt;
+            peak[k] = std::max(level[k], peak[k] - fall[k] * dt);
+        }
+    }
+}
+
+}  // namespace orvl

@@ -1,0 +1,445 @@
+// The Main screen through a headless App: its places, the action windows,
+// TIME CORRECT and the Time Sig knob's gesture. Each key sequence ends in a
+// project change that undo takes back by the action's name.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "app/ActionsScreen.h"
+#include "app/MainScreen.h"
+#include "app/RenameScreen.h"
+#include "app/SequenceScreens.h"
+#include "sequencer/TimeBase.h"
+
+namespace orvl::test {
+namespace {
+
+NoteEvent noteAt(std::uint32_t t, int n) {
+    NoteEvent e;
+    e.t = t;
+    e.n = static_cast<std::uint16_t>(n);
+    return e;
+}
+
+class MainScreenTest : public AppTest {
+protected:
+    void SetUp() override {
+        Project p = smallProject();
+        Sequence& s = p.sequences.front();
+        s.bars = 8;
+        s.loopEnd = 8;
+        make(std::move(p));  // the App builds its screens
+        ASSERT_NE(app->mainScreen(), nullptr);
+    }
+    MainNav& nav() { return app->mainScreen()->nav; }
+    ActionsScreenA& actions() {
+        auto* a = dynamic_cast<ActionsScreenA*>(app->topScreen());
+        EXPECT_NE(a, nullptr);
+        return *a;
+    }
+    OverlayField& row(OverlayModel& m, std::string const& key) {
+        for (OverlayField& f : m.fields)
+            if (f.key == key)
+                return f;
+        ADD_FAILURE() << "no row " << key;
+        return m.fields.front();
+    }
+    // The soft key's undo frame around DO IT, as the App's key handler opens it.
+    void doIt() {
+        app->undoBegin(app->undoNameFor(app->topScreen()), app->undoKey(App::UndoInput::kButton, 0), false);
+        app->topScreen()->softKey(2, false, *app);
+        app->undoCommit();
+    }
+    std::string lastUndoName() { return app->undoHistory().empty() ? "" : app->undoHistory().back().name; }
+    std::string message() {
+        return app->overlay ? app->overlay->model.title + " / " + app->overlay->model.fields.front().text : "";
+    }
+};
+
+TEST_F(MainScreenTest, DeleteBarsKeepsTheTempoAfterTheCutAndUndoes) {
+    seq().setTempoChange(0, 120);
+    seq().setTempoChange(4000, 90);
+    seq().tracks[0].events.push_back(noteAt(5000, 1));
+    seq().tracks[0].events.push_back(noteAt(8000, 2));
+    seq().loopStart = 2;
+    seq().loopEnd = 6;
+    Sequence const before = seq();
+    app->mainScreen()->softKey(0, true, *app);  // SHIFT + ACTIONS on SEQUENCE
+    ActionsScreenA& a = actions();
+    a.encoder(1);  // "Delete Bars"
+    row(a.model, "first").value = 2;
+    row(a.model, "last").value = 2;
+    doIt();
+    EXPECT_EQ(seq().bars, 7);
+    ASSERT_EQ(seq().tempo.size(), 2u);
+    EXPECT_EQ(seq().tempo[1].t, 3840u);
+    EXPECT_EQ(seq().tracks[0].events.size(), 1u);
+    EXPECT_EQ(seq().tracks[0].events[0].t, 4160u);
+    EXPECT_EQ(std::make_pair(seq().loopStart, seq().loopEnd), std::make_pair(1u, 5u));
+    EXPECT_EQ(lastUndoName(), "Delete Bars");
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title, "Bars deleted");
+    app->undo();
+    EXPECT_EQ(seq(), before);
+}
+
+TEST_F(MainScreenTest, SequenceActionRefusals) {
+    struct Case {
+        char const* what;
+        int act;
+        int first, last;
+        std::string shown;
+    } const cases[] = {
+        {"every bar", 1, 1, 8, "DELETE BARS / At least one bar has to stay."},
+        {"copy past 999 bars", 4, 1, 8, "COPY BARS / A sequence holds 999 bars at most."},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        seq().bars = c.act == 4 ? 995 : 8;
+        Sequence const before = seq();
+        app->openSequenceActions();
+        ActionsScreenA& a = actions();
+        row(a.model, "act").index = c.act;
+        row(a.model, "first").value = c.first;
+        row(a.model, "last").value = c.last;
+        nav().seqIndex = 0;
+        nav().trackIndex = 1;  // not refreshed after these stops
+        a.softKey(2, false, *app);
+        EXPECT_EQ(message(), c.shown);
+        EXPECT_EQ(seq(), before);
+        EXPECT_EQ(nav().trackIndex, 1);
+        app->closeOverlay();
+    }
+}
+
+TEST_F(MainScreenTest, CopySequenceToNewOtherAndSelf) {
+    project->addSequence("Other").tracks.emplace_back().id = project->newId();
+    std::uint32_t const otherId = project->sequences[1].id;
+    struct Case {
+        int to;
+        std::size_t count;
+    } const cases[] = {{2, 3}, {1, 3}, {0, 3}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.to);
+        Sequence const source = seq();
+        app->openSequenceActions();
+        ActionsScreenA& a = actions();
+        row(a.model, "act").index = 3;
+        EXPECT_EQ(row(a.model, "seqTo").index, static_cast<int>(project->sequences.size()));  // "(new)"
+        row(a.model, "seqTo").index = c.to;
+        doIt();
+        EXPECT_EQ(lastUndoName(), "Copy Sequence");
+        EXPECT_EQ(app->notice()->title, "Sequence copied");
+        ASSERT_EQ(project->sequences.size(), c.count);
+        Sequence const& got = project->sequences[static_cast<std::size_t>(c.to)];
+        EXPECT_EQ(got.name, "Seq");
+        EXPECT_EQ(got.tracks.size(), source.tracks.size());
+        if (c.to == 0) {
+            EXPECT_EQ(got, source);
+        } else {
+            EXPECT_NE(got.tracks[0].id, source.tracks[0].id);
+            if (c.to == 1) {
+                EXPECT_EQ(got.id, otherId);
+            }
+        }
+    }
+}
+
+TEST_F(MainScreenTest, ToSeqChangeKeepsNewOnToTrack) {
+    Sequence& other = project->addSequence("Other");
+    for (int i = 0; i < 3; ++i)
+        other.tracks.emplace_back().name = "T";
+    app->openTrackActions();
+    ActionsScreenA& a = actions();
+    row(a.model, "act").index = 3;
+    EXPECT_EQ(row(a.model, "toTrk").options.back(), "(new)");
+    EXPECT_EQ(row(a.model, "toTrk").index, 2);
+    a.model.focus = 1;
+    a.encoder(1);  // "To Seq" to the other sequence
+    EXPECT_EQ(row(a.model, "toTrk").options.size(), 4u);
+    EXPECT_EQ(row(a.model, "toTrk").index, 3);
+    doIt();
+    ASSERT_EQ(project->sequences[1].tracks.size(), 4u);
+    EXPECT_EQ(project->sequences[1].tracks[3].name, "Drums");
+    EXPECT_EQ(lastUndoName(), "Copy Track");
+    EXPECT_EQ(app->notice()->text, "Other");
+}
+
+TEST_F(MainScreenTest, ExplodeByColourGroupsNamesPadsAndSamples) {
+    Program& kit = *project->findProgram(seq().tracks[0].program);
+    Sample& kick = project->samples.emplace_back();
+    kick.id = project->newId();
+    kick.name = "Kick_01";
+    kit.pads[0].layers.emplace_back().sample = kick.id;
+    for (int pad : {0, 1, 4})
+        seq().tracks[0].events.push_back(noteAt(0, pad));
+    app->openTrackActions();
+    ActionsScreenA& a = actions();
+    a.encoder(2);  // "Explode"
+    EXPECT_TRUE(a.ownsPads());
+    a.pad(1, *app);  // A02 in group 0, A05 in group 0 too, A01 alone
+    a.pad(4, *app);
+    doIt();
+    ASSERT_EQ(seq().tracks.size(), 4u);
+    EXPECT_EQ(seq().tracks[2].name, "A01 Kick-01");
+    EXPECT_EQ(seq().tracks[3].name, "A02 A05");
+    EXPECT_EQ(app->notice()->text, "2 tracks added to Seq");
+    EXPECT_EQ(lastUndoName(), "Explode");
+    app->undo();
+    EXPECT_EQ(seq().tracks.size(), 2u);
+}
+
+TEST_F(MainScreenTest, ExplodeRefusalsAndTrackClears) {
+    app->openTrackActions();
+    row(actions().model, "act").index = 2;
+    actions().softKey(2, false, *app);
+    EXPECT_EQ(message(), "EXPLODE / The track has no notes.");
+    app->closeOverlay();
+
+    seq().tracks[0].events.push_back(noteAt(0, 3));
+    seq().tracks[0].automation.push_back(AutoEvent{});
+    app->openTrackActions();
+    doIt();  // "Clear All Events"
+    EXPECT_TRUE(seq().tracks[0].events.empty());
+    EXPECT_EQ(seq().tracks[0].automation.size(), 1u);
+    EXPECT_EQ(app->notice()->title, "Track cleared");
+    EXPECT_EQ(app->notice()->text, "Drums");
+}
+
+TEST_F(MainScreenTest, AddTrackAndSequenceFromTheSoftKeys) {
+    MainScreenA& m = *app->mainScreen();
+    m.nav.focus = 2;
+    m.softKey(2, false, *app);
+    ASSERT_EQ(seq().tracks.size(), 3u);
+    EXPECT_EQ(app->currentTrack, 2);
+    while (seq().tracks.size() < 128)
+        seq().tracks.emplace_back();
+    m.softKey(2, false, *app);
+    EXPECT_EQ(message(), "ADD TRACK / There are already 128 tracks.");
+    app->closeOverlay();
+    m.nav.focus = 0;
+    m.softKey(2, false, *app);
+    EXPECT_EQ(project->sequences.size(), 2u);
+    EXPECT_EQ(app->currentSequenceId, project->sequences[1].id);
+}
+
+TEST_F(MainScreenTest, TimeCorrectDoItMovesTheArmedTrackAndKeepsTheSettings) {
+    for (std::uint32_t t : {130u, 110u, 30710u})
+        seq().tracks[0].events.push_back(noteAt(t, 0));
+    app->openTimeCorrect();
+    ASSERT_TRUE(app->overlay);
+    OverlayModel& m = app->overlay->model;
+    EXPECT_EQ(m.title, "TIME CORRECT");
+    EXPECT_EQ(row(m, "tc").options.back(), "Off");
+    EXPECT_EQ(row(m, "tc").index, 2);  // 1/16
+    row(m, "sw").value = 54;
+    app->undoBegin(app->undoNameFor(app->topScreen()), app->undoKey(App::UndoInput::kButton, 0), false);
+    app->overlaySoftKey(2);
+    app->undoCommit();
+    std::vector<std::uint32_t> ticks;
+    for (NoteEvent const& e : seq().tracks[0].events)
+        ticks.push_back(e.t);
+    EXPECT_EQ(ticks, (std::vector<std::uint32_t>{260, 0}));  // the two at 0 leave the later
+    EXPECT_EQ(nav().swing, 54);
+    EXPECT_EQ(app->notice()->title, "Track corrected");
+    EXPECT_EQ(lastUndoName(), "Time Correct");
+}
+
+TEST_F(MainScreenTest, TimeSigGestureStartsFromTheCopyWithinOneAndAHalfSeconds) {
+    seq().bars = 1;
+    seq().loopEnd = 1;
+    seq().tracks[0].events.push_back(noteAt(3000, 1));  // past the end of a 3/4 bar
+    struct Case {
+        std::uint32_t gapMs;
+        bool editBetween;
+        std::size_t notesAfter;
+    } const cases[] = {{1500, false, 1}, {2000, false, 0}, {100, true, 0}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.gapMs);
+        seq().num = 4;
+        seq().tracks[0].events.clear();
+        seq().tracks[0].events.push_back(noteAt(3000, 1));
+        clock.advanceMillis(5000);
+        nav().knobAbs(1, 2 * 2, true);  // 3/4
+        EXPECT_EQ(seq().num, 3);
+        EXPECT_TRUE(seq().tracks[0].events.empty());
+        if (c.editBetween)
+            seq().tracks[0].name = "Edited";
+        clock.advanceMillis(c.gapMs);
+        nav().knobAbs(1, 3 * 2, true);  // 4/4
+        EXPECT_EQ(seq().num, 4);
+        EXPECT_EQ(seq().tracks[0].events.size(), c.notesAfter);
+    }
+}
+
+TEST_F(MainScreenTest, ScopeKeyCyclesAndIsWritten) {
+    MainScreenA& m = *app->mainScreen();
+    m.nav.focus = 1;
+    for (int want : {1, 2, 0}) {
+        m.softKey(1, false, *app);
+        EXPECT_EQ(m.nav.timeSigScope, want);
+        EXPECT_EQ(storage::readTimeSigScope(storage::timeSigScopePath()), want);
+    }
+}
+
+TEST_F(MainScreenTest, PlacesTurnSequenceTrackAndProgram) {
+    MainScreenA& m = *app->mainScreen();
+    Program& second = project->addProgram("Keys", ProgramType::Keygroup);
+    std::vector<std::pair<int, int>> programs;
+    m.nav.programHook = [&](Track&, int from, int to) { programs.emplace_back(from, to); };
+    m.encoder(1);  // the only sequence: stays, no hook
+    EXPECT_EQ(m.nav.seqIndex, 0);
+    m.nav.focus = 2;
+    m.encoder(1);
+    EXPECT_EQ(app->currentTrack, 1);
+    m.nav.focus = 3;
+    m.encoder(-1);  // the track's program is in no list: a left turn keeps it
+    EXPECT_EQ(seq().tracks[1].program, 0u);
+    m.encoder(1);
+    EXPECT_EQ(seq().tracks[1].program, project->programs[0].id);
+    m.encoder(5);
+    EXPECT_EQ(seq().tracks[1].program, second.id);
+    EXPECT_EQ(programs, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}}));
+    m.nav.focus = 4;
+    m.encoder(-3);
+    EXPECT_EQ(m.nav.panelPage, 0);
+    m.encoder(7);
+    EXPECT_EQ(m.nav.panelPage, 1);
+}
+
+TEST_F(MainScreenTest, DoublePushNeedsTheSamePlaceWithin400Ms) {
+    MainScreenA& m = *app->mainScreen();
+    m.nav.focus = 2;
+    m.push(*app);
+    clock.advanceMillis(401);
+    m.push(*app);
+    EXPECT_TRUE(m.pushPending);  // too slow: this push starts a new pair
+    clock.advanceMillis(400);
+    m.push(*app);
+    EXPECT_FALSE(m.pushPending);
+    ASSERT_NE(dynamic_cast<TrackEditScreenA*>(app->topScreen()), nullptr);
+    app->popScreen();
+    m.push(*app);
+    m.encoder(0);  // a turn between cancels the pair
+    m.push(*app);
+    EXPECT_TRUE(m.pushPending);
+}
+
+TEST_F(MainScreenTest, RenameTrackRefusesReturnNames) {
+    MainScreenA& m = *app->mainScreen();
+    m.nav.focus = 2;
+    ASSERT_TRUE(m.pushLong(*app));
+    auto* r = dynamic_cast<RenameScreenA*>(app->topScreen());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->title, "Rename Track");
+    EXPECT_EQ(r->check("return 2"), "A return has that name.");
+    EXPECT_EQ(r->check("BASS"), "Name already in use.");
+    EXPECT_EQ(r->check("Drums"), "");
+    r->onDone("Beat");
+    EXPECT_EQ(seq().tracks[0].name, "Beat");
+    m.nav.focus = 1;
+    EXPECT_FALSE(m.pushLong(*app));
+}
+
+}  // namespace
+}  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+void writeTap(Sampler& s, std::uint64_t count, double cyclesPerSample) {
+    std::uint64_t pos = s.scopePos.load();
+    for (std::uint64_t i = 0; i < count; ++i, ++pos)
+        s.scope[pos % s.scope.size()] = static_cast<float>(std::sin(2.0 * M_PI * cyclesPerSample * static_cast<double>(pos)));
+    s.scopePos.store(pos);
+}
+
+TEST_F(MainScreenTest, PanelReadsTheMixTapForWaveAndSpectrum) {
+    MainScreenA& m = *app->mainScreen();
+    app->engineRate.store(48000);
+    EXPECT_FALSE(m.animating());
+    m.nav.panelPage = 2;
+    writeTap(app->sampler(), 20000, 35.0 / 2048.0);  // more than the ring: the reader jumps ahead
+    m.tick(*app);
+    EXPECT_EQ(m.mixWave.size(), 8192u / 640u);
+    EXPECT_GT(m.mixWave.back().second, 0.9f);
+    EXPECT_TRUE(m.animating());
+
+    m.nav.panelPage = 3;
+    m.tick(*app);
+    EXPECT_NEAR(m.scope.level[16], 0.0f, 0.2f);
+}
+
+TEST_F(MainScreenTest, PadPictureOfTheArmedProgramIsCachedByItsKey) {
+    SampleAudio audio;
+    audio.rate = 48000;
+    audio.channels = 2;
+    for (int f = 0; f < 1000; ++f) {
+        audio.data.push_back(f < 500 ? 1.0f : -0.5f);
+        audio.data.push_back(f < 500 ? 0.0f : -0.5f);
+    }
+    std::uint32_t const id = registerSample(*project, app->pool(), std::move(audio), "Tone");
+    project->findProgram(seq().tracks[0].program)->pads[3].layers.emplace_back().sample = id;
+    MainScreenA& m = *app->mainScreen();
+    m.buildPadWave(3, 10);
+    ASSERT_EQ(m.padWave.size(), 10u);
+    EXPECT_EQ(m.padWave.front(), std::make_pair(0.5f, 0.5f));  // stereo reads (left + right) / 2
+    EXPECT_EQ(m.padWave.back(), std::make_pair(-0.5f, -0.5f));
+    m.padWave[0] = {9.0f, 9.0f};
+    m.buildPadWave(3, 10);
+    EXPECT_EQ(m.padWave[0].first, 9.0f);  // same key and width: kept
+    m.buildPadWave(3, 20);
+    EXPECT_EQ(m.padWave.size(), 20u);
+    m.buildPadWave(4, 20);  // a pad without a sample
+    EXPECT_TRUE(m.padWave.empty());
+}
+
+}  // namespace
+}  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(MainScreenTest, ParamsCarryTheTimeCorrectSettings) {
+    nav().timeCorrect = 4;
+    nav().strength = 50;
+    nav().swing = 75;
+    nav().shiftTiming = -3;
+    EngineParams p = app->makeParams();
+    EXPECT_EQ(p.noMainScreen, 0);
+    EXPECT_EQ(p.tcInterval, 160);
+    EXPECT_FLOAT_EQ(p.tcStrength, 0.5f);
+    EXPECT_FLOAT_EQ(p.tcSwing, 1.0f);
+    EXPECT_EQ(p.tcShift10, -30);
+    EXPECT_EQ(p.repeatOn, 0);
+    app->goTo(0);  // note repeat is allowed on the Main screen
+    app->noteRepeatOn = true;
+    nav().timeCorrect = 0;
+    p = app->makeParams();
+    EXPECT_EQ(std::make_tuple(p.repeatOn, p.repeatTriplet, p.repeatInterval, p.tcInterval),
+              std::make_tuple(std::uint8_t{1}, std::uint8_t{0}, 240, 0));
+}
+
+TEST_F(MainScreenTest, UndoSelectsAgainAndDropsTheTimeSigCopy) {
+    nav().knobAbs(1, 4, true);  // 3/4: a gesture copy is kept
+    EXPECT_TRUE(app->timeSigGesture.valid);
+    app->mainScreen()->nav.focus = 2;
+    app->mainScreen()->encoder(1);
+    app->undoBegin("Add Track", app->undoKey(App::UndoInput::kButton, 0), false);
+    nav().addTrack();
+    app->undoCommit();
+    EXPECT_EQ(nav().trackIndex, 2);
+    app->undo();
+    EXPECT_FALSE(app->timeSigGesture.valid);
+    EXPECT_EQ(nav().trackIndex, 1);  // clamped to the tracks left
+    EXPECT_EQ(app->currentTrack, 1);
+}
+
+}  // namespace
+}  // namespace orvl::test

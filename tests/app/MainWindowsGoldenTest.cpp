@@ -1,0 +1,61 @@
+// PNG goldens of the windows the Main screen opens: the sequence actions
+// menu, the loop bars, the tempo window and the metronome page. Remake them
+// as Golden.h says, with the test program of this folder.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "AppFixture.h"
+#include "app/ActionsScreen.h"
+#include "app/SequenceScreens.h"
+#include "app/TempoScreen.h"
+#include "screens/sequence/Golden.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
+
+namespace orvl::test {
+namespace {
+
+class MainWindowsGolden : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        fonts::installBundledFonts();
+        fonts::applyPixelMode(false);
+        theme() = themeByIndex(0);
+    }
+    static juce::Image picture(IScreen& s, bool editing = false) {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        s.draw(g, 320, 240, false, editing);
+        return image;
+    }
+};
+
+TEST_F(MainWindowsGolden, Windows) {
+    seq().bars = 8;
+    seq().loopStart = 2;
+    seq().loopEnd = 6;
+    app->openSequenceActions();
+    auto* actions = dynamic_cast<ActionsScreenA*>(app->topScreen());
+    ASSERT_NE(actions, nullptr);
+    actions->encoder(1);  // "Delete Bars"
+    EXPECT_TRUE(matchesGolden(picture(*actions, true), "window-sequence-actions"));
+
+    SequenceLoopScreenA loop(*app);
+    EXPECT_TRUE(matchesGolden(picture(loop), "window-loop"));
+
+    app->setTempoBpm(119.99);
+    app->writeStatus();
+    TempoScreenA tempo(*app, false);
+    tempo.fine = true;
+    EXPECT_TRUE(matchesGolden(picture(tempo), "window-tempo"));
+
+    MetroScreenA metro(*app);
+    metro.row = 3;
+    EXPECT_TRUE(matchesGolden(picture(metro), "window-metronome"));
+}
+
+}  // namespace
+}  // namespace orvl::test

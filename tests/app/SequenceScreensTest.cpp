@@ -1,0 +1,78 @@
+// Track edit, the next-sequence pad window and the loop bars over a headless App.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "AppFixture.h"
+#include "app/MainScreen.h"
+#include "app/SequenceScreens.h"
+
+namespace orvl::test {
+namespace {
+
+class SequenceScreensTest : public AppTest {};
+
+TEST_F(SequenceScreensTest, LoopBarsFollowTheirTurns) {
+    seq().bars = 4;
+    seq().loopStart = 0;
+    seq().loopEnd = 4;
+    SequenceLoopScreenA loop(*app);
+    loop.encoder(2);
+    EXPECT_EQ(std::make_pair(seq().loopStart, seq().loopEnd), std::make_pair(2u, 4u));
+    loop.shiftEncoder(1);
+    loop.encoder(-5);
+    EXPECT_EQ(std::make_pair(seq().loopStart, seq().loopEnd), std::make_pair(2u, 3u));
+    loop.shiftEncoder(-1);
+    loop.encoder(9);  // the start never passes the last bar; the end follows it
+    EXPECT_EQ(std::make_pair(seq().loopStart, seq().loopEnd), std::make_pair(3u, 4u));
+}
+
+TEST_F(SequenceScreensTest, NextSequencePadsPickOnlyOtherExistingSequences) {
+    project->addSequence("B").tracks.emplace_back();
+    MainScreenA& main = *app->mainScreen();
+    std::vector<int> armed;
+    main.nav.armHook = [&](std::uint32_t, int) { armed.push_back(main.nav.seqIndex); };
+    NextSequenceScreenA next(&main);
+    EXPECT_TRUE(next.ownsPads());
+    next.pad(0, *app);  // the current one
+    next.pad(5, *app);  // past the last
+    EXPECT_TRUE(armed.empty());
+    next.pad(1, *app);
+    EXPECT_EQ(armed, std::vector<int>{1});
+    EXPECT_EQ(main.nav.trackIndex, 0);
+}
+
+TEST_F(SequenceScreensTest, TrackEditRowsEditTheCurrentTrack) {
+    app->armTrack(seqId(), 1);
+    TrackEditScreenA edit(*app);
+    Track& t = seq().tracks[1];
+    EXPECT_EQ(edit.nav.title(), "Bass");
+    edit.encoder(-1);  // MIDI OUT: Off
+    EXPECT_EQ(t.midiPort, -1);
+    edit.shiftEncoder(1);
+    t.midiAll = true;
+    edit.encoder(20);
+    EXPECT_EQ(t.midiCh, 16);
+    EXPECT_FALSE(t.midiAll);
+    edit.shiftEncoder(2);
+    edit.encoder(1);  // LENGTH: from following to one beat
+    EXPECT_FALSE(t.lenFollows);
+    EXPECT_EQ(t.len, 960u);
+    app->editing = true;
+    edit.step(1, *app);  // a step key while editing: a whole bar
+    EXPECT_EQ(t.len, 960u + 3840u);
+    edit.encoder(-5);
+    edit.encoder(-1);
+    EXPECT_TRUE(t.lenFollows);
+    edit.shiftEncoder(1);
+    edit.encoder(1);
+    EXPECT_TRUE(t.midiLastPad);
+
+    app->armTrack(seqId(), 7);  // no such track: nothing happens
+    edit.encoder(1);
+    EXPECT_EQ(edit.nav.title(), "");
+}
+
+}  // namespace
+}  // namespace orvl::test

@@ -1,0 +1,123 @@
+// The tempo window and the metronome page over a headless App.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "AppFixture.h"
+#include "RecordingContext.h"
+#include "app/TempoScreen.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
+
+namespace orvl::test {
+namespace {
+
+TEST(TempoSteps, WholeOrHundredthsCutAndLimited) {
+    struct Case {
+        double bpm;
+        int d;
+        bool fine;
+        double want;
+    } const cases[] = {{120.0, -1, true, 119.99}, {120.0, -1, false, 119.0}, {999.5, 1, false, 999.0},
+                       {20.0, -1, true, 20.0},    {120.295, 0, true, 120.29}, {90.0, 3, true, 90.03}};
+    for (Case const& c : cases)
+        EXPECT_DOUBLE_EQ(TempoScreenA::stepped(c.bpm, c.d, c.fine), c.want) << c.bpm << " " << c.d;
+}
+
+class TempoScreenTest : public AppTest {
+protected:
+    double shownTempo() {
+        app->writeStatus();
+        return app->tempo();
+    }
+};
+
+TEST_F(TempoScreenTest, EncoderStepsAndPushSwitchesToHundredths) {
+    app->setTempoBpm(120.0);
+    auto screen = std::make_unique<TempoScreenA>(*app, false);
+    TempoScreenA& t = *screen;
+    app->pushScreen(std::move(screen));
+    ASSERT_DOUBLE_EQ(shownTempo(), 120.0);
+    t.encoder(-1);
+    EXPECT_DOUBLE_EQ(shownTempo(), 119.0);
+    t.push(*app);
+    t.shiftEncoder(-1);
+    EXPECT_DOUBLE_EQ(shownTempo(), 118.99);
+    app->setShift(true);
+    t.step(5, *app);  // SHIFT + STEP: nothing
+    EXPECT_DOUBLE_EQ(shownTempo(), 118.99);
+    EXPECT_TRUE(t.undoStep(false));
+    app->setShift(false);
+    t.step(1, *app);
+    EXPECT_DOUBLE_EQ(shownTempo(), 119.0);
+    t.softKeyUp(0, *app);  // opened to stay: a release keeps it
+    EXPECT_EQ(app->topScreen(), &t);
+    t.softKey(0, false, *app);
+    EXPECT_NE(app->topScreen(), &t);
+}
+
+TEST_F(TempoScreenTest, HeldFromTheMainScreenClosesOnRelease) {
+    app->pushScreen(std::make_unique<TempoScreenA>(*app, true));
+    IScreen* const t = app->topScreen();
+    t->softKeyUp(1, *app);
+    EXPECT_EQ(app->topScreen(), t);
+    t->softKeyUp(0, *app);
+    EXPECT_NE(app->topScreen(), t);
+}
+
+TEST_F(TempoScreenTest, DigitsSplitAtThePointWithTheChangingPartLit) {
+    fonts::installBundledFonts();
+    theme() = themeByIndex(0);
+    app->setTempoBpm(120.295);
+    app->writeStatus();
+    TempoScreenA t(*app, false);
+    for (bool fine : {false, true}) {
+        t.fine = fine;
+        RecordingContext rc;
+        juce::Graphics g(rc);
+        t.draw(g, 320, 240, false, false);
+        DrawOp const* whole = rc.findText("120");
+        DrawOp const* decimals = rc.findText("29");
+        ASSERT_NE(whole, nullptr);
+        ASSERT_NE(decimals, nullptr);
+        EXPECT_EQ(whole->colour, fine ? theme().text : theme().accent);
+        EXPECT_EQ(decimals->colour, fine ? theme().accent : theme().text);
+        EXPECT_LT(whole->bounds.getX(), decimals->bounds.getX());
+        EXPECT_NE(rc.findText("BPM"), nullptr);
+    }
+}
+
+TEST_F(TempoScreenTest, MetronomeRowsApplyWithoutWritingTheFile) {
+    MetroScreenA m(*app);
+    MetroSettings s;
+    s.countIn = 2;
+    s.level = 1.0f;
+    s.accentLevel = 0.5f;
+    app->setMetroSettings(s, false);
+    m.encoder(1);  // Count-In at Rec+Play stays
+    EXPECT_EQ(app->metroSettings.countIn, 2);
+    m.shiftEncoder(3);
+    m.encoder(4);  // Level at 100 % stays
+    EXPECT_FLOAT_EQ(app->metroSettings.level, 1.0f);
+    m.encoder(-5);
+    EXPECT_FLOAT_EQ(app->metroSettings.level, 0.95f);
+    m.shiftEncoder(9);
+    m.encoder(-5);
+    EXPECT_FLOAT_EQ(app->metroSettings.accentLevel, 0.45f);
+    m.shiftEncoder(-3);
+    m.encoder(-1);
+    EXPECT_EQ(app->metroSettings.playMode, 0);
+    EXPECT_FALSE(std::filesystem::exists(storage::metronomePath()));
+    EXPECT_EQ(metroRowText(app->metroSettings, 4), "45%");
+
+    MetroSettings odd;
+    odd.rate = 9;
+    odd.countIn = -2;
+    EXPECT_EQ(metroRowText(odd, 2), "1/8T");
+    EXPECT_EQ(metroRowText(odd, 0), "Off");
+}
+
+}  // namespace
+}  // namespace orvl::test
