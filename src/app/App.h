@@ -791,6 +791,9 @@ public:
     void deleteProgram(std::uint32_t id);
     bool deleteCurrentSequence();
     // The DO IT handlers of the three delete questions.
+    // The questions before deleting the current track or sequence; their DO IT runs the forms below.
+    void confirmDeleteTrack();
+    void confirmDeleteSequence();
     void confirmDeleteTrack(std::string const& name);
     void confirmDeleteProgram(std::uint32_t id, std::string const& name);
     void confirmDeleteSequence(std::string const& name);

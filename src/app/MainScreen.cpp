@@ -181,8 +181,10 @@ std::array<std::string, 3> MainScreenA::softKeyLabels(bool shift) const {
 void MainScreenA::softKey(int key, bool shift, App& a) {
     if (key < 0 || key > 2)
         return;
-    if (!shift && key == 0)
-        return;  // the tempo window opens here once it exists
+    if (!shift && key == 0) {
+        a.openTempoWindow(true);
+        return;
+    }
     if (softKeyLabels(shift)[static_cast<std::size_t>(key)].empty())
         return;
     int const place = nav.focus * 6 + (shift ? 3 : 0) + key;
@@ -194,6 +196,9 @@ void MainScreenA::softKey(int key, bool shift, App& a) {
     case 0 * 6 + 3:
         a.openSequenceActions();
         break;
+    case 0 * 6 + 5:  // DELETE SEQ
+        a.confirmDeleteSequence();
+        break;
     case 1 * 6 + 1:
         a.cycleTimeSigScope();
         break;
@@ -204,8 +209,17 @@ void MainScreenA::softKey(int key, bool shift, App& a) {
     case 2 * 6 + 3:
         a.openTrackActions();
         break;
+    case 2 * 6 + 5:  // DELETE TRK
+        a.confirmDeleteTrack();
+        break;
+    case 4 * 6 + 1:  // TRACK MIX
+        a.openMixer(MixPage::tracks, false);
+        break;
+    case 4 * 6 + 2:  // PAD MIX
+        a.openMixer(MixPage::pads, false);
+        break;
     default:
-        // LOAD/SAVE/DELETE, the program keys and the mixer keys open their screens once those exist.
+        // The load and save browsers and the program keys open their screens once those exist.
         break;
     }
 }

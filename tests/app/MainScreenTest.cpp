@@ -443,3 +443,36 @@ TEST_F(MainScreenTest, UndoSelectsAgainAndDropsTheTimeSigCopy) {
 
 }  // namespace
 }  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(MainScreenTest, DeleteQuestionsAskFirstAndDoItDeletes) {
+    ASSERT_GE(seq().tracks.size(), 1u);
+    std::size_t const tracks = seq().tracks.size();
+    std::string const name = seq().tracks[0].name;
+    nav().focus = 2;
+    app->mainScreen()->softKey(2, true, *app);  // SHIFT + DELETE TRK
+    ASSERT_TRUE(app->overlay.has_value());
+    EXPECT_EQ(app->overlay->model.title, "DELETE TRACK");
+    EXPECT_EQ(app->overlay->model.fields.front().text.rfind("Delete " + name + "?", 0), 0u)
+        << app->overlay->model.fields.front().text;
+    app->overlaySoftKey(0);  // CANCEL deletes nothing
+    EXPECT_EQ(seq().tracks.size(), tracks);
+    app->mainScreen()->softKey(2, true, *app);
+    app->overlaySoftKey(2);  // DO IT
+    EXPECT_EQ(seq().tracks.size(), tracks - 1);
+
+    nav().focus = 0;
+    app->mainScreen()->softKey(2, false, *app);  // ADD SEQ: the new one is current
+    std::size_t const sequences = project->sequences.size();
+    ASSERT_GE(sequences, 2u);
+    app->mainScreen()->softKey(2, true, *app);  // SHIFT + DELETE SEQ
+    ASSERT_TRUE(app->overlay.has_value());
+    EXPECT_EQ(app->overlay->model.title, "DELETE SEQUENCE");
+    app->overlaySoftKey(2);
+    EXPECT_EQ(project->sequences.size(), sequences - 1);
+}
+
+}  // namespace
+}  // namespace orvl::test
