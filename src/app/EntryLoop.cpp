@@ -181,6 +181,8 @@ void MainLoop::pass() {
     panel_.redraw = false;
     if (redraw && !display_.flipPending())
         renderFrame();
+    else
+        display_.idle();
 }
 
 }  // namespace orvl

@@ -31,6 +31,8 @@ public:
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual void close() = 0;
+    // On main-loop passes that present nothing: work left from the last present.
+    virtual void idle() {}
 };
 
 // The memory display in a headless run (ORVL_PLATFORM=headless), else DRM.

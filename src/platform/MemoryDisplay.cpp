@@ -63,6 +63,16 @@ void MemoryDisplay::handleEvent() {
         flipPending_ = false;
 }
 
+void MemoryDisplay::idle() {
+    if (eventFd_ < 0 || !shotDue_)
+        return;
+    std::uint64_t const now = clock_.nowMicros();
+    if (now - lastShotMicros_ >= kShotIntervalMicros) {
+        lastShotMicros_ = now;
+        writeShot();
+    }
+}
+
 std::uint32_t MemoryDisplay::pixel(int buffer, int x, int y) const {
     auto const& b = buffers_[static_cast<std::size_t>(buffer & 1)];
     std::size_t const at = static_cast<std::size_t>(y) * pitch() + static_cast<std::size_t>(x) * 4;

@@ -3,7 +3,8 @@
 // XRGB8888 buffers in memory, flips that complete through an eventfd (a flip
 // asked while one is pending is refused, as the kernel does), and the front
 // buffer written as "screen.png" in the run folder, through a temporary
-// name, at most every 100 ms after presents and at close.
+// name, at most every 100 ms after presents (a frame shown sooner is written
+// by a later idle pass) and at close.
 
 #include "platform/Clock.h"
 #include "platform/Display.h"
@@ -33,6 +34,8 @@ public:
     int width() const override { return width_; }
     int height() const override { return height_; }
     void close() override;
+    // Writes the shot of a frame presented too soon after the last one, once the interval has passed.
+    void idle() override;
 
     int front() const { return front_; }
     std::uint32_t pitch() const { return static_cast<std::uint32_t>(width_) * 4; }

@@ -1,11 +1,12 @@
-// The program itself as a child process in a headless run: start-up, the front panel's FIFOs, the
-// WAV of the paced codec, the stop signal, and the start-up failures.
+// The program itself as a child process in a headless run: start-up, the front panel's FIFOs (through
+// scripts/panel too), the WAV of the paced codec, the power key, the stop signal, and the start-up failures.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -40,8 +41,10 @@ std::string readAll(std::string const& path) {
 // its log, its exit.
 class ChildRun {
 public:
-    ChildRun(std::string folder, std::map<std::string, std::string> env, std::vector<std::string> args)
-        : folder_(std::move(folder)) {
+    // The log goes to logPath, else to "orvelin.log" in the folder.
+    ChildRun(std::string folder, std::map<std::string, std::string> env, std::vector<std::string> args,
+             std::string logPath = {})
+        : folder_(std::move(folder)), logPath_(std::move(logPath)) {
         std::vector<std::string> vars;
         for (char** e = environ; *e != nullptr; ++e) {
             std::string const v = *e;
@@ -61,7 +64,8 @@ public:
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        logPath_ = folder_ + "/orvelin.log";
+        if (logPath_.empty())
+            logPath_ = folder_ + "/orvelin.log";
         int const log = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -211,6 +215,112 @@ TEST(EntryRun, PlayFromThePanelLightsPlayAndLoopsTheSampleUntilTheStopSignal) {
         EXPECT_TRUE(sounds(at)) << "bar " << bar;
         EXPECT_FALSE(sounds(at - 1)) << "bar " << bar;
     }
+}
+
+// scripts/panel WORDS against the run folder; true when it ended with 0.
+bool panel(std::string const& folder, std::string const& words) {
+    std::string const command = "ORVL_RUN_DIR='" + folder + "' python3 '" ORVL_PANEL_SCRIPT "' " + words;
+    int const status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Waits up to 5 s for screen.png to hold a picture that passes the check; returns the last one read.
+template <class Check>
+std::string waitForShot(std::string const& folder, Check check) {
+    std::string shot;
+    for (int i = 0; i < 500; ++i) {
+        shot = readAll(folder + "/screen.png");
+        if (!shot.empty() && check(shot))
+            break;
+        std::this_thread::sleep_for(10ms);
+    }
+    return shot;
+}
+
+// The first frame holding a sample other than zero in a stereo WAV, or its frame count.
+std::size_t firstSound(SampleAudio const& wav) {
+    std::size_t f = 0;
+    while (2 * f < wav.data.size() && wav.data[2 * f] == 0.0f)
+        ++f;
+    return f;
+}
+
+TEST(EntryRun, PowerKeyAsksAndShutDownEndsWithStatusZeroAfterThePreparation) {
+    TempDir dir;
+    std::string const folder = dir.path().string();
+    std::string error;
+    ASSERT_TRUE(writeDemoProject(folder, error)) << error;
+    std::filesystem::create_directories(folder + "/root/tmp");
+    std::filesystem::create_directories(folder + "/sdcard");
+    auto env = headlessEnv(folder);
+    env["ORVL_CARD_DIR"] = folder + "/sdcard";
+    // The log where the unit's launcher keeps it, so the preparation copies it to the card.
+    ChildRun run(folder, env, {folder + "/" + kDemoFile}, folder + "/root/tmp/orvelin.log");
+    ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
+    std::this_thread::sleep_for(300ms);
+    std::string const idle = waitForShot(folder, [](std::string const&) { return true; });
+    ASSERT_FALSE(idle.empty());
+
+    // The question, then CANCEL: the program runs on with the frame it had.
+    ASSERT_TRUE(panel(folder, "power"));
+    std::string const asked = waitForShot(folder, [&](std::string const& s) { return s != idle; });
+    EXPECT_NE(asked, idle) << "the power key drew no question";
+    ASSERT_TRUE(panel(folder, "soft1"));
+    EXPECT_EQ(waitForShot(folder, [&](std::string const& s) { return s == idle; }), idle) << "CANCEL left the question up";
+    // Asked and cancelled within one frame interval: the picture still ends as it began.
+    ASSERT_TRUE(panel(folder, "power soft1"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(readAll(folder + "/screen.png"), idle) << "the last frame never reached the picture";
+    EXPECT_FALSE(run.exited()) << run.log();
+
+    // Asked again, SHUT DOWN.
+    ASSERT_TRUE(panel(folder, "power"));
+    EXPECT_EQ(waitForShot(folder, [&](std::string const& s) { return s == asked; }), asked);
+    ASSERT_TRUE(panel(folder, "soft3"));
+    EXPECT_EQ(run.wait(), 0) << run.log();
+    std::string const log = run.log();
+    EXPECT_TRUE(inOrder(log, {"[orvelin] entering event loop\n",
+                              "[orvelin] power: not the unit; stopping the program instead of powering off\n",
+                              "[orvelin] shutdown: audio closed\n", "[orvelin] shutdown: control surface closed\n",
+                              "[orvelin] shutdown: display closed\n", "[orvelin] shutdown: done (status 0)\n"}));
+    // The card's copy was taken before the power-off action: the log up to then, without its line.
+    std::string const copy = readAll(folder + "/sdcard/orvelin.log");
+    EXPECT_NE(copy.find("[orvelin] entering event loop\n"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("[orvelin] power: not the unit"), std::string::npos) << copy;
+    EXPECT_EQ(copy, log.substr(0, copy.size()));
+}
+
+TEST(EntryRun, PadsAndTheEncoderThroughThePanelReachTheSoundAndTheScreen) {
+    TempDir dir;
+    std::string const folder = dir.path().string();
+    std::string error;
+    ASSERT_TRUE(writeDemoProject(folder, error)) << error;
+    ChildRun run(folder, headlessEnv(folder), {folder + "/" + kDemoFile});
+    ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
+    std::this_thread::sleep_for(500ms);
+    std::string const idle = waitForShot(folder, [](std::string const&) { return true; });
+    ASSERT_TRUE(panel(folder, "pad 1 127"));
+    ASSERT_TRUE(panel(folder, "pad 2 127"));  // a pad with no sample stays silent
+    // The encoder with PAD BANK held picks the next theme: the frame changes.
+    ASSERT_TRUE(panel(folder, "hold pad-bank turn +1"));
+    EXPECT_NE(waitForShot(folder, [&](std::string const& s) { return s != idle; }), idle) << "the turn changed nothing";
+    std::this_thread::sleep_for(500ms);
+    ::kill(run.pid(), SIGTERM);
+    ASSERT_EQ(run.wait(), 0) << run.log();
+
+    SampleAudio wav;
+    ASSERT_TRUE(readWav(folder + "/audio.wav", wav));
+    ASSERT_EQ(wav.channels, 2);
+    std::size_t const frames = wav.data.size() / 2;
+    std::size_t const first = firstSound(wav);
+    ASSERT_LT(first, frames) << "the pad never sounded";
+    EXPECT_GT(first, 44100u / 4) << "sound before the pad was struck";
+    // One strike of the 50 ms sample, then silence to the end.
+    std::size_t last = frames;
+    while (last > first && wav.data[2 * (last - 1)] == 0.0f)
+        --last;
+    EXPECT_GT(last - first, 2205u / 2);
+    EXPECT_LT(last - first, 2u * 2205u);
 }
 
 TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {

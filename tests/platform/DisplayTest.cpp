@@ -131,6 +131,13 @@ TEST(Display, ScreenShotAtMostEvery100msAndAtClose) {
         d.handleEvent();
         EXPECT_EQ(shown(), s.wantShown) << std::hex << s.colour;
     }
+    // The last frame of a burst reaches the shot once the interval has passed, with no new present.
+    clock.advanceMillis(69);
+    d.idle();
+    EXPECT_EQ(shown(), 0xaabbccu);
+    clock.advanceMillis(1);
+    d.idle();
+    EXPECT_EQ(shown(), 0xddeeffu);
     d.close();
     EXPECT_EQ(shown(), 0xddeeffu) << "the last frame at close";
     EXPECT_EQ(shot().getWidth(), 8);
