@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/JsonTree.h"
 #include "files/ProjectJson.h"
 #include "files/SafeWrite.h"
 #include "files/Wav.h"
@@ -497,8 +498,11 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
         ownText = projectToJsonText(copy);
         // Checked, not built: the text goes into the file as it is, in the
         // place a stand-in member holds for it.
-        if (!Json::accept(ownText.begin(), ownText.end()))
+        try {
+            jsonread::JsonDoc::validate(ownText);
+        } catch (jsonread::JsonSyntaxError const&) {
             throw std::runtime_error("own document: not a JSON text");
+        }
         projectObject["orvlProject"] = kOwnStandIn;
     }
 
