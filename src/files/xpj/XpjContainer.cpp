@@ -412,10 +412,94 @@ bool parseXpjText(std::string const& text, std::string* header, Json* json) {
     return ok;
 }
 
+namespace {
+
+// Prints a tree as the library's compact dump does, copying plain ASCII
+// strings and keys straight through; the library prints every other string
+// (escapes, UTF-8 checks and replacement) and any binary value.
+class CompactPrinter {
+public:
+    explicit CompactPrinter(std::string& out)
+        : out_(out), library_(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace) {}
+
+    void value(Json const& v) {
+        switch (v.type()) {
+            case Json::value_t::object: {
+                out_ += '{';
+                bool first = true;
+                for (auto const& [key, member] : v.get_ref<Json::object_t const&>()) {
+                    if (!first)
+                        out_ += ',';
+                    first = false;
+                    string(key);
+                    out_ += ':';
+                    value(member);
+                }
+                out_ += '}';
+                return;
+            }
+            case Json::value_t::array: {
+                out_ += '[';
+                bool first = true;
+                for (Json const& element : v.get_ref<Json::array_t const&>()) {
+                    if (!first)
+                        out_ += ',';
+                    first = false;
+                    value(element);
+                }
+                out_ += ']';
+                return;
+            }
+            case Json::value_t::string: string(v.get_ref<Json::string_t const&>()); return;
+            case Json::value_t::boolean: out_ += v.get<bool>() ? "true" : "false"; return;
+            case Json::value_t::number_integer: whole(v.get<std::int64_t>()); return;
+            case Json::value_t::number_unsigned: whole(v.get<std::uint64_t>()); return;
+            case Json::value_t::number_float: {
+                double const d = v.get<double>();
+                if (!std::isfinite(d)) {
+                    out_ += "null";
+                    return;
+                }
+                char buf[64];
+                char const* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
+                out_.append(buf, static_cast<std::size_t>(end - buf));
+                return;
+            }
+            case Json::value_t::null:
+            case Json::value_t::discarded: out_ += "null"; return;
+            default: library_.dump(v, false, false, 0); return;
+        }
+    }
+
+private:
+    template <class T>
+    void whole(T n) {
+        char buf[24];
+        auto const r = std::to_chars(buf, buf + sizeof buf, n);
+        out_.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    }
+
+    void string(std::string const& s) {
+        for (char c : s)
+            if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+                library_.dump(Json(s), false, false, 0);
+                return;
+            }
+        out_ += '"';
+        out_ += s;
+        out_ += '"';
+    }
+
+    std::string& out_;
+    nlohmann::detail::serializer<Json> library_;
+};
+
+}  // namespace
+
 std::string packXpjText(std::string const& header, Json& tree) {
     zeroNonFinite(tree);
     std::string text = header.empty() ? std::string(kXpjDefaultHeader) : header;
-    text += dumpCompact(tree);
+    CompactPrinter(text).value(tree);
     return text;
 }
 

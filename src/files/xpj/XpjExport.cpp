@@ -375,6 +375,8 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         std::string const standIn = std::string("\"orvlProject\":") + Json(kOwnStandIn).dump();
         std::size_t const at = text.find(standIn);
         if (at != std::string::npos && text.find(standIn, at + 1) == std::string::npos) {
+            // The tree is printed: let it go before the text grows.
+            base = Json();
             text.replace(at + 14, standIn.size() - 14, ownText);
         } else {
             // The maker data holds the stand-in itself: build the member.

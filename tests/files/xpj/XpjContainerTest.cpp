@@ -191,6 +191,24 @@ TEST(XpjContainer, ParsedTreesAreTheLibrarysOwn) {
     }
 }
 
+TEST(XpjContainer, PackedTextIsTheLibrarysCompactDump) {
+    Json const trees[] = {
+        Json::parse(R"({"b":[1,-2,3.5,1e+20,0.1,true,false,null,{},[]],"a":{"z":"plain ASCII ~"},"":0})"),
+        Json{{"esc", "quote\" back\\ tab\t nl\n ctl\x01 del\x7f"}, {"utf8", "\xc3\xa9\xf0\x9f\x8e\xb9"}},
+        Json{{"bad", "cut \xc3"}, {"k\xff", 1}, {"u", std::numeric_limits<std::uint64_t>::max()},
+             {"i", std::numeric_limits<std::int64_t>::min()}},
+        Json{{"bin", Json::binary({1, 2, 3})}},
+        Json(nullptr),
+    };
+    for (Json const& tree : trees) {
+        Json copy = tree;
+        std::string const packed = packXpjText("H\n", copy);
+        EXPECT_EQ(packed, "H\n" + tree.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    Json nonFinite = {{"n", std::nan("")}, {"i", -std::numeric_limits<double>::infinity()}};
+    EXPECT_EQ(packXpjText("", nonFinite), std::string(kXpjDefaultHeader) + R"({"i":0.0,"n":0.0})");
+}
+
 TEST(XpjContainer, TypedReadersTakeOnlyTheirTypes) {
     Json const o = Json::parse(R"({"s":"t","b":true,"i":-7,"u":4000000000,"f":-2.9,"big":-1e300,"n":null,
                                    "zero":0})");
