@@ -19,6 +19,12 @@ namespace {
 void writeExtra(JsonText& w, SharedText const& x) {
     if (x.empty())
         return;
+    // Imported records are nearly always stored as the library prints them:
+    // copy those through instead of reading and printing each again.
+    if (isCompactJsonObject(x.str(), doclimits::kExtraDepth)) {
+        w.key("x").verbatim(x.str());
+        return;
+    }
     JsonDoc parsed;
     try {
         parsed.parse(x.str());

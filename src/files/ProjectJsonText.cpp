@@ -127,6 +127,12 @@ JsonText& JsonText::value(std::string_view v) {
     return *this;
 }
 
+JsonText& JsonText::verbatim(std::string_view text) {
+    separate();
+    out_.append(text);
+    return *this;
+}
+
 JsonText& JsonText::null() {
     separate();
     out_ += "null";
@@ -134,6 +140,227 @@ JsonText& JsonText::null() {
 }
 
 namespace {
+
+// A strict reader of the library's compact form; any doubt answers false.
+class CompactCheck {
+public:
+    CompactCheck(std::string_view text, int maxDepth)
+        : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
+
+    bool wholeObject() { return p_ != end_ && *p_ == '{' && value(0) && p_ == end_; }
+
+private:
+    bool value(int depth) {
+        if (p_ == end_)
+            return false;
+        switch (*p_) {
+            case '{': return object(depth + 1);
+            case '[': return array(depth + 1);
+            case '"': return string(nullptr);
+            case 't': return word("true");
+            case 'f': return word("false");
+            case 'n': return word("null");
+            default: return number();
+        }
+    }
+
+    bool word(std::string_view w) {
+        if (static_cast<std::size_t>(end_ - p_) < w.size() || std::memcmp(p_, w.data(), w.size()) != 0)
+            return false;
+        p_ += w.size();
+        return true;
+    }
+
+    bool object(int depth) {
+        if (depth > maxDepth_)
+            return false;
+        ++p_;
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        std::string_view last;
+        for (bool first = true;; first = false) {
+            std::string_view key;
+            if (p_ == end_ || *p_ != '"' || !string(&key))
+                return false;
+            // The library keeps members in a map: keys ascend, each once.
+            if (!first && !(last < key))
+                return false;
+            last = key;
+            if (p_ == end_ || *p_++ != ':' || !value(depth) || p_ == end_)
+                return false;
+            char const c = *p_++;
+            if (c == '}')
+                return true;
+            if (c != ',')
+                return false;
+        }
+    }
+
+    bool array(int depth) {
+        if (depth > maxDepth_)
+            return false;
+        ++p_;
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            if (!value(depth) || p_ == end_)
+                return false;
+            char const c = *p_++;
+            if (c == ']')
+                return true;
+            if (c != ',')
+                return false;
+        }
+    }
+
+    // A string as the library escapes it. `key` (when given) receives the
+    // raw bytes, which must then hold no escape so that they compare as the
+    // decoded key does.
+    bool string(std::string_view* key) {
+        char const* const start = ++p_;
+        while (p_ != end_) {
+            auto const c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                if (key)
+                    *key = std::string_view(start, static_cast<std::size_t>(p_ - start));
+                ++p_;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                if (key || !escape())
+                    return false;
+            } else if (c < 0x80) {
+                ++p_;
+            } else if (!utf8()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool escape() {
+        if (end_ - p_ < 2)
+            return false;
+        switch (p_[1]) {
+            case '"':
+            case '\\':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't': p_ += 2; return true;
+            case 'u': break;
+            default: return false;
+        }
+        // Only control characters without a short form print as \u00xx.
+        if (end_ - p_ < 6 || p_[2] != '0' || p_[3] != '0')
+            return false;
+        auto hex = [](char h) { return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1; };
+        int const hi = hex(p_[4]);
+        int const lo = hex(p_[5]);
+        if (hi < 0 || hi > 1 || lo < 0)
+            return false;
+        int const code = hi * 16 + lo;
+        if (code == 0x08 || code == 0x09 || code == 0x0A || code == 0x0C || code == 0x0D)
+            return false;
+        p_ += 6;
+        return true;
+    }
+
+    // One well-formed multi-byte UTF-8 sequence (no overlong forms, no
+    // surrogates, nothing above U+10FFFF), as the library's reader takes.
+    bool utf8() {
+        auto at = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+        auto cont = [&](std::ptrdiff_t i, unsigned lo, unsigned hi) { return at(i) >= lo && at(i) <= hi; };
+        std::ptrdiff_t const left = end_ - p_;
+        unsigned const c = at(0);
+        if (c >= 0xC2 && c <= 0xDF && left >= 2 && cont(1, 0x80, 0xBF)) {
+            p_ += 2;
+            return true;
+        }
+        if (c >= 0xE0 && c <= 0xEF && left >= 3) {
+            unsigned const lo = c == 0xE0 ? 0xA0 : 0x80;
+            unsigned const hi = c == 0xED ? 0x9F : 0xBF;
+            if (cont(1, lo, hi) && cont(2, 0x80, 0xBF)) {
+                p_ += 3;
+                return true;
+            }
+            return false;
+        }
+        if (c >= 0xF0 && c <= 0xF4 && left >= 4) {
+            unsigned const lo = c == 0xF0 ? 0x90 : 0x80;
+            unsigned const hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (cont(1, lo, hi) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF)) {
+                p_ += 4;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool number() {
+        char const* const start = p_;
+        if (p_ != end_ && *p_ == '-')
+            ++p_;
+        char const* const digits = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        std::size_t const n = static_cast<std::size_t>(p_ - digits);
+        if (n == 0 || (n > 1 && *digits == '0'))
+            return false;
+        bool const whole = p_ == end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E');
+        if (whole) {
+            // Integers print as read, but for -0 (read as 0) and those too
+            // large for 64 bits (read as floating point).
+            if (*start == '-') {
+                std::int64_t v = 0;
+                auto const r = std::from_chars(start, p_, v);
+                return r.ec == std::errc() && r.ptr == p_ && v != 0;
+            }
+            std::uint64_t v = 0;
+            auto const r = std::from_chars(start, p_, v);
+            return r.ec == std::errc() && r.ptr == p_;
+        }
+        if (*p_ == '.') {
+            ++p_;
+            char const* const frac = p_;
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+            if (p_ == frac)
+                return false;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            char const* const exp = p_;
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+            if (p_ == exp)
+                return false;
+        }
+        // A floating-point number prints in the library's shortest form: the
+        // text must be that form of the value it reads as.
+        double v = 0;
+        auto const r = std::from_chars(start, p_, v);
+        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v))
+            return false;
+        std::array<char, 64> buf;
+        char const* const e = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), v);
+        return std::string_view(buf.data(), static_cast<std::size_t>(e - buf.data())) ==
+               std::string_view(start, static_cast<std::size_t>(p_ - start));
+    }
+
+    char const* p_;
+    char const* const end_;
+    int const maxDepth_;
+};
 
 bool holdsNonFinite(Json const& value) {
     std::vector<Json const*> stack{&value};
@@ -150,6 +377,10 @@ bool holdsNonFinite(Json const& value) {
 }
 
 }  // namespace
+
+bool isCompactJsonObject(std::string_view text, int maxDepth) {
+    return CompactCheck(text, maxDepth).wholeObject();
+}
 
 JsonText& JsonText::json(Json const& v) {
     separate();

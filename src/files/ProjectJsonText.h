@@ -54,6 +54,8 @@ public:
     JsonText& null();
     // A value tree printed in place (non-finite numbers as chosen above).
     JsonText& json(nlohmann::json const& v);
+    // A value whose text is already in this printer's compact form, copied as it is.
+    JsonText& verbatim(std::string_view text);
 
     template <class T>
     JsonText& member(char const* name, T const& v) {
@@ -101,6 +103,13 @@ private:
     struct Strings;
     std::unique_ptr<Strings> strings_;
 };
+
+// True when `text` is one JSON object, nested at most `maxDepth` deep, exactly
+// as the JSON library would print it compactly after reading it (keys in byte
+// order, each once; its number and string forms; no white space), so that it
+// can be copied into a document without a parse. False means "not known":
+// texts with escaped keys or unusual number forms take the slow road.
+bool isCompactJsonObject(std::string_view text, int maxDepth);
 
 // Prints what `write` gives with non-finite numbers as null, and reads it back
 // as a value tree: the value forms of the section writers.

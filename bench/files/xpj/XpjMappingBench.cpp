@@ -1,10 +1,14 @@
 // Maker projects on the mapping road: a project of 100,000 notes saved, its
 // own document dropped, imported from the maker members alone (every event
 // keeping its maker text), then saved onto that kept document again.
-// Counters: microseconds per note and the process's peak memory.
+// Counters: microseconds per note and the peak memory while measuring (the
+// imported project the export starts from included).
 
 #include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -20,10 +24,31 @@ namespace {
 
 using namespace orvl;
 
+// The peak is the process's since resetPeak (Linux lets a process reset its
+// own high-water mark), so that the setup's peak does not hide the measured
+// one; elsewhere it is the peak of the whole process.
+void resetPeak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 void peakMemory(benchmark::State& state) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    double mb = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                mb = std::strtod(line + 6, nullptr) / 1024.0;
+        std::fclose(f);
+    }
+    if (mb == 0) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    state.counters["peak_MB"] = mb;
 }
 
 // The maker file of the large project without its own document.
@@ -59,6 +84,7 @@ void BM_XpjMakerImport(benchmark::State& state) {
         return;
     }
     std::size_t notes = 0;
+    resetPeak();
     for (auto _ : state) {
         XpjImport r = importXpj(path);
         notes = r.notes;
@@ -83,6 +109,7 @@ void BM_XpjMakerExport(benchmark::State& state) {
     AudioPool pool;
     std::string error;
     std::string const out = (roots().internal() / "Again.xpj").string();
+    resetPeak();
     for (auto _ : state)
         if (!exportXpj(r.project, pool, out, &error, nullptr, {}, nullptr))
             state.SkipWithError(error.c_str());

@@ -4,10 +4,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "files/ProjectJson.h"
@@ -91,9 +93,294 @@ int nestingDepth(char const* p, char const* end, int limit) {
     return deepest;
 }
 
+// Builds the value tree of a plain JSON text straight from its bytes, giving
+// exactly the tree the library's reader gives, several times faster on the
+// large documents and the many small records a project holds. It gives up
+// (false, `out` in any state) on whatever it does not take for certain: a
+// byte-order mark, \u escapes of surrogates, numbers out of range, too deep a
+// nesting, any fault; the library's reader then takes the text.
+class FastTree {
+public:
+    FastTree(char const* first, char const* last) : p_(first), end_(last) {}
+
+    bool whole(Json& out) {
+        space();
+        if (p_ == end_ || static_cast<unsigned char>(*p_) == 0xEF || !value(out, 0))
+            return false;
+        space();
+        return p_ == end_;
+    }
+
+private:
+    void space() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    bool value(Json& out, int depth) {
+        if (p_ == end_)
+            return false;
+        switch (*p_) {
+            case '{': return object(out, depth + 1);
+            case '[': return array(out, depth + 1);
+            case '"': {
+                std::string s;
+                if (!string(s))
+                    return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't': out = true; return word("true");
+            case 'f': out = false; return word("false");
+            case 'n': out = nullptr; return word("null");
+            default: return number(out);
+        }
+    }
+
+    bool word(std::string_view w) {
+        if (static_cast<std::size_t>(end_ - p_) < w.size() || std::memcmp(p_, w.data(), w.size()) != 0)
+            return false;
+        p_ += w.size();
+        return true;
+    }
+
+    bool object(Json& out, int depth) {
+        if (depth > kXpjMaxDepth)
+            return false;
+        out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        ++p_;
+        space();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            std::string key;
+            if (p_ == end_ || *p_ != '"' || !string(key))
+                return false;
+            space();
+            if (p_ == end_ || *p_++ != ':')
+                return false;
+            space();
+            // Keys in order go in at the end; any other one as the library
+            // places it (the last of equal keys counts).
+            Json* slot;
+            if (members.empty() || members.rbegin()->first < key) {
+                slot = &members.emplace_hint(members.end(), std::move(key), nullptr)->second;
+            } else {
+                slot = &members[key];
+                *slot = nullptr;
+            }
+            if (!value(*slot, depth))
+                return false;
+            space();
+            if (p_ == end_)
+                return false;
+            char const c = *p_++;
+            if (c == '}')
+                return true;
+            if (c != ',')
+                return false;
+            space();
+        }
+    }
+
+    bool array(Json& out, int depth) {
+        if (depth > kXpjMaxDepth)
+            return false;
+        out = Json::array();
+        auto& elements = out.get_ref<Json::array_t&>();
+        ++p_;
+        space();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            elements.emplace_back();
+            if (!value(elements.back(), depth))
+                return false;
+            space();
+            if (p_ == end_)
+                return false;
+            char const c = *p_++;
+            if (c == ']')
+                return true;
+            if (c != ',')
+                return false;
+            space();
+        }
+    }
+
+    bool string(std::string& out) {
+        char const* run = ++p_;
+        for (;;) {
+            if (p_ == end_)
+                return false;
+            auto const c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.append(run, static_cast<std::size_t>(p_ - run));
+                ++p_;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                out.append(run, static_cast<std::size_t>(p_ - run));
+                if (!escape(out))
+                    return false;
+                run = p_;
+            } else if (c < 0x80) {
+                ++p_;
+            } else if (!utf8()) {
+                return false;
+            }
+        }
+    }
+
+    bool escape(std::string& out) {
+        if (end_ - p_ < 2)
+            return false;
+        char const e = p_[1];
+        char plain = 0;
+        switch (e) {
+            case '"': plain = '"'; break;
+            case '\\': plain = '\\'; break;
+            case '/': plain = '/'; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
+            case 'u': break;
+            default: return false;
+        }
+        if (e != 'u') {
+            out += plain;
+            p_ += 2;
+            return true;
+        }
+        if (end_ - p_ < 6)
+            return false;
+        unsigned code = 0;
+        for (int i = 2; i < 6; ++i) {
+            char const h = p_[i];
+            int const d = h >= '0' && h <= '9'   ? h - '0'
+                          : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                          : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                 : -1;
+            if (d < 0)
+                return false;
+            code = code * 16 + static_cast<unsigned>(d);
+        }
+        if (code >= 0xD800 && code <= 0xDFFF)
+            return false;  // pairs: left to the library
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        p_ += 6;
+        return true;
+    }
+
+    // One well-formed multi-byte UTF-8 sequence, as the library takes them.
+    bool utf8() {
+        auto at = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+        auto in = [&](std::ptrdiff_t i, unsigned lo, unsigned hi) { return at(i) >= lo && at(i) <= hi; };
+        std::ptrdiff_t const left = end_ - p_;
+        unsigned const c = at(0);
+        if (c >= 0xC2 && c <= 0xDF && left >= 2 && in(1, 0x80, 0xBF)) {
+            p_ += 2;
+            return true;
+        }
+        if (c >= 0xE0 && c <= 0xEF && left >= 3 && in(1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) &&
+            in(2, 0x80, 0xBF)) {
+            p_ += 3;
+            return true;
+        }
+        if (c >= 0xF0 && c <= 0xF4 && left >= 4 && in(1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) &&
+            in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF)) {
+            p_ += 4;
+            return true;
+        }
+        return false;
+    }
+
+    bool number(Json& out) {
+        char const* const start = p_;
+        if (p_ != end_ && *p_ == '-')
+            ++p_;
+        char const* const digits = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        std::size_t const n = static_cast<std::size_t>(p_ - digits);
+        if (n == 0 || (n > 1 && *digits == '0'))
+            return false;
+        if (p_ == end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E')) {
+            // Whole numbers: negative ones signed, others unsigned, as the
+            // library reads them; too large for 64 bits is left to it.
+            if (*start == '-') {
+                std::int64_t v = 0;
+                auto const r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_)
+                    return false;
+                out = v;
+                return true;
+            }
+            std::uint64_t v = 0;
+            auto const r = std::from_chars(start, p_, v);
+            if (r.ec != std::errc() || r.ptr != p_)
+                return false;
+            out = v;
+            return true;
+        }
+        if (*p_ == '.') {
+            ++p_;
+            char const* const frac = p_;
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+            if (p_ == frac)
+                return false;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            char const* const exp = p_;
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+            if (p_ == exp)
+                return false;
+        }
+        double v = 0;
+        auto const r = std::from_chars(start, p_, v);
+        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v))
+            return false;
+        out = v;
+        return true;
+    }
+
+    char const* p_;
+    char const* const end_;
+};
+
 }  // namespace
 
 bool parseXpjJson(char const* first, char const* last, Json& out, std::string* error) {
+    {
+        Json fast;
+        if (FastTree(first, last).whole(fast)) {
+            out = std::move(fast);
+            return true;
+        }
+    }
     if (nestingDepth(first, last, kXpjMaxDepth) > kXpjMaxDepth) {
         if (error)
             *error = "nesting deeper than " + std::to_string(kXpjMaxDepth) + " levels";
@@ -125,10 +412,94 @@ bool parseXpjText(std::string const& text, std::string* header, Json* json) {
     return ok;
 }
 
+namespace {
+
+// Prints a tree as the library's compact dump does, copying plain ASCII
+// strings and keys straight through; the library prints every other string
+// (escapes, UTF-8 checks and replacement) and any binary value.
+class CompactPrinter {
+public:
+    explicit CompactPrinter(std::string& out)
+        : out_(out), library_(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace) {}
+
+    void value(Json const& v) {
+        switch (v.type()) {
+            case Json::value_t::object: {
+                out_ += '{';
+                bool first = true;
+                for (auto const& [key, member] : v.get_ref<Json::object_t const&>()) {
+                    if (!first)
+                        out_ += ',';
+                    first = false;
+                    string(key);
+                    out_ += ':';
+                    value(member);
+                }
+                out_ += '}';
+                return;
+            }
+            case Json::value_t::array: {
+                out_ += '[';
+                bool first = true;
+                for (Json const& element : v.get_ref<Json::array_t const&>()) {
+                    if (!first)
+                        out_ += ',';
+                    first = false;
+                    value(element);
+                }
+                out_ += ']';
+                return;
+            }
+            case Json::value_t::string: string(v.get_ref<Json::string_t const&>()); return;
+            case Json::value_t::boolean: out_ += v.get<bool>() ? "true" : "false"; return;
+            case Json::value_t::number_integer: whole(v.get<std::int64_t>()); return;
+            case Json::value_t::number_unsigned: whole(v.get<std::uint64_t>()); return;
+            case Json::value_t::number_float: {
+                double const d = v.get<double>();
+                if (!std::isfinite(d)) {
+                    out_ += "null";
+                    return;
+                }
+                char buf[64];
+                char const* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
+                out_.append(buf, static_cast<std::size_t>(end - buf));
+                return;
+            }
+            case Json::value_t::null:
+            case Json::value_t::discarded: out_ += "null"; return;
+            default: library_.dump(v, false, false, 0); return;
+        }
+    }
+
+private:
+    template <class T>
+    void whole(T n) {
+        char buf[24];
+        auto const r = std::to_chars(buf, buf + sizeof buf, n);
+        out_.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    }
+
+    void string(std::string const& s) {
+        for (char c : s)
+            if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+                library_.dump(Json(s), false, false, 0);
+                return;
+            }
+        out_ += '"';
+        out_ += s;
+        out_ += '"';
+    }
+
+    std::string& out_;
+    nlohmann::detail::serializer<Json> library_;
+};
+
+}  // namespace
+
 std::string packXpjText(std::string const& header, Json& tree) {
     zeroNonFinite(tree);
     std::string text = header.empty() ? std::string(kXpjDefaultHeader) : header;
-    text += dumpCompact(tree);
+    CompactPrinter(text).value(tree);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/JsonTree.h"
 #include "files/ProjectJson.h"
 #include "files/SafeWrite.h"
 #include "files/Wav.h"
@@ -374,6 +375,8 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         std::string const standIn = std::string("\"orvlProject\":") + Json(kOwnStandIn).dump();
         std::size_t const at = text.find(standIn);
         if (at != std::string::npos && text.find(standIn, at + 1) == std::string::npos) {
+            // The tree is printed: let it go before the text grows.
+            base = Json();
             text.replace(at + 14, standIn.size() - 14, ownText);
         } else {
             // The maker data holds the stand-in itself: build the member.
@@ -497,8 +500,11 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
         ownText = projectToJsonText(copy);
         // Checked, not built: the text goes into the file as it is, in the
         // place a stand-in member holds for it.
-        if (!Json::accept(ownText.begin(), ownText.end()))
+        try {
+            jsonread::JsonDoc::validate(ownText);
+        } catch (jsonread::JsonSyntaxError const&) {
             throw std::runtime_error("own document: not a JSON text");
+        }
         projectObject["orvlProject"] = kOwnStandIn;
     }
 

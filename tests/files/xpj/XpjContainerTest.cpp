@@ -135,6 +135,80 @@ TEST(XpjContainer, ParseXpjTextTouchesOutputsOnlyAsItGoes) {
     }
 }
 
+// Same kinds (signed, unsigned and floating numbers apart) and same values all through.
+bool sameTree(Json const& a, Json const& b) {
+    if (a.type() != b.type())
+        return false;
+    if (a.is_object()) {
+        if (a.size() != b.size())
+            return false;
+        for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
+            if (ia.key() != ib.key() || !sameTree(*ia, *ib))
+                return false;
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!sameTree(a[i], b[i]))
+                return false;
+        return true;
+    }
+    if (a.is_number_float())  // -0.0 and 0.0 apart too
+        return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
+    return a == b;
+}
+
+TEST(XpjContainer, ParsedTreesAreTheLibrarysOwn) {
+    std::string const deep = std::string(600, '[') + std::string(600, ']');
+    std::string const cases[] = {
+        R"({"note":{"length":96,"velocity":0.7874015748031497},"time":0,"x":[1,-2,3.5,1e+20,true,false,null]})",
+        " \n{ \"b\" : 1 ,\t\"a\" : [ ] , \"c\" : { } }\r\n",
+        R"({"a":1,"a":2,"b":{"k":1},"b":{"j":2}})",
+        R"({"n":[0,-0,-0.0,18446744073709551615,-9223372036854775808,18446744073709551616,-9223372036854775809]})",
+        R"({"f":[1E5,0.1e1,1e-400,1e400,2.5e-3,123456789012345678901234567890]})",
+        R"({"s":"\"\\\/\b\f\n\r\t\u0041\u00e9\u20ac\u0000\ud83c\udfb9 plain"})",
+        "{\"u\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9\x7f\"}",
+        "\xef\xbb\xbf{\"bom\":1}",
+        R"("top")",
+        "42",
+        // Not JSON: both readers refuse.
+        R"({"a":01})", R"({"a":})", R"({"a":1,})", "{\"a\":\"\xc3\"}", "{\"a\":\"\xed\xa0\x80\"}",
+        R"({"a":"\ud800"})", R"({"a":"\x"})", "{\"a\":\"tab\there\"}", R"({"a":1} x)", R"([1 2])", "",
+        deep,
+    };
+    for (std::string const& text : cases) {
+        SCOPED_TRACE(text.substr(0, 80));
+        Json library = Json::parse(text, nullptr, false);
+        bool const libraryTakes = !library.is_discarded() && text != deep;
+        Json ours = "untouched";
+        EXPECT_EQ(parseXpjJson(text.data(), text.data() + text.size(), ours, nullptr), libraryTakes);
+        if (libraryTakes)
+            EXPECT_TRUE(sameTree(ours, library)) << ours.dump();
+        else
+            EXPECT_EQ(ours, "untouched");
+    }
+}
+
+TEST(XpjContainer, PackedTextIsTheLibrarysCompactDump) {
+    Json const trees[] = {
+        Json::parse(R"({"b":[1,-2,3.5,1e+20,0.1,true,false,null,{},[]],"a":{"z":"plain ASCII ~"},"":0})"),
+        Json{{"esc", "quote\" back\\ tab\t nl\n ctl\x01 del\x7f"}, {"utf8", "\xc3\xa9\xf0\x9f\x8e\xb9"}},
+        Json{{"bad", "cut \xc3"}, {"k\xff", 1}, {"u", std::numeric_limits<std::uint64_t>::max()},
+             {"i", std::numeric_limits<std::int64_t>::min()}},
+        Json{{"bin", Json::binary({1, 2, 3})}},
+        Json(nullptr),
+    };
+    for (Json const& tree : trees) {
+        Json copy = tree;
+        std::string const packed = packXpjText("H\n", copy);
+        EXPECT_EQ(packed, "H\n" + tree.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    Json nonFinite = {{"n", std::nan("")}, {"i", -std::numeric_limits<double>::infinity()}};
+    EXPECT_EQ(packXpjText("", nonFinite), std::string(kXpjDefaultHeader) + R"({"i":0.0,"n":0.0})");
+}
+
 TEST(XpjContainer, TypedReadersTakeOnlyTheirTypes) {
     Json const o = Json::parse(R"({"s":"t","b":true,"i":-7,"u":4000000000,"f":-2.9,"big":-1e300,"n":null,
                                    "zero":0})");
