@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "Emulation.h"
 #include "AppFixture.h"
 #include "app/AppMixdown.h"
 #include "platform/FlushToZero.h"
@@ -27,6 +28,7 @@ TEST_F(AppMixdown, ListsTheCurrentSequenceOrASongsSequences) {
 // engine joins them to the main mix), fewer than 32 voices, no card stream,
 // click or input thru, flush-to-zero on both threads.
 TEST_F(AppMixdown, ALiveAndAnOfflineRenderOfOneProjectAgreeSampleForSample) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
     constexpr std::uint32_t kSample = 900;
     constexpr unsigned kRate = 44100;
     Project p = smallProject(false);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Emulation.h"
 #include "SaveFixture.h"
 #include "screens/browse/Storage.h"
 
@@ -132,6 +133,7 @@ TEST_F(AppProject, ADamagedDefaultTemplateGivesTheFactoryProjectAndSaysWhy) {
 }
 
 TEST_F(AppProject, ANewProjectStartsFromTheSavedDefaultTemplate) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
     app->project().bpm = 133;
     app->saveDefaultTemplate();
     ASSERT_TRUE(finishJobs());

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Emulation.h"
 #include "TempRoots.h"
 #include "platform/ScopedEnv.h"
 
@@ -219,6 +220,7 @@ Crash crashWith(void (*fault)()) {
 }
 
 TEST(Entry, TheCrashHandlerReportsAndDiesByTheSignal) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
     Crash const segv = crashWith([] { *gFaultAt = 1; });
     EXPECT_NE(segv.text.find("\n[orvelin] FATAL signal 11 fault_addr=0x10 PC=0x"), std::string::npos) << segv.text;
     EXPECT_NE(segv.text.find("\n[orvelin] backtrace:\n"), std::string::npos);
