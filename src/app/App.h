@@ -323,7 +323,9 @@ public:
     MainLink mainLink;
     // Filled by the sequence screens: the windows 15 (tempo, closing on soft
     // key 0's release when asked), 33, 36 and 53; null when it has none.
-    std::function<std::unique_ptr<IScreen>(App&, ScreenId, bool closeOnSoftKeyUp)> makeWindow;
+    std::function<std::unique_ptr<IScreen>(App&, ScreenId, bool closeOnSoftKeyUp)> makeWindow = makeSmallWindow;
+    // The tempo (15), next sequence (33), metronome (36) and sequence loop (53) windows.
+    static std::unique_ptr<IScreen> makeSmallWindow(App& app, ScreenId id, bool closeOnSoftKeyUp);
     // Filled by the mixer screen: show a page, or the main output's compressor.
     std::function<void(App&, MixPage page, bool mainComp)> showMixerPage;
 

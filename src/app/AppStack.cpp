@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/App.h"
+#include "app/SequenceScreens.h"
+#include "app/TempoScreen.h"
 
 namespace orvl {
 
@@ -78,17 +80,31 @@ void App::openMixer(MixPage page, bool mainComp) {
     if (showMixerPage) showMixerPage(*this, page, mainComp);
 }
 
+std::unique_ptr<IScreen> App::makeSmallWindow(App& app, ScreenId id, bool closeOnSoftKeyUp) {
+    switch (id) {
+    case kTempo: return std::make_unique<TempoScreenA>(app, closeOnSoftKeyUp);
+    case kMetro: return std::make_unique<MetroScreenA>(app);
+    case kNextSequence: return std::make_unique<NextSequenceScreenA>(app.topScreen());
+    case kSequenceLoop: return std::make_unique<SequenceLoopScreenA>(app);
+    default: return nullptr;
+    }
+}
+
 void App::openTempoWindow(bool closeOnSoftKeyUp) {
     Lock edit(locks_);
     if (modalUp()) return;
     if (IScreen* top = topScreen(); top && top->id() == kTempo) return;
-    if (makeWindow) pushScreen(makeWindow(*this, kTempo, closeOnSoftKeyUp));
+    if (makeWindow)
+        if (std::unique_ptr<IScreen> w = makeWindow(*this, kTempo, closeOnSoftKeyUp))
+            pushScreen(std::move(w));
 }
 
 void App::openNextSequence() {
     Lock edit(locks_);
     if (!baseScreen) return;
-    if (makeWindow) pushScreen(makeWindow(*this, kNextSequence, false));
+    if (makeWindow)
+        if (std::unique_ptr<IScreen> w = makeWindow(*this, kNextSequence, false))
+            pushScreen(std::move(w));
 }
 
 void App::openSequenceLoop() {
@@ -96,14 +112,18 @@ void App::openSequenceLoop() {
     if (!project_.findSequence(currentSequenceId)) return;
     closeOverlay();
     if (IScreen* top = topScreen(); top && top->id() == kSequenceLoop) return;
-    if (makeWindow) pushScreen(makeWindow(*this, kSequenceLoop, false));
+    if (makeWindow)
+        if (std::unique_ptr<IScreen> w = makeWindow(*this, kSequenceLoop, false))
+            pushScreen(std::move(w));
 }
 
 void App::openMetro() {
     Lock edit(locks_);
     closeOverlay();
     if (IScreen* top = topScreen(); top && top->id() == kMetro) return;
-    if (makeWindow) pushScreen(makeWindow(*this, kMetro, false));
+    if (makeWindow)
+        if (std::unique_ptr<IScreen> w = makeWindow(*this, kMetro, false))
+            pushScreen(std::move(w));
 }
 
 }  // namespace orvl

@@ -1,5 +1,7 @@
 // The Main screen's questions before a track or a sequence is deleted.
 
+#include <utility>
+
 #include "app/App.h"
 #include "screens/sequence/SeqSave.h"
 
@@ -7,16 +9,10 @@ namespace orvl {
 
 namespace {
 
-OverlayModel question(char const* title, std::string text) {
-    OverlayModel m;
-    m.title = title;
-    OverlayField row;
-    row.key = "l";
-    row.kind = OverlayField::Kind::info;
-    row.text = std::move(text);
-    m.fields.push_back(std::move(row));
-    m.softKeys = {"CANCEL", "", "DO IT"};
-    m.setFocusFirst();
+// The question's one text row; the App's overlay key for it is "l".
+OverlayModel question(std::string title, std::string text) {
+    OverlayModel m = makeConfirm(std::move(title), std::move(text), "DO IT");
+    m.fields.front().key.assign(1, 'l');
     return m;
 }
 

@@ -476,3 +476,26 @@ TEST_F(MainScreenTest, DeleteQuestionsAskFirstAndDoItDeletes) {
 
 }  // namespace
 }  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(MainScreenTest, TheSmallWindowsOpenAsTheirOwnScreens) {
+    app->goTo(0);
+    struct Case {
+        void (App::*open)();
+        ScreenId id;
+    };
+    for (Case c : {Case{&App::openMetro, 36}, Case{&App::openNextSequence, 33}, Case{&App::openSequenceLoop, 53}}) {
+        (app.get()->*c.open)();
+        ASSERT_NE(app->topScreen(), nullptr);
+        EXPECT_EQ(app->topScreen()->id(), c.id);
+        app->clearStack();
+    }
+    app->mainScreen()->softKey(0, false, *app);  // TEMPO
+    ASSERT_NE(app->topScreen(), nullptr);
+    EXPECT_EQ(app->topScreen()->id(), 15);
+}
+
+}  // namespace
+}  // namespace orvl::test
