@@ -60,7 +60,8 @@ class Image;
 
 namespace orvl {
 
-class MainScreenA;  // app/MainScreen.h
+class MainScreenA;
+class StepEditMain;  // app/MainScreen.h
 
 using RecSource = std::uint8_t;  // 0 the codec input, 1 USB, 3 the codec in its mode 2
 
@@ -454,6 +455,8 @@ public:
         std::uint64_t hash = 0;
     };
     MainScreenA* mainScreen() const;
+    // Step Edit's link to the Main screen's navigation (made with the Main screen).
+    std::unique_ptr<StepEditMain> stepEditLink_;
     void buildMainScreen();
     void changeTimeSigGesture(TimeSignature sig);
     void moveNow(std::uint32_t tick);

@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "app/MainScreen.h"
+#include "app/StepScreen.h"
 #include "files/ProjectJsonSequences.h"
 #include "files/SafeWrite.h"
 #include "screens/sequence/TimeCorrect.h"
@@ -15,6 +16,29 @@
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
+
+// What Step Edit needs of the Main screen, on its navigation model.
+class MainStepLink final : public StepEditMain {
+public:
+    explicit MainStepLink(MainNav& nav) : nav_(nav) {}
+    int timeCorrect() const override { return nav_.timeCorrect; }
+    void setTimeCorrect(int value) override { nav_.timeCorrect = value; }
+    int swing() const override { return nav_.swing; }
+    void cycleSwing(int direction) override { nav_.cycleSwing(direction); }
+    std::uint32_t cursorTick() const override { return nav_.cursorTick; }
+    void setCursor(std::uint32_t tick, std::uint32_t stepCount) override {
+        nav_.cursorTick = tick;
+        nav_.stepCount = stepCount;
+        if (nav_.stepHook)
+            nav_.stepHook(tick);
+    }
+    void stepNow(int direction) override { nav_.stepNow(direction); }
+    void pickTrack(int t) override { nav_.select(nav_.seqIndex, t); }  // select fires the arm hook
+
+private:
+    MainNav& nav_;
+};
+
 
 namespace {
 
@@ -31,7 +55,8 @@ OverlayField numberRow(char const* key, char const* label, int value, int min, i
     f.min = min;
     f.max = max;
     f.value = std::clamp(value, min, max);
-    f.suffix = suffix;
+    if (suffix && *suffix)  // an empty one stays empty (and GCC 12 misreads the copy of "")
+        f.suffix = suffix;
     return f;
 }
 
@@ -83,6 +108,11 @@ void App::buildMainScreen() {
     screenMap[0] = std::move(screen);
     if (old && baseScreen == old)
         baseScreen = made;
+    // Step Edit works on the Main screen's grid, swing, cursor and track.
+    stepEditLink_ = std::make_unique<MainStepLink>(made->nav);
+    if (auto it = screenMap.find(1); it != screenMap.end())
+        if (auto* step = dynamic_cast<StepScreenA*>(it->second.get()))
+            step->main = stepEditLink_.get();
 }
 
 // The timing-correct and note-repeat block comes from the Main screen's settings in padParams.

@@ -15,6 +15,7 @@
 #include "app/MainScreen.h"
 #include "app/RenameScreen.h"
 #include "app/SequenceScreens.h"
+#include "app/StepScreen.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl::test {
@@ -495,6 +496,24 @@ TEST_F(MainScreenTest, TheSmallWindowsOpenAsTheirOwnScreens) {
     app->mainScreen()->softKey(0, false, *app);  // TEMPO
     ASSERT_NE(app->topScreen(), nullptr);
     EXPECT_EQ(app->topScreen()->id(), 15);
+}
+
+}  // namespace
+}  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(MainScreenTest, StepEditWorksOnTheMainScreensGridAndTrack) {
+    auto* step = dynamic_cast<StepScreenA*>(app->screenMap.at(1).get());
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(step->main, nullptr);
+    nav().timeCorrect = 6;
+    EXPECT_EQ(step->main->timeCorrect(), 6);
+    step->main->setTimeCorrect(2);
+    EXPECT_EQ(nav().timeCorrect, 2);
+    step->main->setCursor(480, 2);
+    EXPECT_EQ(nav().cursorTick, 480u);
 }
 
 }  // namespace
