@@ -13,6 +13,67 @@ bool ownLength(Track const* t) { return t && !t->lenFollows && t->len != 0; }
 
 }  // namespace
 
+std::size_t GridFrameMap::hash(std::uint64_t key) {
+    key ^= key >> 29;
+    key *= 0xBF58476D1CE4E5B9ull;
+    key ^= key >> 32;
+    return static_cast<std::size_t>(key);
+}
+
+void GridFrameMap::clear() {
+    count_ = 0;
+    if (++stamp_ == 0) {  // stamps wrapped: forget every slot for real
+        for (Slot& s : slots_)
+            s.stamp = 0;
+        stamp_ = 1;
+    }
+}
+
+void GridFrameMap::reserve(std::size_t n) {
+    std::size_t want = 16;
+    while (want < 2 * n)
+        want *= 2;
+    if (want <= slots_.size())
+        return;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(want, Slot{});
+    std::uint32_t const live = stamp_;
+    stamp_ = 1;
+    count_ = 0;
+    for (Slot const& s : old)
+        if (s.stamp == live)
+            tryEmplace(s.key, s.value);
+}
+
+void GridFrameMap::tryEmplace(std::uint64_t key, std::size_t value) {
+    if (2 * (count_ + 1) > slots_.size())
+        reserve(count_ + 1);
+    std::size_t const mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.stamp != stamp_) {
+            s = Slot{key, static_cast<std::uint32_t>(value), stamp_};
+            ++count_;
+            return;
+        }
+        if (s.key == key)
+            return;
+    }
+}
+
+std::optional<std::size_t> GridFrameMap::find(std::uint64_t key) const {
+    if (slots_.empty())
+        return std::nullopt;
+    std::size_t const mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+        Slot const& s = slots_[i];
+        if (s.stamp != stamp_)
+            return std::nullopt;
+        if (s.key == key)
+            return s.value;
+    }
+}
+
 unsigned GridNav::step() const {
     unsigned const s = stepTicksFn ? stepTicksFn() : 0u;
     return s == 0 ? 240u : s;
@@ -55,30 +116,40 @@ int GridNav::totalSteps() const {
     return static_cast<int>(std::clamp<std::uint64_t>(n, 1, 0x7FFFFFFF));
 }
 
-int GridNav::stepOf(unsigned tick, unsigned st, int total, unsigned len) const {
-    int const s = static_cast<int>(std::min<unsigned>(tick / st, 0x7FFFFFFEu));
-    int best = s;
-    std::int64_t bestDist = std::llabs(static_cast<std::int64_t>(tickOf(s)) - tick);
+GridNav::Grid GridNav::grid() const {
+    Grid g{};
+    g.step = step();
+    g.swingTicks = tickOf(1) - g.step;
+    g.total = totalSteps();
+    g.len = seqLen();
+    return g;
+}
+
+int GridNav::stepOf(unsigned tick, Grid const& g) {
+    std::int64_t const s = std::min<unsigned>(tick / g.step, 0x7FFFFFFEu);
+    std::int64_t const t = tick;
+    std::int64_t best = s;
+    std::int64_t bestDist = std::llabs(g.tickOf(s) - t);
     if (s >= 1) {
-        std::int64_t const d = std::llabs(static_cast<std::int64_t>(tickOf(s - 1)) - tick);
+        std::int64_t const d = std::llabs(g.tickOf(s - 1) - t);
         if (d < bestDist) {
             best = s - 1;
             bestDist = d;
         }
     }
-    std::int64_t const next = std::llabs(static_cast<std::int64_t>(tickOf(s + 1)) - tick);
+    std::int64_t const next = std::llabs(g.tickOf(s + 1) - t);
     if (next < bestDist) {
         best = s + 1;
         bestDist = next;
     }
-    if (best >= total)
+    if (best >= g.total)
         return 0;
-    if (tick < len && static_cast<std::int64_t>(len - tick) < bestDist)
+    if (tick < g.len && static_cast<std::int64_t>(g.len - tick) < bestDist)
         return 0;
-    return best;
+    return static_cast<int>(best);
 }
 
-int GridNav::stepOf(unsigned tick) const { return stepOf(tick, step(), totalSteps(), seqLen()); }
+int GridNav::stepOf(unsigned tick) const { return stepOf(tick, grid()); }
 
 unsigned GridNav::placeAt(int s, int offset) const {
     std::int64_t v = static_cast<std::int64_t>(tickOf(s)) + offset;
@@ -153,30 +224,26 @@ void GridNav::beginFrame() {
     Track const* t = track();
     if (!t)
         return;
-    unsigned const st = step();
-    int const total = totalSteps();
-    unsigned const len = seqLen();
+    Grid const g = grid();
     auto const& events = std::as_const(t->events);
     frameMap.reserve(events.size());
     for (std::size_t i = 0; i < events.size(); ++i)
-        frameMap.try_emplace(key(events[i].n, stepOf(events[i].t, st, total, len)), i);
+        frameMap.tryEmplace(key(events[i].n, stepOf(events[i].t, g)), i);
 }
 
 int GridNav::noteAt(int r, int s) const {
     std::uint16_t const n = rowNote(r);
     if (frameValid) {
-        auto const it = frameMap.find(key(n, s));
-        return it == frameMap.end() ? -1 : static_cast<int>(it->second);
+        auto const found = frameMap.find(key(n, s));
+        return found ? static_cast<int>(*found) : -1;
     }
     Track const* t = track();
     if (!t)
         return -1;
-    unsigned const st = step();
-    int const total = totalSteps();
-    unsigned const len = seqLen();
+    Grid const g = grid();
     auto const& events = std::as_const(t->events);
     for (std::size_t i = 0; i < events.size(); ++i)
-        if (events[i].n == n && stepOf(events[i].t, st, total, len) == s)
+        if (events[i].n == n && stepOf(events[i].t, g) == s)
             return static_cast<int>(i);
     return -1;
 }

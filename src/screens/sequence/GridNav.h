@@ -10,11 +10,34 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "model/Sequence.h"
 
 namespace orvl {
+
+// (note, step) keys to event indexes: open addressing over a table that is
+// kept between frames, so a rebuild allocates nothing once it has grown.
+class GridFrameMap {
+public:
+    void clear();
+    void reserve(std::size_t n);
+    // Keeps the first value stored under a key.
+    void tryEmplace(std::uint64_t key, std::size_t value);
+    std::optional<std::size_t> find(std::uint64_t key) const;
+    std::size_t size() const { return count_; }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t value = 0;  // a track holds far fewer notes
+        std::uint32_t stamp = 0;
+    };
+    static std::size_t hash(std::uint64_t key);
+    std::vector<Slot> slots_;
+    std::uint32_t stamp_ = 1;  // slots of older stamps are free
+    std::size_t count_ = 0;
+};
 
 class GridNav {
 public:
@@ -22,7 +45,7 @@ public:
     static constexpr int kRows = 128;
     static constexpr int kVisibleRows = 8;
 
-    std::unordered_map<std::uint64_t, std::size_t> frameMap;
+    GridFrameMap frameMap;
     bool frameValid = false;
 
     std::function<Track*()> trackFn;
@@ -72,7 +95,15 @@ public:
 private:
     // The length a negative position wraps by: the track's own, the sequence's, or 16 steps.
     std::uint64_t wrapLen() const;
-    int stepOf(unsigned tick, unsigned step, int total, unsigned len) const;
+    struct Grid {
+        unsigned step;
+        unsigned swingTicks;  // how late odd steps start
+        int total;
+        unsigned len;
+        std::int64_t tickOf(std::int64_t s) const { return s * step + (s % 2 != 0 ? swingTicks : 0); }
+    };
+    Grid grid() const;
+    static int stepOf(unsigned tick, Grid const& g);
     void followPage();
     void moveSelectionToCursor();
 };
