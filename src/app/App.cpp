@@ -16,6 +16,7 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
+#include "app/SongScreen.h"
 #include "app/StepScreen.h"
 
 namespace orvl {
@@ -128,6 +129,8 @@ void App::build() {
     loadProgressions();
     // Step Edit, on the track with the most notes until it follows the current track.
     screenMap[1] = std::make_unique<StepScreenA>(*this);
+    // The Song screen.
+    screenMap[24] = std::make_unique<SongScreenA>(*this);
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
