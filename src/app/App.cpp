@@ -16,6 +16,7 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
+#include "app/GridScreen.h"
 #include "app/SongScreen.h"
 #include "app/StepScreen.h"
 
@@ -129,7 +130,8 @@ void App::build() {
     loadProgressions();
     // Step Edit, on the track with the most notes until it follows the current track.
     screenMap[1] = std::make_unique<StepScreenA>(*this);
-    // The Song screen.
+    // Grid Edit and the Song screen.
+    screenMap[21] = std::make_unique<GridScreenA>(*this);
     screenMap[24] = std::make_unique<SongScreenA>(*this);
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
