@@ -318,13 +318,13 @@ void GridScreenA::tick(App& a) {
     nav.pageStart = std::clamp(step - step % GridNav::kPageSteps, 0, nav.lastPageStart());
 }
 
-std::array<GridCell, 16> GridScreenA::pickCells() const {
+std::array<GridCell, 16> GridScreenA::pickCells() {
     if (pickTracks)
         return main ? main->trackCells(pickBank) : std::array<GridCell, 16>{};
     std::array<GridCell, 16> cells;
     Project const& p = app.project();
     int const bank = std::clamp(app.padBank, 0, 7);
-    Track const* armed = const_cast<App&>(app).armedTrack();
+    Track const* armed = app.armedTrack();
     Program const* program = armed ? p.findProgram(armed->program) : nullptr;
     for (int i = 0; i < 16; ++i) {
         int const q = 16 * bank + i;

@@ -54,7 +54,7 @@ public:
     void tick(App& app) override;
     bool animating() const override;
 
-    std::array<GridCell, 16> pickCells() const;
+    std::array<GridCell, 16> pickCells();
     // The target note's offset from its step in tens of ticks.
     int nudgeTens(NoteEvent const& note) const;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "AppFixture.h"
 #include "app/GridScreen.h"
 
@@ -207,6 +209,61 @@ TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
     screen().main = nullptr;
     EXPECT_EQ(nav().step(), 240u);
     EXPECT_EQ(nav().swing(), 0.0f);
+}
+
+TEST_F(GridScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
+    std::mt19937 rng(5);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int i = 0; i < 3000; ++i) {
+        App::Lock hold(app->locks());
+        switch (pick(14)) {
+        case 0: screen().pad(pick(16), *app); break;
+        case 1: screen().padUp(pick(16), *app); break;
+        case 2: screen().encoder(pick(41) - 20); break;
+        case 3: app->shiftHeld = !app->shiftHeld; break;
+        case 4: screen().push(*app); break;
+        case 5: screen().heldTurn(pick(31) - 15, *app); (void)screen().heldLabel(); break;
+        case 6: screen().erase(pick(2) == 0, *app); break;
+        case 7: screen().softKey(pick(3), pick(2) == 0, *app); break;
+        case 8: screen().knob({pick(4), 0, pick(128), pick(2) == 0}); break;
+        case 9:  // recording or Step Edit adds notes behind the screen's back
+            if (!seq().tracks.empty()) {
+                NoteEvent n;
+                n.t = static_cast<std::uint32_t>(pick(4 * 3840 + 500));
+                n.n = static_cast<std::uint16_t>(pick(4));
+                seq().tracks[0].events.push_back(n);
+            }
+            break;
+        case 10:  // an outside erase or a deleted track
+            if (!seq().tracks.empty() && !seq().tracks[0].events.empty() && pick(4) != 0)
+                seq().tracks[0].events.erase(seq().tracks[0].events.begin());
+            else if (!seq().tracks.empty() && pick(3) == 0)
+                seq().tracks.erase(seq().tracks.begin());
+            else
+                seq().tracks.emplace_back();
+            break;
+        case 11: app->currentTrack = pick(4) - 1; break;
+        case 12: app->currentSequenceId = pick(5) == 0 ? 999 : seqId(); break;
+        case 13: {
+            int lo = 0, hi = 0;
+            screen().knobRange(pick(3), pick(2) == 0, lo, hi);
+            if (pick(10) == 0)
+                seq().bars = static_cast<std::uint16_t>(1 + pick(4));
+            break;
+        }
+        }
+        GridNav& n = nav();
+        n.beginFrame();
+        for (int r = 0; r < 8; ++r)
+            for (int s = 0; s < 16; ++s) {
+                int const at = n.noteAt(n.rowTop + r, n.pageInUse() + s);
+                if (at >= 0) {
+                    ASSERT_NE(n.track(), nullptr);
+                    ASSERT_LT(static_cast<std::size_t>(at), n.track()->events.size());
+                }
+            }
+        n.frameValid = false;
+    }
 }
 
 }  // namespace

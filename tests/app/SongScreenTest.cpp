@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "AppFixture.h"
 #include "app/ActionsScreen.h"
 #include "app/RenameScreen.h"
@@ -221,6 +223,43 @@ TEST_F(SongScreen, AddSongRefusedWhenAllSlotsAreUsed) {
         s.steps = {{idOf(0), 1}};
     screen().softKey(2, false, *app);
     EXPECT_EQ(message(), "ADD SONG / Add song failed: all 32 songs in use.");
+}
+
+TEST_F(SongScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
+    std::mt19937 rng(9);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int i = 0; i < 3000; ++i) {
+        App::Lock hold(app->locks());
+        switch (pick(12)) {
+        case 0: screen().pad(pick(16), *app); break;
+        case 1: screen().encoder(pick(11) - 5); break;
+        case 2: screen().shiftEncoder(pick(11) - 5); break;
+        case 3: screen().softKey(pick(3), false, *app); break;
+        case 4: screen().erase(false, *app); break;
+        case 5: nav().loopButton(); break;
+        case 6: screen().softKey(1, true, *app); break;
+        case 7:  // a deleted or added sequence
+            if (project->sequences.size() > 1 && pick(2) == 0)
+                project->sequences.pop_back();
+            else
+                project->addSequence("New").bars = static_cast<std::uint16_t>(1 + pick(8));
+            break;
+        case 8: project->songs[static_cast<std::size_t>(pick(32))] = Song{}; break;
+        case 9: nav().songIndex = pick(40) - 4; break;
+        case 10: {
+            Song& s = song();
+            s.loopFirst = pick(10) - 2;
+            s.loopLast = pick(10) - 2;
+            break;
+        }
+        case 11: app->closeOverlay(); break;
+        }
+        (void)nav().totalSeconds();
+        (void)nav().nowText(pick(12) - 1, 1 + pick(3), static_cast<unsigned>(pick(20000)));
+        for (int k = -1; k <= nav().stepCount(); ++k)
+            (void)nav().loopMarkOf(k);
+        ASSERT_LE(nav().focusInUse(), nav().endPlace());
+    }
 }
 
 }  // namespace
