@@ -7,6 +7,7 @@
 #include <random>
 
 #include "AppFixture.h"
+#include "RecordingContext.h"
 #include "app/GridScreen.h"
 
 namespace orvl::test {
@@ -209,6 +210,40 @@ TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
     screen().main = nullptr;
     EXPECT_EQ(nav().step(), 240u);
     EXPECT_EQ(nav().swing(), 0.0f);
+}
+
+TEST_F(GridScreen, FollowShowsThePageOfThePlayPosition) {
+    app->transportPlay();
+    app->eng([](App& a) { a.sequencer().tick = 37 * 240 + 10; });
+    screen().tick(*app);
+    EXPECT_EQ(nav().pageStart, 0);  // follow is off
+    screen().softKey(2, true, *app);
+    ASSERT_TRUE(screen().follow);
+    screen().tick(*app);
+    EXPECT_EQ(nav().pageStart, 32);
+    EXPECT_TRUE(screen().animating());
+    app->transportStop();
+}
+
+TEST_F(GridScreen, PickPageDrawsOnlyAfterAHoldOrAPad) {
+    auto drawn = [&] {
+        RecordingContext rc;
+        juce::Graphics g(rc);
+        screen().draw(g, 320, 240, false, false);
+        return rc.findText("Tap a pad to select") != nullptr;
+    };
+    app->softKeyHeld[0] = true;
+    app->softKeyDownMs[0] = app->millis();
+    screen().softKey(0, false, *app);
+    clock.advanceMillis(200);
+    EXPECT_FALSE(drawn());
+    clock.advanceMillis(400);
+    EXPECT_TRUE(drawn());
+    EXPECT_FALSE(nav().frameValid);
+    app->softKeyHeld[0] = false;
+    screen().tick(*app);
+    EXPECT_FALSE(screen().pickHeld);
+    EXPECT_FALSE(drawn());
 }
 
 TEST_F(GridScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
