@@ -7,6 +7,7 @@
 #include <random>
 
 #include "AppFixture.h"
+#include "RecordingContext.h"
 #include "app/ActionsScreen.h"
 #include "app/RenameScreen.h"
 #include "app/SongScreen.h"
@@ -223,6 +224,45 @@ TEST_F(SongScreen, AddSongRefusedWhenAllSlotsAreUsed) {
         s.steps = {{idOf(0), 1}};
     screen().softKey(2, false, *app);
     EXPECT_EQ(message(), "ADD SONG / Add song failed: all 32 songs in use.");
+}
+
+TEST_F(SongScreen, ASongBuiltFromThePadsPlaysAndTheDrawingFollows) {
+    screen().pad(1, *app);  // "Two", 2 bars
+    screen().pad(1, *app);
+    screen().pad(2, *app);  // "Three", 1 bar
+    app->songPlay(nav().song(), 0, 0, false);
+    auto run = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 48000 / 256); ++i)
+            app->advance(256, 48000);
+        app->writeStatus();
+    };
+    // The steps in order, then the end. (The player does not count a step's
+    // repeats yet: each step plays once.)
+    std::vector<std::pair<int, int>> seen;
+    bool drawnFirst = false;
+    for (int i = 0; i < 400 && (seen.empty() || seen.back().first != -1); ++i) {
+        run(0.05);
+        SongPlayState const st = screen().playState();
+        std::pair<int, int> const now{st.playing ? st.step : -1, st.pass};
+        if (seen.empty() || seen.back() != now)
+            seen.push_back(now);
+        if (now.first == 0 && st.tick >= 3840 && !drawnFirst) {
+            drawnFirst = true;
+            EXPECT_EQ(st.repeats, 2);
+            EXPECT_EQ(nav().nowText(st.step, st.pass, st.tick).substr(0, 4), "002.");
+            RecordingContext rc;
+            {
+                juce::Graphics g(rc);
+                screen().draw(g, 320, 240, false, false);
+            }
+            EXPECT_NE(rc.findText("1/2"), nullptr);
+            EXPECT_NE(rc.findText("▶01"), nullptr);
+        }
+    }
+    EXPECT_TRUE(drawnFirst);
+    std::vector<std::pair<int, int>> const want{{0, 1}, {1, 1}, {-1, 1}};
+    EXPECT_EQ(seen, want);
+    app->transportStop();
 }
 
 TEST_F(SongScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
