@@ -16,6 +16,8 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
+#include "app/GridScreen.h"
+#include "app/SongScreen.h"
 #include "app/StepScreen.h"
 
 namespace orvl {
@@ -128,6 +130,9 @@ void App::build() {
     loadProgressions();
     // Step Edit, on the track with the most notes until it follows the current track.
     screenMap[1] = std::make_unique<StepScreenA>(*this);
+    // Grid Edit and the Song screen.
+    screenMap[21] = std::make_unique<GridScreenA>(*this);
+    screenMap[24] = std::make_unique<SongScreenA>(*this);
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;

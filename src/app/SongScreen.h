@@ -1,0 +1,51 @@
+#pragma once
+// The Song screen: pick a song, build its steps from the pads, set each
+// step's sequence and repeats, loop a range, name, copy, convert, mix down or
+// delete it; NEXT and SUDDEN while it plays.
+
+#include <functional>
+#include <string>
+
+#include "screens/sequence/SongNav.h"
+#include "ui/Overlay.h"
+#include "ui/Screen.h"
+
+namespace orvl {
+
+class App;
+
+class SongScreenA final : public IScreen {
+public:
+    explicit SongScreenA(App& app);
+
+    ScreenId id() const override { return 24; }
+    void encoder(int steps) override;
+    void shiftEncoder(int steps) override;
+    bool pushLong(App& app) override;
+    void softKey(int key, bool shift, App& app) override;
+    void pad(int pad, App& app) override;
+    bool ownsPads() const override { return true; }
+    void erase(bool shift, App& app) override;
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+    bool animating() const override { return playing(); }
+
+    void openActions(App& app);
+    void confirmDeleteSong(App& app);
+    bool songReady(App& app, std::string const& title);
+    OverlayModel actionsModel() const;
+    std::string actionsHint(OverlayModel const& m) const;
+    void doAction(OverlayModel const& m);
+    // The snapshot of the song player the drawing uses.
+    SongPlayState playState() const;
+    bool playing() const;
+
+    App& app;
+    SongNav nav;
+    // Joined by the App: the song player's NEXT and SUDDEN commands and the
+    // resample workflow of a song slot. Unset, those keys do nothing.
+    std::function<void()> songNext;
+    std::function<void()> songSudden;
+    std::function<void(int song, std::string const& name)> openResample;
+};
+
+}  // namespace orvl

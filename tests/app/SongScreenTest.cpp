@@ -1,0 +1,306 @@
+// The Song screen on a headless App: steps built from the pads, the encoder's
+// song, sequence and repeat turns, INSERT, delete and rename, and the SONG
+// ACTIONS with their refusals, each edit checked and taken back by undo.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "AppFixture.h"
+#include "RecordingContext.h"
+#include "app/ActionsScreen.h"
+#include "app/RenameScreen.h"
+#include "app/SongScreen.h"
+
+namespace orvl::test {
+namespace {
+
+// Three sequences: "Seq" (4 bars, one note on the first track), "Two" and "Three".
+class SongScreen : public AppTest {
+protected:
+    void SetUp() override {
+        Project p = smallProject();
+        NoteEvent n;
+        n.t = 960;
+        n.n = 2;
+        n.d = 240;
+        p.sequences.front().tracks[0].events.push_back(n);
+        p.addSequence("Two").bars = 2;
+        p.addSequence("Three").bars = 1;
+        make(std::move(p));
+    }
+    SongScreenA& screen() { return static_cast<SongScreenA&>(*app->screenMap.at(24)); }
+    SongNav& nav() { return screen().nav; }
+    Song& song() { return project->songs[static_cast<std::size_t>(nav().song())]; }
+    std::uint32_t idOf(int i) { return project->sequences[static_cast<std::size_t>(i)].id; }
+    template <class F>
+    void input(char const* name, F const& f) {
+        App::Lock hold(app->locks());
+        app->undoBegin(name, app->undoKey(App::UndoInput::kKnob, 0), true);
+        f();
+        app->undoCommit();
+    }
+    std::string message() const {
+        if (!app->overlay || app->overlay->model.fields.empty())
+            return {};
+        return app->overlay->model.title + " / " + app->overlay->model.fields[0].text;
+    }
+    void doIt(int act) {
+        auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
+        ASSERT_NE(menu, nullptr);
+        menu->model.fields[0].index = act;
+        menu->softKey(2, false, *app);
+    }
+};
+
+TEST_F(SongScreen, PadsBuildStepsLoopAndConvertUndoTakesItBack) {
+    EXPECT_EQ(screen().id(), 24);
+    std::vector<Song> const before = project->songs;
+    input("Song", [&] {
+        for (int i = 0; i < 4; ++i)
+            screen().pad(0, *app);
+        screen().pad(1, *app);
+        screen().pad(9, *app);  // no tenth sequence
+    });
+    ASSERT_EQ(song().steps.size(), 2u);
+    EXPECT_EQ(song().steps[0], (SongStep{idOf(0), 4}));
+    EXPECT_EQ(song().steps[1], (SongStep{idOf(1), 1}));
+    app->undo();
+    EXPECT_EQ(project->songs, before);
+    app->redo();
+    ASSERT_EQ(song().steps.size(), 2u);
+
+    nav().focus = 3;  // step 2 (from 1)
+    input("Loop", [&] {
+        nav().loopButton();
+        nav().loopButton();
+    });
+    EXPECT_TRUE(song().loop);
+    EXPECT_EQ(song().loopFirst, 1);
+    EXPECT_EQ(song().loopLast, 1);
+
+    std::size_t const seqs = project->sequences.size();
+    screen().softKey(0, true, *app);
+    auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->model.title, "SONG ACTIONS");
+    menu->model.fields[0].index = 1;
+    EXPECT_EQ(screen().actionsHint(menu->model), "To 4 Song 01, 18 bars");
+    doIt(1);
+    ASSERT_EQ(project->sequences.size(), seqs + 1);
+    Sequence const& made = project->sequences.back();
+    EXPECT_EQ(made.bars, 18);
+    std::size_t notes = 0;
+    for (Track const& t : made.tracks)
+        notes += t.events.size();
+    EXPECT_EQ(notes, 4u);  // the one note in each pass of the first sequence
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title, "Song converted");
+    EXPECT_EQ(app->notice()->text, "Song 01 · 18 bars");
+}
+
+TEST_F(SongScreen, PadsInsertBeforeTheFocusedStepAndFocusFollows) {
+    song().steps = {{idOf(0), 1}, {idOf(1), 1}, {idOf(2), 1}};
+    nav().focus = 2 * 1 + 2;  // repeats of step 1
+    screen().pad(2, *app);
+    ASSERT_EQ(song().steps.size(), 4u);
+    EXPECT_EQ(song().steps[1].seq, idOf(2));
+    EXPECT_EQ(nav().focus, 2 * 2 + 2);  // the old step, now at 2
+    nav().focus = nav().endPlace();
+    screen().pad(0, *app);
+    EXPECT_EQ(nav().focus, nav().endPlace());
+    EXPECT_EQ(song().steps.size(), 5u);
+}
+
+TEST_F(SongScreen, EncoderTurnsRepeatsSequencesAndSongs) {
+    song().steps = {{idOf(0), 99}};
+    nav().focus = 2;
+    struct Case {
+        int turn;
+        std::uint16_t rep;
+    } const walk[] = {{1, SongStep::kHold}, {5, SongStep::kHold}, {-1, 99}, {-200, SongStep::kEnd}, {3, 3}};
+    for (Case const& c : walk) {
+        screen().encoder(c.turn);
+        EXPECT_EQ(song().steps[0].rep, c.rep) << c.turn;
+    }
+    nav().focus = 1;
+    screen().encoder(1);
+    EXPECT_EQ(song().steps[0].seq, idOf(1));
+    screen().encoder(50);
+    EXPECT_EQ(song().steps[0].seq, idOf(2));
+
+    project->songs[5].steps = {{idOf(0), 1}};
+    project->songs[9].steps = {{idOf(0), 1}};
+    for (int turn : {3, 5}) {
+        nav().songIndex = 0;
+        nav().focus = 0;
+        screen().encoder(turn);
+        EXPECT_EQ(nav().song(), 9) << turn;
+    }
+    screen().encoder(-1);
+    EXPECT_EQ(nav().song(), 5);
+    screen().shiftEncoder(100);
+    EXPECT_EQ(nav().focus, nav().endPlace());
+}
+
+TEST_F(SongScreen, InsertCopiesTheFocusedStepOrAppends) {
+    song().steps = {{idOf(1), SongStep::kEnd}};
+    nav().focus = 2;
+    screen().softKey(1, false, *app);
+    ASSERT_EQ(song().steps.size(), 2u);
+    EXPECT_EQ(song().steps[0], (SongStep{idOf(1), 1}));
+    EXPECT_EQ(nav().focus, 4);
+    nav().focus = nav().endPlace();
+    screen().softKey(1, false, *app);
+    EXPECT_EQ(song().steps.back(), (SongStep{idOf(1), 1}));
+    EXPECT_EQ(nav().focus, nav().endPlace());
+    screen().softKey(0, false, *app);
+    EXPECT_TRUE(song().ignoreTempo);
+}
+
+TEST_F(SongScreen, ConvertAndMixDownRefusals) {
+    struct Case {
+        std::vector<SongStep> steps;
+        int act;
+        char const* text;
+    } const cases[] = {
+        {{}, 1, "CONVERT / The song has no steps."},
+        {{{1, SongStep::kEnd}}, 2, "MIX DOWN / The song has no steps."},
+        {{{1, SongStep::kHold}}, 1, "CONVERT / The song has a HOLD step."},
+        {{{1, 99}, {1, 99}, {1, 99}}, 1, "CONVERT / The song is longer than 999 bars."},
+    };
+    for (Case const& c : cases) {
+        song().steps = c.steps;
+        for (SongStep& s : song().steps)
+            s.seq = idOf(0);
+        std::size_t const seqs = project->sequences.size();
+        app->closeOverlay();
+        screen().openActions(*app);
+        doIt(c.act);
+        EXPECT_EQ(message(), c.text);
+        EXPECT_EQ(project->sequences.size(), seqs);
+    }
+    song().steps = {{idOf(0), 1}};
+    while (project->sequences.size() < kMaxSequences)
+        project->addSequence("More");
+    app->closeOverlay();
+    screen().openActions(*app);
+    doIt(1);
+    EXPECT_EQ(message(), "CONVERT / Convert failed: there are already 128 sequences.");
+}
+
+TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
+    for (int i : {1, 4, 6})
+        project->songs[static_cast<std::size_t>(i)].steps = {{idOf(0), 1}};
+    nav().songIndex = 4;
+    screen().confirmDeleteSong(*app);
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.fields[0].text, "Delete Song 05?");
+    app->overlaySoftKey(2);
+    EXPECT_TRUE(songEmpty(project->songs[4]));
+    EXPECT_EQ(nav().songIndex, 1);
+
+    nav().songIndex = 6;
+    nav().focus = 0;
+    ASSERT_TRUE(screen().pushLong(*app));
+    auto* rename = dynamic_cast<RenameScreenA*>(app->topScreen());
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(nav().nameShownElsewhere("song 02", 6), true);  // unnamed used slot 1 shows it
+    EXPECT_EQ(nav().nameShownElsewhere("Song 07", 6), false);
+
+    // Copy Song names the copy after its source.
+    app->popScreen();
+    screen().openActions(*app);
+    doIt(0);
+    EXPECT_EQ(project->songs[6].name, "Song 07");
+    EXPECT_EQ(project->songs[0].name, "Song 07 2");
+    EXPECT_EQ(nav().song(), 0);
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title, "Song copied");
+}
+
+TEST_F(SongScreen, AddSongRefusedWhenAllSlotsAreUsed) {
+    for (Song& s : project->songs)
+        s.steps = {{idOf(0), 1}};
+    screen().softKey(2, false, *app);
+    EXPECT_EQ(message(), "ADD SONG / Add song failed: all 32 songs in use.");
+}
+
+TEST_F(SongScreen, ASongBuiltFromThePadsPlaysAndTheDrawingFollows) {
+    screen().pad(1, *app);  // "Two", 2 bars
+    screen().pad(1, *app);
+    screen().pad(2, *app);  // "Three", 1 bar
+    app->songPlay(nav().song(), 0, 0, false);
+    auto run = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 48000 / 256); ++i)
+            app->advance(256, 48000);
+        app->writeStatus();
+    };
+    // The steps in order, then the end. (The player does not count a step's
+    // repeats yet: each step plays once.)
+    std::vector<std::pair<int, int>> seen;
+    bool drawnFirst = false;
+    for (int i = 0; i < 400 && (seen.empty() || seen.back().first != -1); ++i) {
+        run(0.05);
+        SongPlayState const st = screen().playState();
+        std::pair<int, int> const now{st.playing ? st.step : -1, st.pass};
+        if (seen.empty() || seen.back() != now)
+            seen.push_back(now);
+        if (now.first == 0 && st.tick >= 3840 && !drawnFirst) {
+            drawnFirst = true;
+            EXPECT_EQ(st.repeats, 2);
+            EXPECT_EQ(nav().nowText(st.step, st.pass, st.tick).substr(0, 4), "002.");
+            RecordingContext rc;
+            {
+                juce::Graphics g(rc);
+                screen().draw(g, 320, 240, false, false);
+            }
+            EXPECT_NE(rc.findText("1/2"), nullptr);
+            EXPECT_NE(rc.findText("▶01"), nullptr);
+        }
+    }
+    EXPECT_TRUE(drawnFirst);
+    std::vector<std::pair<int, int>> const want{{0, 1}, {1, 1}, {-1, 1}};
+    EXPECT_EQ(seen, want);
+    app->transportStop();
+}
+
+TEST_F(SongScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
+    std::mt19937 rng(9);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    for (int i = 0; i < 3000; ++i) {
+        App::Lock hold(app->locks());
+        switch (pick(12)) {
+        case 0: screen().pad(pick(16), *app); break;
+        case 1: screen().encoder(pick(11) - 5); break;
+        case 2: screen().shiftEncoder(pick(11) - 5); break;
+        case 3: screen().softKey(pick(3), false, *app); break;
+        case 4: screen().erase(false, *app); break;
+        case 5: nav().loopButton(); break;
+        case 6: screen().softKey(1, true, *app); break;
+        case 7:  // a deleted or added sequence
+            if (project->sequences.size() > 1 && pick(2) == 0)
+                project->sequences.pop_back();
+            else
+                project->addSequence("New").bars = static_cast<std::uint16_t>(1 + pick(8));
+            break;
+        case 8: project->songs[static_cast<std::size_t>(pick(32))] = Song{}; break;
+        case 9: nav().songIndex = pick(40) - 4; break;
+        case 10: {
+            Song& s = song();
+            s.loopFirst = pick(10) - 2;
+            s.loopLast = pick(10) - 2;
+            break;
+        }
+        case 11: app->closeOverlay(); break;
+        }
+        (void)nav().totalSeconds();
+        (void)nav().nowText(pick(12) - 1, 1 + pick(3), static_cast<unsigned>(pick(20000)));
+        for (int k = -1; k <= nav().stepCount(); ++k)
+            (void)nav().loopMarkOf(k);
+        ASSERT_LE(nav().focusInUse(), nav().endPlace());
+    }
+}
+
+}  // namespace
+}  // namespace orvl::test
