@@ -61,7 +61,8 @@ class Image;
 namespace orvl {
 
 class MainScreenA;
-class StepEditMain;  // app/MainScreen.h
+class StepEditMain;
+class GridEditMain;  // app/MainScreen.h
 
 using RecSource = std::uint8_t;  // 0 the codec input, 1 USB, 3 the codec in its mode 2
 
@@ -457,6 +458,7 @@ public:
     MainScreenA* mainScreen() const;
     // Step Edit's link to the Main screen's navigation (made with the Main screen).
     std::unique_ptr<StepEditMain> stepEditLink_;
+    std::unique_ptr<GridEditMain> gridEditLink_;  // Grid Edit's
     void buildMainScreen();
     void changeTimeSigGesture(TimeSignature sig);
     void moveNow(std::uint32_t tick);

@@ -8,7 +8,9 @@
 
 #include "app/App.h"
 #include "app/MainScreen.h"
+#include "app/GridScreen.h"
 #include "app/StepScreen.h"
+#include "app/TrackPick.h"
 #include "files/ProjectJsonSequences.h"
 #include "files/SafeWrite.h"
 #include "screens/sequence/TimeCorrect.h"
@@ -36,6 +38,22 @@ public:
     void pickTrack(int t) override { nav_.select(nav_.seqIndex, t); }  // select fires the arm hook
 
 private:
+    MainNav& nav_;
+};
+
+// What Grid Edit needs of the Main screen: its grid and swing, and the track picker.
+class MainGridLink final : public GridEditMain {
+public:
+    MainGridLink(App& app, MainNav& nav) : app_(app), nav_(nav) {}
+    int timeCorrect() const override { return nav_.timeCorrect; }
+    void setTimeCorrect(int value) override { nav_.timeCorrect = value; }
+    int swing() const override { return nav_.swing; }
+    void cycleSwing(int direction) override { nav_.cycleSwing(direction); }
+    bool pickTrack(int bank, int pad) override { return trackpick::pick(app_, bank, pad); }
+    std::array<GridCell, 16> trackCells(int bank) const override { return trackpick::cells(app_, bank); }
+
+private:
+    App& app_;
     MainNav& nav_;
 };
 
@@ -108,11 +126,20 @@ void App::buildMainScreen() {
     screenMap[0] = std::move(screen);
     if (old && baseScreen == old)
         baseScreen = made;
-    // Step Edit works on the Main screen's grid, swing, cursor and track.
+    // Step Edit and Grid Edit work on the Main screen's grid, swing, cursor and track.
     stepEditLink_ = std::make_unique<MainStepLink>(made->nav);
+    gridEditLink_ = std::make_unique<MainGridLink>(*this, made->nav);
     if (auto it = screenMap.find(1); it != screenMap.end())
-        if (auto* step = dynamic_cast<StepScreenA*>(it->second.get()))
+        if (auto* step = dynamic_cast<StepScreenA*>(it->second.get())) {
             step->main = stepEditLink_.get();
+            step->drawPickPage = [this](juce::Graphics& g, int w, int h, int bank) {
+                trackpick::draw(g, w, h, "Tap a pad to select a track", trackpick::cells(*this, bank));
+            };
+            step->currentPad = [made] { return made->nav.currentPad; };
+        }
+    if (auto it = screenMap.find(21); it != screenMap.end())
+        if (auto* grid = dynamic_cast<GridScreenA*>(it->second.get()))
+            grid->main = gridEditLink_.get();
 }
 
 // The timing-correct and note-repeat block comes from the Main screen's settings in padParams.

@@ -16,6 +16,8 @@
 #include "app/RenameScreen.h"
 #include "app/SequenceScreens.h"
 #include "app/StepScreen.h"
+#include "app/GridScreen.h"
+#include "app/TrackPick.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl::test {
@@ -514,6 +516,38 @@ TEST_F(MainScreenTest, StepEditWorksOnTheMainScreensGridAndTrack) {
     EXPECT_EQ(nav().timeCorrect, 2);
     step->main->setCursor(480, 2);
     EXPECT_EQ(nav().cursorTick, 480u);
+}
+
+}  // namespace
+}  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(MainScreenTest, TheTrackPickerArmsTheTrackOfItsPad) {
+    seq().tracks.emplace_back().name = "";
+    seq().tracks.back().id = 0;
+    app->armTrack(seq().id, 0);
+    std::array<GridCell, 16> const cells = trackpick::cells(*app, 0);
+    EXPECT_EQ(cells[0].label, "1");
+    EXPECT_TRUE(cells[0].lit);
+    std::size_t const added = seq().tracks.size() - 1;  // its name is empty: it shows its number
+    ASSERT_LT(added, 16u);
+    EXPECT_EQ(cells[added].text, numberedName("Track", static_cast<int>(added) + 1));
+    EXPECT_TRUE(cells[added + 1].text.empty());  // no track there
+    struct Case {
+        int bank, pad;
+        bool picks;
+    };
+    for (Case c : {Case{0, 0, false}, Case{0, 40, false}, Case{-1, 0, false}, Case{0, 1, true}}) {
+        EXPECT_EQ(trackpick::pick(*app, c.bank, c.pad), c.picks) << c.bank << " " << c.pad;
+    }
+    EXPECT_EQ(app->currentTrack, 1);
+    EXPECT_EQ(nav().trackIndex, 1);
+    auto* grid = dynamic_cast<GridScreenA*>(app->screenMap.at(21).get());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->main, nullptr);
+    EXPECT_EQ(grid->main->timeCorrect(), nav().timeCorrect);
 }
 
 }  // namespace
