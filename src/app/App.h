@@ -417,6 +417,8 @@ public:
     double tempo() const;
     SongState songState() const;
     void songPlay(int song, int step, double songTempo, bool restartIfPlaying);
+    // PLAY's song tempo: 0 (each step's own) unless the song plays at one tempo.
+    double songTempoOf(int song) const;
     // Engine side.
     void restartFromTop();
     void engineStop();

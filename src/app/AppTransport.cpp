@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "app/SongScreen.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
@@ -23,7 +24,13 @@ void App::playFromPosition() {
 
 void App::transportPlay() {
     ReadLock hold(locks_);
-    // The Song screen's branch joins with the Song screen.
+    if (auto* songScreen = dynamic_cast<SongScreenA*>(topScreen())) {
+        // The song from its first step, or with SHIFT from the focused one.
+        int const song = songScreen->nav.song();
+        int const step = shiftHeld ? std::max(songScreen->nav.focusStep(), 0) : 0;
+        songPlay(song, step, songTempoOf(song), !shiftHeld);
+        return;
+    }
     if (recArmed) {
         recArmed = false;
         if (status().state != 0)
@@ -306,6 +313,19 @@ App::SongState App::songState() const {
     if (out.step >= 0 && static_cast<std::size_t>(out.step) < song.steps.size())
         out.repeats = song.steps[static_cast<std::size_t>(out.step)].rep;
     return out;
+}
+
+double App::songTempoOf(int song) const {
+    if (song < 0 || static_cast<std::size_t>(song) >= project_.songs.size())
+        return 0.0;
+    Song const& sg = project_.songs[static_cast<std::size_t>(song)];
+    if (!sg.ignoreTempo)
+        return 0.0;  // each step plays at its own sequence's tempo
+    // One tempo for the song: the first existing step sequence's own, unless master tempo rules.
+    for (SongStep const& st : sg.steps)
+        if (Sequence const* q = project_.findSequence(st.seq))
+            return !project_.bpmIsMaster && q->bpm > 0.0 ? q->bpm : project_.bpm;
+    return project_.bpm;
 }
 
 void App::songPlay(int song, int step, double songTempo, bool restartIfPlaying) {

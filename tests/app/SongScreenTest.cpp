@@ -304,3 +304,36 @@ TEST_F(SongScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
 
 }  // namespace
 }  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(SongScreen, PlayOnTheSongScreenPlaysTheSongAtItsTempo) {
+    screen().pad(1, *app);  // "Two"
+    screen().pad(2, *app);  // "Three"
+    project->sequences[1].bpm = 97;
+    project->bpm = 120;
+    struct Case {
+        bool oneTempo, master;
+        double tempo;
+    };
+    for (Case c : {Case{false, false, 0.0}, Case{true, false, 97.0}, Case{true, true, 120.0}}) {
+        song().ignoreTempo = c.oneTempo;
+        project->bpmIsMaster = c.master;
+        EXPECT_EQ(app->songTempoOf(nav().song()), c.tempo) << c.oneTempo << c.master;
+    }
+    EXPECT_EQ(app->songTempoOf(-1), 0.0);
+    app->goTo(24);  // the Song screen on top
+    auto* top = dynamic_cast<SongScreenA*>(app->topScreen());
+    ASSERT_EQ(top, &screen());
+    app->transportPlay();
+    for (int i = 0; i < 8; ++i)
+        app->advance(256, 48000);
+    app->writeStatus();
+    EXPECT_NE(app->status().state, 0);  // playing
+    EXPECT_TRUE(top->playState().playing);
+    app->transportStop();
+}
+
+}  // namespace
+}  // namespace orvl::test
