@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "app/SongScreen.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
@@ -71,7 +72,13 @@ void App::onEraseUp() {
 
 void App::onLoopButton() {
     Lock edit(locks_);
-    // Closing a loop window and the song and sample screens' own LOOP join with those screens.
+    // Closing a loop window and the sample screens' own LOOP join with those screens.
+    if (auto* songScreen = dynamic_cast<SongScreenA*>(topScreen())) {
+        undoBegin("Loop", undoKey(UndoInput::kButton, 0), false);
+        songScreen->nav.loopButton();
+        undoCommit();
+        return;
+    }
     if (shiftHeld) {
         if (Layer* layer = reverseTarget()) {
             layer->rev = !layer->rev;

@@ -337,3 +337,23 @@ TEST_F(SongScreen, PlayOnTheSongScreenPlaysTheSongAtItsTempo) {
 
 }  // namespace
 }  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(SongScreen, LoopOnTheSongScreenCyclesTheLoopAsOneUndoStep) {
+    screen().pad(1, *app);
+    screen().pad(2, *app);
+    app->goTo(24);
+    bool const before = song().loop;
+    std::size_t const steps = app->undoHistory().size();
+    app->onLoopButton();
+    EXPECT_NE(song().loop, before);
+    ASSERT_EQ(app->undoHistory().size(), steps + 1);
+    EXPECT_EQ(app->undoHistory().back().name, "Loop");
+    app->undo();
+    EXPECT_EQ(song().loop, before);
+}
+
+}  // namespace
+}  // namespace orvl::test
