@@ -419,6 +419,11 @@ public:
     void songPlay(int song, int step, double songTempo, bool restartIfPlaying);
     // PLAY's song tempo: 0 (each step's own) unless the song plays at one tempo.
     double songTempoOf(int song) const;
+    // NEXT: the song leaves its step when the playing pass ends; SUDDEN: at once (or the transport stops).
+    void songNext();
+    void songSudden();
+    // Engine side: the sequencer's song provider (a step's repeats and HOLD, then the next step).
+    Sequence* nextSongSequence();
     // Engine side.
     void restartFromTop();
     void engineStop();

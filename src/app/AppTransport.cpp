@@ -355,11 +355,63 @@ void App::songPlay(int song, int step, double songTempo, bool restartIfPlaying) 
             return;
         }
         s.setSequence(seq->id);
-        s.songNext = [&app]() { return app.songPlayer_.advance(); };
+        s.songNext = [&app]() { return app.nextSongSequence(); };
         s.songTempo = songTempo;
         if (!s.playing)
             s.tick = s.runTick = 0;
         app.playFromPosition();
+    });
+}
+
+Sequence* App::nextSongSequence() {
+    SongPlayer& sp = songPlayer_;
+    if (!sp.project)
+        return nullptr;
+    Project& p = *sp.project;
+    if (sp.song < 0 || static_cast<std::size_t>(sp.song) >= p.songs.size() || sp.step < 0 ||
+        static_cast<std::size_t>(sp.step) >= p.songs[static_cast<std::size_t>(sp.song)].steps.size()) {
+        sp.project = nullptr;
+        sp.skip = false;
+        return nullptr;
+    }
+    if (!sp.skip) {
+        // The step again: HOLD always, else while its passes last.
+        SongStep const& st = p.songs[static_cast<std::size_t>(sp.song)].steps[static_cast<std::size_t>(sp.step)];
+        bool again = st.rep == SongStep::kHold;
+        if (!again) {
+            ++sp.pass;
+            again = st.rep != 0 && st.rep >= sp.pass;
+        }
+        if (again)
+            if (Sequence* seq = p.findSequence(st.seq))
+                return seq;
+    }
+    return sp.advance();
+}
+
+void App::songNext() {
+    eng([](App& app) {
+        if (app.songPlayer_.project)
+            app.songPlayer_.skip = true;
+    });
+}
+
+void App::songSudden() {
+    eng([](App& app) {
+        Sequencer& s = app.sequencer_;
+        if (app.songPlayer_.project) {
+            if (Sequence* next = app.songPlayer_.advance()) {
+                if (s.defaultSink)
+                    s.flushPending(*s.defaultSink);
+                s.current = next;
+                s.next = nullptr;
+                s.tick = s.runTick = 0;
+                s.needsChase = true;
+                s.checkStart = true;
+                return;
+            }
+        }
+        app.engineStop();
     });
 }
 

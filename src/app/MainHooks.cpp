@@ -9,6 +9,7 @@
 #include "app/App.h"
 #include "app/MainScreen.h"
 #include "app/GridScreen.h"
+#include "app/SongScreen.h"
 #include "app/StepScreen.h"
 #include "app/TrackPick.h"
 #include "files/ProjectJsonSequences.h"
@@ -136,6 +137,11 @@ void App::buildMainScreen() {
                 trackpick::draw(g, w, h, "Tap a pad to select a track", trackpick::cells(*this, bank));
             };
             step->currentPad = [made] { return made->nav.currentPad; };
+        }
+    if (auto it = screenMap.find(24); it != screenMap.end())
+        if (auto* song = dynamic_cast<SongScreenA*>(it->second.get())) {
+            song->songNext = [this] { songNext(); };
+            song->songSudden = [this] { songSudden(); };
         }
     if (auto it = screenMap.find(21); it != screenMap.end())
         if (auto* grid = dynamic_cast<GridScreenA*>(it->second.get()))

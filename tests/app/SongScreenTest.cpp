@@ -236,8 +236,7 @@ TEST_F(SongScreen, ASongBuiltFromThePadsPlaysAndTheDrawingFollows) {
             app->advance(256, 48000);
         app->writeStatus();
     };
-    // The steps in order, then the end. (The player does not count a step's
-    // repeats yet: each step plays once.)
+    // The steps in order with their passes, then the end.
     std::vector<std::pair<int, int>> seen;
     bool drawnFirst = false;
     for (int i = 0; i < 400 && (seen.empty() || seen.back().first != -1); ++i) {
@@ -260,7 +259,7 @@ TEST_F(SongScreen, ASongBuiltFromThePadsPlaysAndTheDrawingFollows) {
         }
     }
     EXPECT_TRUE(drawnFirst);
-    std::vector<std::pair<int, int>> const want{{0, 1}, {1, 1}, {-1, 1}};
+    std::vector<std::pair<int, int>> const want{{0, 1}, {0, 2}, {1, 1}, {-1, 1}};
     EXPECT_EQ(seen, want);
     app->transportStop();
 }
@@ -353,6 +352,47 @@ TEST_F(SongScreen, LoopOnTheSongScreenCyclesTheLoopAsOneUndoStep) {
     EXPECT_EQ(app->undoHistory().back().name, "Loop");
     app->undo();
     EXPECT_EQ(song().loop, before);
+}
+
+}  // namespace
+}  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(SongScreen, HoldNextAndSudden) {
+    auto run = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 48000 / 256); ++i)
+            app->advance(256, 48000);
+        app->writeStatus();
+    };
+    auto playing = [&] {
+        SongPlayState const st = screen().playState();
+        return st.playing ? st.step : -1;
+    };
+    auto start = [&] {
+        song().steps = {{idOf(2), SongStep::kHold}, {idOf(2), 1}};  // "Three": one bar (2 s at 120 BPM)
+        app->songPlay(nav().song(), 0, 0, false);
+        run(0.1);
+        ASSERT_EQ(playing(), 0);
+    };
+    start();
+    run(5.0);  // HOLD keeps the step past its bar
+    EXPECT_EQ(playing(), 0);
+    screen().songNext();  // NEXT: on at the end of the playing pass
+    EXPECT_EQ(playing(), 0);
+    run(2.1);
+    EXPECT_EQ(playing(), 1);
+    app->transportStop();
+    run(0.1);
+
+    start();
+    screen().songSudden();  // SUDDEN: on at once
+    run(0.1);
+    EXPECT_EQ(playing(), 1);
+    screen().songSudden();  // and past the last step the transport stops
+    run(0.1);
+    EXPECT_EQ(app->status().state, 0);
 }
 
 }  // namespace
