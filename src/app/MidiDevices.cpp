@@ -153,6 +153,8 @@ void DeviceMidiOut::threadFn() {
                 now = clock_->nowMicros();
             }
             writePort(*trs, e.bytes, e.length);
+            // The wire is busy from the moment the bytes were handed over.
+            now = clock_->nowMicros();
             trsFreeAt = std::max(trsFreeAt, now) + kTrsMicrosPerByte * e.length;
         }
         if (fromAudio)
