@@ -177,5 +177,28 @@ TEST_F(StepKeys, EraseOfTheLastRowSelectsTheNewLast) {
     expectOneUndo("Erase");
 }
 
+// TRACK held, INSERT tapped meanwhile: TRACK's release reaches the menu, not
+// Step Edit. Back on the list, the pick page is gone and a pad plays again
+// instead of picking a track.
+TEST_F(StepKeys, TrackPickEndsWhenItsReleaseWentToAMenu) {
+    open({noteAt(0, 1)});
+    auto& screen = static_cast<StepScreenA&>(*app->screenMap.at(1));
+    app->onSoftKey(0);
+    frame();
+    soft(2);
+    EXPECT_EQ(menuTitle(), "INSERT EVENT");
+    app->onSoftKeyUp(0);
+    frame();
+    soft(2);  // DO IT: a note at the cursor
+    ASSERT_EQ(top(), app->baseScreen);
+    clock.advanceMillis(600);
+    frame();
+    EXPECT_FALSE(screen.pickPageShown(app->millis(), false));
+    EXPECT_FALSE(screen.ownsPads());
+    hit(1);
+    EXPECT_EQ(app->currentTrack, 0);
+    EXPECT_EQ(app->selectedPad, 1);  // played
+}
+
 }  // namespace
 }  // namespace orvl::test

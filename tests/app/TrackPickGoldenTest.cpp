@@ -20,6 +20,8 @@ protected:
         PanelKeys::SetUp();
         fonts::installBundledFonts();
         fonts::applyPixelMode(false);
+        // Faces looked up by earlier tests of this program stay cached otherwise.
+        juce::Typeface::clearTypefaceCache();
         theme() = themeByIndex(0);
         Sequence& s = seq();
         s.bars = 2;
