@@ -165,6 +165,26 @@ TEST_F(StepKeys, CopiedTempoChangePastesIntoAnotherSequence) {
     expectOneUndo("Paste");
 }
 
+TEST_F(StepKeys, InsertTempoChangeTakesTheTempoInForceAndAddsNoSecondOne) {
+    seq().tempo = {TempoChange{0, 90.0, {}}};
+    open({noteAt(0, 1)});
+    for (int i = 0; i < 4; ++i)
+        step(+1);
+    for (int again = 0; again < 2; ++again) {
+        soft(2);
+        push();
+        turn(2);  // "Tempo Change"
+        soft(2);
+        auto const& changes = std::as_const(seq().tempo);
+        ASSERT_EQ(changes.size(), 2u) << again;
+        EXPECT_EQ(changes[1].t, 960u);
+        EXPECT_EQ(changes[1].bpm, 90.0);
+        ASSERT_TRUE(selectedRow().tempo);
+        EXPECT_EQ(selectedRow().index, 1u);
+    }
+    expectOneUndo("Tempo Change");
+}
+
 TEST_F(StepKeys, EraseOfTheLastRowSelectsTheNewLast) {
     open({noteAt(0, 1), noteAt(10, 2), noteAt(20, 3)});
     turn(5);  // stops on the last row
