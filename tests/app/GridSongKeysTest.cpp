@@ -62,6 +62,29 @@ TEST_F(GridKeys, PadsPlaceAndRemoveNotesAndShiftErasePastesEachUndone) {
     EXPECT_EQ(project->sequences, before);
 }
 
+TEST_F(GridKeys, PadBankJumpsToTheBanksFirstRowAndThePickPageSetsTheRow) {
+    std::deque<Sequence> const before = project->sequences;
+    app->onPadBank();  // bank B: row 16
+    app->onPadBankUp();
+    frame();
+    hit(2);
+    app->onSoftKey(0);  // held: the pads pick the row
+    frame();
+    hit(5);  // row 16 + 5
+    app->onSoftKeyUp(0);
+    frame();
+    hit(4);
+    auto const& notes = std::as_const(seq().tracks[0]).events;
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].n, 16);
+    EXPECT_EQ(notes[0].t, 2u * 240);
+    EXPECT_EQ(notes[1].n, 21);
+    EXPECT_EQ(notes[1].t, 4u * 240);
+    app->undo();
+    app->undo();
+    EXPECT_EQ(project->sequences, before);
+}
+
 // Three sequences: "Seq" (4 bars, one note at 960 on its first track), "Two" (2 bars) and "Three".
 class SongKeys : public PanelKeys {
 protected:
