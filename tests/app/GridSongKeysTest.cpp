@@ -166,5 +166,25 @@ TEST_F(SongKeys, PadsLoopAndConvertToSequenceEachUndone) {
     EXPECT_EQ(project->sequences, seqsBefore);
 }
 
+TEST_F(SongKeys, DeleteSongAsksFirstAndUndoBringsItBack) {
+    hit(0);
+    hit(1);
+    EXPECT_EQ(nav().song(), 0);
+    project->songs[3].steps = {{idOf(2), 1}};  // an empty shown slot would fall back to this one
+    std::vector<Song> const before = project->songs;
+    shiftSoft(2);  // SHIFT + DELETE SNG
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.title, "DELETE SONG");
+    EXPECT_EQ(app->overlay->model.fields.at(0).text, "Delete Song 01?");
+    EXPECT_EQ(project->songs, before);  // nothing before DO IT
+    soft(2);
+    EXPECT_FALSE(app->overlay);
+    EXPECT_TRUE(project->songs[0].steps.empty());
+    EXPECT_EQ(nav().song(), 3);  // the nearest used slot
+    app->undo();
+    EXPECT_EQ(app->notice()->text, "Delete Song");
+    EXPECT_EQ(project->songs, before);
+}
+
 }  // namespace
 }  // namespace orvl::test
