@@ -136,7 +136,7 @@ void App::buildMainScreen() {
             step->drawPickPage = [this](juce::Graphics& g, int w, int h, int bank) {
                 trackpick::draw(g, w, h, "Tap a pad to select a track", trackpick::cells(*this, bank));
             };
-            step->currentPad = [made] { return made->nav.currentPad; };
+            step->currentPad = [this] { return selectedPad; };  // the last pad played or picked, on any screen
         }
     if (auto it = screenMap.find(24); it != screenMap.end())
         if (auto* song = dynamic_cast<SongScreenA*>(it->second.get())) {

@@ -296,6 +296,8 @@ bool StepScreenA::pickPageShown(std::uint32_t nowMs, bool shiftDown) const {
 }
 
 void StepScreenA::pad(int n, App&) {
+    if (trackPickHeld && !app.softKeyHeld[0])
+        trackPickHeld = false;  // its release went to a screen pushed meanwhile
     if (trackPickHeld || trackPickLatched) {
         trackPickUsed = trackPickHeld;
         int const t = n + 16 * trackPickBank;
@@ -442,6 +444,8 @@ void StepScreenA::locate() {
 }
 
 void StepScreenA::tick(App&) {
+    if (trackPickHeld && !app.softKeyHeld[0])
+        trackPickHeld = false;
     if (app.currentSequenceId != nav.seqId || app.currentTrack != nav.trackIndex) {
         nav.seqId = app.currentSequenceId;
         nav.trackIndex = app.currentTrack;

@@ -4,7 +4,7 @@
 // and its difference next to the test run (golden-failures/). Remake the
 // goldens, then look at every changed one before committing:
 //   ORVL_REMAKE_GOLDENS=1 build/opt/tests/screens/sequence/orvl_test_screens_sequence --gtest_filter='*Golden*'
-//   ORVL_REMAKE_GOLDENS=1 build/opt/tests/app/orvl_test_app --gtest_filter='MainWindowsGolden*'
+//   ORVL_REMAKE_GOLDENS=1 build/opt/tests/app/orvl_test_app --gtest_filter='*Golden*'
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,166 @@
+// Random front-panel input across Step Edit, Grid Edit and the Song screen,
+// only through the App's own input calls, mixed with what happens elsewhere
+// between inputs (recorded notes, deleted tracks, sequences and song steps,
+// undo and redo). Nothing may read past a list or a missing track: meant for
+// the sanitizer build, where such a read stops the run.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+#include "PanelKeys.h"
+
+namespace orvl::test {
+namespace {
+
+class SequenceKeysRandom : public PanelKeys {
+protected:
+    void SetUp() override {
+        Project p = smallProject();
+        Sequence& s = p.sequences.front();
+        s.bars = 2;
+        s.setTempoChange(1920, 100.0);
+        NoteEvent n;
+        n.d = 240;
+        for (std::uint32_t t : {0u, 480u, 3000u}) {
+            n.t = t;
+            n.n = static_cast<std::uint16_t>(t % 7);
+            s.tracks[0].events.push_back(n);
+        }
+        p.addSequence("Two").tracks.emplace_back().id = p.newId();
+        p.songs[0].steps = {{s.id, 2}, {p.sequences.back().id, 1}};
+        make(std::move(p));
+        app->goTo(0);  // as the program starts
+        frame();
+    }
+};
+
+TEST_F(SequenceKeysRandom, InputAmongOutsideEditsStaysInsideTheLists) {
+    std::mt19937 rng(33);
+    auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    std::array<bool, 3> keyDown{};
+    std::array<bool, 16> padDown{};
+    bool shiftDown = false;
+    std::array<int, 3> framesOn{};  // Step Edit, Grid Edit, Song
+    for (int i = 0; i < 3000; ++i) {
+        clock.advanceMillis(static_cast<std::uint64_t>(pick(4) == 0 ? pick(700) : pick(40)));
+        switch (pick(22)) {
+        case 0:
+            shiftDown = !shiftDown;
+            app->setShift(shiftDown);
+            break;
+        case 1:
+        case 2: {
+            int const k = pick(3);
+            if (keyDown[static_cast<std::size_t>(k)])
+                app->onSoftKeyUp(k);
+            else
+                app->onSoftKey(k);
+            keyDown[static_cast<std::size_t>(k)] = !keyDown[static_cast<std::size_t>(k)];
+            break;
+        }
+        case 3: app->onEncoder(pick(11) - 5); break;
+        case 4: push(); break;
+        case 5: {
+            int const d = pick(7) - 3;
+            heldTurns(d == 0 ? 1 : d);
+            break;
+        }
+        case 6:
+            panel().pushPressed(app->millis());
+            app->onPushLong();
+            panel().pushReleased();
+            break;
+        case 7:
+        case 8: {
+            int const p = pick(16);
+            if (padDown[static_cast<std::size_t>(p)])
+                app->padUp(p, false);
+            else
+                app->padDown(p, static_cast<unsigned char>(1 + pick(127)), false, 0);
+            padDown[static_cast<std::size_t>(p)] = !padDown[static_cast<std::size_t>(p)];
+            break;
+        }
+        case 9:
+            app->onErase();
+            app->onEraseUp();
+            break;
+        case 10: app->onStep(pick(2) == 0 ? -1 : 1); break;
+        case 11: {
+            int const k = pick(4);
+            int const value = pick(128);
+            app->onKnob(k, k == 3 ? 0 : pick(9) - 4, value);
+            break;
+        }
+        case 12:
+            app->onLoopButton();
+            app->onLoopUp();
+            break;
+        case 13:  // SHIFT + SEQ: Grid Edit and Step Edit by turns
+            app->setShift(true);
+            app->onSeq();
+            app->onSeqUp();
+            app->setShift(shiftDown);
+            break;
+        case 14:  // SHIFT + pad 12: the Song screen
+            app->setShift(true);
+            app->padDown(11, 100, false, 0);
+            app->padUp(11, false);
+            app->setShift(shiftDown);
+            break;
+        case 15:
+            if (pick(2) == 0)
+                app->transportPlay();
+            else
+                app->transportStop();
+            break;
+        case 16:
+            app->onPadBank();
+            app->onPadBankUp();
+            break;
+        case 17:  // recorded notes land behind the screens' backs
+            if (Track* t = app->armedTrack()) {
+                App::Lock hold(app->locks());
+                NoteEvent n;
+                n.t = static_cast<std::uint32_t>(pick(9000));
+                n.n = static_cast<std::uint16_t>(pick(24));
+                n.d = 1 + static_cast<std::uint32_t>(pick(960));
+                t->events.push_back(n);
+            }
+            break;
+        case 18:
+            if (pick(3) == 0)
+                app->deleteCurrentSequence();
+            else
+                app->deleteCurrentTrack();
+            break;
+        case 19: {
+            App::Lock hold(app->locks());
+            for (Song& s : project->songs)
+                if (!s.steps.empty() && pick(2) == 0)
+                    s.steps.pop_back();
+            if (project->sequences.size() < 4 && pick(2) == 0)
+                project->addSequence("More").tracks.emplace_back().id = project->newId();
+            break;
+        }
+        case 20: app->undo(); break;
+        default: app->redo(); break;
+        }
+        frame();
+        ASSERT_NE(top(), nullptr);
+        int const b = base();
+        framesOn[b == 1 ? 0 : b == 21 ? 1 : 2] += b == 1 || b == 21 || b == 24;
+    }
+    for (int n : framesOn)
+        EXPECT_GT(n, 300);  // the run spent its time on the three screens
+    for (int k = 0; k < 3; ++k)
+        if (keyDown[static_cast<std::size_t>(k)])
+            app->onSoftKeyUp(k);
+    app->setShift(false);
+    app->transportStop();
+    frame();
+}
+
+}  // namespace
+}  // namespace orvl::test
