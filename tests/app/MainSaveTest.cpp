@@ -59,7 +59,14 @@ TEST_F(MainSaveTest, SaveSeqGivesTheSaveScreenTheSequenceItsFormatsAndFolder) {
     EXPECT_EQ(request->name, "Seq");
     EXPECT_EQ(request->startFolder, sequenceStartDir(*app));
     ASSERT_TRUE(request->formatOfFile);
-    EXPECT_EQ(request->formatOfFile("BEAT.SEQ"), 2);
+    struct Guess {
+        char const* file;
+        char const* ext;
+    } const guesses[] = {{"BEAT.SEQ", ".SEQ"}, {"song.Mid", ".MID"}, {"x.sxq", ".sxq"}, {"plain", ".sxq"}};
+    for (Guess const& g : guesses)
+        EXPECT_EQ(seqFormatExt(request->formats.at(static_cast<std::size_t>(request->formatOfFile(g.file))).format),
+                  std::string(g.ext))
+            << g.file;
     EXPECT_EQ(topId(), SequenceSaveRequest::kScreenId);
 
     request.reset();
