@@ -3,6 +3,7 @@
 // Main screen's keys into the browsers and program screens built elsewhere.
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -39,6 +40,8 @@ void App::openSequenceSave() {
     };
     if (openSaveScreen)
         openSaveScreen(*this, std::move(request));
+    else
+        std::fputs("[orvelin] save: no save screen for sequences yet\n", stderr);
 }
 
 void App::saveSequence(std::uint32_t sequenceId, std::string const& path, unsigned long format) {
