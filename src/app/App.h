@@ -31,10 +31,12 @@
 #include "app/EngineParams.h"
 #include "app/EngineStatus.h"
 #include "app/InplaceCmd.h"
+#include "app/MainSave.h"
 #include "app/MidiInParser.h"
 #include "app/MidiOutRef.h"
 #include "engine/Sampler.h"
 #include "files/Progression.h"
+#include "files/legacy/SequenceWrite.h"
 #include "app/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -479,6 +481,23 @@ public:
     void reselectMainAfterUndo(int track);
     TimeSigGesture timeSigGesture;
     std::uint32_t nowTick = 0;
+
+    // --- the sequence save, and the Main screen's keys into screens built elsewhere (MainSave.cpp) ---
+    // SAVE SEQ: the save screen for the current sequence; "SAVE" / "There is no sequence." without one.
+    void openSequenceSave();
+    // The save screen's save function: the kept sequence to `path` in the format at `format`.
+    void saveSequence(std::uint32_t sequenceId, std::string const& path, unsigned long format);
+    // The browsers and the program screens fill these; until then the keys open nothing.
+    void openSequenceLoad();
+    void openProgramLoad();
+    void openAddProgram(bool assign);
+    void openProgramActions();
+    void openProgramSave();
+    void confirmDeleteProgram();
+    SeqWriter seqWriter = writeSequenceFile;  // tests put a fake here
+    std::string lastSequenceFolder;           // where a sequence was last saved; read by sequenceStartDir
+    // Filled by the save screen: shows it for a sequence. Null: nothing opens.
+    std::function<void(App&, SequenceSaveRequest)> openSaveScreen;
 
     // --- undo -------------------------------------------------------------------
     std::uint64_t undoKey(UndoInput kind, int index) const;

@@ -380,6 +380,9 @@ bool App::shiftPad(int pad) {
                 notify("Count-In", onOff(m.countIn));
             break;
         }
+        case 4:
+            openMixer(MixPage::outputs, false);  // the outputs page keeps the strip it had
+            break;
         case 5:
             if (seq) {
                 scaleSequenceEvents(*seq, 2.0);
@@ -407,6 +410,9 @@ bool App::shiftPad(int pad) {
             muteMode = 0;
             goTo(24);
             break;
+        case 13:
+            openTimeCorrect();
+            break;
         case 14: {
             Program* program = armedProgram();
             if (!program || program->type != ProgramType::Drum || selectedPad < 0 || selectedPad > 127)
@@ -420,8 +426,8 @@ bool App::shiftPad(int pad) {
             break;
         }
         default:
-            // The mixer, MIDI, Q-Link, resample, sample, time-correct and project
-            // screens open here once they exist; the press is taken meanwhile.
+            // The MIDI, Q-Link, resample, sample and project screens open here
+            // once they exist; the press is taken meanwhile.
             break;
     }
     return true;
@@ -437,6 +443,8 @@ void App::stepBank(int delta) {
         if (top && !overlay && top->bankStep(delta, *this))
             return;
         padBank = ((padBank + delta) % 8 + 8) % 8;
+        if (mainLink.setPadBank)
+            mainLink.setPadBank(padBank);
         if (!screenStack.empty())
             screenStack.back()->padBank(*this);
         else if (baseScreen && (baseScreen->id() == 2 || baseScreen->id() == 21))

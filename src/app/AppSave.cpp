@@ -9,6 +9,7 @@
 
 #include "app/App.h"
 #include "app/DiskJob.h"
+#include "app/MainScreen.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjFiles.h"
 #include "screens/browse/Storage.h"
@@ -72,7 +73,9 @@ void App::prepareSave() {
     } else {
         sampler_.captureFxState(project_);
     }
-    // The Main screen's time-correct settings join here once that screen exists.
+    // The Main screen keeps the time-correct settings while the program runs.
+    if (MainScreenA const* m = mainScreen())
+        m->nav.giveProjectSettings();
 }
 
 void App::renameSavedSamples(XpjWritten const& renames) {

@@ -121,6 +121,28 @@ void App::buildMainScreen() {
         if (MainScreenA* m = mainScreen())
             m->nav.stepNow(n);
     };
+    // The frame's and the pad bank's way into the model; looked up each time, as the screen can be rebuilt.
+    mainLink.sequenceIndex = [this] {
+        MainScreenA const* m = mainScreen();
+        return m ? m->nav.seqIndex : -1;
+    };
+    mainLink.selectSequence = [this](int index, int track) {
+        if (MainScreenA* m = mainScreen())
+            m->nav.select(index, track);  // fires the arm hook
+    };
+    mainLink.setPosition = [this](double tick, double) {
+        // followPlay makes the step number from the tick on the same grid the frame used.
+        if (MainScreenA* m = mainScreen())
+            m->nav.followPlay(static_cast<std::uint32_t>(std::clamp(tick, 0.0, 4294967295.0)));
+    };
+    mainLink.noteIndex = [this] {
+        MainScreenA const* m = mainScreen();
+        return m ? m->nav.timeCorrect : 0;
+    };
+    mainLink.setPadBank = [this](int bank) {
+        if (MainScreenA* m = mainScreen())
+            m->nav.padBank = bank & 7;
+    };
     // Shown by goTo(0); a rebuilt screen takes the place of the one shown.
     MainScreenA* const made = screen.get();
     IScreen* const old = screenMap.count(0) ? screenMap[0].get() : nullptr;
@@ -201,6 +223,9 @@ void App::moveNow(std::uint32_t tick) {
     {
         ReadLock hold(locks_);
         nowTick = tick;
+        // The frame holds the shown position until the engine reports this tick.
+        pendingLocate = tick;
+        locateWaitFrames = 0;
     }
     eng([tick](App& app) { app.sequencer_.locate(tick, tick); });
 }

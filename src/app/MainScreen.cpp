@@ -189,12 +189,18 @@ void MainScreenA::softKey(int key, bool shift, App& a) {
         return;
     int const place = nav.focus * 6 + (shift ? 3 : 0) + key;
     switch (place) {
+    case 0 * 6 + 1:  // LOAD SEQ
+        a.openSequenceLoad();
+        break;
     case 0 * 6 + 2:  // ADD SEQ
         if (nav.addSequence() < 0)
             a.showMessage("ADD SEQUENCE", "There are already 128 sequences.");
         break;
     case 0 * 6 + 3:
         a.openSequenceActions();
+        break;
+    case 0 * 6 + 4:  // SAVE SEQ
+        a.openSequenceSave();
         break;
     case 0 * 6 + 5:  // DELETE SEQ
         a.confirmDeleteSequence();
@@ -212,6 +218,21 @@ void MainScreenA::softKey(int key, bool shift, App& a) {
     case 2 * 6 + 5:  // DELETE TRK
         a.confirmDeleteTrack();
         break;
+    case 3 * 6 + 1:  // LOAD PGM
+        a.openProgramLoad();
+        break;
+    case 3 * 6 + 2:  // ADD PGM
+        a.openAddProgram(true);
+        break;
+    case 3 * 6 + 3:
+        a.openProgramActions();
+        break;
+    case 3 * 6 + 4:  // SAVE PGM
+        a.openProgramSave();
+        break;
+    case 3 * 6 + 5:  // DELETE PGM
+        a.confirmDeleteProgram();
+        break;
     case 4 * 6 + 1:  // TRACK MIX
         a.openMixer(MixPage::tracks, false);
         break;
@@ -219,7 +240,6 @@ void MainScreenA::softKey(int key, bool shift, App& a) {
         a.openMixer(MixPage::pads, false);
         break;
     default:
-        // The load and save browsers and the program keys open their screens once those exist.
         break;
     }
 }

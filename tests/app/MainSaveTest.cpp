@@ -1,0 +1,177 @@
+// SAVE SEQ from the Main screen with an injected sequence writer: what the
+// save screen is given, the job on its thread and each outcome; and the Main
+// screen's time-correct settings reaching a saved project.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Emulation.h"
+#include "FakeScreens.h"
+#include "SaveFixture.h"
+#include "app/MainSave.h"
+#include "app/MainScreen.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainSaveTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        App::Lock edit(app->locks());
+        app->goTo(0);
+        app->openSaveScreen = [this](App& a, SequenceSaveRequest r) {
+            request = std::move(r);
+            a.pushScreen(std::make_unique<EditScreen>(SequenceSaveRequest::kScreenId));  // the save screen
+        };
+        app->seqWriter = [this](Project const&, Sequence const& s, std::string const& path, SeqFormat format) {
+            written.push_back(s.name + " " + fs::path(path).filename().string() + " " + seqFormatName(format));
+            return answer;
+        };
+    }
+    // SHIFT + soft key 2 with the focus on SEQUENCE.
+    void saveSeqKey() {
+        app->setShift(true);
+        app->onSoftKey(1);
+        app->onSoftKeyUp(1);
+        app->setShift(false);
+    }
+    ScreenId topId() const { return app->topScreen() ? app->topScreen()->id() : -1; }
+
+    std::optional<SequenceSaveRequest> request;
+    std::vector<std::string> written;
+    SeqSaveResult answer{true, "", 0};
+};
+
+TEST_F(MainSaveTest, SaveSeqGivesTheSaveScreenTheSequenceItsFormatsAndFolder) {
+    saveSeqKey();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->sequenceId, seqId());
+    EXPECT_EQ(request->nameTitle, "Sequence Name");
+    EXPECT_EQ(request->name, "Seq");
+    EXPECT_EQ(request->startFolder, sequenceStartDir(*app));
+    ASSERT_TRUE(request->formatOfFile);
+    struct Guess {
+        char const* file;
+        char const* ext;
+    } const guesses[] = {{"BEAT.SEQ", ".SEQ"}, {"song.Mid", ".MID"}, {"x.sxq", ".sxq"}, {"plain", ".sxq"}};
+    for (Guess const& g : guesses)
+        EXPECT_EQ(seqFormatExt(request->formats.at(static_cast<std::size_t>(request->formatOfFile(g.file))).format),
+                  std::string(g.ext))
+            << g.file;
+    EXPECT_EQ(topId(), SequenceSaveRequest::kScreenId);
+
+    request.reset();
+    app->popScreen();
+    app->currentSequenceId = 0;  // none
+    saveSeqKey();
+    EXPECT_FALSE(request);
+    EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / There is no sequence.");
+}
+
+TEST_F(MainSaveTest, TheJobsOutcomes) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
+    struct Case {
+        char const* what;
+        bool ok;
+        char const* why;
+        int leftOut;
+        unsigned long format;
+        std::string message;  // "" for none
+        std::string notice;
+        bool screenStays;
+        std::string written;
+    } const cases[] = {
+        {"3 notes left out", true, "", 3, 1, "SEQUENCE SAVED / 3 notes left out (MPC2000XL (.MID)).", "", false,
+         "Seq Beat.SEQ MPC2000XL (.MID)"},
+        {"the writer fails", false, "Card is full.", 0, 0, "SAVE / Save failed: card is full.", "", true,
+         "Seq Beat.SEQ MPC (.sxq)"},
+        {"saved", true, "", 0, 2, "", "Sequence saved / Beat", false, "Seq Beat.SEQ MPC1000/2500 (.SEQ)"},
+    };
+    std::string const remembered = (dir / "Old").string();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->lastSequenceFolder = remembered;
+        app->closeOverlay();
+        written.clear();
+        answer = SeqSaveResult{c.ok, c.why, c.leftOut};
+        saveSeqKey();
+        ASSERT_TRUE(request);
+        std::string const path = (dir / "Seqs/Beat.SEQ").string();
+        request->save(*app, path, c.format);
+        seq().name = "Changed";  // the job works on the copy taken when the save started
+        ASSERT_TRUE(finishJobs());
+        seq().name = "Seq";
+        EXPECT_EQ(written, std::vector<std::string>{c.written});
+        EXPECT_EQ(app->overlay ? overlayTitle() + " / " + overlayText() : "", c.message);
+        EXPECT_EQ(app->notice() ? app->notice()->title + " / " + app->notice()->text : "", c.notice);
+        EXPECT_EQ(topId() == SequenceSaveRequest::kScreenId, c.screenStays);
+        EXPECT_EQ(app->lastSequenceFolder, c.screenStays ? remembered : (dir / "Seqs").string());
+        while (topId() == SequenceSaveRequest::kScreenId)
+            app->popScreen();
+    }
+    // The folder saved to is where the next save starts.
+    app->closeOverlay();
+    saveSeqKey();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->startFolder, (dir / "Seqs").string());
+}
+
+TEST_F(MainSaveTest, ASaveThatCannotRunSaysSoAndWritesNothing) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
+    saveSeqKey();
+    ASSERT_TRUE(request);
+    std::string const path = (dir / "Beat.SEQ").string();
+
+    request->save(*app, path, 3);  // no such format position
+    EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed.");
+    app->closeOverlay();
+
+    std::uint32_t const id = seqId();
+    project->sequences.clear();  // the kept sequence is gone
+    request->save(*app, path, 0);
+    EXPECT_NE(topId(), DiskJobScreenA::kId);
+    EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed.");
+    EXPECT_TRUE(written.empty());
+    app->closeOverlay();
+
+    // The program's own writer does not write these formats yet, and says so.
+    project->addSequence("Seq").id = id;
+    app->seqWriter = writeSequenceFile;
+    request->save(*app, path, 2);
+    ASSERT_TRUE(finishJobs());
+    EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed: this format cannot be written yet.");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(topId(), SequenceSaveRequest::kScreenId);
+}
+
+TEST_F(MainSaveTest, AProjectSaveTakesTheMainScreensTimeCorrectSettings) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
+    std::optional<Project> saved;
+    app->exportProject = [&saved](Project const& p, AudioPool const&, std::string const&, std::string*,
+                                  std::atomic<float>*, App::SampleSkip const&, App::SampleRenames*) {
+        saved = p;
+        return true;
+    };
+    MainNav& nav = app->mainScreen()->nav;
+    nav.swing = 62;
+    nav.strength = 40;
+    nav.shiftTiming = -3;
+    app->saveProjectAsync((dir / "Beat.xpj").string(), {});
+    ASSERT_TRUE(finishJobs());
+    ASSERT_TRUE(saved);
+    EXPECT_FLOAT_EQ(saved->tcSwing, 0.48f);
+    EXPECT_FLOAT_EQ(saved->tcStrength, 0.4f);
+    EXPECT_EQ(saved->tcShift, -3);
+}
+
+}  // namespace
+}  // namespace orvl::test
