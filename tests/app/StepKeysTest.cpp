@@ -149,9 +149,10 @@ TEST_F(StepKeys, CopiedTempoChangePastesIntoAnotherSequence) {
     push();
     ASSERT_EQ(app->currentSequenceId, otherId);
     toSequenceScreen(1);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         step(+1);
-    EXPECT_EQ(app->mainScreen()->nav.cursorTick, 1920u);  // from 960, where the tempo row put it
+    // The cursor follows the engine, which starts the new sequence at 0; six steps from there.
+    EXPECT_EQ(app->mainScreen()->nav.cursorTick, 1440u);
     before = project->sequences;
     soft(2);
     push();
@@ -159,7 +160,7 @@ TEST_F(StepKeys, CopiedTempoChangePastesIntoAnotherSequence) {
     soft(2);
     Sequence const& pasted = *project->findSequence(otherId);
     ASSERT_EQ(pasted.tempo.size(), 1u);
-    EXPECT_EQ(std::as_const(pasted.tempo)[0].t, 1920u);
+    EXPECT_EQ(std::as_const(pasted.tempo)[0].t, 1440u);
     EXPECT_EQ(std::as_const(pasted.tempo)[0].bpm, 133.0);
     EXPECT_EQ(std::as_const(seq().tempo).size(), 1u);  // the copy stays where it was
     expectOneUndo("Paste");
