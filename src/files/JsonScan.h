@@ -1,6 +1,6 @@
 #pragma once
 // Byte-level pieces of JSON's grammar that the project's readers and checkers
-// share: they find where a token ends and leave the value to the caller.
+// share: they step past a token and leave its value to the caller.
 
 #include <cstddef>
 
@@ -31,10 +31,20 @@ inline std::size_t utf8Length(unsigned char const* p, unsigned char const* end) 
     return 0;
 }
 
-// Where the number standing at p ends, or null where it breaks the grammar
-// (no digit, a leading zero, no digit after '.' or in the exponent). `whole`
-// says whether it has neither fraction nor exponent.
-inline char const* numberEnd(char const* p, char const* end, bool& whole) {
+// Moves p past the well-formed multi-byte UTF-8 sequence standing there; false
+// (p unmoved) when there is none.
+inline bool skipUtf8(char const*& p, char const* end) {
+    std::size_t const n =
+        utf8Length(reinterpret_cast<unsigned char const*>(p), reinterpret_cast<unsigned char const*>(end));
+    p += n;
+    return n != 0;
+}
+
+// Moves p past the number standing there; false (p unmoved) where it breaks
+// the grammar: no digit, a leading zero, no digit after '.' or in the
+// exponent. `whole` says whether it has neither fraction nor exponent.
+inline bool skipNumber(char const*& at, char const* end, bool& whole) {
+    char const* p = at;
     auto digits = [&] {
         char const* const from = p;
         while (p != end && *p >= '0' && *p <= '9')
@@ -46,23 +56,24 @@ inline char const* numberEnd(char const* p, char const* end, bool& whole) {
     char const* const lead = p;
     std::size_t const n = digits();
     if (n == 0 || (n > 1 && *lead == '0'))
-        return nullptr;
+        return false;
     whole = p == end || (*p != '.' && *p != 'e' && *p != 'E');
-    if (whole)
-        return p;
-    if (*p == '.') {
-        ++p;
-        if (digits() == 0)
-            return nullptr;
-    }
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p != end && (*p == '+' || *p == '-'))
+    if (!whole) {
+        if (*p == '.') {
             ++p;
-        if (digits() == 0)
-            return nullptr;
+            if (digits() == 0)
+                return false;
+        }
+        if (p != end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p != end && (*p == '+' || *p == '-'))
+                ++p;
+            if (digits() == 0)
+                return false;
+        }
     }
-    return p;
+    at = p;
+    return true;
 }
 
 }  // namespace orvl::jsonread

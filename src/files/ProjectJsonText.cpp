@@ -238,7 +238,7 @@ private:
                     return false;
             } else if (c < 0x80) {
                 ++p_;
-            } else if (!utf8()) {
+            } else if (!jsonread::skipUtf8(p_, end_)) {
                 return false;
             }
         }
@@ -274,21 +274,11 @@ private:
         return true;
     }
 
-    // One well-formed multi-byte UTF-8 sequence, as the library's reader takes.
-    bool utf8() {
-        std::size_t const n = jsonread::utf8Length(reinterpret_cast<unsigned char const*>(p_),
-                                                   reinterpret_cast<unsigned char const*>(end_));
-        p_ += n;
-        return n != 0;
-    }
-
     bool number() {
         char const* const start = p_;
         bool whole = false;
-        char const* const stop = jsonread::numberEnd(p_, end_, whole);
-        if (!stop)
+        if (!jsonread::skipNumber(p_, end_, whole))
             return false;
-        p_ = stop;
         if (whole) {
             // Integers print as read, but for -0 (read as 0) and those too
             // large for 64 bits (read as floating point).

@@ -234,7 +234,7 @@ private:
                 run = p_;
             } else if (c < 0x80) {
                 ++p_;
-            } else if (!utf8()) {
+            } else if (!jsonread::skipUtf8(p_, end_)) {
                 return false;
             }
         }
@@ -291,21 +291,11 @@ private:
         return true;
     }
 
-    // One well-formed multi-byte UTF-8 sequence, as the library takes them.
-    bool utf8() {
-        std::size_t const n = jsonread::utf8Length(reinterpret_cast<unsigned char const*>(p_),
-                                                   reinterpret_cast<unsigned char const*>(end_));
-        p_ += n;
-        return n != 0;
-    }
-
     bool number(Json& out) {
         char const* const start = p_;
         bool whole = false;
-        char const* const stop = jsonread::numberEnd(p_, end_, whole);
-        if (!stop)
+        if (!jsonread::skipNumber(p_, end_, whole))
             return false;
-        p_ = stop;
         if (whole) {
             // Whole numbers: negative ones signed, others unsigned, as the
             // library reads them; too large for 64 bits is left to it.
