@@ -2,7 +2,11 @@
 // Byte-level pieces of JSON's grammar that the project's readers and checkers
 // share: they step past a token and leave its value to the caller.
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <system_error>
 
 namespace orvl::jsonread {
 
@@ -74,6 +78,27 @@ inline bool skipNumber(char const*& at, char const* end, bool& whole) {
     }
     at = p;
     return true;
+}
+
+// Reads the whole number [first, last) as the JSON library types it: a negative
+// one as std::int64_t, any other as std::uint64_t, handed to `take`, whose answer
+// it returns; false without calling `take` when it does not fit 64 bits.
+template <class Take>
+bool readWhole(char const* first, char const* last, Take&& take) {
+    if (*first == '-') {
+        std::int64_t v = 0;
+        auto const r = std::from_chars(first, last, v);
+        return r.ec == std::errc() && r.ptr == last && take(v);
+    }
+    std::uint64_t v = 0;
+    auto const r = std::from_chars(first, last, v);
+    return r.ec == std::errc() && r.ptr == last && take(v);
+}
+
+// Reads the number [first, last) whole as a finite double.
+inline bool readFinite(char const* first, char const* last, double& v) {
+    auto const r = std::from_chars(first, last, v);
+    return r.ec == std::errc() && r.ptr == last && std::isfinite(v);
 }
 
 }  // namespace orvl::jsonread

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "files/JsonScan.h"
 #include "files/ProjectJson.h"
@@ -282,20 +283,12 @@ private:
         if (whole) {
             // Integers print as read, but for -0 (read as 0) and those too
             // large for 64 bits (read as floating point).
-            if (*start == '-') {
-                std::int64_t v = 0;
-                auto const r = std::from_chars(start, p_, v);
-                return r.ec == std::errc() && r.ptr == p_ && v != 0;
-            }
-            std::uint64_t v = 0;
-            auto const r = std::from_chars(start, p_, v);
-            return r.ec == std::errc() && r.ptr == p_;
+            return jsonread::readWhole(start, p_, [](auto v) { return std::is_unsigned_v<decltype(v)> || v != 0; });
         }
         // A floating-point number prints in the library's shortest form: the
         // text must be that form of the value it reads as.
         double v = 0;
-        auto const r = std::from_chars(start, p_, v);
-        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v))
+        if (!jsonread::readFinite(start, p_, v))
             return false;
         std::array<char, 64> buf;
         char const* const e = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), v);

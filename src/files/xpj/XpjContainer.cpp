@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -297,26 +296,14 @@ private:
         if (!jsonread::skipNumber(p_, end_, whole))
             return false;
         if (whole) {
-            // Whole numbers: negative ones signed, others unsigned, as the
-            // library reads them; too large for 64 bits is left to it.
-            if (*start == '-') {
-                std::int64_t v = 0;
-                auto const r = std::from_chars(start, p_, v);
-                if (r.ec != std::errc() || r.ptr != p_)
-                    return false;
+            // Too large for 64 bits is left to the library.
+            return jsonread::readWhole(start, p_, [&](auto v) {
                 out = v;
                 return true;
-            }
-            std::uint64_t v = 0;
-            auto const r = std::from_chars(start, p_, v);
-            if (r.ec != std::errc() || r.ptr != p_)
-                return false;
-            out = v;
-            return true;
+            });
         }
         double v = 0;
-        auto const r = std::from_chars(start, p_, v);
-        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v))
+        if (!jsonread::readFinite(start, p_, v))
             return false;
         out = v;
         return true;
