@@ -267,11 +267,6 @@ public:
     void jobRun(ProgJob& job, int frames);
     void padStep(PadBus& bus, int frames);
     void progStep(ProgBus& bus, int frames);
-    // One metered strip of the block: a rack still ringing wakes it; a silent or held strip
-    // meters silence and answers false, else its inserts and mixStrip run, metered before and after.
-    template <class Strip>
-    bool meteredStrip(Strip& strip, float const* sends, float& gain, bool& gainSet, float target, bool held,
-                      int frames, unsigned meterRate);
     static void runJob(void* engine, int index);
 
     // --- structure (the UI thread; syncFx under the engine mutex) ---------------
@@ -421,6 +416,11 @@ private:
     // Pan law, a 5 ms mute ramp toward `target`, sends; the block's output peak.
     float mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain, bool& gainSet,
                    float target);
+    // One metered strip of the block: a rack still ringing wakes it; a silent or held strip
+    // meters silence and answers false, else its inserts and mixStrip run, metered before and after.
+    template <class Strip>
+    bool meteredStrip(Strip& strip, float const* sends, float& gain, bool& gainSet, float target, bool held,
+                      int frames, unsigned meterRate);
 };
 
 // A mixer automation event reaches the running strips at once; the project
