@@ -25,6 +25,16 @@ float peakOf(Sampler::Buf const& b, int frames) {
     return p;
 }
 
+// Whether the strip's own input sounded this block; a rack still ringing wakes
+// the strip all the same (its tail, or a side-chain it hears, still sounds).
+template <class Rack>
+bool wakeStrip(Sampler::Buf& buf, Rack const& rack) {
+    bool const live = buf.touched;
+    if (!live && !rack.idle())
+        buf.touched = true;
+    return live;
+}
+
 void addInto(Sampler::Buf& to, Sampler::Buf const& from, int frames, float scale = 1.0f) {
     for (int i = 0; i < frames; ++i) {
         to.l[i] += from.l[i] * scale;
@@ -1399,14 +1409,29 @@ void Sampler::jobRun(ProgJob& job, int frames) {
     }
 }
 
+template <class Strip>
+bool Sampler::meteredStrip(Strip& b, float const* sends, float& gain, bool& gainSet, float target, bool held,
+                           int frames, unsigned meterRate) {
+    bool const live = wakeStrip(b.buf, b.rack);
+    if (held || !b.buf.touched) {
+        b.meters[0].block(0.0f, frames, meterRate);
+        b.meters[1].block(0.0f, frames, meterRate);
+        return false;
+    }
+    float const in = peakOf(b.buf, frames);
+    runInserts(b.rack, b.buf, frames, live);
+    float const out = mixStrip(b.buf, b.level, b.pan, sends, frames, gain, gainSet, target);
+    b.meters[0].block(in, frames, meterRate);
+    b.meters[1].block(out, frames, meterRate);
+    return true;
+}
+
 void Sampler::padStep(PadBus& b, int frames) {
     b.ran = false;
     bool const lit = b.programId == shownProgram && b.pad >= 0 && b.pad < 128;
     if (lit)
         padLit[static_cast<std::size_t>(b.pad)] = true;
-    bool const live = b.buf.touched;
-    if (!live && !b.rack.idle())
-        b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
+    bool const live = wakeStrip(b.buf, b.rack);
     if (!b.buf.touched)
         return;
     runInserts(b.rack, b.buf, frames, live);
@@ -1421,24 +1446,9 @@ void Sampler::padStep(PadBus& b, int frames) {
 }
 
 void Sampler::progStep(ProgBus& b, int frames) {
-    unsigned const r = rate ? rate : 1;
-    b.ran = false;
-    bool const live = b.buf.touched;
-    if (!live && !b.rack.idle())
-        b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
-    if (!b.buf.touched) {
-        b.meters[0].block(0.0f, frames, r);
-        b.meters[1].block(0.0f, frames, r);
-        return;
-    }
-    float const in = peakOf(b.buf, frames);
-    runInserts(b.rack, b.buf, frames, live);
     float gain = 1.0f;
     bool set = false;
-    float const out = mixStrip(b.buf, b.level, b.pan, nullptr, frames, gain, set, 1.0f);
-    b.ran = true;
-    b.meters[0].block(in, frames, r);
-    b.meters[1].block(out, frames, r);
+    b.ran = meteredStrip(b, nullptr, gain, set, 1.0f, false, frames, rate ? rate : 1);
 }
 
 void Sampler::route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames) {
@@ -1659,25 +1669,14 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         ChanBus& c = chanBuses[i];
         if (!c.active)
             continue;
-        bool const live = c.buf.touched;
-        if (!live && !c.rack.idle())
-            c.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
-        if (!c.buf.touched) {
-            c.meters[0].block(0.0f, frames, r);
-            c.meters[1].block(0.0f, frames, r);
-            continue;
-        }
-        float const in = peakOf(c.buf, frames);
-        runInserts(c.rack, c.buf, frames, live);
         float gain = 1.0f;
         bool set = false;
-        float const out = mixStrip(c.buf, c.level, c.pan, c.sends, frames, gain, set, 1.0f);
+        if (!meteredStrip(c, c.sends, gain, set, 1.0f, false, frames, r))
+            continue;
         if (c.flex && c.outDest == 2 && c.outSub == 0 && c.outBits == 3)
             addInto(flexBuf, c.buf, frames);
         else
             route(c.outDest, c.outSub, c.outBits, c.buf, frames);
-        c.meters[0].block(in, frames, r);
-        c.meters[1].block(out, frames, r);
     }
 
     if (soloReturn >= 0) {
@@ -1692,44 +1691,23 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     // Returns, then submixes.
     for (std::size_t i = 0; i < returnBuses.size(); ++i) {
         ReturnBus& b = returnBuses[i];
-        bool const live = b.buf.touched;
-        if (!live && !b.rack.idle())
-            b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
-        if ((soloReturn >= 0 && static_cast<std::size_t>(soloReturn) != i) || !b.buf.touched) {
-            b.meters[0].block(0.0f, frames, r);
-            b.meters[1].block(0.0f, frames, r);
+        bool const held = soloReturn >= 0 && static_cast<std::size_t>(soloReturn) != i;
+        if (!meteredStrip(b, nullptr, b.muteGain, b.muteGainSet, b.muted ? 0.0f : 1.0f, held, frames, r)) {
             b.muteGainSet = false;
             continue;
         }
-        float const in = peakOf(b.buf, frames);
-        runInserts(b.rack, b.buf, frames, live);
-        float const out =
-            mixStrip(b.buf, b.level, b.pan, nullptr, frames, b.muteGain, b.muteGainSet, b.muted ? 0.0f : 1.0f);
         route(b.destKind, b.destSub, b.destBits, b.buf, frames);
-        b.meters[0].block(in, frames, r);
-        b.meters[1].block(out, frames, r);
     }
     for (std::size_t i = 0; i < subBuses.size(); ++i) {
         SubBus& b = subBuses[i];
-        bool const live = b.buf.touched;
-        if (!live && !b.rack.idle())
-            b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
-        if (!b.buf.touched) {
-            b.meters[0].block(0.0f, frames, r);
-            b.meters[1].block(0.0f, frames, r);
+        if (!meteredStrip(b, nullptr, b.muteGain, b.muteGainSet, b.muted ? 0.0f : 1.0f, false, frames, r)) {
             b.muteGainSet = false;
             continue;
         }
-        float const in = peakOf(b.buf, frames);
-        runInserts(b.rack, b.buf, frames, live);
-        float const out =
-            mixStrip(b.buf, b.level, b.pan, nullptr, frames, b.muteGain, b.muteGainSet, b.muted ? 0.0f : 1.0f);
         if (b.flexFed && b.outSub == 0 && b.outBits == 3)
             addInto(flexBuf, b.buf, frames);
         else
             route(2, b.outSub, b.outBits, b.buf, frames);
-        b.meters[0].block(in, frames, r);
-        b.meters[1].block(out, frames, r);
     }
     if (flexTracks) {
         runFlex(flexBuf.l, flexBuf.r, frames);
@@ -1740,31 +1718,21 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     // Output pairs: to the computer live, into the main output offline.
     for (std::size_t k = 0; k < outBuses.size(); ++k) {
         OutBus& b = outBuses[k];
-        bool const live = b.buf.touched;
-        if (!live && !b.rack.idle())
-            b.buf.touched = true;  // its tail, or a side-chain it hears, still sounds
-        if (!b.buf.touched) {
+        float gain = 1.0f;
+        bool set = false;
+        if (!meteredStrip(b, nullptr, gain, set, 1.0f, false, frames, r)) {
             if (usbOut) {
                 std::fill(usbOut[2 * k], usbOut[2 * k] + frames, 0.0f);
                 std::fill(usbOut[2 * k + 1], usbOut[2 * k + 1] + frames, 0.0f);
             }
-            b.meters[0].block(0.0f, frames, r);
-            b.meters[1].block(0.0f, frames, r);
             continue;
         }
-        float const in = peakOf(b.buf, frames);
-        runInserts(b.rack, b.buf, frames, live);
-        float gain = 1.0f;
-        bool set = false;
-        float const out = mixStrip(b.buf, b.level, b.pan, nullptr, frames, gain, set, 1.0f);
         if (usbOut) {
             std::copy(b.buf.l, b.buf.l + frames, usbOut[2 * k]);
             std::copy(b.buf.r, b.buf.r + frames, usbOut[2 * k + 1]);
         } else {
             addInto(mainBuf, b.buf, frames);
         }
-        b.meters[0].block(in, frames, r);
-        b.meters[1].block(out, frames, r);
     }
 
     // Main output.

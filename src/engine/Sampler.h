@@ -416,6 +416,11 @@ private:
     // Pan law, a 5 ms mute ramp toward `target`, sends; the block's output peak.
     float mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain, bool& gainSet,
                    float target);
+    // One metered strip of the block: a rack still ringing wakes it; a silent or held strip
+    // meters silence and answers false, else its inserts and mixStrip run, metered before and after.
+    template <class Strip>
+    bool meteredStrip(Strip& strip, float const* sends, float& gain, bool& gainSet, float target, bool held,
+                      int frames, unsigned meterRate);
 };
 
 // A mixer automation event reaches the running strips at once; the project

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/JsonScan.h"
+
 namespace orvl::jsonread {
 
 namespace {
@@ -37,30 +39,6 @@ int compareKeys(char const* a, std::size_t an, char const* b, std::size_t bn) {
     return an < bn ? -1 : (an > bn ? 1 : 0);
 }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Length of the well-formed UTF-8 sequence at p (its first byte 0x80 or above), or 0.
-std::size_t utf8Length(unsigned char const* p, unsigned char const* end) {
-    auto in = [](unsigned char c, int lo, int hi) { return c >= lo && c <= hi; };
-    std::size_t const left = static_cast<std::size_t>(end - p);
-    unsigned char const c = p[0];
-    if (in(c, 0xC2, 0xDF))
-        return left >= 2 && in(p[1], 0x80, 0xBF) ? 2 : 0;
-    if (in(c, 0xE0, 0xEF)) {
-        if (left < 3)
-            return 0;
-        int const lo = c == 0xE0 ? 0xA0 : 0x80;
-        int const hi = c == 0xED ? 0x9F : 0xBF;
-        return in(p[1], lo, hi) && in(p[2], 0x80, 0xBF) ? 3 : 0;
-    }
-    if (in(c, 0xF0, 0xF4)) {
-        if (left < 4)
-            return 0;
-        int const lo = c == 0xF0 ? 0x90 : 0x80;
-        int const hi = c == 0xF4 ? 0x8F : 0xBF;
-        return in(p[1], lo, hi) && in(p[2], 0x80, 0xBF) && in(p[3], 0x80, 0xBF) ? 4 : 0;
-    }
-    return 0;
-}
 
 // A decimal whose digits fit in 53 bits with a power of ten up to 22 is
 // exact as two doubles, so one multiplication or division rounds it

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
+#include "files/JsonScan.h"
 #include "files/ProjectJson.h"
 
 namespace orvl {
@@ -237,7 +239,7 @@ private:
                     return false;
             } else if (c < 0x80) {
                 ++p_;
-            } else if (!utf8()) {
+            } else if (!jsonread::skipUtf8(p_, end_)) {
                 return false;
             }
         }
@@ -273,83 +275,20 @@ private:
         return true;
     }
 
-    // One well-formed multi-byte UTF-8 sequence (no overlong forms, no
-    // surrogates, nothing above U+10FFFF), as the library's reader takes.
-    bool utf8() {
-        auto at = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
-        auto cont = [&](std::ptrdiff_t i, unsigned lo, unsigned hi) { return at(i) >= lo && at(i) <= hi; };
-        std::ptrdiff_t const left = end_ - p_;
-        unsigned const c = at(0);
-        if (c >= 0xC2 && c <= 0xDF && left >= 2 && cont(1, 0x80, 0xBF)) {
-            p_ += 2;
-            return true;
-        }
-        if (c >= 0xE0 && c <= 0xEF && left >= 3) {
-            unsigned const lo = c == 0xE0 ? 0xA0 : 0x80;
-            unsigned const hi = c == 0xED ? 0x9F : 0xBF;
-            if (cont(1, lo, hi) && cont(2, 0x80, 0xBF)) {
-                p_ += 3;
-                return true;
-            }
-            return false;
-        }
-        if (c >= 0xF0 && c <= 0xF4 && left >= 4) {
-            unsigned const lo = c == 0xF0 ? 0x90 : 0x80;
-            unsigned const hi = c == 0xF4 ? 0x8F : 0xBF;
-            if (cont(1, lo, hi) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF)) {
-                p_ += 4;
-                return true;
-            }
-        }
-        return false;
-    }
-
     bool number() {
         char const* const start = p_;
-        if (p_ != end_ && *p_ == '-')
-            ++p_;
-        char const* const digits = p_;
-        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-            ++p_;
-        std::size_t const n = static_cast<std::size_t>(p_ - digits);
-        if (n == 0 || (n > 1 && *digits == '0'))
+        bool whole = false;
+        if (!jsonread::skipNumber(p_, end_, whole))
             return false;
-        bool const whole = p_ == end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E');
         if (whole) {
             // Integers print as read, but for -0 (read as 0) and those too
             // large for 64 bits (read as floating point).
-            if (*start == '-') {
-                std::int64_t v = 0;
-                auto const r = std::from_chars(start, p_, v);
-                return r.ec == std::errc() && r.ptr == p_ && v != 0;
-            }
-            std::uint64_t v = 0;
-            auto const r = std::from_chars(start, p_, v);
-            return r.ec == std::errc() && r.ptr == p_;
-        }
-        if (*p_ == '.') {
-            ++p_;
-            char const* const frac = p_;
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-                ++p_;
-            if (p_ == frac)
-                return false;
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
-                ++p_;
-            char const* const exp = p_;
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-                ++p_;
-            if (p_ == exp)
-                return false;
+            return jsonread::readWhole(start, p_, [](auto v) { return std::is_unsigned_v<decltype(v)> || v != 0; });
         }
         // A floating-point number prints in the library's shortest form: the
         // text must be that form of the value it reads as.
         double v = 0;
-        auto const r = std::from_chars(start, p_, v);
-        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v))
+        if (!jsonread::readFinite(start, p_, v))
             return false;
         std::array<char, 64> buf;
         char const* const e = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), v);

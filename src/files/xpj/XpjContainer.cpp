@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/JsonScan.h"
 #include "files/ProjectJson.h"
 
 namespace orvl {
@@ -233,7 +233,7 @@ private:
                 run = p_;
             } else if (c < 0x80) {
                 ++p_;
-            } else if (!utf8()) {
+            } else if (!jsonread::skipUtf8(p_, end_)) {
                 return false;
             }
         }
@@ -290,78 +290,20 @@ private:
         return true;
     }
 
-    // One well-formed multi-byte UTF-8 sequence, as the library takes them.
-    bool utf8() {
-        auto at = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
-        auto in = [&](std::ptrdiff_t i, unsigned lo, unsigned hi) { return at(i) >= lo && at(i) <= hi; };
-        std::ptrdiff_t const left = end_ - p_;
-        unsigned const c = at(0);
-        if (c >= 0xC2 && c <= 0xDF && left >= 2 && in(1, 0x80, 0xBF)) {
-            p_ += 2;
-            return true;
-        }
-        if (c >= 0xE0 && c <= 0xEF && left >= 3 && in(1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) &&
-            in(2, 0x80, 0xBF)) {
-            p_ += 3;
-            return true;
-        }
-        if (c >= 0xF0 && c <= 0xF4 && left >= 4 && in(1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) &&
-            in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF)) {
-            p_ += 4;
-            return true;
-        }
-        return false;
-    }
-
     bool number(Json& out) {
         char const* const start = p_;
-        if (p_ != end_ && *p_ == '-')
-            ++p_;
-        char const* const digits = p_;
-        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-            ++p_;
-        std::size_t const n = static_cast<std::size_t>(p_ - digits);
-        if (n == 0 || (n > 1 && *digits == '0'))
+        bool whole = false;
+        if (!jsonread::skipNumber(p_, end_, whole))
             return false;
-        if (p_ == end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E')) {
-            // Whole numbers: negative ones signed, others unsigned, as the
-            // library reads them; too large for 64 bits is left to it.
-            if (*start == '-') {
-                std::int64_t v = 0;
-                auto const r = std::from_chars(start, p_, v);
-                if (r.ec != std::errc() || r.ptr != p_)
-                    return false;
+        if (whole) {
+            // Too large for 64 bits is left to the library.
+            return jsonread::readWhole(start, p_, [&](auto v) {
                 out = v;
                 return true;
-            }
-            std::uint64_t v = 0;
-            auto const r = std::from_chars(start, p_, v);
-            if (r.ec != std::errc() || r.ptr != p_)
-                return false;
-            out = v;
-            return true;
-        }
-        if (*p_ == '.') {
-            ++p_;
-            char const* const frac = p_;
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-                ++p_;
-            if (p_ == frac)
-                return false;
-        }
-        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-            ++p_;
-            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
-                ++p_;
-            char const* const exp = p_;
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-                ++p_;
-            if (p_ == exp)
-                return false;
+            });
         }
         double v = 0;
-        auto const r = std::from_chars(start, p_, v);
-        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v))
+        if (!jsonread::readFinite(start, p_, v))
             return false;
         out = v;
         return true;

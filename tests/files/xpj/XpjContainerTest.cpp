@@ -168,6 +168,7 @@ TEST(XpjContainer, ParsedTreesAreTheLibrarysOwn) {
         R"({"a":1,"a":2,"b":{"k":1},"b":{"j":2}})",
         R"({"n":[0,-0,-0.0,18446744073709551615,-9223372036854775808,18446744073709551616,-9223372036854775809]})",
         R"({"f":[1E5,0.1e1,1e-400,1e400,2.5e-3,123456789012345678901234567890]})",
+        R"({"g":[-0.0e0,0E+1,-1.5e-7]})",
         R"({"s":"\"\\\/\b\f\n\r\t\u0041\u00e9\u20ac\u0000\ud83c\udfb9 plain"})",
         "{\"u\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9\x7f\"}",
         "\xef\xbb\xbf{\"bom\":1}",
@@ -176,6 +177,7 @@ TEST(XpjContainer, ParsedTreesAreTheLibrarysOwn) {
         // Not JSON: both readers refuse.
         R"({"a":01})", R"({"a":})", R"({"a":1,})", "{\"a\":\"\xc3\"}", "{\"a\":\"\xed\xa0\x80\"}",
         R"({"a":"\ud800"})", R"({"a":"\x"})", "{\"a\":\"tab\there\"}", R"({"a":1} x)", R"([1 2])", "",
+        R"([1.])", R"([1e+])", R"([-])", R"([.5])", R"([-01])", "[\"\xe0\x9f\xbf\"]", "[\"\xf4\x90\x80\x80\"]",
         deep,
     };
     for (std::string const& text : cases) {
