@@ -676,6 +676,7 @@ public:
     void onSixteenLevels();
     void openSixteenLevelsWindow();
     void sixteenLevelsOk(OverlayModel const& model);
+    void refuseTuneOnPitchWarp();  // 16 Levels Tune off again on a pitch-warped source pad
     void closePadPerform();
     void ppDown(int pad, unsigned char velocity);
     void ppUp(int pad);

@@ -509,15 +509,7 @@ void App::onSixteenLevels() {
         sixteenSource = sixteenPadSetting >= 0 ? sixteenPadSetting : selectedPad;
         muteMode = 0;
         muteHeld = false;
-        Program const* program = armedProgram();
-        if (sixteenType == 1 && program && program->type == ProgramType::Drum && sixteenSource >= 0 &&
-            sixteenSource < 128) {
-            Pad const& p = program->pads[static_cast<std::size_t>(sixteenSource)];
-            if (p.warp && p.warpAlgo != Pad::kWarpAlgoOther) {
-                sixteenLevels = false;
-                notify("16 Level", "Pitch warp enabled. Tune unavailable.");
-            }
-        }
+        refuseTuneOnPitchWarp();
     }
     sendParams();
 }
@@ -564,16 +556,22 @@ void App::sixteenLevelsOk(OverlayModel const& model) {
     sixteenSource = sixteenPadSetting >= 0 ? sixteenPadSetting : selectedPad;
     muteMode = 0;
     muteHeld = false;
-    Program const* program = armedProgram();
-    if (sixteenType == 1 && program && program->type == ProgramType::Drum && sixteenSource >= 0 &&
-        sixteenSource < 128) {
-        Pad const& p = program->pads[static_cast<std::size_t>(sixteenSource)];
-        if (p.warp && p.warpAlgo != Pad::kWarpAlgoOther) {
-            sixteenLevels = false;
-            notify("16 Level", "Pitch warp enabled. Tune unavailable.");
-        }
-    }
+    refuseTuneOnPitchWarp();
     sendParams();
+}
+
+// Tune levels would fight a pad that follows the tempo by pitch.
+void App::refuseTuneOnPitchWarp() {
+    if (!sixteenLevels || sixteenType != 1 || sixteenSource < 0 || sixteenSource >= 128)
+        return;
+    Program const* program = armedProgram();
+    if (!program || program->type != ProgramType::Drum)
+        return;
+    Pad const& p = program->pads[static_cast<std::size_t>(sixteenSource)];
+    if (p.warp && p.warpAlgo != Pad::kWarpAlgoOther) {
+        sixteenLevels = false;
+        notify("16 Level", "Pitch warp enabled. Tune unavailable.");
+    }
 }
 
 // --- trigger modes and slices ----------------------------------------------------------------------

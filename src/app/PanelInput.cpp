@@ -183,19 +183,25 @@ void PanelInput::control(McuEvent const& e) {
     redraw = true;
 }
 
+// A note the map does not know: logged when asked for, and the frame redrawn, on presses only.
+void PanelInput::unmapped(McuEvent const& e, bool press) {
+    if (!press)
+        return;
+    if (logInput_) {
+        char line[160];
+        std::snprintf(line, sizeof line, "[orvelin] mcu: UNMAPPED NoteOn ch=%d note=0x%02x vel=%d\n", e.channel,
+                      e.id, e.value);
+        logLine(line);
+    }
+    redraw = true;
+}
+
 void PanelInput::pad(McuEvent const& e) {
     bool const press = e.kind == kMcuNoteOn && e.value > 0;
     int const p = mcuPadForNote(e.id);
     char line[160];
     if (p < 0) {
-        if (press) {
-            if (logInput_) {
-                std::snprintf(line, sizeof line, "[orvelin] mcu: UNMAPPED NoteOn ch=%d note=0x%02x vel=%d\n",
-                              e.channel, e.id, e.value);
-                logLine(line);
-            }
-            redraw = true;
-        }
+        unmapped(e, press);
         return;
     }
     if (logInput_) {
@@ -217,14 +223,7 @@ void PanelInput::button(McuEvent const& e) {
     Button const* b = buttonFor(e.id);
     char line[160];
     if (!b) {
-        if (press) {
-            if (logInput_) {
-                std::snprintf(line, sizeof line, "[orvelin] mcu: UNMAPPED NoteOn ch=%d note=0x%02x vel=%d\n",
-                              e.channel, e.id, e.value);
-                logLine(line);
-            }
-            redraw = true;
-        }
+        unmapped(e, press);
         return;
     }
     if (logInput_) {

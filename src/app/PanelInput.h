@@ -135,6 +135,7 @@ private:
     void control(McuEvent const& e);
     void pad(McuEvent const& e);
     void button(McuEvent const& e);
+    void unmapped(McuEvent const& e, bool press);
     void push(bool pressed);
     void arm(bool on);
 
