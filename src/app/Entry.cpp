@@ -16,6 +16,7 @@
 #include "app/App.h"
 #include "app/Audio.h"
 #include "app/PanelLights.h"
+#include "platform/StderrWrite.h"
 #include "platform/SysRoot.h"
 #include "platform/UsbChannels.h"
 #include "screens/browse/Storage.h"
@@ -76,17 +77,6 @@ namespace {
 
 alignas(16) unsigned char gAltStack[65536];
 
-void writeText(char const* text) {
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
-        ssize_t const n = ::write(STDERR_FILENO, text, left);
-        if (n <= 0)
-            return;
-        text += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
 // "0x" and lower-case hexadecimal digits without leading zeros; signal-safe.
 void writeHex(std::uintptr_t v) {
     char text[2 + 2 * sizeof v + 1];
@@ -101,7 +91,7 @@ void writeHex(std::uintptr_t v) {
     for (int i = 0; i < n; ++i)
         text[2 + i] = digits[n - 1 - i];
     text[2 + n] = 0;
-    writeText(text);
+    writeStderr(text);
 }
 
 std::uintptr_t programCounter(void* context) {
@@ -120,15 +110,15 @@ std::uintptr_t programCounter(void* context) {
 
 void onFatalSignal(int signal, siginfo_t* info, void* context) {
     char number[3] = {static_cast<char>('0' + (signal / 10) % 10), static_cast<char>('0' + signal % 10), 0};
-    writeText("\n[orvelin] FATAL signal ");
-    writeText(number);
-    writeText(" fault_addr=");
+    writeStderr("\n[orvelin] FATAL signal ");
+    writeStderr(number);
+    writeStderr(" fault_addr=");
     writeHex(info != nullptr ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0);
     if (context != nullptr) {
-        writeText(" PC=");
+        writeStderr(" PC=");
         writeHex(programCounter(context));
     }
-    writeText("\n[orvelin] backtrace:\n");
+    writeStderr("\n[orvelin] backtrace:\n");
     void* frames[32];
     int const n = backtrace(frames, 32);
     backtrace_symbols_fd(frames, n, STDERR_FILENO);

@@ -1,5 +1,6 @@
 #include "platform/Power.h"
 
+#include "platform/StderrWrite.h"
 #include "platform/SysRoot.h"
 
 #include <atomic>
@@ -18,23 +19,12 @@ std::atomic<bool>& flag() {
     return f;
 }
 
-void writeAll(char const* text) {
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
-        ssize_t const n = ::write(STDERR_FILENO, text, left);
-        if (n <= 0)
-            return;
-        text += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
 [[noreturn]] void devicePowerOff() {
     Power::markRequested();
     ::sync();
     ::usleep(500'000);
     ::execlp("poweroff", "poweroff", static_cast<char*>(nullptr));
-    writeAll("*** Orvelin: failed to exec poweroff\n");
+    writeStderr("*** Orvelin: failed to exec poweroff\n");
     ::sync();
     // Nothing to go back to: the user switched the unit off and it must be
     // switched off by hand now.
