@@ -301,19 +301,17 @@ void MainScreenA::tick(App& a) {
 }
 
 bool MainScreenA::panelLive() const {
-    if (!app)
-        return false;
-    EngineStatus const& st = app->status();
-    if (st.masterPeak[0] > 0.000001f || st.masterPeak[1] > 0.000001f)
+    EngineStatus const* st = app ? &app->status() : nullptr;
+    if (st && (st->masterPeak[0] > 0.000001f || st->masterPeak[1] > 0.000001f))
         return true;
     switch (nav.panelPage) {
     case 0: {
-        Program const* program = app->armedProgram();
-        if (!program || program->id != st.padProgramId)
+        Program const* program = app ? app->armedProgram() : nullptr;
+        if (!program || program->id != st->padProgramId)
             return false;
         std::size_t const first = static_cast<std::size_t>(std::clamp(nav.padBank, 0, 7)) * 16;
-        return std::any_of(st.padPeak.begin() + static_cast<std::ptrdiff_t>(first),
-                           st.padPeak.begin() + static_cast<std::ptrdiff_t>(first + 16),
+        return std::any_of(st->padPeak.begin() + static_cast<std::ptrdiff_t>(first),
+                           st->padPeak.begin() + static_cast<std::ptrdiff_t>(first + 16),
                            [](float p) { return p > 0.000001f; });
     }
     case 2:

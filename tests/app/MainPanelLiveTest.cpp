@@ -27,6 +27,9 @@ constexpr std::size_t kSampleFrames = 11025;  // a quarter of a second
 class MainPanelLive : public AppTest {
 protected:
     void SetUp() override {
+        fonts::installBundledFonts();
+        fonts::applyPixelMode(false);
+        theme() = themeByIndex(0);
         Project p = smallProject();
         Program& kit = p.programs.front();
         for (int i = 0; i < kSampledPads; ++i)
@@ -208,9 +211,6 @@ TEST_F(MainPanelLive, TheStatusOfAFullPanelAllocatesNothing) {
 
 // Remade with the command in Golden.h.
 TEST_F(MainPanelLive, LivePagesGolden) {
-    fonts::installBundledFonts();
-    fonts::applyPixelMode(false);
-    theme() = themeByIndex(0);
     hit(0);
     periods(100);  // pad 0 ended: only its held peak shows
     hit(3);
