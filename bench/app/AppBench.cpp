@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "Fixtures.h"
 #include "TempRoots.h"
@@ -83,8 +84,69 @@ void BM_SequencerAloneDenseBlock(benchmark::State& state) {
     benchmark::DoNotOptimize(p.out.count);
 }
 
+// A playing period with the panel's meters busy: sixteen pads of the armed
+// program sounding. The status write is timed apart from the whole period.
+Project kitProject() {
+    Project p;
+    Program& kit = p.addProgram("Kit", ProgramType::Drum);
+    Sequence& s = p.addSequence("Seq");
+    Track& t = s.tracks.emplace_back();
+    t.id = p.newId();
+    t.program = kit.id;
+    return p;
+}
+
+struct SoundingApp {
+    test::TempRoots roots;
+    Project project = kitProject();
+    App app{project};
+    std::vector<float> left = std::vector<float>(256), right = std::vector<float>(256);
+
+    SoundingApp() {
+        Program& kit = project.programs.front();
+        for (std::uint32_t i = 0; i < 16; ++i) {
+            kit.pads[i].layers.emplace_back().sample = 900 + i;
+            SampleAudio audio;
+            audio.rate = 48000;
+            audio.channels = 1;
+            audio.data.assign(48000 * 60, 0.25f);
+            app.pool().set(900 + i, std::move(audio));
+        }
+        app.startAsyncEngine();
+        app.publish();
+        app.flushToEngine();
+        for (std::uint8_t pad = 0; pad < 16; ++pad)
+            app.pushPadHit({pad, 100, true, 0});
+        period();
+    }
+    void period() {
+        app.advance(256, 48000);
+        app.renderPeriod(left.data(), right.data(), 256, nullptr);
+    }
+};
+
+void BM_SoundingPeriod(benchmark::State& state) {
+    SoundingApp s;
+    tAudioThread = true;
+    for (auto _ : state)
+        s.period();
+    tAudioThread = false;
+    state.counters["voices"] = s.app.status().activeVoices;
+}
+
+void BM_StatusWrite(benchmark::State& state) {
+    SoundingApp s;
+    tAudioThread = true;
+    for (auto _ : state)
+        s.app.writeStatus();
+    tAudioThread = false;
+    state.counters["bytes"] = sizeof(EngineStatus);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SoundingPeriod)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatusWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PublishLargeProject)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_AdvanceDenseBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SequencerAloneDenseBlock)->Unit(benchmark::kMicrosecond);

@@ -22,6 +22,35 @@ Track* findTrackById(Project& project, std::uint32_t id) {
 
 // --- status -----------------------------------------------------------------------
 
+namespace {
+
+// One slot per sample id, each the voice started last; with more sample ids than
+// slots the ones started longest ago give way.
+void fillPlayheads(std::vector<Voice> const& voices, std::array<EngineStatus::Playhead, EngineStatus::kPlayheads>& out) {
+    std::size_t used = 0;
+    for (Voice const& v : voices) {
+        if (!v.active || v.sampleId == 0)
+            continue;
+        EngineStatus::Playhead const head{v.sampleId, v.pos, v.serial};
+        auto const same = std::find_if(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(used),
+                                       [&](EngineStatus::Playhead const& p) { return p.sampleId == v.sampleId; });
+        if (same != out.begin() + static_cast<std::ptrdiff_t>(used)) {
+            if (v.serial >= same->start)
+                *same = head;
+        } else if (used < out.size()) {
+            out[used++] = head;
+        } else {
+            auto const oldest = std::min_element(out.begin(), out.end(), [](auto const& x, auto const& y) {
+                return x.start < y.start;
+            });
+            if (v.serial > oldest->start)
+                *oldest = head;
+        }
+    }
+}
+
+}  // namespace
+
 EngineStatus App::makeStatus() const {
     EngineStatus st;
     Sequencer const& s = sequencer_;
@@ -62,6 +91,19 @@ EngineStatus App::makeStatus() const {
     st.songPass = songPlayer_.pass;
     st.songState = songPlayer_.skip ? 1 : 0;
     st.armedProgramId = engineParams_.armedProgramId;
+    st.padProgramId = sampler_.shownProgram;
+    if (st.padProgramId != 0)
+        for (std::size_t i = 0; i < st.padLevel.size(); ++i) {
+            st.padLevel[i] = sampler_.chanMetersB[i].windowPeak;
+            st.padPeak[i] = sampler_.chanMetersB[i].shown;
+        }
+    for (std::size_t c = 0; c < 2; ++c) {
+        st.outLevel[c] = sampler_.outMeters[c].windowPeak;
+        st.outPeak[c] = sampler_.outMeters[c].shown;
+    }
+    st.masterPeak[0] = outPeakL.load(std::memory_order_relaxed);
+    st.masterPeak[1] = outPeakR.load(std::memory_order_relaxed);
+    fillPlayheads(sampler_.voices, st.playheads);
     st.framesRun = transport_.framesRun;
     st.pass = passCounter_.load(std::memory_order_relaxed);
     st.oldestVoiceStart = oldestVoiceSerial();
@@ -303,7 +345,9 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
     sampler_.songBeats = s.tick < 0 ? 0.0 : std::floor(s.tick) / 960.0;
     sampler_.sigNum = s.current ? s.current->num : 4;
     sampler_.sigDen = s.current ? s.current->den : 4;
-    std::uint32_t const shown = engineParams_.chosenProgramId;
+    // The program screens' chosen program, else the armed track's: the Main screen meters its pads.
+    std::uint32_t const shown =
+        engineParams_.chosenProgramId != 0 ? engineParams_.chosenProgramId : engineParams_.armedProgramId;
     if (shown != sampler_.shownProgram) {
         sampler_.shownProgram = shown;
         sampler_.chanMetersA.fill({});

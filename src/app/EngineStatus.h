@@ -2,6 +2,7 @@
 // What the audio side reports once per period: transport, position, tempo,
 // the song player and the sampler's meters. Copied whole.
 
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -39,6 +40,22 @@ struct EngineStatus {
     std::int32_t songPass = 0;
     std::uint64_t heldNotes[2] = {0, 0};
     std::uint32_t armedProgramId = 0;
+    // Live meters. The pads are those of the program the engine meters (0: none),
+    // each pad's output: its own bus when it ran, else its voices. A level is the
+    // peak of the last 20 ms, a peak the falling hold above it.
+    struct Playhead {
+        std::uint32_t sampleId = 0;  // 0: an empty slot
+        double position = 0;         // frames into the sample
+        std::uint64_t start = 0;     // the voice's start stamp
+    };
+    static constexpr int kPlayheads = 8;
+    std::uint32_t padProgramId = 0;
+    std::array<float, 128> padLevel{};
+    std::array<float, 128> padPeak{};
+    std::array<float, 2> outLevel{};    // main output meters, left and right
+    std::array<float, 2> outPeak{};
+    std::array<float, 2> masterPeak{};  // the output's peaks falling 60 dB a second
+    std::array<Playhead, kPlayheads> playheads{};  // one per sample id, its voice started last
     std::uint32_t auditionSampleId = 0;
     std::uint64_t oldestVoiceStart = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t framesRun = 0;

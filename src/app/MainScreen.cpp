@@ -301,7 +301,19 @@ void MainScreenA::tick(App& a) {
 }
 
 bool MainScreenA::panelLive() const {
+    EngineStatus const* st = app ? &app->status() : nullptr;
+    if (st && (st->masterPeak[0] > 0.000001f || st->masterPeak[1] > 0.000001f))
+        return true;
     switch (nav.panelPage) {
+    case 0: {
+        Program const* program = app ? app->armedProgram() : nullptr;
+        if (!program || program->id != st->padProgramId)
+            return false;
+        std::size_t const first = static_cast<std::size_t>(std::clamp(nav.padBank, 0, 7)) * 16;
+        return std::any_of(st->padPeak.begin() + static_cast<std::ptrdiff_t>(first),
+                           st->padPeak.begin() + static_cast<std::ptrdiff_t>(first + 16),
+                           [](float p) { return p > 0.000001f; });
+    }
     case 2:
         return std::any_of(mixWave.begin(), mixWave.end(), [](auto const& c) {
             return std::fabs(c.first) > 0.0001f || std::fabs(c.second) > 0.0001f;
@@ -311,10 +323,22 @@ bool MainScreenA::panelLive() const {
             if (scope.level[static_cast<std::size_t>(i)] > -60.0f || scope.peak[static_cast<std::size_t>(i)] > -60.0f)
                 return true;
         return false;
+    case 4:
+        return padPlayPos() >= 0;
     default:
-        // Pad and output meters and voice positions come with the engine's status once it reports them.
         return false;
     }
+}
+
+double MainScreenA::padPlayPos() const {
+    if (!app || padWaveKey.sample == 0 || padWaveKey.start >= padWaveKey.end)
+        return -1.0;
+    auto const start = static_cast<double>(padWaveKey.start);
+    auto const end = static_cast<double>(padWaveKey.end);
+    for (EngineStatus::Playhead const& p : app->status().playheads)
+        if (p.sampleId == padWaveKey.sample && p.position >= start && p.position < end)
+            return (p.position - start) / (end - start);
+    return -1.0;
 }
 
 bool MainScreenA::animating() const {
@@ -371,22 +395,35 @@ void MainScreenA::buildPadWave(int pad, int columns) {
     }
 }
 
-void MainScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {
-    wasLive = panelLive();
+MainView MainScreenA::liveView(int w) {
     MainView v = nav.view();
     if (app) {
         EngineStatus const& st = app->status();
         v.next = st.nextSequenceId != 0 && st.nextSequenceId == app->currentSequenceId;
+        Program const* program = app->armedProgram();
+        if (program && program->id != 0 && program->id == st.padProgramId) {
+            std::size_t const first = static_cast<std::size_t>(std::clamp(nav.padBank, 0, 7)) * 16;
+            std::copy_n(st.padLevel.begin() + static_cast<std::ptrdiff_t>(first), 16, v.padLevel.begin());
+            std::copy_n(st.padPeak.begin() + static_cast<std::ptrdiff_t>(first), 16, v.padPeak.begin());
+        }
+        v.outLevel = st.outLevel;
+        v.outPeak = st.outPeak;
         if (nav.panelPage == 4) {
             buildPadWave(nav.currentPad, w - 8);
             v.padWave = padWave;
+            v.playPos = padPlayPos();
         }
     }
     v.bandLevel = scope.level;
     v.bandPeak = scope.peak;
     if (nav.panelPage == 2)
         v.mixWave = mixWave;
-    drawMainScreen(g, v, w, h, shift, editing);
+    return v;
+}
+
+void MainScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {
+    wasLive = panelLive();
+    drawMainScreen(g, liveView(w), w, h, shift, editing);
 }
 
 }  // namespace orvl

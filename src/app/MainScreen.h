@@ -39,6 +39,10 @@ public:
     // The armed program's pad `pad`, first sampled layer, as `columns` (min, max) pairs.
     void buildPadWave(int pad, int columns);
     bool panelLive() const;
+    // The view with its live parts from the engine status, as `draw` shows it.
+    MainView liveView(int w);
+    // Where the first playhead of the pictured pad sample stands in its region (0..1), else -1.
+    double padPlayPos() const;
 
     // The three soft-key labels for this focus and SHIFT state ("" where the key does nothing).
     std::array<std::string, 3> softKeyLabels(bool shift) const;
