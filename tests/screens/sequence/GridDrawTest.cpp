@@ -15,9 +15,12 @@
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 #include "ui/Touch.h"
+#include "Golden.h"
 
 namespace orvl {
 namespace {
+
+using test::matchesGolden;
 
 using test::DrawOp;
 
@@ -172,47 +175,23 @@ juce::Image paint(GridNav& nav, bool shift, std::string const& tc, int playStep)
     return img;
 }
 
-void expectGolden(juce::Image const& img, std::string const& name) {
-    juce::File const file = juce::File(ORVL_STEPEDIT_GOLDENS).getChildFile(name + ".png");
-    if (std::getenv("ORVL_REMAKE_GOLDENS")) {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat png;
-        ASSERT_TRUE(out.openedOk() && png.writeImageToStream(img, out)) << file.getFullPathName();
-        return;
-    }
-    juce::Image const want = juce::ImageFileFormat::loadFrom(file);
-    ASSERT_TRUE(want.isValid()) << "missing golden " << file.getFullPathName();
-    ASSERT_EQ(want.getBounds(), img.getBounds());
-    int differ = 0;
-    for (int y = 0; y < img.getHeight(); ++y)
-        for (int x = 0; x < img.getWidth(); ++x) {
-            juce::Colour const a = img.getPixelAt(x, y), b = want.getPixelAt(x, y);
-            if (std::abs(a.getRed() - b.getRed()) > 24 || std::abs(a.getGreen() - b.getGreen()) > 24 ||
-                std::abs(a.getBlue() - b.getBlue()) > 24)
-                ++differ;
-        }
-    EXPECT_LE(differ, img.getWidth() * img.getHeight() / 200) << name;
-}
-
 TEST_F(GridDrawTest, FramesMatchTheirGoldens) {
     track().events = {note(0, 0, 127), note(240, 1, 40), note(960, 2), note(1440, 0, 90), note(3840 + 480, 3)};
     nav.selection = 3;
     nav.row = 1;
     nav.cursor = 1;
-    expectGolden(paint(nav, false, "1/16", 4), "grid-16");
+    EXPECT_TRUE(matchesGolden(paint(nav, false, "1/16", 4), "grid-16"));
     stepTicks = 320;
-    expectGolden(paint(nav, true, "1/8T", -1), "grid-8t");
+    EXPECT_TRUE(matchesGolden(paint(nav, true, "1/8T", -1), "grid-8t"));
     stepTicks = 60;
     nav.pageStart = 16;
-    expectGolden(paint(nav, false, "1/64", 20), "grid-64");
+    EXPECT_TRUE(matchesGolden(paint(nav, false, "1/64", 20), "grid-64"));
     stepTicks = 240;
     nav.pageStart = 0;
     nav.clip = track().events[2];
     nav.clipStep = 4;
     nav.clipRow = 2;
-    expectGolden(paint(nav, false, "1/16", 4), "grid-copy");
+    EXPECT_TRUE(matchesGolden(paint(nav, false, "1/16", 4), "grid-copy"));
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 #include "ui/Touch.h"
+#include "Golden.h"
 
 namespace orvl {
 namespace {
+
+using test::matchesGolden;
 
 using test::DrawOp;
 
@@ -129,30 +132,6 @@ TEST_F(SongDrawTest, LoopMarksInTheGutter) {
     EXPECT_EQ(gutterPaths(record(), 54 + 3 * 26), 0);
 }
 
-void expectGolden(juce::Image const& img, std::string const& name) {
-    juce::File const file = juce::File(ORVL_STEPEDIT_GOLDENS).getChildFile(name + ".png");
-    if (std::getenv("ORVL_REMAKE_GOLDENS")) {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat png;
-        ASSERT_TRUE(out.openedOk() && png.writeImageToStream(img, out)) << file.getFullPathName();
-        return;
-    }
-    juce::Image const want = juce::ImageFileFormat::loadFrom(file);
-    ASSERT_TRUE(want.isValid()) << "missing golden " << file.getFullPathName();
-    ASSERT_EQ(want.getBounds(), img.getBounds());
-    int differ = 0;
-    for (int y = 0; y < img.getHeight(); ++y)
-        for (int x = 0; x < img.getWidth(); ++x) {
-            juce::Colour const a = img.getPixelAt(x, y), b = want.getPixelAt(x, y);
-            if (std::abs(a.getRed() - b.getRed()) > 24 || std::abs(a.getGreen() - b.getGreen()) > 24 ||
-                std::abs(a.getBlue() - b.getBlue()) > 24)
-                ++differ;
-        }
-    EXPECT_LE(differ, img.getWidth() * img.getHeight() / 200) << name;
-}
-
 TEST_F(SongDrawTest, FramesMatchTheirGoldens) {
     auto paint = [&](SongPlayState const& state, bool shift) {
         juce::Image img(juce::Image::RGB, 320, 240, true);
@@ -173,11 +152,11 @@ TEST_F(SongDrawTest, FramesMatchTheirGoldens) {
     playing.pass = 2;
     playing.repeats = 4;
     playing.tick = 960;
-    expectGolden(paint(playing, false), "song-playing");
+    EXPECT_TRUE(matchesGolden(paint(playing, false), "song-playing"));
     song().loopFirst = 4;
     song().loopLast = 4;
     nav.focus = 0;
-    expectGolden(paint(SongPlayState{}, true), "song-list");
+    EXPECT_TRUE(matchesGolden(paint(SongPlayState{}, true), "song-list"));
 }
 
 }  // namespace

@@ -17,9 +17,12 @@
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 #include "ui/Touch.h"
+#include "Golden.h"
 
 namespace orvl {
 namespace {
+
+using test::matchesGolden;
 
 using test::DrawOp;
 
@@ -182,30 +185,6 @@ juce::Image paint(StepEditView const& v, bool shift) {
     return img;
 }
 
-void expectGolden(juce::Image const& img, std::string const& name) {
-    juce::File const file = juce::File(ORVL_STEPEDIT_GOLDENS).getChildFile(name + ".png");
-    if (std::getenv("ORVL_REMAKE_GOLDENS")) {
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat png;
-        ASSERT_TRUE(out.openedOk() && png.writeImageToStream(img, out)) << file.getFullPathName();
-        return;
-    }
-    juce::Image const want = juce::ImageFileFormat::loadFrom(file);
-    ASSERT_TRUE(want.isValid()) << "missing golden " << file.getFullPathName();
-    ASSERT_EQ(want.getBounds(), img.getBounds());
-    int differ = 0;
-    for (int y = 0; y < img.getHeight(); ++y)
-        for (int x = 0; x < img.getWidth(); ++x) {
-            juce::Colour const a = img.getPixelAt(x, y), b = want.getPixelAt(x, y);
-            if (std::abs(a.getRed() - b.getRed()) > 24 || std::abs(a.getGreen() - b.getGreen()) > 24 ||
-                std::abs(a.getBlue() - b.getBlue()) > 24)
-                ++differ;
-        }
-    EXPECT_LE(differ, img.getWidth() * img.getHeight() / 200) << name;
-}
-
 TEST_F(StepEditDrawTest, FramesMatchTheirGoldens) {
     tenNotes();
     track().events[3].sl = 0;
@@ -219,26 +198,26 @@ TEST_F(StepEditDrawTest, FramesMatchTheirGoldens) {
     nav.selected = 9;
     nav.column = 2;
     nav.editing = true;
-    expectGolden(paint(buildStepEditView(nav, "50%", false), false), "notes");
+    EXPECT_TRUE(matchesGolden(paint(buildStepEditView(nav, "50%", false), false), "notes"));
     nav.editing = false;
     nav.column = 1;
-    expectGolden(paint(buildStepEditView(nav, "58%", false), true), "notes-shift");
+    EXPECT_TRUE(matchesGolden(paint(buildStepEditView(nav, "58%", false), true), "notes-shift"));
     nav.held = false;
     nav.selected = 10;
-    expectGolden(paint(buildStepEditView(nav, "50%", true), false), "automation");
+    EXPECT_TRUE(matchesGolden(paint(buildStepEditView(nav, "50%", true), false), "automation"));
     nav.selected = 11;
-    expectGolden(paint(buildStepEditView(nav, "50%", false), false), "tempo");
+    EXPECT_TRUE(matchesGolden(paint(buildStepEditView(nav, "50%", false), false), "tempo"));
     nav.selected = 12;
-    expectGolden(paint(buildStepEditView(nav, "50%", false), false), "sequence-event");
+    EXPECT_TRUE(matchesGolden(paint(buildStepEditView(nav, "50%", false), false), "sequence-event"));
     track().events.clear();
     track().automation.clear();
     seq->tempo.clear();
     seq->seqAuto.clear();
     nav.reindex();
-    expectGolden(paint(buildStepEditView(nav, "50%", false), false), "empty-track");
+    EXPECT_TRUE(matchesGolden(paint(buildStepEditView(nav, "50%", false), false), "empty-track"));
     nav.viewFilter = 1;
     nav.reindex();
-    expectGolden(paint(buildStepEditView(nav, "50%", false), false), "empty-view");
+    EXPECT_TRUE(matchesGolden(paint(buildStepEditView(nav, "50%", false), false), "empty-view"));
 }
 
 }  // namespace
