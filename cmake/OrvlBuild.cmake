@@ -176,6 +176,7 @@ function(orvl_fuzz_folder folder)
     target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS} -fsanitize=fuzzer)
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${exe} PRIVATE orvl_${name})
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${exe})
     set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${stem}.seeds)
     add_test(NAME ${exe}

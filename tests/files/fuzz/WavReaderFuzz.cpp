@@ -11,34 +11,12 @@
 #include <string>
 
 #include "files/Wav.h"
+#include "FuzzScratch.h"
 
 namespace {
 
-// A scratch folder of this process, removed at exit (kept in a plain array,
-// which outlives every exit handler).
-char gScratch[256];
-
-std::string scratchDir() {
-    if (gScratch[0] == '\0') {
-        std::error_code ec;
-        std::string const base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
-        std::snprintf(gScratch, sizeof gScratch, "%s/orvl-wavfuzz-XXXXXX", base.c_str());
-        if (!mkdtemp(gScratch))
-            std::abort();
-        std::atexit([] {
-            std::error_code e;
-            std::filesystem::remove_all(gScratch, e);
-        });
-    }
-    return gScratch;
-}
-
-void check(bool ok, char const* what) {
-    if (!ok) {
-        std::fprintf(stderr, "[orvelin] wav fuzz: %s\n", what);
-        std::abort();
-    }
-}
+std::string scratchDir() { return orvl::fuzz::scratchDir("wavfuzz"); }
+void check(bool ok, char const* what) { orvl::fuzz::check(ok, "wav fuzz", what); }
 
 bool writeInput(std::string const& path, std::uint8_t const* data, std::size_t size) {
     std::FILE* f = std::fopen(path.c_str(), "wb");

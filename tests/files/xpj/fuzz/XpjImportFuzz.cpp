@@ -15,32 +15,12 @@
 
 #include "files/legacy/Snd.h"
 #include "files/xpj/XpjImport.h"
+#include "FuzzScratch.h"
 
 namespace {
 
-char gScratch[256];
-
-std::string scratchDir() {
-    if (gScratch[0] == '\0') {
-        std::error_code ec;
-        std::string const base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
-        std::snprintf(gScratch, sizeof gScratch, "%s/orvl-xpjfuzz-XXXXXX", base.c_str());
-        if (!mkdtemp(gScratch))
-            std::abort();
-        std::atexit([] {
-            std::error_code e;
-            std::filesystem::remove_all(gScratch, e);
-        });
-    }
-    return gScratch;
-}
-
-void check(bool ok, char const* what) {
-    if (!ok) {
-        std::fprintf(stderr, "[orvelin] xpj fuzz: %s\n", what);
-        std::abort();
-    }
-}
+std::string scratchDir() { return orvl::fuzz::scratchDir("xpjfuzz"); }
+void check(bool ok, char const* what) { orvl::fuzz::check(ok, "xpj fuzz", what); }
 
 bool writeFile(std::string const& path, std::uint8_t const* data, std::size_t size, bool gzip) {
     if (gzip) {

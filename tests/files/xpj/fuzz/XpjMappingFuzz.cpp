@@ -24,32 +24,12 @@
 #include "files/xpj/XpjTemplates.h"
 #include "files/xpj/XpjTracks.h"
 #include "model/AudioPool.h"
+#include "FuzzScratch.h"
 
 namespace {
 
-char gScratch[256];
-
-std::string scratchDir() {
-    if (gScratch[0] == '\0') {
-        std::error_code ec;
-        std::string const base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
-        std::snprintf(gScratch, sizeof gScratch, "%s/orvl-xpjmapfuzz-XXXXXX", base.c_str());
-        if (!mkdtemp(gScratch))
-            std::abort();
-        std::atexit([] {
-            std::error_code e;
-            std::filesystem::remove_all(gScratch, e);
-        });
-    }
-    return gScratch;
-}
-
-void check(bool ok, char const* what) {
-    if (!ok) {
-        std::fprintf(stderr, "[orvelin] xpj mapping fuzz: %s\n", what);
-        std::abort();
-    }
-}
+std::string scratchDir() { return orvl::fuzz::scratchDir("xpjmapfuzz"); }
+void check(bool ok, char const* what) { orvl::fuzz::check(ok, "xpj mapping fuzz", what); }
 
 using Json = nlohmann::json;
 
