@@ -6,7 +6,7 @@
 
 namespace orvl {
 
-AlsaPcm::AlsaPcm(snd_pcm_t* handle, unsigned channels) : handle_(handle), channels_(channels == 0 ? 2 : channels) {}
+AlsaPcm::AlsaPcm(snd_pcm_t* handle) : handle_(handle) {}
 
 AlsaPcm::~AlsaPcm() {
     if (handle_ != nullptr) snd_pcm_close(handle_);
@@ -70,7 +70,7 @@ bool setOutParams(snd_pcm_t* pcm, unsigned rate, unsigned& periodFrames, std::st
 Pcm* AlsaPcmOpener::open() {
     snd_pcm_t* handle = nullptr;
     if (snd_pcm_open(&handle, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
-    return new AlsaPcm(handle, 2);
+    return new AlsaPcm(handle);
 }
 
 bool AlsaPcmOpener::setParams(Pcm& pcm, unsigned& periodFrames) {

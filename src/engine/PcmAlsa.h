@@ -12,8 +12,8 @@ namespace orvl {
 
 class AlsaPcm final : public Pcm {
 public:
-    // Takes ownership of handle (closed with the object); channels per frame.
-    AlsaPcm(snd_pcm_t* handle, unsigned channels);
+    // Takes ownership of handle (closed with the object).
+    explicit AlsaPcm(snd_pcm_t* handle);
     ~AlsaPcm() override;
     AlsaPcm(AlsaPcm const&) = delete;
     AlsaPcm& operator=(AlsaPcm const&) = delete;
@@ -30,7 +30,6 @@ public:
 
 private:
     snd_pcm_t* handle_;
-    unsigned channels_;
 };
 
 // Stereo 16-bit playback near rate with a buffer near 384 frames in periods near 128; periodFrames

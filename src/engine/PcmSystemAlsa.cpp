@@ -111,7 +111,7 @@ public:
             error = snd_strerror(r);
             return nullptr;
         }
-        return std::make_unique<AlsaPcm>(h, 2);
+        return std::make_unique<AlsaPcm>(h);
     }
 
     bool setOutParams(Pcm& pcm, unsigned rate, unsigned& periodFrames, std::string& line) override {
@@ -134,7 +134,7 @@ public:
             snd_pcm_close(h);
             return nullptr;
         }
-        return std::make_unique<AlsaPcm>(h, 2);
+        return std::make_unique<AlsaPcm>(h);
     }
 
     std::unique_ptr<Pcm> openStream(std::string const& name, int channels, unsigned rate,
@@ -160,7 +160,7 @@ public:
             }
             snd_pcm_sw_params_free(sw);
         }
-        return std::make_unique<AlsaPcm>(h, static_cast<unsigned>(channels));
+        return std::make_unique<AlsaPcm>(h);
     }
 
     std::unique_ptr<SoundControl> openControl(std::string const& name) override {
