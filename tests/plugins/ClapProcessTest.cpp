@@ -246,10 +246,12 @@ TEST(ClapProcess, TheHostRefusesResultsItCannotHold) {
 
 TEST(ClapProcess, BuiltinProcessesRunWithTheirOwnValues) {
     FxCatalog const& cat = FxCatalog::get();
-    if (cat.processes.empty())
-        GTEST_SKIP() << "no built-in process is listed yet";
-    int ran = 0;
+    ASSERT_FALSE(cat.processes.empty());
+    int ran = 0, builtins = 0;
     for (auto const& rec : cat.processes) {
+        if (!rec->builtin)
+            continue;
+        ++builtins;
         SCOPED_TRACE(rec->id);
         FxSlot slot = fxp::make(rec->id, false);
         auto p = ClapProcess::create(*rec, slot);
@@ -259,7 +261,10 @@ TEST(ClapProcess, BuiltinProcessesRunWithTheirOwnValues) {
         for (std::size_t i = 0; i < audio.data.size(); ++i)
             audio.data[i] = static_cast<float>((i * 7919) % 200) / 200.0f - 0.5f;
         std::vector<ProcessResult> out;
-        if (p->run(audio, 0, 4410, out, [](float) { return true; })) {
+        bool const ok = p->run(audio, 0, 4410, out, [](float) { return true; });
+        // Deleting the whole sample is the one refusal on this range.
+        EXPECT_EQ(ok, rec->id != "orvelin.process.delete");
+        if (ok) {
             ++ran;
             EXPECT_FALSE(out.empty());
             EXPECT_GT(out[0].audio.channels, 0u);
@@ -267,5 +272,6 @@ TEST(ClapProcess, BuiltinProcessesRunWithTheirOwnValues) {
         p.reset();
         EXPECT_EQ(rec->users.load(), 0);
     }
-    EXPECT_GT(ran, 0);
+    EXPECT_EQ(builtins, 17);
+    EXPECT_EQ(ran, builtins - 1);
 }
