@@ -42,29 +42,9 @@ ProcessDef described(char const* shortName, char const* name, char const* scope,
     return d;
 }
 
-ParamDef param(char const* name, float lo, float hi, float def, std::uint8_t kind, bool log, double step,
-               std::function<std::string(float)> format) {
-    ParamDef p;
-    p.name = name;
-    p.lo = lo;
-    p.hi = hi;
-    p.def = def;
-    p.kind = kind;
-    p.curve = log ? fx::kCurveLog : fx::kCurveLinear;
-    p.step = step;
-    p.format = std::move(format);
-    p.smooth = true;
-    return p;
-}
-
-ParamDef choice(char const* name, float def, std::vector<std::string> choices) {
-    ParamDef p = param(name, 0.0f, static_cast<float>(choices.size()) - 1.0f, def, fx::kChoice, false, 0.0, {});
-    p.choices = std::move(choices);
-    return p;
-}
-
+// A whole-number parameter with its own value text.
 ParamDef whole(char const* name, float lo, float hi, float def, std::function<std::string(float)> format) {
-    return param(name, lo, hi, def, fx::kInteger, false, 0.0, std::move(format));
+    return fx::withText(fx::integer(name, lo, hi, def), std::move(format));
 }
 
 std::uint64_t framesOf(SampleAudio const& a) { return a.channels ? a.data.size() / a.channels : 0; }
@@ -158,8 +138,8 @@ std::string bitsText(float v) {
 
 ProcessDef fadeDef(char const* shortName, char const* name, std::int32_t sortOrder, Proc proc) {
     ProcessDef d = described(shortName, name, "START to END", sortOrder, ORVL_PROCESS_SAME_LENGTH);
-    d.params = {param("LENGTH", 10, 30000, 100, fx::kMs, true, 0.0, fx::fadeText),
-                choice("SHAPE", 0, {"Linear", "Fast start", "Slow start"})};
+    d.params = {fx::withText(fx::ms("LENGTH", 10, 30000, 100), fx::fadeText),
+                fx::choice("SHAPE", {"Linear", "Fast start", "Slow start"})};
     d.run = valuesRun(proc, true, [](float const* v, ProcParams& p) {
         p.fadeMs = rounded(v[0]);
         p.fadeShape = truncated(v[1]);
@@ -176,7 +156,7 @@ using namespace orvl;
 fx::ProcessDef const* orvl_process_click_remove() {
     static fx::ProcessDef const def = [] {
         fx::ProcessDef d = described("click_remove", "Click/Pop Remover", "START to END", 19, ORVL_PROCESS_SAME_LENGTH);
-        d.params = {choice("SENSITIVITY", 1, {"Low", "Medium", "High"})};
+        d.params = {fx::choice("SENSITIVITY", {"Low", "Medium", "High"}, 1)};
         d.run = valuesRun(Proc::ClickRemove, true, [](float const* v, ProcParams& p) { p.clickStrength = truncated(v[0]); });
         return d;
     }();
@@ -233,9 +213,9 @@ fx::ProcessDef const* orvl_process_fade_out() {
 fx::ProcessDef const* orvl_process_filter() {
     static fx::ProcessDef const def = [] {
         fx::ProcessDef d = described("filter", "Filter", "START to END", 18, ORVL_PROCESS_SAME_LENGTH);
-        d.params = {choice("TYPE", 2, filterTypeNames()),
-                    param("CUTOFF", 20, 20000, 1000, fx::kHz, true, 0.0, fx::cutoffText),
-                    param("RESONANCE", 0, 1, 0, fx::kCustom, false, 0.01, fx::fractionPct)};
+        d.params = {fx::choice("TYPE", filterTypeNames(), 2),
+                    fx::withText(fx::hz("CUTOFF", 20, 20000, 1000), fx::cutoffText),
+                    fx::withStep(fx::number("RESONANCE", 0, 1, 0, fx::fractionPct), 0.01)};
         d.run = valuesRun(Proc::Filter, true, [](float const* v, ProcParams& p) {
             p.filterType = truncated(v[0]) + 1;
             p.filterCutoff = v[1];
@@ -284,8 +264,8 @@ fx::ProcessDef const* orvl_process_pitch_shift() {
 fx::ProcessDef const* orvl_process_resample() {
     static fx::ProcessDef const def = [] {
         fx::ProcessDef d = described("resample", "Resample", "whole sample", 13, ORVL_PROCESS_WHOLE_SAMPLE);
-        d.params = {param("RATE", 2000, 96000, 44100, fx::kCustom, false, 50.0, hzText),
-                    whole("BITS", 8, 16, 16, bitsText), choice("ANTI-ALIAS", 1, {"Off", "On"})};
+        d.params = {fx::withStep(fx::number("RATE", 2000, 96000, 44100, hzText), 50.0),
+                    whole("BITS", 8, 16, 16, bitsText), fx::choice("ANTI-ALIAS", {"Off", "On"}, 1)};
         d.run = valuesRun(Proc::Resample, false, [](float const* v, ProcParams& p) {
             int const rate = rounded(v[0]);
             p.targetRate = rate > 0 ? static_cast<std::uint32_t>(rate) : 0u;
@@ -324,7 +304,7 @@ fx::ProcessDef const* orvl_process_silence() {
 fx::ProcessDef const* orvl_process_stereo_to_mono() {
     static fx::ProcessDef const def = [] {
         fx::ProcessDef d = described("stereo_to_mono", "Stereo to Mono", "whole sample", 12, 0);
-        d.params = {choice("MAKE", 0, {"Sum of both", "Left", "Right", "Split to 2"})};
+        d.params = {fx::choice("MAKE", {"Sum of both", "Left", "Right", "Split to 2"})};
         d.flags = [](float const* v) -> std::uint32_t {
             if (v && truncated(v[0]) == 3)
                 return ORVL_PROCESS_WHOLE_SAMPLE | ORVL_PROCESS_ALWAYS_NEW | ORVL_PROCESS_SEVERAL;
@@ -339,7 +319,7 @@ fx::ProcessDef const* orvl_process_stereo_to_mono() {
 fx::ProcessDef const* orvl_process_time_stretch() {
     static fx::ProcessDef const def = [] {
         fx::ProcessDef d = described("time_stretch", "Time Stretch", "START to END", 16, ORVL_PROCESS_RANGE_RESIZES);
-        d.params = {choice("BY", 0, {"Tempo", "Length"}), fx::bpmParam("ORIGINAL TEMPO"), fx::bpmParam("NEW TEMPO"),
+        d.params = {fx::choice("BY", {"Tempo", "Length"}), fx::bpmParam("ORIGINAL TEMPO"), fx::bpmParam("NEW TEMPO"),
                     whole("NEW LENGTH", 25, 400, 100, fx::pctText)};
         d.run = valuesRun(Proc::TimeStretch, true, [](float const* v, ProcParams& p) {
             p.byTempo = truncated(v[0]) == 0;

@@ -24,6 +24,21 @@ struct Design {
     // The sinc's angle turns by -pi o and the window's by -pi / h per tap.
     double sincCos = 1.0, sincSin = 0.0;
     double winCos = 1.0, winSin = 0.0;
+    double sincCos2 = 1.0, sincSin2 = 0.0;  // two taps at a time
+    double winCos2 = 1.0, winSin2 = 0.0;
+};
+
+// A pair of angles turned together by one step: the sines and cosines of the
+// weights of two neighbouring taps, advanced by two taps at a time.
+struct Pair {
+    double s[2], c[2];
+    void turn(double cs2, double sn2) {
+        for (int l = 0; l < 2; ++l) {
+            double const ns = s[l] * cs2 - c[l] * sn2;
+            c[l] = c[l] * cs2 + s[l] * sn2;
+            s[l] = ns;
+        }
+    }
 };
 
 // One pass over the output; C channels (1 to 8) summed together, so each tap's
@@ -33,47 +48,83 @@ void convert(float const* in, std::size_t stride, std::int64_t frames, float* ou
              Design const& d) {
     double const o = d.o;
     double const h = d.h;
+    double const po = kPi * o;
+    double const tiny = 1e-9 / o;  // |o t| < 1e-9: the sinc's limit 1
     for (std::int64_t i = 0; i < outFrames; ++i) {
         double const x = static_cast<double>(i) / d.r;
         auto const whole = static_cast<std::int64_t>(x);
         std::int64_t const k0 = whole - d.half + 1;
+        std::int64_t const kEnd = k0 + d.taps;
         double const t0 = x - static_cast<double>(k0);
-        double sn = std::sin(kPi * o * t0);
-        double cs = std::cos(kPi * o * t0);
+        double sn = std::sin(po * t0);
+        double cs = std::cos(po * t0);
         double const phi = 2.0 * kPi * ((h + t0) / (2.0 * h));
         double wc = std::cos(phi);
         double ws = std::sin(phi);
 
-        double sum = 0.0;
-        double acc[C] = {};
+        // Only the first and the last tap can fall outside the window: the
+        // others lie within L - 1 < h frames of x.
         auto weight = [&](std::int64_t k) {
             double const t = x - static_cast<double>(k);
-            double const s = o * t;
-            double const sinc = std::fabs(s) < 1e-9 ? 1.0 : sn / (kPi * s);
-            double const window = (t <= -h || t >= h) ? 0.0 : 0.42 - 0.5 * wc + 0.08 * (2.0 * wc * wc - 1.0);
+            double const sinc = std::fabs(t) < tiny ? 1.0 : sn / (po * t);
+            double const window = 0.34 + wc * (-0.5 + 0.16 * wc);
             double const nsn = sn * d.sincCos - cs * d.sincSin;
             cs = cs * d.sincCos + sn * d.sincSin;
             sn = nsn;
             double const nwc = wc * d.winCos + ws * d.winSin;
             ws = ws * d.winCos - wc * d.winSin;
             wc = nwc;
-            return o * sinc * window;
+            bool const edge = (k == k0 || k == kEnd - 1) && (t <= -h || t >= h);
+            return edge ? 0.0 : o * sinc * window;
         };
-        std::int64_t const kEnd = k0 + d.taps;
-        std::int64_t const lo = std::min(std::max<std::int64_t>(0, k0), kEnd);
-        std::int64_t const hi = std::max(std::min(frames, kEnd), lo);
-        std::int64_t k = k0;
-        for (; k < lo; ++k)
-            sum += weight(k);
-        for (; k < hi; ++k) {
+        double sum = 0.0;
+        double acc[C] = {};
+        auto tap = [&](std::int64_t k) {
             double const w = weight(k);
             sum += w;
+            if (k >= 0 && k < frames) {
+                float const* frame = in + static_cast<std::size_t>(k) * stride;
+                for (int c = 0; c < C; ++c)
+                    acc[c] += w * static_cast<double>(frame[c]);
+            }
+        };
+
+        tap(k0);
+        std::int64_t k = k0 + 1;
+        if (k0 >= 0 && kEnd <= frames) {
+            // Inside the sample: the taps between the first and the last in
+            // pairs, two running sums each, the pair's angles turned together.
+            Pair sinc{{sn, sn * d.sincCos - cs * d.sincSin}, {cs, cs * d.sincCos + sn * d.sincSin}};
+            Pair win{{ws, ws * d.winCos - wc * d.winSin}, {wc, wc * d.winCos + ws * d.winSin}};
+            double sums[2] = {0.0, 0.0};
+            double accs[2][C] = {};
             float const* frame = in + static_cast<std::size_t>(k) * stride;
+            for (; k + 1 < kEnd - 1; k += 2, frame += 2 * stride) {
+                double w[2];
+                for (int l = 0; l < 2; ++l) {
+                    double const t = x - static_cast<double>(k + l);
+                    double const sc = std::fabs(t) < tiny ? 1.0 : sinc.s[l] / (po * t);
+                    double const wnd = 0.34 + win.c[l] * (-0.5 + 0.16 * win.c[l]);
+                    w[l] = o * sc * wnd;
+                    sums[l] += w[l];
+                }
+                sinc.turn(d.sincCos2, d.sincSin2);
+                win.turn(d.winCos2, d.winSin2);
+                for (int c = 0; c < C; ++c) {
+                    accs[0][c] += w[0] * static_cast<double>(frame[c]);
+                    accs[1][c] += w[1] * static_cast<double>(frame[stride + c]);
+                }
+            }
+            sum += sums[0] + sums[1];
             for (int c = 0; c < C; ++c)
-                acc[c] += w * static_cast<double>(frame[c]);
+                acc[c] += accs[0][c] + accs[1][c];
+            sn = sinc.s[0];
+            cs = sinc.c[0];
+            ws = win.s[0];
+            wc = win.c[0];
         }
         for (; k < kEnd; ++k)
-            sum += weight(k);
+            tap(k);
         float* dst = out + static_cast<std::size_t>(i) * stride;
         for (int c = 0; c < C; ++c)
             dst[c] = static_cast<float>(sum > 1e-9 ? acc[c] * (o / sum) / o : acc[c] / o);
@@ -103,6 +154,10 @@ SampleAudio resample(SampleAudio const& src, unsigned rate) {
     d.sincSin = std::sin(kPi * d.o);
     d.winCos = std::cos(kPi / d.h);
     d.winSin = std::sin(kPi / d.h);
+    d.sincCos2 = std::cos(2.0 * kPi * d.o);
+    d.sincSin2 = std::sin(2.0 * kPi * d.o);
+    d.winCos2 = std::cos(2.0 * kPi / d.h);
+    d.winSin2 = std::sin(2.0 * kPi / d.h);
 
     double const wanted = d.r * static_cast<double>(frames);
     // Beyond any memory: refused like an allocation that cannot succeed.

@@ -45,17 +45,9 @@ std::string signedOrZero(float value) {
 std::string pctText(float value) { return format("%d%%", proc::rounded(value)); }
 
 ParamDef bpmParam(std::string name) {
-    ParamDef p;
-    p.name = std::move(name);
-    p.lo = 20.0f;
-    p.hi = 999.0f;
-    p.def = 120.0f;
-    p.kind = kCustom;
-    p.curve = kCurveLinear;
-    p.step = 0.5;
-    p.format = [](float v) { return format("%.1f BPM", static_cast<double>(v)); };
-    p.smooth = true;
-    return p;
+    return withStep(number(std::move(name), 20.0f, 999.0f, 120.0f,
+                           [](float v) { return format("%.1f BPM", static_cast<double>(v)); }),
+                    0.5);
 }
 
 }  // namespace orvl::fx
