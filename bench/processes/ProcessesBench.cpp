@@ -1,9 +1,10 @@
 // Offline sample processes on a minute of stereo audio, one core.
 //
 // Goals: resampling 48 to 44.1 kHz at least 50 x real time ("realtime" is
-// seconds of audio per second of work; 44.1 to 48 and 48 to 8 kHz reported
-// beside it), a time stretch by 1.5 under 2 s, click removal with 200 clicks
-// under 1 s.
+// seconds of audio per second of the process's CPU time, which on a shared
+// machine leaves out what other programs took; 44.1 to 48 and 48 to 8 kHz
+// reported beside it), a time stretch by 1.5 under 2 s, click removal with
+// 200 clicks under 1 s.
 
 #include <benchmark/benchmark.h>
 
