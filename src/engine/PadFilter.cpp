@@ -104,6 +104,15 @@ void PadFilter::set(std::uint32_t filterType, float cutoffHz, float res, float s
     b3 = g * g * b1;
 }
 
+void PadFilter::setUp(std::uint32_t filterType, float cutoffHz, float res, float sampleRate) {
+    if (filterType == 0 || !(sampleRate > 0.0f)) {
+        type = 0;
+        return;
+    }
+    float const hz = std::min(cutoffHz >= 16.0f ? cutoffHz : 16.0f, 0.49f * sampleRate);
+    set(filterType, hz, res >= 0.0f ? std::min(res, 1.0f) : 0.0f, sampleRate);
+}
+
 void PadFilter::setVocal() {
     float p = std::clamp(std::log2(cutoff / 16.0f) / 10.287712f, 0.0f, 1.0f) * 4.0f;
     if (!(p >= 0.0f))

@@ -40,6 +40,10 @@ struct PadFilter {
     // Coefficients for a cutoff in hertz (the caller keeps it within 16 ..
     // 0.49 x rate), a resonance 0..1, a type and a rate. Type 0 stores only the type.
     void set(std::uint32_t filterType, float cutoffHz, float res, float sampleRate);
+    // The filter's set-up for any caller: the cutoff limited to 16 Hz ..
+    // 0.49 x rate and the resonance to 0..1 (NaN gives the lower limit),
+    // then set(). Type 0, or a rate that is not above 0, stores type 0 only.
+    void setUp(std::uint32_t filterType, float cutoffHz, float res, float sampleRate);
     // The three formant tans of the vocal types from the cutoff and type.
     void setVocal();
     // Clears both channels' state (a voice does it when it starts).

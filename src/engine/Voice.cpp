@@ -321,10 +321,8 @@ float Voice::updateFilter() {
     if (!(p >= 0.0f))
         p = 0.0f;
     float const rate = static_cast<float>(outRate ? outRate : 48000);
-    float hz = 20.0f * std::pow(1000.0f, p);
-    hz = std::min(std::max(hz, 16.0f), 0.49f * rate);
-    filter.set(filterType, hz, std::clamp(resonance, 0.0f, 1.0f), rate);
-    return hz;
+    filter.setUp(filterType, 20.0f * std::pow(1000.0f, p), resonance, rate);
+    return filter.cutoff;
 }
 
 void Voice::release() {

@@ -4,6 +4,27 @@
 
 #include "fx/Entries.h"
 
+// The sample processes live in src/processes, above this library (they call
+// the engine), so these references are weak: a program that links the
+// processes library has every entry, any other program none of them.
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_click_remove();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_copy();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_delete();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_discard();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_extract();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_fade_in();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_fade_out();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_filter();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_gain();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_normalize();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_pitch_shift();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_resample();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_reverse();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_silence();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_stereo_to_mono();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_time_stretch();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_trim_silence();
+
 namespace orvl::fx {
 
 namespace {
@@ -138,23 +159,23 @@ constexpr EffectEntry kEffects[] = {
 };
 
 constexpr ProcessEntry kProcesses[] = {
-    {"orvl_process_click_remove", nullptr},  // 1
-    {"orvl_process_copy", nullptr},  // 2
-    {"orvl_process_delete", nullptr},  // 3
-    {"orvl_process_discard", nullptr},  // 4
-    {"orvl_process_extract", nullptr},  // 5
-    {"orvl_process_fade_in", nullptr},  // 6
-    {"orvl_process_fade_out", nullptr},  // 7
-    {"orvl_process_filter", nullptr},  // 8
-    {"orvl_process_gain", nullptr},  // 9
-    {"orvl_process_normalize", nullptr},  // 10
-    {"orvl_process_pitch_shift", nullptr},  // 11
-    {"orvl_process_resample", nullptr},  // 12
-    {"orvl_process_reverse", nullptr},  // 13
-    {"orvl_process_silence", nullptr},  // 14
-    {"orvl_process_stereo_to_mono", nullptr},  // 15
-    {"orvl_process_time_stretch", nullptr},  // 16
-    {"orvl_process_trim_silence", nullptr},  // 17
+    {"orvl_process_click_remove", &orvl_process_click_remove},  // 1
+    {"orvl_process_copy", &orvl_process_copy},  // 2
+    {"orvl_process_delete", &orvl_process_delete},  // 3
+    {"orvl_process_discard", &orvl_process_discard},  // 4
+    {"orvl_process_extract", &orvl_process_extract},  // 5
+    {"orvl_process_fade_in", &orvl_process_fade_in},  // 6
+    {"orvl_process_fade_out", &orvl_process_fade_out},  // 7
+    {"orvl_process_filter", &orvl_process_filter},  // 8
+    {"orvl_process_gain", &orvl_process_gain},  // 9
+    {"orvl_process_normalize", &orvl_process_normalize},  // 10
+    {"orvl_process_pitch_shift", &orvl_process_pitch_shift},  // 11
+    {"orvl_process_resample", &orvl_process_resample},  // 12
+    {"orvl_process_reverse", &orvl_process_reverse},  // 13
+    {"orvl_process_silence", &orvl_process_silence},  // 14
+    {"orvl_process_stereo_to_mono", &orvl_process_stereo_to_mono},  // 15
+    {"orvl_process_time_stretch", &orvl_process_time_stretch},  // 16
+    {"orvl_process_trim_silence", &orvl_process_trim_silence},  // 17
 };
 
 std::string replaced(std::string s, char from, char to) {
