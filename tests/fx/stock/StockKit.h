@@ -4,6 +4,13 @@
 // precision response of biquad coefficients and of the state-variable stage
 // that a test computes from its formulas, a transport script fed through the
 // CLAP transport as the engine sends it, and the page bounds check.
+//
+// The rest of the kit: Conformance.h (what every stock effect owes the
+// framework) and DescriptionGolden.h (descriptions against goldens/) here;
+// in tests/support, StockProbe.h (a test-only stock effect), ListedBuiltin.h
+// (a description listed in the catalogue for a test) and StockPage.h (a page
+// drawn as the screen draws it, for PNG goldens); tests/engine/StockPad.h (a
+// pad's impulse through an insert, rendered by the pad flatten).
 
 #include <algorithm>
 #include <cmath>
