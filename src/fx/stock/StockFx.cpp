@@ -1,4 +1,4 @@
-#include "files/xpj/StockFx.h"
+#include "fx/stock/StockFx.h"
 
 #include <algorithm>
 #include <cmath>
@@ -368,25 +368,3 @@ bool patch(std::string& state, Copy const& copy, std::vector<float> const& value
 }
 
 }  // namespace orvl::stockfx
-
-namespace orvl {
-
-std::string juceBase64Encode(std::string const& bytes) {
-    static constexpr char kAlphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-    std::string out = std::to_string(bytes.size());
-    out.push_back('.');
-    std::size_t const bits = bytes.size() * 8;
-    out.reserve(out.size() + (bits + 5) / 6);
-    for (std::size_t bit = 0; bit < bits; bit += 6) {
-        unsigned v = 0;
-        for (unsigned k = 0; k < 6 && bit + k < bits; ++k) {
-            std::size_t const b = bit + k;
-            if (static_cast<unsigned char>(bytes[b / 8]) & (1u << (b % 8)))
-                v |= 1u << k;
-        }
-        out.push_back(kAlphabet[v]);
-    }
-    return out;
-}
-
-}  // namespace orvl

@@ -47,9 +47,3 @@ FxSlot slotFor(Copy const& copy, std::vector<float> const& values);
 bool patch(std::string& state, Copy const& copy, std::vector<float> const& values);
 
 }  // namespace orvl::stockfx
-
-namespace orvl {
-
-std::string juceBase64Encode(std::string const& bytes);
-
-}  // namespace orvl

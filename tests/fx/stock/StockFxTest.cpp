@@ -1,6 +1,4 @@
-#include "files/xpj/StockFx.h"
-
-#include "files/FileKinds.h"
+#include "fx/stock/StockFx.h"
 
 #include <gtest/gtest.h>
 
@@ -194,24 +192,6 @@ TEST(StockFxPatch, WritesInPlaceAndRefusesWhatItCannotHold) {
     std::string shortState(80 + 23, 'x');
     EXPECT_FALSE(patch(shortState, row("AIR Limiter"), {1, 2, 3, 4, 5}));
     EXPECT_FALSE(patch(lim, row("AIR Limiter"), {1, 2, 3, 4, 5, 6}));
-}
-
-TEST(JuceBase64, EncodesLowBitsFirst) {
-    struct Case {
-        std::string bytes;
-        char const* text;
-    } const cases[] = {
-        {"abc", "3.gI1X"},
-        {std::string(1, '\0'), "1..."},
-        {"", "0."},
-        {"\xff", "1.+C"},
-    };
-    for (auto const& c : cases)
-        EXPECT_EQ(juceBase64Encode(c.bytes), c.text);
-    std::string all;
-    for (int i = 0; i < 256 * 3 + 1; ++i)
-        all.push_back(static_cast<char>(i * 7));
-    EXPECT_EQ(juceBase64Decode(juceBase64Encode(all)), all);
 }
 
 }  // namespace

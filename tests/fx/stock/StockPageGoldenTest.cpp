@@ -1,0 +1,53 @@
+// The kit's page layouts as the screen draws them, through the screen
+// extension onto the screen's own canvas (theme 0, bundled fonts): the
+// probe's dials page, its page of boxes and fields, its meters page.
+
+#include <gtest/gtest.h>
+
+#include "StockPage.h"
+#include "StockProbe.h"
+#include "screens/sequence/Golden.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
+
+namespace orvl::fx::test {
+namespace {
+
+namespace probe = orvl::test::probe;
+
+class StockPageGolden : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fonts::installBundledFonts();
+        fonts::applyPixelMode(false);
+        theme() = themeByIndex(0);
+    }
+};
+
+TEST_F(StockPageGolden, OnePerLayout) {
+    struct Case {
+        char const* name;
+        int page, cursor;
+        bool editing;
+    } const cases[] = {
+        {"stock-kit-dials", 0, probe::kTone, false},
+        {"stock-kit-boxes", 1, probe::kOn, true},
+        {"stock-kit-meters", 2, probe::kGain, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvl::test::StockPage page(orvl::test::stockProbeDef());
+        ASSERT_TRUE(page.ready());
+        page.set(probe::kTone, 0.6);
+        page.set(probe::kMode, 0.5);
+        page.set(probe::kDrive, 0.8);
+        ScreenFocus focus{};
+        focus.page = c.page;
+        focus.cursor = c.cursor;
+        focus.editing = c.editing;
+        EXPECT_TRUE(orvl::test::matchesGolden(page.picture(focus), c.name));
+    }
+}
+
+}  // namespace
+}  // namespace orvl::fx::test
