@@ -1,4 +1,4 @@
-// The kit's page layouts as the screen draws them, through the screen
+// The stock page kit's layouts as the screen draws them, through the screen
 // extension onto the screen's own canvas (theme 0, bundled fonts): the
 // probe's dials page, its page of boxes and fields, its meters page.
 
@@ -10,7 +10,7 @@
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
-namespace orvl::fx::test {
+namespace orvl::test {
 namespace {
 
 namespace probe = orvl::test::probe;
@@ -36,7 +36,7 @@ TEST_F(StockPageGolden, OnePerLayout) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        orvl::test::StockPage page(orvl::test::stockProbeDef());
+        StockPage page(stockProbeDef());
         ASSERT_TRUE(page.ready());
         page.set(probe::kTone, 0.6);
         page.set(probe::kMode, 0.5);
@@ -45,9 +45,9 @@ TEST_F(StockPageGolden, OnePerLayout) {
         focus.page = c.page;
         focus.cursor = c.cursor;
         focus.editing = c.editing;
-        EXPECT_TRUE(orvl::test::matchesGolden(page.picture(focus), c.name));
+        EXPECT_TRUE(matchesGolden(page.picture(focus), c.name));
     }
 }
 
 }  // namespace
-}  // namespace orvl::fx::test
+}  // namespace orvl::test
