@@ -1,8 +1,9 @@
 #include "files/FileNames.h"
 
-#include <cctype>
-#include <filesystem>
-#include <system_error>
+#include <dirent.h>
+
+#include <memory>
+#include <string_view>
 
 namespace orvl {
 
@@ -47,9 +48,12 @@ unsigned foldTwoByte(unsigned u) {
 
 }  // namespace
 
-std::string foldFileName(std::string const& s) {
-    std::string out;
-    out.reserve(s.size());
+namespace {
+
+// Folds `s` into `out` (cleared first), so that a folder listing can reuse
+// one buffer. ASCII capitals fold as tolower folds them in the C locale.
+void foldInto(std::string_view s, std::string& out) {
+    out.clear();
     for (size_t i = 0; i < s.size(); ++i) {
         auto const b = static_cast<unsigned char>(s[i]);
         if (b >= 0xC2 && b <= 0xDF && i + 1 < s.size()) {
@@ -60,19 +64,40 @@ std::string foldFileName(std::string const& s) {
                 continue;
             }
         }
-        out += b < 0x80 ? static_cast<char>(std::tolower(b)) : static_cast<char>(b);
+        out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
     }
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+}  // namespace
+
+std::string foldFileName(std::string const& s) {
+    std::string out;
+    out.reserve(s.size());
+    foldInto(s, out);
     return out;
 }
 
 std::string findNoCase(std::string const& folder, std::string const& name) {
-    namespace fs = std::filesystem;
     std::string const want = foldFileName(name);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string const n = it->path().filename().string();
-        if (foldFileName(n) == want)
-            return n;
+    // Read straight from the directory stream: a save looks through its
+    // folder once for every sample it writes.
+    std::unique_ptr<DIR, DirCloser> const dir(::opendir(folder.empty() ? "." : folder.c_str()));
+    if (!dir)
+        return {};
+    std::string folded;
+    folded.reserve(256);
+    while (dirent const* e = ::readdir(dir.get())) {
+        std::string_view const n(e->d_name);
+        // Folding keeps a name's length or shortens it to no less than half.
+        if (n == "." || n == ".." || n.size() < want.size() || n.size() > 2 * want.size())
+            continue;
+        foldInto(n, folded);
+        if (folded == want)
+            return std::string(n);
     }
     return {};
 }

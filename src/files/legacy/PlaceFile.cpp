@@ -1,5 +1,6 @@
 #include "files/legacy/PlaceFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,18 +18,6 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The first entry of the folder whose name folds to `folded`; "" when none
-// does or the folder cannot be listed.
-std::string entryFolded(fs::path const& dir, std::string const& folded) {
-    std::error_code ec;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (foldFileName(name) == folded)
-            return name;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -78,7 +67,7 @@ std::string placeFile(fs::path const& dir, std::function<std::string(int)> const
             written = true;
         }
         std::string const target = name + ext;
-        std::string const existing = entryFolded(dir, foldFileName(target));
+        std::string const existing = findNoCase(dir.string(), target);
         if (existing.empty()) {
             std::error_code ec;
             fs::rename(temp, dir / target, ec);

@@ -7,9 +7,10 @@
 
 namespace orvl {
 
-// The parser's peak heap per byte of file, with room to spare: measured on a
-// large program file and on one of nothing but empty elements (the densest
-// tree a file can ask for) by the file benchmarks.
+// The parser's peak heap per byte of file, the text included: the file
+// benchmarks measure 6.5 on a program of 128 pads with four layers each and
+// 31.2 on a file of nothing but empty elements, the densest tree a file can
+// ask for, which is what this allows for.
 inline constexpr std::uint64_t kXmlHeapPerFileByte = 32;
 
 // True when a file of this size can be parsed in the memory a load may still use.

@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <tinyxml2.h>
@@ -27,15 +29,40 @@ using tinyxml2::XMLElement;
 
 namespace {
 
+// An element's children by name, the first of each name: an instrument has
+// some eighty values, each looked up once.
+class Values {
+public:
+    explicit Values(XMLElement const* element) {
+        for (XMLElement const* c = element->FirstChildElement(); c; c = c->NextSiblingElement())
+            children_.push_back({c->Name(), c});
+        std::stable_sort(children_.begin(), children_.end(), [](Child const& a, Child const& b) {
+            return std::strcmp(a.name, b.name) < 0;
+        });
+    }
+    XMLElement const* child(char const* name) const {
+        auto it = std::lower_bound(children_.begin(), children_.end(), name,
+                                   [](Child const& c, char const* n) { return std::strcmp(c.name, n) < 0; });
+        return it != children_.end() && std::strcmp(it->name, name) == 0 ? it->element : nullptr;
+    }
+
+private:
+    struct Child {
+        char const* name;
+        XMLElement const* element;
+    };
+    std::vector<Child> children_;
+};
+
 // The text directly inside the first child of that name; null when the
 // child is missing or its text is empty (both give the default).
-char const* textOf(XMLElement const* parent, char const* name) {
-    XMLElement const* e = parent->FirstChildElement(name);
+char const* textOf(Values const& parent, char const* name) {
+    XMLElement const* e = parent.child(name);
     char const* t = e ? e->GetText() : nullptr;
     return t && *t ? t : nullptr;
 }
 
-bool present(XMLElement const* parent, char const* name) { return textOf(parent, name) != nullptr; }
+bool present(Values const& parent, char const* name) { return textOf(parent, name) != nullptr; }
 
 std::string lowerBytes(std::string s) {
     for (char& c : s)
@@ -44,7 +71,7 @@ std::string lowerBytes(std::string s) {
 }
 
 // "true" in any case and "1" are true; any other text is false.
-bool flagOf(XMLElement const* parent, char const* name, bool def) {
+bool flagOf(Values const& parent, char const* name, bool def) {
     char const* t = textOf(parent, name);
     if (!t)
         return def;
@@ -54,18 +81,18 @@ bool flagOf(XMLElement const* parent, char const* name, bool def) {
 
 // Decimal as strtol reads it: leading blanks, a sign, the digits up to the
 // first other character; no digits read as 0, too many saturate.
-std::int64_t longOf(XMLElement const* parent, char const* name, std::int64_t def) {
+std::int64_t longOf(Values const& parent, char const* name, std::int64_t def) {
     char const* t = textOf(parent, name);
     return t ? static_cast<std::int64_t>(std::strtoll(t, nullptr, 10)) : def;
 }
 
-std::int32_t intOf(XMLElement const* parent, char const* name, std::int32_t def) {
+std::int32_t intOf(Values const& parent, char const* name, std::int32_t def) {
     std::int64_t const v = longOf(parent, name, def);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t intIn(XMLElement const* parent, char const* name, std::int32_t def, std::int32_t lo, std::int32_t hi) {
+std::int32_t intIn(Values const& parent, char const* name, std::int32_t def, std::int32_t lo, std::int32_t hi) {
     return std::clamp(intOf(parent, name, def), lo, hi);
 }
 
@@ -86,22 +113,22 @@ double realText(char const* t) {
     return r.ec == std::errc() && std::isfinite(v) ? v : 0.0;
 }
 
-double realOf(XMLElement const* parent, char const* name, double def) {
+double realOf(Values const& parent, char const* name, double def) {
     char const* t = textOf(parent, name);
     return t ? realText(t) : def;
 }
 
-float realIn(XMLElement const* parent, char const* name, double def, double lo, double hi) {
+float realIn(Values const& parent, char const* name, double def, double lo, double hi) {
     return static_cast<float>(std::clamp(realOf(parent, name, def), lo, hi));
 }
 
 // Pad numbers 1 to 128 as pad indices; anything else is none.
-std::int16_t padTarget(XMLElement const* parent, char const* name) {
+std::int16_t padTarget(Values const& parent, char const* name) {
     std::int32_t const v = intOf(parent, name, 0);
     return static_cast<std::int16_t>(v >= 1 && v <= Program::kPads ? v - 1 : Pad::kNoPad);
 }
 
-void readEnvelope(XMLElement const* e, std::string const& prefix, Envelope& env) {
+void readEnvelope(Values const& e, std::string const& prefix, Envelope& env) {
     auto name = [&](char const* part) { return prefix + part; };
     env.attack = xpm::timeOf(realOf(e, name("Attack").c_str(), 0.0));
     env.hold = xpm::timeOf(realOf(e, name("Hold").c_str(), 0.0));
@@ -115,17 +142,17 @@ void readEnvelope(XMLElement const* e, std::string const& prefix, Envelope& env)
     env.decayFromEnd = flagOf(e, name("DecayType").c_str(), false) ? 1 : 0;
 }
 
-void readSends(XMLElement const* e, std::array<float, 4>& sends) {
+void readSends(Values const& e, std::array<float, 4>& sends) {
     for (int k = 0; k < 4; ++k)
         sends[static_cast<std::size_t>(k)] = realIn(e, ("Send" + std::to_string(k + 1)).c_str(), 0.0, 0.0, 1.0);
 }
 
 // The instrument's own values; routing and the trigger mode stay as they
 // were when the file does not give them.
-void readPadValues(XMLElement const* e, Pad& pad) {
+void readPadValues(Values const& e, Pad& pad) {
     if (present(e, "TriggerMode"))
         pad.trig = static_cast<std::uint8_t>(intIn(e, "TriggerMode", 0, 0, 3));
-    else if (e->FirstChildElement("OneShot"))
+    else if (e.child("OneShot"))
         pad.trig = flagOf(e, "OneShot", true) ? 0 : 2;
     bool const mono = flagOf(e, "Mono", false);
     pad.polyphony = intIn(e, "Polyphony", mono ? 1 : 0, 0, 64);
@@ -152,7 +179,8 @@ void readPadValues(XMLElement const* e, Pad& pad) {
     pad.fkey = realIn(e, "FilterKeytrack", 0.0, 0.0, 1.0);
     pad.fvel = realIn(e, "VelocityToFilter", 0.0, 0.0, 1.0);
     pad.fvelEnv = realIn(e, "VelocityToFilterEnvelope", 0.0, 0.0, 1.0);
-    if (XMLElement const* route = e->FirstChildElement("AudioRoute")) {
+    if (XMLElement const* block = e.child("AudioRoute")) {
+        Values const route(block);
         pad.outDest = static_cast<std::uint8_t>(intIn(route, "AudioRoute", 0, 0, 2));
         pad.outSub = static_cast<std::uint8_t>(intIn(route, "AudioRouteSubIndex", 0, 0, 255));
     }
@@ -175,7 +203,7 @@ struct InstrumentTune {
 
 // "SliceIndex": -1 the whole sample, -2 the layer's own points, n a slice
 // the sample has (any slice while its audio is not loaded).
-std::int16_t sliceIndexOf(XMLElement const* e, Sample const* sample) {
+std::int16_t sliceIndexOf(Values const& e, Sample const* sample) {
     if (!present(e, "SliceIndex"))
         return -1;
     std::int32_t const v = intOf(e, "SliceIndex", -1);
@@ -186,7 +214,7 @@ std::int16_t sliceIndexOf(XMLElement const* e, Sample const* sample) {
     return sample->slices.size() > static_cast<std::size_t>(v) ? static_cast<std::int16_t>(v) : -1;
 }
 
-Layer readLayer(XMLElement const* e, std::uint32_t sampleId, Sample const* sample, InstrumentTune tune,
+Layer readLayer(Values const& e, std::uint32_t sampleId, Sample const* sample, InstrumentTune tune,
                 bool ignoreBaseNote) {
     Layer l;
     l.sample = sampleId;
@@ -227,19 +255,20 @@ Layer readLayer(XMLElement const* e, std::uint32_t sampleId, Sample const* sampl
     return l;
 }
 
-void readLayers(XMLElement const* instrument, Pad& pad, Project& project, XpmSampleFor const& sampleFor) {
+void readLayers(Values const& instrument, Pad& pad, Project& project, XpmSampleFor const& sampleFor) {
     InstrumentTune const tune{intOf(instrument, "TuneCoarse", 0), intOf(instrument, "TuneFine", 0)};
     bool const ignoreBaseNote = flagOf(instrument, "IgnoreBaseNote", false);
-    XMLElement const* layers = instrument->FirstChildElement("Layers");
+    XMLElement const* layers = instrument.child("Layers");
     for (XMLElement const* e = layers ? layers->FirstChildElement("Layer") : nullptr; e;
          e = e->NextSiblingElement("Layer")) {
         if (pad.layers.size() >= 8)
             break;
-        char const* name = textOf(e, "SampleName");
-        if (!name || !flagOf(e, "Active", true))
+        Values const layer(e);
+        char const* name = textOf(layer, "SampleName");
+        if (!name || !flagOf(layer, "Active", true))
             continue;
         std::uint32_t const id = sampleFor(name);
-        pad.layers.push_back(readLayer(e, id, project.findSample(id), tune, ignoreBaseNote));
+        pad.layers.push_back(readLayer(layer, id, project.findSample(id), tune, ignoreBaseNote));
     }
 }
 
@@ -247,7 +276,7 @@ void readLayers(XMLElement const* instrument, Pad& pad, Project& project, XpmSam
 // times its size as a JSON tree and is taken as broken.
 constexpr std::size_t kMaxPadColorsText = 1 << 20;
 
-void readPadColors(XMLElement const* program, Program& p) {
+void readPadColors(Values const& program, Program& p) {
     char const* text = textOf(program, "ProgramPads-v2.10");
     if (!text || std::char_traits<char>::length(text) > kMaxPadColorsText)
         return;
@@ -290,41 +319,42 @@ std::uint32_t readXpmProgramElement(XMLElement const* element, std::string const
     if (type != "Drum" && type != "Keygroup")
         return 0;
     bool const keygroup = type == "Keygroup";
-    char const* nameText = textOf(element, "ProgramName");
+    Values const values(element);
+    char const* nameText = textOf(values, "ProgramName");
     Program& p = project.addProgram(nameText ? nameText : fallbackName,
                                     keygroup ? ProgramType::Keygroup : ProgramType::Drum);
     std::uint32_t const id = p.id;
-    int const count = keygroup ? intIn(element, "KeygroupNumKeygroups", 1, 1, 128) : Program::kPads;
+    int const count = keygroup ? intIn(values, "KeygroupNumKeygroups", 1, 1, 128) : Program::kPads;
 
-    p.level = xpm::levelOf(realOf(element, "Volume", 0.707946));
-    p.pan = xpm::panOf(realOf(element, "Pan", 0.5));
-    readSends(element, p.sends);
-    p.mute = flagOf(element, "Mute", false);
-    p.solo = flagOf(element, "Solo", false);
-    p.tune = intIn(element, "TuneCoarse", 0, -36, 36);
-    p.fine = intIn(element, "TuneFine", 0, -99, 99);
-    readPadColors(element, p);
+    p.level = xpm::levelOf(realOf(values, "Volume", 0.707946));
+    p.pan = xpm::panOf(realOf(values, "Pan", 0.5));
+    readSends(values, p.sends);
+    p.mute = flagOf(values, "Mute", false);
+    p.solo = flagOf(values, "Solo", false);
+    p.tune = intIn(values, "TuneCoarse", 0, -36, 36);
+    p.fine = intIn(values, "TuneFine", 0, -99, 99);
+    readPadColors(values, p);
 
-    std::int32_t const polyphony = intOf(element, "Program_Polyphony", 0);
-    bool const mono = flagOf(element, "Mono", false);
+    std::int32_t const polyphony = intOf(values, "Program_Polyphony", 0);
+    bool const mono = flagOf(values, "Mono", false);
     if (keygroup) {
         p.keygroups.resize(static_cast<std::size_t>(count));
         p.mono = mono || polyphony == 1;
-        p.legato = flagOf(element, "PortamentoLegato", false);
-        p.transpose = xpm::transposeOf(realOf(element, "KeygroupMasterTranspose", 0.5));
-        p.bend = realIn(element, "KeygroupPitchBendRange", 1.0 / 6.0, 0.0, 1.0);
+        p.legato = flagOf(values, "PortamentoLegato", false);
+        p.transpose = xpm::transposeOf(realOf(values, "KeygroupMasterTranspose", 0.5));
+        p.bend = realIn(values, "KeygroupPitchBendRange", 1.0 / 6.0, 0.0, 1.0);
     } else {
-        if (XMLElement const* map = element->FirstChildElement("PadNoteMap"))
+        if (XMLElement const* map = values.child("PadNoteMap"))
             for (XMLElement const* e = map->FirstChildElement("PadNote"); e; e = e->NextSiblingElement("PadNote")) {
                 int const number = e->IntAttribute("number");
                 if (number >= 1 && number <= Program::kPads)
                     p.padNotes[static_cast<std::size_t>(number - 1)] =
-                        static_cast<std::uint8_t>(intIn(e, "Note", number + 35, 0, 127));
+                        static_cast<std::uint8_t>(intIn(Values(e), "Note", number + 35, 0, 127));
             }
         p.voices = polyphony == 1 || mono ? 1 : std::clamp(polyphony, 0, 32);
     }
 
-    XMLElement const* instruments = element->FirstChildElement("Instruments");
+    XMLElement const* instruments = values.child("Instruments");
     for (XMLElement const* e = instruments ? instruments->FirstChildElement("Instrument") : nullptr; e;
          e = e->NextSiblingElement("Instrument")) {
         int const index = e->IntAttribute("number") - 1;
@@ -334,15 +364,16 @@ std::uint32_t readXpmProgramElement(XMLElement const* element, std::string const
             continue;
         Pad& pad = keygroup ? static_cast<Pad&>(p.keygroups[static_cast<std::size_t>(index)])
                             : p.pads[static_cast<std::size_t>(index)];
-        readPadValues(e, pad);
+        Values const v(e);
+        readPadValues(v, pad);
         if (keygroup) {
             Keygroup& k = p.keygroups[static_cast<std::size_t>(index)];
-            k.lo = static_cast<std::uint8_t>(intIn(e, "LowNote", 0, 0, 127));
-            k.hi = present(e, "HighNote") ? static_cast<std::uint8_t>(std::min(
-                                                std::max<std::int32_t>(k.lo, intOf(e, "HighNote", 127)), 127))
+            k.lo = static_cast<std::uint8_t>(intIn(v, "LowNote", 0, 0, 127));
+            k.hi = present(v, "HighNote") ? static_cast<std::uint8_t>(std::min(
+                                                std::max<std::int32_t>(k.lo, intOf(v, "HighNote", 127)), 127))
                                           : std::uint8_t{127};
         }
-        readLayers(e, pad, project, sampleFor);
+        readLayers(v, pad, project, sampleFor);
     }
     return id;
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/FileNames.h"
+#include "files/JsonScan.h"
 #include "files/PadColorsStock.h"
 #include "files/SafeWrite.h"
 #include "files/Wav.h"
@@ -31,15 +32,41 @@ std::string lowerBytes(std::string s) {
     return s;
 }
 
+// The four markup characters as entities. Bytes that no XML text may hold
+// (control characters, broken UTF-8, U+FFFE and U+FFFF) become U+FFFD, so
+// that strict readers take the file: names can come from any imported file.
 void escapeInto(std::string& out, std::string const& text) {
-    for (char c : text) {
+    constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    auto const* p = reinterpret_cast<unsigned char const*>(text.data());
+    auto const* end = p + text.size();
+    while (p < end) {
+        unsigned char const c = *p;
+        if (c >= 0x80) {
+            std::size_t const n = jsonread::utf8Length(p, end);
+            bool const nonCharacter = n == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE;
+            if (n == 0 || nonCharacter)
+                out += kReplacement;
+            else
+                out.append(reinterpret_cast<char const*>(p), n);
+            p += n == 0 ? 1 : n;
+            continue;
+        }
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c; break;
+        case '\t':
+        case '\n':
+        case '\r': out += static_cast<char>(c); break;
+        default:
+            if (c < 0x20)
+                out += kReplacement;
+            else
+                out += static_cast<char>(c);
+            break;
         }
+        ++p;
     }
 }
 
@@ -154,12 +181,13 @@ std::string sampleStem(Sample const& sample, SampleAudio const& audio, XpmSave& 
     while (save.taken.count(lowerBytes(xpmNumberedStem(base, n))))
         ++n;
     std::string const candidate = xpmNumberedStem(base, n);
-    std::string const existing = findNoCase(save.folder, candidate + ".wav");
+    // The cheap tests first: the folder is listed only for audio read from a file and unchanged since.
+    bool const ownFile = !audio.sourcePath.empty() && contentHashOf(audio.data) == audio.contentHash;
+    std::string const existing = ownFile ? findNoCase(save.folder, candidate + ".wav") : std::string();
     std::string stem;
     std::string file;
     std::error_code ec;
-    if (!existing.empty() && !audio.sourcePath.empty() && contentHashOf(audio.data) == audio.contentHash &&
-        fs::equivalent(audio.sourcePath, folder / existing, ec) && !ec) {
+    if (!existing.empty() && fs::equivalent(audio.sourcePath, folder / existing, ec) && !ec) {
         // The sample still is its own file here: left as it is when it holds the same audio and slices.
         file = (folder / existing).string();
         if (writeSampleWav(sample, audio, file, true))

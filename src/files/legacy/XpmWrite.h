@@ -25,7 +25,8 @@ struct XmlOut {
     void open(std::string const& tag);
     void close(std::string const& tag);
     void value(std::string const& name, std::string const& text);
-    // With &, <, > and the double quote written as entities.
+    // With &, <, > and the double quote written as entities, and what no XML
+    // text may hold (control characters, broken UTF-8) as U+FFFD.
     void escapedValue(std::string const& name, std::string const& text);
     void flag(std::string const& name, bool v);            // "True" or "False"
     void integer(std::string const& name, std::int64_t v);  // decimal

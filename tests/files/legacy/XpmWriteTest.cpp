@@ -216,6 +216,27 @@ TEST(XpmStems, NamesBecomeCardFileNames) {
     }
 }
 
+TEST_F(XpmWrite, TextsHoldOnlyWhatXmlCanCarry) {
+    struct Case {
+        std::string name;
+        std::string text;
+    } const cases[] = {
+        {"Kit & <Co> \"1\"", "Kit &amp; &lt;Co&gt; &quot;1&quot;"},
+        {"A\x01" "B\x1f" "C\tD", "A\xEF\xBF\xBD" "B\xEF\xBF\xBD" "C\tD"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x8e\xb9", "\xc3\xa9t\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x8e\xb9"},
+        {"X\xff" "Y\xc3", "X\xEF\xBF\xBD" "Y\xEF\xBF\xBD"},            // broken UTF-8
+        {"Z\xef\xbf\xbe" "W\xed\xa0\x80", "Z\xEF\xBF\xBD" "W\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (Case const& c : cases) {
+        XmlOut out;
+        out.escapedValue("ProgramName", c.name);
+        EXPECT_EQ(out.text, "<ProgramName>" + c.text + "</ProgramName>\n") << c.name;
+        Program& p = project.addProgram(c.name, ProgramType::Drum);
+        ASSERT_TRUE(save(p).ok);
+        EXPECT_EQ(test::xmllintSays(target()), "") << c.name;
+    }
+}
+
 TEST_F(XpmWrite, SamplesGetDistinctFilesOncePerSave) {
     Program& kit = project.addProgram("Kit", ProgramType::Drum);
     std::uint32_t const upper = addSample(project, pool, "Kick", 100, 1);
