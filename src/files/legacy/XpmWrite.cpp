@@ -82,9 +82,18 @@ void audioRoute(XmlOut& out, int route, int sub) {
     out.close("AudioRoute");
 }
 
-void sends(XmlOut& out, std::array<float, 4> const& levels) {
+// The mixer strip of a program or a pad, from "CueBusEnable" to "AutomationFilter".
+template <class Strip>
+void stripValues(XmlOut& out, Strip const& strip, int route, int sub) {
+    out.flag("CueBusEnable", false);
+    audioRoute(out, route, sub);
     for (int k = 0; k < 4; ++k)
-        out.real("Send" + std::to_string(k + 1), levels[static_cast<std::size_t>(k)]);
+        out.real("Send" + std::to_string(k + 1), strip.sends[static_cast<std::size_t>(k)]);
+    out.real("Volume", xpm::volumeOf(strip.level));
+    out.flag("Mute", strip.mute);
+    out.flag("Solo", strip.solo);
+    out.real("Pan", xpm::panValue(strip.pan));
+    out.integer("AutomationFilter", 1);
 }
 
 void layerSlot(XmlOut& out, int number, XpmLayerOut const* slot) {
@@ -328,14 +337,7 @@ std::vector<XpmLayerOut> writeXpmPadSamples(Project const& project, AudioPool co
 void writeXpmInstrument(XmlOut& out, int number, Pad const& pad, std::vector<XpmLayerOut> const& slots,
                         bool keygroup, int lowNote, int highNote) {
     out.open("Instrument number=\"" + std::to_string(number) + "\"");
-    out.flag("CueBusEnable", false);
-    audioRoute(out, pad.outDest, pad.outSub);
-    sends(out, pad.sends);
-    out.real("Volume", xpm::volumeOf(pad.level));
-    out.flag("Mute", pad.mute);
-    out.flag("Solo", pad.solo);
-    out.real("Pan", xpm::panValue(pad.pan));
-    out.integer("AutomationFilter", 1);
+    stripValues(out, pad, pad.outDest, pad.outSub);
 
     out.real("FilterKeytrack", pad.fkey);
     out.integer("FilterType", pad.ft == 30 ? 4 : std::min<int>(pad.ft, 29));
@@ -416,14 +418,7 @@ ProgramSaveResult writeXpmProgram(Project const& project, Program const& program
         nlohmann::json const doc = {{"ProgramPads-v2.10", std::move(colours)}};
         out.escapedValue("ProgramPads-v2.10", doc.dump(4, ' ', false, nlohmann::json::error_handler_t::replace));
     }
-    out.flag("CueBusEnable", false);
-    audioRoute(out, 2, 0);
-    sends(out, program.sends);
-    out.real("Volume", xpm::volumeOf(program.level));
-    out.flag("Mute", program.mute);
-    out.flag("Solo", program.solo);
-    out.real("Pan", xpm::panValue(program.pan));
-    out.integer("AutomationFilter", 1);
+    stripValues(out, program, 2, 0);
     out.real("Pitch", program.fine / 100.0 + program.tune);
     out.integer("TuneCoarse", program.tune);
     out.integer("TuneFine", program.fine);

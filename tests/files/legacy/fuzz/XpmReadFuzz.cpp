@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,14 +29,6 @@ std::string scratchDir() {
 }
 
 void check(bool ok, char const* what) { fuzz::check(ok, "xpm fuzz", what); }
-
-bool writeInput(std::string const& path, std::uint8_t const* data, std::size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool const ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 bool within(float v, float lo, float hi) { return v >= lo && v <= hi; }
 
@@ -72,7 +63,7 @@ void checkPad(Pad const& pad, Project const& project) {
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     std::string const dir = scratchDir();
     std::string const path = dir + "/in.xpm";
-    if (!writeInput(path, data, size))
+    if (!orvl::fuzz::writeInput(path, data, size))
         return 0;
     ProgramFile f = readXpmProgram(path, nullptr);
     check(f.format == ProgramFormat::Xpm, "the format is not .xpm");
