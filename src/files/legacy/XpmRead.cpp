@@ -97,7 +97,8 @@ std::int32_t intIn(Values const& parent, char const* name, std::int32_t def, std
 }
 
 // A real as strtod reads it, in any locale: leading blanks, a sign, the
-// longest number that follows. No number, or one that is not finite, reads as 0.
+// longest number that follows. No number, or one that is not finite, reads
+// as 0; the rest is held where a float can carry it.
 double realText(char const* t) {
     while (*t == ' ' || (*t >= '\t' && *t <= '\r'))
         ++t;
@@ -110,7 +111,10 @@ double realText(char const* t) {
     auto const r = std::from_chars(t, end, v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range)
         return 0.0;
-    return r.ec == std::errc() && std::isfinite(v) ? v : 0.0;
+    if (r.ec != std::errc() || !std::isfinite(v))
+        return 0.0;
+    double const most = std::numeric_limits<float>::max();
+    return std::clamp(v, -most, most);
 }
 
 double realOf(Values const& parent, char const* name, double def) {

@@ -11,7 +11,11 @@ namespace orvl::xpm {
 
 // "Volume" of programs and pads: linear gain up to about +6 dB.
 inline constexpr double kVolumeTop = 1.99526;
-inline float levelOf(double volume) { return static_cast<float>(kVolumeTop * volume * volume); }
+// A volume far beyond the maker's 0 to 1 is held where the gain stays a finite float.
+inline float levelOf(double volume) {
+    double const v = std::clamp(volume, -1e6, 1e6);
+    return static_cast<float>(kVolumeTop * v * v);
+}
 inline double volumeOf(float level) { return std::sqrt(std::max(static_cast<double>(level), 0.0) / kVolumeTop); }
 
 // "Pan": 0 left, 0.5 centre, 1 right.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -79,6 +80,9 @@ TEST(XpmReadValues, PadValuesWithDefaultsAndClamps) {
         {"<Volume>abc</Volume>", [](Pad const& p) { return p.level; }, 0.0},  // present, no number: 0
         {"<Volume>1e999</Volume>", [](Pad const& p) { return p.level; }, 0.0},
         {"<Volume>nan</Volume>", [](Pad const& p) { return p.level; }, 0.0},
+        {"<Volume>1e300</Volume>", [](Pad const& p) { return p.level; }, 1.99526e12, 1e7},  // still a finite gain
+        {"<FilterDecayCurve>-1e300</FilterDecayCurve>", [](Pad const& p) { return p.fenv.decayCurve; },
+         -std::numeric_limits<float>::max(), 1e30},
         {"<Pan>0</Pan>", [](Pad const& p) { return p.pan; }, -1.0},
         {"<Pan>1</Pan>", [](Pad const& p) { return p.pan; }, 1.0},
         {"", [](Pad const& p) { return p.pan; }, 0.0},
