@@ -13,11 +13,11 @@
 
 #include "app/App.h"
 #include "files/FileKinds.h"
+#include "files/FileNames.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
 #include "screens/browse/Storage.h"
-#include "ui/TextFit.h"
 
 namespace orvl {
 

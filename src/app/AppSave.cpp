@@ -10,8 +10,8 @@
 #include "app/App.h"
 #include "app/DiskJob.h"
 #include "app/MainScreen.h"
+#include "files/SafeWrite.h"
 #include "files/xpj/XpjExport.h"
-#include "files/xpj/XpjFiles.h"
 #include "screens/browse/Storage.h"
 
 namespace orvl {
