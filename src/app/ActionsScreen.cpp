@@ -4,7 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "ui/Bands.h"
 #include "ui/Fonts.h"
 #include "ui/TextFit.h"
@@ -18,26 +18,26 @@ void ActionsScreenA::encoder(int steps) {
     if (live && onDone) onDone(model, *live);
 }
 
-void ActionsScreenA::softKey(int key, bool, App& app) {
-    app.editing = false;
+void ActionsScreenA::softKey(int key, bool, ScreenHost& host) {
+    host.setEditing(false);
     if (key == 0) {
-        app.popScreen();
+        host.popScreen();
         return;
     }
     if (key != 2 || live) return;
     // Copied first: popping deletes this screen.
     OverlayModel const m = model;
     Done const done = onDone;
-    app.popScreen();
-    if (done) done(m, app);
+    host.popScreen();
+    if (done) done(m, host);
 }
 
-void ActionsScreenA::pad(int p, App& app) {
+void ActionsScreenA::pad(int p, ScreenHost& host) {
     if (!padsPick()) return;
     int bank = 0;
     {
-        App::ReadLock hold(app.locks());
-        bank = app.padBank;
+        ScreenHost::UiHold hold(host);
+        bank = host.padBank();
     }
     int const n = p + 16 * bank;
     if (n < 0 || n > 127) return;

@@ -40,15 +40,15 @@ struct PadGroups {
 
 class ActionsScreenA : public IScreen {
 public:
-    using Done = std::function<void(OverlayModel const&, App&)>;
+    using Done = std::function<void(OverlayModel const&, ScreenHost&)>;
 
     ActionsScreenA(OverlayModel m, Done done) : model(std::move(m)), onDone(std::move(done)) {}
 
-    ScreenId id() const override { return 42; }
+    ScreenId id() const override { return ScreenId::actions; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { model.moveFocus(steps); }
-    void softKey(int key, bool shift, App& app) override;
-    void pad(int pad, App& app) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void pad(int pad, ScreenHost& host) override;
     bool ownsPads() const override { return padsPick(); }
     bool padLeds(std::array<PadColor, 16>& leds, int bank) const override;
     std::string undoName() const override;
@@ -61,7 +61,7 @@ public:
     std::shared_ptr<PadGroups> padGroups;
     std::function<std::array<GridCell, 16>()> padCells;
     std::string middleLabel;
-    App* live = nullptr;
+    ScreenHost* live = nullptr;  // set: every change runs onDone at once
     std::function<void(OverlayModel&)> onChange;
 
 private:

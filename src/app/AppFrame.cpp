@@ -128,10 +128,10 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         bool const capturing = top && (top->id() == 28 || top->id() == 29);
         if (sampleRecArmed.exchange(capturing, std::memory_order_relaxed) && !capturing) endSampleCapture();
 
-        if (top) top->tick(*this);
+        if (top) top->tick(host());
         if (auto it = screenMap.find(3); it != screenMap.end() && it->second && it->second.get() != top &&
                                          it->second->animating())
-            it->second->tick(*this);
+            it->second->tick(host());
 
         if (!asyncEngine_) {
             {

@@ -59,14 +59,14 @@ void App::onSoftKey(int key) {
             m->nav.timeCorrect = noteRepeatRate;
         return;
     }
-    if (IScreen* s = topScreen()) s->softKey(key, shiftHeld, *this);
+    if (IScreen* s = topScreen()) s->softKey(key, shiftHeld, host());
 }
 
 void App::onSoftKeyUp(int key) {
     Lock edit(locks_);
     if (key >= 0 && key <= 2) softKeyHeld[static_cast<std::size_t>(key)] = false;
     if (overlay || (noteRepeatOn && noteRepeatAllowed())) return;
-    if (IScreen* s = topScreen()) s->softKeyUp(key, *this);
+    if (IScreen* s = topScreen()) s->softKeyUp(key, host());
 }
 
 void App::onPush() {
@@ -89,7 +89,7 @@ void App::onPush() {
     undoBegin(undoNameFor(s), undoKey(UndoInput::kPush, 0), false);
     if (editing) {
         editing = false;
-        s->push(*this);
+        s->push(host());
         return;
     }
     NameFieldSpec field = s->nameField();
@@ -101,7 +101,7 @@ void App::onPush() {
         return;
     }
     editing = true;
-    s->push(*this);
+    s->push(host());
 }
 
 void App::onPushLong() {
@@ -122,7 +122,7 @@ void App::onPushLong() {
     }
     if (IScreen* s = topScreen()) {
         undoBegin(undoNameFor(s), undoKey(UndoInput::kLongPush, 0), false);
-        s->pushLong(*this);
+        s->pushLong(host());
     }
 }
 
@@ -216,7 +216,7 @@ void App::onStep(int delta) {
     }
     undoBegin(undoNameFor(s), undoKey(UndoInput::kStep, 0), false);
     if (s)
-        s->step(delta, *this);
+        s->step(delta, host());
     else
         onEncoder(delta);
 }
@@ -224,7 +224,7 @@ void App::onStep(int delta) {
 void App::onKnobFx() {
     ReadLock hold(locks_);
     if (shiftHeld) {
-        if (!modalUp()) openQLinks(-1);
+        if (!modalUp()) host().open(ScreenId::qlinks, {.value = -1});
         return;
     }
     qlinkMode = !qlinkMode;
@@ -234,10 +234,11 @@ void App::onPadFx() {
     ReadLock hold(locks_);
     if (modalUp()) return;
     closeOverlay();
+    // The Q-Link and Flex Beat screens fill these entries.
     if (shiftHeld)
-        openFlexBeat();
+        host().open(ScreenId::flexBeat);
     else
-        openQLinks(-1);
+        host().open(ScreenId::qlinks, {.value = -1});
 }
 
 void App::tapDown() {

@@ -54,7 +54,7 @@ void App::onErase() {
     if (!top)
         return;
     undoBegin("Erase", undoKey(UndoInput::kErase, 0), false);
-    top->erase(shiftHeld, *this);
+    top->erase(shiftHeld, host());
 }
 
 void App::onEraseUp() {

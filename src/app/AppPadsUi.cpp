@@ -157,11 +157,11 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     auto offer = [&](IScreen* s) {
         if (!s)
             return;
-        if ((!onMain || s != baseScreen) && s->padEdits(*this)) {
+        if ((!onMain || s != baseScreen) && s->padEdits(host())) {
             edit.reset();
             openEdit(undoNameFor(s));
         }
-        s->pad(p, *this);
+        s->pad(p, host());
     };
     IScreen* const top = topScreen();
 
@@ -287,7 +287,7 @@ void App::padUp(int pad, bool routed) {
     IScreen* s = !screenStack.empty() ? topScreen() : (baseScreen && baseScreen->ownsPads() ? baseScreen : nullptr);
     if (s) {
         Lock edit(locks_);
-        s->padUp(p, *this);
+        s->padUp(p, host());
     }
 }
 
@@ -411,7 +411,7 @@ bool App::shiftPad(int pad) {
             goTo(24);
             break;
         case 13:
-            openTimeCorrect();
+            openTimeCorrect(host());
             break;
         case 14: {
             Program* program = armedProgram();
@@ -440,15 +440,15 @@ void App::stepBank(int delta) {
     bool const sixteenWindow = overlay && overlay->model.title == "16 LEVELS";
     if (!sixteenLevels || sixteenWindow) {
         IScreen* top = topScreen();
-        if (top && !overlay && top->bankStep(delta, *this))
+        if (top && !overlay && top->bankStep(delta, host()))
             return;
         padBank = ((padBank + delta) % 8 + 8) % 8;
         if (mainLink.setPadBank)
             mainLink.setPadBank(padBank);
         if (!screenStack.empty())
-            screenStack.back()->padBank(*this);
+            screenStack.back()->padBank(host());
         else if (baseScreen && (baseScreen->id() == 2 || baseScreen->id() == 21))
-            baseScreen->padBank(*this);
+            baseScreen->padBank(host());
         sendParams();
         return;
     }
@@ -491,14 +491,15 @@ void App::onSixteenLevels() {
     if (sixteenPressMs != 0 && now - sixteenPressMs < 350) {
         sixteenLevels = sixteenWasOn;
         sixteenPressMs = 0;
-        padPerformReturn = baseScreen && baseScreen->id() != 30 ? baseScreen->id() : 0;
+        padPerformReturn =
+            baseScreen && baseScreen->id() != ScreenId::padPerform ? baseScreen->id() : ScreenId(ScreenId::main);
         sixteenLevels = false;
         muteMode = 0;
         muteHeld = false;
         closeOverlay();
         while (!screenStack.empty())
             popScreen();
-        goTo(30);
+        goTo(ScreenId::padPerform);
         sendParams();
         return;
     }

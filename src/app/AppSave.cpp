@@ -54,7 +54,10 @@ bool App::runExport(Project const& project, AudioPool const& pool, std::string c
 void App::runDiskJob(std::string title, DiskWork work, DiskDone done) {
     Lock hold(locks_);
     IScreen* const back = topScreen();
-    pushScreen(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(done)));
+    DiskJobScreenA::Done onHost;
+    if (done)
+        onHost = [this, done = std::move(done)](ScreenHost&, bool ok, std::string const& error) { done(*this, ok, error); };
+    pushScreen(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(onHost)));
     editing = false;
 }
 

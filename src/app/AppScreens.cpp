@@ -57,7 +57,7 @@ void App::onEncoder(int steps) {
         if (!overlay) {
             if (!s) return;
             undoBegin(undoNameFor(s), undoKey(UndoInput::kEncoder, 1), false);
-            if (s->heldTurn(steps, *this)) return;
+            if (s->heldTurn(steps, host())) return;
         }
     }
     if (overlay) {

@@ -5,7 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "platform/ThreadPolicy.h"
 #include "screens/browse/Storage.h"
 #include "ui/Bands.h"
@@ -60,19 +60,19 @@ void DiskJobScreenA::run() noexcept {
     finished_.store(true, std::memory_order_release);
 }
 
-void DiskJobScreenA::tick(App& app) {
+void DiskJobScreenA::tick(ScreenHost& host) {
     // Only the top screen may be popped: a job under another screen waits for it.
-    if (!finished() || app.screenStack.empty() || app.screenStack.back().get() != this)
+    if (!finished() || host.topScreen() != this)
         return;
     worker_.join();
     Done const done = done_;
     bool const ok = ok_;
     std::string const error = error_;
     if (!ok)
-        app.failedSave = true;
-    app.popScreen();  // destroys this screen
+        host.markSaveFailed();
+    host.popScreen();  // destroys this screen
     if (done)
-        done(app, ok, error);
+        done(host, ok, error);
 }
 
 void DiskJobScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {

@@ -44,8 +44,8 @@ bool workerGuard(char const* label, Body&& body) noexcept {
 class DiskJobScreenA final : public IScreen {
 public:
     using Work = std::function<bool(std::atomic<float>&, std::string&)>;
-    using Done = std::function<void(App&, bool, std::string const&)>;
-    static constexpr ScreenId kId = 46;
+    using Done = std::function<void(ScreenHost&, bool, std::string const&)>;
+    static constexpr ScreenId kId = ScreenId::diskJob;
 
     DiskJobScreenA(IScreen* back, std::string title, Work work, Done done);
     ~DiskJobScreenA() override;
@@ -56,7 +56,7 @@ public:
     bool modal() const override { return true; }
     bool animating() const override { return true; }
     // Once the job has finished: joins it, pops this screen and runs the completion.
-    void tick(App& app) override;
+    void tick(ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     bool finished() const { return finished_.load(std::memory_order_acquire); }

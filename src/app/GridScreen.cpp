@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "screens/sequence/GridDraw.h"
 #include "screens/sequence/NoteKnob.h"
 #include "sequencer/TimeBase.h"
@@ -25,14 +25,14 @@ bool playsNotes(Program const* p) {
 
 }  // namespace
 
-GridScreenA::GridScreenA(App& a) : app(a) {
+GridScreenA::GridScreenA(ScreenHost& owner) : host(owner) {
     padNote.fill(-1);
-    nav.sequenceFn = [this]() -> Sequence const* { return app.project().findSequence(app.currentSequenceId); };
+    nav.sequenceFn = [this]() -> Sequence const* { return host.project().findSequence(host.currentSequenceId()); };
     nav.trackFn = [this]() -> Track* {
-        Sequence* s = app.project().findSequence(app.currentSequenceId);
-        if (!s || app.currentTrack < 0 || static_cast<std::size_t>(app.currentTrack) >= s->tracks.size())
+        Sequence* s = host.project().findSequence(host.currentSequenceId());
+        if (!s || host.currentTrack() < 0 || static_cast<std::size_t>(host.currentTrack()) >= s->tracks.size())
             return nullptr;
-        return &s->tracks[static_cast<std::size_t>(app.currentTrack)];
+        return &s->tracks[static_cast<std::size_t>(host.currentTrack())];
     };
     nav.stepTicksFn = [this]() -> unsigned {
         int const tc = main ? main->timeCorrect() : 3;
@@ -41,13 +41,13 @@ GridScreenA::GridScreenA(App& a) : app(a) {
     nav.swingFn = [this] { return main ? static_cast<float>(main->swing() - 50) / 25.0f : 0.0f; };
     nav.rowNoteFn = [this](int r) -> std::uint16_t {
         Track const* t = nav.track();
-        if (t && playsNotes(app.project().findProgram(t->program)))
+        if (t && playsNotes(host.project().findProgram(t->program)))
             return static_cast<std::uint16_t>((r + 36) % 128);
         return static_cast<std::uint16_t>(r);
     };
 }
 
-bool GridScreenA::animating() const { return pickHeld || app.status().state != 0; }
+bool GridScreenA::animating() const { return pickHeld || host.status().state != 0; }
 
 void GridScreenA::setRow(int r) {
     nav.row = std::clamp(r, 0, GridNav::kRows - 1);
@@ -63,7 +63,7 @@ void GridScreenA::setRow(int r) {
 void GridScreenA::turn(int n) {
     if (nav.clip || n == 0)
         return;
-    if (!app.shiftHeld) {
+    if (!host.shiftHeld()) {
         nav.moveCursor(n);
         return;
     }
@@ -71,8 +71,8 @@ void GridScreenA::turn(int n) {
     setRow(nav.row + d);
 }
 
-void GridScreenA::push(App& a) {
-    a.editing = false;
+void GridScreenA::push(ScreenHost& host) {
+    host.setEditing(false);
     if (nav.clip)
         return;
     Track const* t = nav.track();
@@ -94,7 +94,7 @@ int GridScreenA::nudgeTens(NoteEvent const& note) const {
     return static_cast<int>(std::lround(off / 10.0));
 }
 
-bool GridScreenA::heldTurn(int n, App&) {
+bool GridScreenA::heldTurn(int n, ScreenHost&) {
     if (nav.clip)
         return false;
     NoteEvent* note = nav.selected();
@@ -155,7 +155,7 @@ bool GridScreenA::knobRange(int knob, bool shift, int& lo, int& hi) const {
     return noteknob::knobRange(*note, static_cast<noteknob::Knob>(knob + (shift ? 3 : 0)), maxLength(), lo, hi);
 }
 
-void GridScreenA::softKey(int key, bool shift, App& a) {
+void GridScreenA::softKey(int key, bool shift, ScreenHost& host) {
     if (nav.clip) {
         if (key == 0)
             nav.clip.reset();
@@ -168,7 +168,7 @@ void GridScreenA::softKey(int key, bool shift, App& a) {
             pickHeld = true;
             pickUsed = false;
             Sequence const* s = nav.sequence();
-            pickBank = s && a.armedTrack() ? std::clamp(a.currentTrack, 0, kMaxTracks - 1) / 16 : 0;
+            pickBank = s && host.armedTrack() ? std::clamp(host.currentTrack(), 0, kMaxTracks - 1) / 16 : 0;
         } else if (key == 1 || key == 2) {
             nav.page(key == 1 ? -1 : 1);
         }
@@ -185,19 +185,19 @@ void GridScreenA::softKey(int key, bool shift, App& a) {
     }
 }
 
-void GridScreenA::softKeyUp(int key, App& a) {
+void GridScreenA::softKeyUp(int key, ScreenHost& host) {
     if (key != 0 || !pickHeld)
         return;
     pickHeld = false;
-    if (!pickUsed && a.millis() - a.softKeyDownMs[0] < kTapMs)
+    if (!pickUsed && host.millis() - host.softKeyDownMs(0) < kTapMs)
         pickTracks = !pickTracks;
 }
 
-void GridScreenA::pad(int p, App& a) {
+void GridScreenA::pad(int p, ScreenHost& host) {
     if (p < 0 || p > 15)
         return;
     if (pickHeld) {
-        if (a.softKeyHeld[0]) {
+        if (host.softKeyHeld(0)) {
             pickUsed = true;
             if (pickTracks) {
                 if (main && main->pickTrack(pickBank, p)) {
@@ -206,7 +206,7 @@ void GridScreenA::pad(int p, App& a) {
                     nav.padEvents.fill(std::nullopt);
                 }
             } else {
-                setRow(p + 16 * a.padBank);
+                setRow(p + 16 * host.padBank());
             }
             return;
         }
@@ -224,8 +224,8 @@ void GridScreenA::pad(int p, App& a) {
             copy.t = nav.placeAt(s, nav.clipOffset);
             copy.n = rowNote;
             t->events.push_back(copy);
-            a.auditionNote(copy);
-            a.releaseAudition(copy.n);
+            host.auditionNote(copy);
+            host.releaseAudition(copy.n);
         } else if (!(rowNote == nav.clip->n && s == nav.clipStep)) {
             nav.erase(static_cast<std::size_t>(at));
         }
@@ -238,35 +238,35 @@ void GridScreenA::pad(int p, App& a) {
     NoteEvent note;
     note.t = nav.tickOf(s);
     note.n = rowNote;
-    int const v = a.fullLevel ? 127 : a.lastVelocity;
+    int const v = host.fullLevel() ? 127 : host.lastVelocity();
     note.v = static_cast<std::uint8_t>(std::clamp(v, 1, 127));
     note.d = nav.step();
     t->events.push_back(note);
     nav.padEvents[static_cast<std::size_t>(p)] = t->events.size() - 1;
     if (!nav.selection)
         nav.cursor = s;
-    a.auditionNote(note);
+    host.auditionNote(note);
     padNote[static_cast<std::size_t>(p)] = note.n;
-    padDownMs[static_cast<std::size_t>(p)] = a.millis();
+    padDownMs[static_cast<std::size_t>(p)] = host.millis();
 }
 
-void GridScreenA::padUp(int p, App& a) {
+void GridScreenA::padUp(int p, ScreenHost& host) {
     if (p < 0 || p > 15 || padNote[static_cast<std::size_t>(p)] < 0)
         return;
     auto const i = static_cast<std::size_t>(p);
-    double const held = static_cast<double>(a.millis() - padDownMs[i]);
-    long length = std::lround(held / 60000.0 * a.tempo() * 960.0);
+    double const held = static_cast<double>(host.millis() - padDownMs[i]);
+    long length = std::lround(held / 60000.0 * host.tempo() * 960.0);
     if (length <= 0)
         length = 1;
     Track* t = nav.track();
     if (t && nav.padEvents[i] && *nav.padEvents[i] < t->events.size())
         t->events[*nav.padEvents[i]].d = static_cast<std::uint32_t>(std::min<long>(length, 0xFFFFFFFFl));
     nav.padEvents[i].reset();
-    a.releaseAudition(padNote[i]);
+    host.releaseAudition(padNote[i]);
     padNote[i] = -1;
 }
 
-bool GridScreenA::bankStep(int d, App&) {
+bool GridScreenA::bankStep(int d, ScreenHost&) {
     if (!pickHeld || !pickTracks)
         return false;
     pickUsed = true;
@@ -274,16 +274,16 @@ bool GridScreenA::bankStep(int d, App&) {
     return true;
 }
 
-void GridScreenA::padBank(App& a) {
+void GridScreenA::padBank(ScreenHost& host) {
     if (pickHeld) {
         pickUsed = true;
         return;
     }
-    setRow(16 * std::clamp(a.padBank, 0, 7));
+    setRow(16 * std::clamp(host.padBank(), 0, 7));
     nav.rowTop = nav.row;
 }
 
-void GridScreenA::erase(bool shift, App&) {
+void GridScreenA::erase(bool shift, ScreenHost&) {
     if (nav.clip)
         return;
     int const at = nav.noteAt(nav.row, nav.cursorInUse());
@@ -305,14 +305,14 @@ void GridScreenA::erase(bool shift, App&) {
                                                  : static_cast<int>(static_cast<std::int64_t>(note.t) - nav.tickOf(s));
 }
 
-void GridScreenA::tick(App& a) {
-    if (pickHeld && !a.softKeyHeld[0])
+void GridScreenA::tick(ScreenHost& host) {
+    if (pickHeld && !host.softKeyHeld(0))
         pickHeld = false;
-    EngineStatus const& st = a.status();
+    EngineStatus const& st = host.status();
     if (!follow || nav.clip || st.state == 0)
         return;
     double t = std::max(st.position, 0.0);
-    if (Track const* armed = a.armedTrack(); armed && !armed->lenFollows && armed->len != 0)
+    if (Track const* armed = host.armedTrack(); armed && !armed->lenFollows && armed->len != 0)
         t = std::fmod(std::max(std::floor(st.transportPosition), 0.0), static_cast<double>(armed->len));
     int const step = nav.playingStep(static_cast<unsigned>(std::min(t, 4294967295.0)));
     nav.pageStart = std::clamp(step - step % GridNav::kPageSteps, 0, nav.lastPageStart());
@@ -322,9 +322,9 @@ std::array<GridCell, 16> GridScreenA::pickCells() {
     if (pickTracks)
         return main ? main->trackCells(pickBank) : std::array<GridCell, 16>{};
     std::array<GridCell, 16> cells;
-    Project const& p = app.project();
-    int const bank = std::clamp(app.padBank, 0, 7);
-    Track const* armed = app.armedTrack();
+    Project const& p = host.project();
+    int const bank = std::clamp(host.padBank(), 0, 7);
+    Track const* armed = host.armedTrack();
     Program const* program = armed ? p.findProgram(armed->program) : nullptr;
     for (int i = 0; i < 16; ++i) {
         int const q = 16 * bank + i;
@@ -339,15 +339,15 @@ std::array<GridCell, 16> GridScreenA::pickCells() {
 }
 
 void GridScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
-    App::ReadLock hold(app.locks());
+    ScreenHost::UiHold hold(host);
     int const tc = main ? main->timeCorrect() : 3;
     std::string const tcText = main && tc >= 0 && tc <= 8 ? kGridLabels[tc] : "1/16";
     int const swing = main ? main->swing() : 50;
     int playStep = -1;
-    if (app.status().state != 0)
-        playStep = nav.playingStep(static_cast<unsigned>(std::clamp(app.status().position, 0.0, 4294967295.0)));
+    if (host.status().state != 0)
+        playStep = nav.playingStep(static_cast<unsigned>(std::clamp(host.status().position, 0.0, 4294967295.0)));
     drawGridEdit(g, nav, w, h, shift, tcText, swing, playStep, follow, pickTracks);
-    bool const late = pickUsed || app.millis() - app.softKeyDownMs[0] >= kTapMs;
+    bool const late = pickUsed || host.millis() - host.softKeyDownMs(0) >= kTapMs;
     if (pickHeld && !shift && !nav.clip && late) {
         g.setColour(theme().base);
         g.fillRect(0, 28, w, h - 28);

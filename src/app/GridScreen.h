@@ -14,7 +14,7 @@
 
 namespace orvl {
 
-class App;
+class ScreenHost;
 
 // What Grid Edit uses of the Main screen: its time-correct choice and swing,
 // and its track pick page.
@@ -32,33 +32,33 @@ public:
 
 class GridScreenA final : public IScreen {
 public:
-    explicit GridScreenA(App& app);
+    explicit GridScreenA(ScreenHost& host);
 
-    ScreenId id() const override { return 21; }
+    ScreenId id() const override { return ScreenId::gridEdit; }
     void encoder(int steps) override { turn(steps); }
     void shiftEncoder(int steps) override { turn(steps); }
-    void push(App& app) override;
-    bool heldTurn(int steps, App& app) override;
+    void push(ScreenHost& host) override;
+    bool heldTurn(int steps, ScreenHost& host) override;
     std::string heldLabel() const override;
-    void softKey(int key, bool shift, App& app) override;
-    void pad(int pad, App& app) override;
-    void padUp(int pad, App& app) override;
-    void softKeyUp(int key, App& app) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void pad(int pad, ScreenHost& host) override;
+    void padUp(int pad, ScreenHost& host) override;
+    void softKeyUp(int key, ScreenHost& host) override;
     bool ownsPads() const override { return true; }
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
-    void padBank(App& app) override;
-    bool bankStep(int steps, App& app) override;
-    void erase(bool shift, App& app) override;
+    void padBank(ScreenHost& host) override;
+    bool bankStep(int steps, ScreenHost& host) override;
+    void erase(bool shift, ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(App& app) override;
+    void tick(ScreenHost& host) override;
     bool animating() const override;
 
     std::array<GridCell, 16> pickCells();
     // The target note's offset from its step in tens of ticks.
     int nudgeTens(NoteEvent const& note) const;
 
-    App& app;
+    ScreenHost& host;
     GridNav nav;
     bool pickTracks = false;
     bool pickHeld = false;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/ActionsScreen.h"
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "app/MainScreen.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/CopyEvents.h"
@@ -30,7 +30,7 @@ std::string upper(std::string s) {
     return s;
 }
 
-void failed(App& app, std::string const& what) { app.showMessage(upper(what), what + " failed."); }
+void failed(ScreenHost& host, std::string const& what) { host.showMessage(upper(what), what + " failed."); }
 
 int sequencePosition(Project const& p, std::uint32_t id) {
     for (std::size_t i = 0; i < p.sequences.size(); ++i)
@@ -39,8 +39,8 @@ int sequencePosition(Project const& p, std::uint32_t id) {
     return -1;
 }
 
-void refreshSelection(App& app, int seq, int track) {
-    if (MainScreenA* m = app.mainScreen())
+void refreshSelection(ScreenHost& host, int seq, int track) {
+    if (MainScreenA* m = mainScreenOf(host))
         m->nav.select(seq, track);
 }
 
@@ -131,13 +131,13 @@ std::string explodeName(Project const& p, Program const* program, std::vector<in
     return name;
 }
 
-void runSequenceAction(OverlayModel const& m, App& app, std::uint32_t seqId, int seqPos) {
-    App::ReadLock hold(app.locks());
-    Project& p = app.project();
+void runSequenceAction(OverlayModel const& m, ScreenHost& host, std::uint32_t seqId, int seqPos) {
+    ScreenHost::UiHold hold(host);
+    Project& p = host.project();
     Sequence* s = p.findSequence(seqId);
     if (!s)
         return;
-    tUiEdit = true;
+    host.markEdited();
     int const first = m.intValue("first") - 1;
     int const last = m.intValue("last") - 1;
     std::string const name = s->name;
@@ -149,27 +149,27 @@ void runSequenceAction(OverlayModel const& m, App& app, std::uint32_t seqId, int
         }
         s->tempo.clear();
         s->seqAuto.clear();
-        app.notify("Sequence cleared", name);
+        host.notify("Sequence cleared", name);
         break;
     case 1:
         if (!deleteBars(*s, first, last)) {
-            app.showMessage("DELETE BARS", "At least one bar has to stay.");
+            host.showMessage("DELETE BARS", "At least one bar has to stay.");
             return;
         }
-        app.notify("Bars deleted", name);
+        host.notify("Bars deleted", name);
         break;
     case 2:
         if (seqedit::insertBars(*s, m.listIndex("before"), m.intValue("count"), nullptr))
-            app.notify("Bars inserted", name);
+            host.notify("Bars inserted", name);
         else
-            failed(app, "Insert bars");
+            failed(host, "Insert bars");
         break;
     case 3: {
         int const to = m.listIndex("seqTo");
         int const count = static_cast<int>(p.sequences.size());
         if (to < 0 || to >= count) {
             if (count >= MainNav::kMaxSequences) {
-                failed(app, "Copy sequence");
+                failed(host, "Copy sequence");
                 break;
             }
             Sequence copy = *s;
@@ -185,48 +185,48 @@ void runSequenceAction(OverlayModel const& m, App& app, std::uint32_t seqId, int
             copy.id = target.id;
             target = std::move(copy);
         }
-        app.notify("Sequence copied", name);
+        host.notify("Sequence copied", name);
         break;
     }
     case 4: {
         Sequence* to = p.sequenceAt(m.listIndex("toSeq"));
         if (!to) {
-            failed(app, "Copy bars");
+            failed(host, "Copy bars");
             break;
         }
         if (!seqedit::copyBars(p, *s, first, last, *to, m.intValue("after"), m.intValue("copies"))) {
-            app.showMessage("COPY BARS", "A sequence holds 999 bars at most.");
+            host.showMessage("COPY BARS", "A sequence holds 999 bars at most.");
             return;
         }
-        app.notify("Bars copied", name);
+        host.notify("Bars copied", name);
         break;
     }
     case 5: {
         Sequence* to = p.sequenceAt(m.listIndex("toSeq"));
         if (!to) {
-            failed(app, "Copy events");
+            failed(host, "Copy events");
             break;
         }
         int const track = std::min(m.listIndex("toTrk"), static_cast<int>(to->tracks.size()));
         if (seqedit::copyEvents(p, *s, m.listIndex("fromTrk"), first, last, *to, track, m.intValue("at") - 1,
                                 m.listIndex("mode") == 1, m.intValue("copies")))
-            app.notify("Events copied", name);
+            host.notify("Events copied", name);
         else
-            failed(app, "Copy events");
+            failed(host, "Copy events");
         break;
     }
     case 6: {
         TimeSignature const sig = MainNav::kTimeSigTable[static_cast<std::size_t>(std::clamp(m.listIndex("ts"), 0, 63))];
         if (seqedit::changeTimeSig(*s, first, last, sig))
-            app.notify("Time signature changed", name);
+            host.notify("Time signature changed", name);
         else
-            failed(app, "Change time signature");
+            failed(host, "Change time signature");
         break;
     }
     default:
         return;
     }
-    refreshSelection(app, seqPos, app.currentTrack);
+    refreshSelection(host, seqPos, host.currentTrack());
 }
 
 struct TrackCapture {
@@ -237,29 +237,29 @@ struct TrackCapture {
     std::shared_ptr<PadGroups> pads;
 };
 
-void runTrackAction(OverlayModel const& m, App& app, TrackCapture const& c) {
-    App::ReadLock hold(app.locks());
-    Project& p = app.project();
+void runTrackAction(OverlayModel const& m, ScreenHost& host, TrackCapture const& c) {
+    ScreenHost::UiHold hold(host);
+    Project& p = host.project();
     Sequence* s = p.findSequence(c.seqId);
     if (!s || c.track < 0 || c.track >= static_cast<int>(s->tracks.size()))
         return;
     int const act = m.listIndex("act");
     if (act == 4)
         return;  // Convert to Progression opens its own window once the progressions exist.
-    tUiEdit = true;
+    host.markEdited();
     Track& track = s->tracks[static_cast<std::size_t>(c.track)];
     switch (act) {
     case 0:
         track.events.clear();
-        app.notify("Track cleared", track.name);
+        host.notify("Track cleared", track.name);
         break;
     case 1:
         track.automation.clear();
-        app.notify("Automation cleared", track.name);
+        host.notify("Automation cleared", track.name);
         break;
     case 2: {
         if (s->tracks.size() >= static_cast<std::size_t>(MainNav::kMaxTracks)) {
-            app.showMessage("EXPLODE", "There are already 128 tracks.");
+            host.showMessage("EXPLODE", "There are already 128 tracks.");
             return;
         }
         Program const* program = p.findProgram(track.program);
@@ -273,10 +273,10 @@ void runTrackAction(OverlayModel const& m, App& app, TrackCapture const& c) {
             },
             [&p, program](std::vector<int> const& notes) { return explodeName(p, program, notes); });
         if (added == 0) {
-            app.showMessage("EXPLODE", "The track has no notes.");
+            host.showMessage("EXPLODE", "The track has no notes.");
             return;
         }
-        app.notify("Explode", std::to_string(added) + (added == 1 ? " track added to " : " tracks added to ") + s->name);
+        host.notify("Explode", std::to_string(added) + (added == 1 ? " track added to " : " tracks added to ") + s->name);
         break;
     }
     case 3: {
@@ -294,19 +294,19 @@ void runTrackAction(OverlayModel const& m, App& app, TrackCapture const& c) {
             }
         } else {
             if (count >= MainNav::kMaxTracks) {
-                app.showMessage("COPY TRACK", "There are already 128 tracks.");
+                host.showMessage("COPY TRACK", "There are already 128 tracks.");
                 return;
             }
             copy.id = p.newId();
             to->tracks.push_back(std::move(copy));
         }
-        app.notify("Track copied", to->name);
+        host.notify("Track copied", to->name);
         break;
     }
     default:
         return;
     }
-    refreshSelection(app, c.seqPos, c.track);
+    refreshSelection(host, c.seqPos, c.track);
 }
 
 std::vector<std::string> timeSigOptions() {
@@ -318,14 +318,15 @@ std::vector<std::string> timeSigOptions() {
 
 }  // namespace
 
-void App::openSequenceActions() {
-    ReadLock hold(locks_);
-    Sequence const* s = project_.findSequence(currentSequenceId);
+void openSequenceActions(ScreenHost& host) {
+    ScreenHost::UiHold hold(host);
+    Project& project = host.project();
+    Sequence const* s = project.findSequence(host.currentSequenceId());
     if (!s)
         return;
     int const bars = s->bars;
-    int const pos = sequencePosition(project_, s->id);
-    int const track = std::max(currentTrack, 0);
+    int const pos = sequencePosition(project, s->id);
+    int const track = std::max(host.currentTrack(), 0);
     OverlayModel m;
     m.title = "SEQUENCE ACTIONS";
     m.fields.push_back(listField("act", "Action",
@@ -342,10 +343,10 @@ void App::openSequenceActions() {
         before.push_back(std::to_string(b));
     before.emplace_back("End");
     m.fields.push_back(listField("before", "Before Bar", std::move(before), bars, {2}));
-    m.fields.push_back(listField("seqTo", "To", sequenceOptions(project_, true),
-                                 static_cast<int>(project_.sequences.size()), {3}));
+    m.fields.push_back(listField("seqTo", "To", sequenceOptions(project, true),
+                                 static_cast<int>(project.sequences.size()), {3}));
     m.fields.push_back(listField("fromTrk", "From Track", trackOptions(*s, false), track, {5}));
-    m.fields.push_back(listField("toSeq", "To Seq", sequenceOptions(project_, false), pos, {4, 5}));
+    m.fields.push_back(listField("toSeq", "To Seq", sequenceOptions(project, false), pos, {4, 5}));
     m.fields.push_back(listField("toTrk", "To Track", trackOptions(*s, true), track, {5}));
     m.fields.push_back(intField("after", "After Bar", bars, 0, 999, {4}));
     m.fields.push_back(intField("at", "At Bar", 1, 1, 999, {5}));
@@ -354,23 +355,25 @@ void App::openSequenceActions() {
     m.setFocusFirst();
     std::uint32_t const id = s->id;
     auto screen = std::make_unique<ActionsScreenA>(
-        std::move(m), [id, pos](OverlayModel const& done, App& app) { runSequenceAction(done, app, id, pos); });
-    Project const* project = &project_;
-    screen->onChange = [project](OverlayModel& model) { followToSeq(model, *project); };
-    pushScreen(std::move(screen));
+        std::move(m), [id, pos](OverlayModel const& done, ScreenHost& h) { runSequenceAction(done, h, id, pos); });
+    Project const* const shown = &project;
+    screen->onChange = [shown](OverlayModel& model) { followToSeq(model, *shown); };
+    host.pushScreen(std::move(screen));
 }
 
-void App::openTrackActions() {
-    ReadLock hold(locks_);
-    Sequence const* s = project_.findSequence(currentSequenceId);
+void openTrackActions(ScreenHost& host) {
+    ScreenHost::UiHold hold(host);
+    Project& project = host.project();
+    Sequence const* s = project.findSequence(host.currentSequenceId());
+    int const currentTrack = host.currentTrack();
     if (!s || currentTrack < 0 || currentTrack >= static_cast<int>(s->tracks.size()))
         return;
     Track const& track = s->tracks[static_cast<std::size_t>(currentTrack)];
     TrackCapture c;
     c.seqId = s->id;
     c.track = currentTrack;
-    c.seqPos = sequencePosition(project_, s->id);
-    c.noteProgram = isNoteProgram(project_.findProgram(track.program));
+    c.seqPos = sequencePosition(project, s->id);
+    c.noteProgram = isNoteProgram(project.findProgram(track.program));
     c.pads = std::make_shared<PadGroups>();
     for (NoteEvent const& e : track.events)
         if (int const pad = padOfNote(e.n, c.noteProgram); pad >= 0)
@@ -382,22 +385,22 @@ void App::openTrackActions() {
                                  {"Clear All Events", "Clear All Automation", "Explode", "Copy Track",
                                   "Convert to Progression"},
                                  0, {}));
-    m.fields.push_back(listField("toSeq", "To Seq", sequenceOptions(project_, false), c.seqPos, {3}));
+    m.fields.push_back(listField("toSeq", "To Seq", sequenceOptions(project, false), c.seqPos, {3}));
     std::vector<std::string> tracks = trackOptions(*s, true);
     int const onNew = static_cast<int>(tracks.size()) - 1;
     m.fields.push_back(listField("toTrk", "To Track", std::move(tracks), onNew, {3}));
     m.setFocusFirst();
     auto screen = std::make_unique<ActionsScreenA>(
-        std::move(m), [c](OverlayModel const& done, App& app) { runTrackAction(done, app, c); });
-    Project const* project = &project_;
-    screen->onChange = [project](OverlayModel& model) { followToSeq(model, *project); };
+        std::move(m), [c](OverlayModel const& done, ScreenHost& h) { runTrackAction(done, h, c); });
+    Project const* const shown = &project;
+    screen->onChange = [shown](OverlayModel& model) { followToSeq(model, *shown); };
     screen->padGroups = c.pads;
     screen->padsActive = [](OverlayModel const& model) { return model.listIndex("act") == 2; };
     screen->hint = [](OverlayModel const& model) {
         return model.listIndex("act") == 2 ? std::string("Each pad gets its own track, or tap pads to group by color.")
                                            : std::string();
     };
-    pushScreen(std::move(screen));
+    host.pushScreen(std::move(screen));
 }
 
 }  // namespace orvl

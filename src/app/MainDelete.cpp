@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "app/App.h"
+#include "app/MainScreen.h"
+#include "screens/ScreenHost.h"
 #include "screens/sequence/SeqSave.h"
 
 namespace orvl {
@@ -18,25 +19,28 @@ OverlayModel question(std::string title, std::string text) {
 
 }  // namespace
 
-void App::confirmDeleteTrack() {
-    ReadLock hold(locks_);
-    Sequence const* s = project_.findSequence(currentSequenceId);
-    if (!s || currentTrack < 0 || static_cast<std::size_t>(currentTrack) >= s->tracks.size())
+void confirmDeleteTrack(ScreenHost& host) {
+    ScreenHost::UiHold hold(host);
+    Project const& project = host.project();
+    Sequence const* s = project.findSequence(host.currentSequenceId());
+    int const current = host.currentTrack();
+    if (!s || current < 0 || static_cast<std::size_t>(current) >= s->tracks.size())
         return;
-    Track const& track = s->tracks[static_cast<std::size_t>(currentTrack)];
+    Track const& track = s->tracks[static_cast<std::size_t>(current)];
     std::string const name = track.name;  // kept from the opening
-    openOverlay(question("DELETE TRACK", deleteTrackQuestion(project_, track)),
-                [name](OverlayModel const&, App& app) { app.confirmDeleteTrack(name); });
+    host.openOverlay(question("DELETE TRACK", deleteTrackQuestion(project, track)),
+                     [name](OverlayModel const&, ScreenHost& h) { h.deleteCurrentTrack(name); });
 }
 
-void App::confirmDeleteSequence() {
-    ReadLock hold(locks_);
-    Sequence const* s = project_.findSequence(currentSequenceId);
+void confirmDeleteSequence(ScreenHost& host) {
+    ScreenHost::UiHold hold(host);
+    Project const& project = host.project();
+    Sequence const* s = project.findSequence(host.currentSequenceId());
     if (!s)
         return;
     std::string const name = s->name;
-    openOverlay(question("DELETE SEQUENCE", deleteSequenceQuestion(project_, *s)),
-                [name](OverlayModel const&, App& app) { app.confirmDeleteSequence(name); });
+    host.openOverlay(question("DELETE SEQUENCE", deleteSequenceQuestion(project, *s)),
+                     [name](OverlayModel const&, ScreenHost& h) { h.deleteCurrentSequence(name); });
 }
 
 }  // namespace orvl

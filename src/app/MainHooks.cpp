@@ -1,19 +1,21 @@
-// The Main screen as the App builds it: its four hooks, the Time Sig knob's
-// gesture, NOW, the scope key and the TIME CORRECT window.
+// The Main screen's own windows and hooks: how it is made, its links for
+// Step Edit and Grid Edit, the Time Sig knob's gesture, the scope key and the
+// TIME CORRECT window.
 
 #include <algorithm>
 #include <bitset>
 #include <memory>
 #include <utility>
 
-#include "app/App.h"
-#include "app/MainScreen.h"
 #include "app/GridScreen.h"
-#include "app/SongScreen.h"
+#include "app/MainScreen.h"
 #include "app/StepScreen.h"
 #include "app/TrackPick.h"
 #include "files/ProjectJsonSequences.h"
 #include "files/SafeWrite.h"
+#include "screens/ScreenHost.h"
+#include "screens/browse/SettingsFiles.h"
+#include "screens/browse/Storage.h"
 #include "screens/sequence/TimeCorrect.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/TimeBase.h"
@@ -45,16 +47,16 @@ private:
 // What Grid Edit needs of the Main screen: its grid and swing, and the track picker.
 class MainGridLink final : public GridEditMain {
 public:
-    MainGridLink(App& app, MainNav& nav) : app_(app), nav_(nav) {}
+    MainGridLink(ScreenHost& host, MainNav& nav) : host_(host), nav_(nav) {}
     int timeCorrect() const override { return nav_.timeCorrect; }
     void setTimeCorrect(int value) override { nav_.timeCorrect = value; }
     int swing() const override { return nav_.swing; }
     void cycleSwing(int direction) override { nav_.cycleSwing(direction); }
-    bool pickTrack(int bank, int pad) override { return trackpick::pick(app_, bank, pad); }
-    std::array<GridCell, 16> trackCells(int bank) const override { return trackpick::cells(app_, bank); }
+    bool pickTrack(int bank, int pad) override { return trackpick::pick(host_, bank, pad); }
+    std::array<GridCell, 16> trackCells(int bank) const override { return trackpick::cells(host_, bank); }
 
 private:
-    App& app_;
+    ScreenHost& host_;
     MainNav& nav_;
 };
 
@@ -88,114 +90,45 @@ int rowValue(OverlayModel const& m, char const* key, int missing) {
 
 }  // namespace
 
-MainScreenA* App::mainScreen() const {
-    auto const it = screenMap.find(0);
-    return it == screenMap.end() ? nullptr : dynamic_cast<MainScreenA*>(it->second.get());
-}
+MainScreenA::MainScreenA(Project& project, ScreenHost* owner) : nav(project), host(owner) {}
+MainScreenA::~MainScreenA() = default;
 
-void App::buildMainScreen() {
-    auto screen = std::make_unique<MainScreenA>(project_, this);
+MainScreenA* mainScreenOf(ScreenHost& host) { return dynamic_cast<MainScreenA*>(host.baseScreen(ScreenId::main)); }
+
+std::unique_ptr<MainScreenA> makeMainScreen(ScreenHost& host) {
+    Project& project = host.project();
+    auto screen = std::make_unique<MainScreenA>(project, &host);
     MainNav& nav = screen->nav;
     nav.takeProjectSettings();
     nav.timeSigScope = std::clamp(storage::readTimeSigScope(storage::timeSigScopePath()), 0, 2);
-    for (std::size_t i = 0; i < project_.sequences.size(); ++i) {
-        if (project_.sequences[i].id == currentSequenceId) {
+    for (std::size_t i = 0; i < project.sequences.size(); ++i) {
+        if (project.sequences[i].id == host.currentSequenceId()) {
             nav.seqIndex = static_cast<int>(i);
-            nav.trackIndex = std::max(currentTrack, 0);
+            nav.trackIndex = std::max(host.currentTrack(), 0);
         }
     }
-    nav.armHook = [this](std::uint32_t id, int track) { armTrack(id, track); };
-    nav.programHook = [this](Track& track, int, int now) {
+    ScreenHost* const h = &host;
+    nav.armHook = [h](std::uint32_t id, int track) { h->armTrack(id, track); };
+    nav.programHook = [h](Track& track, int, int now) {
         // Recorded as program-change automation while the sequencer records.
-        recordUiAutomation(track, 130, static_cast<float>(std::min(now, 127)) / 127.0f);
+        h->recordUiAutomation(track, 130, static_cast<float>(std::min(now, 127)) / 127.0f);
     };
-    nav.stepHook = [this](std::uint32_t tick) { moveNow(tick); };
-    nav.timeSigHook = [this](TimeSignature sig) { changeTimeSigGesture(sig); };
-    stepPosition = [this]() -> std::optional<StepPosition> {
-        MainScreenA const* m = mainScreen();
-        if (!m)
-            return std::nullopt;
-        return StepPosition{m->nav.timeCorrect, m->nav.cursorTick};
-    };
-    stepNow = [this](int n) {
-        if (MainScreenA* m = mainScreen())
-            m->nav.stepNow(n);
-    };
-    // The frame's and the pad bank's way into the model; looked up each time, as the screen can be rebuilt.
-    mainLink.sequenceIndex = [this] {
-        MainScreenA const* m = mainScreen();
-        return m ? m->nav.seqIndex : -1;
-    };
-    mainLink.selectSequence = [this](int index, int track) {
-        if (MainScreenA* m = mainScreen())
-            m->nav.select(index, track);  // fires the arm hook
-    };
-    mainLink.setPosition = [this](double tick, double) {
-        // followPlay makes the step number from the tick on the same grid the frame used.
-        if (MainScreenA* m = mainScreen())
-            m->nav.followPlay(static_cast<std::uint32_t>(std::clamp(tick, 0.0, 4294967295.0)));
-    };
-    mainLink.noteIndex = [this] {
-        MainScreenA const* m = mainScreen();
-        return m ? m->nav.timeCorrect : 0;
-    };
-    mainLink.setPadBank = [this](int bank) {
-        if (MainScreenA* m = mainScreen())
-            m->nav.padBank = bank & 7;
-    };
-    // Shown by goTo(0); a rebuilt screen takes the place of the one shown.
-    MainScreenA* const made = screen.get();
-    IScreen* const old = screenMap.count(0) ? screenMap[0].get() : nullptr;
-    screenMap[0] = std::move(screen);
-    if (old && baseScreen == old)
-        baseScreen = made;
-    // Step Edit and Grid Edit work on the Main screen's grid, swing, cursor and track.
-    stepEditLink_ = std::make_unique<MainStepLink>(made->nav);
-    gridEditLink_ = std::make_unique<MainGridLink>(*this, made->nav);
-    if (auto it = screenMap.find(1); it != screenMap.end())
-        if (auto* step = dynamic_cast<StepScreenA*>(it->second.get())) {
-            step->main = stepEditLink_.get();
-            step->drawPickPage = [this](juce::Graphics& g, int w, int h, int bank) {
-                trackpick::draw(g, w, h, "Tap a pad to select a track", trackpick::cells(*this, bank));
-            };
-            step->currentPad = [this] { return selectedPad; };  // the last pad played or picked, on any screen
-        }
-    if (auto it = screenMap.find(24); it != screenMap.end())
-        if (auto* song = dynamic_cast<SongScreenA*>(it->second.get())) {
-            song->songNext = [this] { songNext(); };
-            song->songSudden = [this] { songSudden(); };
-        }
-    if (auto it = screenMap.find(21); it != screenMap.end())
-        if (auto* grid = dynamic_cast<GridScreenA*>(it->second.get()))
-            grid->main = gridEditLink_.get();
+    nav.stepHook = [h](std::uint32_t tick) { h->locate(tick); };
+    nav.timeSigHook = [h](TimeSignature sig) { changeTimeSigGesture(*h, sig); };
+    // Step Edit and Grid Edit work on this screen's grid, swing, cursor and track.
+    screen->stepLink = std::make_unique<MainStepLink>(nav);
+    screen->gridLink = std::make_unique<MainGridLink>(host, nav);
+    return screen;
 }
 
-// The timing-correct and note-repeat block comes from the Main screen's settings in padParams.
-void App::fillMainParams(EngineParams& p) const {
-    if (mainScreen())
-        p.noMainScreen = 0;
-}
-
-void App::reselectMainAfterUndo(int track) {
-    MainScreenA* m = mainScreen();
-    if (!m)
+void changeTimeSigGesture(ScreenHost& host, TimeSignature sig) {
+    ScreenHost::UiHold hold(host);
+    MainScreenA* m = mainScreenOf(host);
+    Sequence* s = host.project().findSequence(host.currentSequenceId());
+    if (!m || !s)
         return;
-    int const pos = std::max(0, [&] {
-        for (std::size_t i = 0; i < project_.sequences.size(); ++i)
-            if (project_.sequences[i].id == currentSequenceId)
-                return static_cast<int>(i);
-        return 0;
-    }());
-    m->nav.select(pos, track);
-}
-
-void App::changeTimeSigGesture(TimeSignature sig) {
-    ReadLock hold(locks_);
-    Sequence* s = project_.findSequence(currentSequenceId);
-    if (!s)
-        return;
-    std::uint32_t const t = nowMs();
-    TimeSigGesture& g = timeSigGesture;
+    std::uint32_t const t = host.millis();
+    MainScreenA::TimeSigGesture& g = m->timeSigGesture;
     bool keep = false;
     if (g.valid && g.copy.id == s->id && t - g.lastMs <= 1500)
         keep = sequenceHash(*s) == g.hash;
@@ -206,35 +139,22 @@ void App::changeTimeSigGesture(TimeSignature sig) {
     g.lastMs = t;
     int const last = std::max(static_cast<int>(g.copy.bars) - 1, 0);
     int first = 0, to = last;
-    if (MainScreenA const* m = mainScreen()) {
-        int const f = std::min(static_cast<int>(barAt(g.copy, m->nav.cursorTick)), last);
-        if (m->nav.timeSigScope == 1)
-            first = to = f;
-        else if (m->nav.timeSigScope == 2)
-            first = f;
-    }
+    int const f = std::min(static_cast<int>(barAt(g.copy, m->nav.cursorTick)), last);
+    if (m->nav.timeSigScope == 1)
+        first = to = f;
+    else if (m->nav.timeSigScope == 2)
+        first = f;
     *s = g.copy;
     seqedit::changeTimeSig(*s, first, to, sig);
     g.hash = sequenceHash(*s);
-    tUiEdit = true;
+    host.markEdited();
 }
 
-void App::moveNow(std::uint32_t tick) {
-    {
-        ReadLock hold(locks_);
-        nowTick = tick;
-        // The frame holds the shown position until the engine reports this tick.
-        pendingLocate = tick;
-        locateWaitFrames = 0;
-    }
-    eng([tick](App& app) { app.sequencer_.locate(tick, tick); });
-}
-
-void App::cycleTimeSigScope() {
+void cycleTimeSigScope(ScreenHost& host) {
     int scope = 0;
     {
-        ReadLock hold(locks_);
-        MainScreenA* m = mainScreen();
+        ScreenHost::UiHold hold(host);
+        MainScreenA* m = mainScreenOf(host);
         if (!m)
             return;
         m->nav.timeSigScope = (m->nav.timeSigScope + 1) % 3;
@@ -243,9 +163,9 @@ void App::cycleTimeSigScope() {
     storage::writeSettings(storage::timeSigScopePath(), storage::timeSigScopeText(scope));
 }
 
-void App::openTimeCorrect() {
-    ReadLock hold(locks_);
-    MainScreenA* m = mainScreen();
+void openTimeCorrect(ScreenHost& host) {
+    ScreenHost::UiHold hold(host);
+    MainScreenA* m = mainScreenOf(host);
     if (!m)
         return;
     MainNav const& nav = m->nav;
@@ -270,9 +190,9 @@ void App::openTimeCorrect() {
     model.fields.push_back(std::move(pads));
     model.softKeys = {"CANCEL", "", "DO IT"};
     model.setFocusFirst();
-    openOverlay(std::move(model), [](OverlayModel const& rows, App& app) {
-        ReadLock lock(app.locks());
-        MainScreenA* screen = app.mainScreen();
+    host.openOverlay(std::move(model), [](OverlayModel const& rows, ScreenHost& host) {
+        ScreenHost::UiHold lock(host);
+        MainScreenA* screen = mainScreenOf(host);
         if (!screen)
             return;
         MainNav& n = screen->nav;
@@ -280,7 +200,7 @@ void App::openTimeCorrect() {
         n.swing = std::clamp(rowValue(rows, "sw", 50), 50, 75);
         n.strength = std::clamp(rowValue(rows, "st", 0), 0, 100);
         n.shiftTiming = std::clamp(rowValue(rows, "sh", 0), -11, 11);
-        Track* track = app.armedTrack();
+        Track* track = host.armedTrack();
         if (!track)
             return;
         std::bitset<128> chosen;
@@ -288,10 +208,10 @@ void App::openTimeCorrect() {
             if (f.key == "pads")
                 for (std::size_t p = 0; p < f.pads.size() && p < 128; ++p)
                     chosen[p] = f.pads[p];
-        timeCorrectTrack(app.project(), app.project().findSequence(app.currentSequenceId), *track,
+        timeCorrectTrack(host.project(), host.project().findSequence(host.currentSequenceId()), *track,
                          {n.timeCorrect, n.swing, n.strength, n.shiftTiming}, chosen);
-        tUiEdit = true;
-        app.notify(chosen.any() ? "Pads corrected" : "Track corrected", track->name);
+        host.markEdited();
+        host.notify(chosen.any() ? "Pads corrected" : "Track corrected", track->name);
     });
 }
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "app/App.h"
+#include "app/MainSave.h"
+#include "screens/ScreenHost.h"
 #include "app/RenameScreen.h"
 #include "app/SequenceScreens.h"
 #include "screens/sequence/MainDraw.h"
@@ -86,8 +87,8 @@ void MainScreenA::shiftEncoder(int d) {
     nav.moveFocus(d);
 }
 
-void MainScreenA::push(App& a) {
-    std::uint32_t const now = a.millis();
+void MainScreenA::push(ScreenHost& host) {
+    std::uint32_t const now = host.millis();
     if (!pushPending || lastPushFocus != nav.focus || now - lastPushMs > kDoublePushMs) {
         pushPending = true;
         lastPushMs = now;
@@ -95,14 +96,14 @@ void MainScreenA::push(App& a) {
         return;
     }
     pushPending = false;
-    if (nav.focus == 2 && nav.track() && a.armedTrack()) {
-        a.editing = false;
-        a.pushScreen(std::make_unique<TrackEditScreenA>(a));
+    if (nav.focus == 2 && nav.track() && host.armedTrack()) {
+        host.setEditing(false);
+        host.pushScreen(std::make_unique<TrackEditScreenA>(host));
     }
     // PROGRAM: Program mode on the current program opens here once Program mode exists.
 }
 
-bool MainScreenA::pushLong(App& a) {
+bool MainScreenA::pushLong(ScreenHost& host) {
     Project& p = nav.project;
     std::string title, text;
     std::function<std::string(std::string const&)> check;
@@ -169,8 +170,8 @@ bool MainScreenA::pushLong(App& a) {
     } else {
         return false;
     }
-    a.editing = false;
-    a.pushScreen(std::make_unique<RenameScreenA>(title, text, done, seqTrackCharset(), check, 251));
+    host.setEditing(false);
+    host.pushScreen(std::make_unique<RenameScreenA>(title, text, done, seqTrackCharset(), check, 251));
     return true;
 }
 
@@ -178,11 +179,11 @@ std::array<std::string, 3> MainScreenA::softKeyLabels(bool shift) const {
     return mainSoftKeyLabels(nav.focus, shift, nav.timeSigScope);
 }
 
-void MainScreenA::softKey(int key, bool shift, App& a) {
+void MainScreenA::softKey(int key, bool shift, ScreenHost& host) {
     if (key < 0 || key > 2)
         return;
     if (!shift && key == 0) {
-        a.openTempoWindow(true);
+        host.openTempoWindow(true);
         return;
     }
     if (softKeyLabels(shift)[static_cast<std::size_t>(key)].empty())
@@ -190,61 +191,61 @@ void MainScreenA::softKey(int key, bool shift, App& a) {
     int const place = nav.focus * 6 + (shift ? 3 : 0) + key;
     switch (place) {
     case 0 * 6 + 1:  // LOAD SEQ
-        a.openSequenceLoad();
+        host.open(ScreenId::sequenceBrowse);
         break;
     case 0 * 6 + 2:  // ADD SEQ
         if (nav.addSequence() < 0)
-            a.showMessage("ADD SEQUENCE", "There are already 128 sequences.");
+            host.showMessage("ADD SEQUENCE", "There are already 128 sequences.");
         break;
     case 0 * 6 + 3:
-        a.openSequenceActions();
+        openSequenceActions(host);
         break;
     case 0 * 6 + 4:  // SAVE SEQ
-        a.openSequenceSave();
+        openSequenceSave(host);
         break;
     case 0 * 6 + 5:  // DELETE SEQ
-        a.confirmDeleteSequence();
+        confirmDeleteSequence(host);
         break;
     case 1 * 6 + 1:
-        a.cycleTimeSigScope();
+        cycleTimeSigScope(host);
         break;
     case 2 * 6 + 2:  // ADD TRACK
         if (nav.addTrack() < 0)
-            a.showMessage("ADD TRACK", "There are already 128 tracks.");
+            host.showMessage("ADD TRACK", "There are already 128 tracks.");
         break;
     case 2 * 6 + 3:
-        a.openTrackActions();
+        openTrackActions(host);
         break;
     case 2 * 6 + 5:  // DELETE TRK
-        a.confirmDeleteTrack();
+        confirmDeleteTrack(host);
         break;
     case 3 * 6 + 1:  // LOAD PGM
-        a.openProgramLoad();
+        host.open(ScreenId::programBrowse);
         break;
     case 3 * 6 + 2:  // ADD PGM
-        a.openAddProgram(true);
+        host.open(ScreenId::addProgram, {.flag = true});
         break;
     case 3 * 6 + 3:
-        a.openProgramActions();
+        host.open(ScreenId::programEdit, {.purpose = OpenArgs::Purpose::actions});
         break;
     case 3 * 6 + 4:  // SAVE PGM
-        a.openProgramSave();
+        host.open(ScreenId::programSave);
         break;
     case 3 * 6 + 5:  // DELETE PGM
-        a.confirmDeleteProgram();
+        host.open(ScreenId::programEdit, {.purpose = OpenArgs::Purpose::remove});
         break;
     case 4 * 6 + 1:  // TRACK MIX
-        a.openMixer(MixPage::tracks, false);
+        host.openMixer(MixPage::tracks, false);
         break;
     case 4 * 6 + 2:  // PAD MIX
-        a.openMixer(MixPage::pads, false);
+        host.openMixer(MixPage::pads, false);
         break;
     default:
         break;
     }
 }
 
-void MainScreenA::pad(int p, App&) {
+void MainScreenA::pad(int p, ScreenHost&) {
     nav.currentPad = std::clamp(p, 0, 15) + nav.padBank * 16;
     nav.padPressed = true;
 }
@@ -256,26 +257,27 @@ void MainScreenA::knob(KnobEvent const& e) {
 
 bool MainScreenA::knobRange(int knob, bool shift, int& lo, int& hi) const { return nav.knobRange(knob, shift, lo, hi); }
 
-void MainScreenA::padBank(App& a) {
-    App::ReadLock hold(a.locks());
-    nav.padBank = a.padBank & 7;
+void MainScreenA::padBank(ScreenHost& host) {
+    ScreenHost::UiHold hold(host);
+    nav.padBank = host.padBank() & 7;
 }
 
 MixTapReader MainScreenA::tapReader() const {
     MixTapReader r;
-    if (!app)
+    if (!host)
         return r;
-    Sampler const* s = &app->sampler();
-    r.written = [s] { return s->scopePos.load(std::memory_order_acquire); };
-    r.sampleAt = [s](std::uint64_t i) { return s->scope[static_cast<std::size_t>(i % s->scope.size())]; };
-    r.capacity = s->scope.size();
-    unsigned const rate = app->engineRate.load(std::memory_order_relaxed);
-    r.rate = rate ? rate : 1u;
+    MixTap const tap = host->mixTap();
+    if (!tap.written || tap.size == 0)
+        return r;
+    r.written = [tap] { return tap.written->load(std::memory_order_acquire); };
+    r.sampleAt = [tap](std::uint64_t i) { return tap.ring[static_cast<std::size_t>(i % tap.size)]; };
+    r.capacity = tap.size;
+    r.rate = tap.rate ? tap.rate : 1u;
     return r;
 }
 
-void MainScreenA::tick(App& a) {
-    float const now = static_cast<float>(a.millis());
+void MainScreenA::tick(ScreenHost& host) {
+    float const now = static_cast<float>(host.millis());
     float const dt = lastTickMs < 0 ? 0.0f : std::min((now - lastTickMs) / 1000.0f, 0.25f);
     lastTickMs = now;
     MixTapReader const reader = tapReader();
@@ -301,12 +303,12 @@ void MainScreenA::tick(App& a) {
 }
 
 bool MainScreenA::panelLive() const {
-    EngineStatus const* st = app ? &app->status() : nullptr;
+    EngineStatus const* st = host ? &host->status() : nullptr;
     if (st && (st->masterPeak[0] > 0.000001f || st->masterPeak[1] > 0.000001f))
         return true;
     switch (nav.panelPage) {
     case 0: {
-        Program const* program = app ? app->armedProgram() : nullptr;
+        Program const* program = host ? host->armedProgram() : nullptr;
         if (!program || program->id != st->padProgramId)
             return false;
         std::size_t const first = static_cast<std::size_t>(std::clamp(nav.padBank, 0, 7)) * 16;
@@ -331,24 +333,24 @@ bool MainScreenA::panelLive() const {
 }
 
 double MainScreenA::padPlayPos() const {
-    if (!app || padWaveKey.sample == 0 || padWaveKey.start >= padWaveKey.end)
+    if (!host || padWaveKey.sample == 0 || padWaveKey.start >= padWaveKey.end)
         return -1.0;
     auto const start = static_cast<double>(padWaveKey.start);
     auto const end = static_cast<double>(padWaveKey.end);
-    for (EngineStatus::Playhead const& p : app->status().playheads)
+    for (EngineStatus::Playhead const& p : host->status().playheads)
         if (p.sampleId == padWaveKey.sample && p.position >= start && p.position < end)
             return (p.position - start) / (end - start);
     return -1.0;
 }
 
 bool MainScreenA::animating() const {
-    if (!app)
+    if (!host)
         return false;
-    return app->status().state != 0 || panelLive() || wasLive;
+    return host->status().state != 0 || panelLive() || wasLive;
 }
 
 void MainScreenA::buildPadWave(int pad, int columns) {
-    Program const* program = app ? app->armedProgram() : nullptr;
+    Program const* program = host ? host->armedProgram() : nullptr;
     Layer const* layer = nullptr;
     if (program && pad >= 0 && pad < Program::kPads)
         for (Layer const& l : program->pads[static_cast<std::size_t>(pad)].layers)
@@ -356,7 +358,7 @@ void MainScreenA::buildPadWave(int pad, int columns) {
                 layer = &l;
                 break;
             }
-    SampleAudio const* audio = layer ? app->pool().get(layer->sample) : nullptr;
+    SampleAudio const* audio = layer ? host->pool().get(layer->sample) : nullptr;
     if (!audio || audio->channels == 0) {
         padWaveKey = {};
         padWave.clear();
@@ -397,10 +399,10 @@ void MainScreenA::buildPadWave(int pad, int columns) {
 
 MainView MainScreenA::liveView(int w) {
     MainView v = nav.view();
-    if (app) {
-        EngineStatus const& st = app->status();
-        v.next = st.nextSequenceId != 0 && st.nextSequenceId == app->currentSequenceId;
-        Program const* program = app->armedProgram();
+    if (host) {
+        EngineStatus const& st = host->status();
+        v.next = st.nextSequenceId != 0 && st.nextSequenceId == host->currentSequenceId();
+        Program const* program = host->armedProgram();
         if (program && program->id != 0 && program->id == st.padProgramId) {
             std::size_t const first = static_cast<std::size_t>(std::clamp(nav.padBank, 0, 7)) * 16;
             std::copy_n(st.padLevel.begin() + static_cast<std::ptrdiff_t>(first), 16, v.padLevel.begin());

@@ -5,7 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
 #include "ui/Fonts.h"
@@ -215,7 +215,7 @@ void RenameScreenA::encoder(int d) {
     name.put(charset_[static_cast<std::size_t>(to)]);
 }
 
-void RenameScreenA::step(int d, App&) {
+void RenameScreenA::step(int d, ScreenHost&) {
     typer.commit();
     moveCursor(d);
 }
@@ -264,9 +264,9 @@ bool RenameScreenA::undoStep(bool redo) {
     return true;
 }
 
-void RenameScreenA::softKey(int key, bool, App& app) {
+void RenameScreenA::softKey(int key, bool, ScreenHost& host) {
     if (key == 0) {
-        app.popScreen();
+        host.popScreen();
         return;
     }
     if (key != 2) return;
@@ -277,25 +277,25 @@ void RenameScreenA::softKey(int key, bool, App& app) {
     auto const done = onDone;
     if (check) {
         if (std::string const refusal = check(n); !refusal.empty()) {
-            app.showMessage(title, refusal);
+            host.showMessage(title, refusal);
             return;
         }
     }
-    app.popScreen();
+    host.popScreen();
     if (done) done(n);
 }
 
-void RenameScreenA::pad(int p, App& app) {
+void RenameScreenA::pad(int p, ScreenHost& host) {
     if (!padMode) return;
-    now_ = app.millis();
+    now_ = host.millis();
     keep();
     int const pad = ((p % 16) + 16) % 16;
     typer.press(pad, now_);
     pressTime[static_cast<std::size_t>(pad)] = now_;
 }
 
-void RenameScreenA::tick(App& app) {
-    now_ = app.millis();
+void RenameScreenA::tick(ScreenHost& host) {
+    now_ = host.millis();
     if (padMode && typer.pending >= 0 && now_ - typer.lastTime >= T9Typer::kTapMs) typer.commit();
 }
 

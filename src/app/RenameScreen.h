@@ -62,19 +62,19 @@ public:
     RenameScreenA(RenameScreenA const&) = delete;
     RenameScreenA& operator=(RenameScreenA const&) = delete;
 
-    ScreenId id() const override { return 25; }
+    ScreenId id() const override { return ScreenId::nameEntry; }
     std::string undoName() const override { return title; }
     bool ownsPads() const override { return padMode; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { encoder(steps); }
-    void step(int steps, App& app) override;
+    void step(int steps, ScreenHost& host) override;
     void flipNameCase() override;
     void eraseName(bool all) override;
     bool undoStep(bool redo) override;
-    void softKey(int key, bool shift, App& app) override;
-    void pad(int pad, App& app) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void pad(int pad, ScreenHost& host) override;
     bool padLeds(std::array<PadColor, 16>& leds, int bank) const override;
-    void tick(App& app) override;
+    void tick(ScreenHost& host) override;
     bool animating() const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 

@@ -1,13 +1,16 @@
 #include "app/SequenceScreens.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "app/MainScreen.h"
+#include "app/TempoScreen.h"
+#include "screens/ScreenRegistry.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
 #include "ui/Page.h"
@@ -15,13 +18,12 @@
 
 namespace orvl {
 
-TrackEditScreenA::TrackEditScreenA(App& app) {
-    App* a = &app;
-    nav.track = [a]() -> Track* {
-        Sequence* s = a->project().findSequence(a->currentSequenceId);
-        if (!s || a->currentTrack < 0 || a->currentTrack >= static_cast<int>(s->tracks.size()))
+TrackEditScreenA::TrackEditScreenA(ScreenHost& host) : host_(&host) {
+    nav.track = [h = host_]() -> Track* {
+        Sequence* s = h->project().findSequence(h->currentSequenceId());
+        if (!s || h->currentTrack() < 0 || h->currentTrack() >= static_cast<int>(s->tracks.size()))
             return nullptr;
-        return &s->tracks[static_cast<std::size_t>(a->currentTrack)];
+        return &s->tracks[static_cast<std::size_t>(h->currentTrack())];
     };
     nav.title = [this]() -> std::string {
         Track const* t = nav.track();
@@ -59,11 +61,11 @@ void TrackEditScreenA::turn(int d, bool bigSteps) {
         t->midiLastPad = d > 0;
         break;
     }
-    tUiEdit = true;
+    host_->markEdited();
 }
 
-void TrackEditScreenA::step(int steps, App& app) {
-    if (app.editing && nav.row == 2) {
+void TrackEditScreenA::step(int steps, ScreenHost& host) {
+    if (host.editing() && nav.row == 2) {
         Track* t = nav.track();
         if (!t)
             return;
@@ -71,20 +73,20 @@ void TrackEditScreenA::step(int steps, App& app) {
         int const to = n + (steps > 0 ? 16 : -16);
         if (to >= 0 && to <= 95) {
             t->colour = swatchColour(to).getARGB() & 0xFFFFFFu;
-            tUiEdit = true;
+            host.markEdited();
         }
         return;
     }
-    if (app.editing && nav.row == 3) {
+    if (host.editing() && nav.row == 3) {
         turn(steps, true);
         return;
     }
-    IScreen::step(steps, app);
+    IScreen::step(steps, host);
 }
 
-void TrackEditScreenA::softKey(int key, bool, App& app) {
+void TrackEditScreenA::softKey(int key, bool, ScreenHost& host) {
     if (key == 0)
-        app.popScreen();
+        host.popScreen();
 }
 
 void TrackEditScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
@@ -92,15 +94,15 @@ void TrackEditScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing)
     drawSoftKeyLabels(g, w, "BACK", "", "");
 }
 
-void NextSequenceScreenA::pad(int p, App& app) {
-    MainScreenA* m = app.mainScreen();
+void NextSequenceScreenA::pad(int p, ScreenHost& host) {
+    MainScreenA* m = mainScreenOf(host);
     int bank = 0;
     {
-        App::ReadLock hold(app.locks());
-        bank = app.padBank;
+        ScreenHost::UiHold hold(host);
+        bank = host.padBank();
     }
     int const position = p + 16 * bank;
-    if (!m || position < 0 || position >= static_cast<int>(app.project().sequences.size()) ||
+    if (!m || position < 0 || position >= static_cast<int>(host.project().sequences.size()) ||
         position == m->nav.seqIndex)
         return;
     m->nav.seqIndex = position;
@@ -119,8 +121,8 @@ void NextSequenceScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editi
 void SequenceLoopScreenA::encoder(int d) {
     if (d == 0)
         return;
-    App::ReadLock hold(app.locks());
-    Sequence* s = app.project().findSequence(app.currentSequenceId);
+    ScreenHost::UiHold hold(host);
+    Sequence* s = host.project().findSequence(host.currentSequenceId());
     if (!s || s->bars < 1)
         return;
     int const bars = s->bars;
@@ -135,18 +137,18 @@ void SequenceLoopScreenA::encoder(int d) {
     }
     s->loopStart = static_cast<std::uint32_t>(st);
     s->loopEnd = static_cast<std::uint32_t>(e);
-    tUiEdit = true;
+    host.markEdited();
 }
 
-void SequenceLoopScreenA::softKey(int key, bool, App& a) {
+void SequenceLoopScreenA::softKey(int key, bool, ScreenHost& host) {
     if (key == 0)
-        a.popScreen();
+        host.popScreen();
 }
 
 void SequenceLoopScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
     g.fillAll(theme().base);
     drawSoftKeyLabels(g, w, "BACK", "", "");
-    Sequence const* s = app.project().findSequence(app.currentSequenceId);
+    Sequence const* s = host.project().findSequence(host.currentSequenceId());
     int first = 1, last = 1;
     if (s) {
         first = static_cast<int>(s->loopStart) + 1;
@@ -155,6 +157,20 @@ void SequenceLoopScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editi
     page::drawTitle(g, w, "LOOP", s ? s->name : std::string(), false);
     std::vector<SettingRow> rows{{"First Bar", std::to_string(first)}, {"Last Bar", std::to_string(last)}};
     page::drawRows(g, w, h, rows, focus, editing, RowCell(), 0);
+}
+
+void addSequenceWindows(ScreenRegistry& registry) {
+    registry.set(ScreenId::tempo, [](ScreenHost& host, OpenArgs const& args) {
+        host.pushScreen(std::make_unique<TempoScreenA>(host, args.flag));
+    });
+    registry.set(ScreenId::metronome,
+                 [](ScreenHost& host, OpenArgs const&) { host.pushScreen(std::make_unique<MetroScreenA>(host)); });
+    registry.set(ScreenId::nextSequence, [](ScreenHost& host, OpenArgs const&) {
+        host.pushScreen(std::make_unique<NextSequenceScreenA>(host.topScreen()));
+    });
+    registry.set(ScreenId::sequenceLoop, [](ScreenHost& host, OpenArgs const&) {
+        host.pushScreen(std::make_unique<SequenceLoopScreenA>(host));
+    });
 }
 
 }  // namespace orvl

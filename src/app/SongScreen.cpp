@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/ActionsScreen.h"
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "app/DiskJob.h"
 #include "app/RenameScreen.h"
 #include "screens/sequence/SongDraw.h"
@@ -19,12 +19,12 @@ constexpr int kMaxNameLength = 251;
 
 }  // namespace
 
-SongScreenA::SongScreenA(App& a) : app(a), nav(a.project()) {}
+SongScreenA::SongScreenA(ScreenHost& owner) : host(owner), nav(owner.project()) {}
 
-bool SongScreenA::playing() const { return app.songState().playing; }
+bool SongScreenA::playing() const { return host.songState().playing; }
 
 SongPlayState SongScreenA::playState() const {
-    App::SongState const s = app.songState();
+    SongState const s = host.songState();
     SongPlayState out;
     if (!s.playing)
         return out;
@@ -41,7 +41,7 @@ SongPlayState SongScreenA::playState() const {
 void SongScreenA::encoder(int n) {
     if (n == 0)
         return;
-    Project& p = app.project();
+    Project& p = host.project();
     int const f = nav.focusInUse();
     int const count = nav.stepCount();
     if (f == 0) {
@@ -84,11 +84,11 @@ void SongScreenA::shiftEncoder(int n) {
     nav.focus = static_cast<int>(std::clamp<long>(to, 0, nav.endPlace()));
 }
 
-void SongScreenA::pad(int p, App&) {
+void SongScreenA::pad(int p, ScreenHost&) {
     if (playing())
         return;
-    Project& project = app.project();
-    long const q = static_cast<long>(p) + 16L * app.padBank;
+    Project& project = host.project();
+    long const q = static_cast<long>(p) + 16L * host.padBank();
     if (q < 0 || q >= static_cast<long>(project.sequences.size()))
         return;
     std::uint32_t const seqId = project.sequences[static_cast<std::size_t>(q)].id;
@@ -120,7 +120,7 @@ void SongScreenA::pad(int p, App&) {
         nav.focus = 2 * v + 4;
 }
 
-void SongScreenA::softKey(int key, bool shift, App& a) {
+void SongScreenA::softKey(int key, bool shift, ScreenHost& host) {
     if (playing()) {
         if (key == 1 && songNext)
             songNext();
@@ -130,14 +130,14 @@ void SongScreenA::softKey(int key, bool shift, App& a) {
     }
     if (shift) {
         if (key == 0)
-            openActions(a);
+            openActions(host);
         else if (key == 1)
             nav.eraseStep();
         else if (key == 2)
-            confirmDeleteSong(a);
+            confirmDeleteSong(host);
         return;
     }
-    Project& p = app.project();
+    Project& p = host.project();
     if (key == 0) {
         nav.shown().ignoreTempo = !nav.shown().ignoreTempo;
     } else if (key == 1) {
@@ -161,17 +161,17 @@ void SongScreenA::softKey(int key, bool shift, App& a) {
         }
     } else if (key == 2) {
         if (!nav.addSong())
-            a.showMessage("ADD SONG", failedText("Add song", "all 32 songs in use"));
+            host.showMessage("ADD SONG", failedText("Add song", "all 32 songs in use"));
     }
 }
 
-void SongScreenA::erase(bool shift, App&) {
+void SongScreenA::erase(bool shift, ScreenHost&) {
     if (shift || playing())
         return;
     nav.eraseStep();
 }
 
-bool SongScreenA::pushLong(App& a) {
+bool SongScreenA::pushLong(ScreenHost& host) {
     if (playing() || nav.focusInUse() != 0)
         return false;
     int const slot = nav.song();
@@ -179,25 +179,25 @@ bool SongScreenA::pushLong(App& a) {
         return nav.nameShownElsewhere(text, slot) ? "Name already in use." : "";
     };
     auto done = [this, slot](std::string const& text) {
-        app.project().songs[static_cast<std::size_t>(slot)].name = text;
+        this->host.project().songs[static_cast<std::size_t>(slot)].name = text;
     };
-    a.pushScreen(std::make_unique<RenameScreenA>("Song Name", songDisplayName(a.project(), slot), done,
+    host.pushScreen(std::make_unique<RenameScreenA>("Song Name", songDisplayName(host.project(), slot), done,
                                                  nameCharset(), check, kMaxNameLength));
-    a.editing = false;
+    host.setEditing(false);
     return true;
 }
 
-bool SongScreenA::songReady(App& a, std::string const& title) {
+bool SongScreenA::songReady(ScreenHost& host, std::string const& title) {
     auto const& steps = nav.steps();
     if (steps.empty() || steps.front().rep == SongStep::kEnd) {
-        a.showMessage(title, "The song has no steps.");
+        host.showMessage(title, "The song has no steps.");
         return false;
     }
     for (SongStep const& s : steps) {
         if (s.rep == SongStep::kEnd)
             break;
         if (s.rep == SongStep::kHold) {
-            a.showMessage(title, "The song has a HOLD step.");
+            host.showMessage(title, "The song has a HOLD step.");
             return false;
         }
     }
@@ -216,27 +216,27 @@ OverlayModel SongScreenA::actionsModel() const {
 }
 
 std::string SongScreenA::actionsHint(OverlayModel const& m) const {
-    std::string const name = songDisplayName(app.project(), nav.song());
+    std::string const name = songDisplayName(host.project(), nav.song());
     switch (m.listIndex("act")) {
     case 0: return "To " + nav.uniqueSongName(name, -1);
     case 1:
-        return "To " + std::to_string(app.project().sequences.size() + 1) + " " + name + ", " +
+        return "To " + std::to_string(host.project().sequences.size() + 1) + " " + name + ", " +
                songBarsText(nav.totalBars());
     case 2: return name + ", " + songLengthText(nav.totalSeconds());
     default: return {};
     }
 }
 
-void SongScreenA::openActions(App& a) {
-    a.editing = false;
+void SongScreenA::openActions(ScreenHost& host) {
+    host.setEditing(false);
     auto screen = std::make_unique<ActionsScreenA>(actionsModel(),
-                                                   [this](OverlayModel const& m, App&) { doAction(m); });
+                                                   [this](OverlayModel const& m, ScreenHost&) { doAction(m); });
     screen->hint = [this](OverlayModel const& m) { return actionsHint(m); };
-    a.pushScreen(std::move(screen));
+    host.pushScreen(std::move(screen));
 }
 
 void SongScreenA::doAction(OverlayModel const& m) {
-    Project& p = app.project();
+    Project& p = host.project();
     int const act = m.listIndex("act");
     if (act == 0) {
         nav.nameIfUnnamed();
@@ -246,7 +246,7 @@ void SongScreenA::doAction(OverlayModel const& m) {
             if (i != from && songEmpty(p.songs[static_cast<std::size_t>(i)]))
                 slot = i;
         if (slot < 0) {
-            app.showMessage("COPY SONG", failedText("Copy song", "all 32 songs in use"));
+            host.showMessage("COPY SONG", failedText("Copy song", "all 32 songs in use"));
             return;
         }
         Song copy = p.songs[static_cast<std::size_t>(from)];
@@ -254,39 +254,39 @@ void SongScreenA::doAction(OverlayModel const& m) {
         p.songs[static_cast<std::size_t>(slot)] = copy;
         nav.songIndex = slot;
         nav.focus = 0;
-        app.notify("Song copied", songDisplayName(p, slot), 1500);
+        host.notify("Song copied", songDisplayName(p, slot), 1500);
         return;
     }
     std::string const name = songDisplayName(p, nav.song());
     if (act == 1) {
-        if (!songReady(app, "CONVERT"))
+        if (!songReady(host, "CONVERT"))
             return;
         long const bars = nav.totalBars();
         if (bars > kMaxBars) {
-            app.showMessage("CONVERT", "The song is longer than 999 bars.");
+            host.showMessage("CONVERT", "The song is longer than 999 bars.");
             return;
         }
         if (p.sequences.size() >= static_cast<std::size_t>(kMaxSequences)) {
-            app.showMessage("CONVERT", failedText("Convert", "there are already 128 sequences"));
+            host.showMessage("CONVERT", failedText("Convert", "there are already 128 sequences"));
             return;
         }
         std::string why;
         auto const status = static_cast<SongPlayer::TrackStatus>(std::clamp(m.listIndex("tracks"), 0, 2));
         if (SongPlayer::convert(p, nav.shown(), name, status, &why) == 0) {
-            app.showMessage("CONVERT", why);
+            host.showMessage("CONVERT", why);
             return;
         }
-        app.notify("Song converted", name + " · " + songBarsText(bars), 1500);
+        host.notify("Song converted", name + " · " + songBarsText(bars), 1500);
         return;
     }
-    if (act == 2 && songReady(app, "MIX DOWN") && openResample)
+    if (act == 2 && songReady(host, "MIX DOWN") && openResample)
         openResample(nav.song(), name);
 }
 
-void SongScreenA::confirmDeleteSong(App& a) {
-    std::string const name = songDisplayName(a.project(), nav.song());
-    a.openOverlay(makeConfirm("DELETE SONG", "Delete " + name + "?", "DO IT"), [this](OverlayModel const&, App&) {
-        Project& p = app.project();
+void SongScreenA::confirmDeleteSong(ScreenHost& host) {
+    std::string const name = songDisplayName(host.project(), nav.song());
+    host.openOverlay(makeConfirm("DELETE SONG", "Delete " + name + "?", "DO IT"), [this](OverlayModel const&, ScreenHost&) {
+        Project& p = this->host.project();
         int const gone = nav.song();
         p.songs[static_cast<std::size_t>(gone)] = Song{};
         nav.focus = 0;
@@ -308,7 +308,7 @@ void SongScreenA::confirmDeleteSong(App& a) {
 
 void SongScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {
     SongPlayState const state = playState();
-    App::ReadLock hold(app.locks());
+    ScreenHost::UiHold hold(host);
     drawSong(g, nav, state, w, h, editing, shift);
 }
 

@@ -12,26 +12,26 @@
 
 namespace orvl {
 
-class App;
+class ScreenHost;
 
 class SongScreenA final : public IScreen {
 public:
-    explicit SongScreenA(App& app);
+    explicit SongScreenA(ScreenHost& host);
 
-    ScreenId id() const override { return 24; }
+    ScreenId id() const override { return ScreenId::song; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override;
-    bool pushLong(App& app) override;
-    void softKey(int key, bool shift, App& app) override;
-    void pad(int pad, App& app) override;
+    bool pushLong(ScreenHost& host) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void pad(int pad, ScreenHost& host) override;
     bool ownsPads() const override { return true; }
-    void erase(bool shift, App& app) override;
+    void erase(bool shift, ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     bool animating() const override { return playing(); }
 
-    void openActions(App& app);
-    void confirmDeleteSong(App& app);
-    bool songReady(App& app, std::string const& title);
+    void openActions(ScreenHost& host);
+    void confirmDeleteSong(ScreenHost& host);
+    bool songReady(ScreenHost& host, std::string const& title);
     OverlayModel actionsModel() const;
     std::string actionsHint(OverlayModel const& m) const;
     void doAction(OverlayModel const& m);
@@ -39,7 +39,7 @@ public:
     SongPlayState playState() const;
     bool playing() const;
 
-    App& app;
+    ScreenHost& host;
     SongNav nav;
     // Joined by the App: the song player's NEXT and SUDDEN commands and the
     // resample workflow of a song slot. Unset, those keys do nothing.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "screens/sequence/NoteKnob.h"
 #include "screens/sequence/StepEditView.h"
 #include "sequencer/TimeBase.h"
@@ -25,8 +25,8 @@ bool playsNoteNames(Program const* program) { return program && program->type !=
 
 }  // namespace
 
-StepScreenA::StepScreenA(App& a) : nav(a.project()), app(a) {
-    auto const [seqId, track] = StepEditNav::busiestTrack(a.project());
+StepScreenA::StepScreenA(ScreenHost& owner) : nav(owner.project()), host(owner) {
+    auto const [seqId, track] = StepEditNav::busiestTrack(owner.project());
     nav.seqId = seqId;
     nav.trackIndex = track;
     nav.reindex();
@@ -47,7 +47,7 @@ void StepScreenA::syncGrid(StepEditNav& nav, StepEditMain const& main) {
 }
 
 std::uint32_t StepScreenA::wrapTick(std::uint64_t tick) const {
-    Track const* armed = app.armedTrack();
+    Track const* armed = host.armedTrack();
     if (armed && !armed->lenFollows && armed->len != 0)
         tick %= armed->len;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(tick, 0xFFFFFFFFu));
@@ -60,11 +60,11 @@ std::uint32_t StepScreenA::maxLength() const {
     return 2 * barTicks(seq->num, seq->den);
 }
 
-void StepScreenA::setEditingFlag() { app.editing = nav.held || nav.editing; }
+void StepScreenA::setEditingFlag() { host.setEditing(nav.held || nav.editing); }
 
 // -- the encoder -----------------------------------------------------------------
 
-void StepScreenA::push(App&) {
+void StepScreenA::push(ScreenHost&) {
     if (nav.column == 0) {
         nav.editing = false;
         nav.fresh();
@@ -83,7 +83,7 @@ void StepScreenA::push(App&) {
         nav.editing = false;
     } else if (it && it->isNote()) {
         nav.editing = true;
-        app.editing = true;
+        host.setEditing(true);
         return;
     } else if (it && it->seqEvent) {
         nav.editing = false;
@@ -140,7 +140,7 @@ void StepScreenA::turn(int d) {
         locateRequest = !nav.held;
 }
 
-void StepScreenA::step(int steps, App&) {
+void StepScreenA::step(int steps, ScreenHost&) {
     if (nav.editing) {
         turn(steps < 1 ? -1 : 1);
         return;
@@ -192,7 +192,7 @@ bool nudgeOf(StepEditNav const& nav, Nudge& out, NoteEvent const*& note) {
 
 }  // namespace
 
-bool StepScreenA::heldTurn(int steps, App&) {
+bool StepScreenA::heldTurn(int steps, ScreenHost&) {
     nav.fresh();
     Nudge nu;
     NoteEvent const* cnote = nullptr;
@@ -241,7 +241,7 @@ void StepScreenA::refreshPositions() {
     if (!main)
         return;
     syncGrid(nav, *main);
-    EngineStatus const& st = app.status();
+    EngineStatus const& st = host.status();
     if (st.playing) {
         double const pos = std::max(0.0, st.playPosition);
         nav.nowTick = wrapTick(static_cast<std::uint64_t>(pos));
@@ -252,7 +252,7 @@ void StepScreenA::refreshPositions() {
     }
 }
 
-void StepScreenA::softKey(int key, bool shiftDown, App&) {
+void StepScreenA::softKey(int key, bool shiftDown, ScreenHost&) {
     refreshPositions();
     if (shiftDown) {
         if (key == 0 && main) {
@@ -269,9 +269,9 @@ void StepScreenA::softKey(int key, bool shiftDown, App&) {
     if (key == 0) {
         trackPickHeld = true;
         trackPickUsed = false;
-        pickDownMs = app.millis();
+        pickDownMs = host.millis();
         if (!trackPickLatched)
-            trackPickBank = app.armedTrack() ? std::clamp(app.currentTrack / 16, 0, 7) : 0;
+            trackPickBank = host.armedTrack() ? std::clamp(host.currentTrack() / 16, 0, 7) : 0;
     } else if (key == 1) {
         nav.viewFilter = (nav.viewFilter + 1) % 4;
         nav.held = false;
@@ -281,11 +281,11 @@ void StepScreenA::softKey(int key, bool shiftDown, App&) {
     }
 }
 
-void StepScreenA::softKeyUp(int key, App&) {
+void StepScreenA::softKeyUp(int key, ScreenHost&) {
     if (key != 0 || !trackPickHeld)
         return;
     trackPickHeld = false;
-    if (!trackPickUsed && app.millis() - pickDownMs < 500)
+    if (!trackPickUsed && host.millis() - pickDownMs < 500)
         trackPickLatched = !trackPickLatched;
 }
 
@@ -295,29 +295,29 @@ bool StepScreenA::pickPageShown(std::uint32_t nowMs, bool shiftDown) const {
     return trackPickLatched || (trackPickHeld && (trackPickUsed || nowMs - pickDownMs > 499));
 }
 
-void StepScreenA::pad(int n, App&) {
-    if (trackPickHeld && !app.softKeyHeld[0])
+void StepScreenA::pad(int n, ScreenHost&) {
+    if (trackPickHeld && !host.softKeyHeld(0))
         trackPickHeld = false;  // its release went to a screen pushed meanwhile
     if (trackPickHeld || trackPickLatched) {
         trackPickUsed = trackPickHeld;
         int const t = n + 16 * trackPickBank;
-        Sequence const* seq = app.project().findSequence(app.currentSequenceId);
-        if (!seq || t < 0 || t >= static_cast<int>(seq->tracks.size()) || t == app.currentTrack)
+        Sequence const* seq = host.project().findSequence(host.currentSequenceId());
+        if (!seq || t < 0 || t >= static_cast<int>(seq->tracks.size()) || t == host.currentTrack())
             return;
         if (main)
             main->pickTrack(std::min(t, static_cast<int>(seq->tracks.size()) - 1));
         else
-            app.armTrack(seq->id, t);
+            host.armTrack(seq->id, t);
         return;
     }
     NoteEvent* note = nav.heldNote();
     if (!note)
         return;
-    int const p = n + 16 * app.padBank;
-    note->n = static_cast<std::uint16_t>(playsNoteNames(app.armedProgram()) ? (p + 36) % 128 : std::clamp(p, 0, 127));
+    int const p = n + 16 * host.padBank();
+    note->n = static_cast<std::uint16_t>(playsNoteNames(host.armedProgram()) ? (p + 36) % 128 : std::clamp(p, 0, 127));
 }
 
-bool StepScreenA::bankStep(int steps, App&) {
+bool StepScreenA::bankStep(int steps, ScreenHost&) {
     if (!trackPickHeld && !trackPickLatched)
         return false;
     trackPickUsed = trackPickHeld;
@@ -325,14 +325,14 @@ bool StepScreenA::bankStep(int steps, App&) {
     return true;
 }
 
-void StepScreenA::padBank(App&) {
+void StepScreenA::padBank(ScreenHost&) {
     if (trackPickHeld)
         trackPickUsed = true;
 }
 
 // -- erase and copy --------------------------------------------------------------------
 
-void StepScreenA::erase(bool shiftDown, App&) {
+void StepScreenA::erase(bool shiftDown, ScreenHost&) {
     nav.fresh();
     Track* track = nav.track();
     StepEditNav::Item const* it = nav.selectedItem();
@@ -443,12 +443,12 @@ void StepScreenA::locate() {
     apply(main->cursorTick());
 }
 
-void StepScreenA::tick(App&) {
-    if (trackPickHeld && !app.softKeyHeld[0])
+void StepScreenA::tick(ScreenHost&) {
+    if (trackPickHeld && !host.softKeyHeld(0))
         trackPickHeld = false;
-    if (app.currentSequenceId != nav.seqId || app.currentTrack != nav.trackIndex) {
-        nav.seqId = app.currentSequenceId;
-        nav.trackIndex = app.currentTrack;
+    if (host.currentSequenceId() != nav.seqId || host.currentTrack() != nav.trackIndex) {
+        nav.seqId = host.currentSequenceId();
+        nav.trackIndex = host.currentTrack();
         nav.held = false;
         nav.selected = 0;
         nav.column = 0;
@@ -460,10 +460,10 @@ void StepScreenA::tick(App&) {
     if (!main)
         return;
     syncGrid(nav, *main);
-    EngineStatus const& st = app.status();
+    EngineStatus const& st = host.status();
     bool const running = st.playing != 0;
     double const pos = std::max(0.0, st.playPosition);
-    bool const hold = app.stepSettings.hold;
+    bool const hold = host.stepSettings().hold;
     auto play = [&] {
         std::uint32_t const m = wrapTick(static_cast<std::uint64_t>(pos));
         nav.nowTick = m;
@@ -514,7 +514,7 @@ void StepScreenA::draw(juce::Graphics& g, int w, int h, bool shiftDown, bool) {
     std::string const swing = main ? std::to_string(main->swing()) + "%" : "50%";
     StepEditView const view = buildStepEditView(nav, swing, trackPickLatched);
     drawStepEditScreen(g, view, w, h, shiftDown);
-    if (drawPickPage && pickPageShown(app.millis(), shiftDown))
+    if (drawPickPage && pickPageShown(host.millis(), shiftDown))
         drawPickPage(g, w, h, trackPickBank);
 }
 

@@ -14,7 +14,7 @@
 
 namespace orvl {
 
-class App;
+class ScreenHost;
 
 // What Step Edit uses of the Main screen: its time-correct choice, swing and
 // step cursor, its step move and its track pick.
@@ -35,28 +35,28 @@ public:
 
 class StepScreenA final : public IScreen {
 public:
-    explicit StepScreenA(App& app);
+    explicit StepScreenA(ScreenHost& host);
 
-    ScreenId id() const override { return 1; }
+    ScreenId id() const override { return ScreenId::stepEdit; }
     void encoder(int steps) override { turn(steps); }
     void shiftEncoder(int steps) override { turn(steps); }
-    void push(App& app) override;
-    bool heldTurn(int steps, App& app) override;
+    void push(ScreenHost& host) override;
+    bool heldTurn(int steps, ScreenHost& host) override;
     std::string heldLabel() const override;
     bool undoStep(bool forward) override;
-    void softKey(int key, bool shift, App& app) override;
-    void pad(int pad, App& app) override;
-    void softKeyUp(int key, App& app) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void pad(int pad, ScreenHost& host) override;
+    void softKeyUp(int key, ScreenHost& host) override;
     bool ownsPads() const override { return trackPickHeld || trackPickLatched || nav.held; }
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
-    void padBank(App& app) override;
-    bool bankStep(int steps, App& app) override;
-    void erase(bool shift, App& app) override;
-    void step(int steps, App& app) override;
+    void padBank(ScreenHost& host) override;
+    bool bankStep(int steps, ScreenHost& host) override;
+    void erase(bool shift, ScreenHost& host) override;
+    void step(int steps, ScreenHost& host) override;
     void setShift(bool down) override { shift = down; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(App& app) override;
+    void tick(ScreenHost& host) override;
     bool animating() const override { return trackPickHeld; }
     void shown() override { wasPlaying = false; }
 
@@ -78,7 +78,7 @@ public:
     void applyOptions(OverlayModel const& m);
 
     StepEditNav nav;
-    App& app;
+    ScreenHost& host;
     bool trackPickHeld = false;
     bool trackPickUsed = false;
     bool trackPickLatched = false;

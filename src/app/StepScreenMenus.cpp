@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/ActionsScreen.h"
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "app/StepScreen.h"
 #include "plugins/FxCatalog.h"
 #include "sequencer/TimeBase.h"
@@ -49,8 +49,8 @@ OverlayModel StepScreenA::insertModel() const {
 }
 
 void StepScreenA::openInsert() {
-    app.editing = false;
-    app.pushScreen(std::make_unique<ActionsScreenA>(insertModel(), [this](OverlayModel const& m, App&) {
+    host.setEditing(false);
+    host.pushScreen(std::make_unique<ActionsScreenA>(insertModel(), [this](OverlayModel const& m, ScreenHost&) {
         switch (m.listIndex("act")) {
         case 0: insertNote(); break;
         case 1: openAddAutomation(); break;
@@ -62,8 +62,8 @@ void StepScreenA::openInsert() {
 }
 
 void StepScreenA::insertNote() {
-    int const p = std::clamp(currentPad ? currentPad() : 16 * app.padBank, 0, 127);
-    int number = isNoteProgram(app.armedProgram()) ? (p + 36) % 128 : p;
+    int const p = std::clamp(currentPad ? currentPad() : 16 * host.padBank(), 0, 127);
+    int number = isNoteProgram(host.armedProgram()) ? (p + 36) % 128 : p;
     nav.fresh();
     Track* track = nav.track();
     if (!track)
@@ -89,7 +89,7 @@ void StepScreenA::insertTempoChange() {
     auto const& changes = std::as_const(seq->tempo);
     bool const there = std::any_of(changes.begin(), changes.end(), [t](TempoChange const& c) { return c.t == t; });
     if (!there)
-        seq->setTempoChange(t, tempoAt(app.project(), seq, t));
+        seq->setTempoChange(t, tempoAt(host.project(), seq, t));
     nav.reindex();
     for (std::size_t r = 0; r < nav.items.size(); ++r)
         if (nav.items[r].tempo && std::as_const(seq->tempo)[nav.items[r].index].t == t)
@@ -105,7 +105,7 @@ OverlayModel StepScreenA::addAutomationModel() const {
         std::snprintf(buf, sizeof buf, "%c%02d", 'A' + i / 16, i % 16 + 1);
         pads.emplace_back(buf);
     }
-    int const pad = std::clamp(currentPad ? currentPad() : 16 * app.padBank, 0, 127);
+    int const pad = std::clamp(currentPad ? currentPad() : 16 * host.padBank(), 0, 127);
     m.fields = {listField("act", "Automation",
                           {"Track Mute", "Track Solo", "Pad Mute", "Pad Solo", "Program Change", "Pad Effect",
                            "Program Effect"},
@@ -118,16 +118,16 @@ OverlayModel StepScreenA::addAutomationModel() const {
 }
 
 void StepScreenA::openAddAutomation() {
-    app.editing = false;
-    app.pushScreen(std::make_unique<ActionsScreenA>(addAutomationModel(),
-                                                    [this](OverlayModel const& m, App&) { addAutomation(m); }));
+    host.setEditing(false);
+    host.pushScreen(std::make_unique<ActionsScreenA>(addAutomationModel(),
+                                                    [this](OverlayModel const& m, ScreenHost&) { addAutomation(m); }));
 }
 
 void StepScreenA::addAutomation(OverlayModel const& m) {
-    Track* armed = app.armedTrack();
+    Track* armed = host.armedTrack();
     if (!armed)
         return;
-    Project const& project = app.project();
+    Project const& project = host.project();
     Program const* program = project.findProgram(armed->program);
     int const choice = m.listIndex("act");
     int const pad = std::clamp(m.listIndex("pad"), 0, 127);
@@ -175,7 +175,7 @@ void StepScreenA::addAutomation(OverlayModel const& m) {
 }
 
 OverlayModel StepScreenA::optionsModel() const {
-    StepRecordSettings const& s = app.stepSettings;
+    StepRecordSettings const& s = host.stepSettings();
     OverlayModel m;
     m.title = "STEP EDIT OPTIONS";
     OverlayField pct = intField("pct", "Length %", std::clamp(s.lengthPercent, 1, 400), 1, 400, {});
@@ -189,13 +189,13 @@ OverlayModel StepScreenA::optionsModel() const {
 }
 
 void StepScreenA::openOptions() {
-    app.editing = false;
-    app.pushScreen(std::make_unique<ActionsScreenA>(optionsModel(),
-                                                    [this](OverlayModel const& m, App&) { applyOptions(m); }));
+    host.setEditing(false);
+    host.pushScreen(std::make_unique<ActionsScreenA>(optionsModel(),
+                                                    [this](OverlayModel const& m, ScreenHost&) { applyOptions(m); }));
 }
 
 void StepScreenA::applyOptions(OverlayModel const& m) {
-    StepRecordSettings& s = app.stepSettings;
+    StepRecordSettings& s = host.stepSettings();
     s.autoStep = m.listIndex("auto") == 1;
     s.noteLength = m.listIndex("len") == 1 ? StepRecordSettings::NoteLength::kAsPlayed
                                            : StepRecordSettings::NoteLength::kTcPercent;

@@ -7,7 +7,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "ui/Bands.h"
 #include "ui/Fonts.h"
 #include "ui/Page.h"
@@ -31,29 +31,29 @@ double TempoScreenA::stepped(double bpm, int d, bool fine) {
     return std::clamp(t, 20.0, 999.0);
 }
 
-void TempoScreenA::change(int d) { app.setTempoBpm(stepped(app.tempo(), d, fine)); }
+void TempoScreenA::change(int d) { host.setTempoBpm(stepped(host.tempo(), d, fine)); }
 
-void TempoScreenA::step(int steps, App& a) {
-    if (a.shiftHeld)
+void TempoScreenA::step(int steps, ScreenHost& host) {
+    if (host.shiftHeld())
         return;
     change(steps);
 }
 
-void TempoScreenA::softKey(int key, bool, App& a) {
+void TempoScreenA::softKey(int key, bool, ScreenHost& host) {
     if (key == 0)
-        a.popScreen();
+        host.popScreen();
 }
 
-void TempoScreenA::softKeyUp(int key, App& a) {
+void TempoScreenA::softKeyUp(int key, ScreenHost& host) {
     if (key == 0 && closeOnRelease)
-        a.popScreen();
+        host.popScreen();
 }
 
 void TempoScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     Theme const& th = theme();
     g.fillAll(th.base);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", std::floor(app.tempo() * 100.0 + 0.000001) / 100.0);
+    std::snprintf(buf, sizeof buf, "%.2f", std::floor(host.tempo() * 100.0 + 0.000001) / 100.0);
     std::string const text = buf;
     std::size_t const dot = text.find('.');
     std::string const pieces[3] = {text.substr(0, dot), ".", dot == std::string::npos ? "" : text.substr(dot + 1)};
@@ -80,7 +80,7 @@ void TempoScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
 void MetroScreenA::shiftEncoder(int d) { row = std::clamp(row + d, 0, 4); }
 
 void MetroScreenA::encoder(int d) {
-    MetroSettings s = app.metroSettings;
+    MetroSettings s = host.metroSettings();
     if (d != 0) {
         int const step = d < 0 ? -1 : 1;
         switch (row) {
@@ -101,16 +101,16 @@ void MetroScreenA::encoder(int d) {
             break;
         }
     }
-    app.setMetroSettings(s, false);
+    host.setMetroSettings(s, false);
 }
 
-void MetroScreenA::softKey(int key, bool, App& a) {
+void MetroScreenA::softKey(int key, bool, ScreenHost& host) {
     if (key == 0)
-        a.popScreen();
+        host.popScreen();
 }
 
 void MetroScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
-    drawMetro(g, app.metroSettings, row, w, h, app.editing);
+    drawMetro(g, host.metroSettings(), row, w, h, host.editing());
 }
 
 char const* metroRowLabel(int row) {

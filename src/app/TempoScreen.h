@@ -11,23 +11,23 @@ namespace orvl {
 
 class TempoScreenA final : public IScreen {
 public:
-    TempoScreenA(App& owner, bool closeWhenReleased) : app(owner), closeOnRelease(closeWhenReleased) {}
+    TempoScreenA(ScreenHost& owner, bool closeWhenReleased) : host(owner), closeOnRelease(closeWhenReleased) {}
 
-    ScreenId id() const override { return 15; }
+    ScreenId id() const override { return ScreenId::tempo; }
     void encoder(int d) override { change(d); }
     void shiftEncoder(int d) override { change(d); }
-    void push(App&) override { fine = !fine; }
+    void push(ScreenHost&) override { fine = !fine; }
     bool undoStep(bool) override { return true; }
-    void softKey(int key, bool shift, App& app) override;
-    void softKeyUp(int key, App& app) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKeyUp(int key, ScreenHost& host) override;
     bool keepsOnUndo() const override { return true; }
-    void step(int steps, App& app) override;
+    void step(int steps, ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // The tempo after d detents: two decimals kept (cut), 20..999.
     static double stepped(double bpm, int d, bool fine);
 
-    App& app;
+    ScreenHost& host;
     bool fine = false;
     bool closeOnRelease = false;
 
@@ -37,16 +37,16 @@ private:
 
 class MetroScreenA final : public IScreen {
 public:
-    explicit MetroScreenA(App& owner) : app(owner) {}
+    explicit MetroScreenA(ScreenHost& owner) : host(owner) {}
 
-    ScreenId id() const override { return 36; }
+    ScreenId id() const override { return ScreenId::metronome; }
     void encoder(int d) override;
     void shiftEncoder(int d) override;
-    void softKey(int key, bool shift, App& app) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
     bool keepsOnUndo() const override { return true; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
-    App& app;
+    ScreenHost& host;
     int row = 0;
 };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
 #include "ui/Fonts.h"
@@ -33,7 +33,7 @@ bool involvedInClash(Theme const& t, juce::Colour Theme::*role) {
 
 }  // namespace
 
-ThemeEditScreenA::ThemeEditScreenA(App& owner, std::string themeName) : app(owner), name(std::move(themeName)) {
+ThemeEditScreenA::ThemeEditScreenA(ScreenHost& owner, std::string themeName) : host(owner), name(std::move(themeName)) {
     themes::load(name, working);
     saved = working;
     if (!themes::load(themes::inUse(), fallback)) fallback = theme();
@@ -72,7 +72,7 @@ std::array<float, 3> ThemeEditScreenA::hsb() const {
 
 void ThemeEditScreenA::set(juce::Colour c, int source) {
     if (c == selected()) return;
-    std::uint32_t const now = app.millis();
+    std::uint32_t const now = host.millis();
     if (cursor != lastField || source != lastSource || now - lastTime > kGroupMs) {
         undo.push_back(working);
         redo.clear();
@@ -99,13 +99,13 @@ void ThemeEditScreenA::encoder(int steps) {
     set(swatchColour(std::clamp(index, 0, kSwatches - 1)), 3);
 }
 
-void ThemeEditScreenA::step(int steps, App& a) {
-    if (a.editing && steps != 0) {
+void ThemeEditScreenA::step(int steps, ScreenHost& host) {
+    if (host.editing() && steps != 0) {
         int const index = nearestSwatch(selected()) + (steps < 1 ? -16 : 16);
         if (index >= 0 && index < kSwatches) set(swatchColour(index), 4);
         return;
     }
-    a.onEncoder(steps);
+    host.onEncoder(steps);
 }
 
 void ThemeEditScreenA::knob(KnobEvent const& e) {
@@ -144,37 +144,37 @@ std::string ThemeEditScreenA::leaveQuestion() const {
     return changed() ? "Discard the changes to " + name + "?" : std::string();
 }
 
-void ThemeEditScreenA::softKey(int key, bool, App& a) {
-    a.editing = false;
+void ThemeEditScreenA::softKey(int key, bool, ScreenHost& host) {
+    host.setEditing(false);
     if (key == 0) {
         if (!changed()) {
-            a.popScreen();
+            host.popScreen();
             return;
         }
         OverlayModel m = makeConfirm("DISCARD CHANGES", leaveQuestion(), "DO IT");
         m.fields[0].key.push_back('l');
-        a.openOverlay(std::move(m), [](OverlayModel const&, App& owner) { owner.popScreen(); });
+        host.openOverlay(std::move(m), [](OverlayModel const&, ScreenHost& host) { host.popScreen(); });
         return;
     }
     if (key == 1) {
-        auto preview = std::make_unique<ThemePreviewScreenA>(a);
+        auto preview = std::make_unique<ThemePreviewScreenA>(host);
         theme() = working;
-        a.pushScreen(std::move(preview));
+        host.pushScreen(std::move(preview));
         return;
     }
     if (key != 2) return;
     if (!clashes(working).empty()) {
-        a.showMessage("COLORS CLASH", clashSummary(working));
+        host.showMessage("COLORS CLASH", clashSummary(working));
         return;
     }
     if (!themes::save(name, working)) {
-        a.showMessage("SAVE THEME", "Save theme failed.");
+        host.showMessage("SAVE THEME", "Save theme failed.");
         return;
     }
     themes::setInUse(name);
     fallback = saved = working;
-    a.applyThemePadColors(working.pads, working.padHit);
-    a.notify("Theme saved", name, 1500);
+    host.applyThemePadColors(working.pads, working.padHit);
+    host.notify("Theme saved", name, 1500);
 }
 
 void ThemeEditScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
@@ -245,14 +245,13 @@ void ThemeEditScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing)
 
 void ThemePreviewScreenA::encoder(int steps) { page = std::clamp(page + steps, 0, 5); }
 
-void ThemePreviewScreenA::push(App& a) { a.popScreen(); }
+void ThemePreviewScreenA::push(ScreenHost& host) { host.popScreen(); }
 
-void ThemePreviewScreenA::softKey(int, bool, App& a) { a.popScreen(); }
+void ThemePreviewScreenA::softKey(int, bool, ScreenHost& host) { host.popScreen(); }
 
 void ThemePreviewScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     g.fillAll(theme().base);
-    auto const it = app.screenMap.find(kPages[static_cast<std::size_t>(page)]);
-    if (it != app.screenMap.end() && it->second) it->second->draw(g, w, h, false, false);
+    if (IScreen* shown = host.baseScreen(kPages[static_cast<std::size_t>(page)])) shown->draw(g, w, h, false, false);
     if (page == 5) {
         int const y = dlg::frame(g, "Delete Sequence", w, h);
         dlg::text(g, "Delete Sequence 01?", y, 1000);

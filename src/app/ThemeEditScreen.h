@@ -19,20 +19,20 @@ public:
     static constexpr std::uint32_t kGroupMs = 799;  // turns closer than this make one undo step
 
     // Opens the named user theme; the current theme follows the rule below.
-    ThemeEditScreenA(App& owner, std::string themeName);
+    ThemeEditScreenA(ScreenHost& owner, std::string themeName);
     ~ThemeEditScreenA() override;
     ThemeEditScreenA(ThemeEditScreenA const&) = delete;
     ThemeEditScreenA& operator=(ThemeEditScreenA const&) = delete;
 
-    ScreenId id() const override { return 4; }
+    ScreenId id() const override { return ScreenId::settings; }
     void setShift(bool down) override { shift = down; }
     void shiftEncoder(int steps) override;
     void encoder(int steps) override;
-    void step(int steps, App& app) override;
+    void step(int steps, ScreenHost& host) override;
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& low, int& high) const override;
     bool undoStep(bool redo) override;
-    void softKey(int key, bool shift, App& app) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
     std::string leaveQuestion() const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
@@ -43,7 +43,7 @@ public:
     // Hue, saturation and brightness of the selected colour, kept through grey and black.
     std::array<float, 3> hsb() const;
 
-    App& app;
+    ScreenHost& host;
     std::string name;
     Theme working, saved, fallback;
     std::int32_t cursor = 0;
@@ -61,21 +61,22 @@ private:
 
 class ThemePreviewScreenA final : public IScreen {
 public:
-    static constexpr std::array<ScreenId, 6> kPages{0, 2, 3, 21, 24, 0};
+    static constexpr std::array<ScreenId, 6> kPages{ScreenId::main, ScreenId::programEdit, ScreenId::sampleEdit,
+                                                    ScreenId::gridEdit, ScreenId::song, ScreenId::main};
 
-    explicit ThemePreviewScreenA(App& owner) : app(owner), restore(theme()) {}
+    explicit ThemePreviewScreenA(ScreenHost& owner) : host(owner), restore(theme()) {}
     ~ThemePreviewScreenA() override { theme() = restore; }
     ThemePreviewScreenA(ThemePreviewScreenA const&) = delete;
     ThemePreviewScreenA& operator=(ThemePreviewScreenA const&) = delete;
 
-    ScreenId id() const override { return 4; }
+    ScreenId id() const override { return ScreenId::settings; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { encoder(steps); }
-    void push(App& app) override;
-    void softKey(int key, bool shift, App& app) override;
+    void push(ScreenHost& host) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
-    App& app;
+    ScreenHost& host;
     std::int32_t page = 0;
     Theme restore;
 };

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/ActionsScreen.h"
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "app/RenameScreen.h"
 #include "app/ThemeEditScreen.h"
 #include "screens/browse/Storage.h"
@@ -31,11 +31,11 @@ void removeThemeFile(std::string const& name) {
     std::filesystem::remove(themeFile(name), ec);
 }
 
-void renameTheme(App& app, std::string const& oldName, std::string const& newName) {
+void renameTheme(ScreenHost& host, std::string const& oldName, std::string const& newName) {
     if (newName == oldName) return;
     Theme t;
     if (!themes::load(oldName, t) || !themes::save(newName, t)) {
-        app.showMessage("RENAME THEME", "Rename theme failed.");
+        host.showMessage("RENAME THEME", "Rename theme failed.");
         return;
     }
     bool const wasInUse = themes::inUse() == oldName;
@@ -76,14 +76,14 @@ void ThemeListScreenA::moveTo(std::string const& name) {
         if (items[i].name == name) cursor = static_cast<int>(i);
 }
 
-void ThemeListScreenA::push(App& a) {
+void ThemeListScreenA::push(ScreenHost& host) {
     if (items.empty()) return;
     std::string const name = items[static_cast<std::size_t>(cursor)].name;
     Theme loaded;
     if (!themes::load(name, loaded)) return;
     theme() = loaded;
     themes::setInUse(name);
-    a.applyThemePadColors(loaded.pads, loaded.padHit);
+    host.applyThemePadColors(loaded.pads, loaded.padHit);
 }
 
 void ThemeListScreenA::copySelected() {
@@ -95,15 +95,15 @@ void ThemeListScreenA::copySelected() {
     if (themes::save(newName, t)) {
         refresh();
         moveTo(newName);
-        app.notify("Theme copied", newName, 1500);
+        host.notify("Theme copied", newName, 1500);
     } else {
-        app.showMessage("COPY THEME", "Copy theme failed.");
+        host.showMessage("COPY THEME", "Copy theme failed.");
     }
 }
 
 void ThemeListScreenA::askDelete() {
     std::string const name = items[static_cast<std::size_t>(cursor)].name;
-    app.openOverlay(makeConfirm("DELETE THEME", "Delete " + name + "?", "DO IT"), [name](OverlayModel const&, App&) {
+    host.openOverlay(makeConfirm("DELETE THEME", "Delete " + name + "?", "DO IT"), [name](OverlayModel const&, ScreenHost&) {
         bool const wasInUse = themes::inUse() == name;
         ++themes::generation();
         removeThemeFile(name);
@@ -115,14 +115,14 @@ void ThemeListScreenA::askDelete() {
     });
 }
 
-void ThemeListScreenA::softKey(int key, bool shift, App& a) {
+void ThemeListScreenA::softKey(int key, bool shift, ScreenHost& host) {
     bool const user = !items.empty() && items[static_cast<std::size_t>(cursor)].index == -1;
     switch (key) {
         case 0:
             if (shift)
-                openActions(a);
+                openActions(host);
             else
-                a.popScreen();
+                host.popScreen();
             break;
         case 1:
             if (!shift) copySelected();
@@ -132,13 +132,13 @@ void ThemeListScreenA::softKey(int key, bool shift, App& a) {
             if (shift)
                 askDelete();
             else
-                a.pushScreen(std::make_unique<ThemeEditScreenA>(a, items[static_cast<std::size_t>(cursor)].name));
+                host.pushScreen(std::make_unique<ThemeEditScreenA>(host, items[static_cast<std::size_t>(cursor)].name));
             break;
         default: break;
     }
 }
 
-void ThemeListScreenA::openActions(App& a) {
+void ThemeListScreenA::openActions(ScreenHost& host) {
     if (items.empty()) return;
     themes::Entry const selected = items[static_cast<std::size_t>(cursor)];
     std::vector<std::string> choices;
@@ -150,7 +150,7 @@ void ThemeListScreenA::openActions(App& a) {
     m.fields.push_back(actions_detail::listField("act", "Action", std::move(choices), 0, {}));
     m.setFocusFirst();
     std::string const name = selected.name;
-    a.pushScreen(std::make_unique<ActionsScreenA>(std::move(m), [name](OverlayModel const& done, App& owner) {
+    host.pushScreen(std::make_unique<ActionsScreenA>(std::move(m), [name](OverlayModel const& done, ScreenHost& host) {
         std::string const chosen = done.fields.at(0).displayValue();
         if (chosen == "Rename") {
             auto check = [name](std::string const& proposed) {
@@ -160,20 +160,20 @@ void ThemeListScreenA::openActions(App& a) {
                 }
                 return std::string();
             };
-            owner.pushScreen(std::make_unique<RenameScreenA>(
-                "Rename Theme", name, [name, &owner](std::string const& n) { renameTheme(owner, name, n); },
+            host.pushScreen(std::make_unique<RenameScreenA>(
+                "Rename Theme", name, [name, &host](std::string const& n) { renameTheme(host, name, n); },
                 seqTrackCharset(), std::move(check), 250));
             return;
         }
         if (storage::externalRoot() == "/media") {
-            owner.showMessage("NO SD CARD", "Themes are exported to and imported from the SD card.");
+            host.showMessage("NO SD CARD", "Themes are exported to and imported from the SD card.");
             return;
         }
         if (chosen == "Export to SD") {
             if (themes::exportToSd(name))
-                owner.notify("Theme exported", "SD card: Orvelin/Themes", 1500);
+                host.notify("Theme exported", "SD card: Orvelin/Themes", 1500);
             else
-                owner.showMessage("EXPORT THEME", "Export theme failed.");
+                host.showMessage("EXPORT THEME", "Export theme failed.");
             return;
         }
         themes::ImportResult const r = themes::importFromSd();
@@ -183,11 +183,11 @@ void ThemeListScreenA::openActions(App& a) {
             text += " Not readable:";
             for (std::string const& e : r.notReadable) text += " " + e + ".";
         }
-        owner.showMessage("IMPORT THEMES", text);
+        host.showMessage("IMPORT THEMES", text);
     }));
 }
 
-void ThemeListScreenA::tick(App&) {
+void ThemeListScreenA::tick(ScreenHost&) {
     if (seenGeneration == themes::generation()) return;
     std::string keep = items.empty() ? std::string() : items[static_cast<std::size_t>(cursor)].name;
     auto& names = renamed();

@@ -13,25 +13,25 @@ namespace orvl {
 
 class ThemeListScreenA final : public IScreen {
 public:
-    explicit ThemeListScreenA(App& owner) : app(owner) {}
+    explicit ThemeListScreenA(ScreenHost& owner) : host(owner) {}
 
     // (old name, new name) of the last rename, until the list's next tick.
     static std::pair<std::string, std::string>& renamed();
 
-    ScreenId id() const override { return 4; }
+    ScreenId id() const override { return ScreenId::settings; }
     void encoder(int delta) override;
     void shiftEncoder(int delta) override { encoder(delta); }
-    void push(App& app) override;
-    void softKey(int key, bool shift, App& app) override;
+    void push(ScreenHost& host) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(App& app) override;
+    void tick(ScreenHost& host) override;
 
     void refresh();
-    void openActions(App& app);
+    void openActions(ScreenHost& host);
     // The cursor on the last entry named so, byte for byte.
     void moveTo(std::string const& name);
 
-    App& app;
+    ScreenHost& host;
     std::vector<themes::Entry> items;
     std::string inUseName;
     int cursor = 0;

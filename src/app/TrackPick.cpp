@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "app/MainScreen.h"
 #include "ui/Fonts.h"
 #include "ui/NameField.h"
@@ -10,9 +10,9 @@
 
 namespace orvl::trackpick {
 
-std::array<GridCell, 16> cells(App& app, int bank) {
+std::array<GridCell, 16> cells(ScreenHost& host, int bank) {
     std::array<GridCell, 16> out;
-    Sequence const* s = app.project().findSequence(app.currentSequenceId);
+    Sequence const* s = host.project().findSequence(host.currentSequenceId());
     for (int i = 0; i < 16; ++i) {
         int const p = bank * 16 + i;
         GridCell& c = out[static_cast<std::size_t>(i)];
@@ -21,24 +21,24 @@ std::array<GridCell, 16> cells(App& app, int bank) {
         if (s && p >= 0 && static_cast<std::size_t>(p) < s->tracks.size()) {
             std::string const& name = s->tracks[static_cast<std::size_t>(p)].name;
             c.text = name.empty() ? numberedName("Track", p + 1) : name;
-            c.lit = p == app.currentTrack;
+            c.lit = p == host.currentTrack();
         }
     }
     return out;
 }
 
-bool pick(App& app, int bank, int pad) {
+bool pick(ScreenHost& host, int bank, int pad) {
     int const p = bank * 16 + pad;
-    Sequence const* s = app.project().findSequence(app.currentSequenceId);
-    if (!s || p < 0 || static_cast<std::size_t>(p) >= s->tracks.size() || p == app.currentTrack)
+    Sequence const* s = host.project().findSequence(host.currentSequenceId());
+    if (!s || p < 0 || static_cast<std::size_t>(p) >= s->tracks.size() || p == host.currentTrack())
         return false;
-    if (MainScreenA* m = app.mainScreen()) {
+    if (MainScreenA* m = mainScreenOf(host)) {
         Sequence const* shown = m->nav.sequence();
         int const last = shown ? static_cast<int>(shown->tracks.size()) - 1 : 0;
         m->nav.trackIndex = std::max(0, std::min(p, last));
         m->nav.fireArmHook();
     } else {
-        app.armTrack(s->id, p);
+        host.armTrack(s->id, p);
     }
     return true;
 }

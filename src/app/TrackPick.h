@@ -11,14 +11,14 @@
 
 namespace orvl {
 
-class App;
+class ScreenHost;
 
 namespace trackpick {
 
 // Cell i: track position bank x 16 + i of the current sequence (its number, its name), lit when armed.
-std::array<GridCell, 16> cells(App& app, int bank);
+std::array<GridCell, 16> cells(ScreenHost& host, int bank);
 // Arms track bank x 16 + pad; false when there is no such track or it is armed already.
-bool pick(App& app, int bank, int pad);
+bool pick(ScreenHost& host, int bank, int pad);
 void draw(juce::Graphics& g, int w, int h, std::string const& title, std::array<GridCell, 16> const& cells);
 
 }  // namespace trackpick

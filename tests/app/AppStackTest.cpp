@@ -20,16 +20,16 @@ protected:
             app->screenMap[id] = std::move(s);
         }
         app->mainLink.setPadBank = [this](int bank) { mainBank = bank; };
-        app->makeWindow = [this](App&, ScreenId id, bool) { return std::make_unique<EditScreen>(id, &log); };
-        app->showMixerPage = [this](App&, MixPage page, bool comp) {
-            mixerPage = static_cast<int>(page);
-            mainComp = comp;
-        };
+        windowsAsEditScreens(*app, &log);
+        app->host().screens().set(ScreenId::mixer, [this](ScreenHost&, OpenArgs const& args) {
+            mixerPage = args.value;
+            mainComp = args.flag;
+        });
         app->goTo(0);
         log.clear();
     }
     void TearDown() override { app.reset(); }
-    ScreenId baseId() const { return app->baseScreen ? app->baseScreen->id() : -1; }
+    ScreenId baseId() const { return app->baseScreen ? app->baseScreen->id() : ScreenId(-1); }
     std::vector<ScreenId> stackIds() const {
         std::vector<ScreenId> ids;
         for (auto const& s : app->screenStack) ids.push_back(s->id());

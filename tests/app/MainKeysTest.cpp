@@ -302,10 +302,10 @@ TEST_F(MainKeysTest, PadBankReachesTheMainScreensCopy) {
 TEST_F(MainKeysTest, ShiftPadsOpenTimeCorrectAndTheMixerOutputs) {
     app->screenMap[20] = std::make_unique<EditScreen>(20);
     std::vector<MixPage> shown;
-    app->showMixerPage = [&shown](App&, MixPage page, bool mainComp) {
-        EXPECT_FALSE(mainComp);
-        shown.push_back(page);
-    };
+    app->host().screens().set(ScreenId::mixer, [&shown](ScreenHost&, OpenArgs const& args) {
+        EXPECT_FALSE(args.flag);
+        shown.push_back(static_cast<MixPage>(args.value));
+    });
     play({kShift, pad(13), kUnshift});
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "TIME CORRECT");

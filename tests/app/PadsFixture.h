@@ -58,9 +58,9 @@ public:
 struct PadScreen : ProbeScreen {
     explicit PadScreen(ScreenId id, bool owns = false) : ProbeScreen(id), owns(owns) {}
     bool ownsPads() const override { return owns; }
-    bool padEdits(App const&) const override { return false; }
-    void pad(int p, App&) override { pads.push_back(p); }
-    void padUp(int p, App&) override { ups.push_back(p); }
+    bool padEdits(ScreenHost const&) const override { return false; }
+    void pad(int p, ScreenHost&) override { pads.push_back(p); }
+    void padUp(int p, ScreenHost&) override { ups.push_back(p); }
     bool owns;
     std::vector<int> pads, ups;
 };
