@@ -8,7 +8,7 @@
 
 #include "app/App.h"
 #include "app/MainScreen.h"
-#include "app/RenameScreen.h"
+#include "screens/RenameScreen.h"
 #include "screens/program/QLinkTargets.h"
 #include "ui/Touch.h"
 

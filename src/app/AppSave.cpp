@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/App.h"
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 #include "app/MainScreen.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjFiles.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/App.h"
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 #include "files/xpj/XpjExport.h"
 #include "platform/ThreadPolicy.h"
 

@@ -21,7 +21,7 @@
 
 #include "app/App.h"
 #include "app/Audio.h"
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
 #include "app/MidiDevices.h"

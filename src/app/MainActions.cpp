@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 #include "screens/ScreenHost.h"
 #include "app/MainScreen.h"
 #include "sequencer/BarEdits.h"

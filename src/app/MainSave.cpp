@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "screens/browse/Storage.h"
 

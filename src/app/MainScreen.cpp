@@ -6,7 +6,7 @@
 
 #include "app/MainSave.h"
 #include "screens/ScreenHost.h"
-#include "app/RenameScreen.h"
+#include "screens/RenameScreen.h"
 #include "app/SequenceScreens.h"
 #include "screens/sequence/MainDraw.h"
 #include "ui/NameField.h"

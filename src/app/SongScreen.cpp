@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 #include "screens/ScreenHost.h"
-#include "app/DiskJob.h"
-#include "app/RenameScreen.h"
+#include "screens/DiskJob.h"
+#include "screens/RenameScreen.h"
 #include "screens/sequence/SongDraw.h"
 #include "sequencer/SongPlayer.h"
 #include "ui/NameField.h"

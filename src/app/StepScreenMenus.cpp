@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 #include "screens/ScreenHost.h"
 #include "app/StepScreen.h"
 #include "plugins/FxCatalog.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 
 namespace orvl::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "PanelKeys.h"
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 #include "app/GridScreen.h"
 #include "app/SongScreen.h"
 #include "sequencer/TimeBase.h"

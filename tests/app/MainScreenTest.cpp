@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 #include "app/MainScreen.h"
-#include "app/RenameScreen.h"
+#include "screens/RenameScreen.h"
 #include "app/SequenceScreens.h"
 #include "app/StepScreen.h"
 #include "app/GridScreen.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "AppFixture.h"
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 #include "app/MainScreen.h"
 #include "app/SequenceScreens.h"
 #include "app/TempoScreen.h"

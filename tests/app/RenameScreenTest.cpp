@@ -4,7 +4,7 @@
 #include <string>
 
 #include "AppFixture.h"
-#include "app/RenameScreen.h"
+#include "screens/RenameScreen.h"
 #include "ui/Dialog.h"
 #include "ui/NameField.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "AppFixture.h"
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 
 namespace orvl::test {
 

@@ -8,8 +8,8 @@
 
 #include "AppFixture.h"
 #include "RecordingContext.h"
-#include "app/ActionsScreen.h"
-#include "app/RenameScreen.h"
+#include "screens/ActionsScreen.h"
+#include "screens/RenameScreen.h"
 #include "app/SongScreen.h"
 
 namespace orvl::test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "PanelKeys.h"
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 #include "app/MainScreen.h"
 #include "app/StepScreen.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 #include "app/StepScreen.h"
 
 namespace orvl::test {

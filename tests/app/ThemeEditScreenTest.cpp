@@ -6,8 +6,8 @@
 
 #include "AppFixture.h"
 #include "RecordingContext.h"
-#include "app/ThemeEditScreen.h"
-#include "app/ThemeListScreen.h"
+#include "screens/ThemeEditScreen.h"
+#include "screens/ThemeListScreen.h"
 #include "ui/ThemeClash.h"
 #include "ui/ThemeFiles.h"
 

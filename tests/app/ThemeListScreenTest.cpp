@@ -8,9 +8,9 @@
 #include <string>
 
 #include "AppFixture.h"
-#include "app/ActionsScreen.h"
-#include "app/RenameScreen.h"
-#include "app/ThemeListScreen.h"
+#include "screens/ActionsScreen.h"
+#include "screens/RenameScreen.h"
+#include "screens/ThemeListScreen.h"
 #include "ui/Theme.h"
 #include "ui/ThemeFiles.h"
 

@@ -1,4 +1,4 @@
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 
 #include <algorithm>
 

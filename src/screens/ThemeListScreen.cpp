@@ -1,13 +1,13 @@
-#include "app/ThemeListScreen.h"
+#include "screens/ThemeListScreen.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 #include "screens/ScreenHost.h"
-#include "app/RenameScreen.h"
-#include "app/ThemeEditScreen.h"
+#include "screens/RenameScreen.h"
+#include "screens/ThemeEditScreen.h"
 #include "screens/browse/Storage.h"
 #include "ui/NameField.h"
 #include "ui/SettingsList.h"

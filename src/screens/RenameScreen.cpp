@@ -1,4 +1,4 @@
-#include "app/RenameScreen.h"
+#include "screens/RenameScreen.h"
 
 #include <algorithm>
 #include <cmath>

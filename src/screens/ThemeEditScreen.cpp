@@ -1,4 +1,4 @@
-#include "app/ThemeEditScreen.h"
+#include "screens/ThemeEditScreen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 
 #include <cctype>
 #include <filesystem>
