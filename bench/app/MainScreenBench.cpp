@@ -12,7 +12,7 @@
 #include "ManualClock.h"
 #include "TempRoots.h"
 #include "app/App.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "ui/Fonts.h"
 
 using namespace orvl;

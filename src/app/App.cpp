@@ -18,10 +18,10 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
-#include "app/GridScreen.h"
-#include "app/SequenceScreens.h"
-#include "app/SongScreen.h"
-#include "app/StepScreen.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/SequenceScreens.h"
+#include "screens/sequence/SongScreen.h"
+#include "screens/sequence/StepScreen.h"
 
 namespace orvl {
 

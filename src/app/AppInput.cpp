@@ -7,7 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "screens/RenameScreen.h"
 #include "screens/program/QLinkTargets.h"
 #include "ui/Touch.h"

@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "app/App.h"
-#include "app/GridScreen.h"
-#include "app/MainScreen.h"
-#include "app/SongScreen.h"
-#include "app/StepScreen.h"
-#include "app/TrackPick.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/SongScreen.h"
+#include "screens/sequence/StepScreen.h"
+#include "screens/sequence/TrackPick.h"
 
 namespace orvl {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "app/App.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/TimeBase.h"
 

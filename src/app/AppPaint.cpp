@@ -10,7 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "files/SafeWrite.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"

@@ -9,7 +9,7 @@
 
 #include "app/App.h"
 #include "screens/DiskJob.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjFiles.h"
 #include "screens/browse/Storage.h"

@@ -8,7 +8,7 @@
 
 #include "AppFixture.h"
 #include "RecordingContext.h"
-#include "app/GridScreen.h"
+#include "screens/sequence/GridScreen.h"
 
 namespace orvl::test {
 namespace {

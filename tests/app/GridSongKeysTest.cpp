@@ -9,8 +9,8 @@
 
 #include "PanelKeys.h"
 #include "screens/ActionsScreen.h"
-#include "app/GridScreen.h"
-#include "app/SongScreen.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/SongScreen.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl::test {

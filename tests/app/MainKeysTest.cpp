@@ -15,7 +15,7 @@
 
 #include "AppFixture.h"
 #include "FakeScreens.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 
 namespace orvl::test {
 namespace {

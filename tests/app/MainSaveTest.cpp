@@ -15,8 +15,8 @@
 #include "Emulation.h"
 #include "FakeScreens.h"
 #include "SaveFixture.h"
-#include "app/MainSave.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainSave.h"
+#include "screens/sequence/MainScreen.h"
 
 namespace orvl::test {
 namespace {

@@ -12,12 +12,12 @@
 
 #include "AppFixture.h"
 #include "screens/ActionsScreen.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "screens/RenameScreen.h"
-#include "app/SequenceScreens.h"
-#include "app/StepScreen.h"
-#include "app/GridScreen.h"
-#include "app/TrackPick.h"
+#include "screens/sequence/SequenceScreens.h"
+#include "screens/sequence/StepScreen.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/TrackPick.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl::test {

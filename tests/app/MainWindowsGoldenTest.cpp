@@ -8,9 +8,9 @@
 
 #include "AppFixture.h"
 #include "screens/ActionsScreen.h"
-#include "app/MainScreen.h"
-#include "app/SequenceScreens.h"
-#include "app/TempoScreen.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/SequenceScreens.h"
+#include "screens/sequence/TempoScreen.h"
 #include "screens/sequence/Golden.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"

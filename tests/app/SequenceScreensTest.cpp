@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "AppFixture.h"
-#include "app/MainScreen.h"
-#include "app/SequenceScreens.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/SequenceScreens.h"
 
 namespace orvl::test {
 namespace {

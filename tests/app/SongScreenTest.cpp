@@ -10,7 +10,7 @@
 #include "RecordingContext.h"
 #include "screens/ActionsScreen.h"
 #include "screens/RenameScreen.h"
-#include "app/SongScreen.h"
+#include "screens/sequence/SongScreen.h"
 
 namespace orvl::test {
 namespace {

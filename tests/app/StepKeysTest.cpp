@@ -8,8 +8,8 @@
 
 #include "PanelKeys.h"
 #include "screens/ActionsScreen.h"
-#include "app/MainScreen.h"
-#include "app/StepScreen.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/StepScreen.h"
 
 namespace orvl::test {
 namespace {

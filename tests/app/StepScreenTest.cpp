@@ -9,7 +9,7 @@
 
 #include "AppFixture.h"
 #include "screens/ActionsScreen.h"
-#include "app/StepScreen.h"
+#include "screens/sequence/StepScreen.h"
 
 namespace orvl::test {
 namespace {

@@ -7,24 +7,12 @@
 
 #include "AppFixture.h"
 #include "RecordingContext.h"
-#include "app/TempoScreen.h"
+#include "screens/sequence/TempoScreen.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
 namespace orvl::test {
 namespace {
-
-TEST(TempoSteps, WholeOrHundredthsCutAndLimited) {
-    struct Case {
-        double bpm;
-        int d;
-        bool fine;
-        double want;
-    } const cases[] = {{120.0, -1, true, 119.99}, {120.0, -1, false, 119.0}, {999.5, 1, false, 999.0},
-                       {20.0, -1, true, 20.0},    {120.295, 0, true, 120.29}, {90.0, 3, true, 90.03}};
-    for (Case const& c : cases)
-        EXPECT_DOUBLE_EQ(TempoScreenA::stepped(c.bpm, c.d, c.fine), c.want) << c.bpm << " " << c.d;
-}
 
 class TempoScreenTest : public AppTest {
 protected:

@@ -11,7 +11,7 @@
 
 #include "screens/ActionsScreen.h"
 #include "screens/ScreenHost.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/CopyEvents.h"
 #include "sequencer/ExplodeTrack.h"

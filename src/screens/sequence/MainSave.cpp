@@ -1,7 +1,7 @@
 // SAVE SEQ on the Main screen: what the save screen is given for the current
 // sequence, and the save job on a copy of the project and its outcome.
 
-#include "app/MainSave.h"
+#include "screens/sequence/MainSave.h"
 
 #include <atomic>
 #include <cstdio>

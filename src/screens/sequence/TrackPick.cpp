@@ -1,9 +1,9 @@
-#include "app/TrackPick.h"
+#include "screens/sequence/TrackPick.h"
 
 #include <algorithm>
 
 #include "screens/ScreenHost.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "ui/Fonts.h"
 #include "ui/NameField.h"
 #include "ui/Theme.h"

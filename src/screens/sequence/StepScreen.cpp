@@ -1,4 +1,4 @@
-#include "app/StepScreen.h"
+#include "screens/sequence/StepScreen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/GridScreen.h"
+#include "screens/sequence/GridScreen.h"
 
 #include <algorithm>
 #include <cmath>

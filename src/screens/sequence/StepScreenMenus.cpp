@@ -7,7 +7,7 @@
 
 #include "screens/ActionsScreen.h"
 #include "screens/ScreenHost.h"
-#include "app/StepScreen.h"
+#include "screens/sequence/StepScreen.h"
 #include "plugins/FxCatalog.h"
 #include "sequencer/TimeBase.h"
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <utility>
 
-#include "app/GridScreen.h"
-#include "app/MainScreen.h"
-#include "app/StepScreen.h"
-#include "app/TrackPick.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/StepScreen.h"
+#include "screens/sequence/TrackPick.h"
 #include "files/ProjectJsonSequences.h"
 #include "files/SafeWrite.h"
 #include "screens/ScreenHost.h"

@@ -1,13 +1,13 @@
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "app/MainSave.h"
+#include "screens/sequence/MainSave.h"
 #include "screens/ScreenHost.h"
 #include "screens/RenameScreen.h"
-#include "app/SequenceScreens.h"
+#include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/MainDraw.h"
 #include "ui/NameField.h"
 

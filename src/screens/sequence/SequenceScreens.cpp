@@ -1,4 +1,4 @@
-#include "app/SequenceScreens.h"
+#include "screens/sequence/SequenceScreens.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,8 +8,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "screens/ScreenHost.h"
-#include "app/MainScreen.h"
-#include "app/TempoScreen.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/TempoScreen.h"
 #include "screens/ScreenRegistry.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"

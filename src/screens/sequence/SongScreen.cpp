@@ -1,4 +1,4 @@
-#include "app/SongScreen.h"
+#include "screens/sequence/SongScreen.h"
 
 #include <algorithm>
 #include <memory>

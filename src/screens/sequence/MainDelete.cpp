@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "screens/ScreenHost.h"
 #include "screens/sequence/SeqSave.h"
 

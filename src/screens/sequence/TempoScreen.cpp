@@ -1,4 +1,4 @@
-#include "app/TempoScreen.h"
+#include "screens/sequence/TempoScreen.h"
 
 #include <algorithm>
 #include <cmath>
