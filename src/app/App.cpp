@@ -136,10 +136,10 @@ void App::build() {
     // The screens and the Main screen's settings join here.
     loadProgressions();
     // Step Edit, on the track with the most notes until it follows the current track.
-    screenMap[1] = std::make_unique<StepScreenA>(host());
+    screenMap[ScreenId::stepEdit] = std::make_unique<StepScreenA>(host());
     // Grid Edit and the Song screen.
-    screenMap[21] = std::make_unique<GridScreenA>(host());
-    screenMap[24] = std::make_unique<SongScreenA>(host());
+    screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
+    screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;

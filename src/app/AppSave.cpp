@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr ScreenId kProjectWindowId = 11;
+constexpr ScreenId kProjectWindowId = ScreenId::projectWindow;
 
 App::ExportFn exporterOf(App::ExportFn const& seam) {
     if (seam)

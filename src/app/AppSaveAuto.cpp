@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr ScreenId kRecoveryScreenId = 47;
+constexpr ScreenId kRecoveryScreenId = ScreenId::autoSaveFound;
 constexpr std::uint32_t kRetryMs = 5000;
 
 using AudioMap = std::map<std::uint32_t, std::shared_ptr<SampleAudio const>>;

@@ -38,7 +38,7 @@ protected:
         screen = s.get();
         screen->app = app.get();
         app->screenMap[5] = std::move(s);
-        app->goTo(5);
+        app->goTo(ScreenId::addProgram);
         windowsAsEditScreens(*app, &log);
         binding = std::make_unique<AppPanel>(*app);
         panel = std::make_unique<PanelInput>(*binding);

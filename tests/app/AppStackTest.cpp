@@ -25,7 +25,7 @@ protected:
             mixerPage = args.value;
             mainComp = args.flag;
         });
-        app->goTo(0);
+        app->goTo(ScreenId::main);
         log.clear();
     }
     void TearDown() override { app.reset(); }
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(AppStackTest, SampleEditKeepsThePadBankOfMain) {
     app->padBank = 2;
-    app->goTo(3);
+    app->goTo(ScreenId::sampleEdit);
     app->padBank = 6;  // banks stepped on the sample edit screen
     app->openMixer(MixPage::tracks, false);
     EXPECT_EQ(baseId(), 20);
@@ -61,7 +61,7 @@ TEST_F(AppStackTest, SampleEditKeepsThePadBankOfMain) {
 }
 
 TEST_F(AppStackTest, BackToTheSameModeGoesToMain) {
-    app->goTo(2);
+    app->goTo(ScreenId::programEdit);
     app->prevMode = 2;
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 0);
@@ -70,15 +70,15 @@ TEST_F(AppStackTest, BackToTheSameModeGoesToMain) {
 TEST_F(AppStackTest, GoToBookkeeping) {
     app->chosenProgramId = 9;
     app->sixteenLevels = true;
-    app->goTo(3);
+    app->goTo(ScreenId::sampleEdit);
     EXPECT_EQ(app->chosenProgramId, 9u) << "the program screens keep the pick";
     EXPECT_FALSE(app->sixteenLevels);
     app->editing = true;
-    app->goTo(42);  // no such screen: nothing at all
+    app->goTo(ScreenId::actions);  // no such screen: nothing at all
     EXPECT_TRUE(app->editing);
     EXPECT_EQ(baseId(), 3);
     EXPECT_EQ(app->prevMode, 0);
-    app->goTo(7);
+    app->goTo(ScreenId::loadSample);
     EXPECT_EQ(app->chosenProgramId, 0u);
     EXPECT_EQ(app->prevMode, 3);
     EXPECT_FALSE(app->editing);

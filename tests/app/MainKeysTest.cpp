@@ -45,7 +45,7 @@ protected:
         ASSERT_NE(app->mainScreen(), nullptr);
         {
             App::Lock edit(app->locks());
-            app->goTo(0);  // as the program's start shows it
+            app->goTo(ScreenId::main);  // as the program's start shows it
         }
         ASSERT_EQ(app->topScreen(), app->mainScreen());
     }

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         SaveTest::SetUp();
         App::Lock edit(app->locks());
-        app->goTo(0);
+        app->goTo(ScreenId::main);
         app->host().screens().set(SequenceSaveRequest::kScreenId, [this](ScreenHost& host, OpenArgs const& args) {
             request = std::any_cast<SequenceSaveRequest>(args.request);
             host.pushScreen(std::make_unique<EditScreen>(SequenceSaveRequest::kScreenId));  // the save screen

@@ -421,7 +421,7 @@ TEST_F(MainScreenTest, ParamsCarryTheTimeCorrectSettings) {
     EXPECT_FLOAT_EQ(p.tcSwing, 1.0f);
     EXPECT_EQ(p.tcShift10, -30);
     EXPECT_EQ(p.repeatOn, 0);
-    app->goTo(0);  // note repeat is allowed on the Main screen
+    app->goTo(ScreenId::main);  // note repeat is allowed on the Main screen
     app->noteRepeatOn = true;
     nav().timeCorrect = 0;
     p = app->makeParams();
@@ -484,7 +484,7 @@ namespace orvl::test {
 namespace {
 
 TEST_F(MainScreenTest, TheSmallWindowsOpenAsTheirOwnScreens) {
-    app->goTo(0);
+    app->goTo(ScreenId::main);
     struct Case {
         void (App::*open)();
         ScreenId id;

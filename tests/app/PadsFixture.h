@@ -75,7 +75,7 @@ protected:
         auto main = std::make_unique<PadScreen>(0);
         mainScreen = main.get();
         app->screenMap[0] = std::move(main);
-        app->goTo(0);
+        app->goTo(ScreenId::main);
         app->routing().sinks.push_back(&sink);
         app->midiConfig.padIn = 1;
     }

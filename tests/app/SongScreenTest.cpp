@@ -322,7 +322,7 @@ TEST_F(SongScreen, PlayOnTheSongScreenPlaysTheSongAtItsTempo) {
         EXPECT_EQ(app->songTempoOf(nav().song()), c.tempo) << c.oneTempo << c.master;
     }
     EXPECT_EQ(app->songTempoOf(-1), 0.0);
-    app->goTo(24);  // the Song screen on top
+    app->goTo(ScreenId::song);  // the Song screen on top
     auto* top = dynamic_cast<SongScreenA*>(app->topScreen());
     ASSERT_EQ(top, &screen());
     app->transportPlay();
@@ -343,7 +343,7 @@ namespace {
 TEST_F(SongScreen, LoopOnTheSongScreenCyclesTheLoopAsOneUndoStep) {
     screen().pad(1, app->host());
     screen().pad(2, app->host());
-    app->goTo(24);
+    app->goTo(ScreenId::song);
     bool const before = song().loop;
     std::size_t const steps = app->undoHistory().size();
     app->onLoopButton();
