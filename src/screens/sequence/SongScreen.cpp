@@ -279,8 +279,8 @@ void SongScreenA::doAction(OverlayModel const& m) {
         host.notify("Song converted", name + " · " + songBarsText(bars), 1500);
         return;
     }
-    if (act == 2 && songReady(host, "MIX DOWN") && openResample)
-        openResample(nav.song(), name);
+    if (act == 2 && songReady(host, "MIX DOWN"))
+        host.open(ScreenId::resample, {.value = nav.song(), .request = name});  // the resample workflow fills it
 }
 
 void SongScreenA::confirmDeleteSong(ScreenHost& host) {

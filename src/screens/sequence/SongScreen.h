@@ -41,11 +41,11 @@ public:
 
     ScreenHost& host;
     SongNav nav;
-    // Joined by the App: the song player's NEXT and SUDDEN commands and the
-    // resample workflow of a song slot. Unset, those keys do nothing.
+    // Joined by the App: the song player's NEXT and SUDDEN commands. Unset,
+    // those keys do nothing. MIX DOWN opens the resample workflow of a song
+    // slot through the host's registry (ScreenId::resample).
     std::function<void()> songNext;
     std::function<void()> songSudden;
-    std::function<void(int song, std::string const& name)> openResample;
 };
 
 }  // namespace orvl
