@@ -176,7 +176,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     baseScreen = nullptr;
     screenMap.clear();
     build();
-    goTo(0);
+    goTo(ScreenId::main);
 
     applyEngineEvents();
     if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire) && nowUs() - lastPublishUs_ > kPublishGapUs - 1)
@@ -249,7 +249,7 @@ void App::newProject() {
         // The mute mode and the SEQ hold are cleared here once those buttons are in.
         while (!screenStack.empty())
             popScreen();
-        goTo(0);
+        goTo(ScreenId::main);
     }
     if (templateFailed)
         showMessage("NEW PROJECT",

@@ -10,7 +10,7 @@
 
 #include "AllocGuard.h"
 #include "AppFixture.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "screens/sequence/Golden.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"

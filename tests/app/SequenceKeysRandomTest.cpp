@@ -31,7 +31,7 @@ protected:
         p.addSequence("Two").tracks.emplace_back().id = p.newId();
         p.songs[0].steps = {{s.id, 2}, {p.sequences.back().id, 1}};
         make(std::move(p));
-        app->goTo(0);  // as the program starts
+        app->goTo(ScreenId::main);  // as the program starts
         frame();
     }
 };

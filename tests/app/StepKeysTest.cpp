@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "PanelKeys.h"
-#include "app/ActionsScreen.h"
-#include "app/MainScreen.h"
-#include "app/StepScreen.h"
+#include "screens/ActionsScreen.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/StepScreen.h"
 
 namespace orvl::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "PanelKeys.h"
-#include "app/GridScreen.h"
-#include "app/StepScreen.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/StepScreen.h"
 #include "screens/sequence/Golden.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
