@@ -1,6 +1,7 @@
 #include "stems/kernels/ThreadPool.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace demucscpp {
 
@@ -9,6 +10,31 @@ namespace {
 // Start of piece g of n cut into p: the pieces cover [0, n) once and differ by at most one.
 int piece_start(int n, int g, int p) {
     return static_cast<int>(static_cast<std::int64_t>(n) * g / p);
+}
+
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Waking a sleeping thread costs tens of microseconds, more than a short
+// piece: before they sleep, workers watch for the next job and the caller for
+// the end of its job this long.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+template <typename Done>
+void spin_until(Done done) {
+    auto const until = std::chrono::steady_clock::now() + kSpin;
+    for (int i = 1;; ++i) {
+        if (done())
+            return;
+        cpu_relax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return;
+    }
 }
 
 }  // namespace
@@ -93,10 +119,11 @@ void ThreadPool::run(int n, std::function<void (int, int)> const& fn) {
     }
     in_piece() = false;
 
+    spin_until([this] { return pieces_left_.load(std::memory_order_relaxed) == 0; });
     std::exception_ptr error;
     {
         std::unique_lock<std::mutex> state(state_mutex_);
-        done_cv_.wait(state, [this] { return pieces_left_ == 0; });
+        done_cv_.wait(state, [this] { return pieces_left_.load(std::memory_order_relaxed) == 0; });
         error = std::move(error_);
         error_ = nullptr;
         job_ = nullptr;
@@ -109,9 +136,16 @@ void ThreadPool::run(int n, std::function<void (int, int)> const& fn) {
 void ThreadPool::worker_loop() {
     std::int32_t seen = 0;   // generation of the last job whose pieces this thread saw all claimed
     bool hook_done = false;  // the hook runs at most once in a thread's life
+    auto const has_work = [&] { return stop_ || (generation_ != seen && next_piece_ < job_pieces_); };
     std::unique_lock<std::mutex> state(state_mutex_);
     for (;;) {
-        work_cv_.wait(state, [&] { return stop_ || (generation_ != seen && next_piece_ < job_pieces_); });
+        if (!has_work()) {
+            std::int32_t const now = generation_.load(std::memory_order_relaxed);
+            state.unlock();
+            spin_until([&] { return generation_.load(std::memory_order_relaxed) != now; });
+            state.lock();
+            work_cv_.wait(state, has_work);
+        }
         if (stop_)
             return;
         if (!hook_done && thread_init_ && *thread_init_) {
@@ -146,7 +180,7 @@ void ThreadPool::worker_loop() {
         in_piece() = false;
 
         state.lock();
-        if (--pieces_left_ == 0)
+        if (pieces_left_.fetch_sub(1, std::memory_order_relaxed) == 1)
             done_cv_.notify_one();
     }
 }

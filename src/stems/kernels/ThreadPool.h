@@ -74,8 +74,10 @@ private:
     std::int32_t job_n_ = 0;
     std::int32_t job_pieces_ = 0;
     std::int32_t next_piece_ = 0;
-    std::int32_t pieces_left_ = 0;
-    std::int32_t generation_ = 0;
+    // Changed under state_mutex_; also read without it by threads that spin
+    // briefly for a new job or the job's end before they sleep.
+    std::atomic<std::int32_t> pieces_left_{0};
+    std::atomic<std::int32_t> generation_{0};
     bool stop_ = false;
     std::exception_ptr error_;
     Seams seams_;
