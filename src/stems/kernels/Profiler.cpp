@@ -5,7 +5,6 @@
 namespace demucscpp::prof {
 
 std::atomic<std::int64_t> ns[kKinds];
-thread_local std::int32_t depth = 0;
 
 namespace {
 

@@ -19,7 +19,7 @@ inline constexpr char const* kNames[kKinds] = {"gemm", "attention", "conv", "con
 // Nanoseconds per kind, added to by scopes and zeroed by the stem separator before a run.
 extern std::atomic<std::int64_t> ns[kKinds];
 // Scopes open on the calling thread.
-extern thread_local std::int32_t depth;
+inline thread_local std::int32_t depth = 0;
 
 struct Scope {
     explicit Scope(Kind k) noexcept;

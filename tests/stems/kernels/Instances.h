@@ -3,6 +3,7 @@
 // apart from the library's own lists: an instance the library does not offer
 // fails to link.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct Instance {
         return v3 ? n + "_v3" : n;
     }
 };
+
+// Test names show the instance rather than its bytes.
+inline void PrintTo(Instance const& s, std::ostream* os) { *os << s.name(); }
 
 #define ORVL_T_C2(V3, I, O, KH, KW, SH, SW, PH, PW, DH, DW, G)                                             \
     Instance {                                                                                            \
