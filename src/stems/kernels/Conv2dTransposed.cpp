@@ -68,7 +68,7 @@ Eigen::Tensor<float, 3> conv2d_tr_run(TrShape const& s, Eigen::Tensor<float, 3> 
     for (long i = 0; i < I; ++i)
         for (long o = 0; o < O; ++o)
             for (long kh = 0; kh < s.kh; ++kh)
-                packed(o * s.kh + kh, i) = w.data()[i + I * (o + O * kh)];
+                packed.data()[o * s.kh + kh + rows * i] = w.data()[i + I * (o + O * kh)];
 
     allocation_point();
     Eigen::Tensor<float, 3> y(O, h_out, w_out);
