@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Instances.h"
+#include "PoolProbe.h"
 #include "TestData.h"
 #include "stems/kernels/ThreadPool.h"
 
@@ -203,17 +204,20 @@ inline std::vector<OperandShape> operand_shapes(Instance const& s) {
 }
 
 // Runs the instance with the pool at 1, 2 and 4 threads and once from inside
-// a piece of a pool job, comparing each result with the reference.
+// a piece of a pool job, comparing each result with the reference (at one
+// thread only under the emulation, which cannot start threads).
 inline void check_instance(Instance const& s, OperandShape shape, long limit, std::uint64_t seed) {
     Random r(seed);
     Operands const op = make_operands(s, shape.h, shape.w, r);
     Expected const expected = reference(s, op, limit);
-    auto& pool = ThreadPool::get();
     for (int threads : {1, 2, 4}) {
-        pool.configure(threads, {});
+        if (use_pool(threads) != threads)
+            break;
         EXPECT_EQ(compare(s, expected, call(s, op)), "") << threads << " threads";
     }
-    pool.configure(4, {});
+    if (use_pool(4) != 4)
+        return;
+    auto& pool = ThreadPool::get();
     Eigen::Tensor<float, 3> inside;
     pool.run(2, [&](int b, int) {
         if (b == 1)

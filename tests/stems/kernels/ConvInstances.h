@@ -26,13 +26,14 @@ inline std::string instance_name(testing::TestParamInfo<Instance> const& info) {
 
 // The small shapes at every pool size, and for a forward convolution with
 // small weights a result of about 600 positions, so that its blocks are shared
-// between threads (the cutting is the same for every instance).
+// between threads (the cutting is the same for every instance; the emulation
+// has one thread and leaves it out).
 inline void sweep(Instance const& s, std::uint64_t seed) {
     for (auto const& shape : operand_shapes(s)) {
         SCOPED_TRACE("height " + std::to_string(shape.h) + " width " + std::to_string(shape.w));
         check_instance(s, shape, 1'000'000, seed++);
     }
-    if (!is_tr(s) && light(s)) {
+    if (!is_tr(s) && light(s) && !orvl::test::underEmulation()) {
         SCOPED_TRACE("about 600 positions");
         check_instance(s, {300L * s.sh, 2}, 64, seed);
     }

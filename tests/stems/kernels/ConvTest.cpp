@@ -39,7 +39,7 @@ Eigen::Tensor<float, 1> filled1(long a, float v) {
 }
 
 TEST(Conv, OutputSizesRoundUpAndLeaveTheDilationOut) {
-    ThreadPool::get().configure(2, {});
+    test::use_pool(2);
     test::Random r(1);
     auto encoder = [&](long len) {
         return conv1d_fused_gelu<4, 48, 8, 4, 2, 1>(test::random3(r, 1, 4, len), test::random3(r, 48, 4, 8),
@@ -94,7 +94,7 @@ TEST(Conv, OutputSizesRoundUpAndLeaveTheDilationOut) {
 }
 
 TEST(Conv, BorderRowsReceiveFewerTaps) {
-    ThreadPool::get().configure(2, {});
+    test::use_pool(2);
     // With every input and weight 1 and no bias, an output row counts the taps that reach it.
     struct Case {
         char const* name;
@@ -139,7 +139,7 @@ TEST(Conv, BorderRowsReceiveFewerTaps) {
 }
 
 TEST(Conv, ATransposedWeightWithOnlyTapZeroPutsRowHAtRowFourH) {
-    ThreadPool::get().configure(4, {});
+    test::use_pool(4);
     test::Random r(4);
     auto const x = test::random3(r, 48, 6, 2);
     Eigen::Tensor<float, 4> w(48, 8, 8, 1);
@@ -189,6 +189,7 @@ TEST(Conv, BlockPlansAimAtTwoBlocksPerThreadWithinTheirBounds) {
 }
 
 TEST(Conv, BlocksRunAsPiecesOnThePool) {
+    ORVL_SKIP_UNDER_EMULATION();
     struct Case {
         char const* name;
         int threads;
@@ -222,7 +223,7 @@ TEST(Conv, BlocksRunAsPiecesOnThePool) {
 }
 
 TEST(Conv, ChannelProjectionsAroundTheTransformer) {
-    ThreadPool::get().configure(4, {});
+    test::use_pool(4);
     test::Random r(12);
     auto const up_w = test::random3(r, 512, 384, 1);
     auto const up_b = test::random1(r, 512);

@@ -42,6 +42,7 @@ std::string check_product(Eigen::MatrixXf const& a, Eigen::MatrixXf const& b, Ei
 }
 
 TEST(Gemm, SplitsTheRowsOnlyWithThreadsAndAtLeast64Rows) {
+    ORVL_SKIP_UNDER_EMULATION();
     struct Case {
         char const* name;
         int threads;
@@ -79,7 +80,7 @@ TEST(Gemm, SplitsTheRowsOnlyWithThreadsAndAtLeast64Rows) {
 }
 
 TEST(Gemm, AStridedBlockGivesWhatItsCopyGives) {
-    ThreadPool::get().configure(4, {});
+    test::use_pool(4);
     test::Random r(22);
     Eigen::MatrixXf const big_a = test::random_matrix(r, 120, 50);
     Eigen::MatrixXf const big_b = test::random_matrix(r, 40, 90);
@@ -98,9 +99,9 @@ TEST(Gemm, SplitAndUnsplitAgreeWithinRounding) {
     Eigen::MatrixXf const a = test::random_matrix(r, 256, 100);
     Eigen::MatrixXf const b = test::random_matrix(r, 100, 50);
     Eigen::MatrixXf unsplit, split;
-    ThreadPool::get().configure(1, {});
+    test::use_pool(1);
     parallel_gemm(a, b, unsplit);
-    ThreadPool::get().configure(4, {});
+    test::use_pool(4);
     parallel_gemm(a, b, split);
     EXPECT_TRUE(split.isApprox(unsplit, 1e-6f));
     EXPECT_EQ(check_product(a, b, split), "");

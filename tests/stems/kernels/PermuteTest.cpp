@@ -36,8 +36,8 @@ TEST(Permute, EqualsEigensShuffleForEveryOrder) {
         {0, 3, 4}, {3, 0, 4}, {3, 4, 0}, {1, 1, 1},  {1, 5, 1},   {7, 1, 1},  {1, 1, 9},
         {4, 3, 5}, {5, 7, 40}, {17, 33, 2}, {1, 384, 50}, {48, 1, 100}, {16, 16, 3}, {33, 2, 17},
     };
-    for (int threads : {1, 3}) {
-        ThreadPool::get().configure(threads, {});
+    for (int wanted : {1, 3}) {
+        int const threads = test::use_pool(wanted);
         test::Random r(3);
         for (auto const& s : shapes) {
             auto const x = test::random3(r, s.d0, s.d1, s.d2);
@@ -53,7 +53,8 @@ TEST(Permute, EqualsEigensShuffleForEveryOrder) {
 }
 
 TEST(Permute, CutsEachLoopShapeIntoItsPieces) {
-    ThreadPool::get().configure(4, {});
+    ORVL_SKIP_UNDER_EMULATION();
+    test::use_pool(4);
     struct Case {
         char const* name;
         long d0, d1, d2;
@@ -89,7 +90,8 @@ TEST(Permute, CutsEachLoopShapeIntoItsPieces) {
 }
 
 TEST(Permute, RunsInlineFromInsideAPiece) {
-    ThreadPool::get().configure(4, {});
+    ORVL_SKIP_UNDER_EMULATION();
+    test::use_pool(4);
     test::Random r(9);
     auto const x = test::random3(r, 20, 30, 40);
     Eigen::Tensor<float, 3> const expected = x.shuffle(std::array<int, 3>{2, 0, 1});

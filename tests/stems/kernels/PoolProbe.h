@@ -1,15 +1,26 @@
 #pragma once
-// Watches the process-wide pool's jobs for a test: the n and pieces of every
-// run() while the probe lives.
+// The process-wide pool in the kernel tests: its thread count, and a probe
+// that watches its jobs.
 
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "Emulation.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace demucscpp::test {
 
+// Sets the pool to `threads` and returns the count it got. The AArch64
+// emulation cannot start a thread at all, so there it stays at one and every
+// job runs on the caller; tests of how jobs are cut skip there.
+inline int use_pool(int threads) {
+    int const t = orvl::test::underEmulation() ? 1 : threads;
+    ThreadPool::get().configure(t, {});
+    return t;
+}
+
+// The n and pieces of every run() while the probe lives.
 class PoolProbe {
 public:
     PoolProbe() {

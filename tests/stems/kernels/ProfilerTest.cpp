@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PoolProbe.h"
 #include "TestData.h"
 #include "stems/kernels/Conv1d.h"
 #include "stems/kernels/Conv2dTransposed.h"
@@ -87,7 +88,7 @@ TEST(Profiler, AnOperationThatThrowsStillAddsItsTime) {
 }
 
 TEST(Profiler, EveryKernelCountsUnderItsKindAndNothingUnderOther) {
-    ThreadPool::get().configure(2, {});
+    test::use_pool(2);
     test::Random r(7);
     auto const x = test::random3(r, 1, 48, 300);
     auto const w = test::random3(r, 6, 48, 3);
