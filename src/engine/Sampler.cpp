@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/AudioLoad.h"
+#include "engine/VoiceBatch.h"
 #include "model/Sample.h"
 #include "platform/SystemProbes.h"
 #include "screens/mixer/FxTravel.h"
@@ -60,6 +61,7 @@ Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
     instNotes.reserve(kInstNotesMax);
     if (!voices.empty())
         voiceScratch.reserve(voices.size());
+    directVoices.reserve(voices.size());
     waiting.reserve(kWaitingMax);
     warpPool.reserve(kWarpUnits);
     for (int i = 0; i < kWarpUnits; ++i)
@@ -1268,7 +1270,7 @@ void Sampler::runMainInserts(float* left, float* right, int frames) {
     mainRack.process(left, right, frames, fxCtx, true);
 }
 
-void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
+int Sampler::stepBegin(Voice& v, int frames, int& offset, float& gainLeft, float& gainRight) noexcept {
     v.muteTarget = muted(v) ? 0.0f : 1.0f;
     if (v.warpSync && (v.warpResample || v.stretcher)) {
         double ratio = v.warpStretch / 100.0;
@@ -1285,63 +1287,78 @@ void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
             }
         }
     }
-    if (v.active) {
-        int d = 0;
-        if (v.startDelay > 0) {
-            d = std::min(v.startDelay, frames);
-            v.startDelay -= d;
-            for (std::int32_t* at : {&v.keyUpAt, &v.chokeAt, &v.releaseAt})
-                if (*at >= 0)
-                    *at = std::max(0, *at - d);
-        }
-        int const remaining = frames - d;
-        if (remaining > 0) {
-            if (v.showFrames > 0)
-                v.showFrames -= std::min(remaining, v.showFrames);
-            float const gl = v.pan <= 0.0f ? v.gain : (1.0f - v.pan) * v.gain;
-            float const gr = v.pan >= 0.0f ? v.gain : v.gain * (v.pan + 1.0f);
-            float* const l = buf.l + d;
-            float* const r = buf.r + d;
-            int done = 0;
-            if (v.stretcher)
-                done = stretchStep(v, l, r, remaining, gl, gr);
-            for (int i = 0; i < remaining && !v.stretcher; ++i) {
-                float in[2];
-                v.readAt(in);
-                bool const ok = v.emit(l, r, i, in[0], in[1], gl, gr);
-                done = i + 1;
-                if (!v.advance(v.step)) {
-                    v.active = false;
-                    break;
-                }
-                if (v.glideStep != 0.0) {
-                    v.pitch += v.glideStep;
-                    if ((v.glideStep > 0.0 && v.pitch >= v.targetPitch) ||
-                        (v.glideStep < 0.0 && v.pitch <= v.targetPitch)) {
-                        v.pitch = v.targetPitch;
-                        v.glideStep = 0.0;
-                        v.glideCount = 0;
-                        v.step = v.rateRatio * std::exp2((v.pitch + v.pitchOffset) / 12.0);
-                    } else if (++v.glideCount > 15) {
-                        v.glideCount = 0;
-                        v.step = v.rateRatio * std::exp2((v.pitch + v.pitchOffset) / 12.0);
-                    }
-                }
-                if (!ok) {
-                    v.active = false;
-                    break;
-                }
-            }
-            for (std::int32_t* at : {&v.keyUpAt, &v.chokeAt, &v.releaseAt})
-                if (*at >= 0)
-                    *at = std::max(0, *at - done);
-        }
+    offset = 0;
+    if (!v.active)
+        return 0;
+    if (v.startDelay > 0) {
+        offset = std::min(v.startDelay, frames);
+        v.startDelay -= offset;
+        for (std::int32_t* at : {&v.keyUpAt, &v.chokeAt, &v.releaseAt})
+            if (*at >= 0)
+                *at = std::max(0, *at - offset);
     }
+    int const remaining = frames - offset;
+    if (remaining <= 0)
+        return 0;
+    if (v.showFrames > 0)
+        v.showFrames -= std::min(remaining, v.showFrames);
+    gainLeft = v.pan <= 0.0f ? v.gain : (1.0f - v.pan) * v.gain;
+    gainRight = v.pan >= 0.0f ? v.gain : v.gain * (v.pan + 1.0f);
+    return remaining;
+}
+
+void Sampler::stepEnd(Voice& v, Buf& buf, int done) noexcept {
+    if (done >= 0)
+        for (std::int32_t* at : {&v.keyUpAt, &v.chokeAt, &v.releaseAt})
+            if (*at >= 0)
+                *at = std::max(0, *at - done);
     buf.touched = true;
     float const p = v.peak;
     v.peak = 0.0f;
     if (v.programId == shownProgram && v.tag < 128)
         padPeaks[v.tag] = std::max(padPeaks[v.tag], p);
+}
+
+void Sampler::voiceStep(Voice& v, Buf& buf, int frames) noexcept {
+    std::pair<Voice*, Buf*> const one{&v, &buf};
+    voiceSteps(&one, 1, frames);
+}
+
+void Sampler::voiceSteps(std::pair<Voice*, Buf*> const* list, std::size_t count, int frames) noexcept {
+    frames = std::clamp(frames, 0, kBlock);
+    VoiceBatchItem items[kVoiceWindow];
+    Buf* bufs[kVoiceWindow];
+    int n = 0;
+    auto const flush = [&] {
+        renderVoices(items, n);
+        for (int k = 0; k < n; ++k)
+            stepEnd(*items[k].voice, *bufs[k], items[k].done);
+        n = 0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        Voice& v = *list[i].first;
+        Buf& buf = *list[i].second;
+        int offset = 0;
+        float gl = 1.0f, gr = 1.0f;
+        int const remaining = stepBegin(v, frames, offset, gl, gr);
+        if (remaining <= 0) {
+            stepEnd(v, buf, -1);
+            continue;
+        }
+        float* const l = buf.l + offset;
+        float* const r = buf.r + offset;
+        if (voicesByFrames) {
+            int const done = v.stretcher ? stretchStep(v, l, r, remaining, gl, gr) : v.renderFrames(l, r, remaining, gl, gr);
+            stepEnd(v, buf, done);
+            continue;
+        }
+        items[n] = VoiceBatchItem{&v, l, r, remaining, gl, gr, 0};
+        bufs[n] = &buf;
+        if (++n == kVoiceWindow)
+            flush();
+    }
+    if (n > 0)
+        flush();
 }
 
 int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, float gr) {
@@ -1359,14 +1376,8 @@ int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, 
         unit.process(n, h);
         float const* outL = unit.outputs[0].data();
         float const* outR = unit.outputs[1].data();
-        int i = 0;
-        for (; i < h; ++i)
-            if (!v.emit(l, r, done + i, outL[i], outR[i], gl, gr)) {
-                v.active = false;
-                ++i;
-                break;
-            }
-        done += i;
+        done += voicesByFrames ? v.emitFrames(l, r, done, outL, outR, h, gl, gr)
+                               : v.emitRun(l, r, done, outL, outR, h, gl, gr);
         if (v.active && v.exhausted) {
             v.drainFrames -= h;
             if (v.drainFrames < 1)
@@ -1389,8 +1400,7 @@ void Sampler::jobRun(ProgJob& job, int frames) {
     int const core = res::tCore;
     bool const timed = core >= 0;
     auto const t0 = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-    for (auto& [voice, buf] : job.jobVoices)
-        voiceStep(*voice, *buf, frames);
+    voiceSteps(job.jobVoices.data(), job.jobVoices.size(), frames);
     auto const t1 = timed ? std::chrono::steady_clock::now() : t0;
     for (PadBus* b : job.jobPads)
         padStep(*b, frames);
@@ -1543,6 +1553,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     padLit.fill(false);
     for (ProgJob& j : jobs)
         j.jobVoices.clear();
+    directVoices.clear();
     auto const t0 = std::chrono::steady_clock::now();
 
     // Voices into their pad bus, program bus, channel or the main mix; those
@@ -1568,8 +1579,9 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
                 jobs[j->second].jobVoices.emplace_back(&v, buf);
                 continue;
             }
-        voiceStep(v, *buf, frames);
+        directVoices.emplace_back(&v, buf);
     }
+    voiceSteps(directVoices.data(), directVoices.size(), frames);
 
     // The card file being auditioned.
     if (FileStream* fs = fileStream.load(std::memory_order_acquire))
@@ -1596,8 +1608,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         // job they belong to, so the block keeps the bus order on this thread.
         auto const s0 = std::chrono::steady_clock::now();
         for (ProgJob& j : jobs)
-            for (auto& [voice, buf] : j.jobVoices)
-                voiceStep(*voice, *buf, frames);
+            voiceSteps(j.jobVoices.data(), j.jobVoices.size(), frames);
         auto const s1 = std::chrono::steady_clock::now();
         for (PadBus* b : padOrder)
             padStep(*b, frames);

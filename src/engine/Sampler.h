@@ -247,7 +247,11 @@ public:
 
     // --- rendering (the rendering thread, under the engine mutex) ---------------
     void renderBlock(float* left, float* right, int frames, float* const* usbOut);
-    void voiceStep(Voice& voice, Buf& buf, int frames);
+    void voiceStep(Voice& voice, Buf& buf, int frames) noexcept;
+    // voiceStep for each pair of a list; by runs, the filters of voices of
+    // one type run side by side (see renderVoices) and the buses sum in the
+    // list's order all the same.
+    void voiceSteps(std::pair<Voice*, Buf*> const* list, std::size_t count, int frames) noexcept;
     // A stretched voice's frames; the frames rendered (the voice may end and free its unit).
     int stretchStep(Voice& voice, float* left, float* right, int frames, float gainLeft, float gainRight);
     // A strip's insert rack over its buffer; false when the rack left the block alone
@@ -353,6 +357,7 @@ public:
     std::array<std::int32_t, 256> noteCycle{};
     bool noteCycleFlag = false;
     std::vector<std::uint64_t> voiceScratch;
+    std::vector<std::pair<Voice*, Buf*>> directVoices;  // a block's voices outside the jobs; capacity: the voice count
     Beep beep;
     std::uint32_t eventFrame = 0;
     double tempo = 120.0;  // the effect context's tempo
@@ -391,6 +396,9 @@ public:
     std::atomic<int> flexSlot[2] = {0, 0};
     std::atomic<float> flexAmount{1.0f};
     std::atomic<std::uint64_t> voiceStarts{0};
+    // Voices frame by frame (Voice::renderFrames, emitFrames) instead of by
+    // runs: the reference the tests and benchmarks hold the runs to.
+    bool voicesByFrames = false;
     std::atomic<std::uint64_t> stopAllCount{0};
     float meters[4] = {-100.0f, -100.0f, -100.0f, -100.0f};
 
@@ -401,6 +409,12 @@ private:
     // Adds the bus's block with the mute fade toward the program's current state.
     void instAdd(InstBus& bus, std::uint32_t programId, Buf& into, int frames);
     void runFlex(float* left, float* right, int frames);
+    // A voice's block around its frames: mute, warp sync, start delay and
+    // gains (the frames to render, 0 for none, from `offset` of the buffer);
+    // then the event frames moved on by those done (done < 0: none rendered),
+    // the buffer touched and the pad's peak.
+    int stepBegin(Voice& v, int frames, int& offset, float& gainLeft, float& gainRight) noexcept;
+    void stepEnd(Voice& v, Buf& buf, int done) noexcept;
     // The neutral pad and layer of auditions, made once: building them per
     // call would allocate on the audio thread.
     Pad auditionPad_;
