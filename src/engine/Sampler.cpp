@@ -62,6 +62,7 @@ Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
     if (!voices.empty())
         voiceScratch.reserve(voices.size());
     directVoices.reserve(voices.size());
+    routes.resize(voices.size());
     waiting.reserve(kWaitingMax);
     warpPool.reserve(kWarpUnits);
     for (int i = 0; i < kWarpUnits; ++i)
@@ -70,7 +71,7 @@ Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
     fxCtx.cache = &fxCache;
 }
 
-bool Sampler::setOutputRate(unsigned hz) {
+bool Sampler::setOutputRate(unsigned hz) noexcept {
     if (hz == 0)
         return false;
     rate = hz;
@@ -78,14 +79,14 @@ bool Sampler::setOutputRate(unsigned hz) {
     return true;
 }
 
-int Sampler::activeVoices() const {
+int Sampler::activeVoices() const noexcept {
     int n = 0;
     for (Voice const& v : voices)
         n += v.active ? 1 : 0;
     return n;
 }
 
-void Sampler::stopAll() {
+void Sampler::stopAll() noexcept {
     stopAllCount.fetch_add(1, std::memory_order_relaxed);
     for (Voice& v : voices) {
         v.active = false;
@@ -235,7 +236,7 @@ void Sampler::retireToAudio() {
         handoverAsked.store(done + 1, std::memory_order_release);
 }
 
-void Sampler::stopHandover() {
+void Sampler::stopHandover() noexcept {
     std::uint64_t const asked = handoverAsked.load(std::memory_order_acquire);
     if (asked == handoverDone.load(std::memory_order_relaxed))
         return;
@@ -298,6 +299,7 @@ void Sampler::resetFx() {
     for (ReturnBus& b : returnBuses)
         b.rack = FxRack<2>{};
     mainRack = FxRack<4>{};
+    reroute();
 }
 
 void Sampler::captureFxState(Project& p) const {
@@ -417,7 +419,7 @@ void Sampler::buildJobs() {
     }
 }
 
-void Sampler::copyLevels(Project const& p) {
+void Sampler::copyLevels(Project const& p) noexcept {
     for (std::size_t i = 0; i < 128; ++i) {
         ChanBus& c = chanBuses[i];
         MixChannel const& m = p.channels[i];
@@ -444,7 +446,7 @@ void Sampler::copyLevels(Project const& p) {
     mainPan = p.mainPan;
 }
 
-void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event) {
+void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event) noexcept {
     if (event.p < 0x1000000u)
         return;
     unsigned const kind = std::min((event.p >> 18) & 63u, 30u);
@@ -692,6 +694,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
         flex.setRate(rate);
     flex.resetRunning();
     buildJobs();
+    reroute();
     fxCache.finish();
     retireToAudio();
     sampleIndexCache.fill({0, 0});
@@ -700,7 +703,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
 
 // --- mute view ------------------------------------------------------------------------
 
-void Sampler::refreshProgramTable() {
+void Sampler::refreshProgramTable() noexcept {
     anyTrackSolo = false;
     anyProgSolo = false;
     if (sequence)
@@ -725,7 +728,31 @@ void Sampler::refreshProgramTable() {
     }
 }
 
-bool Sampler::muted(Voice& v) {
+Sampler::VoiceRoute Sampler::routeOf(Voice const& v) noexcept {
+    VoiceRoute route{&mainBuf, -1};
+    if (v.programId == 0)
+        return route;
+    bool onBus = true;
+    if (auto const p = padBuses.find(padBusKey(v.channel, v.programId, v.tag)); p != padBuses.end()) {
+        route.buf = &p->second->buf;
+    } else if (auto const q = progBuses.find(progBusKey(v.channel, v.programId)); q != progBuses.end()) {
+        route.buf = &q->second->buf;
+    } else {
+        route.buf = &channelOrMain(v.channel);
+        onBus = false;
+    }
+    if (onBus)
+        if (auto const j = jobIndex.find(v.programId); j != jobIndex.end())
+            route.job = static_cast<std::int32_t>(j->second);
+    return route;
+}
+
+void Sampler::reroute() noexcept {
+    for (std::size_t i = 0; i < voices.size(); ++i)
+        routes[i] = voices[i].active ? routeOf(voices[i]) : VoiceRoute{};
+}
+
+bool Sampler::muted(Voice& v) noexcept {
     if (v.owner == Voice::kNoOwner)
         return false;
     if (sequence && muteType != kMuteEvents) {
@@ -784,7 +811,7 @@ bool Sampler::muted(Voice& v) {
 
 // --- notes ----------------------------------------------------------------------------
 
-void Sampler::noteOn(Track const& track, Program const* program, NoteEvent const& event) {
+void Sampler::noteOn(Track const& track, Program const* program, NoteEvent const& event) noexcept {
     if (!program)
         return;
     if (project && sequence) {
@@ -842,7 +869,7 @@ void Sampler::noteOn(Track const& track, Program const* program, NoteEvent const
     }
 }
 
-void Sampler::noteOff(Track const& track, Program const* program, unsigned short note) {
+void Sampler::noteOff(Track const& track, Program const* program, unsigned short note) noexcept {
     for (std::size_t i = 0; i < instNotes.size(); ++i)
         if (instNotes[i].trackId == track.id && instNotes[i].note == note) {
             std::uint32_t const id = instNotes[i].programId;
@@ -859,7 +886,7 @@ void Sampler::noteOff(Track const& track, Program const* program, unsigned short
                 release(track.id, static_cast<unsigned short>(s));
 }
 
-void Sampler::release(std::uint32_t owner, unsigned short note) {
+void Sampler::release(std::uint32_t owner, unsigned short note) noexcept {
     auto const at = static_cast<std::int32_t>(eventFrame);
     for (Voice& v : voices) {
         if (!v.active || v.owner != owner || v.note != note)
@@ -893,7 +920,7 @@ void Sampler::release(std::uint32_t owner, unsigned short note) {
     }
 }
 
-void Sampler::choke(Voice& v) const {
+void Sampler::choke(Voice& v) const noexcept {
     auto const at = static_cast<std::int32_t>(eventFrame);
     if (at == 0) {
         v.chokeAt = -1;
@@ -907,7 +934,7 @@ void Sampler::choke(Voice& v) const {
     }
 }
 
-int Sampler::chooseSlot() const {
+int Sampler::chooseSlot() const noexcept {
     int dying = -1, oldest = -1;
     for (std::size_t i = 0; i < voices.size(); ++i) {
         Voice const& v = voices[i];
@@ -924,7 +951,7 @@ int Sampler::chooseSlot() const {
 }
 
 void Sampler::limitPolyphony(std::uint32_t owner, std::uint32_t programId, int limit, bool sameNote,
-                             unsigned short note, std::uint16_t tag) {
+                             unsigned short note, std::uint16_t tag) noexcept {
     auto const matches = [&](Voice const& v) {
         return v.owner == owner && v.programId == programId && (!sameNote || (v.note == note && v.tag == tag));
     };
@@ -943,7 +970,7 @@ void Sampler::limitPolyphony(std::uint32_t owner, std::uint32_t programId, int l
     }
 }
 
-Sample const* Sampler::findSample(std::uint32_t id) {
+Sample const* Sampler::findSample(std::uint32_t id) noexcept {
     if (!project || id == 0)
         return nullptr;
     auto& slot = sampleIndexCache[id % 128];
@@ -959,7 +986,7 @@ Sample const* Sampler::findSample(std::uint32_t id) {
 }
 
 void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pad, NoteEvent const& event,
-                      bool fromRelease, bool keygroup, int index) {
+                      bool fromRelease, bool keygroup, int index) noexcept {
     if (!program || pad.layers.empty())
         return;
     auto const tag = static_cast<std::uint16_t>(keygroup ? (index | 0x8000) : event.n);
@@ -1141,12 +1168,13 @@ void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pa
         }
         v.tag = tag;
         v.muteGain = v.muteTarget = muted(v) ? 0.0f : 1.0f;
+        routes[static_cast<std::size_t>(slot)] = routeOf(v);
         voiceStarts.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 void Sampler::auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, bool reverse,
-                             float level) {
+                             float level) noexcept {
     stopAudition();
     auto const it = pool ? pool->find(sampleId) : AudioPool::Map::const_iterator{};
     if (!pool || it == pool->end() || !it->second)
@@ -1165,10 +1193,11 @@ void Sampler::auditionRegion(std::uint32_t sampleId, PlayRegion const& region, b
     v.channel = kNoTrack;
     v.owner = Voice::kNoOwner;
     v.mutedLatch = false;
+    routes[static_cast<std::size_t>(slot)] = routeOf(v);
     voiceStarts.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Sampler::stopAudition() {
+void Sampler::stopAudition() noexcept {
     for (Voice& v : voices)
         if (v.active && v.owner == Voice::kNoOwner && v.fadeLeft < 0) {
             v.fadeLeft = static_cast<std::int32_t>(kChokeFrames);
@@ -1176,13 +1205,13 @@ void Sampler::stopAudition() {
         }
 }
 
-void Sampler::setAuditionLevel(float level) {
+void Sampler::setAuditionLevel(float level) noexcept {
     for (Voice& v : voices)
         if (v.active && v.owner == Voice::kNoOwner)
             v.gain = level;
 }
 
-void Sampler::killAudition() {
+void Sampler::killAudition() noexcept {
     for (Voice& v : voices)
         if (v.owner == Voice::kNoOwner && v.active) {
             v.audio = nullptr;
@@ -1193,7 +1222,7 @@ void Sampler::killAudition() {
         }
 }
 
-void Sampler::playKeygroups(std::uint32_t owner, Program const* program, NoteEvent const& event, bool fromRelease) {
+void Sampler::playKeygroups(std::uint32_t owner, Program const* program, NoteEvent const& event, bool fromRelease) noexcept {
     if (!program)
         return;
     std::uint32_t const pid = program->id;
@@ -1251,7 +1280,7 @@ void Sampler::playKeygroups(std::uint32_t owner, Program const* program, NoteEve
 
 // --- rendering --------------------------------------------------------------------------
 
-void Sampler::runFlex(float* left, float* right, int frames) {
+void Sampler::runFlex(float* left, float* right, int frames) noexcept {
     if (flex.ring.empty())
         return;  // not sized by a sync yet
     flex.timeCorrect.store(flexSwitch[0].load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -1265,7 +1294,7 @@ void Sampler::runFlex(float* left, float* right, int frames) {
     flex.process(left, right, frames, tempo, playing, songBeats);
 }
 
-void Sampler::runMainInserts(float* left, float* right, int frames) {
+void Sampler::runMainInserts(float* left, float* right, int frames) noexcept {
     // The main rack always counts its input as live.
     mainRack.process(left, right, frames, fxCtx, true);
 }
@@ -1361,7 +1390,7 @@ void Sampler::voiceSteps(std::pair<Voice*, Buf*> const* list, std::size_t count,
         flush();
 }
 
-int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, float gr) {
+int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, float gr) noexcept {
     WarpStretch& unit = *v.stretcher;
     int done = 0;
     while (v.active && done < remaining) {
@@ -1391,12 +1420,12 @@ int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, 
     return done;
 }
 
-void Sampler::runJob(void* engine, int index) {
+void Sampler::runJob(void* engine, int index) noexcept {
     auto& self = *static_cast<Sampler*>(engine);
     self.jobRun(self.jobs[static_cast<std::size_t>(index)], self.jobFrames);
 }
 
-void Sampler::jobRun(ProgJob& job, int frames) {
+void Sampler::jobRun(ProgJob& job, int frames) noexcept {
     int const core = res::tCore;
     bool const timed = core >= 0;
     auto const t0 = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
@@ -1421,7 +1450,7 @@ void Sampler::jobRun(ProgJob& job, int frames) {
 
 template <class Strip>
 bool Sampler::meteredStrip(Strip& b, float const* sends, float& gain, bool& gainSet, float target, bool held,
-                           int frames, unsigned meterRate) {
+                           int frames, unsigned meterRate) noexcept {
     bool const live = wakeStrip(b.buf, b.rack);
     if (held || !b.buf.touched) {
         b.meters[0].block(0.0f, frames, meterRate);
@@ -1436,7 +1465,7 @@ bool Sampler::meteredStrip(Strip& b, float const* sends, float& gain, bool& gain
     return true;
 }
 
-void Sampler::padStep(PadBus& b, int frames) {
+void Sampler::padStep(PadBus& b, int frames) noexcept {
     b.ran = false;
     bool const lit = b.programId == shownProgram && b.pad >= 0 && b.pad < 128;
     if (lit)
@@ -1455,13 +1484,13 @@ void Sampler::padStep(PadBus& b, int frames) {
         padBusPeaks[static_cast<std::size_t>(b.pad)] = std::max(padBusPeaks[static_cast<std::size_t>(b.pad)], b.peak);
 }
 
-void Sampler::progStep(ProgBus& b, int frames) {
+void Sampler::progStep(ProgBus& b, int frames) noexcept {
     float gain = 1.0f;
     bool set = false;
     b.ran = meteredStrip(b, nullptr, gain, set, 1.0f, false, frames, rate ? rate : 1);
 }
 
-void Sampler::route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames) {
+void Sampler::route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames) noexcept {
     Buf* to = &mainBuf;
     bool pair = false;
     if (kind == 1 && number < 8) {
@@ -1481,14 +1510,14 @@ void Sampler::route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, 
     addInto(*to, from, frames);
 }
 
-Sampler::Buf& Sampler::channelOrMain(unsigned track) {
+Sampler::Buf& Sampler::channelOrMain(unsigned track) noexcept {
     if (track < 128 && chanBuses[track].active)
         return chanBuses[track].buf;
     return mainBuf;
 }
 
 float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain,
-                        bool& gainSet, float target) {
+                        bool& gainSet, float target) noexcept {
     float const gl = pan <= 0.0f ? level : (1.0f - pan) * level;
     float const gr = pan >= 0.0f ? level : level * (pan + 1.0f);
     if (!gainSet) {
@@ -1520,7 +1549,7 @@ float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, in
     return peak;
 }
 
-void Sampler::renderBlock(float* left, float* right, int frames, float* const* usbOut) {
+void Sampler::renderBlock(float* left, float* right, int frames, float* const* usbOut) noexcept {
     frames = std::clamp(frames, 0, kBlock);
     if (frames == 0)
         return;
@@ -1558,28 +1587,17 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
 
     // Voices into their pad bus, program bus, channel or the main mix; those
     // of a program with buses go to its job.
-    for (Voice& v : voices) {
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        Voice& v = voices[i];
         if (!v.active)
             continue;
-        Buf* buf = &mainBuf;
-        bool onBus = false;
-        if (v.programId != 0) {
-            if (auto const p = padBuses.find(padBusKey(v.channel, v.programId, v.tag)); p != padBuses.end()) {
-                buf = &p->second->buf;
-                onBus = true;
-            } else if (auto const q = progBuses.find(progBusKey(v.channel, v.programId)); q != progBuses.end()) {
-                buf = &q->second->buf;
-                onBus = true;
-            } else {
-                buf = &channelOrMain(v.channel);
-            }
-        }
-        if (onBus)
-            if (auto const j = jobIndex.find(v.programId); j != jobIndex.end()) {
-                jobs[j->second].jobVoices.emplace_back(&v, buf);
-                continue;
-            }
-        directVoices.emplace_back(&v, buf);
+        VoiceRoute& route = routes[i];
+        if (!route.buf)  // a voice made active by hand, not started here
+            route = routeOf(v);
+        if (route.job >= 0)
+            jobs[static_cast<std::size_t>(route.job)].jobVoices.emplace_back(&v, route.buf);
+        else
+            directVoices.emplace_back(&v, route.buf);
     }
     voiceSteps(directVoices.data(), directVoices.size(), frames);
 

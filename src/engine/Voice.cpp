@@ -247,7 +247,7 @@ void Voice::readIn(std::array<std::vector<float>, 2>& buffers, int count) noexce
         readAt(frame);
         buffers[0][static_cast<std::size_t>(i)] = frame[0];
         buffers[1][static_cast<std::size_t>(i)] = frame[1];
-        if (move(baseRatio) == Move::RanOut)
+        if (!advance(baseRatio))  // the same move, inline while no boundary is crossed
             exhausted = true;
     }
 }
