@@ -221,6 +221,7 @@ void Stretch::pushInput(float const* const* inputs, std::int64_t from, std::int6
         }
     }
     inHead_ += to - from;
+    measureSpans(false);
 }
 
 void Stretch::seek(float const* const* inputs, int frames, double playbackRate) noexcept {
@@ -275,22 +276,30 @@ double Stretch::spanLevel(std::int64_t from) const noexcept {
     return e / kAttackSpan;
 }
 
-void Stretch::scanAttacks() noexcept {
-    // Only what the ring still holds can be scanned.
+double& Stretch::levelAt(std::int64_t pos) noexcept {
+    return spanAhead_[static_cast<std::size_t>((pos / kAttackSpan) % static_cast<std::int64_t>(spanAhead_.size()))];
+}
+
+void Stretch::measureSpans(bool mayRestart) noexcept {
+    // Only what the ring still holds can be scanned; a scan that fell behind
+    // it starts again at the frame's start only. Each span's level is
+    // measured once, as soon as its input is in.
     std::int64_t const oldest = inHead_ - (inMask_ + 1) + kAttackSpan;
     if (scanPos_ < oldest) {
+        if (!mayRestart) return;
         scanPos_ = oldest - oldest % kAttackSpan + kAttackSpan;
         levelPos_ = scanPos_;
     }
-    // A span is an edge when it and the three after it all differ from the
-    // four before it: the beating of two tones, which swings from span to
-    // span, is no edge. Each span's level is measured once.
-    int constexpr kAhead = 4;
-    auto const levelAt = [&](std::int64_t pos) -> double& {
-        return spanAhead_[static_cast<std::size_t>((pos / kAttackSpan) % static_cast<std::int64_t>(spanAhead_.size()))];
-    };
     if (levelPos_ < scanPos_) levelPos_ = scanPos_;
     for (; levelPos_ + kAttackSpan <= inHead_; levelPos_ += kAttackSpan) levelAt(levelPos_) = spanLevel(levelPos_);
+}
+
+void Stretch::scanAttacks() noexcept {
+    measureSpans(true);
+    // A span is an edge when it and the three after it all differ from the
+    // four before it: the beating of two tones, which swings from span to
+    // span, is no edge.
+    int constexpr kAhead = 4;
     for (; scanPos_ + kAhead * kAttackSpan <= levelPos_; scanPos_ += kAttackSpan) {
         double before = 0.0;
         for (double h : spanLevels_) before += h;
@@ -517,11 +526,38 @@ void Stretch::spectralFill(int channel) noexcept {
     bool const plain = factor_ == 1.0f;
     // Each output bin takes the input bin at the same distance from its
     // region's peak, turned by the region's rotation.
-    {
+    if (plain) {
+        // Untransposed, every bin is its own source in its own region: the
+        // loop below reduces to each bin turned by its region's rotation.
         auto const& x = spec_[static_cast<std::size_t>(c)];
         auto& y = out_[static_cast<std::size_t>(c)];
         y[0] = x[0];
-        y[static_cast<std::size_t>(last)] = plain ? x[static_cast<std::size_t>(last)] : std::complex<float>{};
+        y[static_cast<std::size_t>(last)] = x[static_cast<std::size_t>(last)];
+        float const* xs = reinterpret_cast<float const*>(x.data());
+        float* ys = reinterpret_cast<float*>(y.data());
+        int const* region = regionOf_.data();
+        std::complex<float> const* rot = rotation_.data();
+        int j = 1;
+        for (; j + 4 <= last; j += 4) {
+            Float4 const a = load4(xs + 2 * j), b = load4(xs + 2 * j + 4);
+            Float4 const xr = evens4(a, b), xi = odds4(a, b);
+            Float4 wr, wi;
+            for (int q = 0; q < 4; ++q) {
+                std::complex<float> const w = rot[region[j + q]];
+                wr[q] = w.real();
+                wi[q] = w.imag();
+            }
+            Float4 const yr = xr * wr - xi * wi, yi = xr * wi + xi * wr;
+            store4(ys + 2 * j, interleaveLow4(yr, yi));
+            store4(ys + 2 * j + 4, interleaveHigh4(yr, yi));
+        }
+        for (; j < last; ++j)
+            y[static_cast<std::size_t>(j)] = mul(x[static_cast<std::size_t>(j)], rot[region[j]]);
+    } else {
+        auto const& x = spec_[static_cast<std::size_t>(c)];
+        auto& y = out_[static_cast<std::size_t>(c)];
+        y[0] = x[0];
+        y[static_cast<std::size_t>(last)] = std::complex<float>{};
         for (int j = 1; j < last; ++j) {
             int const src = srcOf_[static_cast<std::size_t>(j)];
             if (src < 0) {
@@ -580,8 +616,16 @@ void Stretch::finishSynthesis(int channel) noexcept {
         };
         run(0, centre_, t + (n - centre_));
         run(centre_, block_, t);
-        if (last)
-            for (int j = 0; j < block_; ++j) wsumRing_[(at + j) & outMask_] += wsumWin_[static_cast<std::size_t>(j)];
+        if (last) {
+            // The windows' sum alike, where the ring wraps in two runs.
+            int const cap = outMask_ + 1;
+            int const d0 = static_cast<int>(at & outMask_);
+            int const head = std::min(block_, cap - d0);
+            float* const sum = wsumRing_.data();
+            float const* const win = wsumWin_.data();
+            for (int j = 0; j < head; ++j) sum[d0 + j] += win[j];
+            for (int j = head; j < block_; ++j) sum[j - head] += win[j];
+        }
         return;
     }
     // Gated: a short ramp at each cut edge, weighing the window sum alike so

@@ -74,6 +74,8 @@ private:
     void pushInput(float const* const* inputs, std::int64_t from, std::int64_t to) noexcept;
     void startFrame() noexcept;
     double spanLevel(std::int64_t from) const noexcept;
+    double& levelAt(std::int64_t pos) noexcept;
+    void measureSpans(bool mayRestart) noexcept;
     void scanAttacks() noexcept;
     void placeGate() noexcept;
     void runStep(int step) noexcept;
