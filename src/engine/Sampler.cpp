@@ -62,6 +62,7 @@ Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
     if (!voices.empty())
         voiceScratch.reserve(voices.size());
     directVoices.reserve(voices.size());
+    blockVoices.reserve(voices.size());
     routes.resize(voices.size());
     waiting.reserve(kWaitingMax);
     warpPool.reserve(kWarpUnits);
@@ -1621,13 +1622,24 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         withWork += work ? 1 : 0;
     }
     int const asked = withWork >= 2 && workers && !jobsFlag ? jobHelpers : 0;
+    if (jobsFlag || asked == 0) {
+        // The jobs run here one after another: their voices go first, all in
+        // one list, so that voices of one filter type from different programs
+        // run side by side. Each bus belongs to one job and sums its voices in
+        // the same order as voice by voice.
+        auto const v0 = std::chrono::steady_clock::now();
+        blockVoices.clear();
+        for (ProgJob& j : jobs) {
+            blockVoices.insert(blockVoices.end(), j.jobVoices.begin(), j.jobVoices.end());
+            j.jobVoices.clear();
+        }
+        voiceSteps(blockVoices.data(), blockVoices.size(), frames);
+        res::audio().add(AudioLoad::Samples,
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - v0).count());
+    }
     if (jobsFlag) {
         // Side-chains cross programs: senders must run before readers whatever
         // job they belong to, so the block keeps the bus order on this thread.
-        auto const s0 = std::chrono::steady_clock::now();
-        for (ProgJob& j : jobs)
-            voiceSteps(j.jobVoices.data(), j.jobVoices.size(), frames);
-        auto const s1 = std::chrono::steady_clock::now();
         for (PadBus* b : padOrder)
             padStep(*b, frames);
         auto const s2 = std::chrono::steady_clock::now();
@@ -1637,7 +1649,6 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         for (auto& [id, b] : progOrder)
             progStep(*b, frames);
         AudioLoad& load = res::audio();
-        load.add(AudioLoad::Samples, std::chrono::duration<double>(s1 - s0).count());
         load.add(AudioLoad::Plugins, std::chrono::duration<double>(s3 - s2).count());
         load.coresNow = 1;
     } else if (!jobs.empty()) {

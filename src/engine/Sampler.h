@@ -367,6 +367,7 @@ public:
     std::vector<std::uint64_t> voiceScratch;
     std::vector<std::pair<Voice*, Buf*>> directVoices;  // a block's voices outside the jobs; capacity: the voice count
     std::vector<VoiceRoute> routes;                      // one per voice
+    std::vector<std::pair<Voice*, Buf*>> blockVoices;    // the jobs' voices when they all run here; the same capacity
     Beep beep;
     std::uint32_t eventFrame = 0;
     double tempo = 120.0;  // the effect context's tempo

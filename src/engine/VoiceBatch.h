@@ -21,7 +21,7 @@ struct VoiceBatchItem {
 };
 
 // Voices filtered side by side come from windows of this many items.
-inline constexpr int kVoiceWindow = 8;
+inline constexpr int kVoiceWindow = 16;
 
 // What render (or, warping by a stretcher, the stretched chunk) gives each
 // item's voice, with the same output bit for bit.
