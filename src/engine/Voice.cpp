@@ -270,6 +270,18 @@ bool Voice::emit(float* left, float* right, int index, float inLeft, float inRig
             updateFilter();
         }
     }
+    float const factor = gainStep();
+    float const l = (filtered ? filter.process(0, inLeft) : inLeft) * a * factor * gainLeft;
+    float const r = (filtered ? filter.process(1, inRight) : inRight) * a * factor * gainRight;
+    left[index] += l;
+    right[index] += r;
+    peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+    if (ampEnv.stage == AmpEnv::Idle)
+        return false;
+    return active;
+}
+
+float Voice::gainStep() noexcept {
     float factor = 1.0f;
     if (fadeLeft >= 0) {
         if (fadeLeft == 0) {
@@ -285,15 +297,7 @@ bool Voice::emit(float* left, float* right, int index, float inLeft, float inRig
     if (muteGain != muteTarget)
         muteGain = muteGain < muteTarget ? std::min(muteTarget, muteGain + muteRamp)
                                          : std::max(muteTarget, muteGain - muteRamp);
-    factor *= muteGain;
-    float const l = (filtered ? filter.process(0, inLeft) : inLeft) * a * factor * gainLeft;
-    float const r = (filtered ? filter.process(1, inRight) : inRight) * a * factor * gainRight;
-    left[index] += l;
-    right[index] += r;
-    peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
-    if (ampEnv.stage == AmpEnv::Idle)
-        return false;
-    return active;
+    return factor * muteGain;
 }
 
 float Voice::updateFilter() noexcept {

@@ -261,6 +261,8 @@ private:
     void holdFade(VoiceRun& run, int at, float gain, float step) noexcept;
     // The key-up, forced release and choke whose frame `index` has come.
     void blockEvents(int index) noexcept;
+    // One frame of the hard fade (its end clears active) and the mute ramp: their gain.
+    float gainStep() noexcept;
     // One frame of the pitch glide after a move: the pitch toward its target,
     // the step anew every 16 frames and on arrival.
     void glide() noexcept {

@@ -361,22 +361,7 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
             std::fill(factor, factor + stop, 1.0f * muteGain);
         } else {
             for (int i = 0; i < stop; ++i) {
-                float f = 1.0f;
-                if (fadeLeft >= 0) {
-                    if (fadeLeft == 0) {
-                        f = 0.0f;
-                        active = false;
-                    } else {
-                        f = static_cast<float>(fadeLeft) / static_cast<float>(std::max(fadeLen, 1));
-                    }
-                    --fadeLeft;
-                    if (fadeLeft < 0)
-                        fadeLeft = 0;
-                }
-                if (muteGain != muteTarget)
-                    muteGain = muteGain < muteTarget ? std::min(muteTarget, muteGain + muteRamp)
-                                                     : std::max(muteTarget, muteGain - muteRamp);
-                factor[i] = f * muteGain;
+                factor[i] = gainStep();
                 if (!active) {
                     stop = i + 1;
                     ends = true;
