@@ -51,10 +51,13 @@ struct Lanes {
     }
 };
 
-#define ORVL_LANES_OP(op)                                                                                   \
-    ORVL_FILTER_INLINE Lanes operator op(Lanes const& a, Lanes const& b) { return {a.lo op b.lo, a.hi op b.hi}; } \
-    ORVL_FILTER_INLINE Lanes operator op(float a, Lanes const& b) { return {a op b.lo, a op b.hi}; }          \
-    ORVL_FILTER_INLINE Lanes operator op(Lanes const& a, float b) { return {a.lo op b, a.hi op b}; }
+// (Not every type uses every mix of operands.)
+#define ORVL_LANES_OP(op)                                                                                  \
+    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(Lanes const& a, Lanes const& b) {                 \
+        return {a.lo op b.lo, a.hi op b.hi};                                                               \
+    }                                                                                                      \
+    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(float a, Lanes const& b) { return {a op b.lo, a op b.hi}; } \
+    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(Lanes const& a, float b) { return {a.lo op b, a.hi op b}; }
 ORVL_LANES_OP(+)
 ORVL_LANES_OP(-)
 ORVL_LANES_OP(*)
