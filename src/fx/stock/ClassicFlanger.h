@@ -34,6 +34,7 @@ public:
 
     float lfoPhase() const { return lfo_.phase; }
     std::size_t lineSize() const { return line_[0].buf.size(); }
+    std::vector<float> const& line(int ch) const { return line_[ch].buf; }
 
 protected:
     Lfo lfo_;
