@@ -8,22 +8,10 @@
 
 namespace orvl::fx {
 
-namespace {
-
-float driveOf(int k) { return std::pow(10.0f, static_cast<float>(k) * 42.0f * 0.01f / 20.0f); }
-
-float outputOf(int k) {
-    float const o = static_cast<float>(k) / 50.0f;
-    return o * o * 0.5f;
-}
-
-}  // namespace
-
 float StockDistAmp::shape(float y) { return y >= 0.0f ? acvdrive::padeTanh(y) : 0.625f * acvdrive::padeTanh(1.6f * y); }
 
 void StockDistAmp::prepare(float sr) {
-    rate_ = sr;
-    chain_.reset(sr);
+    reset(sr);
     tone_.clear();
     treble_.clear();
     lowCut_ = 1.0f - std::exp(-180.0f * std::numbers::pi_v<float> / sr);
@@ -37,9 +25,9 @@ void StockDistAmp::prepare(float sr) {
 
 void StockDistAmp::set(float const* p, Ctx const&) {
     steps_.set(p, acvdrive::percents<kCount>());
-    drive_ = driveOf(steps_.now[kDrive]);
+    drive_ = acvdrive::dbGain(steps_.now[kDrive], 42.0f, 0.0f);
     dynamics_ = (1.0f - 0.01f * static_cast<float>(steps_.now[kDynamics])) * 1.5f;
-    output_ = outputOf(steps_.now[kOutput]);
+    output_ = acvdrive::outputGain(steps_.now[kOutput], 0.5f);
     mix_ = steps_.pct(kDryWet);
     if (steps_.changed[kTone]) {
         float const hz = 1200.0f * std::pow(10.0f, static_cast<float>(steps_.now[kTone]) * 0.01f);
@@ -75,8 +63,8 @@ void StockDistAmp::process(float* L, float* R, int n, Ctx const&) {
 
 void StockDistAmp::draw(View& v) {
     int const mix = acvdrive::shownStep(v, kDryWet);
-    float const d = driveOf(acvdrive::shownStep(v, kDrive));
-    float const g = outputOf(acvdrive::shownStep(v, kOutput));
+    float const d = acvdrive::dbGain(acvdrive::shownStep(v, kDrive), 42.0f, 0.0f);
+    float const g = acvdrive::outputGain(acvdrive::shownStep(v, kOutput), 0.5f);
     acvdrive::drivePageWide(v, {kDryWet, kDrive, kTone, kDynamics}, kOutput,
                             [&](float x) { return acvdrive::transferOf(x, mix, d, g, shape); });
 }

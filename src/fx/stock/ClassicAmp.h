@@ -11,7 +11,7 @@
 
 namespace orvl::fx {
 
-class StockDistAmp : public Dsp {
+class StockDistAmp : public acvdrive::Distortion {
 public:
     enum Param : int { kDryWet, kDrive, kTone, kDynamics, kOutput, kCount };
 
@@ -22,14 +22,11 @@ public:
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
     double tail() const override { return 1.2500000417232513; }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
 
 private:
-    acvdrive::Chain chain_;
     acvdrive::Biquad tone_, treble_;
     acvdrive::Controls<kCount> steps_;
-    float rate_ = 44100.0f;
     float lowCut_ = 0.0f;
     float cut_[2]{};  // the low-cut's one-pole states
     float drive_ = 1.0f, dynamics_ = 0.0f, output_ = 1.0f, mix_ = 1.0f;

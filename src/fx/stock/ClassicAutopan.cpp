@@ -8,11 +8,6 @@ namespace acvmod {
 
 std::vector<ParamDef> Autopan::params(RateSpec const& spec) { return commonParams(spec); }
 
-void Autopan::prepare(float sr) {
-    lfo_.phase = 0.0f;
-    lfo_.rate = sr;
-}
-
 void Autopan::set(float const* p, Ctx const& c) {
     mix_ = static_cast<float>(acvdrive::acvValue(p[kDryWet], 0, 100)) * 0.01f;
     lfo_.setRate(p[kRate], c);

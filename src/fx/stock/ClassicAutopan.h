@@ -16,23 +16,16 @@ namespace orvl::fx {
 
 namespace acvmod {
 
-class Autopan : public Dsp {
+class Autopan : public LfoEngine {
 public:
     enum Param : int { kDryWet, kRate, kCount };
     static std::vector<ParamDef> params(RateSpec const& spec);
 
-    void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
-    double tail() const override { return 0.01; }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
 
-    // Where the LFO stands, in cycles.
-    float lfoPhase() const { return lfo_.phase; }
-
-protected:
-    Lfo lfo_;
+private:
     float mix_ = 1.0f;
 };
 

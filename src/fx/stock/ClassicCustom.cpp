@@ -12,13 +12,10 @@ namespace orvl::fx {
 
 namespace {
 
-float driveOf(int k) { return std::pow(10.0f, static_cast<float>(k) * 36.0f * 0.01f / 20.0f); }
-
 // OUTPUT's gain, made up for the smaller of the two clip levels' loss.
 float outputOf(int k, int posClip, int negClip) {
-    float const o = static_cast<float>(k) / 50.0f;
     float const clip = std::max(static_cast<float>(posClip) * 0.01f, static_cast<float>(negClip) * 0.01f);
-    return o * o * 0.7f / std::sqrt(clip);
+    return acvdrive::outputGain(k, 0.7f) / std::sqrt(clip);
 }
 
 float bandGain(int k) { return std::pow(10.0f, static_cast<float>(k) * 0.1f / 40.0f); }
@@ -60,8 +57,7 @@ float StockDistCustom::shape(float y, Knee const& knee) {
 }
 
 void StockDistCustom::prepare(float sr) {
-    rate_ = sr;
-    chain_.reset(sr);
+    reset(sr);
     for (acvdrive::Biquad& b : eq_)
         b.clear();
     steps_.forget();
@@ -70,7 +66,7 @@ void StockDistCustom::prepare(float sr) {
 void StockDistCustom::set(float const* p, Ctx const&) {
     steps_.set(p, kRanges);
     auto const& k = steps_.now;
-    drive_ = driveOf(k[kDrive]);
+    drive_ = acvdrive::dbGain(k[kDrive], 36.0f, 0.0f);
     knee_ = kneeOf(k[kPosSoft], k[kPosClip], k[kNegSoft], k[kNegClip]);
     output_ = outputOf(k[kOutput], k[kPosClip], k[kNegClip]);
     mix_ = steps_.pct(kDryWet);
@@ -106,12 +102,10 @@ void StockDistCustom::draw(View& v) {
         });
         return;
     }
-    acvdrive::pageTitle(v);
-    acvdrive::narrowColumns(v, {{kDryWet, kDrive}, {kPosSoft, kPosClip, kNegSoft, kNegClip}});
     Knee const knee = kneeOf(k[kPosSoft], k[kPosClip], k[kNegSoft], k[kNegClip]);
-    float const d = driveOf(k[kDrive]);
+    float const d = acvdrive::dbGain(k[kDrive], 36.0f, 0.0f);
     float const g = outputOf(k[kOutput], k[kPosClip], k[kNegClip]);
-    acvpage::transfer(v, 218.0f, 30.0f, 98.0f, [&](float x) {
+    acvdrive::drivePageNarrow(v, {{kDryWet, kDrive}, {kPosSoft, kPosClip, kNegSoft, kNegClip}}, [&](float x) {
         return acvdrive::transferOf(x, k[kDryWet], d, g, [&knee](float y) { return shape(y, knee); });
     });
 }

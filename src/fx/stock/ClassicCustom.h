@@ -13,7 +13,7 @@
 
 namespace orvl::fx {
 
-class StockDistCustom : public Dsp {
+class StockDistCustom : public acvdrive::Distortion {
 public:
     enum Param : int { kDryWet, kDrive, kPosSoft, kPosClip, kNegSoft, kNegClip, kLow, kMid, kHigh, kOutput, kCount };
 
@@ -35,15 +35,11 @@ public:
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
-    double tail() const override { return 0.2; }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
 
 private:
-    acvdrive::Chain chain_;
     acvdrive::Biquad eq_[3];
     acvdrive::Controls<kCount> steps_;
-    float rate_ = 44100.0f;
     float drive_ = 1.0f, output_ = 1.0f, mix_ = 1.0f;
     Knee knee_;
 };

@@ -79,7 +79,7 @@ void designBiquad(Biquad& b, int kind, float hz, float q, float a, float rate) {
 }
 
 EffectDef distortionDef(char const* id, char const* name, std::int32_t order, std::vector<ParamDef> params,
-                        DspFactory make, std::vector<PageDef> pages) {
+                        DspFactory make, std::vector<PageDef> pages, std::function<std::string(float const*)> summary) {
     EffectDef d;
     d.order = order;
     d.busParam = -1;
@@ -88,11 +88,20 @@ EffectDef distortionDef(char const* id, char const* name, std::int32_t order, st
     d.feature = "distortion";
     d.params = std::move(params);
     d.make = std::move(make);
-    d.summary = driveSummary;
+    d.summary = std::move(summary);
     d.pages = std::move(pages);
     for (std::size_t i = 0; i < d.params.size(); ++i)
         d.cursor.push_back(static_cast<std::uint32_t>(i));
     return d;
+}
+
+float dbGain(int step, float span, float floorDb) {
+    return std::pow(10.0f, std::fma(span * static_cast<float>(step), 0.01f, floorDb) / 20.0f);
+}
+
+float outputGain(int step, float scale) {
+    float const o = static_cast<float>(step) / 50.0f;
+    return o * o * scale;
 }
 
 std::string driveSummary(float const* values) { return std::to_string(acvValue(values[1], 0, 100)); }

@@ -12,9 +12,11 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "fx/Dsp.h"
 #include "fx/EffectDef.h"
 #include "fx/stock/Blocks.h"
 #include "fx/stock/Params.h"
@@ -116,6 +118,30 @@ struct DcBlocker {
     void clear() { x1[0] = x1[1] = y1[0] = y1[1] = 0.0f; }
 };
 
+// The slot summary of every Classic distortion: DRIVE (parameter 1) as a
+// whole number 0 .. 100.
+std::string driveSummary(float const* values);
+
+// The sample-and-hold clock of the decimator and the resampler: a frame
+// moves it `step` of a held period (at most 1); the frame that crosses a
+// period's end takes a new value, `share` of it from that frame's input.
+struct HoldClock {
+    float step = 1.0f, inverse = 1.0f;
+    float phase = 0.0f;
+
+    void setStep(float s) {
+        step = s;
+        inverse = 1.0f / s;
+    }
+    bool tick(float& share) {
+        float const e = phase + step;
+        bool const take = e > 1.0f;
+        phase = take ? e - 1.0f : e;
+        share = phase * inverse;
+        return take;
+    }
+};
+
 // The Classic biquad kinds.
 enum BiquadKind : int { kLowPass = 0, kHighPass = 1, kBandPass = 2, kPeak = 3, kLowShelf = 4, kHighShelf = 5 };
 
@@ -125,14 +151,18 @@ enum BiquadKind : int { kLowPass = 0, kHighPass = 1, kBandPass = 2, kPeak = 3, k
 // divided by a0. b's states stay.
 void designBiquad(Biquad& b, int kind, float hz, float q, float a, float rate);
 
-// The slot summary of every Classic distortion: DRIVE (parameter 1) as a
-// whole number 0 .. 100.
-std::string driveSummary(float const* values);
 
-// A Classic distortion's description: category "distortion", the drive
-// summary, the cursor over every parameter in order.
+// A Classic drive effect's description: category "distortion", the cursor
+// over every parameter in order, the drive summary unless another is given.
 EffectDef distortionDef(char const* id, char const* name, std::int32_t order, std::vector<ParamDef> params,
-                        DspFactory make, std::vector<PageDef> pages);
+                        DspFactory make, std::vector<PageDef> pages,
+                        std::function<std::string(float const*)> summary = driveSummary);
+
+// A drive stage's gain: floorDb + span dB x step / 100, the step product
+// and the sum fused.
+float dbGain(int step, float span, float floorDb);
+// OUTPUT's gain: (step / 50)^2 x scale.
+float outputGain(int step, float scale);
 
 // The whole numbers a control's value stands for.
 struct Range {
@@ -182,6 +212,24 @@ struct Chain {
         dc.clear();
         dc.tune(rate);
     }
+};
+
+// What every Classic distortion is: the chain, the rate it was prepared
+// for, its own page; then its filters and fields.
+class Distortion : public Dsp {
+public:
+    double tail() const override { return 0.2; }
+    bool hasView() const override { return true; }
+
+protected:
+    // prepare's common part: the rate kept, the chain cleared for it.
+    void reset(float rate) {
+        rate_ = rate;
+        chain_.reset(rate);
+    }
+
+    Chain chain_;
+    float rate_ = 44100.0f;
 };
 
 // The chain over a block for the distortions whose channels run apart:

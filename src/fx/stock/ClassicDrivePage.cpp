@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 
+#include "fx/stock/ClassicDrive.h"
 #include "fx/stock/Params.h"
 
 namespace orvl::fx {
@@ -24,12 +25,17 @@ void rowsDown(View const& view, std::vector<int> const& rows) {
 
 }  // namespace
 
-void narrowColumns(View const& view, std::vector<std::vector<int>> const& columns) {
+void drivePageNarrow(View const& view, std::vector<std::vector<int>> const& columns,
+                     std::function<float(float)> const& curve) {
+    if (!view.fns)
+        return;
+    pageTitle(view);
     for (std::size_t c = 0; c < columns.size(); ++c)
         for (std::size_t r = 0; r < columns[c].size(); ++r)
             if (columns[c][r] >= 0)
                 page::dialRow(view, columns[c][r], "", 4.0f + 106.0f * static_cast<float>(c),
                               28.0f + 32.5f * static_cast<float>(r), 104.0f);
+    acvpage::transfer(view, 218.0f, 30.0f, 98.0f, curve);
 }
 
 void drivePageWide(View const& view, std::vector<int> const& rows, int extra, std::function<float(float)> const& curve) {
@@ -82,29 +88,28 @@ void transfer(View const& view, float x, float y, float size, std::function<floa
     view.stroke(x, y, size, size, line, 1.0f);
 }
 
-void holdPreview(View const& view, float step, float scale, float mix) {
+void holdPage(View const& view, float step, float scale, float mix) {
     if (!view.fns)
         return;
+    acvdrive::pageTitle(view);
+    for (int i = 0; i < 3; ++i)
+        page::dialRow(view, i, "", 4.0f, 28.0f + 32.5f * static_cast<float>(i), 152.0f);
     constexpr int kPoints = 152;
     constexpr float kX = 164.0f, kY = 30.0f, kW = 152.0f, kH = 126.0f;
     std::vector<float> sine(2 * kPoints), held(2 * kPoints);
-    float const inverse = 1.0f / step;
+    acvdrive::HoldClock clock;
+    clock.setStep(step);
     float const unscale = scale > 0.0f ? 1.0f / scale : 0.0f;
-    float phase = 0.0f, hold = 0.0f;
+    float hold = 0.0f;
     auto const y = [](float v) {
         float const c = v > -1.0f ? (v < 1.0f ? v : 1.0f) : -1.0f;
         return kY + 0.5f * kH * (1.0f - 0.9f * c);
     };
     for (int i = 0; i < kPoints; ++i) {
         float const s = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / 76.0));
-        float const e = phase + step;
-        if (e > 1.0f) {
-            phase = e - 1.0f;
-            float const f = phase * inverse;
+        float f;
+        if (clock.tick(f))
             hold = f * s + (1.0f - f) * hold;
-        } else {
-            phase = e;
-        }
         float const q = scale > 0.0f ? std::trunc(hold * scale) * unscale : hold;
         float const x = kX + kW * static_cast<float>(i) / static_cast<float>(kPoints - 1);
         sine[2 * i] = held[2 * i] = x;

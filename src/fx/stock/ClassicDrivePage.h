@@ -23,9 +23,11 @@ int shownStep(View const& view, int index, int lo = 0, int hi = 100);
 // The effect's display name at the top left.
 void pageTitle(View const& view);
 
-// Dial rows 104 wide in columns 106 apart from x 4, a row 32.5 high; a
-// negative entry leaves its place empty.
-void narrowColumns(View const& view, std::vector<std::vector<int>> const& columns);
+// The title, dial rows 104 wide in columns 106 apart from x 4 (a negative
+// entry leaves its place empty) and the transfer plot of `curve` beside
+// them.
+void drivePageNarrow(View const& view, std::vector<std::vector<int>> const& columns,
+                     std::function<float(float)> const& curve);
 
 // The title, a dial row for each entry of `rows` that is 0 or more (a
 // negative entry leaves its place empty) and the transfer plot of `curve`;
@@ -44,12 +46,13 @@ namespace acvpage {
 // diagonal and `curve`.
 void transfer(View const& view, float x, float y, float size, std::function<float(float)> const& curve);
 
-// Two periods of a sine through a sample-and-hold that takes a new value
-// every 1 / step frames, blended across each crossing as the effects do,
-// truncated to steps of 1 / scale (scale 0: not truncated) and mixed with
-// the sine: the sine in "text-dim", the result in "accent", in the box
-// (164, 30, 152, 126).
-void holdPreview(View const& view, float step, float scale, float mix);
+// The page of the decimator and the resampler: the title, dial rows for
+// parameters 0, 1 and 2, and two periods of a sine through a sample-and-
+// hold that takes a new value every 1 / step frames, blended across each
+// crossing as the effects do, truncated to steps of 1 / scale (scale 0:
+// not truncated) and mixed with the sine: the sine in "text-dim", the
+// result in "accent", in the box (164, 30, 152, 126).
+void holdPage(View const& view, float step, float scale, float mix);
 
 }  // namespace acvpage
 

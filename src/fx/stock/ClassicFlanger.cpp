@@ -78,16 +78,13 @@ void Flanger::draw(View& v) {
     float const m = delayMs(acvdrive::acvValue(v.value(kDelay), 0, 100));
     float const w = widthMs(acvdrive::acvValue(v.value(kWidth), 0, 100));
     float const cycles = panelCycles(lfo_.spec, v.value(kRate));
-    auto const curve = [m, w](float offset) {
-        return [m, w, offset](float x) {
-            float const l = swing(x + offset);
+    panelChannels(
+        v, panel, cycles,
+        [m, w](float x) {
+            float const l = swing(x);
             return (m + w * (l * l)) * 2.0f / 10.0f - 1.0f;
-        };
-    };
-    std::uint32_t const accent = v.color("accent");
-    if (rightOffset_ != 0.0f)
-        panelCurve(v, panel, cycles, curve(rightOffset_), page::scaledAlpha(accent, 0.5));
-    panelCurve(v, panel, cycles, curve(0.0f), accent);
+        },
+        rightOffset_);
     panelOutline(v, panel);
 }
 

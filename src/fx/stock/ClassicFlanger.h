@@ -20,7 +20,7 @@ namespace orvl::fx {
 
 namespace acvmod {
 
-class Flanger : public Dsp {
+class Flanger : public LfoEngine {
 public:
     enum Param : int { kDryWet, kRate, kFeedback, kDelay, kWidth, kCount };
     static std::vector<ParamDef> params(RateSpec const& spec);
@@ -29,15 +29,12 @@ public:
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
     double tail() const override { return tail_; }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
 
-    float lfoPhase() const { return lfo_.phase; }
     std::size_t lineSize() const { return line_[0].buf.size(); }
     std::vector<float> const& line(int ch) const { return line_[ch].buf; }
 
 protected:
-    Lfo lfo_;
     float rightOffset_ = 0.0f;  // cycles added to the right channel's LFO phase
 
 private:

@@ -7,24 +7,12 @@
 
 namespace orvl::fx {
 
-namespace {
-
-float driveOf(int k) { return std::pow(10.0f, std::fma(36.0f * static_cast<float>(k), 0.01f, 12.0f) / 20.0f); }
-
-float outputOf(int k) {
-    float const o = static_cast<float>(k) / 50.0f;
-    return o * o * 0.5f;
-}
-
-}  // namespace
-
 float StockDistFuzz::offset() { return acvdrive::padeTanh(0.35f); }
 
 float StockDistFuzz::shape(float x, float offset) { return acvdrive::padeTanh(x + 0.35f) - offset; }
 
 void StockDistFuzz::prepare(float sr) {
-    rate_ = sr;
-    chain_.reset(sr);
+    reset(sr);
     for (acvdrive::Biquad& b : eq_)
         b.clear();
     offset_ = offset();
@@ -34,9 +22,9 @@ void StockDistFuzz::prepare(float sr) {
 void StockDistFuzz::set(float const* p, Ctx const&) {
     steps_.set(p, acvdrive::percents<kCount>());
     auto const& k = steps_.now;
-    drive_ = driveOf(k[kDrive]);
+    drive_ = acvdrive::dbGain(k[kDrive], 36.0f, 12.0f);
     mix_ = steps_.pct(kDryWet);
-    output_ = outputOf(k[kOutput]);
+    output_ = acvdrive::outputGain(k[kOutput], 0.5f);
     for (int b = 0; b < 4; ++b) {
         std::size_t const i = static_cast<std::size_t>(kLow + b);
         if (steps_.changed[i]) {
@@ -57,15 +45,11 @@ void StockDistFuzz::process(float* L, float* R, int n, Ctx const&) {
 }
 
 void StockDistFuzz::draw(View& v) {
-    if (!v.fns)
-        return;
-    acvdrive::pageTitle(v);
-    acvdrive::narrowColumns(v, {{kDryWet, kDrive, kOutput}, {kLow, kLoMid, kHighMid, kHigh}});
     int const mix = acvdrive::shownStep(v, kDryWet);
-    float const d = driveOf(acvdrive::shownStep(v, kDrive));
-    float const g = outputOf(acvdrive::shownStep(v, kOutput));
+    float const d = acvdrive::dbGain(acvdrive::shownStep(v, kDrive), 36.0f, 12.0f);
+    float const g = acvdrive::outputGain(acvdrive::shownStep(v, kOutput), 0.5f);
     float const off = offset();
-    acvpage::transfer(v, 218.0f, 30.0f, 98.0f, [&](float x) {
+    acvdrive::drivePageNarrow(v, {{kDryWet, kDrive, kOutput}, {kLow, kLoMid, kHighMid, kHigh}}, [&](float x) {
         return acvdrive::transferOf(x, mix, d, g, [off](float y) { return shape(y, off); });
     });
 }

@@ -11,7 +11,7 @@
 
 namespace orvl::fx {
 
-class StockDistFuzz : public Dsp {
+class StockDistFuzz : public acvdrive::Distortion {
 public:
     enum Param : int { kDryWet, kDrive, kOutput, kLow, kLoMid, kHighMid, kHigh, kCount };
 
@@ -28,15 +28,11 @@ public:
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
-    double tail() const override { return 0.2; }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
 
 private:
-    acvdrive::Chain chain_;
     acvdrive::Biquad eq_[4];
     acvdrive::Controls<kCount> steps_;
-    float rate_ = 44100.0f;
     float drive_ = 1.0f, output_ = 1.0f, mix_ = 1.0f;
     float offset_ = 0.0f;
 };

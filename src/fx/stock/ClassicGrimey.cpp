@@ -7,17 +7,6 @@
 
 namespace orvl::fx {
 
-namespace {
-
-float driveOf(int k) { return std::pow(10.0f, std::fma(42.0f * static_cast<float>(k), 0.01f, 6.0f) / 20.0f); }
-
-float outputOf(int k) {
-    float const o = static_cast<float>(k) / 50.0f;
-    return o * o * 0.5f;
-}
-
-}  // namespace
-
 std::array<acvdrive::Range, StockDistGrimey::kCount> const StockDistGrimey::kRanges = {{
     {0, 100}, {0, 100}, {1, 99}, {0, 100}, {0, 100}, {0, 100}, {0, 100},
 }};
@@ -33,8 +22,7 @@ float StockDistGrimey::biasOf(int grime) { return static_cast<float>(grime - 50)
 float StockDistGrimey::shape(float x, float bias, float offset) { return acvdrive::padeTanh(x + bias) - offset; }
 
 void StockDistGrimey::prepare(float sr) {
-    rate_ = sr;
-    chain_.reset(sr);
+    reset(sr);
     highPass_.clear();
     lowPass_.clear();
     steps_.forget();
@@ -43,9 +31,9 @@ void StockDistGrimey::prepare(float sr) {
 void StockDistGrimey::set(float const* p, Ctx const&) {
     steps_.set(p, kRanges);
     auto const& k = steps_.now;
-    drive_ = driveOf(k[kDrive]);
+    drive_ = acvdrive::dbGain(k[kDrive], 42.0f, 6.0f);
     mix_ = steps_.pct(kDryWet);
-    output_ = outputOf(k[kOutput]);
+    output_ = acvdrive::outputGain(k[kOutput], 0.5f);
     if (steps_.changed[kGrime]) {
         bias_ = biasOf(k[kGrime]);
         offset_ = acvdrive::padeTanh(bias_);
@@ -65,16 +53,12 @@ void StockDistGrimey::process(float* L, float* R, int n, Ctx const&) {
 }
 
 void StockDistGrimey::draw(View& v) {
-    if (!v.fns)
-        return;
-    acvdrive::pageTitle(v);
-    acvdrive::narrowColumns(v, {{kDryWet, kDrive, kGrime, kCenter}, {kWidth, kRes, kOutput}});
     int const mix = acvdrive::shownStep(v, kDryWet);
-    float const d = driveOf(acvdrive::shownStep(v, kDrive));
-    float const g = outputOf(acvdrive::shownStep(v, kOutput));
+    float const d = acvdrive::dbGain(acvdrive::shownStep(v, kDrive), 42.0f, 6.0f);
+    float const g = acvdrive::outputGain(acvdrive::shownStep(v, kOutput), 0.5f);
     float const bias = biasOf(acvdrive::shownStep(v, kGrime, 1, 99));
     float const off = acvdrive::padeTanh(bias);
-    acvpage::transfer(v, 218.0f, 30.0f, 98.0f, [&](float x) {
+    acvdrive::drivePageNarrow(v, {{kDryWet, kDrive, kGrime, kCenter}, {kWidth, kRes, kOutput}}, [&](float x) {
         return acvdrive::transferOf(x, mix, d, g, [bias, off](float y) { return shape(y, bias, off); });
     });
 }

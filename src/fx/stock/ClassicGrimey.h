@@ -14,7 +14,7 @@
 
 namespace orvl::fx {
 
-class StockDistGrimey : public Dsp {
+class StockDistGrimey : public acvdrive::Distortion {
 public:
     enum Param : int { kDryWet, kDrive, kGrime, kCenter, kWidth, kRes, kOutput, kCount };
     static std::array<acvdrive::Range, kCount> const kRanges;
@@ -32,15 +32,11 @@ public:
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
-    double tail() const override { return 0.2; }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
 
 private:
-    acvdrive::Chain chain_;
     acvdrive::Biquad highPass_, lowPass_;
     acvdrive::Controls<kCount> steps_;
-    float rate_ = 44100.0f;
     float drive_ = 1.0f, output_ = 1.0f, mix_ = 1.0f;
     float bias_ = 0.0f, offset_ = 0.0f;
 };

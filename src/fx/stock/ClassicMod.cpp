@@ -124,6 +124,16 @@ void panelCurve(View const& view, Panel const& panel, float cycles, std::functio
     view.poly(xy.data(), n + 1, argb, 2.0f);
 }
 
+void panelChannels(View const& view, Panel const& panel, float cycles, std::function<float(float)> const& g,
+                   float rightOffset) {
+    std::uint32_t const accent = view.color("accent");
+    if (rightOffset != 0.0f)
+        panelCurve(
+            view, panel, cycles, [&g, rightOffset](float x) { return g(x + rightOffset); },
+            page::scaledAlpha(accent, 0.5));
+    panelCurve(view, panel, cycles, g, accent);
+}
+
 void panelOutline(View const& view, Panel const& panel) {
     view.stroke(panel.x, panel.y, panel.w, panel.h, view.color("line"), 1.0f);
 }

@@ -90,6 +90,23 @@ struct Follower {
     }
 };
 
+// An engine on the kit's LFO: its own page, where its LFO stands, and the
+// prepare (phase 0, the rate kept) and tail the autopans and tremolos share.
+class LfoEngine : public Dsp {
+public:
+    void prepare(float sr) override {
+        lfo_.phase = 0.0f;
+        lfo_.rate = sr;
+    }
+    double tail() const override { return 0.01; }
+    bool hasView() const override { return true; }
+
+    float lfoPhase() const { return lfo_.phase; }
+
+protected:
+    Lfo lfo_;
+};
+
 // A control shown as a whole number 0 .. 100 (DRYWET and the engines' own).
 ParamDef percent(char const* name, float def);
 // RATE: 0 .. 100 of a free specification (default 10), or the divisions of
@@ -130,6 +147,10 @@ void panelBack(View const& view, Panel const& panel);
 // The curve g(phase) over `cycles` cycles, in `argb`, width 2.
 void panelCurve(View const& view, Panel const& panel, float cycles, std::function<float(float)> const& g,
                 std::uint32_t argb);
+// A channel's curve g; when the right channel runs `rightOffset` cycles
+// ahead, first its curve at half the colour's alpha.
+void panelChannels(View const& view, Panel const& panel, float cycles, std::function<float(float)> const& g,
+                   float rightOffset);
 void panelOutline(View const& view, Panel const& panel);
 // The number of points a curve over `cycles` cycles has, less one.
 int panelSteps(float cycles);

@@ -13,16 +13,10 @@ namespace {
 // The gain well above 720 Hz, 6 to 42 dB.
 float highGainOf(int k) { return std::pow(10.0f, (static_cast<float>(k) * 36.0f * 0.01f + 6.0f) / 20.0f); }
 
-float outputOf(int k) {
-    float const o = static_cast<float>(k) / 50.0f;
-    return o * o * 0.6f;
-}
-
 }  // namespace
 
 void StockDistOverdrive::prepare(float sr) {
-    rate_ = sr;
-    chain_.reset(sr);
+    reset(sr);
     tone_.clear();
     emphasis_ = 1.0f - std::exp(-1440.0f * std::numbers::pi_v<float> / sr);
     low_[0] = low_[1] = 0.0f;
@@ -32,7 +26,7 @@ void StockDistOverdrive::prepare(float sr) {
 void StockDistOverdrive::set(float const* p, Ctx const&) {
     steps_.set(p, acvdrive::percents<kCount>());
     boost_ = highGainOf(steps_.now[kDrive]) - 1.0f;
-    output_ = outputOf(steps_.now[kOutput]);
+    output_ = acvdrive::outputGain(steps_.now[kOutput], 0.6f);
     mix_ = steps_.pct(kDryWet);
     if (steps_.changed[kTone]) {
         float const hz = 700.0f * std::pow(12.857142f, static_cast<float>(steps_.now[kTone]) * 0.01f);
@@ -56,7 +50,7 @@ void StockDistOverdrive::process(float* L, float* R, int n, Ctx const&) {
 void StockDistOverdrive::draw(View& v) {
     int const mix = acvdrive::shownStep(v, kDryWet);
     float const d = highGainOf(acvdrive::shownStep(v, kDrive));
-    float const g = outputOf(acvdrive::shownStep(v, kOutput));
+    float const g = acvdrive::outputGain(acvdrive::shownStep(v, kOutput), 0.6f);
     acvdrive::drivePageWide(v, {kDryWet, kDrive, kTone, kOutput}, -1,
                             [&](float x) { return acvdrive::transferOf(x, mix, d, g, acvdrive::padeTanh); });
 }

@@ -11,22 +11,18 @@
 
 namespace orvl::fx {
 
-class StockDistOverdrive : public Dsp {
+class StockDistOverdrive : public acvdrive::Distortion {
 public:
     enum Param : int { kDryWet, kDrive, kTone, kOutput, kCount };
 
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
-    double tail() const override { return 0.2; }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
 
 private:
-    acvdrive::Chain chain_;
     acvdrive::Biquad tone_;
     acvdrive::Controls<kCount> steps_;
-    float rate_ = 44100.0f;
     float emphasis_ = 0.0f;  // the 720 Hz one-pole's coefficient
     float low_[2]{};         // and its states
     float boost_ = 1.0f, output_ = 1.0f, mix_ = 1.0f;

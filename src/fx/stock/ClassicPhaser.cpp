@@ -110,16 +110,13 @@ void Phaser::draw(View& v) {
     panelBack(v, panel);
     float const cycles = panelCycles(lfo_.spec, v.value(kRate));
     float const lowOctave = std::log2(config_.lowHz), octaves = std::log2(config_.highHz / config_.lowHz);
-    auto const curve = [lowOctave, octaves](float offset) {
-        return [lowOctave, octaves, offset](float x) {
-            float const octave = lowOctave + octaves * lfoOf(x + offset);
+    panelChannels(
+        v, panel, cycles,
+        [lowOctave, octaves](float x) {
+            float const octave = lowOctave + octaves * lfoOf(x);
             return (octave - std::log2(100.0f)) * 2.0f / std::log2(40.0f) - 1.0f;
-        };
-    };
-    std::uint32_t const accent = v.color("accent");
-    if (config_.rightOffset != 0.0f)
-        panelCurve(v, panel, cycles, curve(config_.rightOffset), page::scaledAlpha(accent, 0.5));
-    panelCurve(v, panel, cycles, curve(0.0f), accent);
+        },
+        config_.rightOffset);
     panelOutline(v, panel);
 }
 

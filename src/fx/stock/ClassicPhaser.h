@@ -20,7 +20,7 @@ namespace orvl::fx {
 
 namespace acvmod {
 
-class Phaser : public Dsp {
+class Phaser : public LfoEngine {
 public:
     enum Param : int { kDryWet, kRate, kCount };
     static std::vector<ParamDef> params(RateSpec const& spec);
@@ -34,10 +34,7 @@ public:
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
     double tail() const override { return tail_; }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
-
-    float lfoPhase() const { return lfo_.phase; }
 
 protected:
     // A variant's constants.
@@ -55,7 +52,6 @@ protected:
 private:
     void runChannel(float* x, int n, int ch, float step);
 
-    Lfo lfo_;
     Config config_;
     float mix_ = 1.0f;
     float octaves_ = 1.0f;

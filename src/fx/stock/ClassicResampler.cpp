@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fx/Entries.h"
+#include "fx/stock/ClassicDrive.h"
 #include "fx/stock/ClassicDrivePage.h"
 #include "fx/stock/Params.h"
 
@@ -30,7 +31,7 @@ std::string resamplerSummary(float const* values) {
 }
 
 void StockResampler::prepare(float) {
-    phase_ = 0.0f;
+    clock_.phase = 0.0f;
     held_[0] = held_[1] = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
         for (int k = 0; k < 4; ++k)
@@ -41,18 +42,15 @@ void StockResampler::set(float const* p, Ctx const& c) {
     mix_ = static_cast<float>(acvdrive::acvValue(p[kDryWet], 0, 100)) * 0.01f;
     float const ratio = 44100.0f / (c.sr > 1.0f ? c.sr : 1.0f);
     coef_ = std::min(0.5f, (0.05f + 0.0045f * static_cast<float>(acvdrive::acvValue(p[kRate], 0, 100))) * ratio);
-    step_ = std::min(1.0f, holdShare(acvdrive::acvValue(p[kDecim], 0, 100)) * ratio);
-    inverse_ = 1.0f / step_;
+    clock_.setStep(std::min(1.0f, holdShare(acvdrive::acvValue(p[kDecim], 0, 100)) * ratio));
 }
 
 void StockResampler::process(float* L, float* R, int n, Ctx const&) {
     float* io[2] = {L, R};
     float const c = coef_;
     for (int i = 0; i < n; ++i) {
-        float const a = phase_ + step_;
-        bool const due = a > 1.0f;
-        phase_ = due ? a - 1.0f : a;
-        float const f = phase_ * inverse_;
+        float f;
+        bool const due = clock_.tick(f);
         for (int ch = 0; ch < 2; ++ch) {
             float const x = io[ch][i];
             float u = x;
@@ -74,12 +72,7 @@ void StockResampler::process(float* L, float* R, int n, Ctx const&) {
 }
 
 void StockResampler::draw(View& v) {
-    if (!v.fns)
-        return;
-    acvdrive::pageTitle(v);
-    for (int i = 0; i < kCount; ++i)
-        page::dialRow(v, i, "", 4.0f, 28.0f + 32.5f * static_cast<float>(i), 152.0f);
-    acvpage::holdPreview(v, holdShare(acvdrive::shownStep(v, kDecim)), 0.0f,
+    acvpage::holdPage(v, holdShare(acvdrive::shownStep(v, kDecim)), 0.0f,
                          static_cast<float>(acvdrive::shownStep(v, kDryWet)) * 0.01f);
 }
 
@@ -87,23 +80,10 @@ void StockResampler::draw(View& v) {
 
 orvl::fx::EffectDef const* orvl_effect_stock_resampler() {
     using namespace orvl::fx;
-    static EffectDef const def = [] {
-        EffectDef d;
-        d.order = 1101;
-        d.busParam = -1;
-        d.id = "orvelin.stock.resampler";
-        d.name = "Classic Resampler";
-        d.feature = "distortion";
-        d.params = {
-            stock::pAcv("DRYWET", 1.0f, 0, 100, stock::fmtInt),
-            stock::pAcv("RATE", 0.0f, 0, 100, stock::fmtInt),
-            stock::pAcv("DECIM", 0.0f, 0, 100, fmtDecimHz),
-        };
-        d.make = dsp<StockResampler>();
-        d.summary = resamplerSummary;
-        d.pages = {{"Resampler", {0, 1, 2}}};
-        d.cursor = {0, 1, 2};
-        return d;
-    }();
+    static EffectDef const def = acvdrive::distortionDef(
+        "orvelin.stock.resampler", "Classic Resampler", 1101,
+        {stock::pAcv("DRYWET", 1.0f, 0, 100, stock::fmtInt), stock::pAcv("RATE", 0.0f, 0, 100, stock::fmtInt),
+         stock::pAcv("DECIM", 0.0f, 0, 100, fmtDecimHz)},
+        dsp<StockResampler>(), {{"Resampler", {0, 1, 2}}}, resamplerSummary);
     return &def;
 }

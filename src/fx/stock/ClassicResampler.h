@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fx/Dsp.h"
+#include "fx/stock/ClassicDrive.h"
 
 namespace orvl::fx {
 
@@ -32,10 +33,9 @@ public:
     void draw(View& v) override;
 
 private:
-    float step_ = 1.0f, inverse_ = 1.0f;
+    acvdrive::HoldClock clock_;
     float coef_ = 0.05f;
     float mix_ = 1.0f;
-    float phase_ = 0.0f;
     float held_[2]{};
     float y_[2][4]{}, z_[2][4]{};  // per channel and stage
 };

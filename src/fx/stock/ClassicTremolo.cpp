@@ -25,11 +25,6 @@ float Tremolo::gainOf(float s, float depth, float squareness) {
     return 1.0f - depth * (0.5f - 0.5f * c);
 }
 
-void Tremolo::prepare(float sr) {
-    lfo_.phase = 0.0f;
-    lfo_.rate = sr;
-}
-
 void Tremolo::set(float const* p, Ctx const& c) {
     depth_ = static_cast<float>(acvdrive::acvValue(p[kDryWet], 0, 100)) * 0.01f;
     squareness_ = squarenessOf(static_cast<float>(acvdrive::acvValue(p[kSquare], 0, 100)) * 0.01f);

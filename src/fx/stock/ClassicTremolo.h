@@ -16,7 +16,7 @@ namespace orvl::fx {
 
 namespace acvmod {
 
-class Tremolo : public Dsp {
+class Tremolo : public LfoEngine {
 public:
     enum Param : int { kDryWet, kRate, kSquare, kCount };
     static std::vector<ParamDef> params(RateSpec const& spec);
@@ -24,17 +24,11 @@ public:
     // The gain at LFO sine s: between 1 - depth and 1.
     static float gainOf(float s, float depth, float squareness);
 
-    void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
-    double tail() const override { return 0.01; }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
 
-    float lfoPhase() const { return lfo_.phase; }
-
-protected:
-    Lfo lfo_;
+private:
     float depth_ = 1.0f;
     float squareness_ = 1.0f;
 };
