@@ -6,7 +6,7 @@ namespace orvl::fx {
 
 namespace acvmod {
 
-std::vector<ParamDef> Autopan::params(RateSpec const& spec) { return commonParams(spec); }
+std::vector<ParamDef> Autopan::params(RateSpec const& rateSpec) { return commonParams(rateSpec); }
 
 void Autopan::set(float const* p, Ctx const& c) {
     mix_ = static_cast<float>(acvdrive::acvValue(p[kDryWet], 0, 100)) * 0.01f;
@@ -35,7 +35,7 @@ void Autopan::draw(View& v) {
     Panel const panel = panelBelow(0);
     panelBack(v, panel);
     float const mix = shownPct(v, kDryWet);
-    panelCurve(v, panel, panelCycles(lfo_.spec, v.value(kRate)), [mix](float x) { return -mix * lfoSine(x); },
+    panelCurve(v, panel, panelCycles(lfo_.rateSpec, v.value(kRate)), [mix](float x) { return -mix * lfoSine(x); },
                v.color("accent"));
     panelOutline(v, panel);
 }
@@ -44,8 +44,8 @@ void Autopan::draw(View& v) {
 
 namespace {
 
-EffectDef autopanDef(acvmod::Identity const& id, acvmod::RateSpec const& spec, DspFactory make) {
-    EffectDef d = acvmod::describe(id, acvmod::Autopan::params(spec), std::move(make), spec, nullptr);
+EffectDef autopanDef(acvmod::Identity const& id, acvmod::RateSpec const& rateSpec, DspFactory make) {
+    EffectDef d = acvmod::describe(id, acvmod::Autopan::params(rateSpec), std::move(make), rateSpec, nullptr);
     d.pages = {{"Autopan", {1, 0}}};
     d.cursor = {0, 1};
     return d;

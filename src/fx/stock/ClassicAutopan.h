@@ -5,7 +5,7 @@
 // follows the song position while the transport plays.
 //
 // set and process run on the audio thread and allocate nothing; draw on
-// the UI thread reads the View and the constant rate specification.
+// the UI thread reads the View and its constant rate setting.
 
 #include <vector>
 
@@ -19,7 +19,7 @@ namespace acvmod {
 class Autopan : public LfoEngine {
 public:
     enum Param : int { kDryWet, kRate, kCount };
-    static std::vector<ParamDef> params(RateSpec const& spec);
+    static std::vector<ParamDef> params(RateSpec const& rateSpec);
 
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
@@ -34,13 +34,13 @@ private:
 class StockAutopan : public acvmod::Autopan {
 public:
     static constexpr acvmod::RateSpec kRate = acvmod::freeRate(20.0f);
-    StockAutopan() { lfo_.spec = kRate; }
+    StockAutopan() { lfo_.rateSpec = kRate; }
 };
 
 class StockAutopanSync : public acvmod::Autopan {
 public:
     static constexpr acvmod::RateSpec kRate = acvmod::syncedRate(1, 15);
-    StockAutopanSync() { lfo_.spec = kRate; }
+    StockAutopanSync() { lfo_.rateSpec = kRate; }
 };
 
 }  // namespace orvl::fx

@@ -21,8 +21,8 @@ float widthMs(int n) { return static_cast<float>(n) * 0.01f * 5.0f; }
 
 }  // namespace
 
-std::vector<ParamDef> Flanger::params(RateSpec const& spec) {
-    std::vector<ParamDef> p = commonParams(spec);
+std::vector<ParamDef> Flanger::params(RateSpec const& rateSpec) {
+    std::vector<ParamDef> p = commonParams(rateSpec);
     p.push_back(stock::pAcv("FEEDBK", 0.5f, -100, 100, stock::fmtInt));
     p.push_back(percent("DELAY", 0.2f));
     p.push_back(percent("WIDTH", 0.8f));
@@ -77,7 +77,7 @@ void Flanger::draw(View& v) {
     panelBack(v, panel);
     float const m = delayMs(acvdrive::acvValue(v.value(kDelay), 0, 100));
     float const w = widthMs(acvdrive::acvValue(v.value(kWidth), 0, 100));
-    float const cycles = panelCycles(lfo_.spec, v.value(kRate));
+    float const cycles = panelCycles(lfo_.rateSpec, v.value(kRate));
     panelChannels(
         v, panel, cycles,
         [m, w](float x) {
@@ -92,8 +92,8 @@ void Flanger::draw(View& v) {
 
 namespace {
 
-EffectDef flangerDef(acvmod::Identity const& id, acvmod::RateSpec const& spec, DspFactory make) {
-    return acvmod::describe(id, acvmod::Flanger::params(spec), std::move(make), spec, "Flanger");
+EffectDef flangerDef(acvmod::Identity const& id, acvmod::RateSpec const& rateSpec, DspFactory make) {
+    return acvmod::describe(id, acvmod::Flanger::params(rateSpec), std::move(make), rateSpec, "Flanger");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 //
 // prepare sizes the lines (a reset at the same rate reuses them); set and
 // process run on the audio thread and allocate nothing; draw on the UI
-// thread reads the View, the rate specification and the right offset.
+// thread reads the View, the rate setting and the right offset.
 
 #include <vector>
 
@@ -23,7 +23,7 @@ namespace acvmod {
 class Flanger : public LfoEngine {
 public:
     enum Param : int { kDryWet, kRate, kFeedback, kDelay, kWidth, kCount };
-    static std::vector<ParamDef> params(RateSpec const& spec);
+    static std::vector<ParamDef> params(RateSpec const& rateSpec);
 
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
@@ -51,7 +51,7 @@ class StockFlanger2 : public acvmod::Flanger {
 public:
     static constexpr acvmod::RateSpec kRate = acvmod::freeRate(10.0f);
     StockFlanger2() {
-        lfo_.spec = kRate;
+        lfo_.rateSpec = kRate;
         rightOffset_ = 0.5f;
     }
 };
@@ -59,13 +59,13 @@ public:
 class StockFlangerClassic : public acvmod::Flanger {
 public:
     static constexpr acvmod::RateSpec kRate = acvmod::freeRate(10.0f);
-    StockFlangerClassic() { lfo_.spec = kRate; }
+    StockFlangerClassic() { lfo_.rateSpec = kRate; }
 };
 
 class StockFlangerSync : public acvmod::Flanger {
 public:
     static constexpr acvmod::RateSpec kRate = acvmod::syncedRate(1, 14);
-    StockFlangerSync() { lfo_.spec = kRate; }
+    StockFlangerSync() { lfo_.rateSpec = kRate; }
 };
 
 }  // namespace orvl::fx

@@ -22,23 +22,23 @@ float lfoSine(float phase) {
     return x * b;
 }
 
-float freeHz(RateSpec const& spec, float value) {
+float freeHz(RateSpec const& rateSpec, float value) {
     int const n = acvdrive::acvValue(value, 0, 100);
-    return (spec.topRate - 0.02f) * (static_cast<float>(n) * 0.01f) + 0.02f;
+    return (rateSpec.topRate - 0.02f) * (static_cast<float>(n) * 0.01f) + 0.02f;
 }
 
-int division(RateSpec const& spec, float value) {
-    int const k = acvdrive::acvValue(value, spec.lowest, spec.highest);
+int division(RateSpec const& rateSpec, float value) {
+    int const k = acvdrive::acvValue(value, rateSpec.lowest, rateSpec.highest);
     return std::min(std::max(k, 1), 15);
 }
 
 void Lfo::setRate(float value, Ctx const& c) {
-    if (!spec.sync) {
-        increment = std::min(freeHz(spec, value) / rate, 0.25f);
+    if (!rateSpec.sync) {
+        increment = std::min(freeHz(rateSpec, value) / rate, 0.25f);
         period = 0.0;
         return;
     }
-    float const perBeat = 1.0f / stock::acvSyncBeats(division(spec, value));
+    float const perBeat = 1.0f / stock::acvSyncBeats(division(rateSpec, value));
     float const beatsPerSecond = c.bpm > 1.0 ? static_cast<float>(c.bpm / 60.0) : 2.0f;
     increment = std::min(perBeat * beatsPerSecond / rate, 0.25f);
     period = static_cast<double>(1.0f / perBeat);
@@ -46,16 +46,16 @@ void Lfo::setRate(float value, Ctx const& c) {
 
 ParamDef percent(char const* name, float def) { return stock::pAcv(name, def, 0, 100, stock::fmtInt); }
 
-ParamDef rateParam(RateSpec const& spec) {
-    if (!spec.sync)
+ParamDef rateParam(RateSpec const& rateSpec) {
+    if (!rateSpec.sync)
         return percent("RATE", 0.1f);
-    float const def = static_cast<float>(9 - spec.lowest) / static_cast<float>(spec.highest - spec.lowest);
-    return stock::pAcv("RATE", def, spec.lowest, spec.highest, [](int n) { return syncText(n); });
+    float const def = static_cast<float>(9 - rateSpec.lowest) / static_cast<float>(rateSpec.highest - rateSpec.lowest);
+    return stock::pAcv("RATE", def, rateSpec.lowest, rateSpec.highest, [](int n) { return syncText(n); });
 }
 
-std::vector<ParamDef> commonParams(RateSpec const& spec) { return {percent("DRYWET", 1.0f), rateParam(spec)}; }
+std::vector<ParamDef> commonParams(RateSpec const& rateSpec) { return {percent("DRYWET", 1.0f), rateParam(rateSpec)}; }
 
-EffectDef describe(Identity const& id, std::vector<ParamDef> params, DspFactory make, RateSpec const& spec,
+EffectDef describe(Identity const& id, std::vector<ParamDef> params, DspFactory make, RateSpec const& rateSpec,
                    char const* section) {
     EffectDef d;
     d.order = id.order;
@@ -65,9 +65,9 @@ EffectDef describe(Identity const& id, std::vector<ParamDef> params, DspFactory 
     d.feature = id.feature;
     d.params = std::move(params);
     d.make = std::move(make);
-    if (spec.sync) {
-        d.summary = [spec](float const* values) {
-            return syncText(std::clamp(acvdrive::acvValue(values[1], spec.lowest, spec.highest), 0, spec.highest));
+    if (rateSpec.sync) {
+        d.summary = [rateSpec](float const* values) {
+            return syncText(std::clamp(acvdrive::acvValue(values[1], rateSpec.lowest, rateSpec.highest), 0, rateSpec.highest));
         };
     }
     if (section && *section) {
@@ -138,8 +138,8 @@ void panelOutline(View const& view, Panel const& panel) {
     view.stroke(panel.x, panel.y, panel.w, panel.h, view.color("line"), 1.0f);
 }
 
-float panelCycles(RateSpec const& spec, float value) {
-    return spec.sync ? 4.0f / stock::acvSyncBeats(division(spec, value)) : freeHz(spec, value);
+float panelCycles(RateSpec const& rateSpec, float value) {
+    return rateSpec.sync ? 4.0f / stock::acvSyncBeats(division(rateSpec, value)) : freeHz(rateSpec, value);
 }
 
 float shownPct(View const& view, int index) {

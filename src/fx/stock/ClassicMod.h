@@ -1,5 +1,5 @@
 #pragma once
-// What the Classic modulation effects share: an entry's rate specification
+// What the Classic modulation effects share: an entry's rate setting (free or synced)
 // and the RATE control built from it, the LFO (how RATE becomes a phase
 // increment, how the phase locks to the song position while the transport
 // plays, the polynomial sine every engine uses), how an entry builds its
@@ -37,14 +37,14 @@ using acvdelay::syncText;
 float lfoSine(float phase);
 
 // The rate in hertz a free RATE value stands for.
-float freeHz(RateSpec const& spec, float value);
+float freeHz(RateSpec const& rateSpec, float value);
 // The division a synced RATE value stands for, 1 .. 15.
-int division(RateSpec const& spec, float value);
+int division(RateSpec const& rateSpec, float value);
 
 // An engine's LFO: a free-running phase, or while the transport plays and
 // the rate is synced, the song position's place in the division.
 struct Lfo {
-    RateSpec spec;
+    RateSpec rateSpec;
     float phase = 0.0f;      // cycles, 0 .. 1
     float increment = 0.0f;  // cycles per frame, at most 0.25
     double period = 0.0;     // beats per cycle; 0: never locks
@@ -109,11 +109,11 @@ protected:
 
 // A control shown as a whole number 0 .. 100 (DRYWET and the engines' own).
 ParamDef percent(char const* name, float def);
-// RATE: 0 .. 100 of a free specification (default 10), or the divisions of
+// RATE: 0 .. 100 of a free rate (default 10), or the divisions of
 // a synced one (default "1/4").
-ParamDef rateParam(RateSpec const& spec);
+ParamDef rateParam(RateSpec const& rateSpec);
 // DRYWET and RATE, the first two parameters of every engine with a rate.
-std::vector<ParamDef> commonParams(RateSpec const& spec);
+std::vector<ParamDef> commonParams(RateSpec const& rateSpec);
 
 struct Identity {
     char const* id;
@@ -123,10 +123,10 @@ struct Identity {
 };
 
 // An entry's description: the identity, the parameters, the factory, a
-// summary (RATE's division text) for a synced specification, and one page
+// summary (RATE's division text) for a synced rate, and one page
 // `section` whose rows hold the indices four to a row. An empty section
 // leaves pages and cursor to the caller.
-EffectDef describe(Identity const& id, std::vector<ParamDef> params, DspFactory make, RateSpec const& spec,
+EffectDef describe(Identity const& id, std::vector<ParamDef> params, DspFactory make, RateSpec const& rateSpec,
                    char const* section);
 
 // ---- The page frame ----
@@ -156,7 +156,7 @@ void panelOutline(View const& view, Panel const& panel);
 int panelSteps(float cycles);
 // The cycles the panel shows for RATE's value: one second free, four beats
 // synced.
-float panelCycles(RateSpec const& spec, float value);
+float panelCycles(RateSpec const& rateSpec, float value);
 
 // A control's whole-number step on the page, as set reads it, times 0.01.
 float shownPct(View const& view, int index);

@@ -17,7 +17,7 @@ float lfoOf(float phase) { return 0.5f + 0.5f * lfoSine(phase); }
 
 }  // namespace
 
-std::vector<ParamDef> Phaser::params(RateSpec const& spec) { return commonParams(spec); }
+std::vector<ParamDef> Phaser::params(RateSpec const& rateSpec) { return commonParams(rateSpec); }
 
 float Phaser::pow2(float r) {
     float const whole = std::floor(r);
@@ -108,7 +108,7 @@ void Phaser::draw(View& v) {
     cells(v, {{kDryWet, kRate}});
     Panel const panel = panelBelow(0);
     panelBack(v, panel);
-    float const cycles = panelCycles(lfo_.spec, v.value(kRate));
+    float const cycles = panelCycles(lfo_.rateSpec, v.value(kRate));
     float const lowOctave = std::log2(config_.lowHz), octaves = std::log2(config_.highHz / config_.lowHz);
     panelChannels(
         v, panel, cycles,
@@ -124,8 +124,8 @@ void Phaser::draw(View& v) {
 
 namespace {
 
-EffectDef phaserDef(acvmod::Identity const& id, acvmod::RateSpec const& spec, DspFactory make) {
-    return acvmod::describe(id, acvmod::Phaser::params(spec), std::move(make), spec, "Phaser");
+EffectDef phaserDef(acvmod::Identity const& id, acvmod::RateSpec const& rateSpec, DspFactory make) {
+    return acvmod::describe(id, acvmod::Phaser::params(rateSpec), std::move(make), rateSpec, "Phaser");
 }
 
 }  // namespace

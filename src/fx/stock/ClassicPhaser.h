@@ -23,7 +23,7 @@ namespace acvmod {
 class Phaser : public LfoEngine {
 public:
     enum Param : int { kDryWet, kRate, kCount };
-    static std::vector<ParamDef> params(RateSpec const& spec);
+    static std::vector<ParamDef> params(RateSpec const& rateSpec);
 
     // 2^r by a cubic on the fraction and the exponent's whole part.
     static float pow2(float r);
@@ -44,8 +44,8 @@ protected:
         float feedback = 0.0f;
         float rightOffset = 0.0f;  // cycles
     };
-    void configure(RateSpec const& spec, Config const& config) {
-        lfo_.spec = spec;
+    void configure(RateSpec const& rateSpec, Config const& config) {
+        lfo_.rateSpec = rateSpec;
         config_ = config;
     }
 

@@ -14,8 +14,8 @@ float squarenessOf(float pct) { return pct * 19.0f + 1.0f; }
 
 }  // namespace
 
-std::vector<ParamDef> Tremolo::params(RateSpec const& spec) {
-    std::vector<ParamDef> p = commonParams(spec);
+std::vector<ParamDef> Tremolo::params(RateSpec const& rateSpec) {
+    std::vector<ParamDef> p = commonParams(rateSpec);
     p.push_back(percent("SIN->SQR", 0.0f));
     return p;
 }
@@ -50,7 +50,7 @@ void Tremolo::draw(View& v) {
     float const depth = shownPct(v, kDryWet);
     float const squareness = squarenessOf(shownPct(v, kSquare));
     panelCurve(
-        v, panel, panelCycles(lfo_.spec, v.value(kRate)),
+        v, panel, panelCycles(lfo_.rateSpec, v.value(kRate)),
         [depth, squareness](float x) { return 2.0f * gainOf(lfoSine(x), depth, squareness) - 1.0f; },
         v.color("accent"));
     panelOutline(v, panel);

@@ -5,7 +5,7 @@
 // position while the transport plays.
 //
 // set and process run on the audio thread and allocate nothing; draw on
-// the UI thread reads the View and the constant rate specification.
+// the UI thread reads the View and its constant rate setting.
 
 #include <vector>
 
@@ -19,7 +19,7 @@ namespace acvmod {
 class Tremolo : public LfoEngine {
 public:
     enum Param : int { kDryWet, kRate, kSquare, kCount };
-    static std::vector<ParamDef> params(RateSpec const& spec);
+    static std::vector<ParamDef> params(RateSpec const& rateSpec);
 
     // The gain at LFO sine s: between 1 - depth and 1.
     static float gainOf(float s, float depth, float squareness);
@@ -38,13 +38,13 @@ private:
 class StockTremolo : public acvmod::Tremolo {
 public:
     static constexpr acvmod::RateSpec kRate = acvmod::freeRate(20.0f);
-    StockTremolo() { lfo_.spec = kRate; }
+    StockTremolo() { lfo_.rateSpec = kRate; }
 };
 
 class StockTremoloSync : public acvmod::Tremolo {
 public:
     static constexpr acvmod::RateSpec kRate = acvmod::syncedRate(6, 14);
-    StockTremoloSync() { lfo_.spec = kRate; }
+    StockTremoloSync() { lfo_.rateSpec = kRate; }
 };
 
 }  // namespace orvl::fx

@@ -52,7 +52,7 @@ Ctx ctxAt(double bpm, bool playing = false, double beat = 0.0, float sr = 44100.
 
 TEST(ClassicModKit, TheRateRule) {
     struct Case {
-        RateSpec spec;
+        RateSpec rateSpec;
         float value;
         double bpm;
         float rate;
@@ -72,17 +72,17 @@ TEST(ClassicModKit, TheRateRule) {
         {syncedRate(1, 14), 0.0f, 0, 44100, 2.0 / 32, 32},
     };
     for (Case const& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.spec.sync ? "synced " : "free ") << c.value << " at " << c.bpm
+        SCOPED_TRACE(::testing::Message() << (c.rateSpec.sync ? "synced " : "free ") << c.value << " at " << c.bpm
                                           << " bpm, " << c.rate << " Hz");
         Lfo lfo;
-        lfo.spec = c.spec;
+        lfo.rateSpec = c.rateSpec;
         lfo.rate = c.rate;
         lfo.setRate(c.value, ctxAt(c.bpm));
         EXPECT_NEAR(lfo.increment, std::min(c.hz / c.rate, 0.25), 1e-6 * c.hz / c.rate + 1e-12);
         EXPECT_DOUBLE_EQ(lfo.period, c.period);
     }
     Lfo top;
-    top.spec = freeRate(20);
+    top.rateSpec = freeRate(20);
     top.setRate(1.0f, ctxAt(120));
     EXPECT_NEAR(top.increment, 0.00045, 1e-5);
 }
