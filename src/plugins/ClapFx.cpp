@@ -287,7 +287,7 @@ void ClapFx::process(float* left, float* right, int frames, SongPos const& pos, 
         if (instrument) {
             ok = processPlugin(instance, nullptr, nullptr, l, r, static_cast<std::uint32_t>(n), events->list(),
                                transport, -1, true, nullptr, nullptr, 0, 0, plugin->outChannels, ports.get());
-            if (!ok) {
+            if (!ok || ports->outputPorts == 0) {  // one without outputs plays nothing
                 std::fill_n(l, n, 0.0f);
                 std::fill_n(r, n, 0.0f);
             }
