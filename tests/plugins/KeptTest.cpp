@@ -145,8 +145,8 @@ TEST(KeptList, RefusalsAndKeys) {
         EXPECT_EQ(kept::refusedAny(c.text), c.refused);
     }
     EXPECT_TRUE(readBack("").plugins.empty());
-    EXPECT_EQ(kept::key("12-ab", -3), "12-ab|kept-3|tests 2026-11-10");
-    EXPECT_EQ(kept::key("12-ab", 1), "12-ab|kept1|tests 2026-11-10");
+    EXPECT_EQ(kept::key("12-ab", -3), "12-ab|kept-3|tests 2026-11-24");
+    EXPECT_EQ(kept::key("12-ab", 1), "12-ab|kept1|tests 2026-11-24");
     EXPECT_EQ(kept::num(0.1), "0.10000000000000001");
 }
 
