@@ -24,7 +24,8 @@ namespace {
 struct LoadState {
     std::vector<std::pair<std::string, std::string>> sources;
     std::function<void(std::string const&, bool)> notice;
-    std::map<std::string, OpenPluginFile> files;
+    std::map<std::string, OpenPluginFile> files;  // by the file's canonical path
+    std::map<std::string, std::string> keys;      // each path it was opened by, to that key
 };
 
 // Never destroyed: records torn down at exit still reach it.
@@ -38,6 +39,20 @@ std::atomic<Clock const*> gClock{nullptr};
 std::string fileName(std::string const& path) {
     std::size_t const slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// One file reached through two paths (a link) is one file: opened, initialised
+// and closed once.
+std::string canonicalPath(std::string const& path) {
+    std::error_code ec;
+    std::filesystem::path const real = std::filesystem::canonical(path, ec);
+    return ec ? path : real.string();
+}
+
+std::string const* openKey(std::string const& path) {
+    auto const& keys = state().keys;
+    auto it = keys.find(path);
+    return it == keys.end() ? nullptr : &it->second;
 }
 
 bool isRegularFile(std::string const& path) {
@@ -57,9 +72,10 @@ void forEachRecord(FxCatalog& catalog, F&& f) {
 }
 
 bool anyLoadedWithPath(FxCatalog& catalog, std::string const& path) {
+    std::string const file = canonicalPath(path);
     bool found = false;
     forEachRecord(catalog, [&](FxPlugin const& p) {
-        if (!p.builtin && p.path == path && p.loaded.load(std::memory_order_acquire))
+        if (!p.builtin && p.loaded.load(std::memory_order_acquire) && (p.path == path || canonicalPath(p.path) == file))
             found = true;
     });
     return found;
@@ -122,9 +138,14 @@ void copyBack(std::string const& ramPath) {
 
 OpenPluginFile const& openPluginFile(std::string const& ramPath) {
     auto& files = state().files;
-    if (auto it = files.find(ramPath); it != files.end())
-        return it->second;
+    if (std::string const* key = openKey(ramPath))
+        if (auto it = files.find(*key); it != files.end())
+            return it->second;
     copyBack(ramPath);
+    std::string const key = canonicalPath(ramPath);
+    state().keys[ramPath] = key;
+    if (auto it = files.find(key); it != files.end())
+        return it->second;
     OpenPluginFile rec;
     if (void* handle = ::dlopen(ramPath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         auto const* entry = static_cast<clap_plugin_entry_t const*>(::dlsym(handle, "clap_entry"));
@@ -144,14 +165,19 @@ OpenPluginFile const& openPluginFile(std::string const& ramPath) {
             }
         }
     }
-    return files.emplace(ramPath, rec).first->second;
+    return files.emplace(key, rec).first->second;
 }
 
-bool isPluginFileOpen(std::string const& ramPath) { return state().files.count(ramPath) != 0; }
+bool isPluginFileOpen(std::string const& ramPath) {
+    std::string const* key = openKey(ramPath);
+    return state().files.count(key ? *key : canonicalPath(ramPath)) != 0;
+}
 
 void closePluginFile(std::string const& ramPath) {
+    std::string const* known = openKey(ramPath);
+    std::string const key = known ? *known : canonicalPath(ramPath);
     auto& files = state().files;
-    auto it = files.find(ramPath);
+    auto it = files.find(key);
     if (it == files.end())
         return;
     if (it->second.entry && it->second.entry->deinit)
@@ -159,6 +185,7 @@ void closePluginFile(std::string const& ramPath) {
     if (it->second.handle)
         ::dlclose(it->second.handle);
     files.erase(it);
+    std::erase_if(state().keys, [&](auto const& alias) { return alias.second == key; });
 }
 
 std::uint32_t hostMillis() {
