@@ -21,6 +21,9 @@ struct FxParam {
     bool stepped = false;
     bool logScale = false;
     double step = 0.0;  // encoder step, 0 = none
+    // The plug-in lets the host automate it; only such parameters are offered
+    // as automation and Q-Link targets. Its own page may set any listed one.
+    bool automatable = true;
 };
 
 struct FxPage {
@@ -85,6 +88,10 @@ struct FxPlugin {
             if (p.id == paramId)
                 return &p;
         return nullptr;
+    }
+    // The listed parameter at `index` when it may be automated, else null.
+    FxParam const* automationTarget(std::size_t index) const {
+        return index < params.size() && params[index].automatable ? &params[index] : nullptr;
     }
 
     // The slot's value for the id, else the listed default, else 0.
