@@ -167,6 +167,7 @@ std::unique_ptr<ClapFx> ClapFx::create(FxPlugin const& plugin, double sampleRate
         return nullptr;
     plugin.users.fetch_add(1, std::memory_order_acq_rel);
     plugin.inst();
+    clap_plugin_factory_t const* factory = plugin.loadFactory();
     std::uint64_t const before = hostResidentBytes();
     bool const notify = !plugin.builtin && onCatalogueThread();
     std::function<void(std::string const&, bool)> notice;
@@ -176,7 +177,7 @@ std::unique_ptr<ClapFx> ClapFx::create(FxPlugin const& plugin, double sampleRate
     }
     if (notice)
         notice(plugin.name, false);
-    clap_plugin_t const* instance = plugin.factory ? createInstance(plugin.factory, plugin) : nullptr;
+    clap_plugin_t const* instance = factory ? createInstance(factory, plugin) : nullptr;
     if (!instance) {
         if (notice)
             notice(plugin.name, true);
@@ -404,6 +405,7 @@ bool ClapFx::saveState(std::string& out) const {
 }
 
 std::uint32_t ClapFx::tailFrames() const {
+    AudioCallMark mark;  // asked by the thread that renders the instance
     auto const* tail = pluginExtension<clap_plugin_tail_t>(instance, CLAP_EXT_TAIL);
     if (tail && tail->get)
         return tail->get(instance);

@@ -168,7 +168,8 @@ FxPlugin::FxPlugin(FxPlugin&& o) noexcept
       lastUse(o.lastUse.load()),
       factory(o.factory),
       instance(std::exchange(o.instance, nullptr)),
-      loaded(o.loaded.load()) {}
+      loaded(o.loaded.load()),
+      made(o.made.load()) {}
 
 FxPlugin::~FxPlugin() {
     if (instance)

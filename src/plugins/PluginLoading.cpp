@@ -229,40 +229,72 @@ std::unique_ptr<FxPlugin> listCardPlugin(std::string const& path, clap_plugin_fa
     rec->instance = createInstance(factory, *rec);
     if (!rec->instance)
         return nullptr;
+    rec->made.store(true, std::memory_order_release);
     rec->loaded.store(true, std::memory_order_release);
     readPluginInfo(*rec, rec->instance);
     return rec;
 }
 
-clap_plugin_t const* FxPlugin::inst() const {
-    lastUse = hostMillis();
-    if (loaded.load(std::memory_order_acquire))
-        return instance;
-    std::lock_guard lock(loadLock());
-    if (loaded.load(std::memory_order_acquire))
-        return instance;
+namespace {
+
+// Under the load lock: opens the record's file and, when asked, makes the
+// catalogue's instance, telling the load notice and the log what happened.
+void loadLocked(FxPlugin const& p, bool makeInstance) {
+    bool const opening = !p.loaded.load(std::memory_order_acquire);
+    bool const making = makeInstance && !p.made.load(std::memory_order_acquire);
+    if (!opening && !making)
+        return;
     bool const notify = state().notice && onCatalogueThread();
     if (notify)
-        state().notice(name, false);
+        state().notice(p.name, false);
     auto const started = std::chrono::steady_clock::now();
     std::uint64_t const residentBefore = hostResidentBytes();
-    if (!factory) {
-        OpenPluginFile const& file = openPluginFile(path);
-        factory = file.factory;
+    if (!p.factory) {
+        OpenPluginFile const& file = openPluginFile(p.path);
+        p.factory = file.factory;
     }
-    if (factory && !instance)
-        instance = createInstance(factory, *this);
+    if (making) {
+        if (p.factory && !p.instance)
+            p.instance = createInstance(p.factory, p);
+        p.made.store(true, std::memory_order_release);
+    }
     if (notify)
-        state().notice(name, true);
+        state().notice(p.name, true);
     std::uint64_t const residentAfter = hostResidentBytes();
-    memBytes.store(residentAfter > residentBefore ? residentAfter - residentBefore : 0, std::memory_order_relaxed);
-    double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (instance)
-        std::fprintf(stderr, "[clap] %s: loaded (%.2f s)\n", name.c_str(), seconds);
+    std::uint64_t const grown = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
+    if (opening)
+        p.memBytes.store(grown, std::memory_order_relaxed);
     else
-        std::fprintf(stderr, "[clap] %s: failed to load\n", name.c_str());
-    loaded.store(true, std::memory_order_release);
+        p.memBytes.fetch_add(grown, std::memory_order_relaxed);
+    double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    bool const ok = p.factory && (!making || p.instance);
+    if (!ok)
+        std::fprintf(stderr, "[clap] %s: failed to load\n", p.name.c_str());
+    else if (opening)
+        std::fprintf(stderr, "[clap] %s: loaded (%.2f s)\n", p.name.c_str(), seconds);
+    p.loaded.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+clap_plugin_t const* FxPlugin::inst() const {
+    lastUse = hostMillis();
+    if (!catalogueInstancesHere()) {
+        loadFactory();
+        return nullptr;
+    }
+    if (loaded.load(std::memory_order_acquire) && made.load(std::memory_order_acquire))
+        return instance;
+    std::lock_guard lock(loadLock());
+    loadLocked(*this, true);
     return instance;
+}
+
+clap_plugin_factory_t const* FxPlugin::loadFactory() const {
+    lastUse = hostMillis();
+    std::lock_guard lock(loadLock());
+    loadLocked(*this, false);
+    return factory;
 }
 
 void FxCatalog::unloadIdle() {
@@ -285,6 +317,7 @@ void FxCatalog::unloadIdle() {
             if (p.instance)
                 destroyInstance(p.instance);
             p.instance = nullptr;
+            p.made.store(false, std::memory_order_release);
             p.factory = nullptr;
             p.memBytes.store(0, std::memory_order_relaxed);
             std::fprintf(stderr, "[clap] %s: let go of (not in use)\n", p.name.c_str());

@@ -335,6 +335,7 @@ TEST(FxPluginValues, SlotValueThenDefaultThenZeroAndTexts) {
     readPluginInfo(rec, fake.get());
     rec.instance = fake.get();
     rec.loaded = true;
+    rec.made = true;
     rec.builtin = true;
 
     FxSlot slot;

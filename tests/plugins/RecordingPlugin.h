@@ -164,6 +164,7 @@ inline void listThrough(FxPlugin& rec, RecordingFactory& factory, char const* id
     rec.instrument = instrument;
     rec.factory = &factory.factory;
     rec.loaded = true;
+    rec.made = true;
 }
 
 }  // namespace orvl::test
