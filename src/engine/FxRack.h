@@ -229,7 +229,8 @@ public:
         silence = 0;
     }
 
-    // UI thread, under the engine lock, before a save: mask of the slots written.
+    // UI thread, before a save, without the engine lock (states and known are
+    // never read on the audio side): mask of the slots written.
     unsigned captureState(Slots& slots) const {
         unsigned mask = 0;
         for (std::size_t i = 0; i < N; ++i) {

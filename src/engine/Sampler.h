@@ -296,6 +296,9 @@ public:
     // UI thread, outside the engine lock: destroys what the audio side stopped.
     void freeStopped() { stopped.clear(); }
     // Before a save: the running plug-ins' states into the project's slots.
+    // The UI thread, without the engine mutex: a plug-in may take long to save
+    // while the audio thread keeps rendering it. Only the UI thread changes the
+    // racks and buses this reads, and the audio side never reads what it writes.
     void captureFxState(Project& project) const;
     // Instrument buses: the UI thread under the engine lock (sync, own), the
     // rendering thread (step, into, programMuted).
