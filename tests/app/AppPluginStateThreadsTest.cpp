@@ -12,7 +12,7 @@
 #include "AppFixture.h"
 #include "HostCheck.h"
 #include "ListedPlugin.h"
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 #include "plugins/ClapHost.h"
 
 namespace orvl::test {
@@ -62,7 +62,7 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
             IScreen* top = app.topScreen();
             if (!top || top->id() != DiskJobScreenA::kId)
                 break;
-            top->tick(app);
+            top->tick(app.host());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         stop.store(true, std::memory_order_release);
