@@ -41,6 +41,7 @@ public:
 
     double lfoPhase() const { return phase_; }
     float envelope() const { return envelope_; }
+    stock::Svf const& wahFilter() const { return svf_; }
 
 private:
     void updateCoefficients(int i, Ctx const& c);

@@ -41,15 +41,6 @@ TEST(ClassicModKit, TheLfoSineIsCloseToSin) {
         EXPECT_NEAR(lfoSine(c.p), c.s, 1e-5f) << c.p;
 }
 
-Ctx ctxAt(double bpm, bool playing = false, double beat = 0.0, float sr = 44100.0f) {
-    Ctx c;
-    c.sr = sr;
-    c.bpm = bpm;
-    c.playing = playing;
-    c.beat = beat;
-    return c;
-}
-
 TEST(ClassicModKit, TheRateRule) {
     struct Case {
         RateSpec rateSpec;
@@ -85,21 +76,6 @@ TEST(ClassicModKit, TheRateRule) {
     top.rateSpec = freeRate(20);
     top.setRate(1.0f, ctxAt(120));
     EXPECT_NEAR(top.increment, 0.00045, 1e-5);
-}
-
-// A process call's context as the wrapper builds it from the script.
-Ctx ctxFor(TransportScript const& s, std::uint64_t frame) {
-    clap_event_transport_t const t = s.at(frame);
-    return ctxAt(s.bpm, (t.flags & CLAP_TRANSPORT_IS_PLAYING) != 0,
-                 static_cast<double>(t.song_pos_beats) / CLAP_BEATTIME_FACTOR, static_cast<float>(s.rate));
-}
-
-double frac(double x) { return x - std::floor(x); }
-
-// The distance of two phases around the circle.
-double apart(double a, double b) {
-    double const d = frac(a - b);
-    return std::min(d, 1.0 - d);
 }
 
 struct Synced {

@@ -23,6 +23,7 @@
 
 #include "OwnEffectKit.h"
 #include "WrapperHarness.h"
+#include "fx/Dsp.h"
 #include "fx/EffectDef.h"
 #include "plugins/ClapHost.h"
 
@@ -96,6 +97,19 @@ inline double goertzel(std::vector<float> const& x, double hz, double rate, std:
 }
 
 inline double toDb(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-30)); }
+
+// The spectrum of an impulse response at `hz`: sum h[n] e^(-j w n).
+inline std::complex<double> spectrumAt(std::vector<float> const& h, double hz, double rate) {
+    std::complex<double> const step = std::polar(1.0, -2.0 * 3.141592653589793 * hz / rate);
+    std::complex<double> turn = 1.0, sum = 0.0;
+    for (std::size_t n = 0; n < h.size(); ++n) {
+        sum += static_cast<double>(h[n]) * turn;
+        turn *= step;
+        if ((n & 1023u) == 1023u)  // keep the rotation on the unit circle
+            turn = std::polar(1.0, -2.0 * 3.141592653589793 * hz / rate * static_cast<double>(n + 1));
+    }
+    return sum;
+}
 
 // ---- Responses in double precision ----
 
@@ -230,6 +244,31 @@ struct TransportScript {
         return transportFor(pos);
     }
 };
+
+// A process call's context: tempo, transport, song position and rate.
+inline Ctx ctxAt(double bpm, bool playing = false, double beat = 0.0, float sr = 44100.0f) {
+    Ctx c;
+    c.sr = sr;
+    c.bpm = bpm;
+    c.playing = playing;
+    c.beat = beat;
+    return c;
+}
+
+// A process call's context as the wrapper builds it from the script.
+inline Ctx ctxFor(TransportScript const& s, std::uint64_t frame) {
+    clap_event_transport_t const t = s.at(frame);
+    return ctxAt(s.bpm, (t.flags & CLAP_TRANSPORT_IS_PLAYING) != 0,
+                 static_cast<double>(t.song_pos_beats) / CLAP_BEATTIME_FACTOR, static_cast<float>(s.rate));
+}
+
+inline double frac(double x) { return x - std::floor(x); }
+
+// The distance of two phases around the circle.
+inline double apart(double a, double b) {
+    double const d = frac(a - b);
+    return std::min(d, 1.0 - d);
+}
 
 // Runs `frames` of the buffers through the instance in blocks of at most
 // `block` frames, cut where the script jumps so that a jump lands on a
