@@ -1,0 +1,58 @@
+// The filter and EQ pages drawn on the screen's own canvas through the
+// screen extension: every page of the 15 effects at its defaults, the
+// cursor on its second parameter. The unit allows a page 3 ms; the goal is
+// under 1 ms.
+
+#include <benchmark/benchmark.h>
+
+#include "StockPage.h"
+#include "fx/Entries.h"
+#include "ui/Fonts.h"
+#include "ui/Theme.h"
+
+namespace {
+
+struct Page {
+    orvl::fx::EffectDef const* def;
+    int section;
+};
+
+constexpr int kPages = 19;
+
+Page pageOf(std::int64_t i) {
+    Page const pages[kPages] = {
+        {&orvl_effect_stock_filter(), 0},      {&orvl_effect_stock_auto_wah(), 0},   {&orvl_effect_stock_hp_sweep(), 0},
+        {&orvl_effect_stock_hp_sync(), 0},     {orvl_effect_stock_lp_sweep(), 0},    {orvl_effect_stock_lp_sync(), 0},
+        {&orvl_effect_stock_hpf(), 0},         {orvl_effect_stock_lpf(), 0},         {&orvl_effect_stock_hp_shelf(), 0},
+        {orvl_effect_stock_lp_shelf(), 0},     {orvl_effect_stock_peq2_shelf(), 0},  {orvl_effect_stock_peq4(), 1},
+        {&orvl_effect_stock_filter_gate(), 0}, {&orvl_effect_stock_filter_gate(), 1}, {&orvl_effect_stock_fuzz_wah(), 0},
+        {&orvl_effect_stock_fuzz_wah(), 2},    {&orvl_effect_stock_fuzz_wah(), 3},   {orvl_effect_stock_stereo_width(), 0},
+        {orvl_effect_stock_peq2_shelf(), 1},
+    };
+    return pages[i];
+}
+
+void BM_FilterPage(benchmark::State& state) {
+    using namespace orvl;
+    fonts::installBundledFonts();
+    fonts::applyPixelMode(false);
+    theme() = themeByIndex(0);
+    Page const p = pageOf(state.range(0));
+    state.SetLabel(p.def->id + " page " + std::to_string(p.section));
+    test::StockPage page(*p.def);
+    if (!page.ready()) {
+        state.SkipWithError("no page");
+        return;
+    }
+    juce::Image image(juce::Image::RGB, 320, 160, true);
+    ScreenFocus focus{};
+    focus.page = p.section;
+    focus.cursor = 1;
+    for (auto _ : state) {
+        page.draw(image, focus);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FilterPage)->DenseRange(0, kPages - 1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
