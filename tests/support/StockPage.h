@@ -3,9 +3,11 @@
 // description (made and initialised, as the catalogue keeps one) draws
 // through the screen extension onto the screen's canvas, into a 320 x 160
 // picture over the theme's base colour. For programs that link the drawing
-// kit (orvl_ui); the caller sets fonts and theme.
+// kit (orvl_ui); the caller sets fonts and theme (pageSetting does it the
+// goldens' way).
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "fx/EffectDef.h"
 #include "model/FxSlot.h"
 #include "plugins/ScreenPages.h"
+#include "ui/Fonts.h"
 #include "ui/JuceCanvas.h"
 #include "ui/Theme.h"
 
@@ -59,6 +62,40 @@ private:
     clap_plugin_t* plugin_ = nullptr;
     bool ready_ = false;
     FxSlot slot_;
+};
+
+// The hermetic setting of page pictures: the bundled fonts, no pixel mode,
+// theme 0.
+inline void pageSetting() {
+    fonts::installBundledFonts();
+    fonts::applyPixelMode(false);
+    theme() = themeByIndex(0);
+}
+
+// A page with chosen values under a chosen focus.
+struct PageShot {
+    std::string name;
+    fx::EffectDef const* def = nullptr;
+    std::vector<std::pair<std::uint32_t, double>> values;
+    int page = 0, cursor = -1;
+    bool editing = false;
+
+    ScreenFocus focus() const {
+        ScreenFocus f{};
+        f.page = page;
+        f.cursor = cursor;
+        f.editing = editing;
+        return f;
+    }
+    // The picture, or a null image when the effect offers no page.
+    juce::Image picture() const {
+        StockPage shown(*def);
+        if (!shown.ready())
+            return {};
+        for (auto const& [index, value] : values)
+            shown.set(index, value);
+        return shown.picture(focus());
+    }
 };
 
 }  // namespace orvl::test

@@ -8,29 +8,17 @@
 #include "StockPage.h"
 #include "fx/Entries.h"
 #include "screens/sequence/Golden.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace orvl::test {
 namespace {
 
 class FilterPageGolden : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
+    void SetUp() override { pageSetting(); }
 };
 
 TEST_F(FilterPageGolden, EachPage) {
-    struct Case {
-        char const* name;
-        fx::EffectDef const* def;
-        std::vector<std::pair<std::uint32_t, double>> values;
-        int page, cursor;
-        bool editing;
-    } const cases[] = {
+    PageShot const shots[] = {
         {"filter-o2", &orvl_effect_stock_filter(), {{1, 6.0 / 22}, {4, 0.55}, {5, 0.7}, {3, 0.4}}, 0, 5, false},
         {"filter-auto-wah", &orvl_effect_stock_auto_wah(), {{4, 0.4}, {5, 0.3}, {0, 0.8}}, 0, 4, true},
         {"filter-hp-sweep", &orvl_effect_stock_hp_sweep(), {{1, 0.3}, {2, 0.85}, {3, 0.6}}, 0, 2, false},
@@ -47,18 +35,8 @@ TEST_F(FilterPageGolden, EachPage) {
         {"filter-stereo-width", orvl_effect_stock_stereo_width(), {{0, 0.7}, {1, 0.2}, {3, 0.9}, {6, 0.35}}, 0, 4,
          false},
     };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        StockPage page(*c.def);
-        ASSERT_TRUE(page.ready());
-        for (auto const& [index, value] : c.values)
-            page.set(index, value);
-        ScreenFocus focus{};
-        focus.page = c.page;
-        focus.cursor = c.cursor;
-        focus.editing = c.editing;
-        EXPECT_TRUE(matchesGolden(page.picture(focus), c.name));
-    }
+    for (PageShot const& shot : shots)
+        EXPECT_TRUE(matchesGolden(shot.picture(), shot.name));
 }
 
 }  // namespace

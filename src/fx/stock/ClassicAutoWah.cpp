@@ -108,10 +108,7 @@ void AutoWah::draw(View& v) {
     Panel const panel{164.0f, 95.0f, 152.0f, 61.0f, -36.0f, 12.0f};
     panelBack(v, panel);
     panelBand(v, panel, fc, top);
-    auto const at = [q, wet](float ff) { return [q, wet, ff](float hz) { return wetDb(hz, ff, q, wet, kBandPass); }; };
-    panelCurve(v, panel, at(fc), v.color("text-dim"), 1);
-    panelCurve(v, panel, at(shown), v.color("accent"), 2);
-    panelFrame(v, panel);
+    panelResponses(v, panel, q, wet, kBandPass, {fc}, shown);
 }
 
 }  // namespace acvfilt

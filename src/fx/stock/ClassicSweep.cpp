@@ -142,15 +142,7 @@ void Sweep::draw(View& v) {
     Panel const panel{164.0f, 62.5f, 152.0f, 93.5f, -36.0f, 24.0f};
     panelBack(v, panel);
     panelBand(v, panel, low, high);
-    Pass const pass = lowPass_ ? kLowPass : kHighPass;
-    auto const at = [q, wet, pass](float ff) {
-        return [q, wet, pass, ff](float hz) { return wetDb(hz, ff, q, wet, pass); };
-    };
-    std::uint32_t const dim = v.color("text-dim");
-    panelCurve(v, panel, at(low), dim, 1);
-    panelCurve(v, panel, at(high), dim, 1);
-    panelCurve(v, panel, at(shown), v.color("accent"), 2);
-    panelFrame(v, panel);
+    panelResponses(v, panel, q, wet, lowPass_ ? kLowPass : kHighPass, {low, high}, shown);
 }
 
 }  // namespace acvfilt

@@ -117,6 +117,17 @@ void panelFrame(View const& view, Panel const& panel) {
     view.stroke(panel.x, panel.y, panel.w, panel.h, view.color("line"), 1);
 }
 
+void panelResponses(View const& view, Panel const& panel, float q, float wet, Pass pass,
+                    std::initializer_list<float> resting, float live) {
+    auto const at = [q, wet, pass](float ff) {
+        return [q, wet, pass, ff](float hz) { return wetDb(hz, ff, q, wet, pass); };
+    };
+    for (float hz : resting)
+        panelCurve(view, panel, at(hz), view.color("text-dim"), 1);
+    panelCurve(view, panel, at(live), view.color("accent"), 2);
+    panelFrame(view, panel);
+}
+
 }  // namespace acvfilt
 
 namespace o2filt {

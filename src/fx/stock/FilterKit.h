@@ -13,6 +13,7 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,11 @@ void panelBand(View const& view, Panel const& panel, float hz1, float hz2);
 void panelCurve(View const& view, Panel const& panel, std::function<float(float)> const& db, std::uint32_t argb,
                 float width);
 void panelFrame(View const& view, Panel const& panel);
+// The responses of the filter (quality q, mixed with the dry signal by wet)
+// at each of the resting frequencies in "text-dim", then at `live` in
+// "accent", and the frame.
+void panelResponses(View const& view, Panel const& panel, float q, float wet, Pass pass,
+                    std::initializer_list<float> resting, float live);
 
 }  // namespace acvfilt
 

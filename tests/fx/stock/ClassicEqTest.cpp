@@ -318,13 +318,6 @@ TEST(ClassicEq, TailsAndWhatPrepareRecomputes) {
 
 // ---- Pages ----
 
-std::vector<std::pair<float, float>> dialCentres(PageCanvas const& canvas) {
-    std::vector<std::pair<float, float>> out;
-    for (Draw const& d : canvas.of("line"))
-        if (d.argb == PageCanvas::color("text"))
-            out.emplace_back(d.x, d.y);
-    return out;
-}
 using Centres = std::vector<std::pair<float, float>>;
 
 TEST(ClassicEq, TheFilterPage) {

@@ -17,7 +17,6 @@
 #include "fx/stock/ClassicMod.h"
 #include "fx/stock/ClassicPhaser.h"
 #include "fx/stock/ClassicTremolo.h"
-#include "platform/FlushToZero.h"
 
 namespace orvl::fx::test {
 namespace {
@@ -110,27 +109,12 @@ TEST(ClassicModKit, SyncedPhasesFollowTheSongPosition) {
         for (std::uint32_t block : {16u, 37u, 256u}) {
             SCOPED_TRACE(::testing::Message() << s.what << " in blocks of " << block);
             Fx fx(*s.def);
-            std::vector<float> l(block, 0.1f), r(block, -0.1f);
-            std::uint64_t at = 0;
-            int jumps = 0;
-            double last = script.beatAt(0);
-            while (at < 70000) {
-                std::uint64_t const change = script.nextChange(at);
-                auto const n = static_cast<std::uint32_t>(std::min<std::uint64_t>(block, change - at));
-                Ctx const c = ctxFor(script, at);
-                jumps += c.beat < last;
-                last = c.beat;
-                fx.ctx = c;
-                fx.apply();
-                {
-                    ScopedFlushToZero ftz;
-                    fx.dsp->process(l.data(), r.data(), static_cast<int>(n), c);
-                }
-                at += n;
+            std::uint64_t const at = 70000;
+            int const jumps = runDspScript(fx, script, block, at, [&](Ctx const& c, std::uint32_t n, std::uint64_t done) {
                 if (c.playing) {
-                    ASSERT_LT(apart(s.phase(*fx.dsp), frac(c.beatAt(static_cast<int>(n)) / s.period)), 1e-6) << at;
+                    EXPECT_LT(apart(s.phase(*fx.dsp), frac(c.beatAt(static_cast<int>(n)) / s.period)), 1e-6) << done;
                 }
-            }
+            });
             EXPECT_GE(jumps, 2) << "the loop jumped back";
             // Stopped, it runs on from the locked phase at the tempo's rate.
             double const beatsPerFrame = script.bpm / 60.0 / script.rate;

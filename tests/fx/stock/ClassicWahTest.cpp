@@ -16,7 +16,6 @@
 #include "fx/stock/ClassicAutoWah.h"
 #include "fx/stock/ClassicSweep.h"
 #include "fx/stock/Params.h"
-#include "platform/FlushToZero.h"
 
 namespace orvl::fx::test {
 namespace {
@@ -183,27 +182,12 @@ TEST(ClassicWah, SyncedPhasesFollowTheSongPosition) {
             SCOPED_TRACE(::testing::Message() << c.def->id << " RATE " << c.rate << " in blocks of " << block);
             Fx fx(*c.def);
             fx.set(Sweep::kRate, c.rate);
-            std::vector<float> l(block, 0.1f), r(block, -0.1f);
-            std::uint64_t at = 0;
-            int jumps = 0;
-            double last = script.beatAt(0);
-            while (at < 70000) {
-                std::uint64_t const change = script.nextChange(at);
-                auto const n = static_cast<std::uint32_t>(std::min<std::uint64_t>(block, change - at));
-                Ctx const ctx = ctxFor(script, at);
-                jumps += ctx.beat < last;
-                last = ctx.beat;
-                fx.ctx = ctx;
-                fx.apply();
-                {
-                    ScopedFlushToZero ftz;
-                    fx.dsp->process(l.data(), r.data(), static_cast<int>(n), ctx);
-                }
-                at += n;
+            std::uint64_t const at = 70000;
+            int const jumps = runDspScript(fx, script, block, at, [&](Ctx const& ctx, std::uint32_t n, std::uint64_t done) {
                 if (ctx.playing) {
-                    ASSERT_LT(apart(sweep(fx).phase(), frac(ctx.beatAt(static_cast<int>(n)) / c.quarters)), 1e-9) << at;
+                    EXPECT_LT(apart(sweep(fx).phase(), frac(ctx.beatAt(static_cast<int>(n)) / c.quarters)), 1e-9) << done;
                 }
-            }
+            });
             EXPECT_GE(jumps, 2) << "the loop jumped back";
             // Stopped, it runs on from the locked phase at tempo / 60 / quarters.
             double const expected = frac(script.beatAt(60000) / c.quarters +

@@ -15,7 +15,6 @@
 #include "fx/Entries.h"
 #include "fx/ValueText.h"
 #include "fx/stock/O2FuzzWah.h"
-#include "platform/FlushToZero.h"
 
 namespace orvl::fx::test {
 namespace {
@@ -91,23 +90,20 @@ TEST(O2FuzzWah, TheLfoLocksToTheSongPosition) {
     Fx fx(def());
     double const quarters = 2.0 / 3.0;  // "4T"
     auto const increment = static_cast<float>(static_cast<float>(111.0 / 60.0) / static_cast<float>(quarters) / 44100.0f);
-    std::vector<float> l(16, 0.2f), r(16, 0.2f);
-    int jumps = 0;
-    double last = script.beatAt(0);
-    for (std::uint64_t at = 0; at < 60000; at += 16) {
-        Ctx const c = ctxFor(script, at);
-        jumps += c.beat < last;
-        last = c.beat;
-        fx.ctx = c;
-        fx.apply();
-        fx.dsp->process(l.data(), r.data(), 16, c);
-        // Locked at the update, the call's first frame, then moved on by
-        // 16 increments.
-        if (c.playing) {
-            double const locked = frac(c.beat / static_cast<double>(static_cast<float>(quarters)));
-            ASSERT_LT(apart(fx.as<W>().lfoPhase(), locked + 16.0f * increment), 1e-6) << at;
+    // The wah updates every 16th frame counted from prepare, however the calls
+    // are cut: locked to the position there, then moved on by 16 increments.
+    double want = -1.0;
+    int const jumps = runDspScript(fx, script, 37, 60000, [&](Ctx const& c, std::uint32_t n, std::uint64_t done) {
+        std::uint64_t const start = done - n;
+        std::uint64_t const update = (done - 1) / 16 * 16;
+        if (update >= start)
+            want = c.playing ? frac(c.beatAt(static_cast<int>(update - start)) / static_cast<double>(static_cast<float>(quarters))) +
+                                   16.0f * increment
+                             : -1.0;
+        if (want >= 0.0) {
+            EXPECT_LT(apart(fx.as<W>().lfoPhase(), want), 1e-6) << done;
         }
-    }
+    });
     EXPECT_GE(jumps, 2);
     // Stopped: free at the tempo's rate, 16 increments an update.
     double const stoppedAt = fx.as<W>().lfoPhase();

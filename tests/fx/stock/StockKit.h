@@ -25,6 +25,7 @@
 #include "WrapperHarness.h"
 #include "fx/Dsp.h"
 #include "fx/EffectDef.h"
+#include "platform/FlushToZero.h"
 #include "plugins/ClapHost.h"
 
 namespace orvl::fx::test {
@@ -296,7 +297,44 @@ inline void runScript(Instance const& fx, TransportScript const& script, std::ve
     }
 }
 
+// Runs the processor of `fx` (set before every call, as the wrapper does
+// when the tempo or a value changes) through the script for `frames`
+// frames, in calls of at most `block` frames cut where the position jumps;
+// `each` sees every call's context, its length and the frames done after it.
+// Returns how often the position jumped back.
+inline int runDspScript(Fx& fx, TransportScript const& script, std::uint32_t block, std::uint64_t frames,
+                        std::function<void(Ctx const&, std::uint32_t, std::uint64_t)> const& each) {
+    std::vector<float> l(block, 0.1f), r(block, -0.1f);
+    int jumps = 0;
+    double last = script.beatAt(0);
+    for (std::uint64_t at = 0; at < frames;) {
+        std::uint64_t const change = script.nextChange(at);
+        auto const n = static_cast<std::uint32_t>(std::min<std::uint64_t>({block, change - at, frames - at}));
+        Ctx const c = ctxFor(script, at);
+        jumps += c.beat < last;
+        last = c.beat;
+        fx.ctx = c;
+        fx.apply();
+        {
+            ScopedFlushToZero ftz;
+            fx.dsp->process(l.data(), r.data(), static_cast<int>(n), c);
+        }
+        at += n;
+        each(c, n, at);
+    }
+    return jumps;
+}
+
 // ---- Pages ----
+
+// The dial rows' pointers: each a line in "text" from its centre.
+inline std::vector<std::pair<float, float>> dialCentres(PageCanvas const& canvas) {
+    std::vector<std::pair<float, float>> out;
+    for (Draw const& d : canvas.of("line"))
+        if (d.argb == PageCanvas::color("text"))
+            out.emplace_back(d.x, d.y);
+    return out;
+}
 
 inline constexpr float kPageWidth = 320.0f, kPageHeight = 160.0f;
 
