@@ -1,0 +1,226 @@
+#include "stems/SpleeterNet.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include <Eigen/Core>
+
+#include "platform/ThreadPolicy.h"
+
+namespace orvl::spleeter {
+
+namespace {
+
+using RowMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using ConstMap = Eigen::Map<RowMatrix const>;
+using Map = Eigen::Map<RowMatrix>;
+
+// Runs work(begin, end) over count items: on the calling thread when fewer
+// than two parts would run, else on min(count, threads) new background
+// threads while the caller waits. Every started thread is joined before an
+// exception (from a part, or from starting a thread) leaves.
+template <class Work>
+void spread(int count, int threads, Work const& work) {
+    int const parts = std::min(count, threads);
+    if (parts < 2) {
+        work(0, count);
+        return;
+    }
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    std::vector<std::thread> started;
+    started.reserve(static_cast<std::size_t>(parts));
+    auto joinAll = [&] {
+        for (std::thread& t : started)
+            t.join();
+    };
+    try {
+        for (int i = 0; i < parts; ++i)
+            started.emplace_back([&, i] {
+                try {
+                    prio::background();
+                    work(shareStart(i, count, parts), shareStart(i + 1, count, parts));
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(failureLock);
+                    if (!failure)
+                        failure = std::current_exception();
+                }
+            });
+    } catch (...) {
+        joinAll();
+        throw;
+    }
+    joinAll();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+int blocksOf(int pixels) { return (pixels + kBlockPixels - 1) / kBlockPixels; }
+
+void addBias(float* rows, int count, std::vector<float> const& bias) {
+    int const c = static_cast<int>(bias.size());
+    for (int r = 0; r < count; ++r, rows += c)
+        for (int o = 0; o < c; ++o)
+            rows[o] += bias[static_cast<std::size_t>(o)];
+}
+
+}  // namespace
+
+void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads) {
+    assert(in.channels == layer.cin && stride >= 1 && dilation >= 1);
+    int const s = stride, r = dilation;
+    int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
+    out.reset((in.height + s - 1) / s, (in.width + s - 1) / s, cout);
+    int const top = std::max((out.height - 1) * s + (kh - 1) * r + 1 - in.height, 0) / 2;
+    int const left = std::max((out.width - 1) * s + (kw - 1) * r + 1 - in.width, 0) / 2;
+    int const k = kh * kw * cin;
+    int const pixels = out.height * out.width;
+    ConstMap const kernel(layer.kernel.data(), k, cout);
+    spread(blocksOf(pixels), threads, [&](int first, int end) {
+        std::vector<float> patch(static_cast<std::size_t>(kBlockPixels) * k);
+        for (int b = first; b < end; ++b) {
+            int const p0 = b * kBlockPixels;
+            int const rows = std::min(kBlockPixels, pixels - p0);
+            std::fill(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(rows) * k, 0.0f);
+            for (int row = 0; row < rows; ++row) {
+                int const oy = (p0 + row) / out.width, ox = (p0 + row) % out.width;
+                float* to = patch.data() + static_cast<std::size_t>(row) * k;
+                for (int ky = 0; ky < kh; ++ky) {
+                    int const iy = oy * s + ky * r - top;
+                    if (iy < 0 || iy >= in.height)
+                        continue;
+                    for (int kx = 0; kx < kw; ++kx) {
+                        int const ix = ox * s + kx * r - left;
+                        if (ix < 0 || ix >= in.width)
+                            continue;
+                        std::memcpy(to + (ky * kw + kx) * cin,
+                                    in.values.data() + (static_cast<std::size_t>(iy) * in.width + ix) * cin,
+                                    sizeof(float) * static_cast<std::size_t>(cin));
+                    }
+                }
+            }
+            float* result = out.values.data() + static_cast<std::size_t>(p0) * cout;
+            Map(result, rows, cout).noalias() = ConstMap(patch.data(), rows, k) * kernel;
+            addBias(result, rows, layer.bias);
+        }
+    });
+}
+
+void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads) {
+    assert(in.channels == layer.cin);
+    int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
+    int const h = in.height, w = in.width;
+    out.reset(2 * h, 2 * w, cout);
+    int const top = std::max(kh - 2, 0) / 2;
+    int const left = std::max(kw - 2, 0) / 2;
+    int const d = kh * kw * cout;
+    int const pixels = h * w;
+    std::vector<float> columns(static_cast<std::size_t>(pixels) * d);
+    ConstMap const kernel(layer.kernel.data(), cin, d);
+    spread(blocksOf(pixels), threads, [&](int first, int end) {
+        for (int b = first; b < end; ++b) {
+            int const p0 = b * kBlockPixels;
+            int const rows = std::min(kBlockPixels, pixels - p0);
+            Map(columns.data() + static_cast<std::size_t>(p0) * d, rows, d).noalias() =
+                ConstMap(in.values.data() + static_cast<std::size_t>(p0) * cin, rows, cin) * kernel;
+        }
+    });
+    // Each output value sums its taps in kernel row, then kernel column order.
+    spread(out.height, threads, [&](int firstRow, int endRow) {
+        for (int oy = firstRow; oy < endRow; ++oy) {
+            float* row = out.values.data() + static_cast<std::size_t>(oy) * out.width * cout;
+            for (int ox = 0; ox < out.width; ++ox) {
+                float* o = row + static_cast<std::size_t>(ox) * cout;
+                for (int ky = 0; ky < kh; ++ky) {
+                    int const sy = oy + top - ky;
+                    if (sy < 0 || (sy & 1) || sy / 2 >= h)
+                        continue;
+                    int const iy = sy / 2;
+                    for (int kx = 0; kx < kw; ++kx) {
+                        int const sx = ox + left - kx;
+                        if (sx < 0 || (sx & 1) || sx / 2 >= w)
+                            continue;
+                        float const* col = columns.data() + (static_cast<std::size_t>(iy) * w + sx / 2) * d +
+                                           (ky * kw + kx) * cout;
+                        for (int c = 0; c < cout; ++c)
+                            o[c] += col[c];
+                    }
+                }
+            }
+            addBias(row, out.width, layer.bias);
+        }
+    });
+}
+
+namespace {
+
+void normalize(Tensor& t, Norm const& n) {
+    int const c = t.channels;
+    assert(n.scale.size() == static_cast<std::size_t>(c));
+    for (std::size_t i = 0; i < t.values.size(); i += static_cast<std::size_t>(c))
+        for (int j = 0; j < c; ++j)
+            t.values[i + j] = std::fma(n.scale[static_cast<std::size_t>(j)], t.values[i + j],
+                                       n.shift[static_cast<std::size_t>(j)]);
+}
+
+void elu(Tensor& t) {
+    for (float& v : t.values)
+        if (v < 0.0f)
+            v = std::expm1(v);
+}
+
+// skip's channels first, then t's, pixel by pixel.
+void concat(Tensor const& skip, Tensor const& t, Tensor& out) {
+    assert(skip.height == t.height && skip.width == t.width);
+    out.reset(skip.height, skip.width, skip.channels + t.channels);
+    float* to = out.values.data();
+    float const* a = skip.values.data();
+    float const* b = t.values.data();
+    std::size_t const pixels = static_cast<std::size_t>(skip.height) * skip.width;
+    for (std::size_t p = 0; p < pixels; ++p) {
+        to = std::copy_n(a, skip.channels, to);
+        a += skip.channels;
+        to = std::copy_n(b, t.channels, to);
+        b += t.channels;
+    }
+}
+
+}  // namespace
+
+void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
+    assert(in.channels == 2 && in.height % 64 == 0 && in.width % 64 == 0);
+    // Raw encoder outputs, kept for the skip connections.
+    std::array<Tensor, kLayers> skips;
+    Tensor x;
+    for (int k = 0; k < kLayers; ++k) {
+        conv2d(k == 0 ? in : x, net.encoder[k], 2, 1, skips[k], threads);
+        if (k + 1 < kLayers) {
+            x = skips[k];
+            normalize(x, net.norms[k]);
+            elu(x);
+        }
+    }
+    x = Tensor();
+    Tensor d;
+    Tensor t;
+    for (int k = 0; k < kLayers; ++k) {
+        convTranspose2d(k == 0 ? skips[kLayers - 1] : d, net.decoder[k], t, threads);
+        elu(t);
+        normalize(t, net.norms[kLayers + k]);
+        if (k + 1 < kLayers)
+            concat(skips[kLayers - 2 - k], t, d);
+    }
+    Tensor m;
+    conv2d(t, net.final, 1, 2, m, threads);
+    assert(m.height == in.height && m.width == in.width && m.channels == in.channels);
+    out.reset(in.height, in.width, in.channels);
+    for (std::size_t i = 0; i < in.values.size(); ++i)
+        out.values[i] = in.values[i] / (1.0f + std::exp(-m.values[i]));
+}
+
+}  // namespace orvl::spleeter
