@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -120,13 +121,14 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
     int const left = std::max(kw - 2, 0) / 2;
     int const d = kh * kw * cout;
     int const pixels = h * w;
-    std::vector<float> columns(static_cast<std::size_t>(pixels) * d);
+    // Every column value is written by the products before the scatter reads it.
+    std::unique_ptr<float[]> const columns(new float[static_cast<std::size_t>(pixels) * d]);
     ConstMap const kernel(layer.kernel.data(), cin, d);
     spread(blocksOf(pixels), threads, [&](int first, int end) {
         for (int b = first; b < end; ++b) {
             int const p0 = b * kBlockPixels;
             int const rows = std::min(kBlockPixels, pixels - p0);
-            Map(columns.data() + static_cast<std::size_t>(p0) * d, rows, d).noalias() =
+            Map(columns.get() + static_cast<std::size_t>(p0) * d, rows, d).noalias() =
                 ConstMap(in.values.data() + static_cast<std::size_t>(p0) * cin, rows, cin) * kernel;
         }
     });
@@ -145,7 +147,7 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
                         int const sx = ox + left - kx;
                         if (sx < 0 || (sx & 1) || sx / 2 >= w)
                             continue;
-                        float const* col = columns.data() + (static_cast<std::size_t>(iy) * w + sx / 2) * d +
+                        float const* col = columns.get() + (static_cast<std::size_t>(iy) * w + sx / 2) * d +
                                            (ky * kw + kx) * cout;
                         for (int c = 0; c < cout; ++c)
                             o[c] += col[c];
@@ -159,35 +161,58 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
 
 namespace {
 
-void normalize(Tensor& t, Norm const& n) {
+// Pixels per piece of the element-wise passes, which the threads share like
+// the kernels' blocks (small tensors stay on the calling thread).
+constexpr int kPassPixels = 8 * kBlockPixels;
+
+template <class Work>
+void perPixel(Tensor const& t, int threads, Work const& work) {
+    int const pixels = t.height * t.width;
+    spread((pixels + kPassPixels - 1) / kPassPixels, threads, [&](int first, int end) {
+        work(first * kPassPixels, std::min(end * kPassPixels, pixels));
+    });
+}
+
+float elu(float v) { return v < 0.0f ? std::expm1(v) : v; }
+
+float normalized(Norm const& n, int c, float v) {
+    return std::fma(n.scale[static_cast<std::size_t>(c)], v, n.shift[static_cast<std::size_t>(c)]);
+}
+
+// The next encoder input: ELU of the normalised raw output (kept for the skip).
+void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x, int threads) {
+    assert(n.scale.size() == static_cast<std::size_t>(raw.channels));
+    x.reset(raw.height, raw.width, raw.channels);
+    int const c = raw.channels;
+    perPixel(raw, threads, [&](int first, int end) {
+        for (std::size_t i = static_cast<std::size_t>(first) * c; i < static_cast<std::size_t>(end) * c; i += c)
+            for (int j = 0; j < c; ++j)
+                x.values[i + j] = elu(normalized(n, j, raw.values[i + j]));
+    });
+}
+
+// A decoder output: normalisation of its ELU, in place.
+void decoderActivation(Tensor& t, Norm const& n, int threads) {
+    assert(n.scale.size() == static_cast<std::size_t>(t.channels));
     int const c = t.channels;
-    assert(n.scale.size() == static_cast<std::size_t>(c));
-    for (std::size_t i = 0; i < t.values.size(); i += static_cast<std::size_t>(c))
-        for (int j = 0; j < c; ++j)
-            t.values[i + j] = std::fma(n.scale[static_cast<std::size_t>(j)], t.values[i + j],
-                                       n.shift[static_cast<std::size_t>(j)]);
+    perPixel(t, threads, [&](int first, int end) {
+        for (std::size_t i = static_cast<std::size_t>(first) * c; i < static_cast<std::size_t>(end) * c; i += c)
+            for (int j = 0; j < c; ++j)
+                t.values[i + j] = normalized(n, j, elu(t.values[i + j]));
+    });
 }
 
-void elu(Tensor& t) {
-    for (float& v : t.values)
-        if (v < 0.0f)
-            v = std::expm1(v);
-}
-
-// skip's channels first, then t's, pixel by pixel.
-void concat(Tensor const& skip, Tensor const& t, Tensor& out) {
+// The next decoder input: the skip's channels first, then t's, pixel by pixel.
+void concat(Tensor const& skip, Tensor const& t, Tensor& out, int threads) {
     assert(skip.height == t.height && skip.width == t.width);
     out.reset(skip.height, skip.width, skip.channels + t.channels);
-    float* to = out.values.data();
-    float const* a = skip.values.data();
-    float const* b = t.values.data();
-    std::size_t const pixels = static_cast<std::size_t>(skip.height) * skip.width;
-    for (std::size_t p = 0; p < pixels; ++p) {
-        to = std::copy_n(a, skip.channels, to);
-        a += skip.channels;
-        to = std::copy_n(b, t.channels, to);
-        b += t.channels;
-    }
+    std::size_t const a = static_cast<std::size_t>(skip.channels), b = static_cast<std::size_t>(t.channels);
+    perPixel(skip, threads, [&](int first, int end) {
+        for (std::size_t p = static_cast<std::size_t>(first); p < static_cast<std::size_t>(end); ++p) {
+            float* to = std::copy_n(skip.values.data() + p * a, a, out.values.data() + p * (a + b));
+            std::copy_n(t.values.data() + p * b, b, to);
+        }
+    });
 }
 
 }  // namespace
@@ -199,28 +224,27 @@ void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
     Tensor x;
     for (int k = 0; k < kLayers; ++k) {
         conv2d(k == 0 ? in : x, net.encoder[k], 2, 1, skips[k], threads);
-        if (k + 1 < kLayers) {
-            x = skips[k];
-            normalize(x, net.norms[k]);
-            elu(x);
-        }
+        if (k + 1 < kLayers)
+            encoderActivation(skips[k], net.norms[k], x, threads);
     }
     x = Tensor();
     Tensor d;
     Tensor t;
     for (int k = 0; k < kLayers; ++k) {
         convTranspose2d(k == 0 ? skips[kLayers - 1] : d, net.decoder[k], t, threads);
-        elu(t);
-        normalize(t, net.norms[kLayers + k]);
+        decoderActivation(t, net.norms[kLayers + k], threads);
         if (k + 1 < kLayers)
-            concat(skips[kLayers - 2 - k], t, d);
+            concat(skips[kLayers - 2 - k], t, d, threads);
+        skips[kLayers - 1 - k] = Tensor();  // its last use was the layer before
     }
     Tensor m;
     conv2d(t, net.final, 1, 2, m, threads);
     assert(m.height == in.height && m.width == in.width && m.channels == in.channels);
     out.reset(in.height, in.width, in.channels);
-    for (std::size_t i = 0; i < in.values.size(); ++i)
-        out.values[i] = in.values[i] / (1.0f + std::exp(-m.values[i]));
+    perPixel(in, threads, [&](int first, int end) {
+        for (std::size_t i = static_cast<std::size_t>(first) * 2; i < static_cast<std::size_t>(end) * 2; ++i)
+            out.values[i] = in.values[i] / (1.0f + std::exp(-m.values[i]));
+    });
 }
 
 }  // namespace orvl::spleeter
