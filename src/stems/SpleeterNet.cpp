@@ -19,7 +19,15 @@ namespace {
 
 using RowMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 using ConstMap = Eigen::Map<RowMatrix const>;
-using Map = Eigen::Map<RowMatrix>;
+// Some columns of a row-major matrix.
+using ConstColumns = Eigen::Map<RowMatrix const, 0, Eigen::OuterStride<>>;
+using Columns = Eigen::Map<RowMatrix, 0, Eigen::OuterStride<>>;
+
+// rows x (columns first..end) of out = a (rows x inner) x those columns of b (inner x width).
+void product(float const* a, int rows, int inner, float const* b, int width, int first, int end, float* out) {
+    Columns(out + first, rows, end - first, Eigen::OuterStride<>(width)).noalias() =
+        ConstMap(a, rows, inner) * ConstColumns(b + first, inner, end - first, Eigen::OuterStride<>(width));
+}
 
 // Runs work(begin, end) over count items: on the calling thread when fewer
 // than two parts would run, else on min(count, threads) new background
@@ -63,14 +71,21 @@ void spread(int count, int threads, Work const& work) {
 
 int blocksOf(int pixels) { return (pixels + kBlockPixels - 1) / kBlockPixels; }
 
-void addBias(float* rows, int count, std::vector<float> const& bias) {
+// Adds bias[o] to columns first..end of count rows of width bias.size().
+void addBias(float* rows, int count, std::vector<float> const& bias, int first, int end) {
     int const c = static_cast<int>(bias.size());
     for (int r = 0; r < count; ++r, rows += c)
-        for (int o = 0; o < c; ++o)
+        for (int o = first; o < end; ++o)
             rows[o] += bias[static_cast<std::size_t>(o)];
 }
 
 }  // namespace
+
+int productPieces(int blocks, int columns) {
+    if (blocks <= 0)
+        return 1;
+    return std::clamp((kProductItems + blocks - 1) / blocks, 1, std::max(1, columns / kPieceColumns));
+}
 
 void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads) {
     assert(in.channels == layer.cin && stride >= 1 && dilation >= 1);
@@ -81,33 +96,44 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
     int const left = std::max((out.width - 1) * s + (kw - 1) * r + 1 - in.width, 0) / 2;
     int const k = kh * kw * cin;
     int const pixels = out.height * out.width;
-    ConstMap const kernel(layer.kernel.data(), k, cout);
-    spread(blocksOf(pixels), threads, [&](int first, int end) {
-        std::vector<float> patch(static_cast<std::size_t>(kBlockPixels) * k);
-        for (int b = first; b < end; ++b) {
-            int const p0 = b * kBlockPixels;
-            int const rows = std::min(kBlockPixels, pixels - p0);
-            std::fill(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(rows) * k, 0.0f);
-            for (int row = 0; row < rows; ++row) {
-                int const oy = (p0 + row) / out.width, ox = (p0 + row) % out.width;
-                float* to = patch.data() + static_cast<std::size_t>(row) * k;
-                for (int ky = 0; ky < kh; ++ky) {
-                    int const iy = oy * s + ky * r - top;
-                    if (iy < 0 || iy >= in.height)
+    int const blocks = blocksOf(pixels);
+    int const pieces = productPieces(blocks, cout);
+    float const* from = in.values.data();
+    // The patch rows of one block: the kernel's taps of each output pixel, zero outside the input.
+    auto fillPatch = [&](float* patch, int p0, int rows) {
+        std::fill(patch, patch + static_cast<std::ptrdiff_t>(rows) * k, 0.0f);
+        for (int row = 0; row < rows; ++row) {
+            int const oy = (p0 + row) / out.width, ox = (p0 + row) % out.width;
+            float* to = patch + static_cast<std::size_t>(row) * k;
+            for (int ky = 0; ky < kh; ++ky) {
+                int const iy = oy * s + ky * r - top;
+                if (iy < 0 || iy >= in.height)
+                    continue;
+                for (int kx = 0; kx < kw; ++kx) {
+                    int const ix = ox * s + kx * r - left;
+                    if (ix < 0 || ix >= in.width)
                         continue;
-                    for (int kx = 0; kx < kw; ++kx) {
-                        int const ix = ox * s + kx * r - left;
-                        if (ix < 0 || ix >= in.width)
-                            continue;
-                        std::memcpy(to + (ky * kw + kx) * cin,
-                                    in.values.data() + (static_cast<std::size_t>(iy) * in.width + ix) * cin,
-                                    sizeof(float) * static_cast<std::size_t>(cin));
-                    }
+                    std::memcpy(to + (ky * kw + kx) * cin, from + (static_cast<std::size_t>(iy) * in.width + ix) * cin,
+                                sizeof(float) * static_cast<std::size_t>(cin));
                 }
             }
+        }
+    };
+    spread(blocks * pieces, threads, [&](int first, int end) {
+        std::vector<float> patch(static_cast<std::size_t>(kBlockPixels) * k);
+        int filled = -1;  // the block the patch matrix holds
+        for (int item = first; item < end; ++item) {
+            int const b = item / pieces, piece = item % pieces;
+            int const p0 = b * kBlockPixels;
+            int const rows = std::min(kBlockPixels, pixels - p0);
+            if (filled != b) {
+                fillPatch(patch.data(), p0, rows);
+                filled = b;
+            }
             float* result = out.values.data() + static_cast<std::size_t>(p0) * cout;
-            Map(result, rows, cout).noalias() = ConstMap(patch.data(), rows, k) * kernel;
-            addBias(result, rows, layer.bias);
+            int const c0 = shareStart(piece, cout, pieces), c1 = shareStart(piece + 1, cout, pieces);
+            product(patch.data(), rows, k, layer.kernel.data(), cout, c0, c1, result);
+            addBias(result, rows, layer.bias, c0, c1);
         }
     });
 }
@@ -123,13 +149,15 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
     int const pixels = h * w;
     // Every column value is written by the products before the scatter reads it.
     std::unique_ptr<float[]> const columns(new float[static_cast<std::size_t>(pixels) * d]);
-    ConstMap const kernel(layer.kernel.data(), cin, d);
-    spread(blocksOf(pixels), threads, [&](int first, int end) {
-        for (int b = first; b < end; ++b) {
+    int const blocks = blocksOf(pixels);
+    int const pieces = productPieces(blocks, d);
+    spread(blocks * pieces, threads, [&](int first, int end) {
+        for (int item = first; item < end; ++item) {
+            int const b = item / pieces, piece = item % pieces;
             int const p0 = b * kBlockPixels;
-            int const rows = std::min(kBlockPixels, pixels - p0);
-            Map(columns.get() + static_cast<std::size_t>(p0) * d, rows, d).noalias() =
-                ConstMap(in.values.data() + static_cast<std::size_t>(p0) * cin, rows, cin) * kernel;
+            product(in.values.data() + static_cast<std::size_t>(p0) * cin, std::min(kBlockPixels, pixels - p0), cin,
+                    layer.kernel.data(), d, shareStart(piece, d, pieces), shareStart(piece + 1, d, pieces),
+                    columns.get() + static_cast<std::size_t>(p0) * d);
         }
     });
     // Each output value sums its taps in kernel row, then kernel column order.
@@ -154,7 +182,7 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
                     }
                 }
             }
-            addBias(row, out.width, layer.bias);
+            addBias(row, out.width, layer.bias, 0, cout);
         }
     });
 }

@@ -30,8 +30,16 @@ struct Tensor {
 };
 
 // Output pixels (convolution) or input pixels (transposed convolution) per
-// block of the matrix products: the unit of work shared among the threads.
+// block of the matrix products.
 inline constexpr int kBlockPixels = 512;
+
+// A layer with few blocks also splits its product's columns (output channels,
+// or kernel taps times channels), so that the threads have items to share:
+// pieces per block, from the layer's shape alone, so every thread count
+// computes the very same products. The items are blocks times pieces.
+inline constexpr int kProductItems = 8;
+inline constexpr int kPieceColumns = 32;  // at least, per piece
+int productPieces(int blocks, int columns);
 
 // Where part i of count items split into parts begins (part i ends where
 // part i + 1 begins).

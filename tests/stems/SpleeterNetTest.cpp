@@ -130,6 +130,7 @@ TEST(SpleeterKernels, ConvolutionsPadToTheInputOverTheStride) {
         {"a wide kernel", 6, 8, 2, 1, 5, 2, 2, 1, 3, 4, 0, 1},
         {"three blocks, the last short", 40, 30, 3, 3, 3, 5, 1, 1, 40, 30, 1, 1},
         {"stride 2 over several blocks", 64, 40, 2, 5, 5, 4, 2, 1, 32, 20, 1, 1},
+        {"one block, its channels in pieces", 8, 16, 6, 3, 3, 100, 2, 1, 4, 8, 0, 0},
     };
     Values v(11);
     for (Case const& c : cases) {
@@ -155,6 +156,7 @@ TEST(SpleeterKernels, TransposedConvolutionsDoubleTheSize) {
         {"1 x 1: every other output holds the bias alone", 2, 3, 2, 1, 3, 0},
         {"two blocks of input pixels", 24, 30, 3, 5, 2, 1},
         {"one pixel in", 1, 1, 4, 5, 3, 1},
+        {"one block, its columns in pieces", 4, 6, 5, 5, 20, 1},
     };
     Values v(12);
     for (Case const& c : cases) {
@@ -178,6 +180,11 @@ TEST(SpleeterKernels, WorkersRunAtBackgroundPriority) {
         {"two blocks on three threads", 1024, 3, 2},
         {"five blocks on four threads", 2500, 4, 4},
     };
+    EXPECT_EQ(spleeter::productPieces(1, 512), 8) << "a lone block of 512 channels";
+    EXPECT_EQ(spleeter::productPieces(3, 512), 3);
+    EXPECT_EQ(spleeter::productPieces(8, 512), 1) << "enough blocks";
+    EXPECT_EQ(spleeter::productPieces(1, 40), 1) << "too few columns to cut";
+    EXPECT_EQ(spleeter::productPieces(2, 100), 3);
     Values v(16);
     for (Case const& c : cases) {
         test::GrantedPriority priority;
@@ -186,8 +193,15 @@ TEST(SpleeterKernels, WorkersRunAtBackgroundPriority) {
         spleeter::conv2d(in, layerOf(1, 3, 2, 2, v), 1, 1, out, c.threads);
         EXPECT_EQ(priority.requests(), c.workers) << c.what;
     }
+    {
+        test::GrantedPriority priority;
+        Tensor const in = tensorOf(1, 100, 4, v);
+        Tensor out;
+        spleeter::conv2d(in, layerOf(1, 3, 4, 256, v), 1, 1, out, 3);
+        EXPECT_EQ(priority.requests(), 3) << "one block of 256 channels in 8 pieces on three threads";
+    }
     test::GrantedPriority priority;
-    Tensor const in = tensorOf(20, 40, 2, v);  // 800 input pixels: 2 blocks, then 40 output rows
+    Tensor const in = tensorOf(20, 40, 2, v);  // 800 input pixels: 2 blocks of 50 columns, then 40 output rows
     Tensor out;
     spleeter::convTranspose2d(in, layerOf(5, 5, 2, 2, v), out, 3);
     EXPECT_EQ(priority.requests(), 2 + 3) << "the products, then the scatter";
@@ -226,6 +240,15 @@ TEST(SpleeterKernels, ThreadCountsGiveTheSameBits) {
     spleeter::conv2d(wide, conv, 2, 1, one, 1);
     spleeter::conv2d(wide, conv, 2, 1, many, 3);
     EXPECT_EQ(many.values, one.values) << "at stride 2 (2 blocks) on 3 threads";
+    Tensor const deep = tensorOf(8, 16, 32, v);  // one block of output pixels, its 256 channels in pieces
+    Conv const wideLayer = layerOf(3, 3, 32, 256, v);
+    spleeter::conv2d(deep, wideLayer, 2, 1, one, 1);
+    spleeter::conv2d(deep, wideLayer, 2, 1, many, 3);
+    EXPECT_EQ(many.values, one.values) << "channel pieces on 3 threads";
+    Conv const deepTransposed = layerOf(5, 5, 32, 40, v);  // 1000 columns of one block
+    spleeter::convTranspose2d(deep, deepTransposed, one, 1);
+    spleeter::convTranspose2d(deep, deepTransposed, many, 4);
+    EXPECT_EQ(many.values, one.values) << "column pieces on 4 threads";
     spleeter::convTranspose2d(small, transposed, one, 1);
     for (int threads : {2, 3, 7}) {
         spleeter::convTranspose2d(small, transposed, many, threads);
