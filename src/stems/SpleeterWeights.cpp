@@ -1,9 +1,11 @@
 #include "stems/SpleeterWeights.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+
+#include "files/InFile.h"
 
 namespace orvl::spleeter {
 
@@ -18,31 +20,17 @@ constexpr std::uint32_t kMaxDim = 65536;
 char const* const kDamaged = "Stem model file is damaged";
 char const* const kMissing = "Stem model is missing layers";
 
-// Raw reads with a sticky failure, like a stream's fail bit.
-class File {
+// Reads with a sticky failure, like a stream's fail bit.
+class Reader {
 public:
-    explicit File(std::string const& path) : f_(std::fopen(path.c_str(), "rb")) {}
-    ~File() {
-        if (f_)
-            std::fclose(f_);
-    }
-    File(File const&) = delete;
-    File& operator=(File const&) = delete;
-
-    bool open() const { return f_ != nullptr; }
+    explicit Reader(std::string const& path) : file_(path) {}
+    bool open() const { return static_cast<bool>(file_); }
     bool failed() const { return failed_; }
-
-    std::int64_t size() {
-        if (fseeko(f_, 0, SEEK_END) != 0)
-            return 0;
-        std::int64_t const n = ftello(f_);
-        fseeko(f_, 0, SEEK_SET);
-        return n < 0 ? 0 : n;
-    }
-    std::int64_t position() const { return failed_ ? -1 : ftello(f_); }
+    std::int64_t size() { return std::max<std::int64_t>(file_.size(), 0); }
+    std::int64_t position() const { return failed_ ? -1 : file_.pos(); }
 
     bool read(void* to, std::size_t n) {
-        if (failed_ || std::fread(to, 1, n, f_) != n)
+        if (failed_ || !file_.read(to, n))
             failed_ = true;
         return !failed_;
     }
@@ -52,7 +40,7 @@ public:
     }
 
 private:
-    std::FILE* f_;
+    InFile file_;
     bool failed_ = false;
 };
 
@@ -64,7 +52,7 @@ bool fail(Weights& w, std::string* error, std::string text) {
 }
 
 // Reads the records into the table; the text of the failure, or null.
-char const* readTable(File& f, std::int64_t size, TensorTable& table) {
+char const* readTable(Reader& f, std::int64_t size, TensorTable& table) {
     std::uint32_t count = 0;
     f.read(count);
     for (std::uint32_t t = 0; t < count; ++t) {
@@ -224,7 +212,7 @@ bool loadConv(TensorTable const& table, int index, Conv& conv) {
 bool loadWeights(std::string const& path, Weights& w, std::string* error) {
     TensorTable table;
     {
-        File f(path);
+        Reader f(path);
         if (!f.open())
             return fail(w, error, "Stem model not found: " + path);
         std::int64_t const size = f.size();
