@@ -166,17 +166,21 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
             float* row = out.values.data() + static_cast<std::size_t>(oy) * out.width * cout;
             for (int ox = 0; ox < out.width; ++ox) {
                 float* o = row + static_cast<std::size_t>(ox) * cout;
-                for (int ky = 0; ky < kh; ++ky) {
-                    int const sy = oy + top - ky;
-                    if (sy < 0 || (sy & 1) || sy / 2 >= h)
+                // Only taps of the output's parity land here: (oy + top - ky) and (ox + left - kx) even.
+                for (int ky = (oy + top) & 1; ky < kh; ky += 2) {
+                    int const iy = (oy + top - ky) / 2;
+                    if (iy < 0)
+                        break;
+                    if (iy >= h)
                         continue;
-                    int const iy = sy / 2;
-                    for (int kx = 0; kx < kw; ++kx) {
-                        int const sx = ox + left - kx;
-                        if (sx < 0 || (sx & 1) || sx / 2 >= w)
+                    for (int kx = (ox + left) & 1; kx < kw; kx += 2) {
+                        int const ix = (ox + left - kx) / 2;
+                        if (ix < 0)
+                            break;
+                        if (ix >= w)
                             continue;
-                        float const* col = columns.get() + (static_cast<std::size_t>(iy) * w + sx / 2) * d +
-                                           (ky * kw + kx) * cout;
+                        float const* col =
+                            columns.get() + (static_cast<std::size_t>(iy) * w + ix) * d + (ky * kw + kx) * cout;
                         for (int c = 0; c < cout; ++c)
                             o[c] += col[c];
                     }
