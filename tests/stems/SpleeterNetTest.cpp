@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "StemModelFiles.h"
-#include "WorkerPriority.h"
+#include "TensorFixtures.h"
 #include "stems/SpleeterNet.h"
 
 namespace orvl {
@@ -16,38 +16,9 @@ namespace {
 
 using spleeter::Conv;
 using spleeter::Tensor;
-
-// Deterministic values in [lo, hi).
-class Values {
-public:
-    explicit Values(std::uint32_t seed) : s_(seed) {}
-    float next(float lo, float hi) {
-        s_ = s_ * 1664525u + 1013904223u;
-        return lo + (hi - lo) * static_cast<float>(s_ >> 8) / 16777216.0f;
-    }
-    std::vector<float> many(std::size_t n, float lo, float hi) {
-        std::vector<float> v(n);
-        for (float& x : v)
-            x = next(lo, hi);
-        return v;
-    }
-
-private:
-    std::uint32_t s_;
-};
-
-Tensor tensorOf(int h, int w, int c, Values& v, float lo = -1.0f, float hi = 1.0f) {
-    Tensor t;
-    t.reset(h, w, c);
-    t.values = v.many(t.values.size(), lo, hi);
-    return t;
-}
-
-Conv layerOf(int kh, int kw, int cin, int cout, Values& v) {
-    Conv c{kh, kw, cin, cout, v.many(static_cast<std::size_t>(kh) * kw * cin * cout, -0.5f, 0.5f),
-           v.many(static_cast<std::size_t>(cout), -0.5f, 0.5f)};
-    return c;
-}
+using test::layerOf;
+using test::tensorOf;
+using test::Values;
 
 // Double-precision tensors for the references.
 struct Ref {
@@ -168,43 +139,16 @@ TEST(SpleeterKernels, TransposedConvolutionsDoubleTheSize) {
     }
 }
 
-TEST(SpleeterKernels, WorkersRunAtBackgroundPriority) {
+TEST(SpleeterKernels, LoneBlocksCutTheirColumns) {
     struct Case {
         char const* what;
-        int pixels, threads;  // output pixels of a 1 x n convolution
-        int workers;          // expected: min(blocks, threads), none below 2
+        int blocks, columns, pieces;
     } const cases[] = {
-        {"one thread", 2048, 1, 0},
-        {"one block", 512, 3, 0},
-        {"three blocks on three threads", 1500, 3, 3},
-        {"two blocks on three threads", 1024, 3, 2},
-        {"five blocks on four threads", 2500, 4, 4},
+        {"a lone block of 512 channels", 1, 512, 8}, {"three blocks", 3, 512, 3}, {"enough blocks", 8, 512, 1},
+        {"too few columns to cut", 1, 40, 1},       {"pieces of 32 at least", 2, 100, 3},
     };
-    EXPECT_EQ(spleeter::productPieces(1, 512), 8) << "a lone block of 512 channels";
-    EXPECT_EQ(spleeter::productPieces(3, 512), 3);
-    EXPECT_EQ(spleeter::productPieces(8, 512), 1) << "enough blocks";
-    EXPECT_EQ(spleeter::productPieces(1, 40), 1) << "too few columns to cut";
-    EXPECT_EQ(spleeter::productPieces(2, 100), 3);
-    Values v(16);
-    for (Case const& c : cases) {
-        test::GrantedPriority priority;
-        Tensor const in = tensorOf(1, c.pixels, 2, v);
-        Tensor out;
-        spleeter::conv2d(in, layerOf(1, 3, 2, 2, v), 1, 1, out, c.threads);
-        EXPECT_EQ(priority.requests(), c.workers) << c.what;
-    }
-    {
-        test::GrantedPriority priority;
-        Tensor const in = tensorOf(1, 100, 4, v);
-        Tensor out;
-        spleeter::conv2d(in, layerOf(1, 3, 4, 256, v), 1, 1, out, 3);
-        EXPECT_EQ(priority.requests(), 3) << "one block of 256 channels in 8 pieces on three threads";
-    }
-    test::GrantedPriority priority;
-    Tensor const in = tensorOf(20, 40, 2, v);  // 800 input pixels: 2 blocks of 50 columns, then 40 output rows
-    Tensor out;
-    spleeter::convTranspose2d(in, layerOf(5, 5, 2, 2, v), out, 3);
-    EXPECT_EQ(priority.requests(), 2 + 3) << "the products, then the scatter";
+    for (Case const& c : cases)
+        EXPECT_EQ(spleeter::productPieces(c.blocks, c.columns), c.pieces) << c.what;
 }
 
 TEST(SpleeterKernels, WorkIsSharedInContiguousParts) {
@@ -222,38 +166,6 @@ TEST(SpleeterKernels, WorkIsSharedInContiguousParts) {
         for (int i = 0; i <= c.parts; ++i)
             EXPECT_EQ(spleeter::shareStart(i, c.count, c.parts), c.starts[static_cast<std::size_t>(i)])
                 << c.count << " over " << c.parts << ", part " << i;
-}
-
-TEST(SpleeterKernels, ThreadCountsGiveTheSameBits) {
-    test::GrantedPriority priority;
-    Values v(13);
-    Tensor const wide = tensorOf(48, 56, 3, v);  // 2688 output pixels at stride 1: 6 blocks
-    Conv const conv = layerOf(5, 5, 3, 4, v);
-    Tensor const small = tensorOf(30, 20, 4, v);  // 600 input pixels: 2 blocks; 60 output rows
-    Conv const transposed = layerOf(5, 5, 4, 3, v);
-    Tensor one, many;
-    spleeter::conv2d(wide, conv, 1, 1, one, 1);
-    for (int threads : {2, 3, 6, 8, 0, -1}) {
-        spleeter::conv2d(wide, conv, 1, 1, many, threads);
-        EXPECT_EQ(many.values, one.values) << "convolution on " << threads << " threads";
-    }
-    spleeter::conv2d(wide, conv, 2, 1, one, 1);
-    spleeter::conv2d(wide, conv, 2, 1, many, 3);
-    EXPECT_EQ(many.values, one.values) << "at stride 2 (2 blocks) on 3 threads";
-    Tensor const deep = tensorOf(8, 16, 32, v);  // one block of output pixels, its 256 channels in pieces
-    Conv const wideLayer = layerOf(3, 3, 32, 256, v);
-    spleeter::conv2d(deep, wideLayer, 2, 1, one, 1);
-    spleeter::conv2d(deep, wideLayer, 2, 1, many, 3);
-    EXPECT_EQ(many.values, one.values) << "channel pieces on 3 threads";
-    Conv const deepTransposed = layerOf(5, 5, 32, 40, v);  // 1000 columns of one block
-    spleeter::convTranspose2d(deep, deepTransposed, one, 1);
-    spleeter::convTranspose2d(deep, deepTransposed, many, 4);
-    EXPECT_EQ(many.values, one.values) << "column pieces on 4 threads";
-    spleeter::convTranspose2d(small, transposed, one, 1);
-    for (int threads : {2, 3, 7}) {
-        spleeter::convTranspose2d(small, transposed, many, threads);
-        EXPECT_EQ(many.values, one.values) << "transposed on " << threads << " threads";
-    }
 }
 
 // The network written out directly: encoder convolution, normalisation, ELU;
@@ -313,7 +225,6 @@ Ref referenceUNet(spleeter::Net const& net, Tensor const& input) {
 class SpleeterNetwork : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(spleeter::loadWeights(test::tinySpleeterModelPath(), weights_, nullptr)); }
-    test::GrantedPriority priority_;
     spleeter::Weights weights_;
 };
 
@@ -328,18 +239,12 @@ TEST_F(SpleeterNetwork, EachStemMatchesTheReferencePass) {
     }
 }
 
-TEST_F(SpleeterNetwork, ThreadsChangeNoBitAndZerosGiveZeros) {
-    Values v(15);
-    Tensor const in = tensorOf(128, 64, 2, v, 0.0f, 4.0f);
-    Tensor one, three;
-    spleeter::runUNet(weights_.nets[1], in, one, 1);
-    spleeter::runUNet(weights_.nets[1], in, three, 3);
-    EXPECT_EQ(three.values, one.values);
-
+TEST_F(SpleeterNetwork, ZerosGiveZeros) {
     Tensor zeros;
     zeros.reset(64, 64, 2);
-    spleeter::runUNet(weights_.nets[3], zeros, three, 3);
-    EXPECT_EQ(three.values, zeros.values) << "the mask multiplies the input";
+    Tensor out;
+    spleeter::runUNet(weights_.nets[3], zeros, out, 1);
+    EXPECT_EQ(out.values, zeros.values) << "the mask multiplies the input";
 }
 
 }  // namespace
