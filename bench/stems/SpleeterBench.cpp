@@ -4,10 +4,10 @@
 // convolutions' GFLOP/s, and a whole separation of that chunk of stereo.
 //
 // Goal: a whole separation at most 0.1 s per second of stereo audio on 3
-// threads ("s/s" below). Times are wall-clock: the separation's workers are
-// threads of their own. Their request for background priority is granted
-// without changing the scheduling, so the figures are of the arithmetic, not
-// of what else the shared machine runs at the moment.
+// threads ("s/s" below, of wall-clock time). "CPU" is the whole process's
+// time, every worker thread's included. The workers' request for background
+// priority is granted without changing the scheduling, so the figures are of
+// the arithmetic, not of what else the shared machine runs at the moment.
 
 #include <benchmark/benchmark.h>
 
@@ -87,7 +87,7 @@ void BM_SpleeterNetwork(benchmark::State& state) {
     state.counters["GFLOP/s"] = benchmark::Counter(networkFlops(m.weights.nets[0]) * 1e-9,
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_SpleeterNetwork)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpleeterNetwork)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_SpleeterSeparation(benchmark::State& state) {
     Model& m = model();
@@ -109,6 +109,6 @@ void BM_SpleeterSeparation(benchmark::State& state) {
     state.counters["s/s"] = benchmark::Counter(
         kChunkSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SpleeterSeparation)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpleeterSeparation)->Arg(3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
