@@ -25,26 +25,41 @@ float hpfQ(float const* p) {
 }
 bool hpfOn(float const* p) { return p[kHpfCutoff] >= 0.001f; }
 
+// A cut filter's three values: where they sit, its sweep, their names and
+// defaults (frequency, type, switch).
 struct CutSpec {
     int freq, type, on;
     float lo, hi;
+    char const* names[3];
+    float defaults[3];
 };
-constexpr CutSpec kLowCut{kLoCutFreq, kLoCutType, kLoCut, 20.0f, 8000.0f};
-constexpr CutSpec kHighCut{kHiCutFreq, kHiCutType, kHiCut, 120.0f, 20000.0f};
+constexpr CutSpec kLowCut{kLoCutFreq, kLoCutType, kLoCut, 20.0f, 8000.0f, {"LO CUT FREQ", "LO CUT TYPE", "LO CUT"},
+                          {0.0f, 0.4f, 0.0f}};
+constexpr CutSpec kHighCut{kHiCutFreq, kHiCutType, kHiCut, 120.0f, 20000.0f, {"HI CUT FREQ", "HI CUT TYPE", "HI CUT"},
+                           {1.0f, 0.4f, 0.0f}};
 
 float cutHz(float const* p, CutSpec const& s) { return sweep(s.lo, s.hi, p[s.freq]); }
 int cutSlope(float const* p, CutSpec const& s) { return stock::listIndex(p[s.type], 4); }
 
+// A band's values: where they sit (type -1: always a bell), its sweep, gain
+// span and Q base, its shelf, and the names and defaults of frequency, gain,
+// Q, type and switch.
 struct BandSpec {
-    int freq, gain, q, type, on;  // type -1: always a bell
+    int freq, gain, q, type, on;
     float lo, hi, gainSpan, qBase;
     std::int32_t shelf;
+    char const* names[5];
+    float defaults[5];
 };
 constexpr BandSpec kBands[4] = {
-    {kLowFreq, kLowGain, kLowQ, kLowType, kLow, 20.0f, 1000.0f, 24.0f, 5.0f, 4},
-    {kLoMidFreq, kLoMidGain, kLoMidQ, -1, kLoMid, 40.0f, 8000.0f, 36.0f, 25.0f, 3},
-    {kHiMidFreq, kHiMidGain, kHiMidQ, -1, kHiMid, 120.0f, 16000.0f, 36.0f, 25.0f, 3},
-    {kHighFreq, kHighGain, kHighQ, kHighType, kHigh, 1200.0f, 20000.0f, 24.0f, 5.0f, 5},
+    {kLowFreq, kLowGain, kLowQ, kLowType, kLow, 20.0f, 1000.0f, 24.0f, 5.0f, 4,
+     {"LOW FREQ", "LOW GAIN", "LOW Q", "LOW TYPE", "LOW"}, {0.4114f, 0.5f, 0.57f, 0.0f, 1.0f}},
+    {kLoMidFreq, kLoMidGain, kLoMidQ, -1, kLoMid, 40.0f, 8000.0f, 36.0f, 25.0f, 3,
+     {"LO MID FREQ", "LO MID GAIN", "LO MID Q", "", "LO MID"}, {0.3038f, 0.5f, 0.2839f, 0.0f, 1.0f}},
+    {kHiMidFreq, kHiMidGain, kHiMidQ, -1, kHiMid, 120.0f, 16000.0f, 36.0f, 25.0f, 3,
+     {"HI MID FREQ", "HI MID GAIN", "HI MID Q", "", "HI MID"}, {0.575f, 0.5f, 0.2839f, 0.0f, 1.0f}},
+    {kHighFreq, kHighGain, kHighQ, kHighType, kHigh, 1200.0f, 20000.0f, 24.0f, 5.0f, 5,
+     {"HIGH FREQ", "HIGH GAIN", "HIGH Q", "HIGH TYPE", "HIGH"}, {0.5721f, 0.5f, 0.57f, 0.0f, 1.0f}},
 };
 
 // A band as the values set it; it is active when switched on and not at 0 dB.
@@ -72,6 +87,61 @@ struct Stages {
     bool onePole, first, second;
 };
 Stages stagesOf(int slope) { return {slope == 0 || slope == 2, slope >= 1, slope == 3}; }
+
+std::string qText(float q) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(q));
+    return buf;
+}
+
+std::vector<ParamDef> params() {
+    using o2::row;
+    using stock::pHz;
+    using stock::pList;
+    std::vector<std::string> const slopes{"6 dB", "12 dB", "18 dB", "24 dB"};
+    std::vector<std::string> const shapes{"Shelf", "Bell"};
+    std::vector<std::string> const switches{"Off", "On"};
+    auto const gain = [](float span) {
+        return [span](float v) { return o2::gainText(span * v - span / 2.0f); };
+    };
+
+    std::vector<ParamDef> out;
+    auto const append = [&](std::vector<ParamDef> rows) {
+        for (ParamDef& p : rows)
+            out.push_back(std::move(p));
+    };
+    auto const cut = [&](CutSpec const& c) {
+        out.push_back(pHz(c.names[0], c.defaults[0], c.lo, c.hi));
+        out.push_back(pList(c.names[1], c.defaults[1], slopes));
+        out.push_back(pList(c.names[2], c.defaults[2], switches));
+    };
+    out.push_back(row("HPF CUTOFF", 0.0f, [](float v) {
+        return v < 0.001f ? std::string("0 Hz") : stock::hzText(std::pow(1000.0f, v));
+    }));
+    out.push_back(stock::pPct("HPF RESO", 0.0f));
+    append(o2::gateRows({"GATE THRESH", "GATE ATTACK", "GATE HOLD", "GATE RELEASE", "GATE DEPTH", "DENOISE",
+                         "DENOISE THR"},
+                        {0.0f, 0.25f, 0.25f, 0.25f, 1.0f, 0.0f, 0.5f}));
+    append(o2::compRows({"COMP THRESH", "COMP RATIO", "COMP KNEE", "COMP ATTACK", "COMP RELEASE", "COMP OUTPUT",
+                         "COMP MIX"},
+                        {0.0f, 0.75f, 0.5f, 0.5f, 0.5f, 0.0f, 1.0f}));
+    cut(kLowCut);
+    for (BandSpec const& b : kBands) {
+        float const base = b.qBase;
+        out.push_back(pHz(b.names[0], b.defaults[0], b.lo, b.hi));
+        out.push_back(row(b.names[1], b.defaults[1], gain(b.gainSpan)));
+        out.push_back(row(b.names[2], b.defaults[2], [base](float v) { return qText(0.4f * std::pow(base, v)); }));
+        if (b.type >= 0)
+            out.push_back(pList(b.names[3], b.defaults[3], shapes));
+        out.push_back(pList(b.names[4], b.defaults[4], switches));
+    }
+    cut(kHighCut);
+    out.push_back(row("EQ OUTPUT", 0.5f, gain(40.0f)));
+    out.push_back(row("GAIN", 0.806452f, [](float v) {
+        return v < 0.001f ? std::string("-inf") : o2::levelText(124.0f * v - 100.0f);
+    }));
+    return out;
+}
 
 }  // namespace
 
@@ -278,74 +348,6 @@ void StockChannelStrip::process(float* L, float* R, int n, Ctx const&) {
     comp.blockMax = 0.0f;
 }
 
-namespace {
-
-std::string qText(float q) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(q));
-    return buf;
-}
-
-std::vector<ParamDef> stripParams() {
-    using o2::row;
-    using stock::pHz;
-    using stock::pList;
-    std::vector<std::string> const slopes{"6 dB", "12 dB", "18 dB", "24 dB"};
-    std::vector<std::string> const shapes{"Shelf", "Bell"};
-    std::vector<std::string> const switches{"Off", "On"};
-    auto const gain = [](float span) {
-        return [span](float v) { return o2::gainText(span * v - span / 2.0f); };
-    };
-    auto const q = [](float base) {
-        return [base](float v) { return qText(0.4f * std::pow(base, v)); };
-    };
-
-    std::vector<ParamDef> out;
-    out.push_back(row("HPF CUTOFF", 0.0f, [](float v) {
-        return v < 0.001f ? std::string("0 Hz") : stock::hzText(std::pow(1000.0f, v));
-    }));
-    out.push_back(stock::pPct("HPF RESO", 0.0f));
-    for (ParamDef& p : o2::gateRows({"GATE THRESH", "GATE ATTACK", "GATE HOLD", "GATE RELEASE", "GATE DEPTH",
-                                     "DENOISE", "DENOISE THR"},
-                                    {0.0f, 0.25f, 0.25f, 0.25f, 1.0f, 0.0f, 0.5f}))
-        out.push_back(std::move(p));
-    for (ParamDef& p : o2::compRows({"COMP THRESH", "COMP RATIO", "COMP KNEE", "COMP ATTACK", "COMP RELEASE",
-                                     "COMP OUTPUT", "COMP MIX"},
-                                    {0.0f, 0.75f, 0.5f, 0.5f, 0.5f, 0.0f, 1.0f}))
-        out.push_back(std::move(p));
-    out.push_back(pHz("LO CUT FREQ", 0.0f, 20.0f, 8000.0f));
-    out.push_back(pList("LO CUT TYPE", 0.4f, slopes));
-    out.push_back(pList("LO CUT", 0.0f, switches));
-    out.push_back(pHz("LOW FREQ", 0.4114f, 20.0f, 1000.0f));
-    out.push_back(row("LOW GAIN", 0.5f, gain(24.0f)));
-    out.push_back(row("LOW Q", 0.57f, q(5.0f)));
-    out.push_back(pList("LOW TYPE", 0.0f, shapes));
-    out.push_back(pList("LOW", 1.0f, switches));
-    out.push_back(pHz("LO MID FREQ", 0.3038f, 40.0f, 8000.0f));
-    out.push_back(row("LO MID GAIN", 0.5f, gain(36.0f)));
-    out.push_back(row("LO MID Q", 0.2839f, q(25.0f)));
-    out.push_back(pList("LO MID", 1.0f, switches));
-    out.push_back(pHz("HI MID FREQ", 0.575f, 120.0f, 16000.0f));
-    out.push_back(row("HI MID GAIN", 0.5f, gain(36.0f)));
-    out.push_back(row("HI MID Q", 0.2839f, q(25.0f)));
-    out.push_back(pList("HI MID", 1.0f, switches));
-    out.push_back(pHz("HIGH FREQ", 0.5721f, 1200.0f, 20000.0f));
-    out.push_back(row("HIGH GAIN", 0.5f, gain(24.0f)));
-    out.push_back(row("HIGH Q", 0.57f, q(5.0f)));
-    out.push_back(pList("HIGH TYPE", 0.0f, shapes));
-    out.push_back(pList("HIGH", 1.0f, switches));
-    out.push_back(pHz("HI CUT FREQ", 1.0f, 120.0f, 20000.0f));
-    out.push_back(pList("HI CUT TYPE", 0.4f, slopes));
-    out.push_back(pList("HI CUT", 0.0f, switches));
-    out.push_back(row("EQ OUTPUT", 0.5f, gain(40.0f)));
-    out.push_back(row("GAIN", 0.806452f, [](float v) {
-        return v < 0.001f ? std::string("-inf") : o2::levelText(124.0f * v - 100.0f);
-    }));
-    return out;
-}
-
-}  // namespace
-
 }  // namespace orvl::fx
 
 orvl::fx::EffectDef const& orvl_effect_stock_channel_strip() {
@@ -356,7 +358,7 @@ orvl::fx::EffectDef const& orvl_effect_stock_channel_strip() {
         d.name = "O2 Channel Strip";
         d.feature = "mixing";
         d.order = 400;
-        d.params = stripParams();
+        d.params = strip::params();
         d.make = dsp<StockChannelStrip>();
         d.pages = {{"HPF/OUT", {41, 40, 0, 1}},
                    {"LOW", {20, 19, 21, 16, 17, 22, 23, 18}},

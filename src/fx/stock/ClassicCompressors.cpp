@@ -21,7 +21,8 @@ float kneeDb(int n) { return static_cast<float>(n > 1 ? n : 1) * 0.24f; }
 // Every value's whole number into the cache; which of them changed.
 template <std::size_t N>
 std::array<bool, N> decode(float const* p, std::array<int, N> const& lo, std::array<int, N> const& hi,
-                           std::array<std::int32_t, N>& cached) {
+                           std::array<std::int32_t, 8>& cached) {
+    static_assert(N <= 8);
     std::array<bool, N> changed{};
     for (std::size_t k = 0; k < N; ++k) {
         std::int32_t const n = acvValue(p[k], lo[k], hi[k]);
@@ -44,20 +45,23 @@ std::string ratioAndThreshold(int ratio, int threshold) {
     return std::to_string(ratio) + ":1 " + std::to_string(threshold) + " dB";
 }
 
-// The numbers a rate change must recompute.
-template <std::size_t N>
-void forget(std::array<std::int32_t, N>& cached) {
-    cached.fill(INT_MIN);
-}
-
 }  // namespace
 
 namespace acvdyn {
 
-CompFx::CompFx(int mode, float attackMin, float attackMax, float releaseMin, float releaseMax)
-    : attackMinMs(attackMin), attackMaxMs(attackMax), releaseMinMs(releaseMin), releaseMaxMs(releaseMax) {
-    engine.mode = mode;
+void EngineFx::prepare(float sr) {
+    engine.prepare(sr);
+    cached.fill(INT_MIN);  // the next set recomputes every group for the rate
 }
+
+void EngineFx::process(float* L, float* R, int n, Ctx const&) {
+    engine.process(L, R, n);
+    meter.update(engine, n);
+}
+
+CompFx::CompFx(int mode, float attackMin, float attackMax, float releaseMin, float releaseMax)
+    : EngineFx(mode), attackMinMs(attackMin), attackMaxMs(attackMax), releaseMinMs(releaseMin),
+      releaseMaxMs(releaseMax) {}
 
 std::vector<ParamDef> CompFx::params() {
     using stock::fmtAcvDb;
@@ -81,11 +85,6 @@ std::string CompFx::summary(float const* v) {
                              acvValue(v[kThresh], kLo[kThresh], kHi[kThresh]));
 }
 
-void CompFx::prepare(float sr) {
-    engine.prepare(sr);
-    forget(cached);
-}
-
 void CompFx::set(float const* p, Ctx const&) {
     std::array<bool, kCount> const changed = decode(p, kLo, kHi, cached);
     auto const& n = cached;
@@ -99,11 +98,6 @@ void CompFx::set(float const* p, Ctx const&) {
                          static_cast<float>(n[kDryWet]) * 0.01f);
 }
 
-void CompFx::process(float* L, float* R, int n, Ctx const&) {
-    engine.process(L, R, n);
-    meter.update(engine, n);
-}
-
 void CompFx::draw(View& v) {
     std::array<int, kCount> const n = shown(v, kLo, kHi);
     compPage(v, {{kDryWet, kInput, kAttack, kRels}, {kThresh, kRatio, kKnee, kOutput}}, static_cast<float>(n[kInput]),
@@ -112,11 +106,6 @@ void CompFx::draw(View& v) {
 }
 
 }  // namespace acvdyn
-
-void StockBusComp::prepare(float sr) {
-    engine.prepare(sr);
-    forget(cached);
-}
 
 void StockBusComp::set(float const* p, Ctx const&) {
     std::array<bool, kCount> const changed = decode(p, kLo, kHi, cached);
@@ -130,11 +119,6 @@ void StockBusComp::set(float const* p, Ctx const&) {
         engine.setLevels(1.0f, fromDb(static_cast<float>(n[kOutput])), static_cast<float>(n[kDryWet]) * 0.01f);
         engine.feedback = n[kOldskool] != 0;
     }
-}
-
-void StockBusComp::process(float* L, float* R, int n, Ctx const&) {
-    engine.process(L, R, n);
-    meter.update(engine, n);
 }
 
 void StockBusComp::draw(View& v) {

@@ -21,28 +21,39 @@ namespace orvl::fx {
 
 namespace acvdyn {
 
-class CompFx : public Dsp {
+// What the Classic compressors share around their engine: the cached whole
+// numbers (at most eight; prepare marks them all not computed), the meter,
+// the block, the tail.
+class EngineFx : public Dsp {
+public:
+    Comp engine;
+    std::array<std::int32_t, 8> cached{};
+    CompMeter meter;
+
+    void prepare(float sr) override;
+    void process(float* L, float* R, int n, Ctx const& c) override;
+    double tail() const override { return engine.tail(); }
+    bool hasView() const override { return true; }
+
+protected:
+    explicit EngineFx(int mode) { engine.mode = mode; }
+};
+
+class CompFx : public EngineFx {
 public:
     enum Param : int { kDryWet, kInput, kAttack, kRels, kThresh, kRatio, kKnee, kOutput, kCount };
     static constexpr std::array<int, kCount> kLo{0, -6, 0, 0, -50, 1, 1, -6};
     static constexpr std::array<int, kCount> kHi{100, 18, 100, 100, 0, 20, 100, 24};
 
-    Comp engine;
     float attackMinMs, attackMaxMs;
     float releaseMinMs, releaseMaxMs;
-    std::array<std::int32_t, kCount> cached{};
-    CompMeter meter;
 
     static std::vector<ParamDef> params();
     // One page "Compressor" with every parameter, and the cursor in order.
     static void layout(EffectDef& def);
     static std::string summary(float const* values);
 
-    void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
-    void process(float* L, float* R, int n, Ctx const& c) override;
-    double tail() const override { return engine.tail(); }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
 
 protected:
@@ -66,23 +77,15 @@ public:
     StockCompVintage() : CompFx(2, 0.2f, 100.0f, 20.0f, 3000.0f) {}
 };
 
-class StockBusComp : public Dsp {
+class StockBusComp : public acvdyn::EngineFx {
 public:
     enum Param : int { kDryWet, kAttack, kRels, kThresh, kRatio, kOldskool, kOutput, kCount };
     static constexpr std::array<int, kCount> kLo{0, 0, 0, -50, 1, 0, -6};
     static constexpr std::array<int, kCount> kHi{100, 100, 100, 0, 20, 1, 24};
 
-    acvdyn::Comp engine;
-    std::array<std::int32_t, kCount> cached{};
-    acvdyn::CompMeter meter;
+    StockBusComp() : EngineFx(3) {}
 
-    StockBusComp() { engine.mode = 3; }
-
-    void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
-    void process(float* L, float* R, int n, Ctx const& c) override;
-    double tail() const override { return engine.tail(); }
-    bool hasView() const override { return true; }
     void draw(View& v) override;
 };
 

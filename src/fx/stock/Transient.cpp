@@ -16,6 +16,16 @@ namespace dyn {
 
 float onePoleCoef(float seconds, float rate) { return 1.0f - std::exp(-1.0f / (seconds * rate)); }
 
+void previewCurves(View const& v, float x, float y, float w, float h, std::initializer_list<Guide> guides,
+                   std::vector<float> const& dry, std::vector<float> const& shaped) {
+    v.fill(x, y, w, h, v.color("inset"));
+    for (Guide const& g : guides)
+        v.line(x, g.y, x + w, g.y, v.color(g.role), 1);
+    v.poly(dry.data(), static_cast<int>(dry.size() / 2), v.color("text-dim"), 1);
+    v.poly(shaped.data(), static_cast<int>(shaped.size() / 2), v.color("accent"), 2);
+    v.stroke(x, y, w, h, v.color("line"), 1);
+}
+
 }  // namespace dyn
 
 namespace {
@@ -25,9 +35,9 @@ float outputDb(float v) { return 40.0f * v - 20.0f; }
 
 // The shaper's exponent of two from the four followers: the attack measure
 // weighted by ATTACK plus the sustain measure weighted by SUSTAIN.
-float exponent(float fast, float shaped, float shortEnv, float longEnv, float attack, float sustain) {
-    float const a = std::log2((fast + 1e-5f) / (shaped + 1e-5f));
-    float const s = std::log2((longEnv + 1e-5f) / (shortEnv + 1e-5f));
+float exponent(dyn::Followers const& f, float attack, float sustain) {
+    float const a = std::log2((f.fast + 1e-5f) / (f.slow + 1e-5f));
+    float const s = std::log2((f.longEnv + 1e-5f) / (f.shortEnv + 1e-5f));
     float const e = attack * a + sustain * s;
     return e < -4.0f ? -4.0f : e > 4.0f ? 4.0f : e;
 }
@@ -39,7 +49,7 @@ namespace tp = transient;
 }  // namespace
 
 void StockTransient::prepare(float sr) {
-    envFast = envShaped = envShort = envLong = 0.0f;
+    env.clear();
     countdown = 0;
     rate = sr;
     gain = 1.0f;
@@ -47,15 +57,15 @@ void StockTransient::prepare(float sr) {
     limGain = 1.0f;
     meters.rate = sr;
     limRelease = std::exp(-1.0f / (0.05f * sr));
-    kAttack = dyn::onePoleCoef(0.0002f, sr);
-    kRel80 = dyn::onePoleCoef(0.08f, sr);
-    kRel25 = dyn::onePoleCoef(0.025f, sr);
-    kRel400 = dyn::onePoleCoef(0.4f, sr);
+    k.attack = dyn::onePoleCoef(0.0002f, sr);
+    k.release = dyn::onePoleCoef(0.08f, sr);
+    k.releaseShort = dyn::onePoleCoef(0.025f, sr);
+    k.releaseLong = dyn::onePoleCoef(0.4f, sr);
 }
 
 void StockTransient::set(float const* p, Ctx const&) {
     float const tau = shapeMs(p[tp::kAttackShape]);
-    kShape = tau > 0.0f ? dyn::onePoleCoef(tau * 0.001f, rate) : 1.0f;
+    k.slowAttack = tau > 0.0f ? dyn::onePoleCoef(tau * 0.001f, rate) : 1.0f;
     attackAmt = 2.0f * p[tp::kAttack] - 1.0f;
     sustainAmt = 2.0f * p[tp::kSustain] - 1.0f;
     outGain = std::pow(10.0f, outputDb(p[tp::kOutput]) / 20.0f);
@@ -66,17 +76,12 @@ void StockTransient::process(float* L, float* R, int n, Ctx const&) {
     meters.input(L, R, n);
     for (int i = 0; i < n; ++i) {
         float const x = std::fmax(std::fabs(L[i]), std::fabs(R[i]));
-        envFast = dyn::follow(envFast, x, kAttack, kRel80);
-        envShaped = dyn::follow(envShaped, x, kShape, kRel80);
-        envShort = dyn::follow(envShort, x, kAttack, kRel25);
-        envLong = dyn::follow(envLong, x, kAttack, kRel400);
+        env.step(x, k);
         if (--countdown <= 0) {
             countdown = 8;
-            envFast = flushed(envFast);
-            envShaped = flushed(envShaped);
-            envShort = flushed(envShort);
-            envLong = flushed(envLong);
-            float const e = exponent(envFast, envShaped, envShort, envLong, attackAmt, sustainAmt);
+            for (float* f : {&env.fast, &env.slow, &env.shortEnv, &env.longEnv})
+                *f = flushed(*f);
+            float const e = exponent(env, attackAmt, sustainAmt);
             gainStep = (std::exp2(e) - gain) * 0.125f;
         }
         gain += gainStep;
@@ -99,9 +104,9 @@ void StockTransient::process(float* L, float* R, int n, Ctx const&) {
 }
 
 void StockTransient::preview(float const* p, std::vector<float>& dry, std::vector<float>& shaped) {
-    constexpr float kRate = 4000.0f;
-    constexpr float kUp = 0.7134952f, kDown80 = 0.0031201243f, kDown25 = 0.009950161f, kDown400 = 0.0006247759f;
-    float const shapeUp = dyn::onePoleCoef(shapeMs(p[tp::kAttackShape]) * 0.001f, kRate);
+    // The coefficients at 4000 Hz: 0.2 ms, the shaped attack, 80, 25 and 400 ms.
+    dyn::FollowerCoefs const at4k{0.7134952f, dyn::onePoleCoef(shapeMs(p[tp::kAttackShape]) * 0.001f, 4000.0f),
+                                  0.0031201243f, 0.009950161f, 0.0006247759f};
     float const attack = 2.0f * p[tp::kAttack] - 1.0f, sustain = 2.0f * p[tp::kSustain] - 1.0f;
     float const out = std::pow(10.0f, outputDb(p[tp::kOutput]) / 20.0f);
     bool const limited = p[tp::kLimit] > 0.5f;
@@ -112,17 +117,14 @@ void StockTransient::preview(float const* p, std::vector<float>& dry, std::vecto
     };
     dry.clear();
     shaped.clear();
-    float fast = 0.0f, slow = 0.0f, shortEnv = 0.0f, longEnv = 0.0f;
+    dyn::Followers env;
     for (int i = 0; i < 1200; ++i) {
-        float const t = static_cast<float>(i) / kRate;
+        float const t = static_cast<float>(i) / 4000.0f;
         float const s = i < 80 ? 0.0f : 0.25f * std::exp(-(t - 0.02f) / 0.058f);
-        fast = dyn::follow(fast, s, kUp, kDown80);
-        slow = dyn::follow(slow, s, shapeUp, kDown80);
-        shortEnv = dyn::follow(shortEnv, s, kUp, kDown25);
-        longEnv = dyn::follow(longEnv, s, kUp, kDown400);
+        env.step(s, at4k);
         if (i < 80 || i % 2 != 0)
             continue;
-        float o = out * s * std::exp2(exponent(fast, slow, shortEnv, longEnv, attack, sustain));
+        float o = out * s * std::exp2(exponent(env, attack, sustain));
         if (limited)
             o = std::fmin(o, 1.0f);
         dry.insert(dry.end(), {X(t), Y(s)});
@@ -146,12 +148,7 @@ void StockTransient::draw(View& v) {
         values[i] = v.value(i);
     std::vector<float> dry, shaped;
     preview(values, dry, shaped);
-    v.fill(158, 30, 158, 94, v.color("inset"));
-    v.line(158, 86.4f, 316, 86.4f, v.color("line"), 1);
-    v.line(158, 48.8f, 316, 48.8f, v.color("text-dim"), 1);
-    v.poly(dry.data(), static_cast<int>(dry.size() / 2), v.color("text-dim"), 1);
-    v.poly(shaped.data(), static_cast<int>(shaped.size() / 2), v.color("accent"), 2);
-    v.stroke(158, 30, 158, 94, v.color("line"), 1);
+    dyn::previewCurves(v, 158, 30, 158, 94, {{86.4f, "line"}, {48.8f, "text-dim"}}, dry, shaped);
 }
 
 }  // namespace orvl::fx

@@ -11,6 +11,7 @@
 // UI thread reads only the meters' shown copies and the View's values.
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "fx/Dsp.h"
@@ -27,6 +28,35 @@ inline float follow(float env, float x, float up, float down) { return env + (x 
 // The coefficient of a one-pole with a time constant of `seconds`.
 float onePoleCoef(float seconds, float rate);
 
+// The four peak followers of the louder channel the transient shapers
+// measure with: `fast` and `slow` differ in their attack, `shortEnv` and
+// `longEnv` (with the fast attack) in their release.
+struct FollowerCoefs {
+    float attack = 0.0f, slowAttack = 0.0f;
+    float release = 0.0f;  // of fast and slow
+    float releaseShort = 0.0f, releaseLong = 0.0f;
+};
+struct Followers {
+    float fast = 0.0f, slow = 0.0f, shortEnv = 0.0f, longEnv = 0.0f;
+
+    void step(float x, FollowerCoefs const& k) {
+        fast = follow(fast, x, k.attack, k.release);
+        slow = follow(slow, x, k.slowAttack, k.release);
+        shortEnv = follow(shortEnv, x, k.attack, k.releaseShort);
+        longEnv = follow(longEnv, x, k.attack, k.releaseLong);
+    }
+    void clear() { fast = slow = shortEnv = longEnv = 0.0f; }
+};
+
+// A preview of a synthetic hit: the area filled, its guide lines across it,
+// the dry curve thin and dim, the shaped one in the accent, the outline.
+struct Guide {
+    float y;
+    char const* role;
+};
+void previewCurves(View const& v, float x, float y, float w, float h, std::initializer_list<Guide> guides,
+                   std::vector<float> const& dry, std::vector<float> const& shaped);
+
 }  // namespace dyn
 
 namespace transient {
@@ -36,12 +66,10 @@ enum Param : int { kAttack, kAttackShape, kSustain, kOutput, kLimit, kCount };
 class StockTransient : public Dsp {
 public:
     float rate = 44100.0f;
-    float envFast = 0.0f;    // 0.2 ms attack, 80 ms release
-    float envShaped = 0.0f;  // ATTACK SHAPE attack, 80 ms release
-    float envShort = 0.0f;   // 0.2 ms attack, 25 ms release
-    float envLong = 0.0f;    // 0.2 ms attack, 400 ms release
-    float kAttack = 0.0f, kShape = 0.0f;
-    float kRel80 = 0.0f, kRel25 = 0.0f, kRel400 = 0.0f;
+    // 0.2 ms attacks (the slow one's ATTACK SHAPE sets), releases of 80 ms
+    // (fast and slow), 25 ms and 400 ms.
+    dyn::Followers env;
+    dyn::FollowerCoefs k;
     float attackAmt = 0.0f, sustainAmt = 0.0f;
     float outGain = 1.0f;
     float gain = 1.0f;

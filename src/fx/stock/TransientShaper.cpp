@@ -8,7 +8,6 @@
 #include "fx/stock/ClassicComp.h"
 #include "fx/stock/Pages.h"
 #include "fx/stock/Params.h"
-#include "fx/stock/Transient.h"
 
 namespace orvl::fx {
 
@@ -42,18 +41,15 @@ float measured(float& env) {
 }  // namespace
 
 void StockTransientShaper::prepare(float sr) {
-    envFast = envSlow = envShort = envLong = 0.0f;
+    env.clear();
     countdown = 0;
     gain = 1.0f;
     gainStep = 0.0f;
     rate = sr;
     blockMax = blockMin = 1.0f;
     gainDb = 0.0f;
-    kAttack = dyn::onePoleCoef(0.0003f, sr);
-    kSlowAttack = dyn::onePoleCoef(0.015f, sr);
-    kRelease = dyn::onePoleCoef(0.06f, sr);
-    kRelShort = dyn::onePoleCoef(0.02f, sr);
-    kRelLong = dyn::onePoleCoef(0.3f, sr);
+    k = {dyn::onePoleCoef(0.0003f, sr), dyn::onePoleCoef(0.015f, sr), dyn::onePoleCoef(0.06f, sr),
+         dyn::onePoleCoef(0.02f, sr), dyn::onePoleCoef(0.3f, sr)};
 }
 
 void StockTransientShaper::set(float const* p, Ctx const&) {
@@ -67,13 +63,11 @@ void StockTransientShaper::set(float const* p, Ctx const&) {
 void StockTransientShaper::process(float* L, float* R, int n, Ctx const&) {
     for (int i = 0; i < n; ++i) {
         float const x = std::fmax(std::fabs(L[i]), std::fabs(R[i]));
-        envFast = dyn::follow(envFast, x, kAttack, kRelease);
-        envSlow = dyn::follow(envSlow, x, kSlowAttack, kRelease);
-        envShort = dyn::follow(envShort, x, kAttack, kRelShort);
-        envLong = dyn::follow(envLong, x, kAttack, kRelLong);
+        env.step(x, k);
         if (--countdown <= 0) {
             countdown = 8;
-            float const f = measured(envFast), s = measured(envSlow), h = measured(envShort), l = measured(envLong);
+            float const f = measured(env.fast), s = measured(env.slow), h = measured(env.shortEnv),
+                        l = measured(env.longEnv);
             float const a = acvdyn::log2Approx(std::fmax(f / s, 1e-30f));
             float const u = acvdyn::log2Approx(std::fmax(l / h, 1e-30f));
             float e = attackAmt * a + releaseAmt * u;
@@ -100,26 +94,23 @@ void StockTransientShaper::process(float* L, float* R, int n, Ctx const&) {
 }
 
 void StockTransientShaper::preview(float const* p, std::vector<float>& dry, std::vector<float>& shaped) {
-    constexpr float kUp = 0.34075934f, kSlowUp = 0.008298695f, kDown = 0.0020811558f, kDownShort = 0.006230533f,
-                    kDownLong = 0.00041657686f;
+    // The coefficients at 8000 Hz: 0.3 ms, 15 ms, 60 ms, 20 ms and 300 ms.
+    constexpr dyn::FollowerCoefs kAt8k{0.34075934f, 0.008298695f, 0.0020811558f, 0.006230533f, 0.00041657686f};
     Numbers const n = numbers(p);
     float const attack = weight(n.attack), release = weight(n.release);
     float const out = outputGain(n.output), wet = static_cast<float>(n.dryWet) / 100.0f;
     float most[2][140] = {};
-    float fast = 0.0f, slow = 0.0f, shortEnv = 0.0f, longEnv = 0.0f;
+    dyn::Followers env;
     float g = 1.0f, step = 0.0f;
     int countdown = 0;
     for (int i = 0; i < 2400; ++i) {
         float const t = static_cast<float>(i) / 8000.0f - 0.02f;
         float const s = t < 0.0f ? 0.0f : t < 0.002f ? t / 0.002f : std::exp(-(t - 0.002f) / 0.07f);
-        fast = dyn::follow(fast, s, kUp, kDown);
-        slow = dyn::follow(slow, s, kSlowUp, kDown);
-        shortEnv = dyn::follow(shortEnv, s, kUp, kDownShort);
-        longEnv = dyn::follow(longEnv, s, kUp, kDownLong);
+        env.step(s, kAt8k);
         if (--countdown <= 0) {
             countdown = 8;
-            float const a = std::log2(std::fmax((fast + 1e-5f) / (slow + 1e-5f), 1e-30f));
-            float const u = std::log2(std::fmax((longEnv + 1e-5f) / (shortEnv + 1e-5f), 1e-30f));
+            float const a = std::log2(std::fmax((env.fast + 1e-5f) / (env.slow + 1e-5f), 1e-30f));
+            float const u = std::log2(std::fmax((env.longEnv + 1e-5f) / (env.shortEnv + 1e-5f), 1e-30f));
             float e = attack * a + release * u;
             e = e < -2.0f ? -2.0f : e > 2.0f ? 2.0f : e;
             step = (std::exp2(e) - g) * 0.125f;
@@ -154,11 +145,7 @@ void StockTransientShaper::draw(View& v) {
         values[k] = v.value(k);
     std::vector<float> dry, shaped;
     preview(values, dry, shaped);
-    v.fill(164, 30, 140, 126, v.color("inset"));
-    v.line(164, 61.5f, 304, 61.5f, v.color("text-dim"), 1);
-    v.poly(dry.data(), static_cast<int>(dry.size() / 2), v.color("text-dim"), 1);
-    v.poly(shaped.data(), static_cast<int>(shaped.size() / 2), v.color("accent"), 2);
-    v.stroke(164, 30, 140, 126, v.color("line"), 1);
+    dyn::previewCurves(v, 164, 30, 140, 126, {{61.5f, "text-dim"}}, dry, shaped);
 
     v.fill(308, 30, 8, 126, v.color("inset"));
     float const shown = gainDbShown.load(std::memory_order_relaxed);

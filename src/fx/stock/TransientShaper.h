@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fx/Dsp.h"
+#include "fx/stock/Transient.h"
 
 namespace orvl::fx {
 
@@ -21,11 +22,10 @@ enum Param : int { kDryWet, kAttack, kRelease, kOutput, kCount };
 
 class StockTransientShaper : public Dsp {
 public:
-    float envFast = 0.0f;   // 0.3 ms attack, 60 ms release
-    float envSlow = 0.0f;   // 15 ms attack, 60 ms release
-    float envShort = 0.0f;  // 0.3 ms attack, 20 ms release
-    float envLong = 0.0f;   // 0.3 ms attack, 300 ms release
-    float kAttack = 0.0f, kSlowAttack = 0.0f, kRelease = 0.0f, kRelShort = 0.0f, kRelLong = 0.0f;
+    // 0.3 ms attacks (15 ms for the slow one), releases of 60 ms (fast and
+    // slow), 20 ms and 300 ms.
+    dyn::Followers env;
+    dyn::FollowerCoefs k;
     float attackAmt = 0.0f, releaseAmt = 0.0f;
     float outGain = 1.0f;
     float mix = 1.0f;

@@ -18,9 +18,7 @@ namespace {
 constexpr float kRate = 44100.0f;
 
 acvdyn::Comp const& engineOf(Dsp& dsp) {
-    if (auto* bus = dynamic_cast<StockBusComp*>(&dsp))
-        return bus->engine;
-    return dynamic_cast<acvdyn::CompFx&>(dsp).engine;
+    return dynamic_cast<acvdyn::EngineFx&>(dsp).engine;
 }
 
 // One of the compressors at 20:1 with the smallest knee, driven one sample
