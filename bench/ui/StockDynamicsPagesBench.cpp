@@ -6,33 +6,14 @@
 
 #include <string>
 
-#include "StockPage.h"
+#include "StockPageBench.h"
 #include "fx/Entries.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace {
 
 using namespace orvl;
 
-void page(benchmark::State& state, fx::EffectDef const* def) {
-    fonts::installBundledFonts();
-    fonts::applyPixelMode(false);
-    theme() = themeByIndex(0);
-    test::StockPage shown(*def);
-    if (!shown.ready()) {
-        state.SkipWithError("no page");
-        return;
-    }
-    juce::Image image(juce::Image::RGB, 320, 160, true);
-    ScreenFocus focus{};
-    focus.page = static_cast<std::int32_t>(state.range(0));
-    focus.cursor = 1;
-    for (auto _ : state) {
-        shown.draw(image, focus);
-        benchmark::ClobberMemory();
-    }
-}
+void page(benchmark::State& state, fx::EffectDef const* def) { test::drawStockPage(state, *def); }
 
 int const registered = [] {
     fx::EffectDef const* const pages[] = {

@@ -13,19 +13,13 @@
 #include "StockPage.h"
 #include "fx/Entries.h"
 #include "screens/sequence/Golden.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace orvl::test {
 namespace {
 
 class StockDynamicsPageGolden : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
+    void SetUp() override { useScreenLook(); }
 };
 
 TEST_F(StockDynamicsPageGolden, OnePerPage) {

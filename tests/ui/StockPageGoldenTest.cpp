@@ -7,8 +7,6 @@
 #include "StockPage.h"
 #include "StockProbe.h"
 #include "screens/sequence/Golden.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace orvl::test {
 namespace {
@@ -17,11 +15,7 @@ namespace probe = orvl::test::probe;
 
 class StockPageGolden : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
+    void SetUp() override { useScreenLook(); }
 };
 
 TEST_F(StockPageGolden, OnePerLayout) {

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Conformance.h"
 #include "OwnEffectKit.h"
+#include "Overlap.h"
 
 namespace orvl::fx::test {
 namespace {
@@ -38,38 +37,24 @@ TEST_P(StockDynamicsThreads, ThePageDrawsWhileTheAudioRuns) {
     ctx.sr = 48000.0f;
     dsp->set(values.data(), ctx);
 
-    std::atomic<bool> started{false}, done{false};
-    std::atomic<int> drawsWhileRunning{0};
-    std::thread audio([&] {
-        std::vector<float> l(64), r(64);
-        std::uint32_t seed = 1;
-        for (int block = 0; block < 200 || drawsWhileRunning.load() < 20; ++block) {
-            for (std::size_t i = 0; i < l.size(); ++i) {
-                seed = seed * 1664525u + 1013904223u;
-                l[i] = r[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-            }
+    int const sections = def->pages.empty() ? 1 : static_cast<int>(def->pages.size());
+    int draws = 0;
+    drawWhileProcessing(
+        [&](int block) {
+            std::vector<float> l = noise(64, 1u + static_cast<std::uint32_t>(block)), r = l;
             if (block % 50 == 49)
                 dsp->prepare(48000.0f);  // a reset
             ctx.playing = (block / 100) % 2 == 0;
             ctx.beat = block * 64 * ctx.bpm / 60.0 / ctx.sr;
             dsp->set(values.data(), ctx);
             dsp->process(l.data(), r.data(), 64, ctx);
-            started = true;
-        }
-        done = true;
-    });
-    int const sections = def->pages.empty() ? 1 : static_cast<int>(def->pages.size());
-    int draws = 0;
-    while (!done.load()) {
-        bool const running = started.load();
-        PageCanvas canvas(*def);
-        canvas.view.section = draws++ % sections;
-        dsp->draw(canvas.view);
-        EXPECT_FALSE(canvas.draws.empty());
-        if (running)
-            drawsWhileRunning.fetch_add(1);
-    }
-    audio.join();
+        },
+        [&] {
+            PageCanvas canvas(*def);
+            canvas.view.section = draws++ % sections;
+            dsp->draw(canvas.view);
+            EXPECT_FALSE(canvas.draws.empty());
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, StockDynamicsThreads, ::testing::ValuesIn(dynamicsEntries()),
