@@ -60,6 +60,14 @@ public:
         draw(image, focus);
         return image;
     }
+    // The picture of a page (section) with the cursor on a parameter.
+    juce::Image picture(std::int32_t page, std::int32_t cursor, bool editing) {
+        ScreenFocus focus{};
+        focus.page = page;
+        focus.cursor = cursor;
+        focus.editing = editing;
+        return picture(focus);
+    }
 
 private:
     fx::EffectDef const& def_;

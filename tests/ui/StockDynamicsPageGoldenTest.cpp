@@ -47,11 +47,7 @@ TEST_F(StockDynamicsPageGolden, OnePerPage) {
         ASSERT_TRUE(page.ready());
         for (auto const& [index, value] : c.values)
             page.set(index, value);
-        ScreenFocus focus{};
-        focus.page = c.page;
-        focus.cursor = c.cursor;
-        focus.editing = c.editing;
-        EXPECT_TRUE(matchesGolden(page.picture(focus), c.name));
+        EXPECT_TRUE(matchesGolden(page.picture(c.page, c.cursor, c.editing), c.name));
     }
 }
 
