@@ -133,7 +133,9 @@ TEST(StockLimiter, TheGainAndTheSoftKnee) {
 
     struct Knee {
         float in, out;
-    } const knees[] = {{1.0f, 0.75f}, {0.5f, 0.5f}, {0.3f, 0.3f}, {2.0f, 0.875f}, {100.0f, 0.5f + 0.5f * 199.0f / 200.0f}};
+    } const knees[] = {
+        {1.0f, 0.75f}, {0.5f, 0.5f}, {0.3f, 0.3f}, {2.0f, 0.875f}, {100.0f, 0.5f + 0.5f * 199.0f / 200.0f},
+    };
     for (Knee const& k : knees) {
         Fx fx(orvl_effect_stock_maximizer());
         fx.set(L::kGain, 1.0f).set(L::kCeiling, 1.0f).set(L::kMaximizerKnee, 1.0f);

@@ -150,7 +150,9 @@ TEST(StockTransientShaper, TheClassicConstants) {
 
     struct Clip {
         float in, out;
-    } const clips[] = {{4.0f, 4.0f}, {8.0f, 4.0f + 4.0f * 28.0f / 36.0f}, {16.0f, 8.0f}, {100.0f, 8.0f}, {-8.0f, -7.1111f}};
+    } const clips[] = {
+        {4.0f, 4.0f}, {8.0f, 4.0f + 4.0f * 28.0f / 36.0f}, {16.0f, 8.0f}, {100.0f, 8.0f}, {-8.0f, -7.1111f},
+    };
     for (Clip const& c : clips)
         EXPECT_NEAR(stock::classicSafety(c.in), c.out, 1e-4f) << c.in;
 }
