@@ -42,6 +42,7 @@ public:
 
     // The tap (0, 1, 2) that feeds back.
     int feedbackTap() const { return feedbackTap_; }
+    double currentDelay(int tap) const { return tap_[tap].current; }
     std::size_t lineSize() const { return line_.size(); }
 
 private:
