@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "PageBench.h"
+#include "StockPageBench.h"
 #include "fx/Entries.h"
 
 namespace {
@@ -29,7 +29,7 @@ Page pageOf(std::int64_t i) {
 void BM_ClassicPage(benchmark::State& state) {
     Page const p = pageOf(state.range(0));
     state.SetLabel(p.def->id);
-    orvl::test::drawPage(state, *p.def, p.section);
+    orvl::test::drawStockPage(state, *p.def, p.section);
 }
 BENCHMARK(BM_ClassicPage)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 

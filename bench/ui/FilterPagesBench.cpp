@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "PageBench.h"
+#include "StockPageBench.h"
 #include "fx/Entries.h"
 
 namespace {
@@ -35,7 +35,7 @@ Page pageOf(std::int64_t i) {
 void BM_FilterPage(benchmark::State& state) {
     Page const p = pageOf(state.range(0));
     state.SetLabel(p.def->id + " page " + std::to_string(p.section));
-    orvl::test::drawPage(state, *p.def, p.section);
+    orvl::test::drawStockPage(state, *p.def, p.section);
 }
 BENCHMARK(BM_FilterPage)->DenseRange(0, kPages - 1)->Unit(benchmark::kMicrosecond);
 

@@ -5,14 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "PageBench.h"
+#include "StockPageBench.h"
 #include "StockProbe.h"
 
 namespace {
 
-void BM_StockPage(benchmark::State& state) {
-    orvl::test::drawPage(state, orvl::test::stockProbeDef(), static_cast<int>(state.range(0)));
-}
+void BM_StockPage(benchmark::State& state) { orvl::test::drawStockPage(state, orvl::test::stockProbeDef()); }
 BENCHMARK(BM_StockPage)->ArgName("section")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

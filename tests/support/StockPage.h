@@ -3,8 +3,7 @@
 // description (made and initialised, as the catalogue keeps one) draws
 // through the screen extension onto the screen's canvas, into a 320 x 160
 // picture over the theme's base colour. For programs that link the drawing
-// kit (orvl_ui); the caller sets fonts and theme (pageSetting does it the
-// goldens' way).
+// kit (orvl_ui); the caller sets fonts and theme (useScreenLook).
 
 #include <cstdint>
 #include <string>
@@ -22,6 +21,14 @@
 #include "ui/Theme.h"
 
 namespace orvl::test {
+
+// The look the page goldens and benchmarks draw in: the bundled fonts, no
+// pixel font, theme 0.
+inline void useScreenLook() {
+    fonts::installBundledFonts();
+    fonts::applyPixelMode(false);
+    theme() = themeByIndex(0);
+}
 
 class StockPage {
 public:
@@ -54,6 +61,14 @@ public:
         draw(image, focus);
         return image;
     }
+    // The picture of a page (section) with the cursor on a parameter.
+    juce::Image picture(std::int32_t page, std::int32_t cursor, bool editing) {
+        ScreenFocus focus{};
+        focus.page = page;
+        focus.cursor = cursor;
+        focus.editing = editing;
+        return picture(focus);
+    }
 
 private:
     fx::EffectDef const& def_;
@@ -64,14 +79,6 @@ private:
     FxSlot slot_;
 };
 
-// The hermetic setting of page pictures: the bundled fonts, no pixel mode,
-// theme 0.
-inline void pageSetting() {
-    fonts::installBundledFonts();
-    fonts::applyPixelMode(false);
-    theme() = themeByIndex(0);
-}
-
 // A page with chosen values under a chosen focus.
 struct PageShot {
     std::string name;
@@ -80,13 +87,6 @@ struct PageShot {
     int page = 0, cursor = -1;
     bool editing = false;
 
-    ScreenFocus focus() const {
-        ScreenFocus f{};
-        f.page = page;
-        f.cursor = cursor;
-        f.editing = editing;
-        return f;
-    }
     // The picture, or a null image when the effect offers no page.
     juce::Image picture() const {
         StockPage shown(*def);
@@ -94,7 +94,7 @@ struct PageShot {
             return {};
         for (auto const& [index, value] : values)
             shown.set(index, value);
-        return shown.picture(focus());
+        return shown.picture(page, cursor, editing);
     }
 };
 

@@ -13,7 +13,7 @@ namespace {
 
 class ClassicPageGolden : public ::testing::Test {
 protected:
-    void SetUp() override { pageSetting(); }
+    void SetUp() override { useScreenLook(); }
 };
 
 TEST_F(ClassicPageGolden, ChorusAmpAndCustomEq) {

@@ -14,7 +14,7 @@ namespace {
 
 class FilterPageGolden : public ::testing::Test {
 protected:
-    void SetUp() override { pageSetting(); }
+    void SetUp() override { useScreenLook(); }
 };
 
 TEST_F(FilterPageGolden, EachPage) {

@@ -15,7 +15,7 @@ namespace probe = orvl::test::probe;
 
 class StockPageGolden : public ::testing::Test {
 protected:
-    void SetUp() override { pageSetting(); }
+    void SetUp() override { useScreenLook(); }
 };
 
 TEST_F(StockPageGolden, OnePerLayout) {
@@ -35,11 +35,7 @@ TEST_F(StockPageGolden, OnePerLayout) {
         page.set(probe::kTone, 0.6);
         page.set(probe::kMode, 0.5);
         page.set(probe::kDrive, 0.8);
-        ScreenFocus focus{};
-        focus.page = c.page;
-        focus.cursor = c.cursor;
-        focus.editing = c.editing;
-        EXPECT_TRUE(matchesGolden(page.picture(focus), c.name));
+        EXPECT_TRUE(matchesGolden(page.picture(c.page, c.cursor, c.editing), c.name));
     }
 }
 

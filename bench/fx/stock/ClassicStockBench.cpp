@@ -5,13 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "StockBench.h"
+#include <vector>
+
+#include "StockRun.h"
 #include "fx/Entries.h"
 
 namespace {
 
 using namespace orvl::fx;
-using bench::Running;
+using namespace orvl::fx::bench;
 
 EffectDef const* classic(std::int64_t i) {
     static EffectDef const* const all[] = {
@@ -31,7 +33,7 @@ void BM_Classic(benchmark::State& state, bool glide) {
     EffectDef const& def = *classic(state.range(0));
     state.SetLabel(def.id);
     Running run(def);
-    bench::runBlocks(state, run, glide, 0);
+    runBlocks(state, run, glide);
 }
 
 void BM_ClassicSteady(benchmark::State& state) { BM_Classic(state, false); }

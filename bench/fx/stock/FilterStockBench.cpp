@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "StockBench.h"
+#include "StockRun.h"
 #include "fx/Entries.h"
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 // A stock effect's CLAP plug-in run as the engine runs it, for the stock
-// families' benchmarks: 256-frame blocks at 48 kHz in place, playing at 120
-// bpm, noise in; optionally a new target for one gliding parameter before
-// every block, so set runs before every 32 frames.
+// families' benchmarks: 256-frame blocks at 48 kHz processed in place,
+// playing at 120 bpm, with one parameter event per block when asked (a new
+// target every block keeps the wrapper gliding, so set runs every 32
+// frames), and with chosen settings when asked.
 
 #include <benchmark/benchmark.h>
 
@@ -17,27 +18,23 @@ namespace orvl::fx::bench {
 
 inline constexpr std::uint32_t kFrames = 256;
 
-// A list of parameter value events at frame 0.
 struct Events {
-    std::vector<clap_event_param_value_t> values;
-    clap_input_events_t list{this,
-                             [](clap_input_events_t const* l) -> std::uint32_t {
-                                 return static_cast<std::uint32_t>(static_cast<Events const*>(l->ctx)->values.size());
+    clap_event_param_value_t ev{};
+    bool on = false;
+    clap_input_events_t list{this, [](clap_input_events_t const* l) -> std::uint32_t {
+                                 return static_cast<Events const*>(l->ctx)->on ? 1 : 0;
                              },
-                             [](clap_input_events_t const* l, std::uint32_t i) -> clap_event_header_t const* {
-                                 return &static_cast<Events const*>(l->ctx)->values[i].header;
+                             [](clap_input_events_t const* l, std::uint32_t) -> clap_event_header_t const* {
+                                 return &static_cast<Events const*>(l->ctx)->ev.header;
                              }};
-
-    void add(clap_id id, double value) {
-        clap_event_param_value_t ev{};
+    Events() {
         ev.header.size = sizeof ev;
         ev.header.type = CLAP_EVENT_PARAM_VALUE;
-        ev.param_id = id;
-        ev.value = value;
-        values.push_back(ev);
+        ev.param_id = 0;
     }
 };
 
+// The plug-in as the engine runs it: in place, playing at 120 bpm.
 struct Running {
     clap_host_t host{};
     BuiltinDescriptor desc;
@@ -49,10 +46,7 @@ struct Running {
     Events events;
     clap_process_t proc{};
 
-    // The plug-in with `settings` arriving in its first block, run for a
-    // while so that whatever glides there has arrived.
-    explicit Running(EffectDef const& def, std::vector<std::pair<clap_id, double>> const& settings = {})
-        : l(kFrames), r(kFrames) {
+    explicit Running(EffectDef const& def) : l(kFrames), r(kFrames) {
         host.clap_version = CLAP_VERSION_INIT;
         describe(def, desc);
         p = createPlugin(def, &desc.desc, &host);
@@ -69,10 +63,18 @@ struct Running {
         proc.audio_outputs_count = 1;
         proc.in_events = &events.list;
         proc.transport = &transport;
-        for (auto const& [id, value] : settings)
-            events.add(id, value);
-        block();
-        events.values.clear();
+    }
+    // With `settings` sent one a block, then run for a while so that
+    // whatever glides there has arrived.
+    Running(EffectDef const& def, std::vector<std::pair<clap_id, double>> const& settings) : Running(def) {
+        events.on = true;
+        for (auto const& [id, value] : settings) {
+            events.ev.param_id = id;
+            events.ev.value = value;
+            block();
+        }
+        events.on = false;
+        events.ev.param_id = 0;
         for (int i = 0; i < 20; ++i)
             block();
     }
@@ -80,11 +82,12 @@ struct Running {
     Running(Running const&) = delete;
     Running& operator=(Running const&) = delete;
 
-    void block() {
+    // A block of noise (or of silence) through the plug-in.
+    void block(bool sound = true) {
         std::uint32_t seed = 1;
         for (std::uint32_t i = 0; i < kFrames; ++i) {
             seed = seed * 1664525u + 1013904223u;
-            l[i] = static_cast<float>(seed >> 8) * (1.0f / 8388608.0f) - 1.0f;
+            l[i] = sound ? static_cast<float>(seed >> 8) * (1.0f / 8388608.0f) - 1.0f : 0.0f;
             r[i] = -l[i];
         }
         p->process(p, &proc);
@@ -94,15 +97,14 @@ struct Running {
     }
 };
 
-// Blocks of the running plug-in; gliding: `param` gets a new target (0.5
-// and 0.9 in turn) before every block.
-inline void runBlocks(benchmark::State& state, Running& run, bool glide, clap_id param) {
-    if (glide)
-        run.events.add(param, 0.5);
+// Blocks until the state ends; gliding, `param` gets a new target (0.5 and
+// 0.9 in turn) before every block.
+inline void runBlocks(benchmark::State& state, Running& run, bool glide, clap_id param = 0) {
+    run.events.on = glide;
+    run.events.ev.param_id = param;
     bool up = false;
     for (auto _ : state) {
-        if (glide)
-            run.events.values[0].value = up ? 0.9 : 0.5;
+        run.events.ev.value = up ? 0.9 : 0.5;
         up = !up;
         run.block();
     }
