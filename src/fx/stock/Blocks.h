@@ -7,10 +7,7 @@
 // machines agree bit for bit. Everything here is inline and safe on the
 // audio thread.
 
-#include <algorithm>
 #include <cmath>
-#include <complex>
-#include <numbers>
 
 namespace orvl::fx::stock {
 
@@ -89,15 +86,5 @@ struct Biquad {
         z1[0] = z1[1] = z2[0] = z2[1] = 0.0f;
     }
 };
-
-// A biquad's level in dB at `hz` for `rate`, in double precision, held to
-// -120 dB (for pages).
-inline double biquadDb(Biquad const& b, double hz, double rate) {
-    std::complex<double> const z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / rate);
-    std::complex<double> const z2 = z1 * z1;
-    double const mag =
-        std::abs((double{b.b0} + double{b.b1} * z1 + double{b.b2} * z2) / (1.0 + double{b.a1} * z1 + double{b.a2} * z2));
-    return 20.0 * std::log10(std::max(mag, 1e-6));
-}
 
 }  // namespace orvl::fx::stock

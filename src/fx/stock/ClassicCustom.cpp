@@ -5,6 +5,7 @@
 
 #include "fx/Entries.h"
 #include "fx/stock/ClassicDrivePage.h"
+#include "fx/stock/Cookbook.h"
 
 namespace orvl::fx {
 
@@ -86,7 +87,7 @@ void StockDistCustom::draw(View& v) {
         acvdrive::eqPage(v, {kLow, kMid, kHigh, kOutput}, [&bands](float hz) {
             double db = 0.0;
             for (acvdrive::Biquad const& b : bands)
-                db += stock::biquadDb(b, hz, 44100.0);
+                db += stock::cookbook::magnitudeDb(b, hz, 44100.0);
             return static_cast<float>(db);
         });
         return;

@@ -5,6 +5,7 @@
 
 #include "fx/Entries.h"
 #include "fx/stock/ClassicDrive.h"
+#include "fx/stock/Cookbook.h"
 #include "fx/stock/FilterKit.h"
 #include "fx/stock/Pages.h"
 #include "fx/stock/Params.h"
@@ -89,9 +90,9 @@ void AcvFilter::draw(View& v) {
     bool const both = lowPass_;
     page::curve(v, 164.0f, 30.0f, 152.0f, 126.0f,
                 [&first, &second, both](float hz) {
-                    double db = biquadDb(first, hz, 44100.0);
+                    double db = cookbook::magnitudeDb(first, hz, 44100.0);
                     if (both)
-                        db += biquadDb(second, hz, 44100.0);
+                        db += cookbook::magnitudeDb(second, hz, 44100.0);
                     return static_cast<float>(db);
                 },
                 -36.0f, 24.0f);
