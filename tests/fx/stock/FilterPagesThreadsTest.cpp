@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <cstdint>
 #include <vector>
 
+#include "Overlap.h"
 #include "StockKit.h"
 #include "fx/Entries.h"
 
@@ -21,36 +21,24 @@ TEST(FilterPagesThreads, ThePageDrawsWhileTheAudioRuns) {
         Fx fx(*def);
         fx.ctx = ctxAt(120, true, 0.0);
         fx.apply();
-        // The audio side keeps going until the page has drawn twenty times
-        // after its first block, so the two overlap however the threads are
-        // scheduled.
-        std::atomic<bool> started{false}, done{false};
-        std::atomic<int> drawsWhileRunning{0};
-        std::thread audio([&] {
-            std::vector<float> l(64), r(64);
-            std::uint32_t seed = 1;
-            Ctx c = fx.ctx;
-            for (int block = 0; block < 200 || drawsWhileRunning.load() < 20; ++block) {
+        std::vector<float> l(64), r(64);
+        std::uint32_t seed = 1;
+        Ctx c = fx.ctx;
+        std::size_t drawn = 0;
+        drawWhileProcessing(
+            [&](int) {
                 for (std::size_t i = 0; i < l.size(); ++i) {
                     seed = seed * 1664525u + 1013904223u;
                     l[i] = r[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
                 }
                 fx.dsp->process(l.data(), r.data(), 64, c);
                 c.beat = c.beatAt(64);
-                started = true;
-            }
-            done = true;
-        });
-        std::size_t drawn = 0;
-        while (!done.load()) {
-            bool const running = started.load();
-            PageCanvas canvas(*def);
-            fx.dsp->draw(canvas.view);
-            drawn += canvas.draws.size();
-            if (running)
-                drawsWhileRunning.fetch_add(1);
-        }
-        audio.join();
+            },
+            [&] {
+                PageCanvas canvas(*def);
+                fx.dsp->draw(canvas.view);
+                drawn += canvas.draws.size();
+            });
         EXPECT_GT(drawn, 0u);
     }
 }
