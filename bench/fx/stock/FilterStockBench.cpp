@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -61,23 +60,7 @@ BENCHMARK(BM_FilterSteady)->DenseRange(0, kCount - 1)->Unit(benchmark::kMicrosec
 BENCHMARK(BM_FilterGliding)->DenseRange(0, kCount - 1)->Unit(benchmark::kMicrosecond);
 
 // The O2 Filter's set alone, as a gliding CUTOFF FREQ calls it every 32 frames.
-void BM_O2FilterSet(benchmark::State& state) {
-    EffectDef const& def = orvl_effect_stock_filter();
-    std::unique_ptr<Dsp> dsp = def.make();
-    dsp->prepare(48000);
-    std::vector<float> values;
-    for (ParamDef const& p : def.params)
-        values.push_back(p.def);
-    Ctx ctx;
-    ctx.sr = 48000;
-    float cutoff = 0.2f;
-    for (auto _ : state) {
-        cutoff = cutoff > 0.9f ? 0.2f : cutoff + 0.001f;
-        values[4] = cutoff;
-        dsp->set(values.data(), ctx);
-        benchmark::ClobberMemory();
-    }
-}
+void BM_O2FilterSet(benchmark::State& state) { bench::runSet(state, orvl_effect_stock_filter(), 4, 0.2f, 0.9f); }
 BENCHMARK(BM_O2FilterSet)->Unit(benchmark::kNanosecond);
 
 }  // namespace

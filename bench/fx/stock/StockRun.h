@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,25 @@ inline void runBlocks(benchmark::State& state, Running& run, bool glide, clap_id
         run.events.ev.value = up ? 0.9 : 0.5;
         up = !up;
         run.block();
+    }
+}
+
+// set alone at 48 kHz, the defaults but for `param`, which moves by 0.001
+// a call from `lo` to `hi` and round again, as a glide moves it.
+inline void runSet(benchmark::State& state, EffectDef const& def, std::size_t param, float lo, float hi) {
+    std::unique_ptr<Dsp> dsp = def.make();
+    dsp->prepare(48000);
+    std::vector<float> values;
+    for (ParamDef const& p : def.params)
+        values.push_back(p.def);
+    Ctx ctx;
+    ctx.sr = 48000;
+    float v = lo;
+    for (auto _ : state) {
+        v = v > hi ? lo : v + 0.001f;
+        values[param] = v;
+        dsp->set(values.data(), ctx);
+        benchmark::ClobberMemory();
     }
 }
 
