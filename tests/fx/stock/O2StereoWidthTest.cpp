@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AllocGuard.h"
 #include "StockKit.h"
 #include "fx/Entries.h"
 #include "fx/ValueText.h"
@@ -150,10 +151,18 @@ TEST(O2StereoWidth, TheDelayLineKeepsItsStorage) {
         std::size_t size;
         bool same;
     } const cases[] = {{44100, 360, true}, {48000, 392, true}, {96000, 776, false}};
+    // A reset prepares again on the audio thread at the rate it has: that
+    // must not allocate.
     for (Case const& c : cases) {
-        fx.dsp->prepare(c.rate);
+        std::size_t allocations = 0;
+        {
+            orvl::test::AllocGuard guard;
+            fx.dsp->prepare(c.rate);
+            allocations = guard.count();
+        }
         EXPECT_EQ(sw.lineSize(), c.size) << c.rate;
         EXPECT_EQ(sw.lineData() == storage, c.same) << c.rate;
+        EXPECT_EQ(allocations == 0, c.same) << c.rate;
     }
 }
 
