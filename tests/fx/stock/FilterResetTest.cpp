@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
-#include "AllocGuard.h"
-#include "OwnEffectKit.h"
+#include "ResetCheck.h"
 #include "fx/Entries.h"
 
 namespace orvl::fx::test {
@@ -39,33 +38,9 @@ TEST(FilterReset, AResetAtTheSameRateAllocatesNothing) {
         {&orvl_effect_stock_filter_gate(), {{6, 1.0f}, {8, 1.0f}, {9, 0.8f}, {10, 0.6f}}, false},
         {&orvl_effect_stock_fuzz_wah(), {{1, 1.0f}, {2, 1.0f}}, false},
     };
-    for (float rate : {44100.0f, 96000.0f}) {
-        for (Case const& c : cases) {
-            SCOPED_TRACE(c.def->id);
-            Fx used(*c.def, rate), fresh(*c.def, rate);
-            for (auto const& [index, value] : c.values) {
-                used.set(index, value);
-                fresh.set(index, value);
-            }
-            std::vector<float> l = noise(20000, 1), r = noise(20000, 2);
-            used.process(l, r);
-            std::size_t allocations = 0;
-            {
-                orvl::test::AllocGuard guard;
-                used.dsp->prepare(rate);
-                used.apply();
-                allocations = guard.count();
-            }
-            EXPECT_EQ(allocations, 0u) << rate;
-            if (!c.fresh)
-                continue;
-            std::vector<float> a = noise(6000, 3), b = noise(6000, 4), a2 = a, b2 = b;
-            used.process(a, b);
-            fresh.process(a2, b2);
-            EXPECT_EQ(a, a2) << rate;
-            EXPECT_EQ(b, b2) << rate;
-        }
-    }
+    for (float rate : {44100.0f, 96000.0f})
+        for (Case const& c : cases)
+            checkReset(*c.def, rate, c.values, c.fresh);
 }
 
 }  // namespace
