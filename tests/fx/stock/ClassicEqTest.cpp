@@ -143,7 +143,7 @@ std::vector<Chain> chains() {
     };
 }
 
-// The chain's bands at these values, as the Part decodes them.
+// The chain's bands at these values, decoded as the effect decodes them.
 std::vector<BandRef> bandsOf(Chain const& c, std::vector<double> const& v) {
     std::vector<BandRef> out;
     for (acvfilt::Binding const& b : c.bindings) {

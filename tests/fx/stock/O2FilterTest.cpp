@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -26,7 +27,7 @@ EffectDef const& def() { return orvl_effect_stock_filter(); }
 float typeValue(int type) { return static_cast<float>(type) / 22.0f; }
 float satValue(int sat) { return static_cast<float>(sat) / 5.0f; }
 
-// The chain of `type` as the Part composes it from the analog stages, at
+// The chain of `type` composed from its analog stages, at
 // `hz` for a cutoff fc and quality q, in double precision.
 cd chainResponse(int type, double fc, double q, double hz, double rate) {
     double const g = std::tan(kPi * fc / rate), k = 1.0 / q, kf = 1.4142;
@@ -232,6 +233,24 @@ TEST(O2Filter, ThePagesCurveIsTheChainsResponse) {
         EXPECT_EQ(canvas.texts("RESONANCE").size(), 1u) << "the empty label shows the name";
         EXPECT_EQ(canvas.texts(kFilterTypes[c.type]).size(), 1u);
     }
+}
+
+// The effect reports the framework's 0.25 s tail, kept although Q 20 at the
+// lowest cutoff rings well past it (the racks keep running while the output
+// is audible): a quarter second after an impulse it is still above -60 dB.
+TEST(O2Filter, ReportsAQuarterSecondTailThoughQ20RingsLonger) {
+    Fx fx(def());
+    fx.set(F::kType, typeValue(2)).set(F::kCutoff, 0.0f).set(F::kResonance, 1.0f);
+    EXPECT_EQ(fx.dsp->tail(), 0.25);
+    std::vector<float> in(44100, 0.0f);
+    in[0] = 1.0f;
+    std::vector<float> const out = fx.run(in);
+    float peak = 0.0f, late = 0.0f;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        float& most = i < 11025 ? peak : late;
+        most = std::max(most, std::fabs(out[i]));
+    }
+    EXPECT_GT(late, 1e-3f * peak);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST(O2FuzzWah, TextsAndSummaries) {
     }
 }
 
-// The wah's page response, from the Part's analog form in double.
+// The wah's page response, from its analog form in double.
 double wahDb(std::vector<double> const& v, double position, double hz) {
     if (!(v[W::kWah] > 0.5))
         return 0.0;
