@@ -45,6 +45,9 @@ public:
     bool hasView() const override { return true; }
     void draw(View& v) override;
 
+    // The LFO phases the page shows, left (0) and right (1).
+    float shownPhase(int ch) const { return (ch == 0 ? shownL_ : shownR_).load(std::memory_order_relaxed); }
+
 private:
     struct Channel {
         float coef[6]{}, step[6]{}, memory[6]{};
