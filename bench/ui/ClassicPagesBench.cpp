@@ -5,10 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "StockPage.h"
+#include "StockPageBench.h"
 #include "fx/Entries.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace {
 
@@ -29,25 +27,8 @@ Page pageOf(std::int64_t i) {
 }
 
 void BM_ClassicPage(benchmark::State& state) {
-    using namespace orvl;
-    fonts::installBundledFonts();
-    fonts::applyPixelMode(false);
-    theme() = themeByIndex(0);
     Page const p = pageOf(state.range(0));
-    state.SetLabel(p.def->id);
-    test::StockPage page(*p.def);
-    if (!page.ready()) {
-        state.SkipWithError("no page");
-        return;
-    }
-    juce::Image image(juce::Image::RGB, 320, 160, true);
-    ScreenFocus focus{};
-    focus.page = p.section;
-    focus.cursor = 1;
-    for (auto _ : state) {
-        page.draw(image, focus);
-        benchmark::ClobberMemory();
-    }
+    orvl::test::benchPage(state, *p.def, p.section);
 }
 BENCHMARK(BM_ClassicPage)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 

@@ -4,49 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include "StockPage.h"
+#include "StockGoldens.h"
 #include "fx/Entries.h"
-#include "screens/sequence/Golden.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace orvl::test {
 namespace {
 
-class O2PageGolden : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
-};
+using O2PageGolden = StockGoldens;
 
 TEST_F(O2PageGolden, PhaserTalkBoxAndHalfSpeed) {
-    struct Case {
-        char const* name;
-        fx::EffectDef const* def;
-        std::vector<std::pair<std::uint32_t, double>> values;
-        int page, cursor;
-        bool editing;
-    } const cases[] = {
+    expectGoldenPages({
         {"o2-phaser", orvl_effect_stock_phaser(), {{1, 0.8}, {2, 0.6}, {3, 0.75}}, 0, 5, false},
         {"o2-talk-box", orvl_effect_stock_talk_box(), {{0, 0.45}, {1, 0.6}}, 0, 0, true},
         {"o2-talk-box-lfo", orvl_effect_stock_talk_box(), {{4, 0.8}, {5, 0.8}, {2, 1.0}}, 1, 3, false},
         {"o2-half-speed", orvl_effect_stock_half_speed(), {{1, 9.0 / 14}, {2, 1.0}, {6, 0.3}}, 0, 9, false},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        StockPage page(*c.def);
-        ASSERT_TRUE(page.ready());
-        for (auto const& [index, value] : c.values)
-            page.set(index, value);
-        ScreenFocus focus{};
-        focus.page = c.page;
-        focus.cursor = c.cursor;
-        focus.editing = c.editing;
-        EXPECT_TRUE(matchesGolden(page.picture(focus), c.name));
-    }
+    });
 }
 
 }  // namespace

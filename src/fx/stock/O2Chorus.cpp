@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "fx/stock/Params.h"
+#include "fx/stock/O2Kit.h"
 
 namespace orvl::fx::o2 {
 
@@ -29,9 +29,7 @@ std::string fmtLfoRate(float x) {
 }
 
 ParamDef lfoRateParam(char const* name) {
-    ParamDef p = stock::pPct(name, 0.5f);
-    p.format = fmtLfoRate;
-    return p;
+    return pOwn(name, 0.5f, fmtLfoRate);
 }
 
 void ChorusCore::prepare(float sr, float ms) {

@@ -125,16 +125,15 @@ void StockFlanger::draw(View& v) {
 orvl::fx::EffectDef const* orvl_effect_stock_flanger() {
     using namespace orvl::fx;
     static EffectDef const def = [] {
-        ParamDef rate = stock::pPct("RATE", 0.5f);
-        rate.format = StockFlanger::rateText;
-        ParamDef headroom = stock::pPct("HEADROOM", 0.5f);
-        headroom.format = [](float v) {
-            char buf[24];
-            std::snprintf(buf, sizeof buf, "%.1f dB", 20.0f * v - 20.0f);
-            return std::string(buf);
-        };
-        std::vector<ParamDef> p{std::move(rate), stock::pPct("DEPTH", 0.5f), stock::pPct("FEEDBACK", 0.5f),
-                                std::move(headroom), stock::pPct("MIX", 0.5f)};
+        std::vector<ParamDef> p{o2::pOwn("RATE", 0.5f, StockFlanger::rateText), stock::pPct("DEPTH", 0.5f),
+                                stock::pPct("FEEDBACK", 0.5f), o2::pOwn("HEADROOM", 0.5f,
+                                                                        [](float v) {
+                                                                            char buf[24];
+                                                                            std::snprintf(buf, sizeof buf, "%.1f dB",
+                                                                                          20.0f * v - 20.0f);
+                                                                            return std::string(buf);
+                                                                        }),
+                                stock::pPct("MIX", 0.5f)};
         p[StockFlanger::kDepth].smooth = false;
         return o2::describe({"orvelin.stock.flanger", "O2 Flanger", "flanger", 540}, std::move(p),
                             dsp<StockFlanger>(), [](float const* values) { return StockFlanger::rateText(values[0]); },

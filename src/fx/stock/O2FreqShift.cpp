@@ -179,9 +179,8 @@ void StockFreqShift::draw(View& v) {
 orvl::fx::EffectDef const* orvl_effect_stock_freq_shift() {
     using namespace orvl::fx;
     static EffectDef const def = [] {
-        ParamDef freq = stock::pPct("FREQ", 0.25f);
-        freq.format = StockFreqShift::shiftText;
-        std::vector<ParamDef> p{stock::pList("MODE", 0.0f, kFreqShiftModes), std::move(freq),
+        std::vector<ParamDef> p{stock::pList("MODE", 0.0f, kFreqShiftModes),
+                                o2::pOwn("FREQ", 0.25f, StockFreqShift::shiftText),
                                 stock::pPct("FEEDBACK", 0.0f), stock::pPct("MIX", 1.0f)};
         return o2::describe({"orvelin.stock.freq-shift", "O2 Freq Shift", "frequency-shifter", 530}, std::move(p),
                             dsp<StockFreqShift>(),

@@ -63,7 +63,7 @@ void StockHalfSpeed::prepare(float sr) {
     for (stock::DelayRing& r : ring_)
         r.prepare(static_cast<std::uint32_t>(sr * 20.0f) + 8);
     reset_ = true;
-    for (stock::Svf* f : {&wetHigh_, &wetLow_, &bandHigh_, &bandLow_})
+    for (stock::Svf* f : {&wet_.high, &wet_.low, &band_.high, &band_.low})
         f->clear();
     hpfHz_ = lpfHz_ = -1.0f;
 }
@@ -106,8 +106,8 @@ void StockHalfSpeed::set(float const* p, Ctx const& c) {
         wet.tune(g, 1.4142271f);
         band.tune(g, 1.4142271f);
     };
-    design(20.0f * std::pow(1000.0f, p[kHpf]), hpfHz_, wetHigh_, bandHigh_);
-    design(20.0f * std::pow(1000.0f, p[kLpf]), lpfHz_, wetLow_, bandLow_);
+    design(20.0f * std::pow(1000.0f, p[kHpf]), hpfHz_, wet_.high, band_.high);
+    design(20.0f * std::pow(1000.0f, p[kLpf]), lpfHz_, wet_.low, band_.low);
 
     mix_ = p[kMix];
     bandOn_ = p[kBand] > 0.5f;
@@ -140,7 +140,7 @@ void StockHalfSpeed::process(float* L, float* R, int n, Ctx const& c) {
         }
         songPos_.store(static_cast<float>(c.beat), std::memory_order_relaxed);
     } else {
-        loopCycle_ = kNoCycle;
+        loopCycle_ = o2::kNoCycle;
     }
     playing_.store(c.playing, std::memory_order_relaxed);
 
@@ -162,7 +162,7 @@ void StockHalfSpeed::process(float* L, float* R, int n, Ctx const& c) {
         if (on_) {
             if (!active_) {
                 lag_ = 0.0;
-                loopCycle_ = c.playing ? cycle : kNoCycle;
+                loopCycle_ = c.playing ? cycle : o2::kNoCycle;
                 active_ = true;
                 crossfade_ = 1.0f;
                 loopPos_ = 0.0;
@@ -204,25 +204,8 @@ void StockHalfSpeed::process(float* L, float* R, int n, Ctx const& c) {
             float wet = newGain * read(ch, lag_);
             if (oldGain > 0.0f)
                 wet += oldGain * read(ch, oldLag_);
-            if (highOn_) {
-                wetHigh_.tick(wet, ch);
-                wet = wetHigh_.hp;
-            }
-            if (lowOn_) {
-                wetLow_.tick(wet, ch);
-                wet = wetLow_.lp;
-            }
-            float band = dry;
-            if (bandOn_) {
-                if (highOn_) {
-                    bandHigh_.tick(band, ch);
-                    band = bandHigh_.hp;
-                }
-                if (lowOn_) {
-                    bandLow_.tick(band, ch);
-                    band = bandLow_.lp;
-                }
-            }
+            wet = wet_.run(wet, ch, highOn_, lowOn_);
+            float const band = bandOn_ ? band_.run(dry, ch, highOn_, lowOn_) : dry;
             io[ch][i] = dry + gain_ * mix_ * (wet - band);
         }
         loopPos_ += 1.0;
@@ -283,19 +266,15 @@ orvl::fx::EffectDef const* orvl_effect_stock_half_speed() {
     using namespace orvl::fx;
     using H = StockHalfSpeed;
     static EffectDef const def = [] {
-        auto const own = [](char const* name, float def, std::function<std::string(float)> format) {
-            ParamDef p = stock::pPct(name, def);
-            p.format = std::move(format);
-            return p;
-        };
+        using o2::pOwn;
         std::vector<ParamDef> p{stock::pOnOff("ON", 1.0f),
                                 stock::pList("LOOP LENGTH", 0.77f, kHalfSpeedLengths),
                                 stock::pList("MODE", 0.5f, kHalfSpeedFactors),
                                 stock::pList("FADE IN", 0.0f, kHalfSpeedFades),
                                 stock::pList("FADE OUT", 0.0f, kHalfSpeedFades),
-                                own("LOOP FADE", 0.3f, H::loopFadeText),
-                                own("HPF", 0.0f, [](float v) { return H::filterText(v, false); }),
-                                own("LPF", 1.0f, [](float v) { return H::filterText(v, true); }),
+                                pOwn("LOOP FADE", 0.3f, H::loopFadeText),
+                                pOwn("HPF", 0.0f, [](float v) { return H::filterText(v, false); }),
+                                pOwn("LPF", 1.0f, [](float v) { return H::filterText(v, true); }),
                                 stock::pOnOff("BAND", 0.0f),
                                 stock::pPct("MIX", 1.0f)};
         return o2::describe({"orvelin.stock.half-speed", "O2 Half Speed", "glitch", 590}, std::move(p),

@@ -16,11 +16,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <limits>
 
 #include "fx/Dsp.h"
 #include "fx/stock/Blocks.h"
 #include "fx/stock/DelayRing.h"
+#include "fx/stock/O2Kit.h"
 
 namespace orvl::fx {
 
@@ -53,8 +53,6 @@ public:
     bool active() const { return active_; }
 
 private:
-    static constexpr std::int64_t kNoCycle = std::numeric_limits<std::int64_t>::min();
-
     // A fade's step per sample for a FADE IN / FADE OUT value.
     float fadeStep(float value, float secondsPerBeat) const;
     // Loop beats, samples and length, and the crossfade step, from the length
@@ -62,8 +60,25 @@ private:
     void remakeLoop();
     float read(int ch, double delay) const;
 
+    // A high-pass and a low-pass in series, each only while on; one pair
+    // colours the slowed signal, the other cuts the dry band it replaces.
+    struct Filters {
+        stock::Svf high, low;
+        float run(float x, int ch, bool highOn, bool lowOn) {
+            if (highOn) {
+                high.tick(x, ch);
+                x = high.hp;
+            }
+            if (lowOn) {
+                low.tick(x, ch);
+                x = low.lp;
+            }
+            return x;
+        }
+    };
+
     stock::DelayRing ring_[2];
-    stock::Svf wetHigh_, wetLow_, bandHigh_, bandLow_;
+    Filters wet_, band_;
     float rate_ = 44100.0f;
     float gain_ = 0.0f;
     float fadeInStep_ = 0.01f, fadeOutStep_ = 0.01f;
@@ -81,7 +96,7 @@ private:
     double longestLoop_ = 1e9;
     float loopFade_ = 10.0f;  // ms
     int length_ = 11;
-    std::int64_t loopCycle_ = kNoCycle;
+    std::int64_t loopCycle_ = o2::kNoCycle;
     bool on_ = true, active_ = false, highOn_ = false, lowOn_ = false, bandOn_ = false, reset_ = true;
     std::atomic<float> tempo_{0.0f}, bar_{0.0f}, songPos_{0.0f};
     std::atomic<bool> playing_{false};

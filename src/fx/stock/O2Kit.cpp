@@ -4,23 +4,21 @@
 #include <utility>
 
 #include "fx/stock/Pages.h"
+#include "fx/stock/Params.h"
 
 namespace orvl::fx::o2 {
 
 EffectDef describe(Identity const& id, std::vector<ParamDef> params, DspFactory make,
                    std::function<std::string(float const*)> summary, Layout layout) {
-    EffectDef d;
-    d.order = id.order;
-    d.busParam = -1;
-    d.id = id.id;
-    d.name = id.name;
-    d.feature = id.feature;
-    d.params = std::move(params);
-    d.make = std::move(make);
+    EffectDef d = acvmod::describe(id, std::move(params), std::move(make), acvmod::RateSpec{}, "");
     d.summary = std::move(summary);
     d.pages = std::move(layout.pages);
     d.cursor = std::move(layout.cursor);
     return d;
+}
+
+ParamDef pOwn(char const* name, float def, std::function<std::string(float)> format) {
+    return withText(stock::pPct(name, def), std::move(format));
 }
 
 void boxes(View const& view, std::initializer_list<int> indices, float height) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,15 @@ struct Layout {
     std::vector<std::uint32_t> cursor;
 };
 
-// An entry's description; summary and text hook may be empty.
+// An entry's description; the summary may be empty.
 EffectDef describe(Identity const& id, std::vector<ParamDef> params, DspFactory make,
                    std::function<std::string(float const*)> summary, Layout layout);
+
+// A 0 .. 1 control shown through its own text.
+ParamDef pOwn(char const* name, float def, std::function<std::string(float)> format);
+
+// A song-locked LFO's or loop's cycle number before it has one.
+inline constexpr std::int64_t kNoCycle = std::numeric_limits<std::int64_t>::min();
 
 // Value boxes 108 wide and `height` high down x 4 from y 28, one per index.
 void boxes(View const& view, std::initializer_list<int> indices, float height = 33.0f);

@@ -126,13 +126,11 @@ void StockMultiChorus::draw(View& v) {
 orvl::fx::EffectDef const* orvl_effect_stock_multi_chorus() {
     using namespace orvl::fx;
     static EffectDef const def = [] {
-        ParamDef lowCut = stock::pPct("LOW CUT", 0.0f);
-        lowCut.format = StockMultiChorus::lowCutText;
         std::vector<ParamDef> p{o2::lfoRateParam("RATE"),
                                 stock::pSqMs("DEPTH", 0.5f, 24.0f),
                                 stock::pSqMs("DELAY", 0.5f, 24.0f),
                                 stock::pPct("WIDTH", 1.0f),
-                                std::move(lowCut),
+                                o2::pOwn("LOW CUT", 0.0f, StockMultiChorus::lowCutText),
                                 stock::pList("VOICES", 0.5f, {"3", "4", "6"}),
                                 stock::pList("LFO WAVE", 1.0f, {"Triangle", "Sine"}),
                                 stock::pPct("MIX", 0.5f)};

@@ -189,15 +189,13 @@ void StockPhaser::draw(View& v) {
 orvl::fx::EffectDef const* orvl_effect_stock_phaser() {
     using namespace orvl::fx;
     static EffectDef const def = [] {
-        ParamDef rate = stock::pPct("RATE", 0.5f);
-        rate.format = [](float v) {
+        auto const rate = [](float v) {
             float const hz = 0.1f * std::pow(100.0f, v);
             char buf[24];
             std::snprintf(buf, sizeof buf, hz < 9.95f ? "%.2f Hz" : "%.1f Hz", hz);
             return std::string(buf);
         };
-        ParamDef offset = stock::pPct("OFFSET", 0.5f);
-        offset.format = [](float v) {
+        auto const offset = [](float v) {
             long const d = std::lround(v * 360.0f - 180.0f);
             if (d == 0)
                 return std::string("0 deg");
@@ -205,10 +203,10 @@ orvl::fx::EffectDef const* orvl_effect_stock_phaser() {
             std::snprintf(buf, sizeof buf, "%+ld deg", d);
             return std::string(buf);
         };
-        std::vector<ParamDef> p{std::move(rate),
+        std::vector<ParamDef> p{o2::pOwn("RATE", 0.5f, rate),
                                 stock::pPct("DEPTH", 0.5f),
                                 stock::pPct("FEEDBACK", 0.0f),
-                                std::move(offset),
+                                o2::pOwn("OFFSET", 0.5f, offset),
                                 stock::pList("OFFSET TYPE", 0.0f, {"Phase", "Rate"}),
                                 stock::pList("MODEL", 0.67f, kPhaserModels),
                                 stock::pPct("MIX", 0.5f)};

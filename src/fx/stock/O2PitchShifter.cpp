@@ -168,10 +168,7 @@ void StockPitchShifter::draw(View& v) {
 orvl::fx::EffectDef const* orvl_effect_stock_pitch_shifter() {
     using namespace orvl::fx;
     static EffectDef const def = [] {
-        ParamDef shift = stock::pPct("SHIFT", 0.5f);
-        shift.step = 1.0 / 48.0;
-        shift.format = StockPitchShifter::shiftText;
-        std::vector<ParamDef> p{std::move(shift), stock::pList("MODE", 0.0f, kPitchShifterModes),
+        std::vector<ParamDef> p{withStep(o2::pOwn("SHIFT", 0.5f, StockPitchShifter::shiftText), 1.0 / 48.0), stock::pList("MODE", 0.0f, kPitchShifterModes),
                                 stock::pPct("MIX", 1.0f)};
         return o2::describe({"orvelin.stock.pitch-shifter", "O2 Pitch Shifter", "pitch-shifter", 580}, std::move(p),
                             dsp<StockPitchShifter>(),

@@ -149,7 +149,7 @@ void StockTalkBox::prepare(float sr) {
     envRamp_ = 0.0f;
     envLevel_ = 0.0f;
     lfoPhase_ = 0.0;
-    lastCycle_ = kNoCycle;
+    lastCycle_ = o2::kNoCycle;
     rate_ = sr;
     followAttack_ = 1.0f - std::exp(-1.0f / (0.001f * sr));
     followRelease_ = 1.0f - std::exp(-1.0f / (0.05f * sr));
@@ -194,12 +194,12 @@ void StockTalkBox::update(int i, Ctx const& c) {
             lfoPhase_ = std::clamp(l - whole, 0.0, 1.0);
         }
         if (cycle != lastCycle_) {
-            if (lastCycle_ != kNoCycle)
+            if (lastCycle_ != o2::kNoCycle)
                 drawRandom();
             lastCycle_ = cycle;
         }
     } else {
-        lastCycle_ = kNoCycle;
+        lastCycle_ = o2::kNoCycle;
         lfoPhase_ += 16.0 * static_cast<double>(lfoInc_);
         if (lfoPhase_ >= 1.0) {
             lfoPhase_ -= std::floor(lfoPhase_);
@@ -281,14 +281,10 @@ orvl::fx::EffectDef const* orvl_effect_stock_talk_box() {
     using namespace orvl::fx;
     using T = StockTalkBox;
     static EffectDef const def = [] {
-        auto const own = [](char const* name, float def, std::function<std::string(float)> format) {
-            ParamDef p = stock::pPct(name, def);
-            p.format = std::move(format);
-            return p;
-        };
+        using o2::pOwn;
         std::vector<ParamDef> p{
-            own("VOWEL", 0.3f, [](float v) { return std::string(T::vowelName(v)); }),
-            own("FORMANT", 0.5f,
+            pOwn("VOWEL", 0.3f, [](float v) { return std::string(T::vowelName(v)); }),
+            pOwn("FORMANT", 0.5f,
                 [](float v) {
                     long const n = std::lround(24.0f * v - 12.0f);
                     char buf[16];
@@ -299,9 +295,9 @@ orvl::fx::EffectDef const* orvl_effect_stock_talk_box() {
             o2::lfoRateParam("LFO RATE"),
             stock::pList("LFO WAVE", 0.0f, {"Sine", "Tri", "Saw", "Square", "S&H", "Random"}),
             stock::pBiPct("LFO DEPTH", 0.5f),
-            own("ENV THRESH", 0.5f, [](float v) { return o2::levelText(60.0f * v - 60.0f); }),
-            own("ENV ATTACK", 0.33f, secondsText),
-            own("ENV RELEASE", 0.33f, secondsText),
+            pOwn("ENV THRESH", 0.5f, [](float v) { return o2::levelText(60.0f * v - 60.0f); }),
+            pOwn("ENV ATTACK", 0.33f, secondsText),
+            pOwn("ENV RELEASE", 0.33f, secondsText),
             stock::pBiPct("ENV DEPTH", 0.5f),
             stock::pPct("MIX", 1.0f)};
         EffectDef d = o2::describe({"orvelin.stock.talk-box", "O2 Talk Box", "filter", 520}, std::move(p),

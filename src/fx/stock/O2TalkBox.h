@@ -10,11 +10,11 @@
 // allocation-free.
 
 #include <cstdint>
-#include <limits>
 
 #include "fx/Dsp.h"
 #include "fx/DspKit.h"
 #include "fx/stock/Blocks.h"
+#include "fx/stock/O2Kit.h"
 
 namespace orvl::fx {
 
@@ -67,8 +67,6 @@ public:
     float rampEnd() const { return rampEnd_; }
 
 private:
-    static constexpr std::int64_t kNoCycle = std::numeric_limits<std::int64_t>::min();
-
     struct Formant {
         stock::Svf svf;
         float incG = 0.0f, incK = 0.0f;
@@ -96,7 +94,7 @@ private:
     float lfoInc_ = 0.0f;
     float holdValue_ = 0.0f, rampStart_ = 0.0f, rampEnd_ = 0.0f;
     kit::Noise random_{0x1234567u};
-    std::int64_t lastCycle_ = kNoCycle;
+    std::int64_t lastCycle_ = o2::kNoCycle;
     Formant formant_[3];
 };
 
