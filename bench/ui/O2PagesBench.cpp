@@ -9,31 +9,26 @@
 
 namespace {
 
-struct Page {
-    orvl::fx::EffectDef const* def;
-    int section;
-    std::vector<std::pair<std::uint32_t, double>> values;
-};
+using orvl::test::PageCase;
 
-Page pageOf(std::int64_t i) {
-    Page const pages[] = {
-        {orvl_effect_stock_ensemble(), 0, {}},
+PageCase pageOf(std::int64_t i) {
+    PageCase const pages[] = {
+        {orvl_effect_stock_ensemble(), 0},
         {orvl_effect_stock_multi_chorus(), 0, {{5, 1.0}}},
-        {orvl_effect_stock_flanger(), 0, {}},
+        {orvl_effect_stock_flanger(), 0},
         {orvl_effect_stock_phaser(), 0, {{3, 0.75}}},
         {orvl_effect_stock_freq_shift(), 0, {{2, 0.9}}},  // feedback: the most bars
-        {orvl_effect_stock_freq_shifter_classic(), 0, {}},
+        {orvl_effect_stock_freq_shifter_classic(), 0},
         {orvl_effect_stock_pitch_shifter(), 0, {{1, 1.0}}},
-        {orvl_effect_stock_talk_box(), 0, {}},
-        {orvl_effect_stock_talk_box(), 1, {}},
-        {orvl_effect_stock_half_speed(), 0, {}},
+        {orvl_effect_stock_talk_box(), 0},
+        {orvl_effect_stock_talk_box(), 1},
+        {orvl_effect_stock_half_speed(), 0},
     };
     return pages[i];
 }
 
 void BM_O2Page(benchmark::State& state) {
-    Page const p = pageOf(state.range(0));
-    orvl::test::benchPage(state, *p.def, p.section, p.values);
+    orvl::test::drawStockPage(state, pageOf(state.range(0)));
 }
 BENCHMARK(BM_O2Page)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 

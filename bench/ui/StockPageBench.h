@@ -1,7 +1,7 @@
 #pragma once
-// A stock effect's page drawn again and again on the screen's own canvas
-// through the screen extension (theme 0, bundled fonts), the cursor on
-// parameter 1, with the values the slot holds.
+// The time of one stock page's draw on the screen's own canvas, through the
+// screen extension, at a page (section) with the cursor on the second
+// parameter and the values the slot holds.
 
 #include <benchmark/benchmark.h>
 
@@ -11,25 +11,18 @@
 #include <vector>
 
 #include "StockPage.h"
-#include "fx/EffectDef.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace orvl::test {
 
-inline void benchPage(benchmark::State& state, fx::EffectDef const& def, int section,
-                      std::vector<std::pair<std::uint32_t, double>> const& values = {}) {
-    fonts::installBundledFonts();
-    fonts::applyPixelMode(false);
-    theme() = themeByIndex(0);
-    state.SetLabel(def.id + (section ? " page " + std::to_string(section) : std::string()));
+inline void drawStockPage(benchmark::State& state, fx::EffectDef const& def, int section,
+                          std::vector<std::pair<std::uint32_t, double>> const& values = {}) {
+    useScreenLook();
     StockPage page(def);
     if (!page.ready()) {
-        state.SkipWithError("no page");
+        state.SkipWithError("the effect offers no page");
         return;
     }
-    for (auto const& [index, value] : values)
-        page.set(index, value);
+    page.set(values);
     juce::Image image(juce::Image::RGB, 320, 160, true);
     ScreenFocus focus{};
     focus.page = section;
@@ -38,6 +31,26 @@ inline void benchPage(benchmark::State& state, fx::EffectDef const& def, int sec
         page.draw(image, focus);
         benchmark::ClobberMemory();
     }
+}
+
+// The range's page (section) at the slot's defaults.
+inline void drawStockPage(benchmark::State& state, fx::EffectDef const& def) {
+    drawStockPage(state, def, static_cast<int>(state.range(0)));
+}
+
+// One of a family's pages, labelled by effect and section.
+struct PageCase {
+    fx::EffectDef const* def;
+    int section;
+    std::vector<std::pair<std::uint32_t, double>> values = {};
+};
+
+inline void drawStockPage(benchmark::State& state, PageCase const& c) {
+    std::string label = c.def->id;
+    if (c.section != 0)
+        label.append(1, ' ').append(std::to_string(c.section));
+    state.SetLabel(label);
+    drawStockPage(state, *c.def, c.section, c.values);
 }
 
 }  // namespace orvl::test

@@ -1,8 +1,7 @@
 #pragma once
-// Stock effect pages against their PNG goldens: a fixture that makes the
-// drawing hermetic (bundled fonts, no pixel font, theme 0) and one case per
-// picture (the description, the values the slot holds, the page, the
-// cursor and whether it edits).
+// Stock effect pages against their PNG goldens, in the screen's look
+// (useScreenLook): one case per picture (the description, the values the
+// slot holds, the page, the cursor and whether it edits).
 
 #include <gtest/gtest.h>
 
@@ -13,18 +12,12 @@
 #include "StockPage.h"
 #include "fx/EffectDef.h"
 #include "screens/sequence/Golden.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace orvl::test {
 
 class StockGoldens : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
+    void SetUp() override { useScreenLook(); }
 };
 
 struct GoldenPage {
@@ -40,13 +33,8 @@ inline void expectGoldenPages(std::vector<GoldenPage> const& pages) {
         SCOPED_TRACE(c.name);
         StockPage page(*c.def);
         ASSERT_TRUE(page.ready());
-        for (auto const& [index, value] : c.values)
-            page.set(index, value);
-        ScreenFocus focus{};
-        focus.page = c.page;
-        focus.cursor = c.cursor;
-        focus.editing = c.editing;
-        EXPECT_TRUE(matchesGolden(page.picture(focus), c.name));
+        page.set(c.values);
+        EXPECT_TRUE(matchesGolden(page.picture(c.page, c.cursor, c.editing), c.name));
     }
 }
 

@@ -5,14 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
-#include "StockBench.h"
+#include "StockRun.h"
 #include "fx/Entries.h"
 
 namespace {
 
 using namespace orvl::fx;
+using namespace orvl::fx::bench;
 
 EffectDef const* classic(std::int64_t i) {
     static EffectDef const* const all[] = {
@@ -31,8 +30,8 @@ constexpr int kCount = 19;
 void BM_Classic(benchmark::State& state, bool glide) {
     EffectDef const& def = *classic(state.range(0));
     state.SetLabel(def.id);
-    bench::Running running(def);
-    bench::run(state, running, glide, 0);
+    Running run(def);
+    run.blocks(state, glide);
 }
 
 void BM_ClassicSteady(benchmark::State& state) { BM_Classic(state, false); }

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "StockBench.h"
+#include "StockRun.h"
 #include "fx/Entries.h"
 
 namespace {
@@ -44,7 +44,7 @@ void BM_O2(benchmark::State& state, bool glide) {
     Setting const s = settingOf(state.range(0));
     state.SetLabel(s.def->id);
     bench::Running running(*s.def, s.values);
-    bench::run(state, running, glide, s.glides);
+    running.blocks(state, glide, s.glides);
 }
 
 void BM_O2Steady(benchmark::State& state) { BM_O2(state, false); }

@@ -1,8 +1,9 @@
 #pragma once
-// A stock effect's plug-in as the engine runs it, for the family
-// benchmarks: activated at 48 kHz, 256-frame blocks of noise processed in
-// place while the transport plays at 120 bpm, with values set before the
-// run and, for the gliding runs, one parameter's new target every block.
+// A stock effect's CLAP plug-in run as the engine runs it, for the stock
+// families' benchmarks: 256-frame blocks at 48 kHz processed in place,
+// playing at 120 bpm, with values set before the first block and one
+// parameter event per block when asked (a new target every block keeps the
+// wrapper gliding, so set runs every 32 frames).
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,6 @@ namespace orvl::fx::bench {
 
 inline constexpr std::uint32_t kFrames = 256;
 
-// One value event, offered to the plug-in while `on`.
 struct Events {
     clap_event_param_value_t ev{};
     bool on = false;
@@ -34,6 +34,7 @@ struct Events {
     }
 };
 
+// The plug-in as the engine runs it: in place, playing at 120 bpm.
 struct Running {
     clap_host_t host{};
     BuiltinDescriptor desc;
@@ -45,6 +46,8 @@ struct Running {
     Events events;
     clap_process_t proc{};
 
+    // `values` (index, normalised value) are flushed before the first block,
+    // so the run starts there rather than gliding to them.
     explicit Running(EffectDef const& def, std::vector<std::pair<std::uint32_t, double>> const& values = {})
         : l(kFrames), r(kFrames) {
         host.clap_version = CLAP_VERSION_INIT;
@@ -63,7 +66,6 @@ struct Running {
         proc.audio_outputs_count = 1;
         proc.in_events = &events.list;
         proc.transport = &transport;
-        // Values flushed before the first block jump there.
         auto const* params = static_cast<clap_plugin_params_t const*>(p->get_extension(p, CLAP_EXT_PARAMS));
         for (auto const& [id, v] : values) {
             events.ev.param_id = id;
@@ -78,11 +80,12 @@ struct Running {
     Running(Running const&) = delete;
     Running& operator=(Running const&) = delete;
 
-    void block() {
+    // A block of noise (or of silence) through the plug-in.
+    void block(bool sound = true) {
         std::uint32_t seed = 1;
         for (std::uint32_t i = 0; i < kFrames; ++i) {
             seed = seed * 1664525u + 1013904223u;
-            l[i] = static_cast<float>(seed >> 8) * (1.0f / 8388608.0f) - 1.0f;
+            l[i] = sound ? static_cast<float>(seed >> 8) * (1.0f / 8388608.0f) - 1.0f : 0.0f;
             r[i] = -l[i];
         }
         p->process(p, &proc);
@@ -90,19 +93,19 @@ struct Running {
         benchmark::DoNotOptimize(l.data());
         benchmark::ClobberMemory();
     }
-};
 
-// Blocks while `glide` moves parameter `param` between 0.5 and 0.9, one new
-// target a block (set then runs before every 32 frames).
-inline void run(benchmark::State& state, Running& running, bool glide, std::uint32_t param) {
-    running.events.on = glide;
-    running.events.ev.param_id = param;
-    bool up = false;
-    for (auto _ : state) {
-        running.events.ev.value = up ? 0.9 : 0.5;
-        up = !up;
-        running.block();
+    // Blocks until the state ends; with `glide`, parameter `param` gets a
+    // new target (0.5 and 0.9 in turn) every block.
+    void blocks(benchmark::State& state, bool glide, std::uint32_t param = 0) {
+        events.on = glide;
+        events.ev.param_id = param;
+        bool up = false;
+        for (auto _ : state) {
+            events.ev.value = up ? 0.9 : 0.5;
+            up = !up;
+            block();
+        }
     }
-}
+};
 
 }  // namespace orvl::fx::bench
