@@ -4,9 +4,9 @@
 // (left, shifter A) and F - W/2 Hz (right, shifter B), each panned and
 // levelled into the stereo output. A negative frequency shifts down.
 //
-// prepare and draw on the UI thread (draw reads only the View); set,
-// process and tail on the audio thread, allocation-free, the oscillators
-// rotors turned once a frame.
+// draw on the UI thread (it reads only the View); prepare on either (it
+// also serves the wrapper's reset); prepare, set, process and tail
+// allocation-free, the oscillators rotors turned once a frame.
 
 #include "fx/Dsp.h"
 #include "fx/DspKit.h"

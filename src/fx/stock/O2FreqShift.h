@@ -5,10 +5,11 @@
 // (two chains of four all-pass sections, 90 degrees apart over the audio
 // band) is the Classic frequency shifter's too.
 //
-// prepare and draw on the UI thread (draw reads only the View); set,
-// process and tail on the audio thread, allocation-free, with no sine or
-// cosine per sample: the oscillator is a rotor turned by one complex
-// multiplication a frame and renormalised once a call.
+// draw on the UI thread (it reads only the View); prepare on either (it
+// also serves the wrapper's reset); prepare, set, process and tail
+// allocation-free, with no sine or cosine per sample: the oscillator is a
+// rotor turned by one complex multiplication a frame and renormalised once
+// a call.
 
 #include "fx/Dsp.h"
 #include "fx/DspKit.h"

@@ -5,9 +5,11 @@
 // the input's level raises. The expensive work runs once per 16 frames;
 // the filters' coefficients glide between.
 //
-// prepare and draw on the UI thread (the page, formants and lfoShape read
-// only the View's values); set, process and tail on the audio thread,
-// allocation-free.
+// draw on the UI thread (the page, formants and lfoShape read only the
+// View's values); set, process and tail on the audio thread, allocation-free;
+// prepare on either (it also serves the wrapper's reset) clears the filters'
+// states and the envelope, while the filters' coefficients, the random
+// values and their generator carry on.
 
 #include <cstdint>
 
