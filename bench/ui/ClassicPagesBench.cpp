@@ -10,13 +10,10 @@
 
 namespace {
 
-struct Page {
-    orvl::fx::EffectDef const* def;
-    int section;
-};
+using orvl::test::PageCase;
 
-Page pageOf(std::int64_t i) {
-    Page const pages[] = {
+PageCase pageOf(std::int64_t i) {
+    PageCase const pages[] = {
         {orvl_effect_stock_chorus4(), 0},
         {orvl_effect_stock_dist_amp(), 0},
         {orvl_effect_stock_dist_custom(), 1},
@@ -27,9 +24,7 @@ Page pageOf(std::int64_t i) {
 }
 
 void BM_ClassicPage(benchmark::State& state) {
-    Page const p = pageOf(state.range(0));
-    state.SetLabel(p.def->id);
-    orvl::test::drawStockPage(state, *p.def, p.section);
+    orvl::test::drawStockPage(state, pageOf(state.range(0)));
 }
 BENCHMARK(BM_ClassicPage)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 

@@ -5,22 +5,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
-
 #include "StockPageBench.h"
 #include "fx/Entries.h"
 
 namespace {
 
-struct Page {
-    orvl::fx::EffectDef const* def;
-    int section;
-};
+using orvl::test::PageCase;
 
 constexpr int kPages = 19;
 
-Page pageOf(std::int64_t i) {
-    Page const pages[kPages] = {
+PageCase pageOf(std::int64_t i) {
+    PageCase const pages[kPages] = {
         {&orvl_effect_stock_filter(), 0},      {&orvl_effect_stock_auto_wah(), 0},   {&orvl_effect_stock_hp_sweep(), 0},
         {&orvl_effect_stock_hp_sync(), 0},     {orvl_effect_stock_lp_sweep(), 0},    {orvl_effect_stock_lp_sync(), 0},
         {&orvl_effect_stock_hpf(), 0},         {orvl_effect_stock_lpf(), 0},         {&orvl_effect_stock_hp_shelf(), 0},
@@ -32,11 +27,7 @@ Page pageOf(std::int64_t i) {
     return pages[i];
 }
 
-void BM_FilterPage(benchmark::State& state) {
-    Page const p = pageOf(state.range(0));
-    state.SetLabel(p.def->id + " page " + std::to_string(p.section));
-    orvl::test::drawStockPage(state, *p.def, p.section);
-}
+void BM_FilterPage(benchmark::State& state) { orvl::test::drawStockPage(state, pageOf(state.range(0))); }
 BENCHMARK(BM_FilterPage)->DenseRange(0, kPages - 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,7 +6,6 @@
 // kit (orvl_ui); the caller sets fonts and theme (useScreenLook).
 
 #include <cstdint>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +47,11 @@ public:
     bool ready() const { return ready_ && screen::offers(plugin_); }
     // A value the page shows, as the slot holds it (unclamped).
     void set(std::uint32_t index, double value) { slot_.set(index, value); }
+    // Several values at once: (index, value) pairs.
+    void set(std::vector<std::pair<std::uint32_t, double>> const& values) {
+        for (auto const& [index, value] : values)
+            slot_.set(index, value);
+    }
 
     // Draws the page into `image` (320 x 160); the draw's microseconds.
     double draw(juce::Image& image, ScreenFocus const& focus) {
@@ -77,25 +81,6 @@ private:
     clap_plugin_t* plugin_ = nullptr;
     bool ready_ = false;
     FxSlot slot_;
-};
-
-// A page with chosen values under a chosen focus.
-struct PageShot {
-    std::string name;
-    fx::EffectDef const* def = nullptr;
-    std::vector<std::pair<std::uint32_t, double>> values;
-    int page = 0, cursor = -1;
-    bool editing = false;
-
-    // The picture, or a null image when the effect offers no page.
-    juce::Image picture() const {
-        StockPage shown(*def);
-        if (!shown.ready())
-            return {};
-        for (auto const& [index, value] : values)
-            shown.set(index, value);
-        return shown.picture(page, cursor, editing);
-    }
 };
 
 }  // namespace orvl::test

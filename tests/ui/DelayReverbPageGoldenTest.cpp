@@ -6,20 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "StockPage.h"
+#include "StockGoldens.h"
 #include "fx/Entries.h"
-#include "screens/sequence/Golden.h"
 
 namespace orvl::test {
 namespace {
 
-class DelayReverbPageGolden : public ::testing::Test {
-protected:
-    void SetUp() override { useScreenLook(); }
-};
+using DelayReverbPageGolden = StockGoldens;
 
 TEST_F(DelayReverbPageGolden, OnePerLayout) {
-    PageShot const shots[] = {
+    expectGoldenPages({
         {"delay-classic-mono", orvl_effect_stock_delay_mono(), {{2, 0.4}}, 0, 1, false},
         {"delay-classic-lp", orvl_effect_stock_delay_lp(), {{4, 0.6}}, 0, 4, true},
         {"delay-o2", orvl_effect_stock_delay(), {{3, 0.6}, {2, 0.3}}, 0, 0, false},
@@ -36,9 +32,7 @@ TEST_F(DelayReverbPageGolden, OnePerLayout) {
         {"reverb-o2", orvl_effect_stock_reverb(), {{10, 0.4}, {12, 0.3}}, 0, 4, false},
         {"reverb-o2-bands", orvl_effect_stock_reverb(), {{5, 0.2}, {15, 0.8}}, 2, 15, false},
         {"reverb-nonlin", orvl_effect_stock_nonlin_reverb(), {{0, 0.5}, {7, 1.0}}, 0, 2, false},
-    };
-    for (PageShot const& shot : shots)
-        EXPECT_TRUE(matchesGolden(shot.picture(), shot.name));
+    });
 }
 
 }  // namespace

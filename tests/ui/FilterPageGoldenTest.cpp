@@ -5,20 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "StockPage.h"
+#include "StockGoldens.h"
 #include "fx/Entries.h"
-#include "screens/sequence/Golden.h"
 
 namespace orvl::test {
 namespace {
 
-class FilterPageGolden : public ::testing::Test {
-protected:
-    void SetUp() override { useScreenLook(); }
-};
+using FilterPageGolden = StockGoldens;
 
 TEST_F(FilterPageGolden, EachPage) {
-    PageShot const shots[] = {
+    expectGoldenPages({
         {"filter-o2", &orvl_effect_stock_filter(), {{1, 6.0 / 22}, {4, 0.55}, {5, 0.7}, {3, 0.4}}, 0, 5, false},
         {"filter-auto-wah", &orvl_effect_stock_auto_wah(), {{4, 0.4}, {5, 0.3}, {0, 0.8}}, 0, 4, true},
         {"filter-hp-sweep", &orvl_effect_stock_hp_sweep(), {{1, 0.3}, {2, 0.85}, {3, 0.6}}, 0, 2, false},
@@ -34,9 +30,7 @@ TEST_F(FilterPageGolden, EachPage) {
         {"filter-fuzz-wah-mod", &orvl_effect_stock_fuzz_wah(), {{17, 0.8}, {16, 0.6}}, 3, 16, false},
         {"filter-stereo-width", orvl_effect_stock_stereo_width(), {{0, 0.7}, {1, 0.2}, {3, 0.9}, {6, 0.35}}, 0, 4,
          false},
-    };
-    for (PageShot const& shot : shots)
-        EXPECT_TRUE(matchesGolden(shot.picture(), shot.name));
+    });
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 #include "StockRun.h"
 #include "fx/Entries.h"
 
@@ -33,7 +31,7 @@ void BM_Classic(benchmark::State& state, bool glide) {
     EffectDef const& def = *classic(state.range(0));
     state.SetLabel(def.id);
     Running run(def);
-    runBlocks(state, run, glide);
+    run.blocks(state, glide);
 }
 
 void BM_ClassicSteady(benchmark::State& state) { BM_Classic(state, false); }

@@ -42,7 +42,7 @@ void BM_DelayReverb(benchmark::State& state, bool glide) {
     EffectDef const& def = *entry(state.range(0));
     state.SetLabel(def.id);
     Running run(def);
-    runBlocks(state, run, glide);
+    run.blocks(state, glide);
 }
 
 void BM_DelayReverbSteady(benchmark::State& state) { BM_DelayReverb(state, false); }

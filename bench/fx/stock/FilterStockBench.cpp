@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -20,8 +21,8 @@ using bench::Running;
 
 struct Subject {
     EffectDef const* def;
-    clap_id glides;  // the control a glide moves
-    std::vector<std::pair<clap_id, double>> settings;
+    std::uint32_t glides;  // the control a glide moves
+    std::vector<std::pair<std::uint32_t, double>> settings;
 };
 
 constexpr int kCount = 15;
@@ -51,7 +52,7 @@ void BM_Filter(benchmark::State& state, bool glide) {
     Subject const s = subject(state.range(0));
     state.SetLabel(s.def->id);
     Running run(*s.def, s.settings);
-    bench::runBlocks(state, run, glide, s.glides);
+    run.blocks(state, glide, s.glides);
 }
 
 void BM_FilterSteady(benchmark::State& state) { BM_Filter(state, false); }

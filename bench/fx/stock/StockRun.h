@@ -1,12 +1,13 @@
 #pragma once
 // A stock effect's CLAP plug-in run as the engine runs it, for the stock
 // families' benchmarks: 256-frame blocks at 48 kHz processed in place,
-// playing at 120 bpm, with one parameter event per block when asked (a new
-// target every block keeps the wrapper gliding, so set runs every 32
-// frames), and with chosen settings when asked.
+// playing at 120 bpm, with values set before the first block and one
+// parameter event per block when asked (a new target every block keeps the
+// wrapper gliding, so set runs every 32 frames).
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -47,7 +48,10 @@ struct Running {
     Events events;
     clap_process_t proc{};
 
-    explicit Running(EffectDef const& def) : l(kFrames), r(kFrames) {
+    // `values` (index, normalised value) are flushed before the first block,
+    // so the run starts there rather than gliding to them.
+    explicit Running(EffectDef const& def, std::vector<std::pair<std::uint32_t, double>> const& values = {})
+        : l(kFrames), r(kFrames) {
         host.clap_version = CLAP_VERSION_INIT;
         describe(def, desc);
         p = createPlugin(def, &desc.desc, &host);
@@ -64,20 +68,15 @@ struct Running {
         proc.audio_outputs_count = 1;
         proc.in_events = &events.list;
         proc.transport = &transport;
-    }
-    // With `settings` sent one a block, then run for a while so that
-    // whatever glides there has arrived.
-    Running(EffectDef const& def, std::vector<std::pair<clap_id, double>> const& settings) : Running(def) {
-        events.on = true;
-        for (auto const& [id, value] : settings) {
+        auto const* params = static_cast<clap_plugin_params_t const*>(p->get_extension(p, CLAP_EXT_PARAMS));
+        for (auto const& [id, v] : values) {
             events.ev.param_id = id;
-            events.ev.value = value;
-            block();
+            events.ev.value = v;
+            events.on = true;
+            params->flush(p, &events.list, nullptr);
         }
         events.on = false;
         events.ev.param_id = 0;
-        for (int i = 0; i < 20; ++i)
-            block();
     }
     ~Running() { p->destroy(p); }
     Running(Running const&) = delete;
@@ -96,20 +95,20 @@ struct Running {
         benchmark::DoNotOptimize(l.data());
         benchmark::ClobberMemory();
     }
-};
 
-// Blocks until the state ends; gliding, `param` gets a new target (0.5 and
-// 0.9 in turn) before every block.
-inline void runBlocks(benchmark::State& state, Running& run, bool glide, clap_id param = 0) {
-    run.events.on = glide;
-    run.events.ev.param_id = param;
-    bool up = false;
-    for (auto _ : state) {
-        run.events.ev.value = up ? 0.9 : 0.5;
-        up = !up;
-        run.block();
+    // Blocks until the state ends; with `glide`, parameter `param` gets a
+    // new target (0.5 and 0.9 in turn) every block.
+    void blocks(benchmark::State& state, bool glide, std::uint32_t param = 0) {
+        events.on = glide;
+        events.ev.param_id = param;
+        bool up = false;
+        for (auto _ : state) {
+            events.ev.value = up ? 0.9 : 0.5;
+            up = !up;
+            block();
+        }
     }
-}
+};
 
 // set alone at 48 kHz, the defaults but for `param`, which moves by 0.001
 // a call from `lo` to `hi` and round again, as a glide moves it.

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ResetCheck.h"
+#include "CleanReset.h"
 #include "fx/Entries.h"
 
 namespace orvl::fx::test {
@@ -25,12 +25,11 @@ TEST(DelayReverbReset, AResetAtTheSameRateClearsWithoutAllocating) {
         orvl_effect_stock_reverb_spacy(),   orvl_effect_stock_reverb(),
         orvl_effect_stock_nonlin_reverb(),
     };
-    for (float rate : {44100.0f, 96000.0f}) {
+    for (float rate : {44100.0f, 96000.0f})
         for (EffectDef const* def : defs) {
             ASSERT_NE(def, nullptr);
-            checkReset(*def, rate);
+            expectCleanReset(*def, rate);
         }
-    }
 }
 
 }  // namespace

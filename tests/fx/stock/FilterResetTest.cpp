@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ResetCheck.h"
+#include "CleanReset.h"
 #include "fx/Entries.h"
 
 namespace orvl::fx::test {
@@ -40,7 +40,7 @@ TEST(FilterReset, AResetAtTheSameRateAllocatesNothing) {
     };
     for (float rate : {44100.0f, 96000.0f})
         for (Case const& c : cases)
-            checkReset(*c.def, rate, c.values, c.fresh);
+            expectCleanReset(*c.def, rate, c.values, c.fresh);
 }
 
 }  // namespace

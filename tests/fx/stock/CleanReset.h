@@ -1,13 +1,13 @@
 #pragma once
-// A reset of a stock effect at its own rate, as the wrapper does it on the
-// audio thread (prepare, then set with the values it has), after 20000
-// frames of noise: it must allocate nothing, and, where prepare clears all
-// the sound depends on, the effect must then sound bit for bit as a fresh
-// instance with the same values.
+// A reset at an unchanged rate (the wrapper's prepare, on the audio thread):
+// after the effect heard noise it allocates nothing, and (unless the effect
+// keeps some state across a reset on purpose) the effect then sounds as a
+// fresh instance prepared with the same values, with nothing of what it
+// heard before.
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -16,9 +16,10 @@
 
 namespace orvl::fx::test {
 
-inline void checkReset(EffectDef const& def, float rate, std::vector<std::pair<std::size_t, float>> const& values = {},
-                       bool soundsFresh = true) {
-    SCOPED_TRACE(::testing::Message() << def.id << " at " << rate);
+inline void expectCleanReset(EffectDef const& def, float rate,
+                             std::vector<std::pair<std::size_t, float>> const& values = {}, bool soundsFresh = true) {
+    SCOPED_TRACE(def.id);
+    SCOPED_TRACE(rate);
     Fx used(def, rate), fresh(def, rate);
     for (auto const& [index, value] : values) {
         used.set(index, value);
@@ -36,6 +37,8 @@ inline void checkReset(EffectDef const& def, float rate, std::vector<std::pair<s
     EXPECT_EQ(allocations, 0u);
     if (!soundsFresh)
         return;
+    fresh.dsp->prepare(rate);  // prepared with the values, as the used one is
+    fresh.apply();
     std::vector<float> a = noise(6000, 3), b = noise(6000, 4), a2 = a, b2 = b;
     used.process(a, b);
     fresh.process(a2, b2);
