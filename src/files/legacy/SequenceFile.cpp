@@ -1,24 +1,36 @@
 #include "files/legacy/SequenceFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 
 namespace orvl {
 
 std::vector<std::uint8_t> readFileBytes(char const* path) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f)
+    // Not blocking on the open: a pipe or device among the files is refused, not waited for.
+    int const fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return {};
     std::vector<std::uint8_t> bytes;
     struct stat st {};
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         static_cast<std::uint64_t>(st.st_size) <= kSeqMaxFileBytes) {
         bytes.resize(static_cast<std::size_t>(st.st_size));
-        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t const n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got != bytes.size())
             bytes.clear();
     }
-    std::fclose(f);
+    ::close(fd);
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 #include "files/legacy/SequenceFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -64,11 +65,12 @@ TEST(SequenceFile, ReadFileBytesTakesWholeFilesUpToTheLimit) {
     test::writeBytes(dir / "over", {7});
     fs::resize_file(dir / "over", kSeqMaxFileBytes + 1);
     fs::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);  // refused, not waited on
     struct Case {
         char const* name;
         std::size_t size;
     } const cases[] = {
-        {"small", 3}, {"empty", 0}, {"limit", kSeqMaxFileBytes}, {"over", 0}, {"folder", 0}, {"missing", 0},
+        {"small", 3}, {"empty", 0}, {"limit", kSeqMaxFileBytes}, {"over", 0}, {"folder", 0}, {"pipe", 0}, {"missing", 0},
     };
     for (Case const& c : cases) {
         std::vector<std::uint8_t> const b = readFileBytes((dir / c.name).string().c_str());
