@@ -358,8 +358,10 @@ void smfToSequence(SmfFile const& file, SeqFormat kind, std::string const& name,
     barsAndSignatures(file, conv, kind == SeqFormat::Sxq ? found.bars : 0, maxEnd, s);
     s.loop = found.loop;
     std::int64_t const bars = s.bars;
-    s.loopStart = static_cast<std::uint32_t>(std::clamp<std::int64_t>(found.loopStart, 0, bars - 1));
-    s.loopEnd = static_cast<std::uint32_t>(found.loopStart < found.loopEnd && found.loopEnd <= bars ? found.loopEnd : bars);
+    std::int64_t const start = std::clamp<std::int64_t>(found.loopStart, 0, bars - 1);
+    s.loopStart = static_cast<std::uint32_t>(start);
+    // Against the start as kept: a stored start of bar 0 and end of bar 0 makes no empty loop.
+    s.loopEnd = static_cast<std::uint32_t>(start < found.loopEnd && found.loopEnd <= bars ? found.loopEnd : bars);
 }
 
 }  // namespace orvl

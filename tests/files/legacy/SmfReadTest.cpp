@@ -235,6 +235,31 @@ TEST(SmfRead, SxqTracksSettingsAndPlaceholders) {
     EXPECT_EQ(f.trackDrums, std::vector<std::int32_t>(5, -1));
 }
 
+TEST(SmfRead, SxqLoopBarsAreHeldToTheSequence) {
+    struct Case {
+        char const* stored;  // loop start + 1 and loop end + 1 (two 7-bit pairs each), the flag
+        bool loop;
+        unsigned start;
+        unsigned end;  // of 6 bars
+    } const cases[] = {
+        {"03 00 06 00 01", true, 2, 5},
+        {"01 00 01 00 01", true, 0, 6},  // start and end at bar 0: no empty loop, to the end
+        {"07 00 03 00 00", false, 5, 6},
+        {"02 00 07 00 01", true, 1, 6},
+        {"00 00 00 00 01", true, 0, 6},
+        {"00 01 00 01 01", true, 5, 6},  // 128 and 127 from the high groups
+    };
+    for (Case const& c : cases) {
+        Bytes const conductor = sxqConductor((std::string("00 06 00 ") + c.stored + " 00 00 00 00").c_str());
+        SequenceFile const f = convert(smfHead(1, 1, 960) + mtrk(conductor), SeqFormat::Sxq);
+        EXPECT_EQ(f.sequence.bars, 6) << c.stored;
+        EXPECT_EQ(f.sequence.loop, c.loop) << c.stored;
+        EXPECT_EQ(f.sequence.loopStart, c.start) << c.stored;
+        EXPECT_EQ(f.sequence.loopEnd, c.end) << c.stored;
+        EXPECT_TRUE(f.sequence.tracks.empty());
+    }
+}
+
 TEST(SmfRead, MakerPayloadsByKindAndSize) {
     Bytes const t = hexBytes(
         "00 FF 7F 0F 47 61 11 01 3C 50 00 00 00 00 7F 7F 7F 7F 7F |"   // version 1: no ratchet, length masked
