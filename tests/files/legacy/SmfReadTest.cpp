@@ -244,6 +244,7 @@ TEST(SmfRead, SxqLoopBarsAreHeldToTheSequence) {
     } const cases[] = {
         {"03 00 06 00 01", true, 2, 5},
         {"01 00 01 00 01", true, 0, 6},  // start and end at bar 0: no empty loop, to the end
+        {"00 00 01 00 01", true, 0, 6},  // a start before bar 0 is held to it, and the end to the bar count
         {"07 00 03 00 00", false, 5, 6},
         {"02 00 07 00 01", true, 1, 6},
         {"00 00 00 00 01", true, 0, 6},
