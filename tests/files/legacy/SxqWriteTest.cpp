@@ -275,7 +275,7 @@ TEST(SxqWrite, ThePadByteOfAMakerAutomationEvent) {
         }
         t.automation = {test::autoEvent(0, 1, c.pad, c.target, 0.0f)};
         f.seq->tracks = {t};
-        Bytes const& got = f.chunks()[1];
+        Bytes const got = f.chunks()[1];
         Bytes const b = hexBytes(c.bytes);
         // The chunk ends with the 13-byte payload and the end of track.
         ASSERT_GE(got.size(), 17u);
