@@ -123,7 +123,7 @@ orvl::fx::EffectDef const& orvl_effect_vinyl();
 
 // Built-in instruments.
 orvl::fx::EffectDef const& orvl_effect_acid();
-orvl::fx::EffectDef const& orvl_effect_drums();
+orvl::fx::EffectDef const* orvl_effect_drums();
 orvl::fx::EffectDef const& orvl_effect_fm();
 orvl::fx::EffectDef const& orvl_effect_organ();
 orvl::fx::EffectDef const& orvl_effect_orvelind();

@@ -149,7 +149,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_vintage", &entry<orvl_effect_vintage>},  // 105
     {"orvl_effect_vinyl", &entry<orvl_effect_vinyl>},  // 106
     {"orvl_effect_acid", nullptr},  // 107
-    {"orvl_effect_drums", nullptr},  // 108
+    {"orvl_effect_drums", &entry<orvl_effect_drums>},  // 108
     {"orvl_effect_fm", nullptr},  // 109
     {"orvl_effect_organ", nullptr},  // 110
     {"orvl_effect_orvelind", nullptr},  // 111

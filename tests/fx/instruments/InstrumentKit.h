@@ -1,0 +1,48 @@
+#pragma once
+// What the instrument tests share: one instrument straight through its Dsp
+// with notes at chosen frames, rendered in blocks as the wrapper hands them.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "OwnEffectKit.h"
+
+namespace orvl::fx::test {
+
+// A note-on (velocity above 0), a note-off (velocity 0) or all notes off
+// (key -1) at a frame.
+struct NoteAt {
+    std::size_t frame;
+    int key;
+    float velocity;
+};
+
+// `frames` of output of a fresh run of the instrument in blocks of `block`,
+// cut at every note so that it lands on its frame; returns the left channel
+// (every instrument here adds one mono signal to both).
+inline std::vector<float> play(Fx& fx, std::size_t frames, std::vector<NoteAt> notes, std::size_t block = 256) {
+    std::sort(notes.begin(), notes.end(), [](NoteAt const& a, NoteAt const& b) { return a.frame < b.frame; });
+    std::vector<float> L(frames, 0.0f), R(frames, 0.0f);
+    std::size_t at = 0, next = 0;
+    ScopedFlushToZero ftz;
+    while (at < frames) {
+        while (next < notes.size() && notes[next].frame <= at) {
+            NoteAt const& n = notes[next++];
+            if (n.key < 0)
+                fx.dsp->allNotesOff();
+            else if (n.velocity > 0.0f)
+                fx.dsp->noteOn(n.key, n.velocity);
+            else
+                fx.dsp->noteOff(n.key);
+        }
+        std::size_t end = std::min(frames, at + block);
+        if (next < notes.size())
+            end = std::min(end, notes[next].frame);
+        fx.dsp->process(L.data() + at, R.data() + at, static_cast<int>(end - at), fx.ctx);
+        at = end;
+    }
+    return L;
+}
+
+}  // namespace orvl::fx::test
