@@ -1,0 +1,101 @@
+// The built-in instruments through their CLAP plug-ins at full polyphony,
+// 256-frame blocks at 48 kHz (a 5.33 ms period; the goal is well under 10 %
+// of it, 533 us a block). The drum machine strikes all twelve voices every
+// eighth block (43 ms apart), so the hats still ring at each new strike.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "fx/BuiltinPlugin.h"
+#include "fx/Dsp.h"
+#include "fx/Entries.h"
+
+namespace {
+
+using namespace orvl::fx;
+
+constexpr std::uint32_t kFrames = 256;
+
+struct Notes {
+    std::vector<clap_event_note_t> ev;
+    bool on = false;
+    clap_input_events_t list{this,
+                             [](clap_input_events_t const* l) -> std::uint32_t {
+                                 auto const* n = static_cast<Notes const*>(l->ctx);
+                                 return n->on ? static_cast<std::uint32_t>(n->ev.size()) : 0;
+                             },
+                             [](clap_input_events_t const* l, std::uint32_t i) -> clap_event_header_t const* {
+                                 return &static_cast<Notes const*>(l->ctx)->ev[i].header;
+                             }};
+    void add(std::int16_t key, double velocity) {
+        clap_event_note_t n{};
+        n.header.size = sizeof n;
+        n.header.type = CLAP_EVENT_NOTE_ON;
+        n.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+        n.key = key;
+        n.channel = 0;
+        n.port_index = 0;
+        n.note_id = -1;
+        n.velocity = velocity;
+        ev.push_back(n);
+    }
+};
+
+struct Running {
+    clap_host_t host{};
+    BuiltinDescriptor desc;
+    clap_plugin_t* p = nullptr;
+    std::vector<float> l, r;
+    float* ch[2];
+    clap_audio_buffer_t out{};
+    Notes notes;
+    clap_process_t proc{};
+
+    explicit Running(EffectDef const& def) : l(kFrames), r(kFrames) {
+        host.clap_version = CLAP_VERSION_INIT;
+        describe(def, desc);
+        p = createPlugin(def, &desc.desc, &host);
+        p->init(p);
+        p->activate(p, 48000, 1, kMaxBlockFrames);
+        ch[0] = l.data();
+        ch[1] = r.data();
+        out.data32 = ch;
+        out.channel_count = 2;
+        proc.frames_count = kFrames;
+        proc.audio_outputs = &out;
+        proc.audio_outputs_count = 1;
+        proc.in_events = &notes.list;
+    }
+    ~Running() { p->destroy(p); }
+    Running(Running const&) = delete;
+    Running& operator=(Running const&) = delete;
+
+    void block(bool strike) {
+        notes.on = strike;
+        p->process(p, &proc);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::ClobberMemory();
+    }
+};
+
+void BM_DrumsAllTwelve(benchmark::State& state) {
+    Running run(*orvl_effect_drums());
+    for (std::int16_t key = 36; key <= 47; ++key)
+        run.notes.add(key, 0.9);
+    std::uint32_t n = 0;
+    for (auto _ : state)
+        run.block(n++ % 8 == 0);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_DrumsAllTwelve);
+
+void BM_DrumsSilent(benchmark::State& state) {
+    Running run(*orvl_effect_drums());
+    for (auto _ : state)
+        run.block(false);
+}
+BENCHMARK(BM_DrumsSilent);
+
+}  // namespace

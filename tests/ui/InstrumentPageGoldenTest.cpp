@@ -1,0 +1,43 @@
+// The built-in instruments' own pages as the screen draws them (theme 0,
+// bundled fonts): the drum machine's Kick, Snare / Clap, Hats and Toms /
+// Perc pages with their previews and curves.
+
+#include <gtest/gtest.h>
+
+#include "StockPage.h"
+#include "fx/Entries.h"
+#include "screens/sequence/Golden.h"
+
+namespace orvl::test {
+namespace {
+
+class InstrumentPageGolden : public ::testing::Test {
+protected:
+    void SetUp() override { useScreenLook(); }
+};
+
+TEST_F(InstrumentPageGolden, OnePerLayout) {
+    struct Case {
+        char const* name;
+        fx::EffectDef const* def;
+        std::vector<std::pair<std::uint32_t, double>> values;
+        int page, cursor;
+        bool editing;
+    } const cases[] = {
+        {"drums-kick", orvl_effect_drums(), {{2, 70}}, 0, 1, false},
+        {"drums-snare-clap", orvl_effect_drums(), {{4, 80}}, 1, 6, true},
+        {"drums-hats", orvl_effect_drums(), {{7, 30}, {8, 120}}, 2, 7, false},
+        {"drums-toms-perc", orvl_effect_drums(), {{11, 3}, {14, 1}}, 3, 11, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        StockPage page(*c.def);
+        ASSERT_TRUE(page.ready());
+        for (auto const& [index, value] : c.values)
+            page.set(index, value);
+        EXPECT_TRUE(matchesGolden(page.picture(c.page, c.cursor, c.editing), c.name));
+    }
+}
+
+}  // namespace
+}  // namespace orvl::test
