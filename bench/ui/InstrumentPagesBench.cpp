@@ -42,4 +42,9 @@ void BM_DrumsPageUncached(benchmark::State& state) {
 }
 BENCHMARK(BM_DrumsPageUncached)->DenseRange(0, 1);
 
+void BM_PolyPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_orvelinpoly(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_PolyPage)->DenseRange(0, 1);
+
 }  // namespace

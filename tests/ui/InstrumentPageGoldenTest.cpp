@@ -1,6 +1,7 @@
 // The built-in instruments' own pages as the screen draws them (theme 0,
 // bundled fonts): the drum machine's Kick, Snare / Clap, Hats and Toms /
-// Perc pages with their previews and curves.
+// Perc pages with their previews and curves; the polyphonic synthesizer's
+// filter and amplifier pages.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ TEST_F(InstrumentPageGolden, OnePerLayout) {
         {"drums-snare-clap", orvl_effect_drums(), {{4, 80}}, 1, 6, true},
         {"drums-hats", orvl_effect_drums(), {{7, 30}, {8, 120}}, 2, 7, false},
         {"drums-toms-perc", orvl_effect_drums(), {{11, 3}, {14, 1}}, 3, 11, false},
+        {"poly-osc-filter", orvl_effect_orvelinpoly(), {{4, 60}}, 0, 3, false},
+        {"poly-amp", orvl_effect_orvelinpoly(), {{7, 300}, {10, 2000}}, 1, 9, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -98,4 +98,17 @@ void BM_DrumsSilent(benchmark::State& state) {
 }
 BENCHMARK(BM_DrumsSilent);
 
+// Eight detuned saws held (the default DETUNE of 7 cents), a chord of
+// eight keys struck once and sustained.
+void BM_PolyEightDetuned(benchmark::State& state) {
+    Running run(*orvl_effect_orvelinpoly());
+    for (std::int16_t key : {48, 52, 55, 59, 60, 64, 67, 71})
+        run.notes.add(key, 0.8);
+    run.block(true);
+    for (auto _ : state)
+        run.block(false);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_PolyEightDetuned);
+
 }  // namespace
