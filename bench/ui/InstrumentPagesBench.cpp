@@ -47,4 +47,9 @@ void BM_PolyPage(benchmark::State& state) {
 }
 BENCHMARK(BM_PolyPage)->DenseRange(0, 1);
 
+void BM_OrvelinDPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_orvelind(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_OrvelinDPage)->DenseRange(0, 4);
+
 }  // namespace

@@ -126,7 +126,7 @@ orvl::fx::EffectDef const& orvl_effect_acid();
 orvl::fx::EffectDef const* orvl_effect_drums();
 orvl::fx::EffectDef const& orvl_effect_fm();
 orvl::fx::EffectDef const& orvl_effect_organ();
-orvl::fx::EffectDef const& orvl_effect_orvelind();
+extern "C" orvl::fx::EffectDef const* orvl_effect_orvelind();
 extern "C" orvl::fx::EffectDef const* orvl_effect_orvelinpoly();
 orvl::fx::EffectDef const& orvl_effect_strings();
 orvl::fx::EffectDef const& orvl_effect_tines();

@@ -1,7 +1,8 @@
 // The built-in instruments' own pages as the screen draws them (theme 0,
 // bundled fonts): the drum machine's Kick, Snare / Clap, Hats and Toms /
 // Perc pages with their previews and curves; the polyphonic synthesizer's
-// filter and amplifier pages.
+// filter and amplifier pages; the mono synthesizer's filter and oscillator
+// pages.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ TEST_F(InstrumentPageGolden, OnePerLayout) {
         {"drums-toms-perc", orvl_effect_drums(), {{11, 3}, {14, 1}}, 3, 11, false},
         {"poly-osc-filter", orvl_effect_orvelinpoly(), {{4, 60}}, 0, 3, false},
         {"poly-amp", orvl_effect_orvelinpoly(), {{7, 300}, {10, 2000}}, 1, 9, true},
+        {"orvelind-filter", orvl_effect_orvelind(), {{20, 60}, {29, 1}}, 3, 23, false},
+        {"orvelind-oscillators", orvl_effect_orvelind(), {{8, -3}, {12, 1}}, 1, 8, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

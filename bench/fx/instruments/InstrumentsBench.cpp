@@ -111,4 +111,15 @@ void BM_PolyEightDetuned(benchmark::State& state) {
 }
 BENCHMARK(BM_PolyEightDetuned);
 
+// One held note through the ladder, pink noise and all three oscillators.
+void BM_OrvelinD(benchmark::State& state) {
+    Running run(*orvl_effect_orvelind());
+    run.notes.add(48, 0.8);
+    run.block(true);
+    for (auto _ : state)
+        run.block(false);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_OrvelinD);
+
 }  // namespace

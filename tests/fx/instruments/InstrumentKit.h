@@ -46,3 +46,27 @@ inline std::vector<float> play(Fx& fx, std::size_t frames, std::vector<NoteAt> n
 }
 
 }  // namespace orvl::fx::test
+
+namespace orvl::fx::test {
+
+// The frequency of a periodic signal from its rising zero crossings in
+// x[from, end), interpolated between samples; 0 with fewer than two.
+inline double crossingHz(std::vector<float> const& x, double rate, std::size_t from = 0) {
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < x.size(); ++i) {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+            double const t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            else
+                ++count;
+            last = t;
+        }
+    }
+    return count > 0 ? rate * count / (last - first) : 0.0;
+}
+
+inline double cents(double hz, double want) { return 1200.0 * std::log2(hz / want); }
+
+}  // namespace orvl::fx::test
