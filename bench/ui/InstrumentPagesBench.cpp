@@ -52,4 +52,9 @@ void BM_OrvelinDPage(benchmark::State& state) {
 }
 BENCHMARK(BM_OrvelinDPage)->DenseRange(0, 4);
 
+void BM_FmPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_fm(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_FmPage)->DenseRange(0, 4);
+
 }  // namespace

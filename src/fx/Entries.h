@@ -124,7 +124,7 @@ orvl::fx::EffectDef const& orvl_effect_vinyl();
 // Built-in instruments.
 orvl::fx::EffectDef const& orvl_effect_acid();
 orvl::fx::EffectDef const* orvl_effect_drums();
-orvl::fx::EffectDef const& orvl_effect_fm();
+extern "C" orvl::fx::EffectDef const* orvl_effect_fm();
 orvl::fx::EffectDef const& orvl_effect_organ();
 extern "C" orvl::fx::EffectDef const* orvl_effect_orvelind();
 extern "C" orvl::fx::EffectDef const* orvl_effect_orvelinpoly();

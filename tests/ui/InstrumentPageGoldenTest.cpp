@@ -2,7 +2,7 @@
 // bundled fonts): the drum machine's Kick, Snare / Clap, Hats and Toms /
 // Perc pages with their previews and curves; the polyphonic synthesizer's
 // filter and amplifier pages; the mono synthesizer's filter and oscillator
-// pages.
+// pages; the FM synthesizer's main section and an operator section.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,8 @@ TEST_F(InstrumentPageGolden, OnePerLayout) {
         {"poly-amp", orvl_effect_orvelinpoly(), {{7, 300}, {10, 2000}}, 1, 9, true},
         {"orvelind-filter", orvl_effect_orvelind(), {{20, 60}, {29, 1}}, 3, 23, false},
         {"orvelind-oscillators", orvl_effect_orvelind(), {{8, -3}, {12, 1}}, 1, 8, false},
+        {"fm-main", orvl_effect_fm(), {{0, 3}, {1, 40}}, 0, 0, false},
+        {"fm-operator", orvl_effect_fm(), {{14, 3}, {15, 17}, {19, 0}}, 2, 15, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // The built-in instruments through their CLAP plug-ins at full polyphony,
 // 256-frame blocks at 48 kHz (a 5.33 ms period; the goal is well under 10 %
-// of it, 533 us a block). The drum machine strikes all twelve voices every
+// of it, 533 us a block); the FM synthesizer's steady voices hold their
+// sustain. The drum machine strikes all twelve voices every
 // eighth block (43 ms apart), so the hats still ring at each new strike.
 
 #include <benchmark/benchmark.h>
@@ -121,5 +122,36 @@ void BM_OrvelinD(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
 }
 BENCHMARK(BM_OrvelinD);
+
+// Eight held voices of "1 Stack" (four operators in series) with the
+// feedback at 60 % and every operator sounding.
+void BM_FmEightStack(benchmark::State& state) {
+    Running run(*orvl_effect_fm());
+    clap_event_param_value_t fb{};
+    fb.header.size = sizeof fb;
+    fb.header.type = CLAP_EVENT_PARAM_VALUE;
+    fb.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+    fb.param_id = 1;
+    fb.value = 60;
+    clap_event_param_value_t op3 = fb, op4 = fb;
+    op3.param_id = 21;
+    op3.value = 70;
+    op4.param_id = 29;
+    op4.value = 60;
+    clap_event_param_value_t const* sets[3] = {&fb, &op3, &op4};
+    clap_input_events_t list{sets, [](clap_input_events_t const*) -> std::uint32_t { return 3; },
+                             [](clap_input_events_t const* l, std::uint32_t i) -> clap_event_header_t const* {
+                                 return &static_cast<clap_event_param_value_t const* const*>(l->ctx)[i]->header;
+                             }};
+    auto const* params = static_cast<clap_plugin_params_t const*>(run.p->get_extension(run.p, CLAP_EXT_PARAMS));
+    params->flush(run.p, &list, nullptr);
+    for (std::int16_t key : {36, 43, 48, 55, 60, 64, 67, 72})
+        run.notes.add(key, 0.9);
+    run.block(true);
+    for (auto _ : state)
+        run.block(false);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_FmEightStack);
 
 }  // namespace
