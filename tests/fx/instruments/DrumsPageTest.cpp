@@ -124,21 +124,9 @@ TEST(DrumsDescription, NotesPlayThroughThePlugin) {
 
 // ---- Page ----
 
-struct Page {
-    PageCanvas canvas{def()};
-    std::unique_ptr<Dsp> dsp = def().make();
+struct Page : InstrumentPage {
+    Page() : InstrumentPage(def()) {}
     Drums& drums() { return static_cast<Drums&>(*dsp); }
-    void draw(int section) {
-        canvas.draws.clear();
-        canvas.view.section = section;
-        dsp->draw(canvas.view);
-    }
-    std::string subtitle() {
-        for (Draw const& d : canvas.of("text"))
-            if (d.x == 160 && d.y == 0)
-                return d.text;
-        return {};
-    }
 };
 
 TEST(DrumsPage, SectionsOutsideTheRangeDrawTheNearestOne) {

@@ -86,20 +86,8 @@ TEST(FmDescription, StateRoundTripsAndNotesPlay) {
     EXPECT_EQ(out.l, out.r);
 }
 
-struct Page {
-    PageCanvas canvas{def()};
-    std::unique_ptr<Dsp> dsp = def().make();
-    void draw(int section) {
-        canvas.draws.clear();
-        canvas.view.section = section;
-        dsp->draw(canvas.view);
-    }
-    std::string subtitle() const {
-        for (Draw const& d : canvas.of("text"))
-            if (d.x == 160 && d.y == 0)
-                return d.text;
-        return {};
-    }
+struct Page : InstrumentPage {
+    Page() : InstrumentPage(def()) {}
     // The operator boxes of the diagram: fills in "surface" or "accent".
     std::vector<Draw> boxes() const {
         std::vector<Draw> out;

@@ -3,7 +3,10 @@
 // with notes at chosen frames, rendered in blocks as the wrapper hands them.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "OwnEffectKit.h"
@@ -68,5 +71,42 @@ inline double crossingHz(std::vector<float> const& x, double rate, std::size_t f
 }
 
 inline double cents(double hz, double want) { return 1200.0 * std::log2(hz / want); }
+
+}  // namespace orvl::fx::test
+
+namespace orvl::fx::test {
+
+// The amplitude of `hz` in x[from, from + n) under a Hann window.
+inline double lineAt(std::vector<float> const& x, double hz, double rate, std::size_t from, std::size_t n) {
+    double re = 0.0, im = 0.0, wsum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double const w = 0.5 - 0.5 * std::cos(2.0 * 3.141592653589793 * static_cast<double>(i) / static_cast<double>(n));
+        double const a = 2.0 * 3.141592653589793 * hz * static_cast<double>(i) / rate;
+        re += w * x[from + i] * std::cos(a);
+        im -= w * x[from + i] * std::sin(a);
+        wsum += w;
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / wsum;
+}
+
+// A fresh instance's own page drawn on the recording canvas, one section at
+// a time; the canvas's values are what the knobs show.
+struct InstrumentPage {
+    PageCanvas canvas;
+    std::unique_ptr<Dsp> dsp;
+    explicit InstrumentPage(EffectDef const& def) : canvas(def), dsp(def.make()) {}
+    void draw(int section) {
+        canvas.draws.clear();
+        canvas.view.section = section;
+        dsp->draw(canvas.view);
+    }
+    // The section title beside the name.
+    std::string subtitle() const {
+        for (Draw const& d : canvas.of("text"))
+            if (d.x == 160 && d.y == 0)
+                return d.text;
+        return {};
+    }
+};
 
 }  // namespace orvl::fx::test

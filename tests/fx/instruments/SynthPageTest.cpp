@@ -56,14 +56,8 @@ TEST(SynthDescription, StateRoundTripsAndNotesPlay) {
     EXPECT_EQ(out.l, out.r);
 }
 
-struct Page {
-    PageCanvas canvas{def()};
-    std::unique_ptr<Dsp> dsp = def().make();
-    void draw(int section) {
-        canvas.draws.clear();
-        canvas.view.section = section;
-        dsp->draw(canvas.view);
-    }
+struct Page : InstrumentPage {
+    Page() : InstrumentPage(def()) {}
     std::vector<Draw> dashes() const {
         std::vector<Draw> out;
         for (Draw const& d : canvas.of("line"))

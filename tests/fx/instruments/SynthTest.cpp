@@ -26,19 +26,6 @@ int activeVoices(Synth const& s) {
     return n;
 }
 
-// The amplitude of `hz` in x[from, from + n) under a Hann window.
-double lineAt(std::vector<float> const& x, double hz, double rate, std::size_t from, std::size_t n) {
-    double re = 0.0, im = 0.0, wsum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        double const w = 0.5 - 0.5 * std::cos(2.0 * 3.141592653589793 * static_cast<double>(i) / static_cast<double>(n));
-        double const a = 2.0 * 3.141592653589793 * hz * static_cast<double>(i) / rate;
-        re += w * x[from + i] * std::cos(a);
-        im -= w * x[from + i] * std::sin(a);
-        wsum += w;
-    }
-    return 2.0 * std::sqrt(re * re + im * im) / wsum;
-}
-
 TEST(Synth, StealsInItsOrderOfChoice) {
     // Keys 60.. held in voices 0..7 (stamps 1..8), then the case's moves and
     // one more note, key 90.
