@@ -72,6 +72,20 @@ void OnePole::tune(float fc, float rate) { c = 1.0f - std::exp(-2.0f * kPi * std
 
 float hatCentre(float tonePct) { return 5000.0f * std::exp2(1.4f * (tonePct / 100.0f)); }
 
+float outputStage(float x, float drive, float level) {
+    if (drive > 0.001f) {
+        float const k = 1.0f + 7.0f * drive;
+        x = x + drive * (0.6f * T(k * x) / T(0.6f * k) - x);
+    }
+    float y = x * level;
+    float const a = std::fabs(y);
+    if (a > 0.8f) {
+        float const bent = 0.8f + 0.2f * T(5.0f * (a - 0.8f));
+        y = y < 0.0f ? -bent : bent;
+    }
+    return y;
+}
+
 // ---- Kick ----
 
 void Kick::start(float tune, float decay, float punch, float gain, float rate) {
@@ -566,17 +580,7 @@ void Drums::process(float* L, float* R, int n, Ctx const&) {
         for (int i = 0; i < m; ++i) {
             level += (levelTarget - level) * smoothCoef;
             drive += (driveTarget - drive) * smoothCoef;
-            float x = mix[i];
-            if (drive > 0.001f) {
-                float const k = 1.0f + 7.0f * drive;
-                x = x + drive * (0.6f * T(k * x) / T(0.6f * k) - x);
-            }
-            float y = x * level;
-            float const a = std::fabs(y);
-            if (a > 0.8f) {
-                float const bent = 0.8f + 0.2f * T(5.0f * (a - 0.8f));
-                y = y < 0.0f ? -bent : bent;
-            }
+            float const y = outputStage(mix[i], drive, level);
             L[at + i] += y;
             R[at + i] += y;
         }

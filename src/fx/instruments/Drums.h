@@ -151,6 +151,11 @@ struct Preview {
 // The centre of the hi-hats' band-pass at a HAT TONE in percent.
 float hatCentre(float tonePct);
 
+// The output stage of one mixed sample: the drive (0..1), the level gain,
+// then the soft limiter that bends everything above 0.8 so that nothing
+// leaves above 1.
+float outputStage(float x, float drive, float level);
+
 }  // namespace drums
 
 class Drums : public Dsp {

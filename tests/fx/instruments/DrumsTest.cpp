@@ -171,6 +171,27 @@ TEST(Drums, LevelAppliesAtOnceWhenSilentAndGlidesWhileSounding) {
     EXPECT_NEAR(d.level, expect, 1e-4f);
 }
 
+TEST(Drums, TheOutputStageLimitsFullScaleSums) {
+    struct Case {
+        float x, drive, level, want;
+    } const cases[] = {
+        {2.0f, 0, 1, 1.0f},      // 0.8 + 0.2 T(6): the limit itself
+        {-2.0f, 0, 1, -1.0f},
+        {0.5f, 0, 1, 0.5f},      // below 0.8 untouched
+        {0.8f, 0, 1, 0.8f},
+        {1.0f, 0, 0.5f, 0.5f},   // the level first
+        {0.9f, 0, 1, 0.8f + 0.2f * (0.5f * 27.25f / 29.25f)},  // T(0.5)
+        {0.0f, 1, 1, 0.0f},      // the drive keeps silence silent
+        {100.0f, 1, 2, 0.8f + 0.2f * (62.0f / 63.0f)},  // driven to 0.6, doubled, T(2) above 0.8
+    };
+    for (Case const& c : cases)
+        EXPECT_NEAR(outputStage(c.x, c.drive, c.level), c.want, 1e-6f) << c.x << " " << c.drive << " " << c.level;
+    // Half drive on a small sample: halfway to 0.6 T(4.5 x) / T(2.7).
+    auto const T = [](float x) { return x * (27 + x * x) / (27 + 9 * x * x); };
+    float const x = 0.1f;
+    EXPECT_NEAR(outputStage(x, 0.5f, 1), x + 0.5f * (0.6f * T(4.5f * x) / T(2.7f) - x), 1e-6f);
+}
+
 TEST(Drums, EveryVoiceAtFullDriveStaysWithinFullScale) {
     Fx fx(def());
     fx.set(kDrive, 100.0f).set(kLevel, 6.0f).set(kAccent, 0.0f);
