@@ -20,6 +20,11 @@ bool hasLink(FmAlgorithm const& a, int modulated, int modulator) {
     return (a.modulators[modulated - 1] >> (modulator - 1)) & 1u;
 }
 
+// The whole cycles of a phase that is positive and far below 2^31, through
+// an integer conversion (one vector instruction on both machines, where
+// trunc may be a library call).
+inline float whole(float u) { return static_cast<float>(static_cast<std::int32_t>(u)); }
+
 float power(float c, int m, float c16) {
     if (m == 16)
         return c16;
@@ -33,7 +38,7 @@ float power(float c, int m, float c16) {
 
 float fm::foldedSine(float x) {
     float const u = x + 64.0f;
-    float const v = (u - std::trunc(u)) - 0.5f;
+    float const v = (u - whole(u)) - 0.5f;
     float const t = kTwoPi * (0.25f - std::fabs(0.25f - std::fabs(v)));
     float const t2 = t * t;
     float const p = t * (1.0f - t2 / 6.0f * (1.0f - t2 / 20.0f * (1.0f - t2 / 42.0f * (1.0f - t2 / 72.0f))));
@@ -286,7 +291,7 @@ void Fm::process(float* L, float* R, int n, Ctx const&) {
                     for (int l = 0; l < 4; ++l) {
                         int const i = g + l;
                         float const x = phase[k][i] + phaseStep[k][i];
-                        phase[k][i] = x - std::trunc(x);
+                        phase[k][i] = x - whole(x);
                         amp[k][i] += ampStep[k][i];
                     }
                 }
