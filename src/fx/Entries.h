@@ -123,11 +123,11 @@ orvl::fx::EffectDef const& orvl_effect_vinyl();
 
 // Built-in instruments.
 orvl::fx::EffectDef const& orvl_effect_acid();
-orvl::fx::EffectDef const& orvl_effect_drums();
-orvl::fx::EffectDef const& orvl_effect_fm();
+orvl::fx::EffectDef const* orvl_effect_drums();
+extern "C" orvl::fx::EffectDef const* orvl_effect_fm();
 orvl::fx::EffectDef const& orvl_effect_organ();
-orvl::fx::EffectDef const& orvl_effect_orvelind();
-orvl::fx::EffectDef const& orvl_effect_orvelinpoly();
+extern "C" orvl::fx::EffectDef const* orvl_effect_orvelind();
+extern "C" orvl::fx::EffectDef const* orvl_effect_orvelinpoly();
 orvl::fx::EffectDef const& orvl_effect_strings();
 orvl::fx::EffectDef const& orvl_effect_tines();
 
