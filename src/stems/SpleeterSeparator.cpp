@@ -4,7 +4,7 @@
 #include <complex>
 
 #include "engine/Fft.h"
-#include "processes/Resample.h"
+#include "processes/resample/Resample.h"
 #include "stems/SpleeterNet.h"
 
 namespace orvl {
