@@ -9,7 +9,7 @@
 #include "StemAudio.h"
 #include "TempRoots.h"
 #include "WorkerPriority.h"
-#include "processes/Resample.h"
+#include "processes/resample/Resample.h"
 #include "stems/SpleeterSeparator.h"
 
 namespace orvl {
