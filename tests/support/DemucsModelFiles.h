@@ -57,7 +57,7 @@ std::vector<DemucsTensor> demucsTensors(int sources);
 std::string demucsModelBytes(int sources, std::uint64_t seed = 1);
 
 // SHA-256 of demucsModelBytes(4): a change of the generator shows.
-inline constexpr char kDemucs4sSha256[] = "";
+inline constexpr char kDemucs4sSha256[] = "6801fdfefa18332e3eae3ea1adff35d7f19e837cc34636751cca0095b780fe07";
 
 // The complete file of seed 1 in the build folder (test-models/), written
 // once per build by whichever process needs it first.
