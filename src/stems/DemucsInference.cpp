@@ -103,10 +103,15 @@ void segment_worker(run_state& run, int index) {
                 run.progress(run.overall(), "Blend");
         }
     } catch (...) {
+        // The error is stored before the flag is raised: a worker that sees
+        // the flag stops with Cancelled, which must not take the place of
+        // the fault that stopped the run.
+        {
+            std::lock_guard<std::mutex> lock(run.output_mutex);
+            if (!run.first_error)
+                run.first_error = std::current_exception();
+        }
         run.abort_flag.store(true, std::memory_order_release);
-        std::lock_guard<std::mutex> lock(run.output_mutex);
-        if (!run.first_error)
-            run.first_error = std::current_exception();
     }
 }
 
