@@ -3,9 +3,9 @@
 // overwritten, the magic switched to six sources and the file cut short.
 // Most inputs go through the record reader alone, each record into one of
 // five fields of the five kinds picked by its name's length (so that sizes
-// agree as often as they differ); with bit 3 of the first byte set, the whole
-// loader reads the file into the one model built for the process, its
-// source-count shapes put back first so that runs do not depend on each
+// agree as often as they differ); with bits 3 and 4 of the first byte set,
+// the whole loader reads the file into the one model built for the process,
+// its source-count shapes put back first so that runs do not depend on each
 // other. No crash, no undefined behaviour, no allocation past the file's
 // size; a refusal ends in one of the loader's lines (or the exception of a
 // negative name length); an accepted file fills no more tensors than its
@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::string const bytes = fileBytes(data, size);
     check(orvl::fuzz::writeInput(path, bytes.data(), bytes.size()), "cannot write the scratch file");
 
-    if (size == 0 || (data[0] & 8) == 0) {
+    if (size == 0 || (data[0] & 0x18) != 0x18) {
         readRecords(path, static_cast<long long>(bytes.size()));
         return 0;
     }
