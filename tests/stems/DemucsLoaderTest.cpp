@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 
 #include "DemucsModelFiles.h"
 #include "StemModelFiles.h"
 #include "TempRoots.h"
+#include "TextShape.h"
 #include "stems/DemucsLoader.h"
 #include "stems/DemucsSeparator.h"
 
@@ -114,13 +114,14 @@ TEST_F(DemucsLoader, ReportsWhatItRead) {
     Loaded const r = load(DemucsBytes().bytes());
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.err, kLoading);
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("Loading model_file\\.\\.\\. \n"
-                                                   "Checking the magic of model_file\n"
-                                                   "Model magic is Demucs 4-source\n"
-                                                   "Loading demucs model\\.\\.\\. \n"
-                                                   "Loading weights from model_file\n"
-                                                   "Loaded model \\(0 tensors,   0\\.00 MB\\) in [0-9]+\\.[0-9]{6} s\n")))
+    EXPECT_TRUE(orvl::test::hasShape(r.out, "Loading model_file... \n"
+                                            "Checking the magic of model_file\n"
+                                            "Model magic is Demucs 4-source\n"
+                                            "Loading demucs model... \n"
+                                            "Loading weights from model_file\n"
+                                            "Loaded model (0 tensors,   0.00 MB) in #.# s\n"))
         << r.out;
+    EXPECT_EQ(r.out.size() - r.out.rfind('.'), 10u) << "six decimals";
     EXPECT_EQ(r.coverage.tensors, 533);
     EXPECT_EQ(r.coverage.filled, 0);
     EXPECT_FALSE(r.coverage.complete());

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "DemucsReference.h"
 #include "Sha256.h"
 #include "StemAudio.h"
+#include "TextShape.h"
 #include "WorkerPriority.h"
 #include "platform/FlushToZero.h"
 #include "processes/resample/Resample.h"
@@ -119,19 +119,34 @@ TEST_F(DemucsSeparation, FourChannelsGiveTheNetworksSourcesAsStereoStems) {
     EXPECT_NE(std::find(fractions.begin(), fractions.end(), 0.5f), fractions.end()) << "the first Blend";
 
     // One profile line after the first segment and one for the whole run.
-    std::regex const line(
-        "\\[orvelin\\] stems: demucs (first segment|all) \\([0-9]+\\.[0-9] s\\): gemm [0-9]+%, attention [0-9]+%, "
-        "conv [0-9]+%, conv-tr [0-9]+%, norm [0-9]+%, shuffle [0-9]+%, other -?[0-9]+% \\| '[^']+' [0-9]+%(, '[^']+' "
-        "[0-9]+%){0,7}");
+    // The kinds' shares, then one to eight stages with theirs.
+    auto profileLine = [](std::string const& l, char const* label) {
+        std::string const head = std::string("[orvelin] stems: demucs ") + label +
+                                 " (#.# s): gemm #%, attention #%, conv #%, conv-tr #%, norm #%, shuffle #%, other ?#% | ";
+        std::size_t const bar = l.find(" | ");
+        if (bar == std::string::npos || !test::hasShape(l.substr(0, bar + 3), head))
+            return false;
+        std::string stages = l.substr(bar + 3);
+        int count = 0;
+        while (!stages.empty()) {
+            std::size_t const open = stages.find('\''), close = stages.find('\'', 1);
+            if (open != 0 || close == std::string::npos)
+                return false;
+            std::size_t const end = stages.find(", '", close);
+            if (!test::hasShape(stages.substr(close, end == std::string::npos ? std::string::npos : end - close), "' #%"))
+                return false;
+            stages = end == std::string::npos ? "" : stages.substr(end + 2);
+            ++count;
+        }
+        return count >= 1 && count <= 8;
+    };
     std::istringstream lines(log);
     std::vector<std::string> profile;
     for (std::string l; std::getline(lines, l);)
         profile.push_back(l);
     ASSERT_EQ(profile.size(), 2u) << log;
-    EXPECT_TRUE(std::regex_match(profile[0], line)) << profile[0];
-    EXPECT_NE(profile[0].find("demucs first segment ("), std::string::npos);
-    EXPECT_TRUE(std::regex_match(profile[1], line)) << profile[1];
-    EXPECT_NE(profile[1].find("demucs all ("), std::string::npos);
+    EXPECT_TRUE(profileLine(profile[0], "first segment")) << profile[0];
+    EXPECT_TRUE(profileLine(profile[1], "all")) << profile[1];
     EXPECT_NE(profile[1].find("'Freq crosstransformer: layer' "), std::string::npos) << profile[1];
 
     // The pool's workers compute with flush-to-zero for their whole life.
