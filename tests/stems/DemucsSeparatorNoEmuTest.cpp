@@ -25,18 +25,6 @@ constexpr std::array<bool, 4> kAll{true, true, true, true};
 constexpr int kSourceOfStem[4] = {3, 0, 1, 2};  // vocals, drums, bass, other from drums, bass, other, vocals
 constexpr double kTolerance = 1e-3;
 
-std::unique_ptr<StemSeparator> loadedDemucs() {
-    auto sep = makeDemucsSeparator();
-    std::string error;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    bool const ok = sep->load(test::demucsModelPath(4), &error);
-    ::testing::internal::GetCapturedStdout();
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(ok) << error;
-    return sep;
-}
-
 // Channel c of source s of a reference result (s, c, t) as interleaved stereo or their mean.
 std::vector<float> referenceStem(demucscpp::test::RefTensor const& r, int s, bool mono) {
     long const n = r.dims[2];
@@ -78,7 +66,7 @@ TEST_F(DemucsSeparation, FourChannelsGiveTheNetworksSourcesAsStereoStems) {
         for (std::size_t c = 0; c < 2; ++c)
             in.data[4 * t + c] = ref.data[2 * t + c];
 
-    auto sep = loadedDemucs();
+    auto sep = test::loadedDemucs();
     ASSERT_FALSE(ScopedFlushToZero::active());
     // Worker threads this run starts (none when an earlier test in this process started them).
     std::atomic<int> started{0};
@@ -180,7 +168,7 @@ TEST_F(DemucsSeparation, A48kHzMonoInputGivesMonoDrumsAtItsRateAndLength) {
     ASSERT_EQ(back.data.size(), 96007u);
     back.data.resize(96006);
 
-    auto sep = loadedDemucs();
+    auto sep = test::loadedDemucs();
     std::array<SampleAudio, 4> out = test::marked();
     ::testing::internal::CaptureStderr();
     bool const ok = sep->separate(in, out, {false, true, false, false}, {}, 2);
@@ -197,7 +185,7 @@ TEST_F(DemucsSeparation, A48kHzMonoInputGivesMonoDrumsAtItsRateAndLength) {
 }
 
 TEST_F(DemucsSeparation, AStopOrAThrowingCallbackLeavesEverythingAsItWas) {
-    auto sep = loadedDemucs();
+    auto sep = test::loadedDemucs();
     SampleAudio const in = test::music(44100, 2, 5000);
     for (int stopAt : {1, 6}) {
         std::array<SampleAudio, 4> out = test::marked();

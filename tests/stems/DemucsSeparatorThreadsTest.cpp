@@ -8,25 +8,17 @@
 #include <future>
 #include <thread>
 
-#include "DemucsModelFiles.h"
 #include "StemAudio.h"
 #include "WorkerPriority.h"
 #include "platform/FlushToZero.h"
-#include "stems/DemucsSeparator.h"
 
 namespace orvl {
 namespace {
 
 TEST(DemucsThreads, ACancelFromAnotherThreadStopsTheSeparation) {
     test::GrantedPriority priority;
-    auto sep = makeDemucsSeparator();
-    std::string error;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    bool const loaded = sep->load(test::demucsModelPath(4), &error);
-    ::testing::internal::GetCapturedStdout();
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(loaded) << error;
+    auto sep = test::loadedDemucs();
+    ASSERT_TRUE(sep->loaded());
 
     SampleAudio const in = test::music(44100, 2, 3000);
     std::atomic<bool> cancel{false};

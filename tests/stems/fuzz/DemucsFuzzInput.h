@@ -5,13 +5,13 @@
 // taken aside, and the test of a refusal's line.
 
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DemucsModelFiles.h"
+#include "FuzzScratch.h"
 
 namespace orvl::fuzz::demucs {
 
@@ -34,29 +34,13 @@ inline std::string const& smallRecords() {
     return bytes;
 }
 
-// Bit 0 of the first byte: the small file (else the rest of the input as the
-// file); bit 1: cut at the first overwrite's offset; bit 2: six sources. The
-// rest comes in fives: a 32-bit offset and the byte written there.
+// The input as a file (FuzzScratch.h) over the small file; bit 2 of the
+// first byte makes it a 6-source file.
 inline std::string fileBytes(std::uint8_t const* data, std::size_t size) {
-    if (size == 0 || (data[0] & 1) == 0)
-        return std::string(reinterpret_cast<char const*>(data) + (size ? 1 : 0), size ? size - 1 : 0);
     std::string bytes = smallRecords();
-    if (data[0] & 4)
+    if (size > 0 && (data[0] & 5) == 5)
         bytes[0] = static_cast<char>(orvl::test::kDemucs6sMagic & 0xFF);
-    std::size_t at = 1;
-    std::uint32_t cut = 0;
-    bool first = true;
-    for (; at + 5 <= size; at += 5) {
-        std::uint32_t offset;
-        std::memcpy(&offset, data + at, 4);
-        if (first)
-            cut = offset;
-        first = false;
-        bytes[offset % bytes.size()] = static_cast<char>(data[at + 4]);
-    }
-    if (data[0] & 2)
-        bytes.resize(cut % (bytes.size() + 1));
-    return bytes;
+    return overwrittenFile(std::move(bytes), data, size);
 }
 
 // The loader's progress goes to standard output (dropped here), its failures
