@@ -169,7 +169,7 @@ TEST_F(DemucsDriver, NoDeviationIsNormalisedWithOne) {
     opposite.row(0) = test::stereo(500).row(0);
     opposite.row(1) = -opposite.row(0);  // a silent mono mix of channels that are not
     Case const cases[] = {{"silence", silence}, {"a constant", constant}, {"one sample", one},
-                          {"channels that cancel", opposite}};
+                          {"channels that cancel", opposite}, {"no samples", Eigen::MatrixXf(2, 0)}};
     for (Case const& c : cases) {
         Eigen::Tensor<float, 3> const r = demucs_inference(test::fourSourceModel(), c.x, {});
         ASSERT_EQ(r.dimension(2), c.x.cols()) << c.what;
