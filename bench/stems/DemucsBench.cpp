@@ -1,6 +1,7 @@
 // The Demucs v4 separator with the generated complete model (533 tensors of
 // the trained network's shapes): a whole separation of 30 s of stereo (five
-// segments of 7.8 s) on 1, 3 and 4 threads.
+// segments of 7.8 s) on 1, 3 and 4 threads (ctest's moment takes 1 s of
+// audio, one segment).
 //
 // Goal: at most 1.2 s per second of stereo audio on 3 threads ("s/s" below,
 // of wall-clock time). "CPU" is the whole process's time, every worker
@@ -25,7 +26,8 @@
 
 namespace {
 
-constexpr std::size_t kFrames = 30 * 44100;
+// 30 s; 1 s when ORVL_BENCH_SHORT is set (ctest's run, bench/stems/CMakeLists.txt).
+double seconds() { return std::getenv("ORVL_BENCH_SHORT") ? 1.0 : 30.0; }
 
 std::unique_ptr<orvl::StemSeparator>& separator() {
     static std::unique_ptr<orvl::StemSeparator> sep = [] {
@@ -56,11 +58,12 @@ double peakMegabytes() {
 
 void BM_DemucsSeparation(benchmark::State& state) {
     auto& sep = separator();
+    std::size_t const frames = static_cast<std::size_t>(seconds() * 44100.0);
     orvl::SampleAudio in;
     in.channels = 2;
-    in.data.resize(2 * kFrames);
+    in.data.resize(2 * frames);
     std::uint32_t noise = 7;
-    for (std::size_t f = 0; f < kFrames; ++f) {
+    for (std::size_t f = 0; f < frames; ++f) {
         double const t = static_cast<double>(f) / 44100.0;
         noise = noise * 1664525u + 1013904223u;
         double const n = 0.05 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
@@ -79,7 +82,7 @@ void BM_DemucsSeparation(benchmark::State& state) {
         benchmark::DoNotOptimize(out[0].data.data());
     }
     // Seconds taken per second of audio.
-    state.counters["s/s"] = benchmark::Counter(30.0, benchmark::Counter::kIsIterationInvariantRate |
+    state.counters["s/s"] = benchmark::Counter(seconds(), benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
     state.counters["peak_MB"] = peak;
 }
