@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "AppFixture.h"
+#include "WaitUntil.h"
 #include "app/App.h"
 #include "engine/PcmSystem.h"
 #include "files/Wav.h"
@@ -53,12 +54,12 @@ TEST_F(AudioPaced, AOneNoteSequenceLandsInTheWavAtItsFrame) {
         // Until the two-second report, as the main loop drains it.
         std::string report;
         char line[LogRing::kChars];
-        for (int i = 0; i < 1000 && report.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitUntil([&] {
             while (audio.loop.log.take(line))
                 if (std::strstr(line, " rate=") != nullptr)
                     report = line;
-        }
+            return !report.empty();
+        });
         audio.close();
         ASSERT_FALSE(report.empty());
         char const* at = std::strstr(report.c_str(), " rate=");

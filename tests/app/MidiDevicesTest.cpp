@@ -14,6 +14,7 @@
 #include "AllocGuard.h"
 #include "AppFixture.h"
 #include "FakeMidiPorts.h"
+#include "WaitUntil.h"
 #include "app/AppLocks.h"
 #include "platform/ThreadPolicy.h"
 
@@ -28,15 +29,6 @@ struct NoRealtime {
     }
     ~NoRealtime() { orvl::prio::schedulerHook() = saved; }
 };
-
-template <class F>
-bool waitFor(F const& done, int ms = 2000) {
-    for (int i = 0; i < ms; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
 
 TEST(MidiPortFinders, NamesAndDrivers) {
     orvl::DescriptorRawMidi system;
@@ -78,8 +70,8 @@ TEST(DeviceMidiOutPorts, CutsToThirtyTwoBytesAndSendsBothPorts) {
     out.sendRaw(3, forty.data(), 40);
     out.send(2, orvl::MidiMessage{0xC1, 7, 99});  // program change: two bytes
     out.sendRaw(1, forty.data(), 0);               // nothing
-    ASSERT_TRUE(waitFor([&] { return cards.usb.taken().size() == 2; }));
-    ASSERT_TRUE(waitFor([&] { return cards.trs.taken().size() == 1; }));
+    ASSERT_TRUE(orvl::test::waitUntil([&] { return cards.usb.taken().size() == 2; }));
+    ASSERT_TRUE(orvl::test::waitUntil([&] { return cards.trs.taken().size() == 1; }));
     EXPECT_EQ(cards.usb.taken()[0].bytes, Bytes(forty.begin(), forty.begin() + 32));
     EXPECT_EQ(cards.trs.taken()[0].bytes, Bytes(forty.begin(), forty.begin() + 32));
     EXPECT_EQ(cards.usb.taken()[1].bytes, (Bytes{0xC1, 7}));
@@ -99,14 +91,14 @@ TEST(DeviceMidiOutPorts, AStalledPortGetsTwoHundredWritesThenTheNextMessage) {
     testing::internal::GetCapturedStderr();
     std::uint8_t const b[3] = {0x90, 60, 100};
     out.sendRaw(2, b, 3);
-    ASSERT_TRUE(waitFor([&] { return cards.usb.callCount() >= orvl::DeviceMidiOut::kWriteTries; }, 5000));
+    ASSERT_TRUE(orvl::test::waitUntil([&] { return cards.usb.callCount() >= orvl::DeviceMidiOut::kWriteTries; }));
     {
         std::lock_guard lock(cards.usb.mutex);
         cards.usb.stalled = false;
     }
     std::uint8_t const c[3] = {0x80, 60, 0};
     out.sendRaw(2, c, 3);
-    ASSERT_TRUE(waitFor([&] { return !cards.usb.taken().empty(); }));
+    ASSERT_TRUE(orvl::test::waitUntil([&] { return !cards.usb.taken().empty(); }));
     EXPECT_EQ(cards.usb.callCount(), orvl::DeviceMidiOut::kWriteTries + 1) << "the first message was given up";
     EXPECT_EQ(cards.usb.taken()[0].bytes, (Bytes{0x80, 60, 0}));
 }
@@ -227,7 +219,7 @@ TEST_F(AppMidiPorts, LoopbackLandsInTheRingInOrder) {
         expected.push_back(m);
     }
     std::vector<Bytes> got;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(orvl::test::waitUntil([&] {
         orvl::tAudioThread = true;
         app->advance(64, 48000);
         orvl::tAudioThread = false;
