@@ -243,6 +243,8 @@ public:
     bool encoderHeld = false, pushTurned = false;
     std::uint32_t pushDownMs = 0;
     bool padBankHeld = false;
+    bool bankShiftHeld = false;  // PAD BANK went down with SHIFT and is still down
+    std::uint32_t bankPressMs = 0;
     int padBank = 0;  // 0..7
     bool noteRepeatHeld = false;
     int noteRepeatRate = 1;  // 1..6

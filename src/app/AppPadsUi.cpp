@@ -467,10 +467,14 @@ void App::nextPadBank() {
 void App::onPadBank() {
     ReadLock hold(locks_);
     padBankHeld = true;
-    if (!shiftHeld)
+    if (!shiftHeld) {
         stepBank(1);
-    else
-        startThemePick();
+        return;
+    }
+    // A pick refused now (the theme editor is open) is tried again by the held button.
+    bankShiftHeld = true;
+    bankPressMs = nowMs();
+    startThemePick();
 }
 
 // --- 16 LEVELS ------------------------------------------------------------------------------------

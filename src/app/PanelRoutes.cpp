@@ -113,6 +113,13 @@ PanelHolds AppPanel::holds() {
     h.metroHold = a.shiftTapHeld;
     h.metroHoldDone = a.shiftTapOpenedMetro;
     h.tapDownAt = a.tapPressMs;
+    h.bankHold = a.bankShiftHeld;
+    h.themePicking = a.themePicking;
+    h.bankDownAt = a.bankPressMs;
+    h.seqHold = a.seqHeldOnMain;
+    h.seqDownAt = a.seqPressMs;
+    h.loopHold = a.loopHeld;
+    h.loopDownAt = a.loopPressMs;
     h.modalUp = a.modalUp();
     h.overlayShown = a.overlay.has_value();
     h.screenPushed = !a.screenStack.empty();
@@ -122,6 +129,12 @@ PanelHolds AppPanel::holds() {
 
 void AppPanel::run(HeldAction action) {
     App& a = *app_;
+    // A hold acts once: its mark is cleared before the window opens, so the
+    // release that follows (LOOP's toggle, SEQ's pop) finds nothing to do.
+    auto clear = [&a](bool& mark) {
+        App::ReadLock hold(a.locks());
+        mark = false;
+    };
     switch (action) {
         case HeldAction::openTempoWindow:
             a.openTempoWindow(false);
@@ -131,7 +144,23 @@ void AppPanel::run(HeldAction action) {
             a.openMetro();
             a.shiftTapOpenedMetro = true;
             break;
-        default: break;  // the bank, SEQ and LOOP holds come with the pads and the sequence screens
+        case HeldAction::startThemePick: {
+            App::ReadLock hold(a.locks());
+            if (!a.startThemePick())
+                a.bankShiftHeld = false;
+            break;
+        }
+        case HeldAction::openNextSequence:
+            clear(a.seqHeldOnMain);
+            a.openNextSequence();
+            break;
+        case HeldAction::clearSeqHold: clear(a.seqHeldOnMain); break;
+        case HeldAction::openSequenceLoop:
+            clear(a.loopHeld);
+            a.openSequenceLoop();
+            break;
+        case HeldAction::clearLoopHold: clear(a.loopHeld); break;
+        case HeldAction::none: break;
     }
 }
 

@@ -104,6 +104,72 @@ TEST_F(AppPanelTest, HoldingTapTempoOpensTheTempoWindowUntilReleased) {
     EXPECT_EQ(app->topScreen()->id(), 5);
 }
 
+// SEQ held on the Main screen opens Next Sequence and its release closes it;
+// LOOP held opens the loop window, and only a short LOOP press toggles the
+// loop. Each window opens once per hold.
+TEST_F(AppPanelTest, HoldingSeqOrLoopOpensItsWindowOnce) {
+    app->screenMap[ScreenId::main] = std::make_unique<EditScreen>(ScreenId::main, &log);
+    app->goTo(ScreenId::main);
+    Sequence& s = seq();
+    s.bars = 4;
+    s.loopStart = 0;
+    s.loopEnd = 4;
+    s.loop = false;
+    struct Case {
+        char const* what;
+        int note;
+        std::uint32_t heldMs;  // how long it is down before the held step runs
+        ScreenId whileHeld;     // the top screen then
+        ScreenId afterRelease;
+        bool loops;             // the sequence's loop flag at the end
+    } const cases[] = {
+        {"SEQ short", 7, 499, ScreenId::main, ScreenId::main, false},
+        {"SEQ held", 7, 500, ScreenId::nextSequence, ScreenId::main, false},
+        {"LOOP short", 74, 499, ScreenId::main, ScreenId::main, true},
+        {"LOOP held", 74, 500, ScreenId::sequenceLoop, ScreenId::sequenceLoop, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (!app->screenStack.empty())
+            app->popScreen();
+        s.loop = false;
+        std::uint32_t const t0 = app->millis();
+        panel->dispatch(down(c.note));
+        clock.advanceMillis(c.heldMs);
+        if (HeldAction const a = heldAction(binding->holds(), app->millis()); a != HeldAction::none) {
+            binding->run(a);
+            EXPECT_EQ(heldAction(binding->holds(), t0 + 5000), HeldAction::none) << "once per hold";
+        }
+        EXPECT_EQ(app->topScreen()->id(), c.whileHeld);
+        panel->dispatch(up(c.note));
+        EXPECT_EQ(app->topScreen()->id(), c.afterRelease);
+        EXPECT_EQ(s.loop, c.loops);
+    }
+}
+
+// SHIFT + PAD BANK starts the theme pick at once; held, the pick is only
+// tried again while it has not started, and the release ends the hold.
+TEST_F(AppPanelTest, ShiftPadBankHeldStartsThePickOnce) {
+    panel->dispatch(down(49));
+    std::uint32_t const t0 = app->millis();
+    panel->dispatch(down(35));
+    PanelHolds h = binding->holds();
+    EXPECT_TRUE(h.bankHold);
+    EXPECT_EQ(h.bankDownAt, t0);
+    EXPECT_TRUE(app->themePicking);
+    EXPECT_EQ(heldAction(h, t0 + 500), HeldAction::none) << "already picking";
+    {
+        App::ReadLock hold(app->locks());
+        app->themePicking = false;  // as when the editor refused the pick
+    }
+    ASSERT_EQ(heldAction(binding->holds(), t0 + 500), HeldAction::startThemePick);
+    binding->run(HeldAction::startThemePick);
+    EXPECT_TRUE(app->themePicking);
+    panel->dispatch(up(35));
+    panel->dispatch(up(49));
+    EXPECT_FALSE(binding->holds().bankHold);
+}
+
 TEST_F(AppPanelTest, PowerKeyThenShutDown) {
     std::vector<std::string> journal;
     auto const savedHook = Power::hook();
