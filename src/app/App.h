@@ -658,7 +658,8 @@ public:
     // Lights.
     PadColor padColorLight(Program const* program, int pad, bool lit) const;
     bool programPadLeds(std::array<PadColor, 16>& out) const;
-    void padLeds(std::array<PadColor, 16>& out) const;
+    // The pads' colours when the App lights them (false: the panel's own flash).
+    bool padLeds(std::array<PadColor, 16>& out) const;
     int ledBank() const;
     std::uint32_t sliderColour() const;
 

@@ -170,6 +170,53 @@ TEST_F(AppPanelTest, ShiftPadBankHeldStartsThePickOnce) {
     EXPECT_FALSE(binding->holds().bankHold);
 }
 
+class LightsSnapshot : public AppTest {};
+
+// On the Main screen the pads show the armed program's colours, a pad that
+// sounds at full level brightest; the buttons' states come from the App.
+TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
+    SampleAudio audio;
+    audio.data.assign(44100, 0.5f);
+    app->pool().set(900, std::move(audio));
+    Program& kit = project->programs.front();
+    kit.pads[0].layers.emplace_back().sample = 900;
+    app->padColors.source = 1;
+    app->padColors.stored = true;
+    app->padColors.universal = true;
+    app->padColors.color = 0x0000FF;
+    app->padColors.hit = 4;     // Dim > Velocity
+    app->padColors.unused = 0;  // pads without audio dark
+    app->goTo(ScreenId::main);
+    app->armTrack(seqId(), 0);
+    app->sendParams();
+    ASSERT_NE(app->topScreen(), nullptr);
+    ASSERT_EQ(app->topScreen()->id(), ScreenId::main);
+
+    PanelSnapshot before = lightsSnapshot(*app);
+    EXPECT_TRUE(before.padsDriven);
+    EXPECT_EQ(before.pads[0], (PanelRgb{0, 0, 51})) << "a used pad at rest: a fifth of its colour";
+    EXPECT_EQ(before.pads[1], PanelRgb{}) << "no audio";
+
+    app->padDown(0, 127, false, 0);
+    PanelSnapshot const hit = lightsSnapshot(*app);
+    EXPECT_EQ(hit.pads[0], (PanelRgb{0, 0, 255}));
+    EXPECT_EQ(hit.pads[1], PanelRgb{});
+    app->padUp(0, false);
+
+    app->onKnobFx();
+    app->onMuteDown();
+    app->onMuteUp();
+    PanelSnapshot const buttons = lightsSnapshot(*app);
+    EXPECT_TRUE(buttons.knobFx);
+    EXPECT_EQ(buttons.muteMode, 1);
+    EXPECT_EQ(buttons.reverseFlag, 0) << "the selected pad's first layer plays forward";
+    EXPECT_EQ(buttons.sequenceLoops, 1);
+
+    // A screen without a pad picture of its own leaves the pads to the panel.
+    app->pushScreen(std::make_unique<EditScreen>(ScreenId::addProgram));
+    EXPECT_FALSE(lightsSnapshot(*app).padsDriven);
+}
+
 TEST_F(AppPanelTest, PowerKeyThenShutDown) {
     std::vector<std::string> journal;
     auto const savedHook = Power::hook();
