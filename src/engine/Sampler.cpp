@@ -1076,8 +1076,8 @@ void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pa
                 if (region.start >= region.end && region.end != 0)
                     continue;
                 pts = nullptr;
-            } else if (pts->empty()) {
-                pts = &audio.fileSliceStarts;
+            } else if (pts->empty() && !audio.slicChunk) {
+                pts = &audio.fileSliceStarts;  // a "slic" chunk's points are the sample's own, now gone
             }
             if (pts && s < pts->size()) {
                 region = PlayRegion{};
