@@ -103,6 +103,32 @@ TEST(DeviceMidiOutPorts, AStalledPortGetsTwoHundredWritesThenTheNextMessage) {
     EXPECT_EQ(cards.usb.taken()[0].bytes, (Bytes{0x80, 60, 0}));
 }
 
+// A port whose reader is gone fails the write at once: the message is lost
+// after one try, not retried, and the next one goes out when it can.
+TEST(DeviceMidiOutPorts, AWriteThatFailsIsGivenUpAtOnce) {
+    ORVL_SKIP_UNDER_EMULATION();
+    NoRealtime rt;
+    orvl::test::FakeMidiCards cards;
+    cards.hasTrs = false;
+    cards.usb.failWith = EPIPE;
+    orvl::DeviceMidiOut out;
+    testing::internal::CaptureStderr();
+    out.open(cards);
+    testing::internal::GetCapturedStderr();
+    std::uint8_t const b[3] = {0x90, 60, 100};
+    out.sendRaw(2, b, 3);
+    ASSERT_TRUE(orvl::test::waitUntil([&] { return cards.usb.callCount() >= 1; }));
+    {
+        std::lock_guard lock(cards.usb.mutex);
+        cards.usb.failWith = 0;
+    }
+    std::uint8_t const c[3] = {0x80, 60, 0};
+    out.sendRaw(2, c, 3);
+    ASSERT_TRUE(orvl::test::waitUntil([&] { return !cards.usb.taken().empty(); }));
+    EXPECT_EQ(cards.usb.callCount(), 2) << "the failed message had one try";
+    EXPECT_EQ(cards.usb.taken()[0].bytes, (Bytes{0x80, 60, 0}));
+}
+
 TEST(DeviceMidiOutPorts, AudioThreadSendsTakeNoLockAndAllocateNothing) {
     ORVL_SKIP_UNDER_EMULATION();
     NoRealtime rt;
