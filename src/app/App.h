@@ -82,7 +82,7 @@ public:
     static constexpr std::uint32_t kEventSlots = 16384;
     static constexpr std::uint32_t kJournalSlots = 256;
     static constexpr std::uint32_t kMidiInSlots = 512;
-    static constexpr int kMidiPacketBytes = 32;
+    static constexpr int kMidiPacketBytes = 64;
     static constexpr std::uint32_t kPadHitSlots = 256;
     static constexpr std::size_t kMaxUndoSteps = 100;
     static constexpr std::uint64_t kPublishGapUs = 20000;
@@ -891,7 +891,6 @@ private:
     MidiOutRef midiOutRef_;
     MidiSink midiSink_;
 
-    std::vector<std::uint8_t> midiSyncBytes_;
 
     RoutingSink routing_;
     EraseSink eraseSink_;

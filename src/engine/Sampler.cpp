@@ -54,8 +54,7 @@ std::size_t checkedVoices(int voices) {
 Sampler::Sampler(AudioPool const& audio, unsigned hz, int voiceCount) : Sampler(audio.map(), hz, voiceCount) {}
 
 Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
-    : chanBuses(128), pool(&audio), rate(hz ? hz : 44100), voices(checkedVoices(voiceCount)),
-      blockFrames(static_cast<unsigned>(voiceCount)) {
+    : chanBuses(128), pool(&audio), rate(hz ? hz : 44100), voices(checkedVoices(voiceCount)) {
     outputRate.store(rate, std::memory_order_relaxed);
     instNotes.reserve(kInstNotesMax);
     if (!voices.empty())
