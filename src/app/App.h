@@ -924,6 +924,7 @@ private:
     std::uint64_t lastStepKey_ = 0;
     std::uint64_t editCount_ = 0;
     mutable std::uint64_t keySerial_ = 0;
+    std::array<std::uint64_t, 16> padEditKey_{};  // the undo step each held pad's press opened, 0 none
 
     // Engine-side pad state (AppPads*.cpp).
     std::array<HitRef, 16> lastHits_{};
