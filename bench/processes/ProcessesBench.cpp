@@ -15,7 +15,7 @@
 #include "model/AudioPool.h"
 #include "platform/FlushToZero.h"
 #include "processes/Declick.h"
-#include "processes/Resample.h"
+#include "processes/resample/Resample.h"
 #include "processes/TimeStretch.h"
 
 namespace {

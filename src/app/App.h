@@ -347,7 +347,8 @@ public:
     void startAsyncEngine();
     void publish();
     // Sampler: the running plug-ins' states into the App's project before a save copies it.
-    // The caller holds the UI lock; the engine lock is taken here while the audio thread runs.
+    // Under the UI lock only, which every change of the engine's racks holds: the
+    // audio thread waits for nothing while a plug-in saves.
     void captureFxForSave();
     void flushToEngine();
     EngineParams makeParams() const;

@@ -70,12 +70,7 @@ bool App::saveRunning() const {
 
 void App::prepareSave() {
     Lock hold(locks_);
-    if (asyncEngine_) {
-        RenderLock render(locks_);
-        sampler_.captureFxState(project_);
-    } else {
-        sampler_.captureFxState(project_);
-    }
+    captureFxForSave();
     // The Main screen keeps the time-correct settings while the program runs.
     if (MainScreenA const* m = mainScreen())
         m->nav.giveProjectSettings();

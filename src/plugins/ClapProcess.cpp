@@ -84,7 +84,8 @@ void slotLists(FxPlugin const& plugin, FxSlot const& slot, std::vector<clap_id>&
 std::unique_ptr<ClapProcess> ClapProcess::create(FxPlugin const& plugin, FxSlot const& slot) {
     plugin.users.fetch_add(1, std::memory_order_acq_rel);
     plugin.inst();
-    clap_plugin_t const* instance = plugin.factory ? createInstance(plugin.factory, plugin) : nullptr;
+    clap_plugin_factory_t const* factory = plugin.loadFactory();
+    clap_plugin_t const* instance = factory ? createInstance(factory, plugin) : nullptr;
     if (!instance) {
         plugin.lastUse = hostMillis();
         plugin.users.fetch_sub(1, std::memory_order_acq_rel);

@@ -8,7 +8,7 @@
 #include "engine/PadFilter.h"
 #include "processes/AudioEdit.h"
 #include "processes/Declick.h"
-#include "processes/Resample.h"
+#include "processes/resample/Resample.h"
 #include "processes/TimeStretch.h"
 
 namespace orvl {

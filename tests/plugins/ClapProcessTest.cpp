@@ -75,6 +75,7 @@ FxPlugin processRecord() {
     rec.id = rec.name = "test.process";
     rec.process = true;
     rec.loaded = true;
+    rec.made = true;
     rec.factory = &kProcessFactory;
     FxParam tempo;
     tempo.id = 1;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "ProcessAudio.h"
-#include "processes/Resample.h"
+#include "processes/resample/Resample.h"
 
 namespace orvl {
 namespace {

@@ -3,7 +3,7 @@
 // description (made and initialised, as the catalogue keeps one) draws
 // through the screen extension onto the screen's canvas, into a 320 x 160
 // picture over the theme's base colour. For programs that link the drawing
-// kit (orvl_ui); the caller sets fonts and theme.
+// kit (orvl_ui); the caller sets fonts and theme (useScreenLook).
 
 #include <cstdint>
 #include <utility>
@@ -15,10 +15,19 @@
 #include "fx/EffectDef.h"
 #include "model/FxSlot.h"
 #include "plugins/ScreenPages.h"
+#include "ui/Fonts.h"
 #include "ui/JuceCanvas.h"
 #include "ui/Theme.h"
 
 namespace orvl::test {
+
+// The look the page goldens and benchmarks draw in: the bundled fonts, no
+// pixel font, theme 0.
+inline void useScreenLook() {
+    fonts::installBundledFonts();
+    fonts::applyPixelMode(false);
+    theme() = themeByIndex(0);
+}
 
 class StockPage {
 public:
@@ -50,6 +59,14 @@ public:
         juce::Image image(juce::Image::RGB, 320, 160, true);
         draw(image, focus);
         return image;
+    }
+    // The picture of a page (section) with the cursor on a parameter.
+    juce::Image picture(std::int32_t page, std::int32_t cursor, bool editing) {
+        ScreenFocus focus{};
+        focus.page = page;
+        focus.cursor = cursor;
+        focus.editing = editing;
+        return picture(focus);
     }
 
 private:

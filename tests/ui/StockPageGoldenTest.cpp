@@ -7,8 +7,6 @@
 #include "StockPage.h"
 #include "StockProbe.h"
 #include "screens/sequence/Golden.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace orvl::test {
 namespace {
@@ -17,11 +15,7 @@ namespace probe = orvl::test::probe;
 
 class StockPageGolden : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
+    void SetUp() override { useScreenLook(); }
 };
 
 TEST_F(StockPageGolden, OnePerLayout) {
@@ -41,11 +35,7 @@ TEST_F(StockPageGolden, OnePerLayout) {
         page.set(probe::kTone, 0.6);
         page.set(probe::kMode, 0.5);
         page.set(probe::kDrive, 0.8);
-        ScreenFocus focus{};
-        focus.page = c.page;
-        focus.cursor = c.cursor;
-        focus.editing = c.editing;
-        EXPECT_TRUE(matchesGolden(page.picture(focus), c.name));
+        EXPECT_TRUE(matchesGolden(page.picture(c.page, c.cursor, c.editing), c.name));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "files/legacy/XpmRead.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 
 #include "files/PadColorsStock.h"
 #include "files/Wav.h"
+#include "files/legacy/ClassicSamples.h"
 #include "files/legacy/XmlMemory.h"
 #include "files/legacy/XpmValues.h"
 #include "platform/SystemProbes.h"
@@ -64,18 +64,12 @@ char const* textOf(Values const& parent, char const* name) {
 
 bool present(Values const& parent, char const* name) { return textOf(parent, name) != nullptr; }
 
-std::string lowerBytes(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // "true" in any case and "1" are true; any other text is false.
 bool flagOf(Values const& parent, char const* name, bool def) {
     char const* t = textOf(parent, name);
     if (!t)
         return def;
-    std::string const s = lowerBytes(t);
+    std::string const s = toLower(t);
     return s == "true" || s == "1";
 }
 
@@ -292,21 +286,6 @@ void readPadColors(Values const& program, Program& p) {
         padColorsFromStock(*it, p);
 }
 
-// The program's folder: lower-cased names of its regular files (links
-// followed, no sub-folders) to their paths; a later name wins.
-using FolderIndex = std::unordered_map<std::string, std::string>;
-
-FolderIndex indexFolder(fs::path const& folder) {
-    FolderIndex index;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (fs::is_regular_file(it->path(), sec))
-            index[lowerBytes(it->path().filename().string())] = it->path().string();
-    }
-    return index;
-}
-
 ProgramFile failed(ProgramFile r, char const* why) {
     r.error = why;
     return r;
@@ -403,10 +382,11 @@ ProgramFile readXpmProgram(std::string const& path, std::atomic<float>* progress
         return failed(std::move(r), "only drum and keygroup programs can be loaded");
 
     fs::path const file(path);
-    FolderIndex const index = indexFolder(file.has_parent_path() ? file.parent_path() : fs::path("."));
+    // The program's folder: its regular files by their lower-cased names.
+    auto const index = indexSampleFolder(file.parent_path().string()).files;
     std::unordered_map<std::string, std::uint32_t> cache;
     XpmSampleFor const sampleFor = [&](std::string const& name) -> std::uint32_t {
-        std::string const key = lowerBytes(name);
+        std::string const key = toLower(name);
         if (auto it = cache.find(key); it != cache.end())
             return it->second;
         Sample& s = r.project.samples.emplace_back();

@@ -1,7 +1,6 @@
 #include "files/legacy/XpmWrite.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "files/PadColorsStock.h"
 #include "files/SafeWrite.h"
 #include "files/Wav.h"
+#include "files/legacy/ClassicSamples.h"
 #include "files/legacy/PlaceFile.h"
 #include "files/legacy/XpmValues.h"
 
@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSlots = 4;
-
-std::string lowerBytes(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The four markup characters as entities. Bytes that no XML text may hold
 // (control characters, broken UTF-8, U+FFFE and U+FFFF) become U+FFFD, so
@@ -187,7 +181,7 @@ std::string sampleStem(Sample const& sample, SampleAudio const& audio, XpmSave& 
     fs::path const folder(save.folder);
     std::string const base = xpmSampleStem(sample.name);
     int n = 1;
-    while (save.taken.count(lowerBytes(xpmNumberedStem(base, n))))
+    while (save.taken.count(toLower(xpmNumberedStem(base, n))))
         ++n;
     std::string const candidate = xpmNumberedStem(base, n);
     // The cheap tests first: the folder is listed only for audio read from a file and unchanged since.
@@ -204,7 +198,7 @@ std::string sampleStem(Sample const& sample, SampleAudio const& audio, XpmSave& 
     } else {
         stem = placeFile(
             folder, [&](int k) { return xpmNumberedStem(base, k); }, ".wav",
-            [&](std::string const& name) { return save.taken.count(lowerBytes(name)) != 0; },
+            [&](std::string const& name) { return save.taken.count(toLower(name)) != 0; },
             [&](std::string const& path, std::string const&) { return writeSampleWav(sample, audio, path, true); },
             false);
         if (!stem.empty()) {
@@ -221,7 +215,7 @@ std::string sampleStem(Sample const& sample, SampleAudio const& audio, XpmSave& 
         save.stems[sample.id] = std::string();
         return {};
     }
-    save.taken.insert(lowerBytes(stem));
+    save.taken.insert(toLower(stem));
     result.written.push_back(file);
     save.stems[sample.id] = stem;
     return stem;

@@ -1,6 +1,7 @@
 #include "fx/stock/Meters.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace orvl::fx::dyn {
@@ -67,6 +68,14 @@ float stripY(float db) {
     Segment const& s = kSegments[index];
     float const y = kTop + 110.0f * (1.0f - ((d - s.base) / s.span + static_cast<float>(index)) / 5.0f);
     return y < kBottom ? y : kBottom;
+}
+
+std::string reductionText(float shownDb) {
+    bool const some = shownDb >= 0.05f;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "GR %s%.1f dB", some ? "\xE2\x88\x92" : "",
+                  some ? static_cast<double>(shownDb) : 0.0);
+    return buf;
 }
 
 void strip(View& view, Meters& meters, float markA, float markB) {

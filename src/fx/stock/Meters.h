@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "fx/Dsp.h"
 
@@ -48,6 +49,10 @@ static_assert(std::atomic<float>::is_always_lock_free);
 // The strip's y of a level in dB: 0 dB at 30, -6 at 52, -12 at 74, -24 at
 // 96, -40 at 118, -60 and below at 138; above 0 dB at 30.
 float stripY(float db);
+
+// The pages' reduction readout: "GR −4.5 dB" with a real minus sign from a shown
+// 0.05 dB on, else "GR 0.0 dB".
+std::string reductionText(float shownDb);
 
 // The meter strip; a mark is drawn when it is finite (NaN: none). The peak
 // holds move even without a canvas.

@@ -105,17 +105,18 @@ ParamDef pBiPct(char const* name, float def) {
 }
 
 ParamDef pSqMs(char const* name, float def, float max) {
-    return normalised(name, def, 0.01, [max](float v) {
-        float const ms = max * (v * v);
-        char buf[32];
-        if (ms >= 1000.0f)
-            std::snprintf(buf, sizeof buf, "%.2f s", ms / 1000.0f);
-        else if (ms < 10.0f)
-            std::snprintf(buf, sizeof buf, "%.1f ms", ms);
-        else
-            return roundedUnit(ms, " ms");
-        return std::string(buf);
-    });
+    return normalised(name, def, 0.01, [max](float v) { return msText(max * (v * v)); });
+}
+
+std::string msText(float ms) {
+    char buf[32];
+    if (ms >= 1000.0f)
+        std::snprintf(buf, sizeof buf, "%.2f s", ms / 1000.0f);
+    else if (ms < 10.0f)
+        std::snprintf(buf, sizeof buf, "%.1f ms", ms);
+    else
+        return roundedUnit(ms, " ms");
+    return buf;
 }
 
 ParamDef pAcv(char const* name, float def, int lo, int hi, std::function<std::string(int)> fmt) {

@@ -37,6 +37,9 @@ ParamDef pPct(char const* name, float def);
 ParamDef pBiPct(char const* name, float def);
 // max v^2 milliseconds.
 ParamDef pSqMs(char const* name, float def, float max);
+// Its text of a time: "1.50 s" from a second up, "2.5 ms" below 10 ms,
+// else "388 ms".
+std::string msText(float ms);
 // A Classic whole number lo .. hi (hi > lo) shown through fmt.
 ParamDef pAcv(char const* name, float def, int lo, int hi, std::function<std::string(int)> fmt);
 

@@ -33,6 +33,14 @@ float presentTravel(FxSlot const* slot, unsigned setting) {
     return p.min < p.max ? static_cast<float>((v - p.min) / (p.max - p.min)) : 0.0f;
 }
 
+// False only for a listed parameter its plug-in does not let be automated.
+bool automatable(FxSlot const* slot, unsigned setting) {
+    if (!slot || slot->empty())
+        return true;
+    FxPlugin const* plugin = FxCatalog::get().find(slot->id);
+    return !plugin || setting >= plugin->params.size() || plugin->automationTarget(setting);
+}
+
 bool isNoteProgram(Program const* program) { return program && program->type != ProgramType::Drum; }
 
 }  // namespace
@@ -166,6 +174,8 @@ void StepScreenA::addAutomation(OverlayModel const& m) {
             fx = &program->pads[static_cast<std::size_t>(pad)].fx[slot - 1];
         else if (program && !padFx)
             fx = &program->fx[slot - 1];
+        if (!automatable(fx, setting - 1))
+            return;  // its plug-in does not let it be automated
         ev.v = presentTravel(fx, setting - 1);
         break;
     }

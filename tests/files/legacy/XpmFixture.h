@@ -52,6 +52,15 @@ inline std::string fileText(std::filesystem::path const& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The names in a folder, sorted.
+inline std::vector<std::string> fileNames(std::filesystem::path const& dir) {
+    std::vector<std::string> names;
+    for (auto const& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 inline void writeText(std::filesystem::path const& path, std::string const& text) {
     std::ofstream(path, std::ios::binary) << text;
 }

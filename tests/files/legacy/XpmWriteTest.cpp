@@ -34,13 +34,7 @@ protected:
 
     std::string target() const { return (dir / "kit.xpm").string(); }
     ProgramSaveResult save(Program const& program) { return writeXpmProgram(project, program, pool, target()); }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (auto const& e : fs::directory_iterator(dir.path()))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() const { return test::fileNames(dir.path()); }
     void expectWellFormed() {
         for (auto const& e : fs::directory_iterator(dir.path())) {
             if (e.path().extension() == ".xpm") {

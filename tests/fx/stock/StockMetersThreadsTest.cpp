@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "OwnEffectKit.h"
+#include "Overlap.h"
 #include "StockProbe.h"
 
 namespace orvl::fx::test {
@@ -26,36 +25,19 @@ TEST(StockMetersThreads, ThePageDrawsWhileTheAudioRuns) {
     ctx.sr = 48000;
     dsp.set(values.data(), ctx);
 
-    // The audio side keeps going until the page has drawn twenty times
-    // after its first block, so the two overlap however the threads are
-    // scheduled.
-    std::atomic<bool> started{false}, done{false};
-    std::atomic<int> drawsWhileRunning{0};
-    std::thread audio([&] {
-        std::vector<float> l(64), r(64);
-        std::uint32_t seed = 1;
-        for (int block = 0; block < 200 || drawsWhileRunning.load() < 20; ++block) {
-            for (std::size_t i = 0; i < l.size(); ++i) {
-                seed = seed * 1664525u + 1013904223u;
-                l[i] = r[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-            }
-            dsp.process(l.data(), r.data(), 64, ctx);
-            started = true;
-        }
-        done = true;
-    });
     float loudest = 0;
-    while (!done.load()) {
-        bool const running = started.load();
-        PageCanvas canvas(def);
-        canvas.view.section = 2;
-        dsp.draw(canvas.view);
-        for (Draw const& d : canvas.of("meter"))
-            loudest = std::max(loudest, d.points[0]);
-        if (running)
-            drawsWhileRunning.fetch_add(1);
-    }
-    audio.join();
+    drawWhileProcessing(
+        [&](int block) {
+            std::vector<float> l = noise(64, 1u + static_cast<std::uint32_t>(block)), r = l;
+            dsp.process(l.data(), r.data(), 64, ctx);
+        },
+        [&] {
+            PageCanvas canvas(def);
+            canvas.view.section = 2;
+            dsp.draw(canvas.view);
+            for (Draw const& d : canvas.of("meter"))
+                loudest = std::max(loudest, d.points[0]);
+        });
     EXPECT_GT(loudest, 0.0f) << "the page saw the audio's levels";
 }
 

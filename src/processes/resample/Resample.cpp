@@ -1,4 +1,4 @@
-#include "processes/Resample.h"
+#include "processes/resample/Resample.h"
 
 #include <algorithm>
 #include <cmath>
