@@ -160,7 +160,6 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
             return;
         padEditKey_[static_cast<std::size_t>(p)] = 0;
         if ((!onMain || s != baseScreen) && s->padEdits(host())) {
-            edit.reset();
             // A press and its release are one gesture: the release's edit (a
             // held note's length) goes to this step, never to another input's.
             std::uint64_t const key = ++keySerial_ | kKeepsMerging;

@@ -14,6 +14,7 @@
 #include "ListedPlugin.h"
 #include "screens/DiskJob.h"
 #include "plugins/ClapHost.h"
+#include "platform/SystemProbes.h"
 
 namespace orvl::test {
 namespace {
@@ -42,7 +43,7 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
         std::atomic<std::uint64_t> periods{0};
         std::thread audio([&] {
             tAudioThread = true;
-            tHostAudioCore = 0;
+            res::tCore = 0;
             std::vector<float> l(256), r(256);
             while (!stop.load(std::memory_order_acquire)) {
                 app.advance(256, 48000);
