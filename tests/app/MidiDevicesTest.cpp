@@ -79,54 +79,43 @@ TEST(DeviceMidiOutPorts, CutsToThirtyTwoBytesAndSendsBothPorts) {
     EXPECT_EQ(cards.trs.taken().size(), 1u);
 }
 
-TEST(DeviceMidiOutPorts, AStalledPortGetsTwoHundredWritesThenTheNextMessage) {
+// A port that takes nothing gets two hundred writes of a message; a port whose
+// reader is gone fails the write at once and the message is lost after one try.
+// Either way the next message goes out when the port can take it.
+TEST(DeviceMidiOutPorts, AMessageAPortRefusesIsGivenUpAndTheNextOneGoesOut) {
     ORVL_SKIP_UNDER_EMULATION();
-    NoRealtime rt;
-    orvl::test::FakeMidiCards cards;
-    cards.hasTrs = false;
-    cards.usb.stalled = true;
-    orvl::DeviceMidiOut out;
-    testing::internal::CaptureStderr();
-    out.open(cards);
-    testing::internal::GetCapturedStderr();
-    std::uint8_t const b[3] = {0x90, 60, 100};
-    out.sendRaw(2, b, 3);
-    ASSERT_TRUE(orvl::test::waitUntil([&] { return cards.usb.callCount() >= orvl::DeviceMidiOut::kWriteTries; }));
-    {
-        std::lock_guard lock(cards.usb.mutex);
-        cards.usb.stalled = false;
+    struct Case {
+        char const* what;
+        bool stalled;
+        int failWith;
+        int tries;
+    };
+    for (Case const& c :
+         {Case{"stalled", true, 0, orvl::DeviceMidiOut::kWriteTries}, Case{"reader gone", false, EPIPE, 1}}) {
+        SCOPED_TRACE(c.what);
+        NoRealtime rt;
+        orvl::test::FakeMidiCards cards;
+        cards.hasTrs = false;
+        cards.usb.stalled = c.stalled;
+        cards.usb.failWith = c.failWith;
+        orvl::DeviceMidiOut out;
+        testing::internal::CaptureStderr();
+        out.open(cards);
+        testing::internal::GetCapturedStderr();
+        std::uint8_t const b[3] = {0x90, 60, 100};
+        out.sendRaw(2, b, 3);
+        ASSERT_TRUE(orvl::test::waitUntil([&] { return cards.usb.callCount() >= c.tries; }));
+        {
+            std::lock_guard lock(cards.usb.mutex);
+            cards.usb.stalled = false;
+            cards.usb.failWith = 0;
+        }
+        std::uint8_t const next[3] = {0x80, 60, 0};
+        out.sendRaw(2, next, 3);
+        ASSERT_TRUE(orvl::test::waitUntil([&] { return !cards.usb.taken().empty(); }));
+        EXPECT_EQ(cards.usb.callCount(), c.tries + 1) << "the first message was given up";
+        EXPECT_EQ(cards.usb.taken()[0].bytes, (Bytes{0x80, 60, 0}));
     }
-    std::uint8_t const c[3] = {0x80, 60, 0};
-    out.sendRaw(2, c, 3);
-    ASSERT_TRUE(orvl::test::waitUntil([&] { return !cards.usb.taken().empty(); }));
-    EXPECT_EQ(cards.usb.callCount(), orvl::DeviceMidiOut::kWriteTries + 1) << "the first message was given up";
-    EXPECT_EQ(cards.usb.taken()[0].bytes, (Bytes{0x80, 60, 0}));
-}
-
-// A port whose reader is gone fails the write at once: the message is lost
-// after one try, not retried, and the next one goes out when it can.
-TEST(DeviceMidiOutPorts, AWriteThatFailsIsGivenUpAtOnce) {
-    ORVL_SKIP_UNDER_EMULATION();
-    NoRealtime rt;
-    orvl::test::FakeMidiCards cards;
-    cards.hasTrs = false;
-    cards.usb.failWith = EPIPE;
-    orvl::DeviceMidiOut out;
-    testing::internal::CaptureStderr();
-    out.open(cards);
-    testing::internal::GetCapturedStderr();
-    std::uint8_t const b[3] = {0x90, 60, 100};
-    out.sendRaw(2, b, 3);
-    ASSERT_TRUE(orvl::test::waitUntil([&] { return cards.usb.callCount() >= 1; }));
-    {
-        std::lock_guard lock(cards.usb.mutex);
-        cards.usb.failWith = 0;
-    }
-    std::uint8_t const c[3] = {0x80, 60, 0};
-    out.sendRaw(2, c, 3);
-    ASSERT_TRUE(orvl::test::waitUntil([&] { return !cards.usb.taken().empty(); }));
-    EXPECT_EQ(cards.usb.callCount(), 2) << "the failed message had one try";
-    EXPECT_EQ(cards.usb.taken()[0].bytes, (Bytes{0x80, 60, 0}));
 }
 
 TEST(DeviceMidiOutPorts, AudioThreadSendsTakeNoLockAndAllocateNothing) {
