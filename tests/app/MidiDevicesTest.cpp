@@ -4,7 +4,9 @@
 
 #include "Emulation.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +31,19 @@ struct NoRealtime {
     }
     ~NoRealtime() { orvl::prio::schedulerHook() = saved; }
 };
+
+// The captured log without the port threads' scheduling lines, which a thread
+// writes when it starts: before the capture ends or after it.
+std::string openLines(std::string const& captured) {
+    std::string kept;
+    for (std::size_t at = 0; at < captured.size();) {
+        std::size_t const end = std::min(captured.find('\n', at), captured.size() - 1) + 1;
+        if (captured.compare(at, 17, "[orvelin] thread ") != 0)
+            kept += captured.substr(at, end - at);
+        at = end;
+    }
+    return kept;
+}
 
 TEST(MidiPortFinders, NamesAndDrivers) {
     orvl::DescriptorRawMidi system;
@@ -64,7 +79,7 @@ TEST(DeviceMidiOutPorts, CutsToThirtyTwoBytesAndSendsBothPorts) {
     orvl::DeviceMidiOut out;
     testing::internal::CaptureStderr();
     out.open(cards);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] midi out: TRS open, USB hw:1,0\n");
+    EXPECT_EQ(openLines(testing::internal::GetCapturedStderr()), "[orvelin] midi out: TRS open, USB hw:1,0\n");
     Bytes forty(40);
     for (int i = 0; i < 40; ++i) forty[i] = static_cast<std::uint8_t>(i);
     out.sendRaw(3, forty.data(), 40);
@@ -224,7 +239,7 @@ TEST_F(AppMidiPorts, LoopbackLandsInTheRingInOrder) {
     orvl::DeviceMidiIn in;
     testing::internal::CaptureStderr();
     in.open(system, app.get());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] midi in: TRS open, USB not found\n");
+    EXPECT_EQ(openLines(testing::internal::GetCapturedStderr()), "[orvelin] midi in: TRS open, USB not found\n");
     ASSERT_TRUE(in.running.load());
     midi.sent.clear();
     std::vector<Bytes> expected;
