@@ -115,9 +115,10 @@ TEST(ProjectDocumentBadInput, NumbersOutOfRange) {
             EXPECT_EQ(p.name, "Live") << c.doc << ": a failed read leaves the target alone";
         }
     }
-    Sequence const& far = readDocument("{\"sequences\":[{\"bars\":-1e300,\"den\":1e300}]}").sequences.at(0);
-    EXPECT_EQ(far.bars, 1);
-    EXPECT_EQ(far.den, 64);
+    Project const far = readDocument("{\"sequences\":[{\"bars\":-1e300,\"den\":1e300}]}");
+    ASSERT_EQ(far.sequences.size(), 1u);
+    EXPECT_EQ(far.sequences[0].bars, 1);
+    EXPECT_EQ(far.sequences[0].den, 64);
     EXPECT_EQ(readDocument("{\"bpm\":1e-400}").bpm, 0.0);
     // Past the integers: taken to the nearest end of the field's range.
     EXPECT_EQ(readDocument("{\"tcShift\":-99999999999999999999999}").tcShift, -11);
