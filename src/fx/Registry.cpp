@@ -73,19 +73,19 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_comp_vintage", &entry<orvl_effect_stock_comp_vintage>},  // 29
     {"orvl_effect_stock_compressor", &entry<orvl_effect_stock_compressor>},  // 30
     {"orvl_effect_stock_decimator_classic", &entry<orvl_effect_stock_decimator_classic>},  // 31
-    {"orvl_effect_stock_delay", nullptr},  // 32
-    {"orvl_effect_stock_delay_analog", nullptr},  // 33
-    {"orvl_effect_stock_delay_analog_sync", nullptr},  // 34
-    {"orvl_effect_stock_delay_hp", nullptr},  // 35
-    {"orvl_effect_stock_delay_lp", nullptr},  // 36
-    {"orvl_effect_stock_delay_mono", nullptr},  // 37
-    {"orvl_effect_stock_delay_mono_sync", nullptr},  // 38
-    {"orvl_effect_stock_delay_multitap", nullptr},  // 39
-    {"orvl_effect_stock_delay_pingpong", nullptr},  // 40
-    {"orvl_effect_stock_delay_stereo", nullptr},  // 41
-    {"orvl_effect_stock_delay_sync", nullptr},  // 42
-    {"orvl_effect_stock_delay_tape_sync", nullptr},  // 43
-    {"orvl_effect_stock_diff_delay", nullptr},  // 44
+    {"orvl_effect_stock_delay", &entry<orvl_effect_stock_delay>},  // 32
+    {"orvl_effect_stock_delay_analog", &entry<orvl_effect_stock_delay_analog>},  // 33
+    {"orvl_effect_stock_delay_analog_sync", &entry<orvl_effect_stock_delay_analog_sync>},  // 34
+    {"orvl_effect_stock_delay_hp", &entry<orvl_effect_stock_delay_hp>},  // 35
+    {"orvl_effect_stock_delay_lp", &entry<orvl_effect_stock_delay_lp>},  // 36
+    {"orvl_effect_stock_delay_mono", &entry<orvl_effect_stock_delay_mono>},  // 37
+    {"orvl_effect_stock_delay_mono_sync", &entry<orvl_effect_stock_delay_mono_sync>},  // 38
+    {"orvl_effect_stock_delay_multitap", &entry<orvl_effect_stock_delay_multitap>},  // 39
+    {"orvl_effect_stock_delay_pingpong", &entry<orvl_effect_stock_delay_pingpong>},  // 40
+    {"orvl_effect_stock_delay_stereo", &entry<orvl_effect_stock_delay_stereo>},  // 41
+    {"orvl_effect_stock_delay_sync", &entry<orvl_effect_stock_delay_sync>},  // 42
+    {"orvl_effect_stock_delay_tape_sync", &entry<orvl_effect_stock_delay_tape_sync>},  // 43
+    {"orvl_effect_stock_diff_delay", &entry<orvl_effect_stock_diff_delay>},  // 44
     {"orvl_effect_stock_diode_clip", &entry<orvl_effect_stock_diode_clip>},  // 45
     {"orvl_effect_stock_dist_amp", &entry<orvl_effect_stock_dist_amp>},  // 46
     {"orvl_effect_stock_dist_custom", &entry<orvl_effect_stock_dist_custom>},  // 47
@@ -117,7 +117,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_maximizer", &entry<orvl_effect_stock_maximizer>},  // 73
     {"orvl_effect_stock_multi_chorus", nullptr},  // 74
     {"orvl_effect_stock_noise_gate", &entry<orvl_effect_stock_noise_gate>},  // 75
-    {"orvl_effect_stock_nonlin_reverb", nullptr},  // 76
+    {"orvl_effect_stock_nonlin_reverb", &entry<orvl_effect_stock_nonlin_reverb>},  // 76
     {"orvl_effect_stock_peq2_shelf", nullptr},  // 77
     {"orvl_effect_stock_peq4", nullptr},  // 78
     {"orvl_effect_stock_phaser", nullptr},  // 79
@@ -127,16 +127,16 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_pitch_shifter", nullptr},  // 83
     {"orvl_effect_stock_pumper", &entry<orvl_effect_stock_pumper>},  // 84
     {"orvl_effect_stock_resampler", &entry<orvl_effect_stock_resampler>},  // 85
-    {"orvl_effect_stock_reverb", nullptr},  // 86
-    {"orvl_effect_stock_reverb_in_gate", nullptr},  // 87
-    {"orvl_effect_stock_reverb_large", nullptr},  // 88
-    {"orvl_effect_stock_reverb_large2", nullptr},  // 89
-    {"orvl_effect_stock_reverb_medium", nullptr},  // 90
-    {"orvl_effect_stock_reverb_out_gate", nullptr},  // 91
-    {"orvl_effect_stock_reverb_small", nullptr},  // 92
-    {"orvl_effect_stock_reverb_spacy", nullptr},  // 93
+    {"orvl_effect_stock_reverb", &entry<orvl_effect_stock_reverb>},  // 86
+    {"orvl_effect_stock_reverb_in_gate", &entry<orvl_effect_stock_reverb_in_gate>},  // 87
+    {"orvl_effect_stock_reverb_large", &entry<orvl_effect_stock_reverb_large>},  // 88
+    {"orvl_effect_stock_reverb_large2", &entry<orvl_effect_stock_reverb_large2>},  // 89
+    {"orvl_effect_stock_reverb_medium", &entry<orvl_effect_stock_reverb_medium>},  // 90
+    {"orvl_effect_stock_reverb_out_gate", &entry<orvl_effect_stock_reverb_out_gate>},  // 91
+    {"orvl_effect_stock_reverb_small", &entry<orvl_effect_stock_reverb_small>},  // 92
+    {"orvl_effect_stock_reverb_spacy", &entry<orvl_effect_stock_reverb_spacy>},  // 93
     {"orvl_effect_stock_soft_clipper", &entry<orvl_effect_stock_soft_clipper>},  // 94
-    {"orvl_effect_stock_spring", nullptr},  // 95
+    {"orvl_effect_stock_spring", &entry<orvl_effect_stock_spring>},  // 95
     {"orvl_effect_stock_stereo_width", nullptr},  // 96
     {"orvl_effect_stock_talk_box", nullptr},  // 97
     {"orvl_effect_stock_transient", &entry<orvl_effect_stock_transient>},  // 98
