@@ -1,0 +1,113 @@
+// The O2 drive effects through their CLAP plug-ins, 256-frame blocks at
+// 48 kHz of noise: steady, and gliding (a new target for parameter 0 every
+// block, so set runs before every 32 frames); the Amp Sim with its cabinet
+// always crossfading (a new model every block, so one waits while another
+// fades); the Soft Clipper with anti-aliasing and true peak on, steady and
+// gliding; and set alone of the Diode Clip and the Amp Sim, which redesign
+// their filters every time. The goal: each under 2 % of one core (a
+// block's 5.3 ms: 107 us).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "StockRun.h"
+#include "fx/Entries.h"
+#include "fx/stock/AmpSim.h"
+#include "fx/stock/SoftClipper.h"
+
+namespace {
+
+using namespace orvl::fx;
+using namespace orvl::fx::bench;
+
+EffectDef const* entry(std::int64_t i) {
+    static EffectDef const* const all[] = {
+        orvl_effect_stock_amp_sim(),      orvl_effect_stock_diode_clip(), orvl_effect_stock_distortion(),
+        orvl_effect_stock_soft_clipper(), orvl_effect_stock_tube_drive(), orvl_effect_stock_lofi(),
+    };
+    return all[i];
+}
+constexpr int kCount = 6;
+
+// A value set through one block's event before the timing starts.
+void preset(Running& run, std::uint32_t id, double value) {
+    run.events.on = true;
+    run.events.ev.param_id = id;
+    run.events.ev.value = value;
+    run.block();
+    run.events.on = false;
+    run.events.ev.param_id = 0;
+}
+
+void glide(benchmark::State& state, Running& run, bool moving) {
+    run.events.on = moving;
+    bool up = false;
+    for (auto _ : state) {
+        run.events.ev.value = up ? 0.9 : 0.5;
+        up = !up;
+        run.block();
+    }
+}
+
+void BM_DriveSteady(benchmark::State& state) {
+    EffectDef const& def = *entry(state.range(0));
+    state.SetLabel(def.id);
+    Running run(def);
+    glide(state, run, false);
+}
+void BM_DriveGliding(benchmark::State& state) {
+    EffectDef const& def = *entry(state.range(0));
+    state.SetLabel(def.id);
+    Running run(def);
+    glide(state, run, true);
+}
+BENCHMARK(BM_DriveSteady)->DenseRange(0, kCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DriveGliding)->DenseRange(0, kCount - 1)->Unit(benchmark::kMicrosecond);
+
+void BM_AmpSimCrossfading(benchmark::State& state) {
+    Running run(*orvl_effect_stock_amp_sim());
+    run.events.on = true;
+    run.events.ev.param_id = StockAmpSim::kCabModel;
+    bool up = false;
+    for (auto _ : state) {
+        run.events.ev.value = up ? 0.3 : 0.7;
+        up = !up;
+        run.block();
+    }
+}
+BENCHMARK(BM_AmpSimCrossfading)->Unit(benchmark::kMicrosecond);
+
+// Range 0: steady; 1: DRIVE gliding.
+void BM_SoftClipperAntiAliasTruePeak(benchmark::State& state) {
+    Running run(*orvl_effect_stock_soft_clipper());
+    preset(run, StockSoftClipper::kAntiAlias, 1.0);
+    preset(run, StockSoftClipper::kTruePeak, 1.0);
+    preset(run, StockSoftClipper::kOutLevel, 1.0);
+    glide(state, run, state.range(0) == 1);
+}
+BENCHMARK(BM_SoftClipperAntiAliasTruePeak)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+
+// set alone, with a value that moves each call as a glide moves it.
+void BM_DriveSet(benchmark::State& state) {
+    EffectDef const& def = state.range(0) == 0 ? *orvl_effect_stock_diode_clip() : *orvl_effect_stock_amp_sim();
+    state.SetLabel(def.id);
+    std::unique_ptr<Dsp> dsp = def.make();
+    dsp->prepare(48000);
+    std::vector<float> values;
+    for (ParamDef const& p : def.params)
+        values.push_back(p.def);
+    Ctx ctx;
+    ctx.sr = 48000;
+    float v = 0.3f;
+    for (auto _ : state) {
+        v = v > 0.7f ? 0.3f : v + 0.001f;
+        values[0] = v;
+        dsp->set(values.data(), ctx);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DriveSet)->DenseRange(0, 1)->Unit(benchmark::kNanosecond);
+
+}  // namespace
