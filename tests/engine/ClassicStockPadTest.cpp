@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "StockPad.h"
-#include "fx/Dsp.h"
 #include "fx/Entries.h"
-#include "platform/FlushToZero.h"
 
 namespace orvl {
 namespace {
@@ -32,25 +29,11 @@ TEST(ClassicStockPad, ThePadsInsertIsTheEffectsOwn) {
         ASSERT_TRUE(wet.ok);
         ASSERT_EQ(wet.l.size(), dry.l.size());
 
-        std::unique_ptr<fx::Dsp> dsp = c.def->make();
-        dsp->prepare(48000);
-        std::vector<float> p;
-        for (fx::ParamDef const& d : c.def->params)
-            p.push_back(d.def);
-        for (auto const& [id, v] : c.values)
-            p[id] = static_cast<float>(v);
-        fx::Ctx ctx;
-        ctx.sr = 48000;
-        dsp->set(p.data(), ctx);
-        std::vector<float> l = dry.l, r = dry.r;
-        {
-            ScopedFlushToZero ftz;
-            dsp->process(l.data(), r.data(), static_cast<int>(l.size()), ctx);
-        }
+        test::StockPadRender const own = test::ownRender(*c.def, c.values, dry, 48000);
         float loudest = 0.0f;
-        for (std::size_t i = 0; i < l.size(); ++i) {
-            ASSERT_FLOAT_EQ(wet.l[i], l[i]) << i;
-            ASSERT_FLOAT_EQ(wet.r[i], r[i]) << i;
+        for (std::size_t i = 0; i < own.l.size(); ++i) {
+            ASSERT_FLOAT_EQ(wet.l[i], own.l[i]) << i;
+            ASSERT_FLOAT_EQ(wet.r[i], own.r[i]) << i;
             loudest = std::max(loudest, std::fabs(wet.l[i] - dry.l[i]));
         }
         EXPECT_GT(loudest, 0.05f) << "the effect is heard";

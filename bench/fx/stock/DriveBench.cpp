@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <vector>
 
 #include "StockRun.h"
 #include "fx/Entries.h"
@@ -92,21 +90,7 @@ BENCHMARK(BM_SoftClipperAntiAliasTruePeak)->DenseRange(0, 1)->Unit(benchmark::kM
 // set alone, with a value that moves each call as a glide moves it.
 void BM_DriveSet(benchmark::State& state) {
     EffectDef const& def = state.range(0) == 0 ? *orvl_effect_stock_diode_clip() : *orvl_effect_stock_amp_sim();
-    state.SetLabel(def.id);
-    std::unique_ptr<Dsp> dsp = def.make();
-    dsp->prepare(48000);
-    std::vector<float> values;
-    for (ParamDef const& p : def.params)
-        values.push_back(p.def);
-    Ctx ctx;
-    ctx.sr = 48000;
-    float v = 0.3f;
-    for (auto _ : state) {
-        v = v > 0.7f ? 0.3f : v + 0.001f;
-        values[0] = v;
-        dsp->set(values.data(), ctx);
-        benchmark::ClobberMemory();
-    }
+    setAlone(state, def, 0);
 }
 BENCHMARK(BM_DriveSet)->DenseRange(0, 1)->Unit(benchmark::kNanosecond);
 

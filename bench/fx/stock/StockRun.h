@@ -3,11 +3,12 @@
 // families' benchmarks: 256-frame blocks at 48 kHz processed in place,
 // playing at 120 bpm, with one parameter event per block when asked (a new
 // target every block keeps the wrapper gliding, so set runs every 32
-// frames).
+// frames); and set alone.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "fx/BuiltinPlugin.h"
@@ -81,5 +82,25 @@ struct Running {
         benchmark::ClobberMemory();
     }
 };
+
+// set alone at 48 kHz, with the value of parameter `index` moving each call
+// as a glide moves it.
+inline void setAlone(benchmark::State& state, EffectDef const& def, std::size_t index) {
+    state.SetLabel(def.id);
+    std::unique_ptr<Dsp> dsp = def.make();
+    dsp->prepare(48000);
+    std::vector<float> values;
+    for (ParamDef const& p : def.params)
+        values.push_back(p.def);
+    Ctx ctx;
+    ctx.sr = 48000;
+    float v = 0.3f;
+    for (auto _ : state) {
+        v = v > 0.7f ? 0.3f : v + 0.001f;
+        values[index] = v;
+        dsp->set(values.data(), ctx);
+        benchmark::ClobberMemory();
+    }
+}
 
 }  // namespace orvl::fx::bench
