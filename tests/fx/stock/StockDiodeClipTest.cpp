@@ -16,16 +16,9 @@ namespace {
 
 using C = StockDiodeClip;
 
-std::vector<float> defaults() {
-    std::vector<float> v;
-    for (ParamDef const& p : orvl_effect_stock_diode_clip()->params)
-        v.push_back(p.def);
-    return v;
-}
-
 TEST(StockDiodeClip, TheBandPeaksNearSixDecibelsWhenBothCornersMeet) {
     // Both corners at 1 kHz, each -3 dB there, and LEVEL's +12 dB.
-    std::vector<float> v = defaults();
+    std::vector<float> v = defaultValues(*orvl_effect_stock_diode_clip());
     v[C::kOutputHp] = 0.0f;
     v[C::kOutputLp] = 0.0f;
     v[C::kLevel] = 1.0f;

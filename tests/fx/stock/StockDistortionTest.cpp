@@ -43,11 +43,9 @@ TEST(StockDistortion, AntiderivativesCutTheAliasesOfAHardClip) {
     std::vector<float> const in = sine(7000, rate, 63 * 200, 0.5);
     Rendered const y = runPlugin(*orvl_effect_stock_distortion(), {{D::kMode, 0.0f}, {D::kDrive, 1.0f}}, in, in, rate);
     // The same curve sample by sample, at the same drive over the threshold.
-    float values[D::kCount];
-    for (int i = 0; i < D::kCount; ++i)
-        values[i] = orvl_effect_stock_distortion()->params[static_cast<std::size_t>(i)].def;
+    std::vector<float> values = defaultValues(*orvl_effect_stock_distortion());
     values[D::kDrive] = 1.0f;
-    D::Shaping const s = D::shapingOf(values);
+    D::Shaping const s = D::shapingOf(values.data());
     std::vector<float> plain(in.size());
     for (std::size_t n = 0; n < in.size(); ++n)
         plain[n] = static_cast<float>(D::curve(D::kHard, static_cast<double>(s.drive) * in[n]));
@@ -98,19 +96,17 @@ TEST(StockDistortion, SilenceStaysSilentFromTheFirstBlockAtAnyEdge) {
 }
 
 TEST(StockDistortion, TheEdgeBendsTheHalvesApartAndStereoMirrorsIt) {
-    float values[D::kCount];
-    for (int i = 0; i < D::kCount; ++i)
-        values[i] = orvl_effect_stock_distortion()->params[static_cast<std::size_t>(i)].def;
+    std::vector<float> values = defaultValues(*orvl_effect_stock_distortion());
     values[D::kEdge] = 0.5f;
     values[D::kMode] = 0.5f;  // Soft
-    D::Shaping s = D::shapingOf(values);
+    D::Shaping s = D::shapingOf(values.data());
     EXPECT_EQ(s.mode, D::kSoft);
     EXPECT_FLOAT_EQ(s.bias[0], 0.4f);
     EXPECT_EQ(s.bias[1], s.bias[0]);
     EXPECT_EQ(D::transfer(s, 0, 0.0f), 0.0f) << "the bias is taken back out";
     EXPECT_NE(D::transfer(s, 0, 0.3f), -D::transfer(s, 0, -0.3f));
     values[D::kStereo] = 1.0f;
-    s = D::shapingOf(values);
+    s = D::shapingOf(values.data());
     EXPECT_EQ(s.bias[1], -s.bias[0]);
     for (float x : {0.1f, 0.3f, 0.9f})
         EXPECT_FLOAT_EQ(D::transfer(s, 1, x), -D::transfer(s, 0, -x)) << x;

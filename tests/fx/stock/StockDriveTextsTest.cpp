@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "StockKit.h"
 #include "fx/Entries.h"
 #include "fx/ValueText.h"
 #include "fx/stock/AmpSim.h"
@@ -17,21 +18,15 @@
 #include "fx/stock/Params.h"
 #include "fx/stock/SoftClipper.h"
 #include "fx/stock/TubeDrive.h"
-#include "OwnEffectKit.h"
 
 namespace orvl::fx {
 namespace {
 
-std::vector<float> defaults(EffectDef const& d) {
-    std::vector<float> v;
-    for (ParamDef const& p : d.params)
-        v.push_back(p.def);
-    return v;
-}
+using test::defaultValues;
 
 // The summary with one value changed from the defaults.
 std::string summaryAt(EffectDef const& d, int index, float value) {
-    std::vector<float> v = defaults(d);
+    std::vector<float> v = defaultValues(d);
     v[static_cast<std::size_t>(index)] = value;
     return d.summary(v.data());
 }
@@ -158,7 +153,7 @@ TEST(StockDriveTexts, ListsDecodeAlikeInTextSummaryAndProcessor) {
     for (Mode const& c : modes) {
         EXPECT_EQ(text(dist.params[0], c.v), c.name) << c.v;
         EXPECT_EQ(summaryAt(dist, 0, c.v), std::string(c.name) + " +15.0 dB") << c.v;
-        std::vector<float> v = defaults(dist);
+        std::vector<float> v = defaultValues(dist);
         v[0] = c.v;
         EXPECT_EQ(StockDistortion::shapingOf(v.data()).mode, c.mode) << c.v;
     }

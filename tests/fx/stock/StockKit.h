@@ -33,6 +33,14 @@ namespace orvl::fx::test {
 // Parameter values by index; the others keep their defaults.
 using Values = std::vector<std::pair<std::uint32_t, float>>;
 
+// The defaults of every parameter, by index.
+inline std::vector<float> defaultValues(EffectDef const& def) {
+    std::vector<float> v;
+    for (ParamDef const& p : def.params)
+        v.push_back(p.def);
+    return v;
+}
+
 // An activated instance with the values set before its first block.
 inline void setValues(Instance const& fx, Values const& values) {
     for (auto const& [id, v] : values)
