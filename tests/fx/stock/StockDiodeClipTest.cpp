@@ -1,6 +1,7 @@
 // The O2 Diode Clip: the page's band plot at its narrowest, the dry
-// signal's wait for the oversampler, the WIDE and SOLO truth table, the
-// envelope's speed in the tail, and a loud input clipped into a bounded sum.
+// signal's wait for the oversampler, the WIDE and SOLO truth table, silence
+// and a constant, the envelope's speed in the tail, and a loud input
+// clipped into a bounded sum.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,22 @@ TEST(StockDiodeClip, WideAndSolo) {
             ASSERT_EQ(y.r[n], c.addR * added[n] + c.dryR * dry[n]) << c.wide << c.solo << " " << n;
         }
     }
+}
+
+TEST(StockDiodeClip, SilenceStaysSilentAndAConstantLeavesOnlyTheDry) {
+    std::vector<float> const silence(2048, 0.0f), one(20000, 1.0f);
+    for (float over : {0.0f, 1.0f})
+        for (float speed : {0.0f, 1.0f}) {
+            Values const v{{C::kOversampling, over}, {C::kEnvSpeed, speed}, {C::kLevel, 1.0f}, {C::kWide, 1.0f}};
+            Rendered const quiet = runPlugin(*orvl_effect_stock_diode_clip(), v, silence, silence);
+            ASSERT_EQ(peakOf(quiet.l), 0.0f) << over << " " << speed;
+            ASSERT_EQ(peakOf(quiet.r), 0.0f) << over << " " << speed;
+            // The input high-pass takes the constant away: the added part dies
+            // out and the dry 1 remains.
+            Rendered const held = runPlugin(*orvl_effect_stock_diode_clip(), v, one, one);
+            EXPECT_NEAR(held.l.back(), 1.0f, 1e-4f) << over << " " << speed;
+            EXPECT_NEAR(held.r.back(), 1.0f, 1e-4f) << over << " " << speed;
+        }
 }
 
 TEST(StockDiodeClip, TheEnvelopesSpeedSetsTheTail) {
