@@ -1,6 +1,7 @@
 // The O2 Distortion: the antiderivatives cut the aliases of a hard clip
 // against the same curve taken plainly; the fold's places; the first block
-// after prepare starting from the biases, so silence stays silent; MIX 0
+// after prepare starting from the biases, so silence stays silent; the high
+// cut under Nyquist and a constant through the curve; MIX 0
 // leaves the input untouched; the page draws its second curve only where
 // it differs.
 
@@ -110,6 +111,26 @@ TEST(StockDistortion, TheEdgeBendsTheHalvesApartAndStereoMirrorsIt) {
     EXPECT_EQ(s.bias[1], -s.bias[0]);
     for (float x : {0.1f, 0.3f, 0.9f})
         EXPECT_FLOAT_EQ(D::transfer(s, 1, x), -D::transfer(s, 0, -x)) << x;
+}
+
+TEST(StockDistortion, TheHighCutStaysUnderNyquistAndAConstantPassesTheCurve) {
+    struct Case {
+        float rate, hz;
+    } const cases[] = {{44100.0f, 20000.0f}, {48000.0f, 20000.0f}, {32000.0f, 15680.0f}};
+    for (Case const& c : cases) {
+        Fx fx(*orvl_effect_stock_distortion(), c.rate);
+        EXPECT_FLOAT_EQ(fx.as<D>().highCutHz(), c.hz) << c.rate;
+    }
+    // A constant repeats the shaper's input: the midpoint branch takes the
+    // curve itself, with no division by a zero step, and the DC blocker then
+    // takes the level away.
+    for (float mode : {0.0f, 0.5f, 1.0f}) {
+        std::vector<float> const one(44100, 0.7f);
+        Rendered const y = runPlugin(*orvl_effect_stock_distortion(), {{D::kMode, mode}, {D::kEdge, 0.3f}}, one, one);
+        for (float v : y.l)
+            ASSERT_TRUE(std::isfinite(v)) << mode;
+        EXPECT_LT(std::fabs(y.l.back()), 1e-3f) << mode;
+    }
 }
 
 TEST(StockDistortion, MixZeroLeavesTheInputBitForBit) {
