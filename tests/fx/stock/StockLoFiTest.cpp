@@ -2,7 +2,8 @@
 // blocker); one bit in three steps; the lowest rate holding 88 frames; the
 // rectifier; the noise following the signal, so silence stays silent; MIX
 // 0 bit for bit; the LFO locked to the song position without a draw on its
-// first cycle; the page's screens.
+// first cycle, and free at its synced rate while stopped; the envelope's
+// tail; the page's screens.
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,48 @@ TEST(StockLoFi, TheSyncedLfoLocksToTheSongPosition) {
     fx.ctx.beat = 1.4;
     fx.process(l, r);
     EXPECT_EQ(lofi.currentRandom(), second);
+}
+
+TEST(StockLoFi, StoppedTheSyncedLfoRunsFreeAtItsRateAndLocksAgainOnStart) {
+    Fx fx(*orvl_effect_stock_lofi());
+    fx.ctx.playing = false;
+    fx.ctx.bpm = 120;
+    fx.values[F::kLfoSync] = 1.0f;
+    fx.set(F::kLfoRate, 0.5f);  // 1/4: 2 Hz at 120 bpm
+    auto& lofi = fx.as<F>();
+    std::vector<float> l(16 * 100, 0.0f), r = l;
+    fx.process(l, r);
+    // A hundred control steps of 16 frames.
+    EXPECT_NEAR(lofi.lfoPhase(), 100.0f * 16.0f * 2.0f / 44100.0f, 1e-4f);
+    // Free-running through a whole cycle draws.
+    float const before = lofi.currentRandom();
+    std::vector<float> cycle(44100 / 2 + 32, 0.0f), cycleR = cycle;
+    fx.process(cycle, cycleR);
+    float const drawn = lofi.currentRandom();
+    EXPECT_NE(drawn, before);
+    // The start jumps to the song position, at the next control step within
+    // 16 frames, without a draw.
+    fx.ctx.playing = true;
+    fx.ctx.beat = 3.3;
+    std::vector<float> step(16, 0.0f), stepR = step;
+    fx.process(step, stepR);
+    EXPECT_GE(lofi.lfoPhase(), 0.3f + 16.0f * 2.0f / 44100.0f - 1e-5f);
+    EXPECT_LE(lofi.lfoPhase(), 0.3f + 32.0f * 2.0f / 44100.0f + 1e-5f);
+    EXPECT_EQ(lofi.currentRandom(), drawn);
+}
+
+TEST(StockLoFi, TheEnvelopeLengthensTheTail) {
+    struct Case {
+        float depth, release;
+        double seconds;
+    } const cases[] = {{0.5f, 1.0f, 0.1}, {1.0f, 0.0f, 0.1 + 7 * 0.1}, {0.2f, 0.5f, 0.1 + 7 * 1.0},
+                       {0.0f, 1.0f, 0.1 + 7 * 10.0}};
+    for (Case const& c : cases) {
+        Fx fx(*orvl_effect_stock_lofi());
+        fx.values[F::kEnvDepth] = c.depth;
+        fx.set(F::kEnvRelease, c.release);
+        EXPECT_NEAR(fx.dsp->tail(), c.seconds, 1e-4 * c.seconds) << c.depth << " " << c.release;
+    }
 }
 
 TEST(StockLoFi, ThePages) {
