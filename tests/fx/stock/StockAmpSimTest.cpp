@@ -174,6 +174,8 @@ TEST(StockAmpSim, TheDriveTakesBackFifteenPercentOfItsGain) {
     EXPECT_EQ(StockAmpSim::shape(2.0f, 0.0f), 1.0f);
     EXPECT_FLOAT_EQ(StockAmpSim::shape(2.0f, 1.0f), 2.0f * 31.0f / 63.0f);
     EXPECT_EQ(StockAmpSim::shape(-5.0f, 1.0f), -1.0f);
+    EXPECT_FLOAT_EQ(StockAmpSim::shape(3.0f, 1.0f), 1.0f) << "the rational curve reaches 1 at 3";
+    EXPECT_FLOAT_EQ(StockAmpSim::shape(-3.0f, 1.0f), -1.0f);
     EXPECT_FLOAT_EQ(StockAmpSim::shape(0.5f, 0.5f), 0.5f + 0.5f * (0.5f * 27.25f / 29.25f - 0.5f));
 }
 

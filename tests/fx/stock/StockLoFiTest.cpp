@@ -254,6 +254,21 @@ TEST(StockLoFi, ThePages) {
     EXPECT_TRUE(marked);
     EXPECT_EQ(env.of("polyline").size(), 4u) << "each shape plain and scaled";
     EXPECT_FALSE(env.texts("Sine").empty());
+    // LFO DEPTH: 0.5 scales the LFO to a flat line on the centre, 0 inverts it.
+    struct Depth {
+        float depth, gain;
+    } const depths[] = {{0.5f, 0.0f}, {0.0f, -1.0f}, {1.0f, 1.0f}};
+    for (Depth const& c : depths) {
+        std::vector<Draw> const lfo = drawn(2, {{F::kLfoDepth, c.depth}}).of("polyline");
+        ASSERT_EQ(lfo.size(), 4u);
+        ASSERT_EQ(lfo[0].points.size(), lfo[1].points.size());
+        for (std::size_t k = 1; k < lfo[0].points.size(); k += 2)
+            ASSERT_NEAR(lfo[1].points[k] - 44.5f, c.gain * (lfo[0].points[k] - 44.5f), 1e-4f) << c.depth << " " << k;
+    }
+    // MIX 0: the processed trace lies on the dry one.
+    std::vector<Draw> const dryOnly = drawn(0, {{F::kMix, 0.0f}, {F::kBitDepth, 0.0f}}).of("polyline");
+    ASSERT_EQ(dryOnly.size(), 2u);
+    EXPECT_EQ(dryOnly[0].points, dryOnly[1].points);
 }
 
 }  // namespace

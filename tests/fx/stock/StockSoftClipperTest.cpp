@@ -135,11 +135,13 @@ TEST(StockSoftClipper, ThePageShowsTheReductionTheOperatingPointAndTheCeiling) {
     struct Case {
         float gr, level, truePeak;
         char const* header;
-        bool point, ceiling;
+        float pointX;  // the operating point's left edge; 0: none
+        bool ceiling;
     } const cases[] = {
-        {3.2f, 0.5f, 0.0f, "GR \u22123.2 dB", true, false},
-        {0.04f, 0.0f, 1.0f, "GR 0.0 dB", false, true},
-        {0.0f, 0.0f, 0.0f, "GR 0.0 dB", false, false},
+        {3.2f, 0.5f, 0.0f, "GR \u22123.2 dB", 284.5f, false},
+        {0.04f, 0.0f, 1.0f, "GR 0.0 dB", 0.0f, true},
+        {0.0f, 0.0f, 0.0f, "GR 0.0 dB", 0.0f, false},
+        {0.05f, 3.0f, 0.0f, "GR \u22120.1 dB", 313.0f, false},  // above 2: at the right edge
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.header);
@@ -154,12 +156,14 @@ TEST(StockSoftClipper, ThePageShowsTheReductionTheOperatingPointAndTheCeiling) {
         std::size_t points = 0, marks = 0;
         for (Draw const& d : canvas.draws) {
             EXPECT_TRUE(onPage(d)) << d.op;
-            if (d.op == "fill" && d.w == 6 && d.h == 6 && d.argb == PageCanvas::color("text"))
+            if (d.op == "fill" && d.w == 6 && d.h == 6 && d.argb == PageCanvas::color("text")) {
                 ++points;
+                EXPECT_EQ(d.x, c.pointX);
+            }
             if (d.op == "fill" && d.x == 32 && d.w == 19 && d.h == 2 && d.argb == PageCanvas::color("accent"))
                 ++marks;
         }
-        EXPECT_EQ(points, c.point ? 1u : 0u);
+        EXPECT_EQ(points, c.pointX > 0.0f ? 1u : 0u);
         EXPECT_EQ(marks, c.ceiling ? 1u : 0u);
         // The four switches, lit while on.
         for (char const* line : {"RELEASE", "TRUE", "ANTI-", "STEREO"})
