@@ -1,12 +1,15 @@
 // The O2 drive effects on empty and negative frame counts: the buffers stay
 // as they were, and the next block sounds as if the empty one had not come
-// (the Soft Clipper's meters stay finite).
+// (the Soft Clipper's meters stay finite). And their audio path allocates
+// nothing while every value moves, cabinets crossfade, the Lo-Fi's synced
+// LFO follows a playing song and the Soft Clipper runs all its switches.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "AllocGuard.h"
 #include "StockKit.h"
 #include "fx/Entries.h"
 #include "fx/stock/SoftClipper.h"
@@ -38,6 +41,32 @@ TEST(DriveBlocks, EmptyAndNegativeCountsTouchNothing) {
                     EXPECT_TRUE(std::isfinite(v)) << v;
             }
         }
+}
+
+TEST(DriveBlocks, TheAudioPathAllocatesNothingWhileEverythingMoves) {
+    EffectDef const* const defs[] = {orvl_effect_stock_amp_sim(),      orvl_effect_stock_diode_clip(),
+                                     orvl_effect_stock_distortion(),   orvl_effect_stock_soft_clipper(),
+                                     orvl_effect_stock_tube_drive(),   orvl_effect_stock_lofi()};
+    for (EffectDef const* def : defs) {
+        SCOPED_TRACE(def->id);
+        Fx fx(*def, 48000.0f);
+        fx.ctx.playing = true;
+        std::vector<float> l = noise(64, 3, 0.9f), r = noise(64, 4, 0.9f);
+        std::size_t allocations = 0;
+        for (int block = 0; block < 200; ++block) {
+            // Every value to one end or the other, a different mix each block.
+            for (std::size_t i = 0; i < fx.values.size(); ++i)
+                fx.values[i] = ((static_cast<std::size_t>(block) >> (i % 4)) + i) % 2 ? 1.0f : 0.2f;
+            fx.ctx.beat = block * 64 * fx.ctx.bpm / 60.0 / 48000.0;
+            orvl::test::AllocGuard guard;
+            fx.apply();
+            fx.process(l, r);
+            allocations += guard.count();
+        }
+        EXPECT_EQ(allocations, 0u);
+        for (float v : l)
+            ASSERT_TRUE(std::isfinite(v));
+    }
 }
 
 }  // namespace
