@@ -1,5 +1,5 @@
 // The O2 Soft Clipper: its curves and their antiderivatives meet their
-// flat ends without a step; a small signal at the defaults; the true peak
+// flat ends without a step; a small signal at the defaults; MIX 0; the true peak
 // ceiling holding a loud square under -0.3 dBFS and showing in the
 // reduction meter; a shape change under anti-aliasing without a jump; the
 // release mode's tail; the page's reduction readout, operating point and
@@ -79,6 +79,18 @@ TEST(StockSoftClipper, TheTruePeakCeilingHoldsALoudSquareAndShowsInTheReduction)
     EXPECT_NEAR(peakOf(free), 3.981072f * std::tanh(1.0f), 1e-4f);
     EXPECT_NEAR(off, 20.0f * std::log10(1.0f / std::tanh(1.0f)), 0.01f);
     EXPECT_NEAR(on - off, 20.0f * std::log10(1.25f * 3.981072f * std::tanh(1.0f) / S::kCeiling), 0.05f);
+}
+
+TEST(StockSoftClipper, MixZeroPassesTheInputScaledWhileTheMeterShowsTheClipping) {
+    std::vector<float> const in = noise(512, 12, 0.9f);
+    Fx fx(*orvl_effect_stock_soft_clipper());
+    fx.set(S::kMix, 0.0f).set(S::kDrive, 0.8f);
+    float const out = S::gainsOf(fx.values.data()).out;
+    std::vector<float> l = in, r = in;
+    fx.process(l, r);
+    for (std::size_t n = 0; n < in.size(); ++n)
+        ASSERT_EQ(l[n], out * in[n]) << n;
+    EXPECT_GT(fx.as<S>().meters.gr.read(), 10.0f) << "the shaped signal's reduction, not mixed in";
 }
 
 TEST(StockSoftClipper, AShapeChangeUnderAntiAliasingDoesNotJump) {
