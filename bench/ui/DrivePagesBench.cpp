@@ -4,30 +4,25 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
-
 #include "StockPageBench.h"
 #include "fx/Entries.h"
 
 namespace {
 
-using namespace orvl;
+using orvl::test::PageCase;
 
-void page(benchmark::State& state, fx::EffectDef const* def) { test::drawStockPage(state, *def); }
-
-int const registered = [] {
-    fx::EffectDef const* const pages[] = {
-        orvl_effect_stock_amp_sim(),      orvl_effect_stock_diode_clip(), orvl_effect_stock_distortion(),
-        orvl_effect_stock_soft_clipper(), orvl_effect_stock_tube_drive(),
+PageCase pageOf(std::int64_t i) {
+    PageCase const pages[] = {
+        {orvl_effect_stock_amp_sim(), 0},      {orvl_effect_stock_diode_clip(), 0},
+        {orvl_effect_stock_distortion(), 0, {{4, 0.6}, {7, 1.0}}},  // both curves
+        {orvl_effect_stock_soft_clipper(), 0, {{9, 1.0}}},          // with the ceiling mark
+        {orvl_effect_stock_tube_drive(), 0},   {orvl_effect_stock_lofi(), 0, {{4, 0.55}}},
+        {orvl_effect_stock_lofi(), 2},
     };
-    for (fx::EffectDef const* d : pages)
-        benchmark::RegisterBenchmark(("DrivePage/" + d->id).c_str(), page, d)->Arg(0)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("DrivePage/orvelin.stock.lofi", page, orvl_effect_stock_lofi())
-        ->ArgName("screen")
-        ->Arg(0)
-        ->Arg(2)
-        ->Unit(benchmark::kMicrosecond);
-    return 0;
-}();
+    return pages[i];
+}
+
+void BM_DrivePage(benchmark::State& state) { orvl::test::drawStockPage(state, pageOf(state.range(0))); }
+BENCHMARK(BM_DrivePage)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

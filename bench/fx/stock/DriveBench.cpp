@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include "StockRun.h"
 #include "fx/Entries.h"
 #include "fx/stock/AmpSim.h"
@@ -29,61 +28,32 @@ EffectDef const* entry(std::int64_t i) {
 }
 constexpr int kCount = 6;
 
-// A value set through one block's event before the timing starts.
-void preset(Running& run, std::uint32_t id, double value) {
-    run.events.on = true;
-    run.events.ev.param_id = id;
-    run.events.ev.value = value;
-    run.block();
-    run.events.on = false;
-    run.events.ev.param_id = 0;
-}
-
-void glide(benchmark::State& state, Running& run, bool moving) {
-    run.events.on = moving;
-    bool up = false;
-    for (auto _ : state) {
-        run.events.ev.value = up ? 0.9 : 0.5;
-        up = !up;
-        run.block();
-    }
-}
-
 void BM_DriveSteady(benchmark::State& state) {
     EffectDef const& def = *entry(state.range(0));
     state.SetLabel(def.id);
-    Running run(def);
-    glide(state, run, false);
+    Running(def).blocks(state, false);
 }
 void BM_DriveGliding(benchmark::State& state) {
     EffectDef const& def = *entry(state.range(0));
     state.SetLabel(def.id);
-    Running run(def);
-    glide(state, run, true);
+    Running(def).blocks(state, true);
 }
 BENCHMARK(BM_DriveSteady)->DenseRange(0, kCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DriveGliding)->DenseRange(0, kCount - 1)->Unit(benchmark::kMicrosecond);
 
+// CAB MODEL moving every block between models 5 and 9 (0.5 and 0.9): a
+// fade always runs with a model waiting.
 void BM_AmpSimCrossfading(benchmark::State& state) {
-    Running run(*orvl_effect_stock_amp_sim());
-    run.events.on = true;
-    run.events.ev.param_id = StockAmpSim::kCabModel;
-    bool up = false;
-    for (auto _ : state) {
-        run.events.ev.value = up ? 0.3 : 0.7;
-        up = !up;
-        run.block();
-    }
+    Running(*orvl_effect_stock_amp_sim()).blocks(state, true, StockAmpSim::kCabModel);
 }
 BENCHMARK(BM_AmpSimCrossfading)->Unit(benchmark::kMicrosecond);
 
-// Range 0: steady; 1: DRIVE gliding.
+// OUT LEVEL +12 dB so that the ceiling works. Range 0: steady; 1: DRIVE
+// gliding.
 void BM_SoftClipperAntiAliasTruePeak(benchmark::State& state) {
-    Running run(*orvl_effect_stock_soft_clipper());
-    preset(run, StockSoftClipper::kAntiAlias, 1.0);
-    preset(run, StockSoftClipper::kTruePeak, 1.0);
-    preset(run, StockSoftClipper::kOutLevel, 1.0);
-    glide(state, run, state.range(0) == 1);
+    using S = StockSoftClipper;
+    Running(*orvl_effect_stock_soft_clipper(), {{S::kAntiAlias, 1.0}, {S::kTruePeak, 1.0}, {S::kOutLevel, 1.0}})
+        .blocks(state, state.range(0) == 1);
 }
 BENCHMARK(BM_SoftClipperAntiAliasTruePeak)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 

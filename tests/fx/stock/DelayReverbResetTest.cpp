@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "AllocGuard.h"
-#include "OwnEffectKit.h"
+#include "CleanReset.h"
 #include "fx/Entries.h"
 
 namespace orvl::fx::test {
@@ -28,29 +25,11 @@ TEST(DelayReverbReset, AResetAtTheSameRateClearsWithoutAllocating) {
         orvl_effect_stock_reverb_spacy(),   orvl_effect_stock_reverb(),
         orvl_effect_stock_nonlin_reverb(),
     };
-    for (float rate : {44100.0f, 96000.0f}) {
+    for (float rate : {44100.0f, 96000.0f})
         for (EffectDef const* def : defs) {
             ASSERT_NE(def, nullptr);
-            SCOPED_TRACE(def->id);
-            Fx used(*def, rate);
-            std::vector<float> l = noise(20000, 1), r = noise(20000, 2);
-            used.process(l, r);
-            std::size_t allocations = 0;
-            {
-                orvl::test::AllocGuard guard;
-                used.dsp->prepare(rate);
-                used.apply();
-                allocations = guard.count();
-            }
-            EXPECT_EQ(allocations, 0u) << rate;
-            Fx fresh(*def, rate);
-            std::vector<float> a = noise(6000, 3), b = noise(6000, 4), a2 = a, b2 = b;
-            used.process(a, b);
-            fresh.process(a2, b2);
-            EXPECT_EQ(a, a2) << rate;
-            EXPECT_EQ(b, b2) << rate;
+            expectCleanReset(*def, rate);
         }
-    }
 }
 
 }  // namespace

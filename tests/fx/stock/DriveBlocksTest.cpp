@@ -9,10 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
+#include <utility>
 #include <vector>
 
 #include "AllocGuard.h"
+#include "CleanReset.h"
 #include "StockKit.h"
 #include "fx/Entries.h"
 #include "fx/stock/SoftClipper.h"
@@ -73,55 +74,23 @@ TEST(DriveBlocks, TheAudioPathAllocatesNothingWhileEverythingMoves) {
 }
 
 TEST(DriveBlocks, AResetSoundsAsAFreshInstance) {
-    // Values that keep state: the Amp Sim in the middle of a cabinet fade,
-    // the Lo-Fi holding samples with its filters on, the Soft Clipper
-    // releasing under its ceiling, the Distortion's antiderivatives.
+    // Values that keep state: the Amp Sim's drive and cabinet, the Lo-Fi
+    // holding samples with its filters on, the Soft Clipper releasing under
+    // its ceiling, the Distortion's antiderivatives over a bias.
     struct Case {
         EffectDef const* def;
-        Values values, moved;  // moved: set 100 frames before the reset
+        std::vector<std::pair<std::size_t, float>> values;
     } const cases[] = {
-        {orvl_effect_stock_amp_sim(), {{0, 0.7f}, {9, 0.4f}}, {{9, 0.8f}}},
-        {orvl_effect_stock_diode_clip(), {{1, 0.0f}}, {}},
-        {orvl_effect_stock_distortion(), {{0, 1.0f}, {4, 0.5f}}, {}},
-        {orvl_effect_stock_soft_clipper(), {{7, 1.0f}, {8, 1.0f}, {9, 1.0f}, {4, 1.0f}}, {}},
-        {orvl_effect_stock_tube_drive(), {{0, 0.8f}}, {}},
-        {orvl_effect_stock_lofi(), {{4, 0.3f}, {5, 1.0f}, {0, 0.4f}}, {}},
+        {orvl_effect_stock_amp_sim(), {{0, 0.7f}, {9, 0.4f}}},
+        {orvl_effect_stock_diode_clip(), {{1, 0.0f}}},
+        {orvl_effect_stock_distortion(), {{0, 1.0f}, {4, 0.5f}}},
+        {orvl_effect_stock_soft_clipper(), {{7, 1.0f}, {8, 1.0f}, {9, 1.0f}, {4, 1.0f}}},
+        {orvl_effect_stock_tube_drive(), {{0, 0.8f}}},
+        {orvl_effect_stock_lofi(), {{4, 0.3f}, {5, 1.0f}, {0, 0.4f}}},
     };
     for (float rate : {44100.0f, 96000.0f})
-        for (Case const& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.def->id << " " << rate);
-            // As the wrapper makes one: the values, then prepare, then set.
-            auto const made = [&] {
-                auto fx = std::make_unique<Fx>(*c.def, rate);
-                for (auto const& [id, v] : c.values)
-                    fx->values[id] = v;
-                fx->dsp->prepare(rate);
-                fx->apply();
-                return fx;
-            };
-            std::unique_ptr<Fx> used = made(), fresh = made();
-            std::vector<float> l = noise(5000, 1), r = noise(5000, 2);
-            used->process(l, r);
-            for (auto const& [id, v] : c.moved)
-                used->set(id, v);
-            std::vector<float> few = noise(100, 5), fewR = few;
-            used->process(few, fewR);
-            std::size_t allocations = 0;
-            {
-                orvl::test::AllocGuard guard;
-                used->dsp->prepare(rate);
-                used->values = fresh->values;
-                used->apply();
-                allocations = guard.count();
-            }
-            EXPECT_EQ(allocations, 0u);
-            std::vector<float> a = noise(6000, 3), b = noise(6000, 4), a2 = a, b2 = b;
-            used->process(a, b);
-            fresh->process(a2, b2);
-            EXPECT_EQ(a, a2);
-            EXPECT_EQ(b, b2);
-        }
+        for (Case const& c : cases)
+            expectCleanReset(*c.def, rate, c.values);
 }
-
 }  // namespace
 }  // namespace orvl::fx::test

@@ -75,6 +75,17 @@ TEST(StockAmpSim, TheCabinetSwitch) {
             EXPECT_EQ(amp.pendingModel(), step.pending) << "step " << s;
             EXPECT_EQ(amp.fadeLeft(), step.fadeLeft) << "step " << s;
         }
+        // A reset in the middle of a fade with a model waiting: the next set
+        // takes its model at once.
+        fx.set(StockAmpSim::kCabModel, cab(6));
+        fx.set(StockAmpSim::kCabModel, cab(8));
+        ASSERT_GT(amp.fadeLeft(), 0);
+        ASSERT_EQ(amp.pendingModel(), 8);
+        fx.dsp->prepare(c.rate);
+        fx.apply();
+        EXPECT_EQ(amp.model(), 8);
+        EXPECT_EQ(amp.pendingModel(), -1);
+        EXPECT_EQ(amp.fadeLeft(), 0);
     }
 }
 
