@@ -68,7 +68,8 @@ BENCHMARK(BM_NonlinCrossfading)->Unit(benchmark::kMicrosecond);
 // set alone, with a value that moves each call as a glide moves it.
 void BM_Set(benchmark::State& state) {
     EffectDef const& def = state.range(0) == 0 ? *orvl_effect_stock_delay() : *orvl_effect_stock_reverb();
-    setAlone(state, def, 3);
+    state.SetLabel(def.id);
+    runSet(state, def, 3, 0.3f, 0.7f);
 }
 BENCHMARK(BM_Set)->DenseRange(0, 1)->Unit(benchmark::kNanosecond);
 

@@ -60,7 +60,8 @@ BENCHMARK(BM_SoftClipperAntiAliasTruePeak)->DenseRange(0, 1)->Unit(benchmark::kM
 // set alone, with a value that moves each call as a glide moves it.
 void BM_DriveSet(benchmark::State& state) {
     EffectDef const& def = state.range(0) == 0 ? *orvl_effect_stock_diode_clip() : *orvl_effect_stock_amp_sim();
-    setAlone(state, def, 0);
+    state.SetLabel(def.id);
+    runSet(state, def, 0, 0.3f, 0.7f);
 }
 BENCHMARK(BM_DriveSet)->DenseRange(0, 1)->Unit(benchmark::kNanosecond);
 

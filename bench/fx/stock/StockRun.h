@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -109,10 +110,9 @@ struct Running {
     }
 };
 
-// set alone at 48 kHz, with the value of parameter `index` moving each call
-// as a glide moves it.
-inline void setAlone(benchmark::State& state, EffectDef const& def, std::size_t index) {
-    state.SetLabel(def.id);
+// set alone at 48 kHz, the defaults but for `param`, which moves by 0.001
+// a call from `lo` to `hi` and round again, as a glide moves it.
+inline void runSet(benchmark::State& state, EffectDef const& def, std::size_t param, float lo, float hi) {
     std::unique_ptr<Dsp> dsp = def.make();
     dsp->prepare(48000);
     std::vector<float> values;
@@ -120,10 +120,10 @@ inline void setAlone(benchmark::State& state, EffectDef const& def, std::size_t 
         values.push_back(p.def);
     Ctx ctx;
     ctx.sr = 48000;
-    float v = 0.3f;
+    float v = lo;
     for (auto _ : state) {
-        v = v > 0.7f ? 0.3f : v + 0.001f;
-        values[index] = v;
+        v = v > hi ? lo : v + 0.001f;
+        values[param] = v;
         dsp->set(values.data(), ctx);
         benchmark::ClobberMemory();
     }
