@@ -11,6 +11,7 @@
 
 #include "files/legacy/Mpc1000Seq.h"
 #include "files/legacy/Mpc3000Seq.h"
+#include "files/legacy/SeqBytes.h"
 
 namespace orvl {
 
@@ -49,11 +50,6 @@ bool readHead(std::string const& path, std::array<std::uint8_t, 16>& head) {
 }
 
 bool hasMpc1000Tag(std::uint8_t const* bytes) { return std::memcmp(bytes + 4, kMpc1000AllTag, kTagBytes) == 0; }
-
-std::uint32_t le32(std::vector<std::uint8_t> const& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
 
 // A name field read up to its first NUL byte, then trimmed.
 std::string nulField(std::vector<std::uint8_t> const& b, std::size_t at, std::size_t width) {
@@ -146,11 +142,11 @@ AllFile readMpc1000All(std::string const& path) {
     for (std::size_t k = 0; k < kDirectoryEntries; ++k) {
         std::size_t const entry = kDirectoryAt + kDirectoryEntryBytes * k;
         std::string const name = nulField(bytes, entry, 16);
-        std::uint64_t const o = le32(bytes, entry + 20);
+        std::uint64_t const o = le32(&bytes[entry + 20]);
         if (name.empty() || name == "(unused)" || o == 0 || o + kMpc1000SeqMinBytes > n)
             continue;
         std::uint64_t const size = std::min<std::uint64_t>(
-            std::max<std::uint64_t>(le32(bytes, static_cast<std::size_t>(o)), kMpc1000SeqMinBytes), n - o);
+            std::max<std::uint64_t>(le32(&bytes[static_cast<std::size_t>(o)]), kMpc1000SeqMinBytes), n - o);
         auto const first = bytes.begin() + static_cast<std::ptrdiff_t>(o);
         std::vector<std::uint8_t> const embedded(first, first + static_cast<std::ptrdiff_t>(size));
         SequenceFile file;
