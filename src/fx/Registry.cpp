@@ -60,7 +60,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_orvelin_ducker", &entry<orvl_effect_orvelin_ducker>},  // 16
     {"orvl_effect_orvelin_side_chain", &entry<orvl_effect_orvelin_side_chain>},  // 17
     {"orvl_effect_stereo_to_mono", &entry<orvl_effect_stereo_to_mono>},  // 18
-    {"orvl_effect_stock_amp_sim", nullptr},  // 19
+    {"orvl_effect_stock_amp_sim", &entry<orvl_effect_stock_amp_sim>},  // 19
     {"orvl_effect_stock_auto_wah", &entry<orvl_effect_stock_auto_wah>},  // 20
     {"orvl_effect_stock_autopan", &entry<orvl_effect_stock_autopan>},  // 21
     {"orvl_effect_stock_autopan_sync", &entry<orvl_effect_stock_autopan_sync>},  // 22
@@ -86,13 +86,13 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_delay_sync", &entry<orvl_effect_stock_delay_sync>},  // 42
     {"orvl_effect_stock_delay_tape_sync", &entry<orvl_effect_stock_delay_tape_sync>},  // 43
     {"orvl_effect_stock_diff_delay", &entry<orvl_effect_stock_diff_delay>},  // 44
-    {"orvl_effect_stock_diode_clip", nullptr},  // 45
+    {"orvl_effect_stock_diode_clip", &entry<orvl_effect_stock_diode_clip>},  // 45
     {"orvl_effect_stock_dist_amp", &entry<orvl_effect_stock_dist_amp>},  // 46
     {"orvl_effect_stock_dist_custom", &entry<orvl_effect_stock_dist_custom>},  // 47
     {"orvl_effect_stock_dist_fuzz", &entry<orvl_effect_stock_dist_fuzz>},  // 48
     {"orvl_effect_stock_dist_grimey", &entry<orvl_effect_stock_dist_grimey>},  // 49
     {"orvl_effect_stock_dist_overdrive", &entry<orvl_effect_stock_dist_overdrive>},  // 50
-    {"orvl_effect_stock_distortion", nullptr},  // 51
+    {"orvl_effect_stock_distortion", &entry<orvl_effect_stock_distortion>},  // 51
     {"orvl_effect_stock_ensemble", &entry<orvl_effect_stock_ensemble>},  // 52
     {"orvl_effect_stock_filter", &entry<orvl_effect_stock_filter>},  // 53
     {"orvl_effect_stock_filter_gate", &entry<orvl_effect_stock_filter_gate>},  // 54
@@ -109,7 +109,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_hp_sync", &entry<orvl_effect_stock_hp_sync>},  // 65
     {"orvl_effect_stock_hpf", &entry<orvl_effect_stock_hpf>},  // 66
     {"orvl_effect_stock_limiter", &entry<orvl_effect_stock_limiter>},  // 67
-    {"orvl_effect_stock_lofi", nullptr},  // 68
+    {"orvl_effect_stock_lofi", &entry<orvl_effect_stock_lofi>},  // 68
     {"orvl_effect_stock_lp_shelf", &entry<orvl_effect_stock_lp_shelf>},  // 69
     {"orvl_effect_stock_lp_sweep", &entry<orvl_effect_stock_lp_sweep>},  // 70
     {"orvl_effect_stock_lp_sync", &entry<orvl_effect_stock_lp_sync>},  // 71
@@ -135,7 +135,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_reverb_out_gate", &entry<orvl_effect_stock_reverb_out_gate>},  // 91
     {"orvl_effect_stock_reverb_small", &entry<orvl_effect_stock_reverb_small>},  // 92
     {"orvl_effect_stock_reverb_spacy", &entry<orvl_effect_stock_reverb_spacy>},  // 93
-    {"orvl_effect_stock_soft_clipper", nullptr},  // 94
+    {"orvl_effect_stock_soft_clipper", &entry<orvl_effect_stock_soft_clipper>},  // 94
     {"orvl_effect_stock_spring", &entry<orvl_effect_stock_spring>},  // 95
     {"orvl_effect_stock_stereo_width", &entry<orvl_effect_stock_stereo_width>},  // 96
     {"orvl_effect_stock_talk_box", &entry<orvl_effect_stock_talk_box>},  // 97
@@ -143,7 +143,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_transient_shaper", &entry<orvl_effect_stock_transient_shaper>},  // 99
     {"orvl_effect_stock_tremolo", &entry<orvl_effect_stock_tremolo>},  // 100
     {"orvl_effect_stock_tremolo_sync", &entry<orvl_effect_stock_tremolo_sync>},  // 101
-    {"orvl_effect_stock_tube_drive", nullptr},  // 102
+    {"orvl_effect_stock_tube_drive", &entry<orvl_effect_stock_tube_drive>},  // 102
     {"orvl_effect_tape", &entry<orvl_effect_tape>},  // 103
     {"orvl_effect_utility", &entry<orvl_effect_utility>},  // 104
     {"orvl_effect_vintage", &entry<orvl_effect_vintage>},  // 105

@@ -80,12 +80,13 @@ protected:
         ASSERT_TRUE(app->autoSaveRunning());
         collect();
     }
+    // Ticks until the running auto-save's result has been taken.
     void collect() {
-        for (int i = 0; i < 10000 && app->autoSaveRunning(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            app->autoSaveTick();
-        }
-        ASSERT_FALSE(app->autoSaveRunning());
+        ASSERT_TRUE(waitUntil([&] { return !app->autoSaveRunning(); },
+                              [&] {
+                                  if (app->autoSaveRunning())
+                                      app->autoSaveTick();
+                              }));
     }
 
     CountingOps ops;

@@ -3,6 +3,7 @@
 
 #include "Emulation.h"
 #include "SaveFixture.h"
+#include "SideFixtures.h"
 #include "screens/browse/Storage.h"
 
 namespace orvl::test {
@@ -29,13 +30,21 @@ protected:
         audio.data.assign(48000, 0.5f);
         app->pool().set(kSample, std::move(audio));
     }
+    // The factory's scratch folders go to the temporary folder, which this
+    // test has for itself: other test programs make and remove theirs meanwhile.
+    void SetUp() override {
+        SaveTest::SetUp();
+        fs::create_directories(dir / "tmp");
+        env.set("TMPDIR", (dir / "tmp").string());
+    }
     int factoryFolders() const {
         int n = 0;
         std::error_code ec;
-        for (auto const& e : fs::directory_iterator(fs::temp_directory_path(), ec))
+        for (auto const& e : fs::directory_iterator(dir / "tmp", ec))
             n += e.path().filename().string().rfind("orvelin-factory", 0) == 0 ? 1 : 0;
         return n;
     }
+    EnvSet env;
 };
 
 TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepaired) {

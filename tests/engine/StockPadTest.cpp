@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "ListedBuiltin.h"
 #include "StockPad.h"
 #include "StockProbe.h"
-#include "platform/FlushToZero.h"
 
 namespace orvl {
 namespace {
@@ -35,24 +33,10 @@ TEST(StockPad, ThePadsImpulseThroughItsInsertIsTheEffectsOwn) {
     ASSERT_EQ(wet.l.size(), dry.l.size());
 
     // The same hit through the processor itself.
-    std::unique_ptr<fx::Dsp> dsp = def.make();
-    dsp->prepare(48000);
-    std::vector<float> p;
-    for (fx::ParamDef const& d : def.params)
-        p.push_back(d.def);
-    for (auto const& [id, v] : values)
-        p[id] = static_cast<float>(v);
-    fx::Ctx ctx;
-    ctx.sr = 48000;
-    dsp->set(p.data(), ctx);
-    std::vector<float> l = dry.l, r = dry.r;
-    {
-        ScopedFlushToZero ftz;
-        dsp->process(l.data(), r.data(), static_cast<int>(l.size()), ctx);
-    }
-    for (std::size_t i = 0; i < l.size(); ++i) {
-        ASSERT_FLOAT_EQ(wet.l[i], l[i]) << i;
-        ASSERT_FLOAT_EQ(wet.r[i], r[i]) << i;
+    test::StockPadRender const own = test::ownRender(def, values, dry, 48000);
+    for (std::size_t i = 0; i < own.l.size(); ++i) {
+        ASSERT_FLOAT_EQ(wet.l[i], own.l[i]) << i;
+        ASSERT_FLOAT_EQ(wet.r[i], own.r[i]) << i;
     }
     std::size_t const late = static_cast<std::size_t>(20.0 * 0.49 * 48);  // TIME 0.7 is 9.8 ms
     EXPECT_GT(wet.r[late], 0.0f) << "the delayed half of the right channel is heard";

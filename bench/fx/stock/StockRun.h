@@ -3,7 +3,7 @@
 // families' benchmarks: 256-frame blocks at 48 kHz processed in place,
 // playing at 120 bpm, with values set before the first block and one
 // parameter event per block when asked (a new target every block keeps the
-// wrapper gliding, so set runs every 32 frames).
+// wrapper gliding, so set runs every 32 frames); and set alone.
 
 #include <benchmark/benchmark.h>
 

@@ -71,6 +71,26 @@ std::string hzText(float hz) {
     return roundedUnit(hz, " Hz");
 }
 
+std::string msText(float ms) {
+    char buf[32];
+    if (ms >= 1000.0f)
+        std::snprintf(buf, sizeof buf, "%.2f s", ms / 1000.0f);
+    else if (ms < 10.0f)
+        std::snprintf(buf, sizeof buf, "%.1f ms", ms);
+    else
+        return roundedUnit(ms, " ms");
+    return buf;
+}
+
+std::string fmtSquareDb(float v, float offsetDb) {
+    if (!(v >= 1e-20f))
+        return "-Inf";
+    float const db = std::fma(40.0f, std::log10(v), offsetDb);
+    if (db < -100.0f)
+        return "-Inf";
+    return o2::gainText(db);
+}
+
 ParamDef pHz(char const* name, float def, float lo, float hi) {
     return normalised(name, def, 0.01, [lo, hi](float v) { return hzText(lo * std::pow(hi / lo, v)); });
 }
@@ -106,17 +126,6 @@ ParamDef pBiPct(char const* name, float def) {
 
 ParamDef pSqMs(char const* name, float def, float max) {
     return normalised(name, def, 0.01, [max](float v) { return msText(max * (v * v)); });
-}
-
-std::string msText(float ms) {
-    char buf[32];
-    if (ms >= 1000.0f)
-        std::snprintf(buf, sizeof buf, "%.2f s", ms / 1000.0f);
-    else if (ms < 10.0f)
-        std::snprintf(buf, sizeof buf, "%.1f ms", ms);
-    else
-        return roundedUnit(ms, " ms");
-    return buf;
 }
 
 ParamDef pAcv(char const* name, float def, int lo, int hi, std::function<std::string(int)> fmt) {

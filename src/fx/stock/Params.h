@@ -24,6 +24,13 @@ int listIndex(float v, int n);
 
 // "%.2f kHz" of f / 1000 from 1000 Hz up, else "%d Hz" of f rounded.
 std::string hzText(float hz);
+// "%.2f s" of ms / 1000 from 1000 ms up, "%.1f ms" below 10, else "%d ms"
+// of ms rounded.
+std::string msText(float ms);
+// A level whose gain is v^2 (times offsetDb): 40 log10(v) + offsetDb, one
+// fused multiply-add; "-Inf" below v 1e-20 or -100 dB, "0.0 dB" within
+// 0.05 dB of 0, else "%+.1f dB".
+std::string fmtSquareDb(float v, float offsetDb);
 
 // A frequency from lo to hi on an exponential sweep: lo (hi / lo)^v.
 ParamDef pHz(char const* name, float def, float lo, float hi);
@@ -37,9 +44,6 @@ ParamDef pPct(char const* name, float def);
 ParamDef pBiPct(char const* name, float def);
 // max v^2 milliseconds.
 ParamDef pSqMs(char const* name, float def, float max);
-// Its text of a time: "1.50 s" from a second up, "2.5 ms" below 10 ms,
-// else "388 ms".
-std::string msText(float ms);
 // A Classic whole number lo .. hi (hi > lo) shown through fmt.
 ParamDef pAcv(char const* name, float def, int lo, int hi, std::function<std::string(int)> fmt);
 

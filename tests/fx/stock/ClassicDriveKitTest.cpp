@@ -18,30 +18,17 @@ namespace {
 
 using namespace acvdrive;
 
-// The 31-tap half-band filter: centre 0.5, the odd taps either side.
-std::vector<double> halfband() {
-    std::vector<double> g(31, 0.0);
-    g[15] = 0.5;
-    for (int k = 0; k < 8; ++k)
-        g[15 - (2 * k + 1)] = g[15 + (2 * k + 1)] = kHalfband[k];
-    return g;
-}
-
-std::vector<double> convolve(std::vector<double> const& x, std::vector<double> const& g) {
-    std::vector<double> y(x.size() + g.size() - 1, 0.0);
-    for (std::size_t i = 0; i < x.size(); ++i)
-        for (std::size_t j = 0; j < g.size(); ++j)
-            y[i + j] += x[i] * g[j];
-    return y;
+// The kit's own taps, in double.
+double const (&taps())[8] {
+    static double const t[8] = {kHalfband[0], kHalfband[1], kHalfband[2], kHalfband[3],
+                                kHalfband[4], kHalfband[5], kHalfband[6], kHalfband[7]};
+    return t;
 }
 
 TEST(ClassicDriveKit, TheOversamplerIsTheHalfBandPairFifteenFramesLate) {
     // Upsampled by zeros (gain 2), filtered, filtered again, every second
     // sample kept.
-    std::vector<double> const g = halfband();
-    std::vector<double> up(2 * 64, 0.0);
-    up[0] = 2.0;
-    std::vector<double> const twice = convolve(convolve(up, g), g);
+    std::vector<double> const pair = halfbandPair(taps(), 64);
 
     Oversampler2x over;
     auto const same = [](float x) { return x; };
@@ -49,7 +36,7 @@ TEST(ClassicDriveKit, TheOversamplerIsTheHalfBandPairFifteenFramesLate) {
     std::size_t at = 0;
     for (std::size_t n = 0; n < 64; ++n) {
         float const y = over.run(n == 0 ? 1.0f : 0.0f, same);
-        EXPECT_NEAR(y, twice[2 * n], 1e-7) << n;
+        EXPECT_NEAR(y, pair[n], 1e-7) << n;
         if (std::fabs(y) > peak) {
             peak = std::fabs(y);
             at = n;

@@ -4,9 +4,17 @@
 // so the two meet however the threads are scheduled, with no wall-clock
 // wait. For the ThreadSanitizer tests of what pages read.
 
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
+
+#include "OwnEffectKit.h"
+#include "fx/EffectDef.h"
 
 namespace orvl::fx::test {
 
@@ -28,6 +36,40 @@ inline void drawWhileProcessing(std::function<void(int)> const& block, std::func
             drawsWhileRunning.fetch_add(1);
     }
     audio.join();
+}
+
+// A stock page drawn, section after section, while its processor runs
+// 64-frame blocks of noise at 48 kHz with `values` (empty: the defaults),
+// resets every 50 blocks (prepare on the audio thread, as the wrapper's
+// reset does) and plays along a song position for 100 blocks of every 200.
+inline void pageDrawsWhileTheAudioRuns(EffectDef const& def, std::vector<float> values = {}) {
+    std::unique_ptr<Dsp> dsp = def.make();
+    dsp->prepare(48000.0f);
+    if (values.empty())
+        for (ParamDef const& p : def.params)
+            values.push_back(p.def);
+    Ctx ctx;
+    ctx.sr = 48000.0f;
+    dsp->set(values.data(), ctx);
+
+    int const sections = def.pages.empty() ? 1 : static_cast<int>(def.pages.size());
+    int draws = 0;
+    drawWhileProcessing(
+        [&](int block) {
+            std::vector<float> l = noise(64, 1u + static_cast<std::uint32_t>(block)), r = l;
+            if (block % 50 == 49)
+                dsp->prepare(48000.0f);
+            ctx.playing = (block / 100) % 2 == 0;
+            ctx.beat = block * 64 * ctx.bpm / 60.0 / ctx.sr;
+            dsp->set(values.data(), ctx);
+            dsp->process(l.data(), r.data(), 64, ctx);
+        },
+        [&] {
+            PageCanvas canvas(def);
+            canvas.view.section = draws++ % sections;
+            dsp->draw(canvas.view);
+            EXPECT_FALSE(canvas.draws.empty());
+        });
 }
 
 }  // namespace orvl::fx::test

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,33 +27,7 @@ class StockDynamicsThreads : public ::testing::TestWithParam<std::string> {};
 TEST_P(StockDynamicsThreads, ThePageDrawsWhileTheAudioRuns) {
     EffectDef const* def = entryDef(GetParam());
     ASSERT_NE(def, nullptr);
-    std::unique_ptr<Dsp> dsp = def->make();
-    dsp->prepare(48000.0f);
-    std::vector<float> values;
-    for (ParamDef const& p : def->params)
-        values.push_back(p.def);
-    Ctx ctx;
-    ctx.sr = 48000.0f;
-    dsp->set(values.data(), ctx);
-
-    int const sections = def->pages.empty() ? 1 : static_cast<int>(def->pages.size());
-    int draws = 0;
-    drawWhileProcessing(
-        [&](int block) {
-            std::vector<float> l = noise(64, 1u + static_cast<std::uint32_t>(block)), r = l;
-            if (block % 50 == 49)
-                dsp->prepare(48000.0f);  // a reset
-            ctx.playing = (block / 100) % 2 == 0;
-            ctx.beat = block * 64 * ctx.bpm / 60.0 / ctx.sr;
-            dsp->set(values.data(), ctx);
-            dsp->process(l.data(), r.data(), 64, ctx);
-        },
-        [&] {
-            PageCanvas canvas(*def);
-            canvas.view.section = draws++ % sections;
-            dsp->draw(canvas.view);
-            EXPECT_FALSE(canvas.draws.empty());
-        });
+    pageDrawsWhileTheAudioRuns(*def);
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, StockDynamicsThreads, ::testing::ValuesIn(dynamicsEntries()),

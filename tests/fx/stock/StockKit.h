@@ -35,6 +35,14 @@ namespace orvl::fx::test {
 // Parameter values by index; the others keep their defaults.
 using Values = std::vector<std::pair<std::uint32_t, float>>;
 
+// The defaults of every parameter, by index.
+inline std::vector<float> defaultValues(EffectDef const& def) {
+    std::vector<float> v;
+    for (ParamDef const& p : def.params)
+        v.push_back(p.def);
+    return v;
+}
+
 // An activated instance with the values set before its first block.
 inline void setValues(Instance const& fx, Values const& values) {
     for (auto const& [id, v] : values)
@@ -182,6 +190,47 @@ inline Coeffs highShelf(double hz, double q, double gainDb, double rate) {
 }
 
 }  // namespace rbj
+
+// The 31-tap half-band low-pass of the 2x stages: centre 0.5, the eight odd
+// taps `odd` either side (odd[0] next to the centre).
+inline std::vector<double> halfbandTaps(double const (&odd)[8]) {
+    std::vector<double> g(31, 0.0);
+    g[15] = 0.5;
+    for (int k = 0; k < 8; ++k)
+        g[static_cast<std::size_t>(15 - (2 * k + 1))] = g[static_cast<std::size_t>(15 + (2 * k + 1))] = odd[k];
+    return g;
+}
+
+inline std::vector<double> convolve(std::vector<double> const& x, std::vector<double> const& g) {
+    std::vector<double> y(x.size() + g.size() - 1, 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        for (std::size_t j = 0; j < g.size(); ++j)
+            y[i + j] += x[i] * g[j];
+    return y;
+}
+
+// The impulse response of a 2x stage around a shaper that passes its input:
+// upsampled by zeros (gain 2), filtered, filtered again, every second sample
+// kept; `frames` long.
+inline std::vector<double> halfbandPair(double const (&odd)[8], std::size_t frames) {
+    std::vector<double> const g = halfbandTaps(odd);
+    std::vector<double> up(2 * frames, 0.0);
+    up[0] = 2.0;
+    std::vector<double> const twice = convolve(convolve(up, g), g);
+    std::vector<double> out(frames);
+    for (std::size_t n = 0; n < frames; ++n)
+        out[n] = twice[2 * n];
+    return out;
+}
+
+// The 10 Hz DC blocker y = x - x1 + R y1 over a signal, in double.
+inline std::vector<double> dcBlocked(std::vector<double> const& x, double r) {
+    std::vector<double> y(x.size());
+    double x1 = 0.0, y1 = 0.0;
+    for (std::size_t n = 0; n < x.size(); ++n)
+        y1 = y[n] = x[n] - x1 + r * y1, x1 = x[n];
+    return y;
+}
 
 // The trapezoidal state-variable stage tuned by g = tan(pi fc / rate) and
 // k = 1 / Q, at `hz`: low-, band- and high-pass.
