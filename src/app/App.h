@@ -63,6 +63,9 @@ namespace orvl {
 
 class AppScreenHost;
 class MainScreenA;
+struct AllFile;
+struct ProgramFile;
+struct SequenceFile;
 
 using RecSource = std::uint8_t;  // 0 the codec input, 1 USB, 3 the codec in its mode 2
 
@@ -762,6 +765,17 @@ public:
     bool autoSaveRunning() const { return autoSaveThread_.joinable(); }
     void replaceProject(Project&& project, AudioPool&& pool);
     bool loadProjectFile(std::string const& path, std::string* error);
+    // Read files into the running project (UI thread; AppLoadFiles.cpp).
+    // A sequence is added and selected; a program is added and given to the
+    // Main screen's track, in one undo step; an ALL file replaces every
+    // sequence and song, after the question confirmLoadAll asks.
+    void adoptSequence(SequenceFile&& file);
+    void adoptProgramFile(ProgramFile&& file, std::string const& path);
+    void confirmLoadAll(std::string const& path);
+    void adoptAllFile(AllFile&& file);
+    // The program tracks get when theirs is unknown: the armed drum program,
+    // else the first drum program, else none (0).
+    std::uint32_t fallbackProgram();
     void newProject();
     void setProjectPath(std::string path);
     std::string projectPath() const;

@@ -1,0 +1,99 @@
+#include "files/legacy/AdoptSequence.h"
+
+#include <algorithm>
+
+#include "files/legacy/ClassicFormat.h"
+
+namespace orvl {
+
+namespace {
+
+constexpr std::uint16_t kNoteBit = 0x4000;
+
+std::uint16_t offsetPad(unsigned note) { return static_cast<std::uint16_t>((note - 36u) & 0x7Fu); }
+
+std::uint16_t padOfNote(Program const* program, bool fromMpc, unsigned note) {
+    if (program) {
+        for (std::size_t k = 0; k < program->padNotes.size(); ++k)
+            if (program->padNotes[k] == note)
+                return static_cast<std::uint16_t>(k);
+    } else if (fromMpc) {
+        for (std::size_t k = 0; k < kMpc2000PadNotes.size(); ++k)
+            if (kMpc2000PadNotes[k] == note)
+                return static_cast<std::uint16_t>(k);
+    }
+    return offsetPad(note);
+}
+
+bool playsNotes(ProgramType type) {
+    return type == ProgramType::Keygroup || type == ProgramType::Plugin || type == ProgramType::Midi;
+}
+
+Program const* programNamed(Project const& project, std::string const& name) {
+    for (Program const& program : project.programs)
+        if (program.name == name)
+            return &program;
+    return nullptr;
+}
+
+}  // namespace
+
+std::uint32_t adoptSequenceFile(Project& project, SequenceFile&& file, std::vector<std::string>* missing,
+                                unsigned currentProgram) {
+    Sequence sequence = std::move(file.sequence);
+    if (sequence.name.empty())
+        sequence.name = "Sequence";
+    sequence.id = project.newId();
+    for (std::size_t i = 0; i < sequence.tracks.size(); ++i) {
+        Track& track = sequence.tracks[i];
+        track.id = project.newId();
+        std::string const noName;
+        std::string const& wanted = i < file.trackPrograms.size() ? file.trackPrograms[i] : noName;
+        bool const pads = i < file.trackPads.size() && file.trackPads[i];
+        Program const* program = nullptr;
+        if (!wanted.empty()) {
+            program = programNamed(project, wanted);
+            if (!program && missing && std::find(missing->begin(), missing->end(), wanted) == missing->end())
+                missing->push_back(wanted);
+        } else if (file.useCurrentProgram && track.type != 2 && currentProgram != 0) {
+            program = project.findProgram(currentProgram);
+        }
+        track.program = program ? program->id : 0;
+
+        if (program && playsNotes(program->type)) {
+            track.type = program->type == ProgramType::Midi ? 2 : 1;
+            for (NoteEvent& note : track.events)
+                note.n = static_cast<std::uint16_t>(note.n & ~kNoteBit);
+        } else if (track.type != 2) {
+            for (NoteEvent& note : track.events) {
+                if (pads && !(note.n & kNoteBit))
+                    continue;
+                note.n = padOfNote(program, file.fromMpc, note.n & ~kNoteBit & 0xFFFFu);
+            }
+        }
+
+        for (AutoEvent& event : track.automation) {
+            if (event.tg < 0)
+                continue;
+            auto const p = static_cast<unsigned>(std::min<int>(event.tg, 127));
+            bool const padTarget = event.p >= 8192 && event.p <= 24575;
+            if (padTarget || (program && playsNotes(program->type)))
+                event.tg = static_cast<std::int16_t>(p);
+            else if (program)
+                event.tg = static_cast<std::int16_t>(padOfNote(program, false, p));
+            else
+                event.tg = static_cast<std::int16_t>(offsetPad(p));
+        }
+    }
+    if (sequence.tracks.empty()) {
+        Track track;
+        track.id = project.newId();
+        track.name = numberedName("Track", 1);
+        sequence.tracks.push_back(std::move(track));
+    }
+    std::uint32_t const id = sequence.id;
+    project.sequences.push_back(std::move(sequence));
+    return id;
+}
+
+}  // namespace orvl
