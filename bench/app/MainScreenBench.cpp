@@ -13,6 +13,7 @@
 #include "TempRoots.h"
 #include "app/App.h"
 #include "app/MainScreen.h"
+#include "plugins/NewProject.h"
 #include "ui/Fonts.h"
 
 using namespace orvl;
@@ -23,7 +24,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
     fonts::installBundledFonts();
     test::TempRoots roots;
     test::ManualClock clock;
-    Project project;
+    Project project = newProject();
     Program& kit = project.addProgram("Kit", ProgramType::Drum);
     Sequence& seq = project.addSequence("Groove");
     Track& track = seq.tracks.emplace_back();

@@ -43,6 +43,7 @@
 #include "platform/SysRoot.h"
 #include "platform/ThreadPolicy.h"
 #include "platform/UsbChannels.h"
+#include "plugins/NewProject.h"
 #include "plugins/PluginLoading.h"
 #include "plugins/PluginStartup.h"
 #include "screens/browse/Storage.h"
@@ -170,7 +171,7 @@ int runEntry(int argc, char** argv) {
     setPluginLoadNotice([&](std::string const& name, bool done) { onPluginLoadNotice(image, *display, busy, name, done); });
 
     // 17. The project.
-    auto project = std::make_unique<Project>();
+    auto project = std::make_unique<Project>(newProject());
     AudioPool pool;
     std::string loadError;
     say("[orvelin] sizes: App %zu, Project %zu, Sampler %zu bytes\n", sizeof(App), sizeof(Project), sizeof(Sampler));

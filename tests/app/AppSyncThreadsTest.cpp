@@ -10,6 +10,7 @@
 
 #include "TempRoots.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 
 namespace orvl::test {
 namespace {
@@ -29,7 +30,7 @@ bool until(App& app, Cond cond) {
 
 TEST(AppSyncThreads, AnOutsideClockDrivesTheTransportWhileTheAudioThreadPlays) {
     TempRoots roots;
-    Project project;
+    Project project = newProject();
     project.bpm = 100;
     Sequence& s = project.addSequence("Long");
     s.bars = 64;

@@ -10,6 +10,7 @@
 
 #include "TempRoots.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 
 namespace orvl::test {
 namespace {
@@ -71,7 +72,7 @@ bool hasNote(Track const& t, unsigned tick, unsigned short note, unsigned length
 
 TEST(AppThreads, RecordingWhileTheAudioThreadPlays) {
     TempRoots roots;
-    Project project;
+    Project project = newProject();
     project.bpm = 120;
     Sequence& s = project.addSequence("Long");
     s.bars = 64;

@@ -15,6 +15,7 @@
 #include "app/RenameScreen.h"
 #include "app/ThemeEditScreen.h"
 #include "app/ThemeListScreen.h"
+#include "plugins/NewProject.h"
 #include "ui/ThemeFiles.h"
 #include "ui/Fonts.h"
 #include "ui/NameField.h"
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
     int written = 0;
     for (auto const& [name, setup] : frames) {
         test::ManualClock clock;
-        Project project;
+        Project project = newProject();
         project.addSequence("Intro");
         App app(project, clock);
         app.pushScreen(std::make_unique<Blank>());

@@ -1,14 +1,15 @@
+#include "plugins/NewProject.h"
+
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
 #include "model/AudioPool.h"
-#include "model/Project.h"
 
 namespace orvl::usbtest {
 
 void build(Project& project, AudioPool& pool, unsigned rate) {
-    project = Project();
+    project = newProject();
     project.name = "USB Test";
     project.bpm = 120.0;
     project.bpmIsMaster = true;

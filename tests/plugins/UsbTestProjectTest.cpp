@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "model/AudioPool.h"
-#include "model/Project.h"
+#include "plugins/NewProject.h"
 
 using namespace orvl;
 
@@ -11,6 +11,7 @@ TEST(UsbTestProject, SixteenPadsOnSixteenChannels) {
     Project p;
     p.name = "Old";
     p.addSequence("old");
+    p.returns[0].level = 0.5f;
     AudioPool pool;
     usbtest::build(p, pool, 44100);
 
@@ -20,6 +21,7 @@ TEST(UsbTestProject, SixteenPadsOnSixteenChannels) {
     ASSERT_EQ(p.programs.size(), 1u);
     ASSERT_EQ(p.samples.size(), 16u);
     ASSERT_EQ(p.sequences.size(), 1u) << "the old contents are gone";
+    EXPECT_EQ(p.returns, newProject().returns) << "the mixer is a new project's";
     Program const& prog = p.programs[0];
     EXPECT_EQ(prog.name, "USB Test");
     EXPECT_EQ(prog.type, ProgramType::Drum);
