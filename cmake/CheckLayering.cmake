@@ -11,7 +11,7 @@
 # - tests/<folder> and bench/<folder> include only what their folder's library
 #   reaches, plus what their own programs link besides it.
 # An include maps to a library by the longest folder of the layout it starts
-# with (files/legacy/X.h is orvl_files_legacy, plugins/clap/X.h orvl_plugins);
+# with (files/legacy/X.h is orvl_files_legacy, not orvl_files);
 # a few outside libraries are known by their header names.
 
 cmake_minimum_required(VERSION 3.25)

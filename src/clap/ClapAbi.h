@@ -3,8 +3,8 @@
  * against the published ABI, so every struct here is a plain C struct with
  * its members in the published order; the asserts at the end pin the LP64
  * layout (x86_64 and AArch64 Linux). Valid C11 and C++20. */
-#ifndef ORVL_PLUGINS_CLAP_CLAPABI_H
-#define ORVL_PLUGINS_CLAP_CLAPABI_H
+#ifndef ORVL_CLAP_CLAPABI_H
+#define ORVL_CLAP_CLAPABI_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "plugins/clap/ClapAbi.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/ClapAbi.h"
+#include "clap/OrvlExtensions.h"
 
 extern "C" std::size_t orvl_test_clap_plugin_size_in_c(void);
 extern "C" std::size_t orvl_test_transport_tempo_offset_in_c(void);

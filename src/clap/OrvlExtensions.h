@@ -3,10 +3,10 @@
  * is a plain C table of function pointers; every function takes the plug-in
  * first, or for the screen host the canvas handle. All ids share one
  * reverse-domain prefix. Valid C11 and C++20. */
-#ifndef ORVL_PLUGINS_CLAP_ORVLEXTENSIONS_H
-#define ORVL_PLUGINS_CLAP_ORVLEXTENSIONS_H
+#ifndef ORVL_CLAP_ORVLEXTENSIONS_H
+#define ORVL_CLAP_ORVLEXTENSIONS_H
 
-#include "plugins/clap/ClapAbi.h"
+#include "clap/ClapAbi.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,11 +1,11 @@
 #pragma once
 // The drawing surface a plug-in page draws on, and the focus the screen hands
-// the page. The slot order of the operations is fixed: the screen host's
-// drawing table forwards to them one for one.
+// the page: the C++ face of the screen host's table (OrvlExtensions.h), whose
+// slot order is fixed; the table forwards to these operations one for one.
 
 #include <cstdint>
 
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl {
 

@@ -1,6 +1,6 @@
 /* Compiles the CLAP declarations as C: their layout asserts run here too. */
-#include "plugins/clap/ClapAbi.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/ClapAbi.h"
+#include "clap/OrvlExtensions.h"
 
 size_t orvl_test_clap_plugin_size_in_c(void);
 size_t orvl_test_clap_plugin_size_in_c(void) { return sizeof(clap_plugin_t); }
