@@ -215,9 +215,9 @@ endfunction()
 # lists of every library and test or benchmark program as configured. Called
 # once, after every folder is added.
 function(orvl_layering_test)
-  set(text "set(ORVL_FOLDERS ${ORVL_FOLDERS})\nset(NM \"${CMAKE_NM}\")\n")
+  set(text "set(ORVL_FOLDERS ${ORVL_FOLDERS})\nset(ORVL_LAYERS \"${ORVL_LAYERS}\")\nset(NM \"${CMAKE_NM}\")\n")
   get_property(libraries GLOBAL PROPERTY ORVL_LIBRARIES)
-  foreach(t ${libraries} orvl_testsupport orvl_benchsupport)
+  foreach(t ${libraries} orvl_testsupport orvl_testsupport_gfx orvl_benchsupport)
     if(NOT TARGET ${t})
       continue()
     endif()
@@ -238,7 +238,7 @@ function(orvl_layering_test)
   endforeach()
   # What a test or benchmark program links besides its folder's library and
   # the shared support and frameworks.
-  set(text_support "set(EXTRA_tests_support orvl_testsupport)\nset(EXTRA_bench_support orvl_benchsupport)\n")
+  set(text_support "set(EXTRA_tests_support orvl_testsupport orvl_testsupport_gfx)\nset(EXTRA_bench_support orvl_benchsupport)\n")
   string(APPEND text "${text_support}")
   get_property(programs GLOBAL PROPERTY ORVL_SIDE_PROGRAMS)
   foreach(entry ${programs})

@@ -18,7 +18,7 @@
 #include "app/Entry.h"
 #include "engine/PcmSystem.h"
 #include "plugins/NewProject.h"
-#include "platform/MemoryDisplay.h"
+#include "platform/display/MemoryDisplay.h"
 #include "ui/Fonts.h"
 #include "ui/Page.h"
 #include "ui/Theme.h"

@@ -9,7 +9,7 @@
 #include "app/App.h"
 #include "app/MainScreen.h"
 #include "app/RenameScreen.h"
-#include "screens/program/QLinkTargets.h"
+#include "sequencer/QLinkTargets.h"
 #include "ui/Touch.h"
 
 namespace orvl {

@@ -17,7 +17,7 @@
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
 #include "plugins/NewProject.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 #include "ui/TextFit.h"
 
 namespace orvl {

@@ -12,7 +12,7 @@
 #include "app/MainScreen.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjFiles.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 

@@ -7,7 +7,7 @@
 
 #include "app/App.h"
 #include "platform/ThreadPolicy.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
 

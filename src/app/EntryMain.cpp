@@ -35,7 +35,7 @@
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
 #include "model/AudioPool.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Keyboard.h"
 #include "platform/Mcu.h"
 #include "platform/Power.h"
@@ -46,7 +46,7 @@
 #include "plugins/NewProject.h"
 #include "plugins/PluginLoading.h"
 #include "plugins/PluginStartup.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
 

@@ -11,7 +11,7 @@
 #include "app/App.h"
 #include "app/DiskJob.h"
 #include "app/MainSave.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 

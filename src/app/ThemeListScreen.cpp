@@ -8,7 +8,7 @@
 #include "app/App.h"
 #include "app/RenameScreen.h"
 #include "app/ThemeEditScreen.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 #include "ui/NameField.h"
 #include "ui/SettingsList.h"
 #include "ui/Theme.h"

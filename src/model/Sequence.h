@@ -193,4 +193,9 @@ struct Song {
     bool operator==(Song const&) const = default;
 };
 
+// The names new tracks and sequences get from their number: "Track 07", "Track 100".
+inline std::string numberedName(char const* base, int n) {
+    return std::string(base) + (n <= 9 ? " 0" : " ") + std::to_string(n);
+}
+
 }  // namespace orvl

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "sequencer/TimeBase.h"
-#include "ui/NameField.h"
 
 namespace orvl {
 

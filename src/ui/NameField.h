@@ -47,10 +47,6 @@ struct ProjectSaveNav {
 bool inCharset(char c, std::string const& charset);
 void setNameText(std::string& field, std::string const& text, std::string const& charset);
 bool sameName(std::string const& a, std::string const& b);
-// "Track 07", "Track 100".
-inline std::string numberedName(char const* base, int n) {
-    return std::string(base) + (n <= 9 ? " 0" : " ") + std::to_string(n);
-}
 // 0 "C-2", 60 "C3", 127 "G8".
 std::string noteName(int note);
 

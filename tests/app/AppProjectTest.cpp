@@ -3,7 +3,7 @@
 
 #include "Emulation.h"
 #include "SaveFixture.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 namespace orvl::test {
 namespace {

@@ -18,7 +18,7 @@
 #include "app/SdAccess.h"
 #include "app/SdAccessScreen.h"
 #include "app/SideThreads.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 namespace orvl::test {
 namespace {

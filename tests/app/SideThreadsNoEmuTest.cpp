@@ -19,7 +19,7 @@
 #include "SideFixtures.h"
 #include "TempRoots.h"
 #include "app/SideThreads.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "ui/Dialog.h"
 #include "ui/Theme.h"
 

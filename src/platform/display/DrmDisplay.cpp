@@ -1,4 +1,4 @@
-#include "platform/DrmDisplay.h"
+#include "platform/display/DrmDisplay.h"
 
 #include "platform/SysRoot.h"
 

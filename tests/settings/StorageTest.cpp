@@ -9,7 +9,7 @@
 
 #include "TempRoots.h"
 #include "files/FileKinds.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 namespace {

@@ -2,7 +2,7 @@
 // The unit's panel through DRM/KMS: two dumb buffers and page flips on the
 // first connected connector's first mode.
 
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
-#include "platform/DrmDisplay.h"
-#include "platform/MemoryDisplay.h"
+#include "platform/display/DrmDisplay.h"
+#include "platform/display/MemoryDisplay.h"
 #include "platform/SysRoot.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screens/browse/PlaySettings.h"
+#include "settings/PlaySettings.h"
 
 namespace orvl {
 

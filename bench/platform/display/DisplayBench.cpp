@@ -1,4 +1,4 @@
-#include "platform/MemoryDisplay.h"
+#include "platform/display/MemoryDisplay.h"
 
 #include <benchmark/benchmark.h>
 

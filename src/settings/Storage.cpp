@@ -1,4 +1,4 @@
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 #include <cstdio>
 #include <cstdlib>

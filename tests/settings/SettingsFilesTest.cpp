@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "TempRoots.h"
-#include "screens/browse/SettingsFiles.h"
-#include "screens/browse/Storage.h"
+#include "settings/SettingsFiles.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 namespace {

@@ -1,11 +1,11 @@
-#include "screens/program/QLinkTargets.h"
+#include "sequencer/QLinkTargets.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "plugins/FxCatalog.h"
-#include "screens/mixer/FxTravel.h"
+#include "sequencer/FxTravel.h"
 
 namespace orvl::qlink {
 

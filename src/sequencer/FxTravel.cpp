@@ -1,4 +1,4 @@
-#include "screens/mixer/FxTravel.h"
+#include "sequencer/FxTravel.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 // by a later idle pass) and at close.
 
 #include "platform/Clock.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 #include <array>
 #include <cstdint>

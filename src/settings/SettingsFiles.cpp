@@ -1,4 +1,4 @@
-#include "screens/browse/SettingsFiles.h"
+#include "settings/SettingsFiles.h"
 
 #include <algorithm>
 #include <cerrno>

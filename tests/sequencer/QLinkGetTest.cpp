@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "plugins/FxCatalog.h"
-#include "screens/program/QLinkTargets.h"
+#include "sequencer/QLinkTargets.h"
 
 namespace orvl::qlink {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/Display.h"
-#include "platform/DrmDisplay.h"
-#include "platform/MemoryDisplay.h"
+#include "platform/display/Display.h"
+#include "platform/display/DrmDisplay.h"
+#include "platform/display/MemoryDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "ManualClock.h"
-#include "ScopedEnv.h"
+#include "platform/ScopedEnv.h"
 #include "TempRoots.h"
 
 namespace fs = std::filesystem;
