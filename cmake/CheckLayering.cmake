@@ -6,6 +6,9 @@
 # - a folder of src/ includes only itself, what it lists in DEPS and what it
 #   lists in HEADERS, and lists nothing it does not include;
 # - the DEPS graph has no cycle;
+# - layers point one way: every folder has one layer of ORVL_LAYERS (lowest
+#   first), and a folder includes, and lists in DEPS and HEADERS, only
+#   libraries of its own layer or lower ones;
 # - a HEADERS library is used through its headers alone: the folder's library
 #   needs none of that library's symbols at link time;
 # - tests/<folder> and bench/<folder> include only what their folder's library
@@ -106,10 +109,47 @@ endfunction()
 set(libraries "")
 foreach(f ${ORVL_FOLDERS})
   target_of("${f}" t)
+  set(FOLDER_${t} "${f}")
   if(t IN_LIST LIBRARIES)
     list(APPEND libraries ${t})
   endif()
 endforeach()
+
+# --- layers ---
+# LAYER_<folder>: its layer's number, 0 the lowest.
+set(n 0)
+foreach(layer ${ORVL_LAYERS})
+  string(REGEX MATCHALL "[^ ]+" members "${layer}")
+  foreach(f ${members})
+    if(DEFINED LAYER_${f})
+      problem("${f} is in two layers (${LAYER_${f}} and ${n})")
+    endif()
+    set(LAYER_${f} ${n})
+    if(NOT f IN_LIST ORVL_FOLDERS)
+      problem("layer ${n} names ${f}, which is no folder of the layout")
+    endif()
+  endforeach()
+  math(EXPR n "${n} + 1")
+endforeach()
+foreach(f ${ORVL_FOLDERS})
+  if(NOT DEFINED LAYER_${f})
+    problem("${f} is in no layer of ORVL_LAYERS")
+  endif()
+endforeach()
+
+# Whether library t lies above folder f's layer (both known).
+function(above t f out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(NOT DEFINED FOLDER_${t})
+    return()
+  endif()
+  set(g "${FOLDER_${t}}")
+  if(DEFINED LAYER_${g} AND DEFINED LAYER_${f})
+    if(${LAYER_${g}} GREATER ${LAYER_${f}})
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
 
 # --- src/ ---
 file(GLOB_RECURSE src_files RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.hpp"
@@ -130,6 +170,12 @@ foreach(file ${src_files})
     include_target("${line}" t)
     if(t STREQUAL "" OR t STREQUAL own)
       continue()
+    endif()
+    if(NOT t MATCHES "^\\?")
+      above(${t} "${folder}" up)
+      if(up)
+        problem("${file}: ${line}: ${folder} (layer ${LAYER_${folder}}) includes ${FOLDER_${t}}, a higher layer (${LAYER_${FOLDER_${t}}})")
+      endif()
     endif()
     if(t MATCHES "^\\?")
       string(SUBSTRING "${t}" 1 -1 where)
@@ -152,6 +198,10 @@ while(pairs)
 endwhile()
 foreach(own ${libraries})
   foreach(t ${LINKS_${own}} ${HEADERS_${own}})
+    above(${t} "${FOLDER_${own}}" up)
+    if(up)
+      problem("${own} lists ${t} of a higher layer")
+    endif()
     if(t IN_LIST USED_${own} OR (NOT t IN_LIST libraries AND NOT t IN_LIST known_outside))
       continue()
     endif()
@@ -300,4 +350,5 @@ if(problems)
   message(FATAL_ERROR "layering: ${n} problem(s):\n  ${text}")
 endif()
 list(LENGTH libraries n)
-message(STATUS "layering: ${n} libraries, their includes, DEPS and HEADERS agree; no cycle")
+list(LENGTH ORVL_LAYERS layers)
+message(STATUS "layering: ${n} libraries in ${layers} layers, their includes, DEPS and HEADERS agree and point down; no cycle")
