@@ -79,8 +79,13 @@ endfunction()
 # library of src/<folder>. Files ending in ThreadsTest.cpp form a second program
 # labelled "threads" (also run under ThreadSanitizer); files ending in
 # NoEmuTest.cpp a third, labelled "noemu" (timing-sensitive or too slow under
-# emulation). Each GoogleTest case is one ctest test. JUCE links the JUCE
-# modules into the folder's test programs.
+# emulation). Each GoogleTest case is one ctest test. JUCE marks a folder
+# whose tests draw: its programs link the JUCE modules and the drawing
+# support, whose main sets fonts, pixel mode and theme for every test, and
+# ctest also runs each of them whole once in a shuffled order
+# (<program>_shuffled; ORVL_SHUFFLE_SEED, 0 for a seed from the clock, which
+# the run prints), so a picture or a test that leans on what ran before it
+# fails there.
 function(orvl_test_folder folder)
   cmake_parse_arguments(ARG "JUCE" "" "" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
@@ -114,10 +119,12 @@ function(orvl_test_folder folder)
     endif()
     add_executable(${exe} ${${kind}})
     target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS})
-    target_link_libraries(${exe} PRIVATE ${lib} orvl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     if(ARG_JUCE)
-      target_link_libraries(${exe} PRIVATE orvl_juce orvl_testsupport_gfx)
+      set(main orvl_testsupport_gfx orvl_juce)
+    else()
+      set(main GTest::gtest_main)
     endif()
+    target_link_libraries(${exe} PRIVATE ${lib} orvl_testsupport GTest::gtest GTest::gmock ${main})
     target_compile_definitions(${exe} PRIVATE
       ORVL_TARGET_MACHINE="${ORVL_TARGET_MACHINE}" ORVL_FIXTURE_PLUGIN_DIR="${ORVL_FIXTURE_PLUGIN_DIR}")
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
@@ -130,6 +137,10 @@ function(orvl_test_folder folder)
       "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\" TIMEOUT 600)\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
+    if(ARG_JUCE)
+      add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_random_seed=${ORVL_SHUFFLE_SEED})
+      set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${labels};shuffled" TIMEOUT 1800)
+    endif()
     if(kind STREQUAL "threads")
       set_property(GLOBAL APPEND PROPERTY ORVL_THREAD_TESTS ${exe})
     endif()

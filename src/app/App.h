@@ -302,6 +302,9 @@ public:
     void onPowerButton();
     bool wantsRedraw() const;
     void render(juce::Graphics& g, int w, int h);
+    // The folder of ORVL_FIT_SHOTS, read once per run (empty: no shots); a
+    // test sets it instead of the environment, which may have been read already.
+    static std::string& fitShotsFolder();
     void renderFrame(juce::Graphics& g, int w, int h);
     // Calls into parts built elsewhere (AppFrameCallSites.cpp until they land).
     void qlinkMove(int slot, int knob, int value);

@@ -199,9 +199,16 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
     paint(g, w, h);
 }
 
+std::string& App::fitShotsFolder() {
+    static std::string folder = [] {
+        char const* const env = std::getenv("ORVL_FIT_SHOTS");
+        return std::string(env ? env : "");
+    }();
+    return folder;
+}
+
 void App::render(juce::Graphics& g, int w, int h) {
-    static char const* const shotsEnv = std::getenv("ORVL_FIT_SHOTS");
-    static std::string const folder = shotsEnv ? shotsEnv : "";
+    std::string const& folder = fitShotsFolder();
     if (folder.empty()) {
         renderFrame(g, w, h);
         return;

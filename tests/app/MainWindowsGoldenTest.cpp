@@ -10,7 +10,7 @@
 #include "app/ActionsScreen.h"
 #include "app/SequenceScreens.h"
 #include "app/TempoScreen.h"
-#include "screens/sequence/Golden.h"
+#include "Golden.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -19,12 +19,6 @@ namespace {
 
 class MainWindowsGolden : public AppTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
     static juce::Image picture(IScreen& s, bool editing = false) {
         juce::Image image(juce::Image::RGB, 320, 240, true);
         juce::Graphics g(image);

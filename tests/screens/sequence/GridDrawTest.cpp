@@ -40,9 +40,6 @@ struct GridDrawTest : ::testing::Test {
     GridNav nav;
 
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
         touch::drawn() = {};
         seq = &project.addSequence("A");
         seq->bars = 2;

@@ -40,9 +40,6 @@ struct StepEditDrawTest : ::testing::Test {
     Sequence* seq = nullptr;
 
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
         touch::drawn() = {};
         Program& drums = project.addProgram("Drums", ProgramType::Drum);
         seq = &project.addSequence("Verse");
