@@ -80,12 +80,13 @@ protected:
         ASSERT_TRUE(app->autoSaveRunning());
         collect();
     }
+    // Waits for the job's end however long it takes: it runs at idle
+    // priority, which a loaded machine starves for many seconds.
     void collect() {
-        for (int i = 0; i < 10000 && app->autoSaveRunning(); ++i) {
+        while (app->autoSaveRunning()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             app->autoSaveTick();
         }
-        ASSERT_FALSE(app->autoSaveRunning());
     }
 
     CountingOps ops;

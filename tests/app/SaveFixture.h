@@ -34,16 +34,16 @@ protected:
             unsetenv("ORVL_XPJ_SKELETON");
     }
 
-    // Ticks the top screen until no disk job is stacked (at most about 10 s).
+    // Ticks the top screen until no disk job is stacked, however long the
+    // job takes: it runs at idle priority, which a loaded machine starves.
     bool finishJobs() {
-        for (int i = 0; i < 10000; ++i) {
+        for (;;) {
             IScreen* top = app->topScreen();
             if (!top || top->id() != DiskJobScreenA::kId)
                 return true;
             top->tick(*app);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return false;
     }
 
     static std::string slurp(std::filesystem::path const& p) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "Notes.h"
 #include "app/ActionsScreen.h"
 #include "app/StepScreen.h"
 
@@ -33,14 +34,6 @@ struct FakeMain final : StepEditMain {
     void stepNow(int d) override { steps.push_back(d); }
     void pickTrack(int t) override { picks.push_back(t); }
 };
-
-NoteEvent noteAt(std::uint32_t t, std::uint16_t n) {
-    NoteEvent e;
-    e.t = t;
-    e.n = n;
-    e.d = 240;
-    return e;
-}
 
 class StepScreen : public AppTest {
 protected:
@@ -463,7 +456,8 @@ TEST_F(StepScreen, OptionsShowAndStoreTheStepRecordSettings) {
 
 // Front-panel input mixed with edits from elsewhere (recording, undo, removed
 // events and tracks) between inputs: no operation reads past a list or a
-// missing track. Meant for the sanitizer build.
+// missing track (the sanitizer build stops the run at such a read), and after
+// every input the undo history stays within its limit.
 TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
     FakeMain main;
     screen().main = &main;
@@ -538,6 +532,8 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
             app->undo();
         while (app->topScreen() != app->baseScreen && app->topScreen())
             app->popScreen();
+        ASSERT_LE(app->undoHistory().size(), App::kMaxUndoSteps) << "after input " << i;
+        ASSERT_LE(app->redoHistory().size(), App::kMaxUndoSteps) << "after input " << i;
     }
     screen().main = nullptr;
 }
