@@ -31,6 +31,7 @@ set(outside_headers
   "^zlib\\.h$" ZLIB::ZLIB
   "^tinyxml2\\.h$" tinyxml2::tinyxml2
   "^Eigen/" Eigen3::Eigen
+  "^unsupported/Eigen/" Eigen3::Eigen
   "^alsa/" ALSA::ALSA
   "^juce_" orvl_juce)
 

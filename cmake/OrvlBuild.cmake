@@ -43,23 +43,28 @@ else()
 endif()
 set(ORVL_FIXTURE_PLUGIN_DIR ${CMAKE_BINARY_DIR}/fixture-plugins)
 
-# orvl_library(<folder> [JUCE] [DEPS <targets>...] [HEADERS <targets>...])
+# orvl_library(<folder> [JUCE] [DEPS <targets>...] [HEADERS <targets>...] [SUBFOLDERS <names>...])
 # One library per folder of src/. Its sources are the folder's own .cpp files
-# (sub-folders are libraries of their own); a folder that has only headers so
-# far becomes an interface library. DEPS are the libraries it includes and
+# and those of the SUBFOLDERS named (source folders of this library, not in
+# ORVL_FOLDERS; other sub-folders are libraries of their own); a folder that
+# has only headers so far becomes an interface library. DEPS are the libraries it includes and
 # calls; HEADERS those it includes but whose code it needs none of (their
 # headers are all it uses), so they may call back into it without a cycle.
 # JUCE links the JUCE modules. The `layering` test holds each list to the
 # folder's #include lines and refuses a cycle among the DEPS.
 function(orvl_library folder)
-  cmake_parse_arguments(ARG "JUCE" "" "DEPS;HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "JUCE" "" "DEPS;HEADERS;SUBFOLDERS" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
   set(target orvl_${name})
   set(deps ${ARG_DEPS})
   if(ARG_JUCE)
     list(APPEND deps orvl_juce)
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(sub ${ARG_SUBFOLDERS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.c)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   if(sources)
     add_library(${target} STATIC ${sources})
     target_compile_options(${target} PRIVATE ${ORVL_WARNINGS})
@@ -74,8 +79,9 @@ function(orvl_library folder)
   set_property(GLOBAL APPEND PROPERTY ORVL_LIBRARIES ${target})
 endfunction()
 
-# orvl_test_folder(<folder> [JUCE])
-# Every *Test.cpp of tests/<folder> goes into one test program linked with the
+# orvl_test_folder(<folder> [JUCE] [SUBFOLDERS <names>...])
+# Every *Test.cpp of tests/<folder> (and of the SUBFOLDERS named, the tests of
+# the library's source folders) goes into one test program linked with the
 # library of src/<folder>. Files ending in ThreadsTest.cpp form a second program
 # labelled "threads" (also run under ThreadSanitizer); files ending in
 # NoEmuTest.cpp a third, labelled "noemu" (timing-sensitive or too slow under
@@ -87,13 +93,17 @@ endfunction()
 # the run prints), so a picture or a test that leans on what ran before it
 # fails there.
 function(orvl_test_folder folder)
-  cmake_parse_arguments(ARG "JUCE" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "JUCE" "" "SUBFOLDERS" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
   set(lib orvl_${name})
   if(NOT TARGET ${lib})
     set(lib "") # a test folder of the build itself, with no library of its own
   endif()
-  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(sub ${ARG_SUBFOLDERS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*Test.cpp)
+  endforeach()
+  file(GLOB all CONFIGURE_DEPENDS ${patterns})
   set(plain "")
   set(threads "")
   set(noemu "")
@@ -200,13 +210,19 @@ function(orvl_fuzz_folder folder)
   endforeach()
 endfunction()
 
-# orvl_bench_folder(<folder>)
-# Every *Bench.cpp of bench/<folder> goes into one Google Benchmark program.
+# orvl_bench_folder(<folder> [SUBFOLDERS <names>...])
+# Every *Bench.cpp of bench/<folder> (and of the SUBFOLDERS named) goes into
+# one Google Benchmark program.
 # ctest runs it once for a moment (label "bench"), so a broken benchmark fails
 # the run; the figures come from running the program by hand.
 function(orvl_bench_folder folder)
+  cmake_parse_arguments(ARG "" "" "SUBFOLDERS" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Bench.cpp)
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*Bench.cpp)
+  foreach(sub ${ARG_SUBFOLDERS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*Bench.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   if(NOT sources)
     return()
   endif()

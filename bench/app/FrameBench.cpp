@@ -30,7 +30,7 @@ void frames(benchmark::State& state, bool playing) {
     Project project = test::largeProject({}, newProject());
     App app(project);
     app.screenMap[0] = std::make_unique<QuietScreen>();
-    app.goTo(0);
+    app.goTo(ScreenId::main);
     app.startAsyncEngine();
     app.publish();
     if (playing) app.transportPlay();
@@ -72,7 +72,7 @@ void BM_TapAtWorstCase(benchmark::State& state) {
     Project project = test::largeProject({}, newProject());
     App app(project);
     app.screenMap[12] = std::make_unique<EndlessScreen>();
-    app.goTo(12);
+    app.goTo(ScreenId::projectBrowse);
     juce::Image image(juce::Image::RGB, 320, 240, true);
     app.lookNow(image);  // records the regions
     for (auto _ : state) app.tapAt(105, 105);

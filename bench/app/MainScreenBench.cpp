@@ -12,8 +12,8 @@
 #include "ManualClock.h"
 #include "TempRoots.h"
 #include "app/App.h"
-#include "app/MainScreen.h"
 #include "plugins/NewProject.h"
+#include "screens/sequence/MainScreen.h"
 #include "ui/Fonts.h"
 
 using namespace orvl;
@@ -55,7 +55,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
             sampler.scope[pos % sampler.scope.size()] = static_cast<float>(std::sin(static_cast<double>(pos) * 0.05));
         sampler.scopePos.store(pos);
         clock.advanceMillis(16);
-        screen.tick(app);
+        screen.tick(app.host());
         {
             juce::Graphics g(image);
             screen.draw(g, 320, 240, false, false);

@@ -36,7 +36,7 @@ void BM_AdvanceSixteenRepeatingChords(benchmark::State& state) {
     App app(project);
     app.midiOut().setDevice(&out);
     app.screenMap[0] = std::make_unique<MainStandIn>();
-    app.goTo(0);
+    app.goTo(ScreenId::main);
     app.noteRepeatRate = 5;  // 1/32: 120 ticks
     app.noteRepeatOn = true;
     app.startAsyncEngine();

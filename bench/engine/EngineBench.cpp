@@ -12,6 +12,7 @@
 #include "engine/FlexBeat.h"
 #include "engine/MainCompDsp.h"
 #include "engine/Voice.h"
+#include "engine/VoiceBatch.h"
 #include "platform/FlushToZero.h"
 
 namespace {
@@ -41,8 +42,9 @@ orvl::SampleAudio stereoNoise(int frames) {
 }
 
 // 128 looping voices of one filter type, each with its own envelopes, as the
-// sampler's voice loop runs them.
-void BM_FilteredVoices(benchmark::State& state) {
+// sampler's voice loop runs them: by runs with the filters side by side, or
+// frame by frame (the reference).
+void filteredVoices(benchmark::State& state, bool byFrames) {
     orvl::ScopedFlushToZero ftz;
     auto const type = static_cast<std::uint8_t>(state.range(0));
     orvl::SampleAudio const audio = stereoNoise(44100);
@@ -67,24 +69,31 @@ void BM_FilteredVoices(benchmark::State& state) {
         v.updateFilter();
     }
     std::vector<float> left(kFrames), right(kFrames);
+    std::vector<orvl::VoiceBatchItem> items(voices.size());
     for (auto _ : state) {
-        for (orvl::Voice& v : voices) {
+        for (std::size_t i = 0; i < voices.size(); ++i) {
+            orvl::Voice& v = voices[i];
             float const gl = v.pan <= 0.0f ? v.gain : v.gain * (1.0f - v.pan);
             float const gr = v.pan >= 0.0f ? v.gain : v.gain * (1.0f + v.pan);
-            for (int i = 0; i < kFrames; ++i) {
-                float in[2];
-                v.readAt(in);
-                v.emit(left.data(), right.data(), i, in[0], in[1], gl, gr);
-                v.advance(v.step);
-            }
+            if (byFrames)
+                v.renderFrames(left.data(), right.data(), kFrames, gl, gr);
+            else
+                items[i] = orvl::VoiceBatchItem{&v, left.data(), right.data(), kFrames, gl, gr, 0};
         }
+        if (!byFrames)
+            orvl::renderVoices(items.data(), static_cast<int>(items.size()));
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
     }
     state.SetLabel(orvl::filterTypeName(type));
     periodShare(state);
 }
+
+void BM_FilteredVoices(benchmark::State& state) { filteredVoices(state, false); }
 BENCHMARK(BM_FilteredVoices)->DenseRange(0, 30);
+
+void BM_FilteredVoicesByFrames(benchmark::State& state) { filteredVoices(state, true); }
+BENCHMARK(BM_FilteredVoicesByFrames)->DenseRange(0, 30);
 
 void BM_MainComp(benchmark::State& state) {
     orvl::ScopedFlushToZero ftz;

@@ -126,9 +126,11 @@ void BM_IdleBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleBlock);
 
-// range(0): workers the block may use (0 to 2).
-void BM_BusyBlock(benchmark::State& state) {
+// range(0): workers the block may use (0 to 2). byFrames: the voices frame
+// by frame, the reference the runs are held to.
+void busyBlock(benchmark::State& state, bool byFrames) {
     Busy rig(16, true);
+    rig.engine->voicesByFrames = byFrames;
     orvl::AudioWorkers workers;
     auto const helpers = static_cast<int>(state.range(0));
     if (helpers > 0) {
@@ -140,7 +142,12 @@ void BM_BusyBlock(benchmark::State& state) {
     state.counters["voices"] = rig.engine->activeVoices();
     workers.stop();
 }
+
+void BM_BusyBlock(benchmark::State& state) { busyBlock(state, false); }
 BENCHMARK(BM_BusyBlock)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
+
+void BM_BusyBlockByFrames(benchmark::State& state) { busyBlock(state, true); }
+BENCHMARK(BM_BusyBlockByFrames)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 
 // The busy engine with 4-slot racks on its 16 program buses and 16 channels.
 void BM_BusyRackBlock(benchmark::State& state) {

@@ -2,11 +2,8 @@
 // 128 pads all play a sample. Counters give the document's size and the
 // rate over it (MB/s of uncompressed JSON). Reads also give their peak heap
 // use above what was live before ("peak_MB") and the heap the built project
-// holds ("project_MB"), counted by the allocation counter below.
+// holds ("project_MB"), counted by the program's heap counter (HeapCount.h).
 
-#include <malloc.h>
-
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,53 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include "Fixtures.h"
+#include "HeapCount.h"
 #include "TempRoots.h"
 #include "files/OrvlFile.h"
 #include "files/ProjectJson.h"
 #include "plugins/NewProject.h"
-
-namespace {
-
-std::atomic<long long> gLive{0};
-std::atomic<long long> gPeak{0};
-
-void count(void* p) {
-    if (!p)
-        return;
-    auto const size = static_cast<long long>(malloc_usable_size(p));
-    long long const live = gLive.fetch_add(size, std::memory_order_relaxed) + size;
-    long long peak = gPeak.load(std::memory_order_relaxed);
-    while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-}
-
-}  // namespace
-
-// The program links with malloc, posix_memalign and free wrapped (the test
-// support already replaces operator new with its own counter, which calls
-// the first two).
-extern "C" void* __real_malloc(std::size_t n);
-extern "C" int __real_posix_memalign(void** p, std::size_t align, std::size_t n);
-extern "C" void __real_free(void* p);
-
-extern "C" void* __wrap_malloc(std::size_t n) {
-    void* p = __real_malloc(n);
-    count(p);
-    return p;
-}
-
-extern "C" int __wrap_posix_memalign(void** p, std::size_t align, std::size_t n) {
-    int const result = __real_posix_memalign(p, align, n);
-    if (result == 0)
-        count(*p);
-    return result;
-}
-
-extern "C" void __wrap_free(void* p) {
-    if (p)
-        gLive.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
-    __real_free(p);
-}
 
 namespace {
 
@@ -74,14 +29,13 @@ using namespace orvl;
 // Heap figures of one run of `read`, which builds into a fresh project.
 template <class F>
 void memoryOf(benchmark::State& state, F&& read) {
-    long long const before = gLive.load();
-    gPeak.store(before);
+    long long const before = bench::heapPeakFromNow();
     {
         Project p;
         read(p);
-        state.counters["project_MB"] = static_cast<double>(gLive.load() - before) / 1e6;
+        state.counters["project_MB"] = static_cast<double>(bench::heapLive() - before) / 1e6;
     }
-    state.counters["peak_MB"] = static_cast<double>(gPeak.load() - before) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(bench::heapPeak() - before) / 1e6;
 }
 
 Project const& bigProject() {
@@ -196,14 +150,13 @@ void BM_OnDemandPass(benchmark::State& state) {
         benchmark::DoNotOptimize(touch(doc.get_value().value()));
     }
     rates(state, text.size());
-    long long const before = gLive.load();
-    gPeak.store(before);
+    long long const before = bench::heapPeakFromNow();
     {
         simdjson::ondemand::parser fresh;
         auto doc = fresh.iterate(text);
         benchmark::DoNotOptimize(touch(doc.get_value().value()));
     }
-    state.counters["peak_MB"] = static_cast<double>(gPeak.load() - before) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(bench::heapPeak() - before) / 1e6;
 }
 
 #endif

@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include "app/AppScreenHost.h"
+
 #include "model/EngineCopy.h"
 #include "ui/Fonts.h"
 #include "ui/ThemeFiles.h"
@@ -16,9 +18,10 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
-#include "app/GridScreen.h"
-#include "app/SongScreen.h"
-#include "app/StepScreen.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/SequenceScreens.h"
+#include "screens/sequence/SongScreen.h"
+#include "screens/sequence/StepScreen.h"
 
 namespace orvl {
 
@@ -50,8 +53,10 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       recorder_(&project),
       transport_(&project, &sequencer_, &recorder_),
       locks_(clock) {
+    host_ = std::make_unique<AppScreenHost>(*this);
+    addSequenceWindows(host_->screens());
     qlinkValues.fill(-1);
-    setScreenStepForward([](App& app, int steps) { app.onEncoder(steps); });
+    setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
     // engine events to find their track.
     for (Sequence& s : project_.sequences)
@@ -84,6 +89,8 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     initPads();
     build();
 }
+
+ScreenHost& App::host() { return *host_; }
 
 App::~App() {
     if (autoSaveThread_.joinable())
@@ -129,10 +136,10 @@ void App::build() {
     // The screens and the Main screen's settings join here.
     loadProgressions();
     // Step Edit, on the track with the most notes until it follows the current track.
-    screenMap[1] = std::make_unique<StepScreenA>(*this);
+    screenMap[ScreenId::stepEdit] = std::make_unique<StepScreenA>(host());
     // Grid Edit and the Song screen.
-    screenMap[21] = std::make_unique<GridScreenA>(*this);
-    screenMap[24] = std::make_unique<SongScreenA>(*this);
+    screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
+    screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;

@@ -29,19 +29,18 @@
 #include "app/AppSync.h"
 #include "app/EngineEvent.h"
 #include "app/EngineParams.h"
-#include "app/EngineStatus.h"
 #include "app/InplaceCmd.h"
-#include "app/MainSave.h"
 #include "app/MidiInParser.h"
 #include "app/MidiOutRef.h"
+#include "engine/EngineStatus.h"
 #include "engine/Sampler.h"
 #include "files/Progression.h"
-#include "files/legacy/SequenceWrite.h"
 #include "app/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
 #include "model/UndoPatch.h"
 #include "platform/Clock.h"
+#include "screens/ScreenHost.h"
 #include "settings/PlaySettings.h"
 #include "settings/SettingsFiles.h"
 #include "settings/Storage.h"
@@ -62,14 +61,10 @@ class Image;
 
 namespace orvl {
 
+class AppScreenHost;
 class MainScreenA;
-class StepEditMain;
-class GridEditMain;  // app/MainScreen.h
 
 using RecSource = std::uint8_t;  // 0 the codec input, 1 USB, 3 the codec in its mode 2
-
-// The mixer's pages.
-enum class MixPage : std::int32_t { pads = 0, programs = 1, tracks = 2, returns = 3, outputs = 4 };
 
 // The first track with that id in the project's sequences, or null.
 Track* findTrackById(Project& project, std::uint32_t id);
@@ -95,16 +90,8 @@ public:
     static constexpr std::uint64_t kNeverMerges = std::uint64_t{1} << 63;
     static constexpr int kScopeFrames = 4096;
 
-    enum class UndoInput : int {
-        kEncoder = 0,
-        kKnob = 1,
-        kStep = 2,
-        kPush = 4,
-        kLongPush = 5,
-        kErase = 6,
-        kPad = 7,
-        kButton = 8,
-    };
+    using UndoInput = orvl::UndoInput;
+    using SongState = orvl::SongState;
 
     struct UndoStep {
         std::string name;
@@ -124,16 +111,6 @@ public:
         std::string title;
         std::string text;
         std::uint32_t deadlineMs = 0;
-    };
-
-    struct SongState {
-        bool playing = false;
-        int step = -1;
-        int pass = 1;
-        int repeats = 1;
-        bool next = false;
-        std::uint32_t position = 0;
-        int song = -1;
     };
 
     // One entry of the take: what the current recording wrote, kept from
@@ -214,6 +191,9 @@ public:
     void setMuteType(TrackMuteType type);
     bool setMetroSettings(MetroSettings const& settings, bool saveNow);
 
+    // The App as its screens see it.
+    ScreenHost& host();
+
     // --- notices ----------------------------------------------------------------
     void notify(std::string title, std::string text, std::uint32_t ms = 1500);
     void showNote(std::string text, std::uint32_t ms = 1500);
@@ -250,6 +230,10 @@ public:
     void applyThemePadColors(std::uint32_t colour, int hitMode);
     std::uint32_t millis() const { return nowMs(); }  // the 32-bit millisecond counter
 
+private:
+    std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
+
+public:
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
     IScreen* baseScreen = nullptr;
     std::vector<std::unique_ptr<IScreen>> screenStack;
@@ -309,8 +293,6 @@ public:
     // Calls into parts built elsewhere (AppFrameCallSites.cpp until they land).
     void qlinkMove(int slot, int knob, int value);
     void sliderNote(int slot);
-    void openQLinks(int slot);
-    void openFlexBeat();
     // Auto-save is on, the project has a path, something changed and the due time has passed.
     bool autoSaveDue() const;
     bool sampleRecording() const;
@@ -328,13 +310,6 @@ public:
         std::function<void(int bank)> setPadBank;
     };
     MainLink mainLink;
-    // Filled by the sequence screens: the windows 15 (tempo, closing on soft
-    // key 0's release when asked), 33, 36 and 53; null when it has none.
-    std::function<std::unique_ptr<IScreen>(App&, ScreenId, bool closeOnSoftKeyUp)> makeWindow = makeSmallWindow;
-    // The tempo (15), next sequence (33), metronome (36) and sequence loop (53) windows.
-    static std::unique_ptr<IScreen> makeSmallWindow(App& app, ScreenId id, bool closeOnSoftKeyUp);
-    // Filled by the mixer screen: show a page, or the main output's compressor.
-    std::function<void(App&, MixPage page, bool mainComp)> showMixerPage;
 
     struct ControlTakeover {
         int raw = -1;  // the last raw value
@@ -373,7 +348,8 @@ public:
     void startAsyncEngine();
     void publish();
     // Sampler: the running plug-ins' states into the App's project before a save copies it.
-    // The caller holds the UI lock; the engine lock is taken here while the audio thread runs.
+    // Under the UI lock only, which every change of the engine's racks holds: the
+    // audio thread waits for nothing while a plug-in saves.
     void captureFxForSave();
     void flushToEngine();
     EngineParams makeParams() const;
@@ -459,48 +435,15 @@ public:
     std::function<std::optional<StepPosition>()> stepPosition;
     std::function<void(int)> stepNow;
 
-    // --- the Main screen, its hooks and its action windows (MainHooks.cpp, MainActions.cpp) ---
-    // The copy a Time Sig knob gesture starts from, so a sweep applies only its last signature.
-    struct TimeSigGesture {
-        Sequence copy;
-        bool valid = false;
-        std::uint32_t lastMs = 0;
-        std::uint64_t hash = 0;
-    };
+    // --- the Main screen as the App builds and reads it (AppMainScreen.cpp) ---
     MainScreenA* mainScreen() const;
-    // Step Edit's link to the Main screen's navigation (made with the Main screen).
-    std::unique_ptr<StepEditMain> stepEditLink_;
-    std::unique_ptr<GridEditMain> gridEditLink_;  // Grid Edit's
     void buildMainScreen();
-    void changeTimeSigGesture(TimeSignature sig);
     void moveNow(std::uint32_t tick);
-    void cycleTimeSigScope();
-    void openTimeCorrect();
-    void openSequenceActions();
-    void openTrackActions();
     // makeParams' time-correct and note-repeat fields from the Main screen's settings.
     void fillMainParams(EngineParams& p) const;
     // afterUndo: the Main screen selects the current sequence again with the noted track.
     void reselectMainAfterUndo(int track);
-    TimeSigGesture timeSigGesture;
     std::uint32_t nowTick = 0;
-
-    // --- the sequence save, and the Main screen's keys into screens built elsewhere (MainSave.cpp) ---
-    // SAVE SEQ: the save screen for the current sequence; "SAVE" / "There is no sequence." without one.
-    void openSequenceSave();
-    // The save screen's save function: the kept sequence to `path` in the format at `format`.
-    void saveSequence(std::uint32_t sequenceId, std::string const& path, unsigned long format);
-    // The browsers and the program screens fill these; until then the keys open nothing.
-    void openSequenceLoad();
-    void openProgramLoad();
-    void openAddProgram(bool assign);
-    void openProgramActions();
-    void openProgramSave();
-    void confirmDeleteProgram();
-    SeqWriter seqWriter = writeSequenceFile;  // tests put a fake here
-    std::string lastSequenceFolder;           // where a sequence was last saved; read by sequenceStartDir
-    // Filled by the save screen: shows it for a sequence. Null: nothing opens.
-    std::function<void(App&, SequenceSaveRequest)> openSaveScreen;
 
     // --- undo -------------------------------------------------------------------
     std::uint64_t undoKey(UndoInput kind, int index) const;
@@ -783,7 +726,6 @@ public:
     std::int32_t tcShiftTiming = 0;
     std::uint32_t ppRandom = 2654435769u;
     std::array<std::vector<int>, 128> ppMapNotes;  // the pad-perform map's notes per pad index
-    std::function<void(int)> openSampleEditHook;   // SHIFT + pad 12 and the other screen openers come later
 
 
     // --- saving, auto-save, replacing the project, deletes, loop takes and
@@ -828,9 +770,6 @@ public:
     void deleteProgram(std::uint32_t id);
     bool deleteCurrentSequence();
     // The DO IT handlers of the three delete questions.
-    // The questions before deleting the current track or sequence; their DO IT runs the forms below.
-    void confirmDeleteTrack();
-    void confirmDeleteSequence();
     void confirmDeleteTrack(std::string const& name);
     void confirmDeleteProgram(std::uint32_t id, std::string const& name);
     void confirmDeleteSequence(std::string const& name);

@@ -647,11 +647,7 @@ void App::EraseSink::seqAutomation(AutoEvent const& event, bool chase) {
 void App::EraseSink::setEventFrame(unsigned frame) { app_->routing_.setEventFrame(frame); }
 
 void App::captureFxForSave() {
-    if (!asyncEngine_) {
-        sampler_.captureFxState(project_);
-        return;
-    }
-    RenderLock render(locks_);
+    Lock hold(locks_);
     sampler_.captureFxState(project_);
 }
 

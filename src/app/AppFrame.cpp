@@ -29,7 +29,7 @@ bool ahead(std::uint32_t deadline, std::uint32_t now) { return static_cast<std::
 
 bool saveOnStack(App const& app) {
     for (auto const& s : app.screenStack)
-        if (s->id() == 46 || s->id() == 26) return true;
+        if (s->id() == ScreenId::diskJob || s->id() == ScreenId::render) return true;
     return false;
 }
 
@@ -74,14 +74,14 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
 
         // A program change from MIDI selects a sequence on the Main screen.
         int const change = programChangeRequest.exchange(-1);
-        if (change >= 0 && screenMap.count(0) && screenMap[0] && mainLink.sequenceIndex && mainLink.selectSequence) {
+        if (change >= 0 && screenMap.count(ScreenId::main) && screenMap[ScreenId::main] && mainLink.sequenceIndex && mainLink.selectSequence) {
             Lock edit(locks_);
             if (change < static_cast<int>(project_.sequences.size()) && change != mainLink.sequenceIndex())
                 mainLink.selectSequence(change, 0);
         }
 
         // The Main screen's position, held while a locate waits for the engine.
-        if (screenMap.count(0) && screenMap[0]) {
+        if (screenMap.count(ScreenId::main) && screenMap[ScreenId::main]) {
             EngineStatus const& st = status();
             double const position = st.position < 0 ? 0.0 : st.position;
             bool hold = false;
@@ -125,13 +125,13 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
 
         // Input capture runs while a recording screen is up; draining it into the take comes with sampling.
         IScreen* const top = topScreen();
-        bool const capturing = top && (top->id() == 28 || top->id() == 29);
+        bool const capturing = top && (top->id() == ScreenId::sampleRecord || top->id() == ScreenId::keepSample);
         if (sampleRecArmed.exchange(capturing, std::memory_order_relaxed) && !capturing) endSampleCapture();
 
-        if (top) top->tick(*this);
-        if (auto it = screenMap.find(3); it != screenMap.end() && it->second && it->second.get() != top &&
+        if (top) top->tick(host());
+        if (auto it = screenMap.find(ScreenId::sampleEdit); it != screenMap.end() && it->second && it->second.get() != top &&
                                          it->second->animating())
-            it->second->tick(*this);
+            it->second->tick(host());
 
         if (!asyncEngine_) {
             {

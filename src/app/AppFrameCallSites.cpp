@@ -13,10 +13,6 @@ void App::qlinkMove(int slot, int, int value) {
 
 void App::sliderNote(int) {}
 
-// The Q-Link and Flex Beat screens open here once they exist.
-void App::openQLinks(int) {}
-void App::openFlexBeat() {}
-
 
 // The sample recorder comes with sampling: nothing records.
 bool App::sampleRecording() const { return false; }

@@ -7,8 +7,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
-#include "app/MainScreen.h"
-#include "app/RenameScreen.h"
+#include "screens/RenameScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "sequencer/QLinkTargets.h"
 #include "ui/Touch.h"
 
@@ -19,7 +19,7 @@ namespace {
 bool isQLinkScreen(IScreen const* s) {
     if (!s) return false;
     ScreenId const id = s->id();
-    return id == 35 || id == 37 || id == 54;
+    return id == ScreenId::qlinks || id == ScreenId::qlinkSlot || id == ScreenId::qlinkPick;
 }
 
 // The smallest region holding the point; the first of equal areas.
@@ -52,21 +52,21 @@ void App::onSoftKey(int key) {
         overlaySoftKey(key);
         return;
     }
-    if (noteRepeatOn && noteRepeatAllowed() && screenMap.count(0) && screenMap[0]) {
+    if (noteRepeatOn && noteRepeatAllowed() && screenMap.count(ScreenId::main) && screenMap[ScreenId::main]) {
         noteRepeatRate = std::clamp(key, 0, 2) * 2 + (shiftHeld ? 1 : 0) + 1;
         // The rate is the Main screen's timing-correct note.
         if (MainScreenA* m = mainScreen())
             m->nav.timeCorrect = noteRepeatRate;
         return;
     }
-    if (IScreen* s = topScreen()) s->softKey(key, shiftHeld, *this);
+    if (IScreen* s = topScreen()) s->softKey(key, shiftHeld, host());
 }
 
 void App::onSoftKeyUp(int key) {
     Lock edit(locks_);
     if (key >= 0 && key <= 2) softKeyHeld[static_cast<std::size_t>(key)] = false;
     if (overlay || (noteRepeatOn && noteRepeatAllowed())) return;
-    if (IScreen* s = topScreen()) s->softKeyUp(key, *this);
+    if (IScreen* s = topScreen()) s->softKeyUp(key, host());
 }
 
 void App::onPush() {
@@ -89,7 +89,7 @@ void App::onPush() {
     undoBegin(undoNameFor(s), undoKey(UndoInput::kPush, 0), false);
     if (editing) {
         editing = false;
-        s->push(*this);
+        s->push(host());
         return;
     }
     NameFieldSpec field = s->nameField();
@@ -101,7 +101,7 @@ void App::onPush() {
         return;
     }
     editing = true;
-    s->push(*this);
+    s->push(host());
 }
 
 void App::onPushLong() {
@@ -122,7 +122,7 @@ void App::onPushLong() {
     }
     if (IScreen* s = topScreen()) {
         undoBegin(undoNameFor(s), undoKey(UndoInput::kLongPush, 0), false);
-        s->pushLong(*this);
+        s->pushLong(host());
     }
 }
 
@@ -136,7 +136,7 @@ void App::onKnob(int knob, int delta, int value) {
         return;
     }
     IScreen* const s = topScreen();
-    bool const fixedKnobs = isQLinkScreen(s) || (s && s->id() == 58);
+    bool const fixedKnobs = isQLinkScreen(s) || (s && s->id() == ScreenId::breakout);
     int const slot = fixedKnobs ? -1 : qlinkSlotFor(knob, s);
     if (slot >= 0)
         undoBegin("Q-Link", undoKey(UndoInput::kKnob, slot + 65536) | kKeepsMerging, false);
@@ -201,7 +201,7 @@ void App::onStep(int delta) {
         }
         return;
     }
-    if (qlinkMode && delta != 0 && !(isQLinkScreen(s) || (s && (s->id() == 25 || s->id() == 15)))) {
+    if (qlinkMode && delta != 0 && !(isQLinkScreen(s) || (s && (s->id() == ScreenId::nameEntry || s->id() == ScreenId::tempo)))) {
         int const old = std::clamp(qlinkBank, 0, 9);
         int const dir = delta > 0 ? 1 : -1;
         for (int n = 1; n < 10; ++n) {
@@ -216,7 +216,7 @@ void App::onStep(int delta) {
     }
     undoBegin(undoNameFor(s), undoKey(UndoInput::kStep, 0), false);
     if (s)
-        s->step(delta, *this);
+        s->step(delta, host());
     else
         onEncoder(delta);
 }
@@ -224,7 +224,7 @@ void App::onStep(int delta) {
 void App::onKnobFx() {
     ReadLock hold(locks_);
     if (shiftHeld) {
-        if (!modalUp()) openQLinks(-1);
+        if (!modalUp()) host().open(ScreenId::qlinks, {.value = -1});
         return;
     }
     qlinkMode = !qlinkMode;
@@ -234,10 +234,11 @@ void App::onPadFx() {
     ReadLock hold(locks_);
     if (modalUp()) return;
     closeOverlay();
+    // The Q-Link and Flex Beat screens fill these entries.
     if (shiftHeld)
-        openFlexBeat();
+        host().open(ScreenId::flexBeat);
     else
-        openQLinks(-1);
+        host().open(ScreenId::qlinks, {.value = -1});
 }
 
 void App::tapDown() {
@@ -289,7 +290,7 @@ void App::tapUp() {
     }
     if (tapOpenedTempo) {
         tapOpenedTempo = false;
-        if (IScreen* s = topScreen(); s && s->id() == 15) popScreen();
+        if (IScreen* s = topScreen(); s && s->id() == ScreenId::tempo) popScreen();
     }
 }
 
@@ -350,7 +351,7 @@ int App::qlinkSlotFor(int knob, IScreen const* screen) const {
     int const bank = std::clamp(qlinkBank, 0, 9);
     int const shift = shiftHeld ? 1 : 0;
     if (knob == 3) {
-        if (!screen || qlinkMode || (!screen->usesSlider() && screen->id() != 28)) return bank * 8 + 4 * shift;
+        if (!screen || qlinkMode || (!screen->usesSlider() && screen->id() != ScreenId::sampleRecord)) return bank * 8 + 4 * shift;
         return -1;
     }
     if (knob >= 0 && knob <= 2 && qlinkMode) return bank * 8 + (shift ? 5 : 1) + knob;

@@ -89,7 +89,7 @@ void App::padLeds(std::array<PadColor, 16>& out) const {
 
 std::uint32_t App::sliderColour() const {
     IScreen const* top = topScreen();
-    if (overlay || !top || top->id() == 28)
+    if (overlay || !top || top->id() == ScreenId::sampleRecord)
         return 0;
     if (!qlinkMode && top->usesSlider())
         return 0xFFFFFFu;

@@ -224,7 +224,7 @@ void App::auditionChordUp(int slot) {
 
 void App::closePadPerform() {
     Lock edit(locks_);
-    if (!baseScreen || baseScreen->id() != 30)
+    if (!baseScreen || baseScreen->id() != ScreenId::padPerform)
         ppUpAll();
     closeOverlay();
     while (!screenStack.empty())

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/App.h"
-#include "app/SongScreen.h"
+#include "screens/sequence/SongScreen.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
@@ -54,7 +54,7 @@ void App::onErase() {
     if (!top)
         return;
     undoBegin("Erase", undoKey(UndoInput::kErase, 0), false);
-    top->erase(shiftHeld, *this);
+    top->erase(shiftHeld, host());
 }
 
 void App::onEraseUp() {
@@ -138,17 +138,17 @@ void App::onSeq() {
             app.onSeqUp();
         }))
         return;
-    bool const onMain = screenStack.empty() && !overlay && (!baseScreen || baseScreen->id() == 0);
+    bool const onMain = screenStack.empty() && !overlay && (!baseScreen || baseScreen->id() == ScreenId::main);
     closeOverlay();
     muteMode = 0;
     while (!screenStack.empty())
         popScreen();
     seqHeldOnMain = false;
     if (shift) {
-        goTo(baseScreen && baseScreen->id() == 21 ? 1 : 21);
+        goTo(baseScreen && baseScreen->id() == ScreenId::gridEdit ? ScreenId::stepEdit : ScreenId::gridEdit);
         return;
     }
-    goTo(0);
+    goTo(ScreenId::main);
     if (onMain) {
         seqHeldOnMain = true;
         seqPressMs = nowMs();
@@ -158,7 +158,7 @@ void App::onSeq() {
 void App::onSeqUp() {
     ReadLock hold(locks_);
     seqHeldOnMain = false;
-    if (IScreen* top = topScreen(); top && !screenStack.empty() && top->id() == 33)
+    if (IScreen* top = topScreen(); top && !screenStack.empty() && top->id() == ScreenId::nextSequence)
         popScreen();
 }
 

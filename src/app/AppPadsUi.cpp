@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "app/App.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/TimeBase.h"
 
@@ -42,7 +42,7 @@ void App::padParams(EngineParams& p) const {
     p.sixteenSettings[0] = sixteenSource;
     p.sixteenSettings[1] = sixteenStart;
     p.sixteenSettings[2] = std::clamp(sixteenBank, 0, 7);
-    bool const mainScreen = screenMap.count(0) != 0;
+    bool const mainScreen = screenMap.count(ScreenId::main) != 0;
     p.noMainScreen = mainScreen ? 0 : 1;
     bool const repeat = noteRepeatOn && noteRepeatAllowed();
     // The Main screen's timing-correct settings when it is built; the App's copies otherwise.
@@ -76,14 +76,14 @@ bool App::noteRepeatAllowed() const {
     IScreen const* top = topScreen();
     if (!top)
         return false;
-    if (screenStack.empty() && baseScreen && baseScreen->id() == 0)
+    if (screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::main)
         return true;
-    return top->id() == 30 || top->id() == 56;
+    return top->id() == ScreenId::padPerform || top->id() == ScreenId::progressionPick;
 }
 
 bool App::padPerformOpenL() const {
     IScreen const* top = topScreen();
-    return top && (top->id() == 30 || top->id() == 56);
+    return top && (top->id() == ScreenId::padPerform || top->id() == ScreenId::progressionPick);
 }
 
 bool App::padModalUp() const {
@@ -142,7 +142,7 @@ void App::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit)
 void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs) {
     std::optional<Lock> edit;
     ReadLock hold(locks_);
-    bool const onMain = screenStack.empty() && baseScreen && baseScreen->id() == 0;
+    bool const onMain = screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::main;
     lastPadHitUs = timeUs;
     if (fullLevel)
         velocity = 127;
@@ -157,11 +157,11 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     auto offer = [&](IScreen* s) {
         if (!s)
             return;
-        if ((!onMain || s != baseScreen) && s->padEdits(*this)) {
+        if ((!onMain || s != baseScreen) && s->padEdits(host())) {
             edit.reset();
             openEdit(undoNameFor(s));
         }
-        s->pad(p, *this);
+        s->pad(p, host());
     };
     IScreen* const top = topScreen();
 
@@ -171,7 +171,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
         offer(baseScreen);
         return;
     }
-    if (shiftHeld && (overlay || (top && top->id() == 34))) {
+    if (shiftHeld && (overlay || (top && top->id() == ScreenId::resample))) {
         openEdit("Edit");
         if (shiftPad(p))
             return;
@@ -180,11 +180,11 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
         overlayPad(p, velocity, edit);
         return;
     }
-    if (top && (top->id() == 33 || top->id() == 34) && top->ownsPads()) {
+    if (top && (top->id() == ScreenId::nextSequence || top->id() == ScreenId::resample) && top->ownsPads()) {
         offer(top);
         return;
     }
-    if (!padPerformOpenL() && top && top->ownsPads() && (!shiftHeld || top->id() == 25)) {
+    if (!padPerformOpenL() && top && top->ownsPads() && (!shiftHeld || top->id() == ScreenId::nameEntry)) {
         offer(top);
         return;
     }
@@ -209,7 +209,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     }
     if (padPerformOpenL()) {
         Program const* program = armedProgram();
-        if (ppPickKeyHeld && program && program->type == ProgramType::Drum && top->id() == 30) {
+        if (ppPickKeyHeld && program && program->type == ProgramType::Drum && top->id() == ScreenId::padPerform) {
             selectedPad = l;
             padPickedWhileHeld = true;
         } else {
@@ -238,7 +238,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
         offer(baseScreen);
         return;
     }
-    bool const stepScreen = screenStack.empty() && baseScreen && baseScreen->id() == 1;
+    bool const stepScreen = screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::stepEdit;
     if ((onMain || stepScreen) && recArmed && status().state == 0) {
         if (eraseHeld) {
             openEdit("Erase Events");
@@ -287,7 +287,7 @@ void App::padUp(int pad, bool routed) {
     IScreen* s = !screenStack.empty() ? topScreen() : (baseScreen && baseScreen->ownsPads() ? baseScreen : nullptr);
     if (s) {
         Lock edit(locks_);
-        s->padUp(p, *this);
+        s->padUp(p, host());
     }
 }
 
@@ -338,7 +338,7 @@ void App::togglePadMute(int pad, bool solo) {
 
 bool App::shiftPad(int pad) {
     for (auto const& s : screenStack)
-        if (s && s->id() == 26)
+        if (s && s->id() == ScreenId::render)
             return true;
     if (padModalUp())
         return true;
@@ -408,10 +408,10 @@ bool App::shiftPad(int pad) {
             while (!screenStack.empty())
                 popScreen();
             muteMode = 0;
-            goTo(24);
+            goTo(ScreenId::song);
             break;
         case 13:
-            openTimeCorrect();
+            openTimeCorrect(host());
             break;
         case 14: {
             Program* program = armedProgram();
@@ -440,15 +440,15 @@ void App::stepBank(int delta) {
     bool const sixteenWindow = overlay && overlay->model.title == "16 LEVELS";
     if (!sixteenLevels || sixteenWindow) {
         IScreen* top = topScreen();
-        if (top && !overlay && top->bankStep(delta, *this))
+        if (top && !overlay && top->bankStep(delta, host()))
             return;
         padBank = ((padBank + delta) % 8 + 8) % 8;
         if (mainLink.setPadBank)
             mainLink.setPadBank(padBank);
         if (!screenStack.empty())
-            screenStack.back()->padBank(*this);
-        else if (baseScreen && (baseScreen->id() == 2 || baseScreen->id() == 21))
-            baseScreen->padBank(*this);
+            screenStack.back()->padBank(host());
+        else if (baseScreen && (baseScreen->id() == ScreenId::programEdit || baseScreen->id() == ScreenId::gridEdit))
+            baseScreen->padBank(host());
         sendParams();
         return;
     }
@@ -491,14 +491,15 @@ void App::onSixteenLevels() {
     if (sixteenPressMs != 0 && now - sixteenPressMs < 350) {
         sixteenLevels = sixteenWasOn;
         sixteenPressMs = 0;
-        padPerformReturn = baseScreen && baseScreen->id() != 30 ? baseScreen->id() : 0;
+        padPerformReturn =
+            baseScreen && baseScreen->id() != ScreenId::padPerform ? baseScreen->id() : ScreenId(ScreenId::main);
         sixteenLevels = false;
         muteMode = 0;
         muteHeld = false;
         closeOverlay();
         while (!screenStack.empty())
             popScreen();
-        goTo(30);
+        goTo(ScreenId::padPerform);
         sendParams();
         return;
     }
@@ -619,7 +620,7 @@ unsigned App::sliceCountOf(Project const& project, AudioPool const& pool, Progra
 
 unsigned App::sliceCount(int pad) const {
     Program const* program = nullptr;
-    bool const programScreen = baseScreen && (baseScreen->id() == 2 || baseScreen->id() == 22 || baseScreen->id() == 23);
+    bool const programScreen = baseScreen && (baseScreen->id() == ScreenId::programEdit || baseScreen->id() == ScreenId::pluginProgram || baseScreen->id() == ScreenId::midiProgram);
     if (chosenProgramId != 0 && programScreen)
         program = project_.findProgram(chosenProgramId);
     if (!program)

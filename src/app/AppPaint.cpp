@@ -10,7 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "files/SafeWrite.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
@@ -34,7 +34,7 @@ bool due(std::uint32_t deadline, std::uint32_t now) {
 bool bandsHidden(IScreen const* s) {
     if (!s) return false;
     ScreenId const id = s->id();
-    return id == 35 || id == 37 || id == 54 || id == 58;
+    return id == ScreenId::qlinks || id == ScreenId::qlinkSlot || id == ScreenId::qlinkPick || id == ScreenId::breakout;
 }
 
 std::string screenWhere(IScreen const& s) {

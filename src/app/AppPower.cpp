@@ -12,7 +12,7 @@ namespace {
 bool saveRunning(App const& app) {
     if (app.autoSaveRunning()) return true;
     for (auto const& s : app.screenStack)
-        if (s->id() == 46 || s->id() == 26) return true;
+        if (s->id() == ScreenId::diskJob || s->id() == ScreenId::render) return true;
     return false;
 }
 

@@ -13,12 +13,12 @@
 
 #include "app/App.h"
 #include "files/FileKinds.h"
+#include "files/FileNames.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
 #include "plugins/NewProject.h"
 #include "settings/Storage.h"
-#include "ui/TextFit.h"
 
 namespace orvl {
 
@@ -177,7 +177,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     baseScreen = nullptr;
     screenMap.clear();
     build();
-    goTo(0);
+    goTo(ScreenId::main);
 
     applyEngineEvents();
     if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire) && nowUs() - lastPublishUs_ > kPublishGapUs - 1)
@@ -250,7 +250,7 @@ void App::newProject() {
         // The mute mode and the SEQ hold are cleared here once those buttons are in.
         while (!screenStack.empty())
             popScreen();
-        goTo(0);
+        goTo(ScreenId::main);
     }
     if (templateFailed)
         showMessage("NEW PROJECT",

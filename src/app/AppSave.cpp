@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "app/App.h"
-#include "app/DiskJob.h"
-#include "app/MainScreen.h"
+#include "screens/DiskJob.h"
+#include "screens/sequence/MainScreen.h"
+#include "files/SafeWrite.h"
 #include "files/xpj/XpjExport.h"
-#include "files/xpj/XpjFiles.h"
 #include "settings/Storage.h"
 
 namespace orvl {
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr ScreenId kProjectWindowId = 11;
+constexpr ScreenId kProjectWindowId = ScreenId::projectWindow;
 
 App::ExportFn exporterOf(App::ExportFn const& seam) {
     if (seam)
@@ -54,7 +54,10 @@ bool App::runExport(Project const& project, AudioPool const& pool, std::string c
 void App::runDiskJob(std::string title, DiskWork work, DiskDone done) {
     Lock hold(locks_);
     IScreen* const back = topScreen();
-    pushScreen(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(done)));
+    DiskJobScreenA::Done onHost;
+    if (done)
+        onHost = [this, done = std::move(done)](ScreenHost&, bool ok, std::string const& error) { done(*this, ok, error); };
+    pushScreen(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(onHost)));
     editing = false;
 }
 
@@ -67,12 +70,7 @@ bool App::saveRunning() const {
 
 void App::prepareSave() {
     Lock hold(locks_);
-    if (asyncEngine_) {
-        RenderLock render(locks_);
-        sampler_.captureFxState(project_);
-    } else {
-        sampler_.captureFxState(project_);
-    }
+    captureFxForSave();
     // The Main screen keeps the time-correct settings while the program runs.
     if (MainScreenA const* m = mainScreen())
         m->nav.giveProjectSettings();

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/App.h"
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 #include "files/xpj/XpjExport.h"
 #include "platform/ThreadPolicy.h"
 
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr ScreenId kRecoveryScreenId = 47;
+constexpr ScreenId kRecoveryScreenId = ScreenId::autoSaveFound;
 constexpr std::uint32_t kRetryMs = 5000;
 
 using AudioMap = std::map<std::uint32_t, std::shared_ptr<SampleAudio const>>;

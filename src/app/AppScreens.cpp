@@ -57,7 +57,7 @@ void App::onEncoder(int steps) {
         if (!overlay) {
             if (!s) return;
             undoBegin(undoNameFor(s), undoKey(UndoInput::kEncoder, 1), false);
-            if (s->heldTurn(steps, *this)) return;
+            if (s->heldTurn(steps, host())) return;
         }
     }
     if (overlay) {
@@ -70,7 +70,7 @@ void App::onEncoder(int steps) {
         return;
     }
     if (!s) return;
-    if (editing || s->encoderFollowsKnobs() || s->id() == 15)
+    if (editing || s->encoderFollowsKnobs() || s->id() == ScreenId::tempo)
         undoBegin(undoNameFor(s), undoKey(UndoInput::kEncoder, 0), false);
     bool const toValue = (s->encoderFollowsKnobs() || directEdit) ? !shiftHeld : editing;
     if (toValue)
@@ -144,18 +144,29 @@ std::string App::undoNameFor(IScreen const* s) const {
     if (!s) return "Edit";
     if (std::string n = s->undoName(); !n.empty()) return n;
     switch (s->id()) {
-        case 0: case 15: case 33: return "Edit Sequence";
-        case 1: case 21: return "Edit Events";
-        case 2: case 16: case 17: case 22: return "Edit Program";
-        case 3: case 45: return "Edit Sample";
-        case 18: return "Process Sample";
-        case 19: case 20: case 32: return "Edit Effects";
-        case 23: case 41: return "Edit Track";
-        case 24: return "Edit Song";
-        case 30: case 56: return "Pad Perform";
-        case 35: return "Q-Links";
-        case 37: return "Q-Link";
-        case 54: return "Q-Link Target";
+        case ScreenId::main:
+        case ScreenId::tempo:
+        case ScreenId::nextSequence: return "Edit Sequence";
+        case ScreenId::stepEdit:
+        case ScreenId::gridEdit: return "Edit Events";
+        case ScreenId::programEdit:
+        case ScreenId::samplePick:
+        case ScreenId::programSpare:
+        case ScreenId::pluginProgram: return "Edit Program";
+        case ScreenId::sampleEdit:
+        case ScreenId::convert: return "Edit Sample";
+        case ScreenId::process: return "Process Sample";
+        case ScreenId::fxSlot:
+        case ScreenId::mixer:
+        case ScreenId::compressor: return "Edit Effects";
+        case ScreenId::midiProgram:
+        case ScreenId::trackEdit: return "Edit Track";
+        case ScreenId::song: return "Edit Song";
+        case ScreenId::padPerform:
+        case ScreenId::progressionPick: return "Pad Perform";
+        case ScreenId::qlinks: return "Q-Links";
+        case ScreenId::qlinkSlot: return "Q-Link";
+        case ScreenId::qlinkPick: return "Q-Link Target";
         default: return "Edit";
     }
 }

@@ -4,15 +4,14 @@
 #include <utility>
 
 #include "app/App.h"
-#include "app/SequenceScreens.h"
-#include "app/TempoScreen.h"
 
 namespace orvl {
 
 namespace {
 
-constexpr ScreenId kMain = 0, kSampleEdit = 3, kTempo = 15, kMixer = 20, kNextSequence = 33, kMetro = 36,
-                   kSequenceLoop = 53;
+constexpr ScreenId kMain = ScreenId::main, kSampleEdit = ScreenId::sampleEdit, kTempo = ScreenId::tempo,
+                   kMixer = ScreenId::mixer, kNextSequence = ScreenId::nextSequence, kMetro = ScreenId::metronome,
+                   kSequenceLoop = ScreenId::sequenceLoop;
 
 }  // namespace
 
@@ -21,7 +20,7 @@ void App::goTo(ScreenId id) {
     if (it == screenMap.end() || !it->second) return;
     IScreen* const next = it->second.get();
     IScreen* const current = baseScreen;
-    if (current && current->id() == 30 && id != 30) {
+    if (current && current->id() == ScreenId::padPerform && id != ScreenId::padPerform) {
         // Every held pad-perform note ends (ppUpAll queues the engine's release).
         ppUpAll();
     }
@@ -33,14 +32,15 @@ void App::goTo(ScreenId id) {
         padBank = savedPadBank;
         savedPadBank = -1;
         if (mainLink.setPadBank) mainLink.setPadBank(padBank & 7);
-        if (id != kMain) next->padBank(*this);
+        if (id != kMain) next->padBank(host());
     }
     if (next != current) next->shown();
     baseScreen = next;
     editing = false;
     if (screenStack.empty()) next->setShift(shiftHeld);
     if (id == kSampleEdit) sixteenLevels = false;
-    if (id != 2 && id != kSampleEdit && id != 22 && id != 23) chosenProgramId = 0;
+    if (id != ScreenId::programEdit && id != kSampleEdit && id != ScreenId::pluginProgram && id != ScreenId::midiProgram)
+        chosenProgramId = 0;
 }
 
 void App::backToPreviousMode() {
@@ -67,7 +67,7 @@ void App::clearStack() {
 bool App::modalUp() const {
     for (auto const& s : screenStack)
         if (s->modal()) return true;
-    return baseScreen && baseScreen->id() == 28 && sampleRecording();
+    return baseScreen && baseScreen->id() == ScreenId::sampleRecord && sampleRecording();
 }
 
 void App::openMixer(MixPage page, bool mainComp) {
@@ -77,34 +77,20 @@ void App::openMixer(MixPage page, bool mainComp) {
     clearStack();
     goTo(kMixer);
     if (!screenMap[kMixer]) return;  // no mixer screen to show
-    if (showMixerPage) showMixerPage(*this, page, mainComp);
-}
-
-std::unique_ptr<IScreen> App::makeSmallWindow(App& app, ScreenId id, bool closeOnSoftKeyUp) {
-    switch (id) {
-    case kTempo: return std::make_unique<TempoScreenA>(app, closeOnSoftKeyUp);
-    case kMetro: return std::make_unique<MetroScreenA>(app);
-    case kNextSequence: return std::make_unique<NextSequenceScreenA>(app.topScreen());
-    case kSequenceLoop: return std::make_unique<SequenceLoopScreenA>(app);
-    default: return nullptr;
-    }
+    host().open(kMixer, {.value = static_cast<int>(page), .flag = mainComp});  // the mixer shows the page
 }
 
 void App::openTempoWindow(bool closeOnSoftKeyUp) {
     Lock edit(locks_);
     if (modalUp()) return;
     if (IScreen* top = topScreen(); top && top->id() == kTempo) return;
-    if (makeWindow)
-        if (std::unique_ptr<IScreen> w = makeWindow(*this, kTempo, closeOnSoftKeyUp))
-            pushScreen(std::move(w));
+    host().open(kTempo, {.flag = closeOnSoftKeyUp});
 }
 
 void App::openNextSequence() {
     Lock edit(locks_);
     if (!baseScreen) return;
-    if (makeWindow)
-        if (std::unique_ptr<IScreen> w = makeWindow(*this, kNextSequence, false))
-            pushScreen(std::move(w));
+    host().open(kNextSequence);
 }
 
 void App::openSequenceLoop() {
@@ -112,18 +98,14 @@ void App::openSequenceLoop() {
     if (!project_.findSequence(currentSequenceId)) return;
     closeOverlay();
     if (IScreen* top = topScreen(); top && top->id() == kSequenceLoop) return;
-    if (makeWindow)
-        if (std::unique_ptr<IScreen> w = makeWindow(*this, kSequenceLoop, false))
-            pushScreen(std::move(w));
+    host().open(kSequenceLoop);
 }
 
 void App::openMetro() {
     Lock edit(locks_);
     closeOverlay();
     if (IScreen* top = topScreen(); top && top->id() == kMetro) return;
-    if (makeWindow)
-        if (std::unique_ptr<IScreen> w = makeWindow(*this, kMetro, false))
-            pushScreen(std::move(w));
+    host().open(kMetro);
 }
 
 }  // namespace orvl

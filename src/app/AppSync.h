@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sequencer/MidiSync.h"
+#include "sequencer/StepRecordSettings.h"
 
 namespace orvl {
 
@@ -32,16 +33,6 @@ struct MidiSyncState {
 struct StepPosition {
     int timeCorrect = 0;
     std::uint32_t now = 0;
-};
-
-// The Step Edit options that step recording reads.
-struct StepRecordSettings {
-    enum class NoteLength : std::uint8_t { kTcPercent = 0, kAsPlayed = 1 };
-
-    bool autoStep = false;
-    NoteLength noteLength = NoteLength::kTcPercent;
-    int lengthPercent = 100;  // 1 to 400
-    bool hold = false;        // Step Edit's follow rule
 };
 
 // A step-recorded note whose panel pad is still down.

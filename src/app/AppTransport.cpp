@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/App.h"
-#include "app/SongScreen.h"
+#include "screens/sequence/SongScreen.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {

@@ -134,7 +134,6 @@ void App::redo() {
 
 void App::afterUndo() {
     // The overlay, the editing mode and the stacked screens are put right here once there are screens.
-    timeSigGesture.valid = false;  // the next Time Sig turn starts from the sequence as undone
     int const track = currentTrack;
     if (chosenProgramId != 0 && !project_.findProgram(chosenProgramId))
         chosenProgramId = 0;

@@ -44,9 +44,9 @@ PanelSnapshot snapshotOf(App& app) {
     s.recArmed = app.recArmed;
     s.shiftHeld = app.shiftHeld;
     s.screenPushed = !app.screenStack.empty();
-    s.baseScreen = app.baseScreen != nullptr ? app.baseScreen->id() : -1;
+    s.baseScreen = app.baseScreen != nullptr ? app.baseScreen->id() : ScreenId(-1);
     IScreen const* top = app.topScreen();
-    s.topScreen = top != nullptr ? top->id() : -1;
+    s.topScreen = top != nullptr ? top->id() : ScreenId(-1);
     Sequence const* seq = app.project().findSequence(app.currentSequenceId);
     s.sequenceLoops = seq != nullptr ? (seq->loop ? 1 : 0) : -1;
     return s;

@@ -21,7 +21,7 @@
 
 #include "app/App.h"
 #include "app/Audio.h"
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
 #include "app/MidiDevices.h"
@@ -205,7 +205,7 @@ int runEntry(int argc, char** argv) {
     say("[orvelin] app: constructing App router...\n");
     auto app = std::make_unique<App>(*project);
     // The Main screen is the base screen (the App's tests keep their own base screens).
-    app->goTo(0);
+    app->goTo(ScreenId::main);
     {
         App::Lock edit(app->locks());
         for (auto const& [id, audio] : pool.map())

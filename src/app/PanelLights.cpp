@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/ScreenId.h"
+
 namespace orvl {
 
 namespace {
 
-// Screen numbers the lights test.
+// The screen kinds the lights test.
 enum : int {
-    kMain = 0, kStepEdit = 1, kProgramEdit = 2, kSampleEdit = 3, kSampleSelect = 6, kLoadSample = 7,
-    kGrid = 21, kPluginProgram = 22, kMidiProgram = 23, kSong = 24, kSampleRecord = 28, kKeepSample = 29,
-    kSampleList = 44,
+    kMain = ScreenId::main, kStepEdit = ScreenId::stepEdit, kProgramEdit = ScreenId::programEdit,
+    kSampleEdit = ScreenId::sampleEdit, kSampleSelect = ScreenId::sampleSelect, kLoadSample = ScreenId::loadSample,
+    kGrid = ScreenId::gridEdit, kPluginProgram = ScreenId::pluginProgram, kMidiProgram = ScreenId::midiProgram,
+    kSong = ScreenId::song, kSampleRecord = ScreenId::sampleRecord, kKeepSample = ScreenId::keepSample,
+    kSampleList = ScreenId::sampleList,
 };
 
 }  // namespace

@@ -116,7 +116,7 @@ PanelHolds AppPanel::holds() {
     h.modalUp = a.modalUp();
     h.overlayShown = a.overlay.has_value();
     h.screenPushed = !a.screenStack.empty();
-    h.baseScreen = a.baseScreen ? a.baseScreen->id() : -1;
+    h.baseScreen = a.baseScreen ? a.baseScreen->id() : ScreenId(-1);
     return h;
 }
 

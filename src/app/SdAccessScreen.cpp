@@ -49,15 +49,15 @@ SdAccessScreenA::~SdAccessScreenA() {
         app_.sdDeviceSwitchFn(false);
 }
 
-void SdAccessScreenA::softKey(int index, bool, App&) {
+void SdAccessScreenA::softKey(int index, bool, ScreenHost&) {
     int const s = access.state.load();
     if (index == 0 && s != usb_msc::SdAccess::idle && s != usb_msc::SdAccess::takingBack)
         access.stop();
 }
 
-void SdAccessScreenA::tick(App& app) {
+void SdAccessScreenA::tick(ScreenHost& host) {
     if (access.state.load() == usb_msc::SdAccess::idle)
-        app.popScreen();
+        host.popScreen();
 }
 
 void SdAccessScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {

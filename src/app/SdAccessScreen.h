@@ -17,6 +17,8 @@ class Graphics;
 
 namespace orvl {
 
+class App;
+
 // The two lines the screen shows for the lending's state (the second may be empty).
 std::pair<std::string, std::string> sdAccessLines(usb_msc::SdAccess const& access);
 
@@ -24,7 +26,7 @@ void drawSdAccessScreen(juce::Graphics& g, std::string const& first, std::string
 
 class SdAccessScreenA final : public IScreen {
 public:
-    static constexpr ScreenId kId = 14;
+    static constexpr ScreenId kId = ScreenId::sdAccess;
 
     SdAccessScreenA(App& app, std::string mountPoint) : app_(app), access(std::move(mountPoint)) {}
     ~SdAccessScreenA() override;
@@ -34,9 +36,9 @@ public:
     bool animating() const override { return true; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void step(int, App&) override {}
-    void softKey(int index, bool shift, App& app) override;
-    void tick(App& app) override;
+    void step(int, ScreenHost&) override {}
+    void softKey(int index, bool shift, ScreenHost& host) override;
+    void tick(ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool, bool) override;
 
 private:

@@ -135,7 +135,7 @@ void AudioWorkers::workerMain(int index, int cpu, int priority, bool requireReal
     }
 }
 
-void AudioWorkers::run(JobFn fn, void* context, int jobs, int allowed) {
+void AudioWorkers::run(JobFn fn, void* context, int jobs, int allowed) noexcept {
     if (jobs <= 0 || !fn)
         return;
     int const helpers = std::min(std::max(allowed, 0), running_);

@@ -30,7 +30,7 @@ public:
     // One batch on the audio thread: jobs 0..jobs-1, with the workers in
     // slots below allowed taking part. Returns when every job has run and no
     // worker is inside the batch any more.
-    void run(JobFn fn, void* context, int jobs, int allowed);
+    void run(JobFn fn, void* context, int jobs, int allowed) noexcept;
 
     // Workers that took a slot and wait for batches.
     int workers() const { return running_; }

@@ -35,7 +35,6 @@ public:
     void finishInverse(float* out) const noexcept;
 
 private:
-    void permute() noexcept;
     void stage2(int index, bool inverse) noexcept;
     void stage4(int index, bool inverse) noexcept;
 

@@ -265,7 +265,7 @@ void FileStream::playOne(std::string const& file, unsigned engineRate, std::int3
     }
 }
 
-int FileStream::mixInto(float* left, float* right, int frames) {
+int FileStream::mixInto(float* left, float* right, int frames) noexcept {
     std::int32_t const r = ready.load(std::memory_order_acquire);
     if (r != seenReady_) {
         read.store(startAt.load(std::memory_order_acquire), std::memory_order_release);

@@ -56,7 +56,7 @@ public:
     // Audio thread: adds this block's frames times gain into the first
     // frames of the buffers; the number added (0: the bus stays silent).
     // Takes no lock and allocates nothing.
-    int mixInto(float* left, float* right, int frames);
+    int mixInto(float* left, float* right, int frames) noexcept;
 
     std::vector<float> ringLeft, ringRight;
     std::atomic<std::uint64_t> written{0};

@@ -219,7 +219,7 @@ void Processor::read(double delay, float out[2]) const {
     }
 }
 
-void Processor::process(float* left, float* right, int frames, double tempo, bool playing, double songBeat) {
+void Processor::process(float* left, float* right, int frames, double tempo, bool playing, double songBeat) noexcept {
     if (ring.empty() || frames <= 0)
         return;
     takeRequests();

@@ -47,7 +47,7 @@ public:
     // The running filter and gain state as after a non-finite result.
     void resetRunning();
     // One block of the main mix, in place.
-    void process(float* left, float* right, int frames, double tempo, bool playing, double songBeat);
+    void process(float* left, float* right, int frames, double tempo, bool playing, double songBeat) noexcept;
 
     // Written by the UI thread.
     std::atomic<std::int32_t> requested{-1};

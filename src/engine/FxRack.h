@@ -30,7 +30,7 @@ struct SidechainBuses {
     bool audible[4] = {};
 
     // First send of a block replaces, later ones add.
-    void send(int bus, float const* l, float const* r, int frames) {
+    void send(int bus, float const* l, float const* r, int frames) noexcept {
         if (bus < 0 || bus > 3)
             return;
         int const n = std::clamp(frames, 0, kFrames);
@@ -52,7 +52,7 @@ struct SidechainBuses {
         }
     }
     // A bus keeps the last block sent to it until a whole block passes without a send.
-    void startBlock() {
+    void startBlock() noexcept {
         for (std::size_t b = 0; b < 4; ++b) {
             if (written[b]) {
                 held[b] = true;
@@ -135,7 +135,7 @@ public:
     }
 
     // Audio or worker thread: the block in place. `hot`: the strip received audio.
-    void process(float* l, float* r, int frames, FxCtx const& ctx, bool hot) {
+    void process(float* l, float* r, int frames, FxCtx const& ctx, bool hot) noexcept {
         buses = ctx.buses;
         if (!anyActive)
             return;
@@ -201,7 +201,7 @@ public:
 
     // The rack would leave a silent block alone: nothing active, or the tail has rung out
     // and no side-chain bus it hears has sound.
-    bool idle() const { return !anyActive || (silence > 0 && silence >= tail && !hearsAudible()); }
+    bool idle() const noexcept { return !anyActive || (silence > 0 && silence >= tail && !hearsAudible()); }
 
     // 0 sends to a side-chain bus, 1 neither, 2 hears one: the engine runs them in that order.
     int sidechainRank() const {
@@ -217,7 +217,7 @@ public:
     }
 
     // Rendering thread, between blocks (automation).
-    void setNow(std::size_t i, std::uint32_t paramId, double value) {
+    void setNow(std::size_t i, std::uint32_t paramId, double value) noexcept {
         if (i >= N || !inst[i])
             return;
         inst[i]->setValue(paramId, value);
@@ -229,7 +229,8 @@ public:
         silence = 0;
     }
 
-    // UI thread, under the engine lock, before a save: mask of the slots written.
+    // UI thread, before a save, without the engine lock (states and known are
+    // never read on the audio side): mask of the slots written.
     unsigned captureState(Slots& slots) const {
         unsigned mask = 0;
         for (std::size_t i = 0; i < N; ++i) {

@@ -5,7 +5,7 @@
 
 namespace orvl {
 
-void LevelMeter::block(float peak, int frames, unsigned rate) {
+void LevelMeter::block(float peak, int frames, unsigned rate) noexcept {
     // A NaN block must not stick on the meter.
     float const x = std::isfinite(peak) ? std::fabs(peak) : 0.0f;
     std::uint32_t const n = frames > 0 ? static_cast<std::uint32_t>(frames) : 0u;

@@ -14,7 +14,7 @@ struct LevelMeter {
     float hold = 0.0f;                // seconds of hold left
     float fallSpeed = 0.0f;           // dB per second
 
-    void block(float peak, int frames, unsigned rate);
+    void block(float peak, int frames, unsigned rate) noexcept;
 };
 
 }  // namespace orvl

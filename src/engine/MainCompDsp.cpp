@@ -28,7 +28,7 @@ void MainCompDsp::prepare(double sampleRate) {
     clearState();
 }
 
-bool MainCompDsp::configure(MainComp const& settings) {
+bool MainCompDsp::configure(MainComp const& settings) noexcept {
     std::array<float, 6> const s{settings.attack, settings.release, settings.amount,
                                  settings.inBoost, settings.color, settings.bypass};
     if (s == lastSettings && lastRate == rate)
@@ -70,7 +70,7 @@ void MainCompDsp::setXover() {
     }
 }
 
-void MainCompDsp::clearState() {
+void MainCompDsp::clearState() noexcept {
     level = 0.0;
     makeup = makeupTarget = 1.0;
     makeupStep = 0.0;
@@ -85,7 +85,7 @@ void MainCompDsp::clearState() {
     clock = 0.0;
 }
 
-void MainCompDsp::process(float* left, float* right, int frames) {
+void MainCompDsp::process(float* left, float* right, int frames) noexcept {
     float inL = 0.0f, inR = 0.0f;
     for (int i = 0; i < frames; ++i) {
         inL = std::max(inL, std::fabs(left[i]));

@@ -59,11 +59,11 @@ struct MainCompDsp {
     void prepare(double sampleRate);
     // Makes the coefficients from the project's settings when they or the
     // rate changed since the last call; true when it recomputed.
-    bool configure(MainComp const& settings);
+    bool configure(MainComp const& settings) noexcept;
     void setXover();
-    void clearState();
+    void clearState() noexcept;
     // In place; updates the five meters.
-    void process(float* left, float* right, int frames);
+    void process(float* left, float* right, int frames) noexcept;
 };
 
 }  // namespace orvl

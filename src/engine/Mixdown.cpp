@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/FlushToZero.h"
+#include "plugins/ClapHost.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/TimeBase.h"
 
@@ -235,6 +236,7 @@ bool mixdownSong(Project& project, AudioPool const& pool, int song, double tempo
         engine.sigDen = seq.current ? seq.current->den : 4;
         engine.tempo = seq.currentBpm();
         engine.renderBlock(l, r, kBlock, nullptr);  // stops handed-over instances first, as the audio thread would
+        pumpCallbacks();  // this thread is the main thread of the render's instances
         append(out, l, r, kBlock);
         if (progress && expectedFrames > 0)
             progress->store(std::min(static_cast<float>(static_cast<double>(frames) / expectedFrames), 1.0f),
@@ -319,6 +321,7 @@ bool flattenPad(Project project, AudioPool const& pool, unsigned programId, int 
         if (cancel && cancel->load(std::memory_order_relaxed))
             return false;
         engine.renderBlock(l, r, kBlock, nullptr);
+        pumpCallbacks();
         append(out, l, r, kBlock);
         if (voicesEnded) {
             bool const last = tail < kBlock + 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace orvl {
@@ -25,41 +26,109 @@ constexpr float kVowels[5][3] = {
     {570.0f, 840.0f, 2410.0f},  {300.0f, 870.0f, 2240.0f},
 };
 
-struct LowBand {
-    float low;
-    float band;
+// The lanes: the two channels of up to four voices, as two vectors of the
+// compilers' generic vector type (the same source for x86_64 and AArch64,
+// no intrinsics). Each operator is the float operator lane by lane, so every
+// lane gets the bits the float arithmetic gives.
+typedef float LaneVec __attribute__((vector_size(16)));
+
+// The lane arithmetic is many small steps the compiler must see at once to
+// keep them in vector registers: they are always inlined.
+#define ORVL_FILTER_INLINE [[gnu::always_inline]] inline
+
+struct Lanes {
+    static constexpr int kCount = 2 * kFilterLaneVoices;
+    LaneVec lo, hi;  // lanes 0-3 and 4-7
+    ORVL_FILTER_INLINE Lanes() : lo{}, hi{} {}
+    ORVL_FILTER_INLINE Lanes(LaneVec a, LaneVec b) : lo(a), hi(b) {}
+    ORVL_FILTER_INLINE Lanes(float x) : lo{x, x, x, x}, hi{x, x, x, x} {}  // NOLINT: the value in every lane
+    ORVL_FILTER_INLINE float get(int lane) const { return lane < 4 ? lo[lane] : hi[lane - 4]; }
+    ORVL_FILTER_INLINE void set(int lane, float x) {
+        if (lane < 4)
+            lo[lane] = x;
+        else
+            hi[lane - 4] = x;
+    }
 };
 
+// (Not every type uses every mix of operands.)
+#define ORVL_LANES_OP(op)                                                                                  \
+    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(Lanes const& a, Lanes const& b) {                 \
+        return {a.lo op b.lo, a.hi op b.hi};                                                               \
+    }                                                                                                      \
+    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(float a, Lanes const& b) { return {a op b.lo, a op b.hi}; } \
+    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(Lanes const& a, float b) { return {a.lo op b, a.hi op b}; }
+ORVL_LANES_OP(+)
+ORVL_LANES_OP(-)
+ORVL_LANES_OP(*)
+ORVL_LANES_OP(/)
+#undef ORVL_LANES_OP
+
+// std::clamp as libstdc++ writes it (min of max), for a float or lane by lane.
+ORVL_FILTER_INLINE float clampOf(float x, float lo, float hi) { return std::clamp(x, lo, hi); }
+ORVL_FILTER_INLINE LaneVec clampOf(LaneVec x, float lo, float hi) {
+    LaneVec const l{lo, lo, lo, lo}, h{hi, hi, hi, hi};
+    LaneVec const m = x < l ? l : x;
+    return h < m ? h : m;
+}
+ORVL_FILTER_INLINE Lanes clampOf(Lanes const& x, float lo, float hi) {
+    return {clampOf(x.lo, lo, hi), clampOf(x.hi, lo, hi)};
+}
+
+template <class T>
+struct LowBandOf {
+    T low;
+    T band;
+};
+using LowBand = LowBandOf<float>;
+
 // Trapezoidal state-variable stage with precomputed coefficients.
-inline LowBand stage(PadFilter::Svf& s, float in, float c1, float c2, float c3) {
-    float const d = in - s.s2;
-    float const band = c1 * s.s1 + c2 * d;
-    float const low = s.s2 + c2 * s.s1 + c3 * d;
+template <class T>
+ORVL_FILTER_INLINE LowBandOf<T> stage(PadFilter::SvfOf<T>& s, T in, T c1, T c2, T c3) {
+    T const d = in - s.s2;
+    T const band = c1 * s.s1 + c2 * d;
+    T const low = s.s2 + c2 * s.s1 + c3 * d;
     s.s1 = 2.0f * band - s.s1;
     s.s2 = 2.0f * low - s.s2;
     return {low, band};
 }
 
-inline LowBand stageFor(PadFilter::Svf& s, float in, float g, float kk) {
-    float const c1 = 1.0f / (1.0f + g * (g + kk));
-    float const c2 = g * c1;
-    return stage(s, in, c1, c2, g * c2);
+// The coefficients of a stage with cutoff tan g and damping kk.
+template <class T>
+struct StageCoef {
+    T c1, c2, c3;
+};
+
+template <class T>
+ORVL_FILTER_INLINE StageCoef<T> coefFor(T g, T kk) {
+    T const c1 = 1.0f / (1.0f + g * (g + kk));
+    T const c2 = g * c1;
+    return {c1, c2, g * c2};
 }
+
+template <class T>
+ORVL_FILTER_INLINE LowBandOf<T> stage(PadFilter::SvfOf<T>& s, T in, StageCoef<T> const& c) {
+    return stage(s, in, c.c1, c.c2, c.c3);
+}
+
+inline LowBand stageFor(PadFilter::Svf& s, float in, float g, float kk) { return stage(s, in, coefFor(g, kk)); }
 
 // tanh by its continued fraction (a 7/6 rational), exact to about 1e-4 at the
 // clamp and far better near 0: the same on both machines, several times
 // cheaper than the library call, which the saturating types pay per sample.
-inline float saturate(float x) {
-    float const c = std::clamp(x, -4.97f, 4.97f);
-    float const x2 = c * c;
-    float const num = c * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
-    float const den = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f));
-    return std::clamp(num / den, -1.0f, 1.0f);
+template <class T>
+ORVL_FILTER_INLINE T saturate(T x) {
+    T const c = clampOf(x, -4.97f, 4.97f);
+    T const x2 = c * c;
+    T const num = c * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
+    T const den = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + x2 * 28.0f));
+    return clampOf(num / den, -1.0f, 1.0f);
 }
 
-inline float onePole(float& s, float in, float gg) {
-    float const e = gg * (in - s);
-    float const y = e + s;
+template <class T>
+ORVL_FILTER_INLINE T onePole(T& s, T in, T gg) {
+    T const e = gg * (in - s);
+    T const y = e + s;
     s = y + e;
     return y;
 }
@@ -70,7 +139,7 @@ char const* filterTypeName(std::uint32_t type) {
     return type < kFilterTypeCount ? kNames[type] : kNames[0];
 }
 
-void PadFilter::set(std::uint32_t filterType, float cutoffHz, float res, float sampleRate) {
+void PadFilter::set(std::uint32_t filterType, float cutoffHz, float res, float sampleRate) noexcept {
     float const r = std::clamp(res, 0.0f, 1.0f);
     // The voice calls this every 32 frames with a moving cutoff; the damping
     // and boost depend on type and resonance only, so their pow is kept.
@@ -104,7 +173,16 @@ void PadFilter::set(std::uint32_t filterType, float cutoffHz, float res, float s
     b3 = g * g * b1;
 }
 
-void PadFilter::setVocal() {
+void PadFilter::setUp(std::uint32_t filterType, float cutoffHz, float res, float sampleRate) noexcept {
+    if (filterType == 0 || !(sampleRate > 0.0f)) {
+        type = 0;
+        return;
+    }
+    float const hz = std::min(cutoffHz >= 16.0f ? cutoffHz : 16.0f, 0.49f * sampleRate);
+    set(filterType, hz, res >= 0.0f ? std::min(res, 1.0f) : 0.0f, sampleRate);
+}
+
+void PadFilter::setVocal() noexcept {
     float p = std::clamp(std::log2(cutoff / 16.0f) / 10.287712f, 0.0f, 1.0f) * 4.0f;
     if (!(p >= 0.0f))
         p = 0.0f;  // a NaN cutoff picks the first vowel instead of an undefined row
@@ -118,7 +196,7 @@ void PadFilter::setVocal() {
     }
 }
 
-float PadFilter::svf(Svf& s, float x, float kk, Out out) const {
+float PadFilter::svf(Svf& s, float x, float kk, Out out) const noexcept {
     LowBand const v = stageFor(s, x, g, kk);
     switch (out) {
     case Low: return v.low;
@@ -130,7 +208,7 @@ float PadFilter::svf(Svf& s, float x, float kk, Out out) const {
     return v.low;
 }
 
-float PadFilter::process(int channel, float x) {
+float PadFilter::process(int channel, float x) noexcept {
     Channel& c = state[channel & 1];
     switch (type) {
     case 1: return onePole(c.pole[0], x, g / (1.0f + g));
@@ -202,6 +280,339 @@ float PadFilter::process(int channel, float x) {
     }
     default: return x;
     }
+}
+
+
+// ---- by runs: each type once, over a float or the lanes ----------------------------------
+//
+// A kernel takes its coefficients in (working out what process() works out
+// per sample from them alone) and then steps one channel by one sample with
+// exactly process()'s arithmetic.
+
+namespace {
+
+template <class T>
+using Chan = PadFilter::ChannelOf<T>;
+
+template <class T, bool High>
+struct OnePole {
+    T gg;
+    explicit OnePole(FilterCoefsOf<T> const& f) : gg(f.g / (1.0f + f.g)) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        if constexpr (High)
+            return x - onePole(c.pole[0], x, gg);
+        else
+            return onePole(c.pole[0], x, gg);
+    }
+};
+template <class T>
+using LowOnePole = OnePole<T, false>;
+template <class T>
+using HighOnePole = OnePole<T, true>;
+
+template <class T, int N>
+struct Lowpass {
+    T a1, a2, a3;
+    explicit Lowpass(FilterCoefsOf<T> const& f) : a1(f.a1), a2(f.a2), a3(f.a3) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        for (int i = 0; i < N; ++i)
+            x = stage(c.stage[i], x, a1, a2, a3).low;
+        return x;
+    }
+};
+
+template <class T, int N>
+struct Highpass {
+    T a1, a2, a3, k;
+    explicit Highpass(FilterCoefsOf<T> const& f) : a1(f.a1), a2(f.a2), a3(f.a3), k(f.k) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        for (int i = 0; i < N; ++i) {
+            LowBandOf<T> const v = stage(c.stage[i], x, a1, a2, a3);
+            x = x - k * v.band - v.low;
+        }
+        return x;
+    }
+};
+
+template <class T, int N>
+struct Bandpass {
+    T b1, b2, b3, k2;
+    explicit Bandpass(FilterCoefsOf<T> const& f) : b1(f.b1), b2(f.b2), b3(f.b3), k2(f.k2) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        for (int i = 0; i < N; ++i)
+            x = k2 * stage(c.stage[i], x, b1, b2, b3).band;
+        return x;
+    }
+};
+
+template <class T, int N>
+struct Bandstop {
+    T b1, b2, b3, k2;
+    explicit Bandstop(FilterCoefsOf<T> const& f) : b1(f.b1), b2(f.b2), b3(f.b3), k2(f.k2) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        for (int i = 0; i < N; ++i)
+            x = x - k2 * stage(c.stage[i], x, b1, b2, b3).band;
+        return x;
+    }
+};
+
+template <class T, int N>
+struct Bandboost {
+    T b1, b2, b3, lift;
+    // (boost - 1) x k2 is the product process() forms first.
+    explicit Bandboost(FilterCoefsOf<T> const& f) : b1(f.b1), b2(f.b2), b3(f.b3), lift((f.boost - 1.0f) * f.k2) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        for (int i = 0; i < N; ++i)
+            x = x + lift * stage(c.stage[i], x, b1, b2, b3).band;
+        return x;
+    }
+};
+
+// The saturating ladders: "Model 1" (four poles) and "Model 3" (three).
+template <class T, int N>
+struct Ladder {
+    float drive;
+    T q, gg, makeUp;
+    Ladder(FilterCoefsOf<T> const& f, float qScale, float drive_)
+        : drive(drive_), q(qScale * f.resonance), gg(f.g / (1.0f + f.g)), makeUp(1.0f + 0.5f * q) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        T u = saturate(drive * x - q * c.fb);
+        for (int i = 0; i < N; ++i)
+            u = onePole(c.pole[i], u, gg);
+        c.fb = u;
+        return makeUp * c.fb / drive * 1.2f;
+    }
+};
+template <class T>
+struct Model1 : Ladder<T, 4> {
+    explicit Model1(FilterCoefsOf<T> const& f) : Ladder<T, 4>(f, 3.9f, 1.6f) {}
+};
+template <class T>
+struct Model3 : Ladder<T, 3> {
+    explicit Model3(FilterCoefsOf<T> const& f) : Ladder<T, 3>(f, 2.9f, 2.4f) {}
+};
+
+template <class T>
+struct Model2 {
+    StageCoef<T> sc;
+    explicit Model2(FilterCoefsOf<T> const& f) : sc(coefFor(f.g, T(1.4142f * (1.0f - 0.97f * f.resonance)))) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        T const u = saturate(1.8f * x);
+        return stage(c.stage[0], u, sc).low / 1.4f;
+    }
+};
+
+template <class T>
+struct Vocal {
+    T d, d2, d3;
+    StageCoef<T> f1, f2, f3;
+    // 0.6 x d and 0.35 x d are the products process() forms first.
+    explicit Vocal(FilterCoefsOf<T> const& f)
+        : d(0.05f + 0.35f * (1.0f - 0.7f * f.resonance)), d2(0.6f * d), d3(0.35f * d), f1(coefFor(f.g1, d)),
+          f2(coefFor(f.g2, d)), f3(coefFor(f.g3, d)) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        T const band1 = stage(c.formant[0], x, f1).band;
+        T const band2 = stage(c.formant[1], x, f2).band;
+        T const band3 = stage(c.formant[2], x, f3).band;
+        return 1.4f * (d * band1 + d2 * band2 + d3 * band3);
+    }
+};
+
+template <class T>
+struct Mpc3000 {
+    StageCoef<T> sc;
+    explicit Mpc3000(FilterCoefsOf<T> const& f) : sc(coefFor(f.g, T(1.0f / (0.854f + 15.0f * f.resonance)))) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        T const u = saturate(1.15f * x);
+        return 0.9f * stage(c.stage[0], u, sc).low;
+    }
+};
+
+template <class T>
+struct S950 {
+    StageCoef<T> s1, s2, s3;
+    explicit S950(FilterCoefsOf<T> const& f)
+        : s1(coefFor(f.g, T(1.9319f))), s2(coefFor(f.g, T(1.4142f))), s3(coefFor(f.g, T(0.5176f))) {}
+    ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
+        x = stage(c.stage[0], x, s1).low;
+        x = stage(c.stage[1], x, s2).low;
+        return stage(c.stage[2], x, s3).low;
+    }
+};
+
+template <template <class> class K>
+struct KernelTag {
+    template <class T>
+    using Of = K<T>;
+};
+
+template <int N>
+struct Stages {
+    template <class T>
+    using Low = Lowpass<T, N>;
+    template <class T>
+    using High = Highpass<T, N>;
+    template <class T>
+    using Pass = Bandpass<T, N>;
+    template <class T>
+    using Stop = Bandstop<T, N>;
+    template <class T>
+    using Boost = Bandboost<T, N>;
+};
+
+// Calls visit with the kernel of the type; false for "Off" and unknown types (which pass their input).
+template <class Visit>
+bool withKernel(std::uint32_t type, Visit&& visit) {
+    switch (type) {
+    case 1: visit(KernelTag<LowOnePole>{}); return true;
+    case 6: visit(KernelTag<HighOnePole>{}); return true;
+    case 2: visit(KernelTag<Stages<1>::Low>{}); return true;
+    case 3: visit(KernelTag<Stages<2>::Low>{}); return true;
+    case 4: visit(KernelTag<Stages<3>::Low>{}); return true;
+    case 5: visit(KernelTag<Stages<4>::Low>{}); return true;
+    case 7: visit(KernelTag<Stages<1>::High>{}); return true;
+    case 8: visit(KernelTag<Stages<2>::High>{}); return true;
+    case 9: visit(KernelTag<Stages<3>::High>{}); return true;
+    case 10: visit(KernelTag<Stages<4>::High>{}); return true;
+    case 11: visit(KernelTag<Stages<1>::Pass>{}); return true;
+    case 12: visit(KernelTag<Stages<2>::Pass>{}); return true;
+    case 13: visit(KernelTag<Stages<3>::Pass>{}); return true;
+    case 14: visit(KernelTag<Stages<4>::Pass>{}); return true;
+    case 15: visit(KernelTag<Stages<1>::Stop>{}); return true;
+    case 16: visit(KernelTag<Stages<2>::Stop>{}); return true;
+    case 17: visit(KernelTag<Stages<3>::Stop>{}); return true;
+    case 18: visit(KernelTag<Stages<4>::Stop>{}); return true;
+    case 19: visit(KernelTag<Stages<1>::Boost>{}); return true;
+    case 20: visit(KernelTag<Stages<2>::Boost>{}); return true;
+    case 21: visit(KernelTag<Stages<3>::Boost>{}); return true;
+    case 22: visit(KernelTag<Stages<4>::Boost>{}); return true;
+    case 23: visit(KernelTag<Model1>{}); return true;
+    case 24: visit(KernelTag<Model2>{}); return true;
+    case 25: visit(KernelTag<Model3>{}); return true;
+    case 26: case 27: case 28: visit(KernelTag<Vocal>{}); return true;
+    case 29: visit(KernelTag<Mpc3000>{}); return true;
+    case 30: visit(KernelTag<S950>{}); return true;
+    default: return false;
+    }
+}
+
+// Every state value of a channel, paired with the same one of another (a
+// float channel and a lane of the lanes' channel).
+template <class A, class B, class F>
+void eachState(Chan<A>& a, Chan<B>& b, F f) {
+    for (int i = 0; i < 4; ++i) {
+        f(a.stage[i].s1, b.stage[i].s1);
+        f(a.stage[i].s2, b.stage[i].s2);
+        f(a.pole[i], b.pole[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        f(a.formant[i].s1, b.formant[i].s1);
+        f(a.formant[i].s2, b.formant[i].s2);
+    }
+    f(a.fb, b.fb);
+}
+
+template <class A, class B, class F>
+void eachCoef(FilterCoefsOf<A>& a, FilterCoefsOf<B> const& b, F f) {
+    f(a.g, b.g);
+    f(a.cutoff, b.cutoff);
+    f(a.resonance, b.resonance);
+    f(a.rate, b.rate);
+    f(a.boost, b.boost);
+    f(a.k, b.k);
+    f(a.a1, b.a1);
+    f(a.a2, b.a2);
+    f(a.a3, b.a3);
+    f(a.k2, b.k2);
+    f(a.b1, b.b1);
+    f(a.b2, b.b2);
+    f(a.b3, b.b3);
+    f(a.g1, b.g1);
+    f(a.g2, b.g2);
+    f(a.g3, b.g3);
+}
+
+template <class K>
+void lanesRun(FilterLane const* voices, int count) {
+    Chan<Lanes> state;
+    FilterCoefsOf<Lanes> coefs;
+    Lanes frames[kFilterLaneFrames];
+    int longest = 0;
+    for (int j = 0; j < count; ++j) {
+        FilterLane const& v = voices[j];
+        for (int ch = 0; ch < 2; ++ch) {
+            int const lane = 2 * j + ch;
+            eachState(v.filter->state[ch], state, [lane](float& from, Lanes& to) { to.set(lane, from); });
+            float const* in = ch ? v.right : v.left;
+            for (int i = 0; i < v.frames; ++i)
+                frames[i].set(lane, in[i]);
+            for (int i = v.frames; i < kFilterLaneFrames; ++i)
+                frames[i].set(lane, 0.0f);
+        }
+        longest = std::max(longest, v.frames);
+    }
+    for (int i = 0; i < longest; ++i)
+        for (int lane = 2 * count; lane < Lanes::kCount; ++lane)
+            frames[i].set(lane, 0.0f);
+    int next[kFilterLaneVoices] = {};
+    int i = 0;
+    while (i < longest) {
+        // The span from frame i to the next segment start or run end of any voice.
+        int e = longest;
+        for (int j = 0; j < count; ++j) {
+            FilterLane const& v = voices[j];
+            while (next[j] < v.segments && v.segAt[next[j]] <= i) {
+                PadFilterCoefs const& c = v.coefs[next[j]++];
+                for (int lane = 2 * j; lane < 2 * j + 2; ++lane)
+                    eachCoef(coefs, c, [lane](Lanes& to, float from) { to.set(lane, from); });
+            }
+            if (next[j] < v.segments)
+                e = std::min(e, v.segAt[next[j]]);
+            if (v.frames > i)
+                e = std::min(e, v.frames);
+        }
+        K const kernel(coefs);
+        for (; i < e; ++i)
+            frames[i] = kernel(state, frames[i]);
+        for (int j = 0; j < count; ++j) {
+            if (voices[j].frames != i)
+                continue;
+            for (int ch = 0; ch < 2; ++ch) {
+                int const lane = 2 * j + ch;
+                eachState(voices[j].filter->state[ch], state, [lane](float& to, Lanes& from) { to = from.get(lane); });
+            }
+        }
+    }
+    for (int j = 0; j < count; ++j) {
+        FilterLane const& v = voices[j];
+        for (int i2 = 0; i2 < v.frames; ++i2) {
+            v.left[i2] = frames[i2].get(2 * j);
+            v.right[i2] = frames[i2].get(2 * j + 1);
+        }
+    }
+}
+
+}  // namespace
+
+void PadFilter::run(float* left, float* right, int n) noexcept {
+    if (n <= 0)
+        return;
+    withKernel(type, [&](auto tag) {
+        using K = typename decltype(tag)::template Of<float>;
+        K const kernel(*this);
+        // Both channels in one loop: their chains of dependent operations overlap.
+        for (int i = 0; i < n; ++i) {
+            left[i] = kernel(state[0], left[i]);
+            right[i] = kernel(state[1], right[i]);
+        }
+    });
+}
+
+void runFilterLanes(std::uint32_t type, FilterLane const* voices, int count) noexcept {
+    count = std::min(count, kFilterLaneVoices);
+    if (count <= 0)
+        return;
+    withKernel(type, [&](auto tag) { lanesRun<typename decltype(tag)::template Of<Lanes>>(voices, count); });
 }
 
 }  // namespace orvl

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/AudioLoad.h"
+#include "engine/VoiceBatch.h"
 #include "model/Sample.h"
 #include "platform/SystemProbes.h"
 #include "sequencer/FxTravel.h"
@@ -60,6 +61,9 @@ Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
     instNotes.reserve(kInstNotesMax);
     if (!voices.empty())
         voiceScratch.reserve(voices.size());
+    directVoices.reserve(voices.size());
+    blockVoices.reserve(voices.size());
+    routes.resize(voices.size());
     waiting.reserve(kWaitingMax);
     warpPool.reserve(kWarpUnits);
     for (int i = 0; i < kWarpUnits; ++i)
@@ -68,7 +72,7 @@ Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
     fxCtx.cache = &fxCache;
 }
 
-bool Sampler::setOutputRate(unsigned hz) {
+bool Sampler::setOutputRate(unsigned hz) noexcept {
     if (hz == 0)
         return false;
     rate = hz;
@@ -76,14 +80,14 @@ bool Sampler::setOutputRate(unsigned hz) {
     return true;
 }
 
-int Sampler::activeVoices() const {
+int Sampler::activeVoices() const noexcept {
     int n = 0;
     for (Voice const& v : voices)
         n += v.active ? 1 : 0;
     return n;
 }
 
-void Sampler::stopAll() {
+void Sampler::stopAll() noexcept {
     stopAllCount.fetch_add(1, std::memory_order_relaxed);
     for (Voice& v : voices) {
         v.active = false;
@@ -233,7 +237,7 @@ void Sampler::retireToAudio() {
         handoverAsked.store(done + 1, std::memory_order_release);
 }
 
-void Sampler::stopHandover() {
+void Sampler::stopHandover() noexcept {
     std::uint64_t const asked = handoverAsked.load(std::memory_order_acquire);
     if (asked == handoverDone.load(std::memory_order_relaxed))
         return;
@@ -296,6 +300,7 @@ void Sampler::resetFx() {
     for (ReturnBus& b : returnBuses)
         b.rack = FxRack<2>{};
     mainRack = FxRack<4>{};
+    reroute();
 }
 
 void Sampler::captureFxState(Project& p) const {
@@ -415,7 +420,7 @@ void Sampler::buildJobs() {
     }
 }
 
-void Sampler::copyLevels(Project const& p) {
+void Sampler::copyLevels(Project const& p) noexcept {
     for (std::size_t i = 0; i < 128; ++i) {
         ChanBus& c = chanBuses[i];
         MixChannel const& m = p.channels[i];
@@ -442,7 +447,7 @@ void Sampler::copyLevels(Project const& p) {
     mainPan = p.mainPan;
 }
 
-void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event) {
+void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event) noexcept {
     if (event.p < 0x1000000u)
         return;
     unsigned const kind = std::min((event.p >> 18) & 63u, 30u);
@@ -690,6 +695,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
         flex.setRate(rate);
     flex.resetRunning();
     buildJobs();
+    reroute();
     fxCache.finish();
     retireToAudio();
     sampleIndexCache.fill({0, 0});
@@ -698,7 +704,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
 
 // --- mute view ------------------------------------------------------------------------
 
-void Sampler::refreshProgramTable() {
+void Sampler::refreshProgramTable() noexcept {
     anyTrackSolo = false;
     anyProgSolo = false;
     if (sequence)
@@ -723,7 +729,31 @@ void Sampler::refreshProgramTable() {
     }
 }
 
-bool Sampler::muted(Voice& v) {
+Sampler::VoiceRoute Sampler::routeOf(Voice const& v) noexcept {
+    VoiceRoute route{&mainBuf, -1};
+    if (v.programId == 0)
+        return route;
+    bool onBus = true;
+    if (auto const p = padBuses.find(padBusKey(v.channel, v.programId, v.tag)); p != padBuses.end()) {
+        route.buf = &p->second->buf;
+    } else if (auto const q = progBuses.find(progBusKey(v.channel, v.programId)); q != progBuses.end()) {
+        route.buf = &q->second->buf;
+    } else {
+        route.buf = &channelOrMain(v.channel);
+        onBus = false;
+    }
+    if (onBus)
+        if (auto const j = jobIndex.find(v.programId); j != jobIndex.end())
+            route.job = static_cast<std::int32_t>(j->second);
+    return route;
+}
+
+void Sampler::reroute() noexcept {
+    for (std::size_t i = 0; i < voices.size(); ++i)
+        routes[i] = voices[i].active ? routeOf(voices[i]) : VoiceRoute{};
+}
+
+bool Sampler::muted(Voice& v) noexcept {
     if (v.owner == Voice::kNoOwner)
         return false;
     if (sequence && muteType != kMuteEvents) {
@@ -782,7 +812,7 @@ bool Sampler::muted(Voice& v) {
 
 // --- notes ----------------------------------------------------------------------------
 
-void Sampler::noteOn(Track const& track, Program const* program, NoteEvent const& event) {
+void Sampler::noteOn(Track const& track, Program const* program, NoteEvent const& event) noexcept {
     if (!program)
         return;
     if (project && sequence) {
@@ -840,7 +870,7 @@ void Sampler::noteOn(Track const& track, Program const* program, NoteEvent const
     }
 }
 
-void Sampler::noteOff(Track const& track, Program const* program, unsigned short note) {
+void Sampler::noteOff(Track const& track, Program const* program, unsigned short note) noexcept {
     for (std::size_t i = 0; i < instNotes.size(); ++i)
         if (instNotes[i].trackId == track.id && instNotes[i].note == note) {
             std::uint32_t const id = instNotes[i].programId;
@@ -857,7 +887,7 @@ void Sampler::noteOff(Track const& track, Program const* program, unsigned short
                 release(track.id, static_cast<unsigned short>(s));
 }
 
-void Sampler::release(std::uint32_t owner, unsigned short note) {
+void Sampler::release(std::uint32_t owner, unsigned short note) noexcept {
     auto const at = static_cast<std::int32_t>(eventFrame);
     for (Voice& v : voices) {
         if (!v.active || v.owner != owner || v.note != note)
@@ -891,7 +921,7 @@ void Sampler::release(std::uint32_t owner, unsigned short note) {
     }
 }
 
-void Sampler::choke(Voice& v) const {
+void Sampler::choke(Voice& v) const noexcept {
     auto const at = static_cast<std::int32_t>(eventFrame);
     if (at == 0) {
         v.chokeAt = -1;
@@ -905,7 +935,7 @@ void Sampler::choke(Voice& v) const {
     }
 }
 
-int Sampler::chooseSlot() const {
+int Sampler::chooseSlot() const noexcept {
     int dying = -1, oldest = -1;
     for (std::size_t i = 0; i < voices.size(); ++i) {
         Voice const& v = voices[i];
@@ -922,7 +952,7 @@ int Sampler::chooseSlot() const {
 }
 
 void Sampler::limitPolyphony(std::uint32_t owner, std::uint32_t programId, int limit, bool sameNote,
-                             unsigned short note, std::uint16_t tag) {
+                             unsigned short note, std::uint16_t tag) noexcept {
     auto const matches = [&](Voice const& v) {
         return v.owner == owner && v.programId == programId && (!sameNote || (v.note == note && v.tag == tag));
     };
@@ -941,7 +971,7 @@ void Sampler::limitPolyphony(std::uint32_t owner, std::uint32_t programId, int l
     }
 }
 
-Sample const* Sampler::findSample(std::uint32_t id) {
+Sample const* Sampler::findSample(std::uint32_t id) noexcept {
     if (!project || id == 0)
         return nullptr;
     auto& slot = sampleIndexCache[id % 128];
@@ -957,7 +987,7 @@ Sample const* Sampler::findSample(std::uint32_t id) {
 }
 
 void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pad, NoteEvent const& event,
-                      bool fromRelease, bool keygroup, int index) {
+                      bool fromRelease, bool keygroup, int index) noexcept {
     if (!program || pad.layers.empty())
         return;
     auto const tag = static_cast<std::uint16_t>(keygroup ? (index | 0x8000) : event.n);
@@ -1139,12 +1169,13 @@ void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pa
         }
         v.tag = tag;
         v.muteGain = v.muteTarget = muted(v) ? 0.0f : 1.0f;
+        routes[static_cast<std::size_t>(slot)] = routeOf(v);
         voiceStarts.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 void Sampler::auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, bool reverse,
-                             float level) {
+                             float level) noexcept {
     stopAudition();
     auto const it = pool ? pool->find(sampleId) : AudioPool::Map::const_iterator{};
     if (!pool || it == pool->end() || !it->second)
@@ -1163,10 +1194,11 @@ void Sampler::auditionRegion(std::uint32_t sampleId, PlayRegion const& region, b
     v.channel = kNoTrack;
     v.owner = Voice::kNoOwner;
     v.mutedLatch = false;
+    routes[static_cast<std::size_t>(slot)] = routeOf(v);
     voiceStarts.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Sampler::stopAudition() {
+void Sampler::stopAudition() noexcept {
     for (Voice& v : voices)
         if (v.active && v.owner == Voice::kNoOwner && v.fadeLeft < 0) {
             v.fadeLeft = static_cast<std::int32_t>(kChokeFrames);
@@ -1174,13 +1206,13 @@ void Sampler::stopAudition() {
         }
 }
 
-void Sampler::setAuditionLevel(float level) {
+void Sampler::setAuditionLevel(float level) noexcept {
     for (Voice& v : voices)
         if (v.active && v.owner == Voice::kNoOwner)
             v.gain = level;
 }
 
-void Sampler::killAudition() {
+void Sampler::killAudition() noexcept {
     for (Voice& v : voices)
         if (v.owner == Voice::kNoOwner && v.active) {
             v.audio = nullptr;
@@ -1191,7 +1223,7 @@ void Sampler::killAudition() {
         }
 }
 
-void Sampler::playKeygroups(std::uint32_t owner, Program const* program, NoteEvent const& event, bool fromRelease) {
+void Sampler::playKeygroups(std::uint32_t owner, Program const* program, NoteEvent const& event, bool fromRelease) noexcept {
     if (!program)
         return;
     std::uint32_t const pid = program->id;
@@ -1249,7 +1281,7 @@ void Sampler::playKeygroups(std::uint32_t owner, Program const* program, NoteEve
 
 // --- rendering --------------------------------------------------------------------------
 
-void Sampler::runFlex(float* left, float* right, int frames) {
+void Sampler::runFlex(float* left, float* right, int frames) noexcept {
     if (flex.ring.empty())
         return;  // not sized by a sync yet
     flex.timeCorrect.store(flexSwitch[0].load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -1263,12 +1295,12 @@ void Sampler::runFlex(float* left, float* right, int frames) {
     flex.process(left, right, frames, tempo, playing, songBeats);
 }
 
-void Sampler::runMainInserts(float* left, float* right, int frames) {
+void Sampler::runMainInserts(float* left, float* right, int frames) noexcept {
     // The main rack always counts its input as live.
     mainRack.process(left, right, frames, fxCtx, true);
 }
 
-void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
+int Sampler::stepBegin(Voice& v, int frames, int& offset, float& gainLeft, float& gainRight) noexcept {
     v.muteTarget = muted(v) ? 0.0f : 1.0f;
     if (v.warpSync && (v.warpResample || v.stretcher)) {
         double ratio = v.warpStretch / 100.0;
@@ -1285,58 +1317,31 @@ void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
             }
         }
     }
-    if (v.active) {
-        int d = 0;
-        if (v.startDelay > 0) {
-            d = std::min(v.startDelay, frames);
-            v.startDelay -= d;
-            for (std::int32_t* at : {&v.keyUpAt, &v.chokeAt, &v.releaseAt})
-                if (*at >= 0)
-                    *at = std::max(0, *at - d);
-        }
-        int const remaining = frames - d;
-        if (remaining > 0) {
-            if (v.showFrames > 0)
-                v.showFrames -= std::min(remaining, v.showFrames);
-            float const gl = v.pan <= 0.0f ? v.gain : (1.0f - v.pan) * v.gain;
-            float const gr = v.pan >= 0.0f ? v.gain : v.gain * (v.pan + 1.0f);
-            float* const l = buf.l + d;
-            float* const r = buf.r + d;
-            int done = 0;
-            if (v.stretcher)
-                done = stretchStep(v, l, r, remaining, gl, gr);
-            for (int i = 0; i < remaining && !v.stretcher; ++i) {
-                float in[2];
-                v.readAt(in);
-                bool const ok = v.emit(l, r, i, in[0], in[1], gl, gr);
-                done = i + 1;
-                if (!v.advance(v.step)) {
-                    v.active = false;
-                    break;
-                }
-                if (v.glideStep != 0.0) {
-                    v.pitch += v.glideStep;
-                    if ((v.glideStep > 0.0 && v.pitch >= v.targetPitch) ||
-                        (v.glideStep < 0.0 && v.pitch <= v.targetPitch)) {
-                        v.pitch = v.targetPitch;
-                        v.glideStep = 0.0;
-                        v.glideCount = 0;
-                        v.step = v.rateRatio * std::exp2((v.pitch + v.pitchOffset) / 12.0);
-                    } else if (++v.glideCount > 15) {
-                        v.glideCount = 0;
-                        v.step = v.rateRatio * std::exp2((v.pitch + v.pitchOffset) / 12.0);
-                    }
-                }
-                if (!ok) {
-                    v.active = false;
-                    break;
-                }
-            }
-            for (std::int32_t* at : {&v.keyUpAt, &v.chokeAt, &v.releaseAt})
-                if (*at >= 0)
-                    *at = std::max(0, *at - done);
-        }
+    offset = 0;
+    if (!v.active)
+        return 0;
+    if (v.startDelay > 0) {
+        offset = std::min(v.startDelay, frames);
+        v.startDelay -= offset;
+        for (std::int32_t* at : {&v.keyUpAt, &v.chokeAt, &v.releaseAt})
+            if (*at >= 0)
+                *at = std::max(0, *at - offset);
     }
+    int const remaining = frames - offset;
+    if (remaining <= 0)
+        return 0;
+    if (v.showFrames > 0)
+        v.showFrames -= std::min(remaining, v.showFrames);
+    gainLeft = v.pan <= 0.0f ? v.gain : (1.0f - v.pan) * v.gain;
+    gainRight = v.pan >= 0.0f ? v.gain : v.gain * (v.pan + 1.0f);
+    return remaining;
+}
+
+void Sampler::stepEnd(Voice& v, Buf& buf, int done) noexcept {
+    if (done >= 0)
+        for (std::int32_t* at : {&v.keyUpAt, &v.chokeAt, &v.releaseAt})
+            if (*at >= 0)
+                *at = std::max(0, *at - done);
     buf.touched = true;
     float const p = v.peak;
     v.peak = 0.0f;
@@ -1344,7 +1349,49 @@ void Sampler::voiceStep(Voice& v, Buf& buf, int frames) {
         padPeaks[v.tag] = std::max(padPeaks[v.tag], p);
 }
 
-int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, float gr) {
+void Sampler::voiceStep(Voice& v, Buf& buf, int frames) noexcept {
+    std::pair<Voice*, Buf*> const one{&v, &buf};
+    voiceSteps(&one, 1, frames);
+}
+
+void Sampler::voiceSteps(std::pair<Voice*, Buf*> const* list, std::size_t count, int frames) noexcept {
+    frames = std::clamp(frames, 0, kBlock);
+    VoiceBatchItem items[kVoiceWindow];
+    Buf* bufs[kVoiceWindow];
+    int n = 0;
+    auto const flush = [&] {
+        renderVoices(items, n);
+        for (int k = 0; k < n; ++k)
+            stepEnd(*items[k].voice, *bufs[k], items[k].done);
+        n = 0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        Voice& v = *list[i].first;
+        Buf& buf = *list[i].second;
+        int offset = 0;
+        float gl = 1.0f, gr = 1.0f;
+        int const remaining = stepBegin(v, frames, offset, gl, gr);
+        if (remaining <= 0) {
+            stepEnd(v, buf, -1);
+            continue;
+        }
+        float* const l = buf.l + offset;
+        float* const r = buf.r + offset;
+        if (voicesByFrames) {
+            int const done = v.stretcher ? stretchStep(v, l, r, remaining, gl, gr) : v.renderFrames(l, r, remaining, gl, gr);
+            stepEnd(v, buf, done);
+            continue;
+        }
+        items[n] = VoiceBatchItem{&v, l, r, remaining, gl, gr, 0};
+        bufs[n] = &buf;
+        if (++n == kVoiceWindow)
+            flush();
+    }
+    if (n > 0)
+        flush();
+}
+
+int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, float gr) noexcept {
     WarpStretch& unit = *v.stretcher;
     int done = 0;
     while (v.active && done < remaining) {
@@ -1359,14 +1406,8 @@ int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, 
         unit.process(n, h);
         float const* outL = unit.outputs[0].data();
         float const* outR = unit.outputs[1].data();
-        int i = 0;
-        for (; i < h; ++i)
-            if (!v.emit(l, r, done + i, outL[i], outR[i], gl, gr)) {
-                v.active = false;
-                ++i;
-                break;
-            }
-        done += i;
+        done += voicesByFrames ? v.emitFrames(l, r, done, outL, outR, h, gl, gr)
+                               : v.emitRun(l, r, done, outL, outR, h, gl, gr);
         if (v.active && v.exhausted) {
             v.drainFrames -= h;
             if (v.drainFrames < 1)
@@ -1380,17 +1421,16 @@ int Sampler::stretchStep(Voice& v, float* l, float* r, int remaining, float gl, 
     return done;
 }
 
-void Sampler::runJob(void* engine, int index) {
+void Sampler::runJob(void* engine, int index) noexcept {
     auto& self = *static_cast<Sampler*>(engine);
     self.jobRun(self.jobs[static_cast<std::size_t>(index)], self.jobFrames);
 }
 
-void Sampler::jobRun(ProgJob& job, int frames) {
+void Sampler::jobRun(ProgJob& job, int frames) noexcept {
     int const core = res::tCore;
     bool const timed = core >= 0;
     auto const t0 = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-    for (auto& [voice, buf] : job.jobVoices)
-        voiceStep(*voice, *buf, frames);
+    voiceSteps(job.jobVoices.data(), job.jobVoices.size(), frames);
     auto const t1 = timed ? std::chrono::steady_clock::now() : t0;
     for (PadBus* b : job.jobPads)
         padStep(*b, frames);
@@ -1411,7 +1451,7 @@ void Sampler::jobRun(ProgJob& job, int frames) {
 
 template <class Strip>
 bool Sampler::meteredStrip(Strip& b, float const* sends, float& gain, bool& gainSet, float target, bool held,
-                           int frames, unsigned meterRate) {
+                           int frames, unsigned meterRate) noexcept {
     bool const live = wakeStrip(b.buf, b.rack);
     if (held || !b.buf.touched) {
         b.meters[0].block(0.0f, frames, meterRate);
@@ -1426,7 +1466,7 @@ bool Sampler::meteredStrip(Strip& b, float const* sends, float& gain, bool& gain
     return true;
 }
 
-void Sampler::padStep(PadBus& b, int frames) {
+void Sampler::padStep(PadBus& b, int frames) noexcept {
     b.ran = false;
     bool const lit = b.programId == shownProgram && b.pad >= 0 && b.pad < 128;
     if (lit)
@@ -1445,13 +1485,13 @@ void Sampler::padStep(PadBus& b, int frames) {
         padBusPeaks[static_cast<std::size_t>(b.pad)] = std::max(padBusPeaks[static_cast<std::size_t>(b.pad)], b.peak);
 }
 
-void Sampler::progStep(ProgBus& b, int frames) {
+void Sampler::progStep(ProgBus& b, int frames) noexcept {
     float gain = 1.0f;
     bool set = false;
     b.ran = meteredStrip(b, nullptr, gain, set, 1.0f, false, frames, rate ? rate : 1);
 }
 
-void Sampler::route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames) {
+void Sampler::route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames) noexcept {
     Buf* to = &mainBuf;
     bool pair = false;
     if (kind == 1 && number < 8) {
@@ -1471,14 +1511,14 @@ void Sampler::route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, 
     addInto(*to, from, frames);
 }
 
-Sampler::Buf& Sampler::channelOrMain(unsigned track) {
+Sampler::Buf& Sampler::channelOrMain(unsigned track) noexcept {
     if (track < 128 && chanBuses[track].active)
         return chanBuses[track].buf;
     return mainBuf;
 }
 
 float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain,
-                        bool& gainSet, float target) {
+                        bool& gainSet, float target) noexcept {
     float const gl = pan <= 0.0f ? level : (1.0f - pan) * level;
     float const gr = pan >= 0.0f ? level : level * (pan + 1.0f);
     if (!gainSet) {
@@ -1510,7 +1550,7 @@ float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, in
     return peak;
 }
 
-void Sampler::renderBlock(float* left, float* right, int frames, float* const* usbOut) {
+void Sampler::renderBlock(float* left, float* right, int frames, float* const* usbOut) noexcept {
     frames = std::clamp(frames, 0, kBlock);
     if (frames == 0)
         return;
@@ -1543,33 +1583,24 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
     padLit.fill(false);
     for (ProgJob& j : jobs)
         j.jobVoices.clear();
+    directVoices.clear();
     auto const t0 = std::chrono::steady_clock::now();
 
     // Voices into their pad bus, program bus, channel or the main mix; those
     // of a program with buses go to its job.
-    for (Voice& v : voices) {
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        Voice& v = voices[i];
         if (!v.active)
             continue;
-        Buf* buf = &mainBuf;
-        bool onBus = false;
-        if (v.programId != 0) {
-            if (auto const p = padBuses.find(padBusKey(v.channel, v.programId, v.tag)); p != padBuses.end()) {
-                buf = &p->second->buf;
-                onBus = true;
-            } else if (auto const q = progBuses.find(progBusKey(v.channel, v.programId)); q != progBuses.end()) {
-                buf = &q->second->buf;
-                onBus = true;
-            } else {
-                buf = &channelOrMain(v.channel);
-            }
-        }
-        if (onBus)
-            if (auto const j = jobIndex.find(v.programId); j != jobIndex.end()) {
-                jobs[j->second].jobVoices.emplace_back(&v, buf);
-                continue;
-            }
-        voiceStep(v, *buf, frames);
+        VoiceRoute& route = routes[i];
+        if (!route.buf)  // a voice made active by hand, not started here
+            route = routeOf(v);
+        if (route.job >= 0)
+            jobs[static_cast<std::size_t>(route.job)].jobVoices.emplace_back(&v, route.buf);
+        else
+            directVoices.emplace_back(&v, route.buf);
     }
+    voiceSteps(directVoices.data(), directVoices.size(), frames);
 
     // The card file being auditioned.
     if (FileStream* fs = fileStream.load(std::memory_order_acquire))
@@ -1591,14 +1622,24 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         withWork += work ? 1 : 0;
     }
     int const asked = withWork >= 2 && workers && !jobsFlag ? jobHelpers : 0;
+    if (jobsFlag || asked == 0) {
+        // The jobs run here one after another: their voices go first, all in
+        // one list, so that voices of one filter type from different programs
+        // run side by side. Each bus belongs to one job and sums its voices in
+        // the same order as voice by voice.
+        auto const v0 = std::chrono::steady_clock::now();
+        blockVoices.clear();
+        for (ProgJob& j : jobs) {
+            blockVoices.insert(blockVoices.end(), j.jobVoices.begin(), j.jobVoices.end());
+            j.jobVoices.clear();
+        }
+        voiceSteps(blockVoices.data(), blockVoices.size(), frames);
+        res::audio().add(AudioLoad::Samples,
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - v0).count());
+    }
     if (jobsFlag) {
         // Side-chains cross programs: senders must run before readers whatever
         // job they belong to, so the block keeps the bus order on this thread.
-        auto const s0 = std::chrono::steady_clock::now();
-        for (ProgJob& j : jobs)
-            for (auto& [voice, buf] : j.jobVoices)
-                voiceStep(*voice, *buf, frames);
-        auto const s1 = std::chrono::steady_clock::now();
         for (PadBus* b : padOrder)
             padStep(*b, frames);
         auto const s2 = std::chrono::steady_clock::now();
@@ -1608,7 +1649,6 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         for (auto& [id, b] : progOrder)
             progStep(*b, frames);
         AudioLoad& load = res::audio();
-        load.add(AudioLoad::Samples, std::chrono::duration<double>(s1 - s0).count());
         load.add(AudioLoad::Plugins, std::chrono::duration<double>(s3 - s2).count());
         load.coresNow = 1;
     } else if (!jobs.empty()) {

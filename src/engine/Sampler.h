@@ -204,6 +204,14 @@ public:
         std::array<bool, 128> used{};
         std::array<bool, 128> flexSel{};
     };
+    // Where a voice's frames go, found when it starts and again whenever the
+    // buses change, so that no block looks it up: its pad bus, program bus,
+    // track channel or the main mix, and the job of its program (-1: the
+    // block renders it itself).
+    struct VoiceRoute {
+        Buf* buf = nullptr;
+        std::int32_t job = -1;
+    };
     // One program's share of a block, run by the audio thread or a worker.
     struct ProgJob {
         std::uint32_t programId = 0;
@@ -227,47 +235,51 @@ public:
     Sampler& operator=(Sampler const&) = delete;
 
     // --- event sink (the rendering thread) --------------------------------------
-    void noteOn(Track const& track, Program const* program, NoteEvent const& event) override;
-    void noteOff(Track const& track, Program const* program, unsigned short note) override;
-    void setEventFrame(unsigned frame) override { eventFrame = frame; }
+    void noteOn(Track const& track, Program const* program, NoteEvent const& event) noexcept override;
+    void noteOff(Track const& track, Program const* program, unsigned short note) noexcept override;
+    void setEventFrame(unsigned frame) noexcept override { eventFrame = frame; }
     void playPad(std::uint32_t owner, Program const* program, Pad const& pad, NoteEvent const& event,
-                 bool fromRelease, bool keygroup, int index);
-    void playKeygroups(std::uint32_t owner, Program const* program, NoteEvent const& event, bool fromRelease);
-    void release(std::uint32_t owner, unsigned short note);
+                 bool fromRelease, bool keygroup, int index) noexcept;
+    void playKeygroups(std::uint32_t owner, Program const* program, NoteEvent const& event, bool fromRelease) noexcept;
+    void release(std::uint32_t owner, unsigned short note) noexcept;
     // Plays a region of a pool sample outside any program; the previous audition fades.
-    void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, bool reverse, float level);
+    void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, bool reverse, float level) noexcept;
     // Audition voices: a 192-frame fade, a new level, or an end at once.
-    void stopAudition();
-    void setAuditionLevel(float level);
-    void killAudition();
+    void stopAudition() noexcept;
+    void setAuditionLevel(float level) noexcept;
+    void killAudition() noexcept;
     // Free slot, else the oldest dying voice, else the oldest voice.
-    int chooseSlot() const;
-    void choke(Voice& v) const;
-    bool muted(Voice& v);
+    int chooseSlot() const noexcept;
+    void choke(Voice& v) const noexcept;
+    bool muted(Voice& v) noexcept;
 
     // --- rendering (the rendering thread, under the engine mutex) ---------------
-    void renderBlock(float* left, float* right, int frames, float* const* usbOut);
-    void voiceStep(Voice& voice, Buf& buf, int frames);
+    void renderBlock(float* left, float* right, int frames, float* const* usbOut) noexcept;
+    void voiceStep(Voice& voice, Buf& buf, int frames) noexcept;
+    // voiceStep for each pair of a list; by runs, the filters of voices of
+    // one type run side by side (see renderVoices) and the buses sum in the
+    // list's order all the same.
+    void voiceSteps(std::pair<Voice*, Buf*> const* list, std::size_t count, int frames) noexcept;
     // A stretched voice's frames; the frames rendered (the voice may end and free its unit).
-    int stretchStep(Voice& voice, float* left, float* right, int frames, float gainLeft, float gainRight);
+    int stretchStep(Voice& voice, float* left, float* right, int frames, float gainLeft, float gainRight) noexcept;
     // A strip's insert rack over its buffer; false when the rack left the block alone
     // because it is empty or its tail has rung out and its input was silent.
     template <std::size_t N>
-    bool runInserts(FxRack<N>& rack, Buf& buf, int frames, bool inputLive) {
+    bool runInserts(FxRack<N>& rack, Buf& buf, int frames, bool inputLive) noexcept {
         if (!inputLive && rack.idle())
             return false;
         rack.process(buf.l, buf.r, frames, fxCtx, inputLive);
         buf.touched = buf.touched || rack.anyActive;
         return rack.anyActive;
     }
-    void runMainInserts(float* left, float* right, int frames);
+    void runMainInserts(float* left, float* right, int frames) noexcept;
 
     // Per-program jobs of a block.
     void buildJobs();
-    void jobRun(ProgJob& job, int frames);
-    void padStep(PadBus& bus, int frames);
-    void progStep(ProgBus& bus, int frames);
-    static void runJob(void* engine, int index);
+    void jobRun(ProgJob& job, int frames) noexcept;
+    void padStep(PadBus& bus, int frames) noexcept;
+    void progStep(ProgBus& bus, int frames) noexcept;
+    static void runJob(void* engine, int index) noexcept;
 
     // --- structure (the UI thread; syncFx under the engine mutex) ---------------
     // Which program buses a project needs: reads the project only.
@@ -280,26 +292,29 @@ public:
     // side stops at its next block; those it stopped move to `stopped`.
     void retireToAudio();
     // Audio side, before a block: stops what the UI thread handed over.
-    void stopHandover();
+    void stopHandover() noexcept;
     // UI thread, outside the engine lock: destroys what the audio side stopped.
     void freeStopped() { stopped.clear(); }
     // Before a save: the running plug-ins' states into the project's slots.
+    // The UI thread, without the engine mutex: a plug-in may take long to save
+    // while the audio thread keeps rendering it. Only the UI thread changes the
+    // racks and buses this reads, and the audio side never reads what it writes.
     void captureFxState(Project& project) const;
     // Instrument buses: the UI thread under the engine lock (sync, own), the
     // rendering thread (step, into, programMuted).
     void syncInstrument(Program const& program);
     static void ownState(InstBus& bus, std::string const& text);
-    void instStep(InstBus& bus, std::uint32_t programId, int frames);
-    void instInto(InstBus& bus, std::uint32_t programId, Buf& into, int frames);
-    bool programMuted(std::uint32_t programId, bool& stickyMuted) const;
+    void instStep(InstBus& bus, std::uint32_t programId, int frames) noexcept;
+    void instInto(InstBus& bus, std::uint32_t programId, Buf& into, int frames) noexcept;
+    bool programMuted(std::uint32_t programId, bool& stickyMuted) const noexcept;
     // Every strip's level, pan and sends from the project (the running buses keep everything else).
-    void copyLevels(Project const& project);
+    void copyLevels(Project const& project) noexcept;
     // Every sound stops at once.
-    void stopAll();
-    void setMuteType(TrackMuteType type) { muteType = type; }
+    void stopAll() noexcept;
+    void setMuteType(TrackMuteType type) noexcept { muteType = type; }
     // A rate of 0 would give voices that never end: refused.
-    bool setOutputRate(unsigned hz);
-    int activeVoices() const;
+    bool setOutputRate(unsigned hz) noexcept;
+    int activeVoices() const noexcept;
 
     // --- members, in the order the engine builds them ---------------------------
     std::array<ProgState, 64> progStates{};
@@ -353,6 +368,9 @@ public:
     std::array<std::int32_t, 256> noteCycle{};
     bool noteCycleFlag = false;
     std::vector<std::uint64_t> voiceScratch;
+    std::vector<std::pair<Voice*, Buf*>> directVoices;  // a block's voices outside the jobs; capacity: the voice count
+    std::vector<VoiceRoute> routes;                      // one per voice
+    std::vector<std::pair<Voice*, Buf*>> blockVoices;    // the jobs' voices when they all run here; the same capacity
     Beep beep;
     std::uint32_t eventFrame = 0;
     double tempo = 120.0;  // the effect context's tempo
@@ -391,6 +409,9 @@ public:
     std::atomic<int> flexSlot[2] = {0, 0};
     std::atomic<float> flexAmount{1.0f};
     std::atomic<std::uint64_t> voiceStarts{0};
+    // Voices frame by frame (Voice::renderFrames, emitFrames) instead of by
+    // runs: the reference the tests and benchmarks hold the runs to.
+    bool voicesByFrames = false;
     std::atomic<std::uint64_t> stopAllCount{0};
     float meters[4] = {-100.0f, -100.0f, -100.0f, -100.0f};
 
@@ -399,32 +420,41 @@ private:
     // Sends the slot's values the bus has not sent, and the default of one the slot dropped.
     static void sendValues(InstBus& bus, FxSlot const& slot);
     // Adds the bus's block with the mute fade toward the program's current state.
-    void instAdd(InstBus& bus, std::uint32_t programId, Buf& into, int frames);
-    void runFlex(float* left, float* right, int frames);
+    void instAdd(InstBus& bus, std::uint32_t programId, Buf& into, int frames) noexcept;
+    void runFlex(float* left, float* right, int frames) noexcept;
+    // A voice's block around its frames: mute, warp sync, start delay and
+    // gains (the frames to render, 0 for none, from `offset` of the buffer);
+    // then the event frames moved on by those done (done < 0: none rendered),
+    // the buffer touched and the pad's peak.
+    int stepBegin(Voice& v, int frames, int& offset, float& gainLeft, float& gainRight) noexcept;
+    void stepEnd(Voice& v, Buf& buf, int done) noexcept;
     // The neutral pad and layer of auditions, made once: building them per
     // call would allocate on the audio thread.
     Pad auditionPad_;
     Layer auditionLayer_;
 
-    void refreshProgramTable();
-    void route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames);
-    Buf& channelOrMain(unsigned track);
-    Sample const* findSample(std::uint32_t id);
+    void refreshProgramTable() noexcept;
+    VoiceRoute routeOf(Voice const& v) noexcept;
+    // Every voice's route anew, after the buses or jobs changed.
+    void reroute() noexcept;
+    void route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames) noexcept;
+    Buf& channelOrMain(unsigned track) noexcept;
+    Sample const* findSample(std::uint32_t id) noexcept;
     void limitPolyphony(std::uint32_t owner, std::uint32_t programId, int limit, bool sameNote,
-                        unsigned short note, std::uint16_t tag);
-    void chokeVoices(std::uint32_t owner, std::uint32_t programId, int note, bool byGroup, std::int32_t group);
+                        unsigned short note, std::uint16_t tag) noexcept;
+    void chokeVoices(std::uint32_t owner, std::uint32_t programId, int note, bool byGroup, std::int32_t group) noexcept;
     // Pan law, a 5 ms mute ramp toward `target`, sends; the block's output peak.
     float mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain, bool& gainSet,
-                   float target);
+                   float target) noexcept;
     // One metered strip of the block: a rack still ringing wakes it; a silent or held strip
     // meters silence and answers false, else its inserts and mixStrip run, metered before and after.
     template <class Strip>
     bool meteredStrip(Strip& strip, float const* sends, float& gain, bool& gainSet, float target, bool held,
-                      int frames, unsigned meterRate);
+                      int frames, unsigned meterRate) noexcept;
 };
 
 // A mixer automation event reaches the running strips at once; the project
 // already holds the value. trackIndex is the event's track in its sequence.
-void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event);
+void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event) noexcept;
 
 }  // namespace orvl

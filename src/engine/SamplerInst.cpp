@@ -110,7 +110,7 @@ void Sampler::syncInstrument(Program const& program) {
         sendValues(bus, slot);
 }
 
-bool Sampler::programMuted(std::uint32_t programId, bool& stickyMuted) const {
+bool Sampler::programMuted(std::uint32_t programId, bool& stickyMuted) const noexcept {
     bool found = false;
     for (std::uint64_t i = 0; i < progStateCount; ++i) {
         ProgState const& st = progStates[i];
@@ -155,7 +155,7 @@ bool Sampler::programMuted(std::uint32_t programId, bool& stickyMuted) const {
     return silenced || stickyMuted;
 }
 
-void Sampler::instAdd(InstBus& bus, std::uint32_t programId, Buf& into, int frames) {
+void Sampler::instAdd(InstBus& bus, std::uint32_t programId, Buf& into, int frames) noexcept {
     into.touched = true;
     float const target = programMuted(programId, bus.stickyMuted) ? 0.0f : 1.0f;
     float const step = 1.0f / (static_cast<float>(rate ? rate : 44100) * 0.005f);
@@ -169,7 +169,7 @@ void Sampler::instAdd(InstBus& bus, std::uint32_t programId, Buf& into, int fram
     bus.gain = gain;
 }
 
-void Sampler::instStep(InstBus& bus, std::uint32_t programId, int frames) {
+void Sampler::instStep(InstBus& bus, std::uint32_t programId, int frames) noexcept {
     bool const wasAudible = bus.audible;
     bus.audible = false;
     if (!bus.inst)
@@ -198,7 +198,7 @@ void Sampler::instStep(InstBus& bus, std::uint32_t programId, int frames) {
         instAdd(bus, programId, *bus.dest, frames);
 }
 
-void Sampler::instInto(InstBus& bus, std::uint32_t programId, Buf& into, int frames) {
+void Sampler::instInto(InstBus& bus, std::uint32_t programId, Buf& into, int frames) noexcept {
     instAdd(bus, programId, into, std::min(frames, kBlock));
 }
 

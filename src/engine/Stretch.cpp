@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Float4.h"
+
 namespace orvl {
 
 namespace {
@@ -121,19 +123,23 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
         int const passes = fft_.passes();
         int const perChannel = passes + 2;
         int const forward = channels * perChannel;
-        steps_ = 2 * forward + 2 + channels;
+        steps_ = 2 * forward + 3 + channels;
         std::vector<double> weight(static_cast<std::size_t>(steps_), 1.0);
         for (int c = 0; c < channels; ++c) {
-            weight[static_cast<std::size_t>(c * perChannel)] = 0.9;
-            weight[static_cast<std::size_t>(c * perChannel + perChannel - 1)] = 0.5;
-            weight[static_cast<std::size_t>(forward + 2 + c)] = 1.3;  // rebuilding one channel's spectrum
-            std::size_t const inv = static_cast<std::size_t>(forward + 2 + channels + c * perChannel);
-            weight[inv] = 2.0;
-            weight[inv + static_cast<std::size_t>(perChannel) - 1] = c == channels - 1 ? 1.1 : 0.5;  // adds the frame to the output
+            auto const fwd = static_cast<std::size_t>(c * perChannel);
+            weight[fwd] = 2.1;                                               // the frame into the transform
+            weight[fwd + static_cast<std::size_t>(passes)] = 1.3;            // the widest pass
+            weight[fwd + static_cast<std::size_t>(perChannel) - 1] = 3.4;    // the bins out of it, into the sums
+            weight[static_cast<std::size_t>(forward + 3 + c)] = 4.4;         // rebuilding one channel's spectrum
+            auto const inv = static_cast<std::size_t>(forward + 3 + channels + c * perChannel);
+            weight[inv] = 2.5;
+            weight[inv + static_cast<std::size_t>(passes)] = 1.3;
+            weight[inv + static_cast<std::size_t>(perChannel) - 1] = c == channels - 1 ? 2.6 : 1.15;  // adds the frame to the output
         }
-        weight[0] += 0.65 * channels;
-        weight[static_cast<std::size_t>(forward)] = 1.1 * channels;      // peaks and regions
-        weight[static_cast<std::size_t>(forward + 1)] = 1.1 * channels;  // their rotations
+        weight[0] += 1.7 * channels;
+        weight[static_cast<std::size_t>(forward)] = 3.5;      // peaks and regions
+        weight[static_cast<std::size_t>(forward + 1)] = 3.0;  // their rotations, in two halves
+        weight[static_cast<std::size_t>(forward + 2)] = 3.0;
         double total = 0.0;
         for (double w : weight) total += w;
         stepAt_.assign(static_cast<std::size_t>(steps_), 0);
@@ -215,6 +221,7 @@ void Stretch::pushInput(float const* const* inputs, std::int64_t from, std::int6
         }
     }
     inHead_ += to - from;
+    measureSpans(false);
 }
 
 void Stretch::seek(float const* const* inputs, int frames, double playbackRate) noexcept {
@@ -269,22 +276,30 @@ double Stretch::spanLevel(std::int64_t from) const noexcept {
     return e / kAttackSpan;
 }
 
-void Stretch::scanAttacks() noexcept {
-    // Only what the ring still holds can be scanned.
+double& Stretch::levelAt(std::int64_t pos) noexcept {
+    return spanAhead_[static_cast<std::size_t>((pos / kAttackSpan) % static_cast<std::int64_t>(spanAhead_.size()))];
+}
+
+void Stretch::measureSpans(bool mayRestart) noexcept {
+    // Only what the ring still holds can be scanned; a scan that fell behind
+    // it starts again at the frame's start only. Each span's level is
+    // measured once, as soon as its input is in.
     std::int64_t const oldest = inHead_ - (inMask_ + 1) + kAttackSpan;
     if (scanPos_ < oldest) {
+        if (!mayRestart) return;
         scanPos_ = oldest - oldest % kAttackSpan + kAttackSpan;
         levelPos_ = scanPos_;
     }
-    // A span is an edge when it and the three after it all differ from the
-    // four before it: the beating of two tones, which swings from span to
-    // span, is no edge. Each span's level is measured once.
-    int constexpr kAhead = 4;
-    auto const levelAt = [&](std::int64_t pos) -> double& {
-        return spanAhead_[static_cast<std::size_t>((pos / kAttackSpan) % static_cast<std::int64_t>(spanAhead_.size()))];
-    };
     if (levelPos_ < scanPos_) levelPos_ = scanPos_;
     for (; levelPos_ + kAttackSpan <= inHead_; levelPos_ += kAttackSpan) levelAt(levelPos_) = spanLevel(levelPos_);
+}
+
+void Stretch::scanAttacks() noexcept {
+    measureSpans(true);
+    // A span is an edge when it and the three after it all differ from the
+    // four before it: the beating of two tones, which swings from span to
+    // span, is no edge.
+    int constexpr kAhead = 4;
     for (; scanPos_ + kAhead * kAttackSpan <= levelPos_; scanPos_ += kAttackSpan) {
         double before = 0.0;
         for (double h : spanLevels_) before += h;
@@ -342,8 +357,10 @@ void Stretch::placeGate() noexcept {
 }
 
 // A frame's work as a row of steps: each channel's forward transform in
-// passes, the peak analysis, each channel's spectrum rebuilt, each channel's inverse
-// transform in passes (its last step adds the frame to the output).
+// passes (its last step adds the channel to the frame's sums), the peak
+// analysis, the peaks' rotations in two halves, each channel's spectrum
+// rebuilt, each channel's inverse transform in passes (its last step adds the
+// frame to the output).
 void Stretch::runStep(int step) noexcept {
     int const perChannel = fft_.passes() + 2;
     int const forward = channels_ * perChannel;
@@ -354,12 +371,12 @@ void Stretch::runStep(int step) noexcept {
         else finishAnalysis(c);
     } else if (step == forward) {
         spectralPeaks();
-    } else if (step == forward + 1) {
-        spectralRotations();
-    } else if (step <= forward + 1 + channels_) {
-        spectralFill(step - forward - 2);
+    } else if (step <= forward + 2) {
+        spectralRotations(step - forward - 1);
+    } else if (step <= forward + 2 + channels_) {
+        spectralFill(step - forward - 3);
     } else {
-        int const i = step - forward - 2 - channels_;
+        int const i = step - forward - 3 - channels_;
         int const c = i / perChannel, sub = i % perChannel;
         if (sub == 0) beginSynthesis(c);
         else if (sub <= fft_.passes()) fft_.pass(sub - 1, true);
@@ -373,19 +390,26 @@ void Stretch::finishAnalysis(int channel) noexcept {
     int const half = fftSize_ / 2;
     s[static_cast<std::size_t>(half)] = {s[0].imag(), 0.0f};
     s[0] = {s[0].real(), 0.0f};
-}
-
-void Stretch::spectralPeaks() noexcept {
-    int const last = bins_ - 1;  // Nyquist
+    // The channel into the frame's power and channel sum, channel after channel.
     auto const nb = static_cast<std::size_t>(bins_);
-    {
-        float* __restrict pw = power_.data();
-        float* __restrict rf = reinterpret_cast<float*>(ref_.data());
+    float* __restrict pw = power_.data();
+    float* __restrict rf = reinterpret_cast<float*>(ref_.data());
+    if (channel == 0) {
         std::fill(pw, pw + nb, 0.0f);
         std::fill(rf, rf + 2 * nb, 0.0f);
-        for (int c = 0; c < channels_; ++c) {
-            float const* __restrict x = reinterpret_cast<float const*>(spec_[static_cast<std::size_t>(c)].data());
-            for (std::size_t k = 0; k < nb; ++k) {
+    }
+    {
+        {
+            float const* __restrict x = reinterpret_cast<float const*>(s.data());
+            std::size_t k = 0;
+            for (; k + 4 <= nb; k += 4) {
+                Float4 const a = load4(x + 2 * k), b = load4(x + 2 * k + 4);
+                store4(rf + 2 * k, load4(rf + 2 * k) + a);
+                store4(rf + 2 * k + 4, load4(rf + 2 * k + 4) + b);
+                Float4 const re = evens4(a, b), im = odds4(a, b);
+                store4(pw + k, load4(pw + k) + (re * re + im * im));
+            }
+            for (; k < nb; ++k) {
                 float const re = x[2 * k], im = x[2 * k + 1];
                 rf[2 * k] += re;
                 rf[2 * k + 1] += im;
@@ -393,8 +417,24 @@ void Stretch::spectralPeaks() noexcept {
             }
         }
     }
+}
+
+void Stretch::spectralPeaks() noexcept {
+    int const last = bins_ - 1;  // Nyquist
+    auto const nb = static_cast<std::size_t>(bins_);
+    // The loudest bin, lane by lane: powers are never negative, and a NaN is
+    // passed over in any order, so the maximum is the one a plain scan finds.
     float maxPower = 0.0f;
-    for (std::size_t k = 0; k < nb; ++k) maxPower = std::max(maxPower, power_[k]);
+    {
+        Float4 m = splat4(0.0f);
+        std::size_t k = 0;
+        for (; k + 4 <= nb; k += 4) {
+            Float4 const p = load4(power_.data() + k);
+            m = m < p ? p : m;
+        }
+        for (int q = 0; q < 4; ++q) maxPower = std::max(maxPower, m[q]);
+        for (; k < nb; ++k) maxPower = std::max(maxPower, power_[k]);
+    }
     silentFrame_ = !std::isfinite(maxPower) || std::isnan(power_[nb / 2]);
     if (silentFrame_) {
         // Nothing sensible to carry on from: a silent frame, then a fresh start.
@@ -432,19 +472,26 @@ void Stretch::spectralPeaks() noexcept {
     peakCount_ = peakCount;
 }
 
-void Stretch::spectralRotations() noexcept {
+void Stretch::spectralRotations(int part) noexcept {
     if (silentFrame_) return;
     int const last = bins_ - 1;
     int const peakCount = peakCount_;
     bool const restart = fresh_ || frameAttack_;
-    double const hopIn = static_cast<double>(frameInEnd_ - prevInEnd_);
-    prevInEnd_ = frameInEnd_;
-    // An edge frame moved later shortens its own hop and lengthens the next.
-    double const hopOut = static_cast<double>(interval_ + frameShift_ - lastShift_);
-    lastShift_ = frameShift_;
+    if (part == 0) {
+        hopIn_ = static_cast<double>(frameInEnd_ - prevInEnd_);
+        prevInEnd_ = frameInEnd_;
+        // An edge frame moved later shortens its own hop and lengthens the next.
+        hopOut_ = static_cast<double>(interval_ + frameShift_ - lastShift_);
+        lastShift_ = frameShift_;
+    }
+    double const hopIn = hopIn_;
+    double const hopOut = hopOut_;
     double const f = factor_;
     double const binToOmega = kTwoPi / fftSize_;
-    for (int r = 0; r < peakCount; ++r) {
+    // The peaks in two halves, one step each.
+    int const from = part == 0 ? 0 : peakCount / 2;
+    int const to = part == 0 ? peakCount / 2 : peakCount;
+    for (int r = from; r < to; ++r) {
         int const p = peaks_[static_cast<std::size_t>(r)];
         int q = static_cast<int>(std::floor(p * f + 0.5));
         q = std::clamp(q, 1, last - 1);
@@ -479,11 +526,38 @@ void Stretch::spectralFill(int channel) noexcept {
     bool const plain = factor_ == 1.0f;
     // Each output bin takes the input bin at the same distance from its
     // region's peak, turned by the region's rotation.
-    {
+    if (plain) {
+        // Untransposed, every bin is its own source in its own region: the
+        // loop below reduces to each bin turned by its region's rotation.
         auto const& x = spec_[static_cast<std::size_t>(c)];
         auto& y = out_[static_cast<std::size_t>(c)];
         y[0] = x[0];
-        y[static_cast<std::size_t>(last)] = plain ? x[static_cast<std::size_t>(last)] : std::complex<float>{};
+        y[static_cast<std::size_t>(last)] = x[static_cast<std::size_t>(last)];
+        float const* xs = reinterpret_cast<float const*>(x.data());
+        float* ys = reinterpret_cast<float*>(y.data());
+        int const* region = regionOf_.data();
+        std::complex<float> const* rot = rotation_.data();
+        int j = 1;
+        for (; j + 4 <= last; j += 4) {
+            Float4 const a = load4(xs + 2 * j), b = load4(xs + 2 * j + 4);
+            Float4 const xr = evens4(a, b), xi = odds4(a, b);
+            Float4 wr, wi;
+            for (int q = 0; q < 4; ++q) {
+                std::complex<float> const w = rot[region[j + q]];
+                wr[q] = w.real();
+                wi[q] = w.imag();
+            }
+            Float4 const yr = xr * wr - xi * wi, yi = xr * wi + xi * wr;
+            store4(ys + 2 * j, interleaveLow4(yr, yi));
+            store4(ys + 2 * j + 4, interleaveHigh4(yr, yi));
+        }
+        for (; j < last; ++j)
+            y[static_cast<std::size_t>(j)] = mul(x[static_cast<std::size_t>(j)], rot[region[j]]);
+    } else {
+        auto const& x = spec_[static_cast<std::size_t>(c)];
+        auto& y = out_[static_cast<std::size_t>(c)];
+        y[0] = x[0];
+        y[static_cast<std::size_t>(last)] = std::complex<float>{};
         for (int j = 1; j < last; ++j) {
             int const src = srcOf_[static_cast<std::size_t>(j)];
             if (src < 0) {
@@ -542,8 +616,16 @@ void Stretch::finishSynthesis(int channel) noexcept {
         };
         run(0, centre_, t + (n - centre_));
         run(centre_, block_, t);
-        if (last)
-            for (int j = 0; j < block_; ++j) wsumRing_[(at + j) & outMask_] += wsumWin_[static_cast<std::size_t>(j)];
+        if (last) {
+            // The windows' sum alike, where the ring wraps in two runs.
+            int const cap = outMask_ + 1;
+            int const d0 = static_cast<int>(at & outMask_);
+            int const head = std::min(block_, cap - d0);
+            float* const sum = wsumRing_.data();
+            float const* const win = wsumWin_.data();
+            for (int j = 0; j < head; ++j) sum[d0 + j] += win[j];
+            for (int j = head; j < block_; ++j) sum[j - head] += win[j];
+        }
         return;
     }
     // Gated: a short ramp at each cut edge, weighing the window sum alike so
@@ -555,6 +637,45 @@ void Stretch::finishSynthesis(int channel) noexcept {
         int const k = (j - centre_ + n) & (n - 1);
         ring[(at + j) & outMask_] += g * t[k] * synthWin_[static_cast<std::size_t>(j)];
         if (last) wsumRing_[(at + j) & outMask_] += g * wsumWin_[static_cast<std::size_t>(j)];
+    }
+}
+
+void Stretch::normalise(float* const* outputs, int at, int frames) noexcept {
+    // The output frames from the ring, each divided by the sum of the windows
+    // that made it (never below the floor), the ring cleared behind them: in
+    // runs the ring holds contiguously, four frames at a time.
+    float gains[256];
+    Float4 const floor4 = splat4(wsumFloor_);
+    while (frames > 0) {
+        auto const p = static_cast<int>(outPos_ & outMask_);
+        int const n = std::min({frames, outMask_ + 1 - p, 256});
+        float* const wsum = wsumRing_.data() + p;
+        int j = 0;
+        for (; j + 4 <= n; j += 4) {
+            Float4 const w = load4(wsum + j);
+            store4(gains + j, 1.0f / (w < floor4 ? floor4 : w));
+            store4(wsum + j, Float4{});
+        }
+        for (; j < n; ++j) {
+            gains[j] = 1.0f / std::max(wsum[j], wsumFloor_);
+            wsum[j] = 0.0f;
+        }
+        for (int c = 0; c < channels_; ++c) {
+            float* const ring = outRing_[static_cast<std::size_t>(c)].data() + p;
+            float* const out = outputs[c] + at;
+            int q = 0;
+            for (; q + 4 <= n; q += 4) {
+                store4(out + q, load4(ring + q) * load4(gains + q));
+                store4(ring + q, Float4{});
+            }
+            for (; q < n; ++q) {
+                out[q] = ring[q] * gains[q];
+                ring[q] = 0.0f;
+            }
+        }
+        outPos_ += n;
+        at += n;
+        frames -= n;
     }
 }
 
@@ -576,17 +697,7 @@ void Stretch::run(float const* const* inputs, int inFrames, float* const* output
         while (nextStep_ < steps_ && stepOffset(nextStep_) <= progress) runStep(nextStep_++);
         int seg = std::min(untilNext_, outFrames - i);
         if (nextStep_ < steps_) seg = std::min(seg, stepOffset(nextStep_) - progress);
-        for (int j = 0; j < seg; ++j) {
-            auto const p = static_cast<std::size_t>((outPos_ + j) & outMask_);
-            float const g = 1.0f / std::max(wsumRing_[p], wsumFloor_);
-            wsumRing_[p] = 0.0f;
-            for (int c = 0; c < channels_; ++c) {
-                float& v = outRing_[static_cast<std::size_t>(c)][p];
-                outputs[c][i + j] = v * g;
-                v = 0.0f;
-            }
-        }
-        outPos_ += seg;
+        normalise(outputs, i, seg);
         i += seg;
         untilNext_ -= seg;
     }

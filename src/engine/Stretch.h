@@ -74,16 +74,19 @@ private:
     void pushInput(float const* const* inputs, std::int64_t from, std::int64_t to) noexcept;
     void startFrame() noexcept;
     double spanLevel(std::int64_t from) const noexcept;
+    double& levelAt(std::int64_t pos) noexcept;
+    void measureSpans(bool mayRestart) noexcept;
     void scanAttacks() noexcept;
     void placeGate() noexcept;
     void runStep(int step) noexcept;
     void finishAnalysis(int channel) noexcept;
     void spectralPeaks() noexcept;
-    void spectralRotations() noexcept;
+    void spectralRotations(int part) noexcept;
     void spectralFill(int channel) noexcept;
     void beginSynthesis(int channel) noexcept;
     void finishSynthesis(int channel) noexcept;
     void run(float const* const* inputs, int inFrames, float* const* outputs, int outFrames) noexcept;
+    void normalise(float* const* outputs, int at, int frames) noexcept;
     int stepOffset(int step) const { return split_ ? stepAt_[static_cast<std::size_t>(step)] : 0; }
 
     int channels_ = 0;
@@ -152,6 +155,8 @@ private:
     int frameShift_ = 0;        // output frames this frame is moved later (an edge frame)
     int lastShift_ = 0;
     bool fresh_ = true;
+    double hopIn_ = 0.0;   // the frame's input and output hops, for both halves of its rotations
+    double hopOut_ = 0.0;
     double rate_ = 1.0;  // input frames per output frame, for flush
 };
 

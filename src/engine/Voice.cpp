@@ -45,7 +45,7 @@ void AmpEnv::begin(float attackSec, float holdSec, float decaySec, float sustain
     enterStage(attack, attackCurve);
 }
 
-void AmpEnv::enterStage(float seconds, float curve) {
+void AmpEnv::enterStage(float seconds, float curve) noexcept {
     elapsed = 0.0;
     phase = 0.0;
     curveValue = 1.0;
@@ -53,19 +53,19 @@ void AmpEnv::enterStage(float seconds, float curve) {
     curveFactor = curve == 0.0f ? 1.0 : std::exp(static_cast<double>(curve) * phaseStep);
 }
 
-double AmpEnv::shape(float norm, float curve) const {
+double AmpEnv::shape(float norm, float curve) const noexcept {
     if (curve == 0.0f)
         return std::min(phase, 1.0);
     return std::min((curveValue - 1.0) * norm, 1e30);
 }
 
-void AmpEnv::advanceClock() {
+void AmpEnv::advanceClock() noexcept {
     elapsed += frameTime;
     curveValue *= curveFactor;
     phase += phaseStep;
 }
 
-float AmpEnv::next() {
+float AmpEnv::next() noexcept {
     switch (stage) {
     case Attack:
         value = attack <= 0.0f ? 1.0f : static_cast<float>(shape(attackNorm, attackCurve));
@@ -113,7 +113,7 @@ float AmpEnv::next() {
     return std::max(value, 0.0f);
 }
 
-void AmpEnv::enterRelease() {
+void AmpEnv::enterRelease() noexcept {
     if (stage == Idle || stage == Release)
         return;
     stage = Release;
@@ -123,7 +123,7 @@ void AmpEnv::enterRelease() {
 
 // ---- voice ----
 
-float Voice::sampleAt(std::int64_t frame, int ch) const {
+float Voice::sampleAt(std::int64_t frame, int ch) const noexcept {
     std::uint16_t const channels = audio->channels;
     if (frame < 0 || channels == 0)
         return 0.0f;
@@ -131,7 +131,7 @@ float Voice::sampleAt(std::int64_t frame, int ch) const {
     return at < audio->data.size() ? audio->data[at] : 0.0f;
 }
 
-void Voice::readFrame(double at, float out[2]) const {
+void Voice::readFrame(double at, float out[2]) const noexcept {
     if (!(std::fabs(at) < 9.0e15)) {  // non-finite or beyond any audio: nothing to read
         out[0] = out[1] = 0.0f;
         return;
@@ -157,7 +157,7 @@ void Voice::readFrame(double at, float out[2]) const {
     }
 }
 
-void Voice::readAt(float out[2]) const {
+void Voice::readAt(float out[2]) const noexcept {
     if (!audio) {
         out[0] = out[1] = 0.0f;
         return;
@@ -177,7 +177,7 @@ void Voice::readAt(float out[2]) const {
         out[ch] = w * out[ch] + (1.0f - w) * other[ch];
 }
 
-Voice::Move Voice::move(double frames) {
+Voice::Move Voice::move(double frames) noexcept {
     pos += forward ? frames : -frames;
     double const e = tailReverse ? tailEnd : end;
     double const l = loopPoint;
@@ -235,7 +235,7 @@ Voice::Move Voice::move(double frames) {
     return Move::Going;
 }
 
-void Voice::readIn(std::array<std::vector<float>, 2>& buffers, int count) {
+void Voice::readIn(std::array<std::vector<float>, 2>& buffers, int count) noexcept {
     int const n = std::clamp(count, 0, static_cast<int>(std::min(buffers[0].size(), buffers[1].size())));
     for (int i = 0; i < n; ++i) {
         if (exhausted || !audio) {
@@ -247,30 +247,14 @@ void Voice::readIn(std::array<std::vector<float>, 2>& buffers, int count) {
         readAt(frame);
         buffers[0][static_cast<std::size_t>(i)] = frame[0];
         buffers[1][static_cast<std::size_t>(i)] = frame[1];
-        if (move(baseRatio) == Move::RanOut)
+        if (!advance(baseRatio))  // the same move, inline while no boundary is crossed
             exhausted = true;
     }
 }
 
 bool Voice::emit(float* left, float* right, int index, float inLeft, float inRight, float gainLeft,
-                 float gainRight) {
-    if (keyUpAt >= 0 && index >= keyUpAt) {
-        held = false;
-        keyUpAt = -1;
-        if (trigger == 2)
-            release();
-    }
-    if (releaseAt >= 0 && index >= releaseAt) {
-        releaseAt = -1;
-        release();
-    }
-    if (chokeAt >= 0 && index >= chokeAt) {
-        chokeAt = -1;
-        if (fadeLeft < 0) {
-            fadeLeft = static_cast<std::int32_t>(chokeLen);
-            fadeLen = static_cast<std::int32_t>(chokeLen);
-        }
-    }
+                 float gainRight) noexcept {
+    blockEvents(index);
     float a = ampEnv.next();
     if (fadeStep > 0.0f) {
         fadeGain -= fadeStep;
@@ -286,6 +270,18 @@ bool Voice::emit(float* left, float* right, int index, float inLeft, float inRig
             updateFilter();
         }
     }
+    float const factor = gainStep();
+    float const l = (filtered ? filter.process(0, inLeft) : inLeft) * a * factor * gainLeft;
+    float const r = (filtered ? filter.process(1, inRight) : inRight) * a * factor * gainRight;
+    left[index] += l;
+    right[index] += r;
+    peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+    if (ampEnv.stage == AmpEnv::Idle)
+        return false;
+    return active;
+}
+
+float Voice::gainStep() noexcept {
     float factor = 1.0f;
     if (fadeLeft >= 0) {
         if (fadeLeft == 0) {
@@ -301,18 +297,10 @@ bool Voice::emit(float* left, float* right, int index, float inLeft, float inRig
     if (muteGain != muteTarget)
         muteGain = muteGain < muteTarget ? std::min(muteTarget, muteGain + muteRamp)
                                          : std::max(muteTarget, muteGain - muteRamp);
-    factor *= muteGain;
-    float const l = (filtered ? filter.process(0, inLeft) : inLeft) * a * factor * gainLeft;
-    float const r = (filtered ? filter.process(1, inRight) : inRight) * a * factor * gainRight;
-    left[index] += l;
-    right[index] += r;
-    peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
-    if (ampEnv.stage == AmpEnv::Idle)
-        return false;
-    return active;
+    return factor * muteGain;
 }
 
-float Voice::updateFilter() {
+float Voice::updateFilter() noexcept {
     if (filterType == 0) {
         filter.type = 0;
         return 0.0f;
@@ -321,13 +309,11 @@ float Voice::updateFilter() {
     if (!(p >= 0.0f))
         p = 0.0f;
     float const rate = static_cast<float>(outRate ? outRate : 48000);
-    float hz = 20.0f * std::pow(1000.0f, p);
-    hz = std::min(std::max(hz, 16.0f), 0.49f * rate);
-    filter.set(filterType, hz, std::clamp(resonance, 0.0f, 1.0f), rate);
-    return hz;
+    filter.setUp(filterType, 20.0f * std::pow(1000.0f, p), resonance, rate);
+    return filter.cutoff;
 }
 
-void Voice::release() {
+void Voice::release() noexcept {
     ampEnv.enterRelease();
     filterEnv.enterRelease();
 }

@@ -1,10 +1,14 @@
 #pragma once
 // One sample voice and its envelope: reading at a fractional position,
 // moving with the loop rules, the amplitude envelope, the pad filter and the
-// per-frame output. Everything here runs on the audio thread or an audio
-// worker, one frame at a time: nothing allocates, nothing blocks.
+// output into the bus. The per-frame steps (readAt, emit, advance) say what a
+// voice does; render and emitRun do the same by runs of frames, stage by
+// stage over plain arrays, and give the same output bit for bit. Everything
+// here runs on the audio thread or an audio worker: nothing allocates,
+// nothing blocks.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -56,14 +60,42 @@ struct AmpEnv {
     void begin(float attackSec, float holdSec, float decaySec, float sustainLevel, float releaseSec,
                float attackShape, float decayShape, float releaseShape, std::uint32_t outRate);
     // One frame on; the value, never below 0.
-    float next();
+    float next() noexcept;
+    // n frames on (n > 0), the values into out: what n calls of next() give.
+    // The frames up to and including the one after which the envelope is
+    // idle, or n when it stays alive.
+    int run(float* out, int n) noexcept;
     // Into the release stage unless idle or releasing already.
-    void enterRelease();
+    void enterRelease() noexcept;
 
 private:
-    double shape(float norm, float curve) const;
-    void enterStage(float seconds, float curve);
-    void advanceClock();
+    double shape(float norm, float curve) const noexcept;
+    void enterStage(float seconds, float curve) noexcept;
+    void advanceClock() noexcept;
+    template <bool Curved>
+    int runStage(float* out, int n) noexcept;
+};
+
+// One voice's block between the stages of a run (see Voice::render): the
+// input frames, filtered in place, the amplitude and gain factors per frame,
+// and the filter's coefficients segment by segment as the run met them.
+struct VoiceRun {
+    static constexpr int kFrames = 256;
+    static constexpr int kSegments = kFrames / 32 + 1;  // the filter updates every 32 frames
+    float in[2][kFrames];
+    float amp[kFrames];
+    float factor[kFrames];
+    int frames = 0;  // frames that add to the bus
+    int done = 0;    // frames done, the one that ended the voice among them
+    bool ranOut = false;
+    int chunk = 0;  // output frames asked of the stretcher, 0 when read from the sample
+    int segments = 0;  // 0: no filter
+    int segAt[kSegments] = {};
+    PadFilterCoefs coefs[kSegments];
+    // A tail fade that a move started while reading: it applies from frame fadeAt on.
+    int fadeAt = -1;
+    float fadeGain = 1.0f;
+    float fadeStep = 0.0f;
 };
 
 struct Voice {
@@ -147,17 +179,20 @@ struct Voice {
     bool startLayer(SampleAudio const& audio, Layer const& layer, Pad const& pad, unsigned char velocity, int note,
                unsigned outRate, unsigned short key, unsigned programId, std::uint64_t serial,
                PlayRegion const& region, LoopMode loopMode, bool padBus, float tune, float cutoffIn,
-               float attackIn, float decayIn, WarpPlay const* warp);
+               float attackIn, float decayIn, WarpPlay const* warp) noexcept;
     // Live: sounding and not on its way out.
-    bool live() const {
+    bool live() const noexcept {
         return active && ampEnv.stage != AmpEnv::Release && fadeLeft < 0 && chokeAt < 0 && releaseAt < 0;
     }
 
+    // The longest run render and emitRun take at once.
+    static constexpr int kRun = VoiceRun::kFrames;
+
     // The interpolated stereo frame at the position, with the loop crossfade.
-    void readAt(float out[2]) const;
+    void readAt(float out[2]) const noexcept;
     // Moves by frames in the current direction with the loop rules; false
     // when the voice has run out. Inline: most frames cross no boundary.
-    bool advance(double frames) {
+    bool advance(double frames) noexcept {
         double const next = forward ? pos + frames : pos - frames;
         bool const inside =
             forward ? next < (tailReverse ? tailEnd : end) : next >= (loopMode ? loopPoint : start);
@@ -169,19 +204,81 @@ struct Voice {
     }
     // count frames from the position at the natural step into both buffers
     // (at most their size); zeros from the frame the input ran out.
-    void readIn(std::array<std::vector<float>, 2>& buffers, int count);
+    void readIn(std::array<std::vector<float>, 2>& buffers, int count) noexcept;
     // Adds output frame index of the block; false when the voice is done.
-    bool emit(float* left, float* right, int index, float inLeft, float inRight, float gainLeft, float gainRight);
+    bool emit(float* left, float* right, int index, float inLeft, float inRight, float gainLeft,
+              float gainRight) noexcept;
     // New cutoff from the filter envelope and the filter's coefficients; the cutoff in hertz.
-    float updateFilter();
+    float updateFilter() noexcept;
     // Both envelopes into their release.
-    void release();
+    void release() noexcept;
+
+    // Up to `frames` output frames read from the sample at the step (with the
+    // pitch glide) and added into left and right from index 0, the block's
+    // event frames counted from there. The frames done; active is cleared
+    // when the voice ends. render works by runs; renderFrames is the same
+    // frame by frame (readAt, emit, advance), the reference render answers to.
+    int render(float* left, float* right, int frames, float gainLeft, float gainRight) noexcept;
+    int renderFrames(float* left, float* right, int frames, float gainLeft, float gainRight) noexcept;
+    // n output frames (at most kRun) from the input frames inLeft and
+    // inRight (a stretcher's output), added from index `from` of left and
+    // right, `from` also being the block frame of the first. The frames done
+    // (with the one that ended the voice); active is cleared when it ends.
+    // emitFrames is the same by calls of emit.
+    int emitRun(float* left, float* right, int from, float const* inLeft, float const* inRight, int n,
+                float gainLeft, float gainRight) noexcept;
+    int emitFrames(float* left, float* right, int from, float const* inLeft, float const* inRight, int n,
+                   float gainLeft, float gainRight) noexcept;
+
+    // The stages of a run, for a caller that filters several voices side by
+    // side (render and emitRun are these in a row): up to n frames (at most
+    // kRun) read from the sample into run.in, the frames read; the block
+    // events, envelopes and fades of run.in's first n frames (from: the
+    // block frame of the first), active cleared when the voice ends; the
+    // filter over the run alone; the run into left and right from index
+    // `from`, the frames done.
+    int readRun(VoiceRun& run, int n) noexcept;
+    void shapeRun(VoiceRun& run, int from, int n) noexcept;
+    void filterRun(VoiceRun& run) noexcept;
+    int mixRun(VoiceRun const& run, float* left, float* right, int from, float gainLeft,
+               float gainRight) noexcept;
+    // A block's run in two halves around its filter (filterRun, or several
+    // voices' filters side by side): n frames (at most kRun) read from the
+    // sample, or from the stretcher lent to the voice, and shaped; then added
+    // into left and right from index 0, a voice whose sample ran out or whose
+    // stretcher drained ended (its unit back in the pool), the frames done.
+    void beginRun(VoiceRun& run, int n) noexcept;
+    int endRun(VoiceRun const& run, float* left, float* right, float gainLeft, float gainRight) noexcept;
 
 private:
     enum class Move { Going, RanOut };
-    float sampleAt(std::int64_t frame, int ch) const;
-    void readFrame(double at, float out[2]) const;
-    Move move(double frames);
+    float sampleAt(std::int64_t frame, int ch) const noexcept;
+    void readFrame(double at, float out[2]) const noexcept;
+    Move move(double frames) noexcept;
+    template <int Channels, bool Glide>
+    int readRunAs(VoiceRun& run, int n) noexcept;
+    // A move that started the tail fade while reading ahead: the fade waits in the run.
+    void holdFade(VoiceRun& run, int at, float gain, float step) noexcept;
+    // The key-up, forced release and choke whose frame `index` has come.
+    void blockEvents(int index) noexcept;
+    // One frame of the hard fade (its end clears active) and the mute ramp: their gain.
+    float gainStep() noexcept;
+    // One frame of the pitch glide after a move: the pitch toward its target,
+    // the step anew every 16 frames and on arrival.
+    void glide() noexcept {
+        if (glideStep == 0.0)
+            return;
+        pitch += glideStep;
+        if ((glideStep > 0.0 && pitch >= targetPitch) || (glideStep < 0.0 && pitch <= targetPitch)) {
+            pitch = targetPitch;
+            glideStep = 0.0;
+            glideCount = 0;
+            step = rateRatio * std::exp2((pitch + pitchOffset) / 12.0);
+        } else if (++glideCount > 15) {
+            glideCount = 0;
+            step = rateRatio * std::exp2((pitch + pitchOffset) / 12.0);
+        }
+    }
 };
 
 }  // namespace orvl

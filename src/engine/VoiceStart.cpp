@@ -42,7 +42,7 @@ EnvTimes adTimes(Envelope const& e, EnvTimes t, double playSec, float& sustain, 
 bool Voice::startLayer(SampleAudio const& in, Layer const& layer, Pad const& pad, unsigned char vel, int pitchNote,
                   unsigned rateOut, unsigned short key, unsigned program, std::uint64_t hitSerial,
                   PlayRegion const& region, LoopMode mode, bool padBus, float tune, float cutoffIn, float attackIn,
-                  float decayIn, WarpPlay const* warp) {
+                  float decayIn, WarpPlay const* warp) noexcept {
     if (stretcher)
         stretcher->inUse = false;  // a stolen slot hands its unit back to the pool
     stretcher = nullptr;
@@ -153,6 +153,7 @@ bool Voice::startLayer(SampleAudio const& in, Layer const& layer, Pad const& pad
         }
     }
     glideStep = 0.0;
+    glideCount = 0;  // a glide must not run on the count of the voice this slot played before
     pitchOffset = 0.0;
     pitch = targetPitch = p;
     // With a stretcher the kit shifts the pitch; the read runs at the unwarped rate.

@@ -32,6 +32,23 @@ std::filesystem::path withoutTrailingSeparator(std::filesystem::path p) {
 
 }  // namespace
 
+std::string juceBase64Encode(std::string const& bytes) {
+    std::string out = std::to_string(bytes.size());
+    out.push_back('.');
+    std::size_t const bits = bytes.size() * 8;
+    out.reserve(out.size() + (bits + 5) / 6);
+    for (std::size_t bit = 0; bit < bits; bit += 6) {
+        unsigned v = 0;
+        for (unsigned k = 0; k < 6 && bit + k < bits; ++k) {
+            std::size_t const b = bit + k;
+            if (static_cast<unsigned char>(bytes[b / 8]) & (1u << (b % 8)))
+                v |= 1u << k;
+        }
+        out.push_back(kAlphabet[v]);
+    }
+    return out;
+}
+
 std::string juceBase64Decode(std::string const& text) {
     std::size_t const dot = text.find('.');
     if (text.empty() || dot == std::string::npos || dot == 0)

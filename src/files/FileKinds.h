@@ -9,6 +9,10 @@
 
 namespace orvl {
 
+// The text form of JUCE's MemoryBlock base-64 of some bytes, as the maker's
+// projects store opaque state.
+std::string juceBase64Encode(std::string const& bytes);
+
 // Decodes the text form of JUCE's MemoryBlock base-64 ("<byte count>." and
 // one character per 6 bits, lowest bits first). Empty for an invalid text or
 // a byte count above 1 MiB.

@@ -1,8 +1,10 @@
 #include "files/SafeWrite.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 namespace orvl {
 
@@ -63,6 +65,26 @@ bool writeFileSafely(std::string const& path, void const* data, unsigned long si
     if (std::rename(temp.c_str(), path.c_str()) != 0)
         return failed(false);
     return true;
+}
+
+std::function<void(std::string const& folder)>& syncCardHook() {
+    static std::function<void(std::string const&)> hook;
+    return hook;
+}
+
+void syncCard(std::string const& folder) {
+    if (auto const& hook = syncCardHook()) {
+        hook(folder);
+        return;
+    }
+    int const fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ::sync();
+        return;
+    }
+    if (::syncfs(fd) != 0)
+        ::sync();
+    ::close(fd);
 }
 
 }  // namespace orvl

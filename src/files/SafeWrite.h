@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace orvl {
@@ -23,6 +24,12 @@ bool writeFileSafely(std::string const& path, void const* data, unsigned long si
 // any step fails, the temporary is removed and the result is false; the file
 // is closed in every case.
 bool finishFile(std::FILE* file, bool ok, std::string const& temp, std::string const& target);
+
+// Flushes the file system that holds `folder` ("." when empty) to the card,
+// so that files written there are stored before a file that names them.
+void syncCard(std::string const& folder);
+// When set, called by syncCard in place of the file-system sync (tests).
+std::function<void(std::string const& folder)>& syncCardHook();
 
 // The 64-bit FNV-1a hash the program uses for hashed names (start value
 // 0x14650FB0739D0383, prime 0x100000001B3).

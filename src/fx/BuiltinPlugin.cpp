@@ -437,7 +437,14 @@ clap_process_status processInstrument(BuiltinPlugin& s, clap_process_t const* pr
 bool pluginInit(clap_plugin_t const* p) noexcept {
     BuiltinPlugin& s = self(p);
     s.dsp.reset();
-    s.dsp = s.def->make ? s.def->make() : nullptr;
+    // A processor that cannot be made (out of memory) fails the creation
+    // instead of ending the program.
+    try {
+        s.dsp = s.def->make ? s.def->make() : nullptr;
+    } catch (...) {
+        s.dsp.reset();
+        return false;
+    }
     resetToDefaults(s);
     // A new processor has heard nothing yet.
     s.dirty = true;
@@ -456,7 +463,13 @@ bool pluginActivate(clap_plugin_t const* p, double rate, std::uint32_t, std::uin
     if (!s.dsp || !std::isfinite(rate) || rate <= 0.0 || maxFrames > kMaxBlockFrames)
         return false;
     s.ctx.sr = static_cast<float>(rate);
-    s.dsp->prepare(s.ctx.sr);
+    // prepare sizes the lines and rings, megabytes for some effects: when
+    // that fails the activation fails, and the host drops the instance.
+    try {
+        s.dsp->prepare(s.ctx.sr);
+    } catch (...) {
+        return false;
+    }
     s.dirty = true;
     s.snap = true;
     keepTail(s);

@@ -81,8 +81,8 @@ public:
     // What the knobs show: 0 for a bad index, the default without a host,
     // else the host's value clamped and rounded.
     float value(int i) const;
-    // The effect's own text for these values when it has one, else the
-    // parameter's text.
+    // The effect's own text for these values when it gives one (it is asked
+    // for any index), else the parameter's text; empty for no parameter.
     std::string valueText(int i) const;
     std::uint32_t color(char const* role) const;
 

@@ -4,6 +4,27 @@
 
 #include "fx/Entries.h"
 
+// The sample processes live in src/processes, above this library (they call
+// the engine), so these references are weak: a program that links the
+// processes library has every entry, any other program none of them.
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_click_remove();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_copy();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_delete();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_discard();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_extract();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_fade_in();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_fade_out();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_filter();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_gain();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_normalize();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_pitch_shift();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_resample();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_reverse();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_silence();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_stereo_to_mono();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_time_stretch();
+[[gnu::weak]] orvl::fx::ProcessDef const* orvl_process_trim_silence();
+
 namespace orvl::fx {
 
 namespace {
@@ -41,44 +62,44 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stereo_to_mono", &entry<orvl_effect_stereo_to_mono>},  // 18
     {"orvl_effect_stock_amp_sim", nullptr},  // 19
     {"orvl_effect_stock_auto_wah", nullptr},  // 20
-    {"orvl_effect_stock_autopan", nullptr},  // 21
-    {"orvl_effect_stock_autopan_sync", nullptr},  // 22
-    {"orvl_effect_stock_bus_comp", nullptr},  // 23
-    {"orvl_effect_stock_channel_strip", nullptr},  // 24
-    {"orvl_effect_stock_chorus2", nullptr},  // 25
-    {"orvl_effect_stock_chorus4", nullptr},  // 26
-    {"orvl_effect_stock_comp_opto", nullptr},  // 27
-    {"orvl_effect_stock_comp_vca", nullptr},  // 28
-    {"orvl_effect_stock_comp_vintage", nullptr},  // 29
-    {"orvl_effect_stock_compressor", nullptr},  // 30
-    {"orvl_effect_stock_decimator_classic", nullptr},  // 31
-    {"orvl_effect_stock_delay", nullptr},  // 32
-    {"orvl_effect_stock_delay_analog", nullptr},  // 33
-    {"orvl_effect_stock_delay_analog_sync", nullptr},  // 34
-    {"orvl_effect_stock_delay_hp", nullptr},  // 35
-    {"orvl_effect_stock_delay_lp", nullptr},  // 36
-    {"orvl_effect_stock_delay_mono", nullptr},  // 37
-    {"orvl_effect_stock_delay_mono_sync", nullptr},  // 38
-    {"orvl_effect_stock_delay_multitap", nullptr},  // 39
-    {"orvl_effect_stock_delay_pingpong", nullptr},  // 40
-    {"orvl_effect_stock_delay_stereo", nullptr},  // 41
-    {"orvl_effect_stock_delay_sync", nullptr},  // 42
-    {"orvl_effect_stock_delay_tape_sync", nullptr},  // 43
-    {"orvl_effect_stock_diff_delay", nullptr},  // 44
+    {"orvl_effect_stock_autopan", &entry<orvl_effect_stock_autopan>},  // 21
+    {"orvl_effect_stock_autopan_sync", &entry<orvl_effect_stock_autopan_sync>},  // 22
+    {"orvl_effect_stock_bus_comp", &entry<orvl_effect_stock_bus_comp>},  // 23
+    {"orvl_effect_stock_channel_strip", &entry<orvl_effect_stock_channel_strip>},  // 24
+    {"orvl_effect_stock_chorus2", &entry<orvl_effect_stock_chorus2>},  // 25
+    {"orvl_effect_stock_chorus4", &entry<orvl_effect_stock_chorus4>},  // 26
+    {"orvl_effect_stock_comp_opto", &entry<orvl_effect_stock_comp_opto>},  // 27
+    {"orvl_effect_stock_comp_vca", &entry<orvl_effect_stock_comp_vca>},  // 28
+    {"orvl_effect_stock_comp_vintage", &entry<orvl_effect_stock_comp_vintage>},  // 29
+    {"orvl_effect_stock_compressor", &entry<orvl_effect_stock_compressor>},  // 30
+    {"orvl_effect_stock_decimator_classic", &entry<orvl_effect_stock_decimator_classic>},  // 31
+    {"orvl_effect_stock_delay", &entry<orvl_effect_stock_delay>},  // 32
+    {"orvl_effect_stock_delay_analog", &entry<orvl_effect_stock_delay_analog>},  // 33
+    {"orvl_effect_stock_delay_analog_sync", &entry<orvl_effect_stock_delay_analog_sync>},  // 34
+    {"orvl_effect_stock_delay_hp", &entry<orvl_effect_stock_delay_hp>},  // 35
+    {"orvl_effect_stock_delay_lp", &entry<orvl_effect_stock_delay_lp>},  // 36
+    {"orvl_effect_stock_delay_mono", &entry<orvl_effect_stock_delay_mono>},  // 37
+    {"orvl_effect_stock_delay_mono_sync", &entry<orvl_effect_stock_delay_mono_sync>},  // 38
+    {"orvl_effect_stock_delay_multitap", &entry<orvl_effect_stock_delay_multitap>},  // 39
+    {"orvl_effect_stock_delay_pingpong", &entry<orvl_effect_stock_delay_pingpong>},  // 40
+    {"orvl_effect_stock_delay_stereo", &entry<orvl_effect_stock_delay_stereo>},  // 41
+    {"orvl_effect_stock_delay_sync", &entry<orvl_effect_stock_delay_sync>},  // 42
+    {"orvl_effect_stock_delay_tape_sync", &entry<orvl_effect_stock_delay_tape_sync>},  // 43
+    {"orvl_effect_stock_diff_delay", &entry<orvl_effect_stock_diff_delay>},  // 44
     {"orvl_effect_stock_diode_clip", nullptr},  // 45
-    {"orvl_effect_stock_dist_amp", nullptr},  // 46
-    {"orvl_effect_stock_dist_custom", nullptr},  // 47
-    {"orvl_effect_stock_dist_fuzz", nullptr},  // 48
-    {"orvl_effect_stock_dist_grimey", nullptr},  // 49
-    {"orvl_effect_stock_dist_overdrive", nullptr},  // 50
+    {"orvl_effect_stock_dist_amp", &entry<orvl_effect_stock_dist_amp>},  // 46
+    {"orvl_effect_stock_dist_custom", &entry<orvl_effect_stock_dist_custom>},  // 47
+    {"orvl_effect_stock_dist_fuzz", &entry<orvl_effect_stock_dist_fuzz>},  // 48
+    {"orvl_effect_stock_dist_grimey", &entry<orvl_effect_stock_dist_grimey>},  // 49
+    {"orvl_effect_stock_dist_overdrive", &entry<orvl_effect_stock_dist_overdrive>},  // 50
     {"orvl_effect_stock_distortion", nullptr},  // 51
     {"orvl_effect_stock_ensemble", nullptr},  // 52
     {"orvl_effect_stock_filter", nullptr},  // 53
     {"orvl_effect_stock_filter_gate", nullptr},  // 54
     {"orvl_effect_stock_flanger", nullptr},  // 55
-    {"orvl_effect_stock_flanger2", nullptr},  // 56
-    {"orvl_effect_stock_flanger_classic", nullptr},  // 57
-    {"orvl_effect_stock_flanger_sync", nullptr},  // 58
+    {"orvl_effect_stock_flanger2", &entry<orvl_effect_stock_flanger2>},  // 56
+    {"orvl_effect_stock_flanger_classic", &entry<orvl_effect_stock_flanger_classic>},  // 57
+    {"orvl_effect_stock_flanger_sync", &entry<orvl_effect_stock_flanger_sync>},  // 58
     {"orvl_effect_stock_freq_shift", nullptr},  // 59
     {"orvl_effect_stock_freq_shifter_classic", nullptr},  // 60
     {"orvl_effect_stock_fuzz_wah", nullptr},  // 61
@@ -87,41 +108,41 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_hp_sweep", nullptr},  // 64
     {"orvl_effect_stock_hp_sync", nullptr},  // 65
     {"orvl_effect_stock_hpf", nullptr},  // 66
-    {"orvl_effect_stock_limiter", nullptr},  // 67
+    {"orvl_effect_stock_limiter", &entry<orvl_effect_stock_limiter>},  // 67
     {"orvl_effect_stock_lofi", nullptr},  // 68
     {"orvl_effect_stock_lp_shelf", nullptr},  // 69
     {"orvl_effect_stock_lp_sweep", nullptr},  // 70
     {"orvl_effect_stock_lp_sync", nullptr},  // 71
     {"orvl_effect_stock_lpf", nullptr},  // 72
-    {"orvl_effect_stock_maximizer", nullptr},  // 73
+    {"orvl_effect_stock_maximizer", &entry<orvl_effect_stock_maximizer>},  // 73
     {"orvl_effect_stock_multi_chorus", nullptr},  // 74
-    {"orvl_effect_stock_noise_gate", nullptr},  // 75
-    {"orvl_effect_stock_nonlin_reverb", nullptr},  // 76
+    {"orvl_effect_stock_noise_gate", &entry<orvl_effect_stock_noise_gate>},  // 75
+    {"orvl_effect_stock_nonlin_reverb", &entry<orvl_effect_stock_nonlin_reverb>},  // 76
     {"orvl_effect_stock_peq2_shelf", nullptr},  // 77
     {"orvl_effect_stock_peq4", nullptr},  // 78
     {"orvl_effect_stock_phaser", nullptr},  // 79
-    {"orvl_effect_stock_phaser1", nullptr},  // 80
-    {"orvl_effect_stock_phaser2", nullptr},  // 81
-    {"orvl_effect_stock_phaser_sync", nullptr},  // 82
+    {"orvl_effect_stock_phaser1", &entry<orvl_effect_stock_phaser1>},  // 80
+    {"orvl_effect_stock_phaser2", &entry<orvl_effect_stock_phaser2>},  // 81
+    {"orvl_effect_stock_phaser_sync", &entry<orvl_effect_stock_phaser_sync>},  // 82
     {"orvl_effect_stock_pitch_shifter", nullptr},  // 83
-    {"orvl_effect_stock_pumper", nullptr},  // 84
-    {"orvl_effect_stock_resampler", nullptr},  // 85
-    {"orvl_effect_stock_reverb", nullptr},  // 86
-    {"orvl_effect_stock_reverb_in_gate", nullptr},  // 87
-    {"orvl_effect_stock_reverb_large", nullptr},  // 88
-    {"orvl_effect_stock_reverb_large2", nullptr},  // 89
-    {"orvl_effect_stock_reverb_medium", nullptr},  // 90
-    {"orvl_effect_stock_reverb_out_gate", nullptr},  // 91
-    {"orvl_effect_stock_reverb_small", nullptr},  // 92
-    {"orvl_effect_stock_reverb_spacy", nullptr},  // 93
+    {"orvl_effect_stock_pumper", &entry<orvl_effect_stock_pumper>},  // 84
+    {"orvl_effect_stock_resampler", &entry<orvl_effect_stock_resampler>},  // 85
+    {"orvl_effect_stock_reverb", &entry<orvl_effect_stock_reverb>},  // 86
+    {"orvl_effect_stock_reverb_in_gate", &entry<orvl_effect_stock_reverb_in_gate>},  // 87
+    {"orvl_effect_stock_reverb_large", &entry<orvl_effect_stock_reverb_large>},  // 88
+    {"orvl_effect_stock_reverb_large2", &entry<orvl_effect_stock_reverb_large2>},  // 89
+    {"orvl_effect_stock_reverb_medium", &entry<orvl_effect_stock_reverb_medium>},  // 90
+    {"orvl_effect_stock_reverb_out_gate", &entry<orvl_effect_stock_reverb_out_gate>},  // 91
+    {"orvl_effect_stock_reverb_small", &entry<orvl_effect_stock_reverb_small>},  // 92
+    {"orvl_effect_stock_reverb_spacy", &entry<orvl_effect_stock_reverb_spacy>},  // 93
     {"orvl_effect_stock_soft_clipper", nullptr},  // 94
-    {"orvl_effect_stock_spring", nullptr},  // 95
+    {"orvl_effect_stock_spring", &entry<orvl_effect_stock_spring>},  // 95
     {"orvl_effect_stock_stereo_width", nullptr},  // 96
     {"orvl_effect_stock_talk_box", nullptr},  // 97
-    {"orvl_effect_stock_transient", nullptr},  // 98
-    {"orvl_effect_stock_transient_shaper", nullptr},  // 99
-    {"orvl_effect_stock_tremolo", nullptr},  // 100
-    {"orvl_effect_stock_tremolo_sync", nullptr},  // 101
+    {"orvl_effect_stock_transient", &entry<orvl_effect_stock_transient>},  // 98
+    {"orvl_effect_stock_transient_shaper", &entry<orvl_effect_stock_transient_shaper>},  // 99
+    {"orvl_effect_stock_tremolo", &entry<orvl_effect_stock_tremolo>},  // 100
+    {"orvl_effect_stock_tremolo_sync", &entry<orvl_effect_stock_tremolo_sync>},  // 101
     {"orvl_effect_stock_tube_drive", nullptr},  // 102
     {"orvl_effect_tape", &entry<orvl_effect_tape>},  // 103
     {"orvl_effect_utility", &entry<orvl_effect_utility>},  // 104
@@ -138,23 +159,23 @@ constexpr EffectEntry kEffects[] = {
 };
 
 constexpr ProcessEntry kProcesses[] = {
-    {"orvl_process_click_remove", nullptr},  // 1
-    {"orvl_process_copy", nullptr},  // 2
-    {"orvl_process_delete", nullptr},  // 3
-    {"orvl_process_discard", nullptr},  // 4
-    {"orvl_process_extract", nullptr},  // 5
-    {"orvl_process_fade_in", nullptr},  // 6
-    {"orvl_process_fade_out", nullptr},  // 7
-    {"orvl_process_filter", nullptr},  // 8
-    {"orvl_process_gain", nullptr},  // 9
-    {"orvl_process_normalize", nullptr},  // 10
-    {"orvl_process_pitch_shift", nullptr},  // 11
-    {"orvl_process_resample", nullptr},  // 12
-    {"orvl_process_reverse", nullptr},  // 13
-    {"orvl_process_silence", nullptr},  // 14
-    {"orvl_process_stereo_to_mono", nullptr},  // 15
-    {"orvl_process_time_stretch", nullptr},  // 16
-    {"orvl_process_trim_silence", nullptr},  // 17
+    {"orvl_process_click_remove", &orvl_process_click_remove},  // 1
+    {"orvl_process_copy", &orvl_process_copy},  // 2
+    {"orvl_process_delete", &orvl_process_delete},  // 3
+    {"orvl_process_discard", &orvl_process_discard},  // 4
+    {"orvl_process_extract", &orvl_process_extract},  // 5
+    {"orvl_process_fade_in", &orvl_process_fade_in},  // 6
+    {"orvl_process_fade_out", &orvl_process_fade_out},  // 7
+    {"orvl_process_filter", &orvl_process_filter},  // 8
+    {"orvl_process_gain", &orvl_process_gain},  // 9
+    {"orvl_process_normalize", &orvl_process_normalize},  // 10
+    {"orvl_process_pitch_shift", &orvl_process_pitch_shift},  // 11
+    {"orvl_process_resample", &orvl_process_resample},  // 12
+    {"orvl_process_reverse", &orvl_process_reverse},  // 13
+    {"orvl_process_silence", &orvl_process_silence},  // 14
+    {"orvl_process_stereo_to_mono", &orvl_process_stereo_to_mono},  // 15
+    {"orvl_process_time_stretch", &orvl_process_time_stretch},  // 16
+    {"orvl_process_trim_silence", &orvl_process_trim_silence},  // 17
 };
 
 std::string replaced(std::string s, char from, char to) {

@@ -18,7 +18,8 @@ std::vector<ProcessDef const*> const& builtinProcesses();
 
 // The fixed list the registries are made from: every entry by name at its
 // position. An entry not yet part of the program has no function and is left
-// out of the registry; the others keep their relative order.
+// out of the registry; the others keep their relative order. The sample
+// processes have their functions in the programs that link src/processes.
 struct EffectEntry {
     char const* name;               // "orvl_effect_" + name
     EffectDef const* (*get)();      // null while the entry is not built in

@@ -19,18 +19,20 @@ float View::value(int i) const {
     return clampValue(p, fns->value(host, static_cast<std::uint32_t>(i)));
 }
 
+// The effect's own text is asked for any index: a page may show a text
+// that belongs to no single parameter.
 std::string View::valueText(int i) const {
-    if (!isParam(i))
-        return {};
-    if (effect->textWith) {
+    if (effect && effect->textWith) {
         std::vector<float> values;
         values.reserve(effect->params.size());
         for (std::size_t k = 0; k < effect->params.size(); ++k)
             values.push_back(value(static_cast<int>(k)));
-        std::string own = effect->textWith(static_cast<std::uint32_t>(i), values.data());
+        std::string own = effect->textWith(static_cast<std::uint32_t>(i), values.empty() ? nullptr : values.data());
         if (!own.empty())
             return own;
     }
+    if (!isParam(i))
+        return {};
     return fx::text(effect->params[static_cast<std::size_t>(i)], value(i));
 }
 

@@ -167,6 +167,7 @@ std::unique_ptr<ClapFx> ClapFx::create(FxPlugin const& plugin, double sampleRate
         return nullptr;
     plugin.users.fetch_add(1, std::memory_order_acq_rel);
     plugin.inst();
+    clap_plugin_factory_t const* factory = plugin.loadFactory();
     std::uint64_t const before = hostResidentBytes();
     bool const notify = !plugin.builtin && onCatalogueThread();
     std::function<void(std::string const&, bool)> notice;
@@ -176,7 +177,7 @@ std::unique_ptr<ClapFx> ClapFx::create(FxPlugin const& plugin, double sampleRate
     }
     if (notice)
         notice(plugin.name, false);
-    clap_plugin_t const* instance = plugin.factory ? createInstance(plugin.factory, plugin) : nullptr;
+    clap_plugin_t const* instance = factory ? createInstance(factory, plugin) : nullptr;
     if (!instance) {
         if (notice)
             notice(plugin.name, true);
@@ -287,7 +288,7 @@ void ClapFx::process(float* left, float* right, int frames, SongPos const& pos, 
         if (instrument) {
             ok = processPlugin(instance, nullptr, nullptr, l, r, static_cast<std::uint32_t>(n), events->list(),
                                transport, -1, true, nullptr, nullptr, 0, 0, plugin->outChannels, ports.get());
-            if (!ok) {
+            if (!ok || ports->outputPorts == 0) {  // one without outputs plays nothing
                 std::fill_n(l, n, 0.0f);
                 std::fill_n(r, n, 0.0f);
             }
@@ -404,6 +405,7 @@ bool ClapFx::saveState(std::string& out) const {
 }
 
 std::uint32_t ClapFx::tailFrames() const {
+    AudioCallMark mark;  // asked by the thread that renders the instance
     auto const* tail = pluginExtension<clap_plugin_tail_t>(instance, CLAP_EXT_TAIL);
     if (tail && tail->get)
         return tail->get(instance);

@@ -66,6 +66,7 @@ public:
     void allNotesOff() { events->noteOff(-1, 0); }
     bool loadState(std::string const& blob);
     bool saveState(std::string& out) const;
+    // On the thread that renders the instance.
     std::uint32_t tailFrames() const;
     void stopProcessing();
 

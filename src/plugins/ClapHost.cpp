@@ -191,12 +191,17 @@ bool onCatalogueThread() { return gCatalogueThread.load(std::memory_order_acquir
 
 bool isAudioThread() { return tHostAudioCore >= 0 || tAudioCallDepth > 0; }
 
+// An instance has one main thread, the one that created it: an offline
+// render's instances answer there, never also on the catalogue's thread.
 bool isMainThread(ClapHost const* host) {
     if (isAudioThread())
         return false;
-    if (onCatalogueThread())
-        return true;
-    return host && host->mainThread == std::this_thread::get_id();
+    return host ? host->mainThread == std::this_thread::get_id() : onCatalogueThread();
+}
+
+bool catalogueInstancesHere() {
+    std::thread::id const main = gCatalogueThread.load(std::memory_order_acquire);
+    return main == std::thread::id{} || main == std::this_thread::get_id();
 }
 
 clap_plugin_t const* createInstance(clap_plugin_factory_t const* factory, FxPlugin const& plugin) {
@@ -259,10 +264,19 @@ ClapHost* hostOf(clap_plugin_t const* instance) {
 }
 
 void pumpCallbacks() {
-    std::lock_guard lock(registryMutex());
-    for (ClapHost* h : registry())
-        if (h->callbackRequested.exchange(0, std::memory_order_acq_rel) && h->instance->on_main_thread)
-            h->instance->on_main_thread(h->instance);
+    // Only this thread destroys the instances it is the main thread of, so
+    // they outlive the calls made after the registry is let go.
+    std::vector<clap_plugin_t const*> asked;
+    std::thread::id const here = std::this_thread::get_id();
+    {
+        std::lock_guard lock(registryMutex());
+        for (ClapHost* h : registry())
+            if (h->mainThread == here && h->callbackRequested.exchange(0, std::memory_order_acq_rel))
+                asked.push_back(h->instance);
+    }
+    for (clap_plugin_t const* instance : asked)
+        if (instance->on_main_thread)
+            instance->on_main_thread(instance);
 }
 
 void pluginLog(clap_host_t const* host, std::int32_t severity, char const* message) {

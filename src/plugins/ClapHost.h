@@ -38,6 +38,9 @@ public:
 // The host's main thread: the one that built the catalogue.
 void setCatalogueThread(std::thread::id id);
 bool onCatalogueThread();
+// Whether the calling thread may make and use the catalogue's own instances:
+// the catalogue's thread, or any thread while no catalogue was built.
+bool catalogueInstancesHere();
 
 // One per created instance; lives until the instance is destroyed.
 struct ClapHost {
@@ -58,7 +61,8 @@ void destroyInstance(clap_plugin_t const* instance);
 // The host record of an instance; null when it has none.
 ClapHost* hostOf(clap_plugin_t const* instance);
 
-// On the main thread: calls on_main_thread of every instance that asked.
+// Calls on_main_thread of every instance that asked and whose main thread
+// (the thread that created it) is the calling one.
 void pumpCallbacks();
 
 // The plug-ins' log lines waiting for the main thread, oldest first; each is

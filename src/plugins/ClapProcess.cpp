@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <limits>
 
 #include "fx/Registry.h"
 #include "plugins/ClapHost.h"
@@ -21,16 +23,25 @@ struct RunHost {
     PointMap map;
 };
 
+// A result as a plug-in hands it over: refused without audio, at rate 0 or
+// with a channel count outside 1 to 8, and when its size could not be held
+// (the frame count comes from outside code and goes into an allocation).
 bool emit(orvl_process_host_t const* host, char const* suffix, uint32_t rate, uint32_t channels, uint64_t frames,
-          float const* interleaved) {
+          float const* interleaved) noexcept {
     auto* run = static_cast<RunHost*>(host->context);
-    ProcessResult result;
-    result.name = suffix ? suffix : "";
-    result.audio.rate = rate;
-    result.audio.channels = static_cast<std::uint16_t>(channels);
-    if (interleaved && channels)
+    if (!interleaved || frames == 0 || rate == 0 || channels < 1 || channels > 8 ||
+        frames > std::numeric_limits<std::size_t>::max() / sizeof(float) / channels)
+        return false;
+    try {
+        ProcessResult result;
+        result.name = suffix ? suffix : "";
+        result.audio.rate = rate;
+        result.audio.channels = static_cast<std::uint16_t>(channels);
         result.audio.data.assign(interleaved, interleaved + frames * channels);
-    run->out->push_back(std::move(result));
+        run->out->push_back(std::move(result));
+    } catch (std::exception const&) {
+        return false;  // out of memory: the result is refused, not the program ended
+    }
     return true;
 }
 
@@ -73,7 +84,8 @@ void slotLists(FxPlugin const& plugin, FxSlot const& slot, std::vector<clap_id>&
 std::unique_ptr<ClapProcess> ClapProcess::create(FxPlugin const& plugin, FxSlot const& slot) {
     plugin.users.fetch_add(1, std::memory_order_acq_rel);
     plugin.inst();
-    clap_plugin_t const* instance = plugin.factory ? createInstance(plugin.factory, plugin) : nullptr;
+    clap_plugin_factory_t const* factory = plugin.loadFactory();
+    clap_plugin_t const* instance = factory ? createInstance(factory, plugin) : nullptr;
     if (!instance) {
         plugin.lastUse = hostMillis();
         plugin.users.fetch_sub(1, std::memory_order_acq_rel);

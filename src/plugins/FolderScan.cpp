@@ -117,6 +117,16 @@ std::vector<std::string> pluginFilesIn(std::string const& folder) {
     return out;
 }
 
+std::vector<std::string> FxCatalog::listedFrom(std::string const& file,
+                                               std::vector<std::unique_ptr<FxPlugin>> const& scanned) const {
+    std::vector<std::string> ids;
+    for (auto const* list : {&effects, &instruments, &processes, &scanned})
+        for (auto const& p : *list)
+            if (!p->builtin && !p->path.empty() && sameFile(p->path, file))
+                ids.push_back(p->id);
+    return ids;
+}
+
 std::vector<FxCatalog::ScanResult> FxCatalog::scanPluginFolder(std::string const& folder) {
     return scan(folder, AnyKind);
 }
@@ -130,6 +140,14 @@ std::vector<FxCatalog::ScanResult> FxCatalog::scan(std::string const& folder, Ki
         compat::Report const report = compat::check(file, system);
         if (!report.problems.empty()) {
             results.push_back({name, "", "can't run here: " + report.summary()});
+            continue;
+        }
+        // The same file under another path, listed already: its plug-ins are
+        // duplicates, and a test child would start with the file loaded.
+        std::vector<std::string> const twins = listedFrom(file, plugins);
+        if (!twins.empty()) {
+            for (std::string const& id : twins)
+                results.push_back({name, id, kDuplicate});
             continue;
         }
         std::string const fingerprint = testcache::fingerprint(file);
@@ -235,6 +253,27 @@ bool FxCatalog::scanFile(std::string const& file, std::string const& name, std::
     }
     if (passed.empty())
         return true;
+    // Plug-ins another file or scan already listed are not loaded for.
+    std::vector<std::string> duplicates;
+    for (std::string const& line : lines(report))
+        if (startsWith(line, "OK ")) {
+            std::string const id = line.substr(3);
+            if (find(id) != nullptr || listedIn(listed, id))
+                duplicates.push_back(id);
+        }
+    if (duplicates.size() >= passed.size()) {
+        for (std::string const& id : duplicates)
+            results.push_back({name, id, kDuplicate});
+        return true;
+    }
+
+    // Every child test runs before this process opens the file: a child must
+    // start from a process that has not loaded it, or it would initialise the
+    // inherited library a second time and could never truly unload it.
+    std::string presetProblem, pageProblem, unloadProblem;
+    std::string const presetReport = cachedProbe(file, fingerprint, PresetList, presetProblem);
+    std::string const unloadReport = cachedProbe(file, fingerprint, UnloadTest, unloadProblem);
+    std::string const pageReport = cachedProbe(file, fingerprint, PageTest, pageProblem);
 
     std::uint64_t const residentBefore = hostResidentBytes();
     OpenPluginFile file0;
@@ -286,8 +325,7 @@ bool FxCatalog::scanFile(std::string const& file, std::string const& name, std::
                                (entry->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID) != nullptr ||
                                 entry->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) != nullptr);
     if (presetFactory && !added.empty()) {
-        std::string presetProblem;
-        givePresetLines(cachedProbe(file, fingerprint, PresetList, presetProblem), added);
+        givePresetLines(presetReport, added);
         for (FxPlugin* p : added)
             rebasePresetPaths(*p);
         if (!presetProblem.empty()) {
@@ -298,7 +336,7 @@ bool FxCatalog::scanFile(std::string const& file, std::string const& name, std::
     }
 
     if (!added.empty()) {
-        bool const unloadable = passesUnloadTest(file, fingerprint, name);
+        bool const unloadable = unloadTestPassed(unloadReport, unloadProblem, name);
         for (FxPlugin* p : added)
             p->unloadable = unloadable;
     }
@@ -308,8 +346,7 @@ bool FxCatalog::scanFile(std::string const& file, std::string const& name, std::
         if (screen::offers(p->instance))
             paged.push_back(p);
     if (!paged.empty()) {
-        std::string pageProblem;
-        std::vector<std::string> const pageLines = lines(cachedProbe(file, fingerprint, PageTest, pageProblem));
+        std::vector<std::string> const pageLines = lines(pageReport);
         keep = keep && !contains(pageProblem, "took too long");
         for (FxPlugin* p : paged) {
             if (!pageProblem.empty()) {

@@ -32,6 +32,7 @@ bool load(FxPlugin& rec) {
     rec.instance = createInstance(rec.factory, rec);
     if (!rec.instance)
         return false;
+    rec.made.store(true, std::memory_order_release);
     rec.loaded.store(true, std::memory_order_release);
     readPluginInfo(rec, rec.instance);
     return true;

@@ -66,6 +66,10 @@ public:
 
 private:
     FxCatalog();  // lists the built-ins; records the calling thread as the host's main thread
+    // The ids listed here or in `scanned` from the same file as `file` (one
+    // file reached through two paths is one file).
+    std::vector<std::string> listedFrom(std::string const& file,
+                                        std::vector<std::unique_ptr<FxPlugin>> const& scanned) const;
 };
 
 // The ".clap" files (any letter case) in a folder and its subfolders, links

@@ -21,6 +21,9 @@ struct FxParam {
     bool stepped = false;
     bool logScale = false;
     double step = 0.0;  // encoder step, 0 = none
+    // The plug-in lets the host automate it; only such parameters are offered
+    // as automation and Q-Link targets. Its own page may set any listed one.
+    bool automatable = true;
 };
 
 struct FxPage {
@@ -66,7 +69,10 @@ struct FxPlugin {
     mutable std::atomic<std::uint32_t> lastUse{0};
     mutable clap_plugin_factory_t const* factory = nullptr;
     mutable clap_plugin_t const* instance = nullptr;
-    mutable std::atomic<bool> loaded{false};
+    mutable std::atomic<bool> loaded{false};  // the file is open (or failed to open)
+    // The catalogue's instance was tried since the file opened; written on the
+    // catalogue's thread only, like `instance`.
+    mutable std::atomic<bool> made{false};
 
     FxPlugin() = default;
     // Records are built by value and then handed to the catalogue, which owns
@@ -77,14 +83,23 @@ struct FxPlugin {
     FxPlugin& operator=(FxPlugin&&) = delete;
     ~FxPlugin();
 
-    // The catalogue-owned instance, loaded on first use; null when it cannot be had.
+    // The catalogue-owned instance, loaded on first use; null when it cannot be
+    // had. It has one main thread, the catalogue's: asked elsewhere, only the
+    // file is loaded and the answer is null.
     clap_plugin_t const* inst() const;
+    // The file's plug-in factory, the file loaded on first use; any thread.
+    // Null when the file cannot be opened. All a new instance needs.
+    clap_plugin_factory_t const* loadFactory() const;
 
     FxParam const* param(std::uint32_t paramId) const {
         for (FxParam const& p : params)
             if (p.id == paramId)
                 return &p;
         return nullptr;
+    }
+    // The listed parameter at `index` when it may be automated, else null.
+    FxParam const* automationTarget(std::size_t index) const {
+        return index < params.size() && params[index].automatable ? &params[index] : nullptr;
     }
 
     // The slot's value for the id, else the listed default, else 0.

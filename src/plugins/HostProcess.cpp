@@ -64,41 +64,46 @@ bool processPlugin(clap_plugin_t const* instance, float* inL, float* inR, float*
     bool const layout = scratch && scratch->silent.size() >= frames;
     clap_audio_buffer_t* in = layout ? scratch->inputs.data() : localIn;
     clap_audio_buffer_t* out = layout ? scratch->outputs.data() : localOut;
-    in[0] = {mainIn, nullptr, mainChannels, 0, 0};
-    in[1] = {sideIn, nullptr, sideChannels, 0, 0};
-    out[0] = {mainOut, nullptr, outChannels, 0, 0};
     bool const side = sideL != nullptr;
 
     std::uint32_t inCount = 0, outCount = 1;
     if (layout) {
-        std::fill_n(scratch->silent.data(), frames, 0.0f);
-        auto silence = [&](std::uint32_t port) {
-            in[port] = {scratch->silentChannels.data(), nullptr, scratch->inputChannels[port], 0, 0};
+        // Exactly the ports the plug-in declared, each with its own channel
+        // count: what the program feeds on the first channels of the main and
+        // side-chain inputs, silence on the rest; the main output's first two
+        // channels into the caller's buffers, everything else into the discard.
+        PortScratch& s = *scratch;
+        float* const silent = s.silent.data();
+        std::fill_n(silent, frames, 0.0f);
+        auto feed = [&](std::vector<float*>& channels, std::uint32_t port, float* left, float* right,
+                        std::uint32_t given) {
+            std::fill(channels.begin(), channels.end(), silent);
+            if (given >= 1 && left)
+                channels[0] = left;
+            if (given >= 2 && right)
+                channels[1] = right;
+            in[port] = {channels.data(), nullptr, s.inputChannels[port], 0, 0};
         };
-        if (instrument) {
-            for (std::uint32_t p = 0; p < scratch->inputPorts; ++p)
-                silence(p);
-            inCount = scratch->inputPorts;
-        } else if (!side) {
-            for (std::uint32_t p = 1; p < scratch->inputPorts; ++p)
-                silence(p);
-            inCount = std::max(scratch->inputPorts, 1u);
-        } else {
-            std::uint32_t const wide = scratch->inputPorts >= 2 ? scratch->inputChannels[1] : 0;
-            if (wide > 2 && scratch->secondInput.size() >= wide) {
-                std::fill(scratch->secondInput.begin(), scratch->secondInput.end(), scratch->silent.data());
-                scratch->secondInput[0] = sideL;
-                scratch->secondInput[1] = sideR;
-                in[1] = {scratch->secondInput.data(), nullptr, wide, 0, 0};
-            }
-            for (std::uint32_t p = 2; p < scratch->inputPorts; ++p)
-                silence(p);
-            inCount = std::max(scratch->inputPorts, 2u);
+        for (std::uint32_t p = 0; p < s.inputPorts; ++p)
+            in[p] = {s.silentChannels.data(), nullptr, s.inputChannels[p], 0, 0};
+        if (!instrument && s.inputPorts >= 1)
+            feed(s.firstInput, 0, inL, inR, mainChannels);
+        if (!instrument && side && s.inputPorts >= 2)
+            feed(s.secondInput, 1, sideL, sideR, sideChannels);
+        inCount = s.inputPorts;
+        for (std::uint32_t p = 0; p < s.outputPorts; ++p)
+            out[p] = {s.discardChannels.data(), nullptr, s.outputChannels[p], 0, 0};
+        if (s.outputPorts >= 1) {
+            std::fill(s.firstOutput.begin(), s.firstOutput.end(), s.discard.data());
+            s.firstOutput[0] = outL;
+            s.firstOutput[1] = outR;
+            out[0] = {s.firstOutput.data(), nullptr, s.outputChannels[0], 0, 0};
         }
-        for (std::uint32_t p = 1; p < scratch->outputPorts; ++p)
-            out[p] = {scratch->discardChannels.data(), nullptr, scratch->outputChannels[p], 0, 0};
-        outCount = std::max(scratch->outputPorts, 1u);
+        outCount = s.outputPorts;
     } else {
+        in[0] = {mainIn, nullptr, mainChannels, 0, 0};
+        in[1] = {sideIn, nullptr, sideChannels, 0, 0};
+        out[0] = {mainOut, nullptr, outChannels, 0, 0};
         inCount = instrument ? 0 : side ? 2 : 1;
     }
 
@@ -107,7 +112,7 @@ bool processPlugin(clap_plugin_t const* instance, float* inL, float* inR, float*
     proc.frames_count = frames;
     proc.transport = &transport;
     proc.audio_inputs = inCount ? in : nullptr;
-    proc.audio_outputs = out;
+    proc.audio_outputs = outCount ? out : nullptr;
     proc.audio_inputs_count = inCount;
     proc.audio_outputs_count = outCount;
     proc.in_events = events;

@@ -88,7 +88,7 @@ std::string write(std::vector<FxPlugin const*> const& plugins, std::vector<FxCat
         for (FxParam const& q : p->params)
             line(out, 'Q',
                  {u(q.id), q.name, q.module, num(q.min), num(q.max), num(q.def), flag(q.stepped), flag(q.logScale),
-                  num(q.step)});
+                  num(q.step), flag(q.automatable)});
         for (FxPage const& g : p->pages) {
             std::string ids;
             for (std::uint32_t id : g.params) {
@@ -136,6 +136,7 @@ void read(std::string const& text, std::string const& file, bool instrument, boo
             q.logScale = f[8] == "1" && q.min > 0;
             q.step = toDouble(f[9]);
             if (!std::isfinite(q.step) || q.step < 0) q.step = 0;
+            q.automatable = f.size() < 11 || f[10] == "1";
             current->params.push_back(std::move(q));
         } else if (kind == 'G' && f.size() >= 3 && current != nullptr) {
             FxPage g;

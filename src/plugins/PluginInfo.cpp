@@ -56,6 +56,10 @@ void readParams(FxPlugin& plugin, clap_plugin_t const* instance, clap_plugin_par
         p.min = info.min_value;
         p.max = info.max_value;
         p.stepped = (info.flags & CLAP_PARAM_IS_STEPPED) != 0;
+        // The host automates a parameter as a whole (every note, key, channel
+        // and port at once), which only this flag allows; the per-note, per-key
+        // and per-channel flags alone do not.
+        p.automatable = (info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0;
         double current = 0.0;
         if (params->get_value && params->get_value(instance, info.id, &current) && std::isfinite(current))
             p.def = std::clamp(current, p.min, p.max);
@@ -164,7 +168,8 @@ FxPlugin::FxPlugin(FxPlugin&& o) noexcept
       lastUse(o.lastUse.load()),
       factory(o.factory),
       instance(std::exchange(o.instance, nullptr)),
-      loaded(o.loaded.load()) {}
+      loaded(o.loaded.load()),
+      made(o.made.load()) {}
 
 FxPlugin::~FxPlugin() {
     if (instance)

@@ -24,7 +24,8 @@ namespace {
 struct LoadState {
     std::vector<std::pair<std::string, std::string>> sources;
     std::function<void(std::string const&, bool)> notice;
-    std::map<std::string, OpenPluginFile> files;
+    std::map<std::string, OpenPluginFile> files;  // by the file's canonical path
+    std::map<std::string, std::string> keys;      // each path it was opened by, to that key
 };
 
 // Never destroyed: records torn down at exit still reach it.
@@ -38,6 +39,20 @@ std::atomic<Clock const*> gClock{nullptr};
 std::string fileName(std::string const& path) {
     std::size_t const slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// One file reached through two paths (a link) is one file: opened, initialised
+// and closed once.
+std::string canonicalPath(std::string const& path) {
+    std::error_code ec;
+    std::filesystem::path const real = std::filesystem::canonical(path, ec);
+    return ec ? path : real.string();
+}
+
+std::string const* openKey(std::string const& path) {
+    auto const& keys = state().keys;
+    auto it = keys.find(path);
+    return it == keys.end() ? nullptr : &it->second;
 }
 
 bool isRegularFile(std::string const& path) {
@@ -57,9 +72,10 @@ void forEachRecord(FxCatalog& catalog, F&& f) {
 }
 
 bool anyLoadedWithPath(FxCatalog& catalog, std::string const& path) {
+    std::string const file = canonicalPath(path);
     bool found = false;
     forEachRecord(catalog, [&](FxPlugin const& p) {
-        if (!p.builtin && p.path == path && p.loaded.load(std::memory_order_acquire))
+        if (!p.builtin && p.loaded.load(std::memory_order_acquire) && (p.path == path || canonicalPath(p.path) == file))
             found = true;
     });
     return found;
@@ -122,9 +138,14 @@ void copyBack(std::string const& ramPath) {
 
 OpenPluginFile const& openPluginFile(std::string const& ramPath) {
     auto& files = state().files;
-    if (auto it = files.find(ramPath); it != files.end())
-        return it->second;
+    if (std::string const* key = openKey(ramPath))
+        if (auto it = files.find(*key); it != files.end())
+            return it->second;
     copyBack(ramPath);
+    std::string const key = canonicalPath(ramPath);
+    state().keys[ramPath] = key;
+    if (auto it = files.find(key); it != files.end())
+        return it->second;
     OpenPluginFile rec;
     if (void* handle = ::dlopen(ramPath.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         auto const* entry = static_cast<clap_plugin_entry_t const*>(::dlsym(handle, "clap_entry"));
@@ -144,14 +165,19 @@ OpenPluginFile const& openPluginFile(std::string const& ramPath) {
             }
         }
     }
-    return files.emplace(ramPath, rec).first->second;
+    return files.emplace(key, rec).first->second;
 }
 
-bool isPluginFileOpen(std::string const& ramPath) { return state().files.count(ramPath) != 0; }
+bool isPluginFileOpen(std::string const& ramPath) {
+    std::string const* key = openKey(ramPath);
+    return state().files.count(key ? *key : canonicalPath(ramPath)) != 0;
+}
 
 void closePluginFile(std::string const& ramPath) {
+    std::string const* known = openKey(ramPath);
+    std::string const key = known ? *known : canonicalPath(ramPath);
     auto& files = state().files;
-    auto it = files.find(ramPath);
+    auto it = files.find(key);
     if (it == files.end())
         return;
     if (it->second.entry && it->second.entry->deinit)
@@ -159,6 +185,7 @@ void closePluginFile(std::string const& ramPath) {
     if (it->second.handle)
         ::dlclose(it->second.handle);
     files.erase(it);
+    std::erase_if(state().keys, [&](auto const& alias) { return alias.second == key; });
 }
 
 std::uint32_t hostMillis() {
@@ -202,40 +229,72 @@ std::unique_ptr<FxPlugin> listCardPlugin(std::string const& path, clap_plugin_fa
     rec->instance = createInstance(factory, *rec);
     if (!rec->instance)
         return nullptr;
+    rec->made.store(true, std::memory_order_release);
     rec->loaded.store(true, std::memory_order_release);
     readPluginInfo(*rec, rec->instance);
     return rec;
 }
 
-clap_plugin_t const* FxPlugin::inst() const {
-    lastUse = hostMillis();
-    if (loaded.load(std::memory_order_acquire))
-        return instance;
-    std::lock_guard lock(loadLock());
-    if (loaded.load(std::memory_order_acquire))
-        return instance;
+namespace {
+
+// Under the load lock: opens the record's file and, when asked, makes the
+// catalogue's instance, telling the load notice and the log what happened.
+void loadLocked(FxPlugin const& p, bool makeInstance) {
+    bool const opening = !p.loaded.load(std::memory_order_acquire);
+    bool const making = makeInstance && !p.made.load(std::memory_order_acquire);
+    if (!opening && !making)
+        return;
     bool const notify = state().notice && onCatalogueThread();
     if (notify)
-        state().notice(name, false);
+        state().notice(p.name, false);
     auto const started = std::chrono::steady_clock::now();
     std::uint64_t const residentBefore = hostResidentBytes();
-    if (!factory) {
-        OpenPluginFile const& file = openPluginFile(path);
-        factory = file.factory;
+    if (!p.factory) {
+        OpenPluginFile const& file = openPluginFile(p.path);
+        p.factory = file.factory;
     }
-    if (factory && !instance)
-        instance = createInstance(factory, *this);
+    if (making) {
+        if (p.factory && !p.instance)
+            p.instance = createInstance(p.factory, p);
+        p.made.store(true, std::memory_order_release);
+    }
     if (notify)
-        state().notice(name, true);
+        state().notice(p.name, true);
     std::uint64_t const residentAfter = hostResidentBytes();
-    memBytes.store(residentAfter > residentBefore ? residentAfter - residentBefore : 0, std::memory_order_relaxed);
-    double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (instance)
-        std::fprintf(stderr, "[clap] %s: loaded (%.2f s)\n", name.c_str(), seconds);
+    std::uint64_t const grown = residentAfter > residentBefore ? residentAfter - residentBefore : 0;
+    if (opening)
+        p.memBytes.store(grown, std::memory_order_relaxed);
     else
-        std::fprintf(stderr, "[clap] %s: failed to load\n", name.c_str());
-    loaded.store(true, std::memory_order_release);
+        p.memBytes.fetch_add(grown, std::memory_order_relaxed);
+    double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    bool const ok = p.factory && (!making || p.instance);
+    if (!ok)
+        std::fprintf(stderr, "[clap] %s: failed to load\n", p.name.c_str());
+    else if (opening)
+        std::fprintf(stderr, "[clap] %s: loaded (%.2f s)\n", p.name.c_str(), seconds);
+    p.loaded.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+clap_plugin_t const* FxPlugin::inst() const {
+    lastUse = hostMillis();
+    if (!catalogueInstancesHere()) {
+        loadFactory();
+        return nullptr;
+    }
+    if (loaded.load(std::memory_order_acquire) && made.load(std::memory_order_acquire))
+        return instance;
+    std::lock_guard lock(loadLock());
+    loadLocked(*this, true);
     return instance;
+}
+
+clap_plugin_factory_t const* FxPlugin::loadFactory() const {
+    lastUse = hostMillis();
+    std::lock_guard lock(loadLock());
+    loadLocked(*this, false);
+    return factory;
 }
 
 void FxCatalog::unloadIdle() {
@@ -258,6 +317,7 @@ void FxCatalog::unloadIdle() {
             if (p.instance)
                 destroyInstance(p.instance);
             p.instance = nullptr;
+            p.made.store(false, std::memory_order_release);
             p.factory = nullptr;
             p.memBytes.store(0, std::memory_order_relaxed);
             std::fprintf(stderr, "[clap] %s: let go of (not in use)\n", p.name.c_str());

@@ -33,7 +33,8 @@ std::function<void(std::string const&, bool)> loadNotice();
 // The card file a RAM copy came from, or empty. The caller holds the load lock.
 std::string cardCopyOf(std::string const& localPath);
 
-// The caller holds the load lock. Opens a file once; later calls give the same
+// The caller holds the load lock. Opens a file once, however many paths lead
+// to it (files are known by their canonical path); later calls give the same
 // record (a failed file is not tried again until it is closed).
 OpenPluginFile const& openPluginFile(std::string const& ramPath);
 // Brings a missing RAM copy back from the card. The caller holds the load lock.

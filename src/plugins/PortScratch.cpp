@@ -18,7 +18,7 @@ void PortScratch::setup(PortScratch& s, clap_plugin_t const* plugin, unsigned ma
         for (std::uint32_t i = 0; i < count; ++i) {
             clap_audio_port_info_t info{};
             if (ports->get(plugin, i, input, &info)) {
-                channels[i] = std::clamp<std::uint32_t>(info.channel_count, 1, kMaxChannels);
+                channels[i] = std::min<std::uint32_t>(info.channel_count, kMaxChannels);
                 widest = std::max(widest, channels[i]);
             } else {
                 channels[i] = 1;
@@ -36,7 +36,9 @@ void PortScratch::setup(PortScratch& s, clap_plugin_t const* plugin, unsigned ma
     s.silentChannels.assign(widest, s.silent.data());
     s.discardChannels.assign(widest, s.discard.data());
     std::uint32_t const second = s.inputPorts >= 2 ? std::max(2u, s.inputChannels[1]) : 2u;
+    s.firstInput.assign(std::max(2u, s.inputChannels[0]), s.silent.data());
     s.secondInput.assign(second, s.silent.data());
+    s.firstOutput.assign(std::max(2u, s.outputChannels[0]), s.discard.data());
 }
 
 }  // namespace orvl

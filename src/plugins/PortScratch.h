@@ -1,7 +1,8 @@
 #pragma once
 // One instance's audio-port layout, with silent buffers for the inputs and
 // discard buffers for the outputs nobody feeds or reads. Built once per
-// instance so the process call never allocates.
+// instance, while it is not active, so the process call never allocates and
+// hands the plug-in exactly the ports and channels it declared.
 
 #include <cstdint>
 #include <vector>
@@ -24,7 +25,11 @@ struct PortScratch {
     std::vector<float> discard;
     std::vector<float*> silentChannels;
     std::vector<float*> discardChannels;
+    // Channel pointers of the main input, the side-chain (second) input and
+    // the main output, as many as each port has (at least 2).
+    std::vector<float*> firstInput;
     std::vector<float*> secondInput;
+    std::vector<float*> firstOutput;
 
     static void setup(PortScratch& scratch, clap_plugin_t const* plugin, unsigned maxFrames);
 };

@@ -19,7 +19,8 @@ void setPluginTestCache(std::string const& path);
 namespace testcache {
 
 // Every key ends with the tag; entries of older tags are dropped at the next save.
-inline constexpr char kTestTag[] = "tests 2026-11-10";
+// It changes whenever the tests or what a kept list holds change.
+inline constexpr char kTestTag[] = "tests 2026-11-24";
 // A record whose texts together pass this ends the reading of the file.
 inline constexpr std::size_t kRecordLimit = 16u * 1024 * 1024;
 // Keys are short; a longer key line is damage.

@@ -142,8 +142,10 @@ std::string playTestAudio(clap_plugin_t const* inst, std::string const& id, bool
     }
     std::uint32_t const inChannels = instrument ? 2 : std::clamp<std::uint32_t>(in.channels, 1, 2);
     std::uint32_t const outChannels = std::clamp<std::uint32_t>(out.channels, 1, 2);
+    // Ports are asked only while the plug-in is not active.
     PortScratch scratch;
     PortScratch::setup(scratch, inst, kBlock);
+    bool const midi = instrument && wantsMidi(inst);
 
     testStage = "activating";
     if (inst->activate == nullptr || !inst->activate(inst, kRate, 1, kBlock))
@@ -151,17 +153,16 @@ std::string playTestAudio(clap_plugin_t const* inst, std::string const& id, bool
 
     std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
     ClapEvents events(256);
-    bool const midi = instrument && wantsMidi(inst);
     clap_event_transport_t const transport = transportFor(SongPos{});
     Noise noise;
-    bool nan = false, started = false;
+    bool nan = false, started = false, failed = false;
     float peak = 0.0f;
     double seconds = 0.0;
     {
         AudioCallMark mark;
         testStage = "playing the test audio";
         auto const t0 = std::chrono::steady_clock::now();
-        for (int b = 0; b < kBlocks && !nan; ++b) {
+        for (int b = 0; b < kBlocks && !nan && !failed; ++b) {
             std::uint64_t const from = static_cast<std::uint64_t>(b) * kBlock;
             // Started as a running instance is: tried again before each block,
             // and nothing is processed until it took.
@@ -183,9 +184,13 @@ std::string playTestAudio(clap_plugin_t const* inst, std::string const& id, bool
             }
             std::fill(outL.begin(), outL.end(), 0.0f);
             std::fill(outR.begin(), outR.end(), 0.0f);
-            processPlugin(inst, instrument ? nullptr : inL.data(), instrument ? nullptr : inR.data(), outL.data(),
-                          outR.data(), kBlock, events.list(), transport, static_cast<std::int64_t>(from), instrument,
-                          nullptr, nullptr, 0, inChannels, outChannels, &scratch);
+            if (!processPlugin(inst, instrument ? nullptr : inL.data(), instrument ? nullptr : inR.data(),
+                               outL.data(), outR.data(), kBlock, events.list(), transport,
+                               static_cast<std::int64_t>(from), instrument, nullptr, nullptr, 0, inChannels,
+                               outChannels, &scratch)) {
+                failed = true;  // the program would stop it at its first error
+                break;
+            }
             for (std::uint32_t i = 0; i < kBlock; ++i) {
                 if (!std::isfinite(outL[i]) || !std::isfinite(outR[i])) {
                     nan = true;
@@ -203,6 +208,8 @@ std::string playTestAudio(clap_plugin_t const* inst, std::string const& id, bool
         inst->deactivate(inst);
 
     char text[64];
+    if (failed)
+        return badLine(id, "fails while processing");
     if (nan)
         return badLine(id, "outputs invalid audio (NaN)");
     if (peak > kPeakLimit) {

@@ -66,16 +66,18 @@ void runForUnload(clap_plugin_factory_t const* factory, clap_plugin_descriptor_t
     clap_plugin_t const* inst = createInstance(factory, record);
     if (inst == nullptr) return;
     constexpr std::uint32_t kFrames = 512;
+    // Ports are asked only while the plug-in is not active.
+    bool const process = inst->get_extension(inst, ORVL_EXT_SAMPLE_PROCESS) != nullptr;
+    bool const instrument = !process && isInstrument(inst, desc);
+    record.instrument = instrument;
+    readPluginInfo(record, inst);
+    PortScratch scratch;
+    PortScratch::setup(scratch, inst, kFrames);
     if (!inst->activate(inst, 44100.0, 1, kFrames)) {
         destroyInstance(inst);
         return;
     }
     std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
-    bool const process = inst->get_extension(inst, ORVL_EXT_SAMPLE_PROCESS) != nullptr;
-    bool const instrument = !process && isInstrument(inst, desc);
-    readPluginInfo(record, inst);
-    PortScratch scratch;
-    PortScratch::setup(scratch, inst, kFrames);
     {
         AudioCallMark mark;
         if (inst->start_processing(inst)) {

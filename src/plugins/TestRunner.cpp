@@ -229,6 +229,10 @@ std::string cachedProbe(std::string const& file, std::string const& fingerprint,
 bool passesUnloadTest(std::string const& file, std::string const& fingerprint, std::string const& name) {
     std::string problem;
     std::string report = cachedProbe(file, fingerprint, FxCatalog::UnloadTest, problem);
+    return unloadTestPassed(report, problem, name);
+}
+
+bool unloadTestPassed(std::string const& report, std::string const& problem, std::string const& name) {
     if (!problem.empty()) {
         std::fprintf(stderr, "[clap] %s: stays loaded once used (its unload test %s)\n", name.c_str(), problem.c_str());
         return false;

@@ -40,6 +40,8 @@ std::string cachedProbe(std::string const& file, std::string const& fingerprint,
 // One test now, no cache. `problem` is set from how the child ended.
 std::string forkTest(std::string const& file, FxCatalog::Kind kind, std::string& problem);
 bool passesUnloadTest(std::string const& file, std::string const& fingerprint, std::string const& name);
+// The verdict of an unload test already run (and its log line when it failed).
+bool unloadTestPassed(std::string const& report, std::string const& problem, std::string const& name);
 
 // The step the test child is in and the file it tests, for its crash report.
 extern char const* volatile testStage;

@@ -37,9 +37,10 @@ bool setFxParam(FxSlot& slot, unsigned paramIndex, float v, bool insert, unsigne
     if (slot.empty())
         return false;
     FxPlugin const* plugin = FxCatalog::get().find(slot.id);
-    if (!plugin || paramIndex >= plugin->params.size())
-        return false;
-    FxParam const& param = plugin->params[paramIndex];
+    FxParam const* target = plugin ? plugin->automationTarget(paramIndex) : nullptr;
+    if (!target)
+        return false;  // also a parameter its plug-in does not let be automated
+    FxParam const& param = *target;
     double const value = fxFromTravel(param, v);
     bool changed = true;
     bool stored = false;

@@ -249,13 +249,14 @@ FxParam const* fxParam(QLinkSlot const& slot, Ctx const& ctx, FxPlugin const** p
     if (!target || target->empty())
         return nullptr;
     FxPlugin const* found = FxCatalog::get().find(target->id);
-    if (!found || slot.set >= found->params.size())
+    FxParam const* param = found ? found->automationTarget(slot.set) : nullptr;
+    if (!param)
         return nullptr;
     if (plugin)
         *plugin = found;
     if (fx)
         *fx = target;
-    return &found->params[slot.set];
+    return param;
 }
 
 double get(QLinkSlot const& slot, Ctx const& ctx) {

@@ -51,7 +51,8 @@ struct Ctx {
 Program* programOf(Ctx const& ctx);
 // The effect slot an effect target points at, or null.
 FxSlot* fxSlot(QLinkSlot const& slot, Ctx const& ctx);
-// The parameter an effect target points at (by its place in the plug-in's list), or null.
+// The parameter an effect target points at (by its place in the plug-in's list),
+// or null; also null for one its plug-in does not let be automated.
 FxParam const* fxParam(QLinkSlot const& slot, Ctx const& ctx, FxPlugin const** plugin, FxSlot** fx);
 
 // The target's current value as a position 0 to 1, or -1 when it cannot be

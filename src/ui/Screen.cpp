@@ -8,8 +8,8 @@ ScreenStepForward stepForward = nullptr;
 
 void setScreenStepForward(ScreenStepForward f) { stepForward = f; }
 
-void IScreen::step(int steps, App& app) {
-    if (stepForward) stepForward(app, steps);
+void IScreen::step(int steps, ScreenHost& host) {
+    if (stepForward) stepForward(host, steps);
 }
 
 }  // namespace orvl

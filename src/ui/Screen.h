@@ -3,13 +3,16 @@
 // only through it, on the main thread under its UI lock. Every operation but
 // id, encoder and shiftEncoder has a harmless default.
 //
-// The ui library cannot see the App: the default STEP (one encoder detent)
-// goes through a forwarder the App installs when it is built.
+// Screens see the App only as their host (screens/ScreenHost.h), which the ui
+// library cannot include: the default STEP (one encoder detent) goes through
+// a forwarder the App installs when it is built.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "ui/ScreenId.h"
 
 namespace juce {
 class Graphics;
@@ -17,9 +20,7 @@ class Graphics;
 
 namespace orvl {
 
-class App;
-
-using ScreenId = int;
+class ScreenHost;
 
 struct NameFieldSpec {
     std::string title;
@@ -48,20 +49,20 @@ public:
     virtual ScreenId id() const = 0;
     virtual void encoder(int steps) = 0;
     virtual void shiftEncoder(int steps) = 0;
-    virtual void push(App&) {}
-    virtual bool pushLong(App&) { return false; }
-    virtual bool heldTurn(int, App&) { return false; }
+    virtual void push(ScreenHost&) {}
+    virtual bool pushLong(ScreenHost&) { return false; }
+    virtual bool heldTurn(int, ScreenHost&) { return false; }
     virtual std::string heldLabel() const { return {}; }
     virtual std::string undoName() const { return {}; }
     virtual bool undoStep(bool) { return false; }
     virtual void flipNameCase() {}
     virtual void eraseName(bool) {}
     virtual NameFieldSpec nameField() { return {}; }
-    virtual void softKey(int, bool, App&) {}
-    virtual void pad(int, App&) {}
-    virtual bool padEdits(App const&) const { return true; }
-    virtual void padUp(int, App&) {}
-    virtual void softKeyUp(int, App&) {}
+    virtual void softKey(int, bool, ScreenHost&) {}
+    virtual void pad(int, ScreenHost&) {}
+    virtual bool padEdits(ScreenHost const&) const { return true; }
+    virtual void padUp(int, ScreenHost&) {}
+    virtual void softKeyUp(int, ScreenHost&) {}
     virtual bool ownsPads() const { return false; }
     virtual bool modal() const { return false; }
     virtual bool keepsOnUndo() const { return false; }
@@ -71,20 +72,20 @@ public:
     virtual void knob(KnobEvent const&) {}
     virtual bool knobRange(int, bool, int&, int&) const { return false; }
     virtual bool usesSlider() const { return false; }
-    virtual void padBank(App&) {}
-    virtual bool bankStep(int, App&) { return false; }
-    virtual void erase(bool, App&) {}
-    virtual void step(int steps, App& app);
+    virtual void padBank(ScreenHost&) {}
+    virtual bool bankStep(int, ScreenHost&) { return false; }
+    virtual void erase(bool, ScreenHost&) {}
+    virtual void step(int steps, ScreenHost& host);
     virtual void setShift(bool) {}
     virtual void draw(juce::Graphics&, int, int, bool, bool) {}
-    virtual void tick(App&) {}
+    virtual void tick(ScreenHost&) {}
     virtual bool animating() const { return false; }
     virtual void shown() {}
     virtual int stepLights() const { return 0; }
 };
 
-// Installed by the App: what the default STEP does (App::onEncoder).
-using ScreenStepForward = void (*)(App&, int steps);
+// Installed by the App: what the default STEP does (the host's onEncoder).
+using ScreenStepForward = void (*)(ScreenHost&, int steps);
 void setScreenStepForward(ScreenStepForward f);
 
 }  // namespace orvl

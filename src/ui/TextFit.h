@@ -42,7 +42,4 @@ std::string title(std::string const& s);
 std::string fieldLabelCase(std::string const& s);
 juce::String fieldLabelText(juce::String const& s);
 
-// A file name folded for comparisons without regard to case (UTF-8 in and out).
-std::string foldFileName(std::string const& utf8);
-
 }  // namespace orvl

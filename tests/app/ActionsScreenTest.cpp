@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -104,12 +104,12 @@ protected:
         OverlayModel m;
         m.title = "SEQUENCE ACTIONS";
         m.fields = {listField("act", "Action", {"Copy", "Clear"}, 0, {}), intField("n", "Bars", 4, 1, 16, {0})};
-        auto s = std::make_unique<ActionsScreenA>(std::move(m), [this](OverlayModel const& seen, App& a) {
+        auto s = std::make_unique<ActionsScreenA>(std::move(m), [this](OverlayModel const& seen, ScreenHost& a) {
             ++runs;
             lastAct = seen.listIndex("act");
             topWhenRun = a.topScreen();
         });
-        if (live) s->live = app.get();
+        if (live) s->live = &app->host();
         ActionsScreenA& ref = *s;
         app->pushScreen(std::move(s));
         return ref;
@@ -123,7 +123,7 @@ TEST_F(ActionsTest, DoItRunsWithACopyAfterThePop) {
     EXPECT_EQ(s.undoName(), "Copy");
     s.encoder(1);
     app->editing = true;
-    s.softKey(2, false, *app);  // the screen is freed before the callback
+    s.softKey(2, false, app->host());  // the screen is freed before the callback
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(lastAct, 1);
     EXPECT_EQ(topWhenRun, nullptr);
@@ -133,7 +133,7 @@ TEST_F(ActionsTest, DoItRunsWithACopyAfterThePop) {
 TEST_F(ActionsTest, CancelNeverRuns) {
     ActionsScreenA& s = open();
     app->editing = true;
-    s.softKey(0, false, *app);
+    s.softKey(0, false, app->host());
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(app->topScreen(), nullptr);
     EXPECT_FALSE(app->editing);
@@ -146,10 +146,10 @@ TEST_F(ActionsTest, LiveMenusApplyEveryChange) {
     s.encoder(1);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(changes, 1);
-    s.softKey(2, false, *app);
+    s.softKey(2, false, app->host());
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(app->topScreen(), &s);
-    s.softKey(0, false, *app);
+    s.softKey(0, false, app->host());
     EXPECT_EQ(app->topScreen(), nullptr);
     EXPECT_EQ(runs, 1);
 }
@@ -169,20 +169,20 @@ TEST_F(ActionsTest, PadGroupsAndLights) {
     app->padBank = 1;
     std::vector<int> seen;
     for (int i = 0; i < 9; ++i) {
-        s.pad(0, *app);
+        s.pad(0, app->host());
         seen.push_back(groups->group[16]);
     }
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, -1}));
-    s.pad(2, *app);  // locked
+    s.pad(2, app->host());  // locked
     EXPECT_EQ(groups->group[18], -1);
-    s.pad(3, *app);  // not usable
+    s.pad(3, app->host());  // not usable
     EXPECT_EQ(groups->group[19], -1);
     groups->single = true;
-    s.pad(1, *app);
+    s.pad(1, app->host());
     EXPECT_EQ(groups->group[17], 3);
-    s.pad(1, *app);
+    s.pad(1, app->host());
     EXPECT_EQ(groups->group[17], -1);
-    s.pad(1, *app);
+    s.pad(1, app->host());
 
     ASSERT_TRUE(s.padLeds(leds, 1));
     EXPECT_EQ(leds[0], (PadColor{48, 48, 48}));
@@ -191,7 +191,7 @@ TEST_F(ActionsTest, PadGroupsAndLights) {
     EXPECT_EQ(leds[3], PadColor{});
     ASSERT_TRUE(s.padLeds(leds, 7));
     app->padBank = 8;  // beyond the 128 pads
-    s.pad(0, *app);
+    s.pad(0, app->host());
     EXPECT_EQ(PadGroups::colour(9), PadGroups::colour(1));
 
     s.model.fields[0].index = 1;

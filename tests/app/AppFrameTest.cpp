@@ -28,7 +28,7 @@ protected:
         auto main = std::make_unique<EditScreen>(0, &log);
         mainScreen = main.get();
         app->screenMap[0] = std::move(main);
-        app->goTo(0);
+        app->goTo(ScreenId::main);
         app->mainLink.sequenceIndex = [this] { return mainSequence; };
         app->mainLink.selectSequence = [this](int index, int track) {
             mainSequence = index;

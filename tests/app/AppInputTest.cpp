@@ -392,7 +392,7 @@ TEST_F(AppInputTest, TouchWalksTheFocusToARow) {
     auto rows = std::make_unique<RowsScreen>(8, 5);
     RowsScreen& r = *rows;
     app->screenMap[12] = std::move(rows);
-    app->goTo(12);
+    app->goTo(ScreenId::projectBrowse);
 
     app->tapAt(10, 5);  // the focused row
     EXPECT_EQ(r.pushes, 1);

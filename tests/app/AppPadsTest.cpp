@@ -151,15 +151,15 @@ TEST_F(PadRouting, FastPathTruthTable) {
         {"pushed screen", [](App& a) { a.pushScreen(std::make_unique<PadScreen>(7)); }, false},
         {"base owns pads", [](App& a) {
              a.screenMap[9] = std::make_unique<PadScreen>(9, true);
-             a.goTo(9);
+             a.goTo(ScreenId::folderPick);
          }, false},
         {"pad perform", [](App& a) {
              a.screenMap[30] = std::make_unique<PadScreen>(30, true);
-             a.goTo(30);
+             a.goTo(ScreenId::padPerform);
          }, false},
         {"pad perform with 16 Levels", [](App& a) {
              a.screenMap[30] = std::make_unique<PadScreen>(30, true);
-             a.goTo(30);
+             a.goTo(ScreenId::padPerform);
              a.sixteenLevels = true;
          }, true},
     };
@@ -227,13 +227,13 @@ TEST_F(PadsTest, BanksWrapBothWays) {
 
 TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
     base(30, true);
-    app->goTo(0);
+    app->goTo(ScreenId::main);
     struct Case {
         std::uint64_t gapMs;
         bool opens;
     };
     for (Case c : {Case{349, true}, Case{350, false}}) {
-        app->goTo(0);
+        app->goTo(ScreenId::main);
         app->sixteenLevels = false;
         app->sixteenPressMs = 0;
         app->muteMode = 1;
@@ -242,7 +242,7 @@ TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
         EXPECT_EQ(app->muteMode, 0);
         clock.advanceMillis(c.gapMs);
         app->onSixteenLevels();
-        EXPECT_EQ(app->baseScreen->id() == 30, c.opens) << c.gapMs;
+        EXPECT_EQ(app->baseScreen->id() == ScreenId::padPerform, c.opens) << c.gapMs;
         EXPECT_FALSE(app->sixteenLevels) << c.gapMs;
         clock.advanceMillis(1000);
     }
@@ -437,7 +437,7 @@ TEST_F(PadsTest, ShortLoopPressTurnsTheLoopOnOverTheWholeSequence) {
 TEST_F(PadsTest, SeqOpensGridOrStepEdit) {
     base(21);
     base(1);
-    app->goTo(0);
+    app->goTo(ScreenId::main);
     app->setShift(true);
     app->onSeq();
     EXPECT_EQ(app->baseScreen->id(), 21);

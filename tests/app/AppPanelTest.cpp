@@ -38,8 +38,8 @@ protected:
         screen = s.get();
         screen->app = app.get();
         app->screenMap[5] = std::move(s);
-        app->goTo(5);
-        app->makeWindow = [this](App&, ScreenId id, bool) { return std::make_unique<EditScreen>(id, &log); };
+        app->goTo(ScreenId::addProgram);
+        windowsAsEditScreens(*app, &log);
         binding = std::make_unique<AppPanel>(*app);
         panel = std::make_unique<PanelInput>(*binding);
         log.clear();

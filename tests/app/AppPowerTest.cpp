@@ -24,7 +24,7 @@ protected:
         Power::preShutdown() = [this] { journal.push_back("preShutdown"); };
         Power::hook() = [this] { journal.push_back("powerOff"); };
         app->screenMap[0] = std::make_unique<EditScreen>(0);
-        app->goTo(0);
+        app->goTo(ScreenId::main);
     }
     void TearDown() override {
         app.reset();

@@ -20,16 +20,16 @@ protected:
             app->screenMap[id] = std::move(s);
         }
         app->mainLink.setPadBank = [this](int bank) { mainBank = bank; };
-        app->makeWindow = [this](App&, ScreenId id, bool) { return std::make_unique<EditScreen>(id, &log); };
-        app->showMixerPage = [this](App&, MixPage page, bool comp) {
-            mixerPage = static_cast<int>(page);
-            mainComp = comp;
-        };
-        app->goTo(0);
+        windowsAsEditScreens(*app, &log);
+        app->host().screens().set(ScreenId::mixer, [this](ScreenHost&, OpenArgs const& args) {
+            mixerPage = args.value;
+            mainComp = args.flag;
+        });
+        app->goTo(ScreenId::main);
         log.clear();
     }
     void TearDown() override { app.reset(); }
-    ScreenId baseId() const { return app->baseScreen ? app->baseScreen->id() : -1; }
+    ScreenId baseId() const { return app->baseScreen ? app->baseScreen->id() : ScreenId(-1); }
     std::vector<ScreenId> stackIds() const {
         std::vector<ScreenId> ids;
         for (auto const& s : app->screenStack) ids.push_back(s->id());
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(AppStackTest, SampleEditKeepsThePadBankOfMain) {
     app->padBank = 2;
-    app->goTo(3);
+    app->goTo(ScreenId::sampleEdit);
     app->padBank = 6;  // banks stepped on the sample edit screen
     app->openMixer(MixPage::tracks, false);
     EXPECT_EQ(baseId(), 20);
@@ -61,7 +61,7 @@ TEST_F(AppStackTest, SampleEditKeepsThePadBankOfMain) {
 }
 
 TEST_F(AppStackTest, BackToTheSameModeGoesToMain) {
-    app->goTo(2);
+    app->goTo(ScreenId::programEdit);
     app->prevMode = 2;
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 0);
@@ -70,15 +70,15 @@ TEST_F(AppStackTest, BackToTheSameModeGoesToMain) {
 TEST_F(AppStackTest, GoToBookkeeping) {
     app->chosenProgramId = 9;
     app->sixteenLevels = true;
-    app->goTo(3);
+    app->goTo(ScreenId::sampleEdit);
     EXPECT_EQ(app->chosenProgramId, 9u) << "the program screens keep the pick";
     EXPECT_FALSE(app->sixteenLevels);
     app->editing = true;
-    app->goTo(42);  // no such screen: nothing at all
+    app->goTo(ScreenId::actions);  // no such screen: nothing at all
     EXPECT_TRUE(app->editing);
     EXPECT_EQ(baseId(), 3);
     EXPECT_EQ(app->prevMode, 0);
-    app->goTo(7);
+    app->goTo(ScreenId::loadSample);
     EXPECT_EQ(app->chosenProgramId, 0u);
     EXPECT_EQ(app->prevMode, 3);
     EXPECT_FALSE(app->editing);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/App.h"
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 
 namespace orvl {
 namespace {

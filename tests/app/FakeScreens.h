@@ -26,21 +26,21 @@ struct EditScreen : IScreen {
         if (app) app->project().bpm += steps;
     }
     void shiftEncoder(int steps) override { add("cursor " + std::to_string(steps)); }
-    void push(App&) override { add("push"); }
-    bool pushLong(App&) override {
+    void push(ScreenHost&) override { add("push"); }
+    bool pushLong(ScreenHost&) override {
         add("pushLong");
         return true;
     }
-    bool heldTurn(int steps, App&) override {
+    bool heldTurn(int steps, ScreenHost&) override {
         add("heldTurn " + std::to_string(steps));
         return takesHeldTurn;
     }
-    void softKey(int key, bool shift, App& a) override {
+    void softKey(int key, bool shift, ScreenHost& a) override {
         add("softKey " + std::to_string(key) + (shift ? " shift" : ""));
         a.project().bpm += 1;
     }
-    void softKeyUp(int key, App&) override { add("softKeyUp " + std::to_string(key)); }
-    void step(int steps, App&) override { add("step " + std::to_string(steps)); }
+    void softKeyUp(int key, ScreenHost&) override { add("softKeyUp " + std::to_string(key)); }
+    void step(int steps, ScreenHost&) override { add("step " + std::to_string(steps)); }
     bool undoStep(bool redo) override {
         add(redo ? "undoStep redo" : "undoStep undo");
         return ownsUndo;
@@ -61,8 +61,8 @@ struct EditScreen : IScreen {
     NameFieldSpec nameField() override { return name; }
     void setShift(bool down) override { shift = down; }
     void shown() override { add("shown " + std::to_string(sid)); }
-    void padBank(App&) override { add("padBank " + std::to_string(sid)); }
-    void tick(App&) override { ++ticks; }
+    void padBank(ScreenHost&) override { add("padBank " + std::to_string(sid)); }
+    void tick(ScreenHost&) override { ++ticks; }
 
     void add(std::string line) {
         if (log) log->push_back(std::move(line));
@@ -87,7 +87,7 @@ struct RowsScreen : IScreen {
         ++turns;
         cursor = std::clamp(cursor + steps, 0, reach);
     }
-    void push(App&) override { ++pushes; }
+    void push(ScreenHost&) override { ++pushes; }
     void draw(juce::Graphics& g, int w, int, bool, bool) override {
         for (int r = 0; r < rows; ++r) {
             g.setColour(r == cursor ? juce::Colours::white : juce::Colours::darkgrey);
@@ -97,5 +97,13 @@ struct RowsScreen : IScreen {
     }
     int rows, reach, cursor = 0, turns = 0, pushes = 0;
 };
+
+// The sequence family's small windows open as EditScreens of their kinds.
+inline void windowsAsEditScreens(App& app, std::vector<std::string>* log) {
+    for (ScreenId id : {ScreenId::tempo, ScreenId::nextSequence, ScreenId::metronome, ScreenId::sequenceLoop})
+        app.host().screens().set(id, [id, log](ScreenHost& host, OpenArgs const&) {
+            host.pushScreen(std::make_unique<EditScreen>(id, log));
+        });
+}
 
 }  // namespace orvl::test

@@ -8,7 +8,7 @@
 
 #include "AppFixture.h"
 #include "RecordingContext.h"
-#include "app/GridScreen.h"
+#include "screens/sequence/GridScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -49,9 +49,9 @@ protected:
         app->undoCommit();
     }
     void hold(int pad, std::uint32_t ms) {
-        screen().pad(pad, *app);
+        screen().pad(pad, app->host());
         clock.advanceMillis(ms);
-        screen().padUp(pad, *app);
+        screen().padUp(pad, app->host());
     }
     FakeGridMain main;
 };
@@ -61,7 +61,7 @@ TEST_F(GridScreen, PadsPlaceNotesWithHeldLengthsAndUndoTakesThemBack) {
     std::deque<Sequence> const before = project->sequences;
     app->lastVelocity = 90;
     input([&] {
-        screen().softKey(2, false, *app);  // page 2: steps 16..31
+        screen().softKey(2, false, app->host());  // page 2: steps 16..31
         hold(3, 500);
         hold(7, 500);
     });
@@ -71,14 +71,14 @@ TEST_F(GridScreen, PadsPlaceNotesWithHeldLengthsAndUndoTakesThemBack) {
     EXPECT_EQ(track().events[0].d, 960u);  // 500 ms at 120 BPM
     EXPECT_EQ(track().events[0].v, 90);
     EXPECT_EQ(nav().cursor, 23);
-    input([&] { screen().pad(3, *app); });  // removes its note
+    input([&] { screen().pad(3, app->host()); });  // removes its note
     ASSERT_EQ(track().events.size(), 1u);
     EXPECT_EQ(track().events[0].t, 23u * 240);
 
     input([&] {
         nav().cursor = 23;
-        screen().erase(true, *app);  // copy it
-        screen().pad(0, *app);       // paste on the empty step 16
+        screen().erase(true, app->host());  // copy it
+        screen().pad(0, app->host());       // paste on the empty step 16
     });
     ASSERT_EQ(track().events.size(), 2u);
     EXPECT_EQ(track().events[1].t, 16u * 240);
@@ -112,25 +112,25 @@ TEST_F(GridScreen, RowTurnsKeygroupRowsAndBankJumps) {
     EXPECT_EQ(nav().rowNote(0), 36);
     app->shiftHeld = false;
     app->padBank = 5;
-    screen().padBank(*app);
+    screen().padBank(app->host());
     EXPECT_EQ(nav().row, 80);
     EXPECT_EQ(nav().rowTop, 80);
 }
 
 TEST_F(GridScreen, NudgeStopsAtTheLimitAndRefusesLandingOnTheSameNote) {
-    screen().pad(1, *app);  // step 1 at 240
-    screen().padUp(1, *app);
-    EXPECT_TRUE(screen().heldTurn(50, *app));
+    screen().pad(1, app->host());  // step 1 at 240
+    screen().padUp(1, app->host());
+    EXPECT_TRUE(screen().heldTurn(50, app->host()));
     EXPECT_EQ(track().events[0].t, 240u + 110);
     EXPECT_EQ(screen().heldLabel(), "Nudge: +11");
-    screen().heldTurn(-100, *app);
+    screen().heldTurn(-100, app->host());
     EXPECT_EQ(track().events[0].t, 240u - 110);
     EXPECT_EQ(screen().heldLabel(), "Nudge: -11");
     NoteEvent other = track().events[0];
     other.t = 240 - 100;
     track().events.push_back(other);
     nav().selection = 0;
-    screen().heldTurn(1, *app);
+    screen().heldTurn(1, app->host());
     EXPECT_EQ(track().events[0].t, 240u - 110);  // refused
 }
 
@@ -143,18 +143,18 @@ TEST_F(GridScreen, CopyModeLeavesItsOwnCellAndErasesOthers) {
     m.t = 960;
     track().events = {n, m};
     nav().cursor = 2;
-    screen().erase(true, *app);
+    screen().erase(true, app->host());
     ASSERT_TRUE(nav().clip);
-    screen().pad(2, *app);  // its own cell
+    screen().pad(2, app->host());  // its own cell
     EXPECT_EQ(track().events.size(), 2u);
-    screen().pad(4, *app);  // another note: erased
+    screen().pad(4, app->host());  // another note: erased
     EXPECT_EQ(track().events.size(), 1u);
     screen().encoder(3);  // frozen
     EXPECT_EQ(nav().cursor, 2);
-    screen().softKey(0, false, *app);
+    screen().softKey(0, false, app->host());
     EXPECT_FALSE(nav().clip);
     nav().cursor = 9;
-    screen().erase(true, *app);  // an empty cell: no copy mode
+    screen().erase(true, app->host());  // an empty cell: no copy mode
     EXPECT_FALSE(nav().clip);
 }
 
@@ -162,11 +162,11 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     auto press = [&] {
         app->softKeyHeld[0] = true;
         app->softKeyDownMs[0] = app->millis();
-        screen().softKey(0, false, *app);
+        screen().softKey(0, false, app->host());
     };
     auto release = [&] {
         app->softKeyHeld[0] = false;
-        screen().softKeyUp(0, *app);
+        screen().softKeyUp(0, app->host());
     };
     press();
     clock.advanceMillis(100);
@@ -178,9 +178,9 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     EXPECT_TRUE(screen().pickTracks);  // a long hold does not
     press();
     screen().pickBank = 7;
-    EXPECT_TRUE(screen().bankStep(1, *app));
+    EXPECT_TRUE(screen().bankStep(1, app->host()));
     EXPECT_EQ(screen().pickBank, 0);
-    screen().pad(4, *app);
+    screen().pad(4, app->host());
     ASSERT_EQ(main.picks.size(), 1u);
     EXPECT_EQ(main.picks[0], std::make_pair(0, 4));
     release();
@@ -188,7 +188,7 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     screen().pickTracks = false;
     press();
     app->padBank = 1;
-    screen().pad(2, *app);
+    screen().pad(2, app->host());
     EXPECT_EQ(nav().row, 18);
     release();
 }
@@ -201,9 +201,9 @@ TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
     EXPECT_EQ(nav().step(), 320u);
     main.tc = 8;
     app->shiftHeld = true;
-    screen().softKey(0, true, *app);
+    screen().softKey(0, true, app->host());
     EXPECT_EQ(main.tc, 0);
-    screen().softKey(0, true, *app);
+    screen().softKey(0, true, app->host());
     EXPECT_EQ(main.tc, 1);
     main.swingPct = 75;
     EXPECT_FLOAT_EQ(nav().swing(), 1.0f);
@@ -215,11 +215,11 @@ TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
 TEST_F(GridScreen, FollowShowsThePageOfThePlayPosition) {
     app->transportPlay();
     app->eng([](App& a) { a.sequencer().tick = 37 * 240 + 10; });
-    screen().tick(*app);
+    screen().tick(app->host());
     EXPECT_EQ(nav().pageStart, 0);  // follow is off
-    screen().softKey(2, true, *app);
+    screen().softKey(2, true, app->host());
     ASSERT_TRUE(screen().follow);
-    screen().tick(*app);
+    screen().tick(app->host());
     EXPECT_EQ(nav().pageStart, 32);
     EXPECT_TRUE(screen().animating());
     app->transportStop();
@@ -234,14 +234,14 @@ TEST_F(GridScreen, PickPageDrawsOnlyAfterAHoldOrAPad) {
     };
     app->softKeyHeld[0] = true;
     app->softKeyDownMs[0] = app->millis();
-    screen().softKey(0, false, *app);
+    screen().softKey(0, false, app->host());
     clock.advanceMillis(200);
     EXPECT_FALSE(drawn());
     clock.advanceMillis(400);
     EXPECT_TRUE(drawn());
     EXPECT_FALSE(nav().frameValid);
     app->softKeyHeld[0] = false;
-    screen().tick(*app);
+    screen().tick(app->host());
     EXPECT_FALSE(screen().pickHeld);
     EXPECT_FALSE(drawn());
 }
@@ -252,14 +252,14 @@ TEST_F(GridScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
     for (int i = 0; i < 3000; ++i) {
         App::Lock hold(app->locks());
         switch (pick(14)) {
-        case 0: screen().pad(pick(16), *app); break;
-        case 1: screen().padUp(pick(16), *app); break;
+        case 0: screen().pad(pick(16), app->host()); break;
+        case 1: screen().padUp(pick(16), app->host()); break;
         case 2: screen().encoder(pick(41) - 20); break;
         case 3: app->shiftHeld = !app->shiftHeld; break;
-        case 4: screen().push(*app); break;
-        case 5: screen().heldTurn(pick(31) - 15, *app); (void)screen().heldLabel(); break;
-        case 6: screen().erase(pick(2) == 0, *app); break;
-        case 7: screen().softKey(pick(3), pick(2) == 0, *app); break;
+        case 4: screen().push(app->host()); break;
+        case 5: screen().heldTurn(pick(31) - 15, app->host()); (void)screen().heldLabel(); break;
+        case 6: screen().erase(pick(2) == 0, app->host()); break;
+        case 7: screen().softKey(pick(3), pick(2) == 0, app->host()); break;
         case 8: screen().knob({pick(4), 0, pick(128), pick(2) == 0}); break;
         case 9:  // recording or Step Edit adds notes behind the screen's back
             if (!seq().tracks.empty()) {

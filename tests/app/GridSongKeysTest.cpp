@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "PanelKeys.h"
-#include "app/ActionsScreen.h"
-#include "app/GridScreen.h"
-#include "app/SongScreen.h"
+#include "screens/ActionsScreen.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/SongScreen.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl::test {

@@ -16,7 +16,7 @@
 #include "AppFixture.h"
 #include "FakeScreens.h"
 #include "Notes.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -39,7 +39,7 @@ protected:
         ASSERT_NE(app->mainScreen(), nullptr);
         {
             App::Lock edit(app->locks());
-            app->goTo(0);  // as the program's start shows it
+            app->goTo(ScreenId::main);  // as the program's start shows it
         }
         ASSERT_EQ(app->topScreen(), app->mainScreen());
     }
@@ -296,10 +296,10 @@ TEST_F(MainKeysTest, PadBankReachesTheMainScreensCopy) {
 TEST_F(MainKeysTest, ShiftPadsOpenTimeCorrectAndTheMixerOutputs) {
     app->screenMap[20] = std::make_unique<EditScreen>(20);
     std::vector<MixPage> shown;
-    app->showMixerPage = [&shown](App&, MixPage page, bool mainComp) {
-        EXPECT_FALSE(mainComp);
-        shown.push_back(page);
-    };
+    app->host().screens().set(ScreenId::mixer, [&shown](ScreenHost&, OpenArgs const& args) {
+        EXPECT_FALSE(args.flag);
+        shown.push_back(static_cast<MixPage>(args.value));
+    });
     play({kShift, pad(13), kUnshift});
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "TIME CORRECT");

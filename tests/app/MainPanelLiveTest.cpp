@@ -10,8 +10,8 @@
 
 #include "AllocGuard.h"
 #include "AppFixture.h"
-#include "app/MainScreen.h"
 #include "Golden.h"
+#include "screens/sequence/MainScreen.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -14,8 +15,8 @@
 #include "Emulation.h"
 #include "FakeScreens.h"
 #include "SaveFixture.h"
-#include "app/MainSave.h"
-#include "app/MainScreen.h"
+#include "screens/sequence/MainSave.h"
+#include "screens/sequence/MainScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -27,12 +28,12 @@ protected:
     void SetUp() override {
         SaveTest::SetUp();
         App::Lock edit(app->locks());
-        app->goTo(0);
-        app->openSaveScreen = [this](App& a, SequenceSaveRequest r) {
-            request = std::move(r);
-            a.pushScreen(std::make_unique<EditScreen>(SequenceSaveRequest::kScreenId));  // the save screen
-        };
-        app->seqWriter = [this](Project const&, Sequence const& s, std::string const& path, SeqFormat format) {
+        app->goTo(ScreenId::main);
+        app->host().screens().set(SequenceSaveRequest::kScreenId, [this](ScreenHost& host, OpenArgs const& args) {
+            request = std::any_cast<SequenceSaveRequest>(args.request);
+            host.pushScreen(std::make_unique<EditScreen>(SequenceSaveRequest::kScreenId));  // the save screen
+        });
+        files().write = [this](Project const&, Sequence const& s, std::string const& path, SeqFormat format) {
             written.push_back(s.name + " " + fs::path(path).filename().string() + " " + seqFormatName(format));
             return answer;
         };
@@ -44,7 +45,8 @@ protected:
         app->onSoftKeyUp(1);
         app->setShift(false);
     }
-    ScreenId topId() const { return app->topScreen() ? app->topScreen()->id() : -1; }
+    SequenceFiles& files() { return app->host().kept<SequenceFiles>(); }
+    ScreenId topId() const { return app->topScreen() ? app->topScreen()->id() : ScreenId(-1); }
 
     std::optional<SequenceSaveRequest> request;
     std::vector<std::string> written;
@@ -57,7 +59,7 @@ TEST_F(MainSaveTest, SaveSeqGivesTheSaveScreenTheSequenceItsFormatsAndFolder) {
     EXPECT_EQ(request->sequenceId, seqId());
     EXPECT_EQ(request->nameTitle, "Sequence Name");
     EXPECT_EQ(request->name, "Seq");
-    EXPECT_EQ(request->startFolder, sequenceStartDir(*app));
+    EXPECT_EQ(request->startFolder, sequenceStartDir(app->host()));
     ASSERT_TRUE(request->formatOfFile);
     struct Guess {
         char const* file;
@@ -99,14 +101,14 @@ TEST_F(MainSaveTest, TheJobsOutcomes) {
     std::string const remembered = (dir / "Old").string();
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        app->lastSequenceFolder = remembered;
+        files().lastFolder = remembered;
         app->closeOverlay();
         written.clear();
         answer = SeqSaveResult{c.ok, c.why, c.leftOut};
         saveSeqKey();
         ASSERT_TRUE(request);
         std::string const path = (dir / "Seqs/Beat.SEQ").string();
-        request->save(*app, path, c.format);
+        request->save(app->host(), path, c.format);
         seq().name = "Changed";  // the job works on the copy taken when the save started
         ASSERT_TRUE(finishJobs());
         seq().name = "Seq";
@@ -114,7 +116,7 @@ TEST_F(MainSaveTest, TheJobsOutcomes) {
         EXPECT_EQ(app->overlay ? overlayTitle() + " / " + overlayText() : "", c.message);
         EXPECT_EQ(app->notice() ? app->notice()->title + " / " + app->notice()->text : "", c.notice);
         EXPECT_EQ(topId() == SequenceSaveRequest::kScreenId, c.screenStays);
-        EXPECT_EQ(app->lastSequenceFolder, c.screenStays ? remembered : (dir / "Seqs").string());
+        EXPECT_EQ(files().lastFolder, c.screenStays ? remembered : (dir / "Seqs").string());
         while (topId() == SequenceSaveRequest::kScreenId)
             app->popScreen();
     }
@@ -131,13 +133,13 @@ TEST_F(MainSaveTest, ASaveThatCannotRunSaysSoAndWritesNothing) {
     ASSERT_TRUE(request);
     std::string const path = (dir / "Beat.SEQ").string();
 
-    request->save(*app, path, 3);  // no such format position
+    request->save(app->host(), path, 3);  // no such format position
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed.");
     app->closeOverlay();
 
     std::uint32_t const id = seqId();
     project->sequences.clear();  // the kept sequence is gone
-    request->save(*app, path, 0);
+    request->save(app->host(), path, 0);
     EXPECT_NE(topId(), DiskJobScreenA::kId);
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed.");
     EXPECT_TRUE(written.empty());
@@ -145,8 +147,8 @@ TEST_F(MainSaveTest, ASaveThatCannotRunSaysSoAndWritesNothing) {
 
     // The program's own writer does not write these formats yet, and says so.
     project->addSequence("Seq").id = id;
-    app->seqWriter = writeSequenceFile;
-    request->save(*app, path, 2);
+    files().write = writeSequenceFile;
+    request->save(app->host(), path, 2);
     ASSERT_TRUE(finishJobs());
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed: this format cannot be written yet.");
     EXPECT_FALSE(fs::exists(path));

@@ -12,13 +12,13 @@
 
 #include "AppFixture.h"
 #include "Notes.h"
-#include "app/ActionsScreen.h"
-#include "app/MainScreen.h"
-#include "app/RenameScreen.h"
-#include "app/SequenceScreens.h"
-#include "app/StepScreen.h"
-#include "app/GridScreen.h"
-#include "app/TrackPick.h"
+#include "screens/ActionsScreen.h"
+#include "screens/RenameScreen.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/SequenceScreens.h"
+#include "screens/sequence/StepScreen.h"
+#include "screens/sequence/TrackPick.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl::test {
@@ -50,7 +50,7 @@ protected:
     // The soft key's undo frame around DO IT, as the App's key handler opens it.
     void doIt() {
         app->undoBegin(app->undoNameFor(app->topScreen()), app->undoKey(App::UndoInput::kButton, 0), false);
-        app->topScreen()->softKey(2, false, *app);
+        app->topScreen()->softKey(2, false, app->host());
         app->undoCommit();
     }
     std::string lastUndoName() { return app->undoHistory().empty() ? "" : app->undoHistory().back().name; }
@@ -67,7 +67,7 @@ TEST_F(MainScreenTest, DeleteBarsKeepsTheTempoAfterTheCutAndUndoes) {
     seq().loopStart = 2;
     seq().loopEnd = 6;
     Sequence const before = seq();
-    app->mainScreen()->softKey(0, true, *app);  // SHIFT + ACTIONS on SEQUENCE
+    app->mainScreen()->softKey(0, true, app->host());  // SHIFT + ACTIONS on SEQUENCE
     ActionsScreenA& a = actions();
     a.encoder(1);  // "Delete Bars"
     row(a.model, "first").value = 2;
@@ -100,14 +100,14 @@ TEST_F(MainScreenTest, SequenceActionRefusals) {
         SCOPED_TRACE(c.what);
         seq().bars = c.act == 4 ? 995 : 8;
         Sequence const before = seq();
-        app->openSequenceActions();
+        openSequenceActions(app->host());
         ActionsScreenA& a = actions();
         row(a.model, "act").index = c.act;
         row(a.model, "first").value = c.first;
         row(a.model, "last").value = c.last;
         nav().seqIndex = 0;
         nav().trackIndex = 1;  // not refreshed after these stops
-        a.softKey(2, false, *app);
+        a.softKey(2, false, app->host());
         EXPECT_EQ(message(), c.shown);
         EXPECT_EQ(seq(), before);
         EXPECT_EQ(nav().trackIndex, 1);
@@ -125,7 +125,7 @@ TEST_F(MainScreenTest, CopySequenceToNewOtherAndSelf) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.to);
         Sequence const source = seq();
-        app->openSequenceActions();
+        openSequenceActions(app->host());
         ActionsScreenA& a = actions();
         row(a.model, "act").index = 3;
         EXPECT_EQ(row(a.model, "seqTo").index, static_cast<int>(project->sequences.size()));  // "(new)"
@@ -152,7 +152,7 @@ TEST_F(MainScreenTest, ToSeqChangeKeepsNewOnToTrack) {
     Sequence& other = project->addSequence("Other");
     for (int i = 0; i < 3; ++i)
         other.tracks.emplace_back().name = "T";
-    app->openTrackActions();
+    openTrackActions(app->host());
     ActionsScreenA& a = actions();
     row(a.model, "act").index = 3;
     EXPECT_EQ(row(a.model, "toTrk").options.back(), "(new)");
@@ -176,12 +176,12 @@ TEST_F(MainScreenTest, ExplodeByColourGroupsNamesPadsAndSamples) {
     kit.pads[0].layers.emplace_back().sample = kick.id;
     for (int pad : {0, 1, 4})
         seq().tracks[0].events.push_back(noteAt(0, pad, 0));
-    app->openTrackActions();
+    openTrackActions(app->host());
     ActionsScreenA& a = actions();
     a.encoder(2);  // "Explode"
     EXPECT_TRUE(a.ownsPads());
-    a.pad(1, *app);  // A02 in group 0, A05 in group 0 too, A01 alone
-    a.pad(4, *app);
+    a.pad(1, app->host());  // A02 in group 0, A05 in group 0 too, A01 alone
+    a.pad(4, app->host());
     doIt();
     ASSERT_EQ(seq().tracks.size(), 4u);
     EXPECT_EQ(seq().tracks[2].name, "A01 Kick-01");
@@ -193,15 +193,15 @@ TEST_F(MainScreenTest, ExplodeByColourGroupsNamesPadsAndSamples) {
 }
 
 TEST_F(MainScreenTest, ExplodeRefusalsAndTrackClears) {
-    app->openTrackActions();
+    openTrackActions(app->host());
     row(actions().model, "act").index = 2;
-    actions().softKey(2, false, *app);
+    actions().softKey(2, false, app->host());
     EXPECT_EQ(message(), "EXPLODE / The track has no notes.");
     app->closeOverlay();
 
     seq().tracks[0].events.push_back(noteAt(0, 3, 0));
     seq().tracks[0].automation.push_back(AutoEvent{});
-    app->openTrackActions();
+    openTrackActions(app->host());
     doIt();  // "Clear All Events"
     EXPECT_TRUE(seq().tracks[0].events.empty());
     EXPECT_EQ(seq().tracks[0].automation.size(), 1u);
@@ -212,16 +212,16 @@ TEST_F(MainScreenTest, ExplodeRefusalsAndTrackClears) {
 TEST_F(MainScreenTest, AddTrackAndSequenceFromTheSoftKeys) {
     MainScreenA& m = *app->mainScreen();
     m.nav.focus = 2;
-    m.softKey(2, false, *app);
+    m.softKey(2, false, app->host());
     ASSERT_EQ(seq().tracks.size(), 3u);
     EXPECT_EQ(app->currentTrack, 2);
     while (seq().tracks.size() < 128)
         seq().tracks.emplace_back();
-    m.softKey(2, false, *app);
+    m.softKey(2, false, app->host());
     EXPECT_EQ(message(), "ADD TRACK / There are already 128 tracks.");
     app->closeOverlay();
     m.nav.focus = 0;
-    m.softKey(2, false, *app);
+    m.softKey(2, false, app->host());
     EXPECT_EQ(project->sequences.size(), 2u);
     EXPECT_EQ(app->currentSequenceId, project->sequences[1].id);
 }
@@ -229,7 +229,7 @@ TEST_F(MainScreenTest, AddTrackAndSequenceFromTheSoftKeys) {
 TEST_F(MainScreenTest, TimeCorrectDoItMovesTheArmedTrackAndKeepsTheSettings) {
     for (std::uint32_t t : {130u, 110u, 30710u})
         seq().tracks[0].events.push_back(noteAt(t, 0, 0));
-    app->openTimeCorrect();
+    openTimeCorrect(app->host());
     ASSERT_TRUE(app->overlay);
     OverlayModel& m = app->overlay->model;
     EXPECT_EQ(m.title, "TIME CORRECT");
@@ -279,7 +279,7 @@ TEST_F(MainScreenTest, ScopeKeyCyclesAndIsWritten) {
     MainScreenA& m = *app->mainScreen();
     m.nav.focus = 1;
     for (int want : {1, 2, 0}) {
-        m.softKey(1, false, *app);
+        m.softKey(1, false, app->host());
         EXPECT_EQ(m.nav.timeSigScope, want);
         EXPECT_EQ(storage::readTimeSigScope(storage::timeSigScopePath()), want);
     }
@@ -313,25 +313,25 @@ TEST_F(MainScreenTest, PlacesTurnSequenceTrackAndProgram) {
 TEST_F(MainScreenTest, DoublePushNeedsTheSamePlaceWithin400Ms) {
     MainScreenA& m = *app->mainScreen();
     m.nav.focus = 2;
-    m.push(*app);
+    m.push(app->host());
     clock.advanceMillis(401);
-    m.push(*app);
+    m.push(app->host());
     EXPECT_TRUE(m.pushPending);  // too slow: this push starts a new pair
     clock.advanceMillis(400);
-    m.push(*app);
+    m.push(app->host());
     EXPECT_FALSE(m.pushPending);
     ASSERT_NE(dynamic_cast<TrackEditScreenA*>(app->topScreen()), nullptr);
     app->popScreen();
-    m.push(*app);
+    m.push(app->host());
     m.encoder(0);  // a turn between cancels the pair
-    m.push(*app);
+    m.push(app->host());
     EXPECT_TRUE(m.pushPending);
 }
 
 TEST_F(MainScreenTest, RenameTrackRefusesReturnNames) {
     MainScreenA& m = *app->mainScreen();
     m.nav.focus = 2;
-    ASSERT_TRUE(m.pushLong(*app));
+    ASSERT_TRUE(m.pushLong(app->host()));
     auto* r = dynamic_cast<RenameScreenA*>(app->topScreen());
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->title, "Rename Track");
@@ -341,7 +341,7 @@ TEST_F(MainScreenTest, RenameTrackRefusesReturnNames) {
     r->onDone("Beat");
     EXPECT_EQ(seq().tracks[0].name, "Beat");
     m.nav.focus = 1;
-    EXPECT_FALSE(m.pushLong(*app));
+    EXPECT_FALSE(m.pushLong(app->host()));
 }
 
 }  // namespace
@@ -363,13 +363,13 @@ TEST_F(MainScreenTest, PanelReadsTheMixTapForWaveAndSpectrum) {
     EXPECT_FALSE(m.animating());
     m.nav.panelPage = 2;
     writeTap(app->sampler(), 20000, 35.0 / 2048.0);  // more than the ring: the reader jumps ahead
-    m.tick(*app);
+    m.tick(app->host());
     EXPECT_EQ(m.mixWave.size(), 8192u / 640u);
     EXPECT_GT(m.mixWave.back().second, 0.9f);
     EXPECT_TRUE(m.animating());
 
     m.nav.panelPage = 3;
-    m.tick(*app);
+    m.tick(app->host());
     EXPECT_NEAR(m.scope.level[16], 0.0f, 0.2f);
 }
 
@@ -415,7 +415,7 @@ TEST_F(MainScreenTest, ParamsCarryTheTimeCorrectSettings) {
     EXPECT_FLOAT_EQ(p.tcSwing, 1.0f);
     EXPECT_EQ(p.tcShift10, -30);
     EXPECT_EQ(p.repeatOn, 0);
-    app->goTo(0);  // note repeat is allowed on the Main screen
+    app->goTo(ScreenId::main);  // note repeat is allowed on the Main screen
     app->noteRepeatOn = true;
     nav().timeCorrect = 0;
     p = app->makeParams();
@@ -425,7 +425,7 @@ TEST_F(MainScreenTest, ParamsCarryTheTimeCorrectSettings) {
 
 TEST_F(MainScreenTest, UndoSelectsAgainAndDropsTheTimeSigCopy) {
     nav().knobAbs(1, 4, true);  // 3/4: a gesture copy is kept
-    EXPECT_TRUE(app->timeSigGesture.valid);
+    EXPECT_TRUE(app->mainScreen()->timeSigGesture.valid);
     app->mainScreen()->nav.focus = 2;
     app->mainScreen()->encoder(1);
     app->undoBegin("Add Track", app->undoKey(App::UndoInput::kButton, 0), false);
@@ -433,7 +433,7 @@ TEST_F(MainScreenTest, UndoSelectsAgainAndDropsTheTimeSigCopy) {
     app->undoCommit();
     EXPECT_EQ(nav().trackIndex, 2);
     app->undo();
-    EXPECT_FALSE(app->timeSigGesture.valid);
+    EXPECT_FALSE(app->mainScreen()->timeSigGesture.valid);
     EXPECT_EQ(nav().trackIndex, 1);  // clamped to the tracks left
     EXPECT_EQ(app->currentTrack, 1);
 }
@@ -449,22 +449,22 @@ TEST_F(MainScreenTest, DeleteQuestionsAskFirstAndDoItDeletes) {
     std::size_t const tracks = seq().tracks.size();
     std::string const name = seq().tracks[0].name;
     nav().focus = 2;
-    app->mainScreen()->softKey(2, true, *app);  // SHIFT + DELETE TRK
+    app->mainScreen()->softKey(2, true, app->host());  // SHIFT + DELETE TRK
     ASSERT_TRUE(app->overlay.has_value());
     EXPECT_EQ(app->overlay->model.title, "DELETE TRACK");
     EXPECT_EQ(app->overlay->model.fields.front().text.rfind("Delete " + name + "?", 0), 0u)
         << app->overlay->model.fields.front().text;
     app->overlaySoftKey(0);  // CANCEL deletes nothing
     EXPECT_EQ(seq().tracks.size(), tracks);
-    app->mainScreen()->softKey(2, true, *app);
+    app->mainScreen()->softKey(2, true, app->host());
     app->overlaySoftKey(2);  // DO IT
     EXPECT_EQ(seq().tracks.size(), tracks - 1);
 
     nav().focus = 0;
-    app->mainScreen()->softKey(2, false, *app);  // ADD SEQ: the new one is current
+    app->mainScreen()->softKey(2, false, app->host());  // ADD SEQ: the new one is current
     std::size_t const sequences = project->sequences.size();
     ASSERT_GE(sequences, 2u);
-    app->mainScreen()->softKey(2, true, *app);  // SHIFT + DELETE SEQ
+    app->mainScreen()->softKey(2, true, app->host());  // SHIFT + DELETE SEQ
     ASSERT_TRUE(app->overlay.has_value());
     EXPECT_EQ(app->overlay->model.title, "DELETE SEQUENCE");
     app->overlaySoftKey(2);
@@ -478,7 +478,7 @@ namespace orvl::test {
 namespace {
 
 TEST_F(MainScreenTest, TheSmallWindowsOpenAsTheirOwnScreens) {
-    app->goTo(0);
+    app->goTo(ScreenId::main);
     struct Case {
         void (App::*open)();
         ScreenId id;
@@ -489,7 +489,7 @@ TEST_F(MainScreenTest, TheSmallWindowsOpenAsTheirOwnScreens) {
         EXPECT_EQ(app->topScreen()->id(), c.id);
         app->clearStack();
     }
-    app->mainScreen()->softKey(0, false, *app);  // TEMPO
+    app->mainScreen()->softKey(0, false, app->host());  // TEMPO
     ASSERT_NE(app->topScreen(), nullptr);
     EXPECT_EQ(app->topScreen()->id(), 15);
 }
@@ -522,7 +522,7 @@ TEST_F(MainScreenTest, TheTrackPickerArmsTheTrackOfItsPad) {
     seq().tracks.emplace_back().name = "";
     seq().tracks.back().id = 0;
     app->armTrack(seq().id, 0);
-    std::array<GridCell, 16> const cells = trackpick::cells(*app, 0);
+    std::array<GridCell, 16> const cells = trackpick::cells(app->host(), 0);
     EXPECT_EQ(cells[0].label, "1");
     EXPECT_TRUE(cells[0].lit);
     std::size_t const added = seq().tracks.size() - 1;  // its name is empty: it shows its number
@@ -534,7 +534,7 @@ TEST_F(MainScreenTest, TheTrackPickerArmsTheTrackOfItsPad) {
         bool picks;
     };
     for (Case c : {Case{0, 0, false}, Case{0, 40, false}, Case{-1, 0, false}, Case{0, 1, true}}) {
-        EXPECT_EQ(trackpick::pick(*app, c.bank, c.pad), c.picks) << c.bank << " " << c.pad;
+        EXPECT_EQ(trackpick::pick(app->host(), c.bank, c.pad), c.picks) << c.bank << " " << c.pad;
     }
     EXPECT_EQ(app->currentTrack, 1);
     EXPECT_EQ(nav().trackIndex, 1);

@@ -7,10 +7,11 @@
 #include <memory>
 
 #include "AppFixture.h"
-#include "app/ActionsScreen.h"
-#include "app/SequenceScreens.h"
-#include "app/TempoScreen.h"
 #include "Golden.h"
+#include "screens/ActionsScreen.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/SequenceScreens.h"
+#include "screens/sequence/TempoScreen.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -31,22 +32,22 @@ TEST_F(MainWindowsGolden, Windows) {
     seq().bars = 8;
     seq().loopStart = 2;
     seq().loopEnd = 6;
-    app->openSequenceActions();
+    openSequenceActions(app->host());
     auto* actions = dynamic_cast<ActionsScreenA*>(app->topScreen());
     ASSERT_NE(actions, nullptr);
     actions->encoder(1);  // "Delete Bars"
     EXPECT_TRUE(matchesGolden(picture(*actions, true), "window-sequence-actions"));
 
-    SequenceLoopScreenA loop(*app);
+    SequenceLoopScreenA loop(app->host());
     EXPECT_TRUE(matchesGolden(picture(loop), "window-loop"));
 
     app->setTempoBpm(119.99);
     app->writeStatus();
-    TempoScreenA tempo(*app, false);
+    TempoScreenA tempo(app->host(), false);
     tempo.fine = true;
     EXPECT_TRUE(matchesGolden(picture(tempo), "window-tempo"));
 
-    MetroScreenA metro(*app);
+    MetroScreenA metro(app->host());
     metro.row = 3;
     EXPECT_TRUE(matchesGolden(picture(metro), "window-metronome"));
 }

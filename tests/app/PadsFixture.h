@@ -58,9 +58,9 @@ public:
 struct PadScreen : ProbeScreen {
     explicit PadScreen(ScreenId id, bool owns = false) : ProbeScreen(id), owns(owns) {}
     bool ownsPads() const override { return owns; }
-    bool padEdits(App const&) const override { return false; }
-    void pad(int p, App&) override { pads.push_back(p); }
-    void padUp(int p, App&) override { ups.push_back(p); }
+    bool padEdits(ScreenHost const&) const override { return false; }
+    void pad(int p, ScreenHost&) override { pads.push_back(p); }
+    void padUp(int p, ScreenHost&) override { ups.push_back(p); }
     bool owns;
     std::vector<int> pads, ups;
 };
@@ -75,7 +75,7 @@ protected:
         auto main = std::make_unique<PadScreen>(0);
         mainScreen = main.get();
         app->screenMap[0] = std::move(main);
-        app->goTo(0);
+        app->goTo(ScreenId::main);
         app->routing().sinks.push_back(&sink);
         app->midiConfig.padIn = 1;
     }

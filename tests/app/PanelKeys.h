@@ -30,7 +30,7 @@ protected:
         app->renderFrame(g, 320, 240);
         return image;
     }
-    int base() const { return app->baseScreen ? app->baseScreen->id() : -1; }
+    int base() const { return app->baseScreen ? app->baseScreen->id() : ScreenId(-1); }
     IScreen* top() const { return app->topScreen(); }
 
     void shift(bool down) {

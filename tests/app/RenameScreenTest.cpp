@@ -4,7 +4,7 @@
 #include <string>
 
 #include "AppFixture.h"
-#include "app/RenameScreen.h"
+#include "screens/RenameScreen.h"
 #include "ui/Dialog.h"
 #include "ui/NameField.h"
 
@@ -36,7 +36,7 @@ protected:
     }
     void press(RenameScreenA& s, int pad, std::uint64_t afterMs = 100) {
         clock.advanceMillis(afterMs);
-        s.pad(pad, *app);
+        s.pad(pad, app->host());
     }
     std::vector<std::string> accepted;
 };
@@ -82,10 +82,10 @@ TEST_F(RenameTest, MultiTapCyclesThenTimesOut) {
     EXPECT_EQ(s.name.text.substr(0, 2), "Ca");
     EXPECT_EQ(s.name.cursor, 1);
     clock.advanceMillis(999);
-    s.tick(*app);
+    s.tick(app->host());
     EXPECT_EQ(s.typer.pending, 13);
     clock.advanceMillis(1);
-    s.tick(*app);
+    s.tick(app->host());
     EXPECT_EQ(s.typer.pending, -1);
     EXPECT_EQ(s.name.cursor, 2);
 }
@@ -141,20 +141,20 @@ TEST_F(RenameTest, LightsAndFrames) {
     press(s, 11);  // commits: nothing pending, pad 11 just pressed
     std::array<PadColor, 16> leds{};
     clock.advanceMillis(179);
-    s.tick(*app);
+    s.tick(app->host());
     s.padLeds(leds, 0);
     EXPECT_EQ(leds[11], (PadColor{0, 90, 255}));
     EXPECT_TRUE(s.animating());
     clock.advanceMillis(1);
-    s.tick(*app);
+    s.tick(app->host());
     s.padLeds(leds, 0);
     EXPECT_EQ(leds[11], (PadColor{0, 19, 56}));
     EXPECT_EQ(leds[3], (PadColor{150, 0, 255}));  // the case key is lit unless small letters
     clock.advanceMillis(59);
-    s.tick(*app);
+    s.tick(app->host());
     EXPECT_TRUE(s.animating());
     clock.advanceMillis(1);
-    s.tick(*app);
+    s.tick(app->host());
     EXPECT_FALSE(s.animating());
 }
 
@@ -182,7 +182,7 @@ TEST_F(RenameTest, EncoderTyping) {
     s.flipNameCase();
     EXPECT_EQ(s.name.text[0], 'D');
     EXPECT_EQ(s.name.cursor, 1);
-    s.step(5, *app);
+    s.step(5, app->host());
     EXPECT_EQ(s.name.cursor, 3);
 }
 
@@ -190,7 +190,7 @@ TEST_F(RenameTest, LocalUndoAndRedo) {
     RenameScreenA& s = open("", 8, false);
     for (int i = 0; i < 3; ++i) {
         s.encoder(1 + i);
-        s.step(1, *app);
+        s.step(1, app->host());
     }
     std::string const typed = s.name.trimmedName();
     ASSERT_EQ(typed.size(), 3u);
@@ -210,11 +210,11 @@ TEST_F(RenameTest, LocalUndoAndRedo) {
 
 TEST_F(RenameTest, DoItWithCheckAndEmptyNames) {
     RenameScreenA& s = open("   ", 8);
-    s.softKey(2, false, *app);
+    s.softKey(2, false, app->host());
     EXPECT_EQ(app->topScreen(), &s);
     EXPECT_TRUE(accepted.empty());
     s.allowEmpty = true;
-    s.softKey(2, false, *app);
+    s.softKey(2, false, app->host());
     EXPECT_EQ(accepted, (std::vector<std::string>{""}));
     EXPECT_EQ(app->topScreen(), nullptr);
 
@@ -223,21 +223,21 @@ TEST_F(RenameTest, DoItWithCheckAndEmptyNames) {
         [](std::string const& n) { return n == "Orvelin" ? std::string("Name already in use.") : std::string(); }, 12);
     RenameScreenA& c = *checked;
     app->pushScreen(std::move(checked));
-    c.softKey(2, false, *app);
+    c.softKey(2, false, app->host());
     EXPECT_EQ(app->topScreen(), &c);
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "THEME NAME");
     EXPECT_EQ(app->overlay->model.fields.at(0).text, "Name already in use.");
     app->closeOverlay();
     c.name.text[7] = '2';
-    c.softKey(2, false, *app);  // the screen is gone when the callback runs
+    c.softKey(2, false, app->host());  // the screen is gone when the callback runs
     EXPECT_EQ(accepted.back(), "Orvelin2");
     EXPECT_EQ(app->topScreen(), nullptr);
 }
 
 TEST_F(RenameTest, CancelPopsWithoutAName) {
     RenameScreenA& s = open("Bass");
-    s.softKey(0, false, *app);
+    s.softKey(0, false, app->host());
     EXPECT_EQ(app->topScreen(), nullptr);
     EXPECT_TRUE(accepted.empty());
 }

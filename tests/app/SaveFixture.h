@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "AppFixture.h"
-#include "app/DiskJob.h"
+#include "screens/DiskJob.h"
 
 namespace orvl::test {
 
@@ -41,7 +41,7 @@ protected:
             IScreen* top = app->topScreen();
             if (!top || top->id() != DiskJobScreenA::kId)
                 return true;
-            top->tick(*app);
+            top->tick(app->host());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }

@@ -213,10 +213,10 @@ TEST_F(SdLend, ExitActsUnlessIdleOrTakingBack) {
     for (auto const& c : cases) {
         SdAccessScreenA s(*app, card);
         s.access.state = c.state;
-        s.softKey(1, false, *app);
-        s.softKey(2, true, *app);
+        s.softKey(1, false, app->host());
+        s.softKey(2, true, app->host());
         EXPECT_EQ(s.access.state.load(), c.state);
-        s.softKey(0, false, *app);
+        s.softKey(0, false, app->host());
         EXPECT_EQ(s.access.thread.joinable(), c.stops) << c.state;  // the taking back runs on its own thread
         if (!c.stops) {
             EXPECT_EQ(s.access.state.load(), c.state);
@@ -233,10 +233,10 @@ TEST_F(SdLend, PopsItselfOnceIdle) {
     SdAccessScreenA& s = *screen;
     s.access.state = SdAccess::lent;
     app->pushScreen(std::move(screen));
-    s.tick(*app);
+    s.tick(app->host());
     ASSERT_EQ(app->screenStack.size(), 1u);
     s.access.state = SdAccess::idle;
-    s.tick(*app);
+    s.tick(app->host());
     EXPECT_TRUE(app->screenStack.empty());
     EXPECT_FALSE(fs::exists(root / "run/orvelin/sd-busy"));
     EXPECT_TRUE(calls().empty());  // nothing was lent, so nothing is undone

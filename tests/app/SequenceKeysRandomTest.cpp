@@ -11,9 +11,9 @@
 #include <random>
 
 #include "PanelKeys.h"
-#include "app/GridScreen.h"
-#include "app/SongScreen.h"
-#include "app/StepScreen.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/SongScreen.h"
+#include "screens/sequence/StepScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -35,7 +35,7 @@ protected:
         p.addSequence("Two").tracks.emplace_back().id = p.newId();
         p.songs[0].steps = {{s.id, 2}, {p.sequences.back().id, 1}};
         make(std::move(p));
-        app->goTo(0);  // as the program starts
+        app->goTo(ScreenId::main);  // as the program starts
         frame();
     }
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "AppFixture.h"
-#include "app/MainScreen.h"
-#include "app/SequenceScreens.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/SequenceScreens.h"
 
 namespace orvl::test {
 namespace {
@@ -17,7 +17,7 @@ TEST_F(SequenceScreensTest, LoopBarsFollowTheirTurns) {
     seq().bars = 4;
     seq().loopStart = 0;
     seq().loopEnd = 4;
-    SequenceLoopScreenA loop(*app);
+    SequenceLoopScreenA loop(app->host());
     loop.encoder(2);
     EXPECT_EQ(std::make_pair(seq().loopStart, seq().loopEnd), std::make_pair(2u, 4u));
     loop.shiftEncoder(1);
@@ -35,17 +35,17 @@ TEST_F(SequenceScreensTest, NextSequencePadsPickOnlyOtherExistingSequences) {
     main.nav.armHook = [&](std::uint32_t, int) { armed.push_back(main.nav.seqIndex); };
     NextSequenceScreenA next(&main);
     EXPECT_TRUE(next.ownsPads());
-    next.pad(0, *app);  // the current one
-    next.pad(5, *app);  // past the last
+    next.pad(0, app->host());  // the current one
+    next.pad(5, app->host());  // past the last
     EXPECT_TRUE(armed.empty());
-    next.pad(1, *app);
+    next.pad(1, app->host());
     EXPECT_EQ(armed, std::vector<int>{1});
     EXPECT_EQ(main.nav.trackIndex, 0);
 }
 
 TEST_F(SequenceScreensTest, TrackEditRowsEditTheCurrentTrack) {
     app->armTrack(seqId(), 1);
-    TrackEditScreenA edit(*app);
+    TrackEditScreenA edit(app->host());
     Track& t = seq().tracks[1];
     EXPECT_EQ(edit.nav.title(), "Bass");
     edit.encoder(-1);  // MIDI OUT: Off
@@ -60,7 +60,7 @@ TEST_F(SequenceScreensTest, TrackEditRowsEditTheCurrentTrack) {
     EXPECT_FALSE(t.lenFollows);
     EXPECT_EQ(t.len, 960u);
     app->editing = true;
-    edit.step(1, *app);  // a step key while editing: a whole bar
+    edit.step(1, app->host());  // a step key while editing: a whole bar
     EXPECT_EQ(t.len, 960u + 3840u);
     edit.encoder(-5);
     edit.encoder(-1);

@@ -8,9 +8,9 @@
 
 #include "AppFixture.h"
 #include "RecordingContext.h"
-#include "app/ActionsScreen.h"
-#include "app/RenameScreen.h"
-#include "app/SongScreen.h"
+#include "screens/ActionsScreen.h"
+#include "screens/RenameScreen.h"
+#include "screens/sequence/SongScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -49,7 +49,7 @@ protected:
         auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
         ASSERT_NE(menu, nullptr);
         menu->model.fields[0].index = act;
-        menu->softKey(2, false, *app);
+        menu->softKey(2, false, app->host());
     }
 };
 
@@ -58,9 +58,9 @@ TEST_F(SongScreen, PadsBuildStepsLoopAndConvertUndoTakesItBack) {
     std::vector<Song> const before = project->songs;
     input("Song", [&] {
         for (int i = 0; i < 4; ++i)
-            screen().pad(0, *app);
-        screen().pad(1, *app);
-        screen().pad(9, *app);  // no tenth sequence
+            screen().pad(0, app->host());
+        screen().pad(1, app->host());
+        screen().pad(9, app->host());  // no tenth sequence
     });
     ASSERT_EQ(song().steps.size(), 2u);
     EXPECT_EQ(song().steps[0], (SongStep{idOf(0), 4}));
@@ -80,7 +80,7 @@ TEST_F(SongScreen, PadsBuildStepsLoopAndConvertUndoTakesItBack) {
     EXPECT_EQ(song().loopLast, 1);
 
     std::size_t const seqs = project->sequences.size();
-    screen().softKey(0, true, *app);
+    screen().softKey(0, true, app->host());
     auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->model.title, "SONG ACTIONS");
@@ -102,12 +102,12 @@ TEST_F(SongScreen, PadsBuildStepsLoopAndConvertUndoTakesItBack) {
 TEST_F(SongScreen, PadsInsertBeforeTheFocusedStepAndFocusFollows) {
     song().steps = {{idOf(0), 1}, {idOf(1), 1}, {idOf(2), 1}};
     nav().focus = 2 * 1 + 2;  // repeats of step 1
-    screen().pad(2, *app);
+    screen().pad(2, app->host());
     ASSERT_EQ(song().steps.size(), 4u);
     EXPECT_EQ(song().steps[1].seq, idOf(2));
     EXPECT_EQ(nav().focus, 2 * 2 + 2);  // the old step, now at 2
     nav().focus = nav().endPlace();
-    screen().pad(0, *app);
+    screen().pad(0, app->host());
     EXPECT_EQ(nav().focus, nav().endPlace());
     EXPECT_EQ(song().steps.size(), 5u);
 }
@@ -146,15 +146,15 @@ TEST_F(SongScreen, EncoderTurnsRepeatsSequencesAndSongs) {
 TEST_F(SongScreen, InsertCopiesTheFocusedStepOrAppends) {
     song().steps = {{idOf(1), SongStep::kEnd}};
     nav().focus = 2;
-    screen().softKey(1, false, *app);
+    screen().softKey(1, false, app->host());
     ASSERT_EQ(song().steps.size(), 2u);
     EXPECT_EQ(song().steps[0], (SongStep{idOf(1), 1}));
     EXPECT_EQ(nav().focus, 4);
     nav().focus = nav().endPlace();
-    screen().softKey(1, false, *app);
+    screen().softKey(1, false, app->host());
     EXPECT_EQ(song().steps.back(), (SongStep{idOf(1), 1}));
     EXPECT_EQ(nav().focus, nav().endPlace());
-    screen().softKey(0, false, *app);
+    screen().softKey(0, false, app->host());
     EXPECT_TRUE(song().ignoreTempo);
 }
 
@@ -175,7 +175,7 @@ TEST_F(SongScreen, ConvertAndMixDownRefusals) {
             s.seq = idOf(0);
         std::size_t const seqs = project->sequences.size();
         app->closeOverlay();
-        screen().openActions(*app);
+        screen().openActions(app->host());
         doIt(c.act);
         EXPECT_EQ(message(), c.text);
         EXPECT_EQ(project->sequences.size(), seqs);
@@ -184,7 +184,7 @@ TEST_F(SongScreen, ConvertAndMixDownRefusals) {
     while (project->sequences.size() < kMaxSequences)
         project->addSequence("More");
     app->closeOverlay();
-    screen().openActions(*app);
+    screen().openActions(app->host());
     doIt(1);
     EXPECT_EQ(message(), "CONVERT / Convert failed: there are already 128 sequences.");
 }
@@ -193,7 +193,7 @@ TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
     for (int i : {1, 4, 6})
         project->songs[static_cast<std::size_t>(i)].steps = {{idOf(0), 1}};
     nav().songIndex = 4;
-    screen().confirmDeleteSong(*app);
+    screen().confirmDeleteSong(app->host());
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.fields[0].text, "Delete Song 05?");
     app->overlaySoftKey(2);
@@ -202,7 +202,7 @@ TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
 
     nav().songIndex = 6;
     nav().focus = 0;
-    ASSERT_TRUE(screen().pushLong(*app));
+    ASSERT_TRUE(screen().pushLong(app->host()));
     auto* rename = dynamic_cast<RenameScreenA*>(app->topScreen());
     ASSERT_NE(rename, nullptr);
     EXPECT_EQ(nav().nameShownElsewhere("song 02", 6), true);  // unnamed used slot 1 shows it
@@ -210,7 +210,7 @@ TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
 
     // Copy Song names the copy after its source.
     app->popScreen();
-    screen().openActions(*app);
+    screen().openActions(app->host());
     doIt(0);
     EXPECT_EQ(project->songs[6].name, "Song 07");
     EXPECT_EQ(project->songs[0].name, "Song 07 2");
@@ -222,14 +222,14 @@ TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
 TEST_F(SongScreen, AddSongRefusedWhenAllSlotsAreUsed) {
     for (Song& s : project->songs)
         s.steps = {{idOf(0), 1}};
-    screen().softKey(2, false, *app);
+    screen().softKey(2, false, app->host());
     EXPECT_EQ(message(), "ADD SONG / Add song failed: all 32 songs in use.");
 }
 
 TEST_F(SongScreen, ASongBuiltFromThePadsPlaysAndTheDrawingFollows) {
-    screen().pad(1, *app);  // "Two", 2 bars
-    screen().pad(1, *app);
-    screen().pad(2, *app);  // "Three", 1 bar
+    screen().pad(1, app->host());  // "Two", 2 bars
+    screen().pad(1, app->host());
+    screen().pad(2, app->host());  // "Three", 1 bar
     app->songPlay(nav().song(), 0, 0, false);
     auto run = [&](double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 48000 / 256); ++i)
@@ -270,13 +270,13 @@ TEST_F(SongScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
     for (int i = 0; i < 3000; ++i) {
         App::Lock hold(app->locks());
         switch (pick(12)) {
-        case 0: screen().pad(pick(16), *app); break;
+        case 0: screen().pad(pick(16), app->host()); break;
         case 1: screen().encoder(pick(11) - 5); break;
         case 2: screen().shiftEncoder(pick(11) - 5); break;
-        case 3: screen().softKey(pick(3), false, *app); break;
-        case 4: screen().erase(false, *app); break;
+        case 3: screen().softKey(pick(3), false, app->host()); break;
+        case 4: screen().erase(false, app->host()); break;
         case 5: nav().loopButton(); break;
-        case 6: screen().softKey(1, true, *app); break;
+        case 6: screen().softKey(1, true, app->host()); break;
         case 7:  // a deleted or added sequence
             if (project->sequences.size() > 1 && pick(2) == 0)
                 project->sequences.pop_back();
@@ -308,8 +308,8 @@ namespace orvl::test {
 namespace {
 
 TEST_F(SongScreen, PlayOnTheSongScreenPlaysTheSongAtItsTempo) {
-    screen().pad(1, *app);  // "Two"
-    screen().pad(2, *app);  // "Three"
+    screen().pad(1, app->host());  // "Two"
+    screen().pad(2, app->host());  // "Three"
     project->sequences[1].bpm = 97;
     project->bpm = 120;
     struct Case {
@@ -322,7 +322,7 @@ TEST_F(SongScreen, PlayOnTheSongScreenPlaysTheSongAtItsTempo) {
         EXPECT_EQ(app->songTempoOf(nav().song()), c.tempo) << c.oneTempo << c.master;
     }
     EXPECT_EQ(app->songTempoOf(-1), 0.0);
-    app->goTo(24);  // the Song screen on top
+    app->goTo(ScreenId::song);  // the Song screen on top
     auto* top = dynamic_cast<SongScreenA*>(app->topScreen());
     ASSERT_EQ(top, &screen());
     app->transportPlay();
@@ -341,9 +341,9 @@ namespace orvl::test {
 namespace {
 
 TEST_F(SongScreen, LoopOnTheSongScreenCyclesTheLoopAsOneUndoStep) {
-    screen().pad(1, *app);
-    screen().pad(2, *app);
-    app->goTo(24);
+    screen().pad(1, app->host());
+    screen().pad(2, app->host());
+    app->goTo(ScreenId::song);
     bool const before = song().loop;
     std::size_t const steps = app->undoHistory().size();
     app->onLoopButton();

@@ -8,9 +8,9 @@
 
 #include "Notes.h"
 #include "PanelKeys.h"
-#include "app/ActionsScreen.h"
-#include "app/MainScreen.h"
-#include "app/StepScreen.h"
+#include "screens/ActionsScreen.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/StepScreen.h"
 
 namespace orvl::test {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "AppFixture.h"
 #include "Notes.h"
-#include "app/ActionsScreen.h"
-#include "app/StepScreen.h"
+#include "screens/ActionsScreen.h"
+#include "screens/sequence/StepScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         StepEditNav::clip() = StepEditNav::Clip{};
-        screen().tick(*app);
+        screen().tick(app->host());
     }
     void TearDown() override { StepEditNav::clip() = StepEditNav::Clip{}; }
     StepScreenA& screen() { return static_cast<StepScreenA&>(*app->screenMap.at(1)); }
@@ -64,7 +64,7 @@ protected:
         auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
         ASSERT_NE(menu, nullptr);
         menu->model.fields[0].index = act;
-        menu->softKey(2, false, *app);
+        menu->softKey(2, false, app->host());
     }
 };
 
@@ -73,7 +73,7 @@ TEST_F(StepScreen, BuiltOnTheAppAndFollowingItsTrack) {
     seq().tracks[1].events = {noteAt(0, 1)};
     app->armTrack(seqId(), 1);
     nav().held = true;
-    screen().tick(*app);
+    screen().tick(app->host());
     EXPECT_EQ(nav().trackIndex, 1);
     EXPECT_FALSE(nav().held);
     EXPECT_EQ(nav().items.size(), 1u);
@@ -83,10 +83,10 @@ TEST_F(StepScreen, PushTurnPushMovesTheHeldNoteByGridSteps) {
     track().events = {noteAt(0, 3), noteAt(240, 4)};
     auto const before = project->sequences;
     input([&] {
-        screen().push(*app);
+        screen().push(app->host());
         EXPECT_TRUE(app->editing);
         screen().encoder(2);
-        screen().push(*app);
+        screen().push(app->host());
     });
     EXPECT_FALSE(app->editing);
     EXPECT_EQ(std::as_const(track()).events[0].t, 480u);
@@ -98,7 +98,7 @@ TEST_F(StepScreen, PushTurnPushMovesTheHeldNoteByGridSteps) {
 TEST_F(StepScreen, PushAndTurnStates) {
     track().events = {noteAt(0, 3)};
     seq().tempo = {TempoChange{0, 100.0, {}}};
-    screen().tick(*app);
+    screen().tick(app->host());
     struct Case {
         int column;
         bool editingBefore;
@@ -114,7 +114,7 @@ TEST_F(StepScreen, PushAndTurnStates) {
         nav().column = c.column;
         nav().editing = c.editingBefore;
         nav().selected = c.row;
-        screen().push(*app);
+        screen().push(app->host());
         EXPECT_EQ(nav().editing, c.editingAfter) << c.column << c.row;
         EXPECT_EQ(app->editing, c.flag) << c.column << c.row;
     }
@@ -156,7 +156,7 @@ TEST_F(StepScreen, NudgeStaysWithinHalfAGrid) {
         nav().reindex();
         EXPECT_EQ(screen().heldLabel(), c.label) << c.tick;
         auto const before = project->sequences;
-        input([&] { EXPECT_TRUE(screen().heldTurn(c.turns, *app)); });
+        input([&] { EXPECT_TRUE(screen().heldTurn(c.turns, app->host())); });
         if (c.turns == 0)
             continue;
         ASSERT_EQ(track().events.size(), 2u);
@@ -167,7 +167,7 @@ TEST_F(StepScreen, NudgeStaysWithinHalfAGrid) {
     seq().tempo = {TempoChange{0, 100.0, {}}};
     track().events.clear();
     nav().reindex();
-    EXPECT_FALSE(screen().heldTurn(1, *app));  // a tempo row
+    EXPECT_FALSE(screen().heldTurn(1, app->host()));  // a tempo row
     EXPECT_EQ(screen().heldLabel(), "");
 }
 
@@ -207,7 +207,7 @@ TEST_F(StepScreen, InsertNoteAtTheStepCursor) {
         nav().reindex();
         auto const before = project->sequences;
         input([&] {
-            screen().softKey(2, false, *app);
+            screen().softKey(2, false, app->host());
             doIt(0);
         });
         auto const& notes = std::as_const(track()).events;
@@ -228,7 +228,7 @@ TEST_F(StepScreen, CopiedTempoChangePastesIntoAnotherSequence) {
     seq().tempo = {TempoChange{960, 133.0, SharedText("{}")}};
     nav().reindex();
     EXPECT_EQ(screen().insertModel().fields[0].options.size(), 3u);  // no Paste before a copy
-    screen().erase(true, *app);
+    screen().erase(true, app->host());
     EXPECT_EQ(seq().tempo.size(), 1u);  // a copy changes nothing
     EXPECT_EQ(screen().insertModel().fields[0].options.size(), 4u);
 
@@ -236,10 +236,10 @@ TEST_F(StepScreen, CopiedTempoChangePastesIntoAnotherSequence) {
     other.tracks.emplace_back();
     app->armTrack(other.id, 0);
     main.cursor = 3840;
-    screen().tick(*app);
+    screen().tick(app->host());
     auto const before = project->sequences;
     input([&] {
-        screen().softKey(2, false, *app);
+        screen().softKey(2, false, app->host());
         doIt(3);
     });
     ASSERT_EQ(other.tempo.size(), 1u);
@@ -250,12 +250,12 @@ TEST_F(StepScreen, CopiedTempoChangePastesIntoAnotherSequence) {
 }
 
 TEST_F(StepScreen, EraseOfTheLastRowSelectsTheNewLast) {
-    screen().erase(false, *app);  // an empty list: nothing
+    screen().erase(false, app->host());  // an empty list: nothing
     track().events = {noteAt(0, 1), noteAt(10, 2), noteAt(20, 3)};
     nav().reindex();
     nav().selected = 2;
     auto const before = project->sequences;
-    input([&] { screen().erase(false, *app); });
+    input([&] { screen().erase(false, app->host()); });
     EXPECT_EQ(track().events.size(), 2u);
     EXPECT_EQ(nav().selected, 1);
     expectUndoRestores(before);
@@ -264,37 +264,37 @@ TEST_F(StepScreen, EraseOfTheLastRowSelectsTheNewLast) {
 TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     seq().tracks.resize(20);
     clock.advanceMillis(1000);
-    screen().softKey(0, false, *app);
+    screen().softKey(0, false, app->host());
     EXPECT_TRUE(screen().ownsPads());
     clock.advanceMillis(400);
     EXPECT_FALSE(screen().pickPageShown(app->millis(), false));
     clock.advanceMillis(100);
     EXPECT_TRUE(screen().pickPageShown(app->millis(), false));
     EXPECT_FALSE(screen().pickPageShown(app->millis(), true));  // SHIFT hides it
-    screen().softKeyUp(0, *app);
+    screen().softKeyUp(0, app->host());
     EXPECT_FALSE(screen().trackPickLatched);  // a long hold does not latch
 
-    screen().softKey(0, false, *app);
+    screen().softKey(0, false, app->host());
     clock.advanceMillis(100);
-    screen().softKeyUp(0, *app);
+    screen().softKeyUp(0, app->host());
     EXPECT_TRUE(screen().trackPickLatched);
-    EXPECT_TRUE(screen().bankStep(1, *app));
-    screen().pad(1, *app);  // track 17
+    EXPECT_TRUE(screen().bankStep(1, app->host()));
+    screen().pad(1, app->host());  // track 17
     EXPECT_EQ(app->currentTrack, 17);
     EXPECT_TRUE(screen().trackPickLatched);
-    screen().softKey(0, false, *app);
-    screen().softKeyUp(0, *app);
+    screen().softKey(0, false, app->host());
+    screen().softKeyUp(0, app->host());
     EXPECT_FALSE(screen().trackPickLatched);
-    EXPECT_FALSE(screen().bankStep(1, *app));
+    EXPECT_FALSE(screen().bankStep(1, app->host()));
 
     app->softKeyHeld[0] = true;  // the App's record of the key being down, as its handler keeps it
-    screen().softKey(0, false, *app);
+    screen().softKey(0, false, app->host());
     EXPECT_EQ(screen().trackPickBank, 1);  // the armed track's bank
-    screen().pad(2, *app);
+    screen().pad(2, app->host());
     EXPECT_EQ(app->currentTrack, 18);
     EXPECT_TRUE(screen().pickPageShown(app->millis(), false));  // used during the hold
     app->softKeyHeld[0] = false;
-    screen().softKeyUp(0, *app);
+    screen().softKeyUp(0, app->host());
     EXPECT_FALSE(screen().trackPickLatched);
     EXPECT_FALSE(screen().ownsPads());
 }
@@ -308,7 +308,7 @@ TEST_F(StepScreen, DrawsTheListAndThePickPageOverIt) {
     juce::Graphics g(img);
     screen().draw(g, 320, 240, false, false);
     EXPECT_TRUE(pages.empty());
-    screen().softKey(0, false, *app);
+    screen().softKey(0, false, app->host());
     clock.advanceMillis(500);
     screen().draw(g, 320, 240, true, false);  // not under SHIFT
     EXPECT_TRUE(pages.empty());
@@ -319,10 +319,10 @@ TEST_F(StepScreen, DrawsTheListAndThePickPageOverIt) {
 TEST_F(StepScreen, ViewCyclesAndDropsTheHeldNote) {
     track().events = {noteAt(0, 1)};
     nav().reindex();
-    screen().push(*app);
+    screen().push(app->host());
     ASSERT_TRUE(nav().held);
     for (int want : {1, 2, 3, 0}) {
-        screen().softKey(1, false, *app);
+        screen().softKey(1, false, app->host());
         EXPECT_EQ(nav().viewFilter, want);
         EXPECT_FALSE(nav().held);
     }
@@ -332,17 +332,17 @@ TEST_F(StepScreen, ShiftSoftKeysWalkTimeCorrectAndSwing) {
     FakeMain main;
     screen().main = &main;
     main.tc = 8;
-    screen().softKey(0, true, *app);
+    screen().softKey(0, true, app->host());
     EXPECT_EQ(main.tc, 0);
     EXPECT_EQ(nav().tcLabel, "OFF");
     EXPECT_EQ(nav().gridStep, 240u);
     EXPECT_EQ(nav().tcTicks, 0u);
-    screen().softKey(0, true, *app);
+    screen().softKey(0, true, app->host());
     EXPECT_EQ(nav().tcLabel, "1/8");
     EXPECT_EQ(nav().gridStep, 480u);
-    screen().softKey(1, true, *app);
+    screen().softKey(1, true, app->host());
     EXPECT_EQ(main.swingPct, 54);
-    screen().softKey(2, true, *app);
+    screen().softKey(2, true, app->host());
     auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->model.title, "STEP EDIT OPTIONS");
@@ -354,11 +354,11 @@ TEST_F(StepScreen, FollowWhileStoppedPlayingAndWithHold) {
     screen().main = &main;
     track().events = {noteAt(0, 1), noteAt(960, 2), noteAt(1920, 3)};
     nav().reindex();
-    screen().tick(*app);
+    screen().tick(app->host());
 
     // Stopped: walking the list puts the step cursor on the selected event.
     screen().encoder(1);
-    screen().tick(*app);
+    screen().tick(app->host());
     EXPECT_EQ(main.cursor, 960u);
     ASSERT_FALSE(main.cursorSets.empty());
     EXPECT_EQ(main.cursorSets.back(), std::make_pair(960u, 4u));  // 960 / 240 steps
@@ -366,19 +366,19 @@ TEST_F(StepScreen, FollowWhileStoppedPlayingAndWithHold) {
     // Playing: the selection runs with the position.
     app->transportPlay();
     app->eng([](App& a) { a.sequencer().tick = 1925; });
-    screen().tick(*app);
+    screen().tick(app->host());
     EXPECT_EQ(nav().selected, 2);
     app->eng([](App& a) { a.sequencer().tick = 10; });
-    screen().tick(*app);
+    screen().tick(app->host());
     EXPECT_EQ(nav().selected, 1);
 
     // Hold: the selection stays, and stopping returns the cursor to it.
     app->stepSettings.hold = true;
     app->eng([](App& a) { a.sequencer().tick = 1950; });
-    screen().tick(*app);
+    screen().tick(app->host());
     EXPECT_EQ(nav().selected, 1);
     app->transportStop();
-    screen().tick(*app);
+    screen().tick(app->host());
     EXPECT_EQ(main.cursor, 960u);
     screen().main = nullptr;
 }
@@ -506,15 +506,15 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
         app->undoBegin("Step Edit", app->undoKey(App::UndoInput::kKnob, 0), true);
         switch (pick(16)) {
         case 0: screen().encoder(pick(7) - 3); break;
-        case 1: screen().push(*app); break;
-        case 2: screen().heldTurn(pick(5) - 2, *app); break;
+        case 1: screen().push(app->host()); break;
+        case 2: screen().heldTurn(pick(5) - 2, app->host()); break;
         case 3: screen().undoStep(pick(2) == 0); break;
-        case 4: screen().softKey(pick(3), pick(2) == 0, *app); break;
-        case 5: screen().pad(pick(16), *app); break;
-        case 6: screen().softKeyUp(0, *app); break;
+        case 4: screen().softKey(pick(3), pick(2) == 0, app->host()); break;
+        case 5: screen().pad(pick(16), app->host()); break;
+        case 6: screen().softKeyUp(0, app->host()); break;
         case 7: screen().knob({pick(4), pick(5) - 2, pick(128), pick(2) == 0}); break;
-        case 8: screen().erase(pick(2) == 0, *app); break;
-        case 9: screen().step(pick(2) == 0 ? -1 : 1, *app); break;
+        case 8: screen().erase(pick(2) == 0, app->host()); break;
+        case 9: screen().step(pick(2) == 0 ? -1 : 1, app->host()); break;
         case 10: nav().paste(); break;
         case 11: screen().insertNote(); break;
         case 12: screen().insertTempoChange(); break;
@@ -525,7 +525,7 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
             (void)screen().heldLabel();
             break;
         }
-        default: screen().tick(*app); break;
+        default: screen().tick(app->host()); break;
         }
         app->undoCommit();
         if (pick(20) == 0)

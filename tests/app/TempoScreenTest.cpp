@@ -7,24 +7,12 @@
 
 #include "AppFixture.h"
 #include "RecordingContext.h"
-#include "app/TempoScreen.h"
+#include "screens/sequence/TempoScreen.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
 namespace orvl::test {
 namespace {
-
-TEST(TempoSteps, WholeOrHundredthsCutAndLimited) {
-    struct Case {
-        double bpm;
-        int d;
-        bool fine;
-        double want;
-    } const cases[] = {{120.0, -1, true, 119.99}, {120.0, -1, false, 119.0}, {999.5, 1, false, 999.0},
-                       {20.0, -1, true, 20.0},    {120.295, 0, true, 120.29}, {90.0, 3, true, 90.03}};
-    for (Case const& c : cases)
-        EXPECT_DOUBLE_EQ(TempoScreenA::stepped(c.bpm, c.d, c.fine), c.want) << c.bpm << " " << c.d;
-}
 
 class TempoScreenTest : public AppTest {
 protected:
@@ -36,41 +24,41 @@ protected:
 
 TEST_F(TempoScreenTest, EncoderStepsAndPushSwitchesToHundredths) {
     app->setTempoBpm(120.0);
-    auto screen = std::make_unique<TempoScreenA>(*app, false);
+    auto screen = std::make_unique<TempoScreenA>(app->host(), false);
     TempoScreenA& t = *screen;
     app->pushScreen(std::move(screen));
     ASSERT_DOUBLE_EQ(shownTempo(), 120.0);
     t.encoder(-1);
     EXPECT_DOUBLE_EQ(shownTempo(), 119.0);
-    t.push(*app);
+    t.push(app->host());
     t.shiftEncoder(-1);
     EXPECT_DOUBLE_EQ(shownTempo(), 118.99);
     app->setShift(true);
-    t.step(5, *app);  // SHIFT + STEP: nothing
+    t.step(5, app->host());  // SHIFT + STEP: nothing
     EXPECT_DOUBLE_EQ(shownTempo(), 118.99);
     EXPECT_TRUE(t.undoStep(false));
     app->setShift(false);
-    t.step(1, *app);
+    t.step(1, app->host());
     EXPECT_DOUBLE_EQ(shownTempo(), 119.0);
-    t.softKeyUp(0, *app);  // opened to stay: a release keeps it
+    t.softKeyUp(0, app->host());  // opened to stay: a release keeps it
     EXPECT_EQ(app->topScreen(), &t);
-    t.softKey(0, false, *app);
+    t.softKey(0, false, app->host());
     EXPECT_NE(app->topScreen(), &t);
 }
 
 TEST_F(TempoScreenTest, HeldFromTheMainScreenClosesOnRelease) {
-    app->pushScreen(std::make_unique<TempoScreenA>(*app, true));
+    app->pushScreen(std::make_unique<TempoScreenA>(app->host(), true));
     IScreen* const t = app->topScreen();
-    t->softKeyUp(1, *app);
+    t->softKeyUp(1, app->host());
     EXPECT_EQ(app->topScreen(), t);
-    t->softKeyUp(0, *app);
+    t->softKeyUp(0, app->host());
     EXPECT_NE(app->topScreen(), t);
 }
 
 TEST_F(TempoScreenTest, DigitsSplitAtThePointWithTheChangingPartLit) {
     app->setTempoBpm(120.295);
     app->writeStatus();
-    TempoScreenA t(*app, false);
+    TempoScreenA t(app->host(), false);
     for (bool fine : {false, true}) {
         t.fine = fine;
         RecordingContext rc;
@@ -88,7 +76,7 @@ TEST_F(TempoScreenTest, DigitsSplitAtThePointWithTheChangingPartLit) {
 }
 
 TEST_F(TempoScreenTest, MetronomeRowsApplyWithoutWritingTheFile) {
-    MetroScreenA m(*app);
+    MetroScreenA m(app->host());
     MetroSettings s;
     s.countIn = 2;
     s.level = 1.0f;

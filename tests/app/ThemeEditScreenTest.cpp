@@ -6,8 +6,8 @@
 
 #include "AppFixture.h"
 #include "RecordingContext.h"
-#include "app/ThemeEditScreen.h"
-#include "app/ThemeListScreen.h"
+#include "screens/ThemeEditScreen.h"
+#include "screens/ThemeListScreen.h"
 #include "ui/ThemeClash.h"
 #include "ui/ThemeFiles.h"
 
@@ -27,7 +27,7 @@ protected:
         AppTest::SetUp();
         before = theme();
         ASSERT_TRUE(themes::save("stage light", themeByIndex(0)));
-        auto s = std::make_unique<ThemeEditScreenA>(*app, "stage light");
+        auto s = std::make_unique<ThemeEditScreenA>(app->host(), "stage light");
         ed = s.get();
         app->pushScreen(std::move(s));
     }
@@ -119,9 +119,9 @@ TEST_F(ThemeEditTest, PaletteSteps) {
     ed->encoder(1);
     EXPECT_EQ(ed->selected(), swatchColour(95));
     app->editing = true;
-    ed->step(1, *app);  // down from the last row: nothing
+    ed->step(1, app->host());  // down from the last row: nothing
     EXPECT_EQ(ed->selected(), swatchColour(95));
-    ed->step(-1, *app);
+    ed->step(-1, app->host());
     EXPECT_EQ(ed->selected(), swatchColour(79));
 }
 
@@ -131,7 +131,7 @@ TEST_F(ThemeEditTest, ClashDrawsTheFallbackAndRefusesToSave) {
     ASSERT_FALSE(clashes(ed->working).empty());
     EXPECT_TRUE(theme() == ed->fallback);
     auto const stamp = std::filesystem::last_write_time(std::filesystem::path(themes::dir()) / "stage light.json");
-    ed->softKey(2, false, *app);
+    ed->softKey(2, false, app->host());
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "COLORS CLASH");
     EXPECT_EQ(app->overlay->model.fields.at(0).text, clashSummary(ed->working));
@@ -139,9 +139,9 @@ TEST_F(ThemeEditTest, ClashDrawsTheFallbackAndRefusesToSave) {
     app->closeOverlay();
 
     Theme const current = theme();
-    ed->softKey(1, false, *app);  // the preview shows the clashing colours
+    ed->softKey(1, false, app->host());  // the preview shows the clashing colours
     EXPECT_TRUE(theme() == ed->working);
-    app->topScreen()->push(*app);
+    app->topScreen()->push(app->host());
     EXPECT_EQ(app->topScreen(), ed);
     EXPECT_TRUE(theme() == current);
 }
@@ -149,7 +149,7 @@ TEST_F(ThemeEditTest, ClashDrawsTheFallbackAndRefusesToSave) {
 TEST_F(ThemeEditTest, SaveStoresAndMakesItTheThemeInUse) {
     select(&Theme::accent);
     knob(0, 20);
-    ed->softKey(2, false, *app);
+    ed->softKey(2, false, app->host());
     Theme stored;
     ASSERT_TRUE(themes::load("stage light", stored));
     EXPECT_TRUE(stored == ed->working);
@@ -168,7 +168,7 @@ TEST_F(ThemeEditTest, BackAsksOnlyWhenColoursDiffer) {
     EXPECT_TRUE(ed->leaveQuestion().empty());
     knob(2, 90);
     app->editing = true;
-    ed->softKey(0, false, *app);
+    ed->softKey(0, false, app->host());
     EXPECT_FALSE(app->editing);
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "DISCARD CHANGES");
@@ -177,13 +177,13 @@ TEST_F(ThemeEditTest, BackAsksOnlyWhenColoursDiffer) {
 }
 
 TEST_F(ThemeEditTest, BackWithoutChangesLeavesAtOnce) {
-    ed->softKey(0, false, *app);
+    ed->softKey(0, false, app->host());
     EXPECT_EQ(app->topScreen(), nullptr);
     EXPECT_FALSE(app->overlay);
 }
 
 TEST_F(ThemeEditTest, PreviewPages) {
-    ThemePreviewScreenA preview(*app);
+    ThemePreviewScreenA preview(app->host());
     preview.encoder(-3);
     EXPECT_EQ(preview.page, 0);
     preview.encoder(9);
@@ -197,10 +197,10 @@ TEST_F(ThemeEditTest, PreviewPages) {
 }
 
 TEST_F(ThemeEditTest, ListOpensTheEditorOnUserThemes) {
-    ThemeListScreenA list(*app);
+    ThemeListScreenA list(app->host());
     list.refresh();
     list.moveTo("stage light");
-    list.softKey(2, false, *app);
+    list.softKey(2, false, app->host());
     auto* second = dynamic_cast<ThemeEditScreenA*>(app->topScreen());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, ed);

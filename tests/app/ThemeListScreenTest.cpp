@@ -8,9 +8,9 @@
 #include <string>
 
 #include "AppFixture.h"
-#include "app/ActionsScreen.h"
-#include "app/RenameScreen.h"
-#include "app/ThemeListScreen.h"
+#include "screens/ActionsScreen.h"
+#include "screens/RenameScreen.h"
+#include "screens/ThemeListScreen.h"
 #include "ui/Theme.h"
 #include "ui/ThemeFiles.h"
 
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         saved = theme();
-        auto s = std::make_unique<ThemeListScreenA>(*app);
+        auto s = std::make_unique<ThemeListScreenA>(app->host());
         list = s.get();
         list->refresh();
         list->moveTo(list->inUseName);
@@ -42,14 +42,14 @@ protected:
     fs::path file(std::string const& name) const { return fs::path(themes::dir()) / (name + ".json"); }
     // Runs the theme actions menu with the chosen action.
     void runAction(std::string const& action) {
-        list->openActions(*app);
+        list->openActions(app->host());
         auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
         ASSERT_NE(menu, nullptr);
         auto const& options = menu->model.fields.at(0).options;
         auto at = std::find(options.begin(), options.end(), action);
         ASSERT_NE(at, options.end()) << action;
         menu->model.fields[0].index = static_cast<int>(at - options.begin());
-        menu->softKey(2, false, *app);
+        menu->softKey(2, false, app->host());
     }
     void userTheme(std::string const& name) {
         Theme t = themeByIndex(3);
@@ -64,20 +64,20 @@ protected:
 
 TEST_F(ThemeListTest, ChoosingMakesItCurrentAndInUse) {
     select(themeDisplayName(5));
-    list->push(*app);
+    list->push(app->host());
     Theme expected;
     ASSERT_TRUE(themes::load(themeDisplayName(5), expected));
     EXPECT_TRUE(theme() == expected);
     EXPECT_EQ(themes::inUse(), themeDisplayName(5));
     EXPECT_EQ(app->padColors.color, expected.pads);
-    list->tick(*app);
+    list->tick(app->host());
     EXPECT_EQ(list->inUseName, themeDisplayName(5));
     EXPECT_EQ(list->items[static_cast<std::size_t>(list->cursor)].name, themeDisplayName(5));
 }
 
 TEST_F(ThemeListTest, CopyLandsAmongTheUserThemes) {
     select("Orvelin");
-    list->softKey(1, false, *app);
+    list->softKey(1, false, app->host());
     EXPECT_TRUE(fs::exists(file("Orvelin 2")));
     EXPECT_EQ(list->items.at(static_cast<std::size_t>(list->cursor)).name, "Orvelin 2");
     EXPECT_EQ(list->items.at(static_cast<std::size_t>(list->cursor)).index, -1);
@@ -88,15 +88,15 @@ TEST_F(ThemeListTest, CopyLandsAmongTheUserThemes) {
 
 TEST_F(ThemeListTest, BuiltInsCannotBeDeleted) {
     select("Orvelin");
-    list->softKey(2, true, *app);
+    list->softKey(2, true, app->host());
     EXPECT_FALSE(app->overlay);
 }
 
 TEST_F(ThemeListTest, DeletingTheThemeInUseFallsBackToOrvelin) {
     userTheme("Stage");
     select("Stage");
-    list->push(*app);
-    list->softKey(2, true, *app);
+    list->push(app->host());
+    list->softKey(2, true, app->host());
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "DELETE THEME");
     EXPECT_EQ(messageText(), "Delete Stage?");
@@ -111,7 +111,7 @@ TEST_F(ThemeListTest, DeletingTheThemeInUseFallsBackToOrvelin) {
 TEST_F(ThemeListTest, RenameChecksNamesAndMovesTheFile) {
     userTheme("Stage");
     select("Stage");
-    list->push(*app);
+    list->push(app->host());
     runAction("Rename");
     auto* entry = dynamic_cast<RenameScreenA*>(app->topScreen());
     ASSERT_NE(entry, nullptr);
@@ -120,11 +120,11 @@ TEST_F(ThemeListTest, RenameChecksNamesAndMovesTheFile) {
     EXPECT_EQ(entry->check("orvelin"), "Name already in use.");
     entry->name.text.assign(entry->name.text.size(), ' ');
     setNameText(entry->name.text, "Gig", seqTrackCharset());
-    entry->softKey(2, false, *app);
+    entry->softKey(2, false, app->host());
     EXPECT_FALSE(fs::exists(file("Stage")));
     EXPECT_TRUE(fs::exists(file("Gig")));
     EXPECT_EQ(themes::inUse(), "Gig");
-    list->tick(*app);
+    list->tick(app->host());
     EXPECT_EQ(list->items.at(static_cast<std::size_t>(list->cursor)).name, "Gig");
 }
 
@@ -137,7 +137,7 @@ TEST_F(ThemeListTest, CaseOnlyRenameOnTheSameFileKeepsIt) {
     auto* entry = dynamic_cast<RenameScreenA*>(app->topScreen());
     ASSERT_NE(entry, nullptr);
     setNameText(entry->name.text, "GIG", seqTrackCharset());
-    entry->softKey(2, false, *app);
+    entry->softKey(2, false, app->host());
     EXPECT_TRUE(fs::exists(file("GIG")));
     Theme t;
     EXPECT_TRUE(themes::load("GIG", t));
@@ -174,7 +174,7 @@ TEST_F(ThemeListTest, NoCardMounted) {
 
 TEST_F(ThemeListTest, BuiltInsOfferNoRename) {
     select("Orvelin");
-    list->openActions(*app);
+    list->openActions(app->host());
     auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->model.fields.at(0).options, (std::vector<std::string>{"Export to SD", "Import from SD"}));

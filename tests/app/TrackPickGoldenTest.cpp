@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "PanelKeys.h"
-#include "app/GridScreen.h"
-#include "app/StepScreen.h"
 #include "Golden.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/StepScreen.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "TempRoots.h"
-#include "files/xpj/StockFx.h"
+#include "files/FileKinds.h"
 #include "files/xpj/XpjTestUtil.h"
 
 namespace orvl {

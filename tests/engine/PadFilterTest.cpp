@@ -175,4 +175,37 @@ TEST(PadFilter, EveryTypeStaysBoundedAtFullResonance) {
         }
 }
 
+// The set-up every caller shares (voices and the filter process): the
+// cutoff and resonance are limited before the coefficients are made.
+TEST(PadFilter, SetUpLimitsCutoffAndResonance) {
+    struct Case {
+        std::uint32_t type;
+        float cutoff, res, rate;
+        std::uint32_t wantType;
+        float wantCutoff, wantRes;
+    } const cases[] = {
+        {3, 1000.0f, 0.5f, kRate, 3, 1000.0f, 0.5f},
+        {3, 5.0f, 0.5f, kRate, 3, 16.0f, 0.5f},
+        {3, 30000.0f, 0.5f, kRate, 3, 0.49f * kRate, 0.5f},
+        {3, 30000.0f, 0.5f, 22050.0f, 3, 0.49f * 22050.0f, 0.5f},
+        {8, 1000.0f, -0.5f, kRate, 8, 1000.0f, 0.0f},
+        {8, 1000.0f, 3.0f, kRate, 8, 1000.0f, 1.0f},
+        {8, NAN, NAN, kRate, 8, 16.0f, 0.0f},
+        {0, 1000.0f, 0.5f, kRate, 0, 0.0f, 0.0f},      // off: nothing else is set
+        {3, 1000.0f, 0.5f, 0.0f, 0, 0.0f, 0.0f},       // no rate: nothing to filter at
+    };
+    for (Case const& c : cases) {
+        PadFilter f;
+        f.setUp(c.type, c.cutoff, c.res, c.rate);
+        EXPECT_EQ(f.type, c.wantType) << c.cutoff;
+        EXPECT_EQ(f.cutoff, c.wantCutoff) << c.cutoff;
+        EXPECT_EQ(f.resonance, c.wantRes) << c.cutoff;
+        if (c.wantType != 0) {
+            PadFilter direct = made(c.type, c.wantCutoff, c.wantRes, c.rate);
+            EXPECT_EQ(f.g, direct.g) << "the same coefficients as set() with the limited values";
+            EXPECT_EQ(f.k, direct.k);
+        }
+    }
+}
+
 }  // namespace

@@ -457,6 +457,33 @@ TEST_F(SamplerTest, RoutesToOutputPairsAndSides) {
     EXPECT_FLOAT_EQ(l[10], 1.0f);  // offline: heard in the main output
 }
 
+// A voice keeps its bus from its start, and a republish that changes the
+// buses moves the voices already sounding: onto a pad's new output route,
+// and back into the main mix when the route goes.
+TEST_F(SamplerTest, ARepublishMovesSoundingVoicesToTheirNewBus) {
+    pad(0).trig = 2;  // sustains while held
+    restart();
+    hit(0);
+    std::vector<std::vector<float>> usb(16, std::vector<float>(256, 0.0f));
+    float* ptrs[16];
+    for (int c = 0; c < 16; ++c)
+        ptrs[c] = usb[static_cast<std::size_t>(c)].data();
+    std::vector<float> l(256), r(256);
+    struct Step {
+        std::uint8_t outDest;
+        float main, pair2;
+    };
+    for (Step const step : {Step{0, 1.0f, 0.0f}, Step{2, 0.0f, 1.0f}, Step{0, 1.0f, 0.0f}}) {
+        pad(0).outDest = step.outDest;
+        pad(0).outSub = 2;  // output pair 2: USB channels 2 and 3
+        engine->syncFx(project, 120.0);
+        engine->renderBlock(l.data(), r.data(), 256, ptrs);
+        EXPECT_FLOAT_EQ(l[100], step.main) << "route " << int(step.outDest);
+        EXPECT_FLOAT_EQ(usb[2][100], step.pair2) << "route " << int(step.outDest);
+    }
+    EXPECT_EQ(active().size(), 1u);
+}
+
 TEST_F(SamplerTest, SongPositionAdvancesByTheBlock) {
     render();
     EXPECT_NEAR(engine->songBeats, 256.0 * 120.0 / 60.0 / 48000.0, 1e-12);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "AllocGuard.h"
+#include "model/Program.h"
+#include "model/Sample.h"
 #include "platform/FlushToZero.h"
 
 namespace {
@@ -357,6 +359,35 @@ TEST(Voice, AudioPathAllocatesNothing) {
     }
     v.release();
     EXPECT_EQ(guard.count(), 0u);
+}
+
+// The step follows a glide every 16 frames, counted from the glide's start,
+// whatever the voice the slot played before left in its counter.
+TEST(Voice, AGlideOnAReusedSlotCountsFromItsOwnStart) {
+    SampleAudio const mono = ramp(4000);
+    orvl::Pad pad;
+    pad.trig = 2;
+    orvl::Layer layer;
+    orvl::PlayRegion region;
+    Voice v;
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    for (int life = 0; life < 2; ++life) {
+        ASSERT_TRUE(v.startLayer(mono, layer, pad, 127, 60, kRate, 0, 1, 1, region, 0, false, -1000.0f, -1.0f, -1.0f,
+                                 -1.0f, nullptr));
+        v.targetPitch = 12.0;
+        v.glideStep = 0.01;
+        double const first = v.step;
+        // The first life ends 5 frames into its glide; the second is watched.
+        int const frames = life == 0 ? 5 : 15;
+        v.renderFrames(left.data(), right.data(), frames, 1.0f, 1.0f);
+        if (life == 0) {
+            v.active = false;
+            continue;
+        }
+        EXPECT_EQ(v.step, first) << "15 frames in, the step is still the first";
+        v.renderFrames(left.data(), right.data(), 1, 1.0f, 1.0f);
+        EXPECT_GT(v.step, first) << "the 16th frame moves it";
+    }
 }
 
 TEST(Voice, ReadInRunsOutIntoZeros) {

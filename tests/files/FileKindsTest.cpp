@@ -39,6 +39,24 @@ TEST(JuceBase64, DecodesTheCountAndSixBitsPerCharacter) {
     EXPECT_EQ(juceBase64Decode("1048576.").size(), 1048576u);
 }
 
+TEST(JuceBase64, EncodesLowBitsFirst) {
+    struct Case {
+        std::string bytes;
+        char const* text;
+    } const cases[] = {
+        {"abc", "3.gI1X"},
+        {std::string(1, '\0'), "1..."},
+        {"", "0."},
+        {"\xff", "1.+C"},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(juceBase64Encode(c.bytes), c.text);
+    std::string all;
+    for (int i = 0; i < 256 * 3 + 1; ++i)
+        all.push_back(static_cast<char>(i * 7));
+    EXPECT_EQ(juceBase64Decode(juceBase64Encode(all)), all);
+}
+
 TEST(LegacyProjectKind, UsesTheExtensionAndTheFileHead) {
     test::TempDir dir;
     auto file = [&](char const* name, std::string const& content) {

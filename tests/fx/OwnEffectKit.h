@@ -88,11 +88,12 @@ inline double rms(std::vector<float> const& v, std::size_t from = 0) {
 
 // Every drawing call of a page, in order.
 struct Draw {
-    std::string op;  // "fill", "stroke", "line", "polyline", "text"
+    std::string op;  // "fill", "stroke", "line", "polyline", "text", "meter", "image"
     float x = 0, y = 0, w = 0, h = 0;
     std::string text;
     std::uint32_t size = 0, align = 0, argb = 0;
-    std::vector<float> points;  // polyline x, y pairs
+    std::vector<float> points;  // polyline x, y pairs; a meter's level and peak
+    bool vertical = false;      // a meter's
 };
 
 class PageCanvas {
@@ -169,6 +170,14 @@ private:
             d.text = s;
             d.size = size;
             d.align = align;
+        };
+        f.meter = [](void* c, float x, float y, float w, float h, float level, float peak, bool vertical) {
+            Draw& d = add(c, "meter", x, y, w, h, 0);
+            d.points = {level, peak};
+            d.vertical = vertical;
+        };
+        f.image = [](void* c, float x, float y, std::uint32_t w, std::uint32_t h, std::uint32_t const*, std::uint32_t) {
+            add(c, "image", x, y, static_cast<float>(w), static_cast<float>(h), 0);
         };
         return f;
     }();

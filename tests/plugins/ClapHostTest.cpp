@@ -131,6 +131,7 @@ TEST(ClapHost, LogDropsDebugNamesSeverityAndCutsLongLines) {
 
 TEST(ClapHost, ThreadCheckFollowsCreatorCatalogueAndAudioMarks) {
     ORVL_SKIP_UNDER_EMULATION();
+    setCatalogueThread(std::this_thread::get_id());  // as the catalogue does on this thread
     Minimal m;
     auto const* check = static_cast<clap_host_thread_check_t const*>(nullptr);
     clap_plugin_t const* inst = nullptr;
@@ -165,6 +166,9 @@ TEST(ClapHost, ThreadCheckFollowsCreatorCatalogueAndAudioMarks) {
     EXPECT_FALSE(coreMain);
     EXPECT_TRUE(coreAudio);
     EXPECT_FALSE(isAudioThread());
+    // One main thread per instance: not also the catalogue's, for one made elsewhere.
+    EXPECT_FALSE(check->is_main_thread(m.host));
+    EXPECT_TRUE(check->is_main_thread(nullptr));
     destroyInstance(inst);
 }
 

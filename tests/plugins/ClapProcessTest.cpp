@@ -75,6 +75,7 @@ FxPlugin processRecord() {
     rec.id = rec.name = "test.process";
     rec.process = true;
     rec.loaded = true;
+    rec.made = true;
     rec.factory = &kProcessFactory;
     FxParam tempo;
     tempo.id = 1;
@@ -164,12 +165,94 @@ TEST(ClapProcess, FlagsShownAndSuggestions) {
     rec.instance = nullptr;
 }
 
+// A process plug-in that hands the host a planned list of results and keeps
+// the host's answers.
+struct EmittingProcess {
+    struct Emit {
+        char const* suffix;
+        std::uint32_t rate, channels;
+        std::uint64_t frames;
+        bool data;
+    };
+    clap_plugin_t plugin{};
+    std::vector<Emit> plan;
+    std::vector<bool> answers;
+    std::vector<float> samples = std::vector<float>(64, 0.5f);
+
+    EmittingProcess() {
+        plugin.plugin_data = this;
+        plugin.init = [](clap_plugin_t const*) { return true; };
+        plugin.destroy = [](clap_plugin_t const*) {};
+        plugin.get_extension = [](clap_plugin_t const*, char const* id) -> void const* {
+            static orvl_plugin_sample_process_t const process{
+                nullptr, nullptr, nullptr,
+                [](clap_plugin_t const* p, orvl_process_audio_t const*, uint64_t, uint64_t, orvl_process_host_t const* host) {
+                    auto& self = *static_cast<EmittingProcess*>(p->plugin_data);
+                    bool all = true;
+                    for (Emit const& e : self.plan) {
+                        bool const ok = host->emit(host, e.suffix, e.rate, e.channels, e.frames,
+                                                   e.data ? self.samples.data() : nullptr);
+                        self.answers.push_back(ok);
+                        all = all && ok;
+                        if (!ok)
+                            break;  // as the built-ins do: " R" is not offered after " L" was refused
+                    }
+                    return all;
+                }};
+            return !std::strcmp(id, ORVL_EXT_SAMPLE_PROCESS) ? &process : nullptr;
+        };
+    }
+};
+
+TEST(ClapProcess, TheHostRefusesResultsItCannotHold) {
+    using Emit = EmittingProcess::Emit;
+    struct Case {
+        char const* what;
+        std::vector<Emit> plan;
+        std::vector<bool> answers;
+        std::vector<std::string> kept;
+        bool ok;
+    } const cases[] = {
+        {"one result", {{"", 44100, 2, 8, true}}, {true}, {""}, true},
+        {"eight channels", {{nullptr, 8000, 8, 8, true}}, {true}, {""}, true},
+        {"no data", {{"", 44100, 2, 8, false}}, {false}, {}, false},
+        {"no frames", {{"", 44100, 2, 0, true}}, {false}, {}, false},
+        {"rate 0", {{"", 0, 2, 8, true}}, {false}, {}, false},
+        {"no channels", {{"", 44100, 0, 8, true}}, {false}, {}, false},
+        {"nine channels", {{"", 44100, 9, 7, true}}, {false}, {}, false},
+        {"a frame count no memory holds", {{"", 44100, 2, ~0ull / 2, true}}, {false}, {}, false},
+        {"left and right", {{" L", 44100, 1, 16, true}, {" R", 44100, 1, 16, true}}, {true, true}, {" L", " R"}, true},
+        {"right refused", {{" L", 44100, 1, 16, true}, {" R", 44100, 1, 0, true}}, {true, false}, {" L"}, false},
+    };
+    for (Case const& c : cases) {
+        EmittingProcess proc;
+        proc.plan = c.plan;
+        gProcessPlugin = &proc.plugin;
+        FxPlugin rec = processRecord();
+        FxSlot slot;
+        auto p = ClapProcess::create(rec, slot);
+        ASSERT_NE(p, nullptr);
+        std::vector<ProcessResult> out;
+        EXPECT_EQ(p->run(stereo(10), 0, 10, out, {}), c.ok) << c.what;
+        EXPECT_EQ(proc.answers, c.answers) << c.what;
+        std::vector<std::string> kept;
+        for (ProcessResult const& r : out) {
+            kept.push_back(r.name);
+            EXPECT_EQ(r.audio.data.size(), r.audio.frames() * r.audio.channels) << c.what;
+        }
+        EXPECT_EQ(kept, c.kept) << c.what;
+        p.reset();
+    }
+}
+
 TEST(ClapProcess, BuiltinProcessesRunWithTheirOwnValues) {
     FxCatalog const& cat = FxCatalog::get();
-    if (cat.processes.empty())
-        GTEST_SKIP() << "no built-in process is listed yet";
-    int ran = 0;
+    ASSERT_FALSE(cat.processes.empty());
+    int ran = 0, builtins = 0;
     for (auto const& rec : cat.processes) {
+        if (!rec->builtin)
+            continue;
+        ++builtins;
         SCOPED_TRACE(rec->id);
         FxSlot slot = fxp::make(rec->id, false);
         auto p = ClapProcess::create(*rec, slot);
@@ -179,7 +262,10 @@ TEST(ClapProcess, BuiltinProcessesRunWithTheirOwnValues) {
         for (std::size_t i = 0; i < audio.data.size(); ++i)
             audio.data[i] = static_cast<float>((i * 7919) % 200) / 200.0f - 0.5f;
         std::vector<ProcessResult> out;
-        if (p->run(audio, 0, 4410, out, [](float) { return true; })) {
+        bool const ok = p->run(audio, 0, 4410, out, [](float) { return true; });
+        // Deleting the whole sample is the one refusal on this range.
+        EXPECT_EQ(ok, rec->id != "orvelin.process.delete");
+        if (ok) {
             ++ran;
             EXPECT_FALSE(out.empty());
             EXPECT_GT(out[0].audio.channels, 0u);
@@ -187,5 +273,6 @@ TEST(ClapProcess, BuiltinProcessesRunWithTheirOwnValues) {
         p.reset();
         EXPECT_EQ(rec->users.load(), 0);
     }
-    EXPECT_GT(ran, 0);
+    EXPECT_EQ(builtins, 17);
+    EXPECT_EQ(ran, builtins - 1);
 }

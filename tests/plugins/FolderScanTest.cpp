@@ -207,9 +207,9 @@ TEST_F(FolderScan, EveryFixtureEndToEndThenARescanWithoutAChild) {
     std::string const hang = testcache::fingerprint((card / "hang.clap").string());
     for (auto const& file : {"good.clap", "crash.clap", "exit.clap", "hog.clap", "loud.clap", "builtin.clap"}) {
         std::string fp = testcache::fingerprint((card / file).string());
-        EXPECT_EQ(testcache::gEntries.count(fp + "|5|tests 2026-11-10"), 1u) << file;
+        EXPECT_EQ(testcache::gEntries.count(fp + "|5|tests 2026-11-24"), 1u) << file;
     }
-    EXPECT_EQ(testcache::gEntries.count(hang + "|5|tests 2026-11-10"), 0u);
+    EXPECT_EQ(testcache::gEntries.count(hang + "|5|tests 2026-11-24"), 0u);
 
     // The next start: the cache read back, a fresh catalogue, and (without
     // the file that is tested again) no child at all.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "plugins/ClapHost.h"
@@ -19,6 +21,8 @@ struct Ports {
     std::vector<std::vector<std::uint32_t>> seenIn;  // channel counts per call
     std::vector<float const*> firstSamples;          // first channel of each input port
     std::vector<float*> outPorts;
+    std::vector<std::uint32_t> seenOut;               // channel counts of the last call
+    std::vector<float*> outChannels;                  // every output channel of the last call
 
     Ports() {
         plugin.plugin_data = this;
@@ -34,10 +38,16 @@ struct Ports {
             }
             self.seenIn.push_back(counts);
             self.outPorts.clear();
+            self.seenOut.clear();
+            self.outChannels.clear();
             for (std::uint32_t i = 0; i < pr->audio_outputs_count; ++i) {
-                self.outPorts.push_back(pr->audio_outputs[i].data32[0]);
-                for (std::uint32_t c = 0; c < pr->audio_outputs[i].channel_count; ++c)
+                self.seenOut.push_back(pr->audio_outputs[i].channel_count);
+                if (pr->audio_outputs[i].channel_count > 0)
+                    self.outPorts.push_back(pr->audio_outputs[i].data32[0]);
+                for (std::uint32_t c = 0; c < pr->audio_outputs[i].channel_count; ++c) {
+                    self.outChannels.push_back(pr->audio_outputs[i].data32[c]);
                     pr->audio_outputs[i].data32[c][0] = 1.0f;
+                }
             }
             return static_cast<clap_process_status>(CLAP_PROCESS_CONTINUE);
         };
@@ -133,4 +143,64 @@ TEST(HostProcess, UndrivenPortsGetSilenceAndTheSideChainRidesOnPortOne) {
     processPlugin(&p.plugin, inL.data(), inR.data(), outL.data(), outR.data(), 32, &events, t, -1, false, nullptr,
                   nullptr, 0, 1, 2, nullptr);
     EXPECT_EQ(p.seenIn.back(), (std::vector<std::uint32_t>{1}));
+}
+
+TEST(HostProcess, APluginGetsExactlyThePortsAndChannelsItDeclared) {
+    struct Case {
+        char const* what;
+        std::vector<std::uint32_t> in, out;
+        bool instrument, side;
+        std::vector<std::uint32_t> seenIn, seenOut;
+        int fedIn;   // input channels that carry the program's audio (main, then side chain)
+        int intoOut;  // output channels that land in the caller's buffers
+    } const cases[] = {
+        {"no ports at all", {}, {}, false, false, {}, {}, 0, 0},
+        {"a generator: no input", {}, {2}, false, false, {}, {2}, 0, 2},
+        {"an analyser: no output", {2}, {}, false, false, {2}, {}, 2, 0},
+        {"mono in and out", {1}, {1}, false, false, {1}, {1}, 1, 1},
+        {"four in, six out", {4}, {6}, false, false, {4}, {6}, 2, 2},
+        {"a wide side chain", {2, 6}, {2}, false, true, {2, 6}, {2}, 4, 2},
+        {"an instrument with notes only", {}, {2}, true, false, {}, {2}, 0, 2},
+        {"an instrument with an input", {2}, {2, 2}, true, false, {2}, {2, 2}, 0, 2},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ports p;
+        p.in = c.in;
+        p.out = c.out;
+        PortScratch s;
+        PortScratch::setup(s, &p.plugin, 16);
+        std::vector<float> inL(16, 0.5f), inR(16, 0.5f), outL(16), outR(16), sideL(16, 0.25f), sideR(16, 0.25f);
+        clap_input_events_t events{};
+        events.size = [](clap_input_events_t const*) { return 0u; };
+        events.get = [](clap_input_events_t const*, std::uint32_t) {
+            return static_cast<clap_event_header_t const*>(nullptr);
+        };
+        ASSERT_TRUE(processPlugin(&p.plugin, c.instrument ? nullptr : inL.data(), c.instrument ? nullptr : inR.data(),
+                                  outL.data(), outR.data(), 16, &events, transportFor(SongPos{}), -1, c.instrument,
+                                  c.side ? sideL.data() : nullptr, c.side ? sideR.data() : nullptr, c.side ? 2 : 0,
+                                  c.in.empty() ? 2 : std::min<std::uint32_t>(c.in[0], 2), 2, &s));
+        EXPECT_EQ(p.seenIn.back(), c.seenIn);
+        EXPECT_EQ(p.seenOut, c.seenOut);
+        float const* fed[] = {inL.data(), inR.data(), sideL.data(), sideR.data()};
+        int carried = 0;
+        for (float const* channel : p.firstSamples) {
+            ASSERT_NE(channel, nullptr);
+            carried += std::find(std::begin(fed), std::end(fed), channel) != std::end(fed) ? 1 : 0;
+            if (channel != inL.data() && channel != inR.data() && channel != sideL.data() && channel != sideR.data()) {
+                EXPECT_EQ(channel, s.silent.data());
+            }
+        }
+        EXPECT_EQ(carried, c.fedIn);
+        int landed = 0;
+        for (float* channel : p.outChannels) {
+            ASSERT_NE(channel, nullptr);
+            if (channel == outL.data() || channel == outR.data()) {
+                ++landed;
+            } else {
+                EXPECT_EQ(channel, s.discard.data());
+            }
+        }
+        EXPECT_EQ(landed, c.intoOut);
+    }
 }

@@ -34,7 +34,7 @@ TEST(KeptList, WriteAndReadBackEveryField) {
     p.sidechainSend = 1, p.busParam = -1, p.sidechainChannels = 2, p.inChannels = 1, p.outChannels = 2;
     p.hasScreen = true, p.instrument = true;
     p.params.push_back({7, "Cut\toff", "Filter\\", 20.0, 20000.0, 0.1 + 0.2 + 999.0, false, true, 0.5});
-    p.params.push_back({9, "Mode", "", 0.0, 3.0, 1.0, true, false, 1.0});
+    p.params.push_back({9, "Mode", "", 0.0, 3.0, 1.0, true, false, 1.0, false});
     p.pages.push_back({"Main page", {9, 7}});
     p.presets.push_back({"Warm\tpad", "Pads", "", "key\\1", 1});
     FxPlugin q;
@@ -64,6 +64,8 @@ TEST(KeptList, WriteAndReadBackEveryField) {
     EXPECT_TRUE(a.params[0].logScale);
     EXPECT_EQ(a.params[0].step, 0.5);
     EXPECT_TRUE(a.params[1].stepped);
+    EXPECT_TRUE(a.params[0].automatable);
+    EXPECT_FALSE(a.params[1].automatable);  // not offered for automation once listed again
     ASSERT_EQ(a.pages.size(), 1u);
     EXPECT_EQ(a.pages[0].params, (std::vector<std::uint32_t>{9, 7}));
     ASSERT_EQ(a.presets.size(), 1u);
@@ -145,8 +147,8 @@ TEST(KeptList, RefusalsAndKeys) {
         EXPECT_EQ(kept::refusedAny(c.text), c.refused);
     }
     EXPECT_TRUE(readBack("").plugins.empty());
-    EXPECT_EQ(kept::key("12-ab", -3), "12-ab|kept-3|tests 2026-11-10");
-    EXPECT_EQ(kept::key("12-ab", 1), "12-ab|kept1|tests 2026-11-10");
+    EXPECT_EQ(kept::key("12-ab", -3), "12-ab|kept-3|tests 2026-11-24");
+    EXPECT_EQ(kept::key("12-ab", 1), "12-ab|kept1|tests 2026-11-24");
     EXPECT_EQ(kept::num(0.1), "0.10000000000000001");
 }
 

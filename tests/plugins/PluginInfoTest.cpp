@@ -76,6 +76,38 @@ TEST(ReadPluginInfo, ListsOnlyUsableParameters) {
     EXPECT_EQ(rec.params[1].max, 3.0);
 }
 
+TEST(ReadPluginInfo, OnlyAutomatableParametersAreAutomationTargets) {
+    struct Case {
+        char const* what;
+        std::uint32_t flags;
+        bool automatable;
+    } const cases[] = {
+        {"automatable", CLAP_PARAM_IS_AUTOMATABLE, true},
+        {"automatable and per key", CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_AUTOMATABLE_PER_KEY, true},
+        {"no flags", 0, false},
+        {"modulatable only", CLAP_PARAM_IS_MODULATABLE, false},
+        // The host automates all notes at once, which the per-note flags alone don't allow.
+        {"per note id", CLAP_PARAM_IS_AUTOMATABLE_PER_NOTE_ID, false},
+        {"per key and channel", CLAP_PARAM_IS_AUTOMATABLE_PER_KEY | CLAP_PARAM_IS_AUTOMATABLE_PER_CHANNEL, false},
+        {"per port", CLAP_PARAM_IS_AUTOMATABLE_PER_PORT, false},
+    };
+    FakePlugin fake;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto p = fakeParam(static_cast<clap_id>(i), cases[i].what);
+        p.flags = cases[i].flags;
+        fake.params.push_back(p);
+    }
+    FxPlugin rec;
+    readPluginInfo(rec, fake.get());
+    ASSERT_EQ(rec.params.size(), std::size(cases));  // all listed: their page may still set them
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(rec.params[i].automatable, cases[i].automatable);
+        EXPECT_EQ(rec.automationTarget(i) != nullptr, cases[i].automatable);
+    }
+    EXPECT_EQ(rec.automationTarget(std::size(cases)), nullptr);
+}
+
 TEST(ReadPluginInfo, DefaultIsTheFreshInstancesValueClampedToTheRange) {
     struct Case {
         std::optional<double> current;
@@ -303,6 +335,7 @@ TEST(FxPluginValues, SlotValueThenDefaultThenZeroAndTexts) {
     readPluginInfo(rec, fake.get());
     rec.instance = fake.get();
     rec.loaded = true;
+    rec.made = true;
     rec.builtin = true;
 
     FxSlot slot;

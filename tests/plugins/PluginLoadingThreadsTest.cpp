@@ -11,7 +11,7 @@
 
 using namespace orvl;
 
-TEST(PluginLoadingThreads, ConcurrentFirstUsesLoadOnceAndShareTheInstance) {
+TEST(PluginLoadingThreads, ConcurrentFirstUsesLoadOnceAndOnlyTheCatalogueThreadMakesItsInstance) {
     std::string const path = std::string(ORVL_FIXTURE_PLUGIN_DIR) + "/orvl_fixture_strict.clap";
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr);
@@ -19,6 +19,7 @@ TEST(PluginLoadingThreads, ConcurrentFirstUsesLoadOnceAndShareTheInstance) {
     int const* live = static_cast<int*>(::dlsym(handle, "fixture_live"));
     int const* breaches = static_cast<int*>(::dlsym(handle, "fixture_breaches"));
     int const initsBefore = *inits;
+    FxCatalog::get();  // this thread is the catalogue's
 
     FxCatalog cat{FxCatalog::Empty{}};
     auto rec = std::make_unique<FxPlugin>();
@@ -27,16 +28,27 @@ TEST(PluginLoadingThreads, ConcurrentFirstUsesLoadOnceAndShareTheInstance) {
     FxPlugin& plugin = *rec;
     cat.effects.push_back(std::move(rec));
 
-    std::vector<clap_plugin_t const*> seen(4, nullptr);
+    // Other threads (offline renders) need only the file's factory: one load,
+    // shared, and no catalogue instance, whose one main thread is this one.
+    std::vector<clap_plugin_factory_t const*> factories(4, nullptr);
+    std::vector<clap_plugin_t const*> instances(4, nullptr);
     std::vector<std::thread> users;
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        users.emplace_back([&, i] { seen[i] = plugin.inst(); });
+    for (std::size_t i = 0; i < factories.size(); ++i)
+        users.emplace_back([&, i] {
+            factories[i] = plugin.loadFactory();
+            instances[i] = plugin.inst();
+        });
     for (auto& t : users)
         t.join();
-    ASSERT_NE(seen[0], nullptr);
-    for (auto const* s : seen)
-        EXPECT_EQ(s, seen[0]);
+    ASSERT_NE(factories[0], nullptr);
+    for (std::size_t i = 0; i < factories.size(); ++i) {
+        EXPECT_EQ(factories[i], factories[0]);
+        EXPECT_EQ(instances[i], nullptr);
+    }
     EXPECT_EQ(*inits, initsBefore + 1);
+    EXPECT_EQ(*live, 0);
+    ASSERT_NE(plugin.inst(), nullptr);
+    EXPECT_EQ(plugin.inst(), plugin.inst());
     EXPECT_EQ(*live, 1);
 
     // Running instances made and dropped on other threads keep the count right.
@@ -50,6 +62,7 @@ TEST(PluginLoadingThreads, ConcurrentFirstUsesLoadOnceAndShareTheInstance) {
         t.join();
     EXPECT_EQ(plugin.users.load(), 0);
     EXPECT_EQ(*live, 1);
+    EXPECT_EQ(*inits, initsBefore + 1);
     EXPECT_EQ(*breaches, 0) << static_cast<char const*>(::dlsym(handle, "fixture_last_breach"));
     ::dlclose(handle);
 }

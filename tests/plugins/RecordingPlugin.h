@@ -114,6 +114,14 @@ struct RecordingPlugin {
                     of(p).loaded.append(buf, static_cast<std::size_t>(n));
                 return of(p).stateAccepted;
             }};
+        // One stereo input and one stereo output, like most effects.
+        static clap_plugin_audio_ports_t const ports{
+            [](clap_plugin_t const*, bool) { return 1u; },
+            [](clap_plugin_t const*, std::uint32_t i, bool, clap_audio_port_info_t* info) {
+                *info = {};
+                info->channel_count = 2;
+                return i == 0;
+            }};
         static clap_plugin_note_ports_t const notes{
             [](clap_plugin_t const*, bool in) { return in ? 1u : 0u; },
             [](clap_plugin_t const* p, std::uint32_t, bool, clap_note_port_info_t* info) {
@@ -124,6 +132,8 @@ struct RecordingPlugin {
             return of(p).withState ? &state : nullptr;
         if (!std::strcmp(id, CLAP_EXT_NOTE_PORTS))
             return &notes;
+        if (!std::strcmp(id, CLAP_EXT_AUDIO_PORTS))
+            return &ports;
         return nullptr;
     }
 };
@@ -154,6 +164,7 @@ inline void listThrough(FxPlugin& rec, RecordingFactory& factory, char const* id
     rec.instrument = instrument;
     rec.factory = &factory.factory;
     rec.loaded = true;
+    rec.made = true;
 }
 
 }  // namespace orvl::test

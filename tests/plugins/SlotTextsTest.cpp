@@ -16,6 +16,7 @@ TEST(SlotTexts, NameAndDetailFollowTheirRules) {
     plug.name = "Texts";
     plug.builtin = true;
     plug.loaded = true;  // no instance: summaries are empty
+    plug.made = true;
     test::ListedPlugin listed(std::move(plug));
     auto slot = [](char const* id, char const* name, bool bypass) {
         FxSlot s;
@@ -109,6 +110,7 @@ TEST(LoadPluginPreset, PassesTheLocationAndReadsValuesAndStateBack) {
     rec.params = {param(1), param(2), param(3)};
     rec.instance = &inst.plugin;
     rec.loaded = true;
+    rec.made = true;
 
     FxPlugin::OwnPreset file{"Lead", "", "/p/Lead.fxp", "", CLAP_PRESET_DISCOVERY_LOCATION_FILE};
     FxSlot slot;
@@ -137,6 +139,7 @@ TEST(LoadPluginPreset, PassesTheLocationAndReadsValuesAndStateBack) {
 
     FxPlugin none;  // no instance at all
     none.loaded = true;
+    none.made = true;
     EXPECT_FALSE(loadPluginPreset(none, file, untouched));
     rec.instance = nullptr;
 }

@@ -63,6 +63,9 @@ TEST(TestFile, NonFiniteOutputAndUnloadableFiles) {
     EXPECT_NE(kinds.find("KIND 0 test.kinds.nan\nBAD test.kinds.nan outputs invalid audio (NaN)\n"), std::string::npos)
         << kinds;
     EXPECT_NE(kinds.find("KIND 1 test.kinds.midisynth\nOK test.kinds.midisynth\n"), std::string::npos) << kinds;
+    // An error on every block is a failed test, as the program would stop it at the first.
+    EXPECT_NE(kinds.find("KIND 0 test.kinds.error\nBAD test.kinds.error fails while processing\n"), std::string::npos)
+        << kinds;
     std::string missing = testFile("/nonexistent/x.clap", FxCatalog::Effect);
     EXPECT_EQ(missing.rfind("FILE can't be loaded: ", 0), 0u) << missing;
     EXPECT_EQ(missing.find('\n'), missing.size() - 1);

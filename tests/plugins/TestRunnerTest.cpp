@@ -225,14 +225,14 @@ TEST_F(TestRunner, CachedOutcomes) {
 
     EXPECT_EQ(cachedProbe(ok, "1-ab", FxCatalog::AnyKind, problem), "OK a\nKIND 5 a\n");
     EXPECT_EQ(runs(ok), 4);
-    EXPECT_EQ(testcache::gEntries.count("1-ab|5|tests 2026-11-10"), 1u);
+    EXPECT_EQ(testcache::gEntries.count("1-ab|5|tests 2026-11-24"), 1u);
     struct Case {
         int kind;
         bool logged;
     } const cases[] = {{0, true}, {1, true}, {2, true}, {5, true}, {3, false}, {4, false}, {6, false}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.kind);
-        std::string key = "1-ab|" + std::to_string(c.kind) + "|tests 2026-11-10";
+        std::string key = "1-ab|" + std::to_string(c.kind) + "|tests 2026-11-24";
         testcache::gEntries[key] = {"stored problem", "stored report"};
         problem.clear();
         testing::internal::CaptureStderr();
@@ -262,8 +262,8 @@ TEST_F(TestRunner, CachedOutcomes) {
     // And what was stored is in the file for the next start.
     setPluginTestCache((dir / "Orvelin" / "plugin-tests.cache").string());
     testcache::load();
-    EXPECT_EQ(testcache::gEntries.count("2-cd|0|tests 2026-11-10"), 1u);
-    EXPECT_EQ(testcache::gEntries.count("3-ef|0|tests 2026-11-10"), 0u);
+    EXPECT_EQ(testcache::gEntries.count("2-cd|0|tests 2026-11-24"), 1u);
+    EXPECT_EQ(testcache::gEntries.count("3-ef|0|tests 2026-11-24"), 0u);
 }
 
 TEST_F(TestRunner, UnloadVerdict) {

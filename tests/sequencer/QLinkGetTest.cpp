@@ -10,6 +10,7 @@ namespace {
 
 char const* const kLinFx = "test.qlink-get.lin";
 char const* const kLogFx = "test.qlink-get.log";
+char const* const kLockedFx = "test.qlink-get.locked";
 
 void listEffects() {
     if (FxCatalog::get().find(kLinFx)) return;
@@ -28,6 +29,13 @@ void listEffects() {
     log->params[0].max = 20000;
     log->params[0].logScale = true;
     FxCatalog::get().effects.push_back(std::move(log));
+    auto locked = std::make_unique<FxPlugin>();
+    locked->id = kLockedFx;
+    locked->params.resize(2);
+    locked->params[0].id = 4;
+    locked->params[1].id = 5;
+    locked->params[1].automatable = false;  // its plug-in does not allow it
+    FxCatalog::get().effects.push_back(std::move(locked));
 }
 
 class QLinkGetTest : public ::testing::Test {
@@ -133,6 +141,19 @@ TEST_F(QLinkGetTest, EffectParameterIsItsTravel) {
     EXPECT_NEAR(get(log, ctx()), 0.5, 1e-6);
     lin.set = 1;  // past the plug-in's parameters
     EXPECT_DOUBLE_EQ(get(lin, ctx()), -1.0);
+}
+
+TEST_F(QLinkGetTest, AParameterItsPluginDoesNotLetBeAutomatedIsNoTarget) {
+    project.mainFx[0].id = kLockedFx;
+    QLinkSlot free = slot(QLinkTarget::MainEffect);
+    QLinkSlot locked = free;
+    locked.set = 1;
+    EXPECT_TRUE(set(free, ctx(), 0.5, true));
+    EXPECT_DOUBLE_EQ(get(free, ctx()), 0.5);
+    EXPECT_FALSE(set(locked, ctx(), 0.5, true));
+    EXPECT_DOUBLE_EQ(get(locked, ctx()), -1.0);
+    EXPECT_EQ(project.mainFx[0].values.size(), 1u);  // only the free one was written
+    EXPECT_EQ(fxParam(locked, ctx(), nullptr, nullptr), nullptr);
 }
 
 }  // namespace

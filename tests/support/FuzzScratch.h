@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz targets share: a scratch folder of the process, removed at
-// exit, and a check that stops the run with its reason.
+// exit, the writing of an input as a file, and a check that stops the run
+// with its reason.
 
 #include <unistd.h>
 
@@ -27,6 +28,15 @@ inline std::string scratchDir(char const* tag) {
         });
     }
     return name;
+}
+
+// Writes the input as the file a reader is given; false when it could not.
+inline bool writeInput(std::string const& path, void const* data, std::size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool const ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
 }
 
 inline void check(bool ok, char const* target, char const* what) {

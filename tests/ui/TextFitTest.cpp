@@ -1,4 +1,4 @@
-// Fitting text to its box, the fit log, display case and file-name folding.
+// Fitting text to its box, the fit log and display case.
 
 #include <gtest/gtest.h>
 
@@ -206,33 +206,6 @@ TEST(TextCase, FieldLabels) {
     }
     EXPECT_EQ(fieldLabelText(juce::String(juce::CharPointer_UTF8("GAIN \xc2\xb7 DB"))),
               juce::String(juce::CharPointer_UTF8("Gain \xc2\xb7 Db")));
-}
-
-TEST(FileNameFold, Table) {
-    struct Case {
-        char const* in;
-        char const* out;
-    } const cases[] = {
-        {"KICK_01.WAV", "kick_01.wav"},
-        {"\xc3\x89t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},      // É -> é
-        {"\xc3\x97\xc3\x9f", "\xc3\x97\xc3\x9f"},        // × and ß stay
-        {"\xc4\x80\xc4\x81", "\xc4\x81\xc4\x81"},        // Ā -> ā, ā stays
-        {"\xc4\xb9", "\xc4\xba"},                        // Ĺ -> ĺ (odd capitals)
-        {"\xc5\xbf", "s"},                               // long s
-        {"\xc4\xb1", "i"},                               // dotless i
-        {"\xc4\xb0\xc4\xb8\xc5\x89", "\xc4\xb0\xc4\xb8\xc5\x89"},  // İ, ĸ and ŉ stay
-        {"\xc5\xb8", "\xc3\xbf"},                        // Ÿ -> ÿ
-        {"\xc5\x8a\xc5\xb9", "\xc5\x8b\xc5\xba"},        // Ŋ -> ŋ, Ź -> ź
-        {"\xce\x91\xce\xa3\xcf\x82", "\xce\xb1\xcf\x83\xcf\x83"},  // Α Σ ς -> α σ σ
-        {"\xce\x86\xce\x88\xce\x8c\xce\x8f", "\xce\xac\xce\xad\xcf\x8c\xcf\x8e"},
-        {"\xd0\x81\xd0\x90\xd0\xaf", "\xd1\x91\xd0\xb0\xd1\x8f"},  // Ё А Я
-        {"\xc2\xb5", "\xce\xbc"},                        // micro sign
-        {"\xe2\x86\x92X", "\xe2\x86\x92x"},              // three-byte characters copied
-        {"A\x80" "B", "a\x80" "b"},                      // a lone continuation byte
-        {"Z\xc3", "z\xc3"},                              // a lead byte at the end
-        {"\xc3Q", "\xc3q"},                              // a lead byte without its continuation
-    };
-    for (auto const& c : cases) EXPECT_EQ(foldFileName(c.in), c.out) << c.in;
 }
 
 }  // namespace

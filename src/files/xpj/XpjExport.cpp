@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/FileNames.h"
 #include "files/JsonTree.h"
 #include "files/ProjectJson.h"
 #include "files/SafeWrite.h"
@@ -48,7 +49,7 @@ std::string lowerAscii(std::string s) {
 std::string foldedCanonical(std::string const& path) {
     std::error_code ec;
     fs::path const p = fs::weakly_canonical(path, ec);
-    return xpjFoldName(ec ? path : p.string());
+    return foldFileName(ec ? path : p.string());
 }
 
 bool regularFile(std::string const& path) {
@@ -91,7 +92,7 @@ void removeLeftovers(std::string const& folder, std::set<std::string> const& kee
     std::vector<fs::path> doomed;
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string const name = it->path().filename().string();
-        if (!isLeftoverName(name) || keep.count(xpjFoldName(name)))
+        if (!isLeftoverName(name) || keep.count(foldFileName(name)))
             continue;
         std::error_code tec;
         auto type = it->symlink_status(tec).type();
@@ -110,7 +111,7 @@ std::string XpjCommit::unusedDataName(bool aside) {
     unsigned& n = aside ? asideCount_ : stageCount_;
     for (;; ++n) {
         std::string const name = std::string(aside ? ".orvl-aside-" : ".orvl-stage-") + std::to_string(n) + ".wav";
-        if (!keep_.count(xpjFoldName(name))) {
+        if (!keep_.count(foldFileName(name))) {
             ++n;
             return (fs::path(folder_) / name).string();
         }
@@ -257,7 +258,7 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         if (!s.file.empty()) {
             std::string const last = fs::path(s.file).filename().string();
             if (!last.empty())
-                keep.insert(xpjFoldName(last));
+                keep.insert(foldFileName(last));
         }
     removeLeftovers(folder, keep);
     auto targetOf = [&](Sample const& s) { return (fs::path(folder) / (stems.at(s.id) + ".wav")).string(); };
@@ -441,12 +442,12 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
                                    (dir.size() >= 14 && dir.compare(dir.size() - 14, 14, "_[ProjectData]") == 0);
                 if (!local)
                     continue;
-                std::string const key = xpjFoldName(p.filename().string());
+                std::string const key = foldFileName(p.filename().string());
                 for (std::size_t k = 0; k < list->size(); ++k) {
                     Json const& c = (*list)[k];
                     if (given[k] || !c.is_object())
                         continue;
-                    if (xpjFoldName(fileNameOf(jsonString(c, "path", ""))) == key) {
+                    if (foldFileName(fileNameOf(jsonString(c, "path", ""))) == key) {
                         given[k] = true;
                         keptEntries[s.id] = c;
                         break;

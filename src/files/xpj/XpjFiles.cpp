@@ -51,17 +51,6 @@ XpjFileOps& plainFileOps() {
     return ops;
 }
 
-void syncCard(std::string const& path) {
-    int const fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ::sync();
-        return;
-    }
-    if (::syncfs(fd) != 0)
-        ::sync();
-    ::close(fd);
-}
-
 bool pathInside(std::string const& path, std::string const& folder) {
     if (path.empty() || folder.empty())
         return false;

@@ -25,9 +25,6 @@ public:
 // The operations as the file system does them.
 XpjFileOps& plainFileOps();
 
-// Flushes the file system that holds `path` ("." when empty) to the card.
-void syncCard(std::string const& path);
-
 // True when `path` lies inside `folder` (both made canonical, links resolved).
 bool pathInside(std::string const& path, std::string const& folder);
 // True when `path` lies inside one of the folders or a storage root.

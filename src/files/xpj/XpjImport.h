@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "files/legacy/XpmRead.h"
 #include "files/xpj/XpjContainer.h"
 #include "model/Project.h"
 #include "plugins/NewProject.h"
@@ -36,15 +37,17 @@ struct XpjImport {
 XpjImport importXpj(std::string const& path);
 // The gzip-packed JSON form.
 XpjImport importXpjJson(std::string const& path, std::size_t limit = kXpjMaxText);
+using XpjSampleIdOf = XpmSampleFor;
 // Reads the "Program" element of a .xpm file into a new program of the
-// project and returns its id, 0 for none; samples are named through the lookup.
-using XpjSampleIdOf = std::function<std::uint32_t(std::string const& sampleName)>;
+// project and returns its id, 0 for none; samples are named through the
+// lookup. readXpmProgramElement is the one the import uses.
 using XpmProgramReader = std::function<std::uint32_t(tinyxml2::XMLElement const* program, std::string const& fallbackName,
                                                      Project& project, XpjSampleIdOf const& sampleId,
                                                      std::atomic<float>* progress)>;
 
-// The older XML form. Without a program reader no program is made.
+// The older XML form, its programs read by readXpmProgramElement.
 XpjImport importXpjXml(std::string const& path);
+// The same with another program reader; without one no program is made.
 XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProgram);
 
 }  // namespace orvl

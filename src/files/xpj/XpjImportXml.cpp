@@ -8,6 +8,8 @@
 
 #include <tinyxml2.h>
 
+#include "files/legacy/XmlMemory.h"
+#include "files/legacy/XpmRead.h"
 #include "files/xpj/SmfNotes.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjProjectFields.h"
@@ -20,10 +22,11 @@ namespace {
 
 constexpr std::uintmax_t kMaxXml = 67108864;
 
+// Past the size limit, or more than the parsed tree could take of the memory left.
 bool tooLarge(fs::path const& p) {
     std::error_code ec;
     std::uintmax_t const size = fs::file_size(p, ec);
-    return !ec && size > kMaxXml;
+    return !ec && (size > kMaxXml || !xmlFitsMemory(size));
 }
 
 bool endsWithNoCase(std::string const& s, char const* suffix) {
@@ -69,7 +72,7 @@ std::uint32_t toSequenceTick(std::uint64_t t, std::uint64_t ppq) {
 
 }  // namespace
 
-XpjImport importXpjXml(std::string const& path) { return importXpjXml(path, {}); }
+XpjImport importXpjXml(std::string const& path) { return importXpjXml(path, readXpmProgramElement); }
 
 XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProgram) {
     XpjImport r;
@@ -146,8 +149,6 @@ XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProg
             continue;
         tinyxml2::XMLElement const* object = x.FirstChildElement("MPCVObject");
         tinyxml2::XMLElement const* program = object ? object->FirstChildElement("Program") : nullptr;
-        // The .xpm element reader comes with the program file formats; until
-        // then no program is made.
         std::uint32_t const id = readProgram ? readProgram(program, e.stem().string(), p, sampleId, nullptr) : 0;
         if (id != 0)
             programsRead.push_back(id);

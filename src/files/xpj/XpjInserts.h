@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "files/xpj/StockFx.h"
+#include "fx/stock/StockFx.h"
 #include "model/FxSlot.h"
 
 namespace orvl {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/FileNames.h"
 #include "files/SafeWrite.h"
 #include "files/Wav.h"
 #include "files/legacy/Snd.h"
@@ -116,17 +117,6 @@ bool fits(std::string const& path, std::uint64_t allowance) {
 }
 
 }  // namespace
-
-std::string findNoCase(std::string const& folder, std::string const& name) {
-    std::string const want = xpjFoldName(name);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string const n = it->path().filename().string();
-        if (xpjFoldName(n) == want)
-            return n;
-    }
-    return {};
-}
 
 std::uint64_t loadProjectAudio(Project& project, std::string const& folderText, AudioPool& pool,
                                std::atomic<float>* progress, std::uint64_t* skipped, std::uint64_t allowance) {

@@ -17,10 +17,6 @@ namespace orvl {
 std::uint64_t loadProjectAudio(Project& project, std::string const& folder, AudioPool& pool,
                                std::atomic<float>* progress, std::uint64_t* skipped, std::uint64_t allowance);
 
-// The name of the first entry of the folder that matches `name` without regard
-// to case; "" when none does.
-std::string findNoCase(std::string const& folder, std::string const& name);
-
 namespace snd {
 // A whole .SND file into `audio`.
 bool readFile(std::string const& path, SampleAudio& audio);

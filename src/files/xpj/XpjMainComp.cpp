@@ -7,7 +7,6 @@
 #include <string>
 
 #include "files/FileKinds.h"
-#include "files/xpj/StockFx.h"
 #include "files/xpj/XpjContainer.h"
 
 namespace orvl {

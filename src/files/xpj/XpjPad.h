@@ -1,7 +1,6 @@
 #pragma once
-// One pad or keygroup element of a maker program ("drum"."instruments"),
-// its pad colours ("programPads", also carried by .xpm files) and its
-// sample layers ("layersv"). Values are often wrapped as {"value0": v}; the
+// One pad or keygroup element of a maker program ("drum"."instruments") and
+// its sample layers ("layersv"). Values are often wrapped as {"value0": v}; the
 // readers take both forms and the writers keep the form they find.
 
 #include <cstdint>
@@ -36,9 +35,6 @@ void readPad(nlohmann::json const& element, Pad& pad);
 void writePad(nlohmann::json& element, Pad const& pad);
 
 }  // namespace xpjpad
-
-void padColorsFromStock(nlohmann::json const& value, Program& program);
-void padColorsToStock(Program const& program, nlohmann::json& value);
 
 // A member as a 64-bit integer: integers as they are, reals truncated, 0 otherwise.
 std::int64_t jsonLong(nlohmann::json const& json, char const* key);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/PadColorsStock.h"
 #include "files/xpj/XpjContainer.h"
 #include "files/xpj/XpjInserts.h"
 #include "files/xpj/XpjPad.h"

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "files/FileNames.h"
 #include "files/xpj/XpjContainer.h"
 
 namespace orvl {
@@ -18,16 +19,6 @@ std::string stockKeyName(int index) {
 }
 
 }  // namespace detect
-
-// Stands in for the drawing kit's foldFileName, which replaces it: ASCII
-// letters folded, every other byte kept.
-std::string xpjFoldName(std::string const& name) {
-    std::string folded = name;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
 
 namespace {
 
@@ -94,7 +85,7 @@ std::map<std::uint32_t, std::string> xpjFileStems(Project const& project) {
         if (base.empty())
             base = "sample";
         // Names the save itself uses for its passing files stay its own.
-        if (xpjFoldName(base).rfind(".orvl-", 0) == 0)
+        if (foldFileName(base).rfind(".orvl-", 0) == 0)
             base[0] = '_';
         std::string candidate;
         for (int n = 1;; ++n) {
@@ -111,10 +102,10 @@ std::map<std::uint32_t, std::string> xpjFileStems(Project const& project) {
                     cut.pop_back();
             }
             candidate = cut + suffix;
-            if (!taken.count(xpjFoldName(candidate)))
+            if (!taken.count(foldFileName(candidate)))
                 break;
         }
-        taken.insert(xpjFoldName(candidate));
+        taken.insert(foldFileName(candidate));
         stems[s.id] = std::move(candidate);
     }
     return stems;

@@ -19,9 +19,6 @@ namespace detect {
 std::string stockKeyName(int index);
 }  // namespace detect
 
-// The case-folded comparison form of a file name.
-std::string xpjFoldName(std::string const& name);
-
 // Samples by the texts the layers name them by: each entry's path, then its
 // name, a later entry winning.
 using XpjSampleLookup = std::unordered_map<std::string, std::uint32_t>;

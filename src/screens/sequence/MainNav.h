@@ -1,8 +1,8 @@
 #pragma once
 // The Main screen's model: which sequence and track it points at, the focused
 // place, the panel page, the step cursor ("NOW") and the record time-correct
-// settings. No drawing and no App: it reaches the App through four hooks the
-// App installs. UI thread, under the App's UI lock.
+// settings. No drawing and no host: it reaches the host through four hooks
+// set when the Main screen is made. UI thread, under the UI lock.
 
 #include <array>
 #include <cstdint>

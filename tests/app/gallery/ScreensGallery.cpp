@@ -10,12 +10,12 @@
 
 #include "ManualClock.h"
 #include "TempRoots.h"
-#include "app/ActionsScreen.h"
+#include "screens/ActionsScreen.h"
 #include "app/App.h"
-#include "app/RenameScreen.h"
-#include "app/ThemeEditScreen.h"
-#include "app/ThemeListScreen.h"
 #include "plugins/NewProject.h"
+#include "screens/RenameScreen.h"
+#include "screens/ThemeEditScreen.h"
+#include "screens/ThemeListScreen.h"
 #include "ui/ThemeFiles.h"
 #include "ui/Fonts.h"
 #include "ui/NameField.h"
@@ -132,25 +132,25 @@ int main(int argc, char** argv) {
              textInputMode() = 1;
              auto s = std::make_unique<RenameScreenA>("PROGRAM NAME", "Kit", nullptr, nameCharset(), nullptr, 16);
              c.advanceMillis(10);
-             s->pad(13, a);
+             s->pad(13, a.host());
              a.pushScreen(std::move(s));
          }},
         {"theme-list",
          [](App& a, test::ManualClock&) {
              themes::save("Stage", themeByIndex(2));
-             auto s = std::make_unique<ThemeListScreenA>(a);
+             auto s = std::make_unique<ThemeListScreenA>(a.host());
              s->refresh();
              a.pushScreen(std::move(s));
          }},
         {"theme-editor",
          [](App& a, test::ManualClock&) {
              themes::save("Stage", themeByIndex(2));
-             a.pushScreen(std::make_unique<ThemeEditScreenA>(a, "Stage"));
+             a.pushScreen(std::make_unique<ThemeEditScreenA>(a.host(), "Stage"));
          }},
         {"theme-editor-clash",
          [](App& a, test::ManualClock&) {
              themes::save("Stage", themeByIndex(2));
-             auto s = std::make_unique<ThemeEditScreenA>(a, "Stage");
+             auto s = std::make_unique<ThemeEditScreenA>(a.host(), "Stage");
              s->cursor = 4;
              s->set(s->working.base, 3);
              a.pushScreen(std::move(s));
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         {"theme-palette",
          [](App& a, test::ManualClock&) {
              themes::save("Stage", themeByIndex(2));
-             a.pushScreen(std::make_unique<ThemeEditScreenA>(a, "Stage"));
+             a.pushScreen(std::make_unique<ThemeEditScreenA>(a.host(), "Stage"));
              a.editing = true;
          }},
     };
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         App app(project, clock);
         app.pushScreen(std::make_unique<Blank>());
         setup(app, clock);
-        if (IScreen* top = app.topScreen()) top->tick(app);
+        if (IScreen* top = app.topScreen()) top->tick(app.host());
         juce::Image img(juce::Image::RGB, 320, 240, true);
         app.lookNow(img);
         juce::File const f = dir.getChildFile(juce::String(name) + ".png");

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,14 +16,6 @@ namespace {
 
 std::string scratchDir() { return orvl::fuzz::scratchDir("wavfuzz"); }
 void check(bool ok, char const* what) { orvl::fuzz::check(ok, "wav fuzz", what); }
-
-bool writeInput(std::string const& path, std::uint8_t const* data, std::size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool const ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 // A copy of the source must decode to exactly the audio the source gave.
 void checkCopy(orvl::Sample const& sample, orvl::SampleAudio const& audio, std::string const& out) {
@@ -42,7 +33,7 @@ void checkCopy(orvl::Sample const& sample, orvl::SampleAudio const& audio, std::
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     std::string const path = scratchDir() + "/in.wav";
-    if (!writeInput(path, data, size))
+    if (!orvl::fuzz::writeInput(path, data, size))
         return 0;
     orvl::mem::fileAudioBytes(path);
 

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "files/xpj/StockFx.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjSaveFixture.h"
+#include "fx/stock/StockFx.h"
 #include "plugins/FxCatalog.h"
 
 namespace orvl {

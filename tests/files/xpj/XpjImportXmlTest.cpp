@@ -5,7 +5,9 @@
 #include <tinyxml2.h>
 
 #include "TempRoots.h"
+#include "files/Wav.h"
 #include "files/xpj/XpjImport.h"
+#include "files/xpj/XpjLoad.h"
 #include "files/xpj/XpjTestUtil.h"
 
 namespace orvl {
@@ -159,8 +161,53 @@ TEST_F(XpjXml, TemposKeygroupNotesAndEntriesOutsideTheFolder) {
     ASSERT_EQ(r.project.sequences.size(), 1u);
     ASSERT_EQ(r.project.sequences[0].tracks.size(), 2u);
     EXPECT_EQ(r.project.sequences[0].tracks[1].type, 1);
-    // Without a program reader no program is made.
-    EXPECT_TRUE(importXpjXml(project("", {"Lead.xpm"}, "Plain")).project.programs.empty());
+    // The plain import reads its programs with the .xpm element reader; without a reader none is made.
+    std::string const plain = project("", {"Lead.xpm"}, "Plain");
+    EXPECT_TRUE(importXpjXml(plain, {}).project.programs.empty());
+    XpjImport const read = importXpjXml(plain);
+    ASSERT_EQ(read.project.programs.size(), 1u);
+    EXPECT_EQ(read.project.programs[0].type, ProgramType::Keygroup);
+    EXPECT_EQ(read.project.programs[0].name, "Lead");
+}
+
+TEST_F(XpjXml, ProgramsPlayTheSamplesOfTheDataFolder) {
+    std::string const layer = "<Layers><Layer><SampleName>Kick</SampleName></Layer>"
+                              "<Layer><SampleName>Snare</SampleName><VelStart>64</VelStart></Layer></Layers>";
+    file("Song_[ProjectData]/Kit.xpm",
+         xpm("Drum", "<ProgramName>Kit</ProgramName><Instruments><Instrument number=\"1\">" + layer +
+                         "</Instrument></Instruments>"));
+    std::vector<float> const kick(300, 0.25f);
+    std::vector<float> const snare(500, -0.5f);
+    ASSERT_TRUE(writeWav16((dir / "Song_[ProjectData]" / "kick.wav").string(), kick.data(), 300, 1, 44100));
+    ASSERT_TRUE(writeWav16((dir / "Song_[ProjectData]" / "Snare.WAV").string(), snare.data(), 500, 1, 44100));
+
+    XpjImport r = importXpjXml(project("120", {"Programs\\Kit.xpm"}));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.project.programs.size(), 1u);
+    Program const& kit = r.project.programs.front();
+    EXPECT_EQ(kit.name, "Kit");
+    ASSERT_EQ(kit.pads[0].layers.size(), 2u);
+    AudioPool pool;
+    EXPECT_EQ(loadProjectAudio(r.project, r.sampleFolder, pool, nullptr, nullptr, 0), 2u);
+    struct Case {
+        std::size_t layer;
+        char const* name;
+        std::uint64_t frames;
+        float first;
+    } const cases[] = {{0, "Kick", 300, 0.25f}, {1, "Snare", 500, -0.5f}};
+    for (Case const& c : cases) {
+        Layer const& l = kit.pads[0].layers[c.layer];
+        Sample const* s = r.project.findSample(l.sample);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->name, c.name);
+        ASSERT_NE(pool.get(l.sample), nullptr) << c.name;
+        EXPECT_EQ(pool.frames(l.sample), c.frames);
+        EXPECT_NEAR(pool.get(l.sample)->data[0], c.first, 1e-4);
+    }
+    EXPECT_EQ(kit.pads[0].layers[1].velLow, 64);
+    // Its sequence plays the program.
+    ASSERT_EQ(r.project.sequences.size(), 1u);
+    EXPECT_EQ(r.project.sequences[0].tracks.at(0).program, kit.id);
 }
 
 }  // namespace

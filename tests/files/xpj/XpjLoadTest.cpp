@@ -84,10 +84,6 @@ TEST_F(XpjLoad, FindsFilesByPathOrByNameWithoutRegardToCase) {
         EXPECT_NEAR(firstValue(pool, p.samples[i]), cases[i].first, 1e-3) << cases[i].name;
     EXPECT_EQ(p.samples[0].frames, 10u);
     EXPECT_EQ(p.samples[0].file, "");  // unchanged on success
-
-    EXPECT_EQ(findNoCase(d.string(), "kick.wav"), "KICK.WAV");
-    EXPECT_EQ(findNoCase(d.string(), "nothing"), "");
-    EXPECT_EQ(findNoCase((d / "none").string(), "kick.wav"), "");
 }
 
 TEST_F(XpjLoad, MemoryIsCheckedForEveryFile) {

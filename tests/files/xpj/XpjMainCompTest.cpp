@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "files/FileKinds.h"
-#include "files/xpj/StockFx.h"
+#include "fx/stock/StockFx.h"
 
 namespace orvl {
 namespace {

@@ -10,11 +10,11 @@
 #include "Fixtures.h"
 #include "files/FileKinds.h"
 #include "files/ProjectJson.h"
-#include "files/xpj/StockFx.h"
 #include "files/xpj/XpjContainer.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjSaveFixture.h"
+#include "fx/stock/StockFx.h"
 
 namespace orvl {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/PadColorsStock.h"
 #include "files/xpj/XpjTemplates.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -30,11 +29,7 @@ bool writeFile(std::string const& path, std::uint8_t const* data, std::size_t si
         bool const ok = size == 0 || gzwrite(f, data, static_cast<unsigned>(size)) == static_cast<int>(size);
         return gzclose(f) == Z_OK && ok;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool const ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
+    return orvl::fuzz::writeInput(path, data, size);
 }
 
 }  // namespace

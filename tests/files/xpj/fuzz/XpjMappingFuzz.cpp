@@ -14,7 +14,6 @@
 
 #include "files/FileKinds.h"
 #include "files/xpj/SmfNotes.h"
-#include "files/xpj/StockFx.h"
 #include "files/xpj/XpjContainer.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjMainComp.h"
@@ -23,6 +22,7 @@
 #include "files/xpj/XpjProjectFields.h"
 #include "files/xpj/XpjTemplates.h"
 #include "files/xpj/XpjTracks.h"
+#include "fx/stock/StockFx.h"
 #include "model/AudioPool.h"
 #include "FuzzScratch.h"
 

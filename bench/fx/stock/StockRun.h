@@ -1,0 +1,85 @@
+#pragma once
+// A stock effect's CLAP plug-in run as the engine runs it, for the stock
+// families' benchmarks: 256-frame blocks at 48 kHz processed in place,
+// playing at 120 bpm, with one parameter event per block when asked (a new
+// target every block keeps the wrapper gliding, so set runs every 32
+// frames).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "fx/BuiltinPlugin.h"
+#include "fx/Dsp.h"
+
+namespace orvl::fx::bench {
+
+inline constexpr std::uint32_t kFrames = 256;
+
+struct Events {
+    clap_event_param_value_t ev{};
+    bool on = false;
+    clap_input_events_t list{this, [](clap_input_events_t const* l) -> std::uint32_t {
+                                 return static_cast<Events const*>(l->ctx)->on ? 1 : 0;
+                             },
+                             [](clap_input_events_t const* l, std::uint32_t) -> clap_event_header_t const* {
+                                 return &static_cast<Events const*>(l->ctx)->ev.header;
+                             }};
+    Events() {
+        ev.header.size = sizeof ev;
+        ev.header.type = CLAP_EVENT_PARAM_VALUE;
+        ev.param_id = 0;
+    }
+};
+
+// The plug-in as the engine runs it: in place, playing at 120 bpm.
+struct Running {
+    clap_host_t host{};
+    BuiltinDescriptor desc;
+    clap_plugin_t* p = nullptr;
+    std::vector<float> l, r;
+    float* ch[2];
+    clap_audio_buffer_t out{};
+    clap_event_transport_t transport{};
+    Events events;
+    clap_process_t proc{};
+
+    explicit Running(EffectDef const& def) : l(kFrames), r(kFrames) {
+        host.clap_version = CLAP_VERSION_INIT;
+        describe(def, desc);
+        p = createPlugin(def, &desc.desc, &host);
+        p->init(p);
+        p->activate(p, 48000, 1, kMaxBlockFrames);
+        ch[0] = l.data();
+        ch[1] = r.data();
+        out.data32 = ch;
+        out.channel_count = 2;
+        transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
+        transport.tempo = 120;
+        proc.frames_count = kFrames;
+        proc.audio_outputs = &out;
+        proc.audio_outputs_count = 1;
+        proc.in_events = &events.list;
+        proc.transport = &transport;
+    }
+    ~Running() { p->destroy(p); }
+    Running(Running const&) = delete;
+    Running& operator=(Running const&) = delete;
+
+    // A block of noise (or of silence) through the plug-in.
+    void block(bool sound = true) {
+        std::uint32_t seed = 1;
+        for (std::uint32_t i = 0; i < kFrames; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            l[i] = sound ? static_cast<float>(seed >> 8) * (1.0f / 8388608.0f) - 1.0f : 0.0f;
+            r[i] = -l[i];
+        }
+        p->process(p, &proc);
+        transport.song_pos_beats += static_cast<clap_beattime>(kFrames * 2.0 / 48000.0 * CLAP_BEATTIME_FACTOR);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::ClobberMemory();
+    }
+};
+
+}  // namespace orvl::fx::bench

@@ -1,0 +1,103 @@
+#include "app/AppScreenHost.h"
+
+#include <utility>
+
+#include "app/App.h"
+
+namespace orvl {
+
+Project& AppScreenHost::project() { return app_.project(); }
+AudioPool& AppScreenHost::pool() { return app_.pool(); }
+void AppScreenHost::lockUi() { app_.locks().lockUi(); }
+void AppScreenHost::unlockUi() { app_.locks().unlockUi(); }
+void AppScreenHost::markEdited() { tUiEdit = true; }
+void AppScreenHost::deleteCurrentTrack(std::string const& name) { app_.confirmDeleteTrack(name); }
+void AppScreenHost::deleteCurrentSequence(std::string const& name) { app_.confirmDeleteSequence(name); }
+void AppScreenHost::deleteProgram(std::uint32_t id, std::string const& name) { app_.confirmDeleteProgram(id, name); }
+
+std::uint64_t AppScreenHost::undoKey(UndoInput input, int index) const { return app_.undoKey(input, index); }
+void AppScreenHost::undoBegin(std::string name, std::uint64_t key, bool force) {
+    app_.undoBegin(std::move(name), key, force);
+}
+void AppScreenHost::undoCommit() { app_.undoCommit(); }
+
+std::uint32_t AppScreenHost::currentSequenceId() const { return app_.currentSequenceId; }
+int AppScreenHost::currentTrack() const { return app_.currentTrack; }
+void AppScreenHost::armTrack(std::uint32_t sequenceId, int track) { app_.armTrack(sequenceId, track); }
+Track* AppScreenHost::armedTrack() { return app_.armedTrack(); }
+Program* AppScreenHost::armedProgram() { return app_.armedProgram(); }
+int AppScreenHost::selectedPad() const { return app_.selectedPad; }
+
+std::uint32_t AppScreenHost::millis() const { return app_.millis(); }
+bool AppScreenHost::editing() const { return app_.editing; }
+void AppScreenHost::setEditing(bool on) { app_.editing = on; }
+bool AppScreenHost::shiftHeld() const { return app_.shiftHeld; }
+int AppScreenHost::padBank() const { return app_.padBank; }
+bool AppScreenHost::softKeyHeld(int key) const {
+    return key >= 0 && key < 3 && app_.softKeyHeld[static_cast<std::size_t>(key)];
+}
+std::uint32_t AppScreenHost::softKeyDownMs(int key) const {
+    return key >= 0 && key < 3 ? app_.softKeyDownMs[static_cast<std::size_t>(key)] : 0;
+}
+std::uint8_t AppScreenHost::lastVelocity() const { return app_.lastVelocity; }
+bool AppScreenHost::fullLevel() const { return app_.fullLevel; }
+void AppScreenHost::onEncoder(int steps) { app_.onEncoder(steps); }
+
+IScreen* AppScreenHost::topScreen() const { return app_.topScreen(); }
+IScreen* AppScreenHost::baseScreen(ScreenId id) const {
+    auto const it = app_.screenMap.find(id);
+    return it == app_.screenMap.end() ? nullptr : it->second.get();
+}
+void AppScreenHost::goTo(ScreenId id) { app_.goTo(id); }
+void AppScreenHost::pushScreen(std::unique_ptr<IScreen> screen) { app_.pushScreen(std::move(screen)); }
+void AppScreenHost::popScreen() { app_.popScreen(); }
+void AppScreenHost::openOverlay(OverlayModel model, OverlayAction action) {
+    App::OverlayAction onApp;
+    if (action)
+        onApp = [action = std::move(action)](OverlayModel const& m, App& app) { action(m, app.host()); };
+    app_.openOverlay(std::move(model), std::move(onApp));
+}
+void AppScreenHost::closeOverlay() { app_.closeOverlay(); }
+void AppScreenHost::openMixer(MixPage page, bool mainComp) { app_.openMixer(page, mainComp); }
+void AppScreenHost::openTempoWindow(bool closeOnSoftKeyUp) { app_.openTempoWindow(closeOnSoftKeyUp); }
+
+void AppScreenHost::notify(std::string title, std::string text, std::uint32_t ms) {
+    app_.notify(std::move(title), std::move(text), ms);
+}
+void AppScreenHost::showMessage(std::string const& title, std::string const& text) { app_.showMessage(title, text); }
+void AppScreenHost::runDiskJob(std::string title, DiskWork work, DiskDone done) {
+    App::DiskDone onApp;
+    if (done)
+        onApp = [done = std::move(done)](App& app, bool ok, std::string const& error) { done(app.host(), ok, error); };
+    app_.runDiskJob(std::move(title), std::move(work), std::move(onApp));
+}
+void AppScreenHost::markSaveFailed() { app_.failedSave = true; }
+
+EngineStatus const& AppScreenHost::status() const { return app_.status(); }
+double AppScreenHost::tempo() const { return app_.tempo(); }
+void AppScreenHost::setTempoBpm(double bpm) { app_.setTempoBpm(bpm); }
+void AppScreenHost::locate(std::uint32_t tick) { app_.moveNow(tick); }
+SongState AppScreenHost::songState() const { return app_.songState(); }
+void AppScreenHost::songNext() { app_.songNext(); }
+void AppScreenHost::songSudden() { app_.songSudden(); }
+void AppScreenHost::recordUiAutomation(Track& track, std::uint32_t target, float value) {
+    app_.recordUiAutomation(track, target, value);
+}
+void AppScreenHost::auditionNote(NoteEvent const& note) { app_.auditionNote(note); }
+void AppScreenHost::releaseAudition(int slot) { app_.releaseAudition(slot); }
+MixTap AppScreenHost::mixTap() const {
+    Sampler const& s = app_.sampler();
+    unsigned const rate = app_.engineRate.load(std::memory_order_relaxed);
+    return MixTap{&s.scopePos, s.scope.data(), s.scope.size(), rate ? rate : 1u};
+}
+
+MetroSettings const& AppScreenHost::metroSettings() const { return app_.metroSettings; }
+bool AppScreenHost::setMetroSettings(MetroSettings const& settings, bool saveNow) {
+    return app_.setMetroSettings(settings, saveNow);
+}
+StepRecordSettings& AppScreenHost::stepSettings() { return app_.stepSettings; }
+void AppScreenHost::applyThemePadColors(std::uint32_t colour, int hitMode) {
+    app_.applyThemePadColors(colour, hitMode);
+}
+
+}  // namespace orvl

@@ -1,0 +1,91 @@
+#pragma once
+// The App as its screens see it.
+
+#include <map>
+#include <memory>
+#include <typeindex>
+
+#include "screens/ScreenHost.h"
+
+namespace orvl {
+
+class App;
+
+class AppScreenHost final : public ScreenHost {
+public:
+    explicit AppScreenHost(App& app) : app_(app) {}
+
+    Project& project() override;
+    AudioPool& pool() override;
+    void lockUi() override;
+    void unlockUi() override;
+    void markEdited() override;
+    void deleteCurrentTrack(std::string const& name) override;
+    void deleteCurrentSequence(std::string const& name) override;
+    void deleteProgram(std::uint32_t id, std::string const& name) override;
+
+    std::uint64_t undoKey(UndoInput input, int index) const override;
+    void undoBegin(std::string name, std::uint64_t key, bool force) override;
+    void undoCommit() override;
+
+    std::uint32_t currentSequenceId() const override;
+    int currentTrack() const override;
+    void armTrack(std::uint32_t sequenceId, int track) override;
+    Track* armedTrack() override;
+    Program* armedProgram() override;
+    int selectedPad() const override;
+
+    std::uint32_t millis() const override;
+    bool editing() const override;
+    void setEditing(bool on) override;
+    bool shiftHeld() const override;
+    int padBank() const override;
+    bool softKeyHeld(int key) const override;
+    std::uint32_t softKeyDownMs(int key) const override;
+    std::uint8_t lastVelocity() const override;
+    bool fullLevel() const override;
+    void onEncoder(int steps) override;
+
+    IScreen* topScreen() const override;
+    IScreen* baseScreen(ScreenId id) const override;
+    void goTo(ScreenId id) override;
+    void pushScreen(std::unique_ptr<IScreen> screen) override;
+    void popScreen() override;
+    ScreenRegistry& screens() override { return registry_; }
+    void openOverlay(OverlayModel model, OverlayAction action) override;
+    void closeOverlay() override;
+    void openMixer(MixPage page, bool mainComp) override;
+    void openTempoWindow(bool closeOnSoftKeyUp) override;
+
+    void notify(std::string title, std::string text, std::uint32_t ms) override;
+    void showMessage(std::string const& title, std::string const& text) override;
+    void runDiskJob(std::string title, DiskWork work, DiskDone done) override;
+    void markSaveFailed() override;
+
+    EngineStatus const& status() const override;
+    double tempo() const override;
+    void setTempoBpm(double bpm) override;
+    void locate(std::uint32_t tick) override;
+    SongState songState() const override;
+    void songNext() override;
+    void songSudden() override;
+    void recordUiAutomation(Track& track, std::uint32_t target, float value) override;
+    void auditionNote(NoteEvent const& note) override;
+    void releaseAudition(int slot) override;
+    MixTap mixTap() const override;
+
+    MetroSettings const& metroSettings() const override;
+    bool setMetroSettings(MetroSettings const& settings, bool saveNow) override;
+    StepRecordSettings& stepSettings() override;
+    void applyThemePadColors(std::uint32_t colour, int hitMode) override;
+
+protected:
+    std::shared_ptr<void>& keptSlot(std::type_index type) override { return kept_[type]; }
+
+private:
+    App& app_;
+    ScreenRegistry registry_;
+    std::map<std::type_index, std::shared_ptr<void>> kept_;
+};
+
+}  // namespace orvl

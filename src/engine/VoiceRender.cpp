@@ -1,0 +1,488 @@
+// A voice by runs of frames: the same rules as the per-frame steps in
+// Voice.cpp, stage by stage over plain arrays. Positions and interpolation
+// first, then the envelopes, the fades and the mute ramp, the filter, and the
+// gains into the bus. Every value comes out of the same operations in the
+// same order as the per-frame steps, so the output is the same bit for bit;
+// what changes is that each stage runs as a tight loop, the filter with its
+// coefficients worked out once per run. Runs on the audio thread or an audio
+// worker: nothing allocates.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Voice.h"
+#include "engine/WarpStretch.h"
+
+namespace orvl {
+
+// ---- envelope by runs ----
+
+template <bool Curved>
+int AmpEnv::runStage(float* out, int n) noexcept {
+    // One stage of attack, decay or release until it ends or the run does;
+    // the frames done. The shape is that of shape(): linear or by the curve.
+    auto const shapeOf = [this](float norm) {
+        if constexpr (Curved)
+            return std::min((curveValue - 1.0) * norm, 1e30);
+        else
+            return std::min(phase, 1.0);
+    };
+    int k = 0;
+    switch (stage) {
+    case Attack:
+        for (; k < n; ++k) {
+            value = attack <= 0.0f ? 1.0f : static_cast<float>(shapeOf(attackNorm));
+            advanceClock();
+            if (elapsed >= attack) {
+                stage = Hold;
+                value = 1.0f;
+                elapsed = 0.0;
+                out[k] = 1.0f;
+                return k + 1;
+            }
+            out[k] = std::max(value, 0.0f);
+        }
+        return n;
+    case Decay:
+        for (; k < n; ++k) {
+            value = 1.0f - (1.0f - sustain) * (decay <= 0.0f ? 1.0f : static_cast<float>(shapeOf(decayNorm)));
+            advanceClock();
+            if (elapsed >= decay) {
+                stage = Sustain;
+                value = sustain;
+                out[k] = std::max(sustain, 0.0f);
+                return k + 1;
+            }
+            out[k] = std::max(value, 0.0f);
+        }
+        return n;
+    case Release:
+        for (; k < n; ++k) {
+            value = release <= 0.0f ? 0.0f : releaseLevel * (1.0f - static_cast<float>(shapeOf(releaseNorm)));
+            advanceClock();
+            if (elapsed >= release) {
+                stage = Idle;
+                value = 0.0f;
+                out[k] = 0.0f;
+                return k + 1;
+            }
+            out[k] = std::max(value, 0.0f);
+        }
+        return n;
+    default: return 0;
+    }
+}
+
+int AmpEnv::run(float* out, int n) noexcept {
+    int k = 0;
+    while (k < n) {
+        switch (stage) {
+        case Idle:
+            value = 0.0f;
+            out[k] = 0.0f;
+            return k + 1;
+        case Sustain: {
+            value = sustain;
+            std::fill(out + k, out + n, std::max(value, 0.0f));
+            return n;
+        }
+        case Hold:
+            for (; k < n; ++k) {
+                value = 1.0f;
+                elapsed += frameTime;
+                out[k] = 1.0f;
+                if (elapsed >= hold) {
+                    stage = Decay;
+                    enterStage(decay, decayCurve);
+                    ++k;
+                    break;
+                }
+            }
+            break;
+        case Attack: case Decay: case Release: {
+            float const curve = stage == Attack ? attackCurve : stage == Decay ? decayCurve : releaseCurve;
+            k += curve == 0.0f ? runStage<false>(out + k, n - k) : runStage<true>(out + k, n - k);
+            if (stage == Idle)
+                return k;
+            break;
+        }
+        default:
+            std::fill(out + k, out + n, std::max(value, 0.0f));
+            return n;
+        }
+    }
+    return n;
+}
+
+// ---- the frame-at-a-time reference ----
+
+int Voice::renderFrames(float* left, float* right, int frames, float gainLeft, float gainRight) noexcept {
+    int done = 0;
+    for (int i = 0; i < frames; ++i) {
+        float in[2];
+        readAt(in);
+        bool const ok = emit(left, right, i, in[0], in[1], gainLeft, gainRight);
+        done = i + 1;
+        if (!advance(step)) {
+            active = false;
+            break;
+        }
+        glide();
+        if (!ok) {
+            active = false;
+            break;
+        }
+    }
+    return done;
+}
+
+int Voice::emitFrames(float* left, float* right, int from, float const* inLeft, float const* inRight, int n,
+                      float gainLeft, float gainRight) noexcept {
+    int i = 0;
+    for (; i < n; ++i)
+        if (!emit(left, right, from + i, inLeft[i], inRight[i], gainLeft, gainRight)) {
+            active = false;
+            return i + 1;
+        }
+    return i;
+}
+
+// ---- positions by runs ----
+
+void Voice::holdFade(VoiceRun& run, int at, float gain, float step) noexcept {
+    run.fadeAt = at;
+    run.fadeGain = fadeGain;
+    run.fadeStep = fadeStep;
+    fadeGain = gain;
+    fadeStep = step;
+}
+
+template <int Channels, bool Glide>
+int Voice::readRunAs(VoiceRun& run, int n) noexcept {
+    // The sample's frames as readFrame reads them where both frames lie in
+    // the data (almost always), readFrame itself elsewhere; the loop
+    // crossfade as readAt blends it; the move as advance makes it, kept in
+    // locals while no boundary is crossed. Channels 0: the count read at run time.
+    float* const outLeft = run.in[0];
+    float* const outRight = run.in[1];
+    float const* const data = audio->data.data();
+    std::uint64_t const size = audio->data.size();
+    std::uint64_t const channels = Channels > 0 ? static_cast<std::uint64_t>(Channels) : audio->channels;
+    std::uint64_t const right = channels > 1 ? 1 : 0;
+    float const gain0 = fadeGain, step0 = fadeStep;
+    double const upper = tailReverse ? tailEnd : end;
+    double const lower = loopMode ? loopPoint : start;
+    double const fadeFrom = end - xfade;
+    double const loopSpan = end - loopPoint;
+    double at = pos;
+    double by = step;
+    bool ahead = forward;
+    bool blend = ahead && !(xfade <= 0.0);
+    for (int k = 0; k < n; ++k) {
+        float l = 0.0f, r = 0.0f;
+        bool read = false;
+        if (std::fabs(at) < 9.0e15) {
+            auto i = static_cast<std::int64_t>(at);
+            if (static_cast<double>(i) > at)
+                --i;
+            if (i >= 0 && (static_cast<std::uint64_t>(i) + 1) * channels + right < size) {
+                auto const t = static_cast<float>(at - static_cast<double>(i));
+                float const* a = data + static_cast<std::uint64_t>(i) * channels;
+                float const* b = a + channels;
+                l = a[0] + t * (b[0] - a[0]);
+                r = a[right] + t * (b[right] - a[right]);
+                read = true;
+            }
+        }
+        if (!read) {
+            float frame[2];
+            readFrame(at, frame);
+            l = frame[0];
+            r = frame[1];
+        }
+        if (blend) {
+            double const mirror = at - loopSpan;
+            if (!(at < fadeFrom || mirror < 0.0)) {
+                auto w = static_cast<float>(std::clamp((end - at) / xfade, 0.0, 1.0));
+                if (xfadeSCurve)
+                    w = w * w * (3.0f - 2.0f * w);
+                float other[2];
+                readFrame(mirror, other);
+                l = w * l + (1.0f - w) * other[0];
+                r = w * r + (1.0f - w) * other[1];
+            }
+        }
+        outLeft[k] = l;
+        outRight[k] = r;
+        double const next = ahead ? at + by : at - by;
+        bool const inside = ahead ? next < upper : next >= lower;
+        if (inside && next > -9.0e15 && next < 9.0e15) {
+            at = next;
+        } else {
+            pos = at;
+            bool const armed = tailArmed;
+            if (move(by) == Move::RanOut) {
+                run.ranOut = true;
+                return k + 1;
+            }
+            at = pos;
+            ahead = forward;
+            blend = ahead && !(xfade <= 0.0);
+            if (armed && !tailArmed)
+                holdFade(run, k + 1, gain0, step0);  // emit sees it from the next frame on
+        }
+        if constexpr (Glide) {
+            pos = at;
+            glide();
+            by = step;
+        }
+    }
+    pos = at;
+    return n;
+}
+
+int Voice::readRun(VoiceRun& run, int n) noexcept {
+    n = std::clamp(n, 0, kRun);
+    run.ranOut = false;
+    run.fadeAt = -1;
+    if (!audio) {
+        float const gain0 = fadeGain, step0 = fadeStep;
+        for (int k = 0; k < n; ++k) {
+            run.in[0][k] = run.in[1][k] = 0.0f;
+            bool const armed = tailArmed;
+            if (!advance(step)) {
+                run.ranOut = true;
+                return k + 1;
+            }
+            if (armed && !tailArmed)
+                holdFade(run, k + 1, gain0, step0);
+            glide();
+        }
+        return n;
+    }
+    bool const gliding = glideStep != 0.0;
+    switch (audio->channels) {
+    case 1: return gliding ? readRunAs<1, true>(run, n) : readRunAs<1, false>(run, n);
+    case 2: return gliding ? readRunAs<2, true>(run, n) : readRunAs<2, false>(run, n);
+    default: return gliding ? readRunAs<0, true>(run, n) : readRunAs<0, false>(run, n);
+    }
+}
+
+// ---- envelopes, fades and mute by runs ----
+
+void Voice::blockEvents(int index) noexcept {
+    if (keyUpAt >= 0 && index >= keyUpAt) {
+        held = false;
+        keyUpAt = -1;
+        if (trigger == 2)
+            release();
+    }
+    if (releaseAt >= 0 && index >= releaseAt) {
+        releaseAt = -1;
+        release();
+    }
+    if (chokeAt >= 0 && index >= chokeAt) {
+        chokeAt = -1;
+        if (fadeLeft < 0) {
+            fadeLeft = static_cast<std::int32_t>(chokeLen);
+            fadeLen = static_cast<std::int32_t>(chokeLen);
+        }
+    }
+}
+
+void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
+    n = std::clamp(n, 0, kRun);
+    bool const filtered = filterType != 0;
+    run.segments = 0;
+    if (filtered) {
+        run.segAt[0] = 0;
+        run.coefs[0] = filter;
+        run.segments = 1;
+    }
+    int j = 0;
+    while (j < n) {
+        // Frame j starts a span in which nothing but the frame count changes:
+        // no block event, no filter update, no start of the tail fade.
+        if (run.fadeAt == j) {
+            fadeGain = run.fadeGain;
+            fadeStep = run.fadeStep;
+        }
+        blockEvents(from + j);
+        int e = n;
+        for (std::int32_t const at : {keyUpAt, releaseAt, chokeAt})
+            if (at >= 0)
+                e = std::min(e, at - from);
+        if (run.fadeAt > j)
+            e = std::min(e, run.fadeAt);
+        bool update = false;
+        if (filtered) {
+            int const untilUpdate = std::max(0, 31 - filterCount);
+            update = untilUpdate == 0;
+            e = std::min(e, j + (update ? 32 : untilUpdate));
+        }
+        int const m = e - j;
+        float* const amp = run.amp + j;
+        float* const factor = run.factor + j;
+
+        // Amplitude envelope: the frames through the one it goes idle in.
+        int stop = ampEnv.run(amp, m);
+        bool ends = ampEnv.stage == AmpEnv::Idle;
+        int silentEnd = 0;  // 1 when the voice ends on a frame that adds nothing
+        if (fadeStep > 0.0f) {
+            for (int i = 0; i < stop; ++i) {
+                fadeGain -= fadeStep;
+                if (fadeGain <= 0.0f) {
+                    stop = i;
+                    ends = true;
+                    silentEnd = 1;
+                    break;
+                }
+                amp[i] *= fadeGain;
+            }
+        }
+        if (filtered) {
+            // Only the envelope's value at an update counts; factor is scratch here.
+            int skip = m;
+            if (update) {
+                filterEnv.next();
+                filterCount = 0;
+                updateFilter();
+                run.segAt[run.segments] = j;
+                run.coefs[run.segments] = filter;
+                ++run.segments;
+                --skip;
+            }
+            if (skip > 0)
+                filterEnv.run(factor, skip);
+            filterCount += skip;
+        }
+        // Hard fade and mute ramp.
+        if (fadeLeft < 0 && muteGain == muteTarget) {
+            std::fill(factor, factor + stop, 1.0f * muteGain);
+        } else {
+            for (int i = 0; i < stop; ++i) {
+                factor[i] = gainStep();
+                if (!active) {
+                    stop = i + 1;
+                    ends = true;
+                    silentEnd = 0;
+                    break;
+                }
+            }
+        }
+        if (ends) {
+            active = false;
+            run.frames = j + stop;
+            run.done = j + stop + silentEnd;
+            return;
+        }
+        j = e;
+    }
+    if (run.fadeAt >= n) {
+        fadeGain = run.fadeGain;
+        fadeStep = run.fadeStep;
+    }
+    run.frames = run.done = n;
+}
+
+// ---- filter and mix by runs ----
+
+void Voice::filterRun(VoiceRun& run) noexcept {
+    for (int s = 0; s < run.segments; ++s) {
+        int const at = run.segAt[s];
+        int const to = std::min(s + 1 < run.segments ? run.segAt[s + 1] : run.frames, run.frames);
+        static_cast<PadFilterCoefs&>(filter) = run.coefs[s];
+        if (to > at)
+            filter.run(run.in[0] + at, run.in[1] + at, to - at);
+    }
+    if (run.segments > 0)
+        static_cast<PadFilterCoefs&>(filter) = run.coefs[run.segments - 1];
+}
+
+int Voice::mixRun(VoiceRun const& run, float* left, float* right, int from, float gainLeft,
+                  float gainRight) noexcept {
+    float const* const inL = run.in[0];
+    float const* const inR = run.in[1];
+    float* const outL = left + from;
+    float* const outR = right + from;
+    float p = peak;
+    for (int i = 0; i < run.frames; ++i) {
+        float const l = inL[i] * run.amp[i] * run.factor[i] * gainLeft;
+        float const r = inR[i] * run.amp[i] * run.factor[i] * gainRight;
+        outL[i] += l;
+        outR[i] += r;
+        p = std::max(p, std::max(std::fabs(l), std::fabs(r)));
+    }
+    peak = p;
+    return run.done;
+}
+
+int Voice::emitRun(float* left, float* right, int from, float const* inLeft, float const* inRight, int n,
+                   float gainLeft, float gainRight) noexcept {
+    VoiceRun run;
+    n = std::clamp(n, 0, kRun);
+    std::copy(inLeft, inLeft + n, run.in[0]);
+    std::copy(inRight, inRight + n, run.in[1]);
+    shapeRun(run, from, n);
+    filterRun(run);
+    return mixRun(run, left, right, from, gainLeft, gainRight);
+}
+
+void Voice::beginRun(VoiceRun& run, int n) noexcept {
+    n = std::clamp(n, 0, kRun);
+    if (!stretcher) {
+        run.chunk = 0;
+        shapeRun(run, 0, readRun(run, n));
+        return;
+    }
+    // The stretcher's input for n output frames at the warp ratio, the fraction carried to the next block.
+    WarpStretch& unit = *stretcher;
+    run.chunk = n;
+    run.ranOut = false;
+    run.fadeAt = -1;
+    double const in = n / warpRatio + warpCarry;
+    int const count = std::min(static_cast<int>(in), WarpStretch::kInputFrames);
+    warpCarry = in - count;
+    bool const wasIn = !exhausted;
+    readIn(unit.inputs, count);
+    if (wasIn && exhausted)
+        drainFrames = unit.drainFrames(warpRatio);
+    unit.process(count, n);
+    std::copy(unit.outputs[0].begin(), unit.outputs[0].begin() + n, run.in[0]);
+    std::copy(unit.outputs[1].begin(), unit.outputs[1].begin() + n, run.in[1]);
+    shapeRun(run, 0, n);
+}
+
+int Voice::endRun(VoiceRun const& run, float* left, float* right, float gainLeft, float gainRight) noexcept {
+    int const done = mixRun(run, left, right, 0, gainLeft, gainRight);
+    if (run.ranOut)
+        active = false;
+    if (run.chunk > 0 && stretcher) {
+        if (active && exhausted) {
+            drainFrames -= run.chunk;
+            if (drainFrames < 1)
+                active = false;
+        }
+        if (!active) {
+            stretcher->inUse = false;  // back to the pool at once
+            stretcher = nullptr;
+        }
+    }
+    return done;
+}
+
+int Voice::render(float* left, float* right, int frames, float gainLeft, float gainRight) noexcept {
+    VoiceRun run;
+    int done = 0;
+    while (done < frames && active) {
+        int const got = readRun(run, std::min(frames - done, kRun));
+        shapeRun(run, done, got);
+        filterRun(run);
+        done += mixRun(run, left, right, done, gainLeft, gainRight);
+        if (run.ranOut)
+            active = false;
+    }
+    return done;
+}
+
+}  // namespace orvl

@@ -1,0 +1,86 @@
+#include "screens/DiskJob.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "screens/ScreenHost.h"
+#include "platform/ThreadPolicy.h"
+#include "settings/Storage.h"
+#include "ui/Bands.h"
+#include "ui/Dialog.h"
+
+namespace orvl {
+
+namespace fs = std::filesystem;
+
+std::string failedText(std::string const& what, std::string const& why) {
+    if (why.empty())
+        return what + " failed.";
+    std::string reason = why;
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    if (reason.back() == '.')
+        reason.pop_back();
+    return what + " failed: " + reason + ".";
+}
+
+std::string autoSaveFolder(std::string const& projectFile) {
+    fs::path const p(projectFile);
+    return (p.parent_path() / (p.stem().string() + "_[AutoSave]")).string();
+}
+
+std::string projectPreviewPath(std::string const& projectFile) {
+    fs::path const p(projectFile);
+    return (p.parent_path() / "[Previews]" / (p.filename().string() + ".wav")).string();
+}
+
+bool defaultTemplateExists() {
+    std::error_code ec;
+    return fs::exists(storage::userTemplateDir() + "/Default.xpj", ec) && !ec;
+}
+
+DiskJobScreenA::DiskJobScreenA(IScreen* back, std::string title, Work work, Done done)
+    : back_(back), title_(std::move(title)), work_(std::move(work)), done_(std::move(done)) {
+    worker_ = std::thread([this] { run(); });
+}
+
+DiskJobScreenA::~DiskJobScreenA() {
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void DiskJobScreenA::run() noexcept {
+    prio::background();
+    bool ok = false;
+    bool const returned = workerGuard("disk job", [&] { ok = work_ ? work_(progress_, error_) : false; });
+    ok_ = returned && ok;
+    if (!returned && error_.empty())
+        error_ = "It stopped with an error.";
+    finished_.store(true, std::memory_order_release);
+}
+
+void DiskJobScreenA::tick(ScreenHost& host) {
+    // Only the top screen may be popped: a job under another screen waits for it.
+    if (!finished() || host.topScreen() != this)
+        return;
+    worker_.join();
+    Done const done = done_;
+    bool const ok = ok_;
+    std::string const error = error_;
+    if (!ok)
+        host.markSaveFailed();
+    host.popScreen();  // destroys this screen
+    if (done)
+        done(host, ok, error);
+}
+
+void DiskJobScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
+    if (back_)
+        back_->draw(g, w, h, false, editing);
+    drawSoftKeyLabels(g, w, "", "", "");
+    int const y = dlg::frame(g, title_, w, h);
+    dlg::progress(g, y, progress());
+}
+
+}  // namespace orvl

@@ -1,0 +1,195 @@
+#pragma once
+// What a screen sees of the running instrument: the project and its edits,
+// undo steps, the transport and the engine commands screens give, notices,
+// and opening and closing screens. The App implements it once
+// (app/AppScreenHost.h); a screen test can use a small fake of its own.
+//
+// Every call comes on the main thread. The App's handlers hold the UI lock
+// while they call a screen; a screen that runs outside one (a job's
+// completion, a timer of its own) takes it with a UiHold.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+
+#include "engine/EngineStatus.h"
+#include "model/AudioPool.h"
+#include "model/Project.h"
+#include "screens/ScreenRegistry.h"
+#include "settings/PlaySettings.h"
+#include "sequencer/StepRecordSettings.h"
+#include "ui/Overlay.h"
+#include "ui/Screen.h"
+
+namespace orvl {
+
+// The input an edit came from; with the screen it keys the undo steps that merge.
+enum class UndoInput : int {
+    kEncoder = 0,
+    kKnob = 1,
+    kStep = 2,
+    kPush = 4,
+    kLongPush = 5,
+    kErase = 6,
+    kPad = 7,
+    kButton = 8,
+};
+
+// The mixer's pages.
+enum class MixPage : std::int32_t { pads = 0, programs = 1, tracks = 2, returns = 3, outputs = 4 };
+
+// The song player as the UI last saw it.
+struct SongState {
+    bool playing = false;
+    int step = -1;
+    int pass = 1;
+    int repeats = 1;
+    bool next = false;
+    std::uint32_t position = 0;
+    int song = -1;
+};
+
+// The engine's tap of the mixed output: a ring of mono samples that the audio
+// thread fills, `written` counting every sample written so far.
+struct MixTap {
+    std::atomic<std::uint64_t> const* written = nullptr;  // null: there is no tap
+    float const* ring = nullptr;
+    std::size_t size = 0;
+    unsigned rate = 1;
+};
+
+class ScreenHost {
+public:
+    using OverlayAction = std::function<void(OverlayModel const&, ScreenHost&)>;
+    using DiskWork = std::function<bool(std::atomic<float>& progress, std::string& error)>;
+    using DiskDone = std::function<void(ScreenHost&, bool ok, std::string const& error)>;
+
+    virtual ~ScreenHost() = default;
+
+    // --- the project and its edits -----------------------------------------
+    virtual Project& project() = 0;
+    virtual AudioPool& pool() = 0;
+    // The UI lock (recursive). The release of the outermost hold hands an
+    // edited project to the engine.
+    virtual void lockUi() = 0;
+    virtual void unlockUi() = 0;
+    // The project was changed under the current hold (the handlers' holds
+    // say so themselves; a screen's own hold says it here).
+    virtual void markEdited() = 0;
+
+    // Deletes that silence the engine too; each says so with the name it was asked about.
+    virtual void deleteCurrentTrack(std::string const& name) = 0;
+    virtual void deleteCurrentSequence(std::string const& name) = 0;
+    virtual void deleteProgram(std::uint32_t id, std::string const& name) = 0;
+
+    // --- undo steps ----------------------------------------------------------
+    virtual std::uint64_t undoKey(UndoInput input, int index) const = 0;
+    // Opens a step (or keeps the open one when the key matches); its edits are
+    // recorded when it is committed.
+    virtual void undoBegin(std::string name, std::uint64_t key, bool force) = 0;
+    virtual void undoCommit() = 0;
+
+    // --- the current sequence, track and pad ----------------------------------
+    virtual std::uint32_t currentSequenceId() const = 0;
+    virtual int currentTrack() const = 0;  // a position in the current sequence
+    virtual void armTrack(std::uint32_t sequenceId, int track) = 0;
+    virtual Track* armedTrack() = 0;
+    virtual Program* armedProgram() = 0;
+    virtual int selectedPad() const = 0;  // the pad last played or picked, 0..127
+
+    // --- the front panel -----------------------------------------------------
+    virtual std::uint32_t millis() const = 0;  // the 32-bit millisecond counter
+    // The being-changed state of the field at the cursor (toggled by a short push).
+    virtual bool editing() const = 0;
+    virtual void setEditing(bool on) = 0;
+    virtual bool shiftHeld() const = 0;
+    virtual int padBank() const = 0;  // 0..7
+    virtual bool softKeyHeld(int key) const = 0;
+    virtual std::uint32_t softKeyDownMs(int key) const = 0;
+    virtual std::uint8_t lastVelocity() const = 0;
+    virtual bool fullLevel() const = 0;
+    // An encoder turn as the App routes it (to the overlay or the top screen).
+    virtual void onEncoder(int steps) = 0;
+
+    // --- screens and overlays ------------------------------------------------
+    virtual IScreen* topScreen() const = 0;
+    // The base screen kept for a kind, or null.
+    virtual IScreen* baseScreen(ScreenId id) const = 0;
+    virtual void goTo(ScreenId id) = 0;
+    virtual void pushScreen(std::unique_ptr<IScreen> screen) = 0;
+    // Deletes the top stacked screen (a screen may pop itself as its last act).
+    virtual void popScreen() = 0;
+    // The openers the screen families fill; `open` runs one (false: none for that kind).
+    virtual ScreenRegistry& screens() = 0;
+    bool open(ScreenId id, OpenArgs const& args = {}) { return screens().open(id, *this, args); }
+    // The overlay's action runs on DO IT, with a copy of the model.
+    virtual void openOverlay(OverlayModel model, OverlayAction action) = 0;
+    virtual void closeOverlay() = 0;
+    // The App's ways into the mixer and the tempo window (each checks that no modal screen is up).
+    virtual void openMixer(MixPage page, bool mainComp) = 0;
+    virtual void openTempoWindow(bool closeOnSoftKeyUp) = 0;
+
+    // --- notices and jobs ----------------------------------------------------
+    virtual void notify(std::string title, std::string text, std::uint32_t ms = 1500) = 0;
+    virtual void showMessage(std::string const& title, std::string const& text) = 0;
+    // Runs the work on a thread of its own behind the modal progress screen;
+    // `done` runs on the main thread afterwards, under the UI lock.
+    virtual void runDiskJob(std::string title, DiskWork work, DiskDone done) = 0;
+    // A job failed: a waiting power-off stays on.
+    virtual void markSaveFailed() = 0;
+
+    // --- the transport and the engine ------------------------------------------
+    virtual EngineStatus const& status() const = 0;
+    virtual double tempo() const = 0;
+    virtual void setTempoBpm(double bpm) = 0;
+    // Moves NOW to a tick and the engine's play position with it.
+    virtual void locate(std::uint32_t tick) = 0;
+    virtual SongState songState() const = 0;
+    virtual void songNext() = 0;
+    virtual void songSudden() = 0;
+    // Recorded as automation of the track while the sequencer records.
+    virtual void recordUiAutomation(Track& track, std::uint32_t target, float value) = 0;
+    virtual void auditionNote(NoteEvent const& note) = 0;
+    virtual void releaseAudition(int slot) = 0;
+    virtual MixTap mixTap() const = 0;
+
+    // --- settings the screens show and change ------------------------------------
+    virtual MetroSettings const& metroSettings() const = 0;
+    // Renews the metronome on the engine; stored now or after a pause.
+    virtual bool setMetroSettings(MetroSettings const& settings, bool saveNow) = 0;
+    virtual StepRecordSettings& stepSettings() = 0;
+    // The stored default pad colour and hit mode, written at once.
+    virtual void applyThemePadColors(std::uint32_t colour, int hitMode) = 0;
+
+    // The state a screen family keeps between its screens (where a sequence
+    // was last saved, a gesture under way): one object of each type, made on
+    // first use and kept as long as the host.
+    template <class T>
+    T& kept() {
+        std::shared_ptr<void>& slot = keptSlot(typeid(T));
+        if (!slot)
+            slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
+    // A UI-lock hold of a screen.
+    class UiHold {
+    public:
+        explicit UiHold(ScreenHost& host) : host_(&host) { host.lockUi(); }
+        ~UiHold() { host_->unlockUi(); }
+        UiHold(UiHold const&) = delete;
+        UiHold& operator=(UiHold const&) = delete;
+
+    private:
+        ScreenHost* host_;
+    };
+
+protected:
+    virtual std::shared_ptr<void>& keptSlot(std::type_index type) = 0;
+};
+
+}  // namespace orvl

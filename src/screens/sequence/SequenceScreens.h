@@ -1,0 +1,67 @@
+#pragma once
+// Three small screens over the sequence: the current track's settings, the
+// pad window that picks the next sequence, and the loop bars; and the
+// openers of the sequence family's small windows.
+
+#include "screens/sequence/MidiRoute.h"
+#include "ui/Screen.h"
+
+namespace orvl {
+
+class ScreenHost;
+class ScreenRegistry;
+
+class TrackEditScreenA final : public IScreen {
+public:
+    explicit TrackEditScreenA(ScreenHost& host);
+
+    ScreenId id() const override { return ScreenId::trackEdit; }
+    void encoder(int d) override;
+    void shiftEncoder(int d) override;
+    void step(int steps, ScreenHost& host) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+
+    MidiRouteNav nav;
+
+private:
+    void turn(int d, bool bigSteps);
+
+    ScreenHost* host_;
+};
+
+class NextSequenceScreenA final : public IScreen {
+public:
+    explicit NextSequenceScreenA(IScreen* under) : below(under) {}
+
+    ScreenId id() const override { return ScreenId::nextSequence; }
+    void encoder(int) override {}
+    void shiftEncoder(int) override {}
+    void step(int, ScreenHost&) override {}
+    bool ownsPads() const override { return true; }
+    void pad(int pad, ScreenHost& host) override;
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+
+    IScreen* below;
+};
+
+class SequenceLoopScreenA final : public IScreen {
+public:
+    explicit SequenceLoopScreenA(ScreenHost& owner) : host(owner) {}
+
+    ScreenId id() const override { return ScreenId::sequenceLoop; }
+    void encoder(int d) override;
+    void shiftEncoder(int d) override { focus = focus + d > 0 ? 1 : 0; }
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+
+    ScreenHost& host;
+    int focus = 0;
+};
+
+// The tempo window (closing on soft key 0's release with OpenArgs::flag),
+// the next sequence, metronome and sequence loop windows, each pushed over
+// the current screen.
+void addSequenceWindows(ScreenRegistry& registry);
+
+}  // namespace orvl

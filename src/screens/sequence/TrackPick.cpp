@@ -1,0 +1,55 @@
+#include "screens/sequence/TrackPick.h"
+
+#include <algorithm>
+
+#include "screens/ScreenHost.h"
+#include "screens/sequence/MainScreen.h"
+#include "ui/Fonts.h"
+#include "ui/NameField.h"
+#include "ui/Theme.h"
+
+namespace orvl::trackpick {
+
+std::array<GridCell, 16> cells(ScreenHost& host, int bank) {
+    std::array<GridCell, 16> out;
+    Sequence const* s = host.project().findSequence(host.currentSequenceId());
+    for (int i = 0; i < 16; ++i) {
+        int const p = bank * 16 + i;
+        GridCell& c = out[static_cast<std::size_t>(i)];
+        c.label = std::to_string(p + 1);
+        c.colour = theme().accent;
+        if (s && p >= 0 && static_cast<std::size_t>(p) < s->tracks.size()) {
+            std::string const& name = s->tracks[static_cast<std::size_t>(p)].name;
+            c.text = name.empty() ? numberedName("Track", p + 1) : name;
+            c.lit = p == host.currentTrack();
+        }
+    }
+    return out;
+}
+
+bool pick(ScreenHost& host, int bank, int pad) {
+    int const p = bank * 16 + pad;
+    Sequence const* s = host.project().findSequence(host.currentSequenceId());
+    if (!s || p < 0 || static_cast<std::size_t>(p) >= s->tracks.size() || p == host.currentTrack())
+        return false;
+    if (MainScreenA* m = mainScreenOf(host)) {
+        Sequence const* shown = m->nav.sequence();
+        int const last = shown ? static_cast<int>(shown->tracks.size()) - 1 : 0;
+        m->nav.trackIndex = std::max(0, std::min(p, last));
+        m->nav.fireArmHook();
+    } else {
+        host.armTrack(s->id, p);
+    }
+    return true;
+}
+
+void draw(juce::Graphics& g, int w, int h, std::string const& title, std::array<GridCell, 16> const& cells) {
+    g.setColour(theme().base);
+    g.fillRect(0, 28, w, h - 28);
+    g.setColour(theme().text);
+    g.setFont(kitFont(kFontValue));
+    g.drawText(title, 8, 28, w - 16, 26, juce::Justification::centredLeft, false);
+    drawCellGrid(g, w, 56, h - 4, cells);
+}
+
+}  // namespace orvl::trackpick

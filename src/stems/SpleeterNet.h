@@ -1,0 +1,63 @@
+#pragma once
+// One Spleeter stem network's forward pass on a chunk of the magnitude
+// spectrogram, and the two layer kernels it is made of. The kernels compute
+// their convolutions as matrix products in blocks spread over short-lived
+// worker threads at background priority, never more than the thread count
+// at a time, all joined before the call returns. Offline code: it allocates.
+
+#include <cstdint>
+#include <vector>
+
+#include "stems/SpleeterWeights.h"
+
+namespace orvl::spleeter {
+
+// Height x width x channels, the value at (y, x, c) at (y * width + x) * channels + c.
+struct Tensor {
+    std::int32_t height = 0;
+    std::int32_t width = 0;
+    std::int32_t channels = 0;
+    std::vector<float> values;
+
+    void reset(int h, int w, int c) {
+        height = h;
+        width = w;
+        channels = c;
+        values.assign(static_cast<std::size_t>(h) * w * c, 0.0f);
+    }
+    float& at(int y, int x, int c) { return values[(static_cast<std::size_t>(y) * width + x) * channels + c]; }
+    float at(int y, int x, int c) const { return values[(static_cast<std::size_t>(y) * width + x) * channels + c]; }
+};
+
+// Output pixels (convolution) or input pixels (transposed convolution) per
+// block of the matrix products.
+inline constexpr int kBlockPixels = 512;
+
+// A layer with few blocks also splits its product's columns (output channels,
+// or kernel taps times channels), so that the threads have items to share:
+// pieces per block, from the layer's shape alone, so every thread count
+// computes the very same products. The items are blocks times pieces.
+inline constexpr int kProductItems = 8;
+inline constexpr int kPieceColumns = 32;  // at least, per piece
+int productPieces(int blocks, int columns);
+
+// Where part i of count items split into parts begins (part i ends where
+// part i + 1 begins).
+inline int shareStart(int i, int count, int parts) {
+    return static_cast<int>(static_cast<long long>(i) * count / parts);
+}
+
+// Convolution at a stride and dilation; the input padded so that the output is
+// the input's size divided by the stride, rounded up (the odd extra row or
+// column of padding at the bottom or right).
+void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads);
+
+// Transposed convolution at stride 2: the output exactly twice the input's size.
+void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads);
+
+// The stem's masked magnitudes: the input times the sigmoid of the network's
+// last layer. The input has 2 channels and a height and width that are
+// multiples of 64 (the separator always passes 512 x 1024).
+void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads);
+
+}  // namespace orvl::spleeter

@@ -1,0 +1,91 @@
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "stems/kernels/AllocationFault.h"
+#include "stems/kernels/Conv2dBlockedImpl.h"
+#include "stems/kernels/ConvSizes.h"
+#include "stems/kernels/Gelu.h"
+#include "stems/kernels/MatrixProduct.h"
+#include "stems/kernels/Profiler.h"
+#include "stems/kernels/ThreadPool.h"
+
+namespace demucscpp {
+
+ConvBlockPlan conv_block_plan(int positions, int threads) {
+    long const two_t = 2L * std::max(threads, 1);
+    long size = (std::max(positions, 0) + two_t - 1) / two_t;
+    size = std::min(std::max(size, 256L), 4096L);
+    ConvBlockPlan plan;
+    plan.size = static_cast<int>(size);
+    plan.count = static_cast<int>((std::max(positions, 0) + size - 1) / size);
+    return plan;
+}
+
+namespace detail {
+
+Eigen::Tensor<float, 3> conv2d_blocked_run(ConvShape const& s, Eigen::Tensor<float, 3> const& x,
+                                           Eigen::Tensor<float, 4> const& w, Eigen::Tensor<float, 1> const& b) {
+    prof::Scope scope(prof::Kind::conv);
+    // The loaded weights fix every shape; a mismatch here is a programming error.
+    assert(x.dimension(0) == s.in);
+    assert(w.dimension(0) == s.out && w.dimension(1) == s.in && w.dimension(2) == s.kh && w.dimension(3) == s.kw);
+    assert(b.dimension(0) >= s.out);
+    assert(x.dimension(1) <= INT_MAX && x.dimension(2) <= INT_MAX);
+
+    int const h = static_cast<int>(x.dimension(1));
+    int const wd = static_cast<int>(x.dimension(2));
+    int const h_out = conv_out_size(h, s.ph, s.kh, s.sh);
+    int const w_out = conv_out_size(wd, s.pw, s.kw, s.sw);
+    long const O = s.out;
+    long const K = static_cast<long>(s.in) * s.kh * s.kw;
+
+    // Packed weights, O x K: column i + I (kw + KW kh) holds tap (kh, kw) of input channel i.
+    allocation_point();
+    Eigen::MatrixXf packed(O, K);
+    for (int kw = 0; kw < s.kw; ++kw)
+        for (int kh = 0; kh < s.kh; ++kh)
+            for (int i = 0; i < s.in; ++i)
+                std::memcpy(packed.data() + O * (i + s.in * (kw + s.kw * kh)),
+                            w.data() + O * (i + s.in * (kh + static_cast<long>(s.kh) * kw)), sizeof(float) * O);
+    allocation_point();
+    std::vector<float> const bias(b.data(), b.data() + O);
+
+    long const positions = static_cast<long>(h_out) * w_out;
+    assert(positions <= INT_MAX);
+    int const P = static_cast<int>(positions);
+    allocation_point();
+    Eigen::Tensor<float, 3> y(O, h_out, w_out);
+    auto& pool = ThreadPool::get();
+    ConvBlockPlan const plan = conv_block_plan(P, pool.workers());
+    float const* in = x.data();
+    float* out_all = y.data();
+
+    pool.run(plan.count, [&](int b0, int b1) {
+        Eigen::MatrixXf columns;  // kept from block to block; only a shorter last block resizes it
+        for (int blk = b0; blk < b1; ++blk) {
+            int const p0 = blk * plan.size;
+            int const n = std::min(plan.size, P - p0);
+            if (columns.cols() != n) {
+                allocation_point();
+                columns.resize(K, n);
+            }
+            s.gather(in, h, wd, h_out, p0, n, columns.data());
+            // Positions are the product's columns and channels its rows, in the output's own order.
+            float* out = out_all + O * p0;
+            product(packed.data(), O, columns.data(), K, out, O, O, K, n);
+            for (long j = 0; j < n; ++j)
+                for (long o = 0; o < O; ++o)
+                    out[O * j + o] += bias[o];
+            if (s.gelu)
+                gelu_inplace(out, O * n);
+        }
+    });
+    return y;
+}
+
+}  // namespace detail
+
+}  // namespace demucscpp

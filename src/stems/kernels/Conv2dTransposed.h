@@ -1,0 +1,22 @@
+#pragma once
+// The decoders' transposed convolutions: one matrix product of the packed
+// weights with the input per piece of output channels, then a scatter-add of
+// the product's columns into the output (col2im), the bias and, with GELU, the
+// activation. The pieces split the output channels. Timed as "conv-tr".
+//
+// Tensors are column-major, the first index fastest: x (I, H, W), w (I, O, KH,
+// KW) (input channel first), b (O), result (O, (H - 1) SH + KH, (W - 1) SW +
+// KW), not cropped: the caller removes the border rows it does not keep.
+// Every instance has KW = SW = 1, no padding and no dilation.
+//
+// One instance per layer shape of the network, defined and instantiated inside the library.
+
+#include <unsupported/Eigen/CXX11/Tensor>
+
+namespace demucscpp {
+
+template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
+Eigen::Tensor<float, 3> conv2d_tr_col2im(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 4> const& w,
+                                         Eigen::Tensor<float, 1> const& b);
+
+}  // namespace demucscpp

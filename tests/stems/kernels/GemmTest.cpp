@@ -1,0 +1,111 @@
+// The cross-transformer's matrix product: when it is split over the pool, and
+// that every split gives the product.
+#include "stems/kernels/Gemm.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PoolProbe.h"
+#include "TestData.h"
+#include "stems/kernels/ThreadPool.h"
+
+namespace demucscpp {
+namespace {
+
+using Jobs = std::vector<std::pair<int, int>>;
+
+// Empty when c is a b within rounding of single precision; else the first fault.
+std::string check_product(Eigen::MatrixXf const& a, Eigen::MatrixXf const& b, Eigen::MatrixXf const& c) {
+    char text[96];
+    if (c.rows() != a.rows() || c.cols() != b.cols()) {
+        std::snprintf(text, sizeof text, "shape %ld x %ld", long(c.rows()), long(c.cols()));
+        return text;
+    }
+    for (long i = 0; i < c.rows(); ++i)
+        for (long j = 0; j < c.cols(); ++j) {
+            double v = 0, scale = 0;
+            for (long k = 0; k < a.cols(); ++k) {
+                v += double(a(i, k)) * b(k, j);
+                scale += std::fabs(double(a(i, k)) * b(k, j));
+            }
+            if (!(std::fabs(c(i, j) - v) <= 1e-5 * scale)) {
+                std::snprintf(text, sizeof text, "(%ld, %ld) is %.9g, not %.9g", i, j, c(i, j), v);
+                return text;
+            }
+        }
+    return "";
+}
+
+TEST(Gemm, SplitsTheRowsOnlyWithThreadsAndAtLeast64Rows) {
+    ORVL_SKIP_UNDER_EMULATION();
+    struct Case {
+        char const* name;
+        int threads;
+        long m, k, n;
+        Jobs jobs;
+    };
+    Case const cases[] = {
+        {"63 rows on 8 threads: one product on the caller", 8, 63, 20, 9, {}},
+        {"64 rows on 8 threads: 8 bands of 8", 8, 64, 20, 9, {{64, 8}}},
+        {"one thread never splits", 1, 500, 30, 17, {}},
+        {"4 threads, 130 rows", 4, 130, 12, 40, {{130, 4}}},
+        {"an inner size of 0 gives zeros", 4, 100, 0, 7, {{100, 4}}},
+        {"no rows: nothing computed", 4, 0, 5, 7, {}},
+        {"no columns: nothing computed", 4, 70, 5, 0, {}},
+    };
+    test::Random r(21);
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadPool::get().configure(c.threads, {});
+        Eigen::MatrixXf const a = test::random_matrix(r, c.m, c.k);
+        Eigen::MatrixXf const b = test::random_matrix(r, c.k, c.n);
+        Eigen::MatrixXf out = Eigen::MatrixXf::Constant(3, 3, 7.f);  // its old shape and contents go
+        Jobs jobs;
+        {
+            test::PoolProbe probe;
+            parallel_gemm(a, b, out);
+            jobs = probe.jobs();
+        }
+        EXPECT_EQ(jobs, c.jobs);
+        EXPECT_EQ(check_product(a, b, out), "");
+        if (c.k == 0) {
+            EXPECT_TRUE(out.isZero(0.f));
+        }
+    }
+}
+
+TEST(Gemm, AStridedBlockGivesWhatItsCopyGives) {
+    test::use_pool(4);
+    test::Random r(22);
+    Eigen::MatrixXf const big_a = test::random_matrix(r, 120, 50);
+    Eigen::MatrixXf const big_b = test::random_matrix(r, 40, 90);
+    auto const a = big_a.block(7, 3, 100, 33);  // column stride 120
+    auto const b = big_b.block(2, 10, 33, 45);  // column stride 40
+    Eigen::MatrixXf const a_copy = a, b_copy = b;
+    Eigen::MatrixXf from_blocks, from_copies;
+    parallel_gemm(a, b, from_blocks);
+    parallel_gemm(a_copy, b_copy, from_copies);
+    EXPECT_EQ(check_product(a_copy, b_copy, from_blocks), "");
+    EXPECT_TRUE(from_blocks.isApprox(from_copies, 1e-6f));
+}
+
+TEST(Gemm, SplitAndUnsplitAgreeWithinRounding) {
+    test::Random r(23);
+    Eigen::MatrixXf const a = test::random_matrix(r, 256, 100);
+    Eigen::MatrixXf const b = test::random_matrix(r, 100, 50);
+    Eigen::MatrixXf unsplit, split;
+    test::use_pool(1);
+    parallel_gemm(a, b, unsplit);
+    test::use_pool(4);
+    parallel_gemm(a, b, split);
+    EXPECT_TRUE(split.isApprox(unsplit, 1e-6f));
+    EXPECT_EQ(check_product(a, b, split), "");
+}
+
+}  // namespace
+}  // namespace demucscpp
