@@ -3,6 +3,8 @@
 
 #include "Emulation.h"
 #include "SaveFixture.h"
+#include "ScopedEnv.h"
+#include "TempRoots.h"
 #include "settings/Storage.h"
 
 namespace orvl::test {
@@ -112,6 +114,11 @@ TEST_F(AppProject, ADamagedDefaultTemplateGivesTheFactoryProjectAndSaysWhy) {
     app->project().bpm = 133;
     app->undoCommit();
     put(storage::userTemplateDir() + "/Default.xpj", "not a project");
+    // Other test programs make and remove factory folders in the shared
+    // temporary folder at the same time: count in a folder of this test's own.
+    TempDir tmp;
+    ScopedEnv env;
+    env.set("TMPDIR", tmp.path().string());
     int const folders = factoryFolders();
     app->newProject();
     Project const& p = app->project();

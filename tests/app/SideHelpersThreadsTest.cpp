@@ -61,7 +61,7 @@ TEST(BusyOverlayThreads, NoticesInQuickSuccession) {
 TEST(SdAccessThreads, ScreenReadsWhileTheLendingRuns) {
     ORVL_SKIP_UNDER_EMULATION();
     TempDir dir;
-    EnvSet env;
+    ScopedEnv env;
     env.set("ORVL_SYSROOT", dir.path().string());  // no card device: each lending fails at once
     usb_msc::SdAccess access((dir / "card").string());
     std::atomic<bool> done{false};

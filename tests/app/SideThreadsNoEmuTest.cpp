@@ -197,7 +197,7 @@ TEST_F(Confirm, NeverWritesThroughALink) {
 
 TEST(HostWait, ComputerThatConfiguresWhileWaiting) {
     TempDir dir;
-    EnvSet env;
+    ScopedEnv env;
     env.set("ORVL_SYSROOT", dir.path().string());
     writeFile(dir / "sys/class/udc/fe800000.usb/state", "not attached\n");
     std::thread host([&] {

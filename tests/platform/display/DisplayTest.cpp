@@ -12,7 +12,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "ManualClock.h"
-#include "platform/ScopedEnv.h"
+#include "ScopedEnv.h"
 #include "TempRoots.h"
 
 namespace fs = std::filesystem;
