@@ -604,7 +604,6 @@ public:
         float delay = 0;  // ticks
     };
     enum class GameBeep : int { kTop = 0, kSecond = 1, kThird = 2, kBottom = 3, kPaddle = 4, kWall = 5 };
-    static constexpr std::uint32_t kNoteRepeatRates[8] = {480, 320, 240, 160, 120, 80, 60, 40};
 
     // UI side, under the UI lock.
     void padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs);

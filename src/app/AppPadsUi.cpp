@@ -12,6 +12,7 @@
 #include "screens/sequence/MainScreen.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/TimeBase.h"
+#include "sequencer/TimeGrid.h"
 
 namespace orvl {
 
@@ -25,8 +26,8 @@ bool playsNotes(Program const* program) {
 bool fieldShown(OverlayModel const& m, OverlayField const& f) { return !f.shownWhen || f.shownWhen(m); }
 
 int noteIndexInterval(int index) {
-    if (index >= 1 && index <= 8)
-        return static_cast<int>(App::kNoteRepeatRates[index - 1]);
+    if (index >= 1 && index < kTimeCorrectChoices)
+        return static_cast<int>(timeCorrectTicks(index));
     return index == 0 ? 0 : 1;
 }
 

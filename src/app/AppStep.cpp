@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "sequencer/TimeGrid.h"
 
 namespace orvl {
 
@@ -31,7 +32,7 @@ void App::stepRecord(int pad, unsigned char velocity, int heldPad) {
         return;
     std::uint32_t const x = stepTick(*track, at->now);
     std::uint16_t const n = stepNote(armedProgram(), pad);
-    std::uint32_t const step = at->timeCorrect == 0 ? 240 : timeCorrectStep(at->timeCorrect);
+    std::uint32_t const step = at->timeCorrect == 0 ? kSixteenthTicks : timeCorrectTicks(at->timeCorrect);
     std::uint32_t length = step;
     if (stepSettings.noteLength == StepRecordSettings::NoteLength::kTcPercent)
         length = step * static_cast<std::uint32_t>(std::clamp(stepSettings.lengthPercent, 1, 400)) / 100;
@@ -53,7 +54,7 @@ void App::stepErase(int pad) {
         return;
     auto const x = static_cast<std::int64_t>(stepTick(*track, at->now));
     std::uint16_t const n = stepNote(armedProgram(), pad);
-    auto const h = static_cast<std::int64_t>(timeCorrectStep(at->timeCorrect) / 2);
+    auto const h = static_cast<std::int64_t>(timeCorrectTicks(at->timeCorrect) / 2);
     std::size_t const before = track->events.size();
     erase_if(track->events, [&](NoteEvent const& e) {
         if (e.n != n)

@@ -7,6 +7,7 @@
 #include "screens/sequence/GridDraw.h"
 #include "screens/sequence/NoteKnob.h"
 #include "sequencer/TimeBase.h"
+#include "sequencer/TimeGrid.h"
 #include "ui/Fonts.h"
 #include "ui/Overlay.h"
 #include "ui/Theme.h"
@@ -15,8 +16,6 @@ namespace orvl {
 
 namespace {
 
-constexpr unsigned kGridTicks[] = {240, 480, 320, 240, 160, 120, 80, 60, 40};
-char const* const kGridLabels[] = {"OFF", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/32T", "1/64", "1/64T"};
 constexpr std::uint32_t kTapMs = 500;
 
 bool playsNotes(Program const* p) {
@@ -36,7 +35,8 @@ GridScreenA::GridScreenA(ScreenHost& owner) : host(owner) {
     };
     nav.stepTicksFn = [this]() -> unsigned {
         int const tc = main ? main->timeCorrect() : 3;
-        return tc >= 0 && tc <= 8 ? kGridTicks[tc] : 240u;
+        unsigned const ticks = timeCorrectTicks(tc);
+        return ticks > 0 ? ticks : kSixteenthTicks;  // off steps by 1/16
     };
     nav.swingFn = [this] { return main ? static_cast<float>(main->swing() - 50) / 25.0f : 0.0f; };
     nav.rowNoteFn = [this](int r) -> std::uint16_t {
@@ -341,7 +341,7 @@ std::array<GridCell, 16> GridScreenA::pickCells() {
 void GridScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
     ScreenHost::UiHold hold(host);
     int const tc = main ? main->timeCorrect() : 3;
-    std::string const tcText = main && tc >= 0 && tc <= 8 ? kGridLabels[tc] : "1/16";
+    std::string const tcText = main && tc >= 0 && tc < kTimeCorrectChoices ? timeCorrectLabel(tc) : "1/16";
     int const swing = main ? main->swing() : 50;
     int playStep = -1;
     if (host.status().state != 0)

@@ -5,8 +5,8 @@
 #include <numeric>
 #include <vector>
 
-#include "screens/sequence/MainNav.h"
 #include "sequencer/TimeBase.h"
+#include "sequencer/TimeGrid.h"
 
 namespace orvl {
 
@@ -84,7 +84,7 @@ void timeCorrectTrack(Project const& project, Sequence const* sequence, Track& t
 
     std::int64_t const shift = static_cast<std::int64_t>(settings.shiftTiming) * 10;
     int const tc = settings.timeCorrect;
-    std::uint32_t const grid = tc == 0 ? 0u : MainNav::gridTicks(tc) > 0 ? static_cast<std::uint32_t>(MainNav::gridTicks(tc)) : 1u;
+    std::uint32_t const grid = tc == 0 ? 0u : timeCorrectTicks(tc) > 0 ? timeCorrectTicks(tc) : 1u;
     float const strength = static_cast<float>(std::clamp(settings.strength / 100.0, 0.0, 1.0));
     float const swing = static_cast<float>((settings.swing - 50) / 25.0);
 
