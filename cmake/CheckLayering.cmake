@@ -12,7 +12,8 @@
 # - a HEADERS library is used through its headers alone: the folder's library
 #   needs none of that library's symbols at link time;
 # - tests/<folder> and bench/<folder> include only what their folder's library
-#   reaches, plus what their own programs link besides it.
+#   reaches, plus what their own programs link besides it;
+# - no code of src/ writes a quarter note's ticks as a bare 960.
 # An include maps to a library by the longest folder of the layout it starts
 # with (files/legacy/X.h is orvl_files_legacy, not orvl_files);
 # a few outside libraries are known by their header names.
@@ -187,6 +188,15 @@ foreach(file ${src_files})
       problem("${file}: ${line}: ${folder} uses JUCE but its orvl_library() does not say JUCE")
     else()
       problem("${file}: ${line}: ${folder} does not list ${t} in its DEPS")
+    endif()
+  endforeach()
+  # Ticks are counted in one place: a bare 960 outside a comment is a
+  # quarter note's ticks written again.
+  file(STRINGS "${ROOT}/${file}" lines REGEX "960")
+  foreach(line ${lines})
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    if(code MATCHES "(^|[^0-9A-Za-z_.])960(\\.0*)?([^0-9A-Za-z_.]|$)" AND NOT code MATCHES "kTicksPerQuarter = 960")
+      problem("${file}: a bare 960 (${code}): say kTicksPerQuarter or ticksPerSecond()")
     endif()
   endforeach()
 endforeach()

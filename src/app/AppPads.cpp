@@ -307,7 +307,7 @@ void App::repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate
     Sequencer const& s = sequencer_;
     double const r = rate ? static_cast<double>(rate) : 1.0;
     double const bpm = s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
-    double const spanAfter = bpm / 60.0 * 960.0 * frames / r;
+    double const spanAfter = ticksPerSecond(bpm) * frames / r;
     if (before.stopped || s.countInLeft > 0) {
         nrSpan(nrClock_, nrClock_ + spanAfter);
         nrClock_ += spanAfter;
@@ -315,7 +315,7 @@ void App::repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate
     }
     double const from = std::max(before.tick, 0.0);
     double const after = std::max(s.tick, 0.0);
-    double const spanBefore = before.bpm / 60.0 * 960.0 * frames / r;
+    double const spanBefore = ticksPerSecond(before.bpm) * frames / r;
     double const span = spanBefore > 0 ? spanBefore : spanAfter;
     double const end = before.cycleEnd;
     std::uint32_t const idNow = s.current ? s.current->id : 0;

@@ -80,7 +80,7 @@ void App::stepPadUp(int pad) {
             if (it != track->events.end()) {
                 std::uint64_t const now = clock_->nowMillis();
                 double const ms = now > held.pressMs ? static_cast<double>(now - held.pressMs) : 0.0;
-                double const ticks = std::round(ms / 60000.0 * tempo() * 960.0);
+                double const ticks = std::round(ms / 60000.0 * tempo() * kTicksPerQuarter);
                 it->d = static_cast<std::uint32_t>(std::clamp(ticks, 1.0, 4294967295.0));
                 tUiEdit = true;
             }

@@ -52,7 +52,10 @@ set(cases
   "include within a layer|src/low/deep/Side.h|#include \"low/Low.h\"|set(LINKS_orvl_low_deep orvl_low)|pass"
   "folder in no layer|||set(ORVL_LAYERS \"low low/deep\" mid)|top is in no layer"
   "folder in two layers|||set(ORVL_LAYERS \"low low/deep\" mid \"top mid\")|mid is in two layers"
-  "layer of an unknown folder|||set(ORVL_LAYERS \"low low/deep\" mid top other)|layer 3 names other, which is no folder")
+  "layer of an unknown folder|||set(ORVL_LAYERS \"low low/deep\" mid top other)|layer 3 names other, which is no folder"
+  "bare ticks of a quarter|src/mid/Tempo.cpp|double perSecond(double bpm) { return bpm / 60.0 * 960.0 }||src/mid/Tempo.cpp: a bare 960"
+  "bare ticks in integer code|src/low/deep/Beat.h|auto beats = ticks / 960||src/low/deep/Beat.h: a bare 960"
+  "960 in a comment or a longer number|src/mid/Ok.cpp|int rate = 96000 + 9600 + x960 // 960 a quarter||pass")
 
 set(failures 0)
 foreach(c ${cases})

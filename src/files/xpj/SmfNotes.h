@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/Sequence.h"
+
 namespace orvl {
 
 struct SmfNote {
@@ -22,7 +24,7 @@ struct SmfTrack {
 };
 
 struct SmfContent {
-    std::uint16_t division = 960;
+    std::uint16_t division = kTicksPerQuarter;
     double tempo = 0.0;
     std::vector<SmfTrack> tracks;
 };

@@ -255,7 +255,7 @@ void GridScreenA::padUp(int p, ScreenHost& host) {
         return;
     auto const i = static_cast<std::size_t>(p);
     double const held = static_cast<double>(host.millis() - padDownMs[i]);
-    long length = std::lround(held / 60000.0 * host.tempo() * 960.0);
+    long length = std::lround(held / 60000.0 * host.tempo() * kTicksPerQuarter);
     if (length <= 0)
         length = 1;
     Track* t = nav.track();

@@ -35,7 +35,7 @@ bool sameLoop(SongNav::LoopSetting const& a, SongNav::LoopSetting const& b) {
 
 double tempoOf(Project const& project, Sequence const& seq) { return seq.bpm > 0 ? seq.bpm : project.bpm; }
 
-double ticksSeconds(double ticks, double bpm) { return ticks * 60.0 / (std::max(bpm, 1.0) * 960.0); }
+double ticksSeconds(double ticks, double bpm) { return ticks * 60.0 / (std::max(bpm, 1.0) * kTicksPerQuarter); }
 
 }  // namespace
 
@@ -208,7 +208,7 @@ double SongNav::totalSeconds() const {
         std::uint32_t const len = barStart(*seq, seq->bars);
         double secs = 0;
         if (s.ignoreTempo) {
-            secs = static_cast<double>(len) / 960.0 * 60.0 / std::max(oneTempo, 1.0);
+            secs = static_cast<double>(len) / kTicksPerQuarter * 60.0 / std::max(oneTempo, 1.0);
         } else if (project.bpmIsMaster) {
             secs = ticksSeconds(len, project.bpm);
         } else {
