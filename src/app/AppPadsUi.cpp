@@ -18,10 +18,6 @@ namespace orvl {
 
 namespace {
 
-bool playsNotes(Program const* program) {
-    return program && (program->type == ProgramType::Keygroup || program->type == ProgramType::Midi ||
-                       program->type == ProgramType::Plugin);
-}
 
 bool fieldShown(OverlayModel const& m, OverlayField const& f) { return !f.shownWhen || f.shownWhen(m); }
 
@@ -233,7 +229,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     selectedPad = l;
     if (onMain && eraseHeld && status().state != 0) {
         openEdit("Erase Events");
-        erasePadNotes[static_cast<std::size_t>(p)] = playsNotes(armedProgram()) ? (l + 36) % 128 : l;
+        erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(armedProgram(), l);
         rebuildEraseMask();
         sendParams();
         offer(baseScreen);

@@ -12,12 +12,7 @@ namespace orvl {
 
 namespace {
 
-// Keygroup, MIDI and plug-in programs play notes: pad 0 is note 36.
-std::uint16_t stepNote(Program const* program, int pad) {
-    bool const notes = program && (program->type == ProgramType::Keygroup || program->type == ProgramType::Midi ||
-                                   program->type == ProgramType::Plugin);
-    return static_cast<std::uint16_t>(notes ? (pad + 36) & 127 : pad);
-}
+std::uint16_t stepNote(Program const* program, int pad) { return static_cast<std::uint16_t>(trackNoteOfPad(program, pad)); }
 
 std::uint32_t stepTick(Track const& track, std::uint32_t now) {
     return hasOwnLength(track) ? now % track.len : now;

@@ -253,4 +253,22 @@ struct Program {
     static constexpr FieldSpec<bool> kSolo{false};
 };
 
+// Keygroup, MIDI and plug-in programs play notes: their tracks hold note
+// numbers, and pad p stands for note (p + 36) mod 128, pad 0 for C1. Drum
+// programs, the unused type 3 and no program at all play pads: the note
+// number is the pad.
+inline bool playsNotes(Program const* program) {
+    return program && (program->type == ProgramType::Keygroup || program->type == ProgramType::Midi ||
+                       program->type == ProgramType::Plugin);
+}
+
+// The note pad 0-127 stands for on a program that plays notes.
+constexpr int pitchedNoteOfPad(int pad) { return (pad + 36) & 127; }
+
+// The pad note 0-127 stands for on a program that plays notes.
+constexpr int padOfPitchedNote(int note) { return (note + 128 - 36) & 127; }
+
+// The note number a pad writes on a track of the program.
+inline int trackNoteOfPad(Program const* program, int pad) { return playsNotes(program) ? pitchedNoteOfPad(pad) : pad; }
+
 }  // namespace orvl

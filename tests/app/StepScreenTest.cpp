@@ -198,8 +198,12 @@ TEST_F(StepScreen, InsertNoteAtTheStepCursor) {
         ProgramType type;
         bool noteSelected;
         std::uint16_t note;
-    } const cases[] = {{ProgramType::Drum, false, 5}, {ProgramType::Keygroup, false, 41}, {ProgramType::Drum, true, 9}};
+    } const cases[] = {{ProgramType::Drum, false, 5},   {ProgramType::Keygroup, false, 41},
+                       {ProgramType::Midi, false, 41},  {ProgramType::Plugin, false, 41},
+                       {ProgramType::Clip, false, 5},   // plays pads, as everywhere else
+                       {ProgramType::Drum, true, 9}};
     for (Case const& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
         project->programs[0].type = c.type;
         track().events.clear();
         if (c.noteSelected)

@@ -18,9 +18,6 @@ namespace {
 
 constexpr std::uint32_t kTapMs = 500;
 
-bool playsNotes(Program const* p) {
-    return p && (p->type == ProgramType::Keygroup || p->type == ProgramType::Midi || p->type == ProgramType::Plugin);
-}
 
 }  // namespace
 
@@ -42,7 +39,7 @@ GridScreenA::GridScreenA(ScreenHost& owner) : host(owner) {
     nav.rowNoteFn = [this](int r) -> std::uint16_t {
         Track const* t = nav.track();
         if (t && playsNotes(host.project().findProgram(t->program)))
-            return static_cast<std::uint16_t>((r + 36) % 128);
+            return static_cast<std::uint16_t>(pitchedNoteOfPad(r));
         return static_cast<std::uint16_t>(r);
     };
 }

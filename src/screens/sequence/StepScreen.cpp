@@ -14,13 +14,9 @@ namespace orvl {
 
 namespace {
 
-// The Main screen's time-correct grids by value (0 OFF) and the order SHIFT + TC walks them.
-
 std::uint32_t clampTick(std::int64_t t, std::uint32_t last) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(t, 0, last));
 }
-
-bool playsNoteNames(Program const* program) { return program && program->type != ProgramType::Drum; }
 
 }  // namespace
 
@@ -313,7 +309,7 @@ void StepScreenA::pad(int n, ScreenHost&) {
     if (!note)
         return;
     int const p = n + 16 * host.padBank();
-    note->n = static_cast<std::uint16_t>(playsNoteNames(host.armedProgram()) ? (p + 36) % 128 : std::clamp(p, 0, 127));
+    note->n = static_cast<std::uint16_t>(playsNotes(host.armedProgram()) ? pitchedNoteOfPad(p) : std::clamp(p, 0, 127));
 }
 
 bool StepScreenA::bankStep(int steps, ScreenHost&) {

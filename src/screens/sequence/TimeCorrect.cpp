@@ -12,10 +12,6 @@ namespace orvl {
 
 namespace {
 
-bool isNoteProgram(Program const* p) {
-    return p && (p->type == ProgramType::Keygroup || p->type == ProgramType::Midi || p->type == ProgramType::Plugin);
-}
-
 std::uint32_t wrapped(std::int64_t t, std::uint64_t length) {
     if (length > 0) {
         std::int64_t const l = static_cast<std::int64_t>(length);
@@ -75,10 +71,10 @@ void timeCorrectTrack(Project const& project, Sequence const* sequence, Track& t
     std::uint64_t const length = correctionLength(sequence, track);
     std::bitset<128> notes;
     if (pads.any()) {
-        bool const noteProgram = isNoteProgram(project.findProgram(track.program));
+        bool const noteProgram = playsNotes(project.findProgram(track.program));
         for (int p = 0; p < 128; ++p)
             if (pads[static_cast<std::size_t>(p)])
-                notes.set(static_cast<std::size_t>(noteProgram ? (p + 36) % 128 : p));
+                notes.set(static_cast<std::size_t>(noteProgram ? pitchedNoteOfPad(p) : p));
     }
     auto chosen = [&](NoteEvent const& e) { return pads.none() || (e.n <= 127 && notes[e.n]); };
 
