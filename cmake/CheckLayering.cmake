@@ -322,7 +322,10 @@ endforeach()
 # A test or benchmark folder may include what its folder's library reaches and
 # what its own programs link besides (EXTRA_<side>_<folder>). Files in a
 # sub-folder that is no folder of the layout (fuzz/) belong to the folder above.
-foreach(side tests bench)
+if(NOT DEFINED SIDES)
+  set(SIDES tests bench)
+endif()
+foreach(side ${SIDES})
   file(GLOB_RECURSE files RELATIVE "${ROOT}/${side}" "${ROOT}/${side}/*.h" "${ROOT}/${side}/*.hpp"
        "${ROOT}/${side}/*.c" "${ROOT}/${side}/*.cpp")
   foreach(rel ${files})

@@ -268,6 +268,12 @@ function(orvl_layering_test)
   # the shared support and frameworks.
   set(text_support "set(EXTRA_tests_support orvl_testsupport orvl_testsupport_gfx)\nset(EXTRA_bench_support orvl_benchsupport)\n")
   string(APPEND text "${text_support}")
+  # Without benchmark programs their folders have no link lists to check against.
+  if(ORVL_BENCH)
+    string(APPEND text "set(SIDES tests bench)\n")
+  else()
+    string(APPEND text "set(SIDES tests)\n")
+  endif()
   get_property(programs GLOBAL PROPERTY ORVL_SIDE_PROGRAMS)
   foreach(entry ${programs})
     string(REPLACE "|" ";" entry "${entry}")

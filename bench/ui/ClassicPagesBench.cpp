@@ -5,20 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "StockPage.h"
+#include "StockPageBench.h"
 #include "fx/Entries.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace {
 
-struct Page {
-    orvl::fx::EffectDef const* def;
-    int section;
-};
+using orvl::test::PageCase;
 
-Page pageOf(std::int64_t i) {
-    Page const pages[] = {
+PageCase pageOf(std::int64_t i) {
+    PageCase const pages[] = {
         {orvl_effect_stock_chorus4(), 0},
         {orvl_effect_stock_dist_amp(), 0},
         {orvl_effect_stock_dist_custom(), 1},
@@ -29,25 +24,7 @@ Page pageOf(std::int64_t i) {
 }
 
 void BM_ClassicPage(benchmark::State& state) {
-    using namespace orvl;
-    fonts::installBundledFonts();
-    fonts::applyPixelMode(false);
-    theme() = themeByIndex(0);
-    Page const p = pageOf(state.range(0));
-    state.SetLabel(p.def->id);
-    test::StockPage page(*p.def);
-    if (!page.ready()) {
-        state.SkipWithError("no page");
-        return;
-    }
-    juce::Image image(juce::Image::RGB, 320, 160, true);
-    ScreenFocus focus{};
-    focus.page = p.section;
-    focus.cursor = 1;
-    for (auto _ : state) {
-        page.draw(image, focus);
-        benchmark::ClobberMemory();
-    }
+    orvl::test::drawStockPage(state, pageOf(state.range(0)));
 }
 BENCHMARK(BM_ClassicPage)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 

@@ -4,53 +4,28 @@
 
 #include <benchmark/benchmark.h>
 
-#include "StockPage.h"
+#include "StockPageBench.h"
 #include "fx/Entries.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace {
 
-struct Page {
-    orvl::fx::EffectDef const* def;
-    int section;
-};
+using orvl::test::PageCase;
 
-Page pageOf(std::int64_t i) {
-    Page const pages[] = {
+PageCase pageOf(std::int64_t i) {
+    PageCase const pages[] = {
         {orvl_effect_stock_delay_mono(), 0},       {orvl_effect_stock_delay_lp(), 0},
         {orvl_effect_stock_delay(), 0},            {orvl_effect_stock_delay_multitap(), 0},
         {orvl_effect_stock_delay_multitap(), 1},   {&orvl_effect_stock_delay_tape_sync(), 0},
         {&orvl_effect_stock_delay_tape_sync(), 1}, {orvl_effect_stock_delay_pingpong(), 0},
         {orvl_effect_stock_diff_delay(), 0},       {&orvl_effect_stock_spring(), 0},
         {orvl_effect_stock_reverb_large(), 0},     {orvl_effect_stock_reverb_in_gate(), 1},
-        {orvl_effect_stock_reverb(), 0},           {orvl_effect_stock_reverb(), 2},
+        {orvl_effect_stock_reverb(), 0},           {orvl_effect_stock_reverb(), 2, {}},
         {orvl_effect_stock_nonlin_reverb(), 0},
     };
     return pages[i];
 }
 
-void BM_DelayReverbPage(benchmark::State& state) {
-    using namespace orvl;
-    fonts::installBundledFonts();
-    fonts::applyPixelMode(false);
-    theme() = themeByIndex(0);
-    Page const p = pageOf(state.range(0));
-    state.SetLabel(p.def->id + " " + std::to_string(p.section));
-    test::StockPage page(*p.def);
-    if (!page.ready()) {
-        state.SkipWithError("no page");
-        return;
-    }
-    juce::Image image(juce::Image::RGB, 320, 160, true);
-    ScreenFocus focus{};
-    focus.page = p.section;
-    focus.cursor = 1;
-    for (auto _ : state) {
-        page.draw(image, focus);
-        benchmark::ClobberMemory();
-    }
-}
+void BM_DelayReverbPage(benchmark::State& state) { orvl::test::drawStockPage(state, pageOf(state.range(0))); }
 BENCHMARK(BM_DelayReverbPage)->DenseRange(0, 14)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

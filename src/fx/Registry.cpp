@@ -93,17 +93,17 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_dist_grimey", &entry<orvl_effect_stock_dist_grimey>},  // 49
     {"orvl_effect_stock_dist_overdrive", &entry<orvl_effect_stock_dist_overdrive>},  // 50
     {"orvl_effect_stock_distortion", nullptr},  // 51
-    {"orvl_effect_stock_ensemble", nullptr},  // 52
+    {"orvl_effect_stock_ensemble", &entry<orvl_effect_stock_ensemble>},  // 52
     {"orvl_effect_stock_filter", nullptr},  // 53
     {"orvl_effect_stock_filter_gate", nullptr},  // 54
-    {"orvl_effect_stock_flanger", nullptr},  // 55
+    {"orvl_effect_stock_flanger", &entry<orvl_effect_stock_flanger>},  // 55
     {"orvl_effect_stock_flanger2", &entry<orvl_effect_stock_flanger2>},  // 56
     {"orvl_effect_stock_flanger_classic", &entry<orvl_effect_stock_flanger_classic>},  // 57
     {"orvl_effect_stock_flanger_sync", &entry<orvl_effect_stock_flanger_sync>},  // 58
-    {"orvl_effect_stock_freq_shift", nullptr},  // 59
-    {"orvl_effect_stock_freq_shifter_classic", nullptr},  // 60
+    {"orvl_effect_stock_freq_shift", &entry<orvl_effect_stock_freq_shift>},  // 59
+    {"orvl_effect_stock_freq_shifter_classic", &entry<orvl_effect_stock_freq_shifter_classic>},  // 60
     {"orvl_effect_stock_fuzz_wah", nullptr},  // 61
-    {"orvl_effect_stock_half_speed", nullptr},  // 62
+    {"orvl_effect_stock_half_speed", &entry<orvl_effect_stock_half_speed>},  // 62
     {"orvl_effect_stock_hp_shelf", nullptr},  // 63
     {"orvl_effect_stock_hp_sweep", nullptr},  // 64
     {"orvl_effect_stock_hp_sync", nullptr},  // 65
@@ -115,16 +115,16 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_lp_sync", nullptr},  // 71
     {"orvl_effect_stock_lpf", nullptr},  // 72
     {"orvl_effect_stock_maximizer", &entry<orvl_effect_stock_maximizer>},  // 73
-    {"orvl_effect_stock_multi_chorus", nullptr},  // 74
+    {"orvl_effect_stock_multi_chorus", &entry<orvl_effect_stock_multi_chorus>},  // 74
     {"orvl_effect_stock_noise_gate", &entry<orvl_effect_stock_noise_gate>},  // 75
     {"orvl_effect_stock_nonlin_reverb", &entry<orvl_effect_stock_nonlin_reverb>},  // 76
     {"orvl_effect_stock_peq2_shelf", nullptr},  // 77
     {"orvl_effect_stock_peq4", nullptr},  // 78
-    {"orvl_effect_stock_phaser", nullptr},  // 79
+    {"orvl_effect_stock_phaser", &entry<orvl_effect_stock_phaser>},  // 79
     {"orvl_effect_stock_phaser1", &entry<orvl_effect_stock_phaser1>},  // 80
     {"orvl_effect_stock_phaser2", &entry<orvl_effect_stock_phaser2>},  // 81
     {"orvl_effect_stock_phaser_sync", &entry<orvl_effect_stock_phaser_sync>},  // 82
-    {"orvl_effect_stock_pitch_shifter", nullptr},  // 83
+    {"orvl_effect_stock_pitch_shifter", &entry<orvl_effect_stock_pitch_shifter>},  // 83
     {"orvl_effect_stock_pumper", &entry<orvl_effect_stock_pumper>},  // 84
     {"orvl_effect_stock_resampler", &entry<orvl_effect_stock_resampler>},  // 85
     {"orvl_effect_stock_reverb", &entry<orvl_effect_stock_reverb>},  // 86
@@ -138,7 +138,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_soft_clipper", nullptr},  // 94
     {"orvl_effect_stock_spring", &entry<orvl_effect_stock_spring>},  // 95
     {"orvl_effect_stock_stereo_width", nullptr},  // 96
-    {"orvl_effect_stock_talk_box", nullptr},  // 97
+    {"orvl_effect_stock_talk_box", &entry<orvl_effect_stock_talk_box>},  // 97
     {"orvl_effect_stock_transient", &entry<orvl_effect_stock_transient>},  // 98
     {"orvl_effect_stock_transient_shaper", &entry<orvl_effect_stock_transient_shaper>},  // 99
     {"orvl_effect_stock_tremolo", &entry<orvl_effect_stock_tremolo>},  // 100

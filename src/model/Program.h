@@ -271,4 +271,12 @@ constexpr int padOfPitchedNote(int note) { return (note + 128 - 36) & 127; }
 // The note number a pad writes on a track of the program.
 inline int trackNoteOfPad(Program const* program, int pad) { return playsNotes(program) ? pitchedNoteOfPad(pad) : pad; }
 
+// The MIDI note a pad plays: the program's pad-note table, or the plain
+// layout (pad 0 on note 36) when there is no program or no such pad.
+inline std::uint8_t noteOfPad(Program const* program, int pad) {
+    if (program && pad >= 0 && pad < Program::kPads)
+        return program->padNotes[static_cast<std::size_t>(pad)];
+    return static_cast<std::uint8_t>((pad + 36) & 0x7F);
+}
+
 }  // namespace orvl

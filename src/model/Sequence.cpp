@@ -44,4 +44,59 @@ void putNote(Track& track, NoteEvent const& note) {
     track.events.push_back(std::move(placed));
 }
 
+std::uint32_t barStart(Sequence const& s, unsigned bar) {
+    std::uint64_t sum = 0;
+    std::uint64_t p = 0;
+    std::uint32_t len = barTicks(s.num, s.den);
+    for (SigChange const& c : s.tsig) {
+        if (c.bar >= bar)
+            break;
+        sum += (c.bar - p) * len;
+        len = barTicks(c.num, c.den);
+        p = c.bar;
+    }
+    sum += (bar - p) * len;
+    return sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(sum);
+}
+
+TimeSignature sigAt(Sequence const& s, unsigned bar) {
+    TimeSignature sig{s.num, s.den};
+    for (SigChange const& c : s.tsig) {
+        if (c.bar > bar)
+            break;
+        sig = {c.num, c.den};
+    }
+    return sig;
+}
+
+std::vector<TimeSignature> barSigs(Sequence const& s) {
+    std::vector<TimeSignature> sigs;
+    sigs.reserve(s.bars);
+    TimeSignature cur{s.num, s.den};
+    std::size_t next = 0;
+    for (unsigned i = 0; i < s.bars; ++i) {
+        while (next < s.tsig.size() && s.tsig[next].bar <= i) {
+            cur = {s.tsig[next].num, s.tsig[next].den};
+            ++next;
+        }
+        sigs.push_back(cur);
+    }
+    return sigs;
+}
+
+void setBarSigs(Sequence& s, std::vector<TimeSignature> const& sigs) {
+    s.tsig.clear();
+    if (sigs.empty())
+        return;
+    s.num = sigs[0].num;
+    s.den = sigs[0].den;
+    TimeSignature last = sigs[0];
+    for (std::size_t i = 1; i < sigs.size(); ++i) {
+        if (sigs[i] != last) {
+            s.tsig.push_back({static_cast<std::uint32_t>(i), sigs[i].num, sigs[i].den});
+            last = sigs[i];
+        }
+    }
+}
+
 }  // namespace orvl

@@ -175,6 +175,27 @@ struct Sequence {
 // Replaces every note at the same tick and number, then appends the note.
 void putNote(Track& track, NoteEvent const& note);
 
+// Ticks in a bar of n/d; 0 counts as 1 on either side.
+inline std::uint32_t barTicks(unsigned num, unsigned den) {
+    return (num ? num : 1) * kTicksPerBar4 / (den ? den : 1);
+}
+inline std::uint32_t barTicks(TimeSignature sig) { return barTicks(sig.num, sig.den); }
+// The tick at which a bar (from 0) starts; barStart(s, s.bars) is the sequence's length.
+std::uint32_t barStart(Sequence const& sequence, unsigned bar);
+// The signature in force at a bar.
+TimeSignature sigAt(Sequence const& sequence, unsigned bar);
+// One signature per bar of the sequence.
+std::vector<TimeSignature> barSigs(Sequence const& sequence);
+// Stores one signature per bar: the first is the sequence's, each bar that
+// differs from the one before gets a change. An empty list only clears the
+// changes; the bar count stays.
+void setBarSigs(Sequence& sequence, std::vector<TimeSignature> const& sigs);
+
+// "Track 07", "Track 100": the name of a numbered track, sequence or song.
+inline std::string numberedName(char const* base, int n) {
+    return std::string(base) + (n <= 9 ? " 0" : " ") + std::to_string(n);
+}
+
 struct SongStep {
     std::uint32_t seq = 0;
     std::uint16_t rep = 1;  // 0 ends the song, 0xFFFF holds
@@ -194,10 +215,5 @@ struct Song {
 
     bool operator==(Song const&) const = default;
 };
-
-// The names new tracks and sequences get from their number: "Track 07", "Track 100".
-inline std::string numberedName(char const* base, int n) {
-    return std::string(base) + (n <= 9 ? " 0" : " ") + std::to_string(n);
-}
 
 }  // namespace orvl

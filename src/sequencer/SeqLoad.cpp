@@ -10,6 +10,10 @@ void clampTracks(SequenceFile& file) {
         file.trackPrograms.resize(kMax);
     if (file.trackPads.size() > kMax)
         file.trackPads.resize(kMax);
+    if (file.trackDrums.size() > kMax)
+        file.trackDrums.resize(kMax);
+    if (file.trackChannels.size() > kMax)
+        file.trackChannels.resize(kMax);
 }
 
 }  // namespace orvl::seq_load_detail

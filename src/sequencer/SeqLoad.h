@@ -4,7 +4,7 @@
 
 namespace orvl::seq_load_detail {
 
-// Limits a sequence read from disk to 128 tracks (and their per-track lists)
+// Limits a sequence read from disk to 128 tracks (and every per-track list)
 // before the project adopts it.
 void clampTracks(SequenceFile& file);
 

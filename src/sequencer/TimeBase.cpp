@@ -23,21 +23,6 @@ std::string bbtText(int bar, int beat, unsigned tick) {
     return buf;
 }
 
-std::uint32_t barStart(Sequence const& s, unsigned bar) {
-    std::uint64_t sum = 0;
-    std::uint64_t p = 0;
-    std::uint32_t len = barTicks(s.num, s.den);
-    for (SigChange const& c : s.tsig) {
-        if (c.bar >= bar)
-            break;
-        sum += (c.bar - p) * len;
-        len = barTicks(c.num, c.den);
-        p = c.bar;
-    }
-    sum += (bar - p) * len;
-    return sum > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(sum);
-}
-
 unsigned barAt(Sequence const& s, double x) {
     if (x <= 0)
         return 0;
@@ -53,46 +38,6 @@ unsigned barAt(Sequence const& s, double x) {
         len = barTicks(c.num, c.den);
     }
     return b + static_cast<unsigned>((x - start) / len);
-}
-
-TimeSignature sigAt(Sequence const& s, unsigned bar) {
-    TimeSignature sig{s.num, s.den};
-    for (SigChange const& c : s.tsig) {
-        if (c.bar > bar)
-            break;
-        sig = {c.num, c.den};
-    }
-    return sig;
-}
-
-std::vector<TimeSignature> barSigs(Sequence const& s) {
-    std::vector<TimeSignature> sigs;
-    sigs.reserve(s.bars);
-    TimeSignature cur{s.num, s.den};
-    std::size_t next = 0;
-    for (unsigned i = 0; i < s.bars; ++i) {
-        while (next < s.tsig.size() && s.tsig[next].bar <= i) {
-            cur = {s.tsig[next].num, s.tsig[next].den};
-            ++next;
-        }
-        sigs.push_back(cur);
-    }
-    return sigs;
-}
-
-void setBarSigs(Sequence& s, std::vector<TimeSignature> const& sigs) {
-    s.tsig.clear();
-    if (sigs.empty())
-        return;
-    s.num = sigs[0].num;
-    s.den = sigs[0].den;
-    TimeSignature last = sigs[0];
-    for (std::size_t i = 1; i < sigs.size(); ++i) {
-        if (sigs[i] != last) {
-            s.tsig.push_back({static_cast<std::uint32_t>(i), sigs[i].num, sigs[i].den});
-            last = sigs[i];
-        }
-    }
 }
 
 double startTempo(Project const& project, Sequence const* s) {

@@ -12,22 +12,10 @@
 
 namespace orvl {
 
-// Ticks in a bar of n/d; 0 counts as 1 on either side.
-inline std::uint32_t barTicks(unsigned num, unsigned den) {
-    return (num ? num : 1) * kTicksPerBar4 / (den ? den : 1);
-}
-inline std::uint32_t barTicks(TimeSignature sig) { return barTicks(sig.num, sig.den); }
-
 // "%03d.%02d.%02d" of the 1-based bar and beat and the tick within the beat in tens.
 std::string bbtText(int bar, int beat, unsigned tick);
-// The tick at which a bar (from 0) starts; barStart(s, s.bars) is the sequence's length.
-std::uint32_t barStart(Sequence const& sequence, unsigned bar);
 // The bar that holds a tick; a tick on a bar line belongs to the bar starting there.
 unsigned barAt(Sequence const& sequence, double tick);
-std::vector<TimeSignature> barSigs(Sequence const& sequence);
-void setBarSigs(Sequence& sequence, std::vector<TimeSignature> const& sigs);
-// The signature in force at a bar.
-TimeSignature sigAt(Sequence const& sequence, unsigned bar);
 
 // The tempo a sequence starts at: the project's when it is the master tempo,
 // when there is no sequence, or when the sequence has none of its own.

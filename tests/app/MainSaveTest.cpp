@@ -137,22 +137,61 @@ TEST_F(MainSaveTest, ASaveThatCannotRunSaysSoAndWritesNothing) {
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed.");
     app->closeOverlay();
 
-    std::uint32_t const id = seqId();
     project->sequences.clear();  // the kept sequence is gone
     request->save(app->host(), path, 0);
     EXPECT_NE(topId(), DiskJobScreenA::kId);
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed.");
     EXPECT_TRUE(written.empty());
-    app->closeOverlay();
-
-    // The program's own writer does not write these formats yet, and says so.
-    project->addSequence("Seq").id = id;
-    files().write = writeSequenceFile;
-    request->save(app->host(), path, 2);
-    ASSERT_TRUE(finishJobs());
-    EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed: this format cannot be written yet.");
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(topId(), SequenceSaveRequest::kScreenId);
+}
+
+NoteEvent hit(std::uint32_t tick, std::uint16_t pad, std::uint8_t velocity, std::uint32_t length) {
+    NoteEvent n;
+    n.t = tick;
+    n.n = pad;
+    n.v = velocity;
+    n.d = length;
+    return n;
+}
+
+TEST_F(MainSaveTest, TheProgramsOwnWriterSavesARealSequenceFile) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
+    files().write = writeSequenceFile;
+    seq().tracks[0].events = {hit(480, 3, 100, 240), hit(960, 70, 90, 0)};
+    seq().tracks[1].events = {hit(0, 5, 80, 10)};
+    saveSeqKey();
+    ASSERT_TRUE(request);
+    std::string const path = (dir / "Beat.SEQ").string();
+    request->save(app->host(), path, 2);  // MPC1000
+    ASSERT_TRUE(finishJobs());
+    // Pad 70 has no place in the format: saved, and the count said.
+    EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SEQUENCE SAVED / 1 note left out (MPC1000/2500 (.SEQ)).");
+    EXPECT_NE(topId(), SequenceSaveRequest::kScreenId);
+    EXPECT_FALSE(fs::exists(path + ".part"));
+
+    SequenceFile const back = readSequenceFile(path);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.format, SeqFormat::Mpc1000Seq);
+    EXPECT_EQ(back.trackPrograms, (std::vector<std::string>{"Kit", ""}));
+    ASSERT_EQ(back.sequence.tracks.size(), 2u);
+    EXPECT_EQ(back.sequence.tracks[0].name, "Drums");
+    ASSERT_EQ(back.sequence.tracks[0].events.size(), 1u);
+    EXPECT_EQ(back.sequence.tracks[0].events[0].t, 480u);
+    EXPECT_EQ(back.sequence.tracks[0].events[0].n, 3);
+    EXPECT_EQ(back.sequence.tracks[0].events[0].d, 240u);
+    ASSERT_EQ(back.sequence.tracks[1].events.size(), 1u);
+    EXPECT_EQ(back.sequence.tracks[1].events[0].n, 5);
+
+    // Saved again with every note in range: the notice.
+    app->closeOverlay();
+    seq().tracks[0].events = {hit(480, 3, 100, 240)};
+    saveSeqKey();
+    ASSERT_TRUE(request);
+    request->save(app->host(), (dir / "Again.sxq").string(), 0);
+    ASSERT_TRUE(finishJobs());
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "Sequence saved / Again");
+    EXPECT_EQ(readSequenceFile((dir / "Again.sxq").string()).format, SeqFormat::Sxq);
 }
 
 TEST_F(MainSaveTest, AProjectSaveTakesTheMainScreensTimeCorrectSettings) {

@@ -256,11 +256,15 @@ TEST(SeqLoad, ClampTracksKeepsTheFirst128) {
     f.sequence.tracks[127].name = "last kept";
     f.trackPrograms.assign(200, "Kit");
     f.trackPads.assign(129, true);
+    f.trackDrums.assign(130, 2);
+    f.trackChannels.assign(130, 3);
     seq_load_detail::clampTracks(f);
     EXPECT_EQ(f.sequence.tracks.size(), 128u);
     EXPECT_EQ(f.sequence.tracks.back().name, "last kept");
     EXPECT_EQ(f.trackPrograms.size(), 128u);
     EXPECT_EQ(f.trackPads.size(), 128u);
+    EXPECT_EQ(f.trackDrums.size(), 128u);
+    EXPECT_EQ(f.trackChannels.size(), 128u);
 
     SequenceFile small;
     small.sequence.tracks.resize(3);

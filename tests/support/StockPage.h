@@ -47,6 +47,11 @@ public:
     bool ready() const { return ready_ && screen::offers(plugin_); }
     // A value the page shows, as the slot holds it (unclamped).
     void set(std::uint32_t index, double value) { slot_.set(index, value); }
+    // Several values at once: (index, value) pairs.
+    void set(std::vector<std::pair<std::uint32_t, double>> const& values) {
+        for (auto const& [index, value] : values)
+            slot_.set(index, value);
+    }
 
     // Draws the page into `image` (320 x 160); the draw's microseconds.
     double draw(juce::Image& image, ScreenFocus const& focus) {

@@ -6,32 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "StockPage.h"
+#include "StockGoldens.h"
 #include "fx/Entries.h"
-#include "Golden.h"
-#include "ui/Fonts.h"
-#include "ui/Theme.h"
 
 namespace orvl::test {
 namespace {
 
-class DelayReverbPageGolden : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
-};
+using DelayReverbPageGolden = StockGoldens;
 
 TEST_F(DelayReverbPageGolden, OnePerLayout) {
-    struct Case {
-        char const* name;
-        fx::EffectDef const* def;
-        std::vector<std::pair<std::uint32_t, double>> values;
-        int page, cursor;
-        bool editing;
-    } const cases[] = {
+    expectGoldenPages({
         {"delay-classic-mono", orvl_effect_stock_delay_mono(), {{2, 0.4}}, 0, 1, false},
         {"delay-classic-lp", orvl_effect_stock_delay_lp(), {{4, 0.6}}, 0, 4, true},
         {"delay-o2", orvl_effect_stock_delay(), {{3, 0.6}, {2, 0.3}}, 0, 0, false},
@@ -48,19 +32,7 @@ TEST_F(DelayReverbPageGolden, OnePerLayout) {
         {"reverb-o2", orvl_effect_stock_reverb(), {{10, 0.4}, {12, 0.3}}, 0, 4, false},
         {"reverb-o2-bands", orvl_effect_stock_reverb(), {{5, 0.2}, {15, 0.8}}, 2, 15, false},
         {"reverb-nonlin", orvl_effect_stock_nonlin_reverb(), {{0, 0.5}, {7, 1.0}}, 0, 2, false},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        StockPage page(*c.def);
-        ASSERT_TRUE(page.ready());
-        for (auto const& [index, value] : c.values)
-            page.set(index, value);
-        ScreenFocus focus{};
-        focus.page = c.page;
-        focus.cursor = c.cursor;
-        focus.editing = c.editing;
-        EXPECT_TRUE(matchesGolden(page.picture(focus), c.name));
-    }
+    });
 }
 
 }  // namespace

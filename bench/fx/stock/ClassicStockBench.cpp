@@ -5,8 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 #include "StockRun.h"
 #include "fx/Entries.h"
 
@@ -33,13 +31,7 @@ void BM_Classic(benchmark::State& state, bool glide) {
     EffectDef const& def = *classic(state.range(0));
     state.SetLabel(def.id);
     Running run(def);
-    run.events.on = glide;
-    bool up = false;
-    for (auto _ : state) {
-        run.events.ev.value = up ? 0.9 : 0.5;
-        up = !up;
-        run.block();
-    }
+    run.blocks(state, glide);
 }
 
 void BM_ClassicSteady(benchmark::State& state) { BM_Classic(state, false); }

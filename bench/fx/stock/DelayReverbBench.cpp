@@ -42,13 +42,7 @@ void BM_DelayReverb(benchmark::State& state, bool glide) {
     EffectDef const& def = *entry(state.range(0));
     state.SetLabel(def.id);
     Running run(def);
-    run.events.on = glide;
-    bool up = false;
-    for (auto _ : state) {
-        run.events.ev.value = up ? 0.9 : 0.5;
-        up = !up;
-        run.block();
-    }
+    run.blocks(state, glide);
 }
 
 void BM_DelayReverbSteady(benchmark::State& state) { BM_DelayReverb(state, false); }

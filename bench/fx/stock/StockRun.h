@@ -1,13 +1,14 @@
 #pragma once
 // A stock effect's CLAP plug-in run as the engine runs it, for the stock
 // families' benchmarks: 256-frame blocks at 48 kHz processed in place,
-// playing at 120 bpm, with one parameter event per block when asked (a new
-// target every block keeps the wrapper gliding, so set runs every 32
-// frames).
+// playing at 120 bpm, with values set before the first block and one
+// parameter event per block when asked (a new target every block keeps the
+// wrapper gliding, so set runs every 32 frames).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "fx/BuiltinPlugin.h"
@@ -45,7 +46,10 @@ struct Running {
     Events events;
     clap_process_t proc{};
 
-    explicit Running(EffectDef const& def) : l(kFrames), r(kFrames) {
+    // `values` (index, normalised value) are flushed before the first block,
+    // so the run starts there rather than gliding to them.
+    explicit Running(EffectDef const& def, std::vector<std::pair<std::uint32_t, double>> const& values = {})
+        : l(kFrames), r(kFrames) {
         host.clap_version = CLAP_VERSION_INIT;
         describe(def, desc);
         p = createPlugin(def, &desc.desc, &host);
@@ -62,6 +66,15 @@ struct Running {
         proc.audio_outputs_count = 1;
         proc.in_events = &events.list;
         proc.transport = &transport;
+        auto const* params = static_cast<clap_plugin_params_t const*>(p->get_extension(p, CLAP_EXT_PARAMS));
+        for (auto const& [id, v] : values) {
+            events.ev.param_id = id;
+            events.ev.value = v;
+            events.on = true;
+            params->flush(p, &events.list, nullptr);
+        }
+        events.on = false;
+        events.ev.param_id = 0;
     }
     ~Running() { p->destroy(p); }
     Running(Running const&) = delete;
@@ -79,6 +92,19 @@ struct Running {
         transport.song_pos_beats += static_cast<clap_beattime>(kFrames * 2.0 / 48000.0 * CLAP_BEATTIME_FACTOR);
         benchmark::DoNotOptimize(l.data());
         benchmark::ClobberMemory();
+    }
+
+    // Blocks until the state ends; with `glide`, parameter `param` gets a
+    // new target (0.5 and 0.9 in turn) every block.
+    void blocks(benchmark::State& state, bool glide, std::uint32_t param = 0) {
+        events.on = glide;
+        events.ev.param_id = param;
+        bool up = false;
+        for (auto _ : state) {
+            events.ev.value = up ? 0.9 : 0.5;
+            up = !up;
+            block();
+        }
     }
 };
 

@@ -8,6 +8,8 @@ namespace orvl {
 
 namespace {
 
+using xpjsmf::SmfTrack;
+
 constexpr std::uint64_t kMaxFile = 67108864;
 constexpr std::uint32_t kMaxTick = 2147483647u;
 

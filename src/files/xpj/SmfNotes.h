@@ -10,6 +10,9 @@
 
 namespace orvl {
 
+// Apart from the sequence files' own SmfNote and SmfTrack, which carry more.
+namespace xpjsmf {
+
 struct SmfNote {
     std::uint32_t start = 0;
     std::uint8_t channel = 0;
@@ -23,10 +26,12 @@ struct SmfTrack {
     std::vector<SmfNote> notes;
 };
 
+}  // namespace xpjsmf
+
 struct SmfContent {
     std::uint16_t division = kTicksPerQuarter;
     double tempo = 0.0;
-    std::vector<SmfTrack> tracks;
+    std::vector<xpjsmf::SmfTrack> tracks;
 };
 
 // False leaves `content` as it was: unreadable, outside 14 bytes to 64 MiB,

@@ -204,7 +204,7 @@ XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProg
         if (!readSmfNotes(sp, smf))
             continue;
         bool anyNote = false;
-        for (SmfTrack const& t : smf.tracks)
+        for (xpjsmf::SmfTrack const& t : smf.tracks)
             anyNote = anyNote || !t.notes.empty();
         if (!anyNote)
             continue;
@@ -213,7 +213,7 @@ XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProg
             p.bpm = smf.tempo;
         std::uint64_t const ppq = smf.division == 0 ? kTicksPerQuarter : smf.division;
         std::uint64_t lastEnd = 0;
-        for (SmfTrack const& ft : smf.tracks) {
+        for (xpjsmf::SmfTrack const& ft : smf.tracks) {
             if (ft.notes.empty())
                 continue;
             Track t;
@@ -222,7 +222,7 @@ XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProg
             t.program = chosenId;
             std::vector<NoteEvent> notes;
             notes.reserve(ft.notes.size());
-            for (SmfNote const& fn : ft.notes) {
+            for (xpjsmf::SmfNote const& fn : ft.notes) {
                 NoteEvent n;
                 n.t = toSequenceTick(fn.start, ppq);
                 n.n = noteOf(fn.note);

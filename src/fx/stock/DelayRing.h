@@ -12,15 +12,13 @@
 
 namespace orvl::fx::stock {
 
-// The Catmull-Rom read of a ring `buf` (mask + 1 long, a power of two) at
-// `delay` samples (at least 1) before the slot `at` that is written next:
-// y(k) is buf[(at - k) & mask], y(1) the newest sample. The whole part is
-// held to mask - 4.
-inline float ringRead(float const* buf, std::uint32_t mask, std::uint32_t at, float delay) {
-    std::uint32_t k = static_cast<std::uint32_t>(delay);
-    float const frac = delay - static_cast<float>(k);
-    if (k > mask - 4)
-        k = mask - 4;
+// The Catmull-Rom read of a ring `buf` (mask + 1 long, a power of two)
+// `whole` + `frac` samples (whole at least 1) before the slot `at` that is
+// written next: y(k) is buf[(at - k) & mask], y(1) the newest sample. The
+// whole part is held to mask - 4. A caller whose delay outgrows a float's
+// fraction (a ring of seconds) splits it itself.
+inline float ringReadAt(float const* buf, std::uint32_t mask, std::uint32_t at, std::uint32_t whole, float frac) {
+    std::uint32_t const k = whole > mask - 4 ? mask - 4 : whole;
     std::uint32_t const r = (at - k) & mask;
     float const a = buf[r];               // k samples old
     float const b = buf[(r - 1) & mask];  // k + 1
@@ -30,6 +28,12 @@ inline float ringRead(float const* buf, std::uint32_t mask, std::uint32_t at, fl
     float const e = buf[(r + 1) & mask];  // k - 1
     float const t = 1.0f - frac;
     return b + t * (0.5f * (a - c) + t * ((c - 2.5f * b + 2.0f * a - 0.5f * e) + t * (0.5f * (e - c) + 1.5f * (b - a))));
+}
+
+// The same at `delay` samples (at least 1).
+inline float ringRead(float const* buf, std::uint32_t mask, std::uint32_t at, float delay) {
+    std::uint32_t const k = static_cast<std::uint32_t>(delay);
+    return ringReadAt(buf, mask, at, k, delay - static_cast<float>(k));
 }
 
 struct DelayRing {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "files/legacy/SequenceWrite.h"
+#include "files/legacy/SequenceDispatch.h"
 #include "screens/sequence/SeqSave.h"
 #include "ui/ScreenId.h"
 

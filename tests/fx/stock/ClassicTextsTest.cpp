@@ -150,7 +150,7 @@ TEST(ClassicTexts, TheStockTableNamesEachParameterInOrder) {
         orvl_effect_stock_dist_overdrive, orvl_effect_stock_flanger2,       orvl_effect_stock_flanger_classic,
         orvl_effect_stock_flanger_sync,  orvl_effect_stock_phaser1,         orvl_effect_stock_phaser2,
         orvl_effect_stock_phaser_sync,   orvl_effect_stock_resampler,       orvl_effect_stock_tremolo,
-        orvl_effect_stock_tremolo_sync,
+        orvl_effect_stock_tremolo_sync,  orvl_effect_stock_freq_shifter_classic,
     };
     for (auto entry : entries) {
         EffectDef const& d = def(entry);

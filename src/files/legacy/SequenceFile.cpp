@@ -1,0 +1,44 @@
+#include "files/legacy/SequenceFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace orvl {
+
+std::vector<std::uint8_t> readFileBytes(char const* path) {
+    // Not blocking on the open: a pipe or device among the files is refused, not waited for.
+    int const fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    std::vector<std::uint8_t> bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= kSeqMaxFileBytes) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t const n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got != bytes.size())
+            bytes.clear();
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::string trimField(std::string field) {
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\0'))
+        field.pop_back();
+    std::size_t const first = field.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : field.substr(first);
+}
+
+}  // namespace orvl
