@@ -16,6 +16,7 @@ native=(
   fonts-dejavu-core  # DejaVu Sans and Sans Mono, embedded in the program at build time
   python3 python3-fonttools  # the generator of the pixel font
   libxml2-utils  # xmllint, the tests' outside check of written XML files
+  python3-numpy libopenblas0-pthread  # the tests' reference of the Demucs network
 )
 
 # The unit's build runs on this machine's cross compiler and emulator...

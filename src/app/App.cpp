@@ -85,7 +85,6 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     midiHandler_ = [this](unsigned char const* bytes, int count) { deliverMidi(bytes, count); };
 
     sizeInputHistory();
-    midiSyncBytes_.reserve(512);
     initPads();
     build();
 }
@@ -287,7 +286,8 @@ void App::stopAudition() {
 }
 
 void App::setPreviewVolume(float level) {
-    eng([level](App& app) { app.sampler_.setAuditionLevel(level); });
+    // A volume change while a preview plays publishes no project.
+    engNoProject([level](App& app) { app.sampler_.setAuditionLevel(level); });
 }
 
 void App::killAudition() {

@@ -82,7 +82,7 @@ public:
     static constexpr std::uint32_t kEventSlots = 16384;
     static constexpr std::uint32_t kJournalSlots = 256;
     static constexpr std::uint32_t kMidiInSlots = 512;
-    static constexpr int kMidiPacketBytes = 32;
+    static constexpr int kMidiPacketBytes = 64;
     static constexpr std::uint32_t kPadHitSlots = 256;
     static constexpr std::size_t kMaxUndoSteps = 100;
     static constexpr std::uint64_t kPublishGapUs = 20000;
@@ -243,6 +243,8 @@ public:
     bool encoderHeld = false, pushTurned = false;
     std::uint32_t pushDownMs = 0;
     bool padBankHeld = false;
+    bool bankShiftHeld = false;  // PAD BANK went down with SHIFT and is still down
+    std::uint32_t bankPressMs = 0;
     int padBank = 0;  // 0..7
     bool noteRepeatHeld = false;
     int noteRepeatRate = 1;  // 1..6
@@ -659,7 +661,8 @@ public:
     // Lights.
     PadColor padColorLight(Program const* program, int pad, bool lit) const;
     bool programPadLeds(std::array<PadColor, 16>& out) const;
-    void padLeds(std::array<PadColor, 16>& out) const;
+    // The pads' colours when the App lights them (false: the panel's own flash).
+    bool padLeds(std::array<PadColor, 16>& out) const;
     int ledBank() const;
     std::uint32_t sliderColour() const;
 
@@ -891,7 +894,6 @@ private:
     MidiOutRef midiOutRef_;
     MidiSink midiSink_;
 
-    std::vector<std::uint8_t> midiSyncBytes_;
 
     RoutingSink routing_;
     EraseSink eraseSink_;
@@ -925,6 +927,7 @@ private:
     std::uint64_t lastStepKey_ = 0;
     std::uint64_t editCount_ = 0;
     mutable std::uint64_t keySerial_ = 0;
+    std::array<std::uint64_t, 16> padEditKey_{};  // the undo step each held pad's press opened, 0 none
 
     // Engine-side pad state (AppPads*.cpp).
     std::array<HitRef, 16> lastHits_{};

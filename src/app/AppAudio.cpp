@@ -49,6 +49,82 @@ void fillPlayheads(std::vector<Voice> const& voices, std::array<EngineStatus::Pl
     }
 }
 
+void setNote(std::uint64_t (&set)[2], unsigned note) {
+    if (note < 128)
+        set[note >> 6] |= std::uint64_t{1} << (note & 63);
+}
+
+// A voice of the program that a listener hears as playing its note now.
+bool sounding(Voice const& v) {
+    if (!v.active || v.ampEnv.stage == AmpEnv::Release || v.fadeLeft >= 0 || v.releaseAt >= 0 || v.chokeAt >= 0 ||
+        v.keyUpAt >= 0)
+        return false;
+    bool const framesLeft = !v.exhausted && (v.reverse ? v.pos > v.regionStart : v.pos < v.end);
+    return v.held || framesLeft;
+}
+
+void fillSounding(std::vector<Voice> const& voices, std::uint32_t programId, EngineStatus& st) {
+    if (programId == 0)
+        return;
+    for (Voice const& v : voices) {
+        if (v.programId != programId || v.note >= 128 || !sounding(v))
+            continue;
+        setNote(st.soundingNotes, v.note);
+        std::uint8_t& loudest = st.noteVelocity[v.note];
+        loudest = std::max<std::uint8_t>(loudest, std::max<std::uint8_t>(v.velocity, 1));
+    }
+}
+
+template <std::size_t N>
+void rackFigures(FxRack<N> const& rack, std::uint64_t*& out) {
+    *out++ = rack.silence;
+    *out++ = rack.tail;
+}
+
+template <std::size_t N>
+float rackLoad(FxRack<N> const& rack) {
+    float most = 0.0f;
+    for (auto const& inst : rack.inst)
+        if (inst && !inst->stopped)
+            most = std::max(most, inst->cpuShare.load(std::memory_order_relaxed));
+    return most;
+}
+
+void fillSamplerFigures(Sampler const& sampler, Project const* project, EngineStatus& st) {
+    st.samplerCounts = {static_cast<std::uint32_t>(sampler.voiceStarts.load(std::memory_order_relaxed)),
+                        static_cast<std::uint32_t>(sampler.stopAllCount.load(std::memory_order_relaxed)),
+                        static_cast<std::uint32_t>(sampler.handoverAsked.load(std::memory_order_relaxed)),
+                        static_cast<std::uint32_t>(sampler.handoverDone.load(std::memory_order_relaxed))};
+    for (std::size_t c = 0; c < st.stripMeters.size() && c < sampler.chanBuses.size(); ++c) {
+        Sampler::ChanBus const& bus = sampler.chanBuses[c];
+        st.stripMeters[c] = {bus.meters[0].windowPeak, bus.meters[0].shown, bus.meters[1].windowPeak,
+                             bus.meters[1].shown};
+    }
+    std::uint64_t* out = st.rackCounts.data();
+    for (auto const& b : sampler.subBuses)
+        rackFigures(b.rack, out);
+    for (auto const& b : sampler.outBuses)
+        rackFigures(b.rack, out);
+    for (auto const& b : sampler.returnBuses)
+        rackFigures(b.rack, out);
+    rackFigures(sampler.mainRack, out);
+    if (!project)
+        return;
+    std::size_t n = 0;
+    for (Program const& p : project->programs) {
+        if (n == st.programLoads.size())
+            break;
+        float most = 0.0f;
+        if (auto const b = sampler.instBuses.find(p.id); b != sampler.instBuses.end() && b->second->inst &&
+                                                          !b->second->inst->stopped)
+            most = b->second->inst->cpuShare.load(std::memory_order_relaxed);
+        for (auto const& [key, bus] : sampler.progBuses)
+            if (static_cast<std::uint32_t>(key) == p.id)
+                most = std::max(most, rackLoad(bus->rack));
+        st.programLoads[n++] = {p.id, most};
+    }
+}
+
 }  // namespace
 
 EngineStatus App::makeStatus() const {
@@ -90,7 +166,12 @@ EngineStatus App::makeStatus() const {
     st.songStep = songPlayer_.step;
     st.songPass = songPlayer_.pass;
     st.songState = songPlayer_.skip ? 1 : 0;
+    for (PPSounding const& pad : ppSounding_)
+        for (int note : pad.notes)
+            setNote(st.heldNotes, static_cast<unsigned>(note));
     st.armedProgramId = engineParams_.armedProgramId;
+    fillSounding(sampler_.voices, st.armedProgramId, st);
+    fillSamplerFigures(sampler_, sequencer_.project, st);
     st.padProgramId = sampler_.shownProgram;
     if (st.padProgramId != 0)
         for (std::size_t i = 0; i < st.padLevel.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "app/App.h"
+#include "screens/sequence/MainScreen.h"
 #include "ui/NameField.h"
 
 namespace orvl {
@@ -24,6 +25,8 @@ void silenceTrackVoices(Sampler& sampler, std::uint32_t trackId) {
     for (Voice& v : sampler.voices)
         if (v.active && v.owner == trackId) {
             v.active = false;
+            if (v.stretcher)
+                v.stretcher->inUse = false;  // back to the pool, or later warp pads would have to resample
             v.stretcher = nullptr;
         }
 }
@@ -41,7 +44,9 @@ bool App::deleteCurrentTrack() {
     eng([trackId](App& app) {
         if (!app.recorder_.open.empty())
             app.recorder_.flush(static_cast<unsigned>(std::max(0.0, app.sequencer_.tick)));
-        // The pads' hold slots of the track are released here once the pads are in.
+        for (int slot = 0; slot < 128; ++slot)
+            if (app.routes_[static_cast<std::size_t>(slot)].trackId == trackId)
+                app.releasePad(slot);
         silenceTrackVoices(app.sampler_, trackId);
     });
     s = project_.findSequence(sequenceId);
@@ -51,7 +56,10 @@ bool App::deleteCurrentTrack() {
         t.id = project_.newId();
         t.name = numberedName("Track", 1);
     }
-    // The Main screen's track selection takes this over once that screen exists.
+    if (MainScreenA* main = mainScreen()) {
+        main->nav.select(sequenceIndex(sequenceId), position);  // clamped to the tracks; the hook arms it
+        return true;
+    }
     int const last = static_cast<int>(s->tracks.size()) - 1;
     armTrack(sequenceId, std::clamp(position, 0, last));
     return true;
@@ -144,8 +152,11 @@ bool App::deleteCurrentSequence() {
     if (project_.sequences.empty())
         project_.sequences.push_back(std::move(*replacement));
 
-    // The Main screen's selection takes this over once that screen exists.
-    armTrack(project_.sequences.front().id, 0);
+    // The following sequence takes S's place, the previous one when S was last.
+    if (MainScreenA* main = mainScreen())
+        main->nav.select(static_cast<int>(position), 0);
+    else
+        armTrack(project_.sequences.front().id, 0);
 
     if (st.songActive)
         for (RemovedSteps const& rec : records) {

@@ -13,8 +13,14 @@ namespace orvl {
 PadColor App::padColorLight(Program const* program, int pad, bool lit) const {
     if (!program)
         return {};
-    // The status carries no per-pad level yet: a pad sounds fully when lit.
-    double const level = lit ? 1.0 : 0.0;
+    // How strongly the pad sounds: fully when lit, else the loudest velocity
+    // the engine reports for it while its program is the armed one.
+    double level = lit ? 1.0 : 0.0;
+    if (!lit && program->id != 0 && pad >= 0 && pad < 128) {
+        EngineStatus const& st = status();
+        if (st.armedProgramId == program->id)
+            level = std::min(1.0, st.noteVelocity[static_cast<std::size_t>(pad)] / 127.0);
+    }
     std::uint32_t color = theme().pads & 0xFFFFFFu;
     int hit = theme().padHit;
     bool universal = true;
@@ -75,9 +81,17 @@ bool App::programPadLeds(std::array<PadColor, 16>&) const {
     return false;
 }
 
-void App::padLeds(std::array<PadColor, 16>& out) const {
+bool App::padLeds(std::array<PadColor, 16>& out) const {
+    IScreen const* top = topScreen();
+    // A screen that lights the pads itself.
+    if (top && !overlay && top->padLeds(out, padBank))
+        return true;
+    // The mute modes, Pad Perform and 16 Levels come with the pad-performance lights.
     if (programPadLeds(out))
-        return;
+        return true;
+    // The Main screen shows the armed program's pads; other screens leave the pads to the panel.
+    if (overlay || !top || top->id() != ScreenId::main)
+        return false;
     Program const* program = nullptr;
     if (Sequence const* s = project_.findSequence(currentSequenceId))
         if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
@@ -85,6 +99,7 @@ void App::padLeds(std::array<PadColor, 16>& out) const {
     int const bank = std::clamp(ledBank(), 0, 7);
     for (int i = 0; i < 16; ++i)
         out[static_cast<std::size_t>(i)] = padColorLight(program, i + 16 * bank, false);
+    return true;
 }
 
 std::uint32_t App::sliderColour() const {

@@ -44,6 +44,7 @@ void App::onMuteUp() {
 void App::onErase() {
     {
         ReadLock hold(locks_);
+        shiftAlone = false;
         eraseHeld = true;
         fastPadsOn.store(0, std::memory_order_release);
     }
@@ -53,6 +54,11 @@ void App::onErase() {
     IScreen* top = topScreen();
     if (!top)
         return;
+    // On a name entry ERASE deletes a character (with SHIFT the whole name).
+    if (paintShown.charRow) {
+        top->eraseName(shiftHeld);
+        return;
+    }
     undoBegin("Erase", undoKey(UndoInput::kErase, 0), false);
     top->erase(shiftHeld, host());
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/App.h"
 #include "screens/sequence/MainScreen.h"
@@ -154,9 +155,14 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     auto offer = [&](IScreen* s) {
         if (!s)
             return;
+        padEditKey_[static_cast<std::size_t>(p)] = 0;
         if ((!onMain || s != baseScreen) && s->padEdits(host())) {
-            edit.reset();
-            openEdit(undoNameFor(s));
+            // A press and its release are one gesture: the release's edit (a
+            // held note's length) goes to this step, never to another input's.
+            std::uint64_t const key = ++keySerial_ | kKeepsMerging;
+            edit.emplace(locks_);
+            undoBegin(undoNameFor(s), key, false);
+            padEditKey_[static_cast<std::size_t>(p)] = key;
         }
         s->pad(p, host());
     };
@@ -284,6 +290,8 @@ void App::padUp(int pad, bool routed) {
     IScreen* s = !screenStack.empty() ? topScreen() : (baseScreen && baseScreen->ownsPads() ? baseScreen : nullptr);
     if (s) {
         Lock edit(locks_);
+        if (std::uint64_t const key = std::exchange(padEditKey_[static_cast<std::size_t>(p)], 0); key != 0)
+            undoBegin(undoNameFor(s), key, false);  // back in the press's step, or merged into it
         s->padUp(p, host());
     }
 }
@@ -464,10 +472,14 @@ void App::nextPadBank() {
 void App::onPadBank() {
     ReadLock hold(locks_);
     padBankHeld = true;
-    if (!shiftHeld)
+    if (!shiftHeld) {
         stepBank(1);
-    else
-        startThemePick();
+        return;
+    }
+    // A pick refused now (the theme editor is open) is tried again by the held button.
+    bankShiftHeld = true;
+    bankPressMs = nowMs();
+    startThemePick();
 }
 
 // --- 16 LEVELS ------------------------------------------------------------------------------------

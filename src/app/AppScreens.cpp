@@ -184,6 +184,7 @@ void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
 
 void App::onPadBankUp() {
     padBankHeld = false;
+    bankShiftHeld = false;
     if (!themePicking) return;
     themePicking = false;
     if (themePickName == themes::inUse()) {  // SHIFT + PAD BANK without a pick: one bank back

@@ -112,10 +112,13 @@ bool Audio::setOutParams(Pcm& pcm) {
     return true;
 }
 
-std::unique_ptr<Pcm> Audio::openCapture(std::string const& name, unsigned captureRate) {
+std::unique_ptr<Pcm> Audio::openCapture(std::string const& name, unsigned captureRate, std::string* lastError) {
     std::string error;
     auto pcm = sound_.openCapture(name, captureRate, error);
-    say(format("[orvelin] record: capture %s -> %s\n", name.c_str(), pcm ? "open" : error.c_str()));
+    if (!lastError || pcm || error != *lastError)
+        say(format("[orvelin] record: capture %s -> %s\n", name.c_str(), pcm ? "open" : error.c_str()));
+    if (lastError)
+        *lastError = pcm ? std::string() : error;
     return pcm;
 }
 
@@ -183,7 +186,7 @@ void Audio::setUsb(bool on) {
     if (on == (usbCapture != nullptr))
         return;
     if (on) {
-        usbCapture = openCapture(kGadgetPcm, rate);
+        usbCapture = openCapture(kGadgetPcm, rate, &usbCaptureError);
         if (!usbCapture)
             return;
         // The capture is unpublished here, so the audio thread reads none of this meanwhile.

@@ -49,7 +49,9 @@ public:
     // Finds and opens the playback PCM (first candidate that opens and takes the set-up).
     bool open(App* app);
     bool setOutParams(Pcm& pcm);
-    std::unique_ptr<Pcm> openCapture(std::string const& name, unsigned captureRate);
+    // With lastError, a failure that repeats the one it holds is not logged
+    // again (the USB capture is retried on every pass while no gadget is there).
+    std::unique_ptr<Pcm> openCapture(std::string const& name, unsigned captureRate, std::string* lastError = nullptr);
     // -1 when the element cannot be read, else its first boolean value.
     static int ctlRead(SoundControl& ctl, SoundControl::Iface iface, char const* name);
     static bool ctlWrite(SoundControl& ctl, char const* name, bool value);
@@ -86,6 +88,7 @@ public:
     std::atomic<bool> speakerRun{false};
     std::unique_ptr<Pcm> capture;
     std::unique_ptr<Pcm> usbCapture;
+    std::string usbCaptureError;  // why the last try to open it failed, empty after it opened
     std::unique_ptr<SoundControl> usbCaptureCtl;
     bool usbCapturePitch = false;
     long usbCapturePitchMin = 0, usbCapturePitchMax = 0, usbCapturePitchNow = kNominalPitch;

@@ -143,6 +143,8 @@ void installCrashHandler() {
         sigaction(s, &action, nullptr);
 }
 
+void ignoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
 void fatalExit() {
     std::fflush(stderr);
     _exit(1);

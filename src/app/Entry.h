@@ -31,6 +31,10 @@ void onStopSignal(int signal);
 // stderr, then dies by the signal. Installed on an alternate stack for SIGSEGV, SIGBUS, SIGILL, SIGABRT.
 void onFatalSignal(int signal, siginfo_t* info, void* context);
 void installCrashHandler();
+// A write to a pipe, FIFO or socket whose reader is gone fails with EPIPE
+// for that write instead of ending the program. Programs it starts get the
+// default back before they run.
+void ignoreBrokenPipes();
 // Flushes stderr and ends the process with status 1 (no destructors).
 [[noreturn]] void fatalExit();
 

@@ -30,28 +30,6 @@ std::uint64_t sinceEpoch(std::chrono::steady_clock::duration d, bool micros) {
                : std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
-// What the lights show this pass, read under the UI lock.
-PanelSnapshot snapshotOf(App& app) {
-    App::ReadLock hold(app.locks());
-    EngineStatus const& st = app.status();
-    PanelSnapshot s;
-    s.running = st.state != 0;
-    s.recording = st.recording != 0;
-    s.positionTicks = st.position;
-    s.tempo = st.tempo;
-    s.ledBank = app.padBank;
-    s.overlayShown = app.overlay.has_value();
-    s.recArmed = app.recArmed;
-    s.shiftHeld = app.shiftHeld;
-    s.screenPushed = !app.screenStack.empty();
-    s.baseScreen = app.baseScreen != nullptr ? app.baseScreen->id() : ScreenId(-1);
-    IScreen const* top = app.topScreen();
-    s.topScreen = top != nullptr ? top->id() : ScreenId(-1);
-    Sequence const* seq = app.project().findSequence(app.currentSequenceId);
-    s.sequenceLoops = seq != nullptr ? (seq->loop ? 1 : 0) : -1;
-    return s;
-}
-
 }  // namespace
 
 void paintAndPresent(App& app, Display& display, juce::Image& image) {
@@ -168,7 +146,7 @@ void MainLoop::pass() {
     if (lending != nullptr && lending->reopenDeadline != 0)
         sdReturnStep(*lending);
     // 12.
-    PanelSnapshot const shown = snapshotOf(app_);
+    PanelSnapshot const shown = lightsSnapshot(app_);
     if (lights != nullptr)
         lights->pass(shown, sinceEpoch(Steady::now().time_since_epoch(), false));
     // 13, 16, 17: the remote server's jobs and screen stream join with it. 14.

@@ -128,6 +128,7 @@ int runEntry(int argc, char** argv) {
     // 1-3: the log and the crash handler.
     setvbuf(stderr, nullptr, _IONBF, 0);
     installCrashHandler();
+    ignoreBrokenPipes();
     // 4-6.
     say("[orvelin] Orvelin %s (built %s)\n", kVersionText, buildStamp(__DATE__, __TIME__).c_str());
     say("[orvelin] startup rc=0 argc=%d\n", argc);

@@ -16,51 +16,104 @@ namespace orvl {
 namespace {
 
 // The plain words in the order they are matched. An empty action is a
-// control whose handler this build does not have yet: the token is refused
-// rather than reported as done.
+// control whose handler this build does not have yet (the sample screens'
+// buttons): the token is refused rather than reported as done.
 using Action = std::function<void(App&)>;
 
-std::vector<std::pair<char const*, Action>> const& words() {
-    static std::vector<std::pair<char const*, Action>> const table = {
-        {"up", [](App& a) { a.onEncoder(1); }},
-        {"down", [](App& a) { a.onEncoder(-1); }},
-        {"enter", {}}, {"push", {}}, {"lenter", {}},
-        {"encdown",
-         [](App& a) {
-             App::ReadLock hold(a.locks());
-             a.encoderHeld = true;
-             a.pushTurned = false;
-             a.pushDownMs = a.millis();
-         }},
-        {"encup", {}},
-        {"f1", {}}, {"f2", {}}, {"f3", {}},
-        {"f1d", {}}, {"f2d", {}}, {"f3d", {}}, {"f1u", {}}, {"f2u", {}}, {"f3u", {}},
-        {"plus", {}}, {"minus", {}},
-        {"bank", {}}, {"bankdown", {}}, {"bankup", [](App& a) { a.onPadBankUp(); }},
-        {"seq", {}}, {"seqdown", {}}, {"sequp", {}},
-        {"tap", {}}, {"tapdown", {}}, {"tapup", {}},
-        {"mute", {}}, {"mutedown", {}}, {"muteup", {}},
-        {"noterepeat", {}}, {"nrdown", {}}, {"nrup", {}},
-        {"erase", {}}, {"erasedown", {}}, {"eraseup", {}},
-        {"shifton", [](App& a) { a.setShift(true); }},
-        {"shiftoff", [](App& a) { a.setShift(false); }},
-        {"play", [](App& a) { a.transportPlay(); }},
-        {"stop", [](App& a) { a.transportStop(); }},
-        {"rec", [](App& a) { a.onSeqRecordButton(); }},
-        {"sample", {}}, {"chop", {}},
-        {"loop", {}}, {"loopdown", {}}, {"loopup", {}},
-        {"levels", {}}, {"srec", {}}, {"knobfx", {}}, {"padfx", {}}, {"sselect", {}}, {"power", {}}, {"ssave", {}},
-        {"back",
-         [](App& a) {
-             App::ReadLock hold(a.locks());
-             // Popping a running disk job would block on its thread and lose its completion.
-             bool const modal = std::any_of(a.screenStack.begin(), a.screenStack.end(),
-                                            [](std::unique_ptr<IScreen> const& s) { return s && s->modal(); });
-             if (!modal)
-                 a.popScreen();
-         }},
-        {"tempo", {}},
+Action softKey(int k, bool press, bool release) {
+    return [k, press, release](App& a) {
+        if (press)
+            a.onSoftKey(k);
+        if (release)
+            a.onSoftKeyUp(k);
     };
+}
+
+// A button's press and release handlers as the three tokens "x", "xdown" and "xup".
+template <void (App::*Down)(), void (App::*Up)()>
+std::array<std::pair<char const*, Action>, 3> button(char const* both, char const* down, char const* up) {
+    return {{{both,
+              [](App& a) {
+                  (a.*Down)();
+                  (a.*Up)();
+              }},
+             {down, [](App& a) { (a.*Down)(); }},
+             {up, [](App& a) { (a.*Up)(); }}}};
+}
+
+std::vector<std::pair<char const*, Action>> const& words() {
+    static std::vector<std::pair<char const*, Action>> const table = [] {
+        std::vector<std::pair<char const*, Action>> t = {
+            {"up", [](App& a) { a.onEncoder(1); }},
+            {"down", [](App& a) { a.onEncoder(-1); }},
+            {"enter", [](App& a) { a.onPush(); }},
+            {"push", [](App& a) { a.onPush(); }},
+            {"lenter", [](App& a) { a.onPushLong(); }},
+            {"encdown",
+             [](App& a) {
+                 App::ReadLock hold(a.locks());
+                 a.encoderHeld = true;
+                 a.pushTurned = false;
+                 a.pushDownMs = a.millis();
+             }},
+            {"encup",
+             [](App& a) {
+                 bool turned = false;
+                 {
+                     App::ReadLock hold(a.locks());
+                     turned = a.pushTurned;
+                     a.encoderHeld = false;
+                     a.pushTurned = false;
+                 }
+                 if (!turned)  // a turn while held took the place of the push
+                     a.onPush();
+             }},
+            {"f1", softKey(0, true, true)},   {"f2", softKey(1, true, true)},   {"f3", softKey(2, true, true)},
+            {"f1d", softKey(0, true, false)}, {"f2d", softKey(1, true, false)}, {"f3d", softKey(2, true, false)},
+            {"f1u", softKey(0, false, true)}, {"f2u", softKey(1, false, true)}, {"f3u", softKey(2, false, true)},
+            {"plus", [](App& a) { a.onStep(1); }},
+            {"minus", [](App& a) { a.onStep(-1); }},
+        };
+        auto add = [&t](auto const& three) { t.insert(t.end(), three.begin(), three.end()); };
+        add(button<&App::onPadBank, &App::onPadBankUp>("bank", "bankdown", "bankup"));
+        add(button<&App::onSeq, &App::onSeqUp>("seq", "seqdown", "sequp"));
+        add(button<&App::tapDown, &App::tapUp>("tap", "tapdown", "tapup"));
+        add(button<&App::onMuteDown, &App::onMuteUp>("mute", "mutedown", "muteup"));
+        add(button<&App::onNoteRepeatDown, &App::onNoteRepeatUp>("noterepeat", "nrdown", "nrup"));
+        add(button<&App::onErase, &App::onEraseUp>("erase", "erasedown", "eraseup"));
+        std::vector<std::pair<char const*, Action>> const rest = {
+            {"shifton", [](App& a) { a.setShift(true); }},
+            {"shiftoff", [](App& a) { a.setShift(false); }},
+            {"play", [](App& a) { a.transportPlay(); }},
+            {"stop", [](App& a) { a.transportStop(); }},
+            {"rec", [](App& a) { a.onSeqRecordButton(); }},
+            {"sample", {}},
+            {"chop", [](App& a) { a.onChopButton(); }},
+        };
+        t.insert(t.end(), rest.begin(), rest.end());
+        add(button<&App::onLoopButton, &App::onLoopUp>("loop", "loopdown", "loopup"));
+        std::vector<std::pair<char const*, Action>> const last = {
+            {"levels", [](App& a) { a.onSixteenLevels(); }},
+            {"srec", {}},
+            {"knobfx", [](App& a) { a.onKnobFx(); }},
+            {"padfx", [](App& a) { a.onPadFx(); }},
+            {"sselect", {}},
+            {"power", [](App& a) { a.onPowerButton(); }},
+            {"ssave", {}},
+            {"back",
+             [](App& a) {
+                 App::ReadLock hold(a.locks());
+                 // Popping a running disk job would block on its thread and lose its completion.
+                 bool const modal = std::any_of(a.screenStack.begin(), a.screenStack.end(),
+                                                [](std::unique_ptr<IScreen> const& s) { return s && s->modal(); });
+                 if (!modal)
+                     a.popScreen();
+             }},
+            {"tempo", [](App& a) { a.openTempoWindow(false); }},
+        };
+        t.insert(t.end(), last.begin(), last.end());
+        return t;
+    }();
     return table;
 }
 
@@ -152,18 +205,6 @@ bool KeyScript::one(App& app, std::string const& token) {
     case KeyToken::Form::none:
         return false;
     case KeyToken::Form::word:
-        if (k.word == "encup") {
-            bool turned = false;
-            {
-                App::ReadLock hold(app.locks());
-                turned = app.pushTurned;
-                app.encoderHeld = false;
-                app.pushTurned = false;
-            }
-            // A turn while held took the place of the push; the push itself
-            // needs the panel's push handler, which this build does not have yet.
-            return turned;
-        }
         for (auto const& [word, action] : words())
             if (k.word == word) {
                 if (!action)
@@ -172,18 +213,26 @@ bool KeyScript::one(App& app, std::string const& token) {
                 return true;
             }
         return false;
-    case KeyToken::Form::knob:
-        // The knob handler comes with the panel input. Until then the move is
-        // refused and the position stays, so no later delta counts a move
-        // that never reached the App; then: knobs[k.knob] = knobTarget(...),
-        // onKnob(k.knob, new - old, new).
-        return false;
+    case KeyToken::Form::knob: {
+        int& position = knobs[static_cast<std::size_t>(k.knob)];
+        int const old = position;
+        position = knobTarget(old, k.op, k.value);
+        app.onKnob(k.knob, position - old, position);
+        return true;
+    }
     case KeyToken::Form::slider:
+        app.onKnob(3, 0, k.value);
+        return true;
     case KeyToken::Form::padDown:
+        app.padDown(k.value - 1, static_cast<unsigned char>(k.velocity), false, 0);
+        return true;
     case KeyToken::Form::padUp:
+        app.padUp(k.value - 1, false);
+        return true;
     case KeyToken::Form::pad:
-        // The slider and pad handlers come with the panel input and the pads.
-        return false;
+        app.padDown(k.value - 1, static_cast<unsigned char>(k.velocity), false, 0);
+        app.padUp(k.value - 1, false);
+        return true;
     }
     return false;
 }

@@ -118,8 +118,10 @@ void DeviceMidiOut::writePort(RawMidiPort& port, std::uint8_t const* bytes, int 
         ssize_t const n = port.write(bytes + done, static_cast<std::size_t>(length - done));
         if (n > 0) {
             done += static_cast<int>(n);
+        } else if (n < 0 && n != -EINTR) {
+            return;  // the port failed (EPIPE: its reader is gone): this message is lost, not retried
         } else {
-            sleepMicros(300);
+            sleepMicros(300);  // full for now
         }
     }
 }

@@ -27,6 +27,43 @@ void storePadPressure(App& app, std::uint8_t note, std::uint8_t pressure) {
     if (pad >= 0) app.setPadPressure(pad, pressure);
 }
 
+PanelSnapshot lightsSnapshot(App& app) {
+    App::ReadLock hold(app.locks());
+    EngineStatus const& st = app.status();
+    PanelSnapshot s;
+    std::array<PadColor, 16> pads{};
+    s.padsDriven = app.padLeds(pads);
+    for (std::size_t p = 0; p < pads.size(); ++p)
+        s.pads[p] = PanelRgb{pads[p].red, pads[p].green, pads[p].blue};
+    s.slider = app.sliderColour();
+    s.ledBank = app.ledBank();
+    s.running = st.state != 0;
+    s.recording = st.recording != 0;
+    s.positionTicks = st.position;
+    s.tempo = st.tempo;
+    s.knobFx = app.qlinkMode;
+    s.muteMode = app.muteMode;
+    s.sixteenLevels = app.sixteenLevels;
+    s.padPerformOpenL = app.padPerformOpenL();
+    s.noteRepeatLit = app.noteRepeatHeld && app.noteRepeatAllowed();
+    s.overlayShown = app.overlay.has_value();
+    s.recArmed = app.recArmed;
+    s.outPeak[0] = app.outPeakL.load(std::memory_order_relaxed);
+    s.outPeak[1] = app.outPeakR.load(std::memory_order_relaxed);
+    s.shiftHeld = app.shiftHeld;
+    s.screenPushed = !app.screenStack.empty();
+    s.baseScreen = app.baseScreen != nullptr ? app.baseScreen->id() : ScreenId(-1);
+    IScreen const* top = app.topScreen();
+    s.topScreen = top != nullptr ? top->id() : ScreenId(-1);
+    s.stepLights = top != nullptr && !s.overlayShown ? top->stepLights() : 0;
+    Layer const* reversed = app.reverseTarget();
+    s.reverseFlag = reversed != nullptr ? (reversed->rev ? 1 : 0) : -1;
+    // The sample edit screen's chop mode and the program screen's layer LOOP come with those screens.
+    Sequence const* seq = app.project().findSequence(app.currentSequenceId);
+    s.sequenceLoops = seq != nullptr ? (seq->loop ? 1 : 0) : -1;
+    return s;
+}
+
 void AppPanel::call(PanelCall call, int argument) {
     App& a = *app_;
     switch (call) {
@@ -113,6 +150,13 @@ PanelHolds AppPanel::holds() {
     h.metroHold = a.shiftTapHeld;
     h.metroHoldDone = a.shiftTapOpenedMetro;
     h.tapDownAt = a.tapPressMs;
+    h.bankHold = a.bankShiftHeld;
+    h.themePicking = a.themePicking;
+    h.bankDownAt = a.bankPressMs;
+    h.seqHold = a.seqHeldOnMain;
+    h.seqDownAt = a.seqPressMs;
+    h.loopHold = a.loopHeld;
+    h.loopDownAt = a.loopPressMs;
     h.modalUp = a.modalUp();
     h.overlayShown = a.overlay.has_value();
     h.screenPushed = !a.screenStack.empty();
@@ -122,6 +166,12 @@ PanelHolds AppPanel::holds() {
 
 void AppPanel::run(HeldAction action) {
     App& a = *app_;
+    // A hold acts once: its mark is cleared before the window opens, so the
+    // release that follows (LOOP's toggle, SEQ's pop) finds nothing to do.
+    auto clear = [&a](bool& mark) {
+        App::ReadLock hold(a.locks());
+        mark = false;
+    };
     switch (action) {
         case HeldAction::openTempoWindow:
             a.openTempoWindow(false);
@@ -131,7 +181,23 @@ void AppPanel::run(HeldAction action) {
             a.openMetro();
             a.shiftTapOpenedMetro = true;
             break;
-        default: break;  // the bank, SEQ and LOOP holds come with the pads and the sequence screens
+        case HeldAction::startThemePick: {
+            App::ReadLock hold(a.locks());
+            if (!a.startThemePick())
+                a.bankShiftHeld = false;
+            break;
+        }
+        case HeldAction::openNextSequence:
+            clear(a.seqHeldOnMain);
+            a.openNextSequence();
+            break;
+        case HeldAction::clearSeqHold: clear(a.seqHeldOnMain); break;
+        case HeldAction::openSequenceLoop:
+            clear(a.loopHeld);
+            a.openSequenceLoop();
+            break;
+        case HeldAction::clearLoopHold: clear(a.loopHeld); break;
+        case HeldAction::none: break;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/PanelInput.h"
+#include "app/PanelLights.h"
 #include "platform/Mcu.h"
 
 namespace orvl {
@@ -19,6 +20,10 @@ void storePadPressure(App& app, std::uint8_t note, std::uint8_t pressure);
 
 class Audio;
 class PanelLights;
+
+// What the front panel's lights show this pass, read under the UI lock: the
+// pads when the App lights them, the slider, the buttons' states, the meters.
+PanelSnapshot lightsSnapshot(App& app);
 
 // The front panel's calls bound to the App's handlers; the volume goes to the
 // audio device and the pad flash to the lights (either may be absent). Calls

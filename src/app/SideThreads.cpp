@@ -128,11 +128,12 @@ void onPluginLoadNotice(juce::Image& frame, Display& display, BusyOverlay& overl
 
 void busyOverlayLoop(juce::Image& frame, Display& display, BusyOverlay& overlay, std::string name) {
     auto const cleared = [&overlay] { return !overlay.active; };
-    {
+    auto const pause = [&](std::chrono::milliseconds time) {
         std::unique_lock lock(overlay.mutex);
-        if (overlay.cv.wait_until(lock, std::chrono::steady_clock::now() + 200ms, cleared))
-            return;
-    }
+        return overlay.pause ? overlay.pause(lock, time) : overlay.cv.wait_for(lock, time, cleared);
+    };
+    if (pause(200ms))
+        return;
     Theme const& colours = busyOverlayTheme();
     double f = 0.0;
     for (;;) {
@@ -157,11 +158,8 @@ void busyOverlayLoop(juce::Image& frame, Display& display, BusyOverlay& overlay,
                 display.handleEvent();
         }
         display.present(frame);
-        {
-            std::unique_lock lock(overlay.mutex);
-            if (overlay.cv.wait_for(lock, 80ms, cleared))
-                return;
-        }
+        if (pause(80ms))
+            return;
         f += 0.12;
     }
 }

@@ -44,6 +44,10 @@ struct BusyOverlay {
     std::mutex mutex;
     std::condition_variable cv;
     bool active = false;  // under mutex
+    // The overlay's pauses (the grace, then one between frames): waits under
+    // the lock up to the time or until the load ends, true when it ended.
+    // Empty: a timed wait on cv. Tests step the frames through it.
+    std::function<bool(std::unique_lock<std::mutex>&, std::chrono::milliseconds)> pause;
 };
 
 // The overlay's own colours (the bar's line and accent), made once.

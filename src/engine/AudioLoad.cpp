@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/SystemProbes.h"
-#include "plugins/Notices.h"
 
 namespace orvl {
 
@@ -30,7 +29,7 @@ void AudioLoad::fold(double engineSec, double totalSec, double periodSec, bool w
     double const s = periodSec > 0.0 ? periodSec : 1.0;
     for (int c = 0; c < kCores; ++c) {
         // The effects' seconds, as the plug-in host counted them on this core.
-        pass[c][Fx] += hostCoreLoad(c).pluginSeconds.exchange(0.0, std::memory_order_relaxed);
+        pass[c][Fx] += res::coreShare(c).fxSeconds.exchange(0.0, std::memory_order_relaxed);
         double const work = c == 0 ? engineSec : busy[c];
         double const own = pass[c][Samples] + pass[c][Plugins] + pass[c][Fx];
         pass[c][Mix] = std::max(0.0, work - own);
@@ -59,17 +58,18 @@ void AudioLoad::fold(double engineSec, double totalSec, double periodSec, bool w
             overTime[c] += window;
             if (overTime[c] + 1e-9 >= kOverloadSec) {
                 overloaded[c].store(1, std::memory_order_relaxed);
-                hostCoreLoad(c).overloaded.store(1, std::memory_order_relaxed);  // the host's guard acts on it
+                res::coreShare(c).overloaded.store(1, std::memory_order_relaxed);  // the host's guard acts on it
                 overTime[c] = 0.0;
             }
         } else {
             overTime[c] = 0.0;
             overloaded[c].store(0, std::memory_order_relaxed);
-            hostCoreLoad(c).overloaded.store(0, std::memory_order_relaxed);
+            res::coreShare(c).overloaded.store(0, std::memory_order_relaxed);
         }
     }
     window = 0.0;
     windows.fetch_add(1, std::memory_order_relaxed);
+    res::loadWindows().fetch_add(1, std::memory_order_release);  // the plug-ins' shares age by it
 }
 
 namespace res {

@@ -8,8 +8,6 @@
 #include <thread>
 
 #include "platform/FlushToZero.h"
-#include "plugins/ClapHost.h"
-#include "plugins/Notices.h"
 #include "platform/SystemProbes.h"
 #include "platform/ThreadPolicy.h"
 
@@ -54,8 +52,7 @@ std::int64_t nearest(double x) { return static_cast<std::int64_t>(std::llround(x
 }  // namespace
 
 void AudioLoop::run() {
-    res::tCore = 0;
-    tHostAudioCore = 0;  // the plug-in host's figures go to the same core
+    res::tCore = 0;  // the plug-in host counts its figures on the same core
     if (!prio::realtime("audio", 80, 3))
         log.line("[orvelin] audio: no real-time priority\n");
     ScopedFlushToZero ftz;
@@ -66,7 +63,6 @@ void AudioLoop::run() {
 }
 
 void AudioLoop::begin() {
-    hostCoreLoad(0);  // made on first use: before the first pass, not inside it
     std::size_t const p = periodFrames;
     outL.assign(p, 0.0f);
     outR.assign(p, 0.0f);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "platform/FlushToZero.h"
-#include "plugins/ClapHost.h"
 #include "platform/SystemProbes.h"
 #include "platform/ThreadPolicy.h"
 
@@ -94,7 +93,6 @@ void AudioWorkers::workerMain(int index, int cpu, int priority, bool requireReal
     int const slot = slots_.fetch_add(1);
     std::atomic<std::int32_t>& word = wakeWords_[slot];
     res::tCore = index + 1;
-    tHostAudioCore = index + 1;
     std::int32_t seen = word.load(std::memory_order_acquire);
     started_.fetch_add(1);
     for (;;) {

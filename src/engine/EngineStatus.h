@@ -1,6 +1,7 @@
 #pragma once
 // What the audio side reports once per period: transport, position, tempo,
-// the song player and the sampler's meters. Copied whole.
+// the song player, the notes that sound, the sampler's meters, counters and
+// plug-in loads. Copied whole.
 
 #include <array>
 #include <cstdint>
@@ -38,8 +39,26 @@ struct EngineStatus {
     std::int32_t songIndex = 0;
     std::int32_t songStep = 0;
     std::int32_t songPass = 0;
-    std::uint64_t heldNotes[2] = {0, 0};
+    std::uint64_t heldNotes[2] = {0, 0};  // notes the pad-perform pads hold
     std::uint32_t armedProgramId = 0;
+    // The armed program's notes that sound now (not releasing, fading or
+    // about to stop) and the loudest velocity of each (1 for velocity 0).
+    std::uint64_t soundingNotes[2] = {0, 0};
+    std::array<std::uint8_t, 128> noteVelocity{};
+    // The sampler's counters: voice starts, stop-alls, plug-in hand-overs asked and done.
+    std::array<std::uint32_t, 4> samplerCounts{};
+    // Each mixer channel's strip: left level and shown, right level and shown (linear).
+    std::array<std::array<float, 4>, 128> stripMeters{};
+    // Frames of silence and of tail of the racks of the 8 submixes, the 8
+    // outputs, the 4 returns and the main bus, in that order.
+    std::array<std::uint64_t, 42> rackCounts{};
+    // The first 64 programs of the engine's project and the largest CPU share
+    // among the program's running plug-in instances (instrument and inserts).
+    struct ProgramLoad {
+        std::uint32_t programId = 0;
+        float cpuShare = 0.0f;
+    };
+    std::array<ProgramLoad, 64> programLoads{};
     // Live meters. The pads are those of the program the engine meters (0: none),
     // each pad's output: its own bus when it ran, else its voices. A level is the
     // peak of the last 20 ms, a peak the falling hold above it.

@@ -55,8 +55,7 @@ std::size_t checkedVoices(int voices) {
 Sampler::Sampler(AudioPool const& audio, unsigned hz, int voiceCount) : Sampler(audio.map(), hz, voiceCount) {}
 
 Sampler::Sampler(AudioPool::Map const& audio, unsigned hz, int voiceCount)
-    : chanBuses(128), pool(&audio), rate(hz ? hz : 44100), voices(checkedVoices(voiceCount)),
-      blockFrames(static_cast<unsigned>(voiceCount)) {
+    : chanBuses(128), pool(&audio), rate(hz ? hz : 44100), voices(checkedVoices(voiceCount)) {
     outputRate.store(rate, std::memory_order_relaxed);
     instNotes.reserve(kInstNotesMax);
     if (!voices.empty())
@@ -1106,8 +1105,8 @@ void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pa
                 if (region.start >= region.end && region.end != 0)
                     continue;
                 pts = nullptr;
-            } else if (pts->empty()) {
-                pts = &audio.fileSliceStarts;
+            } else if (pts->empty() && !audio.slicChunk) {
+                pts = &audio.fileSliceStarts;  // a "slic" chunk's points are the sample's own, now gone
             }
             if (pts && s < pts->size()) {
                 region = PlayRegion{};

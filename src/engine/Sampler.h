@@ -403,7 +403,6 @@ public:
 
     // What the App reads and sets besides the engine's own members.
     std::atomic<unsigned> outputRate{44100};
-    unsigned blockFrames;
     Click click;
     std::atomic<bool> flexSwitch[2] = {false, true};
     std::atomic<int> flexSlot[2] = {0, 0};

@@ -86,12 +86,12 @@ PadPerformSettings ppFromJson(Json const& value) {
     s.scale = lookUpName(value, "scaleType", ppScaleNames(), 1);
     if (Json const* note = find(value, "baseNote"))
         s.root = ppParseNote(*note);
-    s.octave = std::clamp(getInt(value, "startOctave", 2), 0, 10);
+    s.octave = std::clamp(getIntSaturated(value, "startOctave", 2), 0, 10);
     s.scaleChord = lookUpName(value, "scaleBasedChord", ppScaleChordNames(), 0);
     s.chromaticChord = lookUpName(value, "chromaticChord", ppChordNames(), 0);
     if (Json const* custom = find(value, "orvlCustomChord"); custom && custom->isObject()) {
-        s.customMask = static_cast<std::uint16_t>(getInt(*custom, "mask", 145) | 1);
-        s.customInversion = std::clamp(getInt(*custom, "inversion", 0), 0, 15);
+        s.customMask = static_cast<std::uint16_t>(get<std::uint16_t>(*custom, "mask", 145) | 1);
+        s.customInversion = std::clamp(getIntSaturated(*custom, "inversion", 0), 0, 15);
         if (getBool(*custom, "on", false))
             s.chromaticChord = 10;
     }
@@ -99,7 +99,7 @@ PadPerformSettings ppFromJson(Json const& value) {
     s.banks = static_cast<PPBanks>(lookUpName(value, "bankBehaviour", ppBanksKeys(), 1));
     s.order = static_cast<PPOrder>(lookUpName(value, "order", ppOrderKeys(), 0));
     s.rollVelocity = static_cast<PPRollVel>(lookUpName(value, "adjustRollWithVelocity", ppRollVelKeys(), 0));
-    s.roll = std::max(getInt(value, "rollPulses", 0), 0);
+    s.roll = std::max(getIntSaturated(value, "rollPulses", 0), 0);
     s.rollRandom = std::clamp(getFloat(value, "rollRandom", 0.0f), 0.0f, 1.0f);
     s.velocityRandom = std::clamp(getFloat(value, "velocityRandom", 0.0f), 0.0f, 1.0f);
     s.aftertouch = getBool(value, "doAfterTouch", true);

@@ -97,12 +97,13 @@ void writeProject(JsonText& w, Project const& p, bool withWriter) {
 }
 
 void appendStep(Json const& o, Song& song) {
-    song.steps.push_back({getU32(o, "seq", 0), static_cast<std::uint16_t>(getInt(o, "rep", 1))});
+    song.steps.push_back({getU32(o, "seq", 0), get<std::uint16_t>(o, "rep", 1)});
 }
 
-// Bar lengths divide by the denominator; a numerator of 0 means no bar.
+// Bar lengths divide by the denominator; a numerator of 0 means no bar. The
+// denominator's repair covers every number, the numerator's only 0.
 TimeSignature readTimeSignature(Json const& root) {
-    TimeSignature sig{static_cast<std::uint8_t>(getInt(root, "num", 4)), static_cast<std::uint8_t>(getInt(root, "den", 4))};
+    TimeSignature sig{get<std::uint8_t>(root, "num", 4), getClamped<std::uint8_t>(root, "den", 4, 0, 255)};
     if (sig.num == 0)
         sig.num = 4;
     if (sig.den == 0)
@@ -114,7 +115,7 @@ TimeSignature readTimeSignature(Json const& root) {
 
 void readSongs(Json const& root, Project& p) {
     forEachIn(root, "songs", [&](Json const& o) {
-        int const i = getInt(o, "i", -1);
+        int const i = getIntSaturated(o, "i", -1);  // an index outside the slots is skipped
         if (i < 0 || static_cast<std::size_t>(i) >= p.songs.size())
             return;
         Song& song = p.songs[static_cast<std::size_t>(i)];
@@ -122,8 +123,8 @@ void readSongs(Json const& root, Project& p) {
         song.ignoreTempo = getBool(o, "ignoreTempo", false);
         song.loop = getBool(o, "loop", false);
         // Step positions; negative ones would index before the steps.
-        song.loopFirst = std::max(getInt(o, "loopFirst", 0), 0);
-        song.loopLast = std::max(getInt(o, "loopLast", -1), -1);
+        song.loopFirst = std::max(getIntSaturated(o, "loopFirst", 0), 0);
+        song.loopLast = std::max(getIntSaturated(o, "loopLast", -1), -1);
         forEachIn(o, "steps", [&](Json const& step) { appendStep(step, song); });
     });
 }
@@ -173,8 +174,8 @@ Project readProject(Json const& root) {
     p.swing = getFloat(root, "swing", 0.0f);
     p.tcSwing = getFloat(root, "tcSwing", 0.0f);
     p.tcStrength = std::clamp(getFloat(root, "tcStrength", 1.0f), 0.0f, 1.0f);
-    p.tcShift = std::clamp(getInt(root, "tcShift", 0), -11, 11);
-    p.flexTarget = getInt(root, "flexTarget", 0) > 0 ? 1 : 0;
+    p.tcShift = std::clamp(getIntSaturated(root, "tcShift", 0), -11, 11);
+    p.flexTarget = getIntSaturated(root, "flexTarget", 0) > 0 ? 1 : 0;
 
     if (Json const* q = find(root, "qlinks"); q && q->isArray()) {
         qlinksFromJson(*q, p.qlinks);

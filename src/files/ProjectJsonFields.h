@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "files/ProjectJsonRead.h"
@@ -15,23 +16,17 @@ namespace orvl {
 
 namespace jsonread {
 
-// Narrow integer fields are read as int32 and then clamped or cut to the
-// field; the others as their own type.
-template <class T>
-using ReadAs = std::conditional_t<std::is_integral_v<T> && sizeof(T) < 4, std::int32_t, T>;
-
-// The value under the key (`fallback` when it is missing), clamped to the
-// field's range when it has one; without one a narrow integer keeps its low bits.
+// The value under the key (`fallback` when it is missing), taken to the
+// nearest end of the field's range when it has one; without a range, a
+// value the field's type cannot hold fails the read.
 template <class T>
 T read(Json const& object, std::string_view key, FieldSpec<T> const& field, std::type_identity_t<T> fallback) {
     if constexpr (std::is_same_v<T, bool>) {
         return getBool(object, key, fallback);
     } else {
-        using W = ReadAs<T>;
-        W const v = get<W>(object, key, static_cast<W>(fallback));
         if (!field.ranged)
-            return static_cast<T>(v);
-        return static_cast<T>(std::clamp(v, static_cast<W>(field.lo), static_cast<W>(field.hi)));
+            return get<T>(object, key, fallback);
+        return getClamped<T>(object, key, fallback, field.lo, field.hi);
     }
 }
 
@@ -40,13 +35,18 @@ T read(Json const& object, std::string_view key, FieldSpec<T> const& field) {
     return read(object, key, field, field.def);
 }
 
-// A choice among codes: the value cut to the field, and the default when that
-// is not one of the codes lo to hi.
+// A choice among codes: the default when the value is not one of the codes lo to hi.
 template <class T>
 T readChoice(Json const& object, std::string_view key, FieldSpec<T> const& field, std::type_identity_t<T> fallback) {
-    using W = ReadAs<T>;
-    auto const v = static_cast<T>(get<W>(object, key, static_cast<W>(fallback)));
-    return field.holds(v) ? v : field.def;
+    Json const* v = find(object, key);
+    if (!v)
+        return fallback;
+    // Read wide, so that no code outside the type can pass as one inside it.
+    std::int32_t const code = clamped<std::int32_t>(*v, std::numeric_limits<std::int32_t>::lowest(),
+                                                    std::numeric_limits<std::int32_t>::max(), field.def);
+    return code >= static_cast<std::int32_t>(field.lo) && code <= static_cast<std::int32_t>(field.hi)
+               ? static_cast<T>(code)
+               : field.def;
 }
 
 template <class T>

@@ -213,7 +213,7 @@ FxSlot fxSlotFromJson(Json const& value) {
     slot.id = getString(value, "id", "");
     slot.name = getString(value, "name", "");
     slot.bypass = getBool(value, "bypass", false);
-    slot.scBus = std::clamp(getInt(value, "scBus", 0), 0, 4);
+    slot.scBus = std::clamp(getIntSaturated(value, "scBus", 0), 0, 4);
     slot.settings = getBool(value, "settings", false);
     slot.preset = getString(value, "preset", "");
     if (Json const* values = find(value, "values"); values && values->isArray())

@@ -13,7 +13,10 @@ using namespace jsonread;
 
 namespace {
 
-std::uint8_t byte(Json const& o, char const* key, int fallback) { return static_cast<std::uint8_t>(getInt(o, key, fallback)); }
+// A route byte: every later rule of the route clamps it, so a wider number takes the nearest end.
+std::uint8_t byte(Json const& o, char const* key, int fallback) {
+    return static_cast<std::uint8_t>(getClamped<std::int32_t>(o, key, fallback, 0, 255));
+}
 
 // A route's sub-output: a bus 0 to 7, an output pair 0 to 8.
 std::uint8_t routeSub(std::uint8_t dest, std::uint8_t sub) { return std::min<std::uint8_t>(sub, dest == 1 ? 7 : 8); }
@@ -131,7 +134,7 @@ void mixerFromJson(Json const& root, Project& p) {
         r.solo = read(o, "solo", FxReturn::kSolo);
         r.outDest = read(o, "outDest", FxReturn::kOutDest);
         r.outSub = static_cast<std::uint8_t>(
-            std::clamp(getInt(o, "outSub", FxReturn::kOutSub.def), 0, r.outDest == 1 ? 7 : 8));
+            std::clamp(getIntSaturated(o, "outSub", FxReturn::kOutSub.def), 0, r.outDest == 1 ? 7 : 8));
         r.outBits = read(o, "outBits", FxReturn::kOutBits);
         r.name = getString(o, "name", "");
         r.fx = {};
@@ -143,8 +146,8 @@ void mixerFromJson(Json const& root, Project& p) {
         fxChainFromJson(*mainFx, p.mainFx);
 
     forEachIn(root, "channels", [&](Json const& o) {
-        std::uint64_t const i = getU64(o, "i", 0);
-        if (i >= p.channels.size())
+        std::int32_t const i = getIntSaturated(o, "i", 0);  // an index outside the channels is skipped
+        if (i < 0 || static_cast<std::size_t>(i) >= p.channels.size())
             return;
         MixChannel& c = p.channels[i];
         c.level = read(o, "level", MixChannel::kLevel);
@@ -155,7 +158,7 @@ void mixerFromJson(Json const& root, Project& p) {
             for (std::size_t k = 0; k < n; ++k)
                 c.sends[k] = number<float>((*sends)[k], MixChannel::kSend.def);
         }
-        // Cut to a byte, then capped (not clamped), so stored documents read as before.
+        // Taken into a byte, then capped to the route's choices.
         c.outDest = std::min(byte(o, "outDest", MixChannel::kOutDest.def), MixChannel::kOutDest.hi);
         c.outSub = routeSub(c.outDest, byte(o, "outSub", MixChannel::kOutSub.def));
         c.outBits = read(o, "outBits", MixChannel::kOutBits);

@@ -103,14 +103,15 @@ void readTargets(Json const& o, char const* key, std::array<std::int16_t, 4>& ta
         return;
     std::size_t const n = std::min<std::size_t>(list->size(), 4);
     for (std::size_t i = 0; i < n; ++i) {
-        auto const v = static_cast<std::int16_t>(number<std::int32_t>((*list)[i], Pad::kNoPad));
-        targets[i] = v >= 0 && v < doclimits::kPads ? v : Pad::kNoPad;
+        // Anything but a pad index (a wider number too) means no target.
+        auto const v = clamped<std::int32_t>((*list)[i], -1, doclimits::kPads, Pad::kNoPad);
+        targets[i] = v >= 0 && v < doclimits::kPads ? static_cast<std::int16_t>(v) : Pad::kNoPad;
     }
 }
 
 // A route's sub-output: a bus 0 to 7, an output pair 0 to 8.
 std::uint8_t routeSub(std::uint8_t dest, int sub) {
-    return static_cast<std::uint8_t>(std::min(static_cast<int>(static_cast<std::uint8_t>(sub)), dest == 1 ? 7 : 8));
+    return static_cast<std::uint8_t>(std::clamp(sub, 0, dest == 1 ? 7 : 8));
 }
 
 }  // namespace
@@ -264,11 +265,11 @@ void padFromJson(Json const& o, Pad& p) {
     p.warpAlgo = defaultAlgo ? Pad::kWarpAlgo.def : Pad::kWarpAlgoOther;
 
     // A negative or missing filter type takes the older first-layer key.
-    int const ft = getInt(o, "ft", -1);
+    int const ft = getIntSaturated(o, "ft", -1);
     if (ft >= 0)
         p.ft = static_cast<std::uint8_t>(std::min<int>(ft, Pad::kFt.hi));
     else
-        p.ft = kLegacyFilter[std::clamp(getInt(*first, "ft", 0), 0, 3)];
+        p.ft = kLegacyFilter[std::clamp(getIntSaturated(*first, "ft", 0), 0, 3)];
     p.fc = read(o, "fc", Pad::kFc, read(*first, "fc", Pad::kFc));
     p.fq = read(o, "fq", Pad::kFq, read(*first, "fq", Pad::kFq));
     p.fenvAmt = read(o, "fenvAmt", Pad::kFenvAmt);
@@ -279,7 +280,7 @@ void padFromJson(Json const& o, Pad& p) {
         p.fenv = envelopeFromJson(*fenv, p.fenv);
 
     p.outDest = readChoice(o, "outDest", Pad::kOutDest);
-    p.outSub = routeSub(p.outDest, getInt(o, "outSub", Pad::kOutSub.def));
+    p.outSub = routeSub(p.outDest, getIntSaturated(o, "outSub", Pad::kOutSub.def));
     p.outBits = read(o, "outBits", Pad::kOutBits);
 
     if (Json const* sends = find(o, "sends"); sends && sends->isArray()) {

@@ -122,11 +122,11 @@ Program programFromJson(Json const& o) {
         std::size_t const n = std::min<std::size_t>(notes->size(), Program::kPads);
         for (std::size_t i = 0; i < n; ++i)
             if ((*notes)[i].isNumber())
-                p.padNotes[i] = static_cast<std::uint8_t>(std::clamp(number<std::int32_t>((*notes)[i], 0), 0, 127));
+                p.padNotes[i] = clamped<std::uint8_t>((*notes)[i], 0, 127, 0);
     }
 
     forEachIn(o, "pads", [&](Json const& e) {
-        int const i = getInt(e, "i", -1);
+        int const i = getIntSaturated(e, "i", -1);  // an index outside the pads is skipped
         if (i >= 0 && i < Program::kPads)
             padFromJson(e, p.pads[static_cast<std::size_t>(i)]);
     });

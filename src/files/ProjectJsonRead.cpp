@@ -1,7 +1,9 @@
 #include "files/ProjectJsonRead.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -26,34 +28,86 @@ void lookupError(Json const& value) {
                                       static_cast<Library const*>(nullptr));
 }
 
+void rangeError(std::string_view key, OutOfRange const& e) {
+    throw OutOfRange("\"" + std::string(key) + "\": " + e.what());
+}
+
 namespace {
 
 template <class T>
 constexpr bool kWide = std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t> || std::is_same_v<T, double>;
 
-// Integers wrap to the field's width (two's complement), as a cast does.
-template <class T, class I>
-T fromWhole(I whole) {
-    return static_cast<T>(whole);
+template <class T>
+[[noreturn]] void outOfRange(Json const& value) {
+    std::string text;
+    switch (value.kind()) {
+    case Json::Kind::Integer: text = std::to_string(value.intValue()); break;
+    case Json::Kind::Unsigned: text = std::to_string(value.unsignedValue()); break;
+    default: {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.17g", value.floatValue());
+        text = buffer;
+    }
+    }
+    throw OutOfRange(text + " is out of range");
 }
 
+// Where a number lies against T's range: below, inside (with its value) or above.
 template <class T>
-T fromFloat(double d, T fallback) {
-    if (!std::isfinite(d))
-        return fallback;
-    if constexpr (std::is_same_v<T, double>) {
-        return d;
-    } else if constexpr (std::is_same_v<T, float>) {
-        // A double past the float range has no float value (and its cast is undefined).
-        return std::fabs(d) > static_cast<double>(FLT_MAX) ? fallback : static_cast<float>(d);
-    } else {
-        constexpr double kTwo63 = 9223372036854775808.0;
-        constexpr double kTwo64 = 18446744073709551616.0;
-        if (d >= kTwo63)
-            return fromWhole<T>(d < kTwo64 ? static_cast<std::uint64_t>(d) : std::numeric_limits<std::uint64_t>::max());
-        if (d < -kTwo63)
-            return fromWhole<T>(std::numeric_limits<std::int64_t>::min());
-        return fromWhole<T>(static_cast<std::int64_t>(d));  // cut toward zero
+struct Placed {
+    int side = 0;  // -1 below, 0 inside, 1 above
+    T value{};
+};
+
+template <class T>
+Placed<T> place(Json const& value, T fallback) {
+    using L = std::numeric_limits<T>;
+    switch (value.kind()) {
+    case Json::Kind::Integer: {
+        std::int64_t const i = value.intValue();
+        if constexpr (std::is_floating_point_v<T>)
+            return {0, static_cast<T>(i)};
+        else if constexpr (std::is_unsigned_v<T>)
+            return i < 0 ? Placed<T>{-1} : static_cast<std::uint64_t>(i) > L::max() ? Placed<T>{1} : Placed<T>{0, static_cast<T>(i)};
+        else
+            return i < L::lowest() ? Placed<T>{-1} : i > L::max() ? Placed<T>{1} : Placed<T>{0, static_cast<T>(i)};
+    }
+    case Json::Kind::Unsigned: {
+        std::uint64_t const u = value.unsignedValue();
+        if constexpr (std::is_floating_point_v<T>)
+            return {0, static_cast<T>(u)};
+        else
+            return u > static_cast<std::uint64_t>(L::max()) ? Placed<T>{1} : Placed<T>{0, static_cast<T>(u)};
+    }
+    case Json::Kind::Float: {
+        double const d = value.floatValue();
+        if (!std::isfinite(d))
+            return {0, fallback};
+        if constexpr (std::is_same_v<T, double>) {
+            return {0, d};
+        } else if constexpr (std::is_same_v<T, float>) {
+            // A double past the float range has no float value (and its cast is undefined).
+            return std::fabs(d) > static_cast<double>(FLT_MAX) ? Placed<T>{0, fallback} : Placed<T>{0, static_cast<float>(d)};
+        } else {
+            double const whole = std::trunc(d);  // cut toward zero
+            // The ends as doubles: 2^63 and 2^64 are exact, so >= and < stay right at the top.
+            double const lo = static_cast<double>(L::lowest());
+            double const top = std::is_same_v<T, std::int64_t> ? 9223372036854775808.0
+                               : std::is_same_v<T, std::uint64_t> ? 18446744073709551616.0
+                                                                  : static_cast<double>(L::max()) + 1.0;
+            if (whole < lo)
+                return {-1};
+            if (whole >= top)
+                return {1};
+            return {0, static_cast<T>(whole)};
+        }
+    }
+    case Json::Kind::Bool:
+        if constexpr (!kWide<T>)
+            return {0, static_cast<T>(value.boolValue() ? 1 : 0)};
+        [[fallthrough]];
+    default:
+        kindError(value, "number");
     }
 }
 
@@ -61,28 +115,36 @@ T fromFloat(double d, T fallback) {
 
 template <class T>
 T number(Json const& value, T fallback) {
-    switch (value.kind()) {
-    case Json::Kind::Integer:
-        return fromWhole<T>(value.intValue());
-    case Json::Kind::Unsigned:
-        return fromWhole<T>(value.unsignedValue());
-    case Json::Kind::Float:
-        return fromFloat<T>(value.floatValue(), fallback);
-    case Json::Kind::Bool:
-        if constexpr (!kWide<T>)
-            return static_cast<T>(value.boolValue() ? 1 : 0);
-        [[fallthrough]];
-    default:
-        kindError(value, "number");
-    }
+    Placed<T> const p = place<T>(value, fallback);
+    if (p.side != 0)
+        outOfRange<T>(value);
+    return p.value;
 }
 
-template std::int32_t number<std::int32_t>(Json const&, std::int32_t);
-template std::uint32_t number<std::uint32_t>(Json const&, std::uint32_t);
-template std::int64_t number<std::int64_t>(Json const&, std::int64_t);
-template std::uint64_t number<std::uint64_t>(Json const&, std::uint64_t);
-template float number<float>(Json const&, float);
-template double number<double>(Json const&, double);
+template <class T>
+T clamped(Json const& value, T lo, T hi, T fallback) {
+    Placed<T> const p = place<T>(value, fallback);
+    if (p.side < 0)
+        return lo;
+    if (p.side > 0)
+        return hi;
+    return std::clamp(p.value, lo, hi);
+}
+
+#define ORVL_JSONREAD_NUMBER(T)                        \
+    template T number<T>(Json const&, T);              \
+    template T clamped<T>(Json const&, T, T, T);
+ORVL_JSONREAD_NUMBER(std::int8_t)
+ORVL_JSONREAD_NUMBER(std::uint8_t)
+ORVL_JSONREAD_NUMBER(std::int16_t)
+ORVL_JSONREAD_NUMBER(std::uint16_t)
+ORVL_JSONREAD_NUMBER(std::int32_t)
+ORVL_JSONREAD_NUMBER(std::uint32_t)
+ORVL_JSONREAD_NUMBER(std::int64_t)
+ORVL_JSONREAD_NUMBER(std::uint64_t)
+ORVL_JSONREAD_NUMBER(float)
+ORVL_JSONREAD_NUMBER(double)
+#undef ORVL_JSONREAD_NUMBER
 
 bool boolean(Json const& value) {
     if (!value.isBool())

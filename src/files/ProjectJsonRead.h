@@ -3,13 +3,18 @@
 // number conversions that behave the same on every machine, and the JSON
 // library's own error texts for values of the wrong kind.
 //
-// Number rules: a floating number is cut toward zero for an integer field and
-// then wraps like an integer of that value; a value that is not finite, or
-// too large for a float field, gives the field's default. int32, uint32 and
-// float fields also take a JSON bool; int64, uint64 and double fields take
-// numbers only.
+// Number rules: a floating number is cut toward zero for an integer field; a
+// number that the field's type cannot hold fails the read ("<key>: <value> is
+// out of range"), never wrapping; a value that is not finite, or too large for
+// a float field, gives the field's default. A field with a range of its own
+// (`clamped`, FieldSpec ranges) takes the nearest end instead of failing.
+// Fields of 32 bits or fewer also take a JSON bool; int64, uint64 and double
+// fields take numbers only.
 
+#include <algorithm>
 #include <cstdint>
+#include <climits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -31,22 +36,62 @@ inline Json const* find(Json const& object, std::string_view key) {
     return object.member(key);
 }
 
+// A number the field's type cannot hold; caught with the document's other errors.
+class OutOfRange : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 template <class T>
 T number(Json const& value, T fallback);
-extern template std::int32_t number<std::int32_t>(Json const&, std::int32_t);
-extern template std::uint32_t number<std::uint32_t>(Json const&, std::uint32_t);
-extern template std::int64_t number<std::int64_t>(Json const&, std::int64_t);
-extern template std::uint64_t number<std::uint64_t>(Json const&, std::uint64_t);
-extern template float number<float>(Json const&, float);
-extern template double number<double>(Json const&, double);
+// The number taken to the nearest of lo and hi when it lies outside them.
+template <class T>
+T clamped(Json const& value, T lo, T hi, T fallback);
+
+#define ORVL_JSONREAD_NUMBER(T)                                   \
+    extern template T number<T>(Json const&, T);                  \
+    extern template T clamped<T>(Json const&, T, T, T);
+ORVL_JSONREAD_NUMBER(std::int8_t)
+ORVL_JSONREAD_NUMBER(std::uint8_t)
+ORVL_JSONREAD_NUMBER(std::int16_t)
+ORVL_JSONREAD_NUMBER(std::uint16_t)
+ORVL_JSONREAD_NUMBER(std::int32_t)
+ORVL_JSONREAD_NUMBER(std::uint32_t)
+ORVL_JSONREAD_NUMBER(std::int64_t)
+ORVL_JSONREAD_NUMBER(std::uint64_t)
+ORVL_JSONREAD_NUMBER(float)
+ORVL_JSONREAD_NUMBER(double)
+#undef ORVL_JSONREAD_NUMBER
+
+// The key's name in front of a range error from reading its value.
+[[noreturn]] void rangeError(std::string_view key, OutOfRange const& e);
 
 template <class T>
 T get(Json const& object, std::string_view key, T fallback) {
     Json const* v = find(object, key);
-    return v ? number<T>(*v, fallback) : fallback;
+    if (!v)
+        return fallback;
+    try {
+        return number<T>(*v, fallback);
+    } catch (OutOfRange const& e) {
+        rangeError(key, e);
+    }
+}
+
+// The value under the key in [lo, hi]; a missing key gives the fallback, clamped too.
+template <class T>
+T getClamped(Json const& object, std::string_view key, std::type_identity_t<T> fallback, std::type_identity_t<T> lo,
+             std::type_identity_t<T> hi) {
+    Json const* v = find(object, key);
+    return v ? clamped<T>(*v, lo, hi, fallback) : std::clamp(fallback, lo, hi);
 }
 
 inline std::int32_t getInt(Json const& o, std::string_view key, std::int32_t fallback) { return get<std::int32_t>(o, key, fallback); }
+// For a member that clamps or repairs the value itself: any number, a value
+// beyond 32 bits taken to the nearest end, so that the member's own rule applies.
+inline std::int32_t getIntSaturated(Json const& o, std::string_view key, std::int32_t fallback) {
+    return getClamped<std::int32_t>(o, key, fallback, INT32_MIN, INT32_MAX);
+}
 inline std::uint32_t getU32(Json const& o, std::string_view key, std::uint32_t fallback) { return get<std::uint32_t>(o, key, fallback); }
 inline std::int64_t getI64(Json const& o, std::string_view key, std::int64_t fallback) { return get<std::int64_t>(o, key, fallback); }
 inline std::uint64_t getU64(Json const& o, std::string_view key, std::uint64_t fallback) { return get<std::uint64_t>(o, key, fallback); }

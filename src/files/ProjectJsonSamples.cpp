@@ -101,7 +101,7 @@ Sample sampleFromJson(Json const& o) {
     auto const maxSlices = static_cast<std::size_t>(doclimits::kSlicesPerSample);
     if (Json const* slices = find(o, "slices"))
         readFrames(*slices, s.slices, maxSlices);
-    s.sliceLink = static_cast<Sample::SliceLink>(std::clamp(getInt(o, "sliceLink", 0), 0, 2));
+    s.sliceLink = static_cast<Sample::SliceLink>(std::clamp(getIntSaturated(o, "sliceLink", 0), 0, 2));
     if (Json const* ends = find(o, "sliceEnds"))
         readFrames(*ends, s.sliceEnds, maxSlices);
 

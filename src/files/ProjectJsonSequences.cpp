@@ -101,8 +101,7 @@ void writeTrack(JsonText& w, Track const& t) {
 
 // Pad and note numbers run 0 to 127; a drum track's note indexes the pads.
 std::uint16_t noteNumber(Json const& o) {
-    auto const n = static_cast<std::uint16_t>(getInt(o, "n", 0));
-    return std::min<std::uint16_t>(n, doclimits::kPads - 1);
+    return getClamped<std::uint16_t>(o, "n", 0, 0, doclimits::kPads - 1);
 }
 
 // Events are the bulk of a document: their keys are read in the order they
@@ -116,13 +115,12 @@ NoteEvent noteFromJson(Json const& o) {
     n.n = noteNumber(o);
     n.pr = read(o, "pr", NoteEvent::kPr);
     n.ra = read(o, "ra", NoteEvent::kRa);
-    n.sl = read(o, "sl", NoteEvent::kSl);
-    if (n.sl < 0)
-        n.sl = NoteEvent::kSl.def;  // every negative slice means none, and none is what a writer leaves out
+    // Every negative slice means none (what a writer leaves out), and so does one past the type.
+    std::int32_t const slice = getIntSaturated(o, "sl", NoteEvent::kSl.def);
+    n.sl = slice >= 0 && slice <= INT16_MAX ? static_cast<std::int16_t>(slice) : NoteEvent::kSl.def;
     n.t = getU32(o, "t", 0);
     n.tu = read(o, "tu", NoteEvent::kTu);
-    // Cut to a byte, then clamped, so stored documents read as before.
-    n.v = std::clamp(static_cast<std::uint8_t>(getInt(o, "v", NoteEvent::kV.def)), NoteEvent::kV.lo, NoteEvent::kV.hi);
+    n.v = read(o, "v", NoteEvent::kV);
     n.x = readExtra(o);
     return n;
 }
@@ -132,8 +130,8 @@ AutoEvent autoFromJson(Json const& o) {
     e.inv = read(o, "inv", AutoEvent::kInv);
     e.p = getU32(o, "p", 0);
     e.t = getU32(o, "t", 0);
-    auto const target = read(o, "tg", AutoEvent::kTg);
-    e.tg = target >= 0 && target < doclimits::kPads ? target : AutoEvent::kTg.def;
+    std::int32_t const target = getIntSaturated(o, "tg", AutoEvent::kTg.def);
+    e.tg = target >= 0 && target < doclimits::kPads ? static_cast<std::int16_t>(target) : AutoEvent::kTg.def;
     e.ty = read(o, "ty", AutoEvent::kTy);
     e.v = read(o, "v", AutoEvent::kV);
     e.x = readExtra(o);
@@ -147,7 +145,7 @@ void sortByTick(SharedList<AutoEvent>& events) {
 Track trackFromJson(Json const& o) {
     Track t;
     t.name = getString(o, "name", "");
-    t.type = static_cast<std::int8_t>(getInt(o, "type", 0));
+    t.type = get<std::int8_t>(o, "type", 0);
     if (t.type < 0 || t.type > 2)
         t.type = 0;
     t.program = getU32(o, "program", 0);
@@ -155,8 +153,8 @@ Track trackFromJson(Json const& o) {
     t.solo = getBool(o, "solo", false);
     t.level = getFloat(o, "level", 1.0f);
     t.pan = getFloat(o, "pan", 0.0f);
-    t.midiCh = std::clamp(getInt(o, "midiCh", 1), 1, 16);
-    t.midiPort = std::clamp(getInt(o, "midiPort", 0), -1, 3);
+    t.midiCh = std::clamp(getIntSaturated(o, "midiCh", 1), 1, 16);
+    t.midiPort = std::clamp(getIntSaturated(o, "midiPort", 0), -1, 3);
     t.midiAll = getBool(o, "midiAll", false);
     if (Json const* events = find(o, "events")) {
         if (events->isArray())
@@ -231,10 +229,10 @@ Sequence sequenceFromJson(Json const& o) {
     Sequence s;
     s.id = getU32(o, "id", 0);
     s.name = getString(o, "name", "");
-    s.bars = static_cast<std::uint16_t>(getInt(o, "bars", 4));
+    s.bars = static_cast<std::uint16_t>(std::clamp(getIntSaturated(o, "bars", 4), 1, static_cast<int>(kMaxBars)));
     s.bpm = getDouble(o, "bpm", 0.0);
-    s.num = static_cast<std::uint8_t>(getInt(o, "num", 4));
-    s.den = static_cast<std::uint8_t>(getInt(o, "den", 4));
+    s.num = get<std::uint8_t>(o, "num", 4);
+    s.den = getClamped<std::uint8_t>(o, "den", 4, 0, 255);  // clampToRange repairs every denominator
     s.loopStart = getU32(o, "loopStart", 0);
     s.loopEnd = getU32(o, "loopEnd", s.bars);
     s.loop = getBool(o, "loop", true);
@@ -242,8 +240,8 @@ Sequence sequenceFromJson(Json const& o) {
     forEachIn(o, "tsig", [&](Json const& e) {
         SigChange c;
         c.bar = getU32(e, "bar", 1);
-        c.num = static_cast<std::uint8_t>(getInt(e, "num", 4));
-        c.den = static_cast<std::uint8_t>(getInt(e, "den", 4));
+        c.num = get<std::uint8_t>(e, "num", 4);
+        c.den = getClamped<std::uint8_t>(e, "den", 4, 0, 255);
         s.tsig.push_back(c);
     });
     s.clampToRange();

@@ -801,6 +801,8 @@ bool providerGetMetadata(clap_preset_discovery_provider_t const* p, std::uint32_
             r->add_plugin_id(r, &pluginId);
         if (r->set_flags)
             r->set_flags(r, CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+        if (r->add_creator)
+            r->add_creator(r, "Orvelin");
         if (!preset.feature.empty() && r->add_feature)
             r->add_feature(r, preset.feature.c_str());
     }

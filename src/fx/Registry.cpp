@@ -61,7 +61,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_orvelin_side_chain", &entry<orvl_effect_orvelin_side_chain>},  // 17
     {"orvl_effect_stereo_to_mono", &entry<orvl_effect_stereo_to_mono>},  // 18
     {"orvl_effect_stock_amp_sim", nullptr},  // 19
-    {"orvl_effect_stock_auto_wah", nullptr},  // 20
+    {"orvl_effect_stock_auto_wah", &entry<orvl_effect_stock_auto_wah>},  // 20
     {"orvl_effect_stock_autopan", &entry<orvl_effect_stock_autopan>},  // 21
     {"orvl_effect_stock_autopan_sync", &entry<orvl_effect_stock_autopan_sync>},  // 22
     {"orvl_effect_stock_bus_comp", &entry<orvl_effect_stock_bus_comp>},  // 23
@@ -94,32 +94,32 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_dist_overdrive", &entry<orvl_effect_stock_dist_overdrive>},  // 50
     {"orvl_effect_stock_distortion", nullptr},  // 51
     {"orvl_effect_stock_ensemble", &entry<orvl_effect_stock_ensemble>},  // 52
-    {"orvl_effect_stock_filter", nullptr},  // 53
-    {"orvl_effect_stock_filter_gate", nullptr},  // 54
+    {"orvl_effect_stock_filter", &entry<orvl_effect_stock_filter>},  // 53
+    {"orvl_effect_stock_filter_gate", &entry<orvl_effect_stock_filter_gate>},  // 54
     {"orvl_effect_stock_flanger", &entry<orvl_effect_stock_flanger>},  // 55
     {"orvl_effect_stock_flanger2", &entry<orvl_effect_stock_flanger2>},  // 56
     {"orvl_effect_stock_flanger_classic", &entry<orvl_effect_stock_flanger_classic>},  // 57
     {"orvl_effect_stock_flanger_sync", &entry<orvl_effect_stock_flanger_sync>},  // 58
     {"orvl_effect_stock_freq_shift", &entry<orvl_effect_stock_freq_shift>},  // 59
     {"orvl_effect_stock_freq_shifter_classic", &entry<orvl_effect_stock_freq_shifter_classic>},  // 60
-    {"orvl_effect_stock_fuzz_wah", nullptr},  // 61
+    {"orvl_effect_stock_fuzz_wah", &entry<orvl_effect_stock_fuzz_wah>},  // 61
     {"orvl_effect_stock_half_speed", &entry<orvl_effect_stock_half_speed>},  // 62
-    {"orvl_effect_stock_hp_shelf", nullptr},  // 63
-    {"orvl_effect_stock_hp_sweep", nullptr},  // 64
-    {"orvl_effect_stock_hp_sync", nullptr},  // 65
-    {"orvl_effect_stock_hpf", nullptr},  // 66
+    {"orvl_effect_stock_hp_shelf", &entry<orvl_effect_stock_hp_shelf>},  // 63
+    {"orvl_effect_stock_hp_sweep", &entry<orvl_effect_stock_hp_sweep>},  // 64
+    {"orvl_effect_stock_hp_sync", &entry<orvl_effect_stock_hp_sync>},  // 65
+    {"orvl_effect_stock_hpf", &entry<orvl_effect_stock_hpf>},  // 66
     {"orvl_effect_stock_limiter", &entry<orvl_effect_stock_limiter>},  // 67
     {"orvl_effect_stock_lofi", nullptr},  // 68
-    {"orvl_effect_stock_lp_shelf", nullptr},  // 69
-    {"orvl_effect_stock_lp_sweep", nullptr},  // 70
-    {"orvl_effect_stock_lp_sync", nullptr},  // 71
-    {"orvl_effect_stock_lpf", nullptr},  // 72
+    {"orvl_effect_stock_lp_shelf", &entry<orvl_effect_stock_lp_shelf>},  // 69
+    {"orvl_effect_stock_lp_sweep", &entry<orvl_effect_stock_lp_sweep>},  // 70
+    {"orvl_effect_stock_lp_sync", &entry<orvl_effect_stock_lp_sync>},  // 71
+    {"orvl_effect_stock_lpf", &entry<orvl_effect_stock_lpf>},  // 72
     {"orvl_effect_stock_maximizer", &entry<orvl_effect_stock_maximizer>},  // 73
     {"orvl_effect_stock_multi_chorus", &entry<orvl_effect_stock_multi_chorus>},  // 74
     {"orvl_effect_stock_noise_gate", &entry<orvl_effect_stock_noise_gate>},  // 75
     {"orvl_effect_stock_nonlin_reverb", &entry<orvl_effect_stock_nonlin_reverb>},  // 76
-    {"orvl_effect_stock_peq2_shelf", nullptr},  // 77
-    {"orvl_effect_stock_peq4", nullptr},  // 78
+    {"orvl_effect_stock_peq2_shelf", &entry<orvl_effect_stock_peq2_shelf>},  // 77
+    {"orvl_effect_stock_peq4", &entry<orvl_effect_stock_peq4>},  // 78
     {"orvl_effect_stock_phaser", &entry<orvl_effect_stock_phaser>},  // 79
     {"orvl_effect_stock_phaser1", &entry<orvl_effect_stock_phaser1>},  // 80
     {"orvl_effect_stock_phaser2", &entry<orvl_effect_stock_phaser2>},  // 81
@@ -137,7 +137,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_stock_reverb_spacy", &entry<orvl_effect_stock_reverb_spacy>},  // 93
     {"orvl_effect_stock_soft_clipper", nullptr},  // 94
     {"orvl_effect_stock_spring", &entry<orvl_effect_stock_spring>},  // 95
-    {"orvl_effect_stock_stereo_width", nullptr},  // 96
+    {"orvl_effect_stock_stereo_width", &entry<orvl_effect_stock_stereo_width>},  // 96
     {"orvl_effect_stock_talk_box", &entry<orvl_effect_stock_talk_box>},  // 97
     {"orvl_effect_stock_transient", &entry<orvl_effect_stock_transient>},  // 98
     {"orvl_effect_stock_transient_shaper", &entry<orvl_effect_stock_transient_shaper>},  // 99
@@ -149,11 +149,11 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_vintage", &entry<orvl_effect_vintage>},  // 105
     {"orvl_effect_vinyl", &entry<orvl_effect_vinyl>},  // 106
     {"orvl_effect_acid", nullptr},  // 107
-    {"orvl_effect_drums", nullptr},  // 108
-    {"orvl_effect_fm", nullptr},  // 109
+    {"orvl_effect_drums", &entry<orvl_effect_drums>},  // 108
+    {"orvl_effect_fm", &entry<orvl_effect_fm>},  // 109
     {"orvl_effect_organ", nullptr},  // 110
-    {"orvl_effect_orvelind", nullptr},  // 111
-    {"orvl_effect_orvelinpoly", nullptr},  // 112
+    {"orvl_effect_orvelind", &entry<orvl_effect_orvelind>},  // 111
+    {"orvl_effect_orvelinpoly", &entry<orvl_effect_orvelinpoly>},  // 112
     {"orvl_effect_strings", nullptr},  // 113
     {"orvl_effect_tines", nullptr},  // 114
 };

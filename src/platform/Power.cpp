@@ -23,6 +23,7 @@ std::atomic<bool>& flag() {
     Power::markRequested();
     ::sync();
     ::usleep(500'000);
+    ::signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored in poweroff
     ::execlp("poweroff", "poweroff", static_cast<char*>(nullptr));
     writeStderr("*** Orvelin: failed to exec poweroff\n");
     ::sync();

@@ -3,6 +3,7 @@
 // per-core CPU times, and the core number of the calling audio thread.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -36,6 +37,27 @@ CpuTimes cpuTimesFrom(char const* path);
 // The core the calling thread renders on: 0 the audio thread, 1 and 2 the
 // audio workers, -1 any other thread (its work is not timed).
 inline thread_local int tCore = -1;
+
+// What the engine's audio load and the plug-in host share per audio core:
+// the effects' seconds the host counts during a pass (the load takes them
+// when it folds the pass) and the overloaded request the load raises when a
+// core stays over its limit, which the host's guard takes by stopping one
+// instance. Here because the host is below the engine.
+struct CoreShare {
+    std::atomic<double> fxSeconds{0.0};
+    std::atomic<int> overloaded{0};
+};
+inline constexpr int kAudioCores = 3;
+// The core's figures; `core` is 0 to kAudioCores - 1.
+inline CoreShare& coreShare(int core) {
+    static CoreShare cores[kAudioCores];
+    return cores[static_cast<unsigned>(core) % kAudioCores];
+}
+// The load's windows so far: a CPU share measured more than two windows ago is stale.
+inline std::atomic<std::int32_t>& loadWindows() {
+    static std::atomic<std::int32_t> windows{0};
+    return windows;
+}
 }  // namespace res
 
 }  // namespace orvl

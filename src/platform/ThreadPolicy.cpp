@@ -28,18 +28,12 @@ SetScheduler& schedulerHook() {
 std::size_t realtimeLine(char* out, std::size_t size, char const* name, int priority, int cpu, bool granted) {
     if (size == 0)
         return 0;
-    char number[16] = "";
-    char const* first = "";
-    char const* second = granted ? "" : " FAILED";
-    if (cpu >= 0) {
-        first = " on cpu ";
-        if (granted) {
-            std::snprintf(number, sizeof number, "%d", cpu);
-            second = number;
-        }
-    }
+    // The CPU is named whether or not real time was granted: "on cpu 3 FAILED".
+    char where[32] = "";
+    if (cpu >= 0)
+        std::snprintf(where, sizeof where, " on cpu %d", cpu);
     int const n = std::snprintf(out, size, "[orvelin] thread %s: SCHED_FIFO %d%s%s\n", name ? name : "", priority,
-                                first, second);
+                                where, granted ? "" : " FAILED");
     if (n < 0) {
         out[0] = '\0';
         return 0;

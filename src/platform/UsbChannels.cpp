@@ -333,6 +333,20 @@ bool isStock() {
            readLine(gadget("/strings/0x409/serialnumber")).find('-') == std::string::npos;
 }
 
+bool tellGuardReload() {
+    int const fd = guardFd();
+    if (fd < 0)
+        return false;
+    for (;;) {
+        ssize_t const n = ::write(fd, "R", 1);
+        if (n == 1)
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        return false;
+    }
+}
+
 int& guardFd() {
     static int fd = -1;
     return fd;

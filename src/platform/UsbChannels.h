@@ -48,6 +48,10 @@ void boostUsbIrq();
 // written to guardFd() first.
 void startGuard();
 int& guardFd();
+// Writes the "R" that keeps the gadget as it is for a program that starts
+// again (the reload). False without a guard, or when the guard is gone and
+// the write fails (EPIPE, with SIGPIPE ignored).
+bool tellGuardReload();
 
 // The stock form in full: what the guard leaves alone.
 bool isStock();

@@ -13,6 +13,7 @@
 #include "plugins/FxCatalog.h"
 #include "plugins/PluginLoading.h"
 #include "plugins/RunningPlugins.h"
+#include "platform/SystemProbes.h"
 
 namespace orvl {
 
@@ -353,16 +354,16 @@ void ClapFx::process(float* left, float* right, int frames, SongPos const& pos, 
 void ClapFx::account(double t, int frames) {
     double const d = static_cast<double>(frames) / sampleRate;
     guardBusy += t;
-    int const core = tHostAudioCore;
-    if (core >= 0) {
-        HostCoreLoad& load = hostCoreLoad(core);
+    int const core = res::tCore;
+    bool const timed = core >= 0 && core < res::kAudioCores;
+    if (timed) {
         if (!plugin->instrument)
-            load.pluginSeconds.fetch_add(t, std::memory_order_relaxed);
+            res::coreShare(core).fxSeconds.fetch_add(t, std::memory_order_relaxed);
         shareBusy += t;
         shareSpan += d;
         if (shareSpan >= kShareWindow) {
             cpuShare.store(static_cast<float>(shareBusy / shareSpan), std::memory_order_relaxed);
-            cpuEpoch.store(hostLoadEpoch().load(std::memory_order_relaxed), std::memory_order_relaxed);
+            cpuEpoch.store(res::loadWindows().load(std::memory_order_relaxed), std::memory_order_relaxed);
             cpuValid.store(true, std::memory_order_release);
             shareBusy = shareSpan = 0.0;
         }
@@ -370,9 +371,9 @@ void ClapFx::account(double t, int frames) {
     guardSpan += d;
     if (guardSpan >= kGuardWindow) {
         double const share = guardBusy / guardSpan;
-        if (core >= 0 && share >= kGuardShare) {
+        if (timed && share >= kGuardShare) {
             int expected = 1;
-            if (hostCoreLoad(core).overloaded.compare_exchange_strong(expected, 0, std::memory_order_acq_rel) &&
+            if (res::coreShare(core).overloaded.compare_exchange_strong(expected, 0, std::memory_order_acq_rel) &&
                 !stopped) {
                 stopped = true;
                 notice::post(plugin, static_cast<std::int32_t>(std::lround(share * 100.0)));
@@ -424,7 +425,7 @@ void ClapFx::stopProcessing() {
 // ---- the running plug-ins report ------------------------------------------
 
 std::vector<PluginLoad> runningPlugins() {
-    auto const epoch = static_cast<std::uint32_t>(hostLoadEpoch().load(std::memory_order_acquire));
+    auto const epoch = static_cast<std::uint32_t>(res::loadWindows().load(std::memory_order_acquire));
     std::vector<PluginLoad> rows;
     {
         std::lock_guard lock(liveMutex());

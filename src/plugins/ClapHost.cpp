@@ -8,6 +8,7 @@
 
 #include "plugins/ScreenPages.h"
 #include "clap/OrvlExtensions.h"
+#include "platform/SystemProbes.h"
 
 namespace orvl {
 
@@ -189,7 +190,7 @@ AudioCallMark::~AudioCallMark() { --tAudioCallDepth; }
 void setCatalogueThread(std::thread::id id) { gCatalogueThread.store(id, std::memory_order_release); }
 bool onCatalogueThread() { return gCatalogueThread.load(std::memory_order_acquire) == std::this_thread::get_id(); }
 
-bool isAudioThread() { return tHostAudioCore >= 0 || tAudioCallDepth > 0; }
+bool isAudioThread() { return res::tCore >= 0 || tAudioCallDepth > 0; }
 
 // An instance has one main thread, the one that created it: an offline
 // render's instances answer there, never also on the catalogue's thread.

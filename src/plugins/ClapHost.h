@@ -22,10 +22,6 @@ T const* pluginExtension(clap_plugin_t const* instance, char const* id) {
     return static_cast<T const*>(instance->get_extension(instance, id));
 }
 
-// The audio core the calling thread runs on, -1 for none. The engine's render
-// threads set it; until the engine owns this value it lives here.
-inline thread_local int tHostAudioCore = -1;
-
 // Marks the calling thread as inside a plug-in's audio call for the scope.
 class AudioCallMark {
 public:

@@ -79,14 +79,4 @@ std::vector<FxNotice> printFxNotices() {
     return out;
 }
 
-HostCoreLoad& hostCoreLoad(int core) {
-    static auto* cores = new HostCoreLoad[kHostAudioCores];
-    return cores[static_cast<unsigned>(core) % kHostAudioCores];
-}
-
-std::atomic<std::int32_t>& hostLoadEpoch() {
-    static std::atomic<std::int32_t> epoch{0};
-    return epoch;
-}
-
 }  // namespace orvl

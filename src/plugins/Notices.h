@@ -31,15 +31,4 @@ struct FxNotice {
 // lines, and answers main-thread callbacks.
 std::vector<FxNotice> printFxNotices();
 
-// The engine's figures the guard reads. The audio engine owns them; until it
-// does, they live here: per audio core a plug-in time sum and an overloaded
-// flag the engine raises, and the statistics counter.
-struct HostCoreLoad {
-    std::atomic<double> pluginSeconds{0.0};
-    std::atomic<int> overloaded{0};
-};
-constexpr int kHostAudioCores = 8;
-HostCoreLoad& hostCoreLoad(int core);
-std::atomic<std::int32_t>& hostLoadEpoch();
-
 }  // namespace orvl

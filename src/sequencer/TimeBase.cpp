@@ -140,7 +140,11 @@ double songSeconds(Project const& project, int n, double* oneTempo) {
     if (song.ignoreTempo) {
         if (song.steps.empty())
             return 0;
-        Sequence const* first = project.findSequence(song.steps.front().seq);
+        // The one tempo is that of the first step whose sequence exists: a missing one has none.
+        Sequence const* first = nullptr;
+        for (SongStep const& step : song.steps)
+            if ((first = project.findSequence(step.seq)) != nullptr)
+                break;
         one = startTempo(project, first);
         if (oneTempo)
             *oneTempo = one;

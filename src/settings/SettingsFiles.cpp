@@ -1,6 +1,7 @@
 #include "settings/SettingsFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -39,6 +40,19 @@ int numberAt(char const* text) {
 
 int clampTo(int v, int lo, int hi) {
     return std::min(std::max(v, lo), hi);
+}
+
+// A colour of hexadecimal digits at the start of the text, at most 0xFFFFFF;
+// false without digits. A sign is no digit: strtoul would take "-5" and wrap it.
+bool colourAt(char const* text, std::uint32_t& colour, char const** end = nullptr) {
+    if (!std::isxdigit(static_cast<unsigned char>(*text)))
+        return false;
+    char* stop = nullptr;
+    unsigned long long const v = std::strtoull(text, &stop, 16);
+    colour = static_cast<std::uint32_t>(std::min<unsigned long long>(v, 0xFFFFFFu));
+    if (end)
+        *end = stop;
+    return true;
 }
 
 // Lines of up to 127 characters of key "=" decimal value; false when the file
@@ -315,7 +329,7 @@ PadColorSettings readPadColors(std::string const& path) {
             s.stored = true;
             s.universal = numberAt(line + 10) != 0;
         } else if (startsWith(line, "color=")) {
-            s.color = static_cast<std::uint32_t>(std::strtoul(line + 6, nullptr, 16)) & 0xFFFFFFu;
+            colourAt(line + 6, s.color);
         } else if (startsWith(line, "hit=")) {
             s.hit = static_cast<std::uint8_t>(clampTo(numberAt(line + 4), 0, 5));
         } else if (startsWith(line, "unused=")) {
@@ -323,11 +337,9 @@ PadColorSettings readPadColors(std::string const& path) {
         } else if (startsWith(line, "pads=")) {
             char const* p = line + 5;
             for (std::size_t i = 0; i < s.pads.size(); ++i) {
-                char* end = nullptr;
-                unsigned long const v = std::strtoul(p, &end, 16);
-                if (end == p)
+                char const* end = nullptr;
+                if (!colourAt(p, s.pads[i], &end))
                     break;
-                s.pads[i] = static_cast<std::uint32_t>(v) & 0xFFFFFFu;
                 if (*end != ',')
                     break;
                 p = end + 1;

@@ -64,13 +64,19 @@ juce::TextLayout textLayout(std::string const& text) {
 }
 
 int text(juce::Graphics& g, std::string const& s, int y, int maxHeight) {
-    float const laid = textLayout(s).getHeight();
+    // Drawn from the layout it is measured by, so the next line starts below
+    // what was drawn; lines past the box are cut off.
+    juce::TextLayout const layout = textLayout(s);
+    float const laid = layout.getHeight();
     juce::Font const font = kitFont(kFontValue);
     int const lh = static_cast<int>(std::ceil(font.getHeight())) + 1;
     int const b = std::max(lh, lh * (maxHeight / lh));
-    g.setColour(theme().text);
     g.setFont(font);
-    drawTextFitted(g, utf8(s), kTextX, y, kTextW, b, J::topLeft, std::max(1, b / lh));
+    fitTextLog(g, utf8(s), kTextW, std::max(1, b / lh));
+    juce::Graphics::ScopedSaveState keep(g);
+    g.reduceClipRegion(kTextX, y, kTextW, b);
+    layout.draw(g, juce::Rectangle<float>(static_cast<float>(kTextX), static_cast<float>(y), static_cast<float>(kTextW),
+                                          std::max(laid, static_cast<float>(b))));
     return std::min(b, static_cast<int>(std::ceil(laid)) + 2);
 }
 

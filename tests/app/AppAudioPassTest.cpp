@@ -7,6 +7,7 @@
 
 #include "AllocGuard.h"
 #include "AppFixture.h"
+#include "WaitUntil.h"
 
 namespace orvl::test {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(AppAudioPass, AfterTheEngineStartsThePassAllocatesNothingAndTakesNoUiLock
             block(i);
         return guard.count();
     });
-    bool const finished = pass.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    bool const finished = pass.wait_for(kLastGuard) == std::future_status::ready;
     release.set_value();
     holder.join();
     ASSERT_TRUE(finished) << "the pass waited for the UI lock";

@@ -80,13 +80,13 @@ protected:
         ASSERT_TRUE(app->autoSaveRunning());
         collect();
     }
-    // Waits for the job's end however long it takes: it runs at idle
-    // priority, which a loaded machine starves for many seconds.
+    // Ticks until the running auto-save's result has been taken.
     void collect() {
-        while (app->autoSaveRunning()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            app->autoSaveTick();
-        }
+        ASSERT_TRUE(waitUntil([&] { return !app->autoSaveRunning(); },
+                              [&] {
+                                  if (app->autoSaveRunning())
+                                      app->autoSaveTick();
+                              }));
     }
 
     CountingOps ops;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "AppFixture.h"
+#include "screens/sequence/MainScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -68,7 +69,8 @@ TEST_F(AppDelete, SongsLoseTheStepsOfTheSequenceAndKeepTheirLoops) {
     EXPECT_EQ(songs[1].loopLast, 0);
     EXPECT_EQ(songs[2].loopLast, -1);
     EXPECT_EQ(sequenceNames(), (std::vector<std::string>{"Seq", "B", "C"}));
-    EXPECT_EQ(app->currentSequenceId, a);
+    EXPECT_EQ(app->currentSequenceId, b) << "the following sequence took S's place on the Main screen";
+    EXPECT_EQ(app->mainScreen()->nav.seqIndex, 1);
 }
 
 TEST_F(AppDelete, APlayingSongGoesOnFromTheShiftedStep) {
@@ -158,6 +160,73 @@ TEST_F(AppDelete, WithTheEngineRunningTheQueuedCommandQuietsTheTrack) {
     ASSERT_TRUE(app->deleteCurrentTrack());
     app->advance(256, 48000);
     EXPECT_FALSE(voiceOf(id));
+}
+
+// The Main screen keeps its place: a deleted track's neighbour is selected
+// (the one before it when it was the last) and armed through the screen.
+TEST_F(AppDelete, TheMainScreenSelectsTheNeighbourOfTheDeletedTrack) {
+    Track& third = seq().tracks.emplace_back();
+    third.id = app->project().newId();
+    third.name = "Keys";
+    MainNav& nav = app->mainScreen()->nav;
+    struct Case {
+        int selected;
+        std::vector<std::string> left;
+        int after;
+    } const cases[] = {{1, {"Drums", "Keys"}, 1}, {1, {"Drums"}, 0}, {0, {"Track 01"}, 0}};
+    for (Case const& c : cases) {
+        nav.select(0, c.selected);
+        ASSERT_EQ(app->currentTrack, c.selected);
+        ASSERT_TRUE(app->deleteCurrentTrack());
+        std::vector<std::string> names;
+        for (Track const& t : seq().tracks)
+            names.push_back(t.name);
+        EXPECT_EQ(names, c.left);
+        EXPECT_EQ(nav.trackIndex, c.after);
+        EXPECT_EQ(app->currentTrack, c.after);
+        EXPECT_EQ(app->currentSequenceId, seqId());
+    }
+}
+
+// A pad held on the deleted track is let go, and a stretched voice of the
+// track gives its stretch unit back: after more deletes than there are
+// units, a warp pad still stretches.
+TEST_F(AppDelete, ADeletedTrackLetsGoOfItsPadsAndItsStretchUnits) {
+    SampleAudio audio;
+    audio.data.assign(44100, 0.5f);
+    app->pool().set(900, std::move(audio));
+    Program& kit = app->project().programs.front();
+    Pad& pad = kit.pads[0];
+    pad.layers.emplace_back().sample = 900;
+    pad.warp = true;
+    pad.warpAlgo = 8;
+    pad.stretch = 150.0f;
+    app->publish();
+    for (int i = 0; i < Sampler::kWarpUnits + 2; ++i) {
+        SCOPED_TRACE(i);
+        Track& t = seq().tracks.front();
+        t.program = kit.id;
+        app->armTrack(seqId(), 0);
+        app->publish();
+        NoteEvent n;
+        n.n = 0;
+        n.v = 100;
+        app->sampler().noteOn(t, &kit, n);
+        Voice const* v = nullptr;
+        for (Voice const& candidate : app->sampler().voices)
+            if (candidate.active && candidate.owner == t.id)
+                v = &candidate;
+        ASSERT_NE(v, nullptr);
+        EXPECT_NE(v->stretcher, nullptr) << "the pad fell back to resampling";
+        app->padDown(0, 100, false, 0);  // a held pad of the track, not released before the delete
+        std::uint32_t const gone = t.id;
+        ASSERT_TRUE(app->deleteCurrentTrack());
+        for (auto const& route : app->padNoteRoutes())
+            EXPECT_NE(route.trackId, gone);
+        app->padUp(0, false);
+    }
+    for (auto const& unit : app->sampler().warpPool)
+        EXPECT_FALSE(unit->inUse);
 }
 
 TEST_F(AppDelete, NothingToDeleteShowsNoNotice) {

@@ -1,12 +1,14 @@
 #pragma once
 // An App on a small new project, with scratch storage roots and a clock the test
 // moves: one sequence of two tracks (ids from the project's counter) and a
-// drum program on the first.
+// drum program on the first. Its background jobs run at normal priority, so
+// a busy machine does not starve the jobs a test waits for.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "BackgroundThreads.h"
 #include "ManualClock.h"
 #include "RecordingMidiOut.h"
 #include "TempRoots.h"
@@ -32,6 +34,7 @@ inline Project smallProject(bool loop = true) {
 
 class AppTest : public ::testing::Test {
 protected:
+    AppTest() { keepBackgroundThreadsRunning(); }
     void make(Project p) {
         project = std::make_unique<Project>(std::move(p));
         app = std::make_unique<App>(*project, clock);

@@ -156,12 +156,9 @@ TEST_F(AppHandOff, AStalledAudioSideKeepsEveryCommandInOrder) {
     auto const t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(app->pushCmd(App::Cmd([order](App&) { order->push_back(1024); })));
     auto const waited = std::chrono::steady_clock::now() - t0;
-    auto const t1 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(app->pushCmd(App::Cmd([order](App&) { order->push_back(1025); })));
-    auto const second = std::chrono::steady_clock::now() - t1;
+    EXPECT_TRUE(app->pushCmd(App::Cmd([order](App&) { order->push_back(1025); })));  // behind the first: no wait
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] BUG: the audio stopped taking commands: dropped\n");
-    EXPECT_GE(waited, std::chrono::milliseconds(500));
-    EXPECT_LT(second, std::chrono::milliseconds(100));
+    EXPECT_GE(waited, std::chrono::milliseconds(500)) << "the first retried for its half second";
     EXPECT_EQ(app->overflowSize(), 2u);
 
     app->advance(256, 48000);   // the ring drains

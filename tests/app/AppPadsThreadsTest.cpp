@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "PadsFixture.h"
+#include "WaitUntil.h"
 #include "app/PanelRoutes.h"
 
 namespace orvl::test {
@@ -14,14 +15,7 @@ class PadsThreads : public PadsTest {
 protected:
     template <class Done>
     bool waitFor(Done done) {
-        auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until)
-                return false;
-            app->flushToEngine();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return waitUntil(done, [&] { app->flushToEngine(); });
     }
     std::uint32_t position() { return static_cast<std::uint32_t>(app->status().position); }
 };

@@ -104,6 +104,119 @@ TEST_F(AppPanelTest, HoldingTapTempoOpensTheTempoWindowUntilReleased) {
     EXPECT_EQ(app->topScreen()->id(), 5);
 }
 
+// SEQ held on the Main screen opens Next Sequence and its release closes it;
+// LOOP held opens the loop window, and only a short LOOP press toggles the
+// loop. Each window opens once per hold.
+TEST_F(AppPanelTest, HoldingSeqOrLoopOpensItsWindowOnce) {
+    app->screenMap[ScreenId::main] = std::make_unique<EditScreen>(ScreenId::main, &log);
+    app->goTo(ScreenId::main);
+    Sequence& s = seq();
+    s.bars = 4;
+    s.loopStart = 0;
+    s.loopEnd = 4;
+    s.loop = false;
+    struct Case {
+        char const* what;
+        int note;
+        std::uint32_t heldMs;  // how long it is down before the held step runs
+        ScreenId whileHeld;     // the top screen then
+        ScreenId afterRelease;
+        bool loops;             // the sequence's loop flag at the end
+    } const cases[] = {
+        {"SEQ short", 7, 499, ScreenId::main, ScreenId::main, false},
+        {"SEQ held", 7, 500, ScreenId::nextSequence, ScreenId::main, false},
+        {"LOOP short", 74, 499, ScreenId::main, ScreenId::main, true},
+        {"LOOP held", 74, 500, ScreenId::sequenceLoop, ScreenId::sequenceLoop, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (!app->screenStack.empty())
+            app->popScreen();
+        s.loop = false;
+        std::uint32_t const t0 = app->millis();
+        panel->dispatch(down(c.note));
+        clock.advanceMillis(c.heldMs);
+        if (HeldAction const a = heldAction(binding->holds(), app->millis()); a != HeldAction::none) {
+            binding->run(a);
+            EXPECT_EQ(heldAction(binding->holds(), t0 + 5000), HeldAction::none) << "once per hold";
+        }
+        EXPECT_EQ(app->topScreen()->id(), c.whileHeld);
+        panel->dispatch(up(c.note));
+        EXPECT_EQ(app->topScreen()->id(), c.afterRelease);
+        EXPECT_EQ(s.loop, c.loops);
+    }
+}
+
+// SHIFT + PAD BANK starts the theme pick at once; held, the pick is only
+// tried again while it has not started, and the release ends the hold.
+TEST_F(AppPanelTest, ShiftPadBankHeldStartsThePickOnce) {
+    panel->dispatch(down(49));
+    std::uint32_t const t0 = app->millis();
+    panel->dispatch(down(35));
+    PanelHolds h = binding->holds();
+    EXPECT_TRUE(h.bankHold);
+    EXPECT_EQ(h.bankDownAt, t0);
+    EXPECT_TRUE(app->themePicking);
+    EXPECT_EQ(heldAction(h, t0 + 500), HeldAction::none) << "already picking";
+    {
+        App::ReadLock hold(app->locks());
+        app->themePicking = false;  // as when the editor refused the pick
+    }
+    ASSERT_EQ(heldAction(binding->holds(), t0 + 500), HeldAction::startThemePick);
+    binding->run(HeldAction::startThemePick);
+    EXPECT_TRUE(app->themePicking);
+    panel->dispatch(up(35));
+    panel->dispatch(up(49));
+    EXPECT_FALSE(binding->holds().bankHold);
+}
+
+class LightsSnapshot : public AppTest {};
+
+// On the Main screen the pads show the armed program's colours, a pad that
+// sounds at full level brightest; the buttons' states come from the App.
+TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
+    SampleAudio audio;
+    audio.data.assign(44100, 0.5f);
+    app->pool().set(900, std::move(audio));
+    Program& kit = project->programs.front();
+    kit.pads[0].layers.emplace_back().sample = 900;
+    app->padColors.source = 1;
+    app->padColors.stored = true;
+    app->padColors.universal = true;
+    app->padColors.color = 0x0000FF;
+    app->padColors.hit = 4;     // Dim > Velocity
+    app->padColors.unused = 0;  // pads without audio dark
+    app->goTo(ScreenId::main);
+    app->armTrack(seqId(), 0);
+    app->sendParams();
+    ASSERT_NE(app->topScreen(), nullptr);
+    ASSERT_EQ(app->topScreen()->id(), ScreenId::main);
+
+    PanelSnapshot before = lightsSnapshot(*app);
+    EXPECT_TRUE(before.padsDriven);
+    EXPECT_EQ(before.pads[0], (PanelRgb{0, 0, 51})) << "a used pad at rest: a fifth of its colour";
+    EXPECT_EQ(before.pads[1], PanelRgb{}) << "no audio";
+
+    app->padDown(0, 127, false, 0);
+    PanelSnapshot const hit = lightsSnapshot(*app);
+    EXPECT_EQ(hit.pads[0], (PanelRgb{0, 0, 255}));
+    EXPECT_EQ(hit.pads[1], PanelRgb{});
+    app->padUp(0, false);
+
+    app->onKnobFx();
+    app->onMuteDown();
+    app->onMuteUp();
+    PanelSnapshot const buttons = lightsSnapshot(*app);
+    EXPECT_TRUE(buttons.knobFx);
+    EXPECT_EQ(buttons.muteMode, 1);
+    EXPECT_EQ(buttons.reverseFlag, 0) << "the selected pad's first layer plays forward";
+    EXPECT_EQ(buttons.sequenceLoops, 1);
+
+    // A screen without a pad picture of its own leaves the pads to the panel.
+    app->pushScreen(std::make_unique<EditScreen>(ScreenId::addProgram));
+    EXPECT_FALSE(lightsSnapshot(*app).padsDriven);
+}
+
 TEST_F(AppPanelTest, PowerKeyThenShutDown) {
     std::vector<std::string> journal;
     auto const savedHook = Power::hook();

@@ -5,22 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "AppFixture.h"
+#include "BackgroundThreads.h"
 #include "HostCheck.h"
 #include "ListedPlugin.h"
+#include "WaitUntil.h"
 #include "screens/DiskJob.h"
 #include "plugins/ClapHost.h"
+#include "platform/SystemProbes.h"
 
 namespace orvl::test {
 namespace {
 
 TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
-    // The plug-in's save takes 2 s unless it sees 8 blocks processed meanwhile.
-    constexpr long kSaveMs = 2000, kBlocks = 8;
+    // The plug-in's save takes 60 s unless it sees 8 blocks processed meanwhile:
+    // long enough that only a held-up audio thread, never a busy machine, runs it out.
+    constexpr long kSaveMs = 60000, kBlocks = 8;
+    keepBackgroundThreadsRunning();
     HostCheck check(kSaveMs, kBlocks);
     TempRoots roots;
     FxCatalog::get();  // this thread is the catalogue's and the UI's
@@ -42,7 +46,7 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
         std::atomic<std::uint64_t> periods{0};
         std::thread audio([&] {
             tAudioThread = true;
-            tHostAudioCore = 0;
+            res::tCore = 0;
             std::vector<float> l(256), r(256);
             while (!stop.load(std::memory_order_acquire)) {
                 app.advance(256, 48000);
@@ -58,13 +62,15 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
 
         app.saveProjectAsync((roots.internal() / "Songs" / "Slow.xpj").string(), {});
         std::uint64_t const longestWaitUs = app.locks().renderWaitMaxUs.load();
-        for (int i = 0; i < 10000; ++i) {  // the disk job's screen goes once the job ended
+        auto job = [&] {  // the disk job's screen goes once the job ended
             IScreen* top = app.topScreen();
-            if (!top || top->id() != DiskJobScreenA::kId)
-                break;
-            top->tick(app.host());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            return top && top->id() == DiskJobScreenA::kId ? top : nullptr;
+        };
+        EXPECT_TRUE(waitUntil([&] { return job() == nullptr; },
+                              [&] {
+                                  if (IScreen* top = job())
+                                      top->tick(app.host());
+                              }));
         stop.store(true, std::memory_order_release);
         audio.join();
 

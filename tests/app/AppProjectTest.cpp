@@ -3,8 +3,7 @@
 
 #include "Emulation.h"
 #include "SaveFixture.h"
-#include "ScopedEnv.h"
-#include "TempRoots.h"
+#include "SideFixtures.h"
 #include "settings/Storage.h"
 
 namespace orvl::test {
@@ -31,13 +30,21 @@ protected:
         audio.data.assign(48000, 0.5f);
         app->pool().set(kSample, std::move(audio));
     }
+    // The factory's scratch folders go to the temporary folder, which this
+    // test has for itself: other test programs make and remove theirs meanwhile.
+    void SetUp() override {
+        SaveTest::SetUp();
+        fs::create_directories(dir / "tmp");
+        env.set("TMPDIR", (dir / "tmp").string());
+    }
     int factoryFolders() const {
         int n = 0;
         std::error_code ec;
-        for (auto const& e : fs::directory_iterator(fs::temp_directory_path(), ec))
+        for (auto const& e : fs::directory_iterator(dir / "tmp", ec))
             n += e.path().filename().string().rfind("orvelin-factory", 0) == 0 ? 1 : 0;
         return n;
     }
+    ScopedEnv env;
 };
 
 TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepaired) {
@@ -114,11 +121,6 @@ TEST_F(AppProject, ADamagedDefaultTemplateGivesTheFactoryProjectAndSaysWhy) {
     app->project().bpm = 133;
     app->undoCommit();
     put(storage::userTemplateDir() + "/Default.xpj", "not a project");
-    // Other test programs make and remove factory folders in the shared
-    // temporary folder at the same time: count in a folder of this test's own.
-    TempDir tmp;
-    ScopedEnv env;
-    env.set("TMPDIR", tmp.path().string());
     int const folders = factoryFolders();
     app->newProject();
     Project const& p = app->project();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "TempRoots.h"
+#include "WaitUntil.h"
 #include "app/App.h"
 #include "plugins/NewProject.h"
 
@@ -42,15 +43,15 @@ TEST(AppQLinkThreads, AudioSideReadsTheHandedOverValues) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    for (int i = 0; i < 2000 && !(sawLevel && sawPosition); ++i) {
-        {
-            App::Lock edit(app.locks());
-            project.mainLevel = 1.99526f;
-            app.qlinkValues[11] = 127;
-        }
-        app.flushToEngine();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waitUntil([&] { return sawLevel && sawPosition; },
+              [&] {
+                  {
+                      App::Lock edit(app.locks());
+                      project.mainLevel = 1.99526f;
+                      app.qlinkValues[11] = 127;
+                  }
+                  app.flushToEngine();
+              });
     stop = true;
     audio.join();
     EXPECT_TRUE(sawLevel) << "the edited level reached the engine's copy";

@@ -8,6 +8,7 @@
 
 #include "AllocGuard.h"
 #include "AppFixture.h"
+#include "WaitUntil.h"
 #include "app/AppPeriodHost.h"
 #include "engine/AudioLoop.h"
 #include "engine/FileStream.h"
@@ -105,7 +106,7 @@ TEST_F(AppSamplerThreads, PeriodsNeverWaitForTheUiOrTheStream) {
         app->pushCmd(App::Cmd([](App& a) { a.sampler().stopAudition(); }));
     }
     pushed = true;
-    bool const finished = audioSide.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    bool const finished = audioSide.wait_for(kLastGuard) == std::future_status::ready;
     release.set_value();
     holder.join();
     ASSERT_TRUE(finished) << "a period waited for a lock";

@@ -1,32 +1,28 @@
 // A MIDI reader thread handing an outside clock to the App while the audio
 // thread runs its passes: Start and the first clock start the transport, the
-// clocks set the followed tempo, Stop stops it.
+// clocks set the followed tempo, Stop stops it. Time is a manual clock that
+// the audio thread moves by one period per pass; it waits for the reader to
+// have handed over every byte due by then, so a busy machine changes nothing.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <thread>
 
+#include "ManualClock.h"
 #include "TempRoots.h"
+#include "WaitUntil.h"
 #include "app/App.h"
 #include "plugins/NewProject.h"
 
 namespace orvl::test {
 namespace {
 
-using namespace std::chrono_literals;
-
-template <class Cond>
-bool until(App& app, Cond cond) {
-    for (int i = 0; i < 5000; ++i) {
-        app.flushToEngine();
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
+constexpr std::uint64_t kPeriodUs = 5333;  // 256 frames at 48 kHz
+constexpr std::uint64_t kClockUs = 20833;  // 24 clocks a beat at 120 BPM
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
 TEST(AppSyncThreads, AnOutsideClockDrivesTheTransportWhileTheAudioThreadPlays) {
     TempRoots roots;
@@ -37,7 +33,8 @@ TEST(AppSyncThreads, AnOutsideClockDrivesTheTransportWhileTheAudioThreadPlays) {
     s.loop = false;
     s.tracks.emplace_back().id = project.newId();
 
-    App app(project);
+    ManualClock clock;
+    App app(project, clock);
     {
         App::Lock edit(app.locks());
         app.midiConfig.syncIn = 1;
@@ -45,40 +42,44 @@ TEST(AppSyncThreads, AnOutsideClockDrivesTheTransportWhileTheAudioThreadPlays) {
     app.startAsyncEngine();
     app.sendParams();
 
+    std::uint64_t const t0 = clock.nowMicros();
+    std::atomic<std::uint64_t> nextDue{t0};  // the reader's next byte; no pass starts at or past it
     std::atomic<bool> stop{false};
     std::thread audio([&] {
         tAudioThread = true;
-        // Paced like the device: a 256-frame block every 5.33 ms.
-        auto next = std::chrono::steady_clock::now();
         while (!stop.load()) {
+            if (clock.nowMicros() >= nextDue.load()) {
+                std::this_thread::yield();
+                continue;
+            }
             app.advance(256, 48000);
             app.writeStatus();
-            next += 5333us;
-            std::this_thread::sleep_until(next);
+            clock.advanceMicros(kPeriodUs);
         }
     });
     auto state = [&] { return app.status().state; };
-    auto midi = [&](std::uint8_t b) {
-        std::uint64_t const now = steadyClock().nowMicros();
-        return app.pushMidiIn(1, &b, 1, now);
-    };
+    auto midi = [&](std::uint8_t b, std::uint64_t at) { return app.pushMidiIn(1, &b, 1, at); };
+    auto flush = [&] { app.flushToEngine(); };
 
     std::thread reader([&] {
-        midi(0xFA);
+        midi(0xFA, t0);
         for (int i = 0; i < 30; ++i) {
-            midi(0xF8);
-            std::this_thread::sleep_for(20833us);  // 120 BPM
+            std::uint64_t const at = t0 + static_cast<std::uint64_t>(i) * kClockUs;
+            while (clock.nowMicros() < at)
+                std::this_thread::yield();
+            midi(0xF8, at);
+            nextDue.store(at + kClockUs);
         }
     });
-    bool const started = until(app, [&] { return state() == 1; });
+    EXPECT_TRUE(waitUntil([&] { return state() == 1; }, flush));
     reader.join();
-    EXPECT_TRUE(started);
-    // The followed tempo reached the status (or fell back to our own after a stall).
-    double const tempo = app.status().tempo;
-    EXPECT_TRUE(tempo > 100.5 || tempo == 100.0) << tempo;
+    // The last clock's period has passed: the status follows the faster clock.
+    EXPECT_TRUE(waitUntil([&] { return clock.nowMicros() >= nextDue.load(); }, flush));
+    EXPECT_GT(app.status().tempo, 100.5);
 
-    midi(0xFC);
-    EXPECT_TRUE(until(app, [&] { return state() == 0; }));
+    midi(0xFC, clock.nowMicros());
+    nextDue.store(kNever);
+    EXPECT_TRUE(waitUntil([&] { return state() == 0; }, flush));
 
     stop = true;
     audio.join();

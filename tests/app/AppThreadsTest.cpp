@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "TempRoots.h"
+#include "WaitUntil.h"
 #include "app/App.h"
 #include "plugins/NewProject.h"
 
@@ -45,16 +46,12 @@ private:
 // Runs the main loop's hand-off until the condition holds.
 template <class Cond>
 bool until(App& app, Cond cond) {
-    for (int i = 0; i < 5000; ++i) {
-        app.flushToEngine();
-        {
+    return waitUntil(
+        [&] {
             App::ReadLock hold(app.locks());
-            if (cond())
-                return true;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
+            return cond();
+        },
+        [&] { app.flushToEngine(); });
 }
 
 // A note the test plays on the recorder from the engine side.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "AppFixture.h"
+#include "WaitUntil.h"
 #include "app/App.h"
 #include "engine/PcmSystem.h"
 #include "files/Wav.h"
@@ -40,6 +41,7 @@ TEST_F(AudioPaced, AOneNoteSequenceLandsInTheWavAtItsFrame) {
     std::string const wav = (roots.base() / "audio.wav").string();
     auto sound = makePacedSound(wav);
     std::string lines;
+    std::uint64_t passes = 0;
     {
         Audio audio(*sound);
         audio.log = [&](std::string const& line) { lines += line; };
@@ -53,13 +55,14 @@ TEST_F(AudioPaced, AOneNoteSequenceLandsInTheWavAtItsFrame) {
         // Until the two-second report, as the main loop drains it.
         std::string report;
         char line[LogRing::kChars];
-        for (int i = 0; i < 1000 && report.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitUntil([&] {
             while (audio.loop.log.take(line))
                 if (std::strstr(line, " rate=") != nullptr)
                     report = line;
-        }
+            return !report.empty();
+        });
         audio.close();
+        passes = audio.loop.passes.load();
         ASSERT_FALSE(report.empty());
         char const* at = std::strstr(report.c_str(), " rate=");
         double const measured = std::strtod(at + 6, nullptr);
@@ -72,7 +75,10 @@ TEST_F(AudioPaced, AOneNoteSequenceLandsInTheWavAtItsFrame) {
     ASSERT_TRUE(readWav(wav, got));
     ASSERT_EQ(got.channels, 2);
     std::size_t const frames = got.data.size() / 2;
-    EXPECT_NEAR(static_cast<double>(frames), 2.0 * kRate, 8.0 * 128);
+    // Every period written reached the file, after the two that prime the device; the
+    // report came after two seconds of them (how long the close took after it is the machine's).
+    EXPECT_EQ(frames, (passes + 2) * 128);
+    EXPECT_GE(static_cast<double>(frames), 2.0 * kRate - 8.0 * 128);
     std::size_t first = frames;
     for (std::size_t f = 0; f < frames; ++f)
         if (got.data[2 * f] != 0.0f) {

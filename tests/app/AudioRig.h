@@ -1,11 +1,13 @@
 #pragma once
 // An Audio on a scripted sound system, its main-thread lines kept.
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "ScriptedSound.h"
+#include "WaitUntil.h"
 #include "app/Audio.h"
 
 namespace orvl::test {
@@ -22,6 +24,9 @@ struct Rig {
             lines.push_back(line);
         };
         audio.usbMask = [this] { return mask; };
+        // A device is closed after the audio thread's next two passes, however
+        // long a busy machine keeps that thread waiting.
+        audio.retireTries = static_cast<int>(std::chrono::milliseconds(kLastGuard).count());
     }
     std::string text() {
         std::lock_guard<std::mutex> hold(linesMutex);

@@ -173,6 +173,27 @@ TEST(Audio, PitchRequestsAreTakenOnceClampedAndKeptOnlyWhenWritten) {
     EXPECT_EQ(r.audio.usbCapturePitchNow, 1000300);
 }
 
+// The main loop asks for the USB capture on every pass while USB is the
+// record source: without a gadget each pass tries again, but the failure is
+// said once, until it changes.
+TEST(Audio, AUsbCaptureThatKeepsFailingIsTriedEachPassAndLoggedOnce) {
+    Rig r;
+    r.sound.playable.insert("default");
+    ASSERT_TRUE(r.audio.open(nullptr));
+    r.lines.clear();
+    for (int pass = 0; pass < 5; ++pass)
+        r.audio.setUsb(true);
+    EXPECT_EQ(r.sound.eventsStarting("open capture plughw:UAC2Gadget").size(), 5u) << "each pass tries";
+    EXPECT_EQ(r.text(), "[orvelin] record: capture plughw:UAC2Gadget -> No such device\n");
+    EXPECT_EQ(r.audio.usbCapture, nullptr);
+
+    r.gadget(range(999000, 1001000), range(999000, 1001000));  // the computer configures the gadget
+    r.lines.clear();
+    r.audio.setUsb(true);
+    ASSERT_NE(r.audio.usbCapture, nullptr);
+    EXPECT_EQ(r.text().rfind("[orvelin] record: capture plughw:UAC2Gadget -> open\n", 0), 0u) << r.text();
+}
+
 TEST(Audio, UsbStreamsWithoutPitchControlsSayHowTheyKeepInStep) {
     Rig r;
     r.sound.playable.insert("default");

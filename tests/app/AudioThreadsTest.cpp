@@ -3,31 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AudioRig.h"
 #include "Emulation.h"
+#include "WaitUntil.h"
 
 namespace orvl::test {
 namespace {
-
-using namespace std::chrono_literals;
-
-// Waits (up to 10 s) until done() holds; false when it never did.
-template <class F>
-bool waitFor(F const& done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
 
 bool has(std::vector<std::string> const& v, std::string const& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
@@ -39,7 +25,7 @@ TEST(AudioThreads, ACaptureIsClosedOnlyAfterTwoMorePasses) {
     ASSERT_TRUE(r.audio.open(nullptr));
     r.audio.start();
     r.audio.setCodecInput(1);
-    ASSERT_TRUE(waitFor([&] { return r.audio.loop.passes.load() > 5; }));
+    ASSERT_TRUE(waitUntil([&] { return r.audio.loop.passes.load() > 5; }));
     std::uint64_t const before = r.audio.loop.passes.load();
     r.audio.setCodecInput(0);
     EXPECT_GE(r.audio.loop.passes.load(), before + 2);
@@ -58,14 +44,14 @@ TEST(AudioThreads, TheSpeakerFollowsTheJacksAndClosingRunsInItsOrder) {
     r.sound.paceUs = 300;
     ASSERT_TRUE(r.audio.open(nullptr));
     r.audio.start();
-    ASSERT_TRUE(waitFor([&] { return has(r.sound.eventsNow(), "write hw:1 Builtin Speaker Switch=0"); }));
+    ASSERT_TRUE(waitUntil([&] { return has(r.sound.eventsNow(), "write hw:1 Builtin Speaker Switch=0"); }));
     EXPECT_FALSE(r.audio.loop.speakerOn.load());
     {
         std::lock_guard<std::mutex> hold(r.sound.mutex);
         r.sound.elements["hw:1 Headphones Jack"].value = 0;
     }
-    ASSERT_TRUE(waitFor([&] { return has(r.sound.eventsNow(), "write hw:1 Builtin Speaker Switch=1"); }));
-    EXPECT_TRUE(waitFor([&] { return r.audio.loop.speakerOn.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return has(r.sound.eventsNow(), "write hw:1 Builtin Speaker Switch=1"); }));
+    EXPECT_TRUE(waitUntil([&] { return r.audio.loop.speakerOn.load(); }));
 
     r.audio.setCodecInput(1);
     r.audio.setUsb(true);
@@ -105,7 +91,7 @@ TEST(AudioThreads, APlaybackThatWontRecoverBacksOffAndIsReopenedOnlyAsBefore) {
     r.audio.start();
     std::vector<std::string> lines;
     char line[LogRing::kChars];
-    bool const reached = waitFor([&] {
+    bool const reached = waitUntil([&] {
         while (r.audio.loop.log.take(line))
             if (std::strstr(line, "won't recover") || std::strstr(line, "opened again"))
                 lines.emplace_back(line);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 
 #include "DemoProject.h"
 #include "TempRoots.h"
+#include "WaitUntil.h"
 #include "files/Wav.h"
 
 extern char** environ;
@@ -83,16 +85,10 @@ public:
         }
     }
     std::string log() const { return readAll(logPath_); }
-    // Waits up to 30 s for the text in the log.
+    // Waits for the text in the log; false when the program ended without it.
     bool waitForLine(std::string const& text) {
-        for (int i = 0; i < 3000; ++i) {
-            if (log().find(text) != std::string::npos)
-                return true;
-            if (exited())
-                return log().find(text) != std::string::npos;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        waitUntil([&] { return log().find(text) != std::string::npos || exited(); });
+        return log().find(text) != std::string::npos;
     }
     bool exited() {
         if (done_)
@@ -104,10 +100,9 @@ public:
         }
         return done_;
     }
-    // The exit status (-1 when it died by a signal or did not end within 30 s).
+    // The exit status (-1 when it died by a signal or never ended).
     int wait() {
-        for (int i = 0; i < 3000 && !exited(); ++i)
-            std::this_thread::sleep_for(10ms);
+        waitUntil([&] { return exited(); });
         if (!done_)
             return -1;
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
@@ -129,6 +124,24 @@ std::map<std::string, std::string> headlessEnv(std::string const& folder) {
             {"ORVL_EXTERNAL", folder + "/card"},
             {"ORVL_AUDIO", "wav"},
             {"HOME", folder + "/home"}};
+}
+
+// The left channel of the paced codec's WAV as far as it is written: the file
+// grows while the program runs and gets its sizes only at the close.
+std::vector<std::int16_t> playedSoFar(std::string const& path) {
+    std::string const bytes = readAll(path);
+    std::vector<std::int16_t> left;
+    for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4)
+        left.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
+                                                 static_cast<unsigned char>(bytes[at + 1]) << 8));
+    return left;
+}
+
+// Frames played after the first sound (0 while there was none).
+std::size_t playedSinceFirstSound(std::string const& path) {
+    std::vector<std::int16_t> const left = playedSoFar(path);
+    auto const first = std::find_if(left.begin(), left.end(), [](std::int16_t v) { return v != 0; });
+    return first == left.end() ? 0 : static_cast<std::size_t>(left.end() - first);
 }
 
 // The positions of the lines holding each text, in the given order; false when one is missing or out of order.
@@ -167,7 +180,10 @@ TEST(EntryRun, PlayFromThePanelLightsPlayAndLoopsTheSampleUntilTheStopSignal) {
                                        "[orvelin] mcu-out: opened; blanking pads, bank letters, meter LEDs\n",
                                        "[orvelin] entering event loop\n",
                                    }));
-    EXPECT_EQ(readAll(folder + "/root/tmp/orvelin.started"), std::to_string(run.pid()) + "\n");
+    // The marker follows the line.
+    std::string const started = std::to_string(run.pid()) + "\n";
+    waitUntil([&] { return readAll(folder + "/root/tmp/orvelin.started") == started; });
+    EXPECT_EQ(readAll(folder + "/root/tmp/orvelin.started"), started);
 
     int const lights = ::open((folder + "/panel-lights").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(lights, 0);
@@ -186,14 +202,15 @@ TEST(EntryRun, PlayFromThePanelLightsPlayAndLoopsTheSampleUntilTheStopSignal) {
     ASSERT_EQ(::write(panel, play, sizeof play), static_cast<ssize_t>(sizeof play));
     ::close(panel);
     std::string const playLit("\xB0\x52\x03", 3);  // PLAY (82) lit
-    for (int i = 0; i < 300 && seen.find(playLit) == std::string::npos; ++i) {
-        std::this_thread::sleep_for(10ms);
+    waitUntil([&] {
         readLights();
-    }
+        return seen.find(playLit) != std::string::npos;
+    });
     ::close(lights);
     EXPECT_NE(seen.find(playLit), std::string::npos);
 
-    std::this_thread::sleep_for(4500ms);  // two bars and some
+    // Two bars and some after the first hit.
+    EXPECT_TRUE(waitUntil([&] { return playedSinceFirstSound(folder + "/audio.wav") > 2 * kDemoBarFrames + 4410; }));
     ::kill(run.pid(), SIGTERM);
     EXPECT_EQ(run.wait(), 0) << run.log();
     EXPECT_TRUE(inOrder(run.log(), {"[orvelin] shutdown: audio closed\n", "[orvelin] shutdown: control surface closed\n",
@@ -224,16 +241,14 @@ bool panel(std::string const& folder, std::string const& words) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Waits up to 5 s for screen.png to hold a picture that passes the check; returns the last one read.
+// Waits for screen.png to hold a picture that passes the check; returns the last one read.
 template <class Check>
 std::string waitForShot(std::string const& folder, Check check) {
     std::string shot;
-    for (int i = 0; i < 500; ++i) {
+    waitUntil([&] {
         shot = readAll(folder + "/screen.png");
-        if (!shot.empty() && check(shot))
-            break;
-        std::this_thread::sleep_for(10ms);
-    }
+        return !shot.empty() && check(shot);
+    });
     return shot;
 }
 
@@ -269,8 +284,8 @@ TEST(EntryRun, PowerKeyAsksAndShutDownEndsWithStatusZeroAfterThePreparation) {
     EXPECT_EQ(waitForShot(folder, [&](std::string const& s) { return s == idle; }), idle) << "CANCEL left the question up";
     // Asked and cancelled within one frame interval: the picture still ends as it began.
     ASSERT_TRUE(panel(folder, "power soft1"));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(readAll(folder + "/screen.png"), idle) << "the last frame never reached the picture";
+    EXPECT_EQ(waitForShot(folder, [&](std::string const& s) { return s == idle; }), idle)
+        << "the last frame never reached the picture";
     EXPECT_FALSE(run.exited()) << run.log();
 
     // Asked again, SHUT DOWN.
@@ -304,7 +319,8 @@ TEST(EntryRun, PadsAndTheEncoderThroughThePanelReachTheSoundAndTheScreen) {
     // The encoder with PAD BANK held picks the next theme: the frame changes.
     ASSERT_TRUE(panel(folder, "hold pad-bank turn +1"));
     EXPECT_NE(waitForShot(folder, [&](std::string const& s) { return s != idle; }), idle) << "the turn changed nothing";
-    std::this_thread::sleep_for(500ms);
+    // The strike and a tenth of a second of the silence after it.
+    EXPECT_TRUE(waitUntil([&] { return playedSinceFirstSound(folder + "/audio.wav") > 2205 + 4410; }));
     ::kill(run.pid(), SIGTERM);
     ASSERT_EQ(run.wait(), 0) << run.log();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,25 @@ Crash crashWith(void (*fault)()) {
     ::close(fds[0]);
     ::waitpid(pid, &c.status, 0);
     return c;
+}
+
+// A reader that went away turns the next write into EPIPE for that write;
+// the program goes on.
+TEST(Entry, AWriteToAPipeWithoutAReaderFailsWithoutEndingTheProgram) {
+    pid_t const child = ::fork();
+    if (child == 0) {
+        ignoreBrokenPipes();
+        int ends[2];
+        if (::pipe(ends) != 0)
+            _exit(90);
+        ::close(ends[0]);
+        ssize_t const n = ::write(ends[1], "R", 1);
+        _exit(n < 0 && errno == EPIPE ? 0 : 91);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Entry, TheCrashHandlerReportsAndDiesByTheSignal) {

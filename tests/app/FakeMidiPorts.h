@@ -25,6 +25,7 @@ public:
     ssize_t write(std::uint8_t const* bytes, std::size_t size) override {
         std::lock_guard lock(mutex);
         ++calls;
+        if (failWith != 0) return -failWith;
         if (stalled) return 0;
         writes.push_back({steadyClock().nowMicros(), {bytes, bytes + size}});
         return static_cast<ssize_t>(size);
@@ -45,6 +46,7 @@ public:
     std::vector<Write> writes;
     int calls = 0;
     bool stalled = false;
+    int failWith = 0;  // an errno every write fails with
 };
 
 class FakeMidiCards final : public RawMidiSystem {

@@ -32,6 +32,33 @@ protected:
     }
 };
 
+// A pad held on Grid Edit is one gesture: its note and the length its release
+// sets are one undo step, even when an input that changes nothing came while
+// it was held (it used to take the length into its own step).
+TEST_F(GridKeys, AHeldNotesLengthIsUndoneWithItsPress) {
+    for (bool between : {false, true}) {
+        SCOPED_TRACE(between);
+        std::size_t const steps = app->undoHistory().size();
+        app->padDown(3, 100, false, 0);
+        frame();
+        clock.advanceMillis(250);
+        if (between)
+            soft(2);  // FOLLOW: the screen's own switch, no change of the project
+        clock.advanceMillis(250);
+        app->padUp(3, false);
+        frame();
+        ASSERT_EQ(ticks(), (std::vector<std::uint32_t>{3 * 240}));
+        // 500 ms at 120 BPM, and the 50 ms the soft key was down.
+        EXPECT_EQ(std::as_const(seq().tracks[0]).events[0].d, between ? 1056u : 960u);
+        app->undoCommit();
+        EXPECT_EQ(app->undoHistory().size(), steps + 1);
+        app->undo();
+        EXPECT_TRUE(ticks().empty()) << "one undo takes the note and its length";
+        if (between)
+            soft(2);  // FOLLOW back
+    }
+}
+
 TEST_F(GridKeys, PadsPlaceAndRemoveNotesAndShiftErasePastesEachUndone) {
     std::deque<Sequence> const before = project->sequences;
     soft(2);  // page 2: steps 16..31

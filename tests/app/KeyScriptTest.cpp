@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "AppFixture.h"
+#include "FakeScreens.h"
 #include "app/KeyScript.h"
+#include "app/PanelRoutes.h"
 
 namespace orvl::test {
 namespace {
@@ -120,6 +125,136 @@ TEST_F(KeyScriptRun, ATurnWhileHeldTakesThePlaceOfThePush) {
     EXPECT_TRUE(script.one(*app, "encup"));
     EXPECT_FALSE(app->encoderHeld);
     EXPECT_FALSE(app->pushTurned);
+}
+
+// One App with a recording screen, driven either by key tokens or by the
+// front panel's own events.
+struct Driven {
+    explicit Driven(ManualClock& clock) : project(smallProject()), app(project, clock), binding(app), panel(binding) {
+        auto base = std::make_unique<EditScreen>(5, &log);
+        base->app = &app;
+        app.screenMap[5] = std::move(base);
+        app.screenMap[ScreenId::main] = std::make_unique<EditScreen>(ScreenId::main, &log);
+        app.goTo(ScreenId::addProgram);
+        windowsAsEditScreens(app, &log);
+        log.clear();
+    }
+    // What the App shows and holds after an input.
+    std::string state() {
+        App::ReadLock hold(app.locks());
+        Sequence const& s = project.sequences.front();
+        std::ostringstream o;
+        o << "top " << int(app.topScreen() ? app.topScreen()->id() : ScreenId(-1)) << " overlay "
+          << (app.overlay ? app.overlay->model.title : "-") << " shift " << app.shiftHeld << " bank " << app.padBank
+          << " mute " << app.muteMode << " erase " << app.eraseHeld << " repeat " << app.noteRepeatOn
+          << app.noteRepeatHeld << " tap " << app.tapHeld << " knobfx " << app.qlinkMode << " levels "
+          << app.sixteenLevels << " loop " << s.loop << app.loopHeld << " seq " << app.seqHeldOnMain << " transport "
+          << app.status().state << " armed " << app.recArmed << " bpm " << project.bpm << " | ";
+        for (std::string const& line : log)
+            o << line << "; ";
+        log.clear();
+        return o.str();
+    }
+    std::vector<std::string> log;  // first: the screens write to it as the App goes
+    Project project;
+    App app;
+    AppPanel binding;
+    PanelInput panel;
+};
+
+McuEvent note(int id, bool press) {
+    McuEvent e;
+    e.kind = press ? kMcuNoteOn : kMcuNoteOff;
+    e.id = static_cast<std::uint8_t>(id);
+    e.value = press ? 100 : 0;
+    return e;
+}
+McuEvent control(int id, int value) {
+    McuEvent e;
+    e.kind = kMcuControl;
+    e.id = static_cast<std::uint8_t>(id);
+    e.value = static_cast<std::uint8_t>(value);
+    return e;
+}
+
+// Each token does what its control on the panel does: the same calls reach
+// the screen and the App ends in the same state, token after token.
+TEST(KeyScriptPanel, EveryControlTokenActsAsTheControlItNames) {
+    TempRoots roots;
+    ManualClock clockA, clockB;
+    Driven byToken(clockA), byPanel(clockB);
+    KeyScript script;
+    auto press = [](int n) { return std::vector<McuEvent>{note(n, true), note(n, false)}; };
+    auto down = [](int n) { return std::vector<McuEvent>{note(n, true)}; };
+    auto up = [](int n) { return std::vector<McuEvent>{note(n, false)}; };
+    struct Case {
+        char const* token;
+        std::vector<McuEvent> events;
+    };
+    Case const cases[] = {
+        {"f1", press(12)},      {"f2d", down(13)},     {"f2u", up(13)},       {"f3", press(14)},
+        {"plus", down(54)},     {"minus", down(55)},   {"up", {control(100, 1)}},
+        {"down", {control(100, 127)}},                 {"push", press(111)},  {"enter", press(111)},
+        {"encdown", down(111)}, {"encup", up(111)},    {"shifton", down(49)}, {"f1", press(12)},
+        {"shiftoff", up(49)},   {"bank", press(35)},   {"bankdown", down(35)}, {"bankup", up(35)},
+        {"tap", press(53)},     {"tapdown", down(53)}, {"tapup", up(53)},     {"mute", press(43)},
+        {"mutedown", down(43)}, {"muteup", up(43)},    {"noterepeat", press(11)}, {"nrdown", down(11)},
+        {"nrup", up(11)},       {"erasedown", down(9)}, {"eraseup", up(9)},   {"erase", press(9)},
+        {"loop", press(74)},    {"loopdown", down(74)}, {"loopup", up(74)},   {"levels", down(40)},
+        {"levels", down(40)},   {"knobfx", down(0)},   {"knobfx", down(0)},   {"padfx", down(1)},
+        {"chop", down(75)},     {"rec", down(80)},     {"rec", down(80)},     {"play", down(82)},
+        {"stop", down(81)},     {"seq", press(7)},     {"seqdown", down(7)},  {"sequp", up(7)},
+        {"sl64", {control(20, 64)}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.token);
+        EXPECT_TRUE(script.one(byToken.app, c.token));
+        byPanel.panel.dispatch(c.events);
+        EXPECT_EQ(byToken.state(), byPanel.state());
+    }
+}
+
+// The tokens with arguments, and the words whose controls have no handler
+// in this build yet, which are refused and change nothing.
+TEST(KeyScriptPanel, KnobsPadsAndTheRefusedWords) {
+    TempRoots roots;
+    ManualClock clock;
+    Driven d(clock);
+    KeyScript script;
+    struct Case {
+        char const* token;
+        bool known;
+        char const* heard;  // the screen's line, empty for none
+    } const cases[] = {
+        {"k0+10", true, "knob 0 74; "},  {"k0-100", true, "knob 0 0; "}, {"k1=20", true, "knob 1 20; "},
+        {"lenter", true, "pushLong; "},  {"sample", false, ""},          {"srec", false, ""},
+        {"sselect", false, ""},          {"ssave", false, ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.token);
+        d.state();
+        EXPECT_EQ(script.one(d.app, c.token), c.known);
+        std::string const after = d.state();
+        EXPECT_EQ(after.substr(after.find(" | ") + 3), c.heard);
+    }
+    EXPECT_EQ(script.knobs, (std::array<int, 3>{0, 20, 64}));
+
+    EXPECT_TRUE(script.one(d.app, "tempo"));
+    EXPECT_EQ(d.app.topScreen()->id(), ScreenId::tempo);
+    EXPECT_TRUE(script.one(d.app, "power"));
+    ASSERT_TRUE(d.app.overlay.has_value());
+    EXPECT_EQ(d.app.overlay->model.title, "SHUTDOWN");
+    d.app.closeOverlay();
+
+    EXPECT_TRUE(script.one(d.app, "paddown5:90"));
+    EXPECT_EQ(d.app.lastVelocity, 90);
+    EXPECT_EQ(d.app.padsHeld, 1);
+    EXPECT_TRUE(script.one(d.app, "padup5"));
+    EXPECT_EQ(d.app.padsHeld, 0);
+    EXPECT_TRUE(script.one(d.app, "pad3:0"));
+    EXPECT_EQ(d.app.lastVelocity, 1);
+    EXPECT_EQ(d.app.padsHeld, 0);
+    EXPECT_FALSE(script.one(d.app, "pad17"));
 }
 
 }  // namespace

@@ -206,6 +206,31 @@ TEST_F(MainPanelLive, TheStatusOfAFullPanelAllocatesNothing) {
     EXPECT_NE(st.playheads.back().sampleId, 0u);
 }
 
+// The status names the armed program's notes while their sound lasts, with
+// the loudest velocity, and carries the sampler's counts and loads.
+TEST_F(MainPanelLive, TheStatusNamesTheNotesThatSoundUntilTheyEnd) {
+    auto sounds = [](EngineStatus const& st, int note) { return (st.soundingNotes[note >> 6] >> (note & 63)) & 1u; };
+    ASSERT_TRUE(app->pushPadHit({3, 90, true, clock.nowMicros()}));
+    ASSERT_TRUE(app->pushPadHit({7, 40, true, clock.nowMicros()}));
+    periods(2);
+    EngineStatus st = app->makeStatus();
+    EXPECT_EQ(st.armedProgramId, project->programs.front().id);
+    for (int note = 0; note < 128; ++note)
+        EXPECT_EQ(sounds(st, note), note == 3 || note == 7 ? 1u : 0u) << note;
+    EXPECT_EQ(st.noteVelocity[3], 90);
+    EXPECT_EQ(st.noteVelocity[7], 40);
+    EXPECT_EQ(st.noteVelocity[4], 0);
+    EXPECT_EQ(st.samplerCounts[0], 2u) << "voice starts";
+    EXPECT_EQ(st.programLoads[0].programId, project->programs.front().id);
+    EXPECT_EQ(st.programLoads[1].programId, project->programs.back().id);
+    EXPECT_EQ(st.programLoads[2].programId, 0u);
+
+    periods(static_cast<int>(kSampleFrames / kPeriod) + 2);  // both samples have played out
+    st = app->makeStatus();
+    EXPECT_EQ(st.soundingNotes[0] | st.soundingNotes[1], 0u);
+    EXPECT_EQ(st.noteVelocity[3], 0);
+}
+
 // Remade with the command in Golden.h.
 TEST_F(MainPanelLive, LivePagesGolden) {
     hit(0);

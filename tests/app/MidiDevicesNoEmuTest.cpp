@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "FakeMidiPorts.h"
+#include "ManualClock.h"
+#include "WaitUntil.h"
 #include "app/AppLocks.h"
 #include "platform/ThreadPolicy.h"
 
@@ -17,7 +17,7 @@ struct Opened {
     orvl::prio::SetScheduler saved = orvl::prio::schedulerHook();
     orvl::test::FakeMidiCards cards;
     orvl::DeviceMidiOut out;
-    Opened() {
+    explicit Opened(orvl::Clock const& clock = orvl::steadyClock()) : out(clock) {
         orvl::prio::schedulerHook() = [](pthread_t, int, sched_param const*) { return EPERM; };
         cards.hasUsb = false;
         testing::internal::CaptureStderr();
@@ -29,8 +29,7 @@ struct Opened {
         orvl::prio::schedulerHook() = saved;
     }
     std::vector<orvl::test::RecordingPort::Write> wait(std::size_t n) {
-        for (int i = 0; i < 2000 && cards.trs.taken().size() < n; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        orvl::test::waitUntil([&] { return cards.trs.taken().size() >= n; });
         return cards.trs.taken();
     }
 };
@@ -55,9 +54,12 @@ TEST(DeviceMidiOutTiming, TrsMessagesDueTogetherArePacedAtTheWireRate) {
     }
 }
 
+// On a clock that stands still until all four are queued, so the writer
+// chooses among them all however late the test thread runs.
 TEST(DeviceMidiOutTiming, EqualTimesGoAudioFirstOtherwiseTheEarlierHead) {
-    Opened o;
-    std::uint64_t const at = orvl::steadyClock().nowMicros() + 20'000;
+    orvl::test::ManualClock clock;
+    Opened o(clock);
+    std::uint64_t const at = clock.nowMicros() + 20'000;
     auto send = [&](bool audio, std::uint8_t id, std::uint64_t when) {
         std::uint8_t const m[3] = {0xB0, id, 0};
         orvl::tAudioThread = audio;
@@ -68,6 +70,7 @@ TEST(DeviceMidiOutTiming, EqualTimesGoAudioFirstOtherwiseTheEarlierHead) {
     send(true, 2, at);
     send(true, 3, at + 3000);
     send(false, 4, at + 2000);
+    clock.setMicros(at + 3000);
     auto const w = o.wait(4);
     ASSERT_EQ(w.size(), 4u);
     std::vector<int> order;

@@ -4,7 +4,9 @@
 
 #include "Emulation.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "AllocGuard.h"
 #include "AppFixture.h"
 #include "FakeMidiPorts.h"
+#include "WaitUntil.h"
 #include "app/AppLocks.h"
 #include "platform/ThreadPolicy.h"
 
@@ -29,13 +32,17 @@ struct NoRealtime {
     ~NoRealtime() { orvl::prio::schedulerHook() = saved; }
 };
 
-template <class F>
-bool waitFor(F const& done, int ms = 2000) {
-    for (int i = 0; i < ms; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The captured log without the port threads' scheduling lines, which a thread
+// writes when it starts: before the capture ends or after it.
+std::string openLines(std::string const& captured) {
+    std::string kept;
+    for (std::size_t at = 0; at < captured.size();) {
+        std::size_t const end = std::min(captured.find('\n', at), captured.size() - 1) + 1;
+        if (captured.compare(at, 17, "[orvelin] thread ") != 0)
+            kept += captured.substr(at, end - at);
+        at = end;
     }
-    return done();
+    return kept;
 }
 
 TEST(MidiPortFinders, NamesAndDrivers) {
@@ -72,14 +79,14 @@ TEST(DeviceMidiOutPorts, CutsToThirtyTwoBytesAndSendsBothPorts) {
     orvl::DeviceMidiOut out;
     testing::internal::CaptureStderr();
     out.open(cards);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] midi out: TRS open, USB hw:1,0\n");
+    EXPECT_EQ(openLines(testing::internal::GetCapturedStderr()), "[orvelin] midi out: TRS open, USB hw:1,0\n");
     Bytes forty(40);
     for (int i = 0; i < 40; ++i) forty[i] = static_cast<std::uint8_t>(i);
     out.sendRaw(3, forty.data(), 40);
     out.send(2, orvl::MidiMessage{0xC1, 7, 99});  // program change: two bytes
     out.sendRaw(1, forty.data(), 0);               // nothing
-    ASSERT_TRUE(waitFor([&] { return cards.usb.taken().size() == 2; }));
-    ASSERT_TRUE(waitFor([&] { return cards.trs.taken().size() == 1; }));
+    ASSERT_TRUE(orvl::test::waitUntil([&] { return cards.usb.taken().size() == 2; }));
+    ASSERT_TRUE(orvl::test::waitUntil([&] { return cards.trs.taken().size() == 1; }));
     EXPECT_EQ(cards.usb.taken()[0].bytes, Bytes(forty.begin(), forty.begin() + 32));
     EXPECT_EQ(cards.trs.taken()[0].bytes, Bytes(forty.begin(), forty.begin() + 32));
     EXPECT_EQ(cards.usb.taken()[1].bytes, (Bytes{0xC1, 7}));
@@ -87,28 +94,43 @@ TEST(DeviceMidiOutPorts, CutsToThirtyTwoBytesAndSendsBothPorts) {
     EXPECT_EQ(cards.trs.taken().size(), 1u);
 }
 
-TEST(DeviceMidiOutPorts, AStalledPortGetsTwoHundredWritesThenTheNextMessage) {
+// A port that takes nothing gets two hundred writes of a message; a port whose
+// reader is gone fails the write at once and the message is lost after one try.
+// Either way the next message goes out when the port can take it.
+TEST(DeviceMidiOutPorts, AMessageAPortRefusesIsGivenUpAndTheNextOneGoesOut) {
     ORVL_SKIP_UNDER_EMULATION();
-    NoRealtime rt;
-    orvl::test::FakeMidiCards cards;
-    cards.hasTrs = false;
-    cards.usb.stalled = true;
-    orvl::DeviceMidiOut out;
-    testing::internal::CaptureStderr();
-    out.open(cards);
-    testing::internal::GetCapturedStderr();
-    std::uint8_t const b[3] = {0x90, 60, 100};
-    out.sendRaw(2, b, 3);
-    ASSERT_TRUE(waitFor([&] { return cards.usb.callCount() >= orvl::DeviceMidiOut::kWriteTries; }, 5000));
-    {
-        std::lock_guard lock(cards.usb.mutex);
-        cards.usb.stalled = false;
+    struct Case {
+        char const* what;
+        bool stalled;
+        int failWith;
+        int tries;
+    };
+    for (Case const& c :
+         {Case{"stalled", true, 0, orvl::DeviceMidiOut::kWriteTries}, Case{"reader gone", false, EPIPE, 1}}) {
+        SCOPED_TRACE(c.what);
+        NoRealtime rt;
+        orvl::test::FakeMidiCards cards;
+        cards.hasTrs = false;
+        cards.usb.stalled = c.stalled;
+        cards.usb.failWith = c.failWith;
+        orvl::DeviceMidiOut out;
+        testing::internal::CaptureStderr();
+        out.open(cards);
+        testing::internal::GetCapturedStderr();
+        std::uint8_t const b[3] = {0x90, 60, 100};
+        out.sendRaw(2, b, 3);
+        ASSERT_TRUE(orvl::test::waitUntil([&] { return cards.usb.callCount() >= c.tries; }));
+        {
+            std::lock_guard lock(cards.usb.mutex);
+            cards.usb.stalled = false;
+            cards.usb.failWith = 0;
+        }
+        std::uint8_t const next[3] = {0x80, 60, 0};
+        out.sendRaw(2, next, 3);
+        ASSERT_TRUE(orvl::test::waitUntil([&] { return !cards.usb.taken().empty(); }));
+        EXPECT_EQ(cards.usb.callCount(), c.tries + 1) << "the first message was given up";
+        EXPECT_EQ(cards.usb.taken()[0].bytes, (Bytes{0x80, 60, 0}));
     }
-    std::uint8_t const c[3] = {0x80, 60, 0};
-    out.sendRaw(2, c, 3);
-    ASSERT_TRUE(waitFor([&] { return !cards.usb.taken().empty(); }));
-    EXPECT_EQ(cards.usb.callCount(), orvl::DeviceMidiOut::kWriteTries + 1) << "the first message was given up";
-    EXPECT_EQ(cards.usb.taken()[0].bytes, (Bytes{0x80, 60, 0}));
 }
 
 TEST(DeviceMidiOutPorts, AudioThreadSendsTakeNoLockAndAllocateNothing) {
@@ -217,7 +239,7 @@ TEST_F(AppMidiPorts, LoopbackLandsInTheRingInOrder) {
     orvl::DeviceMidiIn in;
     testing::internal::CaptureStderr();
     in.open(system, app.get());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] midi in: TRS open, USB not found\n");
+    EXPECT_EQ(openLines(testing::internal::GetCapturedStderr()), "[orvelin] midi in: TRS open, USB not found\n");
     ASSERT_TRUE(in.running.load());
     midi.sent.clear();
     std::vector<Bytes> expected;
@@ -227,7 +249,7 @@ TEST_F(AppMidiPorts, LoopbackLandsInTheRingInOrder) {
         expected.push_back(m);
     }
     std::vector<Bytes> got;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(orvl::test::waitUntil([&] {
         orvl::tAudioThread = true;
         app->advance(64, 48000);
         orvl::tAudioThread = false;

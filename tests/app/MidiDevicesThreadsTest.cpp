@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 
 #include "FakeMidiPorts.h"
+#include "WaitUntil.h"
 #include "app/AppLocks.h"
 #include "platform/ThreadPolicy.h"
 
@@ -36,8 +36,7 @@ TEST(DeviceMidiOutThreads, AudioAndUiSendersBothArriveInOrder) {
     std::thread ui(sender, false, 0xB0);
     audio.join();
     ui.join();
-    for (int i = 0; i < 5000 && cards.usb.taken().size() < 2u * kEach; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    orvl::test::waitUntil([&] { return cards.usb.taken().size() >= 2u * kEach; });
     out.close_();
     orvl::prio::schedulerHook() = saved;
 

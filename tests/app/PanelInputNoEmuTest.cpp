@@ -2,17 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <poll.h>
+#include <sys/timerfd.h>
 
 #include "RecordingPanelApp.h"
+#include "WaitUntil.h"
 
 namespace {
 
-bool timerFires(orvl::PanelInput& panel, int withinMs) {
+using namespace std::chrono_literals;
+
+// Waits for the timer to fire (the last guard only ends a hang) and takes it.
+bool timerFires(orvl::PanelInput& panel) {
     pollfd p{panel.timerFd(), POLLIN, 0};
-    if (::poll(&p, 1, withinMs) != 1) return false;
+    auto const guardMs = std::chrono::duration_cast<std::chrono::milliseconds>(orvl::test::kLastGuard).count();
+    if (::poll(&p, 1, static_cast<int>(guardMs)) != 1) return false;
     panel.timerReady();
     return true;
+}
+
+// Whether the timer runs or has fired unread: a disarmed one has no time left and nothing to read.
+bool timerArmed(orvl::PanelInput& panel) {
+    itimerspec left{};
+    ::timerfd_gettime(panel.timerFd(), &left);
+    pollfd p{panel.timerFd(), POLLIN, 0};
+    return left.it_value.tv_sec != 0 || left.it_value.tv_nsec != 0 || ::poll(&p, 1, 0) == 1;
 }
 
 orvl::McuEvent push(bool down) {
@@ -23,15 +39,17 @@ orvl::McuEvent push(bool down) {
     return e;
 }
 
-// The long press runs on a real timer descriptor.
+// The long press runs on a real timer descriptor: it fires no sooner than the hold,
+// and a turn or a release disarms it.
 TEST(PanelLongPress, HeldPastTheHoldIsLongOnlyTurnedIsNeither) {
     orvl::test::RecordingPanelApp app;
     orvl::PanelInput panel(app, 100);
     ASSERT_GE(panel.timerFd(), 0);
 
+    auto const pressed = std::chrono::steady_clock::now();
     panel.dispatch(push(true));
-    EXPECT_FALSE(timerFires(panel, 60)) << "not before the hold";
-    EXPECT_TRUE(timerFires(panel, 500));
+    ASSERT_TRUE(timerFires(panel));
+    EXPECT_GE(std::chrono::steady_clock::now() - pressed, 100ms) << "not before the hold";
     panel.dispatch(push(false));
     EXPECT_EQ(app.take(), (std::vector<std::string>{"onPushLong(0)"}));
 
@@ -41,13 +59,13 @@ TEST(PanelLongPress, HeldPastTheHoldIsLongOnlyTurnedIsNeither) {
     turn.id = 100;
     turn.value = 1;
     panel.dispatch(turn);
-    EXPECT_FALSE(timerFires(panel, 250)) << "the turn disarmed it";
+    EXPECT_FALSE(timerArmed(panel)) << "the turn disarmed it";
     panel.dispatch(push(false));
     EXPECT_EQ(app.take(), (std::vector<std::string>{"onEncoder(1)"}));
 
     panel.dispatch(push(true));
     panel.dispatch(push(false));
-    EXPECT_FALSE(timerFires(panel, 250)) << "a short press disarms it";
+    EXPECT_FALSE(timerArmed(panel)) << "a short press disarms it";
     EXPECT_EQ(app.take(), (std::vector<std::string>{"onPush(0)"}));
 }
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <juce_graphics/juce_graphics.h>
+
 #include "AppFixture.h"
 #include "screens/RenameScreen.h"
 #include "ui/Dialog.h"
@@ -233,6 +235,34 @@ TEST_F(RenameTest, DoItWithCheckAndEmptyNames) {
     c.softKey(2, false, app->host());  // the screen is gone when the callback runs
     EXPECT_EQ(accepted.back(), "Orvelin2");
     EXPECT_EQ(app->topScreen(), nullptr);
+}
+
+// ERASE on the front panel while the character row shows: one character
+// at the cursor goes, with SHIFT the whole name; no erase step opens.
+TEST_F(RenameTest, EraseOnThePanelDeletesFromTheName) {
+    struct Case {
+        bool shift;
+        char const* text;
+        int cursor;
+    } const cases[] = {{false, "Bss     ", 1}, {true, "        ", 0}};
+    for (Case const& c : cases) {
+        RenameScreenA& s = open("Bass");
+        s.name.cursor = 1;
+        juce::Image frame(juce::Image::RGB, 320, 240, true);
+        {
+            juce::Graphics g(frame);
+            app->paint(g, 320, 240);
+        }
+        ASSERT_TRUE(app->paintShown.charRow);
+        app->setShift(c.shift);
+        app->onErase();
+        app->onEraseUp();
+        app->setShift(false);
+        EXPECT_EQ(s.name.text, c.text) << c.shift;
+        EXPECT_EQ(s.name.cursor, c.cursor) << c.shift;
+        EXPECT_TRUE(app->undoHistory().empty()) << c.shift;
+        app->popScreen();
+    }
 }
 
 TEST_F(RenameTest, CancelPopsWithoutAName) {

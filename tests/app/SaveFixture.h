@@ -1,19 +1,19 @@
 #pragma once
 // An App whose saves run for real on their threads: the project exporter is
 // a seam, the program's skeleton is the base, and `finishJobs` ticks the
-// disk job's screen until its completion has run.
+// disk job's screen until its completion has run, however long a loaded
+// machine takes.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "AppFixture.h"
+#include "WaitUntil.h"
 #include "screens/DiskJob.h"
 
 namespace orvl::test {
@@ -34,16 +34,17 @@ protected:
             unsetenv("ORVL_XPJ_SKELETON");
     }
 
-    // Ticks the top screen until no disk job is stacked, however long the
-    // job takes: it runs at idle priority, which a loaded machine starves.
+    // Ticks the top screen until no disk job is stacked (a completion may stack the next).
     bool finishJobs() {
-        for (;;) {
+        auto job = [this] {
             IScreen* top = app->topScreen();
-            if (!top || top->id() != DiskJobScreenA::kId)
-                return true;
-            top->tick(app->host());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            return top && top->id() == DiskJobScreenA::kId ? top : nullptr;
+        };
+        return waitUntil([&] { return job() == nullptr; },
+                         [&] {
+                             if (IScreen* top = job())
+                                 top->tick(app->host());
+                         });
     }
 
     static std::string slurp(std::filesystem::path const& p) {

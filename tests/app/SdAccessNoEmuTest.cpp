@@ -155,7 +155,7 @@ TEST_F(SdLend, EachStepUndoneAsFarAsItWent) {
         access.lunChecks = 2;
         access.lunGap = std::chrono::milliseconds(1);
         access.start();
-        ASSERT_TRUE(waitFor([&] { return settled(access); }));
+        ASSERT_TRUE(waitUntil([&] { return settled(access); }));
         EXPECT_EQ(access.state.load(), c.state);
         EXPECT_EQ(access.messageNow(), c.message);
         EXPECT_EQ(gUnmounts, c.unmounted ? std::vector<std::string>{card} : std::vector<std::string>{});
@@ -164,7 +164,7 @@ TEST_F(SdLend, EachStepUndoneAsFarAsItWent) {
         }
 
         access.stop();
-        ASSERT_TRUE(waitFor([&] { return access.state.load() == SdAccess::idle; }));
+        ASSERT_TRUE(waitUntil([&] { return access.state.load() == SdAccess::idle; }));
         access.finish();
         std::vector<std::string> expected;
         if (c.device != none && (!c.isMounted || c.unmountErrno == 0))
@@ -191,7 +191,7 @@ TEST_F(SdLend, ExitWhilePreparingWaitsThenUndoes) {
     access.stop();
     EXPECT_EQ(access.state.load(), SdAccess::takingBack);
     EXPECT_EQ(sdAccessLines(access).first, "Exiting...");
-    ASSERT_TRUE(waitFor([&] { return access.state.load() == SdAccess::idle; }));
+    ASSERT_TRUE(waitUntil([&] { return access.state.load() == SdAccess::idle; }));
     access.finish();
     // enable ran to its end before the undo, and its success did not overwrite the taking back.
     EXPECT_EQ(calls(), (std::vector<std::string>{"az0x-usb-gadget switch sd-access", "az0x-usb-gadget switch ",
@@ -251,7 +251,7 @@ TEST_F(SdLend, ClosingTheScreenGivesTheCardBack) {
     SdAccessScreenA& s = *screen;
     s.access.start();
     app->pushScreen(std::move(screen));
-    ASSERT_TRUE(waitFor([&] { return s.access.state.load() == SdAccess::lent; }));
+    ASSERT_TRUE(waitUntil([&] { return s.access.state.load() == SdAccess::lent; }));
 
     app->popScreen();  // left some other way than EXIT
     EXPECT_FALSE(fs::exists(root / "run/orvelin/sd-busy"));

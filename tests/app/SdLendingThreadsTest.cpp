@@ -5,13 +5,14 @@
 #include <thread>
 
 #include "LendingRig.h"
+#include "WaitUntil.h"
 
 namespace orvl::test {
 namespace {
 
 TEST_F(Lending, ClosesOnceTheAudioThreadMadeTwoPasses) {
     audio.loop_.running = true;
-    lending.passWaits = 5000;
+    lending.passWaits = static_cast<int>(std::chrono::milliseconds(kLastGuard).count());  // as long as it takes
     std::atomic<bool> stop{false};
     std::thread passes([&] {
         while (!stop.load()) {

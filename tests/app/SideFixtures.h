@@ -1,17 +1,16 @@
 #pragma once
 // Small pieces the SD-card and side-thread tests share: environment
-// variables set for one test, whole-file reads and writes, a wait for a
+// variables set for one test, whole-file reads and writes, and the wait for a
 // condition another thread makes true.
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "ScopedEnv.h"
+#include "WaitUntil.h"
 
 namespace orvl::test {
 
@@ -25,18 +24,6 @@ inline std::string readFile(std::filesystem::path const& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// Polls until done() holds or the time is up; whether it holds.
-template <class F>
-bool waitFor(F const& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    auto const until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 }  // namespace orvl::test

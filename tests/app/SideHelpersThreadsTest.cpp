@@ -48,7 +48,7 @@ TEST(BusyOverlayThreads, NoticesInQuickSuccession) {
         onPluginLoadNotice(frame, display, overlay, "a.clap", i % 2 == 0);  // a begin may follow a begin
     }
     onPluginLoadNotice(frame, display, overlay, "b.clap", false);
-    ASSERT_TRUE(waitFor([&] { return display.presents.load() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return display.presents.load() >= 2; }));
     onPluginLoadNotice(frame, display, overlay, "b.clap", true);
     EXPECT_FALSE(overlay.thread.joinable());
     int const shown = display.presents.load();
@@ -74,9 +74,9 @@ TEST(SdAccessThreads, ScreenReadsWhileTheLendingRuns) {
     });
     for (int i = 0; i < 20; ++i) {
         access.start();
-        ASSERT_TRUE(waitFor([&] { return access.state.load() == usb_msc::SdAccess::failed; }));
+        ASSERT_TRUE(waitUntil([&] { return access.state.load() == usb_msc::SdAccess::failed; }));
         access.stop();
-        ASSERT_TRUE(waitFor([&] { return access.state.load() == usb_msc::SdAccess::idle; }));
+        ASSERT_TRUE(waitUntil([&] { return access.state.load() == usb_msc::SdAccess::idle; }));
     }
     done = true;
     screen.join();

@@ -1,6 +1,6 @@
-// The side threads against real time: the busy overlay's 200 ms grace and
-// its frames, the start-up confirmation's comparison, the wait for a host
-// that configures the gadget while it waits.
+// The side threads: the busy overlay's grace and its frames (its pauses
+// stepped by the test), the start-up confirmation's comparison, the wait for
+// a host that configures the gadget while it waits.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "BackgroundThreads.h"
 #include "SideFixtures.h"
 #include "TempRoots.h"
 #include "app/SideThreads.h"
@@ -65,20 +66,45 @@ TEST(BusyOverlay, ShortLoadsDrawNothingLongOnesSweep) {
     juce::Image frame(juce::Image::RGB, 320, 240, true);
     RecordingDisplay display;
     BusyOverlay overlay;
+    // The pauses the overlay asks for; the first `passing` run out, the next
+    // lasts until the load ends. Both under the overlay's mutex.
+    std::vector<std::chrono::milliseconds> asked;
+    int passing = 0;
+    overlay.pause = [&](std::unique_lock<std::mutex>& lock, std::chrono::milliseconds time) {
+        asked.push_back(time);
+        if (passing > 0) {
+            --passing;
+            return false;
+        }
+        overlay.cv.wait(lock, [&] { return !overlay.active; });
+        return true;
+    };
+    auto pauses = [&] {
+        std::lock_guard lock(overlay.mutex);
+        return asked;
+    };
+    using Pauses = std::vector<std::chrono::milliseconds>;
 
+    // A load that ends within the grace.
     onPluginLoadNotice(frame, display, overlay, name, false);
-    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(waitUntil([&] { return pauses().size() == 1; }));
     onPluginLoadNotice(frame, display, overlay, name, true);
     EXPECT_EQ(display.count(), 0u);
+    EXPECT_EQ(pauses(), Pauses{200ms});
 
+    // A long one: the grace passes, then eleven frames 80 ms apart.
+    {
+        std::lock_guard lock(overlay.mutex);
+        asked.clear();
+        passing = 11;
+    }
     onPluginLoadNotice(frame, display, overlay, name, false);
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(waitUntil([&] { return pauses().size() == 12; }));
     onPluginLoadNotice(frame, display, overlay, name, true);
-    std::size_t const shown = display.count();
-    EXPECT_GE(shown, 10u);  // about 22 at 80 ms apart after the first 200 ms
-    EXPECT_LE(shown, 23u);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(display.count(), shown);  // nothing after the load ended
+    Pauses expected(12, 80ms);
+    expected[0] = 200ms;
+    EXPECT_EQ(pauses(), expected);
+    ASSERT_EQ(display.count(), 11u);  // and none after the load ended: its thread is gone
 
     // The bar sits below the wrapped name, and the block moves as the ease says.
     juce::Image scratch(juce::Image::RGB, 320, 240, true);
@@ -92,7 +118,7 @@ TEST(BusyOverlay, ShortLoadsDrawNothingLongOnesSweep) {
             o = 2.0 - o;
         return 30 + static_cast<int>(std::lround(o * o * (3.0 - 2.0 * o) * 195.0));
     };
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < 11; ++k) {
         juce::Image const& f = display.frames[static_cast<std::size_t>(k)];
         EXPECT_EQ(blockStart(f, y), expectedStart(k)) << k;
         EXPECT_EQ(f.getPixelAt(expectedStart(k) + 64, y), busyOverlayTheme().accent) << k;
@@ -100,11 +126,13 @@ TEST(BusyOverlay, ShortLoadsDrawNothingLongOnesSweep) {
     }
     // Near the far end by the ninth frame, and on the way back by the tenth.
     EXPECT_LT(blockStart(display.frames[9], y), blockStart(display.frames[8], y));
+    EXPECT_LT(blockStart(display.frames[10], y), blockStart(display.frames[9], y));
 }
 
 class Confirm : public ::testing::Test {
 protected:
     void SetUp() override {
+        keepBackgroundThreadsRunning();
         // A stand-in for the running program, a few blocks long.
         std::mt19937 random(7);
         program.resize(3 * 65536 + 1234);
@@ -204,10 +232,10 @@ TEST(HostWait, ComputerThatConfiguresWhileWaiting) {
         std::this_thread::sleep_for(250ms);
         writeFile(dir / "sys/class/udc/fe800000.usb/state", "configured\n");
     });
-    auto const start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(waitHostConfigured());
+    // Polls enough for the last guard: the wait ends at the change, not at its count.
+    int const polls = static_cast<int>(std::chrono::milliseconds(kLastGuard).count());
+    EXPECT_TRUE(waitHostConfigured(polls, 1ms));
     host.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "AllocGuard.h"
 #include "plugins/Notices.h"
+#include "platform/SystemProbes.h"
 
 namespace orvl {
 namespace {
@@ -263,6 +264,7 @@ TEST_F(AudioLoopTest, APassAllocatesNothing) {
 
 TEST(AudioLoad, ACoreOverNinetyPercentForTwoSecondsIsOverloaded) {
     AudioLoad load;
+    std::int32_t const shared = res::loadWindows().load();
     int windows = 0;
     auto const second = [&](double busy) {
         for (int i = 0; i < 100; ++i)
@@ -271,14 +273,15 @@ TEST(AudioLoad, ACoreOverNinetyPercentForTwoSecondsIsOverloaded) {
     };
     second(0.95);
     EXPECT_EQ(windows, 5);
+    EXPECT_EQ(res::loadWindows().load() - shared, 5) << "the plug-ins' shares age with the load's windows";
     EXPECT_EQ(load.overloaded[0].load(), 0);
     second(0.95);
     EXPECT_EQ(load.overloaded[0].load(), 1);
-    EXPECT_EQ(hostCoreLoad(0).overloaded.load(), 1);  // what the plug-in host's guard reads
+    EXPECT_EQ(res::coreShare(0).overloaded.load(), 1);  // what the plug-in host's guard reads
     EXPECT_NEAR(load.load[0], 0.95, 1e-6);
     second(0.5);
     EXPECT_EQ(load.overloaded[0].load(), 0);
-    EXPECT_EQ(hostCoreLoad(0).overloaded.load(), 0);
+    EXPECT_EQ(res::coreShare(0).overloaded.load(), 0);
     EXPECT_NEAR(load.peak[0], 0.95, 1e-6);
     load.resetAsked.fetch_add(1);
     load.fold(0.001, 0.001, 0.01, true);
@@ -301,15 +304,15 @@ TEST(AudioLoad, WaitingForWorkersIsNotLoad) {
 
 TEST(AudioLoad, TheEffectsSecondsOfTheHostAreTheFxPart) {
     AudioLoad load;
-    hostCoreLoad(1).pluginSeconds.exchange(0.0);
+    res::coreShare(1).fxSeconds.exchange(0.0);
     for (int i = 0; i < 20; ++i) {
-        hostCoreLoad(1).pluginSeconds.fetch_add(0.001);
+        res::coreShare(1).fxSeconds.fetch_add(0.001);
         load.busy[1] = 0.003;
         load.fold(0.001, 0.001, 0.01, false);
     }
     EXPECT_NEAR(load.share[1][AudioLoad::Fx], 0.1, 1e-6);
     EXPECT_NEAR(load.share[1][AudioLoad::Mix], 0.2, 1e-6);
-    EXPECT_EQ(hostCoreLoad(1).pluginSeconds.load(), 0.0);
+    EXPECT_EQ(res::coreShare(1).fxSeconds.load(), 0.0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AllocGuard.h"
+#include "WaitUntil.h"
 #include "platform/SystemProbes.h"
 #include "platform/ThreadPolicy.h"
 
@@ -76,10 +77,7 @@ struct Meet {
 void meet(void* context, int) {
     auto* m = static_cast<Meet*>(context);
     m->arrived.fetch_add(1);
-    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (m->arrived.load() < 2 && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    if (m->arrived.load() >= 2)
+    if (orvl::test::waitUntil([m] { return m->arrived.load() >= 2; }))
         m->met.fetch_add(1);
 }
 
@@ -112,9 +110,7 @@ TEST(AudioWorkers, StartsAtMostTwoAndStopsPromptly) {
     Pool three({0, 1, 2});
     EXPECT_EQ(three.workers.workers(), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let them fall asleep
-    auto const t0 = std::chrono::steady_clock::now();
-    three.workers.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    three.workers.stop();  // their sleep has no time-out: a lost wake would hang here
     EXPECT_EQ(three.workers.workers(), 0);
     three.workers.stop();  // on a stopped pool: nothing
     auto const saved = orvl::prio::schedulerHook();

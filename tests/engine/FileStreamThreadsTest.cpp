@@ -12,6 +12,7 @@
 
 #include "AllocGuard.h"
 #include "TempRoots.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -81,16 +82,18 @@ std::vector<unsigned char> pcm16(std::vector<float> const& samples) {
     return d;
 }
 
-// Plays the current request through the audio side, block by block, until it is done or failed.
+// Plays the current request through the audio side, block by block, until it
+// is done or failed (or the last guard passed).
 struct Heard {
     std::vector<float> left, right;
     bool failed = false;
 };
 
-Heard listen(FileStream& s, int maxBlocks = 4000) {
+Heard listen(FileStream& s) {
     Heard h;
     std::int32_t const number = s.request.load();
-    for (int b = 0; b < maxBlocks; ++b) {
+    auto const until = std::chrono::steady_clock::now() + orvl::test::kLastGuard;
+    while (std::chrono::steady_clock::now() < until) {
         if (s.failed.load() == number) {
             h.failed = true;
             break;
@@ -193,8 +196,7 @@ TEST(FileStream, ASecondPlaySwitchesAtOnceAndStopSilences) {
     FileStream s;
     s.start(a, 48000);
     float l[256] = {}, r[256] = {};
-    for (int i = 0; i < 2000 && s.mixInto(l, r, 256) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    orvl::test::waitUntil([&] { return s.mixInto(l, r, 256) != 0; });
     ASSERT_NEAR(l[0], 0.5f, 1e-4f);
     s.start(b, 48000);
     std::fill(l, l + 256, 0.0f);
@@ -206,8 +208,7 @@ TEST(FileStream, ASecondPlaySwitchesAtOnceAndStopSilences) {
         ASSERT_NEAR(h.left[i], -0.25f, 1e-4f) << i;
 
     s.start(a, 48000);
-    for (int i = 0; i < 2000 && s.mixInto(l, r, 256) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    orvl::test::waitUntil([&] { return s.mixInto(l, r, 256) != 0; });
     EXPECT_TRUE(s.active());
     s.stop();
     std::fill(l, l + 256, 0.0f);
@@ -220,8 +221,7 @@ TEST(FileStream, AudioSideNeverWaitsForTheMutexNorAllocates) {
     orvl::test::TempDir dir;
     FileStream s;
     s.start(writeWav(dir, "a.wav", {1, 2, 48000, 16}, pcm16(std::vector<float>(96000, 0.1f))), 48000);
-    while (s.ready.load() != s.request.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(orvl::test::waitUntil([&] { return s.ready.load() == s.request.load(); }));
     std::unique_lock<std::mutex> held(s.mutex);
     auto audio = std::async(std::launch::async, [&s] {
         orvl::test::AllocGuard guard;
@@ -231,7 +231,7 @@ TEST(FileStream, AudioSideNeverWaitsForTheMutexNorAllocates) {
             added += s.mixInto(l, r, 256) == 256 ? 1 : 0;
         return std::make_pair(added, guard.count());
     });
-    ASSERT_EQ(audio.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the audio side waited";
+    ASSERT_EQ(audio.wait_for(orvl::test::kLastGuard), std::future_status::ready) << "the audio side waited";
     auto const [added, allocations] = audio.get();
     EXPECT_EQ(added, 20);
     EXPECT_EQ(allocations, 0u);
@@ -247,7 +247,7 @@ TEST(FileStream, FramesWiderThanOneReadStillPlay) {
             put32(data, c == 0 ? 0x40000000u : 0u);
     FileStream s;
     s.start(writeWav(dir, "wide.wav", {1, channels, 48000, 32}, data), 48000);
-    Heard const h = listen(s, 3000);
+    Heard const h = listen(s);
     ASSERT_FALSE(h.failed);
     EXPECT_EQ(s.done.load(), s.request.load()) << "played to the end";
     ASSERT_EQ(h.left.size(), 5u);

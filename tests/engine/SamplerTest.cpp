@@ -101,6 +101,33 @@ protected:
     std::unique_ptr<Sampler> engine;
 };
 
+// A note's slice falls back to the slices found in the file only when they
+// are the maker's: points of our own "slic" chunk belong to the sample, and a
+// sample that no longer has slices plays its whole region.
+TEST_F(SamplerTest, ANotesSliceUsesTheFilesSlicesUnlessTheyCameFromOurChunk) {
+    struct Case {
+        bool slicChunk;
+        int slice;
+        double start;
+    } const cases[] = {{false, 1, 1000}, {false, 2, 2000}, {false, 3, 0}, {true, 1, 0}, {true, 2, 0}};
+    for (Case const& c : cases) {
+        auto audio = std::make_shared<SampleAudio>(*constant(4000));
+        audio->fileSliceStarts = {0, 1000, 2000};
+        audio->slicChunk = c.slicChunk;
+        pool[2] = audio;
+        pad(5).layers[0].sample = 2;
+        restart();
+        NoteEvent e;
+        e.n = 5;
+        e.v = 127;
+        e.sl = static_cast<std::int16_t>(c.slice);
+        engine->noteOn(track(), &prog(), e);
+        Voice const* v = voiceOf(5);
+        ASSERT_NE(v, nullptr) << c.slicChunk << " " << c.slice;
+        EXPECT_EQ(v->start, c.start) << c.slicChunk << " " << c.slice;
+    }
+}
+
 TEST_F(SamplerTest, ConstructionSizesEverythingTheAudioThreadUses) {
     for (int count : {0, 32, 64}) {
         restart(count);

@@ -85,11 +85,26 @@ TEST(ProjectDocumentBadInput, NumbersOutOfRange) {
         {"{\"swing\":-1e400}", "json: "},
         {"{\"bpm\":1e-400}", nullptr},
         {"{\"tcShift\":-99999999999999999999999}", nullptr},
-        {"{\"samples\":[{\"id\":18446744073709551616}]}", "damaged project data: an id out of range"},
-        {"{\"sequences\":[{\"id\":-1}]}", "damaged project data: an id out of range"},
+        {"{\"samples\":[{\"id\":18446744073709551616}]}", "damaged project data: \"id\": 1.8446744073709552e+19 is out of range"},
+        {"{\"sequences\":[{\"id\":-1}]}", "damaged project data: \"id\": -1 is out of range"},
+        {"{\"samples\":[{\"id\":4294967295}]}", "damaged project data: an id out of range"},
+        // A number its member cannot hold, with no rule of the member's own: never a wrapped value.
+        {"{\"samples\":[{\"frames\":-5}]}", "damaged project data: \"frames\": -5 is out of range"},
+        {"{\"samples\":[{\"start\":-1}]}", "damaged project data: \"start\": -1 is out of range"},
+        {"{\"samples\":[{\"end\":-1e300}]}", "damaged project data: \"end\": -1.0000000000000001e+300 is out of range"},
+        {"{\"samples\":[{\"loopAt\":1e30}]}", "damaged project data: \"loopAt\": 1e+30 is out of range"},
+        {"{\"sequences\":[{\"tracks\":[{\"events\":[{\"t\":-1}]}]}]}", "damaged project data: \"t\": -1 is out of range"},
+        {"{\"sequences\":[{\"num\":-2}]}", "damaged project data: \"num\": -2 is out of range"},
+        {"{\"num\":260}", "damaged project data: \"num\": 260 is out of range"},
+        {"{\"songs\":[{\"i\":0,\"steps\":[{\"seq\":1,\"rep\":65538}]}]}", "damaged project data: \"rep\": 65538 is out of range"},
+        {"{\"programs\":[{\"pads\":[{\"i\":0,\"layers\":[{\"slicePts\":[-9]}]}]}]}", "damaged project data: -9 is out of range"},
+        // Members with a clamp or a repair of their own take it, however far out the number is.
+        {"{\"sequences\":[{\"bars\":-1e300,\"den\":1e300}]}", nullptr},
+        {"{\"songs\":[{\"i\":-1e300}]}", nullptr},
     };
     for (Case const& c : cases) {
         Project p;
+        p.name = "Live";
         std::string error;
         bool const ok = projectFromJsonText(c.doc, p, &error);
         if (!c.error) {
@@ -97,12 +112,16 @@ TEST(ProjectDocumentBadInput, NumbersOutOfRange) {
         } else {
             EXPECT_FALSE(ok) << c.doc;
             EXPECT_TRUE(startsWith(error, c.error)) << c.doc << " gave " << error;
+            EXPECT_EQ(p.name, "Live") << c.doc << ": a failed read leaves the target alone";
         }
     }
+    Project const far = readDocument("{\"sequences\":[{\"bars\":-1e300,\"den\":1e300}]}");
+    ASSERT_EQ(far.sequences.size(), 1u);
+    EXPECT_EQ(far.sequences[0].bars, 1);
+    EXPECT_EQ(far.sequences[0].den, 64);
     EXPECT_EQ(readDocument("{\"bpm\":1e-400}").bpm, 0.0);
-    // Past the integers: cut and wrapped, then brought into the field's range.
-    int const shift = readDocument("{\"tcShift\":-99999999999999999999999}").tcShift;
-    EXPECT_TRUE(shift >= -11 && shift <= 11) << shift;
+    // Past the integers: taken to the nearest end of the field's range.
+    EXPECT_EQ(readDocument("{\"tcShift\":-99999999999999999999999}").tcShift, -11);
 }
 
 }  // namespace

@@ -20,26 +20,32 @@ constexpr FieldSpec<std::uint8_t> kOpen{3};
 constexpr FieldSpec<std::uint8_t> kChoice{0, 0, 2};
 constexpr FieldSpec<float> kPercent{100.0f, 50.0f, 200.0f};
 
-TEST(FieldSpecJson, ReadClampsCutsOrResetsAsTheSpecSays) {
+TEST(FieldSpecJson, ReadClampsFailsOrResetsAsTheSpecSays) {
     struct Case {
         char const* doc;
-        int ranged;  // read() of kRanged
-        int open;    // read() of kOpen: low 8 bits
-        int choice;  // readChoice() of kChoice
+        int ranged;  // read() of kRanged: the nearest end
+        int open;    // read() of kOpen: -1 when the byte cannot hold it (the read fails)
+        int choice;  // readChoice() of kChoice: the default for anything but a code
     };
     Case const cases[] = {
         {"{}", 127, 3, 0},
         {"{\"v\":1}", 1, 1, 1},
         {"{\"v\":true}", 1, 1, 1},
-        {"{\"v\":300}", 127, 44, 0},
-        {"{\"v\":-5}", 0, 251, 0},
-        {"{\"v\":258}", 127, 2, 2},  // cut to the byte before the choice is checked
+        {"{\"v\":300}", 127, -1, 0},
+        {"{\"v\":-5}", 0, -1, 0},
+        {"{\"v\":258}", 127, -1, 0},
         {"{\"v\":2.9}", 2, 2, 2},
+        {"{\"v\":-1e300}", 0, -1, 0},
+        {"{\"v\":1e300}", 127, -1, 0},
+        {"{\"v\":18446744073709551616}", 127, -1, 0},
     };
     for (Case const& c : cases) {
         Parsed const o(c.doc);
         EXPECT_EQ(jsonread::read(o, "v", kRanged), c.ranged) << c.doc;
-        EXPECT_EQ(jsonread::read(o, "v", kOpen), c.open) << c.doc;
+        if (c.open < 0)
+            EXPECT_THROW(jsonread::read(o, "v", kOpen), jsonread::OutOfRange) << c.doc;
+        else
+            EXPECT_EQ(jsonread::read(o, "v", kOpen), c.open) << c.doc;
         EXPECT_EQ(jsonread::readChoice(o, "v", kChoice), c.choice) << c.doc;
     }
 }

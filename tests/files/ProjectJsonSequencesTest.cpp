@@ -33,7 +33,9 @@ TEST(SequenceJson, BarsLoopsAndSignaturesAreLimited) {
         {"{\"bars\":0}", 1, 0, 1},
         {"{\"bars\":1200}", 999, 0, 999},
         {"{\"bars\":16,\"loopStart\":8,\"loopEnd\":8}", 16, 7, 8},
-        {"{\"bars\":65537}", 1, 0, 1},
+        {"{\"bars\":65537}", 999, 0, 999},
+        {"{\"bars\":-5}", 1, 0, 1},
+        {"{\"bars\":-1e300}", 1, 0, 1},
         {"{\"bars\":8,\"loopEnd\":0}", 8, 0, 1},
     };
     for (Case const& c : cases) {
@@ -45,7 +47,7 @@ TEST(SequenceJson, BarsLoopsAndSignaturesAreLimited) {
     Sequence const sig = read(
         "{\"bars\":16,\"num\":0,\"den\":300,\"tsig\":[{\"bar\":0},{\"bar\":5,\"num\":3,\"den\":8},{\"bar\":5,\"num\":7},{\"bar\":20}]}");
     EXPECT_EQ(sig.num, 4);
-    EXPECT_EQ(sig.den, 44);
+    EXPECT_EQ(sig.den, 64) << "every denominator above 64 is 64";
     EXPECT_EQ(sig.tsig, (std::vector<SigChange>{{5, 3, 8}}));
 }
 
@@ -78,7 +80,7 @@ TEST(SequenceJson, NotesKeepTheirOrderAndAutomationIsSorted) {
     EXPECT_EQ(t.events[0].t, 480u);
     EXPECT_EQ(t.events[0].pr, 100);
     EXPECT_EQ(t.events[0].ra, 1);
-    EXPECT_EQ(t.events[1].v, 44);
+    EXPECT_EQ(t.events[1].v, 127);
     ASSERT_EQ(t.automation.size(), 2u);
     EXPECT_EQ(t.automation[0].t, 0u);
     EXPECT_EQ(t.automation[0].tg, 3);

@@ -219,7 +219,6 @@ TEST(ProjectDocument, SettingsAreClampedAndConverted) {
         {"{\"tcShift\":3.9}", tcShift, 3},
         {"{\"flexTarget\":7}", flexTarget, 1},
         {"{\"flexTarget\":-3}", flexTarget, 0},
-        {"{\"num\":260}", num, 4},
         {"{\"num\":7.0}", num, 7},
         {"{\"swing\":true}", swing, 1.0},
     };
@@ -254,7 +253,7 @@ TEST(ProjectDocument, QLinkBanksComeFromTheDocumentOrTheSlots) {
 TEST(ProjectDocument, SongsFillTheirSlotsByIndex) {
     Project const p = readDocument(
         "{\"songs\":[{\"i\":40,\"name\":\"lost\"},{\"i\":-1},{\"i\":3,\"steps\":[{\"seq\":7}]},"
-        "{\"i\":4,\"name\":\"A\",\"steps\":[{\"seq\":1,\"rep\":65538}]},{\"i\":4,\"name\":\"B\",\"loop\":true,\"loopLast\":0,"
+        "{\"i\":4,\"name\":\"A\",\"steps\":[{\"seq\":1,\"rep\":2}]},{\"i\":4,\"name\":\"B\",\"loop\":true,\"loopLast\":0,"
         "\"steps\":{\"x\":{\"seq\":2}}}],\"song\":[{\"seq\":9},{\"rep\":3}]}");
     EXPECT_EQ(p.songs[3].name, "(unnamed)");
     EXPECT_EQ(p.songs[3].steps, (std::vector<SongStep>{{7, 1}}));

@@ -416,6 +416,12 @@ static void receiver_feature(const clap_preset_discovery_metadata_receiver_t* r,
     copy_text(p->feature, sizeof p->feature, feature);
 }
 
+static void receiver_creator(const clap_preset_discovery_metadata_receiver_t* r, const char* creator) {
+    th_preset* p = receiver_current(r);
+    if (p)
+        copy_text(p->creator, sizeof p->creator, creator);
+}
+
 static void receiver_extra(const clap_preset_discovery_metadata_receiver_t* r, const char* k, const char* v) {
     (void)r, (void)k, (void)v;
 }
@@ -428,7 +434,7 @@ void th_receiver_init(th_receiver* r, int accept) {
     r->receiver.add_plugin_id = receiver_plugin_id;
     r->receiver.set_soundpack_id = receiver_soundpack;
     r->receiver.set_flags = receiver_flags;
-    r->receiver.add_creator = receiver_text;
+    r->receiver.add_creator = receiver_creator;
     r->receiver.set_description = receiver_text;
     r->receiver.set_timestamps = receiver_times;
     r->receiver.add_feature = receiver_feature;

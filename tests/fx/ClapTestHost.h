@@ -120,6 +120,7 @@ typedef struct th_preset {
     uint32_t flags;
     char feature[32];
     int features;
+    char creator[32];
 } th_preset;
 
 typedef struct th_indexer {

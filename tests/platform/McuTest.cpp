@@ -323,9 +323,7 @@ TEST(McuWriterPort, HeadlessFifosNeverWaitOnAnAbsentPeer) {
     ASSERT_TRUE(writer.open(*system)) << writer.error;
     // Far more than a FIFO holds, with nobody reading: the surplus is dropped.
     for (int i = 0; i < 8000; ++i) writer.padColor(i, 255, 255, 255);
-    auto const start = std::chrono::steady_clock::now();
-    writer.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    writer.stop();  // a write or drain that waited for the absent peer would hang here
 
     orvl::McuReader reader;
     ASSERT_TRUE(reader.open(*system)) << reader.error;

@@ -20,6 +20,7 @@
 
 #include "ScopedEnv.h"
 #include "TempRoots.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -67,9 +68,10 @@ struct Bench {
         orvl::Power::preShutdown() = [tracePath] {
             std::ofstream(tracePath, std::ios::app) << "pre " << nowNanos() << "\n";
         };
-        // Watches the flag while the hook waits its 500 ms before the exec.
+        // Notes the flag once it is up, while the hook waits its 500 ms before the exec.
         std::thread([tracePath] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            while (!orvl::Power::requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::ofstream(tracePath, std::ios::app) << "flag " << orvl::Power::requested() << "\n";
         }).detach();
         if (orvl::Power::requested())
@@ -124,10 +126,10 @@ TEST(Power, OnTheUnitAMissingPoweroffNeverReturns) {
     Bench b;
     pid_t const pid = b.start(b.empty, true, false, false);
     std::string log;
-    for (int i = 0; i < 100 && log.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    orvl::test::waitUntil([&] {
         log = slurp(b.log);
-    }
+        return !log.empty();
+    });
     EXPECT_EQ(log, "*** Orvelin: failed to exec poweroff\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int status = 0;

@@ -26,7 +26,7 @@ TEST(ThreadPolicy, RealtimeLogLines) {
         {-1, true, "[orvelin] thread midi-out: SCHED_FIFO 70\n"},
         {-1, false, "[orvelin] thread midi-out: SCHED_FIFO 70 FAILED\n"},
         {3, true, "[orvelin] thread midi-out: SCHED_FIFO 70 on cpu 3\n"},
-        {3, false, "[orvelin] thread midi-out: SCHED_FIFO 70 on cpu  FAILED\n"},
+        {3, false, "[orvelin] thread midi-out: SCHED_FIFO 70 on cpu 3 FAILED\n"},
     };
     for (Case const& c : cases) {
         char line[128];

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +30,7 @@ int runGuardAndEnd(bool reload) {
             usbch::startGuard();
             if (usbch::guardFd() < 0)
                 _exit(91);
-            if (reload && write(usbch::guardFd(), "R", 1) != 1)
+            if (reload && !usbch::tellGuardReload())
                 _exit(92);
             char const c = 'x';
             if (write(ready[1], &c, 1) != 1)
@@ -81,6 +84,29 @@ TEST(UsbGuard, LeavesTheGadgetAloneAfterReloadOrWhenStock) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(g.snapshot(), before);
     }
+}
+
+// With the guard gone the reload's "R" is a failed write, not the end of the
+// program (which ignores SIGPIPE, as this child does).
+TEST(UsbGuard, TheReloadsWordToAGuardThatIsGoneIsAFailedWrite) {
+    pid_t const child = fork();
+    if (child == 0) {
+        ::signal(SIGPIPE, SIG_IGN);
+        int ends[2];
+        if (pipe(ends) != 0)
+            _exit(90);
+        ::close(ends[0]);  // the guard has ended
+        usbch::guardFd() = ends[1];
+        bool const told = usbch::tellGuardReload();
+        int const error = errno;
+        usbch::guardFd() = -1;
+        bool const nobody = usbch::tellGuardReload();
+        _exit(!told && error == EPIPE && !nobody ? 0 : 91);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "plugins/ClapFx.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/Notices.h"
+#include "platform/SystemProbes.h"
 
 using namespace orvl;
 using test::RecordingFactory;
@@ -271,7 +272,7 @@ TEST(ClapFx, TheStrictPluginSeesNoBreachFromCreationToDestruction) {
         auto fx = ClapFx::create(plugin, 48000, 128);
         ASSERT_NE(fx, nullptr);
         std::thread render([&] {
-            tHostAudioCore = 0;
+            res::tCore = 0;
             std::vector<float> l(300, 0.5f), r(300, 0.5f);
             fx->setValue(0, 1.0);
             fx->process(l.data(), r.data(), 300, SongPos{}, nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugins/ClapHost.h"
+#include "platform/SystemProbes.h"
 
 using namespace orvl;
 
@@ -151,7 +152,7 @@ TEST(ClapHost, ThreadCheckFollowsCreatorCatalogueAndAudioMarks) {
         // Asked while the creator still runs, so the other thread has an id of its own.
         std::thread other([&] {
             otherMain = check->is_main_thread(m.host);
-            tHostAudioCore = 0;
+            res::tCore = 0;
             coreMain = check->is_main_thread(m.host);
             coreAudio = check->is_audio_thread(m.host);
         });

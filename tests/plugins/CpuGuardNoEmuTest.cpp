@@ -6,6 +6,7 @@
 #include "RecordingPlugin.h"
 #include "plugins/ClapFx.h"
 #include "plugins/Notices.h"
+#include "platform/SystemProbes.h"
 
 using namespace orvl;
 
@@ -23,7 +24,7 @@ void run(ClapFx& fx, double seconds, int frames) {
 
 TEST(CpuGuard, AHogOnAnOverloadedCoreIsStoppedOnceAndOthersSurvive) {
     printFxNotices();
-    tHostAudioCore = 0;
+    res::tCore = 0;
     // 256 frames at 256 kHz is 1 ms of audio; the hog spends 0.4 ms on it.
     test::RecordingPlugin hogPlug, lightPlug;
     hogPlug.record = lightPlug.record = false;
@@ -44,15 +45,15 @@ TEST(CpuGuard, AHogOnAnOverloadedCoreIsStoppedOnceAndOthersSurvive) {
     EXPECT_TRUE(hog->cpuValid.load());
     EXPECT_GE(hog->cpuShare.load(), 0.25f);
 
-    hostCoreLoad(0).overloaded = 1;
+    res::coreShare(0).overloaded = 1;
     run(*hog, 1.0, 256);
     run(*second, 1.0, 256);
     EXPECT_TRUE(hog->stopped);
     EXPECT_FALSE(second->stopped);  // the flag was taken by the first
-    EXPECT_EQ(hostCoreLoad(0).overloaded.load(), 0);
+    EXPECT_EQ(res::coreShare(0).overloaded.load(), 0);
     std::vector<FxNotice> const notices = printFxNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].name, "test.hog");
     EXPECT_FALSE(notices[0].badAudio);
-    tHostAudioCore = -1;
+    res::tCore = -1;
 }

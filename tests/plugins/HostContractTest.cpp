@@ -21,6 +21,7 @@
 #include "plugins/PluginLoading.h"
 #include "plugins/TestCache.h"
 #include "plugins/TestRunner.h"
+#include "platform/SystemProbes.h"
 
 using namespace orvl;
 namespace fs = std::filesystem;
@@ -163,7 +164,7 @@ TEST_F(HostContract, ScanCatalogueRunningInstancesAndIdleUnloadBreakNoRule) {
         EXPECT_TRUE(fx->loadState("hostcheck 0.800"));
         std::vector<float> l(300, 0.5f), r(300, 0.5f), side(300, 0.25f);
         std::thread render([&] {
-            tHostAudioCore = 0;
+            res::tCore = 0;
             SongPos playing;
             playing.playing = true;
             fx->setValue(0, 0.5);

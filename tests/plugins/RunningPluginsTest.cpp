@@ -9,6 +9,7 @@
 #include "plugins/FxCatalog.h"
 #include "plugins/Notices.h"
 #include "plugins/RunningPlugins.h"
+#include "platform/SystemProbes.h"
 
 using namespace orvl;
 
@@ -34,7 +35,7 @@ TEST(RunningPlugins, BusiestFirstStaleLoadsAsZero) {
     synth.name = "Keys";
     synth.instrument = true;
     synth.factory = reverb->factory;
-    hostLoadEpoch().store(100);
+    res::loadWindows().store(100);
 
     EXPECT_TRUE(runningPlugins().empty());
     auto a = running(*reverb, 0.1f, 100);
@@ -57,7 +58,7 @@ TEST(RunningPlugins, BusiestFirstStaleLoadsAsZero) {
         EXPECT_EQ(rows[i].instrument, want[i].plugin == &synth);
     }
     // The epoch counter wraps: differences are taken unsigned.
-    hostLoadEpoch().store(static_cast<std::int32_t>(0x80000001u));
+    res::loadWindows().store(static_cast<std::int32_t>(0x80000001u));
     a->cpuEpoch = static_cast<std::int32_t>(0x7FFFFFFFu);
     b.reset();
     c.reset();
@@ -65,7 +66,7 @@ TEST(RunningPlugins, BusiestFirstStaleLoadsAsZero) {
     rows = runningPlugins();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FLOAT_EQ(rows[0].load, 0.1f);
-    hostLoadEpoch().store(0);
+    res::loadWindows().store(0);
 }
 
 TEST(RunningPlugins, MemoryOfCardFilesAndRunningInstances) {

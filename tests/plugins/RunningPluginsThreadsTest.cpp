@@ -7,6 +7,7 @@
 #include "plugins/ClapHost.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/RunningPlugins.h"
+#include "platform/SystemProbes.h"
 
 using namespace orvl;
 
@@ -19,7 +20,7 @@ TEST(RunningPluginsThreads, ReportReadsWhileTheAudioSideMeasures) {
     auto fx = ClapFx::create(*reverb, 44100.0, 256);
     ASSERT_NE(fx, nullptr);
     std::thread audio([&] {
-        tHostAudioCore = 0;
+        res::tCore = 0;
         std::vector<float> left(256, 0.1f), right(256, -0.1f);
         for (int block = 0; block < 400; ++block)
             fx->process(left.data(), right.data(), 256, SongPos{}, nullptr, nullptr);

@@ -17,6 +17,7 @@
 #include "plugins/TestCache.h"
 #include "plugins/TestRunner.h"
 #include "support/TempRoots.h"
+#include "support/WaitUntil.h"
 
 using namespace orvl;
 namespace fs = std::filesystem;
@@ -95,13 +96,20 @@ protected:
         ORVL_SKIP_UNDER_EMULATION();  // forked children with alarms and crash handlers
         old = setTestProcedure(&standIn);
         oldLimits = testLimits();
+        patient();
+        fdsBefore = openDescriptors();
+    }
+    // A child that ends by itself gets the time a loaded machine may need;
+    // one that hangs is given up on soon, since it would hang however long.
+    static void patient() { limits(60000, 5000); }
+    static void quick() { limits(400, 400); }
+    static void limits(unsigned alarmMs, unsigned marginMs) {
         TestLimits l;
-        l.alarmMs = 400;
-        l.unloadAlarmMs = 400;
-        l.parentMarginMs = 400;
+        l.alarmMs = alarmMs;
+        l.unloadAlarmMs = alarmMs;
+        l.parentMarginMs = marginMs;
         l.reportLimit = 64 * 1024;
         setTestLimits(l);
-        fdsBefore = openDescriptors();
     }
     void TearDown() override {
         if (IsSkipped())
@@ -134,19 +142,21 @@ TEST_F(TestRunner, VerdictsFromHowTheChildEnded) {
         char const* what;
         char const* problem;
         char const* report;  // null: only its size is checked
+        bool hangs;
     } const cases[] = {
-        {"ok", "", "OK a\nKIND 5 a\n"},
-        {"silent", "", ""},
-        {"crash", "crashed while being tested", ""},
-        {"abort", "crashed while being tested", ""},
-        {"group", "crashed while being tested", ""},
-        {"exit1", "failed while being tested", ""},
-        {"flood", "failed while being tested", nullptr},
-        {"hang", "took too long while being tested", ""},
-        {"stubborn", "took too long while being tested", ""},
+        {"ok", "", "OK a\nKIND 5 a\n", false},
+        {"silent", "", "", false},
+        {"crash", "crashed while being tested", "", false},
+        {"abort", "crashed while being tested", "", false},
+        {"group", "crashed while being tested", "", false},
+        {"exit1", "failed while being tested", "", false},
+        {"flood", "failed while being tested", nullptr, false},
+        {"hang", "took too long while being tested", "", true},
+        {"stubborn", "took too long while being tested", "", true},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
+        c.hangs ? quick() : patient();
         std::string problem;
         testing::internal::CaptureStderr();  // the crash reports
         std::string report = forkTest(file(c.what), FxCatalog::AnyKind, problem);
@@ -203,12 +213,7 @@ TEST_F(TestRunner, GrandchildrenEndWithTheTest) {
     pid_t g = std::atoi(report.c_str() + 4);
     ASSERT_GT(g, 0);
     // Killed with the child's group; init reaps it soon after.
-    bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i) {
-        gone = ::kill(g, 0) != 0 && errno == ESRCH;
-        if (!gone) ::usleep(10000);
-    }
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(test::waitUntil([g] { return ::kill(g, 0) != 0 && errno == ESRCH; }));
 }
 
 TEST_F(TestRunner, CachedOutcomes) {
@@ -253,6 +258,7 @@ TEST_F(TestRunner, CachedOutcomes) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(problem, "crashed while being tested");
     EXPECT_EQ(runs(crash), 1);
+    quick();
     for (int i = 0; i < 2; ++i) {
         problem.clear();
         cachedProbe(hang, "3-ef", FxCatalog::Effect, problem);

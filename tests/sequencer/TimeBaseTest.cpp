@@ -228,7 +228,8 @@ TEST(TimeBase, SongSeconds) {
         {"deleted sequence adds nothing", {{gone, 3}, {a.id, 1}}, false, 8, 0},
         {"end step stops", {{a.id, 1}, {b.id, 0}, {b.id, 5}}, false, 8, 0},
         {"one tempo from the first step", {{b.id, 1}, {a.id, 1}}, true, 24, 60},
-        {"one tempo of a missing sequence", {{gone, 1}, {b.id, 1}}, true, 4, 120},
+        {"one tempo past a missing sequence", {{gone, 1}, {b.id, 1}}, true, 8, 60},
+        {"one tempo with no sequence there", {{gone, 1}}, true, 0, 120},
         {"one tempo without steps", {}, true, 0, 0},
     };
     for (Case const& c : cases) {

@@ -71,6 +71,7 @@ TEST_F(SettingsFiles, KeyLinesAreClampedAndTheLastOneWins) {
         {"playMode= 2xyz\nplayMode=1\n", {1, 1, 0, 0, 0.5f, 0.7f, 1}},
         {" playMode=2\nplaymode=2\nplayMode\nfoo=1\ncountIn=\n", {0, 0, 0, 0, 0.5f, 0.7f, 1}},
         {"playMode=99999999999999999999\n", {3, 1, 0, 0, 0.5f, 0.7f, 1}},
+        {"countBars=-99999999999999999999\nlevel=99999999999999999999\n", {0, 1, 0, 0, 1.0f, 0.7f, 1}},
     };
     for (auto const& c : metro)
         EXPECT_EQ(readMetronome(file(c.text)), c.want) << c.text;
@@ -239,13 +240,20 @@ TEST_F(SettingsFiles, PadColoursKeepTheDefaultBlockOnlyWhenStored) {
     EXPECT_EQ(odd.source, 2);
     EXPECT_TRUE(odd.stored);
     EXPECT_FALSE(odd.universal);
-    EXPECT_EQ(odd.color, 0xABCDEFu);
+    EXPECT_EQ(odd.color, 0xFFFFFFu) << "a colour past six digits takes the largest, not its low digits";
     EXPECT_EQ(odd.hit, 5);
     EXPECT_EQ(odd.unused, 0);
     EXPECT_EQ(odd.pads[0], 0xFF0000u);
     EXPECT_EQ(odd.pads[1], 0x00FF00u);
     EXPECT_EQ(odd.pads[2], 0u);  // the empty entry ends the list
     EXPECT_EQ(odd.pads[3], 0u);
+
+    // A sign is no hexadecimal digit: the colour keeps its default, the pad list ends there.
+    PadColorSettings const negative = readPadColors(file("color=-5\npads=00FF00,-1,FF\n", "pad-colors.txt"));
+    EXPECT_EQ(negative.color, PadColorSettings{}.color);
+    EXPECT_EQ(negative.pads[0], 0x00FF00u);
+    EXPECT_EQ(negative.pads[1], 0u);
+    EXPECT_EQ(negative.pads[2], 0u);
 
     PadColorSettings full;
     full.source = 1;

@@ -33,10 +33,11 @@ TEST(SpleeterThreads, ACancelFromAnotherThreadStopsTheSeparation) {
     std::thread worker([&] {
         ok = sep->separate(in, out, {true, true, true, true},
                            [&](float) {
-                               if (++calls == 1)
+                               if (++calls == 1) {
                                    firstReport.set_value();
-                               else
-                                   sawCancel.wait();  // the next report sees the cancel
+                                   return true;  // the cancel may already be in: this report came before it
+                               }
+                               sawCancel.wait();  // the next report sees the cancel
                                return !cancel.load();
                            },
                            3);

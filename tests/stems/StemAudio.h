@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "DemucsModelFiles.h"
 #include "StemModelFiles.h"
 #include "model/AudioPool.h"
+#include "stems/DemucsSeparator.h"
 #include "stems/StemSeparator.h"
 
 namespace orvl::test {
@@ -37,6 +39,19 @@ inline std::unique_ptr<StemSeparator> loadedSpleeter(std::string const& path) {
     auto sep = StemSeparator::create(StemModel::Spleeter);
     std::string error;
     EXPECT_TRUE(sep->load(path, &error)) << error;
+    return sep;
+}
+
+// The Demucs separator with the generated 4-source model, its load's lines kept off the output.
+inline std::unique_ptr<StemSeparator> loadedDemucs() {
+    auto sep = makeDemucsSeparator();
+    std::string error;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    bool const ok = sep->load(demucsModelPath(4), &error);
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ok) << error;
     return sep;
 }
 

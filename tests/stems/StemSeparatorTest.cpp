@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "StemAudio.h"
-#include "stems/DemucsSeparator.h"
 
 namespace orvl {
 namespace {
@@ -39,16 +38,6 @@ TEST(StemSeparatorFactory, SeparatorsAreIndependent) {
     std::string error;
     EXPECT_FALSE(b->load("/nonexistent/model.orvlnn", &error));
     EXPECT_TRUE(a->loaded()) << "and a failing load of the other leaves this one loaded";
-}
-
-TEST(StemSeparatorFactory, TheDemucsSeparatorFailsHonestly) {
-    auto sep = makeDemucsSeparator();
-    EXPECT_EQ(sep->model(), StemModel::Demucs);
-    std::string error = "earlier";
-    EXPECT_FALSE(sep->load(test::tinySpleeterModelPath(), &error));
-    EXPECT_EQ(error, "Demucs model: not built yet");
-    EXPECT_FALSE(sep->loaded());
-    EXPECT_FALSE(sep->load("x", nullptr));
 }
 
 TEST(StemSeparatorFactory, InputsWithoutAWholeFrameAreRefused) {

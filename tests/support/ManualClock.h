@@ -1,5 +1,8 @@
 #pragma once
-// A clock that moves only when the test says so.
+// A clock that moves only when the test says so; one thread may move it while
+// others read it.
+
+#include <atomic>
 
 #include "platform/Clock.h"
 
@@ -8,13 +11,13 @@ namespace orvl::test {
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(std::uint64_t startMicros = 1'000'000) : now_(startMicros) {}
-    std::uint64_t nowMicros() const override { return now_; }
-    void advanceMicros(std::uint64_t us) { now_ += us; }
-    void advanceMillis(std::uint64_t ms) { now_ += ms * 1000; }
-    void setMicros(std::uint64_t us) { now_ = us; }
+    std::uint64_t nowMicros() const override { return now_.load(std::memory_order_acquire); }
+    void advanceMicros(std::uint64_t us) { now_.fetch_add(us, std::memory_order_acq_rel); }
+    void advanceMillis(std::uint64_t ms) { advanceMicros(ms * 1000); }
+    void setMicros(std::uint64_t us) { now_.store(us, std::memory_order_release); }
 
 private:
-    std::uint64_t now_;
+    std::atomic<std::uint64_t> now_;
 };
 
 }  // namespace orvl::test

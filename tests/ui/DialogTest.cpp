@@ -55,6 +55,31 @@ TEST_F(DialogTest, TextBoxInWholeLines) {
     EXPECT_EQ(dlg::text(g, s, 101, 10), 19);
 }
 
+// What a long text draws ends inside the height it returns, so a line set
+// below it never overlaps it; and it is drawn, line by line, down to there.
+TEST_F(DialogTest, ALongTextDrawsWithinTheHeightItReturns) {
+    std::string const help =
+        "Hold SHIFT and turn the encoder to move the cursor between the fields of this page; push the encoder "
+        "to edit the focused field, turn it to change the value and push again to keep it. ERASE clears the "
+        "field and the soft keys below do what their labels say.";
+    for (int maxHeight : {1000, 70}) {
+        juce::Image image(juce::Image::RGB, 320, 400, true);
+        int used = 0;
+        {
+            juce::Graphics ig(image);
+            used = dlg::text(ig, help, 20, maxHeight);
+        }
+        int lowest = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < 320; ++x)
+                if (image.getPixelAt(x, y) != juce::Colours::black)
+                    lowest = y;
+        ASSERT_GE(lowest, 20) << maxHeight;
+        EXPECT_LT(lowest, 20 + used) << maxHeight << ": drawn past the height it gave";
+        EXPECT_GT(lowest, 20 + used - 23) << maxHeight << ": the last line is missing";
+    }
+}
+
 TEST_F(DialogTest, Progress) {
     struct Case {
         float fraction;

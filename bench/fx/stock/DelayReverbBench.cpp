@@ -69,20 +69,7 @@ BENCHMARK(BM_NonlinCrossfading)->Unit(benchmark::kMicrosecond);
 void BM_Set(benchmark::State& state) {
     EffectDef const& def = state.range(0) == 0 ? *orvl_effect_stock_delay() : *orvl_effect_stock_reverb();
     state.SetLabel(def.id);
-    std::unique_ptr<Dsp> dsp = def.make();
-    dsp->prepare(48000);
-    std::vector<float> values;
-    for (ParamDef const& p : def.params)
-        values.push_back(p.def);
-    Ctx ctx;
-    ctx.sr = 48000;
-    float v = 0.3f;
-    for (auto _ : state) {
-        v = v > 0.7f ? 0.3f : v + 0.001f;
-        values[3] = v;
-        dsp->set(values.data(), ctx);
-        benchmark::ClobberMemory();
-    }
+    runSet(state, def, 3, 0.3f, 0.7f);
 }
 BENCHMARK(BM_Set)->DenseRange(0, 1)->Unit(benchmark::kNanosecond);
 

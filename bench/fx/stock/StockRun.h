@@ -7,7 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -107,5 +109,24 @@ struct Running {
         }
     }
 };
+
+// set alone at 48 kHz, the defaults but for `param`, which moves by 0.001
+// a call from `lo` to `hi` and round again, as a glide moves it.
+inline void runSet(benchmark::State& state, EffectDef const& def, std::size_t param, float lo, float hi) {
+    std::unique_ptr<Dsp> dsp = def.make();
+    dsp->prepare(48000);
+    std::vector<float> values;
+    for (ParamDef const& p : def.params)
+        values.push_back(p.def);
+    Ctx ctx;
+    ctx.sr = 48000;
+    float v = lo;
+    for (auto _ : state) {
+        v = v > hi ? lo : v + 0.001f;
+        values[param] = v;
+        dsp->set(values.data(), ctx);
+        benchmark::ClobberMemory();
+    }
+}
 
 }  // namespace orvl::fx::bench

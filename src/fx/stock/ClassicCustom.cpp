@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
-#include <numbers>
 
 #include "fx/Entries.h"
 #include "fx/stock/ClassicDrivePage.h"
+#include "fx/stock/Cookbook.h"
 
 namespace orvl::fx {
 
@@ -19,15 +18,6 @@ float outputOf(int k, int posClip, int negClip) {
 }
 
 float bandGain(int k) { return std::pow(10.0f, static_cast<float>(k) * 0.1f / 40.0f); }
-
-// A band's level in dB at `hz` for a rate of 44.1 kHz.
-double bandDb(acvdrive::Biquad const& b, double hz) {
-    std::complex<double> const z1 = std::polar(1.0, -2.0 * std::numbers::pi * hz / 44100.0);
-    std::complex<double> const z2 = z1 * z1;
-    double const mag =
-        std::abs((double{b.b0} + double{b.b1} * z1 + double{b.b2} * z2) / (1.0 + double{b.a1} * z1 + double{b.a2} * z2));
-    return 20.0 * std::log10(std::max(mag, 1e-6));
-}
 
 }  // namespace
 
@@ -97,7 +87,7 @@ void StockDistCustom::draw(View& v) {
         acvdrive::eqPage(v, {kLow, kMid, kHigh, kOutput}, [&bands](float hz) {
             double db = 0.0;
             for (acvdrive::Biquad const& b : bands)
-                db += bandDb(b, hz);
+                db += stock::cookbook::magnitudeDb(b, hz, 44100.0);
             return static_cast<float>(db);
         });
         return;

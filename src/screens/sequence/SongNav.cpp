@@ -33,10 +33,6 @@ bool sameLoop(SongNav::LoopSetting const& a, SongNav::LoopSetting const& b) {
     return a.from == b.from && a.to == b.to;
 }
 
-double tempoOf(Project const& project, Sequence const& seq) { return seq.bpm > 0 ? seq.bpm : project.bpm; }
-
-double ticksSeconds(double ticks, double bpm) { return ticks * 60.0 / (std::max(bpm, 1.0) * kTicksPerQuarter); }
-
 }  // namespace
 
 bool songEmpty(Song const& song) {
@@ -188,47 +184,7 @@ void SongNav::eraseStep() {
     focus = k < left ? 2 * k + (onRepeats ? 2 : 1) : 2 * left + 1;
 }
 
-double SongNav::totalSeconds() const {
-    Song const& s = shown();
-    double oneTempo = project.bpm;
-    if (s.ignoreTempo && !project.bpmIsMaster)
-        for (SongStep const& st : s.steps)
-            if (Sequence const* seq = project.findSequence(st.seq)) {
-                if (seq->bpm > 0)
-                    oneTempo = seq->bpm;
-                break;
-            }
-    double sum = 0;
-    for (SongStep const& st : s.steps) {
-        if (st.rep == SongStep::kEnd)
-            break;
-        Sequence const* seq = project.findSequence(st.seq);
-        if (!seq)
-            continue;
-        std::uint32_t const len = barStart(*seq, seq->bars);
-        double secs = 0;
-        if (s.ignoreTempo) {
-            secs = static_cast<double>(len) / kTicksPerQuarter * 60.0 / std::max(oneTempo, 1.0);
-        } else if (project.bpmIsMaster) {
-            secs = ticksSeconds(len, project.bpm);
-        } else {
-            double tempo = tempoOf(project, *seq);
-            std::uint32_t at = 0;
-            for (TempoChange const& c : seq->tempo) {
-                if (c.t >= len)
-                    break;
-                if (c.t > at) {
-                    secs += ticksSeconds(c.t - at, tempo);
-                    at = c.t;
-                }
-                tempo = c.bpm;
-            }
-            secs += ticksSeconds(len - at, tempo);
-        }
-        sum += secs * (st.rep == SongStep::kHold ? 1.0 : st.rep);
-    }
-    return sum;
-}
+double SongNav::totalSeconds() const { return songSeconds(project, song(), nullptr); }
 
 long SongNav::totalBars() const {
     long bars = 0;

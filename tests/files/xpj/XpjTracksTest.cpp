@@ -25,6 +25,38 @@ std::vector<int> defaultTable() {
 
 Json note(Json n, int time = 0) { return {{"type", 3}, {"time", time}, {"note", std::move(n)}}; }
 
+// Numbers a member cannot hold, from the maker's project: each takes the
+// member's clamp, never a wrapped value.
+TEST(XpjEvents, NumbersPastTheirMembersTakeTheirClamp) {
+    struct Case {
+        Json note;
+        int time;
+        unsigned t, d;
+        int v, pr, ra;
+    } const cases[] = {
+        {{{"length", -3}, {"velocity", 1e300}}, -5, 0, 0, 127, 100, 1},
+        {{{"length", 1e30}, {"velocity", -1e300}, {"probability", 1e12}, {"ratchet", -7}}, 0, 0, 2147483647u, 1, 100,
+         1},
+        {{{"probability", -1e12}, {"ratchet", 1e12}}, 0, 0, 0, 127, 0, 8},
+    };
+    for (auto const& c : cases) {
+        Track const t = clipTrack({note(c.note, c.time)}, true);
+        ASSERT_EQ(t.events.size(), 1u) << c.note.dump();
+        NoteEvent const& e = t.events[0];
+        EXPECT_EQ(e.t, c.t) << c.note.dump();
+        EXPECT_EQ(e.d, c.d) << c.note.dump();
+        EXPECT_EQ(e.v, c.v) << c.note.dump();
+        EXPECT_EQ(e.pr, c.pr) << c.note.dump();
+        EXPECT_EQ(e.ra, c.ra) << c.note.dump();
+    }
+    Project p;
+    importXpjSequences(Json{{"sequences", {{{"name", "Low"}, {"lengthBars", -1e300}}, {{"name", "High"}, {"lengthBars", 1e300}}}}},
+                       {}, p, nullptr);
+    ASSERT_EQ(p.sequences.size(), 2u);
+    EXPECT_EQ(p.sequences[0].bars, 1);
+    EXPECT_EQ(p.sequences[1].bars, 999);
+}
+
 TEST(XpjEvents, NoteValuesOnImport) {
     struct Case {
         Json note;

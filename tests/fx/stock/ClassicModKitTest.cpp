@@ -17,7 +17,6 @@
 #include "fx/stock/ClassicMod.h"
 #include "fx/stock/ClassicPhaser.h"
 #include "fx/stock/ClassicTremolo.h"
-#include "platform/FlushToZero.h"
 
 namespace orvl::fx::test {
 namespace {
@@ -39,15 +38,6 @@ TEST(ClassicModKit, TheLfoSineIsCloseToSin) {
     } const cases[] = {{0, 0}, {0.5f, 0}, {1, 0}, {0.25f, 0.99984f}, {0.75f, -0.99984f}, {-0.25f, -0.99984f}};
     for (Case const& c : cases)
         EXPECT_NEAR(lfoSine(c.p), c.s, 1e-5f) << c.p;
-}
-
-Ctx ctxAt(double bpm, bool playing = false, double beat = 0.0, float sr = 44100.0f) {
-    Ctx c;
-    c.sr = sr;
-    c.bpm = bpm;
-    c.playing = playing;
-    c.beat = beat;
-    return c;
 }
 
 TEST(ClassicModKit, TheRateRule) {
@@ -87,21 +77,6 @@ TEST(ClassicModKit, TheRateRule) {
     EXPECT_NEAR(top.increment, 0.00045, 1e-5);
 }
 
-// A process call's context as the wrapper builds it from the script.
-Ctx ctxFor(TransportScript const& s, std::uint64_t frame) {
-    clap_event_transport_t const t = s.at(frame);
-    return ctxAt(s.bpm, (t.flags & CLAP_TRANSPORT_IS_PLAYING) != 0,
-                 static_cast<double>(t.song_pos_beats) / CLAP_BEATTIME_FACTOR, static_cast<float>(s.rate));
-}
-
-double frac(double x) { return x - std::floor(x); }
-
-// The distance of two phases around the circle.
-double apart(double a, double b) {
-    double const d = frac(a - b);
-    return std::min(d, 1.0 - d);
-}
-
 struct Synced {
     char const* what;
     EffectDef const* def;
@@ -134,27 +109,12 @@ TEST(ClassicModKit, SyncedPhasesFollowTheSongPosition) {
         for (std::uint32_t block : {16u, 37u, 256u}) {
             SCOPED_TRACE(::testing::Message() << s.what << " in blocks of " << block);
             Fx fx(*s.def);
-            std::vector<float> l(block, 0.1f), r(block, -0.1f);
-            std::uint64_t at = 0;
-            int jumps = 0;
-            double last = script.beatAt(0);
-            while (at < 70000) {
-                std::uint64_t const change = script.nextChange(at);
-                auto const n = static_cast<std::uint32_t>(std::min<std::uint64_t>(block, change - at));
-                Ctx const c = ctxFor(script, at);
-                jumps += c.beat < last;
-                last = c.beat;
-                fx.ctx = c;
-                fx.apply();
-                {
-                    ScopedFlushToZero ftz;
-                    fx.dsp->process(l.data(), r.data(), static_cast<int>(n), c);
-                }
-                at += n;
+            std::uint64_t const at = 70000;
+            int const jumps = runDspScript(fx, script, block, at, [&](Ctx const& c, std::uint32_t n, std::uint64_t done) {
                 if (c.playing) {
-                    ASSERT_LT(apart(s.phase(*fx.dsp), frac(c.beatAt(static_cast<int>(n)) / s.period)), 1e-6) << at;
+                    EXPECT_LT(apart(s.phase(*fx.dsp), frac(c.beatAt(static_cast<int>(n)) / s.period)), 1e-6) << done;
                 }
-            }
+            });
             EXPECT_GE(jumps, 2) << "the loop jumped back";
             // Stopped, it runs on from the locked phase at the tempo's rate.
             double const beatsPerFrame = script.bpm / 60.0 / script.rate;

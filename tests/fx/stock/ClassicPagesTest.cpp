@@ -38,13 +38,7 @@ struct Drawn {
         return false;
     }
     // The dial rows' pointers: a line from a centre (x + 22, y + 16.25).
-    std::vector<std::pair<float, float>> dialCentres() const {
-        std::vector<std::pair<float, float>> out;
-        for (Draw const& d : canvas.of("line"))
-            if (d.argb == PageCanvas::color("text"))
-                out.emplace_back(d.x, d.y);
-        return out;
-    }
+    std::vector<std::pair<float, float>> dialCentres() const { return test::dialCentres(canvas); }
 };
 
 using Centres = std::vector<std::pair<float, float>>;

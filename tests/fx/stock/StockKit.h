@@ -23,7 +23,9 @@
 
 #include "OwnEffectKit.h"
 #include "WrapperHarness.h"
+#include "fx/Dsp.h"
 #include "fx/EffectDef.h"
+#include "platform/FlushToZero.h"
 #include "plugins/ClapHost.h"
 
 namespace orvl::fx::test {
@@ -96,6 +98,19 @@ inline double goertzel(std::vector<float> const& x, double hz, double rate, std:
 }
 
 inline double toDb(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-30)); }
+
+// The spectrum of an impulse response at `hz`: sum h[n] e^(-j w n).
+inline std::complex<double> spectrumAt(std::vector<float> const& h, double hz, double rate) {
+    std::complex<double> const step = std::polar(1.0, -2.0 * 3.141592653589793 * hz / rate);
+    std::complex<double> turn = 1.0, sum = 0.0;
+    for (std::size_t n = 0; n < h.size(); ++n) {
+        sum += static_cast<double>(h[n]) * turn;
+        turn *= step;
+        if ((n & 1023u) == 1023u)  // keep the rotation on the unit circle
+            turn = std::polar(1.0, -2.0 * 3.141592653589793 * hz / rate * static_cast<double>(n + 1));
+    }
+    return sum;
+}
 
 // ---- Responses in double precision ----
 
@@ -231,6 +246,31 @@ struct TransportScript {
     }
 };
 
+// A process call's context: tempo, transport, song position and rate.
+inline Ctx ctxAt(double bpm, bool playing = false, double beat = 0.0, float sr = 44100.0f) {
+    Ctx c;
+    c.sr = sr;
+    c.bpm = bpm;
+    c.playing = playing;
+    c.beat = beat;
+    return c;
+}
+
+// A process call's context as the wrapper builds it from the script.
+inline Ctx ctxFor(TransportScript const& s, std::uint64_t frame) {
+    clap_event_transport_t const t = s.at(frame);
+    return ctxAt(s.bpm, (t.flags & CLAP_TRANSPORT_IS_PLAYING) != 0,
+                 static_cast<double>(t.song_pos_beats) / CLAP_BEATTIME_FACTOR, static_cast<float>(s.rate));
+}
+
+inline double frac(double x) { return x - std::floor(x); }
+
+// The distance of two phases around the circle.
+inline double apart(double a, double b) {
+    double const d = frac(a - b);
+    return std::min(d, 1.0 - d);
+}
+
 // Runs `frames` of the buffers through the instance in blocks of at most
 // `block` frames, cut where the script jumps so that a jump lands on a
 // block's first frame. `each` sees every block's first frame and length.
@@ -257,7 +297,44 @@ inline void runScript(Instance const& fx, TransportScript const& script, std::ve
     }
 }
 
+// Runs the processor of `fx` (set before every call, as the wrapper does
+// when the tempo or a value changes) through the script for `frames`
+// frames, in calls of at most `block` frames cut where the position jumps;
+// `each` sees every call's context, its length and the frames done after it.
+// Returns how often the position jumped back.
+inline int runDspScript(Fx& fx, TransportScript const& script, std::uint32_t block, std::uint64_t frames,
+                        std::function<void(Ctx const&, std::uint32_t, std::uint64_t)> const& each) {
+    std::vector<float> l(block, 0.1f), r(block, -0.1f);
+    int jumps = 0;
+    double last = script.beatAt(0);
+    for (std::uint64_t at = 0; at < frames;) {
+        std::uint64_t const change = script.nextChange(at);
+        auto const n = static_cast<std::uint32_t>(std::min<std::uint64_t>({block, change - at, frames - at}));
+        Ctx const c = ctxFor(script, at);
+        jumps += c.beat < last;
+        last = c.beat;
+        fx.ctx = c;
+        fx.apply();
+        {
+            ScopedFlushToZero ftz;
+            fx.dsp->process(l.data(), r.data(), static_cast<int>(n), c);
+        }
+        at += n;
+        each(c, n, at);
+    }
+    return jumps;
+}
+
 // ---- Pages ----
+
+// The dial rows' pointers: each a line in "text" from its centre.
+inline std::vector<std::pair<float, float>> dialCentres(PageCanvas const& canvas) {
+    std::vector<std::pair<float, float>> out;
+    for (Draw const& d : canvas.of("line"))
+        if (d.argb == PageCanvas::color("text"))
+            out.emplace_back(d.x, d.y);
+    return out;
+}
 
 inline constexpr float kPageWidth = 320.0f, kPageHeight = 160.0f;
 

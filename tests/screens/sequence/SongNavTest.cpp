@@ -190,6 +190,7 @@ TEST_F(SongNavTest, TotalSecondsFollowsTempoRules) {
         {"tempo change at bar 3", {{ids[0], 1}}, false, false, 0, 60, 4.0 + 8.0},
         {"master ignores changes", {{ids[0], 1}}, false, true, 60, 60, 8.0},
         {"one tempo from the first step", {{ids[1], 1}, {ids[0], 1}}, true, false, 60, 60, 8.0 + 16.0},
+        {"one tempo past a missing sequence", {{999, 2}, {ids[1], 1}, {ids[0], 1}}, true, false, 60, 60, 8.0 + 16.0},
         {"hold counts once", {{ids[0], SongStep::kHold}}, false, false, 0, 0, 8.0},
         {"end first", {{ids[0], 0}, {ids[0], 3}}, false, false, 0, 0, 0.0},
         {"missing sequence", {{999, 4}, {ids[2], 1}}, false, false, 0, 0, 1.5},

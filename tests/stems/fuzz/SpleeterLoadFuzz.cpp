@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "FuzzScratch.h"
@@ -24,23 +23,7 @@ std::string const& tinyModel() {
 }
 
 std::string fileBytes(std::uint8_t const* data, std::size_t size) {
-    if (size == 0 || (data[0] & 1) == 0)
-        return std::string(reinterpret_cast<char const*>(data) + (size ? 1 : 0), size ? size - 1 : 0);
-    std::string bytes = tinyModel();
-    std::size_t at = 1;
-    std::uint32_t cut = 0;
-    bool first = true;
-    for (; at + 5 <= size; at += 5) {
-        std::uint32_t offset;
-        std::memcpy(&offset, data + at, 4);
-        if (first)
-            cut = offset;
-        first = false;
-        bytes[offset % bytes.size()] = static_cast<char>(data[at + 4]);
-    }
-    if (data[0] & 2)
-        bytes.resize(cut % (bytes.size() + 1));
-    return bytes;
+    return orvl::fuzz::overwrittenFile(tinyModel(), data, size);
 }
 
 bool isLoaderText(std::string const& e) {

@@ -1,0 +1,210 @@
+#include "stems/DemucsNorms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "stems/kernels/Gelu.h"
+#include "stems/kernels/Profiler.h"
+#include "stems/kernels/ThreadPool.h"
+
+namespace demucscpp {
+
+Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+                                        Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps) {
+    prof::Scope scope(prof::Kind::norm);
+    int const n_rows = static_cast<int>(x.dimension(0));
+    int const channels = static_cast<int>(x.dimension(1));
+    int const steps = static_cast<int>(x.dimension(2));
+    int const g_count = groups;
+    int const per_group = channels / g_count;
+    long const stats = static_cast<long>(g_count) * n_rows;
+    double const m = static_cast<double>(per_group) * static_cast<double>(steps);
+    long const column = n_rows;                            // one channel at one time step
+    long const step = static_cast<long>(n_rows) * channels;  // one time step
+    float const* in = x.data();
+
+    ThreadPool& pool = ThreadPool::get();
+    // A fixed number of statistic pieces, each with its own sums: the result
+    // depends on that number (the time length and the pool's size), never on
+    // which thread ran which piece.
+    int const pieces = std::max(1, std::min(steps, pool.workers()));
+    auto piece_begin = [&](int p) {
+        return static_cast<int>(static_cast<long>(p) * steps / pieces);
+    };
+    std::vector<std::vector<double>> part(static_cast<std::size_t>(pieces),
+                                          std::vector<double>(static_cast<std::size_t>(stats), 0.0));
+
+    auto pass = [&](auto&& add) {
+        pool.run(pieces, [&](int p0, int p1) {
+            for (int p = p0; p < p1; ++p) {
+                double* acc = part[static_cast<std::size_t>(p)].data();
+                for (int t = piece_begin(p), t1 = piece_begin(p + 1); t < t1; ++t)
+                    for (int c = 0; c < channels; ++c) {
+                        float const* col = in + step * t + column * c;
+                        long const g = c / per_group;
+                        for (int n = 0; n < n_rows; ++n)
+                            add(acc[g + static_cast<long>(g_count) * n], col[n], g + static_cast<long>(g_count) * n);
+                    }
+            }
+        });
+    };
+    auto gather = [&]() {
+        std::vector<double> total(static_cast<std::size_t>(stats), 0.0);
+        for (auto& v : part) {
+            for (long s = 0; s < stats; ++s)
+                total[static_cast<std::size_t>(s)] += v[static_cast<std::size_t>(s)];
+            std::fill(v.begin(), v.end(), 0.0);
+        }
+        return total;
+    };
+
+    pass([](double& acc, float v, long) { acc += static_cast<double>(v); });
+    std::vector<double> mean = gather();
+    for (double& v : mean)
+        v /= m;
+    pass([&mean](double& acc, float v, long s) {
+        double const d = static_cast<double>(v) - mean[static_cast<std::size_t>(s)];
+        acc = std::fma(d, d, acc);
+    });
+    std::vector<double> const ssd = gather();
+
+    std::vector<float> mean_f(static_cast<std::size_t>(stats));
+    std::vector<float> inv(static_cast<std::size_t>(stats));
+    for (long s = 0; s < stats; ++s) {
+        mean_f[static_cast<std::size_t>(s)] = static_cast<float>(mean[static_cast<std::size_t>(s)]);
+        float const var = static_cast<float>(ssd[static_cast<std::size_t>(s)] / (m - 1.0));
+        inv[static_cast<std::size_t>(s)] = 1.0f / std::sqrt(var + eps);
+    }
+
+    Eigen::Tensor<float, 3> y(x.dimensions());
+    float* out = y.data();
+    pool.run(steps, [&](int t0, int t1) {
+        for (int t = t0; t < t1; ++t)
+            for (int c = 0; c < channels; ++c) {
+                float const* src = in + step * t + column * c;
+                float* dst = out + step * t + column * c;
+                long const g = c / per_group;
+                float const w = weight(c), b = bias(c);
+                for (int n = 0; n < n_rows; ++n) {
+                    long const s = g + static_cast<long>(g_count) * n;
+                    dst[n] = std::fma(w, (src[n] - mean_f[static_cast<std::size_t>(s)]) *
+                                             inv[static_cast<std::size_t>(s)],
+                                      b);
+                }
+                if (fuse_gelu)
+                    gelu_inplace(dst, n_rows);
+            }
+    });
+    return y;
+}
+
+Eigen::Tensor<float, 3> group_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+                                   Eigen::Tensor<float, 1> const& bias, int groups, float eps) {
+    return group_norm_core(x, weight, bias, groups, false, eps);
+}
+
+Eigen::Tensor<float, 3> group_norm_fused_gelu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+                                              Eigen::Tensor<float, 1> const& bias, float eps) {
+    return group_norm_core(x, weight, bias, 1, true, eps);
+}
+
+Eigen::Tensor<float, 3> glu(Eigen::Tensor<float, 3> const& x, int dim) {
+    long const size = x.dimension(dim);
+    if (size % 2 != 0) {
+        std::fputs("Dimension size must be evenly divisible by 2\n", stderr);
+        std::fflush(stderr);
+        std::exit(1);
+    }
+    long const half = size / 2;
+    long inner = half;
+    for (int d = 0; d < dim; ++d)
+        inner *= x.dimension(d);
+    long outer = 1;
+    for (int d = dim + 1; d < 3; ++d)
+        outer *= x.dimension(d);
+    Eigen::array<long, 3> dims{x.dimension(0), x.dimension(1), x.dimension(2)};
+    dims[static_cast<std::size_t>(dim)] = half;
+    Eigen::Tensor<float, 3> y(dims);
+    float const* in = x.data();
+    float* out = y.data();
+    ThreadPool::get().run(static_cast<int>(outer), [&](int o0, int o1) {
+        for (long o = o0; o < o1; ++o) {
+            float const* a = in + o * 2 * inner;
+            float const* b = a + inner;
+            float* dst = out + o * inner;
+            for (long j = 0; j < inner; ++j)
+                dst[j] = a[j] / (std::exp(-b[j]) + 1.0f);
+        }
+    });
+    return y;
+}
+
+Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+                                   Eigen::Tensor<float, 1> const& bias, float eps) {
+    prof::Scope scope(prof::Kind::norm);
+    int const b_count = static_cast<int>(x.dimension(0));
+    int const length = static_cast<int>(x.dimension(1));
+    int const channels = static_cast<int>(x.dimension(2));
+    long const positions = static_cast<long>(b_count) * length;
+    float const* in = x.data();
+
+    std::vector<double> mean(static_cast<std::size_t>(positions), 0.0);
+    for (int c = 0; c < channels; ++c) {
+        float const* col = in + positions * c;
+        for (long i = 0; i < positions; ++i)
+            mean[static_cast<std::size_t>(i)] += static_cast<double>(col[i]);
+    }
+    for (double& v : mean)
+        v /= channels;
+    std::vector<double> ssd(static_cast<std::size_t>(positions), 0.0);
+    for (int c = 0; c < channels; ++c) {
+        float const* col = in + positions * c;
+        for (long i = 0; i < positions; ++i) {
+            double const d = static_cast<double>(col[i]) - mean[static_cast<std::size_t>(i)];
+            ssd[static_cast<std::size_t>(i)] = std::fma(d, d, ssd[static_cast<std::size_t>(i)]);
+        }
+    }
+    std::vector<float> mean_f(static_cast<std::size_t>(positions));
+    std::vector<float> inv(static_cast<std::size_t>(positions));
+    for (long i = 0; i < positions; ++i) {
+        mean_f[static_cast<std::size_t>(i)] = static_cast<float>(mean[static_cast<std::size_t>(i)]);
+        inv[static_cast<std::size_t>(i)] =
+            1.0f / std::sqrt(static_cast<float>(ssd[static_cast<std::size_t>(i)] / (channels - 1)) + eps);
+    }
+
+    Eigen::Tensor<float, 3> y(x.dimensions());
+    float* out = y.data();
+    for (int c = 0; c < channels; ++c) {
+        float const w = weight(c), b = bias(c);
+        float const* src = in + positions * c;
+        float* dst = out + positions * c;
+        for (long i = 0; i < positions; ++i)
+            dst[i] = std::fma(w, (src[i] - mean_f[static_cast<std::size_t>(i)]) * inv[static_cast<std::size_t>(i)], b);
+    }
+    return y;
+}
+
+Eigen::Tensor<float, 3> layer_scale(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& scale) {
+    Eigen::Tensor<float, 3> y(x.dimensions());
+    long const rows = x.dimension(0), channels = x.dimension(1), steps = x.dimension(2);
+    float const* in = x.data();
+    float* out = y.data();
+    for (long t = 0; t < steps; ++t)
+        for (long c = 0; c < channels; ++c) {
+            float const s = scale(c);
+            long const at = rows * (c + channels * t);
+            for (long n = 0; n < rows; ++n)
+                out[at + n] = in[at + n] * s;
+        }
+    return y;
+}
+
+float calculate_variance(Eigen::Tensor<float, 3> const& x, float mean) {
+    Eigen::Tensor<float, 0> const q = (x - x.constant(mean)).square().sum();
+    return q() / static_cast<float>(x.size() - 1);
+}
+
+}  // namespace demucscpp

@@ -1,0 +1,263 @@
+#include "stems/DemucsTransformer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "stems/DemucsNorms.h"
+#include "stems/kernels/Gelu.h"
+#include "stems/kernels/Gemm.h"
+#include "stems/kernels/Permute.h"
+#include "stems/kernels/Profiler.h"
+#include "stems/kernels/ThreadPool.h"
+
+namespace demucscpp {
+
+namespace {
+
+using Matrix = Eigen::MatrixXf;
+using ConstMap = Eigen::Map<Matrix const>;
+using Map = Eigen::Map<Matrix>;
+
+constexpr int kQueryBlock = 256;
+
+// Rows [first, first + count) of w, transposed: the right operand of x w^T.
+Matrix transposed_rows(Matrix const& w, long first, long count) { return w.middleRows(first, count).transpose(); }
+
+// The closing normalisation: one group over every position and channel, a
+// weight and bias per channel.
+void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const& weight,
+                       Eigen::Tensor<float, 1> const& bias, float eps) {
+    prof::Scope scope(prof::Kind::norm);
+    long const length = q.dimension(1), channels = q.dimension(2);
+    double const n = static_cast<double>(length) * static_cast<double>(channels);
+    float* data = q.data();
+    double total = 0.0;
+    for (long c = 0; c < channels; ++c) {
+        double sum = 0.0;
+        for (long l = 0; l < length; ++l)
+            sum += static_cast<double>(data[l + length * c]);
+        total += sum;
+    }
+    double const mean = total / n;
+    double ssd = 0.0;
+    for (long c = 0; c < channels; ++c) {
+        double sum = 0.0;
+        for (long l = 0; l < length; ++l) {
+            double const d = static_cast<double>(data[l + length * c]) - mean;
+            sum = std::fma(d, d, sum);
+        }
+        ssd += sum;
+    }
+    float const mean_f = static_cast<float>(mean);
+    float const var = static_cast<float>(ssd / (n - 1.0));
+    float const inv = 1.0f / std::sqrt(var + eps);
+    for (long c = 0; c < channels; ++c) {
+        float const a = inv * weight(c);
+        float const b = bias(c);
+        float* col = data + length * c;
+        for (long l = 0; l < length; ++l)
+            col[l] = std::fma(a, col[l] - mean_f, b);
+    }
+}
+
+// Softmax down one column of scores: over the keys.
+void softmax_column(float* s, long n) {
+    float m = s[0];
+    for (long j = 1; j < n; ++j)
+        m = std::max(m, s[j]);
+    float sum = 0.0f;
+    for (long j = 0; j < n; ++j) {
+        s[j] = std::exp(s[j] - m);
+        sum += s[j];
+    }
+    for (long j = 0; j < n; ++j)
+        s[j] = s[j] / sum;
+}
+
+}  // namespace
+
+void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3> const& k_in,
+                          Eigen::Tensor<float, 1> const& norm1_weight, Eigen::Tensor<float, 1> const& norm1_bias,
+                          Eigen::Tensor<float, 1> const& norm2_weight, Eigen::Tensor<float, 1> const& norm2_bias,
+                          Eigen::MatrixXf const& in_proj_weight, Eigen::VectorXf const& in_proj_bias,
+                          Eigen::MatrixXf const& out_proj_weight, Eigen::VectorXf const& out_proj_bias,
+                          Eigen::VectorXf const& gamma_1, Eigen::Tensor<float, 1> const& norm3_weight,
+                          Eigen::Tensor<float, 1> const& norm3_bias, Eigen::MatrixXf const& linear1_weight,
+                          Eigen::VectorXf const& linear1_bias, Eigen::MatrixXf const& linear2_weight,
+                          Eigen::VectorXf const& linear2_bias, Eigen::VectorXf const& gamma_2,
+                          Eigen::Tensor<float, 1> const& norm_out_weight, Eigen::Tensor<float, 1> const& norm_out_bias,
+                          int num_heads, float eps, bool self_attention) {
+    // Sizes first: in self-attention k_in is q_in itself, which changes below.
+    long const lq = q_in.dimension(1), c = q_in.dimension(2), lk = k_in.dimension(1);
+    ThreadPool& pool = ThreadPool::get();
+
+    Eigen::Tensor<float, 3> const qn = layer_norm(q_in, norm1_weight, norm1_bias, eps);
+    Eigen::Tensor<float, 3> const kn = self_attention ? qn : layer_norm(k_in, norm2_weight, norm2_bias, eps);
+    ConstMap const xq(qn.data(), lq, c);
+    ConstMap const xk(kn.data(), lk, c);
+
+    Matrix q, k, v;
+    parallel_gemm(xq, transposed_rows(in_proj_weight, 0, c), q);
+    parallel_gemm(xk, transposed_rows(in_proj_weight, c, c), k);
+    parallel_gemm(xk, transposed_rows(in_proj_weight, 2 * c, c), v);
+    for (long j = 0; j < c; ++j) {
+        q.col(j).array() += in_proj_bias(j);
+        k.col(j).array() += in_proj_bias(c + j);
+        v.col(j).array() += in_proj_bias(2 * c + j);
+    }
+
+    long const d = c / num_heads;
+    Matrix a(lq, c);
+    {
+        prof::Scope scope(prof::Kind::attention);
+        pool.run(num_heads, [&](int h0, int h1) {
+            for (int h = h0; h < h1; ++h) {
+                float const scale = 1.0f / std::sqrt(static_cast<float>(d));
+                Matrix s;
+                for (long r0 = 0; r0 < lq; r0 += kQueryBlock) {
+                    long const nb = std::min<long>(kQueryBlock, lq - r0);
+                    if (s.cols() != nb)
+                        s.resize(lk, nb);
+                    s.noalias() = k.middleCols(h * d, d) * q.block(r0, h * d, nb, d).transpose();
+                    s *= scale;
+                    for (long i = 0; i < nb; ++i)
+                        softmax_column(s.col(i).data(), lk);
+                    a.block(r0, h * d, nb, d).noalias() = s.transpose() * v.middleCols(h * d, d);
+                }
+            }
+        });
+    }
+
+    Matrix o;
+    parallel_gemm(a, out_proj_weight.transpose(), o);
+    for (long j = 0; j < c; ++j)
+        o.col(j) = (o.col(j).array() + out_proj_bias(j)) * gamma_1(j);
+    Map(q_in.data(), lq, c) += o;
+
+    Eigen::Tensor<float, 3> const x3 = layer_norm(q_in, norm3_weight, norm3_bias, eps);
+    Matrix hidden;
+    parallel_gemm(ConstMap(x3.data(), lq, c), linear1_weight.transpose(), hidden);
+    long const f = hidden.cols();
+    pool.run(static_cast<int>(f), [&](int i0, int i1) {
+        for (long i = i0; i < i1; ++i) {
+            hidden.col(i).array() += linear1_bias(i);
+            gelu_inplace(hidden.col(i).data(), lq);
+        }
+    });
+    Matrix f2;
+    parallel_gemm(hidden, linear2_weight.transpose(), f2);
+    for (long j = 0; j < c; ++j)
+        f2.col(j) = (f2.col(j).array() + linear2_bias(j)) * gamma_2(j);
+    Map(q_in.data(), lq, c) += f2;
+
+    group_norm_tokens(q_in, norm_out_weight, norm_out_bias, eps);
+}
+
+Eigen::Tensor<float, 3> sin_embedding_2d(int d, int h, int w) {
+    if (d % 4 != 0) {
+        std::fputs("Cannot use sin/cos positional encoding with odd dimension\n", stderr);
+        std::exit(1);
+    }
+    int const half = d / 2;
+    float const c = -9.2103405f / static_cast<float>(half);
+    Eigen::Tensor<float, 3> e(d, h, w);
+    for (int k = 0; k < d / 4; ++k) {
+        float const div = std::exp(static_cast<float>(2 * k) * c);
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) {
+                e(2 * k, y, x) = std::sin(static_cast<float>(x) * div);
+                e(2 * k + 1, y, x) = std::cos(static_cast<float>(x) * div);
+                e(half + 2 * k, y, x) = std::sin(static_cast<float>(y) * div);
+                e(half + 2 * k + 1, y, x) = std::cos(static_cast<float>(y) * div);
+            }
+    }
+    return e;
+}
+
+Eigen::MatrixXf sin_embedding_time(int length, int channels) {
+    int const half = channels / 2;
+    Eigen::MatrixXf e(length, channels);
+    for (int k = 0; k < half; ++k) {
+        float const r = static_cast<float>(k) / static_cast<float>(half - 1);
+        float const period = std::pow(10000.0f, r);
+        for (int j = 0; j < length; ++j) {
+            float const phase = static_cast<float>(j) / period;
+            e(j, k) = std::cos(phase);
+            e(j, half + k) = std::sin(phase);
+        }
+    }
+    return e;
+}
+
+void apply_crosstransformer(demucs_model const& model, Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 3>& xt,
+                            std::function<void(float, std::string const&)> progress, float offset, float scale) {
+    constexpr float kEps = 1e-5f;
+    constexpr int kHeads = 8;
+    auto at = [&](int n) { return (scale * static_cast<float>(n)) / 26.0f + offset; };
+    crosstransformer_base const& t = *model.crosstransformer;
+    int const c = static_cast<int>(x.dimension(0));
+    int const f = static_cast<int>(x.dimension(1));
+    int const frames = static_cast<int>(x.dimension(2));
+    long const tokens = static_cast<long>(f) * frames;
+
+    progress(at(8), "Applying crosstransformer");
+
+    {
+        Eigen::Tensor<float, 3> const e = permute3(sin_embedding_2d(c, f, frames).reshape(Eigen::array<long, 3>{1, c, tokens}),
+                                                   {0, 2, 1});
+        Eigen::Tensor<float, 3> const tok = permute3(x.reshape(Eigen::array<long, 3>{1, c, tokens}), {0, 2, 1});
+        x = layer_norm(tok, t.norm_in_weight, t.norm_in_bias, kEps) + e;
+    }
+    progress(at(8), "Freq (crosstransformer): norm + pos_embed");
+
+    {
+        long const length = xt.dimension(2);
+        Eigen::MatrixXf const e = sin_embedding_time(static_cast<int>(length), c);
+        Eigen::Tensor<float, 3> const tok = permute3(xt, {0, 2, 1});
+        xt = layer_norm(tok, t.norm_in_t_weight, t.norm_in_t_bias, kEps);
+        Map(xt.data(), length, c) += e;
+    }
+    progress(at(8), "Time (crosstransformer): norm + pos_embed");
+
+    for (int layer = 0; layer < 5; ++layer) {
+        std::string const n = std::to_string(layer);
+        if (layer % 2 == 0) {
+            for (int branch = 0; branch < 2; ++branch) {
+                int const s = branch * 3 + layer / 2;
+                Eigen::Tensor<float, 3>& q = branch == 0 ? x : xt;
+                common_encoder_layer(q, q, t.sa_norm1_weight[s], t.sa_norm1_bias[s], t.sa_norm1_weight[s],
+                                     t.sa_norm1_bias[s], t.sa_in_proj_weight[s], t.sa_in_proj_bias[s],
+                                     t.sa_out_proj_weight[s], t.sa_out_proj_bias[s], t.sa_gamma_1_scale[s],
+                                     t.sa_norm2_weight[s], t.sa_norm2_bias[s], t.sa_linear1_weight[s],
+                                     t.sa_linear1_bias[s], t.sa_linear2_weight[s], t.sa_linear2_bias[s],
+                                     t.sa_gamma_2_scale[s], t.sa_norm_out_weight[s], t.sa_norm_out_bias[s], kHeads,
+                                     kEps, true);
+                progress(at(9 + 2 * layer + branch),
+                         (branch == 0 ? "Freq (crosstransformer): layer " : "Time (crosstransformer): layer ") + n);
+            }
+        } else {
+            // The time branch attends to the frequency tokens as they were before this layer.
+            Eigen::Tensor<float, 3> const before = x;
+            for (int branch = 0; branch < 2; ++branch) {
+                int const s = branch * 2 + (layer - 1) / 2;
+                Eigen::Tensor<float, 3>& q = branch == 0 ? x : xt;
+                Eigen::Tensor<float, 3> const& k = branch == 0 ? xt : before;
+                common_encoder_layer(q, k, t.ca_norm1_weight[s], t.ca_norm1_bias[s], t.ca_norm2_weight[s],
+                                     t.ca_norm2_bias[s], t.ca_in_proj_weight[s], t.ca_in_proj_bias[s],
+                                     t.ca_out_proj_weight[s], t.ca_out_proj_bias[s], t.ca_gamma_1_scale[s],
+                                     t.ca_norm3_weight[s], t.ca_norm3_bias[s], t.ca_linear1_weight[s],
+                                     t.ca_linear1_bias[s], t.ca_linear2_weight[s], t.ca_linear2_bias[s],
+                                     t.ca_gamma_2_scale[s], t.ca_norm_out_weight[s], t.ca_norm_out_bias[s], kHeads,
+                                     kEps, false);
+                progress(at(9 + 2 * layer + branch),
+                         (branch == 0 ? "Freq (crosstransformer): layer " : "Time (crosstransformer): layer ") + n);
+            }
+        }
+    }
+
+    xt = permute3(xt, {0, 2, 1});
+    x = permute3(x, {0, 2, 1});
+}
+
+}  // namespace demucscpp
