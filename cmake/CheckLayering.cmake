@@ -6,12 +6,16 @@
 # - a folder of src/ includes only itself, what it lists in DEPS and what it
 #   lists in HEADERS, and lists nothing it does not include;
 # - the DEPS graph has no cycle;
+# - layers point one way: every folder has one layer of ORVL_LAYERS (lowest
+#   first), and a folder includes, and lists in DEPS and HEADERS, only
+#   libraries of its own layer or lower ones;
 # - a HEADERS library is used through its headers alone: the folder's library
 #   needs none of that library's symbols at link time;
 # - tests/<folder> and bench/<folder> include only what their folder's library
-#   reaches, plus what their own programs link besides it.
+#   reaches, plus what their own programs link besides it;
+# - no code of src/ writes a quarter note's ticks as a bare 960.
 # An include maps to a library by the longest folder of the layout it starts
-# with (files/legacy/X.h is orvl_files_legacy, plugins/clap/X.h orvl_plugins);
+# with (files/legacy/X.h is orvl_files_legacy, not orvl_files);
 # a few outside libraries are known by their header names.
 
 cmake_minimum_required(VERSION 3.25)
@@ -107,10 +111,47 @@ endfunction()
 set(libraries "")
 foreach(f ${ORVL_FOLDERS})
   target_of("${f}" t)
+  set(FOLDER_${t} "${f}")
   if(t IN_LIST LIBRARIES)
     list(APPEND libraries ${t})
   endif()
 endforeach()
+
+# --- layers ---
+# LAYER_<folder>: its layer's number, 0 the lowest.
+set(n 0)
+foreach(layer ${ORVL_LAYERS})
+  string(REGEX MATCHALL "[^ ]+" members "${layer}")
+  foreach(f ${members})
+    if(DEFINED LAYER_${f})
+      problem("${f} is in two layers (${LAYER_${f}} and ${n})")
+    endif()
+    set(LAYER_${f} ${n})
+    if(NOT f IN_LIST ORVL_FOLDERS)
+      problem("layer ${n} names ${f}, which is no folder of the layout")
+    endif()
+  endforeach()
+  math(EXPR n "${n} + 1")
+endforeach()
+foreach(f ${ORVL_FOLDERS})
+  if(NOT DEFINED LAYER_${f})
+    problem("${f} is in no layer of ORVL_LAYERS")
+  endif()
+endforeach()
+
+# Whether library t lies above folder f's layer (both known).
+function(above t f out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(NOT DEFINED FOLDER_${t})
+    return()
+  endif()
+  set(g "${FOLDER_${t}}")
+  if(DEFINED LAYER_${g} AND DEFINED LAYER_${f})
+    if(${LAYER_${g}} GREATER ${LAYER_${f}})
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
 
 # --- src/ ---
 file(GLOB_RECURSE src_files RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.hpp"
@@ -132,6 +173,12 @@ foreach(file ${src_files})
     if(t STREQUAL "" OR t STREQUAL own)
       continue()
     endif()
+    if(NOT t MATCHES "^\\?")
+      above(${t} "${folder}" up)
+      if(up)
+        problem("${file}: ${line}: ${folder} (layer ${LAYER_${folder}}) includes ${FOLDER_${t}}, a higher layer (${LAYER_${FOLDER_${t}}})")
+      endif()
+    endif()
     if(t MATCHES "^\\?")
       string(SUBSTRING "${t}" 1 -1 where)
       problem("${file}: ${line}: ${where} is in no folder of the layout")
@@ -141,6 +188,15 @@ foreach(file ${src_files})
       problem("${file}: ${line}: ${folder} uses JUCE but its orvl_library() does not say JUCE")
     else()
       problem("${file}: ${line}: ${folder} does not list ${t} in its DEPS")
+    endif()
+  endforeach()
+  # Ticks are counted in one place: a bare 960 outside a comment is a
+  # quarter note's ticks written again.
+  file(STRINGS "${ROOT}/${file}" lines REGEX "960")
+  foreach(line ${lines})
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    if(code MATCHES "(^|[^0-9A-Za-z_.])960(\\.0*)?([^0-9A-Za-z_.]|$)" AND NOT code MATCHES "kTicksPerQuarter = 960")
+      problem("${file}: a bare 960 (${code}): say kTicksPerQuarter or ticksPerSecond()")
     endif()
   endforeach()
 endforeach()
@@ -153,6 +209,10 @@ while(pairs)
 endwhile()
 foreach(own ${libraries})
   foreach(t ${LINKS_${own}} ${HEADERS_${own}})
+    above(${t} "${FOLDER_${own}}" up)
+    if(up)
+      problem("${own} lists ${t} of a higher layer")
+    endif()
     if(t IN_LIST USED_${own} OR (NOT t IN_LIST libraries AND NOT t IN_LIST known_outside))
       continue()
     endif()
@@ -304,4 +364,5 @@ if(problems)
   message(FATAL_ERROR "layering: ${n} problem(s):\n  ${text}")
 endif()
 list(LENGTH libraries n)
-message(STATUS "layering: ${n} libraries, their includes, DEPS and HEADERS agree; no cycle")
+list(LENGTH ORVL_LAYERS layers)
+message(STATUS "layering: ${n} libraries in ${layers} layers, their includes, DEPS and HEADERS agree and point down; no cycle")

@@ -85,8 +85,13 @@ endfunction()
 # library of src/<folder>. Files ending in ThreadsTest.cpp form a second program
 # labelled "threads" (also run under ThreadSanitizer); files ending in
 # NoEmuTest.cpp a third, labelled "noemu" (timing-sensitive or too slow under
-# emulation). Each GoogleTest case is one ctest test. JUCE links the JUCE
-# modules into the folder's test programs.
+# emulation). Each GoogleTest case is one ctest test. JUCE marks a folder
+# whose tests draw: its programs link the JUCE modules and the drawing
+# support, whose main sets fonts, pixel mode and theme for every test, and
+# ctest also runs each of them whole once in a shuffled order
+# (<program>_shuffled; ORVL_SHUFFLE_SEED, 0 for a seed from the clock, which
+# the run prints), so a picture or a test that leans on what ran before it
+# fails there.
 function(orvl_test_folder folder)
   cmake_parse_arguments(ARG "JUCE" "" "SUBFOLDERS" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
@@ -124,10 +129,12 @@ function(orvl_test_folder folder)
     endif()
     add_executable(${exe} ${${kind}})
     target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS})
-    target_link_libraries(${exe} PRIVATE ${lib} orvl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     if(ARG_JUCE)
-      target_link_libraries(${exe} PRIVATE orvl_juce orvl_testsupport_gfx)
+      set(main orvl_testsupport_gfx orvl_juce)
+    else()
+      set(main GTest::gtest_main)
     endif()
+    target_link_libraries(${exe} PRIVATE ${lib} orvl_testsupport GTest::gtest GTest::gmock ${main})
     target_compile_definitions(${exe} PRIVATE
       ORVL_TARGET_MACHINE="${ORVL_TARGET_MACHINE}" ORVL_FIXTURE_PLUGIN_DIR="${ORVL_FIXTURE_PLUGIN_DIR}")
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
@@ -140,6 +147,11 @@ function(orvl_test_folder folder)
       "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\" TIMEOUT 600)\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
+    if(ARG_JUCE)
+      add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_random_seed=${ORVL_SHUFFLE_SEED})
+      # Alone, so its timing-sensitive cases do not compete with their own single runs.
+      set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${labels};shuffled" TIMEOUT 1800 RUN_SERIAL TRUE)
+    endif()
     if(kind STREQUAL "threads")
       set_property(GLOBAL APPEND PROPERTY ORVL_THREAD_TESTS ${exe})
     endif()
@@ -231,9 +243,9 @@ endfunction()
 # lists of every library and test or benchmark program as configured. Called
 # once, after every folder is added.
 function(orvl_layering_test)
-  set(text "set(ORVL_FOLDERS ${ORVL_FOLDERS})\nset(NM \"${CMAKE_NM}\")\n")
+  set(text "set(ORVL_FOLDERS ${ORVL_FOLDERS})\nset(ORVL_LAYERS \"${ORVL_LAYERS}\")\nset(NM \"${CMAKE_NM}\")\n")
   get_property(libraries GLOBAL PROPERTY ORVL_LIBRARIES)
-  foreach(t ${libraries} orvl_testsupport orvl_benchsupport)
+  foreach(t ${libraries} orvl_testsupport orvl_testsupport_gfx orvl_benchsupport)
     if(NOT TARGET ${t})
       continue()
     endif()
@@ -254,7 +266,7 @@ function(orvl_layering_test)
   endforeach()
   # What a test or benchmark program links besides its folder's library and
   # the shared support and frameworks.
-  set(text_support "set(EXTRA_tests_support orvl_testsupport)\nset(EXTRA_bench_support orvl_benchsupport)\n")
+  set(text_support "set(EXTRA_tests_support orvl_testsupport orvl_testsupport_gfx)\nset(EXTRA_bench_support orvl_benchsupport)\n")
   string(APPEND text "${text_support}")
   # Without benchmark programs their folders have no link lists to check against.
   if(ORVL_BENCH)

@@ -10,6 +10,7 @@
 #include "Fixtures.h"
 #include "TempRoots.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 
 using namespace orvl;
 
@@ -17,7 +18,7 @@ namespace {
 
 void BM_PublishLargeProject(benchmark::State& state) {
     test::TempRoots roots;
-    Project project = test::largeProject();
+    Project project = test::largeProject({}, newProject());
     App app(project);
     app.startAsyncEngine();
     std::uint64_t copyMax = 0;
@@ -44,7 +45,7 @@ public:
 
 struct PlayingApp {
     test::TempRoots roots;
-    Project project = test::denseProject();
+    Project project = test::denseProject({}, newProject());
     NullMidiOut out;
     App app{project};
 
@@ -87,7 +88,7 @@ void BM_SequencerAloneDenseBlock(benchmark::State& state) {
 // A playing period with the panel's meters busy: sixteen pads of the armed
 // program sounding. The status write is timed apart from the whole period.
 Project kitProject() {
-    Project p;
+    Project p = newProject();
     Program& kit = p.addProgram("Kit", ProgramType::Drum);
     Sequence& s = p.addSequence("Seq");
     Track& t = s.tracks.emplace_back();

@@ -17,7 +17,8 @@
 #include "app/PanelInput.h"
 #include "app/Entry.h"
 #include "engine/PcmSystem.h"
-#include "platform/MemoryDisplay.h"
+#include "plugins/NewProject.h"
+#include "platform/display/MemoryDisplay.h"
 #include "ui/Fonts.h"
 #include "ui/Page.h"
 #include "ui/Theme.h"
@@ -43,7 +44,7 @@ struct ListPage final : IScreen {
 void BM_LoopFrameListUnderOverlay(benchmark::State& state) {
     fonts::installBundledFonts();
     test::TempRoots roots;
-    Project project = test::largeProject();
+    Project project = test::largeProject({}, newProject());
     App app(project);
     app.pushScreen(std::make_unique<ListPage>());
     OverlayModel m;

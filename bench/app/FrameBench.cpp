@@ -11,6 +11,7 @@
 #include "Fixtures.h"
 #include "TempRoots.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 #include "ui/Touch.h"
 
 using namespace orvl;
@@ -26,7 +27,7 @@ struct QuietScreen : IScreen {
 
 void frames(benchmark::State& state, bool playing) {
     test::TempRoots roots;
-    Project project = test::largeProject();
+    Project project = test::largeProject({}, newProject());
     App app(project);
     app.screenMap[0] = std::make_unique<QuietScreen>();
     app.goTo(ScreenId::main);
@@ -68,7 +69,7 @@ struct EndlessScreen : IScreen {
 
 void BM_TapAtWorstCase(benchmark::State& state) {
     test::TempRoots roots;
-    Project project = test::largeProject();
+    Project project = test::largeProject({}, newProject());
     App app(project);
     app.screenMap[12] = std::make_unique<EndlessScreen>();
     app.goTo(ScreenId::projectBrowse);

@@ -12,6 +12,7 @@
 #include "ManualClock.h"
 #include "TempRoots.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 #include "screens/sequence/MainScreen.h"
 #include "ui/Fonts.h"
 
@@ -23,7 +24,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
     fonts::installBundledFonts();
     test::TempRoots roots;
     test::ManualClock clock;
-    Project project;
+    Project project = newProject();
     Program& kit = project.addProgram("Kit", ProgramType::Drum);
     Sequence& seq = project.addSequence("Groove");
     Track& track = seq.tracks.emplace_back();

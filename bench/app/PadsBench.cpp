@@ -8,6 +8,7 @@
 #include "Fixtures.h"
 #include "TempRoots.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 
 using namespace orvl;
 
@@ -30,7 +31,7 @@ struct MainStandIn final : IScreen {
 
 void BM_AdvanceSixteenRepeatingChords(benchmark::State& state) {
     test::TempRoots roots;
-    Project project = test::denseProject();
+    Project project = test::denseProject({}, newProject());
     CountingMidiOut out;
     App app(project);
     app.midiOut().setDevice(&out);

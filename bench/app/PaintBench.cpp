@@ -12,6 +12,7 @@
 #include "Fixtures.h"
 #include "TempRoots.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 #include "ui/Fonts.h"
 #include "ui/Page.h"
 #include "ui/Theme.h"
@@ -37,7 +38,7 @@ struct ListScreen final : IScreen {
 void BM_PaintBusyFrameAndLook(benchmark::State& state) {
     fonts::installBundledFonts();
     test::TempRoots roots;
-    Project project = test::largeProject();
+    Project project = test::largeProject({}, newProject());
     App app(project);
     app.pushScreen(std::make_unique<ListScreen>());
     app.qlinkMode = true;

@@ -12,6 +12,7 @@
 #include "Fixtures.h"
 #include "TempRoots.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 
 using namespace orvl;
 
@@ -19,8 +20,8 @@ namespace {
 
 void BM_ReplaceLargeProject(benchmark::State& state) {
     test::TempRoots roots;
-    Project project = test::largeProject();
-    Project const next = test::largeProject();
+    Project project = test::largeProject({}, newProject());
+    Project const next = test::largeProject({}, newProject());
     App app(project);
     app.startAsyncEngine();
     app.publish();

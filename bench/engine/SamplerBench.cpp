@@ -14,6 +14,7 @@
 #include "engine/AudioWorkers.h"
 #include "engine/Sampler.h"
 #include "platform/FlushToZero.h"
+#include "plugins/NewProject.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr double kPeriodSec = kFrames / static_cast<double>(kRate);
 
 struct Busy {
     orvl::AudioPool::Map pool;
-    orvl::Project project;
+    orvl::Project project = orvl::newProject();
     std::unique_ptr<orvl::Sampler> engine;
     int tracks;
 

@@ -20,6 +20,7 @@
 #include "TempRoots.h"
 #include "files/OrvlFile.h"
 #include "files/ProjectJson.h"
+#include "plugins/NewProject.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void memoryOf(benchmark::State& state, F&& read) {
 
 Project const& bigProject() {
     // 10 sequences x 10 tracks x 1,000 notes.
-    static Project const p = test::largeProject({64, 10, 10, 1000});
+    static Project const p = test::largeProject({64, 10, 10, 1000}, newProject());
     return p;
 }
 

@@ -40,10 +40,10 @@
 #include "model/Project.h"
 #include "model/UndoPatch.h"
 #include "platform/Clock.h"
-#include "screens/browse/PlaySettings.h"
-#include "screens/browse/SettingsFiles.h"
-#include "screens/browse/Storage.h"
 #include "screens/ScreenHost.h"
+#include "settings/PlaySettings.h"
+#include "settings/SettingsFiles.h"
+#include "settings/Storage.h"
 #include "sequencer/AutomationSink.h"
 #include "sequencer/MidiSink.h"
 #include "sequencer/Recorder.h"
@@ -291,6 +291,9 @@ public:
     void onPowerButton();
     bool wantsRedraw() const;
     void render(juce::Graphics& g, int w, int h);
+    // The folder of ORVL_FIT_SHOTS, read once per run (empty: no shots); a
+    // test sets it instead of the environment, which may have been read already.
+    static std::string& fitShotsFolder();
     void renderFrame(juce::Graphics& g, int w, int h);
     // Calls into parts built elsewhere (AppFrameCallSites.cpp until they land).
     void qlinkMove(int slot, int knob, int value);
@@ -606,7 +609,6 @@ public:
         float delay = 0;  // ticks
     };
     enum class GameBeep : int { kTop = 0, kSecond = 1, kThird = 2, kBottom = 3, kPaddle = 4, kWall = 5 };
-    static constexpr std::uint32_t kNoteRepeatRates[8] = {480, 320, 240, 160, 120, 80, 60, 40};
 
     // UI side, under the UI lock.
     void padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs);

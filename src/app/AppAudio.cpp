@@ -423,7 +423,7 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
     Sequencer const& s = sequencer_;
     sampler_.sequence = s.current;
     sampler_.playing = s.playing;
-    sampler_.songBeats = s.tick < 0 ? 0.0 : std::floor(s.tick) / 960.0;
+    sampler_.songBeats = s.tick < 0 ? 0.0 : std::floor(s.tick) / kTicksPerQuarter;
     sampler_.sigNum = s.current ? s.current->num : 4;
     sampler_.sigDen = s.current ? s.current->den : 4;
     // The program screens' chosen program, else the armed track's: the Main screen meters its pads.

@@ -16,6 +16,7 @@
 #include "app/App.h"
 #include "platform/Power.h"
 #include "plugins/Notices.h"
+#include "sequencer/TimeGrid.h"
 #include "ui/TextFit.h"
 #include "ui/Theme.h"
 
@@ -33,11 +34,6 @@ bool saveOnStack(App const& app) {
     return false;
 }
 
-// Ticks per step of the time-correct notes 1 to 8 (1/4 to 1/32T).
-double stepTicks(int note) {
-    static constexpr double kTicks[8] = {480, 320, 240, 160, 120, 80, 60, 40};
-    return note >= 1 && note <= 8 ? kTicks[note - 1] : 1.0;
-}
 
 }  // namespace
 
@@ -97,7 +93,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             }
             if (!hold && mainLink.setPosition) {
                 int const note = mainLink.noteIndex ? mainLink.noteIndex() : 0;
-                double const step = note >= 1 && note <= 8 ? std::floor(position / stepTicks(note)) : position;
+                double const step = note >= 1 && note < kTimeCorrectChoices ? std::floor(position / timeCorrectTicks(note)) : position;
                 mainLink.setPosition(position, step);
             }
         }
@@ -199,9 +195,16 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
     paint(g, w, h);
 }
 
+std::string& App::fitShotsFolder() {
+    static std::string folder = [] {
+        char const* const env = std::getenv("ORVL_FIT_SHOTS");
+        return std::string(env ? env : "");
+    }();
+    return folder;
+}
+
 void App::render(juce::Graphics& g, int w, int h) {
-    static char const* const shotsEnv = std::getenv("ORVL_FIT_SHOTS");
-    static std::string const folder = shotsEnv ? shotsEnv : "";
+    std::string const& folder = fitShotsFolder();
     if (folder.empty()) {
         renderFrame(g, w, h);
         return;

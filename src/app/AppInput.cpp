@@ -7,9 +7,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
-#include "screens/sequence/MainScreen.h"
 #include "screens/RenameScreen.h"
-#include "screens/program/QLinkTargets.h"
+#include "screens/sequence/MainScreen.h"
+#include "sequencer/QLinkTargets.h"
 #include "ui/Touch.h"
 
 namespace orvl {

@@ -105,7 +105,7 @@ void App::ppCommand(int pad, std::array<PPEntry, 16> const& entries, int count, 
                 ppNoteOn(pad, e.note, e.velocity, -1.0);
             } else if (pending_.size() < pending_.capacity()) {
                 pending_.push_back(
-                    PPPendingNote{pad, e.note, e.velocity, 60.0 / (std::max(tempo, 1.0) * 960.0) * rate * e.delay});
+                    PPPendingNote{pad, e.note, e.velocity, 60.0 / (std::max(tempo, 1.0) * kTicksPerQuarter) * rate * e.delay});
             }
         }
         return;

@@ -16,10 +16,6 @@ namespace {
 
 int clampPad(int pad) { return std::clamp(pad, 0, 15); }
 
-bool playsNotes(Program const* program) {
-    return program && (program->type == ProgramType::Keygroup || program->type == ProgramType::Midi ||
-                       program->type == ProgramType::Plugin);
-}
 
 std::uint64_t packHit(std::int32_t slot, std::uint16_t note, bool recorded) {
     return static_cast<std::uint32_t>(slot) | (static_cast<std::uint64_t>(note) << 32) |
@@ -217,7 +213,7 @@ std::uint64_t App::padHit(int pad, int bank, unsigned char velocity, unsigned ti
     NoteEvent e = triggerPad(b, velocity);
     lastPad_ = b;
     // Recorded as the track's own program plays it, whatever program the pads played.
-    std::uint16_t const note = static_cast<std::uint16_t>(playsNotes(engArmedProgram()) ? (b + 36) & 127 : b);
+    std::uint16_t const note = static_cast<std::uint16_t>(trackNoteOfPad(engArmedProgram(), b));
     bool const rec = recording();
     if (rec) {
         e.n = note;
@@ -235,7 +231,7 @@ NoteEvent App::triggerPad(int pad, unsigned char velocity) {
         return e;
     Program* program = padProgram(*track);
     if (playsNotes(program))
-        e.n = static_cast<std::uint16_t>((pad + 36) & 127);
+        e.n = static_cast<std::uint16_t>(pitchedNoteOfPad(pad));
     EngineParams const& p = engineParams_;
     if (program && program->type == ProgramType::Drum && pad >= 0 && pad < 128) {
         int const bank = std::clamp(p.qlinkBank, 0, 9);
@@ -307,7 +303,7 @@ void App::repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate
     Sequencer const& s = sequencer_;
     double const r = rate ? static_cast<double>(rate) : 1.0;
     double const bpm = s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
-    double const spanAfter = bpm / 60.0 * 960.0 * frames / r;
+    double const spanAfter = ticksPerSecond(bpm) * frames / r;
     if (before.stopped || s.countInLeft > 0) {
         nrSpan(nrClock_, nrClock_ + spanAfter);
         nrClock_ += spanAfter;
@@ -315,7 +311,7 @@ void App::repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate
     }
     double const from = std::max(before.tick, 0.0);
     double const after = std::max(s.tick, 0.0);
-    double const spanBefore = before.bpm / 60.0 * 960.0 * frames / r;
+    double const spanBefore = ticksPerSecond(before.bpm) * frames / r;
     double const span = spanBefore > 0 ? spanBefore : spanAfter;
     double const end = before.cycleEnd;
     std::uint32_t const idNow = s.current ? s.current->id : 0;
@@ -490,13 +486,13 @@ void App::midiNote(int note, unsigned char velocity, bool on) {
         if (pad < 0)
             return;
     } else {
-        pad = (note - 36 + 128) % 128;
+        pad = padOfPitchedNote(note);
     }
     if (midiPadOf_[n] >= 0)
         midiNote(note, 0, false);
     NoteEvent e = triggerPad(pad, velocity);
     midiPadOf_[n] = static_cast<std::int16_t>(pad);
-    midiRecordedNote_[n] = static_cast<std::uint16_t>(playsNotes(program) ? (pad + 36) & 127 : pad);
+    midiRecordedNote_[n] = static_cast<std::uint16_t>(trackNoteOfPad(program, pad));
     midiChannelOf_[n] = midiChannel_;
     if (recording()) {
         e.n = midiRecordedNote_[n];

@@ -13,21 +13,18 @@
 #include "screens/sequence/MainScreen.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/TimeBase.h"
+#include "sequencer/TimeGrid.h"
 
 namespace orvl {
 
 namespace {
 
-bool playsNotes(Program const* program) {
-    return program && (program->type == ProgramType::Keygroup || program->type == ProgramType::Midi ||
-                       program->type == ProgramType::Plugin);
-}
 
 bool fieldShown(OverlayModel const& m, OverlayField const& f) { return !f.shownWhen || f.shownWhen(m); }
 
 int noteIndexInterval(int index) {
-    if (index >= 1 && index <= 8)
-        return static_cast<int>(App::kNoteRepeatRates[index - 1]);
+    if (index >= 1 && index < kTimeCorrectChoices)
+        return static_cast<int>(timeCorrectTicks(index));
     return index == 0 ? 0 : 1;
 }
 
@@ -238,7 +235,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     selectedPad = l;
     if (onMain && eraseHeld && status().state != 0) {
         openEdit("Erase Events");
-        erasePadNotes[static_cast<std::size_t>(p)] = playsNotes(armedProgram()) ? (l + 36) % 128 : l;
+        erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(armedProgram(), l);
         rebuildEraseMask();
         sendParams();
         offer(baseScreen);

@@ -17,7 +17,8 @@
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
-#include "screens/browse/Storage.h"
+#include "plugins/NewProject.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 
@@ -53,7 +54,7 @@ void logProject(Project const& p, AudioPool const& pool) {
 
 // A new project in memory: one drum program and a two-bar sequence with one track.
 Project factoryProject() {
-    Project p;
+    Project p = newProject();
     p.bpm = 120.0;
     Program& prog = p.addProgram("Program 01", ProgramType::Drum);
     Sequence& s = p.addSequence("Sequence 01");

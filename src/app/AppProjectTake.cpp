@@ -102,7 +102,7 @@ void App::landLoopTake(SampleAudio audio, int pad) {
         note.v = 127;
         note.d = take.noteLength;
         app.sampler_.noteOn(t, prog, note);
-        double const seconds = (at - take.loopStart) * 60.0 / (bpm * 960.0);
+        double const seconds = (at - take.loopStart) * 60.0 / (bpm * kTicksPerQuarter);
         double const frames = seconds * app.sampler_.rate;
         for (Voice& v : app.sampler_.voices)
             if (v.active && v.serial > before && v.programId == prog->id && v.note == take.pad && !skipAhead(v, frames)) {

@@ -12,7 +12,7 @@
 #include "screens/sequence/MainScreen.h"
 #include "files/SafeWrite.h"
 #include "files/xpj/XpjExport.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 

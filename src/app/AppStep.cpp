@@ -6,17 +6,13 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "sequencer/TimeGrid.h"
 
 namespace orvl {
 
 namespace {
 
-// Keygroup, MIDI and plug-in programs play notes: pad 0 is note 36.
-std::uint16_t stepNote(Program const* program, int pad) {
-    bool const notes = program && (program->type == ProgramType::Keygroup || program->type == ProgramType::Midi ||
-                                   program->type == ProgramType::Plugin);
-    return static_cast<std::uint16_t>(notes ? (pad + 36) & 127 : pad);
-}
+std::uint16_t stepNote(Program const* program, int pad) { return static_cast<std::uint16_t>(trackNoteOfPad(program, pad)); }
 
 std::uint32_t stepTick(Track const& track, std::uint32_t now) {
     return hasOwnLength(track) ? now % track.len : now;
@@ -31,7 +27,7 @@ void App::stepRecord(int pad, unsigned char velocity, int heldPad) {
         return;
     std::uint32_t const x = stepTick(*track, at->now);
     std::uint16_t const n = stepNote(armedProgram(), pad);
-    std::uint32_t const step = at->timeCorrect == 0 ? 240 : timeCorrectStep(at->timeCorrect);
+    std::uint32_t const step = at->timeCorrect == 0 ? kSixteenthTicks : timeCorrectTicks(at->timeCorrect);
     std::uint32_t length = step;
     if (stepSettings.noteLength == StepRecordSettings::NoteLength::kTcPercent)
         length = step * static_cast<std::uint32_t>(std::clamp(stepSettings.lengthPercent, 1, 400)) / 100;
@@ -53,7 +49,7 @@ void App::stepErase(int pad) {
         return;
     auto const x = static_cast<std::int64_t>(stepTick(*track, at->now));
     std::uint16_t const n = stepNote(armedProgram(), pad);
-    auto const h = static_cast<std::int64_t>(timeCorrectStep(at->timeCorrect) / 2);
+    auto const h = static_cast<std::int64_t>(timeCorrectTicks(at->timeCorrect) / 2);
     std::size_t const before = track->events.size();
     erase_if(track->events, [&](NoteEvent const& e) {
         if (e.n != n)
@@ -79,7 +75,7 @@ void App::stepPadUp(int pad) {
             if (it != track->events.end()) {
                 std::uint64_t const now = clock_->nowMillis();
                 double const ms = now > held.pressMs ? static_cast<double>(now - held.pressMs) : 0.0;
-                double const ticks = std::round(ms / 60000.0 * tempo() * 960.0);
+                double const ticks = std::round(ms / 60000.0 * tempo() * kTicksPerQuarter);
                 it->d = static_cast<std::uint32_t>(std::clamp(ticks, 1.0, 4294967295.0));
                 tUiEdit = true;
             }

@@ -17,7 +17,7 @@ constexpr std::uint8_t kContinue = 0xFB;
 constexpr std::uint8_t kStop = 0xFC;
 constexpr std::uint8_t kClock = 0xF8;
 constexpr std::uint8_t kSongPosition = 0xF2;
-constexpr double kTicksPerClock = 960.0 / 24.0;
+constexpr double kTicksPerClock = kTicksPerQuarter / 24.0;
 
 double configuredStart(MidiConfig const& m) {
     return MtcIn::seconds(m.mtcStartH, m.mtcStartM, m.mtcStartS, m.mtcStartF, std::clamp(m.mtcRate, 0, 3));
@@ -50,7 +50,7 @@ void App::syncBlock(unsigned frames, unsigned sampleRate) {
             double f = y.clockIn.tempo();
             if (!(f > 0))
                 f = tempoAt(*seq.project, seq.current, seq.tick);
-            double const g = f / 60.0 * 960.0;
+            double const g = ticksPerSecond(f);
             double const expected = static_cast<double>(y.clockIn.count - 1) * kTicksPerClock +
                                     std::min(kTicksPerClock, g * std::max(0.0, now - y.clockIn.lastClockTime)) +
                                     g * std::max(0.0, heard - now);
@@ -140,7 +140,7 @@ void App::syncBlock(unsigned frames, unsigned sampleRate) {
                 appendTimed(y.syncBytes, 0, &kStart, 1);
                 y.clockPhase = y.nextClock = 0;
             } else {
-                double const sixteenths = seq.tick * 4.0 / 960.0;
+                double const sixteenths = seq.tick * 4.0 / kTicksPerQuarter;
                 double const p = std::clamp(std::ceil(sixteenths - 1e-9), 0.0, 16383.0);
                 auto const pos = static_cast<unsigned>(p);
                 std::uint8_t const spp[3] = {kSongPosition, static_cast<std::uint8_t>(pos & 0x7F),
@@ -165,7 +165,7 @@ void App::syncBlock(unsigned frames, unsigned sampleRate) {
     }
 
     if (run && sampleRate)
-        y.playedTicks += bpm / 60.0 * 960.0 * frames / sampleRate;
+        y.playedTicks += ticksPerSecond(bpm) * frames / sampleRate;
 
     if (!midiOutRef_.hasDevice())
         return;
@@ -182,7 +182,7 @@ void App::mtcTime(double seconds, bool running) {
     MidiSyncState& y = sync_;
     Project const& p = *seq.project;
     double const f = tempoAt(p, seq.current, seq.tick);
-    double const g = f / 60.0 * 960.0;
+    double const g = ticksPerSecond(f);
     if (!(g > 0))
         return;
     double a = seconds - configuredStart(engineParams_.midi);

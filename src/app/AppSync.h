@@ -43,10 +43,4 @@ struct HeldStep {
     std::uint64_t pressMs = 0;
 };
 
-// The time-correct step in ticks of a choice 1 to 8; 0 when off.
-inline std::uint32_t timeCorrectStep(int choice) {
-    static constexpr std::uint32_t kSteps[8] = {480, 320, 240, 160, 120, 80, 60, 40};
-    return choice >= 1 && choice <= 8 ? kSteps[choice - 1] : 0;
-}
-
 }  // namespace orvl

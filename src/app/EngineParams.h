@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "screens/browse/SettingsFiles.h"
+#include "settings/SettingsFiles.h"
 
 namespace orvl {
 

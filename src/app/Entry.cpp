@@ -19,7 +19,7 @@
 #include "platform/StderrWrite.h"
 #include "platform/SysRoot.h"
 #include "platform/UsbChannels.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 

@@ -14,7 +14,7 @@
 #include "app/Entry.h"
 #include "app/PanelInput.h"
 #include "app/PanelLights.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Keyboard.h"
 #include "plugins/FxCatalog.h"
 #include "ui/Theme.h"

@@ -35,7 +35,7 @@
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
 #include "model/AudioPool.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/Keyboard.h"
 #include "platform/Mcu.h"
 #include "platform/Power.h"
@@ -43,9 +43,10 @@
 #include "platform/SysRoot.h"
 #include "platform/ThreadPolicy.h"
 #include "platform/UsbChannels.h"
+#include "plugins/NewProject.h"
 #include "plugins/PluginLoading.h"
 #include "plugins/PluginStartup.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
 
@@ -171,7 +172,7 @@ int runEntry(int argc, char** argv) {
     setPluginLoadNotice([&](std::string const& name, bool done) { onPluginLoadNotice(image, *display, busy, name, done); });
 
     // 17. The project.
-    auto project = std::make_unique<Project>();
+    auto project = std::make_unique<Project>(newProject());
     AudioPool pool;
     std::string loadError;
     say("[orvelin] sizes: App %zu, Project %zu, Sampler %zu bytes\n", sizeof(App), sizeof(Project), sizeof(Sampler));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/Sequence.h"
 #include "ui/ScreenId.h"
 
 namespace orvl {
@@ -133,7 +134,7 @@ void PanelLights::buttons(PanelSnapshot const& s, std::uint64_t nowMs) {
     bool firstHalf;
     if (s.running) {
         auto const ticks = static_cast<std::uint64_t>(std::max(0.0, std::floor(s.positionTicks)));
-        firstHalf = ticks % 960 < 480;
+        firstHalf = ticks % kTicksPerQuarter < kTicksPerQuarter / 2;
     } else {
         double const t = static_cast<double>(nowMs) * s.tempo / 60000.0;
         firstHalf = t - std::floor(t) < 0.5;

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "platform/SysRoot.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 extern char** environ;
 

@@ -18,7 +18,7 @@
 #include "app/App.h"
 #include "app/MidiDevices.h"
 #include "engine/AudioLoop.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "platform/SysRoot.h"
 #include "platform/ThreadPolicy.h"
 #include "platform/UsbChannels.h"

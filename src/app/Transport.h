@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "model/Project.h"
-#include "screens/browse/PlaySettings.h"
+#include "settings/PlaySettings.h"
 #include "sequencer/Recorder.h"
 #include "sequencer/Sequencer.h"
 

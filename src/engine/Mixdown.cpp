@@ -230,7 +230,7 @@ bool mixdownSong(Project& project, AudioPool const& pool, int song, double tempo
             }
         }
         engine.playing = seq.playing;
-        engine.songBeats = seq.tick < 0 ? 0.0 : std::floor(seq.tick) / 960.0;
+        engine.songBeats = seq.tick < 0 ? 0.0 : std::floor(seq.tick) / kTicksPerQuarter;
         engine.sequence = seq.current;
         engine.sigNum = seq.current ? seq.current->num : 4;
         engine.sigDen = seq.current ? seq.current->den : 4;
@@ -301,7 +301,7 @@ bool flattenPad(Project project, AudioPool const& pool, unsigned programId, int 
     note.t = 0;
     note.n = static_cast<std::uint16_t>(pad);
     note.v = 127;
-    note.d = 960;
+    note.d = kTicksPerQuarter;
     note.sl = -1;
     note.tu = -1000.0f;
     note.co = note.at = note.de = -1.0f;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "files/WavHeader.h"
+
 namespace orvl {
 namespace {
 
@@ -15,31 +17,11 @@ std::int64_t monotonicNs() {
     return std::int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
 }
 
-void put16(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void put32(unsigned char* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
 // A 16-bit stereo PCM WAV header for the given frame count.
 void wavHeader(unsigned char (&h)[44], unsigned rate, std::uint64_t frames) {
-    std::uint64_t const bytes = std::min<std::uint64_t>(frames * 4, 0xFFFFFFFFu - 36);
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, static_cast<std::uint32_t>(36 + bytes));
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1);
-    put16(h + 22, 2);
-    put32(h + 24, rate);
-    put32(h + 28, rate * 4);
-    put16(h + 32, 4);
-    put16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, static_cast<std::uint32_t>(bytes));
+    // Whole frames, within the 32 bits of a RIFF size.
+    std::uint64_t const bytes = std::min<std::uint64_t>(frames * 4, (0xFFFFFFFFu - 36) & ~3u);
+    putWavHeader(h, WavPcmFormat{2, rate, 16}, static_cast<std::uint32_t>(bytes));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "engine/FlexBeat.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
-#include "screens/browse/PlaySettings.h"
+#include "settings/PlaySettings.h"
 
 namespace orvl {
 

@@ -10,8 +10,8 @@
 #include "engine/VoiceBatch.h"
 #include "model/Sample.h"
 #include "platform/SystemProbes.h"
-#include "screens/mixer/FxTravel.h"
-#include "screens/program/QLinkTargets.h"
+#include "sequencer/FxTravel.h"
+#include "sequencer/QLinkTargets.h"
 
 namespace orvl {
 

@@ -27,7 +27,7 @@
 #include "engine/WarpStretch.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
-#include "screens/browse/PlaySettings.h"
+#include "settings/PlaySettings.h"
 #include "sequencer/EventSink.h"
 
 namespace orvl {

@@ -15,6 +15,7 @@
 #include "files/ProjectJsonSequences.h"
 #include "files/ProjectJsonText.h"
 #include "files/QLinkJson.h"
+#include "plugins/NewProject.h"
 
 namespace orvl {
 
@@ -165,7 +166,7 @@ void takeMidiFromPrograms(Project& p) {
 }
 
 Project readProject(Json const& root) {
-    Project p;
+    Project p = newProject();
     std::uint32_t maxId = 0;
     p.bpmIsMaster = getBool(root, "bpmIsMaster", false);
     p.bpm = getDouble(root, "bpm", 120.0);

@@ -8,7 +8,9 @@
 #include "files/InFile.h"
 #include "files/SafeWrite.h"
 #include "files/Wav.h"
+#include "files/WavHeader.h"
 #include "files/WavRiff.h"
+#include "platform/LittleEndian.h"
 
 namespace orvl {
 
@@ -21,14 +23,6 @@ namespace {
 constexpr std::size_t kEncodeBlock = 4096;  // samples per conversion block
 constexpr std::size_t kCopyBlock = 65536;   // bytes per copy block
 
-void put16(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(unsigned char* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
 
 // Writes stop at the first failure; the result says whether all succeeded.
 struct Out {
@@ -42,13 +36,8 @@ struct Out {
     void tag(char const* id) { write(id, 4); }
     void u32(std::uint32_t v) {
         unsigned char b[4];
-        put32(b, v);
+        putLe32(b, v);
         write(b, 4);
-    }
-    void u16(std::uint32_t v) {
-        unsigned char b[2];
-        put16(b, v);
-        write(b, 2);
     }
 };
 
@@ -77,17 +66,10 @@ bool writePcm(std::string const& path, float const* samples, std::uint64_t frame
     if (!f)
         return false;
     Out out{f};
-    out.tag("RIFF");
-    out.u32(static_cast<std::uint32_t>(riff));
-    out.tag("WAVE");
-    out.tag("fmt ");
-    out.u32(16);
-    out.u16(1);
-    out.u16(channels);
-    out.u32(rate);
-    out.u32(rate * channels * bytes);
-    out.u16(channels * bytes);
-    out.u16(bytes * 8);
+    unsigned char head[kWavHeaderBytes];
+    putWavHeader(head, WavPcmFormat{channels, rate, static_cast<std::uint16_t>(bytes * 8)},
+                 static_cast<std::uint32_t>(dataBytes), static_cast<std::uint32_t>(slicBytes));
+    out.write(head, kWavDataHeaderAt);
     if (hasSlic) {
         out.tag("slic");
         out.u32(static_cast<std::uint32_t>(slic->size()));
@@ -95,8 +77,7 @@ bool writePcm(std::string const& path, float const* samples, std::uint64_t frame
         if (slic->size() & 1)
             out.write("", 1);
     }
-    out.tag("data");
-    out.u32(static_cast<std::uint32_t>(dataBytes));
+    out.write(head + kWavDataHeaderAt, kWavHeaderBytes - kWavDataHeaderAt);
 
     double const scale = bytes == 2 ? 32767.0 : 8388607.0;
     unsigned char buffer[kEncodeBlock * 3];
@@ -242,14 +223,14 @@ bool copyWav(std::string const& source, std::string const& target, std::vector<s
 
 std::vector<std::uint8_t> makeSlicChunk(std::vector<SlicePair> const& slices, std::uint64_t frames) {
     std::vector<std::uint8_t> body(6 + 14 * slices.size(), 0);
-    put16(body.data(), 1);
-    put32(body.data() + 2, static_cast<std::uint32_t>(slices.size()));
+    putLe16(body.data(), 1);
+    putLe32(body.data() + 2, static_cast<std::uint32_t>(slices.size()));
     unsigned char* r = body.data() + 6;
     for (auto const& [start, end] : slices) {
         std::uint64_t const e = frames != 0 ? std::min(end, frames - 1) : end;
-        put32(r, static_cast<std::uint32_t>(start));
-        put32(r + 4, static_cast<std::uint32_t>(e));
-        put32(r + 8, static_cast<std::uint32_t>(start));
+        putLe32(r, static_cast<std::uint32_t>(start));
+        putLe32(r + 4, static_cast<std::uint32_t>(e));
+        putLe32(r + 8, static_cast<std::uint32_t>(start));
         r += 14;
     }
     return body;

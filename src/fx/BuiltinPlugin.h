@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fx/EffectDef.h"
-#include "plugins/clap/ClapAbi.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/ClapAbi.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl::fx {
 

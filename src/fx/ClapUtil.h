@@ -8,8 +8,8 @@
 
 #include "fx/EffectDef.h"
 #include "fx/ValueText.h"
-#include "plugins/clap/ClapAbi.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/ClapAbi.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl::fx::clapx {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "fx/EffectDef.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl::fx {
 

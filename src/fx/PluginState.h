@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fx/EffectDef.h"
-#include "plugins/clap/ClapAbi.h"
+#include "clap/ClapAbi.h"
 
 namespace orvl::fx {
 

@@ -9,7 +9,7 @@
 
 #include "fx/EffectDef.h"
 #include "model/AudioPool.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl::fx {
 

@@ -3,7 +3,7 @@
 // through clap.params, the work through the sample-process extension.
 
 #include "fx/ProcessDef.h"
-#include "plugins/clap/ClapAbi.h"
+#include "clap/ClapAbi.h"
 
 namespace orvl::fx {
 

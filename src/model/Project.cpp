@@ -4,8 +4,6 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "plugins/FxSlots.h"
-
 namespace orvl {
 
 Program& Project::addProgram(std::string programName, ProgramType type) {
@@ -165,13 +163,6 @@ std::string Project::returnName(int index) const {
 std::string Project::defaultBusName(int index) { return "Bus " + std::to_string(index + 1); }
 std::string Project::defaultReturnName(int index) { return "Return " + std::to_string(index + 1); }
 std::string Project::stockBusName(int index) { return "Submix " + std::to_string(index + 1); }
-
-std::array<FxReturn, 4> Project::defaultReturns() {
-    std::array<FxReturn, 4> r{};
-    r[0].fx[0] = fxp::make("orvelin.reverb", true);
-    r[1].fx[0] = fxp::make("orvelin.delay", true);
-    return r;
-}
 
 std::vector<Program*> drumPrograms(Project& project) {
     std::vector<Program*> list;

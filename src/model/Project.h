@@ -48,7 +48,7 @@ struct Project {
     std::vector<Song> songs = std::vector<Song>(kSongCount);
     std::vector<Stem> stems;
     SharedText xpjSource;  // the maker's project text this one was imported from
-    std::array<FxReturn, 4> returns = defaultReturns();
+    std::array<FxReturn, 4> returns;  // a new project's effects come from newProject()
     std::array<FxSlot, 4> mainFx;
     std::array<MixChannel, 128> channels;
     std::array<MixBus, 8> buses;
@@ -88,7 +88,6 @@ struct Project {
     static std::string defaultBusName(int index);
     static std::string defaultReturnName(int index);
     static std::string stockBusName(int index);
-    static std::array<FxReturn, 4> defaultReturns();
 };
 
 std::vector<Program*> drumPrograms(Project& project);
@@ -104,10 +103,5 @@ void setSampleTempoIn(Project& project, std::uint32_t id, double bpm);
 // Moves the points of every layer that plays sample `id` after its audio changed.
 void mapLayerPoints(Project& project, std::uint32_t id, PointMap const& map, std::uint64_t oldFrames,
                     std::uint64_t newFrames);
-
-namespace usbtest {
-// Replaces the project with the USB output test: 16 pads, each a tone on its own USB channel.
-void build(Project& project, AudioPool& pool, unsigned rate);
-}
 
 }  // namespace orvl

@@ -15,6 +15,8 @@ namespace orvl {
 inline constexpr std::uint32_t kTicksPerQuarter = 960;
 // A bar of 4/4, which is also a whole note: the unit of bar lengths n/d.
 inline constexpr std::uint32_t kTicksPerBar4 = 4 * kTicksPerQuarter;
+// The ticks that pass in a second at a tempo in quarter notes a minute.
+constexpr double ticksPerSecond(double bpm) { return bpm / 60.0 * kTicksPerQuarter; }
 inline constexpr int kMaxBars = 999;
 inline constexpr int kMaxTracks = 128;
 inline constexpr int kMaxSequences = 128;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plugins/ScreenPages.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/OrvlExtensions.h"
 #include "platform/SystemProbes.h"
 
 namespace orvl {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "plugins/FxPlugin.h"
-#include "plugins/clap/ClapAbi.h"
+#include "clap/ClapAbi.h"
 
 namespace orvl {
 

@@ -9,7 +9,7 @@
 #include "fx/Registry.h"
 #include "plugins/ClapHost.h"
 #include "plugins/PluginLoading.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl {
 

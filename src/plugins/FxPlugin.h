@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/FxSlot.h"
-#include "plugins/clap/ClapAbi.h"
+#include "clap/ClapAbi.h"
 
 namespace orvl {
 

@@ -7,7 +7,7 @@
 
 #include "plugins/ClapHost.h"
 #include "plugins/FxPlugin.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl {
 

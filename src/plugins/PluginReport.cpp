@@ -1,9 +1,12 @@
 #include "plugins/PluginReport.h"
 
-#include <juce_core/juce_core.h>
-
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "plugins/Compat.h"
 #include "plugins/FxCatalog.h"
@@ -14,34 +17,54 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 constexpr char const* kFolders[] = {"Plugins", "FX", "Instruments", "Processes"};
 
-juce::String text(std::string const& s) { return juce::String::fromUTF8(s.c_str(), static_cast<int>(s.size())); }
-
-juce::var strings(std::vector<std::string> const& list) {
-    juce::Array<juce::var> out;
-    for (auto const& s : list)
-        out.add(text(s));
-    return out;
+// The one-line form the remote page reads: ": " after a key, ", " between
+// members and elements, strings in ASCII with \u escapes.
+void writeOneLine(Json const& v, std::string& out) {
+    auto const scalar = [&](Json const& s) { out += s.dump(-1, ' ', true, Json::error_handler_t::replace); };
+    if (v.is_object()) {
+        out += '{';
+        char const* sep = "";
+        for (auto const& [key, member] : v.items()) {
+            out += sep;
+            scalar(Json(key));
+            out += ": ";
+            writeOneLine(member, out);
+            sep = ", ";
+        }
+        out += '}';
+    } else if (v.is_array()) {
+        out += '[';
+        char const* sep = "";
+        for (Json const& element : v) {
+            out += sep;
+            writeOneLine(element, out);
+            sep = ", ";
+        }
+        out += ']';
+    } else {
+        scalar(v);
+    }
 }
 
-juce::var fileObject(FxCatalog const& catalog, std::string const& dataDir, char const* folder, std::string const& path,
-                     compat::System const& system) {
+Json fileObject(FxCatalog const& catalog, std::string const& dataDir, char const* folder, std::string const& path,
+                compat::System const& system) {
     std::string const name = fs::path(path).filename().string();
     std::error_code ec;
     auto const size = fs::file_size(path, ec);
     compat::Report const check = compat::check(path, system);
 
-    juce::Array<juce::var> loaded;
+    Json loaded = Json::array();
     for (auto const* list : {&catalog.effects, &catalog.instruments, &catalog.processes})
         for (auto const& p : *list) {
             if (p->builtin || fs::path(p->path).filename().string() != name)
                 continue;
-            auto* plugin = new juce::DynamicObject;
-            plugin->setProperty("id", text(p->id));
-            plugin->setProperty("name", text(p->name));
-            plugin->setProperty("kind", p->process ? "process" : p->instrument ? "instrument" : "effect");
-            loaded.add(juce::var(plugin));
+            loaded.push_back({{"id", p->id},
+                              {"name", p->name},
+                              {"kind", p->process ? "process" : p->instrument ? "instrument" : "effect"}});
         }
     std::string failed;
     std::vector<std::string> notes;
@@ -61,24 +84,24 @@ juce::var fileObject(FxCatalog const& catalog, std::string const& dataDir, char 
     if (!check.problems.empty()) {
         status = "remove";
         remove = true;
-    } else if (!loaded.isEmpty()) {
+    } else if (!loaded.empty()) {
         status = "loaded";
     } else if (!failed.empty()) {
         status = "failed";
         remove = true;
     }
 
-    auto* file = new juce::DynamicObject;
-    file->setProperty("file", text(fs::path(path).lexically_relative(dataDir).generic_string()));
-    file->setProperty("folder", folder);
-    file->setProperty("bytes", ec ? juce::int64{-1} : static_cast<juce::int64>(size));
-    file->setProperty("status", status);
-    file->setProperty("remove", remove);
-    file->setProperty("problems", strings(check.problems));
-    file->setProperty("failed", text(failed));
-    file->setProperty("loaded", loaded);
-    file->setProperty("notes", strings(notes));
-    return juce::var(file);
+    Json file = Json::object();
+    file["file"] = fs::path(path).lexically_relative(dataDir).generic_string();
+    file["folder"] = folder;
+    file["bytes"] = ec ? std::int64_t{-1} : static_cast<std::int64_t>(size);
+    file["status"] = status;
+    file["remove"] = remove;
+    file["problems"] = check.problems;
+    file["failed"] = failed;
+    file["loaded"] = std::move(loaded);
+    file["notes"] = notes;
+    return file;
 }
 
 }  // namespace
@@ -86,13 +109,15 @@ juce::var fileObject(FxCatalog const& catalog, std::string const& dataDir, char 
 std::string pluginReport(std::string const& cardDataDir) {
     FxCatalog const& catalog = FxCatalog::get();
     compat::System const system = compat::thisSystem();
-    juce::Array<juce::var> files;
+    Json files = Json::array();
     for (char const* folder : kFolders)
         for (std::string const& path : pluginFilesIn(cardDataDir + "/" + folder))
-            files.add(fileObject(catalog, cardDataDir, folder, path, system));
-    auto* report = new juce::DynamicObject;
-    report->setProperty("plugins", files);
-    return juce::JSON::toString(juce::var(report), true, 15).toStdString() + "\n";
+            files.push_back(fileObject(catalog, cardDataDir, folder, path, system));
+    Json report = Json::object();
+    report["plugins"] = std::move(files);
+    std::string out;
+    writeOneLine(report, out);
+    return out + "\n";
 }
 
 }  // namespace orvl

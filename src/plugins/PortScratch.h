@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugins/clap/ClapAbi.h"
+#include "clap/ClapAbi.h"
 
 namespace orvl {
 

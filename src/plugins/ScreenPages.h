@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "plugins/FxPlugin.h"
-#include "plugins/clap/OrvlExtensions.h"
-#include "ui/ScreenCanvas.h"
+#include "clap/OrvlExtensions.h"
+#include "clap/ScreenCanvas.h"
 
 namespace orvl::screen {
 

@@ -12,8 +12,8 @@
 #include "plugins/PortScratch.h"
 #include "plugins/TestProcedures.h"
 #include "plugins/TestRunner.h"
-#include "plugins/clap/ClapAbi.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/ClapAbi.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl {
 

@@ -11,8 +11,8 @@
 #include "plugins/PresetDiscovery.h"
 #include "plugins/ScreenPages.h"
 #include "plugins/TestRunner.h"
-#include "plugins/clap/ClapAbi.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/ClapAbi.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl {
 

@@ -15,7 +15,7 @@
 
 #include "engine/PadFilter.h"
 #include "fx/Entries.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/OrvlExtensions.h"
 #include "processes/ProcessEngine.h"
 #include "processes/ValueTexts.h"
 #include "processes/WholeNumbers.h"

@@ -7,7 +7,7 @@
 
 #include "screens/ScreenHost.h"
 #include "platform/ThreadPolicy.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
 

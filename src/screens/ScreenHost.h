@@ -20,7 +20,7 @@
 #include "model/AudioPool.h"
 #include "model/Project.h"
 #include "screens/ScreenRegistry.h"
-#include "screens/browse/PlaySettings.h"
+#include "settings/PlaySettings.h"
 #include "sequencer/StepRecordSettings.h"
 #include "ui/Overlay.h"
 #include "ui/Screen.h"

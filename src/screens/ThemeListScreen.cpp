@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "screens/ActionsScreen.h"
-#include "screens/ScreenHost.h"
 #include "screens/RenameScreen.h"
+#include "screens/ScreenHost.h"
 #include "screens/ThemeEditScreen.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 #include "ui/NameField.h"
 #include "ui/SettingsList.h"
 #include "ui/Theme.h"

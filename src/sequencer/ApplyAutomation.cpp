@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "plugins/FxCatalog.h"
-#include "screens/mixer/FxTravel.h"
-#include "screens/program/QLinkTargets.h"
+#include "sequencer/FxTravel.h"
+#include "sequencer/QLinkTargets.h"
 
 namespace orvl {
 

@@ -15,7 +15,7 @@
 
 #include "model/Project.h"
 #include "sequencer/EventSink.h"
-#include "screens/browse/PlaySettings.h"
+#include "settings/PlaySettings.h"
 #include "sequencer/SequencerIndex.h"
 
 namespace orvl {

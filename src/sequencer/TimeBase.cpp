@@ -83,7 +83,7 @@ double secondsTo(Project const& project, Sequence const* s, double x) {
 }
 
 double ticksAt(Project const& project, Sequence const* s, double seconds) {
-    auto ticksIn = [](double secs, double bpm) { return secs * std::max(bpm, 1.0) * 960.0 / 60.0; };
+    auto ticksIn = [](double secs, double bpm) { return secs * std::max(bpm, 1.0) * kTicksPerQuarter / 60.0; };
     double bpm = startTempo(project, s);
     if (seconds <= 0)
         return 0;

@@ -7,7 +7,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "ui/ScreenCanvas.h"
+#include "clap/ScreenCanvas.h"
 
 namespace orvl {
 

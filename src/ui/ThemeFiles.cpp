@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "files/SafeWrite.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 #include "ui/ThemeClash.h"
 
 namespace orvl::themes {

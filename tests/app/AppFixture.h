@@ -1,5 +1,5 @@
 #pragma once
-// An App on a small project, with scratch storage roots and a clock the test
+// An App on a small new project, with scratch storage roots and a clock the test
 // moves: one sequence of two tracks (ids from the project's counter) and a
 // drum program on the first. Its background jobs run at normal priority, so
 // a busy machine does not starve the jobs a test waits for.
@@ -13,11 +13,12 @@
 #include "RecordingMidiOut.h"
 #include "TempRoots.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 
 namespace orvl::test {
 
 inline Project smallProject(bool loop = true) {
-    Project p;
+    Project p = newProject();
     p.bpm = 120.0;
     Program& prog = p.addProgram("Kit", ProgramType::Drum);
     Sequence& s = p.addSequence("Seq");

@@ -194,12 +194,13 @@ struct CuttingScreen : IScreen {
     std::string text = "Main | A NAME MUCH TOO LONG";
 };
 
-// The only test that renders through render(): ORVL_FIT_SHOTS is read once per process.
+// ORVL_FIT_SHOTS is read once per process, perhaps by an earlier test's
+// frame: the test sets the folder it names.
 TEST_F(AppFrameTest, FitShotsOncePerCutText) {
     namespace fs = std::filesystem;
     fs::path const folder = roots.base() / "fit-shots";
     fs::create_directories(folder);
-    ::setenv("ORVL_FIT_SHOTS", folder.c_str(), 1);
+    App::fitShotsFolder() = folder.string();
     auto cutting = std::make_unique<CuttingScreen>();
     CuttingScreen& s = *cutting;
     app->pushScreen(std::move(cutting));
@@ -223,7 +224,7 @@ TEST_F(AppFrameTest, FitShotsOncePerCutText) {
     std::getline(index, line2);
     EXPECT_EQ(line1, "fit_1.png | Main | A NAME MUCH TOO LONG");
     EXPECT_EQ(line2, "fit_2.png | Main | ANOTHER ONE");
-    ::unsetenv("ORVL_FIT_SHOTS");
+    App::fitShotsFolder().clear();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "AllocGuard.h"
 #include "PadsFixture.h"
+#include "sequencer/TimeGrid.h"
 
 namespace orvl::test {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(PadsEngine, SwingAndShiftMoveTheGrid) {
         repeatOn(c.noteIndex);
         app->padSoundDown(2, 90, clock.nowMicros());
         app->nrSpan(0, c.spanEnd);
-        double const rate = App::kNoteRepeatRates[c.noteIndex - 1];
+        double const rate = timeCorrectTicks(c.noteIndex);
         EXPECT_DOUBLE_EQ(app->padHolds()[2].releaseTick, c.lastStart + 0.75 * rate) << c.name;
     }
 }

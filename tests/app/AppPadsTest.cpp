@@ -6,7 +6,7 @@
 #include <string>
 
 #include "PadsFixture.h"
-#include "screens/program/QLinkTargets.h"
+#include "sequencer/QLinkTargets.h"
 
 namespace orvl::test {
 namespace {

@@ -4,7 +4,7 @@
 #include "Emulation.h"
 #include "SaveFixture.h"
 #include "SideFixtures.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 namespace orvl::test {
 namespace {
@@ -44,7 +44,7 @@ protected:
             n += e.path().filename().string().rfind("orvelin-factory", 0) == 0 ? 1 : 0;
         return n;
     }
-    EnvSet env;
+    ScopedEnv env;
 };
 
 TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepaired) {

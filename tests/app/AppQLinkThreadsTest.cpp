@@ -12,13 +12,14 @@
 #include "TempRoots.h"
 #include "WaitUntil.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 
 namespace orvl::test {
 namespace {
 
 TEST(AppQLinkThreads, AudioSideReadsTheHandedOverValues) {
     TempRoots roots;
-    Project project;
+    Project project = newProject();
     project.addSequence("Seq").tracks.emplace_back();
     project.mainLevel = 0.0f;
     App app(project);

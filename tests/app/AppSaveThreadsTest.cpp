@@ -4,7 +4,7 @@
 
 #include "SaveFixture.h"
 #include "files/xpj/XpjExport.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 namespace orvl::test {
 namespace {

@@ -15,6 +15,7 @@
 #include "TempRoots.h"
 #include "WaitUntil.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 
 namespace orvl::test {
 namespace {
@@ -25,7 +26,7 @@ constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
 TEST(AppSyncThreads, AnOutsideClockDrivesTheTransportWhileTheAudioThreadPlays) {
     TempRoots roots;
-    Project project;
+    Project project = newProject();
     project.bpm = 100;
     Sequence& s = project.addSequence("Long");
     s.bars = 64;

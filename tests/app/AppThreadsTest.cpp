@@ -11,6 +11,7 @@
 #include "TempRoots.h"
 #include "WaitUntil.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 
 namespace orvl::test {
 namespace {
@@ -68,7 +69,7 @@ bool hasNote(Track const& t, unsigned tick, unsigned short note, unsigned length
 
 TEST(AppThreads, RecordingWhileTheAudioThreadPlays) {
     TempRoots roots;
-    Project project;
+    Project project = newProject();
     project.bpm = 120;
     Sequence& s = project.addSequence("Long");
     s.bars = 64;

@@ -9,6 +9,7 @@
 #include "files/OrvlFile.h"
 #include "files/Wav.h"
 #include "model/Project.h"
+#include "plugins/NewProject.h"
 
 namespace orvl::test {
 
@@ -23,7 +24,7 @@ inline bool writeDemoProject(std::string const& folder, std::string& error) {
         error = "can't write " + folder + "/hit.wav";
         return false;
     }
-    Project p;
+    Project p = newProject();
     p.bpm = 120.0;
     Sample& s = p.samples.emplace_back();
     s.id = p.newId();

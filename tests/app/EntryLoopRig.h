@@ -12,7 +12,7 @@
 #include "app/EntryLoop.h"
 #include "app/PanelInput.h"
 #include "app/PanelRoutes.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 namespace orvl::test {
 

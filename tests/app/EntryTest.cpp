@@ -15,7 +15,7 @@
 
 #include "Emulation.h"
 #include "TempRoots.h"
-#include "platform/ScopedEnv.h"
+#include "ScopedEnv.h"
 
 namespace orvl::test {
 namespace {

@@ -15,17 +15,11 @@
 
 #include "AppFixture.h"
 #include "FakeScreens.h"
+#include "Notes.h"
 #include "screens/sequence/MainScreen.h"
 
 namespace orvl::test {
 namespace {
-
-NoteEvent noteAt(std::uint32_t t, int n) {
-    NoteEvent e;
-    e.t = t;
-    e.n = static_cast<std::uint16_t>(n);
-    return e;
-}
 
 // One press on the panel.
 struct Key {
@@ -146,7 +140,7 @@ TEST_F(MainKeysTest, KeySequencesChangeTheProjectAndUndoTakesThemBackByName) {
              kick.name = "Kick_01";
              kit.pads[0].layers.emplace_back().sample = kick.id;
              for (int p : {0, 1, 4})
-                 seq().tracks[0].events.push_back(noteAt(0, p));
+                 seq().tracks[0].events.push_back(noteAt(0, p, 0));
          },
          join({{turn(2), kShift, soft(0), kUnshift},  // the focus to TRACK, then its actions
                setRow(2),                              // "Explode"
@@ -180,7 +174,7 @@ TEST_F(MainKeysTest, KeySequencesChangeTheProjectAndUndoTakesThemBackByName) {
              nav().timeCorrect = 1;  // 1/8: the window's row is turned to 1/16
              int n = 0;
              for (std::uint32_t tick : {130u, 110u, 3830u})
-                 seq().tracks[0].events.push_back(noteAt(tick, n++));
+                 seq().tracks[0].events.push_back(noteAt(tick, n++, 0));
          },
          join({{kShift, pad(13), kUnshift}, setRow(2), {soft(2)}}),
          [this] {
@@ -223,7 +217,7 @@ TEST_F(MainKeysTest, TimeSigKnobSweepStartsFromItsCopyWithinOneAndAHalfSeconds) 
         fresh();
         seq().bars = 1;
         seq().loopEnd = 1;
-        seq().tracks[0].events.push_back(noteAt(3000, 1));  // past the end of a 3/4 bar
+        seq().tracks[0].events.push_back(noteAt(3000, 1, 0));  // past the end of a 3/4 bar
         play({kShift, knob(1, 2 * 2), kUnshift});  // 3/4
         EXPECT_EQ(seq().num, 3);
         EXPECT_TRUE(seq().tracks[0].events.empty());

@@ -10,8 +10,8 @@
 
 #include "AllocGuard.h"
 #include "AppFixture.h"
+#include "Golden.h"
 #include "screens/sequence/MainScreen.h"
-#include "screens/sequence/Golden.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -27,9 +27,6 @@ constexpr std::size_t kSampleFrames = 11025;  // a quarter of a second
 class MainPanelLive : public AppTest {
 protected:
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
         Project p = smallProject();
         Program& kit = p.programs.front();
         for (int i = 0; i < kSampledPads; ++i)

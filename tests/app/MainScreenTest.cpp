@@ -11,24 +11,18 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "Notes.h"
 #include "screens/ActionsScreen.h"
-#include "screens/sequence/MainScreen.h"
 #include "screens/RenameScreen.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/MainScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/StepScreen.h"
-#include "screens/sequence/GridScreen.h"
 #include "screens/sequence/TrackPick.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl::test {
 namespace {
-
-NoteEvent noteAt(std::uint32_t t, int n) {
-    NoteEvent e;
-    e.t = t;
-    e.n = static_cast<std::uint16_t>(n);
-    return e;
-}
 
 class MainScreenTest : public AppTest {
 protected:
@@ -68,8 +62,8 @@ protected:
 TEST_F(MainScreenTest, DeleteBarsKeepsTheTempoAfterTheCutAndUndoes) {
     seq().setTempoChange(0, 120);
     seq().setTempoChange(4000, 90);
-    seq().tracks[0].events.push_back(noteAt(5000, 1));
-    seq().tracks[0].events.push_back(noteAt(8000, 2));
+    seq().tracks[0].events.push_back(noteAt(5000, 1, 0));
+    seq().tracks[0].events.push_back(noteAt(8000, 2, 0));
     seq().loopStart = 2;
     seq().loopEnd = 6;
     Sequence const before = seq();
@@ -181,7 +175,7 @@ TEST_F(MainScreenTest, ExplodeByColourGroupsNamesPadsAndSamples) {
     kick.name = "Kick_01";
     kit.pads[0].layers.emplace_back().sample = kick.id;
     for (int pad : {0, 1, 4})
-        seq().tracks[0].events.push_back(noteAt(0, pad));
+        seq().tracks[0].events.push_back(noteAt(0, pad, 0));
     openTrackActions(app->host());
     ActionsScreenA& a = actions();
     a.encoder(2);  // "Explode"
@@ -205,7 +199,7 @@ TEST_F(MainScreenTest, ExplodeRefusalsAndTrackClears) {
     EXPECT_EQ(message(), "EXPLODE / The track has no notes.");
     app->closeOverlay();
 
-    seq().tracks[0].events.push_back(noteAt(0, 3));
+    seq().tracks[0].events.push_back(noteAt(0, 3, 0));
     seq().tracks[0].automation.push_back(AutoEvent{});
     openTrackActions(app->host());
     doIt();  // "Clear All Events"
@@ -234,7 +228,7 @@ TEST_F(MainScreenTest, AddTrackAndSequenceFromTheSoftKeys) {
 
 TEST_F(MainScreenTest, TimeCorrectDoItMovesTheArmedTrackAndKeepsTheSettings) {
     for (std::uint32_t t : {130u, 110u, 30710u})
-        seq().tracks[0].events.push_back(noteAt(t, 0));
+        seq().tracks[0].events.push_back(noteAt(t, 0, 0));
     openTimeCorrect(app->host());
     ASSERT_TRUE(app->overlay);
     OverlayModel& m = app->overlay->model;
@@ -257,7 +251,7 @@ TEST_F(MainScreenTest, TimeCorrectDoItMovesTheArmedTrackAndKeepsTheSettings) {
 TEST_F(MainScreenTest, TimeSigGestureStartsFromTheCopyWithinOneAndAHalfSeconds) {
     seq().bars = 1;
     seq().loopEnd = 1;
-    seq().tracks[0].events.push_back(noteAt(3000, 1));  // past the end of a 3/4 bar
+    seq().tracks[0].events.push_back(noteAt(3000, 1, 0));  // past the end of a 3/4 bar
     struct Case {
         std::uint32_t gapMs;
         bool editBetween;
@@ -267,7 +261,7 @@ TEST_F(MainScreenTest, TimeSigGestureStartsFromTheCopyWithinOneAndAHalfSeconds) 
         SCOPED_TRACE(c.gapMs);
         seq().num = 4;
         seq().tracks[0].events.clear();
-        seq().tracks[0].events.push_back(noteAt(3000, 1));
+        seq().tracks[0].events.push_back(noteAt(3000, 1, 0));
         clock.advanceMillis(5000);
         nav().knobAbs(1, 2 * 2, true);  // 3/4
         EXPECT_EQ(seq().num, 3);

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "AppFixture.h"
+#include "Golden.h"
 #include "screens/ActionsScreen.h"
 #include "screens/sequence/MainScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/TempoScreen.h"
-#include "screens/sequence/Golden.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -20,12 +20,6 @@ namespace {
 
 class MainWindowsGolden : public AppTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
     static juce::Image picture(IScreen& s, bool editing = false) {
         juce::Image image(juce::Image::RGB, 320, 240, true);
         juce::Graphics g(image);

@@ -88,7 +88,7 @@ protected:
 
     TempDir dir;
     fs::path root;
-    EnvSet env;
+    ScopedEnv env;
     std::string card;
     usb_msc::Unmount saved = nullptr;
 };

@@ -53,7 +53,7 @@ TEST(SdFindMount, MatchesTheUnescapedMountPoint) {
 
 TEST(SdFindMount, ReadsTheSystemTableUnderTheRootPrefix) {
     TempDir dir;
-    EnvSet env;
+    ScopedEnv env;
     env.set("ORVL_SYSROOT", dir.path().string());
     writeFile(dir / "proc/mounts", "/dev/sda1 /media/x\\134y vfat rw 0 0\n");
     MountRecord r;

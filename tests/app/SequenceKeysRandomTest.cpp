@@ -1,8 +1,9 @@
 // Random front-panel input across Step Edit, Grid Edit and the Song screen,
 // only through the App's own input calls, mixed with what happens elsewhere
 // between inputs (recorded notes, deleted tracks, sequences and song steps,
-// undo and redo). Nothing may read past a list or a missing track: meant for
-// the sanitizer build, where such a read stops the run.
+// undo and redo). After every input the undo history stays within its limit
+// and the screen's cursor inside its list; nothing may read past a list or a
+// missing track (the sanitizer build stops the run at such a read).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <random>
 
 #include "PanelKeys.h"
+#include "screens/sequence/GridScreen.h"
+#include "screens/sequence/SongScreen.h"
+#include "screens/sequence/StepScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -33,6 +37,34 @@ protected:
         make(std::move(p));
         app->goTo(ScreenId::main);  // as the program starts
         frame();
+    }
+
+    // What holds after every input and its frame.
+    ::testing::AssertionResult invariantsHold() const {
+        if (app->undoHistory().size() > App::kMaxUndoSteps || app->redoHistory().size() > App::kMaxUndoSteps)
+            return ::testing::AssertionFailure() << "undo " << app->undoHistory().size() << ", redo "
+                                                 << app->redoHistory().size() << " steps";
+        if (auto const* step = dynamic_cast<StepScreenA const*>(app->baseScreen)) {
+            StepEditNav const& n = step->nav;
+            bool const inside = n.items.empty() ? n.selected == 0
+                                                : n.selected >= 0 && n.selected < static_cast<int>(n.items.size());
+            if (!inside)
+                return ::testing::AssertionFailure() << "Step Edit row " << n.selected << " of " << n.items.size();
+        } else if (auto const* grid = dynamic_cast<GridScreenA const*>(app->baseScreen)) {
+            // The page may follow playback away from the cursor; both stay on the grid.
+            GridNav const& n = grid->nav;
+            if (n.totalSteps() < 1 || n.cursorInUse() < 0 || n.cursorInUse() >= n.totalSteps() || n.pageInUse() < 0 ||
+                n.pageInUse() % GridNav::kPageSteps != 0 || n.pageInUse() >= n.totalSteps())
+                return ::testing::AssertionFailure() << "Grid Edit step " << n.cursorInUse() << ", page "
+                                                     << n.pageInUse() << " of " << n.totalSteps() << " steps";
+        } else if (auto const* song = dynamic_cast<SongScreenA const*>(app->baseScreen)) {
+            SongNav const& n = song->nav;
+            if (n.song() < 0 || n.song() >= static_cast<int>(project->songs.size()) || n.focusInUse() < 0 ||
+                n.focusInUse() > n.endPlace())
+                return ::testing::AssertionFailure() << "song " << n.song() << ", place " << n.focusInUse() << " of "
+                                                     << n.endPlace();
+        }
+        return ::testing::AssertionSuccess();
     }
 };
 
@@ -149,6 +181,7 @@ TEST_F(SequenceKeysRandom, InputAmongOutsideEditsStaysInsideTheLists) {
         }
         frame();
         ASSERT_NE(top(), nullptr);
+        ASSERT_TRUE(invariantsHold()) << "after input " << i;
         int const b = base();
         framesOn[b == 1 ? 0 : b == 21 ? 1 : 2] += b == 1 || b == 21 || b == 24;
     }

@@ -176,7 +176,7 @@ TEST_F(Lending, LendingAgainRestartsTheSchedule) {
 
 TEST(HostWait, AnswersFromTheControllerState) {
     TempDir dir;
-    EnvSet env;
+    ScopedEnv env;
     env.set("ORVL_SYSROOT", dir.path().string());
     struct Case {
         char const* state;
@@ -205,7 +205,7 @@ protected:
     }
     fs::path tmp(char const* name) const { return dir / "root/tmp" / name; }
     TempDir dir;
-    EnvSet env;
+    ScopedEnv env;
 };
 
 TEST_F(ShutdownCopy, StopsTheTransportAndCopiesBothLogs) {

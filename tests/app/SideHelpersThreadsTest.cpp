@@ -18,7 +18,7 @@
 #include "app/SdAccess.h"
 #include "app/SdAccessScreen.h"
 #include "app/SideThreads.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 
 namespace orvl::test {
 namespace {
@@ -61,7 +61,7 @@ TEST(BusyOverlayThreads, NoticesInQuickSuccession) {
 TEST(SdAccessThreads, ScreenReadsWhileTheLendingRuns) {
     ORVL_SKIP_UNDER_EMULATION();
     TempDir dir;
-    EnvSet env;
+    ScopedEnv env;
     env.set("ORVL_SYSROOT", dir.path().string());  // no card device: each lending fails at once
     usb_msc::SdAccess access((dir / "card").string());
     std::atomic<bool> done{false};

@@ -20,7 +20,7 @@
 #include "SideFixtures.h"
 #include "TempRoots.h"
 #include "app/SideThreads.h"
-#include "platform/Display.h"
+#include "platform/display/Display.h"
 #include "ui/Dialog.h"
 #include "ui/Theme.h"
 
@@ -225,7 +225,7 @@ TEST_F(Confirm, NeverWritesThroughALink) {
 
 TEST(HostWait, ComputerThatConfiguresWhileWaiting) {
     TempDir dir;
-    EnvSet env;
+    ScopedEnv env;
     env.set("ORVL_SYSROOT", dir.path().string());
     writeFile(dir / "sys/class/udc/fe800000.usb/state", "not attached\n");
     std::thread host([&] {

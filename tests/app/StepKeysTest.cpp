@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Notes.h"
 #include "PanelKeys.h"
 #include "screens/ActionsScreen.h"
 #include "screens/sequence/MainScreen.h"
@@ -13,14 +14,6 @@
 
 namespace orvl::test {
 namespace {
-
-NoteEvent noteAt(std::uint32_t t, std::uint16_t n) {
-    NoteEvent e;
-    e.t = t;
-    e.n = n;
-    e.d = 240;
-    return e;
-}
 
 class StepKeys : public PanelKeys {
 protected:

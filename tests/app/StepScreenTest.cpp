@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "Notes.h"
 #include "screens/ActionsScreen.h"
 #include "screens/sequence/StepScreen.h"
 
@@ -33,14 +34,6 @@ struct FakeMain final : StepEditMain {
     void stepNow(int d) override { steps.push_back(d); }
     void pickTrack(int t) override { picks.push_back(t); }
 };
-
-NoteEvent noteAt(std::uint32_t t, std::uint16_t n) {
-    NoteEvent e;
-    e.t = t;
-    e.n = n;
-    e.d = 240;
-    return e;
-}
 
 class StepScreen : public AppTest {
 protected:
@@ -205,8 +198,12 @@ TEST_F(StepScreen, InsertNoteAtTheStepCursor) {
         ProgramType type;
         bool noteSelected;
         std::uint16_t note;
-    } const cases[] = {{ProgramType::Drum, false, 5}, {ProgramType::Keygroup, false, 41}, {ProgramType::Drum, true, 9}};
+    } const cases[] = {{ProgramType::Drum, false, 5},   {ProgramType::Keygroup, false, 41},
+                       {ProgramType::Midi, false, 41},  {ProgramType::Plugin, false, 41},
+                       {ProgramType::Clip, false, 5},   // plays pads, as everywhere else
+                       {ProgramType::Drum, true, 9}};
     for (Case const& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
         project->programs[0].type = c.type;
         track().events.clear();
         if (c.noteSelected)
@@ -463,7 +460,8 @@ TEST_F(StepScreen, OptionsShowAndStoreTheStepRecordSettings) {
 
 // Front-panel input mixed with edits from elsewhere (recording, undo, removed
 // events and tracks) between inputs: no operation reads past a list or a
-// missing track. Meant for the sanitizer build.
+// missing track (the sanitizer build stops the run at such a read), and after
+// every input the undo history stays within its limit.
 TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
     FakeMain main;
     screen().main = &main;
@@ -538,6 +536,8 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
             app->undo();
         while (app->topScreen() != app->baseScreen && app->topScreen())
             app->popScreen();
+        ASSERT_LE(app->undoHistory().size(), App::kMaxUndoSteps) << "after input " << i;
+        ASSERT_LE(app->redoHistory().size(), App::kMaxUndoSteps) << "after input " << i;
     }
     screen().main = nullptr;
 }

@@ -56,8 +56,6 @@ TEST_F(TempoScreenTest, HeldFromTheMainScreenClosesOnRelease) {
 }
 
 TEST_F(TempoScreenTest, DigitsSplitAtThePointWithTheChangingPartLit) {
-    fonts::installBundledFonts();
-    theme() = themeByIndex(0);
     app->setTempoBpm(120.295);
     app->writeStatus();
     TempoScreenA t(app->host(), false);

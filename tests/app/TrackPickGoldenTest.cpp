@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "PanelKeys.h"
+#include "Golden.h"
 #include "screens/sequence/GridScreen.h"
 #include "screens/sequence/StepScreen.h"
-#include "screens/sequence/Golden.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
 
@@ -18,11 +18,6 @@ class TrackPickGolden : public PanelKeys {
 protected:
     void SetUp() override {
         PanelKeys::SetUp();
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        // Faces looked up by earlier tests of this program stay cached otherwise.
-        juce::Typeface::clearTypefaceCache();
-        theme() = themeByIndex(0);
         Sequence& s = seq();
         s.bars = 2;
         for (char const* name : {"Keys", "", "Perc"}) {  // the unnamed one shows its number

@@ -28,8 +28,6 @@ struct Rig {
         a.data.assign(kRate / 10, 0.5f);
         pool.set(kSample, std::move(a));
         project.bpm = 120.0;
-        for (FxReturn& r : project.returns)
-            r.fx = {};
         Program& kit = project.programs.emplace_back(kKit, "Kit", ProgramType::Drum);
         kit.pads[0].layers.emplace_back().sample = kSample;
         Sequence& s = project.sequences.emplace_back(1, "A");

@@ -25,8 +25,6 @@ constexpr unsigned kRate = 44100;
 Project threeTracks(int repeats = 2) {
     Project p;
     p.bpm = 120.0;
-    for (FxReturn& r : p.returns)
-        r.fx = {};
     p.returns[0].fx[0].id = "orvelin.reverb";
     Sequence& s = p.sequences.emplace_back(1, "A");
     s.bars = 1;

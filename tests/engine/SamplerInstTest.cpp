@@ -22,8 +22,6 @@ constexpr float kTone = 0.25f;  // the test instrument's level per held note
 class SamplerInstTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (FxReturn& r : project.returns)
-            r.fx = {};
         Program& synth = project.programs.emplace_back(kSynth, "Synth", ProgramType::Plugin);
         synth.instrument.id = test::ToneInstrument::kId;
         project.programs.emplace_back(kOther, "Kit", ProgramType::Drum);
@@ -299,8 +297,6 @@ TEST(SamplerSidechain, AReceiverHearsASenderOfAnotherProgramInTheSameBlock) {
     pool[1] = audio;
     auto const build = [](bool withSender) {
         Project p;
-        for (FxReturn& r : p.returns)
-            r.fx = {};
         Program& y = p.programs.emplace_back(1, "Y", ProgramType::Drum);
         y.pads[0].layers.emplace_back().sample = 1;
         y.pads[0].fx[0].id = "orvelin.utility";

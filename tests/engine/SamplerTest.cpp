@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AllocGuard.h"
+#include "plugins/NewProject.h"
 
 namespace orvl {
 namespace {
@@ -38,9 +39,6 @@ class SamplerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pool[1] = constant(kRate);
-        // The mix tests measure routing and gains: the default return effects would colour them.
-        for (FxReturn& r : project.returns)
-            r.fx = {};
         Program& p = project.programs.emplace_back(kProg, "Kit", ProgramType::Drum);
         for (Pad& pad : p.pads)
             pad.layers.push_back(Layer{});
@@ -1114,7 +1112,7 @@ TEST_F(SamplerTest, RemovedBusesAndAResetHandEveryInstanceOver) {
 }
 
 TEST_F(SamplerTest, BlocksWithRacksAllocateNothing) {
-    project.returns = Project::defaultReturns();
+    project.returns = newProject().returns;
     prog().fx[0] = utility(-6.0);
     pad(0).fx[0] = utility();
     FxSlot send;

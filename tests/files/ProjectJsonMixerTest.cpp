@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProjectJsonTestUtil.h"
+#include "plugins/NewProject.h"
 
 namespace orvl::test {
 namespace {
@@ -61,7 +62,7 @@ TEST(MixerJson, ReturnRoutesAreClamped) {
 }
 
 TEST(MixerJson, ShortArraysKeepANewProjectsRecords) {
-    Project const fresh;
+    Project const fresh = newProject();
     Project const none = readDocument("{\"returns\":[]}");
     EXPECT_EQ(none.returns, fresh.returns);
     Project const one = readDocument("{\"returns\":[{}]}");

@@ -10,13 +10,14 @@
 #include "ProjectJsonTestUtil.h"
 #include "files/ProjectCompare.h"
 #include "files/ProjectJson.h"
+#include "plugins/NewProject.h"
 
 namespace orvl::test {
 namespace {
 
 // A small project touching every section of the document.
 Project goldenProject() {
-    Project p;
+    Project p = newProject();
     p.name = "Golden";
     p.bpm = 96.5;
     Sample& s = p.samples.emplace_back();
@@ -133,7 +134,7 @@ TEST(ProjectDocument, RandomProjectsComeBackWholeAndWriteTheSameText) {
 
 TEST(ProjectDocument, EmptyObjectIsANewProjectWithTheReadersDefaults) {
     Project const p = readDocument("{}");
-    Project const fresh;
+    Project const fresh = newProject();
     EXPECT_EQ(p.name, "Project");
     EXPECT_EQ(p.bpm, 120.0);
     EXPECT_EQ(p.timeSig, (TimeSignature{4, 4}));

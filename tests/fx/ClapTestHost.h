@@ -5,8 +5,8 @@
 #ifndef ORVL_TESTS_FX_CLAPTESTHOST_H
 #define ORVL_TESTS_FX_CLAPTESTHOST_H
 
-#include "plugins/clap/ClapAbi.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/ClapAbi.h"
+#include "clap/OrvlExtensions.h"
 
 #ifdef __cplusplus
 extern "C" {

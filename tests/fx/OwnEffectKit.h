@@ -11,7 +11,7 @@
 #include "fx/Dsp.h"
 #include "fx/EffectDef.h"
 #include "platform/FlushToZero.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl::fx::test {
 

@@ -5,7 +5,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-# A tree of three folders: low <- mid <- top, and low/deep of its own.
+# A tree of three folders: low <- mid <- top, and low/deep of its own in
+# low's layer.
 function(write_tree root)
   file(REMOVE_RECURSE "${root}")
   file(WRITE "${root}/src/low/Low.h" "#pragma once\n#include <vector>\n")
@@ -19,12 +20,16 @@ endfunction()
 
 set(graph_head [=[
 set(ORVL_FOLDERS low low/deep mid top)
+set(ORVL_LAYERS "low low/deep" mid top)
 set(LIBRARIES orvl_low orvl_low_deep orvl_mid orvl_top)
 set(LINKS_orvl_low "")
 set(LINKS_orvl_low_deep "")
 set(LINKS_orvl_mid orvl_low ZLIB::ZLIB)
 set(LINKS_orvl_top orvl_mid orvl_low_deep)
 ]=])
+
+# The cycle cases put every folder in one layer, so only the cycle shows.
+set(one_layer "set(ORVL_LAYERS \"low low/deep mid top\")")
 
 # name | extra source line "path|text" (empty: none) | extra graph text | expected: "pass" or a message regex
 set(cases
@@ -35,12 +40,22 @@ set(cases
   "outside library unlisted|src/top/Z.cpp|#include <zlib.h>||top does not list ZLIB::ZLIB"
   "JUCE unsaid|src/low/J.cpp|#include <juce_core/juce_core.h>||low uses JUCE but"
   "JUCE said but unused|||set(LINKS_orvl_low orvl_juce)|orvl_low says JUCE but includes nothing"
-  "cycle|src/low/Back.cpp|#include \"top/Top.h\"|set(LINKS_orvl_low orvl_top)|cycle: orvl_low -> orvl_top -> orvl_mid -> orvl_low"
-  "headers only keep out of the cycle|src/low/Back.cpp|#include \"top/Top.h\"|set(HEADERS_orvl_low orvl_top)|pass"
+  "cycle|src/low/Back.cpp|#include \"top/Top.h\"|${one_layer}\nset(LINKS_orvl_low orvl_top)|cycle: orvl_low -> orvl_top -> orvl_mid -> orvl_low"
+  "headers only keep out of the cycle|src/low/Back.cpp|#include \"top/Top.h\"|${one_layer}\nset(HEADERS_orvl_low orvl_top)|pass"
   "test reaches beyond its folder|tests/low/LowTest.cpp|#include \"mid/Mid.h\"||tests/low neither reaches nor links orvl_mid"
   "fuzz folder belongs to its folder|tests/mid/fuzz/F.cpp|#include \"low/deep/Deep.h\"||tests/mid neither reaches nor links orvl_low_deep"
   "test program's own links count|tests/low/LowTest.cpp|#include \"mid/Mid.h\"|list(APPEND EXTRA_tests_low orvl_mid)|pass"
-  "folder without a library|src/other/O.h|#pragma once||src/other/O.h is in no folder with a library")
+  "folder without a library|src/other/O.h|#pragma once||src/other/O.h is in no folder with a library"
+  "upward include|src/low/Up.h|#include \"top/Top.h\"|set(HEADERS_orvl_low orvl_top)|low (layer 0) includes top, a higher layer (2)"
+  "upward include from a nested folder|src/low/deep/Up.h|#include \"mid/Mid.h\"|set(HEADERS_orvl_low_deep orvl_mid)|low/deep (layer 0) includes mid, a higher layer (1)"
+  "upward list|||set(HEADERS_orvl_low orvl_mid)|orvl_low lists orvl_mid of a higher layer"
+  "include within a layer|src/low/deep/Side.h|#include \"low/Low.h\"|set(LINKS_orvl_low_deep orvl_low)|pass"
+  "folder in no layer|||set(ORVL_LAYERS \"low low/deep\" mid)|top is in no layer"
+  "folder in two layers|||set(ORVL_LAYERS \"low low/deep\" mid \"top mid\")|mid is in two layers"
+  "layer of an unknown folder|||set(ORVL_LAYERS \"low low/deep\" mid top other)|layer 3 names other, which is no folder"
+  "bare ticks of a quarter|src/mid/Tempo.cpp|double perSecond(double bpm) { return bpm / 60.0 * 960.0 }||src/mid/Tempo.cpp: a bare 960"
+  "bare ticks in integer code|src/low/deep/Beat.h|auto beats = ticks / 960||src/low/deep/Beat.h: a bare 960"
+  "960 in a comment or a longer number|src/mid/Ok.cpp|int rate = 96000 + 9600 + x960 // 960 a quarter||pass")
 
 set(failures 0)
 foreach(c ${cases})
@@ -59,7 +74,7 @@ foreach(c ${cases})
   if(path)
     file(WRITE "${root}/${path}" "${text}\n")
   endif()
-  if(path STREQUAL "src/low/Back.cpp")
+  if(path MATCHES "^src/low/(Back.cpp|Up.h)$")
     file(WRITE "${root}/src/top/Top.h" "#pragma once\n")
   endif()
   file(WRITE "${root}/graph.cmake" "${graph_head}${extra}\n")

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "DefaultReturns.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
-#include "plugins/FxCatalog.h"
 
 using namespace orvl;
 
@@ -59,26 +57,9 @@ TEST(Project, NewProjectDefaults) {
         EXPECT_EQ(o, MixOut{});
 }
 
-// Runs once the catalogue lists the built-ins, which give the slots their
-// names and values.
-TEST(Project, DefaultReturnsHoldTheOwnReverbAndDelayAtTheirDefaults) {
-    if (!FxCatalog::get().find("orvelin.reverb"))
-        GTEST_SKIP() << "the catalogue does not list the built-in effects yet";
+// The model holds no effects of its own: a new project's come from newProject().
+TEST(Project, DefaultReturnsAreEmptyAtUnityLevel) {
     Project p;
-    std::vector<test::DefaultReturn> const& table = test::defaultReturnTable();
-    for (std::size_t r = 0; r < table.size(); ++r) {
-        FxSlot const& slot = p.returns[r].fx[0];
-        EXPECT_EQ(slot.id, table[r].id);
-        EXPECT_EQ(slot.name, table[r].name);
-        EXPECT_EQ(slot.values, table[r].values) << table[r].id;
-    }
-}
-
-TEST(Project, DefaultReturnsHoldReverbAndDelay) {
-    Project p;
-    // The effects' own values come from the catalogue; only the ids are the project's.
-    EXPECT_EQ(p.returns[0].fx[0].id, "orvelin.reverb");
-    EXPECT_EQ(p.returns[1].fx[0].id, "orvelin.delay");
     for (int r = 0; r < 4; ++r) {
         FxReturn const& ret = p.returns[r];
         EXPECT_EQ(ret.level, 1.0f);
@@ -89,10 +70,9 @@ TEST(Project, DefaultReturnsHoldReverbAndDelay) {
         EXPECT_EQ(ret.outSub, 0);
         EXPECT_EQ(ret.outBits, 3);
         EXPECT_TRUE(ret.name.empty());
+        EXPECT_TRUE(ret.fx[0].empty());
         EXPECT_TRUE(ret.fx[1].empty());
     }
-    EXPECT_TRUE(p.returns[2].fx[0].empty());
-    EXPECT_TRUE(p.returns[3].fx[0].empty());
     EXPECT_EQ(p.returnName(0), "Return 1");
 }
 

@@ -6,7 +6,7 @@
 #include "plugins/ClapProcess.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/FxSlots.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/OrvlExtensions.h"
 
 using namespace orvl;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plugins/clap/ClapAbi.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/ClapAbi.h"
+#include "clap/OrvlExtensions.h"
 
 namespace orvl::test {
 

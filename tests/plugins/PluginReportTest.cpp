@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -67,6 +68,34 @@ TEST(PluginReport, OneFileOfEachStatus) {
         R"j("problems": [], "failed": "", "loaded": [], "notes": []})j"
         "]}\n";
     EXPECT_EQ(report, replaced(golden, "SIZE", std::to_string(fs::file_size(fixture("orvl_subject_gain")))));
+}
+
+// File names reach the page in ASCII: quotes, backslashes and control
+// characters escaped, other characters as \u escapes (pairs beyond the BMP),
+// bytes that are no UTF-8 as the replacement character.
+TEST(PluginReport, FileNamesAreWrittenInEscapedAscii) {
+    struct Case {
+        char const* name;
+        char const* written;
+    } const cases[] = {
+        {"plain.clap", "Plugins/plain.clap"},
+        {"caf\xc3\xa9.clap", "Plugins/caf\\u00e9.clap"},
+        {"a\"b\\c.clap", "Plugins/a\\\"b\\\\c.clap"},
+        {"tab\there.clap", "Plugins/tab\\there.clap"},
+        {"bell\x07.clap", "Plugins/bell\\u0007.clap"},
+        {"note\xf0\x9f\x8e\xb5.clap", "Plugins/note\\ud83c\\udfb5.clap"},
+        {"bad\xff.clap", "Plugins/bad\\ufffd.clap"},  // not UTF-8: the replacement character
+    };
+    for (Case const& c : cases) {
+        test::TempDir card;
+        fs::create_directories(card / "Plugins");
+        std::ofstream(card / "Plugins" / c.name) << "junk";
+        std::string const report = pluginReport(card.path().string());
+        EXPECT_NE(report.find(std::string("{\"file\": \"") + c.written + "\", \"folder\""), std::string::npos)
+            << c.written << " in " << report;
+        bool const ascii = std::all_of(report.begin(), report.end(), [](char ch) { return ch == '\n' || (ch >= 32 && ch < 127); });
+        EXPECT_TRUE(ascii) << c.written;
+    }
 }
 
 TEST(PluginReport, NoCardFoldersGiveAnEmptyList) {

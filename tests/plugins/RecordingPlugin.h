@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plugins/FxPlugin.h"
-#include "plugins/clap/ClapAbi.h"
+#include "clap/ClapAbi.h"
 
 namespace orvl::test {
 

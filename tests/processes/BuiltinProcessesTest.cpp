@@ -14,7 +14,7 @@
 #include "plugins/ClapProcess.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/FxSlots.h"
-#include "plugins/clap/OrvlExtensions.h"
+#include "clap/OrvlExtensions.h"
 #include "processes/ProcessEngine.h"
 #include "processes/ValueTexts.h"
 

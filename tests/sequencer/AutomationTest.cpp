@@ -6,7 +6,7 @@
 #include "ListedPlugin.h"
 #include "SeqTestKit.h"
 #include "plugins/FxPlugin.h"
-#include "screens/mixer/FxTravel.h"
+#include "sequencer/FxTravel.h"
 #include "sequencer/ApplyAutomation.h"
 #include "sequencer/AutomationSink.h"
 

@@ -13,7 +13,7 @@
 #include "SeqTestKit.h"
 #include "model/EngineCopy.h"
 #include "plugins/FxCatalog.h"
-#include "screens/program/QLinkTargets.h"
+#include "sequencer/QLinkTargets.h"
 #include "sequencer/ApplyAutomation.h"
 #include "sequencer/AutomationSink.h"
 #include "sequencer/RoutingSink.h"

@@ -6,20 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "Notes.h"
 #include "RecordingSink.h"
 #include "model/Project.h"
 #include "sequencer/Sequencer.h"
 
 namespace orvl::test {
-
-inline NoteEvent noteAt(std::uint32_t t, std::uint16_t n, std::uint32_t d, std::uint8_t v = 100) {
-    NoteEvent e;
-    e.t = t;
-    e.n = n;
-    e.d = d;
-    e.v = v;
-    return e;
-}
 
 inline AutoEvent autoAt(std::uint32_t t, std::uint32_t p, float v, std::int16_t tg = -1) {
     AutoEvent e;

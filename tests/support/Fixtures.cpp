@@ -346,9 +346,11 @@ Project randomProject(std::mt19937& rng, RandomProjectSize size, AudioPool* pool
     return p;
 }
 
-Project largeProject(LargeProjectSize size) {
+Project largeProject(LargeProjectSize size) { return largeProject(size, Project()); }
+
+Project largeProject(LargeProjectSize size, Project base) {
     std::mt19937 rng(1234);
-    Project p;
+    Project p = std::move(base);
     std::uint32_t const sample = p.newId();
     Sample s;
     s.id = sample;
@@ -387,8 +389,10 @@ Project largeProject(LargeProjectSize size) {
     return p;
 }
 
-Project denseProject(std::string const& fxId) {
-    Project project;
+Project denseProject(std::string const& fxId) { return denseProject(fxId, Project()); }
+
+Project denseProject(std::string const& fxId, Project base) {
+    Project project = std::move(base);
     std::mt19937 rng(42);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     project.bpm = 120;

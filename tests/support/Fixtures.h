@@ -16,14 +16,18 @@ struct LargeProjectSize {
 };
 
 // Full programs (every pad with a layer) and dense sequences: the size of
-// project that every undo step and every publish copies.
+// project that every undo step and every publish copies. The forms with a
+// base build on it (newProject() where the unit's return effects are wanted),
+// the others on a plain Project.
 Project largeProject(LargeProjectSize size = {});
+Project largeProject(LargeProjectSize size, Project base);
 
 // One 8-bar sequence ("Dense") of 128 tracks over 8 drum programs with
 // 100,000 notes and 32 automation events a track (track, effect, Q-Link and
 // program targets); every program's first slot holds `fxId` with eight values
 // when it is not empty. The playback benchmarks' workload.
 Project denseProject(std::string const& fxId = {});
+Project denseProject(std::string const& fxId, Project base);
 
 struct RandomProjectSize {
     int samples = 4;

@@ -25,14 +25,7 @@ struct BandsTest : ::testing::Test {
     test::RecordingContext rc;
     juce::Graphics g{rc};
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
         touch::drawn() = {};
-    }
-    void TearDown() override {
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
     }
     std::vector<R> rectsAt(float y, float h) const {
         std::vector<R> out;

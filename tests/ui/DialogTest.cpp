@@ -18,14 +18,10 @@ struct DialogTest : ::testing::Test {
     test::RecordingContext rc;
     juce::Graphics g{rc};
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
         touch::drawn() = {};
         charRowRequest() = {};
         nameCaps() = true;
     }
-    void TearDown() override { fonts::applyPixelMode(false); }
     DrawOp const* rect(R r) const {
         for (auto const& op : rc.ops)
             if (op.kind == DrawOp::Kind::rect && op.bounds == r) return &op;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "FontPickCases.h"
 #include "RecordingContext.h"
@@ -20,17 +22,7 @@ extern Typeface::Ptr (*juce_getTypefaceForFont)(Font const&);
 namespace orvl {
 namespace {
 
-struct FontsTest : ::testing::Test {
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
-    void TearDown() override {
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
-};
+struct FontsTest : ::testing::Test {};
 
 int themeNamed(std::string const& name) {
     for (int i = 0; i < kBuiltinThemes; ++i)
@@ -68,6 +60,28 @@ TEST_F(FontsTest, PickTableInBothModes) {
     // Fonts made after the switch are looked up again.
     EXPECT_EQ(holderOf(juce::Font("Chivo Mono", 20.0f, juce::Font::plain).getTypefacePtr()), "now");
     EXPECT_EQ(holderOf(juce::Font(21.0f).getTypefacePtr()), "sans");
+}
+
+// What a lookup finds before installation: nothing, in either mode. The
+// holders are emptied for the test and filled again after it.
+TEST_F(FontsTest, EveryLookupIsEmptyBeforeInstallation) {
+    struct EmptyHolders {
+        std::array<juce::Typeface::Ptr*, 4> holders{&fonts::sans(), &fonts::mono(), &fonts::now(), &fonts::pixel()};
+        std::array<juce::Typeface::Ptr, 4> kept;
+        EmptyHolders() {
+            for (std::size_t i = 0; i < holders.size(); ++i)
+                kept[i] = std::exchange(*holders[i], nullptr);
+        }
+        ~EmptyHolders() {
+            for (std::size_t i = 0; i < holders.size(); ++i)
+                *holders[i] = kept[i];
+        }
+    } const empty;
+    for (bool pixel : {false, true}) {
+        fonts::applyPixelMode(pixel);
+        for (test::PickCase const& c : test::pickCases())
+            EXPECT_EQ(fonts::pickBundledTypeface(c.font), nullptr) << c.font.getTypefaceName() << " pixel=" << pixel;
+    }
 }
 
 int hookCalls = 0;

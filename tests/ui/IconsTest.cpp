@@ -17,11 +17,6 @@ using R = juce::Rectangle<float>;
 struct IconsTest : ::testing::Test {
     test::RecordingContext rc{{0, 0, 1200, 400}};
     juce::Graphics g{rc};
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
     std::vector<DrawOp> paths() const { return rc.ofKind(DrawOp::Kind::path); }
     static R unionOf(std::vector<DrawOp> const& ops) {
         R u;

@@ -8,7 +8,7 @@
 
 #include "StockPage.h"
 #include "fx/Entries.h"
-#include "screens/sequence/Golden.h"
+#include "Golden.h"
 
 namespace orvl::test {
 namespace {

@@ -24,12 +24,6 @@ struct JuceCanvasTest : ::testing::Test {
     test::RecordingContext rc;
     juce::Graphics g{rc};
     JuceCanvas canvas{&g, 0.0f, 28.0f, nullptr, nullptr};
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
-    void TearDown() override { fonts::applyPixelMode(false); }
 };
 
 TEST_F(JuceCanvasTest, RoleColours) {

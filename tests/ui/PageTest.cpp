@@ -19,9 +19,6 @@ struct PageTest : ::testing::Test {
     test::RecordingContext rc;
     juce::Graphics g{rc};
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
         touch::drawn() = {};
     }
     DrawOp const* rect(R r) const {

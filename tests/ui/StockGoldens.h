@@ -11,7 +11,7 @@
 
 #include "StockPage.h"
 #include "fx/EffectDef.h"
-#include "screens/sequence/Golden.h"
+#include "Golden.h"
 
 namespace orvl::test {
 

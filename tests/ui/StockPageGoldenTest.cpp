@@ -6,7 +6,7 @@
 
 #include "StockPage.h"
 #include "StockProbe.h"
-#include "screens/sequence/Golden.h"
+#include "Golden.h"
 
 namespace orvl::test {
 namespace {

@@ -37,12 +37,9 @@ std::string logText() {
 
 struct TextFitTest : ::testing::Test {
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
         fitTextCuts().clear();
         fitTextWhere() = "TestScreen";
     }
-    void TearDown() override { fonts::applyPixelMode(false); }
 
     static float width(juce::Font const& f, juce::String const& s) {
         juce::GlyphArrangement ga;

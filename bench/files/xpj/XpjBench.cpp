@@ -18,6 +18,7 @@
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
+#include "plugins/NewProject.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using namespace orvl;
 
 Project const& bigProject() {
     static Project const p = [] {
-        Project q = test::largeProject({64, 10, 10, 1000});
+        Project q = test::largeProject({64, 10, 10, 1000}, newProject());
         while (q.samples.size() < 200) {
             Sample& s = q.samples.emplace_back();
             s.id = q.newId();

@@ -19,6 +19,7 @@
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjTestUtil.h"
+#include "plugins/NewProject.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void peakMemory(benchmark::State& state) {
 std::string const& makerFile(test::TempRoots& roots) {
     static std::string const path = [&] {
         setenv("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE, 1);
-        Project const p = test::largeProject({64, 10, 10, 1000});
+        Project const p = test::largeProject({64, 10, 10, 1000}, newProject());
         AudioPool pool;
         std::string error;
         std::string const saved = (roots.internal() / "Own.xpj").string();

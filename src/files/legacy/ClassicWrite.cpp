@@ -14,6 +14,7 @@
 #include "files/legacy/ClassicSamples.h"
 #include "files/legacy/PlaceFile.h"
 #include "files/legacy/Snd.h"
+#include "platform/LittleEndian.h"
 #include "processes/resample/Resample.h"
 
 namespace orvl {
@@ -27,14 +28,6 @@ constexpr int kClassicPads = 64;
 constexpr std::uint32_t kClassicRate = 44100;
 constexpr std::uint32_t kMpc2000xlHighestRate = 65535;  // the .SND rate field's
 
-void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
 
 // At most 16 characters of the text, padded with spaces to 16.
 void putName16(std::uint8_t* p, std::string const& text) {
@@ -175,7 +168,7 @@ void writeMpc1000(Project const& project, Program const& program, AudioPool cons
                   ProgramSaveResult& r) {
     fs::path const folder = fs::path(path).parent_path();
     std::vector<std::uint8_t> buf(kMpc1000Bytes, 0);
-    put16(&buf[0], kMpc1000Bytes);
+    putLe16(&buf[0], kMpc1000Bytes);
     std::memcpy(&buf[4], kMpc1000Version, 16);
     buf[21] = program.voices == 1 ? 1 : 0;
     r.padsLeftOut += padsBeyondTheForm(program);
@@ -221,7 +214,7 @@ void writeMpc1000(Project const& project, Program const& program, AudioPool cons
             slot[18] = layer.velLow;
             slot[19] = layer.velHigh;
             std::int64_t const cents = std::int64_t{layer.semitone} * 100 + layer.cents;
-            put16(slot + 20, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp<std::int64_t>(cents, -3600, 3600))));
+            putLe16(slot + 20, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp<std::int64_t>(cents, -3600, 3600))));
             slot[22] = pad.trig == 2 ? 1 : 0;
             ++j;
         }
@@ -259,15 +252,15 @@ std::vector<std::uint8_t> mpc2000xlBytes(ClassicProgram const& pgm) {
     std::vector<std::uint8_t> buf(B + kMpc2000xlBaseBytes, 0);
     buf[0] = 7;
     buf[1] = 4;
-    put16(&buf[2], static_cast<std::uint32_t>(n));
+    putLe16(&buf[2], static_cast<std::uint32_t>(n));
     for (std::size_t k = 0; k < n; ++k)
         putName16(&buf[4 + kClassicNameBytes * k], pgm.samples[k].stem);
-    put16(&buf[B + 4], 30);
+    putLe16(&buf[B + 4], 30);
     putName16(&buf[B + 6], pgm.name);
     putBytes(buf, B + 23, kMpc2000xlFixedAfterName);
     buf[B + 31] = 50;
     putBytes(buf, B + 33, kMpc2000xlFixedAfter50);
-    put16(&buf[B + 1638], 6);
+    putLe16(&buf[B + 1638], 6);
     for (std::size_t k = 0; k < ClassicProgram::kNotes; ++k) {
         encodeClassicNote(pgm.notes[k], &buf[B + 38 + 25 * k]);
         std::uint8_t* mix = &buf[B + 1640 + 6 * k];
@@ -286,7 +279,7 @@ std::vector<std::uint8_t> mpc3000Bytes(ClassicProgram const& pgm, std::vector<st
     buf[0] = 7;
     for (std::size_t k = 0; k < pgm.samples.size(); ++k) {
         putName16(&buf[2 + kClassicNameBytes * k], pgm.samples[k].stem);
-        put32(&buf[2178 + 4 * k], lengths[k]);
+        putLe32(&buf[2178 + 4 * k], lengths[k]);
     }
     putName16(&buf[2690], pgm.name);
     buf[2706] = 255;

@@ -324,7 +324,7 @@ void smfToSequence(SmfFile const& file, SeqFormat kind, std::string const& name,
     s.num = 4;
     s.den = 4;
     s.tsig.clear();
-    TickScale const conv{960.0 / (file.division == 0 ? 1 : file.division)};
+    TickScale const conv{static_cast<double>(kTicksPerQuarter) / (file.division == 0 ? 1 : file.division)};
     tempos(file, conv, s);
 
     Found found;

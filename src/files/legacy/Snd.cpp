@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "files/SafeWrite.h"
+#include "platform/LittleEndian.h"
 
 namespace orvl::snd {
 
@@ -16,14 +17,6 @@ std::uint16_t u16(unsigned char const* p) { return static_cast<std::uint16_t>(p[
 std::uint32_t u32(unsigned char const* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-void put16(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(unsigned char* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
 }
 
 std::int64_t fileSize(std::FILE* f) {
@@ -209,14 +202,14 @@ bool write(std::string const& path, SampleAudio const& audio, Info const& info) 
     h[19] = static_cast<unsigned char>(std::clamp(info.level, 0, 200));
     h[20] = static_cast<unsigned char>(static_cast<signed char>(std::clamp(info.tune, -120, 120)));
     h[21] = channels == 2 ? 1 : 0;
-    put32(h + 22, std::min(info.start, frames));
-    put32(h + 26, info.end != 0 ? std::min(info.end, frames) : frames);
-    put32(h + 30, frames);
+    putLe32(h + 22, std::min(info.start, frames));
+    putLe32(h + 26, info.end != 0 ? std::min(info.end, frames) : frames);
+    putLe32(h + 30, frames);
     if (!shortForm) {
-        put32(h + 34, info.loopLength);
+        putLe32(h + 34, info.loopLength);
         h[38] = info.loopMode;
         h[39] = static_cast<unsigned char>(std::clamp(info.beats, 1, 32));
-        put16(h + 40, audio.rate == 0 ? 44100u : audio.rate & 0xFFFFu);
+        putLe16(h + 40, audio.rate == 0 ? 44100u : audio.rate & 0xFFFFu);
     }
     std::string const temp = tempPathFor(path, ".part");
     std::FILE* f = std::fopen(temp.c_str(), "wb");
@@ -230,7 +223,7 @@ bool write(std::string const& path, SampleAudio const& audio, Info const& info) 
         for (std::uint64_t at = 0; ok && at < frames; at += kFrames) {
             std::size_t const count = static_cast<std::size_t>(std::min<std::uint64_t>(kFrames, frames - at));
             for (std::size_t i = 0; i < count; ++i)
-                put16(&buf[2 * i], static_cast<std::uint16_t>(toPcm16(audio.data[(at + i) * stride + c])));
+                putLe16(&buf[2 * i], static_cast<std::uint16_t>(toPcm16(audio.data[(at + i) * stride + c])));
             ok = std::fwrite(buf.data(), 1, count * 2, f) == count * 2;
         }
     }

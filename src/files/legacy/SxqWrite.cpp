@@ -203,7 +203,7 @@ std::vector<std::uint8_t> writeSxq(Project const& project, Sequence const& s) {
         std::copy(name.begin(), name.end(), p.begin() + 1);
         chunks.push_back(smfTrackChunk({{0, smfMakerMeta(0x13, p), 0}}, 0));
     }
-    return smfFile(chunks, 960);
+    return smfFile(chunks, static_cast<std::uint16_t>(kTicksPerQuarter));
 }
 
 }  // namespace orvl

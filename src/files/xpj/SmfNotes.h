@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/Sequence.h"
+
 namespace orvl {
 
 // Apart from the sequence files' own SmfNote and SmfTrack, which carry more.
@@ -27,7 +29,7 @@ struct SmfTrack {
 }  // namespace xpjsmf
 
 struct SmfContent {
-    std::uint16_t division = 960;
+    std::uint16_t division = kTicksPerQuarter;
     double tempo = 0.0;
     std::vector<xpjsmf::SmfTrack> tracks;
 };

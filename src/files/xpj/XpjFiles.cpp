@@ -10,7 +10,7 @@
 #include "files/Wav.h"
 #include "files/xpj/XpjContainer.h"
 #include "files/xpj/XpjReuse.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 

@@ -11,6 +11,7 @@
 #include "files/legacy/XpmRead.h"
 #include "files/xpj/XpjContainer.h"
 #include "model/Project.h"
+#include "plugins/NewProject.h"
 
 namespace tinyxml2 {
 class XMLElement;
@@ -25,7 +26,7 @@ struct XpjImport {
     std::string header;        // everything before the first "{"
     std::string sampleFolder;  // <stem>_[ProjectData] beside the file when that is a folder, else the file's folder
     std::int32_t version = 0;
-    Project project;
+    Project project = newProject();
     std::size_t samples = 0;
     std::size_t programs = 0;
     std::size_t sequences = 0;

@@ -66,7 +66,7 @@ bool staysInside(fs::path const& entry) {
 }
 
 std::uint32_t toSequenceTick(std::uint64_t t, std::uint64_t ppq) {
-    std::uint64_t const v = t * 960 / ppq;  // t < 2^32: no overflow
+    std::uint64_t const v = t * kTicksPerQuarter / ppq;  // t < 2^32: no overflow
     return v > 2147483647u ? 2147483647u : static_cast<std::uint32_t>(v);
 }
 
@@ -199,7 +199,7 @@ XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProg
 
     for (std::string const& sp : paths) {
         SmfContent smf;
-        smf.division = 960;
+        smf.division = static_cast<std::uint16_t>(kTicksPerQuarter);
         smf.tempo = 0;
         if (!readSmfNotes(sp, smf))
             continue;
@@ -211,7 +211,7 @@ XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProg
         Sequence& s = p.addSequence(fs::path(sp).stem().string());
         if (smf.tempo > 1 && p.bpm <= 1)
             p.bpm = smf.tempo;
-        std::uint64_t const ppq = smf.division == 0 ? 960 : smf.division;
+        std::uint64_t const ppq = smf.division == 0 ? kTicksPerQuarter : smf.division;
         std::uint64_t lastEnd = 0;
         for (xpjsmf::SmfTrack const& ft : smf.tracks) {
             if (ft.notes.empty())

@@ -8,7 +8,9 @@
 
 #include "files/SafeWrite.h"
 #include "files/Wav.h"
+#include "files/WavHeader.h"
 #include "files/legacy/Snd.h"
+#include "platform/LittleEndian.h"
 
 namespace orvl {
 
@@ -103,19 +105,6 @@ bool sampleWavInPlace(Sample const& sample, SampleAudio const& audio, std::strin
     return detail::fileSlicesKept(sample, audio, detail::ownSlices(sample, audio.frames()));
 }
 
-namespace {
-
-void le16(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void le32(unsigned char* p, std::uint32_t v) {
-    le16(p, v);
-    le16(p + 2, v >> 16);
-}
-
-}  // namespace
-
 bool sndToWav(std::string const& source, std::string const& destination) {
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (!in)
@@ -136,19 +125,8 @@ bool sndToWav(std::string const& source, std::string const& destination) {
     std::uint64_t const dataBytes64 = frames * channels * 2;
     bool ok = dataBytes64 + 36 <= 0xFFFFFFFFu;
     auto const dataBytes = static_cast<std::uint32_t>(dataBytes64);
-    unsigned char h[44];
-    std::memcpy(h, "RIFF", 4);
-    le32(h + 4, dataBytes + 36);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    le32(h + 16, 16);
-    le16(h + 20, 1);
-    le16(h + 22, channels);
-    le32(h + 24, layout.rate);
-    le32(h + 28, layout.rate * channels * 2);
-    le16(h + 32, channels * 2u);
-    le16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    le32(h + 40, dataBytes);
+    unsigned char h[kWavHeaderBytes];
+    putWavHeader(h, WavPcmFormat{channels, layout.rate, 16}, dataBytes);
     ok = ok && std::fwrite(h, 1, sizeof h, out) == sizeof h;
 
     constexpr std::size_t kBlock = 8192;
@@ -177,7 +155,7 @@ bool sndToWav(std::string const& source, std::string const& destination) {
                 std::uint64_t const k = k0 + i;
                 unsigned char const* p = &raw[(k / 2 - first) * 3];
                 std::uint32_t const v = k % 2 == 0 ? (p[0] << 8) | ((p[1] & 0x0F) << 4) : (p[2] << 8) | (p[1] & 0xF0);
-                le16(plane + 2 * i, v);
+                putLe16(plane + 2 * i, v);
             }
         }
         for (std::size_t i = 0; ok && i < count; ++i)

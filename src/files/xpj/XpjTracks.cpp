@@ -122,7 +122,7 @@ void sortByTime(Json& events) {
 
 Json timeSignatureJson(std::uint8_t num, std::uint8_t den, std::uint32_t bar) {
     return {{"beatsPerBar", static_cast<unsigned>(num)},
-            {"beatLength", den == 0 ? 960 : static_cast<int>(3840 / den)},
+            {"beatLength", den == 0 ? static_cast<int>(kTicksPerQuarter) : static_cast<int>(kTicksPerBar4 / den)},
             {"barStart", bar}};
 }
 
@@ -280,7 +280,7 @@ std::map<std::int32_t, std::uint32_t> importXpjSequences(Json const& projectObje
             if (Json const* sigs = member(*tst, "timeSignatures"); sigs && sigs->is_array())
                 for (Json const& sig : *sigs) {
                     int const num = jsonInt(sig, "beatsPerBar", 4);
-                    int const beat = jsonInt(sig, "beatLength", 960);
+                    int const beat = jsonInt(sig, "beatLength", static_cast<int>(kTicksPerQuarter));
                     int const bar = jsonInt(sig, "barStart", 0);
                     if (num < 1 || num > 255 || beat <= 0 || bar < 0)
                         continue;

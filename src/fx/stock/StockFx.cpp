@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/LittleEndian.h"
+
 namespace orvl::stockfx {
 
 namespace {
@@ -153,8 +155,7 @@ std::vector<Copy> buildTable() {
 }
 
 void putU32(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int b = 0; b < 4; ++b)
-        s[at + b] = static_cast<char>((v >> (8 * b)) & 0xFF);
+    putLe32(reinterpret_cast<unsigned char*>(s.data()) + at, v);
 }
 
 void appendU64(std::string& s, std::uint64_t v) {

@@ -32,7 +32,7 @@ struct FrameScope {
 };
 
 std::string beatLabel(Sequence const* seq, std::uint64_t t) {
-    std::uint64_t bar = 0, r = 0, beat = 960;
+    std::uint64_t bar = 0, r = 0, beat = kTicksPerQuarter;
     if (seq) {
         unsigned const b = barAt(*seq, static_cast<double>(t));
         bar = b;

@@ -284,7 +284,7 @@ std::string GridNav::copyFromText() const {
     std::uint64_t const t = static_cast<std::uint64_t>(std::max(clipStep, 0)) * st;
     std::uint64_t bar = 0;
     std::uint64_t r = 0;
-    std::uint64_t beat = 960;
+    std::uint64_t beat = kTicksPerQuarter;
     if (Sequence const* seq = sequence()) {
         unsigned const b = barAt(*seq, static_cast<double>(t));
         bar = b;

@@ -7,6 +7,7 @@
 #include "screens/sequence/GridDraw.h"
 #include "screens/sequence/NoteKnob.h"
 #include "sequencer/TimeBase.h"
+#include "sequencer/TimeGrid.h"
 #include "ui/Fonts.h"
 #include "ui/Overlay.h"
 #include "ui/Theme.h"
@@ -15,13 +16,8 @@ namespace orvl {
 
 namespace {
 
-constexpr unsigned kGridTicks[] = {240, 480, 320, 240, 160, 120, 80, 60, 40};
-char const* const kGridLabels[] = {"OFF", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/32T", "1/64", "1/64T"};
 constexpr std::uint32_t kTapMs = 500;
 
-bool playsNotes(Program const* p) {
-    return p && (p->type == ProgramType::Keygroup || p->type == ProgramType::Midi || p->type == ProgramType::Plugin);
-}
 
 }  // namespace
 
@@ -36,13 +32,14 @@ GridScreenA::GridScreenA(ScreenHost& owner) : host(owner) {
     };
     nav.stepTicksFn = [this]() -> unsigned {
         int const tc = main ? main->timeCorrect() : 3;
-        return tc >= 0 && tc <= 8 ? kGridTicks[tc] : 240u;
+        unsigned const ticks = timeCorrectTicks(tc);
+        return ticks > 0 ? ticks : kSixteenthTicks;  // off steps by 1/16
     };
     nav.swingFn = [this] { return main ? static_cast<float>(main->swing() - 50) / 25.0f : 0.0f; };
     nav.rowNoteFn = [this](int r) -> std::uint16_t {
         Track const* t = nav.track();
         if (t && playsNotes(host.project().findProgram(t->program)))
-            return static_cast<std::uint16_t>((r + 36) % 128);
+            return static_cast<std::uint16_t>(pitchedNoteOfPad(r));
         return static_cast<std::uint16_t>(r);
     };
 }
@@ -255,7 +252,7 @@ void GridScreenA::padUp(int p, ScreenHost& host) {
         return;
     auto const i = static_cast<std::size_t>(p);
     double const held = static_cast<double>(host.millis() - padDownMs[i]);
-    long length = std::lround(held / 60000.0 * host.tempo() * 960.0);
+    long length = std::lround(held / 60000.0 * host.tempo() * kTicksPerQuarter);
     if (length <= 0)
         length = 1;
     Track* t = nav.track();
@@ -341,7 +338,7 @@ std::array<GridCell, 16> GridScreenA::pickCells() {
 void GridScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
     ScreenHost::UiHold hold(host);
     int const tc = main ? main->timeCorrect() : 3;
-    std::string const tcText = main && tc >= 0 && tc <= 8 ? kGridLabels[tc] : "1/16";
+    std::string const tcText = main && tc >= 0 && tc < kTimeCorrectChoices ? timeCorrectLabel(tc) : "1/16";
     int const swing = main ? main->swing() : 50;
     int playStep = -1;
     if (host.status().state != 0)

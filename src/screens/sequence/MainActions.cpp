@@ -44,15 +44,11 @@ void refreshSelection(ScreenHost& host, int seq, int track) {
         m->nav.select(seq, track);
 }
 
-bool isNoteProgram(Program const* p) {
-    return p && (p->type == ProgramType::Keygroup || p->type == ProgramType::Midi || p->type == ProgramType::Plugin);
-}
-
 // Pad position of a note: (note - 36) mod 128 on note programs, the note itself otherwise; -1 above 127.
 int padOfNote(int note, bool noteProgram) {
     if (note < 0 || note > 127)
         return -1;
-    return noteProgram ? ((note - 36) % 128 + 128) % 128 : note;
+    return noteProgram ? padOfPitchedNote(note) : note;
 }
 
 // The tempo in force after the deleted bars survives the cut: the last change inside moves to their end.
@@ -111,7 +107,7 @@ std::string padLabel(int note) {
 }
 
 std::string explodeName(Project const& p, Program const* program, std::vector<int> const& notes) {
-    bool const noteProgram = isNoteProgram(program);
+    bool const noteProgram = playsNotes(program);
     std::string name;
     for (int n : notes) {
         if (!name.empty())
@@ -373,7 +369,7 @@ void openTrackActions(ScreenHost& host) {
     c.seqId = s->id;
     c.track = currentTrack;
     c.seqPos = sequencePosition(project, s->id);
-    c.noteProgram = isNoteProgram(project.findProgram(track.program));
+    c.noteProgram = playsNotes(project.findProgram(track.program));
     c.pads = std::make_shared<PadGroups>();
     for (NoteEvent const& e : track.events)
         if (int const pad = padOfNote(e.n, c.noteProgram); pad >= 0)

@@ -14,11 +14,12 @@
 #include "files/ProjectJsonSequences.h"
 #include "files/SafeWrite.h"
 #include "screens/ScreenHost.h"
-#include "screens/browse/SettingsFiles.h"
-#include "screens/browse/Storage.h"
+#include "settings/SettingsFiles.h"
+#include "settings/Storage.h"
 #include "screens/sequence/TimeCorrect.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/TimeBase.h"
+#include "sequencer/TimeGrid.h"
 
 namespace orvl {
 
@@ -176,7 +177,7 @@ void openTimeCorrect(ScreenHost& host) {
     tc.label = "TC";
     tc.kind = OverlayField::Kind::list;
     for (int v : MainNav::kTcOrder)
-        tc.options.emplace_back(v == 0 ? "Off" : MainNav::kTcLabels[static_cast<std::size_t>(v)]);
+        tc.options.emplace_back(v == 0 ? "Off" : timeCorrectLabel(v));
     auto const at = std::find(MainNav::kTcOrder.begin(), MainNav::kTcOrder.end(), nav.timeCorrect);
     tc.index = at == MainNav::kTcOrder.end() ? 0 : static_cast<int>(at - MainNav::kTcOrder.begin());
     model.fields.push_back(std::move(tc));

@@ -5,6 +5,7 @@
 
 #include "sequencer/BarEdits.h"
 #include "sequencer/TimeBase.h"
+#include "sequencer/TimeGrid.h"
 #include "ui/NameField.h"
 
 namespace orvl {
@@ -22,8 +23,8 @@ std::array<TimeSignature, 64> makeTimeSigTable() {
 
 // The step cursor's grid: off and unknown values step by single ticks.
 std::uint32_t cursorGrid(int timeCorrect) {
-    int const g = MainNav::gridTicks(timeCorrect);
-    return g > 0 ? static_cast<std::uint32_t>(g) : 1u;
+    std::uint32_t const g = timeCorrectTicks(timeCorrect);
+    return g > 0 ? g : 1u;
 }
 
 std::uint32_t sequenceLength(Sequence const& s) { return barStart(s, s.bars); }
@@ -66,11 +67,6 @@ Track freshTrack(std::uint32_t id, int number) {
 }  // namespace
 
 std::array<TimeSignature, 64> const MainNav::kTimeSigTable = makeTimeSigTable();
-
-int MainNav::gridTicks(int tc) {
-    static constexpr int kGrids[9] = {0, 480, 320, 240, 160, 120, 80, 60, 40};
-    return tc >= 1 && tc <= 8 ? kGrids[tc] : 0;
-}
 
 int MainNav::timeSigIndex(TimeSignature sig) {
     for (std::size_t i = 0; i < kTimeSigTable.size(); ++i)
@@ -175,8 +171,8 @@ void MainNav::stepNow(int n) {
 
 void MainNav::followPlay(std::uint32_t tick) {
     cursorTick = tick;
-    int const grid = gridTicks(timeCorrect);
-    stepCount = grid > 0 ? static_cast<std::int64_t>(tick / static_cast<std::uint32_t>(grid)) : tick;
+    std::uint32_t const grid = timeCorrectTicks(timeCorrect);
+    stepCount = grid > 0 ? static_cast<std::int64_t>(tick / grid) : tick;
 }
 
 void MainNav::knobAbs(int knob, int value, bool shift) {
@@ -335,7 +331,7 @@ MainView MainNav::view() const {
     v.timeSigScope = timeSigScope;
     v.seqIndex = seqIndex;
     v.trackIndex = trackIndex;
-    v.tcLabel = timeCorrect >= 0 && timeCorrect <= 8 ? kTcLabels[static_cast<std::size_t>(timeCorrect)] : "";
+    v.tcLabel = timeCorrectLabel(timeCorrect);
     Sequence const* s = sequence();
     v.tempo = tempoAt(project, s, cursorTick);
     if (!s)

@@ -62,16 +62,12 @@ struct MainView {
 struct MainNav {
     static constexpr int kMaxSequences = 128;
     static constexpr int kMaxTracks = 128;
-    static constexpr std::array<char const*, 9> kTcLabels{"OFF",   "1/8",  "1/8T", "1/16", "1/16T",
-                                                          "1/32",  "1/32T", "1/64", "1/64T"};
     static constexpr std::array<int, 9> kTcOrder{1, 2, 3, 4, 5, 6, 7, 8, 0};
     static constexpr std::array<int, 8> kBarLadder{1, 2, 4, 8, 16, 32, 64, 128};
     static constexpr std::array<int, 7> kSwings{50, 54, 58, 62, 66, 71, 75};
     static constexpr std::array<int, 5> kFocusOrder{0, 1, 2, 3, 4};
     static std::array<TimeSignature, 64> const kTimeSigTable;
 
-    // Grid ticks of a time-correct value 1..8; 0 for off and anything else.
-    static int gridTicks(int timeCorrect);
     // Index of a signature in kTimeSigTable, -1 when absent.
     static int timeSigIndex(TimeSignature sig);
 

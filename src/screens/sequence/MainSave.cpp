@@ -11,7 +11,7 @@
 
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
-#include "screens/browse/Storage.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 

@@ -22,9 +22,9 @@ std::uint32_t rgbOf(juce::Colour c) { return c.getARGB() & 0xFFFFFFu; }
 }  // namespace
 
 std::string trackLengthText(std::uint64_t length) {
-    std::uint64_t const bars = length / 3840;
-    std::uint64_t const beats = (length / 960) % 4;
-    std::uint64_t const rest = length % 960;
+    std::uint64_t const bars = length / kTicksPerBar4;
+    std::uint64_t const beats = (length / kTicksPerQuarter) % 4;
+    std::uint64_t const rest = length % kTicksPerQuarter;
     std::string text;
     if (bars > 0)
         text = std::to_string(bars) + (bars == 1 ? " bar" : " bars");
@@ -104,9 +104,10 @@ std::uint32_t stepColour(std::uint32_t colour, int d) {
 
 bool stepLength(Track const& t, int d, bool bars, std::uint64_t& length) {
     std::int64_t const now = t.lenFollows ? 0 : static_cast<std::int64_t>(t.len);
-    std::int64_t quarters = d > 0 ? now / 960 : (now + 959) / 960;
+    constexpr std::int64_t q = kTicksPerQuarter;
+    std::int64_t quarters = d > 0 ? now / q : (now + q - 1) / q;
     quarters += static_cast<std::int64_t>(d) * (bars ? 4 : 1);
-    std::int64_t const ticks = quarters * 960;
+    std::int64_t const ticks = quarters * q;
     if (ticks < 64) {
         length = 0;
         return false;

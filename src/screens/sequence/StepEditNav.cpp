@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "plugins/FxCatalog.h"
-#include "screens/mixer/FxTravel.h"
+#include "sequencer/FxTravel.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {

@@ -8,20 +8,15 @@
 #include "screens/sequence/NoteKnob.h"
 #include "screens/sequence/StepEditView.h"
 #include "sequencer/TimeBase.h"
+#include "sequencer/TimeGrid.h"
 
 namespace orvl {
 
 namespace {
 
-// The Main screen's time-correct grids by value (0 OFF) and the order SHIFT + TC walks them.
-constexpr std::uint32_t kGridTicks[] = {0, 480, 320, 240, 160, 120, 80, 60, 40};
-char const* const kGridLabels[] = {"OFF", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/32T", "1/64", "1/64T"};
-
 std::uint32_t clampTick(std::int64_t t, std::uint32_t last) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(t, 0, last));
 }
-
-bool playsNoteNames(Program const* program) { return program && program->type != ProgramType::Drum; }
 
 }  // namespace
 
@@ -35,12 +30,12 @@ StepScreenA::StepScreenA(ScreenHost& owner) : nav(owner.project()), host(owner) 
 void StepScreenA::syncGrid(StepEditNav& nav, StepEditMain const& main) {
     int const tc = main.timeCorrect();
     if (tc == 0) {
-        nav.gridStep = 240;
+        nav.gridStep = kSixteenthTicks;
         nav.tcTicks = 0;
-        nav.tcLabel = "OFF";
-    } else if (tc >= 1 && tc <= 8) {
-        nav.gridStep = nav.tcTicks = kGridTicks[tc];
-        nav.tcLabel = kGridLabels[tc];
+        nav.tcLabel = timeCorrectLabel(0);
+    } else if (tc >= 1 && tc < kTimeCorrectChoices) {
+        nav.gridStep = nav.tcTicks = timeCorrectTicks(tc);
+        nav.tcLabel = timeCorrectLabel(tc);
     } else {
         nav.gridStep = nav.tcTicks = 1;
     }
@@ -314,7 +309,7 @@ void StepScreenA::pad(int n, ScreenHost&) {
     if (!note)
         return;
     int const p = n + 16 * host.padBank();
-    note->n = static_cast<std::uint16_t>(playsNoteNames(host.armedProgram()) ? (p + 36) % 128 : std::clamp(p, 0, 127));
+    note->n = static_cast<std::uint16_t>(playsNotes(host.armedProgram()) ? pitchedNoteOfPad(p) : std::clamp(p, 0, 127));
 }
 
 bool StepScreenA::bankStep(int steps, ScreenHost&) {

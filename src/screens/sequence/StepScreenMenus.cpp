@@ -41,7 +41,6 @@ bool automatable(FxSlot const* slot, unsigned setting) {
     return !plugin || setting >= plugin->params.size() || plugin->automationTarget(setting);
 }
 
-bool isNoteProgram(Program const* program) { return program && program->type != ProgramType::Drum; }
 
 }  // namespace
 
@@ -71,7 +70,7 @@ void StepScreenA::openInsert() {
 
 void StepScreenA::insertNote() {
     int const p = std::clamp(currentPad ? currentPad() : 16 * host.padBank(), 0, 127);
-    int number = isNoteProgram(host.armedProgram()) ? (p + 36) % 128 : p;
+    int number = trackNoteOfPad(host.armedProgram(), p);
     nav.fresh();
     Track* track = nav.track();
     if (!track)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "screens/browse/PlaySettings.h"
+#include "settings/PlaySettings.h"
 #include "ui/Screen.h"
 
 namespace orvl {

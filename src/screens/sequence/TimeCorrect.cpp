@@ -5,16 +5,12 @@
 #include <numeric>
 #include <vector>
 
-#include "screens/sequence/MainNav.h"
 #include "sequencer/TimeBase.h"
+#include "sequencer/TimeGrid.h"
 
 namespace orvl {
 
 namespace {
-
-bool isNoteProgram(Program const* p) {
-    return p && (p->type == ProgramType::Keygroup || p->type == ProgramType::Midi || p->type == ProgramType::Plugin);
-}
 
 std::uint32_t wrapped(std::int64_t t, std::uint64_t length) {
     if (length > 0) {
@@ -75,16 +71,16 @@ void timeCorrectTrack(Project const& project, Sequence const* sequence, Track& t
     std::uint64_t const length = correctionLength(sequence, track);
     std::bitset<128> notes;
     if (pads.any()) {
-        bool const noteProgram = isNoteProgram(project.findProgram(track.program));
+        bool const noteProgram = playsNotes(project.findProgram(track.program));
         for (int p = 0; p < 128; ++p)
             if (pads[static_cast<std::size_t>(p)])
-                notes.set(static_cast<std::size_t>(noteProgram ? (p + 36) % 128 : p));
+                notes.set(static_cast<std::size_t>(noteProgram ? pitchedNoteOfPad(p) : p));
     }
     auto chosen = [&](NoteEvent const& e) { return pads.none() || (e.n <= 127 && notes[e.n]); };
 
     std::int64_t const shift = static_cast<std::int64_t>(settings.shiftTiming) * 10;
     int const tc = settings.timeCorrect;
-    std::uint32_t const grid = tc == 0 ? 0u : MainNav::gridTicks(tc) > 0 ? static_cast<std::uint32_t>(MainNav::gridTicks(tc)) : 1u;
+    std::uint32_t const grid = tc == 0 ? 0u : timeCorrectTicks(tc) > 0 ? timeCorrectTicks(tc) : 1u;
     float const strength = static_cast<float>(std::clamp(settings.strength / 100.0, 0.0, 1.0));
     float const swing = static_cast<float>((settings.swing - 50) / 25.0);
 

@@ -10,7 +10,7 @@
 namespace orvl {
 
 struct TimeCorrectSettings {
-    int timeCorrect = 3;  // 0 off, 1..8 the grids of MainNav
+    int timeCorrect = 3;  // a choice of the time-correct grid (sequencer/TimeGrid.h)
     int swing = 50;       // percent 50..75
     int strength = 100;   // percent 0..100
     int shiftTiming = 0;  // steps of 10 ticks, -11..11

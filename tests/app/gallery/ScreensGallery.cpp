@@ -12,6 +12,7 @@
 #include "TempRoots.h"
 #include "screens/ActionsScreen.h"
 #include "app/App.h"
+#include "plugins/NewProject.h"
 #include "screens/RenameScreen.h"
 #include "screens/ThemeEditScreen.h"
 #include "screens/ThemeListScreen.h"
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
     int written = 0;
     for (auto const& [name, setup] : frames) {
         test::ManualClock clock;
-        Project project;
+        Project project = newProject();
         project.addSequence("Intro");
         App app(project, clock);
         app.pushScreen(std::make_unique<Blank>());

@@ -14,7 +14,7 @@
 #include "fx/stock/ClassicSweep.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/ScreenPages.h"
-#include "ui/ScreenCanvas.h"
+#include "clap/ScreenCanvas.h"
 
 namespace orvl::fx::test {
 namespace {

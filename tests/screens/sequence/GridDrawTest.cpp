@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "Notes.h"
 #include "RecordingContext.h"
 #include "model/Project.h"
 #include "ui/Fonts.h"
@@ -23,15 +24,7 @@ namespace {
 using test::matchesGolden;
 
 using test::DrawOp;
-
-NoteEvent note(std::uint32_t t, std::uint16_t n, std::uint8_t v = 100) {
-    NoteEvent e;
-    e.t = t;
-    e.n = n;
-    e.v = v;
-    e.d = 120;
-    return e;
-}
+using test::noteAt;
 
 struct GridDrawTest : ::testing::Test {
     Project project;
@@ -40,9 +33,6 @@ struct GridDrawTest : ::testing::Test {
     GridNav nav;
 
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
         touch::drawn() = {};
         seq = &project.addSequence("A");
         seq->bars = 2;
@@ -120,7 +110,7 @@ TEST_F(GridDrawTest, LabelsRowsAndLastRowsOfTheGrid) {
 }
 
 TEST_F(GridDrawTest, CellOpacityFollowsVelocityAndTheSelectionIsWarm) {
-    track().events = {note(0, 0, 127), note(240, 0, 1), note(480, 0, 64)};
+    track().events = {noteAt(0, 0, 120, 127), noteAt(240, 0, 120, 1), noteAt(480, 0, 120, 64)};
     nav.selection = 2;
     test::RecordingContext const rc = record();
     auto fillOf = [&](int x) { return cellFills(rc, x, 59).back().colour; };
@@ -134,7 +124,7 @@ TEST_F(GridDrawTest, CellOpacityFollowsVelocityAndTheSelectionIsWarm) {
 }
 
 TEST_F(GridDrawTest, CopyModeHidesCursorPlayColumnAndKnobs) {
-    track().events = {note(0, 0), note(960, 0)};
+    track().events = {noteAt(0, 0, 120), noteAt(960, 0, 120)};
     nav.row = 0;
     auto outlines = [](test::RecordingContext const& rc, juce::Colour c) {
         int n = 0;
@@ -176,7 +166,8 @@ juce::Image paint(GridNav& nav, bool shift, std::string const& tc, int playStep)
 }
 
 TEST_F(GridDrawTest, FramesMatchTheirGoldens) {
-    track().events = {note(0, 0, 127), note(240, 1, 40), note(960, 2), note(1440, 0, 90), note(3840 + 480, 3)};
+    track().events = {noteAt(0, 0, 120, 127), noteAt(240, 1, 120, 40), noteAt(960, 2, 120), noteAt(1440, 0, 120, 90),
+                      noteAt(3840 + 480, 3, 120)};
     nav.selection = 3;
     nav.row = 1;
     nav.cursor = 1;

@@ -4,18 +4,13 @@
 
 #include <random>
 
+#include "Notes.h"
 #include "model/Project.h"
 
 namespace orvl {
 namespace {
 
-NoteEvent note(std::uint32_t t, std::uint16_t n) {
-    NoteEvent e;
-    e.t = t;
-    e.n = n;
-    e.d = 120;
-    return e;
-}
+using test::noteAt;
 
 // One sequence with one track; the callbacks read the fixture's fields.
 struct GridNavTest : ::testing::Test {
@@ -135,7 +130,7 @@ TEST_F(GridNavTest, CursorAndPagesStayInBoundsAndTheSelectionFollows) {
     EXPECT_EQ(nav.pageStart, 0);
 
     // A selected note keeps its offset, also one sitting just before the wrap.
-    track().events = {note(250, 1), note(4 * 3840 - 10, 2)};
+    track().events = {noteAt(250, 1, 120), noteAt(4 * 3840 - 10, 2, 120)};
     nav.selection = 0;
     nav.moveCursor(2);
     EXPECT_EQ(track().events[0].t, 490u);
@@ -158,7 +153,7 @@ TEST_F(GridNavTest, FrameMapAndListScanAgreeFirstInListOrderWins) {
         std::uniform_int_distribution<std::uint32_t> tick(0, 2 * 3840 + 200);
         std::uniform_int_distribution<int> pick(0, 5);
         for (int i = 0; i < 300; ++i)
-            track().events.push_back(note(tick(rng), static_cast<std::uint16_t>(pick(rng))));
+            track().events.push_back(noteAt(tick(rng), static_cast<std::uint16_t>(pick(rng)), 120));
         nav.frameValid = false;
         std::vector<int> scanned;
         for (int r = 0; r < 6; ++r)
@@ -182,14 +177,14 @@ TEST_F(GridNavTest, FrameMapAndListScanAgreeFirstInListOrderWins) {
 
 TEST_F(GridNavTest, RowNoteCallbackMapsRowsToNotes) {
     nav.rowNoteFn = [](int r) { return static_cast<std::uint16_t>(r + 36); };
-    track().events = {note(240, 36), note(240, 37)};
+    track().events = {noteAt(240, 36, 120), noteAt(240, 37, 120)};
     EXPECT_EQ(nav.noteAt(0, 1), 0);
     EXPECT_EQ(nav.noteAt(1, 1), 1);
     EXPECT_EQ(nav.noteAt(2, 1), -1);
 }
 
 TEST_F(GridNavTest, EraseKeepsSelectionAndPadIndexesOnTheirNotes) {
-    track().events = {note(0, 0), note(240, 1), note(480, 2), note(720, 3)};
+    track().events = {noteAt(0, 0, 120), noteAt(240, 1, 120), noteAt(480, 2, 120), noteAt(720, 3, 120)};
     nav.selection = 2;
     nav.padEvents[0] = 0;
     nav.padEvents[5] = 3;
@@ -214,7 +209,7 @@ TEST_F(GridNavTest, EraseKeepsSelectionAndPadIndexesOnTheirNotes) {
 
 TEST_F(GridNavTest, CopyFromTextNamesBarBeatAndSubStep) {
     EXPECT_EQ(nav.copyFromText(), "");
-    nav.clip = note(0, 0);
+    nav.clip = noteAt(0, 0, 120);
     struct Case {
         int step;
         bool withSequence;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Golden.h"
 #include "RecordingContext.h"
@@ -49,11 +50,6 @@ MainView sampleView() {
 }
 
 struct MainDraw : ::testing::Test {
-    void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
-    }
     test::RecordingContext record(MainView const& v, bool shift = false, bool editing = false) {
         test::RecordingContext rc;
         juce::Graphics g(rc);
@@ -169,6 +165,40 @@ TEST_F(MainDraw, GoldenPanelPages) {
         v.focus = 4;
         v.panelPage = page;
         EXPECT_TRUE(test::matchesGolden(picture(v, false), "main-page" + std::to_string(page)));
+    }
+}
+
+// The compare tells a changed digit from antialiasing: each view below
+// differs from the one of "main-page0" in one digit, and must not pass for it.
+TEST_F(MainDraw, GoldenCompareFailsOnOneChangedDigit) {
+    MainView base = sampleView();
+    base.focus = 4;
+    base.panelPage = 0;
+    juce::Image const want = juce::ImageFileFormat::loadFrom(test::goldenFile("main-page0"));
+    ASSERT_TRUE(want.isValid());
+    ASSERT_LE(test::pixelsOff(picture(base, false), want), test::kGoldenPixels) << "the unchanged view matches";
+    struct Case {
+        char const* change;
+        std::function<void(MainView&)> apply;
+    } const cases[] = {
+        {"bars 8 to 9", [](MainView& v) { v.bars = 9; }},
+        {"bars 8 to 6", [](MainView& v) { v.bars = 6; }},
+        {"bars 8 to 3", [](MainView& v) { v.bars = 3; }},
+        {"bars 8 to 0", [](MainView& v) { v.bars = 0; }},
+        {"now 004.01.00 to 004.01.08", [](MainView& v) { v.tick = 80; }},
+        {"now 004.01.00 to 009.01.00", [](MainView& v) { v.bar = 9; }},
+        {"now 004.01.00 to 004.07.00", [](MainView& v) { v.beat = 7; }},
+        {"tempo 120.00 to 128.00", [](MainView& v) { v.tempo = 128.0; }},
+        {"tempo 120.00 to 120.08", [](MainView& v) { v.tempo = 120.08; }},
+        {"swing 50% to 56%", [](MainView& v) { v.swing = 56; }},
+        {"sequence 1 to 7", [](MainView& v) { v.seqIndex = 6; }},
+        {"track 1 to 7", [](MainView& v) { v.trackIndex = 6; }},
+    };
+    for (Case const& c : cases) {
+        MainView v = base;
+        c.apply(v);
+        int const off = test::pixelsOff(picture(v, false), want);
+        EXPECT_GT(off, test::kGoldenPixels) << c.change << ": only " << off << " pixels off";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "screens/sequence/MainNav.h"
 #include "sequencer/TimeBase.h"
+#include "sequencer/TimeGrid.h"
 
 using namespace orvl;
 
@@ -94,7 +95,7 @@ TEST(MainNavKnobs, TimeCorrectBandsPutOffAtTheTop) {
     std::pair<int, char const*> const cases[] = {{0, "1/8"}, {14, "1/8"}, {15, "1/8T"}, {113, "1/64T"}, {114, "OFF"}, {127, "OFF"}};
     for (auto [position, label] : cases) {
         nav.knobAbs(1, position, false);
-        EXPECT_STREQ(MainNav::kTcLabels[static_cast<std::size_t>(nav.timeCorrect)], label) << position;
+        EXPECT_STREQ(timeCorrectLabel(nav.timeCorrect), label) << position;
     }
 }
 

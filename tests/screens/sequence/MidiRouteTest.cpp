@@ -50,8 +50,6 @@ TEST(TrackEditSteps, PortStopsAtBothEnds) {
 }
 
 TEST(TrackEditSteps, FirstColourStepLandsOnTheNearestSwatch) {
-    fonts::installBundledFonts();
-    theme() = themeByIndex(0);
     int const n = nearestSwatch(juce::Colour(0xFFA2A9ADu));
     std::uint32_t const first = trackedit::stepColour(kNoTrackColour, 1);
     EXPECT_EQ(first, swatchColour(n).getARGB() & 0xFFFFFFu);
@@ -84,9 +82,6 @@ struct MidiRoutePage : ::testing::Test {
     Track track;
     MidiRouteNav nav;
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
         track.name = "Lead";
         track.colour = swatchColour(37).getARGB() & 0xFFFFFFu;
         nav.track = [this] { return &track; };

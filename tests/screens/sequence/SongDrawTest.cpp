@@ -29,9 +29,6 @@ struct SongDrawTest : ::testing::Test {
     std::vector<std::uint32_t> ids;
 
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
         touch::drawn() = {};
         project.bpm = 120;
         for (char const* name : {"Intro", "Verse", "Chorus"}) {

@@ -12,6 +12,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "Notes.h"
 #include "RecordingContext.h"
 #include "screens/sequence/StepEditView.h"
 #include "ui/Fonts.h"
@@ -25,14 +26,7 @@ namespace {
 using test::matchesGolden;
 
 using test::DrawOp;
-
-NoteEvent noteAt(std::uint32_t t, std::uint16_t n) {
-    NoteEvent e;
-    e.t = t;
-    e.n = n;
-    e.d = 240;
-    return e;
-}
+using test::noteAt;
 
 struct StepEditDrawTest : ::testing::Test {
     Project project;
@@ -40,9 +34,6 @@ struct StepEditDrawTest : ::testing::Test {
     Sequence* seq = nullptr;
 
     void SetUp() override {
-        fonts::installBundledFonts();
-        fonts::applyPixelMode(false);
-        theme() = themeByIndex(0);
         touch::drawn() = {};
         Program& drums = project.addProgram("Drums", ProgramType::Drum);
         seq = &project.addSequence("Verse");

@@ -6,20 +6,13 @@
 #include <vector>
 
 #include "ListedPlugin.h"
+#include "Notes.h"
 
 namespace orvl {
 namespace {
 
 using Item = StepEditNav::Item;
-
-NoteEvent noteAt(std::uint32_t t, std::uint16_t n, std::uint8_t v = 100) {
-    NoteEvent e;
-    e.t = t;
-    e.n = n;
-    e.v = v;
-    e.d = 240;
-    return e;
-}
+using test::noteAt;
 
 AutoEvent autoAt(std::uint32_t t, std::uint32_t code, float v = 0.5f, std::int16_t pad = -1) {
     AutoEvent e;
@@ -191,13 +184,13 @@ TEST_F(StepEditNavTest, PasteOfEachKindAcrossTracksAndSequences) {
 
     auto& clip = StepEditNav::clip();
     clip.kind = 0;
-    clip.note = noteAt(5, 12, 77);
+    clip.note = noteAt(5, 12, 240, 77);
     clip.note.x = SharedText("{\"kept\":1}");
     nav.seqId = b->id;
     nav.trackIndex = 1;
     nav.nowTick = 960;
     nav.seqNowTick = 1920;
-    b->tracks[1].events = {noteAt(960, 12, 1), noteAt(0, 3)};
+    b->tracks[1].events = {noteAt(960, 12, 240, 1), noteAt(0, 3)};
     nav.paste();
     auto const& notes = std::as_const(b->tracks[1].events);
     ASSERT_EQ(notes.size(), 2u);  // the note at the same tick and number is replaced
