@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FuzzScratch.h"
+#include "files/JsonScan.h"
 #include "files/Wav.h"
 #include "files/legacy/XpmRead.h"
 #include "files/legacy/XpmWrite.h"
@@ -31,6 +32,27 @@ std::string scratchDir() {
 void check(bool ok, char const* what) { fuzz::check(ok, "xpm fuzz", what); }
 
 bool within(float v, float lo, float hi) { return v >= lo && v <= hi; }
+
+// Whether a name goes into a file as it is: the writer puts U+FFFD for broken
+// UTF-8, the two non-characters and control characters, so such a name reads
+// back changed.
+bool writtenAsIs(std::string const& text) {
+    auto const* p = reinterpret_cast<unsigned char const*>(text.data());
+    auto const* end = p + text.size();
+    while (p < end) {
+        if (*p >= 0x80) {
+            std::size_t const n = jsonread::utf8Length(p, end);
+            if (n == 0 || (n == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE))
+                return false;
+            p += n;
+        } else {
+            if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r')
+                return false;
+            ++p;
+        }
+    }
+    return true;
+}
 
 void checkPad(Pad const& pad, Project const& project) {
     check(pad.layers.size() <= 8, "more than eight layers");
@@ -104,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     ProgramFile const back = readXpmProgram(out + "/back.xpm", nullptr);
     check(back.ok && back.project.programs.size() == 1, "what was written does not read back");
     Program const& b = back.project.programs.front();
-    check(b.type == p.type && b.name == p.name && b.keygroups.size() == p.keygroups.size(),
+    check(b.type == p.type && (b.name == p.name || !writtenAsIs(p.name)) && b.keygroups.size() == p.keygroups.size(),
           "what was written reads back as another program");
     return 0;
 }
