@@ -299,8 +299,8 @@ def stft(signal):
     return out
 
 
-def istft(spec, n):
-    frames = spec.shape[2]
+def istft(spectrum, n):
+    frames = spectrum.shape[2]
     window = hann()
     envelope = np.zeros((n // 1024) * 1024 + 4096)
     for f in range(frames):
@@ -309,7 +309,7 @@ def istft(spec, n):
     for c in range(2):
         acc = np.zeros(n + 4096)
         # The unscaled inverse of the scaled bins, times 1/4096: numpy's inverse.
-        frames_time = np.fft.irfft(spec[c].T * 64.0, n=4096, axis=1) * window
+        frames_time = np.fft.irfft(spectrum[c].T * 64.0, n=4096, axis=1) * window
         for f in range(frames):
             acc[1024 * f:1024 * f + 4096] += frames_time[f] / (envelope[1024 * f:1024 * f + 4096] + 1e-8)
         out[c] = acc[2048:2048 + n]
@@ -381,11 +381,11 @@ def forward(w, four, mix, stages=None):
     out = np.empty((sources, 2, s))
     padded_length = spec_frames * 1024 + 3072
     for src in range(sources):
-        spec = np.zeros((2, 2049, padded_length // 1024 + 1), dtype=complex)
+        spectrum = np.zeros((2, 2049, padded_length // 1024 + 1), dtype=complex)
         for c in range(2):
-            spec[c, :2048, 2:2 + x.shape[2]] = (x[4 * src + 2 * c] * dev_f + mean_f) \
+            spectrum[c, :2048, 2:2 + x.shape[2]] = (x[4 * src + 2 * c] * dev_f + mean_f) \
                 + 1j * (x[4 * src + 2 * c + 1] * dev_f + mean_f)
-        signal = istft(spec, padded_length)
+        signal = istft(spectrum, padded_length)
         for c in range(2):
             out[src, c] = (xt[0, 2 * src + c] * dev_t + mean_t) + signal[c, pad_left:pad_left + s]
     keep("sources", out)
