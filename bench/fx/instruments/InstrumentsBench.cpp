@@ -156,19 +156,17 @@ void BM_FmEightStack(benchmark::State& state) {
 }
 BENCHMARK(BM_FmEightStack);
 
-}  // namespace
-
-namespace {
-
-// Values set through the plug-in's params.flush, as a host does outside process.
-void flushValues(Running& run, std::vector<std::pair<clap_id, double>> const& values) {
-    std::vector<clap_event_param_value_t> ev(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        ev[i].header.size = sizeof ev[i];
-        ev[i].header.type = CLAP_EVENT_PARAM_VALUE;
-        ev[i].header.space_id = CLAP_CORE_EVENT_SPACE_ID;
-        ev[i].param_id = values[i].first;
-        ev[i].value = values[i].second;
+// Values set through the plug-in's parameter flush.
+void setValues(Running& run, std::vector<std::pair<clap_id, double>> const& values) {
+    std::vector<clap_event_param_value_t> ev;
+    for (auto const& [id, value] : values) {
+        clap_event_param_value_t e{};
+        e.header.size = sizeof e;
+        e.header.type = CLAP_EVENT_PARAM_VALUE;
+        e.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+        e.param_id = id;
+        e.value = value;
+        ev.push_back(e);
     }
     clap_input_events_t list{&ev,
                              [](clap_input_events_t const* l) -> std::uint32_t {
@@ -186,7 +184,7 @@ void flushValues(Running& run, std::vector<std::pair<clap_id, double>> const& va
 // default 0), ensemble I and the phaser at 70 %.
 void BM_StringsThirtyTwoPhased(benchmark::State& state) {
     Running run(*orvl_effect_strings());
-    flushValues(run, {{3, 50}, {10, 70}});
+    setValues(run, {{3, 50}, {10, 70}});
     for (std::int16_t key = 36; key < 68; ++key)
         run.notes.add(key, 0.8);
     run.block(true);
@@ -200,7 +198,7 @@ BENCHMARK(BM_StringsThirtyTwoPhased);
 // the pickup at full BARK.
 void BM_TinesSixteen(benchmark::State& state) {
     Running run(*orvl_effect_tines());
-    flushValues(run, {{0, 100}, {2, 100}, {5, 50}});
+    setValues(run, {{0, 100}, {2, 100}, {5, 50}});
     for (std::int16_t key = 40; key < 56; ++key)
         run.notes.add(key, 0.9);
     std::uint32_t n = 0;
@@ -213,7 +211,7 @@ BENCHMARK(BM_TinesSixteen);
 // No note: the tone, DC and tremolo stages still run.
 void BM_TinesSilent(benchmark::State& state) {
     Running run(*orvl_effect_tines());
-    flushValues(run, {{5, 50}});
+    setValues(run, {{5, 50}});
     for (auto _ : state)
         run.block(false);
 }
