@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "AllocGuard.h"
 #include "InstrumentKit.h"
 #include "WrapperHarness.h"
 #include "fx/Entries.h"
@@ -90,6 +91,25 @@ TEST(StringsDescription, StateRoundTripsAndChordsSpreadAcrossTheChannels) {
     EXPECT_EQ(peakOf(out.l, 0, 64), 0.0f);
     EXPECT_GT(peakOf(out.l), 1e-3f);
     EXPECT_NE(out.l, out.r) << "the ensemble's taps";
+}
+
+TEST(StringsDescription, APluginResetOnTheAudioThreadAllocatesNothingAndSilences) {
+    Instance fx(def(), 48000.0);
+    th_events ev;
+    th_events_init(&ev);
+    th_events_note(&ev, CLAP_EVENT_NOTE_ON, 0, 60, 1.0);
+    Stereo out(256);
+    fx.run(out, 256, &ev);
+    fx.run(out, 256);
+    ASSERT_GT(peakOf(out.l), 1e-3f);
+    {
+        orvl::test::AllocGuard guard;
+        fx.plugin()->reset(fx.plugin());
+        EXPECT_EQ(guard.count(), 0u) << "the delay line is kept";
+    }
+    fx.run(out, 256);
+    EXPECT_EQ(peakOf(out.l), 0.0f);
+    EXPECT_EQ(peakOf(out.r), 0.0f);
 }
 
 // ---- Page ----
