@@ -189,13 +189,15 @@ TEST(Strings, TheAttackReachesFullLevelAfterItsTimeAndReleaseFalls40Db) {
         fx.values[kRelease] = c.release;
         fx.apply();
         fx.dsp->noteOn(60, 1.0f);
-        std::vector<float> L(1), R(1);
-        int full = 0;
-        while (s.voices[0].env < 1.0f && full < 1000000) {
-            fx.process(L, R);
-            ++full;
-        }
-        EXPECT_NEAR(full, c.attackMs * 44.1, 1.0 + c.attackMs * 0.441) << "within 1 %";
+        // Full level after the attack time, within 1 %.
+        double const frames = c.attackMs * 44.1;
+        std::vector<float> L(static_cast<std::size_t>(0.99 * frames)), R(L.size());
+        fx.process(L, R);
+        EXPECT_LT(s.voices[0].env, 1.0f);
+        L.assign(static_cast<std::size_t>(1.01 * frames + 1) - L.size(), 0.0f);
+        R = L;
+        fx.process(L, R);
+        EXPECT_EQ(s.voices[0].env, 1.0f);
         fx.dsp->noteOff(60);
         std::vector<float> L2(static_cast<std::size_t>(std::lround(c.releaseMs * 44.1))), R2(L2.size());
         fx.process(L2, R2);
