@@ -16,25 +16,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lowerExtension(fs::path const& path) {
-    std::string ext = path.extension().string();
+// The last extension of a file name with its dot, lower-cased, as
+// path::extension gives it for a name that does not begin with a dot.
+std::string lowerExtension(std::string const& fileName) {
+    std::size_t const dot = fileName.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    std::string ext = fileName.substr(dot);
     for (char& c : ext)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
 
 // The listing's own type where it gives one; the status (links followed)
-// where it gives none or a link. An error counts as not a folder.
+// where it gives none or a link (directory_entry asks the file system only
+// then). An error counts as not a folder.
 bool listedAsFolder(fs::directory_entry const& entry) {
     std::error_code ec;
-    fs::file_type type = entry.symlink_status(ec).type();
-    if (ec || type == fs::file_type::none || type == fs::file_type::unknown || type == fs::file_type::symlink) {
-        ec.clear();
-        type = fs::status(entry.path(), ec).type();
-        if (ec)
-            return false;
-    }
-    return type == fs::file_type::directory;
+    bool const folder = entry.is_directory(ec);
+    return folder && !ec;
 }
 
 // Whether a file of this lower-cased extension belongs in a browser of the kind;
@@ -65,6 +65,13 @@ fs::path withoutTrailingSeparator(fs::path p) {
     return p;
 }
 
+// tolower of the "C" locale, which the program never leaves; inline, as
+// sorting a big folder calls it for every byte compared.
+unsigned char lowerByte(char c) {
+    auto const u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
 }  // namespace
 
 bool browseLess(SampleEntry const& a, SampleEntry const& b) {
@@ -72,10 +79,10 @@ bool browseLess(SampleEntry const& a, SampleEntry const& b) {
         return a.isDir;
     std::size_t const n = std::min(a.name.size(), b.name.size());
     for (std::size_t i = 0; i < n; ++i) {
-        int const x = std::tolower(static_cast<unsigned char>(a.name[i]));
-        int const y = std::tolower(static_cast<unsigned char>(b.name[i]));
+        unsigned char const x = lowerByte(a.name[i]);
+        unsigned char const y = lowerByte(b.name[i]);
         if (x != y)
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+            return x < y;
     }
     if (a.name.size() != b.name.size())
         return a.name.size() < b.name.size();
@@ -97,6 +104,7 @@ void SampleSelectNav::reload() {
         return;
     std::vector<std::string> const system = storage::systemFolders();
     std::vector<SampleEntry> folders, files;
+    std::vector<std::string> extensions;  // of `files`, lower-cased
     fs::directory_iterator it(current, ec);
     if (ec)
         return;
@@ -113,24 +121,26 @@ void SampleSelectNav::reload() {
                     folders.push_back({fileName, entry.path().string(), true});
                 continue;
             }
-            std::string const path = entry.path().string();
-            if (listedFile(kind, lowerExtension(entry.path()), path))
-                files.push_back({entry.path().stem().string(), path, false});
+            std::string const ext = lowerExtension(fileName);
+            std::string path = entry.path().string();
+            if (listedFile(kind, ext, path)) {
+                files.push_back({fileName.substr(0, fileName.size() - ext.size()), std::move(path), false});
+                extensions.push_back(ext);
+            }
         } catch (...) {
             // one entry that cannot be handled is left out
         }
     }
     if (kind == BrowseKind::projects) {
-        bool prj = false, aps = false;
-        for (SampleEntry const& f : files) {
-            std::string const ext = lowerExtension(f.path);
-            prj = prj || ext == ".prj";
-            aps = aps || ext == ".aps";
+        bool const prj = std::find(extensions.begin(), extensions.end(), ".prj") != extensions.end();
+        bool const aps = std::find(extensions.begin(), extensions.end(), ".aps") != extensions.end();
+        if (prj || aps) {
+            std::vector<SampleEntry> kept;
+            for (std::size_t i = 0; i < files.size(); ++i)
+                if (!(prj && extensions[i] == ".all") && !(aps && extensions[i] == ".mid"))
+                    kept.push_back(std::move(files[i]));
+            files = std::move(kept);
         }
-        std::erase_if(files, [&](SampleEntry const& f) {
-            std::string const ext = lowerExtension(f.path);
-            return (prj && ext == ".all") || (aps && ext == ".mid");
-        });
     }
     std::sort(folders.begin(), folders.end(), browseLess);
     std::sort(files.begin(), files.end(), browseLess);
