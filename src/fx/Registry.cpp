@@ -148,7 +148,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_utility", &entry<orvl_effect_utility>},  // 104
     {"orvl_effect_vintage", &entry<orvl_effect_vintage>},  // 105
     {"orvl_effect_vinyl", &entry<orvl_effect_vinyl>},  // 106
-    {"orvl_effect_acid", nullptr},  // 107
+    {"orvl_effect_acid", &entry<orvl_effect_acid>},  // 107
     {"orvl_effect_drums", &entry<orvl_effect_drums>},  // 108
     {"orvl_effect_fm", &entry<orvl_effect_fm>},  // 109
     {"orvl_effect_organ", nullptr},  // 110
