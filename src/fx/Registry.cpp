@@ -151,7 +151,7 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_acid", &entry<orvl_effect_acid>},  // 107
     {"orvl_effect_drums", &entry<orvl_effect_drums>},  // 108
     {"orvl_effect_fm", &entry<orvl_effect_fm>},  // 109
-    {"orvl_effect_organ", nullptr},  // 110
+    {"orvl_effect_organ", &entry<orvl_effect_organ>},  // 110
     {"orvl_effect_orvelind", &entry<orvl_effect_orvelind>},  // 111
     {"orvl_effect_orvelinpoly", &entry<orvl_effect_orvelinpoly>},  // 112
     {"orvl_effect_strings", nullptr},  // 113
