@@ -69,7 +69,7 @@ void importMpc2000xlProject(std::string const& path, LegacyImport& import) {
     std::vector<std::string> const mids = filesWithExtension(listing, ".mid");
     std::vector<std::string> const apss = filesWithExtension(listing, ".aps");
 
-    std::string apsPath = lowerExtension(path) == ".aps" ? path : apss.empty() ? std::string() : apss.front();
+    std::string const apsPath = lowerExtension(path) == ".aps" ? path : apss.empty() ? std::string() : apss.front();
     ApsFile aps;
     bool apsMode = false;
     if (!apsPath.empty()) {

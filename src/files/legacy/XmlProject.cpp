@@ -193,10 +193,11 @@ void importXmlProject(std::string const& path, LegacyImport& import) {
             for (XMLElement const* step = s->FirstChildElement("SeqIndex"); step;
                  step = step->NextSiblingElement("SeqIndex")) {
                 char const* text = textOf(step);
-                long long const number = static_cast<long long>(std::strtol(text ? text : "-1", nullptr, 10)) + 1;
-                if (number < INT32_MIN || number > INT32_MAX)
+                // The index is the number less one; one that no int32 number follows matches nothing.
+                long const index = std::strtol(text ? text : "-1", nullptr, 10);
+                if (index < INT32_MIN || index >= INT32_MAX)
                     continue;
-                auto const it = ids.find(static_cast<std::int32_t>(number));
+                auto const it = ids.find(static_cast<std::int32_t>(index + 1));
                 if (it == ids.end())
                     continue;
                 song.steps.push_back({it->second, static_cast<std::uint16_t>(std::clamp(step->IntAttribute("repeat", 1), 1, 99))});

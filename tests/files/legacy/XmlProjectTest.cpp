@@ -9,6 +9,7 @@
 #include "files/legacy/LegacyProject.h"
 #include "files/legacy/SequenceDispatch.h"
 #include "files/legacy/XpmFixture.h"
+#include "platform/SystemProbes.h"
 
 namespace orvl {
 namespace {
@@ -33,6 +34,7 @@ std::string xal(std::string const& sequences, std::string const& songs) {
 
 class XmlProject : public ::testing::Test {
 protected:
+    ~XmlProject() override { mem::freeHook() = nullptr; }
     fs::path data() const { return dir / "Song_[ProjectData]"; }
     void SetUp() override { fs::create_directories(data()); }
     // An .sxq of one bar: a track on program "Kit" and one on none.
@@ -131,7 +133,8 @@ TEST_F(XmlProject, TheXalFileNamesTheSequences) {
                         xal("<Sequence number=\"2\"><Active>True</Active><Name>Chorus</Name></Sequence>"
                             "<Sequence number=\"1\"></Sequence><Sequence><Name>Zero</Name></Sequence>"
                             "<Sequence number=\"9\"><Name>Absent</Name></Sequence>",
-                            "<Song><Name>S</Name><SeqIndex>-1</SeqIndex><SeqIndex>1</SeqIndex></Song>"));
+                            "<Song><Name>S</Name><SeqIndex>-1</SeqIndex><SeqIndex>9223372036854775807</SeqIndex>"
+                            "<SeqIndex>1</SeqIndex></Song>"));
     test::writeTextFile(data() / "c.xal", xal("<Sequence number=\"7\"/>", ""));
     LegacyProject const r = open(dir / "Song.xpj");
     ASSERT_TRUE(r.ok) << r.error;
@@ -186,14 +189,46 @@ TEST_F(XmlProject, FilesThatAreNoProjectFail) {
     }
 }
 
+// The parsed tree of an XML file takes many times its size: a file that could
+// not fit is not parsed.
+TEST_F(XmlProject, XmlFilesTakeTheMemoryCheck) {
+    test::writeTextFile(dir / "Song.xpj", xpj(""));
+    test::writeTextFile(data() / "All.xal", xal("<Sequence number=\"1\"><Name>Named</Name></Sequence>" +
+                                                    std::string(2000, ' '), ""));
+    sxq("1.sxq", "From file");
+    struct Case {
+        unsigned long memAvailable;  // 0: the machine's own
+        char const* error;
+        char const* name;
+    } const cases[] = {
+        {0, "", "Named"},
+        {mem::kReserve + 32 * 1000, "", "From file"},  // room for the project file, not for the .xal file
+        {100ul << 20, "project file too large", ""},
+    };
+    for (Case const& c : cases) {
+        if (c.memAvailable)
+            mem::freeHook() = [n = c.memAvailable] { return n; };
+        else
+            mem::freeHook() = nullptr;
+        LegacyProject const r = open(dir / "Song.xpj");
+        EXPECT_EQ(r.error, c.error) << c.memAvailable;
+        if (r.ok) {
+            EXPECT_EQ(sequenceNames(r), (std::vector<std::string>{c.name})) << c.memAvailable;
+        }
+    }
+}
+
 TEST_F(XmlProject, SongsAndSequencesStopAtTheProjectsLimits) {
     std::string songs;
     for (int i = 0; i < 33; ++i)
         songs += "<Song><Name>S" + std::to_string(i) + "</Name><SeqIndex>0</SeqIndex></Song>";
     test::writeTextFile(dir / "Song.xpj", xpj(""));
     test::writeTextFile(data() / "All.xal", xal("", songs));
-    for (int i = 1; i <= 140; ++i)
-        sxq(std::to_string(i) + ".sxq", "N" + std::to_string(i));
+    for (int i = 1; i <= 140; ++i) {
+        std::string name = "N";  // appended: GCC 12 warns falsely on "N" + std::to_string
+        name += std::to_string(i);
+        sxq(std::to_string(i) + ".sxq", name);
+    }
     LegacyProject const r = open(dir / "Song.xpj");
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.project.sequences.size(), 128u);
