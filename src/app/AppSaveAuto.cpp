@@ -55,15 +55,17 @@ void App::autoSaveTick() {
         if (!autoSaveDone_.load())
             return;
         autoSaveThread_.join();
-        if (!autoSaveOk_) {
-            autoSaveDueMs = now + kRetryMs;
-            return;
-        }
         if (savedEditCount >= autoSaveRunCount_) {
-            // A manual save covered a newer state meanwhile.
+            // A manual save covered a newer state meanwhile. Whatever the
+            // worker left (a failed one too, after the save's completion
+            // removed the folder) would be offered over that save.
             std::error_code ec;
             fs::remove_all(autoSaveFolder(autoSaveRunPath_), ec);
             autoSaved.clear();
+            return;
+        }
+        if (!autoSaveOk_) {
+            autoSaveDueMs = now + kRetryMs;
             return;
         }
         if (projectFile != autoSaveRunPath_ || projectGeneration != autoSaveRunGeneration_) {

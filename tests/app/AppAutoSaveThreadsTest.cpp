@@ -1,5 +1,6 @@
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -55,6 +56,14 @@ protected:
                     std::this_thread::yield();
             if (throwIt)
                 throw std::runtime_error("boom");
+            if (partialFail && path.find("_[AutoSave]") != std::string::npos) {
+                // A writer that dies halfway: the folder holds half a project.
+                std::error_code ec;
+                fs::create_directories(fs::path(path).parent_path(), ec);
+                std::ofstream(path, std::ios::binary) << "<half";
+                *error = "disk full";
+                return false;
+            }
             XpjExportSeams seams;
             seams.files = &ops;
             return exportXpj(p, pool, path, error, progress, skip, written, seams);
@@ -93,6 +102,7 @@ protected:
     std::vector<std::uint32_t> ids;
     std::atomic<bool> hold{false};
     bool throwIt = false;
+    bool partialFail = false;
 };
 
 TEST_F(AppAutoSave, OnlySamplesThatChangedOrWentMissingAreWrittenAgain) {
@@ -153,6 +163,22 @@ TEST_F(AppAutoSave, ASaveOrALoadMeanwhileDropsTheResultQuietly) {
     EXPECT_FALSE(app->notice());
     EXPECT_TRUE(app->autoSaved.empty());
     EXPECT_EQ(app->autoSavedEditCount, 0u);
+}
+
+TEST_F(AppAutoSave, AFailedAutoSaveAfterASaveLeavesNoHalfFolderBehind) {
+    edit([](Project& p) { p.bpm = 100; });
+    hold = true;
+    partialFail = true;
+    clock.advanceMillis(60001);
+    app->autoSaveTick();
+    ASSERT_TRUE(app->autoSaveRunning());
+    std::string const folder = autoSaveFolder(app->projectFile);
+    app->saveProjectAsync(app->projectFile, nullptr);
+    ASSERT_TRUE(finishJobs());  // the save's completion removed the folder
+    hold = false;               // only now does the slow writer get on, and fail halfway
+    collect();
+    EXPECT_FALSE(fs::exists(folder)) << "the next load would offer to merge the half copy over the save";
+    EXPECT_TRUE(app->autoSaved.empty());
 }
 
 TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {
