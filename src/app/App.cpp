@@ -18,6 +18,7 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
+#include "screens/browse/SaveFlows.h"
 #include "screens/sequence/GridScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
@@ -55,6 +56,8 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       locks_(clock) {
     host_ = std::make_unique<AppScreenHost>(*this);
     addSequenceWindows(host_->screens());
+    addSaveScreens(host_->screens());
+    installSaveCalls();
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for

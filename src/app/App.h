@@ -757,6 +757,14 @@ public:
     void saveProject();
     // The save screen's answer for Save As (the number beside the path is not used).
     void saveProjectAs(std::string const& path, int unused = 0);
+    // The project save screen at the project's folder, else its home (app/AppSaveScreens.cpp).
+    void openSaveProjectAs();
+    // SHIFT + pad 16: the project window (the registry's projectWindow entry).
+    void openProjectWindow();
+    // The project window's SD Card Access: refused while an auto-save runs, else the card is lent.
+    void openSdCardAccess();
+    // What the project window and the sample save ask of the App, given to the host's kept calls.
+    void installSaveCalls();
     void saveDefaultTemplate();
     void clearDefaultTemplate();
     void openSavePreview();

@@ -63,6 +63,14 @@ bool sounding(Voice const& v) {
     return v.held || framesLeft;
 }
 
+// The sample of the audition that sounds and is not fading out; 0 for none.
+std::uint32_t auditionOf(std::vector<Voice> const& voices) {
+    for (Voice const& v : voices)
+        if (v.active && v.owner == Voice::kNoOwner && v.fadeLeft < 0)
+            return v.sampleId;
+    return 0;
+}
+
 void fillSounding(std::vector<Voice> const& voices, std::uint32_t programId, EngineStatus& st) {
     if (programId == 0)
         return;
@@ -185,6 +193,7 @@ EngineStatus App::makeStatus() const {
     st.masterPeak[0] = outPeakL.load(std::memory_order_relaxed);
     st.masterPeak[1] = outPeakR.load(std::memory_order_relaxed);
     fillPlayheads(sampler_.voices, st.playheads);
+    st.auditionSampleId = auditionOf(sampler_.voices);
     st.framesRun = transport_.framesRun;
     st.pass = passCounter_.load(std::memory_order_relaxed);
     st.oldestVoiceStart = oldestVoiceSerial();

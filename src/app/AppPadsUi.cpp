@@ -430,9 +430,12 @@ bool App::shiftPad(int pad) {
                                                              : "Pitch");
             break;
         }
+        case 15:
+            openProjectWindow();
+            break;
         default:
-            // The MIDI, Q-Link, resample, sample and project screens open here
-            // once they exist; the press is taken meanwhile.
+            // The MIDI, Q-Link, resample and sample screens open here once
+            // they exist; the press is taken meanwhile.
             break;
     }
     return true;

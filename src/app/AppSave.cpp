@@ -146,8 +146,7 @@ void App::saveProjectAsync(std::string const& path, std::function<void(App&)> do
 void App::saveProject() {
     ReadLock hold(locks_);
     if (projectFile.empty()) {
-        // Save As needs the project save screen, which comes with the browser screens.
-        std::fputs("[orvelin] save: no save screen for Save As yet\n", stderr);
+        openSaveProjectAs();
         return;
     }
     saveProjectAsync(projectFile, [](App& app) {

@@ -1,0 +1,182 @@
+#include "screens/browse/ProjectWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "settings/Storage.h"
+#include "ui/Bands.h"
+#include "ui/Fonts.h"
+#include "ui/Overlay.h"
+#include "ui/Page.h"
+#include "ui/Theme.h"
+
+namespace orvl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using J = juce::Justification;
+
+constexpr int kVisible = 6;
+constexpr int kTop = 28;
+
+bool templateExists() {
+    std::error_code ec;
+    return fs::exists(storage::userTemplatePath(), ec);
+}
+
+void run(std::function<void()> const& call) {
+    if (call)
+        call();
+}
+
+// A question over the window; DO IT closes the window first when asked to.
+void ask(ScreenHost& host, char const* title, char const* text, bool closeWindow, std::function<void()> ProjectWindowCalls::*call) {
+    OverlayModel m = makeConfirm(title, text, "DO IT");
+    m.fields.front().key.assign(1, 'l');
+    host.openOverlay(std::move(m), [closeWindow, call](OverlayModel const&, ScreenHost& h) {
+        if (closeWindow)
+            if (IScreen* top = h.topScreen(); top && top->id() == ScreenId::projectWindow)
+                h.popScreen();
+        run(h.kept<ProjectWindowCalls>().*call);
+    });
+}
+
+}  // namespace
+
+std::vector<int> projectWindowRows(bool hasFile, bool hasTemplate) {
+    std::vector<int> rows;
+    for (int id = 0; id < static_cast<int>(ProjectWindowView::kLabels.size()); ++id) {
+        if (!hasFile && (id == ProjectWindowView::save || id == ProjectWindowView::savePreview))
+            continue;
+        if (!hasTemplate && id == ProjectWindowView::clearDefault)
+            continue;
+        rows.push_back(id);
+    }
+    return rows;
+}
+
+ProjectWindowScreenA::ProjectWindowScreenA(ScreenHost& host) { rebuild(host); }
+
+int ProjectWindowScreenA::rowAtCursor() const {
+    return cursor >= 0 && cursor < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(cursor)] : 0;
+}
+
+void ProjectWindowScreenA::rebuild(ScreenHost& host) {
+    std::string path;
+    {
+        ScreenHost::UiHold hold(host);
+        path = host.projectPath();
+    }
+    int const kept = rows.empty() ? 0 : rowAtCursor();
+    rows = projectWindowRows(!path.empty(), templateExists());
+    auto const at = std::find(rows.begin(), rows.end(), kept);
+    cursor = at == rows.end() ? 0 : static_cast<int>(at - rows.begin());
+}
+
+void ProjectWindowScreenA::move(int delta) {
+    if (rows.empty())
+        return;
+    cursor = std::clamp(cursor + delta, 0, static_cast<int>(rows.size()) - 1);
+}
+
+void ProjectWindowScreenA::push(ScreenHost& host) {
+    ProjectWindowCalls const calls = host.kept<ProjectWindowCalls>();
+    switch (rowAtCursor()) {
+        case ProjectWindowView::load:
+            if (!host.open(ScreenId::projectBrowse))
+                std::fputs("[orvelin] project window: no project browser to open\n", stderr);
+            break;
+        case ProjectWindowView::save: {
+            ScreenHost::UiHold hold(host);
+            std::string const path = host.projectPath();
+            if (path.empty())
+                run(calls.saveProjectAs);
+            else if (calls.saveProject)
+                calls.saveProject(path);
+            break;
+        }
+        case ProjectWindowView::saveAs:
+            run(calls.saveProjectAs);
+            break;
+        case ProjectWindowView::savePreview:
+            run(calls.savePreview);
+            break;
+        case ProjectWindowView::newProject:
+            ask(host, "NEW PROJECT", "Clear everything?", false, &ProjectWindowCalls::newProject);
+            break;
+        case ProjectWindowView::saveDefault:
+            if (!templateExists()) {
+                host.popScreen();  // this window is gone now
+                run(calls.saveDefaultTemplate);
+                return;
+            }
+            ask(host, "SAVE AS DEFAULT", "Replace your default template with this project?", true,
+                &ProjectWindowCalls::saveDefaultTemplate);
+            break;
+        case ProjectWindowView::clearDefault:
+            ask(host, "CLEAR DEFAULT", "Clear your default template? New projects start from the factory template.",
+                true, &ProjectWindowCalls::clearDefaultTemplate);
+            break;
+        case ProjectWindowView::sdCard:
+            run(calls.sdCardAccess);
+            break;
+        default:
+            break;
+    }
+}
+
+void ProjectWindowScreenA::softKey(int key, bool, ScreenHost& host) {
+    if (key == 0)
+        host.popScreen();
+}
+
+void ProjectWindowScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
+    drawProjectWindow(g, rows, cursor, w, h);
+}
+
+void drawProjectWindow(juce::Graphics& g, std::vector<int> const& rows, int cursor, int w, int h) {
+    Theme const& t = theme();
+    g.fillAll(t.base);
+    drawSoftKeyRow(g, w, "BACK", "", "", true);
+    int const rowHeight = (h - 82) / kVisible;
+    int const count = static_cast<int>(rows.size());
+    int const first = std::min(std::max(cursor - (kVisible - 1), 0), std::max(count - kVisible, 0));
+    g.setFont(kitFont(kFontValue));
+    for (int i = 0; i < kVisible && first + i < count; ++i) {
+        int const index = first + i;
+        int const y = kTop + i * rowHeight;
+        int const id = rows[static_cast<std::size_t>(index)];
+        char const* label = id >= 0 && id < static_cast<int>(ProjectWindowView::kLabels.size())
+                                ? ProjectWindowView::kLabels[static_cast<std::size_t>(id)]
+                                : "";
+        if (index == cursor) {
+            g.setColour(t.shade.withAlpha(0.25f));
+            g.fillRect(0, y, w, rowHeight);
+            g.setColour(t.accent);
+            g.fillRect(0, y, 4, rowHeight);
+            g.setColour(t.accent);
+        } else {
+            g.setColour(t.text);
+        }
+        g.drawText(label, 16, y, w - 24, rowHeight, J::centredLeft, true);
+    }
+    if (count > kVisible && rowHeight >= 1)
+        drawScrollBar(g, w - 3, kTop, kVisible * rowHeight, count, kVisible, first);
+}
+
+void openProjectWindow(ScreenHost& host) {
+    ScreenHost::UiHold hold(host);
+    if (IScreen* top = host.topScreen(); top && top->id() == ScreenId::projectWindow)
+        return;
+    host.closeOverlay();
+    host.pushScreen(std::make_unique<ProjectWindowScreenA>(host));
+    host.setEditing(false);
+}
+
+}  // namespace orvl

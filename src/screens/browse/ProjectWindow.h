@@ -1,0 +1,73 @@
+#pragma once
+// The project window (SHIFT + pad 16): load, save, save as, the preview,
+// a new project, the default template and lending the card. Its rows follow
+// the App frame by frame (a first save adds "Save Project"). What only the
+// App can do comes through the calls it fills when it is built. Main thread.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "screens/ScreenHost.h"
+#include "ui/Screen.h"
+
+namespace orvl {
+
+// What the window asks of the App (in the host's kept state); an empty call does nothing.
+struct ProjectWindowCalls {
+    std::function<void(std::string const& path)> saveProject;  // to its own file, then "Project saved"
+    std::function<void()> saveProjectAs;
+    std::function<void()> savePreview;
+    std::function<void()> newProject;
+    std::function<void()> saveDefaultTemplate;
+    std::function<void()> clearDefaultTemplate;
+    std::function<void()> sdCardAccess;
+};
+
+struct ProjectWindowView {
+    enum Row : int { load = 0, save = 1, saveAs = 2, savePreview = 3, newProject = 4, saveDefault = 5,
+                     clearDefault = 6, sdCard = 7 };
+    static constexpr std::array<char const*, 8> kLabels{"Load Project",    "Save Project", "Save Project As...",
+                                                        "Save Preview",    "New Project",  "Save as Default",
+                                                        "Clear Default",   "SD Card Access"};
+};
+
+// The rows in id order; without a file no Save Project or Save Preview, without a template no Clear Default.
+std::vector<int> projectWindowRows(bool hasFile, bool hasTemplate);
+
+class ProjectWindowScreenA final : public IScreen {
+public:
+    static constexpr ScreenId kId = ScreenId::projectWindow;
+
+    explicit ProjectWindowScreenA(ScreenHost& host);
+
+    ScreenId id() const override { return kId; }
+    void encoder(int delta) override { move(delta); }
+    void shiftEncoder(int delta) override { move(delta); }
+    void step(int delta, ScreenHost&) override { move(delta); }
+    void push(ScreenHost& host) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    bool keepsOnUndo() const override { return true; }
+    void tick(ScreenHost& host) override { rebuild(host); }
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+
+    // Rows again from the host's state, the cursor on the same row id (else the first).
+    void rebuild(ScreenHost& host);
+    int rowAtCursor() const;
+
+    std::vector<int> rows;
+    int cursor = 0;
+
+private:
+    void move(int delta);
+};
+
+void drawProjectWindow(juce::Graphics& g, std::vector<int> const& rows, int cursor, int w, int h);
+
+// The registry's projectWindow entry: pushes the window unless it is on top already.
+void openProjectWindow(ScreenHost& host);
+
+}  // namespace orvl

@@ -1,0 +1,171 @@
+#include "screens/browse/SaveFlows.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "screens/DiskJob.h"
+#include "screens/ScreenHost.h"
+#include "screens/browse/ProjectWindow.h"
+#include "screens/browse/SaveSamplePick.h"
+#include "screens/browse/SaveScreen.h"
+#include "screens/sequence/MainSave.h"
+#include "settings/Storage.h"
+
+namespace orvl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string counted(int n, char const* one) {
+    std::string text = std::to_string(n) + " " + one;
+    if (n != 1)
+        text += "s";
+    return text;
+}
+
+// A request of the registry's arguments, when it is one of type T.
+template <class T>
+T const* requestOf(OpenArgs const& args) {
+    return std::any_cast<T>(&args.request);
+}
+
+// The FORMAT field's short names; the outcome texts use the display names.
+std::string fieldLabelOf(ProgramFormat code) {
+    return code == ProgramFormat::Mpc1000 ? "MPC1000" : programFormatName(code);
+}
+
+}  // namespace
+
+std::string programStartDir(ScreenHost& host) {
+    return storage::startDir(host.kept<ProgramFiles>().lastFolder, storage::HomeKind::Samples);
+}
+
+std::vector<ProgramFormat> programSaveCodes(Program const& program) {
+    if (program.type == ProgramType::Keygroup)
+        return {ProgramFormat::Xpm};
+    return {ProgramFormat::Xpm, ProgramFormat::Mpc2000xl, ProgramFormat::Mpc3000, ProgramFormat::Mpc1000};
+}
+
+std::string programLeftOutText(int pads, int layers, ProgramFormat format) {
+    std::string text;
+    if (pads > 0)
+        text += counted(pads, "pad");
+    if (pads > 0 && layers > 0)
+        text += ", ";
+    if (layers > 0)
+        text += counted(layers, "layer");
+    return text + " left out (" + programFormatName(format) + ").";
+}
+
+void openProgramSave(ScreenHost& host) {
+    ScreenHost::UiHold hold(host);
+    Program const* program = host.armedProgram();
+    if (!program) {
+        host.showMessage("SAVE", "This track has no program.");
+        return;
+    }
+    if (program->type != ProgramType::Drum && program->type != ProgramType::Keygroup) {
+        host.showMessage("SAVE", "Only drum and keygroup programs can be saved.");
+        return;
+    }
+    std::vector<ProgramFormat> const codes = programSaveCodes(*program);
+    SaveRequest r;
+    r.extensions = {".xpm", ".pgm"};
+    for (ProgramFormat code : codes)
+        r.formats.push_back({fieldLabelOf(code), programFormatExt(code), code == ProgramFormat::Xpm ? 251 : 16});
+    r.name = program->name;
+    r.nameTitle = "Program Name";
+    r.startFolder = programStartDir(host);
+    r.formatOfFile = [codes](std::string const& path) {
+        ProgramFormat const found = sniffProgramFile(path);
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            if (codes[i] == found)
+                return static_cast<int>(i);
+        return -1;
+    };
+    std::uint32_t const id = program->id;
+    r.save = [id, codes](ScreenHost& h, std::string const& path, unsigned long index) {
+        saveProgram(h, id, codes, path, index);
+    };
+    openSaveScreen(host, ScreenId::programSave, std::move(r));
+}
+
+void saveProgram(ScreenHost& host, std::uint32_t programId, std::vector<ProgramFormat> const& codes,
+                 std::string const& path, unsigned long index) {
+    ScreenHost::UiHold hold(host);
+    if (!host.project().findProgram(programId) || index >= codes.size()) {
+        host.showMessage("SAVE", failedText("Save", ""));
+        return;
+    }
+    ProgramFormat const code = codes[index];
+    auto const copy = std::make_shared<Project const>(host.project());
+    auto const pool = std::make_shared<AudioPool const>(host.pool());
+    auto const result = std::make_shared<ProgramSaveResult>();
+    auto work = [copy, pool, result, programId, path, code, write = host.kept<ProgramFiles>().write](
+                    std::atomic<float>& progress, std::string& error) {
+        Program const* p = copy->findProgram(programId);
+        if (!p) {
+            error.clear();
+            return false;
+        }
+        *result = write(*copy, *p, *pool, path, code);
+        progress.store(1.0f, std::memory_order_relaxed);
+        error = result->error;
+        return result->ok;
+    };
+    auto done = [result, path, code](ScreenHost& h, bool ok, std::string const& error) {
+        ScreenHost::UiHold lock(h);
+        if (!ok) {
+            h.showMessage("SAVE", failedText("Save", error));  // the save screen stays for another try
+            return;
+        }
+        h.kept<ProgramFiles>().lastFolder = fs::path(path).parent_path().string();
+        if (IScreen* top = h.topScreen(); top && top->id() == ScreenId::programSave)
+            h.popScreen();
+        if (result->padsLeftOut > 0 || result->layersLeftOut > 0)
+            h.showMessage("PROGRAM SAVED", programLeftOutText(result->padsLeftOut, result->layersLeftOut, code));
+        else
+            h.notify("Program saved", fs::path(path).stem().string(), 1500);
+    };
+    host.runDiskJob("Saving program", std::move(work), std::move(done));
+}
+
+void addSaveScreens(ScreenRegistry& registry) {
+    for (ScreenId id : {ScreenId(ScreenId::projectSave), ScreenId(ScreenId::sampleSave)})
+        registry.set(id, [id](ScreenHost& host, OpenArgs const& args) {
+            if (SaveRequest const* r = requestOf<SaveRequest>(args))
+                openSaveScreen(host, id, *r);
+        });
+    registry.set(ScreenId::programSave, [](ScreenHost& host, OpenArgs const&) { openProgramSave(host); });
+    registry.set(ScreenId::projectWindow, [](ScreenHost& host, OpenArgs const&) { openProjectWindow(host); });
+    registry.set(ScreenId::saveSamplePick, [](ScreenHost& host, OpenArgs const&) {
+        if (IScreen* top = host.topScreen(); top && top->modal())
+            return;
+        host.pushScreen(std::make_unique<SaveSamplePickScreenA>(host));
+        host.setEditing(false);
+    });
+    registry.set(ScreenId::sequenceSave, [](ScreenHost& host, OpenArgs const& args) {
+        SequenceSaveRequest const* s = requestOf<SequenceSaveRequest>(args);
+        if (!s)
+            return;
+        SaveRequest r;
+        r.extensions = {".sxq", ".mid", ".seq"};
+        for (SeqSaveFormat const& f : s->formats)
+            r.formats.push_back({f.label, seqFormatExt(f.format), f.nameWidth});
+        r.name = s->name;
+        r.nameTitle = s->nameTitle;
+        r.startFolder = s->startFolder;
+        if (s->formatOfFile)
+            r.formatOfFile = [guess = s->formatOfFile](std::string const& path) {
+                return guess(fs::path(path).filename().string());
+            };
+        r.save = s->save;
+        openSaveScreen(host, ScreenId::sequenceSave, std::move(r));
+    });
+}
+
+}  // namespace orvl

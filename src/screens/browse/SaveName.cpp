@@ -1,0 +1,32 @@
+#include "screens/browse/SaveName.h"
+
+#include <algorithm>
+
+#include "ui/Dialog.h"
+
+namespace orvl {
+
+std::string fitSaveName(char const* text, std::size_t length, int maxLength) {
+    std::string name = text ? std::string(text, length) : std::string();
+    for (char& c : name)
+        if (!inCharset(c, nameCharset()))
+            c = '-';
+    std::size_t const cut = static_cast<std::size_t>(std::max(maxLength, 1));
+    if (name.size() > cut)
+        name.resize(cut);
+    std::size_t const first = name.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    std::size_t const last = name.find_last_not_of(' ');
+    return name.substr(first, last - first + 1);
+}
+
+void drawNameRow(juce::Graphics& g, ProjectSaveNav const& field, FieldState state, char const* label, int y, int h,
+                 int w) {
+    ProjectSaveView const v = field.view();
+    std::string const& shown = state == FieldState::editing ? v.text : v.trimmed;
+    page::drawNameRow(g, label, shown, v.cursor, field.maxLength, v.current, field.allowed ? *field.allowed : nameCharset(),
+                      state, y, h, w);
+}
+
+}  // namespace orvl

@@ -1,0 +1,85 @@
+// The save screens through the App's input calls: Save As of a project that
+// was never saved, and SAVE SEQ on the Main screen with the program's own
+// sequence writer, each written for real on the disk job's thread.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Emulation.h"
+#include "SaveFixture.h"
+#include "files/legacy/SequenceDispatch.h"
+#include "screens/browse/SaveScreen.h"
+#include "settings/Storage.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppSaveScreensTest : public SaveTest {
+protected:
+    SaveScreenA* saveScreen() const { return dynamic_cast<SaveScreenA*>(app->topScreen()); }
+};
+
+TEST_F(AppSaveScreensTest, SaveAsOfANeverSavedProjectStartsInTheProjectsFolder) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on the disk job's thread, which qemu-user starves
+    {
+        App::Lock edit(app->locks());
+        app->project().name.clear();
+        app->projectFile.clear();
+    }
+    app->saveProject();  // no file yet: Save As
+    SaveScreenA* s = saveScreen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->id(), ScreenId::projectSave);
+    EXPECT_EQ(s->nav.folder.current, storage::projectsDir(false));
+    EXPECT_EQ(s->nav.name, "project");
+    EXPECT_FALSE(s->nav.folder.onCard);
+    app->onEncoder(1);  // one format: NAME stays
+    EXPECT_EQ(s->nav.row, 1);
+
+    app->onSoftKey(2);  // SAVE
+    app->onSoftKeyUp(2);
+    ASSERT_TRUE(finishJobs());
+    std::string const path = storage::projectsDir(false) + "/project.xpj";
+    EXPECT_EQ(app->projectFile, path);
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "Project saved / project");
+    EXPECT_EQ(saveScreen(), nullptr);
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(AppSaveScreensTest, SaveSeqOpensTheSaveScreenAndWritesARealFile) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on the disk job's thread, which qemu-user starves
+    {
+        App::Lock edit(app->locks());
+        app->goTo(ScreenId::main);
+    }
+    app->setShift(true);
+    app->onSoftKey(1);  // SAVE SEQ with the focus on SEQUENCE
+    app->onSoftKeyUp(1);
+    app->setShift(false);
+    SaveScreenA* s = saveScreen();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->id(), ScreenId::sequenceSave);
+    EXPECT_EQ(s->nav.name, "Seq");
+    app->onEncoder(1);  // NAME to FORMAT
+    ASSERT_EQ(s->nav.row, 2);
+    app->onPush();      // editing on: the encoder now changes the format
+    app->onEncoder(1);  // MPC2000XL
+    EXPECT_EQ(s->nav.format, 1u);
+    std::string const path = s->nav.folder.current + "/Seq.MID";
+    app->onSoftKey(2);
+    app->onSoftKeyUp(2);
+    ASSERT_TRUE(finishJobs());
+    EXPECT_EQ(saveScreen(), nullptr);
+    ASSERT_TRUE(fs::exists(path)) << path;
+    SequenceFile const back = readSequenceFile(path);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.format, SeqFormat::Mpc2000xlMid);
+}
+
+}  // namespace
+}  // namespace orvl::test
