@@ -51,6 +51,41 @@ TEST_F(AppSaveScreensTest, SaveAsOfANeverSavedProjectStartsInTheProjectsFolder) 
     EXPECT_TRUE(fs::exists(path));
 }
 
+TEST_F(AppSaveScreensTest, SavingFromTheProjectWindowClosesBothScreens) {
+    ORVL_SKIP_UNDER_EMULATION();  // waits on the disk job's thread, which qemu-user starves
+    {
+        App::Lock edit(app->locks());
+        app->projectFile.clear();
+        app->project().name = "Groove";
+        app->project().bpm = 97.0;
+    }
+    app->setShift(true);
+    app->shiftPad(15);  // SHIFT + pad 16
+    app->setShift(false);
+    ASSERT_EQ(app->topScreen()->id(), ScreenId::projectWindow);
+    app->onEncoder(1);  // "Save Project As...", the second row of a never-saved project
+    app->onPush();
+    ASSERT_NE(saveScreen(), nullptr);
+    EXPECT_EQ(saveScreen()->nav.name, "Groove");
+    std::string const path = saveScreen()->nav.folder.current + "/Groove.xpj";
+    app->onSoftKey(2);
+    app->onSoftKeyUp(2);
+    ASSERT_TRUE(finishJobs());
+    EXPECT_TRUE(app->screenStack.empty());  // the save screen and the window
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "Project saved / Groove");
+
+    // The written file reads back as the project that was saved.
+    std::string error;
+    {
+        App::Lock edit(app->locks());
+        app->project().bpm = 120.0;
+    }
+    ASSERT_TRUE(app->loadProjectFile(path, &error)) << error;
+    EXPECT_EQ(app->project().name, "Groove");
+    EXPECT_DOUBLE_EQ(app->project().bpm, 97.0);
+}
+
 TEST_F(AppSaveScreensTest, SaveSeqOpensTheSaveScreenAndWritesARealFile) {
     ORVL_SKIP_UNDER_EMULATION();  // waits on the disk job's thread, which qemu-user starves
     {

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <juce_graphics/juce_graphics.h>
@@ -258,6 +260,65 @@ TEST_F(SdLend, ClosingTheScreenGivesTheCardBack) {
     EXPECT_EQ(calls(), (std::vector<std::string>{"az0x-usb-gadget switch sd-access", "az0x-usb-gadget switch ",
                                                  mountCall()}));
     EXPECT_EQ(switches, std::vector<bool>{false});
+}
+
+TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
+    mounted();
+    env.set("ORVL_EXTERNAL", card);
+    std::vector<bool> switches;
+    app->sdDeviceSwitchFn = [&](bool lending) { switches.push_back(lending); };
+    std::atomic<bool> hold{true};
+    app->exportProject = [&](Project const&, AudioPool const&, std::string const&, std::string*,
+                             std::atomic<float>*, App::SampleSkip const&, App::SampleRenames*) {
+        while (hold.load())
+            std::this_thread::yield();
+        return true;
+    };
+    app->projectFile = (dir / "Beat.xpj").string();
+    app->setAutoSave(true, 1);
+    auto edit = [&] {
+        app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
+        app->project().bpm += 1;
+        app->undoCommit();
+    };
+    auto sdRow = [&] {
+        app->setShift(true);
+        app->shiftPad(15);  // SHIFT + pad 16
+        app->setShift(false);
+        ASSERT_NE(app->topScreen(), nullptr);
+        ASSERT_EQ(app->topScreen()->id(), ScreenId::projectWindow);
+        app->onEncoder(20);  // the last row
+        app->onPush();
+    };
+    edit();
+    clock.advanceMillis(60001);
+    app->autoSaveTick();
+    ASSERT_TRUE(app->autoSaveRunning());
+    sdRow();
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.title, "SD CARD ACCESS");
+    EXPECT_EQ(app->overlay->model.fields.at(0).text, "An auto save is being written. Try again in a moment.");
+    EXPECT_TRUE(switches.empty());
+    EXPECT_EQ(app->topScreen()->id(), ScreenId::projectWindow);  // the window stays
+    app->closeOverlay();
+    hold = false;
+    ASSERT_TRUE(waitUntil([&] { return !app->autoSaveRunning(); }, [&] { app->autoSaveTick(); }));
+
+    sdRow();
+    ASSERT_EQ(app->topScreen()->id(), ScreenId::sdAccess);
+    EXPECT_EQ(switches, std::vector<bool>{true});
+    EXPECT_TRUE(fs::exists(root / "run/orvelin/sd-busy"));
+    auto* screen = dynamic_cast<SdAccessScreenA*>(app->topScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->access.state.load() == SdAccess::lent; }));
+    EXPECT_EQ(calls(), std::vector<std::string>{"az0x-usb-gadget switch sd-access"});
+
+    edit();  // an auto-save falling due while the card is lent waits: the screen is modal
+    clock.advanceMillis(600001);
+    app->autoSaveTick();
+    EXPECT_FALSE(app->autoSaveRunning());
+    app->popScreen();
+    EXPECT_EQ(switches, (std::vector<bool>{true, false}));
 }
 
 TEST_F(SdLend, DrawsTheSecondLineOnlyWhenThereIsOne) {
