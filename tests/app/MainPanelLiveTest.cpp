@@ -192,6 +192,19 @@ TEST_F(MainPanelLive, PlayheadsKeepOneVoicePerSampleStartedLast) {
     EXPECT_EQ(ids, newest);
 }
 
+TEST_F(MainPanelLive, TheStatusNamesTheAuditionedSampleUntilItStops) {
+    EXPECT_EQ(app->status().auditionSampleId, 0u);
+    app->audition(kFirstSample + 2, 0, 0, -1, 1.0f);
+    periods(1);
+    EXPECT_EQ(app->status().auditionSampleId, kFirstSample + 2);
+    hit(0);  // a pad's voice is no audition
+    periods(1);
+    EXPECT_EQ(app->status().auditionSampleId, kFirstSample + 2);
+    app->stopAudition();
+    periods(1);
+    EXPECT_EQ(app->status().auditionSampleId, 0u);  // fading out counts as stopped
+}
+
 TEST_F(MainPanelLive, TheStatusOfAFullPanelAllocatesNothing) {
     for (int pad = 0; pad < kSampledPads; ++pad)
         hit(pad);
