@@ -138,6 +138,41 @@ SaveFolderPickView SaveFolderPickNav::view() const {
 
 namespace browse_detail {
 
+void drawFolderRows(juce::Graphics& g, SaveFolderPickView const& v, int w, int top, int rowHeight, bool showFocus,
+                    bool fitted) {
+    Theme const& t = theme();
+    int const count = static_cast<int>(v.entries.size());
+    juce::Font const font = kitFont(kFontValue);
+    int const nameWidth = fitted ? w - 44 : w - 42;
+    for (int i = 0; i < v.rows && v.top + i < count; ++i) {
+        int const y = top + i * rowHeight;
+        SampleEntry const& e = v.entries[static_cast<std::size_t>(v.top + i)];
+        bool const focused = showFocus && v.top + i == v.focus;
+        touch::drawn().regions.push_back({0, y, w, rowHeight, focused});
+        juce::Colour colour = t.text;
+        if (focused) {
+            g.setColour(t.shade.withAlpha(0.25f));
+            g.fillRect(0, y, w, rowHeight);
+            g.setColour(t.accent);
+            g.fillRect(0, y, 4, rowHeight);
+            colour = t.accent;
+        }
+        drawFileIcon(g, e.isDir ? 0 : (v.sampleFiles ? 1 : 2), colour, 14.0f,
+                     static_cast<float>(y + (rowHeight - 25) / 2 + 5));
+        g.setColour(colour);
+        g.setFont(font);
+        juce::String const name = utf8(e.name);
+        if (fitted) {
+            fitTextLog(g, name, nameWidth, 1);
+            drawTextFitted(g, name, 36, y, nameWidth, rowHeight, J::centredLeft, 1);
+        } else {
+            g.drawText(name, 36, y, nameWidth, rowHeight, J::centredLeft, true);
+        }
+    }
+    if (v.rows * rowHeight > 0 && count > v.rows)
+        drawScrollBar(g, w - 3, top, v.rows * rowHeight, count, v.rows, v.top);
+}
+
 void FolderNav<SaveFolderPickNav>::showCreated(SaveFolderPickNav& nav, std::string const& path) {
     int const old = nav.focus;
     nav.reload();
@@ -185,27 +220,7 @@ void drawSaveFolderPickScreen(juce::Graphics& g, SaveFolderPickView const& v, in
     int const rowHeight = (h - 86) / v.rows;
     int const count = static_cast<int>(v.entries.size());
     juce::Font const font = kitFont(kFontValue);
-    for (int i = 0; i < v.rows && v.top + i < count; ++i) {
-        int const y = kTop + i * rowHeight;
-        SampleEntry const& e = v.entries[static_cast<std::size_t>(v.top + i)];
-        bool const focused = v.top + i == v.focus;
-        touch::drawn().regions.push_back({0, y, w, rowHeight, focused});
-        juce::Colour colour = t.text;
-        if (focused) {
-            g.setColour(t.shade.withAlpha(0.25f));
-            g.fillRect(0, y, w, rowHeight);
-            g.setColour(t.accent);
-            g.fillRect(0, y, 4, rowHeight);
-            colour = t.accent;
-        }
-        drawFileIcon(g, e.isDir ? 0 : (v.sampleFiles ? 1 : 2), colour, 14.0f,
-                     static_cast<float>(y + (rowHeight - 25) / 2 + 5));
-        g.setColour(colour);
-        g.setFont(font);
-        g.drawText(utf8(e.name), 36, y, w - 42, rowHeight, J::centredLeft, true);
-    }
-    if (v.rows * rowHeight > 0 && count > v.rows)
-        drawScrollBar(g, w - 3, kTop, v.rows * rowHeight, count, v.rows, v.top);
+    browse_detail::drawFolderRows(g, v, w, kTop, rowHeight, true, false);
     if (count == 0) {
         g.setColour(t.textDim);
         g.setFont(font);

@@ -69,6 +69,12 @@ void drawSaveFolderPickScreen(juce::Graphics& g, SaveFolderPickView const& view,
 
 namespace browse_detail {
 
+// The six rows of a folder list from `top` (touch regions, the focus drawn
+// when `showFocus`, icons, names); `fitted` fits a long name rather than
+// cutting it with an ellipsis. Then the scroll bar when there are more.
+void drawFolderRows(juce::Graphics& g, SaveFolderPickView const& view, int w, int top, int rowHeight, bool showFocus,
+                    bool fitted);
+
 template <>
 struct FolderNav<SaveFolderPickNav> {
     static int& focus(SaveFolderPickNav& nav) { return nav.focus; }

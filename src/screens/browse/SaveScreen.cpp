@@ -226,29 +226,7 @@ void drawSaveScreen(juce::Graphics& g, SaveView const& v, int w, int h, bool shi
     int const rowHeight = (h - 84) / rows;
     int const count = static_cast<int>(f.entries.size());
     juce::Font const font = kitFont(kFontValue);
-    for (int i = 0; i < rows && f.top + i < count; ++i) {
-        int const y = kListTop + i * rowHeight;
-        SampleEntry const& e = f.entries[static_cast<std::size_t>(f.top + i)];
-        bool const focused = v.row == 0 && f.top + i == f.focus;
-        touch::drawn().regions.push_back({0, y, w, rowHeight, focused});
-        juce::Colour colour = t.text;
-        if (focused) {
-            g.setColour(t.shade.withAlpha(0.25f));
-            g.fillRect(0, y, w, rowHeight);
-            g.setColour(t.accent);
-            g.fillRect(0, y, 4, rowHeight);
-            colour = t.accent;
-        }
-        drawFileIcon(g, e.isDir ? 0 : (f.sampleFiles ? 1 : 2), colour, 14.0f,
-                     static_cast<float>(y + (rowHeight - 25) / 2 + 5));
-        g.setColour(colour);
-        g.setFont(font);
-        juce::String const name = utf8(e.name);
-        fitTextLog(g, name, w - 44, 1);
-        drawTextFitted(g, name, 36, y, w - 44, rowHeight, J::centredLeft, 1);
-    }
-    if (count > rows && rowHeight > 0)
-        drawScrollBar(g, w - 3, kListTop, rows * rowHeight, count, rows, f.top);
+    browse_detail::drawFolderRows(g, f, w, kListTop, rowHeight, v.row == 0, true);
     if (count == 0) {
         g.setColour(t.textDim);
         g.setFont(font);
