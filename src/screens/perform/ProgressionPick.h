@@ -1,0 +1,41 @@
+#pragma once
+// The progression picker: a list of the progressions where every turn plays
+// the highlighted one at once (it becomes the settings' choice); CANCEL puts
+// the previous choice back, SELECT or the encoder's push keeps the new one.
+
+#include <string>
+#include <vector>
+
+#include "pads/Progression.h"
+#include "ui/Screen.h"
+
+namespace orvl {
+
+class PerformHost;
+
+class ProgressionPickScreenA final : public IScreen {
+public:
+    ProgressionPickScreenA(ScreenHost& host, PerformHost& perform, int sel);
+    ~ProgressionPickScreenA() override;
+
+    ScreenId id() const override { return ScreenId::progressionPick; }
+    void encoder(int d) override;
+    void shiftEncoder(int d) override { encoder(d); }
+    void push(ScreenHost& host) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    bool encoderFollowsKnobs() const override { return true; }
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+
+    std::string previous;
+    std::string current;  // the name last written; empty until a turn
+    int sel = 0;
+    bool committed = false;
+
+private:
+    ScreenHost* host_;
+    PerformHost* perform_;
+};
+
+void drawProgressionPick(juce::Graphics& g, std::vector<PPProgression> const& list, int sel, int w, int h);
+
+}  // namespace orvl
