@@ -53,6 +53,11 @@ void ProgressionPickScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     drawProgressionPick(g, perform_->progressions(), sel, w, h);
 }
 
+int progressionPickFirst(int n, int sel, int top) {
+    int const rows = std::max((189 - top) / 28, 0);
+    return std::min(std::max(n - rows, 0), std::max(sel - (189 - top) / 56, 0));
+}
+
 void drawProgressionPick(juce::Graphics& g, std::vector<PPProgression> const& list, int sel, int w, int h) {
     Theme const& t = theme();
     g.fillAll(t.base);
@@ -60,7 +65,7 @@ void drawProgressionPick(juce::Graphics& g, std::vector<PPProgression> const& li
     int const top = dlg::frame(g, "PROGRESSIONS", w, h);
     int const n = static_cast<int>(list.size());
     int const rows = std::max((189 - top) / 28, 0);
-    int const first = std::min(std::max(n - rows, 0), std::max(sel - (189 - top) / 56, 0));
+    int const first = progressionPickFirst(n, sel, top);
     for (int i = first; i < n && i < first + rows; ++i) {
         int const y = top + 28 * (i - first);
         PPProgression const& p = list[static_cast<std::size_t>(i)];

@@ -36,6 +36,10 @@ private:
     PerformHost* perform_;
 };
 
+// The first row shown of n under a frame whose rows start at `top`: the
+// highlight near the middle, no scrolling past the end.
+int progressionPickFirst(int n, int sel, int top);
+
 void drawProgressionPick(juce::Graphics& g, std::vector<PPProgression> const& list, int sel, int w, int h);
 
 }  // namespace orvl
