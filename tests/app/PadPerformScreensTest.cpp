@@ -218,6 +218,18 @@ TEST_F(PadPerformScreens, PlayHeldPicksTheDrumPadAndSoundsNothing) {
     // Without a pick the release turns the page.
     key(1);
     EXPECT_TRUE(screen->nav.play);
+    // PLAY held while Pad Perform closes: back on it, the pads play again.
+    app->onSoftKey(1);
+    app->onSixteenLevels();
+    app->onSoftKeyUp(1);
+    clock.advanceMillis(1000);
+    app->onSixteenLevels();
+    clock.advanceMillis(100);
+    app->onSixteenLevels();
+    ASSERT_EQ(app->baseScreen, screen);
+    press(2);
+    EXPECT_EQ(app->selectedPad, 5);
+    EXPECT_EQ(sink.count(true), 1u);
 }
 
 TEST_F(PadPerformScreens, TwoPushesWithin400MsOpenThePicker) {

@@ -130,6 +130,8 @@ void PadPerformScreenA::softKeyUp(int key, ScreenHost&) {
         nav = PadPerformNav{true, 0};
 }
 
+void PadPerformScreenA::shown() { perform_->setPickKeyHeld(false); }
+
 void PadPerformScreenA::knob(KnobEvent const& e) {
     if (e.knob < 0 || e.knob > 2)
         return;

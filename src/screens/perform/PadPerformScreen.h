@@ -39,6 +39,8 @@ public:
     bool knobRange(int knob, bool shift, int& low, int& high) const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     bool animating() const override;
+    // A PLAY key held when the screen was left is up by now.
+    void shown() override;
 
     PadPerformNav nav;
     std::uint32_t lastPushMs = 0;  // 0: none
