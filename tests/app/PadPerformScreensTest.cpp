@@ -313,7 +313,9 @@ TEST_F(Picker, TurnsPreviewAndTheLaterOfTwoEqualNamesStarts) {
 TEST_F(Picker, AConfirmedPickIsOneUndoStep) {
     open("Pop-Axis");
     app->onEncoder(1);
+    later();
     app->onEncoder(1);
+    later();
     app->onSoftKey(2);
     later();
     EXPECT_EQ(pp().progressionName, "Jazz-Two Five One");

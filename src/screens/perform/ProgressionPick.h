@@ -2,6 +2,9 @@
 // The progression picker: a list of the progressions where every turn plays
 // the highlighted one at once (it becomes the settings' choice); CANCEL puts
 // the previous choice back, SELECT or the encoder's push keeps the new one.
+// The turns open no undo step of their own: they join the step of the push
+// that opened the picker, so a kept choice is one step however slowly it was
+// turned.
 
 #include <string>
 #include <vector>
@@ -23,7 +26,6 @@ public:
     void shiftEncoder(int d) override { encoder(d); }
     void push(ScreenHost& host) override;
     void softKey(int key, bool shift, ScreenHost& host) override;
-    bool encoderFollowsKnobs() const override { return true; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     std::string previous;
