@@ -101,6 +101,39 @@ TEST(ProgressionPickDraw, TheHighlightStaysNearTheMiddle) {
         EXPECT_EQ(progressionPickFirst(c.n, c.sel, c.top), c.first) << c.n << " " << c.sel << " " << c.top;
 }
 
+TEST(ChordBuilderDraw, ChordNotesAndShapeTexts) {
+    struct Case {
+        int root;
+        std::uint16_t mask;
+        int inversion;
+        std::string chord, notes, shape, invert;
+    };
+    for (Case const& c : {Case{60, 0x81, 0, "C5", "C G", "Custom", "Root"},
+                          Case{60, 0x891, 0, "Cmaj7", "C E G B", "Major7", "Root"},
+                          Case{63, 0x891, 2, "Ebmaj7", "Bb D Eb G", "Major7", "2nd"},
+                          Case{60, 0x1, 0, "C", "C", "Custom", "Root"},
+                          Case{61, 0x83, 1, "Db?", "D Ab Db", "Custom", "1st"}}) {
+        ChordBuilderNav nav;
+        nav.root = c.root;
+        nav.mask = c.mask;
+        nav.inversion = c.inversion;
+        RecordingContext rc;
+        {
+            juce::Graphics g(rc);
+            drawChordBuilder(g, nav, 320, 240);
+        }
+        for (std::string const& want : {c.chord, c.notes, c.shape, c.invert})
+            EXPECT_NE(rc.findText(want), nullptr) << want << " for mask " << std::hex << c.mask;
+    }
+    struct Name {
+        int inversion;
+        std::string name;
+    };
+    for (Name const& n : {Name{0, "Root"}, Name{1, "1st"}, Name{2, "2nd"}, Name{3, "3rd"}, Name{4, "4th"},
+                          Name{5, "5th"}, Name{11, "11th"}})
+        EXPECT_EQ(ChordBuilderNav::inversionName(n.inversion), n.name);
+}
+
 juce::Image frame(std::function<void(juce::Graphics&)> const& paint) {
     touch::drawn() = {};
     juce::Image img(juce::Image::RGB, 320, 240, true);
