@@ -92,6 +92,9 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
 ScreenHost& App::host() { return *host_; }
 
 App::~App() {
+    // The stacked screens go first, while the engine copy and the threads
+    // their destructors may still reach are there.
+    clearStack();
     if (autoSaveThread_.joinable())
         autoSaveThread_.join();
     flushSettings(true);
@@ -139,6 +142,8 @@ void App::build() {
     // Grid Edit and the Song screen.
     screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
     screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
+    // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
+    buildPerformScreens();
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;

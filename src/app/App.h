@@ -35,6 +35,8 @@
 #include "engine/EngineStatus.h"
 #include "engine/Sampler.h"
 #include "files/Progression.h"
+#include "pads/PadPerformMap.h"
+#include "screens/perform/PerformHost.h"
 #include "app/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -62,6 +64,7 @@ class Image;
 namespace orvl {
 
 class AppScreenHost;
+
 class MainScreenA;
 struct AllFile;
 struct ProgramFile;
@@ -233,8 +236,13 @@ public:
     void applyThemePadColors(std::uint32_t colour, int hitMode);
     std::uint32_t millis() const { return nowMs(); }  // the 32-bit millisecond counter
 
+    // The pad-perform screens' host (AppPerformHost.cpp); builds the Pad Perform screen.
+    PerformHost& performHost();
+    void buildPerformScreens();
+
 private:
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
+    std::unique_ptr<PerformHost> performHost_;
 
 public:
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
@@ -641,7 +649,11 @@ public:
     void toggleTrackMute(int track, bool solo);
     void togglePadMute(int pad, bool solo);
     bool padModalUp() const;
-    std::array<std::vector<int>, 128> const& ppMap() const { return ppMapNotes; }
+    // The pad-perform map of the project's settings and the progressions,
+    // rebuilt when a setting or the number of progressions changes.
+    PPMap const& ppMap() const;
+    // The notes the pad-perform pads hold (the engine status' set), ascending.
+    std::vector<int> padPerformSounding() const;
     std::uint32_t ppDraw();  // one draw of the pad-perform generator, scaled by 2^24
     // Buttons.
     void onMuteDown();
@@ -730,7 +742,13 @@ public:
     std::int32_t tcStrengthPercent = 100;
     std::int32_t tcShiftTiming = 0;
     std::uint32_t ppRandom = 2654435769u;
-    std::array<std::vector<int>, 128> ppMapNotes;  // the pad-perform map's notes per pad index
+    struct PPMapCache {
+        bool built = false;
+        PadPerformSettings key;
+        std::size_t progressions = 0;
+        PPMap map;
+    };
+    mutable PPMapCache ppCache_;
 
 
     // --- saving, auto-save, replacing the project, deletes, loop takes and
