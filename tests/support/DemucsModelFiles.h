@@ -63,4 +63,11 @@ inline constexpr char kDemucs4sSha256[] = "6801fdfefa18332e3eae3ea1adff35d7f19e8
 // once per build by whichever process needs it first.
 std::string demucsModelPath(int sources);
 
+// Every tensor of a complete Demucs v3 file (395), in the file's order; the
+// complete file of the seed and its SHA-256; its path in the build folder.
+std::vector<DemucsTensor> demucsV3Tensors();
+std::string demucsV3ModelBytes(std::uint64_t seed = 1);
+inline constexpr char kDemucsV3Sha256[] = "0000000000000000000000000000000000000000000000000000000000000000";
+std::string demucsV3ModelPath();
+
 }  // namespace orvl::test
