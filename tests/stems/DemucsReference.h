@@ -32,9 +32,12 @@ struct RefTensor {
 using RefStages = std::map<std::string, RefTensor>;
 
 // The job's stages ("segment": one forward pass of a 2 x 343980 input;
-// "driver": the whole inference of a 2 x N input). Fails the test when the
+// "driver": the whole inference of a 2 x N input) of a reference script with
+// its weights (the v4 network's unless given). Fails the test when the
 // reference cannot run.
-inline RefStages referenceRun(std::string const& kind, Eigen::MatrixXf const& input) {
+inline RefStages referenceRun(std::string const& kind, Eigen::MatrixXf const& input,
+                              std::string const& script = ORVL_DEMUCS_REFERENCE,
+                              std::string const& weights = orvl::test::demucsModelPath(4)) {
     RefStages stages;
     orvl::test::TempDir dir;
     std::string const in = (dir / "input.f32").string();
@@ -46,9 +49,8 @@ inline RefStages referenceRun(std::string const& kind, Eigen::MatrixXf const& in
                 f.write(reinterpret_cast<char const*>(&v), sizeof v);
             }
     }
-    std::string const command = std::string("env -u DEMUCS_EVERY_SEGMENT '") + ORVL_NUMPY_PYTHON + "' '" +
-                                ORVL_DEMUCS_REFERENCE + "' --weights '" + orvl::test::demucsModelPath(4) +
-                                "' --cache '" + ORVL_TEST_CACHE_DIR + "' --job '" + kind + ":" + in + "'";
+    std::string const command = std::string("env -u DEMUCS_EVERY_SEGMENT '") + ORVL_NUMPY_PYTHON + "' '" + script +
+                                "' --weights '" + weights + "' --cache '" + ORVL_TEST_CACHE_DIR + "' --job '" + kind + ":" + in + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
         ADD_FAILURE() << "cannot start " << command;

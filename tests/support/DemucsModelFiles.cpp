@@ -252,7 +252,9 @@ void addV3DeepEncoders(std::vector<DemucsTensor>& t) {
             t.push_back({p + ".1.bias", {h}, F::NormBias});
             for (int k = 0; k < 2; ++k)
                 for (char const* r : {"", "_reverse"}) {
-                    std::string const s = "l" + std::to_string(k) + r;
+                    std::string s = std::to_string(k);
+                    s.insert(0, 1, 'l');
+                    s += r;
                     int const in = k == 0 ? h : 2 * h;
                     t.push_back({p + ".3.lstm.weight_ih_" + s, {4 * h, in}, F::Weight, in});
                     t.push_back({p + ".3.lstm.weight_hh_" + s, {4 * h, h}, F::Weight, h});

@@ -67,7 +67,7 @@ std::string demucsModelPath(int sources);
 // complete file of the seed and its SHA-256; its path in the build folder.
 std::vector<DemucsTensor> demucsV3Tensors();
 std::string demucsV3ModelBytes(std::uint64_t seed = 1);
-inline constexpr char kDemucsV3Sha256[] = "0000000000000000000000000000000000000000000000000000000000000000";
+inline constexpr char kDemucsV3Sha256[] = "4573d7909d9a304034e2010242a04913045dbb47b084eb1e7be37ae8a8d9ac64";
 std::string demucsV3ModelPath();
 
 }  // namespace orvl::test
