@@ -123,12 +123,6 @@ void add_sampler_names(demucs_crosstransformer_4s& t, name_table& table) {
     table.add("channel_downsampler_t.bias", t.channel_downsampler_t_bias);
 }
 
-Eigen::Tensor<float, 4> zero4(long a, long b, long c, long d) {
-    Eigen::Tensor<float, 4> t(a, b, c, d);
-    t.setZero();
-    return t;
-}
-
 }  // namespace
 
 bool load_demucs_model(std::string const& path, demucs_model* model, weights_coverage* coverage) {
@@ -150,13 +144,10 @@ bool load_demucs_model(std::string const& path, demucs_model* model, weights_cov
     if (got && magic == kDemucs6sMagic) {
         model->four_sources = false;
         say("Model magic is Demucs 6-source");
-        model->decoder_conv_tr_weight[3] = zero4(48, 24, 8, 1);
-        model->decoder_conv_tr_bias[3] = Eigen::Tensor<float, 1>(24);
-        model->decoder_conv_tr_bias[3].setZero();
-        model->tdecoder_conv_tr_weight[3] = Eigen::Tensor<float, 3>(48, 12, 8);
-        model->tdecoder_conv_tr_weight[3].setZero();
-        model->tdecoder_conv_tr_bias[3] = Eigen::Tensor<float, 1>(12);
-        model->tdecoder_conv_tr_bias[3].setZero();
+        model->decoder_conv_tr_weight[3] = detail::zeros4(48, 24, 8, 1);
+        model->decoder_conv_tr_bias[3] = detail::zeros1(24);
+        model->tdecoder_conv_tr_weight[3] = detail::zeros3(48, 12, 8);
+        model->tdecoder_conv_tr_bias[3] = detail::zeros1(12);
     } else if (got && magic == kDemucs4sMagic) {
         model->four_sources = true;
         say("Model magic is Demucs 4-source");

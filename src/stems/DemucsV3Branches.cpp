@@ -32,16 +32,20 @@ demucscpp::dconv_block block_of(demucs_v3_model const& m, int b, int l, int j) {
 
 float sigmoid(float v) { return 1.0f / (1.0f + std::exp(-v)); }
 
-// One direction of one LSTM layer over the rows of in.
+// One direction of one LSTM layer over the columns of in_t (the layer's
+// input, In x T): the input products of every step first, in one product,
+// then the steps.
 void lstm_direction(Eigen::MatrixXf const& w_ih, Eigen::MatrixXf const& b_ih, Eigen::MatrixXf const& w_hh,
-                    Eigen::MatrixXf const& b_hh, Eigen::MatrixXf const& in, bool backward, Eigen::MatrixXf& h,
+                    Eigen::MatrixXf const& b_hh, Eigen::MatrixXf const& in_t, bool backward, Eigen::MatrixXf& h,
                     Eigen::MatrixXf& c, Eigen::MatrixXf& out) {
-    long const steps = in.rows(), hidden = h.rows();
-    Eigen::VectorXf x(in.cols()), g(4 * hidden), recurrent(4 * hidden);
+    long const steps = in_t.cols(), hidden = h.rows(), gates = 4 * hidden;
+    Eigen::MatrixXf inputs(gates, steps);
+    demucscpp::detail::product(w_ih.data(), gates, in_t.data(), in_t.rows(), inputs.data(), gates, gates, in_t.rows(),
+                               steps);
+    Eigen::VectorXf g(gates), recurrent(gates);
     for (long n = 0; n < steps; ++n) {
         long const t = backward ? steps - 1 - n : n;
-        x = in.row(t).transpose();
-        g.noalias() = w_ih * x;
+        g = inputs.col(t);
         g += b_ih.col(0);
         recurrent.noalias() = w_hh * h.col(0);
         g += recurrent;
@@ -180,13 +184,13 @@ void lstm_forward(demucs_v3_model const& model, int l, int d, Eigen::MatrixXf co
                   demucs_v3_segment_buffers& buffers, int hidden) {
     long const steps = input.rows();
     for (int k = 0; k < 2; ++k) {
-        Eigen::MatrixXf const& in = k == 0 ? input : buffers.lstm_out[l][d][0];
+        Eigen::MatrixXf const in_t = (k == 0 ? input : buffers.lstm_out[l][d][0]).transpose();
         for (int r = 0; r < 2; ++r) {
             Eigen::MatrixXf& out = buffers.lstm_dir_out[l][d][k][r];
             if (out.rows() != steps || out.cols() != hidden)
                 out = Eigen::MatrixXf::Zero(steps, hidden);
             lstm_direction(model.deep_lstm_weight_ih[l][d][k][r], model.deep_lstm_bias_ih[l][d][k][r],
-                           model.deep_lstm_weight_hh[l][d][k][r], model.deep_lstm_bias_hh[l][d][k][r], in, r == 1,
+                           model.deep_lstm_weight_hh[l][d][k][r], model.deep_lstm_bias_hh[l][d][k][r], in_t, r == 1,
                            buffers.lstm_hidden[l][d][k][r], buffers.lstm_cell[l][d][k][r], out);
         }
         Eigen::MatrixXf& both = buffers.lstm_out[l][d][k];

@@ -4,24 +4,11 @@
 #include <sstream>
 
 #include "stems/DemucsForward.h"
-#include "stems/DemucsNorms.h"
 #include "stems/DemucsV3Layers.h"
 
 namespace demucscpp_v3 {
 
-namespace {
-
 using Tensor3 = Eigen::Tensor<float, 3>;
-
-// (x - mean) / (deviation + 1e-5) in place; the mean and deviation are returned for the way back.
-void normalise(Tensor3& x, float& mean, float& deviation) {
-    Eigen::Tensor<float, 0> const sum = x.sum();
-    mean = sum() / static_cast<float>(x.size());
-    deviation = std::sqrt(demucscpp::calculate_variance(x, mean));
-    x = (x - x.constant(mean)) / x.constant(deviation + 1e-5f);
-}
-
-}  // namespace
 
 void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers& b, demucscpp::stft_buffers& stft,
                         std::function<void(float, std::string const&)> progress, float base, float span) {
@@ -35,37 +22,23 @@ void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers&
     text << "3., apply_model mix shape: (" << b.mix.rows() << ", " << b.mix.cols() << ")";
     report_text(base);
 
-    demucscpp::mirror_pad(b.mix_padded, b.mix, b.pad_left, b.pad_right);
-    stft.signal = b.mix_padded;
-    demucscpp::stft(stft);
-
+    demucscpp::segment_spectrogram(b.mix, b.mix_padded, b.pad_left, b.pad_right, stft, b.z);
     long const frames = b.stft_frames;
-    {
-        Eigen::array<long, 3> const offsets{0, 0, 2};
-        Eigen::array<long, 3> const extents{2, b.stft_bins, frames};
-        b.z = stft.spectrogram.slice(offsets, extents);
-    }
     text << "buffers.z: " << b.z.dimension(0) << ", " << b.z.dimension(1) << ", " << b.z.dimension(2);
     report_text(base);
 
-    for (long t = 0; t < frames; ++t)
-        for (long f = 0; f < 2048; ++f)
-            for (int c = 0; c < 2; ++c) {
-                std::complex<float> const v = b.z(c, f, t);
-                b.x(2 * c, f, t) = v.real();
-                b.x(2 * c + 1, f, t) = v.imag();
-            }
+    demucscpp::spectrogram_channels(b.z, b.x);
     text << "buffers.x: " << b.x.dimension(0) << ", " << b.x.dimension(1) << ", " << b.x.dimension(2);
     report_text(base);
 
     float mean_f = 0, std_f = 0, mean_t = 0, std_t = 0;
-    normalise(b.x, mean_f, std_f);
+    demucscpp::normalise_input(b.x, mean_f, std_f);
     long const s_len = b.segment_length;
     for (long t = 0; t < s_len; ++t)
         for (int c = 0; c < 2; ++c)
             b.time_in(0, c, t) = b.mix(c, t);
     progress(base, "Freq branch: normalized");
-    normalise(b.time_in, mean_t, std_t);
+    demucscpp::normalise_input(b.time_in, mean_t, std_t);
     progress(base, "Time branch: normalized");
 
     apply_time_encoder_v3(model, 0, b.time_in, b.time_0);
@@ -73,10 +46,7 @@ void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers&
     apply_freq_encoder_v3(model, 0, b.x, b.freq_0);
     progress(at(2), "Freq encoder 0");
     // The learned frequency embedding, twice, added to every frame.
-    for (long t = 0; t < b.freq_0.dimension(2); ++t)
-        for (long f = 0; f < 512; ++f)
-            for (long c = 0; c < 48; ++c)
-                b.freq_0(c, f, t) += 2.0f * model.freq_emb_weight(f, c);
+    demucscpp::add_frequency_embedding(b.freq_0, model.freq_emb_weight);
     b.freq_skip_0 = b.freq_0;
     b.time_skip_0 = b.time_0;
     progress(at(2), "Freq branch: applied frequency embedding");

@@ -1,26 +1,14 @@
 #include "stems/DemucsV3Model.h"
 
+#include "stems/DemucsModel.h"
+
 namespace demucscpp_v3 {
 
 namespace {
 
-Eigen::Tensor<float, 1> zeros1(long n) {
-    Eigen::Tensor<float, 1> t(n);
-    t.setZero();
-    return t;
-}
-
-Eigen::Tensor<float, 3> zeros3(long a, long b, long c) {
-    Eigen::Tensor<float, 3> t(a, b, c);
-    t.setZero();
-    return t;
-}
-
-Eigen::Tensor<float, 4> zeros4(long a, long b, long c, long d) {
-    Eigen::Tensor<float, 4> t(a, b, c, d);
-    t.setZero();
-    return t;
-}
+using demucscpp::detail::zeros1;
+using demucscpp::detail::zeros3;
+using demucscpp::detail::zeros4;
 
 constexpr long kChannels[4] = {48, 96, 192, 384};
 

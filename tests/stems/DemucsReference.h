@@ -95,6 +95,33 @@ inline double relativeError(float const* ours, RefTensor const& ref) {
     return rms > 0 ? worst / rms : worst;
 }
 
+// One stage of a pass where the pass leaves it, with its expected shape.
+struct RefStage {
+    char const* name;
+    Eigen::Tensor<float, 3> const& ours;
+    std::array<long, 3> dims;
+};
+
+// Every stage against the reference's, each within tolerance of its RMS;
+// prints each stage's error and the worst.
+inline void expectStagesMatch(RefStages const& ref, std::vector<RefStage> const& stages, double tolerance) {
+    double worst = 0;
+    std::string worstStage;
+    for (RefStage const& s : stages) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.ours.dimensions(), (Eigen::array<long, 3>{s.dims[0], s.dims[1], s.dims[2]}));
+        auto const it = ref.find(s.name);
+        ASSERT_NE(it, ref.end());
+        ASSERT_EQ(static_cast<long>(it->second.values.size()), s.ours.size());
+        double const e = relativeError(s.ours.data(), it->second);
+        EXPECT_LE(e, tolerance);
+        std::printf("%-18s %.3g\n", s.name, e);
+        if (e > worst)
+            worst = e, worstStage = s.name;
+    }
+    std::printf("worst: %s %.3g of its RMS\n", worstStage.c_str(), worst);
+}
+
 // The generated 4-source model, loaded once per process.
 inline demucs_model const& generatedModel() {
     static std::unique_ptr<demucs_model> const model = [] {
