@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "DemucsReference.h"
 #include "Sha256.h"
 #include "stems/DemucsV3Branches.h"
 #include "stems/DemucsV3Forward.h"
+#include "stems/DemucsV3Inference.h"
 #include "stems/DemucsV3Loader.h"
 #include "stems/kernels/PoolProbe.h"
 
@@ -167,6 +170,38 @@ TEST(DemucsV3DeepBranch, LeavesItsStateAtZeroAndRunsAgainTheSame) {
     EXPECT_EQ(diff(), 0.0f);
     Eigen::Tensor<float, 0> const change = (first - y).abs().maximum();
     EXPECT_GT(change(), 1e-3f) << "the branch adds something";
+}
+
+// The driver with the network on a second of stereo: one segment, its
+// reports from 0 to 1 and its lines, finite sources of the input's length.
+TEST(DemucsV3Driver, ASecondRunsOneSegmentFromZeroToOne) {
+    demucscpp::test::use_pool(4);
+    demucs_v3_model const& model = generatedV3Model();
+    Eigen::MatrixXf const audio = test::networkInput(orvl::test::music(44100, 2, 44100));
+    std::vector<Report> reports;
+    std::srand(99);
+    ::testing::internal::CaptureStdout();
+    Eigen::Tensor<float, 3> const out =
+        demucs_v3_inference(model, audio, [&](float f, std::string const& t) { reports.push_back({f, t}); });
+    std::string const lines = ::testing::internal::GetCapturedStdout();
+    std::srand(99);
+    int const offset = std::rand() % 22050;
+    EXPECT_EQ(lines, "1., apply model w/ shift, offset: " + std::to_string(offset) +
+                         "\n2., apply model w/ split, offset: 0, chunk shape: (2, " +
+                         std::to_string(44100 + 22050 - offset) + ")\n");
+    ASSERT_EQ(reports.size(), 33u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(reports[i].fraction, 0.0f) << reports[i].text;
+    EXPECT_EQ(reports[28].text, "Mask + istft");
+    for (std::size_t i = 28; i < 33; ++i)
+        EXPECT_EQ(reports[i].fraction, 1.0f) << reports[i].text;
+    ASSERT_EQ(out.dimensions(), (Eigen::array<long, 3>{4, 2, 44100}));
+    bool finite = true;
+    for (long i = 0; i < out.size(); ++i)
+        finite = finite && std::isfinite(out.data()[i]);
+    EXPECT_TRUE(finite);
+    Eigen::Tensor<float, 0> const largest = out.abs().maximum();
+    EXPECT_GT(largest(), 0.0f);
 }
 
 TEST(DemucsV3ModelFile, TheGeneratorIsPinned) {
