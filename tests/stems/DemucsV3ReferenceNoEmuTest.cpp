@@ -1,15 +1,18 @@
 // The v3 forward pass against the NumPy reference of the network, stage by
 // stage on one segment of the generated v3 model, so a fault names its
-// layer; its reports; the deep residual branches' state; and the generator's pin.
+// layer; its reports; the deep residual branches' state; a second through
+// the driver; a complete file's every name in its field; and the generator's pin.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "DemucsReference.h"
 #include "Sha256.h"
+#include "TempRoots.h"
 #include "stems/DemucsV3Branches.h"
 #include "stems/DemucsV3Forward.h"
 #include "stems/DemucsV3Inference.h"
@@ -202,6 +205,92 @@ TEST(DemucsV3Driver, ASecondRunsOneSegmentFromZeroToOne) {
     EXPECT_TRUE(finite);
     Eigen::Tensor<float, 0> const largest = out.abs().maximum();
     EXPECT_GT(largest(), 0.0f);
+}
+
+// The generator writes every name with its shape, from its own table: each
+// is accepted, so the model's 76 fields take exactly those 395 shapes.
+TEST(DemucsV3Loader, EveryNameOfACompleteFileFitsItsField) {
+    std::vector<orvl::test::DemucsTensor> const tensors = orvl::test::demucsV3Tensors();
+    ASSERT_EQ(tensors.size(), 395u);
+    orvl::test::DemucsBytes file(orvl::test::kDemucsV3Magic);
+    long long values = 0;
+    for (auto const& t : tensors) {
+        file.tensor(t.name, t.dims, std::vector<float>(static_cast<std::size_t>(t.count()), 1.0f));
+        values += t.count();
+    }
+    orvl::test::TempDir dir;
+    std::string const path = (dir / "complete.bin").string();
+    std::ofstream(path, std::ios::binary) << file.bytes();
+    auto model = std::make_unique<demucs_v3_model>();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    bool const ok = load_demucs_v3_model(path, model.get());
+    std::string const out = ::testing::internal::GetCapturedStdout();
+    std::string const err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ok) << err;
+    EXPECT_EQ(err, "load_demucs_v3_model: loading model\n");
+    EXPECT_NE(out.find("Loaded model (395 tensors,"), std::string::npos) << out;
+
+    // Every field is filled: no value the constructor's zero.
+    demucs_v3_model const& m = *model;
+    long seen = 0, zeros = 0;
+    auto count = [&](auto const& t) {
+        seen += t.size();
+        for (long i = 0; i < t.size(); ++i)
+            zeros += t.data()[i] == 0.0f;
+    };
+    for (int i = 0; i < 4; ++i) {
+        count(m.encoder_conv_weight[i]), count(m.encoder_conv_bias[i]), count(m.encoder_rewrite_weight[i]);
+        count(m.encoder_rewrite_bias[i]), count(m.tencoder_conv_weight[i]), count(m.tencoder_conv_bias[i]);
+        count(m.tencoder_rewrite_weight[i]), count(m.tencoder_rewrite_bias[i]);
+        for (int b = 0; b < 2; ++b)
+            for (int j = 0; j < 2; ++j) {
+                count(m.dconv_conv1_weight[b][i][j]), count(m.dconv_conv1_bias[b][i][j]);
+                count(m.dconv_norm1_weight[b][i][j]), count(m.dconv_norm1_bias[b][i][j]);
+                count(m.dconv_conv2_weight[b][i][j]), count(m.dconv_conv2_bias[b][i][j]);
+                count(m.dconv_norm2_weight[b][i][j]), count(m.dconv_norm2_bias[b][i][j]);
+                count(m.dconv_scale[b][i][j]);
+            }
+        count(m.decoder_conv_tr_weight[i]), count(m.tdecoder_conv_tr_weight[i]), count(m.decoder_conv_tr_bias[i]);
+        count(m.tdecoder_conv_tr_bias[i]), count(m.decoder_rewrite_weight[i]), count(m.tdecoder_rewrite_weight[i]);
+        count(m.decoder_rewrite_bias[i]), count(m.tdecoder_rewrite_bias[i]);
+    }
+    count(m.tencoder_4_conv_weight), count(m.tencoder_4_conv_bias), count(m.encoder_4_conv_weight);
+    count(m.encoder_5_conv_weight);
+    for (int l = 0; l < 2; ++l) {
+        count(m.encoder_4_5_conv_bias[l]), count(m.encoder_4_5_norm1_weight[l]), count(m.encoder_4_5_norm1_bias[l]);
+        count(m.encoder_4_5_rewrite_weight[l]), count(m.encoder_4_5_rewrite_bias[l]);
+        count(m.encoder_4_5_norm2_weight[l]), count(m.encoder_4_5_norm2_bias[l]);
+        for (int j = 0; j < 2; ++j) {
+            count(m.deep_dconv_conv1_weight[l][j]), count(m.deep_dconv_conv1_bias[l][j]);
+            count(m.deep_dconv_norm1_weight[l][j]), count(m.deep_dconv_norm1_bias[l][j]);
+            for (int k = 0; k < 2; ++k)
+                for (int d = 0; d < 2; ++d) {
+                    count(m.deep_lstm_weight_ih[l][j][k][d]), count(m.deep_lstm_bias_ih[l][j][k][d]);
+                    count(m.deep_lstm_weight_hh[l][j][k][d]), count(m.deep_lstm_bias_hh[l][j][k][d]);
+                }
+            count(m.deep_lstm_linear_weight[l][j]), count(m.deep_lstm_linear_bias[l][j]);
+            count(m.deep_attn_content_weight[l][j]), count(m.deep_attn_content_bias[l][j]);
+            count(m.deep_attn_query_weight[l][j]), count(m.deep_attn_query_bias[l][j]);
+            count(m.deep_attn_key_weight[l][j]), count(m.deep_attn_key_bias[l][j]);
+            count(m.deep_attn_query_decay_weight[l][j]), count(m.deep_attn_query_decay_bias[l][j]);
+            count(m.deep_attn_proj_weight[l][j]), count(m.deep_attn_proj_bias[l][j]);
+            count(m.deep_dconv_conv2_weight[l][j]), count(m.deep_dconv_conv2_bias[l][j]);
+            count(m.deep_dconv_norm2_weight[l][j]), count(m.deep_dconv_norm2_bias[l][j]);
+            count(m.deep_dconv_scale[l][j]);
+        }
+    }
+    count(m.decoder_0_conv_tr_weight), count(m.decoder_1_conv_tr_weight), count(m.decoder_0_rewrite_weight);
+    count(m.decoder_1_rewrite_weight);
+    for (int i = 0; i < 2; ++i) {
+        count(m.decoder_0_1_conv_tr_bias[i]), count(m.decoder_0_1_norm2_weight[i]), count(m.decoder_0_1_norm2_bias[i]);
+        count(m.decoder_0_1_rewrite_bias[i]), count(m.decoder_0_1_norm1_weight[i]);
+        count(m.decoder_0_1_norm1_bias[i]);
+    }
+    count(m.tdecoder_0_conv_tr_weight), count(m.tdecoder_0_conv_tr_bias), count(m.tdecoder_0_norm2_weight);
+    count(m.tdecoder_0_norm2_bias), count(m.freq_emb_weight);
+    EXPECT_EQ(seen, values);
+    EXPECT_EQ(zeros, 0);
 }
 
 TEST(DemucsV3ModelFile, TheGeneratorIsPinned) {
