@@ -1,10 +1,10 @@
 #pragma once
-// Demucs v4 weights files for tests and benchmarks. No trained weights exist
+// Demucs weights files for tests and benchmarks. No trained weights exist
 // on these machines: a seeded, deterministic generator writes complete files
-// of the network's shapes (533 records for 4 sources, about 80 MB; 525 for 6)
-// whose values keep every stage of the network finite and busy (weights by
-// their fan-in, norms near 1, layer scales near 0.1), and a record writer
-// crafts damaged ones. The format is written out from its description, not
+// of the networks' shapes (v4: 533 records for 4 sources, about 80 MB; 525 for
+// 6; v3: 395 records, about 160 MB) whose values keep every stage of the
+// network finite and busy (weights by their fan-in, norms near 1, layer
+// scales near 0.1), and a record writer crafts damaged ones. The format is written out from its description, not
 // through the program's loader.
 
 #include <cstdint>
