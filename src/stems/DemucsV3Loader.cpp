@@ -65,7 +65,10 @@ void add_deep_encoders(demucs_v3_model& m, weight_names& names) {
             names.add(p + ".1.bias", m.deep_dconv_norm1_bias[l][j]);
             for (int k = 0; k < 2; ++k)
                 for (int r = 0; r < 2; ++r) {
-                    std::string const s = "l" + std::to_string(k) + (r == 1 ? "_reverse" : "");
+                    std::string s = std::to_string(k);
+                    s.insert(s.begin(), 'l');
+                    if (r == 1)
+                        s += "_reverse";
                     names.add(p + ".3.lstm.weight_ih_" + s, m.deep_lstm_weight_ih[l][j][k][r]);
                     names.add(p + ".3.lstm.weight_hh_" + s, m.deep_lstm_weight_hh[l][j][k][r]);
                     names.add(p + ".3.lstm.bias_ih_" + s, m.deep_lstm_bias_ih[l][j][k][r]);
