@@ -766,6 +766,9 @@ public:
     bool saveRunning() const;
     bool autoSaveRunning() const { return autoSaveThread_.joinable(); }
     void replaceProject(Project&& project, AudioPool&& pool);
+    // A loaded project in place, with its file (empty: none of our own form);
+    // the change counts and the auto-save record start afresh.
+    void installLoadedProject(Project&& project, AudioPool&& pool, std::string path);
     bool loadProjectFile(std::string const& path, std::string* error);
     // Read files into the running project (UI thread; AppLoadFiles.cpp).
     // A sequence is added and selected; a program is added and given to the

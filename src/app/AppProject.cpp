@@ -203,16 +203,20 @@ bool App::loadProjectFile(std::string const& path, std::string* error) {
     AudioPool pool;
     loadProjectAudio(r.project, r.sampleFolder, pool, nullptr, nullptr, 0);
     r.project.name = fs::path(path).stem().string();
+    installLoadedProject(std::move(r.project), std::move(pool), path);
+    return true;
+}
+
+void App::installLoadedProject(Project&& project, AudioPool&& pool, std::string path) {
     Lock hold(locks_);
-    replaceProject(std::move(r.project), std::move(pool));
-    projectFile = path;
+    replaceProject(std::move(project), std::move(pool));
+    projectFile = std::move(path);
     editCount_ = 0;
     savedEditCount = 0;
     autoSavedEditCount = 0;
     autoSaved.clear();
     ++projectGeneration;
     autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
-    return true;
 }
 
 void App::newProject() {

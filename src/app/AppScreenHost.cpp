@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "app/App.h"
+#include "files/legacy/ProgramFile.h"
+#include "files/legacy/SequenceFile.h"
 
 namespace orvl {
 
@@ -72,6 +74,15 @@ void AppScreenHost::runDiskJob(std::string title, DiskWork work, DiskDone done) 
     app_.runDiskJob(std::move(title), std::move(work), std::move(onApp));
 }
 void AppScreenHost::markSaveFailed() { app_.failedSave = true; }
+void AppScreenHost::replaceProject(Project&& project, AudioPool&& pool, std::string path) {
+    app_.installLoadedProject(std::move(project), std::move(pool), std::move(path));
+}
+void AppScreenHost::adoptProgramFile(ProgramFile&& file, std::string const& path) {
+    app_.adoptProgramFile(std::move(file), path);
+}
+void AppScreenHost::adoptSequence(SequenceFile&& file) { app_.adoptSequence(std::move(file)); }
+void AppScreenHost::confirmLoadAll(std::string const& path) { app_.confirmLoadAll(path); }
+bool AppScreenHost::autoSaveRunning() const { return app_.autoSaveRunning(); }
 
 EngineStatus const& AppScreenHost::status() const { return app_.status(); }
 double AppScreenHost::tempo() const { return app_.tempo(); }

@@ -27,6 +27,9 @@
 
 namespace orvl {
 
+struct ProgramFile;
+struct SequenceFile;
+
 // The input an edit came from; with the screen it keys the undo steps that merge.
 enum class UndoInput : int {
     kEncoder = 0,
@@ -141,6 +144,21 @@ public:
     virtual void runDiskJob(std::string title, DiskWork work, DiskDone done) = 0;
     // A job failed: a waiting power-off stays on.
     virtual void markSaveFailed() = 0;
+
+    // --- loading files ---------------------------------------------------------
+    // Puts a loaded project in place of the current one: every stacked screen
+    // is destroyed (the caller's too), the screens are built anew on the Main
+    // screen, the project's file becomes `path` (empty: it has no file of this
+    // program's own form) and auto-save starts afresh.
+    virtual void replaceProject(Project&& project, AudioPool&& pool, std::string path) = 0;
+    // A read program joins the project on the current track; its messages are shown.
+    virtual void adoptProgramFile(ProgramFile&& file, std::string const& path) = 0;
+    // A read sequence is added and selected, or the reason it cannot be is shown.
+    virtual void adoptSequence(SequenceFile&& file) = 0;
+    // The question before an ALL file replaces every sequence and song.
+    virtual void confirmLoadAll(std::string const& path) = 0;
+    // An auto-save is being written or waits to be collected.
+    virtual bool autoSaveRunning() const = 0;
 
     // --- the transport and the engine ------------------------------------------
     virtual EngineStatus const& status() const = 0;

@@ -118,6 +118,20 @@ public:
             done(*this, ok, error);
     }
     void markSaveFailed() override { add("save failed"); }
+    // As the App does: the stacked screens go (the caller too), the new project stays.
+    void replaceProject(Project&& p, AudioPool&& audio, std::string path) override {
+        while (!stack.empty())
+            popScreen();
+        closeOverlay();
+        projectValue = std::move(p);
+        poolValue = std::move(audio);
+        projectPath = std::move(path);
+        add("replace project " + projectValue.name + " at '" + projectPath + "'");
+    }
+    void adoptProgramFile(ProgramFile&&, std::string const& path) override { add("adopt program " + path); }
+    void adoptSequence(SequenceFile&&) override { add("adopt sequence"); }
+    void confirmLoadAll(std::string const& path) override { add("load all " + path); }
+    bool autoSaveRunning() const override { return autoSaving; }
 
     EngineStatus const& status() const override { return engineStatus; }
     double tempo() const override { return bpm; }
@@ -180,6 +194,8 @@ public:
     std::optional<OverlayModel> overlay;
     OverlayAction overlayAction;
     int uiDepth = 0;
+    std::string projectPath;
+    bool autoSaving = false;
     int edits = 0;
     std::vector<std::string> log;
 
