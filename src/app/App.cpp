@@ -54,6 +54,8 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       transport_(&project, &sequencer_, &recorder_),
       locks_(clock) {
     host_ = std::make_unique<AppScreenHost>(*this);
+    preview_ = std::make_unique<FileStream>();
+    sampler_.fileStream.store(preview_.get(), std::memory_order_release);
     addSequenceWindows(host_->screens());
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
@@ -94,6 +96,10 @@ ScreenHost& App::host() { return *host_; }
 App::~App() {
     if (autoSaveThread_.joinable())
         autoSaveThread_.join();
+    // The engine lets go of the preview before its thread is joined.
+    if (sampler_.fileStream.load(std::memory_order_acquire) == preview_.get())
+        sampler_.fileStream.store(nullptr, std::memory_order_release);
+    preview_.reset();
     flushSettings(true);
     retiredPools_.clear();
     enginePool_.reset();

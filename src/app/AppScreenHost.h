@@ -66,6 +66,13 @@ public:
     void adoptSequence(SequenceFile&& file) override;
     void confirmLoadAll(std::string const& path) override;
     bool autoSaveRunning() const override;
+    void playFile(std::string const& path) override;
+    void stopFile() override;
+    FileStream const* previewStream() const override;
+    storage::BrowserSettings& browserSettings() override;
+    void saveBrowserSettings(bool now) override;
+    void setPreviewGain(float gain) override;
+    void setHome(storage::HomeKind kind, std::string const& folder) override;
 
     EngineStatus const& status() const override;
     double tempo() const override;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/FileStream.h"
 #include "screens/ScreenHost.h"
 
 namespace orvl::test {
@@ -132,6 +133,26 @@ public:
     void adoptSequence(SequenceFile&&) override { add("adopt sequence"); }
     void confirmLoadAll(std::string const& path) override { add("load all " + path); }
     bool autoSaveRunning() const override { return autoSaving; }
+    // With a stream given, its request numbers move as the App's do.
+    void playFile(std::string const& path) override {
+        add("play " + path);
+        if (stream) {
+            stream->request.fetch_add(1);
+            stream->play.store(stream->request.load());
+        }
+    }
+    void stopFile() override {
+        add("stop file");
+        if (stream)
+            stream->request.fetch_add(1);
+    }
+    FileStream const* previewStream() const override { return stream; }
+    storage::BrowserSettings& browserSettings() override { return browser; }
+    void saveBrowserSettings(bool now) override { add(now ? "browser settings now" : "browser settings later"); }
+    void setPreviewGain(float gain) override { add("preview gain " + std::to_string(gain)); }
+    void setHome(storage::HomeKind kind, std::string const& folder) override {
+        add(std::string(kind == storage::HomeKind::Projects ? "project" : "sample") + " home " + folder);
+    }
 
     EngineStatus const& status() const override { return engineStatus; }
     double tempo() const override { return bpm; }
@@ -196,6 +217,8 @@ public:
     int uiDepth = 0;
     std::string projectPath;
     bool autoSaving = false;
+    FileStream* stream = nullptr;
+    storage::BrowserSettings browser;
     int edits = 0;
     std::vector<std::string> log;
 
