@@ -9,6 +9,8 @@
 namespace orvl {
 
 void App::playFile(std::string const& path) {
+    if (!preview_)
+        return;  // the App is going
     ReadLock hold(locks_);
     killAudition();
     float const volume = static_cast<float>(browser.previewVolume) / 100.0f;
@@ -17,6 +19,8 @@ void App::playFile(std::string const& path) {
 }
 
 void App::stopFile() {
+    if (!preview_)
+        return;  // the App is going: a browser's destructor finds the engine gone
     ReadLock hold(locks_);
     killAudition();
     preview_->stop();
