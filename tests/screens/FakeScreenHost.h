@@ -32,6 +32,21 @@ public:
         add("delete program " + std::to_string(id) + " " + name);
     }
 
+    std::string projectPath() const override { return projectFile; }
+    void setProjectPath(std::string path) override {
+        add("project path " + path);
+        projectFile = std::move(path);
+    }
+    void moveSourcePaths(std::string const& from, std::string const& to) override {
+        add("move paths " + from + " -> " + to);
+        for (Sample& s : projectValue.samples)
+            if (s.file == from)
+                s.file = to;
+            else if (s.file.size() > from.size() && s.file.compare(0, from.size(), from) == 0 &&
+                     s.file[from.size()] == '/')
+                s.file = to + s.file.substr(from.size());
+    }
+
     std::uint64_t undoKey(UndoInput input, int index) const override {
         return (static_cast<std::uint64_t>(input) << 8) | static_cast<std::uint64_t>(index & 0xFF);
     }
@@ -126,8 +141,8 @@ public:
         closeOverlay();
         projectValue = std::move(p);
         poolValue = std::move(audio);
-        projectPath = std::move(path);
-        add("replace project " + projectValue.name + " at '" + projectPath + "'");
+        projectFile = std::move(path);
+        add("replace project " + projectValue.name + " at '" + projectFile + "'");
     }
     void adoptProgramFile(ProgramFile&&, std::string const& path) override { add("adopt program " + path); }
     void adoptSequence(SequenceFile&&) override { add("adopt sequence"); }
@@ -194,6 +209,7 @@ public:
     void add(std::string line) { log.push_back(std::move(line)); }
 
     Project projectValue;
+    std::string projectFile;
     AudioPool poolValue;
     std::uint32_t sequenceId = 0;
     int track = 0;
@@ -215,7 +231,6 @@ public:
     std::optional<OverlayModel> overlay;
     OverlayAction overlayAction;
     int uiDepth = 0;
-    std::string projectPath;
     bool autoSaving = false;
     FileStream* stream = nullptr;
     storage::BrowserSettings browser;

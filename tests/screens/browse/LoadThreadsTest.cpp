@@ -32,7 +32,7 @@ protected:
     Loads() {
         keepBackgroundThreadsRunning();
         host.projectValue.name = "Old";
-        host.projectPath = "/old/Old.xpj";
+        host.projectFile = "/old/Old.xpj";
         host.base = &below;
     }
 
@@ -85,7 +85,7 @@ TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
         SCOPED_TRACE(c.name);
         host.log.clear();
         host.projectValue.name = "Old";
-        host.projectPath = "/old/Old.xpj";
+        host.projectFile = "/old/Old.xpj";
         std::uint64_t reclaimableSeen = 0;
         ProjectLoadScreenA::Readers r;
         r.kind = [&](std::string const&) { return c.kind; };
@@ -120,7 +120,7 @@ TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
         EXPECT_TRUE(host.stack.empty());
         EXPECT_EQ(host.log, c.log);
         EXPECT_EQ(host.projectValue.name, c.projectName);
-        EXPECT_EQ(host.projectPath, c.path);
+        EXPECT_EQ(host.projectFile, c.path);
         if (c.kind == 0 && c.ok && !c.throws) {
             EXPECT_EQ(reclaimableSeen, 4096u);
         }
