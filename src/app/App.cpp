@@ -18,6 +18,7 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
+#include "screens/browse/BrowseScreens.h"
 #include "screens/sequence/GridScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
@@ -57,6 +58,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     preview_ = std::make_unique<FileStream>();
     sampler_.fileStream.store(preview_.get(), std::memory_order_release);
     addSequenceWindows(host_->screens());
+    addBrowsers(host_->screens());
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for

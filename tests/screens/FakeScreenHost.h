@@ -21,6 +21,12 @@ namespace orvl::test {
 
 class FakeScreenHost final : public ScreenHost {
 public:
+    // The stacked screens go first: their destructors may still call the host.
+    ~FakeScreenHost() override {
+        while (!stack.empty())
+            stack.pop_back();
+    }
+
     Project& project() override { return projectValue; }
     AudioPool& pool() override { return poolValue; }
     void lockUi() override { ++uiDepth; }

@@ -14,6 +14,7 @@
 #include "WaitUntil.h"
 #include "screens/DiskJob.h"
 #include "screens/browse/AutoSaveFoundScreen.h"
+#include "screens/browse/BrowseScreens.h"
 #include "screens/browse/LoadScreens.h"
 
 namespace orvl::test {
@@ -269,6 +270,49 @@ TEST_F(Recovery, DeleteAsksThenRemovesTheAutoSaveAndLoadsTheSavedProject) {
     host.overlayDoIt();
     EXPECT_FALSE(fs::exists(dir / "Live_[AutoSave]"));
     EXPECT_EQ(topLoadPath(), file.string());
+}
+
+// --- the project browser's question ------------------------------------------------
+
+TEST(ProjectBrowser, LoadProjectAsksThenLoadsOrOffersTheAutoSave) {
+    keepBackgroundThreadsRunning();
+    TempRoots roots;
+    fs::path const live = roots.internal() / "Live.xpj";
+    fs::path const older = roots.internal() / "Older.xpj";
+    for (fs::path const& p : {live, older})
+        std::ofstream(p) << "saved";
+    fs::create_directories(roots.internal() / "Older_[AutoSave]");
+    std::ofstream(roots.internal() / "Older_[AutoSave]/Older.xpj") << "auto-saved";
+
+    FakeScreenHost host;
+    host.pushScreen(makeProjectBrowser(host, false));
+    auto& browser = dynamic_cast<ProjectBrowseScreenA&>(*host.stack.back());
+    ASSERT_EQ(browser.nav.entries.size(), 2u);  // Live, Older; the auto-save folder is hidden
+
+    browser.push(host);
+    ASSERT_TRUE(host.overlay);
+    EXPECT_EQ(host.overlay->title, "LOAD PROJECT");
+    EXPECT_EQ(host.overlay->fields[0].key, "l1");
+    EXPECT_EQ(host.overlay->fields[0].text, "This will replace everything in memory.");
+    host.closeOverlay();  // CANCEL
+    EXPECT_TRUE(host.kept<BrowseMemory>().projects.folder.empty()) << "not even the spot changes";
+    EXPECT_EQ(host.stack.size(), 1u);
+
+    struct {
+        int entry;
+        ScreenId top;
+        fs::path file;
+    } const cases[] = {{0, ScreenId::projectLoad, live}, {1, ScreenId::autoSaveFound, older}};
+    for (auto const& c : cases) {
+        browser.nav.selected = c.entry;
+        browser.push(host);
+        host.overlayDoIt();
+        ASSERT_EQ(host.stack.size(), 2u);
+        EXPECT_EQ(host.topScreen()->id(), c.top);
+        EXPECT_EQ(host.kept<BrowseMemory>().projects.selection, c.file.string());
+        EXPECT_EQ(host.kept<BrowseMemory>().projects.folder, roots.internal().string());
+        host.popScreen();  // a load still running is joined here
+    }
 }
 
 }  // namespace
