@@ -3,13 +3,12 @@
 // a real WAV on the App's stream, the preview knobs, and the loads the
 // browsers start.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <vector>
 
 #include "PanelKeys.h"
+#include "ScopedEnv.h"
 #include "WaitUntil.h"
 #include "engine/FileStream.h"
 #include "files/Wav.h"
@@ -27,9 +26,7 @@ namespace fs = std::filesystem;
 class BrowseKeys : public PanelKeys {
 protected:
     void SetUp() override {
-        if (char const* old = std::getenv("ORVL_XPJ_SKELETON"))
-            oldSkeleton_ = old;
-        setenv("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE, 1);
+        env.set("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE);  // the program's own, as the unit ships it
         PanelKeys::SetUp();
         app->goTo(ScreenId::main);
         std::vector<float> tone(48000, 0.25f);  // one second
@@ -38,13 +35,7 @@ protected:
             ASSERT_TRUE(writeWav16(p.string(), tone.data(), tone.size(), 1, 48000));
         }
     }
-    void TearDown() override {
-        app.reset();
-        if (oldSkeleton_)
-            setenv("ORVL_XPJ_SKELETON", oldSkeleton_->c_str(), 1);
-        else
-            unsetenv("ORVL_XPJ_SKELETON");
-    }
+    void TearDown() override { app.reset(); }  // before the environment is put back
 
     fs::path in(std::string const& rel) const { return roots.internal() / rel; }
     void sampleSelect() {
@@ -70,8 +61,7 @@ protected:
     }
     std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
 
-private:
-    std::optional<std::string> oldSkeleton_;
+    ScopedEnv env;
 };
 
 TEST_F(BrowseKeys, SampleSelectOpensTheBrowserAndTheKeysFindTheirWay) {

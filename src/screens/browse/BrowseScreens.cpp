@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "engine/FileStream.h"
@@ -40,6 +41,18 @@ void switchSide(SampleSelectNav& nav) {
 }
 
 bool atRoot(SampleSelectNav const& nav) { return nav.current == nav.root(); }
+
+// A push: a selected folder is entered; a selected file is returned.
+std::optional<SampleEntry> enterOrFile(SampleSelectNav& nav) {
+    if (nav.entries.empty())
+        return std::nullopt;
+    SampleEntry entry = nav.entries[static_cast<std::size_t>(nav.selected)];
+    if (!entry.isDir)
+        return entry;
+    nav.current = entry.path;
+    nav.reload();
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -85,15 +98,8 @@ void PreviewBrowser::encoder(int steps) {
 
 void PreviewBrowser::push(ScreenHost& host) {
     stop();
-    if (nav.entries.empty())
-        return;
-    SampleEntry const entry = nav.entries[static_cast<std::size_t>(nav.selected)];
-    if (entry.isDir) {
-        nav.current = entry.path;
-        nav.reload();
-        return;
-    }
-    pushFile(entry, host);
+    if (std::optional<SampleEntry> const file = enterOrFile(nav))
+        pushFile(*file, host);
 }
 
 bool PreviewBrowser::pushLong(ScreenHost& host) {
@@ -189,6 +195,7 @@ void PreviewBrowser::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
     v.deleteKey = true;
     v.autoPreview = host_.browserSettings().autoPreview;
     v.previewVolume = host_.browserSettings().previewVolume;
+    v.previewAvailable = previewAvailable();
     drawSampleSelectScreen(g, v, w, h, shift);
 }
 
@@ -222,22 +229,15 @@ void ProjectBrowseScreenA::pushFile(SampleEntry const& entry, ScreenHost& host) 
     });
 }
 
-void ProjectBrowseScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {
+bool ProjectBrowseScreenA::previewAvailable() {
+    // The disk is asked once per change of selection, not per frame.
     bool const file = !nav.entries.empty() && !nav.entries[static_cast<std::size_t>(nav.selected)].isDir;
     std::string const path = file ? nav.entries[static_cast<std::size_t>(nav.selected)].path : std::string();
     if (path != lookedUp_) {
         lookedUp_ = path;
         hasPreview_ = !path.empty() && !storage::findProjectPreview(path).empty();
     }
-    SampleSelectView v = nav.view();
-    v.previewKeys = true;
-    v.folderKeys = true;
-    v.deleteKey = true;
-    v.autoPreview = host_.browserSettings().autoPreview;
-    v.previewVolume = host_.browserSettings().previewVolume;
-    v.previewAvailable = file && hasPreview_;
-    (void)editing;
-    drawSampleSelectScreen(g, v, w, h, shift);
+    return file && hasPreview_;
 }
 
 std::unique_ptr<ProjectBrowseScreenA> makeProjectBrowser(ScreenHost& host, bool onCard) {
@@ -271,15 +271,8 @@ FolderBrowser::FolderBrowser(BrowseKind kind, std::string const& startFolder)
 void FolderBrowser::encoder(int steps) { moveSelection(nav, steps); }
 
 void FolderBrowser::push(ScreenHost& host) {
-    if (nav.entries.empty())
-        return;
-    SampleEntry const entry = nav.entries[static_cast<std::size_t>(nav.selected)];
-    if (entry.isDir) {
-        nav.current = entry.path;
-        nav.reload();
-        return;
-    }
-    pushFile(entry, host);
+    if (std::optional<SampleEntry> const file = enterOrFile(nav))
+        pushFile(*file, host);
 }
 
 bool FolderBrowser::pushLong(ScreenHost& host) {

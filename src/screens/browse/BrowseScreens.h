@@ -93,6 +93,8 @@ protected:
     virtual void pushFile(SampleEntry const& entry, ScreenHost& host) = 0;
     virtual bool asProject() const = 0;
     virtual storage::HomeKind homeKind() const = 0;
+    // Whether the PREVIEW key is offered for a non-sample selection.
+    virtual bool previewAvailable() { return false; }
 
     ScreenHost& host_;
     int request_ = 0;  // the preview stream's number of this screen's last preview
@@ -116,13 +118,13 @@ class ProjectBrowseScreenA final : public PreviewBrowser {
 public:
     explicit ProjectBrowseScreenA(ScreenHost& host) : PreviewBrowser(host, BrowseKind::projects) {}
     ScreenId id() const override { return ScreenId::projectBrowse; }
-    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
 private:
     std::string previewFile(SampleEntry const& entry) override;
     void pushFile(SampleEntry const& entry, ScreenHost& host) override;
     bool asProject() const override { return true; }
     storage::HomeKind homeKind() const override { return storage::HomeKind::Projects; }
+    bool previewAvailable() override;
 
     std::string lookedUp_;  // the last project looked up for a rendered preview
     bool hasPreview_ = false;
