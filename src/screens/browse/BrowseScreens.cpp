@@ -319,27 +319,35 @@ void SequenceBrowseScreenA::pushFile(SampleEntry const& entry, ScreenHost& host)
 
 // --- the openers -------------------------------------------------------------------
 
+void openSampleSelect(ScreenHost& host, SampleLoaded onLoaded) {
+    auto screen = std::make_unique<SampleSelectScreenA>(host);
+    screen->onLoaded = std::move(onLoaded);
+    if (!openSpot(host.kept<BrowseMemory>().samples, screen->nav)) {
+        storage::Home const home = storage::loadHome(storage::HomeKind::Samples);
+        if (std::string const folder = storage::homePath(home); !folder.empty())
+            screen->nav.openFolderOn(folder, home.onCard);
+    }
+    host.pushScreen(std::move(screen));
+    host.setEditing(false);
+}
+
+void openProgramLoad(ScreenHost& host) {
+    host.pushScreen(std::make_unique<ProgramBrowseScreenA>(programStartDir(host)));
+    host.setEditing(false);
+}
+
+void openSequenceLoad(ScreenHost& host) {
+    host.pushScreen(std::make_unique<SequenceBrowseScreenA>(sequenceStartDir(host)));
+    host.setEditing(false);
+}
+
 void addBrowsers(ScreenRegistry& registry) {
     registry.set(ScreenId::sampleSelect, [](ScreenHost& host, OpenArgs const& args) {
-        auto screen = std::make_unique<SampleSelectScreenA>(host);
-        if (auto const* loaded = std::any_cast<SampleLoaded>(&args.request))
-            screen->onLoaded = *loaded;
-        if (!openSpot(host.kept<BrowseMemory>().samples, screen->nav)) {
-            storage::Home const home = storage::loadHome(storage::HomeKind::Samples);
-            if (std::string const folder = storage::homePath(home); !folder.empty())
-                screen->nav.openFolderOn(folder, home.onCard);
-        }
-        host.pushScreen(std::move(screen));
-        host.setEditing(false);
+        auto const* loaded = std::any_cast<SampleLoaded>(&args.request);
+        openSampleSelect(host, loaded ? *loaded : SampleLoaded{});
     });
-    registry.set(ScreenId::programBrowse, [](ScreenHost& host, OpenArgs const&) {
-        host.pushScreen(std::make_unique<ProgramBrowseScreenA>(programStartDir(host)));
-        host.setEditing(false);
-    });
-    registry.set(ScreenId::sequenceBrowse, [](ScreenHost& host, OpenArgs const&) {
-        host.pushScreen(std::make_unique<SequenceBrowseScreenA>(sequenceStartDir(host)));
-        host.setEditing(false);
-    });
+    registry.set(ScreenId::programBrowse, [](ScreenHost& host, OpenArgs const&) { openProgramLoad(host); });
+    registry.set(ScreenId::sequenceBrowse, [](ScreenHost& host, OpenArgs const&) { openSequenceLoad(host); });
 }
 
 }  // namespace orvl

@@ -167,9 +167,15 @@ private:
     void pushFile(SampleEntry const& entry, ScreenHost& host) override;
 };
 
-// The openers: the sample browser (at its spot, else the samples home; an
-// OpenArgs request of type SampleLoaded becomes its onLoaded), the program
-// and the sequence browsers (at their start folders).
+// The sample browser at the spot of the last pushed file, else at the
+// samples home; `onLoaded` goes to the load-sample screen it opens.
+void openSampleSelect(ScreenHost& host, SampleLoaded onLoaded = {});
+// The program and the sequence browsers at their start folders.
+void openProgramLoad(ScreenHost& host);
+void openSequenceLoad(ScreenHost& host);
+
+// The registry's entries for the three (an OpenArgs request of type
+// SampleLoaded is the sample browser's onLoaded).
 void addBrowsers(ScreenRegistry& registry);
 
 // The project window's way to its browser: at the spot of the last confirmed
