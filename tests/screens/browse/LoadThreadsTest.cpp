@@ -115,9 +115,12 @@ TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
             l.missing.assign(static_cast<std::size_t>(c.missing), "gone.snd");
             return l;
         };
+        testing::internal::CaptureStderr();
         host.pushScreen(std::make_unique<ProjectLoadScreenA>(below, "/p/Live.xpj", 4096, r));
         auto& screen = static_cast<ProjectLoadScreenA&>(*host.stack.back());
         finish(screen);  // the screen is gone after this
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.throws ? "[orvelin] project load: stopped by an error: bad\n" : "");
         EXPECT_TRUE(host.stack.empty());
         EXPECT_EQ(host.log, c.log);
         EXPECT_EQ(host.projectValue.name, c.projectName);
