@@ -18,6 +18,7 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
+#include "screens/browse/BrowseScreens.h"
 #include "screens/sequence/GridScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
@@ -54,7 +55,10 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       transport_(&project, &sequencer_, &recorder_),
       locks_(clock) {
     host_ = std::make_unique<AppScreenHost>(*this);
+    preview_ = std::make_unique<FileStream>();
+    sampler_.fileStream.store(preview_.get(), std::memory_order_release);
     addSequenceWindows(host_->screens());
+    addBrowsers(host_->screens());
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
@@ -97,6 +101,10 @@ App::~App() {
     clearStack();
     if (autoSaveThread_.joinable())
         autoSaveThread_.join();
+    // The engine lets go of the preview before its thread is joined.
+    if (sampler_.fileStream.load(std::memory_order_acquire) == preview_.get())
+        sampler_.fileStream.store(nullptr, std::memory_order_release);
+    preview_.reset();
     flushSettings(true);
     retiredPools_.clear();
     enginePool_.reset();

@@ -784,6 +784,16 @@ public:
     bool saveRunning() const;
     bool autoSaveRunning() const { return autoSaveThread_.joinable(); }
     void replaceProject(Project&& project, AudioPool&& pool);
+    // The file browsers' preview: the audition voices silenced, then the file
+    // started (or ended) on the App's preview stream.
+    void playFile(std::string const& path);
+    void stopFile();
+    FileStream& previewStream() { return *preview_; }
+    // SAMPLE SELECT, LOAD PGM and LOAD SEQ: the browsers, through the screens' openers.
+    void openSampleSelect();
+    // A loaded project in place, with its file (empty: none of our own form);
+    // the change counts and the auto-save record start afresh.
+    void installLoadedProject(Project&& project, AudioPool&& pool, std::string path);
     bool loadProjectFile(std::string const& path, std::string* error);
     // Read files into the running project (UI thread; AppLoadFiles.cpp).
     // A sequence is added and selected; a program is added and given to the
@@ -826,6 +836,8 @@ public:
     std::function<void(std::string const&, std::string const&, std::error_code&)> renameFolder;
 
 private:
+    std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
+
     struct EngineIds {
         std::uint32_t current = 0;
         std::uint32_t next = 0;
