@@ -102,7 +102,6 @@ App::~App() {
 
 void App::readStartSettings() {
     metroSettings = storage::readMetronome(storage::metronomePath());
-    transport_.metro = metroSettings;
     sequencer_.metro = metroSettings;
     midiConfig = storage::readMidiConfig(storage::midiConfigPath());
     pixelFont = storage::readPixelFont(storage::pixelFontPath());
@@ -304,19 +303,19 @@ void App::setMuteType(TrackMuteType type) {
     storage::writeSettings(storage::trackMutePath(), storage::trackMuteText(type == kMuteEvents));
 }
 
+void App::sendMetro() {
+    MetroSettings const m = metroSettings;
+    eng([m](App& app) { app.sequencer_.metro = m; });
+}
+
 bool App::setMetroSettings(MetroSettings const& settings, bool saveNow) {
     ReadLock hold(locks_);
     metroSettings = settings;
     if (asyncEngine_) {
         metroPending = true;
-        MetroSettings const m = settings;
-        eng([m](App& app) {
-            app.transport_.metro = m;
-            app.sequencer_.metro = m;
-        });
+        sendMetro();
         metroPending = false;
     } else {
-        transport_.metro = settings;
         sequencer_.metro = settings;
     }
     if (!saveNow) {

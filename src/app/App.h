@@ -193,6 +193,8 @@ public:
     void killAudition();
     void setMuteType(TrackMuteType type);
     bool setMetroSettings(MetroSettings const& settings, bool saveNow);
+    // Hands metroSettings to the engine's sequencer, the one holder of the metronome it plays.
+    void sendMetro();
 
     // The App as its screens see it.
     ScreenHost& host();
@@ -762,8 +764,8 @@ public:
     void openSavePreview();
     void autoSaveTick();
     static std::string autoSaveFile(std::string const& projectFile);
-    // A disk job is on the stack or an auto-save thread exists.
-    bool saveRunning() const;
+    // A save still running that must not be cut short: the auto-save, a disk job or a render.
+    bool saveInProgress() const;
     bool autoSaveRunning() const { return autoSaveThread_.joinable(); }
     void replaceProject(Project&& project, AudioPool&& pool);
     bool loadProjectFile(std::string const& path, std::string* error);
