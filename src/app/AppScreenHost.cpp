@@ -11,6 +11,11 @@ AudioPool& AppScreenHost::pool() { return app_.pool(); }
 void AppScreenHost::lockUi() { app_.locks().lockUi(); }
 void AppScreenHost::unlockUi() { app_.locks().unlockUi(); }
 void AppScreenHost::markEdited() { tUiEdit = true; }
+std::string AppScreenHost::projectPath() const { return app_.projectPath(); }
+void AppScreenHost::setProjectPath(std::string path) { app_.setProjectPath(std::move(path)); }
+void AppScreenHost::moveSourcePaths(std::string const& from, std::string const& to) {
+    app_.moveSourcePaths(from, to);
+}
 void AppScreenHost::deleteCurrentTrack(std::string const& name) { app_.confirmDeleteTrack(name); }
 void AppScreenHost::deleteCurrentSequence(std::string const& name) { app_.confirmDeleteSequence(name); }
 void AppScreenHost::deleteProgram(std::uint32_t id, std::string const& name) { app_.confirmDeleteProgram(id, name); }

@@ -24,6 +24,10 @@ public:
     void deleteCurrentSequence(std::string const& name) override;
     void deleteProgram(std::uint32_t id, std::string const& name) override;
 
+    std::string projectPath() const override;
+    void setProjectPath(std::string path) override;
+    void moveSourcePaths(std::string const& from, std::string const& to) override;
+
     std::uint64_t undoKey(UndoInput input, int index) const override;
     void undoBegin(std::string name, std::uint64_t key, bool force) override;
     void undoCommit() override;

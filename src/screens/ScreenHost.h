@@ -86,6 +86,12 @@ public:
     virtual void deleteCurrentSequence(std::string const& name) = 0;
     virtual void deleteProgram(std::uint32_t id, std::string const& name) = 0;
 
+    // The open project's file (empty: never saved) and the sample paths that
+    // follow a file or folder when it is renamed (the kept undo copies too).
+    virtual std::string projectPath() const = 0;
+    virtual void setProjectPath(std::string path) = 0;
+    virtual void moveSourcePaths(std::string const& from, std::string const& to) = 0;
+
     // --- undo steps ----------------------------------------------------------
     virtual std::uint64_t undoKey(UndoInput input, int index) const = 0;
     // Opens a step (or keeps the open one when the key matches); its edits are

@@ -31,6 +31,21 @@ public:
         add("delete program " + std::to_string(id) + " " + name);
     }
 
+    std::string projectPath() const override { return projectFile; }
+    void setProjectPath(std::string path) override {
+        add("project path " + path);
+        projectFile = std::move(path);
+    }
+    void moveSourcePaths(std::string const& from, std::string const& to) override {
+        add("move paths " + from + " -> " + to);
+        for (Sample& s : projectValue.samples)
+            if (s.file == from)
+                s.file = to;
+            else if (s.file.size() > from.size() && s.file.compare(0, from.size(), from) == 0 &&
+                     s.file[from.size()] == '/')
+                s.file = to + s.file.substr(from.size());
+    }
+
     std::uint64_t undoKey(UndoInput input, int index) const override {
         return (static_cast<std::uint64_t>(input) << 8) | static_cast<std::uint64_t>(index & 0xFF);
     }
@@ -159,6 +174,7 @@ public:
     void add(std::string line) { log.push_back(std::move(line)); }
 
     Project projectValue;
+    std::string projectFile;
     AudioPool poolValue;
     std::uint32_t sequenceId = 0;
     int track = 0;
