@@ -63,6 +63,7 @@ namespace orvl {
 
 class AppScreenHost;
 class MainScreenA;
+struct FxSlotNav;
 struct AllFile;
 struct ProgramFile;
 struct SequenceFile;
@@ -286,6 +287,8 @@ public:
     void clearStack();
     bool modalUp() const;
     void openMixer(MixPage page, bool mainComp);
+    // The effect browser over the slots the model edits (the integer is not used).
+    void openFxBrowse(FxSlotNav& slotNav, int unused);
     void openTempoWindow(bool closeOnSoftKeyUp);
     void openNextSequence();
     void openSequenceLoop();
