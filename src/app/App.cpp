@@ -20,6 +20,7 @@
 #include "sequencer/TimeBase.h"
 #include "screens/sequence/GridScreen.h"
 #include "screens/mixer/FxBrowse.h"
+#include "screens/mixer/FxPresets.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
@@ -57,6 +58,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     host_ = std::make_unique<AppScreenHost>(*this);
     addSequenceWindows(host_->screens());
     addFxPickers(host_->screens());
+    addFxPresets(host_->screens());
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for

@@ -289,6 +289,8 @@ public:
     void openMixer(MixPage page, bool mainComp);
     // The effect browser over the slots the model edits (the integer is not used).
     void openFxBrowse(FxSlotNav& slotNav, int unused);
+    // The preset screen of the plug-in in the model's first slot, when it is listed.
+    void openFxPresets(FxSlotNav& slotNav, int unused);
     void openTempoWindow(bool closeOnSoftKeyUp);
     void openNextSequence();
     void openSequenceLoop();

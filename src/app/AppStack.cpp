@@ -85,6 +85,11 @@ void App::openFxBrowse(FxSlotNav& slotNav, int unused) {
     host().open(ScreenId::fxBrowse, {.value = unused, .request = &slotNav});
 }
 
+void App::openFxPresets(FxSlotNav& slotNav, int unused) {
+    Lock edit(locks_);
+    host().open(ScreenId::fxPresets, {.value = unused, .request = &slotNav});
+}
+
 void App::openTempoWindow(bool closeOnSoftKeyUp) {
     Lock edit(locks_);
     if (modalUp()) return;

@@ -6,6 +6,13 @@
 #include "ListedPlugin.h"
 #include "plugins/FxSlots.h"
 #include "screens/mixer/FxBrowse.h"
+#include "screens/mixer/FxPresets.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "files/EffectPreset.h"
+#include "screens/mixer/PresetFolders.h"
 
 namespace orvl {
 namespace {
@@ -77,6 +84,31 @@ TEST_F(AppFxBrowse, ABrowserLeftOpenByALoadRestoresNothingIntoTheNewProject) {
     }
     EXPECT_EQ(browser(), nullptr);
     EXPECT_EQ(app->project().mainFx[0], loaded);
+}
+
+TEST_F(AppFxBrowse, APresetPreviewedAndConfirmedThroughThePanel) {
+    FxSlot warm = app->project().mainFx[0];
+    warm.set(1, 12);
+    std::string const dir =
+        presets::readDirs({roots.internal().string()}, presets::identityOf(a.plugin()))[0];
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/Warm.xpl") << presets::toXml(a.plugin(), warm, "Warm");
+
+    FxSlotNav none;
+    none.slots = [] { return std::vector<FxSlot*>{}; };
+    app->openFxPresets(none, 0);  // no slot: nothing opens
+    EXPECT_EQ(dynamic_cast<FxPresetsScreenA*>(app->topScreen()), nullptr);
+
+    app->openFxPresets(slotNav, 0);
+    auto* screen = dynamic_cast<FxPresetsScreenA*>(app->topScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->nav.focused(), nullptr);
+    app->onSoftKey(1);  // PREVIEW
+    EXPECT_EQ(app->project().mainFx[0].values, warm.values);
+    EXPECT_EQ(app->project().mainFx[0].preset, "Warm");
+    app->onSoftKey(2);  // DO IT
+    EXPECT_EQ(dynamic_cast<FxPresetsScreenA*>(app->topScreen()), nullptr);
+    EXPECT_EQ(app->project().mainFx[0].preset, "Warm");
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 #include "../FakeScreenHost.h"
 #include "Golden.h"
+#include "ListedPlugin.h"
+#include "TempRoots.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/FxSlots.h"
 #include "screens/mixer/FxBrowse.h"
+#include "screens/mixer/FxPresets.h"
 
 namespace orvl {
 namespace {
@@ -51,6 +54,32 @@ TEST(FxBrowseDraw, TheInstrumentBrowserMatchesItsGolden) {
     f.slotNav.instrument = true;
     FxBrowseScreenA root(f.slotNav, 0, true, f.host);
     EXPECT_TRUE(test::matchesGolden(paint(root), "fx-browse-instruments"));
+}
+
+}  // namespace
+}  // namespace orvl
+
+namespace orvl {
+namespace {
+
+TEST(FxPresetsDraw, APresetFolderWithTheCurrentPresetMatchesItsGolden) {
+    test::TempRoots roots;
+    FxPlugin p;
+    p.id = "test.factory";
+    p.name = "Factory";
+    for (char const* name : {"Bass Deep", "Lead Bright", "Lead One", "Lead Soft"}) {
+        FxPlugin::OwnPreset own;
+        own.name = name;
+        own.location = std::string("/presets/") + (name[0] == 'B' ? "Bass" : "Lead") + "/" + name + ".fxp";
+        p.presets.push_back(own);
+    }
+    test::ListedPlugin listed(std::move(p));
+    DrawFixture f;
+    f.slots[0].id = "test.factory";
+    f.slots[0].preset = "Lead One";
+    FxPresetsScreenA screen(f.slotNav, listed.plugin(), 0, f.host);
+    ASSERT_EQ(screen.nav.folder, "Lead");
+    EXPECT_TRUE(test::matchesGolden(paint(screen), "fx-presets-folder"));
 }
 
 }  // namespace
