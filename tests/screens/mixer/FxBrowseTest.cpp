@@ -205,6 +205,18 @@ TEST(FxBrowse, TurningPastACategoryOpensTheNextAndTheEndsStop) {
     EXPECT_EQ(s->nav.focus, 0);
 }
 
+TEST(FxBrowse, AReturnSlotGetsItsMixAtTheMaximum) {
+    for (bool fullWet : {false, true}) {
+        BrowseFixture f;
+        f.slotNav.fullWet = fullWet;
+        FxBrowseScreenA* s = f.open();
+        f.enter(fxCategoryOf("test.a", "utility", false));
+        f.focusOn("test.a");
+        s->softKey(2, false, f.host);
+        EXPECT_EQ(f.a.plugin().value(f.slots[0], 1), fullWet ? 100 : 30);
+    }
+}
+
 TEST(FxBrowse, TheInstrumentBrowserHasNoPreviewButPlacesOnDoIt) {
     BrowseFixture f;
     FxPlugin synth = listedEffect("test.synth", "Aaa Synth", "synthesizer");
