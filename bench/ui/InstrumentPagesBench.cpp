@@ -58,3 +58,17 @@ void BM_FmPage(benchmark::State& state) {
 BENCHMARK(BM_FmPage)->DenseRange(0, 4);
 
 }  // namespace
+
+namespace {
+
+void BM_StringsPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_strings(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_StringsPage)->DenseRange(0, 1);
+
+void BM_TinesPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_tines(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_TinesPage)->DenseRange(0, 1);
+
+}  // namespace

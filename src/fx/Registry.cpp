@@ -154,8 +154,8 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_organ", nullptr},  // 110
     {"orvl_effect_orvelind", &entry<orvl_effect_orvelind>},  // 111
     {"orvl_effect_orvelinpoly", &entry<orvl_effect_orvelinpoly>},  // 112
-    {"orvl_effect_strings", nullptr},  // 113
-    {"orvl_effect_tines", nullptr},  // 114
+    {"orvl_effect_strings", &entry<orvl_effect_strings>},  // 113
+    {"orvl_effect_tines", &entry<orvl_effect_tines>},  // 114
 };
 
 constexpr ProcessEntry kProcesses[] = {

@@ -1,7 +1,7 @@
 // The built-in instruments as a plug-in program plays them: the drum
 // machine on the engine's instrument bus (note flow, the mute fade, all
 // notes off at stop), and each instrument mixed down from a one-bar track
-// (every note from its frame, the synthesizers at their keys' pitch).
+// (every note from its frame, the pitched ones at their keys' pitch).
 
 #include <gtest/gtest.h>
 
@@ -151,6 +151,10 @@ TEST(BuiltinInstrumentsMixdown, EveryNoteStartsAtItsFrameAndPlaysItsPitch) {
         {"orvelin.orvelinpoly", {{0, 3}, {1, 0}, {3, 20000}, {5, 0}, {9, 100}}, {57, 64, 69, 76}, true},
         {"orvelin.orvelind", {{5, 3}, {6, 0}, {15, 0}, {19, 20000}, {20, 0}}, {57, 64, 69, 76}, true},
         {"orvelin.fm", {{13, 0}, {11, 100}}, {57, 64, 69, 76}, true},
+        // The violin's 8' alone through the darkest tone, no ensemble (its
+        // moving delays bend the pitch); short releases keep the notes apart.
+        {"orvelin.strings", {{0, 100}, {1, 0}, {2, 0}, {4, 0}, {5, 1}, {6, 20}, {8, 0}}, {69, 76, 81, 88}, true},
+        {"orvelin.tines", {{1, 0}, {2, 0}, {7, 20}}, {57, 64, 69, 76}, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.id);

@@ -37,23 +37,25 @@ struct BigFolder {
                 std::ofstream(dir / (name + ".xpj")) << "{}";
         }
     }
+    orvl::SampleSelectNav nav{roots.internal().string(), roots.external().string(), orvl::BrowseKind::projects, false};
+    juce::Image image{juce::Image::RGB, 320, 240, true};
+
+    void frame() {
+        orvl::SampleSelectView v = nav.view();
+        v.previewKeys = v.folderKeys = v.deleteKey = true;
+        juce::Graphics g(image);
+        orvl::drawSampleSelectScreen(g, v, 320, 240, false);
+    }
 };
 
 void BM_ReloadAndFrame(benchmark::State& state) {
     orvl::fonts::installBundledFonts();
     BigFolder folder;
-    orvl::SampleSelectNav nav(folder.roots.internal().string(), folder.roots.external().string(),
-                              orvl::BrowseKind::projects, false);
-    juce::Image image(juce::Image::RGB, 320, 240, true);
     for (auto _ : state) {
-        nav.reload();
-        orvl::SampleSelectView v = nav.view();
-        v.previewKeys = v.folderKeys = v.deleteKey = true;
-        juce::Graphics g(image);
-        orvl::drawSampleSelectScreen(g, v, 320, 240, false);
-        benchmark::DoNotOptimize(v.entries.size());
+        folder.nav.reload();
+        folder.frame();
     }
-    state.counters["entries"] = static_cast<double>(nav.entries.size());
+    state.counters["entries"] = static_cast<double>(folder.nav.entries.size());
 }
 BENCHMARK(BM_ReloadAndFrame)->Unit(benchmark::kMillisecond);
 
@@ -61,15 +63,9 @@ BENCHMARK(BM_ReloadAndFrame)->Unit(benchmark::kMillisecond);
 void BM_Frame(benchmark::State& state) {
     orvl::fonts::installBundledFonts();
     BigFolder folder;
-    orvl::SampleSelectNav nav(folder.roots.internal().string(), folder.roots.external().string(),
-                              orvl::BrowseKind::projects, false);
-    juce::Image image(juce::Image::RGB, 320, 240, true);
-    for (auto _ : state) {
-        orvl::SampleSelectView v = nav.view();
-        v.previewKeys = v.folderKeys = v.deleteKey = true;
-        juce::Graphics g(image);
-        orvl::drawSampleSelectScreen(g, v, 320, 240, false);
-    }
+    folder.nav.reload();
+    for (auto _ : state)
+        folder.frame();
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 

@@ -89,8 +89,8 @@ bool browseLess(SampleEntry const& a, SampleEntry const& b) {
     return std::memcmp(a.name.data(), b.name.data(), n) < 0;
 }
 
-SampleSelectNav::SampleSelectNav(std::string internal, std::string card, BrowseKind k, bool card_)
-    : internalRoot(std::move(internal)), cardRoot(std::move(card)), kind(k), onCard(card_) {
+SampleSelectNav::SampleSelectNav(std::string internal, std::string card, BrowseKind k, bool cardSide)
+    : internalRoot(std::move(internal)), cardRoot(std::move(card)), kind(k), onCard(cardSide) {
     current = root();
     reload();
 }

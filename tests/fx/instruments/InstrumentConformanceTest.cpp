@@ -55,6 +55,10 @@ protected:
             return *orvl_effect_fm();
         if (id == "orvelin.orvelind")
             return *orvl_effect_orvelind();
+        if (id == "orvelin.strings")
+            return *orvl_effect_strings();
+        if (id == "orvelin.tines")
+            return *orvl_effect_tines();
         return *orvl_effect_orvelinpoly();
     }
 };
@@ -125,7 +129,8 @@ TEST_P(InstrumentConformance, EverySectionStaysOnThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, InstrumentConformance,
-                         ::testing::Values("orvelin.drums", "orvelin.orvelinpoly", "orvelin.orvelind", "orvelin.fm"),
+                         ::testing::Values("orvelin.drums", "orvelin.orvelinpoly", "orvelin.orvelind", "orvelin.fm",
+                                           "orvelin.strings", "orvelin.tines"),
                          [](::testing::TestParamInfo<char const*> const& info) {
                              std::string s = info.param;
                              return s.substr(s.find('.') + 1);
