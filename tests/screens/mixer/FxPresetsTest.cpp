@@ -132,6 +132,13 @@ TEST(FxPresets, DeletingOwnPresetsIsRefusedAndFilesGoAfterTheQuestion) {
     EXPECT_EQ(s->currentKey, "own:1");
     s->softKey(2, true, f.host);
     EXPECT_TRUE(f.logged("message DELETE / Delete failed: factory preset."));
+    // A plug-in without an instance cannot load its own preset.
+    factory.plugin().loaded = true;
+    factory.plugin().made = true;
+    std::vector<FxSlot> const before = f.slots;
+    EXPECT_FALSE(s->loadFocused(f.host));
+    EXPECT_TRUE(f.logged("message PRESET / Load failed."));
+    EXPECT_EQ(f.slots, before);
     s->softKey(0, true, f.host);  // SHIFT with key 0: nothing
     EXPECT_EQ(s->nav.folder, "Lead");
     s->softKey(0, false, f.host);  // BACK onto the folder left
