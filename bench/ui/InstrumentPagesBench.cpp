@@ -57,6 +57,16 @@ void BM_FmPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FmPage)->DenseRange(0, 4);
 
+void BM_AcidPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_acid(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_AcidPage)->DenseRange(0, 1);
+
+void BM_OrganPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_organ(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_OrganPage)->DenseRange(0, 2);
+
 }  // namespace
 
 namespace {

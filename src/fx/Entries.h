@@ -122,10 +122,10 @@ orvl::fx::EffectDef const& orvl_effect_vintage();
 orvl::fx::EffectDef const& orvl_effect_vinyl();
 
 // Built-in instruments.
-orvl::fx::EffectDef const& orvl_effect_acid();
+orvl::fx::EffectDef const* orvl_effect_acid();
 orvl::fx::EffectDef const* orvl_effect_drums();
 extern "C" orvl::fx::EffectDef const* orvl_effect_fm();
-orvl::fx::EffectDef const& orvl_effect_organ();
+extern "C" orvl::fx::EffectDef const* orvl_effect_organ();
 extern "C" orvl::fx::EffectDef const* orvl_effect_orvelind();
 extern "C" orvl::fx::EffectDef const* orvl_effect_orvelinpoly();
 orvl::fx::EffectDef const* orvl_effect_strings();

@@ -4,6 +4,7 @@
 // sustain. The drum machine strikes all twelve voices every
 // eighth block (43 ms apart), so the hats still ring at each new strike.
 // The electric piano also runs silent, its stages after the voices alive.
+// The organ plays its full registration; the acid bass line its drive.
 
 #include <benchmark/benchmark.h>
 
@@ -216,5 +217,53 @@ void BM_TinesSilent(benchmark::State& state) {
         run.block(false);
 }
 BENCHMARK(BM_TinesSilent);
+// All nine drawbars out (88 8888 888), third-harmonic percussion and the
+// default key click; a ten-key chord let go and struck again every sixteenth
+// block (85 ms), so the percussion strikes and both clicks sound each time.
+void BM_OrganFullChord(benchmark::State& state) {
+    Running run(*orvl_effect_organ());
+    std::vector<std::pair<clap_id, double>> values;
+    for (clap_id j = 0; j < 9; ++j)
+        values.push_back({j, 8});
+    values.push_back({9, 2});
+    setValues(run, values);
+    std::int16_t const chord[10] = {36, 43, 48, 52, 55, 60, 64, 67, 71, 72};
+    for (std::int16_t key : chord) {
+        run.notes.add(key, 0.8);
+        run.notes.ev.back().header.type = CLAP_EVENT_NOTE_OFF;
+    }
+    for (std::int16_t key : chord) {
+        run.notes.add(key, 0.8);
+        run.notes.ev.back().header.time = 64;
+    }
+    std::uint32_t n = 0;
+    for (auto _ : state)
+        run.block(n++ % 16 == 0);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_OrganFullChord);
+
+// A silent organ once idle: the wheels and rotors turn on, nothing renders.
+void BM_OrganSilent(benchmark::State& state) {
+    Running run(*orvl_effect_organ());
+    for (int i = 0; i < 8; ++i)
+        run.block(false);
+    for (auto _ : state)
+        run.block(false);
+}
+BENCHMARK(BM_OrganSilent);
+
+// DRIVE 60 % on the default sound, an accented note struck every eighth
+// block (43 ms), so the filter sweeps and the accent follower charges.
+void BM_AcidDrive(benchmark::State& state) {
+    Running run(*orvl_effect_acid());
+    setValues(run, {{5, 60}});
+    run.notes.add(36, 1.0);
+    std::uint32_t n = 0;
+    for (auto _ : state)
+        run.block(n++ % 8 == 0);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_AcidDrive);
 
 }  // namespace
