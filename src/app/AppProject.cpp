@@ -149,6 +149,8 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     AudioPool oldPool = std::move(pool_);
     project_ = std::move(project);
     pool_ = std::move(pool);
+    // Before the old project's screens go: a browser left open restores nothing into the new one.
+    ++projectGeneration;
     if (!asyncEngine_) {
         repointEngine(project_, &pool_.map(), ids);
         sequencer_.indexProject = nullptr;
@@ -214,16 +216,19 @@ bool App::loadProjectFile(std::string const& path, std::string* error) {
         project = std::move(r.project);
         file = path;
     }
+    installLoadedProject(std::move(project), std::move(pool), std::move(file));
+    return true;
+}
+
+void App::installLoadedProject(Project&& project, AudioPool&& pool, std::string path) {
     Lock hold(locks_);
     replaceProject(std::move(project), std::move(pool));
-    projectFile = std::move(file);
+    projectFile = std::move(path);
     editCount_ = 0;
     savedEditCount = 0;
     autoSavedEditCount = 0;
     autoSaved.clear();
-    ++projectGeneration;
     autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
-    return true;
 }
 
 void App::newProject() {

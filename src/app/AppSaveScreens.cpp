@@ -58,7 +58,7 @@ void App::openSdCardAccess() {
     auto screen = std::make_unique<SdAccessScreenA>(*this, storage::externalRoot());
     if (sdDeviceSwitchFn)
         sdDeviceSwitchFn(true);  // the screen gives false when it goes
-    killAudition();              // the voices of no pad: previews
+    stopFile();                  // the voices of no pad and a streaming preview
     std::string const marker = sys::path(usb_msc::kBusyMarker);
     std::error_code ec;
     fs::create_directories(fs::path(marker).parent_path(), ec);
@@ -86,11 +86,11 @@ void App::installSaveCalls() {
     w.saveDefaultTemplate = [this] { saveDefaultTemplate(); };
     w.clearDefaultTemplate = [this] { clearDefaultTemplate(); };
     w.sdCardAccess = [this] { openSdCardAccess(); };
+    w.savedOnCard = [this] { return projectOnCard; };
 
     SampleAuditionCalls& a = host().kept<SampleAuditionCalls>();
     a.audition = [this](std::uint32_t id, float level) { audition(id, 0, 0, -1, level); };
     a.stop = [this] { stopAudition(); };
-    a.previewVolume = [this] { return browser.previewVolume; };
 }
 
 }  // namespace orvl

@@ -1,12 +1,12 @@
 #include "screens/browse/ProjectWindow.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
 
+#include "screens/browse/BrowseScreens.h"
 #include "settings/Storage.h"
 #include "ui/Bands.h"
 #include "ui/Fonts.h"
@@ -89,8 +89,8 @@ void ProjectWindowScreenA::push(ScreenHost& host) {
     ProjectWindowCalls const calls = host.kept<ProjectWindowCalls>();
     switch (rowAtCursor()) {
         case ProjectWindowView::load:
-            if (!host.open(ScreenId::projectBrowse))
-                std::fputs("[orvelin] project window: no project browser to open\n", stderr);
+            host.pushScreen(makeProjectBrowser(host, calls.savedOnCard && calls.savedOnCard()));
+            host.setEditing(false);
             break;
         case ProjectWindowView::save: {
             ScreenHost::UiHold hold(host);

@@ -25,6 +25,7 @@ struct ProjectWindowCalls {
     std::function<void()> saveDefaultTemplate;
     std::function<void()> clearDefaultTemplate;
     std::function<void()> sdCardAccess;
+    std::function<bool()> savedOnCard;  // the side a project was last saved to
 };
 
 struct ProjectWindowView {

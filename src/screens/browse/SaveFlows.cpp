@@ -8,6 +8,7 @@
 
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
+#include "screens/browse/BrowseScreens.h"
 #include "screens/browse/ProjectWindow.h"
 #include "screens/browse/SaveSamplePick.h"
 #include "screens/browse/SaveScreen.h"
@@ -39,10 +40,6 @@ std::string fieldLabelOf(ProgramFormat code) {
 }
 
 }  // namespace
-
-std::string programStartDir(ScreenHost& host) {
-    return storage::startDir(host.kept<ProgramFiles>().lastFolder, storage::HomeKind::Samples);
-}
 
 std::vector<ProgramFormat> programSaveCodes(Program const& program) {
     if (program.type == ProgramType::Keygroup)
@@ -123,7 +120,7 @@ void saveProgram(ScreenHost& host, std::uint32_t programId, std::vector<ProgramF
             h.showMessage("SAVE", failedText("Save", error));  // the save screen stays for another try
             return;
         }
-        h.kept<ProgramFiles>().lastFolder = fs::path(path).parent_path().string();
+        h.kept<BrowseMemory>().programFolder = fs::path(path).parent_path().string();
         if (IScreen* top = h.topScreen(); top && top->id() == ScreenId::programSave)
             h.popScreen();
         if (result->padsLeftOut > 0 || result->layersLeftOut > 0)

@@ -19,14 +19,11 @@ class ScreenHost;
 using ProgramWriter = std::function<ProgramSaveResult(Project const&, Program const&, AudioPool const&,
                                                       std::string const&, ProgramFormat)>;
 
-// What the program saves keep between saves (in the host's kept state).
+// The program saves' writer (in the host's kept state); the folder they
+// start in is the browsers' remembered program folder, which a save sets too.
 struct ProgramFiles {
     ProgramWriter write = writeProgramFile;  // tests put a fake here
-    std::string lastFolder;                  // where a program was last saved
 };
-
-// The remembered program folder, else the samples home, else the internal root.
-std::string programStartDir(ScreenHost& host);
 // The format codes a program of this type can be saved in, in offered order.
 std::vector<ProgramFormat> programSaveCodes(Program const& program);
 // "3 pads, 1 layer left out (MPC2000XL)."

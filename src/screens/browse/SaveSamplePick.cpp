@@ -78,7 +78,7 @@ void SaveSamplePickScreenA::softKey(int key, bool, ScreenHost& host) {
             calls.stop();
         return;
     }
-    double const p = (calls.previewVolume ? calls.previewVolume() : 100) / 100.0;
+    double const p = host.browserSettings().previewVolume / 100.0;
     if (calls.audition)
         calls.audition(id, static_cast<float>(p * p));
 }

@@ -19,7 +19,6 @@ namespace orvl {
 struct SampleAuditionCalls {
     std::function<void(std::uint32_t sampleId, float level)> audition;  // the whole sample, no loop
     std::function<void()> stop;
-    std::function<int()> previewVolume;  // percent of the browsers' settings
 };
 
 // "5.00 s · stereo", "12.3 s · mono"; 0 s for no rate or no channels.

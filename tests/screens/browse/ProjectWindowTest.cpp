@@ -20,6 +20,7 @@
 #include "RecordingContext.h"
 #include "TempRoots.h"
 #include "files/Wav.h"
+#include "screens/browse/BrowseScreens.h"
 #include "screens/browse/SaveFlows.h"
 #include "screens/browse/SaveSamplePick.h"
 #include "screens/browse/SaveScreen.h"
@@ -149,6 +150,17 @@ TEST_F(WindowTest, RowsActAndAskWhereTheyShould) {
     host.open(ScreenId::projectWindow);
     window()->softKey(0, true, host);  // BACK, SHIFT or not
     EXPECT_TRUE(host.stack.empty());
+
+    // Load Project: the project browser above the window, on the side last saved to.
+    fs::create_directories(storage::projectsDir(true));
+    host.kept<ProjectWindowCalls>().savedOnCard = [] { return true; };
+    host.open(ScreenId::projectWindow);
+    run("Load Project");
+    ASSERT_EQ(host.stack.size(), 2u);
+    auto* browser = dynamic_cast<ProjectBrowseScreenA*>(host.stack.back().get());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->nav.onCard);
+    EXPECT_EQ(browser->nav.current, storage::projectsDir(true));
 }
 
 TEST_F(WindowTest, ProjectWindowMatchesItsGolden) {
@@ -185,13 +197,11 @@ struct SamplePickTest : WindowTest {
             host.add("stop");
             host.engineStatus.auditionSampleId = 0;
         };
-        a.previewVolume = [this] { return volume; };
     }
     SaveSamplePickScreenA* pick() {
         host.open(ScreenId::saveSamplePick);
         return dynamic_cast<SaveSamplePickScreenA*>(host.stack.back().get());
     }
-    int volume = 100;
 };
 
 TEST_F(SamplePickTest, ListsByNameAndPreviewsTheFocusedSample) {
@@ -202,7 +212,7 @@ TEST_F(SamplePickTest, ListsByNameAndPreviewsTheFocusedSample) {
     ASSERT_NE(p, nullptr);
     p->encoder(10);
     EXPECT_EQ(p->index, 2);  // c, the last by name
-    volume = 50;
+    host.browser.previewVolume = 50;
     p->softKey(1, false, host);
     p->softKey(1, false, host);  // a second press stops it
     EXPECT_EQ(host.log, (std::vector<std::string>{"audition " + std::to_string(c) + " 0.2500", "stop"}));

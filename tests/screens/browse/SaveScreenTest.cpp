@@ -17,6 +17,7 @@
 #include "RecordingContext.h"
 #include "TempRoots.h"
 #include "screens/RenameScreen.h"
+#include "screens/browse/BrowseScreens.h"
 #include "screens/browse/SaveFlows.h"
 #include "screens/browse/SaveName.h"
 #include "screens/sequence/MainSave.h"
@@ -432,7 +433,7 @@ TEST_F(ProgramSaveTest, OutcomesOfTheJob) {
         EXPECT_EQ(host.log.back(), c.shown) << c.what;
         EXPECT_EQ(host.stack.empty(), c.popped) << c.what;
     }
-    EXPECT_EQ(host.kept<ProgramFiles>().lastFolder, in().string());
+    EXPECT_EQ(host.kept<BrowseMemory>().programFolder, in().string());  // the next save and load start there
 }
 
 TEST_F(ProgramSaveTest, SequenceSaveOpensFromTheMainScreensRequest) {
