@@ -40,6 +40,7 @@
 #include "model/Project.h"
 #include "model/UndoPatch.h"
 #include "platform/Clock.h"
+#include "remote/RemoteTouch.h"
 #include "screens/ScreenHost.h"
 #include "settings/PlaySettings.h"
 #include "settings/SettingsFiles.h"
@@ -510,6 +511,7 @@ public:
     bool inputThru = false;
     storage::KnobTakeover takeoverModes;
     storage::UsbRemote usbRemote;
+    TouchState remoteTouch;  // a touch on the remote screen picture, from down to up
     storage::PadColorSettings padColors;
     storage::AutoSave autoSave;
     std::uint32_t autoSaveDueMs = 0;
@@ -767,6 +769,8 @@ public:
     bool autoSaveRunning() const { return autoSaveThread_.joinable(); }
     void replaceProject(Project&& project, AudioPool&& pool);
     bool loadProjectFile(std::string const& path, std::string* error);
+    // After replaceProject: a project fresh from path (empty: none) with no edits, auto-saved in one interval.
+    void startReplacedProject(std::string const& path);
     // Read files into the running project (UI thread; AppLoadFiles.cpp).
     // A sequence is added and selected; a program is added and given to the
     // Main screen's track, in one undo step; an ALL file replaces every

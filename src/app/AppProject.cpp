@@ -205,6 +205,12 @@ bool App::loadProjectFile(std::string const& path, std::string* error) {
     r.project.name = fs::path(path).stem().string();
     Lock hold(locks_);
     replaceProject(std::move(r.project), std::move(pool));
+    startReplacedProject(path);
+    return true;
+}
+
+void App::startReplacedProject(std::string const& path) {
+    Lock hold(locks_);
     projectFile = path;
     editCount_ = 0;
     savedEditCount = 0;
@@ -212,7 +218,6 @@ bool App::loadProjectFile(std::string const& path, std::string* error) {
     autoSaved.clear();
     ++projectGeneration;
     autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
-    return true;
 }
 
 void App::newProject() {
