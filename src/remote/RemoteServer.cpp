@@ -440,7 +440,7 @@ void RemoteServer::stop() {
         for (int c : conns_)
             ::shutdown(c, SHUT_RDWR);
     }
-    for (int i = 0; i < 500 && active_.load() > 0; ++i)
+    for (int i = 0; i < stopWaits_ && active_.load() > 0; ++i)
         sleepMs(20);
 }
 

@@ -146,6 +146,8 @@ public:
     // Where the address is looked for again on each retry (the link may come up
     // later); empty: the address given to start.
     std::function<std::string()> addrSource_;
+    // stop's waits of 20 ms for the connections (10 s).
+    std::int32_t stopWaits_ = 500;
     // Log lines; stderr (flushed) unless replaced.
     std::function<void(std::string const&)> log_;
 
