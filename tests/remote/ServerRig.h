@@ -18,6 +18,7 @@
 
 #include "WaitUntil.h"
 #include "remote/RemoteServer.h"
+#include "remote/RemoteStats.h"
 
 namespace orvl::test {
 
