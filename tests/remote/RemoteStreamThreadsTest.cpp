@@ -26,13 +26,13 @@ TEST(RemoteStreamThreads, ThreeStreamsTakeFramesWhilePublishingAndStopEndsThem) 
     });
     std::vector<std::unique_ptr<StreamClient>> streams;
     for (int i = 0; i < 3; ++i)
-        streams.push_back(std::make_unique<StreamClient>(rig->port, "/stream?scale=" + std::to_string(i + 1)));
+        streams.push_back(std::make_unique<StreamClient>(rig->port, std::string("/stream?scale=") + char('1' + i)));
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(streams[static_cast<std::size_t>(i)]->head(), kStreamHead);
         std::string body;
         for (int k = 0; k < 3; ++k)
             ASSERT_TRUE(streams[static_cast<std::size_t>(i)]->part(body));
-        EXPECT_EQ(body.substr(0, 3), "J" + std::to_string(i + 1) + ":");
+        EXPECT_EQ(body.substr(0, 3), std::string("J") + char('1' + i) + ":");
     }
     rig->server->stop();
     for (auto& s : streams) {
