@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,9 +368,18 @@ int runEntry(int argc, char** argv) {
     ::signal(SIGINT, onStopSignal);
     // 33. The server starts at the first applyRemoteSettings, whatever the switches say.
     std::shared_ptr<RemoteServer> remote = RemoteServer::create();
+    // A connection thread that outlives stop must not read a destroyed App.
+    struct StatsSource {
+        std::mutex mutex;
+        App const* app = nullptr;
+    };
+    auto stats = std::make_shared<StatsSource>();
+    stats->app = app.get();
     {
-        App const* const appForStats = app.get();
-        remote->stats_ = [appForStats] { return statsJson(*appForStats); };
+        remote->stats_ = [stats] {
+            std::lock_guard<std::mutex> hold(stats->mutex);
+            return stats->app != nullptr ? statsJson(*stats->app) : std::string("{}\n");
+        };
         remote->plugins_ = [] { return pluginReport(storage::cardDataDir()); };
         remote->encoder_ = encodeStreamFrame;
         remote->internalRoot_ = storage::internalRoot();
@@ -427,6 +437,10 @@ int runEntry(int argc, char** argv) {
     display->close();
     say("[orvelin] shutdown: display closed\n");
     remote->stop();
+    {
+        std::lock_guard<std::mutex> hold(stats->mutex);
+        stats->app = nullptr;
+    }
     remote.reset();
     audio.reset();
     workers.stop();

@@ -322,6 +322,7 @@ bool RemoteServer::start(std::string const& addr, int port, std::string const& c
         cardRoot_ = cardDir;
     addr_ = addr;
     port_ = port;
+    started_ = true;
     running_.store(true);
     bool const up = listenOnce();
     int const e = errno;
@@ -358,7 +359,7 @@ void RemoteServer::applySwitches(bool control, bool stream, std::string const& a
         std::lock_guard<std::mutex> hold(frameMutex_);
     }
     frameCv_.notify_all();
-    if (running_.load() || thread_.joinable())
+    if (started_)
         return;
     bool const up = start(addr, kPort, cardDir, logPath, external);
     if (!up) {

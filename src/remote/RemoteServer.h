@@ -154,6 +154,7 @@ public:
     static void defaultReboot();
 
 private:
+    bool started_ = false;  // main thread only: the server starts once
     bool listenOnce();
     void connection(int fd);
     void say(std::string const& line) const;

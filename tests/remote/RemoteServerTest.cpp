@@ -163,6 +163,8 @@ TEST(RemoteCore, ABindThatFailsIsLoggedOnceAndRetriedUntilTheAddressIsThere) {
         server->applySwitches(false, true, "", "", "", "");  // started once only
         EXPECT_FALSE(server->control_.load());
         server->stop();
+        server->applySwitches(true, true, "", "", "", "");  // not started again after stop
+        EXPECT_FALSE(server->running_.load());
         std::string const text = logged();
         std::string const line = "[orvelin] remote: :7171 not up yet (";
         EXPECT_NE(text.find(line), std::string::npos) << text;
