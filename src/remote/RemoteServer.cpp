@@ -36,18 +36,6 @@ bool startsWith(std::string const& s, char const* prefix) { return s.rfind(prefi
 
 void sleepMs(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
-// Whole sends with MSG_NOSIGNAL; false when one fails or sends nothing.
-bool sendAll(int fd, char const* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t const n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 void setTimeouts(int fd, int recvSeconds, int sendSeconds) {
     timeval r{recvSeconds, 0};
     timeval s{sendSeconds, 0};
@@ -63,6 +51,17 @@ char const* const kStreamHead =
 }  // namespace
 
 // ---- small utilities -----------------------------------------------------------------
+
+bool sendAll(int fd, char const* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t const n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 void appendFile(char const* path, std::string& out) {
     int const fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -550,8 +549,6 @@ namespace {
 void notYet(int fd) { RemoteServer::reply(fd, 501, "text/plain", "not available yet: file transfer comes with a later version\n"); }
 }  // namespace
 
-void RemoteServer::listFolder(int fd, std::string const&) { notYet(fd); }
-void RemoteServer::getFile(int fd, std::string const&) { notYet(fd); }
 void RemoteServer::download(int fd, std::string const&) { notYet(fd); }
 void RemoteServer::changeFiles(int fd, std::string const&) { notYet(fd); }
 void RemoteServer::putFile(int fd, std::uint64_t, std::string const&) { notYet(fd); }

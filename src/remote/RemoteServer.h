@@ -94,7 +94,25 @@ public:
     // "localhost", either with a port (lower case).
     static bool hostAllowed(std::string const& host);
 
-    // ---- file routes of a later stage: each answers 501 for now -------------------
+    // ---- places on the storage -------------------------------------------------------------
+    // Whether a path relative to a root may be used: at most 1023 bytes, no '/' at either end,
+    // no '\\', every component non-empty, not "." or "..", not ending in '.' or ' ', no control byte.
+    static bool okRel(std::string const& rel);
+    // Reads "root" and "path" of a request target into the root folder, the relative path and
+    // the full path; on false it has replied (404 no root, 400 bad path).
+    bool target(int fd, std::string const& request, std::string& root, std::string& rel, std::string& full);
+    // Whether the existing part of full, links resolved, lies in the root's own resolved folder
+    // (whole components); a dangling link on the way counts as outside.
+    static bool insideRoot(std::string const& root, std::string const& full);
+    // The program's card folder and the card's autorun folder, where they exist.
+    std::vector<std::string> autorunDirs() const;
+    // Whether a change at rel under root would touch the autorun folders, the program's
+    // folder or a folder above it (only the card is guarded; the root itself always is).
+    bool touchesAutorun(std::string const& root, std::string const& rel) const;
+    // The same question for a path relative to the card root, answered by file identity.
+    bool sameAsAutorun(std::string const& rel) const;
+
+    // ---- file routes (those of a later stage answer 501 for now) ----------------------
     void listFolder(int fd, std::string const& target);
     void getFile(int fd, std::string const& rawPath);
     void download(int fd, std::string const& target);
@@ -117,6 +135,8 @@ public:
     std::mutex connMutex_;
     std::set<int> conns_;
     std::mutex writeMutex_;
+    // One diagnostic /file read at a time: each may hold up to 64 MiB.
+    std::mutex fileReadMutex_;
     // POST /reboot's action; the default logs on the desktop and restarts the unit otherwise.
     std::function<void()> reboot_ = defaultReboot;
     std::atomic<std::int32_t> listenFd_{-1};
@@ -159,6 +179,15 @@ private:
     void connection(int fd);
     void say(std::string const& line) const;
 };
+
+// Sends the whole buffer without SIGPIPE, repeating short sends; false when one fails.
+bool sendAll(int fd, char const* data, std::size_t size);
+
+// The Content-Disposition line of a download named name (RFC 5987, UTF-8), with its line end.
+std::string attachmentHeader(std::string const& name);
+// Append a value least significant byte first.
+void appendLe32(std::string& out, std::uint32_t value);
+void appendLe16(std::string& out, std::uint16_t value);
 
 // Appends the whole file to out; nothing when it cannot be opened.
 void appendFile(char const* path, std::string& out);

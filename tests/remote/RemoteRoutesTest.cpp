@@ -55,7 +55,7 @@ TEST(RemoteAccess, TheSwitchesDecideWhatIsAnswered) {
              Case{true, true, "GET /stats HTTP/1.0\r\n\r\n", 404, "no stats\n"},
              Case{true, true, "GET /plugins HTTP/1.0\r\n\r\n", 404, "no plugin list\n"},
              Case{true, true, "GET /log HTTP/1.0\r\n\r\n", 200, ""},
-             Case{true, true, "GET /ls?root=card HTTP/1.0\r\n\r\n", 501, ""},
+             Case{true, true, "GET /ls?root=card HTTP/1.0\r\n\r\n", 404, "no SD card\n"},
              Case{true, true, "POST /reboot HTTP/1.0\r\n\r\n", 501, ""},
          }) {
         ServerRig rig;
@@ -140,7 +140,7 @@ TEST(RemoteAccess, WhileTheCardIsLentOnlyInternalChangesPass) {
              Case{"POST /delete?root=internal&path=a HTTP/1.0\r\n\r\n", 501},
              Case{"POST /delete?root=card&path=a HTTP/1.0\r\n\r\n", 409},
              Case{"GET /status HTTP/1.0\r\n\r\n", 200},
-             Case{"GET /ls?root=card HTTP/1.0\r\n\r\n", 501},
+             Case{"GET /ls?root=card HTTP/1.0\r\n\r\n", 404},
          }) {
         ServerRig rig;
         rig.server->sdBusyPath_ = busy;
