@@ -549,7 +549,6 @@ namespace {
 void notYet(int fd) { RemoteServer::reply(fd, 501, "text/plain", "not available yet: file transfer comes with a later version\n"); }
 }  // namespace
 
-void RemoteServer::changeFiles(int fd, std::string const&) { notYet(fd); }
 void RemoteServer::putFile(int fd, std::uint64_t, std::string const&) { notYet(fd); }
 void RemoteServer::putCardFile(int fd, std::uint64_t, std::string const&) { notYet(fd); }
 void RemoteServer::putBinary(int fd, std::uint64_t) { notYet(fd); }

@@ -137,7 +137,7 @@ TEST(RemoteAccess, WhileTheCardIsLentOnlyInternalChangesPass) {
              Case{"PUT /put?root=internal&path=a HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 501},
              Case{"PUT /put?root=card&path=a HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 409},
              Case{"PUT /put?path=a HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 409},
-             Case{"POST /delete?root=internal&path=a HTTP/1.0\r\n\r\n", 501},
+             Case{"POST /delete?root=internal&path=a HTTP/1.0\r\n\r\n", 404},
              Case{"POST /delete?root=card&path=a HTTP/1.0\r\n\r\n", 409},
              Case{"GET /status HTTP/1.0\r\n\r\n", 200},
              Case{"GET /ls?root=card HTTP/1.0\r\n\r\n", 404},
