@@ -553,9 +553,6 @@ void RemoteServer::putFile(int fd, std::uint64_t, std::string const&) { notYet(f
 void RemoteServer::putCardFile(int fd, std::uint64_t, std::string const&) { notYet(fd); }
 void RemoteServer::putBinary(int fd, std::uint64_t) { notYet(fd); }
 void RemoteServer::putModel(int fd, std::uint64_t, std::string const&) { notYet(fd); }
-void RemoteServer::rebootRoute(int fd) {
-    reply(fd, 501, "text/plain", "not available yet: the reboot comes with the card check of a later version\n");
-}
 
 // ---- addresses --------------------------------------------------------------------------------
 

@@ -111,6 +111,10 @@ public:
     bool touchesAutorun(std::string const& root, std::string const& rel) const;
     // The same question for a path relative to the card root, answered by file identity.
     bool sameAsAutorun(std::string const& rel) const;
+    // Whether an uploaded start-up file (name relative to the card folder, its bytes
+    // at file) may be installed: a list naming a script, or a script sh -n accepts.
+    static bool startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
+                              std::string& reason);
 
     // ---- file routes (those of a later stage answer 501 for now) ----------------------
     void listFolder(int fd, std::string const& target);

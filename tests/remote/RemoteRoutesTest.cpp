@@ -56,7 +56,7 @@ TEST(RemoteAccess, TheSwitchesDecideWhatIsAnswered) {
              Case{true, true, "GET /plugins HTTP/1.0\r\n\r\n", 404, "no plugin list\n"},
              Case{true, true, "GET /log HTTP/1.0\r\n\r\n", 200, ""},
              Case{true, true, "GET /ls?root=card HTTP/1.0\r\n\r\n", 404, "no SD card\n"},
-             Case{true, true, "POST /reboot HTTP/1.0\r\n\r\n", 501, ""},
+             Case{true, true, "POST /reboot HTTP/1.0\r\n\r\n", 409, "not rebooting: no card folder - the unit would start stock\n"},
          }) {
         ServerRig rig;
         withPage(rig);
