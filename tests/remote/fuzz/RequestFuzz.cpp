@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -39,6 +40,15 @@ orvl::RemoteServer& server() {
             mime = "text/html";
             return true;
         };
+        // Scratch storage roots, so the file routes browse, download and change only them.
+        std::filesystem::create_directories(dir + "/card/Orvelin");
+        std::filesystem::create_directories(dir + "/card/Samples/sub");
+        std::filesystem::create_directories(dir + "/internal");
+        std::ofstream(dir + "/card/Samples/kick.wav") << "RIFF kick";
+        std::ofstream(dir + "/internal/notes.txt") << "notes";
+        made->cardRoot_ = dir + "/card";
+        made->cardDir_ = dir + "/card/Orvelin";
+        made->internalRoot_ = dir + "/internal";
         made->running_.store(true);
         // The main loop's stand-in: every job answered at once.
         std::thread([made] {
@@ -63,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
     // Pauses only sleep; a long one would hold the run.
     if (lowered.find("wait") != std::string::npos)
+        return 0;
+    // The diagnostic reader may wait 2 s on a device that has nothing to read.
+    if (lowered.find("/file") != std::string::npos)
         return 0;
     orvl::RemoteServer& s = server();
     s.control_.store((data[0] & 1) != 0);
@@ -99,6 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     check(reply.rfind("HTTP/1.0 ", 0) == 0, "a reply without its status line");
     std::size_t const end = reply.find("\r\n\r\n");
     check(end != std::string::npos, "a reply without the end of its head");
+    // A folder's archive has no length: it ends with its end record.
+    if (reply.find("\r\nContent-Type: application/zip\r\n") < end) {
+        check(reply.size() >= end + 4 + 22 && reply.compare(reply.size() - 22, 4, "PK\x05\x06") == 0,
+              "an archive without its end record");
+        return 0;
+    }
     std::size_t const length = reply.find("\r\nContent-Length: ");
     check(length != std::string::npos && length < end, "a reply without its length");
     std::size_t const said = std::strtoull(reply.c_str() + length + 18, nullptr, 10);
