@@ -205,12 +205,8 @@ std::string attachmentHeader(std::string const& name) {
 
 void RemoteServer::download(int fd, std::string const& request) {
     std::string root, rel, full;
-    if (!target(fd, request, root, rel, full))
+    if (!targetInside(fd, request, root, rel, full))
         return;
-    if (!insideRoot(root, full)) {
-        reply(fd, 403, "text/plain", "not allowed: " + rel + "\n");
-        return;
-    }
     std::size_t const slash = rel.rfind('/');
     std::string const base = rel.empty() ? "storage" : slash == std::string::npos ? rel : rel.substr(slash + 1);
     std::error_code ec;

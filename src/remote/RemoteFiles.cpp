@@ -88,6 +88,17 @@ bool RemoteServer::target(int fd, std::string const& request, std::string& root,
     return true;
 }
 
+bool RemoteServer::targetInside(int fd, std::string const& request, std::string& root, std::string& rel,
+                                std::string& full) {
+    if (!target(fd, request, root, rel, full))
+        return false;
+    if (!insideRoot(root, full)) {
+        reply(fd, 403, "text/plain", "not allowed: " + rel + "\n");
+        return false;
+    }
+    return true;
+}
+
 bool RemoteServer::insideRoot(std::string const& root, std::string const& full) {
     std::error_code ec;
     fs::path const own = fs::canonical(root, ec);
@@ -188,12 +199,8 @@ bool RemoteServer::touchesAutorun(std::string const& root, std::string const& re
 
 void RemoteServer::listFolder(int fd, std::string const& request) {
     std::string root, rel, full;
-    if (!target(fd, request, root, rel, full))
+    if (!targetInside(fd, request, root, rel, full))
         return;
-    if (!insideRoot(root, full)) {
-        reply(fd, 403, "text/plain", "not allowed: " + rel + "\n");
-        return;
-    }
     std::error_code ec;
     if (!fs::is_directory(full, ec)) {
         reply(fd, 404, "text/plain", "no such folder: " + rel + "\n");

@@ -104,6 +104,8 @@ public:
     // Whether the existing part of full, links resolved, lies in the root's own resolved folder
     // (whole components); a dangling link on the way counts as outside.
     static bool insideRoot(std::string const& root, std::string const& full);
+    // target, then 403 "not allowed: " + the path when the full path leaves the root.
+    bool targetInside(int fd, std::string const& request, std::string& root, std::string& rel, std::string& full);
     // The program's card folder and the card's autorun folder, where they exist.
     std::vector<std::string> autorunDirs() const;
     // Whether a change at rel under root would touch the autorun folders, the program's
