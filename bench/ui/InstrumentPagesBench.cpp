@@ -57,4 +57,28 @@ void BM_FmPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FmPage)->DenseRange(0, 4);
 
+void BM_AcidPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_acid(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_AcidPage)->DenseRange(0, 1);
+
+void BM_OrganPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_organ(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_OrganPage)->DenseRange(0, 2);
+
+}  // namespace
+
+namespace {
+
+void BM_StringsPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_strings(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_StringsPage)->DenseRange(0, 1);
+
+void BM_TinesPage(benchmark::State& state) {
+    drawPage(state, *orvl_effect_tines(), static_cast<int>(state.range(0)), -1);
+}
+BENCHMARK(BM_TinesPage)->DenseRange(0, 1);
+
 }  // namespace

@@ -18,7 +18,10 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
+#include "screens/browse/BrowseScreens.h"
 #include "screens/sequence/GridScreen.h"
+#include "screens/mixer/FxBrowse.h"
+#include "screens/mixer/FxPresets.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
@@ -54,7 +57,12 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       transport_(&project, &sequencer_, &recorder_),
       locks_(clock) {
     host_ = std::make_unique<AppScreenHost>(*this);
+    preview_ = std::make_unique<FileStream>();
+    sampler_.fileStream.store(preview_.get(), std::memory_order_release);
     addSequenceWindows(host_->screens());
+    addBrowsers(host_->screens());
+    addFxPickers(host_->screens());
+    addFxPresets(host_->screens());
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
@@ -92,8 +100,15 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
 ScreenHost& App::host() { return *host_; }
 
 App::~App() {
+    // The stacked screens go first, while the engine copy and the threads
+    // their destructors may still reach are there.
+    clearStack();
     if (autoSaveThread_.joinable())
         autoSaveThread_.join();
+    // The engine lets go of the preview before its thread is joined.
+    if (sampler_.fileStream.load(std::memory_order_acquire) == preview_.get())
+        sampler_.fileStream.store(nullptr, std::memory_order_release);
+    preview_.reset();
     flushSettings(true);
     retiredPools_.clear();
     enginePool_.reset();
@@ -102,7 +117,6 @@ App::~App() {
 
 void App::readStartSettings() {
     metroSettings = storage::readMetronome(storage::metronomePath());
-    transport_.metro = metroSettings;
     sequencer_.metro = metroSettings;
     midiConfig = storage::readMidiConfig(storage::midiConfigPath());
     pixelFont = storage::readPixelFont(storage::pixelFontPath());
@@ -139,6 +153,8 @@ void App::build() {
     // Grid Edit and the Song screen.
     screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
     screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
+    // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
+    buildPerformScreens();
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
@@ -304,19 +320,19 @@ void App::setMuteType(TrackMuteType type) {
     storage::writeSettings(storage::trackMutePath(), storage::trackMuteText(type == kMuteEvents));
 }
 
+void App::sendMetro() {
+    MetroSettings const m = metroSettings;
+    eng([m](App& app) { app.sequencer_.metro = m; });
+}
+
 bool App::setMetroSettings(MetroSettings const& settings, bool saveNow) {
     ReadLock hold(locks_);
     metroSettings = settings;
     if (asyncEngine_) {
         metroPending = true;
-        MetroSettings const m = settings;
-        eng([m](App& app) {
-            app.transport_.metro = m;
-            app.sequencer_.metro = m;
-        });
+        sendMetro();
         metroPending = false;
     } else {
-        transport_.metro = settings;
         sequencer_.metro = settings;
     }
     if (!saveNow) {

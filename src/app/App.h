@@ -35,6 +35,8 @@
 #include "engine/EngineStatus.h"
 #include "engine/Sampler.h"
 #include "files/Progression.h"
+#include "pads/PadPerformMap.h"
+#include "screens/perform/PerformHost.h"
 #include "app/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -63,7 +65,9 @@ class Image;
 namespace orvl {
 
 class AppScreenHost;
+
 class MainScreenA;
+struct FxSlotNav;
 struct AllFile;
 struct ProgramFile;
 struct SequenceFile;
@@ -194,6 +198,8 @@ public:
     void killAudition();
     void setMuteType(TrackMuteType type);
     bool setMetroSettings(MetroSettings const& settings, bool saveNow);
+    // Hands metroSettings to the engine's sequencer, the one holder of the metronome it plays.
+    void sendMetro();
 
     // The App as its screens see it.
     ScreenHost& host();
@@ -234,8 +240,13 @@ public:
     void applyThemePadColors(std::uint32_t colour, int hitMode);
     std::uint32_t millis() const { return nowMs(); }  // the 32-bit millisecond counter
 
+    // The pad-perform screens' host (AppPerformHost.cpp); builds the Pad Perform screen.
+    PerformHost& performHost();
+    void buildPerformScreens();
+
 private:
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
+    std::unique_ptr<PerformHost> performHost_;
 
 public:
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
@@ -285,6 +296,10 @@ public:
     void clearStack();
     bool modalUp() const;
     void openMixer(MixPage page, bool mainComp);
+    // The effect browser over the slots the model edits (the integer is not used).
+    void openFxBrowse(FxSlotNav& slotNav, int unused);
+    // The preset screen of the plug-in in the model's first slot, when it is listed.
+    void openFxPresets(FxSlotNav& slotNav, int unused);
     void openTempoWindow(bool closeOnSoftKeyUp);
     void openNextSequence();
     void openSequenceLoop();
@@ -643,7 +658,11 @@ public:
     void toggleTrackMute(int track, bool solo);
     void togglePadMute(int pad, bool solo);
     bool padModalUp() const;
-    std::array<std::vector<int>, 128> const& ppMap() const { return ppMapNotes; }
+    // The pad-perform map of the project's settings and the progressions,
+    // rebuilt when a setting or the number of progressions changes.
+    PPMap const& ppMap() const;
+    // The notes the pad-perform pads hold (the engine status' set), ascending.
+    std::vector<int> padPerformSounding() const;
     std::uint32_t ppDraw();  // one draw of the pad-perform generator, scaled by 2^24
     // Buttons.
     void onMuteDown();
@@ -732,7 +751,13 @@ public:
     std::int32_t tcStrengthPercent = 100;
     std::int32_t tcShiftTiming = 0;
     std::uint32_t ppRandom = 2654435769u;
-    std::array<std::vector<int>, 128> ppMapNotes;  // the pad-perform map's notes per pad index
+    struct PPMapCache {
+        bool built = false;
+        PadPerformSettings key;
+        std::size_t progressions = 0;
+        PPMap map;
+    };
+    mutable PPMapCache ppCache_;
 
 
     // --- saving, auto-save, replacing the project, deletes, loop takes and
@@ -764,13 +789,21 @@ public:
     void openSavePreview();
     void autoSaveTick();
     static std::string autoSaveFile(std::string const& projectFile);
-    // A disk job is on the stack or an auto-save thread exists.
-    bool saveRunning() const;
+    // A save still running that must not be cut short: the auto-save, a disk job or a render.
+    bool saveInProgress() const;
     bool autoSaveRunning() const { return autoSaveThread_.joinable(); }
     void replaceProject(Project&& project, AudioPool&& pool);
+    // The file browsers' preview: the audition voices silenced, then the file
+    // started (or ended) on the App's preview stream.
+    void playFile(std::string const& path);
+    void stopFile();
+    FileStream& previewStream() { return *preview_; }
+    // SAMPLE SELECT, LOAD PGM and LOAD SEQ: the browsers, through the screens' openers.
+    void openSampleSelect();
+    // A loaded project in place, with its file (empty: none of our own form);
+    // the change counts and the auto-save record start afresh.
+    void installLoadedProject(Project&& project, AudioPool&& pool, std::string path);
     bool loadProjectFile(std::string const& path, std::string* error);
-    // After replaceProject: a project fresh from path (empty: none) with no edits, auto-saved in one interval.
-    void startReplacedProject(std::string const& path);
     // Read files into the running project (UI thread; AppLoadFiles.cpp).
     // A sequence is added and selected; a program is added and given to the
     // Main screen's track, in one undo step; an ALL file replaces every
@@ -812,6 +845,8 @@ public:
     std::function<void(std::string const&, std::string const&, std::error_code&)> renameFolder;
 
 private:
+    std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
+
     struct EngineIds {
         std::uint32_t current = 0;
         std::uint32_t next = 0;

@@ -13,7 +13,6 @@
 #include "files/legacy/SequenceFile.h"
 #include "screens/DiskJob.h"
 #include "screens/sequence/MainScreen.h"
-#include "sequencer/SeqLoad.h"
 
 namespace orvl {
 
@@ -52,7 +51,7 @@ void App::adoptSequence(SequenceFile&& file) {
             showMessage("LOAD", failedText("Load", "there are already 128 sequences"));
             return;
         }
-        seq_load_detail::clampTracks(file);
+        clampTracks(file);
         std::uint32_t const id = adoptSequenceFile(project_, std::move(file), &missing, fallbackProgram());
         int position = 0;
         for (std::size_t i = 0; i < project_.sequences.size(); ++i)
@@ -139,7 +138,7 @@ void App::adoptAllFile(AllFile&& file) {
         for (AllFile::Entry& entry : file.sequences) {
             if (project_.sequences.size() >= static_cast<std::size_t>(kMaxSequences))
                 break;
-            seq_load_detail::clampTracks(entry.file);
+            clampTracks(entry.file);
             ids[entry.number] = adoptSequenceFile(project_, std::move(entry.file), &missing, fallback);
         }
         if (project_.sequences.empty()) {

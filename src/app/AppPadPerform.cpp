@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "pads/PadPerformMap.h"
 #include "pads/PadPerformRoll.h"
 
 namespace orvl {
@@ -139,6 +140,26 @@ void App::runPendingNotes(unsigned frames) {
 
 // --- UI side -----------------------------------------------------------------------------
 
+PPMap const& App::ppMap() const {
+    PPMapCache& c = ppCache_;
+    if (!c.built || !(c.key == project_.padPerform) || c.progressions != progressions.size()) {
+        c.map = ppBuild(project_.padPerform, progressions);
+        c.key = project_.padPerform;
+        c.progressions = progressions.size();
+        c.built = true;
+    }
+    return c.map;
+}
+
+std::vector<int> App::padPerformSounding() const {
+    EngineStatus const& st = status();
+    std::vector<int> notes;
+    for (int n = 0; n < 128; ++n)
+        if ((st.heldNotes[n / 64] >> (n % 64)) & 1u)
+            notes.push_back(n);
+    return notes;
+}
+
 std::uint32_t App::ppDraw() {
     return static_cast<std::uint32_t>(ppNextRandom(ppRandom) * 16777216.0);
 }
@@ -158,7 +179,7 @@ void App::ppDown(int pad, unsigned char velocity) {
     int const target = program->type == ProgramType::Drum ? std::clamp(selectedPad, 0, 127) : -1;
     int const index = clampPad(pad) + 16 * std::clamp(padBank, 0, 7);
     std::vector<RolledNote> const rolled =
-        ppRoll(ppMap()[static_cast<std::size_t>(index)], project_.padPerform, velocity, ppRandom);
+        ppRoll(ppMap()[static_cast<std::size_t>(index)].notes, project_.padPerform, velocity, ppRandom);
     std::array<PPEntry, 16> entries{};
     int const count = static_cast<int>(std::min<std::size_t>(rolled.size(), 16));
     for (int i = 0; i < count; ++i) {

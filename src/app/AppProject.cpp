@@ -14,6 +14,7 @@
 #include "app/App.h"
 #include "files/FileKinds.h"
 #include "files/FileNames.h"
+#include "files/legacy/LegacyProject.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
@@ -148,6 +149,8 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     AudioPool oldPool = std::move(pool_);
     project_ = std::move(project);
     pool_ = std::move(pool);
+    // Before the old project's screens go: a browser left open restores nothing into the new one.
+    ++projectGeneration;
     if (!asyncEngine_) {
         repointEngine(project_, &pool_.map(), ids);
         sequencer_.indexProject = nullptr;
@@ -188,35 +191,43 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
 }
 
 bool App::loadProjectFile(std::string const& path, std::string* error) {
-    if (legacyProjectKind(path) != 0) {
-        // Older projects are read by the legacy importer, which is not part of this build yet.
-        if (error)
-            *error = "Older projects cannot be opened yet";
-        return false;
-    }
-    XpjImport r = importXpj(path);
-    if (!r.ok) {
-        if (error)
-            *error = r.error;
-        return false;
-    }
+    Project project;
     AudioPool pool;
-    loadProjectAudio(r.project, r.sampleFolder, pool, nullptr, nullptr, 0);
-    r.project.name = fs::path(path).stem().string();
-    Lock hold(locks_);
-    replaceProject(std::move(r.project), std::move(pool));
-    startReplacedProject(path);
+    std::string file;
+    if (legacyProjectKind(path) != 0) {
+        LegacyProject r = importLegacyProject(path, nullptr);
+        if (!r.ok) {
+            if (error)
+                *error = r.error;
+            return false;
+        }
+        // An older project has no file of its own to save into.
+        project = std::move(r.project);
+        pool = std::move(r.audio);
+    } else {
+        XpjImport r = importXpj(path);
+        if (!r.ok) {
+            if (error)
+                *error = r.error;
+            return false;
+        }
+        loadProjectAudio(r.project, r.sampleFolder, pool, nullptr, nullptr, 0);
+        r.project.name = fs::path(path).stem().string();
+        project = std::move(r.project);
+        file = path;
+    }
+    installLoadedProject(std::move(project), std::move(pool), std::move(file));
     return true;
 }
 
-void App::startReplacedProject(std::string const& path) {
+void App::installLoadedProject(Project&& project, AudioPool&& pool, std::string path) {
     Lock hold(locks_);
-    projectFile = path;
+    replaceProject(std::move(project), std::move(pool));
+    projectFile = std::move(path);
     editCount_ = 0;
     savedEditCount = 0;
     autoSavedEditCount = 0;
     autoSaved.clear();
-    ++projectGeneration;
     autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "screens/DiskJob.h"
+#include "screens/browse/AutoSaveFoundScreen.h"
 #include "files/xpj/XpjExport.h"
 #include "platform/ThreadPolicy.h"
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr ScreenId kRecoveryScreenId = ScreenId::autoSaveFound;
+constexpr ScreenId kRecoveryScreenId = AutoSaveFoundScreenA::kId;
 constexpr std::uint32_t kRetryMs = 5000;
 
 using AudioMap = std::map<std::uint32_t, std::shared_ptr<SampleAudio const>>;
@@ -45,9 +46,7 @@ bool fileIsCurrent(App::AutoSavedMap const& known, AudioMap const& audio, Sample
 
 }  // namespace
 
-std::string App::autoSaveFile(std::string const& projectFile) {
-    return (fs::path(autoSaveFolder(projectFile)) / fs::path(projectFile).filename()).string();
-}
+std::string App::autoSaveFile(std::string const& projectFile) { return orvl::autoSaveFile(projectFile); }
 
 void App::autoSaveTick() {
     std::uint32_t const now = nowMs();

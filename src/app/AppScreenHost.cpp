@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "app/App.h"
+#include "files/legacy/ProgramFile.h"
+#include "files/legacy/SequenceFile.h"
 
 namespace orvl {
 
@@ -77,6 +79,34 @@ void AppScreenHost::runDiskJob(std::string title, DiskWork work, DiskDone done) 
     app_.runDiskJob(std::move(title), std::move(work), std::move(onApp));
 }
 void AppScreenHost::markSaveFailed() { app_.failedSave = true; }
+void AppScreenHost::replaceProject(Project&& project, AudioPool&& pool, std::string path) {
+    app_.installLoadedProject(std::move(project), std::move(pool), std::move(path));
+}
+void AppScreenHost::adoptProgramFile(ProgramFile&& file, std::string const& path) {
+    app_.adoptProgramFile(std::move(file), path);
+}
+void AppScreenHost::adoptSequence(SequenceFile&& file) { app_.adoptSequence(std::move(file)); }
+void AppScreenHost::confirmLoadAll(std::string const& path) { app_.confirmLoadAll(path); }
+bool AppScreenHost::autoSaveRunning() const { return app_.autoSaveRunning(); }
+void AppScreenHost::playFile(std::string const& path) { app_.playFile(path); }
+void AppScreenHost::stopFile() { app_.stopFile(); }
+FileStream const* AppScreenHost::previewStream() const { return &app_.previewStream(); }
+storage::BrowserSettings& AppScreenHost::browserSettings() { return app_.browser; }
+void AppScreenHost::saveBrowserSettings(bool now) {
+    if (now) {
+        app_.browserSaveDueMs = 0;
+        app_.saveBrowserSettings();
+    } else {
+        app_.browserSaveDueMs = app_.millis() + 600;
+        if (app_.browserSaveDueMs == 0)
+            app_.browserSaveDueMs = 1;  // 0 means nothing is due
+    }
+}
+void AppScreenHost::setPreviewGain(float gain) {
+    app_.setPreviewVolume(gain);
+    app_.previewStream().gain.store(gain, std::memory_order_relaxed);
+}
+void AppScreenHost::setHome(storage::HomeKind kind, std::string const& folder) { app_.setHome(kind, folder); }
 
 EngineStatus const& AppScreenHost::status() const { return app_.status(); }
 double AppScreenHost::tempo() const { return app_.tempo(); }
@@ -90,6 +120,8 @@ void AppScreenHost::recordUiAutomation(Track& track, std::uint32_t target, float
 }
 void AppScreenHost::auditionNote(NoteEvent const& note) { app_.auditionNote(note); }
 void AppScreenHost::releaseAudition(int slot) { app_.releaseAudition(slot); }
+std::uint64_t AppScreenHost::projectGeneration() const { return app_.projectGeneration; }
+
 MixTap AppScreenHost::mixTap() const {
     Sampler const& s = app_.sampler();
     unsigned const rate = app_.engineRate.load(std::memory_order_relaxed);

@@ -65,6 +65,18 @@ public:
     void showMessage(std::string const& title, std::string const& text) override;
     void runDiskJob(std::string title, DiskWork work, DiskDone done) override;
     void markSaveFailed() override;
+    void replaceProject(Project&& project, AudioPool&& pool, std::string path) override;
+    void adoptProgramFile(ProgramFile&& file, std::string const& path) override;
+    void adoptSequence(SequenceFile&& file) override;
+    void confirmLoadAll(std::string const& path) override;
+    bool autoSaveRunning() const override;
+    void playFile(std::string const& path) override;
+    void stopFile() override;
+    FileStream const* previewStream() const override;
+    storage::BrowserSettings& browserSettings() override;
+    void saveBrowserSettings(bool now) override;
+    void setPreviewGain(float gain) override;
+    void setHome(storage::HomeKind kind, std::string const& folder) override;
 
     EngineStatus const& status() const override;
     double tempo() const override;
@@ -77,6 +89,7 @@ public:
     void auditionNote(NoteEvent const& note) override;
     void releaseAudition(int slot) override;
     MixTap mixTap() const override;
+    std::uint64_t projectGeneration() const override;
 
     MetroSettings const& metroSettings() const override;
     bool setMetroSettings(MetroSettings const& settings, bool saveNow) override;

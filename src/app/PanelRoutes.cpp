@@ -95,6 +95,7 @@ void AppPanel::call(PanelCall call, int argument) {
         case PanelCall::onChopButton: a.onChopButton(); break;
         case PanelCall::onSeq: a.onSeq(); break;
         case PanelCall::onSeqUp: a.onSeqUp(); break;
+        case PanelCall::openSampleSelect: a.openSampleSelect(); break;
         default: break;  // the sample screens' buttons come with them
     }
 }

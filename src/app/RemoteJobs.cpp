@@ -195,11 +195,7 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
             AudioPool pool;
             usbtest::build(project, pool, audio_.rate);
             app_.transportStop();
-            {
-                App::Lock edit(app_.locks());
-                app_.replaceProject(std::move(project), std::move(pool));
-                app_.startReplacedProject({});
-            }
+            app_.installLoadedProject(std::move(project), std::move(pool), {});
             app_.enginePlay();
             int const n = std::popcount(usbch::mask());
             char line[96];

@@ -122,14 +122,14 @@ orvl::fx::EffectDef const& orvl_effect_vintage();
 orvl::fx::EffectDef const& orvl_effect_vinyl();
 
 // Built-in instruments.
-orvl::fx::EffectDef const& orvl_effect_acid();
+orvl::fx::EffectDef const* orvl_effect_acid();
 orvl::fx::EffectDef const* orvl_effect_drums();
 extern "C" orvl::fx::EffectDef const* orvl_effect_fm();
-orvl::fx::EffectDef const& orvl_effect_organ();
+extern "C" orvl::fx::EffectDef const* orvl_effect_organ();
 extern "C" orvl::fx::EffectDef const* orvl_effect_orvelind();
 extern "C" orvl::fx::EffectDef const* orvl_effect_orvelinpoly();
-orvl::fx::EffectDef const& orvl_effect_strings();
-orvl::fx::EffectDef const& orvl_effect_tines();
+orvl::fx::EffectDef const* orvl_effect_strings();
+orvl::fx::EffectDef const* orvl_effect_tines();
 
 // Sample processes.
 orvl::fx::ProcessDef const* orvl_process_click_remove();

@@ -148,14 +148,14 @@ constexpr EffectEntry kEffects[] = {
     {"orvl_effect_utility", &entry<orvl_effect_utility>},  // 104
     {"orvl_effect_vintage", &entry<orvl_effect_vintage>},  // 105
     {"orvl_effect_vinyl", &entry<orvl_effect_vinyl>},  // 106
-    {"orvl_effect_acid", nullptr},  // 107
+    {"orvl_effect_acid", &entry<orvl_effect_acid>},  // 107
     {"orvl_effect_drums", &entry<orvl_effect_drums>},  // 108
     {"orvl_effect_fm", &entry<orvl_effect_fm>},  // 109
-    {"orvl_effect_organ", nullptr},  // 110
+    {"orvl_effect_organ", &entry<orvl_effect_organ>},  // 110
     {"orvl_effect_orvelind", &entry<orvl_effect_orvelind>},  // 111
     {"orvl_effect_orvelinpoly", &entry<orvl_effect_orvelinpoly>},  // 112
-    {"orvl_effect_strings", nullptr},  // 113
-    {"orvl_effect_tines", nullptr},  // 114
+    {"orvl_effect_strings", &entry<orvl_effect_strings>},  // 113
+    {"orvl_effect_tines", &entry<orvl_effect_tines>},  // 114
 };
 
 constexpr ProcessEntry kProcesses[] = {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
+
+#include "pads/PadPerformTables.h"
 
 namespace orvl {
 
@@ -19,15 +22,16 @@ constexpr std::array<char const*, 4> kOrderKeys{"AsPlayed", "Up", "Down", "Rando
 constexpr std::array<char const*, 3> kRollVelNames{"None", "Higher slower", "Lower slower"};
 constexpr std::array<char const*, 3> kRollVelKeys{"None", "HigherIsSlower", "LowerIsSlower"};
 
-constexpr std::array<char const*, 19> kScaleNames{
-    "Chromatic",  "Major",    "Natural Minor", "Harmonic Minor",  "Pentatonic Major", "Pentatonic Minor", "Dorian",
-    "Phrygian",   "Lydian",   "Mixolydian",    "Aeolian",         "Locrian",          "Blues",            "Flamenco",
-    "Gypsy",      "Hungarian Gypsy", "Persian", "Major Bebop",    "Whole Tone"};
-constexpr std::array<char const*, 5> kScaleChordNames{"1-3-5", "1-4-5", "1-2-5", "1-3-5-7", "1-3-5-7b"};
-constexpr std::array<char const*, 10> kChordNames{"Major",  "Minor",  "Sus2",      "Sus4",      "Major7",
-                                                  "Minor7", "Major9", "Minor9", "Augmented", "Diminished"};
 constexpr std::array<char const*, 12> kSharpNames{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 constexpr std::array<char const*, 12> kFlatNames{"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+
+template <class Row>
+std::vector<char const*> namesOf(std::vector<Row> const& table) {
+    std::vector<char const*> names;
+    for (Row const& row : table)
+        names.push_back(row.name);
+    return names;
+}
 
 template <std::size_t N, class E>
 char const* pick(std::array<char const*, N> const& table, E value) {
@@ -51,9 +55,18 @@ std::span<char const* const> ppBanksKeys() { return kBanksKeys; }
 std::span<char const* const> ppOrderKeys() { return kOrderKeys; }
 std::span<char const* const> ppRollVelKeys() { return kRollVelKeys; }
 
-std::span<char const* const> ppScaleNames() { return kScaleNames; }
-std::span<char const* const> ppScaleChordNames() { return kScaleChordNames; }
-std::span<char const* const> ppChordNames() { return kChordNames; }
+std::span<char const* const> ppScaleNames() {
+    static std::vector<char const*> const names = namesOf(ppScales());
+    return names;
+}
+std::span<char const* const> ppScaleChordNames() {
+    static std::vector<char const*> const names = namesOf(ppScaleChords());
+    return names;
+}
+std::span<char const* const> ppChordNames() {
+    static std::vector<char const*> const names = namesOf(ppChords());
+    return names;
+}
 
 std::span<char const* const> ppSharpNoteNames() { return kSharpNames; }
 std::span<char const* const> ppFlatNoteNames() { return kFlatNames; }

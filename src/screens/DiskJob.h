@@ -21,6 +21,8 @@ std::string failedText(std::string const& what, std::string const& why);
 
 // Beside P: the folder "<stem of P>_[AutoSave]".
 std::string autoSaveFolder(std::string const& projectFile);
+// The auto-saved copy of P: in that folder, under P's file name.
+std::string autoSaveFile(std::string const& projectFile);
 // Beside P: "[Previews]/<file name of P>.wav".
 std::string projectPreviewPath(std::string const& projectFile);
 // The user's default template file exists (errors count as absent).

@@ -21,11 +21,17 @@
 #include "model/Project.h"
 #include "screens/ScreenRegistry.h"
 #include "settings/PlaySettings.h"
+#include "settings/SettingsFiles.h"
+#include "settings/Storage.h"
 #include "sequencer/StepRecordSettings.h"
 #include "ui/Overlay.h"
 #include "ui/Screen.h"
 
 namespace orvl {
+
+class FileStream;
+struct ProgramFile;
+struct SequenceFile;
 
 // The input an edit came from; with the screen it keys the undo steps that merge.
 enum class UndoInput : int {
@@ -89,6 +95,9 @@ public:
     // The open project's file (empty: never saved) and the sample paths that
     // follow a file or folder when it is renamed (the kept undo copies too).
     virtual std::string projectPath() const = 0;
+    // Raised whenever another project is put in place (a load, a new project), before the
+    // screens of the old one go: what a screen keeps of the old project must not reach the new.
+    virtual std::uint64_t projectGeneration() const = 0;
     virtual void setProjectPath(std::string path) = 0;
     virtual void moveSourcePaths(std::string const& from, std::string const& to) = 0;
 
@@ -147,6 +156,44 @@ public:
     virtual void runDiskJob(std::string title, DiskWork work, DiskDone done) = 0;
     // A job failed: a waiting power-off stays on.
     virtual void markSaveFailed() = 0;
+
+    // --- loading files ---------------------------------------------------------
+    // Puts a loaded project in place of the current one: every stacked screen
+    // is destroyed (the caller's too), the screens are built anew on the Main
+    // screen, the project's file becomes `path` (empty: it has no file of this
+    // program's own form) and auto-save starts afresh.
+    virtual void replaceProject(Project&& project, AudioPool&& pool, std::string path) = 0;
+    // A read program joins the project on the current track; its messages are shown.
+    virtual void adoptProgramFile(ProgramFile&& file, std::string const& path) = 0;
+    // A read sequence is added and selected, or the reason it cannot be is shown.
+    virtual void adoptSequence(SequenceFile&& file) = 0;
+    // The question before an ALL file replaces every sequence and song.
+    virtual void confirmLoadAll(std::string const& path) = 0;
+    // An auto-save is being written or waits to be collected.
+    virtual bool autoSaveRunning() const = 0;
+
+    // --- the file browsers ----------------------------------------------------
+    // Where a browser was when a file was pushed in it: reopened there.
+    struct BrowseSpot {
+        std::string folder;     // the folder listed
+        std::string selection;  // the full path of the file pushed
+        bool onCard = false;
+    };
+    // Silences the audition voices and plays the file through the preview
+    // stream at the preview volume.
+    virtual void playFile(std::string const& path) = 0;
+    // Silences the audition voices and ends the preview stream's file.
+    virtual void stopFile() = 0;
+    // The preview stream, for its request numbers; null when there is none.
+    virtual FileStream const* previewStream() const = 0;
+    // Auto preview and the preview volume; saveBrowserSettings writes them
+    // now, or 600 ms after the last change.
+    virtual storage::BrowserSettings& browserSettings() = 0;
+    virtual void saveBrowserSettings(bool now) = 0;
+    // The gain of the sounding audition voices and of the preview stream.
+    virtual void setPreviewGain(float gain) = 0;
+    // Stores a home folder and says so.
+    virtual void setHome(storage::HomeKind kind, std::string const& folder) = 0;
 
     // --- the transport and the engine ------------------------------------------
     virtual EngineStatus const& status() const = 0;

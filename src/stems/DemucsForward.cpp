@@ -20,14 +20,6 @@ Tensor3 reshaped(Tensor3 const& t, long a, long b, long c) {
     return t.reshape(Eigen::array<long, 3>{a, b, c});
 }
 
-// (x - mean) / (deviation + 1e-5) in place; the mean and deviation are returned for the way back.
-void normalise(Tensor3& x, float& mean, float& deviation) {
-    Eigen::Tensor<float, 0> const sum = x.sum();
-    mean = sum() / static_cast<float>(x.size());
-    deviation = std::sqrt(calculate_variance(x, mean));
-    x = (x - x.constant(mean)) / x.constant(deviation + 1e-5f);
-}
-
 }  // namespace
 
 demucs_segment_buffers::demucs_segment_buffers(int s, int sources)
@@ -65,6 +57,40 @@ demucs_segment_buffers::demucs_segment_buffers(int s, int sources)
       time_skip_2(1, 192, 5375),
       time_skip_3(1, 384, 1344) {}
 
+void segment_spectrogram(Eigen::MatrixXf const& mix, Eigen::MatrixXf& mix_padded, int pad_left, int pad_right,
+                         stft_buffers& stft, Eigen::Tensor<std::complex<float>, 3>& z) {
+    mirror_pad(mix_padded, mix, pad_left, pad_right);
+    stft.signal = mix_padded;
+    demucscpp::stft(stft);
+    Eigen::array<long, 3> const offsets{0, 0, 2};
+    Eigen::array<long, 3> const extents{2, z.dimension(1), z.dimension(2)};
+    z = stft.spectrogram.slice(offsets, extents);
+}
+
+void spectrogram_channels(Eigen::Tensor<std::complex<float>, 3> const& z, Eigen::Tensor<float, 3>& x) {
+    for (long t = 0; t < x.dimension(2); ++t)
+        for (long f = 0; f < x.dimension(1); ++f)
+            for (int c = 0; c < 2; ++c) {
+                std::complex<float> const v = z(c, f, t);
+                x(2 * c, f, t) = v.real();
+                x(2 * c + 1, f, t) = v.imag();
+            }
+}
+
+void normalise_input(Tensor3& x, float& mean, float& deviation) {
+    Eigen::Tensor<float, 0> const sum = x.sum();
+    mean = sum() / static_cast<float>(x.size());
+    deviation = std::sqrt(calculate_variance(x, mean));
+    x = (x - x.constant(mean)) / x.constant(deviation + 1e-5f);
+}
+
+void add_frequency_embedding(Tensor3& freq, Eigen::MatrixXf const& embedding) {
+    for (long t = 0; t < freq.dimension(2); ++t)
+        for (long f = 0; f < 512; ++f)
+            for (long c = 0; c < 48; ++c)
+                freq(c, f, t) += 2.0f * embedding(f, c);
+}
+
 void mirror_pad(Eigen::MatrixXf& dst, Eigen::MatrixXf const& src, int left, int right) {
     long const m = src.cols();
     dst.middleCols(left, m) = src;
@@ -86,26 +112,12 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
     text << "3., apply_model mix shape: (" << b.mix.rows() << ", " << b.mix.cols() << ")";
     report_text(offset);
 
-    mirror_pad(b.mix_padded, b.mix, b.pad_left, b.pad_right);
-    stft.signal = b.mix_padded;
-    demucscpp::stft(stft);
-
+    segment_spectrogram(b.mix, b.mix_padded, b.pad_left, b.pad_right, stft, b.z);
     long const frames = b.stft_frames;
-    {
-        Eigen::array<long, 3> const offsets{0, 0, 2};
-        Eigen::array<long, 3> const extents{2, b.stft_bins, frames};
-        b.z = stft.spectrogram.slice(offsets, extents);
-    }
     text << "buffers.z: " << b.z.dimension(0) << ", " << b.z.dimension(1) << ", " << b.z.dimension(2);
     report_text(offset);
 
-    for (long t = 0; t < frames; ++t)
-        for (long f = 0; f < 2048; ++f)
-            for (int c = 0; c < 2; ++c) {
-                std::complex<float> const v = b.z(c, f, t);
-                b.x(2 * c, f, t) = v.real();
-                b.x(2 * c + 1, f, t) = v.imag();
-            }
+    spectrogram_channels(b.z, b.x);
     text << "buffers.x: " << b.x.dimension(0) << ", " << b.x.dimension(1) << ", " << b.x.dimension(2);
     report_text(offset);
 
@@ -115,9 +127,9 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
             b.time_in(0, c, t) = b.mix(c, t);
 
     float mean_f = 0, dev_f = 0, mean_t = 0, dev_t = 0;
-    normalise(b.x, mean_f, dev_f);
+    normalise_input(b.x, mean_f, dev_f);
     progress(offset, "Freq branch: normalized");
-    normalise(b.time_in, mean_t, dev_t);
+    normalise_input(b.time_in, mean_t, dev_t);
     progress(offset, "Time branch: normalized");
 
     apply_time_encoder(model, 0, b.time_in, b.time_0);
@@ -126,10 +138,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
     progress(at(2), "Freq encoder 0");
 
     // The learned frequency embedding, twice, added to every frame.
-    for (long t = 0; t < b.freq_0.dimension(2); ++t)
-        for (long f = 0; f < 512; ++f)
-            for (long c = 0; c < 48; ++c)
-                b.freq_0(c, f, t) += 2.0f * model.freq_emb_weight(f, c);
+    add_frequency_embedding(b.freq_0, model.freq_emb_weight);
     b.freq_skip_0 = b.freq_0;
     b.time_skip_0 = b.time_0;
     progress(at(2), "Freq branch: applied frequency embedding");

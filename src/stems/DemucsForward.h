@@ -54,6 +54,20 @@ struct demucs_segment_buffers {
 void model_inference(demucs_model const& model, demucs_segment_buffers& buffers, stft_buffers& stft,
                      std::function<void(float, std::string const&)> progress, float offset, float span);
 
+// The steps of a segment's pass that both model kinds share. The spectrogram
+// of mix mirrored by pad_left and pad_right columns (through mix_padded and
+// stft) into z, frames 2 to 2 + z's frames - 1.
+void segment_spectrogram(Eigen::MatrixXf const& mix, Eigen::MatrixXf& mix_padded, int pad_left, int pad_right,
+                         stft_buffers& stft, Eigen::Tensor<std::complex<float>, 3>& z);
+// x (2c, f, t) = the real part of z (c, f, t), x (2c + 1, f, t) the imaginary
+// part, for the bins x holds (the top bin of z dropped).
+void spectrogram_channels(Eigen::Tensor<std::complex<float>, 3> const& z, Eigen::Tensor<float, 3>& x);
+// x = (x - mean) / (deviation + 1e-5) in place, the deviation's squares over
+// the count less one; mean and deviation are returned for the way back.
+void normalise_input(Eigen::Tensor<float, 3>& x, float& mean, float& deviation);
+// freq (48, 512, T) gets twice the embedding (512 rows x 48 channels) on every frame.
+void add_frequency_embedding(Eigen::Tensor<float, 3>& freq, Eigen::MatrixXf const& embedding);
+
 // dst (2 x (left + m + right), already sized) = src (2 x m) with left and
 // right columns mirrored around it, the edge column repeated. left and right
 // are at most m.

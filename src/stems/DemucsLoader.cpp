@@ -14,25 +14,7 @@ namespace {
 
 char const* const kFunction = "load_demucs_model";
 
-// Every accepted name and its field, with its place in the coverage count.
-class name_table {
-public:
-    void add(std::string name, weight_field field) {
-        int const slot = static_cast<int>(fields_.size());
-        fields_.push_back(field);
-        slots_.emplace(std::move(name), slot);
-    }
-    int find(std::string const& name) const {
-        auto const it = slots_.find(name);
-        return it == slots_.end() ? -1 : it->second;
-    }
-    weight_field const& field(int slot) const { return fields_[static_cast<std::size_t>(slot)]; }
-    int size() const { return static_cast<int>(fields_.size()); }
-
-private:
-    std::unordered_map<std::string, int> slots_;
-    std::vector<weight_field> fields_;
-};
+using name_table = weight_names;
 
 std::string indexed(char const* prefix, int i, char const* suffix) {
     return prefix + std::to_string(i) + suffix;
@@ -141,21 +123,6 @@ void add_sampler_names(demucs_crosstransformer_4s& t, name_table& table) {
     table.add("channel_downsampler_t.bias", t.channel_downsampler_t_bias);
 }
 
-// A line of its own on standard output, flushed.
-void say(char const* text) { std::cout << text << std::endl; }
-
-// Closes the file on every way out.
-struct file_closer {
-    FILE* file;
-    ~file_closer() { std::fclose(file); }
-};
-
-Eigen::Tensor<float, 4> zero4(long a, long b, long c, long d) {
-    Eigen::Tensor<float, 4> t(a, b, c, d);
-    t.setZero();
-    return t;
-}
-
 }  // namespace
 
 bool load_demucs_model(std::string const& path, demucs_model* model, weights_coverage* coverage) {
@@ -165,33 +132,23 @@ bool load_demucs_model(std::string const& path, demucs_model* model, weights_cov
     long long const start = wall_clock_us();
     say("Loading model_file... ");
 
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    weights_file file(path);
+    if (!file.file) {
         stream_printf(stderr, "%s: failed to open %s\n", kFunction, path.c_str());
         return false;
     }
-    file_closer closer{file};
-    long long file_size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        file_size = std::ftell(file);
-    std::rewind(file);
 
     say("Checking the magic of model_file");
-    unsigned char b[4] = {0, 0, 0, 0};
-    std::size_t const got = std::fread(b, 1, 4, file);
-    std::uint32_t const magic = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-    if (got == 4 && magic == kDemucs6sMagic) {
+    std::uint32_t magic = 0;
+    bool const got = file.read_magic(magic);
+    if (got && magic == kDemucs6sMagic) {
         model->four_sources = false;
         say("Model magic is Demucs 6-source");
-        model->decoder_conv_tr_weight[3] = zero4(48, 24, 8, 1);
-        model->decoder_conv_tr_bias[3] = Eigen::Tensor<float, 1>(24);
-        model->decoder_conv_tr_bias[3].setZero();
-        model->tdecoder_conv_tr_weight[3] = Eigen::Tensor<float, 3>(48, 12, 8);
-        model->tdecoder_conv_tr_weight[3].setZero();
-        model->tdecoder_conv_tr_bias[3] = Eigen::Tensor<float, 1>(12);
-        model->tdecoder_conv_tr_bias[3].setZero();
-    } else if (got == 4 && magic == kDemucs4sMagic) {
+        model->decoder_conv_tr_weight[3] = detail::zeros4(48, 24, 8, 1);
+        model->decoder_conv_tr_bias[3] = detail::zeros1(24);
+        model->tdecoder_conv_tr_weight[3] = detail::zeros3(48, 12, 8);
+        model->tdecoder_conv_tr_bias[3] = detail::zeros1(12);
+    } else if (got && magic == kDemucs4sMagic) {
         model->four_sources = true;
         say("Model magic is Demucs 4-source");
     } else {
@@ -215,36 +172,14 @@ bool load_demucs_model(std::string const& path, demucs_model* model, weights_cov
     say("Loading weights from model_file");
 
     std::vector<char> whole(static_cast<std::size_t>(table.size()), 0);
-    std::uint32_t count = 0;
-    std::uint64_t total = 0;
-    for (;;) {
-        weight_record record;
-        record_status const status = read_record_header(file, file_size, kFunction, record);
-        if (status == record_status::refused)
-            return false;
-        if (status == record_status::end) {
-            long long const end = wall_clock_us();
-            stream_printf(stdout, "Loaded model (%u tensors, %6.2f MB) in %f s\n", count,
-                          static_cast<double>(total) / 1024.0 / 1024.0,
-                          static_cast<double>(seconds_between(start, end)));
-            if (coverage) {
-                coverage->tensors = table.size();
-                for (char w : whole)
-                    coverage->filled += w;
-            }
-            return true;
-        }
-        int const slot = table.find(record.name);
-        bool filled = false;
-        std::size_t const bytes = slot < 0 ? 0 : load_weight_field(file, record, table.field(slot), &filled);
-        if (bytes == 0) {
-            stream_printf(stderr, "%s: failed to load %s\n", kFunction, record.name.c_str());
-            return false;
-        }
-        whole[static_cast<std::size_t>(slot)] = filled ? 1 : 0;
-        count += 1;
-        total += bytes;
+    if (!read_weight_records(file, kFunction, table, start, &whole))
+        return false;
+    if (coverage) {
+        coverage->tensors = table.size();
+        for (char w : whole)
+            coverage->filled += w;
     }
+    return true;
 }
 
 }  // namespace demucscpp

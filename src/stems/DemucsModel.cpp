@@ -2,7 +2,7 @@
 
 namespace demucscpp {
 
-namespace {
+namespace detail {
 
 Eigen::Tensor<float, 1> zeros1(long n) {
     Eigen::Tensor<float, 1> t(n);
@@ -21,6 +21,14 @@ Eigen::Tensor<float, 4> zeros4(long a, long b, long c, long d) {
     t.setZero();
     return t;
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::zeros1;
+using detail::zeros3;
+using detail::zeros4;
 
 constexpr int kChannels[4] = {48, 96, 192, 384};
 

@@ -88,6 +88,15 @@ struct demucs_crosstransformer_6s final : crosstransformer_base {
     ~demucs_crosstransformer_6s() override;
 };
 
+namespace detail {
+
+// Tensors of the given shape, every value zero.
+Eigen::Tensor<float, 1> zeros1(long n);
+Eigen::Tensor<float, 3> zeros3(long a, long b, long c);
+Eigen::Tensor<float, 4> zeros4(long a, long b, long c, long d);
+
+}  // namespace detail
+
 // Source counts and their file magics.
 inline constexpr unsigned kDemucs4sMagic = 0x646D6334u;
 inline constexpr unsigned kDemucs6sMagic = 0x646D6336u;

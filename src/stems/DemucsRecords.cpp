@@ -277,3 +277,71 @@ float seconds_between(long long start_us, long long end_us) {
 }
 
 }  // namespace demucscpp
+
+namespace demucscpp {
+
+void weight_names::add(std::string name, weight_field field) {
+    int const slot = static_cast<int>(fields_.size());
+    fields_.push_back(field);
+    slots_.emplace(std::move(name), slot);
+}
+
+int weight_names::find(std::string const& name) const {
+    auto const it = slots_.find(name);
+    return it == slots_.end() ? -1 : it->second;
+}
+
+weights_file::weights_file(std::string const& path) : file(std::fopen(path.c_str(), "rb")) {
+    if (!file)
+        return;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    std::rewind(file);
+}
+
+weights_file::~weights_file() {
+    if (file)
+        std::fclose(file);
+}
+
+bool weights_file::read_magic(std::uint32_t& magic) {
+    unsigned char b[4] = {0, 0, 0, 0};
+    std::size_t const got = std::fread(b, 1, 4, file);
+    magic = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return got == 4;
+}
+
+bool read_weight_records(weights_file& file, char const* function, weight_names const& names, long long start_us,
+                         std::vector<char>* filled) {
+    std::uint32_t count = 0;
+    std::uint64_t total = 0;
+    for (;;) {
+        weight_record record;
+        record_status const status = read_record_header(file.file, file.size, function, record);
+        if (status == record_status::refused)
+            return false;
+        if (status == record_status::end) {
+            long long const end = wall_clock_us();
+            stream_printf(stdout, "Loaded model (%u tensors, %6.2f MB) in %f s\n", count,
+                          static_cast<double>(total) / 1024.0 / 1024.0,
+                          static_cast<double>(seconds_between(start_us, end)));
+            return true;
+        }
+        int const slot = names.find(record.name);
+        bool whole = false;
+        std::size_t const bytes = slot < 0 ? 0 : load_weight_field(file.file, record, names.field(slot), &whole);
+        if (bytes == 0) {
+            stream_printf(stderr, "%s: failed to load %s\n", function, record.name.c_str());
+            return false;
+        }
+        if (filled)
+            (*filled)[static_cast<std::size_t>(slot)] = whole ? 1 : 0;
+        count += 1;
+        total += bytes;
+    }
+}
+
+void say(char const* text) { std::cout << text << std::endl; }
+
+}  // namespace demucscpp

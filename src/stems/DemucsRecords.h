@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <Eigen/Core>
 #include <unsupported/Eigen/CXX11/Tensor>
@@ -77,6 +79,48 @@ struct weight_field {
 // Calls the reader of the field's kind.
 std::size_t load_weight_field(FILE* file, weight_record const& record, weight_field const& target,
                               bool* whole = nullptr);
+
+// Every name a loader accepts and its field, each with a slot (its place in
+// the order of add).
+class weight_names {
+public:
+    void add(std::string name, weight_field field);
+    // The name's slot, or -1.
+    int find(std::string const& name) const;
+    weight_field const& field(int slot) const { return fields_[static_cast<std::size_t>(slot)]; }
+    int size() const { return static_cast<int>(fields_.size()); }
+
+private:
+    std::unordered_map<std::string, int> slots_;
+    std::vector<weight_field> fields_;
+};
+
+// A file open for reading, closed on every way out.
+struct weights_file {
+    explicit weights_file(std::string const& path);
+    ~weights_file();
+    weights_file(weights_file const&) = delete;
+    weights_file& operator=(weights_file const&) = delete;
+
+    FILE* file = nullptr;  // null when it cannot be opened
+    long long size = -1;   // in bytes
+    // The little-endian magic; false when fewer than 4 bytes are there.
+    bool read_magic(std::uint32_t& magic);
+};
+
+// The records after the magic, to the end of the file: each name looked up in
+// names and read into its field. The end of the file in a record's header or
+// name ends the loading with "Loaded model (<count> tensors, <MB> MB) in <s>
+// s" on standard output (seconds since start_us) and true; an unknown name or
+// a record its field refuses, with "<function>: failed to load <name>" on the
+// error stream and false. filled (when given, sized names.size()) tells per
+// slot whether its last record arrived whole. A negative name length throws
+// std::length_error.
+bool read_weight_records(weights_file& file, char const* function, weight_names const& names, long long start_us,
+                         std::vector<char>* filled);
+
+// A line of its own on standard output, flushed.
+void say(char const* text);
 
 // Seconds between two wall-clock times taken with wall_clock_us(), in the
 // loaders' summary lines.

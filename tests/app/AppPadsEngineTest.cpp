@@ -153,11 +153,24 @@ TEST_F(PadsEngine, RepeatsCarryAcrossASongStep) {
 
 // --- pad perform on the engine -----------------------------------------------------------------
 
+// The pads play a progression of these chords, one a pad, as recorded.
+void playChords(App& app, Project& project, std::vector<std::vector<int>> const& chords) {
+    PPProgression p;
+    p.name = "Test-Chords";
+    for (std::vector<int> const& c : chords)
+        p.chords.push_back(PPProgChord{"", 1, c});
+    app.progressions = {p};
+    project.padPerform.type = PPType::Progressions;
+    project.padPerform.progressionName = p.name;
+    project.padPerform.root = 0;
+    project.padPerform.octave = p.recordingOctave;
+}
+
 TEST_F(PadsEngine, StrummedNotesWaitTheirFrames) {
     Program& keys = project->addProgram("Keys", ProgramType::Keygroup);
     drums().program = keys.id;
     project->padPerform.roll = 120;
-    app->ppMapNotes[0] = {60, 64, 67};
+    playChords(*app, *project, {{60, 64, 67}});
     app->setOutputRate(kRate);
     base(30, true);
     app->ppDown(0, 100);
@@ -180,7 +193,7 @@ TEST_F(PadsEngine, StrummedNotesWaitTheirFrames) {
 TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
     base(30, true);
     app->selectedPad = 6;
-    app->ppMapNotes[1] = {48, 60, 72};
+    playChords(*app, *project, {{}, {48, 60, 72}, {}, std::vector<int>(17, 60)});
     app->ppDown(1, 100);
     std::vector<PadSink::Call> on = sink.ons();
     ASSERT_EQ(on.size(), 3u);
@@ -199,7 +212,6 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
     app->nrSpan(0, 10);
     EXPECT_EQ(sink.count(true), 3u);
     // At most sixteen notes of a chord go out.
-    app->ppMapNotes[3] = std::vector<int>(17, 60);
     app->noteRepeatOn = false;
     app->sendParams();
     sink.calls.clear();

@@ -4,6 +4,7 @@
 #include "Emulation.h"
 #include "SaveFixture.h"
 #include "SideFixtures.h"
+#include "files/Wav.h"
 #include "settings/Storage.h"
 
 namespace orvl::test {
@@ -153,6 +154,51 @@ TEST_F(AppProject, ANewProjectStartsFromTheSavedDefaultTemplate) {
     EXPECT_EQ(app->project().name, "");
     EXPECT_EQ(app->projectFile, "");
     EXPECT_FALSE(app->overlay);
+}
+
+// The user's template may be a project of the maker's older software.
+TEST_F(AppProject, ATemplateInTheOlderXmlFormOpensAsTheNewProject) {
+    std::string const folder = storage::userTemplateDir();
+    put(folder + "/Default.xpj",
+        "<?xml version=\"1.0\"?><Project><FileList><File>Programs\\Synth.xpm</File></FileList>"
+        "<BPM>133</BPM></Project>");
+    put(folder + "/Default_[ProjectData]/synth.xpm",
+        "<MPCVObject><Program type=\"Midi\"><ProgramName>Synth</ProgramName></Program></MPCVObject>");
+    app->projectFile = "/somewhere.xpj";
+    app->newProject();
+    Project const& p = app->project();
+    EXPECT_FALSE(app->overlay) << overlayText();
+    EXPECT_EQ(p.bpm, 133.0);
+    ASSERT_EQ(p.programs.size(), 1u);
+    EXPECT_EQ(p.programs[0].name, "Synth");
+    EXPECT_EQ(p.programs[0].type, ProgramType::Midi);
+    ASSERT_EQ(p.sequences.size(), 1u);
+    EXPECT_EQ(p.sequences[0].name, "Sequence 01");
+    EXPECT_EQ(p.name, "");
+    EXPECT_EQ(app->projectFile, "");
+}
+
+TEST_F(AppProject, AnOlderProjectLoadsWithoutAFileOfItsOwn) {
+    std::vector<float> const audio(400, 0.5f);
+    fs::create_directories(dir / "Gig");
+    ASSERT_TRUE(writeWav16((dir / "Gig" / "KICK.WAV").string(), audio.data(), 400, 1, 44100));
+    put(dir / "Gig" / "GIG.PRJ", "KICK.WAV\r\n");
+    app->projectFile = "/keep.xpj";
+    std::string error;
+    ASSERT_TRUE(app->loadProjectFile((dir / "Gig" / "GIG.PRJ").string(), &error)) << error;
+    EXPECT_EQ(app->projectFile, "");
+    EXPECT_EQ(app->project().name, "Gig");
+    ASSERT_EQ(app->project().samples.size(), 1u);
+    EXPECT_EQ(app->pool().frames(app->project().samples[0].id), 400u);
+    EXPECT_TRUE(app->undoHistory().empty());
+
+    // A broken one hands back the reader's reason and keeps what is open.
+    app->projectFile = "/keep.xpj";
+    put(dir / "Old.xpj", "<?xml version=\"1.0\"?><Project>");
+    EXPECT_FALSE(app->loadProjectFile((dir / "Old.xpj").string(), &error));
+    EXPECT_EQ(error, "not an MPC project");
+    EXPECT_EQ(app->projectFile, "/keep.xpj");
+    EXPECT_EQ(app->project().name, "Gig");
 }
 
 TEST_F(AppProject, AFailedLoadKeepsEverything) {

@@ -1,7 +1,7 @@
 // The built-in instruments as a plug-in program plays them: the drum
 // machine on the engine's instrument bus (note flow, the mute fade, all
 // notes off at stop), and each instrument mixed down from a one-bar track
-// (every note from its frame, the synthesizers at their keys' pitch).
+// (every note from its frame, the pitched ones at their keys' pitch).
 
 #include <gtest/gtest.h>
 
@@ -146,11 +146,20 @@ TEST(BuiltinInstrumentsMixdown, EveryNoteStartsAtItsFrameAndPlaysItsPitch) {
         std::vector<std::pair<std::uint32_t, double>> values;
         std::vector<int> keys;
         bool pitched;
+        float quiet = 0.0f;  // the largest magnitude before the first note
     } const cases[] = {
         {"orvelin.drums", {}, {36, 38, 42, 47}, false},
         {"orvelin.orvelinpoly", {{0, 3}, {1, 0}, {3, 20000}, {5, 0}, {9, 100}}, {57, 64, 69, 76}, true},
         {"orvelin.orvelind", {{5, 3}, {6, 0}, {15, 0}, {19, 20000}, {20, 0}}, {57, 64, 69, 76}, true},
         {"orvelin.fm", {{13, 0}, {11, 100}}, {57, 64, 69, 76}, true},
+        {"orvelin.acid", {{0, 8000}, {1, 0}, {2, 0}}, {57, 64, 69, 76}, true},
+        // Only 8', no click, drive or speaker modulation: one sine a key. The
+        // speaker's first 512 frames carry its denormal guard (1e-20).
+        {"orvelin.organ", {{0, 0}, {1, 0}, {12, 0}, {14, 0}, {15, 0}}, {57, 64, 69, 76}, true, 1e-15f},
+        // The violin's 8' alone through the darkest tone, no ensemble (its
+        // moving delays bend the pitch); short releases keep the notes apart.
+        {"orvelin.strings", {{0, 100}, {1, 0}, {2, 0}, {4, 0}, {5, 1}, {6, 20}, {8, 0}}, {69, 76, 81, 88}, true},
+        {"orvelin.tines", {{1, 0}, {2, 0}, {7, 20}}, {57, 64, 69, 76}, true},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.id);
@@ -167,7 +176,7 @@ TEST(BuiltinInstrumentsMixdown, EveryNoteStartsAtItsFrameAndPlaysItsPitch) {
         ASSERT_GE(left.size(), kBar);
         std::size_t const first = 11025;
         for (std::size_t f = 0; f < first; ++f)
-            ASSERT_EQ(left[f], 0.0f) << "silent before the first note, at " << f;
+            ASSERT_LE(std::fabs(left[f]), c.quiet) << "silent before the first note, at " << f;
         for (std::size_t i = 0; i < c.keys.size(); ++i) {
             std::size_t const at = first + 22050 * i;
             float peak = 0.0f;

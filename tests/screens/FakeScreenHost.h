@@ -14,12 +14,19 @@
 #include <utility>
 #include <vector>
 
+#include "engine/FileStream.h"
 #include "screens/ScreenHost.h"
 
 namespace orvl::test {
 
 class FakeScreenHost final : public ScreenHost {
 public:
+    // The stacked screens go first: their destructors may still call the host.
+    ~FakeScreenHost() override {
+        while (!stack.empty())
+            stack.pop_back();
+    }
+
     Project& project() override { return projectValue; }
     AudioPool& pool() override { return poolValue; }
     void lockUi() override { ++uiDepth; }
@@ -133,6 +140,40 @@ public:
             done(*this, ok, error);
     }
     void markSaveFailed() override { add("save failed"); }
+    // As the App does: the stacked screens go (the caller too), the new project stays.
+    void replaceProject(Project&& p, AudioPool&& audio, std::string path) override {
+        while (!stack.empty())
+            popScreen();
+        closeOverlay();
+        projectValue = std::move(p);
+        poolValue = std::move(audio);
+        projectFile = std::move(path);
+        add("replace project " + projectValue.name + " at '" + projectFile + "'");
+    }
+    void adoptProgramFile(ProgramFile&&, std::string const& path) override { add("adopt program " + path); }
+    void adoptSequence(SequenceFile&&) override { add("adopt sequence"); }
+    void confirmLoadAll(std::string const& path) override { add("load all " + path); }
+    bool autoSaveRunning() const override { return autoSaving; }
+    // With a stream given, its request numbers move as the App's do.
+    void playFile(std::string const& path) override {
+        add("play " + path);
+        if (stream) {
+            stream->request.fetch_add(1);
+            stream->play.store(stream->request.load());
+        }
+    }
+    void stopFile() override {
+        add("stop file");
+        if (stream)
+            stream->request.fetch_add(1);
+    }
+    FileStream const* previewStream() const override { return stream; }
+    storage::BrowserSettings& browserSettings() override { return browser; }
+    void saveBrowserSettings(bool now) override { add(now ? "browser settings now" : "browser settings later"); }
+    void setPreviewGain(float gain) override { add("preview gain " + std::to_string(gain)); }
+    void setHome(storage::HomeKind kind, std::string const& folder) override {
+        add(std::string(kind == storage::HomeKind::Projects ? "project" : "sample") + " home " + folder);
+    }
 
     EngineStatus const& status() const override { return engineStatus; }
     double tempo() const override { return bpm; }
@@ -152,6 +193,7 @@ public:
     void auditionNote(NoteEvent const& note) override { add("audition " + std::to_string(note.n)); }
     void releaseAudition(int slot) override { add("release " + std::to_string(slot)); }
     MixTap mixTap() const override { return {}; }
+    std::uint64_t projectGeneration() const override { return generation; }
 
     MetroSettings const& metroSettings() const override { return metro; }
     bool setMetroSettings(MetroSettings const& settings, bool) override {
@@ -184,6 +226,7 @@ public:
     bool editingFlag = false;
     std::array<bool, 3> keyHeld{};
     std::uint32_t nowMs = 0;
+    std::uint64_t generation = 0;
     double bpm = 120.0;
     EngineStatus engineStatus;
     SongState song;
@@ -196,6 +239,9 @@ public:
     std::optional<OverlayModel> overlay;
     OverlayAction overlayAction;
     int uiDepth = 0;
+    bool autoSaving = false;
+    FileStream* stream = nullptr;
+    storage::BrowserSettings browser;
     int edits = 0;
     std::vector<std::string> log;
 

@@ -2,8 +2,6 @@
 
 #include <random>
 
-#include "files/legacy/SequenceFile.h"
-#include "sequencer/SeqLoad.h"
 #include "sequencer/TimeBase.h"
 
 using namespace orvl;
@@ -249,30 +247,6 @@ TEST(TimeBase, SongSeconds) {
     p.songs[3].steps = {{b.id, 1}};
     p.songs[3].ignoreTempo = false;
     EXPECT_DOUBLE_EQ(songSeconds(p, 3, nullptr), 4.0) << "master tempo rules";
-}
-
-TEST(SeqLoad, ClampTracksKeepsTheFirst128) {
-    SequenceFile f;
-    f.sequence.tracks.resize(130);
-    f.sequence.tracks[127].name = "last kept";
-    f.trackPrograms.assign(200, "Kit");
-    f.trackPads.assign(129, true);
-    f.trackDrums.assign(130, 2);
-    f.trackChannels.assign(130, 3);
-    seq_load_detail::clampTracks(f);
-    EXPECT_EQ(f.sequence.tracks.size(), 128u);
-    EXPECT_EQ(f.sequence.tracks.back().name, "last kept");
-    EXPECT_EQ(f.trackPrograms.size(), 128u);
-    EXPECT_EQ(f.trackPads.size(), 128u);
-    EXPECT_EQ(f.trackDrums.size(), 128u);
-    EXPECT_EQ(f.trackChannels.size(), 128u);
-
-    SequenceFile small;
-    small.sequence.tracks.resize(3);
-    small.trackPrograms.assign(3, "");
-    seq_load_detail::clampTracks(small);
-    EXPECT_EQ(small.sequence.tracks.size(), 3u);
-    EXPECT_EQ(small.trackPrograms.size(), 3u);
 }
 
 TEST(TimeBase, TicksAtIsTheInverseOfSecondsTo) {

@@ -32,9 +32,12 @@ struct RefTensor {
 using RefStages = std::map<std::string, RefTensor>;
 
 // The job's stages ("segment": one forward pass of a 2 x 343980 input;
-// "driver": the whole inference of a 2 x N input). Fails the test when the
+// "driver": the whole inference of a 2 x N input) of a reference script with
+// its weights (the v4 network's unless given). Fails the test when the
 // reference cannot run.
-inline RefStages referenceRun(std::string const& kind, Eigen::MatrixXf const& input) {
+inline RefStages referenceRun(std::string const& kind, Eigen::MatrixXf const& input,
+                              std::string const& script = ORVL_DEMUCS_REFERENCE,
+                              std::string const& weights = orvl::test::demucsModelPath(4)) {
     RefStages stages;
     orvl::test::TempDir dir;
     std::string const in = (dir / "input.f32").string();
@@ -46,9 +49,8 @@ inline RefStages referenceRun(std::string const& kind, Eigen::MatrixXf const& in
                 f.write(reinterpret_cast<char const*>(&v), sizeof v);
             }
     }
-    std::string const command = std::string("env -u DEMUCS_EVERY_SEGMENT '") + ORVL_NUMPY_PYTHON + "' '" +
-                                ORVL_DEMUCS_REFERENCE + "' --weights '" + orvl::test::demucsModelPath(4) +
-                                "' --cache '" + ORVL_TEST_CACHE_DIR + "' --job '" + kind + ":" + in + "'";
+    std::string const command = std::string("env -u DEMUCS_EVERY_SEGMENT '") + ORVL_NUMPY_PYTHON + "' '" + script +
+                                "' --weights '" + weights + "' --cache '" + ORVL_TEST_CACHE_DIR + "' --job '" + kind + ":" + in + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
         ADD_FAILURE() << "cannot start " << command;
@@ -91,6 +93,33 @@ inline double relativeError(float const* ours, RefTensor const& ref) {
     }
     double const rms = std::sqrt(squares / static_cast<double>(std::max<std::size_t>(1, ref.values.size())));
     return rms > 0 ? worst / rms : worst;
+}
+
+// One stage of a pass where the pass leaves it, with its expected shape.
+struct RefStage {
+    char const* name;
+    Eigen::Tensor<float, 3> const& ours;
+    std::array<long, 3> dims;
+};
+
+// Every stage against the reference's, each within tolerance of its RMS;
+// prints each stage's error and the worst.
+inline void expectStagesMatch(RefStages const& ref, std::vector<RefStage> const& stages, double tolerance) {
+    double worst = 0;
+    std::string worstStage;
+    for (RefStage const& s : stages) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.ours.dimensions(), (Eigen::array<long, 3>{s.dims[0], s.dims[1], s.dims[2]}));
+        auto const it = ref.find(s.name);
+        ASSERT_NE(it, ref.end());
+        ASSERT_EQ(static_cast<long>(it->second.values.size()), s.ours.size());
+        double const e = relativeError(s.ours.data(), it->second);
+        EXPECT_LE(e, tolerance);
+        std::printf("%-18s %.3g\n", s.name, e);
+        if (e > worst)
+            worst = e, worstStage = s.name;
+    }
+    std::printf("worst: %s %.3g of its RMS\n", worstStage.c_str(), worst);
 }
 
 // The generated 4-source model, loaded once per process.

@@ -36,11 +36,7 @@ TEST(DemucsForwardPass, EveryStageMatchesTheReference) {
     model_inference(model, b, stft, [&](float f, std::string const& t) { reports.push_back({f, t}); }, 0.0f, 1.0f);
 
     // Each stage with its shape (the layers' shape table for a 343,980-sample segment).
-    struct Stage {
-        char const* name;
-        Tensor3 const& ours;
-        std::array<long, 3> dims;
-    } const stages[] = {
+    std::vector<test::RefStage> const stages = {
         {"x", b.x, {4, 2048, 336}},
         {"time_in", b.time_in, {1, 2, 343980}},
         {"freq_enc_0", b.freq_skip_0, {48, 512, 336}},
@@ -65,21 +61,7 @@ TEST(DemucsForwardPass, EveryStageMatchesTheReference) {
         {"time_dec_3", b.time_out, {1, 8, 343980}},
         {"sources", b.sources_out, {4, 2, 343980}},
     };
-    double worst = 0;
-    std::string worstStage;
-    for (Stage const& s : stages) {
-        SCOPED_TRACE(s.name);
-        EXPECT_EQ(s.ours.dimensions(), (Eigen::array<long, 3>{s.dims[0], s.dims[1], s.dims[2]}));
-        auto const it = ref.find(s.name);
-        ASSERT_NE(it, ref.end());
-        ASSERT_EQ(static_cast<long>(it->second.values.size()), s.ours.size());
-        double const e = test::relativeError(s.ours.data(), it->second);
-        EXPECT_LE(e, kTolerance);
-        std::printf("%-18s %.3g\n", s.name, e);
-        if (e > worst)
-            worst = e, worstStage = s.name;
-    }
-    std::printf("worst: %s %.3g of its RMS\n", worstStage.c_str(), worst);
+    test::expectStagesMatch(ref, stages, kTolerance);
 
     // 29 reports of the pass and 13 of the transformer, the fractions never falling.
     std::vector<std::pair<std::string, int>> expected = {

@@ -167,6 +167,152 @@ long long fileSize(std::vector<DemucsTensor> const& tensors) {
     return size;
 }
 
+// The file of tensors in their order, each filled from one random stream.
+std::string modelBytes(std::vector<DemucsTensor> const& tensors, std::uint32_t magic, std::uint64_t seed) {
+    DemucsBytes file(magic);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(fileSize(tensors)));
+    bytes = file.bytes();
+    SplitMix random(seed);
+    std::vector<float> values;
+    for (auto const& t : tensors) {
+        fillValues(random, t, values);
+        put(bytes, static_cast<std::int32_t>(t.dims.size()));
+        put(bytes, static_cast<std::int32_t>(t.name.size()));
+        for (std::int32_t d : t.dims)
+            put(bytes, d);
+        bytes += t.name;
+        std::size_t const at = bytes.size();
+        bytes.resize(at + 2 * values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            std::uint16_t const h = floatToHalf(values[i]);
+            std::memcpy(&bytes[at + 2 * i], &h, 2);
+        }
+    }
+    return bytes;
+}
+
+// Written once per build into the build folder, named after the pinned digest.
+std::string modelPath(std::string const& stem, std::vector<DemucsTensor> const& tensors,
+                      std::string (*make)()) {
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::filesystem::path const dir = ORVL_TEST_MODEL_DIR;
+    std::filesystem::create_directories(dir);
+    std::string const path = (dir / (stem + ".bin")).string();
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || st.st_size != fileSize(tensors))
+        writeModelFile(path, make());
+    return path;
+}
+
+// The v3 network's layers 0 to 3 of one encoder branch: convolution, rewrite and two residual sub-blocks.
+void addV3Encoders(std::vector<DemucsTensor>& t, char const* prefix, int inputs) {
+    using F = DemucsFill;
+    for (int i = 0; i < 4; ++i) {
+        int const c = kLevel[i], in = i == 0 ? inputs : c / 2, h = c / 4;
+        t.push_back({at(prefix, i, ".conv.weight"), {c, in, 8}, F::Conv, in * 8});
+        t.push_back({at(prefix, i, ".conv.bias"), {c}, F::Bias});
+        t.push_back({at(prefix, i, ".rewrite.weight"), {2 * c, c, 1}, F::Conv, c});
+        t.push_back({at(prefix, i, ".rewrite.bias"), {2 * c}, F::Bias});
+        for (int j = 0; j < 2; ++j) {
+            std::string const p = at(prefix, i, ".dconv.layers.") + std::to_string(j);
+            t.push_back({p + ".0.weight", {h, c, 3}, F::Conv, 3 * c});
+            t.push_back({p + ".0.bias", {h}, F::Bias});
+            t.push_back({p + ".1.weight", {h}, F::NormWeight});
+            t.push_back({p + ".1.bias", {h}, F::NormBias});
+            t.push_back({p + ".3.weight", {2 * c, h, 1}, F::Conv, h});
+            t.push_back({p + ".3.bias", {2 * c}, F::Bias});
+            t.push_back({p + ".4.weight", {2 * c}, F::NormWeight});
+            t.push_back({p + ".4.bias", {2 * c}, F::NormBias});
+            t.push_back({p + ".6.scale", {c}, F::Scale});
+        }
+    }
+}
+
+// Encoders 4 and 5 with their residual branches' LSTM and local attention.
+void addV3DeepEncoders(std::vector<DemucsTensor>& t) {
+    using F = DemucsFill;
+    t.push_back({"encoder.4.conv.weight", {768, 384, 8, 1}, F::Conv, 384 * 8});
+    t.push_back({"encoder.5.conv.weight", {1536, 768, 4}, F::Conv, 768 * 4});
+    for (int l = 0; l < 2; ++l) {
+        int const i = 4 + l, c = l == 0 ? 768 : 1536, h = c / 4;
+        t.push_back({at("encoder.", i, ".conv.bias"), {c}, F::Bias});
+        t.push_back({at("encoder.", i, ".norm1.weight"), {c}, F::NormWeight});
+        t.push_back({at("encoder.", i, ".norm1.bias"), {c}, F::NormBias});
+        t.push_back({at("encoder.", i, ".rewrite.weight"), {2 * c, c, 1}, F::Conv, c});
+        t.push_back({at("encoder.", i, ".rewrite.bias"), {2 * c}, F::Bias});
+        t.push_back({at("encoder.", i, ".norm2.weight"), {2 * c}, F::NormWeight});
+        t.push_back({at("encoder.", i, ".norm2.bias"), {2 * c}, F::NormBias});
+        for (int j = 0; j < 2; ++j) {
+            std::string const p = at("encoder.", i, ".dconv.layers.") + std::to_string(j);
+            t.push_back({p + ".0.weight", {h, c, 3}, F::Conv, 3 * c});
+            t.push_back({p + ".0.bias", {h}, F::Bias});
+            t.push_back({p + ".1.weight", {h}, F::NormWeight});
+            t.push_back({p + ".1.bias", {h}, F::NormBias});
+            for (int k = 0; k < 2; ++k)
+                for (char const* r : {"", "_reverse"}) {
+                    std::string s = std::to_string(k);
+                    s.insert(0, 1, 'l');
+                    s += r;
+                    int const in = k == 0 ? h : 2 * h;
+                    t.push_back({p + ".3.lstm.weight_ih_" + s, {4 * h, in}, F::Weight, in});
+                    t.push_back({p + ".3.lstm.weight_hh_" + s, {4 * h, h}, F::Weight, h});
+                    t.push_back({p + ".3.lstm.bias_ih_" + s, {4 * h}, F::Bias});
+                    t.push_back({p + ".3.lstm.bias_hh_" + s, {4 * h}, F::Bias});
+                }
+            t.push_back({p + ".3.linear.weight", {h, 2 * h}, F::Weight, 2 * h});
+            t.push_back({p + ".3.linear.bias", {h}, F::Bias});
+            for (char const* a : {".4.content", ".4.query", ".4.key"}) {
+                t.push_back({p + a + ".weight", {h, h, 1}, F::Weight, h});
+                t.push_back({p + a + ".bias", {h}, F::Bias});
+            }
+            t.push_back({p + ".4.query_decay.weight", {16, h, 1}, F::Weight, h});
+            t.push_back({p + ".4.query_decay.bias", {16}, F::Bias});
+            t.push_back({p + ".4.proj.weight", {h, h, 1}, F::Weight, h});
+            t.push_back({p + ".4.proj.bias", {h}, F::Bias});
+            t.push_back({p + ".5.weight", {2 * c, h, 1}, F::Conv, h});
+            t.push_back({p + ".5.bias", {2 * c}, F::Bias});
+            t.push_back({p + ".6.weight", {2 * c}, F::NormWeight});
+            t.push_back({p + ".6.bias", {2 * c}, F::NormBias});
+            t.push_back({p + ".8.scale", {c}, F::Scale});
+        }
+    }
+}
+
+void addV3Decoders(std::vector<DemucsTensor>& t) {
+    using F = DemucsFill;
+    t.push_back({"decoder.0.rewrite.weight", {3072, 1536, 3}, F::Conv, 3 * 1536});
+    t.push_back({"decoder.0.conv_tr.weight", {1536, 768, 4}, F::Conv, 2 * 1536});
+    t.push_back({"decoder.1.rewrite.weight", {1536, 768, 3, 3}, F::Conv, 9 * 768});
+    t.push_back({"decoder.1.conv_tr.weight", {768, 384, 8, 1}, F::Conv, 768});
+    for (int i = 0; i < 2; ++i) {
+        int const o = i == 0 ? 768 : 384;
+        t.push_back({at("decoder.", i, ".rewrite.bias"), {4 * o}, F::Bias});
+        t.push_back({at("decoder.", i, ".norm1.weight"), {4 * o}, F::NormWeight});
+        t.push_back({at("decoder.", i, ".norm1.bias"), {4 * o}, F::NormBias});
+        t.push_back({at("decoder.", i, ".conv_tr.bias"), {o}, F::Bias});
+        t.push_back({at("decoder.", i, ".norm2.weight"), {o}, F::NormWeight});
+        t.push_back({at("decoder.", i, ".norm2.bias"), {o}, F::NormBias});
+    }
+    t.push_back({"tdecoder.0.conv_tr.weight", {768, 384, 8}, F::Conv, 2 * 768});
+    t.push_back({"tdecoder.0.conv_tr.bias", {384}, F::Bias});
+    t.push_back({"tdecoder.0.norm2.weight", {384}, F::NormWeight});
+    t.push_back({"tdecoder.0.norm2.bias", {384}, F::NormBias});
+    for (int d = 0; d < 4; ++d) {
+        int const c = kLevel[3 - d];
+        int const outF = d < 3 ? c / 2 : 16, outT = d < 3 ? c / 2 : 8;
+        t.push_back({at("decoder.", d + 2, ".rewrite.weight"), {2 * c, c, 3, 3}, F::Conv, 9 * c});
+        t.push_back({at("decoder.", d + 2, ".rewrite.bias"), {2 * c}, F::Bias});
+        t.push_back({at("decoder.", d + 2, ".conv_tr.weight"), {c, outF, 8, 1}, F::Conv, 2 * c});
+        t.push_back({at("decoder.", d + 2, ".conv_tr.bias"), {outF}, F::Bias});
+        t.push_back({at("tdecoder.", d + 1, ".rewrite.weight"), {2 * c, c, 3}, F::Conv, 3 * c});
+        t.push_back({at("tdecoder.", d + 1, ".rewrite.bias"), {2 * c}, F::Bias});
+        t.push_back({at("tdecoder.", d + 1, ".conv_tr.weight"), {c, outT, 8}, F::Conv, 2 * c});
+        t.push_back({at("tdecoder.", d + 1, ".conv_tr.bias"), {outT}, F::Bias});
+    }
+}
+
 }  // namespace
 
 std::uint16_t floatToHalf(float f) {
@@ -245,42 +391,34 @@ std::vector<DemucsTensor> demucsTensors(int sources) {
 }
 
 std::string demucsModelBytes(int sources, std::uint64_t seed) {
-    std::vector<DemucsTensor> const tensors = demucsTensors(sources);
-    DemucsBytes file(sources == 4 ? kDemucs4sMagic : kDemucs6sMagic);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(fileSize(tensors)));
-    bytes = file.bytes();
-    SplitMix random(seed);
-    std::vector<float> values;
-    for (auto const& t : tensors) {
-        fillValues(random, t, values);
-        put(bytes, static_cast<std::int32_t>(t.dims.size()));
-        put(bytes, static_cast<std::int32_t>(t.name.size()));
-        for (std::int32_t d : t.dims)
-            put(bytes, d);
-        bytes += t.name;
-        std::size_t const at = bytes.size();
-        bytes.resize(at + 2 * values.size());
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            std::uint16_t const h = floatToHalf(values[i]);
-            std::memcpy(&bytes[at + 2 * i], &h, 2);
-        }
-    }
-    return bytes;
+    return modelBytes(demucsTensors(sources), sources == 4 ? kDemucs4sMagic : kDemucs6sMagic, seed);
 }
 
 std::string demucsModelPath(int sources) {
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
-    std::filesystem::path const dir = ORVL_TEST_MODEL_DIR;
-    std::filesystem::create_directories(dir);
     // Named after the generator's pinned digest, so a new generator writes new files.
-    std::string const name = "demucs-" + std::to_string(sources) + "s-" + std::string(kDemucs4sSha256).substr(0, 12) + ".bin";
-    std::string const path = (dir / name).string();
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || st.st_size != fileSize(demucsTensors(sources)))
-        writeModelFile(path, demucsModelBytes(sources, 1));
-    return path;
+    std::string const stem = "demucs-" + std::to_string(sources) + "s-" + std::string(kDemucs4sSha256).substr(0, 12);
+    if (sources == 4)
+        return modelPath(stem, demucsTensors(4), [] { return demucsModelBytes(4, 1); });
+    return modelPath(stem, demucsTensors(6), [] { return demucsModelBytes(6, 1); });
+}
+
+std::vector<DemucsTensor> demucsV3Tensors() {
+    std::vector<DemucsTensor> t;
+    addV3Encoders(t, "encoder.", 4);
+    addV3DeepEncoders(t);
+    addV3Encoders(t, "tencoder.", 2);
+    t.push_back({"tencoder.4.conv.weight", {768, 384, 8}, DemucsFill::Conv, 384 * 8});
+    t.push_back({"tencoder.4.conv.bias", {768}, DemucsFill::Bias});
+    addV3Decoders(t);
+    t.push_back({"freq_emb.embedding.weight", {512, 48}, DemucsFill::Embedding});
+    return t;
+}
+
+std::string demucsV3ModelBytes(std::uint64_t seed) { return modelBytes(demucsV3Tensors(), kDemucsV3Magic, seed); }
+
+std::string demucsV3ModelPath() {
+    return modelPath("demucs-v3-" + std::string(kDemucsV3Sha256).substr(0, 12), demucsV3Tensors(),
+                     [] { return demucsV3ModelBytes(1); });
 }
 
 }  // namespace orvl::test

@@ -1,10 +1,10 @@
 #pragma once
-// Demucs v4 weights files for tests and benchmarks. No trained weights exist
+// Demucs weights files for tests and benchmarks. No trained weights exist
 // on these machines: a seeded, deterministic generator writes complete files
-// of the network's shapes (533 records for 4 sources, about 80 MB; 525 for 6)
-// whose values keep every stage of the network finite and busy (weights by
-// their fan-in, norms near 1, layer scales near 0.1), and a record writer
-// crafts damaged ones. The format is written out from its description, not
+// of the networks' shapes (v4: 533 records for 4 sources, about 80 MB; 525 for
+// 6; v3: 395 records, about 160 MB) whose values keep every stage of the
+// network finite and busy (weights by their fan-in, norms near 1, layer
+// scales near 0.1), and a record writer crafts damaged ones. The format is written out from its description, not
 // through the program's loader.
 
 #include <cstdint>
@@ -62,5 +62,12 @@ inline constexpr char kDemucs4sSha256[] = "6801fdfefa18332e3eae3ea1adff35d7f19e8
 // The complete file of seed 1 in the build folder (test-models/), written
 // once per build by whichever process needs it first.
 std::string demucsModelPath(int sources);
+
+// Every tensor of a complete Demucs v3 file (395), in the file's order; the
+// complete file of the seed and its SHA-256; its path in the build folder.
+std::vector<DemucsTensor> demucsV3Tensors();
+std::string demucsV3ModelBytes(std::uint64_t seed = 1);
+inline constexpr char kDemucsV3Sha256[] = "4573d7909d9a304034e2010242a04913045dbb47b084eb1e7be37ae8a8d9ac64";
+std::string demucsV3ModelPath();
 
 }  // namespace orvl::test

@@ -3,10 +3,13 @@
 // of it, 533 us a block); the FM synthesizer's steady voices hold their
 // sustain. The drum machine strikes all twelve voices every
 // eighth block (43 ms apart), so the hats still ring at each new strike.
+// The electric piano also runs silent, its stages after the voices alive.
+// The organ plays its full registration; the acid bass line its drive.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "fx/BuiltinPlugin.h"
@@ -153,5 +156,114 @@ void BM_FmEightStack(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
 }
 BENCHMARK(BM_FmEightStack);
+
+// Values set through the plug-in's parameter flush.
+void setValues(Running& run, std::vector<std::pair<clap_id, double>> const& values) {
+    std::vector<clap_event_param_value_t> ev;
+    for (auto const& [id, value] : values) {
+        clap_event_param_value_t e{};
+        e.header.size = sizeof e;
+        e.header.type = CLAP_EVENT_PARAM_VALUE;
+        e.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
+        e.param_id = id;
+        e.value = value;
+        ev.push_back(e);
+    }
+    clap_input_events_t list{&ev,
+                             [](clap_input_events_t const* l) -> std::uint32_t {
+                                 return static_cast<std::uint32_t>(
+                                     static_cast<std::vector<clap_event_param_value_t> const*>(l->ctx)->size());
+                             },
+                             [](clap_input_events_t const* l, std::uint32_t i) -> clap_event_header_t const* {
+                                 return &(*static_cast<std::vector<clap_event_param_value_t> const*>(l->ctx))[i].header;
+                             }};
+    auto const* params = static_cast<clap_plugin_params_t const*>(run.p->get_extension(run.p, CLAP_EXT_PARAMS));
+    params->flush(run.p, &list, nullptr);
+}
+
+// All 32 voices held on every register (the contrabass raised from its
+// default 0), ensemble I and the phaser at 70 %.
+void BM_StringsThirtyTwoPhased(benchmark::State& state) {
+    Running run(*orvl_effect_strings());
+    setValues(run, {{3, 50}, {10, 70}});
+    for (std::int16_t key = 36; key < 68; ++key)
+        run.notes.add(key, 0.8);
+    run.block(true);
+    for (auto _ : state)
+        run.block(false);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_StringsThirtyTwoPhased);
+
+// Sixteen voices, struck again every 64th block (0.34 s) so they ring on;
+// the pickup at full BARK.
+void BM_TinesSixteen(benchmark::State& state) {
+    Running run(*orvl_effect_tines());
+    setValues(run, {{0, 100}, {2, 100}, {5, 50}});
+    for (std::int16_t key = 40; key < 56; ++key)
+        run.notes.add(key, 0.9);
+    std::uint32_t n = 0;
+    for (auto _ : state)
+        run.block(n++ % 64 == 0);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_TinesSixteen);
+
+// No note: the tone, DC and tremolo stages still run.
+void BM_TinesSilent(benchmark::State& state) {
+    Running run(*orvl_effect_tines());
+    setValues(run, {{5, 50}});
+    for (auto _ : state)
+        run.block(false);
+}
+BENCHMARK(BM_TinesSilent);
+// All nine drawbars out (88 8888 888), third-harmonic percussion and the
+// default key click; a ten-key chord let go and struck again every sixteenth
+// block (85 ms), so the percussion strikes and both clicks sound each time.
+void BM_OrganFullChord(benchmark::State& state) {
+    Running run(*orvl_effect_organ());
+    std::vector<std::pair<clap_id, double>> values;
+    for (clap_id j = 0; j < 9; ++j)
+        values.push_back({j, 8});
+    values.push_back({9, 2});
+    setValues(run, values);
+    std::int16_t const chord[10] = {36, 43, 48, 52, 55, 60, 64, 67, 71, 72};
+    for (std::int16_t key : chord) {
+        run.notes.add(key, 0.8);
+        run.notes.ev.back().header.type = CLAP_EVENT_NOTE_OFF;
+    }
+    for (std::int16_t key : chord) {
+        run.notes.add(key, 0.8);
+        run.notes.ev.back().header.time = 64;
+    }
+    std::uint32_t n = 0;
+    for (auto _ : state)
+        run.block(n++ % 16 == 0);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_OrganFullChord);
+
+// A silent organ once idle: the wheels and rotors turn on, nothing renders.
+void BM_OrganSilent(benchmark::State& state) {
+    Running run(*orvl_effect_organ());
+    for (int i = 0; i < 8; ++i)
+        run.block(false);
+    for (auto _ : state)
+        run.block(false);
+}
+BENCHMARK(BM_OrganSilent);
+
+// DRIVE 60 % on the default sound, an accented note struck every eighth
+// block (43 ms), so the filter sweeps and the accent follower charges.
+void BM_AcidDrive(benchmark::State& state) {
+    Running run(*orvl_effect_acid());
+    setValues(run, {{5, 60}});
+    run.notes.add(36, 1.0);
+    std::uint32_t n = 0;
+    for (auto _ : state)
+        run.block(n++ % 8 == 0);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
+}
+BENCHMARK(BM_AcidDrive);
 
 }  // namespace

@@ -81,4 +81,8 @@ struct SequenceFile {
     SequenceFile& operator=(SequenceFile const&) = delete;
 };
 
+// Limits a sequence read from disk to the most tracks a sequence holds
+// (and every per-track list with it) before a project adopts it.
+void clampTracks(SequenceFile& file);
+
 }  // namespace orvl

@@ -30,7 +30,7 @@ struct SequenceSaveRequest {
 // What the sequence saves keep between saves (in the host's kept state).
 struct SequenceFiles {
     SeqWriter write = writeSequenceFile;  // tests put a fake here
-    std::string lastFolder;               // where a sequence was last saved
+    std::string lastFolder;               // where a sequence was last saved or loaded
 };
 
 // The save screen's first folder: the folder a sequence was last saved to,

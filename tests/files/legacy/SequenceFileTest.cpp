@@ -55,6 +55,30 @@ TEST(SequenceFile, TrimFieldRemovesBlanksAndTrailingNulsOnly) {
         EXPECT_EQ(trimField(c.field), c.want);
 }
 
+TEST(SequenceFile, ClampTracksKeepsTheFirst128) {
+    SequenceFile f;
+    f.sequence.tracks.resize(130);
+    f.sequence.tracks[127].name = "last kept";
+    f.trackPrograms.assign(200, "Kit");
+    f.trackPads.assign(129, true);
+    f.trackDrums.assign(130, 2);
+    f.trackChannels.assign(130, 3);
+    clampTracks(f);
+    EXPECT_EQ(f.sequence.tracks.size(), 128u);
+    EXPECT_EQ(f.sequence.tracks.back().name, "last kept");
+    EXPECT_EQ(f.trackPrograms.size(), 128u);
+    EXPECT_EQ(f.trackPads.size(), 128u);
+    EXPECT_EQ(f.trackDrums.size(), 128u);
+    EXPECT_EQ(f.trackChannels.size(), 128u);
+
+    SequenceFile small;
+    small.sequence.tracks.resize(3);
+    small.trackPrograms.assign(3, "");
+    clampTracks(small);
+    EXPECT_EQ(small.sequence.tracks.size(), 3u);
+    EXPECT_EQ(small.trackPrograms.size(), 3u);
+}
+
 TEST(SequenceFile, ReadFileBytesTakesWholeFilesUpToTheLimit) {
     TempDir dir;
     test::writeBytes(dir / "small", {1, 2, 3});

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OwnEffectKit.h"
@@ -22,10 +23,12 @@ struct NoteAt {
 };
 
 // `frames` of output of a fresh run of the instrument in blocks of `block`,
-// cut at every note so that it lands on its frame; returns the left channel
-// (every instrument here adds one mono signal to both).
-inline std::vector<float> play(Fx& fx, std::size_t frames, std::vector<NoteAt> notes, std::size_t block = 256) {
-    std::sort(notes.begin(), notes.end(), [](NoteAt const& a, NoteAt const& b) { return a.frame < b.frame; });
+// cut at every note so that it lands on its frame (notes of one frame in
+// their given order); returns the left channel (the mono instruments add
+// one signal to both) and leaves the right one in `right` when given.
+inline std::vector<float> play(Fx& fx, std::size_t frames, std::vector<NoteAt> notes, std::size_t block = 256,
+                               std::vector<float>* right = nullptr) {
+    std::stable_sort(notes.begin(), notes.end(), [](NoteAt const& a, NoteAt const& b) { return a.frame < b.frame; });
     std::vector<float> L(frames, 0.0f), R(frames, 0.0f);
     std::size_t at = 0, next = 0;
     ScopedFlushToZero ftz;
@@ -45,6 +48,8 @@ inline std::vector<float> play(Fx& fx, std::size_t frames, std::vector<NoteAt> n
         fx.dsp->process(L.data() + at, R.data() + at, static_cast<int>(end - at), fx.ctx);
         at = end;
     }
+    if (right)
+        *right = std::move(R);
     return L;
 }
 

@@ -15,22 +15,24 @@
 
 namespace orvl::fuzz::demucs {
 
-// The first 80 of the generated file's tensors of at most 512 values, as
+// The first 80 of a generated file's tensors of at most 512 values, as
 // whole records: a small file keeps the runs fast.
+inline std::string smallRecordsOf(std::uint32_t magic, std::vector<orvl::test::DemucsTensor> const& tensors) {
+    orvl::test::DemucsBytes file(magic);
+    int records = 0;
+    for (orvl::test::DemucsTensor const& t : tensors) {
+        if (t.count() > 512 || ++records > 80)
+            continue;
+        std::vector<float> values(static_cast<std::size_t>(t.count()));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<float>(i % 13) * 0.125f - 0.75f;
+        file.tensor(t.name, t.dims, values);
+    }
+    return file.bytes();
+}
+
 inline std::string const& smallRecords() {
-    static std::string const bytes = [] {
-        orvl::test::DemucsBytes file(orvl::test::kDemucs4sMagic);
-        int records = 0;
-        for (orvl::test::DemucsTensor const& t : orvl::test::demucsTensors(4)) {
-            if (t.count() > 512 || ++records > 80)
-                continue;
-            std::vector<float> values(static_cast<std::size_t>(t.count()));
-            for (std::size_t i = 0; i < values.size(); ++i)
-                values[i] = static_cast<float>(i % 13) * 0.125f - 0.75f;
-            file.tensor(t.name, t.dims, values);
-        }
-        return file.bytes();
-    }();
+    static std::string const bytes = smallRecordsOf(orvl::test::kDemucs4sMagic, orvl::test::demucsTensors(4));
     return bytes;
 }
 
@@ -59,13 +61,13 @@ struct Streams {
 // The loader's error stream: its first line, then a refusal (a record's name
 // may hold any byte, line ends and a forged refusal too, so this tells only
 // that a refusal line is there).
-inline bool isRefusal(std::string const& err) {
-    std::string const first = "load_demucs_model: loading model\n";
+inline bool isRefusal(std::string const& err, std::string const& function = "load_demucs_model") {
+    std::string const first = function + ": loading model\n";
     if (err.rfind(first, 0) != 0 || err.size() == first.size() || err.back() != '\n')
         return false;
     std::string const rest = err.substr(first.size());
-    return rest == "load_demucs_model: invalid model data (bad magic)\n" ||
-           rest.find("load_demucs_model: failed to load ") != std::string::npos;
+    return rest == function + ": invalid model data (bad magic)\n" ||
+           rest.find(function + ": failed to load ") != std::string::npos;
 }
 
 }  // namespace orvl::fuzz::demucs

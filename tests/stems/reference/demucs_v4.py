@@ -36,11 +36,8 @@ EPS = 1e-5
 
 # ---------------------------------------------------------------- weights
 
-def read_weights(path):
-    data = open(path, "rb").read()
-    magic = struct.unpack_from("<I", data, 0)[0]
-    if magic not in (0x646D6334, 0x646D6336):
-        raise SystemExit("not a v4 weights file: %s" % path)
+def read_records(data):
+    """The named records after the magic, each as an array of its dimensions."""
     weights = {}
     pos = 4
     while pos + 8 <= len(data):
@@ -55,7 +52,15 @@ def read_weights(path):
         pos += 2 * count
         # Row-major records: a C-order reshape indexes them as (d0, d1, ...).
         weights[name] = values.reshape(dims) if n > 0 else values
-    return magic == 0x646D6334, weights
+    return weights
+
+
+def read_weights(path):
+    data = open(path, "rb").read()
+    magic = struct.unpack_from("<I", data, 0)[0]
+    if magic not in (0x646D6334, 0x646D6336):
+        raise SystemExit("not a v4 weights file: %s" % path)
+    return magic == 0x646D6334, read_records(data)
 
 
 # ---------------------------------------------------------------- layers

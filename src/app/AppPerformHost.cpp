@@ -1,0 +1,45 @@
+// The App as the pad-perform screens see it, and the Pad Perform screen
+// made once among the base screens.
+
+#include <memory>
+
+#include "app/App.h"
+#include "screens/perform/PadPerformScreen.h"
+#include "screens/perform/PerformHost.h"
+#include "screens/perform/PerformScreens.h"
+
+namespace orvl {
+
+namespace {
+
+class AppPerformHost final : public PerformHost {
+public:
+    explicit AppPerformHost(App& app) : app_(app) {}
+
+    PPMap const& padMap() override { return app_.ppMap(); }
+    std::vector<PPProgression> const& progressions() const override { return app_.progressions; }
+    std::vector<int> sounding() const override { return app_.padPerformSounding(); }
+    void auditionChord(int slot, std::vector<int> const& notes) override { app_.auditionChord(slot, notes); }
+    void auditionChordUp(int slot) override { app_.auditionChordUp(slot); }
+    void setPickKeyHeld(bool held) override { app_.ppPickKeyHeld = held; }
+    bool padPicked() const override { return app_.padPickedWhileHeld; }
+    void setPadPicked(bool picked) override { app_.padPickedWhileHeld = picked; }
+
+private:
+    App& app_;
+};
+
+}  // namespace
+
+PerformHost& App::performHost() {
+    if (!performHost_)
+        performHost_ = std::make_unique<AppPerformHost>(*this);
+    return *performHost_;
+}
+
+void App::buildPerformScreens() {
+    addPerformScreens(host().screens(), performHost());
+    screenMap[ScreenId::padPerform] = std::make_unique<PadPerformScreenA>(host(), performHost());
+}
+
+}  // namespace orvl

@@ -1,0 +1,208 @@
+#include "screens/browse/LoadScreens.h"
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "files/FileKinds.h"
+#include "files/legacy/ProgramDispatch.h"
+#include "files/legacy/SequenceDispatch.h"
+#include "files/xpj/XpjLoad.h"
+#include "platform/ThreadPolicy.h"
+#include "screens/DiskJob.h"
+#include "screens/ScreenHost.h"
+#include "ui/Bands.h"
+#include "ui/Dialog.h"
+
+namespace orvl {
+
+namespace {
+
+constexpr char const* kUnreadable = "the file could not be read";
+
+void drawLoading(juce::Graphics& g, IScreen& back, std::string const& title, float progress, int w, int h,
+                 bool editing) {
+    back.draw(g, w, h, false, editing);
+    drawSoftKeyLabels(g, w, "", "", "");
+    int const y = dlg::frame(g, title, w, h);
+    dlg::progress(g, y, progress);
+}
+
+}  // namespace
+
+std::uint64_t poolAudioBytes(AudioPool const& pool) {
+    std::uint64_t bytes = 0;
+    for (auto const& [id, audio] : pool.map())
+        if (audio)
+            bytes += audio->data.size() * sizeof(float);
+    return bytes;
+}
+
+// --- the project load --------------------------------------------------------
+
+ProjectLoadScreenA::Readers ProjectLoadScreenA::defaultReaders() {
+    Readers r;
+    r.kind = [](std::string const& path) { return legacyProjectKind(path); };
+    r.xpj = [](std::string const& path) { return importXpj(path); };
+    r.audio = [](Project& project, std::string const& folder, AudioPool& pool, std::atomic<float>* progress,
+                 std::uint64_t* skipped, std::uint64_t reclaimable) {
+        return loadProjectAudio(project, folder, pool, progress, skipped, reclaimable);
+    };
+    r.legacy = [](std::string const& path, std::atomic<float>* progress) {
+        return importLegacyProject(path, progress);
+    };
+    return r;
+}
+
+ProjectLoadScreenA::ProjectLoadScreenA(IScreen& back, std::string path, unsigned long reclaimableBytes,
+                                       Readers readers)
+    : back_(back), path_(std::move(path)), reclaimable_(reclaimableBytes), readers_(std::move(readers)) {
+    worker_ = std::thread([this] { run(); });
+}
+
+ProjectLoadScreenA::~ProjectLoadScreenA() {
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void ProjectLoadScreenA::run() noexcept {
+    prio::background();
+    bool const returned = workerGuard("project load", [this] {
+        if (int const kind = readers_.kind(path_); kind != 0) {
+            olderProject_ = true;
+            LegacyProject r = readers_.legacy(path_, &progress_);
+            ok_ = r.ok;
+            error_ = r.error;
+            if (r.ok) {
+                project_ = std::move(r.project);
+                audio_ = std::move(r.audio);
+                skippedForMemory_ = r.lowMemorySkipped;
+                filesNotFound_ = r.missing.size();
+            }
+            return;
+        }
+        XpjImport r = readers_.xpj(path_);
+        ok_ = r.ok;
+        error_ = r.error;
+        if (!r.ok)
+            return;
+        project_ = std::move(r.project);
+        sampleFolder_ = r.sampleFolder;
+        readers_.audio(project_, sampleFolder_, audio_, &progress_, &skippedForMemory_, reclaimable_);
+        project_.name = std::filesystem::path(path_).stem().string();
+    });
+    if (!returned) {
+        ok_ = false;
+        error_ = kUnreadable;
+    }
+    finished_.store(true, std::memory_order_release);
+}
+
+void ProjectLoadScreenA::tick(ScreenHost& host) {
+    if (!finished())
+        return;
+    worker_.join();
+    if (!ok_) {
+        std::string const text = failedText("Load", error_);
+        host.popScreen();  // destroys this screen
+        host.showMessage("LOAD", text);
+        return;
+    }
+    // Replacing the project destroys this screen: take everything first.
+    Project project = std::move(project_);
+    AudioPool audio = std::move(audio_);
+    std::uint64_t const skipped = skippedForMemory_;
+    std::uint64_t const notFound = filesNotFound_;
+    std::string path = olderProject_ ? std::string() : path_;
+    {
+        ScreenHost::UiHold hold(host);
+        host.replaceProject(std::move(project), std::move(audio), std::move(path));
+    }
+    if (skipped > 0)
+        host.showMessage("LOW MEMORY", std::to_string(skipped) + mem::kSkippedMsg);
+    else if (notFound > 0)
+        host.showMessage("PROJECT LOADED",
+                         std::to_string(notFound) + (notFound == 1 ? " file" : " files") + " not found.");
+}
+
+void ProjectLoadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
+    drawLoading(g, back_, "Loading project", progress_.load(std::memory_order_relaxed), w, h, editing);
+}
+
+// --- the program load ---------------------------------------------------------
+
+ProgramLoadScreenA::Reader ProgramLoadScreenA::defaultReader() {
+    return [](std::string const& path, std::atomic<float>* progress) { return readProgramFile(path, progress); };
+}
+
+ProgramLoadScreenA::ProgramLoadScreenA(IScreen& back, std::string path, Reader reader)
+    : back_(back), path_(std::move(path)), reader_(std::move(reader)) {
+    worker_ = std::thread([this] { run(); });
+}
+
+ProgramLoadScreenA::~ProgramLoadScreenA() {
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void ProgramLoadScreenA::run() noexcept {
+    prio::background();
+    bool const returned = workerGuard("program load", [this] { result_ = reader_(path_, &progress_); });
+    if (!returned) {
+        result_ = ProgramFile{};
+        result_.error = kUnreadable;
+    }
+    finished_.store(true, std::memory_order_release);
+}
+
+void ProgramLoadScreenA::tick(ScreenHost& host) {
+    if (!finished())
+        return;
+    worker_.join();
+    if (result_.lowMemory) {
+        host.popScreen();
+        host.showMessage("LOW MEMORY", mem::kProgramMsg);
+        return;
+    }
+    if (result_.ok) {
+        ProgramFile file = std::move(result_);
+        std::string const path = path_;
+        host.popScreen();  // destroys this screen; the browser stays below
+        host.adoptProgramFile(std::move(file), path);
+        return;
+    }
+    std::string const text = failedText("Load", result_.error);
+    host.popScreen();
+    host.showMessage("LOAD", text);
+}
+
+void ProgramLoadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
+    drawLoading(g, back_, "Loading program", progress_.load(std::memory_order_relaxed), w, h, editing);
+}
+
+// --- the sequence load ---------------------------------------------------------
+
+void startSequenceLoad(ScreenHost& host, std::string const& path, SequenceReader reader) {
+    if (!reader)
+        reader = [](std::string const& p) { return readSequenceFile(p); };
+    auto const record = std::make_shared<SequenceFile>();
+    host.runDiskJob(
+        "Loading sequence",
+        [record, path, reader = std::move(reader)](std::atomic<float>& progress, std::string& error) {
+            *record = reader(path);
+            progress.store(1.0f, std::memory_order_relaxed);
+            error = record->error;
+            return record->ok;
+        },
+        [record](ScreenHost& done, bool ok, std::string const& error) {
+            if (ok)
+                done.adoptSequence(std::move(*record));
+            else
+                done.showMessage("LOAD", failedText("Load", error));
+        });
+}
+
+}  // namespace orvl

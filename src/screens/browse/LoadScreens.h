@@ -1,0 +1,126 @@
+#pragma once
+// Loading a whole project or one program: a modal progress screen whose own
+// thread reads the file and whose tick, on the UI thread, puts the result in
+// place; and the sequence load, a plain disk job. A load cannot be cancelled.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/legacy/LegacyProject.h"
+#include "files/legacy/ProgramFile.h"
+#include "files/legacy/SequenceFile.h"
+#include "files/xpj/XpjImport.h"
+#include "model/AudioPool.h"
+#include "model/Project.h"
+#include "ui/Screen.h"
+
+namespace orvl {
+
+class ScreenHost;
+
+namespace mem {
+// After the count of samples a project load left out.
+inline constexpr char const* kSkippedMsg = " sample(s) were not loaded due to insufficient memory.";
+inline constexpr char const* kProgramMsg = "Not enough memory to load program.";
+}  // namespace mem
+
+// The bytes of sample audio a pool holds (4 per float): what replacing the
+// project frees for the new one.
+std::uint64_t poolAudioBytes(AudioPool const& pool);
+
+class ProjectLoadScreenA final : public IScreen {
+public:
+    static constexpr ScreenId kId = ScreenId::projectLoad;
+
+    // The readers the worker calls; tests put fakes here.
+    struct Readers {
+        std::function<int(std::string const&)> kind;  // legacyProjectKind
+        std::function<XpjImport(std::string const&)> xpj;
+        std::function<std::uint64_t(Project&, std::string const& folder, AudioPool&, std::atomic<float>*,
+                                    std::uint64_t* skipped, std::uint64_t reclaimable)>
+            audio;
+        std::function<LegacyProject(std::string const&, std::atomic<float>*)> legacy;
+    };
+    static Readers defaultReaders();
+
+    // Starts the worker at once. `reclaimableBytes`: the sample audio of the
+    // current project, which the load may count as free.
+    ProjectLoadScreenA(IScreen& back, std::string path, unsigned long reclaimableBytes,
+                       Readers readers = defaultReaders());
+    ~ProjectLoadScreenA() override;
+
+    ScreenId id() const override { return kId; }
+    void encoder(int) override {}
+    void shiftEncoder(int) override {}
+    bool modal() const override { return true; }
+    bool animating() const override { return true; }
+    // Once the worker has finished: the project in place, or the failure shown.
+    void tick(ScreenHost& host) override;
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+
+    bool finished() const { return finished_.load(std::memory_order_acquire); }
+    std::string const& path() const { return path_; }
+
+private:
+    void run() noexcept;
+
+    IScreen& back_;
+    std::string path_;
+    unsigned long reclaimable_;
+    Readers readers_;
+    std::thread worker_;
+    std::atomic<bool> finished_{false};
+    std::atomic<float> progress_{0.0f};
+    // Written by the worker, read after finished and the join.
+    bool ok_ = false;
+    std::string error_;
+    std::string sampleFolder_;
+    Project project_;
+    AudioPool audio_;
+    std::uint64_t skippedForMemory_ = 0;
+    bool olderProject_ = false;
+    std::uint64_t filesNotFound_ = 0;
+};
+
+class ProgramLoadScreenA final : public IScreen {
+public:
+    static constexpr ScreenId kId = ScreenId::programLoad;
+    using Reader = std::function<ProgramFile(std::string const&, std::atomic<float>*)>;
+    static Reader defaultReader();
+
+    ProgramLoadScreenA(IScreen& back, std::string path, Reader reader = defaultReader());
+    ~ProgramLoadScreenA() override;
+
+    ScreenId id() const override { return kId; }
+    void encoder(int) override {}
+    void shiftEncoder(int) override {}
+    bool modal() const override { return true; }
+    bool animating() const override { return true; }
+    // Once the worker has finished: the program joins the project, or the failure shown.
+    void tick(ScreenHost& host) override;
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+
+    bool finished() const { return finished_.load(std::memory_order_acquire); }
+
+private:
+    void run() noexcept;
+
+    IScreen& back_;
+    std::string path_;
+    Reader reader_;
+    std::thread worker_;
+    std::atomic<bool> finished_{false};
+    std::atomic<float> progress_{0.0f};
+    ProgramFile result_;
+};
+
+// The sequence browser's load: a disk job "Loading sequence" that reads the
+// file and adds the sequence to the project, or says why it could not.
+using SequenceReader = std::function<SequenceFile(std::string const&)>;
+void startSequenceLoad(ScreenHost& host, std::string const& path, SequenceReader reader = {});
+
+}  // namespace orvl

@@ -1,0 +1,138 @@
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ProbeScreen.h"
+#include "SaveFixture.h"
+#include "files/xpj/XpjExport.h"
+#include "screens/browse/AutoSaveFoundScreen.h"
+#include "screens/browse/LoadScreens.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectLoad : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        SampleAudio audio;
+        audio.data.assign(256, 0.5f);
+        registerSample(app->project(), app->pool(), std::move(audio), "Kick");
+        app->exportProject = [this](Project const& p, AudioPool const& pool, std::string const& path,
+                                    std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
+                                    XpjWritten* written) {
+            if (path.find("_[AutoSave]") != std::string::npos)
+                while (hold.load())
+                    std::this_thread::yield();
+            return exportXpj(p, pool, path, error, progress, skip, written);
+        };
+    }
+    void TearDown() override {
+        hold = false;
+        SaveTest::TearDown();
+    }
+
+    void edit(double bpm) {
+        app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
+        app->project().bpm = bpm;
+        app->undoCommit();
+    }
+    void save(std::string const& path) {
+        app->saveProjectAsync(path, nullptr);
+        ASSERT_TRUE(finishJobs());
+        ASSERT_TRUE(fs::exists(path));
+    }
+    IScreen& browser() {
+        app->pushScreen(std::make_unique<ProbeScreen>(ScreenId::projectBrowse));
+        return *app->topScreen();
+    }
+    // Ticks the load screen on top until it has handed its project over.
+    bool finishLoad() {
+        return waitUntil([&] { return !dynamic_cast<ProjectLoadScreenA*>(app->topScreen()); },
+                         [&] {
+                             if (auto* load = dynamic_cast<ProjectLoadScreenA*>(app->topScreen()))
+                                 load->tick(app->host());
+                         });
+    }
+
+    std::string file() const { return (dir / "Live.xpj").string(); }
+    std::atomic<bool> hold{false};
+};
+
+// The hand-over reads nothing of the screen that replacing the project destroys (AddressSanitizer).
+TEST_F(ProjectLoad, ASavedProjectLoadsOnItsMainScreenWithItsPath) {
+    edit(97.0);
+    save(file());
+    edit(120.0);
+    app->setProjectPath("");
+    IScreen& below = browser();
+    app->pushScreen(std::make_unique<ProjectLoadScreenA>(below, file(), poolAudioBytes(app->pool())));
+    ASSERT_TRUE(finishLoad());
+    EXPECT_TRUE(app->screenStack.empty());
+    ASSERT_NE(app->topScreen(), nullptr);
+    EXPECT_EQ(app->topScreen()->id(), ScreenId::main);
+    EXPECT_EQ(app->projectPath(), file());
+    EXPECT_EQ(app->project().name, "Live");
+    EXPECT_EQ(app->project().bpm, 97.0);
+    EXPECT_EQ(app->editCount(), 0u);
+    ASSERT_EQ(app->project().samples.size(), 1u);
+    EXPECT_EQ(app->pool().frames(app->project().samples[0].id), 256u);
+    EXPECT_FALSE(app->overlay);
+}
+
+TEST_F(ProjectLoad, AFailedLoadChangesNeitherProjectNorPath) {
+    SaveTest::put(dir / "Broken.xpj", "not a project");
+    app->setProjectPath("/somewhere/Old.xpj");
+    std::size_t const samples = app->project().samples.size();
+    IScreen& below = browser();
+    app->pushScreen(std::make_unique<ProjectLoadScreenA>(below, (dir / "Broken.xpj").string(), 0));
+    ASSERT_TRUE(finishLoad());
+    EXPECT_EQ(app->topScreen(), &below);
+    EXPECT_EQ(overlayTitle(), "LOAD");
+    EXPECT_EQ(overlayText().rfind("Load failed: ", 0), 0u) << overlayText();
+    EXPECT_EQ(app->projectPath(), "/somewhere/Old.xpj");
+    EXPECT_EQ(app->project().samples.size(), samples);
+}
+
+// The merge refuses while the auto-save thread exists, then runs on the disk
+// job's thread and the merged project loads on the load screen's.
+TEST_F(ProjectLoad, RecoveryMergesTheAutoSaveOnceTheAutoSaveThreadIsDone) {
+    edit(100.0);
+    save(file());
+    app->setAutoSave(true, 1);
+    edit(130.0);
+    hold = true;
+    clock.advanceMillis(60001);
+    app->autoSaveTick();
+    ASSERT_TRUE(app->autoSaveRunning());
+
+    IScreen& below = browser();
+    app->pushScreen(std::make_unique<AutoSaveFoundScreenA>(below, file()));
+    for (bool shift : {false, true}) {
+        app->setShift(shift);
+        app->onSoftKey(2);
+        EXPECT_EQ(overlayTitle(), "AUTO SAVE");
+        EXPECT_EQ(overlayText(), AutoSaveFoundScreenA::kStillWriting);
+        app->closeOverlay();
+    }
+    app->setShift(false);
+    EXPECT_EQ(app->topScreen()->id(), ScreenId::autoSaveFound);
+
+    hold = false;
+    ASSERT_TRUE(waitUntil([&] { return !app->autoSaveRunning(); }, [&] { app->autoSaveTick(); }));
+    ASSERT_TRUE(fs::exists(autoSaveFile(file())));
+
+    app->onSoftKey(2);
+    ASSERT_TRUE(finishJobs());
+    ASSERT_TRUE(finishLoad());
+    EXPECT_EQ(app->topScreen()->id(), ScreenId::main);
+    EXPECT_EQ(app->project().bpm, 130.0);
+    EXPECT_EQ(app->projectPath(), file());
+    EXPECT_FALSE(fs::exists(autoSaveFolder(file())));
+}
+
+}  // namespace
+}  // namespace orvl::test

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../FakeScreenHost.h"
+#include "BackgroundThreads.h"
+#include "TempRoots.h"
+#include "WaitUntil.h"
+#include "screens/DiskJob.h"
+#include "screens/browse/AutoSaveFoundScreen.h"
+#include "screens/browse/BrowseScreens.h"
+#include "screens/browse/LoadScreens.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Below final : IScreen {
+    ScreenId id() const override { return ScreenId::projectBrowse; }
+    void encoder(int) override {}
+    void shiftEncoder(int) override {}
+};
+
+class Loads : public ::testing::Test {
+protected:
+    Loads() {
+        keepBackgroundThreadsRunning();
+        host.projectValue.name = "Old";
+        host.projectFile = "/old/Old.xpj";
+        host.base = &below;
+    }
+
+    template <class Screen>
+    void finish(Screen& screen) {
+        ASSERT_TRUE(waitUntil([&] { return screen.finished(); }));
+        screen.tick(host);
+    }
+
+    Below below;
+    FakeScreenHost host;
+};
+
+// How each reader of a project load answers.
+struct ProjectCase {
+    char const* name;
+    int kind;                 // 0 our own .xpj, else an older project
+    bool ok;                  // the reader's answer
+    bool throws;              // the reader throws instead
+    std::uint64_t skipped;    // samples left out for memory
+    int missing;              // files an older project did not find
+    std::vector<std::string> log;
+    char const* projectName;  // afterwards
+    char const* path;         // the project path afterwards
+};
+
+TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
+    ProjectCase const cases[] = {
+        {"own project", 0, true, false, 0, 0, {"replace project Live at '/p/Live.xpj'"}, "Live", "/p/Live.xpj"},
+        {"low memory", 0, true, false, 2, 0,
+         {"replace project Live at '/p/Live.xpj'",
+          "message LOW MEMORY / 2 sample(s) were not loaded due to insufficient memory."},
+         "Live", "/p/Live.xpj"},
+        {"older project, three missing", 2, true, false, 0, 3,
+         {"replace project Older at ''", "message PROJECT LOADED / 3 files not found."}, "Older", ""},
+        {"older project, one missing", 3, true, false, 0, 1,
+         {"replace project Older at ''", "message PROJECT LOADED / 1 file not found."}, "Older", ""},
+        {"low memory beats missing files", 2, true, false, 1, 3,
+         {"replace project Older at ''",
+          "message LOW MEMORY / 1 sample(s) were not loaded due to insufficient memory."},
+         "Older", ""},
+        {"unreadable", 0, false, false, 0, 0, {"message LOAD / Load failed: not a project file."}, "Old",
+         "/old/Old.xpj"},
+        {"older unreadable", 2, false, false, 0, 0, {"message LOAD / Load failed: not a project file."}, "Old",
+         "/old/Old.xpj"},
+        {"throwing reader", 0, true, true, 0, 0, {"message LOAD / Load failed: the file could not be read."}, "Old",
+         "/old/Old.xpj"},
+    };
+    for (ProjectCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.log.clear();
+        host.projectValue.name = "Old";
+        host.projectFile = "/old/Old.xpj";
+        std::uint64_t reclaimableSeen = 0;
+        ProjectLoadScreenA::Readers r;
+        r.kind = [&](std::string const&) { return c.kind; };
+        r.xpj = [&](std::string const&) {
+            if (c.throws)
+                throw std::runtime_error("bad");
+            XpjImport x;
+            x.ok = c.ok;
+            x.error = c.ok ? "" : "not a project file";
+            x.project.name = "inside the file";
+            return x;
+        };
+        r.audio = [&](Project&, std::string const&, AudioPool&, std::atomic<float>* progress, std::uint64_t* skipped,
+                      std::uint64_t reclaimable) -> std::uint64_t {
+            reclaimableSeen = reclaimable;
+            progress->store(1.0f);
+            *skipped = c.skipped;
+            return 0;
+        };
+        r.legacy = [&](std::string const&, std::atomic<float>*) {
+            LegacyProject l;
+            l.ok = c.ok;
+            l.error = c.ok ? "" : "not a project file";
+            l.project.name = "Older";
+            l.lowMemorySkipped = c.skipped;
+            l.missing.assign(static_cast<std::size_t>(c.missing), "gone.snd");
+            return l;
+        };
+        testing::internal::CaptureStderr();
+        host.pushScreen(std::make_unique<ProjectLoadScreenA>(below, "/p/Live.xpj", 4096, r));
+        auto& screen = static_cast<ProjectLoadScreenA&>(*host.stack.back());
+        finish(screen);  // the screen is gone after this
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.throws ? "[orvelin] project load: stopped by an error: bad\n" : "");
+        EXPECT_TRUE(host.stack.empty());
+        EXPECT_EQ(host.log, c.log);
+        EXPECT_EQ(host.projectValue.name, c.projectName);
+        EXPECT_EQ(host.projectFile, c.path);
+        if (c.kind == 0 && c.ok && !c.throws) {
+            EXPECT_EQ(reclaimableSeen, 4096u);
+        }
+    }
+}
+
+struct ProgramCase {
+    char const* name;
+    bool ok;
+    bool lowMemory;
+    bool throws;
+    std::vector<std::string> log;
+};
+
+TEST_F(Loads, AProgramLoadAddsTheProgramOrSaysWhyNot) {
+    ProgramCase const cases[] = {
+        {"read", true, false, false, {"adopt program /p/Kit.xpm"}},
+        {"too big for memory", true, true, false, {"message LOW MEMORY / Not enough memory to load program."}},
+        {"unreadable", false, false, false, {"message LOAD / Load failed: no program in the file."}},
+        {"throwing reader", true, false, true, {"message LOAD / Load failed: the file could not be read."}},
+    };
+    for (ProgramCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.log.clear();
+        host.stack.push_back(std::make_unique<Below>());  // the program browser
+        IScreen& browser = *host.stack.back();
+        host.pushScreen(std::make_unique<ProgramLoadScreenA>(browser, "/p/Kit.xpm",
+                                                             [&](std::string const&, std::atomic<float>*) {
+                                                                 if (c.throws)
+                                                                     throw std::runtime_error("bad");
+                                                                 ProgramFile f;
+                                                                 f.ok = c.ok;
+                                                                 f.lowMemory = c.lowMemory;
+                                                                 f.error = c.ok ? "" : "no program in the file";
+                                                                 return f;
+                                                             }));
+        finish(static_cast<ProgramLoadScreenA&>(*host.stack.back()));
+        ASSERT_EQ(host.stack.size(), 1u);  // the browser stays
+        EXPECT_EQ(host.stack.back().get(), &browser);
+        EXPECT_EQ(host.log, c.log);
+        host.stack.clear();
+    }
+}
+
+TEST_F(Loads, ASequenceLoadIsADiskJobThatAddsTheSequence) {
+    struct {
+        bool ok;
+        std::vector<std::string> log;
+    } const cases[] = {
+        {true, {"job Loading sequence", "adopt sequence"}},
+        {false, {"job Loading sequence", "message LOAD / Load failed: the file has no sequence."}},
+    };
+    for (auto const& c : cases) {
+        host.log.clear();
+        startSequenceLoad(host, "/p/Verse.sxq", [&](std::string const& path) {
+            EXPECT_EQ(path, "/p/Verse.sxq");
+            SequenceFile f;
+            f.ok = c.ok;
+            f.error = c.ok ? "" : "The file has no sequence.";
+            return f;
+        });
+        EXPECT_EQ(host.log, c.log);
+    }
+}
+
+// --- the recovery screen -----------------------------------------------------------
+
+class Recovery : public Loads {
+protected:
+    void SetUp() override {
+        put(file, "saved");
+        put(dir / "Live_[AutoSave]/Live.xpj", "auto-saved");
+        host.stack.push_back(std::make_unique<Below>());  // the project browser
+        browser = host.stack.back().get();
+        host.pushScreen(std::make_unique<AutoSaveFoundScreenA>(*browser, file.string()));
+        recovery = static_cast<AutoSaveFoundScreenA*>(host.stack.back().get());
+    }
+    void TearDown() override {
+        // A load still running is joined by its screen.
+        host.stack.clear();
+    }
+    static void put(fs::path const& p, std::string const& text) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    std::string topLoadPath() const {
+        auto const* load = dynamic_cast<ProjectLoadScreenA const*>(host.topScreen());
+        return load ? load->path() : "";
+    }
+
+    TempDir dir;
+    fs::path file = dir / "Live.xpj";
+    IScreen* browser = nullptr;
+    AutoSaveFoundScreenA* recovery = nullptr;
+};
+
+TEST_F(Recovery, CancelAndIgnoreLeaveTheAutoSave) {
+    recovery->softKey(0, false, host);
+    EXPECT_EQ(host.topScreen(), browser);
+    host.pushScreen(std::make_unique<AutoSaveFoundScreenA>(*browser, file.string()));
+    host.topScreen()->softKey(1, false, host);
+    EXPECT_EQ(topLoadPath(), file.string());
+    EXPECT_EQ(host.stack.size(), 2u);  // the browser and the load
+    EXPECT_TRUE(fs::exists(dir / "Live_[AutoSave]/Live.xpj"));
+}
+
+TEST_F(Recovery, MergeAndDeleteWaitForARunningAutoSave) {
+    host.autoSaving = true;
+    recovery->softKey(2, false, host);
+    recovery->softKey(2, true, host);
+    std::string const refused = "message AUTO SAVE / The auto save is still being written. Try again in a moment.";
+    EXPECT_EQ(host.log, (std::vector<std::string>{refused, refused}));
+    EXPECT_FALSE(host.overlay);
+    EXPECT_EQ(host.topScreen(), recovery);
+}
+
+TEST_F(Recovery, MergePutsTheAutoSaveInPlaceAndLoadsIt) {
+    recovery->softKey(2, false, host);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"job Merging the auto save"}));
+    EXPECT_EQ(topLoadPath(), file.string());
+    EXPECT_EQ(host.stack.front().get(), browser);
+    std::ifstream in(file);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "auto-saved");
+    EXPECT_FALSE(fs::exists(dir / "Live_[AutoSave]"));
+}
+
+TEST_F(Recovery, AFailedMergeSaysWhyAndStays) {
+    recovery->mergeFault = [](std::error_code& ec) { ec = std::make_error_code(std::errc::no_space_on_device); };
+    recovery->softKey(2, false, host);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"job Merging the auto save",
+                                                  "message MERGE / Merge failed: no space left on device."}));
+    EXPECT_EQ(host.topScreen(), recovery);
+    EXPECT_TRUE(fs::exists(dir / "Live_[AutoSave]/Live.xpj"));
+}
+
+TEST_F(Recovery, DeleteAsksThenRemovesTheAutoSaveAndLoadsTheSavedProject) {
+    recovery->softKey(2, true, host);
+    ASSERT_TRUE(host.overlay);
+    EXPECT_EQ(host.overlay->title, "DELETE");
+    ASSERT_EQ(host.overlay->fields.size(), 1u);
+    EXPECT_EQ(host.overlay->fields[0].key, "l");
+    EXPECT_EQ(host.overlay->fields[0].text, "Delete the auto-saved changes?");
+    EXPECT_EQ(host.overlay->softKeys, (std::array<std::string, 3>{"CANCEL", "", "DO IT"}));
+    host.overlayDoIt();
+    EXPECT_FALSE(fs::exists(dir / "Live_[AutoSave]"));
+    EXPECT_EQ(topLoadPath(), file.string());
+}
+
+// --- the project browser's question ------------------------------------------------
+
+TEST(ProjectBrowser, LoadProjectAsksThenLoadsOrOffersTheAutoSave) {
+    keepBackgroundThreadsRunning();
+    TempRoots roots;
+    fs::path const live = roots.internal() / "Live.xpj";
+    fs::path const older = roots.internal() / "Older.xpj";
+    for (fs::path const& p : {live, older})
+        std::ofstream(p) << "saved";
+    fs::create_directories(roots.internal() / "Older_[AutoSave]");
+    std::ofstream(roots.internal() / "Older_[AutoSave]/Older.xpj") << "auto-saved";
+
+    FakeScreenHost host;
+    host.pushScreen(makeProjectBrowser(host, false));
+    auto& browser = dynamic_cast<ProjectBrowseScreenA&>(*host.stack.back());
+    ASSERT_EQ(browser.nav.entries.size(), 2u);  // Live, Older; the auto-save folder is hidden
+
+    browser.push(host);
+    ASSERT_TRUE(host.overlay);
+    EXPECT_EQ(host.overlay->title, "LOAD PROJECT");
+    EXPECT_EQ(host.overlay->fields[0].key, "l1");
+    EXPECT_EQ(host.overlay->fields[0].text, "This will replace everything in memory.");
+    host.closeOverlay();  // CANCEL
+    EXPECT_TRUE(host.kept<BrowseMemory>().projects.folder.empty()) << "not even the spot changes";
+    EXPECT_EQ(host.stack.size(), 1u);
+
+    struct {
+        int entry;
+        ScreenId top;
+        fs::path file;
+    } const cases[] = {{0, ScreenId::projectLoad, live}, {1, ScreenId::autoSaveFound, older}};
+    for (auto const& c : cases) {
+        browser.nav.selected = c.entry;
+        browser.push(host);
+        host.overlayDoIt();
+        ASSERT_EQ(host.stack.size(), 2u);
+        EXPECT_EQ(host.topScreen()->id(), c.top);
+        EXPECT_EQ(host.kept<BrowseMemory>().projects.selection, c.file.string());
+        EXPECT_EQ(host.kept<BrowseMemory>().projects.folder, roots.internal().string());
+        host.popScreen();  // a load still running is joined here
+    }
+}
+
+}  // namespace
+}  // namespace orvl::test
