@@ -48,7 +48,6 @@ public:
     AppPanel* panelApp = nullptr;  // the held buttons' state and actions
     bool redraw = true;
     std::uint64_t frameCount = 0;
-    bool usbHostConnected = false;  // for the program screens' route texts
 
 private:
     App& app_;
