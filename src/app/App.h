@@ -42,6 +42,7 @@
 #include "model/Project.h"
 #include "model/UndoPatch.h"
 #include "platform/Clock.h"
+#include "remote/RemoteTouch.h"
 #include "screens/ScreenHost.h"
 #include "settings/PlaySettings.h"
 #include "settings/SettingsFiles.h"
@@ -527,6 +528,7 @@ public:
     bool inputThru = false;
     storage::KnobTakeover takeoverModes;
     storage::UsbRemote usbRemote;
+    TouchState remoteTouch;  // a touch on the remote screen picture, from down to up
     storage::PadColorSettings padColors;
     storage::AutoSave autoSave;
     std::uint32_t autoSaveDueMs = 0;

@@ -80,6 +80,9 @@ void installBundledFonts() {
     if (auto p = load(OrvlFonts::OrvlPixelMpc2500_ttf, OrvlFonts::OrvlPixelMpc2500_ttfSize))
         pixel() = new PixelGridTypeface(p);
     juce::juce_getTypefaceForFont = &pickBundledTypeface;
+    // Faces cached from an earlier installation are other objects than the
+    // ones installed now.
+    juce::Typeface::clearTypefaceCache();
 }
 
 juce::Typeface::Ptr pickBundledTypeface(juce::Font const& font) {
