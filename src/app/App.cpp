@@ -22,6 +22,7 @@
 #include "screens/sequence/GridScreen.h"
 #include "screens/mixer/FxBrowse.h"
 #include "screens/mixer/FxPresets.h"
+#include "screens/mixer/FxSlotScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
@@ -63,6 +64,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addBrowsers(host_->screens());
     addFxPickers(host_->screens());
     addFxPresets(host_->screens());
+    addFxSlotScreen(host_->screens());
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for

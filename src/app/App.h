@@ -227,6 +227,8 @@ public:
     void onEncoder(int steps);
     void overlaySoftKey(int key);
     void showMessage(std::string const& title, std::string const& text);
+    // Names the plug-ins the start-up scans left out; nothing when none was.
+    void showRejectedEffects();
     bool askBeforeLeaving(std::function<void(App&)> then);
     std::string undoNameFor(IScreen const* s) const;
     void paint(juce::Graphics& g, int w, int h);

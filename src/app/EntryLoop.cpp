@@ -18,6 +18,7 @@
 #include "platform/display/Display.h"
 #include "platform/Keyboard.h"
 #include "plugins/FxCatalog.h"
+#include "screens/PadParams.h"
 #include "ui/Theme.h"
 
 namespace orvl {
@@ -141,7 +142,7 @@ void MainLoop::pass() {
     // 10.
     if (static_cast<std::int32_t>(nowMs - nextUsbScanMs_) >= 0) {
         nextUsbScanMs_ = nowMs + 1000;
-        usbHostConnected = usbHostConfiguredNow();
+        pm::usbHostConnected = usbHostConfiguredNow();
     }
     // 11.
     if (lending != nullptr && lending->reopenDeadline != 0)

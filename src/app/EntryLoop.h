@@ -52,7 +52,6 @@ public:
     AppPanel* panelApp = nullptr;  // the held buttons' state and actions
     bool redraw = true;
     std::uint64_t frameCount = 0;
-    bool usbHostConnected = false;  // for the program screens' route texts
 
     // The remote server's side (RemoteJobs.cpp): null without a server.
     RemoteServer* remote = nullptr;

@@ -235,7 +235,8 @@ int runEntry(int argc, char** argv) {
     } else if (arg.size() > 4 && arg.ends_with(".xpj")) {
         app->setProjectPath(arg);
     }
-    // 21. The App's rejected-effects notice joins with the mixer screens.
+    // 21.
+    app->showRejectedEffects();
     // 22.
     say("[orvelin] power: installing device power hook\n");
     installDevicePowerHook();
