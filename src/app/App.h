@@ -239,6 +239,10 @@ public:
     // The pad-perform screens' host (AppPerformHost.cpp); builds the Pad Perform screen.
     PerformHost& performHost();
     void buildPerformScreens();
+    // The chords of a note track in the window that saves them as a
+    // progression, or the message why not (AppConvertProgression.cpp).
+    void openConvertProgression(unsigned sequenceId, int trackIndex);
+    void addConvertProgressionOpener();
 
 private:
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
