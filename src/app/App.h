@@ -266,6 +266,7 @@ public:
     std::vector<themes::Entry> themePickList;
     int themePickIndex = 0;
     bool themePicking = false;
+    bool themePicked = false;  // the encoder turned while PAD BANK was held with SHIFT
     std::string themePickName;
     std::uint32_t themePickUntil = 0;
     bool noticeHidden = false;
@@ -427,6 +428,12 @@ public:
     void engineStop();
     void endSong();
     void recordUiAutomation(Track& track, std::uint32_t target, float value);
+    // While the sequencer records (past any count-in): an automation event at
+    // the position rounded down to 10 ticks (within the track's own length),
+    // replacing one of the same pad and code there; the first of a pad and
+    // code on the track also writes the previous value at the loop start
+    // (AppKnobMove.cpp).
+    void recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, float value, float previous);
 
     // --- MIDI sync (AppSync.cpp) and step recording (AppStep.cpp) ------------------
     // Engine side, once per block before the sequencer: follows the clock, stops
