@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/AppLocks.h"
+#include "pads/KnobTakeover.h"
 #include "app/AppSync.h"
 #include "app/EngineEvent.h"
 #include "app/EngineParams.h"
@@ -316,7 +317,8 @@ public:
     bool sampleRecording() const;
     // The capture ends: the recorder drained, its take cleared, its state reset.
     void endSampleCapture();
-    // The knobs' takeover: false holds the move back, else out is the value to apply.
+    // The knobs' takeover in `mode` (0 Pickup, 1 Scaled, 2 Instant): false
+    // holds the move back, else out is the value to apply (AppKnobMove.cpp).
     bool knobPass(int knob, int value, int low, int high, std::uintptr_t owner, int mode, int& out);
 
     // Filled by the Main screen: the fields of it the App reads and writes.
@@ -329,16 +331,10 @@ public:
     };
     MainLink mainLink;
 
-    struct ControlTakeover {
-        int raw = -1;  // the last raw value
-        bool caught = false;
-        int applied = -1;  // -1: not known
-        int low = 0, high = 127;
-    };
     bool shiftAlone = false;
     std::array<std::uint32_t, 3> softKeyDownMs{};
     std::array<bool, 3> softKeyHeld{};
-    std::array<ControlTakeover, 4> knobTakeover{};
+    KnobTakeover knobTakeover;  // knobs 0..2 and the slider
     ScreenId prevMode = 0;
     std::int32_t savedPadBank = -1;
     bool powerOffPending = false;

@@ -1,6 +1,6 @@
-// What the pads and knobs record as automation while the sequencer records:
-// the recorder of knob moves and the pad mute and solo toggles. UI thread,
-// under the UI lock.
+// The knobs' takeover, and what the pads and knobs record as automation
+// while the sequencer records: the recorder of knob moves and the pad mute
+// and solo toggles. UI thread, under the UI lock.
 
 #include <algorithm>
 
@@ -61,6 +61,11 @@ void App::recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, fl
     put(track, e);
     takeList_.push_back({track.id, e.t, code, true});
     tUiEdit = true;
+}
+
+bool App::knobPass(int knob, int value, int low, int high, std::uintptr_t owner, int mode, int& out) {
+    TakeoverMode const m = mode == 1 ? TakeoverMode::scaled : mode == 2 ? TakeoverMode::instant : TakeoverMode::pickup;
+    return knobTakeover.pass(knob, value, low, high, reinterpret_cast<void const*>(owner), m, out);
 }
 
 void App::togglePadMute(int pad, bool solo) {
