@@ -20,6 +20,8 @@
 #include "sequencer/TimeBase.h"
 #include "screens/browse/BrowseScreens.h"
 #include "screens/sequence/GridScreen.h"
+#include "screens/mixer/FxBrowse.h"
+#include "screens/mixer/FxPresets.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
@@ -59,6 +61,8 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     sampler_.fileStream.store(preview_.get(), std::memory_order_release);
     addSequenceWindows(host_->screens());
     addBrowsers(host_->screens());
+    addFxPickers(host_->screens());
+    addFxPresets(host_->screens());
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
@@ -113,7 +117,6 @@ App::~App() {
 
 void App::readStartSettings() {
     metroSettings = storage::readMetronome(storage::metronomePath());
-    transport_.metro = metroSettings;
     sequencer_.metro = metroSettings;
     midiConfig = storage::readMidiConfig(storage::midiConfigPath());
     pixelFont = storage::readPixelFont(storage::pixelFontPath());
@@ -317,19 +320,19 @@ void App::setMuteType(TrackMuteType type) {
     storage::writeSettings(storage::trackMutePath(), storage::trackMuteText(type == kMuteEvents));
 }
 
+void App::sendMetro() {
+    MetroSettings const m = metroSettings;
+    eng([m](App& app) { app.sequencer_.metro = m; });
+}
+
 bool App::setMetroSettings(MetroSettings const& settings, bool saveNow) {
     ReadLock hold(locks_);
     metroSettings = settings;
     if (asyncEngine_) {
         metroPending = true;
-        MetroSettings const m = settings;
-        eng([m](App& app) {
-            app.transport_.metro = m;
-            app.sequencer_.metro = m;
-        });
+        sendMetro();
         metroPending = false;
     } else {
-        transport_.metro = settings;
         sequencer_.metro = settings;
     }
     if (!saveNow) {

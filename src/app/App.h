@@ -43,6 +43,7 @@
 #include "model/Project.h"
 #include "model/UndoPatch.h"
 #include "platform/Clock.h"
+#include "remote/RemoteTouch.h"
 #include "screens/ScreenHost.h"
 #include "settings/PlaySettings.h"
 #include "settings/SettingsFiles.h"
@@ -67,6 +68,7 @@ namespace orvl {
 class AppScreenHost;
 
 class MainScreenA;
+struct FxSlotNav;
 struct AllFile;
 struct ProgramFile;
 struct SequenceFile;
@@ -197,6 +199,8 @@ public:
     void killAudition();
     void setMuteType(TrackMuteType type);
     bool setMetroSettings(MetroSettings const& settings, bool saveNow);
+    // Hands metroSettings to the engine's sequencer, the one holder of the metronome it plays.
+    void sendMetro();
 
     // The App as its screens see it.
     ScreenHost& host();
@@ -298,6 +302,10 @@ public:
     void clearStack();
     bool modalUp() const;
     void openMixer(MixPage page, bool mainComp);
+    // The effect browser over the slots the model edits (the integer is not used).
+    void openFxBrowse(FxSlotNav& slotNav, int unused);
+    // The preset screen of the plug-in in the model's first slot, when it is listed.
+    void openFxPresets(FxSlotNav& slotNav, int unused);
     void openTempoWindow(bool closeOnSoftKeyUp);
     void openNextSequence();
     void openSequenceLoop();
@@ -525,6 +533,7 @@ public:
     bool inputThru = false;
     storage::KnobTakeover takeoverModes;
     storage::UsbRemote usbRemote;
+    TouchState remoteTouch;  // a touch on the remote screen picture, from down to up
     storage::PadColorSettings padColors;
     storage::AutoSave autoSave;
     std::uint32_t autoSaveDueMs = 0;
@@ -787,8 +796,8 @@ public:
     void openSavePreview();
     void autoSaveTick();
     static std::string autoSaveFile(std::string const& projectFile);
-    // A disk job is on the stack or an auto-save thread exists.
-    bool saveRunning() const;
+    // A save still running that must not be cut short: the auto-save, a disk job or a render.
+    bool saveInProgress() const;
     bool autoSaveRunning() const { return autoSaveThread_.joinable(); }
     void replaceProject(Project&& project, AudioPool&& pool);
     // The file browsers' preview: the audition voices silenced, then the file

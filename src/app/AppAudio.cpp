@@ -370,18 +370,7 @@ void App::advance(unsigned frames, unsigned rate) {
 
         if (!sequencer_.playing) {
             // The sequence or the song ran out.
-            if (recorder_.sequenceId != 0) {
-                recorder_.flush(transport_.stopTick());
-                recorder_.sequenceId = 0;
-            }
-            sequencer_.flushPending(*sink);
-            unsigned const at = transport_.stopTick();
-            sequencer_.replaceTrackId = 0;
-            sequencer_.countInLeft = 0;
-            sequencer_.tick = sequencer_.runTick = at;
-            sequencer_.countInClicks = false;
-            sequencer_.transportKind = 0;
-            transport_.state = 0;
+            transport_.stop(*sink);
             if (transport_.countInPending) {
                 transport_.countInPending = false;
                 sequencer_.countInClicks = false;
@@ -696,7 +685,7 @@ void App::installCallbacks() {
         c.hz = accent ? 1600.0f : 1000.0f;
         c.phase = 0.0f;
         c.startFrame = sequencer_.eventFrame;
-        c.level = std::clamp(accent ? transport_.metro.accentLevel : transport_.metro.level, 0.0f, 1.0f) * 0.6f;
+        c.level = std::clamp(accent ? sequencer_.metro.accentLevel : sequencer_.metro.level, 0.0f, 1.0f) * 0.6f;
         c.length = c.remaining =
             static_cast<std::uint32_t>(sampler_.outputRate.load(std::memory_order_relaxed) * 0.03);
     };

@@ -28,13 +28,6 @@ namespace {
 // difference: a plain comparison loses a deadline set just before the wrap.
 bool ahead(std::uint32_t deadline, std::uint32_t now) { return static_cast<std::int32_t>(deadline - now) > 0; }
 
-bool saveOnStack(App const& app) {
-    for (auto const& s : app.screenStack)
-        if (s->id() == ScreenId::diskJob || s->id() == ScreenId::render) return true;
-    return false;
-}
-
-
 }  // namespace
 
 std::uint64_t App::oldestVoiceSerial() const {
@@ -158,7 +151,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         }
         if (!powerOffPending) {
             if (!(overlay && overlay->model.title == "SHUTDOWN")) powerOffCancel = false;
-        } else if (!autoSaveRunning() && !saveOnStack(*this)) {
+        } else if (!saveInProgress()) {
             powerOffPending = false;
             if (powerOffCancel) {
                 powerOffCancel = false;
@@ -184,11 +177,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
 
         if (metroPending) {
             metroPending = false;
-            MetroSettings const m = metroSettings;
-            eng([m](App& app) {
-                app.transport_.metro = m;
-                app.sequencer_.metro = m;
-            });
+            sendMetro();
         }
         fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
     }

@@ -8,14 +8,6 @@ namespace orvl {
 
 namespace {
 
-// A save the shutdown must not cut short: the auto-save thread, a disk job (46) or a render (26).
-bool saveRunning(App const& app) {
-    if (app.autoSaveRunning()) return true;
-    for (auto const& s : app.screenStack)
-        if (s->id() == ScreenId::diskJob || s->id() == ScreenId::render) return true;
-    return false;
-}
-
 void confirmShutdown(OverlayModel const&, App& app) {
     app.transportStop();
     if (app.powerOffCancel) {
@@ -25,7 +17,7 @@ void confirmShutdown(OverlayModel const&, App& app) {
     }
     // No new auto-save starts from here on; one that runs is waited for.
     app.shuttingDown = true;
-    if (saveRunning(app)) {
+    if (app.saveInProgress()) {
         app.powerOffPending = true;
         app.notify("Shutting down", "Finishing the save first.", 600000);
         return;

@@ -149,6 +149,8 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     AudioPool oldPool = std::move(pool_);
     project_ = std::move(project);
     pool_ = std::move(pool);
+    // Before the old project's screens go: a browser left open restores nothing into the new one.
+    ++projectGeneration;
     if (!asyncEngine_) {
         repointEngine(project_, &pool_.map(), ids);
         sequencer_.indexProject = nullptr;
@@ -226,7 +228,6 @@ void App::installLoadedProject(Project&& project, AudioPool&& pool, std::string 
     savedEditCount = 0;
     autoSavedEditCount = 0;
     autoSaved.clear();
-    ++projectGeneration;
     autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
 }
 

@@ -61,11 +61,12 @@ void App::runDiskJob(std::string title, DiskWork work, DiskDone done) {
     editing = false;
 }
 
-bool App::saveRunning() const {
-    if (autoSaveThread_.joinable())
+bool App::saveInProgress() const {
+    if (autoSaveRunning())
         return true;
-    return std::any_of(screenStack.begin(), screenStack.end(),
-                       [](std::unique_ptr<IScreen> const& s) { return s && s->id() == DiskJobScreenA::kId; });
+    return std::any_of(screenStack.begin(), screenStack.end(), [](std::unique_ptr<IScreen> const& s) {
+        return s && (s->id() == ScreenId::diskJob || s->id() == ScreenId::render);
+    });
 }
 
 void App::prepareSave() {

@@ -120,6 +120,8 @@ void AppScreenHost::recordUiAutomation(Track& track, std::uint32_t target, float
 }
 void AppScreenHost::auditionNote(NoteEvent const& note) { app_.auditionNote(note); }
 void AppScreenHost::releaseAudition(int slot) { app_.releaseAudition(slot); }
+std::uint64_t AppScreenHost::projectGeneration() const { return app_.projectGeneration; }
+
 MixTap AppScreenHost::mixTap() const {
     Sampler const& s = app_.sampler();
     unsigned const rate = app_.engineRate.load(std::memory_order_relaxed);

@@ -89,6 +89,7 @@ public:
     void auditionNote(NoteEvent const& note) override;
     void releaseAudition(int slot) override;
     MixTap mixTap() const override;
+    std::uint64_t projectGeneration() const override;
 
     MetroSettings const& metroSettings() const override;
     bool setMetroSettings(MetroSettings const& settings, bool saveNow) override;

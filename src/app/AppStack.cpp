@@ -80,6 +80,16 @@ void App::openMixer(MixPage page, bool mainComp) {
     host().open(kMixer, {.value = static_cast<int>(page), .flag = mainComp});  // the mixer shows the page
 }
 
+void App::openFxBrowse(FxSlotNav& slotNav, int unused) {
+    Lock edit(locks_);
+    host().open(ScreenId::fxBrowse, {.value = unused, .request = &slotNav});
+}
+
+void App::openFxPresets(FxSlotNav& slotNav, int unused) {
+    Lock edit(locks_);
+    host().open(ScreenId::fxPresets, {.value = unused, .request = &slotNav});
+}
+
 void App::openTempoWindow(bool closeOnSoftKeyUp) {
     Lock edit(locks_);
     if (modalUp()) return;

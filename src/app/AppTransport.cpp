@@ -11,7 +11,7 @@
 namespace orvl {
 
 void App::playFromPosition() {
-    MetroSettings const& m = transport_.metro;
+    MetroSettings const& m = sequencer_.metro;
     if (m.countIn == 2 && m.countBars > 0) {
         sequencer_.beginCountIn(m.countBars);
         sequencer_.countInClicks = true;
@@ -73,19 +73,7 @@ void App::stopBody(bool first) {
         sampler_.stopAll();
         return;
     }
-    if (recorder_.sequenceId != 0) {
-        recorder_.flush(transport_.stopTick());
-        recorder_.sequenceId = 0;
-    }
-    sequencer_.flushPending(routing_);
-    unsigned const at = transport_.stopTick();
-    sequencer_.playing = false;
-    sequencer_.replaceTrackId = 0;
-    sequencer_.countInLeft = 0;
-    sequencer_.tick = sequencer_.runTick = at;
-    sequencer_.countInClicks = false;
-    sequencer_.transportKind = 0;
-    transport_.state = 0;
+    transport_.stop(routing_);
     endSong();
 }
 
@@ -114,10 +102,7 @@ void App::transportStop() {
 void App::punchOut() {
     if (transport_.state != 2)
         return;
-    if (recorder_.sequenceId != 0) {
-        recorder_.flush(transport_.stopTick());
-        recorder_.sequenceId = 0;
-    }
+    transport_.closeTake();
     sequencer_.replaceTrackId = 0;
     transport_.state = 1;
     sequencer_.transportKind = 1;
@@ -151,10 +136,8 @@ void App::transportRecord(int countBars, int overdub) {
     undoBegin("Record Events", undoKey(UndoInput::kButton, 0), true);
     MetroSettings const m = metroSettings;
     eng([m, applyMetro, replace](App& app) {
-        if (applyMetro) {
-            app.transport_.metro = m;
+        if (applyMetro)
             app.sequencer_.metro = m;
-        }
         if (app.transport_.state == 2)
             return;
         app.transport_.record(replace, true);

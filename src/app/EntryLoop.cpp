@@ -14,6 +14,7 @@
 #include "app/Entry.h"
 #include "app/PanelInput.h"
 #include "app/PanelLights.h"
+#include "app/RemoteJobs.h"
 #include "platform/display/Display.h"
 #include "platform/Keyboard.h"
 #include "plugins/FxCatalog.h"
@@ -149,7 +150,9 @@ void MainLoop::pass() {
     PanelSnapshot const shown = lightsSnapshot(app_);
     if (lights != nullptr)
         lights->pass(shown, sinceEpoch(Steady::now().time_since_epoch(), false));
-    // 13, 16, 17: the remote server's jobs and screen stream join with it. 14.
+    // 13.
+    answerJobs(shown);
+    // 14.
     if (panelApp != nullptr)
         if (HeldAction const action = heldAction(panelApp->holds(), nowMs); action != HeldAction::none)
             panelApp->run(action);
@@ -161,6 +164,10 @@ void MainLoop::pass() {
         renderFrame();
     else
         display_.idle();
+    // 16, 17.
+    streamFrame();
+    if (remote != nullptr)
+        applyRemoteSettings(*remote, app_);
 }
 
 }  // namespace orvl

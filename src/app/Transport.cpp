@@ -12,6 +12,19 @@ unsigned Transport::stopTick() const {
     return whole / 10 * 10;
 }
 
+void Transport::closeTake() {
+    if (recorder->sequenceId == 0)
+        return;
+    recorder->flush(stopTick());
+    recorder->sequenceId = 0;
+}
+
+void Transport::stop(EventSink& sink) {
+    closeTake();
+    sequencer->stopAt(stopTick(), sink);
+    state = 0;
+}
+
 void Transport::startSequencer() {
     Sequencer& s = *sequencer;
     if (!s.playing)
@@ -25,6 +38,7 @@ void Transport::record(bool replace, bool withCountIn) {
     if (state == 2)
         return;
     Sequencer& s = *sequencer;
+    MetroSettings const& metro = s.metro;
     if (withCountIn && state == 0 && (metro.countIn == 1 || metro.countIn == 2) && metro.countBars > 0) {
         s.beginCountIn(metro.countBars);
         s.countInClicks = true;

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "model/Project.h"
-#include "settings/PlaySettings.h"
 #include "sequencer/Recorder.h"
 #include "sequencer/Sequencer.h"
 
@@ -24,11 +23,14 @@ struct Transport {
     void startSequencer();
     // The position every closing of a recording uses: rounded down to 10 ticks.
     unsigned stopTick() const;
+    // The take being recorded into a sequence ends at the stop tick.
+    void closeTake();
+    // Stops: the take closes, the sequencer stops at the stop tick, its notes end through `sink`.
+    void stop(EventSink& sink);
 
     Project* project;
     Sequencer* sequencer;
     Recorder* recorder;
-    MetroSettings metro;
     std::int32_t state = 0;  // 0 stopped, 1 playing, 2 recording
     std::uint64_t framesRun = 0;
     std::int32_t armedTrack = 0;

@@ -33,8 +33,6 @@ bool skip(std::FILE* f, std::uint64_t n) {
 }  // namespace
 
 bool WavBlockReader::open(std::FILE* f, std::uint64_t fileSize) {
-    using wav_detail::le16;
-    using wav_detail::le32;
     unsigned char head[12];
     if (!readExact(f, head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return false;

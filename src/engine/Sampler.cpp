@@ -369,19 +369,8 @@ void Sampler::captureFxState(Project& p) const {
         subBuses[i].rack.captureState(p.buses[i].fx);
     for (std::size_t i = 0; i < 8; ++i)
         outBuses[i].rack.captureState(p.usbOuts[i].fx);
-    for (std::size_t r = 0; r < 4; ++r) {
-        FxRack<2> const& rack = returnBuses[r].rack;
-        for (std::size_t i = 0; i < 2; ++i) {
-            FxSlot& slot = p.returns[r].fx[i];
-            if (!rack.inst[i] || rack.ids[i] != slot.id || rack.inst[i]->plugin->builtin || rack.newPreset(i, slot))
-                continue;
-            std::string text;
-            if (rack.inst[i]->saveState(text)) {
-                slot.state = text;
-                rack.own(i, text);
-            }
-        }
-    }
+    for (std::size_t r = 0; r < 4; ++r)
+        returnBuses[r].rack.captureState(p.returns[r].fx);
     mainRack.captureState(p.mainFx);
 }
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/LittleEndian.h"
+
 namespace orvl::wav_detail {
 
 enum class Form { None, Pcm8, Pcm16, Pcm24, Pcm32, Float32 };
@@ -37,14 +39,6 @@ inline unsigned bytesOf(Form form) {
     case Form::None: break;
     }
     return 0;
-}
-
-inline std::uint16_t le16(unsigned char const* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t le32(unsigned char const* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 // Sample i of a block of the form. The scale factors are powers of two, so

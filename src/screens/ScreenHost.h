@@ -95,6 +95,9 @@ public:
     // The open project's file (empty: never saved) and the sample paths that
     // follow a file or folder when it is renamed (the kept undo copies too).
     virtual std::string projectPath() const = 0;
+    // Raised whenever another project is put in place (a load, a new project), before the
+    // screens of the old one go: what a screen keeps of the old project must not reach the new.
+    virtual std::uint64_t projectGeneration() const = 0;
     virtual void setProjectPath(std::string path) = 0;
     virtual void moveSourcePaths(std::string const& from, std::string const& to) = 0;
 

@@ -407,6 +407,16 @@ void Sequencer::flushPending(EventSink& sink) {
     resetDue();
 }
 
+void Sequencer::stopAt(double at, EventSink& sink) {
+    flushPending(sink);
+    playing = false;
+    replaceTrackId = 0;
+    countInLeft = 0;
+    tick = runTick = at;
+    countInClicks = false;
+    transportKind = 0;
+}
+
 bool Sequencer::keepsAcrossWrap(Sequence const* sequence, std::uint64_t trackIndex, std::uint32_t trackId) const {
     if (!current || sequence != current || trackIndex >= current->tracks.size())
         return false;

@@ -91,6 +91,9 @@ public:
     void playRepeat(Repeat const& hit, EventSink& sink);
     // Ends every sounding note now and drops the ratchet hits.
     void flushPending(EventSink& sink);
+    // Stops the transport at a tick: every sounding note ends, no count-in or punch-in
+    // stays armed, and the play position and run position stand at `at`.
+    void stopAt(double at, EventSink& sink);
     // The position jumped back by `shift` in the same sequence: only own-length tracks ring on.
     void flushWrapped(EventSink& sink, double shift);
     // Sends the automation state at a tick again after a jump.

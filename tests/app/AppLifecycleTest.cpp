@@ -46,11 +46,11 @@ TEST(AppSettings, StartSettingsAreReadAndFitted) {
          }},
         {"takeover with two numbers", "knob-takeover.txt", " parameter=2 knobfx=1",
          [](App const& a) { EXPECT_EQ(a.takeoverModes, storage::KnobTakeover{}); }},
-        {"metronome reaches the transport and sequencer", "metronome.txt", "countIn=2\ncountBars=3\n",
+        {"metronome reaches the sequencer", "metronome.txt", "countIn=2\ncountBars=3\n",
          [](App const& a) {
              EXPECT_EQ(a.metroSettings.countBars, 3);
              App& m = const_cast<App&>(a);
-             EXPECT_EQ(m.transport().metro.countIn, 2);
+             EXPECT_EQ(m.sequencer().metro.countIn, 2);
              EXPECT_EQ(m.sequencer().metro.countBars, 3);
          }},
         {"track mute by events", "track-mute.txt", "muteType=events\n",
@@ -164,7 +164,7 @@ TEST_F(AppSettingsWrites, MetronomeIsWrittenWhenDueOrAtTheEnd) {
     MetroSettings m;
     m.countBars = 4;
     ASSERT_TRUE(app->setMetroSettings(m, false));
-    EXPECT_EQ(app->transport().metro.countBars, 4);
+    EXPECT_EQ(app->sequencer().metro.countBars, 4);
     std::string const path = storage::metronomePath();
     clock.advanceMillis(599);
     app->flushSettings(false);

@@ -50,8 +50,8 @@ TEST_F(AppMixdown, ALiveAndAnOfflineRenderOfOneProjectAgreeSampleForSample) {
     for (unsigned i = 0; i < kRate / 3; ++i)
         audio.data.push_back(0.4f * static_cast<float>(std::sin(i * 0.031)));
     app->pool().set(kSample, std::move(audio));
-    app->transport().metro.playMode = 0;
-    app->transport().metro.countIn = 0;
+    app->sequencer().metro.playMode = 0;
+    app->sequencer().metro.countIn = 0;
     app->startAsyncEngine();
     app->publish();
     app->transportPlay();

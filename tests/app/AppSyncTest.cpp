@@ -126,8 +126,8 @@ TEST_F(AppMidiSync, NoSyncOutputDuringACountIn) {
     configure(0, 1);
     {
         App::Lock edit(app->locks());
-        app->transport().metro.countIn = 2;
-        app->transport().metro.countBars = 1;
+        app->sequencer().metro.countIn = 2;
+        app->sequencer().metro.countBars = 1;
     }
     playFrom(0);
     ASSERT_GT(seq().countInLeft, 0);

@@ -29,7 +29,7 @@ protected:
         app->setShift(false);
     }
     void record(int countIn = 0) {
-        app->transport().metro.countIn = countIn;
+        app->sequencer().metro.countIn = countIn;
         app->onSeqRecordButton();
         app->transportPlay();
         ASSERT_EQ(app->status().state, 2);

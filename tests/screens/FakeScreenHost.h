@@ -193,6 +193,7 @@ public:
     void auditionNote(NoteEvent const& note) override { add("audition " + std::to_string(note.n)); }
     void releaseAudition(int slot) override { add("release " + std::to_string(slot)); }
     MixTap mixTap() const override { return {}; }
+    std::uint64_t projectGeneration() const override { return generation; }
 
     MetroSettings const& metroSettings() const override { return metro; }
     bool setMetroSettings(MetroSettings const& settings, bool) override {
@@ -225,6 +226,7 @@ public:
     bool editingFlag = false;
     std::array<bool, 3> keyHeld{};
     std::uint32_t nowMs = 0;
+    std::uint64_t generation = 0;
     double bpm = 120.0;
     EngineStatus engineStatus;
     SongState song;

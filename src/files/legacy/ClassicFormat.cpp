@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/LittleEndian.h"
+
 namespace orvl {
 
 std::array<std::uint8_t, 8> const kMpc3000FixedAt2707{0x00, 0x88, 0x78, 0x00, 0x14, 0x0C, 0x2D, 0xCE};
@@ -90,7 +92,7 @@ ClassicNote decodeClassicNote(std::uint8_t const* r) {
     n.overlap = std::min<int>(r[6], 2);
     n.muteNote1 = r[7];
     n.muteNote2 = r[8];
-    n.tune = static_cast<std::int16_t>(r[9] | r[10] << 8);
+    n.tune = static_cast<std::int16_t>(le16(r + 9));
     n.attack = r[11];
     n.decay = r[12];
     n.decayMode = r[13] == 1 ? 1 : 0;
@@ -119,8 +121,7 @@ void encodeClassicNote(ClassicNote const& n, std::uint8_t* r) {
     r[7] = byteIn(n.muteNote1, 0, 98);
     r[8] = byteIn(n.muteNote2, 0, 98);
     auto const tune = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(n.tune, -120, 120)));
-    r[9] = static_cast<std::uint8_t>(tune);
-    r[10] = static_cast<std::uint8_t>(tune >> 8);
+    putLe16(r + 9, tune);
     r[11] = byteIn(n.attack, 0, 100);
     r[12] = byteIn(n.decay, 0, 100);
     r[13] = n.decayMode > 0 ? 1 : 0;

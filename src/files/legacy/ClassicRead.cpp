@@ -6,13 +6,13 @@
 #include "files/Wav.h"
 #include "files/legacy/ClassicSamples.h"
 #include "files/legacy/Snd.h"
+#include "platform/LittleEndian.h"
 
 namespace orvl {
 
 namespace {
 
-std::uint16_t u16(std::uint8_t const* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::int16_t s16(std::uint8_t const* p) { return static_cast<std::int16_t>(u16(p)); }
+std::int16_t s16(std::uint8_t const* p) { return static_cast<std::int16_t>(le16(p)); }
 
 // Up to `most` bytes before the first 0 (or 255 with `stopAt255`), trailing spaces dropped.
 std::string textField(std::uint8_t const* p, std::size_t most, bool stopAt255) {
@@ -61,7 +61,7 @@ bool readMpc3000(std::vector<std::uint8_t> const& b, ClassicProgram& pgm) {
 bool readMpc2000(std::vector<std::uint8_t> const& b, ClassicProgram& pgm) {
     if (b.size() < 3807)
         return false;
-    std::size_t const m = u16(&b[3805]);
+    std::size_t const m = le16(&b[3805]);
     if (m < 2 || b.size() < 3873 + 64 * m)
         return false;
     pgm.name = nameAt(b, 2178);
@@ -79,7 +79,7 @@ bool readMpc2000(std::vector<std::uint8_t> const& b, ClassicProgram& pgm) {
 }
 
 bool readMpc2000xl(std::vector<std::uint8_t> const& b, ClassicProgram& pgm) {
-    std::size_t const n = u16(&b[2]);
+    std::size_t const n = le16(&b[2]);
     std::size_t const base = kClassicNameBytes * n;
     if (b.size() < base + kMpc2000xlBaseBytes)
         return false;

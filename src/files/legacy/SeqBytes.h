@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/LittleEndian.h"
+
 namespace orvl {
 
 inline constexpr std::uint32_t kMaxSeqTick = 2147483647u;
-
-inline std::uint32_t le16(std::uint8_t const* p) { return static_cast<std::uint32_t>(p[0] | p[1] << 8); }
-inline std::uint32_t le24(std::uint8_t const* p) { return le16(p) | static_cast<std::uint32_t>(p[2]) << 16; }
-inline std::uint32_t le32(std::uint8_t const* p) { return le24(p) | static_cast<std::uint32_t>(p[3]) << 24; }
 
 inline void putLe(std::uint8_t* p, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)

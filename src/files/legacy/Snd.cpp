@@ -13,12 +13,6 @@ namespace orvl::snd {
 
 namespace {
 
-std::uint16_t u16(unsigned char const* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t u32(unsigned char const* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 std::int64_t fileSize(std::FILE* f) {
     if (fseeko(f, 0, SEEK_END) != 0)
         return -1;
@@ -43,32 +37,32 @@ bool parseHeader(unsigned char const* h, std::int64_t size, Layout& layout, Info
     if (form == 1) {
         if (size == 38)
             return false;
-        layout = {39, true, u32(h + 19), 1, 40000};
+        layout = {39, true, le32(h + 19), 1, 40000};
         info.form = 1;
         info.name = nameField(h + 2);
         info.level = h[31];
         info.tune = static_cast<signed char>(h[32]);
         if (layout.frames != 0) {
-            std::uint64_t const start = std::uint64_t{u16(h + 23)} * 40;
-            std::uint64_t const end = std::uint64_t{u16(h + 25)} * 40;
+            std::uint64_t const start = std::uint64_t{le16(h + 23)} * 40;
+            std::uint64_t const end = std::uint64_t{le16(h + 25)} * 40;
             info.start = static_cast<std::uint32_t>(std::min<std::uint64_t>(start, layout.frames - 1));
             info.end = end > info.start && end < layout.frames ? static_cast<std::uint32_t>(end) : 0;
         }
     } else if (form == 2 || form == 130 || form == 4) {
-        layout = {38, form == 130, u32(h + 30), static_cast<std::uint16_t>(h[21] != 0 ? 2 : 1), 44100};
+        layout = {38, form == 130, le32(h + 30), static_cast<std::uint16_t>(h[21] != 0 ? 2 : 1), 44100};
         info.form = form & 0x7F;
         info.name = nameField(h + 2);
         info.level = h[19];
         info.tune = static_cast<signed char>(h[20]);
-        info.start = u32(h + 22);
-        info.end = u32(h + 26);
+        info.start = le32(h + 22);
+        info.end = le32(h + 26);
         if (form == 4) {
             if (size < 42)
                 return false;
-            if (u16(h + 40) >= 4000)
-                layout.rate = u16(h + 40);
+            if (le16(h + 40) >= 4000)
+                layout.rate = le16(h + 40);
             layout.dataOffset = 42;
-            info.loopLength = u32(h + 34);
+            info.loopLength = le32(h + 34);
             info.loopMode = h[38] != 0 ? 1 : 0;
             info.beats = h[39];
         }
@@ -130,7 +124,7 @@ bool readStream(std::FILE* file, std::int64_t offset, bool packed, std::uint32_t
             if (std::fread(buf.data(), 1, count * 2, file) != count * 2)
                 return false;
             for (std::size_t i = 0; i < count; ++i, ++k)
-                place(k, static_cast<float>(static_cast<std::int16_t>(u16(&buf[2 * i]))) / 32768.0f);
+                place(k, static_cast<float>(static_cast<std::int16_t>(le16(&buf[2 * i]))) / 32768.0f);
         }
         return true;
     }

@@ -177,17 +177,11 @@ void putFloat(std::string& s, std::size_t at, float f) {
 }
 
 std::uint32_t u32At(std::string const& s, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int b = 0; b < 4; ++b)
-        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + b])) << (8 * b);
-    return v;
+    return le32(reinterpret_cast<unsigned char const*>(s.data()) + at);
 }
 
 std::uint64_t u64At(std::string const& s, std::size_t at) {
-    std::uint64_t v = 0;
-    for (int b = 0; b < 8; ++b)
-        v |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[at + b])) << (8 * b);
-    return v;
+    return le64(reinterpret_cast<unsigned char const*>(s.data()) + at);
 }
 
 float normalised(std::string const& s, std::size_t at) {

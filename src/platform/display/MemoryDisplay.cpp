@@ -1,5 +1,6 @@
 #include "platform/display/MemoryDisplay.h"
 
+#include "platform/LittleEndian.h"
 #include "platform/SysRoot.h"
 
 #include <cerrno>
@@ -78,8 +79,7 @@ std::uint32_t MemoryDisplay::pixel(int buffer, int x, int y) const {
     std::size_t const at = static_cast<std::size_t>(y) * pitch() + static_cast<std::size_t>(x) * 4;
     if (at + 4 > b.size())
         return 0;
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+    return le32(b.data() + at);
 }
 
 bool MemoryDisplay::writeShot() {
