@@ -23,6 +23,7 @@
 #include "screens/sequence/GridScreen.h"
 #include "screens/mixer/FxBrowse.h"
 #include "screens/mixer/FxPresets.h"
+#include "screens/mixer/FxSlotScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
@@ -64,6 +65,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addBrowsers(host_->screens());
     addFxPickers(host_->screens());
     addFxPresets(host_->screens());
+    addFxSlotScreen(host_->screens());
     addSaveScreens(host_->screens());
     installSaveCalls();
     qlinkValues.fill(-1);

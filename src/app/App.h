@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/AppLocks.h"
+#include "pads/KnobTakeover.h"
 #include "app/AppSync.h"
 #include "app/EngineEvent.h"
 #include "app/EngineParams.h"
@@ -42,6 +43,7 @@
 #include "model/Project.h"
 #include "model/UndoPatch.h"
 #include "platform/Clock.h"
+#include "remote/RemoteTouch.h"
 #include "screens/ScreenHost.h"
 #include "settings/PlaySettings.h"
 #include "settings/SettingsFiles.h"
@@ -226,6 +228,8 @@ public:
     void onEncoder(int steps);
     void overlaySoftKey(int key);
     void showMessage(std::string const& title, std::string const& text);
+    // Names the plug-ins the start-up scans left out; nothing when none was.
+    void showRejectedEffects();
     bool askBeforeLeaving(std::function<void(App&)> then);
     std::string undoNameFor(IScreen const* s) const;
     void paint(juce::Graphics& g, int w, int h);
@@ -242,6 +246,10 @@ public:
     // The pad-perform screens' host (AppPerformHost.cpp); builds the Pad Perform screen.
     PerformHost& performHost();
     void buildPerformScreens();
+    // The chords of a note track in the window that saves them as a
+    // progression, or the message why not (AppConvertProgression.cpp).
+    void openConvertProgression(unsigned sequenceId, int trackIndex);
+    void addConvertProgressionOpener();
 
 private:
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
@@ -265,6 +273,7 @@ public:
     std::vector<themes::Entry> themePickList;
     int themePickIndex = 0;
     bool themePicking = false;
+    bool themePicked = false;  // the encoder turned while PAD BANK was held with SHIFT
     std::string themePickName;
     std::uint32_t themePickUntil = 0;
     bool noticeHidden = false;
@@ -318,7 +327,8 @@ public:
     bool sampleRecording() const;
     // The capture ends: the recorder drained, its take cleared, its state reset.
     void endSampleCapture();
-    // The knobs' takeover: false holds the move back, else out is the value to apply.
+    // The knobs' takeover in `mode` (0 Pickup, 1 Scaled, 2 Instant): false
+    // holds the move back, else out is the value to apply (AppKnobMove.cpp).
     bool knobPass(int knob, int value, int low, int high, std::uintptr_t owner, int mode, int& out);
 
     // Filled by the Main screen: the fields of it the App reads and writes.
@@ -331,16 +341,10 @@ public:
     };
     MainLink mainLink;
 
-    struct ControlTakeover {
-        int raw = -1;  // the last raw value
-        bool caught = false;
-        int applied = -1;  // -1: not known
-        int low = 0, high = 127;
-    };
     bool shiftAlone = false;
     std::array<std::uint32_t, 3> softKeyDownMs{};
     std::array<bool, 3> softKeyHeld{};
-    std::array<ControlTakeover, 4> knobTakeover{};
+    KnobTakeover knobTakeover;  // knobs 0..2 and the slider
     ScreenId prevMode = 0;
     std::int32_t savedPadBank = -1;
     bool powerOffPending = false;
@@ -430,6 +434,12 @@ public:
     void engineStop();
     void endSong();
     void recordUiAutomation(Track& track, std::uint32_t target, float value);
+    // While the sequencer records (past any count-in): an automation event at
+    // the position rounded down to 10 ticks (within the track's own length),
+    // replacing one of the same pad and code there; the first of a pad and
+    // code on the track also writes the previous value at the loop start
+    // (AppKnobMove.cpp).
+    void recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, float value, float previous);
 
     // --- MIDI sync (AppSync.cpp) and step recording (AppStep.cpp) ------------------
     // Engine side, once per block before the sequencer: follows the clock, stops
@@ -525,6 +535,7 @@ public:
     bool inputThru = false;
     storage::KnobTakeover takeoverModes;
     storage::UsbRemote usbRemote;
+    TouchState remoteTouch;  // a touch on the remote screen picture, from down to up
     storage::PadColorSettings padColors;
     storage::AutoSave autoSave;
     std::uint32_t autoSaveDueMs = 0;

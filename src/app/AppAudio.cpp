@@ -285,7 +285,8 @@ void App::deliverMidi(std::uint8_t const* bytes, int count) {
         for (int at = 0; at < count; at += 32)
             midiOutRef_.sendRaw(ports, bytes + at, std::min(32, count - at));
     }
-    if (m.programChange && count == 2 && (bytes[0] & 0xF0u) == 0xC0u)
+    bool const onChannel = m.inChannel == 0 || static_cast<int>(bytes[0] & 15u) + 1 == m.inChannel;
+    if (m.programChange && count == 2 && (bytes[0] & 0xF0u) == 0xC0u && onChannel)
         programChangeRequest.store(bytes[1], std::memory_order_relaxed);
     if (midiSyncIn(bytes, count))
         return;

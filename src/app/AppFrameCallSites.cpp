@@ -18,10 +18,4 @@ void App::sliderNote(int) {}
 bool App::sampleRecording() const { return false; }
 void App::endSampleCapture() {}
 
-// Instant takeover: every move applies as it comes.
-bool App::knobPass(int, int value, int, int, std::uintptr_t, int, int& out) {
-    out = value;
-    return true;
-}
-
 }  // namespace orvl

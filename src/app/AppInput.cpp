@@ -130,7 +130,7 @@ void App::onKnob(int knob, int delta, int value) {
     Lock edit(locks_);
     shiftAlone = false;
     std::size_t const control = static_cast<std::size_t>(std::clamp(knob, 0, 3));
-    auto reset = [&] { knobTakeover[control] = ControlTakeover{value, false, -1}; };
+    auto reset = [&] { knobTakeover.reset(static_cast<int>(control), value); };
     if (overlay) {
         reset();
         return;
@@ -160,8 +160,8 @@ void App::onKnob(int knob, int delta, int value) {
     if (!knobPass(knob, value, low, high, owner, mode, out)) return;
     s->knob({knob, delta, out, shiftHeld});
     if (s->knobRange(knob, shiftHeld, low, high)) {
-        knobTakeover[control].low = low;
-        knobTakeover[control].high = high;
+        knobTakeover.entries[control].lo = low;
+        knobTakeover.entries[control].hi = high;
     }
 }
 

@@ -330,15 +330,6 @@ void App::toggleTrackMute(int track, bool solo) {
     tUiEdit = true;
 }
 
-void App::togglePadMute(int pad, bool solo) {
-    Program* program = armedProgram();
-    if (!program || pad < 0 || pad > 127)
-        return;
-    Pad& p = program->pads[static_cast<std::size_t>(pad)];
-    (solo ? p.solo : p.mute) = !(solo ? p.solo : p.mute);
-    tUiEdit = true;
-}
-
 // --- SHIFT + pad ---------------------------------------------------------------------------------
 
 bool App::shiftPad(int pad) {

@@ -24,6 +24,7 @@ public:
     void setPickKeyHeld(bool held) override { app_.ppPickKeyHeld = held; }
     bool padPicked() const override { return app_.padPickedWhileHeld; }
     void setPadPicked(bool picked) override { app_.padPickedWhileHeld = picked; }
+    void writeProgression(PPProgression const& progression) override { app_.writeProgression(progression); }
 
 private:
     App& app_;
@@ -39,6 +40,7 @@ PerformHost& App::performHost() {
 
 void App::buildPerformScreens() {
     addPerformScreens(host().screens(), performHost());
+    addConvertProgressionOpener();
     screenMap[ScreenId::padPerform] = std::make_unique<PadPerformScreenA>(host(), performHost());
 }
 

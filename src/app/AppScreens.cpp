@@ -48,6 +48,7 @@ void App::onEncoder(int steps) {
             theme() = loaded;
             themePickName = name;
             themePickUntil = 0;
+            themePicked = true;
         }
         return;
     }
@@ -183,18 +184,19 @@ void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
 }
 
 void App::onPadBankUp() {
+    ReadLock hold(locks_);
     padBankHeld = false;
+    bool const shifted = bankShiftHeld;
     bankShiftHeld = false;
-    if (!themePicking) return;
+    if (!shifted) return;  // the press stepped the bank forward already
+    bool const picked = themePicked;
     themePicking = false;
-    if (themePickName == themes::inUse()) {  // SHIFT + PAD BANK without a pick: one bank back
+    themePicked = false;
+    if (!picked) {  // SHIFT + PAD BANK without a turn: one bank back
         stepBank(7);
         return;
     }
-    if (themePickIndex >= 0 && themePickIndex < static_cast<int>(themePickList.size())) {
-        themePickName = themePickList[static_cast<std::size_t>(themePickIndex)].name;
-        themes::setInUse(themePickName);
-    }
+    themes::setInUse(themePickName);  // the last theme the turns loaded
     applyThemePadColors(theme().pads, theme().padHit);
     themePickUntil = nowMs() + 1500;
 }
@@ -207,6 +209,7 @@ bool App::startThemePick() {
     for (std::size_t i = 0; i < themePickList.size(); ++i)
         if (themePickList[i].name == inUse) themePickIndex = static_cast<int>(i);
     themePicking = true;
+    themePicked = false;
     themePickName = inUse;
     themePickUntil = 0;
     return true;

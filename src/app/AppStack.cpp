@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/App.h"
+#include "plugins/FxCatalog.h"
+#include "screens/mixer/RejectedEffects.h"
 
 namespace orvl {
 
@@ -83,6 +85,13 @@ void App::openMixer(MixPage page, bool mainComp) {
 void App::openFxBrowse(FxSlotNav& slotNav, int unused) {
     Lock edit(locks_);
     host().open(ScreenId::fxBrowse, {.value = unused, .request = &slotNav});
+}
+
+void App::showRejectedEffects() {
+    std::vector<FxCatalog::ScanResult> const& refused = FxCatalog::get().refused;
+    if (refused.empty()) return;
+    Lock edit(locks_);
+    openOverlay(rejectedEffectsMessage(refused));
 }
 
 void App::openFxPresets(FxSlotNav& slotNav, int unused) {

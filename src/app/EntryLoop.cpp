@@ -14,9 +14,11 @@
 #include "app/Entry.h"
 #include "app/PanelInput.h"
 #include "app/PanelLights.h"
+#include "app/RemoteJobs.h"
 #include "platform/display/Display.h"
 #include "platform/Keyboard.h"
 #include "plugins/FxCatalog.h"
+#include "screens/PadParams.h"
 #include "ui/Theme.h"
 
 namespace orvl {
@@ -140,7 +142,7 @@ void MainLoop::pass() {
     // 10.
     if (static_cast<std::int32_t>(nowMs - nextUsbScanMs_) >= 0) {
         nextUsbScanMs_ = nowMs + 1000;
-        usbHostConnected = usbHostConfiguredNow();
+        pm::usbHostConnected = usbHostConfiguredNow();
     }
     // 11.
     if (lending != nullptr && lending->reopenDeadline != 0)
@@ -149,7 +151,9 @@ void MainLoop::pass() {
     PanelSnapshot const shown = lightsSnapshot(app_);
     if (lights != nullptr)
         lights->pass(shown, sinceEpoch(Steady::now().time_since_epoch(), false));
-    // 13, 16, 17: the remote server's jobs and screen stream join with it. 14.
+    // 13.
+    answerJobs(shown);
+    // 14.
     if (panelApp != nullptr)
         if (HeldAction const action = heldAction(panelApp->holds(), nowMs); action != HeldAction::none)
             panelApp->run(action);
@@ -161,6 +165,10 @@ void MainLoop::pass() {
         renderFrame();
     else
         display_.idle();
+    // 16, 17.
+    streamFrame();
+    if (remote != nullptr)
+        applyRemoteSettings(*remote, app_);
 }
 
 }  // namespace orvl

@@ -5,8 +5,10 @@
 // pending.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "app/KeyScript.h"
 #include "platform/Mcu.h"
 
 namespace juce {
@@ -24,6 +26,8 @@ class Display;
 class Keyboard;
 class PanelInput;
 class PanelLights;
+class RemoteServer;
+struct PanelSnapshot;
 
 // Paints the App's frame into the image and shows it on the display.
 void paintAndPresent(App& app, Display& display, juce::Image& image);
@@ -48,7 +52,17 @@ public:
     AppPanel* panelApp = nullptr;  // the held buttons' state and actions
     bool redraw = true;
     std::uint64_t frameCount = 0;
-    bool usbHostConnected = false;  // for the program screens' route texts
+
+    // The remote server's side (RemoteJobs.cpp): null without a server.
+    RemoteServer* remote = nullptr;
+    KeyScript keys;                   // the knob positions of remote key texts
+    std::uint64_t streamedFrame = 0;  // frameCount of the frame last handed to the stream
+    bool reloadAsked = false;         // a remote reload ended the loop: exit status 75
+    std::string tracing = "/sys/kernel/debug/tracing/";  // under the root prefix when one is set
+    // Answers every queued job (this pass's lights as shown).
+    void answerJobs(PanelSnapshot const& shown);
+    // Hands the frame to the stream when a client waits for a new one.
+    void streamFrame();
 
 private:
     App& app_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "app/PanelInput.h"
 #include "app/PanelLights.h"
 #include "app/PanelRoutes.h"
+#include "app/RemoteJobs.h"
+#include "app/SdAccess.h"
 #include "app/SideThreads.h"
 #include "engine/AudioWorkers.h"
 #include "engine/PcmSystem.h"
@@ -45,7 +48,9 @@
 #include "platform/UsbChannels.h"
 #include "plugins/NewProject.h"
 #include "plugins/PluginLoading.h"
+#include "plugins/PluginReport.h"
 #include "plugins/PluginStartup.h"
+#include "remote/RemoteServer.h"
 #include "settings/Storage.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
@@ -230,7 +235,8 @@ int runEntry(int argc, char** argv) {
     } else if (arg.size() > 4 && arg.ends_with(".xpj")) {
         app->setProjectPath(arg);
     }
-    // 21. The App's rejected-effects notice joins with the mixer screens.
+    // 21.
+    app->showRejectedEffects();
     // 22.
     say("[orvelin] power: installing device power hook\n");
     installDevicePowerHook();
@@ -361,7 +367,37 @@ int runEntry(int argc, char** argv) {
     // 32.
     ::signal(SIGTERM, onStopSignal);
     ::signal(SIGINT, onStopSignal);
-    // 33. The remote server joins with its issue. 34.
+    // 33. The server starts at the first applyRemoteSettings, whatever the switches say.
+    std::shared_ptr<RemoteServer> remote = RemoteServer::create();
+    // A connection thread that outlives stop must not read a destroyed App.
+    struct StatsSource {
+        std::mutex mutex;
+        App const* app = nullptr;
+    };
+    auto stats = std::make_shared<StatsSource>();
+    stats->app = app.get();
+    {
+        remote->stats_ = [stats] {
+            std::lock_guard<std::mutex> hold(stats->mutex);
+            return stats->app != nullptr ? statsJson(*stats->app) : std::string("{}\n");
+        };
+        remote->plugins_ = [] { return pluginReport(storage::cardDataDir()); };
+        remote->encoder_ = encodeStreamFrame;
+        remote->internalRoot_ = storage::internalRoot();
+        remote->sdBusyPath_ = sys::path(usb_msc::kBusyMarker);
+        remote->versionText_ = kVersionText;
+        remote->buildStamp_ = buildStamp(__DATE__, __TIME__);
+        char const* addr = std::getenv("ORVL_REMOTE_ADDR");
+        if (!headless && (addr == nullptr || *addr == '\0'))
+            remote->addrSource_ = usbLinkAddress;  // the USB link may come up later
+        if (char const* on = std::getenv("ORVL_REMOTE"); on != nullptr && std::string(on) == "1") {
+            App::Lock edit(app->locks());
+            app->usbRemote.remote = true;
+            app->usbRemote.stream = true;
+        }
+        applyRemoteSettings(*remote, *app);
+    }
+    // 34.
     say("[orvelin] entering event loop\n");
     std::string markerError;
     if (!writeStartedMarker(sys::path("/tmp/orvelin.started"), ::getpid(), markerError))
@@ -384,6 +420,7 @@ int runEntry(int argc, char** argv) {
     loop.powerFd = powerFd;
     loop.lending = &lending;
     loop.panelApp = &panelApp;
+    loop.remote = remote.get();
     loop.run();
 
     // Shutdown, in its order.
@@ -400,13 +437,20 @@ int runEntry(int argc, char** argv) {
     app->sdDeviceSwitchFn = {};
     display->close();
     say("[orvelin] shutdown: display closed\n");
+    remote->stop();
+    {
+        std::lock_guard<std::mutex> hold(stats->mutex);
+        stats->app = nullptr;
+    }
+    remote.reset();
     audio.reset();
     workers.stop();
     midiIn.close_();
     app.reset();
     project.reset();
-    say("[orvelin] shutdown: done (status 0)\n");
-    return 0;
+    int const status = loop.reloadAsked ? 75 : 0;
+    say("[orvelin] shutdown: done (status %d)\n", status);
+    return status;
 }
 
 }  // namespace orvl

@@ -62,6 +62,8 @@ public:
     // A pad hit while no screen lights the pads.
     void flash(int pad);
     bool padsDriven() const { return padsDriven_; }
+    // The pad colours last sent (a white flash is not in them).
+    std::array<PanelRgb, 16> const& padCache() const { return padCache_; }
 
     void setButtonLed(int light, int value);
 

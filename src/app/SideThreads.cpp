@@ -175,6 +175,11 @@ void sdDeviceSwitch(SdLending& lending, bool closing) {
             lending.reopenDeadline = 1;
         return;
     }
+    closeLentUsb(lending);
+    say(lending, "[orvelin] usb: audio + MIDI closed for SD card access\n");
+}
+
+void closeLentUsb(SdLending& lending) {
     lending.reopenDeadline = 0;
     if (LentUsbAudio* audio = lending.audio) {
         AudioLoop& loop = audio->loop();
@@ -202,7 +207,6 @@ void sdDeviceSwitch(SdLending& lending, bool closing) {
         lending.midiIn->close_();
     if (lending.midiOut)
         lending.midiOut->close_();
-    say(lending, "[orvelin] usb: audio + MIDI closed for SD card access\n");
 }
 
 void sdReturnStep(SdLending& lending) {

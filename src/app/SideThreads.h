@@ -103,6 +103,9 @@ struct SdLending {
 // The App's SD-card device callback. Closing: USB audio and both USB MIDI
 // ports stop. Not closing: their return is scheduled 500 ms from now, given up 10 s from now.
 void sdDeviceSwitch(SdLending& lending, bool closing);
+// The closing without its log line: USB capture off, the USB output closed
+// once the audio thread has left it, both USB MIDI ports closed.
+void closeLentUsb(SdLending& lending);
 // The main loop's step while reopenDeadline is set.
 void sdReturnStep(SdLending& lending);
 

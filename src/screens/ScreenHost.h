@@ -27,6 +27,8 @@
 #include "ui/Overlay.h"
 #include "ui/Screen.h"
 
+struct clap_plugin;
+
 namespace orvl {
 
 class FileStream;
@@ -209,6 +211,13 @@ public:
     virtual void auditionNote(NoteEvent const& note) = 0;
     virtual void releaseAudition(int slot) = 0;
     virtual MixTap mixTap() const = 0;
+    // The engine's running instance of a slot of the project, when the engine
+    // runs that very slot with the same effect; null otherwise (a host
+    // without an engine answers null, and the plug-in's idle instance serves).
+    virtual clap_plugin const* runningInstance(FxSlot const& slot) const {
+        (void)slot;
+        return nullptr;
+    }
 
     // --- settings the screens show and change ------------------------------------
     virtual MetroSettings const& metroSettings() const = 0;

@@ -70,6 +70,7 @@ public:
         gameMenu = 57,
         breakout = 58,
         simon = 59,
+        convertProgression = 60,  // opened through the registry; shown as an action menu
     };
 
     constexpr ScreenId(int value = main) : value_(value) {}

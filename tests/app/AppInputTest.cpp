@@ -202,12 +202,12 @@ TEST_F(AppInputTest, KnobRoutes) {
     app->shiftHeld = true;
     app->onKnob(2, 1, 70);
     EXPECT_EQ(log.back(), "knob 2 70 shift");
-    EXPECT_EQ(app->knobTakeover[2].high, 100);
+    EXPECT_EQ(app->knobTakeover.entries[2].hi, 100);
     app->openOverlay(makeConfirm("ASK", "Sure?", "OK"));
     log.clear();
     app->onKnob(0, 1, 33);
     EXPECT_TRUE(log.empty()) << "the overlay holds the knobs";
-    EXPECT_EQ(app->knobTakeover[0].raw, 33);
+    EXPECT_EQ(app->knobTakeover.entries[0].lastPos, 33);
 }
 
 TEST_F(AppInputTest, QLinkBankSteps) {

@@ -226,7 +226,9 @@ TEST_F(AppScreensTest, QuickThemePickWrapsBothWays) {
     ASSERT_GT(all.size(), 2u);
     std::string const inUse = themes::inUse();
     Theme const before = theme();
-    app->padBankHeld = true;
+    app->setShift(true);
+    app->onPadBank();  // SHIFT + PAD BANK held
+    app->setShift(false);
     app->onEncoder(-1);
     ASSERT_TRUE(app->themePicking);
     int const start = [&] {

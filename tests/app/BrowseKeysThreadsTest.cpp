@@ -28,6 +28,7 @@ protected:
     void SetUp() override {
         env.set("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE);  // the program's own, as the unit ships it
         PanelKeys::SetUp();
+        app->takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
         app->goTo(ScreenId::main);
         std::vector<float> tone(48000, 0.25f);  // one second
         for (fs::path const& p : {in("Drums/Kick.wav"), in("Loop.wav")}) {

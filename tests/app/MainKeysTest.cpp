@@ -37,6 +37,7 @@ protected:
         s.loopEnd = 8;
         make(std::move(p));
         ASSERT_NE(app->mainScreen(), nullptr);
+        app->takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
         {
             App::Lock edit(app->locks());
             app->goTo(ScreenId::main);  // as the program's start shows it

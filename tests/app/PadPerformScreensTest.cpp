@@ -25,6 +25,7 @@ class PadPerformScreens : public PadsTest {
 protected:
     void SetUp() override {
         PadsTest::SetUp();
+        app->takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
         app->onSixteenLevels();
         clock.advanceMillis(100);
         app->onSixteenLevels();
@@ -502,6 +503,50 @@ TEST_F(PadPerformScreens, AHeldChordLightsItsPadGreen) {
     release(0);
     EXPECT_TRUE(app->padPerformSounding().empty());
     EXPECT_TRUE(screen->animating());
+}
+
+}  // namespace
+}  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+// The screen knobs under the settings' takeover modes.
+TEST_F(Builder, TheShapeKnobTakesOverInTheParameterMode) {
+    pp().customMask = 0x489;  // a chord-type row in the middle: its band is 64..76
+    open();
+    int lo = 0, hi = 0;
+    ASSERT_TRUE(builder->knobRange(1, false, lo, hi));
+    ASSERT_EQ(lo, 64);
+    std::uint32_t const start = builder->nav.mask;
+    struct Case {
+        char const* what;
+        int mode;
+        std::vector<int> moves;
+        bool changed;
+    } const cases[] = {
+        {"pickup: far below, nothing", 0, {0, 5, 10}, false},
+        {"pickup: crossing the band catches", 0, {0, 127}, true},
+        {"instant: the first move", 2, {0}, true},
+        {"scaled: the first move only notes", 1, {0}, false},
+        {"scaled: the next moves", 1, {0, 60}, true},
+        {"scaled: a small move stays in the row", 1, {0, 2}, false},
+    };
+    for (Case const& c : cases) {
+        builder->nav.mask = start;
+        pp().customMask = start;
+        app->takeoverModes.parameter = c.mode;
+        app->knobTakeover = KnobTakeover{};
+        for (int v : c.moves)
+            app->onKnob(1, 1, v);
+        EXPECT_EQ(builder->nav.mask != start, c.changed) << c.what;
+    }
+    // The slider would take the fader mode; knob 1 does not.
+    app->takeoverModes = {0, 0, 2};
+    app->knobTakeover = KnobTakeover{};
+    builder->nav.mask = start;
+    app->onKnob(1, 1, 0);
+    EXPECT_EQ(builder->nav.mask, start);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ class StepKeys : public PanelKeys {
 protected:
     void SetUp() override {
         PanelKeys::SetUp();
+        app->takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
         StepEditNav::clip() = StepEditNav::Clip{};
         seq().bars = 4;
     }

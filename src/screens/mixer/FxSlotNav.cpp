@@ -155,16 +155,10 @@ FxParam const* FxSlotNav::knobParam(int knob, bool shift) const {
     return nullptr;
 }
 
-bool FxSlotNav::knobRange(int knob, bool shift, int& lo, int& hi) const {
-    FxParam const* p = knobParam(knob, shift);
-    FxSlot const* s = slot();
-    FxPlugin const* pl = plugin();
-    if (!p || !s || !pl)
-        return false;
-    double const v = value(*p);
-    std::string const want = pl->text(p->id, v, *s);
-    auto const matches = [&](int k) { return pl->text(p->id, fxFromTravel(*p, travelOf(k)), *s) == want; };
-    double const t = std::clamp(fxToTravel(*p, v), 0.0, 1.0);
+bool fxKnobRange(FxPlugin const& pl, FxParam const& p, FxSlot const& s, double v, int& lo, int& hi) {
+    std::string const want = pl.text(p.id, v, s);
+    auto const matches = [&](int k) { return pl.text(p.id, fxFromTravel(p, travelOf(k)), s) == want; };
+    double const t = std::clamp(fxToTravel(p, v), 0.0, 1.0);
     int const near = static_cast<int>(std::lround(127 * t));
     lo = hi = -1;
     for (int d : {0, -1, 1, -2, 2}) {
@@ -192,6 +186,15 @@ bool FxSlotNav::knobRange(int knob, bool shift, int& lo, int& hi) const {
     while (hi < 127 && matches(hi + 1))
         ++hi;
     return true;
+}
+
+bool FxSlotNav::knobRange(int knob, bool shift, int& lo, int& hi) const {
+    FxParam const* p = knobParam(knob, shift);
+    FxSlot const* s = slot();
+    FxPlugin const* pl = plugin();
+    if (!p || !s || !pl)
+        return false;
+    return fxKnobRange(*pl, *p, *s, value(*p), lo, hi);
 }
 
 std::vector<FxSlot> FxSlotNav::snapshot() const {

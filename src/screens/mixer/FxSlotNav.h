@@ -16,6 +16,11 @@
 
 namespace orvl {
 
+// The knob positions (0 to 127) whose value shows the same text as `value`
+// in the slot: the run around the nearest position, else every match, else
+// the two positions either side of the value's travel.
+bool fxKnobRange(FxPlugin const& plugin, FxParam const& param, FxSlot const& slot, double value, int& lo, int& hi);
+
 struct FxSlotNav {
     std::function<std::vector<FxSlot*>()> slots;
     std::string title;

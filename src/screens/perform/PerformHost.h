@@ -28,6 +28,9 @@ public:
     // A pad was picked while that key was down.
     virtual bool padPicked() const = 0;
     virtual void setPadPicked(bool picked) = 0;
+    // Saves a progression to the card (asking before it replaces one) and
+    // reads the list again; failures are shown as messages.
+    virtual void writeProgression(PPProgression const& progression) = 0;
 };
 
 }  // namespace orvl

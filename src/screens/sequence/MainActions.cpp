@@ -11,6 +11,7 @@
 
 #include "screens/ActionsScreen.h"
 #include "screens/ScreenHost.h"
+#include "screens/ScreenRegistry.h"
 #include "screens/sequence/MainScreen.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/CopyEvents.h"
@@ -240,8 +241,13 @@ void runTrackAction(OverlayModel const& m, ScreenHost& host, TrackCapture const&
     if (!s || c.track < 0 || c.track >= static_cast<int>(s->tracks.size()))
         return;
     int const act = m.listIndex("act");
-    if (act == 4)
-        return;  // Convert to Progression opens its own window once the progressions exist.
+    if (act == 4) {
+        OpenArgs args;
+        args.value = c.track;
+        args.request = c.seqId;
+        host.screens().open(ScreenId::convertProgression, host, args);
+        return;
+    }
     host.markEdited();
     Track& track = s->tracks[static_cast<std::size_t>(c.track)];
     switch (act) {

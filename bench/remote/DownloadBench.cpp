@@ -1,0 +1,94 @@
+// A 256 MiB download over loopback against a plain copy of the same file on
+// the same disk. Goal: the download within 1.5 times the copy's time.
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempRoots.h"
+#include "remote/RemoteServer.h"
+
+using namespace orvl;
+
+namespace {
+
+constexpr std::size_t kSize = 256u << 20;
+
+struct Scratch {
+    Scratch() {
+        std::filesystem::create_directories(dir / "card");
+        file = (dir / "card/big.wav").string();
+        std::vector<char> piece(1 << 20);
+        for (std::size_t i = 0; i < piece.size(); ++i)
+            piece[i] = static_cast<char>(i * 31);
+        int const fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        for (std::size_t done = 0; done < kSize; done += piece.size())
+            if (::write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size()))
+                break;
+        ::close(fd);
+    }
+    test::TempDir dir;
+    std::string file;
+};
+
+Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+    Scratch& s = scratch();
+    std::string const copy = (s.dir / "copy.wav").string();
+    std::vector<char> buffer(65536);
+    for (auto _ : state) {
+        int const in = ::open(s.file.c_str(), O_RDONLY | O_CLOEXEC);
+        int const out = ::open(copy.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        for (ssize_t n; (n = ::read(in, buffer.data(), buffer.size())) > 0;)
+            if (::write(out, buffer.data(), static_cast<std::size_t>(n)) != n)
+                break;
+        ::close(in);
+        ::close(out);
+    }
+    std::filesystem::remove(copy);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+
+void BM_DownloadOverLoopback(benchmark::State& state) {
+    Scratch& s = scratch();
+    auto server = RemoteServer::create();
+    server->log_ = [](std::string const&) {};
+    server->start("127.0.0.1", 0, "", "", (s.dir / "card").string());
+    std::vector<char> buffer(1 << 20);
+    std::size_t got = 0;
+    for (auto _ : state) {
+        int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(static_cast<std::uint16_t>(server->port_));
+        ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        std::string const request = "GET /dl?root=card&path=big.wav HTTP/1.0\r\n\r\n";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        got = 0;
+        for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;)
+            got += static_cast<std::size_t>(n);
+        ::close(fd);
+    }
+    server->stop();
+    if (got < kSize)
+        state.SkipWithError("the download came short");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_DownloadOverLoopback)->Unit(benchmark::kMillisecond);
+
+}  // namespace

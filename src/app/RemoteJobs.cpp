@@ -1,0 +1,283 @@
+// The remote server's jobs answered on the main thread, the frames handed to
+// its screen stream, and the switches and statistics main gives it.
+
+#include "app/RemoteJobs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "app/App.h"
+#include "app/Audio.h"
+#include "app/Entry.h"
+#include "app/EntryLoop.h"
+#include "app/PanelLights.h"
+#include "app/SideThreads.h"
+#include "platform/SysRoot.h"
+#include "platform/display/Display.h"
+#include "platform/UsbChannels.h"
+#include "plugins/NewProject.h"
+#include "remote/RemoteServer.h"
+#include "remote/RemoteStats.h"
+#include "remote/RemoteTouch.h"
+#include "ui/Touch.h"
+
+namespace orvl {
+namespace {
+
+void say(std::string const& line) {
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+// The App as the touches move it.
+class AppTouch : public TouchTarget {
+public:
+    explicit AppTouch(App& app) : app_(app) {}
+    void softKey(int key) override { app_.onSoftKey(key); }
+    void softKeyUp(int key) override { app_.onSoftKeyUp(key); }
+    void knob(int knob, int delta, int value) override { app_.onKnob(knob, delta, value); }
+    void tap(int x, int y) override { app_.tapAt(x, y); }
+    void encoder(int steps) override { app_.onEncoder(steps); }
+    bool knobBand() const override { return touch::drawn().knobBand && !app_.overlay; }
+    int knobStart(int knob) const override {
+        IScreen* const top = app_.topScreen();
+        int start = 64;
+        int lo = 0, hi = 0;
+        if (top != nullptr && top->knobRange(knob, app_.shiftHeld, lo, hi))
+            start = (lo + hi) / 2;
+        if (int const slot = app_.qlinkSlotFor(knob, top); slot >= 0) {
+            double const v = app_.qlinkValue(slot);
+            QLinkSlot const& q = app_.project().qlinks[static_cast<std::size_t>(slot)];
+            double const range = static_cast<double>(q.hi) - static_cast<double>(q.lo);
+            start = v >= 0 && std::abs(range) > 1e-9 ? std::clamp(static_cast<int>(std::lround((v - q.lo) / range * 127)), 0, 127)
+                                                   : 64;
+        }
+        return start;
+    }
+
+private:
+    App& app_;
+};
+
+char const* const kFailedTransfers[] = {"events/dwc3/dwc3_gadget_giveback/", "events/gadget/usb_gadget_giveback_request/"};
+char const* const kRecorder[] = {"events/dwc3/dwc3_event/",         "events/dwc3/dwc3_gadget_giveback/",
+                                 "events/dwc3/dwc3_gadget_ep_cmd/", "events/irq/irq_handler_entry/",
+                                 "events/irq/irq_handler_exit/",    "events/sched/sched_switch/",
+                                 "events/gadget/usb_gadget_giveback_request/"};
+
+}  // namespace
+
+void applyRemoteSettings(RemoteServer& server, App& app) {
+    auto env = [](char const* name) {
+        char const* v = std::getenv(name);
+        return std::string(v != nullptr ? v : "");
+    };
+    server.applySwitches(app.usbRemote.remote, app.usbRemote.stream, remoteAddress(), env("ORVL_CARD_DIR"),
+                         sys::path("/tmp/orvelin.log"), env("ORVL_EXTERNAL"));
+}
+
+std::string statsJson(App const& app) { return statsJson(app.audioCores, app.sampleBytes); }
+
+void writeTraceFile(std::string const& tracing, std::string& reply, std::string const& name, std::string const& value) {
+    if (!usbch::writeStr(tracing + name, value))
+        reply += name + ": " + std::strerror(errno) + "\n";
+}
+
+std::string usbTrace(std::string const& tracing, std::string const& t) {
+    std::string errors;
+    auto put = [&](std::string const& name, std::string const& value) { writeTraceFile(tracing, errors, name, value); };
+    std::string done;
+    if (t == "on") {
+        for (char const* e : kFailedTransfers) {
+            put(std::string(e) + "filter", "status != 0");
+            put(std::string(e) + "enable", "1");
+        }
+        put("events/dwc3/dwc3_gadget_ep_cmd/filter", "name == \"ep2in\" && cmd != 460807");
+        put("events/dwc3/dwc3_gadget_ep_cmd/enable", "1");
+        put("buffer_size_kb", "2048");
+        put("trace", "");
+        put("tracing_on", "1");
+        done = "usb trace on (failed transfers only)";
+    } else if (t == "off" || t == "freeze") {
+        put("tracing_on", "0");
+        for (char const* e : kRecorder) {
+            put(std::string(e) + "enable", "0");
+            put(std::string(e) + "filter", "0");
+        }
+        usbch::writeStr(tracing + "events/dwc3/dwc3_gadget_giveback/trigger", "!traceoff if status == -18");
+        put("tracing_cpumask", t == "off" ? "f" : "2");
+        if (t == "off") {
+            done = "usb trace off";
+        } else {
+            put("buffer_size_kb", "4096");
+            put("events/irq/irq_handler_entry/filter", "irq == 30");
+            put("events/irq/irq_handler_exit/filter", "irq == 30");
+            put("events/dwc3/dwc3_gadget_ep_cmd/filter", "cmd != 460807");
+            for (char const* e : kRecorder)
+                put(std::string(e) + "enable", "1");
+            put("events/dwc3/dwc3_gadget_giveback/trigger", "traceoff if status == -18");
+            put("trace", "");
+            put("tracing_on", "1");
+            done = "usb trace armed: CPU 1, stops at the first missed slot";
+        }
+    } else {
+        for (char const* e : kFailedTransfers)
+            put(std::string(e) + "enable", "0");
+        put("events/dwc3/dwc3_gadget_ep_cmd/enable", "0");
+        done = "usb trace off";
+    }
+    return errors.empty() ? done : errors;
+}
+
+void MainLoop::answerJobs(PanelSnapshot const& shown) {
+    if (remote == nullptr)
+        return;
+    std::vector<std::shared_ptr<RemoteServer::Job>> const jobs = remote->takeJobs();
+    using Kind = RemoteServer::Job::Kind;
+    for (auto const& job : jobs) {
+        std::string const& t = job->arg;
+        switch (job->kind) {
+        case Kind::Key: {
+            bool known = false;
+            if (t.size() > 2 && t.rfind("s_", 0) == 0) {
+                app_.setShift(true);
+                known = keys.one(app_, t.substr(2));
+                app_.setShift(false);
+            } else {
+                known = keys.one(app_, t);
+            }
+            job->answer.set_value(known ? "" : "unknown token");
+            say("[orvelin] remote: key " + t + "\n");
+            redraw = true;
+            break;
+        }
+        case Kind::Screen: {
+            if ((redraw || app_.wantsRedraw()) && !display_.flipPending())
+                renderFrame();
+            juce::MemoryOutputStream png(256);
+            juce::PNGImageFormat().writeImageToStream(image_, png);
+            job->answer.set_value(std::string(static_cast<char const*>(png.getData()), png.getDataSize()));
+            break;
+        }
+        case Kind::Reload:
+            say("[orvelin] remote: reload requested\n");
+            if (usbch::guardFd() >= 0)
+                usbch::tellGuardReload();
+            keepRunning().store(0);
+            reloadAsked = true;
+            job->answer.set_value("");
+            break;
+        case Kind::Leds: {
+            std::array<PanelRgb, 16> const& pads = lights != nullptr ? lights->padCache() : shown.pads;
+            std::string report;
+            char line[64];
+            for (int p = 0; p < 16; ++p) {
+                PanelRgb const& c = pads[static_cast<std::size_t>(p)];
+                std::snprintf(line, sizeof line, "pad %d: %d,%d,%d\n", p + 1, c.r, c.g, c.b);
+                report += line;
+            }
+            if (!shown.padsDriven)
+                report += "(pads: not driven by the screen; a hit pad flashes white)\n";
+            std::snprintf(line, sizeof line, "slider: %06X\n", static_cast<unsigned>(app_.sliderColour() & 0xFFFFFFu));
+            report += line;
+            job->answer.set_value(report);
+            break;
+        }
+        case Kind::UsbTest: {
+            Project project;
+            AudioPool pool;
+            usbtest::build(project, pool, audio_.rate);
+            app_.transportStop();
+            app_.installLoadedProject(std::move(project), std::move(pool), {});
+            app_.enginePlay();
+            int const n = std::popcount(usbch::mask());
+            char line[96];
+            std::snprintf(line, sizeof line, "[orvelin] remote: USB test project playing (USB channels: %d)\n", n);
+            say(line);
+            job->answer.set_value(
+                "USB test playing: pads A01-A16 -> USB 1-16 (mono), 1 bar at 120 BPM; the device sends " +
+                std::to_string(n) + " channels");
+            break;
+        }
+        case Kind::UsbMode: {
+            usbch::Config const config = parseUsbMode(t, usbch::current());
+            job->answer.set_value("");
+            if (lending != nullptr)
+                closeLentUsb(*lending);
+            std::string error;
+            bool const set = usbch::setConfig(config, error);
+            waitHostConfigured();
+            usbch::boostUsbIrq();
+            char line[256];
+            std::snprintf(line, sizeof line, "[orvelin] usb channels: test config mask=0x%X ssize=%u reqs=%u: %s\n",
+                          config.chmask, static_cast<unsigned>(config.ssize), config.reqNumber,
+                          set ? "set" : error.c_str());
+            say(line);
+            if (lending != nullptr) {
+                std::int32_t const now = lending->millis();
+                lending->reopenNextTry = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) + 500u);
+                lending->reopenDeadline = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) + 10500u);
+                if (lending->reopenDeadline == 0)
+                    lending->reopenDeadline = 1;
+            }
+            break;
+        }
+        case Kind::UsbTrace:
+            job->answer.set_value(usbTrace(sys::path(tracing), t));
+            break;
+        case Kind::Touch: {
+            TouchText touch;
+            if (!parseTouch(t, touch)) {
+                job->answer.set_value("bad touch");
+                break;
+            }
+            AppTouch target(app_);
+            applyTouch(app_.remoteTouch, touch, target);
+            job->answer.set_value("");
+            redraw = true;
+            break;
+        }
+        }
+    }
+}
+
+void MainLoop::streamFrame() {
+    if (remote == nullptr || !remote->wantsFrame() || (streamedFrame == frameCount && !remote->frameWanted_.load()))
+        return;
+    int const w = image_.getWidth();
+    int const h = image_.getHeight();
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    {
+        juce::Image::BitmapData const bits(image_, juce::Image::BitmapData::readOnly);
+        bool const argb = image_.getFormat() == juce::Image::ARGB;
+        std::uint8_t* out = rgb.data();
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t const* p = bits.getLinePointer(y);
+            for (int x = 0; x < w; ++x, p += bits.pixelStride) {
+                if (argb) {
+                    std::uint32_t v = 0;
+                    std::memcpy(&v, p, 4);
+                    *out++ = static_cast<std::uint8_t>(v >> 16);
+                    *out++ = static_cast<std::uint8_t>(v >> 8);
+                    *out++ = static_cast<std::uint8_t>(v);
+                } else {
+                    // An RGB pixel is stored blue, green, red.
+                    *out++ = p[2];
+                    *out++ = p[1];
+                    *out++ = p[0];
+                }
+            }
+        }
+    }
+    remote->publishFrame(rgb, w, h);
+    streamedFrame = frameCount;
+}
+
+}  // namespace orvl

@@ -1,0 +1,274 @@
+// The check of the card's start-up scripts, the test of an uploaded start-up
+// file and the reboot route, which refuses while any check fails.
+
+#include "remote/Autorun.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "remote/RemoteServer.h"
+
+extern char** environ;
+
+namespace orvl {
+namespace autorun {
+namespace {
+
+constexpr std::uint32_t kRound[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+void block(std::uint32_t (&h)[8], unsigned char const* p) {
+    std::uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+        w[i] = std::uint32_t{p[4 * i]} << 24 | std::uint32_t{p[4 * i + 1]} << 16 | std::uint32_t{p[4 * i + 2]} << 8 |
+               std::uint32_t{p[4 * i + 3]};
+    for (int i = 16; i < 64; ++i) {
+        std::uint32_t const s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        std::uint32_t const s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
+    for (int i = 0; i < 64; ++i) {
+        std::uint32_t const t1 = k + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        std::uint32_t const t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        k = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += k;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+}  // namespace
+
+std::string sha256Hex(std::string const& bytes) {
+    std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    auto const* data = reinterpret_cast<unsigned char const*>(bytes.data());
+    std::size_t const n = bytes.size();
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+        block(h, data + i);
+    unsigned char tail[128] = {};
+    std::size_t const rest = n - i;
+    for (std::size_t j = 0; j < rest; ++j)
+        tail[j] = data[i + j];
+    tail[rest] = 0x80;
+    std::size_t const len = rest + 1 + 8 <= 64 ? 64 : 128;
+    std::uint64_t const bits = static_cast<std::uint64_t>(n) * 8;
+    for (int j = 0; j < 8; ++j)
+        tail[len - 1 - j] = static_cast<unsigned char>(bits >> (8 * j));
+    block(h, tail);
+    if (len == 128)
+        block(h, tail + 64);
+    std::string out;
+    char hex[9];
+    for (std::uint32_t v : h) {
+        std::snprintf(hex, sizeof hex, "%08x", v);
+        out += hex;
+    }
+    return out;
+}
+
+// The matches of "path"\s*:\s*"([^"]*)" inside the "scripts" array, scanned by
+// hand: a regular expression library may recurse per character of a long capture.
+std::vector<std::string> scriptPaths(std::string const& json) {
+    std::vector<std::string> paths;
+    std::size_t const key = json.find("\"scripts\"");
+    if (key == std::string::npos)
+        return paths;
+    std::size_t const open = json.find('[', key);
+    if (open == std::string::npos)
+        return paths;
+    std::size_t close = json.size();
+    int depth = 0;
+    for (std::size_t i = open; i < json.size(); ++i) {
+        if (json[i] == '[') {
+            ++depth;
+        } else if (json[i] == ']') {
+            if (depth == 1) {
+                close = i;
+                break;
+            }
+            --depth;
+        }
+    }
+    std::string const span = json.substr(open, close - open);
+    for (std::size_t at = 0;;) {
+        std::size_t const word = span.find("\"path\"", at);
+        if (word == std::string::npos)
+            break;
+        std::size_t i = word + 6;
+        while (i < span.size() && blank(span[i]))
+            ++i;
+        bool matched = false;
+        if (i < span.size() && span[i] == ':') {
+            ++i;
+            while (i < span.size() && blank(span[i]))
+                ++i;
+            if (i < span.size() && span[i] == '"') {
+                std::size_t const end = span.find('"', i + 1);
+                if (end != std::string::npos) {
+                    paths.push_back(span.substr(i + 1, end - i - 1));
+                    at = end + 1;
+                    matched = true;
+                }
+            }
+        }
+        if (!matched)
+            at = word + 1;
+    }
+    return paths;
+}
+
+bool readAll(std::string const& path, std::string& text) {
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size > static_cast<off_t>(kMostBytes)) {
+        ::close(fd);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t const n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || text.size() + static_cast<std::size_t>(n) > kMostBytes) {
+            ::close(fd);
+            return n == 0;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string expectedCheck(std::string const& folder, std::string const& name, std::string const* content) {
+    std::string list;
+    if (content && name == "autorun.json")
+        list = *content;
+    else if (!readAll(folder + "/autorun.json", list))
+        return {};
+    std::string input = list;
+    std::vector<std::string> const paths = scriptPaths(list);
+    if (paths.empty())
+        return {};
+    for (std::string const& p : paths) {
+        // A script outside the folder is never read, so the check cannot vouch for it.
+        if (p.empty() || !RemoteServer::okRel(p))
+            return {};
+        std::string script;
+        if (content && p == name)
+            script = *content;
+        else if (!readAll(folder + "/" + p, script))
+            return {};
+        if (script.empty())
+            return {};
+        input += script;
+    }
+    input += kSalt;
+    return sha256Hex(input);
+}
+
+bool checkOk(std::string const& folder, std::string* reason) {
+    std::string const expected = expectedCheck(folder, {}, nullptr);
+    std::string actual;
+    if (!readAll(folder + "/autorun.check", actual))
+        actual.clear();
+    if (expected.empty()) {
+        if (reason)
+            *reason = "autorun.json or a script it lists is missing or empty";
+        return false;
+    }
+    if (actual == expected)
+        return true;
+    if (reason)
+        *reason = "autorun.check doesn't match autorun.json + its scripts";
+    return false;
+}
+
+}  // namespace autorun
+
+bool RemoteServer::startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
+                                 std::string& reason) {
+    if (bytes.empty()) {
+        reason = name + " would be empty";
+        return false;
+    }
+    if (name == "autorun.json") {
+        if (!autorun::scriptPaths(bytes).empty())
+            return true;
+        reason = "autorun.json lists no scripts";
+        return false;
+    }
+    // Only a syntax check: nothing of the script runs.
+    char arg0[] = "sh";
+    char arg1[] = "-n";
+    std::string path = file;
+    char* argv[] = {arg0, arg1, path.data(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    bool ok = ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0;
+    if (ok) {
+        pid_t r;
+        while ((r = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        ok = r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (!ok)
+        reason = name + " has a shell syntax error (sh -n)";
+    return ok;
+}
+
+void RemoteServer::rebootRoute(int fd) {
+    bool ok = !cardDir_.empty();
+    std::string reason = ok ? std::string() : "no card folder";
+    for (std::string const& dir : autorunDirs()) {
+        if (!ok)
+            break;
+        std::string why;
+        ok = autorun::checkOk(dir, &why);
+        if (!ok)
+            reason = dir + ": " + (why.empty() ? "autorun.check doesn't match" : why);
+    }
+    if (!ok) {
+        reply(fd, 409, "text/plain", "not rebooting: " + reason + " - the unit would start stock\n");
+        return;
+    }
+    reply(fd, 200, "text/plain", "rebooting\n");
+    ::shutdown(fd, SHUT_RDWR);
+    if (reboot_)
+        reboot_();
+}
+
+}  // namespace orvl

@@ -1,0 +1,381 @@
+// Reading a request and sending it down its route: the access rules, the
+// report routes, the jobs of the UI thread and the screen picture and stream.
+
+#include "remote/RemoteServer.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orvl {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+bool startsWith(std::string const& s, char const* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool inputBefore(int fd, Steady::time_point deadline) {
+    for (;;) {
+        auto const left = std::chrono::duration_cast<milliseconds>(deadline - Steady::now()).count();
+        if (left < 1)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        int const r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 10000)));
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r > 0;
+    }
+}
+
+char const* const kStreamPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Orvelin</title></head>"
+    "<body style=\"margin:0;background:#000;overflow:hidden\"><img src=\"/stream?scale=3\" "
+    "style=\"display:block;width:100vw;height:100vh;object-fit:contain;image-rendering:pixelated\">"
+    "</body></html>\n";
+
+bool isStreamPath(std::string const& path) { return path == "/screen-stream" || path == "/live" || path == "/stream"; }
+
+// The value of a lower-cased header line after its name, blanks and the line end trimmed.
+std::string headerValue(std::string const& line, std::size_t nameLength) {
+    std::size_t b = nameLength;
+    std::size_t e = line.size();
+    while (b < e && (line[b] == ' ' || line[b] == '\t'))
+        ++b;
+    while (e > b && (line[e - 1] == '\r' || line[e - 1] == ' ' || line[e - 1] == '\t'))
+        --e;
+    return line.substr(b, e - b);
+}
+
+struct Head {
+    std::string method, target, path;
+    std::uint64_t length = 0;
+    bool hasLength = false;
+    bool chunked = false;
+    bool hasHost = false;
+    std::string host, origin, referer, fetchSite;
+    bool hasOrigin = false, hasReferer = false;
+};
+
+// Whether a changing request comes from a page of this server (or from a script that names no page).
+bool sameOrigin(Head const& h) {
+    if (h.fetchSite == "cross-site")
+        return false;
+    std::string const own = "http://" + h.host;
+    if (h.hasOrigin)
+        return h.hasHost && h.origin == own;
+    if (h.hasReferer)
+        return h.hasHost && (h.referer == own || startsWith(h.referer, (own + "/").c_str()));
+    return true;
+}
+
+}  // namespace
+
+void RemoteServer::handle(int fd) {
+    auto const began = Steady::now();
+    std::string raw;
+    bool complete = false;
+    while (raw.size() < kHeadLimit) {
+        if (!inputBefore(fd, began + std::chrono::seconds(15)))
+            return;
+        char c = 0;
+        if (::recv(fd, &c, 1, 0) != 1)
+            return;
+        raw += c;
+        if (raw.size() >= 4 && raw.compare(raw.size() - 4, 4, "\r\n\r\n") == 0) {
+            complete = true;
+            break;
+        }
+    }
+    if (!complete) {
+        reply(fd, 431, "text/plain", "request head too large\n");
+        return;
+    }
+
+    Head h;
+    std::size_t const lineEnd = raw.find('\n');
+    std::string const requestLine = raw.substr(0, lineEnd);
+    {
+        std::size_t at = 0;
+        auto word = [&] {
+            while (at < requestLine.size() && std::isspace(static_cast<unsigned char>(requestLine[at])))
+                ++at;
+            std::size_t const b = at;
+            while (at < requestLine.size() && !std::isspace(static_cast<unsigned char>(requestLine[at])))
+                ++at;
+            return requestLine.substr(b, at - b);
+        };
+        h.method = word();
+        h.target = word();
+    }
+    h.path = h.target.substr(0, h.target.find('?'));
+    if (h.path.empty() || h.path[0] != '/') {
+        reply(fd, 400, "text/plain", "bad request\n");
+        return;
+    }
+    // The rest of the head line by line, the rest of the request line first.
+    for (std::size_t at = requestLine.size(); at < raw.size();) {
+        std::size_t end = raw.find('\n', at);
+        if (end == std::string::npos)
+            end = raw.size();
+        std::string const line = lower(raw.substr(at, end - at));
+        at = end + 1;
+        if (startsWith(line, "content-length:")) {
+            h.length = saturatingNumber(line.substr(15));
+            h.hasLength = true;
+        } else if (startsWith(line, "transfer-encoding:")) {
+            h.chunked = true;
+        } else if (startsWith(line, "host:")) {
+            h.host = headerValue(line, 5);
+            h.hasHost = true;
+        } else if (startsWith(line, "origin:")) {
+            h.origin = headerValue(line, 7);
+            h.hasOrigin = true;
+        } else if (startsWith(line, "referer:")) {
+            h.referer = headerValue(line, 8);
+            h.hasReferer = true;
+        } else if (startsWith(line, "sec-fetch-site:")) {
+            h.fetchSite = headerValue(line, 15);
+        }
+    }
+    // A name rebound to this address never reaches a route, and no other site's page changes anything.
+    if (h.hasHost && !hostAllowed(h.host)) {
+        reply(fd, 403, "text/plain", "forbidden: the Host must be this unit's address\n");
+        return;
+    }
+    if ((h.method == "POST" || h.method == "PUT") && !sameOrigin(h)) {
+        reply(fd, 403, "text/plain", "forbidden: a change from another site's page\n");
+        return;
+    }
+    if (h.method == "PUT" && (!h.hasLength || h.chunked)) {
+        reply(fd, 411, "text/plain", "a Content-Length is needed (no chunked uploads)\n");
+        return;
+    }
+
+    std::string const& method = h.method;
+    std::string const& target = h.target;
+    std::string const& path = h.path;
+    bool const get = method == "GET";
+    bool const control = control_.load();
+    bool const stream = stream_.load();
+
+    // 1.
+    if (get && path == "/status") {
+        reply(fd, 200, "application/json",
+              std::string("{\"control\":") + (control ? "true" : "false") + ",\"stream\":" + (stream ? "true" : "false") +
+                  "}\n");
+        return;
+    }
+    auto embedded = [&] {
+        if (!webFile_)
+            return false;
+        std::string name = path.substr(1);
+        if (name.empty())
+            name = "index.html";
+        std::string body, mime;
+        if (!webFile_(name, body, mime))
+            return false;
+        reply(fd, 200, mime.c_str(), body, "Cache-Control: no-cache\r\n");
+        return true;
+    };
+    // 2.
+    if (get && !isStreamPath(path) && !control && embedded())
+        return;
+    // 3.
+    if (path != "/info") {
+        if (isStreamPath(path)) {
+            if (!stream) {
+                reply(fd, 403, "text/plain", "screen stream is off (SETTINGS > USB)\n");
+                return;
+            }
+        } else if (!control) {
+            reply(fd, 403, "text/plain", "remote control is off (SETTINGS > USB)\n");
+            return;
+        }
+    }
+    // 4.
+    if (!sdBusyPath_.empty() && ::access(sdBusyPath_.c_str(), F_OK) == 0) {
+        bool const fileChange = path == "/put" || path == "/mkdir" || path == "/rename" || path == "/delete";
+        char const* const lent = "the SD card is on the computer (SD Card Access): try again once it's back\n";
+        if (method == "PUT" && !fileChange) {
+            reply(fd, 409, "text/plain", lent);
+            return;
+        }
+        if ((method == "PUT" || method == "POST") && fileChange) {
+            std::string root;
+            if (!param(target, "root", root) || root != "internal") {
+                reply(fd, 409, "text/plain", lent);
+                return;
+            }
+        }
+    }
+    // 5.
+    if (method == "PUT") {
+        if (path == "/binary")
+            return putBinary(fd, h.length);
+        if (startsWith(target, "/model?name="))
+            return putModel(fd, h.length, target.substr(12));
+        if (startsWith(target, "/card-file?path="))
+            return putCardFile(fd, h.length, target.substr(16));
+        if (startsWith(target, "/put?"))
+            return putFile(fd, h.length, target);
+    }
+    // 6.
+    std::string body;
+    if (h.length >= 1 && h.length <= kBodyLimit) {
+        body.resize(static_cast<std::size_t>(h.length));
+        auto const until = Steady::now() + std::chrono::seconds(30);
+        for (std::size_t got = 0; got < body.size();) {
+            if (!inputBefore(fd, until))
+                return;
+            ssize_t const n = ::recv(fd, body.data() + got, body.size() - got, 0);
+            if (n <= 0)
+                return;
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    // 7.
+    if (get) {
+        if (path == "/info") {
+            reply(fd, 200, "text/plain", "Orvelin remote 1 (" + versionText_ + ", built " + buildStamp_ + ")\n");
+            return;
+        }
+        if (path == "/log") {
+            std::string text;
+            appendFile((logPath_ + ".1").c_str(), text);
+            appendFile(logPath_.c_str(), text);
+            reply(fd, 200, "text/plain", text);
+            return;
+        }
+        if (startsWith(target, "/file?path="))
+            return getFile(fd, target.substr(11));
+        if (path == "/leds") {
+            std::string const answer = ask(Job::Kind::Leds, {}, 3000);
+            replyAnswer(fd, answer, answer);
+            return;
+        }
+        if (path == "/stats") {
+            if (stats_)
+                reply(fd, 200, "application/json", stats_());
+            else
+                reply(fd, 404, "text/plain", "no stats\n");
+            return;
+        }
+        if (path == "/plugins") {
+            if (plugins_)
+                reply(fd, 200, "application/json", plugins_());
+            else
+                reply(fd, 404, "text/plain", "no plugin list\n");
+            return;
+        }
+        if (path == "/screen-stream" || path == "/live") {
+            reply(fd, 200, "text/html", kStreamPage);
+            return;
+        }
+        if (path == "/stream") {
+            if (!encoder_) {
+                reply(fd, 500, "text/plain", "no encoder\n");
+                return;
+            }
+            // Counted before the check so that two requests at once cannot both take the last place.
+            if (streams_.fetch_add(1) >= kStreamLimit) {
+                streams_.fetch_sub(1);
+                reply(fd, 503, "text/plain", "too many streams\n");
+                return;
+            }
+            struct Count {
+                std::atomic<std::int32_t>& n;
+                ~Count() { n.fetch_sub(1); }
+            } const counted{streams_};
+            frameWanted_.store(true);
+            streamLoop(fd, streamScale(target));
+            return;
+        }
+        if (path == "/screen") {
+            std::string const answer = ask(Job::Kind::Screen, {}, 3000);
+            if (!answer.empty() && answer[0] == '\x01')
+                reply(fd, 503, "text/plain", "screen: " + answer.substr(1) + "\n");
+            else
+                reply(fd, 200, "image/png", answer);
+            return;
+        }
+        if (startsWith(target, "/ls?"))
+            return listFolder(fd, target);
+        if (startsWith(target, "/dl?"))
+            return download(fd, target);
+        if (embedded())
+            return;
+    } else if (method == "POST") {
+        // 8.
+        if (path == "/keys") {
+            std::vector<std::string> tokens;
+            std::string token;
+            for (char c : body) {
+                if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
+                    if (!token.empty())
+                        tokens.push_back(std::move(token));
+                    token.clear();
+                } else {
+                    token += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+            }
+            if (!token.empty())
+                tokens.push_back(std::move(token));
+            std::string errors;
+            auto run = [&](std::string const& t) {
+                if (!running_.load())
+                    return;
+                if (t.size() > 4 && startsWith(t, "wait")) {
+                    for (std::int64_t left = pauseMs(t); left > 0 && running_.load(); left -= 50)
+                        std::this_thread::sleep_for(milliseconds(std::min<std::int64_t>(left, 50)));
+                    return;
+                }
+                std::string const answer = ask(Job::Kind::Key, t, 3000);
+                if (!answer.empty())
+                    errors += t + ": " + (answer[0] == '\x01' ? answer.substr(1) : answer) + "\n";
+            };
+            for (std::string const& t : tokens)
+                run(t);
+            reply(fd, 200, "text/plain", errors.empty() ? "ok\n" : errors);
+            return;
+        }
+        if (path == "/usbtest") {
+            std::string const answer = ask(Job::Kind::UsbTest, {}, 10000);
+            replyAnswer(fd, answer, answer + "\n");
+            return;
+        }
+        if (path == "/usbtrace") {
+            std::string const answer = ask(Job::Kind::UsbTrace, body, 3000);
+            replyAnswer(fd, answer, answer + "\n");
+            return;
+        }
+        if (path == "/usbmode") {
+            reply(fd, 200, "text/plain", "switching USB audio to: " + body + "\n");
+            ask(Job::Kind::UsbMode, body, 100);
+            return;
+        }
+        if (path == "/reload") {
+            reply(fd, 200, "text/plain", "reloading\n");
+            ask(Job::Kind::Reload, {}, 1000);
+            return;
+        }
+        if (path == "/reboot")
+            return rebootRoute(fd);
+        if (path == "/touch") {
+            std::string const answer = ask(Job::Kind::Touch, body, 3000);
+            replyAnswer(fd, answer, answer.empty() ? "ok\n" : answer + "\n");
+            return;
+        }
+        if (startsWith(target, "/mkdir?") || startsWith(target, "/rename?") || startsWith(target, "/delete?"))
+            return changeFiles(fd, target);
+    }
+    // 10.
+    reply(fd, 404, "text/plain", "unknown: " + method + " " + target + "\n");
+}
+
+}  // namespace orvl

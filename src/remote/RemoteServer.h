@@ -1,0 +1,208 @@
+#pragma once
+// The remote server: a small HTTP/1.0 server on the USB network link, so that
+// a computer attached over USB can watch and play the unit from a web page.
+// One request per connection, a detached thread per connection (at most 16),
+// a listener thread that retries the bind every 2 s until the link is up.
+// Requests that need the UI thread become jobs the main loop answers; the
+// main loop publishes frames for the screen stream.
+//
+// The server is shared-owned (create()): a connection thread holds the server
+// until it ends, so one that outlives stop() never touches a freed server.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvl {
+
+class RemoteServer : public std::enable_shared_from_this<RemoteServer> {
+    struct Token {};
+
+public:
+    static constexpr int kPort = 7171;
+    static constexpr std::size_t kHeadLimit = 16384;
+    static constexpr std::uint64_t kBodyLimit = 1048576;
+    static constexpr int kConnectionLimit = 16;
+    static constexpr int kStreamLimit = 3;
+
+    // A request for the UI thread; the main loop sets the answer exactly once.
+    struct Job {
+        enum class Kind : std::int32_t { Key = 0, Screen = 1, Reload = 2, Leds = 3, UsbTest = 4, UsbMode = 5, UsbTrace = 6, Touch = 7 };
+        Kind kind = Kind::Key;
+        std::string arg;
+        std::promise<std::string> answer;
+    };
+
+    static std::shared_ptr<RemoteServer> create() { return std::make_shared<RemoteServer>(Token{}); }
+    explicit RemoteServer(Token) {}
+    ~RemoteServer();
+    RemoteServer(RemoteServer const&) = delete;
+    RemoteServer& operator=(RemoteServer const&) = delete;
+
+    // Sets the folders and the address, makes a first attempt to listen and
+    // starts the listener thread; whether the first attempt listens. Port 0
+    // takes a free port (tests), which port_ then holds.
+    bool start(std::string const& addr, int port, std::string const& cardDir, std::string const& logPath,
+               std::string const& external);
+    // Stores the two switches, wakes the streams and, on the first call,
+    // starts the server at addr (logging where it listens or that it retries).
+    void applySwitches(bool control, bool stream, std::string const& addr, std::string const& cardDir,
+                       std::string const& logPath, std::string const& external);
+    void loop();
+    // Serves one request on a connected socket.
+    void handle(int fd);
+    // Ends listening, wakes every connection and waits up to 10 s for them.
+    void stop();
+
+    static void reply(int fd, int status, char const* type, std::string const& body, std::string const& extra = {});
+    static void lingerClose(int fd);
+    static bool param(std::string const& target, std::string const& name, std::string& value);
+    static bool urlDecode(std::string const& in, std::string& out);
+    static std::string lower(std::string s);
+    static std::string jsonStr(std::string const& s);
+
+    // Queues a job and waits for its answer up to waitMs; the answers
+    // "\x01timeout" and "\x01stopped" come from here.
+    std::string ask(Job::Kind kind, std::string arg, std::int32_t waitMs);
+    static void replyAnswer(int fd, std::string const& answer, std::string const& text);
+    // Sends the MJPEG stream until the client goes, the stream switch goes
+    // off or the server stops.
+    void streamLoop(int fd, std::int32_t scale);
+
+    // The main loop's side: every queued job at once, in order.
+    std::vector<std::shared_ptr<Job>> takeJobs();
+    // Swaps a packed RGB frame in, counts it, clears the frame request and wakes the streams.
+    void publishFrame(std::vector<std::uint8_t>& rgb, int width, int height);
+    bool wantsFrame() const { return streams_.load() > 0; }
+
+    // Query and clamping rules, shared with the tests.
+    static std::int32_t streamScale(std::string const& target);
+    // The unsigned decimal number at the start of text, blanks skipped, saturating.
+    static std::uint64_t saturatingNumber(std::string const& text);
+    // A "wait" token's pause in milliseconds (0 when none), saturating.
+    static std::int64_t pauseMs(std::string const& token);
+    // Whether a Host header value may reach the routes: an IPv4 literal or
+    // "localhost", either with a port (lower case).
+    static bool hostAllowed(std::string const& host);
+
+    // ---- places on the storage -------------------------------------------------------------
+    // Whether a path relative to a root may be used: at most 1023 bytes, no '/' at either end,
+    // no '\\', every component non-empty, not "." or "..", not ending in '.' or ' ', no control byte.
+    static bool okRel(std::string const& rel);
+    // Reads "root" and "path" of a request target into the root folder, the relative path and
+    // the full path; on false it has replied (404 no root, 400 bad path).
+    bool target(int fd, std::string const& request, std::string& root, std::string& rel, std::string& full);
+    // Whether the existing part of full, links resolved, lies in the root's own resolved folder
+    // (whole components); a dangling link on the way counts as outside.
+    static bool insideRoot(std::string const& root, std::string const& full);
+    // target, then 403 "not allowed: " + the path when the full path leaves the root.
+    bool targetInside(int fd, std::string const& request, std::string& root, std::string& rel, std::string& full);
+    // The program's card folder and the card's autorun folder, where they exist.
+    std::vector<std::string> autorunDirs() const;
+    // Whether a change at rel under root would touch the autorun folders, the program's
+    // folder or a folder above it (only the card is guarded; the root itself always is).
+    bool touchesAutorun(std::string const& root, std::string const& rel) const;
+    // The same question for a path relative to the card root, answered by file identity.
+    bool sameAsAutorun(std::string const& rel) const;
+    // Whether an uploaded start-up file (name relative to the card folder, its bytes
+    // at file) may be installed: a list naming a script, or a script sh -n accepts.
+    static bool startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
+                              std::string& reason);
+
+    // ---- file routes (those of a later stage answer 501 for now) ----------------------
+    void listFolder(int fd, std::string const& target);
+    void getFile(int fd, std::string const& rawPath);
+    void download(int fd, std::string const& target);
+    void changeFiles(int fd, std::string const& target);
+    void putFile(int fd, std::uint64_t length, std::string const& target);
+    void putCardFile(int fd, std::uint64_t length, std::string const& rawPath);
+    void putBinary(int fd, std::uint64_t length);
+    void putModel(int fd, std::uint64_t length, std::string const& rawName);
+    void rebootRoute(int fd);
+
+    // ---- members (main installs the providers before the first applySwitches) ---------
+    std::mutex claimMutex_;
+    std::set<std::string> claimed_;
+    std::function<std::string()> stats_;
+    std::function<std::string()> plugins_;
+    std::function<bool(std::string const& name, std::string& body, std::string& mime)> webFile_;
+    std::string internalRoot_;
+    std::string sdBusyPath_;
+    std::atomic<std::int32_t> active_{0};
+    std::mutex connMutex_;
+    std::set<int> conns_;
+    std::mutex writeMutex_;
+    // One diagnostic /file read at a time: each may hold up to 64 MiB.
+    std::mutex fileReadMutex_;
+    // POST /reboot's action; the default logs on the desktop and restarts the unit otherwise.
+    std::function<void()> reboot_ = defaultReboot;
+    std::atomic<std::int32_t> listenFd_{-1};
+    std::string addr_;
+    std::int32_t port_ = kPort;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> control_{true};
+    std::atomic<bool> stream_{true};
+    std::thread thread_;
+    std::mutex jobsMutex_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    std::string cardDir_;
+    std::string logPath_;
+    std::string cardRoot_;
+    std::function<std::string(std::vector<std::uint8_t> const&, int, int, int)> encoder_;
+    std::atomic<std::int32_t> streams_{0};
+    std::atomic<bool> frameWanted_{false};
+    std::mutex frameMutex_;
+    std::condition_variable frameCv_;
+    std::vector<std::uint8_t> frame_;
+    std::int32_t frameWidth_ = 0;
+    std::int32_t frameHeight_ = 0;
+    std::uint64_t frameSeq_ = 0;
+    // The /info line's version text and build stamp, set by main.
+    std::string versionText_;
+    std::string buildStamp_;
+    // Where the address is looked for again on each retry (the link may come up
+    // later); empty: the address given to start.
+    std::function<std::string()> addrSource_;
+    // stop's waits of 20 ms for the connections (10 s).
+    std::int32_t stopWaits_ = 500;
+    // Log lines; stderr (flushed) unless replaced.
+    std::function<void(std::string const&)> log_;
+
+    static void defaultReboot();
+
+private:
+    bool started_ = false;  // main thread only: the server starts once
+    bool listenOnce();
+    void connection(int fd);
+    void say(std::string const& line) const;
+};
+
+// Sends the whole buffer without SIGPIPE, repeating short sends; false when one fails.
+bool sendAll(int fd, char const* data, std::size_t size);
+
+// The Content-Disposition line of a download named name (RFC 5987, UTF-8), with its line end.
+std::string attachmentHeader(std::string const& name);
+// Append a value least significant byte first.
+void appendLe32(std::string& out, std::uint32_t value);
+void appendLe16(std::string& out, std::uint16_t value);
+
+// Appends the whole file to out; nothing when it cannot be opened.
+void appendFile(char const* path, std::string& out);
+
+// The server's default address: ORVL_REMOTE_ADDR when set and not empty;
+// headless, 127.0.0.1; on the unit the IPv4 address of the interface the
+// gadget's network function names (empty while it has none).
+std::string remoteAddress();
+// The IPv4 address of the USB network link's interface; empty when none.
+std::string usbLinkAddress();
+
+}  // namespace orvl

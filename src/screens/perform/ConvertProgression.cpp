@@ -1,0 +1,171 @@
+#include "screens/perform/ConvertProgression.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "pads/PadPerformTables.h"
+#include "screens/ScreenHost.h"
+#include "screens/perform/PerformHost.h"
+#include "ui/NameField.h"
+
+namespace orvl {
+
+namespace {
+
+constexpr int kMaxName = 243;
+constexpr int kMaxChordName = 16;
+
+std::string const& chordNameCharset() {
+    static std::string const set = " abcdefghijklmnopqrstuvwxyz0123456789#()/+-";
+    return set;
+}
+
+OverlayField textRow(char const* key, char const* label, std::string text) {
+    OverlayField f;
+    f.key = key;
+    f.label = label;
+    f.kind = OverlayField::Kind::text;
+    f.text = std::move(text);
+    return f;
+}
+
+OverlayField listRow(char const* key, char const* label, std::vector<std::string> options, int index) {
+    OverlayField f;
+    f.key = key;
+    f.label = label;
+    f.kind = OverlayField::Kind::list;
+    f.options = std::move(options);
+    f.index = std::clamp(index, 0, std::max(0, static_cast<int>(f.options.size()) - 1));
+    return f;
+}
+
+}  // namespace
+
+OverlayModel convertProgressionModel(PPProgression const& p) {
+    OverlayModel m;
+    m.title = "CONVERT TO PROGRESSION";
+    m.fields.push_back(textRow("name", "Progression", p.name));
+    std::vector<std::string> notes;
+    for (int n = 0; n < 128; ++n)
+        notes.push_back(noteName(n));
+    m.fields.push_back(listRow("root", "Root Note", std::move(notes),
+                               std::clamp(p.rootNote + 12 * p.recordingOctave + 24, 0, 127)));
+    std::vector<std::string> scales;
+    for (PPScale const& s : ppScales())
+        scales.emplace_back(s.name);
+    m.fields.push_back(listRow("scale", "Scale Type", std::move(scales), 0));
+    std::vector<std::string> chords;
+    for (std::size_t i = 0; i < p.chords.size(); ++i)
+        chords.push_back("Chord " + std::to_string(i + 1));
+    m.fields.push_back(listRow("chord", "Chord", std::move(chords), 0));
+    m.fields.push_back(textRow("cname", "Chord Name", {}));
+    m.fields.push_back(listRow("type", "Type", {"Root", "Normal", "Below Root"}, 0));
+    m.setFocusFirst();
+    return m;
+}
+
+ConvertProgressionScreenA::ConvertProgressionScreenA(OverlayModel m, PerformHost& perform, PPProgression p)
+    : ActionsScreenA(std::move(m), {}), progression(std::move(p)), perform_(&perform) {
+    middleLabel = "PLAY";
+    showChord();
+}
+
+ConvertProgressionScreenA::~ConvertProgressionScreenA() { perform_->auditionChordUp(0); }
+
+OverlayField* ConvertProgressionScreenA::row(char const* key) {
+    for (OverlayField& f : model.fields)
+        if (f.key == key) return &f;
+    return nullptr;
+}
+
+OverlayField const* ConvertProgressionScreenA::row(char const* key) const {
+    for (OverlayField const& f : model.fields)
+        if (f.key == key) return &f;
+    return nullptr;
+}
+
+int ConvertProgressionScreenA::sel() const {
+    OverlayField const* f = row("chord");
+    int const n = static_cast<int>(progression.chords.size());
+    if (!f || n == 0) return 0;
+    return std::clamp(static_cast<int>(f->index), 0, n - 1);
+}
+
+void ConvertProgressionScreenA::showChord() {
+    if (progression.chords.empty()) return;
+    PPProgChord const& c = progression.chords[static_cast<std::size_t>(sel())];
+    if (OverlayField* f = row("cname")) f->text = c.name;
+    if (OverlayField* f = row("type")) f->index = c.role == 0 ? 0 : c.role == 3 ? 2 : 1;
+}
+
+void ConvertProgressionScreenA::encoder(int d) {
+    model.edit(d);
+    if (model.focus < 0 || model.focus >= static_cast<int>(model.fields.size())) return;
+    OverlayField const& f = model.fields[static_cast<std::size_t>(model.focus)];
+    if (f.key == "chord") {
+        showChord();
+    } else if (f.key == "type" && !progression.chords.empty()) {
+        progression.chords[static_cast<std::size_t>(sel())].role = f.index == 2 ? 3 : f.index;
+    }
+}
+
+NameFieldSpec ConvertProgressionScreenA::nameField() {
+    if (model.focus < 0 || model.focus >= static_cast<int>(model.fields.size())) return {};
+    OverlayField const& f = model.fields[static_cast<std::size_t>(model.focus)];
+    NameFieldSpec spec;
+    if (f.key == "name") {
+        spec.title = "Progression Name";
+        spec.text = f.text;
+        spec.maxLength = kMaxName;
+        spec.charset = &nameCharset();
+        spec.onDone = [this](std::string const& text) {
+            if (OverlayField* r = row("name")) r->text = text;
+        };
+    } else if (f.key == "cname" && !progression.chords.empty()) {
+        spec.title = "Chord Name";
+        spec.text = f.text;
+        spec.maxLength = kMaxChordName;
+        spec.charset = &chordNameCharset();
+        spec.onDone = [this](std::string const& text) {
+            if (progression.chords.empty()) return;
+            progression.chords[static_cast<std::size_t>(sel())].name = text;
+            showChord();
+        };
+    }
+    return spec;
+}
+
+void ConvertProgressionScreenA::softKey(int key, bool, ScreenHost& host) {
+    host.setEditing(false);
+    if (key == 0) {
+        perform_->auditionChordUp(0);
+        host.popScreen();
+        return;
+    }
+    if (key == 1) {
+        if (!progression.chords.empty())
+            perform_->auditionChord(0, progression.chords[static_cast<std::size_t>(sel())].notes);
+        return;
+    }
+    if (key != 2) return;
+    perform_->auditionChordUp(0);
+    OverlayField const* root = row("root");
+    int const c = root ? static_cast<int>(root->index) : 60;
+    progression.rootNote = c % 12;
+    progression.recordingOctave = c / 12 - 2;
+    if (OverlayField const* f = row("name")) progression.name = f->text;
+    if (OverlayField const* f = row("scale")) progression.scale = f->displayValue();
+    PerformHost* const perform = perform_;
+    onDone = [kept = progression, perform](OverlayModel const&, ScreenHost&) { perform->writeProgression(kept); };
+    // Copied first: popping deletes this screen.
+    OverlayModel const m = model;
+    Done const done = onDone;
+    host.popScreen();
+    done(m, host);
+}
+
+void ConvertProgressionScreenA::softKeyUp(int key, ScreenHost&) {
+    if (key == 1) perform_->auditionChordUp(0);
+}
+
+}  // namespace orvl

@@ -1,0 +1,201 @@
+// The check of the card's start-up scripts: the digest, the script list, the
+// test of uploaded start-up files and the reboot that refuses while a check fails.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "FileRig.h"
+#include "remote/Autorun.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RemoteAutorun, Sha256KnownVectors) {
+    struct Case {
+        std::string bytes, digest;
+    };
+    for (Case const& c : {
+             Case{"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+             Case{"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+             Case{"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+                  "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+             Case{"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopq"
+                  "rstnopqrstu",
+                  "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+             Case{std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+         }) {
+        EXPECT_EQ(autorun::sha256Hex(c.bytes), c.digest) << c.bytes.size();
+    }
+}
+
+TEST(RemoteAutorun, ScriptPathsInsideTheScriptsArray) {
+    struct Case {
+        std::string json;
+        std::vector<std::string> paths;
+    };
+    for (Case const& c : {
+             Case{R"({"scripts":[{"path":"a.sh"},{"path" : "b.sh"}]})", {"a.sh", "b.sh"}},
+             Case{R"({"path":"out.sh","scripts":[{"path":"in.sh"}],"x":{"path":"after.sh"}})", {"in.sh"}},
+             Case{R"({"scripts":[[{"path":"n1.sh"}],[[{"path":"n2.sh"}]]],"p":[{"path":"no.sh"}]})", {"n1.sh", "n2.sh"}},
+             Case{R"({"scripts":[{"path":"a.sh"},{"path":"a.sh"}]})", {"a.sh", "a.sh"}},
+             Case{R"({"scripts":[{"path":"open.sh"})", {"open.sh"}},
+             Case{R"({"scripts":{"path":"x.sh"}})", {}},
+             Case{R"({"scripts":"none"})", {}},
+             Case{R"({"script":[{"path":"a.sh"}]})", {}},
+             Case{R"({"scripts":[{"path":"a\"b.sh"}]})", {"a\\"}},
+             Case{R"({"scripts":[{"path":""}]})", {""}},
+         }) {
+        EXPECT_EQ(autorun::scriptPaths(c.json), c.paths) << c.json;
+    }
+    // Against the regular expression itself, on array contents without brackets.
+    std::regex const re("\"path\"\\s*:\\s*\"([^\"]*)\"");
+    for (std::string const inner : {
+             R"({"path":"a"},{"path":"b"})",
+             "\"path\"\t\n:\r\n \"sp ace\"",
+             R"("path":x "path":"y")",
+             R"("path""path":"z")",
+             R"("path":"unclosed)",
+             R"("path":"one""path":"two")",
+             R"("PATH":"no","path":"yes")",
+             R"("path" : "" "path":"e")",
+         }) {
+        std::vector<std::string> expected;
+        for (std::sregex_iterator it(inner.begin(), inner.end(), re), end; it != end; ++it)
+            expected.push_back((*it)[1].str());
+        EXPECT_EQ(autorun::scriptPaths("{\"scripts\":[" + inner + "]}"), expected) << inner;
+    }
+    // A very long capture neither overflows the stack nor loses the path.
+    std::string const longPath(2 << 20, 'x');
+    EXPECT_EQ(autorun::scriptPaths("{\"scripts\":[{\"path\":\"" + longPath + "\"}]}"), std::vector<std::string>{longPath});
+}
+
+TEST(RemoteAutorun, TheDigestCoversTheListItsScriptsInOrderAndTheSalt) {
+    TempDir d;
+    std::string const folder = d.path().string();
+    std::string const json = R"({"scripts":[{"path":"a.sh"},{"path":"sub/b.sh"}]})";
+    FileRig::write(d / "autorun.json", json);
+    FileRig::write(d / "a.sh", "echo a\n");
+    FileRig::write(d / "sub/b.sh", "echo b\n");
+    std::string const check = autorun::expectedCheck(folder, {}, nullptr);
+    EXPECT_EQ(check, autorun::sha256Hex(json + "echo a\n" + "echo b\n" + autorun::kSalt));
+    std::string reason;
+    EXPECT_FALSE(autorun::checkOk(folder, &reason));
+    EXPECT_EQ(reason, "autorun.check doesn't match autorun.json + its scripts");
+    FileRig::write(d / "autorun.check", check);
+    EXPECT_TRUE(autorun::checkOk(folder, nullptr));
+    FileRig::write(d / "autorun.check", check + "\n");
+    EXPECT_FALSE(autorun::checkOk(folder, nullptr));
+    FileRig::write(d / "autorun.check", check);
+
+    // A proposed content stands in for what lies on the card.
+    std::string const newB = "echo B\n";
+    std::string const proposed = autorun::expectedCheck(folder, "sub/b.sh", &newB);
+    EXPECT_NE(proposed, check);
+    FileRig::write(d / "sub/b.sh", newB);
+    EXPECT_EQ(autorun::expectedCheck(folder, {}, nullptr), proposed);
+    FileRig::write(d / "sub/b.sh", "echo b\n");
+
+    struct Change {
+        std::string what, file, bytes;
+        bool empty;  // the check can't be worked out
+    };
+    for (Change const& c : {
+             Change{"a script byte", "a.sh", "echo A\n", false},
+             Change{"a blank in the list", "autorun.json", R"({"scripts":[{"path":"a.sh"}, {"path":"sub/b.sh"}]})", false},
+             Change{"a script listed twice", "autorun.json", R"({"scripts":[{"path":"a.sh"},{"path":"a.sh"}]})", false},
+             Change{"nested arrays", "autorun.json", R"({"scripts":[[{"path":"a.sh"}],{"path":"sub/b.sh"}]})", false},
+             Change{"an empty script", "a.sh", "", true},
+             Change{"a missing script", "autorun.json", R"({"scripts":[{"path":"c.sh"}]})", true},
+             Change{"no scripts", "autorun.json", R"({"scripts":[]})", true},
+             Change{"an empty path", "autorun.json", R"({"scripts":[{"path":""}]})", true},
+             Change{"a path above", "autorun.json", R"({"scripts":[{"path":"../a.sh"}]})", true},
+             Change{"an absolute path", "autorun.json", R"({"scripts":[{"path":"/bin/a.sh"}]})", true},
+             Change{"a backslash", "autorun.json", R"({"scripts":[{"path":"sub\\b.sh"}]})", true},
+         }) {
+        std::string const old = FileRig::read(d / c.file);
+        FileRig::write(d / c.file, c.bytes);
+        std::string const got = autorun::expectedCheck(folder, {}, nullptr);
+        EXPECT_EQ(got.empty(), c.empty) << c.what;
+        EXPECT_NE(got, check) << c.what;
+        EXPECT_FALSE(autorun::checkOk(folder, &reason)) << c.what;
+        if (c.empty) {
+            EXPECT_EQ(reason, "autorun.json or a script it lists is missing or empty") << c.what;
+        }
+        FileRig::write(d / c.file, old);
+    }
+    EXPECT_EQ(autorun::expectedCheck(folder, "a.sh", nullptr), check);
+    EXPECT_EQ(autorun::sha256Hex(R"({"scripts":[{"path":"a.sh"},{"path":"a.sh"}]})" + std::string("echo a\necho a\n") +
+                                 autorun::kSalt),
+              [&] {
+                  std::string const twice = R"({"scripts":[{"path":"a.sh"},{"path":"a.sh"}]})";
+                  return autorun::expectedCheck(folder, "autorun.json", &twice);
+              }());
+    // Start-up files over 1 MiB are not read back.
+    FileRig::write(d / "a.sh", std::string(autorun::kMostBytes + 1, '#'));
+    EXPECT_EQ(autorun::expectedCheck(folder, {}, nullptr), "");
+}
+
+TEST(RemoteAutorun, UploadedStartupFiles) {
+    TempDir d;
+    struct Case {
+        std::string name, bytes;
+        bool ok;
+        std::string reason;
+    };
+    for (Case const& c : {
+             Case{"autorun.json", R"({"scripts":[{"path":"s.sh"}]})", true, ""},
+             Case{"autorun.json", R"({"scripts":[]})", false, "autorun.json lists no scripts"},
+             Case{"autorun.json", "", false, "autorun.json would be empty"},
+             Case{"start.sh", "#!/bin/sh\necho hello > /dev/null\n", true, ""},
+             Case{"start.sh", "if then fi (\n", false, "start.sh has a shell syntax error (sh -n)"},
+             Case{"start.sh", "", false, "start.sh would be empty"},
+         }) {
+        std::string const file = (d / "upload").string();
+        FileRig::write(file, c.bytes);
+        std::string reason;
+        EXPECT_EQ(RemoteServer::startupFileOk(c.name, file, c.bytes, reason), c.ok) << c.name << " " << c.bytes;
+        EXPECT_EQ(reason, c.reason) << c.name << " " << c.bytes;
+    }
+    // A script that sh -n can't even open is refused.
+    std::string reason;
+    EXPECT_FALSE(RemoteServer::startupFileOk("x.sh", (d / "missing").string(), "echo\n", reason));
+}
+
+TEST(RemoteAutorun, TheRebootWaitsForEveryCheck) {
+    FileRig f;
+    std::atomic<int> reboots{0};
+    f.rig.server->reboot_ = [&] { reboots.fetch_add(1); };
+    auto sign = [](fs::path const& dir) {
+        FileRig::write(dir / "autorun.json", R"({"scripts":[{"path":"start.sh"}]})");
+        FileRig::write(dir / "start.sh", "echo start\n");
+        FileRig::write(dir / "autorun.check", autorun::expectedCheck(dir.string(), {}, nullptr));
+    };
+    std::string const program = (f.card() / "Orvelin").string();
+    std::string reply = f.rig.post("/reboot", "");
+    EXPECT_EQ(statusOf(reply), 409);
+    EXPECT_EQ(bodyOf(reply), "not rebooting: " + program +
+                                 ": autorun.json or a script it lists is missing or empty - the unit would start stock\n");
+    sign(f.card() / "Orvelin");
+    reply = f.rig.post("/reboot", "");
+    EXPECT_EQ(statusOf(reply), 200);
+    EXPECT_EQ(bodyOf(reply), "rebooting\n");
+    EXPECT_TRUE(waitUntil([&] { return reboots.load() == 1; }));
+    // The root's own autorun folder is tested too.
+    sign(f.card() / "autorun");
+    FileRig::write(f.card() / "autorun/start.sh", "echo changed\n");
+    reply = f.rig.post("/reboot", "");
+    EXPECT_EQ(statusOf(reply), 409);
+    EXPECT_EQ(bodyOf(reply), "not rebooting: " + (f.card() / "autorun").string() +
+                                 ": autorun.check doesn't match autorun.json + its scripts - the unit would start stock\n");
+    EXPECT_EQ(reboots.load(), 1);
+}
+
+}  // namespace
+}  // namespace orvl::test
