@@ -148,9 +148,16 @@ bool App::deleteCurrentSequence() {
         t.name = numberedName("Track", 1);
         replacement = std::move(s);
     }
+    // Without the audio thread the engine plays this project itself: its
+    // pointers into the sequences go with the erase.
+    EngineIds const ids = asyncEngine_ ? EngineIds{} : noteEngineIds();
     project_.sequences.erase(project_.sequences.begin() + position);
     if (project_.sequences.empty())
         project_.sequences.push_back(std::move(*replacement));
+    if (!asyncEngine_) {
+        repointEngine(project_, &pool_.map(), ids);
+        sequencer_.indexProject = nullptr;
+    }
 
     // The following sequence takes S's place, the previous one when S was last.
     if (MainScreenA* main = mainScreen())

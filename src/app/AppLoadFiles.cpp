@@ -131,6 +131,7 @@ void App::adoptAllFile(AllFile&& file) {
             transportStop();
         }
         std::uint32_t const fallback = fallbackProgram();
+        EngineIds const engineIds = asyncEngine_ ? EngineIds{} : noteEngineIds();
         project_.sequences.clear();
         for (Song& song : project_.songs)
             song = Song{};
@@ -149,6 +150,12 @@ void App::adoptAllFile(AllFile&& file) {
         }
         for (Sequence& sequence : project_.sequences)
             giveTrackIds(project_, sequence);
+        // Without the audio thread the engine plays this project itself: its
+        // pointers into the old sequences went with them.
+        if (!asyncEngine_) {
+            repointEngine(project_, &pool_.map(), engineIds);
+            sequencer_.indexProject = nullptr;
+        }
         for (std::size_t i = 0; i < file.songs.size() && i < project_.songs.size(); ++i) {
             AllFile::SongSteps const& from = file.songs[i];
             Song& song = project_.songs[i];
