@@ -31,6 +31,9 @@ TEST(RemoteStream, TheHeadThenWholePartsOfTheScaledFrame) {
 TEST(RemoteStream, FramesComeNoFasterThanThirtyASecond) {
     ServerRig rig;
     rig.server->encoder_ = namingEncoder;
+    // Timed from before the request: the first frame cannot leave earlier,
+    // so a late first read never shortens the span.
+    auto const first = Steady::now();
     StreamClient s(rig.port, "/stream");
     ASSERT_EQ(s.head(), kStreamHead);
     std::atomic<bool> done{false};
@@ -41,9 +44,7 @@ TEST(RemoteStream, FramesComeNoFasterThanThirtyASecond) {
         }
     });
     std::string body;
-    ASSERT_TRUE(s.part(body));
-    auto const first = Steady::now();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(s.part(body));
     auto const took = Steady::now() - first;
     done.store(true);
