@@ -27,33 +27,33 @@ bool rounded(std::int32_t kind) { return kind == kWhole || kind == kChoice; }
 
 }  // namespace
 
-Spec const& spec(Prm p) {
-    static constexpr Spec kEmpty{"", kOwn, 0.0, 0.0};
-    static constexpr Spec kSend1{"FX SEND 1", kFraction, 0.0, 1.0};
-    static constexpr Spec kSend2{"FX SEND 2", kFraction, 0.0, 1.0};
-    static constexpr Spec kSend3{"FX SEND 3", kFraction, 0.0, 1.0};
-    static constexpr Spec kSend4{"FX SEND 4", kFraction, 0.0, 1.0};
-    static constexpr Spec kLevelSpec{"LEVEL", kGain, 0.0, 1.99526};
-    static constexpr Spec kPanSpec{"PAN", kPan, -1.0, 1.0};
+ParamDef const& paramDef(Prm p) {
+    static constexpr ParamDef kEmpty{"", kOwn, 0.0, 0.0};
+    static constexpr ParamDef kSend1{"FX SEND 1", kFraction, 0.0, 1.0};
+    static constexpr ParamDef kSend2{"FX SEND 2", kFraction, 0.0, 1.0};
+    static constexpr ParamDef kSend3{"FX SEND 3", kFraction, 0.0, 1.0};
+    static constexpr ParamDef kSend4{"FX SEND 4", kFraction, 0.0, 1.0};
+    static constexpr ParamDef kLevelDef{"LEVEL", kGain, 0.0, 1.99526};
+    static constexpr ParamDef kPanDef{"PAN", kPan, -1.0, 1.0};
     switch (p) {
         case Prm::FxSend1: return kSend1;
         case Prm::FxSend2: return kSend2;
         case Prm::FxSend3: return kSend3;
         case Prm::FxSend4: return kSend4;
-        case Prm::Level: return kLevelSpec;
-        case Prm::Pan: return kPanSpec;
+        case Prm::Level: return kLevelDef;
+        case Prm::Pan: return kPanDef;
         default: return kEmpty;
     }
 }
 
 double clampTo(Prm p, double x) {
-    Spec const& s = spec(p);
+    ParamDef const& s = paramDef(p);
     double const v = std::clamp(x, s.min, s.max);
     return rounded(s.kind) ? roundHalfAway(v) : v;
 }
 
 double toPos(Prm p, double x) {
-    Spec const& s = spec(p);
+    ParamDef const& s = paramDef(p);
     switch (s.kind) {
         case kFreq: {
             double const v = std::clamp(x, s.min, s.max);
@@ -71,7 +71,7 @@ double toPos(Prm p, double x) {
 }
 
 double fromPos(Prm p, double pos) {
-    Spec const& s = spec(p);
+    ParamDef const& s = paramDef(p);
     double const t = std::clamp(pos, 0.0, 1.0);
     switch (s.kind) {
         case kFreq: return s.min * std::pow(s.max / s.min, t);
@@ -83,7 +83,7 @@ double fromPos(Prm p, double pos) {
 
 double stepped(Prm p, double x, int detents) {
     double const n = detents;
-    switch (spec(p).kind) {
+    switch (paramDef(p).kind) {
         case kWhole:
         case kChoice: return clampTo(p, x + n);
         case kTime: return fromPos(p, (roundHalfAway(toPos(p, x) * 127.0) + n) / 127.0);
@@ -99,7 +99,7 @@ std::string text(Prm p, double x) {
     if (std::isnan(x))
         return "-";
     char buf[32];
-    switch (spec(p).kind) {
+    switch (paramDef(p).kind) {
         case kWhole: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(x)); break;
         case kTime: {
             int const pos = static_cast<int>(roundHalfAway(toPos(p, x) * 127.0));

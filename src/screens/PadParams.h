@@ -39,7 +39,7 @@ enum Kind : std::int32_t {
     kOwn = 9,
 };
 
-struct Spec {
+struct ParamDef {
     char const* label;
     std::int32_t kind;
     double min;
@@ -47,7 +47,7 @@ struct Spec {
 };
 
 // The parameter's record; the empty record (no label, kind 9, 0 to 0) for an unknown id.
-Spec const& spec(Prm p);
+ParamDef const& paramDef(Prm p);
 double clampTo(Prm p, double x);
 // Knob travel 0 to 1 of a value, and the value at a travel.
 double toPos(Prm p, double x);

@@ -147,11 +147,11 @@ TEST_F(ConvertProgression, NamesTheProgressionAfterTheTrack) {
     convert();
     EXPECT_EQ(row("name").text, std::string(243, 'a'));
     focusOn("name");
-    NameFieldSpec spec = window()->nameField();
-    EXPECT_EQ(spec.title, "Progression Name");
-    EXPECT_EQ(spec.maxLength, 243);
-    ASSERT_TRUE(spec.onDone);
-    spec.onDone("Verse");
+    NameFieldSpec field = window()->nameField();
+    EXPECT_EQ(field.title, "Progression Name");
+    EXPECT_EQ(field.maxLength, 243);
+    ASSERT_TRUE(field.onDone);
+    field.onDone("Verse");
     EXPECT_EQ(row("name").text, "Verse");
     focusOn("scale");
     EXPECT_FALSE(window()->nameField().onDone) << "no name entry on other rows";
@@ -191,14 +191,14 @@ TEST_F(ConvertProgression, ShowsTheKeyAndEachChordAndSavesWhatWasEdited) {
 
     // A chord renamed through the name entry's request.
     focusOn("cname");
-    NameFieldSpec spec = window()->nameField();
+    NameFieldSpec field = window()->nameField();
     app->onPush();
     ASSERT_NE(dynamic_cast<RenameScreenA*>(app->topScreen()), nullptr) << "the push opens the name entry";
     app->popScreen();
-    EXPECT_EQ(spec.title, "Chord Name");
-    EXPECT_EQ(spec.maxLength, 16);
-    ASSERT_TRUE(spec.onDone);
-    spec.onDone("a(add9)");
+    EXPECT_EQ(field.title, "Chord Name");
+    EXPECT_EQ(field.maxLength, 16);
+    ASSERT_TRUE(field.onDone);
+    field.onDone("a(add9)");
     EXPECT_EQ(window()->progression.chords[1].name, "a(add9)");
     EXPECT_EQ(row("cname").text, "a(add9)");
 

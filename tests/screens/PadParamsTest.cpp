@@ -19,7 +19,7 @@ TEST(PadParams, TableRowsAndTheEmptyRecord) {
         {46, "PAN", 6, -1, 1},      {0, "", 9, 0, 0},           {75, "", 9, 0, 0},
     };
     for (Case const& c : cases) {
-        pm::Spec const& s = pm::spec(static_cast<Prm>(c.id));
+        pm::ParamDef const& s = pm::paramDef(static_cast<Prm>(c.id));
         EXPECT_STREQ(s.label, c.label) << c.id;
         EXPECT_EQ(s.kind, c.kind) << c.id;
         EXPECT_EQ(s.min, c.min) << c.id;

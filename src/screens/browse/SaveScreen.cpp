@@ -132,15 +132,15 @@ void SaveScreenA::push(ScreenHost& host) {
 }
 
 NameFieldSpec SaveScreenA::nameField() {
-    NameFieldSpec spec;
+    NameFieldSpec field;
     if (nav.effectiveRow() != 1)
-        return spec;
-    spec.title = nameTitle;
-    spec.text = nav.name;
-    spec.maxLength = nav.chosen().maxLength;
-    spec.charset = &nameCharset();
-    spec.onDone = [this](std::string const& typed) { nav.setName(typed); };
-    return spec;
+        return field;
+    field.title = nameTitle;
+    field.text = nav.name;
+    field.maxLength = nav.chosen().maxLength;
+    field.charset = &nameCharset();
+    field.onDone = [this](std::string const& typed) { nav.setName(typed); };
+    return field;
 }
 
 void SaveScreenA::softKey(int key, bool shift, ScreenHost& host) {

@@ -112,27 +112,27 @@ void ConvertProgressionScreenA::encoder(int d) {
 NameFieldSpec ConvertProgressionScreenA::nameField() {
     if (model.focus < 0 || model.focus >= static_cast<int>(model.fields.size())) return {};
     OverlayField const& f = model.fields[static_cast<std::size_t>(model.focus)];
-    NameFieldSpec spec;
+    NameFieldSpec field;
     if (f.key == "name") {
-        spec.title = "Progression Name";
-        spec.text = f.text;
-        spec.maxLength = kMaxName;
-        spec.charset = &nameCharset();
-        spec.onDone = [this](std::string const& text) {
+        field.title = "Progression Name";
+        field.text = f.text;
+        field.maxLength = kMaxName;
+        field.charset = &nameCharset();
+        field.onDone = [this](std::string const& text) {
             if (OverlayField* r = row("name")) r->text = text;
         };
     } else if (f.key == "cname" && !progression.chords.empty()) {
-        spec.title = "Chord Name";
-        spec.text = f.text;
-        spec.maxLength = kMaxChordName;
-        spec.charset = &chordNameCharset();
-        spec.onDone = [this](std::string const& text) {
+        field.title = "Chord Name";
+        field.text = f.text;
+        field.maxLength = kMaxChordName;
+        field.charset = &chordNameCharset();
+        field.onDone = [this](std::string const& text) {
             if (progression.chords.empty()) return;
             progression.chords[static_cast<std::size_t>(sel())].name = text;
             showChord();
         };
     }
-    return spec;
+    return field;
 }
 
 void ConvertProgressionScreenA::softKey(int key, bool, ScreenHost& host) {

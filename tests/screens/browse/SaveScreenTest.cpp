@@ -282,12 +282,12 @@ TEST_F(SaveTest, NameFieldOnlyOnNameAndTypedNamesAreFitted) {
     write(in() / "a.xpj");
     SaveScreenA& s = open(kOne, "A_B");
     EXPECT_EQ(s.nav.name, "A-B");
-    NameFieldSpec spec = s.nameField();
-    ASSERT_TRUE(spec.onDone);
-    EXPECT_EQ(spec.title, "Project Name");
-    EXPECT_EQ(spec.maxLength, 241);
-    EXPECT_EQ(spec.charset, &nameCharset());
-    spec.onDone("  New_One ");
+    NameFieldSpec field = s.nameField();
+    ASSERT_TRUE(field.onDone);
+    EXPECT_EQ(field.title, "Project Name");
+    EXPECT_EQ(field.maxLength, 241);
+    EXPECT_EQ(field.charset, &nameCharset());
+    field.onDone("  New_One ");
     EXPECT_EQ(s.nav.name, "New-One");
     s.shiftEncoder(-1);
     EXPECT_FALSE(s.nameField().onDone);
