@@ -86,6 +86,34 @@ void meter(juce::Graphics& g, int x, int base, int span, float level, float peak
 
 }  // namespace
 
+StripLevels stripLevelsOf(EngineStatus const& st, Project const& project, Strip const& s, std::uint32_t programId) {
+    auto of = [](EngineStatus::Meter4 const& m) { return StripLevels{m[0], m[1], m[2], m[3]}; };
+    int const i = s.index;
+    switch (s.kind) {
+        case Strip::Pad:
+            if (programId == 0 || programId != st.padProgramId || i < 0 || i >= 128)
+                return {};
+            return {st.padVoiceLevel[static_cast<std::size_t>(i)], st.padVoicePeak[static_cast<std::size_t>(i)],
+                    st.padLevel[static_cast<std::size_t>(i)], st.padPeak[static_cast<std::size_t>(i)]};
+        case Strip::Track:
+            return i >= 0 && i < 128 ? of(st.stripMeters[static_cast<std::size_t>(i)]) : StripLevels{};
+        case Strip::Return: return of(st.returnMeters[static_cast<std::size_t>(std::clamp(i, 0, 3))]);
+        case Strip::Bus: return of(st.busMeters[static_cast<std::size_t>(std::clamp(i, 0, 7))]);
+        case Strip::OutPair: return of(st.outPairMeters[static_cast<std::size_t>(std::clamp(i, 0, 7))]);
+        case Strip::Main: return of(st.mainMeters);
+        case Strip::Program: {
+            if (i < 0 || i >= static_cast<int>(project.programs.size()))
+                return {};
+            std::uint32_t const id = project.programs[static_cast<std::size_t>(i)].id;
+            for (EngineStatus::ProgramMeter const& m : st.programMeters)
+                if (m.programId == id && id != 0)
+                    return of(m.levels);
+            return {};
+        }
+        default: return {};
+    }
+}
+
 namespace mixdraw {
 
 void stopText(MixerNav const& nav, MixerNav::Strip const& strip, MixerNav::Row row, std::string& label,
