@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "AllocGuard.h"
 #include "AppFixture.h"
+#include "clap/ClapAbi.h"
+#include "screens/mixer/FxSlotScreen.h"
+#include "screens/mixer/MixerScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -107,6 +111,73 @@ TEST_F(MixerMeters, TheRunningInstanceOfASlotIsTheEnginesAtTheSamePlace) {
     FxSlot elsewhere;
     elsewhere.id = "orvelin.compressor";
     EXPECT_EQ(app->runningInstance(elsewhere), nullptr) << "a slot outside the project";
+}
+
+TEST_F(MixerMeters, AKnobInTheEffectWindowReachesTheRunningInstanceAfterThePublish) {
+    project->channels[0].fx[0].id = "orvelin.compressor";
+    app->publish();
+    periods(1);
+    clap_plugin const* running = app->runningInstance(project->channels[0].fx[0]);
+    ASSERT_NE(running, nullptr);
+    auto const* params = static_cast<clap_plugin_params_t const*>(running->get_extension(running, CLAP_EXT_PARAMS));
+    ASSERT_NE(params, nullptr);
+
+    app->openMixer(MixPage::tracks, false);
+    auto* mixer = dynamic_cast<MixerScreenA*>(app->screenMap[ScreenId::mixer].get());
+    ASSERT_NE(mixer, nullptr);
+    mixer->nav.column[2] = 0;
+    mixer->nav.row = {MixerNav::Row::Fx, 0};
+    app->onPushLong();
+    auto* window = dynamic_cast<FxSlotScreenA*>(app->topScreen());
+    ASSERT_NE(window, nullptr);
+    FxParam const* first = window->nav.pageParam(0);
+    ASSERT_NE(first, nullptr);
+    double before = 0;
+    ASSERT_TRUE(params->get_value(running, first->id, &before));
+    window->knob({0, 60, 127, false});
+    double const set = window->nav.value(*first);
+    ASSERT_NE(set, before);
+    double now = 0;
+    ASSERT_TRUE(params->get_value(running, first->id, &now));
+    EXPECT_EQ(now, before) << "not before the publish";
+    app->publish();
+    periods(1);
+    ASSERT_TRUE(params->get_value(running, first->id, &now));
+    EXPECT_DOUBLE_EQ(now, set);
+}
+
+TEST_F(MixerMeters, ThePagesViewIsDrawnByTheRunningInstanceElseTheIdleOne) {
+    app->startAsyncEngine();
+    project->channels[0].fx[0].id = "orvelin.compressor";
+    app->publish();
+    app->flushToEngine();
+    tAudioThread = true;
+    periods(1);
+    tAudioThread = false;
+    project->channels[1].fx[0].id = "orvelin.compressor";  // not published: the engine runs nothing there
+    auto viewOf = [&](std::function<FxSlot*()> find) -> FxSlotScreenA* {
+        FxSlotOpen req;
+        req.nav.slots = [find] { return std::vector<FxSlot*>{find()}; };
+        app->host().open(ScreenId::fxSlot, {.request = std::move(req)});
+        auto* window = dynamic_cast<FxSlotScreenA*>(app->topScreen());
+        if (!window || !window->nav.viewing())
+            return nullptr;
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        app->renderFrame(g, 320, 240);
+        return window;
+    };
+    FxSlotScreenA* live = viewOf([&] { return &project->channels[0].fx[0]; });
+    ASSERT_NE(live, nullptr);
+    clap_plugin const* running = app->runningInstance(project->channels[0].fx[0]);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(live->openPage, running);
+    app->clearStack();
+
+    FxSlotScreenA* still = viewOf([&] { return &project->channels[1].fx[0]; });
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(app->runningInstance(project->channels[1].fx[0]), nullptr);
+    EXPECT_EQ(still->openPage, still->nav.plugin()->inst()) << "the idle instance";
 }
 
 }  // namespace
