@@ -40,15 +40,6 @@ std::string lettered(char letter, std::string const& rest) {
 
 bool hasSends(int kind) { return kind == Strip::Pad || kind == Strip::Track || kind == Strip::Program; }
 
-// Whether MUTE and SOLO apply to the strip on this page.
-bool mutable_(MixerNav const& nav, Strip s) {
-    if (s.kind == Strip::Main || s.kind == Strip::OutPair)
-        return false;
-    if (s.kind == Strip::Pad)
-        return nav.program && nav.program->type == ProgramType::Drum;
-    return true;
-}
-
 // The text in the strip's top box: its route, "COMP" for the main output, "Trk" for a program.
 std::string topText(MixerNav const& nav, Strip s) {
     switch (s.kind) {
@@ -202,7 +193,7 @@ void drawMixer(juce::Graphics& g, MixerNav const& navIn, int w, int h, bool edit
             keys[2].chosen = focused->bypass ? 1 : 0;
         }
     } else {
-        bool const can = n > 0 && mutable_(nav, sel);
+        bool const can = n > 0 && nav.canMute(sel);
         keys[1].text = "MUTE";
         keys[2].text = "SOLO";
         keys[1].dim = keys[2].dim = !can;
@@ -253,7 +244,7 @@ void drawMixer(juce::Graphics& g, MixerNav const& navIn, int w, int h, bool edit
             g.setColour(t.line);
             g.fillRect(x + 39, kTop, 1, h - kBottom - kTop);
 
-            if (mutable_(nav, s)) {
+            if (nav.canMute(s)) {
                 g.setFont(smallFont());
                 for (int k = 0; k < 2; ++k) {
                     bool const* f = nav.flag(s, k == 1);

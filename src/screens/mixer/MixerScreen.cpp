@@ -37,14 +37,6 @@ void pointAt(MixerNav& nav, ScreenHost& host) {
 
 bool quiet(StripLevels const& l) { return !(l.leftPeak > kQuiet || l.rightPeak > kQuiet); }
 
-bool canMute(MixerNav const& nav, Strip s) {
-    if (s.kind == Strip::Main || s.kind == Strip::OutPair)
-        return false;
-    if (s.kind == Strip::Pad)
-        return nav.program && nav.program->type == ProgramType::Drum;
-    return true;
-}
-
 }  // namespace
 
 MixerScreenA::MixerScreenA(ScreenHost& h) : host(h) {
@@ -274,7 +266,7 @@ void MixerScreenA::softKey(int key, bool shift, ScreenHost& h) {
         h.backToPreviousMode();
         return;
     }
-    if ((key != 1 && key != 2) || !strips || !canMute(nav, sel))
+    if ((key != 1 && key != 2) || !strips || !nav.canMute(sel))
         return;
     bool const solo = key == 2;
     switch (sel.kind) {
