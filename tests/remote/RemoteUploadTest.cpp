@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "FileRig.h"
@@ -30,6 +31,12 @@ std::string const kClaimed = "an upload to that file is already coming in\n";
 bool present(fs::path const& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
+}
+
+// No claim is left once every reply has come.
+bool noClaims(FileRig& f) {
+    std::lock_guard<std::mutex> hold(f.rig.server->claimMutex_);
+    return f.rig.server->claimed_.empty();
 }
 
 std::string fixture(char const* name) { return std::string(ORVL_FIXTURE_PLUGIN_DIR) + "/" + name + ".clap"; }
@@ -70,7 +77,7 @@ TEST(RemoteUpload, PutWritesBelowEitherRootButNotTheAutorunSet) {
     }
     EXPECT_FALSE(present(f.card() / "Orvelin/notes.txt"));
     EXPECT_FALSE(present(f.card() / "autorun/start.sh"));
-    EXPECT_TRUE(f.rig.server->claimed_.empty());
+    EXPECT_TRUE(noClaims(f));
 }
 
 TEST(RemoteUpload, ABodyBrokenOffLeavesTheOldFileAndNoTemporaryOne) {
@@ -93,7 +100,7 @@ TEST(RemoteUpload, ABodyBrokenOffLeavesTheOldFileAndNoTemporaryOne) {
         EXPECT_EQ(FileRig::read(c.file), before) << c.target;
         EXPECT_FALSE(present(c.file.string() + ".new")) << c.target;
     }
-    EXPECT_TRUE(f.rig.server->claimed_.empty());
+    EXPECT_TRUE(noClaims(f));
 }
 
 TEST(RemoteUpload, LengthLimitsAtTheirEdges) {
@@ -169,7 +176,7 @@ TEST(RemoteUpload, OneUploadPerTargetAndItsTemporaryFileInAnyLetterCase) {
     EXPECT_EQ(FileRig::read(f.card() / "Samples/Kick.wav"), "new kick");
     // The claim went with the upload.
     EXPECT_EQ(statusOf(f.put("/put?root=card&path=Samples/KICK.WAV", "k")), 200);
-    EXPECT_TRUE(f.rig.server->claimed_.empty());
+    EXPECT_TRUE(noClaims(f));
 }
 
 TEST(RemoteUpload, PlugInsAreCheckedOnTheWayIn) {
