@@ -1,7 +1,8 @@
 // A 256 MiB upload and download over loopback against a plain copy of the
 // same file on the same disk. Goal: each within 1.5 times the copy's time.
 // An upload is synced to the storage before it is renamed into place, so the
-// copy is measured with and without its own fsync.
+// copy is measured with and without its own fsync. Rates are of the wall
+// time: the server works on its own threads.
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +67,7 @@ void BM_PlainCopy(benchmark::State& state) {
     std::filesystem::remove(copy);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_PlainCopy)->ArgName("fsync")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopy)->ArgName("fsync")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int connectTo(int port) {
     int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -109,7 +110,7 @@ void BM_PutOverLoopback(benchmark::State& state) {
         state.SkipWithError("the upload was not installed");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_PutOverLoopback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutOverLoopback)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_DownloadOverLoopback(benchmark::State& state) {
     Scratch& s = scratch();
@@ -132,6 +133,6 @@ void BM_DownloadOverLoopback(benchmark::State& state) {
         state.SkipWithError("the download came short");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_DownloadOverLoopback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadOverLoopback)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
