@@ -141,7 +141,7 @@ bool moveInto(int fd, std::string const& temporary, std::string const& target) {
 
 }  // namespace
 
-// ---- the pieces every upload shares --------------------------------------------------------
+// ---- what every upload shares ------------------------------------------------------------
 
 bool receiveToFile(int fd, std::uint64_t length, std::string const& path, std::uint64_t& got, unsigned char* first,
                    std::size_t firstSize) {
