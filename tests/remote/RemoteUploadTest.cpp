@@ -200,10 +200,6 @@ TEST(RemoteUpload, PlugInsAreCheckedOnTheWayIn) {
              Case{"/card-file?path=Orvelin/Plugins/Win.clap", windows, 422,
                   "not installed: a Windows plugin (the MPC needs a Linux ARM64 build)\n",
                   f.card() / "Orvelin/Plugins/Win.clap"},
-             Case{"/put?root=card&path=Plugins/needs.clap", needs, 200,
-                  "installed Plugins/needs.clap (" + std::to_string(needs.size()) +
-                      " bytes); it can't run yet: needs liborvl_fixture_gone.so, which the MPC doesn't have\n",
-                  f.card() / "Plugins/needs.clap"},
              Case{"/put?root=card&path=Plugins/strict.Clap", strict, 200,
                   "installed Plugins/strict.Clap (" + std::to_string(strict.size()) + " bytes)\n",
                   f.card() / "Plugins/strict.Clap"},
@@ -217,6 +213,18 @@ TEST(RemoteUpload, PlugInsAreCheckedOnTheWayIn) {
         EXPECT_EQ(present(c.file), c.status == 200) << c.target;
         EXPECT_FALSE(present(c.file.string() + ".new")) << c.target;
     }
+    // Built for this machine but lacking a library: installed, with the note (the problems
+    // after the first depend on the machine's own libraries).
+    std::string const reply = f.put("/put?root=card&path=Plugins/needs.clap", needs);
+    EXPECT_EQ(statusOf(reply), 200) << reply;
+    std::string const body = bodyOf(reply);
+    EXPECT_EQ(body.rfind("installed Plugins/needs.clap (" + std::to_string(needs.size()) +
+                             " bytes); it can't run yet: needs liborvl_fixture_gone.so, which the MPC doesn't have",
+                         0),
+              0u)
+        << body;
+    EXPECT_EQ(body.back(), '\n');
+    EXPECT_EQ(FileRig::read(f.card() / "Plugins/needs.clap"), needs);
 }
 
 TEST(RemoteUpload, LinksNeverRedirectAWrite) {
