@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "WaitUntil.h"
+#include "files/ProjectJsonFx.h"
 
 namespace orvl::test {
 
@@ -83,37 +84,6 @@ inline int freePort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
     ::close(fd);
     return ntohs(sa.sin_port);
-}
-
-inline std::string base64Decode(std::string const& in) {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return -1;
-    };
-    std::string out;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (char c : in) {
-        int const v = value(c);
-        if (v < 0)
-            continue;
-        bits = bits << 6 | static_cast<std::uint32_t>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out += static_cast<char>(bits >> count & 0xFF);
-        }
-    }
-    return out;
 }
 
 class WebDriver {
@@ -223,7 +193,7 @@ public:
     }
     std::string screenshotPng() {
         json const v = command("GET", "/screenshot");
-        return v.is_string() ? base64Decode(v.get<std::string>()) : std::string();
+        return v.is_string() ? orvl::base64Decode(v.get<std::string>()) : std::string();
     }
     // The browser's console since the last call.
     json consoleLog() { return command("POST", "/se/log", {{"type", "browser"}}); }

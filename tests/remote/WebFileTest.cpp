@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "ServerRig.h"
 #include "remote/WebFile.h"
 #include "resources/OrvlManual.h"
 #include "resources/OrvlWeb.h"
@@ -161,6 +162,42 @@ TEST(WebFile, ThePageRefersOnlyToItsOwnFiles) {
     std::string const script = webBundleFile("control.js");
     for (char const* outside : {"http:", "https:", "innerHTML", "outerHTML", "insertAdjacentHTML", "document.write"})
         EXPECT_EQ(script.find(outside), std::string::npos) << outside;
+}
+
+// Installed in a server, the page and the manual are served with remote control off, and
+// what is not embedded still gets the switch's answer.
+TEST(WebFile, ServedByTheServerWithRemoteControlOff) {
+    test::ServerRig rig;
+    rig.server->webFile_ = webFile;
+    rig.server->control_.store(false);
+    struct Row {
+        char const* path;
+        int status;
+        char const* type;  // nullptr: text/plain
+        char const* file;  // the bundle file of the body, nullptr: not compared
+        bool manual;
+    };
+    Row const rows[] = {
+        {"/", 200, "text/html; charset=utf-8", "index.html", false},
+        {"/control.js", 200, "text/javascript; charset=utf-8", "control.js", false},
+        {"/favicon.svg", 200, "image/svg+xml", "favicon.svg", false},
+        {"/manual", 200, "text/html; charset=utf-8", "index.html", true},
+        {"/manual/ch10-chop.html", 200, "text/html; charset=utf-8", "ch10-chop.html", true},
+        {"/manual/pictures/main.png", 200, "image/png", "main.png", true},
+        {"/Index.html", 403, nullptr, nullptr, false},
+        {"/screen", 403, nullptr, nullptr, false},
+    };
+    for (Row const& r : rows) {
+        SCOPED_TRACE(r.path);
+        std::string const reply = rig.request(std::string("GET ") + r.path + " HTTP/1.0\r\n\r\n");
+        EXPECT_EQ(test::statusOf(reply), r.status) << reply.substr(0, 200);
+        std::string const type = std::string("\r\nContent-Type: ") + (r.type ? r.type : "text/plain") + "\r\n";
+        EXPECT_NE(reply.find(type), std::string::npos) << reply.substr(0, 200);
+        if (r.file != nullptr) {
+            EXPECT_NE(reply.find("\r\nCache-Control: no-cache\r\n"), std::string::npos);
+            EXPECT_EQ(test::bodyOf(reply), r.manual ? manualFile(r.file) : webBundleFile(r.file));
+        }
+    }
 }
 
 }  // namespace
