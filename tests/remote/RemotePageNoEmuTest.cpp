@@ -226,7 +226,24 @@ TEST_F(RemotePage, EveryTabWorksInChromium) {
     // Plug-ins: the report as a table.
     tab("plugins");
     untilTrue("return document.getElementById('plugin-rows').children.length > 0;");
+    // A plug-in that needs a library this unit lacks is installed with the note that it can't run yet.
+    std::string const needs = std::string(ORVL_FIXTURE_PLUGIN_DIR) + "/orvl_subject_needs.clap";
+    ASSERT_TRUE(fs::exists(needs));
+    ASSERT_TRUE(driver->type("#plugin-file", needs));
+    untilTrue("const b = document.querySelector('#plugin-answer strong.bad');"
+              "return !!b && b.textContent.startsWith(\"it can't run yet: \");");
+    until("return document.querySelector('#plugin-answer span').textContent;",
+          "installed Orvelin/Plugins/orvl_subject_needs.clap (" + std::to_string(fs::file_size(needs)) + " bytes)");
+    EXPECT_EQ(readAll(card + "/Orvelin/Plugins/orvl_subject_needs.clap"), readAll(needs));
+    untilTrue("return document.getElementById('plugin-rows').textContent.indexOf('orvl_subject_needs.clap') >= 0;");
     shoot("plugins");
+    json const remove = driver->run("return document.querySelector('#plugin-rows button.danger');");
+    ASSERT_TRUE(remove.is_object());
+    driver->command("POST", "/element/" + WebDriver::id(remove) + "/click");
+    EXPECT_TRUE(waitUntil([&] { return !driver->alertText().empty(); }));
+    driver->answerAlert(true);
+    untilTrue("return document.getElementById('plugin-rows').textContent.indexOf('No plug-in files') >= 0;");
+    EXPECT_FALSE(fs::exists(card + "/Orvelin/Plugins/orvl_subject_needs.clap"));
 
     phase("files");
     // Files: the hostile name is text, an upload lands on the card and comes back the same.

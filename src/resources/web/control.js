@@ -330,6 +330,7 @@ function showInstalled(answer) {
     return;
   }
   note.appendChild(el('span', answer.slice(0, cut)));
+  note.appendChild(document.createTextNode(' \u2014 '));
   note.appendChild(el('strong', answer.slice(cut + 2).trim(), 'bad'));
 }
 $('plugin-file').addEventListener('change', async () => {
