@@ -1,5 +1,6 @@
 // The manual's search: every word of the query must appear on a page; the
-// pages are listed in reading order with the passage around the first word.
+// pages are listed in reading order (chapters, then appendices) with the
+// passage around the first word.
 // Reads window.manualIndex (search-index.js, made from the pages when the
 // program is built). Text from the index is only ever set as text.
 'use strict';
@@ -33,6 +34,9 @@
       const head = page.heads.find((h) => h.id && wanted.some((w) => h.text.toLowerCase().includes(w)));
       found.push({ page: page, at: at, head: head });
     });
+    // Chapters before the appendices, as the contents list them.
+    const rank = (f) => (f.page.page.startsWith('ch') ? 0 : 1);
+    found.sort((a, b) => rank(a) - rank(b));
     const count = document.createElement('p');
     count.className = 'count';
     count.textContent = found.length === 0 ? 'Nothing found for \u201c' + query + '\u201d.'
