@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "screens/sample/LoopWindow.h"
 #include "screens/sequence/SongScreen.h"
+#include "ui/Overlay.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
@@ -78,20 +80,39 @@ void App::onEraseUp() {
 
 void App::onLoopButton() {
     Lock edit(locks_);
-    // Closing a loop window and the sample screens' own LOOP join with those screens.
+    if (overlay && loopwin::isLoopWindow(overlay->model)) {
+        if (!shiftHeld)
+            closeOverlay();
+        return;
+    }
+    if (shiftHeld) {
+        if (modalUp())
+            return;
+        undoBegin("Reverse", undoKey(UndoInput::kButton, 0), false);
+        // Program mode's layer rows join here once that screen is built.
+        if (Layer* layer = reverseTarget()) {
+            layer->rev = !layer->rev;
+            notify("Reverse", padName(selectedPad) + (layer->rev ? " On" : " Off"));
+        }
+        return;
+    }
+    if (screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::sampleEdit) {
+        if (overlay)
+            return;
+        editing = false;
+        LoopTarget target;
+        if (loopWindowTarget(target))
+            openLoopWindow(target);
+        return;
+    }
     if (auto* songScreen = dynamic_cast<SongScreenA*>(topScreen())) {
         undoBegin("Loop", undoKey(UndoInput::kButton, 0), false);
         songScreen->nav.loopButton();
         undoCommit();
         return;
     }
-    if (shiftHeld) {
-        if (Layer* layer = reverseTarget()) {
-            layer->rev = !layer->rev;
-            notify("Reverse", layer->rev ? "On" : "Off");
-        }
+    if (modalUp())
         return;
-    }
     loopHeld = true;
     loopPressMs = nowMs();
 }
@@ -111,13 +132,6 @@ void App::onLoopUp() {
         s->loopEnd = s->bars;
     }
     notify("Loop", s->loop ? "On" : "Off");
-}
-
-void App::onChopButton() {
-    ReadLock hold(locks_);
-    // The chop screen itself opens here once it exists.
-    if (shiftHeld)
-        cycleTriggerMode();
 }
 
 Layer* App::reverseTarget() {

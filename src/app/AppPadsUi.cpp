@@ -406,6 +406,12 @@ bool App::shiftPad(int pad) {
             muteMode = 0;
             goTo(ScreenId::song);
             break;
+        case 12: {
+            Program const* program = armedProgram();
+            bool const drum = program && program->type == ProgramType::Drum && selectedPad >= 0 && selectedPad <= 127;
+            openPadInSampleEdit(drum ? &program->pads[static_cast<std::size_t>(selectedPad)] : nullptr, 0);
+            break;
+        }
         case 13:
             openTimeCorrect(host());
             break;
@@ -593,11 +599,6 @@ void App::cycleTriggerMode() {
     p.trig = static_cast<std::uint8_t>((p.trig + 1) % 4);
     static char const* const kModes[] = {"One Shot", "Note Off", "Note On", "Toggle"};
     notify("Sample Play", padName(selectedPad) + " " + kModes[p.trig]);
-}
-
-void App::layerDoublePress() {
-    // Opens the focused layer in the sample screen once the program and sample screens exist;
-    // without them there is no focused layer to open.
 }
 
 unsigned App::sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad) {
