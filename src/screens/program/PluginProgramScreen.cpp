@@ -7,6 +7,8 @@
 
 #include "model/Project.h"
 #include "plugins/SlotTexts.h"
+#include "screens/PadParams.h"
+#include "screens/program/ProgramModeNav.h"
 #include "screens/mixer/FxSlotDraw.h"
 #include "screens/mixer/FxSlotScreen.h"
 #include "ui/Bands.h"
@@ -44,6 +46,60 @@ void openInstrumentEdit(ScreenHost& host) {
     nav.instrument = true;
     // The window computes the title once into the nav's name.
     host.open(ScreenId::fxSlot, {.request = FxSlotOpen{std::move(nav), [&host] { return currentName(host); }, {}, {}}});
+    host.setEditing(false);
+}
+
+void openPadFx(ScreenHost& host, ProgramModeNav& nav, int fx) {
+    ScreenHost::UiHold hold(host);
+    if (fx < 0 || fx > 3 || !nav.program())
+        return;
+    FxSlotNav slots;
+    slots.slots = [&nav, fx] { return nav.fxTargets(fx); };
+    auto title = [&nav, fx] {
+        std::string who;
+        if (nav.programSide) {
+            Program const* p = nav.program();
+            who = p ? p->name : std::string("Program");
+        } else {
+            who = padLabel(nav.focus);
+        }
+        return who + " \xC2\xB7 FX " + std::to_string(fx + 1);
+    };
+    auto badge = [&nav]() -> juce::String {
+        if (!nav.allPads || nav.programSide)
+            return {};
+        return utf8("ALL \xC2\xB7 " + std::to_string(nav.targets().size()) + " pads");
+    };
+    auto pads = [&nav](int hit) {
+        if (hit < 0 || hit > 127)
+            return;
+        Program const* p = nav.program();
+        if (!p)
+            return;
+        int index = hit;
+        if (p->type == ProgramType::Keygroup) {
+            int const note = (hit + 36) & 127;
+            index = -1;
+            for (std::size_t k = 0; k < p->keygroups.size() && index < 0; ++k)
+                if (p->keygroups[k].lo <= note && note <= p->keygroups[k].hi)
+                    index = static_cast<int>(k);
+            if (index < 0)
+                return;
+        }
+        std::vector<std::pair<int, int>> const cells = nav.layerCells();
+        std::pair<int, int> const cell =
+            cells.empty() ? std::pair<int, int>{0, 0}
+                          : cells[static_cast<std::size_t>(std::clamp<int>(nav.row, 0, static_cast<int>(cells.size()) - 1))];
+        if (nav.allPads) {
+            nav.selection.flip(static_cast<std::size_t>(index));
+        } else {
+            nav.focus = index;
+            if (nav.tab == PTab::Keys)
+                nav.row = index;
+        }
+        nav.clampLayerFocus(cell);
+    };
+    host.open(ScreenId::fxSlot, {.request = FxSlotOpen{std::move(slots), title, badge, pads}});
     host.setEditing(false);
 }
 

@@ -21,6 +21,15 @@ std::function<std::vector<FxSlot*>()> instrumentSlots(ScreenHost& host);
 // The effect window on the current program's instrument, titled with the program's name.
 void openInstrumentEdit(ScreenHost& host);
 
+struct ProgramModeNav;
+
+// The effect window on effect slot `fx` (0 to 3) of what the program edit
+// model edits: the program's own slot on its effects, else that slot of
+// every pad it reaches. Pads hit on the window move the model's focus (or
+// pick pads while ALL PADS is on). Nothing opens without the model's program.
+// The model must outlive the window (the program edit screen's does).
+void openPadFx(ScreenHost& host, ProgramModeNav& nav, int fx);
+
 // The PROGRAM window of the program screens (which program they show). Its
 // window comes with the program tools; until then nothing opens (false).
 bool openProgramPick(ScreenHost& host);
