@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "engine/Detect.h"
 #include "screens/PadParams.h"
 #include "screens/sample/SampleScreen.h"
 
@@ -39,6 +40,11 @@ void App::buildSampleScreen() {
         Lock edit(locks_);
         clearStack();
         goTo(ScreenId::programEdit);
+    };
+    c.detect = [](SampleAudio const& audio, std::uint64_t from, std::uint64_t to, int& key, double& bpm) {
+        detect::Mono const signal = detect::mono(audio, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+        bpm = detect::bpm(signal);
+        key = detect::key(signal);
     };
     screenMap[ScreenId::sampleEdit] = std::move(screen);
 }

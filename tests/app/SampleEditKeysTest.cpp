@@ -276,3 +276,28 @@ TEST_F(SampleEditKeys, DetectionResultsReachTheSampleUnlessItWentAway) {
 
 }  // namespace
 }  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(SampleEditKeys, DetectOnSilenceFindsNeitherKeyNorTempo) {
+    std::uint32_t silent = 0;
+    {
+        App::Lock edit(app->locks());
+        SampleAudio a;
+        a.rate = kRate;
+        a.channels = 2;
+        a.data.assign(2 * 3 * kRate, 0.0f);
+        silent = registerSample(app->project(), app->pool(), std::move(a), "Silence");
+    }
+    app->openSampleEdit(silent, 0, true);
+    shiftSoft(2);
+    ASSERT_TRUE(waitUntil([this] { return !screen().detectPending(); }, [this] { frame(); }));
+    Sample const& s = *app->project().findSample(silent);
+    EXPECT_EQ(s.key, -2);
+    EXPECT_EQ(s.bpm, -1.0);
+    EXPECT_EQ(lastUndoName(), "Edit Sample");
+}
+
+}  // namespace
+}  // namespace orvl::test
