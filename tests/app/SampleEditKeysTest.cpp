@@ -301,3 +301,51 @@ TEST_F(SampleEditKeys, DetectOnSilenceFindsNeitherKeyNorTempo) {
 
 }  // namespace
 }  // namespace orvl::test
+
+namespace orvl::test {
+namespace {
+
+TEST_F(SampleEditKeys, KnobsSweepTheViewAndHoldTheirWindow) {
+    app->openSampleEdit(sampleId, 0, true);
+    auto turn = [this](int knob, int value, bool shift = false) {
+        App::Lock edit(app->locks());
+        screen().knob({knob, 1, value, shift});
+    };
+    // Zoom 0: knob 1 sweeps the whole sample.
+    turn(0, 127);
+    EXPECT_EQ(sample().start, 44099u);  // the last frame that keeps the end after it
+    turn(0, 0);
+    EXPECT_EQ(sample().start, 0u);
+    // Zoomed in, the window is centred on the point and stays while the knob moves.
+    nav().setStart(20000);
+    step(59);  // STEP + zooms in and lets go of the knob's window
+    ASSERT_EQ(nav().zoom, 59);
+    turn(0, 64);
+    std::uint64_t const first = nav().grabStart, last = nav().grabEnd;
+    EXPECT_EQ(last - first, 200u);
+    EXPECT_EQ(first, 20000u - 100u);
+    turn(0, 127);
+    EXPECT_EQ(nav().grabStart, first);
+    EXPECT_EQ(sample().start, last);
+    // SHIFT + knob 2 does nothing in trim mode; knob 2 without SHIFT in chop mode only with UNLOCK.
+    std::uint64_t const end = sample().end;
+    turn(1, 10, true);
+    EXPECT_EQ(sample().end, end);
+    chop();
+    sample().slices = {0, 10000, 20000};
+    nav().selectSlice(1);
+    turn(1, 0);
+    EXPECT_TRUE(sample().sliceEnds.empty());
+    sample().sliceLink = Sample::SliceLink::Unlock;
+    turn(1, 0);
+    ASSERT_EQ(sample().sliceEnds.size(), 3u);
+    EXPECT_EQ(nav().knobColumn, 1u);
+    // Knob 3 picks the slice; SHIFT + knob 3 sets the threshold.
+    turn(2, 127);
+    EXPECT_EQ(nav().slice, 2);
+    turn(2, 0, true);
+    EXPECT_EQ(sample().chopDb, -60.0f);
+}
+
+}  // namespace
+}  // namespace orvl::test

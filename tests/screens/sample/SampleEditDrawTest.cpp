@@ -132,3 +132,34 @@ TEST(SampleEditDraw, WaveformColumnsSpanTheirFrames) {
 
 }  // namespace
 }  // namespace orvl::test
+
+#include "screens/sample/LoopWindow.h"
+#include "ui/Overlay.h"
+
+namespace orvl::test {
+namespace {
+
+TEST(SampleEditDraw, LoopWindowMatchesItsGolden) {
+    SampleFixture fx(sineAudio(1));
+    Sample& s = fx.sample();
+    s.loopAt = 1000;
+    s.end = 1500;
+    s.lm = 1;
+    s.shape.xf = 300;
+    s.shape.tl = 0.5f;
+    LoopTarget target;
+    target.sampleId = fx.id;
+    target.title = "Loop \xC2\xB7 Loop";
+    std::optional<loopwin::Window> w = loopwin::open(fx.project, fx.pool, target, false);
+    ASSERT_TRUE(w.has_value());
+    juce::Image image(juce::Image::RGB, 320, 240, true);
+    {
+        juce::Graphics g(image);
+        drawSampleEdit(g, fx.nav, fx.project, 320, 240, false, false, false, -1);
+        drawOverlay(g, w->model, 320, 240);
+    }
+    EXPECT_TRUE(matchesGolden(image, "loop-window"));
+}
+
+}  // namespace
+}  // namespace orvl::test
