@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "screens/ActionsScreen.h"
+
 namespace orvl::loopwin {
 
 namespace {
@@ -11,13 +13,7 @@ namespace {
 constexpr char const* kTitlePrefix = "Loop \xC2\xB7 ";
 
 OverlayField listRow(std::string key, std::string label, std::vector<std::string> options, int index) {
-    OverlayField f;
-    f.key = std::move(key);
-    f.label = std::move(label);
-    f.kind = OverlayField::Kind::list;
-    f.options = std::move(options);
-    f.index = std::clamp(index, 0, std::max(0, static_cast<int>(f.options.size()) - 1));
-    return f;
+    return actions_detail::listField(std::move(key), std::move(label), std::move(options), index, {});
 }
 
 bool shownWhileOn(OverlayModel const& m, char const* key) { return m.listIndex(key) != 0; }
