@@ -220,6 +220,7 @@ void SampleScreenA::shiftEncoder(int steps) {
 }
 
 void SampleScreenA::step(int steps, ScreenHost&) {
+    sync();
     nav.zoom = std::clamp(nav.zoom + steps, 0, 59);
     nav.clearGrab();
 }
