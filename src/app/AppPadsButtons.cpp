@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "screens/program/ProgramModeScreen.h"
 #include "screens/sequence/SongScreen.h"
 #include "sequencer/TimeBase.h"
 
@@ -121,7 +122,16 @@ void App::onChopButton() {
 }
 
 Layer* App::reverseTarget() {
-    // The program screen's focused layer joins with that screen.
+    // Program mode on its SAMPLES tab: the focused layer of the focused pad or keygroup.
+    if (screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::programEdit)
+        if (ProgramModeScreenA* screen = programScreen(); screen && screen->nav.tab == PTab::Samples) {
+            screen->sync();
+            Pad* pad = project_.findPad(screen->nav.programId, screen->nav.focus);
+            int const l = screen->nav.layerRow();
+            return pad && l >= 0 && static_cast<std::size_t>(l) < pad->layers.size()
+                       ? &pad->layers[static_cast<std::size_t>(l)]
+                       : nullptr;
+        }
     Program* p = armedProgram();
     if (!p || p->type != ProgramType::Drum || selectedPad < 0 || selectedPad > 127)
         return nullptr;

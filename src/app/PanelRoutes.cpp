@@ -4,6 +4,7 @@
 
 #include "app/Audio.h"
 #include "app/PanelLights.h"
+#include "screens/program/ProgramModeScreen.h"
 
 namespace orvl {
 
@@ -58,7 +59,11 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.stepLights = top != nullptr && !s.overlayShown ? top->stepLights() : 0;
     Layer const* reversed = app.reverseTarget();
     s.reverseFlag = reversed != nullptr ? (reversed->rev ? 1 : 0) : -1;
-    // The sample edit screen's chop mode and the program screen's layer LOOP come with those screens.
+    // Program mode's SAMPLES tab with a focused layer: LOOP and reverse act on that layer.
+    if (ProgramModeScreenA const* program = app.programScreen())
+        s.programLoopOnLayer = s.baseScreen == ScreenId::programEdit && !s.screenPushed &&
+                               program->nav.tab == PTab::Samples && reversed != nullptr;
+    // The sample edit screen's chop mode comes with that screen.
     Sequence const* seq = app.project().findSequence(app.currentSequenceId);
     s.sequenceLoops = seq != nullptr ? (seq->loop ? 1 : 0) : -1;
     return s;
