@@ -24,6 +24,8 @@
 #include "screens/mixer/FxBrowse.h"
 #include "screens/mixer/FxPresets.h"
 #include "screens/mixer/FxSlotScreen.h"
+#include "screens/program/MidiProgramScreen.h"
+#include "screens/program/PluginProgramScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
@@ -158,6 +160,9 @@ void App::build() {
     // Grid Edit and the Song screen.
     screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
     screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
+    // The program screens of plug-in and MIDI programs.
+    screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
+    screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
     // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
     buildPerformScreens();
     // Program mode.

@@ -328,6 +328,8 @@ public:
     void openFxBrowse(FxSlotNav& slotNav, int unused);
     // The preset screen of the plug-in in the model's first slot, when it is listed.
     void openFxPresets(FxSlotNav& slotNav, int unused);
+    // The effect window on the current plug-in program's instrument.
+    void openInstrumentEdit();
     void openTempoWindow(bool closeOnSoftKeyUp);
     void openNextSequence();
     void openSequenceLoop();

@@ -37,6 +37,7 @@ public:
     void armTrack(std::uint32_t sequenceId, int track) override;
     Track* armedTrack() override;
     Program* armedProgram() override;
+    std::uint32_t currentProgramId() override;
     int selectedPad() const override;
 
     std::uint32_t millis() const override;
@@ -53,6 +54,7 @@ public:
     IScreen* topScreen() const override;
     IScreen* baseScreen(ScreenId id) const override;
     void goTo(ScreenId id) override;
+    void backToPreviousMode() override;
     void pushScreen(std::unique_ptr<IScreen> screen) override;
     void popScreen() override;
     ScreenRegistry& screens() override { return registry_; }

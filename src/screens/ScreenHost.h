@@ -116,6 +116,12 @@ public:
     virtual void armTrack(std::uint32_t sequenceId, int track) = 0;
     virtual Track* armedTrack() = 0;
     virtual Program* armedProgram() = 0;
+    // The program the program screens show: the one picked there while one
+    // of them is the base screen, else the armed track's (0: none).
+    virtual std::uint32_t currentProgramId() {
+        Program* p = armedProgram();
+        return p ? p->id : 0;
+    }
     virtual int selectedPad() const = 0;  // the pad last played or picked, 0..127
 
     // --- the front panel -----------------------------------------------------
@@ -137,6 +143,9 @@ public:
     // The base screen kept for a kind, or null.
     virtual IScreen* baseScreen(ScreenId id) const = 0;
     virtual void goTo(ScreenId id) = 0;
+    // BACK of a mode screen: every stacked screen closes and the screen the
+    // user came from shows (Main when that was this one).
+    virtual void backToPreviousMode() { goTo(ScreenId::main); }
     virtual void pushScreen(std::unique_ptr<IScreen> screen) = 0;
     // Deletes the top stacked screen (a screen may pop itself as its last act).
     virtual void popScreen() = 0;

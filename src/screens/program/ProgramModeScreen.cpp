@@ -56,11 +56,7 @@ ProgramModeScreenA::~ProgramModeScreenA() {
 // --- following the program ---------------------------------------------------------------------------
 
 void ProgramModeScreenA::sync() {
-    std::uint32_t id = 0;
-    if (links_.currentProgramId)
-        id = links_.currentProgramId();
-    else if (Program* p = host_.armedProgram())
-        id = p->id;
+    std::uint32_t const id = links_.currentProgramId ? links_.currentProgramId() : host_.currentProgramId();
     if (id == nav.programId)
         return;
     auto const cells = nav.layerCells();
