@@ -165,6 +165,8 @@ void App::build() {
     screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
     // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
     buildPerformScreens();
+    // Program mode.
+    buildProgramScreens();
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
@@ -284,8 +286,8 @@ void App::writeSampleEditSettings() const {
     storage::writeSettings(storage::sampleEditPath(), storage::sampleEditText(sampleEdit));
 }
 
-void App::savePadColors() const {
-    storage::writeSettings(storage::padColorsPath(), storage::padColorsText(padColors));
+bool App::savePadColors() const {
+    return storage::writeSettings(storage::padColorsPath(), storage::padColorsText(padColors));
 }
 
 void App::notify(std::string title, std::string text, std::uint32_t ms) {
@@ -576,7 +578,11 @@ EngineParams App::makeParams() const {
     EngineParams p;
     p.armedSequenceId = currentSequenceId;
     p.armedTrack = currentTrack;
-    p.chosenProgramId = 0;  // only while a program screen is the base screen
+    // The program picked on the program screens plays only while one of them is the base screen.
+    bool const programScreen = baseScreen && (baseScreen->id() == ScreenId::programEdit ||
+                                              baseScreen->id() == ScreenId::pluginProgram ||
+                                              baseScreen->id() == ScreenId::midiProgram);
+    p.chosenProgramId = programScreen ? chosenProgramId : 0;
     for (std::size_t i = 0; i < 80; ++i)
         p.qlinkValues[i] = qlinkValues[i] < 0 ? 255 : static_cast<std::uint8_t>(qlinkValues[i] & 0xFF);
     p.qlinkBank = qlinkBank;

@@ -70,6 +70,8 @@ class AppScreenHost;
 
 class MainScreenA;
 class SampleScreenA;
+class ProgramModeScreenA;
+enum class PTab : std::uint8_t;
 struct FxSlotNav;
 struct AllFile;
 struct ProgramFile;
@@ -190,7 +192,8 @@ public:
     void setMixdownTails(bool on);
     void setAutoSave(bool on, int minutes);
     void writeSampleEditSettings() const;
-    void savePadColors() const;
+    // False when the file could not be written.
+    bool savePadColors() const;
     static std::vector<std::string> const& systemPaths();
     void applyQLinkDefault();
     void setOutputRate(unsigned rate);
@@ -248,6 +251,23 @@ public:
     // The pad-perform screens' host (AppPerformHost.cpp); builds the Pad Perform screen.
     PerformHost& performHost();
     void buildPerformScreens();
+
+    // --- Program mode (AppProgramMode.cpp) ------------------------------------------
+    // Builds the program edit screen and its opener.
+    void buildProgramScreens();
+    ProgramModeScreenA* programScreen() const;
+    // Program mode on the current program: the plug-in or MIDI program
+    // screen for those programs, else the program edit screen at the tab.
+    void openProgramMode(std::optional<PTab> tab = std::nullopt);
+    // The Main screen's current track plays the program.
+    void assignProgramToCurrentTrack(std::uint32_t id);
+    // The program tools menu, the program pick window and the keygroup AutoSet window.
+    void openProgramTools();
+    void openProgramPick();
+    void openKeygroupAutoSet();
+    // The sample pick for a layer of the program screen's focused pad, with
+    // the time of the push that opened it (0: a new layer).
+    void openLayerSamplePick(int layer, std::uint32_t pushMs);
     // The chords of a note track in the window that saves them as a
     // progression, or the message why not (AppConvertProgression.cpp).
     void openConvertProgression(unsigned sequenceId, int trackIndex);

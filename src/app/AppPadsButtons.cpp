@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "screens/program/ProgramModeScreen.h"
 #include "screens/sample/LoopWindow.h"
 #include "screens/sequence/SongScreen.h"
 #include "ui/Overlay.h"
@@ -89,14 +90,30 @@ void App::onLoopButton() {
         if (modalUp())
             return;
         undoBegin("Reverse", undoKey(UndoInput::kButton, 0), false);
-        // Program mode's layer rows join here once that screen is built.
+        ProgramModeScreenA* program = programScreen();
+        if (program && screenStack.empty() && baseScreen == program && program->nav.tab == PTab::Samples) {
+            // The focused layer row of every pad the edit reaches, all set the way the current pad's turns.
+            program->sync();
+            ProgramModeNav const& nav = program->nav;
+            int const row = nav.layerRow();
+            Pad const* current = project_.findPad(nav.programId, nav.focus);
+            if (!current || row < 0 || static_cast<std::size_t>(row) >= current->layers.size())
+                return;
+            bool const on = !current->layers[static_cast<std::size_t>(row)].rev;
+            for (int t : nav.targets())
+                if (Pad* pad = project_.findPad(nav.programId, t); pad && static_cast<std::size_t>(row) < pad->layers.size())
+                    pad->layers[static_cast<std::size_t>(row)].rev = on;
+            return;
+        }
         if (Layer* layer = reverseTarget()) {
             layer->rev = !layer->rev;
             notify("Reverse", padName(selectedPad) + (layer->rev ? " On" : " Off"));
         }
         return;
     }
-    if (screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::sampleEdit) {
+    bool const programSamples = baseScreen && baseScreen == programScreen() &&
+                                programScreen()->nav.tab == PTab::Samples;
+    if (screenStack.empty() && baseScreen && (baseScreen->id() == ScreenId::sampleEdit || programSamples)) {
         if (overlay)
             return;
         editing = false;
@@ -135,7 +152,16 @@ void App::onLoopUp() {
 }
 
 Layer* App::reverseTarget() {
-    // The program screen's focused layer joins with that screen.
+    // Program mode on its SAMPLES tab: the focused layer of the focused pad or keygroup.
+    if (screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::programEdit)
+        if (ProgramModeScreenA* screen = programScreen(); screen && screen->nav.tab == PTab::Samples) {
+            screen->sync();
+            Pad* pad = project_.findPad(screen->nav.programId, screen->nav.focus);
+            int const l = screen->nav.layerRow();
+            return pad && l >= 0 && static_cast<std::size_t>(l) < pad->layers.size()
+                       ? &pad->layers[static_cast<std::size_t>(l)]
+                       : nullptr;
+        }
     Program* p = armedProgram();
     if (!p || p->type != ProgramType::Drum || selectedPad < 0 || selectedPad > 127)
         return nullptr;

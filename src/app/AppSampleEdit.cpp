@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "engine/Detect.h"
 #include "screens/PadParams.h"
+#include "screens/program/ProgramModeScreen.h"
 #include "screens/sample/SampleScreen.h"
 
 namespace orvl {
@@ -144,8 +145,42 @@ void App::openPadTrim(unsigned programId, int pad, int layer) {
 }
 
 void App::layerDoublePress() {
-    // The Program mode screen's focused layer opens here once that screen is built; without it
-    // there is no focused layer to open.
+    Lock edit(locks_);
+    ProgramModeScreenA* program = programScreen();
+    if (!program)
+        return;
+    program->sync();
+    ProgramModeNav const& nav = program->nav;
+    Pad const* pad = project_.findPad(nav.programId, nav.focus);
+    int const row = nav.layerRow();
+    if (!pad || row < 0 || static_cast<std::size_t>(row) >= pad->layers.size())
+        return;
+    Layer const layer = pad->layers[static_cast<std::size_t>(row)];
+    Sample const* s = project_.findSample(layer.sample);
+    if (!s || !pool_.get(layer.sample))
+        return;
+    if (layer.sliceN == -2) {
+        openPadTrim(nav.programId, nav.focus, row);
+        return;
+    }
+    bool const playsSlice = layer.sliceN >= 0 && static_cast<std::size_t>(layer.sliceN) < s->slices.size();
+    openSampleEdit(layer.sample, playsSlice ? 1 : 0, true);
+    if (SampleScreenA* screen = sampleScreen()) {
+        if (playsSlice)
+            screen->nav.selectSlice(layer.sliceN);
+        screen->sync();
+    }
+}
+
+// Program mode's current pad and its focused layer row, when that screen is the one shown.
+static bool programModeLayer(App& app, Pad const*& pad, int& row) {
+    ProgramModeScreenA* program = app.programScreen();
+    if (!program || !app.screenStack.empty() || app.baseScreen != program)
+        return false;
+    program->sync();
+    pad = app.project().findPad(program->nav.programId, program->nav.focus);
+    row = program->nav.layerRow();
+    return true;
 }
 
 // --- the SAMPLE and CHOP keys ------------------------------------------------------------------------------
@@ -168,11 +203,14 @@ void App::onSampleButton() {
         goTo(ScreenId::settings);
         return;
     }
-    // Program mode opens the current pad's layer here once that screen is built.
-    clearStack();
-    if (baseScreen && baseScreen->id() == ScreenId::programEdit)
+    Pad const* pad = nullptr;
+    int row = 0;
+    if (!overlay && programModeLayer(*this, pad, row)) {
+        openPadInSampleEdit(pad, row);
         return;
-    goTo(ScreenId::programEdit);
+    }
+    clearStack();
+    openProgramMode();
 }
 
 void App::onChopButton() {
@@ -192,6 +230,9 @@ void App::onChopButton() {
         }))
         return;
     bool const onSampleScreen = screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::sampleEdit;
+    Pad const* pad = nullptr;
+    int row = 0;
+    bool const onProgramMode = programModeLayer(*this, pad, row);
     clearStack();
     muteMode = 0;
     SampleScreenA* screen = sampleScreen();
@@ -202,6 +243,14 @@ void App::onChopButton() {
         screen->openedFromPad = false;
         screen->setMode(screen->nav.mode == 1 ? 0u : 1u);
         editing = false;
+        return;
+    }
+    if (onProgramMode && screen) {
+        openPadInSampleEdit(pad, row);
+        if (baseScreen && baseScreen->id() == ScreenId::sampleEdit && screen->nav.mode == 0) {
+            undoBegin(undoNameFor(screen), undoKey(UndoInput::kButton, 0), false);
+            screen->setMode(1);  // the pad layer stays bound
+        }
         return;
     }
     openSampleEdit(0, 1, true);
@@ -250,8 +299,34 @@ bool App::loopWindowTarget(LoopTarget& target) {
         target.title = kLoop + s->name;
         return true;
     }
-    // Program mode's focused layer joins here once that screen is built.
-    return false;
+    // Program mode: the current pad's layer at the focused row.
+    Pad const* pad = nullptr;
+    int row = 0;
+    ProgramModeScreenA* program = programScreen();
+    if (!programModeLayer(*this, pad, row) || !pad || row < 0 || static_cast<std::size_t>(row) >= pad->layers.size())
+        return false;
+    Layer const& l = pad->layers[static_cast<std::size_t>(row)];
+    target.programId = program->nav.programId;
+    target.pad = program->nav.focus;
+    target.layer = row;
+    if (l.sliceN == -2) {
+        target.kind = 1;
+        target.title = kLoop + layerTargetName(*this, target.programId, target.pad, row);
+        return true;
+    }
+    Sample const* s = project_.findSample(l.sample);
+    if (!s)
+        return false;
+    target.sampleId = l.sample;
+    if (l.sliceN >= 0 && static_cast<std::size_t>(l.sliceN) < s->slices.size()) {
+        target.kind = 2;
+        target.slice = l.sliceN;
+        target.title = kLoop + s->name + " Slice " + std::to_string(l.sliceN + 1);
+        return true;
+    }
+    target.kind = 0;
+    target.title = kLoop + s->name;
+    return true;
 }
 
 void App::openLoopWindow(LoopTarget const& target) {

@@ -4,6 +4,7 @@
 
 #include "app/Audio.h"
 #include "app/PanelLights.h"
+#include "screens/program/ProgramModeScreen.h"
 #include "screens/sample/SampleScreen.h"
 
 namespace orvl {
@@ -61,7 +62,10 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.reverseFlag = reversed != nullptr ? (reversed->rev ? 1 : 0) : -1;
     SampleScreenA const* sampleScreen = app.sampleScreen();
     s.chopMode = sampleScreen != nullptr && sampleScreen->nav.mode == 1;
-    // The program screen's layer LOOP comes with that screen.
+    // Program mode's SAMPLES tab with a focused layer: LOOP and reverse act on that layer.
+    if (ProgramModeScreenA const* program = app.programScreen())
+        s.programLoopOnLayer = s.baseScreen == ScreenId::programEdit && !s.screenPushed &&
+                               program->nav.tab == PTab::Samples && reversed != nullptr;
     Sequence const* seq = app.project().findSequence(app.currentSequenceId);
     s.sequenceLoops = seq != nullptr ? (seq->loop ? 1 : 0) : -1;
     return s;

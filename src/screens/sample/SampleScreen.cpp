@@ -509,10 +509,11 @@ void SampleScreenA::tick(ScreenHost& host) {
     std::uint32_t const id = detectSample;
     detectSample = 0;
     ScreenHost::UiHold hold(host);
-    Sample* s = host.project().findSample(id);
-    if (!s)
+    if (!host.project().findSample(id))
         return;  // deleted meanwhile: the result is dropped
+    // The step's copy shares the sample list until it is written: the sample is found after it.
     host.undoBegin("Edit Sample", host.undoKey(UndoInput::kButton, 3), true);
+    Sample* s = host.project().findSample(id);
     s->key = detectKey < 0 ? -2 : detectKey;
     s->bpm = detectBpm > 0 ? detectBpm : -1;
     if (detectBpm > 0) {
