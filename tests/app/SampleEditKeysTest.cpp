@@ -349,3 +349,68 @@ TEST_F(SampleEditKeys, KnobsSweepTheViewAndHoldTheirWindow) {
 
 }  // namespace
 }  // namespace orvl::test
+
+#include "screens/program/ProgramModeScreen.h"
+
+namespace orvl::test {
+namespace {
+
+TEST_F(SampleEditKeys, SampleGoesToProgramModeThenToThePadsLayer) {
+    {
+        App::Lock edit(app->locks());
+        Layer l;
+        l.sample = sampleId;
+        kit().pads[0].layers = {l};
+        app->selectedPad = 0;
+    }
+    app->onSeq();
+    app->onSeqUp();
+    ASSERT_EQ(base(), ScreenId::main);
+    app->onSampleButton();
+    frame();
+    EXPECT_EQ(base(), ScreenId::programEdit);
+    app->onSampleButton();
+    frame();
+    EXPECT_EQ(base(), ScreenId::sampleEdit);
+    EXPECT_EQ(nav().sampleId, sampleId);
+    EXPECT_EQ(nav().mode, 0u);
+    // CHOP in Program mode: the pad's sample in chop mode.
+    app->onSampleButton();  // Program mode again (from the editor SAMPLE goes back)
+    frame();
+    ASSERT_EQ(base(), ScreenId::programEdit);
+    chop();
+    EXPECT_EQ(base(), ScreenId::sampleEdit);
+    EXPECT_EQ(nav().mode, 1u);
+}
+
+TEST_F(SampleEditKeys, ShiftLoopReversesTheLayerRowOfEveryTargetPad) {
+    {
+        App::Lock edit(app->locks());
+        Layer l;
+        l.sample = sampleId;
+        for (int p = 0; p < 4; ++p)
+            kit().pads[static_cast<std::size_t>(p)].layers = {l};
+        kit().pads[2].layers[0].rev = true;  // pad 1's setting wins: all four turn on
+        app->selectedPad = 0;
+    }
+    app->openProgramMode();
+    frame();
+    ProgramModeScreenA& program = *app->programScreen();
+    program.nav.focus = 0;
+    program.nav.allPads = true;
+    for (int p = 0; p < 4; ++p)
+        program.nav.selection.set(static_cast<std::size_t>(p));
+    shift(true);
+    app->onLoopButton();
+    shift(false);
+    for (int p = 0; p < 4; ++p)
+        EXPECT_TRUE(kit().pads[static_cast<std::size_t>(p)].layers[0].rev) << p;
+    EXPECT_FALSE(kit().pads[4].layers.size() > 0 && kit().pads[4].layers[0].rev);
+    // LOOP on the SAMPLES tab opens the loop window of the layer's sample.
+    app->onLoopButton();
+    ASSERT_TRUE(app->overlay.has_value());
+    EXPECT_EQ(app->overlay->model.title, "Loop \xC2\xB7 Ramp");
+}
+
+}  // namespace
+}  // namespace orvl::test
