@@ -1,6 +1,7 @@
 #include "screens/sample/SampleEditDraw.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
