@@ -25,6 +25,7 @@
 #include "screens/mixer/FxPresets.h"
 #include "screens/mixer/FxSlotScreen.h"
 #include "screens/program/MidiProgramScreen.h"
+#include "screens/program/ProgramModeScreen.h"
 #include "screens/program/PluginProgramScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
@@ -160,13 +161,15 @@ void App::build() {
     // Grid Edit and the Song screen.
     screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
     screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
-    // The program screens of plug-in and MIDI programs.
-    screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
-    screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
     // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
     buildPerformScreens();
     // Program mode.
     buildProgramScreens();
+    // The program screens of plug-in and MIDI programs, and the pad effect window of Program mode.
+    screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
+    screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
+    if (ProgramModeScreenA* program = programScreen())
+        program->links().openPadFx = [this](int slot) { openPadFx(slot); };
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
