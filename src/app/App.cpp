@@ -25,7 +25,6 @@
 #include "screens/mixer/FxPresets.h"
 #include "screens/mixer/FxSlotScreen.h"
 #include "screens/program/MidiProgramScreen.h"
-#include "screens/program/ProgramModeScreen.h"
 #include "screens/program/PluginProgramScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
@@ -165,11 +164,9 @@ void App::build() {
     buildPerformScreens();
     // Program mode.
     buildProgramScreens();
-    // The program screens of plug-in and MIDI programs, and the pad effect window of Program mode.
+    // The program screens of plug-in and MIDI programs.
     screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
     screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
-    if (ProgramModeScreenA* program = programScreen())
-        program->links().openPadFx = [this](int slot) { openPadFx(slot); };
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
