@@ -164,7 +164,7 @@ void App::build() {
     buildPerformScreens();
     // Program mode.
     buildProgramScreens();
-    // The program screens of plug-in and MIDI programs (Program mode opens its pad effect window itself).
+    // The program screens of plug-in and MIDI programs.
     screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
     screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
 
