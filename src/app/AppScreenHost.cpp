@@ -57,7 +57,6 @@ IScreen* AppScreenHost::baseScreen(ScreenId id) const {
     return it == app_.screenMap.end() ? nullptr : it->second.get();
 }
 void AppScreenHost::goTo(ScreenId id) { app_.goTo(id); }
-void AppScreenHost::backToPreviousMode() { app_.backToPreviousMode(); }
 void AppScreenHost::pushScreen(std::unique_ptr<IScreen> screen) { app_.pushScreen(std::move(screen)); }
 void AppScreenHost::popScreen() { app_.popScreen(); }
 void AppScreenHost::openOverlay(OverlayModel model, OverlayAction action) {

@@ -54,7 +54,6 @@ public:
     IScreen* topScreen() const override;
     IScreen* baseScreen(ScreenId id) const override;
     void goTo(ScreenId id) override;
-    void backToPreviousMode() override;
     void pushScreen(std::unique_ptr<IScreen> screen) override;
     void popScreen() override;
     ScreenRegistry& screens() override { return registry_; }

@@ -143,9 +143,6 @@ public:
     // The base screen kept for a kind, or null.
     virtual IScreen* baseScreen(ScreenId id) const = 0;
     virtual void goTo(ScreenId id) = 0;
-    // BACK of a mode screen: every stacked screen closes and the screen the
-    // user came from shows (Main when that was this one).
-    virtual void backToPreviousMode() { goTo(ScreenId::main); }
     virtual void pushScreen(std::unique_ptr<IScreen> screen) = 0;
     // Deletes the top stacked screen (a screen may pop itself as its last act).
     virtual void popScreen() = 0;
