@@ -162,14 +162,14 @@ void App::build() {
     // Grid Edit and the Song screen.
     screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
     screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
-    // The program screens of plug-in and MIDI programs.
-    screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
-    screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
     screenMap[ScreenId::mixer] = std::make_unique<MixerScreenA>(host());
     // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
     buildPerformScreens();
     // Program mode.
     buildProgramScreens();
+    // The program screens of plug-in and MIDI programs.
+    screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
+    screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
