@@ -467,6 +467,7 @@ void App::repointEngine(Project& target, AudioPool::Map const* pool, EngineIds c
     sampler_.project = &target;
     sampler_.pool = pool;
     sampler_.sequence = s.current;
+    sampler_.refreshProgramTable();
     // The sequence that was playing is gone: nothing would end its notes until STOP.
     if (ids.current != 0 && !s.current && !s.pending.empty())
         s.flushPending(routing_);
