@@ -848,6 +848,8 @@ public:
     void openSdCardAccess();
     // What the project window and the sample save ask of the App, given to the host's kept calls.
     void installSaveCalls();
+    // What the settings pages and the games ask of the App (AppSettingsScreens.cpp).
+    void installSettingsCalls();
     void saveDefaultTemplate();
     void clearDefaultTemplate();
     void openSavePreview();
