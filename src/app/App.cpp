@@ -19,6 +19,8 @@
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
 #include "screens/browse/BrowseScreens.h"
+#include "screens/browse/HomePickScreen.h"
+#include "screens/browse/MidiConfigScreen.h"
 #include "screens/browse/SaveFlows.h"
 #include "screens/sequence/GridScreen.h"
 #include "screens/mixer/FxBrowse.h"
@@ -68,6 +70,9 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addFxSlotScreen(host_->screens());
     addSaveScreens(host_->screens());
     installSaveCalls();
+    addMidiConfigScreen(host_->screens());
+    addHomePick(host_->screens());
+    installSettingsCalls();
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
@@ -133,6 +138,7 @@ void App::readStartSettings() {
     mixdownTails = storage::readMixdownTails(storage::mixdownPath());
     audioCores = storage::readAudioCores(storage::audioCoresPath());
     audioWorkers = storage::audioWorkersFor(audioCores);
+    sampler_.jobHelpers = audioWorkers;  // before the audio thread runs
     inputThru = storage::readInputThru(storage::inputThruPath());
     takeoverModes = storage::readKnobTakeover(storage::takeoverPath());
     swingAlgorithmSetting().store(storage::readSwingAlgorithm(storage::swingAlgorithmPath()) > 0 ? 1 : 0);
