@@ -20,9 +20,12 @@ namespace fs = std::filesystem;
 class AppHomePick : public AppTest {
 protected:
     HomePickScreenA* pick() const { return dynamic_cast<HomePickScreenA*>(app->topScreen()); }
-    void open(storage::HomeKind kind) {
+    void open(storage::HomeKind kind, bool asRequest = false) {
         OpenArgs args;
-        args.value = static_cast<int>(kind);
+        if (asRequest)
+            args.request = kind;
+        else
+            args.value = static_cast<int>(kind);
         {
             App::Lock edit(app->locks());
             ASSERT_TRUE(app->host().open(ScreenId::folderPick, args));
@@ -86,9 +89,10 @@ TEST_F(AppHomePick, ItOpensAtTheHomeOfItsKindWhenThatFolderIsThere) {
         home.onCard = c.onCard;
         home.relPath = c.rel;
         ASSERT_TRUE(storage::saveHome(c.kind, home));
-        open(c.kind);
+        open(c.kind, c.kind == storage::HomeKind::Samples);
         EXPECT_EQ(pick()->nav.current, c.at);
         EXPECT_EQ(pick()->nav.onCard, c.onCard && c.at != internal());
+        EXPECT_EQ(pick()->kind, c.kind);
         app->popScreen();
     }
 }

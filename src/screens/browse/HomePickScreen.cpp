@@ -1,5 +1,6 @@
 #include "screens/browse/HomePickScreen.h"
 
+#include <any>
 #include <memory>
 #include <string>
 
@@ -52,7 +53,9 @@ void HomePickScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
 
 void addHomePick(ScreenRegistry& registry) {
     registry.set(ScreenId::folderPick, [](ScreenHost& host, OpenArgs const& args) {
-        storage::HomeKind const kind = args.value == 1 ? storage::HomeKind::Samples : storage::HomeKind::Projects;
+        storage::HomeKind kind = args.value == 1 ? storage::HomeKind::Samples : storage::HomeKind::Projects;
+        if (auto const* asked = std::any_cast<storage::HomeKind>(&args.request))
+            kind = *asked;
         host.pushScreen(std::make_unique<HomePickScreenA>(kind));
         host.setEditing(false);
     });

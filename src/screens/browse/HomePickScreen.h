@@ -30,8 +30,8 @@ public:
     storage::HomeKind kind;
 };
 
-// The registry's folder-pick entry for the homes: OpenArgs::value is the
-// kind (0 projects, 1 samples).
+// The registry's folder-pick entry for the homes: the kind is OpenArgs::value
+// (0 projects, 1 samples), or a storage::HomeKind in OpenArgs::request.
 void addHomePick(ScreenRegistry& registry);
 
 }  // namespace orvl
