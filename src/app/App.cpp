@@ -72,7 +72,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     installSaveCalls();
     addMidiConfigScreen(host_->screens());
     addHomePick(host_->screens());
-    installSettingsCalls();
+    installMidiSystemCalls();
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for

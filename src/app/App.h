@@ -210,8 +210,10 @@ public:
     // The cores that play the programs (1 to 3): stored, the engine's
     // helpers from its next block, and "audio-cores.txt" written.
     void setAudioCores(int cores);
-    // What the settings screens of the browse family ask of the App, given to the host's kept calls.
-    void installSettingsCalls();
+    // The System page of the settings, pushed over the top screen.
+    void openSystemPage();
+    // What the MIDI configuration and the System page ask of the App, given to the host's kept calls.
+    void installMidiSystemCalls();
 
     // The App as its screens see it.
     ScreenHost& host();

@@ -4,6 +4,7 @@
 #include "app/App.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "screens/browse/MidiConfigScreen.h"
 #include "screens/browse/SystemPage.h"
@@ -48,7 +49,13 @@ void App::setAudioCores(int cores) {
     storage::writeSettings(storage::audioCoresPath(), storage::audioCoresText(cores));
 }
 
-void App::installSettingsCalls() {
+void App::openSystemPage() {
+    Lock edit(locks_);
+    pushScreen(std::make_unique<SystemScreenA>(host()));
+    editing = false;
+}
+
+void App::installMidiSystemCalls() {
     MidiConfigCalls& m = host().kept<MidiConfigCalls>();
     m.config = [this] { return midiConfig; };
     m.set = [this](MidiConfig const& config) { setMidiConfig(config); };

@@ -28,7 +28,10 @@ class AppSystemPage : public AppTest {};
 TEST_F(AppSystemPage, CoresCycleIntoTheEngineAndTheFile) {
     EXPECT_EQ(app->audioCores, 3);
     EXPECT_EQ(app->sampler().jobHelpers, 2);
-    app->pushScreen(std::make_unique<SystemScreenA>(app->host()));
+    app->editing = true;
+    app->openSystemPage();
+    EXPECT_FALSE(app->editing);
+    ASSERT_NE(dynamic_cast<SystemScreenA*>(app->topScreen()), nullptr);
     struct Step {
         int cores, helpers;
     };
