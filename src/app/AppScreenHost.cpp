@@ -67,6 +67,10 @@ void AppScreenHost::openOverlay(OverlayModel model, OverlayAction action) {
 void AppScreenHost::closeOverlay() { app_.closeOverlay(); }
 void AppScreenHost::openMixer(MixPage page, bool mainComp) { app_.openMixer(page, mainComp); }
 void AppScreenHost::openTempoWindow(bool closeOnSoftKeyUp) { app_.openTempoWindow(closeOnSoftKeyUp); }
+void AppScreenHost::backToPreviousMode() { app_.backToPreviousMode(); }
+void AppScreenHost::toggleTrackMute(int track, bool solo) { app_.toggleTrackMute(track, solo); }
+void AppScreenHost::togglePadMute(int pad, bool solo) { app_.togglePadMute(pad, solo); }
+clap_plugin const* AppScreenHost::runningInstance(FxSlot const& slot) const { return app_.runningInstance(slot); }
 
 void AppScreenHost::notify(std::string title, std::string text, std::uint32_t ms) {
     app_.notify(std::move(title), std::move(text), ms);

@@ -149,6 +149,11 @@ public:
     // The App's ways into the mixer and the tempo window (each checks that no modal screen is up).
     virtual void openMixer(MixPage page, bool mainComp) = 0;
     virtual void openTempoWindow(bool closeOnSoftKeyUp) = 0;
+    // Closes the overlay and every stacked screen and goes back to the mode before this one.
+    virtual void backToPreviousMode() = 0;
+    // Flips a track's mute or solo in the current sequence, a pad's in the armed program.
+    virtual void toggleTrackMute(int track, bool solo) = 0;
+    virtual void togglePadMute(int pad, bool solo) = 0;
 
     // --- notices and jobs ----------------------------------------------------
     virtual void notify(std::string title, std::string text, std::uint32_t ms = 1500) = 0;
