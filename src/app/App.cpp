@@ -19,6 +19,8 @@
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
 #include "screens/browse/BrowseScreens.h"
+#include "screens/browse/HomePickScreen.h"
+#include "screens/browse/MidiConfigScreen.h"
 #include "screens/browse/SaveFlows.h"
 #include "screens/browse/SettingsMenu.h"
 #include "ui/NameField.h"
@@ -75,6 +77,9 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addSaveScreens(host_->screens());
     installSaveCalls();
     installSettingsCalls();
+    addMidiConfigScreen(host_->screens());
+    addHomePick(host_->screens());
+    installMidiSystemCalls();
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
@@ -140,6 +145,7 @@ void App::readStartSettings() {
     mixdownTails = storage::readMixdownTails(storage::mixdownPath());
     audioCores = storage::readAudioCores(storage::audioCoresPath());
     audioWorkers = storage::audioWorkersFor(audioCores);
+    sampler_.jobHelpers = audioWorkers;  // before the audio thread runs
     inputThru = storage::readInputThru(storage::inputThruPath());
     takeoverModes = storage::readKnobTakeover(storage::takeoverPath());
     swingAlgorithmSetting().store(storage::readSwingAlgorithm(storage::swingAlgorithmPath()) > 0 ? 1 : 0);

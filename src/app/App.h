@@ -207,6 +207,19 @@ public:
     bool setMetroSettings(MetroSettings const& settings, bool saveNow);
     // Hands metroSettings to the engine's sequencer, the one holder of the metronome it plays.
     void sendMetro();
+    // The MIDI configuration page (SHIFT + pad 8, the settings menu's MIDI entry), unless it is on top.
+    void openMidiConfig();
+    // Stores the record, hands it to the engine (Stop on the previous ports
+    // when the clock output changed, the follower reset when sync input
+    // changed) and writes "midi-config.txt"; a failed write says so.
+    void setMidiConfig(MidiConfig const& config);
+    // The cores that play the programs (1 to 3): stored, the engine's
+    // helpers from its next block, and "audio-cores.txt" written.
+    void setAudioCores(int cores);
+    // The System page of the settings, pushed over the top screen.
+    void openSystemPage();
+    // What the MIDI configuration and the System page ask of the App, given to the host's kept calls.
+    void installMidiSystemCalls();
 
     // The App as its screens see it.
     ScreenHost& host();

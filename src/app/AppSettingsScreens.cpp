@@ -33,6 +33,7 @@ void App::installSettingsCalls() {
         Lock edit(locks_);
         backToPreviousMode();
     };
+    s.openSystemPage = [this] { openSystemPage(); };
     s.buildStamp = buildStamp(__DATE__, __TIME__);
 
     GameCalls& g = host().kept<GameCalls>();

@@ -15,7 +15,10 @@
 
 #include "AppFixture.h"
 #include "screens/browse/Games.h"
+#include "screens/browse/HomePickScreen.h"
+#include "screens/browse/MidiConfigScreen.h"
 #include "screens/browse/SettingsMenu.h"
+#include "screens/browse/SystemPage.h"
 #include "ui/NameField.h"
 
 namespace orvl {
@@ -136,6 +139,42 @@ TEST_F(SettingsScreensApp, ClearingAHomeSaysSoAndTheMenuLeavesForThePreviousMode
     app->onSoftKey(0);  // BACK on the menu: the Main screen, where SETTINGS was opened from
     ASSERT_NE(app->baseScreen, nullptr);
     EXPECT_EQ(app->baseScreen->id(), ScreenId::main);
+}
+
+TEST_F(SettingsScreensApp, TheMenuReachesTheMidiConfigurationTheSystemPageAndTheHomePicks) {
+    // The System and MIDI entries, and the File Browser page's two home rows.
+    struct Case {
+        int entry;
+        int row;  // -1: the entry itself opens the screen
+        char const* what;
+    };
+    for (Case const c : {Case{2, -1, "midi"}, Case{9, -1, "system"}, Case{4, 0, "projects home"},
+                         Case{4, 1, "samples home"}}) {
+        SCOPED_TRACE(c.what);
+        while (!app->screenStack.empty())
+            app->popScreen();
+        {
+            App::Lock hold(app->locks());
+            app->goTo(ScreenId::settings);
+        }
+        app->editing = false;
+        app->onEncoder(-20);
+        app->onEncoder(c.entry);
+        app->onPush();
+        if (c.row >= 0) {
+            ASSERT_EQ(app->screenStack.size(), 1u);
+            app->onEncoder(c.row);
+            app->onPush();
+        }
+        IScreen* top = app->topScreen();
+        ASSERT_NE(top, nullptr);
+        if (c.entry == 2)
+            EXPECT_NE(dynamic_cast<MidiConfigScreenA*>(top), nullptr);
+        else if (c.entry == 9)
+            EXPECT_NE(dynamic_cast<SystemScreenA*>(top), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<HomePickScreenA*>(top), nullptr);
+    }
 }
 
 TEST_F(SettingsScreensApp, AnUndoClosesAnOpenPage) {
