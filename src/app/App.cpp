@@ -24,6 +24,7 @@
 #include "screens/mixer/FxBrowse.h"
 #include "screens/mixer/FxPresets.h"
 #include "screens/mixer/FxSlotScreen.h"
+#include "screens/mixer/MixerScreen.h"
 #include "screens/program/MidiProgramScreen.h"
 #include "screens/program/PluginProgramScreen.h"
 #include "screens/sequence/SequenceScreens.h"
@@ -68,6 +69,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addFxPickers(host_->screens());
     addFxPresets(host_->screens());
     addFxSlotScreen(host_->screens());
+    addMixerScreen(host_->screens());
     addSaveScreens(host_->screens());
     installSaveCalls();
     qlinkValues.fill(-1);
@@ -160,6 +162,7 @@ void App::build() {
     // Grid Edit and the Song screen.
     screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
     screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
+    screenMap[ScreenId::mixer] = std::make_unique<MixerScreenA>(host());
     // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
     buildPerformScreens();
     // Program mode.
