@@ -185,6 +185,7 @@ void App::build() {
     if (bestSeq != 0)
         armTrack(bestSeq, bestTrack);
     buildMainScreen();  // the Main screen follows the armed track
+    buildSampleScreen();
 
     if (startAudio_.channels > 0 && startAudio_.frames() > 0 && startSampleId == 0)
         startSampleId = registerSample(project_, pool_, startAudio_, startName_);

@@ -46,6 +46,7 @@
 #include "remote/RemoteTouch.h"
 #include "screens/ScreenHost.h"
 #include "screens/mixer/MixerDraw.h"
+#include "screens/sample/LoopWindow.h"
 #include "settings/PlaySettings.h"
 #include "settings/SettingsFiles.h"
 #include "settings/Storage.h"
@@ -69,6 +70,7 @@ namespace orvl {
 class AppScreenHost;
 
 class MainScreenA;
+class SampleScreenA;
 class ProgramModeScreenA;
 enum class PTab : std::uint8_t;
 struct FxSlotNav;
@@ -711,6 +713,20 @@ public:
     void onLoopButton();
     void onLoopUp();
     void onChopButton();
+    // --- the sample editor (AppSampleEdit.cpp) ---
+    void onSampleButton();
+    // Shows the sample edit screen on a sample (0: the one it has); with setMode, in trim (0) or chop (1) mode.
+    void openSampleEdit(std::uint32_t sampleId, int mode, bool setMode);
+    // On a pad layer's sample: chop mode on its slice when it plays one, else trim mode.
+    void openPadInSampleEdit(Pad const* pad, int layer);
+    // Trim mode bound to the layer's own points.
+    void openPadTrim(unsigned programId, int pad, int layer);
+    using LoopTarget = orvl::LoopTarget;
+    bool loopWindowTarget(LoopTarget& target);
+    void openLoopWindow(LoopTarget const& target);
+    SampleScreenA* sampleScreen() const;
+    void buildSampleScreen();
+    std::uint32_t currentSampleId = 0;  // the sample last opened in the editor
     void onSeq();
     void onSeqUp();
     int sequenceIndex(std::uint32_t sequenceId) const;
@@ -1086,6 +1102,9 @@ private:
 
     AppLocks locks_;
 };
+
+// "Pad A01 Layer 1", or "Keygroup 2 Layer 1" for a keygroup program.
+std::string layerTargetName(App& app, std::uint32_t programId, int pad, int layer);
 
 template <class F>
 void App::eng(F const& action) {

@@ -407,6 +407,12 @@ bool App::shiftPad(int pad) {
             muteMode = 0;
             goTo(ScreenId::song);
             break;
+        case 12: {
+            Program const* program = armedProgram();
+            bool const drum = program && program->type == ProgramType::Drum && selectedPad >= 0 && selectedPad <= 127;
+            openPadInSampleEdit(drum ? &program->pads[static_cast<std::size_t>(selectedPad)] : nullptr, 0);
+            break;
+        }
         case 13:
             openTimeCorrect(host());
             break;
@@ -426,7 +432,7 @@ bool App::shiftPad(int pad) {
             openProjectWindow();
             break;
         default:
-            // The MIDI, Q-Link, resample and sample screens open here once
+            // The MIDI, Q-Link and resample screens open here once
             // they exist; the press is taken meanwhile.
             break;
     }
@@ -619,11 +625,6 @@ void App::cycleTriggerMode() {
         project_.findPad(programId, t)->trig = mode;
     static char const* const kModes[] = {"One Shot", "Note Off", "Note On", "Toggle"};
     notify("Sample Play", name + " " + kModes[mode]);
-}
-
-void App::layerDoublePress() {
-    // Opens the focused layer in the sample screen once the program and sample screens exist;
-    // without them there is no focused layer to open.
 }
 
 unsigned App::sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad) {

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as one request through a socket pair into the
 // server's request handler, with the switches and the lent card taken from the
-// first byte and a job pump that answers at once. Every reply must be one
-// whole HTTP/1.0 reply whose length is its body's.
+// first byte and a job pump that answers at once; the file routes, uploads
+// included, work on scratch roots. Every reply must be one whole HTTP/1.0
+// reply whose length is its body's.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,10 +20,28 @@
 
 #include "FuzzScratch.h"
 #include "remote/RemoteServer.h"
+#include "remote/WebFile.h"
 
 namespace {
 
 void check(bool ok, char const* what) { orvl::fuzz::check(ok, "request fuzz", what); }
+
+// The scratch storage roots, made afresh: the file routes browse, download, change and upload
+// only these, and what the uploads leave is cleared now and then.
+void plantRoots(std::string const& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(dir + "/card", ec);
+    fs::remove_all(dir + "/internal", ec);
+    fs::create_directories(dir + "/card/Orvelin", ec);
+    fs::create_directories(dir + "/card/Samples/sub", ec);
+    fs::create_directories(dir + "/internal", ec);
+    std::ofstream(dir + "/card/Samples/kick.wav") << "RIFF kick";
+    std::ofstream(dir + "/internal/notes.txt") << "notes";
+    std::ofstream(dir + "/card/Orvelin/autorun.json") << R"({"scripts":[{"path":"start.sh"}]})";
+    std::ofstream(dir + "/card/Orvelin/start.sh") << "#!/bin/sh\necho start\n";
+    std::ofstream(dir + "/card/Orvelin/orvelin") << "program";
+}
 
 orvl::RemoteServer& server() {
     static std::shared_ptr<orvl::RemoteServer> s = [] {
@@ -33,19 +52,8 @@ orvl::RemoteServer& server() {
         made->logPath_ = dir + "/orvelin.log";
         made->stats_ = [] { return std::string("{}\n"); };
         made->plugins_ = [] { return std::string("[]\n"); };
-        made->webFile_ = [](std::string const& name, std::string& body, std::string& mime) {
-            if (name != "index.html")
-                return false;
-            body = "<html></html>";
-            mime = "text/html";
-            return true;
-        };
-        // Scratch storage roots, so the file routes browse, download and change only them.
-        std::filesystem::create_directories(dir + "/card/Orvelin");
-        std::filesystem::create_directories(dir + "/card/Samples/sub");
-        std::filesystem::create_directories(dir + "/internal");
-        std::ofstream(dir + "/card/Samples/kick.wav") << "RIFF kick";
-        std::ofstream(dir + "/internal/notes.txt") << "notes";
+        made->webFile_ = orvl::webFile;
+        plantRoots(dir);
         made->cardRoot_ = dir + "/card";
         made->cardDir_ = dir + "/card/Orvelin";
         made->internalRoot_ = dir + "/internal";
@@ -77,7 +85,21 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     // The diagnostic reader may wait 2 s on a device that has nothing to read.
     if (lowered.find("/file") != std::string::npos)
         return 0;
+    // The embedded files by any name: found ones carry bytes and a type, others change nothing.
+    {
+        std::string body = "before", mime = "before";
+        if (orvl::webFile(request, body, mime)) {
+            check(!mime.empty() && mime != "before", "an embedded file without its type");
+            check(request == "manual" || request.rfind("manual/", 0) == 0 || request.find('/') == std::string::npos,
+                  "a web file behind a folder");
+        } else {
+            check(body == "before" && mime == "before", "a miss that changed its outputs");
+        }
+    }
     orvl::RemoteServer& s = server();
+    static std::uint32_t runs = 0;
+    if (++runs % 4096 == 0)
+        plantRoots(orvl::fuzz::scratchDir("remotefuzz"));
     s.control_.store((data[0] & 1) != 0);
     s.stream_.store((data[0] & 2) != 0);
     std::string const busy = orvl::fuzz::scratchDir("remotefuzz") + "/sd-busy";
@@ -122,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     check(length != std::string::npos && length < end, "a reply without its length");
     std::size_t const said = std::strtoull(reply.c_str() + length + 18, nullptr, 10);
     check(said == reply.size() - end - 4, "a reply whose length is not its body's");
-    check(reply.find("Access-Control") == std::string::npos, "a cross-origin header");
+    // Only the head counts: a 404 echoes its target, and a served file may say anything.
+    check(reply.substr(0, end).find("Access-Control") == std::string::npos, "a cross-origin header");
     return 0;
 }
