@@ -581,7 +581,7 @@ void ProgramModeScreenA::tick(ScreenHost& host) {
 
 // --- drawing -----------------------------------------------------------------------------------------
 
-void ProgramModeScreenA::draw(juce::Graphics& g, int w, int h, bool editing, bool shift) {
+void ProgramModeScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {
     drawProgramMode(g, nav, w, h, shift, editing);
 }
 

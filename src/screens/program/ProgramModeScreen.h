@@ -65,7 +65,7 @@ public:
     void padBank(ScreenHost& host) override;
     void erase(bool shift, ScreenHost& host) override;
     void step(int steps, ScreenHost& host) override;
-    void draw(juce::Graphics& g, int w, int h, bool editing, bool shift) override;
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     void tick(ScreenHost& host) override;
     bool animating() const override { return detecting_ != 0; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../FakeScreenHost.h"
+#include "screens/program/ProgramDraw.h"
 #include "model/Project.h"
 #include "model/Sample.h"
 #include "ui/Theme.h"
@@ -389,6 +390,36 @@ TEST(ProgramModeScreen, FollowsTheProgramAndTheEffectRows) {
     juce::Graphics g(image);
     r.screen->draw(g, 320, 240, false, false);
     EXPECT_EQ(r.nav().program(), nullptr);
+}
+
+TEST(ProgramModeScreen, DrawTakesShiftThenEditingAsEveryScreenDoes) {
+    // The App paints the top screen with (shift, editing): SHIFT must draw the SHIFT keys and
+    // editing the editing state, not the other way round.
+    ScreenRig r;
+    r.screen->tick(r.host);
+    auto paint = [&](auto&& draw) {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        draw(g);
+        return image;
+    };
+    auto same = [](juce::Image const& a, juce::Image const& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    for (bool const shift : {false, true})
+        for (bool const editing : {false, true}) {
+            SCOPED_TRACE(std::to_string(shift) + " " + std::to_string(editing));
+            juce::Image const viaScreen = paint([&](juce::Graphics& g) { r.screen->draw(g, 320, 240, shift, editing); });
+            juce::Image const direct = paint([&](juce::Graphics& g) { drawProgramMode(g, r.nav(), 320, 240, shift, editing); });
+            EXPECT_TRUE(same(viaScreen, direct));
+        }
+    juce::Image const shiftOnly = paint([&](juce::Graphics& g) { drawProgramMode(g, r.nav(), 320, 240, true, false); });
+    juce::Image const editOnly = paint([&](juce::Graphics& g) { drawProgramMode(g, r.nav(), 320, 240, false, true); });
+    EXPECT_FALSE(same(shiftOnly, editOnly));  // else the table above proves nothing
 }
 
 }  // namespace
