@@ -16,6 +16,7 @@
 #include "screens/DiskJob.h"
 #include "screens/RenameScreen.h"
 #include "screens/browse/BrowseScreens.h"
+#include "screens/sample/ConvertScreen.h"
 #include "screens/sample/LoadSampleScreen.h"
 #include "screens/sample/SampleListScreen.h"
 #include "screens/sample/SampleScreen.h"
@@ -277,6 +278,21 @@ TEST_F(SampleScreensKeys, TempoKeyWindowWithoutChangesWritesOnlyTheRoot) {
     EXPECT_EQ(proj().findSample(rampId), nullptr);
 }
 
+TEST_F(SampleScreensKeys, DetectionOfASampleDeletedBeforeItsResultChangesNothing) {
+    app->openSampleEdit(rampId, 0, true);
+    SampleScreenA& editor = *app->sampleScreen();
+    Project before;
+    {
+        App::Lock edit(app->locks());
+        editor.startDetect();  // no frame in between: the result cannot land before the delete
+        ASSERT_TRUE(editor.detectPending());
+        std::erase_if(proj().samples, [&](Sample const& x) { return x.id == rampId; });
+        before = proj();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !editor.detectPending(); }, [this] { frame(); }));
+    EXPECT_EQ(proj().samples, before.samples);  // no sample took the result
+}
+
 // --- the sample list --------------------------------------------------------------------------------------
 
 TEST_F(SampleScreensKeys, SampleListPicksCopiesAndFindsUnusedSamples) {
@@ -348,6 +364,109 @@ TEST_F(SampleScreensKeys, SampleListDeleteCountsLayersAndPurgeTakesTheUnused) {
     frame();
     EXPECT_TRUE(proj().samples.empty());
     EXPECT_EQ(app->pool().get(other), nullptr);
+}
+
+// --- convert --------------------------------------------------------------------------------------------
+
+class ConvertKeys : public SampleScreensKeys {
+protected:
+    ConvertScreenA* openConvert(int slices) {
+        {
+            App::Lock edit(app->locks());
+            std::vector<std::uint64_t> starts;
+            for (int i = 0; i < slices; ++i)
+                starts.push_back(static_cast<std::uint64_t>(i) * 200);
+            proj().findSample(rampId)->slices = starts;
+            proj().findSample(rampId)->bpm = 93.0;
+        }
+        app->openSampleEdit(rampId, 0, true);
+        {
+            App::Lock edit(app->locks());
+            app->host().open(ScreenId::convert);
+        }
+        frame();
+        return dynamic_cast<ConvertScreenA*>(top());
+    }
+    Program const* program(std::string const& name) {
+        for (Program const& p : proj().programs)
+            if (p.name == name)
+                return &p;
+        return nullptr;
+    }
+};
+
+TEST_F(ConvertKeys, NewProgramOfSixteenSlicesBothWays) {
+    for (bool padParameters : {true, false}) {
+        SCOPED_TRACE(padParameters);
+        ConvertScreenA* screen = openConvert(16);
+        ASSERT_NE(screen, nullptr);
+        std::string const name = screen->nav.name.trimmedName();
+        screen->nav.type = padParameters;
+        soft(2);
+        Program const* made = program(name);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->type, ProgramType::Drum);
+        Track const* armed = app->host().armedTrack();
+        ASSERT_NE(armed, nullptr);
+        EXPECT_EQ(armed->program, made->id);
+        Sample const& s = *proj().findSample(rampId);
+        int const filled = padParameters ? 16 : 128;
+        for (int i = 0; i < 128; ++i) {
+            Pad const& pad = made->pads[static_cast<std::size_t>(i)];
+            if (i >= filled) {
+                EXPECT_TRUE(pad.layers.empty()) << i;
+                continue;
+            }
+            ASSERT_EQ(pad.layers.size(), 1u) << i;
+            Layer const& l = pad.layers[0];
+            EXPECT_EQ(l.sample, rampId);
+            EXPECT_EQ(pad.polyphony, 1);
+            EXPECT_EQ(pad.sampleBpm, 93.0);
+            if (padParameters) {
+                PlayRegion const r = sliceRegion(s, i, 4410);
+                EXPECT_EQ(l.sliceN, -2);
+                EXPECT_EQ(l.sliceStart, r.start);
+                EXPECT_EQ(l.sliceEnd, r.end);
+            } else {
+                EXPECT_EQ(l.sliceN, i);
+                EXPECT_EQ(l.sliceStart, 0u);
+            }
+        }
+        EXPECT_NE(top(), screen);
+    }
+}
+
+TEST_F(ConvertKeys, ExistingProgramFromH10AndATakenName) {
+    {
+        App::Lock edit(app->locks());
+        Layer a;
+        a.sample = 555;
+        kit().pads[121].layers = {a, a, a};
+        kit().pads[120].layers = {a};
+    }
+    ConvertScreenA* screen = openConvert(16);
+    ASSERT_NE(screen, nullptr);
+    screen->nav.target = 1;  // "Kit"
+    screen->nav.firstPad = 121;
+    soft(2);
+    for (int i = 0; i < 7; ++i) {
+        Pad const& pad = kit().pads[static_cast<std::size_t>(121 + i)];
+        ASSERT_EQ(pad.layers.size(), 1u) << i;
+        EXPECT_EQ(pad.layers[0].sample, rampId);
+        EXPECT_EQ(pad.layers[0].sliceN, i);
+    }
+    ASSERT_EQ(kit().pads[120].layers.size(), 1u);
+    EXPECT_EQ(kit().pads[120].layers[0].sample, 555u);
+
+    screen = openConvert(4);
+    ASSERT_NE(screen, nullptr);
+    screen->nav.name = ProjectSaveNav("KIT", false, ConvertNav::kWidth, nameCharset());
+    std::size_t const programs = proj().programs.size();
+    soft(2);
+    EXPECT_EQ(overlayTitle(), "CONVERT");
+    EXPECT_EQ(overlayText(), "Name already in use.");
+    EXPECT_EQ(proj().programs.size(), programs);
+    EXPECT_EQ(top(), screen);
 }
 
 }  // namespace

@@ -56,10 +56,8 @@ void TempoKeyScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool edi
     ActionsScreenA::draw(g, w, h, shift, editing);
 }
 
-void openTempoKeyScreen(ScreenHost& host, std::uint32_t sampleId) {
-    Sample const* s = host.project().findSample(sampleId);
-    if (!s || !host.pool().share(sampleId))
-        return;
+OverlayModel tempoKeyModel(Sample const& sample) {
+    Sample const* s = &sample;
     OverlayModel m;
     m.title = "BPM / KEY";
     OverlayField bpm;
@@ -86,6 +84,14 @@ void openTempoKeyScreen(ScreenHost& host, std::uint32_t sampleId) {
     root.index = std::clamp(s->root, 0, 127);
     m.fields = {std::move(bpm), std::move(key), std::move(root)};
     m.setFocusFirst();
+    return m;
+}
+
+void openTempoKeyScreen(ScreenHost& host, std::uint32_t sampleId) {
+    Sample const* s = host.project().findSample(sampleId);
+    if (!s || !host.pool().share(sampleId))
+        return;
+    OverlayModel m = tempoKeyModel(*s);
     int const bpm0 = m.fields[0].value;
     int const key0 = m.fields[1].index;
     auto done = [sampleId, bpm0, key0](OverlayModel const& model, ScreenHost& h) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "model/Sample.h"
 #include "screens/ActionsScreen.h"
 
 namespace orvl {
@@ -23,6 +24,9 @@ public:
     std::string undoName() const override { return "BPM / Key"; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 };
+
+// The window's rows for a sample: "bpm" (tenths), "key" ("?" and the 24 keys) and "root" (the 128 notes).
+OverlayModel tempoKeyModel(Sample const& sample);
 
 // The window for a sample; nothing when the sample or its audio is missing.
 void openTempoKeyScreen(ScreenHost& host, std::uint32_t sampleId);
