@@ -24,6 +24,7 @@
 #include "screens/mixer/FxBrowse.h"
 #include "screens/mixer/FxPresets.h"
 #include "screens/mixer/FxSlotScreen.h"
+#include "screens/mixer/MixerScreen.h"
 #include "screens/program/MidiProgramScreen.h"
 #include "screens/program/PluginProgramScreen.h"
 #include "screens/sample/ConvertScreen.h"
@@ -74,6 +75,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addFxPickers(host_->screens());
     addFxPresets(host_->screens());
     addFxSlotScreen(host_->screens());
+    addMixerScreen(host_->screens());
     addSaveScreens(host_->screens());
     installSaveCalls();
     qlinkValues.fill(-1);
@@ -169,6 +171,7 @@ void App::build() {
     // The program screens of plug-in and MIDI programs.
     screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
     screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
+    screenMap[ScreenId::mixer] = std::make_unique<MixerScreenA>(host());
     // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
     buildPerformScreens();
     // Program mode.

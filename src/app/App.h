@@ -45,6 +45,7 @@
 #include "platform/Clock.h"
 #include "remote/RemoteTouch.h"
 #include "screens/ScreenHost.h"
+#include "screens/mixer/MixerDraw.h"
 #include "screens/sample/LoopWindow.h"
 #include "settings/PlaySettings.h"
 #include "settings/SettingsFiles.h"
@@ -326,6 +327,11 @@ public:
     void clearStack();
     bool modalUp() const;
     void openMixer(MixPage page, bool mainComp);
+    // A mixer strip's meters in the latest engine status; a pad's only for the metered program.
+    StripLevels stripLevels(MixerNav::Strip const& strip, unsigned programId) const;
+    // The engine's running instance of a slot of the project, found by the slot's place, when the
+    // engine's copy of that place holds the same effect; null otherwise.
+    clap_plugin const* runningInstance(FxSlot const& slot) const;
     // The effect browser over the slots the model edits (the integer is not used).
     void openFxBrowse(FxSlotNav& slotNav, int unused);
     // The preset screen of the plug-in in the model's first slot, when it is listed.

@@ -83,6 +83,10 @@ void fillSounding(std::vector<Voice> const& voices, std::uint32_t programId, Eng
     }
 }
 
+EngineStatus::Meter4 meter4(LevelMeter const (&sides)[2]) {
+    return {sides[0].windowPeak, sides[0].shown, sides[1].windowPeak, sides[1].shown};
+}
+
 template <std::size_t N>
 void rackFigures(FxRack<N> const& rack, std::uint64_t*& out) {
     *out++ = rack.silence;
@@ -103,11 +107,15 @@ void fillSamplerFigures(Sampler const& sampler, Project const* project, EngineSt
                         static_cast<std::uint32_t>(sampler.stopAllCount.load(std::memory_order_relaxed)),
                         static_cast<std::uint32_t>(sampler.handoverAsked.load(std::memory_order_relaxed)),
                         static_cast<std::uint32_t>(sampler.handoverDone.load(std::memory_order_relaxed))};
-    for (std::size_t c = 0; c < st.stripMeters.size() && c < sampler.chanBuses.size(); ++c) {
-        Sampler::ChanBus const& bus = sampler.chanBuses[c];
-        st.stripMeters[c] = {bus.meters[0].windowPeak, bus.meters[0].shown, bus.meters[1].windowPeak,
-                             bus.meters[1].shown};
-    }
+    for (std::size_t c = 0; c < st.stripMeters.size() && c < sampler.chanBuses.size(); ++c)
+        st.stripMeters[c] = meter4(sampler.chanBuses[c].sides);
+    for (std::size_t i = 0; i < st.returnMeters.size(); ++i)
+        st.returnMeters[i] = meter4(sampler.returnBuses[i].sides);
+    for (std::size_t i = 0; i < st.busMeters.size(); ++i)
+        st.busMeters[i] = meter4(sampler.subBuses[i].sides);
+    for (std::size_t i = 0; i < st.outPairMeters.size(); ++i)
+        st.outPairMeters[i] = meter4(sampler.outBuses[i].sides);
+    st.mainMeters = meter4(sampler.outMeters);
     std::uint64_t* out = st.rackCounts.data();
     for (auto const& b : sampler.subBuses)
         rackFigures(b.rack, out);
@@ -126,9 +134,15 @@ void fillSamplerFigures(Sampler const& sampler, Project const* project, EngineSt
         if (auto const b = sampler.instBuses.find(p.id); b != sampler.instBuses.end() && b->second->inst &&
                                                           !b->second->inst->stopped)
             most = b->second->inst->cpuShare.load(std::memory_order_relaxed);
+        EngineStatus::Meter4 levels{};  // the loudest of the program's buses
         for (auto const& [key, bus] : sampler.progBuses)
-            if (static_cast<std::uint32_t>(key) == p.id)
+            if (static_cast<std::uint32_t>(key) == p.id) {
                 most = std::max(most, rackLoad(bus->rack));
+                EngineStatus::Meter4 const m = meter4(bus->sides);
+                for (std::size_t k = 0; k < 4; ++k)
+                    levels[k] = std::max(levels[k], m[k]);
+            }
+        st.programMeters[n] = {p.id, levels};
         st.programLoads[n++] = {p.id, most};
     }
 }
@@ -185,6 +199,8 @@ EngineStatus App::makeStatus() const {
         for (std::size_t i = 0; i < st.padLevel.size(); ++i) {
             st.padLevel[i] = sampler_.chanMetersB[i].windowPeak;
             st.padPeak[i] = sampler_.chanMetersB[i].shown;
+            st.padVoiceLevel[i] = sampler_.chanMetersA[i].windowPeak;
+            st.padVoicePeak[i] = sampler_.chanMetersA[i].shown;
         }
     for (std::size_t c = 0; c < 2; ++c) {
         st.outLevel[c] = sampler_.outMeters[c].windowPeak;

@@ -432,7 +432,7 @@ bool App::shiftPad(int pad) {
             openProjectWindow();
             break;
         default:
-            // The MIDI, Q-Link, resample and sample screens open here once
+            // The MIDI, Q-Link and resample screens open here once
             // they exist; the press is taken meanwhile.
             break;
     }

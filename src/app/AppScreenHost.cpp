@@ -57,7 +57,6 @@ IScreen* AppScreenHost::baseScreen(ScreenId id) const {
     return it == app_.screenMap.end() ? nullptr : it->second.get();
 }
 void AppScreenHost::goTo(ScreenId id) { app_.goTo(id); }
-void AppScreenHost::backToPreviousMode() { app_.backToPreviousMode(); }
 void AppScreenHost::pushScreen(std::unique_ptr<IScreen> screen) { app_.pushScreen(std::move(screen)); }
 void AppScreenHost::popScreen() { app_.popScreen(); }
 void AppScreenHost::openOverlay(OverlayModel model, OverlayAction action) {
@@ -69,6 +68,10 @@ void AppScreenHost::openOverlay(OverlayModel model, OverlayAction action) {
 void AppScreenHost::closeOverlay() { app_.closeOverlay(); }
 void AppScreenHost::openMixer(MixPage page, bool mainComp) { app_.openMixer(page, mainComp); }
 void AppScreenHost::openTempoWindow(bool closeOnSoftKeyUp) { app_.openTempoWindow(closeOnSoftKeyUp); }
+void AppScreenHost::backToPreviousMode() { app_.backToPreviousMode(); }
+void AppScreenHost::toggleTrackMute(int track, bool solo) { app_.toggleTrackMute(track, solo); }
+void AppScreenHost::togglePadMute(int pad, bool solo) { app_.togglePadMute(pad, solo); }
+clap_plugin const* AppScreenHost::runningInstance(FxSlot const& slot) const { return app_.runningInstance(slot); }
 
 void AppScreenHost::notify(std::string title, std::string text, std::uint32_t ms) {
     app_.notify(std::move(title), std::move(text), ms);

@@ -54,7 +54,6 @@ public:
     IScreen* topScreen() const override;
     IScreen* baseScreen(ScreenId id) const override;
     void goTo(ScreenId id) override;
-    void backToPreviousMode() override;
     void pushScreen(std::unique_ptr<IScreen> screen) override;
     void popScreen() override;
     ScreenRegistry& screens() override { return registry_; }
@@ -62,6 +61,9 @@ public:
     void closeOverlay() override;
     void openMixer(MixPage page, bool mainComp) override;
     void openTempoWindow(bool closeOnSoftKeyUp) override;
+    void backToPreviousMode() override;
+    void toggleTrackMute(int track, bool solo) override;
+    void togglePadMute(int pad, bool solo) override;
 
     void notify(std::string title, std::string text, std::uint32_t ms) override;
     void showMessage(std::string const& title, std::string const& text) override;
@@ -91,6 +93,7 @@ public:
     void auditionNote(NoteEvent const& note) override;
     void releaseAudition(int slot) override;
     MixTap mixTap() const override;
+    clap_plugin const* runningInstance(FxSlot const& slot) const override;
     std::uint64_t projectGeneration() const override;
 
     MetroSettings const& metroSettings() const override;

@@ -1,6 +1,7 @@
 // The base screen, the stack of screens over it, and the shortcuts that open
 // the mixer and the small windows. Main thread.
 
+#include <cstdio>
 #include <utility>
 
 #include "app/App.h"
@@ -93,6 +94,7 @@ void App::showRejectedEffects() {
     if (refused.empty()) return;
     Lock edit(locks_);
     openOverlay(rejectedEffectsMessage(refused));
+    std::fprintf(stderr, "[orvelin] plugins: %zu not loaded, listed on the screen\n", refused.size());
 }
 
 void App::openFxPresets(FxSlotNav& slotNav, int unused) {

@@ -32,7 +32,8 @@ struct EngineStatus {
     std::uint8_t countingIn = 0;
     std::uint64_t reserved = 0;
     std::int32_t activeVoices = 0;
-    float meters[4] = {-100.0f, -100.0f, -100.0f, -100.0f};
+    // The main compressor in dB: input left and right, output left and right, gain reduction.
+    float meters[5] = {-100.0f, -100.0f, -100.0f, -100.0f, 0.0f};
     float samplerValue = 0.0f;
     std::uint8_t songActive = 0;
     std::uint8_t songState = 0;
@@ -47,8 +48,19 @@ struct EngineStatus {
     std::array<std::uint8_t, 128> noteVelocity{};
     // The sampler's counters: voice starts, stop-alls, plug-in hand-overs asked and done.
     std::array<std::uint32_t, 4> samplerCounts{};
-    // Each mixer channel's strip: left level and shown, right level and shown (linear).
-    std::array<std::array<float, 4>, 128> stripMeters{};
+    // A strip's meters after its level and pan (linear): left level and peak, right level and peak.
+    using Meter4 = std::array<float, 4>;
+    std::array<Meter4, 128> stripMeters{};  // the mixer channels
+    std::array<Meter4, 4> returnMeters{};
+    std::array<Meter4, 8> busMeters{};
+    std::array<Meter4, 8> outPairMeters{};
+    Meter4 mainMeters{};
+    // The first 64 programs of the engine's project and their program buses' meters.
+    struct ProgramMeter {
+        std::uint32_t programId = 0;
+        Meter4 levels{};
+    };
+    std::array<ProgramMeter, 64> programMeters{};
     // Frames of silence and of tail of the racks of the 8 submixes, the 8
     // outputs, the 4 returns and the main bus, in that order.
     std::array<std::uint64_t, 42> rackCounts{};
@@ -71,6 +83,9 @@ struct EngineStatus {
     std::uint32_t padProgramId = 0;
     std::array<float, 128> padLevel{};
     std::array<float, 128> padPeak{};
+    // The same pads' voices alone, before a pad's own bus.
+    std::array<float, 128> padVoiceLevel{};
+    std::array<float, 128> padVoicePeak{};
     std::array<float, 2> outLevel{};    // main output meters, left and right
     std::array<float, 2> outPeak{};
     std::array<float, 2> masterPeak{};  // the output's peaks falling 60 dB a second

@@ -256,15 +256,15 @@ void Sampler::resetFx() {
     for (ChanBus& c : chanBuses) {
         c.rack.retireAll(fxCache.retired);
         c.active = false;
-        c.meters[0] = c.meters[1] = LevelMeter{};
+        c.meters[0] = c.meters[1] = c.sides[0] = c.sides[1] = LevelMeter{};
     }
     for (SubBus& b : subBuses) {
         b.rack.retireAll(fxCache.retired);
-        b.meters[0] = b.meters[1] = LevelMeter{};
+        b.meters[0] = b.meters[1] = b.sides[0] = b.sides[1] = LevelMeter{};
     }
     for (OutBus& b : outBuses) {
         b.rack.retireAll(fxCache.retired);
-        b.meters[0] = b.meters[1] = LevelMeter{};
+        b.meters[0] = b.meters[1] = b.sides[0] = b.sides[1] = LevelMeter{};
     }
     for (ReturnBus& b : returnBuses)
         b.rack.retireAll(fxCache.retired);
@@ -599,7 +599,7 @@ void Sampler::syncFx(Project const& p, double bpm) {
             c.rack.retireAll(fxCache.retired);
             c.rack.silence = 0;
             c.active = false;
-            c.meters[0] = c.meters[1] = LevelMeter{};
+            c.meters[0] = c.meters[1] = c.sides[0] = c.sides[1] = LevelMeter{};
             c.buf.touched = true;
             c.buf.clear();
         }
@@ -1442,15 +1442,18 @@ bool Sampler::meteredStrip(Strip& b, float const* sends, float& gain, bool& gain
                            int frames, unsigned meterRate) noexcept {
     bool const live = wakeStrip(b.buf, b.rack);
     if (held || !b.buf.touched) {
-        b.meters[0].block(0.0f, frames, meterRate);
-        b.meters[1].block(0.0f, frames, meterRate);
+        for (LevelMeter* m : {&b.meters[0], &b.meters[1], &b.sides[0], &b.sides[1]})
+            m->block(0.0f, frames, meterRate);
         return false;
     }
     float const in = peakOf(b.buf, frames);
     runInserts(b.rack, b.buf, frames, live);
-    float const out = mixStrip(b.buf, b.level, b.pan, sends, frames, gain, gainSet, target);
+    float sides[2] = {0.0f, 0.0f};
+    float const out = mixStrip(b.buf, b.level, b.pan, sends, frames, gain, gainSet, target, sides);
     b.meters[0].block(in, frames, meterRate);
     b.meters[1].block(out, frames, meterRate);
+    b.sides[0].block(sides[0], frames, meterRate);
+    b.sides[1].block(sides[1], frames, meterRate);
     return true;
 }
 
@@ -1506,7 +1509,7 @@ Sampler::Buf& Sampler::channelOrMain(unsigned track) noexcept {
 }
 
 float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain,
-                        bool& gainSet, float target) noexcept {
+                        bool& gainSet, float target, float* sides) noexcept {
     float const gl = pan <= 0.0f ? level : (1.0f - pan) * level;
     float const gr = pan >= 0.0f ? level : level * (pan + 1.0f);
     if (!gainSet) {
@@ -1518,7 +1521,7 @@ float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, in
         for (int s = 0; s < 4; ++s)
             if (sends[s] > 0.0f)
                 returnBuses[static_cast<std::size_t>(s)].buf.touched = true;
-    float peak = 0.0f;
+    float peakL = 0.0f, peakR = 0.0f;
     for (int i = 0; i < frames; ++i) {
         if (gain != target)
             gain = gain < target ? std::min(target, gain + stepMax) : std::max(target, gain - stepMax);
@@ -1526,7 +1529,8 @@ float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, in
         float const r = buf.r[i] * gr * gain;
         buf.l[i] = l;
         buf.r[i] = r;
-        peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+        peakL = std::max(peakL, std::fabs(l));
+        peakR = std::max(peakR, std::fabs(r));
         if (sends)
             for (int s = 0; s < 4; ++s)
                 if (sends[s] > 0.0f) {
@@ -1535,7 +1539,11 @@ float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, in
                     ret.r[i] += r * sends[s];
                 }
     }
-    return peak;
+    if (sides) {
+        sides[0] = peakL;
+        sides[1] = peakR;
+    }
+    return std::max(peakL, peakR);
 }
 
 void Sampler::renderBlock(float* left, float* right, int frames, float* const* usbOut) noexcept {
@@ -1783,6 +1791,7 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
         meters[1] = mainComp.inRightDb;
         meters[2] = mainComp.outLeftDb;
         meters[3] = mainComp.outRightDb;
+        meters[4] = mainComp.reductionDb;
     }
     runMainInserts(left, right, frames);
     double sum = 0.0;

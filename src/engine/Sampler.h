@@ -67,7 +67,8 @@ public:
         std::uint8_t outBits = 3;
         bool active = false;
         bool flex = false;
-        LevelMeter meters[2];
+        LevelMeter meters[2];  // before the inserts and after the strip
+        LevelMeter sides[2];   // left and right after the strip
         FxRack<4> rack;
     };
     struct SubBus {
@@ -81,14 +82,16 @@ public:
         bool flexFed = false;
         float muteGain = 1.0f;
         bool muteGainSet = false;
-        LevelMeter meters[2];
+        LevelMeter meters[2];  // before the inserts and after the strip
+        LevelMeter sides[2];   // left and right after the strip
         FxRack<4> rack;
     };
     struct OutBus {
         Buf buf;
         float level = 1.0f;
         float pan = 0.0f;
-        LevelMeter meters[2];
+        LevelMeter meters[2];  // before the inserts and after the strip
+        LevelMeter sides[2];   // left and right after the strip
         FxRack<4> rack;
     };
     struct ReturnBus {
@@ -102,7 +105,8 @@ public:
         std::uint8_t destBits = 3;
         float muteGain = 1.0f;
         bool muteGainSet = false;
-        LevelMeter meters[2];
+        LevelMeter meters[2];  // before the inserts and after the strip
+        LevelMeter sides[2];   // left and right after the strip
         FxRack<2> rack;
     };
     struct ProgBus;
@@ -132,7 +136,8 @@ public:
         float pan = 0.0f;
         float sends[4] = {};
         bool ran = false;
-        LevelMeter meters[2];
+        LevelMeter meters[2];  // before the inserts and after the strip
+        LevelMeter sides[2];   // left and right after the strip
         FxRack<4> rack;
     };
     // A plug-in program's instrument: its own block, added with a 5 ms mute
@@ -412,7 +417,8 @@ public:
     // runs: the reference the tests and benchmarks hold the runs to.
     bool voicesByFrames = false;
     std::atomic<std::uint64_t> stopAllCount{0};
-    float meters[4] = {-100.0f, -100.0f, -100.0f, -100.0f};
+    // The main compressor's meters in dB: input left and right, output left and right, gain reduction.
+    float meters[5] = {-100.0f, -100.0f, -100.0f, -100.0f, 0.0f};
 
 private:
     int flexSlotSeen_[2] = {0, 0};
@@ -443,8 +449,9 @@ private:
                         unsigned short note, std::uint16_t tag) noexcept;
     void chokeVoices(std::uint32_t owner, std::uint32_t programId, int note, bool byGroup, std::int32_t group) noexcept;
     // Pan law, a 5 ms mute ramp toward `target`, sends; the block's output peak.
+    // With `sides` the left and right peaks too.
     float mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain, bool& gainSet,
-                   float target) noexcept;
+                   float target, float* sides = nullptr) noexcept;
     // One metered strip of the block: a rack still ringing wakes it; a silent or held strip
     // meters silence and answers false, else its inserts and mixStrip run, metered before and after.
     template <class Strip>

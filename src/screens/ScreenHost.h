@@ -143,9 +143,6 @@ public:
     // The base screen kept for a kind, or null.
     virtual IScreen* baseScreen(ScreenId id) const = 0;
     virtual void goTo(ScreenId id) = 0;
-    // BACK of a mode screen: every stacked screen closes and the screen the
-    // user came from shows (Main when that was this one).
-    virtual void backToPreviousMode() { goTo(ScreenId::main); }
     virtual void pushScreen(std::unique_ptr<IScreen> screen) = 0;
     // Deletes the top stacked screen (a screen may pop itself as its last act).
     virtual void popScreen() = 0;
@@ -158,6 +155,11 @@ public:
     // The App's ways into the mixer and the tempo window (each checks that no modal screen is up).
     virtual void openMixer(MixPage page, bool mainComp) = 0;
     virtual void openTempoWindow(bool closeOnSoftKeyUp) = 0;
+    // Closes the overlay and every stacked screen and goes back to the mode before this one.
+    virtual void backToPreviousMode() = 0;
+    // Flips a track's mute or solo in the current sequence, a pad's in the armed program.
+    virtual void toggleTrackMute(int track, bool solo) = 0;
+    virtual void togglePadMute(int pad, bool solo) = 0;
 
     // --- notices and jobs ----------------------------------------------------
     virtual void notify(std::string title, std::string text, std::uint32_t ms = 1500) = 0;

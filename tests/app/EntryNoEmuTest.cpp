@@ -247,5 +247,30 @@ TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {
     }
 }
 
+// A plug-in file the scan refuses is named on the screen once the program is up; OK closes the message.
+TEST(EntryRun, ARefusedPluginFileEndsTheStartWithTheMessageOpen) {
+    TempDir dir;
+    std::string const folder = dir.path().string();
+    std::string error;
+    ASSERT_TRUE(writeDemoProject(folder, error)) << error;
+    std::filesystem::create_directories(folder + "/plugins");
+    std::ofstream(folder + "/plugins/broken.clap") << "not a plug-in";
+    auto env = headlessEnv(folder);
+    env["ORVL_PLUGINS_DIR"] = folder + "/plugins";
+    ChildRun run(folder, env, {folder + "/" + kDemoFile});
+    ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
+    std::string const log = run.log();
+    EXPECT_TRUE(inOrder(log, {"[orvelin] plugins: broken.clap : can't run here",
+                              "[orvelin] plugins: 1 not loaded, listed on the screen\n",
+                              "[orvelin] entering event loop\n"}))
+        << log;
+    std::this_thread::sleep_for(300ms);
+    std::string const shown = waitForShot(folder, [](std::string const&) { return true; });
+    ASSERT_TRUE(panel(folder, "soft3"));  // OK
+    EXPECT_NE(waitForShot(folder, [&](std::string const& s) { return s != shown; }), shown) << "OK left the message up";
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.wait(), 0) << run.log();
+}
+
 }  // namespace
 }  // namespace orvl::test

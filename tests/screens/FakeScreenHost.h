@@ -121,6 +121,13 @@ public:
         overlay.reset();
         overlayAction = {};
     }
+    void backToPreviousMode() override { add("back to previous mode"); }
+    void toggleTrackMute(int track, bool solo) override {
+        add(std::string(solo ? "solo" : "mute") + " track " + std::to_string(track));
+    }
+    void togglePadMute(int pad, bool solo) override {
+        add(std::string(solo ? "solo" : "mute") + " pad " + std::to_string(pad));
+    }
     void openMixer(MixPage page, bool mainComp) override {
         add("mixer " + std::to_string(static_cast<int>(page)) + (mainComp ? " comp" : ""));
     }

@@ -40,15 +40,6 @@ std::string lettered(char letter, std::string const& rest) {
 
 bool hasSends(int kind) { return kind == Strip::Pad || kind == Strip::Track || kind == Strip::Program; }
 
-// Whether MUTE and SOLO apply to the strip on this page.
-bool mutable_(MixerNav const& nav, Strip s) {
-    if (s.kind == Strip::Main || s.kind == Strip::OutPair)
-        return false;
-    if (s.kind == Strip::Pad)
-        return nav.program && nav.program->type == ProgramType::Drum;
-    return true;
-}
-
 // The text in the strip's top box: its route, "COMP" for the main output, "Trk" for a program.
 std::string topText(MixerNav const& nav, Strip s) {
     switch (s.kind) {
@@ -85,6 +76,34 @@ void meter(juce::Graphics& g, int x, int base, int span, float level, float peak
 }
 
 }  // namespace
+
+StripLevels stripLevelsOf(EngineStatus const& st, Project const& project, Strip const& s, std::uint32_t programId) {
+    auto of = [](EngineStatus::Meter4 const& m) { return StripLevels{m[0], m[1], m[2], m[3]}; };
+    int const i = s.index;
+    switch (s.kind) {
+        case Strip::Pad:
+            if (programId == 0 || programId != st.padProgramId || i < 0 || i >= 128)
+                return {};
+            return {st.padVoiceLevel[static_cast<std::size_t>(i)], st.padVoicePeak[static_cast<std::size_t>(i)],
+                    st.padLevel[static_cast<std::size_t>(i)], st.padPeak[static_cast<std::size_t>(i)]};
+        case Strip::Track:
+            return i >= 0 && i < 128 ? of(st.stripMeters[static_cast<std::size_t>(i)]) : StripLevels{};
+        case Strip::Return: return of(st.returnMeters[static_cast<std::size_t>(std::clamp(i, 0, 3))]);
+        case Strip::Bus: return of(st.busMeters[static_cast<std::size_t>(std::clamp(i, 0, 7))]);
+        case Strip::OutPair: return of(st.outPairMeters[static_cast<std::size_t>(std::clamp(i, 0, 7))]);
+        case Strip::Main: return of(st.mainMeters);
+        case Strip::Program: {
+            if (i < 0 || i >= static_cast<int>(project.programs.size()))
+                return {};
+            std::uint32_t const id = project.programs[static_cast<std::size_t>(i)].id;
+            for (EngineStatus::ProgramMeter const& m : st.programMeters)
+                if (m.programId == id && id != 0)
+                    return of(m.levels);
+            return {};
+        }
+        default: return {};
+    }
+}
 
 namespace mixdraw {
 
@@ -174,7 +193,7 @@ void drawMixer(juce::Graphics& g, MixerNav const& navIn, int w, int h, bool edit
             keys[2].chosen = focused->bypass ? 1 : 0;
         }
     } else {
-        bool const can = n > 0 && mutable_(nav, sel);
+        bool const can = n > 0 && nav.canMute(sel);
         keys[1].text = "MUTE";
         keys[2].text = "SOLO";
         keys[1].dim = keys[2].dim = !can;
@@ -225,7 +244,7 @@ void drawMixer(juce::Graphics& g, MixerNav const& navIn, int w, int h, bool edit
             g.setColour(t.line);
             g.fillRect(x + 39, kTop, 1, h - kBottom - kTop);
 
-            if (mutable_(nav, s)) {
+            if (nav.canMute(s)) {
                 g.setFont(smallFont());
                 for (int k = 0; k < 2; ++k) {
                     bool const* f = nav.flag(s, k == 1);

@@ -4,11 +4,13 @@
 // focused effect and the scroll bar; and the texts of a strip's controls.
 // Everything is read from the project at draw time. UI thread.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "engine/EngineStatus.h"
 #include "screens/mixer/MixerNav.h"
 
 namespace orvl {
@@ -19,6 +21,11 @@ struct StripLevels {
 };
 
 using StripLevelsFn = std::function<StripLevels(MixerNav::Strip const&)>;
+
+// A strip's meters in an engine status; zeros for a meter the status does not carry. A pad's are
+// those of the metered program only (its voices on the left, after its own bus on the right).
+StripLevels stripLevelsOf(EngineStatus const& st, Project const& project, MixerNav::Strip const& s,
+                          std::uint32_t programId);
 
 namespace mixdraw {
 

@@ -253,6 +253,14 @@ bool* MixerNav::flag(Strip s, bool solo) const {
     return solo ? p.solo : p.mute;
 }
 
+bool MixerNav::canMute(Strip s) const {
+    if (s.kind == Strip::Main || s.kind == Strip::OutPair)
+        return false;
+    if (s.kind == Strip::Pad)
+        return program && program->type == ProgramType::Drum;
+    return true;
+}
+
 float* MixerNav::levelOf(Strip s) const { return partsOf(*this, s).level; }
 float* MixerNav::panOf(Strip s) const { return partsOf(*this, s).pan; }
 

@@ -64,6 +64,8 @@ struct MixerNav {
 
     FxSlot* fx(Strip s, int slot) const;
     bool* flag(Strip s, bool solo) const;
+    // Whether MUTE and SOLO apply to the strip: not the outputs, and pads only of a drum program.
+    bool canMute(Strip s) const;
     float* levelOf(Strip s) const;
     float* panOf(Strip s) const;
     // A strip's send `n` (0 to 3); null for strips without sends.
