@@ -9,10 +9,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "../FakeScreenHost.h"
 #include "Golden.h"
 #include "SampleFixture.h"
 #include "screens/sample/ConvertScreen.h"
 #include "screens/sample/LoadSampleScreen.h"
+#include "screens/sample/SampleListScreen.h"
+#include "screens/sample/SampleScreen.h"
 #include "screens/sample/TempoKeyScreen.h"
 #include "ui/Dialog.h"
 
@@ -243,6 +246,51 @@ TEST(SampleScreensDraw, PagesMatchTheirGoldens) {
     s.root = 57;
     TempoKeyScreenA screen(tempoKeyModel(s), {});
     EXPECT_TRUE(matchesGolden(picture([&](juce::Graphics& g) { screen.draw(g, 320, 240, false, false); }), "bpm-key"));
+}
+
+TEST(SampleScreensDraw, SampleListMatchesItsGoldens) {
+    FakeScreenHost host;
+    for (char const* name : {"kick", "Snare", "hat open", "Hat closed", "Clap", "Bass C2", "Vox"})
+        registerSample(host.project(), host.pool(), SampleAudio{}, name);
+    SampleScreenA editor(host);
+    SampleListScreenA list(host, editor, 5);  // by name: Bass C2, Clap, Hat closed, hat open, kick, Snare, Vox
+    EXPECT_TRUE(matchesGolden(picture([&](juce::Graphics& g) { list.draw(g, 320, 240, false, false); }),
+                              "sample-list"));
+    EXPECT_TRUE(matchesGolden(picture([&](juce::Graphics& g) { list.draw(g, 320, 240, true, false); }),
+                              "sample-list-shift"));
+}
+
+TEST(SampleList, PreviewPlaysTheWholeSampleAndStopsOnAHoldOrASecondPress) {
+    FakeScreenHost host;
+    std::uint32_t const id = registerSample(host.project(), host.pool(), SampleAudio{}, "Loop");
+    std::vector<std::string> heard;
+    SampleEditCalls& calls = host.kept<SampleEditCalls>();
+    calls.audition = [&](std::uint32_t sample, std::uint64_t start, std::uint64_t end, std::int64_t loop, float level) {
+        heard.push_back("play " + std::to_string(sample) + " " + std::to_string(start) + " " + std::to_string(end) +
+                        " " + std::to_string(loop) + " " + std::to_string(level));
+    };
+    calls.stopAudition = [&] { heard.push_back("stop"); };
+    host.browser.previewVolume = 50;
+    SampleScreenA editor(host);
+    SampleListScreenA list(host, editor, 0);
+    struct Step {
+        bool press;          // else a release
+        std::uint32_t atMs;  // the press was at 0
+        bool sounding;       // the engine reports this sample auditioning
+        char const* heard;   // the last call, "" none
+    };
+    std::string const play = "play " + std::to_string(id) + " 0 0 -1 " + std::to_string(0.25f);
+    for (Step const s : {Step{true, 0, false, play.c_str()}, Step{false, 499, true, ""},
+                         Step{true, 0, true, "stop"}, Step{false, 500, false, "stop"}}) {
+        heard.clear();
+        host.nowMs = s.atMs;
+        host.engineStatus.auditionSampleId = s.sounding ? id : 0;
+        if (s.press)
+            list.softKey(1, false, host);
+        else
+            list.softKeyUp(1, host);
+        EXPECT_EQ(heard.empty() ? std::string() : heard.back(), s.heard) << s.press << " " << s.atMs;
+    }
 }
 
 }  // namespace
