@@ -338,6 +338,8 @@ public:
     void openFxPresets(FxSlotNav& slotNav, int unused);
     // The effect window on the current plug-in program's instrument.
     void openInstrumentEdit();
+    // The effect window on effect slot 0..3 of what the program edit screen edits.
+    void openPadFx(int fx);
     void openTempoWindow(bool closeOnSoftKeyUp);
     void openNextSequence();
     void openSequenceLoop();
@@ -737,6 +739,7 @@ public:
     static std::uint32_t beepId(GameBeep beep) { return static_cast<std::uint32_t>(static_cast<int>(beep) - 12); }
     // Lights.
     PadColor padColorLight(Program const* program, int pad, bool lit) const;
+    PadColor padLight(Program const* program, int pad, bool lit, bool ownBlock) const;
     bool programPadLeds(std::array<PadColor, 16>& out) const;
     // The pads' colours when the App lights them (false: the panel's own flash).
     bool padLeds(std::array<PadColor, 16>& out) const;
@@ -845,6 +848,8 @@ public:
     void openSdCardAccess();
     // What the project window and the sample save ask of the App, given to the host's kept calls.
     void installSaveCalls();
+    // What the settings pages and the games ask of the App (AppSettingsScreens.cpp).
+    void installSettingsCalls();
     void saveDefaultTemplate();
     void clearDefaultTemplate();
     void openSavePreview();
