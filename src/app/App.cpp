@@ -31,6 +31,9 @@
 #include "screens/mixer/MixerScreen.h"
 #include "screens/program/MidiProgramScreen.h"
 #include "screens/program/PluginProgramScreen.h"
+#include "screens/sample/ConvertScreen.h"
+#include "screens/sample/LoadSampleScreen.h"
+#include "screens/sample/SampleListScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
@@ -70,6 +73,9 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     sampler_.fileStream.store(preview_.get(), std::memory_order_release);
     addSequenceWindows(host_->screens());
     addBrowsers(host_->screens());
+    addLoadSample(host_->screens());
+    addSampleList(host_->screens());
+    addConvert(host_->screens());
     addFxPickers(host_->screens());
     addFxPresets(host_->screens());
     addFxSlotScreen(host_->screens());

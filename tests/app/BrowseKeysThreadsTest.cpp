@@ -131,7 +131,9 @@ TEST_F(BrowseKeys, TheVolumeKnobSetsTheGainAndIsWrittenOnce600msLater) {
 TEST_F(BrowseKeys, ReopeningFindsThePushedFileOrTheSamplesHome) {
     sampleSelect();
     push();
-    push();  // Kick: the spot is kept though no load-sample screen opens yet
+    push();  // Kick: the load-sample screen opens over the browser, and the spot is kept
+    ASSERT_EQ(top()->id(), ScreenId::loadSample);
+    soft(0);
     soft(0);
     soft(0);
     ASSERT_EQ(top()->id(), ScreenId::main);

@@ -1,4 +1,5 @@
 #include "screens/sample/SampleScreen.h"
+#include "screens/sample/TempoKeyScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -465,7 +466,8 @@ void SampleScreenA::softKey(int key, bool shift, ScreenHost& host) {
 // --- detection --------------------------------------------------------------------------------------------
 
 void SampleScreenA::openTempoKey() {
-    // The BPM / KEY window is not built yet: the key does nothing until it is.
+    if (nav.hasSample())
+        openTempoKeyScreen(host_, nav.sampleId);
 }
 
 void SampleScreenA::startDetect() {
