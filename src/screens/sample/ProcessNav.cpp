@@ -198,6 +198,13 @@ std::string ProcessNav::finalName(Project const& project, std::string const& bas
     return uniqueSampleName(project, t + suffix);
 }
 
+NameFieldSpec ProcessNav::nameRequest(bool busy) {
+    if (busy || focus().kind != 8)
+        return {};
+    return {"Sample Name", name.trimmedName(), name.maxLength, name.allowed,
+            [this](std::string const& typed) { enterName(typed); }};
+}
+
 void ProcessNav::enterName(std::string const& typed) {
     std::size_t const width = std::size_t(std::max(name.maxLength, 0));
     name.text.assign(width, ' ');
@@ -242,6 +249,14 @@ bool ProcessNav::forSliceId(std::string const& id) {
         return false;
     std::string const rest = id.substr(prefix.size());
     return std::any_of(std::begin(safe), std::end(safe), [&](char const* s) { return rest == s; });
+}
+
+std::pair<std::uint64_t, std::uint64_t> processSliceRange(Sample const* sample, SampleAudio const* audio, int n) {
+    if (!sample || !audio)
+        return {0, 0};
+    Sample::SliceLink const link =
+        sample->sliceLink == Sample::SliceLink::Thru ? Sample::SliceLink::Lock : sample->sliceLink;
+    return sample->slice(n, audio->frames(), link);
 }
 
 PointMap processPointMap(ProcessResult const& result, std::uint64_t s, std::uint64_t e, std::uint64_t total,

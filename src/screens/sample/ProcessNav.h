@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clap/OrvlExtensions.h"
@@ -15,6 +16,7 @@
 #include "plugins/FxPlugin.h"
 #include "screens/sample/BassTone.h"
 #include "ui/NameField.h"
+#include "ui/Screen.h"
 
 namespace orvl {
 
@@ -75,6 +77,9 @@ struct ProcessNav {
     void refreshName(Project const& project, std::string const& base);
     // The name of a result with the suffix, unique in the project.
     std::string finalName(Project const& project, std::string const& base, std::string const& suffix) const;
+    // The name-entry window for the NAME field: none while a job runs or when
+    // another field has the focus. The callback writes into this model.
+    NameFieldSpec nameRequest(bool busy);
     // The text from the name-entry window: cut to the width, outside characters as "-".
     void enterName(std::string const& typed);
     void eraseName(bool all);
@@ -86,6 +91,11 @@ struct ProcessNav {
 private:
     FxSlot slotCopy() const;
 };
+
+// The frames of slice n of the edited sample, which a slice process works on; a
+// slice that runs to the sample's end stops at the next slice instead. (0, 0) when
+// the sample or its audio is missing.
+std::pair<std::uint64_t, std::uint64_t> processSliceRange(Sample const* sample, SampleAudio const* audio, int n);
 
 // How sample points move through a result that came of processing frames
 // rangeStart to rangeEnd of a sample of totalFrames frames.

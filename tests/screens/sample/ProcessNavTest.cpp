@@ -248,6 +248,30 @@ TEST(ProcessNav, PointMapOfResults) {
     }
 }
 
+TEST(ProcessNav, SliceRange) {
+    SampleAudio audio;
+    audio.channels = 2;
+    audio.data.resize(500 * 2);
+    Sample s;
+    s.slices = {0, 100, 300};
+    s.sliceEnds = {50, 200, 400};
+    using L = Sample::SliceLink;
+    struct Case {
+        L link;
+        int n;
+        std::uint64_t from, to;
+    } const cases[] = {
+        {L::Lock, 1, 100, 300}, {L::Thru, 1, 100, 300}, {L::Unlock, 1, 100, 200}, {L::Lock, 2, 300, 500},
+    };
+    for (auto const& c : cases) {
+        s.sliceLink = c.link;
+        EXPECT_EQ(processSliceRange(&s, &audio, c.n), std::make_pair(c.from, c.to)) << int(c.link) << "/" << c.n;
+        EXPECT_EQ(processSliceRange(&s, &audio, c.n), s.slice(c.n, 500, c.link == L::Thru ? L::Lock : c.link));
+    }
+    EXPECT_EQ(processSliceRange(nullptr, &audio, 1), std::make_pair(std::uint64_t(0), std::uint64_t(0)));
+    EXPECT_EQ(processSliceRange(&s, nullptr, 1), std::make_pair(std::uint64_t(0), std::uint64_t(0)));
+}
+
 TEST(ProcessNav, NewSampleEntries) {
     ProcessNav nav(false);
     struct Case {
@@ -358,6 +382,28 @@ TEST(ProcessNav, NameEntry) {
     nav.eraseName(true);
     EXPECT_EQ(nav.name.text, std::string(251, ' '));
     EXPECT_EQ(nav.finalName(project, "Drum-Loop", ""), "Drum-Loop Gain");
+}
+
+TEST(ProcessNav, NameRequestOnlyOnTheNameField) {
+    Project const project = projectWith({"Kick"});
+    ProcessNav nav(false);
+    nav.row = rowOf(nav, "Reverse");
+    nav.refreshName(project, "Kick");
+    std::vector<PField> const f = nav.fields();
+    nav.focusIndex = int(f.size()) - 1;
+    ASSERT_EQ(nav.focus().kind, 8);
+    EXPECT_EQ(nav.nameRequest(true).charset, nullptr);
+    NameFieldSpec spec = nav.nameRequest(false);
+    ASSERT_NE(spec.charset, nullptr);
+    EXPECT_EQ(spec.title, "Sample Name");
+    EXPECT_EQ(spec.text, "Kick Reverse");
+    EXPECT_EQ(spec.maxLength, 251);
+    EXPECT_EQ(*spec.charset, nameCharset());
+    spec.onDone("Kick?Rev");
+    EXPECT_EQ(nav.text({8, 0}), "Kick-Rev");
+    EXPECT_TRUE(nav.nameEdited);
+    nav.focusIndex = 0;
+    EXPECT_EQ(nav.nameRequest(false).charset, nullptr);
 }
 
 TEST(ProcessNav, FlipNameCase) {
