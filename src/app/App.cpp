@@ -20,11 +20,15 @@
 #include "sequencer/TimeBase.h"
 #include "screens/browse/BrowseScreens.h"
 #include "screens/browse/SaveFlows.h"
+#include "screens/browse/SettingsMenu.h"
+#include "ui/NameField.h"
 #include "screens/sequence/GridScreen.h"
 #include "screens/mixer/FxBrowse.h"
 #include "screens/mixer/FxPresets.h"
 #include "screens/mixer/FxSlotScreen.h"
 #include "screens/mixer/MixerScreen.h"
+#include "screens/program/MidiProgramScreen.h"
+#include "screens/program/PluginProgramScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
@@ -70,6 +74,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addMixerScreen(host_->screens());
     addSaveScreens(host_->screens());
     installSaveCalls();
+    installSettingsCalls();
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
@@ -147,6 +152,7 @@ void App::build() {
     autoSave = storage::readAutoSave(storage::autoSavePath());
     autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
     textInput = storage::readTextInput(storage::textInputPath());
+    textInputMode() = textInput.mode;  // the name fields read the process-wide mode
     storage::FlexBeat const flex = storage::readFlexBeat(storage::flexBeatPath());
     sampler_.flexSwitch[0].store(flex.timeCorrect, std::memory_order_relaxed);
     sampler_.flexSwitch[1].store(flex.loop, std::memory_order_relaxed);
@@ -163,6 +169,14 @@ void App::build() {
     screenMap[ScreenId::mixer] = std::make_unique<MixerScreenA>(host());
     // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
     buildPerformScreens();
+    // Program mode.
+    buildProgramScreens();
+    // The program screens of plug-in and MIDI programs.
+    screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
+    screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
+    // The settings menu keeps its cursor over project loads.
+    if (!screenMap[ScreenId::settings])
+        screenMap[ScreenId::settings] = makeSettingsMenu(host());
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
@@ -178,6 +192,7 @@ void App::build() {
     if (bestSeq != 0)
         armTrack(bestSeq, bestTrack);
     buildMainScreen();  // the Main screen follows the armed track
+    buildSampleScreen();
 
     if (startAudio_.channels > 0 && startAudio_.frames() > 0 && startSampleId == 0)
         startSampleId = registerSample(project_, pool_, startAudio_, startName_);
@@ -281,8 +296,8 @@ void App::writeSampleEditSettings() const {
     storage::writeSettings(storage::sampleEditPath(), storage::sampleEditText(sampleEdit));
 }
 
-void App::savePadColors() const {
-    storage::writeSettings(storage::padColorsPath(), storage::padColorsText(padColors));
+bool App::savePadColors() const {
+    return storage::writeSettings(storage::padColorsPath(), storage::padColorsText(padColors));
 }
 
 void App::notify(std::string title, std::string text, std::uint32_t ms) {
@@ -463,6 +478,7 @@ void App::repointEngine(Project& target, AudioPool::Map const* pool, EngineIds c
     sampler_.project = &target;
     sampler_.pool = pool;
     sampler_.sequence = s.current;
+    sampler_.refreshProgramTable();
     // The sequence that was playing is gone: nothing would end its notes until STOP.
     if (ids.current != 0 && !s.current && !s.pending.empty())
         s.flushPending(routing_);
@@ -573,7 +589,11 @@ EngineParams App::makeParams() const {
     EngineParams p;
     p.armedSequenceId = currentSequenceId;
     p.armedTrack = currentTrack;
-    p.chosenProgramId = 0;  // only while a program screen is the base screen
+    // The program picked on the program screens plays only while one of them is the base screen.
+    bool const programScreen = baseScreen && (baseScreen->id() == ScreenId::programEdit ||
+                                              baseScreen->id() == ScreenId::pluginProgram ||
+                                              baseScreen->id() == ScreenId::midiProgram);
+    p.chosenProgramId = programScreen ? chosenProgramId : 0;
     for (std::size_t i = 0; i < 80; ++i)
         p.qlinkValues[i] = qlinkValues[i] < 0 ? 255 : static_cast<std::uint8_t>(qlinkValues[i] & 0xFF);
     p.qlinkBank = qlinkBank;

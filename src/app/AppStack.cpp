@@ -7,6 +7,8 @@
 #include "app/App.h"
 #include "plugins/FxCatalog.h"
 #include "screens/mixer/RejectedEffects.h"
+#include "screens/program/PluginProgramScreen.h"
+#include "screens/program/ProgramModeScreen.h"
 
 namespace orvl {
 
@@ -99,6 +101,17 @@ void App::showRejectedEffects() {
 void App::openFxPresets(FxSlotNav& slotNav, int unused) {
     Lock edit(locks_);
     host().open(ScreenId::fxPresets, {.value = unused, .request = &slotNav});
+}
+
+void App::openInstrumentEdit() {
+    Lock edit(locks_);
+    orvl::openInstrumentEdit(host());
+}
+
+void App::openPadFx(int fx) {
+    Lock edit(locks_);
+    if (ProgramModeScreenA* screen = programScreen())
+        orvl::openPadFx(host(), screen->nav, fx);
 }
 
 void App::openTempoWindow(bool closeOnSoftKeyUp) {
