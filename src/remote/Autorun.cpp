@@ -226,10 +226,18 @@ bool RemoteServer::startupFileOk(std::string const& name, std::string const& fil
         return false;
     }
     if (name == "autorun.json") {
-        if (!autorun::scriptPaths(bytes).empty())
-            return true;
-        reason = "autorun.json lists no scripts";
-        return false;
+        std::vector<std::string> const paths = autorun::scriptPaths(bytes);
+        if (paths.empty()) {
+            reason = "autorun.json lists no scripts";
+            return false;
+        }
+        // The check never vouches for a script outside the folder.
+        for (std::string const& p : paths)
+            if (p.empty() || !okRel(p)) {
+                reason = "autorun.json lists a script outside its folder: \"" + p + "\"";
+                return false;
+            }
+        return true;
     }
     // Only a syntax check: nothing of the script runs.
     char arg0[] = "sh";

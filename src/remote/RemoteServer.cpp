@@ -543,17 +543,6 @@ void RemoteServer::streamLoop(int fd, std::int32_t scale) {
     }
 }
 
-// ---- file routes of a later stage -------------------------------------------------------------
-
-namespace {
-void notYet(int fd) { RemoteServer::reply(fd, 501, "text/plain", "not available yet: file transfer comes with a later version\n"); }
-}  // namespace
-
-void RemoteServer::putFile(int fd, std::uint64_t, std::string const&) { notYet(fd); }
-void RemoteServer::putCardFile(int fd, std::uint64_t, std::string const&) { notYet(fd); }
-void RemoteServer::putBinary(int fd, std::uint64_t) { notYet(fd); }
-void RemoteServer::putModel(int fd, std::uint64_t, std::string const&) { notYet(fd); }
-
 // ---- addresses --------------------------------------------------------------------------------
 
 std::string usbLinkAddress() {

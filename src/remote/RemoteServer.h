@@ -118,7 +118,7 @@ public:
     static bool startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
                               std::string& reason);
 
-    // ---- file routes (those of a later stage answer 501 for now) ----------------------
+    // ---- file routes ---------------------------------------------------------------------
     void listFolder(int fd, std::string const& target);
     void getFile(int fd, std::string const& rawPath);
     void download(int fd, std::string const& target);
@@ -128,6 +128,27 @@ public:
     void putBinary(int fd, std::uint64_t length);
     void putModel(int fd, std::uint64_t length, std::string const& rawName);
     void rebootRoute(int fd);
+
+    // ---- uploads ---------------------------------------------------------------------------
+    // Claims an upload's temporary file ("X.new") and its target "X", letter case ignored, so
+    // no two uploads write either; owned_ says whether this one may go on.
+    class UploadClaim {
+    public:
+        UploadClaim(RemoteServer& server, std::string const& temporary);
+        ~UploadClaim();
+        UploadClaim(UploadClaim const&) = delete;
+        UploadClaim& operator=(UploadClaim const&) = delete;
+        RemoteServer& server_;
+        std::string path_;    // the temporary path, lower-cased
+        std::string target_;  // the target, lower-cased (empty when the path has no ".new")
+        bool owned_ = false;
+    };
+    // The start-up file of the program folder the full path denotes ("autorun.json" or a
+    // script the list names, spelled as listed), or empty.
+    std::string protectedName(std::string const& full) const;
+    // Whether a folder on the way of a card-relative path (its last component left out) is
+    // folder, by file identity.
+    bool underFolder(std::string const& rel, std::string const& folder) const;
 
     // ---- members (main installs the providers before the first applySwitches) ---------
     std::mutex claimMutex_;
@@ -194,6 +215,12 @@ std::string attachmentHeader(std::string const& name);
 // Append a value least significant byte first.
 void appendLe32(std::string& out, std::uint32_t value);
 void appendLe16(std::string& out, std::uint16_t value);
+
+// Receives a request body of length bytes into a new file at path (0644, a stale file or link
+// there removed first, never followed), keeping its first bytes in first when given; synced.
+// False, with the file removed, when the body came short, too slowly or could not be written.
+bool receiveToFile(int fd, std::uint64_t length, std::string const& path, std::uint64_t& got,
+                   unsigned char* first = nullptr, std::size_t firstSize = 0);
 
 // Appends the whole file to out; nothing when it cannot be opened.
 void appendFile(char const* path, std::string& out);

@@ -35,6 +35,21 @@ struct FileRig {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // One whole PUT; the reply.
+    std::string put(std::string const& target, std::string const& body) {
+        return rig.request("PUT " + target + " HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                           body);
+    }
+    // A PUT whose head announces length bytes but whose body stops after sent: the client
+    // ends its side and waits for the reply.
+    std::string putShort(std::string const& target, std::uint64_t length, std::string const& sent) {
+        Client c(rig.port);
+        if (!c.ok() || !c.send("PUT " + target + " HTTP/1.0\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" + sent))
+            return "(no connection)";
+        ::shutdown(c.fd(), SHUT_WR);
+        return c.readAll();
+    }
+
     TempDir dir;
     ServerRig rig;
 };

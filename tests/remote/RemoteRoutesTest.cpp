@@ -134,7 +134,7 @@ TEST(RemoteAccess, WhileTheCardIsLentOnlyInternalChangesPass) {
     };
     for (Case const& c : {
              Case{"PUT /binary HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 409},
-             Case{"PUT /put?root=internal&path=a HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 501},
+             Case{"PUT /put?root=internal&path=a HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 404},
              Case{"PUT /put?root=card&path=a HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 409},
              Case{"PUT /put?path=a HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 409},
              Case{"POST /delete?root=internal&path=a HTTP/1.0\r\n\r\n", 404},

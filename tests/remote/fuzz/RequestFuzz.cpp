@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes as one request through a socket pair into the
 // server's request handler, with the switches and the lent card taken from the
-// first byte and a job pump that answers at once. Every reply must be one
-// whole HTTP/1.0 reply whose length is its body's.
+// first byte and a job pump that answers at once; the file routes, uploads
+// included, work on scratch roots. Every reply must be one whole HTTP/1.0
+// reply whose length is its body's.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +25,23 @@ namespace {
 
 void check(bool ok, char const* what) { orvl::fuzz::check(ok, "request fuzz", what); }
 
+// The scratch storage roots, made afresh: the file routes browse, download, change and upload
+// only these, and what the uploads leave is cleared now and then.
+void plantRoots(std::string const& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(dir + "/card", ec);
+    fs::remove_all(dir + "/internal", ec);
+    fs::create_directories(dir + "/card/Orvelin", ec);
+    fs::create_directories(dir + "/card/Samples/sub", ec);
+    fs::create_directories(dir + "/internal", ec);
+    std::ofstream(dir + "/card/Samples/kick.wav") << "RIFF kick";
+    std::ofstream(dir + "/internal/notes.txt") << "notes";
+    std::ofstream(dir + "/card/Orvelin/autorun.json") << R"({"scripts":[{"path":"start.sh"}]})";
+    std::ofstream(dir + "/card/Orvelin/start.sh") << "#!/bin/sh\necho start\n";
+    std::ofstream(dir + "/card/Orvelin/orvelin") << "program";
+}
+
 orvl::RemoteServer& server() {
     static std::shared_ptr<orvl::RemoteServer> s = [] {
         auto made = orvl::RemoteServer::create();
@@ -40,12 +58,7 @@ orvl::RemoteServer& server() {
             mime = "text/html";
             return true;
         };
-        // Scratch storage roots, so the file routes browse, download and change only them.
-        std::filesystem::create_directories(dir + "/card/Orvelin");
-        std::filesystem::create_directories(dir + "/card/Samples/sub");
-        std::filesystem::create_directories(dir + "/internal");
-        std::ofstream(dir + "/card/Samples/kick.wav") << "RIFF kick";
-        std::ofstream(dir + "/internal/notes.txt") << "notes";
+        plantRoots(dir);
         made->cardRoot_ = dir + "/card";
         made->cardDir_ = dir + "/card/Orvelin";
         made->internalRoot_ = dir + "/internal";
@@ -78,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     if (lowered.find("/file") != std::string::npos)
         return 0;
     orvl::RemoteServer& s = server();
+    static std::uint32_t runs = 0;
+    if (++runs % 4096 == 0)
+        plantRoots(orvl::fuzz::scratchDir("remotefuzz"));
     s.control_.store((data[0] & 1) != 0);
     s.stream_.store((data[0] & 2) != 0);
     std::string const busy = orvl::fuzz::scratchDir("remotefuzz") + "/sd-busy";
