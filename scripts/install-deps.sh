@@ -17,6 +17,7 @@ native=(
   python3 python3-fonttools  # the generator of the pixel font
   libxml2-utils  # xmllint, the tests' outside check of written XML files
   python3-numpy libopenblas0-pthread  # the tests' reference of the Demucs network
+  chromium chromium-driver  # the browser tests of the remote web page (WebDriver)
 )
 
 # The unit's build runs on this machine's cross compiler and emulator...

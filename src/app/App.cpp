@@ -25,6 +25,8 @@
 #include "screens/mixer/FxPresets.h"
 #include "screens/mixer/FxSlotScreen.h"
 #include "screens/mixer/MixerScreen.h"
+#include "screens/program/MidiProgramScreen.h"
+#include "screens/program/PluginProgramScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
@@ -160,9 +162,14 @@ void App::build() {
     // Grid Edit and the Song screen.
     screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
     screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
+    // The program screens of plug-in and MIDI programs.
+    screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
+    screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
     screenMap[ScreenId::mixer] = std::make_unique<MixerScreenA>(host());
     // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
     buildPerformScreens();
+    // Program mode.
+    buildProgramScreens();
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
@@ -178,6 +185,7 @@ void App::build() {
     if (bestSeq != 0)
         armTrack(bestSeq, bestTrack);
     buildMainScreen();  // the Main screen follows the armed track
+    buildSampleScreen();
 
     if (startAudio_.channels > 0 && startAudio_.frames() > 0 && startSampleId == 0)
         startSampleId = registerSample(project_, pool_, startAudio_, startName_);
@@ -281,8 +289,8 @@ void App::writeSampleEditSettings() const {
     storage::writeSettings(storage::sampleEditPath(), storage::sampleEditText(sampleEdit));
 }
 
-void App::savePadColors() const {
-    storage::writeSettings(storage::padColorsPath(), storage::padColorsText(padColors));
+bool App::savePadColors() const {
+    return storage::writeSettings(storage::padColorsPath(), storage::padColorsText(padColors));
 }
 
 void App::notify(std::string title, std::string text, std::uint32_t ms) {
@@ -573,7 +581,11 @@ EngineParams App::makeParams() const {
     EngineParams p;
     p.armedSequenceId = currentSequenceId;
     p.armedTrack = currentTrack;
-    p.chosenProgramId = 0;  // only while a program screen is the base screen
+    // The program picked on the program screens plays only while one of them is the base screen.
+    bool const programScreen = baseScreen && (baseScreen->id() == ScreenId::programEdit ||
+                                              baseScreen->id() == ScreenId::pluginProgram ||
+                                              baseScreen->id() == ScreenId::midiProgram);
+    p.chosenProgramId = programScreen ? chosenProgramId : 0;
     for (std::size_t i = 0; i < 80; ++i)
         p.qlinkValues[i] = qlinkValues[i] < 0 ? 255 : static_cast<std::uint8_t>(qlinkValues[i] & 0xFF);
     p.qlinkBank = qlinkBank;

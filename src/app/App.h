@@ -46,6 +46,7 @@
 #include "remote/RemoteTouch.h"
 #include "screens/ScreenHost.h"
 #include "screens/mixer/MixerDraw.h"
+#include "screens/sample/LoopWindow.h"
 #include "settings/PlaySettings.h"
 #include "settings/SettingsFiles.h"
 #include "settings/Storage.h"
@@ -69,6 +70,9 @@ namespace orvl {
 class AppScreenHost;
 
 class MainScreenA;
+class SampleScreenA;
+class ProgramModeScreenA;
+enum class PTab : std::uint8_t;
 struct FxSlotNav;
 struct AllFile;
 struct ProgramFile;
@@ -189,7 +193,8 @@ public:
     void setMixdownTails(bool on);
     void setAutoSave(bool on, int minutes);
     void writeSampleEditSettings() const;
-    void savePadColors() const;
+    // False when the file could not be written.
+    bool savePadColors() const;
     static std::vector<std::string> const& systemPaths();
     void applyQLinkDefault();
     void setOutputRate(unsigned rate);
@@ -247,6 +252,23 @@ public:
     // The pad-perform screens' host (AppPerformHost.cpp); builds the Pad Perform screen.
     PerformHost& performHost();
     void buildPerformScreens();
+
+    // --- Program mode (AppProgramMode.cpp) ------------------------------------------
+    // Builds the program edit screen and its opener.
+    void buildProgramScreens();
+    ProgramModeScreenA* programScreen() const;
+    // Program mode on the current program: the plug-in or MIDI program
+    // screen for those programs, else the program edit screen at the tab.
+    void openProgramMode(std::optional<PTab> tab = std::nullopt);
+    // The Main screen's current track plays the program.
+    void assignProgramToCurrentTrack(std::uint32_t id);
+    // The program tools menu, the program pick window and the keygroup AutoSet window.
+    void openProgramTools();
+    void openProgramPick();
+    void openKeygroupAutoSet();
+    // The sample pick for a layer of the program screen's focused pad, with
+    // the time of the push that opened it (0: a new layer).
+    void openLayerSamplePick(int layer, std::uint32_t pushMs);
     // The chords of a note track in the window that saves them as a
     // progression, or the message why not (AppConvertProgression.cpp).
     void openConvertProgression(unsigned sequenceId, int trackIndex);
@@ -314,6 +336,8 @@ public:
     void openFxBrowse(FxSlotNav& slotNav, int unused);
     // The preset screen of the plug-in in the model's first slot, when it is listed.
     void openFxPresets(FxSlotNav& slotNav, int unused);
+    // The effect window on the current plug-in program's instrument.
+    void openInstrumentEdit();
     void openTempoWindow(bool closeOnSoftKeyUp);
     void openNextSequence();
     void openSequenceLoop();
@@ -687,6 +711,20 @@ public:
     void onLoopButton();
     void onLoopUp();
     void onChopButton();
+    // --- the sample editor (AppSampleEdit.cpp) ---
+    void onSampleButton();
+    // Shows the sample edit screen on a sample (0: the one it has); with setMode, in trim (0) or chop (1) mode.
+    void openSampleEdit(std::uint32_t sampleId, int mode, bool setMode);
+    // On a pad layer's sample: chop mode on its slice when it plays one, else trim mode.
+    void openPadInSampleEdit(Pad const* pad, int layer);
+    // Trim mode bound to the layer's own points.
+    void openPadTrim(unsigned programId, int pad, int layer);
+    using LoopTarget = orvl::LoopTarget;
+    bool loopWindowTarget(LoopTarget& target);
+    void openLoopWindow(LoopTarget const& target);
+    SampleScreenA* sampleScreen() const;
+    void buildSampleScreen();
+    std::uint32_t currentSampleId = 0;  // the sample last opened in the editor
     void onSeq();
     void onSeqUp();
     int sequenceIndex(std::uint32_t sequenceId) const;
@@ -1061,6 +1099,9 @@ private:
 
     AppLocks locks_;
 };
+
+// "Pad A01 Layer 1", or "Keygroup 2 Layer 1" for a keygroup program.
+std::string layerTargetName(App& app, std::uint32_t programId, int pad, int layer);
 
 template <class F>
 void App::eng(F const& action) {

@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "screens/program/ProgramModeScreen.h"
+#include "screens/sample/LoopWindow.h"
 #include "screens/sequence/SongScreen.h"
+#include "ui/Overlay.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
@@ -78,20 +81,55 @@ void App::onEraseUp() {
 
 void App::onLoopButton() {
     Lock edit(locks_);
-    // Closing a loop window and the sample screens' own LOOP join with those screens.
+    if (overlay && loopwin::isLoopWindow(overlay->model)) {
+        if (!shiftHeld)
+            closeOverlay();
+        return;
+    }
+    if (shiftHeld) {
+        if (modalUp())
+            return;
+        undoBegin("Reverse", undoKey(UndoInput::kButton, 0), false);
+        ProgramModeScreenA* program = programScreen();
+        if (program && screenStack.empty() && baseScreen == program && program->nav.tab == PTab::Samples) {
+            // The focused layer row of every pad the edit reaches, all set the way the current pad's turns.
+            program->sync();
+            ProgramModeNav const& nav = program->nav;
+            int const row = nav.layerRow();
+            Pad const* current = project_.findPad(nav.programId, nav.focus);
+            if (!current || row < 0 || static_cast<std::size_t>(row) >= current->layers.size())
+                return;
+            bool const on = !current->layers[static_cast<std::size_t>(row)].rev;
+            for (int t : nav.targets())
+                if (Pad* pad = project_.findPad(nav.programId, t); pad && static_cast<std::size_t>(row) < pad->layers.size())
+                    pad->layers[static_cast<std::size_t>(row)].rev = on;
+            return;
+        }
+        if (Layer* layer = reverseTarget()) {
+            layer->rev = !layer->rev;
+            notify("Reverse", padName(selectedPad) + (layer->rev ? " On" : " Off"));
+        }
+        return;
+    }
+    bool const programSamples = baseScreen && baseScreen == programScreen() &&
+                                programScreen()->nav.tab == PTab::Samples;
+    if (screenStack.empty() && baseScreen && (baseScreen->id() == ScreenId::sampleEdit || programSamples)) {
+        if (overlay)
+            return;
+        editing = false;
+        LoopTarget target;
+        if (loopWindowTarget(target))
+            openLoopWindow(target);
+        return;
+    }
     if (auto* songScreen = dynamic_cast<SongScreenA*>(topScreen())) {
         undoBegin("Loop", undoKey(UndoInput::kButton, 0), false);
         songScreen->nav.loopButton();
         undoCommit();
         return;
     }
-    if (shiftHeld) {
-        if (Layer* layer = reverseTarget()) {
-            layer->rev = !layer->rev;
-            notify("Reverse", layer->rev ? "On" : "Off");
-        }
+    if (modalUp())
         return;
-    }
     loopHeld = true;
     loopPressMs = nowMs();
 }
@@ -113,15 +151,17 @@ void App::onLoopUp() {
     notify("Loop", s->loop ? "On" : "Off");
 }
 
-void App::onChopButton() {
-    ReadLock hold(locks_);
-    // The chop screen itself opens here once it exists.
-    if (shiftHeld)
-        cycleTriggerMode();
-}
-
 Layer* App::reverseTarget() {
-    // The program screen's focused layer joins with that screen.
+    // Program mode on its SAMPLES tab: the focused layer of the focused pad or keygroup.
+    if (screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::programEdit)
+        if (ProgramModeScreenA* screen = programScreen(); screen && screen->nav.tab == PTab::Samples) {
+            screen->sync();
+            Pad* pad = project_.findPad(screen->nav.programId, screen->nav.focus);
+            int const l = screen->nav.layerRow();
+            return pad && l >= 0 && static_cast<std::size_t>(l) < pad->layers.size()
+                       ? &pad->layers[static_cast<std::size_t>(l)]
+                       : nullptr;
+        }
     Program* p = armedProgram();
     if (!p || p->type != ProgramType::Drum || selectedPad < 0 || selectedPad > 127)
         return nullptr;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/App.h"
+#include "screens/program/ProgramModeScreen.h"
 #include "screens/sequence/MainScreen.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/TimeBase.h"
@@ -406,6 +407,12 @@ bool App::shiftPad(int pad) {
             muteMode = 0;
             goTo(ScreenId::song);
             break;
+        case 12: {
+            Program const* program = armedProgram();
+            bool const drum = program && program->type == ProgramType::Drum && selectedPad >= 0 && selectedPad <= 127;
+            openPadInSampleEdit(drum ? &program->pads[static_cast<std::size_t>(selectedPad)] : nullptr, 0);
+            break;
+        }
         case 13:
             openTimeCorrect(host());
             break;
@@ -425,7 +432,7 @@ bool App::shiftPad(int pad) {
             openProjectWindow();
             break;
         default:
-            // The MIDI, Q-Link, resample and sample screens open here once
+            // The MIDI, Q-Link and resample screens open here once
             // they exist; the press is taken meanwhile.
             break;
     }
@@ -584,20 +591,40 @@ void App::cycleTriggerMode() {
     Lock edit(locks_);
     if (padModalUp() || overlay)
         return;
-    // The program screen's own targets join with that screen.
-    Program* program = armedProgram();
-    if (!program || program->type != ProgramType::Drum || selectedPad < 0 || selectedPad > 127)
+    // The pads are found again after the undo step opens: the step's copy
+    // shares the pad lists until they are written, so no pointer may predate it.
+    std::uint32_t programId = 0;
+    std::vector<int> targets;
+    std::string name;
+    ProgramModeScreenA* screen = screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::programEdit
+                                     ? programScreen()
+                                     : nullptr;
+    if (screen)
+        screen->sync();
+    if (screen && screen->nav.program()) {
+        // Program mode's own targets: the selected pads or keygroups, else the focused one.
+        ProgramModeNav const& nav = screen->nav;
+        programId = nav.programId;
+        targets = nav.targets();
+        name = targets.size() > 1      ? std::to_string(targets.size()) + " pads"
+               : nav.keygroupProgram() ? "Keygroup " + std::to_string(nav.focus + 1)
+                                       : padName(nav.focus);
+    } else if (Program const* program = armedProgram();
+               program && program->type == ProgramType::Drum && selectedPad >= 0 && selectedPad <= 127) {
+        programId = program->id;
+        targets = {selectedPad};
+        name = padName(selectedPad);
+    }
+    Project const& view = project_;
+    std::erase_if(targets, [&](int t) { return view.findPad(programId, t) == nullptr; });
+    if (targets.empty())
         return;
     undoBegin("Sample Play", undoKey(UndoInput::kButton, 0), false);
-    Pad& p = program->pads[static_cast<std::size_t>(selectedPad)];
-    p.trig = static_cast<std::uint8_t>((p.trig + 1) % 4);
+    auto const mode = static_cast<std::uint8_t>((view.findPad(programId, targets.front())->trig + 1) % 4);
+    for (int t : targets)
+        project_.findPad(programId, t)->trig = mode;
     static char const* const kModes[] = {"One Shot", "Note Off", "Note On", "Toggle"};
-    notify("Sample Play", padName(selectedPad) + " " + kModes[p.trig]);
-}
-
-void App::layerDoublePress() {
-    // Opens the focused layer in the sample screen once the program and sample screens exist;
-    // without them there is no focused layer to open.
+    notify("Sample Play", name + " " + kModes[mode]);
 }
 
 unsigned App::sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad) {

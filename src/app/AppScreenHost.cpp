@@ -33,6 +33,7 @@ int AppScreenHost::currentTrack() const { return app_.currentTrack; }
 void AppScreenHost::armTrack(std::uint32_t sequenceId, int track) { app_.armTrack(sequenceId, track); }
 Track* AppScreenHost::armedTrack() { return app_.armedTrack(); }
 Program* AppScreenHost::armedProgram() { return app_.armedProgram(); }
+std::uint32_t AppScreenHost::currentProgramId() { return app_.currentProgramId(); }
 int AppScreenHost::selectedPad() const { return app_.selectedPad; }
 
 std::uint32_t AppScreenHost::millis() const { return app_.millis(); }

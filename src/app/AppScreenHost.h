@@ -37,6 +37,7 @@ public:
     void armTrack(std::uint32_t sequenceId, int track) override;
     Track* armedTrack() override;
     Program* armedProgram() override;
+    std::uint32_t currentProgramId() override;
     int selectedPad() const override;
 
     std::uint32_t millis() const override;

@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "plugins/FxCatalog.h"
 #include "screens/mixer/RejectedEffects.h"
+#include "screens/program/PluginProgramScreen.h"
 
 namespace orvl {
 
@@ -99,6 +100,11 @@ void App::showRejectedEffects() {
 void App::openFxPresets(FxSlotNav& slotNav, int unused) {
     Lock edit(locks_);
     host().open(ScreenId::fxPresets, {.value = unused, .request = &slotNav});
+}
+
+void App::openInstrumentEdit() {
+    Lock edit(locks_);
+    orvl::openInstrumentEdit(host());
 }
 
 void App::openTempoWindow(bool closeOnSoftKeyUp) {

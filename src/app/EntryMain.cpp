@@ -51,6 +51,7 @@
 #include "plugins/PluginReport.h"
 #include "plugins/PluginStartup.h"
 #include "remote/RemoteServer.h"
+#include "remote/WebFile.h"
 #include "settings/Storage.h"
 #include "ui/Fonts.h"
 #include "ui/Icons.h"
@@ -383,6 +384,7 @@ int runEntry(int argc, char** argv) {
         };
         remote->plugins_ = [] { return pluginReport(storage::cardDataDir()); };
         remote->encoder_ = encodeStreamFrame;
+        remote->webFile_ = webFile;
         remote->internalRoot_ = storage::internalRoot();
         remote->sdBusyPath_ = sys::path(usb_msc::kBusyMarker);
         remote->versionText_ = kVersionText;

@@ -87,7 +87,7 @@ std::vector<std::pair<char const*, Action>> const& words() {
             {"play", [](App& a) { a.transportPlay(); }},
             {"stop", [](App& a) { a.transportStop(); }},
             {"rec", [](App& a) { a.onSeqRecordButton(); }},
-            {"sample", {}},
+            {"sample", [](App& a) { a.onSampleButton(); }},
             {"chop", [](App& a) { a.onChopButton(); }},
         };
         t.insert(t.end(), rest.begin(), rest.end());

@@ -4,6 +4,8 @@
 
 #include "app/Audio.h"
 #include "app/PanelLights.h"
+#include "screens/program/ProgramModeScreen.h"
+#include "screens/sample/SampleScreen.h"
 
 namespace orvl {
 
@@ -58,7 +60,12 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.stepLights = top != nullptr && !s.overlayShown ? top->stepLights() : 0;
     Layer const* reversed = app.reverseTarget();
     s.reverseFlag = reversed != nullptr ? (reversed->rev ? 1 : 0) : -1;
-    // The sample edit screen's chop mode and the program screen's layer LOOP come with those screens.
+    SampleScreenA const* sampleScreen = app.sampleScreen();
+    s.chopMode = sampleScreen != nullptr && sampleScreen->nav.mode == 1;
+    // Program mode's SAMPLES tab with a focused layer: LOOP and reverse act on that layer.
+    if (ProgramModeScreenA const* program = app.programScreen())
+        s.programLoopOnLayer = s.baseScreen == ScreenId::programEdit && !s.screenPushed &&
+                               program->nav.tab == PTab::Samples && reversed != nullptr;
     Sequence const* seq = app.project().findSequence(app.currentSequenceId);
     s.sequenceLoops = seq != nullptr ? (seq->loop ? 1 : 0) : -1;
     return s;
@@ -93,6 +100,7 @@ void AppPanel::call(PanelCall call, int argument) {
         case PanelCall::onLoopButton: a.onLoopButton(); break;
         case PanelCall::onLoopUp: a.onLoopUp(); break;
         case PanelCall::onChopButton: a.onChopButton(); break;
+        case PanelCall::onSampleButton: a.onSampleButton(); break;
         case PanelCall::onSeq: a.onSeq(); break;
         case PanelCall::onSeqUp: a.onSeqUp(); break;
         case PanelCall::openSampleSelect: a.openSampleSelect(); break;

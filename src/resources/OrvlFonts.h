@@ -13,4 +13,6 @@ extern const int ChivoMonoLight_ttfSize;
 extern const unsigned char OrvlPixelMpc2500_ttf[];
 extern const int OrvlPixelMpc2500_ttfSize;
 
+#include "resources/Bundle.h"
+
 }  // namespace OrvlFonts

@@ -116,6 +116,12 @@ public:
     virtual void armTrack(std::uint32_t sequenceId, int track) = 0;
     virtual Track* armedTrack() = 0;
     virtual Program* armedProgram() = 0;
+    // The program the program screens show: the one picked there while one
+    // of them is the base screen, else the armed track's (0: none).
+    virtual std::uint32_t currentProgramId() {
+        Program* p = armedProgram();
+        return p ? p->id : 0;
+    }
     virtual int selectedPad() const = 0;  // the pad last played or picked, 0..127
 
     // --- the front panel -----------------------------------------------------

@@ -227,7 +227,7 @@ TEST(KeyScriptPanel, KnobsPadsAndTheRefusedWords) {
         char const* heard;  // the screen's line, empty for none
     } const cases[] = {
         {"k0+10", true, "knob 0 74; "},  {"k0-100", true, "knob 0 0; "}, {"k1=20", true, "knob 1 20; "},
-        {"lenter", true, "pushLong; "},  {"sample", false, ""},          {"srec", false, ""},
+        {"lenter", true, "pushLong; "},  {"sample", true, ""},           {"srec", false, ""},
         {"sselect", false, ""},          {"ssave", false, ""},
     };
     for (Case const& c : cases) {

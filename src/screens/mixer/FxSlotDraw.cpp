@@ -37,12 +37,6 @@ juce::String shown(std::string const& text, bool mixed) {
     return utf8(mixed ? std::string(fxdraw::kNe) + text : text);
 }
 
-// The slider is in use when the page has a seventh parameter the plug-in knows.
-bool sliderInUse(FxSlotNav const& nav) {
-    FxPage const* pg = nav.curPage();
-    return pg && pg->params.size() >= 7 && nav.pageParam(6);
-}
-
 std::string valueText(FxSlotNav const& nav, FxParam const& p) {
     FxSlot const* s = nav.slot();
     FxPlugin const* pl = nav.plugin();
@@ -50,6 +44,11 @@ std::string valueText(FxSlotNav const& nav, FxParam const& p) {
 }
 
 }  // namespace
+
+bool sliderInUse(FxSlotNav const& nav) {
+    FxPage const* pg = nav.curPage();
+    return pg && pg->params.size() >= 7 && nav.pageParam(6);
+}
 
 void fxWindowKeys(juce::Graphics& g, FxSlotNav const& nav, int w, bool shift) {
     std::array<SoftKey, 3> keys;

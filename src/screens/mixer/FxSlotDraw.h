@@ -15,6 +15,8 @@ namespace orvl {
 void drawFxSlot(juce::Graphics& g, FxSlotNav const& nav, int w, int h, bool editing, juce::String const& caption,
                 bool shift);
 void fxWindowKeys(juce::Graphics& g, FxSlotNav const& nav, int w, bool shift);
+// The slider is in use when the page has a seventh parameter the plug-in knows.
+bool sliderInUse(FxSlotNav const& nav);
 void fxKnobs(juce::Graphics& g, FxSlotNav const& nav, int w, int h, bool shift);
 void fxSlider(juce::Graphics& g, FxSlotNav const& nav, int h, bool shift);
 

@@ -179,10 +179,7 @@ bool FxSlotScreenA::knobRange(int knob, bool shift, int& lo, int& hi) const {
     return nav.knobRange(knob, shift, lo, hi);
 }
 
-bool FxSlotScreenA::usesSlider() const {
-    FxPage const* pg = nav.curPage();
-    return pg && pg->params.size() >= 7 && nav.pageParam(6);
-}
+bool FxSlotScreenA::usesSlider() const { return sliderInUse(nav); }
 
 void FxSlotScreenA::step(int n, ScreenHost& h) {
     if (!nav.viewing()) {

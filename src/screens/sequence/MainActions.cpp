@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screens/ActionsScreen.h"
+#include "screens/PadParams.h"
 #include "screens/ScreenHost.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/sequence/MainScreen.h"
@@ -99,12 +100,6 @@ bool deleteBars(Sequence& s, int first, int last) {
     if (s.loopEnd <= s.loopStart)
         s.loopEnd = s.loopStart + 1;
     return true;
-}
-
-std::string padLabel(int note) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%c%02d", 'A' + note / 16, note % 16 + 1);
-    return buf;
 }
 
 std::string explodeName(Project const& p, Program const* program, std::vector<int> const& notes) {

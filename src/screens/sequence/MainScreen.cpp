@@ -100,7 +100,10 @@ void MainScreenA::push(ScreenHost& host) {
         host.setEditing(false);
         host.pushScreen(std::make_unique<TrackEditScreenA>(host));
     }
-    // PROGRAM: Program mode on the current program opens here once Program mode exists.
+    if (nav.focus == 3) {
+        host.setEditing(false);
+        host.open(ScreenId::programEdit, {.value = -1});  // Program mode on the current program
+    }
 }
 
 bool MainScreenA::pushLong(ScreenHost& host) {

@@ -6,6 +6,7 @@
 
 #include "ui/Bands.h"
 #include "ui/Fonts.h"
+#include "ui/ProgramIcons.h"
 #include "ui/TextFit.h"
 #include "ui/Theme.h"
 
@@ -123,8 +124,11 @@ void drawMidiRoute(juce::Graphics& g, MidiRouteNav const& nav, int w, int h, boo
     g.fillAll(th.base);
     drawSoftKeyBand(g, w, {});
     Track const* t = nav.track ? nav.track() : nullptr;
-    // Program-type icons are not drawn yet; the title keeps their place.
-    int const x = icon >= 0 && icon <= 4 ? 30 : 8;
+    int x = 8;
+    if (icon >= 0 && icon <= 4) {
+        drawProgramIcon(g, kFor[static_cast<std::size_t>(icon)], 8.0f, 33.5f, 14.0f, th.text, th.base);
+        x = 30;
+    }
     bool const hasBadge = badge && *badge;
     g.setFont(juce::Font(kFontValue));
     g.setColour(th.text);

@@ -20,6 +20,7 @@
 
 #include "FuzzScratch.h"
 #include "remote/RemoteServer.h"
+#include "remote/WebFile.h"
 
 namespace {
 
@@ -51,13 +52,7 @@ orvl::RemoteServer& server() {
         made->logPath_ = dir + "/orvelin.log";
         made->stats_ = [] { return std::string("{}\n"); };
         made->plugins_ = [] { return std::string("[]\n"); };
-        made->webFile_ = [](std::string const& name, std::string& body, std::string& mime) {
-            if (name != "index.html")
-                return false;
-            body = "<html></html>";
-            mime = "text/html";
-            return true;
-        };
+        made->webFile_ = orvl::webFile;
         plantRoots(dir);
         made->cardRoot_ = dir + "/card";
         made->cardDir_ = dir + "/card/Orvelin";
@@ -90,6 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     // The diagnostic reader may wait 2 s on a device that has nothing to read.
     if (lowered.find("/file") != std::string::npos)
         return 0;
+    // The embedded files by any name: found ones carry bytes and a type, others change nothing.
+    {
+        std::string body = "before", mime = "before";
+        if (orvl::webFile(request, body, mime)) {
+            check(!mime.empty() && mime != "before", "an embedded file without its type");
+            check(request == "manual" || request.rfind("manual/", 0) == 0 || request.find('/') == std::string::npos,
+                  "a web file behind a folder");
+        } else {
+            check(body == "before" && mime == "before", "a miss that changed its outputs");
+        }
+    }
     orvl::RemoteServer& s = server();
     static std::uint32_t runs = 0;
     if (++runs % 4096 == 0)
@@ -138,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     check(length != std::string::npos && length < end, "a reply without its length");
     std::size_t const said = std::strtoull(reply.c_str() + length + 18, nullptr, 10);
     check(said == reply.size() - end - 4, "a reply whose length is not its body's");
-    check(reply.find("Access-Control") == std::string::npos, "a cross-origin header");
+    // Only the head counts: a 404 echoes its target, and a served file may say anything.
+    check(reply.substr(0, end).find("Access-Control") == std::string::npos, "a cross-origin header");
     return 0;
 }

@@ -1,0 +1,96 @@
+// Program mode as the App builds, opens and reads it.
+
+#include <algorithm>
+#include <memory>
+
+#include "app/App.h"
+#include "app/AppLocks.h"
+#include "screens/ScreenHost.h"
+#include "screens/program/ProgramModeScreen.h"
+#include "screens/sequence/MainScreen.h"
+
+namespace orvl {
+
+ProgramModeScreenA* App::programScreen() const {
+    auto const it = screenMap.find(ScreenId::programEdit);
+    return it == screenMap.end() ? nullptr : dynamic_cast<ProgramModeScreenA*>(it->second.get());
+}
+
+void App::buildProgramScreens() {
+    ProgramModeLinks links;
+    links.currentProgramId = [this] { return currentProgramId(); };
+    links.layerDoublePress = [this] { layerDoublePress(); };
+    links.openSamplePick = [this](int layer, std::uint32_t pushMs) { openLayerSamplePick(layer, pushMs); };
+    links.openProgramTools = [this] { openProgramTools(); };
+    links.openProgramPick = [this] { openProgramPick(); };
+    links.openKeygroupAutoSet = [this] { openKeygroupAutoSet(); };
+    links.showNote = [this](std::string const& text, std::uint32_t ms) { showNote(text, ms); };
+    links.padColors = [this]() -> storage::PadColorSettings& { return padColors; };
+    links.savePadColors = [this] { return savePadColors(); };
+    screenMap[ScreenId::programEdit] = std::make_unique<ProgramModeScreenA>(host(), std::move(links));
+    // The Main screen's double push on PROGRAM, with a tab 0 to 11 in `value` (any other: none).
+    host().screens().set(ScreenId::programEdit, [this](ScreenHost&, OpenArgs const& args) {
+        if (args.purpose != OpenArgs::Purpose::show)
+            return;  // the program menu and the question before deleting a program are not here yet
+        openProgramMode(args.value >= 0 && args.value <= 11 ? std::optional<PTab>(static_cast<PTab>(args.value))
+                                                            : std::nullopt);
+    });
+}
+
+void App::openProgramMode(std::optional<PTab> tab) {
+    Lock edit(locks_);
+    closeOverlay();
+    while (!screenStack.empty())
+        popScreen();
+    editing = false;
+    if (Program const* p = project_.findProgram(currentProgramId())) {
+        if (p->type == ProgramType::Plugin) {
+            goTo(ScreenId::pluginProgram);
+            return;
+        }
+        if (p->type == ProgramType::Midi) {
+            goTo(ScreenId::midiProgram);
+            return;
+        }
+    }
+    goTo(ScreenId::programEdit);
+    ProgramModeScreenA* screen = programScreen();
+    if (!screen)
+        return;
+    screen->sync();
+    if (!screen->nav.keygroupProgram() && selectedPad >= 0 && selectedPad < Program::kPads)
+        screen->focusPad(selectedPad);
+    if (tab)
+        screen->nav.setTab(*tab);
+}
+
+void App::assignProgramToCurrentTrack(std::uint32_t id) {
+    Lock edit(locks_);
+    MainScreenA const* main = mainScreen();
+    if (!main)
+        return;
+    Sequence* s = project_.sequenceAt(main->nav.seqIndex);
+    if (!s || main->nav.trackIndex < 0 || static_cast<std::size_t>(main->nav.trackIndex) >= s->tracks.size())
+        return;
+    s->tracks[static_cast<std::size_t>(main->nav.trackIndex)].program = id;
+}
+
+void App::openProgramTools() {
+    // The program tools menu (copy, clear, duplicate, save and delete programs) is not built yet.
+}
+
+void App::openProgramPick() {
+    // The window that picks another program to edit is not built yet.
+}
+
+void App::openKeygroupAutoSet() {
+    // The keygroup AutoSet window is not built yet.
+}
+
+void App::openLayerSamplePick(int layer, std::uint32_t pushMs) {
+    // The layer's sample pick screen is not built yet; the push opens nothing meanwhile.
+    (void)layer;
+    (void)pushMs;
+}
+
+}  // namespace orvl

@@ -1,0 +1,112 @@
+#pragma once
+// Program mode: the screen on which the pads (or keygroups) of the current
+// program, their layers, envelopes, filter, routing, effects and warp, and
+// the program's own settings and pad colours are edited, one tab at a time.
+// One object for the whole run, a base screen of the App; it follows the
+// current program. A tempo detection of a sample runs on a thread of its
+// own and lands on the next tick after it finished. UI thread, under the UI
+// lock, except the detection thread.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "screens/mixer/FxSlotNav.h"
+#include "screens/program/ProgramModeNav.h"
+#include "settings/SettingsFiles.h"
+#include "ui/Screen.h"
+
+namespace orvl {
+
+// What the screen asks of the App beyond its screen host. The App fills
+// them when it makes the screen; an empty link does nothing.
+struct ProgramModeLinks {
+    // The program shown: the one picked on the program screens, else the armed track's.
+    std::function<std::uint32_t()> currentProgramId;
+    // A double push on a layer: its sample in the sample editor.
+    std::function<void()> layerDoublePress;
+    // The sample pick for a layer, with the time of the push that opened it (0: the layer is new).
+    std::function<void(int layer, std::uint32_t pushMs)> openSamplePick;
+    // The effect screen of a pad effect slot 0..3.
+    std::function<void(int slot)> openPadFx;
+    std::function<void()> openProgramTools;
+    std::function<void()> openProgramPick;
+    std::function<void()> openKeygroupAutoSet;
+    // The one-line note under the title.
+    std::function<void(std::string const& text, std::uint32_t ms)> showNote;
+    // The Pad Colors setting and the stored default pad colours.
+    std::function<storage::PadColorSettings&()> padColors;
+    // Writes the stored default pad colours; false when the file could not be written.
+    std::function<bool()> savePadColors;
+};
+
+class ProgramModeScreenA final : public IScreen {
+public:
+    static constexpr ScreenId kId = ScreenId::programEdit;
+    static constexpr std::uint32_t kDoublePushMs = 400;
+
+    ProgramModeScreenA(ScreenHost& host, ProgramModeLinks links);
+    ~ProgramModeScreenA() override;
+    ProgramModeScreenA(ProgramModeScreenA const&) = delete;
+    ProgramModeScreenA& operator=(ProgramModeScreenA const&) = delete;
+
+    ProgramModeNav nav;
+    FxSlotNav fxPick;  // the effect slot the FX tab shows and drives
+
+    ScreenId id() const override { return kId; }
+    void encoder(int steps) override;
+    void shiftEncoder(int steps) override;
+    void push(ScreenHost& host) override;
+    bool pushLong(ScreenHost& host) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void pad(int index, ScreenHost& host) override;
+    bool padEdits(ScreenHost const& host) const override;
+    void knob(KnobEvent const& event) override;
+    bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
+    bool usesSlider() const override;
+    void padBank(ScreenHost& host) override;
+    void erase(bool shift, ScreenHost& host) override;
+    void step(int steps, ScreenHost& host) override;
+    void draw(juce::Graphics& g, int w, int h, bool editing, bool shift) override;
+    void tick(ScreenHost& host) override;
+    bool animating() const override { return detecting_ != 0; }
+
+    // Follows the current program; other screens call it after they changed the program.
+    void sync();
+    // Shows a pending warp notice and starts a pending tempo detection.
+    void afterEdit();
+    // Whether pad colours may not be edited (the Pad Colors setting is not
+    // Program); says so, briefly when quiet. A program without colours of its
+    // own gets them first when they may be edited.
+    bool colorsLocked(bool quiet) const;
+    // The question that stores the program's colours as the default for new programs.
+    void setDefaultColors();
+
+    // Puts the focus on a pad or keygroup, keeping the focused layer.
+    void focusPad(int index);
+
+    ScreenHost& host() const { return host_; }
+    ProgramModeLinks& links() { return links_; }
+
+private:
+    bool fxWithProgram() const;
+    int layerTune() const;
+    void logTune(int before, char const* how) const;
+    void storeColour(std::uint32_t rgb);
+    void stepSwatch(int n, bool rows);
+
+    ScreenHost& host_;
+    ProgramModeLinks links_;
+    std::uint32_t fxPushMs_ = 0;
+    bool reenter_ = false;  // the effect browser was opened from FX: edit again when back on top
+    std::uint32_t samplesPushMs_ = 0;
+    int samplesPushLayer_ = -1;
+    std::thread detect_;
+    std::atomic<bool> detectDone_{false};
+    std::uint32_t detecting_ = 0;  // the sample being detected, 0 none
+    double detected_ = 0.0;        // written by the thread before detectDone_
+};
+
+}  // namespace orvl

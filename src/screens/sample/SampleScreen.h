@@ -1,0 +1,108 @@
+#pragma once
+// The sample edit screen: one sample in trim mode (start, end and loop point
+// of the sample or of a pad layer) or chop mode (its slices). The knobs set
+// points absolutely, the encoder moves them with acceleration, STEP zooms,
+// the pads play parts of the sample or its slices, and the soft keys reach
+// the sample's other screens. A base screen made once; main thread, under
+// the UI lock, except the detection worker, which reads only its shared copy
+// of the audio.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "model/AudioPool.h"
+#include "model/Sample.h"
+#include "screens/ScreenHost.h"
+#include "screens/sample/SampleEditNav.h"
+#include "settings/SettingsFiles.h"
+#include "ui/Screen.h"
+
+namespace orvl {
+
+// The scratch id of the editor's reversed previews.
+inline constexpr std::uint32_t kReversePreviewId = 0xFFFFFFF2u;
+
+// What the sample editor asks of the App beyond its host; the App fills them when it builds the screens.
+struct SampleEditCalls {
+    // Frames start..end of the id's audio on the audition voice (all of it when start is not below end),
+    // held and looping from `loop` when it is 0 or more.
+    std::function<void(std::uint32_t id, std::uint64_t start, std::uint64_t end, std::int64_t loop, float level)>
+        audition;
+    std::function<void(std::uint32_t id, PlayRegion const& region, bool hold, float level)> auditionRegion;
+    std::function<void()> stopAudition;
+    std::function<void()> killAudition;
+    std::function<void()> nextPadBank;
+    std::function<bool()> eraseHeld;
+    // The output delay in engine frames, and the engine's rate.
+    std::function<double()> outputDelay;
+    std::function<unsigned()> engineRate;
+    // The App's two sample-edit settings and their writer.
+    std::function<storage::SampleEdit&()> settings;
+    std::function<void()> writeSettings;
+    // BACK: Program mode again.
+    std::function<void()> backToProgram;
+    // The tempo and key of frames [from, to) of the audio: key -2 none found, bpm 0 none. Empty: no detection.
+    std::function<void(SampleAudio const& audio, std::uint64_t from, std::uint64_t to, int& key, double& bpm)>
+        detect;
+};
+
+class SampleScreenA final : public IScreen {
+public:
+    explicit SampleScreenA(ScreenHost& host);
+    ~SampleScreenA() override;
+
+    ScreenId id() const override { return ScreenId::sampleEdit; }
+    void encoder(int steps) override;
+    void shiftEncoder(int steps) override;
+    void push(ScreenHost& host) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void pad(int n, ScreenHost& host) override;
+    void padUp(int n, ScreenHost& host) override;
+    bool ownsPads() const override { return true; }
+    bool encoderFollowsKnobs() const override { return true; }
+    void knob(KnobEvent const& e) override;
+    bool knobRange(int knob, bool shift, int& lo, int& hi) const override {
+        return nav.knobRange(knob, shift, lo, hi);
+    }
+    void step(int steps, ScreenHost& host) override;
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+    void tick(ScreenHost& host) override;
+    bool animating() const override;
+
+    // Refreshes the model from the App and the project; every handler calls it first.
+    void sync();
+    void trimPad(int index);
+    void startDetect();
+    // The BPM / KEY window.
+    void openTempoKey();
+    // Trim mode, or chop mode with its slices made (the pad layer kept).
+    void setMode(std::uint32_t mode);
+    bool detectPending() const { return detectSample != 0; }
+    SampleEditCalls& calls() { return host_.kept<SampleEditCalls>(); }
+
+    SampleEditNav nav;
+    std::thread detectThread;
+    std::atomic<bool> detectDone{false};
+    std::uint32_t detectSample = 0;
+    int detectKey = -1;
+    double detectBpm = 0;
+    int heldPad = -1;
+    bool playing = false;
+    bool openedFromPad = false;
+
+private:
+    double playPosition() const;
+    void positionKnob(int knob, double fraction);
+    void chopEncoder(int steps);
+    void stepChopType(int steps);
+    void setChopDb(float db);
+    void chopPad(int n);
+    void merge();
+
+    ScreenHost& host_;
+};
+
+}  // namespace orvl
