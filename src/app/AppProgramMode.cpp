@@ -83,10 +83,6 @@ void App::openProgramPick() {
     // The window that picks another program to edit is not built yet.
 }
 
-void App::openKeygroupAutoSet() {
-    // The keygroup AutoSet window is not built yet.
-}
-
 void App::openLayerSamplePick(int layer, std::uint32_t pushMs) {
     // The layer's sample pick screen is not built yet; the push opens nothing meanwhile.
     (void)layer;
