@@ -19,7 +19,11 @@
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
 #include "screens/browse/BrowseScreens.h"
+#include "screens/browse/HomePickScreen.h"
+#include "screens/browse/MidiConfigScreen.h"
 #include "screens/browse/SaveFlows.h"
+#include "screens/browse/SettingsMenu.h"
+#include "ui/NameField.h"
 #include "screens/sequence/GridScreen.h"
 #include "screens/mixer/FxBrowse.h"
 #include "screens/mixer/FxPresets.h"
@@ -72,6 +76,10 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addMixerScreen(host_->screens());
     addSaveScreens(host_->screens());
     installSaveCalls();
+    installSettingsCalls();
+    addMidiConfigScreen(host_->screens());
+    addHomePick(host_->screens());
+    installMidiSystemCalls();
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
@@ -137,6 +145,7 @@ void App::readStartSettings() {
     mixdownTails = storage::readMixdownTails(storage::mixdownPath());
     audioCores = storage::readAudioCores(storage::audioCoresPath());
     audioWorkers = storage::audioWorkersFor(audioCores);
+    sampler_.jobHelpers = audioWorkers;  // before the audio thread runs
     inputThru = storage::readInputThru(storage::inputThruPath());
     takeoverModes = storage::readKnobTakeover(storage::takeoverPath());
     swingAlgorithmSetting().store(storage::readSwingAlgorithm(storage::swingAlgorithmPath()) > 0 ? 1 : 0);
@@ -149,6 +158,7 @@ void App::build() {
     autoSave = storage::readAutoSave(storage::autoSavePath());
     autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
     textInput = storage::readTextInput(storage::textInputPath());
+    textInputMode() = textInput.mode;  // the name fields read the process-wide mode
     storage::FlexBeat const flex = storage::readFlexBeat(storage::flexBeatPath());
     sampler_.flexSwitch[0].store(flex.timeCorrect, std::memory_order_relaxed);
     sampler_.flexSwitch[1].store(flex.loop, std::memory_order_relaxed);
@@ -162,14 +172,17 @@ void App::build() {
     // Grid Edit and the Song screen.
     screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
     screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
-    // The program screens of plug-in and MIDI programs.
-    screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
-    screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
     screenMap[ScreenId::mixer] = std::make_unique<MixerScreenA>(host());
     // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
     buildPerformScreens();
     // Program mode.
     buildProgramScreens();
+    // The program screens of plug-in and MIDI programs.
+    screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
+    screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
+    // The settings menu keeps its cursor over project loads.
+    if (!screenMap[ScreenId::settings])
+        screenMap[ScreenId::settings] = makeSettingsMenu(host());
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
@@ -471,6 +484,7 @@ void App::repointEngine(Project& target, AudioPool::Map const* pool, EngineIds c
     sampler_.project = &target;
     sampler_.pool = pool;
     sampler_.sequence = s.current;
+    sampler_.refreshProgramTable();
     // The sequence that was playing is gone: nothing would end its notes until STOP.
     if (ids.current != 0 && !s.current && !s.pending.empty())
         s.flushPending(routing_);

@@ -207,6 +207,19 @@ public:
     bool setMetroSettings(MetroSettings const& settings, bool saveNow);
     // Hands metroSettings to the engine's sequencer, the one holder of the metronome it plays.
     void sendMetro();
+    // The MIDI configuration page (SHIFT + pad 8, the settings menu's MIDI entry), unless it is on top.
+    void openMidiConfig();
+    // Stores the record, hands it to the engine (Stop on the previous ports
+    // when the clock output changed, the follower reset when sync input
+    // changed) and writes "midi-config.txt"; a failed write says so.
+    void setMidiConfig(MidiConfig const& config);
+    // The cores that play the programs (1 to 3): stored, the engine's
+    // helpers from its next block, and "audio-cores.txt" written.
+    void setAudioCores(int cores);
+    // The System page of the settings, pushed over the top screen.
+    void openSystemPage();
+    // What the MIDI configuration and the System page ask of the App, given to the host's kept calls.
+    void installMidiSystemCalls();
 
     // The App as its screens see it.
     ScreenHost& host();
@@ -338,6 +351,8 @@ public:
     void openFxPresets(FxSlotNav& slotNav, int unused);
     // The effect window on the current plug-in program's instrument.
     void openInstrumentEdit();
+    // The effect window on effect slot 0..3 of what the program edit screen edits.
+    void openPadFx(int fx);
     void openTempoWindow(bool closeOnSoftKeyUp);
     void openNextSequence();
     void openSequenceLoop();
@@ -737,6 +752,7 @@ public:
     static std::uint32_t beepId(GameBeep beep) { return static_cast<std::uint32_t>(static_cast<int>(beep) - 12); }
     // Lights.
     PadColor padColorLight(Program const* program, int pad, bool lit) const;
+    PadColor padLight(Program const* program, int pad, bool lit, bool ownBlock) const;
     bool programPadLeds(std::array<PadColor, 16>& out) const;
     // The pads' colours when the App lights them (false: the panel's own flash).
     bool padLeds(std::array<PadColor, 16>& out) const;
@@ -845,6 +861,8 @@ public:
     void openSdCardAccess();
     // What the project window and the sample save ask of the App, given to the host's kept calls.
     void installSaveCalls();
+    // What the settings pages and the games ask of the App (AppSettingsScreens.cpp).
+    void installSettingsCalls();
     void saveDefaultTemplate();
     void clearDefaultTemplate();
     void openSavePreview();

@@ -6,11 +6,19 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "screens/mixer/FxSlotScreen.h"
+#include "screens/program/ProgramModeScreen.h"
 #include "ui/Theme.h"
 
 namespace orvl {
 
 PadColor App::padColorLight(Program const* program, int pad, bool lit) const {
+    return padLight(program, pad, lit, false);
+}
+
+// ownBlock: the program's own block whenever it is on, whatever the source
+// setting says (the COLORS tab previews the program's colours).
+PadColor App::padLight(Program const* program, int pad, bool lit, bool ownBlock) const {
     if (!program)
         return {};
     // How strongly the pad sounds: fully when lit, else the loudest velocity
@@ -27,7 +35,7 @@ PadColor App::padColorLight(Program const* program, int pad, bool lit) const {
     int unused = 0;
     bool follow = false;
     std::uint32_t padColor = color;
-    bool const programBlock = padColors.source == 2 && program->padColorsOn;
+    bool const programBlock = (ownBlock || padColors.source == 2) && program->padColorsOn;
     if (programBlock) {
         color = program->color;
         hit = program->hit;
@@ -36,7 +44,7 @@ PadColor App::padColorLight(Program const* program, int pad, bool lit) const {
         follow = program->follow;
         if (pad >= 0 && pad < 128)
             padColor = program->padColor[static_cast<std::size_t>(pad)];
-    } else if (padColors.source != 0 && padColors.stored) {
+    } else if ((ownBlock || padColors.source != 0) && padColors.stored) {
         color = padColors.color;
         hit = padColors.hit;
         universal = padColors.universal;
@@ -76,9 +84,44 @@ PadColor App::padColorLight(Program const* program, int pad, bool lit) const {
     return {part(c >> 16), part(c >> 8), part(c)};
 }
 
-bool App::programPadLeds(std::array<PadColor, 16>&) const {
-    // The program screens' pad views join with those screens.
-    return false;
+bool App::programPadLeds(std::array<PadColor, 16>& out) const {
+    // The program edit screen, the layer sample pick and a pad effect window show the edited pads.
+    IScreen const* top = topScreen();
+    if (!top)
+        return false;
+    bool applies = top->id() == ScreenId::programEdit || top->id() == ScreenId::samplePick;
+    if (top->id() == ScreenId::fxSlot) {
+        auto const* window = dynamic_cast<FxSlotScreenA const*>(top);
+        applies = window && window->padFn;
+    }
+    ProgramModeScreenA const* screen = programScreen();
+    if (!applies || !screen)
+        return false;
+    ProgramModeNav const& nav = screen->nav;
+    Program const* program = nav.program();
+    Pad const* focused = nav.pad();
+    Prm const focusPrm = top == screen ? nav.focusPrm() : Prm::None;
+    auto listed = [](std::array<std::int16_t, 4> const& list, int pad) {
+        return std::find(list.begin(), list.end(), pad) != list.end();
+    };
+    int const bank = std::clamp(padBank, 0, 7);
+    for (int i = 0; i < 16; ++i) {
+        int const pad = i + 16 * bank;
+        PadColor& c = out[static_cast<std::size_t>(i)];
+        if (nav.tab == PTab::Colors && program)
+            c = padLight(program, pad, false, true);
+        else if (nav.allPads)
+            c = nav.selection.test(static_cast<std::size_t>(pad)) ? PadColor{255, 140, 0} : PadColor{};
+        else if (pad == nav.focus)
+            c = padColorLight(program, pad, true);
+        else if (focusPrm == Prm::MuteTarget && focused && listed(focused->cuts, pad))
+            c = {255, 0, 0};
+        else if (focusPrm == Prm::SimultPlay && focused && listed(focused->plays, pad))
+            c = {0, 255, 0};
+        else
+            c = padColorLight(program, pad, false);
+    }
+    return true;
 }
 
 bool App::padLeds(std::array<PadColor, 16>& out) const {

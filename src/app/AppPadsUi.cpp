@@ -394,6 +394,9 @@ bool App::shiftPad(int pad) {
                 notify("Double Speed", seqText(" event speed doubled"));
             }
             break;
+        case 7:
+            openMidiConfig();
+            break;
         case 9:
             if (noteRepeatOn && noteRepeatAllowed())
                 break;

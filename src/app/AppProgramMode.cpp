@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/AppLocks.h"
 #include "screens/ScreenHost.h"
+#include "screens/program/PluginProgramScreen.h"
 #include "screens/program/ProgramModeScreen.h"
 #include "screens/sequence/MainScreen.h"
 
@@ -18,7 +19,6 @@ ProgramModeScreenA* App::programScreen() const {
 
 void App::buildProgramScreens() {
     ProgramModeLinks links;
-    links.currentProgramId = [this] { return currentProgramId(); };
     links.layerDoublePress = [this] { layerDoublePress(); };
     links.openSamplePick = [this](int layer, std::uint32_t pushMs) { openLayerSamplePick(layer, pushMs); };
     links.openProgramTools = [this] { openProgramTools(); };
@@ -80,7 +80,8 @@ void App::openProgramTools() {
 }
 
 void App::openProgramPick() {
-    // The window that picks another program to edit is not built yet.
+    Lock edit(locks_);
+    orvl::openProgramPick(host());
 }
 
 void App::openLayerSamplePick(int layer, std::uint32_t pushMs) {

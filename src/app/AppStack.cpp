@@ -8,6 +8,7 @@
 #include "plugins/FxCatalog.h"
 #include "screens/mixer/RejectedEffects.h"
 #include "screens/program/PluginProgramScreen.h"
+#include "screens/program/ProgramModeScreen.h"
 
 namespace orvl {
 
@@ -105,6 +106,12 @@ void App::openFxPresets(FxSlotNav& slotNav, int unused) {
 void App::openInstrumentEdit() {
     Lock edit(locks_);
     orvl::openInstrumentEdit(host());
+}
+
+void App::openPadFx(int fx) {
+    Lock edit(locks_);
+    if (ProgramModeScreenA* screen = programScreen())
+        orvl::openPadFx(host(), screen->nav, fx);
 }
 
 void App::openTempoWindow(bool closeOnSoftKeyUp) {

@@ -133,7 +133,17 @@ void App::redo() {
 }
 
 void App::afterUndo() {
-    // The overlay, the editing mode and the stacked screens are put right here once there are screens.
+    // The stacked screens stay only while each one from the bottom keeps across
+    // an undo: the first that does not goes with every screen above it, the top first.
+    std::size_t keep = 0;
+    while (keep < screenStack.size() && screenStack[keep]->keepsOnUndo())
+        ++keep;
+    if (keep < screenStack.size())
+        editing = false;
+    while (screenStack.size() > keep) {
+        std::unique_ptr<IScreen> gone = std::move(screenStack.back());
+        screenStack.pop_back();
+    }
     int const track = currentTrack;
     if (chosenProgramId != 0 && !project_.findProgram(chosenProgramId))
         chosenProgramId = 0;

@@ -17,7 +17,8 @@ void AudioLoad::fold(double engineSec, double totalSec, double periodSec, bool w
     std::int32_t const asked = resetAsked.load(std::memory_order_relaxed);
     if (asked != resetSeen) {
         resetSeen = asked;
-        std::fill(std::begin(peak), std::end(peak), 0.0f);
+        for (std::atomic<float>& p : peak)
+            p.store(0.0f, std::memory_order_relaxed);
         dropouts.store(0, std::memory_order_relaxed);
     }
     cores = coresNow;
@@ -38,7 +39,9 @@ void AudioLoad::fold(double engineSec, double totalSec, double periodSec, bool w
             sums[c][p] += pass[c][p];
         double const b = c == 0 ? totalSec : busy[c];
         busySum[c] += b;
-        peak[c] = std::max(peak[c], static_cast<float>(b / s));
+        float const now = static_cast<float>(b / s);
+        if (now > peak[c].load(std::memory_order_relaxed))
+            peak[c].store(now, std::memory_order_relaxed);
         std::fill(std::begin(pass[c]), std::end(pass[c]), 0.0);
         busy[c] = 0.0;
     }
@@ -49,12 +52,13 @@ void AudioLoad::fold(double engineSec, double totalSec, double periodSec, bool w
         return;
     for (int c = 0; c < kCores; ++c) {
         for (int p = 0; p < kParts; ++p) {
-            share[c][p] = static_cast<float>(sums[c][p] / window);
+            share[c][p].store(static_cast<float>(sums[c][p] / window), std::memory_order_relaxed);
             sums[c][p] = 0.0;
         }
-        load[c] = static_cast<float>(busySum[c] / window);
+        float const l = static_cast<float>(busySum[c] / window);
+        load[c].store(l, std::memory_order_relaxed);
         busySum[c] = 0.0;
-        if (load[c] > kOverload) {
+        if (l > kOverload) {
             overTime[c] += window;
             if (overTime[c] + 1e-9 >= kOverloadSec) {
                 overloaded[c].store(1, std::memory_order_relaxed);

@@ -25,9 +25,11 @@ struct AudioLoad {
     double overTime[kCores] = {};
     std::int32_t coresNow = 1;
     std::int32_t resetSeen = 0;
-    float share[kCores][kParts] = {};
-    float load[kCores] = {};
-    float peak[kCores] = {};
+    // Written by the audio thread, read by the UI and the remote page at any time: relaxed atomics,
+    // each figure whole, none ordered against the others.
+    std::atomic<float> share[kCores][kParts] = {};
+    std::atomic<float> load[kCores] = {};
+    std::atomic<float> peak[kCores] = {};
     std::atomic<std::int32_t> overloaded[kCores] = {};
     std::int32_t cores = 1;
     std::atomic<std::int32_t> dropouts{0};

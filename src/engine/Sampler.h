@@ -317,6 +317,10 @@ public:
     // Every sound stops at once.
     void stopAll() noexcept;
     void setMuteType(TrackMuteType type) noexcept { muteType = type; }
+    // The programs the mute view reads, from `project`: each block renews it, and
+    // whoever points the sampler at another project renews it at once, since the
+    // notes started before the next block would read the old project's programs.
+    void refreshProgramTable() noexcept;
     // A rate of 0 would give voices that never end: refused.
     bool setOutputRate(unsigned hz) noexcept;
     int activeVoices() const noexcept;
@@ -438,7 +442,6 @@ private:
     Pad auditionPad_;
     Layer auditionLayer_;
 
-    void refreshProgramTable() noexcept;
     VoiceRoute routeOf(Voice const& v) noexcept;
     // Every voice's route anew, after the buses or jobs changed.
     void reroute() noexcept;

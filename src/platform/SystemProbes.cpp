@@ -1,8 +1,14 @@
 #include "platform/SystemProbes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/SysRoot.h"
 
 namespace orvl {
 
@@ -82,7 +88,59 @@ CpuTimes cpuTimesFrom(char const* path) {
 }
 
 CpuTimes cpuTimes() {
-    return cpuTimesFrom("/proc/stat");
+    return cpuTimesFrom(sys::path("/proc/stat").c_str());
+}
+
+Memory memory(std::uint64_t sampleBytes, std::int64_t pluginBytes) {
+    Memory m;
+    unsigned long long total = 0, available = 0;
+    if (File f{std::fopen(sys::path("/proc/meminfo").c_str(), "r")}) {
+        char key[64];
+        unsigned long long value = 0;
+        while (std::fscanf(f.get(), "%63s %llu %*s", key, &value) == 2) {
+            if (std::strcmp(key, "MemTotal:") == 0)
+                total = value * 1024;
+            else if (std::strcmp(key, "MemAvailable:") == 0)
+                available = value * 1024;
+        }
+    }
+    if (total == 0)
+        return m;
+    std::uint64_t used = 0;
+    if (available < total)
+        used = total - available;
+    else
+        available = total;
+    std::uint64_t resident = 0;
+    if (File f{std::fopen(sys::path("/proc/self/statm").c_str(), "r")}) {
+        unsigned long long size = 0, pages = 0;
+        if (std::fscanf(f.get(), "%llu %llu", &size, &pages) == 2)
+            resident = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    }
+    m.total = total;
+    m.available = available;
+    m.samples = std::min(resident, sampleBytes);
+    std::uint64_t const left = resident - m.samples;
+    m.plugins = std::min<std::uint64_t>(left, pluginBytes > 0 ? static_cast<std::uint64_t>(pluginBytes) : 0);
+    m.app = left - m.plugins;
+    m.other = used > resident ? used - resident : 0;
+    return m;
+}
+
+int temperature() {
+    File f(std::fopen(sys::path("/sys/class/thermal/thermal_zone0/temp").c_str(), "r"));
+    long milli = 0;
+    if (!f || std::fscanf(f.get(), "%ld", &milli) != 1)
+        return -1;
+    return static_cast<int>((milli + 500) / 1000);
+}
+
+bool freeBytes(std::string const& path, std::uint64_t& bytes) {
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0)
+        return false;
+    bytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+    return true;
 }
 
 }  // namespace res

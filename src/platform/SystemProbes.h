@@ -1,11 +1,14 @@
 #pragma once
 // Probes of the running system: memory the program may still take for audio,
-// per-core CPU times, and the core number of the calling audio thread.
+// per-core CPU times, memory by owner, the processor temperature, free space,
+// and the core number of the calling audio thread. The system files are read
+// under the root prefix (sys::path), so fixture trees give exact figures.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace orvl {
 
@@ -33,6 +36,27 @@ struct CpuTimes {
 
 CpuTimes cpuTimes();
 CpuTimes cpuTimesFrom(char const* path);
+
+// Memory in bytes by owner. samples, plugins and app split the resident size
+// in that order (each at most what is left); other is the rest of what is in
+// use; all zero when the system total cannot be read.
+struct Memory {
+    std::uint64_t total = 0;
+    std::uint64_t samples = 0;
+    std::uint64_t plugins = 0;
+    std::uint64_t app = 0;    // the rest of this process
+    std::uint64_t other = 0;  // other processes
+    std::uint64_t available = 0;
+
+    bool operator==(Memory const&) const = default;
+};
+// From "/proc/meminfo" and "/proc/self/statm", given the bytes of sample
+// audio the program holds and those plug-ins took.
+Memory memory(std::uint64_t sampleBytes, std::int64_t pluginBytes);
+// Whole degrees Celsius of thermal zone 0 (thousandths rounded half up), -1 when unreadable.
+int temperature();
+// The bytes an unprivileged writer may still put on the filesystem of path; false on an error.
+bool freeBytes(std::string const& path, std::uint64_t& bytes);
 
 // The core the calling thread renders on: 0 the audio thread, 1 and 2 the
 // audio workers, -1 any other thread (its work is not timed).

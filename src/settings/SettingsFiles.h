@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/PlaySettings.h"
 
@@ -30,6 +31,23 @@ struct MidiConfig {
     int mtcStartM = 0;
     int mtcStartS = 0;
     int mtcStartF = 0;
+
+    // Row ids of the configuration screen: the fields in order, with 10 the
+    // whole start time. The time-code rows sit under "MIDI Sync Out" and show
+    // only while time code is sent (rate and start) or received (start).
+    static constexpr int kStartRow = 10;
+    std::vector<int> visible() const;
+    static char const* label(int row);
+    // The row's value as shown; out-of-range values show clamped.
+    std::string text(int row) const;
+    static char const* rateText(int rate);
+    // "%02d:%02d:%02d:%02d", ';' before the frames at drop-frame.
+    std::string startText() const;
+    // The rate's last frame: 23, 24 or 29.
+    static int lastFrame(int rate);
+    // Frames within the rate; at drop-frame the first two frames of a minute
+    // that is not a tenth do not exist, so they become 2.
+    void clampFrames();
 
     bool operator==(MidiConfig const&) const = default;
 };

@@ -220,6 +220,21 @@ TEST_F(ProgramModeKeysTest, OpeningFollowsTheProgramAndThePad) {
     frame();
     EXPECT_EQ(nav().programId, keys().id);
     EXPECT_EQ(base(), ScreenId::programEdit);
+
+    // Plug-in and MIDI programs have screens of their own; the tab is not theirs.
+    struct Case {
+        ProgramType type;
+        int screen;
+    } const cases[] = {{ProgramType::Plugin, ScreenId::pluginProgram}, {ProgramType::Midi, ScreenId::midiProgram}};
+    for (Case const& c : cases) {
+        std::uint32_t const id = project->addProgram("Other", c.type).id;
+        seq().tracks[0].program = id;
+        nav().setTab(PTab::Route);
+        app->openProgramMode(PTab::Colors);
+        frame();
+        EXPECT_EQ(base(), c.screen);
+        EXPECT_EQ(nav().tab, PTab::Route);
+    }
 }
 
 }  // namespace

@@ -17,8 +17,9 @@
 #include "plugins/FxPlugin.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
+#include "screens/program/PluginProgramScreen.h"
+#include "screens/program/ProgramDraw.h"
 #include "ui/Overlay.h"
-#include "ui/Page.h"
 #include "ui/Theme.h"
 
 namespace orvl {
@@ -56,7 +57,7 @@ ProgramModeScreenA::~ProgramModeScreenA() {
 // --- following the program ---------------------------------------------------------------------------
 
 void ProgramModeScreenA::sync() {
-    std::uint32_t const id = links_.currentProgramId ? links_.currentProgramId() : host_.currentProgramId();
+    std::uint32_t const id = host_.currentProgramId();
     if (id == nav.programId)
         return;
     auto const cells = nav.layerCells();
@@ -236,8 +237,7 @@ bool ProgramModeScreenA::pushLong(ScreenHost& host) {
         return false;
     fxPushMs_ = 0;
     host.setEditing(false);
-    if (links_.openPadFx)
-        links_.openPadFx(std::clamp(nav.row, 0, 3));
+    openPadFx(host, nav, std::clamp(nav.row, 0, 3));
     return true;
 }
 
@@ -265,8 +265,7 @@ void ProgramModeScreenA::softKey(int key, bool shift, ScreenHost& host) {
     if (fxWithProgram() && host.editing()) {
         if (key == 1) {
             host.setEditing(false);
-            if (links_.openPadFx)
-                links_.openPadFx(std::clamp(nav.row, 0, 3));
+            openPadFx(host, nav, std::clamp(nav.row, 0, 3));
         } else if (key == 2) {
             fxPick.toggleBypass();
         }
@@ -582,37 +581,8 @@ void ProgramModeScreenA::tick(ScreenHost& host) {
 
 // --- drawing -----------------------------------------------------------------------------------------
 
-void ProgramModeScreenA::draw(juce::Graphics& g, int w, int h, bool editing, bool) {
-    Program const* p = nav.program();
-    std::vector<SettingRow> rows;
-    int cursor = 0;
-    if (!p) {
-        rows.push_back({"", "The selected track has no program", true});
-    } else if (nav.tab == PTab::Samples) {
-        auto const cells = nav.layerCells();
-        for (auto const& [layer, kind] : cells) {
-            Prm const prm = kind == ProgramModeNav::kSampleCell ? Prm::Sample : Prm::Slice;
-            std::string value = nav.text(prm, layer);
-            if (prm == Prm::Sample && value.empty())
-                value = "+ Add Layer";
-            rows.push_back({std::string(pm::paramDef(prm).label) + " " + std::to_string(layer + 1), value});
-        }
-        cursor = std::clamp(nav.row, 0, static_cast<int>(rows.size()) - 1);
-    } else {
-        for (Prm prm : fieldsFor(nav.tab)) {
-            std::string const value = nav.text(prm);
-            rows.push_back({pm::paramDef(prm).label, (nav.mixed(prm) ? "\xE2\x89\xA0 " : "") + value});
-        }
-        if (rows.empty())
-            rows.push_back({"", tabName(nav.tab), true});
-        cursor = std::clamp(nav.row, 0, static_cast<int>(rows.size()) - 1);
-    }
-    std::string title = p ? p->name : "Program";
-    title += " \xC2\xB7 ";
-    title += nav.keygroupProgram() ? "Keygroup " + std::to_string(nav.focus + 1) : padLabel(nav.focus);
-    std::array<SoftKey, 3> const keys{SoftKey{nav.programSide ? "PAD" : "PROGRAM"}, SoftKey{tabName(nav.tab)},
-                                      SoftKey{nav.allPads ? "ALL PADS" : "ONE PAD"}};
-    page::drawListPage(g, w, h, keys, title, rows, cursor, editing, {}, h, -1);
+void ProgramModeScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {
+    drawProgramMode(g, nav, w, h, shift, editing);
 }
 
 }  // namespace orvl

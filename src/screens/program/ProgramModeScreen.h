@@ -23,14 +23,10 @@ namespace orvl {
 // What the screen asks of the App beyond its screen host. The App fills
 // them when it makes the screen; an empty link does nothing.
 struct ProgramModeLinks {
-    // The program shown: the one picked on the program screens, else the armed track's.
-    std::function<std::uint32_t()> currentProgramId;
     // A double push on a layer: its sample in the sample editor.
     std::function<void()> layerDoublePress;
     // The sample pick for a layer, with the time of the push that opened it (0: the layer is new).
     std::function<void(int layer, std::uint32_t pushMs)> openSamplePick;
-    // The effect screen of a pad effect slot 0..3.
-    std::function<void(int slot)> openPadFx;
     std::function<void()> openProgramTools;
     std::function<void()> openProgramPick;
     std::function<void()> openKeygroupAutoSet;
@@ -69,7 +65,7 @@ public:
     void padBank(ScreenHost& host) override;
     void erase(bool shift, ScreenHost& host) override;
     void step(int steps, ScreenHost& host) override;
-    void draw(juce::Graphics& g, int w, int h, bool editing, bool shift) override;
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     void tick(ScreenHost& host) override;
     bool animating() const override { return detecting_ != 0; }
 

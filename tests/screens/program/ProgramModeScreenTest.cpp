@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../FakeScreenHost.h"
+#include "screens/program/ProgramDraw.h"
 #include "model/Project.h"
 #include "model/Sample.h"
 #include "ui/Theme.h"
@@ -16,11 +17,11 @@ namespace orvl {
 namespace {
 
 // Program mode on a fake host: a drum program with a sampled pad A01 and a
-// keygroup program; the links the App fills record what they were asked.
+// keygroup program, on the armed track; the links the App fills record
+// what they were asked.
 struct ScreenRig {
     test::FakeScreenHost host;
     std::uint32_t drum = 0, keys = 0, loop = 0;
-    std::uint32_t current = 0;  // the program the links report
     std::vector<std::string> asked;
     storage::PadColorSettings colours;
     bool writeOk = true;
@@ -40,28 +41,32 @@ struct ScreenRig {
         Layer l;
         l.sample = loop;
         pad(0).layers.push_back(l);
-        current = drum;
+        Sequence& seq = p.addSequence("Seq");
+        seq.tracks.emplace_back().id = p.newId();
+        host.sequenceId = seq.id;
+        setCurrent(drum);
         colours.source = 2;
 
         ProgramModeLinks links;
-        links.currentProgramId = [this] { return current; };
         links.layerDoublePress = [this] { asked.push_back("double press"); };
         links.openSamplePick = [this](int layer, std::uint32_t ms) {
             asked.push_back("pick " + std::to_string(layer) + " " + std::to_string(ms));
         };
-        links.openPadFx = [this](int slot) { asked.push_back("pad fx " + std::to_string(slot)); };
         links.openKeygroupAutoSet = [this] { asked.push_back("autoset"); };
         links.openProgramTools = [this] { asked.push_back("tools"); };
         links.openProgramPick = [this] { asked.push_back("pick program"); };
         links.showNote = [this](std::string const& text, std::uint32_t) { asked.push_back("note " + text); };
         links.padColors = [this]() -> storage::PadColorSettings& { return colours; };
         links.savePadColors = [this] { return writeOk; };
+        host.registry.set(ScreenId::fxSlot, [this](ScreenHost&, OpenArgs const&) { asked.push_back("fx slot"); });
         auto made = std::make_unique<ProgramModeScreenA>(host, std::move(links));
         screen = made.get();
         host.bases[ScreenId::programEdit] = std::move(made);
         host.base = screen;
         screen->sync();
     }
+    // The armed track plays the program (0: none).
+    void setCurrent(std::uint32_t id) { host.projectValue.sequences.front().tracks[0].program = id; }
     Program& prog(std::uint32_t id) { return *host.projectValue.findProgram(id); }
     Pad& pad(int i) { return prog(drum).pads[static_cast<std::size_t>(i)]; }
     ProgramModeNav& nav() { return screen->nav; }
@@ -119,7 +124,7 @@ TEST(ProgramModeScreen, SoftKeysStepThroughTheTabGroups) {
     };
     for (Case const& c : cases) {
         ScreenRig r;
-        r.current = c.keygroup ? r.keys : r.drum;
+        r.setCurrent(c.keygroup ? r.keys : r.drum);
         r.screen->sync();
         r.nav().setTab(c.start);
         std::vector<T> seen;
@@ -180,7 +185,7 @@ TEST(ProgramModeScreen, PadsPickSelectAndFillLists) {
 
     // A keygroup program: the hit pad's note picks the keygroup.
     ScreenRig k;
-    k.current = k.keys;
+    k.setCurrent(k.keys);
     Program& kp = k.prog(k.keys);
     kp.keygroups[0].hi = 59;
     Keygroup upper;
@@ -315,7 +320,7 @@ TEST(ProgramModeScreen, SetDefaultTellsStoredOnlyAfterAGoodWrite) {
 
 TEST(ProgramModeScreen, KeygroupRowsAddAndErase) {
     ScreenRig r;
-    r.current = r.keys;
+    r.setCurrent(r.keys);
     r.screen->sync();
     r.nav().setTab(PTab::Keys);
     r.screen->erase(false, r.host);  // the only keygroup stays
@@ -353,13 +358,13 @@ TEST(ProgramModeScreen, KeygroupRowsAddAndErase) {
 TEST(ProgramModeScreen, FollowsTheProgramAndTheEffectRows) {
     ScreenRig r;
     r.nav().setTab(PTab::Warp);
-    r.current = r.keys;
+    r.setCurrent(r.keys);
     r.screen->tick(r.host);
     EXPECT_EQ(r.nav().programId, r.keys);
     EXPECT_EQ(r.nav().tab, PTab::Samples);  // no WARP on keygroup programs
     r.nav().setTab(PTab::Settings);
     EXPECT_EQ(r.nav().tab, PTab::Keys);
-    r.current = r.drum;
+    r.setCurrent(r.drum);
     r.screen->tick(r.host);
     EXPECT_EQ(r.nav().tab, PTab::Settings);
 
@@ -370,14 +375,14 @@ TEST(ProgramModeScreen, FollowsTheProgramAndTheEffectRows) {
     EXPECT_TRUE(r.screen->pushLong(r.host));
     r.host.editingFlag = true;
     r.soft(1);
-    EXPECT_EQ(r.asked, (std::vector<std::string>{"pad fx 2", "pad fx 2"}));
+    EXPECT_EQ(r.asked, (std::vector<std::string>{"fx slot", "fx slot"}));
     EXPECT_FALSE(r.host.editingFlag);
     EXPECT_EQ(r.screen->fxPick.slot(), &r.pad(0).fx[2]);
     r.nav().setTab(PTab::Samples);
     EXPECT_FALSE(r.screen->pushLong(r.host));
 
     // No program: the screen says so and edits nothing.
-    r.current = 0;
+    r.setCurrent(0);
     r.screen->tick(r.host);
     r.turn(3);
     r.hit(2);
@@ -385,6 +390,36 @@ TEST(ProgramModeScreen, FollowsTheProgramAndTheEffectRows) {
     juce::Graphics g(image);
     r.screen->draw(g, 320, 240, false, false);
     EXPECT_EQ(r.nav().program(), nullptr);
+}
+
+TEST(ProgramModeScreen, DrawTakesShiftThenEditingAsEveryScreenDoes) {
+    // The App paints the top screen with (shift, editing): SHIFT must draw the SHIFT keys and
+    // editing the editing state, not the other way round.
+    ScreenRig r;
+    r.screen->tick(r.host);
+    auto paint = [&](auto&& draw) {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        draw(g);
+        return image;
+    };
+    auto same = [](juce::Image const& a, juce::Image const& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    for (bool const shift : {false, true})
+        for (bool const editing : {false, true}) {
+            SCOPED_TRACE(std::to_string(shift) + " " + std::to_string(editing));
+            juce::Image const viaScreen = paint([&](juce::Graphics& g) { r.screen->draw(g, 320, 240, shift, editing); });
+            juce::Image const direct = paint([&](juce::Graphics& g) { drawProgramMode(g, r.nav(), 320, 240, shift, editing); });
+            EXPECT_TRUE(same(viaScreen, direct));
+        }
+    juce::Image const shiftOnly = paint([&](juce::Graphics& g) { drawProgramMode(g, r.nav(), 320, 240, true, false); });
+    juce::Image const editOnly = paint([&](juce::Graphics& g) { drawProgramMode(g, r.nav(), 320, 240, false, true); });
+    EXPECT_FALSE(same(shiftOnly, editOnly));  // else the table above proves nothing
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// One frame of the brick game in a real App: a tick of 16 ms with the ball
+// running among the bricks (sounds and pad lights included), then the whole
+// screen drawn.
+
+#include <benchmark/benchmark.h>
+
+#include "ManualClock.h"
+#include "TempRoots.h"
+#include "app/App.h"
+#include "plugins/NewProject.h"
+#include "screens/browse/Games.h"
+#include "ui/Fonts.h"
+
+using namespace orvl;
+
+namespace {
+
+void BM_BreakoutTickAndDraw(benchmark::State& state) {
+    fonts::installBundledFonts();
+    test::TempRoots roots;
+    test::ManualClock clock;
+    Project project = newProject();
+    App app(project, clock);
+    BreakoutScreenA game(app.host());
+    juce::Image image(juce::Image::RGB, 320, 240, true);
+    std::array<PadColor, 16> leds{};
+    game.push(app.host());
+    for (auto _ : state) {
+        clock.advanceMillis(16);
+        game.tick(app.host());
+        if (game.state != BreakoutScreenA::kRunning) {  // a lost ball or a cleared level: launch again
+            game.lives = 3;
+            game.push(app.host());
+            game.push(app.host());
+        }
+        game.padLeds(leds, 0);
+        juce::Graphics g(image);
+        game.draw(g, 320, 240, false, false);
+        benchmark::DoNotOptimize(leds);
+    }
+}
+BENCHMARK(BM_BreakoutTickAndDraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace

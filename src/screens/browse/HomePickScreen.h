@@ -1,0 +1,37 @@
+#pragma once
+// The home-folder pick of the File Browser settings: the folder picker with
+// folders only, opened at the current home of the kind, which picks the
+// folder shown as the home of the project or the sample browser. Main thread.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "screens/ScreenHost.h"
+#include "screens/browse/SaveFolderPick.h"
+#include "settings/Storage.h"
+#include "ui/Screen.h"
+
+namespace orvl {
+
+class HomePickScreenA final : public IScreen {
+public:
+    static constexpr ScreenId kId = ScreenId::folderPick;
+
+    // At the kind's home when that folder exists on its storage, else at the internal root.
+    explicit HomePickScreenA(storage::HomeKind kind);
+
+    ScreenId id() const override { return kId; }
+    void encoder(int steps) override { nav.moveFocus(steps); }
+    void shiftEncoder(int steps) override { nav.moveFocus(steps); }
+    void push(ScreenHost& host) override;
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+
+    SaveFolderPickNav nav;
+    storage::HomeKind kind;
+};
+
+// The registry's folder-pick entry for the homes: the kind is OpenArgs::value
+// (0 projects, 1 samples), or a storage::HomeKind in OpenArgs::request.
+void addHomePick(ScreenRegistry& registry);
+
+}  // namespace orvl

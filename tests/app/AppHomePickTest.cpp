@@ -1,0 +1,148 @@
+// The home-folder pick through the App's input calls: where it opens, walking
+// the folders and the storage sides, deleting a folder and picking the home.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "screens/browse/HomePickScreen.h"
+#include "settings/Storage.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppHomePick : public AppTest {
+protected:
+    HomePickScreenA* pick() const { return dynamic_cast<HomePickScreenA*>(app->topScreen()); }
+    void open(storage::HomeKind kind, bool asRequest = false) {
+        OpenArgs args;
+        if (asRequest)
+            args.request = kind;
+        else
+            args.value = static_cast<int>(kind);
+        {
+            App::Lock edit(app->locks());
+            ASSERT_TRUE(app->host().open(ScreenId::folderPick, args));
+        }
+        ASSERT_NE(pick(), nullptr);
+    }
+    std::string internal(std::string const& rel = {}) const {
+        return rel.empty() ? roots.internal().string() : (roots.internal() / rel).string();
+    }
+    void key(int k, bool shift = false) {
+        app->setShift(shift);
+        app->onSoftKey(k);
+        app->onSoftKeyUp(k);
+        app->setShift(false);
+    }
+};
+
+TEST_F(AppHomePick, AnEmptyListIgnoresTurnsAndPicksTheRoot) {
+    for (auto const& e : fs::directory_iterator(roots.internal()))
+        fs::remove_all(e.path());
+    open(storage::HomeKind::Projects);
+    EXPECT_EQ(pick()->id(), ScreenId::folderPick);
+    EXPECT_EQ(pick()->nav.current, internal());
+    ASSERT_TRUE(pick()->nav.entries.empty());
+    app->onEncoder(3);
+    app->onPush();
+    app->onEncoder(-1);
+    EXPECT_EQ(pick()->nav.current, internal());
+    EXPECT_EQ(pick()->nav.focus, 0);
+    app->editing = false;
+    key(2);  // SELECT
+    EXPECT_TRUE(app->screenStack.empty());
+    storage::Home const home = storage::loadHome(storage::HomeKind::Projects);
+    EXPECT_TRUE(home.isSet);
+    EXPECT_FALSE(home.onCard);
+    EXPECT_EQ(home.relPath, "");
+    ASSERT_TRUE(app->notice());
+    EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "Project home set / Internal");
+}
+
+TEST_F(AppHomePick, ItOpensAtTheHomeOfItsKindWhenThatFolderIsThere) {
+    fs::create_directories(roots.internal() / "Kits" / "Drums");
+    fs::create_directories(roots.external() / "Loops");
+    struct Case {
+        char const* what;
+        bool set, onCard;
+        char const* rel;
+        storage::HomeKind kind;
+        std::string at;
+    };
+    Case const cases[] = {
+        {"internal", true, false, "Kits/Drums", storage::HomeKind::Samples, internal("Kits/Drums")},
+        {"card", true, true, "Loops", storage::HomeKind::Projects, (roots.external() / "Loops").string()},
+        {"a folder that went", true, false, "Gone", storage::HomeKind::Samples, internal()},
+        {"unset", false, false, "", storage::HomeKind::Projects, internal()},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage::Home home;
+        home.isSet = c.set;
+        home.onCard = c.onCard;
+        home.relPath = c.rel;
+        ASSERT_TRUE(storage::saveHome(c.kind, home));
+        open(c.kind, c.kind == storage::HomeKind::Samples);
+        EXPECT_EQ(pick()->nav.current, c.at);
+        EXPECT_EQ(pick()->nav.onCard, c.onCard && c.at != internal());
+        EXPECT_EQ(pick()->kind, c.kind);
+        app->popScreen();
+    }
+}
+
+TEST_F(AppHomePick, TheFirstKeyClimbsThenLeavesAtTheRoot) {
+    fs::create_directories(roots.internal() / "A" / "B");
+    ASSERT_TRUE(storage::saveHome(storage::HomeKind::Samples, {true, false, "A/B"}));
+    open(storage::HomeKind::Samples);
+    key(0);
+    EXPECT_EQ(pick()->nav.current, internal("A"));
+    key(0);
+    EXPECT_EQ(pick()->nav.current, internal());
+    key(0);
+    EXPECT_TRUE(app->screenStack.empty());
+    storage::Home const kept{true, false, "A/B"};
+    EXPECT_EQ(storage::loadHome(storage::HomeKind::Samples), kept) << "leaving without a pick changes nothing";
+}
+
+TEST_F(AppHomePick, PushesWalkIntoFoldersAndTwoSideSwitchesEndAtTheInternalRoot) {
+    fs::create_directories(roots.internal() / "A" / "Inner");
+    fs::create_directories(roots.internal() / "B");
+    open(storage::HomeKind::Projects);
+    ASSERT_GE(pick()->nav.entries.size(), 2u);
+    EXPECT_EQ(pick()->nav.entries[0].name, "A");
+    app->onPush();
+    app->editing = false;
+    EXPECT_EQ(pick()->nav.current, internal("A"));
+    key(1);
+    EXPECT_TRUE(pick()->nav.onCard);
+    EXPECT_EQ(pick()->nav.current, roots.external().string());
+    key(1);
+    EXPECT_FALSE(pick()->nav.onCard);
+    EXPECT_EQ(pick()->nav.current, internal());
+}
+
+TEST_F(AppHomePick, ShiftAndTheThirdKeyDeletesTheFocusedFolder) {
+    fs::create_directories(roots.internal() / "Old" / "Inside");
+    open(storage::HomeKind::Projects);
+    std::vector<SampleEntry> const& entries = pick()->nav.entries;
+    auto const it = std::find_if(entries.begin(), entries.end(), [](SampleEntry const& e) { return e.name == "Old"; });
+    ASSERT_NE(it, entries.end());
+    pick()->nav.focus = static_cast<int>(it - entries.begin());
+    key(2, true);
+    ASSERT_TRUE(app->overlay);
+    app->overlaySoftKey(2);  // DO IT
+    EXPECT_FALSE(fs::exists(roots.internal() / "Old"));
+    ASSERT_NE(pick(), nullptr);
+    for (SampleEntry const& e : pick()->nav.entries)
+        EXPECT_NE(e.name, "Old");
+}
+
+}  // namespace
+}  // namespace orvl::test

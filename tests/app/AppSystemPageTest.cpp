@@ -1,0 +1,73 @@
+// The System page's core key through the App: the count cycles, the live
+// engine's helpers follow from its next block, and "audio-cores.txt" holds
+// the count, which the next start gives the engine again.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "AppFixture.h"
+#include "screens/browse/SystemPage.h"
+#include "settings/Storage.h"
+
+namespace orvl::test {
+namespace {
+
+std::string readAll(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class AppSystemPage : public AppTest {};
+
+TEST_F(AppSystemPage, CoresCycleIntoTheEngineAndTheFile) {
+    EXPECT_EQ(app->audioCores, 3);
+    EXPECT_EQ(app->sampler().jobHelpers, 2);
+    app->editing = true;
+    app->openSystemPage();
+    EXPECT_FALSE(app->editing);
+    ASSERT_NE(dynamic_cast<SystemScreenA*>(app->topScreen()), nullptr);
+    struct Step {
+        int cores, helpers;
+    };
+    Step const steps[] = {{1, 0}, {2, 1}, {3, 2}, {1, 0}};
+    for (Step const& s : steps) {
+        app->onSoftKey(1);
+        app->onSoftKeyUp(1);
+        EXPECT_EQ(app->audioCores, s.cores);
+        EXPECT_EQ(app->audioWorkers, s.helpers);
+        EXPECT_EQ(app->sampler().jobHelpers, s.helpers);
+        EXPECT_EQ(readAll(storage::audioCoresPath()), "cores=" + std::to_string(s.cores) + "\n");
+    }
+    ASSERT_NE(app->topScreen(), nullptr);
+    EXPECT_EQ(app->topScreen()->id(), ScreenId::settings);
+    app->onSoftKey(0);  // BACK
+    EXPECT_TRUE(app->screenStack.empty());
+
+    // A new start reads the count and gives the engine its helpers.
+    app.reset();
+    make(smallProject());
+    EXPECT_EQ(app->audioCores, 1);
+    EXPECT_EQ(app->sampler().jobHelpers, 0);
+}
+
+TEST_F(AppSystemPage, WithTheEngineOnItsOwnThreadTheHelpersChangeAtItsNextBlock) {
+    app->startAsyncEngine();
+    app->publish();
+    app->pushScreen(std::make_unique<SystemScreenA>(app->host()));
+    app->onSoftKey(1);  // 3 -> 1
+    EXPECT_EQ(app->audioCores, 1);
+    EXPECT_EQ(app->sampler().jobHelpers, 2) << "the audio side has not run yet";
+    tAudioThread = true;
+    app->advance(64, 48000);
+    tAudioThread = false;
+    EXPECT_EQ(app->sampler().jobHelpers, 0);
+}
+
+}  // namespace
+}  // namespace orvl::test
