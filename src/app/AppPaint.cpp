@@ -12,11 +12,11 @@
 #include "app/App.h"
 #include "screens/sequence/MainScreen.h"
 #include "files/SafeWrite.h"
+#include "sequencer/QLinkText.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
 #include "ui/Fonts.h"
 #include "ui/Page.h"
-#include "ui/QLinkText.h"
 #include "ui/TextFit.h"
 #include "ui/Theme.h"
 #include "ui/Touch.h"
@@ -70,7 +70,7 @@ void App::paint(juce::Graphics& g, int w, int h) {
 
     if (qlinkMode && !overlay && !bandsHidden(top)) {
         int const bank = std::clamp(qlinkBank, 0, 9);
-        qlink::Ctx const ctx{&project_, currentSequenceId, currentTrack, std::clamp(currentTrack, 0, 127)};
+        qlink::Ctx const ctx{&project_, project_.findSequence(currentSequenceId), currentTrack, std::clamp(selectedPad, 0, 127)};
         auto const valueText = [&](int slot) {
             double const v = qlinkValue(slot);
             return v < 0 ? std::string("-") : qlink::text(project_.qlinks[static_cast<std::size_t>(slot)], ctx, v);

@@ -84,10 +84,6 @@ void App::openProgramPick() {
     orvl::openProgramPick(host());
 }
 
-void App::openKeygroupAutoSet() {
-    // The keygroup AutoSet window is not built yet.
-}
-
 void App::openLayerSamplePick(int layer, std::uint32_t pushMs) {
     // The layer's sample pick screen is not built yet; the push opens nothing meanwhile.
     (void)layer;

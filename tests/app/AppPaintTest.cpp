@@ -10,6 +10,7 @@
 #include "ProbeScreen.h"
 #include "RecordingContext.h"
 #include "files/SafeWrite.h"
+#include "plugins/FxCatalog.h"
 #include "ui/Dialog.h"
 #include "ui/TextFit.h"
 #include "ui/Touch.h"
@@ -93,6 +94,36 @@ TEST_F(AppPaintTest, ScreenRunsUnderItsClassName) {
     frame();
     EXPECT_NE(fitTextWhere().find("ProbeScreen"), std::string::npos);
     EXPECT_NE(fitTextWhere().front(), '*');
+}
+
+// The band resolves pad targets on the selected pad, not on the pad of the track's number.
+TEST_F(AppPaintTest, KnobBandNamesAndValuesComeFromTheSelectedPad) {
+    static char const* const kDrive = "test.app-paint.drive";
+    if (!FxCatalog::get().find(kDrive)) {
+        auto fx = std::make_unique<FxPlugin>();
+        fx->id = kDrive;
+        fx->params.resize(1);
+        fx->params[0].id = 1;
+        fx->params[0].name = "Drive";
+        FxCatalog::get().effects.push_back(std::move(fx));
+    }
+    Program& kit = *project->findProgram(seq().tracks[0].program);
+    kit.pads[18].fx[0].id = kDrive;
+    kit.pads[18].level = 1.99526f;
+    assignKnob(1, QLinkTarget::PadEffect);
+    assignKnob(2, QLinkTarget::PadLevel);
+    app->qlinkMode = true;
+    app->currentTrack = 0;
+    push(std::make_unique<ProbeScreen>(3));
+    app->selectedPad = 18;
+    frame();
+    EXPECT_TRUE(drew(fieldLabelCase("DRIVE")));
+    EXPECT_TRUE(drew("+6.0 dB"));
+    app->selectedPad = 0;
+    frame();
+    EXPECT_TRUE(drew(fieldLabelCase("FX 1")));
+    EXPECT_FALSE(drew(fieldLabelCase("DRIVE")));
+    EXPECT_TRUE(drew("+0.0 dB") || drew("-0.0 dB"));
 }
 
 TEST_F(AppPaintTest, CharacterRowOnlyWithoutOverlay) {
