@@ -42,7 +42,9 @@ std::string panText(double b) {
     long const n = nearest((2.0 * b - 1.0) * 50.0);
     if (n == 0)
         return "C";
-    return (n < 0 ? "L" : "R") + std::to_string(n < 0 ? -n : n);
+    std::string out(n < 0 ? "L" : "R");
+    out += std::to_string(n < 0 ? -n : n);
+    return out;
 }
 
 std::string timeText(double b) {
@@ -132,13 +134,17 @@ std::string knobName(QLinkSlot const& slot, Ctx const& ctx) {
         return {};
     if (row.flags & kEffectParam) {
         FxParam const* param = fxParam(slot, ctx, nullptr, nullptr);
-        return param ? upper(param->name) : "FX " + std::to_string(slot.fx + 1);
+        if (param)
+            return upper(param->name);
+        std::string fx = "FX ";
+        fx += std::to_string(slot.fx + 1);
+        return fx;
     }
     std::string name = row.shortName;
     if (target == T::PadSend || target == T::TrackSend)
-        name += " " + std::to_string(slot.idx + 1);
+        name += ' ' + std::to_string(slot.idx + 1);
     else if (target == T::MidiCc)
-        name += " " + std::to_string(slot.idx);
+        name += ' ' + std::to_string(slot.idx);
     return name;
 }
 
