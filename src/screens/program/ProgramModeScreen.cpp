@@ -1,6 +1,7 @@
 #include "screens/program/ProgramModeScreen.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -17,8 +18,10 @@
 #include "plugins/FxPlugin.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
+#include "screens/mixer/FxSlotDraw.h"
 #include "screens/program/PluginProgramScreen.h"
 #include "screens/program/ProgramDraw.h"
+#include "ui/Bands.h"
 #include "ui/Overlay.h"
 #include "ui/Theme.h"
 
@@ -583,6 +586,22 @@ void ProgramModeScreenA::tick(ScreenHost& host) {
 
 void ProgramModeScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {
     drawProgramMode(g, nav, w, h, shift, editing);
+    if (!editing || nav.tab != PTab::Fx || !nav.program())
+        return;
+    // Editing an effect row: its knobs, and without SHIFT the EDIT and BYPASS keys.
+    fxKnobs(g, fxPick, w, h, shift);
+    if (shift)
+        return;
+    FxSlot const* slot = fxPick.slot();
+    std::array<SoftKey, 3> keys;
+    if (slot)
+        keys[1].text = "EDIT";
+    if (slot && !slot->id.empty()) {
+        keys[2].text = slot->bypass ? "BYPASS ON" : "BYPASS OFF";
+        keys[2].options = 2;
+        keys[2].chosen = slot->bypass ? 1 : 0;
+    }
+    drawSoftKeyBand(g, w, keys);
 }
 
 }  // namespace orvl

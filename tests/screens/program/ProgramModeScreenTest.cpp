@@ -422,5 +422,41 @@ TEST(ProgramModeScreen, DrawTakesShiftThenEditingAsEveryScreenDoes) {
     EXPECT_FALSE(same(shiftOnly, editOnly));  // else the table above proves nothing
 }
 
+TEST(ProgramModeScreen, EditingAnEffectRowAddsItsKnobsAndKeys) {
+    ScreenRig r;
+    r.screen->tick(r.host);
+    r.nav().setTab(PTab::Fx);
+    r.pad(0).fx[0].id = "orvelin.reverb";
+    ASSERT_EQ(r.screen->fxPick.slot(), &r.pad(0).fx[0]);
+    auto paint = [&](bool viaScreen, bool shift, bool editing) {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        if (viaScreen)
+            r.screen->draw(g, 320, 240, shift, editing);
+        else
+            drawProgramMode(g, r.nav(), 320, 240, shift, editing);
+        return image;
+    };
+    auto rowsDiffer = [](juce::Image const& a, juce::Image const& b, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return true;
+        return false;
+    };
+    // Not editing: the tab alone.
+    EXPECT_FALSE(rowsDiffer(paint(true, false, false), paint(false, false, false), 0, 240));
+    // Editing: the soft keys at the top change (EDIT, BYPASS OFF) and the knob band at the bottom.
+    juce::Image const editing = paint(true, false, true), plain = paint(false, false, true);
+    EXPECT_TRUE(rowsDiffer(editing, plain, 0, 30));
+    EXPECT_TRUE(rowsDiffer(editing, plain, 190, 240));
+    // With SHIFT the knobs follow, the keys stay the tab's own.
+    juce::Image const shifted = paint(true, true, true), shiftPlain = paint(false, true, true);
+    EXPECT_FALSE(rowsDiffer(shifted, shiftPlain, 0, 30));
+    // On another tab nothing is added.
+    r.nav().setTab(PTab::Samples);
+    EXPECT_FALSE(rowsDiffer(paint(true, false, true), paint(false, false, true), 0, 240));
+}
+
 }  // namespace
 }  // namespace orvl
