@@ -250,6 +250,18 @@ void slotRow(juce::Graphics& g, juce::String const& label, FxSlot const& slot, F
     }
 }
 
+void editKeys(juce::Graphics& g, FxSlot const* slot, int w) {
+    std::array<SoftKey, 3> keys;
+    if (slot)
+        keys[1].text = "EDIT";
+    if (slot && !slot->id.empty()) {
+        keys[2].text = slot->bypass ? "BYPASS ON" : "BYPASS OFF";
+        keys[2].options = 2;
+        keys[2].chosen = slot->bypass ? 1 : 0;
+    }
+    drawSoftKeyBand(g, w, keys);
+}
+
 }  // namespace fxdraw
 
 }  // namespace orvl

@@ -27,6 +27,8 @@ inline constexpr char const* kNe = "\xE2\x89\xA0 ";
 
 void slotRow(juce::Graphics& g, juce::String const& label, FxSlot const& slot, FieldState state, bool mixed, int y,
              int h, int w);
+// The soft keys of an effect row being edited: EDIT when there is a slot, BYPASS ON|OFF when it holds an effect.
+void editKeys(juce::Graphics& g, FxSlot const* slot, int w);
 
 }  // namespace fxdraw
 

@@ -10,6 +10,7 @@
 #include "screens/PadParams.h"
 #include "screens/RenameScreen.h"
 #include "screens/mixer/Compressor.h"
+#include "screens/mixer/FxSlotDraw.h"
 #include "screens/mixer/FxSlotScreen.h"
 #include "sequencer/FxTravel.h"
 #include "ui/Bands.h"
@@ -424,15 +425,7 @@ void MixerScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editin
         return;
     FxSlotNav const& target = nav.selStrip().kind == Strip::Return ? fxPickRet : fxPick;
     FxSlot const* slot = target.slot();
-    std::array<SoftKey, 3> keys;
-    if (slot)
-        keys[1].text = "EDIT";
-    if (slot && !slot->id.empty()) {
-        keys[2].text = slot->bypass ? "BYPASS ON" : "BYPASS OFF";
-        keys[2].options = 2;
-        keys[2].chosen = slot->bypass ? 1 : 0;
-    }
-    drawSoftKeyBand(g, w, keys);
+    fxdraw::editKeys(g, slot, w);
 }
 
 bool MixerScreenA::animating() const {

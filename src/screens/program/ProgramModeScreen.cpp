@@ -1,7 +1,6 @@
 #include "screens/program/ProgramModeScreen.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +20,6 @@
 #include "screens/mixer/FxSlotDraw.h"
 #include "screens/program/PluginProgramScreen.h"
 #include "screens/program/ProgramDraw.h"
-#include "ui/Bands.h"
 #include "ui/Overlay.h"
 #include "ui/Theme.h"
 
@@ -593,15 +591,7 @@ void ProgramModeScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool 
     if (shift)
         return;
     FxSlot const* slot = fxPick.slot();
-    std::array<SoftKey, 3> keys;
-    if (slot)
-        keys[1].text = "EDIT";
-    if (slot && !slot->id.empty()) {
-        keys[2].text = slot->bypass ? "BYPASS ON" : "BYPASS OFF";
-        keys[2].options = 2;
-        keys[2].chosen = slot->bypass ? 1 : 0;
-    }
-    drawSoftKeyBand(g, w, keys);
+    fxdraw::editKeys(g, slot, w);
 }
 
 }  // namespace orvl
