@@ -298,6 +298,8 @@ public:
     std::array<flex::Preset, flex::Processor::kPatterns> const* flexBank() const { return flexBank_.get(); }
     // What the Flex Beat screen sees of the App.
     FlexBeatHost& flexHost();
+    // Step Edit's name of pattern n: the preset's shown name, or n + 1 without a bank.
+    std::string flexPresetName(int n) const;
 
 private:
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it

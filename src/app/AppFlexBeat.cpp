@@ -6,11 +6,13 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/App.h"
 #include "engine/FlexBank.h"
 #include "files/xpj/XpjExport.h"
+#include "screens/sample/FlexBeatScreen.h"
 
 namespace orvl {
 
@@ -61,6 +63,15 @@ void App::openFlexBeat() {
             flexBank_ = std::move(bank);
         }
     }
+    IScreen* const top = topScreen();
+    if (!top || top->id() != ScreenId::flexBeat)
+        pushScreen(std::make_unique<FlexBeatScreenA>(host(), flexHost()));
+}
+
+std::string App::flexPresetName(int n) const {
+    if (!flexBank_)
+        return std::to_string(n + 1);
+    return flex::displayName((*flexBank_)[static_cast<std::size_t>(std::clamp(n, 0, 15))].name);
 }
 
 void App::setFlexSettings(bool tc, bool loop, float amount) {
