@@ -1,14 +1,15 @@
 // The colours of the 16 pad LEDs for whatever the unit is doing: the first
 // rule that applies lights all pads. A screen that lights them itself, an
 // overlay's pad set, the mute modes, Pad Perform, 16 Levels, Program mode's
-// pads, then the pictures of the Song, Grid, Sample and Main screens. Main
-// thread, under the UI lock; blinking pads switch every 250 ms.
+// pads, then the pictures of the Song, Flex Beat, Grid, Sample and Main
+// screens. Main thread, under the UI lock; blinking pads switch every 250 ms.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "app/App.h"
+#include "screens/sample/FlexBeatScreen.h"
 #include "screens/sample/SampleScreen.h"
 #include "screens/sequence/GridScreen.h"
 #include "screens/sequence/SongScreen.h"
@@ -27,6 +28,9 @@ constexpr PadColor kYellow{255, 255, 0};
 constexpr PadColor kWhite{255, 255, 255};
 constexpr PadColor kOff{0, 0, 0};
 constexpr PadColor kNearby{0, 85, 34};  // a sounding note's pitch class in another octave
+constexpr PadColor kFlexPlaying{160, 0, 255};
+constexpr PadColor kFlexQueued{80, 0, 128};
+constexpr PadColor kFlexOther{32, 0, 51};
 constexpr std::uint32_t kGridPickMs = 500;
 
 PadColor rgb(std::uint32_t c) {
@@ -220,6 +224,25 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
                 if (b == next)
                     return blinkOn ? kBlue : kDimBlue;
                 return b < count ? kDimBlue : kOff;
+            });
+        }
+        case ScreenId::flexBeat: {
+            auto const* screen = dynamic_cast<FlexBeatScreenA const*>(top);
+            if (!screen)
+                return false;
+            if (screen->trackPageShown()) {
+                std::array<GridCell, 16> const cells = screen->cells();
+                return fill([&](int i) {
+                    GridCell const& c = cells[static_cast<std::size_t>(i)];
+                    return c.lit ? kFlexPlaying : !c.label.empty() ? kFlexOther : kOff;
+                });
+            }
+            int const playing = sampler_.flex.shown.load(std::memory_order_relaxed);
+            int const queued = sampler_.flex.pending.load(std::memory_order_relaxed);
+            return fill([&](int i) {
+                if (i == playing)
+                    return kFlexPlaying;
+                return i == queued && blinkOn ? kFlexQueued : kFlexOther;
             });
         }
         case ScreenId::gridEdit: {

@@ -339,6 +339,36 @@ TEST_F(PadLeds, TheSampleScreenShowsSlicesOrItsPicture) {
     expectPads(lit(), want);
 }
 
+TEST_F(PadLeds, FlexBeatShowsThePlayingAndQueuedPatternsOrTheTrackSwitches) {
+    constexpr PadColor kPlays{160, 0, 255}, kQueued{80, 0, 128}, kOther{32, 0, 51};
+    app->openFlexBeat();
+    frame();
+    ASSERT_EQ(top()->id(), ScreenId::flexBeat);
+    app->sampler().flex.shown.store(3);
+    app->sampler().flex.pending.store(5);
+    Pads want;
+    want.fill(kOther);
+    want[3] = kPlays;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "blink on" : "blink off");
+        blink(on);
+        want[5] = on ? kQueued : kOther;
+        expectPads(lit(), want);
+    }
+    // Soft key 2 held on tracks: once late, the tracks' switches.
+    project->flexTarget = 1;
+    seq().tracks[1].flex = true;
+    blink(false);
+    app->onSoftKey(1);
+    frame();
+    expectPads(lit(), want);
+    clock.advanceMillis(500);
+    want.fill(kOther);
+    want[1] = kPlays;
+    expectPads(lit(), want);
+    app->onSoftKeyUp(1);
+}
+
 class GridLeds : public PadLeds {
 protected:
     void SetUp() override {
