@@ -79,15 +79,15 @@ void SamplePickScreenA::select(ScreenHost& host) {
     if (nav.focus == 0) {
         if (!links_.openSampleSelect)
             return;
-        // The callback outlives this screen's stack entry only as long as the
-        // browser does; it finds the pick screen again by what is stacked.
+        // The callback keeps Program mode (a base screen) and the layer, not
+        // this screen: it finds the pick again on the stack.
         ProgramModeScreenA* program = &program_;
         int const l = layer;
         links_.openSampleSelect([program, l](ScreenHost& h, std::uint32_t id) {
             ScreenHost::UiHold hold(h);
             if (IScreen* top = h.topScreen(); top && top->id() == ScreenId::sampleSelect)
                 h.popScreen();
-            // The load ended the key's undo step; the assignment gets one of its own.
+            // This runs at the end of the load's job, outside any key's undo step.
             h.undoBegin("Edit Program", h.undoKey(UndoInput::kButton, 0), true);
             program->nav.assignSample(id, l);
             h.markEdited();
