@@ -1,5 +1,5 @@
 // What the front panel and the frame call in parts that are built elsewhere
-// (the Q-Link knobs, sampling). Each does the least that is
+// (the Q-Link knobs). Each does the least that is
 // true until its part lands and replaces it.
 
 #include "app/App.h"
@@ -13,9 +13,5 @@ void App::qlinkMove(int slot, int, int value) {
 
 void App::sliderNote(int) {}
 
-
-// The sample recorder comes with sampling: nothing records.
-bool App::sampleRecording() const { return false; }
-void App::endSampleCapture() {}
 
 }  // namespace orvl

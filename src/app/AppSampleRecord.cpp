@@ -1,0 +1,54 @@
+// The App's side of sampling: the capture's end, the record settings the
+// recorder and the record screen take, and the split marks of pad hits.
+
+#include <algorithm>
+
+#include "app/App.h"
+
+namespace orvl {
+
+bool App::sampleRecording() const { return sampleRecorder.state == SampleRecorder::kRecording; }
+
+void App::endSampleCapture() {
+    ReadLock hold(locks_);
+    sampleRecorder.drain();
+    sampleRecorder.reset();
+}
+
+RecordView App::recordView() const {
+    RecordView v;
+    v.input = static_cast<RecInput>(std::clamp(sampleRecord.input, 0, kRecInputs - 1));
+    v.monitor = static_cast<std::uint8_t>(std::clamp(sampleRecord.monitor, 0, 2));
+    v.pad = recordPad;
+    v.lengthMode = static_cast<std::uint8_t>(std::clamp(sampleRecord.length, 0, 2));
+    return v;
+}
+
+void App::applyRecordSettings() {
+    sampleRecorder.thresholdOn = sampleRecord.threshold;
+    sampleRecorder.thresholdDb = std::clamp(sampleRecord.thresholdDb, -96.0f, 0.0f);
+    sampleRecorder.channelMode = recChannelMode(recordView().input);
+}
+
+bool App::addSampleMark() {
+    ReadLock hold(locks_);
+    SampleRecorder& r = sampleRecorder;
+    if (r.state != SampleRecorder::kRecording)
+        return false;
+    std::uint64_t const hit = lastPadHitUs ? lastPadHitUs : nowUs();
+    std::int64_t const delay = outputDelayFrames.load(std::memory_order_relaxed);
+    std::int64_t const trip = roundTripFrames.load(std::memory_order_relaxed);
+    int const input = sampleRecord.input;
+    int const monitor = sampleRecord.monitor;
+    // Heard through the output, the hit follows what was played delay frames ago;
+    // else the capture runs behind the output by the rest of the round trip.
+    bool const heard = monitor == 2 || monitor == 1 || (input >= 6 && input <= 8);
+    std::int64_t const latency = heard ? -delay : std::max<std::int64_t>(0, trip - delay);
+    bool const added = r.addMark(SampleRecorder::hitPosition(r.stamp(), hit, r.rate, latency));
+    int const want = std::min(7, static_cast<int>(r.marks.size() / 16));
+    for (int steps = 0; steps < 8 && padBank <= 6 && padBank < want; ++steps)
+        stepBank(1);
+    return added;
+}
+
+}  // namespace orvl
