@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "AllocGuard.h"
 #include "AppFixture.h"
 #include "screens/PadParams.h"
 
@@ -97,6 +98,27 @@ TEST_F(AppSampleRecord, TheMainOutputIsRecordedAsItIsRendered) {
     app->sampleRecArmed = false;
     app->renderPeriod(l.data(), r.data(), 300, nullptr);
     EXPECT_EQ(app->sampleRecorder.writeIndex(), 600u);
+}
+
+TEST_F(AppSampleRecord, FeedingATakeAllocatesNothing) {
+    for (int input : {0, 6}) {
+        setInput(input);
+        app->sampleRecArmed = true;
+        app->sampleRecorder.start(0);
+        std::vector<float> l(256, 0.5f), r(256, -0.5f);
+        app->roundTripFrames = 100;
+        app->armTrack(seqId(), 0);
+        app->transportPlay();
+        app->sampleRecorder.arm(0, 0, true);
+        AllocGuard guard;
+        for (int i = 0; i < 8; ++i) {
+            app->feedInput(0, l.data(), r.data(), 256);
+            app->advance(256, 44100);
+            app->renderPeriod(l.data(), r.data(), 256, nullptr);
+        }
+        EXPECT_EQ(guard.count(), 0u) << input;
+        app->transportStop();
+    }
 }
 
 TEST_F(AppSampleRecord, TheInputIsHeardThroughWhileTheMonitorSaysSo) {
