@@ -213,10 +213,16 @@ class AppRecall : public AppSampleRecord {
 protected:
     void SetUp() override {
         AppSampleRecord::SetUp();
+        fresh(0);
+    }
+    // A new App whose input history holds 25,000 frames (a second is 1000).
+    void fresh(int input) {
+        make(smallProject());
         app->engineRate = 1000;
-        app->sizeInputHistory();  // 25,000 frames
+        app->sizeInputHistory();
         app->armTrack(seqId(), 0);
-        setInput(0);
+        fed = 0;
+        setInput(input);
     }
 };
 
@@ -267,12 +273,7 @@ TEST_F(AppRecall, AMonoInputRecallsItsChannel) {
     } const cases[] = {{5, 1, 1, -genL(0)}, {4, 1, 1, genL(0)}, {3, 1, 2, genL(0)}, {9, 3, 1, genL(0)}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.input);
-        make(smallProject());
-        app->engineRate = 1000;
-        app->sizeInputHistory();
-        app->armTrack(seqId(), 0);
-        fed = 0;
-        setInput(c.input);
+        fresh(c.input);
         feed(c.source, 2000);
         app->sampleRecall();
         SampleAudio const* a = app->pool().get(app->project().samples.back().id);
@@ -284,7 +285,6 @@ TEST_F(AppRecall, AMonoInputRecallsItsChannel) {
 }
 
 TEST_F(AppRecall, RefusalsLeaveTheProjectAsItWas) {
-    feed(0, 100);
     struct Case {
         char const* what;
         char const* text;  // empty: silently nothing
@@ -300,11 +300,7 @@ TEST_F(AppRecall, RefusalsLeaveTheProjectAsItWas) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        make(smallProject());
-        app->engineRate = 1000;
-        app->sizeInputHistory();
-        app->armTrack(seqId(), 0);
-        fed = 0;
+        fresh(0);
         feed(0, 100);
         c.setUp(*app, kit());
         std::size_t const samples = app->project().samples.size();
