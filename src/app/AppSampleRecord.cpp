@@ -33,6 +33,7 @@ void App::applyRecordSettings() {
 bool App::addSampleMark() {
     ReadLock hold(locks_);
     SampleRecorder& r = sampleRecorder;
+    r.drain();  // a take waiting for its start may have started in what the ring holds
     if (r.state != SampleRecorder::kRecording)
         return false;
     std::uint64_t const hit = lastPadHitUs ? lastPadHitUs : nowUs();
