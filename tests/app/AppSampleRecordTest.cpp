@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <functional>
 #include <vector>
 
 #include "AllocGuard.h"
 #include "AppFixture.h"
+#include "ProbeScreen.h"
 #include "screens/PadParams.h"
 
 namespace orvl::test {
@@ -207,6 +210,51 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     app->lastPadHitUs = now - 500'000;
     EXPECT_TRUE(app->addSampleMark());
     EXPECT_EQ(r.marks.back().frame, 3500u - 30u);
+}
+
+TEST_F(AppSampleRecord, TheFrameCapturesAndDrainsWhileARecordingScreenIsUp) {
+    auto frame = [this] {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        app->renderFrame(g, 320, 240);
+    };
+    setInput(0);
+    SampleRecorder& r = app->sampleRecorder;
+    frame();
+    feed(0, 300);
+    EXPECT_FALSE(app->sampleRecArmed.load());
+    EXPECT_EQ(r.writeIndex(), 0u);
+    for (ScreenId id : {ScreenId::sampleRecord, ScreenId::keepSample}) {
+        SCOPED_TRACE(id);
+        app->pushScreen(std::make_unique<ProbeScreen>(id));
+        frame();
+        EXPECT_TRUE(app->sampleRecArmed.load());
+        r.start(7);
+        EXPECT_TRUE(app->sampleRecording());
+        feed(0, 300);
+        frame();
+        EXPECT_EQ(r.readIndex(), r.writeIndex());
+        EXPECT_EQ(r.takeFrames(), 300u);
+        app->popScreen();
+        feed(0, 100);  // what came before the frame saw the screen go
+        frame();
+        EXPECT_FALSE(app->sampleRecArmed.load());
+        EXPECT_EQ(r.readIndex(), r.writeIndex());
+        EXPECT_EQ(r.state, SampleRecorder::kIdle);
+        EXPECT_EQ(r.takeFrames(), 0u);
+        EXPECT_TRUE(r.marks.empty());
+        EXPECT_FALSE(app->sampleRecording());
+    }
+}
+
+TEST_F(AppSampleRecord, DroppedFramesAreReportedOnce) {
+    setInput(0);
+    app->sampleRecArmed = true;
+    feed(0, SampleRecorder::kRingFrames + 1000);
+    testing::internal::CaptureStderr();
+    app->applyEngineEvents();
+    app->applyEngineEvents();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] sampling: 1000 frames dropped (the UI stalled)\n");
 }
 
 class AppRecall : public AppSampleRecord {
