@@ -605,6 +605,12 @@ public:
     // now), corrected by the latency the input is heard or recorded with; the
     // pad bank then follows the marks (a bank per 16). True when a mark was added.
     bool addSampleMark();
+    // The take's length limit in frames for a length mode (0 Free: none; 1 Seq: the
+    // current sequence; 2 Loop: its play length), at the status tempo and the recorder's rate.
+    std::uint64_t sampleTakeLimit(int lengthMode);
+    // "Seq" while the sequence plays (no count-in, no song): the frames until the
+    // loop's end bar, else the sequence's end; 0 when there is nothing to wait for.
+    std::uint64_t sampleSeqWait();
     // SHIFT + SAMPLE RECORD: the input history of the last 25 seconds becomes a
     // sample on the first empty pad of the armed track's drum program.
     void sampleRecall();

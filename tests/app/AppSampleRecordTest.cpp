@@ -257,6 +257,37 @@ TEST_F(AppSampleRecord, DroppedFramesAreReportedOnce) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] sampling: 1000 frames dropped (the UI stalled)\n");
 }
 
+TEST_F(AppSampleRecord, LengthsAndTheSequenceWaitFollowTheSequenceAndTheTempo) {
+    // 120 BPM, four bars of 4/4: eight seconds; a second is 1000 frames.
+    app->sampleRecorder.setRate(1000);
+    app->armTrack(seqId(), 0);
+    struct Case {
+        char const* what;
+        bool loop;
+        std::uint32_t loopEnd;
+        std::uint64_t seq, loop2, waitStopped, waitPlaying;  // Seq and Loop limits; the waits
+    } const cases[] = {
+        {"loop over all four bars", true, 4, 8000, 8000, 0, 7500},
+        {"loop over two bars", true, 2, 8000, 4000, 0, 3500},
+        {"no loop", false, 2, 8000, 8000, 0, 7500},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        seq().loop = c.loop;
+        seq().loopEnd = c.loopEnd;
+        app->publish();
+        EXPECT_EQ(app->sampleTakeLimit(0), 0u);
+        EXPECT_EQ(app->sampleTakeLimit(1), c.seq);
+        EXPECT_EQ(app->sampleTakeLimit(2), c.loop2);
+        EXPECT_EQ(app->sampleSeqWait(), c.waitStopped);
+        app->transportPlay();
+        app->advance(500, 1000);  // 960 ticks in
+        EXPECT_EQ(app->sampleSeqWait(), c.waitPlaying);
+        app->transportStop();
+        app->advance(1, 1000);
+    }
+}
+
 class AppRecall : public AppSampleRecord {
 protected:
     void SetUp() override {
