@@ -55,7 +55,7 @@ bool App::addSampleMark() {
 
 namespace {
 // Ticks at a tempo in frames of a rate.
-double tickFrames(double ticks, double bpm, unsigned rate) { return ticks * 60.0 / (bpm * 960.0) * rate; }
+double tickFrames(double ticks, double bpm, unsigned rate) { return ticks / ticksPerSecond(bpm) * rate; }
 }  // namespace
 
 std::uint64_t App::sampleTakeLimit(int lengthMode) {
