@@ -165,6 +165,18 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
         std::uint32_t const written = input == 0 ? 1000 : 0;
         EXPECT_EQ(r.startIndex.load(), written + static_cast<std::uint32_t>(app->sequencer().startFrame) +
                                            (input == 0 ? 300u : 0u));
+        if (input == 0) {
+            // The take begins with the frame captured at the start and lands as a loop take.
+            feed(0, 2000);
+            r.drain();
+            ASSERT_EQ(r.state, SampleRecorder::kRecording);
+            EXPECT_EQ(r.takeSample(0, 0), genL(r.startIndex.load()));
+            EXPECT_EQ(r.takeFrames(), 3000u - r.startIndex.load());
+            EXPECT_EQ(r.marks, (std::vector<SampleRecorder::Mark>{{0, 4, 0}}));
+            EXPECT_EQ(r.stop(), SampleRecorder::kStopped);
+            app->landLoopTake(r.takeAudio(), r.pad);
+            EXPECT_EQ(app->project().programs.front().pads[4].layers.size(), 1u);
+        }
         app->transportStop();
     }
 }
