@@ -388,7 +388,7 @@ public:
     // test sets it instead of the environment, which may have been read already.
     static std::string& fitShotsFolder();
     void renderFrame(juce::Graphics& g, int w, int h);
-    // Calls into parts built elsewhere (AppFrameCallSites.cpp until they land).
+    // A Q-Link knob moves its target; the slider shows its value (AppKnobMove.cpp).
     void qlinkMove(int slot, int knob, int value);
     void sliderNote(int slot);
     // Auto-save is on, the project has a path, something changed and the due time has passed.
