@@ -107,9 +107,8 @@ void App::openProgramTools() {
     std::uint32_t const id = program->id;
     int const source = std::clamp(screen->nav.focus, 0, Program::kPads - 1);
     std::shared_ptr<PadGroups> picks = padActionsPicks(source);
-    // Flattening is the disk job's; it cannot run before that job is in this build.
-    FlattenPads flatten = [this](std::uint32_t, std::vector<int> const&, double, bool) {
-        showMessage("FLATTEN PAD", "Pads cannot be flattened yet.");
+    FlattenPads flatten = [this](std::uint32_t program, std::vector<int> const& pads, double tail, bool effects) {
+        flattenPads(program, pads, tail, effects);
     };
     auto actions = std::make_unique<ActionsScreenA>(
         padActionsModel(), [this, id, picks, flatten](OverlayModel const& m, ScreenHost& h) {
