@@ -42,11 +42,15 @@ protected:
         app->mainScreen()->nav.focus = 3;
         frame();
     }
-    void intoProgramMode() {
+    void intoProgramMode(ScreenId screen = ScreenId::programEdit) {
         turn(3);
         push();
         push();
-        ASSERT_EQ(base(), ScreenId::programEdit);
+        ASSERT_EQ(base(), screen);
+    }
+    void fresh() {
+        app.reset();
+        SetUp();
     }
     std::string message() const {
         if (!app->overlay)
@@ -184,6 +188,31 @@ TEST_F(ProgramMenusKeysTest, ProgramWindowSwitchesProgramsOrSetsTheShownDrumProg
     soft(2);
     EXPECT_EQ(app->chosenProgramId, 0u);
     EXPECT_EQ(app->currentProgramId(), kit().id);
+}
+
+TEST_F(ProgramMenusKeysTest, ThePlugInAndMidiProgramScreensOpenTheProgramWindowToo) {
+    struct Case {
+        ProgramType type;
+        ScreenId screen;
+    } const cases[] = {{ProgramType::Plugin, ScreenId::pluginProgram}, {ProgramType::Midi, ScreenId::midiProgram}};
+    for (Case const& c : cases) {
+        fresh();
+        std::uint32_t id = 0;
+        {
+            App::Lock edit(app->locks());
+            id = project->addProgram("Other", c.type).id;
+            seq().tracks[0].program = id;
+        }
+        intoProgramMode(c.screen);
+        shiftSoft(1);
+        ASSERT_TRUE(app->overlay) << c.screen;
+        EXPECT_EQ(app->overlay->model.title, "PROGRAM");
+        EXPECT_EQ(overlayRow("prog").options.back(), "05 Other (track)");
+        overlayRow("prog").index = 0;
+        soft(2);
+        EXPECT_EQ(app->chosenProgramId, kit().id);
+        EXPECT_EQ(base(), ScreenId::programEdit) << "the kit's screen";
+    }
 }
 
 TEST_F(ProgramMenusKeysTest, ProgramWindowOpensNothingWithoutPrograms) {
