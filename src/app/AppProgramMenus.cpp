@@ -20,6 +20,7 @@
 #include "screens/program/ProgramMenus.h"
 #include "screens/program/ProgramModeScreen.h"
 #include "sequencer/DuplicateProgram.h"
+#include "ui/Dialog.h"
 
 namespace orvl {
 
@@ -42,6 +43,7 @@ void App::openAddProgram(bool assign) {
     links.firstInstrument = firstListedInstrument;
     pushScreen(std::make_unique<AddProgramScreenA>(firstFreeProgramName(project_), assign, std::move(links)));
     editing = false;
+    nameCaps() = false;  // the screen starts in small letters; the character row shows them so
 }
 
 void App::openProgramPick() {

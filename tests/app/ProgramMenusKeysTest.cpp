@@ -13,6 +13,7 @@
 #include "WaitUntil.h"
 #include "screens/ActionsScreen.h"
 #include "screens/DiskJob.h"
+#include "screens/RenameScreen.h"
 #include "screens/program/AddProgram.h"
 #include "screens/program/ProgramModeScreen.h"
 #include "screens/sequence/MainScreen.h"
@@ -83,6 +84,15 @@ TEST_F(ProgramMenusKeysTest, AddPgmAddsTheNextNumberedProgramOfTheTypeTurnedToFo
     EXPECT_EQ(add->id(), ScreenId::addProgram);
     EXPECT_EQ(add->nav.trimmedName(), "Program 03");
     EXPECT_TRUE(add->nav.assign);
+    push();  // on NAME: the name entry
+    auto* entry = dynamic_cast<RenameScreenA*>(top());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->title, "Program Name");
+    {
+        App::Lock edit(app->locks());
+        app->popScreen();
+    }
+    ASSERT_EQ(top(), static_cast<IScreen*>(add));
     turn(1);  // the focus onto TYPE
     push();
     turn(1);  // Keygroup
