@@ -88,10 +88,4 @@ void App::assignProgramToCurrentTrack(std::uint32_t id) {
     s->tracks[static_cast<std::size_t>(main->nav.trackIndex)].program = id;
 }
 
-void App::openLayerSamplePick(int layer, std::uint32_t pushMs) {
-    // The layer's sample pick screen is not built yet; the push opens nothing meanwhile.
-    (void)layer;
-    (void)pushMs;
-}
-
 }  // namespace orvl
