@@ -281,6 +281,11 @@ public:
     void openProgramTools();
     void openProgramPick();
     void openKeygroupAutoSet();
+    // ADD PROGRAM (AppProgramMenus.cpp); with assign the new program goes to the current track.
+    void openAddProgram(bool assign);
+    // PROGRAM ACTIONS and the DELETE PROGRAM question on the armed track's program.
+    void openProgramActions();
+    void confirmDeleteProgram();
     // The sample pick for a layer of the program screen's focused pad, with
     // the time of the push that opened it (0: a new layer).
     void openLayerSamplePick(int layer, std::uint32_t pushMs);
