@@ -85,6 +85,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     installSettingsCalls();
     addMidiConfigScreen(host_->screens());
     addHomePick(host_->screens());
+    addQLinkOpener();
     installMidiSystemCalls();
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
