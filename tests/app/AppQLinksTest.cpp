@@ -234,6 +234,20 @@ TEST_F(AppQLinks, TheSameTargetKeepsTheFieldsAnotherResetsAllButPadAndTrack) {
     EXPECT_EQ(qlinkSlotRows(app->host(), 9), std::vector<QLinkRow>{QLinkRow::target});
 }
 
+TEST_F(AppQLinks, UndoKeepsThePageAndTheSlotScreenAndShowsTheRestoredValue) {
+    app->onPadFx();
+    openSlot(4);  // SHIFT Slider: Track Volume
+    edit(QLinkRow::track, 3);
+    ASSERT_EQ(slot(4).trk, 2);
+    app->undoCommit();
+    app->undo();
+    EXPECT_EQ(slot(4).trk, -1);
+    ASSERT_NE(slotScreen(), nullptr) << "the slot screen stays";
+    EXPECT_EQ(app->screenStack.size(), 2u) << "over the page";
+    app->redo();
+    EXPECT_EQ(slot(4).trk, 2);
+}
+
 TEST_F(AppQLinks, MidiAndPadFxAreChosenWithoutATargetList) {
     struct Case { int cat; QLinkTarget target; };
     Case const cases[] = {{qlink::kCatMidi, QLinkTarget::MidiCc}, {qlink::kCatPadFx, QLinkTarget::PadEffect}};
