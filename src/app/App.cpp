@@ -86,6 +86,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     installSettingsCalls();
     addMidiConfigScreen(host_->screens());
     addHomePick(host_->screens());
+    addQLinkOpener();
     host_->screens().set(ScreenId::flexBeat, [this](ScreenHost&, OpenArgs const&) { openFlexBeat(); });
     installMidiSystemCalls();
     qlinkValues.fill(-1);

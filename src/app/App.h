@@ -301,6 +301,15 @@ public:
     void openConvertProgression(unsigned sequenceId, int trackIndex);
     void addConvertProgressionOpener();
 
+    // --- Q-Links (AppQLinks.cpp) -------------------------------------------------------------------
+    // The Q-Link page with box `slot` (0..7; negative: the first) on the current
+    // Q-Link bank; with the page already on top only a slot of 0 or more moves its box.
+    void openQLinks(int slot);
+    void addQLinkOpener();
+    // Writes the project's assignments and banks-on mask as the default for new
+    // projects; true when the file now holds them.
+    bool storeQLinkDefault();
+
     // --- Flex Beat (AppFlexBeat.cpp) ---------------------------------------------------
     // Loads the preset bank when there is none yet and shows the Flex Beat screen.
     void openFlexBeat();

@@ -397,6 +397,9 @@ bool App::shiftPad(int pad) {
         case 7:
             openMidiConfig();
             break;
+        case 8:
+            openQLinks(0);
+            break;
         case 9:
             if (noteRepeatOn && noteRepeatAllowed())
                 break;
@@ -435,8 +438,7 @@ bool App::shiftPad(int pad) {
             openProjectWindow();
             break;
         default:
-            // The MIDI, Q-Link and resample screens open here once
-            // they exist; the press is taken meanwhile.
+            // The resample screens open here once they exist; the press is taken meanwhile.
             break;
     }
     return true;
