@@ -67,7 +67,6 @@ TEST_F(ProcessKeys, DoItTwiceStartsOneJobAndCancelLeavesTheProjectAlone) {
     EXPECT_EQ(app->pool().get(sampleId)->data, before);
 
     // Once more, let through: one job, one new sample.
-    s->cancel.store(false);
     soft(2);
     soft(2);
     ASSERT_TRUE(waitUntil([] { return HeldProcess::runs.load() == 2; }));
@@ -259,6 +258,13 @@ TEST_F(ProcessKeys, ReplaceOfAnotherLengthMovesEveryPointThatPlaysTheSample) {
     EXPECT_EQ(l.sliceEnd, 50000u);
     EXPECT_EQ(editor().sampleId, sampleId);
     EXPECT_EQ(lastUndoName(), "Process Sample");
+    // One undo step brings the audio and every point back.
+    app->undo();
+    frame();
+    EXPECT_EQ(sample().frames, kFrames);
+    EXPECT_EQ(app->pool().get(sampleId)->frames(), kFrames);
+    EXPECT_EQ(sample().end, 20000u);
+    EXPECT_EQ(app->project().programs.front().pads[3].layers.front().sliceEnd, 40000u);
 }
 
 TEST_F(ProcessKeys, NewSamplesTakeTheSettingsAndTheirOwnPoints) {
