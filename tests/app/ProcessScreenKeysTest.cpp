@@ -216,6 +216,24 @@ TEST_F(ProcessKeys, FailuresAreToldAndTheScreenStays) {
     EXPECT_NE(screen(), nullptr);
 }
 
+TEST_F(ProcessKeys, ARunThatThrowsIsLoggedAndFails) {
+    ListedPlugin held(HeldProcess::record("test.held", "Held", true), ListedPlugin::List::Processes);
+    HeldProcess::throws.store(true);
+    ProcessScreenA* s = open();
+    ASSERT_NE(s, nullptr);
+    choose("Held");
+    std::size_t const samples = app->project().samples.size();
+    testing::internal::CaptureStderr();
+    soft(2);
+    ASSERT_TRUE(finish());
+    std::string const log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[orvelin] process: stopped by an error: the held run broke\n"), std::string::npos) << log;
+    EXPECT_EQ(overlayTitle(), "PROCESS");
+    EXPECT_EQ(overlayText(), "Held failed.");
+    EXPECT_EQ(screen(), s);
+    EXPECT_EQ(app->project().samples.size(), samples);
+}
+
 // --- applying -----------------------------------------------------------------------------------------------------
 
 TEST_F(ProcessKeys, ReplaceOfAnotherLengthMovesEveryPointThatPlaysTheSample) {
