@@ -146,6 +146,31 @@ TEST_F(ProcessKeys, PreviewsPlayTheSpanOfTheirResult) {
     }
 }
 
+TEST_F(ProcessKeys, InChopAProcessWorksOnTheSelectedSlice) {
+    app->openSampleEdit(sampleId, 1, true);
+    {
+        App::Lock edit(app->locks());
+        sample().slices = {0, 10000, 30000};
+        sample().chopEnd = 0;
+        sample().sliceLink = Sample::SliceLink::Thru;  // to the end cap: a process stops at the next slice
+        editor().slice = 1;
+    }
+    soft(2);
+    ProcessScreenA* s = screen();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->nav.forSlice);
+    choose("Normalize");
+    soft(1);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(s->rangeStart, 10000u);
+    EXPECT_EQ(s->rangeEnd, 30000u);
+    periods(1);
+    Voice const* v = previewVoice();
+    ASSERT_NE(v, nullptr);
+    EXPECT_DOUBLE_EQ(v->start, 10000.0);
+    EXPECT_DOUBLE_EQ(v->end, 30000.0);
+}
+
 TEST_F(ProcessKeys, LowMemoryRefusesBeforeAnyCopy) {
     std::uint64_t const n = kFrames;  // mono: one float a frame
     struct Case {
