@@ -86,6 +86,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addMidiConfigScreen(host_->screens());
     addHomePick(host_->screens());
     installMidiSystemCalls();
+    installStemCalls();
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
