@@ -33,6 +33,7 @@
 #include "screens/program/PluginProgramScreen.h"
 #include "screens/sample/ConvertScreen.h"
 #include "screens/sample/LoadSampleScreen.h"
+#include "screens/sample/ProcessScreen.h"
 #include "screens/sample/SampleListScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
@@ -76,6 +77,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addLoadSample(host_->screens());
     addSampleList(host_->screens());
     addConvert(host_->screens());
+    addProcess(host_->screens());
     addFxPickers(host_->screens());
     addFxPresets(host_->screens());
     addFxSlotScreen(host_->screens());
