@@ -237,6 +237,7 @@ void ProcessScreenA::tick(ScreenHost& host) {
         {
             ScreenHost::UiHold hold(host);
             host.pool().set(kProcessPreviewId, audio);
+            host.markEdited();  // the engine takes the new pool with the hand-off
         }
         if (c.audition)
             c.audition(kProcessPreviewId, from, to, -1, previewGain());
