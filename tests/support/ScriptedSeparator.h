@@ -1,23 +1,22 @@
 #pragma once
 // A stem separator whose behaviour a test scripts: it splits its input into
 // four frequency bands (so the stems add up to the input), reports progress
-// in even steps, can stop at a step until the test lets it go (to cancel a
-// run without waiting for time), fail its load, throw, or leave a stem
+// in even steps, can hold at a step until the test lets it go (so a cancel
+// meets a running separation without any waiting for time), fail its load, throw, or leave a stem
 // without frames. The state is shared by every separator a factory makes,
 // so a test sees what its App or screen made and called.
 
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "stems/StemSeparator.h"
@@ -45,21 +44,11 @@ public:
         int lastThreads = 0;
         std::array<bool, kStemCount> lastWanted{};
 
-        // The run is waiting at holdAt.
-        bool held() {
-            std::lock_guard<std::mutex> g(m);
-            return waiting;
-        }
-        void release() {
-            std::lock_guard<std::mutex> g(m);
-            released = true;
-            cv.notify_all();
-        }
-
-        std::mutex m;
-        std::condition_variable cv;
-        bool waiting = false;
-        bool released = false;
+        // The run waits at holdAt, reporting its progress all the while so that a
+        // cancel reaches it, until release().
+        std::atomic<bool> held{false};
+        std::atomic<bool> released{false};
+        void release() { released.store(true); }
     };
 
     ScriptedSeparator(StemModel kind, std::shared_ptr<State> state) : kind_(kind), state_(std::move(state)) {
@@ -107,11 +96,12 @@ public:
         int const steps = s.steps < 1 ? 1 : s.steps;
         for (int i = 0; i < steps; ++i) {
             if (i == s.holdAt) {
-                std::unique_lock<std::mutex> g(s.m);
-                s.waiting = true;
-                s.cv.notify_all();
-                s.cv.wait(g, [&] { return s.released; });
-                s.waiting = false;
+                s.held.store(true);
+                while (!s.released.load()) {
+                    if (progress && !progress(static_cast<float>(i) / static_cast<float>(steps)))
+                        return false;
+                    std::this_thread::yield();
+                }
             }
             if (progress && !progress(static_cast<float>(i + 1) / static_cast<float>(steps)))
                 return false;
