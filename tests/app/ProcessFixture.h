@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,7 @@ struct HeldProcess {
     static inline std::atomic<int> runs{0};
     static inline std::atomic<bool> started{false};
     static inline std::atomic<bool> cancelled{false};
+    static inline std::atomic<bool> throws{false};  // the run throws instead
     static inline clap_plugin_t plugin{};
 
     static void const* ext(clap_plugin_t const*, char const* id) {
@@ -39,6 +41,8 @@ struct HeldProcess {
                orvl_process_host_t const* host) {
                 runs.fetch_add(1);
                 started.store(true);
+                if (throws.load())
+                    throw std::runtime_error("the held run broke");
                 while (!gate.load()) {
                     if (!host->progress(host, 0.5f)) {
                         cancelled.store(true);
@@ -69,6 +73,7 @@ struct HeldProcess {
         runs.store(0);
         started.store(false);
         cancelled.store(false);
+        throws.store(false);
         FxPlugin rec;
         rec.id = id;
         rec.name = name;

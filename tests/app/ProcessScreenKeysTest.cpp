@@ -146,6 +146,31 @@ TEST_F(ProcessKeys, PreviewsPlayTheSpanOfTheirResult) {
     }
 }
 
+TEST_F(ProcessKeys, InChopAProcessWorksOnTheSelectedSlice) {
+    app->openSampleEdit(sampleId, 1, true);
+    {
+        App::Lock edit(app->locks());
+        sample().slices = {0, 10000, 30000};
+        sample().chopEnd = 0;
+        sample().sliceLink = Sample::SliceLink::Thru;  // to the end cap: a process stops at the next slice
+        editor().slice = 1;
+    }
+    soft(2);
+    ProcessScreenA* s = screen();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->nav.forSlice);
+    choose("Normalize");
+    soft(1);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(s->rangeStart, 10000u);
+    EXPECT_EQ(s->rangeEnd, 30000u);
+    periods(1);
+    Voice const* v = previewVoice();
+    ASSERT_NE(v, nullptr);
+    EXPECT_DOUBLE_EQ(v->start, 10000.0);
+    EXPECT_DOUBLE_EQ(v->end, 30000.0);
+}
+
 TEST_F(ProcessKeys, LowMemoryRefusesBeforeAnyCopy) {
     std::uint64_t const n = kFrames;  // mono: one float a frame
     struct Case {
@@ -214,6 +239,24 @@ TEST_F(ProcessKeys, FailuresAreToldAndTheScreenStays) {
     EXPECT_EQ(overlayTitle(), "PROCESS");
     EXPECT_EQ(overlayText(), "Set START before END first.");
     EXPECT_NE(screen(), nullptr);
+}
+
+TEST_F(ProcessKeys, ARunThatThrowsIsLoggedAndFails) {
+    ListedPlugin held(HeldProcess::record("test.held", "Held", true), ListedPlugin::List::Processes);
+    HeldProcess::throws.store(true);
+    ProcessScreenA* s = open();
+    ASSERT_NE(s, nullptr);
+    choose("Held");
+    std::size_t const samples = app->project().samples.size();
+    testing::internal::CaptureStderr();
+    soft(2);
+    ASSERT_TRUE(finish());
+    std::string const log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[orvelin] process: stopped by an error: the held run broke\n"), std::string::npos) << log;
+    EXPECT_EQ(overlayTitle(), "PROCESS");
+    EXPECT_EQ(overlayText(), "Held failed.");
+    EXPECT_EQ(screen(), s);
+    EXPECT_EQ(app->project().samples.size(), samples);
 }
 
 // --- applying -----------------------------------------------------------------------------------------------------

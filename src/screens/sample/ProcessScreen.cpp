@@ -278,9 +278,7 @@ void ProcessScreenA::apply(ScreenHost& host) {
     } else {
         std::uint32_t first = 0;
         for (ProcessResult& r : results) {
-            PointMap const map =
-                r.hasMap ? r.map
-                         : processPointMap(r, rangeStart, rangeEnd, totalFrames, flags, nav.makesNewSample());
+            PointMap const map = pointMap(r);  // its own map, or one of its own frame count
             std::string const name = finalName(results.size() > 1 ? r.name : std::string());
             std::uint32_t const added = registerSample(project, host.pool(), std::move(r.audio), name);
             Sample const* source = project.findSample(id);
@@ -514,6 +512,7 @@ void addProcess(ScreenRegistry& registry) {
         if (!editor || !editor->nav.sample() || !host.pool().get(editor->nav.sampleId))
             return;
         host.pushScreen(std::make_unique<ProcessScreenA>(host, *editor, args.flag));
+        host.setEditing(false);
     });
 }
 
