@@ -233,6 +233,12 @@ TEST_F(ProcessBass, ExtractMakesALoopingSampleOnTheChosenPad) {
             EXPECT_EQ(pad.trig, 0);
         }
         app->closeOverlay();
+        // One undo step takes the tone and the pad back.
+        app->undo();
+        frame();
+        EXPECT_EQ(app->project().samples.size(), 1u);
+        EXPECT_EQ(kit().pads[3].layers, std::vector<Layer>(2, old));
+        EXPECT_EQ(kit().pads[3].trig, 0);
     }
 }
 

@@ -143,6 +143,22 @@ TEST_F(ProcessStems, SeparateStemsBecomeSamplesAndThePadsLayers) {
     }
 }
 
+TEST_F(ProcessStems, OneUndoTakesTheStemsAndThePadBack) {
+    Layer old;
+    {
+        App::Lock edit(app->locks());
+        old.sample = sampleId;
+        kit().pads[0].layers.assign(1, old);
+    }
+    run("Separate Stems", {true, true, true, true}, 0);
+    ASSERT_EQ(app->project().samples.size(), 5u);
+    ASSERT_EQ(kit().pads[0].layers.size(), 4u);
+    app->undo();
+    frame();
+    EXPECT_EQ(sampleNames(), std::vector<std::string>{"Drum-Loop"});
+    EXPECT_EQ(kit().pads[0].layers, std::vector<Layer>(1, old));
+}
+
 TEST_F(ProcessStems, AStemLeftWithoutFramesIsSkipped) {
     state->emptyStem = 1;  // drums
     run("Separate Stems", {true, true, true, true});
