@@ -117,6 +117,7 @@ TEST_F(ProcessKeys, PreviewsPlayTheSpanOfTheirResult) {
         {"Time Stretch", {{0, 1}, {3, 200}}, 10000, 30000, 54100},  // the range, twice as long
         {"Copy", {}, 0, 44100, 44100},                            // the whole result
     };
+    app->host().browserSettings().previewVolume = 50;  // a preview sounds at (50 / 100)^2
     for (Case const& c : cases) {
         SCOPED_TRACE(c.process);
         app->openSampleEdit(sampleId, 0, true);
@@ -141,6 +142,7 @@ TEST_F(ProcessKeys, PreviewsPlayTheSpanOfTheirResult) {
         ASSERT_NE(v, nullptr);
         EXPECT_DOUBLE_EQ(v->start, double(c.from));
         EXPECT_DOUBLE_EQ(v->end, double(c.to));
+        EXPECT_FLOAT_EQ(v->gain, 0.25f);
         EXPECT_EQ(sample().frames, kFrames);  // a preview changes nothing
         soft(0);
     }
