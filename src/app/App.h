@@ -79,6 +79,8 @@ struct FxSlotNav;
 struct AllFile;
 struct ProgramFile;
 struct SequenceFile;
+class StemSeparator;
+enum class StemModel : int;
 
 using RecSource = std::uint8_t;  // 0 the codec input, 1 USB, 3 the codec in its mode 2
 
@@ -990,8 +992,23 @@ public:
     // Renames of the template folders; empty: std::filesystem::rename.
     std::function<void(std::string const&, std::string const&, std::error_code&)> renameFolder;
 
+    // --- stem separation (AppStems.cpp) ---------------------------------------
+    // Makes a separator of a kind; empty: StemSeparator::create. Tests put a scripted one here.
+    std::function<std::unique_ptr<StemSeparator>(StemModel)> makeStemSeparator;
+    // The separator kept between separations, made anew when there is none or it is of
+    // another kind (null when the maker gives none). Under the UI lock.
+    std::shared_ptr<StemSeparator> stemSeparatorFor(StemModel model);
+    std::shared_ptr<StemSeparator> const& stemSeparator() const { return stemSeparator_; }
+    // The weights file a separator of that kind loads: the kind's environment variable or
+    // its default name, a bare name looked for on the card (with ORVL_EXTERNAL set) or else
+    // in "Orvelin/Models" on internal storage.
+    static std::string stemWeightsPath(StemModel model);
+    // What the process screen asks of the App for separations, given to the host's kept calls.
+    void installStemCalls();
+
 private:
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
+    std::shared_ptr<StemSeparator> stemSeparator_;  // a running separation holds its own copy
 
     struct EngineIds {
         std::uint32_t current = 0;

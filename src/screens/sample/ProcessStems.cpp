@@ -1,29 +1,213 @@
-// The process screen's stem separations: starting one, its end, and taking
-// the stems into the project. Separation is not wired to a separator yet:
-// every run ends as a failed one that says so.
+// The process screen's stem separations: starting one on the App's kept
+// separator, its end, and taking the stems into the project (new samples,
+// optionally the layers of a pad) or, for Remove Stems, their sum in place of
+// the sample's audio.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "model/Project.h"
+#include "platform/ThreadPolicy.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "screens/sample/ProcessScreen.h"
+#include "screens/sample/SampleScreen.h"
+#include "screens/sample/StemCalls.h"
 
 namespace orvl {
 
-void ProcessScreenA::startStems(SampleAudio) {
+namespace {
+
+// The order the stems become samples and layers: drums, bass, vocals, other.
+constexpr int kStemOrder[4] = {1, 2, 0, 3};
+
+constexpr int kStemThreads = 3;
+
+char const* modelName(int model) { return model == 0 ? "Demucs" : "Spleeter"; }
+
+// "m:ss" of whole seconds; negative values as 0.
+std::string clockText(double seconds) {
+    long long const s = std::max(0LL, std::llround(seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(s / 60), static_cast<int>(s % 60));
+    return text;
+}
+
+}  // namespace
+
+void ProcessScreenA::startStems(SampleAudio audio) {
     progress.store(0.f);
     cancel.store(false);
-    error = "stem separation is not available";
+    error.clear();
     ok = false;
-    done.store(true, std::memory_order_release);
+    for (SampleAudio& s : stems)
+        s.data.clear();
+    bool const separate = nav.entry().kind == 1;
+    for (int i = 0; i < 4; ++i)
+        stemsWanted[std::size_t(i)] = separate ? nav.separateStems[i] : !nav.removeStems[i];
+    if (!separate && std::none_of(stemsWanted.begin(), stemsWanted.end(), [](bool b) { return b; })) {
+        // Nothing would stay: no separation can give a result.
+        busy = false;
+        app->showMessage("STEMS", "Keep at least one stem.");
+        return;
+    }
+    StemModel const model = nav.model == 0 ? StemModel::Demucs : StemModel::Spleeter;
+    StemCalls& calls = app->kept<StemCalls>();
+    std::shared_ptr<StemSeparator> separator;
+    {
+        ScreenHost::UiHold hold(*app);
+        if (calls.separator)
+            separator = calls.separator(model);
+    }
+    std::string const path = calls.weightsPath ? calls.weightsPath(model) : std::string();
+    started = clock->nowMicros();
+    std::fprintf(stderr, "[orvelin] stems: %s, %.1f s of audio, %d thread(s)\n", modelName(nav.model),
+                 double(audio.frames()) / double(std::max<std::uint32_t>(audio.rate, 1)), kStemThreads);
+    if (!separator) {
+        error = "no stem separator";
+        done.store(true, std::memory_order_release);
+        return;
+    }
+    worker = std::thread([this, separator, path, wanted = stemsWanted, input = std::move(audio)] {
+        prio::background();
+        bool good = false;
+        bool const clean = workerGuard("stems", [&] {
+            if (!separator->loaded() && !separator->load(path, &error))
+                return;
+            good = separator->separate(input, stems, wanted,
+                                       [this](float p) {
+                                           progress.store(p);
+                                           return !cancel.load();
+                                       },
+                                       kStemThreads);
+        });
+        ok = clean && good;
+        done.store(true, std::memory_order_release);
+    });
 }
 
 void ProcessScreenA::finishStems(ScreenHost& host) {
-    if (!ok && cancel.load())
+    bool const separate = nav.entry().kind == 1;
+    bool const stopped = cancel.load();
+    double const seconds = double(clock->nowMicros() - started) / 1e6;
+    std::fprintf(stderr, "[orvelin] stems: %s (%s, %.0f s) ok=%d cancel=%d error='%s' frames=%llu/%llu/%llu/%llu\n",
+                 separate ? "separate" : "remove", modelName(nav.model), seconds, int(ok), int(stopped),
+                 error.c_str(), static_cast<unsigned long long>(stems[0].frames()),
+                 static_cast<unsigned long long>(stems[1].frames()),
+                 static_cast<unsigned long long>(stems[2].frames()),
+                 static_cast<unsigned long long>(stems[3].frames()));
+    std::fflush(stderr);
+    if (stopped) {
+        // The user stopped it: nothing of it stays, even when it had just ended well.
+        for (SampleAudio& s : stems)
+            s.data.clear();
         return;
-    host.showMessage("STEMS", failedText("Stem separation", error));
+    }
+    if (!ok) {
+        host.showMessage("STEMS", failedText("Stem separation", error));
+        return;
+    }
+    if (std::none_of(stems.begin(), stems.end(), [](SampleAudio const& s) { return s.frames() > 0; })) {
+        host.showMessage("STEMS", failedText("Stem separation", ""));
+        return;
+    }
+    ScreenHost::UiHold hold(host);
+    host.undoBegin("Process Sample", host.undoKey(UndoInput::kButton, 2), true);
+    applyStems(host);  // closes the screen when it takes the stems
+    host.markEdited();
+    host.undoCommit();
 }
 
-std::string ProcessScreenA::stemsProgressLine() const { return {}; }
+std::string ProcessScreenA::stemsProgressLine() const {
+    double const elapsed = double(clock->nowMicros() - started) / 1e6;
+    float const p = progress.load();
+    std::string remaining = "-";
+    if (p >= 0.02f && elapsed >= 3.0)
+        remaining = clockText((1.0 - double(p)) * elapsed / double(p));
+    return "Elapsed " + clockText(elapsed) + "   \xC2\xB7   Remaining " + remaining;
+}
 
-void ProcessScreenA::applyStems(ScreenHost&) {}
+void ProcessScreenA::applyStems(ScreenHost& host) {
+    Project& project = host.project();
+    std::uint32_t const editedId = sampleScreen->nav.sampleId;
+    if (nav.entry().kind == 2) {
+        SampleAudio sum;
+        bool summed = false;
+        for (int i = 0; i < 4; ++i) {
+            SampleAudio& s = stems[std::size_t(i)];
+            if (nav.removeStems[i] || s.frames() == 0)
+                continue;
+            if (!summed) {
+                sum = std::move(s);
+                summed = true;
+                continue;
+            }
+            std::size_t const n = std::min(sum.data.size(), s.data.size());
+            for (std::size_t k = 0; k < n; ++k)
+                sum.data[k] += s.data[k];
+        }
+        if (!summed) {
+            host.showMessage("STEMS", "Keep at least one stem.");
+            return;
+        }
+        results.clear();
+        results.push_back(ProcessResult{std::string(), std::move(sum), false, PointMap{}});
+        flags = ORVL_PROCESS_WHOLE_SAMPLE;
+        apply(host);
+        return;
+    }
+
+    Sample const* source = project.findSample(editedId);
+    double const tempo = source ? source->bpm : 0.0;
+    std::vector<std::uint32_t> made;
+    for (int stem : kStemOrder) {
+        SampleAudio& s = stems[std::size_t(stem)];
+        if (!nav.separateStems[stem] || s.frames() == 0)
+            continue;
+        std::string suffix = " ";  // appended: GCC warns falsely of an overlap for " " + name
+        suffix += stemName(stem);
+        std::string const name = finalName(suffix);
+        made.push_back(registerSample(project, host.pool(), std::move(s), name));
+    }
+    if (made.empty()) {
+        host.showMessage("STEMS", failedText("Stem separation", ""));
+        return;
+    }
+    if (tempo > 20.0)
+        for (std::uint32_t id : made)
+            if (Sample* s = project.findSample(id))
+                s->bpm = tempo;
+
+    int const padIndex = nav.stemsPad;
+    SampleScreenA* editor = sampleScreen;
+    auto close = [&] {
+        if (made.front() != editor->nav.sampleId)
+            editor->nav.setSample(made.front());
+        host.popScreen();  // this screen is gone afterwards
+    };
+    if (padIndex < 0) {
+        close();
+        return;
+    }
+    Program* program = project.findProgram(host.currentProgramId());
+    if (!program || program->type != ProgramType::Drum || padIndex >= int(program->pads.size())) {
+        close();
+        host.showMessage("STEMS",
+                         "The stems are in the sample pool. They were not put on a pad: the track has no drum program.");
+        return;
+    }
+    Pad& pad = program->pads[std::size_t(padIndex)];
+    pad.layers.clear();
+    for (std::uint32_t id : made) {
+        Layer layer;
+        layer.sample = id;
+        pad.layers.push_back(layer);
+    }
+    if (Sample const* first = project.findSample(made.front()); first && first->bpm > 20.0)
+        pad.sampleBpm = first->bpm;
+    close();
+}
 
 }  // namespace orvl
