@@ -11,6 +11,7 @@
 #include "AppFixture.h"
 #include "screens/sample/KeepSampleScreen.h"
 #include "screens/sample/SampleRecordScreen.h"
+#include "platform/SystemProbes.h"
 #include "settings/Storage.h"
 
 namespace orvl::test {
@@ -25,6 +26,7 @@ protected:
         fresh(smallProject());
     }
     void fresh(Project p) {
+        app.reset();  // its screens go while the project they refer to is still there
         make(std::move(p));
         app->engineRate = 1000;
         app->sampleRecord = storage::SampleRecord{};
@@ -336,6 +338,35 @@ TEST_F(AppRecordScreens, LoopWantsADrumProgramOnTheTrack) {
     // The key answers the message's OK.
     app->onSampleRecordButton();
     EXPECT_FALSE(app->overlay);
+}
+
+TEST_F(AppRecordScreens, LowMemoryRefusesATakeOrStopsOneThatIsKept) {
+    struct Restore {
+        ~Restore() { mem::freeHook() = nullptr; }
+    } restore;
+    open();
+    mem::freeHook() = [] { return 79999ul + mem::kReserve; };  // 80 bytes for each frame of a second are needed
+    app->onSoftKey(2);
+    EXPECT_EQ(rec().state, SampleRecorder::kIdle);
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.title, "LOW MEMORY");
+    EXPECT_EQ(overlayText(), mem::kRecordMsg);
+    app->closeOverlay();
+
+    mem::freeHook() = [] { return 80000ul + mem::kReserve; };
+    app->onSoftKey(2);  // armed, waiting for a pad
+    app->onSoftKey(2);  // starts now
+    ASSERT_EQ(rec().state, SampleRecorder::kRecording);
+    feed(12000);
+    frame();  // the take stops at 11 s, the first whole second it outgrows what is free (88,000 bytes)
+    ASSERT_EQ(top(), ScreenId::keepSample);
+    EXPECT_EQ(keep()->take.frames(), 11000u);
+    ASSERT_TRUE(app->overlay);
+    EXPECT_EQ(app->overlay->model.title, "LOW MEMORY");
+    std::string text;
+    for (auto const& f : app->overlay->model.fields)
+        text += (text.empty() ? "" : "\n") + f.text;
+    EXPECT_EQ(text, mem::kRecordStop);
 }
 
 // --- the keep screen --------------------------------------------------------------------------------------------
