@@ -76,6 +76,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addLoadSample(host_->screens());
     addSampleList(host_->screens());
     addConvert(host_->screens());
+    installSamplePick();
     addFxPickers(host_->screens());
     addFxPresets(host_->screens());
     addFxSlotScreen(host_->screens());
@@ -85,6 +86,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     installSettingsCalls();
     addMidiConfigScreen(host_->screens());
     addHomePick(host_->screens());
+    host_->screens().set(ScreenId::flexBeat, [this](ScreenHost&, OpenArgs const&) { openFlexBeat(); });
     installMidiSystemCalls();
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
@@ -175,6 +177,9 @@ void App::build() {
     loadProgressions();
     // Step Edit, on the track with the most notes until it follows the current track.
     screenMap[ScreenId::stepEdit] = std::make_unique<StepScreenA>(host());
+    static_cast<StepScreenA&>(*screenMap[ScreenId::stepEdit]).flexPresetName = [this](int n) {
+        return flexPresetName(n);
+    };
     // Grid Edit and the Song screen.
     screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
     screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());

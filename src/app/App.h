@@ -38,6 +38,7 @@
 #include "files/Progression.h"
 #include "pads/PadPerformMap.h"
 #include "screens/perform/PerformHost.h"
+#include "screens/sample/FlexBeatHost.h"
 #include "app/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -283,14 +284,36 @@ public:
     // The sample pick for a layer of the program screen's focused pad, with
     // the time of the push that opened it (0: a new layer).
     void openLayerSamplePick(int layer, std::uint32_t pushMs);
+    // The pick's opener in the registry, with the links it asks of the App (AppSamplePick.cpp).
+    void installSamplePick();
+    // Renders the pads of a drum program that have layers, each into a new
+    // sample, on a disk job, then replaces each by a plain pad playing it
+    // (AppFlatten.cpp). Refused with a message for other programs, for Note
+    // On and Toggle pads and when no listed pad has a layer.
+    void flattenPads(unsigned programId, std::vector<int> const& pads, double tailSeconds, bool renderEffects);
     // The chords of a note track in the window that saves them as a
     // progression, or the message why not (AppConvertProgression.cpp).
     void openConvertProgression(unsigned sequenceId, int trackIndex);
     void addConvertProgressionOpener();
 
+    // --- Flex Beat (AppFlexBeat.cpp) ---------------------------------------------------
+    // Loads the preset bank when there is none yet and shows the Flex Beat screen.
+    void openFlexBeat();
+    // The one way TC, MODE and MIX change (MIX clamped to 0..1): MODE and MIX
+    // changes are recorded while recording, "flex-beat.txt" is written 600 ms later.
+    void setFlexSettings(bool tc, bool loop, float amount);
+    // The loaded preset bank, or null.
+    std::array<flex::Preset, flex::Processor::kPatterns> const* flexBank() const { return flexBank_.get(); }
+    // What the Flex Beat screen sees of the App.
+    FlexBeatHost& flexHost();
+    // Step Edit's name of pattern n: the preset's shown name, or n + 1 without a bank.
+    std::string flexPresetName(int n) const;
+
 private:
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
+    std::unique_ptr<std::array<flex::Preset, flex::Processor::kPatterns>> flexBank_;  // the engine reads it
+    std::unique_ptr<FlexBeatHost> flexHost_;
 
 public:
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
@@ -1158,6 +1181,10 @@ private:
 
 // "Pad A01 Layer 1", or "Keygroup 2 Layer 1" for a keygroup program.
 std::string layerTargetName(App& app, std::uint32_t programId, int pad, int layer);
+
+// One Flex Beat setting change (code kFlexPattern, kFlexMix or kFlexMode) into the
+// recording sequence's own automation, while the sequencer records past any count-in.
+void recordFlexAutomation(App& app, int code, float value, float previous);
 
 template <class F>
 void App::eng(F const& action) {
