@@ -192,6 +192,8 @@ void App::build() {
     buildPerformScreens();
     // Program mode.
     buildProgramScreens();
+    // Sample recording and the keep screen.
+    buildRecordScreens();
     // The program screens of plug-in and MIDI programs.
     screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
     screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());

@@ -656,6 +656,13 @@ public:
     // The input history in order, oldest first, as one or two channels
     // (0 both, 1 left, 2 right), copied in short pieces under the engine mutex.
     SampleAudio recallHistory(int channelMode);
+    // The record and keep screens (AppRecordScreens.cpp): the record screen made once,
+    // the SAMPLE RECORD key (SHIFT: recall), STOP on the record screen, and the save-sample pick.
+    void buildRecordScreens();
+    void openSampleRecord();
+    void onSampleRecordButton();
+    void leaveSampleRecord();
+    void openSaveSample();
 
     // UI state the transport and the parameter record use.
     bool shiftHeld = false;

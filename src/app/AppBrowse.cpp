@@ -32,9 +32,7 @@ void App::openSampleSelect() {
         return;
     closeOverlay();
     if (shiftHeld) {
-        // The save-sample pick comes with sampling.
-        if (!host().open(ScreenId::saveSamplePick))
-            std::fputs("[orvelin] browse: no save-sample pick yet\n", stderr);
+        openSaveSample();
         return;
     }
     if (IScreen const* top = topScreen(); top && top->id() == ScreenId::sampleSelect)

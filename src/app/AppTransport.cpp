@@ -94,7 +94,8 @@ void App::engineStop() { stopBody(false); }
 
 void App::transportStop() {
     ReadLock hold(locks_);
-    // Leaving the sample-record screen joins with that screen.
+    if (IScreen const* top = topScreen(); top && top->id() == ScreenId::sampleRecord)
+        leaveSampleRecord();
     recArmed = false;
     eng([](App& app) { app.stopBody(true); });
 }

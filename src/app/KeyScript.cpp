@@ -94,12 +94,12 @@ std::vector<std::pair<char const*, Action>> const& words() {
         add(button<&App::onLoopButton, &App::onLoopUp>("loop", "loopdown", "loopup"));
         std::vector<std::pair<char const*, Action>> const last = {
             {"levels", [](App& a) { a.onSixteenLevels(); }},
-            {"srec", {}},
+            {"srec", [](App& a) { a.onSampleRecordButton(); }},
             {"knobfx", [](App& a) { a.onKnobFx(); }},
             {"padfx", [](App& a) { a.onPadFx(); }},
             {"sselect", {}},
             {"power", [](App& a) { a.onPowerButton(); }},
-            {"ssave", {}},
+            {"ssave", [](App& a) { a.openSaveSample(); }},
             {"back",
              [](App& a) {
                  App::ReadLock hold(a.locks());

@@ -303,9 +303,8 @@ bool confirmStartup(std::string const& cardDir, StartupCheck const& check) {
 void prepareShutdown(App& app) {
     {
         App::ReadLock hold(app.locks());
-        // Leaving the sample record screen first (id 28) joins with that screen's issue.
         app.recArmed = false;
-        app.transportStop();
+        app.transportStop();  // leaves the sample record screen too
     }
     char const* card = std::getenv("ORVL_CARD_DIR");
     if (card == nullptr || *card == '\0')  // never "/orvelin.log" at the root

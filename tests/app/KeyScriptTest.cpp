@@ -227,8 +227,8 @@ TEST(KeyScriptPanel, KnobsPadsAndTheRefusedWords) {
         char const* heard;  // the screen's line, empty for none
     } const cases[] = {
         {"k0+10", true, "knob 0 74; "},  {"k0-100", true, "knob 0 0; "}, {"k1=20", true, "knob 1 20; "},
-        {"lenter", true, "pushLong; "},  {"sample", true, ""},           {"srec", false, ""},
-        {"sselect", false, ""},          {"ssave", false, ""},
+        {"lenter", true, "pushLong; "},  {"sample", true, ""},           {"srec", true, ""},
+        {"sselect", false, ""},          {"ssave", true, ""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.token);
