@@ -76,6 +76,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addLoadSample(host_->screens());
     addSampleList(host_->screens());
     addConvert(host_->screens());
+    addResampleOpener();
     addFxPickers(host_->screens());
     addFxPresets(host_->screens());
     addFxSlotScreen(host_->screens());

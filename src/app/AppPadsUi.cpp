@@ -403,6 +403,9 @@ bool App::shiftPad(int pad) {
             recQuantize = !recQuantize;
             notify("Rec Quantize", onOff(recQuantize));
             break;
+        case 10:
+            openResample(-1, {});
+            break;
         case 11:
             closeOverlay();
             while (!screenStack.empty())
@@ -435,7 +438,7 @@ bool App::shiftPad(int pad) {
             openProjectWindow();
             break;
         default:
-            // The MIDI, Q-Link and resample screens open here once
+            // The MIDI and Q-Link screens open here once
             // they exist; the press is taken meanwhile.
             break;
     }
