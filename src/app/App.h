@@ -289,6 +289,13 @@ public:
     // The sample pick for a layer of the program screen's focused pad, with
     // the time of the push that opened it (0: a new layer).
     void openLayerSamplePick(int layer, std::uint32_t pushMs);
+    // The pick's opener in the registry, with the links it asks of the App (AppSamplePick.cpp).
+    void installSamplePick();
+    // Renders the pads of a drum program that have layers, each into a new
+    // sample, on a disk job, then replaces each by a plain pad playing it
+    // (AppFlatten.cpp). Refused with a message for other programs, for Note
+    // On and Toggle pads and when no listed pad has a layer.
+    void flattenPads(unsigned programId, std::vector<int> const& pads, double tailSeconds, bool renderEffects);
     // The chords of a note track in the window that saves them as a
     // progression, or the message why not (AppConvertProgression.cpp).
     void openConvertProgression(unsigned sequenceId, int trackIndex);

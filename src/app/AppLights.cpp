@@ -124,27 +124,6 @@ bool App::programPadLeds(std::array<PadColor, 16>& out) const {
     return true;
 }
 
-bool App::padLeds(std::array<PadColor, 16>& out) const {
-    IScreen const* top = topScreen();
-    // A screen that lights the pads itself.
-    if (top && !overlay && top->padLeds(out, padBank))
-        return true;
-    // The mute modes, Pad Perform and 16 Levels come with the pad-performance lights.
-    if (programPadLeds(out))
-        return true;
-    // The Main screen shows the armed program's pads; other screens leave the pads to the panel.
-    if (overlay || !top || top->id() != ScreenId::main)
-        return false;
-    Program const* program = nullptr;
-    if (Sequence const* s = project_.findSequence(currentSequenceId))
-        if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
-            program = project_.findProgram(s->tracks[static_cast<std::size_t>(currentTrack)].program);
-    int const bank = std::clamp(ledBank(), 0, 7);
-    for (int i = 0; i < 16; ++i)
-        out[static_cast<std::size_t>(i)] = padColorLight(program, i + 16 * bank, false);
-    return true;
-}
-
 std::uint32_t App::sliderColour() const {
     IScreen const* top = topScreen();
     if (overlay || !top || top->id() == ScreenId::sampleRecord)

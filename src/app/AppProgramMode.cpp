@@ -84,10 +84,4 @@ void App::openProgramPick() {
     orvl::openProgramPick(host());
 }
 
-void App::openLayerSamplePick(int layer, std::uint32_t pushMs) {
-    // The layer's sample pick screen is not built yet; the push opens nothing meanwhile.
-    (void)layer;
-    (void)pushMs;
-}
-
 }  // namespace orvl

@@ -212,8 +212,11 @@ TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
     EXPECT_EQ(buttons.reverseFlag, 0) << "the selected pad's first layer plays forward";
     EXPECT_EQ(buttons.sequenceLoops, 1);
 
-    // A screen without a pad picture of its own leaves the pads to the panel.
+    // Track mute lights the pads over any screen; out of it, a screen without a
+    // pad picture of its own leaves the pads to the panel.
     app->pushScreen(std::make_unique<EditScreen>(ScreenId::addProgram));
+    EXPECT_TRUE(lightsSnapshot(*app).padsDriven);
+    app->muteMode = 0;
     EXPECT_FALSE(lightsSnapshot(*app).padsDriven);
 }
 

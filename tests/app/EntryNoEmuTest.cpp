@@ -214,6 +214,52 @@ TEST(EntryRun, PadsAndTheEncoderThroughThePanelReachTheSoundAndTheScreen) {
     EXPECT_LT(last - first, 2u * 2205u);
 }
 
+// scripts/panel lights as a child printing into `out`; its pid.
+pid_t panelLights(std::string const& folder, std::string const& out) {
+    pid_t const pid = ::fork();
+    if (pid == 0) {
+        int const fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::setenv("ORVL_RUN_DIR", folder.c_str(), 1);
+        ::execlp("python3", "python3", ORVL_PANEL_SCRIPT, "lights", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// 16 LEVELS twice opens Pad Perform: the pads show the map's colours, and a
+// struck pad lights green while its note's other octaves light dim green.
+TEST(EntryRun, SixteenLevelsTwiceShowsPadPerformsColoursWithTheStruckPadGreen) {
+    TempDir dir;
+    std::string const folder = dir.path().string();
+    std::string error;
+    ASSERT_TRUE(writeDemoProject(folder, error)) << error;
+    ChildRun run(folder, headlessEnv(folder), {folder + "/" + kDemoFile});
+    ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
+    std::string const printed = folder + "/lights.txt";
+    pid_t const lights = panelLights(folder, printed);
+    ASSERT_GT(lights, 0);
+    // The reader's first lines: the panel it found.
+    ASSERT_TRUE(waitUntil([&] { return readAll(printed).find("PLAY ") != std::string::npos; })) << readAll(printed);
+    ASSERT_TRUE(panel(folder, "16-levels 16-levels"));
+    // The Notes layout in C major: roots red, other scale notes yellow (halved for the device, doubled back).
+    std::string const red = "rgb 254   0   0", yellow = "rgb 254 254   0";
+    EXPECT_TRUE(waitUntil([&] {
+        std::string const t = readAll(printed);
+        return t.find("pad 1          " + red) != std::string::npos && t.find("pad 2          " + yellow) != std::string::npos;
+    })) << readAll(printed);
+    ASSERT_TRUE(panel(folder, "pad 1 127"));
+    EXPECT_TRUE(waitUntil([&] {
+        std::string const t = readAll(printed);
+        return t.find("pad 1          rgb   0 254   0") != std::string::npos &&
+               t.find("pad 8          rgb   0  84  34") != std::string::npos;
+    })) << readAll(printed);
+    ::kill(lights, SIGINT);
+    ::waitpid(lights, nullptr, 0);
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.wait(), 0) << run.log();
+}
+
 TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {
     TempDir dir;
     std::string const folder = dir.path().string();
