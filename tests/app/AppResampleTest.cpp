@@ -11,6 +11,7 @@
 #include "app/AppResample.h"
 #include "engine/Render.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/sample/ResamplePlaceScreen.h"
 #include "screens/sample/ResampleStartScreen.h"
 #include "sequencer/TimeBase.h"
 #include "ui/Overlay.h"
@@ -80,6 +81,23 @@ TEST_F(AppResample, WithoutASequenceTheresNothingToPlay) {
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(start()->song(), static_cast<int>(project->songs.size()));
     EXPECT_EQ(start()->name(), "Late");
+}
+
+TEST_F(AppResample, MixdownGoesToThePlacementStepWithAFrozenPlan) {
+    app->currentSequenceId = seqId();
+    seq().name = "Beat";
+    shiftPad11();
+    ASSERT_NE(start(), nullptr);
+    soft(1);
+    auto* place = dynamic_cast<ResamplePlaceScreenA*>(top());
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(app->screenStack.size(), 2u);
+    EXPECT_EQ(place->choice(), 0);
+    EXPECT_EQ(place->plan().name, "Beat");
+    seq().name = "Renamed";  // edits after the plan was made do not reach it
+    EXPECT_EQ(place->plan().project.findSequence(seqId())->name, "Beat");
+    soft(0);
+    EXPECT_NE(start(), nullptr);
 }
 
 TEST_F(AppResample, TheSongScreensEntryOpensTheStartPageOfItsSong) {
