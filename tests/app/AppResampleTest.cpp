@@ -96,6 +96,14 @@ TEST_F(AppResample, MixdownGoesToThePlacementStepWithAFrozenPlan) {
     EXPECT_EQ(place->plan().name, "Beat");
     seq().name = "Renamed";  // edits after the plan was made do not reach it
     EXPECT_EQ(place->plan().project.findSequence(seqId())->name, "Beat");
+    turn(1);  // Pad: the current track plays the drum program
+    soft(2);
+    auto* pads = dynamic_cast<ResamplePadScreenA*>(top());
+    ASSERT_NE(pads, nullptr);
+    hit(3);  // a tap reaches the step and sounds as usual
+    EXPECT_EQ(pads->pads(), (std::vector<std::int32_t>{3}));
+    soft(0);
+    soft(0);
     soft(0);
     EXPECT_NE(start(), nullptr);
 }

@@ -73,6 +73,7 @@ public:
     void shiftEncoder(int) override {}
     void softKey(int key, bool shift, ScreenHost& host) override;
     void pad(int n, ScreenHost& host) override;
+    bool padEdits(ScreenHost const&) const override { return false; }  // a pick, not an edit of the project
     void step(int, ScreenHost&) override {}
     void draw(juce::Graphics& g, int w, int h, bool shift, bool recording) override;
 
