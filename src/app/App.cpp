@@ -624,7 +624,12 @@ EngineParams App::makeParams() const {
     bool const armed = sampleRecArmed.load(std::memory_order_relaxed);
     p.sampleRecArmed = armed ? 1 : 0;
     int const group = sampleRecord.input / 3;
-    p.monitoring = (armed && sampleRecord.monitor == 2) || (inputThru && group != 2 && group != 3) ? 1 : 0;
+    // AUTO plays the input through while a take is armed or running.
+    int const taking = sampleRecorder.state;
+    bool const monitorOn =
+        armed && (sampleRecord.monitor == 2 ||
+                  (sampleRecord.monitor == 1 && (taking == SampleRecorder::kArmed || taking == SampleRecorder::kRecording)));
+    p.monitoring = monitorOn || (inputThru && group != 2 && group != 3) ? 1 : 0;
     if (Sequence const* s = project_.findSequence(currentSequenceId))
         if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
             p.armedProgramId = s->tracks[static_cast<std::size_t>(currentTrack)].program;

@@ -48,6 +48,7 @@
 #include "screens/ScreenHost.h"
 #include "screens/mixer/MixerDraw.h"
 #include "screens/sample/LoopWindow.h"
+#include "screens/sample/SampleRecorder.h"
 #include "settings/PlaySettings.h"
 #include "settings/SettingsFiles.h"
 #include "settings/Storage.h"
@@ -286,6 +287,11 @@ public:
     void openProgramTools();
     void openProgramPick();
     void openKeygroupAutoSet();
+    // ADD PROGRAM (AppProgramMenus.cpp); with assign the new program goes to the current track.
+    void openAddProgram(bool assign);
+    // PROGRAM ACTIONS and the DELETE PROGRAM question on the armed track's program.
+    void openProgramActions();
+    void confirmDeleteProgram();
     // The sample pick for a layer of the program screen's focused pad, with
     // the time of the push that opened it (0: a new layer).
     void openLayerSamplePick(int layer, std::uint32_t pushMs);
@@ -393,11 +399,12 @@ public:
     // test sets it instead of the environment, which may have been read already.
     static std::string& fitShotsFolder();
     void renderFrame(juce::Graphics& g, int w, int h);
-    // Calls into parts built elsewhere (AppFrameCallSites.cpp until they land).
+    // A Q-Link knob moves its target; the slider shows its value (AppKnobMove.cpp).
     void qlinkMove(int slot, int knob, int value);
     void sliderNote(int slot);
     // Auto-save is on, the project has a path, something changed and the due time has passed.
     bool autoSaveDue() const;
+    // A take is being recorded (AppSampleRecord.cpp).
     bool sampleRecording() const;
     // The capture ends: the recorder drained, its take cleared, its state reset.
     void endSampleCapture();
@@ -616,7 +623,34 @@ public:
     storage::TextInput textInput;
     storage::SampleEdit sampleEdit;
     storage::SampleRecord sampleRecord;
-    std::atomic<bool> sampleRecArmed{false};
+    std::atomic<bool> sampleRecArmed{false};  // the capture flag: the input feeds the recorder's ring
+
+    // --- sampling (AppSampleRecord.cpp, AppRecall.cpp) --------------------------------
+    // Fed by the audio thread while the capture flag is set, drained once per
+    // frame while the record or keep screen is up.
+    SampleRecorder sampleRecorder;
+    int recordPad = 0;  // the pad the last take was started for
+    bool leaveAfterLanding = false;
+    // The record settings as the record screen draws them.
+    RecordView recordView() const;
+    // The recorder's threshold and channels from the record settings.
+    void applyRecordSettings();
+    // A split of the running take at the last pad hit (its surface time, else
+    // now), corrected by the latency the input is heard or recorded with; the
+    // pad bank then follows the marks (a bank per 16). True when a mark was added.
+    bool addSampleMark();
+    // The take's length limit in frames for a length mode (0 Free: none; 1 Seq: the
+    // current sequence; 2 Loop: its play length), at the status tempo and the recorder's rate.
+    std::uint64_t sampleTakeLimit(int lengthMode);
+    // "Seq" while the sequence plays (no count-in, no song): the frames until the
+    // loop's end bar, else the sequence's end; 0 when there is nothing to wait for.
+    std::uint64_t sampleSeqWait();
+    // SHIFT + SAMPLE RECORD: the input history of the last 25 seconds becomes a
+    // sample on the first empty pad of the armed track's drum program.
+    void sampleRecall();
+    // The input history in order, oldest first, as one or two channels
+    // (0 both, 1 left, 2 right), copied in short pieces under the engine mutex.
+    SampleAudio recallHistory(int channelMode);
 
     // UI state the transport and the parameter record use.
     bool shiftHeld = false;
@@ -632,6 +666,7 @@ public:
     std::uint64_t autoSaveChanges = 0;
     std::atomic<int> programChangeRequest{-1};
     std::atomic<int> outputDelayFrames{0};  // set by the audio device before each pass
+    std::atomic<int> roundTripFrames{0};    // the output delay plus the captured frames not yet read
     // Sampler: written by the per-period render (output peaks fall 60 dB a second).
     std::atomic<float> outPeakL{0.0f}, outPeakR{0.0f};
     std::atomic<std::uint64_t> periodCount{0};
@@ -1078,6 +1113,7 @@ private:
     std::vector<float> inputHistory_;  // stereo frames
     std::uint64_t historyFrames_ = 0;
     std::atomic<std::uint64_t> historyWrite_{0};
+    std::uint32_t recDroppedReported_ = 0;
     std::array<std::array<float, kScopeFrames>, 2> scope_{};
     std::atomic<int> scopeCount_{0};
 

@@ -339,7 +339,8 @@ void App::feedInput(RecSource source, float const* left, float const* right, int
             std::copy(second, second + n, thruR_.begin() + thruFrames_);
             thruFrames_ += n;
         }
-        // Sample recording joins with the sample recorder.
+        if (sampleRecArmed.load(std::memory_order_acquire) && frames > 0)
+            sampleRecorder.write(left, source == 3 ? nullptr : right, frames, nowUs());
         if (engineParams_.monitoring && frames > 0) {
             int const n = std::min(frames, kScopeFrames);
             float const* second = source == 3 ? left : (right ? right : left);
@@ -392,6 +393,11 @@ void App::advance(unsigned frames, unsigned rate) {
         }
         sequencer_.process(frames, r, *sink);
         transport_.framesRun += frames;
+        // A take armed to start with the sequence starts where its first frame is captured.
+        if (sequencer_.startFrame >= 0 && sampleRecArmed.load(std::memory_order_acquire)) {
+            int const trip = engineParams_.recordInput == 2 ? 0 : roundTripFrames.load(std::memory_order_relaxed);
+            sampleRecorder.sequenceStarted(static_cast<std::uint32_t>(sequencer_.startFrame + std::max(trip, 0)));
+        }
 
         if (!sequencer_.playing) {
             // The sequence or the song ran out.
@@ -480,6 +486,8 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
         }
         historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
     }
+    if (engineParams_.recordInput == 2 && frames > 0 && sampleRecArmed.load(std::memory_order_acquire))
+        sampleRecorder.write(left, right, frames, nowUs());
     unsigned const rate = sampler_.rate ? sampler_.rate : 1;
     if (rate != peakRate_) {
         peakRate_ = rate;
@@ -536,6 +544,11 @@ void App::applyEngineEvents() {
     if (dropped != eventsReported_) {
         std::fprintf(stderr, "[orvelin] BUG: %u engine events dropped (the UI stalled)\n", dropped - eventsReported_);
         eventsReported_ = dropped;
+    }
+    std::uint32_t const framesDropped = sampleRecorder.dropped();
+    if (framesDropped != recDroppedReported_) {
+        std::fprintf(stderr, "[orvelin] sampling: %u frames dropped (the UI stalled)\n", framesDropped - recDroppedReported_);
+        recDroppedReported_ = framesDropped;
     }
     bool changed = false;
     std::uint32_t r = eventRead_.load(std::memory_order_relaxed);

@@ -112,10 +112,11 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             }
         }
 
-        // Input capture runs while a recording screen is up; draining it into the take comes with sampling.
+        // Input capture runs while a recording screen is up, drained into the recorder once a frame.
         IScreen* const top = topScreen();
         bool const capturing = top && (top->id() == ScreenId::sampleRecord || top->id() == ScreenId::keepSample);
-        if (sampleRecArmed.exchange(capturing, std::memory_order_relaxed) && !capturing) endSampleCapture();
+        if (sampleRecArmed.exchange(capturing, std::memory_order_acq_rel) && !capturing) endSampleCapture();
+        if (capturing) sampleRecorder.drain();
 
         if (top) top->tick(host());
         if (auto it = screenMap.find(ScreenId::sampleEdit); it != screenMap.end() && it->second && it->second.get() != top &&

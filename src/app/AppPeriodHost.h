@@ -14,8 +14,9 @@ public:
     void feedInput(std::uint8_t source, float const* left, float const* right, int frames) override {
         app_.feedInput(source, left, right, frames);
     }
-    void setLatency(long outDelay, long) override {
+    void setLatency(long outDelay, long roundTrip) override {
         app_.outputDelayFrames.store(static_cast<int>(outDelay), std::memory_order_relaxed);
+        app_.roundTripFrames.store(static_cast<int>(roundTrip), std::memory_order_relaxed);
     }
     void advance(unsigned frames, unsigned rate) override { app_.advance(frames, rate); }
     void renderPeriod(float* left, float* right, int frames, float* const* usbOut) override {

@@ -30,11 +30,24 @@ void App::buildProgramScreens() {
     screenMap[ScreenId::programEdit] = std::make_unique<ProgramModeScreenA>(host(), std::move(links));
     // The Main screen's double push on PROGRAM, with a tab 0 to 11 in `value` (any other: none).
     host().screens().set(ScreenId::programEdit, [this](ScreenHost&, OpenArgs const& args) {
-        if (args.purpose != OpenArgs::Purpose::show)
-            return;  // the program menu and the question before deleting a program are not here yet
+        switch (args.purpose) {
+        case OpenArgs::Purpose::actions:
+            openProgramActions();
+            return;
+        case OpenArgs::Purpose::remove:
+            confirmDeleteProgram();
+            return;
+        case OpenArgs::Purpose::pick:
+            openProgramPick();
+            return;
+        case OpenArgs::Purpose::show:
+            break;
+        }
         openProgramMode(args.value >= 0 && args.value <= 11 ? std::optional<PTab>(static_cast<PTab>(args.value))
                                                             : std::nullopt);
     });
+    // The Main screen's ADD PGM, with `flag` set to give the new program to the current track.
+    host().screens().set(ScreenId::addProgram, [this](ScreenHost&, OpenArgs const& args) { openAddProgram(args.flag); });
 }
 
 void App::openProgramMode(std::optional<PTab> tab) {
@@ -73,15 +86,6 @@ void App::assignProgramToCurrentTrack(std::uint32_t id) {
     if (!s || main->nav.trackIndex < 0 || static_cast<std::size_t>(main->nav.trackIndex) >= s->tracks.size())
         return;
     s->tracks[static_cast<std::size_t>(main->nav.trackIndex)].program = id;
-}
-
-void App::openProgramTools() {
-    // The program tools menu (copy, clear, duplicate, save and delete programs) is not built yet.
-}
-
-void App::openProgramPick() {
-    Lock edit(locks_);
-    orvl::openProgramPick(host());
 }
 
 }  // namespace orvl

@@ -31,10 +31,11 @@ std::string format(char const* fmt, ...) {
     return text;
 }
 
-// The record state the speaker reads: no Sample Record screen exists yet, so it is never shown.
+// The record state the speaker reads (under the UI lock): the microphone is live while the record screen shows it.
 bool appMicLive(App& app) {
-    return speakerMicLive(false, app.sampleRecord.input, app.sampleRecord.monitor,
-                          app.sampleRecArmed.load(std::memory_order_relaxed) ? 1 : 0);
+    IScreen const* top = app.topScreen();
+    return speakerMicLive(top && top->id() == ScreenId::sampleRecord, app.sampleRecord.input, app.sampleRecord.monitor,
+                          app.sampleRecorder.state);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ class ScreenHost;
 // How a screen is to open. Each opener reads what its kind needs.
 struct OpenArgs {
     // What the opener shows of its kind: the screen itself, its action menu,
-    // or the question before deleting what it edits.
-    enum class Purpose { show, actions, remove };
+    // the question before deleting what it edits, or the window that picks which one it shows.
+    enum class Purpose { show, actions, remove, pick };
     Purpose purpose = Purpose::show;
     int value = 0;      // a page, a slot, a tab or a pad
     bool flag = false;  // a switch of the opening (assign what is added, close on a key's release)

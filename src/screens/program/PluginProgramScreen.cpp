@@ -103,7 +103,9 @@ void openPadFx(ScreenHost& host, ProgramModeNav& nav, int fx) {
     host.setEditing(false);
 }
 
-bool openProgramPick(ScreenHost&) { return false; }
+bool openProgramPick(ScreenHost& host) {
+    return host.open(ScreenId::programEdit, {.purpose = OpenArgs::Purpose::pick});
+}
 
 PluginProgramScreenA::PluginProgramScreenA(ScreenHost& host) : host_(host) {
     nav.slots = instrumentSlots(host);

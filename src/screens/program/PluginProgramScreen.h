@@ -30,8 +30,8 @@ struct ProgramModeNav;
 // The model must outlive the window (the program edit screen's does).
 void openPadFx(ScreenHost& host, ProgramModeNav& nav, int fx);
 
-// The PROGRAM window of the program screens (which program they show). Its
-// window comes with the program tools; until then nothing opens (false).
+// The PROGRAM window of the program screens (which program they show), as
+// the App opens it; false when nothing answers.
 bool openProgramPick(ScreenHost& host);
 
 class PluginProgramScreenA final : public IScreen {
