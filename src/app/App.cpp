@@ -78,6 +78,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     addSampleList(host_->screens());
     addConvert(host_->screens());
     addProcess(host_->screens());
+    addResampleOpener();
     installSamplePick();
     addFxPickers(host_->screens());
     addFxPresets(host_->screens());

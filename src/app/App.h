@@ -70,6 +70,7 @@ class Image;
 namespace orvl {
 
 class AppScreenHost;
+struct ResamplePlan;
 
 class MainScreenA;
 class SampleScreenA;
@@ -253,6 +254,11 @@ public:
     void showMessage(std::string const& title, std::string const& text);
     // Names the plug-ins the start-up scans left out; nothing when none was.
     void showRejectedEffects();
+    // The resample wizard over a song (song < 0: the current sequence), and the
+    // plan of its single mixdown entry, made from a copy of the project.
+    void openResample(int song, std::string const& name);
+    ResamplePlan newResamplePlan(int song, std::string const& name);
+    void addResampleOpener();
     bool askBeforeLeaving(std::function<void(App&)> then);
     std::string undoNameFor(IScreen const* s) const;
     void paint(juce::Graphics& g, int w, int h);

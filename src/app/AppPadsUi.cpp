@@ -406,6 +406,9 @@ bool App::shiftPad(int pad) {
             recQuantize = !recQuantize;
             notify("Rec Quantize", onOff(recQuantize));
             break;
+        case 10:
+            openResample(-1, {});
+            break;
         case 11:
             closeOverlay();
             while (!screenStack.empty())
@@ -438,7 +441,7 @@ bool App::shiftPad(int pad) {
             openProjectWindow();
             break;
         default:
-            // The resample screens open here once they exist; the press is taken meanwhile.
+            // Every pad of the bank has its screen; the press is taken.
             break;
     }
     return true;

@@ -90,10 +90,18 @@ void previewRender(PreviewJob& job, PreviewSource& source) {
     job.done.store(true, std::memory_order_release);
 }
 
+void songForSequence(Project& project, std::uint32_t sequenceId) {
+    if (project.songs.empty())
+        project.songs.emplace_back();
+    Song once;
+    once.steps.push_back(SongStep{sequenceId, 1});
+    project.songs[0] = std::move(once);
+}
+
 void resampleRender(ResampleState& state, ResamplePlan const& plan, ResampleSource const& source) {
     prio::background();
     bool const ok = guarded("resample", [&] {
-        std::size_t const count = plan.names.size();
+        std::size_t const count = plan.stemNames.size();
         auto const frames = static_cast<unsigned long>(static_cast<double>(source.rate) * plan.seconds);
         if (!enoughMemory(static_cast<double>(count) * static_cast<double>(frames))) {
             state.outOfMemory.store(true, std::memory_order_release);
@@ -117,8 +125,8 @@ void resampleRender(ResampleState& state, ResamplePlan const& plan, ResampleSour
             state.current.store(static_cast<std::int32_t>(i), std::memory_order_release);
             state.progress.store(0.0f, std::memory_order_release);
             SampleAudio audio;
-            std::vector<std::int32_t> const tracks = listAt(plan.tracks, i);
-            bool const separate = i < plan.separateReturns.size() && plan.separateReturns[i] != 0;
+            std::vector<std::int32_t> const tracks = listAt(plan.stemTracks, i);
+            bool const separate = i < plan.isStem.size() && plan.isStem[i] != 0;
             if (separate) {
                 if (!tracks.empty()) {
                     Project copy = withTracks(plan.project, tracks);
@@ -129,7 +137,7 @@ void resampleRender(ResampleState& state, ResamplePlan const& plan, ResampleSour
                     if (rendered)
                         addInto(audio, part);
                 }
-                for (std::int32_t r : listAt(plan.returns, i)) {
+                for (std::int32_t r : listAt(plan.stemReturns, i)) {
                     if (!rendered || cancelled())
                         break;
                     if (r < 0 || r > 3)

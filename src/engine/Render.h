@@ -44,20 +44,25 @@ struct PreviewSource {
 // 16-bit WAV file; sets done last, whatever happened.
 void previewRender(PreviewJob& job, PreviewSource& source);
 
-// The fields of a resample plan the render reads. Per result one entry in each
-// of the five lists; `paths` is empty when nothing is written to disk.
+// A resample job, copied by every step of the wizard. Per result one entry in
+// each of the four stem lists (entry 0, unnamed, is the full mixdown); `paths`
+// is empty when nothing is written to disk, else one file per result.
 struct ResamplePlan {
     Project project;  // the song to play is already in it
     std::int32_t song = 0;
     double tempo = 0.0;    // 0 or less: the sequences' own
     double seconds = 0.0;  // the song's length
     std::string name;
-    std::vector<std::string> names;
-    std::vector<std::vector<std::int32_t>> tracks;
-    std::vector<std::uint8_t> separateReturns;
-    std::vector<std::vector<std::int32_t>> returns;
+    std::vector<std::string> stemNames{std::string()};
+    std::vector<std::vector<std::int32_t>> stemTracks{std::vector<std::int32_t>{}};
+    std::vector<std::uint8_t> isStem{0};
+    std::vector<std::vector<std::int32_t>> stemReturns{std::vector<std::int32_t>{}};
     std::vector<std::string> paths;
 };
+
+// Song 0 of the project becomes a song that plays the sequence once; what it
+// held is replaced, and a project without songs gains one.
+void songForSequence(Project& project, std::uint32_t sequenceId);
 
 // Shared by the resample screen and its render thread.
 struct ResampleState {

@@ -63,15 +63,19 @@ ResamplePlan planOf(Project p, double seconds) {
     plan.project = std::move(p);
     plan.seconds = seconds;
     plan.name = "Mix";
+    plan.stemNames.clear();
+    plan.stemTracks.clear();
+    plan.isStem.clear();
+    plan.stemReturns.clear();
     return plan;
 }
 
 void addResult(ResamplePlan& plan, std::vector<std::int32_t> tracks, bool separate,
                std::vector<std::int32_t> returns) {
-    plan.names.push_back("R" + std::to_string(plan.names.size()));
-    plan.tracks.push_back(std::move(tracks));
-    plan.separateReturns.push_back(separate ? 1 : 0);
-    plan.returns.push_back(std::move(returns));
+    plan.stemNames.push_back("R" + std::to_string(plan.stemNames.size()));
+    plan.stemTracks.push_back(std::move(tracks));
+    plan.isStem.push_back(separate ? 1 : 0);
+    plan.stemReturns.push_back(std::move(returns));
 }
 
 void runOnItsThread(ResampleState& state, ResamplePlan const& plan, ResampleSource const& source,
