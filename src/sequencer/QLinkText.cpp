@@ -77,7 +77,7 @@ std::string fmt(char const* format, double value) {
 
 std::string padName(int pad) {
     pad = std::clamp(pad, 0, 127);
-    char buffer[4];
+    char buffer[8];  // more than "H16" needs: GCC cannot bound the number
     std::snprintf(buffer, sizeof buffer, "%c%02d", 'A' + pad / 16, pad % 16 + 1);
     return buffer;
 }
