@@ -11,6 +11,7 @@
 
 #include "../FakeScreenHost.h"
 #include "Golden.h"
+#include "ProcessPages.h"
 #include "SampleFixture.h"
 #include "screens/sample/ProcessDraw.h"
 #include "screens/sample/ProcessScreen.h"
@@ -19,27 +20,6 @@
 
 namespace orvl::test {
 namespace {
-
-struct CapsOff {
-    bool const was = nameCaps();
-    CapsOff() { nameCaps() = false; }
-    ~CapsOff() { nameCaps() = was; }
-};
-
-juce::Image picture(ProcessScreenA& screen, bool edit = false) {
-    juce::Image image(juce::Image::RGB, 320, 240, true);
-    juce::Graphics g(image);
-    screen.draw(g, 320, 240, false, edit);
-    return image;
-}
-
-void choose(ProcessScreenA& screen, std::string const& name) {
-    for (std::size_t i = 0; i < screen.nav.entries.size(); ++i)
-        if (screen.nav.entries[i].name == name)
-            screen.nav.row = int(i);
-    ASSERT_EQ(screen.nav.entry().name, name);
-    screen.refreshName();
-}
 
 // 110 Hz with its octave, a tenth of a second at 44.1 kHz.
 SampleAudio bassLine() {
