@@ -127,7 +127,7 @@ void BreakoutScreenA::tick(ScreenHost& h) {
     // At most two pixels a step, so the ball cannot pass through a brick.
     int const n = std::max(1, static_cast<int>(std::ceil(dt * std::hypot(vx, vy) * 0.5)));
     for (int i = 0; i < n && state == kRunning; ++i) {
-        step(dt / n, t);
+        moveBall(dt / n, t);
         ++stepsLastTick;
     }
     column = std::clamp(static_cast<int>((ballX + 2.5 - 4.0) / 80.0), 0, 3);
@@ -164,7 +164,7 @@ void BreakoutScreenA::soundBrick(int n, int t, double at) {
     pending.push_back({note, at + kFlashMs});
 }
 
-void BreakoutScreenA::step(double dt, double at) {
+void BreakoutScreenA::moveBall(double dt, double at) {
     ballX += vx * dt;
     ballY += vy * dt;
     if (ballX < 2) {

@@ -73,7 +73,7 @@ public:
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // One movement of at most two pixels with its collisions.
-    void step(double dt, double now);
+    void moveBall(double dt, double now);
     void launch(double now);
     void newGame();
 

@@ -114,7 +114,7 @@ TEST_F(GamesTest, EveryEighthBrickSpeedsTheBallUpToItsLimit) {
         BreakoutScreenA b(host);
         b.hits = c.hitsBefore;
         aim(b, 6, 115, 0.6 * c.speed, -0.8 * c.speed);
-        b.step(0.0, now);
+        b.moveBall(0.0, now);
         EXPECT_FALSE(b.bricks[0]);
         EXPECT_DOUBLE_EQ(b.speed, c.after);
         EXPECT_NEAR(std::hypot(b.vx, b.vy), c.after, 1e-9);
@@ -129,7 +129,7 @@ TEST_F(GamesTest, ClearingTheLastBrickStartsTheNextLevelOnThePaddle) {
     juce::Rectangle<float> const r = BreakoutScreenA::brickRect(5);
     aim(b, r.getX() + 4, r.getBottom() - 1, 50, -160);
     b.paddleX = 100;
-    b.step(0.0, now);
+    b.moveBall(0.0, now);
     EXPECT_EQ(b.level, 2);
     EXPECT_EQ(b.state, BreakoutScreenA::kReady);
     EXPECT_DOUBLE_EQ(b.speed, 185);
@@ -146,7 +146,7 @@ TEST_F(GamesTest, LosingBallsEndsTheGameAndPushStartsANewOne) {
     b.level = 3;
     b.paddleX = 2;
     aim(b, 200, 239, 0, 200);
-    b.step(0.01, now);
+    b.moveBall(0.01, now);
     EXPECT_EQ(b.lives, 2);
     EXPECT_EQ(b.state, BreakoutScreenA::kReady);
     EXPECT_DOUBLE_EQ(b.speed, 200);
@@ -154,7 +154,7 @@ TEST_F(GamesTest, LosingBallsEndsTheGameAndPushStartsANewOne) {
 
     b.lives = 1;
     aim(b, 200, 239, 0, 200);
-    b.step(0.01, now);
+    b.moveBall(0.01, now);
     EXPECT_EQ(b.lives, 0);
     EXPECT_EQ(b.state, BreakoutScreenA::kOver);
     // A tick of a finished game moves nothing.
@@ -194,7 +194,7 @@ TEST_F(GamesTest, ThePaddleFollowsKnobsAndEncoderAndTurnsTheBall) {
     EXPECT_DOUBLE_EQ(b.paddleX, 32);
     // The ball meets the paddle's right end: it leaves up and to the right.
     aim(b, 32 + 40, 219.5, 0, 170);
-    b.step(0.0, now);
+    b.moveBall(0.0, now);
     EXPECT_DOUBLE_EQ(b.ballY, 219);
     EXPECT_LT(b.vy, 0);
     EXPECT_GT(b.vx, 0);
@@ -247,7 +247,7 @@ TEST_F(GamesTest, ABrickSoundsOnTheArmedProgramOrBeeps) {
     host.log.clear();
     BreakoutScreenA b(host);
     aim(b, 250, 65, 0, -170);  // brick 60, the top row
-    b.step(0.0, now);
+    b.moveBall(0.0, now);
     EXPECT_EQ(sounds(), std::vector<std::string>{"beep 0"});
 }
 
@@ -258,7 +258,7 @@ TEST_F(GamesTest, LeavingAGameReleasesEveryNoteItHolds) {
         for (int n : {0, 1}) {
             juce::Rectangle<float> const r = BreakoutScreenA::brickRect(n);
             aim(b, r.getX() + 4, r.getBottom() - 1, 0, -170);
-            b.step(0.0, now);
+            b.moveBall(0.0, now);
         }
         ASSERT_EQ(b.pending.size(), 2u);
     }
