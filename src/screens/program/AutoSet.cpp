@@ -121,17 +121,9 @@ std::vector<Keygroup> autoSetKeygroups(AutoSetGroup const& group) {
         Keygroup& kg = keygroups[i];
         kg.lo = static_cast<std::uint8_t>(i == 0 ? 0 : (e[i - 1].first + root) / 2 + 1);
         kg.hi = static_cast<std::uint8_t>(i + 1 == n ? 127 : (root + e[i + 1].first) / 2);
-        Layer layer;
+        Layer layer;  // the defaults: full velocity, untuned, centred, tracking the keys
         layer.sample = e[i].second;
         layer.root = static_cast<std::int8_t>(root);
-        layer.velLow = 0;
-        layer.velHigh = 127;
-        layer.semitone = 0;
-        layer.cents = 0;
-        layer.gain = 1.0f;
-        layer.pan = 0.0f;
-        layer.ktrk = true;
-        layer.sliceN = -1;
         kg.layers.push_back(layer);
     }
     return keygroups;
