@@ -14,37 +14,19 @@ HomePickScreenA::HomePickScreenA(storage::HomeKind k)
     nav.openAt(storage::homePath(home), home.onCard);
 }
 
-void HomePickScreenA::push(ScreenHost&) {
-    if (nav.entries.empty() || nav.focus < 0 || nav.focus >= static_cast<int>(nav.entries.size()))
-        return;
-    SampleEntry const& entry = nav.entries[static_cast<std::size_t>(nav.focus)];
-    if (!entry.isDir)
-        return;
-    nav.current = entry.path;
-    nav.reload();
-}
+void HomePickScreenA::push(ScreenHost&) { nav.enterFocused(); }
 
 void HomePickScreenA::softKey(int key, bool shift, ScreenHost& host) {
     if (shift) {
-        if (key == 1)
-            browse_detail::newFolder(host, nav);
-        else if (key == 2)
-            browse_detail::confirmDelete(host, nav, false, [] {});
+        browse_detail::folderOps(host, nav, key);
         return;
     }
-    if (key == 0) {
-        if (nav.atRoot())
-            host.popScreen();
-        else
-            nav.goBack();
-    } else if (key == 1) {
-        nav.switchSide();
-    } else if (key == 2) {
-        std::string const folder = nav.current;
-        storage::HomeKind const k = kind;
-        host.popScreen();  // this screen is gone from here on
-        host.setHome(k, folder);
-    }
+    if (folderPickKey(host, nav, key) || key != 2)
+        return;
+    std::string const folder = nav.current;
+    storage::HomeKind const k = kind;
+    host.popScreen();  // this screen is gone from here on
+    host.setHome(k, folder);
 }
 
 void HomePickScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {

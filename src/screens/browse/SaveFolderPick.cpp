@@ -121,6 +121,31 @@ void SaveFolderPickNav::moveFocus(int delta) {
     scrollToFocus();
 }
 
+void SaveFolderPickNav::enterFocused() {
+    if (entries.empty() || focus < 0 || focus >= static_cast<int>(entries.size()))
+        return;
+    SampleEntry const& entry = entries[static_cast<std::size_t>(focus)];
+    if (!entry.isDir)
+        return;
+    current = entry.path;
+    reload();
+}
+
+bool folderPickKey(ScreenHost& host, SaveFolderPickNav& nav, int key) {
+    if (key == 0) {
+        if (nav.atRoot())
+            host.popScreen();
+        else
+            nav.goBack();
+        return true;
+    }
+    if (key == 1) {
+        nav.switchSide();
+        return true;
+    }
+    return false;
+}
+
 SaveFolderPickView SaveFolderPickNav::view() const {
     SaveFolderPickView v;
     v.entries = entries;

@@ -60,12 +60,18 @@ struct SaveFolderPickNav {
     void scrollToFocus();
     // One entry down or up, the focus limited to the list.
     void moveFocus(int delta);
+    // Lists the folder under the focus; a file or an empty list changes nothing.
+    void enterFocused();
     SaveFolderPickView view() const;
 };
 
 // `thirdKey` is the label of key 2 without SHIFT ("SELECT", "SAVE").
 void drawSaveFolderPickScreen(juce::Graphics& g, SaveFolderPickView const& view, int w, int h, bool shift,
                               char const* thirdKey);
+
+// The picker's keys without SHIFT: 0 up one folder, at the root pops the
+// screen (which is gone afterwards); 1 the other storage. False for key 2.
+bool folderPickKey(ScreenHost& host, SaveFolderPickNav& nav, int key);
 
 namespace browse_detail {
 
