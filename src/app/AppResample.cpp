@@ -9,6 +9,7 @@
 #include "app/AppScreenHost.h"
 #include "engine/Render.h"
 #include "screens/ScreenRegistry.h"
+#include "screens/sample/ResampleFolderScreen.h"
 #include "screens/sample/ResamplePlaceScreen.h"
 #include "screens/sample/ResampleStartScreen.h"
 #include "sequencer/TimeBase.h"
@@ -62,13 +63,15 @@ ResamplePlan App::newResamplePlan(int song, std::string const& name) {
 
 void App::addResampleOpener() {
     host().screens().set(ScreenId::resample, [this](ScreenHost&, OpenArgs const& args) {
-        // The start page and the placement step; the stem map and the folder step open here too once they exist.
+        // The start page, the placement step and the folder step; the stem map opens here too once it exists.
         if (auto const* place = std::any_cast<ResamplePlaceAsk>(&args.request))
             pushScreen(std::make_unique<ResamplePlaceScreenA>(place->plan, place->choice));
         else if (auto const* name = std::any_cast<std::string>(&args.request))
             openResample(args.value, *name);
         else if (!args.request.has_value())
             openResample(args.value, {});
+        else if (auto const* disk = std::any_cast<ResampleFolderAsk>(&args.request))
+            pushScreen(std::make_unique<ResampleFolderScreenA>(disk->plan, disk->folder));
     });
 }
 

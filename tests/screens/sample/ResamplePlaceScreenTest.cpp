@@ -14,24 +14,14 @@
 
 #include "../FakeScreenHost.h"
 #include "Golden.h"
+#include "ResamplePlans.h"
 #include "screens/sample/ResamplePlaceScreen.h"
 #include "ui/Overlay.h"
 
 namespace orvl::test {
 namespace {
 
-ResamplePlan planOf(std::vector<std::string> stems) {
-    ResamplePlan plan;
-    plan.name = "Beat";
-    plan.stemNames = {""};
-    for (std::string& s : stems)
-        plan.stemNames.push_back(std::move(s));
-    plan.stemTracks.assign(plan.stemNames.size(), {});
-    plan.isStem.assign(plan.stemNames.size(), 1);
-    plan.isStem[0] = 0;
-    plan.stemReturns.assign(plan.stemNames.size(), {});
-    return plan;
-}
+ResamplePlan planOf(std::vector<std::string> stems) { return resamplePlanOf("Beat", std::move(stems)); }
 
 struct PlaceRig {
     explicit PlaceRig(std::vector<std::string> stems = {}, bool drum = true) {
