@@ -93,6 +93,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     host_->screens().set(ScreenId::flexBeat, [this](ScreenHost&, OpenArgs const&) { openFlexBeat(); });
     installMidiSystemCalls();
     installStemCalls();
+    addResampleRenderOpener();
     qlinkValues.fill(-1);
     setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for

@@ -259,6 +259,8 @@ public:
     void openResample(int song, std::string const& name);
     ResamplePlan newResamplePlan(int song, std::string const& name);
     void addResampleOpener();
+    // The render screen (ScreenId::render) of the resample steps, with what its thread reads.
+    void addResampleRenderOpener();
     bool askBeforeLeaving(std::function<void(App&)> then);
     std::string undoNameFor(IScreen const* s) const;
     void paint(juce::Graphics& g, int w, int h);

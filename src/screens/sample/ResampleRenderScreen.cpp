@@ -1,0 +1,80 @@
+#include "screens/sample/ResampleRenderScreen.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "screens/sample/SampleRecorder.h"
+#include "screens/ScreenHost.h"
+#include "ui/Bands.h"
+#include "ui/Dialog.h"
+
+namespace orvl {
+
+ResampleRenderScreenA::ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan, ResampleCompletion done)
+    : plan_(std::move(plan)), done_(std::move(done)) {
+    {
+        ScreenHost::UiHold hold(host);
+        ResampleRenderCalls const& calls = host.kept<ResampleRenderCalls>();
+        if (calls.source)
+            source_ = calls.source();
+        if (!source_.pool)
+            source_.pool = std::make_shared<AudioPool const>(host.pool());
+    }
+    worker_ = std::thread([this] { resampleRender(state_, plan_, source_); });
+}
+
+ResampleRenderScreenA::~ResampleRenderScreenA() {
+    state_.cancel.store(true, std::memory_order_release);
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void ResampleRenderScreenA::softKey(int key, bool, ScreenHost&) {
+    if (key == 0)
+        state_.cancel.store(true, std::memory_order_release);
+}
+
+float ResampleRenderScreenA::fraction() const {
+    float const n = entries() > 1 ? static_cast<float>(entries()) : 1.0f;
+    float const at = static_cast<float>(std::max(current(), 0)) + std::clamp(progress(), 0.0f, 1.0f);
+    return std::clamp(at / n, 0.0f, 1.0f);
+}
+
+void ResampleRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
+    g.fillAll(juce::Colours::black);
+    drawSoftKeyLabels(g, w, "CANCEL", "", "");
+    int const y = dlg::frame(g, entries() > 1 ? "Rendering stems" : "Mixing down", w, h);
+    dlg::progress(g, y, fraction());
+}
+
+void ResampleRenderScreenA::tick(ScreenHost& host) {
+    if (!finished() || host.topScreen() != this)
+        return;
+    worker_.join();
+    bool const ok = state_.ok.load(std::memory_order_acquire);
+    bool const cancel = state_.cancel.load(std::memory_order_acquire);
+    bool const lowMemory = state_.outOfMemory.load(std::memory_order_acquire);
+    ResampleCompletion done = std::move(done_);
+    std::vector<SampleAudio> results = std::move(state_.results);
+    host.popScreen();  // destroys this screen: only locals from here on
+    if (!ok) {
+        if (lowMemory) {
+            host.markSaveFailed();
+            host.showMessage("LOW MEMORY", mem::kRecordMsg);
+        } else if (!cancel) {
+            host.markSaveFailed();
+            host.showMessage("MIXDOWN", "Mixdown failed.");
+        }
+        return;
+    }
+    if (done) {
+        ScreenHost::UiHold hold(host);
+        host.markEdited();
+        done(host, results);
+    }
+}
+
+}  // namespace orvl

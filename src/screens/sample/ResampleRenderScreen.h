@@ -1,0 +1,60 @@
+#pragma once
+// The resample wizard's last step: a modal progress dialog over the render
+// thread it owns. When the thread ends the screen pops itself and either
+// reports the failure or hands the results to the step's completion.
+
+#include <cstddef>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "engine/Render.h"
+#include "screens/sample/ResamplePlaceScreen.h"
+#include "ui/Screen.h"
+
+namespace orvl {
+
+class ScreenHost;
+
+// What the render reads from the running instrument, kept in the host by the
+// App: the pool copy, the engine rate, the mute type, the tails setting and
+// the live Flex Beat processor. Called under the UI lock.
+struct ResampleRenderCalls {
+    std::function<ResampleSource()> source;
+};
+
+class ResampleRenderScreenA final : public IScreen {
+public:
+    ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan, ResampleCompletion done);
+    ~ResampleRenderScreenA() override;
+    ResampleRenderScreenA(ResampleRenderScreenA const&) = delete;
+    ResampleRenderScreenA& operator=(ResampleRenderScreenA const&) = delete;
+
+    ScreenId id() const override { return ScreenId::render; }
+    void encoder(int) override {}
+    void shiftEncoder(int) override {}
+    void step(int, ScreenHost&) override {}
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    bool modal() const override { return true; }
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool recording) override;
+    // Once the thread has finished: joins it, pops this screen, then the message or the completion.
+    void tick(ScreenHost& host) override;
+    bool animating() const override { return true; }
+
+    bool finished() const { return state_.done.load(std::memory_order_acquire); }
+    bool cancelled() const { return state_.cancel.load(std::memory_order_acquire); }
+    std::int32_t current() const { return state_.current.load(std::memory_order_acquire); }
+    float progress() const { return state_.progress.load(std::memory_order_acquire); }
+    // The bar: (entry + its progress) / entries.
+    float fraction() const;
+    std::size_t entries() const { return plan_.stemNames.size(); }
+
+private:
+    ResamplePlan plan_;
+    ResampleCompletion done_;
+    ResampleSource source_;
+    ResampleState state_;
+    std::thread worker_;  // last: it starts once everything it reads is there
+};
+
+}  // namespace orvl
