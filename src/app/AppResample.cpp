@@ -12,6 +12,7 @@
 #include "screens/sample/ResampleFolderScreen.h"
 #include "screens/sample/ResamplePlaceScreen.h"
 #include "screens/sample/ResampleStartScreen.h"
+#include "screens/sample/ResampleStemMapScreen.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
@@ -63,15 +64,21 @@ ResamplePlan App::newResamplePlan(int song, std::string const& name) {
 
 void App::addResampleOpener() {
     host().screens().set(ScreenId::resample, [this](ScreenHost&, OpenArgs const& args) {
-        // The start page, the placement step and the folder step; the stem map opens here too once it exists.
+        // The start page, the stem map, the placement step and the folder step.
         if (auto const* place = std::any_cast<ResamplePlaceAsk>(&args.request))
             pushScreen(std::make_unique<ResamplePlaceScreenA>(place->plan, place->choice));
         else if (auto const* name = std::any_cast<std::string>(&args.request))
             openResample(args.value, *name);
         else if (!args.request.has_value())
             openResample(args.value, {});
-        else if (auto const* disk = std::any_cast<ResampleFolderAsk>(&args.request))
+        else if (auto const* stems = std::any_cast<ResampleStemsAsk>(&args.request)) {
+            ReadLock hold(locks_);  // the map reads the live project as it is built
+            pushScreen(std::make_unique<ResampleStemMapScreenA>(
+                host(), stems->song, stems->name, mixdownTrackCount(*this, stems->song),
+                [this](int s, std::string const& n) { return newResamplePlan(s, n); }));
+        } else if (auto const* disk = std::any_cast<ResampleFolderAsk>(&args.request)) {
             pushScreen(std::make_unique<ResampleFolderScreenA>(disk->plan, disk->folder));
+        }
     });
 }
 
