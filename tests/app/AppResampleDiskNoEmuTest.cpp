@@ -1,10 +1,12 @@
-// The resample wizard's Disk step end to end through the App: a song of three
-// tracks with stems, over a stem folder that is already there, through the
-// real render screen and its thread, down to the files on disk and the notice
-// on Main. Waits on the render thread, so it does not run under emulation.
+// The resample wizard's Disk step end to end through the App: three tracks
+// with stems from SHIFT + pad 11 over a stem folder that is already there,
+// through the real render screen and its thread, down to the files on disk
+// and the notice on Main. Waits on the render thread, so it does not run
+// under emulation.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +33,7 @@ constexpr std::uint32_t kSample = 900;
 Project threeTracks() {
     Project p = smallProject(false);
     Sequence& s = p.sequences.front();
+    s.name = "Beat";
     s.bars = 1;
     s.tracks.resize(3);
     Program& kit = p.programs.front();
@@ -40,6 +43,7 @@ Project threeTracks() {
         if (t.id == 0)
             t.id = p.newId();
         t.program = kit.id;
+        t.name = std::array<char const*, 3>{"Kick", "Snare/1", "Snare:1"}[k];
         t.events.clear();
         NoteEvent n;
         n.t = static_cast<std::uint32_t>(480 * k);
@@ -76,14 +80,6 @@ protected:
         app->pool().set(kSample, std::move(audio));
         app->currentSequenceId = seqId();
     }
-    ResamplePlan stemsPlan() {
-        ResamplePlan plan = app->newResamplePlan(0, "Beat");
-        plan.stemNames = {"", "Kick", "Snare/1", "Snare:1"};
-        plan.stemTracks = {{}, {0}, {1}, {2}};
-        plan.isStem = {0, 1, 1, 1};
-        plan.stemReturns = {{}, {}, {}, {}};
-        return plan;
-    }
     void openStep(ResamplePlan plan) {
         App::Lock edit(app->locks());
         ASSERT_TRUE(app->host().open(ScreenId::resample,
@@ -101,8 +97,17 @@ TEST_F(AppResampleDisk, AThreeTrackSongGoesToDiskWithItsStemsAndTheOtherFilesSta
     fs::create_directories(stems());
     std::ofstream(stems("Other.wav")) << "kept";
     std::ofstream(stems("Kick.wav")) << "old";
-    openStep(stemsPlan());
-    ASSERT_NE(dynamic_cast<ResampleFolderScreenA*>(top()), nullptr);
+    shift(true);
+    hit(10);  // SHIFT + pad 11: the wizard
+    shift(false);
+    soft(2);  // STEMS: each track with notes is a stem of its own
+    soft(2);  // CONTINUE
+    ASSERT_NE(dynamic_cast<ResamplePlaceScreenA*>(top()), nullptr);
+    soft(2);  // Disk
+    auto* step = dynamic_cast<ResampleFolderScreenA*>(top());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->plan().stemNames, (std::vector<std::string>{"", "Kick", "Snare/1", "Snare:1"}));
+    EXPECT_EQ(step->nav.current, roots.internal().string());
 
     soft(2);  // SAVE: the stem folder is there
     ASSERT_TRUE(app->overlay.has_value());
