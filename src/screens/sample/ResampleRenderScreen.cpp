@@ -13,6 +13,19 @@
 
 namespace orvl {
 
+float resampleBarFraction(std::size_t entries, std::int32_t current, float progress) {
+    float const n = entries > 1 ? static_cast<float>(entries) : 1.0f;
+    float const at = static_cast<float>(std::max(current, 0)) + std::clamp(progress, 0.0f, 1.0f);
+    return std::clamp(at / n, 0.0f, 1.0f);
+}
+
+void drawResampleRender(juce::Graphics& g, int w, int h, std::size_t entries, float fraction) {
+    g.fillAll(juce::Colours::black);
+    drawSoftKeyLabels(g, w, "CANCEL", "", "");
+    int const y = dlg::frame(g, entries > 1 ? "Rendering stems" : "Mixing down", w, h);
+    dlg::progress(g, y, fraction);
+}
+
 ResampleRenderScreenA::ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan, ResampleCompletion done)
     : plan_(std::move(plan)), done_(std::move(done)) {
     {
@@ -37,17 +50,8 @@ void ResampleRenderScreenA::softKey(int key, bool, ScreenHost&) {
         state_.cancel.store(true, std::memory_order_release);
 }
 
-float ResampleRenderScreenA::fraction() const {
-    float const n = entries() > 1 ? static_cast<float>(entries()) : 1.0f;
-    float const at = static_cast<float>(std::max(current(), 0)) + std::clamp(progress(), 0.0f, 1.0f);
-    return std::clamp(at / n, 0.0f, 1.0f);
-}
-
 void ResampleRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
-    g.fillAll(juce::Colours::black);
-    drawSoftKeyLabels(g, w, "CANCEL", "", "");
-    int const y = dlg::frame(g, entries() > 1 ? "Rendering stems" : "Mixing down", w, h);
-    dlg::progress(g, y, fraction());
+    drawResampleRender(g, w, h, entries(), fraction());
 }
 
 void ResampleRenderScreenA::tick(ScreenHost& host) {
