@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "screens/sample/SampleRecorder.h"
+#include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
@@ -70,7 +71,7 @@ void ResampleRenderScreenA::tick(ScreenHost& host) {
             host.showMessage("LOW MEMORY", mem::kRecordMsg);
         } else if (!cancel) {
             host.markSaveFailed();
-            host.showMessage("MIXDOWN", "Mixdown failed.");
+            host.showMessage("MIXDOWN", failedText("Mixdown", {}));
         }
         return;
     }

@@ -46,15 +46,8 @@ TEST(ResampleRenderDialog, PicturesMatchTheirGoldens) {
 TEST(ResampleRenderDialog, TheTitleFollowsTheEntryCount) {
     // Two stem counts draw one picture; one entry draws another.
     juce::Image const two = dialog(2, 0.5f), four = dialog(4, 0.5f), one = dialog(1, 0.5f);
-    auto same = [](juce::Image const& a, juce::Image const& b) {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                    return false;
-        return true;
-    };
-    EXPECT_TRUE(same(two, four));
-    EXPECT_FALSE(same(two, one));
+    EXPECT_EQ(pixelsOff(two, four), 0);
+    EXPECT_GT(pixelsOff(two, one), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -94,7 +95,12 @@ class ResampleRenderThreads : public ::testing::Test {
 protected:
     void SetUp() override {
         savedPrio_ = prio::schedulerHook();
-        prio::schedulerHook() = [](pthread_t, int, sched_param const*) { return 0; };
+        idleAsks().store(0);
+        prio::schedulerHook() = [](pthread_t, int policy, sched_param const*) {
+            if (policy == SCHED_IDLE)
+                idleAsks().fetch_add(1);
+            return 0;
+        };
         savedFree_ = mem::freeHook();
         ResampleRenderCalls& calls = host.kept<ResampleRenderCalls>();
         calls.source = [this] {
@@ -135,6 +141,11 @@ protected:
         return false;
     }
 
+    static std::atomic<int>& idleAsks() {
+        static std::atomic<int> asks{0};
+        return asks;
+    }
+
     FakeScreenHost host;
     IScreen* below = nullptr;
 
@@ -159,6 +170,7 @@ TEST_F(ResampleRenderThreads, FilesOfAPlanHaveOneLengthInSixteenBitsAndTheComple
             sizes.push_back(a.data.size());
     });
     finish(screen);
+    EXPECT_EQ(idleAsks().load(), 1);  // the render keeps out of the way of the audio
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(host.topScreen(), below);
     EXPECT_FALSE(messages());

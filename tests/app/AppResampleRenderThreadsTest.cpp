@@ -1,4 +1,4 @@
-// The resample render screen through the App: the placement steps' Sample
+// The resample render screen and its thread through the App: the placement steps. Sample
 // Pool and pad choices rendered end to end into the project, CANCEL from the
 // panel, too little memory, and the guard against a second render.
 
