@@ -1,6 +1,6 @@
-// The resample render screen and its thread through the App: the placement steps. Sample
-// Pool and pad choices rendered end to end into the project, CANCEL from the
-// panel, too little memory, and the guard against a second render.
+// The resample render screen and its thread through the App: the placement
+// steps' Sample Pool and pad choices rendered end to end into the project,
+// CANCEL from the panel, too little memory, and the guard against a second render.
 
 #include <gtest/gtest.h>
 
