@@ -11,6 +11,7 @@
 #include "screens/ScreenRegistry.h"
 #include "screens/sample/ResamplePlaceScreen.h"
 #include "screens/sample/ResampleStartScreen.h"
+#include "screens/sample/ResampleStemMapScreen.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
@@ -69,6 +70,12 @@ void App::addResampleOpener() {
             openResample(args.value, *name);
         else if (!args.request.has_value())
             openResample(args.value, {});
+        else if (auto const* stems = std::any_cast<ResampleStemsAsk>(&args.request)) {
+            ReadLock hold(locks_);  // the map reads the live project as it is built
+            pushScreen(std::make_unique<ResampleStemMapScreenA>(
+                host(), stems->song, stems->name, mixdownTrackCount(*this, stems->song),
+                [this](int s, std::string const& n) { return newResamplePlan(s, n); }));
+        }
     });
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/App.h"
+#include "app/AppPreview.h"
 #include "screens/DiskJob.h"
 #include "screens/sequence/MainScreen.h"
 #include "files/SafeWrite.h"
@@ -290,8 +291,7 @@ void App::openSavePreview() {
     }
     m.softKeys = {"CANCEL", "", "DO IT"};
     m.setFocusFirst();
-    // DO IT starts the preview render screen, which comes with the sample screens.
-    openOverlay(std::move(m));
+    openOverlay(std::move(m), [songs](OverlayModel const& model, App& app) { startSavePreview(app, model, songs); });
 }
 
 }  // namespace orvl

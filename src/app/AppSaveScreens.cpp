@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/App.h"
+#include "app/AppPreview.h"
 #include "app/SdAccessScreen.h"
 #include "platform/SysRoot.h"
 #include "screens/browse/ProjectWindow.h"
@@ -91,6 +92,8 @@ void App::installSaveCalls() {
     SampleAuditionCalls& a = host().kept<SampleAuditionCalls>();
     a.audition = [this](std::uint32_t id, float level) { audition(id, 0, 0, -1, level); };
     a.stop = [this] { stopAudition(); };
+
+    installPreviewCalls(*this);
 }
 
 }  // namespace orvl

@@ -12,6 +12,24 @@
 
 namespace orvl {
 
+void PadGroups::tap(int n) {
+    if (n < 0 || n > 127) return;
+    auto const i = static_cast<std::size_t>(n);
+    if (!usable[i] || locked[i]) return;
+    if (single)
+        group[i] = group[i] < 0 ? 3 : -1;
+    else
+        group[i] = group[i] >= 7 ? -1 : static_cast<std::int8_t>(group[i] + 1);
+}
+
+PadColor PadGroups::led(int n) const {
+    if (n < 0 || n > 127 || !usable[static_cast<std::size_t>(n)]) return {};
+    auto const i = static_cast<std::size_t>(n);
+    if (locked[i]) return {255, 255, 255};
+    if (group[i] < 0) return {48, 48, 48};
+    return colour(group[i]);
+}
+
 void ActionsScreenA::encoder(int steps) {
     model.edit(steps);
     if (onChange) onChange(model);
@@ -39,32 +57,13 @@ void ActionsScreenA::pad(int p, ScreenHost& host) {
         ScreenHost::UiHold hold(host);
         bank = host.padBank();
     }
-    int const n = p + 16 * bank;
-    if (n < 0 || n > 127) return;
-    auto const i = static_cast<std::size_t>(n);
-    PadGroups& g = *padGroups;
-    if (!g.usable[i] || g.locked[i]) return;
-    if (g.single)
-        g.group[i] = g.group[i] < 0 ? 3 : -1;
-    else
-        g.group[i] = g.group[i] >= 7 ? -1 : static_cast<std::int8_t>(g.group[i] + 1);
+    padGroups->tap(p + 16 * bank);
 }
 
 bool ActionsScreenA::padLeds(std::array<PadColor, 16>& leds, int bank) const {
     if (!padsPick()) return false;
-    PadGroups const& g = *padGroups;
-    for (int i = 0; i < 16; ++i) {
-        int const n = 16 * bank + i;
-        PadColor& c = leds[static_cast<std::size_t>(i)];
-        if (n < 0 || n > 127 || !g.usable[static_cast<std::size_t>(n)])
-            c = {};
-        else if (g.locked[static_cast<std::size_t>(n)])
-            c = {255, 255, 255};
-        else if (g.group[static_cast<std::size_t>(n)] < 0)
-            c = {48, 48, 48};
-        else
-            c = PadGroups::colour(g.group[static_cast<std::size_t>(n)]);
-    }
+    for (int i = 0; i < 16; ++i)
+        leds[static_cast<std::size_t>(i)] = padGroups->led(16 * bank + i);
     return true;
 }
 

@@ -36,6 +36,14 @@ struct PadGroups {
     }();
     bool single = false;
     std::array<bool, 128> locked{};
+
+    // A tap on row n: in single mode it toggles colour 3, else it steps
+    // through the eight colours and back to none. Rows outside 0..127, rows
+    // that cannot be picked and the source row stay as they are.
+    void tap(int n);
+    // Row n's LED: off when it cannot be picked, white for the source, its
+    // colour when marked, else dim grey.
+    PadColor led(int n) const;
 };
 
 class ActionsScreenA : public IScreen {

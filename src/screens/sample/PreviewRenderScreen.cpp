@@ -1,0 +1,104 @@
+#include "screens/sample/PreviewRenderScreen.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "screens/DiskJob.h"
+#include "screens/ScreenHost.h"
+#include "screens/sample/SampleRecorder.h"
+#include "sequencer/TimeBase.h"
+#include "ui/Bands.h"
+#include "ui/Dialog.h"
+
+namespace orvl {
+
+std::string previewLengthText(std::uint64_t frames, std::int32_t rate) {
+    double const seconds = static_cast<double>(frames) / static_cast<double>(rate > 0 ? rate : 1);
+    auto const whole = static_cast<long long>(std::llround(seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", static_cast<int>(whole / 60), static_cast<int>(whole % 60));
+    return text;
+}
+
+PreviewRenderScreenA::PreviewRenderScreenA(ScreenHost& host, IScreen& below, int songIndex, std::uint32_t sequenceId,
+                                           std::string path, std::string label)
+    : below_(below) {
+    job_.path = std::move(path);
+    job_.name = std::move(label);
+    PreviewSource source;
+    {
+        ScreenHost::UiHold hold(host);
+        PreviewRenderCalls const& calls = host.kept<PreviewRenderCalls>();
+        source.project = host.project();
+        if (calls.rate)
+            job_.rate = static_cast<std::int32_t>(calls.rate());
+        source.muteType = calls.muteType ? calls.muteType() : TrackMuteType{0};
+        source.flex = calls.flex;
+        source.pool = std::make_shared<AudioPool const>(host.pool());
+    }
+    if (songIndex < 0) {
+        songForSequence(source.project, sequenceId);
+        songIndex = 0;
+    }
+    source.song = songIndex;
+    double const seconds = songSeconds(source.project, songIndex, &tempo_);
+    source.tempo = tempo_;
+    expectedFrames_ = static_cast<unsigned long>(std::floor(static_cast<double>(job_.rate) * seconds));
+    source.expectedFrames = expectedFrames_;
+    try {
+        thread_ = std::thread([this, s = std::move(source)]() mutable { previewRender(job_, s); });
+    } catch (std::system_error const&) {
+        job_.done.store(true, std::memory_order_release);  // no thread: a failed render
+    }
+}
+
+PreviewRenderScreenA::~PreviewRenderScreenA() {
+    job_.cancel.store(true, std::memory_order_release);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void PreviewRenderScreenA::softKey(int key, bool, ScreenHost&) {
+    if (key == 0)
+        job_.cancel.store(true, std::memory_order_release);
+}
+
+void PreviewRenderScreenA::tick(ScreenHost& host) {
+    // Only the top screen may be popped: a render under another screen waits for it.
+    if (!job_.done.load(std::memory_order_acquire) || host.topScreen() != this)
+        return;
+    if (thread_.joinable())
+        thread_.join();
+    bool const cancelled = job_.cancel.load(std::memory_order_acquire);
+    bool const written = job_.result;
+    bool const lowMemory = job_.outOfMemory.load(std::memory_order_acquire);
+    std::uint64_t const frames = job_.framesWritten;
+    std::int32_t const rate = job_.rate;
+    std::string const label = job_.name;
+    host.popScreen();  // destroys this screen
+    if (cancelled)
+        return;
+    if (written) {
+        if (IScreen* top = host.topScreen(); top && top->id() == ScreenId::projectWindow)
+            host.popScreen();
+        host.notify("Preview saved", label + " · " + previewLengthText(frames, rate));
+    } else if (lowMemory) {
+        host.showMessage("LOW MEMORY", mem::kRecordMsg);
+    } else {
+        host.showMessage("SAVE PREVIEW", failedText("Save preview", ""));
+    }
+}
+
+void PreviewRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
+    below_.draw(g, w, h, false, editing);
+    drawSoftKeyLabels(g, w, "CANCEL", "", "");
+    int const y = dlg::frame(g, "Saving preview", w, h);
+    dlg::progress(g, y, job_.progress.load(std::memory_order_relaxed));
+}
+
+}  // namespace orvl

@@ -1,0 +1,68 @@
+#pragma once
+// The modal screen of a project preview: a sequence or song of a copy of the
+// project rendered on a thread of its own into the project's preview WAV, with
+// a progress bar and CANCEL; once the thread is done it says how it went. The
+// user goes on editing meanwhile: the thread holds copies only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "engine/FlexBeat.h"
+#include "engine/Render.h"
+#include "settings/PlaySettings.h"
+#include "ui/Screen.h"
+
+namespace juce {
+class Graphics;
+}
+
+namespace orvl {
+
+class ScreenHost;
+
+// What the preview screen reads of the App besides its host, under the UI
+// lock; filled once by the App (host.kept). Unset calls read as the defaults.
+struct PreviewRenderCalls {
+    std::function<unsigned()> rate;  // the App's sample rate
+    std::function<TrackMuteType()> muteType;
+    flex::Processor const* flex = nullptr;  // the live one, read through its atomics
+};
+
+// The length of frames at a rate as "m:ss", rounded to whole seconds (rate 0 counts as 1).
+std::string previewLengthText(std::uint64_t frames, std::int32_t rate);
+
+class PreviewRenderScreenA final : public IScreen {
+public:
+    // Copies what the render needs and starts it; a negative song index renders the sequence once.
+    PreviewRenderScreenA(ScreenHost& host, IScreen& below, int songIndex, std::uint32_t sequenceId, std::string path,
+                         std::string label);
+    // Cancels the render and waits for its thread.
+    ~PreviewRenderScreenA() override;
+
+    ScreenId id() const override { return ScreenId::render; }
+    void encoder(int) override {}
+    void shiftEncoder(int) override {}
+    void softKey(int key, bool shift, ScreenHost& host) override;
+    bool modal() const override { return true; }
+    void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
+    // Once the thread is done: joins it, pops this screen and tells the outcome.
+    void tick(ScreenHost& host) override;
+    bool animating() const override { return true; }
+
+    // The record shared with the render thread.
+    PreviewJob& job() { return job_; }
+    // The song's length in frames and the one tempo it plays at (0: the sequences' own).
+    unsigned long expectedFrames() const { return expectedFrames_; }
+    double tempo() const { return tempo_; }
+
+private:
+    IScreen& below_;
+    PreviewJob job_;
+    unsigned long expectedFrames_ = 0;
+    double tempo_ = 0.0;
+    std::thread thread_;
+};
+
+}  // namespace orvl
