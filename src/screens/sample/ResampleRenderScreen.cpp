@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include <juce_graphics/juce_graphics.h>
@@ -37,7 +38,11 @@ ResampleRenderScreenA::ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan
         if (!source_.pool)
             source_.pool = std::make_shared<AudioPool const>(host.pool());
     }
-    worker_ = std::thread([this] { resampleRender(state_, plan_, source_); });
+    try {
+        worker_ = std::thread([this] { resampleRender(state_, plan_, source_); });
+    } catch (std::system_error const&) {
+        state_.done.store(true, std::memory_order_release);  // no thread: a failed render
+    }
 }
 
 ResampleRenderScreenA::~ResampleRenderScreenA() {
@@ -58,7 +63,8 @@ void ResampleRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
 void ResampleRenderScreenA::tick(ScreenHost& host) {
     if (!finished() || host.topScreen() != this)
         return;
-    worker_.join();
+    if (worker_.joinable())
+        worker_.join();
     bool const ok = state_.ok.load(std::memory_order_acquire);
     bool const cancel = state_.cancel.load(std::memory_order_acquire);
     bool const lowMemory = state_.outOfMemory.load(std::memory_order_acquire);
