@@ -2,16 +2,31 @@
 
 #include <algorithm>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include <juce_graphics/juce_graphics.h>
 
 #include "screens/sample/SampleRecorder.h"
+#include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
 
 namespace orvl {
+
+float resampleBarFraction(std::size_t entries, std::int32_t current, float progress) {
+    float const n = entries > 1 ? static_cast<float>(entries) : 1.0f;
+    float const at = static_cast<float>(std::max(current, 0)) + std::clamp(progress, 0.0f, 1.0f);
+    return std::clamp(at / n, 0.0f, 1.0f);
+}
+
+void drawResampleRender(juce::Graphics& g, int w, int h, std::size_t entries, float fraction) {
+    g.fillAll(juce::Colours::black);
+    drawSoftKeyLabels(g, w, "CANCEL", "", "");
+    int const y = dlg::frame(g, entries > 1 ? "Rendering stems" : "Mixing down", w, h);
+    dlg::progress(g, y, fraction);
+}
 
 ResampleRenderScreenA::ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan, ResampleCompletion done)
     : plan_(std::move(plan)), done_(std::move(done)) {
@@ -23,7 +38,11 @@ ResampleRenderScreenA::ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan
         if (!source_.pool)
             source_.pool = std::make_shared<AudioPool const>(host.pool());
     }
-    worker_ = std::thread([this] { resampleRender(state_, plan_, source_); });
+    try {
+        worker_ = std::thread([this] { resampleRender(state_, plan_, source_); });
+    } catch (std::system_error const&) {
+        state_.done.store(true, std::memory_order_release);  // no thread: a failed render
+    }
 }
 
 ResampleRenderScreenA::~ResampleRenderScreenA() {
@@ -37,23 +56,15 @@ void ResampleRenderScreenA::softKey(int key, bool, ScreenHost&) {
         state_.cancel.store(true, std::memory_order_release);
 }
 
-float ResampleRenderScreenA::fraction() const {
-    float const n = entries() > 1 ? static_cast<float>(entries()) : 1.0f;
-    float const at = static_cast<float>(std::max(current(), 0)) + std::clamp(progress(), 0.0f, 1.0f);
-    return std::clamp(at / n, 0.0f, 1.0f);
-}
-
 void ResampleRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
-    g.fillAll(juce::Colours::black);
-    drawSoftKeyLabels(g, w, "CANCEL", "", "");
-    int const y = dlg::frame(g, entries() > 1 ? "Rendering stems" : "Mixing down", w, h);
-    dlg::progress(g, y, fraction());
+    drawResampleRender(g, w, h, entries(), fraction());
 }
 
 void ResampleRenderScreenA::tick(ScreenHost& host) {
     if (!finished() || host.topScreen() != this)
         return;
-    worker_.join();
+    if (worker_.joinable())
+        worker_.join();
     bool const ok = state_.ok.load(std::memory_order_acquire);
     bool const cancel = state_.cancel.load(std::memory_order_acquire);
     bool const lowMemory = state_.outOfMemory.load(std::memory_order_acquire);
@@ -66,7 +77,7 @@ void ResampleRenderScreenA::tick(ScreenHost& host) {
             host.showMessage("LOW MEMORY", mem::kRecordMsg);
         } else if (!cancel) {
             host.markSaveFailed();
-            host.showMessage("MIXDOWN", "Mixdown failed.");
+            host.showMessage("MIXDOWN", failedText("Mixdown", {}));
         }
         return;
     }

@@ -4,6 +4,7 @@
 // reports the failure or hands the results to the step's completion.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -22,6 +23,11 @@ class ScreenHost;
 struct ResampleRenderCalls {
     std::function<ResampleSource()> source;
 };
+
+// The bar's fill: (entry + its progress) / entries, a single entry filling it once.
+float resampleBarFraction(std::size_t entries, std::int32_t current, float progress);
+// The dialog over a black screen: "Mixing down" for one entry, else "Rendering stems".
+void drawResampleRender(juce::Graphics& g, int w, int h, std::size_t entries, float fraction);
 
 class ResampleRenderScreenA final : public IScreen {
 public:
@@ -45,8 +51,7 @@ public:
     bool cancelled() const { return state_.cancel.load(std::memory_order_acquire); }
     std::int32_t current() const { return state_.current.load(std::memory_order_acquire); }
     float progress() const { return state_.progress.load(std::memory_order_acquire); }
-    // The bar: (entry + its progress) / entries.
-    float fraction() const;
+    float fraction() const { return resampleBarFraction(entries(), current(), progress()); }
     std::size_t entries() const { return plan_.stemNames.size(); }
 
 private:
