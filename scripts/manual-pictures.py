@@ -104,10 +104,12 @@ GOLDENS = {
     "ch13_buses.png": MIXER + "mixer-buses.png",
     "ch13_outputs.png": MIXER + "mixer-outputs.png",
     "ch13_fx_row.png": MIXER + "mixer-screen-fx-editing.png",
+    "ch13_compressor.png": MIXER + "compressor-on.png",
     "ch14_slots.png": MIXER + "fx-slot-slider.png",
     "ch14_browse.png": MIXER + "fx-browse-root.png",
     "ch14_preview.png": MIXER + "fx-browse-preview.png",
     "ch14_settings.png": MIXER + "fx-slot-settings-top.png",
+    "ch14_presets.png": MIXER + "fx-presets-folder.png",
     "ch17_settings.png": BROWSE + "settings-menu.png",
     "ch17_playback.png": BROWSE + "settings-playback.png",
     "ch17_qlinks.png": BROWSE + "settings-qlinks.png",
@@ -123,9 +125,13 @@ GOLDENS = {
     "appA_fm.png": UI + "fm-main.png",
 }
 
-# Pictures of the running program: the keys sent first (empty: as it starts).
+# Pictures of the running program: the keys sent first (empty: as it starts);
+# SEQ brings the Main screen back after each. The settings menu keeps its row,
+# so the walk to a page starts from its top.
+SETTINGS = "s_sample " + "down " * 10
 RUN = [
     ("main.png", ""),
+    ("ch17_themes.png", SETTINGS + "up " * 6 + "enter up up enter"),
 ]
 
 
@@ -160,12 +166,13 @@ def from_run(build):
             for name, keys in RUN:
                 if keys:
                     ask("POST", "/keys", keys.encode())
-                    time.sleep(0.5)
+                    time.sleep(1.0)
                 with open(os.path.join(OUT, name), "wb") as f:
                     f.write(ask("GET", "/screen"))
                 print("run    ", name, keys or "(start)")
                 if keys:
-                    ask("POST", "/keys", b"back")
+                    ask("POST", "/keys", b"seq")
+                    time.sleep(0.5)
         finally:
             child.terminate()
             child.wait(10)
