@@ -56,6 +56,7 @@ GOLDENS = {
     "ch04_plugin_program.png": PROGRAM + "plugin-program.png",
     "ch04_midi_program.png": PROGRAM + "midi-program.png",
     "ch04_qlinks.png": PROGRAM + "qlink-page-bank1.png",
+    "ch04_qlink_slot.png": PROGRAM + "qlink-slot-fx-editing.png",
     "ch05_pad_perform.png": PERFORM + "pad-perform-play.png",
     "ch05_chord_builder.png": PERFORM + "chord-builder.png",
     "ch05_flex_beat.png": SAMPLE + "flex-beat-patterns.png",
