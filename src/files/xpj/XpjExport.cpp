@@ -20,6 +20,7 @@
 #include "files/xpj/XpjReuse.h"
 #include "files/xpj/XpjSamples.h"
 #include "files/xpj/XpjTemplates.h"
+#include "platform/RegularFile.h"
 
 namespace orvl {
 
@@ -356,7 +357,7 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
                 written->emplace_back(s.id, target);
             continue;
         }
-        std::FILE* f = std::fopen(own.c_str(), "rb");
+        std::FILE* f = openRegularStream(own.c_str());
         snd::Layout layout;
         bool const isSnd = f && snd::layoutOf(f, layout);
         if (f)
