@@ -565,6 +565,41 @@ TEST_F(XpjSaveFaults, ASaveCutOffAnywhereLoadsAsTheOldOrTheNewWhole) {
     }
 }
 
+TEST_F(XpjSaveFaults, ASaveCutOffInItsCommitLeavesNothingOfItAfterTheNextLoad) {
+    ORVL_SKIP_UNDER_EMULATION();
+    int cutInCommit = 0;
+    for (int k = 1;; ++k) {
+        putOldSaveBack();
+        pid_t const child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FaultyOps dying(k, true);
+            XpjExportSeams seams{&dying, {}};
+            std::string error;
+            bool const ok = exportXpj(r.project, loaded, xpj(), &error, nullptr, {}, nullptr, seams);
+            ::_exit(ok ? 3 : 4);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 3)
+            break;
+        if (!fs::exists(xpj() + ".tmp"))
+            continue;  // cut off before the project file was written, or after it was moved in
+        ++cutInCommit;
+        AudioPool back;
+        load(xpj(), back);
+        EXPECT_FALSE(fs::exists(xpj() + ".tmp")) << k;
+        auto files = folderBytes(data());
+        for (auto const& [n, b] : files)
+            EXPECT_FALSE(n.starts_with(".orvl-stage-") || n.starts_with(".orvl-aside-")) << k << ": " << n;
+        // A sample file the cut-off save added may stay (it belongs to no sample).
+        std::erase_if(files, [&](auto const& f) { return !oldData.count(f.first); });
+        EXPECT_TRUE(files == oldData) << k;
+    }
+    EXPECT_GT(cutInCommit, 0);
+}
+
 // A storage stand-in whose one operation fails with the given errno.
 class FullCardOps : public XpjFileOps {
 public:
