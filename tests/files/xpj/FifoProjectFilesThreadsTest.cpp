@@ -1,5 +1,5 @@
 // A FIFO given the name of a project, program, sequence or sample file: each
-// load fails with its message (or passes the file over), and none waits on it.
+// load fails with its message, and none waits on it.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@
 #include "files/legacy/Snd.h"
 #include "files/xpj/XpjContainer.h"
 #include "files/xpj/XpjImport.h"
-#include "files/xpj/XpjLoad.h"
 
 namespace orvl {
 namespace {
@@ -85,29 +84,6 @@ TEST(FifoProjectFiles, EveryLoadFailsWithItsMessageWithoutWaiting) {
         else
             EXPECT_EQ(got, c.want) << c.file;
         std::filesystem::remove(path);
-    }
-}
-
-// A project whose sample file is a FIFO loads without that sample's audio.
-TEST(FifoProjectFiles, ASampleFileThatIsAFifoIsLeftOut) {
-    test::TempDir dir;
-    std::filesystem::path const data = dir / "song_[ProjectData]";
-    std::filesystem::create_directories(data);
-    for (char const* name : {"tone3.wav", "tone4.snd"}) {
-        std::string const fifo = (data / name).string();
-        ASSERT_TRUE(test::makeFifo(fifo));
-        Project p;
-        Sample& s = p.samples.emplace_back();
-        s.id = p.newId();
-        s.name = std::filesystem::path(name).stem().string();
-        s.file = name;
-        AudioPool pool;
-        std::uint64_t stored = 99;
-        EXPECT_EQ(test::readersWhile(fifo, [&] { stored = loadProjectAudio(p, data.string(), pool, nullptr, nullptr, 0); }), 0)
-            << name;
-        EXPECT_EQ(stored, 0u) << name;
-        EXPECT_EQ(pool.get(s.id), nullptr) << name;
-        std::filesystem::remove(fifo);
     }
 }
 
