@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <thread>
 
+#include "files/InFile.h"
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
@@ -44,13 +42,10 @@ namespace orvl {
 namespace {
 
 std::string readWholeFile(std::string const& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok)
-        return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    InFile in(path);
+    std::string text;
+    ok = in && in.readRest(text);
+    return ok ? text : std::string();
 }
 
 }  // namespace

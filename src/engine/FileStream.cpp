@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "files/WavDecode.h"
+#include "platform/RegularFile.h"
 
 namespace orvl {
 
@@ -141,7 +142,7 @@ void FileStream::run() {
 void FileStream::playOne(std::string const& file, unsigned engineRate, std::int32_t number,
                          std::vector<float>& convLeft, std::vector<float>& convRight, std::vector<float>& outLeft,
                          std::vector<float>& outRight) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(openRegularStream(file.c_str()));
     if (!f) {
         failed.store(number);
         return;

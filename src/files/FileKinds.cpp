@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/RegularFile.h"
+
 namespace orvl {
 
 namespace {
@@ -87,7 +89,7 @@ int legacyProjectKind(std::string const& path) {
 
     char head[64];
     std::size_t n = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* f = openRegularStream(path.c_str())) {
         n = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
     }

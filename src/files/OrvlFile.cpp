@@ -10,6 +10,7 @@
 
 #include "files/ProjectJson.h"
 #include "files/SafeWrite.h"
+#include "platform/RegularFile.h"
 
 namespace orvl {
 
@@ -70,9 +71,14 @@ bool saveProject(std::string const& path, Project const& project, std::string* e
 
 bool readGzipText(char const* path, std::string& text, std::string* error, std::size_t limit) {
     text.clear();
-    gzFile file = gzopen(path, "rb");
-    if (!file)
+    int const fd = openRegularFile(path);
+    if (fd < 0)
         return fail(error, "cannot open");
+    gzFile file = gzdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return fail(error, "cannot open");
+    }
     auto const damaged = [&](char const* reason) {
         text.clear();
         text.shrink_to_fit();

@@ -5,12 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "files/InFile.h"
 #include "files/PadPerformJson.h"
 #include "pads/PadPerformNames.h"
 
@@ -168,10 +167,10 @@ std::size_t addCardProgressions(std::string const& folder, std::vector<PPProgres
         auto const size = fs::file_size(file, sizeError);
         if (sizeError || size > kMaxProgressionFile)
             continue;
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
+        InFile in(file.string());
+        std::string text;
+        if (!in || !in.readRest(text))
             continue;
-        std::string const text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         PPProgression p;
         if (!ppParseProgression(text, p))
             continue;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -30,14 +31,19 @@ std::string tempPathFor(std::string const& path, std::string const& suffix) {
 }
 
 bool finishFile(std::FILE* file, bool ok, std::string const& temp, std::string const& target) {
+    // The failing step's errno outlives the clean-up: a full card is told apart.
     bool const flushed = std::fflush(file) == 0;
     if (!ok || !flushed || fsync(fileno(file)) != 0) {
+        int const cause = errno;
         std::fclose(file);
         std::remove(temp.c_str());
+        errno = cause;
         return false;
     }
     if (std::fclose(file) != 0 || std::rename(temp.c_str(), target.c_str()) != 0) {
+        int const cause = errno;
         std::remove(temp.c_str());
+        errno = cause;
         return false;
     }
     return true;

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/RegularFile.h"
+
 namespace demucscpp {
 
 void stream_printf(FILE* target, char const* format, ...) {
@@ -291,7 +293,7 @@ int weight_names::find(std::string const& name) const {
     return it == slots_.end() ? -1 : it->second;
 }
 
-weights_file::weights_file(std::string const& path) : file(std::fopen(path.c_str(), "rb")) {
+weights_file::weights_file(std::string const& path) : file(orvl::openRegularStream(path.c_str())) {
     if (!file)
         return;
     if (std::fseek(file, 0, SEEK_END) == 0)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/FlushToZero.h"
+#include "platform/RegularFile.h"
 #include "platform/ThreadPolicy.h"
 #include "processes/resample/Resample.h"
 #include "stems/DemucsInference.h"
@@ -96,7 +97,7 @@ public:
             loaded_ = false;
             return false;
         };
-        if (FILE* f = std::fopen(path.c_str(), "rb"))
+        if (FILE* f = openRegularStream(path.c_str()))
             std::fclose(f);
         else
             return fail("Stem model not found: " + path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "files/InFile.h"
 #include "files/SafeWrite.h"
 #include "settings/Storage.h"
 #include "ui/ThemeClash.h"
@@ -32,11 +33,21 @@ int builtinNamed(std::string const& name) {
     return -1;
 }
 
+// The file's text decoded as JUCE decodes a file; empty when it is not a
+// regular file (a FIFO on the card is never waited on) or cannot be read.
+juce::String textOf(juce::File const& f) {
+    InFile in(f.getFullPathName().toStdString());
+    std::string bytes;
+    if (!in || !in.readRest(bytes))
+        return {};
+    return juce::String::createStringFromData(bytes.data(), static_cast<int>(bytes.size()));
+}
+
 bool readFile(std::string const& path, std::string& name, Theme& out) {
     juce::File const f(path);
     if (!f.existsAsFile())
         return false;
-    return fromJson(f.loadFileAsString(), name, out);
+    return fromJson(textOf(f), name, out);
 }
 
 std::vector<juce::File> jsonFilesIn(std::string const& folder) {
@@ -104,7 +115,7 @@ std::vector<Entry> list() {
     for (juce::File const& f : jsonFilesIn(dir())) {
         std::string name;
         Theme t;
-        if (fromJson(f.loadFileAsString(), name, t))
+        if (fromJson(textOf(f), name, t))
             out.push_back({f.getFileNameWithoutExtension().toStdString(), -1});
     }
     std::stable_sort(out.begin(), out.end(), [](Entry const& a, Entry const& b) {
@@ -137,7 +148,7 @@ bool save(std::string const& name, Theme const& t) {
 
 std::string inUse() {
     juce::File const f(inUsePath());
-    std::string const name = (f.existsAsFile() ? f.loadFileAsString() : juce::String()).trim().toStdString();
+    std::string const name = (f.existsAsFile() ? textOf(f) : juce::String()).trim().toStdString();
     if (name.empty())
         return kDefault;
     Theme t;
@@ -173,7 +184,7 @@ ImportResult importFromSd() {
         std::string const name = f.getFileNameWithoutExtension().toStdString();
         std::string ignored;
         Theme t;
-        if (!fromJson(f.loadFileAsString(), ignored, t)) {
+        if (!fromJson(textOf(f), ignored, t)) {
             r.notReadable.push_back(name + " (not a theme)");
             continue;
         }

@@ -9,6 +9,7 @@
 
 #include "files/Wav.h"
 #include "files/legacy/Snd.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemProbes.h"
 
 namespace orvl {
@@ -35,7 +36,7 @@ void readSndNames(ClassicSampleIndex& index) {
     for (auto const& [key, path] : index.files) {
         if (key.size() <= 3 || !endsWith(key, ".snd"))
             continue;
-        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::FILE* f = openRegularStream(path.c_str());
         if (!f)
             continue;
         unsigned char head[kSndHeadBytes];

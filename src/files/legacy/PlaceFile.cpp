@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "files/FileNames.h"
+#include "platform/RegularFile.h"
 
 namespace orvl {
 
@@ -29,8 +30,8 @@ bool sameFileBytes(std::string const& a, std::string const& b) {
     std::uintmax_t const sizeB = fs::file_size(b, ec);
     if (ec || sizeA != sizeB)
         return false;
-    File fa(std::fopen(a.c_str(), "rb"));
-    File fb(std::fopen(b.c_str(), "rb"));
+    File fa(openRegularStream(a.c_str()));
+    File fb(openRegularStream(b.c_str()));
     if (!fa || !fb)
         return false;
     constexpr std::size_t kBlock = 32768;

@@ -12,6 +12,7 @@
 #include "files/legacy/ClassicWrite.h"
 #include "files/legacy/XpmRead.h"
 #include "files/legacy/XpmWrite.h"
+#include "platform/RegularFile.h"
 
 namespace orvl {
 
@@ -35,7 +36,7 @@ ProgramFormat sniffProgramFile(std::string const& path) {
         return ProgramFormat::Xpm;
     if (ext != ".pgm")
         return ProgramFormat::None;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openRegularStream(path.c_str());
     if (!f)
         return ProgramFormat::None;
     std::vector<std::uint8_t> head(kSniffBytes);
@@ -57,7 +58,7 @@ ProgramFile readProgramFile(std::string const& path, std::atomic<float>* progres
 }
 
 ProgramFile readClassicPgm(std::string const& path, std::atomic<float>* progress) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openRegularStream(path.c_str());
     if (!f)
         return failed("the file could not be read");
     off_t size = -1;

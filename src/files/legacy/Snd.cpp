@@ -8,6 +8,7 @@
 
 #include "files/SafeWrite.h"
 #include "platform/LittleEndian.h"
+#include "platform/RegularFile.h"
 
 namespace orvl::snd {
 
@@ -150,7 +151,7 @@ bool readStream(std::FILE* file, std::int64_t offset, bool packed, std::uint32_t
 }
 
 bool read(std::string const& path, SampleAudio& audio, Info* info) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openRegularStream(path.c_str());
     if (!f)
         return false;
     Layout layout;

@@ -1,9 +1,14 @@
 #pragma once
 // The memory check before an XML file is parsed: the parser holds the whole
 // text and builds a tree of nodes several times its size, so one large file
-// could take all the unit's memory.
+// could take all the unit's memory. And the loading of the file itself.
 
 #include <cstdint>
+#include <string>
+
+namespace tinyxml2 {
+class XMLDocument;
+}
 
 namespace orvl {
 
@@ -15,5 +20,9 @@ inline constexpr std::uint64_t kXmlHeapPerFileByte = 32;
 
 // True when a file of this size can be parsed in the memory a load may still use.
 bool xmlFitsMemory(std::uint64_t fileBytes);
+
+// Parses the file into `doc`; false when it is not a regular file, cannot be
+// read or is not well-formed.
+bool loadXmlFile(tinyxml2::XMLDocument& doc, std::string const& path);
 
 }  // namespace orvl

@@ -37,7 +37,7 @@ bool tooLarge(std::string const& path) {
 }
 
 bool load(XMLDocument& doc, std::string const& path) {
-    return !tooLarge(path) && doc.LoadFile(path.c_str()) == tinyxml2::XML_SUCCESS;
+    return !tooLarge(path) && loadXmlFile(doc, path);
 }
 
 char const* textOf(XMLElement const* e) { return e && e->GetText() ? e->GetText() : nullptr; }
@@ -69,7 +69,7 @@ void importXmlProject(std::string const& path, LegacyImport& import) {
     }
     XMLDocument xpj(true, tinyxml2::PRESERVE_WHITESPACE);
     XMLElement const* root = nullptr;
-    if (xpj.LoadFile(path.c_str()) == tinyxml2::XML_SUCCESS)
+    if (loadXmlFile(xpj, path))
         root = xpj.FirstChildElement("Project");
     if (!root) {
         r.error = "not an MPC project";

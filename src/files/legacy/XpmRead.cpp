@@ -371,7 +371,7 @@ ProgramFile readXpmProgram(std::string const& path, std::atomic<float>* progress
     if (!ec && !xmlFitsMemory(size))
         return failed(std::move(r), "the file is too large for a program");
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+    if (!loadXmlFile(doc, path))
         return failed(std::move(r), "the file could not be read");
     XMLElement const* root = doc.FirstChildElement("MPCVObject");
     XMLElement const* element = root ? root->FirstChildElement("Program") : nullptr;

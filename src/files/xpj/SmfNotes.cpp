@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/RegularFile.h"
+
 namespace orvl {
 
 namespace {
@@ -147,7 +149,7 @@ bool readSmfBytes(std::string const& b, SmfContent& content) {
 }
 
 bool readSmfNotes(std::string const& path, SmfContent& content) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openRegularStream(path.c_str());
     if (!f)
         return false;
     std::string bytes;

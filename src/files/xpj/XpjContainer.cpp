@@ -13,6 +13,7 @@
 
 #include "files/JsonScan.h"
 #include "files/ProjectJson.h"
+#include "platform/RegularFile.h"
 
 namespace orvl {
 
@@ -20,7 +21,7 @@ using Json = nlohmann::json;
 
 bool isGzipFile(std::string const& path) {
     unsigned char magic[2] = {0, 0};
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* f = openRegularStream(path.c_str())) {
         std::size_t const got = std::fread(magic, 1, 2, f);
         std::fclose(f);
         (void)got;
@@ -34,9 +35,13 @@ std::string readXpjText(std::string const& path, std::string* error, std::size_t
             *error = std::move(why);
         return std::string();
     };
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f)
+    int const fd = openRegularFile(path.c_str());
+    gzFile f = fd < 0 ? nullptr : gzdopen(fd, "rb");
+    if (!f) {
+        if (fd >= 0)
+            ::close(fd);
         return fail("cannot open " + path);
+    }
     constexpr unsigned kChunk = 65536;
     std::string text;
     std::vector<char> chunk(kChunk);

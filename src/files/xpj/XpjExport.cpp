@@ -1,5 +1,6 @@
 #include "files/xpj/XpjExport.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "files/xpj/XpjReuse.h"
 #include "files/xpj/XpjSamples.h"
 #include "files/xpj/XpjTemplates.h"
+#include "platform/RegularFile.h"
 
 namespace orvl {
 
@@ -241,6 +243,14 @@ bool fail(std::string* error, char const* message) {
     return false;
 }
 
+// A failed write's message, saying so when the card is full (the cause the
+// musician can act on).
+bool abandonFor(XpjCommit& commit, std::string message, int cause, std::string* error) {
+    if (cause == ENOSPC)
+        message += ": the card is full";
+    return commit.abandonExport(message, error);
+}
+
 // The data folder stage: samples written, copied or converted under staged
 // names, the project file under its temporary name, then the commit.
 bool writeDataFolder(Project const& project, AudioPool const& pool, std::string const& path, Json& base,
@@ -326,6 +336,7 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
                 continue;
             std::string const staged = commit.stageFile(target);
             bool ok;
+            errno = 0;
             if (s.slices.empty() && !audio->fileSliceStarts.empty()) {
                 // The writer would carry the file's slices over, and they
                 // would come back at the next load: encode the audio alone.
@@ -337,8 +348,10 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
             } else {
                 ok = files.writeSample(s, *audio, staged, source);
             }
-            if (!ok)
-                return commit.abandonExport("Cannot write sample " + stem, error);
+            if (!ok) {
+                int const cause = errno;
+                return abandonFor(commit, "Cannot write sample " + stem, cause, error);
+            }
             continue;
         }
         std::string const own = ownFilePath(s, folder);
@@ -349,14 +362,17 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
             std::error_code eq;
             if (!fs::equivalent(file, target, eq) || eq) {
                 std::string const staged = commit.stageFile(target);
-                if (!files.copy(file, staged))
-                    return commit.abandonExport("Cannot copy sample " + stem, error);
+                errno = 0;
+                if (!files.copy(file, staged)) {
+                    int const cause = errno;
+                    return abandonFor(commit, "Cannot copy sample " + stem, cause, error);
+                }
             }
             if (written)
                 written->emplace_back(s.id, target);
             continue;
         }
-        std::FILE* f = std::fopen(own.c_str(), "rb");
+        std::FILE* f = openRegularStream(own.c_str());
         snd::Layout layout;
         bool const isSnd = f && snd::layoutOf(f, layout);
         if (f)
@@ -364,8 +380,11 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
         if (!isSnd)
             continue;
         std::string const staged = commit.stageFile(target);
-        if (!files.convertSnd(own, staged))
-            return commit.abandonExport("Cannot write sample " + stem, error);
+        errno = 0;
+        if (!files.convertSnd(own, staged)) {
+            int const cause = errno;
+            return abandonFor(commit, "Cannot write sample " + stem, cause, error);
+        }
         if (written)
             written->emplace_back(s.id, target);
     }
@@ -388,9 +407,11 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
             text = packXpjText(header, base);
         }
     }
+    errno = 0;
     if (!files.writeProjectFile(temp, text)) {
+        int const cause = errno;
         removeQuietly(temp);
-        return commit.abandonExport("Cannot write project file", error);
+        return abandonFor(commit, "Cannot write project file", cause, error);
     }
     if (!commit.commit(temp, path))
         return commit.abandonExport("Cannot write project file", error);

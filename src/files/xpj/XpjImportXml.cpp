@@ -82,7 +82,7 @@ XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProg
         return r;
     }
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
+    if (!loadXmlFile(doc, path)) {
         r.error = "xml parse failed";
         return r;
     }
@@ -145,7 +145,7 @@ XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProg
         if (tooLarge(programFile))
             continue;
         tinyxml2::XMLDocument x(true, tinyxml2::PRESERVE_WHITESPACE);
-        if (x.LoadFile(programFile.string().c_str()) != tinyxml2::XML_SUCCESS)
+        if (!loadXmlFile(x, programFile.string()))
             continue;
         tinyxml2::XMLElement const* object = x.FirstChildElement("MPCVObject");
         tinyxml2::XMLElement const* program = object ? object->FirstChildElement("Program") : nullptr;

@@ -1,6 +1,7 @@
 #include "files/xpj/XpjLoad.h"
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -60,7 +61,9 @@ void recover(Project const& project, fs::path const& folder) {
     fs::path const parent = folder.parent_path();
     fs::path const projectFile = parent / (stem + ".xpj");
     std::string const tempName = fs::path(tempPathFor(projectFile.string(), ".tmp")).filename().string();
-    bool const tempThere = !stem.empty() && !findNoCase(parent.string(), tempName).empty();
+    std::string const tempFound = stem.empty() ? std::string() : findNoCase(parent.string(), tempName);
+    bool const tempThere = !tempFound.empty();
+    std::set<std::string> keep;
     for (Sample const& s : project.samples) {
         std::string fileName = fs::path(s.file).filename().string();
         if (s.file.empty() || fileName.empty())
@@ -68,6 +71,7 @@ void recover(Project const& project, fs::path const& folder) {
         // A downloaded project's names must not move files elsewhere.
         if (!singleName(fileName))
             continue;
+        keep.insert(foldFileName(fileName));
         std::string const file = (folder / fileName).string();
         std::string const backup = tempPathFor(file, ".orvl-old");
         if (!regularFile(backup))
@@ -83,6 +87,27 @@ void recover(Project const& project, fs::path const& folder) {
             }
         }
     }
+    if (!tempThere)
+        return;
+    // The old project stands again: the cut-off save's staged samples, its
+    // aside copies and its unfinished project file are of no use, and would
+    // lie on the card until the project's next save. Backups stay: one that no
+    // sample took back holds a file the save replaced.
+    std::vector<fs::path> staged;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string const n = it->path().filename().string();
+        bool const ours = n.size() >= 12 && (n.rfind(".orvl-stage-", 0) == 0 || n.rfind(".orvl-aside-", 0) == 0);
+        if (ours && !keep.count(foldFileName(n)) && isRegular(*it))
+            staged.push_back(it->path());
+    }
+    for (fs::path const& p : staged) {
+        std::error_code rec;
+        fs::remove(p, rec);
+    }
+    std::error_code tec;
+    if (fs::is_regular_file(parent / tempFound, tec))
+        fs::remove(parent / tempFound, tec);
 }
 
 using FolderIndex = std::unordered_map<std::string, std::string>;

@@ -11,6 +11,7 @@
 #include "files/WavHeader.h"
 #include "files/legacy/Snd.h"
 #include "platform/LittleEndian.h"
+#include "platform/RegularFile.h"
 
 namespace orvl {
 
@@ -106,7 +107,7 @@ bool sampleWavInPlace(Sample const& sample, SampleAudio const& audio, std::strin
 }
 
 bool sndToWav(std::string const& source, std::string const& destination) {
-    std::FILE* in = std::fopen(source.c_str(), "rb");
+    std::FILE* in = openRegularStream(source.c_str());
     if (!in)
         return false;
     snd::Layout layout;

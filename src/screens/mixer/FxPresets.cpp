@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <juce_graphics/juce_graphics.h>
 
 #include "files/EffectPreset.h"
+#include "files/InFile.h"
 #include "files/SafeWrite.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/SlotTexts.h"
@@ -35,13 +34,9 @@ bool readPreset(std::string const& path, std::string& text, std::string& error) 
         error = "the file is too large for a preset";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "the file could not be read";
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    InFile in(path);
+    text.clear();
+    if (!in || !in.readRest(text)) {
         error = "the file could not be read";
         return false;
     }

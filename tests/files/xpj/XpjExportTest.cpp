@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <random>
 
@@ -561,6 +562,99 @@ TEST_F(XpjSaveFaults, ASaveCutOffAnywhereLoadsAsTheOldOrTheNewWhole) {
         }
         if (WEXITSTATUS(status) == 3)
             break;  // the save ran to its end: every cut-off point was tried
+    }
+}
+
+TEST_F(XpjSaveFaults, ASaveCutOffInItsCommitLeavesNothingOfItAfterTheNextLoad) {
+    ORVL_SKIP_UNDER_EMULATION();
+    int cutInCommit = 0;
+    for (int k = 1;; ++k) {
+        putOldSaveBack();
+        pid_t const child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FaultyOps dying(k, true);
+            XpjExportSeams seams{&dying, {}};
+            std::string error;
+            bool const ok = exportXpj(r.project, loaded, xpj(), &error, nullptr, {}, nullptr, seams);
+            ::_exit(ok ? 3 : 4);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 3)
+            break;
+        if (!fs::exists(xpj() + ".tmp"))
+            continue;  // cut off before the project file was written, or after it was moved in
+        ++cutInCommit;
+        AudioPool back;
+        load(xpj(), back);
+        EXPECT_FALSE(fs::exists(xpj() + ".tmp")) << k;
+        auto files = folderBytes(data());
+        for (auto const& [n, b] : files)
+            EXPECT_FALSE(n.starts_with(".orvl-stage-") || n.starts_with(".orvl-aside-")) << k << ": " << n;
+        // A sample file the cut-off save added may stay (it belongs to no sample).
+        std::erase_if(files, [&](auto const& f) { return !oldData.count(f.first); });
+        EXPECT_TRUE(files == oldData) << k;
+    }
+    EXPECT_GT(cutInCommit, 0);
+}
+
+// A storage stand-in whose one operation fails with the given errno.
+class FullCardOps : public XpjFileOps {
+public:
+    FullCardOps(std::string op, int error) : op_(std::move(op)), error_(error) {}
+    bool copy(std::string const& from, std::string const& to) override {
+        return pass("copy") && XpjFileOps::copy(from, to);
+    }
+    bool writeSample(Sample const& s, SampleAudio const& a, std::string const& p, std::string const* src) override {
+        return pass("writeSample") && XpjFileOps::writeSample(s, a, p, src);
+    }
+    bool convertSnd(std::string const& from, std::string const& to) override {
+        return pass("convertSnd") && XpjFileOps::convertSnd(from, to);
+    }
+    bool writeProjectFile(std::string const& path, std::string const& text) override {
+        return pass("writeProjectFile") && XpjFileOps::writeProjectFile(path, text);
+    }
+
+private:
+    bool pass(char const* op) {
+        if (op_ != op)
+            return true;
+        errno = error_;
+        return false;
+    }
+    std::string op_;
+    int error_;
+};
+
+TEST_F(XpjSaveFaults, AFullCardIsSaidAfterTheMessageOfTheFailedWrite) {
+    struct Case {
+        char const* op;
+        int error;
+        std::string want;
+    } const cases[] = {
+        {"writeSample", ENOSPC, ": the card is full"},
+        {"writeProjectFile", ENOSPC, "Cannot write project file: the card is full"},
+        {"writeSample", EIO, ""},
+        {"writeProjectFile", EIO, "Cannot write project file"},
+    };
+    for (Case const& c : cases) {
+        putOldSaveBack();
+        FullCardOps full(c.op, c.error);
+        std::string error;
+        EXPECT_FALSE(exportXpj(r.project, loaded, xpj(), &error, nullptr, {}, nullptr, {&full, {}})) << c.op;
+        if (std::string(c.op) == "writeSample") {
+            // "Cannot write sample " and the stem of the first sample written.
+            EXPECT_EQ(error.rfind("Cannot write sample ", 0), 0u) << error;
+            std::string const stem = error.substr(20, error.size() - 20 - c.want.size());
+            EXPECT_EQ(error, "Cannot write sample " + stem + c.want);
+            EXPECT_TRUE(stem == "A" || stem == "B" || stem == "C" || stem == "D") << error;
+        } else {
+            EXPECT_EQ(error, c.want);
+        }
+        EXPECT_TRUE(test::readBytes(xpj()) == oldXpj) << c.op;
+        EXPECT_TRUE(folderBytes(data()) == oldData) << c.op;
     }
 }
 
