@@ -360,13 +360,33 @@ void RemoteServer::applySwitches(bool control, bool stream, std::string const& a
     frameCv_.notify_all();
     if (started_)
         return;
-    bool const up = start(addr, kPort, cardDir, logPath, external);
+    std::string host;
+    int port = kPort;
+    splitAddress(addr, host, port);
+    bool const up = start(host, port, cardDir, logPath, external);
     if (!up) {
         char line[256];
-        std::snprintf(line, sizeof line, "[orvelin] remote: %s:7171 not up yet (%s) - retrying every 2 s\n", addr.c_str(),
-                      std::strerror(errno));
+        std::snprintf(line, sizeof line, "[orvelin] remote: %s:%d not up yet (%s) - retrying every 2 s\n", host.c_str(),
+                      port, std::strerror(errno));
         say(line);
     }
+}
+
+void RemoteServer::splitAddress(std::string const& text, std::string& host, int& port) {
+    host = text;
+    port = kPort;
+    std::size_t const colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return;
+    std::string const digits = text.substr(colon + 1);
+    auto const digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), digit))
+        return;
+    int const value = std::stoi(digits);
+    if (value > 65535)
+        return;
+    host = text.substr(0, colon);
+    port = value;
 }
 
 void RemoteServer::loop() {

@@ -55,6 +55,7 @@ public:
                std::string const& external);
     // Stores the two switches, wakes the streams and, on the first call,
     // starts the server at addr (logging where it listens or that it retries).
+    // addr may end in ":port"; without one the server takes kPort.
     void applySwitches(bool control, bool stream, std::string const& addr, std::string const& cardDir,
                        std::string const& logPath, std::string const& external);
     void loop();
@@ -69,6 +70,9 @@ public:
     static bool urlDecode(std::string const& in, std::string& out);
     static std::string lower(std::string s);
     static std::string jsonStr(std::string const& s);
+    // Splits "host:port" (a decimal port up to 65535, 0 for a free one); any other
+    // text is all host, with kPort.
+    static void splitAddress(std::string const& text, std::string& host, int& port);
 
     // Queues a job and waits for its answer up to waitMs; the answers
     // "\x01timeout" and "\x01stopped" come from here.
@@ -225,7 +229,8 @@ bool receiveToFile(int fd, std::uint64_t length, std::string const& path, std::u
 // Appends the whole file to out; nothing when it cannot be opened.
 void appendFile(char const* path, std::string& out);
 
-// The server's default address: ORVL_REMOTE_ADDR when set and not empty;
+// The server's default address: ORVL_REMOTE_ADDR when set and not empty (it may
+// carry ":port", which a run beside another one uses: ":0" takes a free port);
 // headless, 127.0.0.1; on the unit the IPv4 address of the interface the
 // gadget's network function names (empty while it has none).
 std::string remoteAddress();

@@ -31,6 +31,10 @@ inline std::string readAll(std::string const& path) {
     return s.str();
 }
 
+// The address every run's remote server takes unless the test gives its own: a free port, so runs
+// side by side, and a program already running on the machine, never meet.
+inline constexpr char const* kRunRemoteAddr = "127.0.0.1:0";
+
 // One run of the program: its environment (ORVL_* and ALSA_* of the test's own are dropped first),
 // its log, its exit.
 class ChildRun {
@@ -49,6 +53,8 @@ public:
         }
         for (auto const& [k, v] : env)
             vars.push_back(k + "=" + v);
+        if (env.count("ORVL_REMOTE_ADDR") == 0)
+            vars.push_back(std::string("ORVL_REMOTE_ADDR=") + kRunRemoteAddr);
         std::vector<char*> envp;
         for (auto& v : vars)
             envp.push_back(v.data());
@@ -81,6 +87,26 @@ public:
     bool waitForLine(std::string const& text) {
         waitUntil([&] { return log().find(text) != std::string::npos || exited(); });
         return log().find(text) != std::string::npos;
+    }
+    // The port the remote server says it listens on at addr, once that line is whole; 0 when
+    // the program ended without it.
+    int remotePort(std::string const& addr = "127.0.0.1") {
+        std::string const line = "[orvelin] remote: listening on http://" + addr + ":";
+        std::string digits;
+        auto whole = [&] {
+            std::string const text = log();
+            std::size_t const at = text.find(line);
+            std::size_t const end = at == std::string::npos ? at : text.find('\n', at);
+            if (end == std::string::npos)
+                return false;
+            digits = text.substr(at + line.size(), end - at - line.size());
+            return true;
+        };
+        waitUntil([&] { return whole() || exited(); });
+        if (!whole() || digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        return std::stoi(digits);
     }
     bool exited() {
         if (done_)

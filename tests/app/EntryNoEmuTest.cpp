@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +11,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,7 +27,16 @@
 namespace orvl::test {
 namespace {
 
-using namespace std::chrono_literals;
+// The frames a headless run presents before its main loop runs: the splash and the first render.
+constexpr unsigned long long kStartFrames = 2;
+
+// Waits until the run's screen.png holds a frame its main loop drew (the count the display writes
+// beside the picture has passed the start's frames); false when the program ended first.
+bool waitForLoopFrame(ChildRun& run, std::string const& folder) {
+    auto drawn = [&] { return std::strtoull(readAll(folder + "/screen.frames").c_str(), nullptr, 10) > kStartFrames; };
+    waitUntil([&] { return drawn() || run.exited(); });
+    return drawn();
+}
 
 TEST(EntryRun, PlayFromThePanelLightsPlayAndLoopsTheSampleUntilTheStopSignal) {
     TempDir dir;
@@ -68,7 +75,8 @@ TEST(EntryRun, PlayFromThePanelLightsPlayAndLoopsTheSampleUntilTheStopSignal) {
         for (ssize_t n; (n = ::read(lights, bytes, sizeof bytes)) > 0;)
             seen.append(bytes, static_cast<std::size_t>(n));
     };
-    std::this_thread::sleep_for(200ms);
+    // The main loop's first pass sends its lights before it draws: those go before PLAY is pressed.
+    ASSERT_TRUE(waitForLoopFrame(run, folder)) << run.log();
     readLights();
     seen.clear();
     int const panel = ::open((folder + "/panel").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -147,7 +155,7 @@ TEST(EntryRun, PowerKeyAsksAndShutDownEndsWithStatusZeroAfterThePreparation) {
     // The log where the unit's launcher keeps it, so the preparation copies it to the card.
     ChildRun run(folder, env, {folder + "/" + kDemoFile}, folder + "/root/tmp/orvelin.log");
     ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitForLoopFrame(run, folder)) << run.log();
     std::string const idle = waitForShot(folder, [](std::string const&) { return true; });
     ASSERT_FALSE(idle.empty());
 
@@ -187,7 +195,7 @@ TEST(EntryRun, PadsAndTheEncoderThroughThePanelReachTheSoundAndTheScreen) {
     ASSERT_TRUE(writeDemoProject(folder, error)) << error;
     ChildRun run(folder, headlessEnv(folder), {folder + "/" + kDemoFile});
     ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitForLoopFrame(run, folder)) << run.log();
     std::string const idle = waitForShot(folder, [](std::string const&) { return true; });
     ASSERT_TRUE(panel(folder, "pad 1 127"));
     ASSERT_TRUE(panel(folder, "pad 2 127"));  // a pad with no sample stays silent
@@ -310,7 +318,7 @@ TEST(EntryRun, ARefusedPluginFileEndsTheStartWithTheMessageOpen) {
                               "[orvelin] plugins: 1 not loaded, listed on the screen\n",
                               "[orvelin] entering event loop\n"}))
         << log;
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitForLoopFrame(run, folder)) << run.log();
     std::string const shown = waitForShot(folder, [](std::string const&) { return true; });
     ASSERT_TRUE(panel(folder, "soft3"));  // OK
     EXPECT_NE(waitForShot(folder, [&](std::string const& s) { return s != shown; }), shown) << "OK left the message up";

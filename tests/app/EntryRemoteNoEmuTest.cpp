@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,17 +22,17 @@
 namespace orvl::test {
 namespace {
 
-// One request to the program's server; the whole reply ("" when nothing listens).
-std::string ask(std::string const& method, std::string const& target, std::string const& body = {}) {
+// One request to the program's server at the port; the whole reply ("" when nothing listens).
+std::string askAt(int port, std::string const& method, std::string const& target, std::string const& body = {}) {
     int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_port = htons(7171);
+    sa.sin_port = htons(static_cast<std::uint16_t>(port));
     ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
     std::string reply;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
-        std::string const request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1:7171\r\nContent-Length: " +
-                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::string const request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         char buf[65536];
         for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
@@ -75,8 +76,12 @@ TEST(RemoteRun, KeysTheScreenTheTraceAndAReloadThroughTheServer) {
     auto env = headlessEnv(folder);
     env["ORVL_REMOTE"] = "1";
     ChildRun run(folder, env, {folder + "/" + kDemoFile});
-    ASSERT_TRUE(run.waitForLine("[orvelin] remote: listening on http://127.0.0.1:7171\n")) << run.log();
+    int const port = run.remotePort();
+    ASSERT_NE(port, 0) << run.log();
     ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
+    auto ask = [port](std::string const& method, std::string const& target, std::string const& body = {}) {
+        return askAt(port, method, target, body);
+    };
     EXPECT_EQ(bodyOf(ask("GET", "/status")), "{\"control\":true,\"stream\":true}\n");
 
     // The picture is the frame the display shows.

@@ -25,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-constexpr char const* kPage = "http://127.0.0.1:7171/";
-
 // A checksum of the displayed screen picture's pixels in rows [top, bottom), or -1 before it is drawn.
 constexpr char const* kPictureSum = R"js(
   const img = document.getElementById(arguments[0]);
@@ -126,7 +124,9 @@ TEST_F(RemotePage, EveryTabWorksInChromium) {
     // The log where the unit keeps it, so the system tab shows it.
     fs::create_directories(folder + "/root/tmp");
     ChildRun run(folder, env, {folder + "/" + kDemoFile}, folder + "/root/tmp/orvelin.log");
-    ASSERT_TRUE(run.waitForLine("[orvelin] remote: listening on http://127.0.0.1:7171\n")) << run.log();
+    int const port = run.remotePort();
+    ASSERT_NE(port, 0) << run.log();
+    std::string const page = "http://127.0.0.1:" + std::to_string(port) + "/";
     ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
     int const lights = ::open((folder + "/panel-lights").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(lights, 0);
@@ -138,7 +138,7 @@ TEST_F(RemotePage, EveryTabWorksInChromium) {
                     {{"cmd", "Emulation.setDeviceMetricsOverride"},
                      {"params", {{"width", 1280}, {"height", 800}, {"deviceScaleFactor", 1}, {"mobile", false}}}});
     ASSERT_EQ(driver->lastStatus(), 200);
-    driver->go(std::string(kPage) + "#screen");
+    driver->go(page + "#screen");
 
     phase("screen");
     // Screen: the picture is the frame /screen gives now (the Main screen stands still before PLAY).

@@ -65,6 +65,25 @@ TEST(RemoteUtilities, NumbersSaturateAndTheStreamScaleIsHeldToOneToFour) {
         EXPECT_EQ(RemoteServer::streamScale(c.target), c.scale) << c.target;
 }
 
+TEST(RemoteUtilities, AnAddressMayCarryItsPortAndOtherwiseTakesTheDefault) {
+    struct Case {
+        char const* text;
+        char const* host;
+        int port;
+    };
+    for (Case const& c : {Case{"127.0.0.1", "127.0.0.1", 7171}, Case{"127.0.0.1:0", "127.0.0.1", 0},
+                          Case{"127.0.0.1:8080", "127.0.0.1", 8080}, Case{"127.0.0.1:65535", "127.0.0.1", 65535},
+                          Case{"127.0.0.1:65536", "127.0.0.1:65536", 7171}, Case{"127.0.0.1:", "127.0.0.1:", 7171},
+                          Case{"127.0.0.1:80a", "127.0.0.1:80a", 7171}, Case{"127.0.0.1:123456", "127.0.0.1:123456", 7171},
+                          Case{"", "", 7171}, Case{":9000", "", 9000}}) {
+        std::string host = "stale";
+        int port = -1;
+        RemoteServer::splitAddress(c.text, host, port);
+        EXPECT_EQ(host, c.host) << c.text;
+        EXPECT_EQ(port, c.port) << c.text;
+    }
+}
+
 TEST(RemoteCore, HeadsUpToTheLimitAreServedAndOneByteMoreIsRefused) {
     ServerRig rig;
     ASSERT_TRUE(rig.started) << rig.log;
@@ -180,6 +199,40 @@ TEST(RemoteCore, ABindThatFailsIsLoggedOnceAndRetriedUntilTheAddressIsThere) {
     EXPECT_TRUE(waitUntil([&] { return logged().find("[orvelin] remote: listening on http://127.0.0.1:") != std::string::npos; }));
     Client c(server->port_);
     EXPECT_TRUE(c.ok());
+    server->stop();
+}
+
+// A run beside another one that holds the default port: its address with ":0" listens on a
+// free port and says which; a taken port is retried like an absent address.
+TEST(RemoteCore, AnAddressWithPortZeroListensOnAFreePortAndLogsIt) {
+    std::mutex m;
+    std::string log;
+    auto logTo = [&](std::string const& line) {
+        std::lock_guard<std::mutex> hold(m);
+        log += line;
+    };
+    auto logged = [&] {
+        std::lock_guard<std::mutex> hold(m);
+        return log;
+    };
+    auto server = RemoteServer::create();
+    server->log_ = logTo;
+    server->applySwitches(true, false, "127.0.0.1:0", "", "", "");
+    ASSERT_TRUE(server->listenFd_.load() >= 0) << logged();
+    int const port = server->port_;
+    EXPECT_NE(port, 0);
+    EXPECT_EQ(logged(), "[orvelin] remote: listening on http://127.0.0.1:" + std::to_string(port) + "\n");
+    Client c(port);
+    EXPECT_TRUE(c.ok());
+
+    auto second = RemoteServer::create();
+    std::string secondLog;
+    second->log_ = [&](std::string const& line) { secondLog += line; };
+    std::string const taken = "127.0.0.1:" + std::to_string(port);
+    second->applySwitches(true, false, taken, "", "", "");
+    EXPECT_EQ(second->listenFd_.load(), -1);
+    EXPECT_EQ(secondLog.rfind("[orvelin] remote: " + taken + " not up yet (", 0), 0u) << secondLog;
+    second->stop();
     server->stop();
 }
 

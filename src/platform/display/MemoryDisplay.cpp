@@ -31,6 +31,7 @@ bool MemoryDisplay::open() {
     flipPending_ = false;
     shotDue_ = false;
     shotWritten_ = false;
+    presented_ = 0;
     return true;
 }
 
@@ -47,6 +48,7 @@ void MemoryDisplay::present(juce::Image const& image) {
             flipPending_ = true;
     }
     front_ = back;
+    ++presented_;
     shotDue_ = true;
     std::uint64_t const now = clock_.nowMicros();
     if (!shotWritten_ || now - lastShotMicros_ >= kShotIntervalMicros) {
@@ -113,11 +115,24 @@ bool MemoryDisplay::writeShot() {
     }
     if (ok && std::rename(temp.c_str(), final.c_str()) != 0)
         ok = false;
-    if (!ok) {
+    std::string failed = final;
+    if (!ok)
         std::remove(temp.c_str());
-        if (!shotFailing_)  // once, not ten times a second
-            std::fprintf(stderr, "[orvelin] display: could not write %s\n", final.c_str());
+    // After the picture: a count a reader sees is never ahead of the picture it reads next.
+    if (ok) {
+        failed = framesPath();
+        std::string const framesTemp = failed + ".tmp";
+        std::FILE* f = std::fopen(framesTemp.c_str(), "w");
+        ok = f != nullptr && std::fprintf(f, "%llu\n", static_cast<unsigned long long>(presented_)) > 0;
+        if (f != nullptr && std::fclose(f) != 0)
+            ok = false;
+        if (ok && std::rename(framesTemp.c_str(), failed.c_str()) != 0)
+            ok = false;
+        if (!ok)
+            std::remove(framesTemp.c_str());
     }
+    if (!ok && !shotFailing_)  // once, not ten times a second
+        std::fprintf(stderr, "[orvelin] display: could not write %s\n", failed.c_str());
     shotFailing_ = !ok;
     return ok;
 }

@@ -4,7 +4,9 @@
 // asked while one is pending is refused, as the kernel does), and the front
 // buffer written as "screen.png" in the run folder, through a temporary
 // name, at most every 100 ms after presents (a frame shown sooner is written
-// by a later idle pass) and at close.
+// by a later idle pass) and at close. Beside it "screen.frames" holds the
+// number of frames presented up to the one in the shot, so a reader can wait
+// for a given frame instead of for time.
 
 #include "platform/Clock.h"
 #include "platform/display/Display.h"
@@ -42,6 +44,7 @@ public:
     // The word at x, y of buffer 0 or 1.
     std::uint32_t pixel(int buffer, int x, int y) const;
     std::string shotPath() const { return folder_ + "/screen.png"; }
+    std::string framesPath() const { return folder_ + "/screen.frames"; }
 
 private:
     bool writeShot();
@@ -58,6 +61,7 @@ private:
     bool shotWritten_ = false;
     bool shotFailing_ = false;
     std::uint64_t lastShotMicros_ = 0;
+    std::uint64_t presented_ = 0;  // frames presented since open
 };
 
 }  // namespace orvl

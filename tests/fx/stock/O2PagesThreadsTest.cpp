@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "OwnEffectKit.h"
@@ -54,7 +56,15 @@ INSTANTIATE_TEST_SUITE_P(Every, O2PagesThreads,
                                            &orvl_effect_stock_flanger, &orvl_effect_stock_phaser,
                                            &orvl_effect_stock_freq_shift, &orvl_effect_stock_freq_shifter_classic,
                                            &orvl_effect_stock_pitch_shifter, &orvl_effect_stock_talk_box,
-                                           &orvl_effect_stock_half_speed));
+                                           &orvl_effect_stock_half_speed),
+                         [](::testing::TestParamInfo<EffectDef const* (*)()> const& info) {
+                             // The effect's id, stable from build to build, in the letters a test name takes.
+                             std::string name = info.param()->id;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace orvl::fx::test

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <poll.h>
@@ -113,36 +116,56 @@ TEST(Display, ScreenShotAtMostEvery100msAndAtClose) {
         juce::Image const i = shot();
         return i.isValid() ? i.getPixelAt(7, 5).getARGB() & 0xffffffu : 0xdeadu;
     };
+    // The count beside the shot: which frame since open the picture is.
+    auto frames = [&] {
+        std::ifstream in(d.framesPath());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
     struct Step {
         std::uint64_t advanceMs;
         std::uint32_t colour;
         std::uint32_t wantShown;
+        char const* wantFrames;
     };
     Step const steps[] = {
-        {0, 0x112233, 0x112233},   // the first present is written at once
-        {50, 0x445566, 0x112233},  // too soon
-        {49, 0x778899, 0x112233},
-        {1, 0xaabbcc, 0xaabbcc},  // 100 ms after the last shot
-        {30, 0xddeeff, 0xaabbcc},
+        {0, 0x112233, 0x112233, "1\n"},   // the first present is written at once
+        {50, 0x445566, 0x112233, "1\n"},  // too soon
+        {49, 0x778899, 0x112233, "1\n"},
+        {1, 0xaabbcc, 0xaabbcc, "4\n"},  // 100 ms after the last shot
+        {30, 0xddeeff, 0xaabbcc, "4\n"},
     };
+    EXPECT_FALSE(fs::exists(d.framesPath())) << "no count before a shot";
     for (Step const& s : steps) {
         clock.advanceMillis(s.advanceMs);
         d.present(filled(juce::Image::RGB, 8, 6, juce::Colour(0xff000000 | s.colour)));
         d.handleEvent();
         EXPECT_EQ(shown(), s.wantShown) << std::hex << s.colour;
+        EXPECT_EQ(frames(), s.wantFrames) << std::hex << s.colour;
     }
     // The last frame of a burst reaches the shot once the interval has passed, with no new present.
     clock.advanceMillis(69);
     d.idle();
     EXPECT_EQ(shown(), 0xaabbccu);
+    EXPECT_EQ(frames(), "4\n");
     clock.advanceMillis(1);
     d.idle();
     EXPECT_EQ(shown(), 0xddeeffu);
+    EXPECT_EQ(frames(), "5\n");
     d.close();
     EXPECT_EQ(shown(), 0xddeeffu) << "the last frame at close";
+    EXPECT_EQ(frames(), "5\n");
     EXPECT_EQ(shot().getWidth(), 8);
     EXPECT_EQ(shot().getHeight(), 6);
     EXPECT_FALSE(fs::exists(d.shotPath() + ".tmp"));
+    EXPECT_FALSE(fs::exists(d.framesPath() + ".tmp"));
+    // A display opened again counts from its own first frame.
+    ASSERT_TRUE(d.open());
+    clock.advanceMillis(200);
+    d.present(filled(juce::Image::RGB, 8, 6, juce::Colour(0xff010203)));
+    EXPECT_EQ(frames(), "1\n");
+    d.close();
 }
 
 TEST(Display, AMissingRunFolderCostsOnlyTheShot) {
