@@ -328,6 +328,8 @@ public:
     void setFlexSettings(bool tc, bool loop, float amount);
     // The loaded preset bank, or null.
     std::array<flex::Preset, flex::Processor::kPatterns> const* flexBank() const { return flexBank_.get(); }
+    // The bank's patterns for a render to hold while it runs on its own thread, or null. Under the UI lock.
+    std::shared_ptr<flex::Preset const> flexPatterns() const;
     // What the Flex Beat screen sees of the App.
     FlexBeatHost& flexHost();
     // Step Edit's name of pattern n: the preset's shown name, or n + 1 without a bank.
@@ -336,7 +338,8 @@ public:
 private:
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
-    std::unique_ptr<std::array<flex::Preset, flex::Processor::kPatterns>> flexBank_;  // the engine reads it
+    // The engine reads it; a render holds its own reference.
+    std::shared_ptr<std::array<flex::Preset, flex::Processor::kPatterns> const> flexBank_;
     std::unique_ptr<FlexBeatHost> flexHost_;
 
 public:

@@ -25,9 +25,7 @@ void silenceTrackVoices(Sampler& sampler, std::uint32_t trackId) {
     for (Voice& v : sampler.voices)
         if (v.active && v.owner == trackId) {
             v.active = false;
-            if (v.stretcher)
-                v.stretcher->inUse = false;  // back to the pool, or later warp pads would have to resample
-            v.stretcher = nullptr;
+            v.releaseStretcher();  // back to the pool, or later warp pads would have to resample
         }
 }
 

@@ -54,7 +54,7 @@ FlexBeatHost& App::flexHost() {
 void App::openFlexBeat() {
     ReadLock hold(locks_);
     if (!flexBank_) {
-        auto bank = std::make_unique<FlexBank>();
+        auto bank = std::make_shared<FlexBank>();
         if (loadFlexBank(stockXpjSkeletonPath(), *bank)) {
             std::optional<RenderLock> render;
             if (asyncEngine_)
@@ -66,6 +66,12 @@ void App::openFlexBeat() {
     IScreen* const top = topScreen();
     if (!top || top->id() != ScreenId::flexBeat)
         pushScreen(std::make_unique<FlexBeatScreenA>(host(), flexHost()));
+}
+
+std::shared_ptr<flex::Preset const> App::flexPatterns() const {
+    if (!flexBank_)
+        return nullptr;
+    return {flexBank_, flexBank_->data()};
 }
 
 std::string App::flexPresetName(int n) const {

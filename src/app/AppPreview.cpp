@@ -15,6 +15,7 @@ void installPreviewCalls(App& app) {
     c.rate = [&app] { return app.engineRate.load(std::memory_order_relaxed); };
     c.muteType = [&app] { return app.muteType; };
     c.flex = &app.sampler().flex;
+    c.flexPatterns = [&app] { return app.flexPatterns(); };
 }
 
 void startSavePreview(App& app, OverlayModel const& model, std::vector<int> const& songs) {

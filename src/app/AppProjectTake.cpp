@@ -107,7 +107,7 @@ void App::landLoopTake(SampleAudio audio, int pad) {
         for (Voice& v : app.sampler_.voices)
             if (v.active && v.serial > before && v.programId == prog->id && v.note == take.pad && !skipAhead(v, frames)) {
                 v.active = false;
-                v.stretcher = nullptr;
+                v.releaseStretcher();
             }
     });
     notify("Sample kept", name);

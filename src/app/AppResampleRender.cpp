@@ -21,6 +21,7 @@ void App::addResampleRenderOpener() {
         source.muteType = muteType;
         source.tails = mixdownTails;
         source.flex = &sampler_.flex;
+        source.flexPatterns = flexPatterns();
         return source;
     };
     host().screens().set(ScreenId::render, [this](ScreenHost& host, OpenArgs const& args) {

@@ -167,7 +167,8 @@ std::vector<Sequence const*> mixdownSequences(Project const& project, Sequence c
 
 bool mixdownSong(Project& project, AudioPool const& pool, int song, double tempo, unsigned rate, SampleAudio& out,
                  unsigned long expectedFrames, std::atomic<float>* progress, std::atomic<bool> const* cancel,
-                 TrackMuteType muteType, bool tails, int soloReturn, flex::Processor const* flexFrom) {
+                 TrackMuteType muteType, bool tails, int soloReturn, flex::Processor const* flexFrom,
+                 flex::Preset const* flexPatterns) {
     if (song < 0 || static_cast<std::size_t>(song) >= project.songs.size() || rate == 0)
         return false;
     Song const& s = project.songs[static_cast<std::size_t>(song)];
@@ -206,8 +207,8 @@ bool mixdownSong(Project& project, AudioPool const& pool, int song, double tempo
         engine.flexSwitch[1].store(flexFrom->loop.load(std::memory_order_relaxed), std::memory_order_relaxed);
         engine.flexAmount.store(flexFrom->mix.load(std::memory_order_relaxed), std::memory_order_relaxed);
         engine.flexSlot[0].store(flexFrom->shown.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        engine.flex.patterns = flexFrom->patterns;
     }
+    engine.flex.patterns = flexPatterns;
     MixdownSink sink(engine, project);
     sink.muteType = muteType;
 

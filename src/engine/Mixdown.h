@@ -54,10 +54,14 @@ std::vector<Sequence const*> mixdownSequences(Project const& project, Sequence c
 
 // Renders song `song` of the project into `out` (2 channels at `rate`);
 // false on a song it cannot play, on cancel, and leaves `out` untouched
-// when the song cannot be played at all.
+// when the song cannot be played at all. Flex Beat's settings are read from
+// `flex` (through its atomics) and its patterns from `flexPatterns`, which
+// the caller keeps alive: never the live processor's pointer, which the UI
+// may replace while the render runs.
 bool mixdownSong(Project& project, AudioPool const& pool, int song, double tempo, unsigned rate, SampleAudio& out,
                  unsigned long expectedFrames, std::atomic<float>* progress, std::atomic<bool> const* cancel,
-                 TrackMuteType muteType, bool tails, int soloReturn, flex::Processor const* flex);
+                 TrackMuteType muteType, bool tails, int soloReturn, flex::Processor const* flex,
+                 flex::Preset const* flexPatterns = nullptr);
 
 // One hit of a drum pad, dry and centred (its own inserts with includeEffects).
 bool flattenPad(Project project, AudioPool const& pool, unsigned programId, int pad, bool includeEffects,

@@ -78,7 +78,8 @@ void previewRender(PreviewJob& job, PreviewSource& source) {
         auto const rate = static_cast<unsigned>(job.rate > 0 ? job.rate : 44100);
         bool const rendered =
             mixdownSong(source.project, *source.pool, source.song, source.tempo, rate, audio, source.expectedFrames,
-                        &job.progress, &job.cancel, source.muteType, true, -1, source.flex);
+                        &job.progress, &job.cancel, source.muteType, true, -1, source.flex,
+                        source.flexPatterns.get());
         std::uint64_t const frames = audio.data.size() / 2;
         if (!rendered || frames == 0 || job.cancel.load(std::memory_order_acquire))
             return false;
@@ -113,7 +114,8 @@ void resampleRender(ResampleState& state, ResamplePlan const& plan, ResampleSour
         auto const cancelled = [&] { return state.cancel.load(std::memory_order_acquire); };
         auto const render = [&](Project copy, int solo, SampleAudio& into) {
             return mixdownSong(copy, pool, plan.song, plan.tempo, source.rate, into, frames, &state.progress,
-                               &state.cancel, source.muteType, source.tails, solo, source.flex);
+                               &state.cancel, source.muteType, source.tails, solo, source.flex,
+                               source.flexPatterns.get());
         };
         auto const listAt = [](auto const& lists, std::size_t i) {
             return i < lists.size() ? lists[i] : std::vector<std::int32_t>{};

@@ -38,6 +38,8 @@ struct PreviewSource {
     unsigned long expectedFrames = 0;
     TrackMuteType muteType = 0;
     flex::Processor const* flex = nullptr;  // the live one, read through its atomics
+    // The patterns the render plays, held by it: the live processor's may be replaced meanwhile.
+    std::shared_ptr<flex::Preset const> flexPatterns;
 };
 
 // The preview render thread: renders the song with tails and writes it as a
@@ -82,6 +84,7 @@ struct ResampleSource {
     TrackMuteType muteType = 0;
     bool tails = true;
     flex::Processor const* flex = nullptr;
+    std::shared_ptr<flex::Preset const> flexPatterns;  // as the preview's
 };
 
 // The resample render thread: every result of the plan, evened out to one

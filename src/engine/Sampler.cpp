@@ -90,9 +90,7 @@ void Sampler::stopAll() noexcept {
     stopAllCount.fetch_add(1, std::memory_order_relaxed);
     for (Voice& v : voices) {
         v.active = false;
-        if (v.stretcher)
-            v.stretcher->inUse = false;
-        v.stretcher = nullptr;
+        v.releaseStretcher();
     }
     waiting.clear();  // the records hold no shared text: nothing is freed here
     for (auto& [id, bus] : instBuses)
@@ -1205,9 +1203,7 @@ void Sampler::killAudition() noexcept {
         if (v.owner == Voice::kNoOwner && v.active) {
             v.audio = nullptr;
             v.active = false;
-            if (v.stretcher)
-                v.stretcher->inUse = false;
-            v.stretcher = nullptr;
+            v.releaseStretcher();
         }
 }
 

@@ -450,7 +450,6 @@ private:
     Sample const* findSample(std::uint32_t id) noexcept;
     void limitPolyphony(std::uint32_t owner, std::uint32_t programId, int limit, bool sameNote,
                         unsigned short note, std::uint16_t tag) noexcept;
-    void chokeVoices(std::uint32_t owner, std::uint32_t programId, int note, bool byGroup, std::int32_t group) noexcept;
     // Pan law, a 5 ms mute ramp toward `target`, sends; the block's output peak.
     // With `sides` the left and right peaks too.
     float mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain, bool& gainSet,

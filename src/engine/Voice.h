@@ -180,6 +180,9 @@ struct Voice {
                unsigned outRate, unsigned short key, unsigned programId, std::uint64_t serial,
                PlayRegion const& region, LoopMode loopMode, bool padBus, float tune, float cutoffIn,
                float attackIn, float decayIn, WarpPlay const* warp) noexcept;
+    // Hands a lent stretcher back to the sampler's pool; a voice cleared
+    // without it would keep its unit from every later warp.
+    void releaseStretcher() noexcept;
     // Live: sounding and not on its way out.
     bool live() const noexcept {
         return active && ampEnv.stage != AmpEnv::Release && fadeLeft < 0 && chokeAt < 0 && releaseAt < 0;

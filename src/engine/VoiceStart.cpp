@@ -39,13 +39,17 @@ EnvTimes adTimes(Envelope const& e, EnvTimes t, double playSec, float& sustain, 
 
 }  // namespace
 
+void Voice::releaseStretcher() noexcept {
+    if (stretcher)
+        stretcher->inUse = false;
+    stretcher = nullptr;
+}
+
 bool Voice::startLayer(SampleAudio const& in, Layer const& layer, Pad const& pad, unsigned char vel, int pitchNote,
                   unsigned rateOut, unsigned short key, unsigned program, std::uint64_t hitSerial,
                   PlayRegion const& region, LoopMode mode, bool padBus, float tune, float cutoffIn, float attackIn,
                   float decayIn, WarpPlay const* warp) noexcept {
-    if (stretcher)
-        stretcher->inUse = false;  // a stolen slot hands its unit back to the pool
-    stretcher = nullptr;
+    releaseStretcher();  // a stolen slot hands its unit back to the pool
     sampleId = layer.sample;
     velocity = vel;
     note = tag = key;

@@ -55,6 +55,15 @@ ClapEvents::ClapEvents(std::size_t capacity)
         auto const* self = static_cast<ClapEvents const*>(l->ctx);
         return i < self->count_ ? reinterpret_cast<clap_event_header_t const*>(self->slot(i)) : nullptr;
     };
+    takenList_.ctx = this;
+    takenList_.size = [](clap_input_events_t const* l) {
+        return static_cast<std::uint32_t>(static_cast<ClapEvents const*>(l->ctx)->taken_);
+    };
+    takenList_.get = [](clap_input_events_t const* l, std::uint32_t i) -> clap_event_header_t const* {
+        auto const* self = static_cast<ClapEvents const*>(l->ctx);
+        return i < self->taken_ ? reinterpret_cast<clap_event_header_t const*>(self->swap_.data() + i * kSlotBytes)
+                                : nullptr;
+    };
 }
 
 clap_event_header_t ClapEvents::header(std::size_t i) const { return read<clap_event_header_t>(slot(i)); }
@@ -159,6 +168,32 @@ void ClapEvents::prepare(std::uint32_t frames) {
     }
 }
 
+bool ClapEvents::holdsValues() const {
+    for (std::size_t i = 0; i < count_; ++i) {
+        clap_event_header_t const h = header(i);
+        if (h.space_id == CLAP_CORE_EVENT_SPACE_ID && h.type == CLAP_EVENT_PARAM_VALUE)
+            return true;
+    }
+    return false;
+}
+
+clap_input_events_t const* ClapEvents::takeValues() {
+    taken_ = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        clap_event_header_t const h = header(i);
+        if (h.space_id == CLAP_CORE_EVENT_SPACE_ID && h.type == CLAP_EVENT_PARAM_VALUE) {
+            std::memcpy(swap_.data() + taken_++ * kSlotBytes, slot(i), kSlotBytes);
+        } else {
+            if (kept != i)
+                std::memmove(slot(kept), slot(i), kSlotBytes);
+            ++kept;
+        }
+    }
+    count_ = kept;
+    return &takenList_;
+}
+
 void ClapEvents::toMidi() { notesToMidi(bytes_.data(), count_, kSlotBytes); }
 
 // ---- the running instance ---------------------------------------------------
@@ -204,6 +239,7 @@ std::unique_ptr<ClapFx> ClapFx::create(FxPlugin const& plugin, double sampleRate
     fx->ports = std::make_unique<PortScratch>();
     PortScratch::setup(*fx->ports, instance, static_cast<unsigned>(maxFrames));
     fx->notesAsMidi = plugin.instrument && wantsMidi(instance);
+    fx->params_ = pluginExtension<clap_plugin_params_t>(instance, CLAP_EXT_PARAMS);
     bool const ok = instance->activate && instance->activate(instance, sampleRate, 1, static_cast<std::uint32_t>(maxFrames));
     if (notice)
         notice(plugin.name, true);
@@ -255,6 +291,9 @@ void ClapFx::process(float* left, float* right, int frames, SongPos const& pos, 
         passBlock(left, right, frames);
         return;
     }
+    // The values a new instance starts with go ahead of its first block: a value in a block
+    // whose transport plays reads as automation, which a parameter may not allow.
+    bool const stoppedFirst = !valuesSent && sendFirstValues();
     if (!processing) {
         processing = instance->start_processing && instance->start_processing(instance);
         if (!processing) {
@@ -262,6 +301,7 @@ void ClapFx::process(float* left, float* right, int frames, SongPos const& pos, 
             return;
         }
     }
+    valuesSent = true;
     auto const start = std::chrono::steady_clock::now();
     events->prepare(static_cast<std::uint32_t>(std::min(frames, maxFrames_)));
     if (notesAsMidi)
@@ -284,6 +324,8 @@ void ClapFx::process(float* left, float* right, int frames, SongPos const& pos, 
         SongPos piece = pos;
         if (pos.playing)
             piece.beats += static_cast<double>(o) * pos.tempo / 60.0 / sampleRate;
+        if (stoppedFirst && o == 0)
+            piece.playing = false;  // no flush: the values ride in a first block that says stopped
         clap_event_transport_t const transport = transportFor(piece);
         bool ok;
         if (instrument) {
@@ -349,6 +391,15 @@ void ClapFx::process(float* left, float* right, int frames, SongPos const& pos, 
         }
     }
     account(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), frames);
+}
+
+bool ClapFx::sendFirstValues() {
+    if (!params_ || !params_->flush)
+        return events->holdsValues();
+    clap_input_events_t const* values = events->takeValues();
+    if (events->taken() > 0)
+        params_->flush(instance, values, discardingOutput());  // active: on the rendering thread
+    return false;
 }
 
 void ClapFx::account(double t, int frames) {

@@ -32,6 +32,12 @@ public:
     void prepare(std::uint32_t frames);
     void toMidi();
     void clear() { count_ = 0; }
+    // Moves the parameter values out of the queue (the rest keeps its order)
+    // into a list of their own, for a flush; the list holds until the next
+    // prepare or take.
+    clap_input_events_t const* takeValues();
+    std::size_t taken() const { return taken_; }
+    bool holdsValues() const;
 
     std::size_t size() const { return count_; }
     std::size_t capacity() const { return capacity_; }
@@ -48,7 +54,9 @@ private:
     std::vector<std::uint64_t> order_;
     std::size_t capacity_;
     std::size_t count_ = 0;
+    std::size_t taken_ = 0;
     clap_input_events_t list_{};
+    clap_input_events_t takenList_{};
 };
 
 class ClapFx {
@@ -77,6 +85,7 @@ public:
     bool stopped = false;
     bool notesAsMidi = false;
     bool stateLoadFailed = false;
+    bool valuesSent = false;  // the values it was made with reached it, ahead of or in its first block
     double sampleRate = 48000.0;
     std::unique_ptr<PortScratch> ports;
     std::unique_ptr<ClapEvents> events;
@@ -94,9 +103,13 @@ public:
 private:
     ClapFx() = default;
     void passBlock(float* left, float* right, int frames) const;
+    // The values queued for a new instance through the plug-in's flush, ahead of its
+    // first block; true when they must ride in that block instead (no flush).
+    bool sendFirstValues();
     void account(double seconds, int frames);
 
     int maxFrames_ = 0;
+    clap_plugin_params_t const* params_ = nullptr;
 };
 
 }  // namespace orvl

@@ -225,7 +225,13 @@ bool runProcess(Proc proc, SampleAudio const& src, std::size_t start, std::size_
         }
         break;
     }
-    case Proc::Resample: result = resampled(src, params); break;
+    case Proc::Resample:
+        // A sample without a rate has no time to convert: picking frames would count one
+        // source frame as a whole second, the target rate over again per frame.
+        if (src.rate == 0)
+            return false;
+        result = resampled(src, params);
+        break;
     case Proc::TimeStretch:
     case Proc::PitchShift: {
         double const ratio = proc == Proc::TimeStretch ? stretchRatio(params) : 1.0;

@@ -105,5 +105,46 @@ TEST_F(AppLoopTake, WhilePlayingTheTakeStartsAtThePlayhead) {
     EXPECT_NEAR(started->pos, expected, 1.0);
 }
 
+TEST_F(AppLoopTake, ATakeOnAStretchingPadGivesItsUnitBackWhenItEndsAtOnce) {
+    struct Case {
+        char const* what;
+        std::size_t frames;
+        bool sounding;
+    } const cases[] = {
+        {"a take longer than the way in", 10 * 44100, true},
+        {"a take that ended before the playhead", 100, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(smallProject());
+        seq().loopStart = 0;
+        seq().loopEnd = 2;
+        Pad& pad = app->project().programs.front().pads[5];
+        pad.warp = true;
+        pad.warpAlgo = 8;  // warps through a stretcher of the pool
+        app->armTrack(seqId(), 0);
+        app->transportPlay();
+        for (int i = 0; i < 60; ++i)
+            app->advance(256, 44100);
+        ASSERT_GT(app->sequencer().tick, 0.0);
+        app->landLoopTake(take(c.frames), 5);
+        Voice const* started = nullptr;
+        for (Voice const& v : app->sampler().voices)
+            if (v.active && v.note == 5)
+                started = &v;
+        int lent = 0;
+        for (auto const& unit : app->sampler().warpPool)
+            lent += unit->inUse ? 1 : 0;
+        if (c.sounding) {
+            ASSERT_NE(started, nullptr);
+            EXPECT_NE(started->stretcher, nullptr) << "the pad fell back to resampling";
+            EXPECT_EQ(lent, 1);
+        } else {
+            EXPECT_EQ(started, nullptr);
+            EXPECT_EQ(lent, 0) << "the ended voice kept its stretcher from the pool";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orvl::test

@@ -1,16 +1,20 @@
 // The preview render's thread against the App's main loop (also under
 // ThreadSanitizer): a render to its end while the frames draw and tick the
-// screen, CANCEL while it runs, and the stack cleared under it.
+// screen, CANCEL while it runs, the stack cleared under it, and the Flex Beat
+// bank loaded while it runs.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <juce_graphics/juce_graphics.h>
 
 #include "AppFixture.h"
 #include "PreviewGate.h"
+#include "ScopedEnv.h"
 #include "WaitUntil.h"
 #include "files/Wav.h"
 #include "screens/sample/PreviewRenderScreen.h"
@@ -92,6 +96,53 @@ TEST_F(AppPreviewThreads, ClearingTheStackCancelsTheRenderAndJoinsIt) {
     frame();
     EXPECT_FALSE(app->notice());
     EXPECT_FALSE(fs::exists(dir / "[Previews]"));
+}
+
+TEST_F(AppPreviewThreads, ARenderPlaysTheFlexBeatBankThereWasWhenItStarted) {
+    ScopedEnv env;
+    env.set("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE);
+    // A tone on the first pad all through the bar, under pattern 5 over the whole mix.
+    SampleAudio tone;
+    tone.rate = 44100;
+    tone.channels = 1;
+    tone.data.resize(2 * 44100);
+    for (std::size_t i = 0; i < tone.data.size(); ++i)
+        tone.data[i] = 0.5f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+    Program& kit = project->programs.front();
+    kit.pads[0].layers.emplace_back().sample = registerSample(*project, app->pool(), std::move(tone), "Tone");
+    NoteEvent n;
+    n.n = 0;
+    n.v = 127;
+    n.d = 3840;
+    seq().tracks.front().events.push_back(n);
+    app->sampler().flex.shown.store(5);  // as the live processor shows a pattern it plays
+    auto rendered = [&] {
+        SampleAudio audio;
+        EXPECT_TRUE(readWav(previewPath(), audio));
+        return audio.data;
+    };
+
+    ASSERT_NE(start(), nullptr);
+    ASSERT_TRUE(finish());
+    std::vector<float> const without = rendered();
+
+    app->openProjectWindow();  // the finished render left an empty stack
+    PreviewGate gate;
+    PreviewRenderScreenA* screen = startHeld(gate);
+    ASSERT_NE(screen, nullptr);
+    app->openFlexBeat();  // the live processor takes the bank while the render runs
+    ASSERT_NE(app->flexBank(), nullptr);
+    EXPECT_EQ(app->sampler().flex.patterns, app->flexBank()->data());
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return screen->job().done.load(std::memory_order_acquire); }));
+    ASSERT_TRUE(screen->job().result);
+    EXPECT_EQ(rendered(), without) << "the render played a bank loaded after it started";
+
+    app->backToPreviousMode();
+    app->openProjectWindow();
+    ASSERT_NE(start(), nullptr);
+    ASSERT_TRUE(finish());
+    EXPECT_NE(rendered(), without) << "a render started with the bank plays its pattern";
 }
 
 }  // namespace

@@ -272,7 +272,7 @@ TEST(ProcessEngine, Resample) {
     struct Case {
         std::uint32_t srcRate, to;
         std::size_t frames, want;
-    } const picks[] = {{48000, 8000, 1, 1}, {48000, 8000, 600, 100}, {8000, 16000, 3, 6}, {0, 3, 2, 6}};
+    } const picks[] = {{48000, 8000, 1, 1}, {48000, 8000, 600, 100}, {8000, 16000, 3, 6}};
     for (Case const& c : picks) {
         ProcParams p;
         p.antiAlias = false;
@@ -286,6 +286,15 @@ TEST(ProcessEngine, Resample) {
         std::size_t const from =
             std::min<std::size_t>(static_cast<std::size_t>(static_cast<double>(q) * c.srcRate / c.to), c.frames - 1);
         EXPECT_EQ(o.out.data[q * 2 + 1], s.data[from * 2 + 1]) << "the nearest earlier frame";
+    }
+
+    // A source without a rate is refused, filtered or not: picking frames would make the
+    // target rate's worth of frames of each one.
+    for (bool antiAlias : {false, true}) {
+        ProcParams p;
+        p.antiAlias = antiAlias;
+        p.targetRate = 96000;
+        EXPECT_FALSE(run(Proc::Resample, test::ramp(0, 2, 10), 0, 0, p).ok) << "anti-alias " << antiAlias;
     }
 }
 

@@ -39,6 +39,8 @@ PreviewRenderScreenA::PreviewRenderScreenA(ScreenHost& host, IScreen& below, int
             job_.rate = static_cast<std::int32_t>(calls.rate());
         source.muteType = calls.muteType ? calls.muteType() : TrackMuteType{0};
         source.flex = calls.flex;
+        if (calls.flexPatterns)
+            source.flexPatterns = calls.flexPatterns();
         source.pool = std::make_shared<AudioPool const>(host.pool());
     }
     if (songIndex < 0) {

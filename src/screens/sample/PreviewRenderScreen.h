@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,7 @@ struct PreviewRenderCalls {
     std::function<unsigned()> rate;  // the App's sample rate
     std::function<TrackMuteType()> muteType;
     flex::Processor const* flex = nullptr;  // the live one, read through its atomics
+    std::function<std::shared_ptr<flex::Preset const>()> flexPatterns;  // the bank's, for the render to hold
 };
 
 // The length of frames at a rate as "m:ss", rounded to whole seconds (rate 0 counts as 1).
