@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/RegularFile.h"
 #include "remote/RemoteServer.h"
 
 extern char** environ;
@@ -151,7 +152,7 @@ std::vector<std::string> scriptPaths(std::string const& json) {
 }
 
 bool readAll(std::string const& path, std::string& text) {
-    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int const fd = openRegularFile(path.c_str());
     if (fd < 0)
         return false;
     struct stat st {};

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "platform/RegularFile.h"
+
 namespace orvl {
 namespace fs = std::filesystem;
 namespace {
@@ -119,7 +121,8 @@ void sendFolder(int fd, std::string const& folder, std::string const& base) {
         auto crc = static_cast<std::uint32_t>(::crc32(0, nullptr, 0));
         std::uint32_t count = 0;
         if (!item.dir) {
-            Fd file{::open(item.path.c_str(), O_RDONLY | O_CLOEXEC)};
+            // A member swapped for a FIFO since the walk goes in empty rather than stall the connection.
+            Fd file{openRegularFile(item.path.c_str())};
             // A file that grew is cut at the size the walk found, so the sizes written match what is sent.
             for (std::int64_t left = file.fd >= 0 ? item.size : 0; left > 0;) {
                 ssize_t const n =
@@ -212,7 +215,7 @@ void RemoteServer::download(int fd, std::string const& request) {
     std::error_code ec;
     fs::file_status const status = fs::status(full, ec);
     if (fs::is_regular_file(status)) {
-        Fd file{::open(full.c_str(), O_RDONLY | O_CLOEXEC)};
+        Fd file{openRegularFile(full.c_str())};
         struct stat st {};
         if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
             reply(fd, 404, "text/plain", "can't read " + rel + "\n");

@@ -1,0 +1,75 @@
+// The card's start-up files as FIFOs: the uploads that read them answer as for
+// a missing file without waiting on a writer, and the server goes on answering.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "FifoWatch.h"
+#include "FileRig.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An AArch64 ELF head the program upload takes.
+std::string arm64() {
+    std::string b(1024, 'n');
+    b[0] = 0x7F;
+    b[1] = 'E';
+    b[2] = 'L';
+    b[3] = 'F';
+    b[4] = 2;
+    b[5] = 1;
+    b[18] = static_cast<char>(183);
+    b[19] = 0;
+    return b;
+}
+
+TEST(RemoteFifo, AStartUpFileThatIsAFifoReadsAsMissing) {
+    std::string const list = R"({"scripts":[{"path":"start.sh"}]})";
+    struct Case {
+        char const* fifo;  // in the program folder
+        char const* target;
+        std::string body;
+        int status;
+        std::string answer;
+    } const cases[] = {
+        // The list names the upload's protected files: none but itself.
+        {"autorun.json", "/card-file?path=Orvelin/notes.txt", "hi", 200, "installed Orvelin/notes.txt (2 bytes)\n"},
+        // A listed script the check cannot read.
+        {"start.sh", "/card-file?path=Orvelin/autorun.json", list, 500,
+         "not installed: autorun.check couldn't be worked out or written\n"},
+        // A confirmation that cannot be read confirms nothing: the backup stays.
+        {"orvelin.ok", "/binary", arm64(), 200,
+         "installed 1024 bytes (orvelin.bak kept (the replaced one never ran to the end of its start)); POST /reload "
+         "to run it\n"},
+    };
+    for (Case const& c : cases) {
+        FileRig f;
+        fs::path const dir = f.card() / "Orvelin";
+        FileRig::write(dir / "orvelin", std::string(1024, 'o'));
+        FileRig::write(dir / "orvelin.bak", std::string(1024, 'b'));
+        std::string const fifo = (dir / c.fifo).string();
+        ASSERT_TRUE(makeFifo(fifo)) << c.fifo;
+        std::string reply;
+        int const readers = readersWhile(fifo, [&] {
+            reply = f.rig.request(std::string("PUT ") + c.target + " HTTP/1.0\r\nContent-Length: " +
+                                  std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
+        });
+        EXPECT_EQ(readers, 0) << c.fifo;
+        EXPECT_EQ(statusOf(reply), c.status) << c.fifo << "\n" << reply;
+        EXPECT_EQ(bodyOf(reply), c.answer) << c.fifo;
+        struct stat st {};
+        EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << c.fifo << " was replaced";
+        EXPECT_EQ(FileRig::read(dir / "orvelin.bak"), std::string(1024, 'b')) << c.fifo;
+        EXPECT_EQ(statusOf(f.rig.get("/ls?root=card&path=Orvelin")), 200) << c.fifo;
+    }
+}
+
+}  // namespace
+}  // namespace orvl::test
