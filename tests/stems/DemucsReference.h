@@ -49,7 +49,9 @@ inline RefStages referenceRun(std::string const& kind, Eigen::MatrixXf const& in
                 f.write(reinterpret_cast<char const*>(&v), sizeof v);
             }
     }
-    std::string const command = std::string("env -u DEMUCS_EVERY_SEGMENT '") + ORVL_NUMPY_PYTHON + "' '" + script +
+    // One BLAS thread: the reference runs beside the other tests, where more
+    // threads spin in the kernel more than they compute.
+    std::string const command = std::string("env -u DEMUCS_EVERY_SEGMENT OPENBLAS_NUM_THREADS=1 '") + ORVL_NUMPY_PYTHON + "' '" + script +
                                 "' --weights '" + weights + "' --cache '" + ORVL_TEST_CACHE_DIR + "' --job '" + kind + ":" + in + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {

@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     orvl::SampleAudio audio;
     audio.rate = rate;
     audio.channels = channels;
-    std::size_t const cap = rate == 0 ? 16 : 1024;  // rate 0 picks frames at the target rate per source frame
+    std::size_t const cap = rate == 0 ? 16 : 1024;  // few frames at rate 0, where a length in seconds means nothing
     while (in.left() >= 2 && audio.data.size() < cap * std::max<std::size_t>(channels, 1))
         audio.data.push_back(static_cast<float>(in.take<std::int16_t>()) / 32768.0f);
     std::uint64_t const frames = audio.frames();

@@ -266,16 +266,17 @@ def main():
     os.makedirs(args.cache, exist_ok=True)
     scripts = v4.digest(os.path.abspath(__file__)) + v4.digest(os.path.abspath(v4.__file__))
     weights_digest = v4.digest(args.weights)
-    with open(os.path.join(args.cache, ".lock"), "w") as lock:
-        # One computation at a time: a second test waits and then finds the results.
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        for job in args.job:
-            kind, path = job.split(":", 1)
-            if kind != "segment":
-                raise SystemExit("unknown job: " + kind)
-            key = hashlib.sha256(("%s %s %s %s" % (scripts, weights_digest, v4.digest(path), kind))
-                                 .encode()).hexdigest()[:24]
-            folder = os.path.join(args.cache, "demucs-v3-%s-%s" % (kind, key))
+    for job in args.job:
+        kind, path = job.split(":", 1)
+        if kind != "segment":
+            raise SystemExit("unknown job: " + kind)
+        key = hashlib.sha256(("%s %s %s %s" % (scripts, weights_digest, v4.digest(path), kind))
+                             .encode()).hexdigest()[:24]
+        folder = os.path.join(args.cache, "demucs-v3-%s-%s" % (kind, key))
+        with open(folder + ".lock", "w") as lock:
+            # One computation of a job at a time: a second test of the same job
+            # waits and then finds the results; other jobs run side by side.
+            fcntl.flock(lock, fcntl.LOCK_EX)
             if not os.path.exists(os.path.join(folder, "index.txt")):
                 w = read_weights(args.weights)
                 raw = np.fromfile(path, dtype="<f4").astype(np.float64)
@@ -287,9 +288,8 @@ def main():
                 v4.write_stages(temp, stages)
                 shutil.rmtree(folder, ignore_errors=True)
                 os.rename(temp, folder)
-            print(job, folder)
-            sys.stdout.flush()
-
+        print(job, folder)
+        sys.stdout.flush()
 
 if __name__ == "__main__":
     main()

@@ -460,15 +460,16 @@ def main():
     script = digest(os.path.abspath(__file__))
     weights_digest = digest(args.weights)
     every = "every" if "DEMUCS_EVERY_SEGMENT" in os.environ else "pruned"
-    with open(os.path.join(args.cache, ".lock"), "w") as lock:
-        # One computation at a time: a second test waits and then finds the results.
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        loaded = None
-        for job in args.job:
-            kind, path = job.split(":", 1)
-            key = hashlib.sha256(("%s %s %s %s %s" % (script, weights_digest, digest(path), kind, every))
-                                 .encode()).hexdigest()[:24]
-            folder = os.path.join(args.cache, "demucs-v4-%s-%s" % (kind, key))
+    loaded = None
+    for job in args.job:
+        kind, path = job.split(":", 1)
+        key = hashlib.sha256(("%s %s %s %s %s" % (script, weights_digest, digest(path), kind, every))
+                             .encode()).hexdigest()[:24]
+        folder = os.path.join(args.cache, "demucs-v4-%s-%s" % (kind, key))
+        with open(folder + ".lock", "w") as lock:
+            # One computation of a job at a time: a second test of the same job
+            # waits and then finds the results; other jobs run side by side.
+            fcntl.flock(lock, fcntl.LOCK_EX)
             if not os.path.exists(os.path.join(folder, "index.txt")):
                 if loaded is None:
                     loaded = read_weights(args.weights)
@@ -488,9 +489,8 @@ def main():
                 write_stages(temp, stages)
                 shutil.rmtree(folder, ignore_errors=True)
                 os.rename(temp, folder)
-            print(job, folder)
-            sys.stdout.flush()
-
+        print(job, folder)
+        sys.stdout.flush()
 
 if __name__ == "__main__":
     main()
