@@ -180,6 +180,7 @@ void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
     padColors.pads.fill(0);
     padColors.hit = static_cast<std::uint8_t>(std::clamp(hitMode, 0, 5));
     padColors.unused = 0;
+    padColors.follow = false;
     savePadColors();
 }
 
