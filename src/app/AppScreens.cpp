@@ -39,7 +39,8 @@ void App::closeOverlay() { overlay.reset(); }
 void App::onEncoder(int steps) {
     Lock edit(locks_);
     shiftAlone = false;
-    if (padBankHeld && (themePicking || startThemePick()) && !themePickList.empty()) {
+    // Only SHIFT + PAD BANK picks a theme; PAD BANK alone leaves the turn to the screen.
+    if (bankShiftHeld && (themePicking || startThemePick()) && !themePickList.empty()) {
         int const n = static_cast<int>(themePickList.size());
         themePickIndex = ((themePickIndex + steps) % n + n) % n;
         std::string const& name = themePickList[static_cast<std::size_t>(themePickIndex)].name;
