@@ -102,6 +102,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
                     for (std::size_t i = 0; i < program.padColor.size(); ++i) program.padColor[i] = padColors.pads[i];
                     program.hit = padColors.hit;
                     program.unused = padColors.unused;
+                    program.follow = padColors.follow;
                 } else {
                     program.universal = true;
                     program.color = theme().pads;

@@ -39,7 +39,8 @@ void App::closeOverlay() { overlay.reset(); }
 void App::onEncoder(int steps) {
     Lock edit(locks_);
     shiftAlone = false;
-    if (padBankHeld && (themePicking || startThemePick()) && !themePickList.empty()) {
+    // Only SHIFT + PAD BANK picks a theme; PAD BANK alone leaves the turn to the screen.
+    if (bankShiftHeld && (themePicking || startThemePick()) && !themePickList.empty()) {
         int const n = static_cast<int>(themePickList.size());
         themePickIndex = ((themePickIndex + steps) % n + n) % n;
         std::string const& name = themePickList[static_cast<std::size_t>(themePickIndex)].name;
@@ -180,6 +181,7 @@ void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
     padColors.pads.fill(0);
     padColors.hit = static_cast<std::uint8_t>(std::clamp(hitMode, 0, 5));
     padColors.unused = 0;
+    padColors.follow = false;
     savePadColors();
 }
 

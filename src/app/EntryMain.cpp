@@ -142,6 +142,9 @@ int runEntry(int argc, char** argv) {
     prio::offAudioCore();
     // 7-9.
     prepareEnvironment();
+    if (int const links = sys::prepareHeadlessRoot(); links > 0)
+        say("[orvelin] headless: %d links to this machine's figures and the run's log made in %s\n", links,
+            sys::root().c_str());
     std::string const home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     say("[orvelin] home: %s (plugins' folders under it)\n", home.c_str());
     // 10.

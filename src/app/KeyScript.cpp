@@ -97,7 +97,7 @@ std::vector<std::pair<char const*, Action>> const& words() {
             {"srec", [](App& a) { a.onSampleRecordButton(); }},
             {"knobfx", [](App& a) { a.onKnobFx(); }},
             {"padfx", [](App& a) { a.onPadFx(); }},
-            {"sselect", {}},
+            {"sselect", [](App& a) { a.openSampleSelect(); }},
             {"power", [](App& a) { a.onPowerButton(); }},
             {"ssave", [](App& a) { a.openSaveSample(); }},
             {"back",
@@ -207,8 +207,6 @@ bool KeyScript::one(App& app, std::string const& token) {
     case KeyToken::Form::word:
         for (auto const& [word, action] : words())
             if (k.word == word) {
-                if (!action)
-                    return false;  // its handler is not in this build yet
                 action(app);
                 return true;
             }

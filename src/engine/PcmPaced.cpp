@@ -28,8 +28,9 @@ void wavHeader(unsigned char (&h)[44], unsigned rate, std::uint64_t frames) {
 
 PacedPcm::PacedPcm(bool playback, unsigned rate) : playback_(playback), rate_(rate == 0 ? kRate : rate) {}
 
-std::unique_ptr<PacedPcm> PacedPcm::playback(std::string const& wavPath, unsigned rate) {
+std::unique_ptr<PacedPcm> PacedPcm::playback(std::string const& wavPath, unsigned rate, std::uint64_t headerEvery) {
     std::unique_ptr<PacedPcm> pcm(new PacedPcm(true, rate));
+    pcm->headerEvery_ = headerEvery == 0 ? pcm->rate_ : headerEvery;
     pcm->ring_ = std::make_unique<std::int16_t[]>(std::size_t{kRingFrames} * 2);
     if (!wavPath.empty()) {
         pcm->file_ = std::fopen(wavPath.c_str(), "wb");
@@ -54,13 +55,22 @@ void PacedPcm::close() {
     stop_.store(true, std::memory_order_release);
     if (writer_.joinable()) writer_.join();
     if (file_ != nullptr) {
-        unsigned char h[44];
-        wavHeader(h, rate_, fileFrames_);
-        if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file_) != sizeof h)
+        if (!writeHeader())
             std::fprintf(stderr, "[orvelin] audio: can't complete the WAV header\n");
         if (std::fclose(file_) != 0) std::fprintf(stderr, "[orvelin] audio: closing the WAV failed\n");
         file_ = nullptr;
     }
+}
+
+bool PacedPcm::writeHeader() {
+    unsigned char h[44];
+    wavHeader(h, rate_, fileFrames_);
+    // Seeking flushes the frames before the header is rewritten; the flush after it makes both visible.
+    if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file_) != sizeof h ||
+        std::fseek(file_, 0, SEEK_END) != 0 || std::fflush(file_) != 0)
+        return false;
+    headerFrames_.store(fileFrames_, std::memory_order_release);
+    return true;
 }
 
 void PacedPcm::writerLoop() {
@@ -84,6 +94,12 @@ void PacedPcm::writerLoop() {
         }
         ringRead_.store(pos, std::memory_order_release);
         if (stopping) return;
+        // Counted in frames written, not in wall time: a quiet pause leaves the file as it was.
+        if (file_ != nullptr && ok_ && fileFrames_ - headerFrames_.load(std::memory_order_relaxed) >= headerEvery_ &&
+            !writeHeader()) {
+            std::fprintf(stderr, "[orvelin] audio: updating the WAV header failed: %s\n", std::strerror(errno));
+            ok_ = false;
+        }
         timespec pause{0, 2000000};
         nanosleep(&pause, nullptr);
     }

@@ -2,7 +2,9 @@
 // The sound device of headless runs: a stereo 16-bit codec at 44.1 kHz whose
 // playback writes block until the frames are due on CLOCK_MONOTONIC, as a real
 // codec's would. Played frames go through a ring to a writer thread that
-// streams them into a WAV file, so the audio thread does no file I/O.
+// streams them into a WAV file, so the audio thread does no file I/O; the
+// writer keeps the file's sizes current as it goes, so the file plays while
+// the program runs.
 // The capture direction delivers silence.
 
 #include "engine/Pcm.h"
@@ -22,8 +24,11 @@ public:
     static constexpr unsigned kBufferFrames = 384;
     static constexpr unsigned kRingFrames = 1u << 15;  // about 0.74 s of slack for the writer
 
-    // Playback into wavPath (empty: played frames are discarded).
-    static std::unique_ptr<PacedPcm> playback(std::string const& wavPath, unsigned rate = kRate);
+    // Playback into wavPath (empty: played frames are discarded). The header's
+    // sizes are brought up to date after every headerEvery frames written
+    // (0: a second's worth).
+    static std::unique_ptr<PacedPcm> playback(std::string const& wavPath, unsigned rate = kRate,
+                                              std::uint64_t headerEvery = 0);
     static std::unique_ptr<PacedPcm> capture(unsigned rate = kRate);
     ~PacedPcm() override;
     PacedPcm(PacedPcm const&) = delete;
@@ -34,6 +39,8 @@ public:
     unsigned rate() const { return rate_; }
     // Frames the writer could not take in time (the ring was full); they are lost.
     std::uint64_t droppedFrames() const { return dropped_.load(std::memory_order_relaxed); }
+    // The frame count the WAV header holds now.
+    std::uint64_t headerFrames() const { return headerFrames_.load(std::memory_order_acquire); }
     // Stops the writer and completes the WAV header; later writes are discarded.
     void close();
 
@@ -51,6 +58,7 @@ private:
     std::int64_t consumedFrames();  // frames the imagined hardware has played by now
     void waitUntilFrame(std::int64_t frame);
     void writerLoop();
+    bool writeHeader();  // the sizes of fileFrames_, the file position left at its end
 
     bool playback_;
     unsigned rate_;
@@ -63,6 +71,8 @@ private:
     std::atomic<bool> stop_{false};
     std::FILE* file_ = nullptr;
     std::uint64_t fileFrames_ = 0;
+    std::uint64_t headerEvery_ = 0;
+    std::atomic<std::uint64_t> headerFrames_{0};
     std::thread writer_;
 };
 

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace orvl::sys {
 
@@ -37,6 +41,43 @@ std::string path(std::string_view systemPath) {
         p.pop_back();
     p += systemPath;
     return p;
+}
+
+int linkHostFiles(std::string const& root) {
+    namespace fs = std::filesystem;
+    struct Link {
+        char const* at;      // under the root
+        char const* target;  // what the link points to
+        bool hostFile;       // the target is this machine's own file: only linked when it exists
+    };
+    static constexpr Link kLinks[] = {
+        {"/proc/meminfo", "/proc/meminfo", true},
+        {"/proc/stat", "/proc/stat", true},
+        // Resolved when opened, so it reads as the program's own figures.
+        {"/proc/self/statm", "/proc/self/statm", true},
+        {"/sys/class/thermal/thermal_zone0/temp", "/sys/class/thermal/thermal_zone0/temp", true},
+        {"/tmp/orvelin.log", "../../orvelin.log", false},
+    };
+    int made = 0;
+    for (Link const& l : kLinks) {
+        if (l.hostFile && ::access(l.target, R_OK) != 0)
+            continue;
+        fs::path const at = fs::path(root).concat(l.at);
+        std::error_code ec;
+        if (fs::symlink_status(at, ec).type() != fs::file_type::not_found)
+            continue;  // a fixture's file, or the link of an earlier run
+        fs::create_directories(at.parent_path(), ec);
+        fs::create_symlink(l.target, at, ec);
+        if (!ec)
+            ++made;
+    }
+    return made;
+}
+
+int prepareHeadlessRoot() {
+    if (!headless() || std::getenv("ORVL_SYSROOT") != nullptr)
+        return 0;
+    return linkHostFiles(root());
 }
 
 SetProcessScheduler& processSchedulerHook() {

@@ -22,6 +22,14 @@ std::string root();
 // The root prefix before an absolute system path ("/sys/class/udc").
 std::string path(std::string_view systemPath);
 
+// Fills a headless run's root with what the System pages read: links to this
+// machine's memory, processor times, the program's own size and temperature,
+// and "tmp/orvelin.log" to the log beside the root ("../../orvelin.log").
+// Whatever already stands at a path (a fixture) is kept. Returns the links made.
+int linkHostFiles(std::string const& root);
+// The same for the root of this run, when it is headless and ORVL_SYSROOT is unset.
+int prepareHeadlessRoot();
+
 // Changes the scheduling of another process (pid). With a root prefix the
 // pids come from a fixture tree, so nothing reaches the kernel and the change
 // counts as refused. Replaceable so that tests record the changes.

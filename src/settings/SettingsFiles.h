@@ -132,6 +132,7 @@ struct PadColorSettings {
     std::uint8_t hit = 5;     // 0 Off ... 5 Bright > Velocity
     std::uint8_t unused = 0;  // 0 Off, 1 Dim, 2 Normal
     std::array<std::uint32_t, 128> pads{};
+    bool follow = false;  // pads take the track's colour; held in memory, not in the file
 
     bool operator==(PadColorSettings const&) const = default;
 };

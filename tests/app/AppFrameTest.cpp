@@ -155,10 +155,12 @@ TEST_F(AppFrameTest, ProgramsGetPadColoursOnce) {
     app->padColors.stored = true;
     app->padColors.color = 0xABCDEF;
     app->padColors.pads[4] = 0x00FF00;
+    app->padColors.follow = true;
     frame();
     EXPECT_TRUE(added.padColorsOn);
     EXPECT_EQ(added.color, 0xABCDEFu);
     EXPECT_EQ(added.padColor[4], 0x00FF00u);
+    EXPECT_TRUE(added.follow) << "the defaults' follow-track switch";
 }
 
 TEST_F(AppFrameTest, TopScreenTicksAndCaptureFollowsTheRecordScreen) {

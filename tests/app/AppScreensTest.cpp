@@ -258,10 +258,45 @@ TEST_F(AppScreensTest, QuickThemePickWrapsBothWays) {
     theme() = before;
 }
 
+// A turn while PAD BANK is held picks a theme only with SHIFT; without it the
+// turn is the screen's, and the release changes neither the theme nor the bank.
+TEST_F(AppScreensTest, OnlyShiftAndPadBankPickATheme) {
+    ASSERT_GT(themes::list().size(), 1u);
+    std::string const inUse = themes::inUse();
+    Theme const before = theme();
+    struct Case {
+        bool shift;
+        bool picks;
+        int bank;  // after the release
+    } const cases[] = {{false, false, 1}, {true, true, 0}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.shift ? "SHIFT + PAD BANK" : "PAD BANK");
+        ProbeScreen* s = pushProbe(3);
+        app->padBank = 0;
+        app->setShift(c.shift);
+        app->onPadBank();
+        app->setShift(false);
+        app->onEncoder(1);
+        EXPECT_EQ(s->cursorSteps, c.picks ? 0 : 1);
+        EXPECT_EQ(app->themePicking, c.picks);
+        EXPECT_EQ(theme() == before, !c.picks) << "the turn previews a theme only when it picks";
+        app->onPadBankUp();
+        EXPECT_FALSE(app->themePicking);
+        EXPECT_EQ(themes::inUse() != inUse, c.picks);
+        EXPECT_EQ(theme() == before, !c.picks);
+        EXPECT_EQ(app->padBank, c.bank);
+        themes::setInUse(inUse);
+        theme() = before;
+        app->popScreen();
+    }
+}
+
 TEST_F(AppScreensTest, NoQuickPickWhileAnEditorIsOpen) {
     ProbeScreen* s = pushProbe(3);
     ++themes::editorOpen();
-    app->padBankHeld = true;
+    app->setShift(true);
+    app->onPadBank();
+    app->setShift(false);
     app->onEncoder(1);
     --themes::editorOpen();
     EXPECT_FALSE(app->themePicking);

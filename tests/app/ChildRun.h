@@ -145,7 +145,7 @@ inline std::map<std::string, std::string> headlessEnv(std::string const& folder)
 }
 
 // The left channel of the paced codec's WAV as far as it is written: the file
-// grows while the program runs and gets its sizes only at the close.
+// grows while the program runs; its header catches up once a second of frames.
 inline std::vector<std::int16_t> playedSoFar(std::string const& path) {
     std::string const bytes = readAll(path);
     std::vector<std::int16_t> left;

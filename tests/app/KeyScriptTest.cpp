@@ -137,6 +137,9 @@ struct Driven {
         app.screenMap[ScreenId::main] = std::make_unique<EditScreen>(ScreenId::main, &log);
         app.goTo(ScreenId::addProgram);
         windowsAsEditScreens(app, &log);
+        app.host().screens().set(ScreenId::sampleSelect, [this](ScreenHost& host, OpenArgs const&) {
+            host.pushScreen(std::make_unique<EditScreen>(ScreenId::sampleSelect, &log));
+        });
         log.clear();
     }
     // What the App shows and holds after an input.
@@ -204,7 +207,7 @@ TEST(KeyScriptPanel, EveryControlTokenActsAsTheControlItNames) {
         {"levels", down(40)},   {"knobfx", down(0)},   {"knobfx", down(0)},   {"padfx", down(1)},
         {"chop", down(75)},     {"rec", down(80)},     {"rec", down(80)},     {"play", down(82)},
         {"stop", down(81)},     {"seq", press(7)},     {"seqdown", down(7)},  {"sequp", up(7)},
-        {"sl64", {control(20, 64)}},
+        {"sl64", {control(20, 64)}}, {"sselect", press(36)},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.token);
@@ -214,9 +217,8 @@ TEST(KeyScriptPanel, EveryControlTokenActsAsTheControlItNames) {
     }
 }
 
-// The tokens with arguments, and the words whose controls have no handler
-// in this build yet, which are refused and change nothing.
-TEST(KeyScriptPanel, KnobsPadsAndTheRefusedWords) {
+// The tokens with arguments and the words that open screens.
+TEST(KeyScriptPanel, KnobsPadsAndTheScreenWords) {
     TempRoots roots;
     ManualClock clock;
     Driven d(clock);
@@ -228,7 +230,7 @@ TEST(KeyScriptPanel, KnobsPadsAndTheRefusedWords) {
     } const cases[] = {
         {"k0+10", true, "knob 0 74; "},  {"k0-100", true, "knob 0 0; "}, {"k1=20", true, "knob 1 20; "},
         {"lenter", true, "pushLong; "},  {"sample", true, ""},           {"srec", true, ""},
-        {"sselect", false, ""},          {"ssave", true, ""},
+        {"ssave", true, ""},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.token);
@@ -238,6 +240,9 @@ TEST(KeyScriptPanel, KnobsPadsAndTheRefusedWords) {
         EXPECT_EQ(after.substr(after.find(" | ") + 3), c.heard);
     }
     EXPECT_EQ(script.knobs, (std::array<int, 3>{0, 20, 64}));
+
+    EXPECT_TRUE(script.one(d.app, "sselect"));
+    EXPECT_EQ(d.app.topScreen()->id(), ScreenId::sampleSelect);
 
     EXPECT_TRUE(script.one(d.app, "tempo"));
     EXPECT_EQ(d.app.topScreen()->id(), ScreenId::tempo);

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(ThemeEditTest, OpenEditorRefusesTheQuickPickAndClosingRestores) {
     EXPECT_EQ(themes::editorOpen(), 1);
-    app->padBankHeld = true;
+    app->padBankHeld = app->bankShiftHeld = true;
     app->onEncoder(1);
     EXPECT_FALSE(app->themePicking);
     Theme const fallback = ed->fallback;

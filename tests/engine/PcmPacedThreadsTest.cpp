@@ -1,6 +1,7 @@
 #include "engine/PcmPaced.h"
 
 #include "support/TempRoots.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,34 @@ TEST(PacedPcmThreads, TheWriterTakesEveryFrameAcrossRingWraps) {
             ASSERT_EQ(static_cast<std::int16_t>(b[at + 2] | b[at + 3] << 8), run);
         }
     }
+}
+
+std::uint32_t le32(std::vector<unsigned char> const& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
+}
+
+// While the program runs the WAV's sizes follow what the writer has put on disk,
+// brought up to date after every so many frames written.
+TEST(PacedPcmThreads, TheHeaderFollowsTheFramesWrittenBeforeTheClose) {
+    test::TempDir dir;
+    auto const wav = dir / "audio.wav";
+    constexpr unsigned kRate = 400000;
+    constexpr std::uint64_t kEvery = 1000;
+    auto pcm = PacedPcm::playback(wav.string(), kRate, kEvery);
+    ASSERT_TRUE(pcm->ok());
+    std::vector<std::int16_t> block(kEvery * 2, 7);
+    for (std::uint64_t k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(pcm->writeFrames(block.data(), kEvery), static_cast<long>(kEvery));
+        ASSERT_TRUE(test::waitUntil([&] { return pcm->headerFrames() >= k * kEvery; }));
+        std::ifstream in(wav, std::ios::binary);
+        std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_EQ(b.size(), 44 + k * kEvery * 4);
+        EXPECT_EQ(le32(b, 4), b.size() - 8);
+        EXPECT_EQ(le32(b, 40), b.size() - 44);
+        EXPECT_EQ(pcm->headerFrames(), k * kEvery);
+    }
+    EXPECT_EQ(pcm->droppedFrames(), 0u);
 }
 
 }  // namespace

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/SystemProbes.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "ScopedEnv.h"
+#include "TempRoots.h"
 
 namespace {
 
@@ -59,6 +67,56 @@ TEST(SysRoot, OtherProcessesAreNeverRescheduledUnderAPrefix) {
     EXPECT_EQ(seenPid, 321);
     EXPECT_EQ(seenPolicy, SCHED_FIFO);
     EXPECT_EQ(seenPriority, 75);
+}
+
+// An empty stand-in root reads as no memory and no log; once set up it reads
+// this machine's figures and the run's log, and a fixture placed there stays.
+TEST(SysRoot, AHeadlessRootReadsTheMachinesFiguresAndTheRunsLog) {
+    namespace fs = std::filesystem;
+    orvl::test::TempDir dir;
+    fs::path const root = dir / "root";
+    fs::create_directories(root / "proc");
+    std::ofstream(dir / "orvelin.log") << "[orvelin] up\n";
+    fs::create_directories(root / "sys/class/thermal/thermal_zone0");
+    std::ofstream(root / "sys/class/thermal/thermal_zone0/temp") << "41000\n";
+    auto read = [](fs::path const& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    orvl::test::ScopedEnv env;
+    env.set("ORVL_SYSROOT", root.string());
+    EXPECT_EQ(orvl::res::memory(0, 0).total, 0u);
+
+    EXPECT_EQ(orvl::sys::linkHostFiles(root.string()), 4);
+    orvl::res::Memory const m = orvl::res::memory(0, 0);
+    EXPECT_GT(m.total, 0u);
+    EXPECT_GT(m.available, 0u);
+    EXPECT_GT(m.app, 0u) << "the program's own resident size";
+    EXPECT_TRUE(orvl::res::cpuTimes().valid);
+    EXPECT_EQ(orvl::res::temperature(), 41) << "the fixture is kept";
+    EXPECT_EQ(read(root / "tmp/orvelin.log"), "[orvelin] up\n");
+    EXPECT_EQ(orvl::sys::linkHostFiles(root.string()), 0) << "a second run finds its links there";
+}
+
+TEST(SysRoot, OnlyAHeadlessRunWithoutAFixtureRootIsSetUp) {
+    orvl::test::TempDir dir;
+    struct Case {
+        char const* platform;
+        bool sysroot;
+        bool setUp;
+    } const cases[] = {{"headless", false, true}, {"headless", true, false}, {"real", false, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + (c.sysroot ? " with ORVL_SYSROOT" : ""));
+        std::filesystem::remove_all(dir / "root");
+        orvl::test::ScopedEnv env;
+        env.set("ORVL_PLATFORM", c.platform).set("ORVL_RUN_DIR", dir.path().string());
+        c.sysroot ? env.set("ORVL_SYSROOT", (dir / "fixture").string()) : env.unset("ORVL_SYSROOT");
+        EXPECT_EQ(orvl::sys::prepareHeadlessRoot() > 0, c.setUp);
+        EXPECT_EQ(std::filesystem::is_symlink(dir / "root/proc/meminfo"), c.setUp);
+        EXPECT_FALSE(std::filesystem::exists(dir / "fixture"));
+    }
 }
 
 }  // namespace

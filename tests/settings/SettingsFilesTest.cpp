@@ -270,6 +270,10 @@ TEST_F(SettingsFiles, PadColoursKeepTheDefaultBlockOnlyWhenStored) {
     EXPECT_EQ(text.size(), 54u + 128 * 7);  // 128 six-digit colours, 127 commas, a line feed
     ASSERT_TRUE(writeSettings(path, text));
     EXPECT_EQ(readPadColors(path), full);
+    // The follow-track switch of the defaults lives in memory only.
+    PadColorSettings following = full;
+    following.follow = true;
+    EXPECT_EQ(padColorsText(following), text);
 }
 
 TEST_F(SettingsFiles, WrittenTextsReadBackAsWritten) {

@@ -500,12 +500,14 @@ void ProgramModeScreenA::setDefaultColors() {
         std::copy(p->padColor.begin(), p->padColor.end(), chosen.pads.begin());
         chosen.hit = p->hit;
         chosen.unused = p->unused;
+        chosen.follow = p->follow;
     } else if (!chosen.stored) {
         chosen.universal = true;
         chosen.color = theme().pads & 0xFFFFFFu;
         chosen.pads.fill(0);
         chosen.hit = theme().padHit;
         chosen.unused = 0;
+        chosen.follow = false;
     }
     host_.openOverlay(makeConfirm("PAD COLORS", "Store as the default for new programs?", "DO IT"),
                       [this, chosen](OverlayModel const& m, ScreenHost& host) {

@@ -301,6 +301,7 @@ TEST(ProgramModeScreen, SetDefaultTellsStoredOnlyAfterAGoodWrite) {
         p.color = 0x00FF00;
         p.padColor[3] = 0xFF0000;
         p.hit = 2;
+        p.follow = true;
         r.nav().setTab(PTab::Colors);
         r.soft(2, true);
         ASSERT_TRUE(r.host.overlay.has_value());
@@ -313,6 +314,7 @@ TEST(ProgramModeScreen, SetDefaultTellsStoredOnlyAfterAGoodWrite) {
         EXPECT_FALSE(r.colours.universal);
         EXPECT_EQ(r.colours.pads[3], 0xFF0000u);
         EXPECT_EQ(r.colours.hit, 2);
+        EXPECT_TRUE(r.colours.follow);
         EXPECT_EQ(r.colours.source, 2);
         EXPECT_EQ(r.lastLog(), ok ? "notice Pad colors / Stored as the default" : "message PAD COLORS / Save failed.");
     }
