@@ -119,10 +119,11 @@ void Limiter::prepare(float sr) {
     pos = 0;
     gain = 1.0f;
     rate = sr;
-    for (int k = 0; k < kLookahead; ++k) {
+    for (int k = 0; k < kLookahead; ++k)
         delayL[k] = delayR[k] = 0.0f;
-        needed[k] = 1.0f;
-    }
+    // The window starts at unity, which no needed gain exceeds: empty it is.
+    frame = 0;
+    minFront = minBack = 0;
 }
 
 void Limiter::set(float const* p, Ctx const& c) {
@@ -136,13 +137,23 @@ void Limiter::process(float* L, float* R, int n, Ctx const&) {
     float const ceil = ceiling;
     float g = gain;
     std::uint32_t k = pos;
+    std::uint32_t t = frame, front = minFront, back = minBack;
+    constexpr std::uint32_t mask = kMinCap - 1;
     for (int i = 0; i < n; ++i) {
         float const a = std::fmax(std::fabs(L[i]), std::fabs(R[i]));
+        // Never NaN (a NaN level fails the comparison), so plain compares
+        // give the window's exact minimum.
         float const d = a > ceil ? ceil / a : 1.0f;
-        float e = d;
-        for (float x : needed)
-            e = std::fmin(e, x);
-        needed[k] = d;
+        while (back != front && minGain[(back - 1) & mask] >= d)
+            --back;
+        minGain[back & mask] = d;
+        minFrame[back & mask] = t;
+        ++back;
+        // Frames enter one at a time, so at most one leaves.
+        if (t - minFrame[front & mask] > static_cast<std::uint32_t>(kLookahead))
+            ++front;
+        float const e = minGain[front & mask];
+        ++t;
         if (g > e)
             g = std::fmax(e, g - 0.015625f);
         else
@@ -156,6 +167,9 @@ void Limiter::process(float* L, float* R, int n, Ctx const&) {
     }
     gain = g;
     pos = k;
+    frame = t;
+    minFront = front;
+    minBack = back;
 }
 
 double Limiter::tail() const {

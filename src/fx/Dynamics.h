@@ -46,8 +46,17 @@ public:
     float releaseTime = 0.05f;
     float delayL[kLookahead] = {};
     float delayR[kLookahead] = {};
-    float needed[kLookahead] = {};
     std::uint32_t pos = 0;
+
+    // The running minimum of the gains needed by the last kLookahead + 1
+    // frames: a deque of gains rising from front to back, each with the frame
+    // it came in on. A power of two above the window, so indices wrap by mask.
+    static constexpr std::uint32_t kMinCap = 128;
+    static_assert(kMinCap > kLookahead && (kMinCap & (kMinCap - 1)) == 0);
+    float minGain[kMinCap] = {};
+    std::uint32_t minFrame[kMinCap] = {};
+    std::uint32_t minFront = 0, minBack = 0;  // back is one past the last
+    std::uint32_t frame = 0;
 
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
+#include "AllocGuard.h"
 #include "OwnEffectKit.h"
 #include "WrapperHarness.h"
 #include "fx/DspKit.h"
@@ -164,6 +168,100 @@ TEST(OwnDynamics, LimiterCeilingsAndRelease) {
             EXPECT_NEAR(fx.as<Limiter>().gain, 1.0f, 1e-4);
         else
             EXPECT_LT(fx.as<Limiter>().gain, 0.4f);
+    }
+}
+
+// The limiter as plainly as it can be put: every frame scans the whole
+// look-ahead window of needed gains for the smallest.
+struct ScanLimiter {
+    float ceil, releaseCoef, g = 1.0f, lowest = 1.0f;
+    float delayL[Limiter::kLookahead] = {}, delayR[Limiter::kLookahead] = {};
+    float needed[Limiter::kLookahead];
+    int k = 0;
+    ScanLimiter(float c, float rc) : ceil(c), releaseCoef(rc) {
+        for (float& x : needed)
+            x = 1.0f;
+    }
+    void process(float* L, float* R, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            float const a = std::fmax(std::fabs(L[i]), std::fabs(R[i]));
+            float const d = a > ceil ? ceil / a : 1.0f;
+            float e = d;
+            for (float x : needed)
+                e = std::fmin(e, x);
+            needed[k] = d;
+            if (g > e)
+                g = std::fmax(e, g - 0.015625f);
+            else
+                g = e + (g - e) * releaseCoef;
+            lowest = std::fmin(lowest, g);
+            float const dl = delayL[k], dr = delayR[k];
+            delayL[k] = L[i];
+            delayR[k] = R[i];
+            k = (k + 1) % Limiter::kLookahead;
+            L[i] = std::fmin(std::fmax(g * dl, -ceil), ceil);
+            R[i] = std::fmin(std::fmax(g * dr, -ceil), ceil);
+        }
+    }
+};
+
+TEST(OwnDynamics, LimiterMatchesAWindowScanBitForBit) {
+    // Attacks of every depth, holds longer and shorter than the window, peaks
+    // just inside and just outside it, falling and rising runs, releases, and
+    // levels no meter should trust.
+    std::size_t const n = 6000;
+    std::vector<float> inL = noise(n, 11, 0.3f), inR = noise(n, 12, 0.3f);
+    for (std::size_t i = 300; i < 900; ++i)
+        inL[i] *= 5.0f;  // a long hold
+    for (std::size_t i = 1000; i < 1600; i += 63)
+        inR[i] = 3.0f;  // peaks just inside the window of each other
+    for (std::size_t i = 1700; i < 2400; i += 66)
+        inL[i] = -4.0f;  // just outside
+    for (std::size_t i = 2500; i < 2800; ++i)
+        inL[i] = inR[i] = 4.0f - static_cast<float>(i - 2500) * 0.01f;  // falling: each new frame is the least
+    for (std::size_t i = 2900; i < 3200; ++i)
+        inL[i] = 1.0f + static_cast<float>(i - 2900) * 0.01f;  // rising: the oldest stays the least
+    for (std::size_t i = 3300; i < 3400; ++i)
+        inR[i] = 2.0f;  // a run of equal gains
+    inL[4000] = std::numeric_limits<float>::quiet_NaN();
+    inL[4100] = inR[4100] = std::numeric_limits<float>::quiet_NaN();
+    inR[4200] = std::numeric_limits<float>::infinity();
+    inL[4300] = -std::numeric_limits<float>::infinity();
+    inL[4400] = 1e-42f;
+    for (std::size_t i = 4800; i < n; ++i)
+        inL[i] = inR[i] = 0.0f;  // the release
+
+    struct Case {
+        float ceilingDb, releaseMs;
+    } const cases[] = {{-0.3f, 50.0f}, {-12.0f, 1.0f}, {-24.0f, 1000.0f}, {0.0f, 5.0f}};
+    // Blocks of 1, shorter than, equal to and longer than the window.
+    std::size_t const blocks[] = {1, 7, 64, 65, 256, 1000, 13};
+    for (Case const& c : cases) {
+        Fx fx(orvl_effect_limiter(), 48000.0f);
+        fx.set(0, c.ceilingDb).set(1, c.releaseMs);
+        Limiter const& lim = fx.as<Limiter>();
+        ScanLimiter ref(lim.ceiling, lim.releaseCoef);
+        std::vector<float> L = inL, R = inR, refL = inL, refR = inR;
+        std::size_t at = 0;
+        orvl::test::AllocGuard guard;
+        for (std::size_t b = 0; at < n; ++b) {
+            std::size_t const len = std::min(blocks[b % std::size(blocks)], n - at);
+            ScopedFlushToZero ftz;
+            fx.dsp->process(L.data() + at, R.data() + at, static_cast<int>(len), fx.ctx);
+            ref.process(refL.data() + at, refR.data() + at, len);
+            at += len;
+        }
+        EXPECT_EQ(guard.count(), 0u) << c.ceilingDb;
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(L[i]), std::bit_cast<std::uint32_t>(refL[i]))
+                << "ceiling " << c.ceilingDb << " frame " << i << ": " << L[i] << " vs " << refL[i];
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(R[i]), std::bit_cast<std::uint32_t>(refR[i]))
+                << "ceiling " << c.ceilingDb << " frame " << i << ": " << R[i] << " vs " << refR[i];
+        }
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(lim.gain), std::bit_cast<std::uint32_t>(ref.g)) << c.ceilingDb;
+        // Deep limiting, then a full release, or the comparison shows little.
+        EXPECT_LT(ref.lowest, 0.25f) << c.ceilingDb;
+        EXPECT_GT(ref.g, ref.lowest + 0.01f) << c.ceilingDb;
     }
 }
 
