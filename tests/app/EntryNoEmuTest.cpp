@@ -197,9 +197,12 @@ TEST(EntryRun, PadsAndTheEncoderThroughThePanelReachTheSoundAndTheScreen) {
     ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
     ASSERT_TRUE(waitForLoopFrame(run, folder)) << run.log();
     std::string const idle = waitForShot(folder, [](std::string const&) { return true; });
+    // A quarter of a second of silence in the file first, so sound before it
+    // can only be sound before the strike.
+    ASSERT_TRUE(waitUntil([&] { return playedSoFar(folder + "/audio.wav").size() > 44100u / 4; }));
     ASSERT_TRUE(panel(folder, "pad 1 127"));
     ASSERT_TRUE(panel(folder, "pad 2 127"));  // a pad with no sample stays silent
-    // The encoder with PAD BANK held picks the next theme: the frame changes.
+    // With PAD BANK held (and no SHIFT) the turn still reaches the screen: the frame changes.
     ASSERT_TRUE(panel(folder, "hold pad-bank turn +1"));
     EXPECT_NE(waitForShot(folder, [&](std::string const& s) { return s != idle; }), idle) << "the turn changed nothing";
     // The strike and a tenth of a second of the silence after it.
