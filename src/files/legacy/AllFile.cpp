@@ -1,7 +1,5 @@
 #include "files/legacy/AllFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "files/legacy/Mpc1000Seq.h"
 #include "files/legacy/Mpc3000Seq.h"
 #include "files/legacy/SeqBytes.h"
+#include "platform/RegularFile.h"
 
 namespace orvl {
 
@@ -28,22 +27,19 @@ constexpr std::size_t kSongBytes = 532;
 constexpr std::size_t kSongStepsMax = 256;
 
 // The first 16 bytes, or false when the file cannot give them. Pipes and
-// devices are not waited on.
+// devices are never opened.
 bool readHead(std::string const& path, std::array<std::uint8_t, 16>& head) {
-    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int const fd = openRegularFile(path.c_str());
     if (fd < 0)
         return false;
-    struct stat st {};
     std::size_t got = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        while (got < head.size()) {
-            ssize_t const n = ::read(fd, head.data() + got, head.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
+    while (got < head.size()) {
+        ssize_t const n = ::read(fd, head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
     ::close(fd);
     return got == head.size();

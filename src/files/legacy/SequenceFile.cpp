@@ -6,16 +6,18 @@
 
 #include <cerrno>
 
+#include "platform/RegularFile.h"
+
 namespace orvl {
 
 std::vector<std::uint8_t> readFileBytes(char const* path) {
-    // Not blocking on the open: a pipe or device among the files is refused, not waited for.
-    int const fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A pipe or device among the files is refused, never opened.
+    int const fd = openRegularFile(path);
     if (fd < 0)
         return {};
     std::vector<std::uint8_t> bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 &&
         static_cast<std::uint64_t>(st.st_size) <= kSeqMaxFileBytes) {
         bytes.resize(static_cast<std::size_t>(st.st_size));
         std::size_t got = 0;
