@@ -230,8 +230,17 @@ function(orvl_test_folder folder)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
     if(ARG_JUCE)
       add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_random_seed=${ORVL_SHUFFLE_SEED})
-      # Alone, so its timing-sensitive cases do not compete with their own single runs.
-      set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${labels};shuffled" TIMEOUT 1800 RUN_SERIAL TRUE)
+      # A whole program's run is one of the longest tests: started first, it
+      # runs beside the others instead of at the end. The timing-sensitive
+      # (noemu) and thread programs' runs go alone, so their cases do not
+      # compete with their own single runs; the plain ones run under emulation
+      # too, so nothing in them leans on time.
+      set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${labels};shuffled" TIMEOUT 1800)
+      if(kind STREQUAL "plain")
+        set_tests_properties(${exe}_shuffled PROPERTIES COST 10000)
+      else()
+        set_tests_properties(${exe}_shuffled PROPERTIES RUN_SERIAL TRUE)
+      endif()
     endif()
     if(kind STREQUAL "threads")
       set_property(GLOBAL APPEND PROPERTY ORVL_THREAD_TESTS ${exe})
