@@ -247,6 +247,8 @@ TEST(EntryRun, SixteenLevelsTwiceShowsPadPerformsColoursWithTheStruckPadGreen) {
     ASSERT_TRUE(writeDemoProject(folder, error)) << error;
     ChildRun run(folder, headlessEnv(folder), {folder + "/" + kDemoFile});
     ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
+    // Keys pressed while the splash is up are not the Main screen's.
+    ASSERT_TRUE(waitForLoopFrame(run, folder)) << run.log();
     std::string const printed = folder + "/lights.txt";
     pid_t const lights = panelLights(folder, printed);
     ASSERT_GT(lights, 0);
