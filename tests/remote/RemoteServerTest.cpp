@@ -71,11 +71,13 @@ TEST(RemoteUtilities, AnAddressMayCarryItsPortAndOtherwiseTakesTheDefault) {
         char const* host;
         int port;
     };
-    for (Case const& c : {Case{"127.0.0.1", "127.0.0.1", 7171}, Case{"127.0.0.1:0", "127.0.0.1", 0},
+    // No port, or one that is no port: the default, which nothing here binds.
+    int const defaultPort = RemoteServer::kPort;
+    for (Case const& c : {Case{"127.0.0.1", "127.0.0.1", defaultPort}, Case{"127.0.0.1:0", "127.0.0.1", 0},
                           Case{"127.0.0.1:8080", "127.0.0.1", 8080}, Case{"127.0.0.1:65535", "127.0.0.1", 65535},
-                          Case{"127.0.0.1:65536", "127.0.0.1:65536", 7171}, Case{"127.0.0.1:", "127.0.0.1:", 7171},
-                          Case{"127.0.0.1:80a", "127.0.0.1:80a", 7171}, Case{"127.0.0.1:123456", "127.0.0.1:123456", 7171},
-                          Case{"", "", 7171}, Case{":9000", "", 9000}}) {
+                          Case{"127.0.0.1:65536", "127.0.0.1:65536", defaultPort}, Case{"127.0.0.1:", "127.0.0.1:", defaultPort},
+                          Case{"127.0.0.1:80a", "127.0.0.1:80a", defaultPort}, Case{"127.0.0.1:123456", "127.0.0.1:123456", defaultPort},
+                          Case{"", "", defaultPort}, Case{":9000", "", 9000}}) {
         std::string host = "stale";
         int port = -1;
         RemoteServer::splitAddress(c.text, host, port);
