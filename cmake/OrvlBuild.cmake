@@ -30,6 +30,12 @@ endif()
 
 set(ORVL_WARNINGS -Wall -Wextra)
 
+# Test programs' own code is glue around the libraries they test, and most of
+# its compile time goes to optimising GoogleTest's macros: in the optimised
+# builds it compiles at -O1, as the sanitizer builds compile everything; the
+# libraries under test keep their full optimisation.
+set(ORVL_TEST_OPTIONS $<$<CONFIG:Release>:-O1>)
+
 # The machine this build's programs and fixture plug-ins are for: aarch64 for
 # the unit (cross build), x86_64 for the build machines. Tests see it as the
 # string macro ORVL_TARGET_MACHINE.
@@ -87,6 +93,9 @@ function(orvl_precompile target kind)
       set_target_properties(${host} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     endif()
     target_link_libraries(${host} PRIVATE ${links})
+    if(kind MATCHES "^test")
+      target_compile_options(${host} PRIVATE ${ORVL_TEST_OPTIONS})
+    endif()
     list(TRANSFORM headers REPLACE "^<(.*)>$" "$<$<COMPILE_LANGUAGE:CXX>:<\\1$<ANGLE-R>>")
     # C users reuse a header of their own, small but not empty.
     list(APPEND headers "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
@@ -197,7 +206,7 @@ function(orvl_test_folder folder)
       set(labels "${kind};${name}")
     endif()
     add_executable(${exe} ${${kind}})
-    target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS})
+    target_compile_options(${exe} PRIVATE ${ORVL_WARNINGS} ${ORVL_TEST_OPTIONS})
     if(ARG_JUCE)
       set(main orvl_testsupport_gfx orvl_juce)
     else()
