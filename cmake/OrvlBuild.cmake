@@ -33,8 +33,11 @@ set(ORVL_WARNINGS -Wall -Wextra)
 # Test programs' own code is glue around the libraries they test, and most of
 # its compile time goes to optimising GoogleTest's macros: in the optimised
 # builds it compiles at -O1, as the sanitizer builds compile everything; the
-# libraries under test keep their full optimisation.
-set(ORVL_TEST_OPTIONS $<$<CONFIG:Release>:-O1>)
+# libraries under test keep their full optimisation. At -O1 GCC 12 reports
+# bounds and size warnings inside libstdc++ for plain string concatenation and
+# vector resizes (false positives its -O2 analysis does not make): those two
+# are off there.
+set(ORVL_TEST_OPTIONS "$<$<CONFIG:Release>:-O1;-Wno-array-bounds;-Wno-stringop-overflow>")
 
 # The machine this build's programs and fixture plug-ins are for: aarch64 for
 # the unit (cross build), x86_64 for the build machines. Tests see it as the
