@@ -95,7 +95,6 @@ struct FmVoice {
 class Fm : public Dsp, public VoicePool<FmVoice, fm::kVoices> {
 public:
     using Env = FmEnv;
-    using Voice = FmVoice;
 
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;

@@ -68,7 +68,8 @@ void Synth::start(Voice& v, int key, float velocity) {
 }
 
 void Synth::noteOn(int key, float velocity) {
-    // A fading voice already belongs to its next note.
+    // A fading voice already belongs to its next note; it is stolen last,
+    // and its fade is not restarted.
     auto const same = [key](Voice const& v) {
         return v.fade > 0 ? v.nextNote == key : v.note == key && v.ampStage != 0;
     };

@@ -48,8 +48,6 @@ struct SynthVoice {
 
 class Synth : public Dsp, public VoicePool<SynthVoice, synth::kVoices> {
 public:
-    using Voice = SynthVoice;
-
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;

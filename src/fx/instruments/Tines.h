@@ -53,8 +53,6 @@ struct TinesVoice {
 
 class Tines : public Dsp, public VoicePool<TinesVoice, tines::kVoices> {
 public:
-    using Voice = TinesVoice;
-
     void prepare(float fs) override;
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;

@@ -42,9 +42,10 @@ constexpr auto oldestOf(Eligible eligible) {
     return Lowest{eligible, kStamp};
 }
 
-// Voice needs a `std::uint64_t stamp`, which the pool sets.
-template <class Voice, int N>
+// V needs a `std::uint64_t stamp`, which the pool sets.
+template <class V, int N>
 struct VoicePool {
+    using Voice = V;
     enum class How : std::uint8_t { kSameKey, kFree, kStolen };
     struct Choice {
         int index;
