@@ -2,13 +2,13 @@
 // How the built-in instruments give a note its voice.
 //
 // VoicePool: the polyphonic ones' fixed voices and the order in which a
-// note takes one: the voice that already plays its key, else the first free
-// voice, else a steal, tried step by step (each instrument names its own
-// steps, most take the oldest released voice), else the oldest voice of
-// all. Ties go to the lower index everywhere. Stamps are whole numbers: a
-// float counter stops growing after 2^24 notes and would age every later
-// voice alike. What a chosen voice does (a fade-out of what it played, a
-// pending note) stays with the instrument.
+// note takes one: the voice that already plays its key (the last one, were
+// there two), else the first free voice, else a steal, tried step by step
+// (each instrument names its own steps, most take the oldest released
+// voice), else the oldest voice of all; a steal's ties go to the lower
+// index. Stamps are whole numbers: a float counter stops growing after 2^24
+// notes and would age every later voice alike. What a chosen voice does (a
+// fade-out of what it played, a pending note) stays with the instrument.
 //
 // HeldKeys: the mono instruments' keys held down, oldest first, for their
 // last-note priority.
@@ -34,12 +34,12 @@ struct Lowest {
 template <class Eligible, class Measure>
 Lowest(Eligible, Measure) -> Lowest<Eligible, Measure>;
 
-inline constexpr auto kStamp = [](auto const& v) { return v.stamp; };
+inline constexpr auto stampOf = [](auto const& v) { return v.stamp; };
 
 // The steal step that takes the oldest of the voices `eligible` accepts.
 template <class Eligible>
 constexpr auto oldestOf(Eligible eligible) {
-    return Lowest{eligible, kStamp};
+    return Lowest{eligible, stampOf};
 }
 
 // V needs a `std::uint64_t stamp`, which the pool sets.
@@ -67,7 +67,7 @@ struct VoicePool {
             return {i, How::kFree};
         ((i = i < 0 ? lowest(steps.eligible, steps.measure) : i), ...);
         if (i < 0)
-            i = lowest([](Voice const&) { return true; }, kStamp);
+            i = lowest([](Voice const&) { return true; }, stampOf);
         return {i, How::kStolen};
     }
 
@@ -121,15 +121,14 @@ struct HeldKeys {
             drop(0);
         keys[count++] = key;
     }
-    // Takes key out wherever it stands; false when it was not held.
-    bool release(int key) {
+    // Takes key out wherever it stands.
+    void release(int key) {
         for (std::int32_t i = 0; i < count; ++i) {
             if (keys[i] == key) {
                 drop(i);
-                return true;
+                return;
             }
         }
-        return false;
     }
     bool empty() const { return count == 0; }
     // The newest key; only while one is held.
