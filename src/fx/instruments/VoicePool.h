@@ -97,12 +97,21 @@ private:
                 return i;
         return -1;
     }
+    // The lowest value stays in hand: read again through the index, it
+    // would chain every comparison to a load.
     template <class Is, class Measure>
     int lowest(Is is, Measure measure) const {
         int best = -1;
-        for (int i = 0; i < N; ++i)
-            if (is(voices[i]) && (best < 0 || measure(voices[i]) < measure(voices[best])))
+        decltype(measure(voices[0])) low{};
+        for (int i = 0; i < N; ++i) {
+            if (!is(voices[i]))
+                continue;
+            auto const m = measure(voices[i]);
+            if (best < 0 || m < low) {
                 best = i;
+                low = m;
+            }
+        }
         return best;
     }
 };
