@@ -15,6 +15,10 @@
 #include "fx/BuiltinPlugin.h"
 #include "fx/Dsp.h"
 #include "fx/Entries.h"
+#include "fx/instruments/Fm.h"
+#include "fx/instruments/Strings.h"
+#include "fx/instruments/Synth.h"
+#include "fx/instruments/Tines.h"
 
 namespace {
 
@@ -265,5 +269,28 @@ void BM_AcidDrive(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
 }
 BENCHMARK(BM_AcidDrive);
+
+// The voice choice alone, on the engine without rendering: every voice
+// sounds, so each note-on looks for its key, a free voice and a voice to
+// steal; every other note lets an earlier key go, so released voices stand
+// beside held ones.
+template <class Engine>
+void BM_NoteOnFullPool(benchmark::State& state) {
+    Engine e;
+    e.prepare(48000.0f);
+    int n = 0;
+    for (auto _ : state) {
+        e.noteOn(36 + n % 48, 0.8f);
+        if (n % 2 == 0)
+            e.noteOff(36 + (n + 45) % 48);
+        ++n;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_NoteOnFullPool<Synth>);
+BENCHMARK(BM_NoteOnFullPool<Fm>);
+BENCHMARK(BM_NoteOnFullPool<Strings>);
+BENCHMARK(BM_NoteOnFullPool<Tines>);
 
 }  // namespace

@@ -27,7 +27,7 @@ float hold(float seconds, float rate) { return std::exp(-1.0f / std::max(rate * 
 
 void Acid::prepare(float sr) {
     rate = sr;
-    count = 0;
+    held.clear();
     gate = active = false;
     accentEnv = 0.0f;
     clearVoice();
@@ -78,20 +78,9 @@ void Acid::retune() { increment = 440.0f * std::exp2((pitch + tune - 69.0f) / 12
 float Acid::accentTarget() const { return accented ? 1.0f + 0.8f * accentAmount : 1.0f; }
 
 void Acid::noteOn(int key, float velocity) {
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (held[i] == key) {
-            std::copy(held + i + 1, held + count, held + i);
-            --count;
-            break;
-        }
-    }
-    if (count == 128) {
-        std::copy(held + 1, held + count, held);
-        --count;
-    }
-    held[count++] = key;
+    held.press(key);
     targetPitch = static_cast<float>(key);
-    if (gate && count > 1)
+    if (gate && held.count > 1)
         return;  // legato: glide there, the envelopes run on
     accented = velocity >= kAccentVelocity;
     gate = true;
@@ -108,26 +97,16 @@ void Acid::noteOn(int key, float velocity) {
 }
 
 void Acid::noteOff(int key) {
-    if (count == 0) {
-        gate = false;
-        return;
-    }
-    bool const top = held[count - 1] == key;
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (held[i] == key) {
-            std::copy(held + i + 1, held + count, held + i);
-            --count;
-            break;
-        }
-    }
-    if (count == 0)
+    bool const top = !held.empty() && held.top() == key;
+    held.release(key);
+    if (held.empty())
         gate = false;
     else if (top)
-        targetPitch = static_cast<float>(held[count - 1]);
+        targetPitch = static_cast<float>(held.top());
 }
 
 void Acid::allNotesOff() {
-    count = 0;
+    held.clear();
     gate = false;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "fx/Dsp.h"
+#include "fx/instruments/VoicePool.h"
 
 namespace orvl::fx {
 
@@ -58,9 +59,7 @@ public:
     float driveGain = 1.0f, driveBias = 0.0f, driveComp = 1.0f;
     float driveLowpass = 1.0f;
 
-    // Held keys, oldest first.
-    std::int32_t held[128]{};
-    std::int32_t count = 0;
+    HeldKeys held;
 
     // The voice.
     float rate = 44100.0f;

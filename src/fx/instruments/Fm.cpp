@@ -46,10 +46,7 @@ float fm::foldedSine(float x) {
 }
 
 bool Fm::anyActive() const {
-    for (Voice const& v : voices)
-        if (v.active)
-            return true;
-    return false;
+    return any([](Voice const& v) { return v.active; });
 }
 
 void Fm::prepare(float sr) {
@@ -130,27 +127,13 @@ void Fm::coefficients(int i) {
 }
 
 void Fm::noteOn(int key, float velocity) {
-    int chosen = -1;
-    for (int i = 0; i < kVoices; ++i)
-        if (voices[i].active && voices[i].note == key)
-            chosen = i;
-    if (chosen < 0)
-        for (int i = 0; i < kVoices && chosen < 0; ++i)
-            if (!voices[i].active)
-                chosen = i;
-    if (chosen < 0) {
-        for (int i = 0; i < kVoices; ++i)
-            if (!voices[i].held && (chosen < 0 || voices[i].stamp < voices[chosen].stamp))
-                chosen = i;
-        if (chosen < 0) {
-            chosen = 0;
-            for (int i = 1; i < kVoices; ++i)
-                if (voices[i].stamp < voices[chosen].stamp)
-                    chosen = i;
-        }
-    }
-    Voice& v = voices[chosen];
-    if (!v.active) {
+    auto const [chosen, how] = choose([key](Voice const& v) { return v.active && v.note == key; },
+                                      [](Voice const& v) { return !v.active; },
+                                      oldestOf([](Voice const& v) { return !v.held; }));
+    Voice& v = give(chosen);
+    // A voice still sounding (its own key again, or stolen at once without
+    // a fade) keeps its phases; its operators attack from where they stand.
+    if (how == How::kFree) {
         for (int k = 0; k < 4; ++k) {
             phase[k][chosen] = 0.0f;
             v.env[k] = Env{};
@@ -159,8 +142,6 @@ void Fm::noteOn(int key, float velocity) {
     }
     v.note = key;
     v.velocity = velocity;
-    noteCounter += 1;
-    v.stamp = noteCounter;
     v.active = v.held = true;
     for (Env& e : v.env)
         e.stage = 1;

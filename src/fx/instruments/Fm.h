@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fx/Dsp.h"
+#include "fx/instruments/VoicePool.h"
 
 namespace orvl::fx {
 
@@ -70,28 +71,30 @@ struct FmOpRow {
 PresetDef fmPreset(char const* name, char const* tag, float algorithm, float feedback,
                    std::vector<std::pair<std::uint32_t, float>> extra, FmOpRow const (&ops)[4]);
 
-class Fm : public Dsp {
+struct FmEnv {
+    std::uint8_t stage = 0;
+    float level = 0.0f;
+};
+struct FmVoice {
+    std::int32_t note = -1;
+    float velocity = 0.0f;
+    std::uint64_t stamp = 0;
+    std::int32_t seenVersion = 0;
+    bool active = false;
+    bool held = false;
+    FmEnv env[4];
+    float attackStep[4]{};
+    float decayCoef[4]{};
+    float releaseCoef[4]{};
+    float decayCoef16[4]{};
+    float releaseCoef16[4]{};
+    float sustain[4]{};
+    float gain[4]{};
+};
+
+class Fm : public Dsp, public VoicePool<FmVoice, fm::kVoices> {
 public:
-    struct Env {
-        std::uint8_t stage = 0;
-        float level = 0.0f;
-    };
-    struct Voice {
-        std::int32_t note = -1;
-        float velocity = 0.0f;
-        std::uint32_t stamp = 0;
-        std::int32_t seenVersion = 0;
-        bool active = false;
-        bool held = false;
-        Env env[4];
-        float attackStep[4]{};
-        float decayCoef[4]{};
-        float releaseCoef[4]{};
-        float decayCoef16[4]{};
-        float releaseCoef16[4]{};
-        float sustain[4]{};
-        float gain[4]{};
-    };
+    using Env = FmEnv;
 
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
@@ -110,9 +113,7 @@ public:
     static void drawAlgorithm(View const& v, int algorithm, int highlight, bool feedbackLit, float x, float w,
                               float h);
 
-    Voice voices[fm::kVoices];
     float rate = 44100.0f;
-    std::uint32_t noteCounter = 0;
     std::int32_t paramVersion = 1;
     std::int32_t algorithm = 0;
     float feedback = 0.0f;

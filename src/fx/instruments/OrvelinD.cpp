@@ -85,7 +85,7 @@ void envelope(std::int32_t& stage, float& lvl, float attackMs, float decayMs, fl
 
 void OrvelinD::prepare(float sr) {
     rate = sr;
-    heldCount = 0;
+    held.clear();
     filterStage = ampStage = 0;
     filterLevel = ampLevel = 0.0f;
     ladder1 = ladder2 = ladder3 = ladder4 = 0.0f;
@@ -125,42 +125,24 @@ void OrvelinD::set(float const* p, Ctx const&) {
     ampSustain = p[kLSustain] / 100.0f;
     decaySwitch = p[kDecay] >= 0.5f;
     volume = std::pow(10.0f, p[kVolume] / 20.0f);
-    if (ampStage == 0 && heldCount == 0)
+    if (ampStage == 0 && held.empty())
         snapLevel = true;
 }
 
-void OrvelinD::removeHeld(int key) {
-    for (int i = 0; i < heldCount; ++i) {
-        if (heldKeys[i] != key)
-            continue;
-        std::copy(heldKeys + i + 1, heldKeys + heldCount, heldKeys + i);
-        --heldCount;
-        return;
-    }
-}
-
 void OrvelinD::noteOn(int key, float) {
-    removeHeld(key);
-    if (heldCount == 128) {
-        std::copy(heldKeys + 1, heldKeys + 128, heldKeys);
-        heldKeys[127] = key;
-        targetPitch = static_cast<float>(key);
-        return;
-    }
-    bool const first = heldCount == 0;
-    heldKeys[heldCount++] = key;
+    held.press(key);
     targetPitch = static_cast<float>(key);
-    if (!first)
-        return;
+    if (held.count > 1)
+        return;  // legato
     if (glide <= 0.0f || ampStage == 0)
         pitch = static_cast<float>(key);
     filterStage = ampStage = 1;
 }
 
 void OrvelinD::noteOff(int key) {
-    removeHeld(key);
-    if (heldCount > 0) {
-        targetPitch = static_cast<float>(heldKeys[heldCount - 1]);
+    held.release(key);
+    if (!held.empty()) {
+        targetPitch = static_cast<float>(held.top());
         return;
     }
     if (filterStage != 0)
@@ -170,7 +152,7 @@ void OrvelinD::noteOff(int key) {
 }
 
 void OrvelinD::allNotesOff() {
-    heldCount = 0;
+    held.clear();
     if (filterStage != 0)
         filterStage = 3;
     if (ampStage != 0)
@@ -178,7 +160,7 @@ void OrvelinD::allNotesOff() {
 }
 
 void OrvelinD::process(float* L, float* R, int frames, Ctx const&) {
-    if (ampStage == 0 && heldCount == 0) {
+    if (ampStage == 0 && held.empty()) {
         level = volume;
         snapLevel = false;
         return;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "fx/Dsp.h"
+#include "fx/instruments/VoicePool.h"
 
 namespace orvl::fx {
 
@@ -62,8 +63,7 @@ public:
     float ampAttack = 2.0f, ampDecay = 400.0f;
     float ampSustain = 1.0f;
     bool decaySwitch = false;
-    std::int32_t heldKeys[128]{};
-    std::int32_t heldCount = 0;
+    HeldKeys held;  // last-note priority
     float level = 0.0f;
     float levelCoef = 1.0f;
     bool snapLevel = true;
@@ -77,9 +77,6 @@ public:
     float ladder1 = 0.0f, ladder2 = 0.0f, ladder3 = 0.0f, ladder4 = 0.0f;
     std::uint32_t noiseState = 22222u;
     float pink1 = 0.0f, pink2 = 0.0f, pink3 = 0.0f;
-
-private:
-    void removeHeld(int key);
 };
 
 }  // namespace orvl::fx

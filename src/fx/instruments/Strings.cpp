@@ -30,7 +30,7 @@ int sleepAfter(float sr) { return static_cast<int>(sr / 4.0f); }
 
 void Strings::prepare(float rate) {
     sr = rate;
-    fadeLen = std::max(1, static_cast<int>(sr * 0.003f));
+    fadeLen = fadeFrames(sr, 0.003f);
     gainCoef = 1.0f - std::exp(-1.0f / (std::max(sr, 1.0f) * 0.015f));
     snap = true;
     for (StringsVoice& v : voices) {
@@ -116,54 +116,37 @@ void Strings::randomPhase(StringsVoice& v) {
 }
 
 void Strings::noteOn(int key, float velocity) {
-    StringsVoice* v = nullptr;
-    for (StringsVoice& c : voices)
-        if (c.active && c.note == key)
-            v = &c;
-    if (!v) {
-        for (StringsVoice& c : voices) {
-            if (!c.active) {
-                v = &c;
-                break;
-            }
-        }
-    }
-    if (!v) {
-        for (StringsVoice& c : voices)
-            if (!c.gate && (!v || c.env < v->env))
-                v = &c;
-    }
-    if (!v) {
-        for (StringsVoice& c : voices)
-            if (!v || c.stamp < v->stamp)
-                v = &c;
-    }
-    noteCounter += 1.0f;
-    v->stamp = noteCounter;
-    v->gate = true;
-    if (v->fade > 0) {
-        v->note = key;
-        v->pendingVel = velocity;
+    // The quietest released voice goes first, not the oldest.
+    int const i = choose([key](StringsVoice const& c) { return c.active && c.note == key; },
+                         [](StringsVoice const& c) { return !c.active; },
+                         Lowest{[](StringsVoice const& c) { return !c.gate; },
+                                [](StringsVoice const& c) { return c.env; }})
+                      .index;
+    StringsVoice& v = give(i);
+    v.gate = true;
+    if (v.fade > 0) {
+        v.note = key;
+        v.pendingVel = velocity;
         return;
     }
-    if (v->active && v->note != key && v->env > 0.001f) {
+    if (v.active && v.note != key && v.env > 0.001f) {
         // The old pitch fades out first; the new note starts when it ends.
-        v->note = key;
-        v->fade = fadeLen;
-        v->pendingVel = velocity;
+        v.note = key;
+        v.fade = fadeLen;
+        v.pendingVel = velocity;
         return;
     }
-    if (!(v->active && v->note == key)) {
-        v->env = 0.0f;
-        randomPhase(*v);
+    if (!(v.active && v.note == key)) {
+        v.env = 0.0f;
+        randomPhase(v);
     }
     float const f = keyHz(key) / 4.0f;
-    v->note = key;
-    v->active = true;
-    v->fade = 0;
-    v->low = f < 25.0f;
-    v->amp = 0.13f * (0.5f + 0.5f * velocity);
-    v->inc = f / sr;
+    v.note = key;
+    v.active = true;
+    v.fade = 0;
+    v.low = f < 25.0f;
+    v.amp = 0.13f * (0.5f + 0.5f * velocity);
+    v.inc = f / sr;
 }
 
 void Strings::restart(StringsVoice& v) {

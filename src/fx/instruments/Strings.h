@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fx/Dsp.h"
+#include "fx/instruments/VoicePool.h"
 #include "fx/stock/Blocks.h"
 
 namespace orvl::fx {
@@ -44,7 +45,7 @@ inline EnsembleRow const& rowOf(int mode) { return mode == 2 ? kRowII : kRowI; }
 
 struct StringsVoice {
     std::int32_t note = -1;
-    float stamp = 0.0f;
+    std::uint64_t stamp = 0;
     float phase = 0.0f;  // of the 32' saw, 0 .. 1
     float inc = 0.0f;    // its step a sample
     float env = 0.0f;
@@ -56,7 +57,7 @@ struct StringsVoice {
     float pendingVel = 0.0f;
 };
 
-class Strings : public Dsp {
+class Strings : public Dsp, public VoicePool<StringsVoice, strings::kVoices> {
 public:
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
@@ -86,9 +87,7 @@ public:
         float c = 1.0f, s = 0.0f;
     };
 
-    StringsVoice voices[strings::kVoices];
     float sr = 44100.0f;
-    float noteCounter = 0.0f;
     std::uint32_t rng = 0x2545F491u;
     float reg[4] = {0.8f, 0.4f, 0.6f, 0.0f};
     float volume = 0.5f;

@@ -24,10 +24,7 @@ void wrap(float& phase, float inc) {
 }  // namespace
 
 bool Synth::sounding() const {
-    for (Voice const& v : voices)
-        if (v.active())
-            return true;
-    return false;
+    return any([](Voice const& v) { return v.active(); });
 }
 
 void Synth::prepare(float sr) {
@@ -38,7 +35,7 @@ void Synth::prepare(float sr) {
         v.ampLevel = 0.0f;
         v.fade = 0;
     }
-    fadeLen = std::max(1, static_cast<int>(rate * 0.003f));
+    fadeLen = fadeFrames(rate, 0.003f);
     levelCoef = 1.0f - std::exp(-1.0f / (std::max(rate, 1.0f) * 0.015f));
     snapLevel = true;
 }
@@ -71,52 +68,31 @@ void Synth::start(Voice& v, int key, float velocity) {
 }
 
 void Synth::noteOn(int key, float velocity) {
-    counter += 1.0f;
-    Voice* same = nullptr;
-    for (Voice& v : voices) {
-        bool const fading = v.fade > 0;
-        if ((fading && v.nextNote == key) || (!fading && v.note == key && v.ampStage != 0))
-            same = &v;
-    }
-    if (same) {
-        same->stamp = counter;
-        if (same->fade > 0) {
-            same->nextVelocity = velocity;
-            same->nextReleased = false;
-        } else {
-            start(*same, key, velocity);
-        }
-        return;
-    }
-    for (Voice& v : voices) {
-        if (!v.free())
-            continue;
-        v.stamp = counter;
+    // A fading voice already belongs to its next note; it is stolen last,
+    // and its fade is not restarted.
+    auto const same = [key](Voice const& v) {
+        return v.fade > 0 ? v.nextNote == key : v.note == key && v.ampStage != 0;
+    };
+    auto const [i, how] = choose(same, [](Voice const& v) { return v.free(); },
+                                 oldestOf([](Voice const& v) { return v.fade == 0 && v.ampStage == 4; }),
+                                 oldestOf([](Voice const& v) { return v.fade == 0; }));
+    Voice& v = give(i);
+    if (how == How::kFree) {
         v.g = -1.0f;
         v.phase = v.phase2 = v.subPhase = 0.0f;
         v.ampLevel = 0.0f;
         v.ic1 = v.ic2 = 0.0f;
-        start(v, key, velocity);
-        return;
+    } else if (how == How::kStolen) {
+        if (v.fade == 0)
+            v.fade = fadeLen;
+        v.nextNote = key;
     }
-    auto oldest = [&](auto&& eligible) -> Voice* {
-        Voice* best = nullptr;
-        for (Voice& v : voices)
-            if (eligible(v) && (!best || v.stamp < best->stamp))
-                best = &v;
-        return best;
-    };
-    Voice* victim = oldest([](Voice const& v) { return v.fade == 0 && v.ampStage == 4; });
-    if (!victim)
-        victim = oldest([](Voice const& v) { return v.fade == 0; });
-    if (!victim)
-        victim = oldest([](Voice const&) { return true; });
-    victim->stamp = counter;
-    if (victim->fade == 0)
-        victim->fade = fadeLen;
-    victim->nextNote = key;
-    victim->nextVelocity = velocity;
-    victim->nextReleased = false;
+    if (v.fade > 0) {
+        v.nextVelocity = velocity;
+        v.nextReleased = false;
+    } else {
+        start(v, key, velocity);
+    }
 }
 
 void Synth::noteOff(int key) {

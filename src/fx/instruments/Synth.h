@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "fx/Dsp.h"
+#include "fx/instruments/VoicePool.h"
 
 namespace orvl::fx {
 
@@ -25,28 +26,28 @@ inline constexpr int kVoices = 8;
 
 }  // namespace synth
 
-class Synth : public Dsp {
+struct SynthVoice {
+    std::int32_t note = -1;
+    float velocity = 0.0f;
+    std::uint64_t stamp = 0;
+    float phase = 0.0f, phase2 = 0.0f, subPhase = 0.0f;
+    std::int32_t ampStage = 0;
+    float ampLevel = 0.0f;
+    std::int32_t filterStage = 0;
+    float filterLevel = 0.0f;
+    float ic1 = 0.0f, ic2 = 0.0f;
+    float g = -1.0f, gStep = 0.0f;
+    std::int32_t fade = 0;
+    std::int32_t nextNote = -1;
+    float nextVelocity = 0.0f;
+    bool nextReleased = false;
+
+    bool active() const { return fade > 0 || ampStage != 0; }
+    bool free() const { return fade == 0 && ampStage == 0; }
+};
+
+class Synth : public Dsp, public VoicePool<SynthVoice, synth::kVoices> {
 public:
-    struct Voice {
-        std::int32_t note = -1;
-        float velocity = 0.0f;
-        float stamp = 0.0f;
-        float phase = 0.0f, phase2 = 0.0f, subPhase = 0.0f;
-        std::int32_t ampStage = 0;
-        float ampLevel = 0.0f;
-        std::int32_t filterStage = 0;
-        float filterLevel = 0.0f;
-        float ic1 = 0.0f, ic2 = 0.0f;
-        float g = -1.0f, gStep = 0.0f;
-        std::int32_t fade = 0;
-        std::int32_t nextNote = -1;
-        float nextVelocity = 0.0f;
-        bool nextReleased = false;
-
-        bool active() const { return fade > 0 || ampStage != 0; }
-        bool free() const { return fade == 0 && ampStage == 0; }
-    };
-
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
@@ -58,9 +59,7 @@ public:
 
     bool sounding() const;
 
-    Voice voices[synth::kVoices];
     float rate = 44100.0f;
-    float counter = 0.0f;
     std::int32_t wave = 0;
     float detuneCents = 0.0f;
     float subAmount = 0.0f;

@@ -30,10 +30,7 @@ Pickup pickupOf(float bark, float velocity) {
 }  // namespace
 
 bool Tines::sounding() const {
-    for (Voice const& v : voices)
-        if (v.sounding())
-            return true;
-    return false;
+    return any([](Voice const& v) { return v.sounding(); });
 }
 
 void Tines::prepare(float fs) {
@@ -47,7 +44,7 @@ void Tines::prepare(float fs) {
     tremPhase = 0.0f;
     noiseDecay = std::pow(0.993f, 48000.0f / fs);
     dc.r = std::pow(0.995f, 48000.0f / fs);
-    fadeLen = std::max(1, static_cast<int>(fs * 0.003f));
+    fadeLen = fadeFrames(fs, 0.003f);
     gainFrac = 1.0f - std::exp(-1.0f / (std::max(fs, 1.0f) * 0.015f));
     snap = true;
 }
@@ -93,26 +90,11 @@ void Tines::start(Voice& v, int key, float velocity) {
 }
 
 void Tines::noteOn(int key, float velocity) {
-    Voice* chosen = nullptr;
-    for (Voice& v : voices)
-        if (v.note == key && v.sounding())
-            chosen = &v;
-    if (!chosen) {
-        for (Voice& v : voices) {
-            if (!v.sounding()) {
-                chosen = &v;
-                break;
-            }
-        }
-    }
-    if (!chosen) {
-        for (Voice& v : voices)
-            if (!chosen || v.stamp < chosen->stamp)
-                chosen = &v;
-    }
-    Voice& v = *chosen;
-    noteCounter += 1.0f;
-    v.stamp = noteCounter;
+    // Held or not, the oldest voice is the one stolen.
+    int const i = choose([key](Voice const& v) { return v.note == key && v.sounding(); },
+                         [](Voice const& v) { return !v.sounding(); })
+                      .index;
+    Voice& v = give(i);
     if (v.fade == 0 && v.sounding())
         v.fade = fadeLen;
     if (v.fade > 0) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "fx/Dsp.h"
+#include "fx/instruments/VoicePool.h"
 #include "fx/stock/ClassicDrive.h"
 
 namespace orvl::fx {
@@ -28,30 +29,30 @@ inline constexpr float kPartials[4] = {1.0f, 2.0f, 3.0f, 7.11f};
 
 }  // namespace tines
 
-class Tines : public Dsp {
+struct TinesVoice {
+    std::int32_t note = -1;
+    float velocity = 0.0f;
+    std::uint64_t stamp = 0;
+    float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // one unit phasor per partial
+    float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float rs[4] = {}, rc[4] = {};  // sine and cosine of each partial's step
+    bool bellAllowed = false;
+    float tineLevel = 0.0f, bellLevel = 0.0f;
+    float attack = 0.0f;
+    float tineFactor = 0.0f, bellFactor = 0.0f;
+    bool gate = false;
+    float noiseLevel = 0.0f;
+    std::uint32_t noiseState = 1;
+    std::int32_t fade = 0;
+    std::int32_t pendingNote = -1;
+    float pendingVel = 0.0f;
+    bool pendingRelease = false;
+
+    bool sounding() const { return fade > 0 || tineLevel > 1e-4f || bellLevel > 1e-4f; }
+};
+
+class Tines : public Dsp, public VoicePool<TinesVoice, tines::kVoices> {
 public:
-    struct Voice {
-        std::int32_t note = -1;
-        float velocity = 0.0f;
-        float stamp = 0.0f;
-        float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // one unit phasor per partial
-        float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        float rs[4] = {}, rc[4] = {};  // sine and cosine of each partial's step
-        bool bellAllowed = false;
-        float tineLevel = 0.0f, bellLevel = 0.0f;
-        float attack = 0.0f;
-        float tineFactor = 0.0f, bellFactor = 0.0f;
-        bool gate = false;
-        float noiseLevel = 0.0f;
-        std::uint32_t noiseState = 1;
-        std::int32_t fade = 0;
-        std::int32_t pendingNote = -1;
-        float pendingVel = 0.0f;
-        bool pendingRelease = false;
-
-        bool sounding() const { return fade > 0 || tineLevel > 1e-4f || bellLevel > 1e-4f; }
-    };
-
     void prepare(float fs) override;
     void set(float const* p, Ctx const& c) override;
     void process(float* L, float* R, int n, Ctx const& c) override;
@@ -63,9 +64,7 @@ public:
 
     bool sounding() const;
 
-    Voice voices[tines::kVoices];
     float rate = 44100.0f;
-    float noteCounter = 0.0f;
     float decay = 0.5f, bell = 0.4f, bark = 0.4f, tone = 0.6f;
     float tremRate = 4.5f;
     float depth = 0.0f;

@@ -112,7 +112,7 @@ TEST(Acid, RepressingTheOnlyKeyRetriggersAndReadsTheAccentAgain) {
     fx.dsp->noteOn(48, 0.5f);
     EXPECT_EQ(a.filterEnv, 1.0f);
     EXPECT_FALSE(a.accented);
-    EXPECT_EQ(a.count, 1);
+    EXPECT_EQ(a.held.count, 1);
 }
 
 TEST(Acid, TheNoteStackKeepsLastNotePriority) {
@@ -148,13 +148,13 @@ TEST(Acid, The129thHeldNoteDropsTheOldest) {
     Acid& a = fx.as<Acid>();
     for (int k = 0; k <= 128; ++k)
         fx.dsp->noteOn(k, 0.5f);
-    ASSERT_EQ(a.count, 128);
-    EXPECT_EQ(a.held[0], 1);
-    EXPECT_EQ(a.held[127], 128);
+    ASSERT_EQ(a.held.count, 128);
+    EXPECT_EQ(a.held.keys[0], 1);
+    EXPECT_EQ(a.held.keys[127], 128);
     fx.dsp->noteOff(128);
     EXPECT_EQ(a.targetPitch, 127.0f);
     fx.dsp->allNotesOff();
-    EXPECT_EQ(a.count, 0);
+    EXPECT_EQ(a.held.count, 0);
     EXPECT_FALSE(a.gate);
 }
 

@@ -78,13 +78,13 @@ TEST(OrvelinD, A129thKeyDropsTheOldest) {
     OrvelinD& d = fx.as<OrvelinD>();
     for (int i = 0; i < 128; ++i)
         fx.dsp->noteOn(i, 1.0f);
-    ASSERT_EQ(d.heldCount, 128);
+    ASSERT_EQ(d.held.count, 128);
     fx.dsp->noteOn(5, 1.0f);  // held: moves to the top
-    EXPECT_EQ(d.heldCount, 128);
-    EXPECT_EQ(d.heldKeys[127], 5);
-    EXPECT_EQ(d.heldKeys[0], 0);
+    EXPECT_EQ(d.held.count, 128);
+    EXPECT_EQ(d.held.keys[127], 5);
+    EXPECT_EQ(d.held.keys[0], 0);
     fx.dsp->allNotesOff();
-    EXPECT_EQ(d.heldCount, 0);
+    EXPECT_EQ(d.held.count, 0);
 }
 
 TEST(OrvelinD, PlaysTheKeysPitch) {
