@@ -12,7 +12,9 @@
 #include "Fixtures.h"
 #include "model/Project.h"
 #include "platform/MidiOut.h"
+#include "sequencer/ApplyAutomation.h"
 #include "sequencer/AutomationSink.h"
+#include "sequencer/FxSlotTargets.h"
 #include "sequencer/MidiSink.h"
 #include "sequencer/RoutingSink.h"
 #include "sequencer/Sequencer.h"
@@ -108,10 +110,33 @@ void runBlocks(benchmark::State& state, bool withIndex) {
     state.counters["pending"] = static_cast<double>(s.pending.size());
 }
 
+// Program-effect automation as the audio thread applies it, the effect's
+// parameters found in the published copy's table or by name.
+void applyEffectEvents(benchmark::State& state, bool byTable) {
+    DenseProject dense;
+    FxSlotTargets table;
+    table.build(dense.project, dense.listed);
+    FxTargets const* targets = byTable ? static_cast<FxTargets const*>(&table) : &dense.listed;
+    Track& track = dense.project.sequences.front().tracks.front();
+    AutoEvent e;
+    e.p = 0x6003u;
+    float v = 0.0f;
+    for (auto _ : state) {
+        e.v = v;
+        v = v < 1.0f ? v + 0.01f : 0.0f;
+        benchmark::DoNotOptimize(
+            applyAutomation(dense.project, track, e, false, targets, nullptr, nullptr, nullptr, nullptr));
+    }
+}
+
 void BM_ProcessDenseBlock(benchmark::State& state) { runBlocks(state, true); }
+void BM_EffectAutomationByTable(benchmark::State& state) { applyEffectEvents(state, true); }
+void BM_EffectAutomationByName(benchmark::State& state) { applyEffectEvents(state, false); }
 void BM_ProcessDenseBlockWithoutIndex(benchmark::State& state) { runBlocks(state, false); }
 
 }  // namespace
 
 BENCHMARK(BM_ProcessDenseBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessDenseBlockWithoutIndex)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectAutomationByTable);
+BENCHMARK(BM_EffectAutomationByName);
