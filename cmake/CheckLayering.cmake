@@ -13,7 +13,8 @@
 #   needs none of that library's symbols at link time;
 # - tests/<folder> and bench/<folder> include only what their folder's library
 #   reaches, plus what their own programs link besides it;
-# - no code of src/ writes a quarter note's ticks as a bare 960.
+# - no code of src/ writes a quarter note's ticks as a bare 960, nor a 4/4
+#   bar's as a bare 3840.
 # An include maps to a library by the longest folder of the layout it starts
 # with (files/legacy/X.h is orvl_files_legacy, not orvl_files);
 # a few outside libraries are known by their header names.
@@ -197,6 +198,14 @@ foreach(file ${src_files})
     string(REGEX REPLACE "//.*$" "" code "${line}")
     if(code MATCHES "(^|[^0-9A-Za-z_.])960(\\.0*)?([^0-9A-Za-z_.]|$)" AND NOT code MATCHES "kTicksPerQuarter = 960")
       problem("${file}: a bare 960 (${code}): say kTicksPerQuarter or ticksPerSecond()")
+    endif()
+  endforeach()
+  # Nor a 4/4 bar's: a bare 3840 (a literal's suffix too) is kTicksPerBar4.
+  file(STRINGS "${ROOT}/${file}" lines REGEX "3840")
+  foreach(line ${lines})
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    if(code MATCHES "(^|[^0-9A-Za-z_.])3840(\\.0*f?|[uUlL]*)([^0-9A-Za-z_.]|$)")
+      problem("${file}: a bare 3840 (${code}): say kTicksPerBar4")
     endif()
   endforeach()
 endforeach()

@@ -4,12 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Fixtures.h"
 #include "model/Project.h"
 #include "platform/MidiOut.h"
-#include "plugins/FxCatalog.h"
+#include "sequencer/ApplyAutomation.h"
 #include "sequencer/AutomationSink.h"
+#include "sequencer/FxSlotTargets.h"
 #include "sequencer/MidiSink.h"
 #include "sequencer/RoutingSink.h"
 #include "sequencer/Sequencer.h"
@@ -37,19 +42,36 @@ public:
 
 char const* const kBenchFx = "bench.fx";
 
+// The effect's parameters, found by name on every call as the plug-in host
+// finds them, behind a few other listed effects.
+class ListedByName final : public FxTargets {
+public:
+    ListedByName() {
+        for (int k = 0; k < 8; ++k)
+            lists_.push_back({"bench.other." + std::to_string(k), {}});
+        std::vector<FxParam> params(8);
+        for (std::uint32_t i = 0; i < 8; ++i)
+            params[i].id = 100 + i;
+        lists_.push_back({kBenchFx, params});
+    }
+    std::span<FxParam const> params(FxSlot const& slot) const override {
+        for (auto const& [id, list] : lists_)
+            if (id == slot.id)
+                return list;
+        return {};
+    }
+    std::string text(FxSlot const&, FxParam const&, double) const override { return {}; }
+
+private:
+    std::vector<std::pair<std::string, std::vector<FxParam>>> lists_;
+};
+
 struct DenseProject {
     Project project;
     std::uint32_t sequenceId = 0;
+    ListedByName listed;
 
     DenseProject() {
-        if (!FxCatalog::get().find(kBenchFx)) {
-            auto fx = std::make_unique<FxPlugin>();
-            fx->id = kBenchFx;
-            fx->params.resize(8);
-            for (std::uint32_t i = 0; i < 8; ++i)
-                fx->params[i].id = 100 + i;
-            FxCatalog::get().effects.push_back(std::move(fx));
-        }
         project = test::denseProject(kBenchFx);
         sequenceId = project.sequences.front().id;
     }
@@ -64,6 +86,7 @@ void runBlocks(benchmark::State& state, bool withIndex) {
     midi.out = &out;
     AutomationSink automation;
     automation.project = &dense.project;
+    automation.targets = &dense.listed;
     std::uint64_t changes = 0;
     automation.changedHook = [&changes](Track const&, AutoEvent const&) { ++changes; };
     automation.midiHook = [&changes](Track const&, int, int v) { changes += static_cast<unsigned>(v); };
@@ -74,6 +97,8 @@ void runBlocks(benchmark::State& state, bool withIndex) {
     s.defaultSink = &routing;
     if (withIndex) {
         s.index = buildSequencerIndex(dense.project);
+        s.index.fx.build(dense.project, dense.listed);
+        automation.targets = &s.index.fx;
         s.indexProject = &dense.project;
     }
     s.setSequence(dense.sequenceId);
@@ -85,10 +110,33 @@ void runBlocks(benchmark::State& state, bool withIndex) {
     state.counters["pending"] = static_cast<double>(s.pending.size());
 }
 
+// Program-effect automation as the audio thread applies it, the effect's
+// parameters found in the published copy's table or by name.
+void applyEffectEvents(benchmark::State& state, bool byTable) {
+    DenseProject dense;
+    FxSlotTargets table;
+    table.build(dense.project, dense.listed);
+    FxTargets const* targets = byTable ? static_cast<FxTargets const*>(&table) : &dense.listed;
+    Track& track = dense.project.sequences.front().tracks.front();
+    AutoEvent e;
+    e.p = 0x6003u;
+    float v = 0.0f;
+    for (auto _ : state) {
+        e.v = v;
+        v = v < 1.0f ? v + 0.01f : 0.0f;
+        benchmark::DoNotOptimize(
+            applyAutomation(dense.project, track, e, false, targets, nullptr, nullptr, nullptr, nullptr));
+    }
+}
+
 void BM_ProcessDenseBlock(benchmark::State& state) { runBlocks(state, true); }
+void BM_EffectAutomationByTable(benchmark::State& state) { applyEffectEvents(state, true); }
+void BM_EffectAutomationByName(benchmark::State& state) { applyEffectEvents(state, false); }
 void BM_ProcessDenseBlockWithoutIndex(benchmark::State& state) { runBlocks(state, false); }
 
 }  // namespace
 
 BENCHMARK(BM_ProcessDenseBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessDenseBlockWithoutIndex)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectAutomationByTable);
+BENCHMARK(BM_EffectAutomationByName);

@@ -3,6 +3,7 @@
 #include "app/AppScreenHost.h"
 
 #include "model/EngineCopy.h"
+#include "plugins/CatalogueTargets.h"
 #include "ui/Fonts.h"
 #include "ui/ThemeFiles.h"
 
@@ -105,6 +106,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     sequencer_.defaultSink = &routing_;
     sampler_.project = &project_;
     automationSink_.project = &project_;
+    automationSink_.targets = &catalogueTargets();
     sampler_.syncFx(project_, sequencer_.currentBpm());
 
     readStartSettings();
@@ -493,6 +495,7 @@ void App::repointEngine(Project& target, AudioPool::Map const* pool, EngineIds c
     recorder_.project = &target;
     transport_.project = &target;
     automationSink_.project = &target;
+    automationSink_.targets = &target == &project_ ? &catalogueTargets() : &sequencer_.index.fx;
     if (songPlayer_.project)
         songPlayer_.project = &target;
     sampler_.project = &target;
@@ -515,6 +518,7 @@ void App::startAsyncEngine() {
     enginePool_ = std::make_unique<AudioPool::Map>(pool_.map());
     repointEngine(*engineProject_, enginePool_.get(), ids);
     sequencer_.index = buildSequencerIndex(*engineProject_);
+    sequencer_.index.fx.build(*engineProject_, catalogueTargets());
     sequencer_.indexProject = engineProject_.get();
     sampler_.syncFx(*engineProject_, sequencer_.currentBpm());
     engineParams_ = sentParams_ = makeParams();
@@ -537,6 +541,7 @@ void App::publish() {
     auto map = std::make_unique<AudioPool::Map>(pool_.map());
     sampler_.prepareFx(*copy);
     SequencerIndex index = buildSequencerIndex(*copy);
+    index.fx.build(*copy, catalogueTargets());
     std::uint64_t const t1 = nowUs();
     raiseMax(locks_.copyMaxUs, t1 - t0);
     locks_.copies.fetch_add(1, std::memory_order_relaxed);
@@ -559,7 +564,7 @@ void App::publish() {
                 e.tg = j.tg;
                 e.ty = j.ty;
                 e.v = j.v;
-                applyAutomation(*copy, *t, e, true, nullptr, nullptr, nullptr, nullptr);
+                applyAutomation(*copy, *t, e, true, &index.fx, nullptr, nullptr, nullptr, nullptr);
             }
         }
         EngineIds const ids = noteEngineIds();

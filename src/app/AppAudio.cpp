@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "plugins/CatalogueTargets.h"
 #include "sequencer/ApplyAutomation.h"
 #include "sequencer/TimeBase.h"
 
@@ -610,7 +611,7 @@ void App::applyEngineEvents() {
             a.tg = e.autoTg;
             a.p = e.autoP;
             a.v = e.autoV;
-            applyAutomation(project_, *track, a, true, nullptr, nullptr, nullptr, nullptr);
+            applyAutomation(project_, *track, a, true, &catalogueTargets(), nullptr, nullptr, nullptr, nullptr);
             break;
         }
         }
@@ -679,7 +680,7 @@ void App::installCallbacks() {
         }
     };
     automationSink_.qlinkHook = [this](int trackIndex, AutoEvent const& a) {
-        automateMixer(sampler_, engineSide(), trackIndex, a);
+        automateMixer(sampler_, engineSide(), automationSink_.targets, trackIndex, a);
     };
     recorder_.noteSink = [this](unsigned sequenceId, int trackIndex, NoteEvent const& note) {
         Sequence const* s = engineSide().findSequence(sequenceId);

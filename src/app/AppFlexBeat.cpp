@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/App.h"
-#include "engine/FlexBank.h"
+#include "files/xpj/FlexBank.h"
 #include "files/xpj/XpjExport.h"
 #include "screens/sample/FlexBeatScreen.h"
 

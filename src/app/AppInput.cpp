@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
+#include "plugins/CatalogueTargets.h"
 #include "screens/RenameScreen.h"
 #include "screens/sequence/MainScreen.h"
 #include "sequencer/QLinkTargets.h"
@@ -380,9 +381,9 @@ double App::qlinkValue(int slot) const {
     // The engine's parameters carry no selected pad: pad targets without a fixed pad read A01 there.
     qlink::Ctx const ctx = tAudioThread
                                ? qlink::Ctx{&readable, readable.findSequence(engineParams_.armedSequenceId),
-                                            engineParams_.armedTrack, 0}
+                                            engineParams_.armedTrack, 0, automationSink_.targets}
                                : qlink::Ctx{&readable, readable.findSequence(currentSequenceId), currentTrack,
-                                            std::clamp(selectedPad, 0, 127)};
+                                            std::clamp(selectedPad, 0, 127), &catalogueTargets()};
     return qlink::get(q, ctx);
 }
 

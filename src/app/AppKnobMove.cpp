@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "plugins/CatalogueTargets.h"
 #include "screens/PadParams.h"
 #include "sequencer/MidiSink.h"
 #include "sequencer/QLinkTargets.h"
@@ -154,7 +155,7 @@ void App::qlinkMove(int slot, int control, int pos) {
             break;
         default: {
             Sequence* seq = project_.findSequence(currentSequenceId);
-            qlink::Ctx const ctx{&project_, seq, currentTrack, std::clamp(selectedPad, 0, 127)};
+            qlink::Ctx const ctx{&project_, seq, currentTrack, std::clamp(selectedPad, 0, 127), &catalogueTargets()};
             if (!qlink::set(q, ctx, v, true))
                 break;
             float const now = static_cast<float>(qlink::get(q, ctx));
@@ -203,7 +204,7 @@ void App::sliderNote(int slot) {
     if (target == QLinkTarget::Off || (q.on && (qlink::def(target).flags & qlink::kNoteOnMode)))
         return;
     Sequence* seq = project_.findSequence(currentSequenceId);
-    qlink::Ctx const ctx{&project_, seq, currentTrack, std::clamp(selectedPad, 0, 127)};
+    qlink::Ctx const ctx{&project_, seq, currentTrack, std::clamp(selectedPad, 0, 127), &catalogueTargets()};
     double const value = qlinkValue(slot);
     std::string const shown = value < 0 ? std::string("-") : qlink::text(q, ctx, value);
     if (shown.empty())

@@ -10,6 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
+#include "plugins/CatalogueTargets.h"
 #include "screens/sequence/MainScreen.h"
 #include "files/SafeWrite.h"
 #include "sequencer/QLinkText.h"
@@ -70,7 +71,8 @@ void App::paint(juce::Graphics& g, int w, int h) {
 
     if (qlinkMode && !overlay && !bandsHidden(top)) {
         int const bank = std::clamp(qlinkBank, 0, 9);
-        qlink::Ctx const ctx{&project_, project_.findSequence(currentSequenceId), currentTrack, std::clamp(selectedPad, 0, 127)};
+        qlink::Ctx const ctx{&project_, project_.findSequence(currentSequenceId), currentTrack,
+                             std::clamp(selectedPad, 0, 127), &catalogueTargets()};
         auto const valueText = [&](int slot) {
             double const v = qlinkValue(slot);
             return v < 0 ? std::string("-") : qlink::text(project_.qlinks[static_cast<std::size_t>(slot)], ctx, v);

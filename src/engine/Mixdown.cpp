@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/FlushToZero.h"
+#include "plugins/CatalogueTargets.h"
 #include "plugins/ClapHost.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/TimeBase.h"
@@ -43,6 +44,7 @@ void startOut(SampleAudio& out, unsigned rate) {
 
 MixdownSink::MixdownSink(Sampler& e, Project& p) : engine(e), project(p) {
     automationPart.project = &project;
+    automationPart.targets = &catalogueTargets();
     automationPart.fxHook = [this](unsigned programId, int pad, int slot, unsigned paramId, double value) {
         if (slot < 0 || slot > 3)
             return;
@@ -58,7 +60,7 @@ MixdownSink::MixdownSink(Sampler& e, Project& p) : engine(e), project(p) {
         }
     };
     automationPart.qlinkHook = [this](int trackIndex, AutoEvent const& event) {
-        automateMixer(engine, project, trackIndex, event);
+        automateMixer(engine, project, automationPart.targets, trackIndex, event);
     };
     // The change listener stays empty: a render changes only its own copy.
 }

@@ -433,7 +433,8 @@ void Sampler::copyLevels(Project const& p) noexcept {
     mainPan = p.mainPan;
 }
 
-void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event) noexcept {
+void automateMixer(Sampler& engine, Project const& project, FxTargets const* targets, int trackIndex,
+                   AutoEvent const& event) noexcept {
     if (event.p < 0x1000000u)
         return;
     unsigned const kind = std::min((event.p >> 18) & 63u, 30u);
@@ -452,7 +453,8 @@ void automateMixer(Sampler& engine, Project const& project, int trackIndex, Auto
         qlink::Ctx ctx;
         ctx.project = const_cast<Project*>(&project);  // only read here
         ctx.track = trackIndex;
-        FxParam const* param = qlink::fxParam(q, ctx, nullptr, nullptr);
+        ctx.targets = targets;
+        FxParam const* param = qlink::fxParam(q, ctx);
         if (!param)
             break;
         double const value = fxFromTravel(*param, static_cast<double>(event.v));

@@ -26,6 +26,7 @@
 #include "engine/Voice.h"
 #include "engine/WarpStretch.h"
 #include "model/AudioPool.h"
+#include "model/FxTargets.h"
 #include "model/Project.h"
 #include "settings/PlaySettings.h"
 #include "sequencer/EventSink.h"
@@ -463,6 +464,7 @@ private:
 
 // A mixer automation event reaches the running strips at once; the project
 // already holds the value. trackIndex is the event's track in its sequence.
-void automateMixer(Sampler& engine, Project const& project, int trackIndex, AutoEvent const& event) noexcept;
+void automateMixer(Sampler& engine, Project const& project, FxTargets const* targets, int trackIndex,
+                   AutoEvent const& event) noexcept;
 
 }  // namespace orvl

@@ -18,6 +18,12 @@ struct FieldSpec {
     constexpr FieldSpec(T value, T low, T high) : def(value), lo(low), hi(high), ranged(true) {}
 
     constexpr bool holds(T v) const { return v >= lo && v <= hi; }
+    // v held to the range, compared in v's own type; a NaN stays a NaN.
+    template <class V>
+    constexpr V clamped(V v) const {
+        V const low = static_cast<V>(lo), high = static_cast<V>(hi);
+        return v < low ? low : high < v ? high : v;
+    }
 };
 
 }  // namespace orvl

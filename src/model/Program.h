@@ -257,10 +257,10 @@ struct Program {
 // numbers, and pad p stands for note (p + 36) mod 128, pad 0 for C1. Drum
 // programs, the unused type 3 and no program at all play pads: the note
 // number is the pad.
-inline bool playsNotes(Program const* program) {
-    return program && (program->type == ProgramType::Keygroup || program->type == ProgramType::Midi ||
-                       program->type == ProgramType::Plugin);
+constexpr bool playsNotes(ProgramType type) {
+    return type == ProgramType::Keygroup || type == ProgramType::Midi || type == ProgramType::Plugin;
 }
+inline bool playsNotes(Program const* program) { return program && playsNotes(program->type); }
 
 // The note pad 0-127 stands for on a program that plays notes.
 constexpr int pitchedNoteOfPad(int pad) { return (pad + 36) & 127; }
@@ -271,12 +271,12 @@ constexpr int padOfPitchedNote(int note) { return (note + 128 - 36) & 127; }
 // The note number a pad writes on a track of the program.
 inline int trackNoteOfPad(Program const* program, int pad) { return playsNotes(program) ? pitchedNoteOfPad(pad) : pad; }
 
-// The MIDI note a pad plays: the program's pad-note table, or the plain
-// layout (pad 0 on note 36) when there is no program or no such pad.
-inline std::uint8_t noteOfPad(Program const* program, int pad) {
+// The MIDI note a pad plays by the program's pad-note table, or the pitched
+// note when there is no program or no such pad.
+inline std::uint8_t tableNoteOfPad(Program const* program, int pad) {
     if (program && pad >= 0 && pad < Program::kPads)
         return program->padNotes[static_cast<std::size_t>(pad)];
-    return static_cast<std::uint8_t>((pad + 36) & 0x7F);
+    return static_cast<std::uint8_t>(pitchedNoteOfPad(pad));
 }
 
 }  // namespace orvl

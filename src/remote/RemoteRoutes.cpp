@@ -157,38 +157,23 @@ void RemoteServer::handle(int fd) {
         return;
     }
 
-    std::string const& method = h.method;
-    std::string const& target = h.target;
-    std::string const& path = h.path;
-    bool const get = method == "GET";
+    Request r{fd, h.method, h.target, h.path, h.length, {}};
+    bool const get = r.method == "GET";
     bool const control = control_.load();
     bool const stream = stream_.load();
 
-    // 1.
-    if (get && path == "/status") {
+    // The state of the two switches, whatever they say.
+    if (get && r.path == "/status") {
         reply(fd, 200, "application/json",
               std::string("{\"control\":") + (control ? "true" : "false") + ",\"stream\":" + (stream ? "true" : "false") +
                   "}\n");
         return;
     }
-    auto embedded = [&] {
-        if (!webFile_)
-            return false;
-        std::string name = path.substr(1);
-        if (name.empty())
-            name = "index.html";
-        std::string body, mime;
-        if (!webFile_(name, body, mime))
-            return false;
-        reply(fd, 200, mime.c_str(), body, "Cache-Control: no-cache\r\n");
-        return true;
-    };
-    // 2.
-    if (get && !isStreamPath(path) && !control && embedded())
+    // With control off the page itself still loads, to say so.
+    if (get && !isStreamPath(r.path) && !control && embedded(r))
         return;
-    // 3.
-    if (path != "/info") {
-        if (isStreamPath(path)) {
+    if (r.path != "/info") {
+        if (isStreamPath(r.path)) {
             if (!stream) {
                 reply(fd, 403, "text/plain", "screen stream is off (SETTINGS > USB)\n");
                 return;
@@ -198,184 +183,204 @@ void RemoteServer::handle(int fd) {
             return;
         }
     }
-    // 4.
+    // While the card is lent to the computer only the internal storage changes.
     if (!sdBusyPath_.empty() && ::access(sdBusyPath_.c_str(), F_OK) == 0) {
-        bool const fileChange = path == "/put" || path == "/mkdir" || path == "/rename" || path == "/delete";
+        bool const fileChange = r.path == "/put" || r.path == "/mkdir" || r.path == "/rename" || r.path == "/delete";
         char const* const lent = "the SD card is on the computer (SD Card Access): try again once it's back\n";
-        if (method == "PUT" && !fileChange) {
+        if (r.method == "PUT" && !fileChange) {
             reply(fd, 409, "text/plain", lent);
             return;
         }
-        if ((method == "PUT" || method == "POST") && fileChange) {
+        if ((r.method == "PUT" || r.method == "POST") && fileChange) {
             std::string root;
-            if (!param(target, "root", root) || root != "internal") {
+            if (!param(r.target, "root", root) || root != "internal") {
                 reply(fd, 409, "text/plain", lent);
                 return;
             }
         }
     }
-    // 5.
-    if (method == "PUT") {
-        if (path == "/binary")
-            return putBinary(fd, h.length);
-        if (startsWith(target, "/model?name="))
-            return putModel(fd, h.length, target.substr(12));
-        if (startsWith(target, "/card-file?path="))
-            return putCardFile(fd, h.length, target.substr(16));
-        if (startsWith(target, "/put?"))
-            return putFile(fd, h.length, target);
+
+    Route const* route = nullptr;
+    for (Route const& candidate : routes()) {
+        if (r.method != candidate.method)
+            continue;
+        if (candidate.match == Match::Path ? r.path == candidate.path : startsWith(r.target, candidate.path)) {
+            route = &candidate;
+            break;
+        }
     }
-    // 6.
-    std::string body;
+    if (route && route->body == Body::Streamed)
+        return route->handler(*this, r);
     if (h.length >= 1 && h.length <= kBodyLimit) {
-        body.resize(static_cast<std::size_t>(h.length));
+        r.body.resize(static_cast<std::size_t>(h.length));
         auto const until = Steady::now() + std::chrono::seconds(30);
-        for (std::size_t got = 0; got < body.size();) {
+        for (std::size_t got = 0; got < r.body.size();) {
             if (!inputBefore(fd, until))
                 return;
-            ssize_t const n = ::recv(fd, body.data() + got, body.size() - got, 0);
+            ssize_t const n = ::recv(fd, r.body.data() + got, r.body.size() - got, 0);
             if (n <= 0)
                 return;
             got += static_cast<std::size_t>(n);
         }
     }
-    // 7.
-    if (get) {
-        if (path == "/info") {
-            reply(fd, 200, "text/plain", "Orvelin remote 1 (" + versionText_ + ", built " + buildStamp_ + ")\n");
-            return;
-        }
-        if (path == "/log") {
-            std::string text;
-            appendFile((logPath_ + ".1").c_str(), text);
-            appendFile(logPath_.c_str(), text);
-            reply(fd, 200, "text/plain", text);
-            return;
-        }
-        if (startsWith(target, "/file?path="))
-            return getFile(fd, target.substr(11));
-        if (path == "/leds") {
-            std::string const answer = ask(Job::Kind::Leds, {}, 3000);
-            replyAnswer(fd, answer, answer);
-            return;
-        }
-        if (path == "/stats") {
-            if (stats_)
-                reply(fd, 200, "application/json", stats_());
-            else
-                reply(fd, 404, "text/plain", "no stats\n");
-            return;
-        }
-        if (path == "/plugins") {
-            if (plugins_)
-                reply(fd, 200, "application/json", plugins_());
-            else
-                reply(fd, 404, "text/plain", "no plugin list\n");
-            return;
-        }
-        if (path == "/screen-stream" || path == "/live") {
-            reply(fd, 200, "text/html", kStreamPage);
-            return;
-        }
-        if (path == "/stream") {
-            if (!encoder_) {
-                reply(fd, 500, "text/plain", "no encoder\n");
-                return;
-            }
-            // Counted before the check so that two requests at once cannot both take the last place.
-            if (streams_.fetch_add(1) >= kStreamLimit) {
-                streams_.fetch_sub(1);
-                reply(fd, 503, "text/plain", "too many streams\n");
-                return;
-            }
-            struct Count {
-                std::atomic<std::int32_t>& n;
-                ~Count() { n.fetch_sub(1); }
-            } const counted{streams_};
-            frameWanted_.store(true);
-            streamLoop(fd, streamScale(target));
-            return;
-        }
-        if (path == "/screen") {
-            std::string const answer = ask(Job::Kind::Screen, {}, 3000);
-            if (!answer.empty() && answer[0] == '\x01')
-                reply(fd, 503, "text/plain", "screen: " + answer.substr(1) + "\n");
-            else
-                reply(fd, 200, "image/png", answer);
-            return;
-        }
-        if (startsWith(target, "/ls?"))
-            return listFolder(fd, target);
-        if (startsWith(target, "/dl?"))
-            return download(fd, target);
-        if (embedded())
-            return;
-    } else if (method == "POST") {
-        // 8.
-        if (path == "/keys") {
-            std::vector<std::string> tokens;
-            std::string token;
-            for (char c : body) {
-                if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
-                    if (!token.empty())
-                        tokens.push_back(std::move(token));
-                    token.clear();
-                } else {
-                    token += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                }
-            }
+    if (route)
+        return route->handler(*this, r);
+    if (get && embedded(r))
+        return;
+    reply(fd, 404, "text/plain", "unknown: " + r.method + " " + r.target + "\n");
+}
+
+bool RemoteServer::embedded(Request const& r) {
+    if (!webFile_)
+        return false;
+    std::string name = r.path.substr(1);
+    if (name.empty())
+        name = "index.html";
+    std::string body, mime;
+    if (!webFile_(name, body, mime))
+        return false;
+    reply(r.fd, 200, mime.c_str(), body, "Cache-Control: no-cache\r\n");
+    return true;
+}
+
+void RemoteServer::keysRoute(Request const& r) {
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : r.body) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
             if (!token.empty())
                 tokens.push_back(std::move(token));
-            std::string errors;
-            auto run = [&](std::string const& t) {
-                if (!running_.load())
-                    return;
-                if (t.size() > 4 && startsWith(t, "wait")) {
-                    for (std::int64_t left = pauseMs(t); left > 0 && running_.load(); left -= 50)
-                        std::this_thread::sleep_for(milliseconds(std::min<std::int64_t>(left, 50)));
-                    return;
-                }
-                std::string const answer = ask(Job::Kind::Key, t, 3000);
-                if (!answer.empty())
-                    errors += t + ": " + (answer[0] == '\x01' ? answer.substr(1) : answer) + "\n";
-            };
-            for (std::string const& t : tokens)
-                run(t);
-            reply(fd, 200, "text/plain", errors.empty() ? "ok\n" : errors);
-            return;
+            token.clear();
+        } else {
+            token += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-        if (path == "/usbtest") {
-            std::string const answer = ask(Job::Kind::UsbTest, {}, 10000);
-            replyAnswer(fd, answer, answer + "\n");
-            return;
-        }
-        if (path == "/usbtrace") {
-            std::string const answer = ask(Job::Kind::UsbTrace, body, 3000);
-            replyAnswer(fd, answer, answer + "\n");
-            return;
-        }
-        if (path == "/usbmode") {
-            reply(fd, 200, "text/plain", "switching USB audio to: " + body + "\n");
-            ask(Job::Kind::UsbMode, body, 100);
-            return;
-        }
-        if (path == "/reload") {
-            reply(fd, 200, "text/plain", "reloading\n");
-            ask(Job::Kind::Reload, {}, 1000);
-            return;
-        }
-        if (path == "/reboot")
-            return rebootRoute(fd);
-        if (path == "/touch") {
-            std::string const answer = ask(Job::Kind::Touch, body, 3000);
-            replyAnswer(fd, answer, answer.empty() ? "ok\n" : answer + "\n");
-            return;
-        }
-        if (startsWith(target, "/mkdir?") || startsWith(target, "/rename?") || startsWith(target, "/delete?"))
-            return changeFiles(fd, target);
     }
-    // 10.
-    reply(fd, 404, "text/plain", "unknown: " + method + " " + target + "\n");
+    if (!token.empty())
+        tokens.push_back(std::move(token));
+    std::string errors;
+    for (std::string const& t : tokens) {
+        if (!running_.load())
+            continue;
+        if (t.size() > 4 && startsWith(t, "wait")) {
+            for (std::int64_t left = pauseMs(t); left > 0 && running_.load(); left -= 50)
+                std::this_thread::sleep_for(milliseconds(std::min<std::int64_t>(left, 50)));
+            continue;
+        }
+        Answer const answer = ask(Job::Kind::Key, t, 3000);
+        std::string const& said = answer.answered() ? answer.text : answer.failure;
+        if (!said.empty())
+            errors += t + ": " + said + "\n";
+    }
+    reply(r.fd, 200, "text/plain", errors.empty() ? "ok\n" : errors);
+}
+
+void RemoteServer::streamRoute(Request const& r) {
+    if (!encoder_) {
+        reply(r.fd, 500, "text/plain", "no encoder\n");
+        return;
+    }
+    // Counted before the check so that two requests at once cannot both take the last place.
+    if (streams_.fetch_add(1) >= kStreamLimit) {
+        streams_.fetch_sub(1);
+        reply(r.fd, 503, "text/plain", "too many streams\n");
+        return;
+    }
+    struct Count {
+        std::atomic<std::int32_t>& n;
+        ~Count() { n.fetch_sub(1); }
+    } const counted{streams_};
+    frameWanted_.store(true);
+    streamLoop(r.fd, streamScale(r.target));
+}
+
+std::span<RemoteServer::Route const> RemoteServer::routes() {
+    using S = RemoteServer;
+    using R = Request const&;
+    constexpr Match path = Match::Path, start = Match::TargetStart;
+    constexpr Body read = Body::Read, streamed = Body::Streamed;
+    // In the order they are tried; the uploads read their own bodies.
+    static Route const table[] = {
+        {"PUT", "/binary", path, streamed, [](S& s, R r) { s.putBinary(r.fd, r.length); }},
+        {"PUT", "/model?name=", start, streamed, [](S& s, R r) { s.putModel(r.fd, r.length, r.target.substr(12)); }},
+        {"PUT", "/card-file?path=", start, streamed,
+         [](S& s, R r) { s.putCardFile(r.fd, r.length, r.target.substr(16)); }},
+        {"PUT", "/put?", start, streamed, [](S& s, R r) { s.putFile(r.fd, r.length, r.target); }},
+        {"GET", "/info", path, read,
+         [](S& s, R r) {
+             reply(r.fd, 200, "text/plain", "Orvelin remote 1 (" + s.versionText_ + ", built " + s.buildStamp_ + ")\n");
+         }},
+        {"GET", "/log", path, read,
+         [](S& s, R r) {
+             std::string text;
+             appendFile((s.logPath_ + ".1").c_str(), text);
+             appendFile(s.logPath_.c_str(), text);
+             reply(r.fd, 200, "text/plain", text);
+         }},
+        {"GET", "/file?path=", start, read, [](S& s, R r) { s.getFile(r.fd, r.target.substr(11)); }},
+        {"GET", "/leds", path, read,
+         [](S& s, R r) {
+             Answer const answer = s.ask(Job::Kind::Leds, {}, 3000);
+             replyAnswer(r.fd, answer, answer.text);
+         }},
+        {"GET", "/stats", path, read,
+         [](S& s, R r) {
+             if (s.stats_)
+                 reply(r.fd, 200, "application/json", s.stats_());
+             else
+                 reply(r.fd, 404, "text/plain", "no stats\n");
+         }},
+        {"GET", "/plugins", path, read,
+         [](S& s, R r) {
+             if (s.plugins_)
+                 reply(r.fd, 200, "application/json", s.plugins_());
+             else
+                 reply(r.fd, 404, "text/plain", "no plugin list\n");
+         }},
+        {"GET", "/screen-stream", path, read, [](S&, R r) { reply(r.fd, 200, "text/html", kStreamPage); }},
+        {"GET", "/live", path, read, [](S&, R r) { reply(r.fd, 200, "text/html", kStreamPage); }},
+        {"GET", "/stream", path, read, [](S& s, R r) { s.streamRoute(r); }},
+        {"GET", "/screen", path, read,
+         [](S& s, R r) {
+             Answer const answer = s.ask(Job::Kind::Screen, {}, 3000);
+             if (!answer.answered())
+                 reply(r.fd, 503, "text/plain", "screen: " + answer.failure + "\n");
+             else
+                 reply(r.fd, 200, "image/png", answer.text);
+         }},
+        {"GET", "/ls?", start, read, [](S& s, R r) { s.listFolder(r.fd, r.target); }},
+        {"GET", "/dl?", start, read, [](S& s, R r) { s.download(r.fd, r.target); }},
+        {"POST", "/keys", path, read, [](S& s, R r) { s.keysRoute(r); }},
+        {"POST", "/usbtest", path, read,
+         [](S& s, R r) {
+             Answer const answer = s.ask(Job::Kind::UsbTest, {}, 10000);
+             replyAnswer(r.fd, answer, answer.text + "\n");
+         }},
+        {"POST", "/usbtrace", path, read,
+         [](S& s, R r) {
+             Answer const answer = s.ask(Job::Kind::UsbTrace, r.body, 3000);
+             replyAnswer(r.fd, answer, answer.text + "\n");
+         }},
+        {"POST", "/usbmode", path, read,
+         [](S& s, R r) {
+             reply(r.fd, 200, "text/plain", "switching USB audio to: " + r.body + "\n");
+             s.ask(Job::Kind::UsbMode, r.body, 100);
+         }},
+        {"POST", "/reload", path, read,
+         [](S& s, R r) {
+             reply(r.fd, 200, "text/plain", "reloading\n");
+             s.ask(Job::Kind::Reload, {}, 1000);
+         }},
+        {"POST", "/reboot", path, read, [](S& s, R r) { s.rebootRoute(r.fd); }},
+        {"POST", "/touch", path, read,
+         [](S& s, R r) {
+             Answer const answer = s.ask(Job::Kind::Touch, r.body, 3000);
+             replyAnswer(r.fd, answer, answer.text.empty() ? "ok\n" : answer.text + "\n");
+         }},
+        {"POST", "/mkdir?", start, read, [](S& s, R r) { s.changeFiles(r.fd, r.target); }},
+        {"POST", "/rename?", start, read, [](S& s, R r) { s.changeFiles(r.fd, r.target); }},
+        {"POST", "/delete?", start, read, [](S& s, R r) { s.changeFiles(r.fd, r.target); }},
+    };
+    return table;
 }
 
 }  // namespace orvl

@@ -29,8 +29,6 @@ namespace {
 using Steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-char const kStopped[] = "\x01stopped";
-char const kTimeout[] = "\x01timeout";
 
 bool startsWith(std::string const& s, char const* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -231,9 +229,9 @@ void RemoteServer::reply(int fd, int status, char const* type, std::string const
         sendAll(fd, body.data(), body.size());
 }
 
-void RemoteServer::replyAnswer(int fd, std::string const& answer, std::string const& text) {
-    if (!answer.empty() && answer[0] == '\x01')
-        reply(fd, 503, "text/plain", answer.substr(1) + "\n");
+void RemoteServer::replyAnswer(int fd, Answer const& answer, std::string const& text) {
+    if (!answer.answered())
+        reply(fd, 503, "text/plain", answer.failure + "\n");
     else
         reply(fd, 200, "text/plain", text);
 }
@@ -477,9 +475,10 @@ RemoteServer::~RemoteServer() {
 
 // ---- jobs -------------------------------------------------------------------------------
 
-std::string RemoteServer::ask(Job::Kind kind, std::string arg, std::int32_t waitMs) {
+RemoteServer::Answer RemoteServer::ask(Job::Kind kind, std::string arg, std::int32_t waitMs) {
+    Answer const stopped{{}, "stopped"};
     if (!running_.load())
-        return kStopped;
+        return stopped;
     auto job = std::make_shared<Job>();
     job->kind = kind;
     job->arg = std::move(arg);
@@ -490,11 +489,11 @@ std::string RemoteServer::ask(Job::Kind kind, std::string arg, std::int32_t wait
     }
     for (std::int32_t r = waitMs; r > 0; r -= 50) {
         if (answer.wait_for(milliseconds(std::min<std::int32_t>(r, 50))) == std::future_status::ready)
-            return answer.get();
+            return {answer.get(), {}};
         if (!running_.load())
-            return kStopped;
+            return stopped;
     }
-    return kTimeout;
+    return {{}, "timeout"};
 }
 
 std::vector<std::shared_ptr<RemoteServer::Job>> RemoteServer::takeJobs() {

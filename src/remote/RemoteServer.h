@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,10 +75,16 @@ public:
     // text is all host, with kPort.
     static void splitAddress(std::string const& text, std::string& host, int& port);
 
-    // Queues a job and waits for its answer up to waitMs; the answers
-    // "\x01timeout" and "\x01stopped" come from here.
-    std::string ask(Job::Kind kind, std::string arg, std::int32_t waitMs);
-    static void replyAnswer(int fd, std::string const& answer, std::string const& text);
+    // A job's outcome: the main loop's answer, or why there is none.
+    struct Answer {
+        std::string text;
+        std::string failure;  // "timeout" or "stopped"; empty when answered
+        bool answered() const { return failure.empty(); }
+    };
+    // Queues a job and waits for its answer up to waitMs.
+    Answer ask(Job::Kind kind, std::string arg, std::int32_t waitMs);
+    // 200 with text when answered, else 503 with the failure.
+    static void replyAnswer(int fd, Answer const& answer, std::string const& text);
     // Sends the MJPEG stream until the client goes, the stream switch goes
     // off or the server stops.
     void streamLoop(int fd, std::int32_t scale);
@@ -205,6 +212,30 @@ public:
     static void defaultReboot();
 
 private:
+    // One request as its route sees it; the body is read before the route
+    // runs unless the route streams it from the socket itself.
+    struct Request {
+        int fd = -1;
+        std::string method, target, path;
+        std::uint64_t length = 0;
+        std::string body;
+    };
+    enum class Match { Path, TargetStart };
+    enum class Body { Read, Streamed };
+    struct Route {
+        char const* method;
+        char const* path;  // the whole path, or (TargetStart) how the target starts
+        Match match;
+        Body body;
+        void (*handler)(RemoteServer& server, Request const& request);
+    };
+    // Every route, in the order they are tried.
+    static std::span<Route const> routes();
+    // The built-in page's file for a GET no route takes; whether one was sent.
+    bool embedded(Request const& request);
+    void keysRoute(Request const& request);
+    void streamRoute(Request const& request);
+
     bool started_ = false;  // main thread only: the server starts once
     bool listenOnce();
     void connection(int fd);

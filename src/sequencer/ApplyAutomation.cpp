@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugins/FxCatalog.h"
 #include "sequencer/FxTravel.h"
 #include "sequencer/QLinkTargets.h"
 
@@ -32,12 +31,11 @@ Program* drumProgram(Project& project, Track const& track) {
     return program && program->type == ProgramType::Drum ? program : nullptr;
 }
 
-bool setFxParam(FxSlot& slot, unsigned paramIndex, float v, bool insert, unsigned programId, int pad, int slotIndex,
-                FxHook const* fxHook) {
-    if (slot.empty())
+bool setFxParam(FxSlot& slot, unsigned paramIndex, float v, bool insert, FxTargets const* targets, unsigned programId,
+                int pad, int slotIndex, FxHook const* fxHook) {
+    if (slot.empty() || !targets)
         return false;
-    FxPlugin const* plugin = FxCatalog::get().find(slot.id);
-    FxParam const* target = plugin ? plugin->automationTarget(paramIndex) : nullptr;
+    FxParam const* target = targets->target(slot, paramIndex);
     if (!target)
         return false;  // also a parameter its plug-in does not let be automated
     FxParam const& param = *target;
@@ -59,7 +57,8 @@ bool setFxParam(FxSlot& slot, unsigned paramIndex, float v, bool insert, unsigne
     return changed;
 }
 
-bool applyPacked(Project& project, Track& track, AutoEvent const& e, bool insert, QLinkHook const* qlinkHook) {
+bool applyPacked(Project& project, Track& track, AutoEvent const& e, bool insert, FxTargets const* targets,
+                 QLinkHook const* qlinkHook) {
     Sequence* owner = nullptr;
     int index = -1;
     for (Sequence& s : project.sequences) {
@@ -80,7 +79,7 @@ bool applyPacked(Project& project, Track& track, AutoEvent const& e, bool insert
     slot.set = static_cast<std::uint16_t>(autotarget::packedParam(p));
     if ((qlink::def(slot.t).flags & qlink::kPadParam) && e.tg >= 0)
         slot.pad = e.tg;
-    qlink::Ctx ctx{&project, owner, index, std::max<int>(e.tg, 0)};
+    qlink::Ctx ctx{&project, owner, index, std::max<int>(e.tg, 0), targets};
     bool const changed = qlink::set(slot, ctx, e.v, insert);
     call(qlinkHook, index, e);
     return changed;
@@ -88,8 +87,9 @@ bool applyPacked(Project& project, Track& track, AutoEvent const& e, bool insert
 
 }  // namespace
 
-bool applyAutomation(Project& project, Track& track, AutoEvent const& e, bool insert, ProgramHook const* programHook,
-                     FxHook const* fxHook, MidiHook const* midiHook, QLinkHook const* qlinkHook) {
+bool applyAutomation(Project& project, Track& track, AutoEvent const& e, bool insert, FxTargets const* targets,
+                     ProgramHook const* programHook, FxHook const* fxHook, MidiHook const* midiHook,
+                     QLinkHook const* qlinkHook) {
     std::uint32_t const p = e.p;
     if (p < 128 || p == autotarget::kChannelPressure) {
         call(midiHook, track, static_cast<int>(p), static_cast<int>(std::lroundf(unitOf(e.v) * 127.0f)));
@@ -100,7 +100,7 @@ bool applyAutomation(Project& project, Track& track, AutoEvent const& e, bool in
         return false;
     }
     if (autotarget::isPacked(p))
-        return applyPacked(project, track, e, insert, qlinkHook);
+        return applyPacked(project, track, e, insert, targets, qlinkHook);
     if (p == autotarget::kTrackMute)
         return setFlag(track.mute, e.v);
     if (p == autotarget::kTrackSolo)
@@ -136,15 +136,16 @@ bool applyAutomation(Project& project, Track& track, AutoEvent const& e, bool in
         if (!program || e.tg < 0 || e.tg >= Program::kPads)
             return false;
         int const slot = autotarget::fxSlotOf(p);
-        return setFxParam(program->pads[e.tg].fx[slot], autotarget::fxParamOf(p), e.v, insert, program->id, e.tg, slot,
-                          fxHook);
+        return setFxParam(program->pads[e.tg].fx[slot], autotarget::fxParamOf(p), e.v, insert, targets, program->id,
+                          e.tg, slot, fxHook);
     }
     if (autotarget::isProgramFx(p)) {
         Program* program = track.program ? project.findProgram(track.program) : nullptr;
         if (!program)
             return false;
         int const slot = autotarget::fxSlotOf(p);
-        return setFxParam(program->fx[slot], autotarget::fxParamOf(p), e.v, insert, program->id, -1, slot, fxHook);
+        return setFxParam(program->fx[slot], autotarget::fxParamOf(p), e.v, insert, targets, program->id, -1, slot,
+                          fxHook);
     }
     return false;
 }

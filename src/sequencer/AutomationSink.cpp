@@ -6,7 +6,8 @@ void AutomationSink::automation(Track& track, AutoEvent const& event) {
     if (!project)
         return;
     bool const insert = !changedHook;
-    if (applyAutomation(*project, track, event, insert, &programHook, &fxHook, &midiHook, &qlinkHook) && changedHook)
+    if (applyAutomation(*project, track, event, insert, targets, &programHook, &fxHook, &midiHook, &qlinkHook) &&
+        changedHook)
         changedHook(track, event);
 }
 

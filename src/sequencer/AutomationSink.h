@@ -25,6 +25,9 @@ public:
     QLinkHook qlinkHook;
     std::function<void(AutoEvent const& event, bool chase)> sequenceHook;
     Project* project = nullptr;  // not owned
+    // Where the project's effect parameters are found (not owned); none: effect
+    // automation changes nothing. The audio thread's is a table made with the copy.
+    FxTargets const* targets = nullptr;
 };
 
 }  // namespace orvl

@@ -3,7 +3,7 @@
 // Pure functions of one parameter description; safe on any thread, the audio
 // thread included.
 
-#include "plugins/FxPlugin.h"
+#include "model/FxParam.h"
 
 namespace orvl {
 

@@ -37,7 +37,7 @@ void MidiSink::send(Track const& track, Program const* program, unsigned note, u
     } else {
         if (!program || mode == kNever)
             return;
-        if (program->type == ProgramType::Keygroup || program->type == ProgramType::Plugin) {
+        if (playsNotes(program)) {  // a MIDI program sent above
             if (mode == kDrumPadsWithoutSample)
                 return;
             data1 = note & 0x7F;

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "plugins/FxCatalog.h"
 #include "sequencer/FxTravel.h"
 
 namespace orvl::qlink {
@@ -12,6 +11,17 @@ namespace orvl::qlink {
 namespace {
 
 using T = QLinkTarget;
+
+// The slot's value for the id, else the listed default, else 0.
+double slotValue(FxSlot const& slot, std::uint32_t id, FxTargets const& targets) {
+    for (auto const& [paramId, v] : slot.values)
+        if (paramId == id)
+            return v;
+    for (FxParam const& p : targets.params(slot))
+        if (p.id == id)
+            return p.def;
+    return 0.0;
+}
 
 constexpr std::array<TargetDef, kTargetCount> kTargets{{
     {T::Off, kCatPad, "Off", "", 0},
@@ -244,16 +254,13 @@ FxSlot* fxSlot(QLinkSlot const& slot, Ctx const& ctx) {
     }
 }
 
-FxParam const* fxParam(QLinkSlot const& slot, Ctx const& ctx, FxPlugin const** plugin, FxSlot** fx) {
-    FxSlot* target = fxSlot(slot, ctx);
+FxParam const* fxParam(QLinkSlot const& slot, Ctx const& ctx, FxSlot** fx) {
+    FxSlot* target = ctx.targets ? fxSlot(slot, ctx) : nullptr;
     if (!target || target->empty())
         return nullptr;
-    FxPlugin const* found = FxCatalog::get().find(target->id);
-    FxParam const* param = found ? found->automationTarget(slot.set) : nullptr;
+    FxParam const* param = ctx.targets->target(*target, slot.set);
     if (!param)
         return nullptr;
-    if (plugin)
-        *plugin = found;
     if (fx)
         *fx = target;
     return param;
@@ -263,12 +270,11 @@ double get(QLinkSlot const& slot, Ctx const& ctx) {
     QLinkTarget const target = qlinkTarget(slot.t);
     std::uint32_t const flags = def(target).flags;
     if (flags & kEffectParam) {
-        FxPlugin const* plugin = nullptr;
         FxSlot* fx = nullptr;
-        FxParam const* param = fxParam(slot, ctx, &plugin, &fx);
+        FxParam const* param = fxParam(slot, ctx, &fx);
         if (!param)
             return -1.0;
-        double const v = std::clamp(plugin->value(*fx, param->id), param->min, param->max);
+        double const v = std::clamp(slotValue(*fx, param->id, *ctx.targets), param->min, param->max);
         if (param->logScale && param->min > 0)
             return std::log(v / param->min) / std::log(param->max / param->min);
         return param->min < param->max ? (v - param->min) / (param->max - param->min) : 0.0;
@@ -286,7 +292,7 @@ bool set(QLinkSlot const& slot, Ctx const& ctx, double position, bool mayAdd) {
     std::uint32_t const flags = def(target).flags;
     if (flags & kEffectParam) {
         FxSlot* fx = nullptr;
-        FxParam const* param = fxParam(slot, ctx, nullptr, &fx);
+        FxParam const* param = fxParam(slot, ctx, &fx);
         if (!param)
             return false;
         double const value = fxFromTravel(*param, p);

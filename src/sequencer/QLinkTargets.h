@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "model/Project.h"
+#include "model/FxTargets.h"
 #include "model/QLink.h"
-#include "plugins/FxPlugin.h"
 
 namespace orvl::qlink {
 
@@ -39,12 +39,14 @@ TargetDef const& def(unsigned target);
 TargetDef const& def(QLinkTarget target);
 
 // Where an assignment is resolved: the project, the current sequence (may be
-// null), the current track's index in it and the selected pad.
+// null), the current track's index in it, the selected pad and where the
+// effect slots' parameters are found (none: no effect target resolves).
 struct Ctx {
     Project* project = nullptr;
     Sequence* sequence = nullptr;
     int track = 0;
     int pad = 0;
+    FxTargets const* targets = nullptr;
 };
 
 // The current track's program, or null.
@@ -52,8 +54,9 @@ Program* programOf(Ctx const& ctx);
 // The effect slot an effect target points at, or null.
 FxSlot* fxSlot(QLinkSlot const& slot, Ctx const& ctx);
 // The parameter an effect target points at (by its place in the plug-in's list),
-// or null; also null for one its plug-in does not let be automated.
-FxParam const* fxParam(QLinkSlot const& slot, Ctx const& ctx, FxPlugin const** plugin, FxSlot** fx);
+// or null; also null for one its plug-in does not let be automated. fx, when
+// given, receives the slot.
+FxParam const* fxParam(QLinkSlot const& slot, Ctx const& ctx, FxSlot** fx = nullptr);
 
 // The target's current value as a position 0 to 1, or -1 when it cannot be
 // resolved now. Tempo, Flex Beat mix and MIDI CC are the App's: -1 here.

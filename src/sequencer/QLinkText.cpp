@@ -29,7 +29,7 @@ bool noteOnMode(QLinkSlot const& slot) { return slot.on && (def(slot.t).flags & 
 
 // "FX n: Name", "-" in place of a name that cannot be found.
 std::string effectText(QLinkSlot const& slot, Ctx const& ctx) {
-    FxParam const* param = fxParam(slot, ctx, nullptr, nullptr);
+    FxParam const* param = fxParam(slot, ctx);
     return "FX " + std::to_string(slot.fx + 1) + ": " + (param ? param->name : std::string("-"));
 }
 
@@ -95,10 +95,9 @@ std::string text(QLinkSlot const& slot, Ctx const& ctx, double position) {
         }
     }
     if (def(target).flags & kEffectParam) {
-        FxPlugin const* plugin = nullptr;
         FxSlot* fx = nullptr;
-        FxParam const* param = fxParam(slot, ctx, &plugin, &fx);
-        return param ? plugin->text(param->id, fxFromTravel(*param, b), *fx) : std::string("-");
+        FxParam const* param = fxParam(slot, ctx, &fx);
+        return param ? ctx.targets->text(*fx, *param, fxFromTravel(*param, b)) : std::string("-");
     }
     switch (target) {
     case T::PadLevel:
@@ -133,7 +132,7 @@ std::string knobName(QLinkSlot const& slot, Ctx const& ctx) {
     if (target == T::Off)
         return {};
     if (row.flags & kEffectParam) {
-        FxParam const* param = fxParam(slot, ctx, nullptr, nullptr);
+        FxParam const* param = fxParam(slot, ctx);
         if (param)
             return upper(param->name);
         std::string fx = "FX ";

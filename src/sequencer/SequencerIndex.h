@@ -1,11 +1,13 @@
 #pragma once
 // Each track's notes in play order, built once per project copy the engine
-// plays, so that a block finds its notes by bisection instead of scanning.
+// plays, so that a block finds its notes by bisection instead of scanning;
+// with them the copy's effect slots and their parameters, for its automation.
 
 #include <cstdint>
 #include <vector>
 
 #include "model/Project.h"
+#include "sequencer/FxSlotTargets.h"
 
 namespace orvl {
 
@@ -17,6 +19,7 @@ struct SequencerIndex {
 
     std::vector<Sequence const*> sequences;           // the project's sequences in order
     std::vector<std::vector<std::vector<Slot>>> slots;  // per sequence, per track, sorted by tick (stable)
+    FxSlotTargets fx;  // made by its own build: buildSequencerIndex leaves it empty
 };
 
 SequencerIndex buildSequencerIndex(Project const& project);

@@ -12,6 +12,7 @@
 
 #include "AllocGuard.h"
 #include "PanelKeys.h"
+#include "plugins/CatalogueTargets.h"
 #include "plugins/FxSlots.h"
 #include "sequencer/QLinkTargets.h"
 
@@ -53,7 +54,9 @@ protected:
     }
     void slider(int value) { app->onKnob(3, 0, value); }
     double position(int s) { return app->qlinkValue(s) * 127.0; }
-    qlink::Ctx ctx() { return {project.get(), &seq(), app->currentTrack, std::clamp(app->selectedPad, 0, 127)}; }
+    qlink::Ctx ctx() {
+        return {project.get(), &seq(), app->currentTrack, std::clamp(app->selectedPad, 0, 127), &catalogueTargets()};
+    }
     void record() {
         app->sequencer().metro.countIn = 0;
         app->onSeqRecordButton();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AllocGuard.h"
+#include "plugins/CatalogueTargets.h"
 #include "plugins/NewProject.h"
 
 namespace orvl {
@@ -697,7 +698,7 @@ TEST_F(SamplerTest, MixerAutomationRefreshesEveryStripLevel) {
         prog().level = 0.75f;
         AutoEvent e;
         e.p = c.code;
-        automateMixer(*engine, project, 0, e);
+        automateMixer(*engine, project, &catalogueTargets(), 0, e);
         EXPECT_EQ(engine->chanBuses[0].level, c.copies ? 0.5f : 1.0f) << c.code;
         EXPECT_EQ(engine->subBuses[2].pan, c.copies ? -1.0f : 0.0f);
         EXPECT_EQ(engine->mainLevel, c.copies ? 0.25f : 1.0f);
@@ -1166,7 +1167,7 @@ TEST_F(SamplerTest, EffectAutomationReachesTheRunningInstanceAtOnce) {
         AutoEvent e;
         e.p = 0x1000000u | c.kind << 18 | c.strip << 14 | c.slot << 12;  // parameter 0: GAIN
         e.v = 1.0f;
-        automateMixer(*engine, project, 1, e);
+        automateMixer(*engine, project, &catalogueTargets(), 1, e);
         ASSERT_EQ(c.sent.size(), 1u) << c.kind;
         EXPECT_EQ(c.sent[0].second, 24.0) << c.kind;  // the top of the gain's travel
     }
@@ -1174,9 +1175,9 @@ TEST_F(SamplerTest, EffectAutomationReachesTheRunningInstanceAtOnce) {
     AutoEvent off;
     off.p = 0x1000000u | 21u << 18 | 9u << 14 | 1u << 12;
     off.v = 0.0f;
-    automateMixer(*engine, project, 1, off);
+    automateMixer(*engine, project, &catalogueTargets(), 1, off);
     off.p = 0x1000000u | 25u << 18 | 0x7FFu;
-    automateMixer(*engine, project, 1, off);
+    automateMixer(*engine, project, &catalogueTargets(), 1, off);
     EXPECT_EQ(engine->subBuses[3].rack.sent[1][0].second, 24.0);
     EXPECT_EQ(engine->mainRack.sent[0][0].second, 24.0);
 }

@@ -55,7 +55,10 @@ set(cases
   "layer of an unknown folder|||set(ORVL_LAYERS \"low low/deep\" mid top other)|layer 3 names other, which is no folder"
   "bare ticks of a quarter|src/mid/Tempo.cpp|double perSecond(double bpm) { return bpm / 60.0 * 960.0 }||src/mid/Tempo.cpp: a bare 960"
   "bare ticks in integer code|src/low/deep/Beat.h|auto beats = ticks / 960||src/low/deep/Beat.h: a bare 960"
-  "960 in a comment or a longer number|src/mid/Ok.cpp|int rate = 96000 + 9600 + x960 // 960 a quarter||pass")
+  "960 in a comment or a longer number|src/mid/Ok.cpp|int rate = 96000 + 9600 + x960 // 960 a quarter||pass"
+  "bare ticks of a bar|src/mid/Bar.cpp|auto bars = ticks / 3840||src/mid/Bar.cpp: a bare 3840"
+  "bare bar with a suffix|src/low/Bars.h|auto most = 999ull * 3840ull||src/low/Bars.h: a bare 3840"
+  "3840 in a comment or a longer number|src/mid/Ok.cpp|int rate = 38400 + x3840 + 3840.5 // 3840 a bar||pass")
 
 set(failures 0)
 foreach(c ${cases})

@@ -255,10 +255,10 @@ TEST(RemoteJobs, ABlockedMainLoopGivesTimeoutsAndAStoppedServerStopped) {
     EXPECT_EQ(bodyOf(rig.get("/screen")), "screen: timeout\n");
     // No wait: queued, and the time-out at once.
     std::size_t const queued = rig.server->jobs_.size();
-    EXPECT_EQ(rig.server->ask(RemoteServer::Job::Kind::Leds, "", 0), "\x01timeout");
+    EXPECT_EQ(rig.server->ask(RemoteServer::Job::Kind::Leds, "", 0).failure, "timeout");
     EXPECT_EQ(rig.server->jobs_.size(), queued + 1);
     rig.server->stop();
-    EXPECT_EQ(rig.server->ask(RemoteServer::Job::Kind::Leds, "", 3000), "\x01stopped");
+    EXPECT_EQ(rig.server->ask(RemoteServer::Job::Kind::Leds, "", 3000).failure, "stopped");
     EXPECT_EQ(rig.server->jobs_.size(), queued + 1);
 }
 

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ListedPlugin.h"
+#include "ListedTargets.h"
 #include "SeqTestKit.h"
-#include "plugins/FxPlugin.h"
 #include "sequencer/FxTravel.h"
 #include "sequencer/ApplyAutomation.h"
 #include "sequencer/AutomationSink.h"
@@ -18,10 +17,7 @@ namespace {
 char const* const kTestFx = "test.automation.fx";
 
 // Parameters by place: 0 linear 0..10 (id 100), 1 stepped 0..3 (id 200), 2 logarithmic 20..20000 (id 300).
-FxPlugin testFx() {
-    FxPlugin fx;
-    fx.id = kTestFx;
-    fx.name = "Test FX";
+std::vector<FxParam> testFx() {
     FxParam linear;
     linear.id = 100;
     linear.max = 10;
@@ -34,8 +30,7 @@ FxPlugin testFx() {
     log.min = 20;
     log.max = 20000;
     log.logScale = true;
-    fx.params = {linear, stepped, log};
-    return fx;
+    return {linear, stepped, log};
 }
 
 struct Calls {
@@ -52,7 +47,7 @@ struct Calls {
 };
 
 struct AutomationFixture : test::PlayFixture {
-    test::ListedPlugin listed{testFx()};
+    test::ListedTargets targets{kTestFx, testFx()};
     Calls calls;
     ProgramHook programHook = [this](Track const&, int n) { calls.programs.push_back(n); };
     FxHook fxHook = [this](unsigned prog, int pad, int slot, unsigned param, double value) {
@@ -67,7 +62,8 @@ struct AutomationFixture : test::PlayFixture {
     }
     Track& track(int i = 1) { return seq->tracks[static_cast<std::size_t>(i)]; }
     bool apply(AutoEvent const& e, bool insert = false, int trackIndex = 1) {
-        return applyAutomation(project, track(trackIndex), e, insert, &programHook, &fxHook, &midiHook, &qlinkHook);
+        return applyAutomation(project, track(trackIndex), e, insert, &targets, &programHook, &fxHook, &midiHook,
+                               &qlinkHook);
     }
 };
 
@@ -242,8 +238,8 @@ TEST(ApplyAutomation, QLinkAddressesWriteTheTargetOfTheTrackItBelongsTo) {
 TEST(ApplyAutomation, QLinkAddressOnATrackOutsideTheProjectDoesNothing) {
     AutomationFixture f;
     Track copy = f.track();
-    EXPECT_FALSE(applyAutomation(f.project, copy, autoAt(0, packed(19), 1.0f), true, nullptr, nullptr, nullptr,
-                                 &f.qlinkHook));
+    EXPECT_FALSE(applyAutomation(f.project, copy, autoAt(0, packed(19), 1.0f), true, &f.targets, nullptr, nullptr,
+                                 nullptr, &f.qlinkHook));
     EXPECT_FALSE(f.track().mute);
     EXPECT_FALSE(copy.mute);
     EXPECT_TRUE(f.calls.qlinks.empty());
@@ -254,10 +250,13 @@ TEST(ApplyAutomation, MissingOrEmptyHooksOnlySkipTheirCall) {
     f.kit->fx[0].id = kTestFx;
     Track& t = f.track();
     MidiHook empty;
-    EXPECT_FALSE(applyAutomation(f.project, t, autoAt(0, 7, 1.0f), true, nullptr, nullptr, &empty, nullptr));
-    EXPECT_TRUE(applyAutomation(f.project, t, autoAt(0, 0x6000, 1.0f), true, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(
+        applyAutomation(f.project, t, autoAt(0, 7, 1.0f), true, &f.targets, nullptr, nullptr, &empty, nullptr));
+    EXPECT_TRUE(
+        applyAutomation(f.project, t, autoAt(0, 0x6000, 1.0f), true, &f.targets, nullptr, nullptr, nullptr, nullptr));
     EXPECT_DOUBLE_EQ(f.kit->fx[0].values.at(0).second, 10.0);
-    EXPECT_TRUE(applyAutomation(f.project, t, autoAt(0, packed(15), 0.0f), true, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(applyAutomation(f.project, t, autoAt(0, packed(15), 0.0f), true, &f.targets, nullptr, nullptr, nullptr,
+                                nullptr));
 }
 
 TEST(AutomationSink, InsertsOnlyWithoutAChangedHookAndReportsChanges) {
@@ -266,6 +265,7 @@ TEST(AutomationSink, InsertsOnlyWithoutAChangedHookAndReportsChanges) {
     slot.id = kTestFx;
     AutomationSink sink;
     sink.project = &f.project;
+    sink.targets = &f.targets;
     sink.automation(f.track(), autoAt(0, 0x6000, 0.5f));
     ASSERT_EQ(slot.values.size(), 1u);  // offline or UI use: inserted
 

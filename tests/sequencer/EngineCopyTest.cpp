@@ -9,13 +9,14 @@
 
 #include "AllocGuard.h"
 #include "DeepCompare.h"
+#include "ListedTargets.h"
 #include "RecordingSink.h"
 #include "SeqTestKit.h"
 #include "model/EngineCopy.h"
-#include "plugins/FxCatalog.h"
 #include "sequencer/QLinkTargets.h"
 #include "sequencer/ApplyAutomation.h"
 #include "sequencer/AutomationSink.h"
+#include "sequencer/FxSlotTargets.h"
 #include "sequencer/RoutingSink.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerIndex.h"
@@ -31,15 +32,15 @@ void withValues(FxSlot& slot) {
     slot.set(12, 0.5);
 }
 
+// What the plug-in host would list for the effect.
+test::ListedTargets listed() {
+    std::vector<FxParam> params(2);
+    params[0].id = 11;
+    params[1].id = 12;
+    return test::ListedTargets(kFx, params);
+}
+
 Project uiProject() {
-    if (!FxCatalog::get().find(kFx)) {
-        auto fx = std::make_unique<FxPlugin>();
-        fx->id = kFx;
-        fx->params.resize(2);
-        fx->params[0].id = 11;
-        fx->params[1].id = 12;
-        FxCatalog::get().effects.push_back(std::move(fx));
-    }
     Project p;
     p.bpm = 120.0;
     for (char const* name : {"Kit", "Other"}) {
@@ -106,19 +107,20 @@ using Passes = std::vector<std::vector<AutoEvent>>;
 
 Passes twoPasses() { return {everyKind(0.25f), everyKind(1.0f / 127.0f)}; }
 
-int automateEverything(Project& engine, Passes const& kinds) {
+int automateEverything(Project& engine, Passes const& kinds, FxTargets const& targets) {
     int changes = 0;
     Sequence& seq = engine.sequences.front();
     for (std::vector<AutoEvent> const& events : kinds) {
         double const v = events.front().v;
         for (AutoEvent const& e : events)
-            changes += applyAutomation(engine, seq.tracks.front(), e, false, nullptr, nullptr, nullptr, nullptr);
+            changes +=
+                applyAutomation(engine, seq.tracks.front(), e, false, &targets, nullptr, nullptr, nullptr, nullptr);
         for (unsigned target = 1; target < qlink::kTargetCount; ++target) {
             QLinkSlot slot;
             slot.t = static_cast<std::uint8_t>(target);
             slot.idx = 1;
             slot.set = 1;
-            changes += qlink::set(slot, qlink::Ctx{&engine, &seq, 1, 9}, 1.0 - v, false);
+            changes += qlink::set(slot, qlink::Ctx{&engine, &seq, 1, 9, &targets}, 1.0 - v, false);
         }
     }
     return changes;
@@ -130,13 +132,18 @@ TEST(EngineCopy, AutomationWritesWithoutCopyingOrAllocating) {
     EXPECT_TRUE(engine.sequences.front().tracks.front().events.sharesBufferWith(
         ui.sequences.front().tracks.front().events))
         << "lists the audio side only reads stay shared";
+    test::ListedTargets const source = listed();
+    FxSlotTargets table;
+    table.build(engine, source);
+    int const asked = source.lookups;
     Passes const passes = twoPasses();
     int changes = 0;
     {
         test::AllocGuard guard;
-        changes = automateEverything(engine, passes);
+        changes = automateEverything(engine, passes, table);
         EXPECT_EQ(guard.count(), 0u);
     }
+    EXPECT_EQ(source.lookups, asked) << "an effect was looked up by name on the audio side";
     EXPECT_GT(changes, 40);
     EXPECT_NE(engine.sequences.front().tracks.front().program, ui.sequences.front().tracks.front().program);
     EXPECT_FALSE(engine.programs.front().pads == ui.programs.front().pads);
@@ -148,7 +155,7 @@ TEST(EngineCopy, APlainCopyWouldCopyPadsOnTheAudioThread) {
     Project unprepared = ui;
     Passes const passes = twoPasses();
     test::AllocGuard guard;
-    automateEverything(unprepared, passes);
+    automateEverything(unprepared, passes, listed());
     EXPECT_GT(guard.count(), 0u);
 }
 
@@ -160,6 +167,7 @@ TEST(EngineCopy, PlaybackWithAutomationAllocatesNothing) {
     Project engine = engineCopyOf(ui);
 
     test::RecordingSink recording(1 << 16);
+    test::ListedTargets const source = listed();
     AutomationSink automation;
     automation.project = &engine;
     int changes = 0;
@@ -169,6 +177,8 @@ TEST(EngineCopy, PlaybackWithAutomationAllocatesNothing) {
     Sequencer s(engine);
     s.defaultSink = &routing;
     s.index = buildSequencerIndex(engine);
+    s.index.fx.build(engine, source);
+    automation.targets = &s.index.fx;
     s.indexProject = &engine;
     s.setSequence(engine.sequences.front().id);
     s.playing = true;

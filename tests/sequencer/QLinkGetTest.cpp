@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "plugins/FxCatalog.h"
+#include "ListedTargets.h"
 #include "sequencer/QLinkTargets.h"
 
 namespace orvl::qlink {
@@ -12,36 +12,30 @@ char const* const kLinFx = "test.qlink-get.lin";
 char const* const kLogFx = "test.qlink-get.log";
 char const* const kLockedFx = "test.qlink-get.locked";
 
-void listEffects() {
-    if (FxCatalog::get().find(kLinFx)) return;
-    auto lin = std::make_unique<FxPlugin>();
-    lin->id = kLinFx;
-    lin->params.resize(1);
-    lin->params[0].id = 7;
-    lin->params[0].min = -10;
-    lin->params[0].max = 10;
-    FxCatalog::get().effects.push_back(std::move(lin));
-    auto log = std::make_unique<FxPlugin>();
-    log->id = kLogFx;
-    log->params.resize(1);
-    log->params[0].id = 3;
-    log->params[0].min = 20;
-    log->params[0].max = 20000;
-    log->params[0].logScale = true;
-    FxCatalog::get().effects.push_back(std::move(log));
-    auto locked = std::make_unique<FxPlugin>();
-    locked->id = kLockedFx;
-    locked->params.resize(2);
-    locked->params[0].id = 4;
-    locked->params[1].id = 5;
-    locked->params[1].automatable = false;  // its plug-in does not allow it
-    FxCatalog::get().effects.push_back(std::move(locked));
+test::ListedTargets listEffects() {
+    test::ListedTargets listed;
+    std::vector<FxParam>& lin = listed.lists[kLinFx];
+    lin.resize(1);
+    lin[0].id = 7;
+    lin[0].min = -10;
+    lin[0].max = 10;
+    std::vector<FxParam>& log = listed.lists[kLogFx];
+    log.resize(1);
+    log[0].id = 3;
+    log[0].min = 20;
+    log[0].max = 20000;
+    log[0].logScale = true;
+    std::vector<FxParam>& locked = listed.lists[kLockedFx];
+    locked.resize(2);
+    locked[0].id = 4;
+    locked[1].id = 5;
+    locked[1].automatable = false;  // its plug-in does not allow it
+    return listed;
 }
 
 class QLinkGetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        listEffects();
         Program& kit = project.addProgram("Kit", ProgramType::Drum);
         kit.pads[9].layers.resize(2);
         Program& keys = project.addProgram("Keys", ProgramType::Keygroup);
@@ -50,7 +44,8 @@ protected:
         s.tracks.emplace_back().program = keys.id;
         seq = &s;
     }
-    Ctx ctx(int track = 0) { return Ctx{&project, seq, track, 9}; }
+    Ctx ctx(int track = 0) { return Ctx{&project, seq, track, 9, &targets}; }
+    test::ListedTargets targets = listEffects();
     static QLinkSlot slot(QLinkTarget t, int idx = 0) {
         QLinkSlot s;
         s.t = code(t);
@@ -153,7 +148,7 @@ TEST_F(QLinkGetTest, AParameterItsPluginDoesNotLetBeAutomatedIsNoTarget) {
     EXPECT_FALSE(set(locked, ctx(), 0.5, true));
     EXPECT_DOUBLE_EQ(get(locked, ctx()), -1.0);
     EXPECT_EQ(project.mainFx[0].values.size(), 1u);  // only the free one was written
-    EXPECT_EQ(fxParam(locked, ctx(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(fxParam(locked, ctx()), nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "AllocGuard.h"
-#include "plugins/FxCatalog.h"
+#include "ListedTargets.h"
 #include "sequencer/FxTravel.h"
 #include "sequencer/QLinkText.h"
 
@@ -14,19 +14,16 @@ using T = QLinkTarget;
 
 char const* const kFx = "test.qlink-text.cutoff";
 
-void listEffect() {
-    if (FxCatalog::get().find(kFx)) return;
-    auto fx = std::make_unique<FxPlugin>();
-    fx->id = kFx;
-    fx->params.resize(2);
-    fx->params[0].id = 11;
-    fx->params[0].name = "Gain";
-    fx->params[1].id = 12;
-    fx->params[1].name = "Cutoff";
-    fx->params[1].min = 20;
-    fx->params[1].max = 20000;
-    fx->params[1].logScale = true;
-    FxCatalog::get().effects.push_back(std::move(fx));
+test::ListedTargets listEffect() {
+    std::vector<FxParam> params(2);
+    params[0].id = 11;
+    params[0].name = "Gain";
+    params[1].id = 12;
+    params[1].name = "Cutoff";
+    params[1].min = 20;
+    params[1].max = 20000;
+    params[1].logScale = true;
+    return test::ListedTargets(kFx, params);
 }
 
 QLinkSlot slot(T t, int idx = 0) {
@@ -39,7 +36,6 @@ QLinkSlot slot(T t, int idx = 0) {
 class QLinkTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        listEffect();
         Program& kit = project.addProgram("Kit", ProgramType::Drum);
         kit.pads[9].layers.resize(3);
         kit.fx[0].id = kFx;
@@ -51,7 +47,8 @@ protected:
         seq = &s;
         project.returns[2].fx[1].id = kFx;
     }
-    Ctx ctx(int track = 0) { return Ctx{&project, seq, track, 9}; }
+    Ctx ctx(int track = 0) { return Ctx{&project, seq, track, 9, &targets}; }
+    test::ListedTargets targets = listEffect();
     Project project;
     Sequence* seq = nullptr;
 };
@@ -165,12 +162,11 @@ TEST_F(QLinkTextTest, EffectTargetsNameAndShowTheirParameter) {
     QLinkSlot ret = slot(T::ReturnEffect, 2);
     ret.fx = 2;  // a return has two slots: anything past 0 is its second
     ret.set = 1;
-    FxPlugin const* plugin = FxCatalog::get().find(kFx);
-    FxParam const& cutoff = plugin->params[1];
+    FxParam const& cutoff = targets.lists.at(kFx)[1];
     for (QLinkSlot const& s : {program, ret}) {
         EXPECT_TRUE(set(s, ctx(), 0.5, true));
         EXPECT_NEAR(get(s, ctx()), 0.5, 1e-9);
-        EXPECT_EQ(text(s, ctx(), 0.5), plugin->text(cutoff.id, fxFromTravel(cutoff, 0.5))) << int(s.t);
+        EXPECT_EQ(text(s, ctx(), 0.5), "Cutoff=" + std::to_string(fxFromTravel(cutoff, 0.5))) << int(s.t);
         EXPECT_EQ(knobName(s, ctx()), "CUTOFF");
     }
     EXPECT_EQ(project.returns[2].fx[1].values.size(), 1u);

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "AllocGuard.h"
-#include "ListedPlugin.h"
+#include "ListedTargets.h"
 #include "RecordingMidiOut.h"
 #include "RecordingSink.h"
 #include "SeqTestKit.h"
-#include "plugins/FxPlugin.h"
 #include "sequencer/AutomationSink.h"
 #include "sequencer/MidiSink.h"
 #include "sequencer/RoutingSink.h"
@@ -256,12 +255,10 @@ TEST(SequencerInvariants, BlockSizeDoesNotMoveEventsByMoreThanAFrame) {
 char const* const kAllocFx = "test.alloc.fx";
 
 TEST(SequencerInvariants, ProcessAllocatesNothing) {
-    FxPlugin fx;
-    fx.id = kAllocFx;
-    fx.params.resize(2);
-    fx.params[0].id = 11;
-    fx.params[1].id = 12;
-    test::ListedPlugin listed(std::move(fx));
+    std::vector<FxParam> params(2);
+    params[0].id = 11;
+    params[1].id = 12;
+    test::ListedTargets const listed(kAllocFx, params);
     std::mt19937 rng(7);
     Shape shape;
     shape.probability = shape.ratchets = shape.ownLength = shape.muting = shape.tempoChanges = true;
@@ -308,6 +305,8 @@ TEST(SequencerInvariants, ProcessAllocatesNothing) {
     s.clickHook = [&clicks](bool) { ++clicks; };
     s.countInClicks = true;
     s.index = buildSequencerIndex(project);
+    s.index.fx.build(project, listed);
+    automation.targets = &s.index.fx;
     s.indexProject = &project;
     s.setSequence(seq.id);
     int songSteps = 0;

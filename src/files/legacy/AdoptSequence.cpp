@@ -25,10 +25,6 @@ std::uint16_t padOfNote(Program const* program, bool fromMpc, unsigned note) {
     return offsetPad(note);
 }
 
-bool playsNotes(ProgramType type) {
-    return type == ProgramType::Keygroup || type == ProgramType::Plugin || type == ProgramType::Midi;
-}
-
 Program const* programNamed(Project const& project, std::string const& name) {
     for (Program const& program : project.programs)
         if (program.name == name)
@@ -60,7 +56,7 @@ std::uint32_t adoptSequenceFile(Project& project, SequenceFile&& file, std::vect
         }
         track.program = program ? program->id : 0;
 
-        if (program && playsNotes(program->type)) {
+        if (playsNotes(program)) {
             track.type = program->type == ProgramType::Midi ? 2 : 1;
             for (NoteEvent& note : track.events)
                 note.n = static_cast<std::uint16_t>(note.n & ~kNoteBit);
@@ -77,7 +73,7 @@ std::uint32_t adoptSequenceFile(Project& project, SequenceFile&& file, std::vect
                 continue;
             auto const p = static_cast<unsigned>(std::min<int>(event.tg, 127));
             bool const padTarget = event.p >= 8192 && event.p <= 24575;
-            if (padTarget || (program && playsNotes(program->type)))
+            if (padTarget || playsNotes(program))
                 event.tg = static_cast<std::int16_t>(p);
             else if (program)
                 event.tg = static_cast<std::int16_t>(padOfNote(program, false, p));

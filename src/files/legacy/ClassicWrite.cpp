@@ -47,7 +47,7 @@ std::uint8_t panByte(float pan) { return static_cast<std::uint8_t>(classicNeares
 
 bool isPlainLayout(std::array<std::uint8_t, Program::kPads> const& notes) {
     for (int k = 0; k < Program::kPads; ++k)
-        if (notes[static_cast<std::size_t>(k)] != ((k + 36) & 0x7F))
+        if (notes[static_cast<std::size_t>(k)] != pitchedNoteOfPad(k))
             return false;
     return true;
 }

@@ -36,17 +36,17 @@ TimeSignature barSignature(std::vector<std::uint8_t> const& b, int bar) {
     std::uint32_t const start = le24(e);
     std::uint32_t const c = e[3];
     std::uint32_t const next = le24(e + 4);
-    if (c > 0 && next > start && (next - start) % c == 0 && 384 % c == 0)
+    if (c > 0 && next > start && (next - start) % c == 0 && kLegacyTicksPerBar4 % c == 0)
         return {static_cast<std::uint8_t>(std::min<std::uint32_t>((next - start) / c, 32)),
-                static_cast<std::uint8_t>(std::min<std::uint32_t>(384 / c, 32))};
+                static_cast<std::uint8_t>(std::min<std::uint32_t>(kLegacyTicksPerBar4 / c, 32))};
     return {4, static_cast<std::uint8_t>(c == 48 ? 8 : 4)};
 }
 
 NoteEvent noteOf(std::uint8_t const* e, bool pads) {
     NoteEvent n;
-    n.t = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{le32(e)} * 10, kMaxSeqTick));
+    n.t = ticksOfLegacy(le32(e));
     n.v = static_cast<std::uint8_t>(std::clamp<int>(e[7], 1, 127));
-    n.d = le16(e + 8) * 10;
+    n.d = ticksOfLegacy(le16(e + 8));
     n.n = static_cast<std::uint16_t>(pads && e[13] <= 63 ? e[13] : (e[6] & 0x7F) | 0x4000);
     if (e[10] == 1)
         n.tu = static_cast<float>(static_cast<std::int8_t>(e[11])) / 10.0f;
@@ -177,9 +177,9 @@ std::vector<std::uint8_t> writeMpc1000Sequence(Project const& project, Sequence 
         TimeSignature const sig = sigAt(s, static_cast<unsigned>(bar));
         std::uint32_t const length = barTicks(sig);
         std::size_t const at = kBarTableAt + 4 * static_cast<std::size_t>(bar);
-        putLe(b, at, (start / 10) & 0xFFFFFF, 3);
-        // A beat of a whole note (384 ticks) has no byte; held where it reads back as no signature.
-        b[at + 3] = static_cast<std::uint8_t>(std::min<std::uint32_t>(length / 10 / (sig.num ? sig.num : 1), 255));
+        putLe(b, at, legacyTicksOf(start) & 0xFFFFFF, 3);
+        // A beat of a whole note (kLegacyTicksPerBar4) has no byte; held where it reads back as no signature.
+        b[at + 3] = static_cast<std::uint8_t>(std::min<std::uint64_t>(legacyTicksOf(length) / (sig.num ? sig.num : 1), 255));
         start += length;
     }
 
@@ -204,20 +204,20 @@ std::vector<std::uint8_t> writeMpc1000Sequence(Project const& project, Sequence 
             continue;
         }
         Program const* p = project.findProgram(t.program);
-        bool const padNotes = t.type != 2 && !(p && playsNoteNumbers(*p));
+        bool const padNotes = t.type != 2 && !playsNotes(p);
         for (NoteEvent const& n : t.events) {
             if (padNotes && n.n > 63) {
                 ++result.notesLeftOut;
                 continue;
             }
-            Event ev{static_cast<std::uint32_t>(std::lround(n.t / 10.0)), {}};
+            Event ev{static_cast<std::uint32_t>(legacyTicksNearest(n.t)), {}};
             std::uint8_t* e = ev.bytes.data();
             putLe(e, ev.tick, 4);
             e[4] = static_cast<std::uint8_t>(i + 1);
             e[5] = 0x90;
-            e[6] = padNotes ? noteOfPad(p, n.n) : static_cast<std::uint8_t>(n.n & 0x7F);
+            e[6] = padNotes ? tableNoteOfPad(p, n.n) : static_cast<std::uint8_t>(n.n & 0x7F);
             e[7] = static_cast<std::uint8_t>(std::clamp<int>(n.v, 1, 127));
-            putLe(e + 8, static_cast<std::uint64_t>(std::min<long>(std::lround(n.d / 10.0), 65535)), 2);
+            putLe(e + 8, static_cast<std::uint64_t>(std::min<long>(legacyTicksNearest(n.d), 65535)), 2);
             putVariation(n, e);
             e[12] = 0xFF;
             e[13] = padNotes ? static_cast<std::uint8_t>(n.n) : kNoPad;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "files/legacy/ClassicFormat.h"
+#include "files/legacy/SeqBytes.h"
 #include "files/legacy/SmfWrite.h"
 
 namespace orvl {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::size_t kMaxTracks2000 = 64;
 
-std::uint32_t fileTime(std::uint64_t t) { return static_cast<std::uint32_t>(std::lround(static_cast<double>(t) / 10.0)); }
+std::uint32_t fileTime(std::uint64_t t) { return static_cast<std::uint32_t>(legacyTicksNearest(static_cast<double>(t))); }
 
 SmfBytes signatureData(unsigned num, unsigned den) {
     return {static_cast<std::uint8_t>(num), smfDenominatorPower(den), 0x18, 0x08};
@@ -45,7 +46,7 @@ bool machineLayout(Project const& project, Track const& t) {
     if (t.type == 2)
         return false;
     Program const* p = project.findProgram(t.program);
-    return !p || (!playsNoteNumbers(*p) && p->padNotes == Program::defaultPadNotes());
+    return !p || (!playsNotes(p) && p->padNotes == Program::defaultPadNotes());
 }
 
 SmfBytes trackChunk(Project const& project, Track const& t, std::size_t index, std::uint32_t end, int& leftOut) {

@@ -35,10 +35,10 @@ float envelopeFraction(int v) {
 
 NoteEvent noteOf(std::uint8_t const* e, std::uint64_t tick) {
     NoteEvent n;
-    n.t = static_cast<std::uint32_t>(std::min<std::uint64_t>(tick * 10, kMaxSeqTick));
+    n.t = ticksOfLegacy(tick);
     n.n = e[2] & 0x7F;
     n.v = static_cast<std::uint8_t>(std::max(e[3] & 0x7F, 1));
-    n.d = static_cast<std::uint32_t>(((e[5] & 0x7F) + 128 * (e[6] & 0x7F)) * 10);
+    n.d = ticksOfLegacy(static_cast<std::uint64_t>((e[5] & 0x7F) + 128 * (e[6] & 0x7F)));
     int const v = e[4] & 0x7F;
     if (e[0] == 0x98 && v != 64)
         n.tu = static_cast<float>(2 * v - 128) / 10.0f;
@@ -103,7 +103,7 @@ bool readMpc3000Sequence(std::vector<std::uint8_t> const& b, std::size_t offset,
             if (at == 0)
                 s.bpm = bpm;
             else
-                s.setTempoChange(static_cast<std::uint32_t>(std::min<std::uint64_t>(at * 10, kMaxSeqTick)), bpm);
+                s.setTempoChange(ticksOfLegacy(at), bpm);
         }
     }
 

@@ -35,10 +35,6 @@ std::uint8_t smfDenominatorPower(unsigned d) {
     return d <= 1 ? 0 : d == 2 ? 1 : d <= 4 ? 2 : d <= 8 ? 3 : d <= 16 ? 4 : d <= 32 ? 5 : 6;
 }
 
-bool playsNoteNumbers(Program const& p) {
-    return p.type == ProgramType::Keygroup || p.type == ProgramType::Midi || p.type == ProgramType::Plugin;
-}
-
 SmfBytes smfMeta(std::uint8_t type, SmfBytes const& data) {
     SmfBytes out{0xFF, type};
     out.reserve(data.size() + 7);
@@ -109,9 +105,9 @@ SmfBytes smfFile(std::vector<SmfBytes> const& chunks, std::uint16_t division) {
 
 std::uint8_t outNote(Project const& project, Track const& track, NoteEvent const& note) {
     Program const* p = project.findProgram(track.program);
-    if ((p && playsNoteNumbers(*p)) || track.type == 2)
+    if (playsNotes(p) || track.type == 2)
         return static_cast<std::uint8_t>(note.n & 0x7F);
-    return noteOfPad(p, note.n);
+    return tableNoteOfPad(p, note.n);
 }
 
 }  // namespace orvl

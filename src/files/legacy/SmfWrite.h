@@ -40,7 +40,5 @@ std::uint8_t outNote(Project const& project, Track const& track, NoteEvent const
 void appendGroups7(SmfBytes& out, std::uint64_t value, int groups);
 // The power of two a time signature's denominator is written as (0 to 6).
 std::uint8_t smfDenominatorPower(unsigned denominator);
-// Program types whose tracks play note numbers rather than pads.
-bool playsNoteNumbers(Program const& program);
 
 }  // namespace orvl

@@ -113,10 +113,10 @@ void padCode(Project const& project, Track const& t, AutoEvent const& a, int& h,
         h = 256, e = 0;
     } else if (a.tg == -2) {
         h = 257, e = 1;
-    } else if ((a.p >= 8192 && a.p <= 24575) || (p && playsNoteNumbers(*p))) {
+    } else if ((a.p >= 8192 && a.p <= 24575) || playsNotes(p)) {
         h = a.tg, e = a.tg & 0x7F;
     } else {
-        h = e = a.tg >= 0 ? noteOfPad(p, a.tg) : (a.tg + 36) & 0x7F;
+        h = e = tableNoteOfPad(p, a.tg);
     }
 }
 

@@ -187,10 +187,10 @@ void readPadValues(Values const& e, Pad& pad) {
     pad.pan = xpm::panOf(realOf(e, "Pan", 0.5));
     pad.mute = flagOf(e, "Mute", false);
     pad.solo = flagOf(e, "Solo", false);
-    pad.sampleBpm = std::clamp(realOf(e, "WarpTempo", 120.0), 20.0, 999.0);
+    pad.sampleBpm = Pad::kSampleBpm.clamped(realOf(e, "WarpTempo", 120.0));
     pad.warpSync = flagOf(e, "BpmLock", true);
     pad.warp = flagOf(e, "WarpEnable", false);
-    pad.stretch = realIn(e, "StretchPercentage", 100.0, 50.0, 200.0);
+    pad.stretch = realIn(e, "StretchPercentage", 100.0, Pad::kStretch.lo, Pad::kStretch.hi);
     pad.warpAlgo = intOf(e, "WarpUserAlgoIndex", Pad::kWarpAlgoOther) == 13 ? 13 : Pad::kWarpAlgoOther;
 }
 
@@ -314,8 +314,8 @@ std::uint32_t readXpmProgramElement(XMLElement const* element, std::string const
     readSends(values, p.sends);
     p.mute = flagOf(values, "Mute", false);
     p.solo = flagOf(values, "Solo", false);
-    p.tune = intIn(values, "TuneCoarse", 0, -36, 36);
-    p.fine = intIn(values, "TuneFine", 0, -99, 99);
+    p.tune = intIn(values, "TuneCoarse", 0, Program::kTune.lo, Program::kTune.hi);
+    p.fine = intIn(values, "TuneFine", 0, Program::kFine.lo, Program::kFine.hi);
     readPadColors(values, p);
 
     std::int32_t const polyphony = intOf(values, "Program_Polyphony", 0);

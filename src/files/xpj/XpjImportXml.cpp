@@ -235,7 +235,7 @@ XpjImport importXpjXml(std::string const& path, XpmProgramReader const& readProg
             t.events = SharedList<NoteEvent>(notes.begin(), notes.end());
             s.tracks.push_back(std::move(t));
         }
-        auto const bars = static_cast<std::uint16_t>(std::min<std::uint64_t>(lastEnd / 3840 + 1, kMaxBars));
+        auto const bars = static_cast<std::uint16_t>(std::min<std::uint64_t>(lastEnd / kTicksPerBar4 + 1, kMaxBars));
         s.bars = bars;
         s.loopEnd = bars;
         s.loop = true;

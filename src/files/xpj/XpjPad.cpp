@@ -230,8 +230,8 @@ void readPad(Json const& element, Pad& pad) {
 
     pad.warp = plainBool(element, "warpEnable", false);
     pad.warpSync = plainBool(element, "bpmLock", true);
-    pad.stretch = static_cast<float>(std::clamp(num(element, "stretchPercentage", 100), 50.0, 200.0));
-    pad.sampleBpm = std::clamp(num(element, "tempo", 120), 20.0, 999.0);
+    pad.stretch = static_cast<float>(Pad::kStretch.clamped(num(element, "stretchPercentage", 100)));
+    pad.sampleBpm = Pad::kSampleBpm.clamped(num(element, "tempo", 120));
     pad.warpAlgo = truncClamp(num(element, "userSelectableWarpPoolIndex", 8), 0, 255) == 13 ? 13 : 8;
 }
 

@@ -131,8 +131,8 @@ std::uint32_t importXpjProgram(Json const& track, Json const& program, XpjSample
         readElement(element, lookup, p.pads[static_cast<std::size_t>(i)]);
         ++i;
     });
-    p.tune = std::clamp(jsonInt(*drum, "coarseTune", 0), -36, 36);
-    p.fine = std::clamp(jsonInt(*drum, "fineTune", 0), -99, 99);
+    p.tune = Program::kTune.clamped(jsonInt(*drum, "coarseTune", 0));
+    p.fine = Program::kFine.clamped(jsonInt(*drum, "fineTune", 0));
     if (jsonBool(*drum, "monophonic", false))
         p.voices = 1;
     else

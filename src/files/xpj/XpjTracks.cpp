@@ -82,10 +82,6 @@ std::int64_t padOfNote(std::vector<int> const& table, std::int64_t note) {
     return note < 36 ? 0 : note - 36;
 }
 
-bool programPitched(ProgramType t) {
-    return t == ProgramType::Keygroup || t == ProgramType::Midi || t == ProgramType::Plugin;
-}
-
 bool parsesToObjectWith(std::string const& text, char const* key, Json& out) {
     if (text.empty())
         return false;
@@ -284,7 +280,7 @@ std::map<std::int32_t, std::uint32_t> importXpjSequences(Json const& projectObje
                     int const bar = jsonInt(sig, "barStart", 0);
                     if (num < 1 || num > 255 || beat <= 0 || bar < 0)
                         continue;
-                    auto const den = static_cast<std::uint8_t>(std::clamp(3840 / beat, 1, 64));
+                    auto const den = static_cast<std::uint8_t>(std::clamp(static_cast<int>(kTicksPerBar4) / beat, 1, 64));
                     if (bar == 0) {
                         s.num = static_cast<std::uint8_t>(num);
                         s.den = den;
@@ -335,7 +331,7 @@ std::map<std::int32_t, std::uint32_t> importXpjSequences(Json const& projectObje
             Program const* p = project.findProgram(te.program);
             bool pitched = false;
             if (p) {
-                pitched = programPitched(p->type);
+                pitched = playsNotes(p->type);
                 t.type = p->type == ProgramType::Keygroup ? 1 : p->type == ProgramType::Midi ? 2 : 0;
             }
             if (auto c = clips.find(t.name); c != clips.end())
@@ -352,7 +348,7 @@ bool xpjTrackPitched(Project const& project, Track const& track) {
     if (track.type == 1 || track.type == 2)
         return true;
     Program const* p = project.findProgram(track.program);
-    return p && programPitched(p->type);
+    return playsNotes(p);
 }
 
 void setNoteModifier(Json& note, bool restored, int slot, float value) {

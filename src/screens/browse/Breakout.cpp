@@ -151,9 +151,8 @@ void BreakoutScreenA::soundBrick(int n, int t, double at) {
             beep(t);
             return;
         }
-    } else if (program->type == ProgramType::Keygroup || program->type == ProgramType::Midi ||
-               program->type == ProgramType::Plugin) {
-        note = n + 36;
+    } else if (playsNotes(program)) {
+        note = pitchedNoteOfPad(n);
     }
     NoteEvent e;
     e.t = 0;

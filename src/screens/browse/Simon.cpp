@@ -45,10 +45,7 @@ int SimonScreenA::padNote(int p) const {
     ScreenHost::UiHold hold(host);
     int const n = p + 16 * host.padBank();
     Program const* program = host.armedProgram();
-    if (program != nullptr && (program->type == ProgramType::Keygroup || program->type == ProgramType::Midi ||
-                               program->type == ProgramType::Plugin))
-        return (n + 36) % 128;
-    return n;
+    return trackNoteOfPad(program, n);
 }
 
 void SimonScreenA::play(int p, int velocity) {

@@ -78,7 +78,7 @@ void openPadFx(ScreenHost& host, ProgramModeNav& nav, int fx) {
             return;
         int index = hit;
         if (p->type == ProgramType::Keygroup) {
-            int const note = (hit + 36) & 127;
+            int const note = pitchedNoteOfPad(hit);
             index = -1;
             for (std::size_t k = 0; k < p->keygroups.size() && index < 0; ++k)
                 if (p->keygroups[k].lo <= note && note <= p->keygroups[k].hi)

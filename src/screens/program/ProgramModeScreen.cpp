@@ -309,7 +309,7 @@ void ProgramModeScreenA::pad(int index, ScreenHost& host) {
         return;
     Prm const focused = nav.focusPrm();
     if (prog->type == ProgramType::Keygroup) {
-        int const note = (i + 36) % 128;
+        int const note = pitchedNoteOfPad(i);
         auto const& kgs = prog->keygroups;
         auto const hit = std::find_if(kgs.begin(), kgs.end(), [note](Keygroup const& k) {
             return k.lo <= note && note <= k.hi;

@@ -155,7 +155,7 @@ void QLinkSlotScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing)
             break;
         }
         case QLinkRow::setting: {
-            FxParam const* param = qlink::fxParam(q, ctx, nullptr, nullptr);
+            FxParam const* param = qlink::fxParam(q, ctx);
             rows.push_back({"Setting", param ? param->name : std::string("-")});
             break;
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "plugins/CatalogueTargets.h"
 #include "plugins/FxCatalog.h"
 #include "sequencer/QLinkText.h"
 #include "ui/Overlay.h"
@@ -31,7 +32,7 @@ float gridStep(float v, int d) {
 qlink::Ctx qlinkContext(ScreenHost& host) {
     Project& project = host.project();
     return {&project, project.findSequence(host.currentSequenceId()), host.currentTrack(),
-            std::clamp(host.selectedPad(), 0, 127)};
+            std::clamp(host.selectedPad(), 0, 127), &catalogueTargets()};
 }
 
 std::vector<QLinkRow> qlinkSlotRows(ScreenHost& host, int slot) {

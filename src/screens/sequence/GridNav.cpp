@@ -101,7 +101,7 @@ std::uint64_t GridNav::wrapLen() const {
         return len == 0 ? 1 : len;
     }
     unsigned const raw = stepTicksFn ? stepTicksFn() : 0u;
-    return raw != 0 ? 16ull * raw : 3840ull;
+    return raw != 0 ? 16ull * raw : std::uint64_t{kTicksPerBar4};
 }
 
 unsigned GridNav::seqLen() const {

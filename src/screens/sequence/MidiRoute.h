@@ -22,7 +22,7 @@ struct MidiRouteNav {
 
 inline constexpr std::uint32_t kNoTrackColour = 0xFF000000u;
 inline constexpr std::uint32_t kNoColourGrey = 0xA2A9ADu;
-inline constexpr std::uint64_t kMaxTrackLength = 999ull * 3840ull;
+inline constexpr std::uint64_t kMaxTrackLength = 999ull * kTicksPerBar4;
 
 // "2 bars 1 beat 48 ticks", "0 ticks"; four beats of 960 ticks a bar.
 std::string trackLengthText(std::uint64_t length);

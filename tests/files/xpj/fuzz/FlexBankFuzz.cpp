@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/FlexBank.h"
+#include "files/xpj/FlexBank.h"
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     if (size > (1u << 20))

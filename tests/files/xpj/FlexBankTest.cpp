@@ -1,4 +1,4 @@
-#include "engine/FlexBank.h"
+#include "files/xpj/FlexBank.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/FlexBank.h"
+#include "files/xpj/FlexBank.h"
 
 #include <algorithm>
 #include <cctype>
@@ -110,7 +110,7 @@ bool parseBank(std::string const& text, FlexBank& bank) {
         bank[static_cast<std::size_t>(n)] = std::move(preset);
         ++found;
     }
-    return found == flex::Processor::kPatterns;
+    return found == flex::kFlexPatterns;
 }
 
 bool findPlayerState(nlohmann::json const& value, std::string& state) {

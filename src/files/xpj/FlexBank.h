@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/FlexBeat.h"
+#include "model/FlexPreset.h"
 
 namespace orvl {
 
-using FlexBank = std::array<flex::Preset, flex::Processor::kPatterns>;
+using FlexBank = std::array<flex::Preset, flex::kFlexPatterns>;
 
 // True when the file held a complete bank; a partly filled bank is the
 // caller's to throw away.
