@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "fx/DelayLine.h"
 #include "fx/Dsp.h"
 #include "fx/DspKit.h"
 
@@ -20,7 +21,7 @@ public:
     float noise = 0.15f;
     float cachedSaturation = -1.0f;
     kit::Noise gen{0x1234567u};
-    kit::DelayLine left, right;
+    DelayLine left, right;
     kit::Phasor slow, fast;
 
     void prepare(float sr) override;
@@ -62,7 +63,7 @@ public:
     float wow = 0.2f;
     float pop = 0.0f;
     kit::Noise gen{0x1234567u};
-    kit::DelayLine left, right;
+    DelayLine left, right;
     kit::Phasor osc;
 
     void prepare(float sr) override;

@@ -1,14 +1,13 @@
 #pragma once
 // Building blocks of the program's own effects: cookbook biquads run in
-// transposed direct form II, interpolated delay lines, the noise generator,
-// fast logarithm and exponential, and a rotating phasor. Everything here that
-// runs per frame is inline, allocation-free and safe on the audio thread;
-// only DelayLine::resize allocates (call it from prepare).
+// transposed direct form II, the noise generator, fast logarithm and
+// exponential, and a rotating phasor. Everything here is inline,
+// allocation-free and safe on the audio thread. The delay line is
+// fx/DelayLine.h.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace orvl::fx::kit {
 
@@ -105,44 +104,6 @@ inline Biquad highShelf(double fc, double gainDb, double sr) {
 }
 
 }  // namespace design
-
-// A delay line sized in prepare and read with linear interpolation.
-class DelayLine {
-public:
-    void resize(std::size_t frames) {
-        buf_.assign(frames < 4 ? 4 : frames, 0.0f);
-        w_ = 0;
-    }
-    void clear() {
-        std::fill(buf_.begin(), buf_.end(), 0.0f);
-        w_ = 0;
-    }
-    std::size_t size() const { return buf_.size(); }
-
-    // The sample `d` frames old (fractional), d limited to 1 .. size - 2.
-    float read(float d) const {
-        std::size_t const n = buf_.size();
-        float const top = static_cast<float>(n - 2);
-        if (!(d >= 1.0f))
-            d = 1.0f;
-        else if (d > top)
-            d = top;
-        auto const m = static_cast<std::size_t>(d);
-        float const f = d - static_cast<float>(m);
-        std::size_t const r = (w_ + n - m) % n;
-        std::size_t const r1 = (r + n - 1) % n;
-        return buf_[r] + (buf_[r1] - buf_[r]) * f;
-    }
-    void write(float x) {
-        buf_[w_] = x;
-        if (++w_ == buf_.size())
-            w_ = 0;
-    }
-
-private:
-    std::vector<float> buf_;
-    std::size_t w_ = 0;
-};
 
 // 32-bit linear congruential noise, -1 .. 1.
 struct Noise {

@@ -31,7 +31,7 @@ public:
     float const* lineData() const { return buffer_.data(); }
 
 private:
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     stock::Biquad lowSplit_, midSplit_;
     std::vector<float> buffer_;
     std::uint64_t pos_ = 0;
