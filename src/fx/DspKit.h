@@ -14,6 +14,13 @@ namespace orvl::fx::kit {
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kTwoPi = 2.0 * kPi;
 
+// The larger and the smaller of a and b, a NaN losing to a number as with
+// std::fmax and std::fmin, which are library calls on x86-64; these stay
+// inline compares on every machine. Zeros of both signs count as equal and
+// give a, where std::fmax may give either: callers pass no such pair.
+inline float larger(float a, float b) { return a != a ? b : b > a ? b : a; }
+inline float smaller(float a, float b) { return a != a ? b : b < a ? b : a; }
+
 // v limited to lo..hi; NaN gives lo. For values whose reach past their
 // range would make a processor blow up.
 inline float within(float v, float lo, float hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
