@@ -1,6 +1,10 @@
 #pragma once
 // The colouring family: "Orvelin Tape", "Orvelin Vintage" and "Orvelin Vinyl".
 // None has a dry mix; the whole signal runs through.
+//
+// Tape's and Vinyl's prepare sizes their wow lines, which allocates only at
+// a rate they have not had: a reset at the same rate only clears them and
+// the filters. Everything else runs on the audio thread.
 
 #include <cstdint>
 

@@ -1,5 +1,9 @@
 #pragma once
 // "Orvelin Delay" (with its page), "Orvelin Chorus" and "Orvelin Flanger".
+//
+// prepare sizes the lines, which allocates only at a rate they have not had:
+// a reset at the same rate only clears them. Everything else but draw runs
+// on the audio thread.
 
 #include <atomic>
 

@@ -1,6 +1,11 @@
 #pragma once
 // "Orvelin Reverb": eight damped combs and four allpasses per channel, in
 // three room sizes.
+//
+// prepare sizes every line for the largest room, which allocates only at a
+// rate they have not had: a reset at the same rate only clears them. A room
+// size change (set, on the audio thread) takes a part of each line and
+// allocates nothing.
 
 #include "fx/DelayLine.h"
 #include "fx/Dsp.h"
