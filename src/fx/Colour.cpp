@@ -120,7 +120,7 @@ void Vintage::process(float* L, float* R, int n, Ctx const& c) {
     float const norm = 1.0f / std::tanh(drive);
     auto take = [this](float x) {
         float const v = x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x;
-        return std::round(levels * v) / levels;
+        return kit::roundHalfAway(levels * v) / levels;
     };
     for (int i = 0; i < n; ++i) {
         phase += step;

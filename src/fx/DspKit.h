@@ -21,6 +21,17 @@ inline constexpr double kTwoPi = 2.0 * kPi;
 inline float larger(float a, float b) { return a != a ? b : b > a ? b : a; }
 inline float smaller(float a, float b) { return a != a ? b : b < a ? b : a; }
 
+// std::round (halves away from zero) kept inline, the same for every float:
+// below 2^31 the whole part comes from an integer conversion and keeps x's
+// sign; larger values and infinities are their own rounding, and a NaN comes
+// back quiet as from std::round.
+inline float roundHalfAway(float x) {
+    if (!(std::fabs(x) < 2147483648.0f))
+        return x + 0.0f;
+    float const t = std::copysign(static_cast<float>(static_cast<std::int32_t>(x)), x);
+    return std::fabs(x - t) >= 0.5f ? t + std::copysign(1.0f, x) : t;
+}
+
 // v limited to lo..hi; NaN gives lo. For values whose reach past their
 // range would make a processor blow up.
 inline float within(float v, float lo, float hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
