@@ -108,7 +108,8 @@ public:
         float const c = buf[(r - 2) & mask];  // k + 2
         float const e = buf[(r + 1) & mask];  // k - 1
         float const t = 1.0f - frac;
-        return b + t * (0.5f * (a - c) + t * ((c - 2.5f * b + 2.0f * a - 0.5f * e) + t * (0.5f * (e - c) + 1.5f * (b - a))));
+        return b + t * (0.5f * (a - c) +
+                        t * ((c - 2.5f * b + 2.0f * a - 0.5f * e) + t * (0.5f * (e - c) + 1.5f * (b - a))));
     }
     // The same at `delay` samples (at least 1).
     float cubic(float delay) const {
