@@ -1,5 +1,6 @@
 #include "fx/Colour.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fx/Entries.h"
@@ -10,14 +11,16 @@ namespace {
 
 constexpr double kFlatQ = 0.7071;
 
-// Whole frames of 30 ms, exact for whole rates.
-std::size_t lineFrames(float sr) { return static_cast<std::size_t>(std::floor(static_cast<double>(sr) * 3.0 / 100.0)); }
+// Whole frames of 30 ms, exact for whole rates, and at least 4.
+std::size_t lineFrames(float sr) {
+    return std::max<std::size_t>(static_cast<std::size_t>(std::floor(static_cast<double>(sr) * 3.0 / 100.0)), 4);
+}
 
 }  // namespace
 
 void Tape::prepare(float sr) {
-    left.resize(lineFrames(sr));
-    right.resize(lineFrames(sr));
+    left.prepare(lineFrames(sr));
+    right.prepare(lineFrames(sr));
     toneL.clear();
     toneR.clear();
     hissState.clear();
@@ -117,7 +120,7 @@ void Vintage::process(float* L, float* R, int n, Ctx const& c) {
     float const norm = 1.0f / std::tanh(drive);
     auto take = [this](float x) {
         float const v = x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x;
-        return std::round(levels * v) / levels;
+        return kit::roundHalfAway(levels * v) / levels;
     };
     for (int i = 0; i < n; ++i) {
         phase += step;
@@ -144,8 +147,8 @@ void Vintage::process(float* L, float* R, int n, Ctx const& c) {
 }
 
 void Vinyl::prepare(float sr) {
-    left.resize(lineFrames(sr));
-    right.resize(lineFrames(sr));
+    left.prepare(lineFrames(sr));
+    right.prepare(lineFrames(sr));
     toneL.clear();
     toneR.clear();
     rumbleL.clear();

@@ -1,9 +1,14 @@
 #pragma once
 // The colouring family: "Orvelin Tape", "Orvelin Vintage" and "Orvelin Vinyl".
 // None has a dry mix; the whole signal runs through.
+//
+// Tape's and Vinyl's prepare sizes their wow lines, which allocates only at
+// a rate they have not had: a reset at the same rate only clears them and
+// the filters. Everything else runs on the audio thread.
 
 #include <cstdint>
 
+#include "fx/DelayLine.h"
 #include "fx/Dsp.h"
 #include "fx/DspKit.h"
 
@@ -20,7 +25,7 @@ public:
     float noise = 0.15f;
     float cachedSaturation = -1.0f;
     kit::Noise gen{0x1234567u};
-    kit::DelayLine left, right;
+    DelayLine left, right;
     kit::Phasor slow, fast;
 
     void prepare(float sr) override;
@@ -62,7 +67,7 @@ public:
     float wow = 0.2f;
     float pop = 0.0f;
     kit::Noise gen{0x1234567u};
-    kit::DelayLine left, right;
+    DelayLine left, right;
     kit::Phasor osc;
 
     void prepare(float sr) override;

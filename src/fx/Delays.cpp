@@ -1,5 +1,6 @@
 #include "fx/Delays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -31,8 +32,8 @@ double delaySeconds(float sync, float note, float timeMs, double bpm) {
 void Delay::prepare(float sr) {
     // Whole frames of 4.1 s (4.1 itself is not exact in binary).
     auto const n = static_cast<std::size_t>(std::floor(static_cast<double>(sr) * 41.0 / 10.0));
-    left.resize(n);
-    right.resize(n);
+    left.prepare(std::max<std::size_t>(n, 4));
+    right.prepare(std::max<std::size_t>(n, 4));
     rate = sr;
     dampL.clear();
     dampR.clear();
@@ -121,8 +122,8 @@ void Delay::draw(View& v) {
 
 void ModDelay::prepare(float sr) {
     auto const n = static_cast<std::size_t>(std::floor(static_cast<double>(sr) * 5.0 / 100.0));
-    left.resize(n);
-    right.resize(n);
+    left.prepare(std::max<std::size_t>(n, 4));
+    right.prepare(std::max<std::size_t>(n, 4));
 }
 
 void ModDelay::set(float const* p, Ctx const&) {
@@ -141,7 +142,7 @@ void ModDelay::process(float* L, float* R, int n, Ctx const& c) {
     float const fb = flanger ? 0.6f : 0.0f;
     float const twoPi = static_cast<float>(kit::kTwoPi);
     float const inc = twoPi * rate / sr;
-    auto run = [&](kit::DelayLine& line, float x, float ph) {
+    auto run = [&](DelayLine& line, float x, float ph) {
         float const o = line.read(base + sweep * (0.5f + 0.5f * std::sin(ph)));
         line.write(x + fb * o);
         return x + mix * (o - x);

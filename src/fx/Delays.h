@@ -1,8 +1,13 @@
 #pragma once
 // "Orvelin Delay" (with its page), "Orvelin Chorus" and "Orvelin Flanger".
+//
+// prepare sizes the lines, which allocates only at a rate they have not had:
+// a reset at the same rate only clears them. Everything else but draw runs
+// on the audio thread.
 
 #include <atomic>
 
+#include "fx/DelayLine.h"
 #include "fx/Dsp.h"
 #include "fx/DspKit.h"
 
@@ -10,11 +15,11 @@ namespace orvl::fx {
 
 class Delay : public Dsp {
 public:
-    kit::DelayLine left, right;
+    DelayLine left, right;
     float target = 11025.0f;  // frames
     float feedback = 0.35f;
     float mix = 0.3f;
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     kit::Biquad damp;
     kit::BiquadState dampL, dampR;
     double current = -1.0;  // frames; negative until the first set after prepare
@@ -37,7 +42,7 @@ public:
     explicit ModDelay(bool flanger) : flanger(flanger) {}
 
     bool flanger;
-    kit::DelayLine left, right;
+    DelayLine left, right;
     float rate = 1.0f;  // Hz
     float depth = 0.5f;
     float mix = 0.5f;

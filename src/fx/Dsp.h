@@ -25,8 +25,11 @@ class View;
 // activated for larger blocks, so per-block buffers can be this long.
 inline constexpr std::uint32_t kMaxBlockFrames = 1024;
 
+// The rate an effect assumes until its first prepare tells it the real one.
+inline constexpr float kDefaultRate = 44100.0f;
+
 struct Ctx {
-    float sr = 44100.0f;
+    float sr = kDefaultRate;
     double bpm = 120.0;
     float const* scL = nullptr;  // side-chain input aligned with L; null when none
     float const* scR = nullptr;  // the same as scL when the side chain is mono

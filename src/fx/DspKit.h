@@ -1,19 +1,36 @@
 #pragma once
 // Building blocks of the program's own effects: cookbook biquads run in
-// transposed direct form II, interpolated delay lines, the noise generator,
-// fast logarithm and exponential, and a rotating phasor. Everything here that
-// runs per frame is inline, allocation-free and safe on the audio thread;
-// only DelayLine::resize allocates (call it from prepare).
+// transposed direct form II, the noise generator, fast logarithm and
+// exponential, and a rotating phasor. Everything here is inline,
+// allocation-free and safe on the audio thread. The delay line is
+// fx/DelayLine.h.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace orvl::fx::kit {
 
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kTwoPi = 2.0 * kPi;
+
+// The larger and the smaller of a and b, a NaN losing to a number as with
+// std::fmax and std::fmin, which are library calls on x86-64; these stay
+// inline compares on every machine. Zeros of both signs count as equal and
+// give a, where std::fmax may give either: callers pass no such pair.
+inline float larger(float a, float b) { return a != a ? b : b > a ? b : a; }
+inline float smaller(float a, float b) { return a != a ? b : b < a ? b : a; }
+
+// std::round (halves away from zero) kept inline, the same for every float:
+// below 2^31 the whole part comes from an integer conversion and keeps x's
+// sign; larger values and infinities are their own rounding, and a NaN comes
+// back quiet as from std::round.
+inline float roundHalfAway(float x) {
+    if (!(std::fabs(x) < 2147483648.0f))
+        return x + 0.0f;
+    float const t = std::copysign(static_cast<float>(static_cast<std::int32_t>(x)), x);
+    return std::fabs(x - t) >= 0.5f ? t + std::copysign(1.0f, x) : t;
+}
 
 // v limited to lo..hi; NaN gives lo. For values whose reach past their
 // range would make a processor blow up.
@@ -105,44 +122,6 @@ inline Biquad highShelf(double fc, double gainDb, double sr) {
 }
 
 }  // namespace design
-
-// A delay line sized in prepare and read with linear interpolation.
-class DelayLine {
-public:
-    void resize(std::size_t frames) {
-        buf_.assign(frames < 4 ? 4 : frames, 0.0f);
-        w_ = 0;
-    }
-    void clear() {
-        std::fill(buf_.begin(), buf_.end(), 0.0f);
-        w_ = 0;
-    }
-    std::size_t size() const { return buf_.size(); }
-
-    // The sample `d` frames old (fractional), d limited to 1 .. size - 2.
-    float read(float d) const {
-        std::size_t const n = buf_.size();
-        float const top = static_cast<float>(n - 2);
-        if (!(d >= 1.0f))
-            d = 1.0f;
-        else if (d > top)
-            d = top;
-        auto const m = static_cast<std::size_t>(d);
-        float const f = d - static_cast<float>(m);
-        std::size_t const r = (w_ + n - m) % n;
-        std::size_t const r1 = (r + n - 1) % n;
-        return buf_[r] + (buf_[r1] - buf_[r]) * f;
-    }
-    void write(float x) {
-        buf_[w_] = x;
-        if (++w_ == buf_.size())
-            w_ = 0;
-    }
-
-private:
-    std::vector<float> buf_;
-    std::size_t w_ = 0;
-};
 
 // 32-bit linear congruential noise, -1 .. 1.
 struct Noise {

@@ -36,7 +36,7 @@ void Compressor::process(float* L, float* R, int n, Ctx const&) {
     float g = reduction;
     float maxA = 0.0f, maxH = 0.0f;
     for (int i = 0; i < n; ++i) {
-        float const a = std::fmax(std::fabs(L[i]), std::fabs(R[i]));
+        float const a = kit::larger(std::fabs(L[i]), std::fabs(R[i]));
         float const r = kneeReduction(kit::fastDb(a) - threshold, ratio);
         float const k = g < r ? attackCoef : releaseCoef;
         float h = r + (g - r) * k;
@@ -49,8 +49,8 @@ void Compressor::process(float* L, float* R, int n, Ctx const&) {
         float const out = gain * makeup;
         L[i] *= out;
         R[i] *= out;
-        maxA = std::fmax(maxA, a);
-        maxH = std::fmax(maxH, h);
+        maxA = kit::larger(maxA, a);
+        maxH = kit::larger(maxH, h);
     }
     reduction = g;
     peakLevel = std::fmax(maxA, peakLevel * std::exp(-static_cast<float>(n) / (rate * 0.05f)));
@@ -140,7 +140,7 @@ void Limiter::process(float* L, float* R, int n, Ctx const&) {
     std::uint32_t t = frame, front = minFront, back = minBack;
     constexpr std::uint32_t mask = kMinCap - 1;
     for (int i = 0; i < n; ++i) {
-        float const a = std::fmax(std::fabs(L[i]), std::fabs(R[i]));
+        float const a = kit::larger(std::fabs(L[i]), std::fabs(R[i]));
         // Never NaN (a NaN level fails the comparison), so plain compares
         // give the window's exact minimum.
         float const d = a > ceil ? ceil / a : 1.0f;
@@ -155,15 +155,16 @@ void Limiter::process(float* L, float* R, int n, Ctx const&) {
         float const e = minGain[front & mask];
         ++t;
         if (g > e)
-            g = std::fmax(e, g - 0.015625f);
+            g = kit::larger(e, g - 0.015625f);
         else
             g = e + (g - e) * releaseCoef;
         float const dl = delayL[k], dr = delayR[k];
         delayL[k] = L[i];
         delayR[k] = R[i];
         k = (k + 1) % kLookahead;
-        L[i] = std::fmin(std::fmax(g * dl, -ceil), ceil);
-        R[i] = std::fmin(std::fmax(g * dr, -ceil), ceil);
+        // -ceil and ceil are never zero; a NaN sample comes out as -ceil.
+        L[i] = kit::smaller(kit::larger(g * dl, -ceil), ceil);
+        R[i] = kit::smaller(kit::larger(g * dr, -ceil), ceil);
     }
     gain = g;
     pos = k;

@@ -16,7 +16,7 @@ public:
     float releaseCoef = 0.0f;
     float makeup = 1.0f;
     float reduction = 0.0f;  // dB, positive
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float releaseTime = 0.12f;  // s
     float peakLevel = 0.0f;
     // Read by the page on the UI thread; a block old is fine.
@@ -42,7 +42,7 @@ public:
     float ceiling = 1.0f;
     float releaseCoef = 0.0f;
     float gain = 1.0f;
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float releaseTime = 0.05f;
     float delayL[kLookahead] = {};
     float delayR[kLookahead] = {};

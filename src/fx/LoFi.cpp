@@ -17,7 +17,7 @@ void BitCrusher::process(float* L, float* R, int n, Ctx const&) {
     float const s = scale, m = mix;
     auto crush = [s, m](float x) {
         float const v = x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x;
-        float const q = std::round(v * s) / s;
+        float const q = kit::roundHalfAway(v * s) / s;
         return std::fma(m, q - x, x);
     };
     for (int i = 0; i < n; ++i) {

@@ -35,12 +35,12 @@ void eachLine(Reverb& r, F&& f) {
 void Reverb::prepare(float sr) {
     rate = sr;
     double const k = sr / 44100.0 * 1.2;
-    eachLine(*this, [k](Line& l, double tuning) {
-        l.buf.assign(atLeast8(tuning * k) + 1, 0.0f);  // keeps the allocation when it is large enough
-        l.length = 8;
-        l.index = 0;
-        l.store = 0.0f;
+    eachLine(*this, [k](DelayLine& l, double tuning) {
+        l.prepare(atLeast8(tuning * k) + 1);
+        l.setLength(8);
     });
+    for (int c = 0; c < 8; ++c)
+        storeL[c] = storeR[c] = 0.0f;
     sizeIndex = -1;
 }
 
@@ -48,14 +48,7 @@ void Reverb::set(float const* p, Ctx const&) {
     int const s = std::isfinite(p[0]) ? static_cast<int>(p[0]) : 0;
     if (s != sizeIndex) {
         double const b = rate / 44100.0 * kSizeScales[s < 0 ? 0 : s > 2 ? 2 : s];
-        eachLine(*this, [b](Line& l, double tuning) {
-            std::size_t const n = std::min(atLeast8(tuning * b), l.buf.size());
-            for (std::size_t i = l.length; i < n; ++i)
-                l.buf[i] = 0.0f;
-            l.length = n;
-            if (l.index >= n)
-                l.index = 0;
-        });
+        eachLine(*this, [b](DelayLine& l, double tuning) { l.setLength(atLeast8(tuning * b)); });
         sizeIndex = s;
     }
     // Past their ranges these would make the combs grow without end.
@@ -66,34 +59,28 @@ void Reverb::set(float const* p, Ctx const&) {
 
 // Audio thread.
 void Reverb::process(float* L, float* R, int n, Ctx const&) {
-    if (combL[0].buf.empty())
+    if (combL[0].capacity() == 0)
         return;
     float const fb = feedback, d = damp, m = mix;
-    auto channel = [fb, d](Line* combs, Line* alls, float in) {
+    auto channel = [fb, d](DelayLine* combs, float* store, DelayLine* alls, float in) {
         float sum = 0.0f;
         for (int c = 0; c < 8; ++c) {
-            Line& l = combs[c];
-            float const out = l.buf[l.index];
-            l.store = out * (1.0f - d) + l.store * d;
-            l.buf[l.index] = in + l.store * fb;
-            if (++l.index >= l.length)
-                l.index = 0;
+            float const out = combs[c].oldest();
+            store[c] = out * (1.0f - d) + store[c] * d;
+            combs[c].write(in + store[c] * fb);
             sum += out;
         }
         for (int a = 0; a < 4; ++a) {
-            Line& l = alls[a];
-            float const b = l.buf[l.index];
-            l.buf[l.index] = sum + 0.5f * b;
+            float const b = alls[a].oldest();
+            alls[a].write(sum + 0.5f * b);
             sum = b - sum;
-            if (++l.index >= l.length)
-                l.index = 0;
         }
         return sum;
     };
     for (int i = 0; i < n; ++i) {
         float const in = (L[i] + R[i]) * 0.015f;
-        float const wl = channel(combL, allL, in);
-        float const wr = channel(combR, allR, in);
+        float const wl = channel(combL, storeL, allL, in);
+        float const wr = channel(combR, storeR, allR, in);
         L[i] = L[i] + m * (3.0f * wl - L[i]);
         R[i] = R[i] + m * (3.0f * wr - R[i]);
     }

@@ -43,7 +43,7 @@ void Ducker::process(float* L, float* R, int n, Ctx const& c) {
         if (scL)
             p = std::fabs(scL[i]);
         if (scR)
-            p = std::fmax(p, std::fabs(scR[i]));
+            p = kit::larger(p, std::fabs(scR[i]));
         float const over = kit::fastDb(p) - threshold;
         float const t = over <= 0.0f ? 0.0f : over >= 6.0f ? amount : amount * over / 6.0f;
         g = t + (g - t) * (g < t ? attackCoef : releaseCoef);
@@ -54,8 +54,8 @@ void Ducker::process(float* L, float* R, int n, Ctx const& c) {
             gain = kit::fastGainOfReduction(g);
         L[i] *= gain;
         R[i] *= gain;
-        blockPeak = std::fmax(blockPeak, p);
-        blockMax = std::fmax(blockMax, g);
+        blockPeak = kit::larger(blockPeak, p);
+        blockMax = kit::larger(blockMax, g);
     }
     reduction = g;
     stepPeak = std::fmax(stepPeak, blockPeak);

@@ -25,7 +25,7 @@ public:
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;
     float reduction = 0.0f;  // dB, positive
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float releaseTime = 0.15f;
     // Written by process only, read by the page without a lock.
     std::atomic<float> levelHistory[kHistory] = {};

@@ -224,20 +224,20 @@ TEST(OwnReverb, LinesSizesAndFeedback) {
         Reverb& r = fx.as<Reverb>();
         for (int s = 0; s < 3; ++s) {
             fx.set(0, static_cast<float>(s));
-            for (Reverb::Line const& l : r.combL)
-                EXPECT_GE(l.length, 8u);
-            for (Reverb::Line const& l : r.allR) {
-                EXPECT_GE(l.length, 8u);
-                EXPECT_LE(l.length, l.buf.size());
+            for (DelayLine const& l : r.combL)
+                EXPECT_GE(l.size(), 8u);
+            for (DelayLine const& l : r.allR) {
+                EXPECT_GE(l.size(), 8u);
+                EXPECT_LE(l.size(), l.capacity());
             }
         }
     }
     Fx fx(orvl_effect_reverb());
     Reverb& r = fx.as<Reverb>();
     fx.set(0, 2.0f);
-    EXPECT_EQ(r.combL[0].length, 1339u);             // 1116 x 1.2
-    EXPECT_EQ(r.combR[0].length, 1366u);             // (1116 + 23) x 1.2
-    EXPECT_EQ(r.combL[0].buf.size(), 1339u + 1);     // sized for Large
+    EXPECT_EQ(r.combL[0].size(), 1339u);             // 1116 x 1.2
+    EXPECT_EQ(r.combR[0].size(), 1366u);             // (1116 + 23) x 1.2
+    EXPECT_EQ(r.combL[0].capacity(), 1339u + 1);     // sized for Large
     fx.set(1, 100.0f);
     EXPECT_FLOAT_EQ(r.feedback, 0.98f);
     fx.set(1, 0.0f).set(2, 100.0f);
@@ -251,12 +251,12 @@ TEST(OwnReverb, ASizeChangeKeepsTheTailAndGrowingExposesZeros) {
     std::vector<float> L = noise(4410, 9), R = L;
     fx.process(L, R);
     Reverb& r = fx.as<Reverb>();
-    std::size_t const oldLen = r.combL[3].length;
+    std::size_t const oldLen = r.combL[3].size();
     fx.set(0, 2.0f);
-    std::size_t const newLen = r.combL[3].length;
+    std::size_t const newLen = r.combL[3].size();
     ASSERT_GT(newLen, oldLen);
     for (std::size_t i = oldLen; i < newLen; ++i)
-        ASSERT_EQ(r.combL[3].buf[i], 0.0f);
+        ASSERT_EQ(r.combL[3].samples()[i], 0.0f);
     std::vector<float> quiet(2048, 0.0f), q2 = quiet;
     fx.process(quiet, q2);
     EXPECT_GT(rms(quiet), 1e-4) << "the tail rings on";

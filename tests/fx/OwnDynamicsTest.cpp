@@ -33,6 +33,23 @@ TEST(OwnDynamics, FastLogAndExpStayCloseToTheLibrary) {
             << db;
 }
 
+TEST(OwnDynamics, InlineMinMaxAndRoundingGiveTheLibrarysBits) {
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    float const inf = std::numeric_limits<float>::infinity();
+    float const values[] = {0.0f, -0.0f, 0.5f,  -0.5f, 1.5f,    -2.5f,   0.49999997f, 2.4999998f, 1e-42f,
+                            3.0f, -7.0f, 1e7f, -1e9f, 8388609.0f, 3e9f, -3e9f,      inf,        -inf, nan};
+    auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    for (float a : values) {
+        EXPECT_EQ(bits(kit::roundHalfAway(a)), bits(std::round(a))) << a;
+        for (float b : values) {
+            if (a == 0.0f && b == 0.0f)
+                continue;  // zeros of both signs: either may come back
+            EXPECT_EQ(bits(kit::larger(a, b)), bits(std::fmax(a, b))) << a << " " << b;
+            EXPECT_EQ(bits(kit::smaller(a, b)), bits(std::fmin(a, b))) << a << " " << b;
+        }
+    }
+}
+
 TEST(OwnDynamics, CompressorStaticCurveAroundTheKnee) {
     // THRESH -18, RATIO 4: slope 0.75; instant attack and release show the static curve.
     struct Case {

@@ -76,7 +76,7 @@ private:
     void switchTo(int m);
     float channel(float x, int ch, float c);
 
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     acvdrive::Oversampler2x over_[2];
     acvdrive::DcBlocker dc_;
     Tone tone_;

@@ -108,7 +108,7 @@ public:
     std::array<strip::Band, 4> bands;  // LOW, LO MID, HI MID, HIGH
     float outGain = 1.0f;
     float tailSeconds = 0.3f;
-    std::atomic<float> curveRate{44100.0f};  // the rate the page's curve is drawn for
+    std::atomic<float> curveRate{kDefaultRate};  // the rate the page's curve is drawn for
 
     void prepare(float sr) override;
     void set(float const* p, Ctx const& c) override;

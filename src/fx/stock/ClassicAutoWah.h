@@ -43,7 +43,7 @@ private:
     GlidingSvf filter_;
     float envelope_ = 0.0f;
     float attack_ = 1.0f, release_ = 0.01f;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float wet_ = 1.0f;
     float log2Centre_ = 9.0f;
     float invQ_ = 0.2f;

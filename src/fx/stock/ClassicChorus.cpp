@@ -26,8 +26,8 @@ std::vector<ParamDef> Chorus::params() {
 
 void Chorus::prepare(float sr) {
     rate_ = sr;
-    for (stock::DelayRing& l : line_)
-        l.prepare(static_cast<std::uint32_t>(sr * 58.0f / 1000.0f) + 16);
+    for (DelayLine& l : line_)
+        l.prepareRing(static_cast<std::uint32_t>(sr * 58.0f / 1000.0f) + 16);
     base_.coef = depth_.coef = 1.0f - std::exp(-1000.0f / (sr * 50.0f));
     base_.snap = depth_.snap = true;
     phase_ = 0.0f;
@@ -68,7 +68,7 @@ void Chorus::process(float* L, float* R, int n, Ctx const&) {
         for (int v = 0; v < voices; ++v) {
             float const s = lfoSine(phi + kOffs[v]);
             float const d = std::max(base + depth * (0.5f + 0.5f * s), 1.0f);
-            float const out = line_[v & 1].read(d);
+            float const out = line_[v & 1].cubic(d);
             sum[v & 1] += out;
             wetL += gainL_[v] * out;
             wetR += gainR_[v] * out;

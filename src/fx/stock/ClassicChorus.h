@@ -11,9 +11,9 @@
 
 #include <vector>
 
+#include "fx/DelayLine.h"
 #include "fx/Dsp.h"
 #include "fx/stock/ClassicMod.h"
-#include "fx/stock/DelayRing.h"
 
 namespace orvl::fx {
 
@@ -33,16 +33,16 @@ public:
     bool hasView() const override { return true; }
     void draw(View& v) override;
 
-    std::size_t lineSize() const { return line_[0].buf.size(); }
+    std::size_t lineSize() const { return line_[0].size(); }
 
 protected:
     int voices_ = 2;
 
 private:
-    stock::DelayRing line_[2];
+    DelayLine line_[2];
     Follower base_, depth_;
     float phase_ = 0.0f, increment_ = 0.0f;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float baseTarget_ = 22.0f, depthTarget_ = 0.0f;
     float mix_ = 1.0f, feedback_ = 0.0f;
     float tail_ = 0.1f;

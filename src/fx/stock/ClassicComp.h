@@ -40,7 +40,7 @@ float exp2Approx(float t);
 // at 80 Hz.
 struct Comp {
     std::int32_t mode = 0;
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float inGain = 1.0f;
     float threshold = 0.0f;
     float slope = 0.0f;  // 1 - 1 / ratio

@@ -85,13 +85,13 @@ private:
     bool synced_;
     bool ramp_;
     std::int32_t treatment_;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float mix_ = 0.5f;
     float feedback_ = 0.25f;
     float damping_ = 1.0f;
     float dampState_[2]{};
     std::int32_t lastCutoff_ = -1, lastRes_ = -1, lastRamp_ = -1;
-    stock::Line line_[2];
+    DelayLine line_[2];
     stock::Glide delay_;
     stock::Biquad filter1_, filter2_;
 };

@@ -229,7 +229,7 @@ protected:
     }
 
     Chain chain_;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
 };
 
 // The chain over a block for the distortions whose channels run apart:

@@ -65,7 +65,7 @@ protected:
 private:
     std::array<Band, N> bands_;
     std::array<Binding, N> bindings_;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     std::array<Pair, 2> pageBands_;
 };
 

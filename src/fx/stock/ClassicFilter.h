@@ -43,7 +43,7 @@ private:
 
     bool lowPass_ = false;
     int lowest_ = 29272;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float cachedHz_ = -1.0f;
     float cachedRes_ = -1.0f;
     Biquad first_, second_;

@@ -33,8 +33,8 @@ std::vector<ParamDef> Flanger::params(RateSpec const& rateSpec) {
 
 void Flanger::prepare(float sr) {
     lfo_.rate = sr;
-    for (stock::DelayRing& l : line_)
-        l.prepare(static_cast<std::uint32_t>(sr * 10.0f / 1000.0f) + 16);
+    for (DelayLine& l : line_)
+        l.prepareRing(static_cast<std::uint32_t>(sr * 10.0f / 1000.0f) + 16);
     delay_.coef = width_.coef = 1.0f - std::exp(-1000.0f / (sr * 50.0f));
     delay_.snap = width_.snap = true;
     lfo_.phase = 0.0f;
@@ -61,7 +61,7 @@ void Flanger::process(float* L, float* R, int n, Ctx const& c) {
             float const l = swing(ch == 0 ? p : p + rightOffset_);
             float const d = std::max(m + w * (l * l), 1.0f);
             float const x = io[ch][i];
-            float const y = line_[ch].read(d);
+            float const y = line_[ch].cubic(d);
             line_[ch].write(2.0f * stock::padeTanh(0.5f * (x + feedback_ * y)));
             io[ch][i] = x + mix_ * (0.5f * (x + y) - x);
         }

@@ -10,11 +10,12 @@
 // process run on the audio thread and allocate nothing; draw on the UI
 // thread reads the View, the rate setting and the right offset.
 
+#include <span>
 #include <vector>
 
+#include "fx/DelayLine.h"
 #include "fx/Dsp.h"
 #include "fx/stock/ClassicMod.h"
-#include "fx/stock/DelayRing.h"
 
 namespace orvl::fx {
 
@@ -31,14 +32,14 @@ public:
     double tail() const override { return tail_; }
     void draw(View& v) override;
 
-    std::size_t lineSize() const { return line_[0].buf.size(); }
-    std::vector<float> const& line(int ch) const { return line_[ch].buf; }
+    std::size_t lineSize() const { return line_[0].size(); }
+    std::span<float const> line(int ch) const { return line_[ch].samples(); }
 
 protected:
     float rightOffset_ = 0.0f;  // cycles added to the right channel's LFO phase
 
 private:
-    stock::DelayRing line_[2];
+    DelayLine line_[2];
     Follower delay_, width_;
     float delayTarget_ = 4.0f, widthTarget_ = 0.0f;
     float feedback_ = 0.0f, mix_ = 1.0f;

@@ -33,7 +33,7 @@ private:
     };
     void route(Shifter& s, int pan, int gain) const;
 
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float mix_ = 1.0f;
     Shifter a_, b_;
 };

@@ -48,7 +48,7 @@ struct Lfo {
     float phase = 0.0f;      // cycles, 0 .. 1
     float increment = 0.0f;  // cycles per frame, at most 0.25
     double period = 0.0;     // beats per cycle; 0: never locks
-    float rate = 44100.0f;   // from prepare
+    float rate = kDefaultRate;   // from prepare
 
     // The rate rule, from RATE's value and the tempo.
     void setRate(float value, Ctx const& c);

@@ -46,9 +46,9 @@ public:
     std::size_t lineSize() const { return line_.size(); }
 
 private:
-    stock::Line line_;
+    DelayLine line_;
     stock::Glide tap_[3];
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float mix_ = 0.5f;
     float feedback_ = 0.25f;
     float damping_ = 1.0f;

@@ -31,9 +31,9 @@ public:
     double currentDelay(int side) const { return delay_[side].current; }
 
 private:
-    stock::Line line_[2];
+    DelayLine line_[2];
     stock::Glide delay_[2];
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float mix_ = 0.5f;
     float feedback_ = 0.25f;
     float damping_ = 1.0f;

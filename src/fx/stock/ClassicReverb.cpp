@@ -138,7 +138,7 @@ void AcvReverb::process(float* left, float* right, int frames, Ctx const&) {
         for (int c = 0; c < 2; ++c) {
             float const y = loCut_.run(in[c] - offset, c);
             lpState_[c] += lpOut_ * (y - lpState_[c]);
-            stock::Line& line = pre_[c];
+            DelayLine& line = pre_[c];
             line.write(lpState_[c]);
             pre[c] = line.read(preDelay_ + 1.0f);
             float e = 0.0f;
@@ -146,7 +146,7 @@ void AcvReverb::process(float* left, float* right, int frames, Ctx const&) {
                 e += tapGain_[c][k] * line.read(preDelay_ + 1.0f + tapDelay_[c][k]);
             er[c] = e;
             float x = pre[c];
-            for (stock::Line& stage : diffuser_[c])
+            for (DelayLine& stage : diffuser_[c])
                 x = stage.allpass(x, diffGain_);
             dif[c] = x;
         }

@@ -82,11 +82,11 @@ private:
     Room const room_;
     GateKind const gate_;
     std::int32_t const preMin_;
-    float rate_ = 44100.0f;
-    stock::Line pre_[2];
-    stock::Line net_[8];
-    stock::Line density_[8];
-    stock::Line diffuser_[2][4];
+    float rate_ = kDefaultRate;
+    DelayLine pre_[2];
+    DelayLine net_[8];
+    DelayLine density_[8];
+    DelayLine diffuser_[2][4];
     stock::Biquad loCut_;
     float lpState_[2]{};
     float lpOut_ = 1.0f, lpLoop_ = 1.0f;

@@ -51,7 +51,7 @@ private:
     static_assert(std::atomic<float>::is_always_lock_free);
     bool lowPass_ = false, synced_ = false;
     GlidingSvf filter_;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float wet_ = 0.8f;
     float log2Low_ = 4.3f, log2High_ = 14.3f;
     float invQ_ = 1.4142f;

@@ -58,11 +58,11 @@ private:
         void renormalise();
     };
 
-    stock::Line tape_;
+    DelayLine tape_;
     stock::Glide delay_;
     stock::Biquad tone_;
     Rotor wow_, flutter_;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float mix_ = 0.5f;
     float feedback_ = 0.5f;
     float level_[4]{};

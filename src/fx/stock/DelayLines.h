@@ -1,64 +1,17 @@
 #pragma once
-// The pieces the stock delays and reverbs are built from: a delay line read
-// at a fractional delay by linear interpolation (also run as the line
-// all-pass of their diffusers), the delay-time glide that snaps onto its
-// target, the Classic feedback saturator and the tap-pattern generator.
-//
-// Lines are sized in prepare: assign keeps the storage when it has room, so
-// a second prepare at the same rate (the wrapper's reset, on the audio
-// thread) only clears. Everything else runs on the audio thread and
-// allocates nothing.
+// The pieces the stock delays and reverbs are built from besides the delay
+// line (fx/DelayLine.h): the delay-time glide that snaps onto its target, the
+// Classic feedback saturator and the tap-pattern generator. All of them run
+// on the audio thread and allocate nothing.
 
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "fx/DelayLine.h"
 
 namespace orvl::fx {
 
 namespace stock {
-
-struct Line {
-    std::vector<float> buf;
-    std::size_t pos = 0;  // the slot written next
-
-    // n samples, all 0, written from slot 0.
-    void prepare(std::size_t n) {
-        buf.assign(n, 0.0f);
-        pos = 0;
-    }
-    std::size_t size() const { return buf.size(); }
-    // d held to 1 .. size - 2 (not a number: 1).
-    float hold(float d) const {
-        float const top = static_cast<float>(buf.size() - 2);
-        return !(d >= 1.0f) ? 1.0f : d > top ? top : d;
-    }
-    // The signal d samples before the slot written next, d already within
-    // 1 .. size - 2: buf[i] is trunc(d) samples old, its neighbour one more.
-    float at(float d) const {
-        std::size_t const n = buf.size();
-        auto const k = static_cast<std::size_t>(d);
-        std::size_t const i = k > pos ? pos + n - k : pos - k;
-        std::size_t const j = i == 0 ? n - 1 : i - 1;
-        return buf[i] + (d - static_cast<float>(k)) * (buf[j] - buf[i]);
-    }
-    float read(float d) const { return at(hold(d)); }
-    void write(float x) {
-        buf[pos] = x;
-        if (++pos == buf.size())
-            pos = 0;
-    }
-    // The line as an all-pass of its whole length with gain g: the oldest
-    // sample v gives v - g x, and x + g (v - g x) takes its place.
-    float allpass(float x, float g) {
-        float const v = buf[pos];
-        float const out = v - g * x;
-        buf[pos] = x + g * out;
-        if (++pos == buf.size())
-            pos = 0;
-        return out;
-    }
-};
 
 // A delay time in samples gliding towards its target once per sample and
 // snapping onto it within 0.001; a negative current delay is not yet set,

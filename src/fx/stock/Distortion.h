@@ -53,7 +53,7 @@ private:
     acvdrive::DcBlocker dc_;
     double lastInput_[2]{};     // the shaper's input of the last sample
     double lastIntegral_[2]{};  // and its antiderivative
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float compensation_ = 1.0f;
     float highCutHz_ = 20000.0f;
     Shaping shaping_;

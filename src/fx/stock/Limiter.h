@@ -32,7 +32,7 @@ public:
     std::int64_t pos = 0;
     std::int32_t window = 1;  // look-ahead samples + 1
     double avgSum = 1.0;      // the last `window` entries of avgRing
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float env = 1.0f;  // the released target gain
     float inGain = 1.0f;
     float ceiling = 1.0f;

@@ -68,7 +68,7 @@ private:
     stock::Svf pre_, post_;
     acvdrive::DcBlocker dc_;
     std::uint32_t noise_ = 0x01234567u;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float levels_ = 32768.0f, step_ = 1.0f / 32768.0f;
     float clipGain_ = 1.0f, rectify_ = 0.0f, noiseAmount_ = 0.0f;
     float baseRate_ = 50000.0f, preFactor_ = 0.5f, postFactor_ = 1.0f;

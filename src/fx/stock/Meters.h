@@ -34,7 +34,7 @@ struct Meters {
     Level inLeft, inRight, outLeft, outRight;  // running peaks, linear
     Level gr;                                  // gain reduction in dB, positive = attenuation
     std::array<Hold, 4> holds{};               // input left, input right, output left, output right
-    float rate = 44100.0f;                     // the owning effect sets it in prepare
+    float rate = kDefaultRate;                     // the owning effect sets it in prepare
 
     // Before the effect changes the block.
     void input(float const* left, float const* right, int n);

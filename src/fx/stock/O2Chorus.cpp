@@ -33,7 +33,7 @@ ParamDef lfoRateParam(char const* name) {
 }
 
 void ChorusCore::prepare(float sr, float ms) {
-    line.prepare(static_cast<std::uint32_t>(sr * ms / 1000.0f) + 16);
+    line.prepareRing(static_cast<std::uint32_t>(sr * ms / 1000.0f) + 16);
     base.coef = depth.coef = 1.0f - std::exp(-1000.0f / (sr * 0.125f * 60.0f));
     base.snap = depth.snap = true;
     std::fill(std::begin(slowPhase), std::end(slowPhase), 0.0f);
@@ -75,7 +75,7 @@ void ChorusCore::run(float m, float baseTarget, float depthTarget, float& wetL, 
     float l = 0.0f, r = 0.0f;
     for (int i = 0; i < reading; ++i) {
         delay[i] += step[i];
-        float const y = line.read(std::max(delay[i], 1.0f));
+        float const y = line.cubic(std::max(delay[i], 1.0f));
         l += gainL[i] * y;
         r += gainR[i] * y;
     }

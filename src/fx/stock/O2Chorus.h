@@ -11,9 +11,9 @@
 
 #include <string>
 
+#include "fx/DelayLine.h"
 #include "fx/EffectDef.h"
 #include "fx/stock/ClassicMod.h"
-#include "fx/stock/DelayRing.h"
 
 namespace orvl::fx::o2 {
 
@@ -27,7 +27,7 @@ ParamDef lfoRateParam(char const* name);
 struct ChorusCore {
     static constexpr int kVoices = 6;
 
-    stock::DelayRing line;
+    DelayLine line;
     int voices = 3;
     bool triangle = false;
     float fastPhase = 0.0f;      // cycles

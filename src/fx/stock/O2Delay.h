@@ -43,12 +43,12 @@ public:
 
     double currentDelay(int side) const { return delay_[side].current; }
     double targetDelay(int side) const { return delay_[side].target; }
-    stock::Line const& line(int side) const { return line_[side]; }
+    DelayLine const& line(int side) const { return line_[side]; }
 
 private:
-    stock::Line line_[2];
+    DelayLine line_[2];
     stock::Biquad highPass_, damping_, peak_;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float feedback_ = 0.4f;
     float mix_ = 0.5f;
     float width_ = 1.0f;

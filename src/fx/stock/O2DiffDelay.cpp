@@ -72,10 +72,10 @@ void StockDiffDelay::process(float* left, float* right, int frames, Ctx const&) 
         float wet[2];
         float const in[2] = {left[f], right[f]};
         for (int c = 0; c < 2; ++c) {
-            stock::Line& line = line_[c];
+            DelayLine& line = line_[c];
             float const d = std::min(std::max(current - allpassTotal_[c], 2.0f), static_cast<float>(line.size()) - 2.0f);
             float x = line.at(d);
-            for (stock::Line& stage : allpass_[c])
+            for (DelayLine& stage : allpass_[c])
                 x = stage.allpass(x, gain_);
             wet[c] = x;
             float fb = std::clamp(x * feedback_, -1.5f, 1.5f);

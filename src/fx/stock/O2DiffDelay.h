@@ -42,8 +42,8 @@ public:
     double targetDelay() const { return delay_.target; }
 
 private:
-    stock::Line line_[2];
-    stock::Line allpass_[2][4];
+    DelayLine line_[2];
+    DelayLine allpass_[2][4];
     float dampCoef_[2]{}, dampState_[2]{};
     stock::Biquad lowCut_;
     float allpassTotal_[2]{};
@@ -52,7 +52,7 @@ private:
     float mix_ = 0.4f;
     float width_ = 1.0f;
     float panL_ = 1.0f, panR_ = 1.0f;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     stock::Glide delay_{-1.0, 11025.0, 0.0005};
     std::atomic<float> tempo_{120.0f};
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fx/Dsp.h"
 #include "fx/EffectDef.h"
 
 namespace orvl::fx::o2 {
@@ -48,7 +49,7 @@ float staticReduction(float over, float slope, float knee);
 float compOut(CompCurve const& c, float inDb);
 
 struct Comp {
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float threshold = -12.0f;
     float slope = 0.7425f;
     float knee = 12.0f;
@@ -89,7 +90,7 @@ float gateOut(float thresholdDb, float depthDb, float inDb);
 // exponential release to its floor and a denoise stage that fades towards a
 // 1.5 kHz low-pass of the signal while it is quiet.
 struct Gate {
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float openLevel = 0.0f;   // a closed gate opens at or above it
     float closeLevel = 0.0f;  // an open gate starts closing below it
     float attackStep = 1.0f;

@@ -30,7 +30,7 @@ public:
 
 private:
     o2::ChorusCore core_;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float baseTarget_ = 22.0f, depthTarget_ = 265.0f;
     float mix_ = 0.75f;
     std::atomic<float> shownSlow_{0.0f}, shownFast_{0.0f};

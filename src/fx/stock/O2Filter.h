@@ -42,7 +42,7 @@ private:
     template <bool Vcf>
     void run(float* io, int n, int ch);
 
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float output_ = 1.0f;
     float drive_ = 1.0f;
     float levels_ = 32768.0f;

@@ -57,7 +57,7 @@ private:
     void updateCoefficients();
     void renewRandom();
 
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float stepLength_ = 0.25f;
     float swing_ = 0.5f;
     float attack_ = 0.25f, hold_ = 0.5f, release_ = 0.25f;

@@ -48,8 +48,8 @@ float StockFlanger::swing(float phase) { return 0.5f + 0.5f * acvmod::lfoSine(ph
 
 void StockFlanger::prepare(float sr) {
     rate_ = sr;
-    for (stock::DelayRing& l : line_)
-        l.prepare(static_cast<std::uint32_t>(sr * 10.0f / 1000.0f) + 16);
+    for (DelayLine& l : line_)
+        l.prepareRing(static_cast<std::uint32_t>(sr * 10.0f / 1000.0f) + 16);
     base_ = sr * 0.00025f;
     depth_.coef = 1.0f - std::exp(-1000.0f / (sr * 50.0f));
     depth_.snap = true;
@@ -77,7 +77,7 @@ void StockFlanger::process(float* L, float* R, int n, Ctx const&) {
         float const d = std::max(base_ * pow2(e), 1.0f);
         for (int ch = 0; ch < 2; ++ch) {
             float const x = io[ch][i];
-            float const y = line_[ch].read(d);
+            float const y = line_[ch].cubic(d);
             line_[ch].write(headroom_ * stock::padeTanh((x + feedback_ * y) * inverseHeadroom_));
             io[ch][i] = x + mix_ * (y - x);
         }

@@ -11,10 +11,11 @@
 // shown LFO phase, a relaxed atomic.
 
 #include <atomic>
+#include <span>
 
+#include "fx/DelayLine.h"
 #include "fx/Dsp.h"
 #include "fx/stock/ClassicMod.h"
-#include "fx/stock/DelayRing.h"
 
 namespace orvl::fx {
 
@@ -37,13 +38,13 @@ public:
     bool hasView() const override { return true; }
     void draw(View& v) override;
 
-    std::size_t lineSize() const { return line_[0].buf.size(); }
-    std::vector<float> const& line(int ch) const { return line_[ch].buf; }
+    std::size_t lineSize() const { return line_[0].size(); }
+    std::span<float const> line(int ch) const { return line_[ch].samples(); }
 
 private:
-    stock::DelayRing line_[2];
+    DelayLine line_[2];
     acvmod::Follower depth_;  // octaves
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float base_ = 11.0f;  // samples
     float increment_ = 0.0f, phase_ = 0.0f;
     float depthTarget_ = 0.0f;

@@ -67,7 +67,7 @@ public:
     float rotorLength() const;
 
 private:
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float feedback_ = 0.0f;
     float mix_ = 1.0f;
     kit::Phasor rotor_;

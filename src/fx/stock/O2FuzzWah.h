@@ -48,7 +48,7 @@ private:
     float fuzz(float u, int ch);
     float wah(float u, int ch);
 
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float mix_ = 1.0f, fuzzMix_ = 1.0f;
     float drive_ = 10.0f, output_ = 1.0f, wahMix_ = 1.0f;
     float pedal_ = 0.5f, depth_ = 0.0f;

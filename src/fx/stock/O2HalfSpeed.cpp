@@ -60,8 +60,8 @@ std::string StockHalfSpeed::filterText(float value, bool offAtTop) {
 
 void StockHalfSpeed::prepare(float sr) {
     rate_ = sr;
-    for (stock::DelayRing& r : ring_)
-        r.prepare(static_cast<std::uint32_t>(sr * 20.0f) + 8);
+    for (DelayLine& r : ring_)
+        r.prepareRing(static_cast<std::uint32_t>(sr * 20.0f) + 8);
     reset_ = true;
     for (stock::Svf* f : {&wet_.high, &wet_.low, &band_.high, &band_.low})
         f->clear();
@@ -89,7 +89,7 @@ void StockHalfSpeed::set(float const* p, Ctx const& c) {
     fadeOutStep_ = fadeStep(p[kFadeOut], spb);
     samplesPerBeat_ = static_cast<double>(spb) * rate_;
     lagStep_ = 1.0f - 1.0f / factorOf(modeOf(p[kMode]));
-    longestLoop_ = static_cast<double>(ring_[0].mask - 15) / 0.75 - 0.2 * rate_;
+    longestLoop_ = static_cast<double>(ring_[0].size() - 16) / 0.75 - 0.2 * rate_;
     loopFade_ = std::pow(200.0f, p[kLoopFade]);
     length_ = lengthOf(p[kLength]);
     beatsPerBar_ = c.barBeats;
@@ -127,9 +127,7 @@ void StockHalfSpeed::set(float const* p, Ctx const& c) {
 float StockHalfSpeed::read(int ch, double delay) const {
     double const n = delay + 1.0;
     double const whole = std::trunc(n);
-    stock::DelayRing const& r = ring_[ch];
-    return stock::ringReadAt(r.buf.data(), r.mask, r.at, static_cast<std::uint32_t>(whole),
-                             static_cast<float>(n - whole));
+    return ring_[ch].cubicAt(static_cast<std::uint32_t>(whole), static_cast<float>(n - whole));
 }
 
 void StockHalfSpeed::process(float* L, float* R, int n, Ctx const& c) {

@@ -17,9 +17,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "fx/DelayLine.h"
 #include "fx/Dsp.h"
 #include "fx/stock/Blocks.h"
-#include "fx/stock/DelayRing.h"
 #include "fx/stock/O2Kit.h"
 
 namespace orvl::fx {
@@ -45,7 +45,7 @@ public:
     bool hasView() const override { return true; }
     void draw(View& v) override;
 
-    std::size_t ringSize() const { return ring_[0].buf.size(); }
+    std::size_t ringSize() const { return ring_[0].size(); }
     double loopLength() const { return loopLength_; }
     double lag() const { return lag_; }
     float gain() const { return gain_; }
@@ -77,9 +77,9 @@ private:
         }
     };
 
-    stock::DelayRing ring_[2];
+    DelayLine ring_[2];
     Filters wet_, band_;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float gain_ = 0.0f;
     float fadeInStep_ = 0.01f, fadeOutStep_ = 0.01f;
     float lagStep_ = 0.5f;

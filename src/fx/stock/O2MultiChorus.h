@@ -41,7 +41,7 @@ public:
 private:
     o2::ChorusCore core_;
     stock::Svf lowCut_;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float baseTarget_ = 13.0f, depthTarget_ = 265.0f;
     float mix_ = 0.5f;
     float cutoff_ = -1.0f;  // what the low cut was designed for; -1: nothing yet

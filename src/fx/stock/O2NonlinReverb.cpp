@@ -35,7 +35,7 @@ void StockNonlinReverb::prepare(float rate) {
     fadeLength_ = std::max(static_cast<std::int32_t>(0.01f * rate), 1);
     counter_ = 0;
     dryCoef_ = 1.0f - std::exp(-1.0f / (0.02f * rate));
-    ring_.prepare(static_cast<std::uint32_t>(1.3f * rate) + 8);
+    ring_.prepareRing(static_cast<std::uint32_t>(1.3f * rate) + 8);
     auto const dryLength = static_cast<std::size_t>(std::max(1.55f * rate, 4.0f));
     dry_[0].prepare(dryLength);
     dry_[1].prepare(dryLength);
@@ -72,7 +72,7 @@ void StockNonlinReverb::set(float const* p, Ctx const&) {
     dryTarget_ = sq(p[kDryDelay], 1500.0f) / 1000.0f * r;
     float const pre = sq(p[kPreDelay], 250.0f) / 1000.0f * r;
     float const time = std::max(sq(p[kTime], 1000.0f), 1.0f) / 1000.0f * r;
-    auto const mask = static_cast<float>(ring_.mask);
+    auto const mask = static_cast<float>(ring_.size() - 1);
     for (int c = 0; c < 2; ++c) {
         for (int i = 0; i < kTaps; ++i) {
             auto const tap = static_cast<std::int32_t>(std::min(mask, position_[c][i] * time + pre));
@@ -99,8 +99,6 @@ void StockNonlinReverb::set(float const* p, Ctx const&) {
 void StockNonlinReverb::process(float* left, float* right, int frames, Ctx const&) {
     float const* gl = gain_[shape_][0];
     float const* gr = gain_[shape_][1];
-    std::uint32_t const mask = ring_.mask;
-    float* const buf = ring_.buf.data();
     for (int f = 0; f < frames; ++f) {
         float const xL = left[f], xR = right[f];
         dry_[0].write(xL);
@@ -108,20 +106,20 @@ void StockNonlinReverb::process(float* left, float* right, int frames, Ctx const
         dryNow_ += (dryTarget_ - dryNow_) * dryCoef_;
         float const dL = dry_[0].read(dryNow_ + 1.0f), dR = dry_[1].read(dryNow_ + 1.0f);
         float x = highCut_.run(lowCut_.run((xL + xR) * 0.5f, 0), 0);
-        for (stock::Line& stage : diffuser_)
+        for (DelayLine& stage : diffuser_)
             x = stage.allpass(x, diffusion_);
-        std::uint32_t const at = ring_.at;
-        buf[at] = x;
+        ring_.write(x);
         if (counter_ == 0 && pending_) {
             std::copy(&current_[0][0], &current_[0][0] + 2 * kTaps, &old_[0][0]);
             std::copy(&new_[0][0], &new_[0][0] + 2 * kTaps, &current_[0][0]);
             pending_ = false;
             counter_ = fadeLength_;
         }
-        auto const sum = [buf, at, mask](std::int32_t const* taps, float const* gains) {
+        // A tap of 0 is the sample just written.
+        auto const sum = [this](std::int32_t const* taps, float const* gains) {
             float s = 0.0f;
             for (int j = 0; j < kTaps; ++j)
-                s += buf[(at - static_cast<std::uint32_t>(taps[j])) & mask] * gains[j];
+                s += ring_.ago(static_cast<std::uint32_t>(taps[j]) + 1) * gains[j];
             return s;
         };
         float sl = sum(current_[0], gl), sr = sum(current_[1], gr);
@@ -132,7 +130,6 @@ void StockNonlinReverb::process(float* left, float* right, int frames, Ctx const
             sr = sr + (orr - sr) * w;
             --counter_;
         }
-        ring_.at = (at + 1) & mask;
         float const side = (sl - sr) * 0.5f * width_, mid = (sl + sr) * 0.5f;
         left[f] = (1.0f - mix_) * dL + mix_ * (mid + side);
         right[f] = (1.0f - mix_) * dR + mix_ * (mid - side);

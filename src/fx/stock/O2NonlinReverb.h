@@ -17,7 +17,6 @@
 #include "fx/Dsp.h"
 #include "fx/stock/Blocks.h"
 #include "fx/stock/DelayLines.h"
-#include "fx/stock/DelayRing.h"
 
 namespace orvl::fx {
 
@@ -39,14 +38,14 @@ public:
     std::int32_t currentTap(int channel, int tap) const { return current_[channel][tap]; }
     std::int32_t crossfadeLeft() const { return counter_; }
     std::int32_t crossfadeLength() const { return fadeLength_; }
-    std::size_t ringSize() const { return ring_.buf.size(); }
+    std::size_t ringSize() const { return ring_.size(); }
     std::size_t drySize() const { return dry_[0].size(); }
 
 private:
-    float rate_ = 44100.0f;
-    stock::DelayRing ring_;
-    stock::Line dry_[2];
-    stock::Line diffuser_[4];
+    float rate_ = kDefaultRate;
+    DelayLine ring_;
+    DelayLine dry_[2];
+    DelayLine diffuser_[4];
     stock::Biquad lowCut_, highCut_;
     float position_[2][kTaps]{};
     float gain_[2][2][kTaps]{};  // shape, channel, tap

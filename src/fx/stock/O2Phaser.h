@@ -56,7 +56,7 @@ private:
     void glide(Channel& ch, float phase, int n);
     void runChannel(Channel& ch, float* x, int n) const;
 
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float phaseL_ = 0.0f, phaseR_ = 0.0f;
     float rateL_ = 0.0f, rateR_ = 0.0f;
     float offset_ = 0.0f;

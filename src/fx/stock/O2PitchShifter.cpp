@@ -54,8 +54,8 @@ float StockPitchShifter::window(float phase) {
 void StockPitchShifter::prepare(float sr) {
     firstSet_ = true;
     rate_ = sr;
-    for (stock::DelayRing& l : line_)
-        l.prepare(static_cast<std::uint32_t>(sr * 150.0f / 1000.0f) + 16);
+    for (DelayLine& l : line_)
+        l.prepareRing(static_cast<std::uint32_t>(sr * 150.0f / 1000.0f) + 16);
     grainLenCoef_ = 1.0f - std::exp(-1000.0f / (sr * 30.0f));
     grainLenSnap_ = true;
     phase_ = 0.0f;
@@ -101,7 +101,7 @@ void StockPitchShifter::process(float* L, float* R, int n, Ctx const&) {
             line_[ch].write(x);
             float sum = 0.0f;
             for (int k = 0; k < grains; ++k)
-                sum += gain[k] * line_[ch].read(delay[k]);
+                sum += gain[k] * line_[ch].cubic(delay[k]);
             float const wet = sum + bypassFade_ * (x - sum);
             io[ch][i] = x + mix_ * (wet - x);
         }

@@ -10,8 +10,8 @@
 
 #include <atomic>
 
+#include "fx/DelayLine.h"
 #include "fx/Dsp.h"
-#include "fx/stock/DelayRing.h"
 
 namespace orvl::fx {
 
@@ -37,16 +37,16 @@ public:
     bool hasView() const override { return true; }
     void draw(View& v) override;
 
-    std::size_t lineSize() const { return line_[0].buf.size(); }
+    std::size_t lineSize() const { return line_[0].size(); }
     float bypassFade() const { return bypassFade_; }
     float grainLength() const { return grainLenSmoothed_; }
 
 private:
-    stock::DelayRing line_[2];
+    DelayLine line_[2];
     float grainLenSmoothed_ = 0.0f;
     float grainLenCoef_ = 0.001f;
     bool grainLenSnap_ = true;
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float grainLen_ = 1764.0f;  // frames
     float drift_ = 0.0f;        // 1 - the pitch ratio
     float phase_ = 0.0f;

@@ -143,7 +143,7 @@ void StockReverb::process(float* left, float* right, int frames, Ctx const&) {
             early[c] = e;
             revDelay_[c].write(p + ambience_ * e);
             float x = revDelay_[c].read(reverbDelay_ + 1.0f) * through;
-            for (stock::Line& stage : diffuser_[c])
+            for (DelayLine& stage : diffuser_[c])
                 x = stage.allpass(x, diffusion_);
             diffused[c] = x;
         }

@@ -85,8 +85,8 @@ private:
     void drawMain(View& view, float const* p);
     void drawBands(View& view, float const* p);
 
-    float rate_ = 44100.0f;
-    stock::Line pre_[2], revDelay_[2], net_[8], er_[2], diffuser_[2][4];
+    float rate_ = kDefaultRate;
+    DelayLine pre_[2], revDelay_[2], net_[8], er_[2], diffuser_[2][4];
     Pole low_[8], high_[8], highCut_[2];
     stock::Biquad lowCut_;
     float lineLen_[8]{};

@@ -39,9 +39,9 @@ public:
     std::size_t springSize(int spring) const { return tank_[spring].size(); }
 
 private:
-    float rate_ = 44100.0f;
-    stock::Line pre_;
-    stock::Line tank_[2];
+    float rate_ = kDefaultRate;
+    DelayLine pre_;
+    DelayLine tank_[2];
     float allpass_[2][16]{};
     stock::Biquad cut_;
     stock::Biquad damp_;

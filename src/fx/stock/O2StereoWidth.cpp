@@ -41,8 +41,7 @@ void StockStereoWidth::prepare(float sr) {
     acvdrive::designBiquad(lowSplit_, acvdrive::kLowPass, std::min(top, 200.0f), 0.7071f, 1.0f, sr);
     acvdrive::designBiquad(midSplit_, acvdrive::kLowPass, std::min(top, 2000.0f), 0.7071f, 1.0f, sr);
     auto const n = static_cast<std::size_t>(std::max(4, static_cast<int>(sr * 0.008f) + 8));
-    buffer_.assign(n, 0.0f);  // keeps the storage when it is large enough
-    pos_ = 0;
+    line_.prepare(n);
 }
 
 void StockStereoWidth::set(float const* p, Ctx const&) {
@@ -58,13 +57,9 @@ void StockStereoWidth::set(float const* p, Ctx const&) {
 }
 
 void StockStereoWidth::process(float* L, float* R, int n, Ctx const&) {
-    auto const size = static_cast<std::uint64_t>(buffer_.size());
-    if (size < 4)
+    if (line_.size() < 4)
         return;
-    auto const length = static_cast<float>(size);
-    float const a = std::min(std::max(delaySamples_ + 1.0f, 1.0f), length - 2.0f);
-    auto const whole = static_cast<std::uint64_t>(a);
-    float const fraction = a - static_cast<float>(whole);
+    float const a = line_.hold(delaySamples_ + 1.0f);
     for (int i = 0; i < n; ++i) {
         float const side = (L[i] - R[i]) * 0.5f, mid = (L[i] + R[i]) * 0.5f;
         float const low = lowSplit_.run(side, 0);
@@ -72,12 +67,9 @@ void StockStereoWidth::process(float* L, float* R, int n, Ctx const&) {
         float const middle = midSplit_.run(rest, 0);
         float const high = rest - middle;
         float const wide = width_ * (lowGain_ * low + midGain_ * middle + highGain_ * high);
-        buffer_[pos_] = mid - wide;
-        pos_ = pos_ + 1 == size ? 0 : pos_ + 1;
+        line_.write(mid - wide);
         L[i] = gainL_ * (mid + wide);
-        std::uint64_t const at = pos_ >= whole ? pos_ - whole : pos_ + size - whole;
-        std::uint64_t const before = at == 0 ? size - 1 : at - 1;
-        R[i] = gainR_ * (buffer_[at] + fraction * (buffer_[before] - buffer_[at]));
+        R[i] = gainR_ * line_.at(a);
     }
 }
 

@@ -7,9 +7,9 @@
 // process run on the audio thread and allocate nothing. draw on the UI
 // thread reads only the View.
 
-#include <cstdint>
-#include <vector>
+#include <cstddef>
 
+#include "fx/DelayLine.h"
 #include "fx/Dsp.h"
 #include "fx/EffectDef.h"
 #include "fx/stock/Blocks.h"
@@ -27,14 +27,13 @@ public:
     bool hasView() const override { return true; }
     void draw(View& v) override;
 
-    std::size_t lineSize() const { return buffer_.size(); }
-    float const* lineData() const { return buffer_.data(); }
+    std::size_t lineSize() const { return line_.size(); }
+    float const* lineData() const { return line_.samples().data(); }
 
 private:
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     stock::Biquad lowSplit_, midSplit_;
-    std::vector<float> buffer_;
-    std::uint64_t pos_ = 0;
+    DelayLine line_;  // the right channel's
     float width_ = 1.0f, lowGain_ = 1.0f, midGain_ = 1.0f, highGain_ = 1.0f;
     float delaySamples_ = 0.0f;
     float gainL_ = 1.0f, gainR_ = 1.0f;

@@ -77,7 +77,7 @@ private:
     void drawRandom();
     void update(int i, Ctx const& c);
 
-    float rate_ = 44100.0f;
+    float rate_ = kDefaultRate;
     float vowelPos_ = 0.0f;
     float formantRatio_ = 1.0f;
     float lfoDepth_ = 0.0f, envDepth_ = 0.0f;  // vowels

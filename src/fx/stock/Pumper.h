@@ -41,7 +41,7 @@ float duck(float v, float attack, float hold, float release, float invAttack, fl
 
 class StockPumper : public Dsp {
 public:
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     double phase = 0.0;         // samples into the cycle
     double cycleLen = 22050.0;  // samples, at least 64
     double trigOffset = 0.0;    // samples

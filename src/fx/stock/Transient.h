@@ -65,7 +65,7 @@ enum Param : int { kAttack, kAttackShape, kSustain, kOutput, kLimit, kCount };
 
 class StockTransient : public Dsp {
 public:
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     // 0.2 ms attacks (the slow one's ATTACK SHAPE sets), releases of 80 ms
     // (fast and slow), 25 ms and 400 ms.
     dyn::Followers env;

@@ -32,7 +32,7 @@ public:
     float gain = 1.0f;
     float gainStep = 0.0f;
     std::int32_t countdown = 0;
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float blockMax = 1.0f, blockMin = 1.0f;  // the block's highest and lowest gain target
     float gainDb = 0.0f;                     // the meter: + boost, - cut
     std::atomic<float> gainDbShown{0.0f};

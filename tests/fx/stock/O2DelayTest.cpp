@@ -141,10 +141,10 @@ TEST(O2Delay, FullFeedbackWritesWithinTheInputPlusOrMinusOne) {
     auto const& d = fx.as<StockDelay>();
     for (int side = 0; side < 2; ++side) {
         std::vector<float> const& in = side == 0 ? inL : inR;
-        stock::Line const& line = d.line(side);
+        DelayLine const& line = d.line(side);
         float widest = 0.0f;
         for (std::size_t i = 0; i < in.size(); ++i) {
-            float const fed = line.buf[i] - in[i];
+            float const fed = line.samples()[i] - in[i];
             ASSERT_LE(std::fabs(fed), 1.0f + 1e-6f) << i;
             widest = std::max(widest, std::fabs(fed));
         }
