@@ -1,266 +1,253 @@
 #include "engine/Fft.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/Float4.h"
 
 namespace orvl {
 
+struct RealFft::Tables {
+    int size = 0;
+    // Per radix-4 pass of length n (n0 = n / 4): e^{-2 pi i k p / n} for
+    // k = 1, 2, 3 and p < n0, as the rows w1 re, w1 im, w2 re, w2 im, w3 re, w3 im.
+    std::vector<float> twiddles;
+    std::vector<int> passAt;
+    std::vector<float> postRe, postIm;  // e^{-2 pi i k / size}, k < size / 2
+};
+
+namespace {
+
+// Factors in double, stored as float.
+std::shared_ptr<RealFft::Tables const> makeTables(int size) {
+    double const pi = 3.14159265358979323846;
+    auto t = std::make_shared<RealFft::Tables>();
+    t->size = size;
+    int const m = size / 2;
+    for (int n = m; n >= 4; n /= 4) {
+        int const n0 = n / 4;
+        t->passAt.push_back(static_cast<int>(t->twiddles.size()));
+        for (int k = 1; k <= 3; ++k) {
+            for (int p = 0; p < n0; ++p) t->twiddles.push_back(static_cast<float>(std::cos(-2.0 * pi * k * p / n)));
+            for (int p = 0; p < n0; ++p) t->twiddles.push_back(static_cast<float>(std::sin(-2.0 * pi * k * p / n)));
+        }
+    }
+    t->postRe.resize(static_cast<std::size_t>(m));
+    t->postIm.resize(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k) {
+        double const a = -2.0 * pi * k / size;
+        t->postRe[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(a));
+        t->postIm[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(a));
+    }
+    return t;
+}
+
+// One set of tables per size for all transforms alive: sixteen stretchers
+// then keep one copy in cache instead of sixteen.
+std::shared_ptr<RealFft::Tables const> tablesFor(int size) {
+    static std::mutex lock;
+    static std::vector<std::weak_ptr<RealFft::Tables const>> made;
+    std::lock_guard<std::mutex> const hold(lock);
+    made.erase(std::remove_if(made.begin(), made.end(), [](auto const& w) { return w.expired(); }), made.end());
+    for (auto const& w : made)
+        if (auto t = w.lock(); t && t->size == size) return t;
+    auto t = makeTables(size);
+    made.push_back(t);
+    return t;
+}
+
+// The four-point butterfly before its factors: y0 = (a + c) + (b + d),
+// y2 = (a + c) - (b + d), y1 and y3 = (a - c) -+ i (b - d) (+- inverse).
+template <bool Inverse, typename T>
+inline void butterfly4(T ar, T ai, T br, T bi, T cr, T ci, T dr, T di, T* yr, T* yi) {
+    T const sr = ar + cr, si = ai + ci, er = ar - cr, ei = ai - ci;
+    T const tr = br + dr, ti = bi + di, ur = br - dr, ui = bi - di;
+    yr[0] = sr + tr;
+    yi[0] = si + ti;
+    yr[2] = sr - tr;
+    yi[2] = si - ti;
+    if constexpr (Inverse) {
+        yr[1] = er - ui;
+        yi[1] = ei + ur;
+        yr[3] = er + ui;
+        yi[3] = ei - ur;
+    } else {
+        yr[1] = er + ui;
+        yi[1] = ei - ur;
+        yr[3] = er - ui;
+        yi[3] = ei + ur;
+    }
+}
+
+// x times w (times conj w inverse), in place.
+template <bool Inverse, typename T>
+inline void turn(T& xr, T& xi, T wr, T wi) {
+    T const r = xr, i = xi;
+    if constexpr (Inverse) {
+        xr = r * wr + i * wi;
+        xi = i * wr - r * wi;
+    } else {
+        xr = r * wr - i * wi;
+        xi = r * wi + i * wr;
+    }
+}
+
+}  // namespace
+
 bool RealFft::configure(int size) {
     if (size < 4 || (size & (size - 1)) != 0) return false;
     size_ = size;
     half_ = size / 2;
-    int const m = half_;
     stages_ = 0;
-    while ((1 << stages_) < m) ++stages_;
-    bitrev_.assign(static_cast<std::size_t>(m), 0);
-    for (int i = 0; i < m; ++i) {
-        int r = 0;
-        for (int b = 0; b < stages_; ++b)
-            if (i & (1 << b)) r |= 1 << (stages_ - 1 - b);
-        bitrev_[static_cast<std::size_t>(i)] = r;
-    }
-    // Factors in double, stored as float.
-    double const pi = 3.14159265358979323846;
-    twRe_.clear();
-    twIm_.clear();
-    twAt_.assign(static_cast<std::size_t>(stages_), 0);
-    for (int s = 0; s < stages_; ++s) {
-        int const h = 1 << s;
-        twAt_[static_cast<std::size_t>(s)] = static_cast<int>(twRe_.size());
-        for (int j = 0; j < h; ++j) {
-            double const a = -pi * j / h;
-            twRe_.push_back(static_cast<float>(std::cos(a)));
-            twIm_.push_back(static_cast<float>(std::sin(a)));
-        }
-    }
-    postRe_.assign(static_cast<std::size_t>(m), 0.0f);
-    postIm_.assign(static_cast<std::size_t>(m), 0.0f);
-    for (int k = 0; k < m; ++k) {
-        double const a = -2.0 * pi * k / size;
-        postRe_[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(a));
-        postIm_[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(a));
-    }
-    re_.assign(static_cast<std::size_t>(m), 0.0f);
-    im_.assign(static_cast<std::size_t>(m), 0.0f);
+    while ((1 << stages_) < half_) ++stages_;
+    tables_ = tablesFor(size);
+    work_.assign(static_cast<std::size_t>(4 * half_), 0.0f);
     return true;
 }
 
-// One radix-2 stage of the inner transform (the inverse uses conjugate factors).
-void RealFft::stage2(int index, bool inverse) noexcept {
+// Pass `index` of the self-sorting radix-4 transform (decimation in
+// frequency): length n = half_ / 4^index at stride s = 4^index. For p < n / 4
+// and q < s, the points x[q + s (p + j n/4)], j = 0..3, go through one
+// butterfly to y[q + s (4 p + k)], each output k turned by w^(k p).
+template <bool Inverse>
+void RealFft::radix4(int index) noexcept {
     int const m = half_;
-    int const h = 1 << index;
-    float* __restrict re = re_.data();
-    float* __restrict im = im_.data();
-    float const* __restrict wr = twRe_.data() + twAt_[static_cast<std::size_t>(index)];
-    float const* __restrict wiBase = twIm_.data() + twAt_[static_cast<std::size_t>(index)];
-    float const sign = inverse ? -1.0f : 1.0f;
-    if (h == 1) {
-        for (int i = 0; i < m; i += 2) {
-            float const ar = re[i], ai = im[i], br = re[i + 1], bi = im[i + 1];
-            re[i] = ar + br;
-            im[i] = ai + bi;
-            re[i + 1] = ar - br;
-            im[i + 1] = ai - bi;
-        }
-        return;
-    }
-    if (h == 2) {  // factors 1 and -i (+i inverse)
-        for (int i = 0; i < m; i += 4) {
-            float const ar0 = re[i], ai0 = im[i], br0 = re[i + 2], bi0 = im[i + 2];
-            re[i] = ar0 + br0;
-            im[i] = ai0 + bi0;
-            re[i + 2] = ar0 - br0;
-            im[i + 2] = ai0 - bi0;
-            float const ar1 = re[i + 1], ai1 = im[i + 1];
-            float const tr = sign * im[i + 3], ti = -sign * re[i + 3];
-            re[i + 1] = ar1 + tr;
-            im[i + 1] = ai1 + ti;
-            re[i + 3] = ar1 - tr;
-            im[i + 3] = ai1 - ti;
-        }
-        return;
-    }
-    for (int start = 0; start < m; start += 2 * h) {
-        float* __restrict ar = re + start;
-        float* __restrict ai = im + start;
-        float* __restrict br = ar + h;
-        float* __restrict bi = ai + h;
-        for (int j = 0; j < h; ++j) {
-            float const wi = sign * wiBase[j];
-            float const tr = br[j] * wr[j] - bi[j] * wi;
-            float const ti = br[j] * wi + bi[j] * wr[j];
-            float const ur = ar[j], ui = ai[j];
-            ar[j] = ur + tr;
-            ai[j] = ui + ti;
-            br[j] = ur - tr;
-            bi[j] = ui - ti;
-        }
-    }
-}
-
-// Stages index and index + 1 at once: half the trips through memory.
-void RealFft::stage4(int index, bool inverse) noexcept {
-    int const m = half_;
-    int const h = 1 << index;
-    float* __restrict re = re_.data();
-    float* __restrict im = im_.data();
-    float const* __restrict w1r = twRe_.data() + twAt_[static_cast<std::size_t>(index)];
-    float const* __restrict w1i = twIm_.data() + twAt_[static_cast<std::size_t>(index)];
-    float const* __restrict w2r = twRe_.data() + twAt_[static_cast<std::size_t>(index + 1)];
-    float const* __restrict w2i = twIm_.data() + twAt_[static_cast<std::size_t>(index + 1)];
-    float const sign = inverse ? -1.0f : 1.0f;
-    if (h == 1 && m % 16 == 0) {
-        // The same butterflies four groups at a time: each group's four
-        // values gathered into the lanes of four vectors, and back.
-        for (int i = 0; i < m; i += 16) {
-            Float4 x0r = load4(re + i), x1r = load4(re + i + 4), x2r = load4(re + i + 8), x3r = load4(re + i + 12);
-            Float4 x0i = load4(im + i), x1i = load4(im + i + 4), x2i = load4(im + i + 8), x3i = load4(im + i + 12);
-            transpose4(x0r, x1r, x2r, x3r);
-            transpose4(x0i, x1i, x2i, x3i);
-            Float4 const b0r = x0r + x1r, b0i = x0i + x1i;
-            Float4 const b1r = x0r - x1r, b1i = x0i - x1i;
-            Float4 const b2r = x2r + x3r, b2i = x2i + x3i;
-            Float4 const b3r = x2r - x3r, b3i = x2i - x3i;
-            Float4 const u3r = sign * b3i, u3i = -sign * b3r;
-            Float4 y0r = b0r + b2r, y0i = b0i + b2i;
-            Float4 y2r = b0r - b2r, y2i = b0i - b2i;
-            Float4 y1r = b1r + u3r, y1i = b1i + u3i;
-            Float4 y3r = b1r - u3r, y3i = b1i - u3i;
-            transpose4(y0r, y1r, y2r, y3r);
-            transpose4(y0i, y1i, y2i, y3i);
-            store4(re + i, y0r);
-            store4(re + i + 4, y1r);
-            store4(re + i + 8, y2r);
-            store4(re + i + 12, y3r);
-            store4(im + i, y0i);
-            store4(im + i + 4, y1i);
-            store4(im + i + 8, y2i);
-            store4(im + i + 12, y3i);
-        }
-        return;
-    }
-    if (h == 1) {  // all factors 1 but the -i (+i inverse) of the second stage
-        for (int i = 0; i < m; i += 4) {
-            float const b0r = re[i] + re[i + 1], b0i = im[i] + im[i + 1];
-            float const b1r = re[i] - re[i + 1], b1i = im[i] - im[i + 1];
-            float const b2r = re[i + 2] + re[i + 3], b2i = im[i + 2] + im[i + 3];
-            float const b3r = re[i + 2] - re[i + 3], b3i = im[i + 2] - im[i + 3];
-            float const u3r = sign * b3i, u3i = -sign * b3r;
-            re[i] = b0r + b2r;
-            im[i] = b0i + b2i;
-            re[i + 2] = b0r - b2r;
-            im[i + 2] = b0i - b2i;
-            re[i + 1] = b1r + u3r;
-            im[i + 1] = b1i + u3i;
-            re[i + 3] = b1r - u3r;
-            im[i + 3] = b1i - u3i;
-        }
-        return;
-    }
-    if (h % 4 == 0) {
-        // The loop below, four j at a time.
-        for (int start = 0; start < m; start += 4 * h) {
-            float* const r0 = re + start;
-            float* const i0 = im + start;
-            float* const r1 = r0 + h;
-            float* const i1 = i0 + h;
-            float* const r2 = r0 + 2 * h;
-            float* const i2 = i0 + 2 * h;
-            float* const r3 = r0 + 3 * h;
-            float* const i3 = i0 + 3 * h;
-            for (int j = 0; j < h; j += 4) {
-                Float4 const ar = load4(w1r + j), ai = sign * load4(w1i + j);
-                Float4 const x0r = load4(r0 + j), x0i = load4(i0 + j);
-                Float4 const x1r = load4(r1 + j), x1i = load4(i1 + j);
-                Float4 const x2r = load4(r2 + j), x2i = load4(i2 + j);
-                Float4 const x3r = load4(r3 + j), x3i = load4(i3 + j);
-                Float4 const t1r = x1r * ar - x1i * ai, t1i = x1r * ai + x1i * ar;
-                Float4 const t3r = x3r * ar - x3i * ai, t3i = x3r * ai + x3i * ar;
-                Float4 const b0r = x0r + t1r, b0i = x0i + t1i;
-                Float4 const b1r = x0r - t1r, b1i = x0i - t1i;
-                Float4 const b2r = x2r + t3r, b2i = x2i + t3i;
-                Float4 const b3r = x2r - t3r, b3i = x2i - t3i;
-                Float4 const cr = load4(w2r + j), ci = sign * load4(w2i + j);
-                Float4 const u2r = b2r * cr - b2i * ci, u2i = b2r * ci + b2i * cr;
-                Float4 const v3r = b3r * cr - b3i * ci, v3i = b3r * ci + b3i * cr;
-                Float4 const u3r = sign * v3i, u3i = -sign * v3r;
-                store4(r0 + j, b0r + u2r);
-                store4(i0 + j, b0i + u2i);
-                store4(r2 + j, b0r - u2r);
-                store4(i2 + j, b0i - u2i);
-                store4(r1 + j, b1r + u3r);
-                store4(i1 + j, b1i + u3i);
-                store4(r3 + j, b1r - u3r);
-                store4(i3 + j, b1i - u3i);
+    int const s = 1 << (2 * index);
+    int const n0 = (m >> (2 * index)) / 4;
+    float const* const xr = work_.data() + (index & 1) * 2 * m;
+    float const* const xi = xr + m;
+    float* const yr = work_.data() + ((index + 1) & 1) * 2 * m;
+    float* const yi = yr + m;
+    float const* const w = tables_->twiddles.data() + tables_->passAt[static_cast<std::size_t>(index)];
+    float const* const w1r = w;
+    float const* const w1i = w + n0;
+    float const* const w2r = w + 2 * n0;
+    float const* const w2i = w + 3 * n0;
+    float const* const w3r = w + 4 * n0;
+    float const* const w3i = w + 5 * n0;
+    if (s == 1 && n0 % 4 == 0) {
+        // Four p side by side; their outputs, four apart, come back in order
+        // through a transpose.
+        for (int p = 0; p < n0; p += 4) {
+            Float4 yR[4], yI[4];
+            butterfly4<Inverse>(load4(xr + p), load4(xi + p), load4(xr + p + n0), load4(xi + p + n0), load4(xr + p + 2 * n0),
+                                load4(xi + p + 2 * n0), load4(xr + p + 3 * n0), load4(xi + p + 3 * n0), yR, yI);
+            turn<Inverse>(yR[1], yI[1], load4(w1r + p), load4(w1i + p));
+            turn<Inverse>(yR[2], yI[2], load4(w2r + p), load4(w2i + p));
+            turn<Inverse>(yR[3], yI[3], load4(w3r + p), load4(w3i + p));
+            transpose4(yR[0], yR[1], yR[2], yR[3]);
+            transpose4(yI[0], yI[1], yI[2], yI[3]);
+            for (int k = 0; k < 4; ++k) {
+                store4(yr + 4 * p + 4 * k, yR[k]);
+                store4(yi + 4 * p + 4 * k, yI[k]);
             }
         }
         return;
     }
-    for (int start = 0; start < m; start += 4 * h) {
-        float* __restrict r0 = re + start;
-        float* __restrict i0 = im + start;
-        float* __restrict r1 = r0 + h;
-        float* __restrict i1 = i0 + h;
-        float* __restrict r2 = r0 + 2 * h;
-        float* __restrict i2 = i0 + 2 * h;
-        float* __restrict r3 = r0 + 3 * h;
-        float* __restrict i3 = i0 + 3 * h;
-        for (int j = 0; j < h; ++j) {
-            float const ar = w1r[j], ai = sign * w1i[j];
-            // first stage: (0, 1) and (2, 3) with w1
-            float const t1r = r1[j] * ar - i1[j] * ai, t1i = r1[j] * ai + i1[j] * ar;
-            float const t3r = r3[j] * ar - i3[j] * ai, t3i = r3[j] * ai + i3[j] * ar;
-            float const b0r = r0[j] + t1r, b0i = i0[j] + t1i;
-            float const b1r = r0[j] - t1r, b1i = i0[j] - t1i;
-            float const b2r = r2[j] + t3r, b2i = i2[j] + t3i;
-            float const b3r = r2[j] - t3r, b3i = i2[j] - t3i;
-            // second stage: (0, 2) with w2 and (1, 3) with w2 times -i (+i inverse)
-            float const cr = w2r[j], ci = sign * w2i[j];
-            float const u2r = b2r * cr - b2i * ci, u2i = b2r * ci + b2i * cr;
-            float const v3r = b3r * cr - b3i * ci, v3i = b3r * ci + b3i * cr;
-            float const u3r = sign * v3i, u3i = -sign * v3r;
-            r0[j] = b0r + u2r;
-            i0[j] = b0i + u2i;
-            r2[j] = b0r - u2r;
-            i2[j] = b0i - u2i;
-            r1[j] = b1r + u3r;
-            i1[j] = b1i + u3i;
-            r3[j] = b1r - u3r;
-            i3[j] = b1i - u3i;
+    if (s % 4 == 0) {
+        for (int p = 0; p < n0; ++p) {
+            float const* const ar = xr + s * p;
+            float const* const ai = xi + s * p;
+            int const sn = s * n0;
+            float* const outR = yr + s * 4 * p;
+            float* const outI = yi + s * 4 * p;
+            Float4 const c1r = splat4(w1r[p]), c1i = splat4(w1i[p]);
+            Float4 const c2r = splat4(w2r[p]), c2i = splat4(w2i[p]);
+            Float4 const c3r = splat4(w3r[p]), c3i = splat4(w3i[p]);
+            for (int q = 0; q < s; q += 4) {
+                Float4 yR[4], yI[4];
+                butterfly4<Inverse>(load4(ar + q), load4(ai + q), load4(ar + q + sn), load4(ai + q + sn), load4(ar + q + 2 * sn),
+                                    load4(ai + q + 2 * sn), load4(ar + q + 3 * sn), load4(ai + q + 3 * sn), yR, yI);
+                if (p != 0) {  // the factors of p = 0 are all 1
+                    turn<Inverse>(yR[1], yI[1], c1r, c1i);
+                    turn<Inverse>(yR[2], yI[2], c2r, c2i);
+                    turn<Inverse>(yR[3], yI[3], c3r, c3i);
+                }
+                for (int k = 0; k < 4; ++k) {
+                    store4(outR + k * s + q, yR[k]);
+                    store4(outI + k * s + q, yI[k]);
+                }
+            }
         }
+        return;
+    }
+    // The small sizes, one point at a time.
+    for (int p = 0; p < n0; ++p)
+        for (int q = 0; q < s; ++q) {
+            int const at = q + s * p, sn = s * n0;
+            float yR[4], yI[4];
+            butterfly4<Inverse>(xr[at], xi[at], xr[at + sn], xi[at + sn], xr[at + 2 * sn], xi[at + 2 * sn], xr[at + 3 * sn],
+                                xi[at + 3 * sn], yR, yI);
+            if (p != 0) {
+                turn<Inverse>(yR[1], yI[1], w1r[p], w1i[p]);
+                turn<Inverse>(yR[2], yI[2], w2r[p], w2i[p]);
+                turn<Inverse>(yR[3], yI[3], w3r[p], w3i[p]);
+            }
+            for (int k = 0; k < 4; ++k) {
+                yr[q + s * (4 * p + k)] = yR[k];
+                yi[q + s * (4 * p + k)] = yI[k];
+            }
+        }
+}
+
+// The last pass of an odd stage count: length 2 at stride half_ / 2, no factors.
+void RealFft::radix2() noexcept {
+    int const m = half_;
+    int const s = m / 2;
+    int const index = passes() - 1;
+    float const* const xr = work_.data() + (index & 1) * 2 * m;
+    float const* const xi = xr + m;
+    float* const yr = work_.data() + ((index + 1) & 1) * 2 * m;
+    float* const yi = yr + m;
+    int q = 0;
+    for (; q + 4 <= s; q += 4) {
+        Float4 const ar = load4(xr + q), ai = load4(xi + q), br = load4(xr + q + s), bi = load4(xi + q + s);
+        store4(yr + q, ar + br);
+        store4(yi + q, ai + bi);
+        store4(yr + q + s, ar - br);
+        store4(yi + q + s, ai - bi);
+    }
+    for (; q < s; ++q) {
+        float const ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
+        yr[q] = ar + br;
+        yi[q] = ai + bi;
+        yr[q + s] = ar - br;
+        yi[q + s] = ai - bi;
     }
 }
 
 void RealFft::pass(int index, bool inverse) noexcept {
-    // An odd stage count starts with one single stage; the rest go in pairs.
-    bool const odd = (stages_ & 1) != 0;
-    if (odd && index == 0) {
-        stage2(0, inverse);
-        return;
+    if (index < stages_ / 2) {
+        if (inverse) radix4<true>(index);
+        else radix4<false>(index);
+    } else {
+        radix2();
     }
-    int const first = odd ? 2 * index - 1 : 2 * index;
-    stage4(first, inverse);
 }
 
 void RealFft::beginForward(float const* in) noexcept {
-    // Evens as real parts, odds as imaginary parts, each straight to its
-    // bit-reversed place (the permutation the butterflies start from).
-    int const* rev = bitrev_.data();
-    float* re = re_.data();
-    float* im = im_.data();
-    for (int i = 0; i < half_; ++i) {
-        re[rev[i]] = in[2 * i];
-        im[rev[i]] = in[2 * i + 1];
+    // Evens as real parts, odds as imaginary parts.
+    float* const re = work_.data();
+    float* const im = re + half_;
+    int i = 0;
+    for (; i + 4 <= half_; i += 4) {
+        Float4 const a = load4(in + 2 * i), b = load4(in + 2 * i + 4);
+        store4(re + i, evens4(a, b));
+        store4(im + i, odds4(a, b));
+    }
+    for (; i < half_; ++i) {
+        re[i] = in[2 * i];
+        im[i] = in[2 * i + 1];
     }
 }
 
 void RealFft::finishForward(std::complex<float>* out) const noexcept {
     int const m = half_;
-    float const* re = re_.data();
-    float const* im = im_.data();
-    float const* pr = postRe_.data();
-    float const* pi = postIm_.data();
+    float const* re = work_.data() + (passes() & 1) * 2 * m;
+    float const* im = re + m;
+    float const* pr = tables_->postRe.data();
+    float const* pi = tables_->postIm.data();
     float* o = reinterpret_cast<float*>(out);
     o[0] = re[0] + im[0];  // DC
     o[1] = re[0] - im[0];  // Nyquist
@@ -294,23 +281,21 @@ void RealFft::finishForward(std::complex<float>* out) const noexcept {
 void RealFft::beginInverse(std::complex<float> const* in) noexcept {
     int const m = half_;
     float const* x = reinterpret_cast<float const*>(in);
-    int const* rev = bitrev_.data();
-    float const* pr = postRe_.data();
-    float const* pi = postIm_.data();
-    float* re = re_.data();
-    float* im = im_.data();
-    re[0] = x[0] + x[1];  // bin 0 stays in place
+    float const* pr = tables_->postRe.data();
+    float const* pi = tables_->postIm.data();
+    float* re = work_.data();
+    float* im = re + m;
+    re[0] = x[0] + x[1];
     im[0] = x[0] - x[1];
-    // E = X[k] + conj X[m-k], O = (X[k] - conj X[m-k]) conj w, Z = E + i O;
-    // Z[k] goes straight to its bit-reversed place.
+    // E = X[k] + conj X[m-k], O = (X[k] - conj X[m-k]) conj w, Z = E + i O.
     auto const one = [&](int k) {
         int const r = m - k;
         float const er = x[2 * k] + x[2 * r], ei = x[2 * k + 1] - x[2 * r + 1];
         float const dr = x[2 * k] - x[2 * r], di = x[2 * k + 1] + x[2 * r + 1];
         float const wr = pr[k], wi = -pi[k];
         float const orr = dr * wr - di * wi, oi = dr * wi + di * wr;
-        re[rev[k]] = er - oi;
-        im[rev[k]] = ei + orr;
+        re[k] = er - oi;
+        im[k] = ei + orr;
     };
     int k = 1;
     for (; k < 4 && k < m; ++k)
@@ -324,19 +309,16 @@ void RealFft::beginInverse(std::complex<float> const* in) noexcept {
         Float4 const dr = xr - yr, di = xi + yi;
         Float4 const wr = load4(pr + k), wi = -load4(pi + k);
         Float4 const orr = dr * wr - di * wi, oi = dr * wi + di * wr;
-        Float4 const zr = er - oi, zi = ei + orr;
-        for (int q = 0; q < 4; ++q) {
-            re[rev[k + q]] = zr[q];
-            im[rev[k + q]] = zi[q];
-        }
+        store4(re + k, er - oi);
+        store4(im + k, ei + orr);
     }
     for (; k < m; ++k)
         one(k);
 }
 
 void RealFft::finishInverse(float* out) const noexcept {
-    float const* re = re_.data();
-    float const* im = im_.data();
+    float const* re = work_.data() + (passes() & 1) * 2 * half_;
+    float const* im = re + half_;
     int i = 0;
     for (; i + 4 <= half_; i += 4) {
         Float4 const r = load4(re + i), m = load4(im + i);
