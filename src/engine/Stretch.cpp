@@ -112,6 +112,7 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
     power_.assign(b, 0.0f);
     peaks_.assign(b, 0);
     regionOf_.assign(b, 0);
+    regionStart_.assign(b + 1, 0);
     rotation_.assign(b, {});
     shift_.assign(b, 0);
     srcOf_.assign(b, 0);
@@ -465,10 +466,15 @@ void Stretch::spectralPeaks() noexcept {
             if (power_[static_cast<std::size_t>(m)] < power_[static_cast<std::size_t>(lowest)]) lowest = m;
         return lowest;
     };
+    regionStart_[0] = 0;
     for (int k = 0, r = 0, bound = boundaryAfter(0); k <= last; ++k) {
-        if (k >= bound) bound = boundaryAfter(++r);
+        if (k >= bound) {
+            bound = boundaryAfter(++r);
+            regionStart_[static_cast<std::size_t>(r)] = k;
+        }
         regionOf_[static_cast<std::size_t>(k)] = r;
     }
+    regionStart_[static_cast<std::size_t>(peakCount)] = bins_;
     peakCount_ = peakCount;
 }
 
@@ -525,53 +531,49 @@ void Stretch::spectralFill(int channel) noexcept {
     int const c = channel;
     bool const plain = factor_ == 1.0f;
     // Each output bin takes the input bin at the same distance from its
-    // region's peak, turned by the region's rotation.
-    if (plain) {
-        // Untransposed, every bin is its own source in its own region: the
-        // loop below reduces to each bin turned by its region's rotation.
-        auto const& x = spec_[static_cast<std::size_t>(c)];
-        auto& y = out_[static_cast<std::size_t>(c)];
-        y[0] = x[0];
-        y[static_cast<std::size_t>(last)] = x[static_cast<std::size_t>(last)];
-        float const* xs = reinterpret_cast<float const*>(x.data());
-        float* ys = reinterpret_cast<float*>(y.data());
-        int const* region = regionOf_.data();
-        std::complex<float> const* rot = rotation_.data();
-        int j = 1;
-        for (; j + 4 <= last; j += 4) {
-            Float4 const a = load4(xs + 2 * j), b = load4(xs + 2 * j + 4);
-            Float4 const xr = evens4(a, b), xi = odds4(a, b);
-            Float4 wr, wi;
-            for (int q = 0; q < 4; ++q) {
-                std::complex<float> const w = rot[region[j + q]];
-                wr[q] = w.real();
-                wi[q] = w.imag();
-            }
+    // region's peak, turned by the region's rotation; only bins of the same
+    // region: a region widened by transposing up must not copy its
+    // neighbour's partial to a wrong pitch. Source bins and regions both rise
+    // with the output bin, so the bins go in runs of one region, each a
+    // contiguous span of turned input bins between spans of zeros.
+    auto const& x = spec_[static_cast<std::size_t>(c)];
+    auto& y = out_[static_cast<std::size_t>(c)];
+    y[0] = x[0];
+    y[static_cast<std::size_t>(last)] = plain ? x[static_cast<std::size_t>(last)] : std::complex<float>{};
+    float const* const xs = reinterpret_cast<float const*>(x.data());
+    float* const ys = reinterpret_cast<float*>(y.data());
+    int const* const srcOf = srcOf_.data();
+    int const* const start = regionStart_.data();
+    auto const zero = [&](int from, int to) { std::fill(y.begin() + from, y.begin() + to, std::complex<float>{}); };
+    int j = 1;
+    while (j < last) {
+        int const src = srcOf[j];
+        if (src < 0) {  // above the input's range, and so is every bin after it
+            zero(j, last);
+            break;
+        }
+        int const r = regionOf_[static_cast<std::size_t>(src)];
+        int const hi = start[r + 1];
+        int end = j + 1;
+        while (end < last && srcOf[end] >= 0 && srcOf[end] < hi) ++end;
+        int const sh = shift_[static_cast<std::size_t>(r)];
+        int const a = std::clamp(std::max(start[r], 1) + sh, j, end);
+        int const b = std::clamp(std::min(hi, last) + sh, a, end);
+        zero(j, a);
+        std::complex<float> const w = rotation_[static_cast<std::size_t>(r)];
+        float const* const xk = xs - 2 * sh;
+        Float4 const wr = splat4(w.real()), wi = splat4(w.imag());
+        int i = a;
+        for (; i + 4 <= b; i += 4) {
+            Float4 const u = load4(xk + 2 * i), v = load4(xk + 2 * i + 4);
+            Float4 const xr = evens4(u, v), xi = odds4(u, v);
             Float4 const yr = xr * wr - xi * wi, yi = xr * wi + xi * wr;
-            store4(ys + 2 * j, interleaveLow4(yr, yi));
-            store4(ys + 2 * j + 4, interleaveHigh4(yr, yi));
+            store4(ys + 2 * i, interleaveLow4(yr, yi));
+            store4(ys + 2 * i + 4, interleaveHigh4(yr, yi));
         }
-        for (; j < last; ++j)
-            y[static_cast<std::size_t>(j)] = mul(x[static_cast<std::size_t>(j)], rot[region[j]]);
-    } else {
-        auto const& x = spec_[static_cast<std::size_t>(c)];
-        auto& y = out_[static_cast<std::size_t>(c)];
-        y[0] = x[0];
-        y[static_cast<std::size_t>(last)] = std::complex<float>{};
-        for (int j = 1; j < last; ++j) {
-            int const src = srcOf_[static_cast<std::size_t>(j)];
-            if (src < 0) {
-                y[static_cast<std::size_t>(j)] = {};
-                continue;
-            }
-            int const r = regionOf_[static_cast<std::size_t>(src)];
-            int const k = j - shift_[static_cast<std::size_t>(r)];
-            // Only bins of the same region: a region widened by transposing up
-            // must not copy its neighbour's partial to a wrong pitch.
-            y[static_cast<std::size_t>(j)] = (k >= 1 && k < last && regionOf_[static_cast<std::size_t>(k)] == r)
-                                                 ? mul(x[static_cast<std::size_t>(k)], rotation_[static_cast<std::size_t>(r)])
-                                                 : std::complex<float>{};
-        }
+        for (; i < b; ++i) y[static_cast<std::size_t>(i)] = mul(x[static_cast<std::size_t>(i - sh)], w);
+        zero(b, end);
+        j = end;
     }
     // The channel sum of the output is the next frame's phase reference.
     {

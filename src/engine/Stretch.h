@@ -125,6 +125,7 @@ private:
     std::vector<float> power_;
     std::vector<int> peaks_;
     std::vector<int> regionOf_;
+    std::vector<int> regionStart_;  // first bin of each region, then bins_
     std::vector<std::complex<float>> rotation_;  // per peak
     std::vector<int> shift_;                     // per peak
     std::vector<int> srcOf_;                     // per output bin, see mapBins
