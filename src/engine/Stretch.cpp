@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Float4.h"
+#include "engine/dsp/Float4.h"
 
 namespace orvl {
 

@@ -22,7 +22,7 @@
 // each frame is spread over the interval before it is needed (one interval
 // more output latency), so no call pays a whole frame.
 
-#include "engine/Fft.h"
+#include "engine/dsp/Fft.h"
 
 #include <array>
 #include <complex>

@@ -1,10 +1,10 @@
-#include "engine/Fft.h"
+#include "engine/dsp/Fft.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
-#include "engine/Float4.h"
+#include "engine/dsp/Float4.h"
 
 namespace orvl {
 
