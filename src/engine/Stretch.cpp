@@ -128,19 +128,22 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
         std::vector<double> weight(static_cast<std::size_t>(steps_), 1.0);
         for (int c = 0; c < channels; ++c) {
             auto const fwd = static_cast<std::size_t>(c * perChannel);
-            weight[fwd] = 2.1;                                               // the frame into the transform
-            weight[fwd + static_cast<std::size_t>(passes)] = 1.3;            // the widest pass
-            weight[fwd + static_cast<std::size_t>(perChannel) - 1] = 3.4;    // the bins out of it, into the sums
-            weight[static_cast<std::size_t>(forward + 3 + c)] = 4.4;         // rebuilding one channel's spectrum
             auto const inv = static_cast<std::size_t>(forward + 3 + channels + c * perChannel);
-            weight[inv] = 2.5;
-            weight[inv + static_cast<std::size_t>(passes)] = 1.3;
-            weight[inv + static_cast<std::size_t>(perChannel) - 1] = c == channels - 1 ? 2.6 : 1.15;  // adds the frame to the output
+            bool const lastChannel = c == channels - 1;
+            weight[fwd] = 0.6;                                                // the frame into the transform
+            weight[fwd + 1] = 1.3;                                            // the first pass, through transposes
+            weight[fwd + static_cast<std::size_t>(passes)] = 1.25;            // the last pass
+            weight[fwd + static_cast<std::size_t>(perChannel) - 1] = 2.6;     // the bins out of it, into the sums
+            weight[static_cast<std::size_t>(forward + 3 + c)] = lastChannel ? 4.0 : 3.6;  // rebuilding one channel's spectrum
+            weight[inv] = 1.7;
+            weight[inv + 1] = 1.3;
+            weight[inv + static_cast<std::size_t>(passes)] = 1.25;
+            weight[inv + static_cast<std::size_t>(perChannel) - 1] = lastChannel ? 4.7 : 3.2;  // adds the frame to the output
         }
-        weight[0] += 1.7 * channels;
-        weight[static_cast<std::size_t>(forward)] = 3.5;      // peaks and regions
-        weight[static_cast<std::size_t>(forward + 1)] = 3.0;  // their rotations, in two halves
-        weight[static_cast<std::size_t>(forward + 2)] = 3.0;
+        weight[0] += 2.4 * channels;
+        weight[static_cast<std::size_t>(forward)] = 3.0;      // peaks and regions
+        weight[static_cast<std::size_t>(forward + 1)] = 3.2;  // their rotations, in two halves
+        weight[static_cast<std::size_t>(forward + 2)] = 2.8;
         double total = 0.0;
         for (double w : weight) total += w;
         stepAt_.assign(static_cast<std::size_t>(steps_), 0);
@@ -450,29 +453,41 @@ void Stretch::spectralPeaks() noexcept {
     float const floorPower = std::max(maxPower * kPeakFloor, 1e-30f);
     int peakCount = 0;
     // A peak stands above two bins on each side: the side lobes of a partial
-    // cut by the window's edge then stay in the partial's region and turn with it.
-    for (int k = 1; k < last; ++k) {
-        float const p = power_[static_cast<std::size_t>(k)];
-        if (p > floorPower && p > power_[static_cast<std::size_t>(k - 1)] && p >= power_[static_cast<std::size_t>(k + 1)] &&
-            (k < 2 || p > power_[static_cast<std::size_t>(k - 2)]) && (k + 2 > last || p >= power_[static_cast<std::size_t>(k + 2)]))
-            peaks_[static_cast<std::size_t>(peakCount++)] = k;
+    // cut by the window's edge then stay in the partial's region and turn with
+    // it. Four bins are tested at once; peaks are rare, so a group with none
+    // costs one test.
+    float const* const pw = power_.data();
+    auto const isPeak = [&](int k) {
+        float const p = pw[k];
+        return p > floorPower && p > pw[k - 1] && p >= pw[k + 1] && (k < 2 || p > pw[k - 2]) && (k + 2 > last || p >= pw[k + 2]);
+    };
+    int k = 1;
+    for (; k < 2 && k < last; ++k)
+        if (isPeak(k)) peaks_[static_cast<std::size_t>(peakCount++)] = k;
+    Float4 const floor4 = splat4(floorPower);
+    for (; k + 5 <= last; k += 4) {
+        Float4 const p = load4(pw + k);
+        Int4 const up = (p > floor4) & (p > load4(pw + k - 1)) & (p >= load4(pw + k + 1)) & (p > load4(pw + k - 2)) & (p >= load4(pw + k + 2));
+        if ((up[0] | up[1] | up[2] | up[3]) == 0) continue;
+        for (int q = 0; q < 4; ++q)
+            if (up[q]) peaks_[static_cast<std::size_t>(peakCount++)] = k + q;
     }
+    for (; k < last; ++k)
+        if (isPeak(k)) peaks_[static_cast<std::size_t>(peakCount++)] = k;
     if (peakCount == 0) peaks_[static_cast<std::size_t>(peakCount++)] = 1;
     auto const boundaryAfter = [&](int r) {
         if (r + 1 >= peakCount) return bins_;
         int const a = peaks_[static_cast<std::size_t>(r)], b = peaks_[static_cast<std::size_t>(r + 1)];
         int lowest = b;
         for (int m = a + 1; m < b; ++m)
-            if (power_[static_cast<std::size_t>(m)] < power_[static_cast<std::size_t>(lowest)]) lowest = m;
+            if (pw[m] < pw[lowest]) lowest = m;
         return lowest;
     };
-    regionStart_[0] = 0;
-    for (int k = 0, r = 0, bound = boundaryAfter(0); k <= last; ++k) {
-        if (k >= bound) {
-            bound = boundaryAfter(++r);
-            regionStart_[static_cast<std::size_t>(r)] = k;
-        }
-        regionOf_[static_cast<std::size_t>(k)] = r;
+    for (int r = 0, from = 0; r < peakCount; ++r) {
+        int const to = boundaryAfter(r);
+        regionStart_[static_cast<std::size_t>(r)] = from;
+        std::fill(regionOf_.begin() + from, regionOf_.begin() + to, r);
+        from = to;
     }
     regionStart_[static_cast<std::size_t>(peakCount)] = bins_;
     peakCount_ = peakCount;

@@ -11,6 +11,8 @@
 namespace orvl {
 
 typedef float Float4 __attribute__((vector_size(16)));
+// What comparing two Float4 gives: all ones in a lane where it holds, else 0.
+typedef int Int4 __attribute__((vector_size(16)));
 
 inline Float4 load4(float const* p) {
     Float4 v;
