@@ -116,6 +116,7 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
     rotation_.assign(b, {});
     shift_.assign(b, 0);
     srcOf_.assign(b, 0);
+    firstOut_.assign(b + 1, 0);
     mapBins();
     // Where each step of a frame runs within the interval, by its share of
     // the work (measured, in units of one transform pass; the first step also
@@ -163,7 +164,9 @@ void Stretch::setTransposeFactor(float factor) noexcept {
     mapBins();
 }
 
-// For each output bin, the input bin it is drawn from (-1: above the input's range).
+// For each output bin, the input bin it is drawn from (-1: above the input's
+// range); for each input bin k, the first output bin drawn from k or above
+// (an output bin above the range counts as drawn from the last bin).
 void Stretch::mapBins() noexcept {
     if (srcOf_.size() != static_cast<std::size_t>(bins_)) return;
     int const last = bins_ - 1;
@@ -171,6 +174,10 @@ void Stretch::mapBins() noexcept {
     for (int j = 0; j < bins_; ++j) {
         int const src = factor_ == 1.0f ? j : static_cast<int>(std::floor(j * inv + 0.5));
         srcOf_[static_cast<std::size_t>(j)] = src < last ? src : -1;
+    }
+    for (int k = 0, j = 0; k <= bins_; ++k) {
+        while (j < bins_ && srcOf_[static_cast<std::size_t>(j)] >= 0 && srcOf_[static_cast<std::size_t>(j)] < k) ++j;
+        firstOut_[static_cast<std::size_t>(k)] = k > last ? bins_ : j;
     }
 }
 
@@ -569,8 +576,7 @@ void Stretch::spectralFill(int channel) noexcept {
         }
         int const r = regionOf_[static_cast<std::size_t>(src)];
         int const hi = start[r + 1];
-        int end = j + 1;
-        while (end < last && srcOf[end] >= 0 && srcOf[end] < hi) ++end;
+        int const end = std::min(firstOut_[static_cast<std::size_t>(std::min(hi, last))], last);
         int const sh = shift_[static_cast<std::size_t>(r)];
         int const a = std::clamp(std::max(start[r], 1) + sh, j, end);
         int const b = std::clamp(std::min(hi, last) + sh, a, end);

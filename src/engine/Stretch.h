@@ -129,6 +129,7 @@ private:
     std::vector<std::complex<float>> rotation_;  // per peak
     std::vector<int> shift_;                     // per peak
     std::vector<int> srcOf_;                     // per output bin, see mapBins
+    std::vector<int> firstOut_;                  // per input bin, see mapBins
 
     int steps_ = 0;       // steps of one frame (see runStep)
     std::vector<int> stepAt_;  // output frames into the interval where each step runs (split computation)

@@ -102,7 +102,10 @@ bool RealFft::configure(int size) {
     stages_ = 0;
     while ((1 << stages_) < half_) ++stages_;
     tables_ = tablesFor(size);
-    work_.assign(static_cast<std::size_t>(4 * half_), 0.0f);
+    // Rows a cache line apart beyond their length: rows of a power-of-two
+    // length would all share the same cache sets.
+    rowStride_ = half_ + 16;
+    work_.assign(static_cast<std::size_t>(4 * rowStride_), 0.0f);
     return true;
 }
 
@@ -115,10 +118,10 @@ void RealFft::radix4(int index) noexcept {
     int const m = half_;
     int const s = 1 << (2 * index);
     int const n0 = (m >> (2 * index)) / 4;
-    float const* const xr = work_.data() + (index & 1) * 2 * m;
-    float const* const xi = xr + m;
-    float* const yr = work_.data() + ((index + 1) & 1) * 2 * m;
-    float* const yi = yr + m;
+    float const* const xr = row(index & 1, 0);
+    float const* const xi = row(index & 1, 1);
+    float* const yr = row((index + 1) & 1, 0);
+    float* const yi = row((index + 1) & 1, 1);
     float const* const w = tables_->twiddles.data() + tables_->passAt[static_cast<std::size_t>(index)];
     float const* const w1r = w;
     float const* const w1i = w + n0;
@@ -196,10 +199,10 @@ void RealFft::radix2() noexcept {
     int const m = half_;
     int const s = m / 2;
     int const index = passes() - 1;
-    float const* const xr = work_.data() + (index & 1) * 2 * m;
-    float const* const xi = xr + m;
-    float* const yr = work_.data() + ((index + 1) & 1) * 2 * m;
-    float* const yi = yr + m;
+    float const* const xr = row(index & 1, 0);
+    float const* const xi = row(index & 1, 1);
+    float* const yr = row((index + 1) & 1, 0);
+    float* const yi = row((index + 1) & 1, 1);
     int q = 0;
     for (; q + 4 <= s; q += 4) {
         Float4 const ar = load4(xr + q), ai = load4(xi + q), br = load4(xr + q + s), bi = load4(xi + q + s);
@@ -228,8 +231,8 @@ void RealFft::pass(int index, bool inverse) noexcept {
 
 void RealFft::beginForward(float const* in) noexcept {
     // Evens as real parts, odds as imaginary parts.
-    float* const re = work_.data();
-    float* const im = re + half_;
+    float* const re = row(0, 0);
+    float* const im = row(0, 1);
     int i = 0;
     for (; i + 4 <= half_; i += 4) {
         Float4 const a = load4(in + 2 * i), b = load4(in + 2 * i + 4);
@@ -244,8 +247,8 @@ void RealFft::beginForward(float const* in) noexcept {
 
 void RealFft::finishForward(std::complex<float>* out) const noexcept {
     int const m = half_;
-    float const* re = work_.data() + (passes() & 1) * 2 * m;
-    float const* im = re + m;
+    float const* re = row(passes() & 1, 0);
+    float const* im = row(passes() & 1, 1);
     float const* pr = tables_->postRe.data();
     float const* pi = tables_->postIm.data();
     float* o = reinterpret_cast<float*>(out);
@@ -283,8 +286,8 @@ void RealFft::beginInverse(std::complex<float> const* in) noexcept {
     float const* x = reinterpret_cast<float const*>(in);
     float const* pr = tables_->postRe.data();
     float const* pi = tables_->postIm.data();
-    float* re = work_.data();
-    float* im = re + m;
+    float* re = row(0, 0);
+    float* im = row(0, 1);
     re[0] = x[0] + x[1];
     im[0] = x[0] - x[1];
     // E = X[k] + conj X[m-k], O = (X[k] - conj X[m-k]) conj w, Z = E + i O.
@@ -317,8 +320,8 @@ void RealFft::beginInverse(std::complex<float> const* in) noexcept {
 }
 
 void RealFft::finishInverse(float* out) const noexcept {
-    float const* re = work_.data() + (passes() & 1) * 2 * half_;
-    float const* im = re + half_;
+    float const* re = row(passes() & 1, 0);
+    float const* im = row(passes() & 1, 1);
     int i = 0;
     for (; i + 4 <= half_; i += 4) {
         Float4 const r = load4(re + i), m = load4(im + i);

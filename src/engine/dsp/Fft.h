@@ -49,7 +49,10 @@ private:
     std::shared_ptr<Tables const> tables_;
     // The inner transform sorts itself: each pass reads one pair of rows and
     // writes the other, and the result is in natural order.
-    std::vector<float> work_;  // rows re, im, re, im of half_ each
+    std::vector<float> work_;  // rows re, im, re, im of half_ each, rowStride_ apart
+    int rowStride_ = 0;
+    float* row(int pair, int part) noexcept { return work_.data() + (2 * pair + part) * rowStride_; }
+    float const* row(int pair, int part) const noexcept { return work_.data() + (2 * pair + part) * rowStride_; }
 };
 
 }  // namespace orvl
