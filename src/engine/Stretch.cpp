@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/dsp/Float4.h"
 
@@ -65,6 +66,30 @@ int nextPow2(int n) {
 
 }  // namespace
 
+// One set of windows per block length for all stretchers alive: the engine's
+// sixteen then keep one copy in cache instead of sixteen.
+std::shared_ptr<Stretch::Windows const> Stretch::windowsFor(int block, int fftSize) {
+    static std::mutex lock;
+    static std::vector<std::weak_ptr<Windows const>> made;
+    std::lock_guard<std::mutex> const hold(lock);
+    made.erase(std::remove_if(made.begin(), made.end(), [](auto const& w) { return w.expired(); }), made.end());
+    for (auto const& w : made)
+        if (auto t = w.lock(); t && t->block == block) return t;
+    auto t = std::make_shared<Windows>();
+    t->block = block;
+    t->analysis.resize(static_cast<std::size_t>(block));
+    t->synthesis.resize(static_cast<std::size_t>(block));
+    t->sum.resize(static_cast<std::size_t>(block));
+    for (int j = 0; j < block; ++j) {
+        double const w = 0.5 - 0.5 * std::cos(kTwoPi * j / block);
+        t->analysis[static_cast<std::size_t>(j)] = static_cast<float>(w);
+        t->synthesis[static_cast<std::size_t>(j)] = static_cast<float>(w / fftSize);
+        t->sum[static_cast<std::size_t>(j)] = static_cast<float>(w * w);
+    }
+    made.push_back(t);
+    return t;
+}
+
 bool Stretch::configure(int channels, int block, int interval, bool splitComputation) {
     channels_ = 0;
     if (channels < 1 || block < 16 || interval < 1 || interval > block / 2 || block > (1 << 24)) return false;
@@ -78,19 +103,11 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
     outLatency_ = centre_ + (split_ ? interval : 0);
     fft_.configure(fftSize_);
 
-    window_.assign(static_cast<std::size_t>(block), 0.0f);
-    synthWin_.assign(static_cast<std::size_t>(block), 0.0f);
-    wsumWin_.assign(static_cast<std::size_t>(block), 0.0f);
-    for (int j = 0; j < block; ++j) {
-        double const w = 0.5 - 0.5 * std::cos(kTwoPi * j / block);
-        window_[static_cast<std::size_t>(j)] = static_cast<float>(w);
-        synthWin_[static_cast<std::size_t>(j)] = static_cast<float>(w / fftSize_);
-        wsumWin_[static_cast<std::size_t>(j)] = static_cast<float>(w * w);
-    }
+    windows_ = windowsFor(block, fftSize_);
     // The steady window sum; the floor keeps the first frames after a reset,
     // which overlap fewer windows, from dividing by almost nothing.
     double steady = 0.0;
-    for (int j = 0; j < block; j += interval) steady += static_cast<double>(wsumWin_[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < block; j += interval) steady += static_cast<double>(windows_->sum[static_cast<std::size_t>(j)]);
     wsumFloor_ = static_cast<float>(0.1 * steady);
 
     int const inCap = nextPow2(2 * block);  // the window and the span before it for the attack search
@@ -255,7 +272,7 @@ void Stretch::startFrame() noexcept {
         // phases refer to the frame's centre. Frames j of the window go to
         // index j - centre (mod n), in two runs; the gap between stays 0.
         std::int64_t const first = inHead_ - block_;
-        float const* w = window_.data();
+        float const* w = windows_->analysis.data();
         auto const run = [&](int j0, int j1, float* dst) {
             int const cap = inMask_ + 1;
             int const s0 = static_cast<int>((first + j0) & inMask_);
@@ -628,7 +645,7 @@ void Stretch::finishSynthesis(int channel) noexcept {
     bool const last = channel == channels_ - 1;
     if (gateLo_ == 0 && gateHi_ == block_) {
         // Frames j0..j1 of the window from src, split where the ring wraps.
-        float const* w = synthWin_.data();
+        float const* w = windows_->synthesis.data();
         auto const run = [&](int j0, int j1, float const* src) {
             int const cap = outMask_ + 1;
             int const d0 = static_cast<int>((at + j0) & outMask_);
@@ -645,7 +662,7 @@ void Stretch::finishSynthesis(int channel) noexcept {
             int const d0 = static_cast<int>(at & outMask_);
             int const head = std::min(block_, cap - d0);
             float* const sum = wsumRing_.data();
-            float const* const win = wsumWin_.data();
+            float const* const win = windows_->sum.data();
             for (int j = 0; j < head; ++j) sum[d0 + j] += win[j];
             for (int j = head; j < block_; ++j) sum[j - head] += win[j];
         }
@@ -658,8 +675,8 @@ void Stretch::finishSynthesis(int channel) noexcept {
         if (gateLo_ > 0 && j - gateLo_ < kGateRamp) g = static_cast<float>(j - gateLo_ + 1) / (kGateRamp + 1);
         if (gateHi_ < block_ && gateHi_ - j <= kGateRamp) g = std::min(g, static_cast<float>(gateHi_ - j) / (kGateRamp + 1));
         int const k = (j - centre_ + n) & (n - 1);
-        ring[(at + j) & outMask_] += g * t[k] * synthWin_[static_cast<std::size_t>(j)];
-        if (last) wsumRing_[(at + j) & outMask_] += g * wsumWin_[static_cast<std::size_t>(j)];
+        ring[(at + j) & outMask_] += g * t[k] * windows_->synthesis[static_cast<std::size_t>(j)];
+        if (last) wsumRing_[(at + j) & outMask_] += g * windows_->sum[static_cast<std::size_t>(j)];
     }
 }
 

@@ -27,6 +27,7 @@
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace orvl {
@@ -101,9 +102,16 @@ private:
     float factor_ = 1.0f;
 
     RealFft fft_;
-    std::vector<float> window_;    // analysis window (Hann, block_)
-    std::vector<float> synthWin_;  // synthesis window, with 1 / fftSize_
-    std::vector<float> wsumWin_;   // window product each frame adds to the sum
+    // The windows of one block length, made once and shared by every
+    // stretcher of it.
+    struct Windows {
+        int block = 0;
+        std::vector<float> analysis;   // Hann, block
+        std::vector<float> synthesis;  // the same with 1 / transform size
+        std::vector<float> sum;        // window product each frame adds to the sum
+    };
+    static std::shared_ptr<Windows const> windowsFor(int block, int fftSize);
+    std::shared_ptr<Windows const> windows_;
 
     int inMask_ = 0;
     std::vector<std::vector<float>> inRing_;
