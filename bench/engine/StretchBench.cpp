@@ -17,12 +17,14 @@
 #include <algorithm>
 #include <ctime>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/Stretch.h"
 #include "engine/WarpStretch.h"
+#include "engine/dsp/Fft.h"
 #include "platform/FlushToZero.h"
 
 namespace {
@@ -107,6 +109,26 @@ void BM_WarpStart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WarpStart)->Unit(benchmark::kMicrosecond);
+
+// The stretcher's transform alone: one forward and one inverse of its size.
+void BM_RealFft(benchmark::State& state) {
+    orvl::ScopedFlushToZero ftz;
+    int const n = static_cast<int>(state.range(0));
+    orvl::RealFft fft(n);
+    std::vector<float> x(static_cast<std::size_t>(n)), back(static_cast<std::size_t>(n));
+    std::uint32_t seed = 1;
+    for (auto& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    }
+    std::vector<std::complex<float>> bins(static_cast<std::size_t>(n / 2));
+    for (auto _ : state) {
+        fft.forward(x.data(), bins.data());
+        fft.inverse(bins.data(), back.data());
+        benchmark::DoNotOptimize(back.data());
+    }
+}
+BENCHMARK(BM_RealFft)->Arg(8192)->Unit(benchmark::kMicrosecond);
 
 // ---- quality -------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <complex>
 
-#include "engine/Fft.h"
+#include "engine/dsp/Fft.h"
 #include "model/AudioPool.h"
 
 namespace orvl::detect {

@@ -117,7 +117,9 @@ void MainCompDsp::process(float* left, float* right, int frames) noexcept {
         double const p = mid * mid;
         double const c = p > level ? attackCoef : releaseCoef;
         level = c * level + (1.0 - c) * p;
-        double const g = level > thresholdPow ? std::pow(level / thresholdPow, slope) : 1.0;
+        // e^(slope ln x) for x^slope: two cheaper calls than the general power,
+        // within a few units of double's last place of it.
+        double const g = level > thresholdPow ? std::exp(slope * std::log(level / thresholdPow)) : 1.0;
         chunkMin = std::min(chunkMin, static_cast<float>(g));
         if (++chunkCount >= kChunk) {
             window[static_cast<std::size_t>(windowIndex)] = chunkMin;
@@ -150,7 +152,8 @@ void MainCompDsp::process(float* left, float* right, int frames) noexcept {
             double const e = shapeB;
             for (double* x : {&l, &r}) {
                 double const u = std::min(std::fabs(*x) / e, 1.0);
-                double const shaped = std::copysign(e / 8.0 * (1.0 - std::pow(1.0 - u, 8)), *x);
+                double const v = 1.0 - u, v2 = v * v, v4 = v2 * v2;  // (1 - u)^8
+                double const shaped = std::copysign(e / 8.0 * (1.0 - v4 * v4), *x);
                 *x = *x + shapeA * (shaped - *x);
             }
         }

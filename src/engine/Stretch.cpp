@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
-#include "engine/Float4.h"
+#include "engine/dsp/Float4.h"
 
 namespace orvl {
 
@@ -65,6 +66,30 @@ int nextPow2(int n) {
 
 }  // namespace
 
+// One set of windows per block length for all stretchers alive: the engine's
+// sixteen then keep one copy in cache instead of sixteen.
+std::shared_ptr<Stretch::Windows const> Stretch::windowsFor(int block, int fftSize) {
+    static std::mutex lock;
+    static std::vector<std::weak_ptr<Windows const>> made;
+    std::lock_guard<std::mutex> const hold(lock);
+    made.erase(std::remove_if(made.begin(), made.end(), [](auto const& w) { return w.expired(); }), made.end());
+    for (auto const& w : made)
+        if (auto t = w.lock(); t && t->block == block) return t;
+    auto t = std::make_shared<Windows>();
+    t->block = block;
+    t->analysis.resize(static_cast<std::size_t>(block));
+    t->synthesis.resize(static_cast<std::size_t>(block));
+    t->sum.resize(static_cast<std::size_t>(block));
+    for (int j = 0; j < block; ++j) {
+        double const w = 0.5 - 0.5 * std::cos(kTwoPi * j / block);
+        t->analysis[static_cast<std::size_t>(j)] = static_cast<float>(w);
+        t->synthesis[static_cast<std::size_t>(j)] = static_cast<float>(w / fftSize);
+        t->sum[static_cast<std::size_t>(j)] = static_cast<float>(w * w);
+    }
+    made.push_back(t);
+    return t;
+}
+
 bool Stretch::configure(int channels, int block, int interval, bool splitComputation) {
     channels_ = 0;
     if (channels < 1 || block < 16 || interval < 1 || interval > block / 2 || block > (1 << 24)) return false;
@@ -78,19 +103,11 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
     outLatency_ = centre_ + (split_ ? interval : 0);
     fft_.configure(fftSize_);
 
-    window_.assign(static_cast<std::size_t>(block), 0.0f);
-    synthWin_.assign(static_cast<std::size_t>(block), 0.0f);
-    wsumWin_.assign(static_cast<std::size_t>(block), 0.0f);
-    for (int j = 0; j < block; ++j) {
-        double const w = 0.5 - 0.5 * std::cos(kTwoPi * j / block);
-        window_[static_cast<std::size_t>(j)] = static_cast<float>(w);
-        synthWin_[static_cast<std::size_t>(j)] = static_cast<float>(w / fftSize_);
-        wsumWin_[static_cast<std::size_t>(j)] = static_cast<float>(w * w);
-    }
+    windows_ = windowsFor(block, fftSize_);
     // The steady window sum; the floor keeps the first frames after a reset,
     // which overlap fewer windows, from dividing by almost nothing.
     double steady = 0.0;
-    for (int j = 0; j < block; j += interval) steady += static_cast<double>(wsumWin_[static_cast<std::size_t>(j)]);
+    for (int j = 0; j < block; j += interval) steady += static_cast<double>(windows_->sum[static_cast<std::size_t>(j)]);
     wsumFloor_ = static_cast<float>(0.1 * steady);
 
     int const inCap = nextPow2(2 * block);  // the window and the span before it for the attack search
@@ -112,9 +129,11 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
     power_.assign(b, 0.0f);
     peaks_.assign(b, 0);
     regionOf_.assign(b, 0);
+    regionStart_.assign(b + 1, 0);
     rotation_.assign(b, {});
     shift_.assign(b, 0);
     srcOf_.assign(b, 0);
+    firstOut_.assign(b + 1, 0);
     mapBins();
     // Where each step of a frame runs within the interval, by its share of
     // the work (measured, in units of one transform pass; the first step also
@@ -127,19 +146,22 @@ bool Stretch::configure(int channels, int block, int interval, bool splitComputa
         std::vector<double> weight(static_cast<std::size_t>(steps_), 1.0);
         for (int c = 0; c < channels; ++c) {
             auto const fwd = static_cast<std::size_t>(c * perChannel);
-            weight[fwd] = 2.1;                                               // the frame into the transform
-            weight[fwd + static_cast<std::size_t>(passes)] = 1.3;            // the widest pass
-            weight[fwd + static_cast<std::size_t>(perChannel) - 1] = 3.4;    // the bins out of it, into the sums
-            weight[static_cast<std::size_t>(forward + 3 + c)] = 4.4;         // rebuilding one channel's spectrum
             auto const inv = static_cast<std::size_t>(forward + 3 + channels + c * perChannel);
-            weight[inv] = 2.5;
-            weight[inv + static_cast<std::size_t>(passes)] = 1.3;
-            weight[inv + static_cast<std::size_t>(perChannel) - 1] = c == channels - 1 ? 2.6 : 1.15;  // adds the frame to the output
+            bool const lastChannel = c == channels - 1;
+            weight[fwd] = 0.6;                                                // the frame into the transform
+            weight[fwd + 1] = 1.3;                                            // the first pass, through transposes
+            weight[fwd + static_cast<std::size_t>(passes)] = 1.25;            // the last pass
+            weight[fwd + static_cast<std::size_t>(perChannel) - 1] = 2.6;     // the bins out of it, into the sums
+            weight[static_cast<std::size_t>(forward + 3 + c)] = lastChannel ? 4.0 : 3.6;  // rebuilding one channel's spectrum
+            weight[inv] = 1.7;
+            weight[inv + 1] = 1.3;
+            weight[inv + static_cast<std::size_t>(passes)] = 1.25;
+            weight[inv + static_cast<std::size_t>(perChannel) - 1] = lastChannel ? 4.7 : 3.2;  // adds the frame to the output
         }
-        weight[0] += 1.7 * channels;
-        weight[static_cast<std::size_t>(forward)] = 3.5;      // peaks and regions
-        weight[static_cast<std::size_t>(forward + 1)] = 3.0;  // their rotations, in two halves
-        weight[static_cast<std::size_t>(forward + 2)] = 3.0;
+        weight[0] += 2.4 * channels;
+        weight[static_cast<std::size_t>(forward)] = 3.0;      // peaks and regions
+        weight[static_cast<std::size_t>(forward + 1)] = 3.2;  // their rotations, in two halves
+        weight[static_cast<std::size_t>(forward + 2)] = 2.8;
         double total = 0.0;
         for (double w : weight) total += w;
         stepAt_.assign(static_cast<std::size_t>(steps_), 0);
@@ -159,7 +181,9 @@ void Stretch::setTransposeFactor(float factor) noexcept {
     mapBins();
 }
 
-// For each output bin, the input bin it is drawn from (-1: above the input's range).
+// For each output bin, the input bin it is drawn from (-1: above the input's
+// range); for each input bin k, the first output bin drawn from k or above
+// (an output bin above the range counts as drawn from the last bin).
 void Stretch::mapBins() noexcept {
     if (srcOf_.size() != static_cast<std::size_t>(bins_)) return;
     int const last = bins_ - 1;
@@ -167,6 +191,10 @@ void Stretch::mapBins() noexcept {
     for (int j = 0; j < bins_; ++j) {
         int const src = factor_ == 1.0f ? j : static_cast<int>(std::floor(j * inv + 0.5));
         srcOf_[static_cast<std::size_t>(j)] = src < last ? src : -1;
+    }
+    for (int k = 0, j = 0; k <= bins_; ++k) {
+        while (j < bins_ && srcOf_[static_cast<std::size_t>(j)] >= 0 && srcOf_[static_cast<std::size_t>(j)] < k) ++j;
+        firstOut_[static_cast<std::size_t>(k)] = k > last ? bins_ : j;
     }
 }
 
@@ -244,7 +272,7 @@ void Stretch::startFrame() noexcept {
         // phases refer to the frame's centre. Frames j of the window go to
         // index j - centre (mod n), in two runs; the gap between stays 0.
         std::int64_t const first = inHead_ - block_;
-        float const* w = window_.data();
+        float const* w = windows_->analysis.data();
         auto const run = [&](int j0, int j1, float* dst) {
             int const cap = inMask_ + 1;
             int const s0 = static_cast<int>((first + j0) & inMask_);
@@ -449,26 +477,43 @@ void Stretch::spectralPeaks() noexcept {
     float const floorPower = std::max(maxPower * kPeakFloor, 1e-30f);
     int peakCount = 0;
     // A peak stands above two bins on each side: the side lobes of a partial
-    // cut by the window's edge then stay in the partial's region and turn with it.
-    for (int k = 1; k < last; ++k) {
-        float const p = power_[static_cast<std::size_t>(k)];
-        if (p > floorPower && p > power_[static_cast<std::size_t>(k - 1)] && p >= power_[static_cast<std::size_t>(k + 1)] &&
-            (k < 2 || p > power_[static_cast<std::size_t>(k - 2)]) && (k + 2 > last || p >= power_[static_cast<std::size_t>(k + 2)]))
-            peaks_[static_cast<std::size_t>(peakCount++)] = k;
+    // cut by the window's edge then stay in the partial's region and turn with
+    // it. Four bins are tested at once; peaks are rare, so a group with none
+    // costs one test.
+    float const* const pw = power_.data();
+    auto const isPeak = [&](int k) {
+        float const p = pw[k];
+        return p > floorPower && p > pw[k - 1] && p >= pw[k + 1] && (k < 2 || p > pw[k - 2]) && (k + 2 > last || p >= pw[k + 2]);
+    };
+    int k = 1;
+    for (; k < 2 && k < last; ++k)
+        if (isPeak(k)) peaks_[static_cast<std::size_t>(peakCount++)] = k;
+    Float4 const floor4 = splat4(floorPower);
+    for (; k + 5 <= last; k += 4) {
+        Float4 const p = load4(pw + k);
+        Int4 const up = (p > floor4) & (p > load4(pw + k - 1)) & (p >= load4(pw + k + 1)) & (p > load4(pw + k - 2)) & (p >= load4(pw + k + 2));
+        if ((up[0] | up[1] | up[2] | up[3]) == 0) continue;
+        for (int q = 0; q < 4; ++q)
+            if (up[q]) peaks_[static_cast<std::size_t>(peakCount++)] = k + q;
     }
+    for (; k < last; ++k)
+        if (isPeak(k)) peaks_[static_cast<std::size_t>(peakCount++)] = k;
     if (peakCount == 0) peaks_[static_cast<std::size_t>(peakCount++)] = 1;
     auto const boundaryAfter = [&](int r) {
         if (r + 1 >= peakCount) return bins_;
         int const a = peaks_[static_cast<std::size_t>(r)], b = peaks_[static_cast<std::size_t>(r + 1)];
         int lowest = b;
         for (int m = a + 1; m < b; ++m)
-            if (power_[static_cast<std::size_t>(m)] < power_[static_cast<std::size_t>(lowest)]) lowest = m;
+            if (pw[m] < pw[lowest]) lowest = m;
         return lowest;
     };
-    for (int k = 0, r = 0, bound = boundaryAfter(0); k <= last; ++k) {
-        if (k >= bound) bound = boundaryAfter(++r);
-        regionOf_[static_cast<std::size_t>(k)] = r;
+    for (int r = 0, from = 0; r < peakCount; ++r) {
+        int const to = boundaryAfter(r);
+        regionStart_[static_cast<std::size_t>(r)] = from;
+        std::fill(regionOf_.begin() + from, regionOf_.begin() + to, r);
+        from = to;
     }
+    regionStart_[static_cast<std::size_t>(peakCount)] = bins_;
     peakCount_ = peakCount;
 }
 
@@ -525,53 +570,48 @@ void Stretch::spectralFill(int channel) noexcept {
     int const c = channel;
     bool const plain = factor_ == 1.0f;
     // Each output bin takes the input bin at the same distance from its
-    // region's peak, turned by the region's rotation.
-    if (plain) {
-        // Untransposed, every bin is its own source in its own region: the
-        // loop below reduces to each bin turned by its region's rotation.
-        auto const& x = spec_[static_cast<std::size_t>(c)];
-        auto& y = out_[static_cast<std::size_t>(c)];
-        y[0] = x[0];
-        y[static_cast<std::size_t>(last)] = x[static_cast<std::size_t>(last)];
-        float const* xs = reinterpret_cast<float const*>(x.data());
-        float* ys = reinterpret_cast<float*>(y.data());
-        int const* region = regionOf_.data();
-        std::complex<float> const* rot = rotation_.data();
-        int j = 1;
-        for (; j + 4 <= last; j += 4) {
-            Float4 const a = load4(xs + 2 * j), b = load4(xs + 2 * j + 4);
-            Float4 const xr = evens4(a, b), xi = odds4(a, b);
-            Float4 wr, wi;
-            for (int q = 0; q < 4; ++q) {
-                std::complex<float> const w = rot[region[j + q]];
-                wr[q] = w.real();
-                wi[q] = w.imag();
-            }
+    // region's peak, turned by the region's rotation; only bins of the same
+    // region: a region widened by transposing up must not copy its
+    // neighbour's partial to a wrong pitch. Source bins and regions both rise
+    // with the output bin, so the bins go in runs of one region, each a
+    // contiguous span of turned input bins between spans of zeros.
+    auto const& x = spec_[static_cast<std::size_t>(c)];
+    auto& y = out_[static_cast<std::size_t>(c)];
+    y[0] = x[0];
+    y[static_cast<std::size_t>(last)] = plain ? x[static_cast<std::size_t>(last)] : std::complex<float>{};
+    float const* const xs = reinterpret_cast<float const*>(x.data());
+    float* const ys = reinterpret_cast<float*>(y.data());
+    int const* const srcOf = srcOf_.data();
+    int const* const start = regionStart_.data();
+    auto const zero = [&](int from, int to) { std::fill(y.begin() + from, y.begin() + to, std::complex<float>{}); };
+    int j = 1;
+    while (j < last) {
+        int const src = srcOf[j];
+        if (src < 0) {  // above the input's range, and so is every bin after it
+            zero(j, last);
+            break;
+        }
+        int const r = regionOf_[static_cast<std::size_t>(src)];
+        int const hi = start[r + 1];
+        int const end = std::min(firstOut_[static_cast<std::size_t>(std::min(hi, last))], last);
+        int const sh = shift_[static_cast<std::size_t>(r)];
+        int const a = std::clamp(std::max(start[r], 1) + sh, j, end);
+        int const b = std::clamp(std::min(hi, last) + sh, a, end);
+        zero(j, a);
+        std::complex<float> const w = rotation_[static_cast<std::size_t>(r)];
+        float const* const xk = xs - 2 * sh;
+        Float4 const wr = splat4(w.real()), wi = splat4(w.imag());
+        int i = a;
+        for (; i + 4 <= b; i += 4) {
+            Float4 const u = load4(xk + 2 * i), v = load4(xk + 2 * i + 4);
+            Float4 const xr = evens4(u, v), xi = odds4(u, v);
             Float4 const yr = xr * wr - xi * wi, yi = xr * wi + xi * wr;
-            store4(ys + 2 * j, interleaveLow4(yr, yi));
-            store4(ys + 2 * j + 4, interleaveHigh4(yr, yi));
+            store4(ys + 2 * i, interleaveLow4(yr, yi));
+            store4(ys + 2 * i + 4, interleaveHigh4(yr, yi));
         }
-        for (; j < last; ++j)
-            y[static_cast<std::size_t>(j)] = mul(x[static_cast<std::size_t>(j)], rot[region[j]]);
-    } else {
-        auto const& x = spec_[static_cast<std::size_t>(c)];
-        auto& y = out_[static_cast<std::size_t>(c)];
-        y[0] = x[0];
-        y[static_cast<std::size_t>(last)] = std::complex<float>{};
-        for (int j = 1; j < last; ++j) {
-            int const src = srcOf_[static_cast<std::size_t>(j)];
-            if (src < 0) {
-                y[static_cast<std::size_t>(j)] = {};
-                continue;
-            }
-            int const r = regionOf_[static_cast<std::size_t>(src)];
-            int const k = j - shift_[static_cast<std::size_t>(r)];
-            // Only bins of the same region: a region widened by transposing up
-            // must not copy its neighbour's partial to a wrong pitch.
-            y[static_cast<std::size_t>(j)] = (k >= 1 && k < last && regionOf_[static_cast<std::size_t>(k)] == r)
-                                                 ? mul(x[static_cast<std::size_t>(k)], rotation_[static_cast<std::size_t>(r)])
-                                                 : std::complex<float>{};
-        }
+        for (; i < b; ++i) y[static_cast<std::size_t>(i)] = mul(x[static_cast<std::size_t>(i - sh)], w);
+        zero(b, end);
+        j = end;
     }
     // The channel sum of the output is the next frame's phase reference.
     {
@@ -605,7 +645,7 @@ void Stretch::finishSynthesis(int channel) noexcept {
     bool const last = channel == channels_ - 1;
     if (gateLo_ == 0 && gateHi_ == block_) {
         // Frames j0..j1 of the window from src, split where the ring wraps.
-        float const* w = synthWin_.data();
+        float const* w = windows_->synthesis.data();
         auto const run = [&](int j0, int j1, float const* src) {
             int const cap = outMask_ + 1;
             int const d0 = static_cast<int>((at + j0) & outMask_);
@@ -622,7 +662,7 @@ void Stretch::finishSynthesis(int channel) noexcept {
             int const d0 = static_cast<int>(at & outMask_);
             int const head = std::min(block_, cap - d0);
             float* const sum = wsumRing_.data();
-            float const* const win = wsumWin_.data();
+            float const* const win = windows_->sum.data();
             for (int j = 0; j < head; ++j) sum[d0 + j] += win[j];
             for (int j = head; j < block_; ++j) sum[j - head] += win[j];
         }
@@ -635,8 +675,8 @@ void Stretch::finishSynthesis(int channel) noexcept {
         if (gateLo_ > 0 && j - gateLo_ < kGateRamp) g = static_cast<float>(j - gateLo_ + 1) / (kGateRamp + 1);
         if (gateHi_ < block_ && gateHi_ - j <= kGateRamp) g = std::min(g, static_cast<float>(gateHi_ - j) / (kGateRamp + 1));
         int const k = (j - centre_ + n) & (n - 1);
-        ring[(at + j) & outMask_] += g * t[k] * synthWin_[static_cast<std::size_t>(j)];
-        if (last) wsumRing_[(at + j) & outMask_] += g * wsumWin_[static_cast<std::size_t>(j)];
+        ring[(at + j) & outMask_] += g * t[k] * windows_->synthesis[static_cast<std::size_t>(j)];
+        if (last) wsumRing_[(at + j) & outMask_] += g * windows_->sum[static_cast<std::size_t>(j)];
     }
 }
 

@@ -22,11 +22,12 @@
 // each frame is spread over the interval before it is needed (one interval
 // more output latency), so no call pays a whole frame.
 
-#include "engine/Fft.h"
+#include "engine/dsp/Fft.h"
 
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace orvl {
@@ -101,9 +102,16 @@ private:
     float factor_ = 1.0f;
 
     RealFft fft_;
-    std::vector<float> window_;    // analysis window (Hann, block_)
-    std::vector<float> synthWin_;  // synthesis window, with 1 / fftSize_
-    std::vector<float> wsumWin_;   // window product each frame adds to the sum
+    // The windows of one block length, made once and shared by every
+    // stretcher of it.
+    struct Windows {
+        int block = 0;
+        std::vector<float> analysis;   // Hann, block
+        std::vector<float> synthesis;  // the same with 1 / transform size
+        std::vector<float> sum;        // window product each frame adds to the sum
+    };
+    static std::shared_ptr<Windows const> windowsFor(int block, int fftSize);
+    std::shared_ptr<Windows const> windows_;
 
     int inMask_ = 0;
     std::vector<std::vector<float>> inRing_;
@@ -125,9 +133,11 @@ private:
     std::vector<float> power_;
     std::vector<int> peaks_;
     std::vector<int> regionOf_;
+    std::vector<int> regionStart_;  // first bin of each region, then bins_
     std::vector<std::complex<float>> rotation_;  // per peak
     std::vector<int> shift_;                     // per peak
     std::vector<int> srcOf_;                     // per output bin, see mapBins
+    std::vector<int> firstOut_;                  // per input bin, see mapBins
 
     int steps_ = 0;       // steps of one frame (see runStep)
     std::vector<int> stepAt_;  // output frames into the interval where each step runs (split computation)

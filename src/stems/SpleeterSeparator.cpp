@@ -3,7 +3,7 @@
 #include <cmath>
 #include <complex>
 
-#include "engine/Fft.h"
+#include "engine/dsp/Fft.h"
 #include "processes/resample/Resample.h"
 #include "stems/SpleeterNet.h"
 

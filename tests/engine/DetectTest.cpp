@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Fft.h"
+#include "engine/dsp/Fft.h"
 #include "model/AudioPool.h"
 
 namespace {

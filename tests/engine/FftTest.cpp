@@ -1,4 +1,4 @@
-#include "engine/Fft.h"
+#include "engine/dsp/Fft.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,36 @@ TEST(RealFft, MatchesNaiveDftAndRoundTripsScaledBySize) {
         std::vector<float> back(static_cast<std::size_t>(n));
         fft.inverse(bins.data(), back.data());
         for (int t = 0; t < n; ++t) EXPECT_NEAR(back[static_cast<std::size_t>(t)], n * x[static_cast<std::size_t>(t)], 1e-5 * n) << "sample " << t;
+    }
+}
+
+TEST(RealFft, TransformsOfOneSizeRunTheirStepsInterleavedAndAgreeWithTheWhole) {
+    // Transforms of a size share their factors but not their work: two
+    // spread over steps, one forward and one inverse, step by step in turn,
+    // give what each gives run whole.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    for (int n : {64, 2048, 8192}) {
+        SCOPED_TRACE(n);
+        orvl::RealFft a(n), b(n), whole(n);
+        std::vector<float> x(static_cast<std::size_t>(n));
+        for (auto& v : x) v = dist(rng);
+        std::vector<std::complex<float>> bins(static_cast<std::size_t>(n / 2));
+        for (auto& v : bins) v = {dist(rng), dist(rng)};
+        std::vector<std::complex<float>> wantBins(bins.size()), gotBins(bins.size());
+        std::vector<float> want(x.size()), got(x.size());
+        whole.forward(x.data(), wantBins.data());
+        whole.inverse(bins.data(), want.data());
+        a.beginForward(x.data());
+        b.beginInverse(bins.data());
+        for (int s = 0; s < a.passes(); ++s) {
+            a.pass(s, false);
+            b.pass(s, true);
+        }
+        a.finishForward(gotBins.data());
+        b.finishInverse(got.data());
+        EXPECT_EQ(gotBins, wantBins);
+        EXPECT_EQ(got, want);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -73,6 +74,24 @@ TEST(MainCompDsp, AmountZeroOnlyAppliesTheInputGain) {
         ASSERT_FLOAT_EQ(s.l[i], in.l[i] * 2.0f) << i;
     EXPECT_EQ(c.makeup, 1.0) << "never crossing the threshold keeps the make-up at 1";
     EXPECT_FLOAT_EQ(c.reductionDb, 0.0f);
+}
+
+TEST(MainCompDsp, ASteadyLevelAboveTheThresholdIsReducedByTheRatio) {
+    // The static curve: every dB above the threshold comes out as 1 / ratio dB.
+    orvl::ScopedFlushToZero ftz;
+    for (float amount : {0.3f, 0.7f, 1.0f}) {
+        SCOPED_TRACE(amount);
+        MainCompDsp c = made(settings(amount));
+        std::vector<float> l(4096), r(4096);
+        for (int block = 0; block < 40; ++block) {  // long past the release time
+            std::fill(l.begin(), l.end(), 0.5f);
+            std::fill(r.begin(), r.end(), 0.5f);
+            c.process(l.data(), r.data(), 4096);
+        }
+        double const over = 20.0 * std::log10(0.5) - c.thresholdDb;
+        ASSERT_GT(over, 1.0);
+        EXPECT_NEAR(c.reductionDb, -over * (1.0 - 1.0 / c.ratio), 0.01);
+    }
 }
 
 TEST(MainCompDsp, FullAmountCompressesAndCapsTheMakeUp) {

@@ -8,6 +8,7 @@
 // run on the audio thread.
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 namespace orvl {
@@ -34,18 +35,24 @@ public:
     void finishForward(std::complex<float>* out) const noexcept;
     void finishInverse(float* out) const noexcept;
 
+    // The factors of one size, made once and shared by every transform of it.
+    struct Tables;
+
 private:
-    void stage2(int index, bool inverse) noexcept;
-    void stage4(int index, bool inverse) noexcept;
+    template <bool Inverse>
+    void radix4(int index) noexcept;
+    void radix2() noexcept;
 
     int size_ = 0;
-    int half_ = 0;                 // points of the inner complex transform, held as separate
-    int stages_ = 0;               // real and imaginary parts so the butterflies vectorise
-    std::vector<int> bitrev_;      // half_ entries
-    std::vector<float> twRe_, twIm_;  // per stage of length 2^(s+1): 2^s factors e^{-2 pi i j / 2^(s+1)}, stage after stage
-    std::vector<int> twAt_;           // where each stage's factors start
-    std::vector<float> postRe_, postIm_;  // e^{-2 pi i k / size}, k < half_
-    std::vector<float> re_, im_;
+    int half_ = 0;    // points of the inner complex transform, held as separate
+    int stages_ = 0;  // real and imaginary parts so the butterflies vectorise
+    std::shared_ptr<Tables const> tables_;
+    // The inner transform sorts itself: each pass reads one pair of rows and
+    // writes the other, and the result is in natural order.
+    std::vector<float> work_;  // rows re, im, re, im of half_ each, rowStride_ apart
+    int rowStride_ = 0;
+    float* row(int pair, int part) noexcept { return work_.data() + (2 * pair + part) * rowStride_; }
+    float const* row(int pair, int part) const noexcept { return work_.data() + (2 * pair + part) * rowStride_; }
 };
 
 }  // namespace orvl
