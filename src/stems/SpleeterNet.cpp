@@ -1,7 +1,6 @@
 #include "stems/SpleeterNet.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -12,6 +11,7 @@
 #include <Eigen/Core>
 
 #include "platform/ThreadPolicy.h"
+#include "stems/kernels/ShapeCheck.h"
 
 namespace orvl::spleeter {
 
@@ -88,7 +88,7 @@ int productPieces(int blocks, int columns) {
 }
 
 void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads) {
-    assert(in.channels == layer.cin && stride >= 1 && dilation >= 1);
+    demucscpp::check_shape(in.channels == layer.cin && stride >= 1 && dilation >= 1, "spleeter conv2d: shape");
     int const s = stride, r = dilation;
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
     out.reset((in.height + s - 1) / s, (in.width + s - 1) / s, cout);
@@ -139,7 +139,7 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
 }
 
 void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads) {
-    assert(in.channels == layer.cin);
+    demucscpp::check_shape(in.channels == layer.cin, "spleeter conv2d_tr: input channels");
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
     int const h = in.height, w = in.width;
     out.reset(2 * h, 2 * w, cout);
@@ -213,7 +213,7 @@ float normalized(Norm const& n, int c, float v) {
 
 // The next encoder input: ELU of the normalised raw output (kept for the skip).
 void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x, int threads) {
-    assert(n.scale.size() == static_cast<std::size_t>(raw.channels));
+    demucscpp::check_shape(n.scale.size() == static_cast<std::size_t>(raw.channels), "spleeter norm: channels");
     x.reset(raw.height, raw.width, raw.channels);
     int const c = raw.channels;
     perPixel(raw, threads, [&](int first, int end) {
@@ -225,7 +225,7 @@ void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x, int threads)
 
 // A decoder output: normalisation of its ELU, in place.
 void decoderActivation(Tensor& t, Norm const& n, int threads) {
-    assert(n.scale.size() == static_cast<std::size_t>(t.channels));
+    demucscpp::check_shape(n.scale.size() == static_cast<std::size_t>(t.channels), "spleeter norm: channels");
     int const c = t.channels;
     perPixel(t, threads, [&](int first, int end) {
         for (std::size_t i = static_cast<std::size_t>(first) * c; i < static_cast<std::size_t>(end) * c; i += c)
@@ -236,7 +236,7 @@ void decoderActivation(Tensor& t, Norm const& n, int threads) {
 
 // The next decoder input: the skip's channels first, then t's, pixel by pixel.
 void concat(Tensor const& skip, Tensor const& t, Tensor& out, int threads) {
-    assert(skip.height == t.height && skip.width == t.width);
+    demucscpp::check_shape(skip.height == t.height && skip.width == t.width, "spleeter concat: sizes");
     out.reset(skip.height, skip.width, skip.channels + t.channels);
     std::size_t const a = static_cast<std::size_t>(skip.channels), b = static_cast<std::size_t>(t.channels);
     perPixel(skip, threads, [&](int first, int end) {
@@ -250,7 +250,7 @@ void concat(Tensor const& skip, Tensor const& t, Tensor& out, int threads) {
 }  // namespace
 
 void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
-    assert(in.channels == 2 && in.height % 64 == 0 && in.width % 64 == 0);
+    demucscpp::check_shape(in.channels == 2 && in.height % 64 == 0 && in.width % 64 == 0, "spleeter u-net: input shape");
     // Raw encoder outputs, kept for the skip connections.
     std::array<Tensor, kLayers> skips;
     Tensor x;
@@ -271,7 +271,8 @@ void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
     }
     Tensor m;
     conv2d(t, net.final, 1, 2, m, threads);
-    assert(m.height == in.height && m.width == in.width && m.channels == in.channels);
+    demucscpp::check_shape(m.height == in.height && m.width == in.width && m.channels == in.channels,
+                           "spleeter u-net: mask shape");
     out.reset(in.height, in.width, in.channels);
     perPixel(in, threads, [&](int first, int end) {
         for (std::size_t i = static_cast<std::size_t>(first) * 2; i < static_cast<std::size_t>(end) * 2; ++i)

@@ -1,6 +1,5 @@
 #include "stems/kernels/Conv1d.h"
 
-#include <cassert>
 #include <climits>
 #include <cstring>
 
@@ -8,6 +7,7 @@
 #include "stems/kernels/Conv2dBlocked.h"
 #include "stems/kernels/Conv2dTransposed.h"
 #include "stems/kernels/Permute.h"
+#include "stems/kernels/ShapeCheck.h"
 
 namespace demucscpp {
 
@@ -18,7 +18,8 @@ using Conv2d = Eigen::Tensor<float, 3> (*)(Eigen::Tensor<float, 3> const&, Eigen
 
 Eigen::Tensor<float, 3> along_height(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
                                      Eigen::Tensor<float, 1> const& b, Conv2d conv) {
-    assert(w.dimension(0) <= INT_MAX && w.dimension(1) <= INT_MAX && w.dimension(2) <= INT_MAX);
+    check_shape(w.dimension(0) <= INT_MAX && w.dimension(1) <= INT_MAX && w.dimension(2) <= INT_MAX,
+                "conv1d: weight size");
     // The weight with a trailing kernel width of 1: the same values in the same order.
     detail::allocation_point();
     Eigen::Tensor<float, 4> w4(w.dimension(0), w.dimension(1), w.dimension(2), 1);
