@@ -7,6 +7,7 @@
 #include "stems/DemucsNorms.h"
 #include "stems/kernels/Gelu.h"
 #include "stems/kernels/Gemm.h"
+#include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/Permute.h"
 #include "stems/kernels/Profiler.h"
 #include "stems/kernels/ThreadPool.h"
@@ -61,18 +62,13 @@ void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const
     }
 }
 
-// Softmax down one column of scores: over the keys.
-void softmax_column(float* s, long n) {
-    float m = s[0];
-    for (long j = 1; j < n; ++j)
-        m = std::max(m, s[j]);
-    float sum = 0.0f;
-    for (long j = 0; j < n; ++j) {
-        s[j] = std::exp(s[j] - m);
-        sum += s[j];
-    }
-    for (long j = 0; j < n; ++j)
-        s[j] = s[j] / sum;
+// Softmax down one column of scores (over the keys), of the scores times
+// scale: the exponentials in vector packets.
+void softmax_column(float* s, long n, float scale) {
+    Eigen::Map<Eigen::ArrayXf> col(s, n);
+    float const m = col.maxCoeff();
+    col = ((col - m) * scale).exp();
+    col /= col.sum();
 }
 
 }  // namespace
@@ -119,11 +115,14 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
                     long const nb = std::min<long>(kQueryBlock, lq - r0);
                     if (s.cols() != nb)
                         s.resize(lk, nb);
-                    s.noalias() = k.middleCols(h * d, d) * q.block(r0, h * d, nb, d).transpose();
-                    s *= scale;
+                    // s = k_h q_h^T over the block's queries, then a_h = s^T v_h: both on the
+                    // kernels' product, the transposes as swapped strides.
+                    detail::product_strided(k.data() + lk * h * d, 1, lk, q.data() + r0 + lq * h * d, lq, 1,
+                                            s.data(), lk, lk, d, nb);
                     for (long i = 0; i < nb; ++i)
-                        softmax_column(s.col(i).data(), lk);
-                    a.block(r0, h * d, nb, d).noalias() = s.transpose() * v.middleCols(h * d, d);
+                        softmax_column(s.col(i).data(), lk, scale);
+                    detail::product_strided(s.data(), lk, 1, v.data() + lk * h * d, 1, lk,
+                                            a.data() + r0 + lq * h * d, lq, nb, lk, d);
                 }
             }
         });

@@ -25,11 +25,13 @@ namespace demucscpp::detail {
 namespace {
 
 // Eigen's own product, for machines without a kernel of ours.
-void eigen_product(float const* a, long lda, float const* b, long ldb, float* c, long ldc, long m, long k, long n) {
-    using In = Eigen::Map<Eigen::MatrixXf const, 0, Eigen::OuterStride<>>;
+void eigen_product(float const* a, long a_rs, long a_cs, float const* b, long b_rs, long b_cs, float* c, long ldc,
+                   long m, long k, long n) {
+    using Strides = Eigen::Stride<Eigen::Dynamic, Eigen::Dynamic>;
+    using In = Eigen::Map<Eigen::MatrixXf const, 0, Strides>;
     using Out = Eigen::Map<Eigen::MatrixXf, 0, Eigen::OuterStride<>>;
     Out(c, m, n, Eigen::OuterStride<>(ldc)).noalias() =
-        In(a, m, k, Eigen::OuterStride<>(lda)) * In(b, k, n, Eigen::OuterStride<>(ldb));
+        In(a, m, k, Strides(a_cs, a_rs)) * In(b, k, n, Strides(b_cs, b_rs));
 }
 
 #if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
@@ -136,14 +138,26 @@ void tile_neon(long kc, float const* ap, float const* bp, float* t, long ldt, bo
 
 #endif
 
+// An operand: element (i, j) at data[i rs + j cs].
+struct Operand {
+    float const* data;
+    long rs, cs;
+};
+
 // Rows [i0, i0 + mc) and steps [p0, p0 + kc) of a into panels of MR rows, the
 // rows past m as zeros.
-void pack_a(float const* a, long lda, long m, long i0, long mc, long p0, long kc, float* dst) {
+void pack_a(Operand a, long m, long i0, long mc, long p0, long kc, float* dst) {
     for (long i = 0; i < mc; i += MR) {
         long const rows = std::min(MR, m - (i0 + i));
+        float const* base = a.data + a.rs * (i0 + i) + a.cs * p0;
         for (long p = 0; p < kc; ++p) {
-            float const* src = a + (i0 + i) + lda * (p0 + p);
-            std::memcpy(dst, src, sizeof(float) * static_cast<std::size_t>(rows));
+            float const* src = base + a.cs * p;
+            if (a.rs == 1) {
+                std::memcpy(dst, src, sizeof(float) * static_cast<std::size_t>(rows));
+            } else {
+                for (long r = 0; r < rows; ++r)
+                    dst[r] = src[a.rs * r];
+            }
             std::fill(dst + rows, dst + MR, 0.f);
             dst += MR;
         }
@@ -152,15 +166,22 @@ void pack_a(float const* a, long lda, long m, long i0, long mc, long p0, long kc
 
 // Columns [j0, j0 + nc) and steps [p0, p0 + kc) of b into panels of NR
 // columns, the columns past n as zeros.
-void pack_b(float const* b, long ldb, long n, long j0, long nc, long p0, long kc, float* dst) {
+void pack_b(Operand b, long n, long j0, long nc, long p0, long kc, float* dst) {
     for (long j = 0; j < nc; j += NR) {
         long const cols = std::min(NR, n - (j0 + j));
-        float const* src[NR];
-        for (long q = 0; q < NR; ++q)
-            src[q] = b + p0 + ldb * (j0 + j + std::min(q, cols - 1));
+        float const* base = b.data + b.rs * p0 + b.cs * (j0 + j);
+        if (b.cs == 1 && cols == NR) {
+            // Rows of b: each step's NR values are contiguous.
+            for (long p = 0; p < kc; ++p) {
+                std::memcpy(dst, base + b.rs * p, sizeof(float) * NR);
+                dst += NR;
+            }
+            continue;
+        }
         for (long p = 0; p < kc; ++p) {
+            float const* src = base + b.rs * p;
             for (long q = 0; q < NR; ++q)
-                dst[q] = q < cols ? src[q][p] : 0.f;
+                dst[q] = q < cols ? src[b.cs * q] : 0.f;
             dst += NR;
         }
     }
@@ -190,8 +211,7 @@ PackSpace& pack_space() {
     return space;
 }
 
-void packed_product(TileKernel tile, float const* a, long lda, float const* b, long ldb, float* c, long ldc, long m,
-                    long k, long n) {
+void packed_product(TileKernel tile, Operand a, Operand b, float* c, long ldc, long m, long k, long n) {
     PackSpace& space = pack_space();
     alignas(64) float edge[MR * NR];
     for (long j0 = 0; j0 < n; j0 += NC) {
@@ -199,10 +219,10 @@ void packed_product(TileKernel tile, float const* a, long lda, float const* b, l
         for (long p0 = 0; p0 < k; p0 += KC) {
             long const kc = std::min(KC, k - p0);
             bool const accumulate = p0 > 0;
-            pack_b(b, ldb, n, j0, nc, p0, kc, space.b);
+            pack_b(b, n, j0, nc, p0, kc, space.b);
             for (long i0 = 0; i0 < m; i0 += MC) {
                 long const mc = std::min(MC, m - i0);
-                pack_a(a, lda, m, i0, mc, p0, kc, space.a);
+                pack_a(a, m, i0, mc, p0, kc, space.a);
                 for (long j = 0; j < nc; j += NR) {
                     long const cols = std::min(NR, nc - j);
                     float const* bp = space.b + kc * j;
@@ -243,7 +263,8 @@ TileKernel chosen_kernel() {
 
 }  // namespace
 
-void product(float const* a, long lda, float const* b, long ldb, float* c, long ldc, long m, long k, long n) {
+void product_strided(float const* a, long a_rs, long a_cs, float const* b, long b_rs, long b_cs, float* c, long ldc,
+                     long m, long k, long n) {
     if (m <= 0 || n <= 0)
         return;
     if (k <= 0) {
@@ -253,11 +274,15 @@ void product(float const* a, long lda, float const* b, long ldb, float* c, long 
     }
 #if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
     if (TileKernel const tile = chosen_kernel()) {
-        packed_product(tile, a, lda, b, ldb, c, ldc, m, k, n);
+        packed_product(tile, {a, a_rs, a_cs}, {b, b_rs, b_cs}, c, ldc, m, k, n);
         return;
     }
 #endif
-    eigen_product(a, lda, b, ldb, c, ldc, m, k, n);
+    eigen_product(a, a_rs, a_cs, b, b_rs, b_cs, c, ldc, m, k, n);
+}
+
+void product(float const* a, long lda, float const* b, long ldb, float* c, long ldc, long m, long k, long n) {
+    product_strided(a, 1, lda, b, 1, ldb, c, ldc, m, k, n);
 }
 
 }  // namespace demucscpp::detail

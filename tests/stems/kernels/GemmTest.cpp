@@ -133,5 +133,21 @@ TEST(Gemm, ProductsAcrossEveryBlockEdgeMatchTheSum) {
     }
 }
 
+TEST(Gemm, TransposedOperandsGiveTheProductOfTheirTransposes) {
+    // Every pairing of stored and transposed operands, on sizes past one tile and one block of steps.
+    test::Random r(25);
+    long const m = 37, k = 270, n = 20;
+    Eigen::MatrixXf const a = test::random_matrix(r, m, k), b = test::random_matrix(r, k, n);
+    Eigen::MatrixXf const at = a.transpose(), bt = b.transpose();
+    for (int pairing = 0; pairing < 4; ++pairing) {
+        SCOPED_TRACE(pairing);
+        bool const ta = pairing & 1, tb = pairing & 2;
+        Eigen::MatrixXf c(m, n);
+        detail::product_strided(ta ? at.data() : a.data(), ta ? k : 1, ta ? 1 : m, tb ? bt.data() : b.data(),
+                                tb ? n : 1, tb ? 1 : k, c.data(), m, m, k, n);
+        EXPECT_EQ(check_product(a, b, c), "");
+    }
+}
+
 }  // namespace
 }  // namespace demucscpp
