@@ -7,6 +7,7 @@
 #include "stems/DemucsNorms.h"
 #include "stems/DemucsTransformer.h"
 #include "stems/kernels/Conv1d.h"
+#include "stems/kernels/FreeMemory.h"
 #include "stems/kernels/Permute.h"
 #include "stems/kernels/ThreadPool.h"
 
@@ -101,7 +102,12 @@ void mirror_pad(Eigen::MatrixXf& dst, Eigen::MatrixXf const& src, int left, int 
 }
 
 void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_buffers& stft,
-                     std::function<void(float, std::string const&)> progress, float offset, float span) {
+                     std::function<void(float, std::string const&)> report, float offset, float span) {
+    // Every stage's end: its buffers' pages go back before the next stage's buffers are made.
+    auto progress = [&report](float fraction, std::string const& stage) {
+        release_free_memory();
+        report(fraction, stage);
+    };
     auto at = [&](int k) { return offset + (span * static_cast<float>(k)) / 26.0f; };
     std::ostringstream text;
     auto report_text = [&](float fraction) {

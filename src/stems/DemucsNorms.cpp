@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
 #include "stems/kernels/Gelu.h"
@@ -12,8 +13,12 @@
 
 namespace demucscpp {
 
-Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
-                                        Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps) {
+namespace {
+
+// The norm of x into out, which may be x's own data: every value is read
+// for the statistics before the last pass writes it.
+void group_norm_into(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+                     Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps, float* out) {
     prof::Scope scope(prof::Kind::norm);
     int const n_rows = static_cast<int>(x.dimension(0));
     int const channels = static_cast<int>(x.dimension(1));
@@ -79,8 +84,6 @@ Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen:
         inv[static_cast<std::size_t>(s)] = 1.0f / std::sqrt(var + eps);
     }
 
-    Eigen::Tensor<float, 3> y(x.dimensions());
-    float* out = y.data();
     pool.run(steps, [&](int t0, int t1) {
         for (int t = t0; t < t1; ++t)
             for (int c = 0; c < channels; ++c) {
@@ -98,7 +101,20 @@ Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen:
                     gelu_inplace(dst, n_rows);
             }
     });
+}
+
+}  // namespace
+
+Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+                                        Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps) {
+    Eigen::Tensor<float, 3> y(x.dimensions());
+    group_norm_into(x, weight, bias, groups, fuse_gelu, eps, y.data());
     return y;
+}
+
+void group_norm_inplace(Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 1> const& weight,
+                        Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps) {
+    group_norm_into(x, weight, bias, groups, fuse_gelu, eps, x.data());
 }
 
 Eigen::Tensor<float, 3> group_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
@@ -200,6 +216,31 @@ Eigen::Tensor<float, 3> layer_scale(Eigen::Tensor<float, 3> const& x, Eigen::Ten
                 out[at + n] = in[at + n] * s;
         }
     return y;
+}
+
+void add_scaled_glu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& scale,
+                    Eigen::Tensor<float, 3>& res) {
+    long const rows = x.dimension(0), half = x.dimension(1) / 2, steps = x.dimension(2);
+    if (x.dimension(1) != 2 * half || res.dimension(0) != rows || res.dimension(1) != half ||
+        res.dimension(2) != steps)
+        throw std::invalid_argument("add_scaled_glu: shapes");
+    long const inner = rows * half;
+    float const* in = x.data();
+    float* out = res.data();
+    ThreadPool::get().run(static_cast<int>(steps), [&](int t0, int t1) {
+        for (long t = t0; t < t1; ++t) {
+            float const* a = in + t * 2 * inner;
+            float const* b = a + inner;
+            float* dst = out + t * inner;
+            for (long c = 0; c < half; ++c) {
+                float const s = scale(c);
+                for (long n = 0; n < rows; ++n) {
+                    long const j = rows * c + n;
+                    dst[j] = (a[j] / (std::exp(-b[j]) + 1.0f)) * s + dst[j];
+                }
+            }
+        }
+    });
 }
 
 float calculate_variance(Eigen::Tensor<float, 3> const& x, float mean) {
