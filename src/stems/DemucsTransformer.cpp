@@ -107,23 +107,25 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
     Matrix a(lq, c);
     {
         prof::Scope scope(prof::Kind::attention);
-        pool.run(num_heads, [&](int h0, int h1) {
-            for (int h = h0; h < h1; ++h) {
-                float const scale = 1.0f / std::sqrt(static_cast<float>(d));
-                Matrix s;
-                for (long r0 = 0; r0 < lq; r0 += kQueryBlock) {
-                    long const nb = std::min<long>(kQueryBlock, lq - r0);
-                    if (s.cols() != nb)
-                        s.resize(lk, nb);
-                    // s = k_h q_h^T over the block's queries, then a_h = s^T v_h: both on the
-                    // kernels' product, the transposes as swapped strides.
-                    detail::product_strided(k.data() + lk * h * d, 1, lk, q.data() + r0 + lq * h * d, lq, 1,
-                                            s.data(), lk, lk, d, nb);
-                    for (long i = 0; i < nb; ++i)
-                        softmax_column(s.col(i).data(), lk, scale);
-                    detail::product_strided(s.data(), lk, 1, v.data() + lk * h * d, 1, lk,
-                                            a.data() + r0 + lq * h * d, lq, nb, lk, d);
-                }
+        // Pieces of (head, block of queries), so that the pool's threads share the heads evenly.
+        long const blocks = (lq + kQueryBlock - 1) / kQueryBlock;
+        float const scale = 1.0f / std::sqrt(static_cast<float>(d));
+        pool.run(static_cast<int>(num_heads * blocks), [&](int i0, int i1) {
+            Matrix s;
+            for (int item = i0; item < i1; ++item) {
+                long const h = item / blocks;
+                long const r0 = (item % blocks) * kQueryBlock;
+                long const nb = std::min<long>(kQueryBlock, lq - r0);
+                if (s.cols() != nb)
+                    s.resize(lk, nb);
+                // s = k_h q_h^T over the block's queries, then a_h = s^T v_h: both on the
+                // kernels' product, the transposes as swapped strides.
+                detail::product_strided(k.data() + lk * h * d, 1, lk, q.data() + r0 + lq * h * d, lq, 1, s.data(), lk,
+                                        lk, d, nb);
+                for (long i = 0; i < nb; ++i)
+                    softmax_column(s.col(i).data(), lk, scale);
+                detail::product_strided(s.data(), lk, 1, v.data() + lk * h * d, 1, lk, a.data() + r0 + lq * h * d,
+                                        lq, nb, lk, d);
             }
         });
     }
