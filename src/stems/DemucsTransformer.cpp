@@ -10,6 +10,7 @@
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/Permute.h"
 #include "stems/kernels/Profiler.h"
+#include "stems/kernels/Softmax.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace demucscpp {
@@ -60,15 +61,6 @@ void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const
         for (long l = 0; l < length; ++l)
             col[l] = std::fma(a, col[l] - mean_f, b);
     }
-}
-
-// Softmax down one column of scores (over the keys), of the scores times
-// scale: the exponentials in vector packets.
-void softmax_column(float* s, long n, float scale) {
-    Eigen::Map<Eigen::ArrayXf> col(s, n);
-    float const m = col.maxCoeff();
-    col = ((col - m) * scale).exp();
-    col /= col.sum();
 }
 
 }  // namespace
@@ -123,7 +115,7 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
                 detail::product_strided(k.data() + lk * h * d, 1, lk, q.data() + r0 + lq * h * d, lq, 1, s.data(), lk,
                                         lk, d, nb);
                 for (long i = 0; i < nb; ++i)
-                    softmax_column(s.col(i).data(), lk, scale);
+                    softmax_inplace(s.col(i).data(), lk, scale);
                 detail::product_strided(s.data(), lk, 1, v.data() + lk * h * d, 1, lk, a.data() + r0 + lq * h * d,
                                         lq, nb, lk, d);
             }

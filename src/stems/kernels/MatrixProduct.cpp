@@ -150,6 +150,18 @@ void pack_a(Operand a, long m, long i0, long mc, long p0, long kc, float* dst) {
     for (long i = 0; i < mc; i += MR) {
         long const rows = std::min(MR, m - (i0 + i));
         float const* base = a.data + a.rs * (i0 + i) + a.cs * p0;
+        if (a.cs == 1) {
+            // Rows of a lie contiguous: read each along the steps, write it across the panel.
+            for (long r = 0; r < rows; ++r) {
+                float const* src = base + a.rs * r;
+                for (long p = 0; p < kc; ++p)
+                    dst[MR * p + r] = src[p];
+            }
+            for (long p = 0; p < kc; ++p)
+                std::fill(dst + MR * p + rows, dst + MR * (p + 1), 0.f);
+            dst += MR * kc;
+            continue;
+        }
         for (long p = 0; p < kc; ++p) {
             float const* src = base + a.cs * p;
             if (a.rs == 1) {
