@@ -10,7 +10,8 @@ products, softmax, norms and the transform as library calls.
 v4 and v3 run one 343,980-sample segment through the network with the given
 weights file (the program's generated one); spleeter runs one stem network on
 a 512 x 1024 chunk with seeded weights of the full model's shapes. Prints the
-minimum and every run's wall-clock seconds as "min <s> runs <s> ...".
+minimum wall-clock and process CPU seconds and every run's wall-clock
+seconds as "min <s> cpu <s> runs <s> ...".
 """
 
 import argparse
@@ -490,14 +491,15 @@ def main():
         chunk = torch.rand((1, 2, 512, 1024), generator=g) * 20.0
         run = lambda: forward_spleeter(net, chunk)  # noqa: E731
 
-    times = []
+    times, cpu = [], []
     for _ in range(args.runs):
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.process_time()
         out = run()
         times.append(time.perf_counter() - start)
+        cpu.append(time.process_time() - start_cpu)
         if not torch.isfinite(out).all():
             raise SystemExit("the network's output is not finite")
-    print("min %.4f runs %s" % (min(times), " ".join("%.4f" % t for t in times)))
+    print("min %.4f cpu %.4f runs %s" % (min(times), min(cpu), " ".join("%.4f" % t for t in times)))
 
 
 if __name__ == "__main__":
