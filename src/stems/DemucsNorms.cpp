@@ -15,6 +15,38 @@ namespace demucscpp {
 
 namespace {
 
+// The norm's loops as their own functions, built twice on x86: for processors
+// with FMA (std::fma an instruction, the loops in vector registers) and for
+// the rest (std::fma libm's call). Both give the same values.
+#if defined(__x86_64__)
+#define DEMUCSCPP_FMA_CLONES __attribute__((target_clones("arch=haswell", "default")))
+#else
+#define DEMUCSCPP_FMA_CLONES
+#endif
+
+// acc[stride i] += col[i] for the n rows of one channel at one step.
+DEMUCSCPP_FMA_CLONES void add_values(double* acc, long stride, float const* col, int n) {
+    for (int i = 0; i < n; ++i)
+        acc[stride * i] += static_cast<double>(col[i]);
+}
+
+// acc[stride i] += (col[i] - mean[stride i])^2, fused.
+DEMUCSCPP_FMA_CLONES void add_squares(double* acc, double const* mean, long stride, float const* col, int n) {
+    for (int i = 0; i < n; ++i) {
+        double const d = static_cast<double>(col[i]) - mean[stride * i];
+        acc[stride * i] = std::fma(d, d, acc[stride * i]);
+    }
+}
+
+// dst[i] = w (src[i] - mean[stride i]) inv[stride i] + b, fused; dst may be src.
+DEMUCSCPP_FMA_CLONES void normalise_values(float* dst, float const* src, float const* mean, float const* inv,
+                                           long stride, float w, float b, int n) {
+    for (int i = 0; i < n; ++i) {
+        long const s = stride * i;
+        dst[i] = std::fma(w, (src[i] - mean[s]) * inv[s], b);
+    }
+}
+
 // The norm of x into out, which may be x's own data: every value is read
 // for the statistics before the last pass writes it.
 void group_norm_into(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
@@ -42,16 +74,15 @@ void group_norm_into(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> c
     std::vector<std::vector<double>> part(static_cast<std::size_t>(pieces),
                                           std::vector<double>(static_cast<std::size_t>(stats), 0.0));
 
+    // One pass over every value, add(acc of the value's group, its channel's rows, the group).
     auto pass = [&](auto&& add) {
         pool.run(pieces, [&](int p0, int p1) {
             for (int p = p0; p < p1; ++p) {
                 double* acc = part[static_cast<std::size_t>(p)].data();
                 for (int t = piece_begin(p), t1 = piece_begin(p + 1); t < t1; ++t)
                     for (int c = 0; c < channels; ++c) {
-                        float const* col = in + step * t + column * c;
                         long const g = c / per_group;
-                        for (int n = 0; n < n_rows; ++n)
-                            add(acc[g + static_cast<long>(g_count) * n], col[n], g + static_cast<long>(g_count) * n);
+                        add(acc + g, in + step * t + column * c, g);
                     }
             }
         });
@@ -66,14 +97,11 @@ void group_norm_into(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> c
         return total;
     };
 
-    pass([](double& acc, float v, long) { acc += static_cast<double>(v); });
+    pass([&](double* acc, float const* col, long) { add_values(acc, g_count, col, n_rows); });
     std::vector<double> mean = gather();
     for (double& v : mean)
         v /= m;
-    pass([&mean](double& acc, float v, long s) {
-        double const d = static_cast<double>(v) - mean[static_cast<std::size_t>(s)];
-        acc = std::fma(d, d, acc);
-    });
+    pass([&](double* acc, float const* col, long g) { add_squares(acc, mean.data() + g, g_count, col, n_rows); });
     std::vector<double> const ssd = gather();
 
     std::vector<float> mean_f(static_cast<std::size_t>(stats));
@@ -90,13 +118,7 @@ void group_norm_into(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> c
                 float const* src = in + step * t + column * c;
                 float* dst = out + step * t + column * c;
                 long const g = c / per_group;
-                float const w = weight(c), b = bias(c);
-                for (int n = 0; n < n_rows; ++n) {
-                    long const s = g + static_cast<long>(g_count) * n;
-                    dst[n] = std::fma(w, (src[n] - mean_f[static_cast<std::size_t>(s)]) *
-                                             inv[static_cast<std::size_t>(s)],
-                                      b);
-                }
+                normalise_values(dst, src, mean_f.data() + g, inv.data() + g, g_count, weight(c), bias(c), n_rows);
                 if (fuse_gelu)
                     gelu_inplace(dst, n_rows);
             }

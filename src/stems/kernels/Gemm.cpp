@@ -1,6 +1,5 @@
 #include "stems/kernels/Gemm.h"
 
-
 #include "stems/kernels/AllocationFault.h"
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/Profiler.h"

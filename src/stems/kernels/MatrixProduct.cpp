@@ -225,7 +225,7 @@ PackSpace& pack_space() {
 
 void packed_product(TileKernel tile, Operand a, Operand b, float* c, long ldc, long m, long k, long n) {
     PackSpace& space = pack_space();
-    alignas(64) float edge[MR * NR];
+    alignas(64) float edge[MR * NR] = {};
     for (long j0 = 0; j0 < n; j0 += NC) {
         long const nc = std::min(NC, n - j0);
         for (long p0 = 0; p0 < k; p0 += KC) {
