@@ -89,7 +89,7 @@ for net in v4 v3 spleeter; do
         read -r ps pc pm <<<"$(prog "$filter/$threads/" "$cpus")"
         read -r ts tc tm <<<"$(torch_run "$net" "$cpus" "$threads")"
         printf '%-9s %7d %10.3f %8.3f %8d %10.3f %8.3f %8d %7.2f\n' "$net" "$threads" "$ps" "$pc" "$pm" "$ts" "$tc" \
-            "$tm" "$(awk -v a="$ps" -v b="$ts" 'BEGIN { print b > 0 ? a / b : 0 }')"
+            "$tm" "$(awk -v a="$ps" -v b="$ts" 'BEGIN { print (b > 0 ? a / b : 0) }')"
     done
 done
 

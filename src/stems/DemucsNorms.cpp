@@ -190,38 +190,36 @@ Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tens
     float const* in = x.data();
 
     std::vector<double> mean(static_cast<std::size_t>(positions), 0.0);
-    for (int c = 0; c < channels; ++c) {
-        float const* col = in + positions * c;
-        for (long i = 0; i < positions; ++i)
-            mean[static_cast<std::size_t>(i)] += static_cast<double>(col[i]);
-    }
-    for (double& v : mean)
-        v /= channels;
     std::vector<double> ssd(static_cast<std::size_t>(positions), 0.0);
-    for (int c = 0; c < channels; ++c) {
-        float const* col = in + positions * c;
-        for (long i = 0; i < positions; ++i) {
-            double const d = static_cast<double>(col[i]) - mean[static_cast<std::size_t>(i)];
-            ssd[static_cast<std::size_t>(i)] = std::fma(d, d, ssd[static_cast<std::size_t>(i)]);
-        }
-    }
     std::vector<float> mean_f(static_cast<std::size_t>(positions));
     std::vector<float> inv(static_cast<std::size_t>(positions));
-    for (long i = 0; i < positions; ++i) {
-        mean_f[static_cast<std::size_t>(i)] = static_cast<float>(mean[static_cast<std::size_t>(i)]);
-        inv[static_cast<std::size_t>(i)] =
-            1.0f / std::sqrt(static_cast<float>(ssd[static_cast<std::size_t>(i)] / (channels - 1)) + eps);
-    }
-
     Eigen::Tensor<float, 3> y(x.dimensions());
     float* out = y.data();
-    for (int c = 0; c < channels; ++c) {
-        float const w = weight(c), b = bias(c);
-        float const* src = in + positions * c;
-        float* dst = out + positions * c;
-        for (long i = 0; i < positions; ++i)
-            dst[i] = std::fma(w, (src[i] - mean_f[static_cast<std::size_t>(i)]) * inv[static_cast<std::size_t>(i)], b);
-    }
+    // Every position's statistics are its own: blocks of positions run on the
+    // pool, each channel's run of a block at a time.
+    constexpr long kBlock = 256;
+    ThreadPool::get().run(static_cast<int>((positions + kBlock - 1) / kBlock), [&](int b0, int b1) {
+        for (int blk = b0; blk < b1; ++blk) {
+            long const p0 = blk * kBlock;
+            int const n = static_cast<int>(std::min(kBlock, positions - p0));
+            double* mb = mean.data() + p0;
+            double* sb = ssd.data() + p0;
+            for (int c = 0; c < channels; ++c)
+                add_values(mb, 1, in + positions * c + p0, n);
+            for (int i = 0; i < n; ++i)
+                mb[i] /= channels;
+            for (int c = 0; c < channels; ++c)
+                add_squares(sb, mb, 1, in + positions * c + p0, n);
+            for (int i = 0; i < n; ++i) {
+                mean_f[static_cast<std::size_t>(p0 + i)] = static_cast<float>(mb[i]);
+                float const var = static_cast<float>(sb[i] / (channels - 1));
+                inv[static_cast<std::size_t>(p0 + i)] = 1.0f / std::sqrt(var + eps);
+            }
+            for (int c = 0; c < channels; ++c)
+                normalise_values(out + positions * c + p0, in + positions * c + p0, mean_f.data() + p0,
+                                 inv.data() + p0, 1, weight(c), bias(c), n);
+        }
+    });
     return y;
 }
 

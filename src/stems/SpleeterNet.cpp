@@ -8,25 +8,19 @@
 #include <mutex>
 #include <thread>
 
-#include <Eigen/Core>
-
 #include "platform/ThreadPolicy.h"
+#include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/ShapeCheck.h"
 
 namespace orvl::spleeter {
 
 namespace {
 
-using RowMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using ConstMap = Eigen::Map<RowMatrix const>;
-// Some columns of a row-major matrix.
-using ConstColumns = Eigen::Map<RowMatrix const, 0, Eigen::OuterStride<>>;
-using Columns = Eigen::Map<RowMatrix, 0, Eigen::OuterStride<>>;
-
-// rows x (columns first..end) of out = a (rows x inner) x those columns of b (inner x width).
+// rows x (columns first..end) of out = a (rows x inner) x those columns of b
+// (inner x width), all row-major: read column-major, the same memory is the
+// transposed product, out^T = b^T a^T, which the kernels' product forms.
 void product(float const* a, int rows, int inner, float const* b, int width, int first, int end, float* out) {
-    Columns(out + first, rows, end - first, Eigen::OuterStride<>(width)).noalias() =
-        ConstMap(a, rows, inner) * ConstColumns(b + first, inner, end - first, Eigen::OuterStride<>(width));
+    demucscpp::detail::product(b + first, width, a, inner, out + first, width, end - first, inner, rows);
 }
 
 // Runs work(begin, end) over count items: on the calling thread when fewer
