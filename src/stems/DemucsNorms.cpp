@@ -19,7 +19,7 @@ namespace {
 // with FMA (std::fma an instruction, the loops in vector registers) and for
 // the rest (std::fma libm's call). Both give the same values.
 #if defined(__x86_64__)
-#define DEMUCSCPP_FMA_CLONES __attribute__((target_clones("arch=haswell", "default")))
+#define DEMUCSCPP_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define DEMUCSCPP_FMA_CLONES
 #endif
