@@ -11,7 +11,8 @@
 # CORES (default 12-14) are the cores the runs are pinned to: the one-thread
 # runs take the first of them. RUNS (default 5) the repetitions. BENCH names
 # another build of the benchmark program (an earlier one, to compare), and
-# PYTORCH=0 leaves the PyTorch runs out. Set-up: installs Debian's
+# PYTORCH=0 leaves the PyTorch runs out, NETS (default "v4 v3 spleeter") picks
+# the networks. Set-up: installs Debian's
 # python3-torch when /usr/bin/python3 lacks it.
 set -euo pipefail
 
@@ -24,6 +25,7 @@ runs=${RUNS:-5}
 python=/usr/bin/python3
 bench=${BENCH:-$build/bench/stems/orvl_bench_stems}
 pytorch=${PYTORCH:-1}
+nets=${NETS:-v4 v3 spleeter}
 
 if [ "$pytorch" != 0 ] && ! "$python" -c "import torch" 2>/dev/null; then
     apt-get install -y python3-torch >/dev/null
@@ -77,7 +79,7 @@ torch_run() {
 
 # Seconds are the least wall-clock time of the runs, "cpu" the least process CPU time.
 printf '%-9s %7s %10s %8s %8s %10s %8s %8s %7s\n' network threads program_s cpu peak_MB pytorch_s cpu peak_MB ratio
-for net in v4 v3 spleeter; do
+for net in $nets; do
     case $net in
         v4) filter=BM_DemucsV4Segment ;;
         v3) filter=BM_DemucsV3Segment ;;
