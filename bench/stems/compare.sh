@@ -10,10 +10,10 @@
 #
 # CORES (default 12-14) are the cores the runs are pinned to: the one-thread
 # runs take the first of them. RUNS (default 5) the repetitions. BENCH names
-# another build of the benchmark program (an earlier one, to compare), and
-# PYTORCH=0 leaves the PyTorch runs out, NETS (default "v4 v3 spleeter") picks
-# the networks. Set-up: installs Debian's
-# python3-torch when /usr/bin/python3 lacks it.
+# another build of the benchmark program (an earlier one, to compare),
+# PYTORCH=0 leaves the PyTorch runs out and NETS (default "v4 v3 spleeter")
+# picks the networks. Set-up: installs Debian's python3-torch when
+# /usr/bin/python3 lacks it.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
