@@ -1,5 +1,7 @@
 #include "stems/DemucsDConv.h"
 
+#include <utility>
+
 #include "stems/DemucsNorms.h"
 #include "stems/kernels/Conv1d.h"
 
@@ -18,24 +20,27 @@ Eigen::Tensor<float, 3> first_steps(Eigen::Tensor<float, 3> const& y, long len) 
 
 template <int C, int H>
 void dconv(Eigen::Tensor<float, 3>& y, dconv_block const& first, dconv_block const& second, int crop_length) {
-    Eigen::Tensor<float, 3> res = y;
+    // The residual is the input itself; each sub-block's branch is added into it in place.
+    Eigen::Tensor<float, 3> res = std::move(y);
 
     // Sub-block 0: dilation 1.
-    y = conv1d<C, H, 3, 1, 1, 1>(y, first.conv1_weight, first.conv1_bias);
-    y = group_norm_fused_gelu(y, first.norm1_weight, first.norm1_bias, kEps);
+    y = conv1d<C, H, 3, 1, 1, 1>(res, first.conv1_weight, first.conv1_bias);
+    group_norm_inplace(y, first.norm1_weight, first.norm1_bias, 1, true, kEps);
     y = conv1d<H, 2 * C, 1, 1, 0, 1>(y, first.conv2_weight, first.conv2_bias);
-    y = group_norm(y, first.norm2_weight, first.norm2_bias, 1, kEps);
-    y = glu(y, 1);
-    y = layer_scale(y, first.scale);
-    y = y + res;
+    group_norm_inplace(y, first.norm2_weight, first.norm2_bias, 1, false, kEps);
+    add_scaled_glu(y, first.scale, res);
 
-    res = y;
     // Sub-block 1: dilation 2; the kernel's size rule gives T + 2 steps, of which crop_length are kept.
-    y = conv1d<C, H, 3, 1, 2, 2>(y, second.conv1_weight, second.conv1_bias);
+    y = conv1d<C, H, 3, 1, 2, 2>(res, second.conv1_weight, second.conv1_bias);
     y = first_steps(y, crop_length);
-    y = group_norm_fused_gelu(y, second.norm1_weight, second.norm1_bias, kEps);
+    group_norm_inplace(y, second.norm1_weight, second.norm1_bias, 1, true, kEps);
     y = conv1d<H, 2 * C, 1, 1, 0, 1>(y, second.conv2_weight, second.conv2_bias);
-    y = group_norm(y, second.norm2_weight, second.norm2_bias, 1, kEps);
+    group_norm_inplace(y, second.norm2_weight, second.norm2_bias, 1, false, kEps);
+    if (res.dimension(2) == y.dimension(2)) {
+        add_scaled_glu(y, second.scale, res);
+        y = std::move(res);
+        return;
+    }
     y = glu(y, 1);
     y = layer_scale(y, second.scale);
     if (res.dimension(2) < y.dimension(2)) {

@@ -7,6 +7,7 @@
 #include "stems/DemucsNorms.h"
 #include "stems/DemucsTransformer.h"
 #include "stems/kernels/Conv1d.h"
+#include "stems/kernels/FreeMemory.h"
 #include "stems/kernels/Permute.h"
 #include "stems/kernels/ThreadPool.h"
 
@@ -101,7 +102,13 @@ void mirror_pad(Eigen::MatrixXf& dst, Eigen::MatrixXf const& src, int left, int 
 }
 
 void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_buffers& stft,
-                     std::function<void(float, std::string const&)> progress, float offset, float span) {
+                     std::function<void(float, std::string const&)> report, float offset, float span) {
+    // Every stage's end: its buffers' pages go back before the next stage's buffers are made.
+    // The transformer's layers, whose buffers are small and alike, report directly.
+    auto progress = [&report](float fraction, std::string const& stage) {
+        release_free_memory();
+        report(fraction, stage);
+    };
     auto at = [&](int k) { return offset + (span * static_cast<float>(k)) / 26.0f; };
     std::ostringstream text;
     auto report_text = [&](float fraction) {
@@ -171,7 +178,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
         progress(at(8), "Freq channels upsampled");
         b.time_3_wide = conv1d<384, 512, 1, 1, 0, 1>(b.time_3, t.channel_upsampler_t_weight, t.channel_upsampler_t_bias);
         progress(at(8), "Time channels upsampled");
-        apply_crosstransformer(model, b.freq_3_wide, b.time_3_wide, progress, offset, span);
+        apply_crosstransformer(model, b.freq_3_wide, b.time_3_wide, report, offset, span);
         progress(at(18), "Crosstransformer finished");
         b.freq_3 = reshaped(conv1d<512, 384, 1, 1, 0, 0>(b.freq_3_wide, t.channel_downsampler_weight,
                                                          t.channel_downsampler_bias),
@@ -182,7 +189,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
         progress(at(18), "Time channels downsampled");
     } else {
         long const rows = b.freq_3.dimension(1), cols = b.freq_3.dimension(2);
-        apply_crosstransformer(model, b.freq_3, b.time_3, progress, offset, span);
+        apply_crosstransformer(model, b.freq_3, b.time_3, report, offset, span);
         b.freq_3 = reshaped(permute3(b.freq_3, {1, 0, 2}), 384, rows, cols);
         progress(at(18), "Crosstransformer finished");
     }

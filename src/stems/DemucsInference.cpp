@@ -171,12 +171,15 @@ Eigen::Tensor<float, 3> demucs_inference_mt(demucs_model const& model, Eigen::Ma
         deviation = 1.0;
     float const mean_f = static_cast<float>(mean);
     float const dev_f = static_cast<float>(deviation);
-    Eigen::MatrixXf const work = (audio.topRows(2).array() - mean_f) / dev_f;
-
-    Eigen::MatrixXf padded(2, n + 2 * kPad);
-    center_zero_pad(padded, work, 2 * kPad);
-    run.shifted_length = static_cast<int>(n) + kPad - kShift;
-    run.shifted = padded.middleCols(kShift, run.shifted_length);
+    {
+        // The normalised and the padded signal are only steps to the shifted
+        // one: gone before the segments' buffers are made.
+        Eigen::MatrixXf const work = (audio.topRows(2).array() - mean_f) / dev_f;
+        Eigen::MatrixXf padded(2, n + 2 * kPad);
+        center_zero_pad(padded, work, 2 * kPad);
+        run.shifted_length = static_cast<int>(n) + kPad - kShift;
+        run.shifted = padded.middleCols(kShift, run.shifted_length);
+    }
 
     run.blend_weights.resize(kSegment);
     for (int i = 0; i < kPeak; ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
 #include "stems/kernels/Gelu.h"
@@ -12,8 +13,44 @@
 
 namespace demucscpp {
 
-Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
-                                        Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps) {
+namespace {
+
+// The norm's loops as their own functions, built twice on x86: for processors
+// with FMA (std::fma an instruction, the loops in vector registers) and for
+// the rest (std::fma libm's call). Both give the same values.
+#if defined(__x86_64__)
+#define DEMUCSCPP_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define DEMUCSCPP_FMA_CLONES
+#endif
+
+// acc[stride i] += col[i] for the n rows of one channel at one step.
+DEMUCSCPP_FMA_CLONES void add_values(double* acc, long stride, float const* col, int n) {
+    for (int i = 0; i < n; ++i)
+        acc[stride * i] += static_cast<double>(col[i]);
+}
+
+// acc[stride i] += (col[i] - mean[stride i])^2, fused.
+DEMUCSCPP_FMA_CLONES void add_squares(double* acc, double const* mean, long stride, float const* col, int n) {
+    for (int i = 0; i < n; ++i) {
+        double const d = static_cast<double>(col[i]) - mean[stride * i];
+        acc[stride * i] = std::fma(d, d, acc[stride * i]);
+    }
+}
+
+// dst[i] = w (src[i] - mean[stride i]) inv[stride i] + b, fused; dst may be src.
+DEMUCSCPP_FMA_CLONES void normalise_values(float* dst, float const* src, float const* mean, float const* inv,
+                                           long stride, float w, float b, int n) {
+    for (int i = 0; i < n; ++i) {
+        long const s = stride * i;
+        dst[i] = std::fma(w, (src[i] - mean[s]) * inv[s], b);
+    }
+}
+
+// The norm of x into out, which may be x's own data: every value is read
+// for the statistics before the last pass writes it.
+void group_norm_into(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+                     Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps, float* out) {
     prof::Scope scope(prof::Kind::norm);
     int const n_rows = static_cast<int>(x.dimension(0));
     int const channels = static_cast<int>(x.dimension(1));
@@ -37,16 +74,15 @@ Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen:
     std::vector<std::vector<double>> part(static_cast<std::size_t>(pieces),
                                           std::vector<double>(static_cast<std::size_t>(stats), 0.0));
 
+    // One pass over every value, add(acc of the value's group, its channel's rows, the group).
     auto pass = [&](auto&& add) {
         pool.run(pieces, [&](int p0, int p1) {
             for (int p = p0; p < p1; ++p) {
                 double* acc = part[static_cast<std::size_t>(p)].data();
                 for (int t = piece_begin(p), t1 = piece_begin(p + 1); t < t1; ++t)
                     for (int c = 0; c < channels; ++c) {
-                        float const* col = in + step * t + column * c;
                         long const g = c / per_group;
-                        for (int n = 0; n < n_rows; ++n)
-                            add(acc[g + static_cast<long>(g_count) * n], col[n], g + static_cast<long>(g_count) * n);
+                        add(acc + g, in + step * t + column * c, g);
                     }
             }
         });
@@ -61,14 +97,11 @@ Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen:
         return total;
     };
 
-    pass([](double& acc, float v, long) { acc += static_cast<double>(v); });
+    pass([&](double* acc, float const* col, long) { add_values(acc, g_count, col, n_rows); });
     std::vector<double> mean = gather();
     for (double& v : mean)
         v /= m;
-    pass([&mean](double& acc, float v, long s) {
-        double const d = static_cast<double>(v) - mean[static_cast<std::size_t>(s)];
-        acc = std::fma(d, d, acc);
-    });
+    pass([&](double* acc, float const* col, long g) { add_squares(acc, mean.data() + g, g_count, col, n_rows); });
     std::vector<double> const ssd = gather();
 
     std::vector<float> mean_f(static_cast<std::size_t>(stats));
@@ -79,26 +112,31 @@ Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen:
         inv[static_cast<std::size_t>(s)] = 1.0f / std::sqrt(var + eps);
     }
 
-    Eigen::Tensor<float, 3> y(x.dimensions());
-    float* out = y.data();
     pool.run(steps, [&](int t0, int t1) {
         for (int t = t0; t < t1; ++t)
             for (int c = 0; c < channels; ++c) {
                 float const* src = in + step * t + column * c;
                 float* dst = out + step * t + column * c;
                 long const g = c / per_group;
-                float const w = weight(c), b = bias(c);
-                for (int n = 0; n < n_rows; ++n) {
-                    long const s = g + static_cast<long>(g_count) * n;
-                    dst[n] = std::fma(w, (src[n] - mean_f[static_cast<std::size_t>(s)]) *
-                                             inv[static_cast<std::size_t>(s)],
-                                      b);
-                }
+                normalise_values(dst, src, mean_f.data() + g, inv.data() + g, g_count, weight(c), bias(c), n_rows);
                 if (fuse_gelu)
                     gelu_inplace(dst, n_rows);
             }
     });
+}
+
+}  // namespace
+
+Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+                                        Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps) {
+    Eigen::Tensor<float, 3> y(x.dimensions());
+    group_norm_into(x, weight, bias, groups, fuse_gelu, eps, y.data());
     return y;
+}
+
+void group_norm_inplace(Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 1> const& weight,
+                        Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps) {
+    group_norm_into(x, weight, bias, groups, fuse_gelu, eps, x.data());
 }
 
 Eigen::Tensor<float, 3> group_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
@@ -152,38 +190,36 @@ Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tens
     float const* in = x.data();
 
     std::vector<double> mean(static_cast<std::size_t>(positions), 0.0);
-    for (int c = 0; c < channels; ++c) {
-        float const* col = in + positions * c;
-        for (long i = 0; i < positions; ++i)
-            mean[static_cast<std::size_t>(i)] += static_cast<double>(col[i]);
-    }
-    for (double& v : mean)
-        v /= channels;
     std::vector<double> ssd(static_cast<std::size_t>(positions), 0.0);
-    for (int c = 0; c < channels; ++c) {
-        float const* col = in + positions * c;
-        for (long i = 0; i < positions; ++i) {
-            double const d = static_cast<double>(col[i]) - mean[static_cast<std::size_t>(i)];
-            ssd[static_cast<std::size_t>(i)] = std::fma(d, d, ssd[static_cast<std::size_t>(i)]);
-        }
-    }
     std::vector<float> mean_f(static_cast<std::size_t>(positions));
     std::vector<float> inv(static_cast<std::size_t>(positions));
-    for (long i = 0; i < positions; ++i) {
-        mean_f[static_cast<std::size_t>(i)] = static_cast<float>(mean[static_cast<std::size_t>(i)]);
-        inv[static_cast<std::size_t>(i)] =
-            1.0f / std::sqrt(static_cast<float>(ssd[static_cast<std::size_t>(i)] / (channels - 1)) + eps);
-    }
-
     Eigen::Tensor<float, 3> y(x.dimensions());
     float* out = y.data();
-    for (int c = 0; c < channels; ++c) {
-        float const w = weight(c), b = bias(c);
-        float const* src = in + positions * c;
-        float* dst = out + positions * c;
-        for (long i = 0; i < positions; ++i)
-            dst[i] = std::fma(w, (src[i] - mean_f[static_cast<std::size_t>(i)]) * inv[static_cast<std::size_t>(i)], b);
-    }
+    // Every position's statistics are its own: blocks of positions run on the
+    // pool, each channel's run of a block at a time.
+    constexpr long kBlock = 256;
+    ThreadPool::get().run(static_cast<int>((positions + kBlock - 1) / kBlock), [&](int b0, int b1) {
+        for (int blk = b0; blk < b1; ++blk) {
+            long const p0 = blk * kBlock;
+            int const n = static_cast<int>(std::min(kBlock, positions - p0));
+            double* mb = mean.data() + p0;
+            double* sb = ssd.data() + p0;
+            for (int c = 0; c < channels; ++c)
+                add_values(mb, 1, in + positions * c + p0, n);
+            for (int i = 0; i < n; ++i)
+                mb[i] /= channels;
+            for (int c = 0; c < channels; ++c)
+                add_squares(sb, mb, 1, in + positions * c + p0, n);
+            for (int i = 0; i < n; ++i) {
+                mean_f[static_cast<std::size_t>(p0 + i)] = static_cast<float>(mb[i]);
+                float const var = static_cast<float>(sb[i] / (channels - 1));
+                inv[static_cast<std::size_t>(p0 + i)] = 1.0f / std::sqrt(var + eps);
+            }
+            for (int c = 0; c < channels; ++c)
+                normalise_values(out + positions * c + p0, in + positions * c + p0, mean_f.data() + p0,
+                                 inv.data() + p0, 1, weight(c), bias(c), n);
+        }
+    });
     return y;
 }
 
@@ -200,6 +236,31 @@ Eigen::Tensor<float, 3> layer_scale(Eigen::Tensor<float, 3> const& x, Eigen::Ten
                 out[at + n] = in[at + n] * s;
         }
     return y;
+}
+
+void add_scaled_glu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& scale,
+                    Eigen::Tensor<float, 3>& res) {
+    long const rows = x.dimension(0), half = x.dimension(1) / 2, steps = x.dimension(2);
+    if (x.dimension(1) != 2 * half || res.dimension(0) != rows || res.dimension(1) != half ||
+        res.dimension(2) != steps)
+        throw std::invalid_argument("add_scaled_glu: shapes");
+    long const inner = rows * half;
+    float const* in = x.data();
+    float* out = res.data();
+    ThreadPool::get().run(static_cast<int>(steps), [&](int t0, int t1) {
+        for (long t = t0; t < t1; ++t) {
+            float const* a = in + t * 2 * inner;
+            float const* b = a + inner;
+            float* dst = out + t * inner;
+            for (long c = 0; c < half; ++c) {
+                float const s = scale(c);
+                for (long n = 0; n < rows; ++n) {
+                    long const j = rows * c + n;
+                    dst[j] = (a[j] / (std::exp(-b[j]) + 1.0f)) * s + dst[j];
+                }
+            }
+        }
+    });
 }
 
 float calculate_variance(Eigen::Tensor<float, 3> const& x, float mean) {

@@ -37,6 +37,15 @@ Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tens
 // Every channel times its scale.
 Eigen::Tensor<float, 3> layer_scale(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& scale);
 
+// group_norm_core written over x itself.
+void group_norm_inplace(Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 1> const& weight,
+                        Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps);
+
+// res += layer_scale(glu(x, 1), scale) in one pass, with the same roundings;
+// x is (R, 2C, T) and res (R, C, T), else std::invalid_argument.
+void add_scaled_glu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& scale,
+                    Eigen::Tensor<float, 3>& res);
+
 // The sum of (x - mean)^2 in single precision over (count - 1).
 float calculate_variance(Eigen::Tensor<float, 3> const& x, float mean);
 

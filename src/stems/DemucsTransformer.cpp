@@ -7,8 +7,10 @@
 #include "stems/DemucsNorms.h"
 #include "stems/kernels/Gelu.h"
 #include "stems/kernels/Gemm.h"
+#include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/Permute.h"
 #include "stems/kernels/Profiler.h"
+#include "stems/kernels/Softmax.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace demucscpp {
@@ -61,20 +63,6 @@ void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const
     }
 }
 
-// Softmax down one column of scores: over the keys.
-void softmax_column(float* s, long n) {
-    float m = s[0];
-    for (long j = 1; j < n; ++j)
-        m = std::max(m, s[j]);
-    float sum = 0.0f;
-    for (long j = 0; j < n; ++j) {
-        s[j] = std::exp(s[j] - m);
-        sum += s[j];
-    }
-    for (long j = 0; j < n; ++j)
-        s[j] = s[j] / sum;
-}
-
 }  // namespace
 
 void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3> const& k_in,
@@ -111,20 +99,25 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
     Matrix a(lq, c);
     {
         prof::Scope scope(prof::Kind::attention);
-        pool.run(num_heads, [&](int h0, int h1) {
-            for (int h = h0; h < h1; ++h) {
-                float const scale = 1.0f / std::sqrt(static_cast<float>(d));
-                Matrix s;
-                for (long r0 = 0; r0 < lq; r0 += kQueryBlock) {
-                    long const nb = std::min<long>(kQueryBlock, lq - r0);
-                    if (s.cols() != nb)
-                        s.resize(lk, nb);
-                    s.noalias() = k.middleCols(h * d, d) * q.block(r0, h * d, nb, d).transpose();
-                    s *= scale;
-                    for (long i = 0; i < nb; ++i)
-                        softmax_column(s.col(i).data(), lk);
-                    a.block(r0, h * d, nb, d).noalias() = s.transpose() * v.middleCols(h * d, d);
-                }
+        // Pieces of (head, block of queries), so that the pool's threads share the heads evenly.
+        long const blocks = (lq + kQueryBlock - 1) / kQueryBlock;
+        float const scale = 1.0f / std::sqrt(static_cast<float>(d));
+        pool.run(static_cast<int>(num_heads * blocks), [&](int i0, int i1) {
+            Matrix s;
+            for (int item = i0; item < i1; ++item) {
+                long const h = item / blocks;
+                long const r0 = (item % blocks) * kQueryBlock;
+                long const nb = std::min<long>(kQueryBlock, lq - r0);
+                if (s.cols() != nb)
+                    s.resize(lk, nb);
+                // s = k_h q_h^T over the block's queries, then a_h = s^T v_h: both on the
+                // kernels' product, the transposes as swapped strides.
+                detail::product_strided(k.data() + lk * h * d, 1, lk, q.data() + r0 + lq * h * d, lq, 1, s.data(), lk,
+                                        lk, d, nb);
+                for (long i = 0; i < nb; ++i)
+                    softmax_inplace(s.col(i).data(), lk, scale);
+                detail::product_strided(s.data(), lk, 1, v.data() + lk * h * d, 1, lk, a.data() + r0 + lq * h * d,
+                                        lq, nb, lk, d);
             }
         });
     }

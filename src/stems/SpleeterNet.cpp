@@ -1,7 +1,6 @@
 #include "stems/SpleeterNet.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -9,24 +8,19 @@
 #include <mutex>
 #include <thread>
 
-#include <Eigen/Core>
-
 #include "platform/ThreadPolicy.h"
+#include "stems/kernels/MatrixProduct.h"
+#include "stems/kernels/ShapeCheck.h"
 
 namespace orvl::spleeter {
 
 namespace {
 
-using RowMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using ConstMap = Eigen::Map<RowMatrix const>;
-// Some columns of a row-major matrix.
-using ConstColumns = Eigen::Map<RowMatrix const, 0, Eigen::OuterStride<>>;
-using Columns = Eigen::Map<RowMatrix, 0, Eigen::OuterStride<>>;
-
-// rows x (columns first..end) of out = a (rows x inner) x those columns of b (inner x width).
+// rows x (columns first..end) of out = a (rows x inner) x those columns of b
+// (inner x width), all row-major: read column-major, the same memory is the
+// transposed product, out^T = b^T a^T, which the kernels' product forms.
 void product(float const* a, int rows, int inner, float const* b, int width, int first, int end, float* out) {
-    Columns(out + first, rows, end - first, Eigen::OuterStride<>(width)).noalias() =
-        ConstMap(a, rows, inner) * ConstColumns(b + first, inner, end - first, Eigen::OuterStride<>(width));
+    demucscpp::detail::product(b + first, width, a, inner, out + first, width, end - first, inner, rows);
 }
 
 // Runs work(begin, end) over count items: on the calling thread when fewer
@@ -88,7 +82,7 @@ int productPieces(int blocks, int columns) {
 }
 
 void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads) {
-    assert(in.channels == layer.cin && stride >= 1 && dilation >= 1);
+    demucscpp::check_shape(in.channels == layer.cin && stride >= 1 && dilation >= 1, "spleeter conv2d: shape");
     int const s = stride, r = dilation;
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
     out.reset((in.height + s - 1) / s, (in.width + s - 1) / s, cout);
@@ -139,7 +133,7 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
 }
 
 void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads) {
-    assert(in.channels == layer.cin);
+    demucscpp::check_shape(in.channels == layer.cin, "spleeter conv2d_tr: input channels");
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
     int const h = in.height, w = in.width;
     out.reset(2 * h, 2 * w, cout);
@@ -213,7 +207,7 @@ float normalized(Norm const& n, int c, float v) {
 
 // The next encoder input: ELU of the normalised raw output (kept for the skip).
 void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x, int threads) {
-    assert(n.scale.size() == static_cast<std::size_t>(raw.channels));
+    demucscpp::check_shape(n.scale.size() == static_cast<std::size_t>(raw.channels), "spleeter norm: channels");
     x.reset(raw.height, raw.width, raw.channels);
     int const c = raw.channels;
     perPixel(raw, threads, [&](int first, int end) {
@@ -225,7 +219,7 @@ void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x, int threads)
 
 // A decoder output: normalisation of its ELU, in place.
 void decoderActivation(Tensor& t, Norm const& n, int threads) {
-    assert(n.scale.size() == static_cast<std::size_t>(t.channels));
+    demucscpp::check_shape(n.scale.size() == static_cast<std::size_t>(t.channels), "spleeter norm: channels");
     int const c = t.channels;
     perPixel(t, threads, [&](int first, int end) {
         for (std::size_t i = static_cast<std::size_t>(first) * c; i < static_cast<std::size_t>(end) * c; i += c)
@@ -236,7 +230,7 @@ void decoderActivation(Tensor& t, Norm const& n, int threads) {
 
 // The next decoder input: the skip's channels first, then t's, pixel by pixel.
 void concat(Tensor const& skip, Tensor const& t, Tensor& out, int threads) {
-    assert(skip.height == t.height && skip.width == t.width);
+    demucscpp::check_shape(skip.height == t.height && skip.width == t.width, "spleeter concat: sizes");
     out.reset(skip.height, skip.width, skip.channels + t.channels);
     std::size_t const a = static_cast<std::size_t>(skip.channels), b = static_cast<std::size_t>(t.channels);
     perPixel(skip, threads, [&](int first, int end) {
@@ -250,7 +244,7 @@ void concat(Tensor const& skip, Tensor const& t, Tensor& out, int threads) {
 }  // namespace
 
 void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
-    assert(in.channels == 2 && in.height % 64 == 0 && in.width % 64 == 0);
+    demucscpp::check_shape(in.channels == 2 && in.height % 64 == 0 && in.width % 64 == 0, "spleeter u-net: input shape");
     // Raw encoder outputs, kept for the skip connections.
     std::array<Tensor, kLayers> skips;
     Tensor x;
@@ -271,7 +265,8 @@ void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
     }
     Tensor m;
     conv2d(t, net.final, 1, 2, m, threads);
-    assert(m.height == in.height && m.width == in.width && m.channels == in.channels);
+    demucscpp::check_shape(m.height == in.height && m.width == in.width && m.channels == in.channels,
+                           "spleeter u-net: mask shape");
     out.reset(in.height, in.width, in.channels);
     perPixel(in, threads, [&](int first, int end) {
         for (std::size_t i = static_cast<std::size_t>(first) * 2; i < static_cast<std::size_t>(end) * 2; ++i)

@@ -1,13 +1,18 @@
 #include "stems/kernels/Conv1d.h"
 
-#include <cassert>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "stems/kernels/AllocationFault.h"
 #include "stems/kernels/Conv2dBlocked.h"
 #include "stems/kernels/Conv2dTransposed.h"
+#include "stems/kernels/Gelu.h"
+#include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/Permute.h"
+#include "stems/kernels/Profiler.h"
+#include "stems/kernels/ShapeCheck.h"
+#include "stems/kernels/ThreadPool.h"
 
 namespace demucscpp {
 
@@ -18,7 +23,8 @@ using Conv2d = Eigen::Tensor<float, 3> (*)(Eigen::Tensor<float, 3> const&, Eigen
 
 Eigen::Tensor<float, 3> along_height(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
                                      Eigen::Tensor<float, 1> const& b, Conv2d conv) {
-    assert(w.dimension(0) <= INT_MAX && w.dimension(1) <= INT_MAX && w.dimension(2) <= INT_MAX);
+    check_shape(w.dimension(0) <= INT_MAX && w.dimension(1) <= INT_MAX && w.dimension(2) <= INT_MAX,
+                "conv1d: weight size");
     // The weight with a trailing kernel width of 1: the same values in the same order.
     detail::allocation_point();
     Eigen::Tensor<float, 4> w4(w.dimension(0), w.dimension(1), w.dimension(2), 1);
@@ -28,18 +34,76 @@ Eigen::Tensor<float, 3> along_height(Eigen::Tensor<float, 3> const& x, Eigen::Te
     return permute3(y, {2, 0, 1});
 }
 
+// A one-tap convolution needs no gather and no permutation: at each step t
+// the rows' channels form a (A x I) matrix of x as it lies, and the result's
+// (A x O) block at t is that matrix times the weight's transpose. The sums
+// are the 2-D kernel's (the same product over the same channel order), so
+// the result is too; only the two copies of the permutations are gone.
+Eigen::Tensor<float, 3> pointwise(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
+                                  Eigen::Tensor<float, 1> const& b, bool fuse_gelu) {
+    prof::Scope scope(prof::Kind::conv);
+    long const rows = x.dimension(0), in = x.dimension(1), steps = x.dimension(2), out = w.dimension(0);
+    check_shape(w.dimension(1) == in && w.dimension(2) == 1, "conv1d: weight shape");
+    check_shape(b.dimension(0) >= out, "conv1d: bias size");
+    check_shape(steps <= INT_MAX, "conv1d: input size");
+    detail::allocation_point();
+    Eigen::Tensor<float, 3> y(rows, out, steps);
+    if (y.size() == 0)
+        return y;
+    float const* xs = x.data();
+    float const* ws = w.data();
+    float* ys = y.data();
+    auto epilogue = [&](float* block, long count) {
+        // count positions of out channels each, channel fastest within a position's run of rows.
+        for (long j = 0; j < count; ++j)
+            for (long o = 0; o < out; ++o)
+                for (long n = 0; n < rows; ++n)
+                    block[n + rows * (o + out * j)] += b(o);
+        if (fuse_gelu)
+            gelu_inplace(block, rows * out * count);
+    };
+    ThreadPool& pool = ThreadPool::get();
+    if (rows == 1) {
+        // One row: the whole sequence is one product, its columns cut into pieces.
+        long const piece = 256;
+        int const pieces = static_cast<int>((steps + piece - 1) / piece);
+        pool.run(pieces, [&](int p0, int p1) {
+            for (int p = p0; p < p1; ++p) {
+                long const t0 = p * piece, n = std::min(piece, steps - t0);
+                detail::product(ws, out, xs + in * t0, in, ys + out * t0, out, out, in, n);
+                epilogue(ys + out * t0, n);
+            }
+        });
+        return y;
+    }
+    pool.run(static_cast<int>(steps), [&](int t0, int t1) {
+        for (long t = t0; t < t1; ++t) {
+            float* yt = ys + rows * out * t;
+            detail::product_strided(xs + rows * in * t, 1, rows, ws, out, 1, yt, rows, rows, in, out);
+            epilogue(yt, 1);
+        }
+    });
+    return y;
+}
+
 }  // namespace
 
 template <int I, int O, int K, int S, int P, int D>
 Eigen::Tensor<float, 3> conv1d(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
                                Eigen::Tensor<float, 1> const& b) {
-    return along_height(x, w, b, &conv2d_blocked<I, O, K, 1, S, 1, P, 0, D, 1, false>);
+    if constexpr (K == 1 && S == 1 && P == 0)
+        return pointwise(x, w, b, false);
+    else
+        return along_height(x, w, b, &conv2d_blocked<I, O, K, 1, S, 1, P, 0, D, 1, false>);
 }
 
 template <int I, int O, int K, int S, int P, int D>
 Eigen::Tensor<float, 3> conv1d_fused_gelu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
                                           Eigen::Tensor<float, 1> const& b) {
-    return along_height(x, w, b, &conv2d_blocked<I, O, K, 1, S, 1, P, 0, D, 1, true>);
+    if constexpr (K == 1 && S == 1 && P == 0)
+        return pointwise(x, w, b, true);
+    else
+        return along_height(x, w, b, &conv2d_blocked<I, O, K, 1, S, 1, P, 0, D, 1, true>);
 }
 
 template <int I, int O, int K, int S, int P, int D>

@@ -8,7 +8,9 @@
 // Weights: (O, I, K) for conv1d and conv1d_fused_gelu, (I, O, K) for the
 // transposed forms. L' is conv2d_blocked's height (the dilation-2 layers give
 // L + 2) or (L - 1) S + K for the transposed forms. All arithmetic, threading
-// and timing are the 2-D kernel's and the two permutations'.
+// and timing are the 2-D kernel's and the two permutations', but for one-tap
+// convolutions (K 1, S 1, P 0): those multiply the operand as it lies, step
+// by step, with the same sums and no permutation.
 //
 // One instance per layer shape of the network, defined and instantiated inside the library.
 

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cassert>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "stems/kernels/Gelu.h"
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/Profiler.h"
+#include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace demucscpp {
@@ -30,10 +30,11 @@ Eigen::Tensor<float, 3> conv2d_blocked_run(ConvShape const& s, Eigen::Tensor<flo
                                            Eigen::Tensor<float, 4> const& w, Eigen::Tensor<float, 1> const& b) {
     prof::Scope scope(prof::Kind::conv);
     // The loaded weights fix every shape; a mismatch here is a programming error.
-    assert(x.dimension(0) == s.in);
-    assert(w.dimension(0) == s.out && w.dimension(1) == s.in && w.dimension(2) == s.kh && w.dimension(3) == s.kw);
-    assert(b.dimension(0) >= s.out);
-    assert(x.dimension(1) <= INT_MAX && x.dimension(2) <= INT_MAX);
+    check_shape(x.dimension(0) == s.in, "conv2d: input channels");
+    check_shape(w.dimension(0) == s.out && w.dimension(1) == s.in && w.dimension(2) == s.kh && w.dimension(3) == s.kw,
+                "conv2d: weight shape");
+    check_shape(b.dimension(0) >= s.out, "conv2d: bias size");
+    check_shape(x.dimension(1) <= INT_MAX && x.dimension(2) <= INT_MAX, "conv2d: input size");
 
     int const h = static_cast<int>(x.dimension(1));
     int const wd = static_cast<int>(x.dimension(2));
@@ -54,7 +55,7 @@ Eigen::Tensor<float, 3> conv2d_blocked_run(ConvShape const& s, Eigen::Tensor<flo
     std::vector<float> const bias(b.data(), b.data() + O);
 
     long const positions = static_cast<long>(h_out) * w_out;
-    assert(positions <= INT_MAX);
+    check_shape(positions <= INT_MAX, "conv2d: output size");
     int const P = static_cast<int>(positions);
     allocation_point();
     Eigen::Tensor<float, 3> y(O, h_out, w_out);

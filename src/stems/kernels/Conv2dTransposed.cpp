@@ -1,7 +1,6 @@
 #include "stems/kernels/Conv2dTransposed.h"
 
 #include <algorithm>
-#include <cassert>
 #include <climits>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "stems/kernels/Gelu.h"
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/Profiler.h"
+#include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace demucscpp {
@@ -49,10 +49,11 @@ Eigen::Tensor<float, 3> conv2d_tr_run(TrShape const& s, Eigen::Tensor<float, 3> 
                                       Eigen::Tensor<float, 4> const& w, Eigen::Tensor<float, 1> const& b) {
     prof::Scope scope(prof::Kind::conv_tr);
     // The loaded weights fix every shape; a mismatch here is a programming error.
-    assert(x.dimension(0) == s.in);
-    assert(w.dimension(0) == s.in && w.dimension(1) == s.out && w.dimension(2) == s.kh && w.dimension(3) == 1);
-    assert(b.dimension(0) >= s.out);
-    assert(x.dimension(1) <= INT_MAX && x.dimension(2) <= INT_MAX);
+    check_shape(x.dimension(0) == s.in, "conv2d_tr: input channels");
+    check_shape(w.dimension(0) == s.in && w.dimension(1) == s.out && w.dimension(2) == s.kh && w.dimension(3) == 1,
+                "conv2d_tr: weight shape");
+    check_shape(b.dimension(0) >= s.out, "conv2d_tr: bias size");
+    check_shape(x.dimension(1) <= INT_MAX && x.dimension(2) <= INT_MAX, "conv2d_tr: input size");
 
     int const h = static_cast<int>(x.dimension(1));
     int const wd = static_cast<int>(x.dimension(2));

@@ -28,6 +28,12 @@ inline float erf_approx(float v) {
 
 }  // namespace
 
+// Built twice on x86: in 8-lane AVX registers for the processors that have
+// them, in SSE ones for the rest; the same operations in the same order, so
+// the same values.
+#if defined(__x86_64__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 void gelu_inplace(float* data, long count) {
     // 0.70710677 is 1/sqrt(2) rounded to single precision.
     for (long i = 0; i < count; ++i) {

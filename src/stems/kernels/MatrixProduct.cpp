@@ -1,6 +1,19 @@
 #include "stems/kernels/MatrixProduct.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
 #include <Eigen/Core>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define DEMUCSCPP_PRODUCT_AVX2 1
+#elif defined(__aarch64__)
+#include <arm_neon.h>
+#define DEMUCSCPP_PRODUCT_NEON 1
+#endif
 
 // All parallelism of the kernels is the pool's: Eigen runs single-threaded.
 #ifdef EIGEN_HAS_OPENMP
@@ -9,11 +22,279 @@
 
 namespace demucscpp::detail {
 
-void product(float const* a, long lda, float const* b, long ldb, float* c, long ldc, long m, long k, long n) {
-    using In = Eigen::Map<Eigen::MatrixXf const, 0, Eigen::OuterStride<>>;
+namespace {
+
+// Eigen's own product, for machines without a kernel of ours.
+void eigen_product(float const* a, long a_rs, long a_cs, float const* b, long b_rs, long b_cs, float* c, long ldc,
+                   long m, long k, long n) {
+    using Strides = Eigen::Stride<Eigen::Dynamic, Eigen::Dynamic>;
+    using In = Eigen::Map<Eigen::MatrixXf const, 0, Strides>;
     using Out = Eigen::Map<Eigen::MatrixXf, 0, Eigen::OuterStride<>>;
     Out(c, m, n, Eigen::OuterStride<>(ldc)).noalias() =
-        In(a, m, k, Eigen::OuterStride<>(lda)) * In(b, k, n, Eigen::OuterStride<>(ldb));
+        In(a, m, k, Strides(a_cs, a_rs)) * In(b, k, n, Strides(b_cs, b_rs));
+}
+
+#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+
+// A tile of c is MR rows by NR columns: 12 (AVX2) or 24 (NEON) accumulators
+// with room left for the operands. The operands are packed once per block so
+// that the tile's inner loop reads both from contiguous memory:
+// a's block is KC x MC in panels of MR rows, b's KC x NC in panels of NR
+// columns, each panel k-major. MC x KC floats stay in the second-level cache,
+// one b panel in the first.
+constexpr long MR = 16;
+constexpr long NR = 6;
+constexpr long KC = 256;
+constexpr long MC = 144;
+constexpr long NC = 2040;
+
+// tile (MR x NR, column stride ldt) = or += the panels' product over kc steps.
+using TileKernel = void (*)(long kc, float const* ap, float const* bp, float* tile, long ldt, bool accumulate);
+
+#if defined(DEMUCSCPP_PRODUCT_AVX2)
+
+__attribute__((target("avx2,fma"))) void tile_avx2(long kc, float const* ap, float const* bp, float* t, long ldt,
+                                                    bool accumulate) {
+    __m256 c00 = _mm256_setzero_ps(), c01 = _mm256_setzero_ps();
+    __m256 c10 = _mm256_setzero_ps(), c11 = _mm256_setzero_ps();
+    __m256 c20 = _mm256_setzero_ps(), c21 = _mm256_setzero_ps();
+    __m256 c30 = _mm256_setzero_ps(), c31 = _mm256_setzero_ps();
+    __m256 c40 = _mm256_setzero_ps(), c41 = _mm256_setzero_ps();
+    __m256 c50 = _mm256_setzero_ps(), c51 = _mm256_setzero_ps();
+    for (long p = 0; p < kc; ++p) {
+        __m256 const a0 = _mm256_load_ps(ap);
+        __m256 const a1 = _mm256_load_ps(ap + 8);
+        __m256 b = _mm256_broadcast_ss(bp);
+        c00 = _mm256_fmadd_ps(a0, b, c00);
+        c01 = _mm256_fmadd_ps(a1, b, c01);
+        b = _mm256_broadcast_ss(bp + 1);
+        c10 = _mm256_fmadd_ps(a0, b, c10);
+        c11 = _mm256_fmadd_ps(a1, b, c11);
+        b = _mm256_broadcast_ss(bp + 2);
+        c20 = _mm256_fmadd_ps(a0, b, c20);
+        c21 = _mm256_fmadd_ps(a1, b, c21);
+        b = _mm256_broadcast_ss(bp + 3);
+        c30 = _mm256_fmadd_ps(a0, b, c30);
+        c31 = _mm256_fmadd_ps(a1, b, c31);
+        b = _mm256_broadcast_ss(bp + 4);
+        c40 = _mm256_fmadd_ps(a0, b, c40);
+        c41 = _mm256_fmadd_ps(a1, b, c41);
+        b = _mm256_broadcast_ss(bp + 5);
+        c50 = _mm256_fmadd_ps(a0, b, c50);
+        c51 = _mm256_fmadd_ps(a1, b, c51);
+        ap += MR;
+        bp += NR;
+    }
+    __m256 const acc[NR][2] = {{c00, c01}, {c10, c11}, {c20, c21}, {c30, c31}, {c40, c41}, {c50, c51}};
+    for (long j = 0; j < NR; ++j) {
+        float* col = t + ldt * j;
+        __m256 lo = acc[j][0], hi = acc[j][1];
+        if (accumulate) {
+            lo = _mm256_add_ps(lo, _mm256_loadu_ps(col));
+            hi = _mm256_add_ps(hi, _mm256_loadu_ps(col + 8));
+        }
+        _mm256_storeu_ps(col, lo);
+        _mm256_storeu_ps(col + 8, hi);
+    }
+}
+
+#else
+
+void tile_neon(long kc, float const* ap, float const* bp, float* t, long ldt, bool accumulate) {
+    float32x4_t c[NR][4];
+    for (long j = 0; j < NR; ++j)
+        for (int r = 0; r < 4; ++r)
+            c[j][r] = vdupq_n_f32(0.f);
+    for (long p = 0; p < kc; ++p) {
+        float32x4_t const a0 = vld1q_f32(ap), a1 = vld1q_f32(ap + 4);
+        float32x4_t const a2 = vld1q_f32(ap + 8), a3 = vld1q_f32(ap + 12);
+        float32x4_t const b03 = vld1q_f32(bp);
+        float32x2_t const b45 = vld1_f32(bp + 4);
+#define DEMUCSCPP_NEON_COLUMN(J, B, L, LANE)        \
+    c[J][0] = L(c[J][0], a0, B, LANE);              \
+    c[J][1] = L(c[J][1], a1, B, LANE);              \
+    c[J][2] = L(c[J][2], a2, B, LANE);              \
+    c[J][3] = L(c[J][3], a3, B, LANE);
+        DEMUCSCPP_NEON_COLUMN(0, b03, vfmaq_laneq_f32, 0)
+        DEMUCSCPP_NEON_COLUMN(1, b03, vfmaq_laneq_f32, 1)
+        DEMUCSCPP_NEON_COLUMN(2, b03, vfmaq_laneq_f32, 2)
+        DEMUCSCPP_NEON_COLUMN(3, b03, vfmaq_laneq_f32, 3)
+        DEMUCSCPP_NEON_COLUMN(4, b45, vfmaq_lane_f32, 0)
+        DEMUCSCPP_NEON_COLUMN(5, b45, vfmaq_lane_f32, 1)
+#undef DEMUCSCPP_NEON_COLUMN
+        ap += MR;
+        bp += NR;
+    }
+    for (long j = 0; j < NR; ++j) {
+        float* col = t + ldt * j;
+        for (int r = 0; r < 4; ++r) {
+            float32x4_t v = c[j][r];
+            if (accumulate)
+                v = vaddq_f32(v, vld1q_f32(col + 4 * r));
+            vst1q_f32(col + 4 * r, v);
+        }
+    }
+}
+
+#endif
+
+// An operand: element (i, j) at data[i rs + j cs].
+struct Operand {
+    float const* data;
+    long rs, cs;
+};
+
+// Rows [i0, i0 + mc) and steps [p0, p0 + kc) of a into panels of MR rows, the
+// rows past m as zeros.
+void pack_a(Operand a, long m, long i0, long mc, long p0, long kc, float* dst) {
+    for (long i = 0; i < mc; i += MR) {
+        long const rows = std::min(MR, m - (i0 + i));
+        float const* base = a.data + a.rs * (i0 + i) + a.cs * p0;
+        if (a.cs == 1) {
+            // Rows of a lie contiguous: read each along the steps, write it across the panel.
+            for (long r = 0; r < rows; ++r) {
+                float const* src = base + a.rs * r;
+                for (long p = 0; p < kc; ++p)
+                    dst[MR * p + r] = src[p];
+            }
+            for (long p = 0; p < kc; ++p)
+                std::fill(dst + MR * p + rows, dst + MR * (p + 1), 0.f);
+            dst += MR * kc;
+            continue;
+        }
+        for (long p = 0; p < kc; ++p) {
+            float const* src = base + a.cs * p;
+            if (a.rs == 1) {
+                std::memcpy(dst, src, sizeof(float) * static_cast<std::size_t>(rows));
+            } else {
+                for (long r = 0; r < rows; ++r)
+                    dst[r] = src[a.rs * r];
+            }
+            std::fill(dst + rows, dst + MR, 0.f);
+            dst += MR;
+        }
+    }
+}
+
+// Columns [j0, j0 + nc) and steps [p0, p0 + kc) of b into panels of NR
+// columns, the columns past n as zeros.
+void pack_b(Operand b, long n, long j0, long nc, long p0, long kc, float* dst) {
+    for (long j = 0; j < nc; j += NR) {
+        long const cols = std::min(NR, n - (j0 + j));
+        float const* base = b.data + b.rs * p0 + b.cs * (j0 + j);
+        if (b.cs == 1 && cols == NR) {
+            // Rows of b: each step's NR values are contiguous.
+            for (long p = 0; p < kc; ++p) {
+                std::memcpy(dst, base + b.rs * p, sizeof(float) * NR);
+                dst += NR;
+            }
+            continue;
+        }
+        for (long p = 0; p < kc; ++p) {
+            float const* src = base + b.rs * p;
+            for (long q = 0; q < NR; ++q)
+                dst[q] = q < cols ? src[b.cs * q] : 0.f;
+            dst += NR;
+        }
+    }
+}
+
+// One thread's packing space, kept for the thread's life: the blocks are the
+// same size for every product.
+struct PackSpace {
+    float* a = nullptr;
+    float* b = nullptr;
+    std::unique_ptr<float[]> storage;
+};
+
+PackSpace& pack_space() {
+    thread_local PackSpace space;
+    if (!space.storage) {
+        // Room for both blocks and a 64-byte alignment of each.
+        long const floats = MC * KC + KC * NC + 32;
+        space.storage.reset(new float[static_cast<std::size_t>(floats)]);
+        auto align = [](float* p) {
+            auto const u = reinterpret_cast<std::uintptr_t>(p);
+            return reinterpret_cast<float*>((u + 63) & ~static_cast<std::uintptr_t>(63));
+        };
+        space.a = align(space.storage.get());
+        space.b = align(space.a + MC * KC);
+    }
+    return space;
+}
+
+void packed_product(TileKernel tile, Operand a, Operand b, float* c, long ldc, long m, long k, long n) {
+    PackSpace& space = pack_space();
+    alignas(64) float edge[MR * NR] = {};
+    for (long j0 = 0; j0 < n; j0 += NC) {
+        long const nc = std::min(NC, n - j0);
+        for (long p0 = 0; p0 < k; p0 += KC) {
+            long const kc = std::min(KC, k - p0);
+            bool const accumulate = p0 > 0;
+            pack_b(b, n, j0, nc, p0, kc, space.b);
+            for (long i0 = 0; i0 < m; i0 += MC) {
+                long const mc = std::min(MC, m - i0);
+                pack_a(a, m, i0, mc, p0, kc, space.a);
+                for (long j = 0; j < nc; j += NR) {
+                    long const cols = std::min(NR, nc - j);
+                    float const* bp = space.b + kc * j;
+                    for (long i = 0; i < mc; i += MR) {
+                        long const rows = std::min(MR, mc - i);
+                        float const* ap = space.a + kc * i;
+                        float* ct = c + (i0 + i) + ldc * (j0 + j);
+                        if (rows == MR && cols == NR) {
+                            tile(kc, ap, bp, ct, ldc, accumulate);
+                            continue;
+                        }
+                        // A partial tile: through a whole one, then its part.
+                        for (long q = 0; q < cols && accumulate; ++q)
+                            std::memcpy(edge + MR * q, ct + ldc * q, sizeof(float) * static_cast<std::size_t>(rows));
+                        tile(kc, ap, bp, edge, MR, accumulate);
+                        for (long q = 0; q < cols; ++q)
+                            std::memcpy(ct + ldc * q, edge + MR * q, sizeof(float) * static_cast<std::size_t>(rows));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TileKernel chosen_kernel() {
+#if defined(DEMUCSCPP_PRODUCT_AVX2)
+    static TileKernel const kernel = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? &tile_avx2 : nullptr;
+    }();
+    return kernel;
+#else
+    return &tile_neon;
+#endif
+}
+
+#endif
+
+}  // namespace
+
+void product_strided(float const* a, long a_rs, long a_cs, float const* b, long b_rs, long b_cs, float* c, long ldc,
+                     long m, long k, long n) {
+    if (m <= 0 || n <= 0)
+        return;
+    if (k <= 0) {
+        for (long j = 0; j < n; ++j)
+            std::fill(c + ldc * j, c + ldc * j + m, 0.f);
+        return;
+    }
+#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+    if (TileKernel const tile = chosen_kernel()) {
+        packed_product(tile, {a, a_rs, a_cs}, {b, b_rs, b_cs}, c, ldc, m, k, n);
+        return;
+    }
+#endif
+    eigen_product(a, a_rs, a_cs, b, b_rs, b_cs, c, ldc, m, k, n);
+}
+
+void product(float const* a, long lda, float const* b, long ldb, float* c, long ldc, long m, long k, long n) {
+    product_strided(a, 1, lda, b, 1, ldb, c, ldc, m, k, n);
 }
 
 }  // namespace demucscpp::detail

@@ -8,6 +8,7 @@
 
 #include "stems/kernels/AllocationFault.h"
 #include "stems/kernels/Profiler.h"
+#include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace demucscpp {
@@ -34,7 +35,8 @@ bool keeps_order(std::array<long, 3> const& out_dims, std::array<int, 3> const& 
 
 Eigen::Tensor<float, 3> permute3(Eigen::Tensor<float, 3> const& x, std::array<int, 3> const& order) {
     prof::Scope scope(prof::Kind::shuffle);
-    assert(std::is_permutation(order.begin(), order.end(), std::array<int, 3>{0, 1, 2}.begin()));
+    check_shape(std::is_permutation(order.begin(), order.end(), std::array<int, 3>{0, 1, 2}.begin()),
+                "permute3: not an order of three axes");
 
     std::array<long, 3> const d{x.dimension(0), x.dimension(1), x.dimension(2)};
     std::array<long, 3> const s{1, d[0], d[0] * d[1]};

@@ -12,6 +12,7 @@
 
 #include "PoolProbe.h"
 #include "TestData.h"
+#include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace demucscpp {
@@ -105,6 +106,47 @@ TEST(Gemm, SplitAndUnsplitAgreeWithinRounding) {
     parallel_gemm(a, b, split);
     EXPECT_TRUE(split.isApprox(unsplit, 1e-6f));
     EXPECT_EQ(check_product(a, b, split), "");
+}
+
+TEST(Gemm, ProductsAcrossEveryBlockEdgeMatchTheSum) {
+    // Sizes on both sides of the product's tiles (16 x 6) and blocks (144 rows,
+    // 256 steps, 2040 columns), with operands and result inside larger matrices.
+    struct Case {
+        long m, k, n;
+    };
+    Case const cases[] = {{1, 1, 1},     {16, 256, 6},  {17, 257, 7},  {15, 5, 5},
+                          {145, 513, 13}, {33, 3, 2041}, {160, 300, 12}, {7, 700, 1}};
+    test::Random r(24);
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m) + " x " + std::to_string(c.k) + " x " + std::to_string(c.n));
+        Eigen::MatrixXf const big_a = test::random_matrix(r, c.m + 3, c.k + 1);
+        Eigen::MatrixXf const big_b = test::random_matrix(r, c.k + 2, c.n);
+        Eigen::MatrixXf big_c = Eigen::MatrixXf::Constant(c.m + 5, c.n + 1, 9.f);
+        detail::product(big_a.data() + 1, big_a.rows(), big_b.data() + 2, big_b.rows(), big_c.data() + 2,
+                        big_c.rows(), c.m, c.k, c.n);
+        Eigen::MatrixXf const a = big_a.block(1, 0, c.m, c.k), b = big_b.block(2, 0, c.k, c.n);
+        EXPECT_EQ(check_product(a, b, big_c.block(2, 0, c.m, c.n)), "");
+        // Nothing outside the result is written.
+        Eigen::MatrixXf outside = big_c;
+        outside.block(2, 0, c.m, c.n).setConstant(9.f);
+        EXPECT_TRUE((outside.array() == 9.f).all());
+    }
+}
+
+TEST(Gemm, TransposedOperandsGiveTheProductOfTheirTransposes) {
+    // Every pairing of stored and transposed operands, on sizes past one tile and one block of steps.
+    test::Random r(25);
+    long const m = 37, k = 270, n = 20;
+    Eigen::MatrixXf const a = test::random_matrix(r, m, k), b = test::random_matrix(r, k, n);
+    Eigen::MatrixXf const at = a.transpose(), bt = b.transpose();
+    for (int pairing = 0; pairing < 4; ++pairing) {
+        SCOPED_TRACE(pairing);
+        bool const ta = pairing & 1, tb = pairing & 2;
+        Eigen::MatrixXf c(m, n);
+        detail::product_strided(ta ? at.data() : a.data(), ta ? k : 1, ta ? 1 : m, tb ? bt.data() : b.data(),
+                                tb ? n : 1, tb ? 1 : k, c.data(), m, m, k, n);
+        EXPECT_EQ(check_product(a, b, c), "");
+    }
 }
 
 }  // namespace
