@@ -1,6 +1,7 @@
 #include "engine/PadFilter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -133,6 +134,10 @@ ORVL_FILTER_INLINE T onePole(T& s, T in, T gg) {
     return y;
 }
 
+ORVL_FILTER_INLINE bool sameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
 }  // namespace
 
 char const* filterTypeName(std::uint32_t type) {
@@ -141,6 +146,11 @@ char const* filterTypeName(std::uint32_t type) {
 
 void PadFilter::set(std::uint32_t filterType, float cutoffHz, float res, float sampleRate) noexcept {
     float const r = std::clamp(res, 0.0f, 1.0f);
+    // Every coefficient follows from these four alone: the same bits again
+    // (a held envelope) would work out the same tan and pow again.
+    if (filterType != 0 && filterType == type && sameBits(cutoffHz, cutoff) && sameBits(r, resonance) &&
+        sameBits(sampleRate, rate))
+        return;
     // The voice calls this every 32 frames with a moving cutoff; the damping
     // and boost depend on type and resonance only, so their pow is kept.
     bool const shapeChanged = filterType != type || r != resonance;

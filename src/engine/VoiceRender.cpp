@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "engine/Float4.h"
 #include "engine/Voice.h"
 #include "engine/WarpStretch.h"
 
@@ -174,11 +176,55 @@ int Voice::readRunAs(VoiceRun& run, int n) noexcept {
     double const lower = loopMode ? loopPoint : start;
     double const fadeFrom = end - xfade;
     double const loopSpan = end - loopPoint;
+    // Frames at positions 0 <= at < readable have both their frames in the data.
+    std::uint64_t const pairs = channels > 0 && size > right + channels ? (size - 1 - right) / channels : 0;
+    double const readable = static_cast<double>(pairs);
     double at = pos;
     double by = step;
     bool ahead = forward;
     bool blend = ahead && !(xfade <= 0.0);
+    // The stretch a run of frames may cover without a boundary, a frame
+    // outside the data or the crossfade: below `until` going forward, from
+    // `from` on going back (NaN anywhere leaves it empty). Inside it a frame
+    // reads without checks and moves with one compare.
+    double until = 0.0, from = 0.0;
+    bool fast = false;
+    auto const bounds = [&] {
+        fast = !Glide && by >= 0.0 && (ahead ? at >= 0.0 : at < readable);
+        until = readable;
+        if (!(upper >= until))
+            until = upper;
+        if (blend && !(fadeFrom >= until))
+            until = fadeFrom;
+        from = 0.0;
+        if (!(lower <= from))
+            from = lower;
+    };
+    bounds();
+    auto const lerp = [&](int k) {
+        auto const i = static_cast<std::uint64_t>(at);  // at >= 0: the cut is the floor
+        auto const t = static_cast<float>(at - static_cast<double>(i));
+        float const* a = data + i * channels;
+        float const* b = a + channels;
+        outLeft[k] = a[0] + t * (b[0] - a[0]);
+        outRight[k] = a[right] + t * (b[right] - a[right]);
+    };
     for (int k = 0; k < n; ++k) {
+        if (fast) {
+            if (ahead) {
+                for (double next = at + by; next < until && k < n; next = at + by) {
+                    lerp(k++);
+                    at = next;
+                }
+            } else {
+                for (double next = at - by; next >= from && k < n; next = at - by) {
+                    lerp(k++);
+                    at = next;
+                }
+            }
+            if (k == n)
+                break;
+        }
         float l = 0.0f, r = 0.0f;
         bool read = false;
         if (std::fabs(at) < 9.0e15) {
@@ -228,6 +274,7 @@ int Voice::readRunAs(VoiceRun& run, int n) noexcept {
             at = pos;
             ahead = forward;
             blend = ahead && !(xfade <= 0.0);
+            bounds();
             if (armed && !tailArmed)
                 holdFade(run, k + 1, gain0, step0);  // emit sees it from the next frame on
         }
@@ -347,9 +394,13 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
                 filterEnv.next();
                 filterCount = 0;
                 updateFilter();
-                run.segAt[run.segments] = j;
-                run.coefs[run.segments] = filter;
-                ++run.segments;
+                // Coefficients that stayed (a held envelope) go on in the segment before.
+                PadFilterCoefs const& now = filter;
+                if (std::memcmp(&run.coefs[run.segments - 1], &now, sizeof now) != 0) {
+                    run.segAt[run.segments] = j;
+                    run.coefs[run.segments] = filter;
+                    ++run.segments;
+                }
                 --skip;
             }
             if (skip > 0)
@@ -405,8 +456,24 @@ int Voice::mixRun(VoiceRun const& run, float* left, float* right, int from, floa
     float const* const inR = run.in[1];
     float* const outL = left + from;
     float* const outR = right + from;
+    // Four frames at a time with a peak per lane: a maximum is one of its
+    // inputs, so the lanes' maximum is the frame by frame one.
+    int const n = run.frames;
+    int i = 0;
+    Float4 const gl = splat4(gainLeft), gr = splat4(gainRight);
+    Float4 peaks = splat4(peak);
+    for (; i + 4 <= n; i += 4) {
+        Float4 const a = load4(run.amp + i), f = load4(run.factor + i);
+        Float4 const l = load4(inL + i) * a * f * gl;
+        Float4 const r = load4(inR + i) * a * f * gr;
+        store4(outL + i, load4(outL + i) + l);
+        store4(outR + i, load4(outR + i) + r);
+        peaks = max4(peaks, max4(abs4(l), abs4(r)));
+    }
     float p = peak;
-    for (int i = 0; i < run.frames; ++i) {
+    for (int lane = 0; lane < 4; ++lane)
+        p = std::max(p, peaks[lane]);
+    for (; i < n; ++i) {
         float const l = inL[i] * run.amp[i] * run.factor[i] * gainLeft;
         float const r = inR[i] * run.amp[i] * run.factor[i] * gainRight;
         outL[i] += l;
