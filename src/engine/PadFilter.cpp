@@ -27,38 +27,55 @@ constexpr float kVowels[5][3] = {
     {570.0f, 840.0f, 2410.0f},  {300.0f, 870.0f, 2240.0f},
 };
 
-// The lanes: the two channels of up to four voices, as two vectors of the
-// compilers' generic vector type (the same source for x86_64 and AArch64,
-// no intrinsics). Each operator is the float operator lane by lane, so every
-// lane gets the bits the float arithmetic gives.
+// The lanes: the two channels of two voices per vector of the compilers'
+// generic vector type (the same source for x86_64 and AArch64, no
+// intrinsics), V vectors side by side. Each operator is the float operator
+// lane by lane, so every lane gets the bits the float arithmetic gives.
+// More vectors give the machine more independent chains: a filter's chain
+// of dependent operations is long, and only other voices fill the wait.
 typedef float LaneVec __attribute__((vector_size(16)));
 
 // The lane arithmetic is many small steps the compiler must see at once to
 // keep them in vector registers: they are always inlined.
 #define ORVL_FILTER_INLINE [[gnu::always_inline]] inline
 
-struct Lanes {
-    static constexpr int kCount = 2 * kFilterLaneVoices;
-    LaneVec lo, hi;  // lanes 0-3 and 4-7
-    ORVL_FILTER_INLINE Lanes() : lo{}, hi{} {}
-    ORVL_FILTER_INLINE Lanes(LaneVec a, LaneVec b) : lo(a), hi(b) {}
-    ORVL_FILTER_INLINE Lanes(float x) : lo{x, x, x, x}, hi{x, x, x, x} {}  // NOLINT: the value in every lane
-    ORVL_FILTER_INLINE float get(int lane) const { return lane < 4 ? lo[lane] : hi[lane - 4]; }
-    ORVL_FILTER_INLINE void set(int lane, float x) {
-        if (lane < 4)
-            lo[lane] = x;
-        else
-            hi[lane - 4] = x;
+template <int V>
+struct LanesOf {
+    static constexpr int kVectors = V;
+    static constexpr int kCount = 4 * V;
+    LaneVec v[V];
+    ORVL_FILTER_INLINE LanesOf() : v{} {}
+    ORVL_FILTER_INLINE LanesOf(float x) {  // NOLINT: the value in every lane
+        for (int i = 0; i < V; ++i)
+            v[i] = LaneVec{x, x, x, x};
     }
+    ORVL_FILTER_INLINE float get(int lane) const { return v[lane >> 2][lane & 3]; }
+    ORVL_FILTER_INLINE void set(int lane, float x) { v[lane >> 2][lane & 3] = x; }
 };
 
 // (Not every type uses every mix of operands.)
 #define ORVL_LANES_OP(op)                                                                                  \
-    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(Lanes const& a, Lanes const& b) {                 \
-        return {a.lo op b.lo, a.hi op b.hi};                                                               \
+    template <int V>                                                                                       \
+    [[maybe_unused]] ORVL_FILTER_INLINE LanesOf<V> operator op(LanesOf<V> const& a, LanesOf<V> const& b) { \
+        LanesOf<V> out;                                                                                    \
+        for (int i = 0; i < V; ++i)                                                                        \
+            out.v[i] = a.v[i] op b.v[i];                                                                   \
+        return out;                                                                                        \
     }                                                                                                      \
-    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(float a, Lanes const& b) { return {a op b.lo, a op b.hi}; } \
-    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(Lanes const& a, float b) { return {a.lo op b, a.hi op b}; }
+    template <int V>                                                                                       \
+    [[maybe_unused]] ORVL_FILTER_INLINE LanesOf<V> operator op(float a, LanesOf<V> const& b) {             \
+        LanesOf<V> out;                                                                                    \
+        for (int i = 0; i < V; ++i)                                                                        \
+            out.v[i] = a op b.v[i];                                                                        \
+        return out;                                                                                        \
+    }                                                                                                      \
+    template <int V>                                                                                       \
+    [[maybe_unused]] ORVL_FILTER_INLINE LanesOf<V> operator op(LanesOf<V> const& a, float b) {             \
+        LanesOf<V> out;                                                                                    \
+        for (int i = 0; i < V; ++i)                                                                        \
+            out.v[i] = a.v[i] op b;                                                                        \
+        return out;                                                                                        \
+    }
 ORVL_LANES_OP(+)
 ORVL_LANES_OP(-)
 ORVL_LANES_OP(*)
@@ -72,8 +89,12 @@ ORVL_FILTER_INLINE LaneVec clampOf(LaneVec x, float lo, float hi) {
     LaneVec const m = x < l ? l : x;
     return h < m ? h : m;
 }
-ORVL_FILTER_INLINE Lanes clampOf(Lanes const& x, float lo, float hi) {
-    return {clampOf(x.lo, lo, hi), clampOf(x.hi, lo, hi)};
+template <int V>
+ORVL_FILTER_INLINE LanesOf<V> clampOf(LanesOf<V> const& x, float lo, float hi) {
+    LanesOf<V> out;
+    for (int i = 0; i < V; ++i)
+        out.v[i] = clampOf(x.v[i], lo, hi);
+    return out;
 }
 
 template <class T>
@@ -542,7 +563,7 @@ void eachCoef(FilterCoefsOf<A>& a, FilterCoefsOf<B> const& b, F f) {
     f(a.g3, b.g3);
 }
 
-template <class K>
+template <class Lanes, class K>
 void lanesRun(FilterLane const* voices, int count) {
     Chan<Lanes> state;
     FilterCoefsOf<Lanes> coefs;
@@ -622,7 +643,13 @@ void runFilterLanes(std::uint32_t type, FilterLane const* voices, int count) noe
     count = std::min(count, kFilterLaneVoices);
     if (count <= 0)
         return;
-    withKernel(type, [&](auto tag) { lanesRun<typename decltype(tag)::template Of<Lanes>>(voices, count); });
+    // Two vectors for up to four voices, four for more.
+    withKernel(type, [&](auto tag) {
+        if (count <= kFilterLaneVoices / 2)
+            lanesRun<LanesOf<2>, typename decltype(tag)::template Of<LanesOf<2>>>(voices, count);
+        else
+            lanesRun<LanesOf<4>, typename decltype(tag)::template Of<LanesOf<4>>>(voices, count);
+    });
 }
 
 }  // namespace orvl
