@@ -202,9 +202,9 @@ int Voice::readRunAs(VoiceRun& run, int n) noexcept {
     };
     bounds();
     auto const lerp = [&](int k) {
-        auto const i = static_cast<std::uint64_t>(at);  // at >= 0: the cut is the floor
+        auto const i = static_cast<std::int64_t>(at);  // 0 <= at < 2^53: the cut is the floor
         auto const t = static_cast<float>(at - static_cast<double>(i));
-        float const* a = data + i * channels;
+        float const* a = data + static_cast<std::uint64_t>(i) * channels;
         float const* b = a + channels;
         outLeft[k] = a[0] + t * (b[0] - a[0]);
         outRight[k] = a[right] + t * (b[right] - a[right]);

@@ -247,5 +247,61 @@ INSTANTIATE_TEST_SUITE_P(EveryFilterType, VoiceRuns, ::testing::Range(0u, kFilte
                              return out;
                          });
 
+// The read by runs at the edges of the data and of the loop: regions that
+// end past the audio, crossfades (a broken one too), steps of every size,
+// both directions, any channel count. Runs and frames give the same bits.
+TEST(VoiceRunsRead, MatchFramesAtTheEdgesOfTheData) {
+    ScopedFlushToZero ftz;
+    struct Case {
+        std::uint16_t channels;
+        LoopMode mode;
+        bool forward;
+        double step, xfade;
+        double end = 340.0;  // 40 frames past the data
+    };
+    double const nan = std::nan("");
+    Case const cases[] = {
+        {1, 0, true, 0.37, 0.0},       {2, 0, true, 1.0, 0.0},        {3, 0, true, 2.9, 0.0},
+        {2, 0, false, 0.61, 0.0},      {1, 1, true, 1.7, 80.0},       {2, 1, true, 0.93, 80.0, 280.0},
+        {3, 1, true, 1.1, 60.0, 290.0}, {2, 1, false, 1.3, 0.0},      {2, 2, true, 3.3, 0.0},
+        {1, 2, false, 0.5, 0.0},       {2, 3, true, 1.9, 0.0},        {3, 3, false, 0.77, 0.0},
+        {2, 1, true, 0.0, 0.0},        {2, 1, true, 1.2, nan, 280.0}, {2, 1, true, -0.8, 0.0},
+        {1, 2, true, 250.0, 0.0},
+    };
+    for (Case const& c : cases) {
+        // 300 frames. The storage past the data keeps the noise it held, so
+        // that a read beyond the data shows in the output instead of zeros.
+        SampleAudio audio = noise(400, c.channels, 17);
+        audio.data.resize(300u * c.channels);
+        Voice a;
+        a.audio = &audio;
+        a.end = a.tailEnd = c.end;
+        a.loopMode = c.mode;
+        a.loopPoint = 20.0;
+        a.turnForward = c.mode == 1 ? c.forward : !c.forward;
+        a.forward = c.forward;
+        a.pos = c.forward ? 250.25 : 330.5;  // the last frames of the data come within the first blocks
+        a.step = c.step;
+        a.xfade = c.xfade;
+        a.active = a.held = true;
+        a.outRate = kRate;
+        a.ampEnv.begin(0.0f, 10.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, 0.5f, kRate);
+        Voice b = a;
+        std::vector<float> busA(128), busB(128);
+        for (int block = 0; block < 12 && a.active; ++block) {
+            int const doneA = a.render(busA.data(), busA.data() + 64, 64, 0.8f, 0.6f);
+            int const doneB = b.renderFrames(busB.data(), busB.data() + 64, 64, 0.8f, 0.6f);
+            std::string const what = std::to_string(c.channels) + " channels, loop mode " + std::to_string(c.mode) +
+                                     (c.forward ? ", forward" : ", back") + ", step " + std::to_string(c.step) +
+                                     ", block " + std::to_string(block);
+            ASSERT_EQ(doneA, doneB) << what;
+            ASSERT_EQ(a.active, b.active) << what;
+            ASSERT_EQ(std::memcmp(busA.data(), busB.data(), busA.size() * sizeof(float)), 0) << what;
+            ASSERT_EQ(a.pos, b.pos) << what;
+            ASSERT_EQ(a.forward, b.forward) << what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orvl
