@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "engine/Float4.h"
+
 namespace orvl {
 
 namespace {
@@ -568,23 +570,43 @@ void lanesRun(FilterLane const* voices, int count) {
     Chan<Lanes> state;
     FilterCoefsOf<Lanes> coefs;
     Lanes frames[kFilterLaneFrames];
+    // Each lane's input (zeros for a lane no voice has) and the frames it has.
+    static constexpr float kSilence[kFilterLaneFrames] = {};
+    float const* from[Lanes::kCount];
+    int has[Lanes::kCount];
     int longest = 0;
-    for (int j = 0; j < count; ++j) {
-        FilterLane const& v = voices[j];
-        for (int ch = 0; ch < 2; ++ch) {
-            int const lane = 2 * j + ch;
-            eachState(v.filter->state[ch], state, [lane](float& from, Lanes& to) { to.set(lane, from); });
-            float const* in = ch ? v.right : v.left;
-            for (int i = 0; i < v.frames; ++i)
-                frames[i].set(lane, in[i]);
-            for (int i = v.frames; i < kFilterLaneFrames; ++i)
-                frames[i].set(lane, 0.0f);
+    for (int lane = 0; lane < Lanes::kCount; ++lane) {
+        int const j = lane / 2;
+        if (j < count) {
+            FilterLane const& v = voices[j];
+            from[lane] = lane % 2 ? v.right : v.left;
+            has[lane] = std::clamp(v.frames, 0, kFilterLaneFrames);
+            longest = std::max(longest, has[lane]);
+            eachState(v.filter->state[lane % 2], state, [lane](float& f, Lanes& to) { to.set(lane, f); });
+        } else {
+            from[lane] = kSilence;
+            has[lane] = kFilterLaneFrames;
         }
-        longest = std::max(longest, v.frames);
     }
-    for (int i = 0; i < longest; ++i)
-        for (int lane = 2 * count; lane < Lanes::kCount; ++lane)
-            frames[i].set(lane, 0.0f);
+    // Four frames of four lanes at a time, one transpose to the lanes' order;
+    // zeros past a voice's frames.
+    for (int m = 0; m < Lanes::kVectors; ++m) {
+        int const* const h = has + 4 * m;
+        float const* const* const f = from + 4 * m;
+        int const whole = std::min(std::min(h[0], h[1]), std::min(h[2], h[3])) & ~3;
+        int i = 0;
+        for (; i < std::min(whole, longest); i += 4) {
+            LaneVec a = load4(f[0] + i), b = load4(f[1] + i), c = load4(f[2] + i), d = load4(f[3] + i);
+            transpose4(a, b, c, d);
+            frames[i].v[m] = a;
+            frames[i + 1].v[m] = b;
+            frames[i + 2].v[m] = c;
+            frames[i + 3].v[m] = d;
+        }
+        for (; i < longest; ++i)
+            for (int q = 0; q < 4; ++q)
+                frames[i].v[m][q] = i < h[q] ? f[q][i] : 0.0f;
+    }
     int next[kFilterLaneVoices] = {};
     int i = 0;
     while (i < longest) {
@@ -614,12 +636,30 @@ void lanesRun(FilterLane const* voices, int count) {
             }
         }
     }
-    for (int j = 0; j < count; ++j) {
-        FilterLane const& v = voices[j];
-        for (int i2 = 0; i2 < v.frames; ++i2) {
-            v.left[i2] = frames[i2].get(2 * j);
-            v.right[i2] = frames[i2].get(2 * j + 1);
+    // Back the same way, each voice's lanes up to its frames.
+    for (int m = 0; m < Lanes::kVectors && 2 * m < count; ++m) {
+        int const* const h = has + 4 * m;
+        float* out[4] = {voices[2 * m].left, voices[2 * m].right, nullptr, nullptr};
+        int const pair = 2 * m + 1 < count ? 4 : 2;  // the lanes of voices here
+        if (pair == 4) {
+            out[2] = voices[2 * m + 1].left;
+            out[3] = voices[2 * m + 1].right;
         }
+        int const whole = (pair == 4 ? std::min(h[0], h[2]) : h[0]) & ~3;
+        int at = 0;
+        for (; at < whole; at += 4) {
+            LaneVec a = frames[at].v[m], b = frames[at + 1].v[m], c = frames[at + 2].v[m], d = frames[at + 3].v[m];
+            transpose4(a, b, c, d);
+            store4(out[0] + at, a);
+            store4(out[1] + at, b);
+            if (pair == 4) {
+                store4(out[2] + at, c);
+                store4(out[3] + at, d);
+            }
+        }
+        for (int q = 0; q < pair; ++q)
+            for (int k = at; k < h[q]; ++k)
+                out[q][k] = frames[k].v[m][q];
     }
 }
 
