@@ -8,6 +8,7 @@
 // worker: nothing allocates.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -209,18 +210,91 @@ int Voice::readRunAs(VoiceRun& run, int n) noexcept {
         outLeft[k] = a[0] + t * (b[0] - a[0]);
         outRight[k] = a[right] + t * (b[right] - a[right]);
     };
+    // Positions on their grid: from one power of two to the next, every
+    // double is a whole multiple of one unit, at = A x unit with A in
+    // [2^52, 2^53), and a step rounds A +- by / unit to the nearest whole
+    // number. Unless by / unit ends in exactly one half (a tie, which rounds
+    // by A's parity), each step moves A by the same whole number m while the
+    // position stays between the two powers: the positions the additions
+    // one by one give, counted at once and read without a chain of
+    // additions. The frames read from k on (at most `most`), at moved past
+    // them; -1 when the step cannot go by the grid.
+    auto const gridRun = [&](int k, int most) -> int {
+        constexpr std::uint64_t kTop = std::uint64_t{1} << 52;
+        constexpr double kTwo53 = 9007199254740992.0;
+        if (!(at >= 1.0))
+            return 0;  // below 1 a unit is finer than a frame's fraction can hold
+        std::uint64_t const bits = std::bit_cast<std::uint64_t>(at);
+        int const biased = static_cast<int>(bits >> 52);
+        int const shift = 1075 - biased;  // at = A x 2^-shift, 0 <= shift <= 52 below `readable`
+        if (shift < 0)
+            return -1;
+        auto const pos0 = static_cast<std::int64_t>((bits & (kTop - 1)) | kTop);
+        double const unit = std::bit_cast<double>(static_cast<std::uint64_t>(biased - 52) << 52);
+        double const scale = std::bit_cast<double>(static_cast<std::uint64_t>(2098 - biased) << 52);
+        double const b = by * scale;  // a power of two: exact
+        if (!(b < 4503599627370496.0))
+            return -1;
+        auto const whole = static_cast<std::int64_t>(b);
+        double const part = b - static_cast<double>(whole);
+        if (part == 0.5)
+            return -1;
+        std::int64_t const m = whole + (part > 0.5 ? 1 : 0);
+        std::int64_t room = 0;  // how far A may move and stay inside
+        if (ahead) {
+            if (!(until >= 0.0))
+                return 0;
+            double const lim = std::min(until * scale, kTwo53);
+            auto top = static_cast<std::int64_t>(lim);  // the positions below lim: up to ceil(lim) - 1
+            if (static_cast<double>(top) < lim)
+                ++top;
+            room = top - 1 - pos0;
+        } else {
+            double const lim = from * scale;
+            if (!(lim <= kTwo53))
+                return 0;
+            auto bottom = static_cast<std::int64_t>(lim);  // the positions from lim on, above the power of two
+            if (static_cast<double>(bottom) < lim)
+                ++bottom;
+            room = pos0 - std::max<std::int64_t>(bottom, static_cast<std::int64_t>(kTop) + 1);
+        }
+        if (room < 0)
+            return 0;
+        int const count = static_cast<int>(m > 0 ? std::min<std::int64_t>(room / m, most) : most);
+        std::uint64_t const mask = (std::uint64_t{1} << shift) - 1;
+        std::int64_t const move = ahead ? m : -m;
+        std::int64_t p = pos0;
+        for (int j = 0; j < count; ++j, p += move) {
+            auto const u = static_cast<std::uint64_t>(p);
+            // at - floor(at), exactly as the double subtraction gives it
+            auto const t = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(u & mask)) * unit);
+            float const* a = data + (u >> shift) * channels;
+            float const* b1 = a + channels;
+            outLeft[k + j] = a[0] + t * (b1[0] - a[0]);
+            outRight[k + j] = a[right] + t * (b1[right] - a[right]);
+        }
+        at = static_cast<double>(p) * unit;
+        return count;
+    };
+    bool grid = true;
     for (int k = 0; k < n; ++k) {
         if (fast) {
-            if (ahead) {
-                for (double next = at + by; next < until && k < n; next = at + by) {
-                    lerp(k++);
-                    at = next;
+            while (k < n) {
+                if (grid) {
+                    int const c = gridRun(k, n - k);
+                    if (c < 0)
+                        grid = false;
+                    else
+                        k += c;
+                    if (k == n)
+                        break;
                 }
-            } else {
-                for (double next = at - by; next >= from && k < n; next = at - by) {
-                    lerp(k++);
-                    at = next;
-                }
+                // One frame by the addition: a power of two or a bound comes, or the step has no grid.
+                double const next = ahead ? at + by : at - by;
+                if (!(ahead ? next < until : next >= from))
+                    break;
+                lerp(k++);
+                at = next;
             }
             if (k == n)
                 break;
@@ -275,6 +349,7 @@ int Voice::readRunAs(VoiceRun& run, int n) noexcept {
             ahead = forward;
             blend = ahead && !(xfade <= 0.0);
             bounds();
+            grid = true;
             if (armed && !tailArmed)
                 holdFade(run, k + 1, gain0, step0);  // emit sees it from the next frame on
         }

@@ -267,6 +267,9 @@ TEST(VoiceRunsRead, MatchFramesAtTheEdgesOfTheData) {
         {1, 2, false, 0.5, 0.0},       {2, 3, true, 1.9, 0.0},        {3, 3, false, 0.77, 0.0},
         {2, 1, true, 0.0, 0.0},        {2, 1, true, 1.2, nan, 280.0}, {2, 1, true, -0.8, 0.0},
         {1, 2, true, 250.0, 0.0},
+        // Steps whose last bits fall on a rounding tie between 128 and 256, and one just off it.
+        {2, 0, true, 1.0 + std::ldexp(1.0, -46), 0.0}, {2, 0, false, 0.75 + std::ldexp(1.0, -46), 0.0},
+        {2, 0, true, 1.0 + std::ldexp(1.0, -46) + std::ldexp(1.0, -52), 0.0},
     };
     for (Case const& c : cases) {
         // 300 frames. The storage past the data keeps the noise it held, so
@@ -299,6 +302,39 @@ TEST(VoiceRunsRead, MatchFramesAtTheEdgesOfTheData) {
             ASSERT_EQ(std::memcmp(busA.data(), busB.data(), busA.size() * sizeof(float)), 0) << what;
             ASSERT_EQ(a.pos, b.pos) << what;
             ASSERT_EQ(a.forward, b.forward) << what;
+        }
+    }
+}
+
+// Random starts and steps over a long sample, both ways, from below one
+// frame to far in: every power of two between is crossed on the way.
+TEST(VoiceRunsRead, MatchFramesForRandomStepsAcrossPowersOfTwo) {
+    ScopedFlushToZero ftz;
+    SampleAudio const audio = noise(70000, 2, 23);
+    std::uint32_t seed = 77;
+    auto const next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    for (int round = 0; round < 60; ++round) {
+        Voice a;
+        a.audio = &audio;
+        a.end = a.tailEnd = 70000.0;
+        a.forward = round % 2 == 0;
+        a.pos = a.forward ? next() * std::ldexp(1.0, round % 17) : 69999.0 - next() * 1000.0;
+        a.step = std::ldexp(0.5 + next(), round % 7 - 3) + next() * 1e-9;
+        a.active = a.held = true;
+        a.outRate = kRate;
+        a.ampEnv.begin(0.0f, 10.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, 0.5f, kRate);
+        Voice b = a;
+        std::vector<float> busA(512), busB(512);
+        for (int block = 0; block < 40 && a.active; ++block) {
+            int const doneA = a.render(busA.data(), busA.data() + 256, 256, 1.0f, 1.0f);
+            int const doneB = b.renderFrames(busB.data(), busB.data() + 256, 256, 1.0f, 1.0f);
+            ASSERT_EQ(doneA, doneB) << "round " << round << ", block " << block;
+            ASSERT_EQ(std::memcmp(busA.data(), busB.data(), busA.size() * sizeof(float)), 0)
+                << "round " << round << ", block " << block;
+            ASSERT_EQ(a.pos, b.pos) << "round " << round << ", block " << block;
         }
     }
 }
