@@ -421,10 +421,15 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
         run.coefs[0] = filter;
         run.segments = 1;
     }
+    // Steady: an update read the filter envelope holding its sustain, so
+    // every later update of the run works out the same coefficients, until
+    // a block event (a release) moves the envelope on.
+    bool steady = false;
     int j = 0;
     while (j < n) {
         // Frame j starts a span in which nothing but the frame count changes:
-        // no block event, no filter update, no start of the tail fade.
+        // no block event, no filter update that changes anything, no start
+        // of the tail fade.
         if (run.fadeAt == j) {
             fadeGain = run.fadeGain;
             fadeStep = run.fadeStep;
@@ -438,9 +443,11 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
             e = std::min(e, run.fadeAt);
         bool update = false;
         if (filtered) {
+            steady = steady && filterEnv.stage == AmpEnv::Sustain && filterCount >= 0 && filterCount <= 31;
             int const untilUpdate = std::max(0, 31 - filterCount);
-            update = untilUpdate == 0;
-            e = std::min(e, j + (update ? 32 : untilUpdate));
+            update = !steady && untilUpdate == 0;
+            if (!steady)
+                e = std::min(e, j + (update ? 32 : untilUpdate));
         }
         int const m = e - j;
         float* const amp = run.amp + j;
@@ -462,7 +469,12 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
                 amp[i] *= fadeGain;
             }
         }
-        if (filtered) {
+        if (filtered && steady) {
+            // The updates in the span change nothing: the frame count goes
+            // round them (it starts over after 31) and the envelope holds.
+            filterEnv.run(factor, m);
+            filterCount = (filterCount + m) % 32;
+        } else if (filtered) {
             // Only the envelope's value at an update counts; factor is scratch here.
             int skip = m;
             if (update) {
@@ -476,6 +488,7 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
                     run.coefs[run.segments] = filter;
                     ++run.segments;
                 }
+                steady = filterEnv.stage == AmpEnv::Sustain;  // this update read the sustain level
                 --skip;
             }
             if (skip > 0)

@@ -77,6 +77,8 @@ Kind const kKinds[] = {
      0.01f, 10000.0f, 0.8f, 0.3f},
     {"reversed one shot, tail", 0, true, -7, true, 2000, 6000, 2000, 0, 0.2f, 0, 0, 0, false, true, 0.001f, 0.01f,
      0.7f, 0.01f, 120.0f, 1.0f, -0.7f},
+    {"held into the filter's sustain, key up", 2, false, 0, false, 0, 12000, 4000, 0, 0.0f, 50, 0, 0, false, false,
+     0.0f, 0.0f, 1.0f, 0.05f, 2000.0f, 0.5f, 0.1f},
 };
 constexpr int kKindCount = static_cast<int>(std::size(kKinds));
 
