@@ -264,7 +264,33 @@ int Voice::readRunAs(VoiceRun& run, int n) noexcept {
         std::uint64_t const mask = (std::uint64_t{1} << shift) - 1;
         std::int64_t const move = ahead ? m : -m;
         std::int64_t p = pos0;
-        for (int j = 0; j < count; ++j, p += move) {
+        int j = 0;
+        if constexpr (Channels == 2) {
+            // Four frames at a time: each frame's pair of stereo frames in one
+            // load, the interpolation on four lanes (left and right of two
+            // frames), the float operations of the frame by frame form.
+            for (; j + 4 <= count; j += 4) {
+                std::uint64_t u[4];
+                Float4 f[4];
+                float t[4];
+                for (int q = 0; q < 4; ++q) {
+                    u[q] = static_cast<std::uint64_t>(p);
+                    p += move;
+                    f[q] = load4(data + (u[q] >> shift) * 2);
+                    t[q] = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(u[q] & mask)) * unit);
+                }
+                Float4 const a01 = __builtin_shufflevector(f[0], f[1], 0, 1, 4, 5);
+                Float4 const b01 = __builtin_shufflevector(f[0], f[1], 2, 3, 6, 7);
+                Float4 const a23 = __builtin_shufflevector(f[2], f[3], 0, 1, 4, 5);
+                Float4 const b23 = __builtin_shufflevector(f[2], f[3], 2, 3, 6, 7);
+                Float4 const t01{t[0], t[0], t[1], t[1]}, t23{t[2], t[2], t[3], t[3]};
+                Float4 const r01 = a01 + t01 * (b01 - a01);  // l0 r0 l1 r1
+                Float4 const r23 = a23 + t23 * (b23 - a23);
+                store4(outLeft + k + j, evens4(r01, r23));
+                store4(outRight + k + j, odds4(r01, r23));
+            }
+        }
+        for (; j < count; ++j, p += move) {
             auto const u = static_cast<std::uint64_t>(p);
             // at - floor(at), exactly as the double subtraction gives it
             auto const t = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(u & mask)) * unit);
