@@ -289,6 +289,25 @@ int Voice::readRunAs(VoiceRun& run, int n) noexcept {
                 store4(outLeft + k + j, evens4(r01, r23));
                 store4(outRight + k + j, odds4(r01, r23));
             }
+        } else if constexpr (Channels == 1) {
+            // Four frames at a time, both sides the one channel.
+            typedef float Float2 __attribute__((vector_size(8)));
+            for (; j + 4 <= count; j += 4) {
+                Float2 f[4];
+                Float4 t;
+                for (int q = 0; q < 4; ++q) {
+                    auto const u = static_cast<std::uint64_t>(p);
+                    p += move;
+                    std::memcpy(&f[q], data + (u >> shift), sizeof f[q]);
+                    t[q] = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(u & mask)) * unit);
+                }
+                Float4 const ab01 = __builtin_shufflevector(f[0], f[1], 0, 1, 2, 3);  // a0 b0 a1 b1
+                Float4 const ab23 = __builtin_shufflevector(f[2], f[3], 0, 1, 2, 3);
+                Float4 const a = evens4(ab01, ab23), b = odds4(ab01, ab23);
+                Float4 const r = a + t * (b - a);
+                store4(outLeft + k + j, r);
+                store4(outRight + k + j, r);
+            }
         }
         for (; j < count; ++j, p += move) {
             auto const u = static_cast<std::uint64_t>(p);
