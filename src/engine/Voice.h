@@ -165,7 +165,7 @@ struct Voice {
     float resonance = 0.0f;
     float envAmount = 0.0f;
     float cutoff = 1.0f;  // 0..1 scale
-    float cutoffAt = -1.0f;  // the scale value cutoffHz was worked out for (never below 0)
+    float cutoffAt = -1.0f;  // the scale value cutoffHz was worked out for (-1: none yet)
     float cutoffHz = 0.0f;
     std::uint32_t outRate = 48000;
     std::int32_t filterCount = 0;
