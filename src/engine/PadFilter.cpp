@@ -1,9 +1,12 @@
 #include "engine/PadFilter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#include "engine/dsp/Float4.h"
 
 namespace orvl {
 
@@ -26,38 +29,55 @@ constexpr float kVowels[5][3] = {
     {570.0f, 840.0f, 2410.0f},  {300.0f, 870.0f, 2240.0f},
 };
 
-// The lanes: the two channels of up to four voices, as two vectors of the
-// compilers' generic vector type (the same source for x86_64 and AArch64,
-// no intrinsics). Each operator is the float operator lane by lane, so every
-// lane gets the bits the float arithmetic gives.
+// The lanes: the two channels of two voices per vector of the compilers'
+// generic vector type (the same source for x86_64 and AArch64, no
+// intrinsics), V vectors side by side. Each operator is the float operator
+// lane by lane, so every lane gets the bits the float arithmetic gives.
+// More vectors give the machine more independent chains: a filter's chain
+// of dependent operations is long, and only other voices fill the wait.
 typedef float LaneVec __attribute__((vector_size(16)));
 
 // The lane arithmetic is many small steps the compiler must see at once to
 // keep them in vector registers: they are always inlined.
 #define ORVL_FILTER_INLINE [[gnu::always_inline]] inline
 
-struct Lanes {
-    static constexpr int kCount = 2 * kFilterLaneVoices;
-    LaneVec lo, hi;  // lanes 0-3 and 4-7
-    ORVL_FILTER_INLINE Lanes() : lo{}, hi{} {}
-    ORVL_FILTER_INLINE Lanes(LaneVec a, LaneVec b) : lo(a), hi(b) {}
-    ORVL_FILTER_INLINE Lanes(float x) : lo{x, x, x, x}, hi{x, x, x, x} {}  // NOLINT: the value in every lane
-    ORVL_FILTER_INLINE float get(int lane) const { return lane < 4 ? lo[lane] : hi[lane - 4]; }
-    ORVL_FILTER_INLINE void set(int lane, float x) {
-        if (lane < 4)
-            lo[lane] = x;
-        else
-            hi[lane - 4] = x;
+template <int V>
+struct LanesOf {
+    static constexpr int kVectors = V;
+    static constexpr int kCount = 4 * V;
+    LaneVec v[V];
+    ORVL_FILTER_INLINE LanesOf() : v{} {}
+    ORVL_FILTER_INLINE LanesOf(float x) {  // NOLINT: the value in every lane
+        for (int i = 0; i < V; ++i)
+            v[i] = LaneVec{x, x, x, x};
     }
+    ORVL_FILTER_INLINE float get(int lane) const { return v[lane >> 2][lane & 3]; }
+    ORVL_FILTER_INLINE void set(int lane, float x) { v[lane >> 2][lane & 3] = x; }
 };
 
 // (Not every type uses every mix of operands.)
 #define ORVL_LANES_OP(op)                                                                                  \
-    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(Lanes const& a, Lanes const& b) {                 \
-        return {a.lo op b.lo, a.hi op b.hi};                                                               \
+    template <int V>                                                                                       \
+    [[maybe_unused]] ORVL_FILTER_INLINE LanesOf<V> operator op(LanesOf<V> const& a, LanesOf<V> const& b) { \
+        LanesOf<V> out;                                                                                    \
+        for (int i = 0; i < V; ++i)                                                                        \
+            out.v[i] = a.v[i] op b.v[i];                                                                   \
+        return out;                                                                                        \
     }                                                                                                      \
-    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(float a, Lanes const& b) { return {a op b.lo, a op b.hi}; } \
-    [[maybe_unused]] ORVL_FILTER_INLINE Lanes operator op(Lanes const& a, float b) { return {a.lo op b, a.hi op b}; }
+    template <int V>                                                                                       \
+    [[maybe_unused]] ORVL_FILTER_INLINE LanesOf<V> operator op(float a, LanesOf<V> const& b) {             \
+        LanesOf<V> out;                                                                                    \
+        for (int i = 0; i < V; ++i)                                                                        \
+            out.v[i] = a op b.v[i];                                                                        \
+        return out;                                                                                        \
+    }                                                                                                      \
+    template <int V>                                                                                       \
+    [[maybe_unused]] ORVL_FILTER_INLINE LanesOf<V> operator op(LanesOf<V> const& a, float b) {             \
+        LanesOf<V> out;                                                                                    \
+        for (int i = 0; i < V; ++i)                                                                        \
+            out.v[i] = a.v[i] op b;                                                                        \
+        return out;                                                                                        \
+    }
 ORVL_LANES_OP(+)
 ORVL_LANES_OP(-)
 ORVL_LANES_OP(*)
@@ -71,8 +91,12 @@ ORVL_FILTER_INLINE LaneVec clampOf(LaneVec x, float lo, float hi) {
     LaneVec const m = x < l ? l : x;
     return h < m ? h : m;
 }
-ORVL_FILTER_INLINE Lanes clampOf(Lanes const& x, float lo, float hi) {
-    return {clampOf(x.lo, lo, hi), clampOf(x.hi, lo, hi)};
+template <int V>
+ORVL_FILTER_INLINE LanesOf<V> clampOf(LanesOf<V> const& x, float lo, float hi) {
+    LanesOf<V> out;
+    for (int i = 0; i < V; ++i)
+        out.v[i] = clampOf(x.v[i], lo, hi);
+    return out;
 }
 
 template <class T>
@@ -133,6 +157,10 @@ ORVL_FILTER_INLINE T onePole(T& s, T in, T gg) {
     return y;
 }
 
+ORVL_FILTER_INLINE bool sameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
 }  // namespace
 
 char const* filterTypeName(std::uint32_t type) {
@@ -141,6 +169,11 @@ char const* filterTypeName(std::uint32_t type) {
 
 void PadFilter::set(std::uint32_t filterType, float cutoffHz, float res, float sampleRate) noexcept {
     float const r = std::clamp(res, 0.0f, 1.0f);
+    // Every coefficient follows from these four alone: the same bits again
+    // (a held envelope) would work out the same tan and pow again.
+    if (filterType != 0 && filterType == type && sameBits(cutoffHz, cutoff) && sameBits(r, resonance) &&
+        sameBits(sampleRate, rate))
+        return;
     // The voice calls this every 32 frames with a moving cutoff; the damping
     // and boost depend on type and resonance only, so their pow is kept.
     bool const shapeChanged = filterType != type || r != resonance;
@@ -532,28 +565,48 @@ void eachCoef(FilterCoefsOf<A>& a, FilterCoefsOf<B> const& b, F f) {
     f(a.g3, b.g3);
 }
 
-template <class K>
+template <class Lanes, class K>
 void lanesRun(FilterLane const* voices, int count) {
     Chan<Lanes> state;
     FilterCoefsOf<Lanes> coefs;
     Lanes frames[kFilterLaneFrames];
+    // Each lane's input (zeros for a lane no voice has) and the frames it has.
+    static constexpr float kSilence[kFilterLaneFrames] = {};
+    float const* from[Lanes::kCount];
+    int has[Lanes::kCount];
     int longest = 0;
-    for (int j = 0; j < count; ++j) {
-        FilterLane const& v = voices[j];
-        for (int ch = 0; ch < 2; ++ch) {
-            int const lane = 2 * j + ch;
-            eachState(v.filter->state[ch], state, [lane](float& from, Lanes& to) { to.set(lane, from); });
-            float const* in = ch ? v.right : v.left;
-            for (int i = 0; i < v.frames; ++i)
-                frames[i].set(lane, in[i]);
-            for (int i = v.frames; i < kFilterLaneFrames; ++i)
-                frames[i].set(lane, 0.0f);
+    for (int lane = 0; lane < Lanes::kCount; ++lane) {
+        int const j = lane / 2;
+        if (j < count) {
+            FilterLane const& v = voices[j];
+            from[lane] = lane % 2 ? v.right : v.left;
+            has[lane] = std::clamp(v.frames, 0, kFilterLaneFrames);
+            longest = std::max(longest, has[lane]);
+            eachState(v.filter->state[lane % 2], state, [lane](float& f, Lanes& to) { to.set(lane, f); });
+        } else {
+            from[lane] = kSilence;
+            has[lane] = kFilterLaneFrames;
         }
-        longest = std::max(longest, v.frames);
     }
-    for (int i = 0; i < longest; ++i)
-        for (int lane = 2 * count; lane < Lanes::kCount; ++lane)
-            frames[i].set(lane, 0.0f);
+    // Four frames of four lanes at a time, one transpose to the lanes' order;
+    // zeros past a voice's frames.
+    for (int m = 0; m < Lanes::kVectors; ++m) {
+        int const* const h = has + 4 * m;
+        float const* const* const f = from + 4 * m;
+        int const whole = std::min(std::min(h[0], h[1]), std::min(h[2], h[3])) & ~3;
+        int i = 0;
+        for (; i < std::min(whole, longest); i += 4) {
+            LaneVec a = load4(f[0] + i), b = load4(f[1] + i), c = load4(f[2] + i), d = load4(f[3] + i);
+            transpose4(a, b, c, d);
+            frames[i].v[m] = a;
+            frames[i + 1].v[m] = b;
+            frames[i + 2].v[m] = c;
+            frames[i + 3].v[m] = d;
+        }
+        for (; i < longest; ++i)
+            for (int q = 0; q < 4; ++q)
+                frames[i].v[m][q] = i < h[q] ? f[q][i] : 0.0f;
+    }
     int next[kFilterLaneVoices] = {};
     int i = 0;
     while (i < longest) {
@@ -583,12 +636,30 @@ void lanesRun(FilterLane const* voices, int count) {
             }
         }
     }
-    for (int j = 0; j < count; ++j) {
-        FilterLane const& v = voices[j];
-        for (int i2 = 0; i2 < v.frames; ++i2) {
-            v.left[i2] = frames[i2].get(2 * j);
-            v.right[i2] = frames[i2].get(2 * j + 1);
+    // Back the same way, each voice's lanes up to its frames.
+    for (int m = 0; m < Lanes::kVectors && 2 * m < count; ++m) {
+        int const* const h = has + 4 * m;
+        float* out[4] = {voices[2 * m].left, voices[2 * m].right, nullptr, nullptr};
+        int const pair = 2 * m + 1 < count ? 4 : 2;  // the lanes of voices here
+        if (pair == 4) {
+            out[2] = voices[2 * m + 1].left;
+            out[3] = voices[2 * m + 1].right;
         }
+        int const whole = (pair == 4 ? std::min(h[0], h[2]) : h[0]) & ~3;
+        int at = 0;
+        for (; at < whole; at += 4) {
+            LaneVec a = frames[at].v[m], b = frames[at + 1].v[m], c = frames[at + 2].v[m], d = frames[at + 3].v[m];
+            transpose4(a, b, c, d);
+            store4(out[0] + at, a);
+            store4(out[1] + at, b);
+            if (pair == 4) {
+                store4(out[2] + at, c);
+                store4(out[3] + at, d);
+            }
+        }
+        for (int q = 0; q < pair; ++q)
+            for (int k = at; k < h[q]; ++k)
+                out[q][k] = frames[k].v[m][q];
     }
 }
 
@@ -612,7 +683,13 @@ void runFilterLanes(std::uint32_t type, FilterLane const* voices, int count) noe
     count = std::min(count, kFilterLaneVoices);
     if (count <= 0)
         return;
-    withKernel(type, [&](auto tag) { lanesRun<typename decltype(tag)::template Of<Lanes>>(voices, count); });
+    // Two vectors for up to four voices, four for more.
+    withKernel(type, [&](auto tag) {
+        if (count <= kFilterLaneVoices / 2)
+            lanesRun<LanesOf<2>, typename decltype(tag)::template Of<LanesOf<2>>>(voices, count);
+        else
+            lanesRun<LanesOf<4>, typename decltype(tag)::template Of<LanesOf<4>>>(voices, count);
+    });
 }
 
 }  // namespace orvl

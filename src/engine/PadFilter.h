@@ -4,7 +4,7 @@
 // voice sets the coefficients every 32 frames; process() runs per sample and
 // costs a few multiply-adds per stage (tan/pow/log2 stay in set()). run() is
 // the same arithmetic over a run of frames of both channels, and
-// runFilterLanes the same again for up to four voices of one type side by
+// runFilterLanes the same again for up to eight voices of one type side by
 // side, one lane per channel: a filter's chain of dependent operations is
 // long, and only other voices give the machine independent work meanwhile.
 // Every form gives the bits process() gives.
@@ -90,7 +90,7 @@ struct FilterLane {
     PadFilterCoefs const* coefs = nullptr;
 };
 
-inline constexpr int kFilterLaneVoices = 4;
+inline constexpr int kFilterLaneVoices = 8;
 inline constexpr int kFilterLaneFrames = 256;
 
 // Up to kFilterLaneVoices voices whose coefficients are all of `type`, each

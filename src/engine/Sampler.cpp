@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/AudioLoad.h"
+#include "engine/dsp/Float4.h"
 #include "engine/VoiceBatch.h"
 #include "model/Sample.h"
 #include "platform/SystemProbes.h"
@@ -1520,9 +1521,7 @@ float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, in
             if (sends[s] > 0.0f)
                 returnBuses[static_cast<std::size_t>(s)].buf.touched = true;
     float peakL = 0.0f, peakR = 0.0f;
-    for (int i = 0; i < frames; ++i) {
-        if (gain != target)
-            gain = gain < target ? std::min(target, gain + stepMax) : std::max(target, gain - stepMax);
+    auto const frame = [&](int i) {
         float const l = buf.l[i] * gl * gain;
         float const r = buf.r[i] * gr * gain;
         buf.l[i] = l;
@@ -1536,7 +1535,48 @@ float Sampler::mixStrip(Buf& buf, float level, float pan, float const* sends, in
                     ret.l[i] += l * sends[s];
                     ret.r[i] += r * sends[s];
                 }
+    };
+    int i = 0;
+    for (; i < frames && gain != target; ++i) {  // the gain on its way to the target
+        gain = gain < target ? std::min(target, gain + stepMax) : std::max(target, gain - stepMax);
+        frame(i);
     }
+    // The rest at the target, four frames at a time: each value from the same
+    // operations in the same order per frame, a peak per lane (a maximum is
+    // one of its inputs, so the lanes' maximum is the frame by frame one).
+    float* retL[4];
+    float* retR[4];
+    float amount[4];
+    int sendCount = 0;
+    if (sends)
+        for (int s = 0; s < 4; ++s)
+            if (sends[s] > 0.0f) {
+                Buf& ret = returnBuses[static_cast<std::size_t>(s)].buf;
+                retL[sendCount] = ret.l;
+                retR[sendCount] = ret.r;
+                amount[sendCount++] = sends[s];
+            }
+    Float4 const left = splat4(gl), right = splat4(gr), at = splat4(gain);
+    Float4 lanesL = splat4(0.0f), lanesR = splat4(0.0f);
+    for (; i + 4 <= frames; i += 4) {
+        Float4 const l = load4(buf.l + i) * left * at;
+        Float4 const r = load4(buf.r + i) * right * at;
+        store4(buf.l + i, l);
+        store4(buf.r + i, r);
+        lanesL = max4(lanesL, abs4(l));
+        lanesR = max4(lanesR, abs4(r));
+        for (int s = 0; s < sendCount; ++s) {
+            Float4 const a = splat4(amount[s]);
+            store4(retL[s] + i, load4(retL[s] + i) + l * a);
+            store4(retR[s] + i, load4(retR[s] + i) + r * a);
+        }
+    }
+    for (int q = 0; q < 4; ++q) {
+        peakL = std::max(peakL, lanesL[q]);
+        peakR = std::max(peakR, lanesR[q]);
+    }
+    for (; i < frames; ++i)
+        frame(i);
     if (sides) {
         sides[0] = peakL;
         sides[1] = peakR;

@@ -309,7 +309,11 @@ float Voice::updateFilter() noexcept {
     if (!(p >= 0.0f))
         p = 0.0f;
     float const rate = static_cast<float>(outRate ? outRate : 48000);
-    filter.setUp(filterType, 20.0f * std::pow(1000.0f, p), resonance, rate);
+    if (!(p == cutoffAt)) {  // a held envelope keeps the cutoff, and the filter keeps its coefficients
+        cutoffAt = p;
+        cutoffHz = 20.0f * std::pow(1000.0f, p);
+    }
+    filter.setUp(filterType, cutoffHz, resonance, rate);
     return filter.cutoff;
 }
 

@@ -165,6 +165,8 @@ struct Voice {
     float resonance = 0.0f;
     float envAmount = 0.0f;
     float cutoff = 1.0f;  // 0..1 scale
+    float cutoffAt = -1.0f;  // the scale value cutoffHz was worked out for (-1: none yet)
+    float cutoffHz = 0.0f;
     std::uint32_t outRate = 48000;
     std::int32_t filterCount = 0;
     std::int32_t fadeLeft = -1;

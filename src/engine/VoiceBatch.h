@@ -1,6 +1,6 @@
 #pragma once
 // Voices of a block rendered together: each voice reads and shapes its run,
-// the filters of voices of one filter type run side by side (up to four at
+// the filters of voices of one filter type run side by side (up to eight at
 // a time), and each run is added into its buffers in the order given, so
 // every bus sums exactly as voice after voice. Runs on the audio thread or
 // an audio worker: nothing allocates.

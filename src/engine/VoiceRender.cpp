@@ -8,8 +8,11 @@
 // worker: nothing allocates.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
+#include "engine/dsp/Float4.h"
 #include "engine/Voice.h"
 #include "engine/WarpStretch.h"
 
@@ -174,11 +177,173 @@ int Voice::readRunAs(VoiceRun& run, int n) noexcept {
     double const lower = loopMode ? loopPoint : start;
     double const fadeFrom = end - xfade;
     double const loopSpan = end - loopPoint;
+    // Frames at positions 0 <= at < readable have both their frames in the data.
+    std::uint64_t const pairs = channels > 0 && size > right + channels ? (size - 1 - right) / channels : 0;
+    double const readable = static_cast<double>(pairs);
     double at = pos;
     double by = step;
     bool ahead = forward;
     bool blend = ahead && !(xfade <= 0.0);
+    // The stretch a run of frames may cover without a boundary, a frame
+    // outside the data or the crossfade: below `until` going forward, from
+    // `from` on going back (NaN anywhere leaves it empty). Inside it a frame
+    // reads without checks and moves with one compare.
+    double until = 0.0, from = 0.0;
+    bool fast = false;
+    auto const bounds = [&] {
+        fast = !Glide && by >= 0.0 && (ahead ? at >= 0.0 : at < readable);
+        until = readable;
+        if (!(upper >= until))
+            until = upper;
+        if (blend && !(fadeFrom >= until))
+            until = fadeFrom;
+        from = 0.0;
+        if (!(lower <= from))
+            from = lower;
+    };
+    bounds();
+    auto const lerp = [&](int k) {
+        auto const i = static_cast<std::int64_t>(at);  // 0 <= at < 2^53: the cut is the floor
+        auto const t = static_cast<float>(at - static_cast<double>(i));
+        float const* a = data + static_cast<std::uint64_t>(i) * channels;
+        float const* b = a + channels;
+        outLeft[k] = a[0] + t * (b[0] - a[0]);
+        outRight[k] = a[right] + t * (b[right] - a[right]);
+    };
+    // Positions on their grid: from one power of two to the next, every
+    // double is a whole multiple of one unit, at = A x unit with A in
+    // [2^52, 2^53), and a step rounds A +- by / unit to the nearest whole
+    // number. Unless by / unit ends in exactly one half (a tie, which rounds
+    // by A's parity), each step moves A by the same whole number m while the
+    // position stays between the two powers: the positions the additions
+    // one by one give, counted at once and read without a chain of
+    // additions. The frames read from k on (at most `most`), at moved past
+    // them; -1 when the step cannot go by the grid.
+    auto const gridRun = [&](int k, int most) -> int {
+        constexpr std::uint64_t kTop = std::uint64_t{1} << 52;
+        constexpr double kTwo53 = 9007199254740992.0;
+        if (!(at >= 1.0))
+            return 0;  // below 1 a unit is finer than a frame's fraction can hold
+        std::uint64_t const bits = std::bit_cast<std::uint64_t>(at);
+        int const biased = static_cast<int>(bits >> 52);
+        int const shift = 1075 - biased;  // at = A x 2^-shift, 0 <= shift <= 52 below `readable`
+        if (shift < 0)
+            return -1;
+        auto const pos0 = static_cast<std::int64_t>((bits & (kTop - 1)) | kTop);
+        double const unit = std::bit_cast<double>(static_cast<std::uint64_t>(biased - 52) << 52);
+        double const scale = std::bit_cast<double>(static_cast<std::uint64_t>(2098 - biased) << 52);
+        double const b = by * scale;  // a power of two: exact
+        if (!(b < 4503599627370496.0))
+            return -1;
+        auto const whole = static_cast<std::int64_t>(b);
+        double const part = b - static_cast<double>(whole);
+        if (part == 0.5)
+            return -1;
+        std::int64_t const m = whole + (part > 0.5 ? 1 : 0);
+        std::int64_t room = 0;  // how far A may move and stay inside
+        if (ahead) {
+            if (!(until >= 0.0))
+                return 0;
+            double const lim = std::min(until * scale, kTwo53);
+            auto top = static_cast<std::int64_t>(lim);  // the positions below lim: up to ceil(lim) - 1
+            if (static_cast<double>(top) < lim)
+                ++top;
+            room = top - 1 - pos0;
+        } else {
+            double const lim = from * scale;
+            if (!(lim <= kTwo53))
+                return 0;
+            auto bottom = static_cast<std::int64_t>(lim);  // the positions from lim on, above the power of two
+            if (static_cast<double>(bottom) < lim)
+                ++bottom;
+            room = pos0 - std::max<std::int64_t>(bottom, static_cast<std::int64_t>(kTop) + 1);
+        }
+        if (room < 0)
+            return 0;
+        int const count = static_cast<int>(m > 0 ? std::min<std::int64_t>(room / m, most) : most);
+        std::uint64_t const mask = (std::uint64_t{1} << shift) - 1;
+        std::int64_t const move = ahead ? m : -m;
+        std::int64_t p = pos0;
+        int j = 0;
+        if constexpr (Channels == 2) {
+            // Four frames at a time: each frame's pair of stereo frames in one
+            // load, the interpolation on four lanes (left and right of two
+            // frames), the float operations of the frame by frame form.
+            for (; j + 4 <= count; j += 4) {
+                std::uint64_t u[4];
+                Float4 f[4];
+                float t[4];
+                for (int q = 0; q < 4; ++q) {
+                    u[q] = static_cast<std::uint64_t>(p);
+                    p += move;
+                    f[q] = load4(data + (u[q] >> shift) * 2);
+                    t[q] = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(u[q] & mask)) * unit);
+                }
+                Float4 const a01 = __builtin_shufflevector(f[0], f[1], 0, 1, 4, 5);
+                Float4 const b01 = __builtin_shufflevector(f[0], f[1], 2, 3, 6, 7);
+                Float4 const a23 = __builtin_shufflevector(f[2], f[3], 0, 1, 4, 5);
+                Float4 const b23 = __builtin_shufflevector(f[2], f[3], 2, 3, 6, 7);
+                Float4 const t01{t[0], t[0], t[1], t[1]}, t23{t[2], t[2], t[3], t[3]};
+                Float4 const r01 = a01 + t01 * (b01 - a01);  // l0 r0 l1 r1
+                Float4 const r23 = a23 + t23 * (b23 - a23);
+                store4(outLeft + k + j, evens4(r01, r23));
+                store4(outRight + k + j, odds4(r01, r23));
+            }
+        } else if constexpr (Channels == 1) {
+            // Four frames at a time, both sides the one channel.
+            typedef float Float2 __attribute__((vector_size(8)));
+            for (; j + 4 <= count; j += 4) {
+                Float2 f[4];
+                Float4 t;
+                for (int q = 0; q < 4; ++q) {
+                    auto const u = static_cast<std::uint64_t>(p);
+                    p += move;
+                    std::memcpy(&f[q], data + (u >> shift), sizeof f[q]);
+                    t[q] = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(u & mask)) * unit);
+                }
+                Float4 const ab01 = __builtin_shufflevector(f[0], f[1], 0, 1, 2, 3);  // a0 b0 a1 b1
+                Float4 const ab23 = __builtin_shufflevector(f[2], f[3], 0, 1, 2, 3);
+                Float4 const a = evens4(ab01, ab23), b = odds4(ab01, ab23);
+                Float4 const r = a + t * (b - a);
+                store4(outLeft + k + j, r);
+                store4(outRight + k + j, r);
+            }
+        }
+        for (; j < count; ++j, p += move) {
+            auto const u = static_cast<std::uint64_t>(p);
+            // at - floor(at), exactly as the double subtraction gives it
+            auto const t = static_cast<float>(static_cast<double>(static_cast<std::int64_t>(u & mask)) * unit);
+            float const* a = data + (u >> shift) * channels;
+            float const* b1 = a + channels;
+            outLeft[k + j] = a[0] + t * (b1[0] - a[0]);
+            outRight[k + j] = a[right] + t * (b1[right] - a[right]);
+        }
+        at = static_cast<double>(p) * unit;
+        return count;
+    };
+    bool grid = true;
     for (int k = 0; k < n; ++k) {
+        if (fast) {
+            while (k < n) {
+                if (grid) {
+                    int const c = gridRun(k, n - k);
+                    if (c < 0)
+                        grid = false;
+                    else
+                        k += c;
+                    if (k == n)
+                        break;
+                }
+                // One frame by the addition: a power of two or a bound comes, or the step has no grid.
+                double const next = ahead ? at + by : at - by;
+                if (!(ahead ? next < until : next >= from))
+                    break;
+                lerp(k++);
+                at = next;
+            }
+            if (k == n)
+                break;
+        }
         float l = 0.0f, r = 0.0f;
         bool read = false;
         if (std::fabs(at) < 9.0e15) {
@@ -228,6 +393,8 @@ int Voice::readRunAs(VoiceRun& run, int n) noexcept {
             at = pos;
             ahead = forward;
             blend = ahead && !(xfade <= 0.0);
+            bounds();
+            grid = true;
             if (armed && !tailArmed)
                 holdFade(run, k + 1, gain0, step0);  // emit sees it from the next frame on
         }
@@ -299,10 +466,15 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
         run.coefs[0] = filter;
         run.segments = 1;
     }
+    // Steady: an update read the filter envelope holding its sustain, so
+    // every later update of the run works out the same coefficients, until
+    // a block event (a release) moves the envelope on.
+    bool steady = false;
     int j = 0;
     while (j < n) {
         // Frame j starts a span in which nothing but the frame count changes:
-        // no block event, no filter update, no start of the tail fade.
+        // no block event, no filter update that changes anything, no start
+        // of the tail fade.
         if (run.fadeAt == j) {
             fadeGain = run.fadeGain;
             fadeStep = run.fadeStep;
@@ -316,9 +488,11 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
             e = std::min(e, run.fadeAt);
         bool update = false;
         if (filtered) {
+            steady = steady && filterEnv.stage == AmpEnv::Sustain && filterCount >= 0 && filterCount <= 31;
             int const untilUpdate = std::max(0, 31 - filterCount);
-            update = untilUpdate == 0;
-            e = std::min(e, j + (update ? 32 : untilUpdate));
+            update = !steady && untilUpdate == 0;
+            if (!steady)
+                e = std::min(e, j + (update ? 32 : untilUpdate));
         }
         int const m = e - j;
         float* const amp = run.amp + j;
@@ -340,16 +514,26 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
                 amp[i] *= fadeGain;
             }
         }
-        if (filtered) {
+        if (filtered && steady) {
+            // The updates in the span change nothing: the frame count goes
+            // round them (it starts over after 31) and the envelope holds.
+            filterEnv.run(factor, m);
+            filterCount = (filterCount + m) % 32;
+        } else if (filtered) {
             // Only the envelope's value at an update counts; factor is scratch here.
             int skip = m;
             if (update) {
                 filterEnv.next();
                 filterCount = 0;
                 updateFilter();
-                run.segAt[run.segments] = j;
-                run.coefs[run.segments] = filter;
-                ++run.segments;
+                // Coefficients that stayed (a held envelope) go on in the segment before.
+                PadFilterCoefs const& now = filter;
+                if (std::memcmp(&run.coefs[run.segments - 1], &now, sizeof now) != 0) {
+                    run.segAt[run.segments] = j;
+                    run.coefs[run.segments] = filter;
+                    ++run.segments;
+                }
+                steady = filterEnv.stage == AmpEnv::Sustain;  // this update read the sustain level
                 --skip;
             }
             if (skip > 0)
@@ -405,8 +589,24 @@ int Voice::mixRun(VoiceRun const& run, float* left, float* right, int from, floa
     float const* const inR = run.in[1];
     float* const outL = left + from;
     float* const outR = right + from;
+    // Four frames at a time with a peak per lane: a maximum is one of its
+    // inputs, so the lanes' maximum is the frame by frame one.
+    int const n = run.frames;
+    int i = 0;
+    Float4 const gl = splat4(gainLeft), gr = splat4(gainRight);
+    Float4 peaks = splat4(peak);
+    for (; i + 4 <= n; i += 4) {
+        Float4 const a = load4(run.amp + i), f = load4(run.factor + i);
+        Float4 const l = load4(inL + i) * a * f * gl;
+        Float4 const r = load4(inR + i) * a * f * gr;
+        store4(outL + i, load4(outL + i) + l);
+        store4(outR + i, load4(outR + i) + r);
+        peaks = max4(peaks, max4(abs4(l), abs4(r)));
+    }
     float p = peak;
-    for (int i = 0; i < run.frames; ++i) {
+    for (int lane = 0; lane < 4; ++lane)
+        p = std::max(p, peaks[lane]);
+    for (; i < n; ++i) {
         float const l = inL[i] * run.amp[i] * run.factor[i] * gainLeft;
         float const r = inR[i] * run.amp[i] * run.factor[i] * gainRight;
         outL[i] += l;

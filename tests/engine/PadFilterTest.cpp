@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/FlushToZero.h"
 
@@ -206,6 +208,93 @@ TEST(PadFilter, SetUpLimitsCutoffAndResonance) {
             EXPECT_EQ(f.k, direct.k);
         }
     }
+}
+
+// Updates that repeat their inputs (a held envelope) keep the coefficients;
+// any changed input filters as a fresh filter set to it does.
+TEST(PadFilter, RepeatedUpdatesFilterAsAFreshSet) {
+    orvl::ScopedFlushToZero ftz;
+    auto const sameOutput = [](PadFilter a, PadFilter b) {
+        a.clearState();
+        b.clearState();
+        std::minstd_rand rng(5);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (int i = 0; i < 64; ++i) {
+            float const x = u(rng);
+            float const ya = a.process(i, x), yb = b.process(i, x);
+            if (std::memcmp(&ya, &yb, sizeof ya) != 0)
+                return false;
+        }
+        return true;
+    };
+    struct Step {
+        float cutoff, res, rate;
+    } const steps[] = {
+        {1000.0f, 0.5f, kRate}, {1000.0f, 0.5f, kRate}, {1200.0f, 0.5f, kRate}, {1200.0f, 0.5f, kRate},
+        {1200.0f, 0.9f, kRate}, {1200.0f, 0.9f, 44100.0f}, {1200.0f, 0.9f, 44100.0f}, {1000.0f, 0.5f, kRate},
+    };
+    for (std::uint32_t type = 1; type <= 30; ++type) {
+        PadFilter f;
+        for (std::uint32_t with : {type, type % 30 + 1, type})  // a type change in between
+            for (Step const& st : steps) {
+                f.set(with, st.cutoff, st.res, st.rate);
+                EXPECT_TRUE(sameOutput(f, made(with, st.cutoff, st.res, st.rate)))
+                    << orvl::filterTypeName(with) << " at " << st.cutoff << ", " << st.res << ", " << st.rate;
+            }
+    }
+}
+
+// Voices filtered side by side, in every count the lanes take: each voice's
+// frames and final state are what its own filter gives sample by sample,
+// with its coefficients changing where its segments start.
+TEST(PadFilter, LanesGiveWhatEachVoiceAloneGives) {
+    orvl::ScopedFlushToZero ftz;
+    constexpr int kMost = orvl::kFilterLaneVoices;
+    constexpr int kSegs = 3;
+    std::minstd_rand rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (std::uint32_t type = 1; type <= 30; ++type)
+        for (int count : {1, 2, 3, 4, 5, 7, kMost}) {
+            PadFilter filters[kMost], alone[kMost];
+            std::vector<float> left[kMost], right[kMost];
+            int segAt[kMost][kSegs];
+            orvl::PadFilterCoefs coefs[kMost][kSegs];
+            orvl::FilterLane lanes[kMost];
+            for (int j = 0; j < count; ++j) {
+                int const frames = orvl::kFilterLaneFrames - 37 * j;
+                for (int s = 0; s < kSegs; ++s) {
+                    PadFilter const c = made(type, 300.0f + 900.0f * static_cast<float>(s + j), 0.2f * s + 0.1f * j);
+                    coefs[j][s] = c;
+                    segAt[j][s] = s == 0 ? 0 : s * (40 + 5 * j);
+                }
+                static_cast<orvl::PadFilterCoefs&>(filters[j]) = coefs[j][0];
+                for (int i = 0; i < 50 + j; ++i)  // a state of its own to start from
+                    filters[j].process(i, u(rng));
+                alone[j] = filters[j];
+                for (int i = 0; i < frames; ++i) {
+                    left[j].push_back(u(rng));
+                    right[j].push_back(u(rng));
+                }
+                lanes[j] = orvl::FilterLane{&filters[j], left[j].data(), right[j].data(), frames, kSegs, segAt[j],
+                                            coefs[j]};
+            }
+            std::vector<float> wantLeft[kMost], wantRight[kMost];
+            for (int j = 0; j < count; ++j)
+                for (int i = 0, s = 0; i < lanes[j].frames; ++i) {
+                    if (s < kSegs && segAt[j][s] == i)
+                        static_cast<orvl::PadFilterCoefs&>(alone[j]) = coefs[j][s++];
+                    wantLeft[j].push_back(alone[j].process(0, left[j][static_cast<std::size_t>(i)]));
+                    wantRight[j].push_back(alone[j].process(1, right[j][static_cast<std::size_t>(i)]));
+                }
+            orvl::runFilterLanes(type, lanes, count);
+            for (int j = 0; j < count; ++j) {
+                std::string const what = std::string(orvl::filterTypeName(type)) + ", " + std::to_string(count) +
+                                         " voices, voice " + std::to_string(j);
+                EXPECT_EQ(left[j], wantLeft[j]) << what;
+                EXPECT_EQ(right[j], wantRight[j]) << what;
+                EXPECT_EQ(std::memcmp(filters[j].state, alone[j].state, sizeof alone[j].state), 0) << what;
+            }
+        }
 }
 
 }  // namespace

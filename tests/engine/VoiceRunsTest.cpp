@@ -77,6 +77,8 @@ Kind const kKinds[] = {
      0.01f, 10000.0f, 0.8f, 0.3f},
     {"reversed one shot, tail", 0, true, -7, true, 2000, 6000, 2000, 0, 0.2f, 0, 0, 0, false, true, 0.001f, 0.01f,
      0.7f, 0.01f, 120.0f, 1.0f, -0.7f},
+    {"held into the filter's sustain, key up", 2, false, 0, false, 0, 12000, 4000, 0, 0.0f, 50, 0, 0, false, false,
+     0.0f, 0.0f, 1.0f, 0.05f, 2000.0f, 0.5f, 0.1f},
 };
 constexpr int kKindCount = static_cast<int>(std::size(kKinds));
 
@@ -246,6 +248,98 @@ INSTANTIATE_TEST_SUITE_P(EveryFilterType, VoiceRuns, ::testing::Range(0u, kFilte
                                      out += c;
                              return out;
                          });
+
+// The read by runs at the edges of the data and of the loop: regions that
+// end past the audio, crossfades (a broken one too), steps of every size,
+// both directions, any channel count. Runs and frames give the same bits.
+TEST(VoiceRunsRead, MatchFramesAtTheEdgesOfTheData) {
+    ScopedFlushToZero ftz;
+    struct Case {
+        std::uint16_t channels;
+        LoopMode mode;
+        bool forward;
+        double step, xfade;
+        double end = 340.0;  // 40 frames past the data
+    };
+    double const nan = std::nan("");
+    Case const cases[] = {
+        {1, 0, true, 0.37, 0.0},       {2, 0, true, 1.0, 0.0},        {3, 0, true, 2.9, 0.0},
+        {2, 0, false, 0.61, 0.0},      {1, 1, true, 1.7, 80.0},       {2, 1, true, 0.93, 80.0, 280.0},
+        {3, 1, true, 1.1, 60.0, 290.0}, {2, 1, false, 1.3, 0.0},      {2, 2, true, 3.3, 0.0},
+        {1, 2, false, 0.5, 0.0},       {2, 3, true, 1.9, 0.0},        {3, 3, false, 0.77, 0.0},
+        {2, 1, true, 0.0, 0.0},        {2, 1, true, 1.2, nan, 280.0}, {2, 1, true, -0.8, 0.0},
+        {1, 2, true, 250.0, 0.0},
+        // Steps whose last bits fall on a rounding tie between 128 and 256, and one just off it.
+        {2, 0, true, 1.0 + std::ldexp(1.0, -46), 0.0}, {2, 0, false, 0.75 + std::ldexp(1.0, -46), 0.0},
+        {2, 0, true, 1.0 + std::ldexp(1.0, -46) + std::ldexp(1.0, -52), 0.0},
+    };
+    for (Case const& c : cases) {
+        // 300 frames. The storage past the data keeps the noise it held, so
+        // that a read beyond the data shows in the output instead of zeros.
+        SampleAudio audio = noise(400, c.channels, 17);
+        audio.data.resize(300u * c.channels);
+        Voice a;
+        a.audio = &audio;
+        a.end = a.tailEnd = c.end;
+        a.loopMode = c.mode;
+        a.loopPoint = 20.0;
+        a.turnForward = c.mode == 1 ? c.forward : !c.forward;
+        a.forward = c.forward;
+        a.pos = c.forward ? 250.25 : 330.5;  // the last frames of the data come within the first blocks
+        a.step = c.step;
+        a.xfade = c.xfade;
+        a.active = a.held = true;
+        a.outRate = kRate;
+        a.ampEnv.begin(0.0f, 10.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, 0.5f, kRate);
+        Voice b = a;
+        std::vector<float> busA(128), busB(128);
+        for (int block = 0; block < 12 && a.active; ++block) {
+            int const doneA = a.render(busA.data(), busA.data() + 64, 64, 0.8f, 0.6f);
+            int const doneB = b.renderFrames(busB.data(), busB.data() + 64, 64, 0.8f, 0.6f);
+            std::string const what = std::to_string(c.channels) + " channels, loop mode " + std::to_string(c.mode) +
+                                     (c.forward ? ", forward" : ", back") + ", step " + std::to_string(c.step) +
+                                     ", block " + std::to_string(block);
+            ASSERT_EQ(doneA, doneB) << what;
+            ASSERT_EQ(a.active, b.active) << what;
+            ASSERT_EQ(std::memcmp(busA.data(), busB.data(), busA.size() * sizeof(float)), 0) << what;
+            ASSERT_EQ(a.pos, b.pos) << what;
+            ASSERT_EQ(a.forward, b.forward) << what;
+        }
+    }
+}
+
+// Random starts and steps over a long sample, both ways, from below one
+// frame to far in: every power of two between is crossed on the way.
+TEST(VoiceRunsRead, MatchFramesForRandomStepsAcrossPowersOfTwo) {
+    ScopedFlushToZero ftz;
+    SampleAudio const audio = noise(70000, 2, 23);
+    std::uint32_t seed = 77;
+    auto const next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    for (int round = 0; round < 60; ++round) {
+        Voice a;
+        a.audio = &audio;
+        a.end = a.tailEnd = 70000.0;
+        a.forward = round % 2 == 0;
+        a.pos = a.forward ? next() * std::ldexp(1.0, round % 17) : 69999.0 - next() * 1000.0;
+        a.step = std::ldexp(0.5 + next(), round % 7 - 3) + next() * 1e-9;
+        a.active = a.held = true;
+        a.outRate = kRate;
+        a.ampEnv.begin(0.0f, 10.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, 0.5f, kRate);
+        Voice b = a;
+        std::vector<float> busA(512), busB(512);
+        for (int block = 0; block < 40 && a.active; ++block) {
+            int const doneA = a.render(busA.data(), busA.data() + 256, 256, 1.0f, 1.0f);
+            int const doneB = b.renderFrames(busB.data(), busB.data() + 256, 256, 1.0f, 1.0f);
+            ASSERT_EQ(doneA, doneB) << "round " << round << ", block " << block;
+            ASSERT_EQ(std::memcmp(busA.data(), busB.data(), busA.size() * sizeof(float)), 0)
+                << "round " << round << ", block " << block;
+            ASSERT_EQ(a.pos, b.pos) << "round " << round << ", block " << block;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace orvl

@@ -24,6 +24,18 @@ inline void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 
 inline Float4 splat4(float x) { return Float4{x, x, x, x}; }
 
+// std::max(a, b) and std::fabs lane by lane: max4 keeps a where b is not
+// above it (a NaN in b included), as std::max does.
+inline Float4 max4(Float4 a, Float4 b) { return a < b ? b : a; }
+inline Float4 abs4(Float4 v) {
+    typedef unsigned Bits4 __attribute__((vector_size(16)));
+    Bits4 bits;
+    std::memcpy(&bits, &v, sizeof v);
+    bits &= 0x7FFFFFFFu;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 // Lanes 3, 2, 1, 0.
 inline Float4 reversed4(Float4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 
