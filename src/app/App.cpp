@@ -16,6 +16,9 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
+#include "screens/all/InstallAll.h"
+#include "screens/perform/PerformHost.h"
+#include "screens/program/Install.h"
 #include "screens/browse/BrowseScreens.h"
 #include "screens/browse/HomePickScreen.h"
 #include "screens/browse/MidiConfigScreen.h"
@@ -67,30 +70,15 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     host_ = std::make_unique<AppScreenHost>(*this);
     preview_ = std::make_unique<FileStream>();
     sampler_.fileStream.store(preview_.get(), std::memory_order_release);
-    addSequenceWindows(host_->screens());
-    addBrowsers(host_->screens());
-    addLoadSample(host_->screens());
-    addSampleList(host_->screens());
-    addConvert(host_->screens());
-    addProcess(host_->screens());
-    addResampleOpener();
+    installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(), .program = &programCalls()});
     installSamplePick();
-    addFxPickers(host_->screens());
-    addFxPresets(host_->screens());
-    addFxSlotScreen(host_->screens());
-    addMixerScreen(host_->screens());
-    addSaveScreens(host_->screens());
     installSaveCalls();
     installSettingsCalls();
-    addMidiConfigScreen(host_->screens());
-    addHomePick(host_->screens());
-    addQLinkOpener();
     host_->screens().set(ScreenId::flexBeat, [this](ScreenHost&, OpenArgs const&) { openFlexBeat(); });
     installMidiSystemCalls();
     installStemCalls();
-    addResampleRenderOpener();
+    installResampleSource();
     qlinkValues.fill(-1);
-    setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
     // engine events to find their track.
     for (Sequence& s : project_.sequences)

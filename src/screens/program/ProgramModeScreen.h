@@ -16,7 +16,7 @@
 #include "screens/mixer/FxSlotNav.h"
 #include "screens/program/ProgramModeNav.h"
 #include "settings/SettingsFiles.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -20,7 +20,7 @@
 #include "platform/Clock.h"
 #include "plugins/ClapProcess.h"
 #include "screens/sample/ProcessNav.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace juce {
 class Graphics;

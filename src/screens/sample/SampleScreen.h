@@ -18,7 +18,7 @@
 #include "screens/ScreenHost.h"
 #include "screens/sample/SampleEditNav.h"
 #include "settings/SettingsFiles.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 
