@@ -13,6 +13,11 @@ ScreenJob::~ScreenJob() {
 }
 
 void ScreenJob::start(char const* label, Work work, Priority priority) {
+    join();
+    finished_.store(false, std::memory_order_relaxed);
+    cancel_.store(false, std::memory_order_relaxed);
+    progress_.store(0.0f, std::memory_order_relaxed);
+    outcome_ = Outcome{};
     thread_ = std::thread([this, label, work = std::move(work), priority] { run(label, work, priority); });
 }
 

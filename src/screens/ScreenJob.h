@@ -1,8 +1,9 @@
 #pragma once
 // The work behind a screen on a thread of its own: its progress, a cancel
 // the work may poll, the outcome with the reason it failed, and the join when
-// the owner goes (after a cancel). The owner starts it once, polls finished()
-// on its ticks and joins before it reads what the work wrote.
+// the owner goes (after a cancel). The owner polls finished() on its ticks
+// and joins before it reads what the work wrote; a new start waits for the
+// previous run first.
 
 #include <atomic>
 #include <functional>
@@ -29,7 +30,8 @@ public:
     ScreenJob(ScreenJob const&) = delete;
     ScreenJob& operator=(ScreenJob const&) = delete;
 
-    // Starts the work (once; throws std::system_error as std::thread does when no thread can start).
+    // Starts the work after the previous run, its flags and outcome afresh
+    // (throws std::system_error as std::thread does when no thread can start).
     void start(char const* label, Work work, Priority priority = Priority::background);
     bool started() const { return thread_.joinable(); }
     bool finished() const { return finished_.load(std::memory_order_acquire); }

@@ -65,6 +65,26 @@ TEST(ScreenJob, GoingAwayCancelsTheWorkAndWaitsForIt) {
     EXPECT_TRUE(sawCancel.load());
 }
 
+TEST(ScreenJob, ASecondRunStartsAfreshAfterTheFirst) {
+    ScreenJob job;
+    job.start("test job", [](ScreenJob& j, ScreenJob::Outcome& outcome) {
+        j.progress().store(1.0f);
+        outcome.reason = "first";
+        throw std::runtime_error("first run");
+    });
+    job.cancel();
+    int runs = 0;
+    job.start("test job", [&runs](ScreenJob& j, ScreenJob::Outcome& outcome) {
+        ++runs;
+        outcome.ok = !j.cancelled() && j.progressNow() == 0.0f;
+    });
+    ScreenJob::Outcome const& outcome = job.join();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(outcome.ok) << "neither the cancel nor the progress of the first run is left";
+    EXPECT_FALSE(outcome.threw);
+    EXPECT_EQ(outcome.reason, "");
+}
+
 TEST(ScreenJob, JoiningAJobThatNeverStartedGivesAFailedOutcome) {
     ScreenJob job;
     ScreenJob::Outcome const& outcome = job.join();
