@@ -20,8 +20,8 @@
 
 namespace orvl {
 
-// What the screen asks of the App beyond its screen host. The App fills
-// them when it makes the screen; an empty link does nothing.
+// What the screen asks beyond its screen host. makeProgramModeScreen
+// (screens/program/Install.h) fills them; an empty link does nothing.
 struct ProgramModeLinks {
     // A double push on a layer: its sample in the sample editor.
     std::function<void()> layerDoublePress;
