@@ -28,7 +28,7 @@ using namespace orvl;
 namespace {
 
 struct ListPage final : IScreen {
-    ScreenId id() const override { return 3; }
+    ScreenId id() const override { return ScreenId(3); }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
     void draw(juce::Graphics& g, int w, int h, bool, bool editing) override {

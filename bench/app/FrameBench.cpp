@@ -20,7 +20,7 @@ namespace {
 
 // Draws nothing, so the frame's cost is the housekeeping.
 struct QuietScreen : IScreen {
-    ScreenId id() const override { return 0; }
+    ScreenId id() const override { return ScreenId(0); }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
 };
@@ -29,7 +29,7 @@ void frames(benchmark::State& state, bool playing) {
     test::TempRoots roots;
     Project project = test::largeProject({}, newProject());
     App app(project);
-    app.screenMap[0] = std::make_unique<QuietScreen>();
+    app.screenMap[ScreenId::main] = std::make_unique<QuietScreen>();
     app.goTo(ScreenId::main);
     app.startAsyncEngine();
     app.publish();
@@ -53,7 +53,7 @@ void BM_RenderFramePlaying(benchmark::State& state) { frames(state, true); }
 
 // A counter drawn big: every turn changes the picture; the touched field is never focused.
 struct EndlessScreen : IScreen {
-    ScreenId id() const override { return 12; }
+    ScreenId id() const override { return ScreenId(12); }
     void encoder(int) override {}
     void shiftEncoder(int steps) override { count += steps; }
     void draw(juce::Graphics& g, int w, int h, bool, bool) override {
@@ -71,7 +71,7 @@ void BM_TapAtWorstCase(benchmark::State& state) {
     test::TempRoots roots;
     Project project = test::largeProject({}, newProject());
     App app(project);
-    app.screenMap[12] = std::make_unique<EndlessScreen>();
+    app.screenMap[ScreenId::projectBrowse] = std::make_unique<EndlessScreen>();
     app.goTo(ScreenId::projectBrowse);
     juce::Image image(juce::Image::RGB, 320, 240, true);
     app.lookNow(image);  // records the regions

@@ -24,7 +24,7 @@ public:
 
 // A Main screen for the App: note repeat plays only there (or in pad perform).
 struct MainStandIn final : IScreen {
-    ScreenId id() const override { return 0; }
+    ScreenId id() const override { return ScreenId(0); }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
 };
@@ -35,7 +35,7 @@ void BM_AdvanceSixteenRepeatingChords(benchmark::State& state) {
     CountingMidiOut out;
     App app(project);
     app.midiOut().setDevice(&out);
-    app.screenMap[0] = std::make_unique<MainStandIn>();
+    app.screenMap[ScreenId::main] = std::make_unique<MainStandIn>();
     app.goTo(ScreenId::main);
     app.noteRepeatRate = 5;  // 1/32: 120 ticks
     app.noteRepeatOn = true;

@@ -22,7 +22,7 @@ using namespace orvl;
 namespace {
 
 struct ListScreen final : IScreen {
-    ScreenId id() const override { return 3; }
+    ScreenId id() const override { return ScreenId(3); }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
     bool usesSlider() const override { return true; }

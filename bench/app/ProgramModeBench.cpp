@@ -8,6 +8,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "Fixtures.h"
+#include "screens/program/Install.h"
 #include "ManualClock.h"
 #include "TempRoots.h"
 #include "app/App.h"
@@ -29,7 +30,7 @@ void BM_ProgramModeTickAndDraw(benchmark::State& state) {
         App::Lock edit(app.locks());
         app.chosenProgramId = project.programs.front().id;
     }
-    app.openProgramMode(static_cast<PTab>(state.range(0)));
+    openProgramMode(app.host(), static_cast<PTab>(state.range(0)));
     ProgramModeScreenA& screen = *app.programScreen();
     screen.nav.allPads = true;
     screen.nav.selection.set();

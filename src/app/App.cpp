@@ -17,24 +17,15 @@
 #include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
-#include "screens/browse/BrowseScreens.h"
-#include "screens/browse/HomePickScreen.h"
-#include "screens/browse/MidiConfigScreen.h"
-#include "screens/browse/SaveFlows.h"
+#include "screens/all/InstallAll.h"
+#include "screens/perform/PerformHost.h"
+#include "screens/program/Install.h"
 #include "screens/browse/SettingsMenu.h"
 #include "ui/NameField.h"
 #include "screens/sequence/GridScreen.h"
-#include "screens/mixer/FxBrowse.h"
-#include "screens/mixer/FxPresets.h"
-#include "screens/mixer/FxSlotScreen.h"
 #include "screens/mixer/MixerScreen.h"
 #include "screens/program/MidiProgramScreen.h"
 #include "screens/program/PluginProgramScreen.h"
-#include "screens/sample/ConvertScreen.h"
-#include "screens/sample/LoadSampleScreen.h"
-#include "screens/sample/ProcessScreen.h"
-#include "screens/sample/SampleListScreen.h"
-#include "screens/sequence/SequenceScreens.h"
 #include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
 
@@ -68,30 +59,15 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     host_ = std::make_unique<AppScreenHost>(*this);
     preview_ = std::make_unique<FileStream>();
     sampler_.fileStream.store(preview_.get(), std::memory_order_release);
-    addSequenceWindows(host_->screens());
-    addBrowsers(host_->screens());
-    addLoadSample(host_->screens());
-    addSampleList(host_->screens());
-    addConvert(host_->screens());
-    addProcess(host_->screens());
-    addResampleOpener();
+    installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(), .program = &programCalls()});
     installSamplePick();
-    addFxPickers(host_->screens());
-    addFxPresets(host_->screens());
-    addFxSlotScreen(host_->screens());
-    addMixerScreen(host_->screens());
-    addSaveScreens(host_->screens());
     installSaveCalls();
     installSettingsCalls();
-    addMidiConfigScreen(host_->screens());
-    addHomePick(host_->screens());
-    addQLinkOpener();
     host_->screens().set(ScreenId::flexBeat, [this](ScreenHost&, OpenArgs const&) { openFlexBeat(); });
     installMidiSystemCalls();
     installStemCalls();
-    addResampleRenderOpener();
+    installResampleSource();
     qlinkValues.fill(-1);
-    setScreenStepForward([](ScreenHost& host, int steps) { host.onEncoder(steps); });
     // Tracks read from a document may have no id yet; ids must be unique for
     // engine events to find their track.
     for (Sequence& s : project_.sequences)

@@ -59,7 +59,7 @@
 #include "sequencer/SongPlayer.h"
 #include "sequencer/Sequencer.h"
 #include "ui/Overlay.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 #include "ui/ThemeFiles.h"
 
 namespace juce {
@@ -70,11 +70,11 @@ class Image;
 namespace orvl {
 
 class AppScreenHost;
-struct ResamplePlan;
 
 class MainScreenA;
 class SampleScreenA;
 class ProgramModeScreenA;
+class ProgramCalls;
 enum class PTab : std::uint8_t;
 struct FxSlotNav;
 struct AllFile;
@@ -254,13 +254,8 @@ public:
     void showMessage(std::string const& title, std::string const& text);
     // Names the plug-ins the start-up scans left out; nothing when none was.
     void showRejectedEffects();
-    // The resample wizard over a song (song < 0: the current sequence), and the
-    // plan of its single mixdown entry, made from a copy of the project.
-    void openResample(int song, std::string const& name);
-    ResamplePlan newResamplePlan(int song, std::string const& name);
-    void addResampleOpener();
-    // The render screen (ScreenId::render) of the resample steps, with what its thread reads.
-    void addResampleRenderOpener();
+    // What the resample render's thread reads from the running instrument, given to the host's kept calls.
+    void installResampleSource();
     bool askBeforeLeaving(std::function<void(App&)> then);
     std::string undoNameFor(IScreen const* s) const;
     void paint(juce::Graphics& g, int w, int h);
@@ -279,26 +274,13 @@ public:
     void buildPerformScreens();
 
     // --- Program mode (AppProgramMode.cpp) ------------------------------------------
-    // Builds the program edit screen and its opener.
+    // Builds the program edit screen among the base screens.
     void buildProgramScreens();
     ProgramModeScreenA* programScreen() const;
-    // Program mode on the current program: the plug-in or MIDI program
-    // screen for those programs, else the program edit screen at the tab.
-    void openProgramMode(std::optional<PTab> tab = std::nullopt);
+    // What the program family asks of the App.
+    ProgramCalls& programCalls();
     // The Main screen's current track plays the program.
     void assignProgramToCurrentTrack(std::uint32_t id);
-    // The program tools menu, the program pick window and the keygroup AutoSet window.
-    void openProgramTools();
-    void openProgramPick();
-    void openKeygroupAutoSet();
-    // ADD PROGRAM (AppProgramMenus.cpp); with assign the new program goes to the current track.
-    void openAddProgram(bool assign);
-    // PROGRAM ACTIONS and the DELETE PROGRAM question on the armed track's program.
-    void openProgramActions();
-    void confirmDeleteProgram();
-    // The sample pick for a layer of the program screen's focused pad, with
-    // the time of the push that opened it (0: a new layer).
-    void openLayerSamplePick(int layer, std::uint32_t pushMs);
     // The pick's opener in the registry, with the links it asks of the App (AppSamplePick.cpp).
     void installSamplePick();
     // Renders the pads of a drum program that have layers, each into a new
@@ -306,19 +288,7 @@ public:
     // (AppFlatten.cpp). Refused with a message for other programs, for Note
     // On and Toggle pads and when no listed pad has a layer.
     void flattenPads(unsigned programId, std::vector<int> const& pads, double tailSeconds, bool renderEffects);
-    // The chords of a note track in the window that saves them as a
-    // progression, or the message why not (AppConvertProgression.cpp).
-    void openConvertProgression(unsigned sequenceId, int trackIndex);
-    void addConvertProgressionOpener();
 
-    // --- Q-Links (AppQLinks.cpp) -------------------------------------------------------------------
-    // The Q-Link page with box `slot` (0..7; negative: the first) on the current
-    // Q-Link bank; with the page already on top only a slot of 0 or more moves its box.
-    void openQLinks(int slot);
-    void addQLinkOpener();
-    // Writes the project's assignments and banks-on mask as the default for new
-    // projects; true when the file now holds them.
-    bool storeQLinkDefault();
 
     // --- Flex Beat (AppFlexBeat.cpp) ---------------------------------------------------
     // Loads the preset bank when there is none yet and shows the Flex Beat screen.
@@ -338,6 +308,7 @@ public:
 private:
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
+    std::unique_ptr<ProgramCalls> programCalls_;
     // The engine reads it; a render holds its own reference.
     std::shared_ptr<std::array<flex::Preset, flex::Processor::kPatterns> const> flexBank_;
     std::unique_ptr<FlexBeatHost> flexHost_;
@@ -442,7 +413,7 @@ public:
     std::array<std::uint32_t, 3> softKeyDownMs{};
     std::array<bool, 3> softKeyHeld{};
     KnobTakeover knobTakeover;  // knobs 0..2 and the slider
-    ScreenId prevMode = 0;
+    ScreenId prevMode = ScreenId::main;
     std::int32_t savedPadBank = -1;
     bool powerOffPending = false;
     bool powerOffCancel = false;
@@ -714,7 +685,7 @@ public:
     // engine's MIDI settings renewed.
     void applyMidiConfig(bool stopClock, bool resetSync, int previousPorts);
 
-    // --- SD card lending (app/SdAccessScreen.h, app/SideThreads.h) -------------------
+    // --- SD card lending (screens/browse/SdAccessScreen.h, app/SideThreads.h) -------------------
     // True when the card is lent to a computer, false when its screen closes; start-up sets it.
     std::function<void(bool)> sdDeviceSwitchFn;
 
@@ -792,7 +763,6 @@ public:
     void auditionChord(int slot, std::vector<int> const& notes);
     void auditionChordUp(int slot);
     void cycleTriggerMode();
-    void layerDoublePress();  // the program screen's encoder push on a layer
     unsigned sliceCount(int pad) const;
     static unsigned sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad);
     static unsigned sliceCountOf(Project const& project, AudioPool const& pool, Program const* program, int pad);
@@ -815,18 +785,8 @@ public:
     void onChopButton();
     // --- the sample editor (AppSampleEdit.cpp) ---
     void onSampleButton();
-    // Shows the sample edit screen on a sample (0: the one it has); with setMode, in trim (0) or chop (1) mode.
-    void openSampleEdit(std::uint32_t sampleId, int mode, bool setMode);
-    // On a pad layer's sample: chop mode on its slice when it plays one, else trim mode.
-    void openPadInSampleEdit(Pad const* pad, int layer);
-    // Trim mode bound to the layer's own points.
-    void openPadTrim(unsigned programId, int pad, int layer);
-    using LoopTarget = orvl::LoopTarget;
-    bool loopWindowTarget(LoopTarget& target);
-    void openLoopWindow(LoopTarget const& target);
     SampleScreenA* sampleScreen() const;
     void buildSampleScreen();
-    std::uint32_t currentSampleId = 0;  // the sample last opened in the editor
     void onSeq();
     void onSeqUp();
     int sequenceIndex(std::uint32_t sequenceId) const;
@@ -898,7 +858,7 @@ public:
     bool padPickedWhileHeld = false;
     bool ppPickKeyHeld = false;  // the second soft key is down (set by the soft-key handler)
     bool recQuantize = true;
-    ScreenId padPerformReturn = 0;
+    ScreenId padPerformReturn = ScreenId::main;
     bool seqHeldOnMain = false;
     std::uint32_t seqPressMs = 0;
     bool loopHeld = false;
@@ -944,8 +904,6 @@ public:
     void openSaveProjectAs();
     // SHIFT + pad 16: the project window (the registry's projectWindow entry).
     void openProjectWindow();
-    // The project window's SD Card Access: refused while an auto-save runs, else the card is lent.
-    void openSdCardAccess();
     // What the project window and the sample save ask of the App, given to the host's kept calls.
     void installSaveCalls();
     // What the settings pages and the games ask of the App (AppSettingsScreens.cpp).
@@ -1220,9 +1178,6 @@ private:
 
     AppLocks locks_;
 };
-
-// "Pad A01 Layer 1", or "Keygroup 2 Layer 1" for a keygroup program.
-std::string layerTargetName(App& app, std::uint32_t programId, int pad, int layer);
 
 // One Flex Beat setting change (code kFlexPattern, kFlexMix or kFlexMode) into the
 // recording sequence's own automation, while the sequencer records past any count-in.

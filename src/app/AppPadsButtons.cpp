@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "screens/sample/SampleEditOpen.h"
 #include "screens/program/ProgramModeScreen.h"
 #include "screens/sample/LoopWindow.h"
 #include "screens/sequence/SongScreen.h"
@@ -118,8 +119,8 @@ void App::onLoopButton() {
             return;
         editing = false;
         LoopTarget target;
-        if (loopWindowTarget(target))
-            openLoopWindow(target);
+        if (loopWindowTarget(host(), target))
+            openLoopWindow(host(), target);
         return;
     }
     if (auto* songScreen = dynamic_cast<SongScreenA*>(topScreen())) {

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "app/App.h"
+#include "screens/sample/ResampleOpen.h"
+#include "screens/sample/SampleEditOpen.h"
 #include "screens/program/ProgramModeScreen.h"
 #include "screens/sequence/MainScreen.h"
 #include "sequencer/BarEdits.h"
@@ -398,7 +400,7 @@ bool App::shiftPad(int pad) {
             openMidiConfig();
             break;
         case 8:
-            openQLinks(0);
+            host().open(ScreenId::qlinks, {.value = 0});
             break;
         case 9:
             if (noteRepeatOn && noteRepeatAllowed())
@@ -407,7 +409,7 @@ bool App::shiftPad(int pad) {
             notify("Rec Quantize", onOff(recQuantize));
             break;
         case 10:
-            openResample(-1, {});
+            openResample(host(), -1, {});
             break;
         case 11:
             closeOverlay();
@@ -419,7 +421,7 @@ bool App::shiftPad(int pad) {
         case 12: {
             Program const* program = armedProgram();
             bool const drum = program && program->type == ProgramType::Drum && selectedPad >= 0 && selectedPad <= 127;
-            openPadInSampleEdit(drum ? &program->pads[static_cast<std::size_t>(selectedPad)] : nullptr, 0);
+            openPadInSampleEdit(host(), drum ? &program->pads[static_cast<std::size_t>(selectedPad)] : nullptr, 0);
             break;
         }
         case 13:
@@ -510,7 +512,7 @@ void App::onSixteenLevels() {
         sixteenLevels = sixteenWasOn;
         sixteenPressMs = 0;
         padPerformReturn =
-            baseScreen && baseScreen->id() != ScreenId::padPerform ? baseScreen->id() : ScreenId(ScreenId::main);
+            baseScreen && baseScreen->id() != ScreenId::padPerform ? baseScreen->id() : ScreenId::main;
         sixteenLevels = false;
         muteMode = 0;
         muteHeld = false;

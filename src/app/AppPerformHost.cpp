@@ -6,7 +6,6 @@
 #include "app/App.h"
 #include "screens/perform/PadPerformScreen.h"
 #include "screens/perform/PerformHost.h"
-#include "screens/perform/PerformScreens.h"
 
 namespace orvl {
 
@@ -39,8 +38,6 @@ PerformHost& App::performHost() {
 }
 
 void App::buildPerformScreens() {
-    addPerformScreens(host().screens(), performHost());
-    addConvertProgressionOpener();
     screenMap[ScreenId::padPerform] = std::make_unique<PadPerformScreenA>(host(), performHost());
 }
 

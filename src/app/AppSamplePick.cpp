@@ -24,9 +24,4 @@ void App::installSamplePick() {
     addSamplePick(host().screens(), std::move(links));
 }
 
-void App::openLayerSamplePick(int layer, std::uint32_t pushMs) {
-    Lock edit(locks_);
-    host().open(ScreenId::samplePick, {.value = layer, .request = pushMs});
-}
-
 }  // namespace orvl

@@ -13,6 +13,16 @@ AudioPool& AppScreenHost::pool() { return app_.pool(); }
 void AppScreenHost::lockUi() { app_.locks().lockUi(); }
 void AppScreenHost::unlockUi() { app_.locks().unlockUi(); }
 void AppScreenHost::markEdited() { tUiEdit = true; }
+// As AppEditLock, split in two.
+void AppScreenHost::lockEdit() {
+    app_.locks().lockUi();
+    ++tEditOpen;
+}
+void AppScreenHost::unlockEdit() {
+    tUiEdit = true;
+    --tEditOpen;
+    app_.locks().unlockUi();
+}
 std::string AppScreenHost::projectPath() const { return app_.projectPath(); }
 void AppScreenHost::setProjectPath(std::string path) { app_.setProjectPath(std::move(path)); }
 void AppScreenHost::moveSourcePaths(std::string const& from, std::string const& to) {
@@ -52,6 +62,7 @@ bool AppScreenHost::fullLevel() const { return app_.fullLevel; }
 void AppScreenHost::onEncoder(int steps) { app_.onEncoder(steps); }
 
 IScreen* AppScreenHost::topScreen() const { return app_.topScreen(); }
+IScreen* AppScreenHost::currentBaseScreen() const { return app_.baseScreen; }
 IScreen* AppScreenHost::baseScreen(ScreenId id) const {
     auto const it = app_.screenMap.find(id);
     return it == app_.screenMap.end() ? nullptr : it->second.get();
@@ -59,6 +70,7 @@ IScreen* AppScreenHost::baseScreen(ScreenId id) const {
 void AppScreenHost::goTo(ScreenId id) { app_.goTo(id); }
 void AppScreenHost::pushScreen(std::unique_ptr<IScreen> screen) { app_.pushScreen(std::move(screen)); }
 void AppScreenHost::popScreen() { app_.popScreen(); }
+void AppScreenHost::clearStack() { app_.clearStack(); }
 void AppScreenHost::openOverlay(OverlayModel model, OverlayAction action) {
     App::OverlayAction onApp;
     if (action)

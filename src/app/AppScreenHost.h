@@ -20,6 +20,8 @@ public:
     void lockUi() override;
     void unlockUi() override;
     void markEdited() override;
+    void lockEdit() override;
+    void unlockEdit() override;
     void deleteCurrentTrack(std::string const& name) override;
     void deleteCurrentSequence(std::string const& name) override;
     void deleteProgram(std::uint32_t id, std::string const& name) override;
@@ -52,10 +54,12 @@ public:
     void onEncoder(int steps) override;
 
     IScreen* topScreen() const override;
+    IScreen* currentBaseScreen() const override;
     IScreen* baseScreen(ScreenId id) const override;
     void goTo(ScreenId id) override;
     void pushScreen(std::unique_ptr<IScreen> screen) override;
     void popScreen() override;
+    void clearStack() override;
     ScreenRegistry& screens() override { return registry_; }
     void openOverlay(OverlayModel model, OverlayAction action) override;
     void closeOverlay() override;

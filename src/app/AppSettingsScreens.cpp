@@ -11,9 +11,6 @@
 namespace orvl {
 
 void App::installSettingsCalls() {
-    addSettingsScreens(host().screens());
-    addGameScreens(host().screens());
-
     SettingsCalls& s = host().kept<SettingsCalls>();
     s.muteType = &muteType;
     s.inputThru = &inputThru;

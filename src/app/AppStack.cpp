@@ -56,7 +56,7 @@ void App::backToPreviousMode() {
     }
     editing = false;
     goTo(baseScreen && prevMode == baseScreen->id() ? kMain : prevMode);
-    prevMode = 0;
+    prevMode = ScreenId::main;
 }
 
 void App::clearStack() {

@@ -30,7 +30,7 @@
 #include "app/PanelLights.h"
 #include "app/PanelRoutes.h"
 #include "app/RemoteJobs.h"
-#include "app/SdAccess.h"
+#include "screens/browse/SdAccess.h"
 #include "app/SideThreads.h"
 #include "engine/AudioWorkers.h"
 #include "engine/PcmSystem.h"

@@ -13,7 +13,7 @@
 #include "model/Project.h"
 #include "ui/Overlay.h"
 #include "ui/Page.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -6,7 +6,6 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "screens/ScreenHost.h"
-#include "platform/ThreadPolicy.h"
 #include "settings/Storage.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
@@ -46,32 +45,22 @@ bool defaultTemplateExists() {
 
 DiskJobScreenA::DiskJobScreenA(IScreen* back, std::string title, Work work, Done done)
     : back_(back), title_(std::move(title)), work_(std::move(work)), done_(std::move(done)) {
-    worker_ = std::thread([this] { run(); });
+    job_.start("disk job", [this](ScreenJob& job, ScreenJob::Outcome& outcome) {
+        outcome.ok = work_ ? work_(job.progress(), outcome.reason) : false;
+    });
 }
 
-DiskJobScreenA::~DiskJobScreenA() {
-    if (worker_.joinable())
-        worker_.join();
-}
-
-void DiskJobScreenA::run() noexcept {
-    prio::background();
-    bool ok = false;
-    bool const returned = workerGuard("disk job", [&] { ok = work_ ? work_(progress_, error_) : false; });
-    ok_ = returned && ok;
-    if (!returned && error_.empty())
-        error_ = "It stopped with an error.";
-    finished_.store(true, std::memory_order_release);
-}
+DiskJobScreenA::~DiskJobScreenA() = default;
 
 void DiskJobScreenA::tick(ScreenHost& host) {
     // Only the top screen may be popped: a job under another screen waits for it.
     if (!finished() || host.topScreen() != this)
         return;
-    worker_.join();
+    ScreenJob::Outcome const& outcome = job_.join();
     Done const done = done_;
-    bool const ok = ok_;
-    std::string const error = error_;
+    bool const ok = outcome.ok;
+    std::string const error =
+        outcome.threw && outcome.reason.empty() ? std::string("It stopped with an error.") : outcome.reason;
     if (!ok)
         host.markSaveFailed();
     host.popScreen();  // destroys this screen

@@ -9,9 +9,9 @@
 #include <exception>
 #include <functional>
 #include <string>
-#include <thread>
 
-#include "ui/Screen.h"
+#include "screens/Screen.h"
+#include "screens/ScreenJob.h"
 
 namespace orvl {
 
@@ -61,22 +61,16 @@ public:
     void tick(ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
-    bool finished() const { return finished_.load(std::memory_order_acquire); }
-    float progress() const { return progress_.load(std::memory_order_relaxed); }
+    bool finished() const { return job_.finished(); }
+    float progress() const { return job_.progressNow(); }
     std::string const& title() const { return title_; }
 
 private:
-    void run() noexcept;
-
     IScreen* back_;
     std::string title_;
     Work work_;
     Done done_;
-    std::thread worker_;
-    std::atomic<bool> finished_{false};
-    std::atomic<float> progress_{0.0f};
-    bool ok_ = false;
-    std::string error_;
+    ScreenJob job_;  // last: its thread reads the members above
 };
 
 }  // namespace orvl

@@ -25,7 +25,7 @@
 #include "settings/Storage.h"
 #include "sequencer/StepRecordSettings.h"
 #include "ui/Overlay.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 struct clap_plugin;
 
@@ -88,6 +88,13 @@ public:
     // The project was changed under the current hold (the handlers' holds
     // say so themselves; a screen's own hold says it here).
     virtual void markEdited() = 0;
+    // An edit hold: the UI lock, the project counted as edited when it ends,
+    // and engine commands given under it go after the edited project.
+    virtual void lockEdit() { lockUi(); }
+    virtual void unlockEdit() {
+        markEdited();
+        unlockUi();
+    }
 
     // Deletes that silence the engine too; each says so with the name it was asked about.
     virtual void deleteCurrentTrack(std::string const& name) = 0;
@@ -140,12 +147,21 @@ public:
 
     // --- screens and overlays ------------------------------------------------
     virtual IScreen* topScreen() const = 0;
+    // The base screen shown under the stacked ones, or null.
+    virtual IScreen* currentBaseScreen() const = 0;
     // The base screen kept for a kind, or null.
     virtual IScreen* baseScreen(ScreenId id) const = 0;
     virtual void goTo(ScreenId id) = 0;
     virtual void pushScreen(std::unique_ptr<IScreen> screen) = 0;
     // Deletes the top stacked screen (a screen may pop itself as its last act).
     virtual void popScreen() = 0;
+    // Closes the overlay and deletes every stacked screen, top first; nothing is being changed after it.
+    virtual void clearStack() {
+        closeOverlay();
+        while (topScreen() != currentBaseScreen())
+            popScreen();
+        setEditing(false);
+    }
     // The openers the screen families fill; `open` runs one (false: none for that kind).
     virtual ScreenRegistry& screens() = 0;
     bool open(ScreenId id, OpenArgs const& args = {}) { return screens().open(id, *this, args); }
@@ -256,6 +272,18 @@ public:
         ~UiHold() { host_->unlockUi(); }
         UiHold(UiHold const&) = delete;
         UiHold& operator=(UiHold const&) = delete;
+
+    private:
+        ScreenHost* host_;
+    };
+
+    // An edit hold of a screen (lockEdit).
+    class EditHold {
+    public:
+        explicit EditHold(ScreenHost& host) : host_(&host) { host.lockEdit(); }
+        ~EditHold() { host_->unlockEdit(); }
+        EditHold(EditHold const&) = delete;
+        EditHold& operator=(EditHold const&) = delete;
 
     private:
         ScreenHost* host_;

@@ -2,7 +2,8 @@
 // The openers of screens that one family builds and others open: the Main
 // screen's keys into the browsers and the program screens, the small windows
 // over the sequence, the mixer's pages, the save screens. Each family fills
-// its entries when the App is built; a kind nobody filled opens nothing.
+// its entries when it is installed (screens/all/InstallAll.h); a kind nobody
+// filled opens nothing.
 
 #include <any>
 #include <functional>

@@ -9,7 +9,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 #include "ui/Theme.h"
 
 namespace orvl {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 #include "ui/ThemeFiles.h"
 
 namespace orvl {

@@ -73,11 +73,14 @@ public:
         convertProgression = 60,  // opened through the registry; shown as an action menu
     };
 
-    constexpr ScreenId(int value = main) : value_(value) {}
+    constexpr ScreenId() = default;
+    constexpr ScreenId(Kind kind) : value_(kind) {}
+    // A number becomes a kind only when it is said so (ScreenId(-1): none).
+    explicit constexpr ScreenId(int value) : value_(value) {}
     constexpr operator int() const { return value_; }
 
 private:
-    int value_;
+    int value_ = main;
 };
 
 }  // namespace orvl

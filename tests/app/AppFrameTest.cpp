@@ -27,7 +27,7 @@ protected:
         make(std::move(p));
         auto main = std::make_unique<EditScreen>(0, &log);
         mainScreen = main.get();
-        app->screenMap[0] = std::move(main);
+        app->screenMap[ScreenId(0)] = std::move(main);
         app->goTo(ScreenId::main);
         app->mainLink.sequenceIndex = [this] { return mainSequence; };
         app->mainLink.selectSequence = [this](int index, int track) {
@@ -189,7 +189,7 @@ TEST_F(AppFrameTest, APendingMessageWaitsForTheOverlayToClose) {
 
 // Cuts a text on every frame, as a field too narrow for it would.
 struct CuttingScreen : IScreen {
-    ScreenId id() const override { return 9; }
+    ScreenId id() const override { return ScreenId(9); }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
     void draw(juce::Graphics&, int, int, bool, bool) override { fitTextCuts().push_back(text); }

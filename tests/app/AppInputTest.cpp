@@ -18,15 +18,15 @@ class AppInputTest : public AppTest {
 protected:
     void TearDown() override { app.reset(); }
     // A base screen under the id, made current.
-    EditScreen& base(ScreenId id) {
+    EditScreen& base(int id) {
         auto s = std::make_unique<EditScreen>(id, &log);
         EditScreen& raw = *s;
         raw.app = app.get();
-        app->screenMap[id] = std::move(s);
-        app->goTo(id);
+        app->screenMap[ScreenId(id)] = std::move(s);
+        app->goTo(ScreenId(id));
         return raw;
     }
-    EditScreen& pushed(ScreenId id) {
+    EditScreen& pushed(int id) {
         auto s = std::make_unique<EditScreen>(id, &log);
         EditScreen& raw = *s;
         raw.app = app.get();
@@ -391,7 +391,7 @@ TEST_F(AppInputTest, HeldTurnGoesToTheScreenFirst) {
 TEST_F(AppInputTest, TouchWalksTheFocusToARow) {
     auto rows = std::make_unique<RowsScreen>(8, 5);
     RowsScreen& r = *rows;
-    app->screenMap[12] = std::move(rows);
+    app->screenMap[ScreenId(12)] = std::move(rows);
     app->goTo(ScreenId::projectBrowse);
 
     app->tapAt(10, 5);  // the focused row

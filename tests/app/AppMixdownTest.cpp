@@ -6,7 +6,7 @@
 
 #include "Emulation.h"
 #include "AppFixture.h"
-#include "app/AppMixdown.h"
+#include "engine/Mixdown.h"
 #include "platform/FlushToZero.h"
 
 namespace orvl::test {
@@ -16,12 +16,16 @@ class AppMixdown : public AppTest {};
 
 TEST_F(AppMixdown, ListsTheCurrentSequenceOrASongsSequences) {
     app->currentSequenceId = seqId();
-    std::vector<Sequence const*> const one = mixdownSequences(*app, -1);
+    auto list = [this](int song) {
+        Project const& p = app->project();
+        return mixdownSequences(p, p.findSequence(app->currentSequenceId), song);
+    };
+    std::vector<Sequence const*> const one = list(-1);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0]->id, seqId());
     app->project().songs[0].steps = {{seqId(), 2}, {seqId(), 1}};
-    EXPECT_EQ(mixdownSequences(*app, 0).size(), 1u);
-    EXPECT_TRUE(mixdownSequences(*app, 1).empty());
+    EXPECT_EQ(list(0).size(), 1u);
+    EXPECT_TRUE(list(1).empty());
 }
 
 // Equal where nothing but the engine differs: no output pairs (an offline

@@ -28,7 +28,7 @@ public:
     Program& program() { return kit(); }
     ManualClock& manual() { return clock; }
     PadSink& calls() { return sink; }
-    PadScreen& makeBase(ScreenId id, bool owns) { return base(id, owns); }
+    PadScreen& makeBase(int id, bool owns) { return base(id, owns); }
 };
 
 OverlayModel padWindow(bool set) {
@@ -150,15 +150,15 @@ TEST_F(PadRouting, FastPathTruthTable) {
         {"SHIFT", [](App& a) { a.setShift(true); }, false},
         {"pushed screen", [](App& a) { a.pushScreen(std::make_unique<PadScreen>(7)); }, false},
         {"base owns pads", [](App& a) {
-             a.screenMap[9] = std::make_unique<PadScreen>(9, true);
+             a.screenMap[ScreenId(9)] = std::make_unique<PadScreen>(9, true);
              a.goTo(ScreenId::folderPick);
          }, false},
         {"pad perform", [](App& a) {
-             a.screenMap[30] = std::make_unique<PadScreen>(30, true);
+             a.screenMap[ScreenId(30)] = std::make_unique<PadScreen>(30, true);
              a.goTo(ScreenId::padPerform);
          }, false},
         {"pad perform with 16 Levels", [](App& a) {
-             a.screenMap[30] = std::make_unique<PadScreen>(30, true);
+             a.screenMap[ScreenId(30)] = std::make_unique<PadScreen>(30, true);
              a.goTo(ScreenId::padPerform);
              a.sixteenLevels = true;
          }, true},

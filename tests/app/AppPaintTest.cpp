@@ -146,12 +146,12 @@ TEST_F(AppPaintTest, KnobBandOnlyWhereItBelongs) {
     frame();
     EXPECT_TRUE(touch::drawn().knobBand);
     EXPECT_TRUE(drew(fieldLabelCase("TUNE")));
-    for (ScreenId hidden : {35, 37, 54, 58}) {
+    for (ScreenId hidden : {ScreenId(35), ScreenId(37), ScreenId(54), ScreenId(58)}) {
         s.sid = hidden;
         frame();
         EXPECT_FALSE(touch::drawn().knobBand) << hidden;
     }
-    s.sid = 3;
+    s.sid = ScreenId(3);
     app->openOverlay(makeConfirm("Q", "x", "OK"));
     frame();
     EXPECT_FALSE(touch::drawn().knobBand);

@@ -37,7 +37,7 @@ protected:
         auto s = std::make_unique<EditScreen>(5, &log);
         screen = s.get();
         screen->app = app.get();
-        app->screenMap[5] = std::move(s);
+        app->screenMap[ScreenId(5)] = std::move(s);
         app->goTo(ScreenId::addProgram);
         windowsAsEditScreens(*app, &log);
         binding = std::make_unique<AppPanel>(*app);

@@ -23,7 +23,7 @@ protected:
         savedPre = Power::preShutdown();
         Power::preShutdown() = [this] { journal.push_back("preShutdown"); };
         Power::hook() = [this] { journal.push_back("powerOff"); };
-        app->screenMap[0] = std::make_unique<EditScreen>(0);
+        app->screenMap[ScreenId(0)] = std::make_unique<EditScreen>(0);
         app->goTo(ScreenId::main);
     }
     void TearDown() override {

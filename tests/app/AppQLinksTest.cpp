@@ -160,11 +160,11 @@ TEST_F(AppQLinks, OpenersAndTheBoxesTheControlsSelect) {
     ASSERT_NE(page(), nullptr);
     EXPECT_EQ(page()->sel, 0);
     std::size_t const depth = app->screenStack.size();
-    app->openQLinks(6);
+    app->host().open(ScreenId::qlinks, {.value = 6});
     EXPECT_EQ(page()->sel, 6) << "the page on top only moves its box";
-    app->openQLinks(-1);
+    app->host().open(ScreenId::qlinks, {.value = -1});
     EXPECT_EQ(page()->sel, 6);
-    app->openQLinks(12);
+    app->host().open(ScreenId::qlinks, {.value = 12});
     EXPECT_EQ(page()->sel, 7);
     app->shiftHeld = true;
     app->onKnobFx();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PanelKeys.h"
+#include "screens/sample/ResampleOpen.h"
 #include "WaitUntil.h"
 #include "files/Wav.h"
 #include "screens/sample/ResampleFolderScreen.h"
@@ -154,7 +155,7 @@ TEST_F(AppResampleDisk, AThreeTrackSongGoesToDiskWithItsStemsAndTheOtherFilesSta
 TEST_F(AppResampleDisk, AMixdownReplacesItsFileOnlyAfterDoIt) {
     fs::path const file = roots.internal() / "Beat.wav";
     std::ofstream(file) << "old";
-    openStep(app->newResamplePlan(0, "Beat"));
+    openStep(newResamplePlan(app->host(), 0, "Beat"));
     soft(2);
     ASSERT_TRUE(app->overlay.has_value());
     EXPECT_EQ(app->overlay->model.title, "FILE ALREADY EXISTS");

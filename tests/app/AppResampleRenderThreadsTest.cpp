@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PanelKeys.h"
+#include "screens/sample/ResampleOpen.h"
 #include "platform/SystemProbes.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/sample/ResamplePlaceScreen.h"
@@ -28,7 +29,7 @@ protected:
     ResamplePlan plan(std::vector<std::string> const& stems, int repeats = 1) {
         app->currentSequenceId = seqId();
         seq().name = "Beat";
-        ResamplePlan p = app->newResamplePlan(-1, {});
+        ResamplePlan p = newResamplePlan(app->host(), -1, {});
         if (repeats > 1) {
             p.project.songs[0].steps[0].rep = static_cast<std::uint16_t>(repeats);
             p.seconds *= repeats;
@@ -177,7 +178,7 @@ TEST_F(AppResampleRender, NoSecondRenderOrWizardOpensOverARender) {
     ASSERT_NE(screen, nullptr);
     std::size_t const depth = app->screenStack.size();
     app->host().open(ScreenId::render, {.request = ResampleRenderAsk{plan({}), {}}});
-    app->openResample(-1, {});
+    openResample(app->host(), -1, {});
     shift(true);
     hit(10);  // SHIFT + pad 11
     shift(false);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "PanelKeys.h"
-#include "app/AppResample.h"
+#include "screens/sample/ResampleOpen.h"
 #include "engine/Render.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/sample/ResamplePlaceScreen.h"
@@ -40,7 +40,7 @@ protected:
 TEST_F(AppResample, ShiftPad11OpensTheStartPageUnlessAWizardStepIsOnTop) {
     app->currentSequenceId = seqId();
     app->openOverlay(makeConfirm("ASK", "Sure?", "OK"), [](OverlayModel const&, App&) { FAIL(); });
-    app->openResample(-1, {});  // the overlay goes with its action
+    openResample(app->host(), -1, {});  // the overlay goes with its action
     EXPECT_FALSE(app->overlay.has_value());
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(start()->song(), -1);
@@ -133,7 +133,7 @@ TEST_F(AppResample, ASequencePlanPlaysItOnceInACopyOfTheProject) {
         app->currentSequenceId = seqId();
         std::vector<Song> const before = project->songs;
 
-        ResamplePlan const plan = app->newResamplePlan(-1, "ignored");
+        ResamplePlan const plan = newResamplePlan(app->host(), -1, "ignored");
         EXPECT_EQ(plan.name, "Beat");
         EXPECT_EQ(plan.song, 0);
         ASSERT_FALSE(plan.project.songs.empty());
@@ -160,17 +160,17 @@ TEST_F(AppResample, ASequencePlanPlaysItOnceInACopyOfTheProject) {
 TEST_F(AppResample, ASongPlanKeepsTheSongAndItsName) {
     project->songs[1].steps = {{seqId(), 2}};
     app->currentSequenceId = seqId() + 1000;  // no current sequence needed
-    ResamplePlan const plan = app->newResamplePlan(1, "Verse");
+    ResamplePlan const plan = newResamplePlan(app->host(), 1, "Verse");
     EXPECT_EQ(plan.song, 1);
     EXPECT_EQ(plan.name, "Verse");
     EXPECT_EQ(plan.seconds, songSeconds(*project, 1, nullptr));
     EXPECT_GT(plan.seconds, 0.0);
     EXPECT_TRUE(plan.project.songs[1] == project->songs[1]);
 
-    ResamplePlan const late = app->newResamplePlan(static_cast<int>(project->songs.size()), "Late");
+    ResamplePlan const late = newResamplePlan(app->host(), static_cast<int>(project->songs.size()), "Late");
     EXPECT_EQ(late.seconds, 0.0);  // the render step reports the failure
 
-    ResamplePlan const none = app->newResamplePlan(-1, "Seq");
+    ResamplePlan const none = newResamplePlan(app->host(), -1, "Seq");
     EXPECT_EQ(none.name, "");
     EXPECT_EQ(none.song, 0);
     EXPECT_EQ(none.seconds, 0.0);
@@ -194,7 +194,7 @@ TEST_F(AppResample, TrackCountIsTheLargestOfTheSongsSequencesUpTo124) {
     };
     for (Case const& c : cases) {
         app->currentSequenceId = c.current;
-        EXPECT_EQ(mixdownTrackCount(*app, c.song), c.rows) << c.song << " " << c.current;
+        EXPECT_EQ(mixdownTrackCount(app->host(), c.song), c.rows) << c.song << " " << c.current;
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(AppProgressions, ANameCannotLeadOutOfTheFolder) {
 
 class PlainScreen final : public IScreen {
 public:
-    ScreenId id() const override { return 92; }
+    ScreenId id() const override { return ScreenId(92); }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
 };

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 class PlainScreen final : public IScreen {
 public:
-    ScreenId id() const override { return 91; }
+    ScreenId id() const override { return ScreenId(91); }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
 };

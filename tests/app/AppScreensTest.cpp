@@ -16,7 +16,7 @@ class AppScreensTest : public AppTest {
 protected:
     // The stacked probes write to `log` as they go: the App goes first.
     void TearDown() override { app.reset(); }
-    ProbeScreen* pushProbe(ScreenId id = 3) {
+    ProbeScreen* pushProbe(int id = ScreenId::sampleEdit) {
         auto s = std::make_unique<ProbeScreen>(id, &log);
         ProbeScreen* raw = s.get();
         app->pushScreen(std::move(s));
@@ -36,7 +36,7 @@ protected:
 
 // A screen that overrides only what it must.
 struct BareScreen : IScreen {
-    ScreenId id() const override { return 7; }
+    ScreenId id() const override { return ScreenId(7); }
     void encoder(int steps) override { value += steps; }
     void shiftEncoder(int steps) override { cursor += steps; }
     int value = 0, cursor = 0;
@@ -178,7 +178,7 @@ TEST_F(AppScreensTest, AskBeforeLeaving) {
 }
 
 TEST_F(AppScreensTest, UndoNames) {
-    std::pair<ScreenId, char const*> const cases[] = {
+    std::pair<int, char const*> const cases[] = {
         {0, "Edit Sequence"}, {15, "Edit Sequence"}, {33, "Edit Sequence"}, {1, "Edit Events"},
         {21, "Edit Events"},  {2, "Edit Program"},   {16, "Edit Program"},  {17, "Edit Program"},
         {22, "Edit Program"}, {3, "Edit Sample"},    {45, "Edit Sample"},   {18, "Process Sample"},

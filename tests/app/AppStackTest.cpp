@@ -15,7 +15,7 @@ class AppStackTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        for (ScreenId id : {0, 3, 20, 2, 7}) {
+        for (ScreenId id : {ScreenId(0), ScreenId(3), ScreenId(20), ScreenId(2), ScreenId(7)}) {
             auto s = std::make_unique<EditScreen>(id, &log);
             app->screenMap[id] = std::move(s);
         }
@@ -62,7 +62,7 @@ TEST_F(AppStackTest, SampleEditKeepsThePadBankOfMain) {
 
 TEST_F(AppStackTest, BackToTheSameModeGoesToMain) {
     app->goTo(ScreenId::programEdit);
-    app->prevMode = 2;
+    app->prevMode = ScreenId(2);
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 0);
 }
@@ -88,14 +88,14 @@ TEST_F(AppStackTest, GoToBookkeeping) {
 TEST_F(AppStackTest, WindowsOpenOnceOrStack) {
     app->openTempoWindow(false);
     app->openTempoWindow(false);
-    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{15}));
+    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{ScreenId(15)}));
     app->openNextSequence();
     app->openNextSequence();
-    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{15, 33, 33}));
+    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{ScreenId(15), ScreenId(33), ScreenId(33)}));
     app->openMetro();
     app->openMetro();
     app->openSequenceLoop();
-    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{15, 33, 33, 36, 53}));
+    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{ScreenId(15), ScreenId(33), ScreenId(33), ScreenId(36), ScreenId(53)}));
     app->currentSequenceId = 999;
     app->clearStack();
     app->openSequenceLoop();
@@ -109,7 +109,7 @@ TEST_F(AppStackTest, ModalScreenHoldsTheShortcuts) {
     app->openMixer(MixPage::outputs, true);
     app->openTempoWindow(false);
     EXPECT_EQ(baseId(), 0);
-    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{46}));
+    EXPECT_EQ(stackIds(), (std::vector<ScreenId>{ScreenId(46)}));
     EXPECT_EQ(mixerPage, -1);
     EXPECT_TRUE(app->modalUp());
 }

@@ -98,8 +98,8 @@ TEST_F(ConvertProgression, RefusesWhatItCannotConvert) {
     convert(1);
     EXPECT_EQ(message(), "CONVERT TO PROGRESSION / Convert failed: not a note track.");
     app->closeOverlay();
-    app->openConvertProgression(seqId(), 2);  // no such track: nothing at all
-    app->openConvertProgression(seqId() + 1000, 0);
+    openConvertProgression(app->host(), app->performHost(), seqId(), 2);  // no such track: nothing at all
+    openConvertProgression(app->host(), app->performHost(), seqId() + 1000, 0);
     EXPECT_FALSE(app->overlay);
     EXPECT_EQ(window(), nullptr);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/App.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 #include "ui/Touch.h"
 
 namespace orvl::test {
@@ -17,7 +17,7 @@ namespace orvl::test {
 // Every call that reaches it is a line in `log`; a turn edits the tempo so
 // that each undo step has something in it.
 struct EditScreen : IScreen {
-    explicit EditScreen(ScreenId screenId, std::vector<std::string>* calls = nullptr) : sid(screenId), log(calls) {}
+    explicit EditScreen(int screenId, std::vector<std::string>* calls = nullptr) : sid(ScreenId(screenId)), log(calls) {}
     ~EditScreen() override { add("gone " + std::to_string(sid)); }
 
     ScreenId id() const override { return sid; }
@@ -81,7 +81,7 @@ struct EditScreen : IScreen {
 // one row per detent and never past `reach`.
 struct RowsScreen : IScreen {
     explicit RowsScreen(int count, int lastReachable) : rows(count), reach(lastReachable) {}
-    ScreenId id() const override { return 12; }
+    ScreenId id() const override { return ScreenId(12); }
     void encoder(int) override {}
     void shiftEncoder(int steps) override {
         ++turns;

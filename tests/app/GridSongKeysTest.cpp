@@ -134,7 +134,7 @@ protected:
         shift(false);
         ASSERT_EQ(base(), 24);
     }
-    SongNav& nav() { return static_cast<SongScreenA&>(*app->screenMap.at(24)).nav; }
+    SongNav& nav() { return static_cast<SongScreenA&>(*app->screenMap.at(ScreenId(24))).nav; }
     Song& song() { return project->songs[static_cast<std::size_t>(nav().song())]; }
     std::uint32_t idOf(int i) { return project->sequences[static_cast<std::size_t>(i)].id; }
 };

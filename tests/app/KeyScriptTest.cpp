@@ -81,7 +81,7 @@ TEST(KeyScriptArgs, KnobTargetsClampToTheRange) {
 class ModalScreen final : public IScreen {
 public:
     explicit ModalScreen(bool modal) : modal_(modal) {}
-    ScreenId id() const override { return 90; }
+    ScreenId id() const override { return ScreenId(90); }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
     bool modal() const override { return modal_; }
@@ -133,7 +133,7 @@ struct Driven {
     explicit Driven(ManualClock& clock) : project(smallProject()), app(project, clock), binding(app), panel(binding) {
         auto base = std::make_unique<EditScreen>(5, &log);
         base->app = &app;
-        app.screenMap[5] = std::move(base);
+        app.screenMap[ScreenId(5)] = std::move(base);
         app.screenMap[ScreenId::main] = std::make_unique<EditScreen>(ScreenId::main, &log);
         app.goTo(ScreenId::addProgram);
         windowsAsEditScreens(app, &log);

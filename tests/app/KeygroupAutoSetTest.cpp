@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AppFixture.h"
+#include "screens/program/Install.h"
 #include "screens/program/ProgramModeScreen.h"
 
 namespace orvl::test {
@@ -27,7 +28,7 @@ protected:
     }
     Program& keys() { return project->programs.back(); }
     void intoProgramMode() {
-        app->openProgramMode();
+        openProgramMode(app->host());
         ASSERT_NE(dynamic_cast<ProgramModeScreenA*>(app->topScreen()), nullptr);
     }
     std::string ranges() {
@@ -43,7 +44,7 @@ TEST_F(KeygroupAutoSetTest, DoItOnProgramModeMakesOneKeygroupPerNote) {
     intoProgramMode();
     app->programScreen()->nav.allPads = true;
     app->programScreen()->nav.row = 2;
-    app->openKeygroupAutoSet();
+    openKeygroupAutoSet(app->host());
     ASSERT_TRUE(app->overlay);
     OverlayModel const& m = app->overlay->model;
     EXPECT_EQ(m.title, "AUTOSET");
@@ -76,7 +77,7 @@ TEST_F(KeygroupAutoSetTest, NothingChangesOffProgramModeOrOnADrumProgram) {
         if (c.drumProgram)
             project->sequences.front().tracks[0].program = project->programs.front().id;
         intoProgramMode();
-        app->openKeygroupAutoSet();
+        openKeygroupAutoSet(app->host());
         ASSERT_TRUE(app->overlay) << c.what;
         if (c.leaveProgramMode) {
             App::Lock edit(app->locks());
@@ -91,7 +92,7 @@ TEST_F(KeygroupAutoSetTest, NothingChangesOffProgramModeOrOnADrumProgram) {
 TEST_F(KeygroupAutoSetTest, WithoutNotesItSaysSo) {
     project->samples.clear();
     intoProgramMode();
-    app->openKeygroupAutoSet();
+    openKeygroupAutoSet(app->host());
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "AUTOSET");
     bool said = false;

@@ -295,7 +295,7 @@ TEST_F(MainKeysTest, PadBankReachesTheMainScreensCopy) {
 }
 
 TEST_F(MainKeysTest, ShiftPadsOpenTimeCorrectAndTheMixerOutputs) {
-    app->screenMap[20] = std::make_unique<EditScreen>(20);
+    app->screenMap[ScreenId(20)] = std::make_unique<EditScreen>(20);
     std::vector<MixPage> shown;
     app->host().screens().set(ScreenId::mixer, [&shown](ScreenHost&, OpenArgs const& args) {
         EXPECT_FALSE(args.flag);

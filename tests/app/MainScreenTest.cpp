@@ -483,7 +483,7 @@ TEST_F(MainScreenTest, TheSmallWindowsOpenAsTheirOwnScreens) {
         void (App::*open)();
         ScreenId id;
     };
-    for (Case c : {Case{&App::openMetro, 36}, Case{&App::openNextSequence, 33}, Case{&App::openSequenceLoop, 53}}) {
+    for (Case c : {Case{&App::openMetro, ScreenId(36)}, Case{&App::openNextSequence, ScreenId(33)}, Case{&App::openSequenceLoop, ScreenId(53)}}) {
         (app.get()->*c.open)();
         ASSERT_NE(app->topScreen(), nullptr);
         EXPECT_EQ(app->topScreen()->id(), c.id);
@@ -501,7 +501,7 @@ namespace orvl::test {
 namespace {
 
 TEST_F(MainScreenTest, StepEditWorksOnTheMainScreensGridAndTrack) {
-    auto* step = dynamic_cast<StepScreenA*>(app->screenMap.at(1).get());
+    auto* step = dynamic_cast<StepScreenA*>(app->screenMap.at(ScreenId(1)).get());
     ASSERT_NE(step, nullptr);
     ASSERT_NE(step->main, nullptr);
     nav().timeCorrect = 6;
@@ -538,7 +538,7 @@ TEST_F(MainScreenTest, TheTrackPickerArmsTheTrackOfItsPad) {
     }
     EXPECT_EQ(app->currentTrack, 1);
     EXPECT_EQ(nav().trackIndex, 1);
-    auto* grid = dynamic_cast<GridScreenA*>(app->screenMap.at(21).get());
+    auto* grid = dynamic_cast<GridScreenA*>(app->screenMap.at(ScreenId(21)).get());
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->main, nullptr);
     EXPECT_EQ(grid->main->timeCorrect(), nav().timeCorrect);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "PanelKeys.h"
+#include "screens/sample/SampleEditOpen.h"
+#include "screens/program/Install.h"
 #include "app/PanelRoutes.h"
 #include "screens/sample/SampleScreen.h"
 #include "screens/sequence/GridScreen.h"
@@ -307,7 +309,7 @@ TEST_F(PadLeds, TheMainScreenShowsTheArmedProgramsPads) {
     expectPads(lit(), want);
     // The panel snapshot takes whether the pads are driven from the answer.
     EXPECT_TRUE(lightsSnapshot(*app).padsDriven);
-    app->openProgramTools();
+    openProgramTools(app->host(), app->programCalls());
     frame();
     Pads out;
     EXPECT_EQ(lightsSnapshot(*app).padsDriven, leds(out));
@@ -319,7 +321,7 @@ TEST_F(PadLeds, TheSampleScreenShowsSlicesOrItsPicture) {
     a.data.assign(500, 0.1f);
     std::uint32_t const id = registerSample(*project, app->pool(), std::move(a), "Loop");
     project->findSample(id)->slices = {0, 250, 400};
-    app->openSampleEdit(id, 0, true);
+    openSampleEdit(app->host(), id, 0, true);
     frame();
     ASSERT_EQ(top()->id(), ScreenId::sampleEdit);
     auto* screen = dynamic_cast<SampleScreenA*>(top());

@@ -56,7 +56,7 @@ public:
 
 // A screen that may own the pads and counts what reaches it.
 struct PadScreen : ProbeScreen {
-    explicit PadScreen(ScreenId id, bool owns = false) : ProbeScreen(id), owns(owns) {}
+    explicit PadScreen(int id, bool owns = false) : ProbeScreen(id), owns(owns) {}
     bool ownsPads() const override { return owns; }
     bool padEdits(ScreenHost const&) const override { return false; }
     void pad(int p, ScreenHost&) override { pads.push_back(p); }
@@ -74,7 +74,7 @@ protected:
     void attach() {
         auto main = std::make_unique<PadScreen>(0);
         mainScreen = main.get();
-        app->screenMap[0] = std::move(main);
+        app->screenMap[ScreenId(0)] = std::move(main);
         app->goTo(ScreenId::main);
         app->routing().sinks.push_back(&sink);
         app->midiConfig.padIn = 1;
@@ -84,11 +84,11 @@ protected:
         attach();
     }
     // A stand-in base screen of that id (made on first use).
-    PadScreen& base(ScreenId id, bool owns = false) {
+    PadScreen& base(int id, bool owns = false) {
         auto s = std::make_unique<PadScreen>(id, owns);
         PadScreen& ref = *s;
-        app->screenMap[id] = std::move(s);
-        app->goTo(id);
+        app->screenMap[ScreenId(id)] = std::move(s);
+        app->goTo(ScreenId(id));
         return ref;
     }
     Program& kit() { return project->programs.front(); }

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 #include "ui/Touch.h"
 
 namespace orvl::test {
 
 struct ProbeScreen : IScreen {
-    explicit ProbeScreen(ScreenId screenId = 0, std::vector<std::string>* log = nullptr) : sid(screenId), calls(log) {}
+    explicit ProbeScreen(int screenId = ScreenId::main, std::vector<std::string>* log = nullptr)
+        : sid(ScreenId(screenId)), calls(log) {}
     ~ProbeScreen() override {
         if (calls) calls->push_back("destroyed " + std::to_string(sid));
     }

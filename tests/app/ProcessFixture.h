@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ListedPlugin.h"
+#include "screens/sample/SampleEditOpen.h"
 #include "PanelKeys.h"
 #include "WaitUntil.h"
 #include "clap/OrvlExtensions.h"
@@ -123,7 +124,7 @@ protected:
 
     // The sample editor on the sample (CHOP for a slice) and PROCESS pressed.
     ProcessScreenA* open(std::uint32_t mode = 0) {
-        app->openSampleEdit(sampleId, int(mode), true);
+        openSampleEdit(app->host(), sampleId, int(mode), true);
         soft(2);
         return screen();
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProcessFixture.h"
+#include "screens/sample/SampleEditOpen.h"
 
 namespace orvl::test {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(ProcessKeys, PreviewsPlayTheSpanOfTheirResult) {
     app->host().browserSettings().previewVolume = 50;  // a preview sounds at (50 / 100)^2
     for (Case const& c : cases) {
         SCOPED_TRACE(c.process);
-        app->openSampleEdit(sampleId, 0, true);
+        openSampleEdit(app->host(), sampleId, 0, true);
         {
             App::Lock edit(app->locks());
             editor().setStart(10000);
@@ -149,7 +150,7 @@ TEST_F(ProcessKeys, PreviewsPlayTheSpanOfTheirResult) {
 }
 
 TEST_F(ProcessKeys, InChopAProcessWorksOnTheSelectedSlice) {
-    app->openSampleEdit(sampleId, 1, true);
+    openSampleEdit(app->host(), sampleId, 1, true);
     {
         App::Lock edit(app->locks());
         sample().slices = {0, 10000, 30000};
@@ -228,7 +229,7 @@ TEST_F(ProcessKeys, FailuresAreToldAndTheScreenStays) {
 
     // A range process over an empty range (points read from a file the editor has not tidied).
     soft(0);
-    app->openSampleEdit(sampleId, 0, true);
+    openSampleEdit(app->host(), sampleId, 0, true);
     {
         App::Lock edit(app->locks());
         sample().start = 30000;
@@ -345,7 +346,7 @@ TEST_F(ProcessKeys, NewSamplesTakeTheSettingsAndTheirOwnPoints) {
 
     // Replace on a process that always makes a new sample still adds one.
     std::size_t const count = app->project().samples.size();
-    app->openSampleEdit(sampleId, 0, true);
+    openSampleEdit(app->host(), sampleId, 0, true);
     soft(2);
     choose("Copy");
     screen()->nav.replace = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PanelKeys.h"
+#include "screens/program/Install.h"
 #include "WaitUntil.h"
 #include "screens/program/ProgramModeScreen.h"
 
@@ -51,7 +52,7 @@ TEST_F(ProgramModeDetectThreadsTest, DetectLandsTheTempoOnTheSampleAndItsPads) {
     project->findSample(id)->bpm = 100;  // "# BEATS" reads 13, not Detect
     frame();
 
-    app->openProgramMode(PTab::Warp);
+    openProgramMode(app->host(), PTab::Warp);
     frame();
     ProgramModeScreenA& screen = *app->programScreen();
     ASSERT_EQ(screen.nav.text(Prm::Beats), "13");
@@ -81,7 +82,7 @@ TEST_F(ProgramModeDetectThreadsTest, SilenceFindsNoTempo) {
     Program& kit = *project->findProgram(seq().tracks[0].program);
     kit.pads[0].layers.emplace_back().sample = id;
     project->findSample(id)->bpm = 90;
-    app->openProgramMode(PTab::Warp);
+    openProgramMode(app->host(), PTab::Warp);
     frame();
     ProgramModeScreenA& screen = *app->programScreen();
     knob(1, 0);

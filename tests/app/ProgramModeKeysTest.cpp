@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PanelKeys.h"
+#include "screens/program/Install.h"
 #include "app/PanelLights.h"
 #include "app/PanelRoutes.h"
 #include "screens/program/ProgramModeScreen.h"
@@ -187,7 +188,7 @@ TEST_F(ProgramModeKeysTest, KeySequencesEditTheProgramAndUndoTakesThemBack) {
 TEST_F(ProgramModeKeysTest, OpeningFollowsTheProgramAndThePad) {
     // The pad last played becomes the focus; a tab given is shown.
     hit(5);
-    app->openProgramMode(PTab::Amp);
+    openProgramMode(app->host(), PTab::Amp);
     frame();
     EXPECT_EQ(base(), ScreenId::programEdit);
     EXPECT_EQ(nav().focus, 5);
@@ -216,7 +217,7 @@ TEST_F(ProgramModeKeysTest, OpeningFollowsTheProgramAndThePad) {
     // The Main screen's current track takes a program.
     app->assignProgramToCurrentTrack(keys().id);
     EXPECT_EQ(seq().tracks[0].program, keys().id);
-    app->openProgramMode();
+    openProgramMode(app->host());
     frame();
     EXPECT_EQ(nav().programId, keys().id);
     EXPECT_EQ(base(), ScreenId::programEdit);
@@ -230,7 +231,7 @@ TEST_F(ProgramModeKeysTest, OpeningFollowsTheProgramAndThePad) {
         std::uint32_t const id = project->addProgram("Other", c.type).id;
         seq().tracks[0].program = id;
         nav().setTab(PTab::Route);
-        app->openProgramMode(PTab::Colors);
+        openProgramMode(app->host(), PTab::Colors);
         frame();
         EXPECT_EQ(base(), c.screen);
         EXPECT_EQ(nav().tab, PTab::Route);

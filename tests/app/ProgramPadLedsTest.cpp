@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PanelKeys.h"
+#include "screens/program/Install.h"
 #include "screens/mixer/FxSlotScreen.h"
 #include "screens/program/ProgramModeScreen.h"
 
@@ -15,7 +16,7 @@ class ProgramPadLeds : public PanelKeys {
 protected:
     void SetUp() override {
         PanelKeys::SetUp();
-        app->openProgramMode(PTab::Global);
+        openProgramMode(app->host(), PTab::Global);
         frame();
         ASSERT_EQ(base(), ScreenId::programEdit);
         ASSERT_NE(screen(), nullptr);

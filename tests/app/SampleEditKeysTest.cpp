@@ -9,6 +9,8 @@
 #include <future>
 
 #include "PanelKeys.h"
+#include "screens/sample/SampleEditOpen.h"
+#include "screens/program/Install.h"
 #include "DeepCompare.h"
 #include "WaitUntil.h"
 #include "screens/sample/SliceCompute.h"
@@ -67,7 +69,7 @@ protected:
 };
 
 TEST_F(SampleEditKeys, ChopSwitchesModesAndIsUndoneAsOneStep) {
-    app->openSampleEdit(sampleId, 0, true);
+    openSampleEdit(app->host(), sampleId, 0, true);
     ASSERT_EQ(base(), ScreenId::sampleEdit);
     sample().chop = 1;
     sample().chopN = 8;
@@ -116,7 +118,7 @@ TEST_F(SampleEditKeys, APadLayerOpensOnItsSliceOrInTrimMode) {
 }
 
 TEST_F(SampleEditKeys, TrimPads) {
-    app->openSampleEdit(sampleId, 0, true);
+    openSampleEdit(app->host(), sampleId, 0, true);
     // Pad 9 (index 8) with the start at 0 and pad 12 (index 11) with the end at the last frame play nothing.
     hit(8);
     periods(2);
@@ -144,7 +146,7 @@ TEST_F(SampleEditKeys, TrimPads) {
 }
 
 TEST_F(SampleEditKeys, EraseDeletesSlicesButTheFirst) {
-    app->openSampleEdit(sampleId, 1, true);
+    openSampleEdit(app->host(), sampleId, 1, true);
     Sample& s = sample();
     s.slices = {0, 10000, 20000, 30000};
     s.chopEnd = 40000;
@@ -160,7 +162,7 @@ TEST_F(SampleEditKeys, EraseDeletesSlicesButTheFirst) {
 }
 
 TEST_F(SampleEditKeys, ChoppingByEarFillsBankAThenMovesToB) {
-    app->openSampleEdit(sampleId, 1, true);  // a fresh manual chop: one slice
+    openSampleEdit(app->host(), sampleId, 1, true);  // a fresh manual chop: one slice
     ASSERT_EQ(sample().slices.size(), 1u);
     ASSERT_EQ(sample().chop, 3);
     app->outputDelayFrames = 0;
@@ -179,7 +181,7 @@ TEST_F(SampleEditKeys, ChoppingByEarFillsBankAThenMovesToB) {
 }
 
 TEST_F(SampleEditKeys, LoopWindowOfTheSampleAndOfASlice) {
-    app->openSampleEdit(sampleId, 0, true);
+    openSampleEdit(app->host(), sampleId, 0, true);
     Sample& s = sample();
     s.loopAt = 1000;
     s.end = 1500;
@@ -250,7 +252,7 @@ TEST_F(SampleEditKeys, DetectionResultsReachTheSampleUnlessItWentAway) {
         key = -2;  // silence: no key, no tempo
         bpm = 0;
     };
-    app->openSampleEdit(sampleId, 0, true);
+    openSampleEdit(app->host(), sampleId, 0, true);
     shiftSoft(2);  // DETECT
     ASSERT_TRUE(screen().detectPending());
     shiftSoft(2);  // a second DETECT while one runs does nothing
@@ -290,7 +292,7 @@ TEST_F(SampleEditKeys, DetectOnSilenceFindsNeitherKeyNorTempo) {
         a.data.assign(2 * 3 * kRate, 0.0f);
         silent = registerSample(app->project(), app->pool(), std::move(a), "Silence");
     }
-    app->openSampleEdit(silent, 0, true);
+    openSampleEdit(app->host(), silent, 0, true);
     shiftSoft(2);
     ASSERT_TRUE(waitUntil([this] { return !screen().detectPending(); }, [this] { frame(); }));
     Sample const& s = *app->project().findSample(silent);
@@ -306,7 +308,7 @@ namespace orvl::test {
 namespace {
 
 TEST_F(SampleEditKeys, KnobsSweepTheViewAndHoldTheirWindow) {
-    app->openSampleEdit(sampleId, 0, true);
+    openSampleEdit(app->host(), sampleId, 0, true);
     auto turn = [this](int knob, int value, bool shift = false) {
         App::Lock edit(app->locks());
         screen().knob({knob, 1, value, shift});
@@ -393,7 +395,7 @@ TEST_F(SampleEditKeys, ShiftLoopReversesTheLayerRowOfEveryTargetPad) {
         kit().pads[2].layers[0].rev = true;  // pad 1's setting wins: all four turn on
         app->selectedPad = 0;
     }
-    app->openProgramMode();
+    openProgramMode(app->host());
     frame();
     ProgramModeScreenA& program = *app->programScreen();
     program.nav.focus = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PanelKeys.h"
+#include "screens/program/Install.h"
 #include "WaitUntil.h"
 #include "files/Wav.h"
 #include "screens/DiskJob.h"
@@ -32,7 +33,7 @@ protected:
             kick = registerSample(app->project(), app->pool(), std::move(a), "Kick");
             kit().pads[0].layers.emplace_back().sample = kick;
         }
-        app->openProgramMode();
+        openProgramMode(app->host());
         frame();
         ASSERT_EQ(base(), ScreenId::programEdit);
     }
@@ -53,7 +54,7 @@ TEST_F(SamplePickKeys, ASecondPushWithin400msOpensTheSampleEditor) {
         int base;
     } const cases[] = {{400, ScreenId::sampleEdit}, {401, ScreenId::programEdit}};
     for (Case const& c : cases) {
-        app->openProgramMode();
+        openProgramMode(app->host());
         push();  // the sample cell of layer 1
         ASSERT_NE(pick(), nullptr) << c.gapMs;
         EXPECT_EQ(pick()->nav.focus, 2) << c.gapMs;  // Kick, the layer's own

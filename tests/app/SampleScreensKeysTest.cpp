@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PanelKeys.h"
+#include "screens/sample/SampleEditOpen.h"
 #include "TempRoots.h"
 #include "WaitUntil.h"
 #include "files/Wav.h"
@@ -65,7 +66,7 @@ protected:
         return path;
     }
     LoadSampleScreenA* openLoad(std::string const& path, SampleLoaded loaded = {}) {
-        app->openSampleEdit(rampId, 0, true);
+        openSampleEdit(app->host(), rampId, 0, true);
         {
             App::Lock edit(app->locks());
             app->host().open(ScreenId::loadSample, {.request = LoadSampleRequest{path, std::move(loaded)}});
@@ -74,12 +75,12 @@ protected:
         return dynamic_cast<LoadSampleScreenA*>(top());
     }
     TempoKeyScreenA* openTempoKey() {
-        app->openSampleEdit(rampId, 0, true);
+        openSampleEdit(app->host(), rampId, 0, true);
         shiftSoft(1);
         return dynamic_cast<TempoKeyScreenA*>(top());
     }
     SampleListScreenA* openList() {
-        app->openSampleEdit(rampId, 0, true);
+        openSampleEdit(app->host(), rampId, 0, true);
         soft(0);
         return dynamic_cast<SampleListScreenA*>(top());
     }
@@ -279,7 +280,7 @@ TEST_F(SampleScreensKeys, TempoKeyWindowWithoutChangesWritesOnlyTheRoot) {
 }
 
 TEST_F(SampleScreensKeys, DetectionOfASampleDeletedBeforeItsResultChangesNothing) {
-    app->openSampleEdit(rampId, 0, true);
+    openSampleEdit(app->host(), rampId, 0, true);
     SampleScreenA& editor = *app->sampleScreen();
     Project before;
     {
@@ -379,7 +380,7 @@ protected:
             proj().findSample(rampId)->slices = starts;
             proj().findSample(rampId)->bpm = 93.0;
         }
-        app->openSampleEdit(rampId, 0, true);
+        openSampleEdit(app->host(), rampId, 0, true);
         {
             App::Lock edit(app->locks());
             app->host().open(ScreenId::convert);

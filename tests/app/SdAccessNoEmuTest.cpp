@@ -16,8 +16,8 @@
 #include "AppFixture.h"
 #include "SideFixtures.h"
 #include "TempRoots.h"
-#include "app/SdAccess.h"
-#include "app/SdAccessScreen.h"
+#include "screens/browse/SdAccess.h"
+#include "screens/browse/SdAccessScreen.h"
 #include "ui/Theme.h"
 
 namespace orvl::test {
@@ -213,7 +213,7 @@ TEST_F(SdLend, ExitActsUnlessIdleOrTakingBack) {
         {SdAccess::takingBack, false}, {SdAccess::failed, true},
     };
     for (auto const& c : cases) {
-        SdAccessScreenA s(*app, card);
+        SdAccessScreenA s(app->sdDeviceSwitchFn, card);
         s.access.state = c.state;
         s.softKey(1, false, app->host());
         s.softKey(2, true, app->host());
@@ -231,7 +231,7 @@ TEST_F(SdLend, ExitActsUnlessIdleOrTakingBack) {
 
 TEST_F(SdLend, PopsItselfOnceIdle) {
     writeFile(root / "run/orvelin/sd-busy", "");
-    auto screen = std::make_unique<SdAccessScreenA>(*app, card);
+    auto screen = std::make_unique<SdAccessScreenA>(app->sdDeviceSwitchFn, card);
     SdAccessScreenA& s = *screen;
     s.access.state = SdAccess::lent;
     app->pushScreen(std::move(screen));
@@ -249,7 +249,7 @@ TEST_F(SdLend, ClosingTheScreenGivesTheCardBack) {
     std::vector<bool> switches;
     app->sdDeviceSwitchFn = [&](bool closing) { switches.push_back(closing); };
     writeFile(root / "run/orvelin/sd-busy", "");
-    auto screen = std::make_unique<SdAccessScreenA>(*app, card);
+    auto screen = std::make_unique<SdAccessScreenA>(app->sdDeviceSwitchFn, card);
     SdAccessScreenA& s = *screen;
     s.access.start();
     app->pushScreen(std::move(screen));

@@ -4,8 +4,8 @@
 
 #include "SideFixtures.h"
 #include "TempRoots.h"
-#include "app/SdAccess.h"
-#include "app/SdAccessScreen.h"
+#include "screens/browse/SdAccess.h"
+#include "screens/browse/SdAccessScreen.h"
 
 namespace orvl::test {
 namespace {

@@ -15,8 +15,8 @@
 #include "Emulation.h"
 #include "SideFixtures.h"
 #include "TempRoots.h"
-#include "app/SdAccess.h"
-#include "app/SdAccessScreen.h"
+#include "screens/browse/SdAccess.h"
+#include "screens/browse/SdAccessScreen.h"
 #include "app/SideThreads.h"
 #include "platform/display/Display.h"
 

@@ -29,7 +29,7 @@ protected:
         p.addSequence("Three").bars = 1;
         make(std::move(p));
     }
-    SongScreenA& screen() { return static_cast<SongScreenA&>(*app->screenMap.at(24)); }
+    SongScreenA& screen() { return static_cast<SongScreenA&>(*app->screenMap.at(ScreenId(24))); }
     SongNav& nav() { return screen().nav; }
     Song& song() { return project->songs[static_cast<std::size_t>(nav().song())]; }
     std::uint32_t idOf(int i) { return project->sequences[static_cast<std::size_t>(i)].id; }

@@ -33,7 +33,7 @@ protected:
     }
     Track& track() { return seq().tracks[0]; }
     auto const& notes() { return std::as_const(track()).events; }
-    StepEditNav& nav() { return static_cast<StepScreenA&>(*app->screenMap.at(1)).nav; }
+    StepEditNav& nav() { return static_cast<StepScreenA&>(*app->screenMap.at(ScreenId(1))).nav; }
     StepEditNav::Item selectedRow() { return nav().items.at(static_cast<std::size_t>(nav().selected)); }
     std::string menuTitle() {
         auto* menu = dynamic_cast<ActionsScreenA*>(top());
@@ -197,7 +197,7 @@ TEST_F(StepKeys, EraseOfTheLastRowSelectsTheNewLast) {
 // instead of picking a track.
 TEST_F(StepKeys, TrackPickEndsWhenItsReleaseWentToAMenu) {
     open({noteAt(0, 1)});
-    auto& screen = static_cast<StepScreenA&>(*app->screenMap.at(1));
+    auto& screen = static_cast<StepScreenA&>(*app->screenMap.at(ScreenId(1)));
     app->onSoftKey(0);
     frame();
     soft(2);

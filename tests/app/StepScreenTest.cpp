@@ -43,7 +43,7 @@ protected:
         screen().tick(app->host());
     }
     void TearDown() override { StepEditNav::clip() = StepEditNav::Clip{}; }
-    StepScreenA& screen() { return static_cast<StepScreenA&>(*app->screenMap.at(1)); }
+    StepScreenA& screen() { return static_cast<StepScreenA&>(*app->screenMap.at(ScreenId(1))); }
     StepEditNav& nav() { return screen().nav; }
     Track& track() { return seq().tracks[0]; }
     // One input the way the App's handler wraps it, checked by undo afterwards.

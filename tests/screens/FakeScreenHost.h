@@ -92,6 +92,7 @@ public:
     }
 
     IScreen* topScreen() const override { return stack.empty() ? base : stack.back().get(); }
+    IScreen* currentBaseScreen() const override { return base; }
     IScreen* baseScreen(ScreenId id) const override {
         auto const it = bases.find(id);
         return it == bases.end() ? nullptr : it->second.get();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "screens/browse/AutoSaveMerge.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

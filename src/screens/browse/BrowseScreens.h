@@ -13,7 +13,7 @@
 
 #include "screens/ScreenHost.h"
 #include "screens/browse/SampleSelectNav.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

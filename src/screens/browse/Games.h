@@ -14,7 +14,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "screens/ScreenRegistry.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

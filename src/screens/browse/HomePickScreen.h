@@ -8,7 +8,7 @@
 #include "screens/ScreenHost.h"
 #include "screens/browse/SaveFolderPick.h"
 #include "settings/Storage.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

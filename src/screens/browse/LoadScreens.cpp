@@ -11,7 +11,6 @@
 #include "files/legacy/ProgramDispatch.h"
 #include "files/legacy/SequenceDispatch.h"
 #include "files/xpj/XpjLoad.h"
-#include "platform/ThreadPolicy.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "ui/Bands.h"
@@ -60,53 +59,42 @@ ProjectLoadScreenA::Readers ProjectLoadScreenA::defaultReaders() {
 ProjectLoadScreenA::ProjectLoadScreenA(IScreen& back, std::string path, unsigned long reclaimableBytes,
                                        Readers readers)
     : back_(back), path_(std::move(path)), reclaimable_(reclaimableBytes), readers_(std::move(readers)) {
-    worker_ = std::thread([this] { run(); });
+    job_.start("project load", [this](ScreenJob& job, ScreenJob::Outcome& outcome) { run(job, outcome); });
 }
 
-ProjectLoadScreenA::~ProjectLoadScreenA() {
-    if (worker_.joinable())
-        worker_.join();
-}
+ProjectLoadScreenA::~ProjectLoadScreenA() = default;
 
-void ProjectLoadScreenA::run() noexcept {
-    prio::background();
-    bool const returned = workerGuard("project load", [this] {
-        if (int const kind = readers_.kind(path_); kind != 0) {
-            olderProject_ = true;
-            LegacyProject r = readers_.legacy(path_, &progress_);
-            ok_ = r.ok;
-            error_ = r.error;
-            if (r.ok) {
-                project_ = std::move(r.project);
-                audio_ = std::move(r.audio);
-                skippedForMemory_ = r.lowMemorySkipped;
-                filesNotFound_ = r.missing.size();
-            }
-            return;
+void ProjectLoadScreenA::run(ScreenJob& job, ScreenJob::Outcome& outcome) {
+    if (int const kind = readers_.kind(path_); kind != 0) {
+        olderProject_ = true;
+        LegacyProject r = readers_.legacy(path_, &job.progress());
+        outcome.ok = r.ok;
+        outcome.reason = r.error;
+        if (r.ok) {
+            project_ = std::move(r.project);
+            audio_ = std::move(r.audio);
+            skippedForMemory_ = r.lowMemorySkipped;
+            filesNotFound_ = r.missing.size();
         }
-        XpjImport r = readers_.xpj(path_);
-        ok_ = r.ok;
-        error_ = r.error;
-        if (!r.ok)
-            return;
-        project_ = std::move(r.project);
-        sampleFolder_ = r.sampleFolder;
-        readers_.audio(project_, sampleFolder_, audio_, &progress_, &skippedForMemory_, reclaimable_);
-        project_.name = std::filesystem::path(path_).stem().string();
-    });
-    if (!returned) {
-        ok_ = false;
-        error_ = kUnreadable;
+        return;
     }
-    finished_.store(true, std::memory_order_release);
+    XpjImport r = readers_.xpj(path_);
+    outcome.ok = r.ok;
+    outcome.reason = r.error;
+    if (!r.ok)
+        return;
+    project_ = std::move(r.project);
+    sampleFolder_ = r.sampleFolder;
+    readers_.audio(project_, sampleFolder_, audio_, &job.progress(), &skippedForMemory_, reclaimable_);
+    project_.name = std::filesystem::path(path_).stem().string();
 }
 
 void ProjectLoadScreenA::tick(ScreenHost& host) {
     if (!finished())
         return;
-    worker_.join();
-    if (!ok_) {
-        std::string const text = failedText("Load", error_);
+    ScreenJob::Outcome const& outcome = job_.join();
+    if (!outcome.ok) {
+        std::string const text = failedText("Load", outcome.threw ? std::string(kUnreadable) : outcome.reason);
         host.popScreen();  // destroys this screen
         host.showMessage("LOAD", text);
         return;
@@ -129,7 +117,7 @@ void ProjectLoadScreenA::tick(ScreenHost& host) {
 }
 
 void ProjectLoadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
-    drawLoading(g, back_, "Loading project", progress_.load(std::memory_order_relaxed), w, h, editing);
+    drawLoading(g, back_, "Loading project", job_.progressNow(), w, h, editing);
 }
 
 // --- the program load ---------------------------------------------------------
@@ -140,28 +128,19 @@ ProgramLoadScreenA::Reader ProgramLoadScreenA::defaultReader() {
 
 ProgramLoadScreenA::ProgramLoadScreenA(IScreen& back, std::string path, Reader reader)
     : back_(back), path_(std::move(path)), reader_(std::move(reader)) {
-    worker_ = std::thread([this] { run(); });
+    job_.start("program load",
+               [this](ScreenJob& job, ScreenJob::Outcome&) { result_ = reader_(path_, &job.progress()); });
 }
 
-ProgramLoadScreenA::~ProgramLoadScreenA() {
-    if (worker_.joinable())
-        worker_.join();
-}
-
-void ProgramLoadScreenA::run() noexcept {
-    prio::background();
-    bool const returned = workerGuard("program load", [this] { result_ = reader_(path_, &progress_); });
-    if (!returned) {
-        result_ = ProgramFile{};
-        result_.error = kUnreadable;
-    }
-    finished_.store(true, std::memory_order_release);
-}
+ProgramLoadScreenA::~ProgramLoadScreenA() = default;
 
 void ProgramLoadScreenA::tick(ScreenHost& host) {
     if (!finished())
         return;
-    worker_.join();
+    if (job_.join().threw) {
+        result_ = ProgramFile{};
+        result_.error = kUnreadable;
+    }
     if (result_.lowMemory) {
         host.popScreen();
         host.showMessage("LOW MEMORY", mem::kProgramMsg);
@@ -180,7 +159,7 @@ void ProgramLoadScreenA::tick(ScreenHost& host) {
 }
 
 void ProgramLoadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
-    drawLoading(g, back_, "Loading program", progress_.load(std::memory_order_relaxed), w, h, editing);
+    drawLoading(g, back_, "Loading program", job_.progressNow(), w, h, editing);
 }
 
 // --- the sequence load ---------------------------------------------------------

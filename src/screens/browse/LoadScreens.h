@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "files/legacy/LegacyProject.h"
@@ -16,7 +15,8 @@
 #include "files/xpj/XpjImport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
+#include "screens/ScreenJob.h"
 
 namespace orvl {
 
@@ -62,28 +62,24 @@ public:
     void tick(ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
-    bool finished() const { return finished_.load(std::memory_order_acquire); }
+    bool finished() const { return job_.finished(); }
     std::string const& path() const { return path_; }
 
 private:
-    void run() noexcept;
+    void run(ScreenJob& job, ScreenJob::Outcome& outcome);
 
     IScreen& back_;
     std::string path_;
     unsigned long reclaimable_;
     Readers readers_;
-    std::thread worker_;
-    std::atomic<bool> finished_{false};
-    std::atomic<float> progress_{0.0f};
-    // Written by the worker, read after finished and the join.
-    bool ok_ = false;
-    std::string error_;
+    // Written by the worker, read after the join.
     std::string sampleFolder_;
     Project project_;
     AudioPool audio_;
     std::uint64_t skippedForMemory_ = 0;
     bool olderProject_ = false;
     std::uint64_t filesNotFound_ = 0;
+    ScreenJob job_;  // last: its thread reads the members above
 };
 
 class ProgramLoadScreenA final : public IScreen {
@@ -104,18 +100,14 @@ public:
     void tick(ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
-    bool finished() const { return finished_.load(std::memory_order_acquire); }
+    bool finished() const { return job_.finished(); }
 
 private:
-    void run() noexcept;
-
     IScreen& back_;
     std::string path_;
     Reader reader_;
-    std::thread worker_;
-    std::atomic<bool> finished_{false};
-    std::atomic<float> progress_{0.0f};
-    ProgramFile result_;
+    ProgramFile result_;  // the worker's until the join
+    ScreenJob job_;       // last: its thread reads the members above
 };
 
 // The sequence browser's load: a disk job "Loading sequence" that reads the

@@ -10,7 +10,7 @@
 
 #include "screens/ScreenHost.h"
 #include "settings/SettingsFiles.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

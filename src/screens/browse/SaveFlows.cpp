@@ -132,7 +132,7 @@ void saveProgram(ScreenHost& host, std::uint32_t programId, std::vector<ProgramF
 }
 
 void addSaveScreens(ScreenRegistry& registry) {
-    for (ScreenId id : {ScreenId(ScreenId::projectSave), ScreenId(ScreenId::sampleSave)})
+    for (ScreenId id : {ScreenId::projectSave, ScreenId::sampleSave})
         registry.set(id, [id](ScreenHost& host, OpenArgs const& args) {
             if (SaveRequest const* r = requestOf<SaveRequest>(args))
                 openSaveScreen(host, id, *r);

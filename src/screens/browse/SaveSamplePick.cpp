@@ -129,7 +129,7 @@ void saveSampleWav(ScreenHost& host, std::uint32_t sampleId, std::string const& 
             h.showMessage("SAVE", failedText("Save", error));
             return;
         }
-        for (ScreenId id : {ScreenId(ScreenId::sampleSave), ScreenId(ScreenId::saveSamplePick)})
+        for (ScreenId id : {ScreenId::sampleSave, ScreenId::saveSamplePick})
             if (IScreen* top = h.topScreen(); top && top->id() == id)
                 h.popScreen();
         h.notify("Sample saved", fs::path(path).stem().string(), 1500);

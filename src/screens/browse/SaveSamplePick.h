@@ -11,7 +11,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "screens/ScreenHost.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -14,7 +14,7 @@
 
 #include "screens/ScreenHost.h"
 #include "screens/browse/SaveFolderPick.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -21,7 +21,7 @@
 #include "settings/Storage.h"
 #include "ui/Bands.h"
 #include "ui/Page.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -17,7 +17,7 @@
 #include "platform/SystemProbes.h"
 #include "plugins/RunningPlugins.h"
 #include "screens/ScreenHost.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -10,7 +10,7 @@
 
 #include "model/Mixer.h"
 #include "screens/ScreenHost.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -10,7 +10,7 @@
 
 #include "screens/browse/SampleSelectNav.h"
 #include "screens/mixer/FxSlotNav.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

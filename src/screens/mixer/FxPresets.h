@@ -10,7 +10,7 @@
 
 #include "screens/mixer/FxSlotNav.h"
 #include "screens/mixer/PresetNav.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -14,7 +14,7 @@
 #include "screens/mixer/FxSlotNav.h"
 #include "screens/mixer/MixerDraw.h"
 #include "screens/mixer/MixerNav.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -1,11 +1,17 @@
 #include "screens/perform/ConvertProgression.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
+#include "pads/ChordDetect.h"
+#include "pads/ChordNaming.h"
 #include "pads/PadPerformTables.h"
 #include "screens/ScreenHost.h"
 #include "screens/perform/PerformHost.h"
+#include "screens/sequence/MainScreen.h"
+#include "sequencer/TimeGrid.h"
 #include "ui/NameField.h"
 
 namespace orvl {
@@ -166,6 +172,65 @@ void ConvertProgressionScreenA::softKey(int key, bool, ScreenHost& host) {
 
 void ConvertProgressionScreenA::softKeyUp(int key, ScreenHost&) {
     if (key == 1) perform_->auditionChordUp(0);
+}
+
+namespace {
+
+constexpr char const* kTitle = "CONVERT TO PROGRESSION";
+
+}  // namespace
+
+void openConvertProgression(ScreenHost& host, PerformHost& perform, std::uint32_t sequenceId, int trackIndex) {
+    ScreenHost::UiHold hold(host);
+    Project const& project = host.project();
+    Sequence const* s = project.findSequence(sequenceId);
+    if (!s || trackIndex < 0 || trackIndex >= static_cast<int>(s->tracks.size()))
+        return;
+    Track const& track = s->tracks[static_cast<std::size_t>(trackIndex)];
+    if (!playsNotes(project.findProgram(track.program))) {
+        host.showMessage(kTitle, "Convert failed: not a note track.");
+        return;
+    }
+    std::vector<PPNoteAt> notes;
+    notes.reserve(track.events.size());
+    for (NoteEvent const& e : track.events)
+        notes.push_back({e.t, e.n});
+
+    unsigned grid = 0;
+    if (auto const* main = dynamic_cast<MainScreenA const*>(host.baseScreen(ScreenId::main))) {
+        int const tc = main->nav.timeCorrect;
+        grid = tc >= 0 && tc < kTimeCorrectChoices ? timeCorrectTicks(tc) : 1;
+    }
+
+    PPProgression p;
+    for (char c : track.name)
+        if (p.name.size() < static_cast<std::size_t>(kMaxName)) p.name += inCharset(c, nameCharset()) ? c : '-';
+    if (p.name.find_first_not_of(' ') == std::string::npos) {
+        std::size_t fromCard = 0;
+        for (PPProgression const& q : perform.progressions())
+            fromCard += q.fromCard ? 1 : 0;
+        p.name = "Progression " + std::to_string(fromCard + 1);
+    }
+    p.scale = "Chromatic";
+    p.chords = ppDetectChords(std::move(notes), grid);
+    if (p.chords.empty()) {
+        host.showMessage(kTitle, "Convert failed: no notes.");
+        return;
+    }
+    std::vector<int> const& first = p.chords.front().notes;
+    int root = 0;
+    ppChordName(first, &root);
+    p.rootNote = root < 0 ? 0 : root % 12;
+    int sum = 0, count = 0;
+    for (int n : first)
+        if (n % 12 == p.rootNote) {
+            sum += n / 12;
+            ++count;
+        }
+    p.recordingOctave = count ? sum / count - 2 : 3;
+
+    OverlayModel m = convertProgressionModel(p);
+    host.pushScreen(std::make_unique<ConvertProgressionScreenA>(std::move(m), perform, std::move(p)));
 }
 
 }  // namespace orvl

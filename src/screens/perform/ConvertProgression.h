@@ -4,6 +4,7 @@
 // PLAY sounds the selected chord as recorded; DO IT hands a copy to the save.
 // Edits change only the progression the window holds, never the project.
 
+#include <cstdint>
 #include <string>
 
 #include "pads/Progression.h"
@@ -42,5 +43,8 @@ private:
 // The window's model over a detected progression: name, root (its key and
 // recording octave as a note), scale, chord, chord name and type.
 OverlayModel convertProgressionModel(PPProgression const& progression);
+
+// The chords of a note track in the window, or the message why not.
+void openConvertProgression(ScreenHost& host, PerformHost& perform, std::uint32_t sequenceId, int trackIndex);
 
 }  // namespace orvl

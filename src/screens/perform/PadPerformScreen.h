@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pads/PadPerformMap.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pads/Progression.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -1,7 +1,7 @@
 #pragma once
 // ADD PROGRAM: a name and a type; DO IT adds the program to the project and
 // gives it to the current track. The nav is the plain model the screen
-// edits; the App makes and pushes the screen (App::openAddProgram).
+// edits; openAddProgram (screens/program/Install.h) makes and pushes the screen.
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "model/Project.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

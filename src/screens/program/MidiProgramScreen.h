@@ -5,7 +5,7 @@
 
 #include "screens/ScreenHost.h"
 #include "screens/sequence/MidiRoute.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

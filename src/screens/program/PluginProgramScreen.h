@@ -11,7 +11,7 @@
 
 #include "screens/ScreenHost.h"
 #include "screens/mixer/FxSlotNav.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

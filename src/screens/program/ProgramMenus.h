@@ -1,8 +1,8 @@
 #pragma once
 // The menus on whole programs and on one pad of a program: what each window
-// holds and what its DO IT does to the project. The App opens them
-// (app/AppProgramMenus.cpp) and supplies what only it knows: the program the
-// screens show, the program edit screen's focused pad, the flattening job.
+// holds and what its DO IT does to the project. The family's openers
+// (screens/program/Install.h) open them, with what only the App knows coming
+// through ProgramCalls: the program the screens show, the flattening job.
 
 #include <array>
 #include <cstdint>

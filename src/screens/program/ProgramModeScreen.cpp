@@ -13,7 +13,6 @@
 #include "model/AudioPool.h"
 #include "model/Project.h"
 #include "model/Sample.h"
-#include "platform/ThreadPolicy.h"
 #include "plugins/FxPlugin.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
@@ -51,8 +50,7 @@ ProgramModeScreenA::ProgramModeScreenA(ScreenHost& host, ProgramModeLinks links)
 }
 
 ProgramModeScreenA::~ProgramModeScreenA() {
-    if (detect_.joinable())
-        detect_.join();
+    detect_.join();
 }
 
 // --- following the program ---------------------------------------------------------------------------
@@ -540,13 +538,9 @@ void ProgramModeScreenA::afterEdit() {
     std::shared_ptr<SampleAudio const> audio = host_.pool().share(request.sample);
     if (!audio)
         return;
-    if (detect_.joinable())
-        detect_.join();
     detecting_ = request.sample;
-    detectDone_.store(false);
     detected_ = 0.0;
-    detect_ = std::thread([this, audio = std::move(audio), request] {
-        prio::background();
+    detect_.start("detect", [this, audio = std::move(audio), request](ScreenJob&, ScreenJob::Outcome&) {
         double found = 0.0;
         workerGuard("detect", [&] {
             detect::Mono const mono =
@@ -554,7 +548,6 @@ void ProgramModeScreenA::afterEdit() {
             found = detect::bpm(mono);
         });
         detected_ = found;
-        detectDone_.store(true);
     });
 }
 
@@ -564,7 +557,7 @@ void ProgramModeScreenA::tick(ScreenHost& host) {
         reenter_ = false;
         host.setEditing(true);
     }
-    if (detecting_ == 0 || !detectDone_.load())
+    if (detecting_ == 0 || !detect_.finished())
         return;
     detect_.join();
     std::uint32_t const id = detecting_;

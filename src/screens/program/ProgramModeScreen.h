@@ -11,17 +11,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "screens/mixer/FxSlotNav.h"
 #include "screens/program/ProgramModeNav.h"
 #include "settings/SettingsFiles.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
+#include "screens/ScreenJob.h"
 
 namespace orvl {
 
-// What the screen asks of the App beyond its screen host. The App fills
-// them when it makes the screen; an empty link does nothing.
+// What the screen asks beyond its screen host. makeProgramModeScreen
+// (screens/program/Install.h) fills them; an empty link does nothing.
 struct ProgramModeLinks {
     // A double push on a layer: its sample in the sample editor.
     std::function<void()> layerDoublePress;
@@ -99,10 +99,9 @@ private:
     bool reenter_ = false;  // the effect browser was opened from FX: edit again when back on top
     std::uint32_t samplesPushMs_ = 0;
     int samplesPushLayer_ = -1;
-    std::thread detect_;
-    std::atomic<bool> detectDone_{false};
+    ScreenJob detect_;             // joined by the destructor: the thread writes detected_
     std::uint32_t detecting_ = 0;  // the sample being detected, 0 none
-    double detected_ = 0.0;        // written by the thread before detectDone_
+    double detected_ = 0.0;        // written by the thread before it finishes
 };
 
 }  // namespace orvl

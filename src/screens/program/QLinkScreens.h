@@ -11,7 +11,7 @@
 
 #include "screens/ScreenHost.h"
 #include "sequencer/QLinkTargets.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -14,7 +14,7 @@
 #include "model/AudioPool.h"
 #include "model/Project.h"
 #include "screens/ScreenHost.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

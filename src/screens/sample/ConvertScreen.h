@@ -12,7 +12,7 @@
 
 #include "model/Project.h"
 #include "ui/NameField.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -13,7 +13,7 @@
 
 #include "screens/sample/FlexBeatHost.h"
 #include "ui/Page.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -12,7 +12,7 @@
 #include "model/Project.h"
 #include "screens/sample/LoadSampleScreen.h"
 #include "screens/sample/SampleRecorder.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace juce {
 class Graphics;

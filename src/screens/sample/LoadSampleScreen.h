@@ -10,7 +10,7 @@
 
 #include "model/Project.h"
 #include "screens/browse/BrowseScreens.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -53,7 +53,10 @@ PreviewRenderScreenA::PreviewRenderScreenA(ScreenHost& host, IScreen& below, int
     expectedFrames_ = static_cast<unsigned long>(std::floor(static_cast<double>(job_.rate) * seconds));
     source.expectedFrames = expectedFrames_;
     try {
-        thread_ = std::thread([this, s = std::move(source)]() mutable { previewRender(job_, s); });
+        thread_.start(
+            "preview render",
+            [this, s = std::move(source)](ScreenJob&, ScreenJob::Outcome&) mutable { previewRender(job_, s); },
+            ScreenJob::Priority::inherited);
     } catch (std::system_error const&) {
         job_.done.store(true, std::memory_order_release);  // no thread: a failed render
     }
@@ -61,8 +64,7 @@ PreviewRenderScreenA::PreviewRenderScreenA(ScreenHost& host, IScreen& below, int
 
 PreviewRenderScreenA::~PreviewRenderScreenA() {
     job_.cancel.store(true, std::memory_order_release);
-    if (thread_.joinable())
-        thread_.join();
+    thread_.join();
 }
 
 void PreviewRenderScreenA::softKey(int key, bool, ScreenHost&) {
@@ -74,8 +76,7 @@ void PreviewRenderScreenA::tick(ScreenHost& host) {
     // Only the top screen may be popped: a render under another screen waits for it.
     if (!job_.done.load(std::memory_order_acquire) || host.topScreen() != this)
         return;
-    if (thread_.joinable())
-        thread_.join();
+    thread_.join();
     bool const cancelled = job_.cancel.load(std::memory_order_acquire);
     bool const written = job_.result;
     bool const lowMemory = job_.outOfMemory.load(std::memory_order_acquire);

@@ -8,12 +8,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/FlexBeat.h"
 #include "engine/Render.h"
 #include "settings/PlaySettings.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
+#include "screens/ScreenJob.h"
 
 namespace juce {
 class Graphics;
@@ -64,7 +64,7 @@ private:
     PreviewJob job_;
     unsigned long expectedFrames_ = 0;
     double tempo_ = 0.0;
-    std::thread thread_;
+    ScreenJob thread_;  // last: its thread reads the members above
 };
 
 }  // namespace orvl

@@ -16,7 +16,7 @@
 #include "plugins/FxPlugin.h"
 #include "screens/sample/BassTone.h"
 #include "ui/NameField.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -6,7 +6,6 @@
 
 #include "model/Project.h"
 #include "platform/SystemProbes.h"
-#include "platform/ThreadPolicy.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "screens/ScreenRegistry.h"
@@ -79,8 +78,7 @@ ProcessScreenA::ProcessScreenA(ScreenHost& host, SampleScreenA& editor, bool for
 
 ProcessScreenA::~ProcessScreenA() {
     cancel.store(true);
-    if (worker.joinable())
-        worker.join();
+    worker.join();
     process.reset();
     if (app) {
         SampleEditCalls& c = app->kept<SampleEditCalls>();
@@ -146,8 +144,7 @@ void ProcessScreenA::start(bool preview) {
         host.showMessage("LOW MEMORY", kEditMsg);
         return;
     }
-    if (worker.joinable())
-        worker.join();
+    worker.join();
     previewRun = preview;
     stopPreviewWhenDone = false;
     done.store(false);
@@ -179,8 +176,8 @@ void ProcessScreenA::start(bool preview) {
     progress.store(-1.f);
     cancel.store(false);
     results.clear();
-    worker = std::thread([this, input = std::move(copy), run = process.get(), from = rangeStart, to = rangeEnd] {
-        prio::background();
+    worker.start("process", [this, input = std::move(copy), run = process.get(), from = rangeStart,
+                             to = rangeEnd](ScreenJob&, ScreenJob::Outcome&) {
         bool good = false;
         bool const clean = workerGuard("process", [&] {
             good = run->run(input, from, to, results, [this](float p) {
@@ -196,8 +193,7 @@ void ProcessScreenA::start(bool preview) {
 void ProcessScreenA::tick(ScreenHost& host) {
     if (!busy || !done.load(std::memory_order_acquire))
         return;
-    if (worker.joinable())
-        worker.join();
+    worker.join();
     busy = false;
     if (stemsJob) {
         finishStems(host);

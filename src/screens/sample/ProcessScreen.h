@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,7 +19,8 @@
 #include "platform/Clock.h"
 #include "plugins/ClapProcess.h"
 #include "screens/sample/ProcessNav.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
+#include "screens/ScreenJob.h"
 
 namespace juce {
 class Graphics;
@@ -101,7 +101,7 @@ public:
     ScreenHost* app = nullptr;
     SampleScreenA* sampleScreen = nullptr;
     ProcessNav nav;
-    std::thread worker;
+    ScreenJob worker;  // joined by the destructor: the thread writes the job fields
     std::atomic<bool> done{false};
     bool busy = false;
     bool previewRun = false;

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "model/Project.h"
-#include "platform/ThreadPolicy.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "screens/sample/ProcessScreen.h"
@@ -70,8 +69,8 @@ void ProcessScreenA::startStems(SampleAudio audio) {
         done.store(true, std::memory_order_release);
         return;
     }
-    worker = std::thread([this, separator, path, wanted = stemsWanted, input = std::move(audio)] {
-        prio::background();
+    worker.start("stems", [this, separator, path, wanted = stemsWanted,
+                           input = std::move(audio)](ScreenJob&, ScreenJob::Outcome&) {
         bool good = false;
         bool const clean = workerGuard("stems", [&] {
             if (!separator->loaded() && !separator->load(path, &error))

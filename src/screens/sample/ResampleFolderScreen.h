@@ -13,7 +13,7 @@
 #include "engine/Render.h"
 #include "screens/browse/SaveFolderPick.h"
 #include "screens/sample/ResamplePlaceScreen.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -11,7 +11,7 @@
 
 #include "engine/Render.h"
 #include "model/AudioPool.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

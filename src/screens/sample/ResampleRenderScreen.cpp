@@ -39,7 +39,9 @@ ResampleRenderScreenA::ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan
             source_.pool = std::make_shared<AudioPool const>(host.pool());
     }
     try {
-        worker_ = std::thread([this] { resampleRender(state_, plan_, source_); });
+        worker_.start(
+            "resample render", [this](ScreenJob&, ScreenJob::Outcome&) { resampleRender(state_, plan_, source_); },
+            ScreenJob::Priority::inherited);
     } catch (std::system_error const&) {
         state_.done.store(true, std::memory_order_release);  // no thread: a failed render
     }
@@ -47,8 +49,7 @@ ResampleRenderScreenA::ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan
 
 ResampleRenderScreenA::~ResampleRenderScreenA() {
     state_.cancel.store(true, std::memory_order_release);
-    if (worker_.joinable())
-        worker_.join();
+    worker_.join();
 }
 
 void ResampleRenderScreenA::softKey(int key, bool, ScreenHost&) {
@@ -63,8 +64,7 @@ void ResampleRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
 void ResampleRenderScreenA::tick(ScreenHost& host) {
     if (!finished() || host.topScreen() != this)
         return;
-    if (worker_.joinable())
-        worker_.join();
+    worker_.join();
     bool const ok = state_.ok.load(std::memory_order_acquire);
     bool const cancel = state_.cancel.load(std::memory_order_acquire);
     bool const lowMemory = state_.outOfMemory.load(std::memory_order_acquire);

@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "engine/Render.h"
 #include "screens/sample/ResamplePlaceScreen.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
+#include "screens/ScreenJob.h"
 
 namespace orvl {
 
@@ -59,7 +59,7 @@ private:
     ResampleCompletion done_;
     ResampleSource source_;
     ResampleState state_;
-    std::thread worker_;  // last: it starts once everything it reads is there
+    ScreenJob worker_;  // last: it starts once everything it reads is there
 };
 
 }  // namespace orvl

@@ -9,7 +9,7 @@
 
 #include "engine/Render.h"
 #include "model/Project.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -15,7 +15,7 @@
 #include "screens/ActionsScreen.h"
 #include "screens/sample/ResampleStartScreen.h"
 #include "ui/Page.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/Project.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

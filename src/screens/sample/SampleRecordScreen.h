@@ -10,7 +10,7 @@
 
 #include "screens/sample/SampleRecorder.h"
 #include "settings/SettingsFiles.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace juce {
 class Graphics;

@@ -19,10 +19,7 @@ bool standardCount(int n) { return n == 4 || n == 8 || n == 16 || n == 32; }
 
 SampleScreenA::SampleScreenA(ScreenHost& host) : nav(host.project(), host.pool()), host_(host) {}
 
-SampleScreenA::~SampleScreenA() {
-    if (detectThread.joinable())
-        detectThread.join();
-}
+SampleScreenA::~SampleScreenA() { detectJob.join(); }
 
 void SampleScreenA::sync() {
     nav.tempo = host_.tempo();
@@ -477,17 +474,15 @@ void SampleScreenA::startDetect() {
     std::shared_ptr<SampleAudio const> audio = host_.pool().share(nav.sampleId);
     if (!audio)
         return;
-    if (detectThread.joinable())
-        detectThread.join();
+    detectJob.join();
     std::uint64_t const from = std::min(nav.trimStart(), audio->frames());
     std::uint64_t const to = nav.endFrame();
     detectSample = nav.sampleId;
-    detectDone.store(false, std::memory_order_relaxed);
     // A run stopped early must not leave the previous run's results behind.
     detectKey = -1;
     detectBpm = 0;
     auto work = c.detect;
-    detectThread = std::thread([this, audio, from, to, work] {
+    detectJob.start("detect", [this, audio, from, to, work](ScreenJob&, ScreenJob::Outcome&) {
         int key = -1;
         double bpm = 0;
         try {
@@ -499,15 +494,14 @@ void SampleScreenA::startDetect() {
         }
         detectKey = key;
         detectBpm = bpm;
-        detectDone.store(true, std::memory_order_release);
-    });
+    }, ScreenJob::Priority::inherited);
 }
 
 void SampleScreenA::tick(ScreenHost& host) {
     sync();
-    if (detectSample == 0 || !detectDone.load(std::memory_order_acquire))
+    if (detectSample == 0 || !detectJob.finished())
         return;
-    detectThread.join();
+    detectJob.join();
     std::uint32_t const id = detectSample;
     detectSample = 0;
     ScreenHost::UiHold hold(host);

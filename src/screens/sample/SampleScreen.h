@@ -11,14 +11,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "model/AudioPool.h"
 #include "model/Sample.h"
 #include "screens/ScreenHost.h"
 #include "screens/sample/SampleEditNav.h"
 #include "settings/SettingsFiles.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
+#include "screens/ScreenJob.h"
 
 namespace orvl {
 
@@ -84,8 +84,7 @@ public:
     SampleEditCalls& calls() { return host_.kept<SampleEditCalls>(); }
 
     SampleEditNav nav;
-    std::thread detectThread;
-    std::atomic<bool> detectDone{false};
+    ScreenJob detectJob;  // joined by the destructor: the thread writes the two results below
     std::uint32_t detectSample = 0;
     int detectKey = -1;
     double detectBpm = 0;

@@ -10,7 +10,7 @@
 
 #include "screens/sequence/GridNav.h"
 #include "ui/Page.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

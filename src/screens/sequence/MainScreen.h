@@ -13,7 +13,7 @@
 #include "screens/sequence/MainNav.h"
 #include "screens/sequence/MixScope.h"
 #include "model/Sequence.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -4,7 +4,7 @@
 // openers of the sequence family's small windows.
 
 #include "screens/sequence/MidiRoute.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -8,7 +8,7 @@
 
 #include "screens/sequence/SongNav.h"
 #include "ui/Overlay.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -10,7 +10,7 @@
 
 #include "screens/sequence/StepEditNav.h"
 #include "ui/Overlay.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "settings/PlaySettings.h"
-#include "ui/Screen.h"
+#include "screens/Screen.h"
 
 namespace orvl {
 

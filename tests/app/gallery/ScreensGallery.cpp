@@ -25,7 +25,7 @@ namespace {
 using namespace orvl;
 
 struct Blank final : IScreen {
-    ScreenId id() const override { return 3; }
+    ScreenId id() const override { return ScreenId(3); }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
     bool usesSlider() const override { return true; }
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         {"discard",
          [](App& a, test::ManualClock&) {
              struct Unsaved final : IScreen {
-                 ScreenId id() const override { return 4; }
+                 ScreenId id() const override { return ScreenId(4); }
                  void encoder(int) override {}
                  void shiftEncoder(int) override {}
                  std::string leaveQuestion() const override { return "The theme's changes are lost."; }

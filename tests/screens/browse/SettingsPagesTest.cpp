@@ -57,7 +57,7 @@ struct SettingsTest : ::testing::Test {
         addSettingsScreens(host.registry);
         addGameScreens(host.registry);
         for (int id : {int(ScreenId::metronome), int(ScreenId::midiConfig), int(ScreenId::folderPick)})
-            host.registry.set(id, [id](ScreenHost& h, OpenArgs const& a) {
+            host.registry.set(ScreenId(id), [id](ScreenHost& h, OpenArgs const& a) {
                 static_cast<test::FakeScreenHost&>(h).add("open " + std::to_string(id) + " " +
                                                           std::to_string(a.value));
             });

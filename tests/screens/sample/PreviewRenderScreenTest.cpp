@@ -85,7 +85,7 @@ struct PreviewRig {
     }
 
     struct Plain final : IScreen {
-        ScreenId id() const override { return 92; }
+        ScreenId id() const override { return ScreenId(92); }
         void encoder(int) override {}
         void shiftEncoder(int) override {}
     } plain;

@@ -2,14 +2,15 @@
 // The modal "SD Card Access" screen: shows how the card lending goes and
 // offers EXIT, which takes the card back; once idle again the screen pops
 // itself. However it goes, its destruction removes the busy marker, undoes
-// what is still lent and gives the App's SD-card device callback false.
+// what is still lent and gives the host's SD-card device switch false.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "app/SdAccess.h"
-#include "ui/Screen.h"
+#include "screens/browse/SdAccess.h"
+#include "screens/Screen.h"
 
 namespace juce {
 class Graphics;
@@ -17,7 +18,11 @@ class Graphics;
 
 namespace orvl {
 
-class App;
+class ScreenHost;
+
+// The host's switch of the card between the unit and the computer: true when
+// it is lent, false when its screen goes; an empty one does nothing.
+using SdDeviceSwitch = std::function<void(bool lent)>;
 
 // The two lines the screen shows for the lending's state (the second may be empty).
 std::pair<std::string, std::string> sdAccessLines(usb_msc::SdAccess const& access);
@@ -28,7 +33,9 @@ class SdAccessScreenA final : public IScreen {
 public:
     static constexpr ScreenId kId = ScreenId::sdAccess;
 
-    SdAccessScreenA(App& app, std::string mountPoint) : app_(app), access(std::move(mountPoint)) {}
+    // The switch is read when the screen goes: it must outlive the screen.
+    SdAccessScreenA(SdDeviceSwitch const& deviceSwitch, std::string mountPoint)
+        : deviceSwitch_(deviceSwitch), access(std::move(mountPoint)) {}
     ~SdAccessScreenA() override;
 
     ScreenId id() const override { return kId; }
@@ -42,10 +49,14 @@ public:
     void draw(juce::Graphics& g, int w, int h, bool, bool) override;
 
 private:
-    App& app_;
+    SdDeviceSwitch const& deviceSwitch_;
 
 public:
     usb_msc::SdAccess access;
 };
+
+// The project window's SD Card Access: refused while an auto-save runs, else
+// the card is lent and the screen pushed.
+void openSdCardAccess(ScreenHost& host, SdDeviceSwitch const& deviceSwitch);
 
 }  // namespace orvl

@@ -1,11 +1,8 @@
 #pragma once
 // The interface every screen implements. The App drives and draws screens
 // only through it, on the main thread under its UI lock. Every operation but
-// id, encoder and shiftEncoder has a harmless default.
-//
-// Screens see the App only as their host (screens/ScreenHost.h), which the ui
-// library cannot include: the default STEP (one encoder detent) goes through
-// a forwarder the App installs when it is built.
+// id, encoder and shiftEncoder has a harmless default. Screens see the App
+// only as their host (screens/ScreenHost.h).
 
 #include <array>
 #include <cstdint>
@@ -83,9 +80,5 @@ public:
     virtual void shown() {}
     virtual int stepLights() const { return 0; }
 };
-
-// Installed by the App: what the default STEP does (the host's onEncoder).
-using ScreenStepForward = void (*)(ScreenHost&, int steps);
-void setScreenStepForward(ScreenStepForward f);
 
 }  // namespace orvl

@@ -1,4 +1,4 @@
-#include "app/SdAccess.h"
+#include "screens/browse/SdAccess.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,11 +1,16 @@
-#include "app/SdAccessScreen.h"
+#include "screens/browse/SdAccessScreen.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "app/App.h"
 #include "platform/SysRoot.h"
+#include "screens/ScreenHost.h"
+#include "settings/Storage.h"
 #include "ui/Bands.h"
 #include "ui/Fonts.h"
 #include "ui/TextFit.h"
@@ -45,8 +50,8 @@ void drawSdAccessScreen(juce::Graphics& g, std::string const& first, std::string
 SdAccessScreenA::~SdAccessScreenA() {
     std::remove(sys::path(usb_msc::kBusyMarker).c_str());
     access.finish();
-    if (app_.sdDeviceSwitchFn)
-        app_.sdDeviceSwitchFn(false);
+    if (deviceSwitch_)
+        deviceSwitch_(false);
 }
 
 void SdAccessScreenA::softKey(int index, bool, ScreenHost&) {
@@ -63,6 +68,28 @@ void SdAccessScreenA::tick(ScreenHost& host) {
 void SdAccessScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     auto const [first, second] = sdAccessLines(access);
     drawSdAccessScreen(g, first, second, w, h);
+}
+
+void openSdCardAccess(ScreenHost& host, SdDeviceSwitch const& deviceSwitch) {
+    ScreenHost::EditHold edit(host);
+    if (host.autoSaveRunning()) {
+        host.showMessage("SD CARD ACCESS", "An auto save is being written. Try again in a moment.");
+        return;
+    }
+    auto screen = std::make_unique<SdAccessScreenA>(deviceSwitch, storage::externalRoot());
+    if (deviceSwitch)
+        deviceSwitch(true);  // the screen gives false when it goes
+    host.stopFile();         // the voices of no pad and a streaming preview
+    std::string const marker = sys::path(usb_msc::kBusyMarker);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(marker).parent_path(), ec);
+    if (std::FILE* f = std::fopen(marker.c_str(), "w"))
+        std::fclose(f);
+    // The stock system's watchers see the marker before the card goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    screen->access.start();
+    host.pushScreen(std::move(screen));
+    host.setEditing(false);
 }
 
 }  // namespace orvl

@@ -1,0 +1,20 @@
+#pragma once
+// Every screen family's entries in the registry, installed once by whoever
+// hosts the screens. A family that needs more of its host than ScreenHost
+// gives receives that here.
+
+namespace orvl {
+
+class PerformHost;
+class ProgramCalls;
+class ScreenRegistry;
+
+struct ScreenFamilies {
+    // Null: that family's entries are not installed.
+    PerformHost* perform = nullptr;
+    ProgramCalls* program = nullptr;
+};
+
+void installAllScreens(ScreenRegistry& registry, ScreenFamilies const& families);
+
+}  // namespace orvl

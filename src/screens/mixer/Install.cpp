@@ -1,0 +1,17 @@
+#include "screens/mixer/Install.h"
+
+#include "screens/mixer/FxBrowse.h"
+#include "screens/mixer/FxPresets.h"
+#include "screens/mixer/FxSlotScreen.h"
+#include "screens/mixer/MixerScreen.h"
+
+namespace orvl {
+
+void installMixerScreens(ScreenRegistry& registry) {
+    addFxPickers(registry);
+    addFxPresets(registry);
+    addFxSlotScreen(registry);
+    addMixerScreen(registry);
+}
+
+}  // namespace orvl

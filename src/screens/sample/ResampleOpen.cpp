@@ -1,0 +1,100 @@
+#include "screens/sample/ResampleOpen.h"
+
+#include <algorithm>
+#include <any>
+#include <memory>
+#include <utility>
+
+#include "engine/Mixdown.h"
+#include "screens/ScreenHost.h"
+#include "screens/ScreenRegistry.h"
+#include "screens/sample/ResampleFolderScreen.h"
+#include "screens/sample/ResamplePlaceScreen.h"
+#include "screens/sample/ResampleRenderScreen.h"
+#include "screens/sample/ResampleStartScreen.h"
+#include "screens/sample/ResampleStemMapScreen.h"
+#include "sequencer/TimeBase.h"
+
+namespace orvl {
+
+namespace {
+
+constexpr std::size_t kMostTrackRows = 124;
+
+ResamplePlanMaker planMaker(ScreenHost& host) {
+    return [&host](int song, std::string const& name) { return newResamplePlan(host, song, name); };
+}
+
+}  // namespace
+
+std::size_t mixdownTrackCount(ScreenHost& host, int song) {
+    Project const& p = host.project();
+    std::size_t most = 0;
+    for (Sequence const* seq : mixdownSequences(p, p.findSequence(host.currentSequenceId()), song))
+        if (seq)
+            most = std::max(most, seq->tracks.size());
+    return std::min(most, kMostTrackRows);
+}
+
+ResamplePlan newResamplePlan(ScreenHost& host, int song, std::string const& name) {
+    ScreenHost::UiHold hold(host);
+    Project const& project = host.project();
+    ResamplePlan plan;
+    plan.project = project;
+    if (song >= 0) {
+        plan.name = name;
+    } else {
+        Sequence const* seq = project.findSequence(host.currentSequenceId());
+        if (!seq)
+            return plan;
+        plan.name = seq->name;
+        songForSequence(plan.project, seq->id);
+        song = 0;
+    }
+    plan.song = song;
+    plan.seconds = songSeconds(plan.project, song, &plan.tempo);
+    return plan;
+}
+
+void openResample(ScreenHost& host, int song, std::string const& name) {
+    ScreenHost::UiHold hold(host);
+    IScreen* const top = host.topScreen();
+    if (top && (top->id() == ScreenId::resample || top->id() == ScreenId::render))
+        return;
+    host.closeOverlay();
+    if (song < 0 && !host.project().findSequence(host.currentSequenceId())) {
+        host.showMessage("MIXDOWN", "There is no sequence to play.");
+        return;
+    }
+    host.pushScreen(std::make_unique<ResampleStartScreenA>(host, song, name, planMaker(host)));
+}
+
+void addResampleScreens(ScreenRegistry& registry) {
+    registry.set(ScreenId::resample, [](ScreenHost& host, OpenArgs const& args) {
+        if (auto const* place = std::any_cast<ResamplePlaceAsk>(&args.request))
+            host.pushScreen(std::make_unique<ResamplePlaceScreenA>(place->plan, place->choice));
+        else if (auto const* name = std::any_cast<std::string>(&args.request))
+            openResample(host, args.value, *name);
+        else if (!args.request.has_value())
+            openResample(host, args.value, {});
+        else if (auto const* stems = std::any_cast<ResampleStemsAsk>(&args.request)) {
+            ScreenHost::UiHold hold(host);  // the map reads the live project as it is built
+            host.pushScreen(std::make_unique<ResampleStemMapScreenA>(
+                host, stems->song, stems->name, mixdownTrackCount(host, stems->song), planMaker(host)));
+        } else if (auto const* disk = std::any_cast<ResampleFolderAsk>(&args.request)) {
+            host.pushScreen(std::make_unique<ResampleFolderScreenA>(disk->plan, disk->folder));
+        }
+    });
+    registry.set(ScreenId::render, [](ScreenHost& host, OpenArgs const& args) {
+        auto const* ask = std::any_cast<ResampleRenderAsk>(&args.request);
+        if (!ask)
+            return;
+        ScreenHost::UiHold hold(host);
+        IScreen const* const top = host.topScreen();
+        if (top && top->id() == ScreenId::render)
+            return;  // one render at a time
+        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, ask->plan, ask->done));
+    });
+}
+
+}  // namespace orvl
