@@ -74,7 +74,9 @@ void PreviewRenderScreenA::softKey(int key, bool, ScreenHost&) {
 
 void PreviewRenderScreenA::tick(ScreenHost& host) {
     // Only the top screen may be popped: a render under another screen waits for it.
-    if (!job_.done.load(std::memory_order_acquire) || host.topScreen() != this)
+    // A render that threw ends without its done flag: it failed.
+    bool const done = job_.done.load(std::memory_order_acquire) || thread_.finished();
+    if (!done || host.topScreen() != this)
         return;
     thread_.join();
     bool const cancelled = job_.cancel.load(std::memory_order_acquire);

@@ -47,7 +47,8 @@ public:
     void tick(ScreenHost& host) override;
     bool animating() const override { return true; }
 
-    bool finished() const { return state_.done.load(std::memory_order_acquire); }
+    // Done, or the work ended without saying so (it threw): then it failed.
+    bool finished() const { return state_.done.load(std::memory_order_acquire) || worker_.finished(); }
     bool cancelled() const { return state_.cancel.load(std::memory_order_acquire); }
     std::int32_t current() const { return state_.current.load(std::memory_order_acquire); }
     float progress() const { return state_.progress.load(std::memory_order_acquire); }
