@@ -190,6 +190,19 @@ void pack_b(Operand b, long n, long j0, long nc, long p0, long kc, float* dst) {
             }
             continue;
         }
+        if (b.rs == 1 && cols == NR) {
+            // Columns of b lie contiguous (a transposed row-major operand):
+            // the panel interleaves NR streams read along the steps.
+            float const* s[NR];
+            for (long q = 0; q < NR; ++q)
+                s[q] = base + b.cs * q;
+            for (long p = 0; p < kc; ++p) {
+                for (long q = 0; q < NR; ++q)
+                    dst[q] = s[q][p];
+                dst += NR;
+            }
+            continue;
+        }
         for (long p = 0; p < kc; ++p) {
             float const* src = base + b.rs * p;
             for (long q = 0; q < NR; ++q)
