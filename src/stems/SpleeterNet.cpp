@@ -97,20 +97,27 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
     float const* from = in.values.data();
     // The patch rows of one block: the kernel's taps of each output pixel, zero outside the input.
     auto fillPatch = [&](float* patch, int p0, int rows) {
-        std::fill(patch, patch + static_cast<std::ptrdiff_t>(rows) * k, 0.0f);
         for (int row = 0; row < rows; ++row) {
             int const oy = (p0 + row) / out.width, ox = (p0 + row) % out.width;
             float* to = patch + static_cast<std::size_t>(row) * k;
-            for (int ky = 0; ky < kh; ++ky) {
+            for (int ky = 0; ky < kh; ++ky, to += kw * cin) {
                 int const iy = oy * s + ky * r - top;
-                if (iy < 0 || iy >= in.height)
+                if (iy < 0 || iy >= in.height) {
+                    std::fill(to, to + kw * cin, 0.0f);
                     continue;
+                }
+                float const* line = from + static_cast<std::size_t>(iy) * in.width * cin;
                 for (int kx = 0; kx < kw; ++kx) {
                     int const ix = ox * s + kx * r - left;
+                    float* tap = to + kx * cin;
                     if (ix < 0 || ix >= in.width)
-                        continue;
-                    std::memcpy(to + (ky * kw + kx) * cin, from + (static_cast<std::size_t>(iy) * in.width + ix) * cin,
-                                sizeof(float) * static_cast<std::size_t>(cin));
+                        std::fill(tap, tap + cin, 0.0f);
+                    else if (cin <= 4)  // the first layer's two channels: no call per tap
+                        for (int c = 0; c < cin; ++c)
+                            tap[c] = line[static_cast<std::size_t>(ix) * cin + c];
+                    else
+                        std::memcpy(tap, line + static_cast<std::size_t>(ix) * cin,
+                                    sizeof(float) * static_cast<std::size_t>(cin));
                 }
             }
         }
