@@ -1,6 +1,8 @@
 #include "stems/SpleeterNet.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -95,20 +97,27 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
     float const* from = in.values.data();
     // The patch rows of one block: the kernel's taps of each output pixel, zero outside the input.
     auto fillPatch = [&](float* patch, int p0, int rows) {
-        std::fill(patch, patch + static_cast<std::ptrdiff_t>(rows) * k, 0.0f);
         for (int row = 0; row < rows; ++row) {
             int const oy = (p0 + row) / out.width, ox = (p0 + row) % out.width;
             float* to = patch + static_cast<std::size_t>(row) * k;
-            for (int ky = 0; ky < kh; ++ky) {
+            for (int ky = 0; ky < kh; ++ky, to += kw * cin) {
                 int const iy = oy * s + ky * r - top;
-                if (iy < 0 || iy >= in.height)
+                if (iy < 0 || iy >= in.height) {
+                    std::fill(to, to + kw * cin, 0.0f);
                     continue;
+                }
+                float const* line = from + static_cast<std::size_t>(iy) * in.width * cin;
                 for (int kx = 0; kx < kw; ++kx) {
                     int const ix = ox * s + kx * r - left;
+                    float* tap = to + kx * cin;
                     if (ix < 0 || ix >= in.width)
-                        continue;
-                    std::memcpy(to + (ky * kw + kx) * cin, from + (static_cast<std::size_t>(iy) * in.width + ix) * cin,
-                                sizeof(float) * static_cast<std::size_t>(cin));
+                        std::fill(tap, tap + cin, 0.0f);
+                    else if (cin <= 4)  // the first layer's two channels: no call per tap
+                        for (int c = 0; c < cin; ++c)
+                            tap[c] = line[static_cast<std::size_t>(ix) * cin + c];
+                    else
+                        std::memcpy(tap, line + static_cast<std::size_t>(ix) * cin,
+                                    sizeof(float) * static_cast<std::size_t>(cin));
                 }
             }
         }
@@ -133,6 +142,19 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
 }
 
 void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads) {
+    std::vector<float> columns;
+    convTranspose2d(in, layer, out, threads, columns);
+}
+
+namespace {
+
+std::size_t transposedColumns(Tensor const& in, Conv const& layer) {
+    return static_cast<std::size_t>(in.height) * in.width * layer.kh * layer.kw * layer.cout;
+}
+
+}  // namespace
+
+void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads, std::vector<float>& scratch) {
     demucscpp::check_shape(in.channels == layer.cin, "spleeter conv2d_tr: input channels");
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
     int const h = in.height, w = in.width;
@@ -142,7 +164,9 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
     int const d = kh * kw * cout;
     int const pixels = h * w;
     // Every column value is written by the products before the scatter reads it.
-    std::unique_ptr<float[]> const columns(new float[static_cast<std::size_t>(pixels) * d]);
+    if (scratch.size() < transposedColumns(in, layer))
+        scratch.resize(transposedColumns(in, layer));
+    float* const columns = scratch.data();
     int const blocks = blocksOf(pixels);
     int const pieces = productPieces(blocks, d);
     spread(blocks * pieces, threads, [&](int first, int end) {
@@ -151,7 +175,7 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
             int const p0 = b * kBlockPixels;
             product(in.values.data() + static_cast<std::size_t>(p0) * cin, std::min(kBlockPixels, pixels - p0), cin,
                     layer.kernel.data(), d, shareStart(piece, d, pieces), shareStart(piece + 1, d, pieces),
-                    columns.get() + static_cast<std::size_t>(p0) * d);
+                    columns + static_cast<std::size_t>(p0) * d);
         }
     });
     // Each output value sums its taps in kernel row, then kernel column order.
@@ -174,7 +198,7 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
                         if (ix >= w)
                             continue;
                         float const* col =
-                            columns.get() + (static_cast<std::size_t>(iy) * w + ix) * d + (ky * kw + kx) * cout;
+                            columns + (static_cast<std::size_t>(iy) * w + ix) * d + (ky * kw + kx) * cout;
                         for (int c = 0; c < cout; ++c)
                             o[c] += col[c];
                     }
@@ -199,32 +223,87 @@ void perPixel(Tensor const& t, int threads, Work const& work) {
     });
 }
 
-float elu(float v) { return v < 0.0f ? std::expm1(v) : v; }
+}  // namespace
 
-float normalized(Norm const& n, int c, float v) {
-    return std::fma(n.scale[static_cast<std::size_t>(c)], v, n.shift[static_cast<std::size_t>(c)]);
+// e^v - 1 for v at most 0: 2^k (e^r - 1) + (2^k - 1) with k the nearest
+// integer to v / ln 2 and |r| <= ln 2 / 2, e^r - 1 by its Taylor series to
+// degree 9 (a few ulp; for k = 0 the series alone, so small values keep their
+// relative accuracy). Below -87 the result is that of -87, which rounds to -1.
+// Plain multiplies and adds in a fixed order, no library call: the loops below
+// vectorise, and every path of either machine gives the same values.
+inline float expm1NonPositive(float v) {
+    float x = v < 0.0f ? v : 0.0f;
+    x = x > -87.0f ? x : -87.0f;
+    // Rounds to the nearest integer: the sum's last place is the unit, and its
+    // low bits hold k as an integer.
+    float const shifted = x * 1.44269504f + 12582912.0f;
+    float const k = shifted - 12582912.0f;
+    float r = x - k * 0.693359375f;
+    r = r - k * -2.12194440e-4f;
+    float p = 2.75573192e-6f;
+    p = p * r + 2.48015873e-5f;
+    p = p * r + 1.98412698e-4f;
+    p = p * r + 1.38888889e-3f;
+    p = p * r + 8.33333333e-3f;
+    p = p * r + 4.16666667e-2f;
+    p = p * r + 1.66666667e-1f;
+    p = p * r + 0.5f;
+    float const em1 = r + (r * r) * p;
+    std::int32_t const exponent = std::bit_cast<std::int32_t>(shifted) - std::bit_cast<std::int32_t>(12582912.0f) + 127;
+    float const scale = std::bit_cast<float>(exponent << 23);
+    return scale * em1 + (scale - 1.0f);
 }
+
+// Both sides computed, one chosen: no branch in the loops.
+inline float elu(float v) {
+    float const e = expm1NonPositive(v);
+    return v < 0.0f ? e : v;
+}
+
+// The passes over whole pixels, channel by channel; built for AVX2/FMA
+// processors beside the plain x86 build, with the same values.
+#if defined(__x86_64__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void normElu(float const* raw, float* x, long pixels, int c, float const* scale, float const* shift) {
+    for (long p = 0; p < pixels; ++p, raw += c, x += c)
+#pragma GCC ivdep
+        for (int j = 0; j < c; ++j)
+            x[j] = elu(std::fma(scale[j], raw[j], shift[j]));
+}
+
+#if defined(__x86_64__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void eluNorm(float* t, long pixels, int c, float const* scale, float const* shift) {
+    for (long p = 0; p < pixels; ++p, t += c)
+#pragma GCC ivdep
+        for (int j = 0; j < c; ++j)
+            t[j] = std::fma(scale[j], elu(t[j]), shift[j]);
+}
+
+namespace {
 
 // The next encoder input: ELU of the normalised raw output (kept for the skip).
 void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x, int threads) {
-    demucscpp::check_shape(n.scale.size() == static_cast<std::size_t>(raw.channels), "spleeter norm: channels");
+    demucscpp::check_shape(n.scale.size() == static_cast<std::size_t>(raw.channels) &&
+                               n.shift.size() == n.scale.size(),
+                           "spleeter norm: channels");
     x.reset(raw.height, raw.width, raw.channels);
     int const c = raw.channels;
     perPixel(raw, threads, [&](int first, int end) {
-        for (std::size_t i = static_cast<std::size_t>(first) * c; i < static_cast<std::size_t>(end) * c; i += c)
-            for (int j = 0; j < c; ++j)
-                x.values[i + j] = elu(normalized(n, j, raw.values[i + j]));
+        std::size_t const at = static_cast<std::size_t>(first) * c;
+        normElu(raw.values.data() + at, x.values.data() + at, end - first, c, n.scale.data(), n.shift.data());
     });
 }
 
 // A decoder output: normalisation of its ELU, in place.
 void decoderActivation(Tensor& t, Norm const& n, int threads) {
-    demucscpp::check_shape(n.scale.size() == static_cast<std::size_t>(t.channels), "spleeter norm: channels");
+    demucscpp::check_shape(n.scale.size() == static_cast<std::size_t>(t.channels) && n.shift.size() == n.scale.size(),
+                           "spleeter norm: channels");
     int const c = t.channels;
     perPixel(t, threads, [&](int first, int end) {
-        for (std::size_t i = static_cast<std::size_t>(first) * c; i < static_cast<std::size_t>(end) * c; i += c)
-            for (int j = 0; j < c; ++j)
-                t.values[i + j] = normalized(n, j, elu(t.values[i + j]));
+        eluNorm(t.values.data() + static_cast<std::size_t>(first) * c, end - first, c, n.scale.data(), n.shift.data());
     });
 }
 
@@ -254,10 +333,19 @@ void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
             encoderActivation(skips[k], net.norms[k], x, threads);
     }
     x = Tensor();
+    // One buffer of the transposed convolutions' columns for the whole decoder,
+    // at the largest layer's size: a fresh one per layer would fault its pages
+    // in again each time.
+    std::size_t most = 0;
+    for (int k = 0, h = skips[kLayers - 1].height, w = skips[kLayers - 1].width; k < kLayers; ++k, h *= 2, w *= 2) {
+        Conv const& c = net.decoder[k];
+        most = std::max(most, static_cast<std::size_t>(h) * w * c.kh * c.kw * c.cout);
+    }
+    std::vector<float> columns(most);
     Tensor d;
     Tensor t;
     for (int k = 0; k < kLayers; ++k) {
-        convTranspose2d(k == 0 ? skips[kLayers - 1] : d, net.decoder[k], t, threads);
+        convTranspose2d(k == 0 ? skips[kLayers - 1] : d, net.decoder[k], t, threads, columns);
         decoderActivation(t, net.norms[kLayers + k], threads);
         if (k + 1 < kLayers)
             concat(skips[kLayers - 2 - k], t, d, threads);

@@ -54,6 +54,8 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
 
 // Transposed convolution at stride 2: the output exactly twice the input's size.
 void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads);
+// The same on a caller's buffer of the products' columns, grown when too small.
+void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads, std::vector<float>& scratch);
 
 // The stem's masked magnitudes: the input times the sigmoid of the network's
 // last layer. The input has 2 channels and a height and width that are

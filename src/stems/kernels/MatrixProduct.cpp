@@ -176,6 +176,27 @@ void pack_a(Operand a, long m, long i0, long mc, long p0, long kc, float* dst) {
     }
 }
 
+// One whole panel of b whose columns lie contiguous (a transposed row-major
+// operand): NR streams read along the steps, interleaved. Kept out of line so
+// that the streams stay in registers.
+__attribute__((noinline)) void pack_b_columns(float const* base, long cs, long kc, float* dst) {
+    static_assert(NR == 6);
+    float const* s0 = base;
+    float const* s1 = base + cs;
+    float const* s2 = base + 2 * cs;
+    float const* s3 = base + 3 * cs;
+    float const* s4 = base + 4 * cs;
+    float const* s5 = base + 5 * cs;
+    for (long p = 0; p < kc; ++p, dst += NR) {
+        dst[0] = s0[p];
+        dst[1] = s1[p];
+        dst[2] = s2[p];
+        dst[3] = s3[p];
+        dst[4] = s4[p];
+        dst[5] = s5[p];
+    }
+}
+
 // Columns [j0, j0 + nc) and steps [p0, p0 + kc) of b into panels of NR
 // columns, the columns past n as zeros.
 void pack_b(Operand b, long n, long j0, long nc, long p0, long kc, float* dst) {
@@ -188,6 +209,11 @@ void pack_b(Operand b, long n, long j0, long nc, long p0, long kc, float* dst) {
                 std::memcpy(dst, base + b.rs * p, sizeof(float) * NR);
                 dst += NR;
             }
+            continue;
+        }
+        if (b.rs == 1 && cols == NR) {
+            pack_b_columns(base, b.cs, kc, dst);
+            dst += NR * kc;
             continue;
         }
         for (long p = 0; p < kc; ++p) {
