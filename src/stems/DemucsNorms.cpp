@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "stems/kernels/Clones.h"
 #include "stems/kernels/Gelu.h"
 #include "stems/kernels/Profiler.h"
 #include "stems/kernels/ThreadPool.h"
@@ -18,20 +19,15 @@ namespace {
 // The norm's loops as their own functions, built twice on x86: for processors
 // with FMA (std::fma an instruction, the loops in vector registers) and for
 // the rest (std::fma libm's call). Both give the same values.
-#if defined(__x86_64__)
-#define DEMUCSCPP_FMA_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define DEMUCSCPP_FMA_CLONES
-#endif
 
 // acc[stride i] += col[i] for the n rows of one channel at one step.
-DEMUCSCPP_FMA_CLONES void add_values(double* acc, long stride, float const* col, int n) {
+ORVL_X86_V3_CLONES void add_values(double* acc, long stride, float const* col, int n) {
     for (int i = 0; i < n; ++i)
         acc[stride * i] += static_cast<double>(col[i]);
 }
 
 // acc[stride i] += (col[i] - mean[stride i])^2, fused.
-DEMUCSCPP_FMA_CLONES void add_squares(double* acc, double const* mean, long stride, float const* col, int n) {
+ORVL_X86_V3_CLONES void add_squares(double* acc, double const* mean, long stride, float const* col, int n) {
     for (int i = 0; i < n; ++i) {
         double const d = static_cast<double>(col[i]) - mean[stride * i];
         acc[stride * i] = std::fma(d, d, acc[stride * i]);
@@ -39,7 +35,7 @@ DEMUCSCPP_FMA_CLONES void add_squares(double* acc, double const* mean, long stri
 }
 
 // dst[i] = w (src[i] - mean[stride i]) inv[stride i] + b, fused; dst may be src.
-DEMUCSCPP_FMA_CLONES void normalise_values(float* dst, float const* src, float const* mean, float const* inv,
+ORVL_X86_V3_CLONES void normalise_values(float* dst, float const* src, float const* mean, float const* inv,
                                            long stride, float w, float b, int n) {
     for (int i = 0; i < n; ++i) {
         long const s = stride * i;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/ThreadPolicy.h"
+#include "stems/kernels/Clones.h"
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/ShapeCheck.h"
 
@@ -262,9 +263,7 @@ inline float elu(float v) {
 
 // The passes over whole pixels, channel by channel; built for AVX2/FMA
 // processors beside the plain x86 build, with the same values.
-#if defined(__x86_64__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
+ORVL_X86_V3_CLONES
 void normElu(float const* raw, float* x, long pixels, int c, float const* scale, float const* shift) {
     for (long p = 0; p < pixels; ++p, raw += c, x += c)
 #pragma GCC ivdep
@@ -272,9 +271,7 @@ void normElu(float const* raw, float* x, long pixels, int c, float const* scale,
             x[j] = elu(std::fma(scale[j], raw[j], shift[j]));
 }
 
-#if defined(__x86_64__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
+ORVL_X86_V3_CLONES
 void eluNorm(float* t, long pixels, int c, float const* scale, float const* shift) {
     for (long p = 0; p < pixels; ++p, t += c)
 #pragma GCC ivdep

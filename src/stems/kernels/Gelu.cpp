@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "stems/kernels/Clones.h"
+
 namespace demucscpp {
 
 namespace {
@@ -31,9 +33,7 @@ inline float erf_approx(float v) {
 // Built twice on x86: in 8-lane AVX registers for the processors that have
 // them, in SSE ones for the rest; the same operations in the same order, so
 // the same values.
-#if defined(__x86_64__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
+ORVL_X86_V3_CLONES
 void gelu_inplace(float* data, long count) {
     // 0.70710677 is 1/sqrt(2) rounded to single precision.
     for (long i = 0; i < count; ++i) {
