@@ -36,8 +36,12 @@ set(ORVL_WARNINGS -Wall -Wextra)
 # libraries under test keep their full optimisation. At -O1 GCC 12 reports
 # bounds and size warnings inside libstdc++ for plain string concatenation and
 # vector resizes (false positives its -O2 analysis does not make): those two
-# are off there.
+# are off there. The sanitizer builds (-O1 as well) add std::regex's
+# "may be used uninitialized" inside std::function to the same list.
 set(ORVL_TEST_OPTIONS "$<$<CONFIG:Release>:-O1;-Wno-array-bounds;-Wno-stringop-overflow>")
+if(ORVL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ORVL_TEST_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized)
+endif()
 
 # The machine this build's programs and fixture plug-ins are for: aarch64 for
 # the unit (cross build), x86_64 for the build machines. Tests see it as the

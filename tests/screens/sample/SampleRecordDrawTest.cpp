@@ -117,7 +117,7 @@ TEST(KeepSampleName, TheFirstFreeNumberInAnyCase) {
     }
     Project p;
     for (int i = 1; i <= 999; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "Sample %03d", i);
         Sample s;
         s.name = name;
