@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "engine/dsp/Float4.h"
+#include "engine/dsp/SharedTables.h"
 
 namespace orvl {
 
@@ -66,28 +66,21 @@ int nextPow2(int n) {
 
 }  // namespace
 
-// One set of windows per block length for all stretchers alive: the engine's
-// sixteen then keep one copy in cache instead of sixteen.
+// One set of windows per block length for all stretchers alive.
 std::shared_ptr<Stretch::Windows const> Stretch::windowsFor(int block, int fftSize) {
-    static std::mutex lock;
-    static std::vector<std::weak_ptr<Windows const>> made;
-    std::lock_guard<std::mutex> const hold(lock);
-    made.erase(std::remove_if(made.begin(), made.end(), [](auto const& w) { return w.expired(); }), made.end());
-    for (auto const& w : made)
-        if (auto t = w.lock(); t && t->block == block) return t;
-    auto t = std::make_shared<Windows>();
-    t->block = block;
-    t->analysis.resize(static_cast<std::size_t>(block));
-    t->synthesis.resize(static_cast<std::size_t>(block));
-    t->sum.resize(static_cast<std::size_t>(block));
-    for (int j = 0; j < block; ++j) {
-        double const w = 0.5 - 0.5 * std::cos(kTwoPi * j / block);
-        t->analysis[static_cast<std::size_t>(j)] = static_cast<float>(w);
-        t->synthesis[static_cast<std::size_t>(j)] = static_cast<float>(w / fftSize);
-        t->sum[static_cast<std::size_t>(j)] = static_cast<float>(w * w);
-    }
-    made.push_back(t);
-    return t;
+    return sharedTable<Windows>(block, [fftSize](int n) {
+        auto t = std::make_shared<Windows>();
+        t->analysis.resize(static_cast<std::size_t>(n));
+        t->synthesis.resize(static_cast<std::size_t>(n));
+        t->sum.resize(static_cast<std::size_t>(n));
+        for (int j = 0; j < n; ++j) {
+            double const w = 0.5 - 0.5 * std::cos(kTwoPi * j / n);
+            t->analysis[static_cast<std::size_t>(j)] = static_cast<float>(w);
+            t->synthesis[static_cast<std::size_t>(j)] = static_cast<float>(w / fftSize);
+            t->sum[static_cast<std::size_t>(j)] = static_cast<float>(w * w);
+        }
+        return t;
+    });
 }
 
 bool Stretch::configure(int channels, int block, int interval, bool splitComputation) {

@@ -105,7 +105,6 @@ private:
     // The windows of one block length, made once and shared by every
     // stretcher of it.
     struct Windows {
-        int block = 0;
         std::vector<float> analysis;   // Hann, block
         std::vector<float> synthesis;  // the same with 1 / transform size
         std::vector<float> sum;        // window product each frame adds to the sum

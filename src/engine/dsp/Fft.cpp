@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-
 #include "engine/dsp/Float4.h"
+#include "engine/dsp/SharedTables.h"
 
 namespace orvl {
 
 struct RealFft::Tables {
-    int size = 0;
     // Per radix-4 pass of length n (n0 = n / 4): e^{-2 pi i k p / n} for
     // k = 1, 2, 3 and p < n0, as the rows w1 re, w1 im, w2 re, w2 im, w3 re, w3 im.
     std::vector<float> twiddles;
@@ -23,7 +21,6 @@ namespace {
 std::shared_ptr<RealFft::Tables const> makeTables(int size) {
     double const pi = 3.14159265358979323846;
     auto t = std::make_shared<RealFft::Tables>();
-    t->size = size;
     int const m = size / 2;
     for (int n = m; n >= 4; n /= 4) {
         int const n0 = n / 4;
@@ -43,18 +40,8 @@ std::shared_ptr<RealFft::Tables const> makeTables(int size) {
     return t;
 }
 
-// One set of tables per size for all transforms alive: sixteen stretchers
-// then keep one copy in cache instead of sixteen.
 std::shared_ptr<RealFft::Tables const> tablesFor(int size) {
-    static std::mutex lock;
-    static std::vector<std::weak_ptr<RealFft::Tables const>> made;
-    std::lock_guard<std::mutex> const hold(lock);
-    made.erase(std::remove_if(made.begin(), made.end(), [](auto const& w) { return w.expired(); }), made.end());
-    for (auto const& w : made)
-        if (auto t = w.lock(); t && t->size == size) return t;
-    auto t = makeTables(size);
-    made.push_back(t);
-    return t;
+    return sharedTable<RealFft::Tables>(size, makeTables);
 }
 
 // The four-point butterfly before its factors: y0 = (a + c) + (b + d),
