@@ -40,31 +40,21 @@ void BM_StreamStepWithAClient(benchmark::State& state) {
     PanelInput panel(panelApp);
     MainLoop loop(app, audio, display, image, reader, panel);
     std::shared_ptr<RemoteServer> server = RemoteServer::create();
-    server->running_.store(true);
-    server->streams_.store(1);
+    RemoteServer::StreamSlot const slot(*server);
     loop.remote = server.get();
     // The stream's side: waits for each frame and takes its copy, as streamLoop does.
     std::atomic<bool> done{false};
     std::thread client([&] {
-        std::uint64_t seen = 0;
-        std::vector<std::uint8_t> copy;
-        std::unique_lock<std::mutex> hold(server->frameMutex_);
-        while (!done.load()) {
-            server->frameCv_.wait_for(hold, std::chrono::milliseconds(50), [&] { return done.load() || server->frameSeq_ != seen; });
-            if (server->frameSeq_ != seen) {
-                copy = server->frame_;
-                seen = server->frameSeq_;
-            }
-        }
+        RemoteServer::Frame copy;
+        while (!done.load())
+            server->waitFrame(copy.seq, copy, std::chrono::milliseconds(50));
     });
     for (auto _ : state) {
         ++loop.frameCount;  // a new frame was rendered
         loop.streamFrame();
     }
     done.store(true);
-    server->frameCv_.notify_all();
     client.join();
-    server->running_.store(false);
     benchmark::DoNotOptimize(loop.streamedFrame);
 }
 

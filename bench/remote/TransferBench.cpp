@@ -81,13 +81,14 @@ int connectTo(int port) {
 
 void BM_PutOverLoopback(benchmark::State& state) {
     Scratch& s = scratch();
-    auto server = RemoteServer::create();
-    server->log_ = [](std::string const&) {};
+    RemoteServer::Settings settings;
+    settings.log = [](std::string const&) {};
+    auto server = RemoteServer::create(std::move(settings));
     server->start("127.0.0.1", 0, "", "", (s.dir / "card").string());
     std::vector<char> buffer(1 << 20);
     std::string reply;
     for (auto _ : state) {
-        int const fd = connectTo(server->port_);
+        int const fd = connectTo(server->port());
         std::string const head =
             "PUT /put?root=card&path=up.wav HTTP/1.0\r\nContent-Length: " + std::to_string(kSize) + "\r\n\r\n";
         bool sent = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
@@ -114,13 +115,14 @@ BENCHMARK(BM_PutOverLoopback)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_DownloadOverLoopback(benchmark::State& state) {
     Scratch& s = scratch();
-    auto server = RemoteServer::create();
-    server->log_ = [](std::string const&) {};
+    RemoteServer::Settings settings;
+    settings.log = [](std::string const&) {};
+    auto server = RemoteServer::create(std::move(settings));
     server->start("127.0.0.1", 0, "", "", (s.dir / "card").string());
     std::vector<char> buffer(1 << 20);
     std::size_t got = 0;
     for (auto _ : state) {
-        int const fd = connectTo(server->port_);
+        int const fd = connectTo(server->port());
         std::string const request = "GET /dl?root=card&path=big.wav HTTP/1.0\r\n\r\n";
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         got = 0;

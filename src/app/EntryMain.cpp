@@ -372,7 +372,6 @@ int runEntry(int argc, char** argv) {
     ::signal(SIGTERM, onStopSignal);
     ::signal(SIGINT, onStopSignal);
     // 33. The server starts at the first applyRemoteSettings, whatever the switches say.
-    std::shared_ptr<RemoteServer> remote = RemoteServer::create();
     // A connection thread that outlives stop must not read a destroyed App.
     struct StatsSource {
         std::mutex mutex;
@@ -380,21 +379,23 @@ int runEntry(int argc, char** argv) {
     };
     auto stats = std::make_shared<StatsSource>();
     stats->app = app.get();
+    RemoteServer::Settings remoteSettings;
+    remoteSettings.stats = [stats] {
+        std::lock_guard<std::mutex> hold(stats->mutex);
+        return stats->app != nullptr ? statsJson(*stats->app) : std::string("{}\n");
+    };
+    remoteSettings.plugins = [] { return pluginReport(storage::cardDataDir()); };
+    remoteSettings.encoder = encodeStreamFrame;
+    remoteSettings.webFile = webFile;
+    remoteSettings.internalRoot = storage::internalRoot();
+    remoteSettings.sdBusyPath = sys::path(usb_msc::kBusyMarker);
+    remoteSettings.versionText = kVersionText;
+    remoteSettings.buildStamp = buildStamp(__DATE__, __TIME__);
+    char const* addr = std::getenv("ORVL_REMOTE_ADDR");
+    if (!headless && (addr == nullptr || *addr == '\0'))
+        remoteSettings.addrSource = usbLinkAddress;  // the USB link may come up later
+    std::shared_ptr<RemoteServer> remote = RemoteServer::create(std::move(remoteSettings));
     {
-        remote->stats_ = [stats] {
-            std::lock_guard<std::mutex> hold(stats->mutex);
-            return stats->app != nullptr ? statsJson(*stats->app) : std::string("{}\n");
-        };
-        remote->plugins_ = [] { return pluginReport(storage::cardDataDir()); };
-        remote->encoder_ = encodeStreamFrame;
-        remote->webFile_ = webFile;
-        remote->internalRoot_ = storage::internalRoot();
-        remote->sdBusyPath_ = sys::path(usb_msc::kBusyMarker);
-        remote->versionText_ = kVersionText;
-        remote->buildStamp_ = buildStamp(__DATE__, __TIME__);
-        char const* addr = std::getenv("ORVL_REMOTE_ADDR");
-        if (!headless && (addr == nullptr || *addr == '\0'))
-            remote->addrSource_ = usbLinkAddress;  // the USB link may come up later
         if (char const* on = std::getenv("ORVL_REMOTE"); on != nullptr && std::string(on) == "1") {
             App::Lock edit(app->locks());
             app->usbRemote.remote = true;

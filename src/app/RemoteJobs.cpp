@@ -249,7 +249,7 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
 }
 
 void MainLoop::streamFrame() {
-    if (remote == nullptr || !remote->wantsFrame() || (streamedFrame == frameCount && !remote->frameWanted_.load()))
+    if (remote == nullptr || !remote->wantsFrame() || (streamedFrame == frameCount && !remote->frameWanted()))
         return;
     int const w = image_.getWidth();
     int const h = image_.getHeight();

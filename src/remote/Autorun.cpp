@@ -260,7 +260,7 @@ bool RemoteServer::startupFileOk(std::string const& name, std::string const& fil
 }
 
 void RemoteServer::rebootRoute(int fd) {
-    bool ok = !cardDir_.empty();
+    bool ok = !folders_.cardDir.empty();
     std::string reason = ok ? std::string() : "no card folder";
     for (std::string const& dir : autorunDirs()) {
         if (!ok)
@@ -276,8 +276,8 @@ void RemoteServer::rebootRoute(int fd) {
     }
     reply(fd, 200, "text/plain", "rebooting\n");
     ::shutdown(fd, SHUT_RDWR);
-    if (reboot_)
-        reboot_();
+    if (settings_.reboot)
+        settings_.reboot();
 }
 
 }  // namespace orvl

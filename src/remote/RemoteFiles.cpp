@@ -74,7 +74,7 @@ bool RemoteServer::target(int fd, std::string const& request, std::string& root,
         which.clear();
     if (!param(request, "path", rel))
         rel.clear();
-    root = which == "internal" ? internalRoot_ : which == "card" ? cardRoot_ : std::string();
+    root = which == "internal" ? settings_.internalRoot : which == "card" ? folders_.cardRoot : std::string();
     std::error_code ec;
     if (root.empty() || !fs::is_directory(root, ec)) {
         reply(fd, 404, "text/plain", which == "card" ? "no SD card\n" : "no such storage\n");
@@ -134,31 +134,31 @@ bool RemoteServer::insideRoot(std::string const& root, std::string const& full) 
 
 std::vector<std::string> RemoteServer::autorunDirs() const {
     std::vector<std::string> dirs;
-    if (!cardDir_.empty())
-        dirs.push_back(cardDir_);
-    if (!cardRoot_.empty()) {
-        std::string const own = cardRoot_ + "/autorun";
+    if (!folders_.cardDir.empty())
+        dirs.push_back(folders_.cardDir);
+    if (!folders_.cardRoot.empty()) {
+        std::string const own = folders_.cardRoot + "/autorun";
         std::error_code ec;
-        if (lowerAscii(own) != lowerAscii(cardDir_) && fs::is_directory(own, ec))
+        if (lowerAscii(own) != lowerAscii(folders_.cardDir) && fs::is_directory(own, ec))
             dirs.push_back(own);
     }
     return dirs;
 }
 
 bool RemoteServer::sameAsAutorun(std::string const& rel) const {
-    if (cardRoot_.empty())
+    if (folders_.cardRoot.empty())
         return false;
     std::vector<Identity> guarded, above;
     Identity id;
-    if (identityOf(cardRoot_ + "/autorun", id))
+    if (identityOf(folders_.cardRoot + "/autorun", id))
         guarded.push_back(id);
-    if (!cardDir_.empty() && identityOf(cardDir_, id))
+    if (!folders_.cardDir.empty() && identityOf(folders_.cardDir, id))
         guarded.push_back(id);
-    std::string const prefix = cardRoot_ + "/";
-    for (std::string d = parentOf(cardDir_); d.size() > prefix.size() && startsWith(d, prefix); d = parentOf(d))
+    std::string const prefix = folders_.cardRoot + "/";
+    for (std::string d = parentOf(folders_.cardDir); d.size() > prefix.size() && startsWith(d, prefix); d = parentOf(d))
         if (identityOf(d, id))
             above.push_back(id);
-    std::string walk = cardRoot_;
+    std::string walk = folders_.cardRoot;
     for (std::size_t at = 0; at <= rel.size();) {
         std::size_t end = rel.find('/', at);
         if (end == std::string::npos)
@@ -179,16 +179,16 @@ bool RemoteServer::sameAsAutorun(std::string const& rel) const {
 bool RemoteServer::touchesAutorun(std::string const& root, std::string const& rel) const {
     if (rel.empty())
         return true;
-    if (root != cardRoot_)
+    if (root != folders_.cardRoot)
         return false;
     std::string const q = lowerAscii(rel);
     if (q == "autorun" || startsWith(q, "autorun/"))
         return true;
     if (sameAsAutorun(rel))
         return true;
-    std::string const prefix = cardRoot_ + "/";
-    if (cardDir_.size() > prefix.size() && startsWith(cardDir_, prefix)) {
-        std::string const g = lowerAscii(cardDir_.substr(prefix.size()));
+    std::string const prefix = folders_.cardRoot + "/";
+    if (folders_.cardDir.size() > prefix.size() && startsWith(folders_.cardDir, prefix)) {
+        std::string const g = lowerAscii(folders_.cardDir.substr(prefix.size()));
         if (q == g || startsWith(q, g + "/") || startsWith(g, q + "/"))
             return true;
     }
@@ -263,7 +263,7 @@ void RemoteServer::getFile(int fd, std::string const& rawPath) {
         reply(fd, 400, "text/plain", "bad escape in the path\n");
         return;
     }
-    std::string const card = cardRoot_.empty() ? std::string() : cardRoot_ + "/";
+    std::string const card = folders_.cardRoot.empty() ? std::string() : folders_.cardRoot + "/";
     auto readable = [&](std::string const& p) {
         return startsWith(p, "/sys/") || startsWith(p, "/proc/") || startsWith(p, "/tmp/") ||
                (!card.empty() && startsWith(p, card));

@@ -184,7 +184,7 @@ void RemoteServer::handle(int fd) {
         }
     }
     // While the card is lent to the computer only the internal storage changes.
-    if (!sdBusyPath_.empty() && ::access(sdBusyPath_.c_str(), F_OK) == 0) {
+    if (!settings_.sdBusyPath.empty() && ::access(settings_.sdBusyPath.c_str(), F_OK) == 0) {
         bool const fileChange = r.path == "/put" || r.path == "/mkdir" || r.path == "/rename" || r.path == "/delete";
         char const* const lent = "the SD card is on the computer (SD Card Access): try again once it's back\n";
         if (r.method == "PUT" && !fileChange) {
@@ -231,13 +231,13 @@ void RemoteServer::handle(int fd) {
 }
 
 bool RemoteServer::embedded(Request const& r) {
-    if (!webFile_)
+    if (!settings_.webFile)
         return false;
     std::string name = r.path.substr(1);
     if (name.empty())
         name = "index.html";
     std::string body, mime;
-    if (!webFile_(name, body, mime))
+    if (!settings_.webFile(name, body, mime))
         return false;
     reply(r.fd, 200, mime.c_str(), body, "Cache-Control: no-cache\r\n");
     return true;
@@ -275,21 +275,15 @@ void RemoteServer::keysRoute(Request const& r) {
 }
 
 void RemoteServer::streamRoute(Request const& r) {
-    if (!encoder_) {
+    if (!settings_.encoder) {
         reply(r.fd, 500, "text/plain", "no encoder\n");
         return;
     }
-    // Counted before the check so that two requests at once cannot both take the last place.
-    if (streams_.fetch_add(1) >= kStreamLimit) {
-        streams_.fetch_sub(1);
+    StreamSlot const slot(*this);
+    if (!slot.taken()) {
         reply(r.fd, 503, "text/plain", "too many streams\n");
         return;
     }
-    struct Count {
-        std::atomic<std::int32_t>& n;
-        ~Count() { n.fetch_sub(1); }
-    } const counted{streams_};
-    frameWanted_.store(true);
     streamLoop(r.fd, streamScale(r.target));
 }
 
@@ -307,13 +301,13 @@ std::span<RemoteServer::Route const> RemoteServer::routes() {
         {"PUT", "/put?", start, streamed, [](S& s, R r) { s.putFile(r.fd, r.length, r.target); }},
         {"GET", "/info", path, read,
          [](S& s, R r) {
-             reply(r.fd, 200, "text/plain", "Orvelin remote 1 (" + s.versionText_ + ", built " + s.buildStamp_ + ")\n");
+             reply(r.fd, 200, "text/plain", "Orvelin remote 1 (" + s.settings_.versionText + ", built " + s.settings_.buildStamp + ")\n");
          }},
         {"GET", "/log", path, read,
          [](S& s, R r) {
              std::string text;
-             appendFile((s.logPath_ + ".1").c_str(), text);
-             appendFile(s.logPath_.c_str(), text);
+             appendFile((s.folders_.logPath + ".1").c_str(), text);
+             appendFile(s.folders_.logPath.c_str(), text);
              reply(r.fd, 200, "text/plain", text);
          }},
         {"GET", "/file?path=", start, read, [](S& s, R r) { s.getFile(r.fd, r.target.substr(11)); }},
@@ -324,15 +318,15 @@ std::span<RemoteServer::Route const> RemoteServer::routes() {
          }},
         {"GET", "/stats", path, read,
          [](S& s, R r) {
-             if (s.stats_)
-                 reply(r.fd, 200, "application/json", s.stats_());
+             if (s.settings_.stats)
+                 reply(r.fd, 200, "application/json", s.settings_.stats());
              else
                  reply(r.fd, 404, "text/plain", "no stats\n");
          }},
         {"GET", "/plugins", path, read,
          [](S& s, R r) {
-             if (s.plugins_)
-                 reply(r.fd, 200, "application/json", s.plugins_());
+             if (s.settings_.plugins)
+                 reply(r.fd, 200, "application/json", s.settings_.plugins());
              else
                  reply(r.fd, 404, "text/plain", "no plugin list\n");
          }},

@@ -67,7 +67,7 @@ bool modelNameOk(std::string const& name) {
 // ---- PUT /binary --------------------------------------------------------------------------
 
 void RemoteServer::putBinary(int fd, std::uint64_t length) {
-    if (cardDir_.empty()) {
+    if (folders_.cardDir.empty()) {
         reply(fd, 500, "text/plain", "no card folder\n");
         return;
     }
@@ -75,11 +75,11 @@ void RemoteServer::putBinary(int fd, std::uint64_t length) {
         reply(fd, 400, "text/plain", "bad length\n");
         return;
     }
-    std::string const program = cardDir_ + "/orvelin";
+    std::string const program = folders_.cardDir + "/orvelin";
     std::string const fresh = program + ".new";
     std::string const backup = program + ".bak";
     UploadClaim claim(*this, fresh);
-    if (!claim.owned_) {
+    if (!claim.owned()) {
         reply(fd, 409, "text/plain", "a binary is already coming in\n");
         return;
     }
@@ -97,7 +97,7 @@ void RemoteServer::putBinary(int fd, std::uint64_t length) {
     }
     std::lock_guard<std::mutex> hold(writeMutex_);
     bool const hadBackup = exists(backup);
-    bool const confirmed = !hadBackup || programConfirmed(cardDir_);
+    bool const confirmed = !hadBackup || programConfirmed(folders_.cardDir);
     bool const hadProgram = exists(program);
     std::string note;
     if (confirmed && hadProgram) {
@@ -136,7 +136,7 @@ void RemoteServer::putModel(int fd, std::uint64_t length, std::string const& raw
         reply(fd, 400, "text/plain", "bad model name\n");
         return;
     }
-    if (cardRoot_.empty()) {
+    if (folders_.cardRoot.empty()) {
         reply(fd, 500, "text/plain", "no card folder\n");
         return;
     }
@@ -144,10 +144,10 @@ void RemoteServer::putModel(int fd, std::uint64_t length, std::string const& raw
         reply(fd, 400, "text/plain", "bad length\n");
         return;
     }
-    std::string const folder = cardRoot_ + "/Orvelin/Models";
+    std::string const folder = folders_.cardRoot + "/Orvelin/Models";
     std::string const rel = "Orvelin/Models/" + rawName;
     // The folder is made below: through a link it could lie anywhere.
-    if (!insideRoot(cardRoot_, folder)) {
+    if (!insideRoot(folders_.cardRoot, folder)) {
         reply(fd, 403, "text/plain", "not allowed: " + rel + "\n");
         return;
     }
@@ -156,7 +156,7 @@ void RemoteServer::putModel(int fd, std::uint64_t length, std::string const& raw
     std::string const target = folder + "/" + rawName;
     std::string const temporary = target + ".new";
     UploadClaim claim(*this, temporary);
-    if (!claim.owned_) {
+    if (!claim.owned()) {
         reply(fd, 409, "text/plain", "an upload to that file is already coming in\n");
         return;
     }

@@ -255,8 +255,8 @@ void RemoteServer::lingerClose(int fd) {
 // ---- start, listen, accept, stop -----------------------------------------------------------
 
 void RemoteServer::say(std::string const& line) const {
-    if (log_) {
-        log_(line);
+    if (settings_.log) {
+        settings_.log(line);
         return;
     }
     std::fputs(line.c_str(), stderr);
@@ -309,14 +309,14 @@ bool RemoteServer::listenOnce() {
 
 bool RemoteServer::start(std::string const& addr, int port, std::string const& cardDir, std::string const& logPath,
                          std::string const& external) {
-    cardDir_ = cardDir;
-    logPath_ = logPath;
+    folders_.cardDir = cardDir;
+    folders_.logPath = logPath;
     if (!external.empty())
-        cardRoot_ = external;
+        folders_.cardRoot = external;
     else if (std::size_t const slash = cardDir.rfind('/'); slash != std::string::npos)
-        cardRoot_ = cardDir.substr(0, slash);
+        folders_.cardRoot = cardDir.substr(0, slash);
     else
-        cardRoot_ = cardDir;
+        folders_.cardRoot = cardDir;
     addr_ = addr;
     port_ = port;
     started_ = true;
@@ -331,8 +331,8 @@ bool RemoteServer::start(std::string const& addr, int port, std::string const& c
                 sleepMs(50);
             if (!self->running_.load())
                 break;
-            if (self->addrSource_)
-                if (std::string const now = self->addrSource_(); !now.empty())
+            if (self->settings_.addrSource)
+                if (std::string const now = self->settings_.addrSource(); !now.empty())
                     self->addr_ = now;
             self->listenOnce();
         }
@@ -348,14 +348,18 @@ bool RemoteServer::start(std::string const& addr, int port, std::string const& c
     return up;
 }
 
-void RemoteServer::applySwitches(bool control, bool stream, std::string const& addr, std::string const& cardDir,
-                                 std::string const& logPath, std::string const& external) {
+void RemoteServer::setSwitches(bool control, bool stream) {
     control_.store(control);
     stream_.store(stream);
     {
         std::lock_guard<std::mutex> hold(frameMutex_);
     }
     frameCv_.notify_all();
+}
+
+void RemoteServer::applySwitches(bool control, bool stream, std::string const& addr, std::string const& cardDir,
+                                 std::string const& logPath, std::string const& external) {
+    setSwitches(control, stream);
     if (started_)
         return;
     std::string host;
@@ -458,9 +462,11 @@ void RemoteServer::stop() {
         for (int c : conns_)
             ::shutdown(c, SHUT_RDWR);
     }
-    for (int i = 0; i < stopWaits_ && active_.load() > 0; ++i)
+    for (int i = 0; i < settings_.stopWaits && active_.load() > 0; ++i)
         sleepMs(20);
 }
+
+RemoteServer::RemoteServer(Token, Settings settings) : settings_(std::move(settings)) {}
 
 RemoteServer::~RemoteServer() {
     // The last owner may be a connection thread; by then nothing runs but it.
@@ -483,10 +489,7 @@ RemoteServer::Answer RemoteServer::ask(Job::Kind kind, std::string arg, std::int
     job->kind = kind;
     job->arg = std::move(arg);
     std::future<std::string> answer = job->answer.get_future();
-    {
-        std::lock_guard<std::mutex> hold(jobsMutex_);
-        jobs_.push_back(std::move(job));
-    }
+    queue(std::move(job));
     for (std::int32_t r = waitMs; r > 0; r -= 50) {
         if (answer.wait_for(milliseconds(std::min<std::int32_t>(r, 50))) == std::future_status::ready)
             return {answer.get(), {}};
@@ -494,6 +497,16 @@ RemoteServer::Answer RemoteServer::ask(Job::Kind kind, std::string arg, std::int
             return stopped;
     }
     return {{}, "timeout"};
+}
+
+void RemoteServer::queue(std::shared_ptr<Job> job) {
+    std::lock_guard<std::mutex> hold(jobsMutex_);
+    jobs_.push_back(std::move(job));
+}
+
+std::size_t RemoteServer::queuedJobs() const {
+    std::lock_guard<std::mutex> hold(jobsMutex_);
+    return jobs_.size();
 }
 
 std::vector<std::shared_ptr<RemoteServer::Job>> RemoteServer::takeJobs() {
@@ -516,6 +529,36 @@ void RemoteServer::publishFrame(std::vector<std::uint8_t>& rgb, int width, int h
     }
     frameWanted_.store(false);
     frameCv_.notify_all();
+}
+
+RemoteServer::Frame RemoteServer::frame() const {
+    std::lock_guard<std::mutex> hold(frameMutex_);
+    return {frame_, frameWidth_, frameHeight_, frameSeq_};
+}
+
+bool RemoteServer::waitFrame(std::uint64_t seen, Frame& into, std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> hold(frameMutex_);
+    if (!frameCv_.wait_for(hold, wait, [&] { return frameSeq_ != seen; }))
+        return false;
+    into.rgb = frame_;
+    into.width = frameWidth_;
+    into.height = frameHeight_;
+    into.seq = frameSeq_;
+    return true;
+}
+
+RemoteServer::StreamSlot::StreamSlot(RemoteServer& server) : server_(server) {
+    taken_ = server_.streams_.fetch_add(1) < kStreamLimit;
+    if (!taken_) {
+        server_.streams_.fetch_sub(1);
+        return;
+    }
+    server_.frameWanted_.store(true);
+}
+
+RemoteServer::StreamSlot::~StreamSlot() {
+    if (taken_)
+        server_.streams_.fetch_sub(1);
 }
 
 void RemoteServer::streamLoop(int fd, std::int32_t scale) {
@@ -551,7 +594,7 @@ void RemoteServer::streamLoop(int fd, std::int32_t scale) {
         if (since < milliseconds(33))
             std::this_thread::sleep_for(milliseconds(33) - since);
         last = Steady::now();
-        std::string const jpeg = encoder_(copy, width, height, scale);
+        std::string const jpeg = settings_.encoder(copy, width, height, scale);
         char part[128];
         int n = std::snprintf(part, sizeof part, "--orvlframe\r\nContent-Type: image/jpeg\r\nContent-Length: %zu\r\n\r\n",
                               jpeg.size());

@@ -10,6 +10,7 @@
 // until it ends, so one that outlives stop() never touches a freed server.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,15 +44,48 @@ public:
         std::promise<std::string> answer;
     };
 
-    static std::shared_ptr<RemoteServer> create() { return std::make_shared<RemoteServer>(Token{}); }
-    explicit RemoteServer(Token) {}
+    static void defaultReboot();
+
+    // What the server is given before it starts: main's providers, or a test's.
+    struct Settings {
+        std::function<std::string()> stats;
+        std::function<std::string()> plugins;
+        std::function<bool(std::string const& name, std::string& body, std::string& mime)> webFile;
+        std::function<std::string(std::vector<std::uint8_t> const&, int, int, int)> encoder;
+        // POST /reboot's action; the default logs on the desktop and restarts the unit otherwise.
+        std::function<void()> reboot = defaultReboot;
+        // Log lines; stderr (flushed) unless replaced.
+        std::function<void(std::string const&)> log;
+        // Where the address is looked for again on each retry (the link may come up
+        // later); empty: the address given to start.
+        std::function<std::string()> addrSource;
+        std::string internalRoot;
+        std::string sdBusyPath;
+        // The /info line's version text and build stamp.
+        std::string versionText;
+        std::string buildStamp;
+        // stop's waits of 20 ms for the connections (10 s).
+        std::int32_t stopWaits = 500;
+    };
+    // The card's places the routes serve, which start sets.
+    struct Folders {
+        std::string cardRoot;
+        std::string cardDir;
+        std::string logPath;
+    };
+
+    static std::shared_ptr<RemoteServer> create(Settings settings) {
+        return std::make_shared<RemoteServer>(Token{}, std::move(settings));
+    }
+    static std::shared_ptr<RemoteServer> create() { return create(Settings{}); }
+    RemoteServer(Token, Settings settings);
     ~RemoteServer();
     RemoteServer(RemoteServer const&) = delete;
     RemoteServer& operator=(RemoteServer const&) = delete;
 
     // Sets the folders and the address, makes a first attempt to listen and
     // starts the listener thread; whether the first attempt listens. Port 0
-    // takes a free port (tests), which port_ then holds.
+    // takes a free port (tests), which port() then gives.
     bool start(std::string const& addr, int port, std::string const& cardDir, std::string const& logPath,
                std::string const& external);
     // Stores the two switches, wakes the streams and, on the first call,
@@ -94,6 +128,53 @@ public:
     // Swaps a packed RGB frame in, counts it, clears the frame request and wakes the streams.
     void publishFrame(std::vector<std::uint8_t>& rgb, int width, int height);
     bool wantsFrame() const { return streams_.load() > 0; }
+    // Whether a stream asks for a frame now (one is missing or it just began).
+    bool frameWanted() const { return frameWanted_.load(); }
+    // The last published frame, copied, and its count.
+    struct Frame {
+        std::vector<std::uint8_t> rgb;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::uint64_t seq = 0;
+    };
+    Frame frame() const;
+    // Waits up to wait for a frame other than seen, copying it into into; whether one came.
+    bool waitFrame(std::uint64_t seen, Frame& into, std::chrono::milliseconds wait);
+    // One place among the streams (kStreamLimit), held while it lives; taken() says
+    // whether there was one, and taking one asks for a frame. Counted before the
+    // check so that two streams at once cannot both take the last place.
+    class StreamSlot {
+    public:
+        explicit StreamSlot(RemoteServer& server);
+        ~StreamSlot();
+        StreamSlot(StreamSlot const&) = delete;
+        StreamSlot& operator=(StreamSlot const&) = delete;
+        bool taken() const { return taken_; }
+
+    private:
+        RemoteServer& server_;
+        bool taken_ = false;
+    };
+
+    // ---- state, for the main loop and the tests ----------------------------------------------
+    int port() const { return port_; }
+    bool listening() const { return listenFd_.load() >= 0; }
+    bool running() const { return running_.load(); }
+    bool controlOn() const { return control_.load(); }
+    // Stores the two switches and wakes the streams.
+    void setSwitches(bool control, bool stream);
+    std::int32_t connections() const { return active_.load(); }
+    std::int32_t streams() const { return streams_.load(); }
+    // Queues a job for the main loop without waiting for it.
+    void queue(std::shared_ptr<Job> job);
+    std::size_t queuedJobs() const;
+    // How many upload paths are claimed now.
+    std::size_t claims() const;
+    Settings const& settings() const { return settings_; }
+    // Replaces the settings or the folders; only while no request runs (tests).
+    void setSettings(Settings settings) { settings_ = std::move(settings); }
+    Folders const& folders() const { return folders_; }
+    void setFolders(Folders folders) { folders_ = std::move(folders); }
 
     // Query and clamping rules, shared with the tests.
     static std::int32_t streamScale(std::string const& target);
@@ -149,6 +230,9 @@ public:
         ~UploadClaim();
         UploadClaim(UploadClaim const&) = delete;
         UploadClaim& operator=(UploadClaim const&) = delete;
+        bool owned() const { return owned_; }
+
+    private:
         RemoteServer& server_;
         std::string path_;    // the temporary path, lower-cased
         std::string target_;  // the target, lower-cased (empty when the path has no ".new")
@@ -160,56 +244,6 @@ public:
     // Whether a folder on the way of a card-relative path (its last component left out) is
     // folder, by file identity.
     bool underFolder(std::string const& rel, std::string const& folder) const;
-
-    // ---- members (main installs the providers before the first applySwitches) ---------
-    std::mutex claimMutex_;
-    std::set<std::string> claimed_;
-    std::function<std::string()> stats_;
-    std::function<std::string()> plugins_;
-    std::function<bool(std::string const& name, std::string& body, std::string& mime)> webFile_;
-    std::string internalRoot_;
-    std::string sdBusyPath_;
-    std::atomic<std::int32_t> active_{0};
-    std::mutex connMutex_;
-    std::set<int> conns_;
-    std::mutex writeMutex_;
-    // One diagnostic /file read at a time: each may hold up to 64 MiB.
-    std::mutex fileReadMutex_;
-    // POST /reboot's action; the default logs on the desktop and restarts the unit otherwise.
-    std::function<void()> reboot_ = defaultReboot;
-    std::atomic<std::int32_t> listenFd_{-1};
-    std::string addr_;
-    std::int32_t port_ = kPort;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> control_{true};
-    std::atomic<bool> stream_{true};
-    std::thread thread_;
-    std::mutex jobsMutex_;
-    std::deque<std::shared_ptr<Job>> jobs_;
-    std::string cardDir_;
-    std::string logPath_;
-    std::string cardRoot_;
-    std::function<std::string(std::vector<std::uint8_t> const&, int, int, int)> encoder_;
-    std::atomic<std::int32_t> streams_{0};
-    std::atomic<bool> frameWanted_{false};
-    std::mutex frameMutex_;
-    std::condition_variable frameCv_;
-    std::vector<std::uint8_t> frame_;
-    std::int32_t frameWidth_ = 0;
-    std::int32_t frameHeight_ = 0;
-    std::uint64_t frameSeq_ = 0;
-    // The /info line's version text and build stamp, set by main.
-    std::string versionText_;
-    std::string buildStamp_;
-    // Where the address is looked for again on each retry (the link may come up
-    // later); empty: the address given to start.
-    std::function<std::string()> addrSource_;
-    // stop's waits of 20 ms for the connections (10 s).
-    std::int32_t stopWaits_ = 500;
-    // Log lines; stderr (flushed) unless replaced.
-    std::function<void(std::string const&)> log_;
-
-    static void defaultReboot();
 
 private:
     // One request as its route sees it; the body is read before the route
@@ -236,6 +270,33 @@ private:
     void keysRoute(Request const& request);
     void streamRoute(Request const& request);
 
+    Settings settings_;
+    Folders folders_;
+    mutable std::mutex claimMutex_;
+    std::set<std::string> claimed_;
+    std::atomic<std::int32_t> active_{0};
+    std::mutex connMutex_;
+    std::set<int> conns_;
+    std::mutex writeMutex_;
+    // One diagnostic /file read at a time: each may hold up to 64 MiB.
+    std::mutex fileReadMutex_;
+    std::atomic<std::int32_t> listenFd_{-1};
+    std::string addr_;
+    std::int32_t port_ = kPort;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> control_{true};
+    std::atomic<bool> stream_{true};
+    std::thread thread_;
+    mutable std::mutex jobsMutex_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    std::atomic<std::int32_t> streams_{0};
+    std::atomic<bool> frameWanted_{false};
+    mutable std::mutex frameMutex_;
+    std::condition_variable frameCv_;
+    std::vector<std::uint8_t> frame_;
+    std::int32_t frameWidth_ = 0;
+    std::int32_t frameHeight_ = 0;
+    std::uint64_t frameSeq_ = 0;
     bool started_ = false;  // main thread only: the server starts once
     bool listenOnce();
     void connection(int fd);

@@ -214,6 +214,11 @@ RemoteServer::UploadClaim::~UploadClaim() {
         server_.claimed_.erase(target_);
 }
 
+std::size_t RemoteServer::claims() const {
+    std::lock_guard<std::mutex> hold(claimMutex_);
+    return claimed_.size();
+}
+
 // ---- PUT /put? ----------------------------------------------------------------------------
 
 void RemoteServer::putFile(int fd, std::uint64_t length, std::string const& request) {
@@ -243,14 +248,14 @@ void RemoteServer::putFile(int fd, std::uint64_t length, std::string const& requ
         reply(fd, 409, "text/plain", "a folder has that name\n");
         return;
     }
-    if (nameUnits(nameOf(full), root == cardRoot_) + 4 >= kNameLimit) {
+    if (nameUnits(nameOf(full), root == folders_.cardRoot) + 4 >= kNameLimit) {
         reply(fd, 400, "text/plain", kTooLong);
         return;
     }
     fs::create_directories(parent, ec);
     std::string const temporary = full + ".new";
     UploadClaim claim(*this, temporary);
-    if (!claim.owned_) {
+    if (!claim.owned()) {
         reply(fd, 409, "text/plain", kClaimed);
         return;
     }
@@ -270,7 +275,7 @@ void RemoteServer::putFile(int fd, std::uint64_t length, std::string const& requ
 bool RemoteServer::underFolder(std::string const& rel, std::string const& folder) const {
     if (!exists(folder))
         return false;
-    std::string walk = cardRoot_;
+    std::string walk = folders_.cardRoot;
     for (std::size_t at = 0;;) {
         std::size_t const slash = rel.find('/', at);
         if (slash == std::string::npos)
@@ -286,11 +291,11 @@ bool RemoteServer::underFolder(std::string const& rel, std::string const& folder
 }
 
 std::string RemoteServer::protectedName(std::string const& full) const {
-    if (cardDir_.empty())
+    if (folders_.cardDir.empty())
         return {};
     std::vector<std::string> names{"autorun.json"};
     std::string list;
-    if (autorun::readAll(cardDir_ + "/autorun.json", list))
+    if (autorun::readAll(folders_.cardDir + "/autorun.json", list))
         for (std::string& p : autorun::scriptPaths(list))
             // A path leaving the folder is never a start-up file the check could vouch for.
             if (!p.empty() && okRel(p))
@@ -298,7 +303,7 @@ std::string RemoteServer::protectedName(std::string const& full) const {
     bool const fullExists = exists(full);
     std::string const lowFull = lower(full);
     for (std::string const& n : names) {
-        std::string const c = cardDir_ + "/" + n;
+        std::string const c = folders_.cardDir + "/" + n;
         if (fullExists && exists(c) ? sameFile(full, c) : lowFull == lower(c))
             return n;
     }
@@ -315,7 +320,7 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         reply(fd, 400, "text/plain", "bad path: " + path + "\n");
         return;
     }
-    if (cardRoot_.empty()) {
+    if (folders_.cardRoot.empty()) {
         reply(fd, 500, "text/plain", "no card folder\n");
         return;
     }
@@ -325,13 +330,13 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
     }
     std::string const lowPath = lower(path);
     std::string const lowName = nameOf(lowPath);
-    std::string const rootSlash = cardRoot_ + "/";
+    std::string const rootSlash = folders_.cardRoot + "/";
     std::string const ownRel =
-        cardDir_.size() > rootSlash.size() && startsWith(cardDir_, rootSlash) ? lower(cardDir_.substr(rootSlash.size()))
+        folders_.cardDir.size() > rootSlash.size() && startsWith(folders_.cardDir, rootSlash) ? lower(folders_.cardDir.substr(rootSlash.size()))
                                                                              : std::string();
     bool const inProgram =
-        (!ownRel.empty() && startsWith(lowPath, ownRel + "/")) || (!cardDir_.empty() && underFolder(path, cardDir_));
-    bool const inAutorun = startsWith(lowPath, "autorun/") || underFolder(path, cardRoot_ + "/autorun");
+        (!ownRel.empty() && startsWith(lowPath, ownRel + "/")) || (!folders_.cardDir.empty() && underFolder(path, folders_.cardDir));
+    bool const inAutorun = startsWith(lowPath, "autorun/") || underFolder(path, folders_.cardRoot + "/autorun");
     if (inProgram || inAutorun) {
         if (lowName == "autorun.check" || lowName == "autorun.check.new") {
             reply(fd, 403, "text/plain", kCheckWritten);
@@ -347,13 +352,13 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
     // The program file and its companions would skip the ELF test and fake the confirmation.
     if (inProgram && (lowName == "orvelin" || lowName == "orvelin.new" || lowName == "orvelin.bak" ||
                       lowName == "orvelin.ok")) {
-        if (parentOf(lowPath) == ownRel || sameFile(parent, cardDir_)) {
+        if (parentOf(lowPath) == ownRel || sameFile(parent, folders_.cardDir)) {
             reply(fd, 403, "text/plain", "not installed: the program file comes through PUT /binary\n");
             return;
         }
     }
-    if (!cardDir_.empty()) {
-        std::string const check = cardDir_ + "/autorun.check";
+    if (!folders_.cardDir.empty()) {
+        std::string const check = folders_.cardDir + "/autorun.check";
         for (std::string const& f : {full, full + ".new"})
             if (exists(f) && (sameFile(f, check) || sameFile(f, check + ".new"))) {
                 reply(fd, 403, "text/plain", kCheckWritten);
@@ -364,7 +369,7 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         reply(fd, 400, "text/plain", kTooLong);
         return;
     }
-    if (!insideRoot(cardRoot_, parent)) {
+    if (!insideRoot(folders_.cardRoot, parent)) {
         reply(fd, 403, "text/plain", "not allowed: " + path + "\n");
         return;
     }
@@ -372,7 +377,7 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
     fs::create_directories(parent, ec);
     std::string const temporary = full + ".new";
     UploadClaim claim(*this, temporary);
-    if (!claim.owned_) {
+    if (!claim.owned()) {
         reply(fd, 409, "text/plain", kClaimed);
         return;
     }
@@ -403,8 +408,8 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         reply(fd, 400, "text/plain", "not installed: " + reason + "\n");
         return;
     }
-    std::string const check = autorun::expectedCheck(cardDir_, name, &content);
-    std::string const checkFile = cardDir_ + "/autorun.check";
+    std::string const check = autorun::expectedCheck(folders_.cardDir, name, &content);
+    std::string const checkFile = folders_.cardDir + "/autorun.check";
     std::string const checkNew = checkFile + ".new";
     int const out = check.empty() ? -1 : createFresh(checkNew);
     bool written = out >= 0 && writeAll(out, check.data(), check.size());
@@ -419,7 +424,7 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         reply(fd, 500, "text/plain", kCheckFailed);
         return;
     }
-    if (std::rename(temporary.c_str(), (cardDir_ + "/" + name).c_str()) != 0) {
+    if (std::rename(temporary.c_str(), (folders_.cardDir + "/" + name).c_str()) != 0) {
         ::unlink(temporary.c_str());
         ::unlink(checkNew.c_str());
         reply(fd, 500, "text/plain", "rename failed\n");
@@ -428,7 +433,7 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
     bool const moved = std::rename(checkNew.c_str(), checkFile.c_str()) == 0;
     ::sync();
     std::string why;
-    if (moved && autorun::checkOk(cardDir_, &why)) {
+    if (moved && autorun::checkOk(folders_.cardDir, &why)) {
         reply(fd, 200, "text/plain", installed + "; autorun.check updated\n");
         return;
     }

@@ -37,9 +37,9 @@ protected:
         job->kind = kind;
         job->arg = arg;
         std::future<std::string> f = job->answer.get_future();
-        server->jobs_.push_back(job);
+        server->queue(job);
         mainLoop->answerJobs(lightsSnapshot(*app));
-        EXPECT_TRUE(server->jobs_.empty());
+        EXPECT_EQ(server->queuedJobs(), 0u);
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? f.get() : "(no answer)";
     }
     std::shared_ptr<RemoteServer> server = RemoteServer::create();
@@ -112,25 +112,28 @@ TEST_F(RemoteJobsLoop, AReloadEndsTheLoopAndTellsTheGuard) {
 TEST_F(RemoteJobsLoop, FramesGoToTheStreamOnlyWhileOneWaitsAndOnlyWhenNew) {
     mainLoop->renderFrame();
     mainLoop->streamFrame();
-    EXPECT_EQ(server->frameSeq_, 0u) << "no stream client, no copy";
-    server->streams_.store(1);
+    EXPECT_EQ(server->frame().seq, 0u) << "no stream client, no copy";
+    RemoteServer::StreamSlot const client(*server);
     mainLoop->streamFrame();
-    ASSERT_EQ(server->frameSeq_, 1u);
-    ASSERT_EQ(server->frame_.size(), 320u * 240u * 3u);
-    EXPECT_EQ(server->frameWidth_, 320);
-    EXPECT_EQ(server->frameHeight_, 240);
+    RemoteServer::Frame frame = server->frame();
+    ASSERT_EQ(frame.seq, 1u);
+    ASSERT_EQ(frame.rgb.size(), 320u * 240u * 3u);
+    EXPECT_EQ(frame.width, 320);
+    EXPECT_EQ(frame.height, 240);
     image.setPixelAt(7, 3, juce::Colour(0x12, 0x34, 0x56));
     mainLoop->streamFrame();
-    EXPECT_EQ(server->frameSeq_, 1u) << "the same frame again";
-    server->frameWanted_.store(true);
+    EXPECT_EQ(server->frame().seq, 1u) << "the same frame again";
+    {
+        RemoteServer::StreamSlot const another(*server);  // a new stream asks for a frame
+    }
     mainLoop->streamFrame();
-    ASSERT_EQ(server->frameSeq_, 2u);
+    frame = server->frame();
+    ASSERT_EQ(frame.seq, 2u);
     std::size_t const at = (3u * 320u + 7u) * 3u;
-    EXPECT_EQ(server->frame_[at], 0x12);
-    EXPECT_EQ(server->frame_[at + 1], 0x34);
-    EXPECT_EQ(server->frame_[at + 2], 0x56);
-    EXPECT_FALSE(server->frameWanted_.load());
-    server->streams_.store(0);
+    EXPECT_EQ(frame.rgb[at], 0x12);
+    EXPECT_EQ(frame.rgb[at + 1], 0x34);
+    EXPECT_EQ(frame.rgb[at + 2], 0x56);
+    EXPECT_FALSE(server->frameWanted());
 }
 
 TEST(RemoteTrace, TheOnTextReportsSuccessOnlyWhenEveryWriteWorked) {

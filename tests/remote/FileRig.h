@@ -19,9 +19,11 @@ struct FileRig {
         std::filesystem::create_directories(card() / "Orvelin");
         std::filesystem::create_directories(internal());
         std::filesystem::create_directories(outside());
-        rig.server->cardRoot_ = card().string();
-        rig.server->cardDir_ = (card() / "Orvelin").string();
-        rig.server->internalRoot_ = internal().string();
+        rig.changeFolders([&](RemoteServer::Folders& f) {
+            f.cardRoot = card().string();
+            f.cardDir = (card() / "Orvelin").string();
+        });
+        rig.change([&](RemoteServer::Settings& s) { s.internalRoot = internal().string(); });
     }
     std::filesystem::path card() const { return dir / "card"; }
     std::filesystem::path internal() const { return dir / "internal"; }

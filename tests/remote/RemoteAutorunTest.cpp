@@ -177,7 +177,7 @@ TEST(RemoteAutorun, UploadedStartupFiles) {
 TEST(RemoteAutorun, TheRebootWaitsForEveryCheck) {
     FileRig f;
     std::atomic<int> reboots{0};
-    f.rig.server->reboot_ = [&] { reboots.fetch_add(1); };
+    f.rig.change([&](RemoteServer::Settings& s) { s.reboot = [&] { reboots.fetch_add(1); }; });
     auto sign = [](fs::path const& dir) {
         FileRig::write(dir / "autorun.json", R"({"scripts":[{"path":"start.sh"}]})");
         FileRig::write(dir / "start.sh", "echo start\n");

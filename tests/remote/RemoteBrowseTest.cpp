@@ -75,12 +75,12 @@ TEST(RemotePaths, TheRootAndPathAnswers) {
         }
     }
     // The card missing or not a folder, and the internal storage missing.
-    f.rig.server->cardRoot_ = (f.dir / "nothing").string();
+    f.rig.changeFolders([&](RemoteServer::Folders& folders) { folders.cardRoot = (f.dir / "nothing").string(); });
     EXPECT_EQ(bodyOf(f.rig.get("/ls?root=card")), "no SD card\n");
-    f.rig.server->cardRoot_.clear();
+    f.rig.changeFolders([](RemoteServer::Folders& folders) { folders.cardRoot.clear(); });
     EXPECT_EQ(bodyOf(f.rig.get("/ls?root=card")), "no SD card\n");
-    f.rig.server->internalRoot_ = (f.dir / "card/Orvelin/x").string();
-    FileRig::write(f.rig.server->internalRoot_, "a file");
+    f.rig.change([&](RemoteServer::Settings& settings) { settings.internalRoot = (f.dir / "card/Orvelin/x").string(); });
+    FileRig::write(f.rig.server->settings().internalRoot, "a file");
     EXPECT_EQ(bodyOf(f.rig.get("/ls?root=internal")), "no such storage\n");
 }
 
@@ -89,7 +89,8 @@ TEST(RemotePaths, TheAutorunGuard) {
     fs::create_directories(f.card() / "autorun");
     fs::create_directories(f.card() / "Samples");
     auto& s = *f.rig.server;
-    std::string const card = s.cardRoot_;
+    std::string const card = s.folders().cardRoot;
+    std::string const internal = s.settings().internalRoot;
     struct Case {
         std::string root, rel;
         bool touches;
@@ -103,9 +104,9 @@ TEST(RemotePaths, TheAutorunGuard) {
              Case{card, "Samples/kick.wav", false},
              Case{card, "Samples", false},
              Case{card, "Orvelin2", false},
-             Case{s.internalRoot_, "", true},
-             Case{s.internalRoot_, "Orvelin", false},
-             Case{s.internalRoot_, "autorun", false},
+             Case{internal, "", true},
+             Case{internal, "Orvelin", false},
+             Case{internal, "autorun", false},
          }) {
         EXPECT_EQ(s.touchesAutorun(c.root, c.rel), c.touches) << c.root << " " << c.rel;
     }
@@ -115,13 +116,14 @@ TEST(RemotePaths, TheAutorunGuard) {
     EXPECT_TRUE(s.touchesAutorun(card, "Samples/prog"));
     EXPECT_TRUE(s.touchesAutorun(card, "Samples/prog/x.wav"));
     fs::create_directories(f.card() / "apps/Orvelin");
-    s.cardDir_ = (f.card() / "apps/Orvelin").string();
+    std::string const appsDir = (f.card() / "apps/Orvelin").string();
+    f.rig.changeFolders([&](RemoteServer::Folders& folders) { folders.cardDir = appsDir; });
     EXPECT_TRUE(s.touchesAutorun(card, "apps"));
     EXPECT_TRUE(s.touchesAutorun(card, "APPS/orvelin/a"));
     EXPECT_FALSE(s.touchesAutorun(card, "apps2"));
-    EXPECT_EQ(s.autorunDirs(), (std::vector<std::string>{s.cardDir_, card + "/autorun"}));
+    EXPECT_EQ(s.autorunDirs(), (std::vector<std::string>{appsDir, card + "/autorun"}));
     fs::remove(f.card() / "autorun");
-    EXPECT_EQ(s.autorunDirs(), (std::vector<std::string>{s.cardDir_}));
+    EXPECT_EQ(s.autorunDirs(), (std::vector<std::string>{appsDir}));
 }
 
 TEST(RemoteBrowse, ListingOrderHiddenNamesAndLocks) {
@@ -233,7 +235,7 @@ TEST(RemoteBrowse, TheDiagnosticReader) {
         EXPECT_EQ(bodyOf(reply), "bad escape in the path\n") << bad;
     }
     // Without a card nothing on it is readable.
-    f.rig.server->cardRoot_.clear();
+    f.rig.changeFolders([](RemoteServer::Folders& folders) { folders.cardRoot.clear(); });
     if (notes.rfind("/tmp/", 0) != 0) {
         EXPECT_EQ(statusOf(f.rig.get("/file?path=" + notes)), 403);
     }

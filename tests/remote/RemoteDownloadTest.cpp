@@ -231,7 +231,7 @@ TEST(RemoteDownload, AClientLeavingMidMemberEndsTheReply) {
         std::string got;
         ASSERT_TRUE(c.readAtLeast(got, 100000));
     }
-    EXPECT_TRUE(waitUntil([&] { return f.rig.server->active_.load() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return f.rig.server->connections() == 0; }));
     EXPECT_EQ(statusOf(f.rig.get("/dl?root=card&path=big/a.wav")), 200);
 }
 

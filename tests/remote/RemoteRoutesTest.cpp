@@ -23,14 +23,16 @@ std::string const kControlOff = "remote control is off (SETTINGS > USB)\n";
 std::string const kStreamOff = "screen stream is off (SETTINGS > USB)\n";
 
 void withPage(ServerRig& rig) {
-    rig.server->webFile_ = [](std::string const& name, std::string& body, std::string& mime) {
-        if (name != "index.html")
-            return false;
-        body = "<html>page</html>";
-        mime = "text/html";
-        return true;
-    };
-    rig.server->encoder_ = [](std::vector<std::uint8_t> const&, int, int, int) { return std::string("jpeg"); };
+    rig.change([](RemoteServer::Settings& s) {
+        s.webFile = [](std::string const& name, std::string& body, std::string& mime) {
+            if (name != "index.html")
+                return false;
+            body = "<html>page</html>";
+            mime = "text/html";
+            return true;
+        };
+        s.encoder = [](std::vector<std::uint8_t> const&, int, int, int) { return std::string("jpeg"); };
+    });
 }
 
 TEST(RemoteAccess, TheSwitchesDecideWhatIsAnswered) {
@@ -60,8 +62,7 @@ TEST(RemoteAccess, TheSwitchesDecideWhatIsAnswered) {
          }) {
         ServerRig rig;
         withPage(rig);
-        rig.server->control_.store(c.control);
-        rig.server->stream_.store(c.stream);
+        rig.server->setSwitches(c.control, c.stream);
         std::string const reply = rig.request(c.request);
         std::string const what = c.request.substr(0, c.request.find('\r')) + (c.control ? " control" : "") +
                                  (c.stream ? " stream" : "");
@@ -76,7 +77,7 @@ TEST(RemoteAccess, TheStreamPageAndTheLogAreWhatTheySay) {
     ServerRig rig;
     TempDir dir;
     std::string const log = (dir / "orvelin.log").string();
-    rig.server->logPath_ = log;
+    rig.changeFolders([&](RemoteServer::Folders& f) { f.logPath = log; });
     EXPECT_EQ(bodyOf(rig.get("/log")), "");
     std::ofstream(log + ".1") << "older\n";
     std::ofstream(log) << "newer\n";
@@ -143,7 +144,7 @@ TEST(RemoteAccess, WhileTheCardIsLentOnlyInternalChangesPass) {
              Case{"GET /ls?root=card HTTP/1.0\r\n\r\n", 404},
          }) {
         ServerRig rig;
-        rig.server->sdBusyPath_ = busy;
+        rig.change([&](RemoteServer::Settings& s) { s.sdBusyPath = busy; });
         std::string const reply = rig.request(c.request);
         EXPECT_EQ(statusOf(reply), c.status) << c.request;
         if (c.status == 409) {
@@ -161,7 +162,7 @@ TEST(RemoteReports, StatsListTheCoreSlotsInTheirOrderAndNoCardAsNull) {
     env.set("ORVL_SYSROOT", (dir / "root").string()).set("ORVL_EXTERNAL", "/media").set("ORVL_INTERNAL", dir.path().string());
     std::uint64_t const page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     ServerRig rig;
-    rig.server->stats_ = [] { return statsJson(3, 10); };
+    rig.change([](RemoteServer::Settings& s) { s.stats = [] { return statsJson(3, 10); }; });
     std::string const reply = rig.get("/stats");
     EXPECT_NE(reply.find("Content-Type: application/json\r\n"), std::string::npos);
     std::string const body = bodyOf(reply);
@@ -254,12 +255,12 @@ TEST(RemoteJobs, ABlockedMainLoopGivesTimeoutsAndAStoppedServerStopped) {
     EXPECT_EQ(bodyOf(leds), "timeout\n");
     EXPECT_EQ(bodyOf(rig.get("/screen")), "screen: timeout\n");
     // No wait: queued, and the time-out at once.
-    std::size_t const queued = rig.server->jobs_.size();
+    std::size_t const queued = rig.server->queuedJobs();
     EXPECT_EQ(rig.server->ask(RemoteServer::Job::Kind::Leds, "", 0).failure, "timeout");
-    EXPECT_EQ(rig.server->jobs_.size(), queued + 1);
+    EXPECT_EQ(rig.server->queuedJobs(), queued + 1);
     rig.server->stop();
     EXPECT_EQ(rig.server->ask(RemoteServer::Job::Kind::Leds, "", 3000).failure, "stopped");
-    EXPECT_EQ(rig.server->jobs_.size(), queued + 1);
+    EXPECT_EQ(rig.server->queuedJobs(), queued + 1);
 }
 
 }  // namespace

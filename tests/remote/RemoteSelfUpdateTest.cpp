@@ -133,7 +133,7 @@ TEST(RemoteSelfUpdate, OnlyAnArm64ElfOfASaneSizeIsTakenIn) {
     EXPECT_EQ(bodyOf(f.putShort("/binary", 268435456, arm64('x'))),
               "upload failed (incomplete, or the card is full)\n");
     EXPECT_FALSE(present(dir / "orvelin.new"));
-    f.rig.server->cardDir_.clear();
+    f.rig.changeFolders([](RemoteServer::Folders& folders) { folders.cardDir.clear(); });
     EXPECT_EQ(bodyOf(f.put("/binary", arm64('n'))), "no card folder\n");
 }
 
@@ -209,7 +209,7 @@ TEST(RemoteModel, NamesLengthsAndTheModelFolder) {
     EXPECT_EQ(FileRig::read(installed), weights);
     EXPECT_FALSE(present(installed.string() + ".new"));
 
-    f.rig.server->cardRoot_.clear();
+    f.rig.changeFolders([](RemoteServer::Folders& folders) { folders.cardRoot.clear(); });
     EXPECT_EQ(bodyOf(f.put("/model?name=a.bin", weights)), "no card folder\n");
 }
 

@@ -145,20 +145,20 @@ TEST(RemoteCore, TheSeventeenthConnectionIsBusyWhileSixteenRun) {
         held.push_back(std::make_unique<Client>(rig.port));
         ASSERT_TRUE(held.back()->ok());
     }
-    ASSERT_TRUE(waitUntil([&] { return rig.server->active_.load() == RemoteServer::kConnectionLimit; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.server->connections() == RemoteServer::kConnectionLimit; }));
     Client extra(rig.port);
     std::string const busy = extra.readAll();
     EXPECT_EQ(statusOf(busy), 503);
     EXPECT_EQ(bodyOf(busy), "busy\n");
     // One leaves: the next is served.
     held.front()->close();
-    ASSERT_TRUE(waitUntil([&] { return rig.server->active_.load() < RemoteServer::kConnectionLimit; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.server->connections() < RemoteServer::kConnectionLimit; }));
     EXPECT_EQ(statusOf(rig.get("/status")), 200);
 }
 
 TEST(RemoteCore, AHandlerThatThrowsAnswers500WithItsText) {
     ServerRig rig;
-    rig.server->stats_ = [] () -> std::string { throw std::runtime_error("no figures"); };
+    rig.change([](RemoteServer::Settings& s) { s.stats = [] () -> std::string { throw std::runtime_error("no figures"); }; });
     std::string const reply = rig.get("/stats");
     EXPECT_EQ(statusOf(reply), 500);
     EXPECT_EQ(bodyOf(reply), "failed: no figures\n");
@@ -178,28 +178,30 @@ TEST(RemoteCore, ABindThatFailsIsLoggedOnceAndRetriedUntilTheAddressIsThere) {
         return log;
     };
     {
-        auto server = RemoteServer::create();
-        server->log_ = logTo;
+        RemoteServer::Settings settings;
+        settings.log = logTo;
+        auto server = RemoteServer::create(std::move(settings));
         server->applySwitches(true, false, "", "", "", "");
         server->applySwitches(false, true, "", "", "", "");  // started once only
-        EXPECT_FALSE(server->control_.load());
+        EXPECT_FALSE(server->controlOn());
         server->stop();
         server->applySwitches(true, true, "", "", "", "");  // not started again after stop
-        EXPECT_FALSE(server->running_.load());
+        EXPECT_FALSE(server->running());
         std::string const text = logged();
         std::string const line = "[orvelin] remote: :7171 not up yet (";
         EXPECT_NE(text.find(line), std::string::npos) << text;
         EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << text;
         EXPECT_NE(text.find(") - retrying every 2 s\n"), std::string::npos) << text;
     }
-    auto server = RemoteServer::create();
-    server->log_ = logTo;
     std::atomic<bool> up{false};
-    server->addrSource_ = [&] { return up.load() ? std::string("127.0.0.1") : std::string(); };
+    RemoteServer::Settings settings;
+    settings.log = logTo;
+    settings.addrSource = [&] { return up.load() ? std::string("127.0.0.1") : std::string(); };
+    auto server = RemoteServer::create(std::move(settings));
     EXPECT_FALSE(server->start("", 0, "", "", ""));
     up.store(true);
     EXPECT_TRUE(waitUntil([&] { return logged().find("[orvelin] remote: listening on http://127.0.0.1:") != std::string::npos; }));
-    Client c(server->port_);
+    Client c(server->port());
     EXPECT_TRUE(c.ok());
     server->stop();
 }
@@ -217,22 +219,24 @@ TEST(RemoteCore, AnAddressWithPortZeroListensOnAFreePortAndLogsIt) {
         std::lock_guard<std::mutex> hold(m);
         return log;
     };
-    auto server = RemoteServer::create();
-    server->log_ = logTo;
+    RemoteServer::Settings settings;
+    settings.log = logTo;
+    auto server = RemoteServer::create(std::move(settings));
     server->applySwitches(true, false, "127.0.0.1:0", "", "", "");
-    ASSERT_TRUE(server->listenFd_.load() >= 0) << logged();
-    int const port = server->port_;
+    ASSERT_TRUE(server->listening()) << logged();
+    int const port = server->port();
     EXPECT_NE(port, 0);
     EXPECT_EQ(logged(), "[orvelin] remote: listening on http://127.0.0.1:" + std::to_string(port) + "\n");
     Client c(port);
     EXPECT_TRUE(c.ok());
 
-    auto second = RemoteServer::create();
     std::string secondLog;
-    second->log_ = [&](std::string const& line) { secondLog += line; };
+    RemoteServer::Settings secondSettings;
+    secondSettings.log = [&](std::string const& line) { secondLog += line; };
+    auto second = RemoteServer::create(std::move(secondSettings));
     std::string const taken = "127.0.0.1:" + std::to_string(port);
     second->applySwitches(true, false, taken, "", "", "");
-    EXPECT_EQ(second->listenFd_.load(), -1);
+    EXPECT_FALSE(second->listening());
     EXPECT_EQ(secondLog.rfind("[orvelin] remote: " + taken + " not up yet (", 0), 0u) << secondLog;
     second->stop();
     server->stop();

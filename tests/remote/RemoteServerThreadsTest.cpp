@@ -19,20 +19,22 @@ TEST(RemoteServerThreads, StopWakesAHeldConnectionAndAThreadOutlivingItKeepsTheS
         ServerRig rig;
         ASSERT_TRUE(rig.started);
         weak = rig.server;
-        rig.server->stopWaits_ = 1;
-        rig.server->stats_ = [&] {
-            inside.store(true);
-            waitUntil([&] { return release.load(); });
-            return std::string("{}");
-        };
+        rig.change([&](RemoteServer::Settings& s) {
+            s.stopWaits = 1;
+            s.stats = [&] {
+                inside.store(true);
+                waitUntil([&] { return release.load(); });
+                return std::string("{}");
+            };
+        });
         Client silent(rig.port);  // sends nothing: stop shuts it down
         Client slow(rig.port);
         ASSERT_TRUE(slow.send("GET /stats HTTP/1.0\r\n\r\n"));
         ASSERT_TRUE(waitUntil([&] { return inside.load(); }));
-        ASSERT_TRUE(waitUntil([&] { return rig.server->active_.load() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return rig.server->connections() == 2; }));
         rig.server->stop();
         EXPECT_EQ(silent.readAll(), "");
-        EXPECT_TRUE(waitUntil([&] { return rig.server->active_.load() == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return rig.server->connections() == 1; }));
     }
     // The rig let go of the server; the thread in the provider holds it.
     EXPECT_FALSE(weak.expired());

@@ -14,9 +14,9 @@ using Steady = std::chrono::steady_clock;
 
 TEST(RemoteStream, TheHeadThenWholePartsOfTheScaledFrame) {
     ServerRig rig;
-    rig.server->encoder_ = namingEncoder;
+    rig.change([](RemoteServer::Settings& s) { s.encoder = namingEncoder; });
     StreamClient s(rig.port, "/stream?scale=2");
-    ASSERT_TRUE(waitUntil([&] { return rig.server->frameWanted_.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return rig.server->frameWanted(); }));
     publish(*rig.server, 7, 320, 240);
     EXPECT_EQ(s.head(), kStreamHead);
     EXPECT_EQ(kStreamHead.size(), 124u);
@@ -30,7 +30,7 @@ TEST(RemoteStream, TheHeadThenWholePartsOfTheScaledFrame) {
 
 TEST(RemoteStream, FramesComeNoFasterThanThirtyASecond) {
     ServerRig rig;
-    rig.server->encoder_ = namingEncoder;
+    rig.change([](RemoteServer::Settings& s) { s.encoder = namingEncoder; });
     // Timed from before the request: the first frame cannot leave earlier,
     // so a late first read never shortens the span.
     auto const first = Steady::now();
@@ -55,19 +55,19 @@ TEST(RemoteStream, FramesComeNoFasterThanThirtyASecond) {
 
 TEST(RemoteStream, AFourthIsRefusedUntilOneLeavesAndTheSwitchEndsThemAll) {
     ServerRig rig;
-    rig.server->encoder_ = namingEncoder;
+    rig.change([](RemoteServer::Settings& s) { s.encoder = namingEncoder; });
     publish(*rig.server, 1);
     std::vector<std::unique_ptr<StreamClient>> streams;
     for (int i = 0; i < 3; ++i) {
         streams.push_back(std::make_unique<StreamClient>(rig.port, "/stream?scale=1"));
         ASSERT_EQ(streams.back()->head(), kStreamHead);
     }
-    ASSERT_TRUE(waitUntil([&] { return rig.server->streams_.load() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.server->streams() == 3; }));
     std::string const refused = rig.get("/stream");
     EXPECT_EQ(statusOf(refused), 503);
     EXPECT_EQ(bodyOf(refused), "too many streams\n");
     streams.front()->client.close();
-    ASSERT_TRUE(waitUntil([&] { return rig.server->streams_.load() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.server->streams() == 2; }));
     streams.front() = std::make_unique<StreamClient>(rig.port, "/stream?scale=1");
     ASSERT_EQ(streams.front()->head(), kStreamHead);
     std::string body;
@@ -82,7 +82,7 @@ TEST(RemoteStream, AFourthIsRefusedUntilOneLeavesAndTheSwitchEndsThemAll) {
         // Ended without a closing boundary.
         EXPECT_EQ(s->buffer.find("--orvlframe--"), std::string::npos);
     }
-    EXPECT_TRUE(waitUntil([&] { return rig.server->streams_.load() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return rig.server->streams() == 0; }));
 }
 
 TEST(RemoteStream, WithoutAnEncoderTheStreamIs500) {

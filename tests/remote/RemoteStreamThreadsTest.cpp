@@ -15,7 +15,7 @@ namespace {
 
 TEST(RemoteStreamThreads, ThreeStreamsTakeFramesWhilePublishingAndStopEndsThem) {
     auto rig = std::make_unique<ServerRig>();
-    rig->server->encoder_ = namingEncoder;
+    rig->change([](RemoteServer::Settings& s) { s.encoder = namingEncoder; });
     std::atomic<bool> done{false};
     std::thread feeder([&] {
         for (std::uint8_t i = 0; !done.load(); ++i) {
@@ -40,7 +40,7 @@ TEST(RemoteStreamThreads, ThreeStreamsTakeFramesWhilePublishingAndStopEndsThem) 
         while (s->part(rest)) {
         }
     }
-    EXPECT_TRUE(waitUntil([&] { return rig->server->streams_.load() == 0 && rig->server->active_.load() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return rig->server->streams() == 0 && rig->server->connections() == 0; }));
     done.store(true);
     feeder.join();
     rig.reset();

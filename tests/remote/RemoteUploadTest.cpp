@@ -35,8 +35,7 @@ bool present(fs::path const& p) {
 
 // No claim is left once every reply has come.
 bool noClaims(FileRig& f) {
-    std::lock_guard<std::mutex> hold(f.rig.server->claimMutex_);
-    return f.rig.server->claimed_.empty();
+    return f.rig.server->claims() == 0;
 }
 
 std::string fixture(char const* name) { return std::string(ORVL_FIXTURE_PLUGIN_DIR) + "/" + name + ".clap"; }
@@ -312,7 +311,7 @@ TEST(RemoteCardFile, WritesWhatPutMayNotAndRefusesTheCheckAndTheProgramFiles) {
         EXPECT_FALSE(present(f.card() / "Orvelin" / name)) << name;
     EXPECT_FALSE(present(f.card() / "autorun/start.sh"));
 
-    f.rig.server->cardRoot_.clear();
+    f.rig.changeFolders([](RemoteServer::Folders& folders) { folders.cardRoot.clear(); });
     EXPECT_EQ(bodyOf(f.put("/card-file?path=a.txt", "new")), "no card folder\n");
 }
 

@@ -54,8 +54,7 @@ TEST(RemoteUploadThreads, UploadsAtOnceNeverMixTheirBytes) {
     }
     for (int i = 0; i < kClients; ++i)
         EXPECT_EQ(FileRig::read(f.card() / ("Samples/own" + std::to_string(i) + ".wav")), bodies[i]);
-    std::lock_guard<std::mutex> hold(f.rig.server->claimMutex_);
-    EXPECT_TRUE(f.rig.server->claimed_.empty());
+    EXPECT_EQ(f.rig.server->claims(), 0u);
 }
 
 }  // namespace

@@ -85,16 +85,17 @@ private:
 class ServerRig {
 public:
     ServerRig() {
-        server = RemoteServer::create();
-        server->log_ = [this](std::string const& line) {
+        RemoteServer::Settings settings;
+        settings.log = [this](std::string const& line) {
             std::lock_guard<std::mutex> hold(mutex);
             log += line;
         };
-        server->reboot_ = [] {};
-        server->versionText_ = "1.0 Beta 2";
-        server->buildStamp_ = "2026-12-27 12:00:00";
+        settings.reboot = [] {};
+        settings.versionText = "1.0 Beta 2";
+        settings.buildStamp = "2026-12-27 12:00:00";
+        server = RemoteServer::create(std::move(settings));
         started = server->start("127.0.0.1", 0, "", "", "");
-        port = server->port_;
+        port = server->port();
         pump = std::thread([this] {
             while (!quit.load()) {
                 if (!paused.load())
@@ -114,6 +115,18 @@ public:
         server->stop();
         quit.store(true);
         pump.join();
+    }
+
+    // Changes the server's settings or folders between requests.
+    void change(std::function<void(RemoteServer::Settings&)> const& edit) {
+        RemoteServer::Settings settings = server->settings();
+        edit(settings);
+        server->setSettings(std::move(settings));
+    }
+    void changeFolders(std::function<void(RemoteServer::Folders&)> const& edit) {
+        RemoteServer::Folders folders = server->folders();
+        edit(folders);
+        server->setFolders(std::move(folders));
     }
 
     // One request, the whole reply.

@@ -168,8 +168,8 @@ TEST(WebFile, ThePageRefersOnlyToItsOwnFiles) {
 // what is not embedded still gets the switch's answer.
 TEST(WebFile, ServedByTheServerWithRemoteControlOff) {
     test::ServerRig rig;
-    rig.server->webFile_ = webFile;
-    rig.server->control_.store(false);
+    rig.change([](RemoteServer::Settings& s) { s.webFile = webFile; });
+    rig.server->setSwitches(false, true);
     struct Row {
         char const* path;
         int status;

@@ -45,19 +45,18 @@ void plantRoots(std::string const& dir) {
 
 orvl::RemoteServer& server() {
     static std::shared_ptr<orvl::RemoteServer> s = [] {
-        auto made = orvl::RemoteServer::create();
         std::string const dir = orvl::fuzz::scratchDir("remotefuzz");
-        made->log_ = [](std::string const&) {};
-        made->reboot_ = [] {};
-        made->logPath_ = dir + "/orvelin.log";
-        made->stats_ = [] { return std::string("{}\n"); };
-        made->plugins_ = [] { return std::string("[]\n"); };
-        made->webFile_ = orvl::webFile;
+        orvl::RemoteServer::Settings settings;
+        settings.log = [](std::string const&) {};
+        settings.reboot = [] {};
+        settings.stats = [] { return std::string("{}\n"); };
+        settings.plugins = [] { return std::string("[]\n"); };
+        settings.webFile = orvl::webFile;
+        settings.internalRoot = dir + "/internal";
+        auto made = orvl::RemoteServer::create(std::move(settings));
         plantRoots(dir);
-        made->cardRoot_ = dir + "/card";
-        made->cardDir_ = dir + "/card/Orvelin";
-        made->internalRoot_ = dir + "/internal";
-        made->running_.store(true);
+        // Listening on a free port only so that the server runs; the requests come by socket pair.
+        made->start("127.0.0.1", 0, dir + "/card/Orvelin", dir + "/orvelin.log", "");
         // The main loop's stand-in: every job answered at once.
         std::thread([made] {
             for (;;) {
@@ -100,10 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     static std::uint32_t runs = 0;
     if (++runs % 4096 == 0)
         plantRoots(orvl::fuzz::scratchDir("remotefuzz"));
-    s.control_.store((data[0] & 1) != 0);
-    s.stream_.store((data[0] & 2) != 0);
+    s.setSwitches((data[0] & 1) != 0, (data[0] & 2) != 0);
     std::string const busy = orvl::fuzz::scratchDir("remotefuzz") + "/sd-busy";
-    s.sdBusyPath_ = (data[0] & 4) ? busy : std::string();
+    orvl::RemoteServer::Settings settings = s.settings();
+    settings.sdBusyPath = (data[0] & 4) ? busy : std::string();
+    s.setSettings(std::move(settings));
     if ((data[0] & 4) && !std::ifstream(busy).good())
         std::ofstream(busy) << "";
 
