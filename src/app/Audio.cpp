@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "app/AppPeriodHost.h"
 #include "engine/PcmUsbOut.h"
+#include "platform/Log.h"
 #include "platform/UsbChannels.h"
 
 namespace orvl {
@@ -19,16 +20,6 @@ void sleepOneMs() {
     timespec left{0, 1000000};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
-}
-
-std::string format(char const* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(char const* fmt, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    return text;
 }
 
 // The record state the speaker reads (under the UI lock): the microphone is live while the record screen shows it.
@@ -72,7 +63,7 @@ bool Audio::open(App* a) {
         auto const info = cards.card(index);
         std::string const name = info && !info->name.empty() ? info->name : "?";
         std::string const longName = info && !info->longName.empty() ? info->longName : "?";
-        say(format("[orvelin] alsa: card %d = '%s' (%s)\n", index, name.c_str(), longName.c_str()));
+        say(logText("alsa: card %d = '%s' (%s)", index, name.c_str(), longName.c_str()));
         logMixer(hw("hw:", index, ""));
     }
     auto sayLine = [this](std::string const& line) { say(line); };
@@ -117,7 +108,7 @@ std::unique_ptr<Pcm> Audio::openCapture(std::string const& name, unsigned captur
     std::string error;
     auto pcm = sound_.openCapture(name, captureRate, error);
     if (!lastError || pcm || error != *lastError)
-        say(format("[orvelin] record: capture %s -> %s\n", name.c_str(), pcm ? "open" : error.c_str()));
+        say(logText("record: capture %s -> %s", name.c_str(), pcm ? "open" : error.c_str()));
     if (lastError)
         *lastError = pcm ? std::string() : error;
     return pcm;
@@ -142,7 +133,7 @@ void Audio::retire(std::unique_ptr<Pcm>& pcm, std::atomic<Pcm*>& live) {
         }
         sleepOneMs();
     }
-    say("[orvelin] audio: the audio thread didn't finish a pass in 2 s; the device is closed at exit instead\n");
+    say(logText("audio: the audio thread didn't finish a pass in 2 s; the device is closed at exit instead"));
     deferredClose.push_back(std::move(pcm));
 }
 
@@ -156,8 +147,8 @@ void Audio::setCodecInput(int input) {
     auto ctl = sound_.openControl(hw("hw:", codecCard, ""));
     bool const micOk = ctl && ctlWrite(*ctl, "Builtin Microphone Switch", input == 2);
     bool const trsOk = ctl && ctlWrite(*ctl, "TRS Switch", input == 1);
-    say(format("[orvelin] record: TRS Switch=%d Builtin Microphone Switch=%d%s\n", input == 1 ? 1 : 0,
-               input == 2 ? 1 : 0, micOk && trsOk ? "" : " (write FAILED)"));
+    say(logText("record: TRS Switch=%d Builtin Microphone Switch=%d%s", input == 1 ? 1 : 0,
+                input == 2 ? 1 : 0, micOk && trsOk ? "" : " (write FAILED)"));
     ctl.reset();
     loop.codecInput.store(input, std::memory_order_relaxed);
     if (capture)
@@ -200,10 +191,10 @@ void Audio::setUsb(bool on) {
         usbCapturePitch = openPitch(usbCaptureCtl, kCapturePitch, usbCapturePitchMin, usbCapturePitchMax, error);
         if (usbCapturePitch) {
             writeNominal(*usbCaptureCtl, kCapturePitch, usbCapturePitchMin, usbCapturePitchMax, usbCapturePitchNow);
-            say(format("[orvelin] record: USB Capture Pitch %ld..%ld\n", usbCapturePitchMin, usbCapturePitchMax));
+            say(logText("record: USB Capture Pitch %ld..%ld", usbCapturePitchMin, usbCapturePitchMax));
         } else {
-            say(format("[orvelin] record: USB Capture Pitch control not available (%s); USB input not clock-locked\n",
-                       error.c_str()));
+            say(logText("record: USB Capture Pitch control not available (%s); USB input not clock-locked",
+                        error.c_str()));
         }
         loop.usbInPitchControl = usbCapturePitch;
         loop.usbCaptureLive.store(usbCapture.get(), std::memory_order_release);
@@ -228,18 +219,17 @@ void Audio::openUsbOut() {
     loop.usbOutChannels.store(channels, std::memory_order_relaxed);
     resetUsbOutTracking(loop);
     if (!usbOut) {
-        say(format("[orvelin] usb out: %s (%d channels)\n", error.c_str(), channels));
+        say(logText("usb out: %s (%d channels)", error.c_str(), channels));
         return;
     }
-    say(format("[orvelin] usb out: %s (%d channels)\n", "open", channels));
+    say(logText("usb out: %s (%d channels)", "open", channels));
     usbOutPitch = openPitch(usbOutCtl, kPlaybackPitch, usbOutPitchMin, usbOutPitchMax, error);
     if (usbOutPitch) {
         writeNominal(*usbOutCtl, kPlaybackPitch, usbOutPitchMin, usbOutPitchMax, usbOutPitchNow);
-        say(format("[orvelin] usb out: Playback Pitch %ld..%ld\n", usbOutPitchMin, usbOutPitchMax));
+        say(logText("usb out: Playback Pitch %ld..%ld", usbOutPitchMin, usbOutPitchMax));
     } else {
-        say(format("[orvelin] usb out: Playback Pitch control not available (%s); keeping in step by dropping / "
-                   "refilling\n",
-                   error.c_str()));
+        say(logText("usb out: Playback Pitch control not available (%s); keeping in step by dropping / refilling",
+                    error.c_str()));
     }
     loop.usbOutPitchControl = usbOutPitch;
     loop.usbOut.store(usbOut.get(), std::memory_order_release);
@@ -304,7 +294,7 @@ void Audio::speakerLoop() {
     std::string const name = hw("hw:", codecCard, "");
     auto ctl = sound_.openControl(name);
     if (!ctl) {
-        say("[orvelin] speaker: can't open " + name + "\n");
+        say(logText("speaker: can't open %s", name.c_str()));
         return;
     }
     int lastPhones = -2, lastLine = -2, lastMute = -2;
@@ -324,8 +314,8 @@ void Audio::speakerLoop() {
             bool const on = speakerWanted(phones, lineOut, mic);
             bool const ok = ctlWrite(*ctl, "Builtin Speaker Switch", on);
             loop.speakerOn.store(ok && on, std::memory_order_relaxed);
-            say(format("[orvelin] speaker: headphones=%d line out=%d -> speaker %s%s\n", phones, lineOut,
-                       on ? "on" : "off", ok ? "" : " (write FAILED)"));
+            say(logText("speaker: headphones=%d line out=%d -> speaker %s%s", phones, lineOut,
+                        on ? "on" : "off", ok ? "" : " (write FAILED)"));
         }
         for (int i = 0; i < 50 && speakerRun.load(); ++i)
             sleepOneMs();

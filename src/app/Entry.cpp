@@ -16,6 +16,7 @@
 #include "app/App.h"
 #include "app/Audio.h"
 #include "app/PanelLights.h"
+#include "platform/Log.h"
 #include "platform/StderrWrite.h"
 #include "platform/SysRoot.h"
 #include "platform/UsbChannels.h"
@@ -203,7 +204,7 @@ void prepareEnvironment() {
     std::string error;
     std::string const runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!makePrivateDir(runtime, error)) {
-        std::fprintf(stderr, "[orvelin] runtime folder %s: %s; not used\n", runtime.c_str(), error.c_str());
+        logLine("runtime folder %s: %s; not used", runtime.c_str(), error.c_str());
         unsetenv("XDG_RUNTIME_DIR");
     }
     setEnvDefault("TMPDIR", "/tmp");

@@ -1,7 +1,6 @@
 // Start-up, the main loop and the shutdown, in their fixed orders.
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 
 #include "app/App.h"
 #include "app/Audio.h"
+#include "platform/Log.h"
 #include "screens/DiskJob.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
@@ -62,15 +62,6 @@ namespace {
 // Set before main from the environment, as the input log must be known before anything is read.
 bool const gLogInput = logInputFrom(std::getenv("ORVL_LOG_INPUT"));
 
-void say(char const* format, ...) __attribute__((format(printf, 1, 2)));
-void say(char const* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fflush(stderr);
-}
-
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -79,7 +70,7 @@ double secondsSince(std::chrono::steady_clock::time_point t) {
 void setUpUsbChannels() {
     auto waitHost = [] { return waitHostConfigured(); };
     if (usbch::mask() == 0) {
-        say("[orvelin] usb channels: no USB audio function\n");
+        logLine("usb channels: no USB audio function");
         return;
     }
     usbch::Config const now = usbch::current();
@@ -88,21 +79,21 @@ void setUpUsbChannels() {
     bool const identityFits =
         usbch::ourIdentity() || usbch::readLine(sys::path(std::string(usbch::kGadget) + "/strings/0x409/serialnumber")).empty();
     if (atSixteen && identityFits && !usbch::hostAddrLocal()) {
-        say("[orvelin] usb channels: already 16\n");
+        logLine("usb channels: already 16");
         usbch::boostUsbIrq();
     } else {
         bool const attached = usbch::hostConfigured();
         std::string error;
         if (!usbch::setConfig(usbch::kSixteen, error)) {
-            say("[orvelin] usb channels: 16 refused (%s); stereo\n", error.c_str());
+            logLine("usb channels: 16 refused (%s); stereo", error.c_str());
         } else if (!attached) {
-            say("[orvelin] usb channels: 16 (computer %s)\n", "not attached");
+            logLine("usb channels: 16 (computer %s)", "not attached");
             usbch::boostUsbIrq();
         } else if (waitHost()) {
-            say("[orvelin] usb channels: 16 (computer %s)\n", "took it");
+            logLine("usb channels: 16 (computer %s)", "took it");
             usbch::boostUsbIrq();
         } else {
-            say("[orvelin] usb channels: the computer didn't take 16 in %d ms; back to stereo\n", 8000);
+            logLine("usb channels: the computer didn't take 16 in %d ms; back to stereo", 8000);
             usbch::setConfig(usbch::kStockStereo, error);
             waitHost();
         }
@@ -136,31 +127,31 @@ int runEntry(int argc, char** argv) {
     installCrashHandler();
     ignoreBrokenPipes();
     // 4-6.
-    say("[orvelin] Orvelin %s (built %s)\n", kVersionText, buildStamp(__DATE__, __TIME__).c_str());
-    say("[orvelin] startup rc=0 argc=%d\n", argc);
+    logLine("Orvelin %s (built %s)", kVersionText, buildStamp(__DATE__, __TIME__).c_str());
+    logLine("startup rc=0 argc=%d", argc);
     Clock::time_point const started = Clock::now();
     prio::offAudioCore();
     // 7-9.
     prepareEnvironment();
     if (int const links = sys::prepareHeadlessRoot(); links > 0)
-        say("[orvelin] headless: %d links to this machine's figures and the run's log made in %s\n", links,
-            sys::root().c_str());
+        logLine("headless: %d links to this machine's figures and the run's log made in %s", links,
+                sys::root().c_str());
     std::string const home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    say("[orvelin] home: %s (plugins' folders under it)\n", home.c_str());
+    logLine("home: %s (plugins' folders under it)", home.c_str());
     // 10.
-    say("[orvelin] fonts: installing bundled DejaVu typefaces\n");
+    logLine("fonts: installing bundled DejaVu typefaces");
     fonts::installBundledFonts();
-    say("[orvelin] fonts: ok (sans=%p mono=%p)\n", static_cast<void*>(fonts::sans().get()),
-        static_cast<void*>(fonts::mono().get()));
+    logLine("fonts: ok (sans=%p mono=%p)", static_cast<void*>(fonts::sans().get()),
+            static_cast<void*>(fonts::mono().get()));
     // 11.
     std::unique_ptr<Display> display = makeDisplay();
-    say("[orvelin] drm: opening /dev/dri/card0\n");
+    logLine("drm: opening /dev/dri/card0");
     if (!display->open()) {
-        say("[orvelin] DRM open failed (need /dev/dri + master; stop ac50)\n");
+        logLine("DRM open failed (need /dev/dri + master; stop ac50)");
         fatalExit();
     }
-    say("[orvelin] drm: open ok, mode %ux%u\n", static_cast<unsigned>(display->width()),
-        static_cast<unsigned>(display->height()));
+    logLine("drm: open ok, mode %ux%u", static_cast<unsigned>(display->width()),
+            static_cast<unsigned>(display->height()));
     // 12.
     juce::Image image(juce::Image::RGB, display->width(), display->height(), true);
     {
@@ -170,7 +161,7 @@ int runEntry(int argc, char** argv) {
     display->present(image);
     Clock::time_point const splashUp = Clock::now();
     double const splashAfter = secondsSince(started);
-    say("[orvelin] splash: up %.2f s after start\n", splashAfter);
+    logLine("splash: up %.2f s after start", splashAfter);
     // 13, 14. The plug-in test cache and the plug-in folders' scans.
     startPlugins(splashAfter, storage::internalRoot());
     // 15.
@@ -184,11 +175,11 @@ int runEntry(int argc, char** argv) {
     auto project = std::make_unique<Project>(newProject());
     AudioPool pool;
     std::string loadError;
-    say("[orvelin] sizes: App %zu, Project %zu, Sampler %zu bytes\n", sizeof(App), sizeof(Project), sizeof(Sampler));
+    logLine("sizes: App %zu, Project %zu, Sampler %zu bytes", sizeof(App), sizeof(Project), sizeof(Sampler));
     ProjectArg const kind = projectArgKind(argc, argv);
     std::string const arg = kind == ProjectArg::none ? std::string() : std::string(argv[1]);
     if (kind == ProjectArg::none) {
-        say("[orvelin] project: building tiny built-in demo (no arg given)\n");
+        logLine("project: building tiny built-in demo (no arg given)");
         Program& kit = project->addProgram("Kit", ProgramType::Drum);
         Sequence& seq = project->addSequence("Seq 1");
         Track& track = seq.tracks.emplace_back();
@@ -196,23 +187,23 @@ int runEntry(int argc, char** argv) {
         track.program = kit.id;
     } else if (kind == ProjectArg::own) {
         if (!loadProject(arg, *project, &loadError)) {
-            say("load: %s\n", loadError.c_str());
+            std::fprintf(stderr, "load: %s\n", loadError.c_str());
             fatalExit();
         }
         loadProjectAudio(*project, projectFolder(arg), pool, nullptr, nullptr, 0);
     } else {
         XpjImport imported = importXpj(arg);
         if (!imported.ok) {
-            say("import: %s\n", imported.error.c_str());
+            std::fprintf(stderr, "import: %s\n", imported.error.c_str());
             fatalExit();
         }
         *project = std::move(imported.project);
         loadProjectAudio(*project, imported.sampleFolder, pool, nullptr, nullptr, 0);
     }
-    say("[orvelin] project: ready (%zu programs, %zu sequences)\n", project->programs.size(),
-        project->sequences.size());
+    logLine("project: ready (%zu programs, %zu sequences)", project->programs.size(),
+            project->sequences.size());
     // 18.
-    say("[orvelin] app: constructing App router...\n");
+    logLine("app: constructing App router...");
     auto app = std::make_unique<App>(*project);
     // The Main screen is the base screen (the App's tests keep their own base screens).
     app->goTo(ScreenId::main);
@@ -230,11 +221,11 @@ int runEntry(int argc, char** argv) {
     app->setMidiOut(&midiOut);
     DeviceMidiIn midiIn;
     midiIn.open(*midiSystem, app.get());
-    say("[orvelin] app: constructed\n");
+    logLine("app: constructed");
     // 20.
     if (kind == ProjectArg::none) {
-        say("[orvelin] project: loading template %s\n",
-            defaultTemplateExists() ? storage::userTemplatePath().c_str() : "the factory template");
+        logLine("project: loading template %s",
+                defaultTemplateExists() ? storage::userTemplatePath().c_str() : "the factory template");
         app->newProject();
     } else if (arg.size() > 4 && arg.ends_with(".xpj")) {
         app->setProjectPath(arg);
@@ -242,21 +233,21 @@ int runEntry(int argc, char** argv) {
     // 21.
     app->showRejectedEffects();
     // 22.
-    say("[orvelin] power: installing device power hook\n");
+    logLine("power: installing device power hook");
     installDevicePowerHook();
     App* const appForPower = app.get();
     Power::preShutdown() = [appForPower] { prepareShutdown(*appForPower); };
     // 23.
     std::this_thread::sleep_until(splashUp + std::chrono::seconds(2));
-    say("[orvelin] juce: first render (this is where font/graphics init can crash)\n");
+    logLine("juce: first render (this is where font/graphics init can crash)");
     paintAndPresent(*app, *display, image);
-    say("[orvelin] juce: first render ok\n");
+    logLine("juce: first render ok");
     // 24.
     AudioWorkers workers;
     workers.start({1, 2}, 80, true);
     app->sampler().workers = &workers;
-    say("[orvelin] audio cores: %d (setting), %d real-time workers on cpus 1, 2\n", app->audioCores,
-        workers.workers());
+    logLine("audio cores: %d (setting), %d real-time workers on cpus 1, 2", app->audioCores,
+            workers.workers());
     // 25. On the unit ALSA; in a headless run ORVL_AUDIO picks ("alsa", "wav", unset: ALSA when it opens).
     std::unique_ptr<SoundSystem> alsaSound = makeAlsaSound();
     std::unique_ptr<SoundSystem> pacedSound;
@@ -265,7 +256,7 @@ int runEntry(int argc, char** argv) {
     std::string const mode = headless && std::getenv("ORVL_AUDIO") != nullptr ? std::getenv("ORVL_AUDIO") : "";
     std::string const note =
         mode.empty() || mode == "alsa" || mode == "wav" ? "" : " (ORVL_AUDIO='" + mode + "' is not alsa or wav; taken as unset)";
-    say("[orvelin] alsa: opening default PCM\n");
+    logLine("alsa: opening default PCM");
     bool opened = false;
     std::string choice;
     if (!headless || mode != "wav") {
@@ -281,13 +272,13 @@ int runEntry(int argc, char** argv) {
         opened = audio->open(app.get());
         choice = opened ? "paced playback into " + wav : "paced playback can't write " + wav;
     }
-    say("[orvelin] audio: %s%s\n", choice.c_str(), note.c_str());
+    logLine("audio: %s%s", choice.c_str(), note.c_str());
     if (!opened) {
-        say("[orvelin] ALSA open failed on all probed names\n");
+        logLine("ALSA open failed on all probed names");
         display->close();
         fatalExit();
     }
-    say("[orvelin] alsa: open ok, starting thread\n");
+    logLine("alsa: open ok, starting thread");
     {
         App::Lock edit(app->locks());
         app->engineRate.store(audio->rate);
@@ -308,11 +299,11 @@ int runEntry(int argc, char** argv) {
     // 27. A headless run takes no keyboard: it would read the desktop's own.
     Keyboard keyboard;
     if (headless)
-        say("[orvelin] input: no keyboard in a headless run\n");
+        logLine("input: no keyboard in a headless run");
     else
         keyboard.open();
     // 28.
-    say("[orvelin] input: opening /dev/input/event0 (power key)\n");
+    logLine("input: opening /dev/input/event0 (power key)");
     std::string const powerKeyPath = sys::path("/dev/input/event0");
     int powerFd = -1;
     if (headless) {
@@ -324,27 +315,27 @@ int runEntry(int argc, char** argv) {
         powerFd = ::open(powerKeyPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
     if (powerFd < 0)
-        say("[orvelin] warn: /dev/input/event0 open failed (power key disabled)\n");
+        logLine("warn: /dev/input/event0 open failed (power key disabled)");
     // 29.
     McuWriter writer;
     PanelLights lights(writer);
     AppPanel panelApp(*app, audio.get(), &lights);
-    say("[orvelin] input: timerfd_create (long-press)\n");
+    logLine("input: timerfd_create (long-press)");
     PanelInput panel(panelApp, 500, gLogInput);
     if (panel.timerFd() < 0)
-        say("[orvelin] warn: timerfd_create failed (long-press disabled)\n");
+        logLine("warn: timerfd_create failed (long-press disabled)");
     // 30.
     McuReader reader;
-    say("[orvelin] mcu: locating Control Surface rawmidi port...\n");
+    logLine("mcu: locating Control Surface rawmidi port...");
     std::string const inPort = findControlSurfacePort(*midiSystem, MidiStream::input);
     if (inPort.empty()) {
-        say("[orvelin] mcu: NO MATCHING CARD (pads/buttons won't work; only power key will)\n");
+        logLine("mcu: NO MATCHING CARD (pads/buttons won't work; only power key will)");
     } else {
-        say("[orvelin] mcu: opening '%s'\n", inPort.c_str());
+        logLine("mcu: opening '%s'", inPort.c_str());
         if (!reader.open(*midiSystem)) {
-            say("[orvelin] mcu: open failed: %s (pads/buttons disabled)\n", reader.error.c_str());
+            logLine("mcu: open failed: %s (pads/buttons disabled)", reader.error.c_str());
         } else {
-            say("[orvelin] mcu: opened; starting reader thread\n");
+            logLine("mcu: opened; starting reader thread");
             App* a = app.get();
             reader.fastPath = [a](McuEvent const& e, bool probe) { return fastPadRoute(*a, e, probe); };
             reader.onPressure = [a](std::uint8_t note, std::uint8_t pressure) { storePadPressure(*a, note, pressure); };
@@ -354,16 +345,16 @@ int runEntry(int argc, char** argv) {
     }
     // 31.
     bool lightsOn = false;
-    say("[orvelin] mcu-out: locating Control Surface OUTPUT port...\n");
+    logLine("mcu-out: locating Control Surface OUTPUT port...");
     std::string const outPort = findControlSurfacePort(*midiSystem, MidiStream::output);
     if (outPort.empty()) {
-        say("[orvelin] mcu-out: NO MATCHING CARD (LEDs won't be driven)\n");
+        logLine("mcu-out: NO MATCHING CARD (LEDs won't be driven)");
     } else {
-        say("[orvelin] mcu-out: opening '%s'\n", outPort.c_str());
+        logLine("mcu-out: opening '%s'", outPort.c_str());
         if (!writer.open(*midiSystem)) {
-            say("[orvelin] mcu-out: open failed; LEDs disabled\n");
+            logLine("mcu-out: open failed; LEDs disabled");
         } else {
-            say("[orvelin] mcu-out: opened; blanking pads, bank letters, meter LEDs\n");
+            logLine("mcu-out: opened; blanking pads, bank letters, meter LEDs");
             lights.startup(app->padBank);
             lightsOn = true;
         }
@@ -404,10 +395,10 @@ int runEntry(int argc, char** argv) {
         applyRemoteSettings(*remote, *app);
     }
     // 34.
-    say("[orvelin] entering event loop\n");
+    logLine("entering event loop");
     std::string markerError;
     if (!writeStartedMarker(sys::path("/tmp/orvelin.started"), ::getpid(), markerError))
-        say("[orvelin] started marker: %s\n", markerError.c_str());
+        logLine("started marker: %s", markerError.c_str());
     // 35.
     if (char const* card = std::getenv("ORVL_CARD_DIR"); card != nullptr && *card != '\0')
         std::thread([dir = std::string(card)] { confirmStartup(dir); }).detach();
@@ -417,7 +408,7 @@ int runEntry(int argc, char** argv) {
     CPU_SET(0, &cpus);
     pthread_setaffinity_np(pthread_self(), sizeof cpus, &cpus);
     if (::mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
-        say("[orvelin] mlockall FAILED\n");
+        logLine("mlockall FAILED");
 
     // 37. The main loop.
     MainLoop loop(*app, *audio, *display, image, reader, panel);
@@ -431,10 +422,10 @@ int runEntry(int argc, char** argv) {
 
     // Shutdown, in its order.
     audio->close();
-    say("[orvelin] shutdown: audio closed\n");
+    logLine("shutdown: audio closed");
     reader.stop();
     writer.stop();
-    say("[orvelin] shutdown: control surface closed\n");
+    logLine("shutdown: control surface closed");
     if (powerFd >= 0)
         ::close(powerFd);
     keyboard.close();
@@ -442,7 +433,7 @@ int runEntry(int argc, char** argv) {
     Power::preShutdown() = {};
     app->sdDeviceSwitchFn = {};
     display->close();
-    say("[orvelin] shutdown: display closed\n");
+    logLine("shutdown: display closed");
     remote->stop();
     {
         std::lock_guard<std::mutex> hold(stats->mutex);
@@ -455,7 +446,7 @@ int runEntry(int argc, char** argv) {
     app.reset();
     project.reset();
     int const status = loop.reloadAsked ? 75 : 0;
-    say("[orvelin] shutdown: done (status %d)\n", status);
+    logLine("shutdown: done (status %d)", status);
     return status;
 }
 

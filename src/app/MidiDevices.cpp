@@ -12,6 +12,7 @@
 
 #include "app/App.h"
 #include "app/AppLocks.h"
+#include "platform/Log.h"
 #include "platform/ThreadPolicy.h"
 
 namespace orvl {
@@ -45,8 +46,8 @@ void DeviceMidiOut::open(RawMidiSystem& system) {
         std::string error;
         usb = system.open(usbName, MidiStream::output, true, error);
     }
-    std::fprintf(stderr, "[orvelin] midi out: TRS %s, USB %s\n", trs ? "open" : "not found",
-                 usb ? usbName.c_str() : "not found");
+    logLine("midi out: TRS %s, USB %s", trs ? "open" : "not found",
+            usb ? usbName.c_str() : "not found");
     if (!trs && !usb) return;
     if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     wakePending.store(false, std::memory_order_release);  // a reopen must not miss its first wake-up
@@ -175,8 +176,8 @@ void DeviceMidiIn::open(RawMidiSystem& system, App* app) {
         std::string error;
         usb = system.open(usbName, MidiStream::input, true, error);
     }
-    std::fprintf(stderr, "[orvelin] midi in: TRS %s, USB %s\n", trs ? "open" : "not found",
-                 usb ? usbName.c_str() : "not found");
+    logLine("midi in: TRS %s, USB %s", trs ? "open" : "not found",
+            usb ? usbName.c_str() : "not found");
     if (!trs && !usb) return;
     running.store(true, std::memory_order_release);
     thread = std::thread([this, app] { threadFn(app); });

@@ -1,9 +1,9 @@
 #include "app/PanelInput.h"
 
-#include <cstdio>
-
 #include <sys/timerfd.h>
 #include <unistd.h>
+
+#include "platform/Log.h"
 
 namespace orvl {
 
@@ -48,11 +48,6 @@ Button const* buttonFor(int note) {
     for (Button const& b : kButtons)
         if (b.note == note) return &b;
     return nullptr;
-}
-
-void logLine(char const* text) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
 }
 
 }  // namespace
@@ -122,7 +117,6 @@ void PanelInput::dispatch(McuEvent const& e) {
 }
 
 void PanelInput::control(McuEvent const& e) {
-    char line[160];
     auto knobLike = [&](int& last) {
         int const delta = last < 0 ? 0 : e.value - last;
         last = e.value;
@@ -135,25 +129,22 @@ void PanelInput::control(McuEvent const& e) {
         int const k = e.id - 16;
         int const delta = knobLike(lastKnob[k]);
         if (logInput_) {
-            std::snprintf(line, sizeof line, "[orvelin] mcu: Q-link %d ch=%d = %d/127 (delta %+d)\n", k, e.channel,
-                          e.value, delta);
-            logLine(line);
+            logLine("mcu: Q-link %d ch=%d = %d/127 (delta %+d)", k, e.channel,
+                    e.value, delta);
         }
         app_.onKnob(k, delta, e.value);
         break;
     }
     case 19:
         if (logInput_) {
-            std::snprintf(line, sizeof line, "[orvelin] mcu: Main Volume ch=%d = %d/127\n", e.channel, e.value);
-            logLine(line);
+            logLine("mcu: Main Volume ch=%d = %d/127", e.channel, e.value);
         }
         app_.setOutputGain(mainVolumeGain(e.value));
         break;
     case 20: {
         int const delta = knobLike(lastFader);
         if (logInput_) {
-            std::snprintf(line, sizeof line, "[orvelin] mcu: Fader ch=%d = %d/127\n", e.channel, e.value);
-            logLine(line);
+            logLine("mcu: Fader ch=%d = %d/127", e.channel, e.value);
         }
         app_.onKnob(3, delta, e.value);
         break;
@@ -161,9 +152,8 @@ void PanelInput::control(McuEvent const& e) {
     case kMcuEncoderCc: {
         int const delta = mcuEncoderSteps(e.value);
         if (logInput_) {
-            std::snprintf(line, sizeof line, "[orvelin] mcu: Encoder delta=%+d ch=%d (raw=0x%02x)\n", delta,
-                          e.channel, e.value);
-            logLine(line);
+            logLine("mcu: Encoder delta=%+d ch=%d (raw=0x%02x)", delta,
+                    e.channel, e.value);
         }
         app_.onEncoder(delta);
         if (pushHeld && app_.pushTurned()) {
@@ -174,9 +164,8 @@ void PanelInput::control(McuEvent const& e) {
     }
     default:
         if (logInput_) {
-            std::snprintf(line, sizeof line, "[orvelin] mcu: CC UNMAPPED ch=%d id=0x%02x val=%d\n", e.channel, e.id,
-                          e.value);
-            logLine(line);
+            logLine("mcu: CC UNMAPPED ch=%d id=0x%02x val=%d", e.channel, e.id,
+                    e.value);
         }
         break;
     }
@@ -188,10 +177,8 @@ void PanelInput::unmapped(McuEvent const& e, bool press) {
     if (!press)
         return;
     if (logInput_) {
-        char line[160];
-        std::snprintf(line, sizeof line, "[orvelin] mcu: UNMAPPED NoteOn ch=%d note=0x%02x vel=%d\n", e.channel,
-                      e.id, e.value);
-        logLine(line);
+        logLine("mcu: UNMAPPED NoteOn ch=%d note=0x%02x vel=%d", e.channel,
+                e.id, e.value);
     }
     redraw = true;
 }
@@ -199,15 +186,13 @@ void PanelInput::unmapped(McuEvent const& e, bool press) {
 void PanelInput::pad(McuEvent const& e) {
     bool const press = e.kind == kMcuNoteOn && e.value > 0;
     int const p = mcuPadForNote(e.id);
-    char line[160];
     if (p < 0) {
         unmapped(e, press);
         return;
     }
     if (logInput_) {
-        std::snprintf(line, sizeof line, "[orvelin] mcu: Pad %d %s ch=%d (note 0x%02x vel=%d)\n", p,
-                      press ? "down" : "up", 9, e.id, e.value);
-        logLine(line);
+        logLine("mcu: Pad %d %s ch=%d (note 0x%02x vel=%d)", p,
+                press ? "down" : "up", 9, e.id, e.value);
     }
     if (press) {
         app_.padDown(p, e.value, e.fast, e.time);
@@ -221,15 +206,13 @@ void PanelInput::pad(McuEvent const& e) {
 void PanelInput::button(McuEvent const& e) {
     bool const press = e.kind == kMcuNoteOn && e.value > 0;
     Button const* b = buttonFor(e.id);
-    char line[160];
     if (!b) {
         unmapped(e, press);
         return;
     }
     if (logInput_) {
-        std::snprintf(line, sizeof line, "[orvelin] mcu: %s %s ch=%d (note 0x%02x vel=%d)\n",
-                      ControlMap::actionName(b->action), press ? "down" : "up", e.channel, e.id, e.value);
-        logLine(line);
+        logLine("mcu: %s %s ch=%d (note 0x%02x vel=%d)",
+                ControlMap::actionName(b->action), press ? "down" : "up", e.channel, e.id, e.value);
     }
     if (b->action == ControlMap::EncoderPush) {
         push(press);

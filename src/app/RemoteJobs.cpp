@@ -19,6 +19,7 @@
 #include "app/EntryLoop.h"
 #include "app/PanelLights.h"
 #include "app/SideThreads.h"
+#include "platform/Log.h"
 #include "platform/SysRoot.h"
 #include "platform/display/Display.h"
 #include "platform/UsbChannels.h"
@@ -30,11 +31,6 @@
 
 namespace orvl {
 namespace {
-
-void say(std::string const& line) {
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-}
 
 // The App as the touches move it.
 class AppTouch : public TouchTarget {
@@ -154,7 +150,7 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
                 known = keys.one(app_, t);
             }
             job->answer.set_value(known ? "" : "unknown token");
-            say("[orvelin] remote: key " + t + "\n");
+            logLine("remote: key %s", t.c_str());
             redraw = true;
             break;
         }
@@ -167,7 +163,7 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
             break;
         }
         case Kind::Reload:
-            say("[orvelin] remote: reload requested\n");
+            logLine("remote: reload requested");
             if (usbch::guardFd() >= 0)
                 usbch::tellGuardReload();
             keepRunning().store(0);
@@ -198,9 +194,7 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
             app_.installLoadedProject(std::move(project), std::move(pool), {});
             app_.enginePlay();
             int const n = std::popcount(usbch::mask());
-            char line[96];
-            std::snprintf(line, sizeof line, "[orvelin] remote: USB test project playing (USB channels: %d)\n", n);
-            say(line);
+            logLine("remote: USB test project playing (USB channels: %d)", n);
             job->answer.set_value(
                 "USB test playing: pads A01-A16 -> USB 1-16 (mono), 1 bar at 120 BPM; the device sends " +
                 std::to_string(n) + " channels");
@@ -215,11 +209,8 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
             bool const set = usbch::setConfig(config, error);
             waitHostConfigured();
             usbch::boostUsbIrq();
-            char line[256];
-            std::snprintf(line, sizeof line, "[orvelin] usb channels: test config mask=0x%X ssize=%u reqs=%u: %s\n",
-                          config.chmask, static_cast<unsigned>(config.ssize), config.reqNumber,
-                          set ? "set" : error.c_str());
-            say(line);
+            logLine("usb channels: test config mask=0x%X ssize=%u reqs=%u: %s", config.chmask,
+                    static_cast<unsigned>(config.ssize), config.reqNumber, set ? "set" : error.c_str());
             if (lending != nullptr) {
                 std::int32_t const now = lending->millis();
                 lending->reopenNextTry = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) + 500u);

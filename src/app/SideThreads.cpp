@@ -18,6 +18,7 @@
 #include "app/App.h"
 #include "app/MidiDevices.h"
 #include "engine/AudioLoop.h"
+#include "platform/Log.h"
 #include "platform/display/Display.h"
 #include "platform/SysRoot.h"
 #include "platform/ThreadPolicy.h"
@@ -33,15 +34,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kBlock = 65536;
-
-void say(SdLending const& lending, std::string const& line) {
-    if (lending.log) {
-        lending.log(line);
-        return;
-    }
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-}
 
 // Millisecond-counter arithmetic that survives the counter's wrap.
 std::int32_t later(std::int32_t now, std::uint32_t ms) {
@@ -176,7 +168,7 @@ void sdDeviceSwitch(SdLending& lending, bool closing) {
         return;
     }
     closeLentUsb(lending);
-    say(lending, "[orvelin] usb: audio + MIDI closed for SD card access\n");
+    logTo(lending.log, "usb: audio + MIDI closed for SD card access");
 }
 
 void closeLentUsb(SdLending& lending) {
@@ -200,8 +192,8 @@ void closeLentUsb(SdLending& lending) {
         if (done)
             audio->closeUsbOut();
         else
-            say(lending,
-                "[orvelin] audio: the audio thread didn't finish a pass in 2 s; the device is closed at exit instead\n");
+            logTo(lending.log,
+                  "audio: the audio thread didn't finish a pass in 2 s; the device is closed at exit instead");
     }
     if (lending.midiIn)
         lending.midiIn->close_();
@@ -223,10 +215,8 @@ void sdReturnStep(SdLending& lending) {
     auto const midiOutBack = [&] { return lending.midiOut && lending.midiOut->usb; };
     auto const midiInBack = [&] { return lending.midiIn && lending.midiIn->usb; };
     auto const report = [&] {
-        char line[160];
-        std::snprintf(line, sizeof line, "[orvelin] usb: audio %s, MIDI out %s, MIDI in %s\n", backWord(audioBack),
-                      backWord(midiOutBack()), backWord(midiInBack()));
-        say(lending, line);
+        logTo(lending.log, "usb: audio %s, MIDI out %s, MIDI in %s", backWord(audioBack), backWord(midiOutBack()),
+              backWord(midiInBack()));
         lending.reopenDeadline = 0;
     };
     if (!(midiOutBack() && midiInBack()) && lending.midiIn && lending.midiOut && lending.midi) {
@@ -294,7 +284,7 @@ bool confirmStartup(std::string const& cardDir, StartupCheck const& check) {
     if (std::fclose(out) != 0 || !written || std::rename(fresh.c_str(), mark.c_str()) != 0)
         return false;
     ::sync();
-    std::fprintf(stderr, "[orvelin] confirmed good: %s\n", program.c_str());
+    logLine("confirmed good: %s", program.c_str());
     return true;
 }
 

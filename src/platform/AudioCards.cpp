@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Log.h"
+
 namespace orvl::audio {
 namespace {
 
@@ -40,8 +42,8 @@ Candidates outputCandidates(CardSource& cards, std::function<void(std::string co
     };
     std::string resolved;
     int index = cards.byPathIndex(resolved);
-    log("[orvelin] alsa: /dev/snd/by-path/platform-sound -> " + (resolved.empty() ? std::string("(missing)") : resolved) +
-        ", card index " + std::to_string(index) + "\n");
+    log(logText("alsa: /dev/snd/by-path/platform-sound -> %s, card index %d",
+                resolved.empty() ? "(missing)" : resolved.c_str(), index));
     if (index < 0 && !resolved.empty()) {
         auto const at = resolved.find("controlC");
         if (at != std::string::npos) {
@@ -56,7 +58,7 @@ Candidates outputCandidates(CardSource& cards, std::function<void(std::string co
     }
     DeviceInfo const codec = findOnboardCodec(cards);
     if (codec.card >= 0) {
-        log("[orvelin] alsa: on-board codec = card " + std::to_string(codec.card) + " '" + codec.name + "'\n");
+        log(logText("alsa: on-board codec = card %d '%s'", codec.card, codec.name.c_str()));
         addCard(codec.card);
     }
     out.names.push_back("default");
@@ -75,16 +77,14 @@ int openFirst(std::vector<std::string> const& names, CandidateTrial const& trial
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string error;
         if (!trial.open(names[i], error)) {
-            char line[512];
-            std::snprintf(line, sizeof line, "[orvelin] alsa: %-14s -> %s\n", names[i].c_str(), error.c_str());
-            log(line);
+            log(logText("alsa: %-14s -> %s", names[i].c_str(), error.c_str()));
             continue;
         }
         if (trial.setUp()) {
-            log("[orvelin] alsa: using '" + names[i] + "'\n");
+            log(logText("alsa: using '%s'", names[i].c_str()));
             return static_cast<int>(i);
         }
-        log("[orvelin] alsa: " + names[i] + " opened but its buffer setup failed\n");
+        log(logText("alsa: %s opened but its buffer setup failed", names[i].c_str()));
         trial.close();
     }
     return -1;

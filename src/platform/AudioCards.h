@@ -48,7 +48,7 @@ struct Candidates {
     int codecCard = -1;  // from the by-path link; -1 when unknown
 };
 
-// The PCM names to try in order; log receives each finished "[orvelin] " line.
+// The PCM names to try in order; log receives each finished line (logText).
 Candidates outputCandidates(CardSource& cards, std::function<void(std::string const&)> const& log);
 
 // Tries each name: open, then set up; a name that opens but cannot be set up is closed and the next one

@@ -1,7 +1,7 @@
 #include "platform/Keyboard.h"
+#include "platform/Log.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include <fcntl.h>
 #include <libinput.h>
@@ -20,22 +20,17 @@ void closeRestricted(int fd, void*) { ::close(fd); }
 
 libinput_interface const kInterface = {openRestricted, closeRestricted};
 
-void say(char const* text) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-}
-
 }  // namespace
 
 void Keyboard::open() {
     if (input_ != nullptr)
         return;
-    say("[orvelin] input: udev_new\n");
+    logLine("input: udev_new");
     udev_ = udev_new();
-    say("[orvelin] input: libinput_udev_create_context\n");
+    logLine("input: libinput_udev_create_context");
     input_ = udev_ != nullptr ? libinput_udev_create_context(&kInterface, nullptr, udev_) : nullptr;
     if (input_ == nullptr || libinput_udev_assign_seat(input_, "seat0") != 0)
-        say("[orvelin] libinput seat failed (continuing - power key still works)\n");
+        logLine("libinput seat failed (continuing - power key still works)");
     fd_ = input_ != nullptr ? libinput_get_fd(input_) : -1;
 }
 

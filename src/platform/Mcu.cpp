@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/Log.h"
 #include "platform/ThreadPolicy.h"
 
 namespace orvl {
@@ -100,7 +101,7 @@ void McuReader::adopt(std::unique_ptr<RawMidiPort> p, std::string name) {
         if (n < 1) break;
         total += static_cast<std::size_t>(n);
     }
-    if (total > 0) std::fprintf(stderr, "[orvelin] mcu: dropped %zu stale bytes\n", total);
+    if (total > 0) logLine("mcu: dropped %zu stale bytes", total);
 }
 
 void McuReader::start() {
@@ -135,8 +136,8 @@ std::uint64_t McuReader::finishBatch(std::uint64_t& reported) {
     std::uint64_t const now = dropped.load();
     std::uint64_t const lost = now - reported;
     if (lost > 0) {
-        std::fprintf(stderr, "[orvelin] mcu: %zu control events dropped (queue full)\n",
-                     static_cast<std::size_t>(lost));
+        logLine("mcu: %zu control events dropped (queue full)",
+                static_cast<std::size_t>(lost));
         reported = now;
     }
     return lost;

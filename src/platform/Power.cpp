@@ -1,5 +1,6 @@
 #include "platform/Power.h"
 
+#include "platform/Log.h"
 #include "platform/StderrWrite.h"
 #include "platform/SysRoot.h"
 
@@ -35,7 +36,7 @@ std::atomic<bool>& flag() {
 
 void stopInstead() {
     Power::markRequested();
-    std::fprintf(stderr, "[orvelin] power: not the unit; stopping the program instead of powering off\n");
+    logLine("power: not the unit; stopping the program instead of powering off");
     std::fflush(stderr);
     ::raise(SIGTERM);
 }

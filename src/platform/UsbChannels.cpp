@@ -1,5 +1,6 @@
 #include "platform/UsbChannels.h"
 
+#include "platform/Log.h"
 #include "platform/SysRoot.h"
 
 #include <cerrno>
@@ -122,8 +123,8 @@ void markHostAddr(unsigned chmask) {
         ::_exit(0);
     std::string error;
     bool const ok = setConfig(kStockStereo, error);
-    std::fprintf(stderr, "[orvelin] usb guard: the app ended; USB audio back to stereo for stock (%s)\n",
-                 ok ? "done" : error.c_str());
+    logLine("usb guard: the app ended; USB audio back to stereo for stock (%s)",
+            ok ? "done" : error.c_str());
     std::fflush(stderr);
     ::_exit(0);  // nothing of the program it was started from runs here
 }
@@ -320,8 +321,8 @@ void boostUsbIrq() {
         if (parentPid(proc + "/" + pid + "/stat") != 2)
             continue;
         bool const granted = sys::setProcessScheduler(static_cast<pid_t>(std::atol(pid.c_str())), SCHED_FIFO, 75);
-        std::fprintf(stderr, "[orvelin] usb channels: %s (pid %s) -> SCHED_FIFO %d%s\n", name.c_str(), pid.c_str(), 75,
-                     granted ? "" : " (refused)");
+        logLine("usb channels: %s (pid %s) -> SCHED_FIFO %d%s", name.c_str(), pid.c_str(), 75,
+                granted ? "" : " (refused)");
     }
     ::closedir(dir);
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Log.h"
 #include "plugins/ScreenPages.h"
 #include "clap/OrvlExtensions.h"
 #include "platform/SystemProbes.h"
@@ -288,7 +289,7 @@ void pluginLog(clap_host_t const* host, std::int32_t severity, char const* messa
     std::snprintf(text, sizeof text, "%s (%s): %s", rec ? rec->name.c_str() : "a plugin", severityWord(severity),
                   message);
     if (gTestChild.load(std::memory_order_relaxed)) {
-        std::fprintf(stderr, "[orvelin] plugin says: %s\n", text);
+        logLine("plugin says: %s", text);
         return;
     }
     logRing().push(text);

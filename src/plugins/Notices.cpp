@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/Log.h"
 #include "plugins/ClapHost.h"
 
 namespace orvl {
@@ -74,7 +75,7 @@ std::vector<FxNotice> printFxNotices() {
         cell.seq.store(r.read + kCells, std::memory_order_release);
         ++r.read;
     }
-    drainPluginLog([](char const* line) { std::fprintf(stderr, "[orvelin] plugin says: %s\n", line); });
+    drainPluginLog([](char const* line) { logLine("plugin says: %s", line); });
     pumpCallbacks();
     return out;
 }

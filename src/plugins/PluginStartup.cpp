@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Log.h"
 #include "plugins/FxCatalog.h"
 #include "plugins/PluginLoading.h"
 #include "plugins/TestCache.h"
@@ -37,14 +38,14 @@ void startPlugins(double splashSeconds, std::string const& internalRoot) {
         char const* folder = std::getenv(f.variable);
         if (folder == nullptr)
             continue;
-        std::fprintf(stderr, "[orvelin] plugins: scanning %s\n", folder);
+        logLine("plugins: scanning %s", folder);
         for (FxCatalog::ScanResult const& r : FxCatalog::get().scanPluginFolder(folder))
-            std::fprintf(stderr, "[orvelin] plugins: %s %s: %s\n", r.file.c_str(), r.id.c_str(),
-                         r.problem.empty() ? "listed" : r.problem.c_str());
+            logLine("plugins: %s %s: %s", r.file.c_str(), r.id.c_str(),
+                    r.problem.empty() ? "listed" : r.problem.c_str());
     }
     FxCatalog::get().dropUnusedFiles();
     double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(stderr, "[orvelin] plugin folders: %.2f s (splash up %.2f s after start)\n", seconds, splashSeconds);
+    logLine("plugin folders: %.2f s (splash up %.2f s after start)", seconds, splashSeconds);
 }
 
 }  // namespace orvl

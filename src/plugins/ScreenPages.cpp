@@ -1,4 +1,5 @@
 #include "plugins/ScreenPages.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <atomic>
@@ -144,8 +145,8 @@ bool account(FxPlugin& plugin, double micros) {
     if (++plugin.slowDraws <= kSlowDrawsAllowed)
         return true;
     plugin.pageOff = true;
-    std::fprintf(stderr, "[orvelin] %s: page turned off (draws took %.1f ms, over %.0f ms)\n", plugin.name.c_str(),
-                 micros / 1000.0, kSlowDrawMicros / 1000.0);
+    logLine("%s: page turned off (draws took %.1f ms, over %.0f ms)", plugin.name.c_str(),
+            micros / 1000.0, kSlowDrawMicros / 1000.0);
     return false;
 }
 

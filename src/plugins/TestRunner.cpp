@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/StderrWrite.h"
 #include "plugins/ClapHost.h"
 #include "plugins/TestCache.h"
 #include "plugins/TestProcedures.h"
@@ -34,16 +35,6 @@ TestLimits gLimits;
 // The child's crash report needs a stack of its own when the fault is a
 // stack overflow; a static one, since the child must not allocate for it.
 alignas(16) char gAltStack[64 * 1024];
-
-void say(char const* text) {
-    std::size_t n = std::strlen(text);
-    while (n > 0) {
-        ssize_t w = ::write(2, text, n);
-        if (w <= 0) return;
-        text += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
 
 std::uint64_t nowMs() {
     timespec ts{};
@@ -246,44 +237,44 @@ void writeCodeAddress(void const* address) {
     char buf[48];
     Dl_info info{};
     if (::dladdr(address, &info) != 0 && info.dli_fname != nullptr) {
-        say(" ");
-        say(info.dli_fname);
+        writeStderr(" ");
+        writeStderr(info.dli_fname);
         std::snprintf(buf, sizeof buf, "%s0x%llx", "+",
                       static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address) -
                                                       reinterpret_cast<std::uintptr_t>(info.dli_fbase)));
-        say(buf);
+        writeStderr(buf);
         if (info.dli_sname != nullptr) {
-            say(" ");
-            say(info.dli_sname);
+            writeStderr(" ");
+            writeStderr(info.dli_sname);
         }
         return;
     }
     std::snprintf(buf, sizeof buf, "%s0x%llx", " ",
                   static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
-    say(buf);
+    writeStderr(buf);
 }
 
 void testCrashHandler(int signal, siginfo_t* info, void* context) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "[orvelin] plugin test: signal %d", signal);
-    say(buf);
-    say(" while ");
-    say(testStage);
-    say(": ");
-    say(testedPath);
+    writeStderr(buf);
+    writeStderr(" while ");
+    writeStderr(testStage);
+    writeStderr(": ");
+    writeStderr(testedPath);
     char addr[48];
     std::snprintf(addr, sizeof addr, "%s0x%llx", "\n[orvelin]   fault address ",
                   static_cast<unsigned long long>(info != nullptr ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0));
-    say(addr);
+    writeStderr(addr);
     if (context != nullptr) {
         auto const* uc = static_cast<ucontext_t const*>(context);
 #if defined(__aarch64__)
-        say("\n[orvelin]   pc");
+        writeStderr("\n[orvelin]   pc");
         writeCodeAddress(reinterpret_cast<void const*>(uc->uc_mcontext.pc));
-        say("\n[orvelin]   lr");
+        writeStderr("\n[orvelin]   lr");
         writeCodeAddress(reinterpret_cast<void const*>(uc->uc_mcontext.regs[30]));
 #elif defined(__x86_64__)
-        say("\n[orvelin]   pc");
+        writeStderr("\n[orvelin]   pc");
         writeCodeAddress(reinterpret_cast<void const*>(uc->uc_mcontext.gregs[REG_RIP]));
 #else
         (void)uc;
@@ -292,10 +283,10 @@ void testCrashHandler(int signal, siginfo_t* info, void* context) {
     void* frames[32];
     int n = ::backtrace(frames, 32);
     for (int i = 0; i < n; ++i) {
-        say("\n[orvelin]   #");
+        writeStderr("\n[orvelin]   #");
         writeCodeAddress(frames[i]);
     }
-    say("\n");
+    writeStderr("\n");
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }

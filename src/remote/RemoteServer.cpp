@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Log.h"
 #include "platform/SysRoot.h"
 #include "platform/UsbChannels.h"
 
@@ -254,19 +255,9 @@ void RemoteServer::lingerClose(int fd) {
 
 // ---- start, listen, accept, stop -----------------------------------------------------------
 
-void RemoteServer::say(std::string const& line) const {
-    if (settings_.log) {
-        settings_.log(line);
-        return;
-    }
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-}
-
 void RemoteServer::defaultReboot() {
     if (sys::headless()) {
-        std::fputs("[orvelin] remote: reboot asked; not the unit, so nothing restarts\n", stderr);
-        std::fflush(stderr);
+        logLine("remote: reboot asked; not the unit, so nothing restarts");
         return;
     }
     ::sync();
@@ -301,9 +292,7 @@ bool RemoteServer::listenOnce() {
     if (port_ == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
         port_ = ntohs(sa.sin_port);
     listenFd_.store(fd);
-    char line[160];
-    std::snprintf(line, sizeof line, "[orvelin] remote: listening on http://%s:%d\n", addr_.c_str(), port_);
-    say(line);
+    logTo(settings_.log, "remote: listening on http://%s:%d", addr_.c_str(), port_);
     return true;
 }
 
@@ -367,10 +356,8 @@ void RemoteServer::applySwitches(bool control, bool stream, std::string const& a
     splitAddress(addr, host, port);
     bool const up = start(host, port, cardDir, logPath, external);
     if (!up) {
-        char line[256];
-        std::snprintf(line, sizeof line, "[orvelin] remote: %s:%d not up yet (%s) - retrying every 2 s\n", host.c_str(),
-                      port, std::strerror(errno));
-        say(line);
+        logTo(settings_.log, "remote: %s:%d not up yet (%s) - retrying every 2 s", host.c_str(), port,
+              std::strerror(errno));
     }
 }
 
@@ -430,7 +417,7 @@ void RemoteServer::connection(int fd) {
     try {
         handle(fd);
     } catch (std::exception const& e) {
-        say(std::string("[orvelin] remote: request failed: ") + e.what() + "\n");
+        logTo(settings_.log, "remote: request failed: %s", e.what());
         reply(fd, 500, "text/plain", std::string("failed: ") + e.what() + "\n");
     } catch (...) {
         reply(fd, 500, "text/plain", "failed\n");

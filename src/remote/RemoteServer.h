@@ -223,7 +223,7 @@ public:
 
     // ---- uploads ---------------------------------------------------------------------------
     // Claims an upload's temporary file ("X.new") and its target "X", letter case ignored, so
-    // no two uploads write either; owned_ says whether this one may go on.
+    // no two uploads write either; owned() says whether this one may go on.
     class UploadClaim {
     public:
         UploadClaim(RemoteServer& server, std::string const& temporary);
@@ -300,7 +300,6 @@ private:
     bool started_ = false;  // main thread only: the server starts once
     bool listenOnce();
     void connection(int fd);
-    void say(std::string const& line) const;
 };
 
 // Sends the whole buffer without SIGPIPE, repeating short sends; false when one fails.

@@ -21,6 +21,7 @@
 #include "files/xpj/XpjReuse.h"
 #include "files/xpj/XpjSamples.h"
 #include "files/xpj/XpjTemplates.h"
+#include "platform/Log.h"
 #include "platform/RegularFile.h"
 
 namespace orvl {
@@ -546,8 +547,8 @@ bool exportXpj(Project const& project, AudioPool const& pool, std::string const&
     // One mistyped member of the kept maker data would fail every save; the
     // own document carries the whole project, so save it on the skeleton.
     if (!project.xpjSource.str().empty()) {
-        std::fprintf(stderr, "[orvelin] export: kept maker data unusable (%s), saving on the skeleton\n",
-                     firstError.c_str());
+        logLine("export: kept maker data unusable (%s), saving on the skeleton",
+                firstError.c_str());
         try {
             return writeXpjProject(project, pool, path, error, progress, skip, written, seams, false);
         } catch (std::exception const& e) {

@@ -5,6 +5,7 @@
 
 #include "files/PadPerformJson.h"
 #include "files/xpj/XpjContainer.h"
+#include "platform/Log.h"
 
 namespace orvl {
 
@@ -27,7 +28,7 @@ void projectFieldsFromStock(Json const& projectObject, Project& project) {
             project.padPerform = ppFromJson(settings.adopt(*pp));
         } catch (nlohmann::json::exception const& e) {
             // One mistyped setting must not lose the whole project.
-            std::fprintf(stderr, "[orvelin] import: pad-perform settings unreadable (%s), defaults kept\n", e.what());
+            logLine("import: pad-perform settings unreadable (%s), defaults kept", e.what());
         }
     }
 }

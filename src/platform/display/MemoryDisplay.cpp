@@ -1,6 +1,7 @@
 #include "platform/display/MemoryDisplay.h"
 
 #include "platform/LittleEndian.h"
+#include "platform/Log.h"
 #include "platform/SysRoot.h"
 
 #include <cerrno>
@@ -132,7 +133,7 @@ bool MemoryDisplay::writeShot() {
             std::remove(framesTemp.c_str());
     }
     if (!ok && !shotFailing_)  // once, not ten times a second
-        std::fprintf(stderr, "[orvelin] display: could not write %s\n", failed.c_str());
+        logLine("display: could not write %s", failed.c_str());
     shotFailing_ = !ok;
     return ok;
 }
