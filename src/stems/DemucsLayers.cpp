@@ -21,7 +21,9 @@ constexpr int kTimeDecoded[4] = {5375, 21499, 85995, 343980};
 template <int I, int O>
 void freq_encoder(demucs_model const& m, int layer, Tensor3 const& in, Tensor3& out) {
     // Each step's input goes as soon as its output is made: the first layer's
-    // activations are the largest of the segment and set its peak memory.
+    // activations are the largest of the segment and set its peak memory. The
+    // output's old storage goes first: the result takes its place.
+    out = Tensor3();
     Tensor3 c;
     {
         // Frames as the batch, frequency as the convolved axis.
@@ -34,12 +36,14 @@ void freq_encoder(demucs_model const& m, int layer, Tensor3 const& in, Tensor3& 
     Tensor3 e = permute3(c, {2, 1, 0});
     c = Tensor3();
     e = conv1d<O, 2 * O, 1, 1, 0, 1>(e, m.encoder_rewrite_weight[layer], m.encoder_rewrite_bias[layer]);
-    e = permute3(e, {1, 2, 0});
-    out = glu(e, 0);
+    // The gate halves the channels before the permutation moves them.
+    e = glu(e, 1);
+    out = permute3(e, {1, 2, 0});
 }
 
 template <int I, int O>
 void time_encoder(demucs_model const& m, int layer, Tensor3 const& in, Tensor3& out) {
+    out = Tensor3();
     Tensor3 a = conv1d_fused_gelu<I, O, 8, 4, 2, 1>(in, m.tencoder_conv_weight[layer], m.tencoder_conv_bias[layer]);
     apply_dconv(m, a, 1, 0, layer, kTimeLength[layer]);
     out = glu(conv1d<O, 2 * O, 1, 1, 0, 1>(a, m.tencoder_rewrite_weight[layer], m.tencoder_rewrite_bias[layer]), 1);
