@@ -24,9 +24,6 @@ using Map = Eigen::Map<Matrix>;
 
 constexpr int kQueryBlock = 256;
 
-// Rows [first, first + count) of w, transposed: the right operand of x w^T.
-Matrix transposed_rows(Matrix const& w, long first, long count) { return w.middleRows(first, count).transpose(); }
-
 // The closing normalisation: one group over every position and channel, a
 // weight and bias per channel.
 void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const& weight,
@@ -109,9 +106,10 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
     ConstMap const xk(kn.data(), lk, c);
 
     Matrix q, k, v;
-    parallel_gemm(xq, transposed_rows(in_proj_weight, 0, c), q);
-    parallel_gemm(xk, transposed_rows(in_proj_weight, c, c), k);
-    parallel_gemm(xk, transposed_rows(in_proj_weight, 2 * c, c), v);
+    // x w^T with the weights' rows read in place.
+    parallel_gemm_transposed(xq, in_proj_weight.middleRows(0, c), q);
+    parallel_gemm_transposed(xk, in_proj_weight.middleRows(c, c), k);
+    parallel_gemm_transposed(xk, in_proj_weight.middleRows(2 * c, c), v);
     pool.run(static_cast<int>(c), [&](int j0, int j1) {
         for (long j = j0; j < j1; ++j) {
             q.col(j).array() += in_proj_bias(j);
@@ -148,12 +146,12 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
     }
 
     Matrix o;
-    parallel_gemm(a, out_proj_weight.transpose(), o);
+    parallel_gemm_transposed(a, out_proj_weight, o);
     add_scaled_columns(Map(q_in.data(), lq, c), o, out_proj_bias, gamma_1);
 
     Eigen::Tensor<float, 3> const x3 = layer_norm(q_in, norm3_weight, norm3_bias, eps);
     Matrix hidden;
-    parallel_gemm(ConstMap(x3.data(), lq, c), linear1_weight.transpose(), hidden);
+    parallel_gemm_transposed(ConstMap(x3.data(), lq, c), linear1_weight, hidden);
     long const f = hidden.cols();
     pool.run(static_cast<int>(f), [&](int i0, int i1) {
         for (long i = i0; i < i1; ++i) {
@@ -162,7 +160,7 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
         }
     });
     Matrix f2;
-    parallel_gemm(hidden, linear2_weight.transpose(), f2);
+    parallel_gemm_transposed(hidden, linear2_weight, f2);
     add_scaled_columns(Map(q_in.data(), lq, c), f2, linear2_bias, gamma_2);
 
     group_norm_tokens(q_in, norm_out_weight, norm_out_bias, eps);
