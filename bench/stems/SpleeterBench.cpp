@@ -79,9 +79,11 @@ void BM_SpleeterNetwork(benchmark::State& state) {
     Model& m = model();
     Tensor const in = magnitudes();
     Tensor out;
+    // As in a separation, the runs share one scratch.
+    orvl::spleeter::UNetScratch scratch;
     int const threads = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        orvl::spleeter::runUNet(m.weights.nets[0], in, out, threads);
+        orvl::spleeter::runUNet(m.weights.nets[0], in, out, threads, scratch);
         benchmark::DoNotOptimize(out.values.data());
     }
     state.counters["GFLOP/s"] = benchmark::Counter(networkFlops(m.weights.nets[0]) * 1e-9,

@@ -69,13 +69,15 @@ void segment_spectrogram(Eigen::MatrixXf const& mix, Eigen::MatrixXf& mix_padded
 }
 
 void spectrogram_channels(Eigen::Tensor<std::complex<float>, 3> const& z, Eigen::Tensor<float, 3>& x) {
-    for (long t = 0; t < x.dimension(2); ++t)
-        for (long f = 0; f < x.dimension(1); ++f)
-            for (int c = 0; c < 2; ++c) {
-                std::complex<float> const v = z(c, f, t);
-                x(2 * c, f, t) = v.real();
-                x(2 * c + 1, f, t) = v.imag();
-            }
+    ThreadPool::get().run(static_cast<int>(x.dimension(2)), [&](int t0, int t1) {
+        for (long t = t0; t < t1; ++t)
+            for (long f = 0; f < x.dimension(1); ++f)
+                for (int c = 0; c < 2; ++c) {
+                    std::complex<float> const v = z(c, f, t);
+                    x(2 * c, f, t) = v.real();
+                    x(2 * c + 1, f, t) = v.imag();
+                }
+    });
 }
 
 void normalise_input(Tensor3& x, float& mean, float& deviation) {
@@ -86,10 +88,12 @@ void normalise_input(Tensor3& x, float& mean, float& deviation) {
 }
 
 void add_frequency_embedding(Tensor3& freq, Eigen::MatrixXf const& embedding) {
-    for (long t = 0; t < freq.dimension(2); ++t)
-        for (long f = 0; f < 512; ++f)
-            for (long c = 0; c < 48; ++c)
-                freq(c, f, t) += 2.0f * embedding(f, c);
+    ThreadPool::get().run(static_cast<int>(freq.dimension(2)), [&](int t0, int t1) {
+        for (long t = t0; t < t1; ++t)
+            for (long f = 0; f < 512; ++f)
+                for (long c = 0; c < 48; ++c)
+                    freq(c, f, t) += 2.0f * embedding(f, c);
+    });
 }
 
 void mirror_pad(Eigen::MatrixXf& dst, Eigen::MatrixXf const& src, int left, int right) {
@@ -146,28 +150,28 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
 
     // The learned frequency embedding, twice, added to every frame.
     add_frequency_embedding(b.freq_0, model.freq_emb_weight);
-    b.freq_skip_0 = b.freq_0;
-    b.time_skip_0 = b.time_0;
+    copy3(b.freq_skip_0, b.freq_0);
+    copy3(b.time_skip_0, b.time_0);
     progress(at(2), "Freq branch: applied frequency embedding");
 
     apply_time_encoder(model, 1, b.time_0, b.time_1);
     progress(at(3), "Time encoder 1");
     apply_freq_encoder(model, 1, b.freq_0, b.freq_1);
     progress(at(4), "Freq encoder 1");
-    b.freq_skip_1 = b.freq_1;
-    b.time_skip_1 = b.time_1;
+    copy3(b.freq_skip_1, b.freq_1);
+    copy3(b.time_skip_1, b.time_1);
     apply_time_encoder(model, 2, b.time_1, b.time_2);
     progress(at(5), "Time encoder 2");
     apply_freq_encoder(model, 2, b.freq_1, b.freq_2);
     progress(at(6), "Freq encoder 2");
-    b.freq_skip_2 = b.freq_2;
-    b.time_skip_2 = b.time_2;
+    copy3(b.freq_skip_2, b.freq_2);
+    copy3(b.time_skip_2, b.time_2);
     apply_time_encoder(model, 3, b.time_2, b.time_3);
     progress(at(7), "Time encoder 3");
     apply_freq_encoder(model, 3, b.freq_2, b.freq_3);
     progress(at(8), "Freq encoder 3");
-    b.freq_skip_3 = b.freq_3;
-    b.time_skip_3 = b.time_3;
+    copy3(b.freq_skip_3, b.freq_3);
+    copy3(b.time_skip_3, b.time_3);
 
     long const tokens = b.freq_3.dimension(1) * b.freq_3.dimension(2);
     if (model.four_sources) {

@@ -20,19 +20,30 @@ constexpr int kTimeDecoded[4] = {5375, 21499, 85995, 343980};
 
 template <int I, int O>
 void freq_encoder(demucs_model const& m, int layer, Tensor3 const& in, Tensor3& out) {
-    // Frames as the batch, frequency as the convolved axis.
-    Tensor3 const b = conv1d_fused_gelu<I, O, 8, 4, 2, 1>(permute3(in, {2, 0, 1}), m.encoder_conv_weight[layer],
-                                                          m.encoder_conv_bias[layer]);
-    // Frequency rows as the batch, time as the axis of the residual branch.
-    Tensor3 c = permute3(b, {2, 1, 0});
+    // Each step's input goes as soon as its output is made: the first layer's
+    // activations are the largest of the segment and set its peak memory. The
+    // output's old storage goes first: the result takes its place.
+    out = Tensor3();
+    Tensor3 c;
+    {
+        // Frames as the batch, frequency as the convolved axis.
+        Tensor3 const b = conv1d_fused_gelu<I, O, 8, 4, 2, 1>(permute3(in, {2, 0, 1}), m.encoder_conv_weight[layer],
+                                                              m.encoder_conv_bias[layer]);
+        // Frequency rows as the batch, time as the axis of the residual branch.
+        c = permute3(b, {2, 1, 0});
+    }
     apply_dconv(m, c, 0, 0, layer, static_cast<int>(c.dimension(2)));
-    Tensor3 const e = conv1d<O, 2 * O, 1, 1, 0, 1>(permute3(c, {2, 1, 0}), m.encoder_rewrite_weight[layer],
-                                                   m.encoder_rewrite_bias[layer]);
-    out = glu(permute3(e, {1, 2, 0}), 0);
+    Tensor3 e = permute3(c, {2, 1, 0});
+    c = Tensor3();
+    e = conv1d<O, 2 * O, 1, 1, 0, 1>(e, m.encoder_rewrite_weight[layer], m.encoder_rewrite_bias[layer]);
+    // The gate halves the channels before the permutation moves them.
+    e = glu(e, 1);
+    out = permute3(e, {1, 2, 0});
 }
 
 template <int I, int O>
 void time_encoder(demucs_model const& m, int layer, Tensor3 const& in, Tensor3& out) {
+    out = Tensor3();
     Tensor3 a = conv1d_fused_gelu<I, O, 8, 4, 2, 1>(in, m.tencoder_conv_weight[layer], m.tencoder_conv_bias[layer]);
     apply_dconv(m, a, 1, 0, layer, kTimeLength[layer]);
     out = glu(conv1d<O, 2 * O, 1, 1, 0, 1>(a, m.tencoder_rewrite_weight[layer], m.tencoder_rewrite_bias[layer]), 1);
@@ -40,22 +51,24 @@ void time_encoder(demucs_model const& m, int layer, Tensor3 const& in, Tensor3& 
 
 template <int C, int N, bool G>
 void freq_decoder(demucs_model const& m, int layer, Tensor3 const& in, Tensor3& out, Tensor3 const& skip) {
-    Tensor3 y = in + skip;
+    // As in the encoder, each step's input goes once its output is made.
+    Tensor3 y = sum3(in, skip);
     y = conv2d_blocked<C, 2 * C, 3, 3, 1, 1, 1, 1, 1, 1, false>(y, m.decoder_rewrite_weight[layer],
                                                                 m.decoder_rewrite_bias[layer]);
-    y = permute3(glu(y, 0), {1, 0, 2});
+    y = glu(y, 0);
+    y = permute3(y, {1, 0, 2});
     apply_dconv(m, y, 0, 1, 3 - layer, static_cast<int>(y.dimension(2)));
-    Tensor3 const z = conv2d_tr_col2im<C, N, 8, 1, 4, 1, 0, 0, 1, 1, G>(
-        permute3(y, {1, 0, 2}), m.decoder_conv_tr_weight[layer], m.decoder_conv_tr_bias[layer]);
+    y = permute3(y, {1, 0, 2});
+    Tensor3 const z =
+        conv2d_tr_col2im<C, N, 8, 1, 4, 1, 0, 0, 1, 1, G>(y, m.decoder_conv_tr_weight[layer], m.decoder_conv_tr_bias[layer]);
+    y = Tensor3();
     // Two rows dropped at each end.
-    Eigen::array<long, 3> const offsets{0, 2, 0};
-    Eigen::array<long, 3> const extents{z.dimension(0), z.dimension(1) - 4, z.dimension(2)};
-    out = z.slice(offsets, extents);
+    slice3(out, z, {0, 2, 0}, {z.dimension(0), z.dimension(1) - 4, z.dimension(2)});
 }
 
 template <int C, int N, bool G>
 void time_decoder(demucs_model const& m, int layer, Tensor3 const& in, Tensor3& out, Tensor3 const& skip) {
-    Tensor3 y = in + skip;
+    Tensor3 y = sum3(in, skip);
     y = glu(conv1d<C, 2 * C, 3, 1, 1, 1>(y, m.tdecoder_rewrite_weight[layer], m.tdecoder_rewrite_bias[layer]), 1);
     apply_dconv(m, y, 1, 1, 3 - layer, kTimeLength[3 - layer]);
     Tensor3 z;
@@ -63,9 +76,8 @@ void time_decoder(demucs_model const& m, int layer, Tensor3 const& in, Tensor3& 
         z = conv1d_tr_fused_gelu<C, N, 8, 4, 0, 1>(y, m.tdecoder_conv_tr_weight[layer], m.tdecoder_conv_tr_bias[layer]);
     else
         z = conv1d_tr<C, N, 8, 4, 0, 1>(y, m.tdecoder_conv_tr_weight[layer], m.tdecoder_conv_tr_bias[layer]);
-    Eigen::array<long, 3> const offsets{0, 0, 2};
-    Eigen::array<long, 3> const extents{z.dimension(0), z.dimension(1), kTimeDecoded[layer]};
-    out = z.slice(offsets, extents);
+    y = Tensor3();
+    slice3(out, z, {0, 0, 2}, {z.dimension(0), z.dimension(1), kTimeDecoded[layer]});
 }
 
 }  // namespace

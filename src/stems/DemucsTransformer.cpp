@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "stems/DemucsNorms.h"
 #include "stems/kernels/Gelu.h"
@@ -23,9 +24,6 @@ using Map = Eigen::Map<Matrix>;
 
 constexpr int kQueryBlock = 256;
 
-// Rows [first, first + count) of w, transposed: the right operand of x w^T.
-Matrix transposed_rows(Matrix const& w, long first, long count) { return w.middleRows(first, count).transpose(); }
-
 // The closing normalisation: one group over every position and channel, a
 // weight and bias per channel.
 void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const& weight,
@@ -34,33 +32,55 @@ void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const
     long const length = q.dimension(1), channels = q.dimension(2);
     double const n = static_cast<double>(length) * static_cast<double>(channels);
     float* data = q.data();
-    double total = 0.0;
-    for (long c = 0; c < channels; ++c) {
-        double sum = 0.0;
-        for (long l = 0; l < length; ++l)
-            sum += static_cast<double>(data[l + length * c]);
-        total += sum;
-    }
-    double const mean = total / n;
-    double ssd = 0.0;
-    for (long c = 0; c < channels; ++c) {
-        double sum = 0.0;
-        for (long l = 0; l < length; ++l) {
-            double const d = static_cast<double>(data[l + length * c]) - mean;
-            sum = std::fma(d, d, sum);
+    ThreadPool& pool = ThreadPool::get();
+    // Per-channel sums on the pool, added up in channel order.
+    std::vector<double> sums(static_cast<std::size_t>(channels));
+    pool.run(static_cast<int>(channels), [&](int c0, int c1) {
+        for (long c = c0; c < c1; ++c) {
+            double sum = 0.0;
+            for (long l = 0; l < length; ++l)
+                sum += static_cast<double>(data[l + length * c]);
+            sums[static_cast<std::size_t>(c)] = sum;
         }
+    });
+    double total = 0.0;
+    for (double sum : sums)
+        total += sum;
+    double const mean = total / n;
+    pool.run(static_cast<int>(channels), [&](int c0, int c1) {
+        for (long c = c0; c < c1; ++c) {
+            double sum = 0.0;
+            for (long l = 0; l < length; ++l) {
+                double const d = static_cast<double>(data[l + length * c]) - mean;
+                sum = std::fma(d, d, sum);
+            }
+            sums[static_cast<std::size_t>(c)] = sum;
+        }
+    });
+    double ssd = 0.0;
+    for (double sum : sums)
         ssd += sum;
-    }
     float const mean_f = static_cast<float>(mean);
     float const var = static_cast<float>(ssd / (n - 1.0));
     float const inv = 1.0f / std::sqrt(var + eps);
-    for (long c = 0; c < channels; ++c) {
-        float const a = inv * weight(c);
-        float const b = bias(c);
-        float* col = data + length * c;
-        for (long l = 0; l < length; ++l)
-            col[l] = std::fma(a, col[l] - mean_f, b);
-    }
+    pool.run(static_cast<int>(channels), [&](int c0, int c1) {
+        for (long c = c0; c < c1; ++c) {
+            float const a = inv * weight(c);
+            float const b = bias(c);
+            float* col = data + length * c;
+            for (long l = 0; l < length; ++l)
+                col[l] = std::fma(a, col[l] - mean_f, b);
+        }
+    });
+}
+
+// x += (y + bias) * scale, column j of y taking bias(j) and scale(j): the
+// residual branch's closing step, on the pool.
+void add_scaled_columns(Map x, Matrix const& y, Eigen::VectorXf const& bias, Eigen::VectorXf const& scale) {
+    ThreadPool::get().run(static_cast<int>(y.cols()), [&](int j0, int j1) {
+        for (long j = j0; j < j1; ++j)
+            x.col(j).array() += (y.col(j).array() + bias(j)) * scale(j);
+    });
 }
 
 }  // namespace
@@ -86,14 +106,17 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
     ConstMap const xk(kn.data(), lk, c);
 
     Matrix q, k, v;
-    parallel_gemm(xq, transposed_rows(in_proj_weight, 0, c), q);
-    parallel_gemm(xk, transposed_rows(in_proj_weight, c, c), k);
-    parallel_gemm(xk, transposed_rows(in_proj_weight, 2 * c, c), v);
-    for (long j = 0; j < c; ++j) {
-        q.col(j).array() += in_proj_bias(j);
-        k.col(j).array() += in_proj_bias(c + j);
-        v.col(j).array() += in_proj_bias(2 * c + j);
-    }
+    // x w^T with the weights' rows read in place.
+    parallel_gemm_transposed(xq, in_proj_weight.middleRows(0, c), q);
+    parallel_gemm_transposed(xk, in_proj_weight.middleRows(c, c), k);
+    parallel_gemm_transposed(xk, in_proj_weight.middleRows(2 * c, c), v);
+    pool.run(static_cast<int>(c), [&](int j0, int j1) {
+        for (long j = j0; j < j1; ++j) {
+            q.col(j).array() += in_proj_bias(j);
+            k.col(j).array() += in_proj_bias(c + j);
+            v.col(j).array() += in_proj_bias(2 * c + j);
+        }
+    });
 
     long const d = c / num_heads;
     Matrix a(lq, c);
@@ -123,14 +146,12 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
     }
 
     Matrix o;
-    parallel_gemm(a, out_proj_weight.transpose(), o);
-    for (long j = 0; j < c; ++j)
-        o.col(j) = (o.col(j).array() + out_proj_bias(j)) * gamma_1(j);
-    Map(q_in.data(), lq, c) += o;
+    parallel_gemm_transposed(a, out_proj_weight, o);
+    add_scaled_columns(Map(q_in.data(), lq, c), o, out_proj_bias, gamma_1);
 
     Eigen::Tensor<float, 3> const x3 = layer_norm(q_in, norm3_weight, norm3_bias, eps);
     Matrix hidden;
-    parallel_gemm(ConstMap(x3.data(), lq, c), linear1_weight.transpose(), hidden);
+    parallel_gemm_transposed(ConstMap(x3.data(), lq, c), linear1_weight, hidden);
     long const f = hidden.cols();
     pool.run(static_cast<int>(f), [&](int i0, int i1) {
         for (long i = i0; i < i1; ++i) {
@@ -139,10 +160,8 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
         }
     });
     Matrix f2;
-    parallel_gemm(hidden, linear2_weight.transpose(), f2);
-    for (long j = 0; j < c; ++j)
-        f2.col(j) = (f2.col(j).array() + linear2_bias(j)) * gamma_2(j);
-    Map(q_in.data(), lq, c) += f2;
+    parallel_gemm_transposed(hidden, linear2_weight, f2);
+    add_scaled_columns(Map(q_in.data(), lq, c), f2, linear2_bias, gamma_2);
 
     group_norm_tokens(q_in, norm_out_weight, norm_out_bias, eps);
 }

@@ -320,16 +320,20 @@ void concat(Tensor const& skip, Tensor const& t, Tensor& out, int threads) {
 }  // namespace
 
 void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
+    UNetScratch scratch;
+    runUNet(net, in, out, threads, scratch);
+}
+
+void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads, UNetScratch& scratch) {
     demucscpp::check_shape(in.channels == 2 && in.height % 64 == 0 && in.width % 64 == 0, "spleeter u-net: input shape");
     // Raw encoder outputs, kept for the skip connections.
-    std::array<Tensor, kLayers> skips;
-    Tensor x;
+    std::array<Tensor, kLayers>& skips = scratch.skips;
+    Tensor& x = scratch.x;
     for (int k = 0; k < kLayers; ++k) {
         conv2d(k == 0 ? in : x, net.encoder[k], 2, 1, skips[k], threads);
         if (k + 1 < kLayers)
             encoderActivation(skips[k], net.norms[k], x, threads);
     }
-    x = Tensor();
     // One buffer of the transposed convolutions' columns for the whole decoder,
     // at the largest layer's size: a fresh one per layer would fault its pages
     // in again each time.
@@ -338,17 +342,18 @@ void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
         Conv const& c = net.decoder[k];
         most = std::max(most, static_cast<std::size_t>(h) * w * c.kh * c.kw * c.cout);
     }
-    std::vector<float> columns(most);
-    Tensor d;
-    Tensor t;
+    std::vector<float>& columns = scratch.columns;
+    if (columns.size() < most)
+        columns.resize(most);
+    Tensor& d = scratch.decoded;
+    Tensor& t = scratch.transposed;
     for (int k = 0; k < kLayers; ++k) {
         convTranspose2d(k == 0 ? skips[kLayers - 1] : d, net.decoder[k], t, threads, columns);
         decoderActivation(t, net.norms[kLayers + k], threads);
         if (k + 1 < kLayers)
             concat(skips[kLayers - 2 - k], t, d, threads);
-        skips[kLayers - 1 - k] = Tensor();  // its last use was the layer before
     }
-    Tensor m;
+    Tensor& m = scratch.mask;
     conv2d(t, net.final, 1, 2, m, threads);
     demucscpp::check_shape(m.height == in.height && m.width == in.width && m.channels == in.channels,
                            "spleeter u-net: mask shape");

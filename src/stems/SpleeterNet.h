@@ -5,6 +5,7 @@
 // worker threads at background priority, never more than the thread count
 // at a time, all joined before the call returns. Offline code: it allocates.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -61,5 +62,15 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
 // last layer. The input has 2 channels and a height and width that are
 // multiples of 64 (the separator always passes 512 x 1024).
 void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads);
+
+// The activations and column buffer of one run, kept for the next: the runs of
+// a separation fill the same pages instead of faulting fresh ones in each time.
+struct UNetScratch {
+    std::array<Tensor, kLayers> skips;
+    Tensor x, decoded, transposed, mask;
+    std::vector<float> columns;
+};
+// The same on a caller's scratch, from whatever run it held before.
+void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads, UNetScratch& scratch);
 
 }  // namespace orvl::spleeter

@@ -92,6 +92,7 @@ bool SpleeterSeparator::separate(SampleAudio const& in, std::array<SampleAudio, 
     std::vector<float> frame(kFft);
     std::vector<Complex> masked(kHalf);
     std::array<std::array<float, kBins>, kStemCount> masks;
+    spleeter::UNetScratch scratch;  // every stem and chunk of the call
 
     for (std::size_t c = 0; c < chunks; ++c) {
         std::size_t const first = c * kChunk;
@@ -117,7 +118,7 @@ bool SpleeterSeparator::separate(SampleAudio const& in, std::array<SampleAudio, 
 
         for (int s = 0; s < kStemCount; ++s) {
             spleeter::runUNet(weights_->nets[static_cast<std::size_t>(s)], magnitudes,
-                              stems[static_cast<std::size_t>(s)], threads);
+                              stems[static_cast<std::size_t>(s)], threads, scratch);
             ++ran;
             if (progress && !progress(static_cast<float>(static_cast<double>(ran) / static_cast<double>(runs))))
                 return false;

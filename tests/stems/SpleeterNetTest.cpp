@@ -239,6 +239,26 @@ TEST_F(SpleeterNetwork, EachStemMatchesTheReferencePass) {
     }
 }
 
+TEST_F(SpleeterNetwork, AScratchKeptFromEarlierRunsGivesTheBitsOfAFreshOne) {
+    // Runs of other stems and sizes first, as a separation's chunks and stems
+    // share one scratch: nothing of theirs may reach the next run.
+    struct Run {
+        int stem, height, width;
+        std::uint32_t seed;
+    };
+    Run const runs[] = {{0, 128, 64, 21}, {2, 64, 128, 22}, {1, 64, 64, 23}, {3, 128, 128, 24}, {1, 64, 64, 25}};
+    spleeter::UNetScratch scratch;
+    for (auto const& r : runs) {
+        SCOPED_TRACE("stem " + std::to_string(r.stem) + " " + std::to_string(r.height) + "x" + std::to_string(r.width));
+        Values v(r.seed);
+        Tensor const in = tensorOf(r.height, r.width, 2, v, 0.0f, 4.0f);
+        Tensor kept, fresh;
+        spleeter::runUNet(weights_.nets[static_cast<std::size_t>(r.stem)], in, kept, 1, scratch);
+        spleeter::runUNet(weights_.nets[static_cast<std::size_t>(r.stem)], in, fresh, 1);
+        EXPECT_EQ(kept.values, fresh.values);
+    }
+}
+
 TEST_F(SpleeterNetwork, ZerosGiveZeros) {
     Tensor zeros;
     zeros.reset(64, 64, 2);

@@ -102,7 +102,7 @@ void BM_Conv3x3_384to768(benchmark::State& state) {
         benchmark::DoNotOptimize(y.data());
     }
 }
-BENCHMARK(BM_Conv3x3_384to768)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Conv3x3_384to768)->Arg(1)->Arg(3)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same arithmetic as one bare Eigen product on one thread: (768 x 3456) by (3456 x 2688).
 void BM_BareProduct_768x3456x2688(benchmark::State& state) {
@@ -127,7 +127,7 @@ void BM_Gemm_2688x512x1536(benchmark::State& state) {
         benchmark::DoNotOptimize(c.data());
     }
 }
-BENCHMARK(BM_Gemm_2688x512x1536)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gemm_2688x512x1536)->Arg(1)->Arg(3)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One v4 instance at its largest shape in a segment: the 2-D operand (I, H, W)
 // its layer hands it (through the 1-D wrappers, H is the convolved axis).

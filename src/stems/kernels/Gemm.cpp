@@ -8,11 +8,12 @@
 
 namespace demucscpp {
 
-void parallel_gemm(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a,
-                   Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& b, Eigen::MatrixXf& c) {
-    prof::Scope scope(prof::Kind::gemm);
-    check_shape(a.cols() == b.rows(), "gemm: inner sizes");
-    long const m = a.rows(), k = a.cols(), n = b.cols();
+namespace {
+
+// c = a b with b's element (p, j) at b[p b_rs + j b_cs]: k x n.
+void gemm_rows(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a, float const* b, long b_rs,
+               long b_cs, long n, Eigen::MatrixXf& c) {
+    long const m = a.rows(), k = a.cols();
     detail::allocation_point();
     c.resize(m, n);
     if (m == 0 || n == 0)
@@ -21,12 +22,29 @@ void parallel_gemm(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> co
     if (pool.workers() > 1 && m >= 64 && m <= 0x7fffffff) {
         // Bands of rows: no piece needs another's partial sums, and every piece reads all of b.
         pool.run(static_cast<int>(m), [&](int r0, int r1) {
-            detail::product(a.data() + r0, a.outerStride(), b.data(), b.outerStride(), c.data() + r0, m, r1 - r0,
-                            k, n);
+            detail::product_strided(a.data() + r0, 1, a.outerStride(), b, b_rs, b_cs, c.data() + r0, m, r1 - r0, k,
+                                    n);
         });
     } else {
-        detail::product(a.data(), a.outerStride(), b.data(), b.outerStride(), c.data(), m, m, k, n);
+        detail::product_strided(a.data(), 1, a.outerStride(), b, b_rs, b_cs, c.data(), m, m, k, n);
     }
+}
+
+}  // namespace
+
+void parallel_gemm(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a,
+                   Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& b, Eigen::MatrixXf& c) {
+    prof::Scope scope(prof::Kind::gemm);
+    check_shape(a.cols() == b.rows(), "gemm: inner sizes");
+    gemm_rows(a, b.data(), 1, b.outerStride(), b.cols(), c);
+}
+
+void parallel_gemm_transposed(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a,
+                              Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& w,
+                              Eigen::MatrixXf& c) {
+    prof::Scope scope(prof::Kind::gemm);
+    check_shape(a.cols() == w.cols(), "gemm: inner sizes");
+    gemm_rows(a, w.data(), w.outerStride(), 1, w.rows(), c);
 }
 
 }  // namespace demucscpp

@@ -13,4 +13,10 @@ namespace demucscpp {
 void parallel_gemm(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a,
                    Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& b, Eigen::MatrixXf& c);
 
+// c = a w^T, the same product with w's transpose read where w lies (no copy
+// of it): w is cols(c) x cols(a); the same values as parallel_gemm(a, w^T, c).
+void parallel_gemm_transposed(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a,
+                              Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& w,
+                              Eigen::MatrixXf& c);
+
 }  // namespace demucscpp

@@ -31,7 +31,90 @@ bool keeps_order(std::array<long, 3> const& out_dims, std::array<int, 3> const& 
     return true;
 }
 
+// Pieces of element-wise work: enough floats each that a piece outweighs its hand-off.
+constexpr long kSpan = 1 << 16;
+
+// fn(from, to) over [0, n) in pieces on the pool.
+template <typename Fn>
+void in_spans(long n, Fn const& fn) {
+    long const pieces = std::min<long>((n + kSpan - 1) / kSpan, 0x7fffffff);
+    if (pieces < 1)
+        return;
+    ThreadPool::get().run(static_cast<int>(pieces), [&](int b, int e) {
+        long const from = static_cast<long>(static_cast<std::int64_t>(b) * n / pieces);
+        long const to = static_cast<long>(static_cast<std::int64_t>(e) * n / pieces);
+        fn(from, to);
+    });
+}
+
 }  // namespace
+
+void copy3(Eigen::Tensor<float, 3>& dst, Eigen::Tensor<float, 3> const& x) {
+    prof::Scope scope(prof::Kind::shuffle);
+    if (&dst == &x)
+        return;
+    detail::allocation_point();
+    dst.resize(x.dimensions());
+    float const* in = x.data();
+    float* out = dst.data();
+    in_spans(x.size(), [&](long from, long to) {
+        std::memcpy(out + from, in + from, static_cast<std::size_t>(to - from) * sizeof(float));
+    });
+}
+
+Eigen::Tensor<float, 3> sum3(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& y) {
+    prof::Scope scope(prof::Kind::shuffle);
+    check_shape(x.dimensions() == y.dimensions(), "sum3: shapes differ");
+    detail::allocation_point();
+    Eigen::Tensor<float, 3> z(x.dimensions());
+    float const* a = x.data();
+    float const* b = y.data();
+    float* out = z.data();
+    in_spans(x.size(), [&](long from, long to) {
+        for (long i = from; i < to; ++i)
+            out[i] = a[i] + b[i];
+    });
+    return z;
+}
+
+void slice3(Eigen::Tensor<float, 3>& dst, Eigen::Tensor<float, 3> const& x, std::array<long, 3> const& offsets,
+            std::array<long, 3> const& extents) {
+    prof::Scope scope(prof::Kind::shuffle);
+    std::array<long, 3> const d{x.dimension(0), x.dimension(1), x.dimension(2)};
+    for (int k = 0; k < 3; ++k)
+        check_shape(offsets[k] >= 0 && extents[k] >= 0 && offsets[k] <= d[k] && extents[k] <= d[k] - offsets[k],
+                    "slice3: block outside the tensor");
+    check_shape(&dst != &x, "slice3: the block's tensor is its destination");
+    detail::allocation_point();
+    dst.resize(extents[0], extents[1], extents[2]);
+    if (dst.size() == 0)
+        return;
+    float const* in = x.data() + offsets[0] + d[0] * (offsets[1] + d[1] * offsets[2]);
+    float* out = dst.data();
+    long const e0 = extents[0], e1 = extents[1], e2 = extents[2];
+    if (e0 == d[0] && e1 == d[1]) {
+        // Whole planes: one contiguous run.
+        in_spans(e0 * e1 * e2, [&](long from, long to) {
+            std::memcpy(out + from, in + from, static_cast<std::size_t>(to - from) * sizeof(float));
+        });
+        return;
+    }
+    // One run of e0 floats per (i1, i2), or of e0 e1 per i2 when whole columns are kept.
+    bool const planes = e0 == d[0];
+    long const rows_per_plane = e1;
+    ThreadPool::get().run(static_cast<int>(std::min<long>(e2, 0x7fffffff)), [&](int b, int e) {
+        for (long i2 = b; i2 < e; ++i2) {
+            float const* src = in + d[0] * d[1] * i2;
+            float* to = out + e0 * e1 * i2;
+            if (planes) {
+                std::memcpy(to, src, static_cast<std::size_t>(e0 * e1) * sizeof(float));
+                continue;
+            }
+            for (long i1 = 0; i1 < rows_per_plane; ++i1)
+                std::memcpy(to + e0 * i1, src + d[0] * i1, static_cast<std::size_t>(e0) * sizeof(float));
+        }
+    });
+}
 
 Eigen::Tensor<float, 3> permute3(Eigen::Tensor<float, 3> const& x, std::array<int, 3> const& order) {
     prof::Scope scope(prof::Kind::shuffle);

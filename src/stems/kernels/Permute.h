@@ -1,6 +1,6 @@
 #pragma once
-// Axis permutation of a 3-D activation tensor, cut into pieces on the pool and
-// timed as "shuffle".
+// Axis permutation of a 3-D activation tensor, and the plain copies and sums
+// of whole activations, cut into pieces on the pool and timed as "shuffle".
 
 #include <array>
 
@@ -11,5 +11,16 @@ namespace demucscpp {
 // A new tensor whose axis k is axis order[k] of x (Eigen's shuffle(order));
 // order holds 0, 1 and 2. Throws std::bad_alloc when the result cannot be allocated.
 Eigen::Tensor<float, 3> permute3(Eigen::Tensor<float, 3> const& x, std::array<int, 3> const& order);
+
+// dst = x, dst resized to x's shape (its storage kept when the size is the same).
+void copy3(Eigen::Tensor<float, 3>& dst, Eigen::Tensor<float, 3> const& x);
+
+// A new tensor x + y; the shapes must be the same (std::invalid_argument).
+Eigen::Tensor<float, 3> sum3(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& y);
+
+// dst = the block of x from offsets with extents (Eigen's slice), dst resized to
+// extents; the block must lie inside x (std::invalid_argument).
+void slice3(Eigen::Tensor<float, 3>& dst, Eigen::Tensor<float, 3> const& x, std::array<long, 3> const& offsets,
+            std::array<long, 3> const& extents);
 
 }  // namespace demucscpp

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,41 @@ TEST(Gemm, AStridedBlockGivesWhatItsCopyGives) {
     parallel_gemm(a_copy, b_copy, from_copies);
     EXPECT_EQ(check_product(a_copy, b_copy, from_blocks), "");
     EXPECT_TRUE(from_blocks.isApprox(from_copies, 1e-6f));
+}
+
+TEST(Gemm, AWeightReadTransposedInPlaceGivesTheBitsOfItsCopiedTranspose) {
+    struct Case {
+        char const* name;
+        long m, k, n;
+    };
+    // Past one block of rows (144), steps (256) and a partial tile of columns (6).
+    Case const cases[] = {
+        {"one partial tile", 5, 3, 4},
+        {"the transformer's projection at small size", 200, 64, 64},
+        {"steps past a block, columns past a tile", 70, 300, 13},
+        {"rows past a block on the caller alone", 150, 17, 6},
+    };
+    test::Random r(24);
+    for (int wanted : {1, 4}) {
+        int const threads = test::use_pool(wanted);
+        for (auto const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " threads " + std::to_string(threads));
+            Eigen::MatrixXf const a = test::random_matrix(r, c.m, c.k);
+            // The weights as rows of a taller matrix, as the attention's three projections lie.
+            Eigen::MatrixXf const stacked = test::random_matrix(r, 3 * c.n, c.k);
+            auto const w = stacked.middleRows(c.n, c.n);
+            Eigen::MatrixXf const copied = w.transpose();
+            Eigen::MatrixXf in_place, from_copy;
+            parallel_gemm_transposed(a, w, in_place);
+            parallel_gemm(a, copied, from_copy);
+            EXPECT_EQ(check_product(a, copied, in_place), "");
+            ASSERT_EQ(in_place.rows(), from_copy.rows());
+            ASSERT_EQ(in_place.cols(), from_copy.cols());
+            EXPECT_TRUE((in_place.array() == from_copy.array()).all());
+        }
+    }
+    Eigen::MatrixXf out;
+    EXPECT_THROW(parallel_gemm_transposed(Eigen::MatrixXf(4, 3), Eigen::MatrixXf(5, 4), out), std::invalid_argument);
 }
 
 TEST(Gemm, SplitAndUnsplitAgreeWithinRounding) {

@@ -1,4 +1,5 @@
-// permute3 against Eigen's shuffle, and how it cuts its copies.
+// permute3 against Eigen's shuffle, and how it cuts its copies; the plain
+// copies, sums and blocks of whole activations against Eigen's own.
 #include "stems/kernels/Permute.h"
 
 #include <array>
@@ -6,6 +7,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,75 @@ TEST(Permute, RunsInlineFromInsideAPiece) {
             got = permute3(x, {2, 0, 1});
     });
     EXPECT_TRUE(same(got, expected));
+}
+
+TEST(Permute, BlocksCopiesAndSumsEqualEigensInEveryLayout) {
+    struct Case {
+        char const* name;
+        long d0, d1, d2;
+        std::array<long, 3> offsets, extents;
+    };
+    // Shapes past 65,536 floats are cut into more than one piece.
+    Case const cases[] = {
+        {"whole planes, one run", 4, 30, 700, {0, 0, 2}, {4, 30, 690}},
+        {"whole columns, a run per plane", 16, 52, 90, {0, 2, 0}, {16, 48, 90}},
+        {"part of each column, a run per row", 9, 8, 1000, {3, 1, 5}, {4, 6, 990}},
+        {"a single element", 3, 4, 5, {2, 3, 4}, {1, 1, 1}},
+        {"an empty block", 3, 4, 5, {1, 1, 1}, {0, 2, 2}},
+        {"the whole tensor", 1, 2, 40000, {0, 0, 0}, {1, 2, 40000}},
+    };
+    for (int wanted : {1, 3}) {
+        int const threads = test::use_pool(wanted);
+        test::Random r(11);
+        for (auto const& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " threads " + std::to_string(threads));
+            auto const x = test::random3(r, c.d0, c.d1, c.d2);
+            auto const y = test::random3(r, c.d0, c.d1, c.d2);
+            Eigen::Tensor<float, 3> const block = x.slice(c.offsets, c.extents);
+            Eigen::Tensor<float, 3> got(c.extents[0], c.extents[1], c.extents[2]);
+            float const* storage = got.data();
+            slice3(got, x, c.offsets, c.extents);
+            EXPECT_TRUE(same(got, block));
+            // The destination of the block's size keeps its storage: a buffer filled again.
+            EXPECT_EQ(got.data(), storage);
+
+            Eigen::Tensor<float, 3> const sum = x + y;
+            EXPECT_TRUE(same(sum3(x, y), sum));
+
+            Eigen::Tensor<float, 3> copy(c.d0, c.d1, c.d2);
+            storage = copy.data();
+            copy3(copy, x);
+            EXPECT_TRUE(same(copy, x));
+            EXPECT_EQ(copy.data(), storage);
+            Eigen::Tensor<float, 3> resized(1, 1, 1);
+            copy3(resized, x);
+            EXPECT_TRUE(same(resized, x));
+        }
+    }
+}
+
+TEST(Permute, RefusesBlocksOutsideAndSumsOfDifferentShapes) {
+    test::Random r(13);
+    auto const x = test::random3(r, 4, 5, 6);
+    auto const other = test::random3(r, 4, 6, 5);
+    struct Case {
+        char const* name;
+        std::array<long, 3> offsets, extents;
+    };
+    Case const cases[] = {
+        {"past the end of the first axis", {1, 0, 0}, {4, 5, 6}},
+        {"past the end of the last axis", {0, 0, 6}, {4, 5, 1}},
+        {"a negative offset", {0, -1, 0}, {4, 2, 6}},
+        {"a negative extent", {0, 0, 0}, {4, -1, 6}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Eigen::Tensor<float, 3> dst;
+        EXPECT_THROW(slice3(dst, x, c.offsets, c.extents), std::invalid_argument);
+    }
+    EXPECT_THROW(sum3(x, other), std::invalid_argument);
+    Eigen::Tensor<float, 3> self = x;
+    EXPECT_THROW(slice3(self, self, {0, 0, 0}, {4, 5, 6}), std::invalid_argument);
 }
 
 }  // namespace
