@@ -26,12 +26,6 @@ char const* onOff(bool on) { return on ? "On" : "Off"; }
 
 char const* takeoverText(int mode) { return mode == 1 ? "Scaled" : mode == 2 ? "Instant" : "Pickup"; }
 
-template <class T>
-T const& orDefault(T const* value) {
-    static T const fallback{};
-    return value ? *value : fallback;
-}
-
 int& takeoverMode(storage::KnobTakeover& modes, int row) {
     return row == 0 ? modes.parameter : row == 1 ? modes.knobfx : modes.fader;
 }
@@ -69,7 +63,7 @@ std::vector<SettingRow> SettingsGroupScreenA::rows() const {
             r.push_back({"Swing Algorithm", swingAlgorithmSetting().load() == 1 ? "MPC2000" : "MPC3000"});
             break;
         case kQLinks: {
-            storage::KnobTakeover const& m = orDefault<storage::KnobTakeover>(c ? &c->takeover() : nullptr);
+            storage::KnobTakeover const m = c ? c->takeover() : storage::KnobTakeover{};
             r.push_back({"Q-LINKS", ""});
             r.push_back({"Parameter Takeover", takeoverText(m.parameter)});
             r.push_back({"Knob FX Takeover", takeoverText(m.knobfx)});
@@ -102,7 +96,7 @@ std::vector<SettingRow> SettingsGroupScreenA::rows() const {
             break;
         }
         case kUsb: {
-            storage::UsbRemote const& u = orDefault<storage::UsbRemote>(c ? &c->usbRemote() : nullptr);
+            storage::UsbRemote const u = c ? c->usbRemote() : storage::UsbRemote{};
             r.push_back({"USB", ""});
             r.push_back({"Remote Control", onOff(u.remote)});
             r.push_back({"Screen Stream", onOff(u.stream)});
