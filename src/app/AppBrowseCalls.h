@@ -28,7 +28,10 @@ class AppBrowseCalls final : public SettingsCalls,
 public:
     explicit AppBrowseCalls(App& app);
 
-    BrowseCalls browse() { return {this, this, this, this, this, this}; }
+    BrowseCalls browse() {
+        return {.settings = this, .system = this, .midiConfig = this, .games = this, .projectWindow = this,
+                .audition = this};
+    }
 
     TrackMuteType muteType() override { return app_.muteType; }
     bool inputThru() override { return app_.inputThru; }
