@@ -21,7 +21,8 @@ void BM_BreakoutTickAndDraw(benchmark::State& state) {
     test::ManualClock clock;
     Project project = newProject();
     App app(project, clock);
-    BreakoutScreenA game(app.host());
+    app.host().open(ScreenId::breakout);  // with the App's clock and beeps
+    BreakoutScreenA& game = dynamic_cast<BreakoutScreenA&>(*app.topScreen());
     juce::Image image(juce::Image::RGB, 320, 240, true);
     std::array<PadColor, 16> leds{};
     game.push(app.host());

@@ -11,6 +11,7 @@
 #include "TempRoots.h"
 #include "app/App.h"
 #include "plugins/NewProject.h"
+#include "screens/browse/SettingsMenu.h"
 #include "screens/browse/SystemPage.h"
 #include "ui/Fonts.h"
 
@@ -24,7 +25,11 @@ void BM_SystemPageRefreshAndDraw(benchmark::State& state) {
     test::ManualClock clock;
     Project project = newProject();
     App app(project, clock);
-    SystemScreenA page(app.host());
+    // The page as the SETTINGS menu pushes it, with the App's calls.
+    app.goTo(ScreenId::settings);
+    dynamic_cast<SettingsScreenA&>(*app.topScreen()).cursor = 9;
+    app.topScreen()->push(app.host());
+    SystemScreenA& page = dynamic_cast<SystemScreenA&>(*app.topScreen());
     juce::Image image(juce::Image::RGB, 320, 240, true);
     for (auto _ : state) {
         clock.advanceMillis(200);

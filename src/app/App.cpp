@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include "app/AppBrowseCalls.h"
+#include "app/AppPreview.h"
 #include "app/AppScreenHost.h"
 
 #include "model/EngineCopy.h"
@@ -59,12 +61,13 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     host_ = std::make_unique<AppScreenHost>(*this);
     preview_ = std::make_unique<FileStream>();
     sampler_.fileStream.store(preview_.get(), std::memory_order_release);
-    installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(), .program = &programCalls()});
-    installSamplePick();
-    installSaveCalls();
-    installSettingsCalls();
+    browseCalls_ = std::make_unique<AppBrowseCalls>(*this);
+    installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
+                                                       .program = &programCalls(),
+                                                       .samplePick = browseCalls_.get(),
+                                                       .browse = browseCalls_->browse()});
+    installPreviewCalls(*this);
     host_->screens().set(ScreenId::flexBeat, [this](ScreenHost&, OpenArgs const&) { openFlexBeat(); });
-    installMidiSystemCalls();
     installStemCalls();
     installResampleSource();
     qlinkValues.fill(-1);
@@ -174,7 +177,7 @@ void App::build() {
     screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
     // The settings menu keeps its cursor over project loads.
     if (!screenMap[ScreenId::settings])
-        screenMap[ScreenId::settings] = makeSettingsMenu(host());
+        screenMap[ScreenId::settings] = makeSettingsMenu(host(), browseCalls_.get(), browseCalls_.get());
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;

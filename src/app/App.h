@@ -69,6 +69,7 @@ class Image;
 
 namespace orvl {
 
+class AppBrowseCalls;
 class AppScreenHost;
 
 class MainScreenA;
@@ -212,19 +213,12 @@ public:
     bool setMetroSettings(MetroSettings const& settings, bool saveNow);
     // Hands metroSettings to the engine's sequencer, the one holder of the metronome it plays.
     void sendMetro();
-    // The MIDI configuration page (SHIFT + pad 8, the settings menu's MIDI entry), unless it is on top.
+    // The MIDI configuration page (SHIFT + pad 8), unless it is on top (AppBrowseCalls.cpp).
     void openMidiConfig();
     // Stores the record, hands it to the engine (Stop on the previous ports
     // when the clock output changed, the follower reset when sync input
     // changed) and writes "midi-config.txt"; a failed write says so.
     void setMidiConfig(MidiConfig const& config);
-    // The cores that play the programs (1 to 3): stored, the engine's
-    // helpers from its next block, and "audio-cores.txt" written.
-    void setAudioCores(int cores);
-    // The System page of the settings, pushed over the top screen.
-    void openSystemPage();
-    // What the MIDI configuration and the System page ask of the App, given to the host's kept calls.
-    void installMidiSystemCalls();
 
     // The App as its screens see it.
     ScreenHost& host();
@@ -281,8 +275,6 @@ public:
     ProgramCalls& programCalls();
     // The Main screen's current track plays the program.
     void assignProgramToCurrentTrack(std::uint32_t id);
-    // The pick's opener in the registry, with the links it asks of the App (AppSamplePick.cpp).
-    void installSamplePick();
     // Renders the pads of a drum program that have layers, each into a new
     // sample, on a disk job, then replaces each by a plain pad playing it
     // (AppFlatten.cpp). Refused with a message for other programs, for Note
@@ -306,9 +298,11 @@ public:
     std::string flexPresetName(int n) const;
 
 private:
+    friend class AppBrowseCalls;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<ProgramCalls> programCalls_;
+    std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
     // The engine reads it; a render holds its own reference.
     std::shared_ptr<std::array<flex::Preset, flex::Processor::kPatterns> const> flexBank_;
     std::unique_ptr<FlexBeatHost> flexHost_;
@@ -900,14 +894,8 @@ public:
     void saveProject();
     // The save screen's answer for Save As (the number beside the path is not used).
     void saveProjectAs(std::string const& path, int unused = 0);
-    // The project save screen at the project's folder, else its home (app/AppSaveScreens.cpp).
-    void openSaveProjectAs();
     // SHIFT + pad 16: the project window (the registry's projectWindow entry).
     void openProjectWindow();
-    // What the project window and the sample save ask of the App, given to the host's kept calls.
-    void installSaveCalls();
-    // What the settings pages and the games ask of the App (AppSettingsScreens.cpp).
-    void installSettingsCalls();
     void saveDefaultTemplate();
     void clearDefaultTemplate();
     void openSavePreview();
@@ -922,8 +910,9 @@ public:
     void playFile(std::string const& path);
     void stopFile();
     FileStream& previewStream() { return *preview_; }
-    // SAMPLE SELECT, LOAD PGM and LOAD SEQ: the browsers, through the screens' openers.
-    void openSampleSelect();
+    // SAMPLE SELECT (SHIFT: the sample save), through the screens' openers;
+    // `loaded` goes to the load that a file pushed in the browser starts.
+    void openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loaded = {});
     // A loaded project in place, with its file (empty: none of our own form);
     // the change counts and the auto-save record start afresh.
     void installLoadedProject(Project&& project, AudioPool&& pool, std::string path);

@@ -148,7 +148,7 @@ void App::saveProjectAsync(std::string const& path, std::function<void(App&)> do
 void App::saveProject() {
     ReadLock hold(locks_);
     if (projectFile.empty()) {
-        openSaveProjectAs();
+        host().open(ScreenId::projectSave);  // with no request: the project's Save As
         return;
     }
     saveProjectAsync(projectFile, [](App& app) {

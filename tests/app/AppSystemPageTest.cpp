@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
 #include "AppFixture.h"
+#include "screens/browse/SettingsMenu.h"
 #include "screens/browse/SystemPage.h"
 #include "settings/Storage.h"
 
@@ -23,13 +23,23 @@ std::string readAll(std::string const& path) {
     return s.str();
 }
 
-class AppSystemPage : public AppTest {};
+class AppSystemPage : public AppTest {
+protected:
+    // The System entry of the SETTINGS menu pushed, as the user opens the page.
+    void openSystemPage(bool editing) {
+        app->goTo(ScreenId::settings);
+        auto* menu = dynamic_cast<SettingsScreenA*>(app->topScreen());
+        ASSERT_NE(menu, nullptr);
+        menu->cursor = 9;
+        app->editing = editing;
+        menu->push(app->host());
+    }
+};
 
 TEST_F(AppSystemPage, CoresCycleIntoTheEngineAndTheFile) {
     EXPECT_EQ(app->audioCores, 3);
     EXPECT_EQ(app->sampler().jobHelpers, 2);
-    app->editing = true;
-    app->openSystemPage();
+    openSystemPage(true);
     EXPECT_FALSE(app->editing);
     ASSERT_NE(dynamic_cast<SystemScreenA*>(app->topScreen()), nullptr);
     struct Step {
@@ -59,7 +69,8 @@ TEST_F(AppSystemPage, CoresCycleIntoTheEngineAndTheFile) {
 TEST_F(AppSystemPage, WithTheEngineOnItsOwnThreadTheHelpersChangeAtItsNextBlock) {
     app->startAsyncEngine();
     app->publish();
-    app->pushScreen(std::make_unique<SystemScreenA>(app->host()));
+    openSystemPage(false);
+    ASSERT_NE(dynamic_cast<SystemScreenA*>(app->topScreen()), nullptr);
     app->onSoftKey(1);  // 3 -> 1
     EXPECT_EQ(app->audioCores, 1);
     EXPECT_EQ(app->sampler().jobHelpers, 2) << "the audio side has not run yet";

@@ -4,6 +4,7 @@
 #include "screens/mixer/Install.h"
 #include "screens/perform/Install.h"
 #include "screens/program/Install.h"
+#include "screens/program/SamplePick.h"
 #include "screens/sample/Install.h"
 #include "screens/sequence/Install.h"
 
@@ -11,11 +12,12 @@ namespace orvl {
 
 void installAllScreens(ScreenRegistry& registry, ScreenFamilies const& families) {
     installSequenceScreens(registry);
-    installBrowseScreens(registry);
+    installBrowseScreens(registry, families.browse);
     installSampleScreens(registry);
     installMixerScreens(registry);
     if (families.program != nullptr)
         installProgramScreens(registry, *families.program);
+    addSamplePick(registry, families.samplePick);
     if (families.perform != nullptr)
         installPerformScreens(registry, *families.perform);
 }

@@ -3,16 +3,21 @@
 // hosts the screens. A family that needs more of its host than ScreenHost
 // gives receives that here.
 
+#include "screens/browse/Install.h"
+
 namespace orvl {
 
 class PerformHost;
 class ProgramCalls;
+class SamplePickCalls;
 class ScreenRegistry;
 
 struct ScreenFamilies {
     // Null: that family's entries are not installed.
     PerformHost* perform = nullptr;
     ProgramCalls* program = nullptr;
+    SamplePickCalls* samplePick = nullptr;  // null: a silent pick that loads nothing from disk
+    BrowseCalls browse;
 };
 
 void installAllScreens(ScreenRegistry& registry, ScreenFamilies const& families);

@@ -27,7 +27,8 @@ PadColor scaled(juce::Colour c, double factor) {
 
 }  // namespace
 
-BreakoutScreenA::BreakoutScreenA(ScreenHost& owner) : host(owner), random(owner.millis()) {
+BreakoutScreenA::BreakoutScreenA(ScreenHost& owner, GameCalls* calls)
+    : host(owner), random(owner.millis()), calls_(calls) {
     bricks.fill(true);
     hitTime.fill(kNever);
 }
@@ -52,14 +53,11 @@ juce::Rectangle<float> BreakoutScreenA::brickRect(int n) {
     return {static_cast<float>(80 * g + 18 * c + 4), static_cast<float>(107 - 15 * r), 16.0f, 12.0f};
 }
 
-double BreakoutScreenA::now() const {
-    GameCalls const& calls = host.kept<GameCalls>();
-    return calls.nowMs ? calls.nowMs() : static_cast<double>(host.millis());
-}
+double BreakoutScreenA::now() const { return calls_ ? calls_->nowMs() : static_cast<double>(host.millis()); }
 
 void BreakoutScreenA::beep(int which) {
-    if (GameCalls const& calls = host.kept<GameCalls>(); calls.beep)
-        calls.beep(which);
+    if (calls_)
+        calls_->beep(which);
 }
 
 void BreakoutScreenA::ballOnPaddle() {

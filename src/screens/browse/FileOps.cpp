@@ -77,7 +77,7 @@ Renamed describe(SampleEntry const& entry, bool asProject) {
 // plain rename stands in for it.
 void moveNoReplace(fs::path const& from, fs::path const& to, std::error_code& ec) {
     ec.clear();
-    FileCalls const& calls = fileCalls();
+    FileCalls& calls = fileCalls();
     if (calls.rename2(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0)
         return;
     int err = errno;
@@ -95,12 +95,29 @@ void moveNoReplace(fs::path const& from, fs::path const& to, std::error_code& ec
 
 }  // namespace
 
-FileCalls& fileCalls() {
-    static FileCalls calls{
-        [](char const* from, char const* to, unsigned flags) { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags); },
-        [](fs::path const& p, std::error_code& ec) { fs::remove_all(p, ec); },
-    };
+int SystemFileCalls::rename2(char const* from, char const* to, unsigned flags) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+void SystemFileCalls::removeAll(fs::path const& path, std::error_code& ec) { fs::remove_all(path, ec); }
+
+namespace {
+
+SystemFileCalls& systemCalls() {
+    static SystemFileCalls calls;
     return calls;
+}
+
+FileCalls* callsInUse = nullptr;  // null: the system's
+
+}  // namespace
+
+FileCalls& fileCalls() { return callsInUse ? *callsInUse : systemCalls(); }
+
+FileCalls* useFileCalls(FileCalls* calls) {
+    FileCalls* const before = &fileCalls();
+    callsInUse = calls;
+    return before;
 }
 
 void renameAny(fs::path const& from, fs::path const& to, std::error_code& ec) {
@@ -290,7 +307,7 @@ std::string deleteQuestion(SampleEntry const& entry, bool hasExtras) {
 }
 
 void removeWithExtras(ScreenHost& host, SampleEntry const& entry, std::vector<std::string> const& extras) {
-    FileCalls const& calls = fileCalls();
+    FileCalls& calls = fileCalls();
     std::error_code ec;
     calls.removeAll(entry.path, ec);
     if (ec) {

@@ -106,11 +106,22 @@ void folderOps(ScreenHost& host, Nav& nav, int key) {
 
 // The system calls underneath, replaceable by tests that need one to fail
 // (the tests run as root, whom permissions do not stop).
-struct FileCalls {
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
     // renameat2 on AT_FDCWD; -1 with errno set on failure.
-    std::function<int(char const* from, char const* to, unsigned flags)> rename2;
-    std::function<void(std::filesystem::path const&, std::error_code&)> removeAll;
+    virtual int rename2(char const* from, char const* to, unsigned flags) = 0;
+    virtual void removeAll(std::filesystem::path const& path, std::error_code& ec) = 0;
 };
+// The file system's own calls.
+class SystemFileCalls : public FileCalls {
+public:
+    int rename2(char const* from, char const* to, unsigned flags) override;
+    void removeAll(std::filesystem::path const& path, std::error_code& ec) override;
+};
+// The calls in use: the system's unless others were put in.
 FileCalls& fileCalls();
+// Puts `calls` in use (null: the system's) and returns those it replaces. Main thread.
+FileCalls* useFileCalls(FileCalls* calls);
 
 }  // namespace orvl::browse_detail

@@ -35,17 +35,17 @@ void GameMenuScreenA::draw(juce::Graphics& g, int w, int, bool, bool) {
     g.drawText("Choose your game.", 0, 162, w, 30, juce::Justification::centred, false);
 }
 
-void addGameScreens(ScreenRegistry& registry) {
+void addGameScreens(ScreenRegistry& registry, GameCalls* calls) {
     registry.set(ScreenId::gameMenu, [](ScreenHost& host, OpenArgs const&) {
         host.pushScreen(std::make_unique<GameMenuScreenA>(host));
         host.setEditing(false);
     });
-    registry.set(ScreenId::breakout, [](ScreenHost& host, OpenArgs const&) {
-        host.pushScreen(std::make_unique<BreakoutScreenA>(host));
+    registry.set(ScreenId::breakout, [calls](ScreenHost& host, OpenArgs const&) {
+        host.pushScreen(std::make_unique<BreakoutScreenA>(host, calls));
         host.setEditing(false);
     });
-    registry.set(ScreenId::simon, [](ScreenHost& host, OpenArgs const&) {
-        host.pushScreen(std::make_unique<SimonScreenA>(host));
+    registry.set(ScreenId::simon, [calls](ScreenHost& host, OpenArgs const&) {
+        host.pushScreen(std::make_unique<SimonScreenA>(host, calls));
         host.setEditing(false);
     });
 }

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -20,12 +19,15 @@ namespace orvl {
 
 class ScreenHost;
 
-// What the games need of the App beyond the host: filled when the App is
-// built; empty calls fall back to the host's millisecond counter and silence.
-struct GameCalls {
-    std::function<double()> nowMs;  // the high-resolution millisecond counter
+// What the games need of the App beyond the host, given when the family
+// installs. A game made without it runs on the host's millisecond counter, silent.
+class GameCalls {
+public:
+    virtual ~GameCalls() = default;
+    // The high-resolution millisecond counter.
+    virtual double nowMs() = 0;
     // The built-in beeps: 0 to 3 the brick rows from the top, 4 the paddle, 5 the walls.
-    std::function<void(int)> beep;
+    virtual void beep(int beep) = 0;
 };
 
 class GameMenuScreenA final : public IScreen {
@@ -50,7 +52,7 @@ public:
         double releaseMs = 0;
     };
 
-    explicit BreakoutScreenA(ScreenHost& owner);
+    explicit BreakoutScreenA(ScreenHost& owner, GameCalls* calls = nullptr);
     ~BreakoutScreenA() override;
 
     // The rows from the top: colour (opaque RGB) and points.
@@ -98,6 +100,7 @@ public:
 private:
     double now() const;
     void ballOnPaddle();
+    GameCalls* calls_;
     void beep(int which);
     void soundBrick(int n, int t, double now);
 };
@@ -106,7 +109,7 @@ class SimonScreenA final : public IScreen {
 public:
     enum State : int { kIdle = 0, kShowing = 1, kTurn = 2, kOver = 3 };
 
-    explicit SimonScreenA(ScreenHost& owner);
+    explicit SimonScreenA(ScreenHost& owner, GameCalls* calls = nullptr);
     ~SimonScreenA() override;
 
     ScreenId id() const override { return ScreenId::simon; }
@@ -139,13 +142,14 @@ public:
     std::array<bool, 16> held{};
 
 private:
+    GameCalls* calls_;
     double now() const;
     bool failBlink(double at) const;  // in the red phase of a failure's blink
     void play(int p, int velocity);
     void release(int p);
 };
 
-// The openers of the game menu and the two games.
-void addGameScreens(ScreenRegistry& registry);
+// The openers of the game menu and the two games (null calls: silent games on the host's clock).
+void addGameScreens(ScreenRegistry& registry, GameCalls* calls = nullptr);
 
 }  // namespace orvl

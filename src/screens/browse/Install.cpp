@@ -9,13 +9,13 @@
 
 namespace orvl {
 
-void installBrowseScreens(ScreenRegistry& registry) {
+void installBrowseScreens(ScreenRegistry& registry, BrowseCalls const& calls) {
     addBrowsers(registry);
-    addSaveScreens(registry);
-    addMidiConfigScreen(registry);
+    addSaveScreens(registry, calls.projectWindow, calls.audition);
+    addMidiConfigScreen(registry, calls.midiConfig);
     addHomePick(registry);
     addSettingsScreens(registry);
-    addGameScreens(registry);
+    addGameScreens(registry, calls.games);
 }
 
 }  // namespace orvl

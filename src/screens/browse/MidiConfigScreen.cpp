@@ -145,18 +145,14 @@ void drawMidiConfig(juce::Graphics& g, MidiConfigNav const& nav, MidiConfig cons
     page::drawListPage(g, w, h, keys, "MIDI CONFIG", rows, positionOf(ids, at), editing, startCell, 0, nav.first);
 }
 
-MidiConfig MidiConfigScreenA::config() const {
-    MidiConfigCalls const& calls = host_.kept<MidiConfigCalls>();
-    return calls.config ? calls.config() : MidiConfig{};
-}
+MidiConfig MidiConfigScreenA::config() const { return calls_ ? calls_->midiConfig() : MidiConfig{}; }
 
 void MidiConfigScreenA::shiftEncoder(int steps) { nav.move(config(), steps); }
 
 void MidiConfigScreenA::encoder(int steps) {
-    MidiConfigCalls const& calls = host_.kept<MidiConfigCalls>();
     MidiConfig const next = nav.changed(config(), steps);
-    if (calls.set)
-        calls.set(next);
+    if (calls_)
+        calls_->setMidiConfig(next);
     nav.refocus(config());
 }
 
@@ -180,11 +176,11 @@ void MidiConfigScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing
     drawMidiConfig(g, nav, config(), w, h, editing);
 }
 
-void addMidiConfigScreen(ScreenRegistry& registry) {
-    registry.set(ScreenId::midiConfig, [](ScreenHost& host, OpenArgs const&) {
+void addMidiConfigScreen(ScreenRegistry& registry, MidiConfigCalls* calls) {
+    registry.set(ScreenId::midiConfig, [calls](ScreenHost& host, OpenArgs const&) {
         if (IScreen* top = host.topScreen(); top && top->id() == ScreenId::midiConfig)
             return;
-        host.pushScreen(std::make_unique<MidiConfigScreenA>(host));
+        host.pushScreen(std::make_unique<MidiConfigScreenA>(host, calls));
         host.setEditing(false);
     });
 }

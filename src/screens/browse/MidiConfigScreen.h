@@ -4,8 +4,6 @@
 // editing hands the whole record to the App, which applies and writes it.
 // Main thread.
 
-#include <functional>
-
 #include <juce_graphics/juce_graphics.h>
 
 #include "screens/ScreenHost.h"
@@ -14,10 +12,12 @@
 
 namespace orvl {
 
-// What the page asks of the App (in the host's kept state; the App fills them).
-struct MidiConfigCalls {
-    std::function<MidiConfig()> config;
-    std::function<void(MidiConfig const&)> set;  // stores, applies and writes
+// What the page asks of the App, given when the family installs.
+class MidiConfigCalls {
+public:
+    virtual ~MidiConfigCalls() = default;
+    virtual MidiConfig midiConfig() = 0;
+    virtual void setMidiConfig(MidiConfig const& config) = 0;  // stores, applies and writes
 };
 
 struct MidiConfigNav {
@@ -49,7 +49,8 @@ class MidiConfigScreenA final : public IScreen {
 public:
     static constexpr ScreenId kId = ScreenId::midiConfig;
 
-    explicit MidiConfigScreenA(ScreenHost& host) : host_(host) {}
+    // Without calls the page shows the default record and a turn changes nothing.
+    explicit MidiConfigScreenA(ScreenHost& host, MidiConfigCalls* calls = nullptr) : host_(host), calls_(calls) {}
 
     ScreenId id() const override { return kId; }
     bool keepsOnUndo() const override { return true; }
@@ -64,9 +65,10 @@ public:
 private:
     MidiConfig config() const;
     ScreenHost& host_;
+    MidiConfigCalls* calls_;
 };
 
 // The registry's entry for the page: pushed with its nav at the top, editing off.
-void addMidiConfigScreen(ScreenRegistry& registry);
+void addMidiConfigScreen(ScreenRegistry& registry, MidiConfigCalls* calls);
 
 }  // namespace orvl

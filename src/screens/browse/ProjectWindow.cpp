@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "screens/browse/BrowseScreens.h"
+#include "screens/browse/SaveScreen.h"
 #include "settings/Storage.h"
 #include "ui/Bands.h"
 #include "ui/Fonts.h"
@@ -30,21 +31,29 @@ bool templateExists() {
     return fs::exists(storage::userTemplatePath(), ec);
 }
 
-void run(std::function<void()> const& call) {
-    if (call)
-        call();
+using WindowCall = void (ProjectWindowCalls::*)();
+
+void run(ProjectWindowCalls* calls, WindowCall call) {
+    if (calls)
+        (calls->*call)();
 }
 
 // A question over the window; DO IT closes the window first when asked to.
-void ask(ScreenHost& host, char const* title, char const* text, bool closeWindow, std::function<void()> ProjectWindowCalls::*call) {
+void ask(ScreenHost& host, char const* title, char const* text, bool closeWindow, ProjectWindowCalls* calls,
+         WindowCall call) {
     OverlayModel m = makeConfirm(title, text, "DO IT");
     m.fields.front().key.assign(1, 'l');
-    host.openOverlay(std::move(m), [closeWindow, call](OverlayModel const&, ScreenHost& h) {
+    host.openOverlay(std::move(m), [closeWindow, calls, call](OverlayModel const&, ScreenHost& h) {
         if (closeWindow)
             if (IScreen* top = h.topScreen(); top && top->id() == ScreenId::projectWindow)
                 h.popScreen();
-        run(h.kept<ProjectWindowCalls>().*call);
+        run(calls, call);
     });
+}
+
+void saveAs(ScreenHost& host, ProjectWindowCalls* calls) {
+    if (calls)
+        openProjectSaveAs(host, *calls);
 }
 
 }  // namespace
@@ -61,7 +70,9 @@ std::vector<int> projectWindowRows(bool hasFile, bool hasTemplate) {
     return rows;
 }
 
-ProjectWindowScreenA::ProjectWindowScreenA(ScreenHost& host) { rebuild(host); }
+ProjectWindowScreenA::ProjectWindowScreenA(ScreenHost& host, ProjectWindowCalls* calls) : calls_(calls) {
+    rebuild(host);
+}
 
 int ProjectWindowScreenA::rowAtCursor() const {
     return cursor >= 0 && cursor < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(cursor)] : 0;
@@ -86,45 +97,45 @@ void ProjectWindowScreenA::move(int delta) {
 }
 
 void ProjectWindowScreenA::push(ScreenHost& host) {
-    ProjectWindowCalls const calls = host.kept<ProjectWindowCalls>();
+    ProjectWindowCalls* const calls = calls_;  // the window may be gone after a call
     switch (rowAtCursor()) {
         case ProjectWindowView::load:
-            host.pushScreen(makeProjectBrowser(host, calls.savedOnCard && calls.savedOnCard()));
+            host.pushScreen(makeProjectBrowser(host, calls && calls->savedOnCard()));
             host.setEditing(false);
             break;
         case ProjectWindowView::save: {
             ScreenHost::UiHold hold(host);
             std::string const path = host.projectPath();
             if (path.empty())
-                run(calls.saveProjectAs);
-            else if (calls.saveProject)
-                calls.saveProject(path);
+                saveAs(host, calls);
+            else if (calls)
+                calls->saveProject(path);
             break;
         }
         case ProjectWindowView::saveAs:
-            run(calls.saveProjectAs);
+            saveAs(host, calls);
             break;
         case ProjectWindowView::savePreview:
-            run(calls.savePreview);
+            run(calls, &ProjectWindowCalls::savePreview);
             break;
         case ProjectWindowView::newProject:
-            ask(host, "NEW PROJECT", "Clear everything?", false, &ProjectWindowCalls::newProject);
+            ask(host, "NEW PROJECT", "Clear everything?", false, calls, &ProjectWindowCalls::newProject);
             break;
         case ProjectWindowView::saveDefault:
             if (!templateExists()) {
                 host.popScreen();  // this window is gone now
-                run(calls.saveDefaultTemplate);
+                run(calls, &ProjectWindowCalls::saveDefaultTemplate);
                 return;
             }
-            ask(host, "SAVE AS DEFAULT", "Replace your default template with this project?", true,
+            ask(host, "SAVE AS DEFAULT", "Replace your default template with this project?", true, calls,
                 &ProjectWindowCalls::saveDefaultTemplate);
             break;
         case ProjectWindowView::clearDefault:
             ask(host, "CLEAR DEFAULT", "Clear your default template? New projects start from the factory template.",
-                true, &ProjectWindowCalls::clearDefaultTemplate);
+                true, calls, &ProjectWindowCalls::clearDefaultTemplate);
             break;
         case ProjectWindowView::sdCard:
-            run(calls.sdCardAccess);
+            run(calls, &ProjectWindowCalls::sdCardAccess);
             break;
         default:
             break;
@@ -170,13 +181,35 @@ void drawProjectWindow(juce::Graphics& g, std::vector<int> const& rows, int curs
         drawScrollBar(g, w - 3, kTop, kVisible * rowHeight, count, kVisible, first);
 }
 
-void openProjectWindow(ScreenHost& host) {
+void openProjectWindow(ScreenHost& host, ProjectWindowCalls* calls) {
     ScreenHost::UiHold hold(host);
     if (IScreen* top = host.topScreen(); top && top->id() == ScreenId::projectWindow)
         return;
     host.closeOverlay();
-    host.pushScreen(std::make_unique<ProjectWindowScreenA>(host));
+    host.pushScreen(std::make_unique<ProjectWindowScreenA>(host, calls));
     host.setEditing(false);
+}
+
+void openProjectSaveAs(ScreenHost& host, ProjectWindowCalls& calls) {
+    ScreenHost::UiHold hold(host);
+    std::string start;
+    if (std::string const file = host.projectPath(); !file.empty())
+        start = fs::path(file).parent_path().string();
+    if (start.empty())
+        start = storage::homePath(storage::loadHome(storage::HomeKind::Projects));
+    if (start.empty())
+        start = storage::projectsDir(calls.savedOnCard());
+    std::error_code ec;
+    fs::create_directories(start, ec);
+
+    SaveRequest r;
+    r.extensions = {".xpj"};
+    r.formats = {{"MPC (.xpj)", ".xpj", 241}};
+    r.name = host.project().name.empty() ? std::string("project") : host.project().name;
+    r.nameTitle = "Project Name";
+    r.startFolder = start;
+    r.save = [&calls](ScreenHost&, std::string const& path, unsigned long) { calls.saveProjectAs(path); };
+    host.open(ScreenId::projectSave, {.request = std::move(r)});
 }
 
 }  // namespace orvl

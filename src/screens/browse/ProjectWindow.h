@@ -2,10 +2,10 @@
 // The project window (SHIFT + pad 16): load, save, save as, the preview,
 // a new project, the default template and lending the card. Its rows follow
 // the App frame by frame (a first save adds "Save Project"). What only the
-// App can do comes through the calls it fills when it is built. Main thread.
+// App can do comes through the calls the family is given when it installs.
+// Main thread.
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,16 +16,18 @@
 
 namespace orvl {
 
-// What the window asks of the App (in the host's kept state); an empty call does nothing.
-struct ProjectWindowCalls {
-    std::function<void(std::string const& path)> saveProject;  // to its own file, then "Project saved"
-    std::function<void()> saveProjectAs;
-    std::function<void()> savePreview;
-    std::function<void()> newProject;
-    std::function<void()> saveDefaultTemplate;
-    std::function<void()> clearDefaultTemplate;
-    std::function<void()> sdCardAccess;
-    std::function<bool()> savedOnCard;  // the side a project was last saved to
+// What the window and the project's Save As ask of the App.
+class ProjectWindowCalls {
+public:
+    virtual ~ProjectWindowCalls() = default;
+    virtual void saveProject(std::string const& path) = 0;  // to its own file, then "Project saved"
+    virtual void saveProjectAs(std::string const& path) = 0;  // to a new file, which becomes the project's
+    virtual void savePreview() = 0;
+    virtual void newProject() = 0;
+    virtual void saveDefaultTemplate() = 0;
+    virtual void clearDefaultTemplate() = 0;
+    virtual void sdCardAccess() = 0;
+    virtual bool savedOnCard() = 0;  // the side a project was last saved to
 };
 
 struct ProjectWindowView {
@@ -43,7 +45,8 @@ class ProjectWindowScreenA final : public IScreen {
 public:
     static constexpr ScreenId kId = ScreenId::projectWindow;
 
-    explicit ProjectWindowScreenA(ScreenHost& host);
+    // Without calls only Load Project does anything.
+    explicit ProjectWindowScreenA(ScreenHost& host, ProjectWindowCalls* calls = nullptr);
 
     ScreenId id() const override { return kId; }
     void encoder(int delta) override { move(delta); }
@@ -64,11 +67,15 @@ public:
 
 private:
     void move(int delta);
+    ProjectWindowCalls* calls_;
 };
 
 void drawProjectWindow(juce::Graphics& g, std::vector<int> const& rows, int cursor, int w, int h);
 
 // The registry's projectWindow entry: pushes the window unless it is on top already.
-void openProjectWindow(ScreenHost& host);
+void openProjectWindow(ScreenHost& host, ProjectWindowCalls* calls);
+// Save As: the project save screen, opened at the project's folder, else the
+// projects home, else the projects folder of the side last saved to.
+void openProjectSaveAs(ScreenHost& host, ProjectWindowCalls& calls);
 
 }  // namespace orvl

@@ -131,18 +131,21 @@ void saveProgram(ScreenHost& host, std::uint32_t programId, std::vector<ProgramF
     host.runDiskJob("Saving program", std::move(work), std::move(done));
 }
 
-void addSaveScreens(ScreenRegistry& registry) {
+void addSaveScreens(ScreenRegistry& registry, ProjectWindowCalls* window, SampleAuditionCalls* audition) {
     for (ScreenId id : {ScreenId::projectSave, ScreenId::sampleSave})
-        registry.set(id, [id](ScreenHost& host, OpenArgs const& args) {
+        registry.set(id, [id, window](ScreenHost& host, OpenArgs const& args) {
             if (SaveRequest const* r = requestOf<SaveRequest>(args))
                 openSaveScreen(host, id, *r);
+            else if (id == ScreenId::projectSave && window)
+                openProjectSaveAs(host, *window);
         });
     registry.set(ScreenId::programSave, [](ScreenHost& host, OpenArgs const&) { openProgramSave(host); });
-    registry.set(ScreenId::projectWindow, [](ScreenHost& host, OpenArgs const&) { openProjectWindow(host); });
-    registry.set(ScreenId::saveSamplePick, [](ScreenHost& host, OpenArgs const&) {
+    registry.set(ScreenId::projectWindow,
+                 [window](ScreenHost& host, OpenArgs const&) { openProjectWindow(host, window); });
+    registry.set(ScreenId::saveSamplePick, [audition](ScreenHost& host, OpenArgs const&) {
         if (IScreen* top = host.topScreen(); top && top->modal())
             return;
-        host.pushScreen(std::make_unique<SaveSamplePickScreenA>(host));
+        host.pushScreen(std::make_unique<SaveSamplePickScreenA>(host, audition));
         host.setEditing(false);
     });
     registry.set(ScreenId::sequenceSave, [](ScreenHost& host, OpenArgs const& args) {

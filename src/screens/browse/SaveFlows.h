@@ -14,6 +14,8 @@
 
 namespace orvl {
 
+class ProjectWindowCalls;
+class SampleAuditionCalls;
 class ScreenHost;
 
 using ProgramWriter = std::function<ProgramSaveResult(Project const&, Program const&, AudioPool const&,
@@ -34,9 +36,11 @@ void openProgramSave(ScreenHost& host);
 void saveProgram(ScreenHost& host, std::uint32_t programId, std::vector<ProgramFormat> const& codes,
                  std::string const& path, unsigned long index);
 
-// Fills the registry's save entries: 13 and 10 take a SaveRequest, 40 the
-// program of the armed track, 49 a SequenceSaveRequest; 11 the project
-// window, 8 the sample pick (unless a modal screen is up).
-void addSaveScreens(ScreenRegistry& registry);
+// Fills the registry's save entries: 13 and 10 take a SaveRequest (13
+// without one: the project's Save As), 40 the program of the armed track, 49
+// a SequenceSaveRequest; 11 the project window, 8 the sample pick (unless a
+// modal screen is up). Null calls: windows that ask nothing of the App.
+void addSaveScreens(ScreenRegistry& registry, ProjectWindowCalls* window = nullptr,
+                    SampleAuditionCalls* audition = nullptr);
 
 }  // namespace orvl

@@ -71,24 +71,22 @@ void SaveSamplePickScreenA::softKey(int key, bool, ScreenHost& host) {
     }
     if (key != 1 || !clampIndex())
         return;
-    SampleAuditionCalls const& calls = host.kept<SampleAuditionCalls>();
     std::uint32_t const id = host.project().samplesByName()[static_cast<std::size_t>(index)]->id;
     if (host.status().auditionSampleId == id) {
-        if (calls.stop)
-            calls.stop();
+        if (calls_)
+            calls_->stopAudition();
         return;
     }
     double const p = host.browserSettings().previewVolume / 100.0;
-    if (calls.audition)
-        calls.audition(id, static_cast<float>(p * p));
+    if (calls_)
+        calls_->auditionSample(id, static_cast<float>(p * p));
 }
 
 void SaveSamplePickScreenA::softKeyUp(int key, ScreenHost& host) {
     if (key != 1)
         return;
-    SampleAuditionCalls const& calls = host.kept<SampleAuditionCalls>();
-    if (host.millis() - host.softKeyDownMs(1) >= kHoldStopsMs && calls.stop)
-        calls.stop();
+    if (host.millis() - host.softKeyDownMs(1) >= kHoldStopsMs && calls_)
+        calls_->stopAudition();
 }
 
 void SaveSamplePickScreenA::next(ScreenHost& host) {

@@ -5,7 +5,6 @@
 // an export of a copy. Main thread.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include <juce_graphics/juce_graphics.h>
@@ -15,10 +14,12 @@
 
 namespace orvl {
 
-// The audition calls the pick screen makes (in the host's kept state; the App fills them).
-struct SampleAuditionCalls {
-    std::function<void(std::uint32_t sampleId, float level)> audition;  // the whole sample, no loop
-    std::function<void()> stop;
+// The audition calls the pick screen makes, given when the family installs.
+class SampleAuditionCalls {
+public:
+    virtual ~SampleAuditionCalls() = default;
+    virtual void auditionSample(std::uint32_t sampleId, float level) = 0;  // the whole sample, no loop
+    virtual void stopAudition() = 0;
 };
 
 // "5.00 s · stereo", "12.3 s · mono"; 0 s for no rate or no channels.
@@ -28,7 +29,9 @@ class SaveSamplePickScreenA final : public IScreen {
 public:
     static constexpr ScreenId kId = ScreenId::saveSamplePick;
 
-    explicit SaveSamplePickScreenA(ScreenHost& host) : host_(host) {}
+    // Without calls the list is silent.
+    explicit SaveSamplePickScreenA(ScreenHost& host, SampleAuditionCalls* calls = nullptr)
+        : host_(host), calls_(calls) {}
 
     ScreenId id() const override { return kId; }
     void encoder(int steps) override;
@@ -47,6 +50,7 @@ private:
     // The index back within the list (an undo may have shortened it); false when it is empty.
     bool clampIndex();
     ScreenHost& host_;
+    SampleAuditionCalls* calls_;
 };
 
 // The save function of the sample save screen: the sample's WAV with its slices at `path`.

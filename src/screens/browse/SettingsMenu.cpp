@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "screens/ScreenHost.h"
+#include "screens/browse/SystemPage.h"
 #include "ui/SettingsList.h"
 
 namespace orvl {
@@ -17,7 +18,6 @@ void SettingsScreenA::encoder(int delta) { cursor = std::clamp(cursor + delta, 0
 
 void SettingsScreenA::push(ScreenHost& h) {
     h.setEditing(false);
-    SettingsCalls const& calls = h.kept<SettingsCalls>();
     switch (cursor) {
         case 1:
             h.open(ScreenId::metronome);
@@ -26,8 +26,8 @@ void SettingsScreenA::push(ScreenHost& h) {
             h.open(ScreenId::midiConfig);
             return;
         case 9:
-            if (calls.openSystemPage)
-                calls.openSystemPage();
+            // The page answers the settings' own kind, so no opener of the registry reaches it.
+            openSystemPage(h, system);
             return;
         default:
             break;
@@ -40,15 +40,15 @@ void SettingsScreenA::push(ScreenHost& h) {
                                         -1,                              SettingsGroupScreenA::kAbout};
     int const page = kPageOf[std::clamp(cursor, 0, 10)];
     if (page >= 0)
-        h.pushScreen(std::make_unique<SettingsGroupScreenA>(h, page));
+        h.pushScreen(std::make_unique<SettingsGroupScreenA>(h, page, calls));
     h.setEditing(false);
 }
 
-void SettingsScreenA::softKey(int key, bool, ScreenHost& h) {
+void SettingsScreenA::softKey(int key, bool, ScreenHost&) {
     if (key != 0)
         return;
-    if (SettingsCalls const& calls = h.kept<SettingsCalls>(); calls.backToPreviousMode)
-        calls.backToPreviousMode();
+    if (calls)
+        calls->backToPreviousMode();
 }
 
 void SettingsScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
@@ -59,7 +59,9 @@ void SettingsScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     settings_detail::drawList(g, w, h, {SoftKey{"BACK"}, SoftKey{}, SoftKey{}}, rows, cursor + 1, false);
 }
 
-std::unique_ptr<IScreen> makeSettingsMenu(ScreenHost& host) { return std::make_unique<SettingsScreenA>(host); }
+std::unique_ptr<IScreen> makeSettingsMenu(ScreenHost& host, SettingsCalls* calls, SystemPageCalls* system) {
+    return std::make_unique<SettingsScreenA>(host, calls, system);
+}
 
 void addSettingsScreens(ScreenRegistry& registry) {
     registry.set(ScreenId::settings, [](ScreenHost& host, OpenArgs const&) { host.goTo(ScreenId::settings); });

@@ -4,13 +4,12 @@
 // the way into the games. Every change takes effect at once and is written to
 // its settings file at once (the preview volume 600 ms after the last turn).
 //
-// What the pages show and change of the App comes through SettingsCalls, a
-// kept object of the host the App fills when it is built; with a call left
-// empty the row shows the default and changes nothing.
+// What the pages show and change of the App comes through SettingsCalls,
+// given when the family installs; without it a row shows the default and
+// changes nothing.
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,33 +25,33 @@
 namespace orvl {
 
 class ScreenHost;
+class SystemPageCalls;
 
-struct SettingsCalls {
+class SettingsCalls {
+public:
+    virtual ~SettingsCalls() = default;
     // The App's values the pages show; read at every draw, never copied.
-    TrackMuteType const* muteType = nullptr;
-    bool const* inputThru = nullptr;
-    storage::KnobTakeover* takeover = nullptr;  // changed in place under the UI lock
-    storage::AutoSave const* autoSave = nullptr;
-    bool const* mixdownTails = nullptr;
-    storage::PadColorSettings* padColors = nullptr;  // the source changed in place, then savePadColors
-    storage::UsbRemote* usbRemote = nullptr;         // the main loop hands both switches to the remote server
-    storage::TextInput* textInput = nullptr;         // its mode follows textInputMode(), then saveTextInput
+    virtual TrackMuteType muteType() = 0;
+    virtual bool inputThru() = 0;
+    virtual storage::KnobTakeover& takeover() = 0;  // changed in place under the UI lock
+    virtual storage::AutoSave autoSave() = 0;
+    virtual bool mixdownTails() = 0;
+    virtual storage::PadColorSettings& padColors() = 0;  // the source changed in place, then savePadColors
+    virtual storage::UsbRemote& usbRemote() = 0;  // the main loop hands both switches to the remote server
+    virtual storage::TextInput& textInput() = 0;  // its mode follows textInputMode(), then saveTextInput
 
     // The App's writers (each applies the value and writes its file).
-    std::function<void(TrackMuteType)> setMuteType;
-    std::function<void(bool)> setInputThru;
-    std::function<void(bool on, int minutes)> setAutoSave;
-    std::function<void(bool)> setMixdownTails;
-    std::function<void()> savePadColors;
-    std::function<void()> saveTextInput;
+    virtual void setMuteType(TrackMuteType type) = 0;
+    virtual void setInputThru(bool on) = 0;
+    virtual void setAutoSave(bool on, int minutes) = 0;
+    virtual void setMixdownTails(bool on) = 0;
+    virtual void savePadColors() = 0;
+    virtual void saveTextInput() = 0;
 
-    // The system page answers the settings' own kind, so no opener of the
-    // registry reaches it: its family fills this call (empty: nothing opens).
-    std::function<void()> openSystemPage;
     // BACK on the menu: every stacked screen goes, then the mode before SETTINGS.
-    std::function<void()> backToPreviousMode;
+    virtual void backToPreviousMode() = 0;
 
-    std::string buildStamp;  // "2026-11-15 22:46:56"; shown on the About page
+    virtual std::string buildStamp() = 0;  // "2026-11-15 22:46:56"; shown on the About page
 };
 
 // The eleven entries of the menu, in order.
@@ -60,7 +59,9 @@ std::vector<std::string> const& settingsGroups();
 
 class SettingsScreenA final : public IScreen {
 public:
-    explicit SettingsScreenA(ScreenHost& owner) : host(owner) {}
+    // The System entry pushes the System page with `system`.
+    explicit SettingsScreenA(ScreenHost& owner, SettingsCalls* calls = nullptr, SystemPageCalls* system = nullptr)
+        : host(owner), calls(calls), system(system) {}
 
     ScreenId id() const override { return ScreenId::settings; }
     void encoder(int delta) override;
@@ -70,6 +71,8 @@ public:
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     ScreenHost& host;
+    SettingsCalls* calls;
+    SystemPageCalls* system;
     int cursor = 0;  // 0..10
 };
 
@@ -86,7 +89,8 @@ public:
         kAbout = 7,
     };
 
-    SettingsGroupScreenA(ScreenHost& owner, int page) : host(owner), group(page) {}
+    SettingsGroupScreenA(ScreenHost& owner, int page, SettingsCalls* calls = nullptr)
+        : host(owner), calls(calls), group(page) {}
 
     ScreenId id() const override { return ScreenId::settings; }
     void encoder(int delta) override;
@@ -101,6 +105,7 @@ public:
     int rowCount() const;
 
     ScreenHost& host;
+    SettingsCalls* calls;
     int group = 0;
     int row = 0;
     std::uint32_t thirdKeyMs = 0;  // the About page's last third-key press; 0 none
@@ -111,7 +116,8 @@ int nextAutoSaveMinutes(int minutes, bool right);
 
 // The menu for the App's screen map, and the opener of ScreenId::settings,
 // which shows it.
-std::unique_ptr<IScreen> makeSettingsMenu(ScreenHost& host);
+std::unique_ptr<IScreen> makeSettingsMenu(ScreenHost& host, SettingsCalls* calls = nullptr,
+                                          SystemPageCalls* system = nullptr);
 void addSettingsScreens(ScreenRegistry& registry);
 
 }  // namespace orvl

@@ -26,12 +26,6 @@ char const* onOff(bool on) { return on ? "On" : "Off"; }
 
 char const* takeoverText(int mode) { return mode == 1 ? "Scaled" : mode == 2 ? "Instant" : "Pickup"; }
 
-template <class T>
-T const& valueOf(T const* value) {
-    static T const fallback{};
-    return value ? *value : fallback;
-}
-
 int& takeoverMode(storage::KnobTakeover& modes, int row) {
     return row == 0 ? modes.parameter : row == 1 ? modes.knobfx : modes.fader;
 }
@@ -59,17 +53,17 @@ int SettingsGroupScreenA::rowCount() const {
 }
 
 std::vector<SettingRow> SettingsGroupScreenA::rows() const {
-    SettingsCalls& calls = host.kept<SettingsCalls>();
+    SettingsCalls* const c = calls;
     std::vector<SettingRow> r;
     switch (group) {
         case kPlayback:
             r.push_back({"PLAYBACK", ""});
-            r.push_back({"Track Mute", valueOf(calls.muteType) == kMuteEvents ? "Events" : "Audio"});
-            r.push_back({"Input Thru", onOff(valueOf(calls.inputThru))});
+            r.push_back({"Track Mute", (c ? c->muteType() : TrackMuteType{0}) == kMuteEvents ? "Events" : "Audio"});
+            r.push_back({"Input Thru", onOff(c && c->inputThru())});
             r.push_back({"Swing Algorithm", swingAlgorithmSetting().load() == 1 ? "MPC2000" : "MPC3000"});
             break;
         case kQLinks: {
-            storage::KnobTakeover const& m = valueOf(static_cast<storage::KnobTakeover const*>(calls.takeover));
+            storage::KnobTakeover const m = c ? c->takeover() : storage::KnobTakeover{};
             r.push_back({"Q-LINKS", ""});
             r.push_back({"Parameter Takeover", takeoverText(m.parameter)});
             r.push_back({"Knob FX Takeover", takeoverText(m.knobfx)});
@@ -86,15 +80,15 @@ std::vector<SettingRow> SettingsGroupScreenA::rows() const {
             break;
         }
         case kProject: {
-            storage::AutoSave const& a = valueOf(calls.autoSave);
+            storage::AutoSave const a = c ? c->autoSave() : storage::AutoSave{};
             r.push_back({"PROJECT", ""});
             r.push_back({"Auto Save", onOff(a.on)});
             r.push_back({"Auto Save Every", std::to_string(a.minutes) + (a.minutes == 1 ? " minute" : " minutes")});
-            r.push_back({"Mixdown Tails", onOff(calls.mixdownTails ? *calls.mixdownTails : true)});
+            r.push_back({"Mixdown Tails", onOff(c ? c->mixdownTails() : true)});
             break;
         }
         case kCustomization: {
-            int const source = valueOf(static_cast<storage::PadColorSettings const*>(calls.padColors)).source;
+            int const source = c ? c->padColors().source : storage::PadColorSettings{}.source;
             r.push_back({"CUSTOMIZATION", ""});
             r.push_back({"Pad Colors", source == 0 ? "Theme" : source == 1 ? "Default" : "Program"});
             r.push_back({"Pixel Mode", onOff(activePixelFont() == 1)});
@@ -102,7 +96,7 @@ std::vector<SettingRow> SettingsGroupScreenA::rows() const {
             break;
         }
         case kUsb: {
-            storage::UsbRemote const& u = valueOf(static_cast<storage::UsbRemote const*>(calls.usbRemote));
+            storage::UsbRemote const u = c ? c->usbRemote() : storage::UsbRemote{};
             r.push_back({"USB", ""});
             r.push_back({"Remote Control", onOff(u.remote)});
             r.push_back({"Screen Stream", onOff(u.stream)});
@@ -125,15 +119,15 @@ void SettingsGroupScreenA::encoder(int delta) {
         return;
     bool const right = delta > 0;
     int const step = right ? 1 : -1;
-    SettingsCalls& calls = host.kept<SettingsCalls>();
+    SettingsCalls* const c = calls;
     switch (group) {
         case kPlayback:
             if (row == 0) {
-                if (calls.setMuteType)
-                    calls.setMuteType(right ? kMuteEvents : TrackMuteType{0});
+                if (c)
+                    c->setMuteType(right ? kMuteEvents : TrackMuteType{0});
             } else if (row == 1) {
-                if (calls.setInputThru)
-                    calls.setInputThru(right);
+                if (c)
+                    c->setInputThru(right);
             } else {
                 int const algorithm = right ? 1 : 0;
                 swingAlgorithmSetting().store(algorithm);
@@ -141,13 +135,13 @@ void SettingsGroupScreenA::encoder(int delta) {
             }
             return;
         case kQLinks:
-            if (calls.takeover) {
+            if (c) {
                 {
                     ScreenHost::UiHold edit(host);
-                    int& mode = takeoverMode(*calls.takeover, row);
+                    int& mode = takeoverMode(c->takeover(), row);
                     mode = std::clamp(mode + step, 0, 2);
                 }
-                storage::writeSettings(storage::takeoverPath(), storage::knobTakeoverText(*calls.takeover));
+                storage::writeSettings(storage::takeoverPath(), storage::knobTakeoverText(c->takeover()));
             }
             return;
         case kFileBrowser: {
@@ -166,24 +160,22 @@ void SettingsGroupScreenA::encoder(int delta) {
             return;
         }
         case kProject: {
-            storage::AutoSave const a = valueOf(calls.autoSave);
-            if (row == 0) {
-                if (calls.setAutoSave)
-                    calls.setAutoSave(right, a.minutes);
-            } else if (row == 1) {
-                if (calls.setAutoSave)
-                    calls.setAutoSave(a.on, nextAutoSaveMinutes(a.minutes, right));
-            } else if (calls.setMixdownTails) {
-                calls.setMixdownTails(right);
-            }
+            if (!c)
+                return;
+            storage::AutoSave const a = c->autoSave();
+            if (row == 0)
+                c->setAutoSave(right, a.minutes);
+            else if (row == 1)
+                c->setAutoSave(a.on, nextAutoSaveMinutes(a.minutes, right));
+            else
+                c->setMixdownTails(right);
             return;
         }
         case kCustomization:
             if (row == 0) {
-                if (calls.padColors) {
-                    calls.padColors->source = std::clamp(calls.padColors->source + step, 0, 2);
-                    if (calls.savePadColors)
-                        calls.savePadColors();
+                if (c) {
+                    c->padColors().source = std::clamp(c->padColors().source + step, 0, 2);
+                    c->savePadColors();
                 }
             } else if (row == 1) {
                 // The sizes always; the typeface cache only when the mode changes.
@@ -194,17 +186,16 @@ void SettingsGroupScreenA::encoder(int delta) {
             }
             return;
         case kUsb:
-            if (calls.usbRemote) {
-                (row == 0 ? calls.usbRemote->remote : calls.usbRemote->stream) = right;
-                storage::writeSettings(storage::usbRemotePath(), storage::usbRemoteText(*calls.usbRemote));
+            if (c) {
+                (row == 0 ? c->usbRemote().remote : c->usbRemote().stream) = right;
+                storage::writeSettings(storage::usbRemotePath(), storage::usbRemoteText(c->usbRemote()));
             }
             return;
         case kTextEntry:
             textInputMode() = right ? 1 : 0;
-            if (calls.textInput) {
-                calls.textInput->mode = textInputMode();
-                if (calls.saveTextInput)
-                    calls.saveTextInput();
+            if (c) {
+                c->textInput().mode = textInputMode();
+                c->saveTextInput();
             }
             return;
         default:
@@ -290,7 +281,7 @@ void SettingsGroupScreenA::drawAbout(juce::Graphics& g, int w, int h, std::array
                juce::Justification::centred, false);
     g.setColour(t.textDim);
     g.setFont(kitFont(kFontLabel));
-    g.drawText(juce::String("Build ") + juce::String(host.kept<SettingsCalls>().buildStamp),
+    g.drawText(juce::String("Build ") + juce::String(calls ? calls->buildStamp() : std::string()),
                juce::Rectangle<float>(0.0f, y0 + 36.0f, static_cast<float>(w), 20.0f), juce::Justification::centred,
                false);
 }

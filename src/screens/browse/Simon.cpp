@@ -24,7 +24,8 @@ juce::Colour padHue(int i, float brightness) {
 
 }  // namespace
 
-SimonScreenA::SimonScreenA(ScreenHost& owner) : host(owner), random(owner.millis()) {
+SimonScreenA::SimonScreenA(ScreenHost& owner, GameCalls* calls)
+    : host(owner), random(owner.millis()), calls_(calls) {
     litUntil.fill(0);
     note.fill(-1);
     held.fill(false);
@@ -36,10 +37,7 @@ SimonScreenA::~SimonScreenA() {
             host.releaseAudition(n);
 }
 
-double SimonScreenA::now() const {
-    GameCalls const& calls = host.kept<GameCalls>();
-    return calls.nowMs ? calls.nowMs() : static_cast<double>(host.millis());
-}
+double SimonScreenA::now() const { return calls_ ? calls_->nowMs() : static_cast<double>(host.millis()); }
 
 int SimonScreenA::padNote(int p) const {
     ScreenHost::UiHold hold(host);

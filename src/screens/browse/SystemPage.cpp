@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "engine/AudioLoad.h"
 #include "settings/Storage.h"
@@ -57,6 +58,12 @@ int percent(double share) { return static_cast<int>(std::lround(100.0 * share));
 
 }  // namespace
 
+void openSystemPage(ScreenHost& host, SystemPageCalls* calls) {
+    ScreenHost::EditHold edit(host);
+    host.pushScreen(std::make_unique<SystemScreenA>(host, calls));
+    host.setEditing(false);
+}
+
 std::string cardFreeText(std::string const& cardRoot) {
     if (cardRoot == "/media")
         return "No card";
@@ -68,14 +75,12 @@ std::string cardFreeText(std::string const& cardRoot) {
     return text;
 }
 
-SystemScreenA::SystemScreenA(ScreenHost& host) : previous(res::cpuTimes()), host_(host) {
+SystemScreenA::SystemScreenA(ScreenHost& host, SystemPageCalls* calls)
+    : previous(res::cpuTimes()), host_(host), calls_(calls) {
     res::audio().resetAsked.fetch_add(1, std::memory_order_relaxed);
 }
 
-int SystemScreenA::cores() const {
-    SystemPageCalls const& calls = host_.kept<SystemPageCalls>();
-    return calls.cores ? calls.cores() : 1;
-}
+int SystemScreenA::cores() const { return calls_ ? calls_->audioCores() : 1; }
 
 void SystemScreenA::softKey(int key, bool, ScreenHost& host) {
     host.setEditing(false);
@@ -84,9 +89,8 @@ void SystemScreenA::softKey(int key, bool, ScreenHost& host) {
     } else if (key == 1) {
         int const c = cores();
         int const next = c < 0 ? 1 : c % 3 + 1;
-        SystemPageCalls const& calls = host.kept<SystemPageCalls>();
-        if (calls.setCores)
-            calls.setCores(next);
+        if (calls_)
+            calls_->setAudioCores(next);
     } else if (key == 2) {
         res::audio().resetAsked.fetch_add(1, std::memory_order_relaxed);
     }
@@ -120,8 +124,7 @@ void SystemScreenA::sample() {
     }
     previous = now;
 
-    SystemPageCalls const& calls = host_.kept<SystemPageCalls>();
-    memory = res::memory(calls.sampleBytes ? calls.sampleBytes() : 0, pluginMemBytes());
+    memory = res::memory(calls_ ? calls_->sampleBytes() : 0, pluginMemBytes());
     plugins = runningPlugins();
     temperature = res::temperature();
     cardText = cardFreeText(storage::externalRoot());

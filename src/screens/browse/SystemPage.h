@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,17 @@
 
 namespace orvl {
 
-// What the page asks of the App (in the host's kept state; the App fills them).
-struct SystemPageCalls {
-    std::function<int()> cores;                     // the audio core count, 1 to 3
-    std::function<void(int)> setCores;              // stores, hands to the engine, writes
-    std::function<std::uint64_t()> sampleBytes;     // of the sample audio held
+// What the page asks of the App, given when the family installs.
+class SystemPageCalls {
+public:
+    virtual ~SystemPageCalls() = default;
+    virtual int audioCores() = 0;              // the audio core count, 1 to 3
+    virtual void setAudioCores(int cores) = 0;  // stores, hands to the engine, writes
+    virtual std::uint64_t sampleBytes() = 0;   // of the sample audio held
 };
+
+// Pushes the page over the top screen, nothing being changed.
+void openSystemPage(ScreenHost& host, SystemPageCalls* calls);
 
 // "No card" without a card, "?" on a filesystem error, else "%.1f GB"; then " free".
 std::string cardFreeText(std::string const& cardRoot);
@@ -37,7 +41,8 @@ public:
     static constexpr int kParts = 5;   // samples, plug-ins, effects, mixing, input/output
 
     // Takes the first CPU-time sample and asks the audio side to reset its peaks.
-    explicit SystemScreenA(ScreenHost& host);
+    // Without calls the page shows one core and no sample memory, and its key changes nothing.
+    explicit SystemScreenA(ScreenHost& host, SystemPageCalls* calls = nullptr);
 
     ScreenId id() const override { return ScreenId::settings; }
     bool animating() const override { return true; }
@@ -67,6 +72,7 @@ public:
 private:
     int cores() const;
     ScreenHost& host_;
+    SystemPageCalls* calls_;
 };
 
 }  // namespace orvl

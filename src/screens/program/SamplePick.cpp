@@ -29,8 +29,8 @@ char const* const kLoadRow = "Load From Disk\xE2\x80\xA6";
 }  // namespace
 
 SamplePickScreenA::SamplePickScreenA(ScreenHost& host, ProgramModeScreenA& program, int layerIndex,
-                                     SamplePickLinks links)
-    : layer(layerIndex), host_(host), program_(program), links_(std::move(links)) {
+                                     SamplePickCalls* calls)
+    : layer(layerIndex), host_(host), program_(program), calls_(calls) {
     ProgramModeNav const& pm = program_.nav;
     std::string const layerText = " \xC2\xB7 Layer " + std::to_string(layer + 1);
     nav.title = pm.allPads ? std::to_string(pm.targets().size()) + " pads" + layerText
@@ -77,13 +77,13 @@ void SamplePickScreenA::push(ScreenHost& host) {
 
 void SamplePickScreenA::select(ScreenHost& host) {
     if (nav.focus == 0) {
-        if (!links_.openSampleSelect)
+        if (!calls_)
             return;
         // The callback keeps Program mode (a base screen) and the layer, not
         // this screen: it finds the pick again on the stack.
         ProgramModeScreenA* program = &program_;
         int const l = layer;
-        links_.openSampleSelect([program, l](ScreenHost& h, std::uint32_t id) {
+        calls_->openSampleSelect([program, l](ScreenHost& h, std::uint32_t id) {
             ScreenHost::UiHold hold(h);
             if (IScreen* top = h.topScreen(); top && top->id() == ScreenId::sampleSelect)
                 h.popScreen();
@@ -115,18 +115,18 @@ void SamplePickScreenA::softKey(int key, bool, ScreenHost& host) {
     if (id == 0)
         return;
     if (host.status().auditionSampleId == id) {
-        if (links_.stopAudition)
-            links_.stopAudition();
+        if (calls_)
+            calls_->stopAudition();
         return;
     }
     double const p = host.browserSettings().previewVolume / 100.0;
-    if (links_.audition)
-        links_.audition(id, static_cast<float>(p * p));
+    if (calls_)
+        calls_->auditionSample(id, static_cast<float>(p * p));
 }
 
 void SamplePickScreenA::softKeyUp(int key, ScreenHost& host) {
-    if (key == 1 && host.millis() - host.softKeyDownMs(1) >= kHoldStopsMs && links_.stopAudition)
-        links_.stopAudition();
+    if (key == 1 && host.millis() - host.softKeyDownMs(1) >= kHoldStopsMs && calls_)
+        calls_->stopAudition();
 }
 
 void SamplePickScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
@@ -189,12 +189,12 @@ void drawSamplePick(juce::Graphics& g, SamplePickNav const& nav, Project const& 
         drawScrollBar(g, width - 3, kListTop, visible * kRow, total, visible, first);
 }
 
-void addSamplePick(ScreenRegistry& registry, SamplePickLinks links) {
-    registry.set(ScreenId::samplePick, [links = std::move(links)](ScreenHost& host, OpenArgs const& args) {
+void addSamplePick(ScreenRegistry& registry, SamplePickCalls* calls) {
+    registry.set(ScreenId::samplePick, [calls](ScreenHost& host, OpenArgs const& args) {
         auto* program = dynamic_cast<ProgramModeScreenA*>(host.baseScreen(ScreenId::programEdit));
         if (!program)
             return;
-        auto screen = std::make_unique<SamplePickScreenA>(host, *program, std::max(args.value, 0), links);
+        auto screen = std::make_unique<SamplePickScreenA>(host, *program, std::max(args.value, 0), calls);
         if (auto const* pushMs = std::any_cast<std::uint32_t>(&args.request))
             screen->openPushMs = *pushMs;
         host.pushScreen(std::move(screen));

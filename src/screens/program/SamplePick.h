@@ -28,15 +28,17 @@ struct SamplePickNav {
     std::string title;
 };
 
-// What the screen asks of the App beyond its screen host; an empty link does nothing.
-struct SamplePickLinks {
+// What the screen asks of the App beyond its screen host, given when the family installs.
+class SamplePickCalls {
+public:
     using Loaded = std::function<void(ScreenHost&, std::uint32_t sampleId)>;
+    virtual ~SamplePickCalls() = default;
     // The whole sample once at the gain, and the end of the audition voices.
-    std::function<void(std::uint32_t sampleId, float gain)> audition;
-    std::function<void()> stopAudition;
+    virtual void auditionSample(std::uint32_t sampleId, float gain) = 0;
+    virtual void stopAudition() = 0;
     // Opens the sample browser; when the screen then on top is the sample
     // browser, `loaded` runs once a file it pushed has been loaded.
-    std::function<void(Loaded loaded)> openSampleSelect;
+    virtual void openSampleSelect(Loaded loaded) = 0;
 };
 
 class SamplePickScreenA final : public IScreen {
@@ -45,7 +47,8 @@ public:
     static constexpr std::uint32_t kDoublePushMs = 400;
     static constexpr std::uint32_t kHoldStopsMs = 500;
 
-    SamplePickScreenA(ScreenHost& host, ProgramModeScreenA& program, int layer, SamplePickLinks links);
+    // Without calls the pick is silent and "Load From Disk…" does nothing.
+    SamplePickScreenA(ScreenHost& host, ProgramModeScreenA& program, int layer, SamplePickCalls* calls);
 
     ScreenId id() const override { return kId; }
     void encoder(int steps) override;
@@ -71,7 +74,7 @@ private:
 
     ScreenHost& host_;
     ProgramModeScreenA& program_;
-    SamplePickLinks links_;
+    SamplePickCalls* calls_;
 };
 
 // The right-hand text of a sample row: "12.5 s · stereo", "1.25 s · mono" or,
@@ -83,6 +86,6 @@ void drawSamplePick(juce::Graphics& g, SamplePickNav const& nav, Project const& 
 
 // The opener of ScreenId::samplePick over Program mode: `value` the layer,
 // `request` the push time (std::uint32_t, 0 for a new layer).
-void addSamplePick(ScreenRegistry& registry, SamplePickLinks links);
+void addSamplePick(ScreenRegistry& registry, SamplePickCalls* calls);
 
 }  // namespace orvl

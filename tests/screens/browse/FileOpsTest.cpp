@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -25,8 +26,8 @@ namespace orvl {
 namespace {
 
 namespace fs = std::filesystem;
-using browse_detail::FileCalls;
-using browse_detail::fileCalls;
+using browse_detail::SystemFileCalls;
+using browse_detail::useFileCalls;
 using browse_detail::renameAny;
 
 void write(fs::path const& p, std::string const& bytes = "x") {
@@ -47,10 +48,29 @@ bool there(fs::path const& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-// Puts the real system calls back.
-struct CallsGuard {
-    FileCalls saved = fileCalls();
-    ~CallsGuard() { fileCalls() = saved; }
+// The system calls, with those the test gives in their place; in use while the guard lives.
+struct CallsGuard final : SystemFileCalls {
+    using Rename = std::function<int(char const* from, char const* to, unsigned flags)>;
+    using Remove = std::function<void(fs::path const&, std::error_code&)>;
+    Rename rename;  // empty: the system's
+    Remove remove;
+    // The system's own, for the test's calls to end in.
+    Rename realRename = [this](char const* from, char const* to, unsigned flags) {
+        return SystemFileCalls::rename2(from, to, flags);
+    };
+    Remove realRemove = [this](fs::path const& p, std::error_code& ec) { SystemFileCalls::removeAll(p, ec); };
+
+    CallsGuard() : saved(useFileCalls(this)) {}
+    ~CallsGuard() override { useFileCalls(saved); }
+    int rename2(char const* from, char const* to, unsigned flags) override {
+        return rename ? rename(from, to, flags) : SystemFileCalls::rename2(from, to, flags);
+    }
+    void removeAll(fs::path const& p, std::error_code& ec) override {
+        remove ? remove(p, ec) : SystemFileCalls::removeAll(p, ec);
+    }
+
+private:
+    browse_detail::FileCalls* saved;
 };
 
 struct FileOpsTest : ::testing::Test {
@@ -131,7 +151,7 @@ TEST_F(FileOpsTest, CaseOnlyRenameOnACardThatIgnoresCaseGoesThroughATemporary) {
 
     std::vector<std::string> calls;
     CallsGuard guard;
-    fileCalls().rename2 = [&, real = guard.saved.rename2](char const* from, char const* to, unsigned flags) {
+    guard.rename = [&, real = guard.realRename](char const* from, char const* to, unsigned flags) {
         calls.push_back(fs::path(from).filename().string() + " > " + fs::path(to).filename().string());
         return real(from, to, flags);
     };
@@ -161,7 +181,7 @@ TEST_F(FileOpsTest, CaseOnlyRenameThatFailsHalfWayComesBack) {
     write(kick, "drum");
     fs::create_hard_link(kick, Kick);
     CallsGuard guard;
-    fileCalls().rename2 = [real = guard.saved.rename2](char const* from, char const* to, unsigned flags) {
+    guard.rename = [real = guard.realRename](char const* from, char const* to, unsigned flags) {
         if (fs::path(to).filename() == "Kick.wav") {
             errno = EIO;
             return -1;
@@ -178,7 +198,7 @@ TEST_F(FileOpsTest, CaseOnlyRenameThatFailsHalfWayComesBack) {
 TEST_F(FileOpsTest, WhereTheNoReplaceFlagIsRefusedACheckStandsInForIt) {
     CallsGuard guard;
     int refused = 0;
-    fileCalls().rename2 = [&, real = guard.saved.rename2](char const* from, char const* to, unsigned flags) {
+    guard.rename = [&, real = guard.realRename](char const* from, char const* to, unsigned flags) {
         if (flags != 0) {
             ++refused;
             errno = EINVAL;
@@ -462,7 +482,7 @@ TEST_F(FileOpsTest, DeletingAProjectRemovesItsCompanionsAndKeepsTheIndex) {
 TEST_F(FileOpsTest, AProjectWhoseFileStaysKeepsItsData) {
     makeProject(in(), "Live");
     CallsGuard guard;
-    fileCalls().removeAll = [real = guard.saved.removeAll](fs::path const& p, std::error_code& ec) {
+    guard.remove = [real = guard.realRemove](fs::path const& p, std::error_code& ec) {
         if (p.filename() == "Live.xpj") {
             ec = std::make_error_code(std::errc::device_or_resource_busy);
             return;

@@ -16,15 +16,15 @@
 namespace orvl {
 namespace {
 
-struct GamesTest : ::testing::Test {
+// The fixture stands in for the App's calls: a clock of its own and a log of the beeps.
+struct GamesTest : ::testing::Test, GameCalls {
     test::FakeScreenHost host;
     double now = 10000;
 
+    double nowMs() override { return now; }
+    void beep(int b) override { host.add("beep " + std::to_string(b)); }
     void SetUp() override {
-        addGameScreens(host.registry);
-        GameCalls& c = host.kept<GameCalls>();
-        c.nowMs = [this] { return now; };
-        c.beep = [this](int b) { host.add("beep " + std::to_string(b)); };
+        addGameScreens(host.registry, this);
         host.nowMs = 1234;
     }
     // No programs, sequences or audio.
@@ -80,7 +80,7 @@ TEST_F(GamesTest, TheMenuOpensEachGameAndExits) {
 }
 
 TEST_F(GamesTest, AFastBallTakesSmallStepsAndCannotPassABrick) {
-    BreakoutScreenA b(host);
+    BreakoutScreenA b(host, this);
     // Under brick 0 of the bottom row (y 107..119), moving straight up at 320 px/s.
     aim(b, 6, 121, 0, -320);
     b.lastTick = now;
@@ -111,7 +111,7 @@ TEST_F(GamesTest, EveryEighthBrickSpeedsTheBallUpToItsLimit) {
     };
     for (Case const c : {Case{170, 7, 180}, Case{170, 6, 170}, Case{315, 15, 320}, Case{320, 7, 320}}) {
         SCOPED_TRACE(std::to_string(c.speed) + " after " + std::to_string(c.hitsBefore));
-        BreakoutScreenA b(host);
+        BreakoutScreenA b(host, this);
         b.hits = c.hitsBefore;
         aim(b, 6, 115, 0.6 * c.speed, -0.8 * c.speed);
         b.moveBall(0.0, now);
@@ -122,7 +122,7 @@ TEST_F(GamesTest, EveryEighthBrickSpeedsTheBallUpToItsLimit) {
 }
 
 TEST_F(GamesTest, ClearingTheLastBrickStartsTheNextLevelOnThePaddle) {
-    BreakoutScreenA b(host);
+    BreakoutScreenA b(host, this);
     b.bricks.fill(false);
     b.bricks[5] = true;
     b.score = 40;
@@ -142,7 +142,7 @@ TEST_F(GamesTest, ClearingTheLastBrickStartsTheNextLevelOnThePaddle) {
 }
 
 TEST_F(GamesTest, LosingBallsEndsTheGameAndPushStartsANewOne) {
-    BreakoutScreenA b(host);
+    BreakoutScreenA b(host, this);
     b.level = 3;
     b.paddleX = 2;
     aim(b, 200, 239, 0, 200);
@@ -178,7 +178,7 @@ TEST_F(GamesTest, LosingBallsEndsTheGameAndPushStartsANewOne) {
 }
 
 TEST_F(GamesTest, ThePaddleFollowsKnobsAndEncoderAndTurnsTheBall) {
-    BreakoutScreenA b(host);
+    BreakoutScreenA b(host, this);
     struct Case {
         int value;
         double x;
@@ -225,7 +225,7 @@ TEST_F(GamesTest, ABrickSoundsOnTheArmedProgramOrBeeps) {
             host.poolValue.set(77, std::move(a));
         }
         {
-            BreakoutScreenA b(host);
+            BreakoutScreenA b(host, this);
             juce::Rectangle<float> const r = BreakoutScreenA::brickRect(5);
             aim(b, r.getX() + 4, r.getBottom() - 3, 0, -170);  // clear of the row below
             b.lastTick = now;
@@ -245,7 +245,7 @@ TEST_F(GamesTest, ABrickSoundsOnTheArmedProgramOrBeeps) {
     // No armed program: a beep of the brick's row.
     reset();
     host.log.clear();
-    BreakoutScreenA b(host);
+    BreakoutScreenA b(host, this);
     aim(b, 250, 65, 0, -170);  // brick 60, the top row
     b.moveBall(0.0, now);
     EXPECT_EQ(sounds(), std::vector<std::string>{"beep 0"});
@@ -254,7 +254,7 @@ TEST_F(GamesTest, ABrickSoundsOnTheArmedProgramOrBeeps) {
 TEST_F(GamesTest, LeavingAGameReleasesEveryNoteItHolds) {
     armProgram(ProgramType::Keygroup);
     {
-        BreakoutScreenA b(host);
+        BreakoutScreenA b(host, this);
         for (int n : {0, 1}) {
             juce::Rectangle<float> const r = BreakoutScreenA::brickRect(n);
             aim(b, r.getX() + 4, r.getBottom() - 1, 0, -170);
@@ -265,7 +265,7 @@ TEST_F(GamesTest, LeavingAGameReleasesEveryNoteItHolds) {
     EXPECT_EQ(sounds(), (std::vector<std::string>{"audition 36", "audition 37", "release 36", "release 37"}));
     host.log.clear();
     {
-        SimonScreenA s(host);
+        SimonScreenA s(host, this);
         s.push(host);
         s.state = SimonScreenA::kTurn;
         s.sequence = {4, 4};
@@ -276,7 +276,7 @@ TEST_F(GamesTest, LeavingAGameReleasesEveryNoteItHolds) {
 }
 
 TEST_F(GamesTest, BreakoutLightsTheBricksOfTheBallsQuarter) {
-    BreakoutScreenA b(host);
+    BreakoutScreenA b(host, this);
     aim(b, 170, 150, 0, -170);
     b.lastTick = now;
     b.tick(host);
@@ -305,7 +305,7 @@ void watch(SimonScreenA& s, double& now, test::FakeScreenHost& host) {
 
 TEST_F(GamesTest, SimonCountsTheLongestSequenceRepeated) {
     {
-        SimonScreenA s(host);
+        SimonScreenA s(host, this);
         s.push(host);
         ASSERT_EQ(s.sequence.size(), 1u);
         watch(s, now, host);
@@ -314,7 +314,7 @@ TEST_F(GamesTest, SimonCountsTheLongestSequenceRepeated) {
         EXPECT_EQ(s.state, SimonScreenA::kOver);
         EXPECT_EQ(s.best, 0);
     }
-    SimonScreenA s(host);
+    SimonScreenA s(host, this);
     s.push(host);
     for (std::size_t round = 1; round <= 3; ++round) {
         watch(s, now, host);
@@ -339,7 +339,7 @@ TEST_F(GamesTest, SimonCountsTheLongestSequenceRepeated) {
 }
 
 TEST_F(GamesTest, APadShownAndReleasedUnheldKeepsItsNote) {
-    SimonScreenA s(host);
+    SimonScreenA s(host, this);
     s.push(host);
     int const b = s.sequence[0];
     now += 700;
@@ -370,14 +370,14 @@ TEST_F(GamesTest, SimonsPadNotesFollowTheBankAndTheProgramType) {
         reset();
         armProgram(c.type);
         host.bank = c.bank;
-        SimonScreenA s(host);
+        SimonScreenA s(host, this);
         EXPECT_EQ(s.padNote(c.pad), c.note);
         EXPECT_EQ(host.uiDepth, 0);
     }
 }
 
 TEST_F(GamesTest, SimonBlinksRedAfterAWrongPad) {
-    SimonScreenA s(host);
+    SimonScreenA s(host, this);
     s.push(host);
     watch(s, now, host);
     s.pad((s.sequence[0] + 1) % 16, host);

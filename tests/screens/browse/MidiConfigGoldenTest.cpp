@@ -15,19 +15,24 @@
 namespace orvl::test {
 namespace {
 
+// The App's record, kept here.
+struct ConfigCalls final : MidiConfigCalls {
+    MidiConfig config;
+    MidiConfig midiConfig() override { return config; }
+    void setMidiConfig(MidiConfig const& c) override { config = c; }
+};
+
 TEST(MidiConfigPage, PicturesMatchTheirGoldens) {
     FakeScreenHost host;
-    MidiConfig config;
+    ConfigCalls calls;
+    MidiConfig& config = calls.config;
     config.syncOut = 2;
     config.mtcRate = 2;
     config.mtcStartH = 1;
     config.mtcStartM = 23;
     config.mtcStartS = 45;
     config.mtcStartF = 12;
-    MidiConfigCalls& calls = host.kept<MidiConfigCalls>();
-    calls.config = [&config] { return config; };
-    calls.set = [&config](MidiConfig const& c) { config = c; };
-    MidiConfigScreenA page(host);
+    MidiConfigScreenA page(host, &calls);
 
     struct Case {
         char const* name;

@@ -45,21 +45,46 @@ juce::Image paint(std::function<void(juce::Graphics&)> const& draw) {
     return img;
 }
 
+// The App's side of the window: each call says itself in the host's log.
+struct WindowCalls final : ProjectWindowCalls {
+    explicit WindowCalls(test::FakeScreenHost& h) : host(h) {}
+    void saveProject(std::string const& path) override { host.add("save " + path); }
+    void saveProjectAs(std::string const& path) override { host.add("save as " + path); }
+    void savePreview() override { host.add("save preview"); }
+    void newProject() override { host.add("new project"); }
+    void saveDefaultTemplate() override { host.add("save default"); }
+    void clearDefaultTemplate() override { host.add("clear default"); }
+    void sdCardAccess() override { host.add("sd card"); }
+    bool savedOnCard() override { return onCard; }
+
+    test::FakeScreenHost& host;
+    bool onCard = false;
+};
+
+// The sample auditions: each says itself, and the engine status follows.
+struct AuditionCalls final : SampleAuditionCalls {
+    explicit AuditionCalls(test::FakeScreenHost& h) : host(h) {}
+    void auditionSample(std::uint32_t id, float level) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "audition %u %.4f", id, level);
+        host.add(text);
+        host.engineStatus.auditionSampleId = id;
+    }
+    void stopAudition() override {
+        host.add("stop");
+        host.engineStatus.auditionSampleId = 0;
+    }
+
+    test::FakeScreenHost& host;
+};
+
 struct WindowTest : ::testing::Test {
     test::TempRoots roots;
     test::FakeScreenHost host;
+    WindowCalls calls{host};
+    AuditionCalls auditions{host};
 
-    void SetUp() override {
-        addSaveScreens(host.registry);
-        ProjectWindowCalls& c = host.kept<ProjectWindowCalls>();
-        c.saveProject = [this](std::string const& path) { host.add("save " + path); };
-        c.saveProjectAs = [this] { host.add("save as"); };
-        c.savePreview = [this] { host.add("save preview"); };
-        c.newProject = [this] { host.add("new project"); };
-        c.saveDefaultTemplate = [this] { host.add("save default"); };
-        c.clearDefaultTemplate = [this] { host.add("clear default"); };
-        c.sdCardAccess = [this] { host.add("sd card"); };
-    }
+    void SetUp() override { addSaveScreens(host.registry, &calls, &auditions); }
     ProjectWindowScreenA* window() const {
         return host.stack.empty() ? nullptr : dynamic_cast<ProjectWindowScreenA*>(host.stack.back().get());
     }
@@ -119,7 +144,7 @@ TEST_F(WindowTest, RowsActAndAskWhereTheyShould) {
         bool closes;
     } const cases[] = {
         {"Save Project", false, "", "save ", false},
-        {"Save Project As...", false, "", "save as", false},
+        {"Save Project As...", false, "", "save as /x/Other.xpj", false},
         {"Save Preview", false, "", "save preview", false},
         {"New Project", false, "NEW PROJECT", "new project", false},
         {"Save as Default", false, "", "save default", true},
@@ -142,6 +167,14 @@ TEST_F(WindowTest, RowsActAndAskWhereTheyShould) {
             EXPECT_TRUE(host.log.empty()) << c.row;
             host.overlayDoIt();
         }
+        if (auto* save = host.stack.empty() ? nullptr : dynamic_cast<SaveScreenA*>(host.stack.back().get())) {
+            // Save As: the project save screen at the project's folder, named after the project.
+            EXPECT_EQ(save->id(), ScreenId::projectSave) << c.row;
+            EXPECT_EQ(save->nav.folder.current, roots.internal().string()) << c.row;
+            EXPECT_EQ(save->nav.name, host.projectValue.name) << c.row;
+            save->saveFn(host, "/x/Other.xpj", 0);
+            host.stack.pop_back();
+        }
         ASSERT_FALSE(host.log.empty()) << c.row;
         EXPECT_EQ(host.log.back().rfind(c.logged, 0), 0u) << c.row << ": " << host.log.back();
         EXPECT_EQ(host.stack.empty(), c.closes) << c.row;
@@ -153,7 +186,7 @@ TEST_F(WindowTest, RowsActAndAskWhereTheyShould) {
 
     // Load Project: the project browser above the window, on the side last saved to.
     fs::create_directories(storage::projectsDir(true));
-    host.kept<ProjectWindowCalls>().savedOnCard = [] { return true; };
+    calls.onCard = true;
     host.open(ScreenId::projectWindow);
     run("Load Project");
     ASSERT_EQ(host.stack.size(), 2u);
@@ -183,20 +216,6 @@ struct SamplePickTest : WindowTest {
             host.poolValue.put(s.id, audio);
         }
         return s.id;
-    }
-    void SetUp() override {
-        WindowTest::SetUp();
-        SampleAuditionCalls& a = host.kept<SampleAuditionCalls>();
-        a.audition = [this](std::uint32_t id, float level) {
-            char text[64];
-            std::snprintf(text, sizeof text, "audition %u %.4f", id, level);
-            host.add(text);
-            host.engineStatus.auditionSampleId = id;
-        };
-        a.stop = [this] {
-            host.add("stop");
-            host.engineStatus.auditionSampleId = 0;
-        };
     }
     SaveSamplePickScreenA* pick() {
         host.open(ScreenId::saveSamplePick);

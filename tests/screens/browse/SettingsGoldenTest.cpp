@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../FakeScreenHost.h"
+#include "FakeSettingsCalls.h"
 #include "Golden.h"
 #include "TempRoots.h"
 #include "screens/browse/Games.h"
@@ -25,32 +26,29 @@ juce::Image paint(IScreen& screen, bool editing) {
     return img;
 }
 
+// The games' clock: the fixture's own.
+struct GameClock final : GameCalls {
+    double now = 50000;
+    double nowMs() override { return now; }
+    void beep(int) override {}
+};
+
 struct SettingsGolden : ::testing::Test {
     test::TempRoots roots;
     test::FakeScreenHost host;
-    TrackMuteType muteType = kMuteEvents;
-    bool thru = true;
-    storage::KnobTakeover takeover{1, 2, 0};
-    storage::AutoSave autoSave{true, 10};
-    bool tails = false;
-    storage::PadColorSettings padColors;
-    storage::UsbRemote usb{true, false};
-    storage::TextInput textInput;
-    double now = 50000;
+    test::FakeSettingsCalls calls;
+    GameClock games;
+    double& now = games.now;
 
     void SetUp() override {
-        SettingsCalls& c = host.kept<SettingsCalls>();
-        c.muteType = &muteType;
-        c.inputThru = &thru;
-        c.takeover = &takeover;
-        c.autoSave = &autoSave;
-        c.mixdownTails = &tails;
-        padColors.source = 1;
-        c.padColors = &padColors;
-        c.usbRemote = &usb;
-        c.textInput = &textInput;
-        c.buildStamp = "2026-11-15 22:46:56";
-        host.kept<GameCalls>().nowMs = [this] { return now; };
+        calls.mute = kMuteEvents;
+        calls.thru = true;
+        calls.modes = {1, 2, 0};
+        calls.save = {true, 10};
+        calls.tails = false;
+        calls.colours.source = 1;
+        calls.usb = {true, false};
+        calls.stamp = "2026-11-15 22:46:56";
         host.browser.autoPreview = true;
         host.browser.previewVolume = 80;
         host.nowMs = 77;
@@ -58,7 +56,7 @@ struct SettingsGolden : ::testing::Test {
 };
 
 TEST_F(SettingsGolden, TheMenuAndEachPage) {
-    SettingsScreenA menu(host);
+    SettingsScreenA menu(host, &calls);
     menu.cursor = 6;
     EXPECT_TRUE(test::matchesGolden(paint(menu, false), "settings-menu"));
     struct Case {
@@ -78,7 +76,7 @@ TEST_F(SettingsGolden, TheMenuAndEachPage) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.golden);
-        SettingsGroupScreenA page(host, c.group);
+        SettingsGroupScreenA page(host, c.group, &calls);
         page.row = c.row;
         EXPECT_TRUE(test::matchesGolden(paint(page, c.editing), c.golden));
     }
@@ -88,7 +86,7 @@ TEST_F(SettingsGolden, TheGames) {
     GameMenuScreenA menu(host);
     EXPECT_TRUE(test::matchesGolden(paint(menu, false), "game-menu"));
 
-    BreakoutScreenA b(host);
+    BreakoutScreenA b(host, &games);
     for (int n : {0, 1, 2, 17, 18, 40, 63})
         b.bricks[static_cast<std::size_t>(n)] = false;
     b.hitTime[40] = now - 75;  // fading
@@ -104,7 +102,7 @@ TEST_F(SettingsGolden, TheGames) {
     b.lives = 0;
     EXPECT_TRUE(test::matchesGolden(paint(b, false), "breakout-game-over"));
 
-    SimonScreenA s(host);
+    SimonScreenA s(host, &games);
     s.sequence = {3, 7, 12};
     s.best = 2;
     s.state = SimonScreenA::kTurn;

@@ -16,7 +16,9 @@
 #include "../FakeScreenHost.h"
 #include "TempRoots.h"
 #include "screens/ThemeListScreen.h"
+#include "FakeSettingsCalls.h"
 #include "screens/browse/Games.h"
+#include "screens/browse/SystemPage.h"
 #include "sequencer/TimeBase.h"
 #include "settings/Storage.h"
 #include "ui/Fonts.h"
@@ -35,17 +37,28 @@ std::string fileText(std::string const& path) {
     return s.str();
 }
 
+// The System page's calls: the core count, its changes in the host's log.
+struct CoreCalls final : SystemPageCalls {
+    test::FakeScreenHost* log = nullptr;
+    int cores = 2;
+    int audioCores() override { return cores; }
+    void setAudioCores(int c) override { log->add("cores " + std::to_string(c)); }
+    std::uint64_t sampleBytes() override { return 0; }
+};
+
 struct SettingsTest : ::testing::Test {
     test::TempRoots roots;
     test::FakeScreenHost host;
-    TrackMuteType muteType = 0;
-    bool inputThru = false;
-    storage::KnobTakeover takeover;
-    storage::AutoSave autoSave;
-    bool tails = true;
-    storage::PadColorSettings padColors;
-    storage::UsbRemote usb;
-    storage::TextInput textInput;
+    test::FakeSettingsCalls calls;
+    CoreCalls system;
+    TrackMuteType& muteType = calls.mute;
+    bool& inputThru = calls.thru;
+    storage::KnobTakeover& takeover = calls.modes;
+    storage::AutoSave& autoSave = calls.save;
+    bool& tails = calls.tails;
+    storage::PadColorSettings& padColors = calls.colours;
+    storage::UsbRemote& usb = calls.usb;
+    storage::TextInput& textInput = calls.text;
     int swingBefore = 0;
     int textModeBefore = 1;
     bool pixelBefore = false;
@@ -61,36 +74,9 @@ struct SettingsTest : ::testing::Test {
                 static_cast<test::FakeScreenHost&>(h).add("open " + std::to_string(id) + " " +
                                                           std::to_string(a.value));
             });
-        SettingsCalls& c = host.kept<SettingsCalls>();
-        c.muteType = &muteType;
-        c.inputThru = &inputThru;
-        c.takeover = &takeover;
-        c.autoSave = &autoSave;
-        c.mixdownTails = &tails;
-        c.padColors = &padColors;
-        c.usbRemote = &usb;
-        c.textInput = &textInput;
-        c.setMuteType = [this](TrackMuteType t) {
-            muteType = t;
-            host.add("mute " + std::to_string(t));
-        };
-        c.setInputThru = [this](bool on) {
-            inputThru = on;
-            host.add(std::string("thru ") + (on ? "1" : "0"));
-        };
-        c.setAutoSave = [this](bool on, int minutes) {
-            autoSave = {on, minutes};
-            host.add("auto save " + std::to_string(on) + " " + std::to_string(minutes));
-        };
-        c.setMixdownTails = [this](bool on) {
-            tails = on;
-            host.add("tails " + std::to_string(on));
-        };
-        c.savePadColors = [this] { host.add("pad colours " + std::to_string(padColors.source)); };
-        c.saveTextInput = [this] { host.add("text input " + std::to_string(textInput.mode)); };
-        c.openSystemPage = [this] { host.add("system page"); };
-        c.backToPreviousMode = [this] { host.add("back"); };
-        host.bases[ScreenId::settings] = makeSettingsMenu(host);
+        calls.log = &host;
+        system.log = &host;
+        host.bases[ScreenId::settings] = makeSettingsMenu(host, &calls, &system);
         host.base = host.bases[ScreenId::settings].get();
     }
     void TearDown() override {
@@ -102,7 +88,7 @@ struct SettingsTest : ::testing::Test {
     SettingsScreenA& menu() { return static_cast<SettingsScreenA&>(*host.base); }
     SettingsGroupScreenA& open(int group) {
         host.stack.clear();
-        host.pushScreen(std::make_unique<SettingsGroupScreenA>(host, group));
+        host.pushScreen(std::make_unique<SettingsGroupScreenA>(host, group, &calls));
         return static_cast<SettingsGroupScreenA&>(*host.stack.back());
     }
     // Turns as the App routes them: editing changes the value, else moves the row.
@@ -123,7 +109,7 @@ TEST_F(SettingsTest, TheMenuStopsAtItsEndsAndEachEntryLeadsToItsPage) {
 
     struct Case {
         int entry;
-        int page;  // -1: another screen
+        int page;  // -1: another screen's opener, -2: the System page pushed
         char const* logged;
     };
     Case const cases[] = {
@@ -131,7 +117,7 @@ TEST_F(SettingsTest, TheMenuStopsAtItsEndsAndEachEntryLeadsToItsPage) {
         {2, -1, "open 31 0"},                          {3, SettingsGroupScreenA::kQLinks, ""},
         {4, SettingsGroupScreenA::kFileBrowser, ""},   {5, SettingsGroupScreenA::kProject, ""},
         {6, SettingsGroupScreenA::kCustomization, ""}, {7, SettingsGroupScreenA::kUsb, ""},
-        {8, SettingsGroupScreenA::kTextEntry, ""},     {9, -1, "system page"},
+        {8, SettingsGroupScreenA::kTextEntry, ""},     {9, -2, "cores 3"},
         {10, SettingsGroupScreenA::kAbout, ""},
     };
     for (Case const& c : cases) {
@@ -142,7 +128,13 @@ TEST_F(SettingsTest, TheMenuStopsAtItsEndsAndEachEntryLeadsToItsPage) {
         host.editingFlag = true;
         menu().push(host);
         EXPECT_FALSE(host.editingFlag);
-        if (c.page < 0) {
+        if (c.page == -2) {
+            // The page pushed with the System calls: its core key reaches them.
+            ASSERT_EQ(host.stack.size(), 1u);
+            ASSERT_NE(dynamic_cast<SystemScreenA*>(host.stack.back().get()), nullptr);
+            host.stack.back()->softKey(1, false, host);
+            EXPECT_EQ(host.log, std::vector<std::string>{c.logged});
+        } else if (c.page < 0) {
             EXPECT_TRUE(host.stack.empty());
             EXPECT_EQ(host.log, std::vector<std::string>{c.logged});
         } else {

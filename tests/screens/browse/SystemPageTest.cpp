@@ -28,15 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SystemPage : public ::testing::Test {
+// The fixture stands in for the App's calls.
+class SystemPage : public ::testing::Test, public SystemPageCalls {
 protected:
-    SystemPage() {
-        env.set("ORVL_SYSROOT", sysroot.path().string());
-        SystemPageCalls& calls = host.kept<SystemPageCalls>();
-        calls.cores = [this] { return cores; };
-        calls.setCores = [this](int c) { cores = c; };
-        calls.sampleBytes = [this] { return sampleBytes; };
-    }
+    SystemPage() { env.set("ORVL_SYSROOT", sysroot.path().string()); }
+    int audioCores() override { return cores; }
+    void setAudioCores(int c) override { cores = c; }
+    std::uint64_t sampleBytes() override { return sampleBytes_; }
     void put(std::string const& rel, std::string const& text) {
         fs::path const p = sysroot.path() / rel;
         fs::create_directories(p.parent_path());
@@ -60,7 +58,7 @@ protected:
     ScopedEnv env;
     FakeScreenHost host;
     int cores = 3;
-    std::uint64_t sampleBytes = 0;
+    std::uint64_t sampleBytes_ = 0;
 };
 
 TEST_F(SystemPage, ProcessorLoadsAreTheBusyShareBetweenTwoSamples) {
@@ -68,7 +66,7 @@ TEST_F(SystemPage, ProcessorLoadsAreTheBusyShareBetweenTwoSamples) {
                             {10, 10, 10, 10, 10, 10, 10, 10},
                             {0, 0, 0, 0, 0, 0, 0, 0},
                             {50, 0, 0, 50, 0, 0, 0, 0}}}));
-    SystemScreenA page(host);
+    SystemScreenA page(host, this);
     // 200 ms later: core 0 busy 50 of 200, core 1 idle and iowait only,
     // core 2 did not move, core 3 busy 300 of 300 (at most 1).
     put("proc/stat", stat({{{120, 0, 130, 950, 0, 0, 0, 0},
@@ -130,8 +128,8 @@ TEST_F(SystemPage, MemoryIsSplitSamplesFirstThenPluginsAndTheRestToTheApp) {
             put("proc/meminfo", c.meminfo);
         if (c.statm)
             put("proc/self/statm", c.statm);
-        sampleBytes = c.samples;
-        SystemScreenA page(host);
+        sampleBytes_ = c.samples;
+        SystemScreenA page(host, this);
         page.sample();
         EXPECT_EQ(page.memory.total, c.want.total);
         EXPECT_EQ(page.memory.samples, c.want.samples);
@@ -152,7 +150,7 @@ TEST_F(SystemPage, TheTemperatureRoundsHalfUpAndIsLeftOutWhenUnreadable) {
         fs::remove_all(sysroot.path() / "sys");
         if (c.file)
             put("sys/class/thermal/thermal_zone0/temp", c.file);
-        SystemScreenA page(host);
+        SystemScreenA page(host, this);
         page.sample();
         EXPECT_EQ(page.temperature, c.want) << (c.file ? c.file : "no zone");
     }
@@ -165,7 +163,7 @@ TEST_F(SystemPage, TheCardLineSaysNoCardOrTheFreeSpace) {
     EXPECT_TRUE(std::regex_match(text, std::regex("[0-9]+\\.[0-9] GB free"))) << text;
     ScopedEnv noCard;
     noCard.set("ORVL_EXTERNAL", "/media");
-    SystemScreenA page(host);
+    SystemScreenA page(host, this);
     page.sample();
     EXPECT_EQ(page.cardText, "No card");
 }
@@ -173,7 +171,7 @@ TEST_F(SystemPage, TheCardLineSaysNoCardOrTheFreeSpace) {
 TEST_F(SystemPage, CoresCycleAndResetPeaksAsksTheAudioSide) {
     AudioLoad& audio = res::audio();
     std::int32_t const asked = audio.resetAsked.load();
-    SystemScreenA page(host);
+    SystemScreenA page(host, this);
     EXPECT_EQ(audio.resetAsked.load(), asked + 1) << "opening resets the peaks";
     int const want[] = {1, 2, 3, 1};
     cores = 3;
@@ -224,12 +222,12 @@ TEST_F(SystemPage, PicturesFromFixturesMatchTheirGoldens) {
     put("sys/class/thermal/thermal_zone0/temp", "45500\n");
     ScopedEnv noCard;
     noCard.set("ORVL_EXTERNAL", "/media");
-    sampleBytes = std::uint64_t{40960} * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) / 2;
+    sampleBytes_ = std::uint64_t{40960} * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) / 2;
     for (int c : {3, 1}) {
         SCOPED_TRACE(c);
         cores = c;
         put("proc/stat", stat({{{0, 0, 0, 0, 0, 0, 0, 0}, {}, {}, {}}}));
-        SystemScreenA page(host);
+        SystemScreenA page(host, this);
         fixtureAudio(0.61f);  // after the page asked for its reset
         put("proc/stat", stat({{{30, 0, 30, 140, 0, 0, 0, 0},
                                 {20, 0, 30, 150, 0, 0, 0, 0},

@@ -24,13 +24,13 @@ namespace {
 
 // A drum program on the armed track whose pad A01 plays "Kick" on layer 0,
 // four samples that sort as Bass, clap, Kick, snare, and Program mode as the
-// base screen; the links record what they were asked.
-struct PickRig {
+// base screen; the calls record what they were asked.
+struct PickRig : SamplePickCalls {
     test::FakeScreenHost host;
     std::uint32_t drum = 0;
     std::vector<std::uint32_t> byName;  // the ids in the order of the list
     std::vector<std::string> asked;
-    SamplePickLinks::Loaded loaded;
+    Loaded loaded;
     ProgramModeScreenA* program = nullptr;
 
     explicit PickRig(bool samples = true) {
@@ -56,16 +56,15 @@ struct PickRig {
         host.base = program;
         program->sync();
 
-        SamplePickLinks pick;
-        pick.audition = [this](std::uint32_t id, float gain) {
-            asked.push_back("audition " + std::to_string(id) + " " + std::to_string(gain));
-        };
-        pick.stopAudition = [this] { asked.push_back("stop"); };
-        pick.openSampleSelect = [this](SamplePickLinks::Loaded callback) {
-            asked.push_back("browser");
-            loaded = std::move(callback);
-        };
-        addSamplePick(host.registry, std::move(pick));
+        addSamplePick(host.registry, this);
+    }
+    void auditionSample(std::uint32_t id, float gain) override {
+        asked.push_back("audition " + std::to_string(id) + " " + std::to_string(gain));
+    }
+    void stopAudition() override { asked.push_back("stop"); }
+    void openSampleSelect(Loaded callback) override {
+        asked.push_back("browser");
+        loaded = std::move(callback);
     }
     std::uint32_t add(std::string const& name, std::size_t frames, std::uint16_t channels) {
         Sample s;

@@ -1,5 +1,8 @@
-// The home-folder pick through the App's input calls: where it opens, walking
-// the folders and the storage sides, deleting a folder and picking the home.
+// The home-folder pick on scratch roots and a fake host: where it opens,
+// walking the folders and the storage sides, deleting a folder and picking
+// the home (what the host then stores is the App's, tested with its writers).
+
+#include "screens/browse/HomePickScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "AppFixture.h"
-#include "screens/browse/HomePickScreen.h"
+#include "../FakeScreenHost.h"
+#include "TempRoots.h"
 #include "settings/Storage.h"
 
 namespace orvl::test {
@@ -17,56 +20,58 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AppHomePick : public AppTest {
+class HomePick : public ::testing::Test {
 protected:
-    HomePickScreenA* pick() const { return dynamic_cast<HomePickScreenA*>(app->topScreen()); }
+    void SetUp() override { addHomePick(host.registry); }
+    HomePickScreenA* pick() const {
+        return host.stack.empty() ? nullptr : dynamic_cast<HomePickScreenA*>(host.stack.back().get());
+    }
     void open(storage::HomeKind kind, bool asRequest = false) {
         OpenArgs args;
         if (asRequest)
             args.request = kind;
         else
             args.value = static_cast<int>(kind);
-        {
-            App::Lock edit(app->locks());
-            ASSERT_TRUE(app->host().open(ScreenId::folderPick, args));
-        }
+        host.editingFlag = true;
+        ASSERT_TRUE(host.open(ScreenId::folderPick, args));
         ASSERT_NE(pick(), nullptr);
+        EXPECT_FALSE(host.editingFlag);
     }
     std::string internal(std::string const& rel = {}) const {
         return rel.empty() ? roots.internal().string() : (roots.internal() / rel).string();
     }
     void key(int k, bool shift = false) {
-        app->setShift(shift);
-        app->onSoftKey(k);
-        app->onSoftKeyUp(k);
-        app->setShift(false);
+        IScreen* top = host.topScreen();
+        ASSERT_NE(top, nullptr);
+        host.shift = shift;
+        top->softKey(k, shift, host);
+        if (IScreen* still = host.topScreen())
+            still->softKeyUp(k, host);
+        host.shift = false;
     }
+
+    TempRoots roots;
+    FakeScreenHost host;
 };
 
-TEST_F(AppHomePick, AnEmptyListIgnoresTurnsAndPicksTheRoot) {
+TEST_F(HomePick, AnEmptyListIgnoresTurnsAndPicksTheRoot) {
     for (auto const& e : fs::directory_iterator(roots.internal()))
         fs::remove_all(e.path());
     open(storage::HomeKind::Projects);
     EXPECT_EQ(pick()->id(), ScreenId::folderPick);
     EXPECT_EQ(pick()->nav.current, internal());
     ASSERT_TRUE(pick()->nav.entries.empty());
-    app->onEncoder(3);
-    app->onPush();
-    app->onEncoder(-1);
+    host.onEncoder(3);
+    pick()->push(host);
+    host.onEncoder(-1);
     EXPECT_EQ(pick()->nav.current, internal());
     EXPECT_EQ(pick()->nav.focus, 0);
-    app->editing = false;
     key(2);  // SELECT
-    EXPECT_TRUE(app->screenStack.empty());
-    storage::Home const home = storage::loadHome(storage::HomeKind::Projects);
-    EXPECT_TRUE(home.isSet);
-    EXPECT_FALSE(home.onCard);
-    EXPECT_EQ(home.relPath, "");
-    ASSERT_TRUE(app->notice());
-    EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "Project home set / Internal");
+    EXPECT_TRUE(host.stack.empty());
+    EXPECT_EQ(host.log, std::vector<std::string>{"project home " + internal()});
 }
 
-TEST_F(AppHomePick, ItOpensAtTheHomeOfItsKindWhenThatFolderIsThere) {
+TEST_F(HomePick, ItOpensAtTheHomeOfItsKindWhenThatFolderIsThere) {
     fs::create_directories(roots.internal() / "Kits" / "Drums");
     fs::create_directories(roots.external() / "Loops");
     struct Case {
@@ -93,11 +98,11 @@ TEST_F(AppHomePick, ItOpensAtTheHomeOfItsKindWhenThatFolderIsThere) {
         EXPECT_EQ(pick()->nav.current, c.at);
         EXPECT_EQ(pick()->nav.onCard, c.onCard && c.at != internal());
         EXPECT_EQ(pick()->kind, c.kind);
-        app->popScreen();
+        host.popScreen();
     }
 }
 
-TEST_F(AppHomePick, TheFirstKeyClimbsThenLeavesAtTheRoot) {
+TEST_F(HomePick, TheFirstKeyClimbsThenLeavesAtTheRoot) {
     fs::create_directories(roots.internal() / "A" / "B");
     ASSERT_TRUE(storage::saveHome(storage::HomeKind::Samples, {true, false, "A/B"}));
     open(storage::HomeKind::Samples);
@@ -106,19 +111,19 @@ TEST_F(AppHomePick, TheFirstKeyClimbsThenLeavesAtTheRoot) {
     key(0);
     EXPECT_EQ(pick()->nav.current, internal());
     key(0);
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_TRUE(host.stack.empty());
+    EXPECT_TRUE(host.log.empty()) << "leaving without a pick sets no home";
     storage::Home const kept{true, false, "A/B"};
     EXPECT_EQ(storage::loadHome(storage::HomeKind::Samples), kept) << "leaving without a pick changes nothing";
 }
 
-TEST_F(AppHomePick, PushesWalkIntoFoldersAndTwoSideSwitchesEndAtTheInternalRoot) {
+TEST_F(HomePick, PushesWalkIntoFoldersAndTwoSideSwitchesEndAtTheInternalRoot) {
     fs::create_directories(roots.internal() / "A" / "Inner");
     fs::create_directories(roots.internal() / "B");
     open(storage::HomeKind::Projects);
     ASSERT_GE(pick()->nav.entries.size(), 2u);
     EXPECT_EQ(pick()->nav.entries[0].name, "A");
-    app->onPush();
-    app->editing = false;
+    pick()->push(host);
     EXPECT_EQ(pick()->nav.current, internal("A"));
     key(1);
     EXPECT_TRUE(pick()->nav.onCard);
@@ -128,7 +133,7 @@ TEST_F(AppHomePick, PushesWalkIntoFoldersAndTwoSideSwitchesEndAtTheInternalRoot)
     EXPECT_EQ(pick()->nav.current, internal());
 }
 
-TEST_F(AppHomePick, ShiftAndTheThirdKeyDeletesTheFocusedFolder) {
+TEST_F(HomePick, ShiftAndTheThirdKeyDeletesTheFocusedFolder) {
     fs::create_directories(roots.internal() / "Old" / "Inside");
     open(storage::HomeKind::Projects);
     std::vector<SampleEntry> const& entries = pick()->nav.entries;
@@ -136,8 +141,8 @@ TEST_F(AppHomePick, ShiftAndTheThirdKeyDeletesTheFocusedFolder) {
     ASSERT_NE(it, entries.end());
     pick()->nav.focus = static_cast<int>(it - entries.begin());
     key(2, true);
-    ASSERT_TRUE(app->overlay);
-    app->overlaySoftKey(2);  // DO IT
+    ASSERT_TRUE(host.overlay);
+    host.overlayDoIt();
     EXPECT_FALSE(fs::exists(roots.internal() / "Old"));
     ASSERT_NE(pick(), nullptr);
     for (SampleEntry const& e : pick()->nav.entries)

@@ -1,14 +1,24 @@
+// The card's mount record read from a mount table, and the lending screen's
+// two lines for each state of the lending.
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
-#include "SideFixtures.h"
+#include "ScopedEnv.h"
 #include "TempRoots.h"
 #include "screens/browse/SdAccess.h"
 #include "screens/browse/SdAccessScreen.h"
 
 namespace orvl::test {
 namespace {
+
+void writeFile(std::filesystem::path const& p, std::string const& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
 
 using usb_msc::MountRecord;
 using usb_msc::SdAccess;

@@ -1,0 +1,113 @@
+// What the browse family and the layer sample pick ask of the App: the
+// settings pages and the games, the MIDI configuration and the System page,
+// the project window and the sample auditions; and the App's ways into those
+// windows from the panel. UI thread.
+
+#include "app/AppBrowseCalls.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/Entry.h"
+#include "screens/browse/SdAccessScreen.h"
+#include "settings/SettingsFiles.h"
+#include "settings/Storage.h"
+
+namespace orvl {
+
+AppBrowseCalls::AppBrowseCalls(App& app) : app_(app), buildStamp_(orvl::buildStamp(__DATE__, __TIME__)) {}
+
+void AppBrowseCalls::backToPreviousMode() {
+    App::Lock edit(app_.locks());
+    app_.backToPreviousMode();
+}
+
+void AppBrowseCalls::setAudioCores(int cores) {
+    cores = std::clamp(cores, 1, 3);
+    int const helpers = storage::audioWorkersFor(cores);
+    {
+        App::ReadLock hold(app_.locks());
+        app_.audioCores = cores;
+        app_.audioWorkers = helpers;
+    }
+    app_.engNoProject([helpers](App& a) { a.sampler().jobHelpers = helpers; });
+    // A failed write changes nothing now: the count stays in effect until the program ends.
+    storage::writeSettings(storage::audioCoresPath(), storage::audioCoresText(cores));
+}
+
+void AppBrowseCalls::beep(int beep) { app_.gameBeep(static_cast<App::GameBeep>(std::clamp(beep, 0, 5))); }
+
+void AppBrowseCalls::saveProject(std::string const& path) {
+    app_.saveProjectAsync(path, [](App& app) {
+        if (IScreen* top = app.topScreen(); top && top->id() == ScreenId::projectWindow)
+            app.popScreen();
+        app.notify("Project saved", app.project().name, 1500);
+    });
+}
+
+void AppBrowseCalls::sdCardAccess() { openSdCardAccess(app_.host(), app_.sdDeviceSwitchFn); }
+
+// --- the App's ways in -----------------------------------------------------------
+
+void App::openMidiConfig() {
+    Lock edit(locks_);
+    closeOverlay();
+    host().open(ScreenId::midiConfig);
+}
+
+void App::setMidiConfig(MidiConfig const& config) {
+    bool clockOut = false, syncIn = false;
+    int previousPorts = 1;
+    {
+        Lock edit(locks_);
+        MidiConfig const& old = midiConfig;
+        clockOut = old.syncOut != config.syncOut || old.port != config.port;
+        syncIn = old.syncIn != config.syncIn;
+        previousPorts = old.port == 1 ? 2 : 1;  // the output ports' mask: 1 the jacks, 2 USB
+        midiConfig = config;
+    }
+    // The engine's copy of the record comes with the command's parameters.
+    applyMidiConfig(clockOut, syncIn, previousPorts);
+    if (!storage::writeSettings(storage::midiConfigPath(), storage::midiConfigText(config)))
+        notify("MIDI Config", "Save failed.");
+}
+
+void App::openProjectWindow() {
+    Lock edit(locks_);
+    host().open(ScreenId::projectWindow);
+}
+
+void App::playFile(std::string const& path) {
+    if (!preview_)
+        return;  // the App is going
+    ReadLock hold(locks_);
+    killAudition();
+    float const volume = static_cast<float>(browser.previewVolume) / 100.0f;
+    preview_->gain.store(volume * volume, std::memory_order_relaxed);
+    preview_->start(path, engineRate.load(std::memory_order_relaxed));  // 0 plays at 48000
+}
+
+void App::stopFile() {
+    if (!preview_)
+        return;  // the App is going: a browser's destructor finds the engine gone
+    ReadLock hold(locks_);
+    killAudition();
+    preview_->stop();
+}
+
+void App::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loaded) {
+    ReadLock hold(locks_);
+    if (modalUp())
+        return;
+    closeOverlay();
+    if (shiftHeld) {
+        openSaveSample();
+        return;
+    }
+    if (IScreen const* top = topScreen(); top && top->id() == ScreenId::sampleSelect)
+        return;
+    muteMode = 0;
+    host().open(ScreenId::sampleSelect, {.request = std::move(loaded)});
+}
+
+}  // namespace orvl
