@@ -55,8 +55,9 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       sequencer_(project),
       recorder_(&project),
       transport_(&project, &sequencer_, &recorder_),
-      pads_(PadPlayer::Links{*this, sampler_, sequencer_, recorder_, routing_, songPlayer_, engineParams_, clock,
-                             outputDelayFrames, padPressure_, midiMessageTime_}),
+      pads_(PadPlayer::Links{asyncEngine_, engineProject_, project_, transport_.state, sampler_, sequencer_,
+                             recorder_, routing_, songPlayer_, engineParams_, clock, outputDelayFrames,
+                             padPressure_, midiMessageTime_}),
       locks_(clock) {
     host_ = std::make_unique<AppScreenHost>(*this);
     preview_ = std::make_unique<FileStream>();

@@ -89,7 +89,7 @@ using RecSource = std::uint8_t;  // 0 the codec input, 1 USB, 3 the codec in its
 // The first track with that id in the project's sequences, or null.
 Track* findTrackById(Project& project, std::uint32_t id);
 
-class App : private PadPlayer::Host {
+class App {
 public:
     using Cmd = InplaceCmd<App, 256>;
     using ReadLock = AppReadLock;
@@ -1050,8 +1050,6 @@ private:
 
     // The engine side of the pads; the App hands it presses, MIDI notes and blocks.
     PadPlayer pads_;
-    Project& playedProject() override { return engineSide(); }
-    std::int32_t transportState() const override { return transport_.state; }
     void drainPadHits();
     void padParams(EngineParams& p) const;
     void overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit);

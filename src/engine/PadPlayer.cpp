@@ -55,7 +55,10 @@ unsigned sliceCountOf(Project const& project, AudioPool const& pool, Program con
 }
 
 PadPlayer::PadPlayer(Links const& links)
-    : host_(links.host),
+    : asyncEngine_(links.asyncEngine),
+      engineCopy_(links.engineCopy),
+      uiProject_(links.uiProject),
+      transportState_(links.transportState),
       sampler_(links.sampler),
       sequencer_(links.sequencer),
       recorder_(links.recorder),
@@ -73,7 +76,7 @@ PadPlayer::PadPlayer(Links const& links)
     midiLastPadOf_.fill(-1);
 }
 
-bool PadPlayer::recording() const { return host_.transportState() == 2 && recorder_.sequenceId != 0; }
+bool PadPlayer::recording() const { return transportState_ == 2 && recorder_.sequenceId != 0; }
 
 Track* PadPlayer::armedTrack() {
     Sequence* s = project().findSequence(params_.armedSequenceId);
@@ -306,7 +309,7 @@ void PadPlayer::triggerEvent(NoteEvent const& event) {
 PadPlayer::RepeatBefore PadPlayer::repeatBefore() const {
     RepeatBefore b;
     Sequencer const& s = sequencer_;
-    b.stopped = host_.transportState() == 0 || s.countInLeft > 0;
+    b.stopped = transportState_ == 0 || s.countInLeft > 0;
     b.tick = s.tick;
     b.sequenceId = s.current ? s.current->id : 0;
     b.song = static_cast<bool>(s.songNext) || songPlayer_.project != nullptr;
@@ -348,7 +351,7 @@ void PadPlayer::repeatBlock(RepeatBefore const& before, unsigned frames, unsigne
             nrSpan(from, after);
     } else if (switched && end + 1 >= from && span + 1 >= end - from) {
         nrSpan(from, std::max(end, from));
-        if (host_.transportState() != 0) {
+        if (transportState_ != 0) {
             double const f = std::clamp(1.0 - (end - from) / std::max(span, 0.000000001), 0.0, 1.0);
             double const base = std::max(0.0, after - span * f);
             for (PadHold& h : holds_)

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/EngineParams.h"
@@ -31,20 +32,14 @@ unsigned sliceCountOf(Project const& project, AudioPool const& pool, Program con
 
 class PadPlayer {
 public:
-    // What only the owner knows: the project the engine plays (the UI's own
-    // before the asynchronous engine starts) and the transport's state.
-    class Host {
-    public:
-        virtual Project& playedProject() = 0;
-        virtual std::int32_t transportState() const = 0;  // 0 stopped, 1 playing, 2 recording
-
-    protected:
-        ~Host() = default;
-    };
-
     // The engine objects the pads play through, all outliving the player.
     struct Links {
-        Host& host;
+        // The project the engine plays: its own copy once the asynchronous
+        // engine runs, the UI's project before.
+        bool const& asyncEngine;
+        std::unique_ptr<Project> const& engineCopy;
+        Project& uiProject;
+        std::int32_t const& transportState;  // 0 stopped, 1 playing, 2 recording
         Sampler& sampler;
         Sequencer& sequencer;
         Recorder& recorder;
@@ -171,9 +166,12 @@ private:
     void releaseVoices(std::uint32_t owner, int pad, int note);
     void pitchBend(unsigned char lsb, unsigned char msb);
     std::uint8_t padPressure(int pad) const { return pressure_[pad & 15].load(std::memory_order_relaxed); }
-    Project& project() { return host_.playedProject(); }
+    Project& project() { return asyncEngine_ ? *engineCopy_ : uiProject_; }
 
-    Host& host_;
+    bool const& asyncEngine_;
+    std::unique_ptr<Project> const& engineCopy_;
+    Project& uiProject_;
+    std::int32_t const& transportState_;
     Sampler& sampler_;
     Sequencer& sequencer_;
     Recorder& recorder_;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "AllocGuard.h"
@@ -16,7 +17,7 @@ namespace {
 
 using Kind = RecordingSink::Kind;
 
-class Rig : public PadPlayer::Host {
+class Rig {
 public:
     Rig() {
         Program& drums = project.addProgram("Drums", ProgramType::Drum);
@@ -33,9 +34,6 @@ public:
         routing.sinks = {&sink};
         arm(0);
     }
-
-    Project& playedProject() override { return project; }
-    std::int32_t transportState() const override { return state; }
 
     void arm(int track) {
         params.armedSequenceId = sequenceId;
@@ -63,8 +61,10 @@ public:
     std::atomic<int> outputDelay{0};
     std::array<std::atomic<std::uint8_t>, 16> pressure{};
     double midiTime = 0;
-    PadPlayer pads{PadPlayer::Links{*this, sampler, sequencer, recorder, routing, songPlayer, params, clock,
-                                    outputDelay, pressure, midiTime}};
+    bool async = false;
+    std::unique_ptr<Project> engineCopy;
+    PadPlayer pads{PadPlayer::Links{async, engineCopy, project, state, sampler, sequencer, recorder, routing,
+                                    songPlayer, params, clock, outputDelay, pressure, midiTime}};
 };
 
 // A release ends the note its press started, on the track that played it,
