@@ -59,7 +59,7 @@ void BM_PadLedsPadPerform(benchmark::State& state) {
     rig.project.padPerform.type = PPType::Notes;
     rig.app.goTo(ScreenId::padPerform);
     (void)rig.app.ppMap();
-    rig.app.ppCommand(0, {App::PPEntry{48, 100, 0}, App::PPEntry{52, 100, 0}, App::PPEntry{55, 100, 0}}, 3, -1);
+    rig.app.padPlayer().ppCommand(0, {PadPlayer::PPEntry{48, 100, 0}, PadPlayer::PPEntry{52, 100, 0}, PadPlayer::PPEntry{55, 100, 0}}, 3, -1);
     rig.run(state);
 }
 BENCHMARK(BM_PadLedsPadPerform);

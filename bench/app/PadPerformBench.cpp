@@ -39,7 +39,7 @@ void BM_PadPerformFrame(benchmark::State& state) {
     fonts::installBundledFonts();
     PerformRig rig;
     IScreen* screen = rig.app.baseScreen;
-    rig.app.ppCommand(0, {App::PPEntry{48, 100, 0}, App::PPEntry{52, 100, 0}, App::PPEntry{55, 100, 0}}, 3, -1);
+    rig.app.padPlayer().ppCommand(0, {PadPlayer::PPEntry{48, 100, 0}, PadPlayer::PPEntry{52, 100, 0}, PadPlayer::PPEntry{55, 100, 0}}, 3, -1);
     juce::Image image(juce::Image::RGB, 320, 240, true);
     for (auto _ : state) {
         {

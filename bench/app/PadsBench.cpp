@@ -43,11 +43,11 @@ void BM_AdvanceSixteenRepeatingChords(benchmark::State& state) {
     app.publish();
     app.transportPlay();
     app.advance(256, 48000);
-    std::array<App::PPEntry, 16> chord{};
+    std::array<PadPlayer::PPEntry, 16> chord{};
     for (int n = 0; n < 4; ++n)
         chord[static_cast<std::size_t>(n)] = {static_cast<std::int16_t>(60 + 4 * n), 100, 0.0f};
     for (int pad = 0; pad < 16; ++pad)
-        app.pushCmd(App::Cmd([pad, chord](App& a) { a.ppCommand(pad, chord, 4, -1); }));
+        app.pushCmd(App::Cmd([pad, chord](App& a) { a.padPlayer().ppCommand(pad, chord, 4, -1); }));
     app.advance(256, 48000);
     app.applyEngineEvents();
     tAudioThread = true;
@@ -62,7 +62,7 @@ void BM_AdvanceSixteenRepeatingChords(benchmark::State& state) {
     state.counters["blockShare%"] = benchmark::Counter(static_cast<double>(state.iterations()) / 18750.0,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     int held = 0;
-    for (App::PadHold const& h : app.padHolds())
+    for (PadPlayer::PadHold const& h : app.padPlayer().padHolds())
         held += h.held && h.isPadPerform ? 1 : 0;
     state.counters["heldPads"] = held;
     benchmark::DoNotOptimize(out.count);

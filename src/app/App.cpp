@@ -57,6 +57,9 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       sequencer_(project),
       recorder_(&project),
       transport_(&project, &sequencer_, &recorder_),
+      pads_(PadPlayer::Links{asyncEngine_, engineProject_, project_, transport_.state, sampler_, sequencer_,
+                             recorder_, routing_, songPlayer_, engineParams_, clock, outputDelayFrames,
+                             padPressure_, midiMessageTime_}),
       locks_(clock) {
     host_ = std::make_unique<AppScreenHost>(*this);
     preview_ = std::make_unique<FileStream>();
@@ -100,7 +103,6 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     midiHandler_ = [this](unsigned char const* bytes, int count) { deliverMidi(bytes, count); };
 
     sizeInputHistory();
-    initPads();
     build();
 }
 

@@ -29,11 +29,12 @@
 #include "pads/KnobTakeover.h"
 #include "app/AppSync.h"
 #include "app/EngineEvent.h"
-#include "app/EngineParams.h"
+#include "engine/EngineParams.h"
 #include "app/InplaceCmd.h"
 #include "app/MidiInParser.h"
 #include "app/MidiOutRef.h"
 #include "engine/EngineStatus.h"
+#include "engine/PadPlayer.h"
 #include "engine/Sampler.h"
 #include "files/Progression.h"
 #include "pads/PadPerformMap.h"
@@ -463,7 +464,6 @@ public:
     // Audio side, once per period after advance: the engine's blocks of at most
     // 256 frames into left and right (and the 16 USB channels when given), then the status.
     void renderPeriod(float* left, float* right, int frames, float* const* usbOut);
-    std::uint32_t hitTick(std::uint64_t hitTimeUs) const;
     void applyEngineEvents();
 
     // --- transport --------------------------------------------------------------
@@ -477,8 +477,6 @@ public:
     void armTrack(std::uint32_t sequenceId, int track);
     Track* armedTrack();
     Program* armedProgram();
-    Track* engArmedTrack();
-    Program* engArmedProgram();
     std::uint32_t currentProgramId();
     void setTempoBpm(double bpm);
     double tempo() const;
@@ -684,53 +682,6 @@ public:
     std::function<void(bool)> sdDeviceSwitchFn;
 
     // --- pads: from a press to the sound (AppPads*.cpp, AppPadPerform*.cpp, AppLights*.cpp) ---
-    // What one engine pad hit started: the routing entry it filled (-1 none),
-    // the note the recorder was given, and whether it was recorded.
-    struct HitRef {
-        std::int32_t slot = -1;
-        std::uint16_t note = 0;
-        bool recorded = false;
-    };
-    struct PPNote {
-        std::int16_t note = 0;
-        std::uint8_t velocity = 0;
-    };
-    // One pad's note-repeat slot.
-    struct PadHold {
-        bool held = false;
-        std::int32_t bank = 0;
-        std::uint8_t velocity = 100;
-        HitRef hit;
-        double releaseTick = -1.0;
-        bool isPadPerform = false;
-        std::int32_t noteCount = 0;
-        std::array<PPNote, 16> notes{};
-        bool ppSounding = false;
-    };
-    // How to end a pad note on the track that played it, even after the armed track changed.
-    struct PadRoute {
-        std::uint32_t trackId = 0;  // 0 free
-        std::uint32_t programId = 0;
-        std::uint16_t note = 0;
-        std::int8_t kind = 0;  // 2 for a MIDI program, else the track's type
-        std::int32_t midiCh = 1;
-        std::int32_t midiPort = 0;
-    };
-    struct PPSounding {
-        std::vector<int> notes;  // room for 32, never grown on the audio thread
-        PadRoute route;          // note unused
-    };
-    struct PPPendingNote {
-        std::int32_t pad = 0;
-        std::int32_t note = 0;
-        std::uint8_t velocity = 0;
-        double framesLeft = 0;
-    };
-    struct PPEntry {
-        std::int16_t note = 0;
-        std::uint8_t velocity = 0;
-        float delay = 0;  // ticks
-    };
     enum class GameBeep : int { kTop = 0, kSecond = 1, kThird = 2, kBottom = 3, kPaddle = 4, kWall = 5 };
 
     // UI side, under the UI lock.
@@ -758,8 +709,6 @@ public:
     void auditionChordUp(int slot);
     void cycleTriggerMode();
     unsigned sliceCount(int pad) const;
-    static unsigned sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad);
-    static unsigned sliceCountOf(Project const& project, AudioPool const& pool, Program const* program, int pad);
     void toggleTrackMute(int track, bool solo);
     void togglePadMute(int pad, bool solo);
     bool padModalUp() const;
@@ -800,31 +749,9 @@ public:
     int ledBank() const;
     std::uint32_t sliderColour() const;
 
-    // Engine side (the audio thread, or in place under the UI lock before it runs).
-    void padSoundDown(int pad, unsigned char velocity, unsigned long timeUs);
-    void padSoundUp(int pad, unsigned long timeUs);
-    std::uint64_t padHit(int pad, int bank, unsigned char velocity, unsigned tick);
-    NoteEvent triggerPad(int pad, unsigned char velocity);
-    void triggerEvent(NoteEvent const& event);
-    Program* padProgram(Track const& track);
-    void releasePad(int slot);
-    void endPadHold(int pad);
-    void resetPadHold(int pad);
-    void nrSpan(double from, double to);
-    void runPendingNotes(unsigned frames);
-    void ppNoteOn(int pad, int note, unsigned char velocity, double tick);
-    void ppRelease(int pad, double tick);
-    void ppReleaseNow(int pad);
-    void ppCommand(int pad, std::array<PPEntry, 16> const& entries, int count, int target);
-    void midiNote(int note, unsigned char velocity, bool on);
-    void midiLastPadNote(int note, unsigned char velocity, bool on);
-    void midiPadIn(unsigned char const* bytes, int count);
-    std::array<PadHold, 16> const& padHolds() const { return holds_; }
-    std::array<PadRoute, 128> const& padNoteRoutes() const { return routes_; }
-    std::vector<PPPendingNote> const& pendingNotes() const { return pending_; }
-    std::array<PPSounding, 16> const& ppSounding() const { return ppSounding_; }
-    double noteRepeatClock() const { return nrClock_; }
-    int lastPadHit() const { return lastPad_; }
+    // The engine side of the pads (the audio thread, or in place under the UI lock before it runs).
+    PadPlayer& padPlayer() { return pads_; }
+    PadPlayer const& padPlayer() const { return pads_; }
 
     // UI state of the pads.
     std::uint8_t lastVelocity = 100;
@@ -1002,7 +929,6 @@ private:
     void stopBody(bool first);
     void punchOut();
     void playFromPosition();
-    void releaseHeldPads();
     double loopLength(Sequence const& s) const;
 
     Clock const* clock_;
@@ -1111,46 +1037,12 @@ private:
     mutable std::uint64_t keySerial_ = 0;
     std::array<std::uint64_t, 16> padEditKey_{};  // the undo step each held pad's press opened, 0 none
 
-    // Engine-side pad state (AppPads*.cpp).
-    std::array<HitRef, 16> lastHits_{};
-    std::array<PadHold, 16> holds_{};
-    std::array<PadRoute, 128> routes_{};
-    std::array<PPSounding, 16> ppSounding_{};
-    std::array<std::int32_t, 16> ppTarget_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    std::vector<PPPendingNote> pending_;
-    double nrClock_ = 0;
-    std::int32_t lastPad_ = 0;
-    std::uint8_t midiChannel_ = 0;
-    std::array<std::int16_t, 128> midiPadOf_{};
-    std::array<std::int16_t, 128> midiLastPadOf_{};
-    std::array<std::uint16_t, 128> midiRecordedNote_{};
-    std::array<std::uint8_t, 128> midiChannelOf_{};
-    std::array<std::uint32_t, 128> midiTrackOf_{};
-    std::array<std::uint8_t, 128> lastPadCount_{};
-    struct RepeatBefore {
-        bool stopped = true;
-        double tick = 0;
-        std::uint32_t sequenceId = 0;
-        bool song = false;
-        double cycleEnd = 0;
-        double bpm = 120;
-    };
-    RepeatBefore repeatBefore() const;
-    void repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate);
+    // The engine side of the pads; the App hands it presses, MIDI notes and blocks.
+    PadPlayer pads_;
     void drainPadHits();
     void padParams(EngineParams& p) const;
     void overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit);
     void rebuildEraseMask();
-    void initPads();
-    void recordNoteOn(NoteEvent const& event, unsigned tick);
-    void recordNoteOff(unsigned short note, double tick);
-    bool recording() const;
-    void fillRoute(int index, Track const& track, Program const* program, std::uint16_t note);
-    static PadRoute routeOf(Track const& track, Program const* program, std::uint16_t note);
-    void sinkNoteOn(Track const& track, Program const* program, NoteEvent const& event);
-    Track routeTrack(PadRoute const& route) const;
-    void releaseVoices(std::uint32_t owner, int pad, int note);
-    void pitchBend(unsigned char lsb, unsigned char msb);
 
     // Auto-save: the thread, its flags and what it captured when it started.
     std::thread autoSaveThread_;

@@ -189,7 +189,7 @@ EngineStatus App::makeStatus() const {
     st.songStep = songPlayer_.step;
     st.songPass = songPlayer_.pass;
     st.songState = songPlayer_.skip ? 1 : 0;
-    for (PPSounding const& pad : ppSounding_)
+    for (PadPlayer::PPSounding const& pad : pads_.ppSounding())
         for (int note : pad.notes)
             setNote(st.heldNotes, static_cast<unsigned>(note));
     st.armedProgramId = engineParams_.armedProgramId;
@@ -307,7 +307,7 @@ void App::deliverMidi(std::uint8_t const* bytes, int count) {
         programChangeRequest.store(bytes[1], std::memory_order_relaxed);
     if (midiSyncIn(bytes, count))
         return;
-    midiPadIn(bytes, count);
+    pads_.midiPadIn(bytes, count);
 }
 
 // --- audio input ------------------------------------------------------------------
@@ -362,6 +362,19 @@ bool App::pushPadHit(PadHit const& hit) {
     return true;
 }
 
+void App::drainPadHits() {
+    std::uint32_t const end = padHitWrite_.load(std::memory_order_acquire);
+    std::uint32_t hit = padHitRead_.load(std::memory_order_relaxed);
+    for (; hit != end; ++hit) {
+        PadHit const h = padHits_[hit % kPadHitSlots];
+        if (h.down)
+            pads_.padSoundDown(h.pad, h.velocity, h.timeUs);
+        else
+            pads_.padSoundUp(h.pad, h.timeUs);
+    }
+    padHitRead_.store(hit, std::memory_order_release);
+}
+
 // --- the pass -----------------------------------------------------------------------
 
 void App::advance(unsigned frames, unsigned rate) {
@@ -377,9 +390,9 @@ void App::advance(unsigned frames, unsigned rate) {
 
     drainPadHits();
     drainMidiIn();
-    runPendingNotes(frames);
+    pads_.runPendingNotes(frames);
     syncBlock(frames, rate);
-    RepeatBefore const repeat = repeatBefore();
+    PadPlayer::RepeatBefore const repeat = pads_.repeatBefore();
 
     std::uint32_t const idBefore = sequencer_.current ? sequencer_.current->id : 0;
     if (transport_.state != 0) {
@@ -428,7 +441,7 @@ void App::advance(unsigned frames, unsigned rate) {
         if (transport_.state == 0 && (sequencer_.songNext || songPlayer_.project))
             endSong();
     }
-    repeatBlock(repeat, frames, r);
+    pads_.repeatBlock(repeat, frames, r);
     if (!asyncEngine_) {
         ReadLock hold(locks_);
         applyEngineEvents();
@@ -506,26 +519,6 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
     outPeakR.store(pr, std::memory_order_relaxed);
     periodCount.fetch_add(1, std::memory_order_relaxed);
     writeStatus();
-}
-
-std::uint32_t App::hitTick(std::uint64_t hitTimeUs) const {
-    Sequencer const& s = sequencer_;
-    double const tick = s.tick > 0 ? std::floor(s.tick) : 0.0;
-    if (s.countInLeft > 0)
-        return static_cast<std::uint32_t>(tick);
-    unsigned const rate = sampler_.outputRate.load(std::memory_order_relaxed);
-    int const delay = outputDelayFrames.load(std::memory_order_relaxed);
-    std::uint64_t const now = nowUs();
-    double const late = static_cast<double>(delay > 0 ? delay : 0) / (rate ? rate : 1) +
-                        (static_cast<double>(now) - static_cast<double>(hitTimeUs)) / 1e6;
-    double const lateness = late > 0 ? late : 0;
-    double const bpm = s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
-    double t = tick - bpm * lateness / 60.0 * kTicksPerQuarter;
-    double const m = playStartTick(s.current);
-    double const len = playLengthTicks(s.current);
-    if (t < m && len > 0 && tick >= m)
-        t += len;
-    return t > 0 ? static_cast<std::uint32_t>(t) : 0;
 }
 
 // --- engine events ------------------------------------------------------------------

@@ -43,8 +43,8 @@ bool App::deleteCurrentTrack() {
         if (!app.recorder_.open.empty())
             app.recorder_.flush(static_cast<unsigned>(std::max(0.0, app.sequencer_.tick)));
         for (int slot = 0; slot < 128; ++slot)
-            if (app.routes_[static_cast<std::size_t>(slot)].trackId == trackId)
-                app.releasePad(slot);
+            if (app.pads_.padNoteRoutes()[static_cast<std::size_t>(slot)].trackId == trackId)
+                app.pads_.releasePad(slot);
         silenceTrackVoices(app.sampler_, trackId);
     });
     s = project_.findSequence(sequenceId);
@@ -70,7 +70,7 @@ void App::deleteProgram(std::uint32_t id) {
     if (it == project_.programs.end())
         return;
     eng([](App& app) {
-        app.releaseHeldPads();
+        app.pads_.releaseAll();
         app.sequencer_.flushPending(app.routing_);
         app.sampler_.stopAll();
     });

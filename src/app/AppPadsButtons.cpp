@@ -241,7 +241,7 @@ void App::auditionNote(NoteEvent const& note) {
         e.co = x.co;
         e.at = x.at;
         e.de = x.de;
-        app.triggerEvent(e);
+        app.pads_.triggerEvent(e);
     });
 }
 
@@ -269,7 +269,7 @@ void App::audition(unsigned id, unsigned long start, unsigned long end, long loo
 }
 
 void App::releaseAudition(int slot) {
-    eng([slot](App& app) { app.releasePad(slot); });
+    eng([slot](App& app) { app.pads_.releasePad(slot); });
 }
 
 void App::gameBeep(GameBeep beep) {

@@ -275,8 +275,8 @@ void App::padUp(int pad, bool routed) {
     auto release = [this, p] {
         unsigned long const now = nowUs();
         eng([p, now](App& app) {
-            app.padSoundUp(p, now);
-            app.ppReleaseNow(p);
+            app.pads_.padSoundUp(p, now);
+            app.pads_.ppReleaseNow(p);
         });
     };
     if (muteMode != 0) {
@@ -635,27 +635,6 @@ void App::cycleTriggerMode() {
         project_.findPad(programId, t)->trig = mode;
     static char const* const kModes[] = {"One Shot", "Note Off", "Note On", "Toggle"};
     notify("Sample Play", name + " " + kModes[mode]);
-}
-
-unsigned App::sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad) {
-    if (!program || program->type != ProgramType::Drum || pad < 0 || pad > 127)
-        return 0;
-    Pad const& p = program->pads[static_cast<std::size_t>(pad)];
-    if (p.layers.empty())
-        return 0;
-    Layer const& layer = p.layers.front();
-    if (!layer.slicePts.empty())
-        return static_cast<unsigned>(layer.slicePts.size());
-    if (Sample const* s = project.findSample(layer.sample); s && s->slices.size() > 0)
-        return static_cast<unsigned>(s->slices.size());
-    auto const it = pool.find(layer.sample);
-    if (it != pool.end() && it->second && it->second->channels > 0)
-        return static_cast<unsigned>(it->second->fileSliceStarts.size());
-    return 0;
-}
-
-unsigned App::sliceCountOf(Project const& project, AudioPool const& pool, Program const* program, int pad) {
-    return sliceCountOf(project, pool.map(), program, pad);
 }
 
 unsigned App::sliceCount(int pad) const {

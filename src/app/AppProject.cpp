@@ -108,7 +108,7 @@ void App::clearEngineForReplace() {
     sampler_.resetFx();
     recorder_.open.clear();
     recorder_.sequenceId = 0;
-    releaseHeldPads();
+    pads_.releaseAll();
     sequencer_.flushPending(routing_);
     sequencer_.repeats.clear();
     sequencer_.setSequence(0);

@@ -224,15 +224,6 @@ Program* App::armedProgram() {
     return t ? project_.findProgram(t->program) : nullptr;
 }
 
-Track* App::engArmedTrack() {
-    return trackIn(engineSide(), engineParams_.armedSequenceId, engineParams_.armedTrack);
-}
-
-Program* App::engArmedProgram() {
-    Track* t = engArmedTrack();
-    return t ? engineSide().findProgram(t->program) : nullptr;
-}
-
 std::uint32_t App::currentProgramId() {
     ReadLock hold(locks_);
     if (chosenProgramId != 0 && project_.findProgram(chosenProgramId))

@@ -88,7 +88,7 @@ void App::undo() {
         return;
     UndoStep step = std::move(undoHistory_.back());
     undoHistory_.pop_back();
-    eng([](App& app) { app.releaseHeldPads(); });
+    eng([](App& app) { app.pads_.releaseAll(); });
     EngineIds ids;
     if (!asyncEngine_)
         ids = noteEngineIds();
@@ -115,7 +115,7 @@ void App::redo() {
         return;
     UndoStep step = std::move(redoHistory_.back());
     redoHistory_.pop_back();
-    eng([](App& app) { app.releaseHeldPads(); });
+    eng([](App& app) { app.pads_.releaseAll(); });
     EngineIds ids;
     if (!asyncEngine_)
         ids = noteEngineIds();

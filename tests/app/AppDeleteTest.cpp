@@ -221,7 +221,7 @@ TEST_F(AppDelete, ADeletedTrackLetsGoOfItsPadsAndItsStretchUnits) {
         app->padDown(0, 100, false, 0);  // a held pad of the track, not released before the delete
         std::uint32_t const gone = t.id;
         ASSERT_TRUE(app->deleteCurrentTrack());
-        for (auto const& route : app->padNoteRoutes())
+        for (auto const& route : app->padPlayer().padNoteRoutes())
             EXPECT_NE(route.trackId, gone);
         app->padUp(0, false);
     }

@@ -31,27 +31,27 @@ protected:
 
 TEST_F(PadsEngine, StoppedRepeatsRunOnAFreeClockAtTheTempo) {
     repeatOn();
-    app->padSoundDown(0, 90, clock.nowMicros());
-    EXPECT_TRUE(app->padHolds()[0].held);
+    app->padPlayer().padSoundDown(0, 90, clock.nowMicros());
+    EXPECT_TRUE(app->padPlayer().padHolds()[0].held);
     EXPECT_TRUE(sink.calls.empty());  // the press only marks the slot
 
     std::vector<int> onBlocks, offBlocks;
     for (int b = 0; b < 50; ++b) {
         std::size_t const before = sink.calls.size();
         app->advance(kBlock, kRate);
-        EXPECT_NEAR(app->noteRepeatClock(), 10.24 * (b + 1), 1e-6);
+        EXPECT_NEAR(app->padPlayer().noteRepeatClock(), 10.24 * (b + 1), 1e-6);
         for (std::size_t i = before; i < sink.calls.size(); ++i)
             (sink.calls[i].on ? onBlocks : offBlocks).push_back(b);
     }
     // Points 0, 240, 480 (blocks 0, 23, 46); each lasts 180 ticks (blocks 17, 41).
     EXPECT_EQ(onBlocks, (std::vector<int>{0, 23, 46}));
     EXPECT_EQ(offBlocks, (std::vector<int>{17, 41}));
-    EXPECT_DOUBLE_EQ(app->padHolds()[0].releaseTick, 480.0 + 180.0);
+    EXPECT_DOUBLE_EQ(app->padPlayer().padHolds()[0].releaseTick, 480.0 + 180.0);
 
     // Releasing ends the sounding repeat at once and resets the slot.
-    app->padSoundUp(0, clock.nowMicros());
+    app->padPlayer().padSoundUp(0, clock.nowMicros());
     EXPECT_EQ(sink.count(false), 3u);
-    EXPECT_FALSE(app->padHolds()[0].held);
+    EXPECT_FALSE(app->padPlayer().padHolds()[0].held);
 }
 
 TEST_F(PadsEngine, SwingAndShiftMoveTheGrid) {
@@ -68,21 +68,21 @@ TEST_F(PadsEngine, SwingAndShiftMoveTheGrid) {
         app->tcSwingPercent = c.swingPercent;
         app->tcShiftTiming = c.shift;
         repeatOn(c.noteIndex);
-        app->padSoundDown(2, 90, clock.nowMicros());
-        app->nrSpan(0, c.spanEnd);
+        app->padPlayer().padSoundDown(2, 90, clock.nowMicros());
+        app->padPlayer().nrSpan(0, c.spanEnd);
         double const rate = timeCorrectTicks(c.noteIndex);
-        EXPECT_DOUBLE_EQ(app->padHolds()[2].releaseTick, c.lastStart + 0.75 * rate) << c.name;
+        EXPECT_DOUBLE_EQ(app->padPlayer().padHolds()[2].releaseTick, c.lastStart + 0.75 * rate) << c.name;
     }
 }
 
 TEST_F(PadsEngine, PressureOverridesTheVelocity) {
     repeatOn();
-    app->padSoundDown(1, 90, clock.nowMicros());
-    app->nrSpan(0, 10);
+    app->padPlayer().padSoundDown(1, 90, clock.nowMicros());
+    app->padPlayer().nrSpan(0, 10);
     app->setPadPressure(1, 33);
-    app->nrSpan(200, 250);
+    app->padPlayer().nrSpan(200, 250);
     app->setPadPressure(1, 0);
-    app->nrSpan(450, 500);
+    app->padPlayer().nrSpan(450, 500);
     std::vector<PadSink::Call> const on = sink.ons();
     ASSERT_EQ(on.size(), 3u);
     EXPECT_EQ(on[0].velocity, 90);
@@ -93,13 +93,13 @@ TEST_F(PadsEngine, PressureOverridesTheVelocity) {
 TEST_F(PadsEngine, FullLevelRepeatsAt127AndOffEndsEverySlot) {
     app->fullLevel = true;
     repeatOn();
-    app->padSoundDown(3, 20, clock.nowMicros());
-    EXPECT_EQ(app->padHolds()[3].velocity, 127);
+    app->padPlayer().padSoundDown(3, 20, clock.nowMicros());
+    EXPECT_EQ(app->padPlayer().padHolds()[3].velocity, 127);
     blocks(2);
     app->noteRepeatOn = false;
     app->sendParams();
     blocks(1);
-    EXPECT_FALSE(app->padHolds()[3].held);
+    EXPECT_FALSE(app->padPlayer().padHolds()[3].held);
     EXPECT_EQ(sink.count(true), 1u);
     EXPECT_EQ(sink.count(false), 1u);
 }
@@ -113,18 +113,18 @@ TEST_F(PadsEngine, PlayingRepeatsFollowLoopWrapsAndLocates) {
     remake(std::move(p));
     repeatOn();
     app->transportPlay();
-    app->padSoundDown(0, 90, clock.nowMicros());
+    app->padPlayer().padSoundDown(0, 90, clock.nowMicros());
     int const n = 800;  // 8192 ticks: two wraps of 3840
     blocks(n);
     // Grid points in [0, 8192) of the played time line: 0, 240, ... 8160, 35 of them.
     EXPECT_EQ(sink.count(true), 35u);
-    EXPECT_NEAR(app->noteRepeatClock(), std::fmod(10.24 * n, 3840.0), 1e-6);
+    EXPECT_NEAR(app->padPlayer().noteRepeatClock(), std::fmod(10.24 * n, 3840.0), 1e-6);
 
     app->sequencer().locate(100, -1);
     std::size_t const before = sink.calls.size();
     blocks(1);
     EXPECT_EQ(sink.calls.size(), before);
-    EXPECT_NEAR(app->noteRepeatClock(), 100 + 10.24, 1e-6);
+    EXPECT_NEAR(app->padPlayer().noteRepeatClock(), 100 + 10.24, 1e-6);
 }
 
 // A song stepping from one one-bar sequence to the next inside a block: the
@@ -145,7 +145,7 @@ TEST_F(PadsEngine, RepeatsCarryAcrossASongStep) {
     remake(std::move(p));
     repeatOn();
     app->songPlay(0, 0, 0.0, false);
-    app->padSoundDown(0, 90, clock.nowMicros());
+    app->padPlayer().padSoundDown(0, 90, clock.nowMicros());
     blocks(740);  // 7577.6 ticks: points 0, 240, ... 7440 of the song's time line
     EXPECT_EQ(sink.count(true), 32u);
     EXPECT_EQ(app->sequencer().current->id, project->sequences.back().id);
@@ -175,8 +175,8 @@ TEST_F(PadsEngine, StrummedNotesWaitTheirFrames) {
     base(30, true);
     app->ppDown(0, 100);
     // 120 ticks at 120 BPM and 48 kHz: 3000 frames.
-    ASSERT_EQ(app->pendingNotes().size(), 2u);
-    EXPECT_DOUBLE_EQ(app->pendingNotes()[0].framesLeft, 3000.0);
+    ASSERT_EQ(app->padPlayer().pendingNotes().size(), 2u);
+    EXPECT_DOUBLE_EQ(app->padPlayer().pendingNotes()[0].framesLeft, 3000.0);
     EXPECT_EQ(sink.count(true), 1u);
     app->advance(2999, kRate);
     EXPECT_EQ(sink.count(true), 1u);
@@ -184,7 +184,7 @@ TEST_F(PadsEngine, StrummedNotesWaitTheirFrames) {
     EXPECT_EQ(sink.count(true), 2u);
     // Releasing before the last note drops it; the sounding two end.
     app->padUp(0, false);
-    EXPECT_TRUE(app->pendingNotes().empty());
+    EXPECT_TRUE(app->padPlayer().pendingNotes().empty());
     EXPECT_EQ(sink.count(false), 2u);
     app->advance(5000, kRate);
     EXPECT_EQ(sink.count(true), 2u);
@@ -208,8 +208,8 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
     repeatOn();
     app->ppDown(1, 100);
     EXPECT_TRUE(sink.calls.empty());
-    EXPECT_TRUE(app->padHolds()[1].isPadPerform);
-    app->nrSpan(0, 10);
+    EXPECT_TRUE(app->padPlayer().padHolds()[1].isPadPerform);
+    app->padPlayer().nrSpan(0, 10);
     EXPECT_EQ(sink.count(true), 3u);
     // At most sixteen notes of a chord go out.
     app->noteRepeatOn = false;
@@ -217,7 +217,7 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
     sink.calls.clear();
     app->ppDown(3, 100);
     EXPECT_EQ(sink.count(true), 16u);
-    EXPECT_EQ(app->ppSounding()[3].notes.size(), 16u);
+    EXPECT_EQ(app->padPlayer().ppSounding()[3].notes.size(), 16u);
     app->padUp(3, false);
     EXPECT_EQ(sink.count(true), 16u);
     // An empty entry ends the previous chord and sounds nothing.
@@ -229,7 +229,7 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
 
 void sendMidi(App& app, std::initializer_list<unsigned char> bytes) {
     std::vector<unsigned char> const b(bytes);
-    app.midiPadIn(b.data(), static_cast<int>(b.size()));
+    app.padPlayer().midiPadIn(b.data(), static_cast<int>(b.size()));
 }
 
 TEST_F(PadsEngine, MidiNotesPlayPadsAndALateNoteOffStillEnds) {
@@ -267,7 +267,7 @@ TEST_F(PadsEngine, KeygroupNotesMapToPadsAndBendsScaleBothWays) {
     sendMidi(*app, {0x90, 60, 100});
     ASSERT_EQ(sink.count(true), 1u);
     EXPECT_EQ(sink.calls.back().note, 60);              // pad 24 plays note 60
-    EXPECT_EQ(app->padNoteRoutes()[24].trackId, drums().id);
+    EXPECT_EQ(app->padPlayer().padNoteRoutes()[24].trackId, drums().id);
     sendMidi(*app, {0x80, 60, 0});
     app->transportStop();
     bool recorded = false;
@@ -288,9 +288,9 @@ TEST_F(PadsEngine, KeygroupNotesMapToPadsAndBendsScaleBothWays) {
 TEST_F(PadsEngine, LastPadNotesShareThePadUntilTheLastEnds) {
     drums().midiLastPad = true;
     app->sendParams();
-    app->padSoundDown(5, 90, clock.nowMicros());
-    app->padSoundUp(5, clock.nowMicros());
-    EXPECT_EQ(app->lastPadHit(), 5);
+    app->padPlayer().padSoundDown(5, 90, clock.nowMicros());
+    app->padPlayer().padSoundUp(5, clock.nowMicros());
+    EXPECT_EQ(app->padPlayer().lastPadHit(), 5);
     sendMidi(*app, {0x90, 60, 100});
     sendMidi(*app, {0x90, 62, 100});
     ASSERT_EQ(sink.count(true), 3u);
@@ -298,10 +298,10 @@ TEST_F(PadsEngine, LastPadNotesShareThePadUntilTheLastEnds) {
     EXPECT_FLOAT_EQ(sink.calls.back().tune, 2.0f);
     std::size_t const offs = sink.count(false);
     sendMidi(*app, {0x80, 60, 0});
-    EXPECT_NE(app->padNoteRoutes()[5].trackId, 0u);
+    EXPECT_NE(app->padPlayer().padNoteRoutes()[5].trackId, 0u);
     EXPECT_EQ(sink.count(false), offs);
     sendMidi(*app, {0x80, 62, 0});
-    EXPECT_EQ(app->padNoteRoutes()[5].trackId, 0u);
+    EXPECT_EQ(app->padPlayer().padNoteRoutes()[5].trackId, 0u);
     EXPECT_EQ(sink.count(false), offs + 1);
 }
 
@@ -339,24 +339,24 @@ TEST_F(PadsEngine, EraseWithTwoPadsHeldRemovesExactlyTheirNotesInOnePass) {
 TEST_F(PadsEngine, EngineSideAllocatesNothing) {
     app->midiOut().setDevice(nullptr);  // the recording device keeps what it is sent
     app->transportRecord(0, 1);
-    std::array<App::PPEntry, 16> chord{};
+    std::array<PadPlayer::PPEntry, 16> chord{};
     chord[0] = {60, 100, 0.0f};
     chord[1] = {64, 100, 120.0f};
     repeatOn();
-    app->padSoundDown(0, 90, clock.nowMicros());  // warm the slots once
+    app->padPlayer().padSoundDown(0, 90, clock.nowMicros());  // warm the slots once
     std::array<unsigned char, 3> const on{0x90, 40, 100}, off{0x80, 40, 0};
     AllocGuard guard;
     for (int round = 0; round < 4; ++round) {
-        app->padSoundDown(1, 90, clock.nowMicros());
-        app->nrSpan(round * 1000.0, round * 1000.0 + 900);
-        app->padSoundUp(1, clock.nowMicros());
-        app->ppCommand(2, chord, 2, -1);
-        app->runPendingNotes(5000);
-        app->ppReleaseNow(2);
-        app->midiPadIn(on.data(), 3);
-        app->midiPadIn(off.data(), 3);
+        app->padPlayer().padSoundDown(1, 90, clock.nowMicros());
+        app->padPlayer().nrSpan(round * 1000.0, round * 1000.0 + 900);
+        app->padPlayer().padSoundUp(1, clock.nowMicros());
+        app->padPlayer().ppCommand(2, chord, 2, -1);
+        app->padPlayer().runPendingNotes(5000);
+        app->padPlayer().ppReleaseNow(2);
+        app->padPlayer().midiPadIn(on.data(), 3);
+        app->padPlayer().midiPadIn(off.data(), 3);
         for (int slot = 0; slot < 128; ++slot)
-            app->releasePad(slot);
+            app->padPlayer().releasePad(slot);
     }
     EXPECT_EQ(guard.count(), 0u);
 }

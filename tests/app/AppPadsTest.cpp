@@ -323,7 +323,7 @@ TEST_F(PadsTest, SixteenLevelsShapeTheHit) {
     app->sixteenType = 0;
     app->sendParams();
     for (int pad = 0; pad < 16; ++pad)
-        app->padHit(pad, 0, 20, 0);
+        app->padPlayer().padHit(pad, 0, 20, 0);
     std::vector<PadSink::Call> on = sink.ons();
     ASSERT_EQ(on.size(), 16u);
     for (int pad = 0; pad < 16; ++pad) {
@@ -335,7 +335,7 @@ TEST_F(PadsTest, SixteenLevelsShapeTheHit) {
     app->sixteenStart = 4;
     app->sendParams();
     for (int pad : {4, 0, 15})
-        app->padHit(pad, 0, 20, 0);
+        app->padPlayer().padHit(pad, 0, 20, 0);
     on = sink.ons();
     EXPECT_EQ(on[0].tune, 0.0f);
     EXPECT_EQ(on[1].tune, -4.0f);
@@ -344,17 +344,17 @@ TEST_F(PadsTest, SixteenLevelsShapeTheHit) {
     kit().pads[3].layers.emplace_back().slicePts = {0, 1, 2, 3, 4, 5, 6, 7};
     app->sixteenType = 3;
     app->sendParams();
-    EXPECT_EQ(app->padHit(7, 0, 90, 0) & 0xFFFFFFFFu, 3u);
-    EXPECT_EQ(app->padHit(8, 0, 90, 0) & 0xFFFFFFFFu, 0xFFFFFFFFu);
+    EXPECT_EQ(app->padPlayer().padHit(7, 0, 90, 0) & 0xFFFFFFFFu, 3u);
+    EXPECT_EQ(app->padPlayer().padHit(8, 0, 90, 0) & 0xFFFFFFFFu, 0xFFFFFFFFu);
 }
 
 TEST_F(PadsTest, KeygroupPadsPlayNotesAndQLinkTuneSpansAnOctave) {
     Program& keys = project->addProgram("Keys", ProgramType::Keygroup);
     drums().program = keys.id;
     app->sendParams();
-    EXPECT_EQ(app->triggerPad(0, 90).n, 36);
-    EXPECT_EQ(app->triggerPad(100, 90).n, 8);
-    std::uint64_t const hit = app->padHit(4, 6, 90, 0);  // pad 100
+    EXPECT_EQ(app->padPlayer().triggerPad(0, 90).n, 36);
+    EXPECT_EQ(app->padPlayer().triggerPad(100, 90).n, 8);
+    std::uint64_t const hit = app->padPlayer().padHit(4, 6, 90, 0);  // pad 100
     EXPECT_EQ(hit & 0xFFFFFFFFu, 100u);
     EXPECT_EQ((hit >> 32) & 0xFFFFu, 8u);  // recorded as the note it played
 
@@ -367,29 +367,29 @@ TEST_F(PadsTest, KeygroupPadsPlayNotesAndQLinkTuneSpansAnOctave) {
     for (auto [position, tune] : {std::pair{127, 12.0f}, std::pair{0, -12.0f}}) {
         app->qlinkValues[0] = position;
         app->sendParams();
-        EXPECT_FLOAT_EQ(app->triggerPad(2, 90).tu, tune) << position;
+        EXPECT_FLOAT_EQ(app->padPlayer().triggerPad(2, 90).tu, tune) << position;
     }
     // Without a track nothing sounds, yet the event comes back.
     app->currentTrack = 9;
     app->sendParams();
     sink.calls.clear();
-    EXPECT_EQ(app->triggerPad(5, 70).n, 5);
+    EXPECT_EQ(app->padPlayer().triggerPad(5, 70).n, 5);
     EXPECT_TRUE(sink.calls.empty());
 }
 
 TEST_F(PadsTest, HitsEndOnTheTrackThatPlayedThem) {
-    app->padSoundDown(-3, 50, clock.nowMicros());  // pad 0
-    EXPECT_EQ(app->padNoteRoutes()[0].trackId, drums().id);
+    app->padPlayer().padSoundDown(-3, 50, clock.nowMicros());  // pad 0
+    EXPECT_EQ(app->padPlayer().padNoteRoutes()[0].trackId, drums().id);
     app->armTrack(seqId(), 1);  // a track without a program
     app->sendParams();
-    app->padSoundUp(0, clock.nowMicros());
+    app->padPlayer().padSoundUp(0, clock.nowMicros());
     ASSERT_EQ(sink.count(false), 1u);
     EXPECT_EQ(sink.calls.back().trackId, drums().id);
     EXPECT_EQ(sink.calls.back().programId, kit().id);
-    app->releasePad(128);
-    app->releasePad(-1);
-    app->releasePad(0);  // already free
-    app->padSoundUp(20, clock.nowMicros());
+    app->padPlayer().releasePad(128);
+    app->padPlayer().releasePad(-1);
+    app->padPlayer().releasePad(0);  // already free
+    app->padPlayer().padSoundUp(20, clock.nowMicros());
     EXPECT_EQ(sink.count(false), 1u);
 }
 

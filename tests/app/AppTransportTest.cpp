@@ -201,10 +201,10 @@ TEST_F(AppTransport, HitTickLooksBackAcrossTheLoopStart) {
     app->eng([](App& a) { a.sequencer().tick = 100; });
     // 120 bpm: 1920 ticks a second; a hit 0.1 s ago belongs 192 ticks back, at the loop's end.
     std::uint64_t const now = clock.nowMicros();
-    EXPECT_EQ(app->hitTick(now - 100000), 15360u + 100u - 192u);
-    EXPECT_EQ(app->hitTick(now), 100u);
+    EXPECT_EQ(app->padPlayer().hitTick(now - 100000), 15360u + 100u - 192u);
+    EXPECT_EQ(app->padPlayer().hitTick(now), 100u);
     app->eng([](App& a) { a.sequencer().countInLeft = 5; });
-    EXPECT_EQ(app->hitTick(now - 100000), 100u);
+    EXPECT_EQ(app->padPlayer().hitTick(now - 100000), 100u);
 }
 
 }  // namespace

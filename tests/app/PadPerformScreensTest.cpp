@@ -386,7 +386,7 @@ TEST_F(Builder, PadsToggleNotesAndSoundTheChord) {
     hit(0);  // the root: sounds, changes nothing
     EXPECT_EQ(pp().customMask, 0x91);
     EXPECT_EQ(soundedNotes(), (std::vector<int>{60, 64, 67}));
-    EXPECT_TRUE(app->ppSounding()[0].notes.empty());  // the release ended them
+    EXPECT_TRUE(app->padPlayer().ppSounding()[0].notes.empty());  // the release ended them
     hit(4);
     EXPECT_EQ(pp().customMask, 0x81);
     hit(4);

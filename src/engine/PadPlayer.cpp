@@ -1,13 +1,13 @@
-// The engine side of the pads: a press or release becomes a pad hit, a
-// note-repeat hold or a release; a hit plays the armed track's program and
-// remembers how to end its note; note repeat fires the held pads on the grid.
-// Audio thread (or in place under the UI lock before it runs); nothing here
-// allocates or takes a lock.
+// The pad player: presses, note repeat, pad perform's notes and the MIDI
+// notes that play the pads, as the engine side runs them (see PadPlayer.h).
+
+#include "engine/PadPlayer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/App.h"
+#include "model/Program.h"
+#include "model/QLink.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
@@ -16,14 +16,13 @@ namespace {
 
 int clampPad(int pad) { return std::clamp(pad, 0, 15); }
 
-
 std::uint64_t packHit(std::int32_t slot, std::uint16_t note, bool recorded) {
     return static_cast<std::uint32_t>(slot) | (static_cast<std::uint64_t>(note) << 32) |
            (recorded ? std::uint64_t{1} << 48 : 0);
 }
 
-App::HitRef unpackHit(std::uint64_t packed) {
-    App::HitRef h;
+PadPlayer::HitRef unpackHit(std::uint64_t packed) {
+    PadPlayer::HitRef h;
     h.slot = static_cast<std::int32_t>(static_cast<std::uint32_t>(packed & 0xFFFFFFFFu));
     h.note = static_cast<std::uint16_t>((packed >> 32) & 0xFFFFu);
     h.recorded = ((packed >> 48) & 1u) != 0;
@@ -34,7 +33,42 @@ unsigned wholeTick(double tick) { return tick > 0 ? static_cast<unsigned>(tick) 
 
 }  // namespace
 
-void App::initPads() {
+unsigned sliceCountOf(Project const& project, AudioPool::Map const& pool, Program const* program, int pad) {
+    if (!program || program->type != ProgramType::Drum || pad < 0 || pad > 127)
+        return 0;
+    Pad const& p = program->pads[static_cast<std::size_t>(pad)];
+    if (p.layers.empty())
+        return 0;
+    Layer const& layer = p.layers.front();
+    if (!layer.slicePts.empty())
+        return static_cast<unsigned>(layer.slicePts.size());
+    if (Sample const* s = project.findSample(layer.sample); s && s->slices.size() > 0)
+        return static_cast<unsigned>(s->slices.size());
+    auto const it = pool.find(layer.sample);
+    if (it != pool.end() && it->second && it->second->channels > 0)
+        return static_cast<unsigned>(it->second->fileSliceStarts.size());
+    return 0;
+}
+
+unsigned sliceCountOf(Project const& project, AudioPool const& pool, Program const* program, int pad) {
+    return sliceCountOf(project, pool.map(), program, pad);
+}
+
+PadPlayer::PadPlayer(Links const& links)
+    : asyncEngine_(links.asyncEngine),
+      engineCopy_(links.engineCopy),
+      uiProject_(links.uiProject),
+      transportState_(links.transportState),
+      sampler_(links.sampler),
+      sequencer_(links.sequencer),
+      recorder_(links.recorder),
+      routing_(links.routing),
+      songPlayer_(links.songPlayer),
+      params_(links.params),
+      clock_(links.clock),
+      outputDelayFrames_(links.outputDelayFrames),
+      pressure_(links.pressure),
+      midiMessageTime_(links.midiMessageTime) {
     for (PPSounding& s : ppSounding_)
         s.notes.reserve(32);
     pending_.reserve(256);
@@ -42,10 +76,28 @@ void App::initPads() {
     midiLastPadOf_.fill(-1);
 }
 
-bool App::recording() const { return transport_.state == 2 && recorder_.sequenceId != 0; }
+bool PadPlayer::recording() const { return transportState_ == 2 && recorder_.sequenceId != 0; }
 
-void App::recordNoteOn(NoteEvent const& event, unsigned tick) {
-    EngineParams const& p = engineParams_;
+Track* PadPlayer::armedTrack() {
+    Sequence* s = project().findSequence(params_.armedSequenceId);
+    int const track = params_.armedTrack;
+    if (!s || track < 0 || static_cast<std::size_t>(track) >= s->tracks.size())
+        return nullptr;
+    return &s->tracks[static_cast<std::size_t>(track)];
+}
+
+Program* PadPlayer::armedProgram() {
+    Track* t = armedTrack();
+    return t ? project().findProgram(t->program) : nullptr;
+}
+
+void PadPlayer::releaseAll() {
+    for (int slot = 0; slot < 128; ++slot)
+        releasePad(slot);
+}
+
+void PadPlayer::recordNoteOn(NoteEvent const& event, unsigned tick) {
+    EngineParams const& p = params_;
     if (!p.noMainScreen) {
         recorder_.grid = static_cast<std::uint32_t>(std::max(p.tcInterval, 0));
         recorder_.strength = p.tcStrength;
@@ -55,13 +107,9 @@ void App::recordNoteOn(NoteEvent const& event, unsigned tick) {
     recorder_.noteOn(event, tick);
 }
 
-void App::recordNoteOff(unsigned short note, double tick) { recorder_.noteOff(note, wholeTick(tick)); }
+void PadPlayer::recordNoteOff(unsigned short note, double tick) { recorder_.noteOff(note, wholeTick(tick)); }
 
-void App::sinkNoteOn(Track const& track, Program const* program, NoteEvent const& event) {
-    routing_.noteOn(track, program, event);
-}
-
-App::PadRoute App::routeOf(Track const& track, Program const* program, std::uint16_t note) {
+PadPlayer::PadRoute PadPlayer::routeOf(Track const& track, Program const* program, std::uint16_t note) {
     PadRoute r;
     r.trackId = track.id;
     r.programId = program ? program->id : 0;
@@ -72,11 +120,11 @@ App::PadRoute App::routeOf(Track const& track, Program const* program, std::uint
     return r;
 }
 
-void App::fillRoute(int index, Track const& track, Program const* program, std::uint16_t note) {
+void PadPlayer::fillRoute(int index, Track const& track, Program const* program, std::uint16_t note) {
     routes_[static_cast<std::size_t>(index)] = routeOf(track, program, note);
 }
 
-Track App::routeTrack(PadRoute const& route) const {
+Track PadPlayer::routeTrack(PadRoute const& route) {
     Track t;
     t.id = route.trackId;
     t.type = route.kind;
@@ -85,32 +133,19 @@ Track App::routeTrack(PadRoute const& route) const {
     return t;
 }
 
-Program* App::padProgram(Track const& track) {
-    Project& p = engineSide();
-    if (engineParams_.chosenProgramId != 0)
-        if (Program* chosen = p.findProgram(engineParams_.chosenProgramId))
+Program* PadPlayer::padProgram(Track const& track) {
+    Project& p = project();
+    if (params_.chosenProgramId != 0)
+        if (Program* chosen = p.findProgram(params_.chosenProgramId))
             return chosen;
     return track.program != 0 ? p.findProgram(track.program) : nullptr;
 }
 
 // --- presses and releases ------------------------------------------------------------
 
-void App::drainPadHits() {
-    std::uint32_t const end = padHitWrite_.load(std::memory_order_acquire);
-    std::uint32_t hit = padHitRead_.load(std::memory_order_relaxed);
-    for (; hit != end; ++hit) {
-        PadHit const h = padHits_[hit % kPadHitSlots];
-        if (h.down)
-            padSoundDown(h.pad, h.velocity, h.timeUs);
-        else
-            padSoundUp(h.pad, h.timeUs);
-    }
-    padHitRead_.store(hit, std::memory_order_release);
-}
-
-void App::padSoundDown(int pad, unsigned char velocity, unsigned long timeUs) {
+void PadPlayer::padSoundDown(int pad, unsigned char velocity, unsigned long timeUs) {
     pad = clampPad(pad);
-    EngineParams const& p = engineParams_;
+    EngineParams const& p = params_;
     if (p.fullLevel)
         velocity = 127;
     if (!p.repeatOn || p.repeatLatch) {
@@ -125,7 +160,7 @@ void App::padSoundDown(int pad, unsigned char velocity, unsigned long timeUs) {
     h.velocity = velocity;
 }
 
-void App::padSoundUp(int pad, unsigned long timeUs) {
+void PadPlayer::padSoundUp(int pad, unsigned long timeUs) {
     pad = clampPad(pad);
     if (holds_[static_cast<std::size_t>(pad)].held) {
         endPadHold(pad);
@@ -141,24 +176,19 @@ void App::padSoundUp(int pad, unsigned long timeUs) {
         recordNoteOff(last.note, hitTick(timeUs));
 }
 
-void App::releasePad(int slot) {
+void PadPlayer::releasePad(int slot) {
     if (slot < 0 || slot > 127)
         return;
     PadRoute& r = routes_[static_cast<std::size_t>(slot)];
     if (r.trackId == 0)
         return;
     Track const t = routeTrack(r);
-    Program const* program = engineSide().findProgram(r.programId);
+    Program const* program = project().findProgram(r.programId);
     routing_.noteOff(t, program, r.note);
     r.trackId = 0;
 }
 
-void App::releaseHeldPads() {
-    for (int slot = 0; slot < 128; ++slot)
-        releasePad(slot);
-}
-
-void App::endPadHold(int pad) {
+void PadPlayer::endPadHold(int pad) {
     PadHold& h = holds_[static_cast<std::size_t>(clampPad(pad))];
     double const t = h.releaseTick;
     if (h.ppSounding) {
@@ -175,12 +205,12 @@ void App::endPadHold(int pad) {
     }
 }
 
-void App::resetPadHold(int pad) { holds_[static_cast<std::size_t>(clampPad(pad))] = PadHold{}; }
+void PadPlayer::resetPadHold(int pad) { holds_[static_cast<std::size_t>(clampPad(pad))] = PadHold{}; }
 
 // --- the hit --------------------------------------------------------------------------
 
-std::uint64_t App::padHit(int pad, int bank, unsigned char velocity, unsigned tick) {
-    EngineParams const& p = engineParams_;
+std::uint64_t PadPlayer::padHit(int pad, int bank, unsigned char velocity, unsigned tick) {
+    EngineParams const& p = params_;
     pad = clampPad(pad);
     if (p.sixteenLevels) {
         int const b = pad + 16 * p.sixteenSettings[2];
@@ -190,9 +220,9 @@ std::uint64_t App::padHit(int pad, int bank, unsigned char velocity, unsigned ti
         e.v = velocity;
         switch (p.sixteenMode) {
             case 3: {
-                Track* track = engArmedTrack();
+                Track* track = armedTrack();
                 unsigned const slices =
-                    track && sampler_.pool ? sliceCountOf(engineSide(), *sampler_.pool, padProgram(*track), source) : 0;
+                    track && sampler_.pool ? sliceCountOf(project(), *sampler_.pool, padProgram(*track), source) : 0;
                 if (b < 0 || static_cast<unsigned>(b) >= slices)
                     return packHit(-1, 0, false);
                 e.sl = static_cast<std::int16_t>(std::clamp(b, 0, 127));
@@ -213,7 +243,7 @@ std::uint64_t App::padHit(int pad, int bank, unsigned char velocity, unsigned ti
     NoteEvent e = triggerPad(b, velocity);
     lastPad_ = b;
     // Recorded as the track's own program plays it, whatever program the pads played.
-    std::uint16_t const note = static_cast<std::uint16_t>(trackNoteOfPad(engArmedProgram(), b));
+    std::uint16_t const note = static_cast<std::uint16_t>(trackNoteOfPad(armedProgram(), b));
     bool const rec = recording();
     if (rec) {
         e.n = note;
@@ -222,25 +252,25 @@ std::uint64_t App::padHit(int pad, int bank, unsigned char velocity, unsigned ti
     return packHit(b, note, rec);
 }
 
-NoteEvent App::triggerPad(int pad, unsigned char velocity) {
+NoteEvent PadPlayer::triggerPad(int pad, unsigned char velocity) {
     NoteEvent e;
     e.n = static_cast<std::uint16_t>(std::max(pad, 0));
     e.v = velocity;
-    Track* track = engArmedTrack();
+    Track* track = armedTrack();
     if (!track)
         return e;
     Program* program = padProgram(*track);
     if (playsNotes(program))
         e.n = static_cast<std::uint16_t>(pitchedNoteOfPad(pad));
-    EngineParams const& p = engineParams_;
+    EngineParams const& p = params_;
     if (program && program->type == ProgramType::Drum && pad >= 0 && pad < 128) {
         int const bank = std::clamp(p.qlinkBank, 0, 9);
-        Project const& project = engineSide();
+        Project const& playing = project();
         for (int i = 0; i < 8; ++i) {
             std::uint8_t const pos = p.qlinkValues[bank * 8 + i];
             if (pos == 255)
                 continue;
-            QLinkSlot const& q = project.qlinks[static_cast<std::size_t>(bank * 8 + i)];
+            QLinkSlot const& q = playing.qlinks[static_cast<std::size_t>(bank * 8 + i)];
             if (!q.on || (q.pad >= 0 && q.pad != pad))
                 continue;
             float const u = q.lo + (q.hi - q.lo) * static_cast<float>(pos) / 127.0f;
@@ -258,28 +288,28 @@ NoteEvent App::triggerPad(int pad, unsigned char velocity) {
             }
         }
     }
-    sinkNoteOn(*track, program, e);
+    routing_.noteOn(*track, program, e);
     if (pad >= 0 && pad < 128)
         fillRoute(pad, *track, program, e.n);
     return e;
 }
 
-void App::triggerEvent(NoteEvent const& event) {
-    Track* track = engArmedTrack();
+void PadPlayer::triggerEvent(NoteEvent const& event) {
+    Track* track = armedTrack();
     if (!track)
         return;
     Program* program = padProgram(*track);
-    sinkNoteOn(*track, program, event);
+    routing_.noteOn(*track, program, event);
     if (event.n < 128)
         fillRoute(event.n, *track, program, event.n);
 }
 
 // --- note repeat --------------------------------------------------------------------
 
-App::RepeatBefore App::repeatBefore() const {
+PadPlayer::RepeatBefore PadPlayer::repeatBefore() const {
     RepeatBefore b;
     Sequencer const& s = sequencer_;
-    b.stopped = transport_.state == 0 || s.countInLeft > 0;
+    b.stopped = transportState_ == 0 || s.countInLeft > 0;
     b.tick = s.tick;
     b.sequenceId = s.current ? s.current->id : 0;
     b.song = static_cast<bool>(s.songNext) || songPlayer_.project != nullptr;
@@ -292,8 +322,8 @@ App::RepeatBefore App::repeatBefore() const {
     return b;
 }
 
-void App::repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate) {
-    if (!engineParams_.repeatOn) {
+void PadPlayer::repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate) {
+    if (!params_.repeatOn) {
         for (int pad = 0; pad < 16; ++pad) {
             endPadHold(pad);
             resetPadHold(pad);
@@ -321,7 +351,7 @@ void App::repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate
             nrSpan(from, after);
     } else if (switched && end + 1 >= from && span + 1 >= end - from) {
         nrSpan(from, std::max(end, from));
-        if (transport_.state != 0) {
+        if (transportState_ != 0) {
             double const f = std::clamp(1.0 - (end - from) / std::max(span, 0.000000001), 0.0, 1.0);
             double const base = std::max(0.0, after - span * f);
             for (PadHold& h : holds_)
@@ -342,8 +372,8 @@ void App::repeatBlock(RepeatBefore const& before, unsigned frames, unsigned rate
     nrClock_ = after;
 }
 
-void App::nrSpan(double from, double to) {
-    EngineParams const& p = engineParams_;
+void PadPlayer::nrSpan(double from, double to) {
+    EngineParams const& p = params_;
     double const r = p.repeatInterval;
     if (!(to > from) || !(r > 0))
         return;
@@ -401,10 +431,10 @@ void App::nrSpan(double from, double to) {
 
 // --- MIDI input to the pads ---------------------------------------------------------------
 
-void App::midiPadIn(unsigned char const* bytes, int count) {
+void PadPlayer::midiPadIn(unsigned char const* bytes, int count) {
     if (count <= 0)
         return;
-    MidiConfig const& m = engineParams_.midi;
+    MidiConfig const& m = params_.midi;
     unsigned const s = bytes[0];
     midiChannel_ = static_cast<std::uint8_t>(s & 15u);
     if (s > 0xEF)
@@ -438,8 +468,8 @@ void App::midiPadIn(unsigned char const* bytes, int count) {
     }
 }
 
-void App::pitchBend(unsigned char lsb, unsigned char msb) {
-    Program const* program = engArmedProgram();
+void PadPlayer::pitchBend(unsigned char lsb, unsigned char msb) {
+    Program const* program = armedProgram();
     if (!program || program->type != ProgramType::Keygroup)
         return;
     int const b = (msb & 127) * 128 + (lsb & 127) - 8192;
@@ -454,7 +484,7 @@ void App::pitchBend(unsigned char lsb, unsigned char msb) {
         }
 }
 
-void App::midiNote(int note, unsigned char velocity, bool on) {
+void PadPlayer::midiNote(int note, unsigned char velocity, bool on) {
     note &= 127;
     auto const n = static_cast<std::size_t>(note);
     double const at = midiMessageTime_ * 1e6;
@@ -472,8 +502,8 @@ void App::midiNote(int note, unsigned char velocity, bool on) {
         }
         return;
     }
-    Track* track = engArmedTrack();
-    Program* program = engArmedProgram();
+    Track* track = armedTrack();
+    Program* program = armedProgram();
     int pad = -1;
     if (track && program && program->type == ProgramType::Drum) {
         if (track->midiLastPad) {
@@ -500,7 +530,7 @@ void App::midiNote(int note, unsigned char velocity, bool on) {
     }
 }
 
-void App::releaseVoices(std::uint32_t owner, int pad, int note) {
+void PadPlayer::releaseVoices(std::uint32_t owner, int pad, int note) {
     for (Voice& v : sampler_.voices)
         if (v.active && v.owner == owner && v.tag == pad && v.note == note) {
             v.held = false;
@@ -509,12 +539,12 @@ void App::releaseVoices(std::uint32_t owner, int pad, int note) {
         }
 }
 
-void App::midiLastPadNote(int note, unsigned char velocity, bool on) {
+void PadPlayer::midiLastPadNote(int note, unsigned char velocity, bool on) {
     note &= 127;
     auto const n = static_cast<std::size_t>(note);
     double const at = midiMessageTime_ * 1e6;
     if (on) {
-        Track* track = engArmedTrack();
+        Track* track = armedTrack();
         if (!track)
             return;
         int const pad = std::clamp(lastPad_, 0, 127);
@@ -550,6 +580,143 @@ void App::midiLastPadNote(int note, unsigned char velocity, bool on) {
         releasePad(pad);
     if (recording())
         recordNoteOff(static_cast<unsigned short>(pad), hitTick(static_cast<std::uint64_t>(at)));
+}
+
+// --- pad perform --------------------------------------------------------------------------
+
+void PadPlayer::ppNoteOn(int pad, int note, unsigned char velocity, double tick) {
+    pad = clampPad(pad);
+    Track* track = armedTrack();
+    if (!track)
+        return;
+    Program* program = armedProgram();
+    double const t = tick >= 0 ? tick : (sequencer_.tick >= 0 ? sequencer_.tick : 0.0);
+    auto const at = static_cast<unsigned>(t);
+    std::int32_t const target = ppTarget_[static_cast<std::size_t>(pad)];
+    if (target < 0) {
+        NoteEvent e;
+        e.n = static_cast<std::uint16_t>(note & 127);
+        e.v = velocity;
+        routing_.noteOn(*track, program, e);
+        if (recording())
+            recordNoteOn(e, at);
+    } else {
+        NoteEvent e;
+        e.n = static_cast<std::uint16_t>(target);
+        e.v = velocity;
+        e.tu = static_cast<float>(std::clamp(note - 60, -120, 120));
+        std::uint64_t const before = sampler_.voiceSerial;
+        triggerEvent(e);
+        for (Voice& v : sampler_.voices)
+            if (v.active && v.serial > before)
+                v.note = static_cast<std::uint16_t>(note & 127);
+        if (recording())
+            recorder_.noteOn(static_cast<unsigned short>(target), velocity, at, -1, e.tu, -1.0f);
+    }
+    PPSounding& s = ppSounding_[static_cast<std::size_t>(pad)];
+    if (s.notes.empty()) {
+        s.route = routeOf(*track, program, 0);
+    }
+    if (s.notes.size() < s.notes.capacity())
+        s.notes.push_back(note);
+}
+
+void PadPlayer::ppRelease(int pad, double tick) {
+    pad = clampPad(pad);
+    std::erase_if(pending_, [pad](PPPendingNote const& n) { return n.pad == pad; });
+    PPSounding& s = ppSounding_[static_cast<std::size_t>(pad)];
+    if (s.notes.empty())
+        return;
+    Track const track = routeTrack(s.route);
+    Program const* program = project().findProgram(s.route.programId);
+    std::int32_t const target = ppTarget_[static_cast<std::size_t>(pad)];
+    double const t = tick >= 0 ? tick : (sequencer_.tick >= 0 ? sequencer_.tick : 0.0);
+    bool const rec = recording();
+    for (int n : s.notes) {
+        if (target >= 0) {
+            if (s.route.trackId != 0)
+                releaseVoices(s.route.trackId, target, n);
+            if (rec)
+                recordNoteOff(static_cast<unsigned short>(target), t);
+        } else {
+            if (s.route.trackId != 0)
+                routing_.noteOff(track, program, static_cast<unsigned short>(n));
+            if (rec)
+                recordNoteOff(static_cast<unsigned short>(n), t);
+        }
+    }
+    s.notes.clear();
+}
+
+void PadPlayer::ppReleaseNow(int pad) { ppRelease(pad, -1.0); }
+
+void PadPlayer::ppCommand(int pad, std::array<PPEntry, 16> const& entries, int count, int target) {
+    pad = clampPad(pad);
+    count = std::clamp(count, 0, 16);
+    ppReleaseNow(pad);
+    ppTarget_[static_cast<std::size_t>(pad)] = target;
+    EngineParams const& p = params_;
+    if (!p.repeatOn || p.repeatLatch) {
+        double const tempo = sequencer_.syncTempo > 0 ? sequencer_.syncTempo : sequencer_.currentBpm();
+        double const rate = sampler_.outputRate.load(std::memory_order_relaxed);
+        for (int i = 0; i < count; ++i) {
+            PPEntry const& e = entries[static_cast<std::size_t>(i)];
+            if (e.delay <= 0) {
+                ppNoteOn(pad, e.note, e.velocity, -1.0);
+            } else if (pending_.size() < pending_.capacity()) {
+                pending_.push_back(
+                    PPPendingNote{pad, e.note, e.velocity, 60.0 / (std::max(tempo, 1.0) * kTicksPerQuarter) * rate * e.delay});
+            }
+        }
+        return;
+    }
+    endPadHold(pad);
+    resetPadHold(pad);
+    PadHold& h = holds_[static_cast<std::size_t>(pad)];
+    h.held = true;
+    h.isPadPerform = true;
+    h.ppSounding = false;
+    h.velocity = count > 0 ? entries[0].velocity : std::uint8_t{100};
+    h.noteCount = count;
+    for (int i = 0; i < count; ++i)
+        h.notes[static_cast<std::size_t>(i)] = PPNote{entries[static_cast<std::size_t>(i)].note,
+                                                      entries[static_cast<std::size_t>(i)].velocity};
+}
+
+void PadPlayer::runPendingNotes(unsigned frames) {
+    for (std::size_t i = 0; i < pending_.size();) {
+        PPPendingNote& n = pending_[i];
+        n.framesLeft -= frames;
+        if (n.framesLeft > 0) {
+            ++i;
+            continue;
+        }
+        PPPendingNote const due = n;
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+        ppNoteOn(due.pad, due.note, due.velocity, -1.0);
+    }
+}
+
+// --- timing -------------------------------------------------------------------------------
+
+std::uint32_t PadPlayer::hitTick(std::uint64_t hitTimeUs) const {
+    Sequencer const& s = sequencer_;
+    double const tick = s.tick > 0 ? std::floor(s.tick) : 0.0;
+    if (s.countInLeft > 0)
+        return static_cast<std::uint32_t>(tick);
+    unsigned const rate = sampler_.outputRate.load(std::memory_order_relaxed);
+    int const delay = outputDelayFrames_.load(std::memory_order_relaxed);
+    std::uint64_t const now = clock_.nowMicros();
+    double const late = static_cast<double>(delay > 0 ? delay : 0) / (rate ? rate : 1) +
+                        (static_cast<double>(now) - static_cast<double>(hitTimeUs)) / 1e6;
+    double const lateness = late > 0 ? late : 0;
+    double const bpm = s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
+    double t = tick - bpm * lateness / 60.0 * kTicksPerQuarter;
+    double const m = playStartTick(s.current);
+    double const len = playLengthTicks(s.current);
+    if (t < m && len > 0 && tick >= m)
+        t += len;
+    return t > 0 ? static_cast<std::uint32_t>(t) : 0;
 }
 
 }  // namespace orvl
