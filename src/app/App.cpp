@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "app/AppSampleCalls.h"
 #include "app/AppScreenHost.h"
 
 #include "model/EngineCopy.h"
@@ -59,14 +60,14 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     host_ = std::make_unique<AppScreenHost>(*this);
     preview_ = std::make_unique<FileStream>();
     sampler_.fileStream.store(preview_.get(), std::memory_order_release);
-    installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(), .program = &programCalls()});
+    sampleCalls_ = std::make_unique<AppSampleCalls>(*this);
+    installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(), .program = &programCalls(),
+                                                       .sample = &sampleCalls_->family()});
     installSamplePick();
     installSaveCalls();
     installSettingsCalls();
     host_->screens().set(ScreenId::flexBeat, [this](ScreenHost&, OpenArgs const&) { openFlexBeat(); });
     installMidiSystemCalls();
-    installStemCalls();
-    installResampleSource();
     qlinkValues.fill(-1);
     // Tracks read from a document may have no id yet; ids must be unique for
     // engine events to find their track.

@@ -69,6 +69,8 @@ class Image;
 
 namespace orvl {
 
+class AppSampleCalls;
+struct SampleFamilyCalls;
 class AppScreenHost;
 
 class MainScreenA;
@@ -254,8 +256,6 @@ public:
     void showMessage(std::string const& title, std::string const& text);
     // Names the plug-ins the start-up scans left out; nothing when none was.
     void showRejectedEffects();
-    // What the resample render's thread reads from the running instrument, given to the host's kept calls.
-    void installResampleSource();
     bool askBeforeLeaving(std::function<void(App&)> then);
     std::string undoNameFor(IScreen const* s) const;
     void paint(juce::Graphics& g, int w, int h);
@@ -302,6 +302,8 @@ public:
     std::shared_ptr<flex::Preset const> flexPatterns() const;
     // What the Flex Beat screen sees of the App.
     FlexBeatHost& flexHost();
+    // What the sample family's screens ask of the App (AppSampleCalls.cpp).
+    SampleFamilyCalls const& sampleFamily() const;
     // Step Edit's name of pattern n: the preset's shown name, or n + 1 without a bank.
     std::string flexPresetName(int n) const;
 
@@ -309,6 +311,7 @@ private:
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<ProgramCalls> programCalls_;
+    std::unique_ptr<AppSampleCalls> sampleCalls_;  // before the screens, which keep pointers into it
     // The engine reads it; a render holds its own reference.
     std::shared_ptr<std::array<flex::Preset, flex::Processor::kPatterns> const> flexBank_;
     std::unique_ptr<FlexBeatHost> flexHost_;
@@ -979,8 +982,6 @@ public:
     // its default name, a bare name looked for on the card (with ORVL_EXTERNAL set) or else
     // in "Orvelin/Models" on internal storage.
     static std::string stemWeightsPath(StemModel model);
-    // What the process screen asks of the App for separations, given to the host's kept calls.
-    void installStemCalls();
 
 private:
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives

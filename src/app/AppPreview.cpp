@@ -6,17 +6,10 @@
 
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
+#include "screens/sample/Install.h"
 #include "screens/sample/PreviewRenderScreen.h"
 
 namespace orvl {
-
-void installPreviewCalls(App& app) {
-    PreviewRenderCalls& c = app.host().kept<PreviewRenderCalls>();
-    c.rate = [&app] { return app.engineRate.load(std::memory_order_relaxed); };
-    c.muteType = [&app] { return app.muteType; };
-    c.flex = &app.sampler().flex;
-    c.flexPatterns = [&app] { return app.flexPatterns(); };
-}
 
 void startSavePreview(App& app, OverlayModel const& model, std::vector<int> const& songs) {
     ScreenHost& host = app.host();
@@ -43,14 +36,16 @@ void startSavePreview(App& app, OverlayModel const& model, std::vector<int> cons
                 return;
             }
         }
-        app.pushScreen(std::make_unique<PreviewRenderScreenA>(host, *below, songs[pick], 0, path, song.name));
+        app.pushScreen(std::make_unique<PreviewRenderScreenA>(host, *below, songs[pick], 0, path, song.name,
+                                                              app.sampleFamily().preview));
         return;
     }
     auto const pick = static_cast<std::size_t>(std::max(model.listIndex("seq"), 0));
     if (pick >= project.sequences.size())
         return;
     Sequence const& sequence = project.sequences[pick];
-    app.pushScreen(std::make_unique<PreviewRenderScreenA>(host, *below, -1, sequence.id, path, sequence.name));
+    app.pushScreen(std::make_unique<PreviewRenderScreenA>(host, *below, -1, sequence.id, path, sequence.name,
+                                                          app.sampleFamily().preview));
 }
 
 }  // namespace orvl

@@ -9,9 +9,6 @@
 
 namespace orvl {
 
-// Fills the preview screen's calls (host.kept).
-void installPreviewCalls(App& app);
-
 // DO IT of "SAVE PREVIEW": the row "from" picks the sequence ("seq", in project
 // order) or the song ("song", over the song indices the overlay offered); a
 // song with a HOLD step before its end is refused, else the preview screen

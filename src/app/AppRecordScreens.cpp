@@ -5,29 +5,13 @@
 #include <cstdio>
 
 #include "app/App.h"
-#include "screens/sample/KeepSampleScreen.h"
+#include "app/AppSampleCalls.h"
 #include "screens/sample/SampleRecordScreen.h"
 
 namespace orvl {
 
 void App::buildRecordScreens() {
-    SampleRecordCalls& c = host().kept<SampleRecordCalls>();
-    c.recorder = &sampleRecorder;
-    c.settings = [this]() -> storage::SampleRecord& { return sampleRecord; };
-    c.saveSettings = [this] { saveRecordSettings(); };
-    c.applySettings = [this] { applyRecordSettings(); };
-    c.view = [this] { return recordView(); };
-    c.setPad = [this](int pad) { recordPad = std::clamp(pad, 0, 127); };
-    c.addMark = [this] { return addSampleMark(); };
-    c.takeLimit = [this](int mode) { return sampleTakeLimit(mode); };
-    c.seqWait = [this] { return sampleSeqWait(); };
-    c.landLoopTake = [this](SampleAudio audio, int pad) { landLoopTake(std::move(audio), pad); };
-    c.leave = [this] { leaveSampleRecord(); };
-    c.leaveAfterLanding = [this]() -> bool& { return leaveAfterLanding; };
-    host().kept<KeepSampleCalls>().assignProgramToCurrentTrack = [this](std::uint32_t id) {
-        assignProgramToCurrentTrack(id);
-    };
-    screenMap[ScreenId::sampleRecord] = std::make_unique<SampleRecordScreenA>(host());
+    screenMap[ScreenId::sampleRecord] = makeSampleRecordScreen(host(), sampleCalls_->family());
 }
 
 void App::openSampleRecord() {

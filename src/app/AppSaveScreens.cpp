@@ -66,8 +66,6 @@ void App::installSaveCalls() {
     SampleAuditionCalls& a = host().kept<SampleAuditionCalls>();
     a.audition = [this](std::uint32_t id, float level) { audition(id, 0, 0, -1, level); };
     a.stop = [this] { stopAudition(); };
-
-    installPreviewCalls(*this);
 }
 
 }  // namespace orvl

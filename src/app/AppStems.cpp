@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "app/App.h"
-#include "screens/sample/StemCalls.h"
 #include "settings/Storage.h"
 #include "stems/StemSeparator.h"
 
@@ -36,12 +35,6 @@ std::shared_ptr<StemSeparator> App::stemSeparatorFor(StemModel model) {
         stemSeparator_ = std::move(made);
     }
     return stemSeparator_;
-}
-
-void App::installStemCalls() {
-    StemCalls& c = host().kept<StemCalls>();
-    c.separator = [this](StemModel model) { return stemSeparatorFor(model); };
-    c.weightsPath = [](StemModel model) { return stemWeightsPath(model); };
 }
 
 }  // namespace orvl

@@ -14,6 +14,7 @@
 #include "AppFixture.h"
 #include "ScopedEnv.h"
 #include "ScriptedSeparator.h"
+#include "screens/sample/Install.h"
 #include "screens/sample/StemCalls.h"
 #include "settings/Storage.h"
 
@@ -72,18 +73,17 @@ TEST_F(AppStems, WeightsFileSearch) {
         else if (expect.rfind("internal/", 0) == 0)
             want = (internal / name).string();
         EXPECT_EQ(App::stemWeightsPath(c.model), want);
-        // The screen asks the same through the host's kept calls.
-        StemCalls& calls = app->host().kept<StemCalls>();
-        ASSERT_TRUE(calls.weightsPath);
-        EXPECT_EQ(calls.weightsPath(c.model), want);
+        // The screen asks the same through the family's calls.
+        ASSERT_NE(app->sampleFamily().stems, nullptr);
+        EXPECT_EQ(app->sampleFamily().stems->weightsPath(c.model), want);
     }
 }
 
 TEST_F(AppStems, SeparatorKeptWhileTheKindStaysReplacedWhenItChanges) {
     auto state = std::make_shared<ScriptedSeparator::State>();
     app->makeStemSeparator = ScriptedSeparator::factory(state);
-    StemCalls& calls = app->host().kept<StemCalls>();
-    ASSERT_TRUE(calls.separator);
+    ASSERT_NE(app->sampleFamily().stems, nullptr);
+    StemCalls& calls = *app->sampleFamily().stems;
 
     std::shared_ptr<StemSeparator> first = calls.separator(StemModel::Spleeter);
     ASSERT_NE(first, nullptr);

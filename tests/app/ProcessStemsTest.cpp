@@ -16,6 +16,7 @@
 
 #include "ProcessFixture.h"
 #include "ScriptedSeparator.h"
+#include "screens/sample/Install.h"
 #include "screens/sample/StemCalls.h"
 
 namespace orvl::test {
@@ -250,7 +251,7 @@ TEST_F(ProcessStems, FailuresAreToldAndTheScreenStays) {
         app->makeStemSeparator = ScriptedSeparator::factory(state);
         {
             App::Lock edit(app->locks());
-            app->host().kept<StemCalls>().separator(StemModel::Demucs);  // the next run makes a new one
+            app->sampleFamily().stems->separator(StemModel::Demucs);  // the next run makes a new one
         }
         if (c.noFile)
             fs::remove(missing);

@@ -8,11 +8,14 @@ namespace orvl {
 class PerformHost;
 class ProgramCalls;
 class ScreenRegistry;
+struct SampleFamilyCalls;
 
 struct ScreenFamilies {
     // Null: that family's entries are not installed.
     PerformHost* perform = nullptr;
     ProgramCalls* program = nullptr;
+    // Null: the sample family is installed without its host's calls.
+    SampleFamilyCalls const* sample = nullptr;
 };
 
 void installAllScreens(ScreenRegistry& registry, ScreenFamilies const& families);

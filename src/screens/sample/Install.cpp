@@ -7,15 +7,25 @@
 #include "screens/sample/ResampleOpen.h"
 #include "screens/sample/SampleEditOpen.h"
 #include "screens/sample/SampleListScreen.h"
+#include "screens/sample/SampleRecordScreen.h"
+#include "screens/sample/SampleScreen.h"
 
 namespace orvl {
 
-void installSampleScreens(ScreenRegistry& registry) {
+std::unique_ptr<SampleScreenA> makeSampleScreen(ScreenHost& host, SampleFamilyCalls const& calls) {
+    return std::make_unique<SampleScreenA>(host, calls.edit);
+}
+
+std::unique_ptr<SampleRecordScreenA> makeSampleRecordScreen(ScreenHost& host, SampleFamilyCalls const& calls) {
+    return std::make_unique<SampleRecordScreenA>(host, calls.record, calls.edit, calls.keep);
+}
+
+void installSampleScreens(ScreenRegistry& registry, SampleFamilyCalls const& calls) {
     addLoadSample(registry);
     addSampleList(registry);
     addConvert(registry);
-    addProcess(registry);
-    addResampleScreens(registry);
+    addProcess(registry, calls.stems);
+    addResampleScreens(registry, calls.resample);
     // The sample editor on the sample it has, in trim (value 0) or chop (1) mode when `flag` sets the mode.
     registry.set(ScreenId::sampleEdit, [](ScreenHost& host, OpenArgs const& args) {
         openSampleEdit(host, 0, args.value, args.flag);

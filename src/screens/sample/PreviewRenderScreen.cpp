@@ -26,21 +26,20 @@ std::string previewLengthText(std::uint64_t frames, std::int32_t rate) {
 }
 
 PreviewRenderScreenA::PreviewRenderScreenA(ScreenHost& host, IScreen& below, int songIndex, std::uint32_t sequenceId,
-                                           std::string path, std::string label)
+                                           std::string path, std::string label, PreviewRenderCalls* calls)
     : below_(below) {
     job_.path = std::move(path);
     job_.name = std::move(label);
     PreviewSource source;
     {
         ScreenHost::UiHold hold(host);
-        PreviewRenderCalls const& calls = host.kept<PreviewRenderCalls>();
         source.project = host.project();
-        if (calls.rate)
-            job_.rate = static_cast<std::int32_t>(calls.rate());
-        source.muteType = calls.muteType ? calls.muteType() : TrackMuteType{0};
-        source.flex = calls.flex;
-        if (calls.flexPatterns)
-            source.flexPatterns = calls.flexPatterns();
+        if (calls) {
+            job_.rate = static_cast<std::int32_t>(calls->rate());
+            source.muteType = calls->muteType();
+            source.flex = calls->flex();
+            source.flexPatterns = calls->flexPatterns();
+        }
         source.pool = std::make_shared<AudioPool const>(host.pool());
     }
     if (songIndex < 0) {

@@ -53,14 +53,13 @@ void ProcessScreenA::startStems(SampleAudio audio) {
         return;
     }
     StemModel const model = nav.model == 0 ? StemModel::Demucs : StemModel::Spleeter;
-    StemCalls& calls = app->kept<StemCalls>();
     std::shared_ptr<StemSeparator> separator;
     {
         ScreenHost::UiHold hold(*app);
-        if (calls.separator)
-            separator = calls.separator(model);
+        if (stemCalls)
+            separator = stemCalls->separator(model);
     }
-    std::string const path = calls.weightsPath ? calls.weightsPath(model) : std::string();
+    std::string const path = stemCalls ? stemCalls->weightsPath(model) : std::string();
     started = clock->nowMicros();
     std::fprintf(stderr, "[orvelin] stems: %s, %.1f s of audio, %d thread(s)\n", modelName(nav.model),
                  double(audio.frames()) / double(std::max<std::uint32_t>(audio.rate, 1)), kStemThreads);

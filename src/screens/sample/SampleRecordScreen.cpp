@@ -196,17 +196,15 @@ void drawSampleRecord(juce::Graphics& g, SampleRecorder const& r, RecordView con
 
 // --- the screen ---------------------------------------------------------------------------------------------
 
-SampleRecordCalls& SampleRecordScreenA::calls() const { return host_.kept<SampleRecordCalls>(); }
-
 void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return;
+    SampleRecordCalls& c = *calls_;
     storage::SampleRecord& s = c.settings();
     if (key == 0) {
         s.monitor = (s.monitor + 1) % 3;
     } else if (key == 1) {
-        if (c.recorder->state == SampleRecorder::kRecording)
+        if (c.recorder().state == SampleRecorder::kRecording)
             return;
         s.input = (s.input + 1) % kRecInputs;
     } else if (key == 2) {
@@ -226,10 +224,10 @@ void SampleRecordScreenA::pad(int n, ScreenHost& host) {
 }
 
 void SampleRecordScreenA::padUp(int n, ScreenHost& host) {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return;
-    SampleRecorder& r = *c.recorder;
+    SampleRecordCalls& c = *calls_;
+    SampleRecorder& r = c.recorder();
     int const p = std::clamp(n, 0, 15);
     if ((r.state != SampleRecorder::kArmed && r.state != SampleRecorder::kRecording) || r.syncArmed ||
         r.marks.size() > 1 || p + 16 * host.padBank() != r.pad)
@@ -239,15 +237,15 @@ void SampleRecordScreenA::padUp(int n, ScreenHost& host) {
 }
 
 void SampleRecordScreenA::setLength() {
-    SampleRecordCalls& c = calls();
-    c.recorder->maxFrames = c.takeLimit(c.view().lengthMode);
+    if (calls_)
+        calls_->recorder().maxFrames = calls_->takeLimit(calls_->view().lengthMode);
 }
 
 void SampleRecordScreenA::go(int pad, ScreenHost& host) {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return;
-    SampleRecorder& r = *c.recorder;
+    SampleRecordCalls& c = *calls_;
+    SampleRecorder& r = c.recorder();
     RecordView const v = c.view();
     switch (r.state) {
     case SampleRecorder::kIdle:
@@ -304,9 +302,9 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
 }
 
 void SampleRecordScreenA::knob(KnobEvent const& e) {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return;
+    SampleRecordCalls& c = *calls_;
     storage::SampleRecord& s = c.settings();
     storage::SampleRecord const before = s;
     int const v = std::clamp(e.value, 0, 127);
@@ -315,7 +313,7 @@ void SampleRecordScreenA::knob(KnobEvent const& e) {
     } else if (e.knob == 1) {
         s.thresholdDb = static_cast<float>(std::lround(v * 96.0 / 127.0 - 96.0));
     } else if (e.knob == 2) {
-        if (c.recorder->state == SampleRecorder::kRecording)
+        if (c.recorder().state == SampleRecorder::kRecording)
             return;
         s.length = v * 3 < 128 ? 0 : v * 3 < 256 ? 1 : 2;
     } else {
@@ -328,10 +326,10 @@ void SampleRecordScreenA::knob(KnobEvent const& e) {
 }
 
 bool SampleRecordScreenA::knobRange(int knob, bool, int& lo, int& hi) const {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return false;
-    SampleRecorder const& r = *c.recorder;
+    SampleRecordCalls& c = *calls_;
+    SampleRecorder const& r = c.recorder();
     if (knob == 0) {
         lo = r.thresholdOn ? 64 : 0;
         hi = r.thresholdOn ? 127 : 63;
@@ -350,16 +348,15 @@ bool SampleRecordScreenA::knobRange(int knob, bool, int& lo, int& hi) const {
 }
 
 void SampleRecordScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
-    SampleRecordCalls& c = calls();
-    if (c.recorder)
-        drawSampleRecord(g, *c.recorder, c.view(), w, h);
+    if (calls_)
+        drawSampleRecord(g, calls_->recorder(), calls_->view(), w, h);
 }
 
 void SampleRecordScreenA::tick(ScreenHost& host) {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return;
-    SampleRecorder& r = *c.recorder;
+    SampleRecordCalls& c = *calls_;
+    SampleRecorder& r = c.recorder();
     if (r.state == SampleRecorder::kArmed && r.syncArmed) {
         setLength();  // the length follows the tempo
         return;
@@ -399,7 +396,7 @@ void SampleRecordScreenA::tick(ScreenHost& host) {
     auto const at = std::find(drums.begin(), drums.end(), armed);
     nav.programIndex = armed && at != drums.end() ? static_cast<int>(at - drums.begin()) : 0;
     nav.newProgramMode = 1;
-    host.pushScreen(std::make_unique<KeepSampleScreenA>(host, std::move(audio), std::move(marks), std::move(nav)));
+    host.pushScreen(std::make_unique<KeepSampleScreenA>(host, std::move(audio), std::move(marks), std::move(nav), edit_, keep_));
 }
 
 }  // namespace orvl

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "screens/sample/SampleRecorder.h"
 #include "settings/SettingsFiles.h"
@@ -20,20 +19,26 @@ namespace orvl {
 
 class ScreenHost;
 
-// What the record screen needs of the App; filled once by the App (host.kept).
-struct SampleRecordCalls {
-    SampleRecorder* recorder = nullptr;
-    std::function<storage::SampleRecord&()> settings;
-    std::function<void()> saveSettings;   // after every change made on the screen
-    std::function<void()> applySettings;  // threshold and channels into the recorder
-    std::function<RecordView()> view;
-    std::function<void(int)> setPad;      // the pad remembered for the next take
-    std::function<bool()> addMark;        // a split at the last pad hit
-    std::function<std::uint64_t(int)> takeLimit;
-    std::function<std::uint64_t()> seqWait;
-    std::function<void(SampleAudio, int)> landLoopTake;
-    std::function<void()> leave;          // back to the Main screen (or the stop of a take)
-    std::function<bool&()> leaveAfterLanding;
+class KeepSampleCalls;
+class SampleEditCalls;
+
+// What the record screen needs of the App; the App implements it.
+class SampleRecordCalls {
+public:
+    virtual ~SampleRecordCalls() = default;
+    virtual SampleRecorder& recorder() = 0;
+    virtual storage::SampleRecord& settings() = 0;
+    virtual void saveSettings() = 0;   // after every change made on the screen
+    virtual void applySettings() = 0;  // threshold and channels into the recorder
+    virtual RecordView view() = 0;
+    virtual void setPad(int pad) = 0;  // the pad remembered for the next take
+    virtual bool addMark() = 0;        // a split at the last pad hit
+    // The take's length limit for a length mode (0: none), and the frames to the sequence's next start.
+    virtual std::uint64_t takeLimit(int lengthMode) = 0;
+    virtual std::uint64_t seqWait() = 0;
+    virtual void landLoopTake(SampleAudio audio, int pad) = 0;
+    virtual void leave() = 0;          // back to the Main screen (or the stop of a take)
+    virtual bool& leaveAfterLanding() = 0;
 };
 
 // The L and R meters with their holds and, above -1000, the threshold mark.
@@ -46,7 +51,10 @@ void drawSampleRecord(juce::Graphics& g, SampleRecorder const& recorder, RecordV
 
 class SampleRecordScreenA final : public IScreen {
 public:
-    explicit SampleRecordScreenA(ScreenHost& host) : host_(host) {}
+    // Without record calls the screen shows and does nothing; the edit and keep calls go to the keep screen.
+    explicit SampleRecordScreenA(ScreenHost& host, SampleRecordCalls* calls = nullptr, SampleEditCalls* edit = nullptr,
+                                 KeepSampleCalls* keep = nullptr)
+        : host_(host), calls_(calls), edit_(edit), keep_(keep) {}
 
     ScreenId id() const override { return ScreenId::sampleRecord; }
     void encoder(int) override {}
@@ -71,8 +79,10 @@ public:
     std::array<std::uint32_t, 16> padDownMs{};
 
 private:
-    SampleRecordCalls& calls() const;
     ScreenHost& host_;
+    SampleRecordCalls* calls_;
+    SampleEditCalls* edit_;
+    KeepSampleCalls* keep_;
 };
 
 }  // namespace orvl

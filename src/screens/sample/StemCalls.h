@@ -3,7 +3,6 @@
 // one separator between runs, so a second separation of the same kind skips
 // loading its weights. Main thread, under the UI lock.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,12 +10,14 @@
 
 namespace orvl {
 
-struct StemCalls {
+class StemCalls {
+public:
+    virtual ~StemCalls() = default;
     // The kept separator of that kind, made anew when the kept one is of another kind
     // (null when none can be made). The caller keeps its own copy while it works.
-    std::function<std::shared_ptr<StemSeparator>(StemModel)> separator;
+    virtual std::shared_ptr<StemSeparator> separator(StemModel model) = 0;
     // The weights file a separator of that kind loads.
-    std::function<std::string(StemModel)> weightsPath;
+    virtual std::string weightsPath(StemModel model) = 0;
 };
 
 }  // namespace orvl
