@@ -66,7 +66,6 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     installSamplePick();
     installSaveCalls();
     installSettingsCalls();
-    host_->screens().set(ScreenId::flexBeat, [this](ScreenHost&, OpenArgs const&) { openFlexBeat(); });
     installMidiSystemCalls();
     qlinkValues.fill(-1);
     // Tracks read from a document may have no id yet; ids must be unique for

@@ -291,8 +291,9 @@ public:
 
 
     // --- Flex Beat (AppFlexBeat.cpp) ---------------------------------------------------
-    // Loads the preset bank when there is none yet and shows the Flex Beat screen.
+    // The Flex Beat screen, which loads the preset bank when there is none yet.
     void openFlexBeat();
+    void ensureFlexBank();
     // The one way TC, MODE and MIX change (MIX clamped to 0..1): MODE and MIX
     // changes are recorded while recording, "flex-beat.txt" is written 600 ms later.
     void setFlexSettings(bool tc, bool loop, float amount);
@@ -621,20 +622,10 @@ public:
     SampleRecorder sampleRecorder;
     int recordPad = 0;  // the pad the last take was started for
     bool leaveAfterLanding = false;
-    // The record settings as the record screen draws them.
-    RecordView recordView() const;
-    // The recorder's threshold and channels from the record settings.
-    void applyRecordSettings();
     // A split of the running take at the last pad hit (its surface time, else
     // now), corrected by the latency the input is heard or recorded with; the
     // pad bank then follows the marks (a bank per 16). True when a mark was added.
     bool addSampleMark();
-    // The take's length limit in frames for a length mode (0 Free: none; 1 Seq: the
-    // current sequence; 2 Loop: its play length), at the status tempo and the recorder's rate.
-    std::uint64_t sampleTakeLimit(int lengthMode);
-    // "Seq" while the sequence plays (no count-in, no song): the frames until the
-    // loop's end bar, else the sequence's end; 0 when there is nothing to wait for.
-    std::uint64_t sampleSeqWait();
     // SHIFT + SAMPLE RECORD: the input history of the last 25 seconds becomes a
     // sample on the first empty pad of the armed track's drum program.
     void sampleRecall();
@@ -978,10 +969,6 @@ public:
     // another kind (null when the maker gives none). Under the UI lock.
     std::shared_ptr<StemSeparator> stemSeparatorFor(StemModel model);
     std::shared_ptr<StemSeparator> const& stemSeparator() const { return stemSeparator_; }
-    // The weights file a separator of that kind loads: the kind's environment variable or
-    // its default name, a bare name looked for on the card (with ORVL_EXTERNAL set) or else
-    // in "Orvelin/Models" on internal storage.
-    static std::string stemWeightsPath(StemModel model);
 
 private:
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives

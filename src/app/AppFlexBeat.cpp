@@ -25,6 +25,7 @@ class AppFlexBeatHost final : public FlexBeatHost {
 public:
     explicit AppFlexBeatHost(App& app) : app_(app) {}
 
+    void loadBank() override { app_.ensureFlexBank(); }
     Bank const* bank() const override { return app_.flexBank(); }
     bool timeCorrect() const override { return app_.sampler().flexSwitch[0].load(); }
     bool loop() const override { return app_.sampler().flexSwitch[1].load(); }
@@ -51,7 +52,9 @@ FlexBeatHost& App::flexHost() {
     return *flexHost_;
 }
 
-void App::openFlexBeat() {
+void App::openFlexBeat() { host().open(ScreenId::flexBeat); }
+
+void App::ensureFlexBank() {
     ReadLock hold(locks_);
     if (!flexBank_) {
         auto bank = std::make_shared<FlexBank>();
@@ -63,9 +66,6 @@ void App::openFlexBeat() {
             flexBank_ = std::move(bank);
         }
     }
-    IScreen* const top = topScreen();
-    if (!top || top->id() != ScreenId::flexBeat)
-        pushScreen(std::make_unique<FlexBeatScreenA>(host(), flexHost()));
 }
 
 std::shared_ptr<flex::Preset const> App::flexPatterns() const {

@@ -1,5 +1,5 @@
-// The App's ways into sampling: the record screen made once with the calls it
-// needs, the SAMPLE RECORD key, STOP on the record screen and the save-sample pick.
+// The App's ways into sampling: the record screen made once, the SAMPLE RECORD
+// key, STOP on the record screen and the save-sample pick.
 
 #include <algorithm>
 #include <cstdio>
@@ -19,12 +19,7 @@ void App::openSampleRecord() {
     if (modalUp())
         return;
     muteMode = 0;
-    unsigned const rate = engineRate.load(std::memory_order_relaxed);
-    sampleRecorder.setRate(rate);  // no rate yet: 44100 and 565 frames a column
-    applyRecordSettings();
-    closeOverlay();
-    clearStack();
-    goTo(ScreenId::sampleRecord);
+    host().open(ScreenId::sampleRecord);
 }
 
 void App::onSampleRecordButton() {
@@ -51,23 +46,7 @@ void App::onSampleRecordButton() {
     openSampleRecord();
 }
 
-void App::leaveSampleRecord() {
-    ReadLock hold(locks_);
-    SampleRecorder& r = sampleRecorder;
-    if (r.state == SampleRecorder::kRecording) {
-        // STOP keeps the take: the record screen's next tick collects it.
-        leaveAfterLanding = r.syncArmed;
-        r.drain();
-        r.countdown = 0;
-        r.waitingForStart.store(false, std::memory_order_relaxed);
-        r.started.store(false, std::memory_order_relaxed);
-        r.state = SampleRecorder::kStopped;
-        return;
-    }
-    closeOverlay();
-    clearStack();
-    goTo(ScreenId::main);
-}
+void App::leaveSampleRecord() { orvl::leaveSampleRecord(host(), *sampleCalls_->family().record); }
 
 void App::openSaveSample() {
     ReadLock hold(locks_);

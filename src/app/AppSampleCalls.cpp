@@ -58,15 +58,12 @@ public:
     SampleRecorder& recorder() override { return app_.sampleRecorder; }
     storage::SampleRecord& settings() override { return app_.sampleRecord; }
     void saveSettings() override { app_.saveRecordSettings(); }
-    void applySettings() override { app_.applyRecordSettings(); }
-    RecordView view() override { return app_.recordView(); }
+    int pad() override { return app_.recordPad; }
     void setPad(int pad) override { app_.recordPad = std::clamp(pad, 0, 127); }
     bool addMark() override { return app_.addSampleMark(); }
-    std::uint64_t takeLimit(int lengthMode) override { return app_.sampleTakeLimit(lengthMode); }
-    std::uint64_t seqWait() override { return app_.sampleSeqWait(); }
     void landLoopTake(SampleAudio audio, int pad) override { app_.landLoopTake(std::move(audio), pad); }
-    void leave() override { app_.leaveSampleRecord(); }
     bool& leaveAfterLanding() override { return app_.leaveAfterLanding; }
+    unsigned engineRate() override { return app_.engineRate.load(std::memory_order_relaxed); }
 
 private:
     App& app_;
@@ -119,7 +116,7 @@ public:
     explicit Stems(App& app) : app_(app) {}
 
     std::shared_ptr<StemSeparator> separator(StemModel model) override { return app_.stemSeparatorFor(model); }
-    std::string weightsPath(StemModel model) override { return App::stemWeightsPath(model); }
+    std::string weightsPath(StemModel model) override { return stemWeightsPath(model); }
 
 private:
     App& app_;
@@ -145,6 +142,7 @@ AppSampleCalls::AppSampleCalls(App& app) : parts_(std::make_unique<Parts>(app)) 
     family_.preview = &parts_->preview;
     family_.resample = &parts_->resample;
     family_.stems = &parts_->stems;
+    family_.flex = &app.flexHost();
 }
 
 AppSampleCalls::~AppSampleCalls() = default;

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "app/App.h"
-#include "app/AppPreview.h"
 #include "screens/browse/SdAccessScreen.h"
 #include "screens/browse/ProjectWindow.h"
 #include "screens/browse/SaveSamplePick.h"

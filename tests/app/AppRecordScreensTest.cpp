@@ -215,7 +215,7 @@ TEST_F(AppRecordScreens, TheSoftKeyArmsStartsAndStops) {
 
     // Without a threshold an armed take waits for a pad, which starts it.
     app->sampleRecord.threshold = false;
-    app->applyRecordSettings();
+    applyRecordSettings(app->sampleRecorder, app->sampleRecord);
     hit(9);
     EXPECT_EQ(rec().state, SampleRecorder::kRecording);
     EXPECT_EQ(rec().marks, (std::vector<SampleRecorder::Mark>{{0, 9, 0}}));
@@ -253,12 +253,12 @@ TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
     open();
     app->transportPlay();
     app->advance(256, 44100);
-    std::uint64_t const wait = app->sampleSeqWait();
+    std::uint64_t const wait = sampleSeqWait(app->host(), app->sampleRecorder.rate);
     ASSERT_GT(wait, 0u);
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);
     EXPECT_EQ(rec().countdown, wait + 1);
-    EXPECT_EQ(rec().maxFrames, app->sampleTakeLimit(1));
+    EXPECT_EQ(rec().maxFrames, sampleTakeLimit(app->host(), app->sampleRecorder.rate, 1));
     feed(wait);
     rec().drain();
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);

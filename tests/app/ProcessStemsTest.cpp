@@ -33,7 +33,7 @@ protected:
     }
     // Puts a weights file where the App looks for one of that kind.
     void weights(StemModel model) {
-        fs::path const path = App::stemWeightsPath(model);
+        fs::path const path = stemWeightsPath(model);
         fs::create_directories(path.parent_path());
         std::ofstream(path) << "weights";
     }
@@ -114,7 +114,7 @@ TEST_F(ProcessStems, SeparateStemsBecomeSamplesAndThePadsLayers) {
         EXPECT_EQ(sampleNames(), (std::vector<std::string>{"Drum-Loop", "Drum-Loop Vocals", "Drum-Loop Other"}));
         EXPECT_EQ(state->lastWanted, (std::array<bool, 4>{true, false, false, true}));
         EXPECT_EQ(state->lastThreads, 3);
-        EXPECT_EQ(state->lastPath, App::stemWeightsPath(StemModel::Spleeter));
+        EXPECT_EQ(state->lastPath, stemWeightsPath(StemModel::Spleeter));
         EXPECT_EQ(lastUndoName(), "Process Sample");
 
         std::array<SampleAudio, 4> const bands = ScriptedSeparator::split(source);
@@ -225,7 +225,7 @@ TEST_F(ProcessStems, RemoveStemsSumsWhatStaysInPlaceOrAsANewSample) {
 // --- failures -------------------------------------------------------------------------------------------------
 
 TEST_F(ProcessStems, FailuresAreToldAndTheScreenStays) {
-    std::string const missing = App::stemWeightsPath(StemModel::Spleeter);
+    std::string const missing = stemWeightsPath(StemModel::Spleeter);
     struct Case {
         char const* what;
         char const* entry;
@@ -357,7 +357,7 @@ TEST_F(ProcessStems, SwitchingModelReplacesTheSeparator) {
         EXPECT_EQ(app->stemSeparator()->model(), step.model);
         EXPECT_EQ(state->made.load(), step.made);
         EXPECT_EQ(state->loads.load(), step.loads);
-        EXPECT_EQ(state->lastPath, App::stemWeightsPath(step.model));
+        EXPECT_EQ(state->lastPath, stemWeightsPath(step.model));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "screens/sample/Install.h"
 
+#include "screens/ScreenHost.h"
 #include "screens/sample/ConvertScreen.h"
+#include "screens/sample/FlexBeatScreen.h"
 #include "screens/sample/LoadSampleScreen.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/sample/ProcessScreen.h"
@@ -30,6 +32,17 @@ void installSampleScreens(ScreenRegistry& registry, SampleFamilyCalls const& cal
     registry.set(ScreenId::sampleEdit, [](ScreenHost& host, OpenArgs const& args) {
         openSampleEdit(host, 0, args.value, args.flag);
     });
+    if (SampleRecordCalls* const record = calls.record)
+        registry.set(ScreenId::sampleRecord,
+                     [record](ScreenHost& host, OpenArgs const&) { openSampleRecord(host, *record); });
+    if (FlexBeatHost* const flex = calls.flex)
+        registry.set(ScreenId::flexBeat, [flex](ScreenHost& host, OpenArgs const&) {
+            ScreenHost::UiHold hold(host);
+            flex->loadBank();
+            IScreen* const top = host.topScreen();
+            if (!top || top->id() != ScreenId::flexBeat)
+                host.pushScreen(std::make_unique<FlexBeatScreenA>(host, *flex));
+        });
 }
 
 }  // namespace orvl

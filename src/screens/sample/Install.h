@@ -6,6 +6,7 @@
 
 namespace orvl {
 
+class FlexBeatHost;
 class KeepSampleCalls;
 class PreviewRenderCalls;
 class ResampleRenderCalls;
@@ -26,6 +27,7 @@ struct SampleFamilyCalls {
     PreviewRenderCalls* preview = nullptr;
     ResampleRenderCalls* resample = nullptr;
     StemCalls* stems = nullptr;
+    FlexBeatHost* flex = nullptr;  // null: no Flex Beat screen
 };
 
 // The sample editor (ScreenId::sampleEdit) and the record screen
@@ -34,7 +36,8 @@ std::unique_ptr<SampleScreenA> makeSampleScreen(ScreenHost& host, SampleFamilyCa
 std::unique_ptr<SampleRecordScreenA> makeSampleRecordScreen(ScreenHost& host, SampleFamilyCalls const& calls);
 
 // The sample editor, the load-sample screen, the sample list, the convert and
-// process screens, the resample wizard and its render.
+// process screens, the resample wizard and its render, the record screen as the
+// base screen (SAMPLE RECORD) and the Flex Beat screen.
 void installSampleScreens(ScreenRegistry& registry, SampleFamilyCalls const& calls);
 
 }  // namespace orvl

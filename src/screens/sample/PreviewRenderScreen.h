@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/FlexBeat.h"
 #include "engine/Render.h"
@@ -21,6 +22,7 @@ class Graphics;
 namespace orvl {
 
 class ScreenHost;
+struct OverlayModel;
 
 // What the preview screen reads of the App besides its host, under the UI
 // lock; the App implements it. Without it the render takes the defaults.
@@ -32,6 +34,13 @@ public:
     virtual flex::Processor const* flex() = 0;  // the live one, read through its atomics
     virtual std::shared_ptr<flex::Preset const> flexPatterns() = 0;  // the bank's, for the render to hold
 };
+
+// DO IT of "SAVE PREVIEW": the row "from" picks the sequence ("seq", in project
+// order) or the song ("song", over the song indices the overlay offered); a
+// song with a HOLD step before its end is refused, else the preview screen
+// starts over the screen on top.
+void startSavePreview(ScreenHost& host, PreviewRenderCalls* calls, OverlayModel const& model,
+                      std::vector<int> const& songs);
 
 // The length of frames at a rate as "m:ss", rounded to whole seconds (rate 0 counts as 1).
 std::string previewLengthText(std::uint64_t frames, std::int32_t rate);

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "model/Project.h"
 #include "screens/DiskJob.h"
@@ -14,6 +17,7 @@
 #include "screens/sample/ProcessScreen.h"
 #include "screens/sample/SampleScreen.h"
 #include "screens/sample/StemCalls.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 
@@ -206,6 +210,21 @@ void ProcessScreenA::applyStems(ScreenHost& host) {
     if (Sample const* first = project.findSample(made.front()); first && first->bpm > 20.0)
         pad.sampleBpm = first->bpm;
     close();
+}
+
+std::string stemWeightsPath(StemModel model) {
+    bool const demucs = model != StemModel::Spleeter;
+    char const* set = std::getenv(demucs ? "ORVL_DEMUCS_MODEL" : "ORVL_STEM_MODEL");
+    std::string file = set && *set ? set : (demucs ? "htdemucs-4s.bin" : "spleeter-4stems.orvlnn");
+    if (file.find('/') != std::string::npos)
+        return file;  // a path of its own
+    if (std::getenv("ORVL_EXTERNAL")) {
+        std::string const card = storage::cardDataDir() + "/Models/" + file;
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(card, ec)))
+            return card;
+    }
+    return storage::internalRoot() + "/Orvelin/Models/" + file;
 }
 
 }  // namespace orvl

@@ -8,8 +8,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "model/Sequence.h"
 #include "platform/SystemProbes.h"
 #include "screens/ScreenHost.h"
+#include "sequencer/Sequencer.h"
 #include "screens/sample/KeepSampleScreen.h"
 #include "ui/Bands.h"
 #include "ui/Fonts.h"
@@ -194,6 +196,87 @@ void drawSampleRecord(juce::Graphics& g, SampleRecorder const& r, RecordView con
     drawKnobBand(g, w, h, cells, false, -1);
 }
 
+// --- the settings and the take's length ----------------------------------------------------------------------
+
+RecordView recordViewOf(storage::SampleRecord const& settings, int pad) {
+    RecordView v;
+    v.input = static_cast<RecInput>(std::clamp(settings.input, 0, kRecInputs - 1));
+    v.monitor = static_cast<std::uint8_t>(std::clamp(settings.monitor, 0, 2));
+    v.pad = pad;
+    v.lengthMode = static_cast<std::uint8_t>(std::clamp(settings.length, 0, 2));
+    return v;
+}
+
+void applyRecordSettings(SampleRecorder& recorder, storage::SampleRecord const& settings) {
+    recorder.thresholdOn = settings.threshold;
+    recorder.thresholdDb = std::clamp(settings.thresholdDb, -96.0f, 0.0f);
+    recorder.channelMode = recChannelMode(recordViewOf(settings, 0).input);
+}
+
+namespace {
+// Ticks at a tempo in frames of a rate.
+double tickFrames(double ticks, double bpm, unsigned rate) { return ticks / ticksPerSecond(bpm) * rate; }
+}  // namespace
+
+std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode) {
+    EngineStatus const st = host.status();
+    Sequence const* seq = host.project().findSequence(st.currentSequenceId ? st.currentSequenceId
+                                                                            : host.currentSequenceId());
+    if (lengthMode == 0 || !seq || !(st.tempo > 0))
+        return 0;
+    if (lengthMode == 2)
+        return static_cast<std::uint64_t>(std::llround(tickFrames(playLengthTicks(seq), st.tempo, rate)));
+    return static_cast<std::uint64_t>(std::floor(tickFrames(barStart(*seq, seq->bars), st.tempo, rate)));
+}
+
+std::uint64_t sampleSeqWait(ScreenHost& host, unsigned rate) {
+    EngineStatus const st = host.status();
+    Sequence const* seq = st.currentSequenceId ? host.project().findSequence(st.currentSequenceId) : nullptr;
+    if (st.state == 0 || st.countIn || st.songRunning || !seq || !(st.tempo > 0))
+        return 0;
+    double ticks = 0;
+    if (seq->loop && seq->loopEnd > seq->loopStart) {
+        double const start = barStart(*seq, seq->loopStart);
+        double const end = barStart(*seq, seq->loopEnd);
+        ticks = st.position >= end ? end - start : end - st.position;
+    } else {
+        ticks = std::max(0.0, static_cast<double>(barStart(*seq, seq->bars)) - st.position);
+    }
+    if (!(ticks > 0))
+        return 0;
+    return static_cast<std::uint64_t>(std::llround(tickFrames(ticks, st.tempo, rate)));
+}
+
+// --- the ways in and out ------------------------------------------------------------------------------------
+
+void openSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
+    ScreenHost::UiHold hold(host);
+    SampleRecorder& r = calls.recorder();
+    r.setRate(calls.engineRate());
+    applyRecordSettings(r, calls.settings());
+    host.closeOverlay();
+    host.clearStack();
+    host.goTo(ScreenId::sampleRecord);
+}
+
+void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
+    ScreenHost::UiHold hold(host);
+    SampleRecorder& r = calls.recorder();
+    if (r.state == SampleRecorder::kRecording) {
+        // STOP keeps the take: the record screen's next tick collects it.
+        calls.leaveAfterLanding() = r.syncArmed;
+        r.drain();
+        r.countdown = 0;
+        r.waitingForStart.store(false, std::memory_order_relaxed);
+        r.started.store(false, std::memory_order_relaxed);
+        r.state = SampleRecorder::kStopped;
+        return;
+    }
+    host.closeOverlay();
+    host.clearStack();
+    host.goTo(ScreenId::main);
+}
+
 // --- the screen ---------------------------------------------------------------------------------------------
 
 void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
@@ -213,7 +296,7 @@ void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
     } else {
         return;
     }
-    c.applySettings();
+    applyRecordSettings(c.recorder(), s);
     c.saveSettings();
 }
 
@@ -237,8 +320,10 @@ void SampleRecordScreenA::padUp(int n, ScreenHost& host) {
 }
 
 void SampleRecordScreenA::setLength() {
-    if (calls_)
-        calls_->recorder().maxFrames = calls_->takeLimit(calls_->view().lengthMode);
+    if (!calls_)
+        return;
+    SampleRecorder& r = calls_->recorder();
+    r.maxFrames = sampleTakeLimit(host_, r.rate, recordViewOf(calls_->settings(), calls_->pad()).lengthMode);
 }
 
 void SampleRecordScreenA::go(int pad, ScreenHost& host) {
@@ -246,7 +331,7 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
         return;
     SampleRecordCalls& c = *calls_;
     SampleRecorder& r = c.recorder();
-    RecordView const v = c.view();
+    RecordView const v = recordViewOf(c.settings(), c.pad());
     switch (r.state) {
     case SampleRecorder::kIdle:
     case SampleRecorder::kStopped: {
@@ -268,7 +353,7 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
             return;
         }
         if (v.lengthMode == 1)
-            if (std::uint64_t const wait = c.seqWait(); wait > 0) {
+            if (std::uint64_t const wait = sampleSeqWait(host, r.rate); wait > 0) {
                 r.arm(p, wait + 1, false);
                 return;
             }
@@ -282,7 +367,7 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
             if (r.waiting())
                 r.stop();
             else
-                r.start(c.view().pad);
+                r.start(c.pad());
             return;
         }
         c.setPad(pad);
@@ -321,7 +406,7 @@ void SampleRecordScreenA::knob(KnobEvent const& e) {
     }
     if (s == before)
         return;
-    c.applySettings();
+    applyRecordSettings(c.recorder(), s);
     c.saveSettings();
 }
 
@@ -338,7 +423,7 @@ bool SampleRecordScreenA::knobRange(int knob, bool, int& lo, int& hi) const {
         lo = std::clamp(static_cast<int>(std::floor(x * 127.0 - 0.6614583)), 0, 127);
         hi = std::clamp(static_cast<int>(std::ceil(x * 127.0 + 0.6614583)), 0, 127);
     } else if (knob == 2) {
-        int const mode = c.view().lengthMode;
+        int const mode = recordViewOf(c.settings(), c.pad()).lengthMode;
         lo = mode == 0 ? 0 : mode == 1 ? 43 : 86;
         hi = mode == 0 ? 42 : mode == 1 ? 85 : 127;
     } else {
@@ -349,7 +434,7 @@ bool SampleRecordScreenA::knobRange(int knob, bool, int& lo, int& hi) const {
 
 void SampleRecordScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     if (calls_)
-        drawSampleRecord(g, calls_->recorder(), calls_->view(), w, h);
+        drawSampleRecord(g, calls_->recorder(), recordViewOf(calls_->settings(), calls_->pad()), w, h);
 }
 
 void SampleRecordScreenA::tick(ScreenHost& host) {
@@ -381,7 +466,7 @@ void SampleRecordScreenA::tick(ScreenHost& host) {
         c.landLoopTake(std::move(audio), takePad);
         if (leave) {
             leave = false;
-            c.leave();
+            leaveSampleRecord(host, c);
         }
         return;
     }

@@ -29,17 +29,32 @@ public:
     virtual SampleRecorder& recorder() = 0;
     virtual storage::SampleRecord& settings() = 0;
     virtual void saveSettings() = 0;   // after every change made on the screen
-    virtual void applySettings() = 0;  // threshold and channels into the recorder
-    virtual RecordView view() = 0;
+    virtual int pad() = 0;             // the pad the last take was started for
     virtual void setPad(int pad) = 0;  // the pad remembered for the next take
     virtual bool addMark() = 0;        // a split at the last pad hit
-    // The take's length limit for a length mode (0: none), and the frames to the sequence's next start.
-    virtual std::uint64_t takeLimit(int lengthMode) = 0;
-    virtual std::uint64_t seqWait() = 0;
     virtual void landLoopTake(SampleAudio audio, int pad) = 0;
-    virtual void leave() = 0;          // back to the Main screen (or the stop of a take)
+    // Set by STOP during a take in step with the sequence: the screen leaves once the take landed.
     virtual bool& leaveAfterLanding() = 0;
+    virtual unsigned engineRate() = 0;
 };
+
+// The record settings as the record screen draws them, with the pad of the last take.
+RecordView recordViewOf(storage::SampleRecord const& settings, int pad);
+// The recorder's threshold and channels from the record settings.
+void applyRecordSettings(SampleRecorder& recorder, storage::SampleRecord const& settings);
+// The take's length limit in frames of a rate for a length mode (0 Free: none; 1 Seq:
+// the current sequence; 2 Loop: its play length), at the status tempo.
+std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode);
+// "Seq" while the sequence plays (no count-in, no song): the frames of a rate until
+// the loop's end bar, else the sequence's end; 0 when there is nothing to wait for.
+std::uint64_t sampleSeqWait(ScreenHost& host, unsigned rate);
+
+// The record screen as the base screen, over a cleared stack: the recorder at the
+// engine's rate (44100 and 565 frames a column before there is one) with the settings.
+void openSampleRecord(ScreenHost& host, SampleRecordCalls& calls);
+// STOP on the record screen: a take stops and the screen's next tick collects it;
+// with none running, back to the Main screen.
+void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls);
 
 // The L and R meters with their holds and, above -1000, the threshold mark.
 namespace recdraw {

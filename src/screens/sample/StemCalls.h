@@ -10,6 +10,11 @@
 
 namespace orvl {
 
+// The weights file a separator of that kind loads: the kind's environment variable or
+// its default name, a bare name looked for on the card (with ORVL_EXTERNAL set) or else
+// in "Orvelin/Models" on internal storage.
+std::string stemWeightsPath(StemModel model);
+
 class StemCalls {
 public:
     virtual ~StemCalls() = default;
