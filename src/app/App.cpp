@@ -21,6 +21,9 @@
 #include "screens/all/InstallAll.h"
 #include "screens/perform/PerformHost.h"
 #include "screens/program/Install.h"
+#include "screens/sample/Install.h"
+#include "screens/sample/SampleRecordScreen.h"
+#include "screens/sample/SampleScreen.h"
 #include "screens/browse/SettingsMenu.h"
 #include "ui/NameField.h"
 #include "screens/sequence/GridScreen.h"
@@ -167,8 +170,8 @@ void App::build() {
     buildPerformScreens();
     // Program mode.
     buildProgramScreens();
-    // Sample recording and the keep screen.
-    buildRecordScreens();
+    // Sample recording (the keep screen is pushed over it).
+    screenMap[ScreenId::sampleRecord] = makeSampleRecordScreen(host(), sampleFamily());
     // The program screens of plug-in and MIDI programs.
     screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
     screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
@@ -190,7 +193,9 @@ void App::build() {
     if (bestSeq != 0)
         armTrack(bestSeq, bestTrack);
     buildMainScreen();  // the Main screen follows the armed track
-    buildSampleScreen();
+    auto sample = makeSampleScreen(host(), sampleFamily());
+    sample->nav.clock = clock_;
+    screenMap[ScreenId::sampleEdit] = std::move(sample);
 
     if (startAudio_.channels > 0 && startAudio_.frames() > 0 && startSampleId == 0)
         startSampleId = registerSample(project_, pool_, startAudio_, startName_);

@@ -632,9 +632,8 @@ public:
     // The input history in order, oldest first, as one or two channels
     // (0 both, 1 left, 2 right), copied in short pieces under the engine mutex.
     SampleAudio recallHistory(int channelMode);
-    // The record and keep screens (AppRecordScreens.cpp): the record screen made once,
-    // the SAMPLE RECORD key (SHIFT: recall), STOP on the record screen, and the save-sample pick.
-    void buildRecordScreens();
+    // The record and keep screens (AppRecordScreens.cpp): the SAMPLE RECORD key
+    // (SHIFT: recall), STOP on the record screen, and the save-sample pick.
     void openSampleRecord();
     void onSampleRecordButton();
     void leaveSampleRecord();
@@ -780,7 +779,6 @@ public:
     // --- the sample editor (AppSampleEdit.cpp) ---
     void onSampleButton();
     SampleScreenA* sampleScreen() const;
-    void buildSampleScreen();
     void onSeq();
     void onSeqUp();
     int sequenceIndex(std::uint32_t sequenceId) const;
@@ -1167,9 +1165,6 @@ private:
     AppLocks locks_;
 };
 
-// One Flex Beat setting change (code kFlexPattern, kFlexMix or kFlexMode) into the
-// recording sequence's own automation, while the sequencer records past any count-in.
-void recordFlexAutomation(App& app, int code, float value, float previous);
 
 template <class F>
 void App::eng(F const& action) {

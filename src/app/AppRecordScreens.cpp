@@ -1,18 +1,14 @@
-// The App's ways into sampling: the record screen made once, the SAMPLE RECORD
-// key, STOP on the record screen and the save-sample pick.
+// The App's ways into sampling: the SAMPLE RECORD key, STOP on the record
+// screen and the save-sample pick.
 
 #include <algorithm>
 #include <cstdio>
 
 #include "app/App.h"
-#include "app/AppSampleCalls.h"
+#include "screens/sample/Install.h"
 #include "screens/sample/SampleRecordScreen.h"
 
 namespace orvl {
-
-void App::buildRecordScreens() {
-    screenMap[ScreenId::sampleRecord] = makeSampleRecordScreen(host(), sampleCalls_->family());
-}
 
 void App::openSampleRecord() {
     ReadLock hold(locks_);
@@ -46,7 +42,7 @@ void App::onSampleRecordButton() {
     openSampleRecord();
 }
 
-void App::leaveSampleRecord() { orvl::leaveSampleRecord(host(), *sampleCalls_->family().record); }
+void App::leaveSampleRecord() { orvl::leaveSampleRecord(host(), *sampleFamily().record); }
 
 void App::openSaveSample() {
     ReadLock hold(locks_);

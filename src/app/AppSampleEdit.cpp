@@ -1,11 +1,9 @@
-// The sample editor as the App makes it once, and the SAMPLE and CHOP keys.
-// Main thread.
+// The SAMPLE and CHOP keys. Main thread.
 
 #include <algorithm>
 #include <cstdio>
 
 #include "app/App.h"
-#include "app/AppSampleCalls.h"
 #include "screens/sample/SampleEditOpen.h"
 #include "screens/sample/SampleScreen.h"
 
@@ -14,12 +12,6 @@ namespace orvl {
 SampleScreenA* App::sampleScreen() const {
     auto const it = screenMap.find(ScreenId::sampleEdit);
     return it == screenMap.end() ? nullptr : dynamic_cast<SampleScreenA*>(it->second.get());
-}
-
-void App::buildSampleScreen() {
-    auto screen = makeSampleScreen(host(), sampleCalls_->family());
-    screen->nav.clock = clock_;
-    screenMap[ScreenId::sampleEdit] = std::move(screen);
 }
 
 // --- the SAMPLE and CHOP keys ------------------------------------------------------------------------------
