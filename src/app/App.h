@@ -291,8 +291,9 @@ public:
 
 
     // --- Flex Beat (AppFlexBeat.cpp) ---------------------------------------------------
-    // The Flex Beat screen, which loads the preset bank when there is none yet.
+    // The Flex Beat screen (its opener loads the preset bank first).
     void openFlexBeat();
+    // Loads the preset bank from the stock skeleton project when there is none yet.
     void ensureFlexBank();
     // The one way TC, MODE and MIX change (MIX clamped to 0..1): MODE and MIX
     // changes are recorded while recording, "flex-beat.txt" is written 600 ms later.
@@ -1164,7 +1165,6 @@ private:
 
     AppLocks locks_;
 };
-
 
 template <class F>
 void App::eng(F const& action) {
