@@ -1,7 +1,7 @@
 #include "app/App.h"
 
 #include "app/AppBrowseCalls.h"
-#include "app/AppPreview.h"
+#include "app/AppSampleCalls.h"
 #include "app/AppScreenHost.h"
 
 #include "model/EngineCopy.h"
@@ -22,6 +22,9 @@
 #include "screens/all/InstallAll.h"
 #include "screens/perform/PerformHost.h"
 #include "screens/program/Install.h"
+#include "screens/sample/Install.h"
+#include "screens/sample/SampleRecordScreen.h"
+#include "screens/sample/SampleScreen.h"
 #include "screens/browse/SettingsMenu.h"
 #include "ui/NameField.h"
 #include "screens/sequence/GridScreen.h"
@@ -65,14 +68,12 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     preview_ = std::make_unique<FileStream>();
     sampler_.fileStream.store(preview_.get(), std::memory_order_release);
     browseCalls_ = std::make_unique<AppBrowseCalls>(*this);
+    sampleCalls_ = std::make_unique<AppSampleCalls>(*this);
     installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
                                                        .program = &programCalls(),
                                                        .samplePick = browseCalls_.get(),
-                                                       .browse = browseCalls_->browse()});
-    installPreviewCalls(*this);
-    host_->screens().set(ScreenId::flexBeat, [this](ScreenHost&, OpenArgs const&) { openFlexBeat(); });
-    installStemCalls();
-    installResampleSource();
+                                                       .browse = browseCalls_->browse(),
+                                                       .sample = &sampleCalls_->family()});
     qlinkValues.fill(-1);
     // Tracks read from a document may have no id yet; ids must be unique for
     // engine events to find their track.
@@ -172,8 +173,8 @@ void App::build() {
     buildPerformScreens();
     // Program mode.
     buildProgramScreens();
-    // Sample recording and the keep screen.
-    buildRecordScreens();
+    // Sample recording (the keep screen is pushed over it).
+    screenMap[ScreenId::sampleRecord] = makeSampleRecordScreen(host(), sampleFamily());
     // The program screens of plug-in and MIDI programs.
     screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
     screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
@@ -195,7 +196,9 @@ void App::build() {
     if (bestSeq != 0)
         armTrack(bestSeq, bestTrack);
     buildMainScreen();  // the Main screen follows the armed track
-    buildSampleScreen();
+    auto sample = makeSampleScreen(host(), sampleFamily());
+    sample->nav.clock = clock_;
+    screenMap[ScreenId::sampleEdit] = std::move(sample);
 
     if (startAudio_.channels > 0 && startAudio_.frames() > 0 && startSampleId == 0)
         startSampleId = registerSample(project_, pool_, startAudio_, startName_);

@@ -71,6 +71,8 @@ class Image;
 namespace orvl {
 
 class AppBrowseCalls;
+class AppSampleCalls;
+struct SampleFamilyCalls;
 class AppScreenHost;
 
 class MainScreenA;
@@ -249,8 +251,6 @@ public:
     void showMessage(std::string const& title, std::string const& text);
     // Names the plug-ins the start-up scans left out; nothing when none was.
     void showRejectedEffects();
-    // What the resample render's thread reads from the running instrument, given to the host's kept calls.
-    void installResampleSource();
     bool askBeforeLeaving(std::function<void(App&)> then);
     std::string undoNameFor(IScreen const* s) const;
     void paint(juce::Graphics& g, int w, int h);
@@ -284,8 +284,10 @@ public:
 
 
     // --- Flex Beat (AppFlexBeat.cpp) ---------------------------------------------------
-    // Loads the preset bank when there is none yet and shows the Flex Beat screen.
+    // The Flex Beat screen (its opener loads the preset bank first).
     void openFlexBeat();
+    // Loads the preset bank from the stock skeleton project when there is none yet.
+    void ensureFlexBank();
     // The one way TC, MODE and MIX change (MIX clamped to 0..1): MODE and MIX
     // changes are recorded while recording, "flex-beat.txt" is written 600 ms later.
     void setFlexSettings(bool tc, bool loop, float amount);
@@ -295,6 +297,8 @@ public:
     std::shared_ptr<flex::Preset const> flexPatterns() const;
     // What the Flex Beat screen sees of the App.
     FlexBeatHost& flexHost();
+    // What the sample family's screens ask of the App (AppSampleCalls.cpp).
+    SampleFamilyCalls const& sampleFamily() const;
     // Step Edit's name of pattern n: the preset's shown name, or n + 1 without a bank.
     std::string flexPresetName(int n) const;
 
@@ -304,6 +308,7 @@ private:
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<ProgramCalls> programCalls_;
     std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
+    std::unique_ptr<AppSampleCalls> sampleCalls_;  // before the screens, which keep pointers into it
     // The engine reads it; a render holds its own reference.
     std::shared_ptr<std::array<flex::Preset, flex::Processor::kPatterns> const> flexBank_;
     std::unique_ptr<FlexBeatHost> flexHost_;
@@ -610,29 +615,18 @@ public:
     SampleRecorder sampleRecorder;
     int recordPad = 0;  // the pad the last take was started for
     bool leaveAfterLanding = false;
-    // The record settings as the record screen draws them.
-    RecordView recordView() const;
-    // The recorder's threshold and channels from the record settings.
-    void applyRecordSettings();
     // A split of the running take at the last pad hit (its surface time, else
     // now), corrected by the latency the input is heard or recorded with; the
     // pad bank then follows the marks (a bank per 16). True when a mark was added.
     bool addSampleMark();
-    // The take's length limit in frames for a length mode (0 Free: none; 1 Seq: the
-    // current sequence; 2 Loop: its play length), at the status tempo and the recorder's rate.
-    std::uint64_t sampleTakeLimit(int lengthMode);
-    // "Seq" while the sequence plays (no count-in, no song): the frames until the
-    // loop's end bar, else the sequence's end; 0 when there is nothing to wait for.
-    std::uint64_t sampleSeqWait();
     // SHIFT + SAMPLE RECORD: the input history of the last 25 seconds becomes a
     // sample on the first empty pad of the armed track's drum program.
     void sampleRecall();
     // The input history in order, oldest first, as one or two channels
     // (0 both, 1 left, 2 right), copied in short pieces under the engine mutex.
     SampleAudio recallHistory(int channelMode);
-    // The record and keep screens (AppRecordScreens.cpp): the record screen made once,
-    // the SAMPLE RECORD key (SHIFT: recall), STOP on the record screen, and the save-sample pick.
-    void buildRecordScreens();
+    // The record and keep screens (AppRecordScreens.cpp): the SAMPLE RECORD key
+    // (SHIFT: recall), STOP on the record screen, and the save-sample pick.
     void openSampleRecord();
     void onSampleRecordButton();
     void leaveSampleRecord();
@@ -729,7 +723,6 @@ public:
     // --- the sample editor (AppSampleEdit.cpp) ---
     void onSampleButton();
     SampleScreenA* sampleScreen() const;
-    void buildSampleScreen();
     void onSeq();
     void onSeqUp();
     int sequenceIndex(std::uint32_t sequenceId) const;
@@ -891,12 +884,6 @@ public:
     // another kind (null when the maker gives none). Under the UI lock.
     std::shared_ptr<StemSeparator> stemSeparatorFor(StemModel model);
     std::shared_ptr<StemSeparator> const& stemSeparator() const { return stemSeparator_; }
-    // The weights file a separator of that kind loads: the kind's environment variable or
-    // its default name, a bare name looked for on the card (with ORVL_EXTERNAL set) or else
-    // in "Orvelin/Models" on internal storage.
-    static std::string stemWeightsPath(StemModel model);
-    // What the process screen asks of the App for separations, given to the host's kept calls.
-    void installStemCalls();
 
 private:
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
@@ -1059,10 +1046,6 @@ private:
 
     AppLocks locks_;
 };
-
-// One Flex Beat setting change (code kFlexPattern, kFlexMix or kFlexMode) into the
-// recording sequence's own automation, while the sequencer records past any count-in.
-void recordFlexAutomation(App& app, int code, float value, float previous);
 
 template <class F>
 void App::eng(F const& action) {

@@ -1,6 +1,6 @@
 // Flex Beat as the App runs it: the preset bank loaded once from the stock
-// skeleton project, the three settings shared with the audio side, their
-// automation while recording, and the screen's view of all of it.
+// skeleton project, the three settings shared with the audio side, and the
+// screen's view of all of it.
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +19,12 @@ namespace orvl {
 namespace {
 
 constexpr std::uint32_t kFlexSaveDelayMs = 600;
-constexpr std::uint32_t kFlexGrid = 10;  // ticks
 
 class AppFlexBeatHost final : public FlexBeatHost {
 public:
     explicit AppFlexBeatHost(App& app) : app_(app) {}
 
+    void loadBank() override { app_.ensureFlexBank(); }
     Bank const* bank() const override { return app_.flexBank(); }
     bool timeCorrect() const override { return app_.sampler().flexSwitch[0].load(); }
     bool loop() const override { return app_.sampler().flexSwitch[1].load(); }
@@ -36,7 +36,7 @@ public:
     // must start it again.
     void requestPattern(int pattern) override { app_.sampler().flex.requested.store(pattern); }
     void recordAutomation(int code, float value, float previous) override {
-        recordFlexAutomation(app_, code, value, previous);
+        recordFlexAutomation(app_.host(), code, value, previous);
     }
 
 private:
@@ -51,7 +51,9 @@ FlexBeatHost& App::flexHost() {
     return *flexHost_;
 }
 
-void App::openFlexBeat() {
+void App::openFlexBeat() { host().open(ScreenId::flexBeat); }
+
+void App::ensureFlexBank() {
     ReadLock hold(locks_);
     if (!flexBank_) {
         auto bank = std::make_shared<FlexBank>();
@@ -63,9 +65,6 @@ void App::openFlexBeat() {
             flexBank_ = std::move(bank);
         }
     }
-    IScreen* const top = topScreen();
-    if (!top || top->id() != ScreenId::flexBeat)
-        pushScreen(std::make_unique<FlexBeatScreenA>(host(), flexHost()));
 }
 
 std::shared_ptr<flex::Preset const> App::flexPatterns() const {
@@ -89,53 +88,12 @@ void App::setFlexSettings(bool tc, bool loop, float amount) {
     sampler_.flexSwitch[1].store(loop);
     sampler_.flexAmount.store(mix);
     if (loop != wasLoop)
-        recordFlexAutomation(*this, static_cast<int>(autotarget::kFlexMode), loop ? 1.0f : 0.0f, wasLoop ? 1.0f : 0.0f);
+        recordFlexAutomation(host(), static_cast<int>(autotarget::kFlexMode), loop ? 1.0f : 0.0f, wasLoop ? 1.0f : 0.0f);
     if (std::fabs(mix - wasMix) > 1e-6f)
-        recordFlexAutomation(*this, static_cast<int>(autotarget::kFlexMix), mix, wasMix);
+        recordFlexAutomation(host(), static_cast<int>(autotarget::kFlexMix), mix, wasMix);
     flexSaveDueMs = nowMs() + kFlexSaveDelayMs;
     if (flexSaveDueMs == 0)
         flexSaveDueMs = 1;  // 0 means nothing pending
-}
-
-void recordFlexAutomation(App& app, int code, float value, float previous) {
-    EngineStatus const st = app.status();
-    if (st.state != 2 || st.countIn || !st.recorderActive)
-        return;
-    Sequence* seq = app.project().findSequence(st.currentSequenceId);
-    if (!seq)
-        return;
-    std::uint32_t const p = static_cast<std::uint32_t>(code);
-    double const at = st.position > 0 ? std::min(st.position, 4294967295.0) : 0.0;
-    std::uint32_t const t = static_cast<std::uint32_t>(at) / kFlexGrid * kFlexGrid;
-    auto const& list = std::as_const(seq->seqAuto);
-    auto insertSorted = [&](AutoEvent const& e) {
-        auto const pos = std::upper_bound(list.begin(), list.end(), e.t,
-                                          [](std::uint32_t tick, AutoEvent const& a) { return tick < a.t; });
-        seq->seqAuto.insert(pos, e);
-    };
-    bool const first = std::none_of(list.begin(), list.end(), [&](AutoEvent const& a) { return a.p == p; });
-    std::uint32_t const start = barStart(*seq, seq->loopStart);
-    if (first && t > start) {
-        AutoEvent e;
-        e.t = start;
-        e.p = p;
-        e.v = previous;
-        e.inv = true;
-        insertSorted(e);
-    }
-    auto const same = std::find_if(list.begin(), list.end(), [&](AutoEvent const& a) { return a.p == p && a.t == t; });
-    if (same != list.end()) {
-        AutoEvent& e = seq->seqAuto[static_cast<std::size_t>(same - list.begin())];
-        e.v = value;
-        e.inv = false;
-    } else {
-        AutoEvent e;
-        e.t = t;
-        e.p = p;
-        e.v = value;
-        insertSorted(e);
-    }
-    tUiEdit = true;
 }
 
 }  // namespace orvl

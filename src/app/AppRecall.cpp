@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/App.h"
+#include "screens/sample/SampleRecordScreen.h"
 #include "screens/PadParams.h"
 
 namespace orvl {
@@ -92,7 +93,7 @@ void App::sampleRecall() {
         showMessage("SAMPLE RECALL", "There is no audio to recall.");
         return;
     }
-    SampleAudio audio = recallHistory(recChannelMode(recordView().input));
+    SampleAudio audio = recallHistory(recChannelMode(recordViewOf(sampleRecord, recordPad).input));
     if (audio.frames() == 0) {
         showMessage("SAMPLE RECALL", "There is no audio to recall.");
         return;

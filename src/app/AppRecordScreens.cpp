@@ -1,46 +1,21 @@
-// The App's ways into sampling: the record screen made once with the calls it
-// needs, the SAMPLE RECORD key, STOP on the record screen and the save-sample pick.
+// The App's ways into sampling: the SAMPLE RECORD key, STOP on the record
+// screen and the save-sample pick.
 
 #include <algorithm>
 #include <cstdio>
 
 #include "app/App.h"
-#include "screens/sample/KeepSampleScreen.h"
+#include "screens/sample/Install.h"
 #include "screens/sample/SampleRecordScreen.h"
 
 namespace orvl {
-
-void App::buildRecordScreens() {
-    SampleRecordCalls& c = host().kept<SampleRecordCalls>();
-    c.recorder = &sampleRecorder;
-    c.settings = [this]() -> storage::SampleRecord& { return sampleRecord; };
-    c.saveSettings = [this] { saveRecordSettings(); };
-    c.applySettings = [this] { applyRecordSettings(); };
-    c.view = [this] { return recordView(); };
-    c.setPad = [this](int pad) { recordPad = std::clamp(pad, 0, 127); };
-    c.addMark = [this] { return addSampleMark(); };
-    c.takeLimit = [this](int mode) { return sampleTakeLimit(mode); };
-    c.seqWait = [this] { return sampleSeqWait(); };
-    c.landLoopTake = [this](SampleAudio audio, int pad) { landLoopTake(std::move(audio), pad); };
-    c.leave = [this] { leaveSampleRecord(); };
-    c.leaveAfterLanding = [this]() -> bool& { return leaveAfterLanding; };
-    host().kept<KeepSampleCalls>().assignProgramToCurrentTrack = [this](std::uint32_t id) {
-        assignProgramToCurrentTrack(id);
-    };
-    screenMap[ScreenId::sampleRecord] = std::make_unique<SampleRecordScreenA>(host());
-}
 
 void App::openSampleRecord() {
     ReadLock hold(locks_);
     if (modalUp())
         return;
     muteMode = 0;
-    unsigned const rate = engineRate.load(std::memory_order_relaxed);
-    sampleRecorder.setRate(rate);  // no rate yet: 44100 and 565 frames a column
-    applyRecordSettings();
-    closeOverlay();
-    clearStack();
-    goTo(ScreenId::sampleRecord);
+    host().open(ScreenId::sampleRecord);
 }
 
 void App::onSampleRecordButton() {
@@ -67,23 +42,7 @@ void App::onSampleRecordButton() {
     openSampleRecord();
 }
 
-void App::leaveSampleRecord() {
-    ReadLock hold(locks_);
-    SampleRecorder& r = sampleRecorder;
-    if (r.state == SampleRecorder::kRecording) {
-        // STOP keeps the take: the record screen's next tick collects it.
-        leaveAfterLanding = r.syncArmed;
-        r.drain();
-        r.countdown = 0;
-        r.waitingForStart.store(false, std::memory_order_relaxed);
-        r.started.store(false, std::memory_order_relaxed);
-        r.state = SampleRecorder::kStopped;
-        return;
-    }
-    closeOverlay();
-    clearStack();
-    goTo(ScreenId::main);
-}
+void App::leaveSampleRecord() { orvl::leaveSampleRecord(host(), *sampleFamily().record); }
 
 void App::openSaveSample() {
     ReadLock hold(locks_);

@@ -1,11 +1,9 @@
-// The sample editor as the App makes it once, and the SAMPLE and CHOP keys.
-// Main thread.
+// The SAMPLE and CHOP keys. Main thread.
 
 #include <algorithm>
 #include <cstdio>
 
 #include "app/App.h"
-#include "engine/Detect.h"
 #include "screens/sample/SampleEditOpen.h"
 #include "screens/sample/SampleScreen.h"
 
@@ -14,38 +12,6 @@ namespace orvl {
 SampleScreenA* App::sampleScreen() const {
     auto const it = screenMap.find(ScreenId::sampleEdit);
     return it == screenMap.end() ? nullptr : dynamic_cast<SampleScreenA*>(it->second.get());
-}
-
-void App::buildSampleScreen() {
-    auto screen = std::make_unique<SampleScreenA>(host());
-    screen->nav.clock = clock_;
-    SampleEditCalls& c = host().kept<SampleEditCalls>();
-    c.audition = [this](std::uint32_t id, std::uint64_t start, std::uint64_t end, std::int64_t loop, float level) {
-        audition(id, static_cast<unsigned long>(start), static_cast<unsigned long>(end), static_cast<long>(loop),
-                 level);
-    };
-    c.auditionRegion = [this](std::uint32_t id, PlayRegion const& region, bool hold, float level) {
-        auditionRegion(id, region, hold, level);
-    };
-    c.stopAudition = [this] { stopAudition(); };
-    c.killAudition = [this] { killAudition(); };
-    c.nextPadBank = [this] { nextPadBank(); };
-    c.eraseHeld = [this] { return eraseHeld; };
-    c.outputDelay = [this] { return static_cast<double>(outputDelayFrames.load(std::memory_order_relaxed)); };
-    c.engineRate = [this] { return engineRate.load(std::memory_order_relaxed); };
-    c.settings = [this]() -> storage::SampleEdit& { return sampleEdit; };
-    c.writeSettings = [this] { writeSampleEditSettings(); };
-    c.backToProgram = [this] {
-        Lock edit(locks_);
-        clearStack();
-        goTo(ScreenId::programEdit);
-    };
-    c.detect = [](SampleAudio const& audio, std::uint64_t from, std::uint64_t to, int& key, double& bpm) {
-        detect::Mono const signal = detect::mono(audio, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
-        bpm = detect::bpm(signal);
-        key = detect::key(signal);
-    };
-    screenMap[ScreenId::sampleEdit] = std::move(screen);
 }
 
 // --- the SAMPLE and CHOP keys ------------------------------------------------------------------------------

@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "app/App.h"
-#include "app/AppPreview.h"
+#include "screens/sample/Install.h"
+#include "screens/sample/PreviewRenderScreen.h"
 #include "screens/DiskJob.h"
 #include "screens/sequence/MainScreen.h"
 #include "files/SafeWrite.h"
@@ -291,7 +292,8 @@ void App::openSavePreview() {
     }
     m.softKeys = {"CANCEL", "", "DO IT"};
     m.setFocusFirst();
-    openOverlay(std::move(m), [songs](OverlayModel const& model, App& app) { startSavePreview(app, model, songs); });
+    openOverlay(std::move(m), [songs](OverlayModel const& model, App& app) { startSavePreview(app.host(), app.sampleFamily().preview, model, songs);
+    });
 }
 
 }  // namespace orvl

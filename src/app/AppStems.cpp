@@ -1,32 +1,10 @@
 // The App's stem separator, kept between separations so that the next one of
-// the same kind skips loading, and where its weights file is found. Main
-// thread.
-
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
+// the same kind skips loading. Main thread.
 
 #include "app/App.h"
-#include "screens/sample/StemCalls.h"
-#include "settings/Storage.h"
 #include "stems/StemSeparator.h"
 
 namespace orvl {
-
-std::string App::stemWeightsPath(StemModel model) {
-    bool const demucs = model != StemModel::Spleeter;
-    char const* set = std::getenv(demucs ? "ORVL_DEMUCS_MODEL" : "ORVL_STEM_MODEL");
-    std::string file = set && *set ? set : (demucs ? "htdemucs-4s.bin" : "spleeter-4stems.orvlnn");
-    if (file.find('/') != std::string::npos)
-        return file;  // a path of its own
-    if (std::getenv("ORVL_EXTERNAL")) {
-        std::string const card = storage::cardDataDir() + "/Models/" + file;
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(card, ec)))
-            return card;
-    }
-    return storage::internalRoot() + "/Orvelin/Models/" + file;
-}
 
 std::shared_ptr<StemSeparator> App::stemSeparatorFor(StemModel model) {
     ReadLock hold(locks_);  // the separator is no part of the project
@@ -36,12 +14,6 @@ std::shared_ptr<StemSeparator> App::stemSeparatorFor(StemModel model) {
         stemSeparator_ = std::move(made);
     }
     return stemSeparator_;
-}
-
-void App::installStemCalls() {
-    StemCalls& c = host().kept<StemCalls>();
-    c.separator = [this](StemModel model) { return stemSeparatorFor(model); };
-    c.weightsPath = [](StemModel model) { return stemWeightsPath(model); };
 }
 
 }  // namespace orvl

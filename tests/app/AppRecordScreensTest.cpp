@@ -108,55 +108,16 @@ TEST_F(AppRecordScreens, TheKeyOpensTheScreenAndIdleStopGoesToMain) {
     EXPECT_EQ(overlayText(), "There is no audio to recall.");
 }
 
-TEST_F(AppRecordScreens, SoftKeysAndKnobsChangeAndStoreTheSettings) {
+TEST_F(AppRecordScreens, TheScreensSettingsReachTheRecorderAndTheFile) {
     open();
     app->onSoftKey(0);
     EXPECT_EQ(app->sampleRecord.monitor, 1);
-    app->onSoftKey(0);
-    app->onSoftKey(0);
-    EXPECT_EQ(app->sampleRecord.monitor, 0);
     for (int i = 0; i < 9; ++i)
         app->onSoftKey(1);
-    EXPECT_EQ(app->sampleRecord.input, 9);
     EXPECT_EQ(rec().channelMode, 1);  // MIC records its one channel
-    app->onSoftKey(1);
-    EXPECT_EQ(app->sampleRecord.input, 0);
-    EXPECT_EQ(rec().channelMode, 0);
-
-    IScreen* s = app->topScreen();
-    struct Case {
-        int knob, value;
-        bool on;
-        float db;
-        int length;
-    } const cases[] = {
-        {0, 64, true, -40, 0}, {1, 0, true, -96, 0}, {1, 127, true, 0, 0},  {1, 80, true, -36, 0},
-        {2, 43, true, -36, 1}, {2, 86, true, -36, 2}, {2, 42, true, -36, 0}, {0, 63, false, -36, 0},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.knob << " " << c.value);
-        s->knob({c.knob, 0, c.value, false});
-        EXPECT_EQ(app->sampleRecord.threshold, c.on);
-        EXPECT_EQ(app->sampleRecord.thresholdDb, c.db);
-        EXPECT_EQ(app->sampleRecord.length, c.length);
-        EXPECT_EQ(rec().thresholdDb, c.db);
-        EXPECT_EQ(storage::readSampleRecord(storage::sampleRecordPath()), app->sampleRecord);
-    }
-    // The ranges the knob takeover matches against.
-    int lo = 0, hi = 0;
-    ASSERT_TRUE(s->knobRange(1, false, lo, hi));
-    EXPECT_EQ(lo, 78);  // -36 dB sits at 79.375
-    EXPECT_EQ(hi, 81);
-    ASSERT_TRUE(s->knobRange(0, false, lo, hi));
-    EXPECT_EQ(lo, 0);
-    EXPECT_EQ(hi, 63);
-
-    // While recording the input and the length stay.
-    rec().start(0);
-    app->onSoftKey(1);
-    s->knob({2, 0, 127, false});
-    EXPECT_EQ(app->sampleRecord.input, 0);
-    EXPECT_EQ(app->sampleRecord.length, 0);
+    app->topScreen()->knob({1, 0, 80, false});
+    EXPECT_EQ(rec().thresholdDb, -36);
+    EXPECT_EQ(storage::readSampleRecord(storage::sampleRecordPath()), app->sampleRecord);
 }
 
 TEST_F(AppRecordScreens, APadStartsATakeAndItsReleaseStopsItOnlyAfterALongHold) {
@@ -215,7 +176,7 @@ TEST_F(AppRecordScreens, TheSoftKeyArmsStartsAndStops) {
 
     // Without a threshold an armed take waits for a pad, which starts it.
     app->sampleRecord.threshold = false;
-    app->applyRecordSettings();
+    applyRecordSettings(app->sampleRecorder, app->sampleRecord);
     hit(9);
     EXPECT_EQ(rec().state, SampleRecorder::kRecording);
     EXPECT_EQ(rec().marks, (std::vector<SampleRecorder::Mark>{{0, 9, 0}}));
@@ -253,12 +214,12 @@ TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
     open();
     app->transportPlay();
     app->advance(256, 44100);
-    std::uint64_t const wait = app->sampleSeqWait();
+    std::uint64_t const wait = sampleSeqWait(app->host(), app->sampleRecorder.rate);
     ASSERT_GT(wait, 0u);
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);
     EXPECT_EQ(rec().countdown, wait + 1);
-    EXPECT_EQ(rec().maxFrames, app->sampleTakeLimit(1));
+    EXPECT_EQ(rec().maxFrames, sampleTakeLimit(app->host(), app->sampleRecorder.rate, 1));
     feed(wait);
     rec().drain();
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);

@@ -7,6 +7,7 @@
 
 #include "AllocGuard.h"
 #include "AppFixture.h"
+#include "screens/sample/SampleRecordScreen.h"
 #include "ProbeScreen.h"
 #include "screens/PadParams.h"
 
@@ -34,7 +35,7 @@ protected:
     }
     void setInput(int input) {
         app->sampleRecord.input = input;
-        app->applyRecordSettings();
+        applyRecordSettings(app->sampleRecorder, app->sampleRecord);
         app->sendParams();
     }
     std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
@@ -288,13 +289,13 @@ TEST_F(AppSampleRecord, LengthsAndTheSequenceWaitFollowTheSequenceAndTheTempo) {
         seq().loop = c.loop;
         seq().loopEnd = c.loopEnd;
         app->publish();
-        EXPECT_EQ(app->sampleTakeLimit(0), 0u);
-        EXPECT_EQ(app->sampleTakeLimit(1), c.seq);
-        EXPECT_EQ(app->sampleTakeLimit(2), c.loop2);
-        EXPECT_EQ(app->sampleSeqWait(), c.waitStopped);
+        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampleRecorder.rate, 0), 0u);
+        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampleRecorder.rate, 1), c.seq);
+        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampleRecorder.rate, 2), c.loop2);
+        EXPECT_EQ(sampleSeqWait(app->host(), app->sampleRecorder.rate), c.waitStopped);
         app->transportPlay();
         app->advance(500, 1000);  // 960 ticks in
-        EXPECT_EQ(app->sampleSeqWait(), c.waitPlaying);
+        EXPECT_EQ(sampleSeqWait(app->host(), app->sampleRecorder.rate), c.waitPlaying);
         app->transportStop();
         app->advance(1, 1000);
     }

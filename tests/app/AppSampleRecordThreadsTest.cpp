@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "screens/sample/SampleRecordScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -30,7 +31,7 @@ protected:
         app->sampleRecord.input = 0;
         app->sampleRecord.monitor = 0;
         app->armTrack(seqId(), 0);
-        app->applyRecordSettings();
+        applyRecordSettings(app->sampleRecorder, app->sampleRecord);
         app->sendParams();
     }
     // The audio thread: `periods` periods of generated audio, the clock moving with them.

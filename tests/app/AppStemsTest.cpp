@@ -1,8 +1,6 @@
-// The App's stem separator and where its weights file is found: the kind's
-// environment variable or default name, the card's Models folder only while
-// ORVL_EXTERNAL is set and something is there, else the internal one; the
-// separator kept while the kind stays, replaced when it changes, and a run
-// that holds the old one keeps it alive.
+// The App's stem separator: its calls find the weights file where the search
+// finds it; the separator kept while the kind stays, replaced when it changes,
+// and a run that holds the old one keeps it alive.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +12,7 @@
 #include "AppFixture.h"
 #include "ScopedEnv.h"
 #include "ScriptedSeparator.h"
+#include "screens/sample/Install.h"
 #include "screens/sample/StemCalls.h"
 #include "settings/Storage.h"
 
@@ -29,61 +28,23 @@ void touch(fs::path const& path) {
 
 class AppStems : public AppTest {};
 
-TEST_F(AppStems, WeightsFileSearch) {
-    struct Case {
-        char const* what;
-        StemModel model;
-        char const* env;     // the kind's variable; null: unset
-        bool external;       // ORVL_EXTERNAL set
-        bool onCard;         // the file is in the card's Models folder
-        char const* expect;  // "card/<name>", "internal/<name>" or a path as it stands
-    };
-    Case const cases[] = {
-        {"Spleeter default, internal", StemModel::Spleeter, nullptr, true, false, "internal/spleeter-4stems.orvlnn"},
-        {"Spleeter default, on the card", StemModel::Spleeter, nullptr, true, true, "card/spleeter-4stems.orvlnn"},
-        {"card file ignored without ORVL_EXTERNAL", StemModel::Spleeter, nullptr, false, true,
-         "internal/spleeter-4stems.orvlnn"},
-        {"Demucs default", StemModel::Demucs, nullptr, true, false, "internal/htdemucs-4s.bin"},
-        {"Demucs default, on the card", StemModel::Demucs, nullptr, true, true, "card/htdemucs-4s.bin"},
-        {"empty variable is the default", StemModel::Demucs, "", true, false, "internal/htdemucs-4s.bin"},
-        {"bare name searched", StemModel::Spleeter, "mine.orvlnn", true, true, "card/mine.orvlnn"},
-        {"bare name, internal", StemModel::Demucs, "mine.bin", true, false, "internal/mine.bin"},
-        {"a path stands", StemModel::Spleeter, "/models/mine.orvlnn", true, true, "/models/mine.orvlnn"},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.what);
+TEST_F(AppStems, TheFamilysCallsAnswerWithTheWeightsFileSearch) {
+    for (StemModel const model : {StemModel::Spleeter, StemModel::Demucs}) {
         TempRoots scratch;
         ScopedEnv env;
-        char const* var = c.model == StemModel::Spleeter ? "ORVL_STEM_MODEL" : "ORVL_DEMUCS_MODEL";
         env.unset("ORVL_STEM_MODEL").unset("ORVL_DEMUCS_MODEL");
-        if (c.env)
-            env.set(var, c.env);
-        std::string const expect = c.expect;
-        std::string const name = expect.substr(expect.find('/') + 1);
-        fs::path const card = scratch.external() / "Orvelin" / "Models";
-        fs::path const internal = scratch.internal() / "Orvelin" / "Models";
-        if (c.onCard)
-            touch(card / name);
-        if (!c.external)
-            env.unset("ORVL_EXTERNAL");
-        std::string want = expect;
-        if (expect.rfind("card/", 0) == 0)
-            want = (card / name).string();
-        else if (expect.rfind("internal/", 0) == 0)
-            want = (internal / name).string();
-        EXPECT_EQ(App::stemWeightsPath(c.model), want);
-        // The screen asks the same through the host's kept calls.
-        StemCalls& calls = app->host().kept<StemCalls>();
-        ASSERT_TRUE(calls.weightsPath);
-        EXPECT_EQ(calls.weightsPath(c.model), want);
+        touch(scratch.external() / "Orvelin" / "Models" / (model == StemModel::Spleeter ? "spleeter-4stems.orvlnn"
+                                                                                         : "htdemucs-4s.bin"));
+        ASSERT_NE(app->sampleFamily().stems, nullptr);
+        EXPECT_EQ(app->sampleFamily().stems->weightsPath(model), stemWeightsPath(model));
     }
 }
 
 TEST_F(AppStems, SeparatorKeptWhileTheKindStaysReplacedWhenItChanges) {
     auto state = std::make_shared<ScriptedSeparator::State>();
     app->makeStemSeparator = ScriptedSeparator::factory(state);
-    StemCalls& calls = app->host().kept<StemCalls>();
-    ASSERT_TRUE(calls.separator);
+    ASSERT_NE(app->sampleFamily().stems, nullptr);
+    StemCalls& calls = *app->sampleFamily().stems;
 
     std::shared_ptr<StemSeparator> first = calls.separator(StemModel::Spleeter);
     ASSERT_NE(first, nullptr);

@@ -16,6 +16,7 @@
 
 #include "ProcessFixture.h"
 #include "ScriptedSeparator.h"
+#include "screens/sample/Install.h"
 #include "screens/sample/StemCalls.h"
 
 namespace orvl::test {
@@ -32,7 +33,7 @@ protected:
     }
     // Puts a weights file where the App looks for one of that kind.
     void weights(StemModel model) {
-        fs::path const path = App::stemWeightsPath(model);
+        fs::path const path = stemWeightsPath(model);
         fs::create_directories(path.parent_path());
         std::ofstream(path) << "weights";
     }
@@ -113,7 +114,7 @@ TEST_F(ProcessStems, SeparateStemsBecomeSamplesAndThePadsLayers) {
         EXPECT_EQ(sampleNames(), (std::vector<std::string>{"Drum-Loop", "Drum-Loop Vocals", "Drum-Loop Other"}));
         EXPECT_EQ(state->lastWanted, (std::array<bool, 4>{true, false, false, true}));
         EXPECT_EQ(state->lastThreads, 3);
-        EXPECT_EQ(state->lastPath, App::stemWeightsPath(StemModel::Spleeter));
+        EXPECT_EQ(state->lastPath, stemWeightsPath(StemModel::Spleeter));
         EXPECT_EQ(lastUndoName(), "Process Sample");
 
         std::array<SampleAudio, 4> const bands = ScriptedSeparator::split(source);
@@ -224,7 +225,7 @@ TEST_F(ProcessStems, RemoveStemsSumsWhatStaysInPlaceOrAsANewSample) {
 // --- failures -------------------------------------------------------------------------------------------------
 
 TEST_F(ProcessStems, FailuresAreToldAndTheScreenStays) {
-    std::string const missing = App::stemWeightsPath(StemModel::Spleeter);
+    std::string const missing = stemWeightsPath(StemModel::Spleeter);
     struct Case {
         char const* what;
         char const* entry;
@@ -250,7 +251,7 @@ TEST_F(ProcessStems, FailuresAreToldAndTheScreenStays) {
         app->makeStemSeparator = ScriptedSeparator::factory(state);
         {
             App::Lock edit(app->locks());
-            app->host().kept<StemCalls>().separator(StemModel::Demucs);  // the next run makes a new one
+            app->sampleFamily().stems->separator(StemModel::Demucs);  // the next run makes a new one
         }
         if (c.noFile)
             fs::remove(missing);
@@ -356,7 +357,7 @@ TEST_F(ProcessStems, SwitchingModelReplacesTheSeparator) {
         EXPECT_EQ(app->stemSeparator()->model(), step.model);
         EXPECT_EQ(state->made.load(), step.made);
         EXPECT_EQ(state->loads.load(), step.loads);
-        EXPECT_EQ(state->lastPath, App::stemWeightsPath(step.model));
+        EXPECT_EQ(state->lastPath, stemWeightsPath(step.model));
     }
 }
 

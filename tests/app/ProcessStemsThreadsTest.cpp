@@ -10,6 +10,7 @@
 
 #include "ProcessFixture.h"
 #include "ScriptedSeparator.h"
+#include "screens/sample/StemCalls.h"
 
 namespace orvl::test {
 namespace {
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         ProcessKeys::SetUp();
         app->makeStemSeparator = ScriptedSeparator::factory(state);
-        std::filesystem::path const path = App::stemWeightsPath(StemModel::Spleeter);
+        std::filesystem::path const path = stemWeightsPath(StemModel::Spleeter);
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << "weights";
     }

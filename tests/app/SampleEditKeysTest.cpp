@@ -246,12 +246,44 @@ TEST_F(SampleEditKeys, DetectionResultsReachTheSampleUnlessItWentAway) {
     std::promise<void> go[2];
     std::shared_future<void> gates[2] = {go[0].get_future().share(), go[1].get_future().share()};
     std::atomic<int> runs{0};
-    SampleEditCalls& c = app->host().kept<SampleEditCalls>();
-    c.detect = [&](SampleAudio const&, std::uint64_t, std::uint64_t, int& key, double& bpm) {
-        gates[runs.fetch_add(1)].wait();
-        key = -2;  // silence: no key, no tempo
-        bpm = 0;
-    };
+    // The App's calls, but each detection waits for its gate.
+    struct GatedDetect final : SampleEditCalls {
+        GatedDetect(SampleEditCalls& app, std::shared_future<void> (&gates)[2], std::atomic<int>& runs)
+            : app(app), gates(gates), runs(runs) {}
+        void audition(std::uint32_t id, std::uint64_t start, std::uint64_t end, std::int64_t loop,
+                      float level) override {
+            app.audition(id, start, end, loop, level);
+        }
+        void auditionRegion(std::uint32_t id, PlayRegion const& region, bool hold, float level) override {
+            app.auditionRegion(id, region, hold, level);
+        }
+        void stopAudition() override { app.stopAudition(); }
+        void killAudition() override { app.killAudition(); }
+        void nextPadBank() override { app.nextPadBank(); }
+        bool eraseHeld() override { return app.eraseHeld(); }
+        double outputDelay() override { return app.outputDelay(); }
+        unsigned engineRate() override { return app.engineRate(); }
+        storage::SampleEdit& settings() override { return app.settings(); }
+        void writeSettings() override { app.writeSettings(); }
+        void backToProgram() override { app.backToProgram(); }
+        void detect(SampleAudio const&, std::uint64_t, std::uint64_t, int& key, double& bpm) override {
+            gates[runs.fetch_add(1)].wait();
+            key = -2;  // silence: no key, no tempo
+            bpm = 0;
+        }
+        SampleEditCalls& app;
+        std::shared_future<void> (&gates)[2];
+        std::atomic<int>& runs;
+    } gated(*screen().calls(), gates, runs);
+    struct Restore {
+        SampleScreenA& screen;
+        SampleEditCalls* was;
+        ~Restore() {
+            screen.detectJob.join();
+            screen.setCalls(was);
+        }
+    } restore{screen(), screen().calls()};
+    screen().setCalls(&gated);
     openSampleEdit(app->host(), sampleId, 0, true);
     shiftSoft(2);  // DETECT
     ASSERT_TRUE(screen().detectPending());

@@ -13,7 +13,7 @@ namespace orvl {
 void installAllScreens(ScreenRegistry& registry, ScreenFamilies const& families) {
     installSequenceScreens(registry);
     installBrowseScreens(registry, families.browse);
-    installSampleScreens(registry);
+    installSampleScreens(registry, families.sample ? *families.sample : SampleFamilyCalls{});
     installMixerScreens(registry);
     if (families.program != nullptr)
         installProgramScreens(registry, *families.program);

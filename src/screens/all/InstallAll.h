@@ -11,6 +11,7 @@ class PerformHost;
 class ProgramCalls;
 class SamplePickCalls;
 class ScreenRegistry;
+struct SampleFamilyCalls;
 
 struct ScreenFamilies {
     // Null: that family's entries are not installed.
@@ -18,6 +19,8 @@ struct ScreenFamilies {
     ProgramCalls* program = nullptr;
     SamplePickCalls* samplePick = nullptr;  // null: a silent pick that loads nothing from disk
     BrowseCalls browse;
+    // Null: the sample family is installed without its host's calls.
+    SampleFamilyCalls const* sample = nullptr;
 };
 
 void installAllScreens(ScreenRegistry& registry, ScreenFamilies const& families);

@@ -15,6 +15,8 @@ public:
 
     virtual ~FlexBeatHost() = default;
 
+    // Loads the preset bank when there is none yet (the screen opens either way).
+    virtual void loadBank() = 0;
     // Null until a bank was loaded.
     virtual Bank const* bank() const = 0;
     virtual bool timeCorrect() const = 0;

@@ -197,4 +197,49 @@ void FlexBeatScreenA::draw(juce::Graphics& g, int w, int h, bool, bool shift) {
     drawKnobBand(g, w, h, knobs, shift, -1);
 }
 
+namespace {
+constexpr std::uint32_t kFlexGrid = 10;  // ticks
+}  // namespace
+
+void recordFlexAutomation(ScreenHost& host, int code, float value, float previous) {
+    EngineStatus const st = host.status();
+    if (st.state != 2 || st.countIn || !st.recorderActive)
+        return;
+    Sequence* seq = host.project().findSequence(st.currentSequenceId);
+    if (!seq)
+        return;
+    std::uint32_t const p = static_cast<std::uint32_t>(code);
+    double const at = st.position > 0 ? std::min(st.position, 4294967295.0) : 0.0;
+    std::uint32_t const t = static_cast<std::uint32_t>(at) / kFlexGrid * kFlexGrid;
+    auto const& list = std::as_const(seq->seqAuto);
+    auto insertSorted = [&](AutoEvent const& e) {
+        auto const pos = std::upper_bound(list.begin(), list.end(), e.t,
+                                          [](std::uint32_t tick, AutoEvent const& a) { return tick < a.t; });
+        seq->seqAuto.insert(pos, e);
+    };
+    bool const first = std::none_of(list.begin(), list.end(), [&](AutoEvent const& a) { return a.p == p; });
+    std::uint32_t const start = barStart(*seq, seq->loopStart);
+    if (first && t > start) {
+        AutoEvent e;
+        e.t = start;
+        e.p = p;
+        e.v = previous;
+        e.inv = true;
+        insertSorted(e);
+    }
+    auto const same = std::find_if(list.begin(), list.end(), [&](AutoEvent const& a) { return a.p == p && a.t == t; });
+    if (same != list.end()) {
+        AutoEvent& e = seq->seqAuto[static_cast<std::size_t>(same - list.begin())];
+        e.v = value;
+        e.inv = false;
+    } else {
+        AutoEvent e;
+        e.t = t;
+        e.p = p;
+        e.v = value;
+        insertSorted(e);
+    }
+    host.markEdited();
+}
+
 }  // namespace orvl

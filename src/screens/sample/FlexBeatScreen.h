@@ -24,6 +24,10 @@ namespace flex {
 std::string displayName(std::string const& bankName);
 }  // namespace flex
 
+// One Flex Beat setting change (code kFlexPattern, kFlexMix or kFlexMode) into the
+// recording sequence's own automation, while the sequencer records past any count-in.
+void recordFlexAutomation(ScreenHost& host, int code, float value, float previous);
+
 class FlexBeatScreenA final : public IScreen {
 public:
     static constexpr std::uint32_t kHoldMs = 500;

@@ -1,25 +1,48 @@
 #include "screens/sample/Install.h"
 
+#include "screens/ScreenHost.h"
 #include "screens/sample/ConvertScreen.h"
+#include "screens/sample/FlexBeatScreen.h"
 #include "screens/sample/LoadSampleScreen.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/sample/ProcessScreen.h"
 #include "screens/sample/ResampleOpen.h"
 #include "screens/sample/SampleEditOpen.h"
 #include "screens/sample/SampleListScreen.h"
+#include "screens/sample/SampleRecordScreen.h"
+#include "screens/sample/SampleScreen.h"
 
 namespace orvl {
 
-void installSampleScreens(ScreenRegistry& registry) {
+std::unique_ptr<SampleScreenA> makeSampleScreen(ScreenHost& host, SampleFamilyCalls const& calls) {
+    return std::make_unique<SampleScreenA>(host, calls.edit);
+}
+
+std::unique_ptr<SampleRecordScreenA> makeSampleRecordScreen(ScreenHost& host, SampleFamilyCalls const& calls) {
+    return std::make_unique<SampleRecordScreenA>(host, calls.record, calls.edit, calls.keep);
+}
+
+void installSampleScreens(ScreenRegistry& registry, SampleFamilyCalls const& calls) {
     addLoadSample(registry);
     addSampleList(registry);
     addConvert(registry);
-    addProcess(registry);
-    addResampleScreens(registry);
+    addProcess(registry, calls.stems);
+    addResampleScreens(registry, calls.resample);
     // The sample editor on the sample it has, in trim (value 0) or chop (1) mode when `flag` sets the mode.
     registry.set(ScreenId::sampleEdit, [](ScreenHost& host, OpenArgs const& args) {
         openSampleEdit(host, 0, args.value, args.flag);
     });
+    if (SampleRecordCalls* const record = calls.record)
+        registry.set(ScreenId::sampleRecord,
+                     [record](ScreenHost& host, OpenArgs const&) { openSampleRecord(host, *record); });
+    if (FlexBeatHost* const flex = calls.flex)
+        registry.set(ScreenId::flexBeat, [flex](ScreenHost& host, OpenArgs const&) {
+            ScreenHost::UiHold hold(host);
+            flex->loadBank();
+            IScreen* const top = host.topScreen();
+            if (!top || top->id() != ScreenId::flexBeat)
+                host.pushScreen(std::make_unique<FlexBeatScreenA>(host, *flex));
+        });
 }
 
 }  // namespace orvl

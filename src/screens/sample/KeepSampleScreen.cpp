@@ -49,8 +49,9 @@ void drawKeepSample(juce::Graphics& g, KeepNav const& nav, std::vector<SampleRec
 
 // --- the screen ---------------------------------------------------------------------------------------------
 
-KeepSampleScreenA::KeepSampleScreenA(ScreenHost& host, SampleAudio t, std::vector<SampleRecorder::Mark> m, KeepNav n)
-    : take(std::move(t)), marks(std::move(m)), nav(std::move(n)), host_(host) {}
+KeepSampleScreenA::KeepSampleScreenA(ScreenHost& host, SampleAudio t, std::vector<SampleRecorder::Mark> m, KeepNav n,
+                                     SampleEditCalls* edit, KeepSampleCalls* keep)
+    : take(std::move(t)), marks(std::move(m)), nav(std::move(n)), host_(host), edit_(edit), keep_(keep) {}
 
 KeepSampleScreenA::~KeepSampleScreenA() {
     stopPreview(true);
@@ -101,11 +102,11 @@ NameFieldSpec KeepSampleScreenA::nameField() {
 }
 
 void KeepSampleScreenA::stopPreview(bool now) {
-    SampleEditCalls& c = host_.kept<SampleEditCalls>();
-    if (now && c.killAudition)
-        c.killAudition();
-    else if (!now && c.stopAudition)
-        c.stopAudition();
+    SampleEditCalls* const c = edit_;
+    if (now && c)
+        c->killAudition();
+    else if (!now && c)
+        c->stopAudition();
 }
 
 void KeepSampleScreenA::softKey(int key, bool, ScreenHost& host) {
@@ -131,9 +132,9 @@ void KeepSampleScreenA::preview(ScreenHost& host) {
     if (!host.pool().get(kPreviewId))
         host.pool().set(kPreviewId, take);
     double const v = std::clamp(host.browserSettings().previewVolume, 0, 100) / 100.0;
-    SampleEditCalls& c = host.kept<SampleEditCalls>();
-    if (c.audition)
-        c.audition(kPreviewId, 0, 0, -1, static_cast<float>(v * v));
+    SampleEditCalls* const c = edit_;
+    if (c)
+        c->audition(kPreviewId, 0, 0, -1, static_cast<float>(v * v));
 }
 
 void KeepSampleScreenA::discard(ScreenHost& host) {
@@ -198,8 +199,8 @@ void KeepSampleScreenA::keep(ScreenHost& host) {
             pad.polyphony = 1;
         }
         std::uint32_t const programId = program.id;
-        if (KeepSampleCalls& c = host.kept<KeepSampleCalls>(); c.assignProgramToCurrentTrack)
-            c.assignProgramToCurrentTrack(programId);
+        if (keep_)
+            keep_->assignProgramToCurrentTrack(programId);
     }
     host.markEdited();
     host.popScreen();  // this screen is gone after this

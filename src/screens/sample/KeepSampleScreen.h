@@ -5,7 +5,6 @@
 // thread, under the UI lock.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +21,14 @@ namespace orvl {
 
 class ScreenHost;
 
-// What the keep screen needs of the App beyond the host; filled once by the App (host.kept).
-struct KeepSampleCalls {
-    std::function<void(std::uint32_t programId)> assignProgramToCurrentTrack;
+class SampleEditCalls;
+
+// What the keep screen needs of the App beyond the host and the editor's calls (its preview).
+class KeepSampleCalls {
+public:
+    virtual ~KeepSampleCalls() = default;
+    // The Main screen's current track plays the new program of a split take.
+    virtual void assignProgramToCurrentTrack(std::uint32_t programId) = 0;
 };
 
 struct KeepNav {
@@ -49,7 +53,9 @@ public:
     // Pads a split take fills at most, and the slices its sample keeps.
     static constexpr std::size_t kMaxParts = 128;
 
-    KeepSampleScreenA(ScreenHost& host, SampleAudio take, std::vector<SampleRecorder::Mark> marks, KeepNav nav);
+    // Null calls: no preview, no program given to the track.
+    KeepSampleScreenA(ScreenHost& host, SampleAudio take, std::vector<SampleRecorder::Mark> marks, KeepNav nav,
+                      SampleEditCalls* edit = nullptr, KeepSampleCalls* keep = nullptr);
     ~KeepSampleScreenA() override;
 
     // "Sample 001", "Sample 002", ...: the first that no sample of the project has, in any case.
@@ -83,6 +89,8 @@ private:
     void stopPreview(bool now);
 
     ScreenHost& host_;
+    SampleEditCalls* edit_;
+    KeepSampleCalls* keep_;
 };
 
 }  // namespace orvl

@@ -1,5 +1,6 @@
 #include "screens/sample/PreviewRenderScreen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -8,12 +9,14 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "model/Project.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "screens/sample/SampleRecorder.h"
 #include "sequencer/TimeBase.h"
 #include "ui/Bands.h"
 #include "ui/Dialog.h"
+#include "ui/Overlay.h"
 
 namespace orvl {
 
@@ -26,21 +29,20 @@ std::string previewLengthText(std::uint64_t frames, std::int32_t rate) {
 }
 
 PreviewRenderScreenA::PreviewRenderScreenA(ScreenHost& host, IScreen& below, int songIndex, std::uint32_t sequenceId,
-                                           std::string path, std::string label)
+                                           std::string path, std::string label, PreviewRenderCalls* calls)
     : below_(below) {
     job_.path = std::move(path);
     job_.name = std::move(label);
     PreviewSource source;
     {
         ScreenHost::UiHold hold(host);
-        PreviewRenderCalls const& calls = host.kept<PreviewRenderCalls>();
         source.project = host.project();
-        if (calls.rate)
-            job_.rate = static_cast<std::int32_t>(calls.rate());
-        source.muteType = calls.muteType ? calls.muteType() : TrackMuteType{0};
-        source.flex = calls.flex;
-        if (calls.flexPatterns)
-            source.flexPatterns = calls.flexPatterns();
+        if (calls) {
+            job_.rate = static_cast<std::int32_t>(calls->rate());
+            source.muteType = calls->muteType();
+            source.flex = calls->flex();
+            source.flexPatterns = calls->flexPatterns();
+        }
         source.pool = std::make_shared<AudioPool const>(host.pool());
     }
     if (songIndex < 0) {
@@ -104,6 +106,44 @@ void PreviewRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool edit
     drawSoftKeyLabels(g, w, "CANCEL", "", "");
     int const y = dlg::frame(g, "Saving preview", w, h);
     dlg::progress(g, y, job_.progress.load(std::memory_order_relaxed));
+}
+
+// --- SAVE PREVIEW ---------------------------------------------------------------------------------------------
+
+void startSavePreview(ScreenHost& host, PreviewRenderCalls* calls, OverlayModel const& model,
+                      std::vector<int> const& songs) {
+    ScreenHost::UiHold hold(host);
+    IScreen* const below = host.topScreen();
+    if (!below)
+        return;
+    std::string const file = host.projectPath();
+    if (file.empty()) {
+        host.showMessage("SAVE PREVIEW", "Save the project first.");
+        return;
+    }
+    std::string const path = projectPreviewPath(file);
+    Project const& project = host.project();
+    if (model.listIndex("from") > 0) {
+        auto const pick = static_cast<std::size_t>(std::max(model.listIndex("song"), 0));
+        if (pick >= songs.size() || songs[pick] < 0 || static_cast<std::size_t>(songs[pick]) >= project.songs.size())
+            return;
+        Song const& song = project.songs[static_cast<std::size_t>(songs[pick])];
+        for (SongStep const& step : song.steps) {
+            if (step.rep == SongStep::kEnd)
+                break;
+            if (step.rep == SongStep::kHold) {
+                host.showMessage("SAVE PREVIEW", "The song has a HOLD step.");
+                return;
+            }
+        }
+        host.pushScreen(std::make_unique<PreviewRenderScreenA>(host, *below, songs[pick], 0, path, song.name, calls));
+        return;
+    }
+    auto const pick = static_cast<std::size_t>(std::max(model.listIndex("seq"), 0));
+    if (pick >= project.sequences.size())
+        return;
+    Sequence const& sequence = project.sequences[pick];
+    host.pushScreen(std::make_unique<PreviewRenderScreenA>(host, *below, -1, sequence.id, path, sequence.name, calls));
 }
 
 }  // namespace orvl

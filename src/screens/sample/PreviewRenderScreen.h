@@ -5,9 +5,9 @@
 // user goes on editing meanwhile: the thread holds copies only.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/FlexBeat.h"
 #include "engine/Render.h"
@@ -22,15 +22,25 @@ class Graphics;
 namespace orvl {
 
 class ScreenHost;
+struct OverlayModel;
 
 // What the preview screen reads of the App besides its host, under the UI
-// lock; filled once by the App (host.kept). Unset calls read as the defaults.
-struct PreviewRenderCalls {
-    std::function<unsigned()> rate;  // the App's sample rate
-    std::function<TrackMuteType()> muteType;
-    flex::Processor const* flex = nullptr;  // the live one, read through its atomics
-    std::function<std::shared_ptr<flex::Preset const>()> flexPatterns;  // the bank's, for the render to hold
+// lock; the App implements it. Without it the render takes the defaults.
+class PreviewRenderCalls {
+public:
+    virtual ~PreviewRenderCalls() = default;
+    virtual unsigned rate() = 0;  // the App's sample rate
+    virtual TrackMuteType muteType() = 0;
+    virtual flex::Processor const* flex() = 0;  // the live one, read through its atomics
+    virtual std::shared_ptr<flex::Preset const> flexPatterns() = 0;  // the bank's, for the render to hold
 };
+
+// DO IT of "SAVE PREVIEW": the row "from" picks the sequence ("seq", in project
+// order) or the song ("song", over the song indices the overlay offered); a
+// song with a HOLD step before its end is refused, else the preview screen
+// starts over the screen on top.
+void startSavePreview(ScreenHost& host, PreviewRenderCalls* calls, OverlayModel const& model,
+                      std::vector<int> const& songs);
 
 // The length of frames at a rate as "m:ss", rounded to whole seconds (rate 0 counts as 1).
 std::string previewLengthText(std::uint64_t frames, std::int32_t rate);
@@ -39,7 +49,7 @@ class PreviewRenderScreenA final : public IScreen {
 public:
     // Copies what the render needs and starts it; a negative song index renders the sequence once.
     PreviewRenderScreenA(ScreenHost& host, IScreen& below, int songIndex, std::uint32_t sequenceId, std::string path,
-                         std::string label);
+                         std::string label, PreviewRenderCalls* calls = nullptr);
     // Cancels the render and waits for its thread.
     ~PreviewRenderScreenA() override;
 

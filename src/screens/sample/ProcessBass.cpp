@@ -17,9 +17,9 @@ void ProcessScreenA::analyseBass() {
     auto const [from, to] = editRange();
     if (SampleAudio const* audio = app->pool().get(sampleScreen->nav.sampleId))
         nav.bassTone.analyse(*audio, from, to, nav.cutoffHz);
-    SampleEditCalls& c = app->kept<SampleEditCalls>();
-    if (c.killAudition)
-        c.killAudition();
+    SampleEditCalls* const c = sampleScreen->calls();
+    if (c)
+        c->killAudition();
     {
         ScreenHost::UiHold hold(*app);
         app->pool().set(kProcessPreviewId, nav.bassTone.tone);
@@ -32,36 +32,36 @@ void ProcessScreenA::analyseBass() {
 void ProcessScreenA::toggleBassPreview() {
     if (busy)
         return;
-    SampleEditCalls& c = app->kept<SampleEditCalls>();
+    SampleEditCalls* const c = sampleScreen->calls();
     if (bassPreviewing) {
         bassPreviewing = false;
-        if (c.stopAudition)
-            c.stopAudition();
+        if (c)
+            c->stopAudition();
         return;
     }
     std::uint64_t a = 0, b = 0;
     if (!nav.bassTone.span(nav.startCrossing, nav.oscillations, a, b))
         return;
     bassPreviewing = true;
-    if (c.audition)
-        c.audition(kProcessPreviewId, a, b, std::int64_t(a), previewGain());
+    if (c)
+        c->audition(kProcessPreviewId, a, b, std::int64_t(a), previewGain());
 }
 
 void ProcessScreenA::restartBassPreview() {
     std::uint64_t a = 0, b = 0;
     if (!bassPreviewing || !nav.bassTone.span(nav.startCrossing, nav.oscillations, a, b))
         return;
-    SampleEditCalls& c = app->kept<SampleEditCalls>();
-    if (c.audition)
-        c.audition(kProcessPreviewId, a, b, std::int64_t(a), previewGain());
+    SampleEditCalls* const c = sampleScreen->calls();
+    if (c)
+        c->audition(kProcessPreviewId, a, b, std::int64_t(a), previewGain());
 }
 
 void ProcessScreenA::extractBassTone(ScreenHost& host) {
-    SampleEditCalls& c = host.kept<SampleEditCalls>();
+    SampleEditCalls* const c = sampleScreen->calls();
     if (bassPreviewing) {
         bassPreviewing = false;
-        if (c.stopAudition)
-            c.stopAudition();
+        if (c)
+            c->stopAudition();
     }
     std::uint64_t a = 0, b = 0;
     if (!nav.bassTone.span(nav.startCrossing, nav.oscillations, a, b))

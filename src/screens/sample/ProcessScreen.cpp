@@ -55,8 +55,8 @@ double memoryNeed(ProcessNav const& nav, SampleAudio const& audio) {
 
 // --- building and closing ---------------------------------------------------------------------------------
 
-ProcessScreenA::ProcessScreenA(ScreenHost& host, SampleScreenA& editor, bool forSlice)
-    : app(&host), sampleScreen(&editor), nav(forSlice) {
+ProcessScreenA::ProcessScreenA(ScreenHost& host, SampleScreenA& editor, bool forSlice, StemCalls* separations)
+    : app(&host), sampleScreen(&editor), stemCalls(separations), nav(forSlice) {
     for (SampleAudio& s : stems) {
         s.rate = 44100;
         s.channels = 1;
@@ -81,9 +81,9 @@ ProcessScreenA::~ProcessScreenA() {
     worker.join();
     process.reset();
     if (app) {
-        SampleEditCalls& c = app->kept<SampleEditCalls>();
-        if (c.killAudition)
-            c.killAudition();
+        SampleEditCalls* const c = sampleScreen->calls();
+        if (c)
+            c->killAudition();
         app->pool().erase(kProcessPreviewId);
     }
 }
@@ -215,9 +215,9 @@ void ProcessScreenA::tick(ScreenHost& host) {
     if (ok && !results.empty()) {
         if (stopPreviewWhenDone)
             return;
-        SampleEditCalls& c = host.kept<SampleEditCalls>();
-        if (c.killAudition)
-            c.killAudition();
+        SampleEditCalls* const c = sampleScreen->calls();
+        if (c)
+            c->killAudition();
         SampleAudio const& audio = results.front().audio;
         std::uint64_t const f = framesOf(audio);
         std::uint64_t from = 0, to = f;
@@ -235,8 +235,8 @@ void ProcessScreenA::tick(ScreenHost& host) {
             host.pool().set(kProcessPreviewId, audio);
             host.markEdited();  // the engine takes the new pool with the hand-off
         }
-        if (c.audition)
-            c.audition(kProcessPreviewId, from, to, -1, previewGain());
+        if (c)
+            c->audition(kProcessPreviewId, from, to, -1, previewGain());
         return;
     }
     if (!(flags & ORVL_PROCESS_WHOLE_SAMPLE) && rangeEnd <= rangeStart)
@@ -257,9 +257,9 @@ void ProcessScreenA::apply(ScreenHost& host) {
                       !nav.replace || results.size() > 1;
     if (!adds) {
         PointMap const map = pointMap(results.front());
-        SampleEditCalls& c = host.kept<SampleEditCalls>();
-        if (c.stopAudition)
-            c.stopAudition();
+        SampleEditCalls* const c = sampleScreen->calls();
+        if (c)
+            c->stopAudition();
         host.pool().set(id, std::move(results.front().audio));
         SampleAudio const* now = host.pool().get(id);
         std::uint64_t const frames = now ? framesOf(*now) : 0;
@@ -317,9 +317,9 @@ void ProcessScreenA::softKey(int key, bool, ScreenHost& host) {
     if (key == 0) {
         if (bassPreviewing) {
             bassPreviewing = false;
-            SampleEditCalls& c = host.kept<SampleEditCalls>();
-            if (c.stopAudition)
-                c.stopAudition();
+            SampleEditCalls* const c = sampleScreen->calls();
+            if (c)
+                c->stopAudition();
         }
         host.popScreen();
         return;
@@ -346,19 +346,19 @@ void ProcessScreenA::softKeyUp(int key, ScreenHost& host) {
     std::uint32_t const held = host.millis() - host.softKeyDownMs(key);
     if (held < 500)
         return;
-    SampleEditCalls& c = host.kept<SampleEditCalls>();
+    SampleEditCalls* const c = sampleScreen->calls();
     if (nav.entry().kind == 3) {
         if (bassPreviewing) {
             bassPreviewing = false;
-            if (c.stopAudition)
-                c.stopAudition();
+            if (c)
+                c->stopAudition();
         }
         return;
     }
     if (busy && previewRun)
         stopPreviewWhenDone = true;
-    else if (c.stopAudition)
-        c.stopAudition();
+    else if (c)
+        c->stopAudition();
 }
 
 void ProcessScreenA::shiftEncoder(int delta) {
@@ -502,12 +502,12 @@ void ProcessScreenA::draw(juce::Graphics& g, int w, int h, bool, bool edit) {
 
 // --- opening ------------------------------------------------------------------------------------------------------
 
-void addProcess(ScreenRegistry& registry) {
-    registry.set(ScreenId::process, [](ScreenHost& host, OpenArgs const& args) {
+void addProcess(ScreenRegistry& registry, StemCalls* stems) {
+    registry.set(ScreenId::process, [stems](ScreenHost& host, OpenArgs const& args) {
         auto* editor = dynamic_cast<SampleScreenA*>(host.baseScreen(ScreenId::sampleEdit));
         if (!editor || !editor->nav.sample() || !host.pool().get(editor->nav.sampleId))
             return;
-        host.pushScreen(std::make_unique<ProcessScreenA>(host, *editor, args.flag));
+        host.pushScreen(std::make_unique<ProcessScreenA>(host, *editor, args.flag, stems));
         host.setEditing(false);
     });
 }

@@ -30,6 +30,7 @@ namespace orvl {
 
 class SampleScreenA;
 class ScreenHost;
+class StemCalls;
 class ScreenRegistry;
 
 // The reserved pool id of the audio the process screen previews; gone when the screen closes.
@@ -41,8 +42,9 @@ inline constexpr char const* kEditMsg = "Not enough memory to perform sample edi
 class ProcessScreenA final : public IScreen {
 public:
     // Over the editor's sample: a slot per listed process, pre-set from the
-    // sample, and the suggested name. forSlice: the editor is in CHOP.
-    ProcessScreenA(ScreenHost& host, SampleScreenA& sampleScreen, bool forSlice);
+    // sample, and the suggested name. forSlice: the editor is in CHOP. Without
+    // stem calls there is no separator to run.
+    ProcessScreenA(ScreenHost& host, SampleScreenA& sampleScreen, bool forSlice, StemCalls* separations = nullptr);
     ~ProcessScreenA() override;
     ProcessScreenA(ProcessScreenA const&) = delete;
     ProcessScreenA& operator=(ProcessScreenA const&) = delete;
@@ -100,6 +102,7 @@ public:
 
     ScreenHost* app = nullptr;
     SampleScreenA* sampleScreen = nullptr;
+    StemCalls* stemCalls = nullptr;
     ProcessNav nav;
     ScreenJob worker;  // joined by the destructor: the thread writes the job fields
     std::atomic<bool> done{false};
@@ -129,6 +132,6 @@ public:
 };
 
 // The PROCESS key's opener: the screen over the sample editor's sample.
-void addProcess(ScreenRegistry& registry);
+void addProcess(ScreenRegistry& registry, StemCalls* stems);
 
 }  // namespace orvl

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "model/Project.h"
 #include "screens/DiskJob.h"
@@ -14,6 +17,7 @@
 #include "screens/sample/ProcessScreen.h"
 #include "screens/sample/SampleScreen.h"
 #include "screens/sample/StemCalls.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 
@@ -53,14 +57,13 @@ void ProcessScreenA::startStems(SampleAudio audio) {
         return;
     }
     StemModel const model = nav.model == 0 ? StemModel::Demucs : StemModel::Spleeter;
-    StemCalls& calls = app->kept<StemCalls>();
     std::shared_ptr<StemSeparator> separator;
     {
         ScreenHost::UiHold hold(*app);
-        if (calls.separator)
-            separator = calls.separator(model);
+        if (stemCalls)
+            separator = stemCalls->separator(model);
     }
-    std::string const path = calls.weightsPath ? calls.weightsPath(model) : std::string();
+    std::string const path = stemCalls ? stemCalls->weightsPath(model) : std::string();
     started = clock->nowMicros();
     std::fprintf(stderr, "[orvelin] stems: %s, %.1f s of audio, %d thread(s)\n", modelName(nav.model),
                  double(audio.frames()) / double(std::max<std::uint32_t>(audio.rate, 1)), kStemThreads);
@@ -207,6 +210,21 @@ void ProcessScreenA::applyStems(ScreenHost& host) {
     if (Sample const* first = project.findSample(made.front()); first && first->bpm > 20.0)
         pad.sampleBpm = first->bpm;
     close();
+}
+
+std::string stemWeightsPath(StemModel model) {
+    bool const demucs = model != StemModel::Spleeter;
+    char const* set = std::getenv(demucs ? "ORVL_DEMUCS_MODEL" : "ORVL_STEM_MODEL");
+    std::string file = set && *set ? set : (demucs ? "htdemucs-4s.bin" : "spleeter-4stems.orvlnn");
+    if (file.find('/') != std::string::npos)
+        return file;  // a path of its own
+    if (std::getenv("ORVL_EXTERNAL")) {
+        std::string const card = storage::cardDataDir() + "/Models/" + file;
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(card, ec)))
+            return card;
+    }
+    return storage::internalRoot() + "/Orvelin/Models/" + file;
 }
 
 }  // namespace orvl

@@ -69,7 +69,7 @@ void openResample(ScreenHost& host, int song, std::string const& name) {
     host.pushScreen(std::make_unique<ResampleStartScreenA>(host, song, name, planMaker(host)));
 }
 
-void addResampleScreens(ScreenRegistry& registry) {
+void addResampleScreens(ScreenRegistry& registry, ResampleRenderCalls* calls) {
     registry.set(ScreenId::resample, [](ScreenHost& host, OpenArgs const& args) {
         if (auto const* place = std::any_cast<ResamplePlaceAsk>(&args.request))
             host.pushScreen(std::make_unique<ResamplePlaceScreenA>(place->plan, place->choice));
@@ -85,7 +85,7 @@ void addResampleScreens(ScreenRegistry& registry) {
             host.pushScreen(std::make_unique<ResampleFolderScreenA>(disk->plan, disk->folder));
         }
     });
-    registry.set(ScreenId::render, [](ScreenHost& host, OpenArgs const& args) {
+    registry.set(ScreenId::render, [calls](ScreenHost& host, OpenArgs const& args) {
         auto const* ask = std::any_cast<ResampleRenderAsk>(&args.request);
         if (!ask)
             return;
@@ -93,7 +93,7 @@ void addResampleScreens(ScreenRegistry& registry) {
         IScreen const* const top = host.topScreen();
         if (top && top->id() == ScreenId::render)
             return;  // one render at a time
-        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, ask->plan, ask->done));
+        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, ask->plan, ask->done, calls));
     });
 }
 

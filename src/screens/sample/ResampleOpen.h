@@ -10,6 +10,7 @@
 
 namespace orvl {
 
+class ResampleRenderCalls;
 class ScreenHost;
 class ScreenRegistry;
 
@@ -24,7 +25,8 @@ ResamplePlan newResamplePlan(ScreenHost& host, int song, std::string const& name
 void openResample(ScreenHost& host, int song, std::string const& name);
 
 // ScreenId::resample (the start page, the stem map, the placement and the
-// folder steps, by the request's type) and ScreenId::render.
-void addResampleScreens(ScreenRegistry& registry);
+// folder steps, by the request's type) and ScreenId::render, whose render reads
+// the running instrument through the calls (null: the host's pool alone).
+void addResampleScreens(ScreenRegistry& registry, ResampleRenderCalls* calls);
 
 }  // namespace orvl

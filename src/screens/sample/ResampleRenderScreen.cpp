@@ -28,13 +28,13 @@ void drawResampleRender(juce::Graphics& g, int w, int h, std::size_t entries, fl
     dlg::progress(g, y, fraction);
 }
 
-ResampleRenderScreenA::ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan, ResampleCompletion done)
+ResampleRenderScreenA::ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan, ResampleCompletion done,
+                                             ResampleRenderCalls* calls)
     : plan_(std::move(plan)), done_(std::move(done)) {
     {
         ScreenHost::UiHold hold(host);
-        ResampleRenderCalls const& calls = host.kept<ResampleRenderCalls>();
-        if (calls.source)
-            source_ = calls.source();
+        if (calls)
+            source_ = calls->source();
         if (!source_.pool)
             source_.pool = std::make_shared<AudioPool const>(host.pool());
     }

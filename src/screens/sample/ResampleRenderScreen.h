@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "engine/Render.h"
@@ -17,11 +16,13 @@ namespace orvl {
 
 class ScreenHost;
 
-// What the render reads from the running instrument, kept in the host by the
-// App: the pool copy, the engine rate, the mute type, the tails setting and
-// the live Flex Beat processor. Called under the UI lock.
-struct ResampleRenderCalls {
-    std::function<ResampleSource()> source;
+// What the render reads from the running instrument, implemented by the App:
+// the pool copy, the engine rate, the mute type, the tails setting and the
+// live Flex Beat processor. Called under the UI lock.
+class ResampleRenderCalls {
+public:
+    virtual ~ResampleRenderCalls() = default;
+    virtual ResampleSource source() = 0;
 };
 
 // The bar's fill: (entry + its progress) / entries, a single entry filling it once.
@@ -31,7 +32,9 @@ void drawResampleRender(juce::Graphics& g, int w, int h, std::size_t entries, fl
 
 class ResampleRenderScreenA final : public IScreen {
 public:
-    ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan, ResampleCompletion done);
+    // Without calls the render reads the host's pool and the defaults.
+    ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan, ResampleCompletion done,
+                          ResampleRenderCalls* calls = nullptr);
     ~ResampleRenderScreenA() override;
     ResampleRenderScreenA(ResampleRenderScreenA const&) = delete;
     ResampleRenderScreenA& operator=(ResampleRenderScreenA const&) = delete;

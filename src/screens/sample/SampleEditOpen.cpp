@@ -233,22 +233,22 @@ bool loopWindowTarget(ScreenHost& host, LoopTarget& target) {
 
 void openLoopWindow(ScreenHost& host, LoopTarget const& target) {
     ScreenHost::EditHold edit(host);
-    SampleEditCalls& calls = host.kept<SampleEditCalls>();
-    if (!calls.settings)
+    // The loop lock is the editor's setting: the window reads and writes it through the editor's calls.
+    SampleScreenA* const editor = sampleScreen(host);
+    SampleEditCalls* const calls = editor ? editor->calls() : nullptr;
+    if (!calls)
         return;
-    std::optional<loopwin::Window> window = loopwin::open(host.project(), host.pool(), target, calls.settings().loopLock);
+    std::optional<loopwin::Window> window = loopwin::open(host.project(), host.pool(), target, calls->settings().loopLock);
     if (!window)
         return;
     OverlayModel model = window->model;
-    host.openOverlay(std::move(model), [w = std::move(*window)](OverlayModel const& m, ScreenHost& h) {
+    host.openOverlay(std::move(model), [w = std::move(*window), calls](OverlayModel const& m, ScreenHost& h) {
         ScreenHost::EditHold hold(h);
-        SampleEditCalls& c = h.kept<SampleEditCalls>();
-        storage::SampleEdit& settings = c.settings();
+        storage::SampleEdit& settings = calls->settings();
         bool lock = settings.loopLock;
         if (loopwin::apply(h.project(), h.pool(), w, m, lock)) {
             settings.loopLock = lock;
-            if (c.writeSettings)
-                c.writeSettings();
+            calls->writeSettings();
         }
         if (SampleScreenA* screen = sampleScreen(h))
             screen->nav.loopLock = settings.loopLock;

@@ -162,24 +162,24 @@ void SampleListScreenA::softKey(int key, bool shift, ScreenHost& host) {
 void SampleListScreenA::softKeyUp(int key, ScreenHost& host) {
     if (key != 1)
         return;
-    SampleEditCalls& c = host.kept<SampleEditCalls>();
-    if (host.millis() - host.softKeyDownMs(1) >= kHoldMs && c.stopAudition)
-        c.stopAudition();
+    SampleEditCalls* const c = owner.calls();
+    if (host.millis() - host.softKeyDownMs(1) >= kHoldMs && c)
+        c->stopAudition();
 }
 
 void SampleListScreenA::preview(ScreenHost& host) {
     Sample const* s = focused();
     if (!s)
         return;
-    SampleEditCalls& c = host.kept<SampleEditCalls>();
+    SampleEditCalls* const c = owner.calls();
     if (host.status().auditionSampleId == s->id) {
-        if (c.stopAudition)
-            c.stopAudition();
+        if (c)
+            c->stopAudition();
         return;
     }
     float const v = static_cast<float>(host.browserSettings().previewVolume) / 100.0f;
-    if (c.audition)
-        c.audition(s->id, 0, 0, -1, v * v);
+    if (c)
+        c->audition(s->id, 0, 0, -1, v * v);
 }
 
 void SampleListScreenA::copy(ScreenHost& host) {

@@ -8,8 +8,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "model/Sequence.h"
 #include "platform/SystemProbes.h"
 #include "screens/ScreenHost.h"
+#include "sequencer/Sequencer.h"
 #include "screens/sample/KeepSampleScreen.h"
 #include "ui/Bands.h"
 #include "ui/Fonts.h"
@@ -194,19 +196,98 @@ void drawSampleRecord(juce::Graphics& g, SampleRecorder const& r, RecordView con
     drawKnobBand(g, w, h, cells, false, -1);
 }
 
+// --- the settings and the take's length ----------------------------------------------------------------------
+
+RecordView recordViewOf(storage::SampleRecord const& settings, int pad) {
+    RecordView v;
+    v.input = static_cast<RecInput>(std::clamp(settings.input, 0, kRecInputs - 1));
+    v.monitor = static_cast<std::uint8_t>(std::clamp(settings.monitor, 0, 2));
+    v.pad = pad;
+    v.lengthMode = static_cast<std::uint8_t>(std::clamp(settings.length, 0, 2));
+    return v;
+}
+
+void applyRecordSettings(SampleRecorder& recorder, storage::SampleRecord const& settings) {
+    recorder.thresholdOn = settings.threshold;
+    recorder.thresholdDb = std::clamp(settings.thresholdDb, -96.0f, 0.0f);
+    recorder.channelMode = recChannelMode(recordViewOf(settings, 0).input);
+}
+
+namespace {
+// Ticks at a tempo in frames of a rate.
+double tickFrames(double ticks, double bpm, unsigned rate) { return ticks / ticksPerSecond(bpm) * rate; }
+}  // namespace
+
+std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode) {
+    EngineStatus const st = host.status();
+    Sequence const* seq = host.project().findSequence(st.currentSequenceId ? st.currentSequenceId
+                                                                            : host.currentSequenceId());
+    if (lengthMode == 0 || !seq || !(st.tempo > 0))
+        return 0;
+    if (lengthMode == 2)
+        return static_cast<std::uint64_t>(std::llround(tickFrames(playLengthTicks(seq), st.tempo, rate)));
+    return static_cast<std::uint64_t>(std::floor(tickFrames(barStart(*seq, seq->bars), st.tempo, rate)));
+}
+
+std::uint64_t sampleSeqWait(ScreenHost& host, unsigned rate) {
+    EngineStatus const st = host.status();
+    Sequence const* seq = st.currentSequenceId ? host.project().findSequence(st.currentSequenceId) : nullptr;
+    if (st.state == 0 || st.countIn || st.songRunning || !seq || !(st.tempo > 0))
+        return 0;
+    double ticks = 0;
+    if (seq->loop && seq->loopEnd > seq->loopStart) {
+        double const start = barStart(*seq, seq->loopStart);
+        double const end = barStart(*seq, seq->loopEnd);
+        ticks = st.position >= end ? end - start : end - st.position;
+    } else {
+        ticks = std::max(0.0, static_cast<double>(barStart(*seq, seq->bars)) - st.position);
+    }
+    if (!(ticks > 0))
+        return 0;
+    return static_cast<std::uint64_t>(std::llround(tickFrames(ticks, st.tempo, rate)));
+}
+
+// --- the ways in and out ------------------------------------------------------------------------------------
+
+void openSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
+    ScreenHost::UiHold hold(host);
+    SampleRecorder& r = calls.recorder();
+    r.setRate(calls.engineRate());
+    applyRecordSettings(r, calls.settings());
+    host.closeOverlay();
+    host.clearStack();
+    host.goTo(ScreenId::sampleRecord);
+}
+
+void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
+    ScreenHost::UiHold hold(host);
+    SampleRecorder& r = calls.recorder();
+    if (r.state == SampleRecorder::kRecording) {
+        // STOP keeps the take: the record screen's next tick collects it.
+        calls.leaveAfterLanding() = r.syncArmed;
+        r.drain();
+        r.countdown = 0;
+        r.waitingForStart.store(false, std::memory_order_relaxed);
+        r.started.store(false, std::memory_order_relaxed);
+        r.state = SampleRecorder::kStopped;
+        return;
+    }
+    host.closeOverlay();
+    host.clearStack();
+    host.goTo(ScreenId::main);
+}
+
 // --- the screen ---------------------------------------------------------------------------------------------
 
-SampleRecordCalls& SampleRecordScreenA::calls() const { return host_.kept<SampleRecordCalls>(); }
-
 void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return;
+    SampleRecordCalls& c = *calls_;
     storage::SampleRecord& s = c.settings();
     if (key == 0) {
         s.monitor = (s.monitor + 1) % 3;
     } else if (key == 1) {
-        if (c.recorder->state == SampleRecorder::kRecording)
+        if (c.recorder().state == SampleRecorder::kRecording)
             return;
         s.input = (s.input + 1) % kRecInputs;
     } else if (key == 2) {
@@ -215,7 +296,7 @@ void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
     } else {
         return;
     }
-    c.applySettings();
+    applyRecordSettings(c.recorder(), s);
     c.saveSettings();
 }
 
@@ -226,10 +307,10 @@ void SampleRecordScreenA::pad(int n, ScreenHost& host) {
 }
 
 void SampleRecordScreenA::padUp(int n, ScreenHost& host) {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return;
-    SampleRecorder& r = *c.recorder;
+    SampleRecordCalls& c = *calls_;
+    SampleRecorder& r = c.recorder();
     int const p = std::clamp(n, 0, 15);
     if ((r.state != SampleRecorder::kArmed && r.state != SampleRecorder::kRecording) || r.syncArmed ||
         r.marks.size() > 1 || p + 16 * host.padBank() != r.pad)
@@ -239,16 +320,18 @@ void SampleRecordScreenA::padUp(int n, ScreenHost& host) {
 }
 
 void SampleRecordScreenA::setLength() {
-    SampleRecordCalls& c = calls();
-    c.recorder->maxFrames = c.takeLimit(c.view().lengthMode);
+    if (!calls_)
+        return;
+    SampleRecorder& r = calls_->recorder();
+    r.maxFrames = sampleTakeLimit(host_, r.rate, recordViewOf(calls_->settings(), calls_->pad()).lengthMode);
 }
 
 void SampleRecordScreenA::go(int pad, ScreenHost& host) {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return;
-    SampleRecorder& r = *c.recorder;
-    RecordView const v = c.view();
+    SampleRecordCalls& c = *calls_;
+    SampleRecorder& r = c.recorder();
+    RecordView const v = recordViewOf(c.settings(), c.pad());
     switch (r.state) {
     case SampleRecorder::kIdle:
     case SampleRecorder::kStopped: {
@@ -270,7 +353,7 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
             return;
         }
         if (v.lengthMode == 1)
-            if (std::uint64_t const wait = c.seqWait(); wait > 0) {
+            if (std::uint64_t const wait = sampleSeqWait(host, r.rate); wait > 0) {
                 r.arm(p, wait + 1, false);
                 return;
             }
@@ -284,7 +367,7 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
             if (r.waiting())
                 r.stop();
             else
-                r.start(c.view().pad);
+                r.start(c.pad());
             return;
         }
         c.setPad(pad);
@@ -304,9 +387,9 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
 }
 
 void SampleRecordScreenA::knob(KnobEvent const& e) {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return;
+    SampleRecordCalls& c = *calls_;
     storage::SampleRecord& s = c.settings();
     storage::SampleRecord const before = s;
     int const v = std::clamp(e.value, 0, 127);
@@ -315,7 +398,7 @@ void SampleRecordScreenA::knob(KnobEvent const& e) {
     } else if (e.knob == 1) {
         s.thresholdDb = static_cast<float>(std::lround(v * 96.0 / 127.0 - 96.0));
     } else if (e.knob == 2) {
-        if (c.recorder->state == SampleRecorder::kRecording)
+        if (c.recorder().state == SampleRecorder::kRecording)
             return;
         s.length = v * 3 < 128 ? 0 : v * 3 < 256 ? 1 : 2;
     } else {
@@ -323,15 +406,15 @@ void SampleRecordScreenA::knob(KnobEvent const& e) {
     }
     if (s == before)
         return;
-    c.applySettings();
+    applyRecordSettings(c.recorder(), s);
     c.saveSettings();
 }
 
 bool SampleRecordScreenA::knobRange(int knob, bool, int& lo, int& hi) const {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return false;
-    SampleRecorder const& r = *c.recorder;
+    SampleRecordCalls& c = *calls_;
+    SampleRecorder const& r = c.recorder();
     if (knob == 0) {
         lo = r.thresholdOn ? 64 : 0;
         hi = r.thresholdOn ? 127 : 63;
@@ -340,7 +423,7 @@ bool SampleRecordScreenA::knobRange(int knob, bool, int& lo, int& hi) const {
         lo = std::clamp(static_cast<int>(std::floor(x * 127.0 - 0.6614583)), 0, 127);
         hi = std::clamp(static_cast<int>(std::ceil(x * 127.0 + 0.6614583)), 0, 127);
     } else if (knob == 2) {
-        int const mode = c.view().lengthMode;
+        int const mode = recordViewOf(c.settings(), c.pad()).lengthMode;
         lo = mode == 0 ? 0 : mode == 1 ? 43 : 86;
         hi = mode == 0 ? 42 : mode == 1 ? 85 : 127;
     } else {
@@ -350,16 +433,15 @@ bool SampleRecordScreenA::knobRange(int knob, bool, int& lo, int& hi) const {
 }
 
 void SampleRecordScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
-    SampleRecordCalls& c = calls();
-    if (c.recorder)
-        drawSampleRecord(g, *c.recorder, c.view(), w, h);
+    if (calls_)
+        drawSampleRecord(g, calls_->recorder(), recordViewOf(calls_->settings(), calls_->pad()), w, h);
 }
 
 void SampleRecordScreenA::tick(ScreenHost& host) {
-    SampleRecordCalls& c = calls();
-    if (!c.recorder)
+    if (!calls_)
         return;
-    SampleRecorder& r = *c.recorder;
+    SampleRecordCalls& c = *calls_;
+    SampleRecorder& r = c.recorder();
     if (r.state == SampleRecorder::kArmed && r.syncArmed) {
         setLength();  // the length follows the tempo
         return;
@@ -384,7 +466,7 @@ void SampleRecordScreenA::tick(ScreenHost& host) {
         c.landLoopTake(std::move(audio), takePad);
         if (leave) {
             leave = false;
-            c.leave();
+            leaveSampleRecord(host, c);
         }
         return;
     }
@@ -399,7 +481,7 @@ void SampleRecordScreenA::tick(ScreenHost& host) {
     auto const at = std::find(drums.begin(), drums.end(), armed);
     nav.programIndex = armed && at != drums.end() ? static_cast<int>(at - drums.begin()) : 0;
     nav.newProgramMode = 1;
-    host.pushScreen(std::make_unique<KeepSampleScreenA>(host, std::move(audio), std::move(marks), std::move(nav)));
+    host.pushScreen(std::make_unique<KeepSampleScreenA>(host, std::move(audio), std::move(marks), std::move(nav), edit_, keep_));
 }
 
 }  // namespace orvl

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "screens/sample/SampleRecorder.h"
 #include "settings/SettingsFiles.h"
@@ -20,21 +19,42 @@ namespace orvl {
 
 class ScreenHost;
 
-// What the record screen needs of the App; filled once by the App (host.kept).
-struct SampleRecordCalls {
-    SampleRecorder* recorder = nullptr;
-    std::function<storage::SampleRecord&()> settings;
-    std::function<void()> saveSettings;   // after every change made on the screen
-    std::function<void()> applySettings;  // threshold and channels into the recorder
-    std::function<RecordView()> view;
-    std::function<void(int)> setPad;      // the pad remembered for the next take
-    std::function<bool()> addMark;        // a split at the last pad hit
-    std::function<std::uint64_t(int)> takeLimit;
-    std::function<std::uint64_t()> seqWait;
-    std::function<void(SampleAudio, int)> landLoopTake;
-    std::function<void()> leave;          // back to the Main screen (or the stop of a take)
-    std::function<bool&()> leaveAfterLanding;
+class KeepSampleCalls;
+class SampleEditCalls;
+
+// What the record screen needs of the App; the App implements it.
+class SampleRecordCalls {
+public:
+    virtual ~SampleRecordCalls() = default;
+    virtual SampleRecorder& recorder() = 0;
+    virtual storage::SampleRecord& settings() = 0;
+    virtual void saveSettings() = 0;   // after every change made on the screen
+    virtual int pad() = 0;             // the pad the last take was started for
+    virtual void setPad(int pad) = 0;  // the pad remembered for the next take
+    virtual bool addMark() = 0;        // a split at the last pad hit
+    virtual void landLoopTake(SampleAudio audio, int pad) = 0;
+    // Set by STOP during a take in step with the sequence: the screen leaves once the take landed.
+    virtual bool& leaveAfterLanding() = 0;
+    virtual unsigned engineRate() = 0;
 };
+
+// The record settings as the record screen draws them, with the pad of the last take.
+RecordView recordViewOf(storage::SampleRecord const& settings, int pad);
+// The recorder's threshold and channels from the record settings.
+void applyRecordSettings(SampleRecorder& recorder, storage::SampleRecord const& settings);
+// The take's length limit in frames of a rate for a length mode (0 Free: none; 1 Seq:
+// the current sequence; 2 Loop: its play length), at the status tempo.
+std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode);
+// "Seq" while the sequence plays (no count-in, no song): the frames of a rate until
+// the loop's end bar, else the sequence's end; 0 when there is nothing to wait for.
+std::uint64_t sampleSeqWait(ScreenHost& host, unsigned rate);
+
+// The record screen as the base screen, over a cleared stack: the recorder at the
+// engine's rate (44100 and 565 frames a column before there is one) with the settings.
+void openSampleRecord(ScreenHost& host, SampleRecordCalls& calls);
+// STOP on the record screen: a take stops and the screen's next tick collects it;
+// with none running, back to the Main screen.
+void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls);
 
 // The L and R meters with their holds and, above -1000, the threshold mark.
 namespace recdraw {
@@ -46,7 +66,10 @@ void drawSampleRecord(juce::Graphics& g, SampleRecorder const& recorder, RecordV
 
 class SampleRecordScreenA final : public IScreen {
 public:
-    explicit SampleRecordScreenA(ScreenHost& host) : host_(host) {}
+    // Without record calls the screen shows and does nothing; the edit and keep calls go to the keep screen.
+    explicit SampleRecordScreenA(ScreenHost& host, SampleRecordCalls* calls = nullptr, SampleEditCalls* edit = nullptr,
+                                 KeepSampleCalls* keep = nullptr)
+        : host_(host), calls_(calls), edit_(edit), keep_(keep) {}
 
     ScreenId id() const override { return ScreenId::sampleRecord; }
     void encoder(int) override {}
@@ -71,8 +94,10 @@ public:
     std::array<std::uint32_t, 16> padDownMs{};
 
 private:
-    SampleRecordCalls& calls() const;
     ScreenHost& host_;
+    SampleRecordCalls* calls_;
+    SampleEditCalls* edit_;
+    KeepSampleCalls* keep_;
 };
 
 }  // namespace orvl

@@ -17,14 +17,15 @@ bool standardCount(int n) { return n == 4 || n == 8 || n == 16 || n == 32; }
 
 }  // namespace
 
-SampleScreenA::SampleScreenA(ScreenHost& host) : nav(host.project(), host.pool()), host_(host) {}
+SampleScreenA::SampleScreenA(ScreenHost& host, SampleEditCalls* calls)
+    : nav(host.project(), host.pool()), host_(host), calls_(calls) {}
 
 SampleScreenA::~SampleScreenA() { detectJob.join(); }
 
 void SampleScreenA::sync() {
     nav.tempo = host_.tempo();
-    if (SampleEditCalls& c = calls(); c.settings) {
-        storage::SampleEdit const& s = c.settings();
+    if (SampleEditCalls* c = calls_) {
+        storage::SampleEdit const& s = c->settings();
         nav.loopLock = s.loopLock;
         nav.snap = s.zeroSnap;
     }
@@ -232,7 +233,7 @@ void SampleScreenA::trimPad(int index) {
     SampleAudio const* audio = host_.pool().get(nav.sampleId);
     if (!s || !audio || audio->channels == 0 || audio->frames() < 1)
         return;
-    SampleEditCalls& c = calls();
+    SampleEditCalls* const c = calls_;
     std::uint64_t const f = audio->frames();
     std::uint64_t const a = std::min(nav.trimStart(), f);
     std::uint64_t const b = std::min(f, std::max(nav.endFrame(), a));
@@ -240,12 +241,12 @@ void SampleScreenA::trimPad(int index) {
     if (index < 12)
         nav.setFocus(index % 4 < 2 ? SEField::Start : SEField::End);
     auto play = [&](std::uint64_t from, std::uint64_t to) {
-        if (c.audition)
-            c.audition(nav.sampleId, from, to, -1, 1.0f);
+        if (c)
+            c->audition(nav.sampleId, from, to, -1, 1.0f);
     };
     auto stop = [&] {
-        if (c.stopAudition)
-            c.stopAudition();
+        if (c)
+            c->stopAudition();
     };
     auto region = [&](bool hold) {
         PlayRegion r{a, b, nav.loopPoint(), 0, LoopShape{}};
@@ -255,12 +256,12 @@ void SampleScreenA::trimPad(int index) {
             r.shape = l->shape;
         else
             r.shape = s->shape;
-        if (c.auditionRegion)
-            c.auditionRegion(nav.sampleId, r, hold, 1.0f);
+        if (c)
+            c->auditionRegion(nav.sampleId, r, hold, 1.0f);
     };
     auto reversed = [&] {
-        if (c.killAudition)
-            c.killAudition();
+        if (c)
+            c->killAudition();
         SampleAudio rev;
         rev.rate = audio->rate;
         rev.channels = audio->channels;
@@ -271,8 +272,8 @@ void SampleScreenA::trimPad(int index) {
                         rev.data.begin() + static_cast<std::ptrdiff_t>(i * ch));
         host_.pool().set(kReversePreviewId, std::move(rev));
         host_.markEdited();  // the engine takes the new pool with the next hand-off
-        if (c.audition)
-            c.audition(kReversePreviewId, 0, 0, -1, 1.0f);
+        if (c)
+            c->audition(kReversePreviewId, 0, 0, -1, 1.0f);
     };
     switch (index) {
         case 0: case 1: case 3: region(true); break;
@@ -291,9 +292,9 @@ void SampleScreenA::chopPad(int pad) {
     int const bank = host_.padBank();
     int const n = pad + 16 * bank;
     int const count = static_cast<int>(s->slices.size());
-    SampleEditCalls& c = calls();
+    SampleEditCalls* const c = calls_;
     std::uint64_t const f = nav.frames();
-    if (c.eraseHeld && c.eraseHeld()) {
+    if (c && c->eraseHeld()) {
         if (n < 1 || n >= count)
             return;
         auto const k = static_cast<std::size_t>(n);
@@ -316,8 +317,8 @@ void SampleScreenA::chopPad(int pad) {
     if (n < count) {
         nav.selectSlice(n);
         auto const [from, to] = s->slice(n, f, s->sliceLink);
-        if (c.audition)
-            c.audition(nav.sampleId, from, to, -1, 1.0f);
+        if (c)
+            c->audition(nav.sampleId, from, to, -1, 1.0f);
         return;
     }
     if (s->chop != 3 || count == 0)
@@ -327,14 +328,14 @@ void SampleScreenA::chopPad(int pad) {
         if (p.sampleId != nav.sampleId || p.position < 0 ||
             p.position < static_cast<double>(s->slices[static_cast<std::size_t>(count - 1)]))
             continue;
-        double const rate = c.engineRate ? static_cast<double>(c.engineRate()) : 0.0;
-        double const delay = c.outputDelay ? std::max(0.0, c.outputDelay()) : 0.0;
+        double const rate = c ? static_cast<double>(c->engineRate()) : 0.0;
+        double const delay = c ? std::max(0.0, c->outputDelay()) : 0.0;
         SampleAudio const* audio = host_.pool().get(nav.sampleId);
         double const x = p.position - (rate > 0 && audio ? delay * audio->rate / rate : 0.0);
         if (x > static_cast<double>(s->slices[static_cast<std::size_t>(count - 1)]) &&
             nav.cutSliceAt(static_cast<std::uint64_t>(x)) &&
-            static_cast<int>(s->slices.size()) >= (bank + 1) * 16 && c.nextPadBank)
-            c.nextPadBank();
+            static_cast<int>(s->slices.size()) >= (bank + 1) * 16 && c)
+            c->nextPadBank();
         return;
     }
 }
@@ -357,8 +358,8 @@ void SampleScreenA::padUp(int n, ScreenHost&) {
     if (heldPad == n)
         heldPad = -1;
     if (n >= 0 && n <= 3)
-        if (SampleEditCalls& c = calls(); c.stopAudition)
-            c.stopAudition();
+        if (calls_)
+            calls_->stopAudition();
 }
 
 // --- soft keys ----------------------------------------------------------------------------------------
@@ -389,12 +390,12 @@ void SampleScreenA::softKey(int key, bool shift, ScreenHost& host) {
     sync();
     host.setEditing(false);
     Sample* s = nav.sample();
-    SampleEditCalls& c = calls();
+    SampleEditCalls* const c = calls_;
     auto back = [&] {
         openedFromPad = false;
         nav.detachLayer();
-        if (c.backToProgram)
-            c.backToProgram();
+        if (c)
+            c->backToProgram();
     };
     auto sampleList = [&] {
         int position = 0;
@@ -423,10 +424,9 @@ void SampleScreenA::softKey(int key, bool shift, ScreenHost& host) {
             openTempoKey();
         } else if (key == 1) {
             nav.snap = !nav.snap;
-            if (c.settings && c.settings().zeroSnap != nav.snap) {
-                c.settings().zeroSnap = nav.snap;
-                if (c.writeSettings)
-                    c.writeSettings();
+            if (c && c->settings().zeroSnap != nav.snap) {
+                c->settings().zeroSnap = nav.snap;
+                c->writeSettings();
             }
         } else if (key == 2) {
             if (shift)
@@ -468,8 +468,8 @@ void SampleScreenA::openTempoKey() {
 }
 
 void SampleScreenA::startDetect() {
-    SampleEditCalls& c = calls();
-    if (detectSample != 0 || !nav.hasSample() || !c.detect)
+    SampleEditCalls* const work = calls_;
+    if (detectSample != 0 || !nav.hasSample() || !work)
         return;
     std::shared_ptr<SampleAudio const> audio = host_.pool().share(nav.sampleId);
     if (!audio)
@@ -481,12 +481,11 @@ void SampleScreenA::startDetect() {
     // A run stopped early must not leave the previous run's results behind.
     detectKey = -1;
     detectBpm = 0;
-    auto work = c.detect;
     detectJob.start("detect", [this, audio, from, to, work](ScreenJob&, ScreenJob::Outcome&) {
         int key = -1;
         double bpm = 0;
         try {
-            work(*audio, from, to, key, bpm);
+            work->detect(*audio, from, to, key, bpm);
         } catch (std::exception const& e) {
             std::fprintf(stderr, "[orvelin] detect: %s\n", e.what());
             key = -1;

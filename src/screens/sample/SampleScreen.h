@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "model/AudioPool.h"
@@ -25,33 +24,38 @@ namespace orvl {
 // The scratch id of the editor's reversed previews.
 inline constexpr std::uint32_t kReversePreviewId = 0xFFFFFFF2u;
 
-// What the sample editor asks of the App beyond its host; the App fills them when it builds the screens.
-struct SampleEditCalls {
+// What the sample editor asks of the App beyond its host; the App implements it and
+// the family receives it when it installs. Main thread, except `detect`.
+class SampleEditCalls {
+public:
+    virtual ~SampleEditCalls() = default;
     // Frames start..end of the id's audio on the audition voice (all of it when start is not below end),
     // held and looping from `loop` when it is 0 or more.
-    std::function<void(std::uint32_t id, std::uint64_t start, std::uint64_t end, std::int64_t loop, float level)>
-        audition;
-    std::function<void(std::uint32_t id, PlayRegion const& region, bool hold, float level)> auditionRegion;
-    std::function<void()> stopAudition;
-    std::function<void()> killAudition;
-    std::function<void()> nextPadBank;
-    std::function<bool()> eraseHeld;
+    virtual void audition(std::uint32_t id, std::uint64_t start, std::uint64_t end, std::int64_t loop,
+                          float level) = 0;
+    virtual void auditionRegion(std::uint32_t id, PlayRegion const& region, bool hold, float level) = 0;
+    virtual void stopAudition() = 0;
+    virtual void killAudition() = 0;
+    virtual void nextPadBank() = 0;
+    virtual bool eraseHeld() = 0;
     // The output delay in engine frames, and the engine's rate.
-    std::function<double()> outputDelay;
-    std::function<unsigned()> engineRate;
+    virtual double outputDelay() = 0;
+    virtual unsigned engineRate() = 0;
     // The App's two sample-edit settings and their writer.
-    std::function<storage::SampleEdit&()> settings;
-    std::function<void()> writeSettings;
+    virtual storage::SampleEdit& settings() = 0;
+    virtual void writeSettings() = 0;
     // BACK: Program mode again.
-    std::function<void()> backToProgram;
-    // The tempo and key of frames [from, to) of the audio: key -2 none found, bpm 0 none. Empty: no detection.
-    std::function<void(SampleAudio const& audio, std::uint64_t from, std::uint64_t to, int& key, double& bpm)>
-        detect;
+    virtual void backToProgram() = 0;
+    // The tempo and key of frames [from, to) of the audio: key -2 none found, bpm 0 none. Runs on the
+    // detection worker, which holds its own copy of the audio.
+    virtual void detect(SampleAudio const& audio, std::uint64_t from, std::uint64_t to, int& key,
+                        double& bpm) = 0;
 };
 
 class SampleScreenA final : public IScreen {
 public:
-    explicit SampleScreenA(ScreenHost& host);
+    // Without calls the editor plays, detects and remembers nothing beyond the project.
+    explicit SampleScreenA(ScreenHost& host, SampleEditCalls* calls = nullptr);
     ~SampleScreenA() override;
 
     ScreenId id() const override { return ScreenId::sampleEdit; }
@@ -81,7 +85,8 @@ public:
     // Trim mode, or chop mode with its slices made (the pad layer kept).
     void setMode(std::uint32_t mode);
     bool detectPending() const { return detectSample != 0; }
-    SampleEditCalls& calls() { return host_.kept<SampleEditCalls>(); }
+    SampleEditCalls* calls() const { return calls_; }
+    void setCalls(SampleEditCalls* calls) { calls_ = calls; }
 
     SampleEditNav nav;
     ScreenJob detectJob;  // joined by the destructor: the thread writes the two results below
@@ -102,6 +107,7 @@ private:
     void merge();
 
     ScreenHost& host_;
+    SampleEditCalls* calls_ = nullptr;
 };
 
 }  // namespace orvl

@@ -28,6 +28,7 @@ public:
         for (int i = 0; i < 16; ++i)
             stock[static_cast<std::size_t>(i)].name = kStockNames[i];
     }
+    void loadBank() override {}
     Bank const* bank() const override { return hasBank ? &stock : nullptr; }
     bool timeCorrect() const override { return tc; }
     bool loop() const override { return loopOn; }

@@ -56,6 +56,15 @@ Sequence& addSequence(Project& p, char const* name, std::uint16_t bars, double b
     return s;
 }
 
+// The App's side as a preview sees it: only the rate differs from the defaults.
+struct RateCalls final : PreviewRenderCalls {
+    unsigned value = 44100;
+    unsigned rate() override { return value; }
+    TrackMuteType muteType() override { return TrackMuteType{0}; }
+    flex::Processor const* flex() override { return nullptr; }
+    std::shared_ptr<flex::Preset const> flexPatterns() override { return nullptr; }
+};
+
 struct PreviewRig {
     PreviewRig() {
         project().bpm = 120.0;
@@ -67,7 +76,7 @@ struct PreviewRig {
     PreviewRenderScreenA& start(int song, std::uint32_t sequence, std::string label = "Beat") {
         IScreen& below = host.stack.empty() ? static_cast<IScreen&>(plain) : *host.stack.back();
         host.pushScreen(
-            std::make_unique<PreviewRenderScreenA>(host, below, song, sequence, previewPath(), std::move(label)));
+            std::make_unique<PreviewRenderScreenA>(host, below, song, sequence, previewPath(), std::move(label), calls));
         return static_cast<PreviewRenderScreenA&>(*host.stack.back());
     }
     // Starts the preview of a 2-bar sequence and waits until the gate holds its render.
@@ -91,6 +100,7 @@ struct PreviewRig {
     } plain;
     TempDir dir;
     FakeScreenHost host;
+    PreviewRenderCalls* calls = nullptr;  // none: the defaults
 };
 
 TEST(PreviewRenderScreen, TheLengthCountsTheStepsUpToTheEndAtTheTempoTheSongPlays) {
@@ -135,7 +145,9 @@ TEST(PreviewRenderScreen, TheLengthCountsTheStepsUpToTheEndAtTheTempoTheSongPlay
         p.songs[1].steps = {{sig, 1}};
         p.songs[1].ignoreTempo = c.oneTempo;
         std::vector<Song> const songs = p.songs;
-        rig.host.kept<PreviewRenderCalls>().rate = [&c] { return c.rate; };
+        RateCalls rate;
+        rate.value = c.rate;
+        rig.calls = &rate;
         PreviewRenderScreenA& screen = c.song >= 0 ? rig.start(c.song, 0) : rig.start(-1, sig);
         EXPECT_EQ(screen.expectedFrames(), c.frames);
         EXPECT_DOUBLE_EQ(screen.tempo(), c.tempo);

@@ -102,14 +102,6 @@ protected:
             return 0;
         };
         savedFree_ = mem::freeHook();
-        ResampleRenderCalls& calls = host.kept<ResampleRenderCalls>();
-        calls.source = [this] {
-            ResampleSource s;
-            s.pool = std::make_shared<AudioPool const>(host.pool());
-            s.rate = kRate;
-            s.tails = false;
-            return s;
-        };
         SampleAudio tone;
         tone.rate = kRate;
         tone.channels = 1;
@@ -127,7 +119,7 @@ protected:
     ResampleRenderScreenA& start(ResamplePlan plan, ResampleCompletion done) {
         host.pushScreen(std::make_unique<ResamplePlaceScreenA>(plan));
         below = host.topScreen();
-        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, std::move(plan), std::move(done)));
+        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, std::move(plan), std::move(done), &source));
         return static_cast<ResampleRenderScreenA&>(*host.topScreen());
     }
     void finish(ResampleRenderScreenA& screen) {
@@ -147,6 +139,18 @@ protected:
     }
 
     FakeScreenHost host;
+    // What the render reads of the running instrument: the host's pool at the test's rate, no tails.
+    struct Source final : ResampleRenderCalls {
+        explicit Source(FakeScreenHost& h) : host(h) {}
+        ResampleSource source() override {
+            ResampleSource s;
+            s.pool = std::make_shared<AudioPool const>(host.pool());
+            s.rate = kRate;
+            s.tails = false;
+            return s;
+        }
+        FakeScreenHost& host;
+    } source{host};
     IScreen* below = nullptr;
 
 private:

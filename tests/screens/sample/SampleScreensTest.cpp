@@ -10,6 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "../FakeScreenHost.h"
+#include "FakeEditCalls.h"
 #include "Golden.h"
 #include "SampleFixture.h"
 #include "screens/sample/ConvertScreen.h"
@@ -263,15 +264,10 @@ TEST(SampleScreensDraw, SampleListMatchesItsGoldens) {
 TEST(SampleList, PreviewPlaysTheWholeSampleAndStopsOnAHoldOrASecondPress) {
     FakeScreenHost host;
     std::uint32_t const id = registerSample(host.project(), host.pool(), SampleAudio{}, "Loop");
-    std::vector<std::string> heard;
-    SampleEditCalls& calls = host.kept<SampleEditCalls>();
-    calls.audition = [&](std::uint32_t sample, std::uint64_t start, std::uint64_t end, std::int64_t loop, float level) {
-        heard.push_back("play " + std::to_string(sample) + " " + std::to_string(start) + " " + std::to_string(end) +
-                        " " + std::to_string(loop) + " " + std::to_string(level));
-    };
-    calls.stopAudition = [&] { heard.push_back("stop"); };
+    FakeEditCalls calls;
+    std::vector<std::string>& heard = calls.heard;
     host.browser.previewVolume = 50;
-    SampleScreenA editor(host);
+    SampleScreenA editor(host, &calls);
     SampleListScreenA list(host, editor, 0);
     struct Step {
         bool press;          // else a release

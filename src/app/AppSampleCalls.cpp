@@ -1,0 +1,152 @@
+#include "app/AppSampleCalls.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "app/App.h"
+#include "engine/Detect.h"
+#include "screens/sample/KeepSampleScreen.h"
+#include "screens/sample/PreviewRenderScreen.h"
+#include "screens/sample/ResampleRenderScreen.h"
+#include "screens/sample/SampleRecordScreen.h"
+#include "screens/sample/SampleScreen.h"
+#include "screens/sample/StemCalls.h"
+
+namespace orvl {
+
+namespace {
+
+class EditCalls final : public SampleEditCalls {
+public:
+    explicit EditCalls(App& app) : app_(app) {}
+
+    void audition(std::uint32_t id, std::uint64_t start, std::uint64_t end, std::int64_t loop, float level) override {
+        app_.audition(id, static_cast<unsigned long>(start), static_cast<unsigned long>(end), static_cast<long>(loop),
+                      level);
+    }
+    void auditionRegion(std::uint32_t id, PlayRegion const& region, bool hold, float level) override {
+        app_.auditionRegion(id, region, hold, level);
+    }
+    void stopAudition() override { app_.stopAudition(); }
+    void killAudition() override { app_.killAudition(); }
+    void nextPadBank() override { app_.nextPadBank(); }
+    bool eraseHeld() override { return app_.eraseHeld; }
+    double outputDelay() override { return static_cast<double>(app_.outputDelayFrames.load(std::memory_order_relaxed)); }
+    unsigned engineRate() override { return app_.engineRate.load(std::memory_order_relaxed); }
+    storage::SampleEdit& settings() override { return app_.sampleEdit; }
+    void writeSettings() override { app_.writeSampleEditSettings(); }
+    void backToProgram() override {
+        App::Lock edit(app_.locks());
+        app_.clearStack();
+        app_.goTo(ScreenId::programEdit);
+    }
+    void detect(SampleAudio const& audio, std::uint64_t from, std::uint64_t to, int& key, double& bpm) override {
+        detect::Mono const signal = detect::mono(audio, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
+        bpm = detect::bpm(signal);
+        key = detect::key(signal);
+    }
+
+private:
+    App& app_;
+};
+
+class RecordCalls final : public SampleRecordCalls {
+public:
+    explicit RecordCalls(App& app) : app_(app) {}
+
+    SampleRecorder& recorder() override { return app_.sampleRecorder; }
+    storage::SampleRecord& settings() override { return app_.sampleRecord; }
+    void saveSettings() override { app_.saveRecordSettings(); }
+    int pad() override { return app_.recordPad; }
+    void setPad(int pad) override { app_.recordPad = std::clamp(pad, 0, 127); }
+    bool addMark() override { return app_.addSampleMark(); }
+    void landLoopTake(SampleAudio audio, int pad) override { app_.landLoopTake(std::move(audio), pad); }
+    bool& leaveAfterLanding() override { return app_.leaveAfterLanding; }
+    unsigned engineRate() override { return app_.engineRate.load(std::memory_order_relaxed); }
+
+private:
+    App& app_;
+};
+
+class KeepCalls final : public KeepSampleCalls {
+public:
+    explicit KeepCalls(App& app) : app_(app) {}
+    void assignProgramToCurrentTrack(std::uint32_t programId) override { app_.assignProgramToCurrentTrack(programId); }
+
+private:
+    App& app_;
+};
+
+class PreviewCalls final : public PreviewRenderCalls {
+public:
+    explicit PreviewCalls(App& app) : app_(app) {}
+
+    unsigned rate() override { return app_.engineRate.load(std::memory_order_relaxed); }
+    TrackMuteType muteType() override { return app_.muteType; }
+    flex::Processor const* flex() override { return &app_.sampler().flex; }
+    std::shared_ptr<flex::Preset const> flexPatterns() override { return app_.flexPatterns(); }
+
+private:
+    App& app_;
+};
+
+class ResampleCalls final : public ResampleRenderCalls {
+public:
+    explicit ResampleCalls(App& app) : app_(app) {}
+
+    ResampleSource source() override {
+        App::ReadLock hold(app_.locks());
+        ResampleSource source;
+        source.pool = std::make_shared<AudioPool const>(app_.pool());
+        source.rate = app_.engineRate.load(std::memory_order_relaxed);
+        source.muteType = app_.muteType;
+        source.tails = app_.mixdownTails;
+        source.flex = &app_.sampler().flex;
+        source.flexPatterns = app_.flexPatterns();
+        return source;
+    }
+
+private:
+    App& app_;
+};
+
+class Stems final : public StemCalls {
+public:
+    explicit Stems(App& app) : app_(app) {}
+
+    std::shared_ptr<StemSeparator> separator(StemModel model) override { return app_.stemSeparatorFor(model); }
+    std::string weightsPath(StemModel model) override { return stemWeightsPath(model); }
+
+private:
+    App& app_;
+};
+
+}  // namespace
+
+struct AppSampleCalls::Parts {
+    explicit Parts(App& app) : edit(app), record(app), keep(app), preview(app), resample(app), stems(app) {}
+
+    EditCalls edit;
+    RecordCalls record;
+    KeepCalls keep;
+    PreviewCalls preview;
+    ResampleCalls resample;
+    Stems stems;
+};
+
+AppSampleCalls::AppSampleCalls(App& app) : parts_(std::make_unique<Parts>(app)) {
+    family_.edit = &parts_->edit;
+    family_.record = &parts_->record;
+    family_.keep = &parts_->keep;
+    family_.preview = &parts_->preview;
+    family_.resample = &parts_->resample;
+    family_.stems = &parts_->stems;
+    family_.flex = &app.flexHost();
+}
+
+AppSampleCalls::~AppSampleCalls() = default;
+
+SampleFamilyCalls const& App::sampleFamily() const { return sampleCalls_->family(); }
+
+}  // namespace orvl
