@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/Log.h"
+
 namespace orvl {
 
 AlsaPcm::AlsaPcm(snd_pcm_t* handle) : handle_(handle) {}
@@ -59,11 +61,8 @@ bool setOutParams(snd_pcm_t* pcm, unsigned rate, unsigned& periodFrames, std::st
         snd_pcm_sw_params_free(sw);
     }
     periodFrames = static_cast<unsigned>(period);
-    char text[256];
-    std::snprintf(text, sizeof text, "[orvelin] alsa: out buffer %lu frames in periods of %lu (%.1f ms)\n",
-                  static_cast<unsigned long>(buffer), static_cast<unsigned long>(period),
-                  static_cast<double>(buffer) * 1000.0 / (rate == 0 ? 1 : rate));
-    line = text;
+    line = logText("alsa: out buffer %lu frames in periods of %lu (%.1f ms)", static_cast<unsigned long>(buffer),
+                   static_cast<unsigned long>(period), static_cast<double>(buffer) * 1000.0 / (rate == 0 ? 1 : rate));
     return true;
 }
 

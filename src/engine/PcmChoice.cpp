@@ -1,6 +1,7 @@
 #include "engine/PcmChoice.h"
 
 #include "engine/PcmPaced.h"
+#include "platform/Log.h"
 
 #include <cstring>
 
@@ -15,19 +16,18 @@ PlaybackChoice choosePlayback(bool headless, char const* mode, std::function<std
     if (!headless || m != "wav") {
         out.pcm = openAlsa();
         if (out.pcm || !headless || m == "alsa") {
-            out.line = std::string("[orvelin] audio: ") + (out.pcm ? "ALSA playback" : "no ALSA playback device") +
-                       note + "\n";
+            out.line = logText("audio: %s%s", out.pcm ? "ALSA playback" : "no ALSA playback device", note.c_str());
             return out;
         }
     }
     auto paced = PacedPcm::playback(wavPath);
     if (!paced->ok()) {
-        out.line = "[orvelin] audio: paced playback can't write " + wavPath + note + "\n";
+        out.line = logText("audio: paced playback can't write %s%s", wavPath.c_str(), note.c_str());
         return out;
     }
     out.pcm = std::move(paced);
     out.paced = true;
-    out.line = "[orvelin] audio: paced playback into " + wavPath + note + "\n";
+    out.line = logText("audio: paced playback into %s%s", wavPath.c_str(), note.c_str());
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "files/WavHeader.h"
+#include "platform/Log.h"
 
 namespace orvl {
 namespace {
@@ -37,7 +38,7 @@ std::unique_ptr<PacedPcm> PacedPcm::playback(std::string const& wavPath, unsigne
         unsigned char h[44];
         wavHeader(h, pcm->rate_, 0);
         if (pcm->file_ == nullptr || std::fwrite(h, 1, sizeof h, pcm->file_) != sizeof h) {
-            std::fprintf(stderr, "[orvelin] audio: can't write %s: %s\n", wavPath.c_str(), std::strerror(errno));
+            logLine("audio: can't write %s: %s", wavPath.c_str(), std::strerror(errno));
             pcm->ok_ = false;
         }
     }
@@ -56,8 +57,8 @@ void PacedPcm::close() {
     if (writer_.joinable()) writer_.join();
     if (file_ != nullptr) {
         if (!writeHeader())
-            std::fprintf(stderr, "[orvelin] audio: can't complete the WAV header\n");
-        if (std::fclose(file_) != 0) std::fprintf(stderr, "[orvelin] audio: closing the WAV failed\n");
+            logLine("audio: can't complete the WAV header");
+        if (std::fclose(file_) != 0) logLine("audio: closing the WAV failed");
         file_ = nullptr;
     }
 }
@@ -84,7 +85,7 @@ void PacedPcm::writerLoop() {
             std::uint64_t const n = std::min<std::uint64_t>(end - pos, kRingFrames - at);
             if (file_ != nullptr && ok_) {
                 if (std::fwrite(ring_.get() + at * 2, 4, n, file_) != n) {
-                    std::fprintf(stderr, "[orvelin] audio: writing the WAV failed: %s\n", std::strerror(errno));
+                    logLine("audio: writing the WAV failed: %s", std::strerror(errno));
                     ok_ = false;
                 } else {
                     fileFrames_ += n;
@@ -97,7 +98,7 @@ void PacedPcm::writerLoop() {
         // Counted in frames written, not in wall time: a quiet pause leaves the file as it was.
         if (file_ != nullptr && ok_ && fileFrames_ - headerFrames_.load(std::memory_order_relaxed) >= headerEvery_ &&
             !writeHeader()) {
-            std::fprintf(stderr, "[orvelin] audio: updating the WAV header failed: %s\n", std::strerror(errno));
+            logLine("audio: updating the WAV header failed: %s", std::strerror(errno));
             ok_ = false;
         }
         timespec pause{0, 2000000};

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/PcmPaced.h"
+#include "platform/Log.h"
 
 namespace orvl {
 namespace {
@@ -92,11 +93,8 @@ public:
         if (paced == nullptr || paced->rate() != rate)
             return false;
         periodFrames = PacedPcm::kPeriodFrames;
-        char text[160];
-        std::snprintf(text, sizeof text, "[orvelin] alsa: out buffer %u frames in periods of %u (%.1f ms)\n",
-                      PacedPcm::kBufferFrames, PacedPcm::kPeriodFrames,
-                      PacedPcm::kBufferFrames * 1000.0 / (rate == 0 ? 1 : rate));
-        line = text;
+        line = logText("alsa: out buffer %u frames in periods of %u (%.1f ms)", PacedPcm::kBufferFrames,
+                       PacedPcm::kPeriodFrames, PacedPcm::kBufferFrames * 1000.0 / (rate == 0 ? 1 : rate));
         return true;
     }
 

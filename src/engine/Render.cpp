@@ -9,6 +9,7 @@
 #include "files/Wav.h"
 #include "platform/SystemProbes.h"
 #include "platform/ThreadPolicy.h"
+#include "platform/Log.h"
 
 namespace orvl {
 
@@ -33,9 +34,9 @@ bool guarded(char const* job, Body&& body) {
     try {
         return body();
     } catch (std::exception const& e) {
-        std::fprintf(stderr, "[orvelin] %s: stopped by an error: %s\n", job, e.what());
+        logLine("%s: stopped by an error: %s", job, e.what());
     } catch (...) {
-        std::fprintf(stderr, "[orvelin] %s: stopped by an error\n", job);
+        logLine("%s: stopped by an error", job);
     }
     return false;
 }
