@@ -38,7 +38,7 @@ void App::openSaveProjectAs() {
     r.nameTitle = "Project Name";
     r.startFolder = start;
     r.save = [this](ScreenHost&, std::string const& path, unsigned long) { saveProjectAs(path); };
-    host().open(ScreenId::projectSave, {.request = std::move(r)});
+    host().open(kOpenProjectSave, r);
 }
 
 void App::openProjectWindow() {

@@ -87,7 +87,7 @@ void App::openMixer(MixPage page, bool mainComp) {
 
 void App::openFxBrowse(FxSlotNav& slotNav, int unused) {
     Lock edit(locks_);
-    host().open(ScreenId::fxBrowse, {.value = unused, .request = &slotNav});
+    host().open(kOpenFxBrowse, &slotNav, {.value = unused});
 }
 
 void App::showRejectedEffects() {
@@ -100,7 +100,7 @@ void App::showRejectedEffects() {
 
 void App::openFxPresets(FxSlotNav& slotNav, int unused) {
     Lock edit(locks_);
-    host().open(ScreenId::fxPresets, {.value = unused, .request = &slotNav});
+    host().open(kOpenFxPresets, &slotNav, {.value = unused});
 }
 
 void App::openInstrumentEdit() {

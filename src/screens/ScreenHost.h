@@ -316,6 +316,10 @@ public:
     ~ScreenHost() override = default;
 
     bool open(ScreenId id, OpenArgs const& args = {}) { return screens().open(id, *this, args); }
+    template <class R>
+    bool open(OpenKey<R> key, std::type_identity_t<R> const& request, OpenArgs const& args = {}) {
+        return screens().open(key, *this, request, args);
+    }
 
     void clearStack() override {
         closeOverlay();

@@ -21,14 +21,12 @@ class AppHomePick : public AppTest {
 protected:
     HomePickScreenA* pick() const { return dynamic_cast<HomePickScreenA*>(app->topScreen()); }
     void open(storage::HomeKind kind, bool asRequest = false) {
-        OpenArgs args;
-        if (asRequest)
-            args.request = kind;
-        else
-            args.value = static_cast<int>(kind);
         {
             App::Lock edit(app->locks());
-            ASSERT_TRUE(app->host().open(ScreenId::folderPick, args));
+            if (asRequest)
+                ASSERT_TRUE(app->host().open(kOpenHomePick, kind));
+            else
+                ASSERT_TRUE(app->host().open(ScreenId::folderPick, {.value = static_cast<int>(kind)}));
         }
         ASSERT_NE(pick(), nullptr);
     }

@@ -35,6 +35,7 @@ struct LoadSampleRequest {
     std::string path;
     SampleLoaded onLoaded;  // may be empty
 };
+inline constexpr OpenKey<LoadSampleRequest> kOpenLoadSample{LoadSampleRequest::kScreenId};
 
 // The program browser's first folder: where a program was last loaded, else
 // the samples home, else the internal root.

@@ -28,12 +28,6 @@ std::string counted(int n, char const* one) {
     return text;
 }
 
-// A request of the registry's arguments, when it is one of type T.
-template <class T>
-T const* requestOf(OpenArgs const& args) {
-    return std::any_cast<T>(&args.request);
-}
-
 // The FORMAT field's short names; the outcome texts use the display names.
 std::string fieldLabelOf(ProgramFormat code) {
     return code == ProgramFormat::Mpc1000 ? "MPC1000" : programFormatName(code);
@@ -132,11 +126,8 @@ void saveProgram(ScreenHost& host, std::uint32_t programId, std::vector<ProgramF
 }
 
 void addSaveScreens(ScreenRegistry& registry) {
-    for (ScreenId id : {ScreenId::projectSave, ScreenId::sampleSave})
-        registry.set(id, [id](ScreenHost& host, OpenArgs const& args) {
-            if (SaveRequest const* r = requestOf<SaveRequest>(args))
-                openSaveScreen(host, id, *r);
-        });
+    for (OpenKey<SaveRequest> key : {kOpenProjectSave, kOpenSampleSave})
+        registry.add(key, [id = key.id](ScreenHost& host, OpenArgs const&, SaveRequest const& r) { openSaveScreen(host, id, r); });
     registry.set(ScreenId::programSave, [](ScreenHost& host, OpenArgs const&) { openProgramSave(host); });
     registry.set(ScreenId::projectWindow, [](ScreenHost& host, OpenArgs const&) { openProjectWindow(host); });
     registry.set(ScreenId::saveSamplePick, [](ScreenHost& host, OpenArgs const&) {
@@ -145,10 +136,8 @@ void addSaveScreens(ScreenRegistry& registry) {
         host.pushScreen(std::make_unique<SaveSamplePickScreenA>(host));
         host.setEditing(false);
     });
-    registry.set(ScreenId::sequenceSave, [](ScreenHost& host, OpenArgs const& args) {
-        SequenceSaveRequest const* s = requestOf<SequenceSaveRequest>(args);
-        if (!s)
-            return;
+    registry.add(kOpenSequenceSave, [](ScreenHost& host, OpenArgs const&, SequenceSaveRequest const& request) {
+        SequenceSaveRequest const* s = &request;
         SaveRequest r;
         r.extensions = {".sxq", ".mid", ".seq"};
         for (SeqSaveFormat const& f : s->formats)

@@ -22,6 +22,7 @@
 #include "screens/program/ProgramMenus.h"
 #include "screens/program/ProgramModeScreen.h"
 #include "screens/program/QLinkScreens.h"
+#include "screens/program/SamplePick.h"
 #include "sequencer/DuplicateProgram.h"
 #include "settings/Storage.h"
 #include "ui/Dialog.h"
@@ -231,7 +232,7 @@ void openKeygroupAutoSet(ScreenHost& host) {
 
 void openLayerSamplePick(ScreenHost& host, int layer, std::uint32_t pushMs) {
     ScreenHost::EditHold edit(host);
-    host.open(ScreenId::samplePick, {.value = layer, .request = pushMs});
+    host.open(kOpenSamplePick, pushMs, {.value = layer});
 }
 
 void openQLinks(ScreenHost& host, ProgramCalls& calls, int slot) {

@@ -207,7 +207,7 @@ void ResampleStemMapScreenA::softKey(int key, bool, ScreenHost& host) {
         ask.plan.isStem.push_back(1);
         ask.plan.stemReturns.push_back(std::move(stem.returns));
     }
-    host.open(ScreenId::resample, {.request = std::move(ask)});
+    host.open(kOpenResamplePlace, ask);
 }
 
 void ResampleStemMapScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {

@@ -14,6 +14,7 @@
 #include "screens/sequence/MixScope.h"
 #include "model/Sequence.h"
 #include "screens/Screen.h"
+#include "screens/ScreenRegistry.h"
 
 namespace orvl {
 
@@ -114,5 +115,8 @@ void openTrackActions(ScreenHost& host);
 // The questions before the current track or sequence is deleted (MainDelete.cpp).
 void confirmDeleteTrack(ScreenHost& host);
 void confirmDeleteSequence(ScreenHost& host);
+
+// A track's notes made into a progression: value the track's position, the request its sequence's id.
+inline constexpr OpenKey<std::uint32_t> kOpenConvertProgression{ScreenId::convertProgression};
 
 }  // namespace orvl
