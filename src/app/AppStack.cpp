@@ -36,7 +36,7 @@ void App::goTo(ScreenId id) {
     } else if (fromSampleEdit && id != kSampleEdit && savedPadBank >= 0) {
         padBank = savedPadBank;
         savedPadBank = -1;
-        if (mainLink.setPadBank) mainLink.setPadBank(padBank & 7);
+        if (MainLink* link = mainLink()) link->setPadBank(padBank & 7);
         if (id != kMain) next->padBank(host());
     }
     if (next != current) next->shown();

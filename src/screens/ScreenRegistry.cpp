@@ -55,4 +55,28 @@ bool ScreenRegistry::run(ScreenId id, std::type_index type, void const* request,
     return true;
 }
 
+void ScreenRegistry::setBase(ScreenId id, BaseMaker make) {
+    for (auto& [kind, maker] : bases_)
+        if (kind == id) {
+            maker = std::move(make);
+            return;
+        }
+    bases_.emplace_back(id, std::move(make));
+}
+
+std::vector<ScreenId> ScreenRegistry::bases() const {
+    std::vector<ScreenId> out;
+    for (auto const& [kind, maker] : bases_)
+        if (maker)
+            out.push_back(kind);
+    return out;
+}
+
+std::unique_ptr<IScreen> ScreenRegistry::makeBase(ScreenId id, ScreenHost& host) const {
+    for (auto const& [kind, maker] : bases_)
+        if (kind == id && maker)
+            return maker(host);
+    return nullptr;
+}
+
 }  // namespace orvl

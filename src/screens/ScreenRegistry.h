@@ -11,12 +11,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 #include <variant>
+#include <vector>
 
+#include "screens/Screen.h"
 #include "ui/ScreenId.h"
 
 namespace orvl {
@@ -51,6 +54,7 @@ struct OpenRequestOptional<std::variant<std::monostate, T...>> : std::true_type 
 class ScreenRegistry {
 public:
     using Opener = std::function<void(ScreenHost&, OpenArgs const&)>;
+    using BaseMaker = std::function<std::unique_ptr<IScreen>(ScreenHost&)>;
     template <class R>
     using RequestOpener = std::function<void(ScreenHost&, OpenArgs const&, R const&)>;
 
@@ -84,6 +88,12 @@ public:
         return run(key.id, typeid(R), &request, host, args);
     }
 
+    // A base screen a family makes (kept under its kind and shown by goTo):
+    // the host makes each one when it builds its screens, in the order given.
+    void setBase(ScreenId id, BaseMaker make);
+    std::vector<ScreenId> bases() const;
+    std::unique_ptr<IScreen> makeBase(ScreenId id, ScreenHost& host) const;
+
 private:
     using Run = std::function<void(ScreenHost&, OpenArgs const&, void const*)>;
     struct Entry {
@@ -95,6 +105,7 @@ private:
     bool run(ScreenId id, std::type_index type, void const* request, ScreenHost& host, OpenArgs const& args) const;
 
     std::map<int, std::map<std::type_index, Entry>> openers_;  // by kind, then request type (void: none)
+    std::vector<std::pair<ScreenId, BaseMaker>> bases_;
 };
 
 }  // namespace orvl

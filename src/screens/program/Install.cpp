@@ -19,6 +19,8 @@
 #include "screens/ScreenRegistry.h"
 #include "screens/program/AddProgram.h"
 #include "screens/program/AutoSet.h"
+#include "screens/program/MidiProgramScreen.h"
+#include "screens/program/PluginProgramScreen.h"
 #include "screens/program/ProgramMenus.h"
 #include "screens/program/ProgramModeScreen.h"
 #include "screens/program/QLinkScreens.h"
@@ -283,6 +285,10 @@ void installProgramScreens(ScreenRegistry& registry, ProgramCalls& calls) {
     // PAD FX and SHIFT + KNOB FX ask with -1 (the page as it was, or its first box).
     registry.set(ScreenId::qlinks,
                  [&calls](ScreenHost& host, OpenArgs const& args) { openQLinks(host, calls, args.value); });
+    // The base screens: Program mode and the program screens of plug-in and MIDI programs.
+    registry.setBase(ScreenId::programEdit, [&calls](ScreenHost& host) { return makeProgramModeScreen(host, calls); });
+    registry.setBase(ScreenId::pluginProgram, [](ScreenHost& host) { return std::make_unique<PluginProgramScreenA>(host); });
+    registry.setBase(ScreenId::midiProgram, [](ScreenHost& host) { return std::make_unique<MidiProgramScreenA>(host); });
 }
 
 }  // namespace orvl

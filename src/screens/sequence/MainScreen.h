@@ -14,6 +14,7 @@
 #include "screens/sequence/MixScope.h"
 #include "model/Sequence.h"
 #include "screens/Screen.h"
+#include "screens/sequence/MainLink.h"
 #include "screens/ScreenRegistry.h"
 
 namespace orvl {
@@ -22,7 +23,7 @@ class GridEditMain;
 class ScreenHost;
 class StepEditMain;
 
-class MainScreenA : public IScreen {
+class MainScreenA : public IScreen, public MainLink {
 public:
     static constexpr std::uint32_t kDoublePushMs = 400;
 
@@ -42,6 +43,15 @@ public:
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     void tick(ScreenHost& host) override;
     bool animating() const override;
+
+    int sequenceIndex() const override { return nav.seqIndex; }
+    void selectSequence(int index, int track) override { nav.select(index, track); }
+    // followPlay makes the step number from the tick on the same grid the frame used.
+    void setPosition(double tick, double step) override;
+    int noteIndex() const override { return nav.timeCorrect; }
+    void setPadBank(int bank) override { nav.padBank = bank & 7; }
+    std::optional<StepPosition> stepPosition() const override { return StepPosition{nav.timeCorrect, nav.cursorTick}; }
+    void stepNow(int n) override { nav.stepNow(n); }
 
     // The engine's mix tap as the scope reads it.
     MixTapReader tapReader() const;
