@@ -73,7 +73,7 @@ public:
             [fn = std::move(opener)](ScreenHost& host, OpenArgs const& args, void const* request) {
                 if (request)
                     fn(host, args, *static_cast<R const*>(request));
-                else if constexpr (std::is_default_constructible_v<R>)
+                else if constexpr (OpenRequestOptional<R>::value)
                     fn(host, args, R{});
             });
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,39 @@ TEST(ScreenRegistry, TypedOpenersRunByTheRequestsType) {
     r.set(ScreenId::qlinks, {});
     EXPECT_FALSE(r.has(ScreenId::qlinks));
     EXPECT_FALSE(host.open(ask, Ask{"e"}));
+}
+
+TEST(ScreenRegistry, BaseScreensAreMadeByKindInTheOrderGivenAndAnEmptyMakerDropsOne) {
+    struct Base final : IScreen {
+        explicit Base(ScreenId kind) : kind(kind) {}
+        ScreenId id() const override { return kind; }
+        void encoder(int) override {}
+        void shiftEncoder(int) override {}
+        void draw(juce::Graphics&, int, int, bool, bool) override {}
+        ScreenId kind;
+    };
+    FakeScreenHost host;
+    ScreenRegistry& r = host.registry;
+    int made = 0;
+    for (ScreenId id : {ScreenId::song, ScreenId::mixer, ScreenId::stepEdit})
+        r.setBase(id, [id, &made](ScreenHost&) {
+            ++made;
+            return std::make_unique<Base>(id);
+        });
+    r.setBase(ScreenId::mixer, [&made](ScreenHost&) {  // a second maker takes the first one's place
+        made += 10;
+        return std::make_unique<Base>(ScreenId::mixer);
+    });
+    EXPECT_EQ(r.bases(), (std::vector<ScreenId>{ScreenId::song, ScreenId::mixer, ScreenId::stepEdit}));
+    std::unique_ptr<IScreen> mixer = r.makeBase(ScreenId::mixer, host);
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->id(), ScreenId::mixer);
+    EXPECT_EQ(made, 10);
+    EXPECT_EQ(r.makeBase(ScreenId::main, host), nullptr);
+    r.setBase(ScreenId::song, {});
+    EXPECT_EQ(r.bases(), (std::vector<ScreenId>{ScreenId::mixer, ScreenId::stepEdit}));
+    EXPECT_EQ(r.makeBase(ScreenId::song, host), nullptr);
+    EXPECT_FALSE(r.has(ScreenId::mixer)) << "a base screen is no opener";
 }
 
 }  // namespace

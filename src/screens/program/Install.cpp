@@ -56,7 +56,7 @@ std::unique_ptr<ProgramModeScreenA> makeProgramModeScreen(ScreenHost& host, Prog
     return std::make_unique<ProgramModeScreenA>(host, std::move(links));
 }
 
-ProgramModeScreenA* programScreen(ScreenHost& host) {
+ProgramModeScreenA* programScreen(NavHost& host) {
     return dynamic_cast<ProgramModeScreenA*>(host.baseScreen(ScreenId::programEdit));
 }
 

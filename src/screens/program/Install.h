@@ -14,6 +14,7 @@
 namespace orvl {
 
 class ProgramModeScreenA;
+class NavHost;
 class ScreenHost;
 class ScreenRegistry;
 
@@ -41,7 +42,7 @@ public:
 // The program edit screen (ScreenId::programEdit), made by the host among its base screens.
 std::unique_ptr<ProgramModeScreenA> makeProgramModeScreen(ScreenHost& host, ProgramCalls& calls);
 // The host's program edit screen, or null.
-ProgramModeScreenA* programScreen(ScreenHost& host);
+ProgramModeScreenA* programScreen(NavHost& host);
 
 // Program mode on the current program: the plug-in or MIDI program screen
 // for those programs, else the program edit screen at the tab.

@@ -98,7 +98,7 @@ void MainScreenA::setPosition(double tick, double) {
 }
 MainScreenA::~MainScreenA() = default;
 
-MainScreenA* mainScreenOf(ScreenHost& host) { return dynamic_cast<MainScreenA*>(host.baseScreen(ScreenId::main)); }
+MainScreenA* mainScreenOf(NavHost& host) { return dynamic_cast<MainScreenA*>(host.baseScreen(ScreenId::main)); }
 
 std::unique_ptr<MainScreenA> makeMainScreen(ScreenHost& host) {
     Project& project = host.project();

@@ -20,6 +20,7 @@
 namespace orvl {
 
 class GridEditMain;
+class NavHost;
 class ScreenHost;
 class StepEditMain;
 
@@ -108,7 +109,7 @@ private:
 };
 
 // The Main screen kept under its kind, or null.
-MainScreenA* mainScreenOf(ScreenHost& host);
+MainScreenA* mainScreenOf(NavHost& host);
 // Made with its model on the project's current sequence and track, its hooks
 // on the host and its time-signature scope from the settings.
 std::unique_ptr<MainScreenA> makeMainScreen(ScreenHost& host);
