@@ -69,7 +69,8 @@ bool storeQLinkDefault(ScreenHost& host);
 
 // The program edit screen's entries (show, actions, remove, pick; a tab 0
 // to 11 in `value`), ADD PROGRAM's (`flag`: give it to the current track)
-// and the Q-Link page's (a box in `value`, -1 the page as it was).
+// and the Q-Link page's (a box in `value`, -1 the page as it was), and the
+// base screens: Program mode and the plug-in and MIDI program screens.
 void installProgramScreens(ScreenRegistry& registry, ProgramCalls& calls);
 
 }  // namespace orvl
