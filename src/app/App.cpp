@@ -27,11 +27,6 @@
 #include "screens/sample/SampleScreen.h"
 #include "screens/browse/SettingsMenu.h"
 #include "ui/NameField.h"
-#include "screens/sequence/GridScreen.h"
-#include "screens/mixer/MixerScreen.h"
-#include "screens/program/MidiProgramScreen.h"
-#include "screens/program/PluginProgramScreen.h"
-#include "screens/sequence/SongScreen.h"
 #include "screens/sequence/StepScreen.h"
 
 namespace orvl {
@@ -160,24 +155,15 @@ void App::build() {
     sampleRecord = storage::readSampleRecord(storage::sampleRecordPath());
     // The screens and the Main screen's settings join here.
     loadProgressions();
-    // Step Edit, on the track with the most notes until it follows the current track.
-    screenMap[ScreenId::stepEdit] = std::make_unique<StepScreenA>(host());
-    static_cast<StepScreenA&>(*screenMap[ScreenId::stepEdit]).flexPresetName = [this](int n) {
-        return flexPresetName(n);
-    };
-    // Grid Edit and the Song screen.
-    screenMap[ScreenId::gridEdit] = std::make_unique<GridScreenA>(host());
-    screenMap[ScreenId::song] = std::make_unique<SongScreenA>(host());
-    screenMap[ScreenId::mixer] = std::make_unique<MixerScreenA>(host());
-    // Pad Perform (the double 16 LEVELS press), its picker and the Chord Builder.
-    buildPerformScreens();
-    // Program mode.
-    buildProgramScreens();
+    // The families' base screens; the Main screen comes last, on the armed track.
+    for (ScreenId id : host().screens().bases())
+        if (id != ScreenId::main)
+            screenMap[id] = host().screens().makeBase(id, host());
+    if (auto it = screenMap.find(ScreenId::stepEdit); it != screenMap.end())
+        if (auto* step = dynamic_cast<StepScreenA*>(it->second.get()))
+            step->flexPresetName = [this](int n) { return flexPresetName(n); };
     // Sample recording (the keep screen is pushed over it).
     screenMap[ScreenId::sampleRecord] = makeSampleRecordScreen(host(), sampleFamily());
-    // The program screens of plug-in and MIDI programs.
-    screenMap[ScreenId::pluginProgram] = std::make_unique<PluginProgramScreenA>(host());
-    screenMap[ScreenId::midiProgram] = std::make_unique<MidiProgramScreenA>(host());
     // The settings menu keeps its cursor over project loads.
     if (!screenMap[ScreenId::settings])
         screenMap[ScreenId::settings] = makeSettingsMenu(host(), browseCalls_.get(), browseCalls_.get());

@@ -264,13 +264,10 @@ public:
     void applyThemePadColors(std::uint32_t colour, int hitMode);
     std::uint32_t millis() const { return nowMs(); }  // the 32-bit millisecond counter
 
-    // The pad-perform screens' host (AppPerformHost.cpp); builds the Pad Perform screen.
+    // The pad-perform screens' host (AppPerformHost.cpp).
     PerformHost& performHost();
-    void buildPerformScreens();
 
     // --- Program mode (AppProgramMode.cpp) ------------------------------------------
-    // Builds the program edit screen among the base screens.
-    void buildProgramScreens();
     ProgramModeScreenA* programScreen() const;
     // What the program family asks of the App.
     ProgramCalls& programCalls();
@@ -399,15 +396,10 @@ public:
     // holds the move back, else out is the value to apply (AppKnobMove.cpp).
     bool knobPass(int knob, int value, int low, int high, std::uintptr_t owner, int mode, int& out);
 
-    // Filled by the Main screen: the fields of it the App reads and writes.
-    struct MainLink {
-        std::function<int()> sequenceIndex;                      // the selected sequence's index
-        std::function<void(int index, int track)> selectSequence;  // with its selection hook
-        std::function<void(double tick, double step)> setPosition;
-        std::function<int()> noteIndex;  // the time-correct note, 1..8
-        std::function<void(int bank)> setPadBank;
-    };
-    MainLink mainLink;
+    // The Main screen as the App reads and drives it (null: there is none);
+    // a stand-in, where one is set, takes its place.
+    MainLink* mainLink() const;
+    std::unique_ptr<MainLink> mainLinkStandIn;
 
     bool shiftAlone = false;
     std::array<std::uint32_t, 3> softKeyDownMs{};
@@ -525,13 +517,9 @@ public:
     void stepPadUp(int pad);
     HeldStep const& heldStep(int pad) const { return heldSteps_[static_cast<std::size_t>(pad & 15)]; }
     StepRecordSettings stepSettings;
-    // Filled by the Main screen: its time-correct choice and NOW (nothing without that screen),
-    // and MainNav::stepNow for Auto Step.
-    std::function<std::optional<StepPosition>()> stepPosition;
-    std::function<void(int)> stepNow;
-
     // --- the Main screen as the App builds and reads it (AppMainScreen.cpp) ---
     MainScreenA* mainScreen() const;
+    // Makes the Main screen anew (it follows the armed track) in place of the one kept.
     void buildMainScreen();
     void moveNow(std::uint32_t tick);
     // makeParams' time-correct and note-repeat fields from the Main screen's settings.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/Entry.h"
+#include "screens/browse/BrowseScreens.h"
 #include "screens/browse/SdAccessScreen.h"
 #include "settings/SettingsFiles.h"
 #include "settings/Storage.h"
@@ -107,7 +108,7 @@ void App::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loade
     if (IScreen const* top = topScreen(); top && top->id() == ScreenId::sampleSelect)
         return;
     muteMode = 0;
-    host().open(ScreenId::sampleSelect, {.request = std::move(loaded)});
+    host().open(kOpenSampleSelect, SampleLoaded(std::move(loaded)));
 }
 
 }  // namespace orvl

@@ -63,14 +63,16 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
 
         // A program change from MIDI selects a sequence on the Main screen.
         int const change = programChangeRequest.exchange(-1);
-        if (change >= 0 && screenMap.count(ScreenId::main) && screenMap[ScreenId::main] && mainLink.sequenceIndex && mainLink.selectSequence) {
+        bool const hasMain = screenMap.count(ScreenId::main) && screenMap[ScreenId::main];
+        MainLink* const link = hasMain ? mainLink() : nullptr;
+        if (change >= 0 && link) {
             Lock edit(locks_);
-            if (change < static_cast<int>(project_.sequences.size()) && change != mainLink.sequenceIndex())
-                mainLink.selectSequence(change, 0);
+            if (change < static_cast<int>(project_.sequences.size()) && change != link->sequenceIndex())
+                link->selectSequence(change, 0);
         }
 
         // The Main screen's position, held while a locate waits for the engine.
-        if (screenMap.count(ScreenId::main) && screenMap[ScreenId::main]) {
+        if (hasMain) {
             EngineStatus const& st = status();
             double const position = st.position < 0 ? 0.0 : st.position;
             bool hold = false;
@@ -84,10 +86,10 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
                     pendingLocate = -1;
                 }
             }
-            if (!hold && mainLink.setPosition) {
-                int const note = mainLink.noteIndex ? mainLink.noteIndex() : 0;
+            if (!hold && link) {
+                int const note = link->noteIndex();
                 double const step = note >= 1 && note < kTimeCorrectChoices ? std::floor(position / timeCorrectTicks(note)) : position;
-                mainLink.setPosition(position, step);
+                link->setPosition(position, step);
             }
         }
 

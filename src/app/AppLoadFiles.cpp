@@ -57,8 +57,8 @@ void App::adoptSequence(SequenceFile&& file) {
         for (std::size_t i = 0; i < project_.sequences.size(); ++i)
             if (project_.sequences[i].id == id)
                 position = static_cast<int>(i);
-        if (mainScreen() && mainLink.selectSequence)
-            mainLink.selectSequence(std::clamp(position, 0, static_cast<int>(project_.sequences.size()) - 1), 0);
+        if (MainLink* link = mainScreen() ? mainLink() : nullptr)
+            link->selectSequence(std::clamp(position, 0, static_cast<int>(project_.sequences.size()) - 1), 0);
         if (Sequence* added = project_.findSequence(id))
             giveTrackIds(project_, *added);
     }
@@ -174,8 +174,8 @@ void App::adoptAllFile(AllFile&& file) {
                 song.steps.empty() ? 0 : std::clamp<std::int32_t>(from.loopStep, 0, static_cast<std::int32_t>(song.steps.size()) - 1);
             song.loopLast = -1;
         }
-        if (mainScreen() && mainLink.selectSequence)
-            mainLink.selectSequence(0, 0);
+        if (MainLink* link = mainScreen() ? mainLink() : nullptr)
+            link->selectSequence(0, 0);
         else
             armTrack(project_.sequences.front().id, 0);
     }

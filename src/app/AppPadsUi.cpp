@@ -459,8 +459,8 @@ void App::stepBank(int delta) {
         if (top && !overlay && top->bankStep(delta, host()))
             return;
         padBank = ((padBank + delta) % 8 + 8) % 8;
-        if (mainLink.setPadBank)
-            mainLink.setPadBank(padBank);
+        if (MainLink* link = mainLink())
+            link->setPadBank(padBank);
         if (!screenStack.empty())
             screenStack.back()->padBank(host());
         else if (baseScreen && (baseScreen->id() == ScreenId::programEdit || baseScreen->id() == ScreenId::gridEdit))

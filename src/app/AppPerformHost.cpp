@@ -1,10 +1,8 @@
-// The App as the pad-perform screens see it, and the Pad Perform screen
-// made once among the base screens.
+// The App as the pad-perform screens see it.
 
 #include <memory>
 
 #include "app/App.h"
-#include "screens/perform/PadPerformScreen.h"
 #include "screens/perform/PerformHost.h"
 
 namespace orvl {
@@ -35,10 +33,6 @@ PerformHost& App::performHost() {
     if (!performHost_)
         performHost_ = std::make_unique<AppPerformHost>(*this);
     return *performHost_;
-}
-
-void App::buildPerformScreens() {
-    screenMap[ScreenId::padPerform] = std::make_unique<PadPerformScreenA>(host(), performHost());
 }
 
 }  // namespace orvl

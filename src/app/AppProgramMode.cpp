@@ -48,8 +48,6 @@ ProgramModeScreenA* App::programScreen() const {
     return it == screenMap.end() ? nullptr : dynamic_cast<ProgramModeScreenA*>(it->second.get());
 }
 
-void App::buildProgramScreens() { screenMap[ScreenId::programEdit] = makeProgramModeScreen(host(), programCalls()); }
-
 void App::assignProgramToCurrentTrack(std::uint32_t id) {
     Lock edit(locks_);
     MainScreenA const* main = mainScreen();

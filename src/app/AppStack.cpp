@@ -36,7 +36,7 @@ void App::goTo(ScreenId id) {
     } else if (fromSampleEdit && id != kSampleEdit && savedPadBank >= 0) {
         padBank = savedPadBank;
         savedPadBank = -1;
-        if (mainLink.setPadBank) mainLink.setPadBank(padBank & 7);
+        if (MainLink* link = mainLink()) link->setPadBank(padBank & 7);
         if (id != kMain) next->padBank(host());
     }
     if (next != current) next->shown();
@@ -87,7 +87,7 @@ void App::openMixer(MixPage page, bool mainComp) {
 
 void App::openFxBrowse(FxSlotNav& slotNav, int unused) {
     Lock edit(locks_);
-    host().open(ScreenId::fxBrowse, {.value = unused, .request = &slotNav});
+    host().open(kOpenFxBrowse, &slotNav, {.value = unused});
 }
 
 void App::showRejectedEffects() {
@@ -100,7 +100,7 @@ void App::showRejectedEffects() {
 
 void App::openFxPresets(FxSlotNav& slotNav, int unused) {
     Lock edit(locks_);
-    host().open(ScreenId::fxPresets, {.value = unused, .request = &slotNav});
+    host().open(kOpenFxPresets, &slotNav, {.value = unused});
 }
 
 void App::openInstrumentEdit() {

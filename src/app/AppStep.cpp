@@ -22,7 +22,7 @@ std::uint32_t stepTick(Track const& track, std::uint32_t now) {
 
 void App::stepRecord(int pad, unsigned char velocity, int heldPad) {
     Track* track = armedTrack();
-    std::optional<StepPosition> const at = stepPosition ? stepPosition() : std::nullopt;
+    std::optional<StepPosition> const at = mainLink() ? mainLink()->stepPosition() : std::nullopt;
     if (!track || !at)
         return;
     std::uint32_t const x = stepTick(*track, at->now);
@@ -44,7 +44,7 @@ void App::stepRecord(int pad, unsigned char velocity, int heldPad) {
 
 void App::stepErase(int pad) {
     Track* track = armedTrack();
-    std::optional<StepPosition> const at = stepPosition ? stepPosition() : std::nullopt;
+    std::optional<StepPosition> const at = mainLink() ? mainLink()->stepPosition() : std::nullopt;
     if (!track || !at)
         return;
     auto const x = static_cast<std::int64_t>(stepTick(*track, at->now));
@@ -80,8 +80,8 @@ void App::stepPadUp(int pad) {
                 tUiEdit = true;
             }
         }
-    if (stepSettings.autoStep && stepNow)
-        stepNow(1);
+    if (MainLink* link = mainLink(); stepSettings.autoStep && link)
+        link->stepNow(1);
 }
 
 }  // namespace orvl

@@ -8,6 +8,7 @@
 
 #include "sequencer/MidiSync.h"
 #include "sequencer/StepRecordSettings.h"
+#include "screens/sequence/MainLink.h"
 
 namespace orvl {
 
@@ -27,12 +28,6 @@ struct MidiSyncState {
     ClockFollow clockIn;                // its `running` is the clock follower's running flag
     MtcReader mtcIn;
     double playedTicks = 0;             // ticks played since the followed start
-};
-
-// The Main screen's time-correct choice (0 off, 1 to 8: 1/8 ... 1/64T) and its NOW position.
-struct StepPosition {
-    int timeCorrect = 0;
-    std::uint32_t now = 0;
 };
 
 // A step-recorded note whose panel pad is still down.

@@ -1,8 +1,9 @@
 #pragma once
-// What a screen sees of the running instrument: the project and its edits,
-// undo steps, the transport and the engine commands screens give, notices,
-// and opening and closing screens. The App implements it once
-// (app/AppScreenHost.h); a screen test can use a small fake of its own.
+// What a screen sees of the running instrument, split by concern: the project
+// and its edits, what is picked, the panel, navigation and notices, files,
+// the transport and the settings. `ScreenHost` is all of them; the App
+// implements it once (app/AppScreenHost.h); a screen test can use a small
+// fake of its own.
 //
 // Every call comes on the main thread. The App's handlers hold the UI lock
 // while they call a screen; a screen that runs outside one (a job's
@@ -70,15 +71,13 @@ struct MixTap {
     unsigned rate = 1;
 };
 
-class ScreenHost {
+class ScreenHost;
+
+// The project and its edits: the UI lock, undo steps, the project's file.
+class ProjectHost {
 public:
-    using OverlayAction = std::function<void(OverlayModel const&, ScreenHost&)>;
-    using DiskWork = std::function<bool(std::atomic<float>& progress, std::string& error)>;
-    using DiskDone = std::function<void(ScreenHost&, bool ok, std::string const& error)>;
+    virtual ~ProjectHost() = default;
 
-    virtual ~ScreenHost() = default;
-
-    // --- the project and its edits -----------------------------------------
     virtual Project& project() = 0;
     virtual AudioPool& pool() = 0;
     // The UI lock (recursive). The release of the outermost hold hands an
@@ -110,14 +109,42 @@ public:
     virtual void setProjectPath(std::string path) = 0;
     virtual void moveSourcePaths(std::string const& from, std::string const& to) = 0;
 
-    // --- undo steps ----------------------------------------------------------
     virtual std::uint64_t undoKey(UndoInput input, int index) const = 0;
     // Opens a step (or keeps the open one when the key matches); its edits are
     // recorded when it is committed.
     virtual void undoBegin(std::string name, std::uint64_t key, bool force) = 0;
     virtual void undoCommit() = 0;
 
-    // --- the current sequence, track and pad ----------------------------------
+    // A UI-lock hold of a screen.
+    class UiHold {
+    public:
+        explicit UiHold(ProjectHost& host) : host_(&host) { host.lockUi(); }
+        ~UiHold() { host_->unlockUi(); }
+        UiHold(UiHold const&) = delete;
+        UiHold& operator=(UiHold const&) = delete;
+
+    private:
+        ProjectHost* host_;
+    };
+
+    // An edit hold of a screen (lockEdit).
+    class EditHold {
+    public:
+        explicit EditHold(ProjectHost& host) : host_(&host) { host.lockEdit(); }
+        ~EditHold() { host_->unlockEdit(); }
+        EditHold(EditHold const&) = delete;
+        EditHold& operator=(EditHold const&) = delete;
+
+    private:
+        ProjectHost* host_;
+    };
+};
+
+// What is picked: the current sequence, track, program and pad, and their mutes.
+class SelectionHost {
+public:
+    virtual ~SelectionHost() = default;
+
     virtual std::uint32_t currentSequenceId() const = 0;
     virtual int currentTrack() const = 0;  // a position in the current sequence
     virtual void armTrack(std::uint32_t sequenceId, int track) = 0;
@@ -130,8 +157,16 @@ public:
         return p ? p->id : 0;
     }
     virtual int selectedPad() const = 0;  // the pad last played or picked, 0..127
+    // Flips a track's mute or solo in the current sequence, a pad's in the armed program.
+    virtual void toggleTrackMute(int track, bool solo) = 0;
+    virtual void togglePadMute(int pad, bool solo) = 0;
+};
 
-    // --- the front panel -----------------------------------------------------
+// The front panel as the screens read it.
+class PanelHost {
+public:
+    virtual ~PanelHost() = default;
+
     virtual std::uint32_t millis() const = 0;  // the 32-bit millisecond counter
     // The being-changed state of the field at the cursor (toggled by a short push).
     virtual bool editing() const = 0;
@@ -144,8 +179,17 @@ public:
     virtual bool fullLevel() const = 0;
     // An encoder turn as the App routes it (to the overlay or the top screen).
     virtual void onEncoder(int steps) = 0;
+};
 
-    // --- screens and overlays ------------------------------------------------
+// Screens, overlays, notices and the jobs behind the progress screen.
+class NavHost {
+public:
+    using OverlayAction = std::function<void(OverlayModel const&, ScreenHost&)>;
+    using DiskWork = std::function<bool(std::atomic<float>& progress, std::string& error)>;
+    using DiskDone = std::function<void(ScreenHost&, bool ok, std::string const& error)>;
+
+    virtual ~NavHost() = default;
+
     virtual IScreen* topScreen() const = 0;
     // The base screen shown under the stacked ones, or null.
     virtual IScreen* currentBaseScreen() const = 0;
@@ -156,15 +200,9 @@ public:
     // Deletes the top stacked screen (a screen may pop itself as its last act).
     virtual void popScreen() = 0;
     // Closes the overlay and deletes every stacked screen, top first; nothing is being changed after it.
-    virtual void clearStack() {
-        closeOverlay();
-        while (topScreen() != currentBaseScreen())
-            popScreen();
-        setEditing(false);
-    }
+    virtual void clearStack() = 0;
     // The openers the screen families fill; `open` runs one (false: none for that kind).
     virtual ScreenRegistry& screens() = 0;
-    bool open(ScreenId id, OpenArgs const& args = {}) { return screens().open(id, *this, args); }
     // The overlay's action runs on DO IT, with a copy of the model.
     virtual void openOverlay(OverlayModel model, OverlayAction action) = 0;
     virtual void closeOverlay() = 0;
@@ -173,11 +211,7 @@ public:
     virtual void openTempoWindow(bool closeOnSoftKeyUp) = 0;
     // Closes the overlay and every stacked screen and goes back to the mode before this one.
     virtual void backToPreviousMode() = 0;
-    // Flips a track's mute or solo in the current sequence, a pad's in the armed program.
-    virtual void toggleTrackMute(int track, bool solo) = 0;
-    virtual void togglePadMute(int pad, bool solo) = 0;
 
-    // --- notices and jobs ----------------------------------------------------
     virtual void notify(std::string title, std::string text, std::uint32_t ms = 1500) = 0;
     virtual void showMessage(std::string const& title, std::string const& text) = 0;
     // Runs the work on a thread of its own behind the modal progress screen;
@@ -185,8 +219,13 @@ public:
     virtual void runDiskJob(std::string title, DiskWork work, DiskDone done) = 0;
     // A job failed: a waiting power-off stays on.
     virtual void markSaveFailed() = 0;
+};
 
-    // --- loading files ---------------------------------------------------------
+// Files: loaded projects, programs and sequences, and the browsers' preview.
+class FilesHost {
+public:
+    virtual ~FilesHost() = default;
+
     // Puts a loaded project in place of the current one: every stacked screen
     // is destroyed (the caller's too), the screens are built anew on the Main
     // screen, the project's file becomes `path` (empty: it has no file of this
@@ -201,7 +240,6 @@ public:
     // An auto-save is being written or waits to be collected.
     virtual bool autoSaveRunning() const = 0;
 
-    // --- the file browsers ----------------------------------------------------
     // Where a browser was when a file was pushed in it: reopened there.
     struct BrowseSpot {
         std::string folder;     // the folder listed
@@ -223,8 +261,13 @@ public:
     virtual void setPreviewGain(float gain) = 0;
     // Stores a home folder and says so.
     virtual void setHome(storage::HomeKind kind, std::string const& folder) = 0;
+};
 
-    // --- the transport and the engine ------------------------------------------
+// The transport and the engine commands screens give.
+class TransportHost {
+public:
+    virtual ~TransportHost() = default;
+
     virtual EngineStatus const& status() const = 0;
     virtual double tempo() const = 0;
     virtual void setTempoBpm(double bpm) = 0;
@@ -245,14 +288,45 @@ public:
         (void)slot;
         return nullptr;
     }
+};
 
-    // --- settings the screens show and change ------------------------------------
+// The settings the screens show and change.
+class SettingsHost {
+public:
+    virtual ~SettingsHost() = default;
+
     virtual MetroSettings const& metroSettings() const = 0;
     // Renews the metronome on the engine; stored now or after a pause.
     virtual bool setMetroSettings(MetroSettings const& settings, bool saveNow) = 0;
     virtual StepRecordSettings& stepSettings() = 0;
     // The stored default pad colour and hit mode, written at once.
     virtual void applyThemePadColors(std::uint32_t colour, int hitMode) = 0;
+};
+
+// All of them: what a screen is given. A function that needs one concern
+// takes that one.
+class ScreenHost : public ProjectHost,
+                   public SelectionHost,
+                   public PanelHost,
+                   public NavHost,
+                   public FilesHost,
+                   public TransportHost,
+                   public SettingsHost {
+public:
+    ~ScreenHost() override = default;
+
+    bool open(ScreenId id, OpenArgs const& args = {}) { return screens().open(id, *this, args); }
+    template <class R>
+    bool open(OpenKey<R> key, std::type_identity_t<R> const& request, OpenArgs const& args = {}) {
+        return screens().open(key, *this, request, args);
+    }
+
+    void clearStack() override {
+        closeOverlay();
+        while (topScreen() != currentBaseScreen())
+            popScreen();
+        setEditing(false);
+    }
 
     // The state a screen family keeps between its screens (where a sequence
     // was last saved, a gesture under way): one object of each type, made on
@@ -264,30 +338,6 @@ public:
             slot = std::make_shared<T>();
         return *static_cast<T*>(slot.get());
     }
-
-    // A UI-lock hold of a screen.
-    class UiHold {
-    public:
-        explicit UiHold(ScreenHost& host) : host_(&host) { host.lockUi(); }
-        ~UiHold() { host_->unlockUi(); }
-        UiHold(UiHold const&) = delete;
-        UiHold& operator=(UiHold const&) = delete;
-
-    private:
-        ScreenHost* host_;
-    };
-
-    // An edit hold of a screen (lockEdit).
-    class EditHold {
-    public:
-        explicit EditHold(ScreenHost& host) : host_(&host) { host.lockEdit(); }
-        ~EditHold() { host_->unlockEdit(); }
-        EditHold(EditHold const&) = delete;
-        EditHold& operator=(EditHold const&) = delete;
-
-    private:
-        ScreenHost* host_;
-    };
 
 protected:
     virtual std::shared_ptr<void>& keptSlot(std::type_index type) = 0;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "BackgroundThreads.h"
 #include "ManualClock.h"
@@ -16,6 +18,64 @@
 #include "plugins/NewProject.h"
 
 namespace orvl::test {
+
+// Stands in for the Main screen's link: what a test gives answers, the rest
+// goes to the Main screen when there is one (else as if there were none).
+struct MainLinkStandIn final : MainLink {
+    explicit MainLinkStandIn(App& owner) : app(owner) {}
+
+    int sequenceIndex() const override {
+        return sequenceIndexFn ? sequenceIndexFn() : main() ? main()->sequenceIndex() : -1;
+    }
+    void selectSequence(int index, int track) override {
+        if (selectSequenceFn)
+            selectSequenceFn(index, track);
+        else if (main())
+            main()->selectSequence(index, track);
+    }
+    void setPosition(double tick, double step) override {
+        if (setPositionFn)
+            setPositionFn(tick, step);
+        else if (main())
+            main()->setPosition(tick, step);
+    }
+    int noteIndex() const override { return noteIndexFn ? noteIndexFn() : main() ? main()->noteIndex() : 0; }
+    void setPadBank(int bank) override {
+        if (setPadBankFn)
+            setPadBankFn(bank);
+        else if (main())
+            main()->setPadBank(bank);
+    }
+    std::optional<StepPosition> stepPosition() const override {
+        return stepPositionFn ? stepPositionFn() : main() ? main()->stepPosition() : std::nullopt;
+    }
+    void stepNow(int n) override {
+        if (stepNowFn)
+            stepNowFn(n);
+        else if (main())
+            main()->stepNow(n);
+    }
+    MainLink* main() const {
+        auto const it = app.screenMap.find(ScreenId::main);
+        return it == app.screenMap.end() ? nullptr : dynamic_cast<MainLink*>(it->second.get());
+    }
+
+    App& app;
+    std::function<int()> sequenceIndexFn;
+    std::function<void(int, int)> selectSequenceFn;
+    std::function<void(double, double)> setPositionFn;
+    std::function<int()> noteIndexFn;
+    std::function<void(int)> setPadBankFn;
+    std::function<std::optional<StepPosition>()> stepPositionFn;
+    std::function<void(int)> stepNowFn;
+};
+
+// The App's stand-in link, made on first use.
+inline MainLinkStandIn& mainLinkStandIn(App& app) {
+    if (!app.mainLinkStandIn)
+        app.mainLinkStandIn = std::make_unique<MainLinkStandIn>(app);
+    return static_cast<MainLinkStandIn&>(*app.mainLinkStandIn);
+}
 
 inline Project smallProject(bool loop = true) {
     Project p = newProject();

@@ -29,13 +29,14 @@ protected:
         mainScreen = main.get();
         app->screenMap[ScreenId(0)] = std::move(main);
         app->goTo(ScreenId::main);
-        app->mainLink.sequenceIndex = [this] { return mainSequence; };
-        app->mainLink.selectSequence = [this](int index, int track) {
+        MainLinkStandIn& link = mainLinkStandIn(*app);
+        link.sequenceIndexFn = [this] { return mainSequence; };
+        link.selectSequenceFn = [this](int index, int track) {
             mainSequence = index;
             log.push_back("select " + std::to_string(index) + " " + std::to_string(track));
         };
-        app->mainLink.noteIndex = [] { return 3; };  // 1/16: 240 ticks a step
-        app->mainLink.setPosition = [this](double tick, double step) { shown = {tick, step}; };
+        link.noteIndexFn = [] { return 3; };  // 1/16: 240 ticks a step
+        link.setPositionFn = [this](double tick, double step) { shown = {tick, step}; };
         frame();  // the start's own redraw reasons are done with
         log.clear();
     }

@@ -74,7 +74,7 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
          }},
         {"REC armed while stopped", [](PadsTest&, App& a) {
              a.recArmed = true;
-             a.stepPosition = [] { return std::optional<StepPosition>(StepPosition{0, 480}); };
+             mainLinkStandIn(a).stepPositionFn = [] { return std::optional<StepPosition>(StepPosition{0, 480}); };
          }, true, 1, [](PadsTest& t, App&) {
              auto const& ev = static_cast<PadRouting&>(t).sequence().tracks[0].events;
              ASSERT_EQ(ev.size(), 1u);

@@ -83,8 +83,8 @@ protected:
     }
     void openStep(ResamplePlan plan) {
         App::Lock edit(app->locks());
-        ASSERT_TRUE(app->host().open(ScreenId::resample,
-                                     {.request = ResampleFolderAsk{std::move(plan), roots.internal().string()}}));
+        ASSERT_TRUE(app->host().open(kOpenResampleFolder,
+                                     ResampleFolderAsk{std::move(plan), roots.internal().string()}));
     }
     bool rendered() {
         return waitUntil([&] { return !top() || top()->id() != ScreenId::render; }, [&] { frame(); });

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,9 +32,8 @@ protected:
     }
     // Replaces the render screen by one that records what it is asked.
     void standInRender() {
-        app->host().screens().set(ScreenId::render, [this](ScreenHost&, OpenArgs const& a) {
-            if (auto const* ask = std::any_cast<ResampleRenderAsk>(&a.request))
-                asks.push_back(*ask);
+        app->host().screens().add(kOpenRender, [this](ScreenHost&, OpenArgs const&, ResampleRenderAsk const& ask) {
+            asks.push_back(ask);
         });
     }
     // SHIFT + pad 11, MIXDOWN, Disk.
@@ -90,7 +88,7 @@ TEST_F(AppResampleFolder, TheHomePickAndTheFolderStepOpenFromTheirOwnCallSites) 
     EXPECT_EQ(home->kind, storage::HomeKind::Samples);
     ResamplePlan plan;
     plan.name = "Beat";
-    ASSERT_TRUE(app->host().open(ScreenId::resample, {.request = ResampleFolderAsk{plan, in("Kits").string()}}));
+    ASSERT_TRUE(app->host().open(kOpenResampleFolder, ResampleFolderAsk{plan, in("Kits").string()}));
     ASSERT_NE(folder(), nullptr);
     EXPECT_EQ(folder()->nav.current, in("Kits").string());
     EXPECT_EQ(app->screenStack.size(), 2u);

@@ -177,14 +177,14 @@ TEST_F(AppResampleRender, NoSecondRenderOrWizardOpensOverARender) {
     ResampleRenderScreenA* screen = render();
     ASSERT_NE(screen, nullptr);
     std::size_t const depth = app->screenStack.size();
-    app->host().open(ScreenId::render, {.request = ResampleRenderAsk{plan({}), {}}});
+    app->host().open(kOpenRender, ResampleRenderAsk{plan({}), {}});
     openResample(app->host(), -1, {});
     shift(true);
     hit(10);  // SHIFT + pad 11
     shift(false);
     EXPECT_EQ(app->screenStack.size(), depth);
     EXPECT_EQ(top(), screen);
-    app->host().open(ScreenId::render, {.request = std::string("not a render")});
+    app->host().open(ScreenId::render);  // no render asked
     EXPECT_EQ(top(), screen);
     press(0);
     finish();

@@ -12,6 +12,7 @@
 #include "PanelKeys.h"
 #include "screens/sample/ResamplePlaceScreen.h"
 #include "screens/sample/ResampleStartScreen.h"
+#include "screens/sequence/SongScreen.h"
 #include "screens/sample/ResampleStemMapScreen.h"
 
 namespace orvl::test {
@@ -103,7 +104,7 @@ TEST_F(AppResampleStemMap, ASongsMapCountsTheTracksOfItsLongestSequence) {
     project->findSequence(wide)->tracks.resize(6);
     project->findSequence(wide)->tracks[5].events.push_back(NoteEvent{});
     project->songs[2].steps = {{seqId(), 1}, {wide, 1}};
-    ASSERT_TRUE(app->host().open(ScreenId::resample, {.value = 2, .request = std::string("Verse")}));
+    ASSERT_TRUE(app->host().open(kOpenMixdown, "Verse", {.value = 2}));
     soft(2);
     ASSERT_NE(stemMap(), nullptr);
     EXPECT_EQ(stemMap()->song(), 2);

@@ -13,6 +13,7 @@
 #include "screens/ScreenRegistry.h"
 #include "screens/sample/ResamplePlaceScreen.h"
 #include "screens/sample/ResampleStartScreen.h"
+#include "screens/sequence/SongScreen.h"
 #include "sequencer/TimeBase.h"
 #include "ui/Overlay.h"
 
@@ -77,7 +78,7 @@ TEST_F(AppResample, WithoutASequenceTheresNothingToPlay) {
     EXPECT_EQ(app->overlay->model.fields[0].text, "There is no sequence to play.");
     app->closeOverlay();
     // A song needs no current sequence; any index is taken, one past the end too.
-    app->host().open(ScreenId::resample, {.value = static_cast<int>(project->songs.size()), .request = std::string("Late")});
+    app->host().open(kOpenMixdown, "Late", {.value = static_cast<int>(project->songs.size())});
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(start()->song(), static_cast<int>(project->songs.size()));
     EXPECT_EQ(start()->name(), "Late");
@@ -110,7 +111,7 @@ TEST_F(AppResample, MixdownGoesToThePlacementStepWithAFrozenPlan) {
 
 TEST_F(AppResample, TheSongScreensEntryOpensTheStartPageOfItsSong) {
     app->currentSequenceId = seqId();
-    ASSERT_TRUE(app->host().open(ScreenId::resample, {.value = 2, .request = std::string("Verse")}));
+    ASSERT_TRUE(app->host().open(kOpenMixdown, "Verse", {.value = 2}));
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(start()->song(), 2);
     EXPECT_EQ(start()->name(), "Verse");

@@ -303,5 +303,27 @@ TEST_F(AppScreensTest, NoQuickPickWhileAnEditorIsOpen) {
     EXPECT_EQ(s->cursorSteps, 1);  // an ordinary turn instead
 }
 
+// A base screen a family gives the registry is made with the others, made
+// anew with a new project, and shown by its kind: nothing of the App names it.
+TEST_F(AppScreensTest, ABaseScreenFromTheRegistryIsMadeWithTheProjectAndShownByKind) {
+    int made = 0;
+    app->host().screens().setBase(ScreenId::gameMenu, [this, &made](ScreenHost&) {
+        ++made;
+        return std::make_unique<ProbeScreen>(ScreenId::gameMenu, &log);
+    });
+    EXPECT_EQ(app->host().baseScreen(ScreenId::gameMenu), nullptr) << "made when the screens are built";
+    {
+        App::Lock hold(app->locks());
+        app->replaceProject(smallProject(), AudioPool{});
+    }
+    EXPECT_EQ(made, 1);
+    IScreen* const base = app->host().baseScreen(ScreenId::gameMenu);
+    ASSERT_NE(base, nullptr);
+    app->goTo(ScreenId::gameMenu);
+    EXPECT_EQ(app->topScreen(), base);
+    EXPECT_NE(app->host().baseScreen(ScreenId::main), nullptr);
+    EXPECT_NE(app->host().baseScreen(ScreenId::mixer), nullptr);
+}
+
 }  // namespace
 }  // namespace orvl::test

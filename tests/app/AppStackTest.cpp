@@ -19,7 +19,7 @@ protected:
             auto s = std::make_unique<EditScreen>(id, &log);
             app->screenMap[id] = std::move(s);
         }
-        app->mainLink.setPadBank = [this](int bank) { mainBank = bank; };
+        mainLinkStandIn(*app).setPadBankFn = [this](int bank) { mainBank = bank; };
         windowsAsEditScreens(*app, &log);
         app->host().screens().set(ScreenId::mixer, [this](ScreenHost&, OpenArgs const& args) {
             mixerPage = args.value;

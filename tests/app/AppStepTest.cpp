@@ -18,12 +18,12 @@ protected:
     void arm(int track) {
         app->currentSequenceId = seqId();
         app->currentTrack = track;
-        app->stepPosition = [this]() -> std::optional<StepPosition> {
+        mainLinkStandIn(*app).stepPositionFn = [this]() -> std::optional<StepPosition> {
             if (!hasPosition)
                 return std::nullopt;
             return position;
         };
-        app->stepNow = [this](int steps) { stepNowCalls.push_back(steps); };
+        mainLinkStandIn(*app).stepNowFn = [this](int steps) { stepNowCalls.push_back(steps); };
     }
     Track& track(int i = 0) { return seq().tracks[static_cast<std::size_t>(i)]; }
     void note(int t, int n, int trackIndex = 0) {

@@ -1,6 +1,6 @@
 // Grid Edit on a headless App: notes placed and removed from the pads with
-// held-time lengths, the row turn, nudging, copy mode, the pick page and
-// following the play position, each edit checked and taken back by undo.
+// held-time lengths, the pick page and following the play position, each
+// edit checked and taken back by undo (its own keys: tests/screens/sequence).
 
 #include <gtest/gtest.h>
 
@@ -86,76 +86,6 @@ TEST_F(GridScreen, PadsPlaceNotesWithHeldLengthsAndUndoTakesThemBack) {
     app->undo();
     app->undo();
     EXPECT_EQ(project->sequences, before);
-}
-
-TEST_F(GridScreen, TapLengthFollowsTempo) {
-    app->setTempoBpm(60);
-    hold(0, 10);
-    ASSERT_EQ(track().events.size(), 1u);
-    EXPECT_EQ(track().events[0].d, 10u);
-}
-
-TEST_F(GridScreen, RowTurnsKeygroupRowsAndBankJumps) {
-    app->shiftHeld = true;
-    struct Case {
-        int turn, row;
-    } const cases[] = {{25, 2}, {3, 3}, {-1, 2}, {-40, 0}, {1000, 100}};
-    for (Case const& c : cases) {
-        screen().encoder(c.turn);
-        EXPECT_EQ(nav().row, c.row) << c.turn;
-    }
-    EXPECT_EQ(nav().rowTop, 93);
-    EXPECT_EQ(nav().rowNote(100), 100);  // a drum track: rows are pads
-    Program& keys = project->addProgram("Keys", ProgramType::Keygroup);
-    track().program = keys.id;
-    EXPECT_EQ(nav().rowNote(100), 8);
-    EXPECT_EQ(nav().rowNote(0), 36);
-    app->shiftHeld = false;
-    app->padBank = 5;
-    screen().padBank(app->host());
-    EXPECT_EQ(nav().row, 80);
-    EXPECT_EQ(nav().rowTop, 80);
-}
-
-TEST_F(GridScreen, NudgeStopsAtTheLimitAndRefusesLandingOnTheSameNote) {
-    screen().pad(1, app->host());  // step 1 at 240
-    screen().padUp(1, app->host());
-    EXPECT_TRUE(screen().heldTurn(50, app->host()));
-    EXPECT_EQ(track().events[0].t, 240u + 110);
-    EXPECT_EQ(screen().heldLabel(), "Nudge: +11");
-    screen().heldTurn(-100, app->host());
-    EXPECT_EQ(track().events[0].t, 240u - 110);
-    EXPECT_EQ(screen().heldLabel(), "Nudge: -11");
-    NoteEvent other = track().events[0];
-    other.t = 240 - 100;
-    track().events.push_back(other);
-    nav().selection = 0;
-    screen().heldTurn(1, app->host());
-    EXPECT_EQ(track().events[0].t, 240u - 110);  // refused
-}
-
-TEST_F(GridScreen, CopyModeLeavesItsOwnCellAndErasesOthers) {
-    NoteEvent n;
-    n.t = 480;
-    n.n = 0;
-    n.d = 240;
-    NoteEvent m = n;
-    m.t = 960;
-    track().events = {n, m};
-    nav().cursor = 2;
-    screen().erase(true, app->host());
-    ASSERT_TRUE(nav().clip);
-    screen().pad(2, app->host());  // its own cell
-    EXPECT_EQ(track().events.size(), 2u);
-    screen().pad(4, app->host());  // another note: erased
-    EXPECT_EQ(track().events.size(), 1u);
-    screen().encoder(3);  // frozen
-    EXPECT_EQ(nav().cursor, 2);
-    screen().softKey(0, false, app->host());
-    EXPECT_FALSE(nav().clip);
-    nav().cursor = 9;
-    screen().erase(true, app->host());  // an empty cell: no copy mode
-    EXPECT_FALSE(nav().clip);
 }
 
 TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {

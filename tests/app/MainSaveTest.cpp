@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -29,8 +28,8 @@ protected:
         SaveTest::SetUp();
         App::Lock edit(app->locks());
         app->goTo(ScreenId::main);
-        app->host().screens().set(SequenceSaveRequest::kScreenId, [this](ScreenHost& host, OpenArgs const& args) {
-            request = std::any_cast<SequenceSaveRequest>(args.request);
+        app->host().screens().add(kOpenSequenceSave, [this](ScreenHost& host, OpenArgs const&, SequenceSaveRequest const& asked) {
+            request = asked;
             host.pushScreen(std::make_unique<EditScreen>(SequenceSaveRequest::kScreenId));  // the save screen
         });
         files().write = [this](Project const&, Sequence const& s, std::string const& path, SeqFormat format) {

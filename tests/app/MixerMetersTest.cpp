@@ -158,7 +158,7 @@ TEST_F(MixerMeters, ThePagesViewIsDrawnByTheRunningInstanceElseTheIdleOne) {
     auto viewOf = [&](std::function<FxSlot*()> find) -> FxSlotScreenA* {
         FxSlotOpen req;
         req.nav.slots = [find] { return std::vector<FxSlot*>{find()}; };
-        app->host().open(ScreenId::fxSlot, {.request = std::move(req)});
+        app->host().open(kOpenFxSlot, req);
         auto* window = dynamic_cast<FxSlotScreenA*>(app->topScreen());
         if (!window || !window->nav.viewing())
             return nullptr;

@@ -69,7 +69,7 @@ protected:
         openSampleEdit(app->host(), rampId, 0, true);
         {
             App::Lock edit(app->locks());
-            app->host().open(ScreenId::loadSample, {.request = LoadSampleRequest{path, std::move(loaded)}});
+            app->host().open(kOpenLoadSample, LoadSampleRequest{path, std::move(loaded)});
         }
         frame();
         return dynamic_cast<LoadSampleScreenA*>(top());

@@ -1,6 +1,6 @@
-// The Song screen on a headless App: steps built from the pads, the encoder's
-// song, sequence and repeat turns, INSERT, delete and rename, and the SONG
-// ACTIONS with their refusals, each edit checked and taken back by undo.
+// The Song screen on a headless App: steps built from the pads, delete and
+// rename, and the SONG ACTIONS with their refusals, each edit checked and
+// taken back by undo (its own keys: tests/screens/sequence).
 
 #include <gtest/gtest.h>
 
@@ -97,65 +97,6 @@ TEST_F(SongScreen, PadsBuildStepsLoopAndConvertUndoTakesItBack) {
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Song converted");
     EXPECT_EQ(app->notice()->text, "Song 01 · 18 bars");
-}
-
-TEST_F(SongScreen, PadsInsertBeforeTheFocusedStepAndFocusFollows) {
-    song().steps = {{idOf(0), 1}, {idOf(1), 1}, {idOf(2), 1}};
-    nav().focus = 2 * 1 + 2;  // repeats of step 1
-    screen().pad(2, app->host());
-    ASSERT_EQ(song().steps.size(), 4u);
-    EXPECT_EQ(song().steps[1].seq, idOf(2));
-    EXPECT_EQ(nav().focus, 2 * 2 + 2);  // the old step, now at 2
-    nav().focus = nav().endPlace();
-    screen().pad(0, app->host());
-    EXPECT_EQ(nav().focus, nav().endPlace());
-    EXPECT_EQ(song().steps.size(), 5u);
-}
-
-TEST_F(SongScreen, EncoderTurnsRepeatsSequencesAndSongs) {
-    song().steps = {{idOf(0), 99}};
-    nav().focus = 2;
-    struct Case {
-        int turn;
-        std::uint16_t rep;
-    } const walk[] = {{1, SongStep::kHold}, {5, SongStep::kHold}, {-1, 99}, {-200, SongStep::kEnd}, {3, 3}};
-    for (Case const& c : walk) {
-        screen().encoder(c.turn);
-        EXPECT_EQ(song().steps[0].rep, c.rep) << c.turn;
-    }
-    nav().focus = 1;
-    screen().encoder(1);
-    EXPECT_EQ(song().steps[0].seq, idOf(1));
-    screen().encoder(50);
-    EXPECT_EQ(song().steps[0].seq, idOf(2));
-
-    project->songs[5].steps = {{idOf(0), 1}};
-    project->songs[9].steps = {{idOf(0), 1}};
-    for (int turn : {3, 5}) {
-        nav().songIndex = 0;
-        nav().focus = 0;
-        screen().encoder(turn);
-        EXPECT_EQ(nav().song(), 9) << turn;
-    }
-    screen().encoder(-1);
-    EXPECT_EQ(nav().song(), 5);
-    screen().shiftEncoder(100);
-    EXPECT_EQ(nav().focus, nav().endPlace());
-}
-
-TEST_F(SongScreen, InsertCopiesTheFocusedStepOrAppends) {
-    song().steps = {{idOf(1), SongStep::kEnd}};
-    nav().focus = 2;
-    screen().softKey(1, false, app->host());
-    ASSERT_EQ(song().steps.size(), 2u);
-    EXPECT_EQ(song().steps[0], (SongStep{idOf(1), 1}));
-    EXPECT_EQ(nav().focus, 4);
-    nav().focus = nav().endPlace();
-    screen().softKey(1, false, app->host());
-    EXPECT_EQ(song().steps.back(), (SongStep{idOf(1), 1}));
-    EXPECT_EQ(nav().focus, nav().endPlace());
-    screen().softKey(0, false, app->host());
-    EXPECT_TRUE(song().ignoreTempo);
 }
 
 TEST_F(SongScreen, ConvertAndMixDownRefusals) {

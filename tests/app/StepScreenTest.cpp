@@ -95,48 +95,6 @@ TEST_F(StepScreen, PushTurnPushMovesTheHeldNoteByGridSteps) {
     expectUndoRestores(before);
 }
 
-TEST_F(StepScreen, PushAndTurnStates) {
-    track().events = {noteAt(0, 3)};
-    seq().tempo = {TempoChange{0, 100.0, {}}};
-    screen().tick(app->host());
-    struct Case {
-        int column;
-        bool editingBefore;
-        int row;  // 0 note, 1 tempo
-        bool editingAfter;
-        bool flag;
-    } const cases[] = {
-        {1, false, 0, true, true}, {2, false, 0, true, true},  {1, true, 0, false, false},
-        {2, false, 1, false, false}, {0, true, 0, false, true},  // column 0 picks the note up
-    };
-    for (Case const& c : cases) {
-        nav().held = false;
-        nav().column = c.column;
-        nav().editing = c.editingBefore;
-        nav().selected = c.row;
-        screen().push(app->host());
-        EXPECT_EQ(nav().editing, c.editingAfter) << c.column << c.row;
-        EXPECT_EQ(app->editing, c.flag) << c.column << c.row;
-    }
-    // Editing in column 1 turns through the value kinds; SHIFT moves columns only outside editing.
-    nav().held = false;
-    nav().selected = 0;
-    nav().column = 1;
-    nav().editing = true;
-    screen().encoder(3);
-    EXPECT_EQ(nav().valueKind, 1);
-    nav().column = 2;
-    screen().encoder(-5);
-    EXPECT_EQ(std::as_const(track()).events[0].d, 190u);  // length 240 down five tens
-    nav().editing = false;
-    screen().setShift(true);
-    screen().encoder(-1);
-    EXPECT_EQ(nav().column, 1);
-    screen().setShift(false);
-    screen().encoder(1);
-    EXPECT_TRUE(screen().locateRequest);
-}
-
 TEST_F(StepScreen, NudgeStaysWithinHalfAGrid) {
     struct Case {
         std::uint32_t tick;
@@ -318,39 +276,6 @@ TEST_F(StepScreen, DrawsTheListAndThePickPageOverIt) {
     EXPECT_TRUE(pages.empty());
     screen().draw(g, 320, 240, false, false);
     EXPECT_EQ(pages, std::vector<int>{0});
-}
-
-TEST_F(StepScreen, ViewCyclesAndDropsTheHeldNote) {
-    track().events = {noteAt(0, 1)};
-    nav().reindex();
-    screen().push(app->host());
-    ASSERT_TRUE(nav().held);
-    for (int want : {1, 2, 3, 0}) {
-        screen().softKey(1, false, app->host());
-        EXPECT_EQ(nav().viewFilter, want);
-        EXPECT_FALSE(nav().held);
-    }
-}
-
-TEST_F(StepScreen, ShiftSoftKeysWalkTimeCorrectAndSwing) {
-    FakeMain main;
-    screen().main = &main;
-    main.tc = 8;
-    screen().softKey(0, true, app->host());
-    EXPECT_EQ(main.tc, 0);
-    EXPECT_EQ(nav().tcLabel, "OFF");
-    EXPECT_EQ(nav().gridStep, 240u);
-    EXPECT_EQ(nav().tcTicks, 0u);
-    screen().softKey(0, true, app->host());
-    EXPECT_EQ(nav().tcLabel, "1/8");
-    EXPECT_EQ(nav().gridStep, 480u);
-    screen().softKey(1, true, app->host());
-    EXPECT_EQ(main.swingPct, 54);
-    screen().softKey(2, true, app->host());
-    auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->model.title, "STEP EDIT OPTIONS");
-    screen().main = nullptr;
 }
 
 TEST_F(StepScreen, FollowWhileStoppedPlayingAndWithHold) {

@@ -3,6 +3,7 @@
 // stack are plain members, the transport is a tempo and a status record, and
 // every message, notice and engine command a screen gives is a line in `log`.
 
+#include <any>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -18,6 +19,18 @@
 #include "screens/ScreenHost.h"
 
 namespace orvl::test {
+
+// Stands in for a kind's openers: each opening is recorded with its request
+// (of one of the keys' types; an empty any when opened without one).
+template <class R0, class... R>
+void recordOpens(ScreenRegistry& registry, std::vector<std::any>& into, OpenKey<R0> first, OpenKey<R>... more) {
+    registry.set(first.id, [&into](ScreenHost&, OpenArgs const&) { into.emplace_back(); });
+    auto const record = [&registry, &into]<class T>(OpenKey<T> key) {
+        registry.add(key, [&into](ScreenHost&, OpenArgs const&, T const& request) { into.emplace_back(request); });
+    };
+    record(first);
+    (record(more), ...);
+}
 
 class FakeScreenHost final : public ScreenHost {
 public:

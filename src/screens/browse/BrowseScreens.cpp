@@ -201,7 +201,7 @@ void PreviewBrowser::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
 
 void SampleSelectScreenA::pushFile(SampleEntry const& entry, ScreenHost& host) {
     host.kept<BrowseMemory>().samples = {nav.current, entry.path, nav.onCard};
-    if (!host.open(LoadSampleRequest::kScreenId, {.request = LoadSampleRequest{entry.path, onLoaded}}))
+    if (!host.open(kOpenLoadSample, LoadSampleRequest{entry.path, onLoaded}))
         std::fprintf(stderr, "[orvelin] browse: no load-sample screen yet for %s\n", entry.path.c_str());
 }
 
@@ -342,9 +342,9 @@ void openSequenceLoad(ScreenHost& host) {
 }
 
 void addBrowsers(ScreenRegistry& registry) {
-    registry.set(ScreenId::sampleSelect, [](ScreenHost& host, OpenArgs const& args) {
-        auto const* loaded = std::any_cast<SampleLoaded>(&args.request);
-        openSampleSelect(host, loaded ? *loaded : SampleLoaded{});
+    registry.set(ScreenId::sampleSelect, [](ScreenHost& host, OpenArgs const&) { openSampleSelect(host, SampleLoaded{}); });
+    registry.add(kOpenSampleSelect, [](ScreenHost& host, OpenArgs const&, SampleLoaded const& loaded) {
+        openSampleSelect(host, loaded);
     });
     registry.set(ScreenId::programBrowse, [](ScreenHost& host, OpenArgs const&) { openProgramLoad(host); });
     registry.set(ScreenId::sequenceBrowse, [](ScreenHost& host, OpenArgs const&) { openSequenceLoad(host); });

@@ -35,6 +35,9 @@ struct LoadSampleRequest {
     std::string path;
     SampleLoaded onLoaded;  // may be empty
 };
+inline constexpr OpenKey<LoadSampleRequest> kOpenLoadSample{LoadSampleRequest::kScreenId};
+// The sample browser with what its load-sample screen does with the sample it loads.
+inline constexpr OpenKey<SampleLoaded> kOpenSampleSelect{ScreenId::sampleSelect};
 
 // The program browser's first folder: where a program was last loaded, else
 // the samples home, else the internal root.

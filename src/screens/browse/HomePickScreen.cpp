@@ -1,6 +1,5 @@
 #include "screens/browse/HomePickScreen.h"
 
-#include <any>
 #include <memory>
 #include <string>
 
@@ -34,9 +33,9 @@ void HomePickScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
 }
 
 void addHomePick(ScreenRegistry& registry) {
-    registry.set(ScreenId::folderPick, [](ScreenHost& host, OpenArgs const& args) {
+    registry.add(kOpenHomePick, [](ScreenHost& host, OpenArgs const& args, std::optional<storage::HomeKind> const& asked) {
         storage::HomeKind kind = args.value == 1 ? storage::HomeKind::Samples : storage::HomeKind::Projects;
-        if (auto const* asked = std::any_cast<storage::HomeKind>(&args.request))
+        if (asked)
             kind = *asked;
         host.pushScreen(std::make_unique<HomePickScreenA>(kind));
         host.setEditing(false);

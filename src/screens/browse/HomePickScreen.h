@@ -9,6 +9,7 @@
 #include "screens/browse/SaveFolderPick.h"
 #include "settings/Storage.h"
 #include "screens/Screen.h"
+#include <optional>
 
 namespace orvl {
 
@@ -33,5 +34,8 @@ public:
 // The registry's folder-pick entry for the homes: the kind is OpenArgs::value
 // (0 projects, 1 samples), or a storage::HomeKind in OpenArgs::request.
 void addHomePick(ScreenRegistry& registry);
+
+// The home folder picker for a kind (none: value 1 the samples home, else the projects home).
+inline constexpr OpenKey<std::optional<storage::HomeKind>> kOpenHomePick{ScreenId::folderPick};
 
 }  // namespace orvl

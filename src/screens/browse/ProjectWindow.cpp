@@ -209,7 +209,7 @@ void openProjectSaveAs(ScreenHost& host, ProjectWindowCalls& calls) {
     r.nameTitle = "Project Name";
     r.startFolder = start;
     r.save = [&calls](ScreenHost&, std::string const& path, unsigned long) { calls.saveProjectAs(path); };
-    host.open(ScreenId::projectSave, {.request = std::move(r)});
+    host.open(kOpenProjectSave, r);
 }
 
 }  // namespace orvl

@@ -28,12 +28,6 @@ std::string counted(int n, char const* one) {
     return text;
 }
 
-// A request of the registry's arguments, when it is one of type T.
-template <class T>
-T const* requestOf(OpenArgs const& args) {
-    return std::any_cast<T>(&args.request);
-}
-
 // The FORMAT field's short names; the outcome texts use the display names.
 std::string fieldLabelOf(ProgramFormat code) {
     return code == ProgramFormat::Mpc1000 ? "MPC1000" : programFormatName(code);
@@ -132,13 +126,12 @@ void saveProgram(ScreenHost& host, std::uint32_t programId, std::vector<ProgramF
 }
 
 void addSaveScreens(ScreenRegistry& registry, ProjectWindowCalls* window, SampleAuditionCalls* audition) {
-    for (ScreenId id : {ScreenId::projectSave, ScreenId::sampleSave})
-        registry.set(id, [id, window](ScreenHost& host, OpenArgs const& args) {
-            if (SaveRequest const* r = requestOf<SaveRequest>(args))
-                openSaveScreen(host, id, *r);
-            else if (id == ScreenId::projectSave && window)
-                openProjectSaveAs(host, *window);
-        });
+    for (OpenKey<SaveRequest> key : {kOpenProjectSave, kOpenSampleSave})
+        registry.add(key, [id = key.id](ScreenHost& host, OpenArgs const&, SaveRequest const& r) { openSaveScreen(host, id, r); });
+    // Opened without a request: the project's Save As.
+    if (window)
+        registry.set(ScreenId::projectSave,
+                     [window](ScreenHost& host, OpenArgs const&) { openProjectSaveAs(host, *window); });
     registry.set(ScreenId::programSave, [](ScreenHost& host, OpenArgs const&) { openProgramSave(host); });
     registry.set(ScreenId::projectWindow,
                  [window](ScreenHost& host, OpenArgs const&) { openProjectWindow(host, window); });
@@ -148,10 +141,8 @@ void addSaveScreens(ScreenRegistry& registry, ProjectWindowCalls* window, Sample
         host.pushScreen(std::make_unique<SaveSamplePickScreenA>(host, audition));
         host.setEditing(false);
     });
-    registry.set(ScreenId::sequenceSave, [](ScreenHost& host, OpenArgs const& args) {
-        SequenceSaveRequest const* s = requestOf<SequenceSaveRequest>(args);
-        if (!s)
-            return;
+    registry.add(kOpenSequenceSave, [](ScreenHost& host, OpenArgs const&, SequenceSaveRequest const& request) {
+        SequenceSaveRequest const* s = &request;
         SaveRequest r;
         r.extensions = {".sxq", ".mid", ".seq"};
         for (SeqSaveFormat const& f : s->formats)

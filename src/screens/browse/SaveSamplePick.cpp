@@ -102,7 +102,7 @@ void SaveSamplePickScreenA::next(ScreenHost& host) {
     r.backKey = true;
     std::uint32_t const id = sample->id;
     r.save = [id](ScreenHost& h, std::string const& path, unsigned long) { saveSampleWav(h, id, path); };
-    host.open(ScreenId::sampleSave, {.request = std::move(r)});
+    host.open(kOpenSampleSave, r);
 }
 
 void saveSampleWav(ScreenHost& host, std::uint32_t sampleId, std::string const& path) {

@@ -94,6 +94,8 @@ struct SaveRequest {
     SaveScreenA::FormatOfFile formatOfFile;
     SaveScreenA::SaveFn save;
 };
+inline constexpr OpenKey<SaveRequest> kOpenProjectSave{ScreenId::projectSave};
+inline constexpr OpenKey<SaveRequest> kOpenSampleSave{ScreenId::sampleSave};
 
 // Builds the screen at the request's start folder and pushes it.
 void openSaveScreen(ScreenHost& host, ScreenId id, SaveRequest request);

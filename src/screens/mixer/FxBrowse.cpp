@@ -249,13 +249,12 @@ void FxBrowseScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
 
 void addFxPickers(ScreenRegistry& registry) {
     for (bool instrument : {false, true}) {
-        registry.set(instrument ? ScreenId::fxBrowseInstrument : ScreenId::fxBrowse,
-                     [instrument](ScreenHost& host, OpenArgs const& args) {
-                         FxSlotNav* const* slotNav = std::any_cast<FxSlotNav*>(&args.request);
-                         if (!slotNav || !*slotNav)
+        registry.add(instrument ? kOpenFxBrowseInstrument : kOpenFxBrowse,
+                     [instrument](ScreenHost& host, OpenArgs const& args, FxSlotNav* const& slotNav) {
+                         if (!slotNav)
                              return;
                          host.setEditing(false);
-                         host.pushScreen(std::make_unique<FxBrowseScreenA>(**slotNav, args.value, instrument, host));
+                         host.pushScreen(std::make_unique<FxBrowseScreenA>(*slotNav, args.value, instrument, host));
                          host.setEditing(false);
                      });
     }

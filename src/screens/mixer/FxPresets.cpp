@@ -308,16 +308,15 @@ void FxPresetsScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
 }
 
 void addFxPresets(ScreenRegistry& registry) {
-    registry.set(ScreenId::fxPresets, [](ScreenHost& host, OpenArgs const& args) {
-        FxSlotNav* const* slotNav = std::any_cast<FxSlotNav*>(&args.request);
+    registry.add(kOpenFxPresets, [](ScreenHost& host, OpenArgs const& args, FxSlotNav* const& slotNav) {
         host.setEditing(false);
-        if (!slotNav || !*slotNav)
+        if (!slotNav)
             return;
-        FxSlot const* first = (*slotNav)->slot();
+        FxSlot const* first = slotNav->slot();
         FxPlugin const* plugin = first ? FxCatalog::get().find(first->id) : nullptr;
         if (!plugin)
             return;
-        host.pushScreen(std::make_unique<FxPresetsScreenA>(**slotNav, *plugin, args.value, host));
+        host.pushScreen(std::make_unique<FxPresetsScreenA>(*slotNav, *plugin, args.value, host));
         host.setEditing(false);
     });
 }

@@ -13,6 +13,7 @@
 
 #include "model/FxSlot.h"
 #include "plugins/FxPlugin.h"
+#include "screens/ScreenRegistry.h"
 
 namespace orvl {
 
@@ -68,5 +69,10 @@ private:
     bool hasPageRow() const;
     FxParam const* knobParam(int knob, bool shift) const;
 };
+
+// The effect and instrument browsers and the presets window over a slot (null: nothing opens).
+inline constexpr OpenKey<FxSlotNav*> kOpenFxBrowse{ScreenId::fxBrowse};
+inline constexpr OpenKey<FxSlotNav*> kOpenFxBrowseInstrument{ScreenId::fxBrowseInstrument};
+inline constexpr OpenKey<FxSlotNav*> kOpenFxPresets{ScreenId::fxPresets};
 
 }  // namespace orvl

@@ -65,7 +65,7 @@ void FxSlotScreenA::encoder(int n) {
                 host.setEditing(false);
                 host.pushScreen(std::make_unique<FxBrowseScreenA>(nav, 0, true, host));
             } else {
-                host.open(ScreenId::fxBrowse, {.value = n, .request = &nav});
+                host.open(kOpenFxBrowse, &nav, {.value = n});
             }
             return;
         }
@@ -133,7 +133,7 @@ void FxSlotScreenA::softKey(int key, bool shift, ScreenHost& h) {
     h.setEditing(false);
     if (shift) {
         if (key == 1 && nav.plugin())
-            h.open(ScreenId::fxPresets, {.request = &nav});
+            h.open(kOpenFxPresets, &nav);
         return;
     }
     switch (key) {
@@ -258,11 +258,8 @@ void FxSlotScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editi
 }
 
 void addFxSlotScreen(ScreenRegistry& registry) {
-    registry.set(ScreenId::fxSlot, [](ScreenHost& host, OpenArgs const& args) {
-        FxSlotOpen const* req = std::any_cast<FxSlotOpen>(&args.request);
-        if (!req)
-            return;
-        host.pushScreen(std::make_unique<FxSlotScreenA>(host, req->nav, req->titleFn, req->captionFn, req->padFn));
+    registry.add(kOpenFxSlot, [](ScreenHost& host, OpenArgs const&, FxSlotOpen const& req) {
+        host.pushScreen(std::make_unique<FxSlotScreenA>(host, req.nav, req.titleFn, req.captionFn, req.padFn));
         host.setEditing(false);
     });
 }

@@ -68,6 +68,7 @@ struct FxSlotOpen {
     std::function<juce::String()> captionFn;
     std::function<void(int)> padFn;
 };
+inline constexpr OpenKey<FxSlotOpen> kOpenFxSlot{ScreenId::fxSlot};
 
 void addFxSlotScreen(ScreenRegistry& registry);
 

@@ -1,5 +1,10 @@
 #include "screens/mixer/Install.h"
 
+#include <memory>
+
+#include "screens/ScreenHost.h"
+#include "screens/ScreenRegistry.h"
+
 #include "screens/mixer/FxBrowse.h"
 #include "screens/mixer/FxPresets.h"
 #include "screens/mixer/FxSlotScreen.h"
@@ -12,6 +17,7 @@ void installMixerScreens(ScreenRegistry& registry) {
     addFxPresets(registry);
     addFxSlotScreen(registry);
     addMixerScreen(registry);
+    registry.setBase(ScreenId::mixer, [](ScreenHost& host) { return std::make_unique<MixerScreenA>(host); });
 }
 
 }  // namespace orvl

@@ -5,7 +5,7 @@ namespace orvl {
 
 class ScreenRegistry;
 
-// The effect browsers, the preset screen, the effect window and the mixer's pages.
+// The effect browsers, the preset screen, the effect window and the mixer's pages (a base screen).
 void installMixerScreens(ScreenRegistry& registry);
 
 }  // namespace orvl

@@ -83,7 +83,7 @@ void MixerScreenA::noteStop() {
 void MixerScreenA::openBrowser(int turn) {
     reopenEdit = true;
     FxSlotNav& target = nav.selStrip().kind == Strip::Return ? fxPickRet : fxPick;
-    host.open(ScreenId::fxBrowse, {.value = turn, .request = &target});
+    host.open(kOpenFxBrowse, &target, {.value = turn});
 }
 
 void MixerScreenA::shiftEncoder(int turn) {
@@ -208,7 +208,7 @@ void MixerScreenA::openFx() {
             out.push_back(slot);
         return out;
     };
-    host.open(ScreenId::fxSlot, {.request = std::move(req)});
+    host.open(kOpenFxSlot, req);
     host.setEditing(false);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "screens/Screen.h"
+#include <optional>
+#include "screens/ScreenRegistry.h"
 
 namespace orvl {
 
@@ -50,5 +52,7 @@ private:
 };
 
 void drawChordBuilder(juce::Graphics& g, ChordBuilderNav const& nav, int w, int h);
+
+inline constexpr OpenKey<std::optional<ChordBuilderNav>> kOpenChordBuilder{ScreenId::chordBuilder};
 
 }  // namespace orvl

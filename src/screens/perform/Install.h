@@ -6,7 +6,8 @@ namespace orvl {
 class PerformHost;
 class ScreenRegistry;
 
-// The progression pick and the Chord Builder, over what `perform` gives them.
+// The progression pick, the Chord Builder and the Pad Perform base screen,
+// over what `perform` gives them.
 void installPerformScreens(ScreenRegistry& registry, PerformHost& perform);
 
 }  // namespace orvl

@@ -118,7 +118,7 @@ void PadPerformScreenA::softKey(int key, bool, ScreenHost& host) {
         b.root = std::clamp(root, 0, 112);
         b.mask = static_cast<std::uint16_t>(s.customMask | 1u);
         b.inversion = std::clamp(s.customInversion, 0, static_cast<int>(ppShapeNotes(0, b.mask, 0).size()) - 1);
-        host.open(ScreenId::chordBuilder, {.request = b});
+        host.open(kOpenChordBuilder, b);
     }
 }
 

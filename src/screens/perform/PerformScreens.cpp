@@ -1,6 +1,6 @@
 #include "screens/perform/PerformScreens.h"
 
-#include <any>
+#include <optional>
 #include <memory>
 
 #include "screens/ScreenHost.h"
@@ -8,6 +8,7 @@
 #include "screens/perform/ChordBuilder.h"
 #include "screens/perform/ConvertProgression.h"
 #include "screens/perform/ProgressionPick.h"
+#include "screens/sequence/MainScreen.h"
 
 namespace orvl {
 
@@ -15,14 +16,12 @@ void addPerformScreens(ScreenRegistry& registry, PerformHost& perform) {
     registry.set(ScreenId::progressionPick, [&perform](ScreenHost& host, OpenArgs const& args) {
         host.pushScreen(std::make_unique<ProgressionPickScreenA>(host, perform, args.value));
     });
-    registry.set(ScreenId::chordBuilder, [&perform](ScreenHost& host, OpenArgs const& args) {
-        ChordBuilderNav const* nav = std::any_cast<ChordBuilderNav>(&args.request);
-        host.pushScreen(std::make_unique<ChordBuilderScreenA>(host, perform, nav ? *nav : ChordBuilderNav{}));
+    registry.add(kOpenChordBuilder, [&perform](ScreenHost& host, OpenArgs const&, std::optional<ChordBuilderNav> const& nav) {
+        host.pushScreen(std::make_unique<ChordBuilderScreenA>(host, perform, nav.value_or(ChordBuilderNav{})));
     });
     // The track actions open it: value the track's position, request its sequence id.
-    registry.set(ScreenId::convertProgression, [&perform](ScreenHost& host, OpenArgs const& args) {
-        if (auto const* id = std::any_cast<std::uint32_t>(&args.request))
-            openConvertProgression(host, perform, *id, args.value);
+    registry.add(kOpenConvertProgression, [&perform](ScreenHost& host, OpenArgs const& args, std::uint32_t const& id) {
+        openConvertProgression(host, perform, id, args.value);
     });
 }
 

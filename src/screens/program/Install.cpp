@@ -19,9 +19,12 @@
 #include "screens/ScreenRegistry.h"
 #include "screens/program/AddProgram.h"
 #include "screens/program/AutoSet.h"
+#include "screens/program/MidiProgramScreen.h"
+#include "screens/program/PluginProgramScreen.h"
 #include "screens/program/ProgramMenus.h"
 #include "screens/program/ProgramModeScreen.h"
 #include "screens/program/QLinkScreens.h"
+#include "screens/program/SamplePick.h"
 #include "sequencer/DuplicateProgram.h"
 #include "settings/Storage.h"
 #include "ui/Dialog.h"
@@ -53,7 +56,7 @@ std::unique_ptr<ProgramModeScreenA> makeProgramModeScreen(ScreenHost& host, Prog
     return std::make_unique<ProgramModeScreenA>(host, std::move(links));
 }
 
-ProgramModeScreenA* programScreen(ScreenHost& host) {
+ProgramModeScreenA* programScreen(NavHost& host) {
     return dynamic_cast<ProgramModeScreenA*>(host.baseScreen(ScreenId::programEdit));
 }
 
@@ -231,7 +234,7 @@ void openKeygroupAutoSet(ScreenHost& host) {
 
 void openLayerSamplePick(ScreenHost& host, int layer, std::uint32_t pushMs) {
     ScreenHost::EditHold edit(host);
-    host.open(ScreenId::samplePick, {.value = layer, .request = pushMs});
+    host.open(kOpenSamplePick, pushMs, {.value = layer});
 }
 
 void openQLinks(ScreenHost& host, ProgramCalls& calls, int slot) {
@@ -282,6 +285,10 @@ void installProgramScreens(ScreenRegistry& registry, ProgramCalls& calls) {
     // PAD FX and SHIFT + KNOB FX ask with -1 (the page as it was, or its first box).
     registry.set(ScreenId::qlinks,
                  [&calls](ScreenHost& host, OpenArgs const& args) { openQLinks(host, calls, args.value); });
+    // The base screens: Program mode and the program screens of plug-in and MIDI programs.
+    registry.setBase(ScreenId::programEdit, [&calls](ScreenHost& host) { return makeProgramModeScreen(host, calls); });
+    registry.setBase(ScreenId::pluginProgram, [](ScreenHost& host) { return std::make_unique<PluginProgramScreenA>(host); });
+    registry.setBase(ScreenId::midiProgram, [](ScreenHost& host) { return std::make_unique<MidiProgramScreenA>(host); });
 }
 
 }  // namespace orvl

@@ -14,6 +14,7 @@
 namespace orvl {
 
 class ProgramModeScreenA;
+class NavHost;
 class ScreenHost;
 class ScreenRegistry;
 
@@ -41,7 +42,7 @@ public:
 // The program edit screen (ScreenId::programEdit), made by the host among its base screens.
 std::unique_ptr<ProgramModeScreenA> makeProgramModeScreen(ScreenHost& host, ProgramCalls& calls);
 // The host's program edit screen, or null.
-ProgramModeScreenA* programScreen(ScreenHost& host);
+ProgramModeScreenA* programScreen(NavHost& host);
 
 // Program mode on the current program: the plug-in or MIDI program screen
 // for those programs, else the program edit screen at the tab.
@@ -68,7 +69,8 @@ bool storeQLinkDefault(ScreenHost& host);
 
 // The program edit screen's entries (show, actions, remove, pick; a tab 0
 // to 11 in `value`), ADD PROGRAM's (`flag`: give it to the current track)
-// and the Q-Link page's (a box in `value`, -1 the page as it was).
+// and the Q-Link page's (a box in `value`, -1 the page as it was), and the
+// base screens: Program mode and the plug-in and MIDI program screens.
 void installProgramScreens(ScreenRegistry& registry, ProgramCalls& calls);
 
 }  // namespace orvl

@@ -45,7 +45,7 @@ void openInstrumentEdit(ScreenHost& host) {
     nav.slots = instrumentSlots(host);
     nav.instrument = true;
     // The window computes the title once into the nav's name.
-    host.open(ScreenId::fxSlot, {.request = FxSlotOpen{std::move(nav), [&host] { return currentName(host); }, {}, {}}});
+    host.open(kOpenFxSlot, FxSlotOpen{std::move(nav), [&host] { return currentName(host); }, {}, {}});
     host.setEditing(false);
 }
 
@@ -99,7 +99,7 @@ void openPadFx(ScreenHost& host, ProgramModeNav& nav, int fx) {
         }
         nav.clampLayerFocus(cell);
     };
-    host.open(ScreenId::fxSlot, {.request = FxSlotOpen{std::move(slots), title, badge, pads}});
+    host.open(kOpenFxSlot, FxSlotOpen{std::move(slots), title, badge, pads});
     host.setEditing(false);
 }
 
@@ -135,9 +135,9 @@ void PluginProgramScreenA::encoder(int steps) {
     lastPush = 0;
     host_.setEditing(false);
     if (row == kInstrument)
-        host_.open(ScreenId::fxBrowseInstrument, {.request = &nav});
+        host_.open(kOpenFxBrowseInstrument, &nav);
     else if (listed())
-        host_.open(ScreenId::fxPresets, {.request = &nav});
+        host_.open(kOpenFxPresets, &nav);
 }
 
 void PluginProgramScreenA::push(ScreenHost& host) {
@@ -148,7 +148,7 @@ void PluginProgramScreenA::push(ScreenHost& host) {
             return;
         host.setEditing(false);
         if (row == kPreset)
-            host.open(ScreenId::fxPresets, {.value = 0, .request = &nav});
+            host.open(kOpenFxPresets, &nav, {.value = 0});
         else
             openInstrumentEdit(host);
         return;

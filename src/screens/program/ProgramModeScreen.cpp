@@ -126,7 +126,7 @@ void ProgramModeScreenA::encoder(int n) {
     if (nav.tab == PTab::Fx) {
         if (nav.program() && n != 0) {
             reenter_ = true;
-            host_.open(ScreenId::fxBrowse, {.value = 0, .request = &fxPick});
+            host_.open(kOpenFxBrowse, &fxPick, {.value = 0});
         }
         return;
     }
@@ -212,7 +212,7 @@ void ProgramModeScreenA::push(ScreenHost& host) {
             fxPushMs_ = 0;
             reenter_ = true;
             host.setEditing(false);
-            host.open(ScreenId::fxBrowse, {.value = 0, .request = &fxPick});
+            host.open(kOpenFxBrowse, &fxPick, {.value = 0});
         } else {
             fxPushMs_ = now != 0 ? now : 1;  // the edit flag stays: the row is being edited
         }

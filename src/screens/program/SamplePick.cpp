@@ -190,12 +190,13 @@ void drawSamplePick(juce::Graphics& g, SamplePickNav const& nav, Project const& 
 }
 
 void addSamplePick(ScreenRegistry& registry, SamplePickCalls* calls) {
-    registry.set(ScreenId::samplePick, [calls](ScreenHost& host, OpenArgs const& args) {
+    registry.add(kOpenSamplePick, [calls](ScreenHost& host, OpenArgs const& args,
+                                          std::optional<std::uint32_t> const& pushMs) {
         auto* program = dynamic_cast<ProgramModeScreenA*>(host.baseScreen(ScreenId::programEdit));
         if (!program)
             return;
         auto screen = std::make_unique<SamplePickScreenA>(host, *program, std::max(args.value, 0), calls);
-        if (auto const* pushMs = std::any_cast<std::uint32_t>(&args.request))
+        if (pushMs)
             screen->openPushMs = *pushMs;
         host.pushScreen(std::move(screen));
         host.setEditing(false);

@@ -15,6 +15,7 @@
 #include "model/Project.h"
 #include "screens/ScreenHost.h"
 #include "screens/Screen.h"
+#include <optional>
 
 namespace orvl {
 
@@ -87,5 +88,8 @@ void drawSamplePick(juce::Graphics& g, SamplePickNav const& nav, Project const& 
 // The opener of ScreenId::samplePick over Program mode: `value` the layer,
 // `request` the push time (std::uint32_t, 0 for a new layer).
 void addSamplePick(ScreenRegistry& registry, SamplePickCalls* calls);
+
+// The request: when the push that opened it went down (none: it was not a push).
+inline constexpr OpenKey<std::optional<std::uint32_t>> kOpenSamplePick{ScreenId::samplePick};
 
 }  // namespace orvl

@@ -262,12 +262,9 @@ void LoadSampleScreenA::load(ScreenHost& host) {
 }
 
 void addLoadSample(ScreenRegistry& registry) {
-    registry.set(ScreenId::loadSample, [](ScreenHost& host, OpenArgs const& args) {
-        auto const* request = std::any_cast<LoadSampleRequest>(&args.request);
-        if (!request)
-            return;
-        host.pushScreen(std::make_unique<LoadSampleScreenA>(LoadSampleNav(host.project(), request->path),
-                                                            request->onLoaded));
+    registry.add(kOpenLoadSample, [](ScreenHost& host, OpenArgs const&, LoadSampleRequest const& request) {
+        host.pushScreen(std::make_unique<LoadSampleScreenA>(LoadSampleNav(host.project(), request.path),
+                                                            request.onLoaded));
         host.setEditing(false);
     });
 }

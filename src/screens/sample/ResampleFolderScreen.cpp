@@ -30,7 +30,7 @@ bool present(std::string const& path) {
 }
 
 void startRender(ScreenHost& host, ResamplePlan plan, std::string text) {
-    host.open(ScreenId::render, {.request = ResampleRenderAsk{std::move(plan), resampleFolderCompletion(std::move(text))}});
+    host.open(kOpenRender, ResampleRenderAsk{std::move(plan), resampleFolderCompletion(std::move(text))});
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "screens/sample/ResampleOpen.h"
 
 #include <algorithm>
-#include <any>
 #include <memory>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "screens/sample/ResampleRenderScreen.h"
 #include "screens/sample/ResampleStartScreen.h"
 #include "screens/sample/ResampleStemMapScreen.h"
+#include "screens/sequence/SongScreen.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
@@ -70,25 +70,23 @@ void openResample(ScreenHost& host, int song, std::string const& name) {
 }
 
 void addResampleScreens(ScreenRegistry& registry, ResampleRenderCalls* calls) {
-    registry.set(ScreenId::resample, [](ScreenHost& host, OpenArgs const& args) {
-        if (auto const* place = std::any_cast<ResamplePlaceAsk>(&args.request))
-            host.pushScreen(std::make_unique<ResamplePlaceScreenA>(place->plan, place->choice));
-        else if (auto const* name = std::any_cast<std::string>(&args.request))
-            openResample(host, args.value, *name);
-        else if (!args.request.has_value())
-            openResample(host, args.value, {});
-        else if (auto const* stems = std::any_cast<ResampleStemsAsk>(&args.request)) {
-            ScreenHost::UiHold hold(host);  // the map reads the live project as it is built
-            host.pushScreen(std::make_unique<ResampleStemMapScreenA>(
-                host, stems->song, stems->name, mixdownTrackCount(host, stems->song), planMaker(host)));
-        } else if (auto const* disk = std::any_cast<ResampleFolderAsk>(&args.request)) {
-            host.pushScreen(std::make_unique<ResampleFolderScreenA>(disk->plan, disk->folder));
-        }
+    registry.set(ScreenId::resample, [](ScreenHost& host, OpenArgs const& args) { openResample(host, args.value, {}); });
+    registry.add(kOpenMixdown, [](ScreenHost& host, OpenArgs const& args, std::string const& name) {
+        openResample(host, args.value, name);
     });
-    registry.set(ScreenId::render, [calls](ScreenHost& host, OpenArgs const& args) {
-        auto const* ask = std::any_cast<ResampleRenderAsk>(&args.request);
-        if (!ask)
-            return;
+    registry.add(kOpenResamplePlace, [](ScreenHost& host, OpenArgs const&, ResamplePlaceAsk const& place) {
+        host.pushScreen(std::make_unique<ResamplePlaceScreenA>(place.plan, place.choice));
+    });
+    registry.add(kOpenResampleStems, [](ScreenHost& host, OpenArgs const&, ResampleStemsAsk const& stems) {
+        ScreenHost::UiHold hold(host);  // the map reads the live project as it is built
+        host.pushScreen(std::make_unique<ResampleStemMapScreenA>(host, stems.song, stems.name,
+                                                                 mixdownTrackCount(host, stems.song), planMaker(host)));
+    });
+    registry.add(kOpenResampleFolder, [](ScreenHost& host, OpenArgs const&, ResampleFolderAsk const& disk) {
+        host.pushScreen(std::make_unique<ResampleFolderScreenA>(disk.plan, disk.folder));
+    });
+    registry.add(kOpenRender, [calls](ScreenHost& host, OpenArgs const&, ResampleRenderAsk const& request) {
+        ResampleRenderAsk const* ask = &request;
         ScreenHost::UiHold hold(host);
         IScreen const* const top = host.topScreen();
         if (top && top->id() == ScreenId::render)

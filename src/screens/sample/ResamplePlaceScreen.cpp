@@ -117,7 +117,7 @@ void ResamplePlaceScreenA::softKey(int key, bool, ScreenHost& host) {
 
 void ResamplePlaceScreenA::next(ScreenHost& host) {
     if (choice_ == 0) {
-        host.open(ScreenId::resample, {.request = ResampleFolderAsk{plan_, resampleStartFolder(host.projectPath())}});
+        host.open(kOpenResampleFolder, ResampleFolderAsk{plan_, resampleStartFolder(host.projectPath())});
     } else if (choice_ == 1) {
         Program const* program = host.armedProgram();
         if (!program || program->type != ProgramType::Drum) {
@@ -126,7 +126,7 @@ void ResamplePlaceScreenA::next(ScreenHost& host) {
         }
         host.pushScreen(std::make_unique<ResamplePadScreenA>(plan_, program->id));
     } else {
-        host.open(ScreenId::render, {.request = ResampleRenderAsk{plan_, resamplePoolCompletion(resampleResultNames(plan_))}});
+        host.open(kOpenRender, ResampleRenderAsk{plan_, resamplePoolCompletion(resampleResultNames(plan_))});
     }
 }
 
@@ -181,8 +181,7 @@ void ResamplePadScreenA::softKey(int key, bool, ScreenHost& host) {
 }
 
 void ResamplePadScreenA::render(ScreenHost& host) {
-    host.open(ScreenId::render,
-              {.request = ResampleRenderAsk{plan_, resamplePadCompletion(pads_, program_, resampleResultNames(plan_))}});
+    host.open(kOpenRender, ResampleRenderAsk{plan_, resamplePadCompletion(pads_, program_, resampleResultNames(plan_))});
 }
 
 void ResamplePadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {

@@ -12,6 +12,7 @@
 #include "engine/Render.h"
 #include "model/AudioPool.h"
 #include "screens/Screen.h"
+#include "screens/ScreenRegistry.h"
 
 namespace orvl {
 
@@ -31,6 +32,8 @@ struct ResampleRenderAsk {
     ResamplePlan plan;
     ResampleCompletion done;
 };
+inline constexpr OpenKey<ResampleFolderAsk> kOpenResampleFolder{ScreenId::resample};
+inline constexpr OpenKey<ResampleRenderAsk> kOpenRender{ScreenId::render};
 
 // The plan's name for the full mixdown, else the name and the stem's.
 std::vector<std::string> resampleResultNames(ResamplePlan const& plan);

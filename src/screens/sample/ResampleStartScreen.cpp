@@ -30,11 +30,11 @@ void ResampleStartScreenA::softKey(int key, bool, ScreenHost& host) {
             ResamplePlaceAsk ask;
             if (makePlan_)
                 ask.plan = makePlan_(song_, name_);
-            host.open(ScreenId::resample, {.request = std::move(ask)});
+            host.open(kOpenResamplePlace, ask);
             break;
         }
         case 2:
-            host.open(ScreenId::resample, {.request = ResampleStemsAsk{song_, name_}});
+            host.open(kOpenResampleStems, ResampleStemsAsk{song_, name_});
             break;
         default:
             break;

@@ -10,6 +10,7 @@
 #include "engine/Render.h"
 #include "model/Project.h"
 #include "screens/Screen.h"
+#include "screens/ScreenRegistry.h"
 
 namespace orvl {
 
@@ -27,6 +28,8 @@ struct ResamplePlaceAsk {
     ResamplePlan plan;
     int choice = 0;
 };
+inline constexpr OpenKey<ResampleStemsAsk> kOpenResampleStems{ScreenId::resample};
+inline constexpr OpenKey<ResamplePlaceAsk> kOpenResamplePlace{ScreenId::resample};
 
 // Makes the plan of one mixdown entry for a song (song < 0: the current sequence).
 using ResamplePlanMaker = std::function<ResamplePlan(int song, std::string const& name)>;

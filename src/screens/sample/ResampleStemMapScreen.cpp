@@ -1,6 +1,7 @@
 #include "screens/sample/ResampleStemMapScreen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -142,8 +143,10 @@ std::array<GridCell, 16> ResampleStemMapScreenA::cells(int bank) const {
         if (row < trackRows_) {
             cell.label = std::to_string(j + 1);
         } else {
-            cell.label = "R";  // appended, not "R" + ...: GCC 12 sees a false overlap in that form
-            cell.label += std::to_string(row - trackRows_ + 1);
+            // Formatted, not "R" + ...: GCC 12 sees a false overlap in the string forms.
+            char text[24];
+            std::snprintf(text, sizeof text, "R%zu", row - trackRows_ + 1);
+            cell.label = text;
         }
         cell.text = rowName(seqs, row);
         if (g.usable[row]) {
@@ -207,7 +210,7 @@ void ResampleStemMapScreenA::softKey(int key, bool, ScreenHost& host) {
         ask.plan.isStem.push_back(1);
         ask.plan.stemReturns.push_back(std::move(stem.returns));
     }
-    host.open(ScreenId::resample, {.request = std::move(ask)});
+    host.open(kOpenResamplePlace, ask);
 }
 
 void ResampleStemMapScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {

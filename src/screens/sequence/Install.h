@@ -5,7 +5,8 @@ namespace orvl {
 
 class ScreenRegistry;
 
-// The tempo, metronome, next sequence and sequence loop windows.
+// The tempo, metronome, next sequence and sequence loop windows, and the
+// base screens: Main, Step Edit, Grid Edit and the Song screen.
 void installSequenceScreens(ScreenRegistry& registry);
 
 }  // namespace orvl

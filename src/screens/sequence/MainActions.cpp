@@ -237,10 +237,7 @@ void runTrackAction(OverlayModel const& m, ScreenHost& host, TrackCapture const&
         return;
     int const act = m.listIndex("act");
     if (act == 4) {
-        OpenArgs args;
-        args.value = c.track;
-        args.request = c.seqId;
-        host.screens().open(ScreenId::convertProgression, host, args);
+        host.screens().open(kOpenConvertProgression, host, c.seqId, {.value = c.track});
         return;
     }
     host.markEdited();

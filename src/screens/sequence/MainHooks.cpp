@@ -92,9 +92,13 @@ int rowValue(OverlayModel const& m, char const* key, int missing) {
 }  // namespace
 
 MainScreenA::MainScreenA(Project& project, ScreenHost* owner) : nav(project), host(owner) {}
+
+void MainScreenA::setPosition(double tick, double) {
+    nav.followPlay(static_cast<std::uint32_t>(std::clamp(tick, 0.0, 4294967295.0)));
+}
 MainScreenA::~MainScreenA() = default;
 
-MainScreenA* mainScreenOf(ScreenHost& host) { return dynamic_cast<MainScreenA*>(host.baseScreen(ScreenId::main)); }
+MainScreenA* mainScreenOf(NavHost& host) { return dynamic_cast<MainScreenA*>(host.baseScreen(ScreenId::main)); }
 
 std::unique_ptr<MainScreenA> makeMainScreen(ScreenHost& host) {
     Project& project = host.project();

@@ -38,7 +38,7 @@ void openSequenceSave(ScreenHost& host) {
     request.save = [id](ScreenHost& h, std::string const& path, unsigned long format) {
         saveSequence(h, id, path, format);
     };
-    if (!host.open(SequenceSaveRequest::kScreenId, {.request = std::move(request)}))
+    if (!host.open(kOpenSequenceSave, request))
         std::fputs("[orvelin] save: no save screen for sequences yet\n", stderr);
 }
 

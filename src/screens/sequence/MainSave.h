@@ -11,6 +11,7 @@
 #include "files/legacy/SequenceDispatch.h"
 #include "screens/sequence/SeqSave.h"
 #include "ui/ScreenId.h"
+#include "screens/ScreenRegistry.h"
 
 namespace orvl {
 
@@ -26,6 +27,7 @@ struct SequenceSaveRequest {
     std::function<int(std::string const& fileName)> formatOfFile;  // a position in formats
     std::function<void(ScreenHost&, std::string const& path, unsigned long format)> save;
 };
+inline constexpr OpenKey<SequenceSaveRequest> kOpenSequenceSave{SequenceSaveRequest::kScreenId};
 
 // What the sequence saves keep between saves (in the host's kept state).
 struct SequenceFiles {

@@ -14,14 +14,17 @@
 #include "screens/sequence/MixScope.h"
 #include "model/Sequence.h"
 #include "screens/Screen.h"
+#include "screens/sequence/MainLink.h"
+#include "screens/ScreenRegistry.h"
 
 namespace orvl {
 
 class GridEditMain;
+class NavHost;
 class ScreenHost;
 class StepEditMain;
 
-class MainScreenA : public IScreen {
+class MainScreenA : public IScreen, public MainLink {
 public:
     static constexpr std::uint32_t kDoublePushMs = 400;
 
@@ -41,6 +44,15 @@ public:
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     void tick(ScreenHost& host) override;
     bool animating() const override;
+
+    int sequenceIndex() const override { return nav.seqIndex; }
+    void selectSequence(int index, int track) override { nav.select(index, track); }
+    // followPlay makes the step number from the tick on the same grid the frame used.
+    void setPosition(double tick, double step) override;
+    int noteIndex() const override { return nav.timeCorrect; }
+    void setPadBank(int bank) override { nav.padBank = bank & 7; }
+    std::optional<StepPosition> stepPosition() const override { return StepPosition{nav.timeCorrect, nav.cursorTick}; }
+    void stepNow(int n) override { nav.stepNow(n); }
 
     // The engine's mix tap as the scope reads it.
     MixTapReader tapReader() const;
@@ -97,7 +109,7 @@ private:
 };
 
 // The Main screen kept under its kind, or null.
-MainScreenA* mainScreenOf(ScreenHost& host);
+MainScreenA* mainScreenOf(NavHost& host);
 // Made with its model on the project's current sequence and track, its hooks
 // on the host and its time-signature scope from the settings.
 std::unique_ptr<MainScreenA> makeMainScreen(ScreenHost& host);
@@ -114,5 +126,8 @@ void openTrackActions(ScreenHost& host);
 // The questions before the current track or sequence is deleted (MainDelete.cpp).
 void confirmDeleteTrack(ScreenHost& host);
 void confirmDeleteSequence(ScreenHost& host);
+
+// A track's notes made into a progression: value the track's position, the request its sequence's id.
+inline constexpr OpenKey<std::uint32_t> kOpenConvertProgression{ScreenId::convertProgression};
 
 }  // namespace orvl

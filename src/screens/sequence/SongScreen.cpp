@@ -280,7 +280,7 @@ void SongScreenA::doAction(OverlayModel const& m) {
         return;
     }
     if (act == 2 && songReady(host, "MIX DOWN"))
-        host.open(ScreenId::resample, {.value = nav.song(), .request = name});  // the resample workflow fills it
+        host.open(kOpenMixdown, name, {.value = nav.song()});
 }
 
 void SongScreenA::confirmDeleteSong(ScreenHost& host) {

@@ -9,6 +9,7 @@
 #include "screens/sequence/SongNav.h"
 #include "ui/Overlay.h"
 #include "screens/Screen.h"
+#include "screens/ScreenRegistry.h"
 
 namespace orvl {
 
@@ -47,5 +48,8 @@ public:
     std::function<void()> songNext;
     std::function<void()> songSudden;
 };
+
+// The mixdown of a song (value) under a name; the resample workflow fills it.
+inline constexpr OpenKey<std::string> kOpenMixdown{ScreenId::resample};
 
 }  // namespace orvl

@@ -27,13 +27,11 @@ protected:
         return host.stack.empty() ? nullptr : dynamic_cast<HomePickScreenA*>(host.stack.back().get());
     }
     void open(storage::HomeKind kind, bool asRequest = false) {
-        OpenArgs args;
-        if (asRequest)
-            args.request = kind;
-        else
-            args.value = static_cast<int>(kind);
         host.editingFlag = true;
-        ASSERT_TRUE(host.open(ScreenId::folderPick, args));
+        if (asRequest)
+            ASSERT_TRUE(host.open(kOpenHomePick, kind));
+        else
+            ASSERT_TRUE(host.open(ScreenId::folderPick, {.value = static_cast<int>(kind)}));
         ASSERT_NE(pick(), nullptr);
         EXPECT_FALSE(host.editingFlag);
     }

@@ -45,8 +45,7 @@ struct BrowseFixture {
         addFxPickers(host.screens());
     }
     FxBrowseScreenA* open(bool instrument = false) {
-        host.screens().open(instrument ? ScreenId::fxBrowseInstrument : ScreenId::fxBrowse, host,
-                            {.request = &slotNav});
+        host.screens().open(instrument ? kOpenFxBrowseInstrument : kOpenFxBrowse, host, &slotNav);
         return screen();
     }
     FxBrowseScreenA* screen() const { return dynamic_cast<FxBrowseScreenA*>(host.topScreen()); }

@@ -70,7 +70,7 @@ struct Window {
         if (withPads)
             req.padFn = [this](int n) { padsHit.push_back(n); };
         host.editingFlag = true;
-        EXPECT_TRUE(host.open(ScreenId::fxSlot, {.request = req}));
+        EXPECT_TRUE(host.open(kOpenFxSlot, req));
         screen = dynamic_cast<FxSlotScreenA*>(host.topScreen());
     }
     ScreenId top() const { return host.topScreen() ? host.topScreen()->id() : ScreenId{}; }

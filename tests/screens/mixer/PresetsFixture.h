@@ -66,7 +66,7 @@ struct PresetsFixture {
         return path;
     }
     FxPresetsScreenA* open() {
-        host.screens().open(ScreenId::fxPresets, host, {.request = &slotNav});
+        host.screens().open(kOpenFxPresets, host, &slotNav);
         return screen();
     }
     FxPresetsScreenA* screen() const { return dynamic_cast<FxPresetsScreenA*>(host.topScreen()); }

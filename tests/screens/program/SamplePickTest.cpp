@@ -80,7 +80,7 @@ struct PickRig : SamplePickCalls {
     Pad& pad(int i) { return host.projectValue.findProgram(drum)->pads[static_cast<std::size_t>(i)]; }
     // Opened as Program mode opens it, with the push time of a layer that exists.
     SamplePickScreenA* open(int layer, std::uint32_t pushMs = 0) {
-        host.open(ScreenId::samplePick, {.value = layer, .request = pushMs});
+        host.open(kOpenSamplePick, pushMs, {.value = layer});
         return host.stack.empty() ? nullptr : dynamic_cast<SamplePickScreenA*>(host.stack.back().get());
     }
     // As the App does: the push toggles the edit flag first.

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -113,9 +112,8 @@ class ResampleFolderStep : public ::testing::Test {
 protected:
     ResampleFolderStep() {
         host.bases[ScreenId::main] = std::make_unique<MainStub>();
-        host.registry.set(ScreenId::render, [this](ScreenHost&, OpenArgs const& a) {
-            if (auto const* ask = std::any_cast<ResampleRenderAsk>(&a.request))
-                renders.push_back(*ask);
+        host.registry.add(kOpenRender, [this](ScreenHost&, OpenArgs const&, ResampleRenderAsk const& ask) {
+            renders.push_back(ask);
         });
     }
     fs::path in(std::string const& rel = {}) const { return rel.empty() ? roots.internal() : roots.internal() / rel; }

@@ -16,6 +16,7 @@
 #include "Golden.h"
 #include "ResamplePlans.h"
 #include "screens/sample/ResamplePlaceScreen.h"
+#include "screens/sample/ResampleStartScreen.h"
 #include "ui/Overlay.h"
 
 namespace orvl::test {
@@ -31,8 +32,8 @@ struct PlaceRig {
         program = kit.id;
         host.sequenceId = s.id;
         host.track = 0;
-        host.registry.set(ScreenId::resample, [this](ScreenHost&, OpenArgs const& a) { steps.push_back(a.request); });
-        host.registry.set(ScreenId::render, [this](ScreenHost&, OpenArgs const& a) { renders.push_back(a.request); });
+        recordOpens(host.registry, steps, kOpenResamplePlace, kOpenResampleStems, kOpenResampleFolder);
+        recordOpens(host.registry, renders, kOpenRender);
         host.pushScreen(std::make_unique<ResamplePlaceScreenA>(planOf(std::move(stems))));
     }
     IScreen& top() { return *host.stack.back(); }

@@ -13,6 +13,7 @@
 
 #include "../FakeScreenHost.h"
 #include "Golden.h"
+#include "screens/sample/ResamplePlaceScreen.h"
 #include "screens/sample/ResampleStartScreen.h"
 
 namespace orvl::test {
@@ -22,7 +23,7 @@ struct StartRig {
     explicit StartRig(int song = -1, std::string name = {}) {
         Sequence& s = host.projectValue.addSequence("Beat");
         host.sequenceId = s.id;
-        host.registry.set(ScreenId::resample, [this](ScreenHost&, OpenArgs const& args) { opened.push_back(args.request); });
+        recordOpens(host.registry, opened, kOpenResamplePlace, kOpenResampleStems, kOpenResampleFolder);
         host.pushScreen(std::make_unique<ResampleStartScreenA>(host, song, std::move(name),
                                                                [this](int s2, std::string const& n) {
                                                                    asked.push_back(n);

@@ -15,6 +15,7 @@
 
 #include "../FakeScreenHost.h"
 #include "Golden.h"
+#include "screens/sample/ResamplePlaceScreen.h"
 #include "screens/sample/ResampleStemMapScreen.h"
 
 namespace orvl::test {
@@ -39,7 +40,7 @@ struct StemRig {
                 track.events.push_back(NoteEvent{});
         }
         host.sequenceId = s.id;
-        host.registry.set(ScreenId::resample, [this](ScreenHost&, OpenArgs const& a) { opened.push_back(a.request); });
+        recordOpens(host.registry, opened, kOpenResamplePlace, kOpenResampleStems, kOpenResampleFolder);
     }
     ResampleStemMapScreenA& open(std::size_t trackRows, int song = -1) {
         host.pushScreen(std::make_unique<ResampleStemMapScreenA>(host, song, song >= 0 ? "Verse" : "", trackRows,

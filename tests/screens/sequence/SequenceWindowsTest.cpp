@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -108,8 +107,8 @@ TEST_F(SequenceWindows, TheLoopWindowMovesTheBarsOfTheCurrentSequence) {
 
 TEST_F(SequenceWindows, SaveSeqHandsTheSaveScreenARequestAndItsJobReports) {
     std::optional<SequenceSaveRequest> request;
-    host.registry.set(ScreenId::sequenceSave, [&request](ScreenHost& h, OpenArgs const& args) {
-        request = std::any_cast<SequenceSaveRequest>(args.request);
+    host.registry.add(kOpenSequenceSave, [&request](ScreenHost& h, OpenArgs const&, SequenceSaveRequest const& asked) {
+        request = asked;
         h.pushScreen(std::make_unique<SequenceLoopScreenA>(h));  // stands in for the save screen
     });
     std::vector<std::string> written;

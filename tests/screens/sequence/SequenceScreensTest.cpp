@@ -1,23 +1,39 @@
-// Track edit, the next-sequence pad window and the loop bars over a headless App.
+// Track edit, the next-sequence pad window and the loop bars over the fake host.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
-#include "AppFixture.h"
+#include "../FakeScreenHost.h"
 #include "screens/sequence/MainScreen.h"
 #include "screens/sequence/SequenceScreens.h"
 
 namespace orvl::test {
 namespace {
 
-class SequenceScreensTest : public AppTest {};
+class SequenceScreensTest : public ::testing::Test {
+protected:
+    SequenceScreensTest() {
+        Sequence& s = host.projectValue.addSequence("Seq");
+        for (char const* name : {"Drums", "Bass"}) {
+            Track& t = s.tracks.emplace_back();
+            t.id = host.projectValue.newId();
+            t.name = name;
+        }
+        host.sequenceId = s.id;
+    }
+    Sequence& seq() { return *host.projectValue.findSequence(host.sequenceId); }
+
+    FakeScreenHost host;
+};
 
 TEST_F(SequenceScreensTest, LoopBarsFollowTheirTurns) {
     seq().bars = 4;
     seq().loopStart = 0;
     seq().loopEnd = 4;
-    SequenceLoopScreenA loop(app->host());
+    SequenceLoopScreenA loop(host);
     loop.encoder(2);
     EXPECT_EQ(std::make_pair(seq().loopStart, seq().loopEnd), std::make_pair(2u, 4u));
     loop.shiftEncoder(1);
@@ -29,23 +45,25 @@ TEST_F(SequenceScreensTest, LoopBarsFollowTheirTurns) {
 }
 
 TEST_F(SequenceScreensTest, NextSequencePadsPickOnlyOtherExistingSequences) {
-    project->addSequence("B").tracks.emplace_back();
-    MainScreenA& main = *app->mainScreen();
+    host.projectValue.addSequence("B").tracks.emplace_back();
+    auto kept = std::make_unique<MainScreenA>(host.projectValue, &host);
+    MainScreenA& main = *kept;
+    host.bases[ScreenId::main] = std::move(kept);  // the pads pick on the Main screen kept under its kind
     std::vector<int> armed;
     main.nav.armHook = [&](std::uint32_t, int) { armed.push_back(main.nav.seqIndex); };
     NextSequenceScreenA next(&main);
     EXPECT_TRUE(next.ownsPads());
-    next.pad(0, app->host());  // the current one
-    next.pad(5, app->host());  // past the last
+    next.pad(0, host);  // the current one
+    next.pad(5, host);  // past the last
     EXPECT_TRUE(armed.empty());
-    next.pad(1, app->host());
+    next.pad(1, host);
     EXPECT_EQ(armed, std::vector<int>{1});
     EXPECT_EQ(main.nav.trackIndex, 0);
 }
 
 TEST_F(SequenceScreensTest, TrackEditRowsEditTheCurrentTrack) {
-    app->armTrack(seqId(), 1);
-    TrackEditScreenA edit(app->host());
+    host.armTrack(host.sequenceId, 1);
+    TrackEditScreenA edit(host);
     Track& t = seq().tracks[1];
     EXPECT_EQ(edit.nav.title(), "Bass");
     edit.encoder(-1);  // MIDI OUT: Off
@@ -59,8 +77,8 @@ TEST_F(SequenceScreensTest, TrackEditRowsEditTheCurrentTrack) {
     edit.encoder(1);  // LENGTH: from following to one beat
     EXPECT_FALSE(t.lenFollows);
     EXPECT_EQ(t.len, 960u);
-    app->editing = true;
-    edit.step(1, app->host());  // a step key while editing: a whole bar
+    host.editingFlag = true;
+    edit.step(1, host);  // a step key while editing: a whole bar
     EXPECT_EQ(t.len, 960u + 3840u);
     edit.encoder(-5);
     edit.encoder(-1);
@@ -69,7 +87,7 @@ TEST_F(SequenceScreensTest, TrackEditRowsEditTheCurrentTrack) {
     edit.encoder(1);
     EXPECT_TRUE(t.midiLastPad);
 
-    app->armTrack(seqId(), 7);  // no such track: nothing happens
+    host.armTrack(host.sequenceId, 7);  // no such track: nothing happens
     edit.encoder(1);
     EXPECT_EQ(edit.nav.title(), "");
 }
