@@ -131,6 +131,13 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
                     continue;
                 }
                 float const* line = from + static_cast<std::size_t>(iy) * in.width * cin;
+                int const ix0 = ox * s - left;
+                if (r == 1 && ix0 >= 0 && ix0 + kw <= in.width) {
+                    // Undilated taps all inside: one run of the input row.
+                    std::memcpy(to, line + static_cast<std::size_t>(ix0) * cin,
+                                sizeof(float) * static_cast<std::size_t>(kw) * cin);
+                    continue;
+                }
                 for (int kx = 0; kx < kw; ++kx) {
                     int const ix = ox * s + kx * r - left;
                     float* tap = to + kx * cin;
