@@ -194,7 +194,9 @@ TEST(Gemm, ALeftOperandPackedOnceGivesTheBitsOfThePlainProductForEveryRightOne) 
             Eigen::MatrixXf plain = Eigen::MatrixXf::Constant(c.m, c.n, 7.f), reused = plain;
             detail::product_strided(source, rs, cs, b.data(), 1, c.k, plain.data(), c.m, c.m, c.k, c.n);
             detail::product_packed_lhs(packed, b.data(), 1, c.k, reused.data(), c.m, c.n);
-            EXPECT_EQ(std::memcmp(plain.data(), reused.data(), sizeof(float) * plain.size()), 0) << "use " << use;
+            EXPECT_TRUE(plain.size() == 0 ||
+                        std::memcmp(plain.data(), reused.data(), sizeof(float) * plain.size()) == 0)
+                << "use " << use;
         }
     }
 }
