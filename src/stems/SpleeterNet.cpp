@@ -19,11 +19,28 @@ namespace orvl::spleeter {
 
 namespace {
 
-// rows x (columns first..end) of out = a (rows x inner) x those columns of b
-// (inner x width), all row-major: read column-major, the same memory is the
-// transposed product, out^T = b^T a^T, which the kernels' product forms.
-void product(float const* a, int rows, int inner, float const* b, int width, int first, int end, float* out) {
-    demucscpp::detail::product(b + first, width, a, inner, out + first, width, end - first, inner, rows);
+// Columns first..end of b (inner x width, row-major) for many products
+// a x b: read column-major, the same memory is b^T, the product's left operand.
+using PackedColumns = demucscpp::detail::PackedLhs;
+void packColumns(float const* b, int inner, int width, int first, int end, PackedColumns& out) {
+    demucscpp::detail::pack_lhs(b + first, 1, width, end - first, inner, out);
+}
+
+// rows x (columns first..end) of out = a (rows x inner) x those columns of b,
+// all row-major: the transposed product, out^T = b^T a^T, which the kernels'
+// product forms.
+void product(float const* a, int rows, int inner, PackedColumns const& b, int width, int first, float* out) {
+    demucscpp::detail::product_packed_lhs(b, a, 1, inner, out + first, width, rows);
+}
+
+// The weights of each piece of columns, packed once for all of a layer's
+// blocks, into the space a previous layer's packing left.
+void packPieces(float const* b, int inner, int width, int pieces, PackedWeights& packed) {
+    if (packed.size() < static_cast<std::size_t>(pieces))
+        packed.resize(static_cast<std::size_t>(pieces));
+    for (int piece = 0; piece < pieces; ++piece)
+        packColumns(b, inner, width, shareStart(piece, width, pieces), shareStart(piece + 1, width, pieces),
+                    packed[static_cast<std::size_t>(piece)]);
 }
 
 // Runs work(begin, end) over count items: on the calling thread when fewer
@@ -85,6 +102,12 @@ int productPieces(int blocks, int columns) {
 }
 
 void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads) {
+    PackedWeights packed;
+    conv2d(in, layer, stride, dilation, out, threads, packed);
+}
+
+void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads,
+            PackedWeights& weights) {
     demucscpp::check_shape(in.channels == layer.cin && stride >= 1 && dilation >= 1, "spleeter conv2d: shape");
     int const s = stride, r = dilation;
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
@@ -108,6 +131,13 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
                     continue;
                 }
                 float const* line = from + static_cast<std::size_t>(iy) * in.width * cin;
+                int const ix0 = ox * s - left;
+                if (r == 1 && ix0 >= 0 && ix0 + kw <= in.width) {
+                    // Undilated taps all inside: one run of the input row.
+                    std::memcpy(to, line + static_cast<std::size_t>(ix0) * cin,
+                                sizeof(float) * static_cast<std::size_t>(kw) * cin);
+                    continue;
+                }
                 for (int kx = 0; kx < kw; ++kx) {
                     int const ix = ox * s + kx * r - left;
                     float* tap = to + kx * cin;
@@ -123,6 +153,7 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
             }
         }
     };
+    packPieces(layer.kernel.data(), k, cout, pieces, weights);
     spread(blocks * pieces, threads, [&](int first, int end) {
         std::vector<float> patch(static_cast<std::size_t>(kBlockPixels) * k);
         int filled = -1;  // the block the patch matrix holds
@@ -136,7 +167,7 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
             }
             float* result = out.values.data() + static_cast<std::size_t>(p0) * cout;
             int const c0 = shareStart(piece, cout, pieces), c1 = shareStart(piece + 1, cout, pieces);
-            product(patch.data(), rows, k, layer.kernel.data(), cout, c0, c1, result);
+            product(patch.data(), rows, k, weights[static_cast<std::size_t>(piece)], cout, c0, result);
             addBias(result, rows, layer.bias, c0, c1);
         }
     });
@@ -144,7 +175,8 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
 
 void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads) {
     std::vector<float> columns;
-    convTranspose2d(in, layer, out, threads, columns);
+    PackedWeights packed;
+    convTranspose2d(in, layer, out, threads, columns, packed);
 }
 
 namespace {
@@ -155,7 +187,8 @@ std::size_t transposedColumns(Tensor const& in, Conv const& layer) {
 
 }  // namespace
 
-void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads, std::vector<float>& scratch) {
+void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads, std::vector<float>& scratch,
+                     PackedWeights& weights) {
     demucscpp::check_shape(in.channels == layer.cin, "spleeter conv2d_tr: input channels");
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
     int const h = in.height, w = in.width;
@@ -170,12 +203,13 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
     float* const columns = scratch.data();
     int const blocks = blocksOf(pixels);
     int const pieces = productPieces(blocks, d);
+    packPieces(layer.kernel.data(), cin, d, pieces, weights);
     spread(blocks * pieces, threads, [&](int first, int end) {
         for (int item = first; item < end; ++item) {
             int const b = item / pieces, piece = item % pieces;
             int const p0 = b * kBlockPixels;
             product(in.values.data() + static_cast<std::size_t>(p0) * cin, std::min(kBlockPixels, pixels - p0), cin,
-                    layer.kernel.data(), d, shareStart(piece, d, pieces), shareStart(piece + 1, d, pieces),
+                    weights[static_cast<std::size_t>(piece)], d, shareStart(piece, d, pieces),
                     columns + static_cast<std::size_t>(p0) * d);
         }
     });
@@ -330,7 +364,7 @@ void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads, UNetScr
     std::array<Tensor, kLayers>& skips = scratch.skips;
     Tensor& x = scratch.x;
     for (int k = 0; k < kLayers; ++k) {
-        conv2d(k == 0 ? in : x, net.encoder[k], 2, 1, skips[k], threads);
+        conv2d(k == 0 ? in : x, net.encoder[k], 2, 1, skips[k], threads, scratch.weights);
         if (k + 1 < kLayers)
             encoderActivation(skips[k], net.norms[k], x, threads);
     }
@@ -348,13 +382,13 @@ void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads, UNetScr
     Tensor& d = scratch.decoded;
     Tensor& t = scratch.transposed;
     for (int k = 0; k < kLayers; ++k) {
-        convTranspose2d(k == 0 ? skips[kLayers - 1] : d, net.decoder[k], t, threads, columns);
+        convTranspose2d(k == 0 ? skips[kLayers - 1] : d, net.decoder[k], t, threads, columns, scratch.weights);
         decoderActivation(t, net.norms[kLayers + k], threads);
         if (k + 1 < kLayers)
             concat(skips[kLayers - 2 - k], t, d, threads);
     }
     Tensor& m = scratch.mask;
-    conv2d(t, net.final, 1, 2, m, threads);
+    conv2d(t, net.final, 1, 2, m, threads, scratch.weights);
     demucscpp::check_shape(m.height == in.height && m.width == in.width && m.channels == in.channels,
                            "spleeter u-net: mask shape");
     out.reset(in.height, in.width, in.channels);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stems/SpleeterWeights.h"
+#include "stems/kernels/MatrixProduct.h"
 
 namespace orvl::spleeter {
 
@@ -52,11 +53,17 @@ inline int shareStart(int i, int count, int parts) {
 // the input's size divided by the stride, rounded up (the odd extra row or
 // column of padding at the bottom or right).
 void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads);
+// The same packing the layer's weights into a caller's space, kept for the next layer.
+using PackedWeights = std::vector<demucscpp::detail::PackedLhs>;
+void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads,
+            PackedWeights& weights);
 
 // Transposed convolution at stride 2: the output exactly twice the input's size.
 void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads);
-// The same on a caller's buffer of the products' columns, grown when too small.
-void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads, std::vector<float>& scratch);
+// The same on a caller's buffer of the products' columns, grown when too small,
+// and a caller's space for the packed weights.
+void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads, std::vector<float>& scratch,
+                     PackedWeights& weights);
 
 // The stem's masked magnitudes: the input times the sigmoid of the network's
 // last layer. The input has 2 channels and a height and width that are
@@ -69,6 +76,7 @@ struct UNetScratch {
     std::array<Tensor, kLayers> skips;
     Tensor x, decoded, transposed, mask;
     std::vector<float> columns;
+    PackedWeights weights;
 };
 // The same on a caller's scratch, from whatever run it held before.
 void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads, UNetScratch& scratch);

@@ -225,6 +225,20 @@ void pack_b(Operand b, long n, long j0, long nc, long p0, long kc, float* dst) {
     }
 }
 
+template <class T>
+T* aligned64(T* p) {
+    auto const u = reinterpret_cast<std::uintptr_t>(p);
+    return reinterpret_cast<T*>((u + 63) & ~static_cast<std::uintptr_t>(63));
+}
+
+// Rows past m padded to whole panels.
+long padded_rows(long m) { return (m + MR - 1) / MR * MR; }
+
+// The panels of a's block at steps p0 and rows i0 (a multiple of MR) of an
+// operand packed whole: the step blocks one after another, each its row
+// blocks in order, as pack_a lays each out.
+long packed_offset(long m, long k, long p0, long i0) { return p0 * padded_rows(m) + i0 * std::min(KC, k - p0); }
+
 // One thread's packing space, kept for the thread's life: the blocks are the
 // same size for every product.
 struct PackSpace {
@@ -239,17 +253,15 @@ PackSpace& pack_space() {
         // Room for both blocks and a 64-byte alignment of each.
         long const floats = MC * KC + KC * NC + 32;
         space.storage.reset(new float[static_cast<std::size_t>(floats)]);
-        auto align = [](float* p) {
-            auto const u = reinterpret_cast<std::uintptr_t>(p);
-            return reinterpret_cast<float*>((u + 63) & ~static_cast<std::uintptr_t>(63));
-        };
-        space.a = align(space.storage.get());
-        space.b = align(space.a + MC * KC);
+        space.a = aligned64(space.storage.get());
+        space.b = aligned64(space.a + MC * KC);
     }
     return space;
 }
 
-void packed_product(TileKernel tile, Operand a, Operand b, float* c, long ldc, long m, long k, long n) {
+// prepacked, when given, holds all of a as pack_lhs lays it out.
+void packed_product(TileKernel tile, Operand a, Operand b, float* c, long ldc, long m, long k, long n,
+                    float const* prepacked = nullptr) {
     PackSpace& space = pack_space();
     alignas(64) float edge[MR * NR] = {};
     for (long j0 = 0; j0 < n; j0 += NC) {
@@ -260,13 +272,17 @@ void packed_product(TileKernel tile, Operand a, Operand b, float* c, long ldc, l
             pack_b(b, n, j0, nc, p0, kc, space.b);
             for (long i0 = 0; i0 < m; i0 += MC) {
                 long const mc = std::min(MC, m - i0);
-                pack_a(a, m, i0, mc, p0, kc, space.a);
+                float const* apack = space.a;
+                if (prepacked)
+                    apack = prepacked + packed_offset(m, k, p0, i0);
+                else
+                    pack_a(a, m, i0, mc, p0, kc, space.a);
                 for (long j = 0; j < nc; j += NR) {
                     long const cols = std::min(NR, nc - j);
                     float const* bp = space.b + kc * j;
                     for (long i = 0; i < mc; i += MR) {
                         long const rows = std::min(MR, mc - i);
-                        float const* ap = space.a + kc * i;
+                        float const* ap = apack + kc * i;
                         float* ct = c + (i0 + i) + ldc * (j0 + j);
                         if (rows == MR && cols == NR) {
                             tile(kc, ap, bp, ct, ldc, accumulate);
@@ -317,6 +333,40 @@ void product_strided(float const* a, long a_rs, long a_cs, float const* b, long 
     }
 #endif
     eigen_product(a, a_rs, a_cs, b, b_rs, b_cs, c, ldc, m, k, n);
+}
+
+void pack_lhs(float const* a, long a_rs, long a_cs, long m, long k, PackedLhs& out) {
+    out.source = a;
+    out.rs = a_rs;
+    out.cs = a_cs;
+    out.m = m;
+    out.k = k;
+#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+    if (m > 0 && k > 0 && chosen_kernel()) {
+        // Grown only: a space reused for smaller operands is not written again first.
+        auto const floats = static_cast<std::size_t>(padded_rows(m) * k + 16);
+        if (out.storage.size() < floats)
+            out.storage.resize(floats);
+        float* const panels = aligned64(out.storage.data());
+        for (long p0 = 0; p0 < k; p0 += KC)
+            for (long i0 = 0; i0 < m; i0 += MC)
+                pack_a({a, a_rs, a_cs}, m, i0, std::min(MC, m - i0), p0, std::min(KC, k - p0),
+                       panels + packed_offset(m, k, p0, i0));
+        return;
+    }
+#endif
+    out.storage.clear();
+}
+
+void product_packed_lhs(PackedLhs const& a, float const* b, long b_rs, long b_cs, float* c, long ldc, long n) {
+#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+    if (!a.storage.empty() && n > 0) {
+        float const* const panels = aligned64(a.storage.data());
+        packed_product(chosen_kernel(), {a.source, a.rs, a.cs}, {b, b_rs, b_cs}, c, ldc, a.m, a.k, n, panels);
+        return;
+    }
+#endif
+    product_strided(a.source, a.rs, a.cs, b, b_rs, b_cs, c, ldc, a.m, a.k, n);
 }
 
 void product(float const* a, long lda, float const* b, long ldb, float* c, long ldc, long m, long k, long n) {

@@ -3,6 +3,8 @@
 // and a tile kernel for the machine (AVX2 with FMA when the x86 processor has
 // them, NEON on AArch64), Eigen's product elsewhere.
 
+#include <vector>
+
 namespace demucscpp::detail {
 
 // c = a b for column-major a (m x k, column stride lda), b (k x n, ldb) and
@@ -14,5 +16,19 @@ void product(float const* a, long lda, float const* b, long ldb, float* c, long 
 // strides swapped.
 void product_strided(float const* a, long a_rs, long a_cs, float const* b, long b_rs, long b_cs, float* c, long ldc,
                      long m, long k, long n);
+
+// a (m x k, element (i, p) at a[i a_rs + p a_cs]) packed once for many
+// products with the same left operand: a convolution's weights for each block
+// of its pixels. The source must outlive the products (machines without our
+// tile read it directly).
+struct PackedLhs {
+    float const* source = nullptr;
+    long rs = 0, cs = 0, m = 0, k = 0;
+    std::vector<float> storage;  // the panels, from the first 64-byte boundary; kept by the next packing
+};
+void pack_lhs(float const* a, long a_rs, long a_cs, long m, long k, PackedLhs& out);
+
+// c = a b as product_strided does, with the same values, a packed before.
+void product_packed_lhs(PackedLhs const& a, float const* b, long b_rs, long b_cs, float* c, long ldc, long n);
 
 }  // namespace demucscpp::detail

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -166,6 +167,37 @@ TEST(Gemm, ProductsAcrossEveryBlockEdgeMatchTheSum) {
         Eigen::MatrixXf outside = big_c;
         outside.block(2, 0, c.m, c.n).setConstant(9.f);
         EXPECT_TRUE((outside.array() == 9.f).all());
+    }
+}
+
+TEST(Gemm, ALeftOperandPackedOnceGivesTheBitsOfThePlainProductForEveryRightOne) {
+    // Block edges of rows and steps, the left operand stored and transposed,
+    // each packing reused for two right operands.
+    struct Case {
+        long m, k, n;
+        bool transposed;
+    };
+    Case const cases[] = {{1, 1, 1, false},     {16, 256, 6, true},  {17, 257, 7, false}, {145, 513, 13, true},
+                          {300, 600, 520, false}, {25, 32, 512, true}, {2, 16, 3, false},   {0, 4, 5, false},
+                          {4, 0, 5, true}};
+    test::Random r(26);
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m) + " x " + std::to_string(c.k) + " x " + std::to_string(c.n) +
+                     (c.transposed ? " transposed" : ""));
+        Eigen::MatrixXf const a = test::random_matrix(r, c.m, c.k), at = a.transpose();
+        long const rs = c.transposed ? c.k : 1, cs = c.transposed ? 1 : c.m;
+        float const* source = c.transposed ? at.data() : a.data();
+        detail::PackedLhs packed;
+        detail::pack_lhs(source, rs, cs, c.m, c.k, packed);
+        for (int use = 0; use < 2; ++use) {
+            Eigen::MatrixXf const b = test::random_matrix(r, c.k, c.n);
+            Eigen::MatrixXf plain = Eigen::MatrixXf::Constant(c.m, c.n, 7.f), reused = plain;
+            detail::product_strided(source, rs, cs, b.data(), 1, c.k, plain.data(), c.m, c.m, c.k, c.n);
+            detail::product_packed_lhs(packed, b.data(), 1, c.k, reused.data(), c.m, c.n);
+            EXPECT_TRUE(plain.size() == 0 ||
+                        std::memcmp(plain.data(), reused.data(), sizeof(float) * plain.size()) == 0)
+                << "use " << use;
+        }
     }
 }
 
