@@ -5,6 +5,7 @@
 #include "app/AppScreenHost.h"
 
 #include "model/EngineCopy.h"
+#include "platform/Log.h"
 #include "plugins/CatalogueTargets.h"
 #include "ui/Fonts.h"
 #include "ui/ThemeFiles.h"
@@ -403,7 +404,7 @@ bool App::pushCmd(Cmd const& cmd) {
         if (pushFailed_)
             break;
         if (attempt == kPushAttempts) {
-            std::fputs("[orvelin] BUG: the audio stopped taking commands: dropped\n", stderr);
+            logLine("BUG: the audio stopped taking commands: dropped");
             pushFailed_ = true;
             break;
         }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "platform/Log.h"
 #include "plugins/CatalogueTargets.h"
 #include "sequencer/ApplyAutomation.h"
 #include "sequencer/TimeBase.h"
@@ -536,12 +537,12 @@ void App::postEvent(EngineEvent const& e) {
 void App::applyEngineEvents() {
     std::uint32_t const dropped = eventsDropped_.load(std::memory_order_relaxed);
     if (dropped != eventsReported_) {
-        std::fprintf(stderr, "[orvelin] BUG: %u engine events dropped (the UI stalled)\n", dropped - eventsReported_);
+        logLine("BUG: %u engine events dropped (the UI stalled)", dropped - eventsReported_);
         eventsReported_ = dropped;
     }
     std::uint32_t const framesDropped = sampleRecorder.dropped();
     if (framesDropped != recDroppedReported_) {
-        std::fprintf(stderr, "[orvelin] sampling: %u frames dropped (the UI stalled)\n", framesDropped - recDroppedReported_);
+        logLine("sampling: %u frames dropped (the UI stalled)", framesDropped - recDroppedReported_);
         recDroppedReported_ = framesDropped;
     }
     bool changed = false;

@@ -1,4 +1,5 @@
 #include "app/AppLocks.h"
+#include "platform/Log.h"
 
 #include <cstdio>
 #include <system_error>
@@ -29,7 +30,7 @@ void EngineMutex::unlock() { pthread_mutex_unlock(&m_); }
 void AppReadLock::audioTookUiLock() {
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        std::fputs("[orvelin] BUG: the audio thread took the UI lock\n", stderr);
+        logLine("BUG: the audio thread took the UI lock");
 }
 
 void AppLocks::lockUi() {

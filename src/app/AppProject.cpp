@@ -18,6 +18,7 @@
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
+#include "platform/Log.h"
 #include "plugins/NewProject.h"
 #include "settings/Storage.h"
 
@@ -40,16 +41,16 @@ void logProject(Project const& p, AudioPool const& pool) {
     for (Sample const& s : p.samples)
         if (pool.frames(s.id) > 0)
             ++withAudio;
-    std::fprintf(stderr, "[orvelin] project '%s': %zu samples (%zu with audio), %zu programs, %zu sequences, %zu notes\n",
-                 p.name.c_str(), p.samples.size(), withAudio, p.programs.size(), p.sequences.size(), noteCount(p));
+    logLine("project '%s': %zu samples (%zu with audio), %zu programs, %zu sequences, %zu notes",
+            p.name.c_str(), p.samples.size(), withAudio, p.programs.size(), p.sequences.size(), noteCount(p));
     for (Program const& prog : p.programs)
         for (std::size_t pad = 0; pad < prog.pads.size(); ++pad)
             for (std::size_t l = 0; l < prog.pads[pad].layers.size(); ++l) {
                 Layer const& layer = prog.pads[pad].layers[l];
                 if (layer.semitone == 0 && layer.cents == 0)
                     continue;
-                std::fprintf(stderr, "[orvelin]   '%s' %c%02zu layer %zu: tune %+d fine %+d\n", prog.name.c_str(),
-                             static_cast<char>('A' + pad / 16), pad % 16 + 1, l + 1, layer.semitone, layer.cents);
+                logLine("  '%s' %c%02zu layer %zu: tune %+d fine %+d", prog.name.c_str(),
+                        static_cast<char>('A' + pad / 16), pad % 16 + 1, l + 1, layer.semitone, layer.cents);
             }
 }
 

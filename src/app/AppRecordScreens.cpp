@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "platform/Log.h"
 #include "screens/sample/Install.h"
 #include "screens/sample/SampleRecordScreen.h"
 
@@ -49,7 +50,7 @@ void App::openSaveSample() {
     if (modalUp())
         return;
     if (!host().open(ScreenId::saveSamplePick))
-        std::fputs("[orvelin] browse: no save-sample pick\n", stderr);
+        logLine("browse: no save-sample pick");
     editing = false;
 }
 

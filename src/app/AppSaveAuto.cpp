@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/App.h"
+#include "platform/Log.h"
 #include "screens/DiskJob.h"
 #include "screens/browse/AutoSaveFoundScreen.h"
 #include "files/xpj/XpjExport.h"
@@ -138,7 +139,7 @@ void App::autoSaveTick() {
         });
         autoSaveOk_ = returned && ok;
         if (!autoSaveOk_)
-            std::fprintf(stderr, "[orvelin] auto save failed: %s\n", error.c_str());
+            logLine("auto save failed: %s", error.c_str());
         autoSaveDone_.store(true);  // the thread's last touch of the App
     });
 }

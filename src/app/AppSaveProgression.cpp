@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "files/ProgressionFile.h"
 #include "files/SafeWrite.h"
+#include "platform/Log.h"
 
 namespace orvl {
 
@@ -36,8 +37,8 @@ void App::loadProgressions() {
     std::string const folder = progressionFolder();
     if (!folder.empty()) {
         std::size_t const found = addCardProgressions(folder, progressions);
-        std::fprintf(stderr, "[orvelin] pad perform: %zu progressions (%zu from %s)\n", progressions.size(), found,
-                     folder.c_str());
+        logLine("pad perform: %zu progressions (%zu from %s)", progressions.size(), found,
+                folder.c_str());
     }
     progressionMapCount = -1;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/App.h"
+#include "platform/Log.h"
 #include "plugins/FxCatalog.h"
 #include "screens/mixer/RejectedEffects.h"
 #include "screens/program/PluginProgramScreen.h"
@@ -95,7 +96,7 @@ void App::showRejectedEffects() {
     if (refused.empty()) return;
     Lock edit(locks_);
     openOverlay(rejectedEffectsMessage(refused));
-    std::fprintf(stderr, "[orvelin] plugins: %zu not loaded, listed on the screen\n", refused.size());
+    logLine("plugins: %zu not loaded, listed on the screen", refused.size());
 }
 
 void App::openFxPresets(FxSlotNav& slotNav, int unused) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "platform/Log.h"
 
 namespace orvl {
 
@@ -58,8 +59,8 @@ void App::undoCommit() {
     UndoPatch patch = UndoPatch::make(step.project, project_, step.audio, pool_);
     std::uint64_t const t1 = nowUs();
     if (t1 - t0 > 10000)
-        std::fprintf(stderr, "[orvelin] undo: '%s' compared in %.1f ms\n", step.name.c_str(),
-                     static_cast<double>(t1 - t0) / 1000.0);
+        logLine("undo: '%s' compared in %.1f ms", step.name.c_str(),
+                static_cast<double>(t1 - t0) / 1000.0);
     if (merge) {
         undoHistory_.pop_back();
         if (patch.empty()) {  // the gesture came back to where the newest step began

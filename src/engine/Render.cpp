@@ -7,9 +7,9 @@
 
 #include "engine/Mixdown.h"
 #include "files/Wav.h"
+#include "platform/Log.h"
 #include "platform/SystemProbes.h"
 #include "platform/ThreadPolicy.h"
-#include "platform/Log.h"
 
 namespace orvl {
 

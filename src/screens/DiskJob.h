@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/Log.h"
 #include "screens/Screen.h"
 #include "screens/ScreenJob.h"
 
@@ -36,9 +37,9 @@ bool workerGuard(char const* label, Body&& body) noexcept {
         body();
         return true;
     } catch (std::exception const& e) {
-        std::fprintf(stderr, "[orvelin] %s: stopped by an error: %s\n", label, e.what());
+        logLine("%s: stopped by an error: %s", label, e.what());
     } catch (...) {
-        std::fprintf(stderr, "[orvelin] %s: stopped by an error\n", label);
+        logLine("%s: stopped by an error", label);
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/FlushToZero.h"
+#include "platform/Log.h"
 #include "platform/RegularFile.h"
 #include "platform/ThreadPolicy.h"
 #include "processes/resample/Resample.h"
@@ -73,8 +74,7 @@ void writeProfile(char const* label, std::map<std::string, double> const& stages
     char rest[64];
     std::snprintf(rest, sizeof rest, "other %.0f%%", 100.0 * (total - kinds) / divisor);
     kindPart += rest;
-    std::fprintf(stderr, "[orvelin] stems: demucs %s (%.1f s): %s | %s\n", label, total, kindPart.c_str(),
-                 stagePart.c_str());
+    logLine("stems: demucs %s (%.1f s): %s | %s", label, total, kindPart.c_str(), stagePart.c_str());
 }
 
 // Run once on each pool worker: background priority off the audio core, and
@@ -182,7 +182,7 @@ public:
         } catch (demucscpp::Cancelled const&) {
             return false;
         } catch (std::exception const& e) {
-            std::fprintf(stderr, "[orvelin] stems: demucs failed: %s\n", e.what());
+            logLine("stems: demucs failed: %s", e.what());
             return false;
         }
         if (cancelled.load(std::memory_order_acquire))

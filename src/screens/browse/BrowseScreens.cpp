@@ -9,6 +9,7 @@
 
 #include "engine/FileStream.h"
 #include "files/legacy/AllFile.h"
+#include "platform/Log.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenRegistry.h"
 #include "screens/browse/AutoSaveFoundScreen.h"
@@ -202,7 +203,7 @@ void PreviewBrowser::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
 void SampleSelectScreenA::pushFile(SampleEntry const& entry, ScreenHost& host) {
     host.kept<BrowseMemory>().samples = {nav.current, entry.path, nav.onCard};
     if (!host.open(kOpenLoadSample, LoadSampleRequest{entry.path, onLoaded}))
-        std::fprintf(stderr, "[orvelin] browse: no load-sample screen yet for %s\n", entry.path.c_str());
+        logLine("browse: no load-sample screen yet for %s", entry.path.c_str());
 }
 
 std::string ProjectBrowseScreenA::previewFile(SampleEntry const& entry) {

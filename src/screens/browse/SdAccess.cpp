@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/Log.h"
 #include "platform/SysRoot.h"
 #include "settings/Storage.h"
 
@@ -209,7 +210,7 @@ void SdAccess::disable() {
     }
     if (wasMounted.load()) {
         if (::mkdir(mountPoint.c_str(), 0755) != 0 && errno != EEXIST)
-            std::fprintf(stderr, "[orvelin] sd access: cannot make %s: %s\n", mountPoint.c_str(), std::strerror(errno));
+            logLine("sd access: cannot make %s: %s", mountPoint.c_str(), std::strerror(errno));
         run({"mount", "-t", mount.fsType, "-o", mount.options, mount.device, mountPoint});
         wasMounted.store(false);
     }

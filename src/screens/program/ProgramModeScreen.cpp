@@ -13,6 +13,7 @@
 #include "model/AudioPool.h"
 #include "model/Project.h"
 #include "model/Sample.h"
+#include "platform/Log.h"
 #include "plugins/FxPlugin.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
@@ -90,8 +91,8 @@ void ProgramModeScreenA::logTune(int before, char const* how) const {
     int const after = layerTune();
     if (after == before)
         return;
-    std::fprintf(stderr, "[orvelin] program: %c%02d layer %d tune %+d -> %+d (%s)\n",
-                 static_cast<char>('A' + nav.focus / 16), nav.focus % 16 + 1, nav.layerRow() + 1, before, after, how);
+    logLine("program: %c%02d layer %d tune %+d -> %+d (%s)",
+            static_cast<char>('A' + nav.focus / 16), nav.focus % 16 + 1, nav.layerRow() + 1, before, after, how);
 }
 
 // --- the encoder -------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "model/Project.h"
+#include "platform/Log.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "screens/sample/ProcessScreen.h"
@@ -65,8 +66,8 @@ void ProcessScreenA::startStems(SampleAudio audio) {
     }
     std::string const path = stemCalls ? stemCalls->weightsPath(model) : std::string();
     started = clock->nowMicros();
-    std::fprintf(stderr, "[orvelin] stems: %s, %.1f s of audio, %d thread(s)\n", modelName(nav.model),
-                 double(audio.frames()) / double(std::max<std::uint32_t>(audio.rate, 1)), kStemThreads);
+    logLine("stems: %s, %.1f s of audio, %d thread(s)", modelName(nav.model),
+            double(audio.frames()) / double(std::max<std::uint32_t>(audio.rate, 1)), kStemThreads);
     if (!separator) {
         error = "no stem separator";
         done.store(true, std::memory_order_release);
@@ -94,12 +95,12 @@ void ProcessScreenA::finishStems(ScreenHost& host) {
     bool const separate = nav.entry().kind == 1;
     bool const stopped = cancel.load();
     double const seconds = double(clock->nowMicros() - started) / 1e6;
-    std::fprintf(stderr, "[orvelin] stems: %s (%s, %.0f s) ok=%d cancel=%d error='%s' frames=%llu/%llu/%llu/%llu\n",
-                 separate ? "separate" : "remove", modelName(nav.model), seconds, int(ok), int(stopped),
-                 error.c_str(), static_cast<unsigned long long>(stems[0].frames()),
-                 static_cast<unsigned long long>(stems[1].frames()),
-                 static_cast<unsigned long long>(stems[2].frames()),
-                 static_cast<unsigned long long>(stems[3].frames()));
+    logLine("stems: %s (%s, %.0f s) ok=%d cancel=%d error='%s' frames=%llu/%llu/%llu/%llu",
+            separate ? "separate" : "remove", modelName(nav.model), seconds, int(ok), int(stopped),
+            error.c_str(), static_cast<unsigned long long>(stems[0].frames()),
+            static_cast<unsigned long long>(stems[1].frames()),
+            static_cast<unsigned long long>(stems[2].frames()),
+            static_cast<unsigned long long>(stems[3].frames()));
     std::fflush(stderr);
     if (stopped) {
         // The user stopped it: nothing of it stays, even when it had just ended well.

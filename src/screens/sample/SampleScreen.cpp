@@ -1,3 +1,4 @@
+#include "platform/Log.h"
 #include "screens/sample/SampleScreen.h"
 #include "screens/sample/TempoKeyScreen.h"
 
@@ -487,7 +488,7 @@ void SampleScreenA::startDetect() {
         try {
             work->detect(*audio, from, to, key, bpm);
         } catch (std::exception const& e) {
-            std::fprintf(stderr, "[orvelin] detect: %s\n", e.what());
+            logLine("detect: %s", e.what());
             key = -1;
             bpm = 0;
         }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/Log.h"
 #include "screens/DiskJob.h"
 #include "screens/ScreenHost.h"
 #include "settings/Storage.h"
@@ -39,7 +40,7 @@ void openSequenceSave(ScreenHost& host) {
         saveSequence(h, id, path, format);
     };
     if (!host.open(kOpenSequenceSave, request))
-        std::fputs("[orvelin] save: no save screen for sequences yet\n", stderr);
+        logLine("save: no save screen for sequences yet");
 }
 
 void saveSequence(ScreenHost& host, std::uint32_t sequenceId, std::string const& path, unsigned long format) {
