@@ -29,6 +29,13 @@ if(ORVL_FUZZ)
 endif()
 
 set(ORVL_WARNINGS -Wall -Wextra)
+# The GCC sanitizer builds compile at -O1 with instrumentation, where GCC 12's
+# bounds, size, use-after-free and "may be used uninitialized" analyses
+# report false positives inside libstdc++ and Eigen (string concatenation,
+# aligned_free); the optimised and the AArch64 builds keep those warnings.
+if(ORVL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ORVL_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized -Wno-use-after-free)
+endif()
 
 # Test programs' own code is glue around the libraries they test, and most of
 # its compile time goes to optimising GoogleTest's macros: in the optimised
@@ -36,12 +43,8 @@ set(ORVL_WARNINGS -Wall -Wextra)
 # libraries under test keep their full optimisation. At -O1 GCC 12 reports
 # bounds and size warnings inside libstdc++ for plain string concatenation and
 # vector resizes (false positives its -O2 analysis does not make): those two
-# are off there. The sanitizer builds (-O1 as well) add std::regex's
-# "may be used uninitialized" inside std::function to the same list.
+# are off there (the GCC sanitizer builds leave them out everywhere, above).
 set(ORVL_TEST_OPTIONS "$<$<CONFIG:Release>:-O1;-Wno-array-bounds;-Wno-stringop-overflow>")
-if(ORVL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND ORVL_TEST_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized)
-endif()
 
 # The machine this build's programs and fixture plug-ins are for: aarch64 for
 # the unit (cross build), x86_64 for the build machines. Tests see it as the

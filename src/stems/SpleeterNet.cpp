@@ -15,6 +15,14 @@
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/ShapeCheck.h"
 
+// The channel loops' stores never overlap their reads: GCC may vectorise them
+// without a run-time check (clang vectorises them as they are).
+#if defined(__GNUC__) && !defined(__clang__)
+#define ORVL_IVDEP _Pragma("GCC ivdep")
+#else
+#define ORVL_IVDEP
+#endif
+
 namespace orvl::spleeter {
 
 namespace {
@@ -300,7 +308,7 @@ inline float elu(float v) {
 ORVL_X86_V3_CLONES
 void normElu(float const* raw, float* x, long pixels, int c, float const* scale, float const* shift) {
     for (long p = 0; p < pixels; ++p, raw += c, x += c)
-#pragma GCC ivdep
+    ORVL_IVDEP
         for (int j = 0; j < c; ++j)
             x[j] = elu(std::fma(scale[j], raw[j], shift[j]));
 }
@@ -308,7 +316,7 @@ void normElu(float const* raw, float* x, long pixels, int c, float const* scale,
 ORVL_X86_V3_CLONES
 void eluNorm(float* t, long pixels, int c, float const* scale, float const* shift) {
     for (long p = 0; p < pixels; ++p, t += c)
-#pragma GCC ivdep
+    ORVL_IVDEP
         for (int j = 0; j < c; ++j)
             t[j] = std::fma(scale[j], elu(t[j]), shift[j]);
 }

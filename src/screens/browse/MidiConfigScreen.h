@@ -50,7 +50,7 @@ public:
     static constexpr ScreenId kId = ScreenId::midiConfig;
 
     // Without calls the page shows the default record and a turn changes nothing.
-    explicit MidiConfigScreenA(ScreenHost& host, MidiConfigCalls* calls = nullptr) : host_(host), calls_(calls) {}
+    explicit MidiConfigScreenA(ScreenHost&, MidiConfigCalls* calls = nullptr) : calls_(calls) {}
 
     ScreenId id() const override { return kId; }
     bool keepsOnUndo() const override { return true; }
@@ -64,7 +64,6 @@ public:
 
 private:
     MidiConfig config() const;
-    ScreenHost& host_;
     MidiConfigCalls* calls_;
 };
 
