@@ -14,7 +14,7 @@
 #include "app/Audio.h"
 #include "app/EntryLoop.h"
 #include "app/PanelRoutes.h"
-#include "app/PanelInput.h"
+#include "platform/PanelInput.h"
 #include "app/Entry.h"
 #include "engine/PcmSystem.h"
 #include "plugins/NewProject.h"

@@ -15,7 +15,7 @@
 #include "app/App.h"
 #include "app/Audio.h"
 #include "app/EntryLoop.h"
-#include "app/PanelInput.h"
+#include "platform/PanelInput.h"
 #include "app/PanelRoutes.h"
 #include "engine/PcmSystem.h"
 #include "platform/display/MemoryDisplay.h"

@@ -30,9 +30,10 @@
 #include "app/AppSync.h"
 #include "app/EngineEvent.h"
 #include "engine/EngineParams.h"
-#include "app/InplaceCmd.h"
-#include "app/MidiInParser.h"
-#include "app/MidiOutRef.h"
+#include "platform/InplaceCmd.h"
+#include "platform/MidiDevices.h"
+#include "platform/MidiInParser.h"
+#include "platform/MidiOutRef.h"
 #include "engine/EngineStatus.h"
 #include "engine/PadPlayer.h"
 #include "engine/Sampler.h"
@@ -647,11 +648,13 @@ public:
     // it), a release when its pad's press went fast.
     std::atomic<std::uint8_t> fastPadsOn{0};
     std::array<std::atomic<std::uint8_t>, 16> fastPadHeld{};
-    // MIDI ports (app/MidiDevices.h). One read of an input port (mask 1 TRS,
+    // MIDI ports (platform/MidiDevices.h). One read of an input port (mask 1 TRS,
     // 2 USB): queued for the audio thread on the MIDI-input thread, else an
     // engine command.
     void midiInput(int ports, std::uint8_t const* bytes, int length, unsigned long timeUs);
     void midiInputChunk(std::uint8_t ports, std::uint8_t const* bytes, int count, std::uint64_t timeUs);
+    // What the input devices feed: midiInput on their reader thread.
+    MidiInSink midiInSink();
     // Engine command: the device behind midiOut().
     void setMidiOut(MidiOut* out);
     // The MIDI-configuration command: Stop to the previous ports when the clock

@@ -13,11 +13,10 @@
 #include <string>
 
 #include "platform/Clock.h"
+#include "platform/ThreadPolicy.h"
 
 namespace orvl {
 
-// Set once by the audio thread when it starts.
-inline thread_local bool tAudioThread = false;
 // Nesting depth of the UI lock on this thread.
 inline thread_local std::uint32_t tUiDepth = 0;
 // The project was edited during the current outermost hold.

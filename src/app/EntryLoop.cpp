@@ -12,7 +12,7 @@
 #include "app/App.h"
 #include "app/Audio.h"
 #include "app/Entry.h"
-#include "app/PanelInput.h"
+#include "platform/PanelInput.h"
 #include "app/PanelLights.h"
 #include "app/RemoteJobs.h"
 #include "platform/display/Display.h"

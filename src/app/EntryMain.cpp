@@ -25,8 +25,8 @@
 #include "screens/DiskJob.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
-#include "app/MidiDevices.h"
-#include "app/PanelInput.h"
+#include "platform/MidiDevices.h"
+#include "platform/PanelInput.h"
 #include "app/PanelLights.h"
 #include "app/PanelRoutes.h"
 #include "app/RemoteJobs.h"
@@ -38,7 +38,9 @@
 #include "files/xpj/XpjImport.h"
 #include "files/xpj/XpjLoad.h"
 #include "model/AudioPool.h"
+#include "platform/display/BusyOverlay.h"
 #include "platform/display/Display.h"
+#include "platform/display/StreamFrame.h"
 #include "platform/Keyboard.h"
 #include "platform/Mcu.h"
 #include "platform/Power.h"
@@ -57,6 +59,15 @@
 #include "ui/Icons.h"
 
 namespace orvl {
+
+std::string chooseHome() {
+    std::string const external = storage::externalRoot();
+    std::error_code ec;
+    if (external != "/media" && std::filesystem::is_directory(external, ec))
+        return storage::cardDataDir() + "/Home";
+    return storage::internalRoot() + "/Orvelin/Home";
+}
+
 namespace {
 
 // Set before main from the environment, as the input log must be known before anything is read.
@@ -132,7 +143,7 @@ int runEntry(int argc, char** argv) {
     Clock::time_point const started = Clock::now();
     prio::offAudioCore();
     // 7-9.
-    prepareEnvironment();
+    prepareEnvironment(chooseHome());
     if (int const links = sys::prepareHeadlessRoot(); links > 0)
         logLine("headless: %d links to this machine's figures and the run's log made in %s", links,
                 sys::root().c_str());
@@ -220,7 +231,7 @@ int runEntry(int argc, char** argv) {
     midiOut.open(*midiSystem);
     app->setMidiOut(&midiOut);
     DeviceMidiIn midiIn;
-    midiIn.open(*midiSystem, app.get());
+    midiIn.open(*midiSystem, app->midiInSink());
     logLine("app: constructed");
     // 20.
     if (kind == ProjectArg::none) {
@@ -294,7 +305,7 @@ int runEntry(int argc, char** argv) {
     lending.midiIn = &midiIn;
     lending.midiOut = &midiOut;
     lending.midi = midiSystem.get();
-    lending.app = app.get();
+    lending.midiSink = app->midiInSink();
     app->sdDeviceSwitchFn = [&lending](bool closing) { sdDeviceSwitch(lending, closing); };
     // 27. A headless run takes no keyboard: it would read the desktop's own.
     Keyboard keyboard;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/App.h"
-#include "app/PanelInput.h"
+#include "platform/PanelInput.h"
 #include "app/PanelLights.h"
 #include "platform/Mcu.h"
 

@@ -2,9 +2,11 @@
 // Opening a user's file for reading. A FIFO or device given a file's name
 // would block a plain open (or its first read) until some writer comes, which
 // no one ever does: such names are refused before anything waits on them.
+// And creating a file of ours, never through a link someone put in its place.
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +50,17 @@ inline std::FILE* openRegularStream(char const* path) {
         ::close(fd);
         errno = e;
     }
+    return f;
+}
+
+// Creates or truncates for writing, never through a symbolic link.
+inline std::FILE* createNoFollow(std::string const& path) {
+    int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f)
+        ::close(fd);
     return f;
 }
 

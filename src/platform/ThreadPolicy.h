@@ -8,6 +8,13 @@
 #include <pthread.h>
 #include <sched.h>
 
+namespace orvl {
+
+// Set once by the audio thread when it starts.
+inline thread_local bool tAudioThread = false;
+
+}  // namespace orvl
+
 namespace orvl::prio {
 
 // SCHED_FIFO at priority for the calling thread, pinned to cpu when it is 0

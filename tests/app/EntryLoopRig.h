@@ -10,7 +10,7 @@
 #include "AudioRig.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
-#include "app/PanelInput.h"
+#include "platform/PanelInput.h"
 #include "app/PanelRoutes.h"
 #include "platform/display/Display.h"
 

@@ -12,7 +12,7 @@
 
 #include "Emulation.h"
 #include "ManualClock.h"
-#include "app/MidiDevices.h"
+#include "platform/MidiDevices.h"
 #include "app/SideThreads.h"
 #include "engine/AudioLoop.h"
 #include "platform/RawMidi.h"
@@ -68,7 +68,7 @@ protected:
     void SetUp() override {
         ORVL_SKIP_UNDER_EMULATION();  // the MIDI devices run reader and writer threads
         midiOut.open(midi);
-        midiIn.open(midi, nullptr);
+        midiIn.open(midi, {});
         lending.audio = &audio;
         lending.midiIn = &midiIn;
         lending.midiOut = &midiOut;

@@ -15,7 +15,7 @@
 #include "ManualClock.h"
 #include "SideFixtures.h"
 #include "TempRoots.h"
-#include "app/MidiDevices.h"
+#include "platform/MidiDevices.h"
 #include "app/SideThreads.h"
 #include "engine/AudioLoop.h"
 #include "LendingRig.h"
@@ -24,52 +24,6 @@ namespace orvl::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ---- the stream frame ---------------------------------------------------------
-
-TEST(StreamFrame, ScaleTwoDoublesEveryPixel) {
-    int const w = 320, h = 240;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
-    // Quadrants of four colours, and one white column and row that must come out two pixels wide.
-    auto colourAt = [&](int x, int y) -> juce::Colour {
-        if (x == 100 || y == 60)
-            return juce::Colours::white;
-        static juce::Colour const q[4] = {juce::Colour(0xFFC00000), juce::Colour(0xFF00C000),
-                                          juce::Colour(0xFF0000C0), juce::Colour(0xFF808000)};
-        return q[(x >= w / 2) + 2 * (y >= h / 2)];
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            juce::Colour const c = colourAt(x, y);
-            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-            p[0] = c.getRed(), p[1] = c.getGreen(), p[2] = c.getBlue();
-        }
-    std::string const jpeg = encodeStreamFrame(rgb, w, h, 2);
-    ASSERT_GT(jpeg.size(), 4u);
-    EXPECT_EQ(static_cast<unsigned char>(jpeg[0]), 0xFF);
-    EXPECT_EQ(static_cast<unsigned char>(jpeg[1]), 0xD8);
-    juce::Image const out = juce::ImageFileFormat::loadFrom(jpeg.data(), jpeg.size());
-    ASSERT_TRUE(out.isValid());
-    ASSERT_EQ(out.getWidth(), 640);
-    ASSERT_EQ(out.getHeight(), 480);
-    auto near = [](juce::Colour a, juce::Colour b) {
-        return std::abs(a.getRed() - b.getRed()) < 40 && std::abs(a.getGreen() - b.getGreen()) < 40 &&
-               std::abs(a.getBlue() - b.getBlue()) < 40;
-    };
-    for (auto [x, y] : {std::pair{20, 20}, std::pair{200, 21}, std::pair{201, 300}, std::pair{600, 121},
-                        std::pair{400, 400}, std::pair{620, 470}, std::pair{30, 400}})
-        EXPECT_TRUE(near(out.getPixelAt(x, y), colourAt(x / 2, y / 2))) << x << "," << y;
-}
-
-TEST(StreamFrame, BadSizesGiveNothing) {
-    std::vector<std::uint8_t> const rgb(4 * 4 * 3, 0x40);
-    struct Case {
-        int w, h, scale;
-    } const cases[] = {{4, 4, 0}, {0, 4, 1}, {4, -1, 1}, {5, 4, 1}, {4, 4, 100000}, {0x40000000, 0x40000000, 4}};
-    for (auto const& c : cases)
-        EXPECT_TRUE(encodeStreamFrame(rgb, c.w, c.h, c.scale).empty()) << c.w << "x" << c.h << "*" << c.scale;
-    EXPECT_FALSE(encodeStreamFrame(rgb, 4, 4, 1).empty());
-}
 
 // ---- SD card lending --------------------------------------------------------------
 
@@ -87,7 +41,7 @@ TEST_F(Lending, LendingClosesUsbAudioAndMidi) {
         lending.reopenDeadline = 1234;
         log.clear();
         if (!midiOut.usb)
-            midiOut.open(midi), midiIn.open(midi, nullptr);
+            midiOut.open(midi), midiIn.open(midi, {});
         sdDeviceSwitch(lending, true);
         EXPECT_EQ(lending.reopenDeadline, 0);
         EXPECT_TRUE(audio.paused);
@@ -170,26 +124,6 @@ TEST_F(Lending, LendingAgainRestartsTheSchedule) {
     EXPECT_EQ(log[2].text, "[orvelin] usb: audio not back, MIDI out not back, MIDI in not back\n");
     EXPECT_EQ(log[2].atMs - secondBack, 10500u);
     EXPECT_GT(log[2].atMs - firstBack, 14000u);
-}
-
-// ---- the USB host ------------------------------------------------------------------
-
-TEST(HostWait, AnswersFromTheControllerState) {
-    TempDir dir;
-    ScopedEnv env;
-    env.set("ORVL_SYSROOT", dir.path().string());
-    struct Case {
-        char const* state;
-        bool configured;
-    } const cases[] = {{"configured\n", true}, {"not attached\n", false}, {nullptr, false}};
-    for (auto const& c : cases) {
-        fs::remove_all(dir / "sys");
-        if (c.state)
-            writeFile(dir / "sys/class/udc/fe800000.usb/state", c.state);
-        EXPECT_EQ(waitHostConfigured(3, std::chrono::milliseconds(1)), c.configured) << (c.state ? c.state : "none");
-    }
-    writeFile(dir / "sys/class/udc/fe800000.usb/state", "configured\n");
-    EXPECT_TRUE(waitHostConfigured());
 }
 
 // ---- before power-off ----------------------------------------------------------------

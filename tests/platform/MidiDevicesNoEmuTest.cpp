@@ -1,4 +1,4 @@
-#include "app/MidiDevices.h"
+#include "platform/MidiDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include "FakeMidiPorts.h"
 #include "ManualClock.h"
 #include "WaitUntil.h"
-#include "app/AppLocks.h"
 #include "platform/ThreadPolicy.h"
 
 namespace {

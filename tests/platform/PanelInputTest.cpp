@@ -1,4 +1,4 @@
-#include "app/PanelInput.h"
+#include "platform/PanelInput.h"
 
 #include <gtest/gtest.h>
 

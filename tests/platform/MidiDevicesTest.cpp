@@ -1,49 +1,29 @@
-#include "app/MidiDevices.h"
+#include "platform/MidiDevices.h"
 
 #include <gtest/gtest.h>
 
 #include "Emulation.h"
 
-#include <algorithm>
-#include <chrono>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "AllocGuard.h"
-#include "AppFixture.h"
 #include "FakeMidiPorts.h"
+#include "NoRealtime.h"
+#include "RecordingMidiOut.h"
 #include "WaitUntil.h"
-#include "app/AppLocks.h"
+#include "platform/MidiOutRef.h"
 #include "platform/ThreadPolicy.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct NoRealtime {
-    orvl::prio::SetScheduler saved = orvl::prio::schedulerHook();
-    NoRealtime() {
-        orvl::prio::schedulerHook() = [](pthread_t, int, sched_param const*) { return EPERM; };
-    }
-    ~NoRealtime() { orvl::prio::schedulerHook() = saved; }
-};
-
-// The captured log without the port threads' scheduling lines, which a thread
-// writes when it starts: before the capture ends or after it.
-std::string openLines(std::string const& captured) {
-    std::string kept;
-    for (std::size_t at = 0; at < captured.size();) {
-        std::size_t const end = std::min(captured.find('\n', at), captured.size() - 1) + 1;
-        if (captured.compare(at, 17, "[orvelin] thread ") != 0)
-            kept += captured.substr(at, end - at);
-        at = end;
-    }
-    return kept;
-}
+using orvl::test::NoRealtime;
+using orvl::test::openLines;
 
 TEST(MidiPortFinders, NamesAndDrivers) {
     orvl::DescriptorRawMidi system;
@@ -154,11 +134,47 @@ TEST(DeviceMidiOutPorts, AudioThreadSendsTakeNoLockAndAllocateNothing) {
     EXPECT_GE(out.audioWrite.load(), orvl::DeviceMidiOut::kSlots);
 }
 
-// --- the App's side ------------------------------------------------------------
+// The reader hands each read to the sink with its port, on the reader thread.
+TEST(DeviceMidiInPorts, ReadsReachTheSinkOnTheReaderThread) {
+    ORVL_SKIP_UNDER_EMULATION();
+    NoRealtime rt;
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    orvl::DescriptorRawMidi system;
+    system.addCard("External MIDI", "MIDI UART", fds[0], -1);
+    struct Got {
+        std::mutex mutex;
+        Bytes bytes;
+        int ports = 0;
+        bool onReader = true;
+    } got;
+    orvl::MidiInSink const sink{[](void* context, int ports, std::uint8_t const* bytes, int length, unsigned long) {
+                                    auto& g = *static_cast<Got*>(context);
+                                    std::lock_guard lock(g.mutex);
+                                    g.bytes.insert(g.bytes.end(), bytes, bytes + length);
+                                    g.ports |= ports;
+                                    g.onReader = g.onReader && orvl::tMidiInThread;
+                                },
+                                &got};
+    orvl::DeviceMidiIn in;
+    testing::internal::CaptureStderr();
+    in.open(system, sink);
+    EXPECT_EQ(openLines(testing::internal::GetCapturedStderr()), "[orvelin] midi in: TRS open, USB not found\n");
+    Bytes const note{0x90, 60, 100};
+    ASSERT_EQ(::write(fds[1], note.data(), 3), 3);
+    ASSERT_TRUE(orvl::test::waitUntil([&] {
+        std::lock_guard lock(got.mutex);
+        return got.bytes.size() >= 3;
+    }));
+    in.close_();
+    ::close(fds[1]);
+    EXPECT_EQ(got.bytes, note);
+    EXPECT_EQ(got.ports, 1);
+    EXPECT_TRUE(got.onReader);
+    EXPECT_FALSE(orvl::tMidiInThread) << "only the reader thread is marked";
+}
 
-using AppMidiPorts = orvl::test::AppTest;
-
-TEST_F(AppMidiPorts, MidiOutRefStampsUntimedSendsOnly) {
+TEST(MidiOutRefSends, StampsUntimedSendsOnly) {
     orvl::test::RecordingMidiOut target;
     orvl::MidiOutRef ref;
     std::uint8_t const b[3] = {0x90, 60, 100};
@@ -177,107 +193,6 @@ TEST_F(AppMidiPorts, MidiOutRefStampsUntimedSendsOnly) {
     EXPECT_EQ(target.sent[2].at, 5000u);
     EXPECT_EQ(target.sent[3].at, 77u);
     for (auto const& s : target.sent) EXPECT_TRUE(s.timed);
-}
-
-TEST_F(AppMidiPorts, SetMidiOutSwapsTheDevice) {
-    orvl::test::RecordingMidiOut other;
-    app->setMidiOut(&other);
-    app->midiOut().sendRaw(1, reinterpret_cast<unsigned char const*>("\xF8"), 1);
-    EXPECT_EQ(other.sent.size(), 1u);
-    EXPECT_TRUE(midi.sent.empty());
-    app->setMidiOut(nullptr);
-    EXPECT_FALSE(app->midiOut().hasDevice());
-}
-
-// Input off the reader thread runs through the parser at once; thru echoes
-// each complete message to the output.
-TEST_F(AppMidiPorts, InputParserCases) {
-    app->midiConfig.thru = 1;
-    struct Case {
-        char const* name;
-        Bytes in;
-        std::vector<Bytes> out;
-    };
-    Bytes longSysex{0xF0};
-    for (int i = 0; i < 100; ++i) longSysex.push_back(static_cast<std::uint8_t>(i));
-    longSysex.push_back(0xF7);
-    Case const cases[] = {
-        {"running status", {0x90, 0x3C, 0x64, 0x3C, 0x00}, {{0x90, 0x3C, 0x64}, {0x90, 0x3C, 0x00}}},
-        {"real-time first", {0x90, 0x3C, 0xF8, 0x64}, {{0xF8}, {0x90, 0x3C, 0x64}}},
-        {"long sysex cut", longSysex, {Bytes(longSysex.begin(), longSysex.begin() + 64)}},
-    };
-    for (Case const& c : cases) {
-        midi.sent.clear();
-        app->midiInput(1, c.in.data(), static_cast<int>(c.in.size()), 10);
-        std::vector<Bytes> got;
-        for (auto const& s : midi.sent) {
-            auto d = s.data();
-            // Thru sends in pieces of at most 32 bytes: join a cut SysEx.
-            if (!got.empty() && got.back().size() % 32 == 0 && got.back()[0] == 0xF0)
-                got.back().insert(got.back().end(), d.begin(), d.end());
-            else
-                got.push_back(d);
-        }
-        EXPECT_EQ(got, c.out) << c.name;
-    }
-    midi.sent.clear();
-    Bytes const note{0x90, 0x3C, 0x64};
-    app->midiInput(2, note.data(), 3, 20);  // the USB port is not the chosen one
-    EXPECT_TRUE(midi.sent.empty());
-}
-
-TEST_F(AppMidiPorts, LoopbackLandsInTheRingInOrder) {
-    ORVL_SKIP_UNDER_EMULATION();
-    NoRealtime rt;
-    app->midiConfig.thru = 1;
-    app->startAsyncEngine();
-    app->sendParams();
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    orvl::DescriptorRawMidi system;
-    system.addCard("External MIDI", "MIDI UART", fds[0], -1);
-    orvl::DeviceMidiIn in;
-    testing::internal::CaptureStderr();
-    in.open(system, app.get());
-    EXPECT_EQ(openLines(testing::internal::GetCapturedStderr()), "[orvelin] midi in: TRS open, USB not found\n");
-    ASSERT_TRUE(in.running.load());
-    midi.sent.clear();
-    std::vector<Bytes> expected;
-    for (int i = 0; i < 50; ++i) {
-        Bytes const m{0x90, static_cast<std::uint8_t>(i), 100};
-        ASSERT_EQ(::write(fds[1], m.data(), 3), 3);
-        expected.push_back(m);
-    }
-    std::vector<Bytes> got;
-    ASSERT_TRUE(orvl::test::waitUntil([&] {
-        orvl::tAudioThread = true;
-        app->advance(64, 48000);
-        orvl::tAudioThread = false;
-        for (auto const& s : midi.sent) got.push_back(s.data());
-        midi.sent.clear();
-        return got.size() >= expected.size();
-    }));
-    EXPECT_EQ(got, expected);
-    EXPECT_GT(app->lastMidiInUs(), 0u);
-    in.close_();
-    ::close(fds[1]);
-}
-
-TEST_F(AppMidiPorts, ConfigurationStopsTheClockOnThePreviousPorts) {
-    app->midiConfig.syncOut = 1;
-    app->applyMidiConfig(false, false, 1);
-    app->transportPlay();
-    for (int i = 0; i < 4; ++i) app->advance(512, 48000);
-    ASSERT_TRUE(app->midiSync().clockOutStarted);
-    midi.sent.clear();
-    app->midiConfig.syncOut = 0;
-    app->midiConfig.port = 1;
-    app->applyMidiConfig(true, true, 1);
-    ASSERT_FALSE(midi.sent.empty());
-    EXPECT_EQ(midi.sent.front().data(), Bytes{0xFC});
-    EXPECT_EQ(midi.sent.front().ports, 1);
-    EXPECT_FALSE(app->midiSync().clockOutStarted);
-    EXPECT_EQ(app->engineParams().midi.port, 1) << "the engine has the new settings";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/PanelInput.h"
+#include "platform/PanelInput.h"
 
 #include <sys/timerfd.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The outside MIDI connections: the TRS jacks ("External MIDI") and USB MIDI
 // through the gadget. DeviceMidiOut queues timed messages for both ports and
-// paces the TRS wire; DeviceMidiIn hands what arrives to the App.
+// paces the TRS wire; DeviceMidiIn hands what arrives to its sink.
 // Port masks: 1 TRS, 2 USB.
 
 #include <array>
@@ -17,10 +17,16 @@
 
 namespace orvl {
 
-class App;
-
-// Set on the MIDI-input reader thread: App::midiInput queues for the audio thread there.
+// Set on the MIDI-input reader thread: its sink may queue for the audio thread there.
 inline thread_local bool tMidiInThread = false;
+
+// Where the input's reads go, on the reader thread: one call per read of a
+// port (mask 1 TRS, 2 USB) with the time it was read. Without fn they are dropped.
+struct MidiInSink {
+    using Fn = void (*)(void* context, int ports, std::uint8_t const* bytes, int length, unsigned long timeUs);
+    Fn fn = nullptr;
+    void* context = nullptr;
+};
 
 class DeviceMidiOut final : public MidiOut {
 public:
@@ -78,7 +84,7 @@ public:
     DeviceMidiIn(DeviceMidiIn const&) = delete;
     DeviceMidiIn& operator=(DeviceMidiIn const&) = delete;
 
-    void open(RawMidiSystem& system, App* app);
+    void open(RawMidiSystem& system, MidiInSink sink);
     void close_();
 
     std::unique_ptr<RawMidiPort> trs, usb;
@@ -86,7 +92,7 @@ public:
     std::atomic<bool> running{false};
 
 private:
-    void threadFn(App* app);
+    void threadFn(MidiInSink sink);
 
     Clock const* clock_;
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PanelInput.h"
+#include "platform/PanelInput.h"
 
 namespace orvl::test {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/MidiInParser.h"
+#include "platform/MidiInParser.h"
 
 namespace orvl::test {
 namespace {

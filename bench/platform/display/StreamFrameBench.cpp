@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SideThreads.h"
+#include "platform/display/StreamFrame.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/MidiDevices.h"
+#include "platform/MidiDevices.h"
 
 #include <benchmark/benchmark.h>
 

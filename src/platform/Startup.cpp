@@ -1,10 +1,14 @@
-#include "app/Entry.h"
+#include "platform/Startup.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <execinfo.h>
@@ -13,14 +17,12 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "app/App.h"
-#include "app/Audio.h"
-#include "app/PanelLights.h"
 #include "platform/Log.h"
+#include "platform/RegularFile.h"
 #include "platform/StderrWrite.h"
 #include "platform/SysRoot.h"
+#include "platform/ThreadPolicy.h"
 #include "platform/UsbChannels.h"
-#include "settings/Storage.h"
 
 namespace orvl {
 
@@ -107,6 +109,14 @@ std::uintptr_t programCounter(void* context) {
 #endif
 }
 
+void sleepResuming(std::chrono::seconds duration) {
+    timespec left{static_cast<time_t>(duration.count()), 0};
+    while (::nanosleep(&left, &left) != 0) {
+        if (errno != EINTR)
+            return;
+    }
+}
+
 }  // namespace
 
 void onFatalSignal(int signal, siginfo_t* info, void* context) {
@@ -153,14 +163,6 @@ void fatalExit() {
 
 // --- the environment -----------------------------------------------------------------------
 
-std::string chooseHome() {
-    std::string const external = storage::externalRoot();
-    std::error_code ec;
-    if (external != "/media" && std::filesystem::is_directory(external, ec))
-        return storage::cardDataDir() + "/Home";
-    return storage::internalRoot() + "/Orvelin/Home";
-}
-
 bool makePrivateDir(std::string const& path, std::string& error) {
     std::error_code ec;
     std::filesystem::path const parent = std::filesystem::path(path).parent_path();
@@ -189,8 +191,8 @@ bool makePrivateDir(std::string const& path, std::string& error) {
     return ok;
 }
 
-void prepareEnvironment() {
-    setEnvDefault("HOME", chooseHome().c_str());
+void prepareEnvironment(std::string const& fallbackHome) {
+    setEnvDefault("HOME", fallbackHome.c_str());
     std::string const home = std::getenv("HOME");
     setEnvDefault("XDG_CONFIG_HOME", (home + "/.config").c_str());
     setEnvDefault("XDG_DATA_HOME", (home + "/.local/share").c_str());
@@ -261,6 +263,59 @@ bool usbHostConfiguredNow() {
     }
     ::closedir(dir);
     return configured;
+}
+
+bool waitHostConfigured(int polls, std::chrono::milliseconds gap) {
+    for (int i = 0; i < polls; ++i) {
+        if (usbch::hostConfigured())
+            return true;
+        std::this_thread::sleep_for(gap);  // resumed after signals
+    }
+    return usbch::hostConfigured();
+}
+
+bool waitHostConfigured() { return waitHostConfigured(80, std::chrono::milliseconds(100)); }
+
+// --- start-up confirmation ---------------------------------------------------------------------
+
+bool confirmStartup(std::string const& cardDir, StartupCheck const& check) {
+    constexpr std::size_t kBlock = 65536;
+    prio::background();
+    if (check.sleep)
+        check.sleep(check.after);
+    else
+        sleepResuming(check.after);
+
+    std::string const program = cardDir + "/orvelin";
+    struct stat st{};
+    if (::stat(program.c_str(), &st) != 0)
+        return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> self(std::fopen(check.self.c_str(), "rbe"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> card(std::fopen(program.c_str(), "rbe"), std::fclose);
+    if (!self || !card)
+        return false;
+    std::vector<char> a(kBlock), b(kBlock);
+    for (;;) {
+        std::size_t const n = std::fread(a.data(), 1, kBlock, self.get());
+        std::size_t const m = std::fread(b.data(), 1, kBlock, card.get());
+        if (n != m || std::memcmp(a.data(), b.data(), n) != 0)
+            return false;
+        if (n == 0)
+            break;
+    }
+
+    std::string const mark = cardDir + "/orvelin.ok";
+    std::string const fresh = mark + ".new";
+    std::FILE* out = createNoFollow(fresh);
+    if (!out)
+        return false;
+    std::fprintf(out, "%lld %lld\n", static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec));
+    bool const written = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+    if (std::fclose(out) != 0 || !written || std::rename(fresh.c_str(), mark.c_str()) != 0)
+        return false;
+    ::sync();
+    logLine("confirmed good: %s", program.c_str());
+    return true;
 }
 
 }  // namespace orvl

@@ -1,4 +1,4 @@
-#include "app/MidiDevices.h"
+#include "platform/MidiDevices.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,8 +10,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include "app/App.h"
-#include "app/AppLocks.h"
 #include "platform/Log.h"
 #include "platform/ThreadPolicy.h"
 
@@ -169,7 +167,7 @@ void DeviceMidiOut::threadFn() {
 
 // ---- input ----
 
-void DeviceMidiIn::open(RawMidiSystem& system, App* app) {
+void DeviceMidiIn::open(RawMidiSystem& system, MidiInSink sink) {
     trs = openExternalMidi(system, MidiStream::input);
     std::string const usbName = findExternalMidiGadgetPort(system, MidiStream::input);
     if (!usbName.empty()) {
@@ -180,7 +178,7 @@ void DeviceMidiIn::open(RawMidiSystem& system, App* app) {
             usb ? usbName.c_str() : "not found");
     if (!trs && !usb) return;
     running.store(true, std::memory_order_release);
-    thread = std::thread([this, app] { threadFn(app); });
+    thread = std::thread([this, sink] { threadFn(sink); });
 }
 
 void DeviceMidiIn::close_() {
@@ -190,7 +188,7 @@ void DeviceMidiIn::close_() {
     usb.reset();
 }
 
-void DeviceMidiIn::threadFn(App* app) {
+void DeviceMidiIn::threadFn(MidiInSink sink) {
     prio::realtime("midi-in", 70, 2);
     tMidiInThread = true;
     pollfd fds[8];
@@ -210,61 +208,10 @@ void DeviceMidiIn::threadFn(App* app) {
             for (;;) {
                 ssize_t const n = port->read(bytes, sizeof bytes);
                 if (n < 1) break;
-                app->midiInput(mask, bytes, static_cast<int>(n), clock_->nowMicros());
+                if (sink.fn) sink.fn(sink.context, mask, bytes, static_cast<int>(n), clock_->nowMicros());
             }
         }
     }
-}
-
-// ---- the App's side ----
-
-void App::midiInput(int ports, std::uint8_t const* bytes, int length, unsigned long timeUs) {
-    if (length <= 0) return;
-    if (tMidiInThread) {
-        pushMidiIn(static_cast<std::uint8_t>(ports), bytes, length, timeUs);
-        return;
-    }
-    // Off the reader thread the chunk cannot use the single-producer ring: it
-    // runs as an engine command, at most 64 bytes at a time.
-    for (int at = 0; at < length; at += 64) {
-        struct Chunk {
-            std::uint8_t bytes[64];
-            std::uint8_t count;
-            std::uint8_t ports;
-            std::uint64_t timeUs;
-        } chunk{};
-        chunk.count = static_cast<std::uint8_t>(std::min(64, length - at));
-        chunk.ports = static_cast<std::uint8_t>(ports);
-        chunk.timeUs = timeUs;
-        std::memcpy(chunk.bytes, bytes + at, chunk.count);
-        eng([chunk](App& a) { a.midiInputChunk(chunk.ports, chunk.bytes, chunk.count, chunk.timeUs); });
-    }
-}
-
-void App::midiInputChunk(std::uint8_t ports, std::uint8_t const* bytes, int count, std::uint64_t timeUs) {
-    int const port = engineParams_.midi.port;
-    if (!(port == 1 ? (ports & 2u) : (ports & 1u))) return;
-    lastMidiInUs_.store(timeUs, std::memory_order_relaxed);
-    midiMessageTime_ = static_cast<double>(timeUs) / 1e6;
-    auto deliver = [this](std::uint8_t const* b, int n) {
-        if (midiHandler_) midiHandler_(b, n);
-    };
-    for (int i = 0; i < count; ++i) midiParser_.feed(bytes[i], deliver);
-}
-
-void App::setMidiOut(MidiOut* out) {
-    engNoProject([out](App& a) { a.midiOutRef_.setDevice(out); });
-}
-
-void App::applyMidiConfig(bool stopClock, bool resetSync, int previousPorts) {
-    // The engine's copy of the MIDI settings comes with the command's parameters.
-    eng([stopClock, resetSync, previousPorts](App& a) {
-        a.resetMidiSync(stopClock, resetSync, previousPorts);
-        MidiConfig const& m = a.engineParams_.midi;
-        a.midiSink_.port = m.port == 1 ? 2 : 1;
-        a.midiSink_.channel = m.outChannel;
-        a.midiSink_.mode = m.padOut;
-    });
 }
 
 }  // namespace orvl

@@ -1,0 +1,68 @@
+// The App's side of the MIDI ports: reads from the input devices, the output
+// device behind midiOut() and the engine's copy of the MIDI settings.
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/App.h"
+#include "platform/MidiDevices.h"
+
+namespace orvl {
+
+MidiInSink App::midiInSink() {
+    auto const fn = [](void* app, int ports, std::uint8_t const* bytes, int length, unsigned long timeUs) {
+        static_cast<App*>(app)->midiInput(ports, bytes, length, timeUs);
+    };
+    return {fn, this};
+}
+
+void App::midiInput(int ports, std::uint8_t const* bytes, int length, unsigned long timeUs) {
+    if (length <= 0) return;
+    if (tMidiInThread) {
+        pushMidiIn(static_cast<std::uint8_t>(ports), bytes, length, timeUs);
+        return;
+    }
+    // Off the reader thread the chunk cannot use the single-producer ring: it
+    // runs as an engine command, at most 64 bytes at a time.
+    for (int at = 0; at < length; at += 64) {
+        struct Chunk {
+            std::uint8_t bytes[64];
+            std::uint8_t count;
+            std::uint8_t ports;
+            std::uint64_t timeUs;
+        } chunk{};
+        chunk.count = static_cast<std::uint8_t>(std::min(64, length - at));
+        chunk.ports = static_cast<std::uint8_t>(ports);
+        chunk.timeUs = timeUs;
+        std::memcpy(chunk.bytes, bytes + at, chunk.count);
+        eng([chunk](App& a) { a.midiInputChunk(chunk.ports, chunk.bytes, chunk.count, chunk.timeUs); });
+    }
+}
+
+void App::midiInputChunk(std::uint8_t ports, std::uint8_t const* bytes, int count, std::uint64_t timeUs) {
+    int const port = engineParams_.midi.port;
+    if (!(port == 1 ? (ports & 2u) : (ports & 1u))) return;
+    lastMidiInUs_.store(timeUs, std::memory_order_relaxed);
+    midiMessageTime_ = static_cast<double>(timeUs) / 1e6;
+    auto deliver = [this](std::uint8_t const* b, int n) {
+        if (midiHandler_) midiHandler_(b, n);
+    };
+    for (int i = 0; i < count; ++i) midiParser_.feed(bytes[i], deliver);
+}
+
+void App::setMidiOut(MidiOut* out) {
+    engNoProject([out](App& a) { a.midiOutRef_.setDevice(out); });
+}
+
+void App::applyMidiConfig(bool stopClock, bool resetSync, int previousPorts) {
+    // The engine's copy of the MIDI settings comes with the command's parameters.
+    eng([stopClock, resetSync, previousPorts](App& a) {
+        a.resetMidiSync(stopClock, resetSync, previousPorts);
+        MidiConfig const& m = a.engineParams_.midi;
+        a.midiSink_.port = m.port == 1 ? 2 : 1;
+        a.midiSink_.channel = m.outChannel;
+        a.midiSink_.mode = m.padOut;
+    });
+}
+
+}  // namespace orvl
