@@ -11,7 +11,7 @@
 #include "Fixtures.h"
 #include "TempRoots.h"
 #include "app/App.h"
-#include "app/Audio.h"
+#include "engine/Audio.h"
 #include "app/EntryLoop.h"
 #include "app/PanelRoutes.h"
 #include "platform/PanelInput.h"

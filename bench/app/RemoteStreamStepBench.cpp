@@ -13,7 +13,7 @@
 
 #include "TempRoots.h"
 #include "app/App.h"
-#include "app/Audio.h"
+#include "engine/Audio.h"
 #include "app/EntryLoop.h"
 #include "platform/PanelInput.h"
 #include "app/PanelRoutes.h"

@@ -7,12 +7,33 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "app/AppPeriodHost.h"
+#include "engine/Audio.h"
 #include "platform/Log.h"
 #include "plugins/CatalogueTargets.h"
 #include "sequencer/ApplyAutomation.h"
 #include "sequencer/TimeBase.h"
 
 namespace orvl {
+
+namespace {
+
+// The record state the speaker reads (under the UI lock): the microphone is live while the record screen shows it.
+bool appMicLive(App& app) {
+    IScreen const* top = app.topScreen();
+    return speakerMicLive(top && top->id() == ScreenId::sampleRecord, app.sampleRecord.input, app.sampleRecord.monitor,
+                          app.sampleRecorder.state);
+}
+
+}  // namespace
+
+bool openAudio(Audio& audio, App& app) {
+    audio.micLive = [&app] {
+        App::ReadLock hold(app.locks());
+        return appMicLive(app);
+    };
+    return audio.open(std::make_unique<AppPeriodHost>(app));
+}
 
 Track* findTrackById(Project& project, std::uint32_t id) {
     for (Sequence& s : project.sequences)

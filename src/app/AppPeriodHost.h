@@ -6,6 +6,12 @@
 
 namespace orvl {
 
+class Audio;
+
+// Opens the audio device for the App: its period host, and the speaker's
+// check of the live microphone under the UI lock.
+bool openAudio(Audio& audio, App& app);
+
 class AppPeriodHost final : public PeriodHost {
 public:
     explicit AppPeriodHost(App& app) : app_(app) {}

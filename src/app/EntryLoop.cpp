@@ -10,7 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
-#include "app/Audio.h"
+#include "engine/Audio.h"
 #include "app/Entry.h"
 #include "platform/PanelInput.h"
 #include "app/PanelLights.h"

@@ -20,9 +20,10 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
-#include "app/Audio.h"
+#include "engine/Audio.h"
 #include "platform/Log.h"
 #include "screens/DiskJob.h"
+#include "app/AppPeriodHost.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
 #include "platform/MidiDevices.h"
@@ -272,7 +273,7 @@ int runEntry(int argc, char** argv) {
     std::string choice;
     if (!headless || mode != "wav") {
         audio = std::make_unique<Audio>(*alsaSound);
-        opened = audio->open(app.get());
+        opened = openAudio(*audio, *app);
         choice = opened ? "ALSA playback" : "no ALSA playback device";
     }
     if (!opened && headless && mode != "alsa") {
@@ -280,7 +281,7 @@ int runEntry(int argc, char** argv) {
         audio.reset();
         pacedSound = makePacedSound(wav);
         audio = std::make_unique<Audio>(*pacedSound);
-        opened = audio->open(app.get());
+        opened = openAudio(*audio, *app);
         choice = opened ? "paced playback into " + wav : "paced playback can't write " + wav;
     }
     logLine("audio: %s%s", choice.c_str(), note.c_str());

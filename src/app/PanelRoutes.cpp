@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Audio.h"
+#include "engine/Audio.h"
 #include "app/PanelLights.h"
 #include "screens/program/ProgramModeScreen.h"
 #include "screens/sample/SampleScreen.h"

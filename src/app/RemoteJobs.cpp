@@ -14,7 +14,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "app/App.h"
-#include "app/Audio.h"
+#include "engine/Audio.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
 #include "app/PanelLights.h"

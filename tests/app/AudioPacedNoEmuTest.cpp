@@ -1,4 +1,4 @@
-#include "app/Audio.h"
+#include "engine/Audio.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "AppFixture.h"
 #include "WaitUntil.h"
 #include "app/App.h"
+#include "app/AppPeriodHost.h"
 #include "engine/PcmSystem.h"
 #include "files/Wav.h"
 
@@ -45,7 +46,7 @@ TEST_F(AudioPaced, AOneNoteSequenceLandsInTheWavAtItsFrame) {
     {
         Audio audio(*sound);
         audio.log = [&](std::string const& line) { lines += line; };
-        ASSERT_TRUE(audio.open(app.get()));
+        ASSERT_TRUE(openAudio(audio, *app));
         EXPECT_EQ(audio.deviceName, "plughw:0,0");
         EXPECT_EQ(audio.codecCard, 0);
         app->startAsyncEngine();

@@ -8,6 +8,7 @@
 
 #include "AppFixture.h"
 #include "AudioRig.h"
+#include "app/AppPeriodHost.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
 #include "platform/PanelInput.h"
@@ -40,7 +41,7 @@ protected:
         AppTest::SetUp();
         rig.codec();
         rig.gadget(range(999000, 1001000), range(999000, 1001000));
-        ASSERT_TRUE(rig.audio.open(app.get()));
+        ASSERT_TRUE(openAudio(rig.audio, *app));
         panelApp = std::make_unique<AppPanel>(*app, &rig.audio, nullptr);
         panel = std::make_unique<PanelInput>(*panelApp);
         mainLoop = std::make_unique<MainLoop>(*app, rig.audio, display, image, reader, *panel);

@@ -8,7 +8,7 @@
 
 #include "ScriptedSound.h"
 #include "WaitUntil.h"
-#include "app/Audio.h"
+#include "engine/Audio.h"
 
 namespace orvl::test {
 

@@ -1,13 +1,12 @@
-#include "app/Audio.h"
+#include "engine/Audio.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <ctime>
 
-#include "app/App.h"
-#include "app/AppPeriodHost.h"
 #include "engine/PcmUsbOut.h"
 #include "platform/Log.h"
+#include "platform/ThreadPolicy.h"
 #include "platform/UsbChannels.h"
 
 namespace orvl {
@@ -20,13 +19,6 @@ void sleepOneMs() {
     timespec left{0, 1000000};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
-}
-
-// The record state the speaker reads (under the UI lock): the microphone is live while the record screen shows it.
-bool appMicLive(App& app) {
-    IScreen const* top = app.topScreen();
-    return speakerMicLive(top && top->id() == ScreenId::sampleRecord, app.sampleRecord.input, app.sampleRecord.monitor,
-                          app.sampleRecorder.state);
 }
 
 }  // namespace
@@ -44,7 +36,6 @@ Audio::Audio(SoundSystem& sound) : sound_(sound) {
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
     };
-    micLive = appMicLive;
 }
 
 Audio::~Audio() { close(); }
@@ -55,9 +46,8 @@ void Audio::say(std::string const& line) {
         log(line);
 }
 
-bool Audio::open(App* a) {
-    app = a;
-    host_ = app ? std::make_unique<AppPeriodHost>(*app) : nullptr;
+bool Audio::open(std::unique_ptr<PeriodHost> host) {
+    host_ = std::move(host);
     audio::CardSource& cards = sound_.cards();
     for (int index : cards.cardIndexes()) {
         auto const info = cards.card(index);
@@ -301,11 +291,7 @@ void Audio::speakerLoop() {
     while (speakerRun.load()) {
         int const phones = ctlRead(*ctl, SoundControl::Iface::card, "Headphones Jack");
         int const lineOut = ctlRead(*ctl, SoundControl::Iface::card, "Line Out Jack");
-        bool mic = false;
-        if (app && micLive) {
-            App::ReadLock hold(app->locks());
-            mic = micLive(*app);
-        }
+        bool const mic = micLive && micLive();
         int const mute = mic ? 1 : 0;
         if (phones != lastPhones || lineOut != lastLine || mute != lastMute) {
             lastPhones = phones;

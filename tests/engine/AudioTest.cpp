@@ -1,4 +1,4 @@
-#include "app/Audio.h"
+#include "engine/Audio.h"
 
 #include <gtest/gtest.h>
 

@@ -22,8 +22,6 @@
 
 namespace orvl {
 
-class App;
-
 // Whether the built-in microphone is being monitored (so the speaker must stay off): the Sample Record
 // screen is shown, its input is the microphone (9 to 11), and its monitor is ON (2), or AUTO (1) while a
 // take is armed or recording (recorder state 1 or 2).
@@ -46,8 +44,9 @@ public:
     Audio(Audio const&) = delete;
     Audio& operator=(Audio const&) = delete;
 
-    // Finds and opens the playback PCM (first candidate that opens and takes the set-up).
-    bool open(App* app);
+    // Finds and opens the playback PCM (first candidate that opens and takes the set-up); the
+    // audio thread's passes go to host (none: the loop runs without one).
+    bool open(std::unique_ptr<PeriodHost> host);
     bool setOutParams(Pcm& pcm);
     // With lastError, a failure that repeats the one it holds is not logged
     // again (the USB capture is retried on every pass while no gadget is there).
@@ -79,7 +78,6 @@ public:
     // The period loop's state: running, threadAlive, passes, the live captures, the USB clock tracking,
     // outputGain, speakerOn, codecInput and the log ring.
     AudioLoop loop;
-    App* app = nullptr;
     std::thread audioThread;
     unsigned rate = 44100;
     std::string deviceName;
@@ -105,8 +103,8 @@ public:
     std::function<unsigned()> usbMask;
     // Main-thread and speaker lines; stderr unless replaced before open.
     std::function<void(std::string const&)> log;
-    // Speaker thread, under the App's UI lock: whether the microphone is monitored.
-    std::function<bool(App&)> micLive;
+    // Speaker thread: whether the microphone is monitored (never, when empty).
+    std::function<bool()> micLive;
 
 private:
     void say(std::string const& line);
