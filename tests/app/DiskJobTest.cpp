@@ -38,7 +38,7 @@ TEST(CompanionPaths, AreBuiltBesideTheProjectFile) {
     };
     for (Case const& c : cases) {
         EXPECT_EQ(autoSaveFolder(c.project), c.autoFolder) << c.project;
-        EXPECT_EQ(App::autoSaveFile(c.project), c.autoFile) << c.project;
+        EXPECT_EQ(autoSaveFile(c.project), c.autoFile) << c.project;
         EXPECT_EQ(projectPreviewPath(c.project), c.preview) << c.project;
     }
 }
