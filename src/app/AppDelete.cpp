@@ -50,9 +50,7 @@ bool App::deleteCurrentTrack() {
 
 void App::deleteProgram(std::uint32_t id) {
     Lock hold(locks_);
-    auto const it = std::find_if(project_.programs.begin(), project_.programs.end(),
-                                 [id](Program const& p) { return p.id == id; });
-    if (it == project_.programs.end())
+    if (!project_.findProgram(id))
         return;
     eng([](App& app) {
         app.pads_.releaseAll();
@@ -96,13 +94,8 @@ bool App::deleteCurrentSequence() {
             if (rec.song != st.songIndex)
                 continue;
             eng([rec](App& app) {
-                if (app.songPlayer_.song != rec.song)
-                    return;
-                auto const* end = rec.positions.begin() + rec.count;
-                auto const earlier = std::count_if(rec.positions.begin(), end, [&](std::uint16_t p) {
-                    return static_cast<std::int32_t>(p) < app.songPlayer_.step;
-                });
-                app.songPlayer_.step = std::max<std::int32_t>(0, app.songPlayer_.step - static_cast<std::int32_t>(earlier));
+                if (app.songPlayer_.song == rec.song)
+                    app.songPlayer_.step = rec.stepAfter(app.songPlayer_.step);
             });
         }
     return true;

@@ -3,7 +3,6 @@
 // UI thread; the jobs run on the disk job's thread with their own copies.
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -155,65 +154,7 @@ void App::clearDefaultTemplate() {
 
 void App::openSavePreview() {
     ReadLock hold(locks_);
-    if (projectFile.empty()) {
-        showMessage("SAVE PREVIEW", "Save the project first.");
-        return;
-    }
-    if (!topScreen())
-        return;
-    std::vector<int> songs;
-    for (std::size_t i = 0; i < project_.songs.size(); ++i) {
-        Song const& s = project_.songs[i];
-        if (!s.steps.empty() && s.steps.front().rep != SongStep::kEnd)
-            songs.push_back(static_cast<int>(i));
-    }
-    if (project_.sequences.empty()) {
-        showMessage("SAVE PREVIEW", "There is no sequence to play.");
-        return;
-    }
-    OverlayModel m;
-    m.title = "SAVE PREVIEW";
-    OverlayField from;
-    from.key = "from";
-    from.label = "From";
-    from.options = {"Sequence"};
-    if (!songs.empty())
-        from.options.push_back("Song");
-    from.allowNone = false;
-    m.fields.push_back(std::move(from));
-
-    OverlayField seq;
-    seq.key = "seq";
-    seq.label = "Sequence";
-    seq.allowNone = false;
-    std::uint32_t const current = status().currentSequenceId;
-    for (std::size_t i = 0; i < project_.sequences.size(); ++i) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%d ", static_cast<int>(i) + 1);
-        seq.options.push_back(number + project_.sequences[i].name);
-        if (project_.sequences[i].id == current)
-            seq.index = static_cast<std::int32_t>(i);
-    }
-    seq.shownWhen = [](OverlayModel const& model) { return model.listIndex("from") <= 0; };
-    m.fields.push_back(std::move(seq));
-
-    if (!songs.empty()) {
-        OverlayField song;
-        song.key = "song";
-        song.label = "Song";
-        song.allowNone = false;
-        for (int i : songs) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%02d ", i + 1);
-            song.options.push_back(number + project_.songs[static_cast<std::size_t>(i)].name);
-        }
-        song.shownWhen = [](OverlayModel const& model) { return model.listIndex("from") != 0; };
-        m.fields.push_back(std::move(song));
-    }
-    m.softKeys = {"CANCEL", "", "DO IT"};
-    m.setFocusFirst();
-    openOverlay(std::move(m), [songs](OverlayModel const& model, App& app) { startSavePreview(app.host(), app.sampleFamily().preview, model, songs);
-    });
+    orvl::openSavePreview(host(), sampleFamily().preview);
 }
 
 }  // namespace orvl

@@ -54,6 +54,28 @@ void removeProgram(Project& project, std::uint32_t id) {
     std::erase_if(project.programs, [id](Program const& p) { return p.id == id; });
 }
 
+std::string placeLoopTake(Project& project, AudioPool& pool, Program& program, Track& track, int pad,
+                          SampleAudio audio, std::string const& wanted, NoteEvent const& note) {
+    std::string const name = uniqueSampleName(project, wanted);
+    Layer layer;
+    layer.sample = registerSample(project, pool, std::move(audio), name);
+    program.pads[static_cast<std::size_t>(pad)].layers = {layer};
+    std::vector<NoteEvent> kept;
+    for (NoteEvent const& e : std::as_const(track.events))
+        if (e.n != pad)
+            kept.push_back(e);
+    kept.push_back(note);
+    track.events = SharedList<NoteEvent>(std::move(kept));
+    return name;
+}
+
+std::int32_t RemovedSongSteps::stepAfter(std::int32_t step) const {
+    auto const* end = positions.begin() + count;
+    auto const earlier =
+        std::count_if(positions.begin(), end, [&](std::uint16_t p) { return static_cast<std::int32_t>(p) < step; });
+    return std::max<std::int32_t>(0, step - static_cast<std::int32_t>(earlier));
+}
+
 SequenceRemoval removeSequence(Project& project, Sequence const& old) {
     SequenceRemoval out;
     std::uint32_t const id = old.id;

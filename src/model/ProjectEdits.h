@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "model/AudioPool.h"
 #include "model/Project.h"
 
 namespace orvl {
@@ -30,6 +32,12 @@ bool removeTrack(Project& project, std::uint32_t sequenceId, int position);
 // Erases the program; tracks that played it play none.
 void removeProgram(Project& project, std::uint32_t id);
 
+// A loop take on a pad of a drum program: the audio becomes a new sample
+// (named after `wanted`, made unique) and the pad's only layer; the track's
+// notes of that pad give way to `note`. Returns the sample's name.
+std::string placeLoopTake(Project& project, AudioPool& pool, Program& program, Track& track, int pad,
+                          SampleAudio audio, std::string const& wanted, NoteEvent const& note);
+
 // The steps one song lost with a sequence, in pieces of at most kMaxSteps
 // for the engine; positions count after the removals of the earlier pieces.
 struct RemovedSongSteps {
@@ -37,6 +45,9 @@ struct RemovedSongSteps {
     std::int32_t song = 0;
     std::array<std::uint16_t, kMaxSteps> positions{};
     std::uint32_t count = 0;
+
+    // Where a player at `step` of this song is once the piece's steps are gone.
+    std::int32_t stepAfter(std::int32_t step) const;
 };
 
 struct SequenceRemoval {
