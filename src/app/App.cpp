@@ -109,8 +109,7 @@ App::~App() {
     // The stacked screens go first, while the engine copy and the threads
     // their destructors may still reach are there.
     clearStack();
-    if (autoSaveThread_.joinable())
-        autoSaveThread_.join();
+    autoSaver.join();
     // The engine lets go of the preview before its thread is joined.
     if (sampler_.fileStream.load(std::memory_order_acquire) == preview_.get())
         sampler_.fileStream.store(nullptr, std::memory_order_release);

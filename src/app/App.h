@@ -38,6 +38,7 @@
 #include "engine/PadPlayer.h"
 #include "engine/Sampler.h"
 #include "files/Progression.h"
+#include "files/xpj/ProjectFiles.h"
 #include "pads/PadPerformMap.h"
 #include "screens/perform/PerformHost.h"
 #include "screens/sample/FlexBeatHost.h"
@@ -785,20 +786,6 @@ public:
     // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
     using DiskWork = std::function<bool(std::atomic<float>&, std::string&)>;
     using DiskDone = std::function<void(App&, bool, std::string const&)>;
-    // The project exporter's signature (exportXpj's: the sample filter and the
-    // list of samples written under new paths); tests put a fake in `exportProject`.
-    using SampleSkip = std::function<bool(Sample const&, std::string const&)>;
-    using SampleRenames = std::vector<std::pair<std::uint32_t, std::string>>;
-    using ExportFn = std::function<bool(Project const&, AudioPool const&, std::string const&, std::string*,
-                                        std::atomic<float>*, SampleSkip const&, SampleRenames*)>;
-    // What an auto-save knows of one sample file it wrote.
-    struct AutoSavedSample {
-        std::weak_ptr<SampleAudio const> audio;  // identity only
-        std::vector<std::uint64_t> slices;
-        std::string path;
-    };
-    using AutoSavedMap = std::map<std::uint32_t, AutoSavedSample>;
-
     void runDiskJob(std::string title, DiskWork work, DiskDone done);
     void prepareSave();
     void saveProjectAsync(std::string const& path, std::function<void(App&)> done);
@@ -811,10 +798,9 @@ public:
     void clearDefaultTemplate();
     void openSavePreview();
     void autoSaveTick();
-    static std::string autoSaveFile(std::string const& projectFile);
     // A save still running that must not be cut short: the auto-save, a disk job or a render.
     bool saveInProgress() const;
-    bool autoSaveRunning() const { return autoSaveThread_.joinable(); }
+    bool autoSaveRunning() const { return autoSaver.running(); }
     void replaceProject(Project&& project, AudioPool&& pool);
     // The file browsers' preview: the audition voices silenced, then the file
     // started (or ended) on the App's preview stream.
@@ -836,9 +822,6 @@ public:
     void adoptProgramFile(ProgramFile&& file, std::string const& path);
     void confirmLoadAll(std::string const& path);
     void adoptAllFile(AllFile&& file);
-    // The program tracks get when theirs is unknown: the armed drum program,
-    // else the first drum program, else none (0).
-    std::uint32_t fallbackProgram();
     void newProject();
     void setProjectPath(std::string path);
     std::string projectPath() const;
@@ -861,12 +844,11 @@ public:
     std::uint64_t projectGeneration = 0;  // raised whenever another project is put in place
     bool failedSave = false;      // a disk job failed: a waiting power-off stays on
     bool shuttingDown = false;    // the power-off waits for saves
-    AutoSavedMap autoSaved;       // the files of the last successful auto-save
     std::vector<PPProgression> progressions;  // the built-ins, then the card's
     int progressionMapCount = -1;  // the pad-perform map's cached count; -1 rebuilds it
-    ExportFn exportProject;       // empty: exportXpj
+    AutoSaver autoSaver;          // its exporter is every save's; tests put a fake there
     // Renames of the template folders; empty: std::filesystem::rename.
-    std::function<void(std::string const&, std::string const&, std::error_code&)> renameFolder;
+    FolderRename renameFolder;
 
     // --- stem separation (AppStems.cpp) ---------------------------------------
     // Makes a separator of a kind; empty: StemSeparator::create. Tests put a scripted one here.
@@ -1022,17 +1004,8 @@ private:
     void overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit);
     void rebuildEraseMask();
 
-    // Auto-save: the thread, its flags and what it captured when it started.
-    std::thread autoSaveThread_;
-    std::atomic<bool> autoSaveDone_{false};
-    bool autoSaveOk_ = false;
-    std::uint64_t autoSaveRunCount_ = 0;
-    std::string autoSaveRunPath_;
-    std::uint64_t autoSaveRunGeneration_ = 0;
-    AutoSavedMap autoSaveWorker_;  // the running thread's alone until it is joined
-    bool runExport(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
-                   std::atomic<float>* progress, SampleSkip const& skip, SampleRenames* written) const;
-    void renameSavedSamples(SampleRenames const& renames);
+    // Edits every sample record: the project's, the undo and redo steps' and the open step's.
+    void editSampleRecords(std::function<void(Sample&)> const& edit);
     void clearEngineForReplace();
 
     AppLocks locks_;

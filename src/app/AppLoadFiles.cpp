@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
 
 #include "app/App.h"
@@ -12,6 +11,7 @@
 #include "files/legacy/ProgramFile.h"
 #include "files/legacy/SequenceFile.h"
 #include "screens/DiskJob.h"
+#include "model/ProjectEdits.h"
 #include "screens/sequence/MainScreen.h"
 
 namespace orvl {
@@ -25,23 +25,7 @@ std::string missingProgramsText(std::vector<std::string> const& names) {
     return text + ".";
 }
 
-// Fresh ids for tracks that have none yet.
-void giveTrackIds(Project& project, Sequence& sequence) {
-    for (Track& track : sequence.tracks)
-        if (track.id == 0)
-            track.id = project.newId();
-}
-
 }  // namespace
-
-std::uint32_t App::fallbackProgram() {
-    if (Program const* armed = armedProgram(); armed && armed->type == ProgramType::Drum)
-        return armed->id;
-    for (Program const& program : project_.programs)
-        if (program.type == ProgramType::Drum)
-            return program.id;
-    return 0;
-}
 
 void App::adoptSequence(SequenceFile&& file) {
     std::vector<std::string> missing;
@@ -52,13 +36,10 @@ void App::adoptSequence(SequenceFile&& file) {
             return;
         }
         clampTracks(file);
-        std::uint32_t const id = adoptSequenceFile(project_, std::move(file), &missing, fallbackProgram());
-        int position = 0;
-        for (std::size_t i = 0; i < project_.sequences.size(); ++i)
-            if (project_.sequences[i].id == id)
-                position = static_cast<int>(i);
+        std::uint32_t const id =
+            adoptSequenceFile(project_, std::move(file), &missing, fallbackProgram(project_, armedProgram()));
         if (MainLink* link = mainScreen() ? mainLink() : nullptr)
-            link->selectSequence(std::clamp(position, 0, static_cast<int>(project_.sequences.size()) - 1), 0);
+            link->selectSequence(std::clamp(sequenceIndex(id), 0, static_cast<int>(project_.sequences.size()) - 1), 0);
         if (Sequence* added = project_.findSequence(id))
             giveTrackIds(project_, *added);
     }
@@ -130,49 +111,14 @@ void App::adoptAllFile(AllFile&& file) {
             transportStop();
             transportStop();
         }
-        std::uint32_t const fallback = fallbackProgram();
+        std::uint32_t const fallback = fallbackProgram(project_, armedProgram());
         EngineIds const engineIds = asyncEngine_ ? EngineIds{} : noteEngineIds();
-        project_.sequences.clear();
-        for (Song& song : project_.songs)
-            song = Song{};
-        std::map<std::uint32_t, std::uint32_t> ids;
-        for (AllFile::Entry& entry : file.sequences) {
-            if (project_.sequences.size() >= static_cast<std::size_t>(kMaxSequences))
-                break;
-            clampTracks(entry.file);
-            ids[entry.number] = adoptSequenceFile(project_, std::move(entry.file), &missing, fallback);
-        }
-        if (project_.sequences.empty()) {
-            Sequence& only = project_.addSequence(numberedName("Sequence", 1));
-            Track& track = only.tracks.emplace_back();
-            track.id = project_.newId();
-            track.name = numberedName("Track", 1);
-        }
-        for (Sequence& sequence : project_.sequences)
-            giveTrackIds(project_, sequence);
+        adoptAllSequences(project_, file, &missing, fallback);
         // Without the audio thread the engine plays this project itself: its
         // pointers into the old sequences went with them.
         if (!asyncEngine_) {
             repointEngine(project_, &pool_.map(), engineIds);
             sequencer_.indexProject = nullptr;
-        }
-        for (std::size_t i = 0; i < file.songs.size() && i < project_.songs.size(); ++i) {
-            AllFile::SongSteps const& from = file.songs[i];
-            Song& song = project_.songs[i];
-            song.name = from.name.empty() ? numberedName("Song", static_cast<int>(i + 1)) : from.name;
-            for (AllFile::SongSteps::Step const& step : from.steps) {
-                auto const found = ids.find(step.sequence);
-                if (found == ids.end())
-                    continue;
-                SongStep out;
-                out.seq = found->second;
-                out.rep = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(step.repeats, 1, 99));
-                song.steps.push_back(out);
-            }
-            song.loop = !song.steps.empty() && from.loop;
-            song.loopFirst =
-                song.steps.empty() ? 0 : std::clamp<std::int32_t>(from.loopStep, 0, static_cast<std::int32_t>(song.steps.size()) - 1);
-            song.loopLast = -1;
         }
         if (MainLink* link = mainScreen() ? mainLink() : nullptr)
             link->selectSequence(0, 0);

@@ -2,101 +2,18 @@
 // project file, a new project from the default or the factory template, the
 // project path, and rewriting sample paths after a folder moved.
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "app/App.h"
-#include "files/FileKinds.h"
-#include "files/FileNames.h"
-#include "files/legacy/LegacyProject.h"
-#include "files/xpj/XpjExport.h"
-#include "files/xpj/XpjImport.h"
-#include "files/xpj/XpjLoad.h"
-#include "platform/Log.h"
-#include "plugins/NewProject.h"
+#include "files/xpj/ProjectFiles.h"
+#include "model/ProjectEdits.h"
 #include "settings/Storage.h"
 
 namespace orvl {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::size_t noteCount(Project const& p) {
-    std::size_t n = 0;
-    for (Sequence const& s : p.sequences)
-        for (Track const& t : s.tracks)
-            n += t.events.size();
-    return n;
-}
-
-void logProject(Project const& p, AudioPool const& pool) {
-    std::size_t withAudio = 0;
-    for (Sample const& s : p.samples)
-        if (pool.frames(s.id) > 0)
-            ++withAudio;
-    logLine("project '%s': %zu samples (%zu with audio), %zu programs, %zu sequences, %zu notes",
-            p.name.c_str(), p.samples.size(), withAudio, p.programs.size(), p.sequences.size(), noteCount(p));
-    for (Program const& prog : p.programs)
-        for (std::size_t pad = 0; pad < prog.pads.size(); ++pad)
-            for (std::size_t l = 0; l < prog.pads[pad].layers.size(); ++l) {
-                Layer const& layer = prog.pads[pad].layers[l];
-                if (layer.semitone == 0 && layer.cents == 0)
-                    continue;
-                logLine("  '%s' %c%02zu layer %zu: tune %+d fine %+d", prog.name.c_str(),
-                        static_cast<char>('A' + pad / 16), pad % 16 + 1, l + 1, layer.semitone, layer.cents);
-            }
-}
-
-// A new project in memory: one drum program and a two-bar sequence with one track.
-Project factoryProject() {
-    Project p = newProject();
-    p.bpm = 120.0;
-    Program& prog = p.addProgram("Program 01", ProgramType::Drum);
-    Sequence& s = p.addSequence("Sequence 01");
-    s.bars = 2;
-    s.loop = true;
-    s.loopStart = 0;
-    s.loopEnd = 2;
-    Track& t = s.tracks.emplace_back();
-    t.id = p.newId();
-    t.name = "Track 01";
-    t.program = prog.id;
-    return p;
-}
-
-// A private scratch folder, removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "orvelin-factory-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data()))
-            path_ = made;
-        else
-            error_ = std::strerror(errno);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    ScratchFolder(ScratchFolder const&) = delete;
-    ScratchFolder& operator=(ScratchFolder const&) = delete;
-    std::string const& path() const { return path_; }
-    std::string const& error() const { return error_; }
-
-private:
-    std::string path_;
-    std::string error_;
-};
-
-}  // namespace
 
 void App::clearEngineForReplace() {
     if (transport_.state != 0)
@@ -162,15 +79,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
         qlinkBank = 0;
     qlinkValues.fill(-1);
 
-    for (Sequence& s : project_.sequences)
-        for (Track& t : s.tracks) {
-            if (t.id == 0)
-                t.id = project_.newId();
-            auto const before = [](NoteEvent const& a, NoteEvent const& b) { return a.t != b.t ? a.t < b.t : a.n < b.n; };
-            auto const& events = std::as_const(t.events);
-            if (!std::is_sorted(events.begin(), events.end(), before))
-                std::stable_sort(t.events.begin(), t.events.end(), before);
-        }
+    tidyTracks(project_);
     if (asyncEngine_)
         publish();
     logProject(project_, pool_);
@@ -192,32 +101,13 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
 }
 
 bool App::loadProjectFile(std::string const& path, std::string* error) {
-    Project project;
-    AudioPool pool;
-    std::string file;
-    if (legacyProjectKind(path) != 0) {
-        LegacyProject r = importLegacyProject(path, nullptr);
-        if (!r.ok) {
-            if (error)
-                *error = r.error;
-            return false;
-        }
-        // An older project has no file of its own to save into.
-        project = std::move(r.project);
-        pool = std::move(r.audio);
-    } else {
-        XpjImport r = importXpj(path);
-        if (!r.ok) {
-            if (error)
-                *error = r.error;
-            return false;
-        }
-        loadProjectAudio(r.project, r.sampleFolder, pool, nullptr, nullptr, 0);
-        r.project.name = fs::path(path).stem().string();
-        project = std::move(r.project);
-        file = path;
+    ProjectRead read = readProjectFile(path);
+    if (!read.ok) {
+        if (error)
+            *error = read.error;
+        return false;
     }
-    installLoadedProject(std::move(project), std::move(pool), std::move(file));
+    installLoadedProject(std::move(read.project), std::move(read.pool), std::move(read.file));
     return true;
 }
 
@@ -228,37 +118,29 @@ void App::installLoadedProject(Project&& project, AudioPool&& pool, std::string 
     editCount_ = 0;
     savedEditCount = 0;
     autoSavedEditCount = 0;
-    autoSaved.clear();
+    autoSaver.saved.clear();
     autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
 }
 
 void App::newProject() {
     std::error_code ec;
     fs::remove(storage::internalRoot() + "/Orvelin/Templates/Template.xpj", ec);
-    std::string templateError;
+    ProjectRead read;
     bool templateFailed = false;
-    bool loaded = false;
     std::string const userTemplate = storage::userTemplateDir() + "/Default.xpj";
     if (fs::exists(userTemplate, ec)) {
-        loaded = loadProjectFile(userTemplate, &templateError);
-        templateFailed = !loaded;
+        read = readProjectFile(userTemplate);
+        templateFailed = !read.ok;
     }
-    if (!loaded) {
-        std::string error;
-        ScratchFolder const folder;
-        if (folder.path().empty()) {
-            error = folder.error();
-        } else {
-            std::string const file = folder.path() + "/Factory.xpj";
-            AudioPool const empty;
-            if (runExport(factoryProject(), empty, file, &error, nullptr, XpjSampleSkip{}, nullptr))
-                loaded = loadProjectFile(file, &error);
-        }
-        if (!loaded) {
-            showMessage("NEW PROJECT", error);
+    std::string const templateError = read.error;
+    if (!read.ok) {
+        read = readFactoryProject(autoSaver.exporter);
+        if (!read.ok) {
+            showMessage("NEW PROJECT", read.error);
             return;
         }
     }
+    installLoadedProject(std::move(read.project), std::move(read.pool), std::move(read.file));
     {
         Lock hold(locks_);
         project_.name.clear();
@@ -286,29 +168,7 @@ std::string App::projectPath() const {
 
 void App::moveSourcePaths(std::string const& from, std::string const& to) {
     Lock hold(locks_);
-    std::string const card = storage::externalRoot();
-    bool const fold = !card.empty() && from.compare(0, card.size(), card) == 0;
-    auto const same = [fold](std::string const& a, std::string const& b) {
-        return fold ? foldFileName(a) == foldFileName(b) : a == b;
-    };
-    auto const move = [&](Sample& s) {
-        std::string& p = s.file;
-        if (same(p, from))
-            p = to;
-        else if (p.size() > from.size() && p[from.size()] == '/' && same(p.substr(0, from.size()), from))
-            p = to + p.substr(from.size());
-    };
-    for (Sample& s : project_.samples)
-        move(s);
-    for (std::vector<UndoStep>* list : {&undoHistory_, &redoHistory_})
-        for (UndoStep& step : *list)
-            for (UndoPatch::Run<Sample>& run : step.patch.sampleRuns) {
-                std::for_each(run.before.begin(), run.before.end(), move);
-                std::for_each(run.after.begin(), run.after.end(), move);
-            }
-    if (openStep_)
-        for (Sample& s : openStep_->project.samples)
-            move(s);
+    editSampleRecords(movedSource(from, to));
 }
 
 }  // namespace orvl

@@ -3,7 +3,6 @@
 // UI thread; the jobs run on the disk job's thread with their own copies.
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -12,8 +11,7 @@
 #include "screens/sample/PreviewRenderScreen.h"
 #include "screens/DiskJob.h"
 #include "screens/sequence/MainScreen.h"
-#include "files/SafeWrite.h"
-#include "files/xpj/XpjExport.h"
+#include "files/xpj/ProjectFiles.h"
 #include "settings/Storage.h"
 
 namespace orvl {
@@ -24,34 +22,12 @@ namespace {
 
 constexpr ScreenId kProjectWindowId = ScreenId::projectWindow;
 
-App::ExportFn exporterOf(App::ExportFn const& seam) {
-    if (seam)
-        return seam;
-    return [](Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
-              std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written) {
-        return exportXpj(project, pool, path, error, progress, skip, written);
-    };
-}
-
-using RenameFn = std::function<void(std::string const&, std::string const&, std::error_code&)>;
-
-RenameFn renamerOf(RenameFn const& seam) {
-    if (seam)
-        return seam;
-    return [](std::string const& from, std::string const& to, std::error_code& ec) { fs::rename(from, to, ec); };
-}
-
 void popProjectWindow(App& app) {
     if (IScreen* top = app.topScreen(); top && top->id() == kProjectWindowId && !app.screenStack.empty())
         app.popScreen();
 }
 
 }  // namespace
-
-bool App::runExport(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
-                    std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written) const {
-    return exporterOf(exportProject)(project, pool, path, error, progress, skip, written);
-}
 
 void App::runDiskJob(std::string title, DiskWork work, DiskDone done) {
     Lock hold(locks_);
@@ -79,24 +55,18 @@ void App::prepareSave() {
         m->nav.giveProjectSettings();
 }
 
-void App::renameSavedSamples(XpjWritten const& renames) {
-    for (auto const& [id, path] : renames) {
-        auto rename = [&, id = id, &path = path](Sample& s) {
-            if (s.id == id)
-                s.file = path;
-        };
-        for (Sample& s : project_.samples)
-            rename(s);
-        for (std::vector<UndoStep>* list : {&undoHistory_, &redoHistory_})
-            for (UndoStep& step : *list)
-                for (UndoPatch::Run<Sample>& run : step.patch.sampleRuns) {
-                    std::for_each(run.before.begin(), run.before.end(), rename);
-                    std::for_each(run.after.begin(), run.after.end(), rename);
-                }
-        if (openStep_)
-            if (Sample* s = openStep_->project.findSample(id))
-                s->file = path;
-    }
+void App::editSampleRecords(std::function<void(Sample&)> const& edit) {
+    for (Sample& s : project_.samples)
+        edit(s);
+    for (std::vector<UndoStep>* list : {&undoHistory_, &redoHistory_})
+        for (UndoStep& step : *list)
+            for (UndoPatch::Run<Sample>& run : step.patch.sampleRuns) {
+                std::for_each(run.before.begin(), run.before.end(), edit);
+                std::for_each(run.after.begin(), run.after.end(), edit);
+            }
+    if (openStep_)
+        for (Sample& s : openStep_->project.samples)
+            edit(s);
 }
 
 void App::saveProjectAsync(std::string const& path, std::function<void(App&)> done) {
@@ -108,23 +78,10 @@ void App::saveProjectAsync(std::string const& path, std::function<void(App&)> do
     auto const renames = std::make_shared<XpjWritten>();
     std::string const previous = projectFile;
     std::uint64_t const count = editCount_;
-    ExportFn const exporter = exporterOf(exportProject);
+    ProjectExportFn const exporter = autoSaver.exporter;
 
     auto work = [project, pool, renames, path, previous, exporter](std::atomic<float>& progress, std::string& error) {
-        std::error_code ec;
-        fs::create_directories(fs::path(path).parent_path(), ec);
-        bool const ok = exporter(*project, *pool, path, &error, &progress, XpjSampleSkip{}, renames.get());
-        if (!ok || previous.empty())
-            return ok;
-        if (previous != path) {
-            std::string const preview = storage::findProjectPreview(previous);
-            if (!preview.empty()) {
-                std::string const target = projectPreviewPath(path);
-                fs::create_directories(fs::path(target).parent_path(), ec);
-                fs::copy_file(preview, target, fs::copy_options::overwrite_existing, ec);
-            }
-        }
-        return true;
+        return saveProjectFile(exporter, *project, *pool, path, previous, error, progress, renames.get());
     };
     auto completion = [path, done = std::move(done), renames, count](App& app, bool ok, std::string const& error) {
         if (!ok) {
@@ -132,14 +89,12 @@ void App::saveProjectAsync(std::string const& path, std::function<void(App&)> do
             return;
         }
         Lock edit(app.locks_);
-        app.renameSavedSamples(*renames);
+        app.editSampleRecords(renamedBySave(*renames));
         app.project_.name = fs::path(path).stem().string();
         app.projectOnCard = storage::homeFromPath(path).onCard;
         app.projectFile = path;
         app.savedEditCount = std::max(app.savedEditCount, count);
-        std::error_code ec;
-        fs::remove_all(autoSaveFolder(path), ec);
-        app.autoSaved.clear();
+        app.autoSaver.discard(path);
         if (done)
             done(app);
     };
@@ -173,47 +128,11 @@ void App::saveDefaultTemplate() {
     auto project = std::make_shared<Project>(project_);
     project->name = "Default";
     auto const pool = std::make_shared<AudioPool const>(pool_);
-    ExportFn const exporter = exporterOf(exportProject);
-    RenameFn const rename = renamerOf(renameFolder);
+    ProjectExportFn const exporter = autoSaver.exporter;
+    FolderRename const rename = renameFolder;
 
     auto work = [project, pool, exporter, rename](std::atomic<float>& progress, std::string& error) {
-        std::string const folder = storage::userTemplateDir();
-        std::string const staging = folder + ".new";
-        std::string const aside = folder + ".old";
-        std::error_code ec;
-        fs::remove_all(staging, ec);
-        fs::create_directories(staging, ec);
-        if (!exporter(*project, *pool, staging + "/Default.xpj", &error, &progress, XpjSampleSkip{}, nullptr)) {
-            fs::remove_all(staging, ec);
-            return false;
-        }
-        // A template an earlier failed swap could not move back is the only
-        // copy: it goes back in place rather than away.
-        if (!fs::exists(fs::symlink_status(folder, ec)) && fs::exists(fs::symlink_status(aside, ec)))
-            rename(aside, folder, ec);
-        fs::remove_all(aside, ec);
-        bool movedAside = false;
-        if (fs::exists(fs::symlink_status(folder, ec))) {
-            std::error_code moveError;
-            rename(folder, aside, moveError);
-            if (moveError) {
-                error = moveError.message();
-                fs::remove_all(staging, ec);
-                return false;
-            }
-            movedAside = true;
-        }
-        std::error_code inError;
-        rename(staging, folder, inError);
-        if (inError) {
-            error = inError.message();
-            if (movedAside)
-                rename(aside, folder, ec);
-            return false;
-        }
-        syncCard(folder);
-        fs::remove_all(aside, ec);
-        return true;
+        return saveTemplateFolder(exporter, rename, *project, *pool, storage::userTemplateDir(), error, progress);
     };
     auto done = [](App& app, bool ok, std::string const& error) {
         if (ok)
@@ -235,65 +154,7 @@ void App::clearDefaultTemplate() {
 
 void App::openSavePreview() {
     ReadLock hold(locks_);
-    if (projectFile.empty()) {
-        showMessage("SAVE PREVIEW", "Save the project first.");
-        return;
-    }
-    if (!topScreen())
-        return;
-    std::vector<int> songs;
-    for (std::size_t i = 0; i < project_.songs.size(); ++i) {
-        Song const& s = project_.songs[i];
-        if (!s.steps.empty() && s.steps.front().rep != SongStep::kEnd)
-            songs.push_back(static_cast<int>(i));
-    }
-    if (project_.sequences.empty()) {
-        showMessage("SAVE PREVIEW", "There is no sequence to play.");
-        return;
-    }
-    OverlayModel m;
-    m.title = "SAVE PREVIEW";
-    OverlayField from;
-    from.key = "from";
-    from.label = "From";
-    from.options = {"Sequence"};
-    if (!songs.empty())
-        from.options.push_back("Song");
-    from.allowNone = false;
-    m.fields.push_back(std::move(from));
-
-    OverlayField seq;
-    seq.key = "seq";
-    seq.label = "Sequence";
-    seq.allowNone = false;
-    std::uint32_t const current = status().currentSequenceId;
-    for (std::size_t i = 0; i < project_.sequences.size(); ++i) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%d ", static_cast<int>(i) + 1);
-        seq.options.push_back(number + project_.sequences[i].name);
-        if (project_.sequences[i].id == current)
-            seq.index = static_cast<std::int32_t>(i);
-    }
-    seq.shownWhen = [](OverlayModel const& model) { return model.listIndex("from") <= 0; };
-    m.fields.push_back(std::move(seq));
-
-    if (!songs.empty()) {
-        OverlayField song;
-        song.key = "song";
-        song.label = "Song";
-        song.allowNone = false;
-        for (int i : songs) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%02d ", i + 1);
-            song.options.push_back(number + project_.songs[static_cast<std::size_t>(i)].name);
-        }
-        song.shownWhen = [](OverlayModel const& model) { return model.listIndex("from") != 0; };
-        m.fields.push_back(std::move(song));
-    }
-    m.softKeys = {"CANCEL", "", "DO IT"};
-    m.setFocusFirst();
-    openOverlay(std::move(m), [songs](OverlayModel const& model, App& app) { startSavePreview(app.host(), app.sampleFamily().preview, model, songs);
-    });
+    orvl::openSavePreview(host(), sampleFamily().preview);
 }
 
 }  // namespace orvl

@@ -11,6 +11,8 @@
 
 #include "files/InFile.h"
 #include "files/PadPerformJson.h"
+#include "files/SafeWrite.h"
+#include "platform/Log.h"
 #include "pads/PadPerformNames.h"
 
 namespace orvl {
@@ -185,6 +187,39 @@ std::size_t addCardProgressions(std::string const& folder, std::vector<PPProgres
             list.push_back(std::move(p));
     }
     return files.size();
+}
+
+std::vector<PPProgression> allProgressions(std::string const& folder) {
+    std::vector<PPProgression> list = ppBuiltinProgressions();
+    if (!folder.empty()) {
+        std::size_t const found = addCardProgressions(folder, list);
+        logLine("pad perform: %zu progressions (%zu from %s)", list.size(), found, folder.c_str());
+    }
+    return list;
+}
+
+ProgressionTarget progressionTarget(std::string const& folder, std::string const& name,
+                                    std::vector<PPProgression> const& list) {
+    // The file name is made safe: the name must not lead out of the folder.
+    ProgressionTarget target;
+    target.file = (fs::path(folder) / progressionFileName(name)).string();
+    for (PPProgression const& p : list)
+        if (p.fromCard && p.name == name && !p.path.empty())
+            target.file = p.path;
+    std::error_code ec;
+    fs::file_type const type = fs::status(target.file, ec).type();
+    bool const fileThere = type != fs::file_type::not_found && type != fs::file_type::none;
+    bool const named =
+        std::any_of(list.begin(), list.end(), [&](PPProgression const& p) { return p.name == name; });
+    target.replaces = fileThere || named;
+    return target;
+}
+
+bool saveProgressionFile(PPProgression const& progression, std::string const& folder, std::string const& file) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string const text = ppProgressionFile(progression);
+    return writeFileSafely(file, text.data(), text.size());
 }
 
 }  // namespace orvl

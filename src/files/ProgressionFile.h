@@ -32,4 +32,21 @@ std::string progressionFileName(std::string const& name);
 // place. Returns how many such files were found, read or not.
 std::size_t addCardProgressions(std::string const& folder, std::vector<PPProgression>& list);
 
+// The built-in progressions, then the folder's (none when the folder is
+// empty), with a log line of the counts.
+std::vector<PPProgression> allProgressions(std::string const& folder);
+
+// Where a progression of this name is saved in the folder: the card file of
+// a listed one of that name, else the file named after it. `replaces` when
+// that file is there or the name is listed already.
+struct ProgressionTarget {
+    std::string file;
+    bool replaces = false;
+};
+ProgressionTarget progressionTarget(std::string const& folder, std::string const& name,
+                                    std::vector<PPProgression> const& list);
+
+// Writes the progression as `file`, the folder made first; false when the write failed.
+bool saveProgressionFile(PPProgression const& progression, std::string const& folder, std::string const& file);
+
 }  // namespace orvl

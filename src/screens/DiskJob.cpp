@@ -24,20 +24,6 @@ std::string failedText(std::string const& what, std::string const& why) {
     return what + " failed: " + reason + ".";
 }
 
-std::string autoSaveFolder(std::string const& projectFile) {
-    fs::path const p(projectFile);
-    return (p.parent_path() / (p.stem().string() + "_[AutoSave]")).string();
-}
-
-std::string autoSaveFile(std::string const& projectFile) {
-    return (fs::path(autoSaveFolder(projectFile)) / fs::path(projectFile).filename()).string();
-}
-
-std::string projectPreviewPath(std::string const& projectFile) {
-    fs::path const p(projectFile);
-    return (p.parent_path() / "[Previews]" / (p.filename().string() + ".wav")).string();
-}
-
 bool defaultTemplateExists() {
     std::error_code ec;
     return fs::exists(storage::userTemplateDir() + "/Default.xpj", ec) && !ec;

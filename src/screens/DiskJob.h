@@ -1,16 +1,16 @@
 #pragma once
 // Long file work off the UI thread: the modal progress screen that runs one
-// job on a background thread and hands its outcome back on the UI thread, the
-// guard every such thread body runs in, the failure text of every job and
-// the paths of a project file's companions.
+// job on a background thread and hands its outcome back on the UI thread, and
+// the failure text of every job.
 
 #include <atomic>
 #include <cstdio>
-#include <exception>
 #include <functional>
 #include <string>
 
+#include "files/ProjectPaths.h"
 #include "platform/Log.h"
+#include "platform/WorkerGuard.h"
 #include "screens/Screen.h"
 #include "screens/ScreenJob.h"
 
@@ -20,29 +20,8 @@ namespace orvl {
 // trailing full stop of its own dropped; "<what> failed." without a reason.
 std::string failedText(std::string const& what, std::string const& why);
 
-// Beside P: the folder "<stem of P>_[AutoSave]".
-std::string autoSaveFolder(std::string const& projectFile);
-// The auto-saved copy of P: in that folder, under P's file name.
-std::string autoSaveFile(std::string const& projectFile);
-// Beside P: "[Previews]/<file name of P>.wav".
-std::string projectPreviewPath(std::string const& projectFile);
 // The user's default template file exists (errors count as absent).
 bool defaultTemplateExists();
-
-// Runs the body and catches everything it throws; false when it threw. The
-// exception is logged with the label.
-template <class Body>
-bool workerGuard(char const* label, Body&& body) noexcept {
-    try {
-        body();
-        return true;
-    } catch (std::exception const& e) {
-        logLine("%s: stopped by an error: %s", label, e.what());
-    } catch (...) {
-        logLine("%s: stopped by an error", label);
-    }
-    return false;
-}
 
 class DiskJobScreenA final : public IScreen {
 public:

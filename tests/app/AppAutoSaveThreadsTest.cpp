@@ -48,7 +48,7 @@ protected:
             audio.data.assign(64, 0.25f * static_cast<float>(i + 1));
             ids.push_back(registerSample(app->project(), app->pool(), std::move(audio), "S" + std::to_string(i)));
         }
-        app->exportProject = [this](Project const& p, AudioPool const& pool, std::string const& path,
+        app->autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
                                     std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
                                     XpjWritten* written) {
             if (path.find("_[AutoSave]") != std::string::npos)
@@ -113,15 +113,15 @@ TEST_F(AppAutoSave, OnlySamplesThatChangedOrWentMissingAreWrittenAgain) {
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Project auto-saved");
     EXPECT_EQ(app->autoSavedEditCount, app->editCount());
-    EXPECT_TRUE(fs::exists(App::autoSaveFile(app->projectFile)));
+    EXPECT_TRUE(fs::exists(autoSaveFile(app->projectFile)));
 
     edit([](Project& p) { p.bpm = 101; });
     autoSaveNow();
     EXPECT_TRUE(ops.take().empty()) << "no sample changed";
     EXPECT_EQ(ops.projects.load(), 2);
 
-    ASSERT_EQ(app->autoSaved.count(ids[0]), 1u);
-    fs::remove(app->autoSaved[ids[0]].path);
+    ASSERT_EQ(app->autoSaver.saved.count(ids[0]), 1u);
+    fs::remove(app->autoSaver.saved[ids[0]].path);
     edit([](Project& p) { p.bpm = 102; });
     autoSaveNow();
     EXPECT_EQ(ops.take(), std::vector<std::uint32_t>{ids[0]});
@@ -148,7 +148,7 @@ TEST_F(AppAutoSave, ASaveOrALoadMeanwhileDropsTheResultQuietly) {
     collect();
     EXPECT_FALSE(app->notice());
     EXPECT_FALSE(fs::exists(folder)) << "the stale copy is removed";
-    EXPECT_TRUE(app->autoSaved.empty());
+    EXPECT_TRUE(app->autoSaver.saved.empty());
 
     std::string const saved = app->projectFile;
     edit([](Project& p) { p.bpm = 110; });
@@ -161,7 +161,7 @@ TEST_F(AppAutoSave, ASaveOrALoadMeanwhileDropsTheResultQuietly) {
     hold = false;
     collect();
     EXPECT_FALSE(app->notice());
-    EXPECT_TRUE(app->autoSaved.empty());
+    EXPECT_TRUE(app->autoSaver.saved.empty());
     EXPECT_EQ(app->autoSavedEditCount, 0u);
 }
 
@@ -178,7 +178,7 @@ TEST_F(AppAutoSave, AFailedAutoSaveAfterASaveLeavesNoHalfFolderBehind) {
     hold = false;               // only now does the slow writer get on, and fail halfway
     collect();
     EXPECT_FALSE(fs::exists(folder)) << "the next load would offer to merge the half copy over the save";
-    EXPECT_TRUE(app->autoSaved.empty());
+    EXPECT_TRUE(app->autoSaver.saved.empty());
 }
 
 TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {

@@ -38,8 +38,8 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
         Project p = smallProject();
         p.mainFx[0].id = "test.check.slowstate";  // its tail never ends: it runs in every period
         App app(p);  // the steady clock: the audio side measures its waits on the engine lock
-        app.exportProject = [](Project const&, AudioPool const&, std::string const&, std::string*,
-                               std::atomic<float>*, App::SampleSkip const&, App::SampleRenames*) { return true; };
+        app.autoSaver.exporter = [](Project const&, AudioPool const&, std::string const&, std::string*,
+                               std::atomic<float>*, XpjSampleSkip const&, XpjWritten*) { return true; };
         app.startAsyncEngine();
 
         std::atomic<bool> stop{false};

@@ -29,7 +29,7 @@ protected:
             s.file = "/old/s" + std::to_string(i) + ".wav";
         }
         // The exporter writes the project file and moves every sample into the data folder.
-        app->exportProject = [this](Project const& p, AudioPool const&, std::string const& path, std::string* error,
+        app->autoSaver.exporter = [this](Project const& p, AudioPool const&, std::string const& path, std::string* error,
                                     std::atomic<float>*, XpjSampleSkip const&, XpjWritten* written) {
             while (hold.load())
                 std::this_thread::yield();
@@ -59,7 +59,7 @@ TEST_F(AppSave, RenamesReachTheHistoryAndAnEditDuringTheSaveStaysUnsaved) {
     renameFirstSample("S0b");  // the history holds the first sample, before and after
     std::string const target = (dir / "Songs/Beat.xpj").string();
     put(fs::path(autoSaveFolder(target)) / "Beat.xpj", "stale");
-    app->autoSaved[1] = {};
+    app->autoSaver.saved[1] = {};
     hold = true;
     bool done = false;
     app->saveProjectAsync(target, [&](App&) { done = true; });
@@ -77,7 +77,7 @@ TEST_F(AppSave, RenamesReachTheHistoryAndAnEditDuringTheSaveStaysUnsaved) {
     EXPECT_LT(app->savedEditCount, app->editCount());
     EXPECT_EQ(app->savedEditCount, 1u);
     EXPECT_FALSE(fs::exists(autoSaveFolder(target)));
-    EXPECT_TRUE(app->autoSaved.empty());
+    EXPECT_TRUE(app->autoSaver.saved.empty());
     app->undo();
     app->undo();
     EXPECT_EQ(p.samples.front().name, "S0");
@@ -173,7 +173,7 @@ TEST_F(AppSave, ATemplateLeftAsideByAFailedSwapIsNotLost) {
 }
 
 TEST_F(AppSave, AJobThatThrowsCountsAsFailedWithAReason) {
-    app->exportProject = [](Project const&, AudioPool const&, std::string const&, std::string*, std::atomic<float>*,
+    app->autoSaver.exporter = [](Project const&, AudioPool const&, std::string const&, std::string*, std::atomic<float>*,
                             XpjSampleSkip const&, XpjWritten*) -> bool { throw 3; };
     testing::internal::CaptureStderr();
     app->saveProjectAsync((dir / "X.xpj").string(), nullptr);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 #include "app/App.h"
@@ -22,45 +21,6 @@ TEST(FailedText, KeepsOneFullStopAndLowersTheFirstLetter) {
     };
     for (Case const& c : cases)
         EXPECT_EQ(failedText("Save", c.why), c.text) << c.why;
-}
-
-TEST(CompanionPaths, AreBuiltBesideTheProjectFile) {
-    struct Case {
-        char const* project;
-        char const* autoFolder;
-        char const* autoFile;
-        char const* preview;
-    } const cases[] = {
-        {"Songs/Beat.xpj", "Songs/Beat_[AutoSave]", "Songs/Beat_[AutoSave]/Beat.xpj", "Songs/[Previews]/Beat.xpj.wav"},
-        {"Beat.xpj", "Beat_[AutoSave]", "Beat_[AutoSave]/Beat.xpj", "[Previews]/Beat.xpj.wav"},
-        {"/a/b.c/Two.Dots.xpj", "/a/b.c/Two.Dots_[AutoSave]", "/a/b.c/Two.Dots_[AutoSave]/Two.Dots.xpj",
-         "/a/b.c/[Previews]/Two.Dots.xpj.wav"},
-    };
-    for (Case const& c : cases) {
-        EXPECT_EQ(autoSaveFolder(c.project), c.autoFolder) << c.project;
-        EXPECT_EQ(App::autoSaveFile(c.project), c.autoFile) << c.project;
-        EXPECT_EQ(projectPreviewPath(c.project), c.preview) << c.project;
-    }
-}
-
-TEST(WorkerGuard, CatchesEverythingAndLogsTheLabel) {
-    struct Case {
-        char const* what;
-        void (*body)();
-        bool returned;
-        char const* log;
-    } const cases[] = {
-        {"returns", [] {}, true, ""},
-        {"standard exception", [] { throw std::runtime_error("boom"); }, false,
-         "[orvelin] job: stopped by an error: boom\n"},
-        {"anything else", [] { throw 7; }, false, "[orvelin] job: stopped by an error\n"},
-    };
-    for (Case const& c : cases) {
-        testing::internal::CaptureStderr();
-        bool const r = workerGuard("job", c.body);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log) << c.what;
-        EXPECT_EQ(r, c.returned) << c.what;
-    }
 }
 
 }  // namespace

@@ -196,8 +196,8 @@ TEST_F(MainSaveTest, TheProgramsOwnWriterSavesARealSequenceFile) {
 TEST_F(MainSaveTest, AProjectSaveTakesTheMainScreensTimeCorrectSettings) {
     ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
     std::optional<Project> saved;
-    app->exportProject = [&saved](Project const& p, AudioPool const&, std::string const&, std::string*,
-                                  std::atomic<float>*, App::SampleSkip const&, App::SampleRenames*) {
+    app->autoSaver.exporter = [&saved](Project const& p, AudioPool const&, std::string const&, std::string*,
+                                  std::atomic<float>*, XpjSampleSkip const&, XpjWritten*) {
         saved = p;
         return true;
     };

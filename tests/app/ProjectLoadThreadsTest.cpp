@@ -21,7 +21,7 @@ protected:
         SampleAudio audio;
         audio.data.assign(256, 0.5f);
         registerSample(app->project(), app->pool(), std::move(audio), "Kick");
-        app->exportProject = [this](Project const& p, AudioPool const& pool, std::string const& path,
+        app->autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
                                     std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
                                     XpjWritten* written) {
             if (path.find("_[AutoSave]") != std::string::npos)

@@ -268,8 +268,8 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
     std::vector<bool> switches;
     app->sdDeviceSwitchFn = [&](bool lending) { switches.push_back(lending); };
     std::atomic<bool> hold{true};
-    app->exportProject = [&](Project const&, AudioPool const&, std::string const&, std::string*,
-                             std::atomic<float>*, App::SampleSkip const&, App::SampleRenames*) {
+    app->autoSaver.exporter = [&](Project const&, AudioPool const&, std::string const&, std::string*,
+                             std::atomic<float>*, XpjSampleSkip const&, XpjWritten*) {
         while (hold.load())
             std::this_thread::yield();
         return true;

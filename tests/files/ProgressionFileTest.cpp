@@ -140,5 +140,46 @@ TEST_F(CardProgressions, ReplacesByNameInPathOrderAndSkipsWhatItCannotRead) {
     EXPECT_EQ(addCardProgressions((dir.path() / "missing").string(), list), 0u);
 }
 
+// Where a progression is saved, and whether that replaces one: a listed card
+// file of the name keeps its own path; a file or a name already there asks.
+TEST_F(CardProgressions, TheTargetOfASaveAndWhetherItReplaces) {
+    std::string const folder = dir.path().string();
+    put("mine/Old Path.progression", R"({"name":"Mine","chords":[{"notes":[1]}]})");
+    put("Stray.progression", "not even JSON");
+    std::vector<PPProgression> list = allProgressions(folder);
+    struct Case {
+        char const* name;
+        std::string file;
+        bool replaces;
+    } const cases[] = {
+        {"Fresh", folder + "/Fresh.progression", false},
+        {"Mine", folder + "/mine/Old Path.progression", true},
+        {"Stray", folder + "/Stray.progression", true},
+        {"Blues-Twelve Bar", folder + "/Blues-Twelve Bar.progression", true},
+        {"../out", folder + "/___out.progression", false},
+    };
+    for (Case const& c : cases) {
+        ProgressionTarget const t = progressionTarget(folder, c.name, list);
+        EXPECT_EQ(t.file, c.file) << c.name;
+        EXPECT_EQ(t.replaces, c.replaces) << c.name;
+    }
+}
+
+TEST_F(CardProgressions, ASavedProgressionIsListedAfterTheBuiltins) {
+    std::size_t const builtins = ppBuiltinProgressions().size();
+    EXPECT_EQ(allProgressions("").size(), builtins) << "no card: the built-ins alone";
+    fs::path const folder = dir.path() / "Progressions";
+    PPProgression p;
+    p.name = "Saved";
+    p.chords = {{"C", 0, {48, 52, 55}}};
+    ASSERT_TRUE(saveProgressionFile(p, folder.string(), (folder / "Saved.progression").string()));
+    std::vector<PPProgression> const list = allProgressions(folder.string());
+    ASSERT_EQ(list.size(), builtins + 1);
+    EXPECT_EQ(list.back().name, "Saved");
+    EXPECT_TRUE(list.back().fromCard);
+    EXPECT_EQ(list.back().chords, p.chords);
+    EXPECT_FALSE(saveProgressionFile(p, folder.string(), (folder / "no/such/folder/X.progression").string()));
+}
+
 }  // namespace
 }  // namespace orvl

@@ -1,8 +1,10 @@
 #include "files/legacy/AdoptSequence.h"
 
 #include <algorithm>
+#include <map>
 
 #include "files/legacy/ClassicFormat.h"
+#include "model/ProjectEdits.h"
 
 namespace orvl {
 
@@ -90,6 +92,46 @@ std::uint32_t adoptSequenceFile(Project& project, SequenceFile&& file, std::vect
     std::uint32_t const id = sequence.id;
     project.sequences.push_back(std::move(sequence));
     return id;
+}
+
+void adoptAllSequences(Project& project, AllFile& file, std::vector<std::string>* missing,
+                       unsigned currentProgram) {
+    project.sequences.clear();
+    for (Song& song : project.songs)
+        song = Song{};
+    std::map<std::uint32_t, std::uint32_t> ids;
+    for (AllFile::Entry& entry : file.sequences) {
+        if (project.sequences.size() >= static_cast<std::size_t>(kMaxSequences))
+            break;
+        clampTracks(entry.file);
+        ids[entry.number] = adoptSequenceFile(project, std::move(entry.file), missing, currentProgram);
+    }
+    if (project.sequences.empty()) {
+        Sequence& only = project.addSequence(numberedName("Sequence", 1));
+        Track& track = only.tracks.emplace_back();
+        track.id = project.newId();
+        track.name = numberedName("Track", 1);
+    }
+    for (Sequence& sequence : project.sequences)
+        giveTrackIds(project, sequence);
+    for (std::size_t i = 0; i < file.songs.size() && i < project.songs.size(); ++i) {
+        AllFile::SongSteps const& from = file.songs[i];
+        Song& song = project.songs[i];
+        song.name = from.name.empty() ? numberedName("Song", static_cast<int>(i + 1)) : from.name;
+        for (AllFile::SongSteps::Step const& step : from.steps) {
+            auto const found = ids.find(step.sequence);
+            if (found == ids.end())
+                continue;
+            SongStep out;
+            out.seq = found->second;
+            out.rep = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(step.repeats, 1, 99));
+            song.steps.push_back(out);
+        }
+        song.loop = !song.steps.empty() && from.loop;
+        song.loopFirst =
+            song.steps.empty() ? 0 : std::clamp<std::int32_t>(from.loopStep, 0, static_cast<std::int32_t>(song.steps.size()) - 1);
+        song.loopLast = -1;
+    }
 }
 
 }  // namespace orvl

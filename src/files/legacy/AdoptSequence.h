@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/legacy/AllFile.h"
 #include "files/legacy/SequenceFile.h"
 #include "model/Project.h"
 
@@ -19,5 +20,12 @@ namespace orvl {
 // when the file says so (MPC3000 files); 0 gives them none.
 std::uint32_t adoptSequenceFile(Project& project, SequenceFile&& file, std::vector<std::string>* missing,
                                 unsigned currentProgram);
+
+// Replaces every sequence and song of the project with the ALL file's
+// (moved out), up to kMaxSequences sequences, each track given an id; a
+// project left with none gets a default sequence. Song steps naming a
+// sequence the file lacks are dropped. Missing programs as above.
+void adoptAllSequences(Project& project, AllFile& file, std::vector<std::string>* missing,
+                       unsigned currentProgram);
 
 }  // namespace orvl

@@ -110,6 +110,70 @@ void PreviewRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool edit
 
 // --- SAVE PREVIEW ---------------------------------------------------------------------------------------------
 
+void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls) {
+    Project const& project = host.project();
+    if (host.projectPath().empty()) {
+        host.showMessage("SAVE PREVIEW", "Save the project first.");
+        return;
+    }
+    if (!host.topScreen())
+        return;
+    std::vector<int> songs;
+    for (std::size_t i = 0; i < project.songs.size(); ++i) {
+        Song const& s = project.songs[i];
+        if (!s.steps.empty() && s.steps.front().rep != SongStep::kEnd)
+            songs.push_back(static_cast<int>(i));
+    }
+    if (project.sequences.empty()) {
+        host.showMessage("SAVE PREVIEW", "There is no sequence to play.");
+        return;
+    }
+    OverlayModel m;
+    m.title = "SAVE PREVIEW";
+    OverlayField from;
+    from.key = "from";
+    from.label = "From";
+    from.options = {"Sequence"};
+    if (!songs.empty())
+        from.options.push_back("Song");
+    from.allowNone = false;
+    m.fields.push_back(std::move(from));
+
+    OverlayField seq;
+    seq.key = "seq";
+    seq.label = "Sequence";
+    seq.allowNone = false;
+    std::uint32_t const current = host.status().currentSequenceId;
+    for (std::size_t i = 0; i < project.sequences.size(); ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%d ", static_cast<int>(i) + 1);
+        seq.options.push_back(number + project.sequences[i].name);
+        if (project.sequences[i].id == current)
+            seq.index = static_cast<std::int32_t>(i);
+    }
+    seq.shownWhen = [](OverlayModel const& model) { return model.listIndex("from") <= 0; };
+    m.fields.push_back(std::move(seq));
+
+    if (!songs.empty()) {
+        OverlayField song;
+        song.key = "song";
+        song.label = "Song";
+        song.allowNone = false;
+        for (int i : songs) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%02d ", i + 1);
+            song.options.push_back(number + project.songs[static_cast<std::size_t>(i)].name);
+        }
+        song.shownWhen = [](OverlayModel const& model) { return model.listIndex("from") != 0; };
+        m.fields.push_back(std::move(song));
+    }
+    m.softKeys = {"CANCEL", "", "DO IT"};
+    m.setFocusFirst();
+    host.openOverlay(std::move(m), [songs, calls](OverlayModel const& model, ScreenHost& on) {
+        startSavePreview(on, calls, model, songs);
+    });
+}
+
 void startSavePreview(ScreenHost& host, PreviewRenderCalls* calls, OverlayModel const& model,
                       std::vector<int> const& songs) {
     ScreenHost::UiHold hold(host);

@@ -35,6 +35,10 @@ public:
     virtual std::shared_ptr<flex::Preset const> flexPatterns() = 0;  // the bank's, for the render to hold
 };
 
+// SAVE PREVIEW: the window that asks what the preview plays, a sequence or a
+// song with steps; a message instead while the project has no file or no sequence.
+void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls);
+
 // DO IT of "SAVE PREVIEW": the row "from" picks the sequence ("seq", in project
 // order) or the song ("song", over the song indices the overlay offered); a
 // song with a HOLD step before its end is refused, else the preview screen

@@ -187,5 +187,78 @@ TEST(AdoptSequence, IdsNamesAndTheTrackOfAnEmptySequence) {
     EXPECT_EQ(seq.tracks[0], expected);
 }
 
+AllFile allOf(std::vector<std::uint32_t> numbers, std::vector<std::string> programs = {"Kit"}) {
+    AllFile all;
+    all.ok = true;
+    for (std::uint32_t n : numbers) {
+        SequenceFile file = fileWith({Track{}}, programs);
+        file.sequence.name = numberedName("Sequence", static_cast<int>(n));
+        all.sequences.push_back({n, std::move(file)});
+    }
+    return all;
+}
+
+TEST(AdoptSequence, AnAllFileReplacesEverySequenceAndSong) {
+    Fixture f;
+    f.project.addSequence("Old");
+    f.project.songs[5].name = "Old";
+    f.project.songs[5].steps.push_back({f.project.sequences[0].id, 2});
+    AllFile all = allOf({3, 7, 3}, {"Strings"});  // the later 3 wins
+    AllFile::SongSteps song;
+    song.steps = {{3, 0}, {7, 250}, {9, 1}};
+    song.loop = true;
+    song.loopStep = 5;
+    all.songs.push_back(song);
+    AllFile::SongSteps lost;
+    lost.name = "Lost";
+    lost.steps = {{9, 1}};
+    lost.loop = true;
+    all.songs.push_back(lost);
+    std::vector<std::string> missing;
+    adoptAllSequences(f.project, all, &missing, f.kitA);
+
+    ASSERT_EQ(f.project.sequences.size(), 3u);
+    EXPECT_EQ(missing, std::vector<std::string>{"Strings"});
+    for (Sequence const& s : f.project.sequences)
+        for (Track const& t : s.tracks)
+            EXPECT_NE(t.id, 0u);
+    std::uint32_t const third = f.project.sequences[2].id, seven = f.project.sequences[1].id;
+    Song const& first = f.project.songs[0];
+    EXPECT_EQ(first.name, "Song 01");
+    ASSERT_EQ(first.steps.size(), 2u);
+    EXPECT_EQ(first.steps[0], (SongStep{third, 1}));
+    EXPECT_EQ(first.steps[1], (SongStep{seven, 99}));
+    EXPECT_TRUE(first.loop);
+    EXPECT_EQ(first.loopFirst, 1);
+    EXPECT_EQ(first.loopLast, -1);
+    EXPECT_EQ(f.project.songs[1].name, "Lost");
+    EXPECT_TRUE(f.project.songs[1].steps.empty());
+    EXPECT_FALSE(f.project.songs[1].loop);
+    EXPECT_EQ(f.project.songs[5], Song{});
+}
+
+TEST(AdoptSequence, AnAllFileStopsAtTheLimitAndNeverLeavesNoSequence) {
+    Fixture f;
+    std::vector<std::uint32_t> numbers;
+    for (std::uint32_t n = 1; n <= 130; ++n)
+        numbers.push_back(n);
+    AllFile all = allOf(numbers);
+    AllFile::SongSteps song;
+    song.steps = {{129, 1}, {128, 1}};
+    all.songs.push_back(song);
+    adoptAllSequences(f.project, all, nullptr, 0);
+    EXPECT_EQ(f.project.sequences.size(), static_cast<std::size_t>(kMaxSequences));
+    ASSERT_EQ(f.project.songs[0].steps.size(), 1u);
+    EXPECT_EQ(f.project.songs[0].steps[0].seq, f.project.sequences[127].id);
+
+    AllFile none = allOf({});
+    adoptAllSequences(f.project, none, nullptr, 0);
+    ASSERT_EQ(f.project.sequences.size(), 1u);
+    EXPECT_EQ(f.project.sequences[0].name, "Sequence 01");
+    ASSERT_EQ(f.project.sequences[0].tracks.size(), 1u);
+    EXPECT_EQ(f.project.sequences[0].tracks[0].name, "Track 01");
+    EXPECT_NE(f.project.sequences[0].tracks[0].id, 0u);
+}
+
 }  // namespace
 }  // namespace orvl

@@ -1,0 +1,133 @@
+#include "files/xpj/AutoSave.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "files/ProjectPaths.h"
+#include "platform/Log.h"
+#include "platform/ThreadPolicy.h"
+#include "platform/WorkerGuard.h"
+
+namespace orvl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using AudioMap = std::map<std::uint32_t, std::shared_ptr<SampleAudio const>>;
+
+// True when the known record says the file at `wav` holds this very audio
+// object with these slices.
+bool fileIsCurrent(AutoSaver::SavedMap const& known, AudioMap const& audio, Sample const& s, std::string const& wav) {
+    auto const k = known.find(s.id);
+    auto const a = audio.find(s.id);
+    if (k == known.end() || a == audio.end() || !a->second)
+        return false;
+    AutoSaver::SavedSample const& r = k->second;
+    if (r.path != wav)
+        return false;
+    std::shared_ptr<SampleAudio const> const alive = r.audio.lock();
+    if (!alive || alive != a->second)
+        return false;
+    if (r.slices.size() != s.slices.size() || !std::equal(r.slices.begin(), r.slices.end(), s.slices.begin()))
+        return false;
+    std::error_code ec;
+    return fs::exists(wav, ec) && !ec;
+}
+
+}  // namespace
+
+ProjectExportFn exporterOr(ProjectExportFn const& seam) {
+    if (seam)
+        return seam;
+    return [](Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
+              std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written) {
+        return exportXpj(project, pool, path, error, progress, skip, written);
+    };
+}
+
+bool AutoSaver::exportProject(Project const& project, AudioPool const& pool, std::string const& path,
+                              std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
+                              XpjWritten* written) const {
+    return exporterOr(exporter)(project, pool, path, error, progress, skip, written);
+}
+
+void AutoSaver::start(Project const& project, AudioPool const& pool, std::string const& projectFile,
+                      std::uint64_t editCount, std::uint64_t generation) {
+    join();
+    auto const copy = std::make_shared<Project const>(project);
+    auto const poolCopy = std::make_shared<AudioPool const>(pool);
+    AudioMap audio;
+    for (Sample const& s : project.samples)
+        audio[s.id] = pool.share(s.id);
+    runCount_ = editCount;
+    runPath_ = projectFile;
+    runGeneration_ = generation;
+    worker_.clear();
+    done_.store(false);
+    ok_ = false;
+    ProjectExportFn const exportFn = exporterOr(exporter);
+    std::string const target = autoSaveFile(projectFile);
+    SavedMap known = saved;
+
+    thread_ = std::thread([this, copy, poolCopy, audio = std::move(audio), target, known = std::move(known),
+                           exportFn] {
+        prio::background();
+        std::error_code ec;
+        fs::create_directories(fs::path(target).parent_path(), ec);
+        auto filter = [&](Sample const& s, std::string const& wav) {
+            auto const a = audio.find(s.id);
+            SavedSample& r = worker_[s.id];
+            r.audio = a != audio.end() ? a->second : nullptr;
+            r.slices.assign(s.slices.begin(), s.slices.end());
+            r.path = wav;
+            return fileIsCurrent(known, audio, s, wav);
+        };
+        std::string error;
+        bool ok = false;
+        bool const returned = workerGuard("auto save", [&] {
+            ok = exportFn(*copy, *poolCopy, target, &error, nullptr, filter, nullptr);
+        });
+        ok_ = returned && ok;
+        if (!ok_)
+            logLine("auto save failed: %s", error.c_str());
+        done_.store(true);  // the thread's last touch of this object
+    });
+}
+
+AutoSaver::End AutoSaver::poll(std::uint64_t savedEditCount, std::string const& projectFile,
+                               std::uint64_t generation) {
+    if (!thread_.joinable())
+        return End::none;
+    if (!done_.load())
+        return End::running;
+    thread_.join();
+    if (savedEditCount >= runCount_) {
+        // Whatever the worker left (a failed one too, after the save's
+        // completion removed the folder) would be offered over that save.
+        discard(runPath_);
+        return End::superseded;
+    }
+    if (!ok_)
+        return End::failed;
+    if (projectFile != runPath_ || generation != runGeneration_) {
+        saved.clear();
+        return End::stale;
+    }
+    saved = std::move(worker_);
+    worker_.clear();
+    return End::saved;
+}
+
+void AutoSaver::discard(std::string const& projectFile) {
+    std::error_code ec;
+    fs::remove_all(autoSaveFolder(projectFile), ec);
+    saved.clear();
+}
+
+void AutoSaver::join() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+}  // namespace orvl
