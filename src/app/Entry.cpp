@@ -15,7 +15,7 @@
 
 #include "app/App.h"
 #include "app/Audio.h"
-#include "app/PanelLights.h"
+#include "platform/PanelLights.h"
 #include "platform/Log.h"
 #include "platform/StderrWrite.h"
 #include "platform/SysRoot.h"

@@ -27,7 +27,7 @@
 #include "app/EntryLoop.h"
 #include "app/MidiDevices.h"
 #include "app/PanelInput.h"
-#include "app/PanelLights.h"
+#include "platform/PanelLights.h"
 #include "app/PanelRoutes.h"
 #include "app/RemoteJobs.h"
 #include "screens/browse/SdAccess.h"

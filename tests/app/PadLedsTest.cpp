@@ -15,6 +15,7 @@
 #include "screens/sample/SampleScreen.h"
 #include "screens/sequence/GridScreen.h"
 #include "screens/sequence/SongScreen.h"
+#include "screens/PadLights.h"
 
 namespace orvl::test {
 namespace {
@@ -301,11 +302,11 @@ TEST_F(PadLeds, TheMainScreenShowsTheArmedProgramsPads) {
     withSamples({1});
     Pads want;
     for (int i = 0; i < 16; ++i)
-        want[static_cast<std::size_t>(i)] = app->padColorLight(&kit(), i, false);
+        want[static_cast<std::size_t>(i)] = programPadLight(app->host(), &kit(), i, false);
     expectPads(lit(), want);
     app->padBank = 2;
     for (int i = 0; i < 16; ++i)
-        want[static_cast<std::size_t>(i)] = app->padColorLight(&kit(), 32 + i, false);
+        want[static_cast<std::size_t>(i)] = programPadLight(app->host(), &kit(), 32 + i, false);
     expectPads(lit(), want);
     // The panel snapshot takes whether the pads are driven from the answer.
     EXPECT_TRUE(lightsSnapshot(*app).padsDriven);
