@@ -721,7 +721,7 @@ public:
     void releaseAudition(int slot);
     void gameBeep(GameBeep beep);
     static std::uint32_t beepId(GameBeep beep) { return static_cast<std::uint32_t>(static_cast<int>(beep) - 12); }
-    // Lights (a program pad's: screens/PadLights.h).
+    // Lights.
     // The pads' colours when the App lights them (false: the panel's own flash).
     bool padLeds(std::array<PadColor, 16>& out) const;
     int ledBank() const;
