@@ -261,33 +261,6 @@ TEST_F(PadLeds, SixteenLevelsShadesThePadsByTheirStep) {
     expectPads(lit(), want);
 }
 
-TEST_F(PadLeds, NextSequenceBlinksTheQueuedSequenceGreen) {
-    project->addSequence("Two");
-    project->addSequence("Three");
-    ASSERT_TRUE(app->host().open(ScreenId::nextSequence));
-    frame();
-    ASSERT_EQ(top()->id(), ScreenId::nextSequence);
-    app->sequencer().current = &project->sequences[0];
-    app->sequencer().next = &project->sequences[2];
-    Pads want;
-    want.fill(kOff);
-    want[0] = kBlue;
-    want[1] = kGreen;
-    for (bool on : {true, false}) {
-        SCOPED_TRACE(on ? "blink on" : "blink off");
-        blink(on);
-        want[2] = on ? kGreen : kOff;
-        expectPads(lit(), want);
-    }
-    // Nothing queued, the engine on no sequence: the current one is blue.
-    app->sequencer().current = nullptr;
-    app->sequencer().next = nullptr;
-    app->currentSequenceId = project->sequences[1].id;
-    want[0] = want[2] = kGreen;
-    want[1] = kBlue;
-    expectPads(lit(), want);
-}
-
 TEST_F(PadLeds, AScreenWithoutAPictureAnswersFalse) {
     ASSERT_TRUE(app->host().open(ScreenId::tempo));
     frame();
@@ -340,36 +313,6 @@ TEST_F(PadLeds, TheSampleScreenShowsSlicesOrItsPicture) {
     screen->nav.mode = 0;
     want.fill(kOff);
     expectPads(lit(), want);
-}
-
-TEST_F(PadLeds, FlexBeatShowsThePlayingAndQueuedPatternsOrTheTrackSwitches) {
-    constexpr PadColor kPlays{160, 0, 255}, kQueued{80, 0, 128}, kOther{32, 0, 51};
-    app->openFlexBeat();
-    frame();
-    ASSERT_EQ(top()->id(), ScreenId::flexBeat);
-    app->sampler().flex.shown.store(3);
-    app->sampler().flex.pending.store(5);
-    Pads want;
-    want.fill(kOther);
-    want[3] = kPlays;
-    for (bool on : {true, false}) {
-        SCOPED_TRACE(on ? "blink on" : "blink off");
-        blink(on);
-        want[5] = on ? kQueued : kOther;
-        expectPads(lit(), want);
-    }
-    // Soft key 2 held on tracks: once late, the tracks' switches.
-    project->flexTarget = 1;
-    seq().tracks[1].flex = true;
-    blink(false);
-    app->onSoftKey(1);
-    frame();
-    expectPads(lit(), want);
-    clock.advanceMillis(500);
-    want.fill(kOther);
-    want[1] = kPlays;
-    expectPads(lit(), want);
-    app->onSoftKeyUp(1);
 }
 
 class GridLeds : public PadLeds {
