@@ -726,9 +726,6 @@ public:
     void gameBeep(GameBeep beep);
     static std::uint32_t beepId(GameBeep beep) { return static_cast<std::uint32_t>(static_cast<int>(beep) - 12); }
     // Lights.
-    PadColor padColorLight(Program const* program, int pad, bool lit) const;
-    PadColor padLight(Program const* program, int pad, bool lit, bool ownBlock) const;
-    bool programPadLeds(std::array<PadColor, 16>& out) const;
     // The pads' colours when the App lights them (false: the panel's own flash).
     bool padLeds(std::array<PadColor, 16>& out) const;
     int ledBank() const;

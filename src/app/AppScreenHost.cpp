@@ -153,5 +153,6 @@ StepRecordSettings& AppScreenHost::stepSettings() { return app_.stepSettings; }
 void AppScreenHost::applyThemePadColors(std::uint32_t colour, int hitMode) {
     app_.applyThemePadColors(colour, hitMode);
 }
+storage::PadColorSettings const& AppScreenHost::padColors() const { return app_.padColors; }
 
 }  // namespace orvl

@@ -104,6 +104,7 @@ public:
     bool setMetroSettings(MetroSettings const& settings, bool saveNow) override;
     StepRecordSettings& stepSettings() override;
     void applyThemePadColors(std::uint32_t colour, int hitMode) override;
+    storage::PadColorSettings const& padColors() const override;
 
 protected:
     std::shared_ptr<void>& keptSlot(std::type_index type) override { return kept_[type]; }

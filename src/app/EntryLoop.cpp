@@ -13,7 +13,7 @@
 #include "engine/Audio.h"
 #include "app/Entry.h"
 #include "platform/PanelInput.h"
-#include "app/PanelLights.h"
+#include "platform/PanelLights.h"
 #include "app/RemoteJobs.h"
 #include "platform/display/Display.h"
 #include "platform/Keyboard.h"

@@ -28,7 +28,7 @@
 #include "app/EntryLoop.h"
 #include "platform/MidiDevices.h"
 #include "platform/PanelInput.h"
-#include "app/PanelLights.h"
+#include "platform/PanelLights.h"
 #include "app/PanelRoutes.h"
 #include "app/RemoteJobs.h"
 #include "screens/browse/SdAccess.h"

@@ -1,9 +1,11 @@
 #include "app/PanelRoutes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 #include "engine/Audio.h"
-#include "app/PanelLights.h"
+#include "platform/PanelLights.h"
 #include "screens/program/ProgramModeScreen.h"
 #include "screens/sample/SampleScreen.h"
 
@@ -41,7 +43,8 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.ledBank = app.ledBank();
     s.running = st.state != 0;
     s.recording = st.recording != 0;
-    s.positionTicks = st.position;
+    auto const ticks = static_cast<std::uint64_t>(std::max(0.0, std::floor(st.position)));
+    s.firstHalfBeat = ticks % kTicksPerQuarter < kTicksPerQuarter / 2;
     s.tempo = st.tempo;
     s.knobFx = app.qlinkMode;
     s.muteMode = app.muteMode;
@@ -54,18 +57,25 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.outPeak[1] = app.outPeakR.load(std::memory_order_relaxed);
     s.shiftHeld = app.shiftHeld;
     s.screenPushed = !app.screenStack.empty();
-    s.baseScreen = app.baseScreen != nullptr ? app.baseScreen->id() : ScreenId(-1);
+    int const base = app.baseScreen != nullptr ? app.baseScreen->id() : -1;
     IScreen const* top = app.topScreen();
-    s.topScreen = top != nullptr ? top->id() : ScreenId(-1);
+    int const topId = top != nullptr ? top->id() : -1;
+    auto baseIs = [base](std::initializer_list<int> ids) { return std::find(ids.begin(), ids.end(), base) != ids.end(); };
+    s.sampleBase = baseIs({ScreenId::programEdit, ScreenId::sampleEdit, ScreenId::pluginProgram, ScreenId::midiProgram});
+    s.sequenceBase = base < 0 || baseIs({ScreenId::main, ScreenId::stepEdit, ScreenId::gridEdit, ScreenId::song});
+    s.screenShown = top != nullptr;
+    s.browsing = topId == ScreenId::sampleSelect || topId == ScreenId::loadSample || topId == ScreenId::sampleList;
+    s.sampling = topId == ScreenId::sampleRecord || topId == ScreenId::keepSample;
     s.stepLights = top != nullptr && !s.overlayShown ? top->stepLights() : 0;
     Layer const* reversed = app.reverseTarget();
     s.reverseFlag = reversed != nullptr ? (reversed->rev ? 1 : 0) : -1;
     SampleScreenA const* sampleScreen = app.sampleScreen();
-    s.chopMode = sampleScreen != nullptr && sampleScreen->nav.mode == 1;
+    s.chopMode = base == ScreenId::sampleEdit && sampleScreen != nullptr && sampleScreen->nav.mode == 1;
     // Program mode's SAMPLES tab with a focused layer: LOOP and reverse act on that layer.
     if (ProgramModeScreenA const* program = app.programScreen())
-        s.programLoopOnLayer = s.baseScreen == ScreenId::programEdit && !s.screenPushed &&
+        s.programLoopOnLayer = base == ScreenId::programEdit && !s.screenPushed &&
                                program->nav.tab == PTab::Samples && reversed != nullptr;
+    s.loopOnScreen = base == ScreenId::sampleEdit || base == ScreenId::song || s.programLoopOnLayer;
     Sequence const* seq = app.project().findSequence(app.currentSequenceId);
     s.sequenceLoops = seq != nullptr ? (seq->loop ? 1 : 0) : -1;
     return s;

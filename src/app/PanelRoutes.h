@@ -6,7 +6,7 @@
 
 #include "app/App.h"
 #include "platform/PanelInput.h"
-#include "app/PanelLights.h"
+#include "platform/PanelLights.h"
 #include "platform/Mcu.h"
 
 namespace orvl {

@@ -17,7 +17,7 @@
 #include "engine/Audio.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
-#include "app/PanelLights.h"
+#include "platform/PanelLights.h"
 #include "app/SideThreads.h"
 #include "platform/Log.h"
 #include "platform/SysRoot.h"

@@ -84,6 +84,11 @@ inline constexpr int kQLinkBanks = 10;
 
 using QLinkSlots = std::array<QLinkSlot, kQLinkSlots>;
 
+// The slider's light for its Q-Link (0xRRGGBB, 0 dark) at a value 0..1
+// (below 0: the target has nothing to show): pans and tune bright at the
+// ends and dark at the centre, the others by their value.
+std::uint32_t qlinkSliderColour(QLinkSlot const& slot, double value);
+
 // The assignments of a new project: pad level on every bank's slider, track
 // volume on its slider with SHIFT, effect settings 0 to 5 on the first bank's knobs.
 QLinkSlots defaultQLinks();

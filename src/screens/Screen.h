@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "pads/PadColor.h"
 #include "ui/ScreenId.h"
 
 namespace juce {
@@ -25,11 +26,6 @@ struct NameFieldSpec {
     std::int32_t maxLength = 0;          // below 1 counts as 1
     std::string const* charset = nullptr;  // not owned; null: no name field
     std::function<void(std::string const&)> onDone;
-};
-
-struct PadColor {
-    std::uint8_t red = 0, green = 0, blue = 0;
-    bool operator==(PadColor const&) const = default;
 };
 
 class IScreen {
@@ -64,7 +60,11 @@ public:
     virtual bool modal() const { return false; }
     virtual bool keepsOnUndo() const { return false; }
     virtual std::string leaveQuestion() const { return {}; }
+    // The pads lit by the screen itself, over every pad mode.
     virtual bool padLeds(std::array<PadColor, 16>&, int) const { return false; }
+    // The screen's picture on the pads (bank 0..7), asked when no pad mode
+    // (the mutes, Pad Perform, 16 Levels, Program mode's pads) lights them.
+    virtual bool padPicture(std::array<PadColor, 16>&, int) const { return false; }
     virtual bool encoderFollowsKnobs() const { return false; }
     virtual void knob(KnobEvent const&) {}
     virtual bool knobRange(int, bool, int&, int&) const { return false; }

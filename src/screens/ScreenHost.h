@@ -301,6 +301,8 @@ public:
     virtual StepRecordSettings& stepSettings() = 0;
     // The stored default pad colour and hit mode, written at once.
     virtual void applyThemePadColors(std::uint32_t colour, int hitMode) = 0;
+    // Where the pads take their colours from (the pad lights read it).
+    virtual storage::PadColorSettings const& padColors() const = 0;
 };
 
 // All of them: what a screen is given. A function that needs one concern

@@ -481,33 +481,6 @@ TEST_F(PadsTest, BeepsReachTheEnginesPoolBeforeTheirCommandRuns) {
     EXPECT_EQ(app->sampler().voiceStarts.load(), starts + 1);
 }
 
-TEST_F(PadsTest, HitModesShapeThePadLight) {
-    app->padColors.source = 2;
-    kit().padColorsOn = true;
-    kit().color = 0xFF8040;
-    kit().unused = 0;
-    SampleAudio a;
-    a.data.assign(10, 0.1f);
-    app->pool().set(77, std::move(a));
-    kit().pads[1].layers.emplace_back().sample = 77;  // pad 1 used, pad 0 not
-    struct Case {
-        std::uint8_t hit;
-        PadColor unusedRest, usedRest, lit;
-    };
-    for (Case c : {Case{2, {0, 0, 0}, {255, 128, 64}, {255, 128, 64}},
-                   Case{4, {0, 0, 0}, {51, 26, 13}, {255, 128, 64}},
-                   Case{1, {0, 0, 0}, {0, 0, 0}, {255, 0, 0}}}) {
-        kit().hit = c.hit;
-        EXPECT_EQ(app->padColorLight(&kit(), 0, false), c.unusedRest) << int(c.hit);
-        EXPECT_EQ(app->padColorLight(&kit(), 1, false), c.usedRest) << int(c.hit);
-        EXPECT_EQ(app->padColorLight(&kit(), 1, true), c.lit) << int(c.hit);
-    }
-    kit().follow = true;
-    kit().hit = 2;
-    EXPECT_EQ(app->padColorLight(&kit(), 1, false), (PadColor{0xA2, 0xA9, 0xAD}));
-    EXPECT_EQ(app->padColorLight(nullptr, 1, true), PadColor{});
-}
-
 TEST_F(PadsTest, SliderShowsItsQLinkInItsForm) {
     QLinkSlot& q = project->qlinks[0];
     struct Case {

@@ -9,18 +9,16 @@
 #include <vector>
 
 #include "PanelKeys.h"
-#include "screens/sample/SampleEditOpen.h"
 #include "screens/program/Install.h"
 #include "app/PanelRoutes.h"
-#include "screens/sample/SampleScreen.h"
-#include "screens/sequence/GridScreen.h"
 #include "screens/sequence/SongScreen.h"
+#include "screens/PadLights.h"
 
 namespace orvl::test {
 namespace {
 
 constexpr PadColor kBlue{0, 90, 255}, kDimBlue{0, 36, 102}, kGreen{0, 255, 0}, kOrange{255, 119, 0},
-    kRed{255, 0, 0}, kYellow{255, 255, 0}, kWhite{255, 255, 255}, kOff{0, 0, 0};
+    kRed{255, 0, 0}, kYellow{255, 255, 0}, kOff{0, 0, 0};
 
 using Pads = std::array<PadColor, 16>;
 
@@ -260,33 +258,6 @@ TEST_F(PadLeds, SixteenLevelsShadesThePadsByTheirStep) {
     expectPads(lit(), want);
 }
 
-TEST_F(PadLeds, NextSequenceBlinksTheQueuedSequenceGreen) {
-    project->addSequence("Two");
-    project->addSequence("Three");
-    ASSERT_TRUE(app->host().open(ScreenId::nextSequence));
-    frame();
-    ASSERT_EQ(top()->id(), ScreenId::nextSequence);
-    app->sequencer().current = &project->sequences[0];
-    app->sequencer().next = &project->sequences[2];
-    Pads want;
-    want.fill(kOff);
-    want[0] = kBlue;
-    want[1] = kGreen;
-    for (bool on : {true, false}) {
-        SCOPED_TRACE(on ? "blink on" : "blink off");
-        blink(on);
-        want[2] = on ? kGreen : kOff;
-        expectPads(lit(), want);
-    }
-    // Nothing queued, the engine on no sequence: the current one is blue.
-    app->sequencer().current = nullptr;
-    app->sequencer().next = nullptr;
-    app->currentSequenceId = project->sequences[1].id;
-    want[0] = want[2] = kGreen;
-    want[1] = kBlue;
-    expectPads(lit(), want);
-}
-
 TEST_F(PadLeds, AScreenWithoutAPictureAnswersFalse) {
     ASSERT_TRUE(app->host().open(ScreenId::tempo));
     frame();
@@ -301,11 +272,11 @@ TEST_F(PadLeds, TheMainScreenShowsTheArmedProgramsPads) {
     withSamples({1});
     Pads want;
     for (int i = 0; i < 16; ++i)
-        want[static_cast<std::size_t>(i)] = app->padColorLight(&kit(), i, false);
+        want[static_cast<std::size_t>(i)] = programPadLight(app->host(), &kit(), i, false);
     expectPads(lit(), want);
     app->padBank = 2;
     for (int i = 0; i < 16; ++i)
-        want[static_cast<std::size_t>(i)] = app->padColorLight(&kit(), 32 + i, false);
+        want[static_cast<std::size_t>(i)] = programPadLight(app->host(), &kit(), 32 + i, false);
     expectPads(lit(), want);
     // The panel snapshot takes whether the pads are driven from the answer.
     EXPECT_TRUE(lightsSnapshot(*app).padsDriven);
@@ -313,139 +284,6 @@ TEST_F(PadLeds, TheMainScreenShowsTheArmedProgramsPads) {
     frame();
     Pads out;
     EXPECT_EQ(lightsSnapshot(*app).padsDriven, leds(out));
-}
-
-TEST_F(PadLeds, TheSampleScreenShowsSlicesOrItsPicture) {
-    SampleAudio a;
-    a.channels = 1;
-    a.data.assign(500, 0.1f);
-    std::uint32_t const id = registerSample(*project, app->pool(), std::move(a), "Loop");
-    project->findSample(id)->slices = {0, 250, 400};
-    openSampleEdit(app->host(), id, 0, true);
-    frame();
-    ASSERT_EQ(top()->id(), ScreenId::sampleEdit);
-    auto* screen = dynamic_cast<SampleScreenA*>(top());
-    ASSERT_NE(screen, nullptr);
-    expectPads(lit(), Pads{kOrange, kOrange, kOrange, kOrange, kRed, kRed, kRed, kRed, kGreen, kOrange, kRed, kOff,
-                           kYellow, kYellow, kYellow, kYellow});
-    screen->nav.mode = 1;
-    screen->nav.slice = 1;
-    Pads want;
-    want.fill(kOff);
-    want[0] = want[2] = kDimBlue;
-    want[1] = kBlue;
-    expectPads(lit(), want);
-    screen->nav.sampleId = 0;
-    screen->nav.mode = 0;
-    want.fill(kOff);
-    expectPads(lit(), want);
-}
-
-TEST_F(PadLeds, FlexBeatShowsThePlayingAndQueuedPatternsOrTheTrackSwitches) {
-    constexpr PadColor kPlays{160, 0, 255}, kQueued{80, 0, 128}, kOther{32, 0, 51};
-    app->openFlexBeat();
-    frame();
-    ASSERT_EQ(top()->id(), ScreenId::flexBeat);
-    app->sampler().flex.shown.store(3);
-    app->sampler().flex.pending.store(5);
-    Pads want;
-    want.fill(kOther);
-    want[3] = kPlays;
-    for (bool on : {true, false}) {
-        SCOPED_TRACE(on ? "blink on" : "blink off");
-        blink(on);
-        want[5] = on ? kQueued : kOther;
-        expectPads(lit(), want);
-    }
-    // Soft key 2 held on tracks: once late, the tracks' switches.
-    project->flexTarget = 1;
-    seq().tracks[1].flex = true;
-    blink(false);
-    app->onSoftKey(1);
-    frame();
-    expectPads(lit(), want);
-    clock.advanceMillis(500);
-    want.fill(kOther);
-    want[1] = kPlays;
-    expectPads(lit(), want);
-    app->onSoftKeyUp(1);
-}
-
-class GridLeds : public PadLeds {
-protected:
-    void SetUp() override {
-        PadLeds::SetUp();
-        seq().bars = 2;  // 32 steps at 1/16
-        toSequenceScreen(ScreenId::gridEdit);
-        grid = dynamic_cast<GridScreenA*>(app->baseScreen);
-        ASSERT_NE(grid, nullptr);
-        grid->nav.row = 0;
-    }
-    void noteAt(int step) {
-        NoteEvent n;
-        n.t = static_cast<std::uint32_t>(step * 240);
-        n.n = grid->nav.rowNote(0);
-        n.d = 120;
-        seq().tracks[0].events.push_back(n);
-    }
-    GridScreenA* grid = nullptr;
-};
-
-TEST_F(GridLeds, StepsOfThePageWithThePlayingStepAndTheEntryMark) {
-    noteAt(1);
-    noteAt(17);
-    frame();
-    Pads want;
-    want.fill(kOff);
-    want[1] = kDimBlue;
-    expectPads(lit(), want);
-    // Playing: step 1 holds a note (blue), step 3 none (white).
-    app->transport().state = 1;
-    app->sequencer().tick = 240;
-    want[1] = kBlue;
-    expectPads(lit(), want);
-    app->sequencer().tick = 3 * 240;
-    want[1] = kDimBlue;
-    want[3] = kWhite;
-    expectPads(lit(), want);
-    app->transport().state = 0;
-    want[3] = kOff;
-    // The second page, also for a scroll position past the last page.
-    for (int start : {16, 20, 48}) {
-        SCOPED_TRACE(start);
-        grid->nav.pageStart = start;
-        want[1] = kDimBlue;
-        expectPads(lit(), want);
-    }
-    grid->nav.pageStart = 0;
-    // The copy mark: its step orange on its row.
-    NoteEvent copied = std::as_const(seq().tracks[0].events)[0];
-    grid->nav.clip = copied;
-    grid->nav.clipStep = 5;
-    want[5] = kOrange;
-    expectPads(lit(), want);
-    grid->nav.clip.reset();
-}
-
-TEST_F(GridLeds, TheHeldFirstKeyShowsThePickPageOnceLate) {
-    withSamples({0, 2});
-    app->onSoftKey(0);
-    frame();
-    Pads want;
-    want.fill(kOff);
-    expectPads(lit(), want);  // not yet: it may be a tap
-    clock.advanceMillis(500);
-    Pads const page = lit();
-    std::array<GridCell, 16> const cells = grid->pickCells();
-    for (int i = 0; i < 16; ++i) {
-        GridCell const& c = cells[static_cast<std::size_t>(i)];
-        EXPECT_EQ(page[static_cast<std::size_t>(i)], c.lit ? kBlue : !c.label.empty() ? kDimBlue : kOff) << i;
-    }
-    EXPECT_EQ(page[0], kBlue) << "the current row";
-    EXPECT_EQ(page[1], kDimBlue);
-    app->onSoftKeyUp(0);
-    frame();
-    expectPads(lit(), want);
 }
 
 class SongLeds : public PadLeds {

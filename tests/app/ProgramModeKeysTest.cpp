@@ -12,7 +12,7 @@
 
 #include "PanelKeys.h"
 #include "screens/program/Install.h"
-#include "app/PanelLights.h"
+#include "platform/PanelLights.h"
 #include "app/PanelRoutes.h"
 #include "screens/program/ProgramModeScreen.h"
 

@@ -223,6 +223,7 @@ public:
     }
     StepRecordSettings& stepSettings() override { return stepRecord; }
     void applyThemePadColors(std::uint32_t, int) override { add("pad colours"); }
+    storage::PadColorSettings const& padColors() const override { return padColorSettings; }
 
     // Runs the open overlay's action as DO IT does.
     void overlayDoIt() {
@@ -253,6 +254,7 @@ public:
     SongState song;
     MetroSettings metro;
     StepRecordSettings stepRecord;
+    storage::PadColorSettings padColorSettings;
     std::map<int, std::unique_ptr<IScreen>> bases;
     IScreen* base = nullptr;
     std::vector<std::unique_ptr<IScreen>> stack;

@@ -7,6 +7,7 @@
 // own and lands on the next tick after it finished. UI thread, under the UI
 // lock, except the detection thread.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -103,5 +104,11 @@ private:
     std::uint32_t detecting_ = 0;  // the sample being detected, 0 none
     double detected_ = 0.0;        // written by the thread before it finishes
 };
+
+// The edited program's pads while the program edit screen, its layer sample
+// pick or a pad effect window is on top: the COLORS tab's preview, the
+// picked pads, the focused pad lit, its mute targets red and its simultaneous
+// pads green, the rest as the program lights them. False otherwise.
+bool programModePads(ScreenHost& host, std::array<PadColor, 16>& out);
 
 }  // namespace orvl

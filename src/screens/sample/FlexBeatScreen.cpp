@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/Project.h"
+#include "screens/PadLights.h"
 #include "screens/ScreenHost.h"
 #include "ui/Bands.h"
 #include "ui/Fonts.h"
@@ -240,6 +241,27 @@ void recordFlexAutomation(ScreenHost& host, int code, float value, float previou
         insertSorted(e);
     }
     host.markEdited();
+}
+
+bool FlexBeatScreenA::padPicture(std::array<PadColor, 16>& out, int) const {
+    constexpr PadColor kPlaying{160, 0, 255};
+    constexpr PadColor kQueued{80, 0, 128};
+    constexpr PadColor kOther{32, 0, 51};
+    if (trackPageShown()) {
+        std::array<GridCell, 16> const shown = cells();
+        return padlights::fill(out, [&](int i) {
+            GridCell const& c = shown[static_cast<std::size_t>(i)];
+            return c.lit ? kPlaying : !c.label.empty() ? kOther : padlights::kOff;
+        });
+    }
+    int const playing = flex_.playing();
+    int const queued = flex_.queued();
+    bool const on = padlights::blinkOn(host_.millis());
+    return padlights::fill(out, [&](int i) {
+        if (i == playing)
+            return kPlaying;
+        return i == queued && on ? kQueued : kOther;
+    });
 }
 
 }  // namespace orvl

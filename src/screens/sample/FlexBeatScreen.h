@@ -42,6 +42,8 @@ public:
     void softKeyUp(int key, ScreenHost& host) override;
     void pad(int n, ScreenHost& host) override;
     bool ownsPads() const override { return true; }
+    // The playing pattern, the queued one blinking, the rest dim; or the track page's switches.
+    bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     bool bankStep(int delta, ScreenHost& host) override;

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <utility>
 #include <vector>
 
+#include "screens/PadLights.h"
 #include "screens/sample/SampleEditDraw.h"
 
 namespace orvl {
@@ -540,6 +542,24 @@ void SampleScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
 
 bool SampleScreenA::animating() const {
     return playPosition() >= 0 || playing || detectSample != 0;
+}
+
+bool SampleScreenA::padPicture(std::array<PadColor, 16>& out, int bank) const {
+    using namespace padlights;
+    Sample const* sample = nav.sample();
+    if (nav.mode == 1) {
+        int const slices = sample ? static_cast<int>(std::as_const(sample->slices).size()) : 0;
+        return fill(out, [&](int i) {
+            int const b = 16 * bank + i;
+            if (b >= slices)
+                return kOff;
+            return b == nav.slice ? kBlue : kDimBlue;
+        });
+    }
+    static constexpr std::array<PadColor, 16> picture{kOrange, kOrange, kOrange, kOrange, kRed,   kRed,
+                                                      kRed,    kRed,    kGreen,  kOrange, kRed,   kOff,
+                                                      kYellow, kYellow, kYellow, kYellow};
+    return fill(out, [&](int i) { return sample ? picture[static_cast<std::size_t>(i)] : kOff; });
 }
 
 }  // namespace orvl

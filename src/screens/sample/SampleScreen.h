@@ -66,6 +66,8 @@ public:
     void pad(int n, ScreenHost& host) override;
     void padUp(int n, ScreenHost& host) override;
     bool ownsPads() const override { return true; }
+    // Chop's slices (the current one bright), else the pads' picture of the editor's functions.
+    bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
     bool encoderFollowsKnobs() const override { return true; }
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "screens/PadLights.h"
 #include "screens/ScreenHost.h"
 #include "screens/sequence/GridDraw.h"
 #include "screens/sequence/NoteKnob.h"
@@ -315,7 +316,7 @@ void GridScreenA::tick(ScreenHost& host) {
     nav.pageStart = std::clamp(step - step % GridNav::kPageSteps, 0, nav.lastPageStart());
 }
 
-std::array<GridCell, 16> GridScreenA::pickCells() {
+std::array<GridCell, 16> GridScreenA::pickCells() const {
     if (pickTracks)
         return main ? main->trackCells(pickBank) : std::array<GridCell, 16>{};
     std::array<GridCell, 16> cells;
@@ -333,6 +334,39 @@ std::array<GridCell, 16> GridScreenA::pickCells() {
         c.filled = pad && !pad->layers.empty() && p.findSample(pad->layers.front().sample) != nullptr;
     }
     return cells;
+}
+
+bool GridScreenA::padPicture(std::array<PadColor, 16>& out, int) const {
+    using namespace padlights;
+    bool const late = pickUsed || host.millis() - host.softKeyDownMs(0) >= kTapMs;
+    if (pickHeld && late && !nav.clip) {
+        std::array<GridCell, 16> const cells = pickCells();
+        return fill(out, [&](int i) {
+            GridCell const& c = cells[static_cast<std::size_t>(i)];
+            return c.lit ? kBlue : !c.label.empty() ? kDimBlue : kOff;
+        });
+    }
+    EngineStatus const& st = host.status();
+    int playing = -1;
+    if (st.state != 0) {
+        double t = std::max(st.position, 0.0);
+        if (Track const* shown = nav.track(); shown && !shown->lenFollows && shown->len != 0)
+            t = std::fmod(std::max(std::floor(st.transportPosition), 0.0), static_cast<double>(shown->len));
+        playing = nav.playingStep(static_cast<unsigned>(std::min(t, 4294967295.0)));
+    }
+    int const page = nav.pageInUse();
+    int const total = nav.totalSteps();
+    std::uint16_t const rowNote = nav.rowNote(nav.row);
+    return fill(out, [&](int i) {
+        int const s = page + i;
+        if (nav.clip && nav.clip->n == rowNote && s == nav.clipStep)
+            return kOrange;
+        if (s >= total)
+            return kOff;
+        if (nav.noteAt(nav.row, s) >= 0)
+            return s == playing ? kBlue : kDimBlue;
+        return s == playing ? kWhite : kOff;
+    });
 }
 
 void GridScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {

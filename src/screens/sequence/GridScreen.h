@@ -45,6 +45,9 @@ public:
     void padUp(int pad, ScreenHost& host) override;
     void softKeyUp(int key, ScreenHost& host) override;
     bool ownsPads() const override { return true; }
+    // The page's steps of the row, the playing one and the copy mark; the pick
+    // page while soft key 1 is held past a tap.
+    bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     void padBank(ScreenHost& host) override;
@@ -54,7 +57,7 @@ public:
     void tick(ScreenHost& host) override;
     bool animating() const override;
 
-    std::array<GridCell, 16> pickCells();
+    std::array<GridCell, 16> pickCells() const;
     // The target note's offset from its step in tens of ticks.
     int nudgeTens(NoteEvent const& note) const;
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "screens/sequence/MainSave.h"
+#include "screens/PadLights.h"
 #include "screens/ScreenHost.h"
 #include "screens/RenameScreen.h"
 #include "screens/sequence/SequenceScreens.h"
@@ -429,6 +430,18 @@ MainView MainScreenA::liveView(int w) {
 void MainScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {
     wasLive = panelLive();
     drawMainScreen(g, liveView(w), w, h, shift, editing);
+}
+
+bool MainScreenA::padPicture(std::array<PadColor, 16>& out, int bank) const {
+    if (!host)
+        return false;
+    Project const& p = host->project();
+    Program const* armed = nullptr;
+    int const track = host->currentTrack();
+    if (Sequence const* s = p.findSequence(host->currentSequenceId()))
+        if (track >= 0 && static_cast<std::size_t>(track) < s->tracks.size())
+            armed = p.findProgram(s->tracks[static_cast<std::size_t>(track)].program);
+    return padlights::fill(out, [&](int i) { return programPadLight(*host, armed, i + 16 * bank, false); });
 }
 
 }  // namespace orvl

@@ -41,6 +41,8 @@ public:
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     void padBank(ScreenHost& host) override;
+    // The armed program's pads.
+    bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     void tick(ScreenHost& host) override;
     bool animating() const override;

@@ -7,6 +7,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "screens/PadLights.h"
 #include "screens/ScreenHost.h"
 #include "screens/sequence/MainScreen.h"
 #include "screens/sequence/TempoScreen.h"
@@ -110,6 +111,41 @@ void NextSequenceScreenA::pad(int p, ScreenHost& host) {
     m->nav.fireArmHook();
 }
 
+namespace {
+
+int indexOfSequence(Project const& p, std::uint32_t sequenceId) {
+    if (sequenceId == 0)
+        return -1;
+    for (std::size_t i = 0; i < p.sequences.size(); ++i)
+        if (p.sequences[i].id == sequenceId)
+            return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+bool NextSequenceScreenA::padLeds(std::array<PadColor, 16>& out, int bank) const {
+    if (!host)
+        return false;
+    Project const& p = host->project();
+    EngineStatus const& st = host->status();
+    int cur = indexOfSequence(p, st.currentSequenceId);
+    if (cur < 0)
+        cur = indexOfSequence(p, host->currentSequenceId());
+    int const next = indexOfSequence(p, st.nextSequenceId);
+    int const count = static_cast<int>(p.sequences.size());
+    int const first = 16 * std::clamp(bank, 0, 7);
+    bool const on = padlights::blinkOn(host->millis());
+    return padlights::fill(out, [&](int i) {
+        int const b = first + i;
+        if (b == cur)
+            return padlights::kBlue;
+        if (b == next)
+            return on ? padlights::kGreen : padlights::kOff;
+        return b < count ? padlights::kGreen : padlights::kOff;
+    });
+}
+
 void NextSequenceScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
     if (below)
         below->draw(g, w, h, false, editing);
@@ -166,7 +202,7 @@ void addSequenceWindows(ScreenRegistry& registry) {
     registry.set(ScreenId::metronome,
                  [](ScreenHost& host, OpenArgs const&) { host.pushScreen(std::make_unique<MetroScreenA>(host)); });
     registry.set(ScreenId::nextSequence, [](ScreenHost& host, OpenArgs const&) {
-        host.pushScreen(std::make_unique<NextSequenceScreenA>(host.topScreen()));
+        host.pushScreen(std::make_unique<NextSequenceScreenA>(host.topScreen(), &host));
     });
     registry.set(ScreenId::sequenceLoop, [](ScreenHost& host, OpenArgs const&) {
         host.pushScreen(std::make_unique<SequenceLoopScreenA>(host));

@@ -32,7 +32,7 @@ private:
 
 class NextSequenceScreenA final : public IScreen {
 public:
-    explicit NextSequenceScreenA(IScreen* under) : below(under) {}
+    explicit NextSequenceScreenA(IScreen* under, ScreenHost* owner = nullptr) : below(under), host(owner) {}
 
     ScreenId id() const override { return ScreenId::nextSequence; }
     void encoder(int) override {}
@@ -40,9 +40,12 @@ public:
     void step(int, ScreenHost&) override {}
     bool ownsPads() const override { return true; }
     void pad(int pad, ScreenHost& host) override;
+    // The playing sequence blue, the queued one blinking green, the others green.
+    bool padLeds(std::array<PadColor, 16>& out, int bank) const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     IScreen* below;
+    ScreenHost* host;  // null: the pads are left to the rules below
 };
 
 class SequenceLoopScreenA final : public IScreen {

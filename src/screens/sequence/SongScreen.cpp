@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "screens/ActionsScreen.h"
+#include "screens/PadLights.h"
 #include "screens/ScreenHost.h"
 #include "screens/DiskJob.h"
 #include "screens/RenameScreen.h"
@@ -310,6 +311,40 @@ void SongScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing
     SongPlayState const state = playState();
     ScreenHost::UiHold hold(host);
     drawSong(g, nav, state, w, h, editing, shift);
+}
+
+bool SongScreenA::padPicture(std::array<PadColor, 16>& out, int bank) const {
+    using namespace padlights;
+    SongState const state = host.songState();
+    int steady = -1, next = -1;
+    if (state.playing && state.song == nav.song()) {
+        Song const& song = nav.shown();
+        int const count = nav.stepCount();
+        steady = nav.seqIndexOf(state.step);
+        bool const again = state.step >= 0 && state.step < count && !state.next &&
+                           (state.repeats == SongStep::kHold || state.pass < state.repeats);
+        if (again) {
+            next = steady;
+        } else {
+            std::optional<SongLoopRange> const range = songLoopRange(song);
+            int const following = range && state.step == range->last ? range->first : state.step + 1;
+            if (following >= 0 && following < count &&
+                song.steps[static_cast<std::size_t>(following)].rep != SongStep::kEnd)
+                next = nav.seqIndexOf(following);
+        }
+    } else {
+        steady = nav.seqIndexOf(nav.focusStep());
+    }
+    int const count = static_cast<int>(host.project().sequences.size());
+    bool const on = blinkOn(host.millis());
+    return fill(out, [&](int i) {
+        int const b = 16 * bank + i;
+        if (b == steady)
+            return kBlue;
+        if (b == next)
+            return on ? kBlue : kDimBlue;
+        return b < count ? kDimBlue : kOff;
+    });
 }
 
 }  // namespace orvl

@@ -3,6 +3,7 @@
 // step's sequence and repeats, loop a range, name, copy, convert, mix down or
 // delete it; NEXT and SUDDEN while it plays.
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,9 @@ public:
     void softKey(int key, bool shift, ScreenHost& host) override;
     void pad(int pad, ScreenHost& host) override;
     bool ownsPads() const override { return true; }
+    // The sequence playing (or, stopped, the focused step's) blue, the one to
+    // come next blinking, the other sequences dim.
+    bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
     void erase(bool shift, ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     bool animating() const override { return playing(); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,6 +288,38 @@ juce::Image draw(FlexBeatScreenA& screen) {
     juce::Graphics g(image);
     screen.draw(g, 320, 240, false, false);
     return image;
+}
+
+TEST(FlexBeatScreen, PadsShowThePlayingAndQueuedPatternsOrTheTrackSwitches) {
+    constexpr PadColor kPlays{160, 0, 255}, kQueued{80, 0, 128}, kOther{32, 0, 51};
+    FlexRig rig;
+    rig.flex.playingNow = 3;
+    rig.flex.queuedNow = 5;
+    auto lit = [&] {
+        std::array<PadColor, 16> out{};
+        EXPECT_TRUE(rig.screen().padPicture(out, 0));
+        return out;
+    };
+    std::array<PadColor, 16> want{};
+    want.fill(kOther);
+    want[3] = kPlays;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "blink on" : "blink off");
+        rig.host.nowMs = 500000 + (on ? 249 : 250);  // the blink's last on millisecond, its first off one
+        want[5] = on ? kQueued : kOther;
+        EXPECT_EQ(lit(), want);
+    }
+    // Soft key 2 held on tracks: once late, the tracks' switches.
+    rig.host.projectValue.flexTarget = 1;
+    rig.seq().tracks[1].flex = true;
+    rig.host.nowMs = 250;  // blink off, 250 ms after the fake host's soft keys went down
+    rig.screen().softKey(1, false, rig.host);
+    EXPECT_EQ(lit(), want);
+    rig.host.nowMs += 500;
+    want.fill(kOther);
+    want[1] = kPlays;
+    EXPECT_EQ(lit(), want);
+    rig.screen().softKeyUp(1, rig.host);
 }
 
 TEST(FlexBeatScreen, PagesMatchTheirGoldens) {

@@ -119,5 +119,89 @@ TEST_F(GridScreenKeys, CopyModeLeavesItsOwnCellAndErasesOthers) {
     EXPECT_FALSE(nav().clip);
 }
 
+// The pads on a sequence of 2 bars (32 steps at 1/16), on the first row.
+class GridLeds : public GridScreenKeys {
+protected:
+    GridLeds() {
+        host.projectValue.findSequence(host.sequenceId)->bars = 2;
+        screen.nav.row = 0;
+    }
+    void noteAt(int step) {
+        NoteEvent n;
+        n.t = static_cast<std::uint32_t>(step * 240);
+        n.n = screen.nav.rowNote(0);
+        n.d = 120;
+        track().events.push_back(n);
+    }
+    std::array<PadColor, 16> lit() {
+        std::array<PadColor, 16> out{};
+        EXPECT_TRUE(screen.padPicture(out, 0));
+        return out;
+    }
+    static constexpr PadColor kBlue{0, 90, 255}, kDimBlue{0, 36, 102}, kOrange{255, 119, 0}, kWhite{255, 255, 255},
+        kOff{0, 0, 0};
+};
+
+TEST_F(GridLeds, StepsOfThePageWithThePlayingStepAndTheEntryMark) {
+    noteAt(1);
+    noteAt(17);
+    std::array<PadColor, 16> want{};
+    want.fill(kOff);
+    want[1] = kDimBlue;
+    EXPECT_EQ(lit(), want);
+    // Playing: step 1 holds a note (blue), step 3 none (white).
+    host.engineStatus.state = 1;
+    host.engineStatus.position = 240;
+    want[1] = kBlue;
+    EXPECT_EQ(lit(), want);
+    host.engineStatus.position = 3 * 240;
+    want[1] = kDimBlue;
+    want[3] = kWhite;
+    EXPECT_EQ(lit(), want);
+    host.engineStatus.state = 0;
+    want[3] = kOff;
+    // The second page, also for a scroll position past the last page.
+    for (int start : {16, 20, 48}) {
+        SCOPED_TRACE(start);
+        screen.nav.pageStart = start;
+        want[1] = kDimBlue;
+        EXPECT_EQ(lit(), want);
+    }
+    screen.nav.pageStart = 0;
+    // The copy mark: its step orange on its row.
+    NoteEvent copied = std::as_const(track().events)[0];
+    screen.nav.clip = copied;
+    screen.nav.clipStep = 5;
+    want[5] = kOrange;
+    EXPECT_EQ(lit(), want);
+    screen.nav.clip.reset();
+}
+
+TEST_F(GridLeds, TheHeldFirstKeyShowsThePickPageOnceLate) {
+    SampleAudio a;
+    a.channels = 1;
+    a.data.assign(64, 0.1f);
+    std::uint32_t const id = registerSample(host.projectValue, host.poolValue, std::move(a), "S");
+    Program& kit = *host.projectValue.findProgram(track().program);
+    for (int p : {0, 2})
+        kit.pads[static_cast<std::size_t>(p)].layers.emplace_back().sample = id;
+    host.nowMs = 0;  // the fake host's soft keys went down at 0
+    screen.softKey(0, false, host);
+    std::array<PadColor, 16> want{};
+    want.fill(kOff);
+    EXPECT_EQ(lit(), want);  // not yet: it may be a tap
+    host.nowMs = 500;
+    std::array<PadColor, 16> const page = lit();
+    std::array<GridCell, 16> const cells = screen.pickCells();
+    for (int i = 0; i < 16; ++i) {
+        GridCell const& c = cells[static_cast<std::size_t>(i)];
+        EXPECT_EQ(page[static_cast<std::size_t>(i)], c.lit ? kBlue : !c.label.empty() ? kDimBlue : kOff) << i;
+    }
+    EXPECT_EQ(page[0], kBlue) << "the current row";
+    EXPECT_EQ(page[1], kDimBlue);
+    screen.softKeyUp(0, host);
+    EXPECT_EQ(lit(), want);
+}
+
 }  // namespace
 }  // namespace orvl::test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -90,6 +91,40 @@ TEST_F(SequenceScreensTest, TrackEditRowsEditTheCurrentTrack) {
     host.armTrack(host.sequenceId, 7);  // no such track: nothing happens
     edit.encoder(1);
     EXPECT_EQ(edit.nav.title(), "");
+}
+
+TEST_F(SequenceScreensTest, NextSequenceBlinksTheQueuedSequenceGreen) {
+    constexpr PadColor kBlue{0, 90, 255}, kGreen{0, 255, 0}, kOff{0, 0, 0};
+    host.projectValue.addSequence("Two");
+    host.projectValue.addSequence("Three");
+    addSequenceWindows(host.registry);
+    ASSERT_TRUE(host.open(ScreenId::nextSequence));
+    ASSERT_EQ(host.topScreen()->id(), ScreenId::nextSequence);
+    auto const& seqs = host.projectValue.sequences;
+    host.engineStatus.currentSequenceId = seqs[0].id;
+    host.engineStatus.nextSequenceId = seqs[2].id;
+    auto lit = [&] {
+        std::array<PadColor, 16> out{};
+        EXPECT_TRUE(host.topScreen()->padLeds(out, 0));
+        return out;
+    };
+    std::array<PadColor, 16> want{};
+    want.fill(kOff);
+    want[0] = kBlue;
+    want[1] = kGreen;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "blink on" : "blink off");
+        host.nowMs = 500000 + (on ? 249 : 250);  // the blink's last on millisecond, its first off one
+        want[2] = on ? kGreen : kOff;
+        EXPECT_EQ(lit(), want);
+    }
+    // Nothing queued, the engine on no sequence: the current one is blue.
+    host.engineStatus.currentSequenceId = 0;
+    host.engineStatus.nextSequenceId = 0;
+    host.sequenceId = seqs[1].id;
+    want[0] = want[2] = kGreen;
+    want[1] = kBlue;
+    EXPECT_EQ(lit(), want);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct PanelRgb {
 };
 
 // What the lights show, read from the App once per pass under its UI lock.
+// The screens' parts come as plain flags the App works out.
 struct PanelSnapshot {
     std::array<PanelRgb, 16> pads{};
     bool padsDriven = false;      // the current screen lights the pads
@@ -25,7 +26,7 @@ struct PanelSnapshot {
     int ledBank = 0;              // 0-7
     bool running = false;
     bool recording = false;
-    double positionTicks = 0;
+    bool firstHalfBeat = true;    // the play position is in the first half of its beat (read while running)
     double tempo = 120.0;
     bool knobFx = false;
     int muteMode = 0;             // 0 off, 1 track mute, 2 pad mute
@@ -35,10 +36,14 @@ struct PanelSnapshot {
     bool overlayShown = false;
     bool recArmed = false;
     float outPeak[2] = {0, 0};
-    int baseScreen = -1;          // ScreenId, -1 none
-    int topScreen = -1;           // the last pushed, else the base
+    bool sampleBase = false;      // the base screen edits a program or a sample
+    bool sequenceBase = true;     // the base screen is a sequence screen, or there is none
+    bool chopMode = false;        // the base screen is the sample editor, chopping
+    bool loopOnScreen = false;    // the base screen's own loop: the sample editor's, the song's, a layer's
+    bool screenShown = false;     // there is a screen (none: the step lights stay dark)
     bool screenPushed = false;
-    bool chopMode = false;        // the sample edit screen chops
+    bool browsing = false;        // the sample select, load or list screen is on top
+    bool sampling = false;        // the sample record or keep screen is on top
     int stepLights = 0;           // the top screen's bits: 1 "-", 2 "+"
     bool shiftHeld = false;
     int reverseFlag = -1;         // of reverseTarget()'s layer, -1 none

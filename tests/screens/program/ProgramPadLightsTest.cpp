@@ -4,44 +4,55 @@
 
 #include <gtest/gtest.h>
 
-#include "PanelKeys.h"
-#include "screens/program/Install.h"
+#include <memory>
+
+#include "../FakeScreenHost.h"
+#include "screens/PadLights.h"
 #include "screens/mixer/FxSlotScreen.h"
+#include "screens/program/PluginProgramScreen.h"
 #include "screens/program/ProgramModeScreen.h"
 
 namespace orvl::test {
 namespace {
 
-class ProgramPadLeds : public PanelKeys {
+// Program mode on a fake host: a drum program on the armed track, on the GLOBAL tab.
+class ProgramPadLeds : public ::testing::Test {
 protected:
-    void SetUp() override {
-        PanelKeys::SetUp();
-        openProgramMode(app->host(), PTab::Global);
-        frame();
-        ASSERT_EQ(base(), ScreenId::programEdit);
-        ASSERT_NE(screen(), nullptr);
+    ProgramPadLeds() {
+        Project& p = host.projectValue;
+        std::uint32_t const kit = p.addProgram("Kit", ProgramType::Drum).id;
+        Sequence& seq = p.addSequence("Seq");
+        seq.tracks.emplace_back().program = kit;
+        host.sequenceId = seq.id;
+        addFxSlotScreen(host.registry);
+        ProgramModeLinks links;
+        links.padColors = [this]() -> storage::PadColorSettings& { return host.padColorSettings; };
+        auto made = std::make_unique<ProgramModeScreenA>(host, std::move(links));
+        screen = made.get();
+        host.bases[ScreenId::programEdit] = std::move(made);
+        host.base = screen;
+        screen->sync();
+        nav().setTab(PTab::Global);
     }
-    ProgramModeScreenA* screen() { return app->programScreen(); }
-    ProgramModeNav& nav() { return screen()->nav; }
-    Program& kit() { return *app->project().findProgram(nav().programId); }
+    ProgramModeNav& nav() { return screen->nav; }
+    Program& kit() { return *host.projectValue.findProgram(nav().programId); }
     std::array<PadColor, 16> leds() {
-        App::Lock edit(app->locks());
         std::array<PadColor, 16> out{};
-        EXPECT_TRUE(app->programPadLeds(out));
+        EXPECT_TRUE(programModePads(host, out));
         return out;
     }
-    PadColor rest(int pad) { return app->padColorLight(&kit(), pad, false); }
-    PadColor lit(int pad) { return app->padColorLight(&kit(), pad, true); }
+    PadColor rest(int pad) { return programPadLight(host, &kit(), pad, false); }
+    PadColor lit(int pad) { return programPadLight(host, &kit(), pad, true); }
+
+    FakeScreenHost host;
+    ProgramModeScreenA* screen = nullptr;
 };
 
 TEST_F(ProgramPadLeds, FocusMuteTargetsAndSimultaneousPads) {
     constexpr PadColor kRed{255, 0, 0}, kGreen{0, 255, 0};
-    {
-        App::Lock edit(app->locks());
-        nav().focus = 0;
-        kit().pads[0].cuts = {2, 3, -1, -1};
-        kit().pads[0].plays = {5, -1, -1, -1};
-    }
+    nav().focus = 0;
+    kit().pads[0].cuts = {2, 3, -1, -1};
+    kit().pads[0].plays = {5, -1, -1, -1};
     ASSERT_NE(lit(0), rest(0));
     struct Case { char const* what; int row; std::array<int, 16> kind; };  // 0 rest, 1 lit, 2 red, 3 green
     Case const cases[] = {
@@ -60,40 +71,33 @@ TEST_F(ProgramPadLeds, FocusMuteTargetsAndSimultaneousPads) {
         }
     }
     // A pad effect window that takes pads shows the focus, but no mute targets.
-    app->openPadFx(0);
-    frame();
-    ASSERT_NE(dynamic_cast<FxSlotScreenA*>(top()), nullptr);
+    openPadFx(host, nav(), 0);
+    ASSERT_NE(dynamic_cast<FxSlotScreenA*>(host.topScreen()), nullptr);
     std::array<PadColor, 16> const window = leds();
     EXPECT_EQ(window[0], lit(0));
     EXPECT_EQ(window[2], rest(2));
 }
 
 TEST_F(ProgramPadLeds, ASelectionShowsOrangeOnTheShownBank) {
-    {
-        App::Lock edit(app->locks());
-        nav().allPads = true;
-        nav().selection.reset();
-        nav().selection.set(1);
-        nav().selection.set(17);
-        app->padBank = 1;
-    }
+    nav().allPads = true;
+    nav().selection.reset();
+    nav().selection.set(1);
+    nav().selection.set(17);
+    host.bank = 1;
     std::array<PadColor, 16> const got = leds();
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(got[static_cast<std::size_t>(i)], (i == 1 ? PadColor{255, 140, 0} : PadColor{})) << i;
 }
 
 TEST_F(ProgramPadLeds, ColorsPreviewsTheProgramsOwnColours) {
-    {
-        App::Lock edit(app->locks());
-        app->padColors.source = 0;  // Theme: the other tabs light the theme's colour
-        Program& p = kit();
-        p.padColorsOn = true;
-        p.universal = true;
-        p.color = 0x00FF40;
-        p.hit = 2;     // Fixed
-        p.unused = 2;  // Normal: full colour at rest
-        nav().setTab(PTab::Colors);
-    }
+    host.padColorSettings.source = 0;  // Theme: the other tabs light the theme's colour
+    Program& p = kit();
+    p.padColorsOn = true;
+    p.universal = true;
+    p.color = 0x00FF40;
+    p.hit = 2;     // Fixed
+    p.unused = 2;  // Normal: full colour at rest
+    nav().setTab(PTab::Colors);
     std::array<PadColor, 16> const got = leds();
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(got[static_cast<std::size_t>(i)], (PadColor{0, 255, 64})) << i;
@@ -101,14 +105,17 @@ TEST_F(ProgramPadLeds, ColorsPreviewsTheProgramsOwnColours) {
 }
 
 TEST_F(ProgramPadLeds, OtherScreensLeaveThePadsToTheirOwnLights) {
-    {
-        App::Lock edit(app->locks());
-        app->goTo(ScreenId::main);
-    }
-    App::Lock edit(app->locks());
+    struct MainScreen final : IScreen {
+        ScreenId id() const override { return ScreenId::main; }
+        void encoder(int) override {}
+        void shiftEncoder(int) override {}
+    };
+    auto main = std::make_unique<MainScreen>();
+    host.base = main.get();
+    host.bases[ScreenId::main] = std::move(main);
     std::array<PadColor, 16> out{};
     out[0] = {1, 2, 3};
-    EXPECT_FALSE(app->programPadLeds(out));
+    EXPECT_FALSE(programModePads(host, out));
     EXPECT_EQ(out[0], (PadColor{1, 2, 3}));
 }
 

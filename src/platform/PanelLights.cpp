@@ -1,25 +1,9 @@
-#include "app/PanelLights.h"
+#include "platform/PanelLights.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "model/Sequence.h"
-#include "ui/ScreenId.h"
-
 namespace orvl {
-
-namespace {
-
-// The screen kinds the lights test.
-enum : int {
-    kMain = ScreenId::main, kStepEdit = ScreenId::stepEdit, kProgramEdit = ScreenId::programEdit,
-    kSampleEdit = ScreenId::sampleEdit, kSampleSelect = ScreenId::sampleSelect, kLoadSample = ScreenId::loadSample,
-    kGrid = ScreenId::gridEdit, kPluginProgram = ScreenId::pluginProgram, kMidiProgram = ScreenId::midiProgram,
-    kSong = ScreenId::song, kSampleRecord = ScreenId::sampleRecord, kKeepSample = ScreenId::keepSample,
-    kSampleList = ScreenId::sampleList,
-};
-
-}  // namespace
 
 int meterMask(float peak) {
     if (peak <= 0.0f) return 0;
@@ -117,24 +101,18 @@ void PanelLights::pass(PanelSnapshot const& s, std::uint64_t nowMs) {
 }
 
 void PanelLights::buttons(PanelSnapshot const& s, std::uint64_t nowMs) {
-    int const base = s.baseScreen;
-    int const top = s.topScreen;
-    bool const chop = base == kSampleEdit && s.chopMode;
     setButtonLed(0, s.knobFx ? 2 : 1);
     setButtonLed(1, 1);
-    bool const sampleBase = base == kProgramEdit || base == kSampleEdit || base == kPluginProgram || base == kMidiProgram;
-    setButtonLed(6, sampleBase && !chop ? 2 : 1);
-    bool const seqBase = base < 0 || base == kMain || base == kStepEdit || base == kGrid || base == kSong;
-    setButtonLed(7, s.muteMode == 0 && seqBase ? 2 : 1);
+    setButtonLed(6, s.sampleBase && !s.chopMode ? 2 : 1);
+    setButtonLed(7, s.muteMode == 0 && s.sequenceBase ? 2 : 1);
     setButtonLed(9, 1);
-    setButtonLed(36, top == kSampleSelect || top == kLoadSample || top == kSampleList ? 2 : 1);
+    setButtonLed(36, s.browsing ? 2 : 1);
     setButtonLed(40, s.padPerformOpenL ? 6 : s.sixteenLevels ? 2 : 1);
     for (int i = 0; i < 8; ++i) setButtonLed(57 + i, i == s.ledBank ? 127 : 0);
     setButtonLed(43, s.muteMode == 1 ? 2 : s.muteMode == 2 ? 6 : 1);
     bool firstHalf;
     if (s.running) {
-        auto const ticks = static_cast<std::uint64_t>(std::max(0.0, std::floor(s.positionTicks)));
-        firstHalf = ticks % kTicksPerQuarter < kTicksPerQuarter / 2;
+        firstHalf = s.firstHalfBeat;
     } else {
         double const t = static_cast<double>(nowMs) * s.tempo / 60000.0;
         firstHalf = t - std::floor(t) < 0.5;
@@ -143,20 +121,19 @@ void PanelLights::buttons(PanelSnapshot const& s, std::uint64_t nowMs) {
     int loop;
     if (s.shiftHeld) {
         loop = 3 + (s.reverseFlag > 0 ? 1 : 0);
-    } else if (!s.screenPushed &&
-               (base == kSampleEdit || base == kSong || (base == kProgramEdit && s.programLoopOnLayer))) {
+    } else if (!s.screenPushed && s.loopOnScreen) {
         loop = 1;
     } else {
         loop = s.sequenceLoops == 1 ? 2 : 1;
     }
     setButtonLed(74, loop);
-    setButtonLed(75, chop ? 2 : 1);
+    setButtonLed(75, s.chopMode ? 2 : 1);
     setButtonLed(11, s.noteRepeatLit ? 3 : 1);
     setButtonLed(35, 1);
-    bool const noSteps = s.overlayShown || top < 0;
+    bool const noSteps = s.overlayShown || !s.screenShown;
     setButtonLed(54, !noSteps && (s.stepLights & 2) ? 3 : 1);
     setButtonLed(55, !noSteps && (s.stepLights & 1) ? 3 : 1);
-    setButtonLed(73, top == kSampleRecord || top == kKeepSample ? 3 : 1);
+    setButtonLed(73, s.sampling ? 3 : 1);
     setButtonLed(81, s.running ? 1 : 3);
     setButtonLed(82, s.running ? 3 : 1);
     setButtonLed(49, 3);

@@ -1,4 +1,4 @@
-#include "app/PanelLights.h"
+#include "platform/PanelLights.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST_F(PanelLightsTest, StartupLightsOnTheWire) {
 
 TEST_F(PanelLightsTest, FirstPassThenASteadyPanelSendsNothing) {
     orvl::PanelSnapshot s;
-    s.baseScreen = s.topScreen = 0;
+    s.screenShown = true;  // the main screen
     s.slider = 0x804020;
     s.sequenceLoops = 1;
     lights.pass(s, 1000);
