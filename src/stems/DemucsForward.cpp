@@ -1,5 +1,6 @@
 #include "stems/DemucsForward.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -216,26 +217,29 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
     progress(at(26), "Time: decoder 3");
 
     progress(offset + span, "Mask + istft");
+    // One source at a time through the segment's own transform buffers, each
+    // step cut over the pool: frames, then samples.
     int const sources = static_cast<int>(b.sources_out.dimension(0));
     long const bins = b.freq_out.dimension(1);
-    auto mask_and_istft = [&](int begin, int end) {
-        stft_buffers own(b.padded_length);
-        for (int s = begin; s < end; ++s) {
-            own.spectrogram.setZero();
-            for (long t = 0; t < frames; ++t)
+    ThreadPool& pool = ThreadPool::get();
+    for (int s = 0; s < sources; ++s) {
+        stft.spectrogram.setZero();
+        pool.run(static_cast<int>(frames), [&](int t0, int t1) {
+            for (long t = t0; t < t1; ++t)
                 for (long f = 0; f < bins; ++f)
                     for (int c = 0; c < 2; ++c)
-                        own.spectrogram(c, f, t + 2) =
+                        stft.spectrogram(c, f, t + 2) =
                             std::complex<float>(b.freq_out(4 * s + 2 * c, f, t) * dev_f + mean_f,
                                                 b.freq_out(4 * s + 2 * c + 1, f, t) * dev_f + mean_f);
-            demucscpp::istft(own);
-            for (long t = 0; t < s_len; ++t)
+        });
+        demucscpp::istft(stft);
+        pool.run(static_cast<int>((s_len + 4095) / 4096), [&](int p0, int p1) {
+            for (long t = 4096L * p0, end = std::min(s_len, 4096L * p1); t < end; ++t)
                 for (int c = 0; c < 2; ++c)
                     b.sources_out(s, c, t) =
-                        (b.time_out(0, 2 * s + c, t) * dev_t + mean_t) + own.signal(c, t + b.pad_left);
-        }
-    };
-    ThreadPool::get().run(sources, mask_and_istft);
+                        (b.time_out(0, 2 * s + c, t) * dev_t + mean_t) + stft.signal(c, t + b.pad_left);
+        });
+    }
     progress(offset + span, "mix");
 }
 

@@ -43,6 +43,49 @@ ORVL_X86_V3_CLONES void normalise_values(float* dst, float const* src, float con
     }
 }
 
+// The one-row forms: at each step the channels lie contiguous, a group's
+// per_group of them one run. The same additions in the same order as the
+// rows' loops above make for one row, without a call per value.
+
+// acc[g] += x[c] for the channels c of each group g, channel by channel.
+ORVL_X86_V3_CLONES void add_row_values(double* acc, float const* x, int groups, int per_group) {
+    for (int g = 0; g < groups; ++g) {
+        double a = acc[g];
+        for (int c = 0; c < per_group; ++c)
+            a += static_cast<double>(x[per_group * g + c]);
+        acc[g] = a;
+    }
+}
+
+// acc[g] += (x[c] - mean[g])^2, fused, likewise.
+ORVL_X86_V3_CLONES void add_row_squares(double* acc, double const* mean, float const* x, int groups, int per_group) {
+    for (int g = 0; g < groups; ++g) {
+        double a = acc[g];
+        double const m = mean[g];
+        for (int c = 0; c < per_group; ++c) {
+            double const d = static_cast<double>(x[per_group * g + c]) - m;
+            a = std::fma(d, d, a);
+        }
+        acc[g] = a;
+    }
+}
+
+// dst[c] = w[c] (src[c] - mean[g]) inv[g] + b[c], fused, over the steps of a row; dst may be src.
+ORVL_X86_V3_CLONES void normalise_row(float* dst, float const* src, float const* mean, float const* inv,
+                                      float const* w, float const* b, int groups, int per_group, int steps) {
+    int const channels = groups * per_group;
+    for (int t = 0; t < steps; ++t)
+        for (int g = 0; g < groups; ++g) {
+            float const m = mean[g], v = inv[g];
+            long const at = static_cast<long>(channels) * t + static_cast<long>(per_group) * g;
+            for (int c = 0; c < per_group; ++c) {
+                long const j = at + c;
+                int const ch = per_group * g + c;
+                dst[j] = std::fma(w[ch], (src[j] - m) * v, b[ch]);
+            }
+        }
+}
+
 // The norm of x into out, which may be x's own data: every value is read
 // for the statistics before the last pass writes it.
 void group_norm_into(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
@@ -93,11 +136,29 @@ void group_norm_into(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> c
         return total;
     };
 
-    pass([&](double* acc, float const* col, long) { add_values(acc, g_count, col, n_rows); });
+    // One row: a step's channels at a time.
+    auto row_pass = [&](auto&& add) {
+        pool.run(pieces, [&](int p0, int p1) {
+            for (int p = p0; p < p1; ++p) {
+                double* acc = part[static_cast<std::size_t>(p)].data();
+                for (int t = piece_begin(p), t1 = piece_begin(p + 1); t < t1; ++t)
+                    add(acc, in + step * t);
+            }
+        });
+    };
+    bool const one_row = n_rows == 1;
+
+    if (one_row)
+        row_pass([&](double* acc, float const* x) { add_row_values(acc, x, g_count, per_group); });
+    else
+        pass([&](double* acc, float const* col, long) { add_values(acc, g_count, col, n_rows); });
     std::vector<double> mean = gather();
     for (double& v : mean)
         v /= m;
-    pass([&](double* acc, float const* col, long g) { add_squares(acc, mean.data() + g, g_count, col, n_rows); });
+    if (one_row)
+        row_pass([&](double* acc, float const* x) { add_row_squares(acc, mean.data(), x, g_count, per_group); });
+    else
+        pass([&](double* acc, float const* col, long g) { add_squares(acc, mean.data() + g, g_count, col, n_rows); });
     std::vector<double> const ssd = gather();
 
     std::vector<float> mean_f(static_cast<std::size_t>(stats));
@@ -108,6 +169,22 @@ void group_norm_into(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> c
         inv[static_cast<std::size_t>(s)] = 1.0f / std::sqrt(var + eps);
     }
 
+    if (one_row) {
+        std::vector<float> const w(weight.data(), weight.data() + channels), b(bias.data(), bias.data() + channels);
+        // Runs of whole steps, enough values each that a run outweighs its hand-off.
+        int const per_run = std::max(1, (1 << 14) / std::max(channels, 1));
+        int const runs = (steps + per_run - 1) / per_run;
+        pool.run(runs, [&](int r0, int r1) {
+            int const t0 = r0 * per_run, t1 = std::min(steps, r1 * per_run);
+            if (t1 <= t0)
+                return;
+            normalise_row(out + step * t0, in + step * t0, mean_f.data(), inv.data(), w.data(), b.data(), g_count,
+                          per_group, t1 - t0);
+            if (fuse_gelu)
+                gelu_inplace(out + step * t0, step * (t1 - t0));
+        });
+        return;
+    }
     pool.run(steps, [&](int t0, int t1) {
         for (int t = t0; t < t1; ++t)
             for (int c = 0; c < channels; ++c) {

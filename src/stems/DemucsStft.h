@@ -30,6 +30,7 @@ struct stft_buffers {
     std::vector<float> padded_in;        // n + 4096: one channel with its mirrored ends
     std::vector<float> padded_out;       // n + 4096: one channel's overlap-add
     std::vector<float> frame;            // 4096: one windowed frame
+    std::vector<float> frame_out;        // frame_count x 4096: the inverse's weighted frames
     std::vector<std::vector<std::complex<float>>> frame_spectra;  // frame_count x 2049
     Eigen::Tensor<std::complex<float>, 3> spectrogram;             // (2, 2049, frame_count): channel, bin, frame
 };

@@ -64,6 +64,7 @@ TEST(DemucsNorms, GroupNormAgainstItsLoop) {
     } const cases[] = {
         {1, 48, 40, 1, false, 1}, {1, 48, 40, 1, true, 3},  {5, 6, 7, 1, true, 4},
         {3, 16, 9, 4, false, 2},  {2, 8, 3, 2, false, 8}, {512 / 64, 6, 336 / 16, 1, true, 3},
+        {1, 16, 9, 4, false, 2},  {1, 96, 1500, 4, false, 3},
     };
     test::Random r(3);
     for (Case const& k : cases) {
@@ -73,6 +74,36 @@ TEST(DemucsNorms, GroupNormAgainstItsLoop) {
         Tensor1 w = test::random1(r, k.c), b = test::random1(r, k.c);
         Tensor3 const y = k.gelu ? group_norm_fused_gelu(x, w, b, 1e-5f) : group_norm(x, w, b, k.groups, 1e-5f);
         EXPECT_LE(relative(y, groupNormLoop(x, w, b, k.gelu ? 1 : k.groups, k.gelu)), 2e-6);
+    }
+}
+
+TEST(DemucsNorms, ARowAloneGetsTheBitsItGetsAmongOthers) {
+    // One row takes a loop of its own; the rows' loop gives each row the same sums.
+    struct Case {
+        long c, t;
+        int groups;
+        bool gelu;
+        int threads;
+    } const cases[] = {{48, 40, 1, true, 1}, {16, 9, 4, false, 2}, {96, 1500, 4, false, 3}, {12, 70000, 1, true, 3}};
+    test::Random r(4);
+    for (Case const& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.c << "x" << k.t << " groups " << k.groups);
+        test::use_pool(k.threads);
+        Tensor3 const one = test::random3(r, 1, k.c, k.t);
+        Tensor3 two(2, k.c, k.t);
+        for (long ch = 0; ch < k.c; ++ch)
+            for (long s = 0; s < k.t; ++s) {
+                two(0, ch, s) = one(0, ch, s);
+                two(1, ch, s) = 3.0f - one(0, ch, s);
+            }
+        Tensor1 const w = test::random1(r, k.c), b = test::random1(r, k.c);
+        Tensor3 const alone = group_norm_core(one, w, b, k.groups, k.gelu, 1e-5f);
+        Tensor3 const among = group_norm_core(two, w, b, k.groups, k.gelu, 1e-5f);
+        long unequal = 0;
+        for (long ch = 0; ch < k.c; ++ch)
+            for (long s = 0; s < k.t; ++s)
+                unequal += alone(0, ch, s) != among(0, ch, s);
+        EXPECT_EQ(unequal, 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "stems/DemucsForward.h"
 #include "stems/DemucsInference.h"
 #include "stems/DemucsStft.h"
+#include "stems/kernels/PoolProbe.h"
 #include "stems/kernels/TestData.h"
 
 namespace demucscpp {
@@ -103,6 +104,35 @@ TEST(DemucsStft, TheInverseGivesTheSignalBack) {
     EXPECT_EQ(largest(), 0.0f);
     istft(b);
     EXPECT_EQ(b.signal.cwiseAbs().maxCoeff(), 0.0f);
+}
+
+TEST(DemucsStft, EveryPoolSizeGivesTheSameBits) {
+    // The frames run in pieces on the pool; the overlap-add keeps the frames' order.
+    int const n = 20000;
+    test::Random r(43);
+    Eigen::MatrixXf signal(2, n);
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < n; ++t)
+            signal(c, t) = r.next();
+    Eigen::Tensor<std::complex<float>, 3> first_spectrum;
+    Eigen::MatrixXf first_back;
+    for (int threads : {1, 3, 4}) {
+        SCOPED_TRACE(threads);
+        test::use_pool(threads);
+        stft_buffers b(n);
+        b.signal = signal;
+        stft(b);
+        Eigen::Tensor<std::complex<float>, 3> const spectrum = b.spectrogram;
+        istft(b);
+        if (first_back.size() == 0) {
+            first_spectrum = spectrum;
+            first_back = b.signal;
+            continue;
+        }
+        Eigen::Tensor<bool, 0> const same = (spectrum == first_spectrum).all();
+        EXPECT_TRUE(same());
+        EXPECT_EQ(b.signal, first_back);
+    }
 }
 
 TEST(DemucsPadding, MirrorAndZeros) {

@@ -30,10 +30,10 @@ inline float erf_approx(float v) {
 
 }  // namespace
 
-// Built twice on x86: in 8-lane AVX registers for the processors that have
-// them, in SSE ones for the rest; the same operations in the same order, so
-// the same values.
-ORVL_X86_V3_CLONES
+// Built three times on x86: in 16-lane AVX-512 or 8-lane AVX registers for the
+// processors that have them, in SSE ones for the rest; the same operations in
+// the same order, so the same values.
+ORVL_X86_V4_CLONES
 void gelu_inplace(float* data, long count) {
     // 0.70710677 is 1/sqrt(2) rounded to single precision.
     for (long i = 0; i < count; ++i) {

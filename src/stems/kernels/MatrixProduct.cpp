@@ -1,9 +1,11 @@
 #include "stems/kernels/MatrixProduct.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <Eigen/Core>
 
@@ -96,6 +98,53 @@ __attribute__((target("avx2,fma"))) void tile_avx2(long kc, float const* ap, flo
         _mm256_storeu_ps(col, lo);
         _mm256_storeu_ps(col + 8, hi);
     }
+}
+
+// AVX-512: up to two panels of a (32 rows) by two of b (12 columns) in one
+// pass, 24 accumulators of 16 lanes. The packing is the 16 x 6 tile's and each
+// element is the same chain of fused multiply-adds over the same steps, so the
+// results are the narrow tile's bit for bit; the wider pass only reads each
+// operand value for more of them.
+template <int PA, int PB>
+__attribute__((target("avx512f"))) void tiles_avx512(long kc, float const* ap, float const* bp, float* t, long ldt,
+                                                      bool accumulate) {
+    constexpr int Q = PB * static_cast<int>(NR);
+    long const a_panel = MR * kc, b_panel = NR * kc;
+    __m512 c[PA][Q];
+#pragma GCC unroll 24
+    for (int q = 0; q < Q; ++q)
+#pragma GCC unroll 2
+        for (int r = 0; r < PA; ++r)
+            c[r][q] = _mm512_setzero_ps();
+    for (long p = 0; p < kc; ++p) {
+        __m512 a[PA];
+#pragma GCC unroll 2
+        for (int r = 0; r < PA; ++r)
+            a[r] = _mm512_load_ps(ap + a_panel * r + MR * p);
+#pragma GCC unroll 12
+        for (int q = 0; q < Q; ++q) {
+            __m512 const b = _mm512_set1_ps(bp[b_panel * (q / NR) + NR * p + q % NR]);
+#pragma GCC unroll 2
+            for (int r = 0; r < PA; ++r)
+                c[r][q] = _mm512_fmadd_ps(a[r], b, c[r][q]);
+        }
+    }
+#pragma GCC unroll 12
+    for (int q = 0; q < Q; ++q) {
+        float* col = t + ldt * q;
+#pragma GCC unroll 2
+        for (int r = 0; r < PA; ++r) {
+            __m512 v = c[r][q];
+            if (accumulate)
+                v = _mm512_add_ps(v, _mm512_loadu_ps(col + MR * r));
+            _mm512_storeu_ps(col + MR * r, v);
+        }
+    }
+}
+
+__attribute__((target("avx512f"))) void tile_avx512(long kc, float const* ap, float const* bp, float* t, long ldt,
+                                                     bool accumulate) {
+    tiles_avx512<1, 1>(kc, ap, bp, t, ldt, accumulate);
 }
 
 #else
@@ -259,16 +308,79 @@ PackSpace& pack_space() {
     return space;
 }
 
+// The tiles of one packed block: mc rows of a's panels at ap by nc columns of
+// b's at bp, into c at the block's first row and column.
+using BlockKernel = void (*)(long kc, long mc, long nc, float const* ap, float const* bp, float* c, long ldc,
+                             bool accumulate);
+
+// A partial tile: through a whole one, then its part.
+template <TileKernel Tile>
+void edge_tile(long kc, float const* ap, float const* bp, float* ct, long ldc, long rows, long cols,
+               bool accumulate) {
+    alignas(64) float edge[MR * NR] = {};
+    for (long q = 0; q < cols && accumulate; ++q)
+        std::memcpy(edge + MR * q, ct + ldc * q, sizeof(float) * static_cast<std::size_t>(rows));
+    Tile(kc, ap, bp, edge, MR, accumulate);
+    for (long q = 0; q < cols; ++q)
+        std::memcpy(ct + ldc * q, edge + MR * q, sizeof(float) * static_cast<std::size_t>(rows));
+}
+
+template <TileKernel Tile>
+void block_tiles(long kc, long mc, long nc, float const* ap, float const* bp, float* c, long ldc, bool accumulate) {
+    for (long j = 0; j < nc; j += NR) {
+        long const cols = std::min(NR, nc - j);
+        for (long i = 0; i < mc; i += MR) {
+            long const rows = std::min(MR, mc - i);
+            float* ct = c + i + ldc * j;
+            if (rows == MR && cols == NR)
+                Tile(kc, ap + kc * i, bp + kc * j, ct, ldc, accumulate);
+            else
+                edge_tile<Tile>(kc, ap + kc * i, bp + kc * j, ct, ldc, rows, cols, accumulate);
+        }
+    }
+}
+
+#if defined(DEMUCSCPP_PRODUCT_AVX2)
+
+// Whole panels two by two, the rest one by one.
+__attribute__((target("avx512f"))) void block_avx512(long kc, long mc, long nc, float const* ap, float const* bp,
+                                                      float* c, long ldc, bool accumulate) {
+    long const full_rows = mc / MR * MR, full_cols = nc / NR * NR;
+    for (long j = 0; j < full_cols; j += 2 * NR) {
+        bool const two_b = j + 2 * NR <= full_cols;
+        float const* b = bp + kc * j;
+        for (long i = 0; i < full_rows; i += 2 * MR) {
+            bool const two_a = i + 2 * MR <= full_rows;
+            float const* a = ap + kc * i;
+            float* ct = c + i + ldc * j;
+            if (two_a && two_b)
+                tiles_avx512<2, 2>(kc, a, b, ct, ldc, accumulate);
+            else if (two_a)
+                tiles_avx512<2, 1>(kc, a, b, ct, ldc, accumulate);
+            else if (two_b)
+                tiles_avx512<1, 2>(kc, a, b, ct, ldc, accumulate);
+            else
+                tiles_avx512<1, 1>(kc, a, b, ct, ldc, accumulate);
+        }
+        for (long jj = j; jj < j + (two_b ? 2 : 1) * NR && full_rows < mc; jj += NR)
+            edge_tile<tile_avx512>(kc, ap + kc * full_rows, bp + kc * jj, c + full_rows + ldc * jj, ldc,
+                                   mc - full_rows, NR, accumulate);
+    }
+    for (long i = 0; i < mc && full_cols < nc; i += MR)
+        edge_tile<tile_avx512>(kc, ap + kc * i, bp + kc * full_cols, c + i + ldc * full_cols, ldc,
+                               std::min(MR, mc - i), nc - full_cols, accumulate);
+}
+
+#endif
+
 // prepacked, when given, holds all of a as pack_lhs lays it out.
-void packed_product(TileKernel tile, Operand a, Operand b, float* c, long ldc, long m, long k, long n,
+void packed_product(BlockKernel block, Operand a, Operand b, float* c, long ldc, long m, long k, long n,
                     float const* prepacked = nullptr) {
     PackSpace& space = pack_space();
-    alignas(64) float edge[MR * NR] = {};
     for (long j0 = 0; j0 < n; j0 += NC) {
         long const nc = std::min(NC, n - j0);
         for (long p0 = 0; p0 < k; p0 += KC) {
             long const kc = std::min(KC, k - p0);
-            bool const accumulate = p0 > 0;
             pack_b(b, n, j0, nc, p0, kc, space.b);
             for (long i0 = 0; i0 < m; i0 += MC) {
                 long const mc = std::min(MC, m - i0);
@@ -277,41 +389,41 @@ void packed_product(TileKernel tile, Operand a, Operand b, float* c, long ldc, l
                     apack = prepacked + packed_offset(m, k, p0, i0);
                 else
                     pack_a(a, m, i0, mc, p0, kc, space.a);
-                for (long j = 0; j < nc; j += NR) {
-                    long const cols = std::min(NR, nc - j);
-                    float const* bp = space.b + kc * j;
-                    for (long i = 0; i < mc; i += MR) {
-                        long const rows = std::min(MR, mc - i);
-                        float const* ap = apack + kc * i;
-                        float* ct = c + (i0 + i) + ldc * (j0 + j);
-                        if (rows == MR && cols == NR) {
-                            tile(kc, ap, bp, ct, ldc, accumulate);
-                            continue;
-                        }
-                        // A partial tile: through a whole one, then its part.
-                        for (long q = 0; q < cols && accumulate; ++q)
-                            std::memcpy(edge + MR * q, ct + ldc * q, sizeof(float) * static_cast<std::size_t>(rows));
-                        tile(kc, ap, bp, edge, MR, accumulate);
-                        for (long q = 0; q < cols; ++q)
-                            std::memcpy(ct + ldc * q, edge + MR * q, sizeof(float) * static_cast<std::size_t>(rows));
-                    }
-                }
+                block(kc, mc, nc, apack, space.b, c + i0 + ldc * j0, ldc, p0 > 0);
             }
         }
     }
 }
 
-TileKernel chosen_kernel() {
+// The kernels this processor offers, widest first.
+struct NamedKernel {
+    char const* name;
+    BlockKernel block;
+};
+
+std::vector<NamedKernel> const& offered_kernels() {
+    static std::vector<NamedKernel> const kernels = [] {
+        std::vector<NamedKernel> k;
 #if defined(DEMUCSCPP_PRODUCT_AVX2)
-    static TileKernel const kernel = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? &tile_avx2 : nullptr;
-    }();
-    return kernel;
+        if (__builtin_cpu_supports("avx512f"))
+            k.push_back({"avx512", &block_avx512});
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            k.push_back({"avx2", &block_tiles<tile_avx2>});
 #else
-    return &tile_neon;
+        k.push_back({"neon", &block_tiles<tile_neon>});
 #endif
+        return k;
+    }();
+    return kernels;
 }
+
+std::atomic<BlockKernel>& chosen() {
+    static std::atomic<BlockKernel> kernel{offered_kernels().empty() ? nullptr : offered_kernels().front().block};
+    return kernel;
+}
+
+BlockKernel chosen_kernel() { return chosen().load(std::memory_order_relaxed); }
 
 #endif
 
@@ -327,8 +439,8 @@ void product_strided(float const* a, long a_rs, long a_cs, float const* b, long 
         return;
     }
 #if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
-    if (TileKernel const tile = chosen_kernel()) {
-        packed_product(tile, {a, a_rs, a_cs}, {b, b_rs, b_cs}, c, ldc, m, k, n);
+    if (BlockKernel const block = chosen_kernel()) {
+        packed_product(block, {a, a_rs, a_cs}, {b, b_rs, b_cs}, c, ldc, m, k, n);
         return;
     }
 #endif
@@ -367,6 +479,26 @@ void product_packed_lhs(PackedLhs const& a, float const* b, long b_rs, long b_cs
     }
 #endif
     product_strided(a.source, a.rs, a.cs, b, b_rs, b_cs, c, ldc, a.m, a.k, n);
+}
+
+std::vector<std::string> tile_kernels() {
+    std::vector<std::string> names;
+#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+    for (NamedKernel const& k : offered_kernels())
+        names.emplace_back(k.name);
+#endif
+    return names;
+}
+
+bool use_tile_kernel(std::string const& name) {
+#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+    for (NamedKernel const& k : offered_kernels())
+        if (name == k.name) {
+            chosen().store(k.block, std::memory_order_relaxed);
+            return true;
+        }
+#endif
+    return name.empty() && tile_kernels().empty();
 }
 
 void product(float const* a, long lda, float const* b, long ldb, float* c, long ldc, long m, long k, long n) {

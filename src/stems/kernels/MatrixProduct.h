@@ -1,8 +1,10 @@
 #pragma once
 // The one single-threaded dense product the kernels share: packed operands
-// and a tile kernel for the machine (AVX2 with FMA when the x86 processor has
-// them, NEON on AArch64), Eigen's product elsewhere.
+// and a tile kernel for the machine (AVX-512, else AVX2 with FMA, as the x86
+// processor has them; NEON on AArch64), Eigen's product elsewhere. Every
+// tile kernel gives the same bits.
 
+#include <string>
 #include <vector>
 
 namespace demucscpp::detail {
@@ -30,5 +32,12 @@ void pack_lhs(float const* a, long a_rs, long a_cs, long m, long k, PackedLhs& o
 
 // c = a b as product_strided does, with the same values, a packed before.
 void product_packed_lhs(PackedLhs const& a, float const* b, long b_rs, long b_cs, float* c, long ldc, long n);
+
+// The tile kernels this processor offers, widest first ("avx512", "avx2",
+// "neon"; none where Eigen's product runs). The products use the first; a
+// test picks another by name to compare them (false for a name not offered).
+// Not to be changed while products run.
+std::vector<std::string> tile_kernels();
+bool use_tile_kernel(std::string const& name);
 
 }  // namespace demucscpp::detail

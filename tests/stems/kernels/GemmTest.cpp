@@ -201,6 +201,52 @@ TEST(Gemm, ALeftOperandPackedOnceGivesTheBitsOfThePlainProductForEveryRightOne) 
     }
 }
 
+TEST(Gemm, EveryTileKernelGivesTheSameBits) {
+    // The widest kernel takes panels two by two: sizes with odd and even
+    // counts of whole row panels (16) and column panels (6), partial ones,
+    // blocks of rows (144), steps (256) and columns (2040), and each layout
+    // of the operands, the left one packed once too.
+    struct Case {
+        long m, k, n;
+        bool ta, tb;
+    };
+    Case const cases[] = {{16, 1, 6, false, false},   {32, 7, 12, true, false},   {48, 256, 18, false, true},
+                          {47, 257, 13, true, true},  {145, 300, 25, false, false}, {160, 513, 40, false, true},
+                          {33, 20, 2053, true, false},  {300, 33, 7, false, false}};
+    std::vector<std::string> const kernels = detail::tile_kernels();
+    test::Random r(27);
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m) + " x " + std::to_string(c.k) + " x " + std::to_string(c.n) +
+                     (c.ta ? " a transposed" : "") + (c.tb ? " b transposed" : ""));
+        Eigen::MatrixXf const a = test::random_matrix(r, c.m, c.k), b = test::random_matrix(r, c.k, c.n);
+        Eigen::MatrixXf const at = a.transpose(), bt = b.transpose();
+        float const* as = c.ta ? at.data() : a.data();
+        float const* bs = c.tb ? bt.data() : b.data();
+        long const a_rs = c.ta ? c.k : 1, a_cs = c.ta ? 1 : c.m, b_rs = c.tb ? c.n : 1, b_cs = c.tb ? 1 : c.k;
+        Eigen::MatrixXf first;
+        for (std::string const& kernel : kernels) {
+            SCOPED_TRACE(kernel);
+            ASSERT_TRUE(detail::use_tile_kernel(kernel));
+            Eigen::MatrixXf plain = Eigen::MatrixXf::Constant(c.m, c.n, 7.f), packed_once = plain;
+            detail::product_strided(as, a_rs, a_cs, bs, b_rs, b_cs, plain.data(), c.m, c.m, c.k, c.n);
+            detail::PackedLhs packed;
+            detail::pack_lhs(as, a_rs, a_cs, c.m, c.k, packed);
+            detail::product_packed_lhs(packed, bs, b_rs, b_cs, packed_once.data(), c.m, c.n);
+            EXPECT_EQ(check_product(a, b, plain), "");
+            EXPECT_EQ(std::memcmp(plain.data(), packed_once.data(), sizeof(float) * plain.size()), 0);
+            if (first.size() == 0) {
+                first = plain;
+            } else {
+                EXPECT_EQ(std::memcmp(plain.data(), first.data(), sizeof(float) * plain.size()), 0);
+            }
+        }
+    }
+    if (!kernels.empty()) {
+        EXPECT_TRUE(detail::use_tile_kernel(kernels.front()));
+    }
+    EXPECT_FALSE(detail::use_tile_kernel("no such kernel"));
+}
+
 TEST(Gemm, TransposedOperandsGiveTheProductOfTheirTransposes) {
     // Every pairing of stored and transposed operands, on sizes past one tile and one block of steps.
     test::Random r(25);
