@@ -213,7 +213,7 @@ EngineStatus App::makeStatus() const {
     fillPlayheads(sampler_.voices, st.playheads);
     st.auditionSampleId = auditionOf(sampler_.voices);
     st.framesRun = transport_.framesRun;
-    st.pass = passCounter_.load(std::memory_order_relaxed);
+    st.pass = link_.passCounter.load(std::memory_order_relaxed);
     st.oldestVoiceStart = oldestVoiceSerial();
     return st;
 }
@@ -227,11 +227,7 @@ EngineStatus const& App::status() const {
         uiStatus_ = makeStatus();
         return uiStatus_;
     }
-    if (statusState_.load(std::memory_order_acquire) & 4u) {
-        std::uint32_t const prev = statusState_.exchange(statusReader_, std::memory_order_acq_rel);
-        statusReader_ = prev & 3u;
-        uiStatus_ = statusSlots_[statusReader_];
-    }
+    link_.status.take(uiStatus_);
     return uiStatus_;
 }
 
@@ -239,9 +235,9 @@ void App::writeStatus() {
     if (!asyncEngine_)
         return;
     locks_.lockEngineTimed();  // the period's caller normally holds it already
-    passCounter_.fetch_add(1, std::memory_order_acq_rel);
-    statusSlots_[statusWriter_] = makeStatus();
-    statusWriter_ = statusState_.exchange(statusWriter_ | 4u, std::memory_order_acq_rel) & 3u;
+    link_.passCounter.fetch_add(1, std::memory_order_acq_rel);
+    link_.status.back() = makeStatus();
+    link_.status.publish();
     locks_.engineMutex.unlock();
 }
 
@@ -257,41 +253,23 @@ std::uint64_t App::midiDue(void* user) {
 // --- MIDI in ----------------------------------------------------------------------
 
 bool App::pushMidiIn(std::uint8_t portMask, std::uint8_t const* bytes, int count, std::uint64_t timeUs) {
-    for (int at = 0; at < count; at += kMidiPacketBytes) {
-        std::uint32_t const w = midiInWrite_.load(std::memory_order_relaxed);
-        if (w - midiInRead_.load(std::memory_order_acquire) > kMidiInSlots - 1) {
-            midiInDropped_.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        }
-        MidiPacket& p = (*midiIn_)[w % kMidiInSlots];
-        int const n = std::min(kMidiPacketBytes, count - at);
-        p.timeUs = timeUs;
-        p.portMask = portMask;
-        p.count = static_cast<std::uint8_t>(n);
-        std::copy(bytes + at, bytes + at + n, p.bytes);
-        midiInWrite_.store(w + 1, std::memory_order_release);
-    }
-    return true;
+    return link_.pushMidiIn(portMask, bytes, count, timeUs);
 }
 
 void App::drainMidiIn() {
-    std::uint32_t const w = midiInWrite_.load(std::memory_order_acquire);
-    std::uint32_t r = midiInRead_.load(std::memory_order_relaxed);
     int const port = engineParams_.midi.port;
     auto deliver = [this](std::uint8_t const* b, int n) {
         if (midiHandler_)
             midiHandler_(b, n);
     };
-    for (; r != w; ++r) {
-        MidiPacket const& p = (*midiIn_)[r % kMidiInSlots];
+    link_.midiIn.drain([&](MidiPacket const& p) {
         if (!(port == 1 ? (p.portMask & 2u) : (p.portMask & 1u)))
-            continue;
+            return;
         lastMidiInUs_.store(p.timeUs, std::memory_order_relaxed);
         midiMessageTime_ = static_cast<double>(p.timeUs) / 1e6;
-        for (int i = 0; i < p.count && i < kMidiPacketBytes; ++i)
+        for (int i = 0; i < p.count && i < MidiPacket::kBytes; ++i)
             midiParser_.feed(p.bytes[i], deliver);
-    }
-    midiInRead_.store(r, std::memory_order_release);
+    });
 }
 
 void App::deliverMidi(std::uint8_t const* bytes, int count) {
@@ -354,26 +332,15 @@ void App::feedInput(RecSource source, float const* left, float const* right, int
     locks_.engineMutex.unlock();
 }
 
-bool App::pushPadHit(PadHit const& hit) {
-    std::uint32_t const w = padHitWrite_.load(std::memory_order_relaxed);
-    if (w - padHitRead_.load(std::memory_order_acquire) > kPadHitSlots - 1)
-        return false;
-    padHits_[w % kPadHitSlots] = hit;
-    padHitWrite_.store(w + 1, std::memory_order_release);
-    return true;
-}
+bool App::pushPadHit(PadHit const& hit) { return link_.padHits.push(hit); }
 
 void App::drainPadHits() {
-    std::uint32_t const end = padHitWrite_.load(std::memory_order_acquire);
-    std::uint32_t hit = padHitRead_.load(std::memory_order_relaxed);
-    for (; hit != end; ++hit) {
-        PadHit const h = padHits_[hit % kPadHitSlots];
+    link_.padHits.drain([this](PadHit const h) {
         if (h.down)
             pads_.padSoundDown(h.pad, h.velocity, h.timeUs);
         else
             pads_.padSoundUp(h.pad, h.timeUs);
-    }
-    padHitRead_.store(hit, std::memory_order_release);
+    });
 }
 
 // --- the pass -----------------------------------------------------------------------
@@ -524,36 +491,22 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
 
 // --- engine events ------------------------------------------------------------------
 
-void App::postEvent(EngineEvent const& e) {
-    std::uint32_t const w = eventWrite_.load(std::memory_order_relaxed);
-    if (w - eventRead_.load(std::memory_order_acquire) > kEventSlots - 1) {
-        eventsDropped_.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    (*eventRing_)[w & (kEventSlots - 1)] = e;
-    eventWrite_.store(w + 1, std::memory_order_release);
-}
+void App::postEvent(EngineEvent const& e) { link_.postEvent(e); }
 
 void App::applyEngineEvents() {
-    std::uint32_t const dropped = eventsDropped_.load(std::memory_order_relaxed);
-    if (dropped != eventsReported_) {
-        logLine("BUG: %u engine events dropped (the UI stalled)", dropped - eventsReported_);
-        eventsReported_ = dropped;
-    }
+    link_.reportDroppedEvents();
     std::uint32_t const framesDropped = sampleRecorder.dropped();
     if (framesDropped != recDroppedReported_) {
         logLine("sampling: %u frames dropped (the UI stalled)", framesDropped - recDroppedReported_);
         recDroppedReported_ = framesDropped;
     }
     bool changed = false;
-    std::uint32_t r = eventRead_.load(std::memory_order_relaxed);
-    while (r != eventWrite_.load(std::memory_order_acquire)) {
-        EngineEvent const e = (*eventRing_)[r & (kEventSlots - 1)];
-        eventRead_.store(++r, std::memory_order_release);
+    EngineEvent e;
+    while (link_.events.pop(e)) {
         Track* track = findTrackById(project_, e.trackId);
         if (!track) {
             if (e.kind == EngineEvent::kAutomation)
-                appliedSerial_ = std::max(appliedSerial_, e.serial);
+                link_.applied(e.serial);
             continue;
         }
         switch (e.kind) {
@@ -598,7 +551,7 @@ void App::applyEngineEvents() {
             break;
         }
         default: {
-            appliedSerial_ = std::max(appliedSerial_, e.serial);
+            link_.applied(e.serial);
             AutoEvent a;
             a.t = e.autoT;
             a.ty = static_cast<std::int8_t>(e.autoTy);
@@ -629,9 +582,7 @@ void App::installCallbacks() {
         sendTrackMidi(track, b, 2);
     };
     automationSink_.changedHook = [this](Track const& track, AutoEvent const& a) {
-        std::uint32_t const n = journalCount_.load(std::memory_order_relaxed) + 1;
-        journal_[n % kJournalSlots] = JournalRecord{n, track.id, a.t, a.p, a.tg, a.ty, a.v};
-        journalCount_.store(n, std::memory_order_release);
+        std::uint64_t const n = link_.journal(JournalRecord{0, track.id, a.t, a.p, a.tg, a.ty, a.v});
         EngineEvent e;
         e.kind = EngineEvent::kAutomation;
         e.trackId = track.id;

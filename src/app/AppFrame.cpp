@@ -45,8 +45,8 @@ bool App::wantsRedraw() const {
     // The note too: without it an expired note would stay on the display until the next input.
     if (note_ && noteDeadlineMs != 0 && ahead(noteDeadlineMs, now)) return true;
     if (repaintWanted) return true;
-    if (themePicking || (!themePickName.empty() && themePickUntil != 0 && ahead(themePickUntil, now))) return true;
-    if (eventRead_.load(std::memory_order_acquire) != eventWrite_.load(std::memory_order_acquire)) return true;
+    if (themePick.themePicking || (!themePick.themePickName.empty() && themePick.themePickUntil != 0 && ahead(themePick.themePickUntil, now))) return true;
+    if (!link_.events.empty()) return true;
     if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire)) return true;
     if (programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
     if (recArmed && status().state == 2) return true;
@@ -98,13 +98,13 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             Lock edit(locks_);
             for (Program& program : project_.programs) {
                 if (program.padColorsOn) continue;
-                if (padColors.stored) {
-                    program.universal = padColors.universal;
-                    program.color = padColors.color;
-                    for (std::size_t i = 0; i < program.padColor.size(); ++i) program.padColor[i] = padColors.pads[i];
-                    program.hit = padColors.hit;
-                    program.unused = padColors.unused;
-                    program.follow = padColors.follow;
+                if (prefs.padColors.stored) {
+                    program.universal = prefs.padColors.universal;
+                    program.color = prefs.padColors.color;
+                    for (std::size_t i = 0; i < program.padColor.size(); ++i) program.padColor[i] = prefs.padColors.pads[i];
+                    program.hit = prefs.padColors.hit;
+                    program.unused = prefs.padColors.unused;
+                    program.follow = prefs.padColors.follow;
                 } else {
                     program.universal = true;
                     program.color = theme().pads;
@@ -137,14 +137,12 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             publish();
         }
         sendParams();
-        feedOverflow();
+        link_.feedOverflow();
 
         // A retired map goes once the engine finished a pass after the swap and
         // every voice that could read it has ended.
         EngineStatus const& st = status();
-        std::erase_if(retiredPools_, [&st](RetiredPool const& r) {
-            return r.pass < st.pass && r.voiceStarts < st.oldestVoiceStart;
-        });
+        link_.freeRetired(st);
 
         autoSaveTick();
 
@@ -179,8 +177,8 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
 
         flushSettings(false);
 
-        if (metroPending) {
-            metroPending = false;
+        if (prefs.metroPending) {
+            prefs.metroPending = false;
             sendMetro();
         }
         fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);

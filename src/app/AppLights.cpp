@@ -35,7 +35,7 @@ PadColor App::padLight(Program const* program, int pad, bool lit, bool ownBlock)
     int unused = 0;
     bool follow = false;
     std::uint32_t padColor = color;
-    bool const programBlock = (ownBlock || padColors.source == 2) && program->padColorsOn;
+    bool const programBlock = (ownBlock || prefs.padColors.source == 2) && program->padColorsOn;
     if (programBlock) {
         color = program->color;
         hit = program->hit;
@@ -44,13 +44,13 @@ PadColor App::padLight(Program const* program, int pad, bool lit, bool ownBlock)
         follow = program->follow;
         if (pad >= 0 && pad < 128)
             padColor = program->padColor[static_cast<std::size_t>(pad)];
-    } else if ((ownBlock || padColors.source != 0) && padColors.stored) {
-        color = padColors.color;
-        hit = padColors.hit;
-        universal = padColors.universal;
-        unused = padColors.unused;
+    } else if ((ownBlock || prefs.padColors.source != 0) && prefs.padColors.stored) {
+        color = prefs.padColors.color;
+        hit = prefs.padColors.hit;
+        universal = prefs.padColors.universal;
+        unused = prefs.padColors.unused;
         if (pad >= 0 && pad < 128)
-            padColor = padColors.pads[static_cast<std::size_t>(pad)];
+            padColor = prefs.padColors.pads[static_cast<std::size_t>(pad)];
     }
     if (follow) {
         if (Sequence const* s = project_.findSequence(currentSequenceId))
@@ -163,7 +163,7 @@ std::uint32_t App::sliderColour() const {
 
 int App::ledBank() const {
     bool const window = overlay && overlay->model.title == "16 LEVELS";
-    return sixteenLevels && !window ? sixteenBank : padBank;
+    return padUi.sixteenLevels && !window ? padUi.sixteenBank : padBank;
 }
 
 }  // namespace orvl

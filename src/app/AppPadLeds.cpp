@@ -105,7 +105,7 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
 
     // 3. Track mute and pad mute: a soloed item blinks orange, the others go red while one is soloed.
     PadColor const soloColour = blinkOn ? kOrange : kOff;
-    if (muteMode == 1) {
+    if (padUi.muteMode == 1) {
         Sequence const* s = project_.findSequence(currentSequenceId);
         bool anySolo = false;
         if (s)
@@ -125,7 +125,7 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
     if (Sequence const* s = project_.findSequence(currentSequenceId))
         if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
             armed = project_.findProgram(s->tracks[static_cast<std::size_t>(currentTrack)].program);
-    if (muteMode == 2) {
+    if (padUi.muteMode == 2) {
         bool const anySolo =
             armed && std::any_of(armed->pads.begin(), armed->pads.end(), [](Pad const& p) { return p.solo; });
         return fill([&](int i) {
@@ -168,17 +168,17 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
     }
 
     // 5. 16 Levels: the pads' steps of the value, or the slices the pads reach.
-    if (!over && sixteenLevels) {
-        unsigned const slices = sixteenType == 3 ? sliceCount(sixteenSource) : 0;
+    if (!over && padUi.sixteenLevels) {
+        unsigned const slices = padUi.sixteenType == 3 ? sliceCount(padUi.sixteenSource) : 0;
         return fill([&](int i) {
             double const f = i == 0 ? 0.02 : i / 16.0;
             auto part = [f](double full) { return static_cast<std::uint8_t>(full * f); };
-            switch (sixteenType) {
+            switch (padUi.sixteenType) {
                 case 0: return PadColor{part(255), part(255), 0};
                 case 1: return PadColor{part(160), 0, part(255)};
                 case 2: return PadColor{0, part(255), part(127)};
                 default:
-                    return static_cast<unsigned>(16 * std::clamp(sixteenBank, 0, 7) + i) < slices ? kDimBlue : kOff;
+                    return static_cast<unsigned>(16 * std::clamp(padUi.sixteenBank, 0, 7) + i) < slices ? kDimBlue : kOff;
             }
         });
     }
@@ -250,7 +250,7 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
             if (!screen)
                 return false;
             GridNav const& nav = screen->nav;
-            bool const late = screen->pickUsed || nowMs() - softKeyDownMs[0] >= kGridPickMs;
+            bool const late = screen->pickUsed || nowMs() - heldKeys.softKeyDownMs[0] >= kGridPickMs;
             if (screen->pickHeld && late && !nav.clip) {
                 std::array<GridCell, 16> const cells = screen->pickCells();
                 return fill([&](int i) {

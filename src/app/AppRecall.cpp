@@ -93,7 +93,7 @@ void App::sampleRecall() {
         showMessage("SAMPLE RECALL", "There is no audio to recall.");
         return;
     }
-    SampleAudio audio = recallHistory(recChannelMode(recordViewOf(sampleRecord, recordPad).input));
+    SampleAudio audio = recallHistory(recChannelMode(recordViewOf(prefs.sampleRecord, recordPad).input));
     if (audio.frames() == 0) {
         showMessage("SAMPLE RECALL", "There is no audio to recall.");
         return;

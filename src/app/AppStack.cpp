@@ -44,7 +44,7 @@ void App::goTo(ScreenId id) {
     baseScreen = next;
     editing = false;
     if (screenStack.empty()) next->setShift(shiftHeld);
-    if (id == kSampleEdit) sixteenLevels = false;
+    if (id == kSampleEdit) padUi.sixteenLevels = false;
     if (id != ScreenId::programEdit && id != kSampleEdit && id != ScreenId::pluginProgram && id != ScreenId::midiProgram)
         chosenProgramId = 0;
 }
@@ -79,7 +79,7 @@ bool App::modalUp() const {
 void App::openMixer(MixPage page, bool mainComp) {
     Lock edit(locks_);
     if (modalUp()) return;
-    muteMode = false;
+    padUi.muteMode = false;
     clearStack();
     goTo(kMixer);
     if (!screenMap[kMixer]) return;  // no mixer screen to show

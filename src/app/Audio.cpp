@@ -25,7 +25,7 @@ void sleepOneMs() {
 // The record state the speaker reads (under the UI lock): the microphone is live while the record screen shows it.
 bool appMicLive(App& app) {
     IScreen const* top = app.topScreen();
-    return speakerMicLive(top && top->id() == ScreenId::sampleRecord, app.sampleRecord.input, app.sampleRecord.monitor,
+    return speakerMicLive(top && top->id() == ScreenId::sampleRecord, app.prefs.sampleRecord.input, app.prefs.sampleRecord.monitor,
                           app.sampleRecorder.state);
 }
 

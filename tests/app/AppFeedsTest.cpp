@@ -24,8 +24,8 @@ TEST_F(AppFeeds, MidiInFromTheChosenPortReachesTheHandler) {
     app->startAsyncEngine();
     {
         App::Lock edit(app->locks());
-        app->midiConfig.thru = 1;
-        app->midiConfig.programChange = 1;
+        app->prefs.midiConfig.thru = 1;
+        app->prefs.midiConfig.programChange = 1;
     }
     app->sendParams();
     app->advance(256, 48000);
@@ -49,7 +49,7 @@ TEST_F(AppFeeds, MidiInFromTheChosenPortReachesTheHandler) {
 }
 
 TEST_F(AppFeeds, InputFeedsHistoryAndScopeOfTheRecordInputOnly) {
-    app->inputThru = true;
+    app->prefs.inputThru = true;
     app->engineRate = 1000;
     app->sizeInputHistory();  // 25 seconds: 25000 frames
     app->startAsyncEngine();
@@ -112,7 +112,7 @@ TEST_F(AppEvents, AFullRingDropsTheRestAndSaysSoOnce) {
         n.t = static_cast<std::uint32_t>(i * 10);
         app->recorder().noteSink(seqId(), 0, n);
     }
-    EXPECT_EQ(app->droppedEvents(), 1u);
+    EXPECT_EQ(app->link().droppedEvents(), 1u);
     testing::internal::CaptureStderr();
     app->applyEngineEvents();
     app->applyEngineEvents();
@@ -128,7 +128,7 @@ TEST_F(AppEvents, EventsOfAGoneTrackStillCountTheirSerial) {
     app->automationSink().changedHook(gone, e);
     app->automationSink().changedHook(gone, e);
     app->applyEngineEvents();
-    EXPECT_EQ(app->appliedSerial(), 2u);
+    EXPECT_EQ(app->link().appliedSerial(), 2u);
 }
 
 TEST_F(AppEvents, OnlyMusicChangesAskForAHandOff) {

@@ -115,11 +115,11 @@ TEST_F(AppPaintTest, KnobBandNamesAndValuesComeFromTheSelectedPad) {
     app->qlinkMode = true;
     app->currentTrack = 0;
     push(std::make_unique<ProbeScreen>(3));
-    app->selectedPad = 18;
+    app->padUi.selectedPad = 18;
     frame();
     EXPECT_TRUE(drew(fieldLabelCase("DRIVE")));
     EXPECT_TRUE(drew("+6.0 dB"));
-    app->selectedPad = 0;
+    app->padUi.selectedPad = 0;
     frame();
     EXPECT_TRUE(drew(fieldLabelCase("FX 1")));
     EXPECT_FALSE(drew(fieldLabelCase("DRIVE")));
@@ -163,7 +163,7 @@ TEST_F(AppPaintTest, KnobBandOnlyWhereItBelongs) {
 
 TEST_F(AppPaintTest, NoteRepeatKeys) {
     push(std::make_unique<ProbeScreen>(3));
-    app->noteRepeatOn = app->noteRepeatHeld = true;
+    app->padUi.noteRepeatOn = app->heldKeys.noteRepeatHeld = true;
     frame();
     EXPECT_EQ(opIndex("1/16"), -1);  // note repeat does not play on this screen
     push(std::make_unique<ProbeScreen>(30));
@@ -225,25 +225,25 @@ TEST_F(AppPaintTest, HeldLabelAfterAQuarterSecondOrATurn) {
     ProbeScreen& s = push(std::make_unique<ProbeScreen>(3));
     s.held = "Fine tune";
     setMillis(5000);
-    app->encoderHeld = true;
-    app->pushDownMs = 5000;
+    app->heldKeys.encoderHeld = true;
+    app->heldKeys.pushDownMs = 5000;
     setMillis(5249);
     EXPECT_FALSE(drew("Fine tune"));
     setMillis(5250);
     EXPECT_TRUE(drew("Fine tune"));
     setMillis(5010);
-    app->pushTurned = true;
+    app->heldKeys.pushTurned = true;
     EXPECT_TRUE(drew("Fine tune"));
 }
 
 TEST_F(AppPaintTest, ThemeNameWhilePickingAndForAMoment) {
     setMillis(1000);
-    app->themePickName = "Orvelin";
-    app->themePicking = true;
+    app->themePick.themePickName = "Orvelin";
+    app->themePick.themePicking = true;
     EXPECT_TRUE(drew("Theme: Orvelin"));
     EXPECT_TRUE(app->paintShown.themeName);
-    app->themePicking = false;
-    app->themePickUntil = 2500;
+    app->themePick.themePicking = false;
+    app->themePick.themePickUntil = 2500;
     setMillis(2499);
     frame();
     EXPECT_TRUE(app->paintShown.themeName);

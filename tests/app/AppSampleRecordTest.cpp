@@ -34,8 +34,8 @@ protected:
         }
     }
     void setInput(int input) {
-        app->sampleRecord.input = input;
-        applyRecordSettings(app->sampleRecorder, app->sampleRecord);
+        app->prefs.sampleRecord.input = input;
+        applyRecordSettings(app->sampleRecorder, app->prefs.sampleRecord);
         app->sendParams();
     }
     std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
@@ -138,7 +138,7 @@ TEST_F(AppSampleRecord, TheInputIsHeardThroughWhileTheMonitorSaysSo) {
         {0, SampleRecorder::kRecording, true, false},
     };
     for (Case const& c : cases) {
-        app->sampleRecord.monitor = c.monitor;
+        app->prefs.sampleRecord.monitor = c.monitor;
         app->sampleRecorder.state = c.state;
         app->sampleRecArmed = c.capturing;
         EXPECT_EQ(app->makeParams().monitoring, c.heard ? 1 : 0) << c.monitor << " " << c.state << " " << c.capturing;
@@ -185,7 +185,7 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
 TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     app->engineRate = 1000;
     app->sampleRecorder.setRate(1000);
-    app->sampleRecord.monitor = 0;
+    app->prefs.sampleRecord.monitor = 0;
     setInput(0);
     app->sampleRecArmed = true;
     SampleRecorder& r = app->sampleRecorder;
@@ -208,7 +208,7 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     for (int m = 2; m <= 33; ++m)
         hits.push_back({4000 - 100 * m, true, (m + 1) / 16});  // a bank per 16 marks
     for (Hit const& h : hits) {
-        app->lastPadHitUs = now - static_cast<std::uint64_t>(h.ms) * 1000;
+        app->padUi.lastPadHitUs = now - static_cast<std::uint64_t>(h.ms) * 1000;
         EXPECT_EQ(app->addSampleMark(), h.added) << h.ms;
         EXPECT_EQ(app->padBank, h.bank) << h.ms;
     }
@@ -219,8 +219,8 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
 
     // Heard through the output, a hit follows what was played the output delay ago.
     app->outputDelayFrames = 30;
-    app->sampleRecord.monitor = 2;
-    app->lastPadHitUs = now - 500'000;
+    app->prefs.sampleRecord.monitor = 2;
+    app->padUi.lastPadHitUs = now - 500'000;
     EXPECT_TRUE(app->addSampleMark());
     EXPECT_EQ(r.marks.back().frame, 3500u - 30u);
 }

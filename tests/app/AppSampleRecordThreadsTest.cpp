@@ -28,10 +28,10 @@ protected:
         app->engineRate = kRate;
         app->sizeInputHistory();
         app->sampleRecorder.setRate(kRate);
-        app->sampleRecord.input = 0;
-        app->sampleRecord.monitor = 0;
+        app->prefs.sampleRecord.input = 0;
+        app->prefs.sampleRecord.monitor = 0;
         app->armTrack(seqId(), 0);
-        applyRecordSettings(app->sampleRecorder, app->sampleRecord);
+        applyRecordSettings(app->sampleRecorder, app->prefs.sampleRecord);
         app->sendParams();
     }
     // The audio thread: `periods` periods of generated audio, the clock moving with them.
@@ -78,7 +78,7 @@ TEST_F(AppSampleRecordThreads, TheTakeIsTheFedFramesWithMarksFromStampedHits) {
             rec.drain();
             std::this_thread::yield();
         }
-        app->lastPadHitUs = at;
+        app->padUi.lastPadHitUs = at;
         EXPECT_EQ(app->addSampleMark(), h.added) << h.frame;
     }
     while (done.load(std::memory_order_acquire) < kPeriods) {

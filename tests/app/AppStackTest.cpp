@@ -69,10 +69,10 @@ TEST_F(AppStackTest, BackToTheSameModeGoesToMain) {
 
 TEST_F(AppStackTest, GoToBookkeeping) {
     app->chosenProgramId = 9;
-    app->sixteenLevels = true;
+    app->padUi.sixteenLevels = true;
     app->goTo(ScreenId::sampleEdit);
     EXPECT_EQ(app->chosenProgramId, 9u) << "the program screens keep the pick";
-    EXPECT_FALSE(app->sixteenLevels);
+    EXPECT_FALSE(app->padUi.sixteenLevels);
     app->editing = true;
     app->goTo(ScreenId::actions);  // no such screen: nothing at all
     EXPECT_TRUE(app->editing);

@@ -37,7 +37,7 @@ protected:
         s.loopEnd = 8;
         make(std::move(p));
         ASSERT_NE(app->mainScreen(), nullptr);
-        app->takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
+        app->prefs.takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
         {
             App::Lock edit(app->locks());
             app->goTo(ScreenId::main);  // as the program's start shows it
@@ -233,7 +233,7 @@ TEST_F(MainKeysTest, AMidiProgramChangeSelectsASequenceWithItsFirstTrack) {
     project->addSequence("Two").tracks.emplace_back().id = project->newId();
     {
         App::Lock edit(app->locks());
-        app->midiConfig.programChange = 1;
+        app->prefs.midiConfig.programChange = 1;
     }
     app->sendParams();
     nav().select(0, 1);

@@ -85,7 +85,7 @@ TEST_F(ProgramPadLeds, ASelectionShowsOrangeOnTheShownBank) {
 TEST_F(ProgramPadLeds, ColorsPreviewsTheProgramsOwnColours) {
     {
         App::Lock edit(app->locks());
-        app->padColors.source = 0;  // Theme: the other tabs light the theme's colour
+        app->prefs.padColors.source = 0;  // Theme: the other tabs light the theme's colour
         Program& p = kit();
         p.padColorsOn = true;
         p.universal = true;
