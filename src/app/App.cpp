@@ -49,7 +49,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       startAudio_(std::move(audio)),
       startName_(std::move(name)),
       sampler_(pool_, 44100, 32),
-      eraseSink_(*this),
+      eraseSink_(routing_, engineParams_, link_),
       sequencer_(project),
       recorder_(&project),
       transport_(&project, &sequencer_, &recorder_),
@@ -296,8 +296,8 @@ void App::notify(std::string title, std::string text, std::uint32_t ms) {
 
 void App::showNote(std::string text, std::uint32_t ms) {
     note_ = std::move(text);
-    noteDeadlineMs = nowMs() + ms;
-    if (noteDeadlineMs == 0) noteDeadlineMs = 1;  // 0 means no note
+    screenUi.noteDeadlineMs = nowMs() + ms;
+    if (screenUi.noteDeadlineMs == 0) screenUi.noteDeadlineMs = 1;  // 0 means no note
 }
 
 void App::setOutputRate(unsigned rate) {
@@ -371,7 +371,7 @@ void App::runCommands() {
     link_.commands.drainCopies([this](Cmd& cmd) { cmd.run(*this); });
 }
 
-App::EngineIds App::noteEngineIds() const {
+EngineIds App::noteEngineIds() const {
     EngineIds ids;
     ids.current = sequencer_.current ? sequencer_.current->id : 0;
     ids.next = sequencer_.next ? sequencer_.next->id : 0;

@@ -14,7 +14,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,22 +27,20 @@
 #include "app/AppLocks.h"
 #include "pads/KnobTakeover.h"
 #include "app/AppSync.h"
-#include "app/EngineEvent.h"
 #include "app/EngineLink.h"
+#include "app/EraseSink.h"
 #include "app/HeldPanelKeys.h"
 #include "engine/EngineParams.h"
-#include "app/InplaceCmd.h"
 #include "app/MidiInParser.h"
 #include "app/MidiOutRef.h"
 #include "app/PadUiState.h"
+#include "app/ScreenUiState.h"
 #include "app/StartSettings.h"
 #include "app/TapTempo.h"
-#include "app/ThemePick.h"
-#include "engine/EngineStatus.h"
+#include "engine/InputTaps.h"
 #include "engine/PadPlayer.h"
 #include "engine/Sampler.h"
 #include "files/Progression.h"
-#include "pads/PadPerformMap.h"
 #include "screens/perform/PerformHost.h"
 #include "screens/sample/FlexBeatHost.h"
 #include "app/Transport.h"
@@ -51,23 +48,23 @@
 #include "model/Project.h"
 #include "model/UndoPatch.h"
 #include "platform/Clock.h"
-#include "remote/RemoteTouch.h"
 #include "screens/ScreenHost.h"
 #include "screens/mixer/MixerDraw.h"
 #include "screens/sample/LoopWindow.h"
 #include "screens/sample/SampleRecorder.h"
-#include "settings/PlaySettings.h"
-#include "settings/SettingsFiles.h"
 #include "settings/Storage.h"
 #include "sequencer/AutomationSink.h"
+#include "sequencer/EngineIds.h"
 #include "sequencer/MidiSink.h"
 #include "sequencer/Recorder.h"
 #include "sequencer/RoutingSink.h"
 #include "sequencer/SongPlayer.h"
 #include "sequencer/Sequencer.h"
+#include "sequencer/TakeEntry.h"
+#include "ui/Notice.h"
 #include "ui/Overlay.h"
 #include "screens/Screen.h"
-#include "ui/ThemeFiles.h"
+#include "ui/ThemePick.h"
 
 namespace juce {
 class Graphics;
@@ -85,7 +82,6 @@ class MainScreenA;
 class SampleScreenA;
 class ProgramModeScreenA;
 class ProgramCalls;
-enum class PTab : std::uint8_t;
 struct FxSlotNav;
 struct AllFile;
 struct ProgramFile;
@@ -109,7 +105,6 @@ public:
     static constexpr std::uint64_t kPublishGapUs = 20000;
     static constexpr std::uint64_t kKeepsMerging = std::uint64_t{1} << 62;
     static constexpr std::uint64_t kNeverMerges = std::uint64_t{1} << 63;
-    static constexpr int kScopeFrames = 4096;
 
     using UndoInput = orvl::UndoInput;
     using SongState = orvl::SongState;
@@ -126,38 +121,6 @@ public:
         AudioPool audio;  // the pool's entries without the reserved ids; audio shared
         std::uint32_t lastEditMs = 0;
         bool force = false;
-    };
-
-    struct Notice {
-        std::string title;
-        std::string text;
-        std::uint32_t deadlineMs = 0;
-    };
-
-    // One entry of the take: what the current recording wrote, kept from
-    // being cut again by the replace recording of the same pass.
-    struct TakeEntry {
-        std::uint32_t trackId = 0;
-        std::uint32_t tick = 0;
-        std::uint32_t what = 0;  // note number or target code
-        bool automation = false;
-    };
-
-    // Plays the sequencer's notes except those of one track that ERASE holds:
-    // those are removed from the UI's project instead of being heard.
-    class EraseSink final : public EventSink {
-    public:
-        explicit EraseSink(App& app) : app_(&app) {}
-        void noteOn(Track const& track, Program const* program, NoteEvent const& note) override;
-        void noteOff(Track const& track, Program const* program, unsigned short note) override;
-        void automation(Track& track, AutoEvent const& event) override;
-        void seqAutomation(AutoEvent const& event, bool chase) override;
-        void setEventFrame(unsigned frame) override;
-
-        std::uint32_t trackId = 0;
-
-    private:
-        App* app_;
     };
 
     App(Project& project, Clock const& clock = steadyClock(), SampleAudio audio = SampleAudio{},
@@ -212,10 +175,6 @@ public:
     struct OpenOverlay {
         OverlayModel model;
         OverlayAction action;
-    };
-    // Paint's records for the redraw decision, rewritten every frame.
-    struct PaintShown {
-        bool charRow = false, themeName = false, notice = false, note = false;
     };
     IScreen* topScreen() const;
     void goTo(ScreenId id);
@@ -298,10 +257,7 @@ public:
     int padBank = 0;  // 0..7
     int noteRepeatRate = 1;  // 1..6
     ThemePick themePick;
-    bool noticeHidden = false;
-    std::uint32_t noteDeadlineMs = 0;
-    bool leaveConfirmed = false;
-    PaintShown paintShown;
+    ScreenUiState screenUi;
     std::optional<std::pair<std::string, std::string>> const& pendingMessage() const { return pendingMessage_; }
 
     // --- front-panel dispatch, screen stack, power key, frames ---------------------
@@ -369,15 +325,6 @@ public:
     std::unique_ptr<MainLink> mainLinkStandIn;
 
     KnobTakeover knobTakeover;  // knobs 0..2 and the slider
-    ScreenId prevMode = ScreenId::main;
-    std::int32_t savedPadBank = -1;
-    bool powerOffPending = false;
-    bool powerOffCancel = false;
-    std::int32_t pendingLocate = -1;  // the tick the Main screen asked for
-    std::int32_t locateWaitFrames = 0;
-    std::uint64_t frameCount = 0;
-    std::uint64_t sampleBytes = 0;  // of the pool, summed every twelfth frame
-    bool repaintWanted = false;  // left by a paint or a key script
     TapTempo tapTempo;
 
     // --- hand-off to the engine -------------------------------------------------
@@ -519,10 +466,7 @@ public:
     std::vector<TakeEntry> const& takeList() const { return takeList_; }
     EngineLink const& link() const { return link_; }
     std::uint64_t lastMidiInUs() const { return lastMidiInUs_.load(std::memory_order_relaxed); }
-    std::uint64_t inputHistoryWritten() const { return historyWrite_.load(std::memory_order_acquire); }
-    std::vector<float> const& inputHistory() const { return inputHistory_; }
-    int scopeFrames() const { return scopeCount_.load(std::memory_order_acquire); }
-    float const* scope(int channel) const { return scope_[channel & 1].data(); }
+    InputTaps const& inputTaps() const { return taps_; }
 
     StartSettings prefs;  // the settings read at start
     std::atomic<bool> sampleRecArmed{false};  // the capture flag: the input feeds the recorder's ring
@@ -766,14 +710,6 @@ private:
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
     std::shared_ptr<StemSeparator> stemSeparator_;  // a running separation holds its own copy
 
-    struct EngineIds {
-        std::uint32_t current = 0;
-        std::uint32_t next = 0;
-        std::uint32_t samplerSequence = 0;
-        std::vector<std::uint32_t> pending;  // per pending entry; 0 = none
-        std::vector<std::uint32_t> repeats;
-    };
-
     void installCallbacks();
     // The hit serial of the oldest sounding voice; the largest value when none sounds.
     std::uint64_t oldestVoiceSerial() const;
@@ -844,20 +780,10 @@ private:
     MidiSyncState sync_;
     std::array<HeldStep, 16> heldSteps_{};
 
-    // Sampler: the input heard through, filled by feedInput and added by the next render.
-    static constexpr int kThruFrames = 4096;
-    std::array<float, kThruFrames> thruL_{}, thruR_{};
-    std::int32_t thruFrames_ = 0;
+    InputTaps taps_;  // filled by feedInput; the thru frames are added by the next render
     std::uint32_t peakRate_ = 0;
     float peakFall_ = 0.0f;
-
-    // Input history and scope.
-    std::vector<float> inputHistory_;  // stereo frames
-    std::uint64_t historyFrames_ = 0;
-    std::atomic<std::uint64_t> historyWrite_{0};
     std::uint32_t recDroppedReported_ = 0;
-    std::array<std::array<float, kScopeFrames>, 2> scope_{};
-    std::atomic<int> scopeCount_{0};
 
     // Undo.
     std::vector<UndoStep> undoHistory_;

@@ -293,41 +293,19 @@ void App::deliverMidi(std::uint8_t const* bytes, int count) {
 
 void App::sizeInputHistory() {
     auto const frames = static_cast<std::uint64_t>(25.0 * static_cast<double>(engineRate.load()));
-    if (frames == historyFrames_ && !inputHistory_.empty())
-        return;
-    std::vector<float>(frames * 2, 0.0f).swap(inputHistory_);
-    historyFrames_ = frames;
-    historyWrite_.store(0, std::memory_order_release);
+    taps_.sizeHistory(frames);
 }
 
 void App::feedInput(RecSource source, float const* left, float const* right, int frames) {
     locks_.lockEngineTimed();
     if (source == engineParams_.recordInput && left) {
-        if (historyFrames_ > 0 && frames > 0) {
-            std::uint64_t const pos = historyWrite_.load(std::memory_order_relaxed);
-            for (int f = 0; f < frames; ++f) {
-                std::uint64_t const i = (pos + static_cast<std::uint64_t>(f)) % historyFrames_;
-                inputHistory_[2 * i] = left[f];
-                inputHistory_[2 * i + 1] = right ? right[f] : left[f];
-            }
-            historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
-        }
-        if (engineParams_.monitoring && frames > 0) {
-            int const n = std::min(frames, kThruFrames - thruFrames_);
-            float const* second = source == 3 ? left : (right ? right : left);
-            std::copy(left, left + n, thruL_.begin() + thruFrames_);
-            std::copy(second, second + n, thruR_.begin() + thruFrames_);
-            thruFrames_ += n;
-        }
+        taps_.writeHistory(left, right, frames);
+        if (engineParams_.monitoring && frames > 0)
+            taps_.addThru(left, source == 3 ? left : (right ? right : left), frames);
         if (sampleRecArmed.load(std::memory_order_acquire) && frames > 0)
             sampleRecorder.write(left, source == 3 ? nullptr : right, frames, nowUs());
-        if (engineParams_.monitoring && frames > 0) {
-            int const n = std::min(frames, kScopeFrames);
-            float const* second = source == 3 ? left : (right ? right : left);
-            std::copy(left, left + n, scope_[0].begin());
-            std::copy(second, second + n, scope_[1].begin());
-            scopeCount_.store(n, std::memory_order_release);
-        }
+        if (engineParams_.monitoring && frames > 0)
+            taps_.writeScope(left, source == 3 ? left : (right ? right : left), frames);
     }
     locks_.engineMutex.unlock();
 }
@@ -447,27 +425,10 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
                              usbOut ? shifted : nullptr);
     }
     // The input heard through; emptied even by an empty period.
-    if (thruFrames_ > 0) {
-        int const n = std::min(thruFrames_, frames);
-        for (int f = 0; f < n; ++f) {
-            left[f] += thruL_[static_cast<std::size_t>(f)];
-            if (right)
-                right[f] += thruR_[static_cast<std::size_t>(f)];
-        }
-    }
-    thruFrames_ = 0;
+    taps_.mixThru(left, right, frames);
     // Recording the engine's own output: its frames go into the input history.
-    if (engineParams_.recordInput == 2 && historyFrames_ > 0 && frames > 0) {
-        std::uint64_t const pos = historyWrite_.load(std::memory_order_relaxed);
-        std::uint64_t w = pos % historyFrames_;
-        for (int f = 0; f < frames; ++f) {
-            inputHistory_[2 * w] = left[f];
-            inputHistory_[2 * w + 1] = right ? right[f] : left[f];
-            if (++w == historyFrames_)
-                w = 0;
-        }
-        historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
-    }
+    if (engineParams_.recordInput == 2)
+        taps_.writeHistory(left, right, frames);
     if (engineParams_.recordInput == 2 && frames > 0 && sampleRecArmed.load(std::memory_order_acquire))
         sampleRecorder.write(left, right, frames, nowUs());
     unsigned const rate = sampler_.rate ? sampler_.rate : 1;
@@ -679,27 +640,6 @@ double App::loopLength(Sequence const& s) const {
     double const loop = static_cast<double>(barStart(s, s.loopEnd)) - barStart(s, s.loopStart);
     return loop > 0 ? loop : barStart(s, s.bars);
 }
-
-void App::EraseSink::noteOn(Track const& track, Program const* program, NoteEvent const& note) {
-    if (track.id == trackId && app_->engineParams_.erases(note.n)) {
-        EngineEvent e;
-        e.kind = EngineEvent::kErased;
-        e.trackId = track.id;
-        e.t = note.t;
-        e.n = note.n;
-        app_->postEvent(e);
-        return;
-    }
-    app_->routing_.noteOn(track, program, note);
-}
-void App::EraseSink::noteOff(Track const& track, Program const* program, unsigned short note) {
-    app_->routing_.noteOff(track, program, note);
-}
-void App::EraseSink::automation(Track& track, AutoEvent const& event) { app_->routing_.automation(track, event); }
-void App::EraseSink::seqAutomation(AutoEvent const& event, bool chase) {
-    app_->routing_.seqAutomation(event, chase);
-}
-void App::EraseSink::setEventFrame(unsigned frame) { app_->routing_.setEventFrame(frame); }
 
 void App::captureFxForSave() {
     Lock hold(locks_);

@@ -169,13 +169,13 @@ void App::onKnob(int knob, int delta, int value) {
 void App::setShift(bool down) {
     ReadLock hold(locks_);
     if (down && !shiftHeld) {
-        heldKeys.shiftAlone = paintShown.charRow;
+        heldKeys.shiftAlone = screenUi.paintShown.charRow;
         bool padHeld = false;
         for (auto const& p : fastPadHeld) padHeld = padHeld || p.load(std::memory_order_relaxed) != 0;
         padUi.noteRepeatShiftLatch = padUi.noteRepeatOn && noteRepeatAllowed() && !padHeld;
         shiftHeld = true;
     } else if (!down) {
-        if (shiftHeld && heldKeys.shiftAlone && paintShown.charRow)
+        if (shiftHeld && heldKeys.shiftAlone && screenUi.paintShown.charRow)
             if (IScreen* s = topScreen()) s->flipNameCase();
         heldKeys.shiftAlone = false;
         padUi.noteRepeatShiftLatch = false;

@@ -59,7 +59,7 @@ void App::onErase() {
     if (!top)
         return;
     // On a name entry ERASE deletes a character (with SHIFT the whole name).
-    if (paintShown.charRow) {
+    if (screenUi.paintShown.charRow) {
         top->eraseName(shiftHeld);
         return;
     }

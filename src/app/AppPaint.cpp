@@ -62,10 +62,10 @@ void App::paint(juce::Graphics& g, int w, int h) {
     }
 
     if (request.active && !overlay) {
-        paintShown.charRow = true;
+        screenUi.paintShown.charRow = true;
         if (!request.hidden) drawCharRow(g, w, h);
     } else {
-        paintShown.charRow = false;
+        screenUi.paintShown.charRow = false;
         nameCaps() = true;
     }
 
@@ -127,7 +127,7 @@ void App::paint(juce::Graphics& g, int w, int h) {
     }
 
     if (!themePick.themePickName.empty() && (themePick.themePicking || due(themePick.themePickUntil, now))) {
-        paintShown.themeName = true;
+        screenUi.paintShown.themeName = true;
         juce::Font const font = kitFont(kFontValue);
         juce::String const text = utf8("Theme: " + themePick.themePickName);
         int const bw = std::min(w - 40, static_cast<int>(std::ceil(font.getStringWidthFloat(text))) + 28);
@@ -140,12 +140,12 @@ void App::paint(juce::Graphics& g, int w, int h) {
         g.setFont(font);
         drawTextFitted(g, text, x + 8, y, bw - 16, 34, juce::Justification::centred, 1);
     } else {
-        paintShown.themeName = false;
+        screenUi.paintShown.themeName = false;
     }
 
-    paintShown.notice = false;
-    if (notice_ && due(notice_->deadlineMs, now) && !noticeHidden) {
-        paintShown.notice = true;
+    screenUi.paintShown.notice = false;
+    if (notice_ && due(notice_->deadlineMs, now) && !screenUi.noticeHidden) {
+        screenUi.paintShown.notice = true;
         int const y = dlg::frame(g, notice_->title, w, h);
         if (!notice_->text.empty()) dlg::text(g, notice_->text, y, 1000);
     }
@@ -154,9 +154,9 @@ void App::paint(juce::Graphics& g, int w, int h) {
         if (std::string const label = top->heldLabel(); !label.empty()) dlg::note(g, label, w, h / 2, 20);
     }
 
-    paintShown.note = false;
-    if (note_ && due(noteDeadlineMs, now) && !paintShown.notice) {
-        paintShown.note = true;
+    screenUi.paintShown.note = false;
+    if (note_ && due(screenUi.noteDeadlineMs, now) && !screenUi.paintShown.notice) {
+        screenUi.paintShown.note = true;
         dlg::note(g, *note_, w, h / 2, 20);
     }
 }

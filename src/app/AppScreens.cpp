@@ -125,16 +125,16 @@ void App::showMessage(std::string const& title, std::string const& text) {
 }
 
 bool App::askBeforeLeaving(std::function<void(App&)> then) {
-    if (leaveConfirmed) return false;
+    if (screenUi.leaveConfirmed) return false;
     for (auto const& s : screenStack) {
         std::string q = s->leaveQuestion();
         if (q.empty()) continue;
         OverlayModel m = makeConfirm("DISCARD CHANGES", std::move(q), "DO IT");
         m.fields[0].key.push_back('l');
         openOverlay(std::move(m), [then = std::move(then)](OverlayModel const&, App& app) {
-            app.leaveConfirmed = true;
+            app.screenUi.leaveConfirmed = true;
             if (then) then(app);
-            app.leaveConfirmed = false;
+            app.screenUi.leaveConfirmed = false;
         });
         return true;
     }

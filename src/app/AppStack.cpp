@@ -30,13 +30,13 @@ void App::goTo(ScreenId id) {
         // Every held pad-perform note ends (ppUpAll queues the engine's release).
         ppUpAll();
     }
-    if (current && current != next) prevMode = current->id();
+    if (current && current != next) screenUi.prevMode = current->id();
     bool const fromSampleEdit = current && current->id() == kSampleEdit;
     if (id == kSampleEdit && !fromSampleEdit) {
-        savedPadBank = padBank;
-    } else if (fromSampleEdit && id != kSampleEdit && savedPadBank >= 0) {
-        padBank = savedPadBank;
-        savedPadBank = -1;
+        screenUi.savedPadBank = padBank;
+    } else if (fromSampleEdit && id != kSampleEdit && screenUi.savedPadBank >= 0) {
+        padBank = screenUi.savedPadBank;
+        screenUi.savedPadBank = -1;
         if (MainLink* link = mainLink()) link->setPadBank(padBank & 7);
         if (id != kMain) next->padBank(host());
     }
@@ -56,8 +56,8 @@ void App::backToPreviousMode() {
         screenStack.pop_back();
     }
     editing = false;
-    goTo(baseScreen && prevMode == baseScreen->id() ? kMain : prevMode);
-    prevMode = ScreenId::main;
+    goTo(baseScreen && screenUi.prevMode == baseScreen->id() ? kMain : screenUi.prevMode);
+    screenUi.prevMode = ScreenId::main;
 }
 
 void App::clearStack() {

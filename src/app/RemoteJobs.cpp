@@ -79,7 +79,7 @@ void applyRemoteSettings(RemoteServer& server, App& app) {
                          sys::path("/tmp/orvelin.log"), env("ORVL_EXTERNAL"));
 }
 
-std::string statsJson(App const& app) { return statsJson(app.prefs.audioCores, app.sampleBytes); }
+std::string statsJson(App const& app) { return statsJson(app.prefs.audioCores, app.screenUi.sampleBytes); }
 
 void writeTraceFile(std::string const& tracing, std::string& reply, std::string const& name, std::string const& value) {
     if (!usbch::writeStr(tracing + name, value))

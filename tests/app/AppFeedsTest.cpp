@@ -56,16 +56,16 @@ TEST_F(AppFeeds, InputFeedsHistoryAndScopeOfTheRecordInputOnly) {
     std::vector<float> left(5000, 0.5f);
     std::vector<float> right(5000, -0.5f);
     app->feedInput(1, left.data(), right.data(), 5000);  // not the record input
-    EXPECT_EQ(app->inputHistoryWritten(), 0u);
-    EXPECT_EQ(app->scopeFrames(), 0);
+    EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 0u);
+    EXPECT_EQ(app->inputTaps().scopeFrames(), 0);
     app->feedInput(0, left.data(), nullptr, 5000);
-    EXPECT_EQ(app->inputHistoryWritten(), 5000u);
-    EXPECT_EQ(app->scopeFrames(), 4096);
-    EXPECT_EQ(app->inputHistory()[1], 0.5f);  // mono: left twice
+    EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 5000u);
+    EXPECT_EQ(app->inputTaps().scopeFrames(), 4096);
+    EXPECT_EQ(app->inputTaps().inputHistory()[1], 0.5f);  // mono: left twice
     for (int i = 0; i < 5; ++i)
         app->feedInput(0, left.data(), right.data(), 5000);
-    EXPECT_EQ(app->inputHistoryWritten(), 30000u);
-    EXPECT_EQ(app->inputHistory()[2 * 4999 + 1], -0.5f);  // wrapped round
+    EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 30000u);
+    EXPECT_EQ(app->inputTaps().inputHistory()[2 * 4999 + 1], -0.5f);  // wrapped round
 }
 
 class AppEvents : public AppTest {};

@@ -311,7 +311,7 @@ TEST_F(AppInputTest, ShiftTapCyclesTheMetronome) {
 
 TEST_F(AppInputTest, ShiftAloneOnNameEntryFlipsCase) {
     EditScreen& s = base(25);
-    app->paintShown.charRow = true;
+    app->screenUi.paintShown.charRow = true;
     app->setShift(true);
     EXPECT_TRUE(s.shift);
     app->setShift(false);
@@ -321,7 +321,7 @@ TEST_F(AppInputTest, ShiftAloneOnNameEntryFlipsCase) {
     app->onEncoder(1);
     app->setShift(false);
     EXPECT_EQ(std::count(log.begin(), log.end(), "flipCase"), 0);
-    app->paintShown.charRow = false;
+    app->screenUi.paintShown.charRow = false;
     app->setShift(true);
     app->setShift(false);
     EXPECT_EQ(std::count(log.begin(), log.end(), "flipCase"), 0) << "no character row drawn";

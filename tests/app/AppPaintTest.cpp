@@ -86,7 +86,7 @@ TEST_F(AppPaintTest, LayersInOrderAndTheOverlayTakesTheTouches) {
     ASSERT_GE(notice, 0);
     EXPECT_LT(box, question);
     EXPECT_LT(question, notice);
-    EXPECT_TRUE(app->paintShown.notice);
+    EXPECT_TRUE(app->screenUi.paintShown.notice);
 }
 
 TEST_F(AppPaintTest, ScreenRunsUnderItsClassName) {
@@ -130,11 +130,11 @@ TEST_F(AppPaintTest, CharacterRowOnlyWithoutOverlay) {
     push(std::make_unique<NamingScreen>());
     nameCaps() = false;
     frame();
-    EXPECT_TRUE(app->paintShown.charRow);
+    EXPECT_TRUE(app->screenUi.paintShown.charRow);
     EXPECT_FALSE(nameCaps());
     app->openOverlay(makeConfirm("Q", "x", "OK"));
     frame();
-    EXPECT_FALSE(app->paintShown.charRow);
+    EXPECT_FALSE(app->screenUi.paintShown.charRow);
     EXPECT_TRUE(nameCaps());
 }
 
@@ -183,21 +183,21 @@ TEST_F(AppPaintTest, NoticeWinsOverNote) {
     app->notify("Undo", "Edit Sample", 1000);
     app->showNote("Bank B", 3000);
     frame();
-    EXPECT_TRUE(app->paintShown.notice);
-    EXPECT_FALSE(app->paintShown.note);
+    EXPECT_TRUE(app->screenUi.paintShown.notice);
+    EXPECT_FALSE(app->screenUi.paintShown.note);
     setMillis(11'500);  // the notice is over, the note not yet
     frame();
-    EXPECT_FALSE(app->paintShown.notice);
-    EXPECT_TRUE(app->paintShown.note);
+    EXPECT_FALSE(app->screenUi.paintShown.notice);
+    EXPECT_TRUE(app->screenUi.paintShown.note);
     EXPECT_TRUE(drew("Bank B"));
     app->notify("Undo", "Again", 1000);
-    app->noticeHidden = true;
+    app->screenUi.noticeHidden = true;
     frame();
-    EXPECT_FALSE(app->paintShown.notice);
-    EXPECT_TRUE(app->paintShown.note);
+    EXPECT_FALSE(app->screenUi.paintShown.notice);
+    EXPECT_TRUE(app->screenUi.paintShown.note);
     setMillis(13'000);
     frame();
-    EXPECT_FALSE(app->paintShown.note);
+    EXPECT_FALSE(app->screenUi.paintShown.note);
 }
 
 TEST_F(AppPaintTest, DeadlinesSurviveTheCounterWrap) {
@@ -217,7 +217,7 @@ TEST_F(AppPaintTest, DeadlinesSurviveTheCounterWrap) {
         app->notify("Saved", "x", 1500);
         setMillis(c.lookAt);
         frame();
-        EXPECT_EQ(app->paintShown.notice, c.shown) << c.name;
+        EXPECT_EQ(app->screenUi.paintShown.notice, c.shown) << c.name;
     }
 }
 
@@ -241,15 +241,15 @@ TEST_F(AppPaintTest, ThemeNameWhilePickingAndForAMoment) {
     app->themePick.themePickName = "Orvelin";
     app->themePick.themePicking = true;
     EXPECT_TRUE(drew("Theme: Orvelin"));
-    EXPECT_TRUE(app->paintShown.themeName);
+    EXPECT_TRUE(app->screenUi.paintShown.themeName);
     app->themePick.themePicking = false;
     app->themePick.themePickUntil = 2500;
     setMillis(2499);
     frame();
-    EXPECT_TRUE(app->paintShown.themeName);
+    EXPECT_TRUE(app->screenUi.paintShown.themeName);
     setMillis(2500);
     frame();
-    EXPECT_FALSE(app->paintShown.themeName);
+    EXPECT_FALSE(app->screenUi.paintShown.themeName);
 }
 
 TEST_F(AppPaintTest, PictureHash) {

@@ -74,7 +74,7 @@ TEST_F(AppSampleRecord, TheRecordInputFeedsTheRingWhileCapturing) {
         feed(c.source, 500, c.mono);
         SampleRecorder& r = app->sampleRecorder;
         EXPECT_EQ(r.writeIndex(), c.written);
-        EXPECT_EQ(app->inputHistoryWritten(), c.input / 3 == c.source || (c.input == 9 && c.source == 3) ? 500u : 0u);
+        EXPECT_EQ(app->inputTaps().inputHistoryWritten(), c.input / 3 == c.source || (c.input == 9 && c.source == 3) ? 500u : 0u);
         if (c.written) {
             EXPECT_EQ(r.stamp() >> 32, c.written);
             EXPECT_EQ(r.stamp() & 0xFFFFFFFFu, clock.nowMicros() & 0xFFFFFFFFu);
@@ -95,7 +95,7 @@ TEST_F(AppSampleRecord, TheMainOutputIsRecordedAsItIsRendered) {
     app->renderPeriod(l.data(), r.data(), 300, nullptr);
     app->renderPeriod(l.data(), r.data(), 300, nullptr);
     EXPECT_EQ(app->sampleRecorder.writeIndex(), 600u);
-    EXPECT_EQ(app->inputHistoryWritten(), 600u);
+    EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 600u);
     app->sampleRecorder.drain();
     EXPECT_EQ(app->sampleRecorder.takeFrames(), 600u);
     EXPECT_EQ(app->sampleRecorder.takeSample(599, 1), r[299]);

@@ -112,9 +112,9 @@ TEST_F(AppSampleRecordThreads, RecallAfterAMinuteIsTheLast25SecondsWhileTheFeedR
     std::thread audio = audioThread(kMinute + kMore, done);
     while (done.load(std::memory_order_acquire) < kMinute)
         std::this_thread::yield();
-    std::uint64_t const before = app->inputHistoryWritten();
+    std::uint64_t const before = app->inputTaps().inputHistoryWritten();
     app->sampleRecall();
-    std::uint64_t const after = app->inputHistoryWritten();
+    std::uint64_t const after = app->inputTaps().inputHistoryWritten();
     audio.join();
     App::ReadLock hold(app->locks());
     ASSERT_FALSE(app->overlay);

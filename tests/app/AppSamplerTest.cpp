@@ -116,10 +116,10 @@ TEST_F(AppSampler, RecordingTheEngineOutputFillsTheInputHistory) {
         app->renderPeriod(l.data(), r.data(), 300, nullptr);
     });
     audioThread.join();
-    ASSERT_EQ(app->inputHistoryWritten(), 300u);
-    EXPECT_FLOAT_EQ(app->inputHistory()[0], 0.25f);
-    EXPECT_FLOAT_EQ(app->inputHistory()[1], -0.5f);
-    EXPECT_FLOAT_EQ(app->inputHistory()[2 * 299], 0.25f);  // past the first block of 256
+    ASSERT_EQ(app->inputTaps().inputHistoryWritten(), 300u);
+    EXPECT_FLOAT_EQ(app->inputTaps().inputHistory()[0], 0.25f);
+    EXPECT_FLOAT_EQ(app->inputTaps().inputHistory()[1], -0.5f);
+    EXPECT_FLOAT_EQ(app->inputTaps().inputHistory()[2 * 299], 0.25f);  // past the first block of 256
 }
 
 TEST_F(AppSampler, InputThruIsAddedOnceAndPeaksFallSixtyDecibelsASecond) {

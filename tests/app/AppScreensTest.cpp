@@ -153,7 +153,7 @@ TEST_F(AppScreensTest, AskBeforeLeaving) {
     bool confirmedDuring = false;
     auto then = [&](App& a) {
         ++thens;
-        confirmedDuring = a.leaveConfirmed;
+        confirmedDuring = a.screenUi.leaveConfirmed;
         EXPECT_FALSE(a.askBeforeLeaving([](App&) {}));  // the repeated action passes
     };
     EXPECT_FALSE(app->askBeforeLeaving(then));  // no stacked screen
@@ -170,9 +170,9 @@ TEST_F(AppScreensTest, AskBeforeLeaving) {
     app->overlaySoftKey(2);
     EXPECT_EQ(thens, 1);
     EXPECT_TRUE(confirmedDuring);
-    EXPECT_FALSE(app->leaveConfirmed);
+    EXPECT_FALSE(app->screenUi.leaveConfirmed);
 
-    app->leaveConfirmed = true;
+    app->screenUi.leaveConfirmed = true;
     EXPECT_FALSE(app->askBeforeLeaving(then));
     EXPECT_FALSE(app->overlay);
 }

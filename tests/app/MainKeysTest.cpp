@@ -260,14 +260,14 @@ TEST_F(MainKeysTest, NowHoldsItsStepUntilTheEngineReportsTheLocate) {
     app->writeStatus();
     play({turn(1), kPush, turn(1), kPush});  // NOW one 1/16 step on
     EXPECT_EQ(nav().cursorTick, 240u);
-    EXPECT_EQ(app->pendingLocate, 240);
+    EXPECT_EQ(app->screenUi.pendingLocate, 240);
     for (int i = 0; i < 60; ++i)
         frame();
     EXPECT_EQ(nav().cursorTick, 240u) << "the engine has not moved yet";
     app->advance(256, 48000);  // the locate runs and the status reports it
     app->writeStatus();
     frame();
-    EXPECT_EQ(app->pendingLocate, -1);
+    EXPECT_EQ(app->screenUi.pendingLocate, -1);
     EXPECT_EQ(nav().cursorTick, 240u);
     EXPECT_EQ(nav().stepCount, 1);
 
@@ -275,7 +275,7 @@ TEST_F(MainKeysTest, NowHoldsItsStepUntilTheEngineReportsTheLocate) {
     EXPECT_EQ(nav().cursorTick, 480u);
     for (int i = 0; i < 61; ++i)
         frame();
-    EXPECT_EQ(app->pendingLocate, -1) << "given up after 60 frames";
+    EXPECT_EQ(app->screenUi.pendingLocate, -1) << "given up after 60 frames";
     EXPECT_EQ(nav().cursorTick, 240u) << "the engine's position shows";
     EXPECT_EQ(nav().stepCount, 1);
 }

@@ -317,19 +317,19 @@ TEST_F(QLinkMove, TheSliderShowsItsValueForASecond) {
         ASSERT_TRUE(app->note().has_value());
         EXPECT_EQ(app->note()->rfind(c.prefix, 0), 0u) << *app->note();
         EXPECT_GT(app->note()->size(), c.prefix.size());
-        EXPECT_EQ(app->noteDeadlineMs - app->millis(), 1000u);
+        EXPECT_EQ(app->screenUi.noteDeadlineMs - app->millis(), 1000u);
         clock.advanceMillis(2000);
         frame();
     }
     // No target, or a Note On slot on a note-on target: no note.
-    std::uint32_t const shown = app->noteDeadlineMs;
+    std::uint32_t const shown = app->screenUi.noteDeadlineMs;
     slot(0) = QLinkSlot{};
     slider(10);
-    EXPECT_EQ(app->noteDeadlineMs, shown);
+    EXPECT_EQ(app->screenUi.noteDeadlineMs, shown);
     slot(0).t = code(T::PadTune);
     slot(0).on = true;
     slider(20);
-    EXPECT_EQ(app->noteDeadlineMs, shown);
+    EXPECT_EQ(app->screenUi.noteDeadlineMs, shown);
 }
 
 }  // namespace
