@@ -38,7 +38,7 @@ void BM_AdvanceSixteenRepeatingChords(benchmark::State& state) {
     app.screenMap[ScreenId::main] = std::make_unique<MainStandIn>();
     app.goTo(ScreenId::main);
     app.noteRepeatRate = 5;  // 1/32: 120 ticks
-    app.noteRepeatOn = true;
+    app.padUi.noteRepeatOn = true;
     app.startAsyncEngine();
     app.publish();
     app.transportPlay();

@@ -45,14 +45,11 @@ std::string readWholeFile(std::string const& path, bool& ok) {
 
 App::App(Project& project, Clock const& clock, SampleAudio audio, std::string name)
     : clock_(&clock),
-      midiIn_(std::make_unique<std::array<MidiPacket, kMidiInSlots>>()),
-      cmdRing_(std::make_unique<std::array<Cmd, kCmdSlots>>()),
-      eventRing_(std::make_unique<std::array<EngineEvent, kEventSlots>>()),
       project_(project),
       startAudio_(std::move(audio)),
       startName_(std::move(name)),
       sampler_(pool_, 44100, 32),
-      eraseSink_(*this),
+      eraseSink_(routing_, engineParams_, link_),
       sequencer_(project),
       recorder_(&project),
       transport_(&project, &sequencer_, &recorder_),
@@ -91,12 +88,12 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     readStartSettings();
     applyQLinkDefault();
 
-    sequencer_.muteType = muteType;
-    sampler_.setMuteType(muteType);
+    sequencer_.muteType = prefs.muteType;
+    sampler_.setMuteType(prefs.muteType);
     engineParams_ = sentParams_ = makeParams();
-    midiSink_.port = midiConfig.port == 1 ? 2 : 1;
-    midiSink_.channel = midiConfig.outChannel;
-    midiSink_.mode = midiConfig.padOut;
+    midiSink_.port = prefs.midiConfig.port == 1 ? 2 : 1;
+    midiSink_.channel = prefs.midiConfig.outChannel;
+    midiSink_.mode = prefs.midiConfig.padOut;
     midiHandler_ = [this](unsigned char const* bytes, int count) { deliverMidi(bytes, count); };
 
     sizeInputHistory();
@@ -115,44 +112,44 @@ App::~App() {
         sampler_.fileStream.store(nullptr, std::memory_order_release);
     preview_.reset();
     flushSettings(true);
-    retiredPools_.clear();
+    link_.clearRetired();
     enginePool_.reset();
     engineProject_.reset();
 }
 
 void App::readStartSettings() {
-    metroSettings = storage::readMetronome(storage::metronomePath());
-    sequencer_.metro = metroSettings;
-    midiConfig = storage::readMidiConfig(storage::midiConfigPath());
-    pixelFont = storage::readPixelFont(storage::pixelFontPath());
+    prefs.metroSettings = storage::readMetronome(storage::metronomePath());
+    sequencer_.metro = prefs.metroSettings;
+    prefs.midiConfig = storage::readMidiConfig(storage::midiConfigPath());
+    prefs.pixelFont = storage::readPixelFont(storage::pixelFontPath());
     // The first frame is drawn in the theme in use and the chosen font.
     themes::applyInUse();
-    fonts::applyPixelMode(pixelFont);
-    muteType = storage::readTrackMuteEvents(storage::trackMutePath()) ? kMuteEvents : TrackMuteType{0};
-    browser = storage::readBrowserSettings(storage::browserPath());
-    mixdownTails = storage::readMixdownTails(storage::mixdownPath());
-    audioCores = storage::readAudioCores(storage::audioCoresPath());
-    audioWorkers = storage::audioWorkersFor(audioCores);
-    sampler_.jobHelpers = audioWorkers;  // before the audio thread runs
-    inputThru = storage::readInputThru(storage::inputThruPath());
-    takeoverModes = storage::readKnobTakeover(storage::takeoverPath());
+    fonts::applyPixelMode(prefs.pixelFont);
+    prefs.muteType = storage::readTrackMuteEvents(storage::trackMutePath()) ? kMuteEvents : TrackMuteType{0};
+    prefs.browser = storage::readBrowserSettings(storage::browserPath());
+    prefs.mixdownTails = storage::readMixdownTails(storage::mixdownPath());
+    prefs.audioCores = storage::readAudioCores(storage::audioCoresPath());
+    prefs.audioWorkers = storage::audioWorkersFor(prefs.audioCores);
+    sampler_.jobHelpers = prefs.audioWorkers;  // before the audio thread runs
+    prefs.inputThru = storage::readInputThru(storage::inputThruPath());
+    prefs.takeoverModes = storage::readKnobTakeover(storage::takeoverPath());
     swingAlgorithmSetting().store(storage::readSwingAlgorithm(storage::swingAlgorithmPath()) > 0 ? 1 : 0);
-    usbRemote = storage::readUsbRemote(storage::usbRemotePath());
-    padColors = storage::readPadColors(storage::padColorsPath());
+    prefs.usbRemote = storage::readUsbRemote(storage::usbRemotePath());
+    prefs.padColors = storage::readPadColors(storage::padColorsPath());
 }
 
 void App::build() {
     systemPaths();
-    autoSave = storage::readAutoSave(storage::autoSavePath());
-    autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
-    textInput = storage::readTextInput(storage::textInputPath());
-    textInputMode() = textInput.mode;  // the name fields read the process-wide mode
+    prefs.autoSave = storage::readAutoSave(storage::autoSavePath());
+    prefs.autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(prefs.autoSave.minutes) * 60000u;
+    prefs.textInput = storage::readTextInput(storage::textInputPath());
+    textInputMode() = prefs.textInput.mode;  // the name fields read the process-wide mode
     storage::FlexBeat const flex = storage::readFlexBeat(storage::flexBeatPath());
     sampler_.flexSwitch[0].store(flex.timeCorrect, std::memory_order_relaxed);
     sampler_.flexSwitch[1].store(flex.loop, std::memory_order_relaxed);
     sampler_.flexAmount.store(flex.mix, std::memory_order_relaxed);
-    sampleEdit = storage::readSampleEdit(storage::sampleEditPath());
-    sampleRecord = storage::readSampleRecord(storage::sampleRecordPath());
+    prefs.sampleEdit = storage::readSampleEdit(storage::sampleEditPath());
+    prefs.sampleRecord = storage::readSampleRecord(storage::sampleRecordPath());
     // The screens and the Main screen's settings join here.
     loadProgressions();
     // The families' base screens; the Main screen comes last, on the armed track.
@@ -224,19 +221,19 @@ void App::flushSettings(bool now) {
         at = 0;
         return true;
     };
-    if (due(browserSaveDueMs))
+    if (due(prefs.browserSaveDueMs))
         saveBrowserSettings();
-    if (due(flexSaveDueMs)) {
+    if (due(prefs.flexSaveDueMs)) {
         storage::FlexBeat f;
         f.timeCorrect = sampler_.flexSwitch[0].load(std::memory_order_relaxed);
         f.loop = sampler_.flexSwitch[1].load(std::memory_order_relaxed);
         f.mix = sampler_.flexAmount.load(std::memory_order_relaxed);
         storage::writeSettings(storage::flexBeatPath(), storage::flexBeatText(f));
     }
-    if (due(metroSaveDueMs)) {
+    if (due(prefs.metroSaveDueMs)) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(storage::metronomePath()).parent_path(), ec);
-        if (!metroSettings.save(storage::metronomePath()) && !now)
+        if (!prefs.metroSettings.save(storage::metronomePath()) && !now)
             notify("Metronome", "Save failed.");
     }
 }
@@ -252,44 +249,44 @@ void App::setHome(storage::HomeKind kind, std::string const& folder) {
 }
 
 void App::saveTextInput() const {
-    storage::writeSettings(storage::textInputPath(), storage::textInputText(textInput));
+    storage::writeSettings(storage::textInputPath(), storage::textInputText(prefs.textInput));
 }
 
 void App::saveRecordSettings() const {
-    storage::writeSettings(storage::sampleRecordPath(), storage::sampleRecordText(sampleRecord));
+    storage::writeSettings(storage::sampleRecordPath(), storage::sampleRecordText(prefs.sampleRecord));
 }
 
 void App::saveBrowserSettings() const {
-    storage::writeSettings(storage::browserPath(), storage::browserSettingsText(browser));
+    storage::writeSettings(storage::browserPath(), storage::browserSettingsText(prefs.browser));
 }
 
 void App::setInputThru(bool on) {
     {
         ReadLock hold(locks_);
-        inputThru = on;
+        prefs.inputThru = on;
         tUiEdit = true;  // the monitoring byte goes with the next hand-off
     }
     storage::writeSettings(storage::inputThruPath(), storage::inputThruText(on));
 }
 
 void App::setMixdownTails(bool on) {
-    mixdownTails = on;
+    prefs.mixdownTails = on;
     storage::writeSettings(storage::mixdownPath(), storage::mixdownText(on));
 }
 
 void App::setAutoSave(bool on, int minutes) {
-    autoSave.on = on;
-    autoSave.minutes = minutes;
-    autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(minutes) * 60000u;
-    storage::writeSettings(storage::autoSavePath(), storage::autoSaveText(autoSave));
+    prefs.autoSave.on = on;
+    prefs.autoSave.minutes = minutes;
+    prefs.autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(minutes) * 60000u;
+    storage::writeSettings(storage::autoSavePath(), storage::autoSaveText(prefs.autoSave));
 }
 
 void App::writeSampleEditSettings() const {
-    storage::writeSettings(storage::sampleEditPath(), storage::sampleEditText(sampleEdit));
+    storage::writeSettings(storage::sampleEditPath(), storage::sampleEditText(prefs.sampleEdit));
 }
 
 bool App::savePadColors() const {
-    return storage::writeSettings(storage::padColorsPath(), storage::padColorsText(padColors));
+    return storage::writeSettings(storage::padColorsPath(), storage::padColorsText(prefs.padColors));
 }
 
 void App::notify(std::string title, std::string text, std::uint32_t ms) {
@@ -298,8 +295,8 @@ void App::notify(std::string title, std::string text, std::uint32_t ms) {
 
 void App::showNote(std::string text, std::uint32_t ms) {
     note_ = std::move(text);
-    noteDeadlineMs = nowMs() + ms;
-    if (noteDeadlineMs == 0) noteDeadlineMs = 1;  // 0 means no note
+    screenUi.noteDeadlineMs = nowMs() + ms;
+    if (screenUi.noteDeadlineMs == 0) screenUi.noteDeadlineMs = 1;  // 0 means no note
 }
 
 void App::setOutputRate(unsigned rate) {
@@ -327,7 +324,7 @@ void App::killAudition() {
 
 void App::setMuteType(TrackMuteType type) {
     ReadLock hold(locks_);
-    muteType = type;
+    prefs.muteType = type;
     eng([type](App& app) {
         app.sequencer_.muteType = type;
         app.sampler_.setMuteType(type);
@@ -336,29 +333,29 @@ void App::setMuteType(TrackMuteType type) {
 }
 
 void App::sendMetro() {
-    MetroSettings const m = metroSettings;
+    MetroSettings const m = prefs.metroSettings;
     eng([m](App& app) { app.sequencer_.metro = m; });
 }
 
 bool App::setMetroSettings(MetroSettings const& settings, bool saveNow) {
     ReadLock hold(locks_);
-    metroSettings = settings;
+    prefs.metroSettings = settings;
     if (asyncEngine_) {
-        metroPending = true;
+        prefs.metroPending = true;
         sendMetro();
-        metroPending = false;
+        prefs.metroPending = false;
     } else {
         sequencer_.metro = settings;
     }
     if (!saveNow) {
-        metroSaveDueMs = nowMs() + 600;
-        if (metroSaveDueMs == 0)
-            metroSaveDueMs = 1;
+        prefs.metroSaveDueMs = nowMs() + 600;
+        if (prefs.metroSaveDueMs == 0)
+            prefs.metroSaveDueMs = 1;
         return true;
     }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(storage::metronomePath()).parent_path(), ec);
-    if (!metroSettings.save(storage::metronomePath())) {
+    if (!prefs.metroSettings.save(storage::metronomePath())) {
         notify("Metronome", "Save failed.");
         return false;
     }
@@ -367,64 +364,13 @@ bool App::setMetroSettings(MetroSettings const& settings, bool saveNow) {
 
 // --- hand-off ------------------------------------------------------------------
 
-bool App::ringPush(Cmd const& cmd) {
-    std::uint32_t const w = cmdWrite_.load(std::memory_order_relaxed);
-    std::uint32_t const r = cmdRead_.load(std::memory_order_acquire);
-    if (w - r > kCmdSlots - 1)
-        return false;
-    (*cmdRing_)[w % kCmdSlots] = cmd;
-    cmdWrite_.store(w + 1, std::memory_order_release);
-    return true;
-}
-
-void App::feedOverflow() {
-    while (!overflow_.empty() && ringPush(overflow_.front()))
-        overflow_.pop_front();
-    if (overflow_.empty())
-        pushFailed_ = false;
-}
-
-bool App::pushCmd(Cmd const& cmd) {
-    // What waits in the overflow goes first, so commands keep their order.
-    feedOverflow();
-    if (!overflow_.empty()) {
-        if (overflow_.size() >= kOverflowMax) {
-            ++overflowDropped_;
-            return false;
-        }
-        overflow_.push_back(cmd);
-        return true;
-    }
-    for (int attempt = 1; attempt <= kPushAttempts; ++attempt) {
-        if (ringPush(cmd)) {
-            pushFailed_ = false;
-            return true;
-        }
-        if (pushFailed_)
-            break;
-        if (attempt == kPushAttempts) {
-            logLine("BUG: the audio stopped taking commands: dropped");
-            pushFailed_ = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // Kept rather than dropped: a lost release would leave a note hanging.
-    overflow_.push_back(cmd);
-    return true;
-}
+bool App::pushCmd(Cmd const& cmd) { return link_.pushCmd(cmd); }
 
 void App::runCommands() {
-    std::uint32_t r = cmdRead_.load(std::memory_order_relaxed);
-    std::uint32_t const w = cmdWrite_.load(std::memory_order_acquire);
-    for (; r != w; ++r) {
-        Cmd cmd = (*cmdRing_)[r % kCmdSlots];
-        cmdRead_.store(r + 1, std::memory_order_release);
-        cmd.run(*this);
-    }
+    link_.commands.drainCopies([this](Cmd& cmd) { cmd.run(*this); });
 }
 
-App::EngineIds App::noteEngineIds() const {
+EngineIds App::noteEngineIds() const {
     EngineIds ids;
     ids.current = sequencer_.current ? sequencer_.current->id : 0;
     ids.next = sequencer_.next ? sequencer_.next->id : 0;
@@ -520,13 +466,7 @@ void App::publish() {
     {
         RenderLock render(locks_);
         // Automation the engine applied since the UI last took it in.
-        std::uint32_t const count = journalCount_.load(std::memory_order_acquire);
-        std::uint64_t const first = appliedSerial_ + 1;
-        std::uint64_t const oldest = count > kJournalSlots ? count - kJournalSlots + 1 : 1;
-        for (std::uint64_t n = first < oldest ? oldest : first; n <= count; ++n) {
-            JournalRecord const& j = journal_[n % kJournalSlots];
-            if (j.serial != n)
-                continue;
+        link_.forUnapplied([&](JournalRecord const& j) {
             if (Track* t = findTrackById(*copy, j.trackId)) {
                 AutoEvent e;
                 e.t = j.t;
@@ -536,7 +476,7 @@ void App::publish() {
                 e.v = j.v;
                 applyAutomation(*copy, *t, e, true, &index.fx, nullptr, nullptr, nullptr, nullptr);
             }
-        }
+        });
         EngineIds const ids = noteEngineIds();
         repointEngine(*copy, map.get(), ids);
         std::swap(sequencer_.index, index);
@@ -545,8 +485,7 @@ void App::publish() {
         old = std::move(engineProject_);
         engineProject_ = std::move(copy);
         if (enginePool_)
-            retiredPools_.push_back({std::move(enginePool_), sampler_.voiceSerial,
-                                     passCounter_.load(std::memory_order_relaxed)});
+            link_.retire(std::move(enginePool_), sampler_.voiceSerial);
         enginePool_ = std::move(map);
     }
     std::uint64_t const t2 = nowUs();
@@ -571,10 +510,9 @@ void App::flushToEngine() {
         sampler_.readyInsts.clear();
     }
     sendParams();
-    feedOverflow();
+    link_.feedOverflow();
     // A retired map is free once the audio side has finished a pass after the swap.
-    std::uint64_t const passes = passCounter_.load(std::memory_order_acquire);
-    std::erase_if(retiredPools_, [passes](RetiredPool const& r) { return passes > r.pass; });
+    link_.freeRetired();
     if (status().state != 2)
         takeList_.clear();
     refreshFastPads();
@@ -596,17 +534,17 @@ EngineParams App::makeParams() const {
     p.noMainScreen = 1;
     p.tcStrength = 1.0f;
     fillMainParams(p);
-    p.midi = midiConfig;
-    p.recordInput = static_cast<std::uint8_t>(sampleRecord.input / 3);
+    p.midi = prefs.midiConfig;
+    p.recordInput = static_cast<std::uint8_t>(prefs.sampleRecord.input / 3);
     bool const armed = sampleRecArmed.load(std::memory_order_relaxed);
     p.sampleRecArmed = armed ? 1 : 0;
-    int const group = sampleRecord.input / 3;
+    int const group = prefs.sampleRecord.input / 3;
     // AUTO plays the input through while a take is armed or running.
     int const taking = sampleRecorder.state;
     bool const monitorOn =
-        armed && (sampleRecord.monitor == 2 ||
-                  (sampleRecord.monitor == 1 && (taking == SampleRecorder::kArmed || taking == SampleRecorder::kRecording)));
-    p.monitoring = monitorOn || (inputThru && group != 2 && group != 3) ? 1 : 0;
+        armed && (prefs.sampleRecord.monitor == 2 ||
+                  (prefs.sampleRecord.monitor == 1 && (taking == SampleRecorder::kArmed || taking == SampleRecorder::kRecording)));
+    p.monitoring = monitorOn || (prefs.inputThru && group != 2 && group != 3) ? 1 : 0;
     if (Sequence const* s = project_.findSequence(currentSequenceId))
         if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
             p.armedProgramId = s->tracks[static_cast<std::size_t>(currentTrack)].program;

@@ -14,7 +14,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,18 +27,22 @@
 #include "app/AppLocks.h"
 #include "pads/KnobTakeover.h"
 #include "app/AppSync.h"
-#include "app/EngineEvent.h"
+#include "app/EngineLink.h"
+#include "app/EraseSink.h"
+#include "app/HeldPanelKeys.h"
 #include "engine/EngineParams.h"
-#include "platform/InplaceCmd.h"
 #include "platform/MidiDevices.h"
 #include "platform/MidiInParser.h"
 #include "platform/MidiOutRef.h"
-#include "engine/EngineStatus.h"
+#include "app/PadUiState.h"
+#include "app/ScreenUiState.h"
+#include "app/StartSettings.h"
+#include "app/TapTempo.h"
+#include "engine/InputTaps.h"
 #include "engine/PadPlayer.h"
 #include "engine/Sampler.h"
 #include "files/Progression.h"
 #include "files/xpj/ProjectFiles.h"
-#include "pads/PadPerformMap.h"
 #include "screens/perform/PerformHost.h"
 #include "screens/sample/FlexBeatHost.h"
 #include "app/Transport.h"
@@ -47,23 +50,23 @@
 #include "model/Project.h"
 #include "model/UndoPatch.h"
 #include "platform/Clock.h"
-#include "remote/RemoteTouch.h"
 #include "screens/ScreenHost.h"
 #include "screens/mixer/MixerDraw.h"
 #include "screens/sample/LoopWindow.h"
 #include "screens/sample/SampleRecorder.h"
-#include "settings/PlaySettings.h"
-#include "settings/SettingsFiles.h"
 #include "settings/Storage.h"
 #include "sequencer/AutomationSink.h"
+#include "sequencer/EngineIds.h"
 #include "sequencer/MidiSink.h"
 #include "sequencer/Recorder.h"
 #include "sequencer/RoutingSink.h"
 #include "sequencer/SongPlayer.h"
 #include "sequencer/Sequencer.h"
+#include "sequencer/TakeEntry.h"
+#include "ui/Notice.h"
 #include "ui/Overlay.h"
 #include "screens/Screen.h"
-#include "ui/ThemeFiles.h"
+#include "ui/ThemePick.h"
 
 namespace juce {
 class Graphics;
@@ -81,7 +84,6 @@ class MainScreenA;
 class SampleScreenA;
 class ProgramModeScreenA;
 class ProgramCalls;
-enum class PTab : std::uint8_t;
 struct FxSlotNav;
 struct AllFile;
 struct ProgramFile;
@@ -96,24 +98,15 @@ Track* findTrackById(Project& project, std::uint32_t id);
 
 class App {
 public:
-    using Cmd = InplaceCmd<App, 256>;
+    using Cmd = EngineLink::Cmd;
     using ReadLock = AppReadLock;
     using Lock = AppEditLock;
     using RenderLock = AppRenderLock;
 
-    static constexpr std::uint32_t kCmdSlots = 1024;
-    static constexpr int kPushAttempts = 501;
-    static constexpr std::size_t kOverflowMax = 65536;
-    static constexpr std::uint32_t kEventSlots = 16384;
-    static constexpr std::uint32_t kJournalSlots = 256;
-    static constexpr std::uint32_t kMidiInSlots = 512;
-    static constexpr int kMidiPacketBytes = 64;
-    static constexpr std::uint32_t kPadHitSlots = 256;
     static constexpr std::size_t kMaxUndoSteps = 100;
     static constexpr std::uint64_t kPublishGapUs = 20000;
     static constexpr std::uint64_t kKeepsMerging = std::uint64_t{1} << 62;
     static constexpr std::uint64_t kNeverMerges = std::uint64_t{1} << 63;
-    static constexpr int kScopeFrames = 4096;
 
     using UndoInput = orvl::UndoInput;
     using SongState = orvl::SongState;
@@ -130,59 +123,6 @@ public:
         AudioPool audio;  // the pool's entries without the reserved ids; audio shared
         std::uint32_t lastEditMs = 0;
         bool force = false;
-    };
-
-    struct Notice {
-        std::string title;
-        std::string text;
-        std::uint32_t deadlineMs = 0;
-    };
-
-    // One entry of the take: what the current recording wrote, kept from
-    // being cut again by the replace recording of the same pass.
-    struct TakeEntry {
-        std::uint32_t trackId = 0;
-        std::uint32_t tick = 0;
-        std::uint32_t what = 0;  // note number or target code
-        bool automation = false;
-    };
-
-    struct MidiPacket {
-        std::uint64_t timeUs = 0;
-        std::uint8_t portMask = 0;
-        std::uint8_t count = 0;
-        std::uint8_t bytes[kMidiPacketBytes] = {};
-    };
-
-    struct PadHit {
-        std::uint8_t pad = 0;
-        std::uint8_t velocity = 0;
-        bool down = false;
-        std::uint64_t timeUs = 0;
-    };
-
-    // Plays the sequencer's notes except those of one track that ERASE holds:
-    // those are removed from the UI's project instead of being heard.
-    class EraseSink final : public EventSink {
-    public:
-        explicit EraseSink(App& app) : app_(&app) {}
-        void noteOn(Track const& track, Program const* program, NoteEvent const& note) override;
-        void noteOff(Track const& track, Program const* program, unsigned short note) override;
-        void automation(Track& track, AutoEvent const& event) override;
-        void seqAutomation(AutoEvent const& event, bool chase) override;
-        void setEventFrame(unsigned frame) override;
-
-        std::uint32_t trackId = 0;
-
-    private:
-        App* app_;
-    };
-
-    // A retired pool map, freed once the audio side has finished a pass after the swap.
-    struct RetiredPool {
-        std::unique_ptr<AudioPool::Map> map;
-        std::uint64_t voiceStarts = 0;
-        std::uint64_t pass = 0;
     };
 
     App(Project& project, Clock const& clock = steadyClock(), SampleAudio audio = SampleAudio{},
@@ -237,10 +177,6 @@ public:
     struct OpenOverlay {
         OverlayModel model;
         OverlayAction action;
-    };
-    // Paint's records for the redraw decision, rewritten every frame.
-    struct PaintShown {
-        bool charRow = false, themeName = false, notice = false, note = false;
     };
     IScreen* topScreen() const;
     void goTo(ScreenId id);
@@ -319,24 +255,11 @@ public:
     std::optional<OpenOverlay> overlay;
     bool editing = false;
     bool directEdit = false;
-    bool encoderHeld = false, pushTurned = false;
-    std::uint32_t pushDownMs = 0;
-    bool padBankHeld = false;
-    bool bankShiftHeld = false;  // PAD BANK went down with SHIFT and is still down
-    std::uint32_t bankPressMs = 0;
+    HeldPanelKeys heldKeys;
     int padBank = 0;  // 0..7
-    bool noteRepeatHeld = false;
     int noteRepeatRate = 1;  // 1..6
-    std::vector<themes::Entry> themePickList;
-    int themePickIndex = 0;
-    bool themePicking = false;
-    bool themePicked = false;  // the encoder turned while PAD BANK was held with SHIFT
-    std::string themePickName;
-    std::uint32_t themePickUntil = 0;
-    bool noticeHidden = false;
-    std::uint32_t noteDeadlineMs = 0;
-    bool leaveConfirmed = false;
-    PaintShown paintShown;
+    ThemePick themePick;
+    ScreenUiState screenUi;
     std::optional<std::pair<std::string, std::string>> const& pendingMessage() const { return pendingMessage_; }
 
     // --- front-panel dispatch, screen stack, power key, frames ---------------------
@@ -403,27 +326,8 @@ public:
     MainLink* mainLink() const;
     std::unique_ptr<MainLink> mainLinkStandIn;
 
-    bool shiftAlone = false;
-    std::array<std::uint32_t, 3> softKeyDownMs{};
-    std::array<bool, 3> softKeyHeld{};
     KnobTakeover knobTakeover;  // knobs 0..2 and the slider
-    ScreenId prevMode = ScreenId::main;
-    std::int32_t savedPadBank = -1;
-    bool powerOffPending = false;
-    bool powerOffCancel = false;
-    std::int32_t pendingLocate = -1;  // the tick the Main screen asked for
-    std::int32_t locateWaitFrames = 0;
-    std::uint64_t frameCount = 0;
-    std::uint64_t sampleBytes = 0;  // of the pool, summed every twelfth frame
-    bool repaintWanted = false;  // left by a paint or a key script
-    // Tap tempo.
-    int tapMinTaps = 2;
-    std::uint32_t tapWindowMs = 3099;
-    double tapMinBpm = 20.0, tapMaxBpm = 999.0;
-    std::array<std::uint32_t, 4> tapTimes{};
-    int tapIndex = 0, tapCount = 0;
-    std::uint32_t tapLastMs = 0, tapPressMs = 0;
-    bool tapHeld = false, tapOpenedTempo = false, shiftTapHeld = false, shiftTapOpenedMetro = false;
+    TapTempo tapTempo;
 
     // --- hand-off to the engine -------------------------------------------------
     bool pushCmd(Cmd const& cmd);
@@ -562,41 +466,11 @@ public:
     std::optional<Notice> const& notice() const { return notice_; }
     std::optional<std::string> const& note() const { return note_; }
     std::vector<TakeEntry> const& takeList() const { return takeList_; }
-    std::uint32_t droppedEvents() const { return eventsDropped_.load(std::memory_order_relaxed); }
-    std::uint64_t appliedSerial() const { return appliedSerial_; }
-    std::uint64_t passCount() const { return passCounter_.load(std::memory_order_acquire); }
-    std::size_t overflowSize() const { return overflow_.size(); }
-    std::size_t retiredPoolCount() const { return retiredPools_.size(); }
+    EngineLink const& link() const { return link_; }
     std::uint64_t lastMidiInUs() const { return lastMidiInUs_.load(std::memory_order_relaxed); }
-    std::uint64_t inputHistoryWritten() const { return historyWrite_.load(std::memory_order_acquire); }
-    std::vector<float> const& inputHistory() const { return inputHistory_; }
-    int scopeFrames() const { return scopeCount_.load(std::memory_order_acquire); }
-    float const* scope(int channel) const { return scope_[channel & 1].data(); }
-    std::uint32_t journalCount() const { return journalCount_.load(std::memory_order_acquire); }
+    InputTaps const& inputTaps() const { return taps_; }
 
-    // The settings read at start.
-    MidiConfig midiConfig;
-    MetroSettings metroSettings;
-    bool metroPending = false;
-    std::uint32_t metroSaveDueMs = 0;
-    std::uint32_t browserSaveDueMs = 0;
-    std::uint32_t flexSaveDueMs = 0;
-    TrackMuteType muteType = 0;
-    bool pixelFont = false;
-    storage::BrowserSettings browser;
-    bool mixdownTails = true;
-    int audioCores = 3;
-    int audioWorkers = 2;
-    bool inputThru = false;
-    storage::KnobTakeover takeoverModes;
-    storage::UsbRemote usbRemote;
-    TouchState remoteTouch;  // a touch on the remote screen picture, from down to up
-    storage::PadColorSettings padColors;
-    storage::AutoSave autoSave;
-    std::uint32_t autoSaveDueMs = 0;
-    storage::TextInput textInput;
-    storage::SampleEdit sampleEdit;
-    storage::SampleRecord sampleRecord;
+    StartSettings prefs;  // the settings read at start
     std::atomic<bool> sampleRecArmed{false};  // the capture flag: the input feeds the recorder's ring
 
     // --- sampling (AppSampleRecord.cpp, AppRecall.cpp) --------------------------------
@@ -735,48 +609,7 @@ public:
     PadPlayer& padPlayer() { return pads_; }
     PadPlayer const& padPlayer() const { return pads_; }
 
-    // UI state of the pads.
-    std::uint8_t lastVelocity = 100;
-    bool fullLevel = false;
-    std::int32_t padsHeld = 0;
-    std::uint64_t lastPadHitUs = 0;
-    std::int32_t selectedPad = 0;  // the pad Q-Link pad targets follow
-    std::int32_t muteMode = 0;
-    bool muteHeld = false;
-    std::uint32_t mutePressMs = 0;
-    bool eraseHeld = false;
-    std::array<std::int32_t, 16> erasePadNotes{-1, -1, -1, -1, -1, -1, -1, -1,
-                                              -1, -1, -1, -1, -1, -1, -1, -1};  // eraseMask holds their bits
-    bool sixteenLevels = false;
-    std::int32_t sixteenType = 0;
-    std::int32_t sixteenBank = 0;
-    std::int32_t sixteenSource = 0;
-    std::int32_t sixteenPadSetting = -1;
-    std::int32_t sixteenStart = 0;
-    std::uint32_t sixteenPressMs = 0;
-    bool sixteenWasOn = false;
-    bool noteRepeatOn = false;
-    std::uint32_t noteRepeatPressMs = 0;
-    bool noteRepeatShiftLatch = false;
-    bool padPickedWhileHeld = false;
-    bool ppPickKeyHeld = false;  // the second soft key is down (set by the soft-key handler)
-    bool recQuantize = true;
-    ScreenId padPerformReturn = ScreenId::main;
-    bool seqHeldOnMain = false;
-    std::uint32_t seqPressMs = 0;
-    bool loopHeld = false;
-    std::uint32_t loopPressMs = 0;
-    std::int32_t tcSwingPercent = 50;  // the Main screen's timing-correct values (it copies them in)
-    std::int32_t tcStrengthPercent = 100;
-    std::int32_t tcShiftTiming = 0;
-    std::uint32_t ppRandom = 2654435769u;
-    struct PPMapCache {
-        bool built = false;
-        PadPerformSettings key;
-        std::size_t progressions = 0;
-        PPMap map;
-    };
-    mutable PPMapCache ppCache_;
+    PadUiState padUi;
 
 
     // --- saving, auto-save, replacing the project, deletes, loop takes and
@@ -859,22 +692,12 @@ private:
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
     std::shared_ptr<StemSeparator> stemSeparator_;  // a running separation holds its own copy
 
-    struct EngineIds {
-        std::uint32_t current = 0;
-        std::uint32_t next = 0;
-        std::uint32_t samplerSequence = 0;
-        std::vector<std::uint32_t> pending;  // per pending entry; 0 = none
-        std::vector<std::uint32_t> repeats;
-    };
-
     void installCallbacks();
     // The hit serial of the oldest sounding voice; the largest value when none sounds.
     std::uint64_t oldestVoiceSerial() const;
     void readStartSettings();
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(clock_->nowMillis()); }
     std::uint64_t nowUs() const { return clock_->nowMicros(); }
-    bool ringPush(Cmd const& cmd);
-    void feedOverflow();
     void runCommands();
     EngineIds noteEngineIds() const;
     void repointEngine(Project& target, AudioPool::Map const* pool, EngineIds const& ids);
@@ -895,20 +718,12 @@ private:
     std::optional<Notice> notice_;
     std::optional<std::string> note_;
 
-    // MIDI input ring and parser.
-    std::unique_ptr<std::array<MidiPacket, kMidiInSlots>> midiIn_;
-    std::atomic<std::uint32_t> midiInWrite_{0};
-    std::atomic<std::uint32_t> midiInRead_{0};
-    std::atomic<std::uint32_t> midiInDropped_{0};
+    // The MIDI input's parser.
     std::atomic<std::uint64_t> lastMidiInUs_{0};
     double midiMessageTime_ = 0;
     MidiInParser midiParser_;
     std::function<void(unsigned char const*, int)> midiHandler_;
 
-    // Pad hits from the control surface.
-    std::array<PadHit, kPadHitSlots> padHits_{};
-    std::atomic<std::uint32_t> padHitWrite_{0};
-    std::atomic<std::uint32_t> padHitRead_{0};
     std::atomic<bool> padFastPath_{false};
     std::array<std::atomic<std::uint8_t>, 16> padPressure_{};
 
@@ -919,33 +734,10 @@ private:
     EngineParams engineParams_;
     EngineParams sentParams_;
 
-    std::unique_ptr<std::array<Cmd, kCmdSlots>> cmdRing_;
-    std::atomic<std::uint32_t> cmdWrite_{0};
-    std::atomic<std::uint32_t> cmdRead_{0};
-    std::deque<Cmd> overflow_;  // UI side: what did not fit while the audio side stalled
-    std::uint64_t overflowDropped_ = 0;
-
-    std::unique_ptr<std::array<EngineEvent, kEventSlots>> eventRing_;
-    std::atomic<std::uint32_t> eventWrite_{0};
-    std::atomic<std::uint32_t> eventRead_{0};
-    std::atomic<std::uint32_t> eventsDropped_{0};
-    std::uint32_t eventsReported_ = 0;
-
-    std::array<EngineStatus, 3> statusSlots_{};
-    std::uint32_t statusWriter_ = 0;
-    mutable std::uint32_t statusReader_ = 1;
-    mutable std::atomic<std::uint32_t> statusState_{2};
+    mutable EngineLink link_;  // mutable: status() takes from its triple buffer
     mutable EngineStatus uiStatus_;
     mutable EngineStatus audioStatus_;
-
-    std::atomic<std::uint64_t> passCounter_{0};
-    std::array<JournalRecord, kJournalSlots> journal_{};
-    std::atomic<std::uint32_t> journalCount_{0};
-    std::uint64_t appliedSerial_ = 0;
-
-    std::vector<RetiredPool> retiredPools_;
     std::vector<TakeEntry> takeList_;
-    bool pushFailed_ = false;
     std::uint64_t lastPublishUs_ = 0;
 
     Project& project_;
@@ -970,20 +762,10 @@ private:
     MidiSyncState sync_;
     std::array<HeldStep, 16> heldSteps_{};
 
-    // Sampler: the input heard through, filled by feedInput and added by the next render.
-    static constexpr int kThruFrames = 4096;
-    std::array<float, kThruFrames> thruL_{}, thruR_{};
-    std::int32_t thruFrames_ = 0;
+    InputTaps taps_;  // filled by feedInput; the thru frames are added by the next render
     std::uint32_t peakRate_ = 0;
     float peakFall_ = 0.0f;
-
-    // Input history and scope.
-    std::vector<float> inputHistory_;  // stereo frames
-    std::uint64_t historyFrames_ = 0;
-    std::atomic<std::uint64_t> historyWrite_{0};
     std::uint32_t recDroppedReported_ = 0;
-    std::array<std::array<float, kScopeFrames>, 2> scope_{};
-    std::atomic<int> scopeCount_{0};
 
     // Undo.
     std::vector<UndoStep> undoHistory_;

@@ -21,7 +21,7 @@ namespace {
 // The record state the speaker reads (under the UI lock): the microphone is live while the record screen shows it.
 bool appMicLive(App& app) {
     IScreen const* top = app.topScreen();
-    return speakerMicLive(top && top->id() == ScreenId::sampleRecord, app.sampleRecord.input, app.sampleRecord.monitor,
+    return speakerMicLive(top && top->id() == ScreenId::sampleRecord, app.prefs.sampleRecord.input, app.prefs.sampleRecord.monitor,
                           app.sampleRecorder.state);
 }
 
@@ -234,7 +234,7 @@ EngineStatus App::makeStatus() const {
     fillPlayheads(sampler_.voices, st.playheads);
     st.auditionSampleId = auditionOf(sampler_.voices);
     st.framesRun = transport_.framesRun;
-    st.pass = passCounter_.load(std::memory_order_relaxed);
+    st.pass = link_.passCounter.load(std::memory_order_relaxed);
     st.oldestVoiceStart = oldestVoiceSerial();
     return st;
 }
@@ -248,11 +248,7 @@ EngineStatus const& App::status() const {
         uiStatus_ = makeStatus();
         return uiStatus_;
     }
-    if (statusState_.load(std::memory_order_acquire) & 4u) {
-        std::uint32_t const prev = statusState_.exchange(statusReader_, std::memory_order_acq_rel);
-        statusReader_ = prev & 3u;
-        uiStatus_ = statusSlots_[statusReader_];
-    }
+    link_.status.take(uiStatus_);
     return uiStatus_;
 }
 
@@ -260,9 +256,9 @@ void App::writeStatus() {
     if (!asyncEngine_)
         return;
     locks_.lockEngineTimed();  // the period's caller normally holds it already
-    passCounter_.fetch_add(1, std::memory_order_acq_rel);
-    statusSlots_[statusWriter_] = makeStatus();
-    statusWriter_ = statusState_.exchange(statusWriter_ | 4u, std::memory_order_acq_rel) & 3u;
+    link_.passCounter.fetch_add(1, std::memory_order_acq_rel);
+    link_.status.back() = makeStatus();
+    link_.status.publish();
     locks_.engineMutex.unlock();
 }
 
@@ -278,41 +274,23 @@ std::uint64_t App::midiDue(void* user) {
 // --- MIDI in ----------------------------------------------------------------------
 
 bool App::pushMidiIn(std::uint8_t portMask, std::uint8_t const* bytes, int count, std::uint64_t timeUs) {
-    for (int at = 0; at < count; at += kMidiPacketBytes) {
-        std::uint32_t const w = midiInWrite_.load(std::memory_order_relaxed);
-        if (w - midiInRead_.load(std::memory_order_acquire) > kMidiInSlots - 1) {
-            midiInDropped_.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        }
-        MidiPacket& p = (*midiIn_)[w % kMidiInSlots];
-        int const n = std::min(kMidiPacketBytes, count - at);
-        p.timeUs = timeUs;
-        p.portMask = portMask;
-        p.count = static_cast<std::uint8_t>(n);
-        std::copy(bytes + at, bytes + at + n, p.bytes);
-        midiInWrite_.store(w + 1, std::memory_order_release);
-    }
-    return true;
+    return link_.pushMidiIn(portMask, bytes, count, timeUs);
 }
 
 void App::drainMidiIn() {
-    std::uint32_t const w = midiInWrite_.load(std::memory_order_acquire);
-    std::uint32_t r = midiInRead_.load(std::memory_order_relaxed);
     int const port = engineParams_.midi.port;
     auto deliver = [this](std::uint8_t const* b, int n) {
         if (midiHandler_)
             midiHandler_(b, n);
     };
-    for (; r != w; ++r) {
-        MidiPacket const& p = (*midiIn_)[r % kMidiInSlots];
+    link_.midiIn.drain([&](MidiPacket const& p) {
         if (!(port == 1 ? (p.portMask & 2u) : (p.portMask & 1u)))
-            continue;
+            return;
         lastMidiInUs_.store(p.timeUs, std::memory_order_relaxed);
         midiMessageTime_ = static_cast<double>(p.timeUs) / 1e6;
-        for (int i = 0; i < p.count && i < kMidiPacketBytes; ++i)
+        for (int i = 0; i < p.count && i < MidiPacket::kBytes; ++i)
             midiParser_.feed(p.bytes[i], deliver);
-    }
-    midiInRead_.store(r, std::memory_order_release);
+    });
 }
 
 void App::deliverMidi(std::uint8_t const* bytes, int count) {
@@ -336,65 +314,32 @@ void App::deliverMidi(std::uint8_t const* bytes, int count) {
 
 void App::sizeInputHistory() {
     auto const frames = static_cast<std::uint64_t>(25.0 * static_cast<double>(engineRate.load()));
-    if (frames == historyFrames_ && !inputHistory_.empty())
-        return;
-    std::vector<float>(frames * 2, 0.0f).swap(inputHistory_);
-    historyFrames_ = frames;
-    historyWrite_.store(0, std::memory_order_release);
+    taps_.sizeHistory(frames);
 }
 
 void App::feedInput(RecSource source, float const* left, float const* right, int frames) {
     locks_.lockEngineTimed();
     if (source == engineParams_.recordInput && left) {
-        if (historyFrames_ > 0 && frames > 0) {
-            std::uint64_t const pos = historyWrite_.load(std::memory_order_relaxed);
-            for (int f = 0; f < frames; ++f) {
-                std::uint64_t const i = (pos + static_cast<std::uint64_t>(f)) % historyFrames_;
-                inputHistory_[2 * i] = left[f];
-                inputHistory_[2 * i + 1] = right ? right[f] : left[f];
-            }
-            historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
-        }
-        if (engineParams_.monitoring && frames > 0) {
-            int const n = std::min(frames, kThruFrames - thruFrames_);
-            float const* second = source == 3 ? left : (right ? right : left);
-            std::copy(left, left + n, thruL_.begin() + thruFrames_);
-            std::copy(second, second + n, thruR_.begin() + thruFrames_);
-            thruFrames_ += n;
-        }
+        taps_.writeHistory(left, right, frames);
+        if (engineParams_.monitoring && frames > 0)
+            taps_.addThru(left, source == 3 ? left : (right ? right : left), frames);
         if (sampleRecArmed.load(std::memory_order_acquire) && frames > 0)
             sampleRecorder.write(left, source == 3 ? nullptr : right, frames, nowUs());
-        if (engineParams_.monitoring && frames > 0) {
-            int const n = std::min(frames, kScopeFrames);
-            float const* second = source == 3 ? left : (right ? right : left);
-            std::copy(left, left + n, scope_[0].begin());
-            std::copy(second, second + n, scope_[1].begin());
-            scopeCount_.store(n, std::memory_order_release);
-        }
+        if (engineParams_.monitoring && frames > 0)
+            taps_.writeScope(left, source == 3 ? left : (right ? right : left), frames);
     }
     locks_.engineMutex.unlock();
 }
 
-bool App::pushPadHit(PadHit const& hit) {
-    std::uint32_t const w = padHitWrite_.load(std::memory_order_relaxed);
-    if (w - padHitRead_.load(std::memory_order_acquire) > kPadHitSlots - 1)
-        return false;
-    padHits_[w % kPadHitSlots] = hit;
-    padHitWrite_.store(w + 1, std::memory_order_release);
-    return true;
-}
+bool App::pushPadHit(PadHit const& hit) { return link_.padHits.push(hit); }
 
 void App::drainPadHits() {
-    std::uint32_t const end = padHitWrite_.load(std::memory_order_acquire);
-    std::uint32_t hit = padHitRead_.load(std::memory_order_relaxed);
-    for (; hit != end; ++hit) {
-        PadHit const h = padHits_[hit % kPadHitSlots];
+    link_.padHits.drain([this](PadHit const h) {
         if (h.down)
             pads_.padSoundDown(h.pad, h.velocity, h.timeUs);
         else
             pads_.padSoundUp(h.pad, h.timeUs);
-    }
-    padHitRead_.store(hit, std::memory_order_release);
+    });
 }
 
 // --- the pass -----------------------------------------------------------------------
@@ -501,27 +446,10 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
                              usbOut ? shifted : nullptr);
     }
     // The input heard through; emptied even by an empty period.
-    if (thruFrames_ > 0) {
-        int const n = std::min(thruFrames_, frames);
-        for (int f = 0; f < n; ++f) {
-            left[f] += thruL_[static_cast<std::size_t>(f)];
-            if (right)
-                right[f] += thruR_[static_cast<std::size_t>(f)];
-        }
-    }
-    thruFrames_ = 0;
+    taps_.mixThru(left, right, frames);
     // Recording the engine's own output: its frames go into the input history.
-    if (engineParams_.recordInput == 2 && historyFrames_ > 0 && frames > 0) {
-        std::uint64_t const pos = historyWrite_.load(std::memory_order_relaxed);
-        std::uint64_t w = pos % historyFrames_;
-        for (int f = 0; f < frames; ++f) {
-            inputHistory_[2 * w] = left[f];
-            inputHistory_[2 * w + 1] = right ? right[f] : left[f];
-            if (++w == historyFrames_)
-                w = 0;
-        }
-        historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
-    }
+    if (engineParams_.recordInput == 2)
+        taps_.writeHistory(left, right, frames);
     if (engineParams_.recordInput == 2 && frames > 0 && sampleRecArmed.load(std::memory_order_acquire))
         sampleRecorder.write(left, right, frames, nowUs());
     unsigned const rate = sampler_.rate ? sampler_.rate : 1;
@@ -545,36 +473,22 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
 
 // --- engine events ------------------------------------------------------------------
 
-void App::postEvent(EngineEvent const& e) {
-    std::uint32_t const w = eventWrite_.load(std::memory_order_relaxed);
-    if (w - eventRead_.load(std::memory_order_acquire) > kEventSlots - 1) {
-        eventsDropped_.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    (*eventRing_)[w & (kEventSlots - 1)] = e;
-    eventWrite_.store(w + 1, std::memory_order_release);
-}
+void App::postEvent(EngineEvent const& e) { link_.postEvent(e); }
 
 void App::applyEngineEvents() {
-    std::uint32_t const dropped = eventsDropped_.load(std::memory_order_relaxed);
-    if (dropped != eventsReported_) {
-        logLine("BUG: %u engine events dropped (the UI stalled)", dropped - eventsReported_);
-        eventsReported_ = dropped;
-    }
+    link_.reportDroppedEvents();
     std::uint32_t const framesDropped = sampleRecorder.dropped();
     if (framesDropped != recDroppedReported_) {
         logLine("sampling: %u frames dropped (the UI stalled)", framesDropped - recDroppedReported_);
         recDroppedReported_ = framesDropped;
     }
     bool changed = false;
-    std::uint32_t r = eventRead_.load(std::memory_order_relaxed);
-    while (r != eventWrite_.load(std::memory_order_acquire)) {
-        EngineEvent const e = (*eventRing_)[r & (kEventSlots - 1)];
-        eventRead_.store(++r, std::memory_order_release);
+    EngineEvent e;
+    while (link_.events.pop(e)) {
         Track* track = findTrackById(project_, e.trackId);
         if (!track) {
             if (e.kind == EngineEvent::kAutomation)
-                appliedSerial_ = std::max(appliedSerial_, e.serial);
+                link_.applied(e.serial);
             continue;
         }
         switch (e.kind) {
@@ -619,7 +533,7 @@ void App::applyEngineEvents() {
             break;
         }
         default: {
-            appliedSerial_ = std::max(appliedSerial_, e.serial);
+            link_.applied(e.serial);
             AutoEvent a;
             a.t = e.autoT;
             a.ty = static_cast<std::int8_t>(e.autoTy);
@@ -650,9 +564,7 @@ void App::installCallbacks() {
         sendTrackMidi(track, b, 2);
     };
     automationSink_.changedHook = [this](Track const& track, AutoEvent const& a) {
-        std::uint32_t const n = journalCount_.load(std::memory_order_relaxed) + 1;
-        journal_[n % kJournalSlots] = JournalRecord{n, track.id, a.t, a.p, a.tg, a.ty, a.v};
-        journalCount_.store(n, std::memory_order_release);
+        std::uint64_t const n = link_.journal(JournalRecord{0, track.id, a.t, a.p, a.tg, a.ty, a.v});
         EngineEvent e;
         e.kind = EngineEvent::kAutomation;
         e.trackId = track.id;
@@ -749,27 +661,6 @@ double App::loopLength(Sequence const& s) const {
     double const loop = static_cast<double>(barStart(s, s.loopEnd)) - barStart(s, s.loopStart);
     return loop > 0 ? loop : barStart(s, s.bars);
 }
-
-void App::EraseSink::noteOn(Track const& track, Program const* program, NoteEvent const& note) {
-    if (track.id == trackId && app_->engineParams_.erases(note.n)) {
-        EngineEvent e;
-        e.kind = EngineEvent::kErased;
-        e.trackId = track.id;
-        e.t = note.t;
-        e.n = note.n;
-        app_->postEvent(e);
-        return;
-    }
-    app_->routing_.noteOn(track, program, note);
-}
-void App::EraseSink::noteOff(Track const& track, Program const* program, unsigned short note) {
-    app_->routing_.noteOff(track, program, note);
-}
-void App::EraseSink::automation(Track& track, AutoEvent const& event) { app_->routing_.automation(track, event); }
-void App::EraseSink::seqAutomation(AutoEvent const& event, bool chase) {
-    app_->routing_.seqAutomation(event, chase);
-}
-void App::EraseSink::setEventFrame(unsigned frame) { app_->routing_.setEventFrame(frame); }
 
 void App::captureFxForSave() {
     Lock hold(locks_);

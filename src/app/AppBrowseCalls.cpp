@@ -28,8 +28,8 @@ void AppBrowseCalls::setAudioCores(int cores) {
     int const helpers = storage::audioWorkersFor(cores);
     {
         App::ReadLock hold(app_.locks());
-        app_.audioCores = cores;
-        app_.audioWorkers = helpers;
+        app_.prefs.audioCores = cores;
+        app_.prefs.audioWorkers = helpers;
     }
     app_.engNoProject([helpers](App& a) { a.sampler().jobHelpers = helpers; });
     // A failed write changes nothing now: the count stays in effect until the program ends.
@@ -61,11 +61,11 @@ void App::setMidiConfig(MidiConfig const& config) {
     int previousPorts = 1;
     {
         Lock edit(locks_);
-        MidiConfig const& old = midiConfig;
+        MidiConfig const& old = prefs.midiConfig;
         clockOut = old.syncOut != config.syncOut || old.port != config.port;
         syncIn = old.syncIn != config.syncIn;
         previousPorts = old.port == 1 ? 2 : 1;  // the output ports' mask: 1 the jacks, 2 USB
-        midiConfig = config;
+        prefs.midiConfig = config;
     }
     // The engine's copy of the record comes with the command's parameters.
     applyMidiConfig(clockOut, syncIn, previousPorts);
@@ -83,7 +83,7 @@ void App::playFile(std::string const& path) {
         return;  // the App is going
     ReadLock hold(locks_);
     killAudition();
-    float const volume = static_cast<float>(browser.previewVolume) / 100.0f;
+    float const volume = static_cast<float>(prefs.browser.previewVolume) / 100.0f;
     preview_->gain.store(volume * volume, std::memory_order_relaxed);
     preview_->start(path, engineRate.load(std::memory_order_relaxed));  // 0 plays at 48000
 }
@@ -107,7 +107,7 @@ void App::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loade
     }
     if (IScreen const* top = topScreen(); top && top->id() == ScreenId::sampleSelect)
         return;
-    muteMode = 0;
+    padUi.muteMode = 0;
     host().open(kOpenSampleSelect, SampleLoaded(std::move(loaded)));
 }
 

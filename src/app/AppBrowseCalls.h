@@ -33,14 +33,14 @@ public:
                 .audition = this};
     }
 
-    TrackMuteType muteType() override { return app_.muteType; }
-    bool inputThru() override { return app_.inputThru; }
-    storage::KnobTakeover& takeover() override { return app_.takeoverModes; }
-    storage::AutoSave autoSave() override { return app_.autoSave; }
-    bool mixdownTails() override { return app_.mixdownTails; }
-    storage::PadColorSettings& padColors() override { return app_.padColors; }
-    storage::UsbRemote& usbRemote() override { return app_.usbRemote; }
-    storage::TextInput& textInput() override { return app_.textInput; }
+    TrackMuteType muteType() override { return app_.prefs.muteType; }
+    bool inputThru() override { return app_.prefs.inputThru; }
+    storage::KnobTakeover& takeover() override { return app_.prefs.takeoverModes; }
+    storage::AutoSave autoSave() override { return app_.prefs.autoSave; }
+    bool mixdownTails() override { return app_.prefs.mixdownTails; }
+    storage::PadColorSettings& padColors() override { return app_.prefs.padColors; }
+    storage::UsbRemote& usbRemote() override { return app_.prefs.usbRemote; }
+    storage::TextInput& textInput() override { return app_.prefs.textInput; }
     void setMuteType(TrackMuteType type) override { app_.setMuteType(type); }
     void setInputThru(bool on) override { app_.setInputThru(on); }
     void setAutoSave(bool on, int minutes) override { app_.setAutoSave(on, minutes); }
@@ -52,11 +52,11 @@ public:
 
     // The cores that play the programs (1 to 3): stored, the engine's
     // helpers from its next block, and "audio-cores.txt" written.
-    int audioCores() override { return app_.audioCores; }
+    int audioCores() override { return app_.prefs.audioCores; }
     void setAudioCores(int cores) override;
-    std::uint64_t sampleBytes() override { return app_.sampleBytes; }
+    std::uint64_t sampleBytes() override { return app_.screenUi.sampleBytes; }
 
-    MidiConfig midiConfig() override { return app_.midiConfig; }
+    MidiConfig midiConfig() override { return app_.prefs.midiConfig; }
     void setMidiConfig(MidiConfig const& config) override { app_.setMidiConfig(config); }
 
     double nowMs() override { return static_cast<double>(app_.nowUs()) / 1000.0; }

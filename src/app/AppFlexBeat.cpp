@@ -91,9 +91,9 @@ void App::setFlexSettings(bool tc, bool loop, float amount) {
         recordFlexAutomation(host(), static_cast<int>(autotarget::kFlexMode), loop ? 1.0f : 0.0f, wasLoop ? 1.0f : 0.0f);
     if (std::fabs(mix - wasMix) > 1e-6f)
         recordFlexAutomation(host(), static_cast<int>(autotarget::kFlexMix), mix, wasMix);
-    flexSaveDueMs = nowMs() + kFlexSaveDelayMs;
-    if (flexSaveDueMs == 0)
-        flexSaveDueMs = 1;  // 0 means nothing pending
+    prefs.flexSaveDueMs = nowMs() + kFlexSaveDelayMs;
+    if (prefs.flexSaveDueMs == 0)
+        prefs.flexSaveDueMs = 1;  // 0 means nothing pending
 }
 
 }  // namespace orvl

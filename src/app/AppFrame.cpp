@@ -43,10 +43,10 @@ bool App::wantsRedraw() const {
     if (IScreen const* top = topScreen(); top && top->animating()) return true;
     if (notice_ && ahead(notice_->deadlineMs, now)) return true;
     // The note too: without it an expired note would stay on the display until the next input.
-    if (note_ && noteDeadlineMs != 0 && ahead(noteDeadlineMs, now)) return true;
-    if (repaintWanted) return true;
-    if (themePicking || (!themePickName.empty() && themePickUntil != 0 && ahead(themePickUntil, now))) return true;
-    if (eventRead_.load(std::memory_order_acquire) != eventWrite_.load(std::memory_order_acquire)) return true;
+    if (note_ && screenUi.noteDeadlineMs != 0 && ahead(screenUi.noteDeadlineMs, now)) return true;
+    if (screenUi.repaintWanted) return true;
+    if (themePick.themePicking || (!themePick.themePickName.empty() && themePick.themePickUntil != 0 && ahead(themePick.themePickUntil, now))) return true;
+    if (!link_.events.empty()) return true;
     if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire)) return true;
     if (programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
     if (recArmed && status().state == 2) return true;
@@ -76,14 +76,14 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             EngineStatus const& st = status();
             double const position = st.position < 0 ? 0.0 : st.position;
             bool hold = false;
-            if (pendingLocate >= 0) {
+            if (screenUi.pendingLocate >= 0) {
                 if (st.state == 0) {
-                    if (static_cast<std::int64_t>(position) != pendingLocate && ++locateWaitFrames <= 60)
+                    if (static_cast<std::int64_t>(position) != screenUi.pendingLocate && ++screenUi.locateWaitFrames <= 60)
                         hold = true;
                     else
-                        pendingLocate = -1;
+                        screenUi.pendingLocate = -1;
                 } else {
-                    pendingLocate = -1;
+                    screenUi.pendingLocate = -1;
                 }
             }
             if (!hold && link) {
@@ -98,13 +98,13 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             Lock edit(locks_);
             for (Program& program : project_.programs) {
                 if (program.padColorsOn) continue;
-                if (padColors.stored) {
-                    program.universal = padColors.universal;
-                    program.color = padColors.color;
-                    for (std::size_t i = 0; i < program.padColor.size(); ++i) program.padColor[i] = padColors.pads[i];
-                    program.hit = padColors.hit;
-                    program.unused = padColors.unused;
-                    program.follow = padColors.follow;
+                if (prefs.padColors.stored) {
+                    program.universal = prefs.padColors.universal;
+                    program.color = prefs.padColors.color;
+                    for (std::size_t i = 0; i < program.padColor.size(); ++i) program.padColor[i] = prefs.padColors.pads[i];
+                    program.hit = prefs.padColors.hit;
+                    program.unused = prefs.padColors.unused;
+                    program.follow = prefs.padColors.follow;
                 } else {
                     program.universal = true;
                     program.color = theme().pads;
@@ -137,14 +137,12 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             publish();
         }
         sendParams();
-        feedOverflow();
+        link_.feedOverflow();
 
         // A retired map goes once the engine finished a pass after the swap and
         // every voice that could read it has ended.
         EngineStatus const& st = status();
-        std::erase_if(retiredPools_, [&st](RetiredPool const& r) {
-            return r.pass < st.pass && r.voiceStarts < st.oldestVoiceStart;
-        });
+        link_.freeRetired(st);
 
         autoSaveTick();
 
@@ -153,12 +151,12 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             pendingMessage_.reset();
             showMessage(message.first, message.second);
         }
-        if (!powerOffPending) {
-            if (!(overlay && overlay->model.title == "SHUTDOWN")) powerOffCancel = false;
+        if (!screenUi.powerOffPending) {
+            if (!(overlay && overlay->model.title == "SHUTDOWN")) screenUi.powerOffCancel = false;
         } else if (!saveInProgress()) {
-            powerOffPending = false;
-            if (powerOffCancel) {
-                powerOffCancel = false;
+            screenUi.powerOffPending = false;
+            if (screenUi.powerOffCancel) {
+                screenUi.powerOffCancel = false;
                 shuttingDown = false;
                 notice_ = Notice{};
             } else {
@@ -170,17 +168,17 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             showMessage("PLUGIN STOPPED", n.name + (n.badAudio ? " was stopped: it put out bad audio."
                                                               : " was stopped: the unit couldn't keep up with it."));
 
-        if (frameCount++ % 12 == 0) {
+        if (screenUi.frameCount++ % 12 == 0) {
             std::uint64_t bytes = 0;
             for (auto const& [id, audio] : pool_.map())
                 if (audio) bytes += audio->data.size() * sizeof(float);
-            sampleBytes = bytes;
+            screenUi.sampleBytes = bytes;
         }
 
         flushSettings(false);
 
-        if (metroPending) {
-            metroPending = false;
+        if (prefs.metroPending) {
+            prefs.metroPending = false;
             sendMetro();
         }
         fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
@@ -214,15 +212,15 @@ void App::render(juce::Graphics& g, int w, int h) {
     for (std::string const& cut : fitTextCuts())
         if (!saved.count(cut)) fresh.push_back(cut);
     if (fresh.empty()) return;
-    if (paintShown.notice) {
+    if (screenUi.paintShown.notice) {
         // The notice would cover the text that was cut: the shot is taken without it.
         image.clear(image.getBounds(), juce::Colours::transparentBlack);
-        noticeHidden = true;
+        screenUi.noticeHidden = true;
         {
             juce::Graphics ig(image);
             paint(ig, w, h);
         }
-        noticeHidden = false;
+        screenUi.noticeHidden = false;
     }
     for (std::string const& cut : fresh) {
         if (!saved.insert(cut).second) continue;

@@ -43,17 +43,17 @@ int hitRegion(std::vector<touch::Region> const& regions, int x, int y) {
 
 void App::onSoftKey(int key) {
     Lock edit(locks_);
-    shiftAlone = false;
+    heldKeys.shiftAlone = false;
     undoBegin(undoNameFor(topScreen()), undoKey(UndoInput::kButton, 0), false);
     if (key >= 0 && key <= 2) {
-        softKeyDownMs[static_cast<std::size_t>(key)] = nowMs();
-        softKeyHeld[static_cast<std::size_t>(key)] = true;
+        heldKeys.softKeyDownMs[static_cast<std::size_t>(key)] = nowMs();
+        heldKeys.softKeyHeld[static_cast<std::size_t>(key)] = true;
     }
     if (overlay) {
         overlaySoftKey(key);
         return;
     }
-    if (noteRepeatOn && noteRepeatAllowed() && screenMap.count(ScreenId::main) && screenMap[ScreenId::main]) {
+    if (padUi.noteRepeatOn && noteRepeatAllowed() && screenMap.count(ScreenId::main) && screenMap[ScreenId::main]) {
         noteRepeatRate = std::clamp(key, 0, 2) * 2 + (shiftHeld ? 1 : 0) + 1;
         // The rate is the Main screen's timing-correct note.
         if (MainScreenA* m = mainScreen())
@@ -65,14 +65,14 @@ void App::onSoftKey(int key) {
 
 void App::onSoftKeyUp(int key) {
     Lock edit(locks_);
-    if (key >= 0 && key <= 2) softKeyHeld[static_cast<std::size_t>(key)] = false;
-    if (overlay || (noteRepeatOn && noteRepeatAllowed())) return;
+    if (key >= 0 && key <= 2) heldKeys.softKeyHeld[static_cast<std::size_t>(key)] = false;
+    if (overlay || (padUi.noteRepeatOn && noteRepeatAllowed())) return;
     if (IScreen* s = topScreen()) s->softKeyUp(key, host());
 }
 
 void App::onPush() {
     Lock edit(locks_);
-    shiftAlone = false;
+    heldKeys.shiftAlone = false;
     if (overlay) {
         OverlayModel& m = overlay->model;
         if (m.softKeys[0].empty() && m.softKeys[1].empty() && m.softKeys[2] == "OK") {
@@ -107,7 +107,7 @@ void App::onPush() {
 
 void App::onPushLong() {
     Lock edit(locks_);
-    shiftAlone = false;
+    heldKeys.shiftAlone = false;
     if (overlay) {
         OverlayModel& m = overlay->model;
         if (m.focus < 0 || m.focus >= static_cast<int>(m.fields.size())) return;
@@ -129,7 +129,7 @@ void App::onPushLong() {
 
 void App::onKnob(int knob, int delta, int value) {
     Lock edit(locks_);
-    shiftAlone = false;
+    heldKeys.shiftAlone = false;
     std::size_t const control = static_cast<std::size_t>(std::clamp(knob, 0, 3));
     auto reset = [&] { knobTakeover.reset(static_cast<int>(control), value); };
     if (overlay) {
@@ -156,7 +156,7 @@ void App::onKnob(int knob, int delta, int value) {
         return;
     }
     std::uintptr_t const owner = reinterpret_cast<std::uintptr_t>(s) + (shiftHeld ? 1 : 0);
-    int const mode = knob == 3 ? takeoverModes.fader : takeoverModes.parameter;
+    int const mode = knob == 3 ? prefs.takeoverModes.fader : prefs.takeoverModes.parameter;
     int out = value;
     if (!knobPass(knob, value, low, high, owner, mode, out)) return;
     s->knob({knob, delta, out, shiftHeld});
@@ -169,16 +169,16 @@ void App::onKnob(int knob, int delta, int value) {
 void App::setShift(bool down) {
     ReadLock hold(locks_);
     if (down && !shiftHeld) {
-        shiftAlone = paintShown.charRow;
+        heldKeys.shiftAlone = screenUi.paintShown.charRow;
         bool padHeld = false;
         for (auto const& p : fastPadHeld) padHeld = padHeld || p.load(std::memory_order_relaxed) != 0;
-        noteRepeatShiftLatch = noteRepeatOn && noteRepeatAllowed() && !padHeld;
+        padUi.noteRepeatShiftLatch = padUi.noteRepeatOn && noteRepeatAllowed() && !padHeld;
         shiftHeld = true;
     } else if (!down) {
-        if (shiftHeld && shiftAlone && paintShown.charRow)
+        if (shiftHeld && heldKeys.shiftAlone && screenUi.paintShown.charRow)
             if (IScreen* s = topScreen()) s->flipNameCase();
-        shiftAlone = false;
-        noteRepeatShiftLatch = false;
+        heldKeys.shiftAlone = false;
+        padUi.noteRepeatShiftLatch = false;
         shiftHeld = false;
     }
     if (IScreen* s = topScreen()) s->setShift(down);
@@ -187,7 +187,7 @@ void App::setShift(bool down) {
 
 void App::onStep(int delta) {
     Lock edit(locks_);
-    shiftAlone = false;
+    heldKeys.shiftAlone = false;
     if (overlay) {
         if (!shiftHeld) onEncoder(delta);
         return;
@@ -245,52 +245,52 @@ void App::onPadFx() {
 void App::tapDown() {
     Lock edit(locks_);
     std::uint32_t const now = nowMs();
-    tapPressMs = now;
+    tapTempo.tapPressMs = now;
     if (shiftHeld) {
-        shiftAlone = false;
-        tapHeld = false;
-        shiftTapHeld = true;
-        shiftTapOpenedMetro = false;
+        heldKeys.shiftAlone = false;
+        tapTempo.tapHeld = false;
+        tapTempo.shiftTapHeld = true;
+        tapTempo.shiftTapOpenedMetro = false;
         return;
     }
-    bool const inRun = tapCount > 0 && static_cast<std::int32_t>(now - tapLastMs) >= 0 && now - tapLastMs <= tapWindowMs;
+    bool const inRun = tapTempo.tapCount > 0 && static_cast<std::int32_t>(now - tapTempo.tapLastMs) >= 0 && now - tapTempo.tapLastMs <= tapTempo.tapWindowMs;
     if (inRun) {
-        tapIndex = (tapIndex + 1) % 4;
-        tapTimes[static_cast<std::size_t>(tapIndex)] = now;
-        tapCount = std::min(tapCount + 1, 4);
-        tapLastMs = now;
-        if (tapCount >= tapMinTaps) {
+        tapTempo.tapIndex = (tapTempo.tapIndex + 1) % 4;
+        tapTempo.tapTimes[static_cast<std::size_t>(tapTempo.tapIndex)] = now;
+        tapTempo.tapCount = std::min(tapTempo.tapCount + 1, 4);
+        tapTempo.tapLastMs = now;
+        if (tapTempo.tapCount >= tapTempo.tapMinTaps) {
             // The oldest tap of the run: tapCount - 1 places back in the ring.
-            std::uint32_t const oldest = tapTimes[static_cast<std::size_t>((tapIndex - (tapCount - 1) + 4) % 4)];
-            double const interval = static_cast<double>(now - oldest) / (tapCount - 1);
-            double const bpm = interval <= 0 ? tapMaxBpm : std::clamp(60000.0 / interval, tapMinBpm, tapMaxBpm);
+            std::uint32_t const oldest = tapTempo.tapTimes[static_cast<std::size_t>((tapTempo.tapIndex - (tapTempo.tapCount - 1) + 4) % 4)];
+            double const interval = static_cast<double>(now - oldest) / (tapTempo.tapCount - 1);
+            double const bpm = interval <= 0 ? tapTempo.tapMaxBpm : std::clamp(60000.0 / interval, tapTempo.tapMinBpm, tapTempo.tapMaxBpm);
             undoBegin("Tap Tempo", undoKey(UndoInput::kButton, 1), false);
             setTempoBpm(bpm);
         }
     } else {
-        tapCount = 1;
-        tapIndex = 0;
-        tapTimes[0] = now;
-        tapLastMs = now;
+        tapTempo.tapCount = 1;
+        tapTempo.tapIndex = 0;
+        tapTempo.tapTimes[0] = now;
+        tapTempo.tapLastMs = now;
     }
-    tapHeld = true;
-    tapOpenedTempo = false;
+    tapTempo.tapHeld = true;
+    tapTempo.tapOpenedTempo = false;
 }
 
 void App::tapUp() {
     Lock edit(locks_);
-    tapHeld = false;
-    if (shiftTapHeld) {
-        shiftTapHeld = false;
-        if (shiftTapOpenedMetro) return;
-        MetroSettings next = metroSettings;
+    tapTempo.tapHeld = false;
+    if (tapTempo.shiftTapHeld) {
+        tapTempo.shiftTapHeld = false;
+        if (tapTempo.shiftTapOpenedMetro) return;
+        MetroSettings next = prefs.metroSettings;
         next.playMode = next.playMode == 0 ? 3 : (next.playMode == 3 ? 2 : 0);
         if (setMetroSettings(next, true))
             notify("Metronome", next.playMode == 3 ? "On" : (next.playMode == 2 ? "Record" : "Off"), 1500);
         return;
     }
-    if (tapOpenedTempo) {
-        tapOpenedTempo = false;
+    if (tapTempo.tapOpenedTempo) {
+        tapTempo.tapOpenedTempo = false;
         if (IScreen* s = topScreen(); s && s->id() == ScreenId::tempo) popScreen();
     }
 }
@@ -383,7 +383,7 @@ double App::qlinkValue(int slot) const {
                                ? qlink::Ctx{&readable, readable.findSequence(engineParams_.armedSequenceId),
                                             engineParams_.armedTrack, 0, automationSink_.targets}
                                : qlink::Ctx{&readable, readable.findSequence(currentSequenceId), currentTrack,
-                                            std::clamp(selectedPad, 0, 127), &catalogueTargets()};
+                                            std::clamp(padUi.selectedPad, 0, 127), &catalogueTargets()};
     return qlink::get(q, ctx);
 }
 

@@ -131,14 +131,14 @@ void App::qlinkMove(int slot, int control, int pos) {
         reset();
         return;
     }
-    int const pad = q.pad >= 0 ? std::min<int>(q.pad, 127) : std::clamp(selectedPad, 0, 127);
+    int const pad = q.pad >= 0 ? std::min<int>(q.pad, 127) : std::clamp(padUi.selectedPad, 0, 127);
     int const slotTrack = q.trk >= 0 ? q.trk : currentTrack;
     bool const ranged = std::abs(hi - lo) >= 1e-9;
     double const u = ranged ? (cur - lo) / (hi - lo) * 127.0 : -1.0;
     if (ranged && u >= 0.0 && u <= 127.0) {
         std::uintptr_t const key = (static_cast<std::uintptr_t>(slot) + 1) * (std::uintptr_t{1} << 24) + q.t +
                                    static_cast<std::uintptr_t>(pad * 4096 + slotTrack + 1) * 64;
-        int const mode = control < 3 ? takeoverModes.knobfx : takeoverModes.fader;
+        int const mode = control < 3 ? prefs.takeoverModes.knobfx : prefs.takeoverModes.fader;
         int out = pos;
         if (!knobPass(control, pos, static_cast<int>(std::floor(u)), static_cast<int>(std::ceil(u)), key, mode, out))
             return;
@@ -155,7 +155,7 @@ void App::qlinkMove(int slot, int control, int pos) {
             break;
         default: {
             Sequence* seq = project_.findSequence(currentSequenceId);
-            qlink::Ctx const ctx{&project_, seq, currentTrack, std::clamp(selectedPad, 0, 127), &catalogueTargets()};
+            qlink::Ctx const ctx{&project_, seq, currentTrack, std::clamp(padUi.selectedPad, 0, 127), &catalogueTargets()};
             if (!qlink::set(q, ctx, v, true))
                 break;
             float const now = static_cast<float>(qlink::get(q, ctx));
@@ -204,7 +204,7 @@ void App::sliderNote(int slot) {
     if (target == QLinkTarget::Off || (q.on && (qlink::def(target).flags & qlink::kNoteOnMode)))
         return;
     Sequence* seq = project_.findSequence(currentSequenceId);
-    qlink::Ctx const ctx{&project_, seq, currentTrack, std::clamp(selectedPad, 0, 127), &catalogueTargets()};
+    qlink::Ctx const ctx{&project_, seq, currentTrack, std::clamp(padUi.selectedPad, 0, 127), &catalogueTargets()};
     double const value = qlinkValue(slot);
     std::string const shown = value < 0 ? std::string("-") : qlink::text(q, ctx, value);
     if (shown.empty())
@@ -212,7 +212,7 @@ void App::sliderNote(int slot) {
     std::string text;
     int const track = q.trk >= 0 ? q.trk : currentTrack;
     if (target == QLinkTarget::PadLevel) {
-        text = "Pad " + padLabel(q.pad >= 0 ? std::min<int>(q.pad, 127) : std::clamp(selectedPad, 0, 127)) +
+        text = "Pad " + padLabel(q.pad >= 0 ? std::min<int>(q.pad, 127) : std::clamp(padUi.selectedPad, 0, 127)) +
                " Level: " + shown;
     } else if (target == QLinkTarget::TrackVolume && seq && track >= 0 &&
                static_cast<std::size_t>(track) < seq->tracks.size()) {

@@ -55,7 +55,7 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
 
     // 3. Track mute and pad mute: a soloed item blinks orange, the others go red while one is soloed.
     PadColor const soloColour = on ? kOrange : kOff;
-    if (muteMode == 1) {
+    if (padUi.muteMode == 1) {
         Sequence const* s = project_.findSequence(currentSequenceId);
         bool anySolo = false;
         if (s)
@@ -75,7 +75,7 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
     if (Sequence const* s = project_.findSequence(currentSequenceId))
         if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
             armed = project_.findProgram(s->tracks[static_cast<std::size_t>(currentTrack)].program);
-    if (muteMode == 2) {
+    if (padUi.muteMode == 2) {
         bool const anySolo =
             armed && std::any_of(armed->pads.begin(), armed->pads.end(), [](Pad const& p) { return p.solo; });
         return lights([&](int i) {
@@ -98,8 +98,8 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
     }
 
     // 5. 16 Levels: the pads' steps of the value, or the slices the pads reach.
-    if (!over && sixteenLevels) {
-        sixteenLevelsLights(sixteenType, sixteenType == 3 ? sliceCount(sixteenSource) : 0, sixteenBank, out);
+    if (!over && padUi.sixteenLevels) {
+        sixteenLevelsLights(padUi.sixteenType, padUi.sixteenType == 3 ? sliceCount(padUi.sixteenSource) : 0, padUi.sixteenBank, out);
         return true;
     }
 
@@ -124,7 +124,7 @@ std::uint32_t App::sliderColour() const {
 
 int App::ledBank() const {
     bool const window = overlay && overlay->model.title == "16 LEVELS";
-    return sixteenLevels && !window ? sixteenBank : padBank;
+    return padUi.sixteenLevels && !window ? padUi.sixteenBank : padBank;
 }
 
 }  // namespace orvl

@@ -56,8 +56,8 @@ void App::moveNow(std::uint32_t tick) {
         ReadLock hold(locks_);
         nowTick = tick;
         // The frame holds the shown position until the engine reports this tick.
-        pendingLocate = tick;
-        locateWaitFrames = 0;
+        screenUi.pendingLocate = tick;
+        screenUi.locateWaitFrames = 0;
     }
     eng([tick](App& app) { app.sequencer_.locate(tick, tick); });
 }

@@ -26,7 +26,7 @@ bool performs(Program const* program) {
 // --- UI side -----------------------------------------------------------------------------
 
 PPMap const& App::ppMap() const {
-    PPMapCache& c = ppCache_;
+    PadUiState::PPMapCache& c = padUi.ppCache;
     if (!c.built || !(c.key == project_.padPerform) || c.progressions != progressions.size()) {
         c.map = ppBuild(project_.padPerform, progressions);
         c.key = project_.padPerform;
@@ -46,7 +46,7 @@ std::vector<int> App::padPerformSounding() const {
 }
 
 std::uint32_t App::ppDraw() {
-    return static_cast<std::uint32_t>(ppNextRandom(ppRandom) * 16777216.0);
+    return static_cast<std::uint32_t>(ppNextRandom(padUi.ppRandom) * 16777216.0);
 }
 
 void App::soundPad(int pad, unsigned char velocity) {
@@ -61,10 +61,10 @@ void App::ppDown(int pad, unsigned char velocity) {
         soundPad(pad, velocity);
         return;
     }
-    int const target = program->type == ProgramType::Drum ? std::clamp(selectedPad, 0, 127) : -1;
+    int const target = program->type == ProgramType::Drum ? std::clamp(padUi.selectedPad, 0, 127) : -1;
     int const index = clampPad(pad) + 16 * std::clamp(padBank, 0, 7);
     std::vector<RolledNote> const rolled =
-        ppRoll(ppMap()[static_cast<std::size_t>(index)].notes, project_.padPerform, velocity, ppRandom);
+        ppRoll(ppMap()[static_cast<std::size_t>(index)].notes, project_.padPerform, velocity, padUi.ppRandom);
     std::array<PadPlayer::PPEntry, 16> entries{};
     int const count = static_cast<int>(std::min<std::size_t>(rolled.size(), 16));
     for (int i = 0; i < count; ++i) {
@@ -110,12 +110,12 @@ void App::auditionChord(int slot, std::vector<int> const& notes) {
     Program const* program = armedProgram();
     if (!performs(program) || slot < 0 || slot > 15)
         return;
-    int const target = program->type == ProgramType::Drum ? std::clamp(selectedPad, 0, 127) : -1;
+    int const target = program->type == ProgramType::Drum ? std::clamp(padUi.selectedPad, 0, 127) : -1;
     std::array<std::int16_t, 16> list{};
     int const count = static_cast<int>(std::min<std::size_t>(notes.size(), 16));
     for (int i = 0; i < count; ++i)
         list[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(notes[static_cast<std::size_t>(i)]);
-    std::uint8_t const velocity = fullLevel ? 127 : lastVelocity;
+    std::uint8_t const velocity = padUi.fullLevel ? 127 : padUi.lastVelocity;
     eng([slot, list, count, target, velocity](App& app) {
         app.pads_.ppReleaseNow(slot);
         app.pads_.setPPTarget(slot, target);
@@ -137,7 +137,7 @@ void App::closePadPerform() {
     closeOverlay();
     while (!screenStack.empty())
         popScreen();
-    goTo(padPerformReturn);
+    goTo(padUi.padPerformReturn);
 }
 
 }  // namespace orvl

@@ -20,9 +20,9 @@ namespace orvl {
 void App::onMuteDown() {
     Lock edit(locks_);
     if (!shiftHeld) {
-        mutePressMs = nowMs();
-        muteHeld = muteMode == 0;
-        muteMode = muteMode == 0 ? 1 : muteMode == 1 ? 2 : 0;
+        padUi.mutePressMs = nowMs();
+        padUi.muteHeld = padUi.muteMode == 0;
+        padUi.muteMode = padUi.muteMode == 0 ? 1 : padUi.muteMode == 1 ? 2 : 0;
         refreshFastPads();
         return;
     }
@@ -37,9 +37,9 @@ void App::onMuteDown() {
 
 void App::onMuteUp() {
     ReadLock hold(locks_);
-    if (muteHeld && nowMs() - mutePressMs > 199)
-        muteMode = 0;
-    muteHeld = false;
+    if (padUi.muteHeld && nowMs() - padUi.mutePressMs > 199)
+        padUi.muteMode = 0;
+    padUi.muteHeld = false;
     refreshFastPads();
 }
 
@@ -48,8 +48,8 @@ void App::onMuteUp() {
 void App::onErase() {
     {
         ReadLock hold(locks_);
-        shiftAlone = false;
-        eraseHeld = true;
+        heldKeys.shiftAlone = false;
+        padUi.eraseHeld = true;
         fastPadsOn.store(0, std::memory_order_release);
     }
     Lock edit(locks_);
@@ -59,7 +59,7 @@ void App::onErase() {
     if (!top)
         return;
     // On a name entry ERASE deletes a character (with SHIFT the whole name).
-    if (paintShown.charRow) {
+    if (screenUi.paintShown.charRow) {
         top->eraseName(shiftHeld);
         return;
     }
@@ -69,10 +69,10 @@ void App::onErase() {
 
 void App::onEraseUp() {
     ReadLock hold(locks_);
-    eraseHeld = false;
+    padUi.eraseHeld = false;
     fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
     if (eraseMask[0] | eraseMask[1]) {
-        erasePadNotes.fill(-1);
+        padUi.erasePadNotes.fill(-1);
         eraseMask = {};
         sendParams();
     }
@@ -108,7 +108,7 @@ void App::onLoopButton() {
         }
         if (Layer* layer = reverseTarget()) {
             layer->rev = !layer->rev;
-            notify("Reverse", padName(selectedPad) + (layer->rev ? " On" : " Off"));
+            notify("Reverse", padName(padUi.selectedPad) + (layer->rev ? " On" : " Off"));
         }
         return;
     }
@@ -131,15 +131,15 @@ void App::onLoopButton() {
     }
     if (modalUp())
         return;
-    loopHeld = true;
-    loopPressMs = nowMs();
+    padUi.loopHeld = true;
+    padUi.loopPressMs = nowMs();
 }
 
 void App::onLoopUp() {
     Lock edit(locks_);
-    if (!loopHeld)
+    if (!padUi.loopHeld)
         return;
-    loopHeld = false;
+    padUi.loopHeld = false;
     Sequence* s = project_.findSequence(currentSequenceId);
     if (!s)
         return;
@@ -164,9 +164,9 @@ Layer* App::reverseTarget() {
                        : nullptr;
         }
     Program* p = armedProgram();
-    if (!p || p->type != ProgramType::Drum || selectedPad < 0 || selectedPad > 127)
+    if (!p || p->type != ProgramType::Drum || padUi.selectedPad < 0 || padUi.selectedPad > 127)
         return nullptr;
-    Pad& pad = p->pads[static_cast<std::size_t>(selectedPad)];
+    Pad& pad = p->pads[static_cast<std::size_t>(padUi.selectedPad)];
     return pad.layers.empty() ? nullptr : &pad.layers.front();
 }
 
@@ -187,24 +187,24 @@ void App::onSeq() {
         return;
     bool const onMain = screenStack.empty() && !overlay && (!baseScreen || baseScreen->id() == ScreenId::main);
     closeOverlay();
-    muteMode = 0;
+    padUi.muteMode = 0;
     while (!screenStack.empty())
         popScreen();
-    seqHeldOnMain = false;
+    padUi.seqHeldOnMain = false;
     if (shift) {
         goTo(baseScreen && baseScreen->id() == ScreenId::gridEdit ? ScreenId::stepEdit : ScreenId::gridEdit);
         return;
     }
     goTo(ScreenId::main);
     if (onMain) {
-        seqHeldOnMain = true;
-        seqPressMs = nowMs();
+        padUi.seqHeldOnMain = true;
+        padUi.seqPressMs = nowMs();
     }
 }
 
 void App::onSeqUp() {
     ReadLock hold(locks_);
-    seqHeldOnMain = false;
+    padUi.seqHeldOnMain = false;
     if (IScreen* top = topScreen(); top && !screenStack.empty() && top->id() == ScreenId::nextSequence)
         popScreen();
 }

@@ -37,18 +37,18 @@ int noteIndexInterval(int index) {
 
 void App::padParams(EngineParams& p) const {
     p.padBank = std::clamp(padBank, 0, 7);
-    p.fullLevel = fullLevel ? 1 : 0;
-    p.sixteenLevels = sixteenLevels ? 1 : 0;
-    p.sixteenMode = std::clamp(sixteenType, 0, 3);
-    p.sixteenSettings[0] = sixteenSource;
-    p.sixteenSettings[1] = sixteenStart;
-    p.sixteenSettings[2] = std::clamp(sixteenBank, 0, 7);
+    p.fullLevel = padUi.fullLevel ? 1 : 0;
+    p.sixteenLevels = padUi.sixteenLevels ? 1 : 0;
+    p.sixteenMode = std::clamp(padUi.sixteenType, 0, 3);
+    p.sixteenSettings[0] = padUi.sixteenSource;
+    p.sixteenSettings[1] = padUi.sixteenStart;
+    p.sixteenSettings[2] = std::clamp(padUi.sixteenBank, 0, 7);
     bool const mainScreen = screenMap.count(ScreenId::main) != 0;
     p.noMainScreen = mainScreen ? 0 : 1;
-    bool const repeat = noteRepeatOn && noteRepeatAllowed();
+    bool const repeat = padUi.noteRepeatOn && noteRepeatAllowed();
     // The Main screen's timing-correct settings when it is built; the App's copies otherwise.
     int index = noteRepeatRate;
-    int swingPercent = tcSwingPercent, strengthPercent = tcStrengthPercent, shift = tcShiftTiming;
+    int swingPercent = padUi.tcSwingPercent, strengthPercent = padUi.tcStrengthPercent, shift = padUi.tcShiftTiming;
     if (MainScreenA const* m = this->mainScreen()) {
         index = m->nav.timeCorrect;
         swingPercent = m->nav.swing;
@@ -56,16 +56,16 @@ void App::padParams(EngineParams& p) const {
         shift = m->nav.shiftTiming;
     }
     float const swing = static_cast<float>(swingPercent - 50) / 25.0f;
-    if (mainScreen && (recQuantize || repeat)) {
+    if (mainScreen && (padUi.recQuantize || repeat)) {
         p.tcInterval = noteIndexInterval(index);
         p.tcStrength = static_cast<float>(strengthPercent) / 100.0f;
         p.tcSwing = swing;
-        p.tcShift10 = recQuantize ? shift * 10 : 0;
+        p.tcShift10 = padUi.recQuantize ? shift * 10 : 0;
     }
     if (repeat) {
         p.repeatOn = 1;
         p.repeatTriplet = index == 2 || index == 4 || index == 6 || index == 8 ? 1 : 0;
-        p.repeatLatch = noteRepeatShiftLatch ? 1 : 0;
+        p.repeatLatch = padUi.noteRepeatShiftLatch ? 1 : 0;
         p.repeatPadPerform = project_.padPerform.aftertouch ? 1 : 0;
         p.repeatInterval = index == 0 ? 240 : noteIndexInterval(index);
         p.repeatSwing = swing;
@@ -95,11 +95,11 @@ bool App::padModalUp() const {
 }
 
 bool App::padRouteFast() const {
-    if (overlay || recArmed || eraseHeld || muteMode != 0 || shiftHeld || !screenStack.empty())
+    if (overlay || recArmed || padUi.eraseHeld || padUi.muteMode != 0 || shiftHeld || !screenStack.empty())
         return false;
-    if (baseScreen && baseScreen->ownsPads() && !(sixteenLevels && padPerformOpenL()))
+    if (baseScreen && baseScreen->ownsPads() && !(padUi.sixteenLevels && padPerformOpenL()))
         return false;
-    return !padPerformOpenL() || sixteenLevels;
+    return !padPerformOpenL() || padUi.sixteenLevels;
 }
 
 void App::refreshFastPads() {
@@ -109,7 +109,7 @@ void App::refreshFastPads() {
 
 void App::rebuildEraseMask() {
     eraseMask = {};
-    for (std::int32_t note : erasePadNotes)
+    for (std::int32_t note : padUi.erasePadNotes)
         if (note >= 0 && note < 128)
             eraseMask[static_cast<std::size_t>(note >> 6)] |= std::uint64_t{1} << (note & 63);
 }
@@ -127,7 +127,7 @@ void App::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit)
                           m.fields[static_cast<std::size_t>(m.focus)].kind == OverlayField::Kind::pad &&
                           fieldShown(m, m.fields[static_cast<std::size_t>(m.focus)]);
     if (set < 0 && focusPad) {
-        selectedPad = l;
+        padUi.selectedPad = l;
         soundPad(pad, velocity);
     }
     edit.emplace(locks_);
@@ -144,11 +144,11 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     std::optional<Lock> edit;
     ReadLock hold(locks_);
     bool const onMain = screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::main;
-    lastPadHitUs = timeUs;
-    if (fullLevel)
+    padUi.lastPadHitUs = timeUs;
+    if (padUi.fullLevel)
         velocity = 127;
-    lastVelocity = velocity;
-    ++padsHeld;
+    padUi.lastVelocity = velocity;
+    ++padUi.padsHeld;
     int const p = std::clamp(pad, 0, 15);
     int const l = p + 16 * padBank;
     auto openEdit = [&](std::string name) {
@@ -172,8 +172,8 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     IScreen* const top = topScreen();
 
     if (routed) {
-        if (!sixteenLevels)
-            selectedPad = l;
+        if (!padUi.sixteenLevels)
+            padUi.selectedPad = l;
         offer(baseScreen);
         return;
     }
@@ -194,9 +194,9 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
         offer(top);
         return;
     }
-    if (muteMode != 0) {
-        openEdit(muteMode == 1 ? "Track Mute" : "Pad Mute");
-        if (muteMode == 1)
+    if (padUi.muteMode != 0) {
+        openEdit(padUi.muteMode == 1 ? "Track Mute" : "Pad Mute");
+        if (padUi.muteMode == 1)
             toggleTrackMute(l, shiftHeld);
         else
             togglePadMute(l, shiftHeld);
@@ -207,17 +207,17 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
         if (shiftPad(p))
             return;
     }
-    if (sixteenLevels) {
-        if (sixteenType == 3 && static_cast<unsigned>(p + 16 * sixteenBank) >= sliceCount(sixteenSource))
+    if (padUi.sixteenLevels) {
+        if (padUi.sixteenType == 3 && static_cast<unsigned>(p + 16 * padUi.sixteenBank) >= sliceCount(padUi.sixteenSource))
             return;
         soundPad(p, velocity);
         return;
     }
     if (padPerformOpenL()) {
         Program const* program = armedProgram();
-        if (ppPickKeyHeld && program && program->type == ProgramType::Drum && top->id() == ScreenId::padPerform) {
-            selectedPad = l;
-            padPickedWhileHeld = true;
+        if (padUi.ppPickKeyHeld && program && program->type == ProgramType::Drum && top->id() == ScreenId::padPerform) {
+            padUi.selectedPad = l;
+            padUi.padPickedWhileHeld = true;
         } else {
             ppDown(p, velocity);
         }
@@ -225,7 +225,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     }
     if (!screenStack.empty() && top) {
         if (!top->ownsPads()) {
-            selectedPad = l;
+            padUi.selectedPad = l;
             soundPad(p, velocity);
         }
         offer(top);
@@ -235,10 +235,10 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
         offer(baseScreen);
         return;
     }
-    selectedPad = l;
-    if (onMain && eraseHeld && status().state != 0) {
+    padUi.selectedPad = l;
+    if (onMain && padUi.eraseHeld && status().state != 0) {
         openEdit("Erase Events");
-        erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(armedProgram(), l);
+        padUi.erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(armedProgram(), l);
         rebuildEraseMask();
         sendParams();
         offer(baseScreen);
@@ -246,7 +246,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     }
     bool const stepScreen = screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::stepEdit;
     if ((onMain || stepScreen) && recArmed && status().state == 0) {
-        if (eraseHeld) {
+        if (padUi.eraseHeld) {
             openEdit("Erase Events");
             stepErase(l);
             offer(baseScreen);
@@ -261,9 +261,9 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
 
 void App::padUp(int pad, bool routed) {
     ReadLock hold(locks_);
-    padsHeld = std::max(0, padsHeld - 1);
-    if (pad >= 0 && pad < 16 && erasePadNotes[static_cast<std::size_t>(pad)] != -1) {
-        erasePadNotes[static_cast<std::size_t>(pad)] = -1;
+    padUi.padsHeld = std::max(0, padUi.padsHeld - 1);
+    if (pad >= 0 && pad < 16 && padUi.erasePadNotes[static_cast<std::size_t>(pad)] != -1) {
+        padUi.erasePadNotes[static_cast<std::size_t>(pad)] = -1;
         rebuildEraseMask();
         sendParams();
         return;
@@ -279,7 +279,7 @@ void App::padUp(int pad, bool routed) {
             app.pads_.ppReleaseNow(p);
         });
     };
-    if (muteMode != 0) {
+    if (padUi.muteMode != 0) {
         release();
         return;
     }
@@ -288,7 +288,7 @@ void App::padUp(int pad, bool routed) {
         return;
     }
     release();
-    if (sixteenLevels)
+    if (padUi.sixteenLevels)
         return;
     IScreen* s = !screenStack.empty() ? topScreen() : (baseScreen && baseScreen->ownsPads() ? baseScreen : nullptr);
     if (s) {
@@ -303,22 +303,22 @@ void App::padUp(int pad, bool routed) {
 
 void App::onNoteRepeatDown() {
     ReadLock hold(locks_);
-    if (!noteRepeatOn) {
-        noteRepeatOn = true;
-        noteRepeatHeld = true;
-        noteRepeatPressMs = nowMs();
+    if (!padUi.noteRepeatOn) {
+        padUi.noteRepeatOn = true;
+        heldKeys.noteRepeatHeld = true;
+        padUi.noteRepeatPressMs = nowMs();
     } else {
-        noteRepeatOn = false;
-        noteRepeatHeld = false;
+        padUi.noteRepeatOn = false;
+        heldKeys.noteRepeatHeld = false;
     }
     sendParams();
 }
 
 void App::onNoteRepeatUp() {
     ReadLock hold(locks_);
-    if (noteRepeatHeld && nowMs() - noteRepeatPressMs > 199)
-        noteRepeatOn = false;
-    noteRepeatHeld = false;
+    if (heldKeys.noteRepeatHeld && nowMs() - padUi.noteRepeatPressMs > 199)
+        padUi.noteRepeatOn = false;
+    heldKeys.noteRepeatHeld = false;
     sendParams();
 }
 
@@ -352,8 +352,8 @@ bool App::shiftPad(int pad) {
     auto onOff = [](bool on) { return std::string(on ? "On" : "Off"); };
     switch (pad) {
         case 0:
-            fullLevel = !fullLevel;
-            notify("Full Level", onOff(fullLevel));
+            padUi.fullLevel = !padUi.fullLevel;
+            notify("Full Level", onOff(padUi.fullLevel));
             break;
         case 1:
             if (seq && seq->bars >= 2) {
@@ -373,7 +373,7 @@ bool App::shiftPad(int pad) {
             }
             break;
         case 3: {
-            MetroSettings m = metroSettings;
+            MetroSettings m = prefs.metroSettings;
             m.countIn = !m.countIn;
             if (setMetroSettings(m, true))
                 notify("Count-In", onOff(m.countIn));
@@ -403,10 +403,10 @@ bool App::shiftPad(int pad) {
             host().open(ScreenId::qlinks, {.value = 0});
             break;
         case 9:
-            if (noteRepeatOn && noteRepeatAllowed())
+            if (padUi.noteRepeatOn && noteRepeatAllowed())
                 break;
-            recQuantize = !recQuantize;
-            notify("Rec Quantize", onOff(recQuantize));
+            padUi.recQuantize = !padUi.recQuantize;
+            notify("Rec Quantize", onOff(padUi.recQuantize));
             break;
         case 10:
             openResample(host(), -1, {});
@@ -415,13 +415,13 @@ bool App::shiftPad(int pad) {
             closeOverlay();
             while (!screenStack.empty())
                 popScreen();
-            muteMode = 0;
+            padUi.muteMode = 0;
             goTo(ScreenId::song);
             break;
         case 12: {
             Program const* program = armedProgram();
-            bool const drum = program && program->type == ProgramType::Drum && selectedPad >= 0 && selectedPad <= 127;
-            openPadInSampleEdit(host(), drum ? &program->pads[static_cast<std::size_t>(selectedPad)] : nullptr, 0);
+            bool const drum = program && program->type == ProgramType::Drum && padUi.selectedPad >= 0 && padUi.selectedPad <= 127;
+            openPadInSampleEdit(host(), drum ? &program->pads[static_cast<std::size_t>(padUi.selectedPad)] : nullptr, 0);
             break;
         }
         case 13:
@@ -429,9 +429,9 @@ bool App::shiftPad(int pad) {
             break;
         case 14: {
             Program* program = armedProgram();
-            if (!program || program->type != ProgramType::Drum || selectedPad < 0 || selectedPad > 127)
+            if (!program || program->type != ProgramType::Drum || padUi.selectedPad < 0 || padUi.selectedPad > 127)
                 break;
-            Pad& p = program->pads[static_cast<std::size_t>(selectedPad)];
+            Pad& p = program->pads[static_cast<std::size_t>(padUi.selectedPad)];
             p.warpAlgo = p.warpAlgo == 13 ? Pad::kWarpAlgoOther : std::uint8_t{13};
             tUiEdit = true;
             notify("Warp", p.warpAlgo == Pad::kWarpAlgoOther ? "Time stretch"
@@ -454,7 +454,7 @@ bool App::shiftPad(int pad) {
 void App::stepBank(int delta) {
     ReadLock hold(locks_);
     bool const sixteenWindow = overlay && overlay->model.title == "16 LEVELS";
-    if (!sixteenLevels || sixteenWindow) {
+    if (!padUi.sixteenLevels || sixteenWindow) {
         IScreen* top = topScreen();
         if (top && !overlay && top->bankStep(delta, host()))
             return;
@@ -468,8 +468,8 @@ void App::stepBank(int delta) {
         sendParams();
         return;
     }
-    if (sixteenType == 1 || sixteenType == 3) {
-        sixteenBank = ((sixteenBank + delta) % 8 + 8) % 8;
+    if (padUi.sixteenType == 1 || padUi.sixteenType == 3) {
+        padUi.sixteenBank = ((padUi.sixteenBank + delta) % 8 + 8) % 8;
         sendParams();
     }
 }
@@ -482,14 +482,14 @@ void App::nextPadBank() {
 
 void App::onPadBank() {
     ReadLock hold(locks_);
-    padBankHeld = true;
+    heldKeys.padBankHeld = true;
     if (!shiftHeld) {
         stepBank(1);
         return;
     }
     // A pick refused now (the theme editor is open) is tried again by the held button.
-    bankShiftHeld = true;
-    bankPressMs = nowMs();
+    heldKeys.bankShiftHeld = true;
+    heldKeys.bankPressMs = nowMs();
     startThemePick();
 }
 
@@ -508,14 +508,14 @@ void App::onSixteenLevels() {
         return;
     }
     std::uint32_t const now = nowMs();
-    if (sixteenPressMs != 0 && now - sixteenPressMs < 350) {
-        sixteenLevels = sixteenWasOn;
-        sixteenPressMs = 0;
-        padPerformReturn =
+    if (padUi.sixteenPressMs != 0 && now - padUi.sixteenPressMs < 350) {
+        padUi.sixteenLevels = padUi.sixteenWasOn;
+        padUi.sixteenPressMs = 0;
+        padUi.padPerformReturn =
             baseScreen && baseScreen->id() != ScreenId::padPerform ? baseScreen->id() : ScreenId::main;
-        sixteenLevels = false;
-        muteMode = 0;
-        muteHeld = false;
+        padUi.sixteenLevels = false;
+        padUi.muteMode = 0;
+        padUi.muteHeld = false;
         closeOverlay();
         while (!screenStack.empty())
             popScreen();
@@ -523,13 +523,13 @@ void App::onSixteenLevels() {
         sendParams();
         return;
     }
-    sixteenPressMs = now == 0 ? 1 : now;
-    sixteenWasOn = sixteenLevels;
-    sixteenLevels = !sixteenLevels;
-    if (sixteenLevels) {
-        sixteenSource = sixteenPadSetting >= 0 ? sixteenPadSetting : selectedPad;
-        muteMode = 0;
-        muteHeld = false;
+    padUi.sixteenPressMs = now == 0 ? 1 : now;
+    padUi.sixteenWasOn = padUi.sixteenLevels;
+    padUi.sixteenLevels = !padUi.sixteenLevels;
+    if (padUi.sixteenLevels) {
+        padUi.sixteenSource = padUi.sixteenPadSetting >= 0 ? padUi.sixteenPadSetting : padUi.selectedPad;
+        padUi.muteMode = 0;
+        padUi.muteHeld = false;
         refuseTuneOnPitchWarp();
     }
     sendParams();
@@ -543,20 +543,20 @@ void App::openSixteenLevelsWindow() {
     pad.key = "pad";
     pad.label = "Pad";
     pad.kind = OverlayField::Kind::pad;
-    pad.value = sixteenPadSetting >= 0 ? sixteenPadSetting : selectedPad;
+    pad.value = padUi.sixteenPadSetting >= 0 ? padUi.sixteenPadSetting : padUi.selectedPad;
     m.fields.push_back(pad);
     OverlayField type;
     type.key = "type";
     type.label = "Type";
     type.kind = OverlayField::Kind::list;
     type.options = {"Velocity", "Tune", "Filter", "Slice"};
-    type.index = std::clamp(sixteenType, 0, 3);
+    type.index = std::clamp(padUi.sixteenType, 0, 3);
     m.fields.push_back(type);
     OverlayField start;
     start.key = "start";
     start.label = "Starting Pad";
     start.kind = OverlayField::Kind::pad;
-    start.value = sixteenStart;
+    start.value = padUi.sixteenStart;
     start.shownWhen = [](OverlayModel const& model) { return model.listIndex("type") == 1; };
     m.fields.push_back(start);
     m.softKeys = {"CANCEL", "", "DO IT"};
@@ -566,31 +566,31 @@ void App::openSixteenLevelsWindow() {
 
 void App::sixteenLevelsOk(OverlayModel const& model) {
     Lock edit(locks_);
-    sixteenPadSetting = model.intValue("pad");
-    sixteenType = std::clamp(model.listIndex("type"), 0, 3);
-    sixteenStart = model.intValue("start");
-    if (sixteenType != 1 && sixteenType != 3)
-        sixteenBank = 0;
+    padUi.sixteenPadSetting = model.intValue("pad");
+    padUi.sixteenType = std::clamp(model.listIndex("type"), 0, 3);
+    padUi.sixteenStart = model.intValue("start");
+    if (padUi.sixteenType != 1 && padUi.sixteenType != 3)
+        padUi.sixteenBank = 0;
     if (padPerformOpenL())
         closePadPerform();
-    sixteenLevels = true;
-    sixteenSource = sixteenPadSetting >= 0 ? sixteenPadSetting : selectedPad;
-    muteMode = 0;
-    muteHeld = false;
+    padUi.sixteenLevels = true;
+    padUi.sixteenSource = padUi.sixteenPadSetting >= 0 ? padUi.sixteenPadSetting : padUi.selectedPad;
+    padUi.muteMode = 0;
+    padUi.muteHeld = false;
     refuseTuneOnPitchWarp();
     sendParams();
 }
 
 // Tune levels would fight a pad that follows the tempo by pitch.
 void App::refuseTuneOnPitchWarp() {
-    if (!sixteenLevels || sixteenType != 1 || sixteenSource < 0 || sixteenSource >= 128)
+    if (!padUi.sixteenLevels || padUi.sixteenType != 1 || padUi.sixteenSource < 0 || padUi.sixteenSource >= 128)
         return;
     Program const* program = armedProgram();
     if (!program || program->type != ProgramType::Drum)
         return;
-    Pad const& p = program->pads[static_cast<std::size_t>(sixteenSource)];
+    Pad const& p = program->pads[static_cast<std::size_t>(padUi.sixteenSource)];
     if (p.warp && p.warpAlgo != Pad::kWarpAlgoOther) {
-        sixteenLevels = false;
+        padUi.sixteenLevels = false;
         notify("16 Level", "Pitch warp enabled. Tune unavailable.");
     }
 }
@@ -620,10 +620,10 @@ void App::cycleTriggerMode() {
                : nav.keygroupProgram() ? "Keygroup " + std::to_string(nav.focus + 1)
                                        : padName(nav.focus);
     } else if (Program const* program = armedProgram();
-               program && program->type == ProgramType::Drum && selectedPad >= 0 && selectedPad <= 127) {
+               program && program->type == ProgramType::Drum && padUi.selectedPad >= 0 && padUi.selectedPad <= 127) {
         programId = program->id;
-        targets = {selectedPad};
-        name = padName(selectedPad);
+        targets = {padUi.selectedPad};
+        name = padName(padUi.selectedPad);
     }
     Project const& view = project_;
     std::erase_if(targets, [&](int t) { return view.findPad(programId, t) == nullptr; });

@@ -62,17 +62,17 @@ void App::paint(juce::Graphics& g, int w, int h) {
     }
 
     if (request.active && !overlay) {
-        paintShown.charRow = true;
+        screenUi.paintShown.charRow = true;
         if (!request.hidden) drawCharRow(g, w, h);
     } else {
-        paintShown.charRow = false;
+        screenUi.paintShown.charRow = false;
         nameCaps() = true;
     }
 
     if (qlinkMode && !overlay && !bandsHidden(top)) {
         int const bank = std::clamp(qlinkBank, 0, 9);
         qlink::Ctx const ctx{&project_, project_.findSequence(currentSequenceId), currentTrack,
-                             std::clamp(selectedPad, 0, 127), &catalogueTargets()};
+                             std::clamp(padUi.selectedPad, 0, 127), &catalogueTargets()};
         auto const valueText = [&](int slot) {
             double const v = qlinkValue(slot);
             return v < 0 ? std::string("-") : qlink::text(project_.qlinks[static_cast<std::size_t>(slot)], ctx, v);
@@ -105,7 +105,7 @@ void App::paint(juce::Graphics& g, int w, int h) {
         }
     }
 
-    if (noteRepeatOn && noteRepeatAllowed() && !overlay) {
+    if (padUi.noteRepeatOn && noteRepeatAllowed() && !overlay) {
         MainScreenA const* main = mainScreen();
         int const rate = main ? main->nav.timeCorrect : noteRepeatRate;
         static char const* const straight[3] = {"1/8", "1/16", "1/32"};
@@ -126,10 +126,10 @@ void App::paint(juce::Graphics& g, int w, int h) {
         drawOverlay(g, overlay->model, w, h);
     }
 
-    if (!themePickName.empty() && (themePicking || due(themePickUntil, now))) {
-        paintShown.themeName = true;
+    if (!themePick.themePickName.empty() && (themePick.themePicking || due(themePick.themePickUntil, now))) {
+        screenUi.paintShown.themeName = true;
         juce::Font const font = kitFont(kFontValue);
-        juce::String const text = utf8("Theme: " + themePickName);
+        juce::String const text = utf8("Theme: " + themePick.themePickName);
         int const bw = std::min(w - 40, static_cast<int>(std::ceil(font.getStringWidthFloat(text))) + 28);
         int const x = (w - bw) / 2, y = (h - 34) / 2;
         g.setColour(theme().surface);
@@ -140,23 +140,23 @@ void App::paint(juce::Graphics& g, int w, int h) {
         g.setFont(font);
         drawTextFitted(g, text, x + 8, y, bw - 16, 34, juce::Justification::centred, 1);
     } else {
-        paintShown.themeName = false;
+        screenUi.paintShown.themeName = false;
     }
 
-    paintShown.notice = false;
-    if (notice_ && due(notice_->deadlineMs, now) && !noticeHidden) {
-        paintShown.notice = true;
+    screenUi.paintShown.notice = false;
+    if (notice_ && due(notice_->deadlineMs, now) && !screenUi.noticeHidden) {
+        screenUi.paintShown.notice = true;
         int const y = dlg::frame(g, notice_->title, w, h);
         if (!notice_->text.empty()) dlg::text(g, notice_->text, y, 1000);
     }
 
-    if (encoderHeld && !overlay && top && (pushTurned || now - pushDownMs > 249)) {
+    if (heldKeys.encoderHeld && !overlay && top && (heldKeys.pushTurned || now - heldKeys.pushDownMs > 249)) {
         if (std::string const label = top->heldLabel(); !label.empty()) dlg::note(g, label, w, h / 2, 20);
     }
 
-    paintShown.note = false;
-    if (note_ && due(noteDeadlineMs, now) && !paintShown.notice) {
-        paintShown.note = true;
+    screenUi.paintShown.note = false;
+    if (note_ && due(screenUi.noteDeadlineMs, now) && !screenUi.paintShown.notice) {
+        screenUi.paintShown.note = true;
         dlg::note(g, *note_, w, h / 2, 20);
     }
 }

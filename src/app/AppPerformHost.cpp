@@ -18,9 +18,9 @@ public:
     std::vector<int> sounding() const override { return app_.padPerformSounding(); }
     void auditionChord(int slot, std::vector<int> const& notes) override { app_.auditionChord(slot, notes); }
     void auditionChordUp(int slot) override { app_.auditionChordUp(slot); }
-    void setPickKeyHeld(bool held) override { app_.ppPickKeyHeld = held; }
-    bool padPicked() const override { return app_.padPickedWhileHeld; }
-    void setPadPicked(bool picked) override { app_.padPickedWhileHeld = picked; }
+    void setPickKeyHeld(bool held) override { app_.padUi.ppPickKeyHeld = held; }
+    bool padPicked() const override { return app_.padUi.padPickedWhileHeld; }
+    void setPadPicked(bool picked) override { app_.padUi.padPickedWhileHeld = picked; }
     void writeProgression(PPProgression const& progression) override { app_.writeProgression(progression); }
 
 private:

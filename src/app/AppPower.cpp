@@ -10,15 +10,15 @@ namespace {
 
 void confirmShutdown(OverlayModel const&, App& app) {
     app.transportStop();
-    if (app.powerOffCancel) {
+    if (app.screenUi.powerOffCancel) {
         // A save failed since the question was asked: the user reads that first.
-        app.powerOffCancel = false;
+        app.screenUi.powerOffCancel = false;
         return;
     }
     // No new auto-save starts from here on; one that runs is waited for.
     app.shuttingDown = true;
     if (app.saveInProgress()) {
-        app.powerOffPending = true;
+        app.screenUi.powerOffPending = true;
         app.notify("Shutting down", "Finishing the save first.", 600000);
         return;
     }
@@ -29,8 +29,8 @@ void confirmShutdown(OverlayModel const&, App& app) {
 
 void App::onPowerButton() {
     Lock edit(locks_);
-    if (powerOffPending) {
-        powerOffPending = false;
+    if (screenUi.powerOffPending) {
+        screenUi.powerOffPending = false;
         shuttingDown = false;
         notice_ = Notice{};
     }

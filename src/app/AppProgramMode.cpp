@@ -21,7 +21,7 @@ public:
 
     void editLayerSample() override { openProgramLayerInSampleEdit(app_.host()); }
     void showNote(std::string const& text, std::uint32_t ms) override { app_.showNote(text, ms); }
-    storage::PadColorSettings& padColors() override { return app_.padColors; }
+    storage::PadColorSettings& padColors() override { return app_.prefs.padColors; }
     bool savePadColors() override { return app_.savePadColors(); }
     void chooseProgram(std::uint32_t id) override { app_.chosenProgramId = id; }
     void assignToCurrentTrack(std::uint32_t id) override { app_.assignProgramToCurrentTrack(id); }

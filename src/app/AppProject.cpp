@@ -33,8 +33,7 @@ void App::clearEngineForReplace() {
     sequencer_.next = nullptr;
     sampler_.sequence = nullptr;
     // What the engine reported of the old project is dropped with it.
-    eventRead_.store(eventWrite_.load(std::memory_order_acquire), std::memory_order_release);
-    appliedSerial_ = journalCount_.load(std::memory_order_acquire);
+    link_.dropReports();
 }
 
 void App::replaceProject(Project&& project, AudioPool&& pool) {
@@ -119,7 +118,7 @@ void App::installLoadedProject(Project&& project, AudioPool&& pool, std::string 
     savedEditCount = 0;
     autoSavedEditCount = 0;
     autoSaver.saved.clear();
-    autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
+    prefs.autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(prefs.autoSave.minutes) * 60000u;
 }
 
 void App::newProject() {

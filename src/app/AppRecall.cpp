@@ -25,7 +25,7 @@ SampleAudio App::recallHistory(int channelMode) {
     SampleAudio audio;
     audio.rate = engineRate.load(std::memory_order_relaxed);
     audio.channels = channelMode == 0 ? 2 : 1;
-    std::uint64_t const c = historyFrames_;
+    std::uint64_t const c = taps_.historyFrames();
     if (c == 0)
         return audio;
     std::size_t const ch = audio.channels;
@@ -38,7 +38,7 @@ SampleAudio App::recallHistory(int channelMode) {
     std::uint64_t const maxPieces = 4 * (c / kPieceFrames + 2);
     for (std::uint64_t piece = 0;; ++piece) {
         RenderLock engine(locks_);
-        std::uint64_t const n = historyWrite_.load(std::memory_order_acquire);
+        std::uint64_t const n = taps_.inputHistoryWritten();
         if (!begun) {
             begun = true;
             first = end = n - std::min(n, c);
@@ -48,7 +48,7 @@ SampleAudio App::recallHistory(int channelMode) {
         if (end < first)
             end = first;  // the feed lapped the copy: what was copied is older than what is held
         std::uint64_t const stop = std::min(end + kPieceFrames, n);
-        float const* const src = inputHistory_.data();
+        float const* const src = taps_.inputHistory().data();
         for (std::uint64_t f = end; f < stop; ++f) {
             std::size_t const at = static_cast<std::size_t>(f % c);
             if (ch == 2) {
@@ -89,11 +89,11 @@ void App::sampleRecall() {
         showMessage("SAMPLE RECALL", "There are no empty pads.");
         return;
     }
-    if (historyFrames_ == 0 || historyWrite_.load(std::memory_order_acquire) == 0) {
+    if (taps_.historyFrames() == 0 || taps_.inputHistoryWritten() == 0) {
         showMessage("SAMPLE RECALL", "There is no audio to recall.");
         return;
     }
-    SampleAudio audio = recallHistory(recChannelMode(recordViewOf(sampleRecord, recordPad).input));
+    SampleAudio audio = recallHistory(recChannelMode(recordViewOf(prefs.sampleRecord, recordPad).input));
     if (audio.frames() == 0) {
         showMessage("SAMPLE RECALL", "There is no audio to recall.");
         return;

@@ -15,7 +15,7 @@ void App::openSampleRecord() {
     ReadLock hold(locks_);
     if (modalUp())
         return;
-    muteMode = 0;
+    padUi.muteMode = 0;
     host().open(ScreenId::sampleRecord);
 }
 

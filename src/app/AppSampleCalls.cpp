@@ -31,10 +31,10 @@ public:
     void stopAudition() override { app_.stopAudition(); }
     void killAudition() override { app_.killAudition(); }
     void nextPadBank() override { app_.nextPadBank(); }
-    bool eraseHeld() override { return app_.eraseHeld; }
+    bool eraseHeld() override { return app_.padUi.eraseHeld; }
     double outputDelay() override { return static_cast<double>(app_.outputDelayFrames.load(std::memory_order_relaxed)); }
     unsigned engineRate() override { return app_.engineRate.load(std::memory_order_relaxed); }
-    storage::SampleEdit& settings() override { return app_.sampleEdit; }
+    storage::SampleEdit& settings() override { return app_.prefs.sampleEdit; }
     void writeSettings() override { app_.writeSampleEditSettings(); }
     void backToProgram() override {
         App::Lock edit(app_.locks());
@@ -56,7 +56,7 @@ public:
     explicit RecordCalls(App& app) : app_(app) {}
 
     SampleRecorder& recorder() override { return app_.sampleRecorder; }
-    storage::SampleRecord& settings() override { return app_.sampleRecord; }
+    storage::SampleRecord& settings() override { return app_.prefs.sampleRecord; }
     void saveSettings() override { app_.saveRecordSettings(); }
     int pad() override { return app_.recordPad; }
     void setPad(int pad) override { app_.recordPad = std::clamp(pad, 0, 127); }
@@ -83,7 +83,7 @@ public:
     explicit PreviewCalls(App& app) : app_(app) {}
 
     unsigned rate() override { return app_.engineRate.load(std::memory_order_relaxed); }
-    TrackMuteType muteType() override { return app_.muteType; }
+    TrackMuteType muteType() override { return app_.prefs.muteType; }
     flex::Processor const* flex() override { return &app_.sampler().flex; }
     std::shared_ptr<flex::Preset const> flexPatterns() override { return app_.flexPatterns(); }
 
@@ -100,8 +100,8 @@ public:
         ResampleSource source;
         source.pool = std::make_shared<AudioPool const>(app_.pool());
         source.rate = app_.engineRate.load(std::memory_order_relaxed);
-        source.muteType = app_.muteType;
-        source.tails = app_.mixdownTails;
+        source.muteType = app_.prefs.muteType;
+        source.tails = app_.prefs.mixdownTails;
         source.flex = &app_.sampler().flex;
         source.flexPatterns = app_.flexPatterns();
         return source;

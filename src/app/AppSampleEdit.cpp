@@ -28,7 +28,7 @@ void App::onSampleButton() {
             app.shiftHeld = was;
         }))
         return;
-    muteMode = 0;
+    padUi.muteMode = 0;
     if (shift) {
         clearStack();
         goTo(ScreenId::settings);
@@ -65,7 +65,7 @@ void App::onChopButton() {
     int row = 0;
     bool const onProgramMode = programModeLayer(host(), pad, row);
     clearStack();
-    muteMode = 0;
+    padUi.muteMode = 0;
     SampleScreenA* screen = sampleScreen();
     if (onSampleScreen && screen) {
         undoBegin(undoNameFor(screen), undoKey(UndoInput::kButton, 0), false);

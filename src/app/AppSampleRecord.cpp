@@ -21,11 +21,11 @@ bool App::addSampleMark() {
     r.drain();  // a take waiting for its start may have started in what the ring holds
     if (r.state != SampleRecorder::kRecording)
         return false;
-    std::uint64_t const hit = lastPadHitUs ? lastPadHitUs : nowUs();
+    std::uint64_t const hit = padUi.lastPadHitUs ? padUi.lastPadHitUs : nowUs();
     std::int64_t const delay = outputDelayFrames.load(std::memory_order_relaxed);
     std::int64_t const trip = roundTripFrames.load(std::memory_order_relaxed);
-    int const input = sampleRecord.input;
-    int const monitor = sampleRecord.monitor;
+    int const input = prefs.sampleRecord.input;
+    int const monitor = prefs.sampleRecord.monitor;
     // Heard through the output, the hit follows what was played delay frames ago;
     // else the capture runs behind the output by the rest of the round trip.
     bool const heard = monitor == 2 || monitor == 1 || (input >= 6 && input <= 8);

@@ -21,7 +21,7 @@ void App::autoSaveTick() {
     case AutoSaver::End::none:
         break;
     case AutoSaver::End::failed:
-        autoSaveDueMs = now + kRetryMs;
+        prefs.autoSaveDueMs = now + kRetryMs;
         return;
     case AutoSaver::End::saved:
         autoSavedEditCount = autoSaver.runCount();
@@ -31,26 +31,26 @@ void App::autoSaveTick() {
     default:
         return;
     }
-    if (shuttingDown || !autoSave.on || projectFile.empty())
+    if (shuttingDown || !prefs.autoSave.on || projectFile.empty())
         return;
     auto const changed = [this] { return editCount_ != savedEditCount && editCount_ != autoSavedEditCount; };
     if (!openStep_ && !changed())
         return;
-    if (static_cast<std::int32_t>(now - autoSaveDueMs) < 0)
+    if (static_cast<std::int32_t>(now - prefs.autoSaveDueMs) < 0)
         return;
     IScreen const* top = topScreen();
     bool const modal = std::any_of(screenStack.begin(), screenStack.end(),
                                    [](std::unique_ptr<IScreen> const& s) { return s && s->modal(); });
     if (status().state == 2 || sampleRecArmed.load(std::memory_order_relaxed) || modal ||
         (top && top->id() == kRecoveryScreenId)) {
-        autoSaveDueMs = now + kRetryMs;
+        prefs.autoSaveDueMs = now + kRetryMs;
         return;
     }
     {
         Lock hold(locks_);
         undoCommit();
     }
-    autoSaveDueMs = now + static_cast<std::uint32_t>(autoSave.minutes) * 60000u;
+    prefs.autoSaveDueMs = now + static_cast<std::uint32_t>(prefs.autoSave.minutes) * 60000u;
     if (!changed())
         return;
     prepareSave();
@@ -58,10 +58,10 @@ void App::autoSaveTick() {
 }
 
 bool App::autoSaveDue() const {
-    if (shuttingDown || !autoSave.on || projectFile.empty())
+    if (shuttingDown || !prefs.autoSave.on || projectFile.empty())
         return false;
     bool const changed = editCount_ != savedEditCount && editCount_ != autoSavedEditCount;
-    return (openStep_ || changed) && static_cast<std::int32_t>(nowMs() - autoSaveDueMs) >= 0;
+    return (openStep_ || changed) && static_cast<std::int32_t>(nowMs() - prefs.autoSaveDueMs) >= 0;
 }
 
 }  // namespace orvl

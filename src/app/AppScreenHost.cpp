@@ -44,7 +44,7 @@ void AppScreenHost::armTrack(std::uint32_t sequenceId, int track) { app_.armTrac
 Track* AppScreenHost::armedTrack() { return app_.armedTrack(); }
 Program* AppScreenHost::armedProgram() { return app_.armedProgram(); }
 std::uint32_t AppScreenHost::currentProgramId() { return app_.currentProgramId(); }
-int AppScreenHost::selectedPad() const { return app_.selectedPad; }
+int AppScreenHost::selectedPad() const { return app_.padUi.selectedPad; }
 
 std::uint32_t AppScreenHost::millis() const { return app_.millis(); }
 bool AppScreenHost::editing() const { return app_.editing; }
@@ -52,13 +52,13 @@ void AppScreenHost::setEditing(bool on) { app_.editing = on; }
 bool AppScreenHost::shiftHeld() const { return app_.shiftHeld; }
 int AppScreenHost::padBank() const { return app_.padBank; }
 bool AppScreenHost::softKeyHeld(int key) const {
-    return key >= 0 && key < 3 && app_.softKeyHeld[static_cast<std::size_t>(key)];
+    return key >= 0 && key < 3 && app_.heldKeys.softKeyHeld[static_cast<std::size_t>(key)];
 }
 std::uint32_t AppScreenHost::softKeyDownMs(int key) const {
-    return key >= 0 && key < 3 ? app_.softKeyDownMs[static_cast<std::size_t>(key)] : 0;
+    return key >= 0 && key < 3 ? app_.heldKeys.softKeyDownMs[static_cast<std::size_t>(key)] : 0;
 }
-std::uint8_t AppScreenHost::lastVelocity() const { return app_.lastVelocity; }
-bool AppScreenHost::fullLevel() const { return app_.fullLevel; }
+std::uint8_t AppScreenHost::lastVelocity() const { return app_.padUi.lastVelocity; }
+bool AppScreenHost::fullLevel() const { return app_.padUi.fullLevel; }
 void AppScreenHost::onEncoder(int steps) { app_.onEncoder(steps); }
 
 IScreen* AppScreenHost::topScreen() const { return app_.topScreen(); }
@@ -108,15 +108,15 @@ bool AppScreenHost::autoSaveRunning() const { return app_.autoSaveRunning(); }
 void AppScreenHost::playFile(std::string const& path) { app_.playFile(path); }
 void AppScreenHost::stopFile() { app_.stopFile(); }
 FileStream const* AppScreenHost::previewStream() const { return &app_.previewStream(); }
-storage::BrowserSettings& AppScreenHost::browserSettings() { return app_.browser; }
+storage::BrowserSettings& AppScreenHost::browserSettings() { return app_.prefs.browser; }
 void AppScreenHost::saveBrowserSettings(bool now) {
     if (now) {
-        app_.browserSaveDueMs = 0;
+        app_.prefs.browserSaveDueMs = 0;
         app_.saveBrowserSettings();
     } else {
-        app_.browserSaveDueMs = app_.millis() + 600;
-        if (app_.browserSaveDueMs == 0)
-            app_.browserSaveDueMs = 1;  // 0 means nothing is due
+        app_.prefs.browserSaveDueMs = app_.millis() + 600;
+        if (app_.prefs.browserSaveDueMs == 0)
+            app_.prefs.browserSaveDueMs = 1;  // 0 means nothing is due
     }
 }
 void AppScreenHost::setPreviewGain(float gain) {
@@ -145,7 +145,7 @@ MixTap AppScreenHost::mixTap() const {
     return MixTap{&s.scopePos, s.scope.data(), s.scope.size(), rate ? rate : 1u};
 }
 
-MetroSettings const& AppScreenHost::metroSettings() const { return app_.metroSettings; }
+MetroSettings const& AppScreenHost::metroSettings() const { return app_.prefs.metroSettings; }
 bool AppScreenHost::setMetroSettings(MetroSettings const& settings, bool saveNow) {
     return app_.setMetroSettings(settings, saveNow);
 }
@@ -153,6 +153,6 @@ StepRecordSettings& AppScreenHost::stepSettings() { return app_.stepSettings; }
 void AppScreenHost::applyThemePadColors(std::uint32_t colour, int hitMode) {
     app_.applyThemePadColors(colour, hitMode);
 }
-storage::PadColorSettings const& AppScreenHost::padColors() const { return app_.padColors; }
+storage::PadColorSettings const& AppScreenHost::padColors() const { return app_.prefs.padColors; }
 
 }  // namespace orvl

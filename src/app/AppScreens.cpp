@@ -38,24 +38,24 @@ void App::closeOverlay() { overlay.reset(); }
 
 void App::onEncoder(int steps) {
     Lock edit(locks_);
-    shiftAlone = false;
+    heldKeys.shiftAlone = false;
     // Only SHIFT + PAD BANK picks a theme; PAD BANK alone leaves the turn to the screen.
-    if (bankShiftHeld && (themePicking || startThemePick()) && !themePickList.empty()) {
-        int const n = static_cast<int>(themePickList.size());
-        themePickIndex = ((themePickIndex + steps) % n + n) % n;
-        std::string const& name = themePickList[static_cast<std::size_t>(themePickIndex)].name;
+    if (heldKeys.bankShiftHeld && (themePick.themePicking || startThemePick()) && !themePick.themePickList.empty()) {
+        int const n = static_cast<int>(themePick.themePickList.size());
+        themePick.themePickIndex = ((themePick.themePickIndex + steps) % n + n) % n;
+        std::string const& name = themePick.themePickList[static_cast<std::size_t>(themePick.themePickIndex)].name;
         Theme loaded;
         if (themes::load(name, loaded)) {
             theme() = loaded;
-            themePickName = name;
-            themePickUntil = 0;
-            themePicked = true;
+            themePick.themePickName = name;
+            themePick.themePickUntil = 0;
+            themePick.themePicked = true;
         }
         return;
     }
     IScreen* const s = topScreen();
-    if (encoderHeld) {
-        pushTurned = true;
+    if (heldKeys.encoderHeld) {
+        heldKeys.pushTurned = true;
         if (!overlay) {
             if (!s) return;
             undoBegin(undoNameFor(s), undoKey(UndoInput::kEncoder, 1), false);
@@ -125,16 +125,16 @@ void App::showMessage(std::string const& title, std::string const& text) {
 }
 
 bool App::askBeforeLeaving(std::function<void(App&)> then) {
-    if (leaveConfirmed) return false;
+    if (screenUi.leaveConfirmed) return false;
     for (auto const& s : screenStack) {
         std::string q = s->leaveQuestion();
         if (q.empty()) continue;
         OverlayModel m = makeConfirm("DISCARD CHANGES", std::move(q), "DO IT");
         m.fields[0].key.push_back('l');
         openOverlay(std::move(m), [then = std::move(then)](OverlayModel const&, App& app) {
-            app.leaveConfirmed = true;
+            app.screenUi.leaveConfirmed = true;
             if (then) then(app);
-            app.leaveConfirmed = false;
+            app.screenUi.leaveConfirmed = false;
         });
         return true;
     }
@@ -175,45 +175,45 @@ std::string App::undoNameFor(IScreen const* s) const {
 
 
 void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
-    padColors.stored = true;
-    padColors.universal = true;
-    padColors.color = colour & 0xFFFFFFu;
-    padColors.pads.fill(0);
-    padColors.hit = static_cast<std::uint8_t>(std::clamp(hitMode, 0, 5));
-    padColors.unused = 0;
-    padColors.follow = false;
+    prefs.padColors.stored = true;
+    prefs.padColors.universal = true;
+    prefs.padColors.color = colour & 0xFFFFFFu;
+    prefs.padColors.pads.fill(0);
+    prefs.padColors.hit = static_cast<std::uint8_t>(std::clamp(hitMode, 0, 5));
+    prefs.padColors.unused = 0;
+    prefs.padColors.follow = false;
     savePadColors();
 }
 
 void App::onPadBankUp() {
     ReadLock hold(locks_);
-    padBankHeld = false;
-    bool const shifted = bankShiftHeld;
-    bankShiftHeld = false;
+    heldKeys.padBankHeld = false;
+    bool const shifted = heldKeys.bankShiftHeld;
+    heldKeys.bankShiftHeld = false;
     if (!shifted) return;  // the press stepped the bank forward already
-    bool const picked = themePicked;
-    themePicking = false;
-    themePicked = false;
+    bool const picked = themePick.themePicked;
+    themePick.themePicking = false;
+    themePick.themePicked = false;
     if (!picked) {  // SHIFT + PAD BANK without a turn: one bank back
         stepBank(7);
         return;
     }
-    themes::setInUse(themePickName);  // the last theme the turns loaded
+    themes::setInUse(themePick.themePickName);  // the last theme the turns loaded
     applyThemePadColors(theme().pads, theme().padHit);
-    themePickUntil = nowMs() + 1500;
+    themePick.themePickUntil = nowMs() + 1500;
 }
 
 bool App::startThemePick() {
     if (themes::editorOpen() > 0) return false;
-    themePickList = themes::list();
+    themePick.themePickList = themes::list();
     std::string const inUse = themes::inUse();
-    themePickIndex = 0;
-    for (std::size_t i = 0; i < themePickList.size(); ++i)
-        if (themePickList[i].name == inUse) themePickIndex = static_cast<int>(i);
-    themePicking = true;
-    themePicked = false;
-    themePickName = inUse;
-    themePickUntil = 0;
+    themePick.themePickIndex = 0;
+    for (std::size_t i = 0; i < themePick.themePickList.size(); ++i)
+        if (themePick.themePickList[i].name == inUse) themePick.themePickIndex = static_cast<int>(i);
+    themePick.themePicking = true;
+    themePick.themePicked = false;
+    themePick.themePickName = inUse;
+    themePick.themePickUntil = 0;
     return true;
 }
 

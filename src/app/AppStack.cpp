@@ -30,13 +30,13 @@ void App::goTo(ScreenId id) {
         // Every held pad-perform note ends (ppUpAll queues the engine's release).
         ppUpAll();
     }
-    if (current && current != next) prevMode = current->id();
+    if (current && current != next) screenUi.prevMode = current->id();
     bool const fromSampleEdit = current && current->id() == kSampleEdit;
     if (id == kSampleEdit && !fromSampleEdit) {
-        savedPadBank = padBank;
-    } else if (fromSampleEdit && id != kSampleEdit && savedPadBank >= 0) {
-        padBank = savedPadBank;
-        savedPadBank = -1;
+        screenUi.savedPadBank = padBank;
+    } else if (fromSampleEdit && id != kSampleEdit && screenUi.savedPadBank >= 0) {
+        padBank = screenUi.savedPadBank;
+        screenUi.savedPadBank = -1;
         if (MainLink* link = mainLink()) link->setPadBank(padBank & 7);
         if (id != kMain) next->padBank(host());
     }
@@ -44,7 +44,7 @@ void App::goTo(ScreenId id) {
     baseScreen = next;
     editing = false;
     if (screenStack.empty()) next->setShift(shiftHeld);
-    if (id == kSampleEdit) sixteenLevels = false;
+    if (id == kSampleEdit) padUi.sixteenLevels = false;
     if (id != ScreenId::programEdit && id != kSampleEdit && id != ScreenId::pluginProgram && id != ScreenId::midiProgram)
         chosenProgramId = 0;
 }
@@ -56,8 +56,8 @@ void App::backToPreviousMode() {
         screenStack.pop_back();
     }
     editing = false;
-    goTo(baseScreen && prevMode == baseScreen->id() ? kMain : prevMode);
-    prevMode = ScreenId::main;
+    goTo(baseScreen && screenUi.prevMode == baseScreen->id() ? kMain : screenUi.prevMode);
+    screenUi.prevMode = ScreenId::main;
 }
 
 void App::clearStack() {
@@ -79,7 +79,7 @@ bool App::modalUp() const {
 void App::openMixer(MixPage page, bool mainComp) {
     Lock edit(locks_);
     if (modalUp()) return;
-    muteMode = false;
+    padUi.muteMode = false;
     clearStack();
     goTo(kMixer);
     if (!screenMap[kMixer]) return;  // no mixer screen to show

@@ -131,11 +131,11 @@ void App::transportRecord(int countBars, int overdub) {
     bool const replace = overdub < 0 ? shiftHeld : overdub == 0;
     bool const applyMetro = countBars >= 0;
     if (applyMetro) {
-        metroSettings.countIn = countBars > 0 ? 1 : 0;
-        metroSettings.countBars = countBars;
+        prefs.metroSettings.countIn = countBars > 0 ? 1 : 0;
+        prefs.metroSettings.countBars = countBars;
     }
     undoBegin("Record Events", undoKey(UndoInput::kButton, 0), true);
-    MetroSettings const m = metroSettings;
+    MetroSettings const m = prefs.metroSettings;
     eng([m, applyMetro, replace](App& app) {
         if (applyMetro)
             app.sequencer_.metro = m;

@@ -131,7 +131,7 @@ void MainLoop::pass() {
     int source = 0;
     {
         App::ReadLock hold(app_.locks());
-        source = app_.sampleRecord.input;
+        source = app_.prefs.sampleRecord.input;
     }
     InputRoute const route = recordInputRoute(source, audio_.usbPaused);
     audio_.setCodecInput(route.codecInput);

@@ -258,7 +258,7 @@ int runEntry(int argc, char** argv) {
     AudioWorkers workers;
     workers.start({1, 2}, 80, true);
     app->sampler().workers = &workers;
-    logLine("audio cores: %d (setting), %d real-time workers on cpus 1, 2", app->audioCores,
+    logLine("audio cores: %d (setting), %d real-time workers on cpus 1, 2", app->prefs.audioCores,
             workers.workers());
     // 25. On the unit ALSA; in a headless run ORVL_AUDIO picks ("alsa", "wav", unset: ALSA when it opens).
     std::unique_ptr<SoundSystem> alsaSound = makeAlsaSound();
@@ -401,8 +401,8 @@ int runEntry(int argc, char** argv) {
     {
         if (char const* on = std::getenv("ORVL_REMOTE"); on != nullptr && std::string(on) == "1") {
             App::Lock edit(app->locks());
-            app->usbRemote.remote = true;
-            app->usbRemote.stream = true;
+            app->prefs.usbRemote.remote = true;
+            app->prefs.usbRemote.stream = true;
         }
         applyRemoteSettings(*remote, *app);
     }

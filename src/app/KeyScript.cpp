@@ -52,18 +52,18 @@ std::vector<std::pair<char const*, Action>> const& words() {
             {"encdown",
              [](App& a) {
                  App::ReadLock hold(a.locks());
-                 a.encoderHeld = true;
-                 a.pushTurned = false;
-                 a.pushDownMs = a.millis();
+                 a.heldKeys.encoderHeld = true;
+                 a.heldKeys.pushTurned = false;
+                 a.heldKeys.pushDownMs = a.millis();
              }},
             {"encup",
              [](App& a) {
                  bool turned = false;
                  {
                      App::ReadLock hold(a.locks());
-                     turned = a.pushTurned;
-                     a.encoderHeld = false;
-                     a.pushTurned = false;
+                     turned = a.heldKeys.pushTurned;
+                     a.heldKeys.encoderHeld = false;
+                     a.heldKeys.pushTurned = false;
                  }
                  if (!turned)  // a turn while held took the place of the push
                      a.onPush();

@@ -19,7 +19,7 @@ bool fastPadRoute(App& app, McuEvent const& event, bool probe) {
     bool const press = event.kind == kMcuNoteOn;
     auto const& gate = press ? app.fastPadsOn : app.fastPadHeld[static_cast<std::size_t>(pad)];
     if (gate.load(std::memory_order_acquire) == 0) return false;
-    App::PadHit const hit{static_cast<std::uint8_t>(pad), event.value, press, event.time};
+    PadHit const hit{static_cast<std::uint8_t>(pad), event.value, press, event.time};
     if (!app.pushPadHit(hit)) return false;
     app.fastPadHeld[static_cast<std::size_t>(pad)].store(press ? 1 : 0, std::memory_order_release);
     return true;
@@ -47,10 +47,10 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.firstHalfBeat = ticks % kTicksPerQuarter < kTicksPerQuarter / 2;
     s.tempo = st.tempo;
     s.knobFx = app.qlinkMode;
-    s.muteMode = app.muteMode;
-    s.sixteenLevels = app.sixteenLevels;
+    s.muteMode = app.padUi.muteMode;
+    s.sixteenLevels = app.padUi.sixteenLevels;
     s.padPerformOpenL = app.padPerformOpenL();
-    s.noteRepeatLit = app.noteRepeatHeld && app.noteRepeatAllowed();
+    s.noteRepeatLit = app.heldKeys.noteRepeatHeld && app.noteRepeatAllowed();
     s.overlayShown = app.overlay.has_value();
     s.recArmed = app.recArmed;
     s.outPeak[0] = app.outPeakL.load(std::memory_order_relaxed);
@@ -144,20 +144,20 @@ void AppPanel::onEncoder(int delta) { app_->onEncoder(delta); }
 
 void AppPanel::pushPressed(std::uint32_t nowMs) {
     App::ReadLock hold(app_->locks());
-    app_->encoderHeld = true;
-    app_->pushTurned = false;
-    app_->pushDownMs = nowMs;
+    app_->heldKeys.encoderHeld = true;
+    app_->heldKeys.pushTurned = false;
+    app_->heldKeys.pushDownMs = nowMs;
 }
 
 bool AppPanel::pushTurned() {
     App::ReadLock hold(app_->locks());
-    return app_->pushTurned;
+    return app_->heldKeys.pushTurned;
 }
 
 bool AppPanel::pushReleased() {
     App::ReadLock hold(app_->locks());
-    bool const turned = app_->pushTurned;
-    app_->encoderHeld = app_->pushTurned = false;
+    bool const turned = app_->heldKeys.pushTurned;
+    app_->heldKeys.encoderHeld = app_->heldKeys.pushTurned = false;
     return turned;
 }
 
@@ -165,18 +165,18 @@ PanelHolds AppPanel::holds() {
     App& a = *app_;
     App::ReadLock hold(a.locks());
     PanelHolds h;
-    h.tempoHold = a.tapHeld;
-    h.tempoHoldDone = a.tapOpenedTempo;
-    h.metroHold = a.shiftTapHeld;
-    h.metroHoldDone = a.shiftTapOpenedMetro;
-    h.tapDownAt = a.tapPressMs;
-    h.bankHold = a.bankShiftHeld;
-    h.themePicking = a.themePicking;
-    h.bankDownAt = a.bankPressMs;
-    h.seqHold = a.seqHeldOnMain;
-    h.seqDownAt = a.seqPressMs;
-    h.loopHold = a.loopHeld;
-    h.loopDownAt = a.loopPressMs;
+    h.tempoHold = a.tapTempo.tapHeld;
+    h.tempoHoldDone = a.tapTempo.tapOpenedTempo;
+    h.metroHold = a.tapTempo.shiftTapHeld;
+    h.metroHoldDone = a.tapTempo.shiftTapOpenedMetro;
+    h.tapDownAt = a.tapTempo.tapPressMs;
+    h.bankHold = a.heldKeys.bankShiftHeld;
+    h.themePicking = a.themePick.themePicking;
+    h.bankDownAt = a.heldKeys.bankPressMs;
+    h.seqHold = a.padUi.seqHeldOnMain;
+    h.seqDownAt = a.padUi.seqPressMs;
+    h.loopHold = a.padUi.loopHeld;
+    h.loopDownAt = a.padUi.loopPressMs;
     h.modalUp = a.modalUp();
     h.overlayShown = a.overlay.has_value();
     h.screenPushed = !a.screenStack.empty();
@@ -195,28 +195,28 @@ void AppPanel::run(HeldAction action) {
     switch (action) {
         case HeldAction::openTempoWindow:
             a.openTempoWindow(false);
-            a.tapOpenedTempo = true;
+            a.tapTempo.tapOpenedTempo = true;
             break;
         case HeldAction::openMetro:
             a.openMetro();
-            a.shiftTapOpenedMetro = true;
+            a.tapTempo.shiftTapOpenedMetro = true;
             break;
         case HeldAction::startThemePick: {
             App::ReadLock hold(a.locks());
             if (!a.startThemePick())
-                a.bankShiftHeld = false;
+                a.heldKeys.bankShiftHeld = false;
             break;
         }
         case HeldAction::openNextSequence:
-            clear(a.seqHeldOnMain);
+            clear(a.padUi.seqHeldOnMain);
             a.openNextSequence();
             break;
-        case HeldAction::clearSeqHold: clear(a.seqHeldOnMain); break;
+        case HeldAction::clearSeqHold: clear(a.padUi.seqHeldOnMain); break;
         case HeldAction::openSequenceLoop:
-            clear(a.loopHeld);
+            clear(a.padUi.loopHeld);
             a.openSequenceLoop();
             break;
-        case HeldAction::clearLoopHold: clear(a.loopHeld); break;
+        case HeldAction::clearLoopHold: clear(a.padUi.loopHeld); break;
         case HeldAction::none: break;
     }
 }

@@ -75,11 +75,11 @@ void applyRemoteSettings(RemoteServer& server, App& app) {
         char const* v = std::getenv(name);
         return std::string(v != nullptr ? v : "");
     };
-    server.applySwitches(app.usbRemote.remote, app.usbRemote.stream, remoteAddress(), env("ORVL_CARD_DIR"),
+    server.applySwitches(app.prefs.usbRemote.remote, app.prefs.usbRemote.stream, remoteAddress(), env("ORVL_CARD_DIR"),
                          sys::path("/tmp/orvelin.log"), env("ORVL_EXTERNAL"));
 }
 
-std::string statsJson(App const& app) { return statsJson(app.audioCores, app.sampleBytes); }
+std::string statsJson(App const& app) { return statsJson(app.prefs.audioCores, app.screenUi.sampleBytes); }
 
 void writeTraceFile(std::string const& tracing, std::string& reply, std::string const& name, std::string const& value) {
     if (!usbch::writeStr(tracing + name, value))
@@ -230,7 +230,7 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
                 break;
             }
             AppTouch target(app_);
-            applyTouch(app_.remoteTouch, touch, target);
+            applyTouch(app_.prefs.remoteTouch, touch, target);
             job->answer.set_value("");
             redraw = true;
             break;

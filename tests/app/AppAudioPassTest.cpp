@@ -47,7 +47,7 @@ TEST_F(AppAudioPass, AfterTheEngineStartsThePassAllocatesNothingAndTakesNoUiLock
     make(busyProject());
     {
         App::Lock edit(app->locks());
-        app->midiConfig.thru = 1;
+        app->prefs.midiConfig.thru = 1;
     }
     app->startAsyncEngine();
     app->publish();
@@ -86,9 +86,9 @@ TEST_F(AppAudioPass, AfterTheEngineStartsThePassAllocatesNothingAndTakesNoUiLock
     holder.join();
     ASSERT_TRUE(finished) << "the pass waited for the UI lock";
     EXPECT_EQ(pass.get(), 0u);
-    EXPECT_GT(app->journalCount(), 0u);  // the engine applied automation to its copy
+    EXPECT_GT(app->link().journalCount(), 0u);  // the engine applied automation to its copy
     app->applyEngineEvents();
-    EXPECT_GT(app->passCount(), 600u);
+    EXPECT_GT(app->link().passCount(), 600u);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ TEST_F(AppFeeds, MidiInFromTheChosenPortReachesTheHandler) {
     app->startAsyncEngine();
     {
         App::Lock edit(app->locks());
-        app->midiConfig.thru = 1;
-        app->midiConfig.programChange = 1;
+        app->prefs.midiConfig.thru = 1;
+        app->prefs.midiConfig.programChange = 1;
     }
     app->sendParams();
     app->advance(256, 48000);
@@ -49,23 +49,23 @@ TEST_F(AppFeeds, MidiInFromTheChosenPortReachesTheHandler) {
 }
 
 TEST_F(AppFeeds, InputFeedsHistoryAndScopeOfTheRecordInputOnly) {
-    app->inputThru = true;
+    app->prefs.inputThru = true;
     app->engineRate = 1000;
     app->sizeInputHistory();  // 25 seconds: 25000 frames
     app->startAsyncEngine();
     std::vector<float> left(5000, 0.5f);
     std::vector<float> right(5000, -0.5f);
     app->feedInput(1, left.data(), right.data(), 5000);  // not the record input
-    EXPECT_EQ(app->inputHistoryWritten(), 0u);
-    EXPECT_EQ(app->scopeFrames(), 0);
+    EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 0u);
+    EXPECT_EQ(app->inputTaps().scopeFrames(), 0);
     app->feedInput(0, left.data(), nullptr, 5000);
-    EXPECT_EQ(app->inputHistoryWritten(), 5000u);
-    EXPECT_EQ(app->scopeFrames(), 4096);
-    EXPECT_EQ(app->inputHistory()[1], 0.5f);  // mono: left twice
+    EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 5000u);
+    EXPECT_EQ(app->inputTaps().scopeFrames(), 4096);
+    EXPECT_EQ(app->inputTaps().inputHistory()[1], 0.5f);  // mono: left twice
     for (int i = 0; i < 5; ++i)
         app->feedInput(0, left.data(), right.data(), 5000);
-    EXPECT_EQ(app->inputHistoryWritten(), 30000u);
-    EXPECT_EQ(app->inputHistory()[2 * 4999 + 1], -0.5f);  // wrapped round
+    EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 30000u);
+    EXPECT_EQ(app->inputTaps().inputHistory()[2 * 4999 + 1], -0.5f);  // wrapped round
 }
 
 class AppEvents : public AppTest {};
@@ -112,7 +112,7 @@ TEST_F(AppEvents, AFullRingDropsTheRestAndSaysSoOnce) {
         n.t = static_cast<std::uint32_t>(i * 10);
         app->recorder().noteSink(seqId(), 0, n);
     }
-    EXPECT_EQ(app->droppedEvents(), 1u);
+    EXPECT_EQ(app->link().droppedEvents(), 1u);
     testing::internal::CaptureStderr();
     app->applyEngineEvents();
     app->applyEngineEvents();
@@ -128,7 +128,7 @@ TEST_F(AppEvents, EventsOfAGoneTrackStillCountTheirSerial) {
     app->automationSink().changedHook(gone, e);
     app->automationSink().changedHook(gone, e);
     app->applyEngineEvents();
-    EXPECT_EQ(app->appliedSerial(), 2u);
+    EXPECT_EQ(app->link().appliedSerial(), 2u);
 }
 
 TEST_F(AppEvents, OnlyMusicChangesAskForAHandOff) {

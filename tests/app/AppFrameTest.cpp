@@ -63,9 +63,9 @@ TEST_F(AppFrameTest, EachRedrawReasonAlone) {
         {"an animating screen", [this](App&) { mainScreen->isAnimating = true; },
          [this](App&) { mainScreen->isAnimating = false; }},
         {"a notice", [](App& a) { a.notify("T", "x", 500); }, [](App& a) { a.notify("", "", 0); }},
-        {"a note", [](App& a) { a.showNote("n", 500); }, [](App& a) { a.noteDeadlineMs = 0; }},
-        {"a repaint request", [](App& a) { a.repaintWanted = true; }, [](App& a) { a.repaintWanted = false; }},
-        {"a theme pick", [](App& a) { a.themePicking = true; }, [](App& a) { a.themePicking = false; }},
+        {"a note", [](App& a) { a.showNote("n", 500); }, [](App& a) { a.screenUi.noteDeadlineMs = 0; }},
+        {"a repaint request", [](App& a) { a.screenUi.repaintWanted = true; }, [](App& a) { a.screenUi.repaintWanted = false; }},
+        {"a theme pick", [](App& a) { a.themePick.themePicking = true; }, [](App& a) { a.themePick.themePicking = false; }},
         {"a program change", [](App& a) { a.programChangeRequest = 1; }, [](App& a) { a.programChangeRequest = -1; }},
     };
     for (Reason const& r : reasons) {
@@ -106,20 +106,20 @@ TEST_F(AppFrameTest, ProgramChangesSelectOnlyAnotherExistingSequence) {
 }
 
 TEST_F(AppFrameTest, ALocateWhileStoppedHoldsThePositionAtMostSixtyFrames) {
-    app->pendingLocate = 960;
-    app->locateWaitFrames = 0;
+    app->screenUi.pendingLocate = 960;
+    app->screenUi.locateWaitFrames = 0;
     shown = {-1, -1};
     for (int i = 0; i < 60; ++i) frame();
     EXPECT_EQ(shown.first, -1) << "waiting for the engine to report tick 960";
     frame();
-    EXPECT_EQ(app->pendingLocate, -1);
+    EXPECT_EQ(app->screenUi.pendingLocate, -1);
     EXPECT_EQ(shown.first, 0) << "given up: the engine's position shows";
 
     app->sequencer().tick = 720;
-    app->pendingLocate = 720;
-    app->locateWaitFrames = 0;
+    app->screenUi.pendingLocate = 720;
+    app->screenUi.locateWaitFrames = 0;
     frame();
-    EXPECT_EQ(app->pendingLocate, -1) << "reached";
+    EXPECT_EQ(app->screenUi.pendingLocate, -1) << "reached";
     EXPECT_EQ(shown, std::make_pair(720.0, 3.0));
 }
 
@@ -130,20 +130,20 @@ TEST_F(AppFrameTest, ARetiredPoolMapOutlivesAVoiceStartedBeforeIt) {
     s.voices[0].active = true;
     s.voices[0].serial = 5;
     app->publish();
-    ASSERT_EQ(app->retiredPoolCount(), 1u);
+    ASSERT_EQ(app->link().retiredPoolCount(), 1u);
     for (int i = 0; i < 20; ++i) {
         app->writeStatus();
         frame();
     }
-    EXPECT_EQ(app->retiredPoolCount(), 1u) << "the voice may still read the old map";
+    EXPECT_EQ(app->link().retiredPoolCount(), 1u) << "the voice may still read the old map";
     s.voices[0].active = false;
     s.voices[1].active = true;
     s.voices[1].serial = 6;  // started after the swap
     frame();
-    EXPECT_EQ(app->retiredPoolCount(), 1u) << "no pass since the voice ended";
+    EXPECT_EQ(app->link().retiredPoolCount(), 1u) << "no pass since the voice ended";
     app->writeStatus();
     frame();
-    EXPECT_EQ(app->retiredPoolCount(), 0u);
+    EXPECT_EQ(app->link().retiredPoolCount(), 0u);
 }
 
 TEST_F(AppFrameTest, ProgramsGetPadColoursOnce) {
@@ -153,10 +153,10 @@ TEST_F(AppFrameTest, ProgramsGetPadColoursOnce) {
     frame();
     EXPECT_EQ(kit.color, 0x123456u) << "set colours are left alone";
     Program& added = project->addProgram("New", ProgramType::Drum);
-    app->padColors.stored = true;
-    app->padColors.color = 0xABCDEF;
-    app->padColors.pads[4] = 0x00FF00;
-    app->padColors.follow = true;
+    app->prefs.padColors.stored = true;
+    app->prefs.padColors.color = 0xABCDEF;
+    app->prefs.padColors.pads[4] = 0x00FF00;
+    app->prefs.padColors.follow = true;
     frame();
     EXPECT_TRUE(added.padColorsOn);
     EXPECT_EQ(added.color, 0xABCDEFu);
@@ -220,7 +220,7 @@ TEST_F(AppFrameTest, FitShotsOncePerCutText) {
     app->notify("Saved", "x");
     render();
     EXPECT_TRUE(fs::exists(folder / "fit_2.png"));
-    EXPECT_FALSE(app->noticeHidden);
+    EXPECT_FALSE(app->screenUi.noticeHidden);
     std::ifstream index(folder / "index.txt");
     std::string line1, line2;
     std::getline(index, line1);

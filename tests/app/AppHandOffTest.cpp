@@ -102,7 +102,7 @@ TEST_F(AppHandOff, PublishReplaysAutomationTheUiHasNotSeen) {
     app->publish();
     // The event ring is full, so the UI never hears of the mute the engine applied.
     NoteEvent n;
-    for (std::uint32_t i = 0; i < App::kEventSlots; ++i) {
+    for (std::uint32_t i = 0; i < EngineLink::kEventSlots; ++i) {
         n.t = i * 10;
         app->recorder().noteSink(seqId(), 1, n);
     }
@@ -112,18 +112,18 @@ TEST_F(AppHandOff, PublishReplaysAutomationTheUiHasNotSeen) {
     e.v = 1.0f;
     engineTrack.mute = true;
     app->automationSink().changedHook(engineTrack, e);
-    EXPECT_EQ(app->journalCount(), 1u);
+    EXPECT_EQ(app->link().journalCount(), 1u);
     testing::internal::CaptureStderr();
     app->publish();
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(seq().tracks[0].mute);
-    EXPECT_EQ(seq().tracks[1].events.size(), App::kEventSlots);
+    EXPECT_EQ(seq().tracks[1].events.size(), EngineLink::kEventSlots);
     EXPECT_TRUE(app->engineProject()->sequences.front().tracks[0].mute);  // replayed from the journal
     // Once the UI holds a change, it is not replayed again.
     Track& nextCopy = const_cast<Project*>(app->engineProject())->sequences.front().tracks[0];
     app->automationSink().changedHook(nextCopy, e);
     app->publish();
-    EXPECT_EQ(app->appliedSerial(), 2u);
+    EXPECT_EQ(app->link().appliedSerial(), 2u);
     EXPECT_TRUE(seq().tracks[0].mute);
 }
 
@@ -150,7 +150,7 @@ TEST_F(AppHandOff, AStalledAudioSideKeepsEveryCommandInOrder) {
     order->reserve(2000);
     for (int i = 0; i < 1024; ++i)
         ASSERT_TRUE(app->pushCmd(App::Cmd([order, i](App&) { order->push_back(i); })));
-    EXPECT_EQ(app->overflowSize(), 0u);
+    EXPECT_EQ(app->link().overflowSize(), 0u);
 
     testing::internal::CaptureStderr();
     auto const t0 = std::chrono::steady_clock::now();
@@ -159,11 +159,11 @@ TEST_F(AppHandOff, AStalledAudioSideKeepsEveryCommandInOrder) {
     EXPECT_TRUE(app->pushCmd(App::Cmd([order](App&) { order->push_back(1025); })));  // behind the first: no wait
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] BUG: the audio stopped taking commands: dropped\n");
     EXPECT_GE(waited, std::chrono::milliseconds(500)) << "the first retried for its half second";
-    EXPECT_EQ(app->overflowSize(), 2u);
+    EXPECT_EQ(app->link().overflowSize(), 2u);
 
     app->advance(256, 48000);   // the ring drains
     app->flushToEngine();       // the overflow goes in as room appears
-    EXPECT_EQ(app->overflowSize(), 0u);
+    EXPECT_EQ(app->link().overflowSize(), 0u);
     app->advance(256, 48000);
     ASSERT_EQ(order->size(), 1026u);
     for (int i = 0; i < 1026; ++i)
@@ -184,13 +184,13 @@ TEST_F(AppHandOff, RetiredPoolsGoOnceTheAudioSidePassed) {
     app->startAsyncEngine();
     app->publish();
     app->publish();
-    EXPECT_EQ(app->retiredPoolCount(), 2u);
+    EXPECT_EQ(app->link().retiredPoolCount(), 2u);
     app->flushToEngine();
-    EXPECT_EQ(app->retiredPoolCount(), 2u);  // no pass yet since the swaps
+    EXPECT_EQ(app->link().retiredPoolCount(), 2u);  // no pass yet since the swaps
     app->advance(256, 48000);
     app->writeStatus();
     app->flushToEngine();
-    EXPECT_EQ(app->retiredPoolCount(), 0u);
+    EXPECT_EQ(app->link().retiredPoolCount(), 0u);
 }
 
 }  // namespace

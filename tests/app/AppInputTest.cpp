@@ -85,15 +85,15 @@ TEST_F(AppInputTest, SoftKeysNeverMerge) {
     app->onSoftKey(1);
     app->onSoftKey(1);
     EXPECT_EQ(committedSteps(), 2u);
-    EXPECT_TRUE(app->softKeyHeld[1]);
+    EXPECT_TRUE(app->heldKeys.softKeyHeld[1]);
     app->onSoftKeyUp(1);
-    EXPECT_FALSE(app->softKeyHeld[1]);
+    EXPECT_FALSE(app->heldKeys.softKeyHeld[1]);
     EXPECT_EQ(log.back(), "softKeyUp 1");
 }
 
 TEST_F(AppInputTest, SoftKeysPickTheNoteRepeatRateWhileItIsHeld) {
     base(0);
-    app->noteRepeatOn = app->noteRepeatHeld = true;
+    app->padUi.noteRepeatOn = app->heldKeys.noteRepeatHeld = true;
     struct Case {
         int key;
         bool shift;
@@ -294,24 +294,24 @@ TEST_F(AppInputTest, ShiftTapCyclesTheMetronome) {
         clock.advanceMillis(100);
         app->tapDown();
         app->tapUp();
-        EXPECT_EQ(app->metroSettings.playMode, modes[i]);
+        EXPECT_EQ(app->prefs.metroSettings.playMode, modes[i]);
         ASSERT_TRUE(app->notice());
         EXPECT_EQ(app->notice()->title, "Metronome");
         EXPECT_EQ(app->notice()->text, notes[i]);
     }
-    app->metroSettings.playMode = 1;  // Play: any other mode goes Off
+    app->prefs.metroSettings.playMode = 1;  // Play: any other mode goes Off
     app->tapDown();
-    app->shiftTapOpenedMetro = true;  // the hold opened the window instead
+    app->tapTempo.shiftTapOpenedMetro = true;  // the hold opened the window instead
     app->tapUp();
-    EXPECT_EQ(app->metroSettings.playMode, 1);
+    EXPECT_EQ(app->prefs.metroSettings.playMode, 1);
     app->tapDown();
     app->tapUp();
-    EXPECT_EQ(app->metroSettings.playMode, 0);
+    EXPECT_EQ(app->prefs.metroSettings.playMode, 0);
 }
 
 TEST_F(AppInputTest, ShiftAloneOnNameEntryFlipsCase) {
     EditScreen& s = base(25);
-    app->paintShown.charRow = true;
+    app->screenUi.paintShown.charRow = true;
     app->setShift(true);
     EXPECT_TRUE(s.shift);
     app->setShift(false);
@@ -321,7 +321,7 @@ TEST_F(AppInputTest, ShiftAloneOnNameEntryFlipsCase) {
     app->onEncoder(1);
     app->setShift(false);
     EXPECT_EQ(std::count(log.begin(), log.end(), "flipCase"), 0);
-    app->paintShown.charRow = false;
+    app->screenUi.paintShown.charRow = false;
     app->setShift(true);
     app->setShift(false);
     EXPECT_EQ(std::count(log.begin(), log.end(), "flipCase"), 0) << "no character row drawn";
@@ -378,11 +378,11 @@ TEST_F(AppInputTest, PushOnOverlays) {
 
 TEST_F(AppInputTest, HeldTurnGoesToTheScreenFirst) {
     EditScreen& s = base(5);
-    app->encoderHeld = true;
+    app->heldKeys.encoderHeld = true;
     s.takesHeldTurn = true;
     app->onEncoder(1);
     EXPECT_EQ(log.back(), "heldTurn 1");
-    EXPECT_TRUE(app->pushTurned);
+    EXPECT_TRUE(app->heldKeys.pushTurned);
     s.takesHeldTurn = false;
     app->onEncoder(1);
     EXPECT_EQ(log.back(), "cursor 1") << "not taken: the turn moves the focus";

@@ -24,31 +24,31 @@ struct SettingsCase {
 TEST(AppSettings, StartSettingsAreReadAndFitted) {
     SettingsCase const cases[] = {
         {"drop frame moves frame 0 to 2", "midi-config.txt", "mtcRate=2\nmtcStartS=0\nmtcStartM=3\nmtcStartF=0\n",
-         [](App const& a) { EXPECT_EQ(a.midiConfig.mtcStartF, 2); }},
+         [](App const& a) { EXPECT_EQ(a.prefs.midiConfig.mtcStartF, 2); }},
         {"drop frame keeps frame 0 on a tenth minute", "midi-config.txt",
          "mtcRate=2\nmtcStartS=0\nmtcStartM=10\nmtcStartF=0\n",
-         [](App const& a) { EXPECT_EQ(a.midiConfig.mtcStartF, 0); }},
+         [](App const& a) { EXPECT_EQ(a.prefs.midiConfig.mtcStartF, 0); }},
         {"nine cores", "audio-cores.txt", "cores=9",
          [](App const& a) {
-             EXPECT_EQ(a.audioCores, 3);
-             EXPECT_EQ(a.audioWorkers, 2);
+             EXPECT_EQ(a.prefs.audioCores, 3);
+             EXPECT_EQ(a.prefs.audioWorkers, 2);
          }},
         {"no cores", "audio-cores.txt", "cores=0",
          [](App const& a) {
-             EXPECT_EQ(a.audioCores, 1);
-             EXPECT_EQ(a.audioWorkers, 0);
+             EXPECT_EQ(a.prefs.audioCores, 1);
+             EXPECT_EQ(a.prefs.audioWorkers, 0);
          }},
         {"auto-save every 3 minutes becomes 5", "auto-save.txt", "1 3",
          [](App const& a) {
-             EXPECT_TRUE(a.autoSave.on);
-             EXPECT_EQ(a.autoSave.minutes, 5);
-             EXPECT_EQ(a.autoSaveDueMs, 1000u + 5u * 60000u);
+             EXPECT_TRUE(a.prefs.autoSave.on);
+             EXPECT_EQ(a.prefs.autoSave.minutes, 5);
+             EXPECT_EQ(a.prefs.autoSaveDueMs, 1000u + 5u * 60000u);
          }},
         {"takeover with two numbers", "knob-takeover.txt", " parameter=2 knobfx=1",
-         [](App const& a) { EXPECT_EQ(a.takeoverModes, storage::KnobTakeover{}); }},
+         [](App const& a) { EXPECT_EQ(a.prefs.takeoverModes, storage::KnobTakeover{}); }},
         {"metronome reaches the sequencer", "metronome.txt", "countIn=2\ncountBars=3\n",
          [](App const& a) {
-             EXPECT_EQ(a.metroSettings.countBars, 3);
+             EXPECT_EQ(a.prefs.metroSettings.countBars, 3);
              App& m = const_cast<App&>(a);
              EXPECT_EQ(m.sequencer().metro.countIn, 2);
              EXPECT_EQ(m.sequencer().metro.countBars, 3);
@@ -207,22 +207,22 @@ TEST_F(AppSettingsWriters, WhatTheWritersStoreReadsBack) {
     EXPECT_FALSE(storage::readMixdownTails(storage::mixdownPath()));
     app->setAutoSave(true, 2);
     EXPECT_EQ(storage::readAutoSave(storage::autoSavePath()), (storage::AutoSave{true, 2}));
-    EXPECT_EQ(app->autoSaveDueMs, clock.nowMillis() + 120000u);
-    app->sampleEdit.zeroSnap = true;
+    EXPECT_EQ(app->prefs.autoSaveDueMs, clock.nowMillis() + 120000u);
+    app->prefs.sampleEdit.zeroSnap = true;
     app->writeSampleEditSettings();
     EXPECT_TRUE(storage::readSampleEdit(storage::sampleEditPath()).zeroSnap);
-    app->sampleRecord.input = 4;
+    app->prefs.sampleRecord.input = 4;
     app->saveRecordSettings();
     EXPECT_EQ(storage::readSampleRecord(storage::sampleRecordPath()).input, 4);
-    app->padColors.stored = true;
-    app->padColors.color = 0x123456;
+    app->prefs.padColors.stored = true;
+    app->prefs.padColors.color = 0x123456;
     app->savePadColors();
     EXPECT_EQ(storage::readPadColors(storage::padColorsPath()).color, 0x123456u);
-    app->textInput.t9Case = 2;
+    app->prefs.textInput.t9Case = 2;
     app->saveTextInput();
     EXPECT_EQ(storage::readTextInput(storage::textInputPath()).t9Case, 2);
-    app->browser.previewVolume = 30;
-    app->browserSaveDueMs = static_cast<std::uint32_t>(clock.nowMillis()) + 600;
+    app->prefs.browser.previewVolume = 30;
+    app->prefs.browserSaveDueMs = static_cast<std::uint32_t>(clock.nowMillis()) + 600;
     app->flushSettings(true);
     EXPECT_EQ(storage::readBrowserSettings(storage::browserPath()).previewVolume, 30);
 }

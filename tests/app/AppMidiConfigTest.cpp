@@ -75,7 +75,7 @@ TEST_F(AppMidiConfig, EveryTurnWritesTheWholeFile) {
               "port=0\ninChannel=0\noutChannel=4\npadIn=0\npadOut=1\nsyncIn=0\nsyncOut=0\nthru=0\nprogramChange=0\n"
               "mtcRate=3\nmtcStartH=0\nmtcStartM=0\nmtcStartS=0\nmtcStartF=0\n");
     EXPECT_FALSE(fs::exists(path + ".part"));
-    EXPECT_EQ(storage::readMidiConfig(path), app->midiConfig);
+    EXPECT_EQ(storage::readMidiConfig(path), app->prefs.midiConfig);
     EXPECT_FALSE(app->notice());
 }
 
@@ -87,7 +87,7 @@ TEST_F(AppMidiConfig, AFailedWriteSaysSoAndKeepsTheValues) {
     app->setMidiConfig(m);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "MIDI Config / Save failed.");
-    EXPECT_EQ(app->midiConfig.thru, 1);
+    EXPECT_EQ(app->prefs.midiConfig.thru, 1);
     EXPECT_EQ(app->engineParams().midi.thru, 1);
     EXPECT_TRUE(fs::is_directory(path));
 }
@@ -109,7 +109,7 @@ TEST_F(AppMidiConfig, APortChangeStopsTheRunningClockOnTheOldPort) {
     open();
     focus(0);
     change(1);  // MIDI Port to USB: the command waits for the audio side
-    EXPECT_EQ(app->midiConfig.port, 1);
+    EXPECT_EQ(app->prefs.midiConfig.port, 1);
     tAudioThread = true;
     app->advance(64, 48000);
     tAudioThread = false;

@@ -81,7 +81,7 @@ TEST(AppMidiConfigThreads, APortChangeStopsTheClockOnTheOldPortWhileTheEnginePla
     app.onPush();  // MIDI Port
     app.onEncoder(1);  // USB
     app.onPush();
-    EXPECT_EQ(app.midiConfig.port, 1);
+    EXPECT_EQ(app.prefs.midiConfig.port, 1);
     passes(2);
     stop.store(true, std::memory_order_release);
     audio.join();

@@ -35,7 +35,7 @@ TEST_F(AppMidiPorts, SetMidiOutSwapsTheDevice) {
 // Input off the reader thread runs through the parser at once; thru echoes
 // each complete message to the output.
 TEST_F(AppMidiPorts, InputParserCases) {
-    app->midiConfig.thru = 1;
+    app->prefs.midiConfig.thru = 1;
     struct Case {
         char const* name;
         Bytes in;
@@ -72,7 +72,7 @@ TEST_F(AppMidiPorts, InputParserCases) {
 TEST_F(AppMidiPorts, LoopbackLandsInTheRingInOrder) {
     ORVL_SKIP_UNDER_EMULATION();
     NoRealtime rt;
-    app->midiConfig.thru = 1;
+    app->prefs.midiConfig.thru = 1;
     app->startAsyncEngine();
     app->sendParams();
     int fds[2];
@@ -107,14 +107,14 @@ TEST_F(AppMidiPorts, LoopbackLandsInTheRingInOrder) {
 }
 
 TEST_F(AppMidiPorts, ConfigurationStopsTheClockOnThePreviousPorts) {
-    app->midiConfig.syncOut = 1;
+    app->prefs.midiConfig.syncOut = 1;
     app->applyMidiConfig(false, false, 1);
     app->transportPlay();
     for (int i = 0; i < 4; ++i) app->advance(512, 48000);
     ASSERT_TRUE(app->midiSync().clockOutStarted);
     midi.sent.clear();
-    app->midiConfig.syncOut = 0;
-    app->midiConfig.port = 1;
+    app->prefs.midiConfig.syncOut = 0;
+    app->prefs.midiConfig.port = 1;
     app->applyMidiConfig(true, true, 1);
     ASSERT_FALSE(midi.sent.empty());
     EXPECT_EQ(midi.sent.front().data(), Bytes{0xFC});

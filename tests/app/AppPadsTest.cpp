@@ -45,7 +45,7 @@ OverlayModel padWindow(bool set) {
 TEST_F(PadRouting, EachModeTakesThePressItOwns) {
     std::vector<RouteCase> const cases{
         {"plain", [](PadsTest&, App&) {}, true, 1,
-         [](PadsTest&, App& a) { EXPECT_EQ(a.selectedPad, 1); }},
+         [](PadsTest&, App& a) { EXPECT_EQ(a.padUi.selectedPad, 1); }},
         {"overlay pad field", [](PadsTest&, App& a) { a.openOverlay(padWindow(false)); }, true, 0,
          [](PadsTest&, App& a) { EXPECT_EQ(a.overlay->model.fields[0].value, 1); }},
         {"overlay pad set", [](PadsTest&, App& a) { a.openOverlay(padWindow(true)); }, false, 0,
@@ -54,10 +54,10 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
          0, [](PadsTest&, App& a) { EXPECT_EQ(static_cast<PadScreen*>(a.topScreen())->pads.size(), 1u); }},
         {"plain pushed screen", [](PadsTest&, App& a) { a.pushScreen(std::make_unique<PadScreen>(7, false)); }, true,
          0, [](PadsTest&, App& a) { EXPECT_EQ(static_cast<PadScreen*>(a.topScreen())->pads.size(), 1u); }},
-        {"track mute", [](PadsTest&, App& a) { a.muteMode = 1; }, false, 0,
+        {"track mute", [](PadsTest&, App& a) { a.padUi.muteMode = 1; }, false, 0,
          [](PadsTest& t, App&) { EXPECT_TRUE(static_cast<PadRouting&>(t).sequence().tracks[1].mute); }},
         {"pad mute with SHIFT", [](PadsTest&, App& a) {
-             a.muteMode = 2;
+             a.padUi.muteMode = 2;
              a.setShift(true);
          }, false, 0, [](PadsTest& t, App&) {
              EXPECT_TRUE(static_cast<PadRouting&>(t).program().pads[1].solo);
@@ -66,10 +66,10 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
         {"SHIFT function", [](PadsTest&, App& a) { a.setShift(true); }, false, 0,
          [](PadsTest& t, App&) { EXPECT_EQ(static_cast<PadRouting&>(t).sequence().bars, 2u); }},  // Half Seq
         {"16 Levels", [](PadsTest&, App& a) {
-             a.sixteenLevels = true;
-             a.sixteenSource = 9;
+             a.padUi.sixteenLevels = true;
+             a.padUi.sixteenSource = 9;
          }, true, 0, [](PadsTest& t, App& a) {
-             EXPECT_EQ(a.selectedPad, 0);  // unchanged
+             EXPECT_EQ(a.padUi.selectedPad, 0);  // unchanged
              EXPECT_EQ(static_cast<PadRouting&>(t).calls().calls.back().note, 9);
          }},
         {"REC armed while stopped", [](PadsTest&, App& a) {
@@ -82,10 +82,10 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
              EXPECT_EQ(ev[0].n, 1);
          }},
         {"ERASE while playing", [](PadsTest&, App& a) {
-             a.eraseHeld = true;
+             a.padUi.eraseHeld = true;
              a.transportPlay();
          }, false, 1, [](PadsTest&, App& a) {
-             EXPECT_EQ(a.erasePadNotes[1], 1);
+             EXPECT_EQ(a.padUi.erasePadNotes[1], 1);
              EXPECT_EQ(a.engineParams().eraseMask[0], 2u);
          }},
     };
@@ -100,7 +100,7 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
         c.check(*this, *app);
         app->setShift(false);
         release(1);
-        EXPECT_EQ(app->padsHeld, 0);
+        EXPECT_EQ(app->padUi.padsHeld, 0);
     }
 }
 
@@ -112,23 +112,23 @@ TEST_F(PadRouting, ReleasesEndWhatThePressStarted) {
     EXPECT_EQ(mainScreen->ups.size(), 0u);  // the Main screen does not own the pads
 
     // In a mute mode the press sounds nothing, yet its release still goes.
-    app->muteMode = 1;
+    app->padUi.muteMode = 1;
     press(4);
     release(4);
     EXPECT_EQ(sink.count(true), 1u);
 
     // A routed release only counts; an unmatched release never goes below zero.
-    app->muteMode = 0;
+    app->padUi.muteMode = 0;
     app->padUp(5, true);
     app->padUp(5, true);
-    EXPECT_EQ(app->padsHeld, 0);
+    EXPECT_EQ(app->padUi.padsHeld, 0);
 }
 
 TEST_F(PadRouting, SixteenLevelsSliceIgnoresPadsPastTheSlices) {
     kit().pads[2].layers.emplace_back().slicePts = {0, 10, 20, 30, 40, 50, 60, 70};
-    app->sixteenLevels = true;
-    app->sixteenType = 3;
-    app->sixteenSource = 2;
+    app->padUi.sixteenLevels = true;
+    app->padUi.sixteenType = 3;
+    app->padUi.sixteenSource = 2;
     press(7);
     press(8);
     EXPECT_EQ(sink.count(true), 1u);
@@ -145,8 +145,8 @@ TEST_F(PadRouting, FastPathTruthTable) {
         {"Main screen", [](App&) {}, true},
         {"overlay", [](App& a) { a.openOverlay(padWindow(false)); }, false},
         {"REC armed", [](App& a) { a.recArmed = true; }, false},
-        {"ERASE", [](App& a) { a.eraseHeld = true; }, false},
-        {"mute mode", [](App& a) { a.muteMode = 2; }, false},
+        {"ERASE", [](App& a) { a.padUi.eraseHeld = true; }, false},
+        {"mute mode", [](App& a) { a.padUi.muteMode = 2; }, false},
         {"SHIFT", [](App& a) { a.setShift(true); }, false},
         {"pushed screen", [](App& a) { a.pushScreen(std::make_unique<PadScreen>(7)); }, false},
         {"base owns pads", [](App& a) {
@@ -160,7 +160,7 @@ TEST_F(PadRouting, FastPathTruthTable) {
         {"pad perform with 16 Levels", [](App& a) {
              a.screenMap[ScreenId(30)] = std::make_unique<PadScreen>(30, true);
              a.goTo(ScreenId::padPerform);
-             a.sixteenLevels = true;
+             a.padUi.sixteenLevels = true;
          }, true},
     };
     for (Case const& c : cases) {
@@ -183,7 +183,7 @@ TEST_F(PadRouting, EraseWhilePlayingKeepsEachHeldPadsBit) {
     EXPECT_EQ(app->engineParams().eraseMask[0], 0b100u);
     app->onEraseUp();
     EXPECT_EQ(app->eraseMask[0], 0u);
-    EXPECT_EQ(app->erasePadNotes[2], -1);
+    EXPECT_EQ(app->padUi.erasePadNotes[2], -1);
 }
 
 // --- NOTE REPEAT, banks, 16 LEVELS ------------------------------------------------------------------
@@ -194,15 +194,15 @@ TEST_F(PadsTest, NoteRepeatLatchesOnAShortPressOnly) {
         bool staysOn;
     };
     for (Case c : {Case{199, true}, Case{200, false}}) {
-        app->noteRepeatOn = false;
+        app->padUi.noteRepeatOn = false;
         app->onNoteRepeatDown();
         clock.advanceMillis(c.heldMs);
         app->onNoteRepeatUp();
-        EXPECT_EQ(app->noteRepeatOn, c.staysOn) << c.heldMs;
+        EXPECT_EQ(app->padUi.noteRepeatOn, c.staysOn) << c.heldMs;
     }
-    app->noteRepeatOn = true;
+    app->padUi.noteRepeatOn = true;
     app->onNoteRepeatDown();  // a press while on turns it off at once
-    EXPECT_FALSE(app->noteRepeatOn);
+    EXPECT_FALSE(app->padUi.noteRepeatOn);
 }
 
 TEST_F(PadsTest, BanksWrapBothWays) {
@@ -214,14 +214,14 @@ TEST_F(PadsTest, BanksWrapBothWays) {
     app->nextPadBank();
     EXPECT_EQ(app->padBank, 7);  // stops at H
 
-    app->sixteenLevels = true;
-    app->sixteenType = 0;
+    app->padUi.sixteenLevels = true;
+    app->padUi.sixteenType = 0;
     app->stepBank(1);
     EXPECT_EQ(app->padBank, 7);
-    EXPECT_EQ(app->sixteenBank, 0);
-    app->sixteenType = 1;
+    EXPECT_EQ(app->padUi.sixteenBank, 0);
+    app->padUi.sixteenType = 1;
     app->stepBank(1);
-    EXPECT_EQ(app->sixteenBank, 1);
+    EXPECT_EQ(app->padUi.sixteenBank, 1);
     EXPECT_EQ(app->ledBank(), 1);
 }
 
@@ -234,16 +234,16 @@ TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
     };
     for (Case c : {Case{349, true}, Case{350, false}}) {
         app->goTo(ScreenId::main);
-        app->sixteenLevels = false;
-        app->sixteenPressMs = 0;
-        app->muteMode = 1;
+        app->padUi.sixteenLevels = false;
+        app->padUi.sixteenPressMs = 0;
+        app->padUi.muteMode = 1;
         app->onSixteenLevels();
-        EXPECT_TRUE(app->sixteenLevels);
-        EXPECT_EQ(app->muteMode, 0);
+        EXPECT_TRUE(app->padUi.sixteenLevels);
+        EXPECT_EQ(app->padUi.muteMode, 0);
         clock.advanceMillis(c.gapMs);
         app->onSixteenLevels();
         EXPECT_EQ(app->baseScreen->id() == ScreenId::padPerform, c.opens) << c.gapMs;
-        EXPECT_FALSE(app->sixteenLevels) << c.gapMs;
+        EXPECT_FALSE(app->padUi.sixteenLevels) << c.gapMs;
         clock.advanceMillis(1000);
     }
     // A press while pad perform is open closes it and returns to the Main screen.
@@ -258,7 +258,7 @@ TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
 
 TEST_F(PadsTest, SixteenLevelsWindowRefusesTuneOnPitchWarp) {
     kit().pads[5].warp = true;
-    app->selectedPad = 5;
+    app->padUi.selectedPad = 5;
     app->openSixteenLevelsWindow();
     ASSERT_TRUE(app->overlay);
     OverlayModel m = app->overlay->model;
@@ -266,13 +266,13 @@ TEST_F(PadsTest, SixteenLevelsWindowRefusesTuneOnPitchWarp) {
     m.fields[1].index = 1;
     EXPECT_TRUE(m.fields[2].shownWhen(m));
     app->sixteenLevelsOk(m);
-    EXPECT_FALSE(app->sixteenLevels);
+    EXPECT_FALSE(app->padUi.sixteenLevels);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->text, "Pitch warp enabled. Tune unavailable.");
     m.fields[1].index = 0;
     app->sixteenLevelsOk(m);
-    EXPECT_TRUE(app->sixteenLevels);
-    EXPECT_EQ(app->sixteenSource, 5);
+    EXPECT_TRUE(app->padUi.sixteenLevels);
+    EXPECT_EQ(app->padUi.sixteenSource, 5);
 }
 
 // --- SHIFT + pad -------------------------------------------------------------------------------------
@@ -292,7 +292,7 @@ TEST_F(PadsTest, ShiftPadFunctions) {
         EXPECT_EQ(app->notice()->title, c.title);
         EXPECT_EQ(app->notice()->text, c.text);
     }
-    EXPECT_TRUE(app->fullLevel);
+    EXPECT_TRUE(app->padUi.fullLevel);
     EXPECT_EQ(seq().bars, 4u);  // doubled, then halved
     EXPECT_FALSE(app->shiftPad(16));
 
@@ -318,9 +318,9 @@ TEST_F(PadsTest, CountInWithAnUnwritableMetronomeFileSaysSaveFailed) {
 // --- the engine's hit ----------------------------------------------------------------------------------
 
 TEST_F(PadsTest, SixteenLevelsShapeTheHit) {
-    app->sixteenLevels = true;
-    app->sixteenSource = 3;
-    app->sixteenType = 0;
+    app->padUi.sixteenLevels = true;
+    app->padUi.sixteenSource = 3;
+    app->padUi.sixteenType = 0;
     app->sendParams();
     for (int pad = 0; pad < 16; ++pad)
         app->padPlayer().padHit(pad, 0, 20, 0);
@@ -331,8 +331,8 @@ TEST_F(PadsTest, SixteenLevelsShapeTheHit) {
         EXPECT_EQ(on[static_cast<std::size_t>(pad)].note, 3);
     }
     sink.calls.clear();
-    app->sixteenType = 1;
-    app->sixteenStart = 4;
+    app->padUi.sixteenType = 1;
+    app->padUi.sixteenStart = 4;
     app->sendParams();
     for (int pad : {4, 0, 15})
         app->padPlayer().padHit(pad, 0, 20, 0);
@@ -342,7 +342,7 @@ TEST_F(PadsTest, SixteenLevelsShapeTheHit) {
     EXPECT_EQ(on[2].tune, 11.0f);
     // Slice of a source with 8 slices: pads 0-7 play, the rest return -1.
     kit().pads[3].layers.emplace_back().slicePts = {0, 1, 2, 3, 4, 5, 6, 7};
-    app->sixteenType = 3;
+    app->padUi.sixteenType = 3;
     app->sendParams();
     EXPECT_EQ(app->padPlayer().padHit(7, 0, 90, 0) & 0xFFFFFFFFu, 3u);
     EXPECT_EQ(app->padPlayer().padHit(8, 0, 90, 0) & 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -399,23 +399,23 @@ TEST_F(PadsTest, MuteCyclesAndAHoldFromOffMutesOnlyWhileHeld) {
     for (int expected : {1, 2, 0}) {
         app->onMuteDown();
         app->onMuteUp();
-        EXPECT_EQ(app->muteMode, expected);
+        EXPECT_EQ(app->padUi.muteMode, expected);
     }
     app->onMuteDown();
     clock.advanceMillis(200);
     app->onMuteUp();
-    EXPECT_EQ(app->muteMode, 0);
-    app->muteMode = 1;
+    EXPECT_EQ(app->padUi.muteMode, 0);
+    app->padUi.muteMode = 1;
     app->onMuteDown();
     clock.advanceMillis(500);
     app->onMuteUp();
-    EXPECT_EQ(app->muteMode, 2);
+    EXPECT_EQ(app->padUi.muteMode, 2);
 
     seq().tracks[0].solo = seq().tracks[1].mute = true;
     kit().pads[9].mute = kit().pads[9].solo = true;
     app->setShift(true);
     app->onMuteDown();
-    EXPECT_EQ(app->muteMode, 2);
+    EXPECT_EQ(app->padUi.muteMode, 2);
     EXPECT_FALSE(seq().tracks[0].solo || seq().tracks[1].mute || kit().pads[9].mute || kit().pads[9].solo);
 }
 
@@ -429,7 +429,7 @@ TEST_F(PadsTest, ShortLoopPressTurnsTheLoopOnOverTheWholeSequence) {
     EXPECT_EQ(seq().loopStart, 0u);
     EXPECT_EQ(seq().loopEnd, 4u);
     EXPECT_EQ(app->notice()->text, "On");
-    app->loopHeld = false;  // the hold opened the loop window instead
+    app->padUi.loopHeld = false;  // the hold opened the loop window instead
     app->onLoopUp();
     EXPECT_TRUE(seq().loop);
 }
@@ -444,19 +444,19 @@ TEST_F(PadsTest, SeqOpensGridOrStepEdit) {
     app->onSeq();
     EXPECT_EQ(app->baseScreen->id(), 1);
     app->setShift(false);
-    app->muteMode = 2;
+    app->padUi.muteMode = 2;
     app->onSeq();
     EXPECT_EQ(app->baseScreen->id(), 0);
-    EXPECT_EQ(app->muteMode, 0);
-    EXPECT_FALSE(app->seqHeldOnMain);  // the press came from another screen
+    EXPECT_EQ(app->padUi.muteMode, 0);
+    EXPECT_FALSE(app->padUi.seqHeldOnMain);  // the press came from another screen
     app->onSeq();
-    EXPECT_TRUE(app->seqHeldOnMain);
+    EXPECT_TRUE(app->padUi.seqHeldOnMain);
     app->onSeqUp();
-    EXPECT_FALSE(app->seqHeldOnMain);
+    EXPECT_FALSE(app->padUi.seqHeldOnMain);
 }
 
 TEST_F(PadsTest, CyclingTheTriggerModeWrapsAndNamesThePad) {
-    app->selectedPad = 17;
+    app->padUi.selectedPad = 17;
     kit().pads[17].trig = 3;
     app->setShift(true);
     app->onChopButton();
@@ -497,7 +497,7 @@ TEST_F(PadsTest, SliderShowsItsQLinkInItsForm) {
         // The slider shows the target's own value: put it there.
         if (c.value >= 0 && c.target != 0)
             qlink::set(q, qlink::Ctx{&app->project(), app->project().findSequence(app->currentSequenceId),
-                                     app->currentTrack, std::clamp(app->selectedPad, 0, 127)},
+                                     app->currentTrack, std::clamp(app->padUi.selectedPad, 0, 127)},
                        c.value, true);
         EXPECT_EQ(app->sliderColour(), c.colour) << int(c.target) << " " << c.value;
     }

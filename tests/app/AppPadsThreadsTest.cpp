@@ -25,7 +25,7 @@ protected:
 // bytes all sound on the armed track's program and land on the armed track
 // at the tick they were played.
 TEST_F(PadsThreads, PressesByCommandFastPathAndMidiLandOnTheArmedTrack) {
-    app->recQuantize = false;  // no timing correction: the notes keep the tick they were played at
+    app->padUi.recQuantize = false;  // no timing correction: the notes keep the tick they were played at
     app->startAsyncEngine();
     app->publish();
     std::atomic<bool> stop{false};
@@ -58,8 +58,8 @@ TEST_F(PadsThreads, PressesByCommandFastPathAndMidiLandOnTheArmedTrack) {
     std::uint8_t const on[3] = {0x90, 38, 100}, off[3] = {0x80, 38, 0};  // pad 2 by its note
     app->pushMidiIn(1, on, 3, clock.nowMicros());
     app->pushMidiIn(1, off, 3, clock.nowMicros());
-    std::uint32_t const sent = static_cast<std::uint32_t>(app->passCount());
-    ASSERT_TRUE(waitFor([&] { return app->passCount() > sent + 4; }));
+    std::uint32_t const sent = static_cast<std::uint32_t>(app->link().passCount());
+    ASSERT_TRUE(waitFor([&] { return app->link().passCount() > sent + 4; }));
     std::uint32_t const last = position();
     app->transportStop();
     ASSERT_TRUE(waitFor([&] { return app->status().state == 0; }));

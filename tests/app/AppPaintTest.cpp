@@ -86,7 +86,7 @@ TEST_F(AppPaintTest, LayersInOrderAndTheOverlayTakesTheTouches) {
     ASSERT_GE(notice, 0);
     EXPECT_LT(box, question);
     EXPECT_LT(question, notice);
-    EXPECT_TRUE(app->paintShown.notice);
+    EXPECT_TRUE(app->screenUi.paintShown.notice);
 }
 
 TEST_F(AppPaintTest, ScreenRunsUnderItsClassName) {
@@ -115,11 +115,11 @@ TEST_F(AppPaintTest, KnobBandNamesAndValuesComeFromTheSelectedPad) {
     app->qlinkMode = true;
     app->currentTrack = 0;
     push(std::make_unique<ProbeScreen>(3));
-    app->selectedPad = 18;
+    app->padUi.selectedPad = 18;
     frame();
     EXPECT_TRUE(drew(fieldLabelCase("DRIVE")));
     EXPECT_TRUE(drew("+6.0 dB"));
-    app->selectedPad = 0;
+    app->padUi.selectedPad = 0;
     frame();
     EXPECT_TRUE(drew(fieldLabelCase("FX 1")));
     EXPECT_FALSE(drew(fieldLabelCase("DRIVE")));
@@ -130,11 +130,11 @@ TEST_F(AppPaintTest, CharacterRowOnlyWithoutOverlay) {
     push(std::make_unique<NamingScreen>());
     nameCaps() = false;
     frame();
-    EXPECT_TRUE(app->paintShown.charRow);
+    EXPECT_TRUE(app->screenUi.paintShown.charRow);
     EXPECT_FALSE(nameCaps());
     app->openOverlay(makeConfirm("Q", "x", "OK"));
     frame();
-    EXPECT_FALSE(app->paintShown.charRow);
+    EXPECT_FALSE(app->screenUi.paintShown.charRow);
     EXPECT_TRUE(nameCaps());
 }
 
@@ -163,7 +163,7 @@ TEST_F(AppPaintTest, KnobBandOnlyWhereItBelongs) {
 
 TEST_F(AppPaintTest, NoteRepeatKeys) {
     push(std::make_unique<ProbeScreen>(3));
-    app->noteRepeatOn = app->noteRepeatHeld = true;
+    app->padUi.noteRepeatOn = app->heldKeys.noteRepeatHeld = true;
     frame();
     EXPECT_EQ(opIndex("1/16"), -1);  // note repeat does not play on this screen
     push(std::make_unique<ProbeScreen>(30));
@@ -183,21 +183,21 @@ TEST_F(AppPaintTest, NoticeWinsOverNote) {
     app->notify("Undo", "Edit Sample", 1000);
     app->showNote("Bank B", 3000);
     frame();
-    EXPECT_TRUE(app->paintShown.notice);
-    EXPECT_FALSE(app->paintShown.note);
+    EXPECT_TRUE(app->screenUi.paintShown.notice);
+    EXPECT_FALSE(app->screenUi.paintShown.note);
     setMillis(11'500);  // the notice is over, the note not yet
     frame();
-    EXPECT_FALSE(app->paintShown.notice);
-    EXPECT_TRUE(app->paintShown.note);
+    EXPECT_FALSE(app->screenUi.paintShown.notice);
+    EXPECT_TRUE(app->screenUi.paintShown.note);
     EXPECT_TRUE(drew("Bank B"));
     app->notify("Undo", "Again", 1000);
-    app->noticeHidden = true;
+    app->screenUi.noticeHidden = true;
     frame();
-    EXPECT_FALSE(app->paintShown.notice);
-    EXPECT_TRUE(app->paintShown.note);
+    EXPECT_FALSE(app->screenUi.paintShown.notice);
+    EXPECT_TRUE(app->screenUi.paintShown.note);
     setMillis(13'000);
     frame();
-    EXPECT_FALSE(app->paintShown.note);
+    EXPECT_FALSE(app->screenUi.paintShown.note);
 }
 
 TEST_F(AppPaintTest, DeadlinesSurviveTheCounterWrap) {
@@ -217,7 +217,7 @@ TEST_F(AppPaintTest, DeadlinesSurviveTheCounterWrap) {
         app->notify("Saved", "x", 1500);
         setMillis(c.lookAt);
         frame();
-        EXPECT_EQ(app->paintShown.notice, c.shown) << c.name;
+        EXPECT_EQ(app->screenUi.paintShown.notice, c.shown) << c.name;
     }
 }
 
@@ -225,31 +225,31 @@ TEST_F(AppPaintTest, HeldLabelAfterAQuarterSecondOrATurn) {
     ProbeScreen& s = push(std::make_unique<ProbeScreen>(3));
     s.held = "Fine tune";
     setMillis(5000);
-    app->encoderHeld = true;
-    app->pushDownMs = 5000;
+    app->heldKeys.encoderHeld = true;
+    app->heldKeys.pushDownMs = 5000;
     setMillis(5249);
     EXPECT_FALSE(drew("Fine tune"));
     setMillis(5250);
     EXPECT_TRUE(drew("Fine tune"));
     setMillis(5010);
-    app->pushTurned = true;
+    app->heldKeys.pushTurned = true;
     EXPECT_TRUE(drew("Fine tune"));
 }
 
 TEST_F(AppPaintTest, ThemeNameWhilePickingAndForAMoment) {
     setMillis(1000);
-    app->themePickName = "Orvelin";
-    app->themePicking = true;
+    app->themePick.themePickName = "Orvelin";
+    app->themePick.themePicking = true;
     EXPECT_TRUE(drew("Theme: Orvelin"));
-    EXPECT_TRUE(app->paintShown.themeName);
-    app->themePicking = false;
-    app->themePickUntil = 2500;
+    EXPECT_TRUE(app->screenUi.paintShown.themeName);
+    app->themePick.themePicking = false;
+    app->themePick.themePickUntil = 2500;
     setMillis(2499);
     frame();
-    EXPECT_TRUE(app->paintShown.themeName);
+    EXPECT_TRUE(app->screenUi.paintShown.themeName);
     setMillis(2500);
     frame();
-    EXPECT_FALSE(app->paintShown.themeName);
+    EXPECT_FALSE(app->screenUi.paintShown.themeName);
 }
 
 TEST_F(AppPaintTest, PictureHash) {

@@ -78,9 +78,9 @@ TEST_F(AppPanelTest, ButtonsReachTheScreen) {
 
 TEST_F(AppPanelTest, PushAndATurnWhileHeld) {
     panel->dispatch(down(111));
-    EXPECT_TRUE(app->encoderHeld);
+    EXPECT_TRUE(app->heldKeys.encoderHeld);
     panel->dispatch(up(111));
-    EXPECT_FALSE(app->encoderHeld);
+    EXPECT_FALSE(app->heldKeys.encoderHeld);
     EXPECT_EQ(log.back(), "push");
     EXPECT_TRUE(app->editing);
 
@@ -156,15 +156,15 @@ TEST_F(AppPanelTest, ShiftPadBankHeldStartsThePickOnce) {
     PanelHolds h = binding->holds();
     EXPECT_TRUE(h.bankHold);
     EXPECT_EQ(h.bankDownAt, t0);
-    EXPECT_TRUE(app->themePicking);
+    EXPECT_TRUE(app->themePick.themePicking);
     EXPECT_EQ(heldAction(h, t0 + 500), HeldAction::none) << "already picking";
     {
         App::ReadLock hold(app->locks());
-        app->themePicking = false;  // as when the editor refused the pick
+        app->themePick.themePicking = false;  // as when the editor refused the pick
     }
     ASSERT_EQ(heldAction(binding->holds(), t0 + 500), HeldAction::startThemePick);
     binding->run(HeldAction::startThemePick);
-    EXPECT_TRUE(app->themePicking);
+    EXPECT_TRUE(app->themePick.themePicking);
     panel->dispatch(up(35));
     panel->dispatch(up(49));
     EXPECT_FALSE(binding->holds().bankHold);
@@ -180,12 +180,12 @@ TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
     app->pool().set(900, std::move(audio));
     Program& kit = project->programs.front();
     kit.pads[0].layers.emplace_back().sample = 900;
-    app->padColors.source = 1;
-    app->padColors.stored = true;
-    app->padColors.universal = true;
-    app->padColors.color = 0x0000FF;
-    app->padColors.hit = 4;     // Dim > Velocity
-    app->padColors.unused = 0;  // pads without audio dark
+    app->prefs.padColors.source = 1;
+    app->prefs.padColors.stored = true;
+    app->prefs.padColors.universal = true;
+    app->prefs.padColors.color = 0x0000FF;
+    app->prefs.padColors.hit = 4;     // Dim > Velocity
+    app->prefs.padColors.unused = 0;  // pads without audio dark
     app->goTo(ScreenId::main);
     app->armTrack(seqId(), 0);
     app->sendParams();
@@ -216,7 +216,7 @@ TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
     // pad picture of its own leaves the pads to the panel.
     app->pushScreen(std::make_unique<EditScreen>(ScreenId::addProgram));
     EXPECT_TRUE(lightsSnapshot(*app).padsDriven);
-    app->muteMode = 0;
+    app->padUi.muteMode = 0;
     EXPECT_FALSE(lightsSnapshot(*app).padsDriven);
 }
 

@@ -29,9 +29,9 @@ protected:
         app.reset();  // its screens go while the project they refer to is still there
         make(std::move(p));
         app->engineRate = 1000;
-        app->sampleRecord = storage::SampleRecord{};
-        app->sampleRecord.threshold = false;
-        app->sampleRecord.monitor = 0;
+        app->prefs.sampleRecord = storage::SampleRecord{};
+        app->prefs.sampleRecord.threshold = false;
+        app->prefs.sampleRecord.monitor = 0;
         app->armTrack(seqId(), 0);
         fed = 0;
     }
@@ -87,10 +87,10 @@ protected:
 };
 
 TEST_F(AppRecordScreens, TheKeyOpensTheScreenAndIdleStopGoesToMain) {
-    app->muteMode = 2;
+    app->padUi.muteMode = 2;
     app->onSampleRecordButton();
     EXPECT_EQ(top(), ScreenId::sampleRecord);
-    EXPECT_EQ(app->muteMode, 0);
+    EXPECT_EQ(app->padUi.muteMode, 0);
     EXPECT_EQ(rec().rate, 1000u);
     EXPECT_EQ(rec().framesPerColumn, 12u);  // four seconds over 312 columns
     frame();
@@ -111,13 +111,13 @@ TEST_F(AppRecordScreens, TheKeyOpensTheScreenAndIdleStopGoesToMain) {
 TEST_F(AppRecordScreens, TheScreensSettingsReachTheRecorderAndTheFile) {
     open();
     app->onSoftKey(0);
-    EXPECT_EQ(app->sampleRecord.monitor, 1);
+    EXPECT_EQ(app->prefs.sampleRecord.monitor, 1);
     for (int i = 0; i < 9; ++i)
         app->onSoftKey(1);
     EXPECT_EQ(rec().channelMode, 1);  // MIC records its one channel
     app->topScreen()->knob({1, 0, 80, false});
     EXPECT_EQ(rec().thresholdDb, -36);
-    EXPECT_EQ(storage::readSampleRecord(storage::sampleRecordPath()), app->sampleRecord);
+    EXPECT_EQ(storage::readSampleRecord(storage::sampleRecordPath()), app->prefs.sampleRecord);
 }
 
 TEST_F(AppRecordScreens, APadStartsATakeAndItsReleaseStopsItOnlyAfterALongHold) {
@@ -135,7 +135,7 @@ TEST_F(AppRecordScreens, APadStartsATakeAndItsReleaseStopsItOnlyAfterALongHold) 
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         fresh(smallProject());
-        app->sampleRecord.monitor = 2;  // heard: RECORD starts at once
+        app->prefs.sampleRecord.monitor = 2;  // heard: RECORD starts at once
         open();
         app->padBank = 1;
         hit(2);  // B03
@@ -156,8 +156,8 @@ TEST_F(AppRecordScreens, APadStartsATakeAndItsReleaseStopsItOnlyAfterALongHold) 
 }
 
 TEST_F(AppRecordScreens, TheSoftKeyArmsStartsAndStops) {
-    app->sampleRecord.threshold = true;
-    app->sampleRecord.thresholdDb = -20;
+    app->prefs.sampleRecord.threshold = true;
+    app->prefs.sampleRecord.thresholdDb = -20;
     open();
     app->recordPad = 3;
     app->onSoftKey(2);
@@ -175,8 +175,8 @@ TEST_F(AppRecordScreens, TheSoftKeyArmsStartsAndStops) {
     EXPECT_EQ(app->recordPad, 6);
 
     // Without a threshold an armed take waits for a pad, which starts it.
-    app->sampleRecord.threshold = false;
-    applyRecordSettings(app->sampleRecorder, app->sampleRecord);
+    app->prefs.sampleRecord.threshold = false;
+    applyRecordSettings(app->sampleRecorder, app->prefs.sampleRecord);
     hit(9);
     EXPECT_EQ(rec().state, SampleRecorder::kRecording);
     EXPECT_EQ(rec().marks, (std::vector<SampleRecorder::Mark>{{0, 9, 0}}));
@@ -208,7 +208,7 @@ TEST_F(AppRecordScreens, StopKeepsTheFedFramesAsATake) {
 
 TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
     app->engineRate = 44100;
-    app->sampleRecord.length = 1;
+    app->prefs.sampleRecord.length = 1;
     seq().loop = false;
     app->publish();
     open();
@@ -234,7 +234,7 @@ TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
 
     // Stopped, "Seq" arms like "Free".
     fresh(smallProject());
-    app->sampleRecord.length = 1;
+    app->prefs.sampleRecord.length = 1;
     open();
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);
@@ -246,7 +246,7 @@ TEST_F(AppRecordScreens, LoopStartsWithTheSequenceAndLandsAsALiveLoop) {
         SCOPED_TRACE(stopEarly);
         fresh(smallProject());
         app->engineRate = 44100;
-        app->sampleRecord.length = 2;
+        app->prefs.sampleRecord.length = 2;
         seq().bars = 1;  // two seconds at 120
         seq().loopEnd = 1;
         app->publish();
@@ -289,7 +289,7 @@ TEST_F(AppRecordScreens, LoopWantsADrumProgramOnTheTrack) {
     Project p = smallProject();
     p.programs.front().type = ProgramType::Keygroup;
     fresh(std::move(p));
-    app->sampleRecord.length = 2;
+    app->prefs.sampleRecord.length = 2;
     open();
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kIdle);

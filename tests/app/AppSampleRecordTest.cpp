@@ -34,8 +34,8 @@ protected:
         }
     }
     void setInput(int input) {
-        app->sampleRecord.input = input;
-        applyRecordSettings(app->sampleRecorder, app->sampleRecord);
+        app->prefs.sampleRecord.input = input;
+        applyRecordSettings(app->sampleRecorder, app->prefs.sampleRecord);
         app->sendParams();
     }
     std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
@@ -74,7 +74,7 @@ TEST_F(AppSampleRecord, TheRecordInputFeedsTheRingWhileCapturing) {
         feed(c.source, 500, c.mono);
         SampleRecorder& r = app->sampleRecorder;
         EXPECT_EQ(r.writeIndex(), c.written);
-        EXPECT_EQ(app->inputHistoryWritten(), c.input / 3 == c.source || (c.input == 9 && c.source == 3) ? 500u : 0u);
+        EXPECT_EQ(app->inputTaps().inputHistoryWritten(), c.input / 3 == c.source || (c.input == 9 && c.source == 3) ? 500u : 0u);
         if (c.written) {
             EXPECT_EQ(r.stamp() >> 32, c.written);
             EXPECT_EQ(r.stamp() & 0xFFFFFFFFu, clock.nowMicros() & 0xFFFFFFFFu);
@@ -95,7 +95,7 @@ TEST_F(AppSampleRecord, TheMainOutputIsRecordedAsItIsRendered) {
     app->renderPeriod(l.data(), r.data(), 300, nullptr);
     app->renderPeriod(l.data(), r.data(), 300, nullptr);
     EXPECT_EQ(app->sampleRecorder.writeIndex(), 600u);
-    EXPECT_EQ(app->inputHistoryWritten(), 600u);
+    EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 600u);
     app->sampleRecorder.drain();
     EXPECT_EQ(app->sampleRecorder.takeFrames(), 600u);
     EXPECT_EQ(app->sampleRecorder.takeSample(599, 1), r[299]);
@@ -138,7 +138,7 @@ TEST_F(AppSampleRecord, TheInputIsHeardThroughWhileTheMonitorSaysSo) {
         {0, SampleRecorder::kRecording, true, false},
     };
     for (Case const& c : cases) {
-        app->sampleRecord.monitor = c.monitor;
+        app->prefs.sampleRecord.monitor = c.monitor;
         app->sampleRecorder.state = c.state;
         app->sampleRecArmed = c.capturing;
         EXPECT_EQ(app->makeParams().monitoring, c.heard ? 1 : 0) << c.monitor << " " << c.state << " " << c.capturing;
@@ -185,7 +185,7 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
 TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     app->engineRate = 1000;
     app->sampleRecorder.setRate(1000);
-    app->sampleRecord.monitor = 0;
+    app->prefs.sampleRecord.monitor = 0;
     setInput(0);
     app->sampleRecArmed = true;
     SampleRecorder& r = app->sampleRecorder;
@@ -208,7 +208,7 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     for (int m = 2; m <= 33; ++m)
         hits.push_back({4000 - 100 * m, true, (m + 1) / 16});  // a bank per 16 marks
     for (Hit const& h : hits) {
-        app->lastPadHitUs = now - static_cast<std::uint64_t>(h.ms) * 1000;
+        app->padUi.lastPadHitUs = now - static_cast<std::uint64_t>(h.ms) * 1000;
         EXPECT_EQ(app->addSampleMark(), h.added) << h.ms;
         EXPECT_EQ(app->padBank, h.bank) << h.ms;
     }
@@ -219,8 +219,8 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
 
     // Heard through the output, a hit follows what was played the output delay ago.
     app->outputDelayFrames = 30;
-    app->sampleRecord.monitor = 2;
-    app->lastPadHitUs = now - 500'000;
+    app->prefs.sampleRecord.monitor = 2;
+    app->padUi.lastPadHitUs = now - 500'000;
     EXPECT_TRUE(app->addSampleMark());
     EXPECT_EQ(r.marks.back().frame, 3500u - 30u);
 }

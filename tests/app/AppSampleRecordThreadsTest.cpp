@@ -28,10 +28,10 @@ protected:
         app->engineRate = kRate;
         app->sizeInputHistory();
         app->sampleRecorder.setRate(kRate);
-        app->sampleRecord.input = 0;
-        app->sampleRecord.monitor = 0;
+        app->prefs.sampleRecord.input = 0;
+        app->prefs.sampleRecord.monitor = 0;
         app->armTrack(seqId(), 0);
-        applyRecordSettings(app->sampleRecorder, app->sampleRecord);
+        applyRecordSettings(app->sampleRecorder, app->prefs.sampleRecord);
         app->sendParams();
     }
     // The audio thread: `periods` periods of generated audio, the clock moving with them.
@@ -78,7 +78,7 @@ TEST_F(AppSampleRecordThreads, TheTakeIsTheFedFramesWithMarksFromStampedHits) {
             rec.drain();
             std::this_thread::yield();
         }
-        app->lastPadHitUs = at;
+        app->padUi.lastPadHitUs = at;
         EXPECT_EQ(app->addSampleMark(), h.added) << h.frame;
     }
     while (done.load(std::memory_order_acquire) < kPeriods) {
@@ -112,9 +112,9 @@ TEST_F(AppSampleRecordThreads, RecallAfterAMinuteIsTheLast25SecondsWhileTheFeedR
     std::thread audio = audioThread(kMinute + kMore, done);
     while (done.load(std::memory_order_acquire) < kMinute)
         std::this_thread::yield();
-    std::uint64_t const before = app->inputHistoryWritten();
+    std::uint64_t const before = app->inputTaps().inputHistoryWritten();
     app->sampleRecall();
-    std::uint64_t const after = app->inputHistoryWritten();
+    std::uint64_t const after = app->inputTaps().inputHistoryWritten();
     audio.join();
     App::ReadLock hold(app->locks());
     ASSERT_FALSE(app->overlay);

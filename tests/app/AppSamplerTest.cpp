@@ -96,7 +96,7 @@ TEST_F(AppSampler, AOneNoteSequencePlaysItsSampleAtItsFrame) {
 TEST_F(AppSampler, RecordingTheEngineOutputFillsTheInputHistory) {
     ORVL_SKIP_UNDER_EMULATION();
     constexpr std::uint32_t kSample = 77;
-    app->sampleRecord.input = 6;  // the main output
+    app->prefs.sampleRecord.input = 6;  // the main output
     SampleAudio audio;
     audio.rate = 44100;
     audio.channels = 2;
@@ -116,16 +116,16 @@ TEST_F(AppSampler, RecordingTheEngineOutputFillsTheInputHistory) {
         app->renderPeriod(l.data(), r.data(), 300, nullptr);
     });
     audioThread.join();
-    ASSERT_EQ(app->inputHistoryWritten(), 300u);
-    EXPECT_FLOAT_EQ(app->inputHistory()[0], 0.25f);
-    EXPECT_FLOAT_EQ(app->inputHistory()[1], -0.5f);
-    EXPECT_FLOAT_EQ(app->inputHistory()[2 * 299], 0.25f);  // past the first block of 256
+    ASSERT_EQ(app->inputTaps().inputHistoryWritten(), 300u);
+    EXPECT_FLOAT_EQ(app->inputTaps().inputHistory()[0], 0.25f);
+    EXPECT_FLOAT_EQ(app->inputTaps().inputHistory()[1], -0.5f);
+    EXPECT_FLOAT_EQ(app->inputTaps().inputHistory()[2 * 299], 0.25f);  // past the first block of 256
 }
 
 TEST_F(AppSampler, InputThruIsAddedOnceAndPeaksFallSixtyDecibelsASecond) {
     ORVL_SKIP_UNDER_EMULATION();
-    app->sampleRecord.input = 0;  // the codec input
-    app->inputThru = true;
+    app->prefs.sampleRecord.input = 0;  // the codec input
+    app->prefs.inputThru = true;
     app->startAsyncEngine();
     app->publish();
     std::vector<float> inL(100, 0.5f), inR(100, -0.25f);
@@ -172,10 +172,10 @@ TEST_F(AppSampler, WithoutTheAudioThreadAnEditReachesTheEngineAtTheNextFlush) {
 
 TEST_F(AppSampler, AnEmptyPeriodStillPublishesTheStatus) {
     app->startAsyncEngine();
-    std::uint64_t const before = app->passCount();
+    std::uint64_t const before = app->link().passCount();
     float l = 0.0f, r = 0.0f;
     app->renderPeriod(&l, &r, 0, nullptr);
-    EXPECT_EQ(app->passCount(), before + 1);
+    EXPECT_EQ(app->link().passCount(), before + 1);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(AppScreensTest, AskBeforeLeaving) {
     bool confirmedDuring = false;
     auto then = [&](App& a) {
         ++thens;
-        confirmedDuring = a.leaveConfirmed;
+        confirmedDuring = a.screenUi.leaveConfirmed;
         EXPECT_FALSE(a.askBeforeLeaving([](App&) {}));  // the repeated action passes
     };
     EXPECT_FALSE(app->askBeforeLeaving(then));  // no stacked screen
@@ -170,9 +170,9 @@ TEST_F(AppScreensTest, AskBeforeLeaving) {
     app->overlaySoftKey(2);
     EXPECT_EQ(thens, 1);
     EXPECT_TRUE(confirmedDuring);
-    EXPECT_FALSE(app->leaveConfirmed);
+    EXPECT_FALSE(app->screenUi.leaveConfirmed);
 
-    app->leaveConfirmed = true;
+    app->screenUi.leaveConfirmed = true;
     EXPECT_FALSE(app->askBeforeLeaving(then));
     EXPECT_FALSE(app->overlay);
 }
@@ -230,7 +230,7 @@ TEST_F(AppScreensTest, QuickThemePickWrapsBothWays) {
     app->onPadBank();  // SHIFT + PAD BANK held
     app->setShift(false);
     app->onEncoder(-1);
-    ASSERT_TRUE(app->themePicking);
+    ASSERT_TRUE(app->themePick.themePicking);
     int const start = [&] {
         int at = 0;
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -239,22 +239,22 @@ TEST_F(AppScreensTest, QuickThemePickWrapsBothWays) {
     }();
     int const n = static_cast<int>(all.size());
     int const back = (start - 1 + n) % n;
-    EXPECT_EQ(app->themePickIndex, back);
-    EXPECT_EQ(app->themePickName, all[static_cast<std::size_t>(back)].name);
+    EXPECT_EQ(app->themePick.themePickIndex, back);
+    EXPECT_EQ(app->themePick.themePickName, all[static_cast<std::size_t>(back)].name);
     Theme expected;
-    ASSERT_TRUE(themes::load(app->themePickName, expected));
+    ASSERT_TRUE(themes::load(app->themePick.themePickName, expected));
     EXPECT_TRUE(theme() == expected);
     app->onEncoder(n + 2);  // past the end and round again
-    EXPECT_EQ(app->themePickIndex, (back + 2) % n);
+    EXPECT_EQ(app->themePick.themePickIndex, (back + 2) % n);
 
     // Letting go of PAD BANK keeps the pick and shows its name for 1.5 s more.
-    std::string const picked = app->themePickName;
+    std::string const picked = app->themePick.themePickName;
     clock.advanceMillis(10);
     app->onPadBankUp();
-    EXPECT_FALSE(app->themePicking);
+    EXPECT_FALSE(app->themePick.themePicking);
     EXPECT_EQ(themes::inUse(), picked);
-    EXPECT_EQ(app->padColors.color, theme().pads);
-    EXPECT_EQ(app->themePickUntil, app->millis() + 1500);
+    EXPECT_EQ(app->prefs.padColors.color, theme().pads);
+    EXPECT_EQ(app->themePick.themePickUntil, app->millis() + 1500);
     theme() = before;
 }
 
@@ -278,10 +278,10 @@ TEST_F(AppScreensTest, OnlyShiftAndPadBankPickATheme) {
         app->setShift(false);
         app->onEncoder(1);
         EXPECT_EQ(s->cursorSteps, c.picks ? 0 : 1);
-        EXPECT_EQ(app->themePicking, c.picks);
+        EXPECT_EQ(app->themePick.themePicking, c.picks);
         EXPECT_EQ(theme() == before, !c.picks) << "the turn previews a theme only when it picks";
         app->onPadBankUp();
-        EXPECT_FALSE(app->themePicking);
+        EXPECT_FALSE(app->themePick.themePicking);
         EXPECT_EQ(themes::inUse() != inUse, c.picks);
         EXPECT_EQ(theme() == before, !c.picks);
         EXPECT_EQ(app->padBank, c.bank);
@@ -299,7 +299,7 @@ TEST_F(AppScreensTest, NoQuickPickWhileAnEditorIsOpen) {
     app->setShift(false);
     app->onEncoder(1);
     --themes::editorOpen();
-    EXPECT_FALSE(app->themePicking);
+    EXPECT_FALSE(app->themePick.themePicking);
     EXPECT_EQ(s->cursorSteps, 1);  // an ordinary turn instead
 }
 

@@ -46,41 +46,41 @@ TEST_F(AppStackTest, SampleEditKeepsThePadBankOfMain) {
     app->padBank = 6;  // banks stepped on the sample edit screen
     app->openMixer(MixPage::tracks, false);
     EXPECT_EQ(baseId(), 20);
-    EXPECT_EQ(app->prevMode, 3);
+    EXPECT_EQ(app->screenUi.prevMode, 3);
     EXPECT_EQ(app->padBank, 2);
     EXPECT_EQ(mainBank, 2);
-    EXPECT_EQ(app->savedPadBank, -1);
+    EXPECT_EQ(app->screenUi.savedPadBank, -1);
     EXPECT_EQ(mixerPage, 2);
     EXPECT_NE(std::find(log.begin(), log.end(), "padBank 20"), log.end()) << "the mixer is told";
 
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 3);
-    EXPECT_EQ(app->prevMode, 0);
+    EXPECT_EQ(app->screenUi.prevMode, 0);
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 0) << "prevMode 0 is Main";
 }
 
 TEST_F(AppStackTest, BackToTheSameModeGoesToMain) {
     app->goTo(ScreenId::programEdit);
-    app->prevMode = ScreenId(2);
+    app->screenUi.prevMode = ScreenId(2);
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 0);
 }
 
 TEST_F(AppStackTest, GoToBookkeeping) {
     app->chosenProgramId = 9;
-    app->sixteenLevels = true;
+    app->padUi.sixteenLevels = true;
     app->goTo(ScreenId::sampleEdit);
     EXPECT_EQ(app->chosenProgramId, 9u) << "the program screens keep the pick";
-    EXPECT_FALSE(app->sixteenLevels);
+    EXPECT_FALSE(app->padUi.sixteenLevels);
     app->editing = true;
     app->goTo(ScreenId::actions);  // no such screen: nothing at all
     EXPECT_TRUE(app->editing);
     EXPECT_EQ(baseId(), 3);
-    EXPECT_EQ(app->prevMode, 0);
+    EXPECT_EQ(app->screenUi.prevMode, 0);
     app->goTo(ScreenId::loadSample);
     EXPECT_EQ(app->chosenProgramId, 0u);
-    EXPECT_EQ(app->prevMode, 3);
+    EXPECT_EQ(app->screenUi.prevMode, 3);
     EXPECT_FALSE(app->editing);
     EXPECT_EQ(log.back(), "shown 7");
 }

@@ -37,8 +37,8 @@ protected:
     }
     void configure(int syncIn, int syncOut) {
         App::Lock edit(app->locks());
-        app->midiConfig.syncIn = syncIn;
-        app->midiConfig.syncOut = syncOut;
+        app->prefs.midiConfig.syncIn = syncIn;
+        app->prefs.midiConfig.syncOut = syncOut;
     }
     void playFrom(double tick) {
         app->sequencer().locate(tick, tick);
@@ -73,7 +73,7 @@ TEST_F(AppMidiSync, ClockOutputMidSequenceSendsTheSongPositionThenContinue) {
     configure(0, 1);
     {
         App::Lock edit(app->locks());
-        app->midiConfig.port = 1;  // USB
+        app->prefs.midiConfig.port = 1;  // USB
     }
     playFrom(3000);
     std::uint64_t const start = clock.nowMicros();
@@ -357,7 +357,7 @@ TEST_F(AppMidiSync, FullFramesLocateOnlyWhileStopped) {
         configure(2, 0);
         {
             App::Lock edit(app->locks());
-            app->midiConfig.mtcStartS = c.startS;
+            app->prefs.midiConfig.mtcStartS = c.startS;
         }
         seq().locate(c.from, c.from);
         midiIn({0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x60, 0, 3, 0, 0xF7});
@@ -460,8 +460,8 @@ protected:
     }
     void configure(App& app, int syncIn, int syncOut) {
         App::Lock edit(app.locks());
-        app.midiConfig.syncIn = syncIn;
-        app.midiConfig.syncOut = syncOut;
+        app.prefs.midiConfig.syncIn = syncIn;
+        app.prefs.midiConfig.syncOut = syncOut;
     }
 
     ManualClock clock;

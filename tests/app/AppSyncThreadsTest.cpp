@@ -37,7 +37,7 @@ TEST(AppSyncThreads, AnOutsideClockDrivesTheTransportWhileTheAudioThreadPlays) {
     App app(project, clock);
     {
         App::Lock edit(app.locks());
-        app.midiConfig.syncIn = 1;
+        app.prefs.midiConfig.syncIn = 1;
     }
     app.startAsyncEngine();
     app.sendParams();

@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(AppSystemPage, CoresCycleIntoTheEngineAndTheFile) {
-    EXPECT_EQ(app->audioCores, 3);
+    EXPECT_EQ(app->prefs.audioCores, 3);
     EXPECT_EQ(app->sampler().jobHelpers, 2);
     openSystemPage(true);
     EXPECT_FALSE(app->editing);
@@ -49,8 +49,8 @@ TEST_F(AppSystemPage, CoresCycleIntoTheEngineAndTheFile) {
     for (Step const& s : steps) {
         app->onSoftKey(1);
         app->onSoftKeyUp(1);
-        EXPECT_EQ(app->audioCores, s.cores);
-        EXPECT_EQ(app->audioWorkers, s.helpers);
+        EXPECT_EQ(app->prefs.audioCores, s.cores);
+        EXPECT_EQ(app->prefs.audioWorkers, s.helpers);
         EXPECT_EQ(app->sampler().jobHelpers, s.helpers);
         EXPECT_EQ(readAll(storage::audioCoresPath()), "cores=" + std::to_string(s.cores) + "\n");
     }
@@ -62,7 +62,7 @@ TEST_F(AppSystemPage, CoresCycleIntoTheEngineAndTheFile) {
     // A new start reads the count and gives the engine its helpers.
     app.reset();
     make(smallProject());
-    EXPECT_EQ(app->audioCores, 1);
+    EXPECT_EQ(app->prefs.audioCores, 1);
     EXPECT_EQ(app->sampler().jobHelpers, 0);
 }
 
@@ -72,7 +72,7 @@ TEST_F(AppSystemPage, WithTheEngineOnItsOwnThreadTheHelpersChangeAtItsNextBlock)
     openSystemPage(false);
     ASSERT_NE(dynamic_cast<SystemScreenA*>(app->topScreen()), nullptr);
     app->onSoftKey(1);  // 3 -> 1
-    EXPECT_EQ(app->audioCores, 1);
+    EXPECT_EQ(app->prefs.audioCores, 1);
     EXPECT_EQ(app->sampler().jobHelpers, 2) << "the audio side has not run yet";
     tAudioThread = true;
     app->advance(64, 48000);

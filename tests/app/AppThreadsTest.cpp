@@ -148,7 +148,7 @@ TEST(AppThreads, RecordingWhileTheAudioThreadPlays) {
     }
     App::RenderLock hold(app.locks());
     EXPECT_TRUE(app.engineProject()->sequences.front().tracks[1].events.empty());
-    EXPECT_EQ(app.droppedEvents(), 0u);
+    EXPECT_EQ(app.link().droppedEvents(), 0u);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         env.set("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE);  // the program's own, as the unit ships it
         PanelKeys::SetUp();
-        app->takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
+        app->prefs.takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
         app->goTo(ScreenId::main);
         std::vector<float> tone(48000, 0.25f);  // one second
         for (fs::path const& p : {in("Drums/Kick.wav"), in("Loop.wav")}) {
@@ -112,7 +112,7 @@ TEST_F(BrowseKeys, ATapPreviewsASecondStopsAndAHoldPlaysUntilRelease) {
 TEST_F(BrowseKeys, TheVolumeKnobSetsTheGainAndIsWrittenOnce600msLater) {
     sampleSelect();
     knob(2, 64);
-    EXPECT_EQ(app->browser.previewVolume, 50);
+    EXPECT_EQ(app->prefs.browser.previewVolume, 50);
     EXPECT_EQ(stream().gain.load(), 0.25f);
     EXPECT_FALSE(fs::exists(storage::browserPath()));
     clock.advanceMillis(599);

@@ -48,19 +48,19 @@ TEST_F(EntryLoop, TheRecordInputSettingPicksTheCodecInputAndTheUsbCapture) {
         bool usb;
     };
     for (Case c : {Case{0, 1, false}, Case{9, 2, false}, Case{4, 0, true}, Case{7, 0, false}}) {
-        app->sampleRecord.input = c.input;
+        app->prefs.sampleRecord.input = c.input;
         mainLoop->pass();
         EXPECT_EQ(rig.audio.loop.codecInput.load(), c.codec) << c.input;
         EXPECT_EQ(rig.audio.usbCapture != nullptr, c.usb) << c.input;
     }
     rig.audio.usbPaused = true;  // the card is lent: no USB capture
-    app->sampleRecord.input = 3;
+    app->prefs.sampleRecord.input = 3;
     mainLoop->pass();
     EXPECT_EQ(rig.audio.usbCapture, nullptr);
 }
 
 TEST_F(EntryLoop, PitchRequestsReachTheControlsEveryPass) {
-    app->sampleRecord.input = 3;
+    app->prefs.sampleRecord.input = 3;
     mainLoop->pass();
     ASSERT_NE(rig.audio.usbCapture, nullptr);
     rig.audio.loop.usbInPitchWanted.store(999700);

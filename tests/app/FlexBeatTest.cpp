@@ -120,7 +120,7 @@ TEST_F(FlexBeatApp, SoftKeyOneTapVersusHold) {
 
 TEST_F(FlexBeatApp, KnobsSetModeAndMix) {
     open();
-    app->takeoverModes.parameter = 2;  // Instant: every move applies
+    app->prefs.takeoverModes.parameter = 2;  // Instant: every move applies
     app->onKnob(0, -1, 63);
     EXPECT_FALSE(app->sampler().flexSwitch[1].load());
     app->onKnob(0, 1, 64);
@@ -160,7 +160,7 @@ TEST_F(FlexBeatApp, ChangesWhileRecordingBecomeSequenceAutomation) {
 
     // MODE and the pattern: a start value at the loop's start, then the change, sorted by tick.
     at(961);
-    app->takeoverModes.parameter = 2;  // Instant
+    app->prefs.takeoverModes.parameter = 2;  // Instant
     app->onKnob(0, -1, 10);
     app->padDown(6, 100, false, 0);
     app->padUp(6, false);
@@ -194,7 +194,7 @@ TEST_F(FlexBeatApp, TheSettingsFileIsWritten600msAfterTheLastChange) {
     clock.advanceMillis(1);
     app->flushSettings(false);
     EXPECT_EQ(readFile(path), "1 0 42\n");
-    EXPECT_EQ(app->flexSaveDueMs, 0u);
+    EXPECT_EQ(app->prefs.flexSaveDueMs, 0u);
 
     // A new App takes the stored settings; a clamped MIX is stored as 100.
     app->setFlexSettings(false, true, 7.0f);

@@ -59,7 +59,7 @@ protected:
 TEST_F(GridScreen, PadsPlaceNotesWithHeldLengthsAndUndoTakesThemBack) {
     EXPECT_EQ(screen().id(), 21);
     std::deque<Sequence> const before = project->sequences;
-    app->lastVelocity = 90;
+    app->padUi.lastVelocity = 90;
     input([&] {
         screen().softKey(2, false, app->host());  // page 2: steps 16..31
         hold(3, 500);
@@ -90,12 +90,12 @@ TEST_F(GridScreen, PadsPlaceNotesWithHeldLengthsAndUndoTakesThemBack) {
 
 TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     auto press = [&] {
-        app->softKeyHeld[0] = true;
-        app->softKeyDownMs[0] = app->millis();
+        app->heldKeys.softKeyHeld[0] = true;
+        app->heldKeys.softKeyDownMs[0] = app->millis();
         screen().softKey(0, false, app->host());
     };
     auto release = [&] {
-        app->softKeyHeld[0] = false;
+        app->heldKeys.softKeyHeld[0] = false;
         screen().softKeyUp(0, app->host());
     };
     press();
@@ -162,15 +162,15 @@ TEST_F(GridScreen, PickPageDrawsOnlyAfterAHoldOrAPad) {
         screen().draw(g, 320, 240, false, false);
         return rc.findText("Tap a pad to select") != nullptr;
     };
-    app->softKeyHeld[0] = true;
-    app->softKeyDownMs[0] = app->millis();
+    app->heldKeys.softKeyHeld[0] = true;
+    app->heldKeys.softKeyDownMs[0] = app->millis();
     screen().softKey(0, false, app->host());
     clock.advanceMillis(200);
     EXPECT_FALSE(drawn());
     clock.advanceMillis(400);
     EXPECT_TRUE(drawn());
     EXPECT_FALSE(nav().frameValid);
-    app->softKeyHeld[0] = false;
+    app->heldKeys.softKeyHeld[0] = false;
     screen().tick(app->host());
     EXPECT_FALSE(screen().pickHeld);
     EXPECT_FALSE(drawn());

@@ -37,7 +37,7 @@ protected:
         s.loopEnd = 8;
         make(std::move(p));
         ASSERT_NE(app->mainScreen(), nullptr);
-        app->takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
+        app->prefs.takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
         {
             App::Lock edit(app->locks());
             app->goTo(ScreenId::main);  // as the program's start shows it
@@ -233,7 +233,7 @@ TEST_F(MainKeysTest, AMidiProgramChangeSelectsASequenceWithItsFirstTrack) {
     project->addSequence("Two").tracks.emplace_back().id = project->newId();
     {
         App::Lock edit(app->locks());
-        app->midiConfig.programChange = 1;
+        app->prefs.midiConfig.programChange = 1;
     }
     app->sendParams();
     nav().select(0, 1);
@@ -260,14 +260,14 @@ TEST_F(MainKeysTest, NowHoldsItsStepUntilTheEngineReportsTheLocate) {
     app->writeStatus();
     play({turn(1), kPush, turn(1), kPush});  // NOW one 1/16 step on
     EXPECT_EQ(nav().cursorTick, 240u);
-    EXPECT_EQ(app->pendingLocate, 240);
+    EXPECT_EQ(app->screenUi.pendingLocate, 240);
     for (int i = 0; i < 60; ++i)
         frame();
     EXPECT_EQ(nav().cursorTick, 240u) << "the engine has not moved yet";
     app->advance(256, 48000);  // the locate runs and the status reports it
     app->writeStatus();
     frame();
-    EXPECT_EQ(app->pendingLocate, -1);
+    EXPECT_EQ(app->screenUi.pendingLocate, -1);
     EXPECT_EQ(nav().cursorTick, 240u);
     EXPECT_EQ(nav().stepCount, 1);
 
@@ -275,7 +275,7 @@ TEST_F(MainKeysTest, NowHoldsItsStepUntilTheEngineReportsTheLocate) {
     EXPECT_EQ(nav().cursorTick, 480u);
     for (int i = 0; i < 61; ++i)
         frame();
-    EXPECT_EQ(app->pendingLocate, -1) << "given up after 60 frames";
+    EXPECT_EQ(app->screenUi.pendingLocate, -1) << "given up after 60 frames";
     EXPECT_EQ(nav().cursorTick, 240u) << "the engine's position shows";
     EXPECT_EQ(nav().stepCount, 1);
 }

@@ -416,7 +416,7 @@ TEST_F(MainScreenTest, ParamsCarryTheTimeCorrectSettings) {
     EXPECT_EQ(p.tcShift10, -30);
     EXPECT_EQ(p.repeatOn, 0);
     app->goTo(ScreenId::main);  // note repeat is allowed on the Main screen
-    app->noteRepeatOn = true;
+    app->padUi.noteRepeatOn = true;
     nav().timeCorrect = 0;
     p = app->makeParams();
     EXPECT_EQ(std::make_tuple(p.repeatOn, p.repeatTriplet, p.repeatInterval, p.tcInterval),

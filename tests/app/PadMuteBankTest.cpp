@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         PadsTest::SetUp();
         app->armTrack(seqId(), 0);
-        app->muteMode = 2;
+        app->padUi.muteMode = 2;
         clock.advanceMillis(2000);
     }
     void tap(int pad, bool solo = false) {
@@ -182,11 +182,11 @@ TEST_F(PadMuteBank, ShiftPadBankStepsBackUnlessAThemeWasPicked) {
         app->onPadBankUp();
         std::string const want = all[static_cast<std::size_t>((start + c.offset + n) % n)].name;
         EXPECT_EQ(app->padBank, 3) << c.what << ": a pick steps no bank";
-        EXPECT_FALSE(app->themePicking) << c.what;
+        EXPECT_FALSE(app->themePick.themePicking) << c.what;
         EXPECT_EQ(themes::inUse(), want) << c.what;
-        EXPECT_EQ(app->themePickName, want) << c.what;
-        EXPECT_EQ(app->themePickUntil, app->millis() + 1500) << c.what;
-        EXPECT_EQ(app->padColors.color, theme().pads) << c.what;
+        EXPECT_EQ(app->themePick.themePickName, want) << c.what;
+        EXPECT_EQ(app->themePick.themePickUntil, app->millis() + 1500) << c.what;
+        EXPECT_EQ(app->prefs.padColors.color, theme().pads) << c.what;
     }
     themes::setInUse(inUse);
     theme() = before;
@@ -204,8 +204,8 @@ TEST_F(ProgramChangeFilter, AProgramChangePassesTheChannelFilterFirst) {
     for (Case const& c : cases) {
         {
             App::Lock edit(app->locks());
-            app->midiConfig.programChange = 1;
-            app->midiConfig.inChannel = c.filter;
+            app->prefs.midiConfig.programChange = 1;
+            app->prefs.midiConfig.inChannel = c.filter;
         }
         app->sendParams();
         app->advance(256, 48000);

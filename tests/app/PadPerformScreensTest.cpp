@@ -25,7 +25,7 @@ class PadPerformScreens : public PadsTest {
 protected:
     void SetUp() override {
         PadsTest::SetUp();
-        app->takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
+        app->prefs.takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
         app->onSixteenLevels();
         clock.advanceMillis(100);
         app->onSixteenLevels();
@@ -205,13 +205,13 @@ TEST_F(PadPerformScreens, PagesByTheSoftKeys) {
 
 TEST_F(PadPerformScreens, PlayHeldPicksTheDrumPadAndSoundsNothing) {
     ASSERT_EQ(app->armedProgram()->type, ProgramType::Drum);
-    app->selectedPad = 0;
+    app->padUi.selectedPad = 0;
     draw();
     EXPECT_FALSE(screen->animating());
     app->onSoftKey(1);
     press(5);
     release(5);
-    EXPECT_EQ(app->selectedPad, 5);
+    EXPECT_EQ(app->padUi.selectedPad, 5);
     EXPECT_EQ(sink.count(true), 0u);
     EXPECT_TRUE(screen->animating());  // the name before the bank changes
     app->onSoftKeyUp(1);
@@ -229,7 +229,7 @@ TEST_F(PadPerformScreens, PlayHeldPicksTheDrumPadAndSoundsNothing) {
     app->onSixteenLevels();
     ASSERT_EQ(app->baseScreen, screen);
     press(2);
-    EXPECT_EQ(app->selectedPad, 5);
+    EXPECT_EQ(app->padUi.selectedPad, 5);
     EXPECT_EQ(sink.count(true), 1u);
 }
 
@@ -535,14 +535,14 @@ TEST_F(Builder, TheShapeKnobTakesOverInTheParameterMode) {
     for (Case const& c : cases) {
         builder->nav.mask = start;
         pp().customMask = start;
-        app->takeoverModes.parameter = c.mode;
+        app->prefs.takeoverModes.parameter = c.mode;
         app->knobTakeover = KnobTakeover{};
         for (int v : c.moves)
             app->onKnob(1, 1, v);
         EXPECT_EQ(builder->nav.mask != start, c.changed) << c.what;
     }
     // The slider would take the fader mode; knob 1 does not.
-    app->takeoverModes = {0, 0, 2};
+    app->prefs.takeoverModes = {0, 0, 2};
     app->knobTakeover = KnobTakeover{};
     builder->nav.mask = start;
     app->onKnob(1, 1, 0);

@@ -80,8 +80,8 @@ TEST_F(PadPerformThreads, AHeldChordShowsAndTheAudioPassAllocatesNothing) {
     release(0);
     ASSERT_TRUE(waitFor([&] { return app->padPerformSounding().empty(); }));
     EXPECT_NE(padZeroFill(), 0xFF00FF00u);
-    std::uint32_t const sent = static_cast<std::uint32_t>(app->passCount());
-    ASSERT_TRUE(waitFor([&] { return app->passCount() > sent + 2; }));
+    std::uint32_t const sent = static_cast<std::uint32_t>(app->link().passCount());
+    ASSERT_TRUE(waitFor([&] { return app->link().passCount() > sent + 2; }));
     stop = true;
     audio.join();
     EXPECT_EQ(allocations.load(), 0u);

@@ -77,7 +77,7 @@ protected:
         app->screenMap[ScreenId(0)] = std::move(main);
         app->goTo(ScreenId::main);
         app->routing().sinks.push_back(&sink);
-        app->midiConfig.padIn = 1;
+        app->prefs.midiConfig.padIn = 1;
     }
     void remake(Project p) {
         make(std::move(p));

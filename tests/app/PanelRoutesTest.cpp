@@ -58,7 +58,7 @@ TEST_F(PanelRoutes, ReleaseFollowsItsPressAndAFullRingFallsBack) {
     app->fastPadsOn.store(1);
     int taken = 2;
     while (orvl::fastPadRoute(*app, down, false)) ASSERT_LT(++taken, 1000);
-    EXPECT_EQ(taken, static_cast<int>(orvl::App::kPadHitSlots));
+    EXPECT_EQ(taken, static_cast<int>(orvl::EngineLink::kPadHitSlots));
     app->advance(128, 48000);  // the audio pass empties the ring
     EXPECT_TRUE(orvl::fastPadRoute(*app, down, false));
 }

@@ -43,7 +43,7 @@ TEST_F(ProgramModeDetectThreadsTest, DetectLandsTheTempoOnTheSampleAndItsPads) {
     app.reset();  // the fixture's App goes before its project
     project = std::make_unique<Project>(smallProject());
     app = std::make_unique<App>(*project, clock, clickLoop(120.0, 352800, 44100), "Clicks");
-    app->takeoverModes = {2, 2, 2};
+    app->prefs.takeoverModes = {2, 2, 2};
     std::uint32_t const id = app->startSampleId;
     ASSERT_NE(id, 0u);
     Program& kit = *project->findProgram(seq().tracks[0].program);
@@ -77,7 +77,7 @@ TEST_F(ProgramModeDetectThreadsTest, SilenceFindsNoTempo) {
     app.reset();
     project = std::make_unique<Project>(smallProject());
     app = std::make_unique<App>(*project, clock, silent, "Quiet");
-    app->takeoverModes = {2, 2, 2};
+    app->prefs.takeoverModes = {2, 2, 2};
     std::uint32_t const id = app->startSampleId;
     Program& kit = *project->findProgram(seq().tracks[0].program);
     kit.pads[0].layers.emplace_back().sample = id;

@@ -35,7 +35,7 @@ protected:
         Program& keys = p.addProgram("Keys", ProgramType::Keygroup);
         keys.keygroups.push_back(Keygroup{});
         make(std::move(p));
-        app->takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
+        app->prefs.takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
         {
             App::Lock edit(app->locks());
             app->goTo(ScreenId::main);

@@ -76,11 +76,11 @@ TEST_F(RemoteJobsLoop, TheLightReportListsSixteenPadsAndTheSlider) {
 
 TEST_F(RemoteJobsLoop, TouchesAnswerBadTouchOnlyForAShortText) {
     EXPECT_EQ(answer(Kind::Touch, "down"), "bad touch");
-    EXPECT_EQ(app->remoteTouch.mode, 0);
+    EXPECT_EQ(app->prefs.remoteTouch.mode, 0);
     EXPECT_EQ(answer(Kind::Touch, "down 150 120"), "");
-    EXPECT_EQ(app->remoteTouch.mode, 3);
+    EXPECT_EQ(app->prefs.remoteTouch.mode, 3);
     EXPECT_EQ(answer(Kind::Touch, "up 150 120"), "");
-    EXPECT_EQ(app->remoteTouch.mode, 0);
+    EXPECT_EQ(app->prefs.remoteTouch.mode, 0);
 }
 
 TEST_F(RemoteJobsLoop, TheScreenJobAnswersAPngOfTheFrame) {

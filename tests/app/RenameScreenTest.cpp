@@ -253,7 +253,7 @@ TEST_F(RenameTest, EraseOnThePanelDeletesFromTheName) {
             juce::Graphics g(frame);
             app->paint(g, 320, 240);
         }
-        ASSERT_TRUE(app->paintShown.charRow);
+        ASSERT_TRUE(app->screenUi.paintShown.charRow);
         app->setShift(c.shift);
         app->onErase();
         app->onEraseUp();

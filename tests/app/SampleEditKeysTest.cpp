@@ -58,7 +58,7 @@ protected:
             l.sample = sampleId;
             l.sliceN = static_cast<std::int16_t>(sliceN);
             kit().pads[0].layers = {l};
-            app->selectedPad = 0;
+            app->padUi.selectedPad = 0;
         }
         shift(true);
         hit(12);
@@ -395,7 +395,7 @@ TEST_F(SampleEditKeys, SampleGoesToProgramModeThenToThePadsLayer) {
         Layer l;
         l.sample = sampleId;
         kit().pads[0].layers = {l};
-        app->selectedPad = 0;
+        app->padUi.selectedPad = 0;
     }
     app->onSeq();
     app->onSeqUp();
@@ -425,7 +425,7 @@ TEST_F(SampleEditKeys, ShiftLoopReversesTheLayerRowOfEveryTargetPad) {
         for (int p = 0; p < 4; ++p)
             kit().pads[static_cast<std::size_t>(p)].layers = {l};
         kit().pads[2].layers[0].rev = true;  // pad 1's setting wins: all four turn on
-        app->selectedPad = 0;
+        app->padUi.selectedPad = 0;
     }
     openProgramMode(app->host());
     frame();

@@ -96,22 +96,22 @@ TEST_F(SettingsScreensApp, EachPageWritesItsFileThroughTheApp) {
         app->onEncoder(c.delta);
         EXPECT_EQ(file(c.file), c.bytes);
     }
-    EXPECT_EQ(app->muteType, kMuteEvents);
-    EXPECT_TRUE(app->inputThru);
-    EXPECT_EQ(app->takeoverModes.fader, 1);  // the knob takeover reads it at the next move
-    EXPECT_EQ(app->autoSave, (storage::AutoSave{true, 10}));
-    EXPECT_FALSE(app->mixdownTails);
-    EXPECT_EQ(app->padColors.source, 1);
-    EXPECT_TRUE(app->usbRemote.remote);  // the main loop hands it to the remote server
+    EXPECT_EQ(app->prefs.muteType, kMuteEvents);
+    EXPECT_TRUE(app->prefs.inputThru);
+    EXPECT_EQ(app->prefs.takeoverModes.fader, 1);  // the knob takeover reads it at the next move
+    EXPECT_EQ(app->prefs.autoSave, (storage::AutoSave{true, 10}));
+    EXPECT_FALSE(app->prefs.mixdownTails);
+    EXPECT_EQ(app->prefs.padColors.source, 1);
+    EXPECT_TRUE(app->prefs.usbRemote.remote);  // the main loop hands it to the remote server
     EXPECT_EQ(textInputMode(), 0);
-    EXPECT_EQ(app->textInput.mode, 0);
+    EXPECT_EQ(app->prefs.textInput.mode, 0);
 }
 
 TEST_F(SettingsScreensApp, PreviewVolumeIsWrittenOnce600MsAfterTheLastTurn) {
-    app->browser.previewVolume = 95;
+    app->prefs.browser.previewVolume = 95;
     editRow(4, 3);
     app->onEncoder(20);
-    EXPECT_EQ(app->browser.previewVolume, 100);
+    EXPECT_EQ(app->prefs.browser.previewVolume, 100);
     clock.advanceMillis(300);
     app->onEncoder(-10);
     clock.advanceMillis(599);
@@ -273,7 +273,7 @@ TEST_F(SettingsScreensApp, TheQLinksPageSetsTheKnobsTakeover) {
     editRow(3, 0);
     app->onEncoder(1);
     app->onEncoder(1);
-    EXPECT_EQ(app->takeoverModes.parameter, 2);
+    EXPECT_EQ(app->prefs.takeoverModes.parameter, 2);
     EXPECT_EQ(file("knob-takeover.txt"), "parameter=2\nknobfx=0\nfader=0\n");
     while (!app->screenStack.empty())
         app->popScreen();

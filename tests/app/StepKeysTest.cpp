@@ -19,7 +19,7 @@ class StepKeys : public PanelKeys {
 protected:
     void SetUp() override {
         PanelKeys::SetUp();
-        app->takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
+        app->prefs.takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
         StepEditNav::clip() = StepEditNav::Clip{};
         seq().bars = 4;
     }
@@ -212,7 +212,7 @@ TEST_F(StepKeys, TrackPickEndsWhenItsReleaseWentToAMenu) {
     EXPECT_FALSE(screen.ownsPads());
     hit(1);
     EXPECT_EQ(app->currentTrack, 0);
-    EXPECT_EQ(app->selectedPad, 1);  // played
+    EXPECT_EQ(app->padUi.selectedPad, 1);  // played
 }
 
 }  // namespace

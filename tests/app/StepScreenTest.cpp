@@ -249,13 +249,13 @@ TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     EXPECT_FALSE(screen().trackPickLatched);
     EXPECT_FALSE(screen().bankStep(1, app->host()));
 
-    app->softKeyHeld[0] = true;  // the App's record of the key being down, as its handler keeps it
+    app->heldKeys.softKeyHeld[0] = true;  // the App's record of the key being down, as its handler keeps it
     screen().softKey(0, false, app->host());
     EXPECT_EQ(screen().trackPickBank, 1);  // the armed track's bank
     screen().pad(2, app->host());
     EXPECT_EQ(app->currentTrack, 18);
     EXPECT_TRUE(screen().pickPageShown(app->millis(), false));  // used during the hold
-    app->softKeyHeld[0] = false;
+    app->heldKeys.softKeyHeld[0] = false;
     screen().softKeyUp(0, app->host());
     EXPECT_FALSE(screen().trackPickLatched);
     EXPECT_FALSE(screen().ownsPads());

@@ -83,20 +83,20 @@ TEST_F(TempoScreenTest, MetronomeRowsApplyWithoutWritingTheFile) {
     s.accentLevel = 0.5f;
     app->setMetroSettings(s, false);
     m.encoder(1);  // Count-In at Rec+Play stays
-    EXPECT_EQ(app->metroSettings.countIn, 2);
+    EXPECT_EQ(app->prefs.metroSettings.countIn, 2);
     m.shiftEncoder(3);
     m.encoder(4);  // Level at 100 % stays
-    EXPECT_FLOAT_EQ(app->metroSettings.level, 1.0f);
+    EXPECT_FLOAT_EQ(app->prefs.metroSettings.level, 1.0f);
     m.encoder(-5);
-    EXPECT_FLOAT_EQ(app->metroSettings.level, 0.95f);
+    EXPECT_FLOAT_EQ(app->prefs.metroSettings.level, 0.95f);
     m.shiftEncoder(9);
     m.encoder(-5);
-    EXPECT_FLOAT_EQ(app->metroSettings.accentLevel, 0.45f);
+    EXPECT_FLOAT_EQ(app->prefs.metroSettings.accentLevel, 0.45f);
     m.shiftEncoder(-3);
     m.encoder(-1);
-    EXPECT_EQ(app->metroSettings.playMode, 0);
+    EXPECT_EQ(app->prefs.metroSettings.playMode, 0);
     EXPECT_FALSE(std::filesystem::exists(storage::metronomePath()));
-    EXPECT_EQ(metroRowText(app->metroSettings, 4), "45%");
+    EXPECT_EQ(metroRowText(app->prefs.metroSettings, 4), "45%");
 
     MetroSettings odd;
     odd.rate = 9;

@@ -44,9 +44,9 @@ protected:
 
 TEST_F(ThemeEditTest, OpenEditorRefusesTheQuickPickAndClosingRestores) {
     EXPECT_EQ(themes::editorOpen(), 1);
-    app->padBankHeld = app->bankShiftHeld = true;
+    app->heldKeys.padBankHeld = app->heldKeys.bankShiftHeld = true;
     app->onEncoder(1);
-    EXPECT_FALSE(app->themePicking);
+    EXPECT_FALSE(app->themePick.themePicking);
     Theme const fallback = ed->fallback;
     select(&Theme::accent);
     knob(0, 40);

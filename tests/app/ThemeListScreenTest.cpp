@@ -69,7 +69,7 @@ TEST_F(ThemeListTest, ChoosingMakesItCurrentAndInUse) {
     ASSERT_TRUE(themes::load(themeDisplayName(5), expected));
     EXPECT_TRUE(theme() == expected);
     EXPECT_EQ(themes::inUse(), themeDisplayName(5));
-    EXPECT_EQ(app->padColors.color, expected.pads);
+    EXPECT_EQ(app->prefs.padColors.color, expected.pads);
     list->tick(app->host());
     EXPECT_EQ(list->inUseName, themeDisplayName(5));
     EXPECT_EQ(list->items[static_cast<std::size_t>(list->cursor)].name, themeDisplayName(5));

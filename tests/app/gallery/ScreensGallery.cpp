@@ -94,14 +94,14 @@ int main(int argc, char** argv) {
         {"note", [](App& a, test::ManualClock&) { a.showNote("Q-Link bank 2"); }},
         {"note-repeat",
          [](App& a, test::ManualClock&) {
-             a.noteRepeatHeld = true;
+             a.heldKeys.noteRepeatHeld = true;
              a.shiftHeld = true;
              a.noteRepeatRate = 4;
          }},
         {"theme-pick",
          [](App& a, test::ManualClock&) {
-             a.themePicking = true;
-             a.themePickName = "Orvelin";
+             a.themePick.themePicking = true;
+             a.themePick.themePickName = "Orvelin";
          }},
         {"discard",
          [](App& a, test::ManualClock&) {
