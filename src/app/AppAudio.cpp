@@ -342,7 +342,7 @@ void App::feedInput(RecSource source, float const* left, float const* right, int
             thruFrames_ += n;
         }
         if (sampleRecArmed.load(std::memory_order_acquire) && frames > 0)
-            sampleRecorder.write(left, source == 3 ? nullptr : right, frames, nowUs());
+            sampling.recorder().write(left, source == 3 ? nullptr : right, frames, nowUs());
         if (engineParams_.monitoring && frames > 0) {
             int const n = std::min(frames, kScopeFrames);
             float const* second = source == 3 ? left : (right ? right : left);
@@ -411,7 +411,7 @@ void App::advance(unsigned frames, unsigned rate) {
         // A take armed to start with the sequence starts where its first frame is captured.
         if (sequencer_.startFrame >= 0 && sampleRecArmed.load(std::memory_order_acquire)) {
             int const trip = engineParams_.recordInput == 2 ? 0 : roundTripFrames.load(std::memory_order_relaxed);
-            sampleRecorder.sequenceStarted(static_cast<std::uint32_t>(sequencer_.startFrame + std::max(trip, 0)));
+            sampling.recorder().sequenceStarted(static_cast<std::uint32_t>(sequencer_.startFrame + std::max(trip, 0)));
         }
 
         if (!sequencer_.playing) {
@@ -502,7 +502,7 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
         historyWrite_.store(pos + static_cast<std::uint64_t>(frames), std::memory_order_release);
     }
     if (engineParams_.recordInput == 2 && frames > 0 && sampleRecArmed.load(std::memory_order_acquire))
-        sampleRecorder.write(left, right, frames, nowUs());
+        sampling.recorder().write(left, right, frames, nowUs());
     unsigned const rate = sampler_.rate ? sampler_.rate : 1;
     if (rate != peakRate_) {
         peakRate_ = rate;
@@ -540,7 +540,7 @@ void App::applyEngineEvents() {
         logLine("BUG: %u engine events dropped (the UI stalled)", dropped - eventsReported_);
         eventsReported_ = dropped;
     }
-    std::uint32_t const framesDropped = sampleRecorder.dropped();
+    std::uint32_t const framesDropped = sampling.recorder().dropped();
     if (framesDropped != recDroppedReported_) {
         logLine("sampling: %u frames dropped (the UI stalled)", framesDropped - recDroppedReported_);
         recDroppedReported_ = framesDropped;

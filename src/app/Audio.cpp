@@ -26,7 +26,7 @@ void sleepOneMs() {
 bool appMicLive(App& app) {
     IScreen const* top = app.topScreen();
     return speakerMicLive(top && top->id() == ScreenId::sampleRecord, app.sampleRecord.input, app.sampleRecord.monitor,
-                          app.sampleRecorder.state);
+                          app.sampling.recorder().state);
 }
 
 }  // namespace

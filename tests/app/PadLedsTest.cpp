@@ -309,7 +309,7 @@ TEST_F(PadLeds, TheMainScreenShowsTheArmedProgramsPads) {
     expectPads(lit(), want);
     // The panel snapshot takes whether the pads are driven from the answer.
     EXPECT_TRUE(lightsSnapshot(*app).padsDriven);
-    openProgramTools(app->host(), app->programCalls());
+    openProgramTools(app->host(), app->programMode);
     frame();
     Pads out;
     EXPECT_EQ(lightsSnapshot(*app).padsDriven, leds(out));
@@ -343,7 +343,7 @@ TEST_F(PadLeds, TheSampleScreenShowsSlicesOrItsPicture) {
 
 TEST_F(PadLeds, FlexBeatShowsThePlayingAndQueuedPatternsOrTheTrackSwitches) {
     constexpr PadColor kPlays{160, 0, 255}, kQueued{80, 0, 128}, kOther{32, 0, 51};
-    app->openFlexBeat();
+    app->flexBeat().open();
     frame();
     ASSERT_EQ(top()->id(), ScreenId::flexBeat);
     app->sampler().flex.shown.store(3);
