@@ -1,5 +1,7 @@
 #include "app/AppStems.h"
 
+#include "stems/StemSeparator.h"
+
 namespace orvl {
 
 std::shared_ptr<StemSeparator> AppStems::separator(StemModel model) {
