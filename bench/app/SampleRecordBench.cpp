@@ -28,9 +28,9 @@ void BM_FeedInputRecording(benchmark::State& state) {
     App app(project);
     app.engineRate = kRate;
     app.sizeInputHistory();
-    app.sampleRecorder.setRate(kRate);
+    app.sampling.recorder().setRate(kRate);
     app.sampleRecArmed = true;
-    app.sampleRecorder.start(0);
+    app.sampling.recorder().start(0);
     app.sendParams();
     std::vector<float> l(kPeriod, 0.25f), r(kPeriod, -0.25f);
     int periods = 0;
@@ -38,9 +38,9 @@ void BM_FeedInputRecording(benchmark::State& state) {
         app.feedInput(0, l.data(), r.data(), kPeriod);
         if (++periods == 1024) {  // the UI's drain, outside the measure
             state.PauseTiming();
-            app.sampleRecorder.drain();
-            app.sampleRecorder.reset();
-            app.sampleRecorder.start(0);
+            app.sampling.recorder().drain();
+            app.sampling.recorder().reset();
+            app.sampling.recorder().start(0);
             periods = 0;
             state.ResumeTiming();
         }
@@ -78,7 +78,7 @@ void BM_RecallWhileFeeding(benchmark::State& state) {
     });
     app.locks().renderWaitMaxUs = 0;
     for (auto _ : state) {
-        app.sampleRecall();
+        app.sampling.recall();
         state.PauseTiming();
         {
             App::Lock edit(app.locks());

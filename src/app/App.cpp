@@ -63,7 +63,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     browseCalls_ = std::make_unique<AppBrowseCalls>(*this);
     sampleCalls_ = std::make_unique<AppSampleCalls>(*this);
     installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
-                                                       .program = &programCalls(),
+                                                       .program = &programMode,
                                                        .samplePick = browseCalls_.get(),
                                                        .browse = browseCalls_->browse(),
                                                        .sample = &sampleCalls_->family()});
@@ -158,7 +158,7 @@ void App::build() {
             screenMap[id] = host().screens().makeBase(id, host());
     if (auto it = screenMap.find(ScreenId::stepEdit); it != screenMap.end())
         if (auto* step = dynamic_cast<StepScreenA*>(it->second.get()))
-            step->flexPresetName = [this](int n) { return flexPresetName(n); };
+            step->flexPresetName = [this](int n) { return flexBeat().presetName(n); };
     // Sample recording (the keep screen is pushed over it).
     screenMap[ScreenId::sampleRecord] = makeSampleRecordScreen(host(), sampleFamily());
     // The settings menu keeps its cursor over project loads.
@@ -533,14 +533,15 @@ EngineParams App::makeParams() const {
     p.sliderRoute = qlinkMode ? 255 : 17;
     p.noMainScreen = 1;
     p.tcStrength = 1.0f;
-    fillMainParams(p);
+    if (mainScreen())
+        p.noMainScreen = 0;  // the timing-correct and note-repeat block comes from it in padParams
     p.midi = prefs.midiConfig;
     p.recordInput = static_cast<std::uint8_t>(prefs.sampleRecord.input / 3);
     bool const armed = sampleRecArmed.load(std::memory_order_relaxed);
     p.sampleRecArmed = armed ? 1 : 0;
     int const group = prefs.sampleRecord.input / 3;
     // AUTO plays the input through while a take is armed or running.
-    int const taking = sampleRecorder.state;
+    int const taking = sampling.recorder().state;
     bool const monitorOn =
         armed && (prefs.sampleRecord.monitor == 2 ||
                   (prefs.sampleRecord.monitor == 1 && (taking == SampleRecorder::kArmed || taking == SampleRecorder::kRecording)));

@@ -44,7 +44,10 @@
 #include "files/Progression.h"
 #include "files/xpj/ProjectFiles.h"
 #include "screens/perform/PerformHost.h"
-#include "screens/sample/FlexBeatHost.h"
+#include "app/AppFlexBeat.h"
+#include "app/AppStems.h"
+#include "app/AppSampling.h"
+#include "app/AppProgramMode.h"
 #include "app/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -53,7 +56,6 @@
 #include "screens/ScreenHost.h"
 #include "screens/mixer/MixerDraw.h"
 #include "screens/sample/LoopWindow.h"
-#include "screens/sample/SampleRecorder.h"
 #include "settings/Storage.h"
 #include "sequencer/AutomationSink.h"
 #include "sequencer/EngineIds.h"
@@ -83,13 +85,10 @@ class AppScreenHost;
 class MainScreenA;
 class SampleScreenA;
 class ProgramModeScreenA;
-class ProgramCalls;
 struct FxSlotNav;
 struct AllFile;
 struct ProgramFile;
 struct SequenceFile;
-class StemSeparator;
-enum class StemModel : int;
 
 using RecSource = std::uint8_t;  // 0 the codec input, 1 USB, 3 the codec in its mode 2
 
@@ -205,48 +204,24 @@ public:
     // The pad-perform screens' host (AppPerformHost.cpp).
     PerformHost& performHost();
 
-    // --- Program mode (AppProgramMode.cpp) ------------------------------------------
+    // --- Program mode (AppProgramMode.h) ------------------------------------------
     ProgramModeScreenA* programScreen() const;
     // What the program family asks of the App.
-    ProgramCalls& programCalls();
-    // The Main screen's current track plays the program.
-    void assignProgramToCurrentTrack(std::uint32_t id);
-    // Renders the pads of a drum program that have layers, each into a new
-    // sample, on a disk job, then replaces each by a plain pad playing it
-    // (AppFlatten.cpp). Refused with a message for other programs, for Note
-    // On and Toggle pads and when no listed pad has a layer.
-    void flattenPads(unsigned programId, std::vector<int> const& pads, double tailSeconds, bool renderEffects);
-
+    AppProgramMode programMode{*this};
 
     // --- Flex Beat (AppFlexBeat.cpp) ---------------------------------------------------
-    // The Flex Beat screen (its opener loads the preset bank first).
-    void openFlexBeat();
-    // Loads the preset bank from the stock skeleton project when there is none yet.
-    void ensureFlexBank();
-    // The one way TC, MODE and MIX change (MIX clamped to 0..1): MODE and MIX
-    // changes are recorded while recording, "flex-beat.txt" is written 600 ms later.
-    void setFlexSettings(bool tc, bool loop, float amount);
-    // The loaded preset bank, or null.
-    std::array<flex::Preset, flex::Processor::kPatterns> const* flexBank() const { return flexBank_.get(); }
-    // The bank's patterns for a render to hold while it runs on its own thread, or null. Under the UI lock.
-    std::shared_ptr<flex::Preset const> flexPatterns() const;
-    // What the Flex Beat screen sees of the App.
-    FlexBeatHost& flexHost();
+    // The preset bank, the three settings and the screen's view of them.
+    AppFlexBeat& flexBeat();
     // What the sample family's screens ask of the App (AppSampleCalls.cpp).
     SampleFamilyCalls const& sampleFamily() const;
-    // Step Edit's name of pattern n: the preset's shown name, or n + 1 without a bank.
-    std::string flexPresetName(int n) const;
 
 private:
     friend class AppBrowseCalls;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
-    std::unique_ptr<ProgramCalls> programCalls_;
     std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
     std::unique_ptr<AppSampleCalls> sampleCalls_;  // before the screens, which keep pointers into it
-    // The engine reads it; a render holds its own reference.
-    std::shared_ptr<std::array<flex::Preset, flex::Processor::kPatterns> const> flexBank_;
-    std::unique_ptr<FlexBeatHost> flexHost_;
+    std::unique_ptr<AppFlexBeat> flexBeat_;
 
 public:
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
@@ -427,12 +402,8 @@ public:
     MainScreenA* mainScreen() const;
     // Makes the Main screen anew (it follows the armed track) in place of the one kept.
     void buildMainScreen();
-    void moveNow(std::uint32_t tick);
-    // makeParams' time-correct and note-repeat fields from the Main screen's settings.
-    void fillMainParams(EngineParams& p) const;
     // afterUndo: the Main screen selects the current sequence again with the noted track.
     void reselectMainAfterUndo(int track);
-    std::uint32_t nowTick = 0;
 
     // --- undo -------------------------------------------------------------------
     std::uint64_t undoKey(UndoInput kind, int index) const;
@@ -473,28 +444,9 @@ public:
     StartSettings prefs;  // the settings read at start
     std::atomic<bool> sampleRecArmed{false};  // the capture flag: the input feeds the recorder's ring
 
-    // --- sampling (AppSampleRecord.cpp, AppRecall.cpp) --------------------------------
-    // Fed by the audio thread while the capture flag is set, drained once per
-    // frame while the record or keep screen is up.
-    SampleRecorder sampleRecorder;
-    int recordPad = 0;  // the pad the last take was started for
-    bool leaveAfterLanding = false;
-    // A split of the running take at the last pad hit (its surface time, else
-    // now), corrected by the latency the input is heard or recorded with; the
-    // pad bank then follows the marks (a bank per 16). True when a mark was added.
-    bool addSampleMark();
-    // SHIFT + SAMPLE RECORD: the input history of the last 25 seconds becomes a
-    // sample on the first empty pad of the armed track's drum program.
-    void sampleRecall();
-    // The input history in order, oldest first, as one or two channels
-    // (0 both, 1 left, 2 right), copied in short pieces under the engine mutex.
-    SampleAudio recallHistory(int channelMode);
-    // The record and keep screens (AppRecordScreens.cpp): the SAMPLE RECORD key
-    // (SHIFT: recall), STOP on the record screen, and the save-sample pick.
-    void openSampleRecord();
-    void onSampleRecordButton();
-    void leaveSampleRecord();
-    void openSaveSample();
+    // --- sampling (AppSampling.h) --------------------------------
+    // The recorder, the record and keep screens' state, recall and the SAMPLE RECORD key.
+    AppSampling sampling{*this};
 
     // UI state the transport and the parameter record use.
     bool shiftHeld = false;
@@ -680,17 +632,11 @@ public:
     // Renames of the template folders; empty: std::filesystem::rename.
     FolderRename renameFolder;
 
-    // --- stem separation (AppStems.cpp) ---------------------------------------
-    // Makes a separator of a kind; empty: StemSeparator::create. Tests put a scripted one here.
-    std::function<std::unique_ptr<StemSeparator>(StemModel)> makeStemSeparator;
-    // The separator kept between separations, made anew when there is none or it is of
-    // another kind (null when the maker gives none). Under the UI lock.
-    std::shared_ptr<StemSeparator> stemSeparatorFor(StemModel model);
-    std::shared_ptr<StemSeparator> const& stemSeparator() const { return stemSeparator_; }
+    // --- stem separation (AppStems.h) ---------------------------------------
+    AppStems stems{locks_};
 
 private:
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
-    std::shared_ptr<StemSeparator> stemSeparator_;  // a running separation holds its own copy
 
     void installCallbacks();
     // The hit serial of the oldest sounding voice; the largest value when none sounds.

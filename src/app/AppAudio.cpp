@@ -22,7 +22,7 @@ namespace {
 bool appMicLive(App& app) {
     IScreen const* top = app.topScreen();
     return speakerMicLive(top && top->id() == ScreenId::sampleRecord, app.prefs.sampleRecord.input, app.prefs.sampleRecord.monitor,
-                          app.sampleRecorder.state);
+                          app.sampling.recorder().state);
 }
 
 }  // namespace
@@ -324,7 +324,7 @@ void App::feedInput(RecSource source, float const* left, float const* right, int
         if (engineParams_.monitoring && frames > 0)
             taps_.addThru(left, source == 3 ? left : (right ? right : left), frames);
         if (sampleRecArmed.load(std::memory_order_acquire) && frames > 0)
-            sampleRecorder.write(left, source == 3 ? nullptr : right, frames, nowUs());
+            sampling.recorder().write(left, source == 3 ? nullptr : right, frames, nowUs());
         if (engineParams_.monitoring && frames > 0)
             taps_.writeScope(left, source == 3 ? left : (right ? right : left), frames);
     }
@@ -377,7 +377,7 @@ void App::advance(unsigned frames, unsigned rate) {
         // A take armed to start with the sequence starts where its first frame is captured.
         if (sequencer_.startFrame >= 0 && sampleRecArmed.load(std::memory_order_acquire)) {
             int const trip = engineParams_.recordInput == 2 ? 0 : roundTripFrames.load(std::memory_order_relaxed);
-            sampleRecorder.sequenceStarted(static_cast<std::uint32_t>(sequencer_.startFrame + std::max(trip, 0)));
+            sampling.recorder().sequenceStarted(static_cast<std::uint32_t>(sequencer_.startFrame + std::max(trip, 0)));
         }
 
         if (!sequencer_.playing) {
@@ -451,7 +451,7 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
     if (engineParams_.recordInput == 2)
         taps_.writeHistory(left, right, frames);
     if (engineParams_.recordInput == 2 && frames > 0 && sampleRecArmed.load(std::memory_order_acquire))
-        sampleRecorder.write(left, right, frames, nowUs());
+        sampling.recorder().write(left, right, frames, nowUs());
     unsigned const rate = sampler_.rate ? sampler_.rate : 1;
     if (rate != peakRate_) {
         peakRate_ = rate;
@@ -477,7 +477,7 @@ void App::postEvent(EngineEvent const& e) { link_.postEvent(e); }
 
 void App::applyEngineEvents() {
     link_.reportDroppedEvents();
-    std::uint32_t const framesDropped = sampleRecorder.dropped();
+    std::uint32_t const framesDropped = sampling.recorder().dropped();
     if (framesDropped != recDroppedReported_) {
         logLine("sampling: %u frames dropped (the UI stalled)", framesDropped - recDroppedReported_);
         recDroppedReported_ = framesDropped;

@@ -102,7 +102,7 @@ void App::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loade
         return;
     closeOverlay();
     if (shiftHeld) {
-        openSaveSample();
+        sampling.openSavePick();
         return;
     }
     if (IScreen const* top = topScreen(); top && top->id() == ScreenId::sampleSelect)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/AppProgramMode.h"
 #include "engine/Mixdown.h"
 #include "screens/DiskJob.h"
 #include "screens/PadParams.h"
@@ -76,13 +77,14 @@ void landFlattenedPads(App& app, FlattenJob& job) {
 
 }  // namespace
 
-void App::flattenPads(unsigned programId, std::vector<int> const& pads, double tailSeconds, bool renderEffects) {
+void AppProgramMode::flattenPads(std::uint32_t programId, std::vector<int> const& pads, double tailSeconds,
+                                 bool renderEffects) {
     auto job = std::make_shared<FlattenJob>();
     {
-        ReadLock hold(locks_);
-        Program const* program = project_.findProgram(programId);
+        App::ReadLock hold(app_.locks());
+        Program const* program = app_.project().findProgram(programId);
         if (!program || program->type != ProgramType::Drum) {
-            showMessage(kTitle, "Only a drum program's pads can be flattened.");
+            app_.showMessage(kTitle, "Only a drum program's pads can be flattened.");
             return;
         }
         std::vector<int> kept;
@@ -96,21 +98,21 @@ void App::flattenPads(unsigned programId, std::vector<int> const& pads, double t
         for (int p : kept) {
             std::uint8_t const trig = program->pads[static_cast<std::size_t>(p)].trig;
             if (trig == 2 || trig == 3) {
-                showMessage(kTitle, "Unable to flatten pad with Sample Play set to Note On or Toggle.");
+                app_.showMessage(kTitle, "Unable to flatten pad with Sample Play set to Note On or Toggle.");
                 return;
             }
         }
         if (kept.empty()) {
-            showMessage(kTitle, "There is no sample on this pad.");
+            app_.showMessage(kTitle, "There is no sample on this pad.");
             return;
         }
-        job->project = std::make_shared<Project const>(project_);
-        job->pool = std::make_shared<AudioPool const>(pool_);
+        job->project = std::make_shared<Project const>(app_.project());
+        job->pool = std::make_shared<AudioPool const>(app_.pool());
         job->programId = programId;
         job->pads = std::move(kept);
         job->tailSeconds = tailSeconds;
         job->includeEffects = renderEffects;
-        job->rate = engineRate.load(std::memory_order_relaxed);
+        job->rate = app_.engineRate.load(std::memory_order_relaxed);
         job->results.assign(job->pads.size(), SampleAudio{});
     }
     auto work = [job](std::atomic<float>& progress, std::string& error) { return job->run(progress, error); };
@@ -121,7 +123,7 @@ void App::flattenPads(unsigned programId, std::vector<int> const& pads, double t
         }
         landFlattenedPads(app, *job);
     };
-    runDiskJob("Flattening pad", std::move(work), std::move(done));
+    app_.runDiskJob("Flattening pad", std::move(work), std::move(done));
 }
 
 }  // namespace orvl

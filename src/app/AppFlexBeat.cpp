@@ -1,6 +1,4 @@
-// Flex Beat as the App runs it: the preset bank loaded once from the stock
-// skeleton project, the three settings shared with the audio side, and the
-// screen's view of all of it.
+#include "app/AppFlexBeat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,90 +8,80 @@
 #include <utility>
 
 #include "app/App.h"
+#include "engine/Sampler.h"
 #include "files/xpj/FlexBank.h"
 #include "files/xpj/XpjExport.h"
+#include "screens/ScreenHost.h"
 #include "screens/sample/FlexBeatScreen.h"
 
 namespace orvl {
 
 namespace {
-
 constexpr std::uint32_t kFlexSaveDelayMs = 600;
-
-class AppFlexBeatHost final : public FlexBeatHost {
-public:
-    explicit AppFlexBeatHost(App& app) : app_(app) {}
-
-    void loadBank() override { app_.ensureFlexBank(); }
-    Bank const* bank() const override { return app_.flexBank(); }
-    bool timeCorrect() const override { return app_.sampler().flexSwitch[0].load(); }
-    bool loop() const override { return app_.sampler().flexSwitch[1].load(); }
-    float amount() const override { return app_.sampler().flexAmount.load(); }
-    int playing() const override { return app_.sampler().flex.shown.load(); }
-    int queued() const override { return app_.sampler().flex.pending.load(); }
-    void setSettings(bool tc, bool loop, float amount) override { app_.setFlexSettings(tc, loop, amount); }
-    // Straight to the processor: a second hit of the pad that played once
-    // must start it again.
-    void requestPattern(int pattern) override { app_.sampler().flex.requested.store(pattern); }
-    void recordAutomation(int code, float value, float previous) override {
-        recordFlexAutomation(app_.host(), code, value, previous);
-    }
-
-private:
-    App& app_;
-};
-
 }  // namespace
 
-FlexBeatHost& App::flexHost() {
-    if (!flexHost_)
-        flexHost_ = std::make_unique<AppFlexBeatHost>(*this);
-    return *flexHost_;
+AppFlexBeat& App::flexBeat() {
+    if (!flexBeat_)
+        flexBeat_ = std::make_unique<AppFlexBeat>(
+            AppFlexBeat::Links{locks_, sampler_, asyncEngine_, host(), prefs.flexSaveDueMs});
+    return *flexBeat_;
 }
 
-void App::openFlexBeat() { host().open(ScreenId::flexBeat); }
+void AppFlexBeat::open() { l_.host.open(ScreenId::flexBeat); }
 
-void App::ensureFlexBank() {
-    ReadLock hold(locks_);
-    if (!flexBank_) {
+void AppFlexBeat::loadBank() {
+    AppReadLock hold(l_.locks);
+    if (!bank_) {
         auto bank = std::make_shared<FlexBank>();
         if (loadFlexBank(stockXpjSkeletonPath(), *bank)) {
-            std::optional<RenderLock> render;
-            if (asyncEngine_)
-                render.emplace(locks_);
-            sampler_.flex.patterns = bank->data();
-            flexBank_ = std::move(bank);
+            std::optional<AppRenderLock> render;
+            if (l_.asyncEngine)
+                render.emplace(l_.locks);
+            l_.sampler.flex.patterns = bank->data();
+            bank_ = std::move(bank);
         }
     }
 }
 
-std::shared_ptr<flex::Preset const> App::flexPatterns() const {
-    if (!flexBank_)
+std::shared_ptr<flex::Preset const> AppFlexBeat::patterns() const {
+    if (!bank_)
         return nullptr;
-    return {flexBank_, flexBank_->data()};
+    return {bank_, bank_->data()};
 }
 
-std::string App::flexPresetName(int n) const {
-    if (!flexBank_)
+std::string AppFlexBeat::presetName(int n) const {
+    if (!bank_)
         return std::to_string(n + 1);
-    return flex::displayName((*flexBank_)[static_cast<std::size_t>(std::clamp(n, 0, 15))].name);
+    return flex::displayName((*bank_)[static_cast<std::size_t>(std::clamp(n, 0, 15))].name);
 }
 
-void App::setFlexSettings(bool tc, bool loop, float amount) {
-    ReadLock hold(locks_);
+bool AppFlexBeat::timeCorrect() const { return l_.sampler.flexSwitch[0].load(); }
+bool AppFlexBeat::loop() const { return l_.sampler.flexSwitch[1].load(); }
+float AppFlexBeat::amount() const { return l_.sampler.flexAmount.load(); }
+int AppFlexBeat::playing() const { return l_.sampler.flex.shown.load(); }
+int AppFlexBeat::queued() const { return l_.sampler.flex.pending.load(); }
+void AppFlexBeat::requestPattern(int pattern) { l_.sampler.flex.requested.store(pattern); }
+
+void AppFlexBeat::recordAutomation(int code, float value, float previous) {
+    recordFlexAutomation(l_.host, code, value, previous);
+}
+
+void AppFlexBeat::setSettings(bool tc, bool loop, float amount) {
+    AppReadLock hold(l_.locks);
+    Sampler& sampler = l_.sampler;
     float const mix = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
-    bool const wasLoop = sampler_.flexSwitch[1].load();
-    float const wasMix = sampler_.flexAmount.load();
-    sampler_.flexSwitch[0].store(tc);
-    sampler_.flexSwitch[1].store(loop);
-    sampler_.flexAmount.store(mix);
+    bool const wasLoop = sampler.flexSwitch[1].load();
+    float const wasMix = sampler.flexAmount.load();
+    sampler.flexSwitch[0].store(tc);
+    sampler.flexSwitch[1].store(loop);
+    sampler.flexAmount.store(mix);
     if (loop != wasLoop)
-        recordFlexAutomation(host(), static_cast<int>(autotarget::kFlexMode), loop ? 1.0f : 0.0f, wasLoop ? 1.0f : 0.0f);
+        recordFlexAutomation(l_.host, static_cast<int>(autotarget::kFlexMode), loop ? 1.0f : 0.0f, wasLoop ? 1.0f : 0.0f);
     if (std::fabs(mix - wasMix) > 1e-6f)
-        recordFlexAutomation(host(), static_cast<int>(autotarget::kFlexMix), mix, wasMix);
-    prefs.flexSaveDueMs = nowMs() + kFlexSaveDelayMs;
-    if (prefs.flexSaveDueMs == 0)
-        prefs.flexSaveDueMs = 1;  // 0 means nothing pending
+        recordFlexAutomation(l_.host, static_cast<int>(autotarget::kFlexMix), mix, wasMix);
+    l_.saveDueMs = static_cast<std::uint32_t>(l_.locks.clock->nowMillis()) + kFlexSaveDelayMs;
+    if (l_.saveDueMs == 0)
+        l_.saveDueMs = 1;  // 0 means nothing pending
 }
 
 }  // namespace orvl

@@ -119,7 +119,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         IScreen* const top = topScreen();
         bool const capturing = top && (top->id() == ScreenId::sampleRecord || top->id() == ScreenId::keepSample);
         if (sampleRecArmed.exchange(capturing, std::memory_order_acq_rel) && !capturing) endSampleCapture();
-        if (capturing) sampleRecorder.drain();
+        if (capturing) sampling.recorder().drain();
 
         if (top) top->tick(host());
         if (auto it = screenMap.find(ScreenId::sampleEdit); it != screenMap.end() && it->second && it->second.get() != top &&

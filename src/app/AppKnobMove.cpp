@@ -150,8 +150,8 @@ void App::qlinkMove(int slot, int control, int pos) {
     switch (target) {
         case QLinkTarget::Tempo: setTempoBpm(30.0 + 270.0 * std::clamp(v, 0.0, 1.0)); break;
         case QLinkTarget::FlexMix:
-            setFlexSettings(sampler_.flexSwitch[0].load(std::memory_order_relaxed),
-                            sampler_.flexSwitch[1].load(std::memory_order_relaxed), static_cast<float>(v));
+            flexBeat().setSettings(sampler_.flexSwitch[0].load(std::memory_order_relaxed),
+                                   sampler_.flexSwitch[1].load(std::memory_order_relaxed), static_cast<float>(v));
             break;
         default: {
             Sequence* seq = project_.findSequence(currentSequenceId);

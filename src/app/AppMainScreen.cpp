@@ -31,12 +31,6 @@ void App::buildMainScreen() {
         baseScreen = made;
 }
 
-// The timing-correct and note-repeat block comes from the Main screen's settings in padParams.
-void App::fillMainParams(EngineParams& p) const {
-    if (mainScreen())
-        p.noMainScreen = 0;
-}
-
 void App::reselectMainAfterUndo(int track) {
     MainScreenA* m = mainScreen();
     if (!m)
@@ -49,17 +43,6 @@ void App::reselectMainAfterUndo(int track) {
         return 0;
     }());
     m->nav.select(pos, track);
-}
-
-void App::moveNow(std::uint32_t tick) {
-    {
-        ReadLock hold(locks_);
-        nowTick = tick;
-        // The frame holds the shown position until the engine reports this tick.
-        screenUi.pendingLocate = tick;
-        screenUi.locateWaitFrames = 0;
-    }
-    eng([tick](App& app) { app.sequencer_.locate(tick, tick); });
 }
 
 }  // namespace orvl

@@ -1,7 +1,7 @@
 // Program mode as the App builds and reads it, and what the program family
 // asks of the App.
 
-#include <memory>
+#include "app/AppProgramMode.h"
 
 #include "app/App.h"
 #include "app/AppLocks.h"
@@ -13,47 +13,24 @@
 
 namespace orvl {
 
-namespace {
-
-class AppProgramCalls final : public ProgramCalls {
-public:
-    explicit AppProgramCalls(App& app) : app_(app) {}
-
-    void editLayerSample() override { openProgramLayerInSampleEdit(app_.host()); }
-    void showNote(std::string const& text, std::uint32_t ms) override { app_.showNote(text, ms); }
-    storage::PadColorSettings& padColors() override { return app_.prefs.padColors; }
-    bool savePadColors() override { return app_.savePadColors(); }
-    void chooseProgram(std::uint32_t id) override { app_.chosenProgramId = id; }
-    void assignToCurrentTrack(std::uint32_t id) override { app_.assignProgramToCurrentTrack(id); }
-    void flattenPads(std::uint32_t programId, std::vector<int> const& pads, double tailSeconds,
-                     bool renderEffects) override {
-        app_.flattenPads(programId, pads, tailSeconds, renderEffects);
-    }
-    std::int32_t& qlinkBank() override { return app_.qlinkBank; }
-
-private:
-    App& app_;
-};
-
-}  // namespace
-
-ProgramCalls& App::programCalls() {
-    if (!programCalls_)
-        programCalls_ = std::make_unique<AppProgramCalls>(*this);
-    return *programCalls_;
-}
+void AppProgramMode::editLayerSample() { openProgramLayerInSampleEdit(app_.host()); }
+void AppProgramMode::showNote(std::string const& text, std::uint32_t ms) { app_.showNote(text, ms); }
+storage::PadColorSettings& AppProgramMode::padColors() { return app_.prefs.padColors; }
+bool AppProgramMode::savePadColors() { return app_.savePadColors(); }
+void AppProgramMode::chooseProgram(std::uint32_t id) { app_.chosenProgramId = id; }
+std::int32_t& AppProgramMode::qlinkBank() { return app_.qlinkBank; }
 
 ProgramModeScreenA* App::programScreen() const {
     auto const it = screenMap.find(ScreenId::programEdit);
     return it == screenMap.end() ? nullptr : dynamic_cast<ProgramModeScreenA*>(it->second.get());
 }
 
-void App::assignProgramToCurrentTrack(std::uint32_t id) {
-    Lock edit(locks_);
-    MainScreenA const* main = mainScreen();
+void AppProgramMode::assignToCurrentTrack(std::uint32_t id) {
+    App::Lock edit(app_.locks());
+    MainScreenA const* main = app_.mainScreen();
     if (!main)
         return;
-    Sequence* s = project_.sequenceAt(main->nav.seqIndex);
+    Sequence* s = app_.project().sequenceAt(main->nav.seqIndex);
     if (!s || main->nav.trackIndex < 0 || static_cast<std::size_t>(main->nav.trackIndex) >= s->tracks.size())
         return;
     s->tracks[static_cast<std::size_t>(main->nav.trackIndex)].program = id;

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/App.h"
+#include "app/AppSampling.h"
 #include "screens/sample/SampleRecordScreen.h"
 #include "screens/PadParams.h"
 
@@ -21,11 +22,11 @@ namespace {
 constexpr std::uint64_t kPieceFrames = 4096;
 }  // namespace
 
-SampleAudio App::recallHistory(int channelMode) {
+SampleAudio AppSampling::recallHistory(int channelMode) {
     SampleAudio audio;
-    audio.rate = engineRate.load(std::memory_order_relaxed);
+    audio.rate = app_.engineRate.load(std::memory_order_relaxed);
     audio.channels = channelMode == 0 ? 2 : 1;
-    std::uint64_t const c = taps_.historyFrames();
+    std::uint64_t const c = app_.inputTaps().historyFrames();
     if (c == 0)
         return audio;
     std::size_t const ch = audio.channels;
@@ -37,8 +38,8 @@ SampleAudio App::recallHistory(int channelMode) {
     // A feed that keeps overtaking the copy ends it after this many pieces with what is whole.
     std::uint64_t const maxPieces = 4 * (c / kPieceFrames + 2);
     for (std::uint64_t piece = 0;; ++piece) {
-        RenderLock engine(locks_);
-        std::uint64_t const n = taps_.inputHistoryWritten();
+        App::RenderLock engine(app_.locks());
+        std::uint64_t const n = app_.inputTaps().inputHistoryWritten();
         if (!begun) {
             begun = true;
             first = end = n - std::min(n, c);
@@ -48,7 +49,7 @@ SampleAudio App::recallHistory(int channelMode) {
         if (end < first)
             end = first;  // the feed lapped the copy: what was copied is older than what is held
         std::uint64_t const stop = std::min(end + kPieceFrames, n);
-        float const* const src = taps_.inputHistory().data();
+        float const* const src = app_.inputTaps().inputHistory().data();
         for (std::uint64_t f = end; f < stop; ++f) {
             std::size_t const at = static_cast<std::size_t>(f % c);
             if (ch == 2) {
@@ -69,16 +70,17 @@ SampleAudio App::recallHistory(int channelMode) {
     return audio;
 }
 
-void App::sampleRecall() {
-    Lock edit(locks_);
-    for (auto const& screen : screenStack)
+void AppSampling::recall() {
+    App& app = app_;
+    App::Lock edit(app.locks());
+    for (auto const& screen : app.screenStack)
         if (screen->id() == ScreenId::render)
             return;
-    if (modalUp() || overlay)
+    if (app.modalUp() || app.overlay)
         return;
-    Program* program = armedProgram();
+    Program* program = app.armedProgram();
     if (!program || program->type != ProgramType::Drum) {
-        showMessage("SAMPLE RECALL", "The track has no drum program.");
+        app.showMessage("SAMPLE RECALL", "The track has no drum program.");
         return;
     }
     int pad = -1;
@@ -86,27 +88,27 @@ void App::sampleRecall() {
         if (program->pads[i].layers.empty())
             pad = static_cast<int>(i);
     if (pad < 0) {
-        showMessage("SAMPLE RECALL", "There are no empty pads.");
+        app.showMessage("SAMPLE RECALL", "There are no empty pads.");
         return;
     }
-    if (taps_.historyFrames() == 0 || taps_.inputHistoryWritten() == 0) {
-        showMessage("SAMPLE RECALL", "There is no audio to recall.");
+    if (app.inputTaps().historyFrames() == 0 || app.inputTaps().inputHistoryWritten() == 0) {
+        app.showMessage("SAMPLE RECALL", "There is no audio to recall.");
         return;
     }
-    SampleAudio audio = recallHistory(recChannelMode(recordViewOf(prefs.sampleRecord, recordPad).input));
+    SampleAudio audio = recallHistory(recChannelMode(recordViewOf(app.prefs.sampleRecord, pad_).input));
     if (audio.frames() == 0) {
-        showMessage("SAMPLE RECALL", "There is no audio to recall.");
+        app.showMessage("SAMPLE RECALL", "There is no audio to recall.");
         return;
     }
-    std::string const name = uniqueSampleName(project_, padLabel(pad));
-    undoBegin("Sample Recall", undoKey(UndoInput::kButton, 0), false);
-    std::uint32_t const id = registerSample(project_, pool_, std::move(audio), name);
-    program = armedProgram();
+    std::string const name = uniqueSampleName(app.project(), padLabel(pad));
+    app.undoBegin("Sample Recall", app.undoKey(UndoInput::kButton, 0), false);
+    std::uint32_t const id = registerSample(app.project(), app.pool(), std::move(audio), name);
+    program = app.armedProgram();
     Layer layer;
     layer.sample = id;
     layer.sliceN = -1;
     program->pads[static_cast<std::size_t>(pad)].layers = {layer};
-    notify("Sample Recall", name);
+    app.notify("Sample Recall", name);
 }
 
 }  // namespace orvl

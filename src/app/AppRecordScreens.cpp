@@ -1,57 +1,65 @@
 // The App's ways into sampling: the SAMPLE RECORD key, STOP on the record
-// screen and the save-sample pick.
+// screen and the save-sample pick, and what the record screen asks of the App.
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/App.h"
+#include "app/AppSampling.h"
 #include "platform/Log.h"
 #include "screens/sample/Install.h"
 #include "screens/sample/SampleRecordScreen.h"
 
 namespace orvl {
 
-void App::openSampleRecord() {
-    ReadLock hold(locks_);
-    if (modalUp())
+storage::SampleRecord& AppSampling::settings() { return app_.prefs.sampleRecord; }
+void AppSampling::saveSettings() { app_.saveRecordSettings(); }
+void AppSampling::setPad(int pad) { pad_ = std::clamp(pad, 0, 127); }
+void AppSampling::landLoopTake(SampleAudio audio, int pad) { app_.landLoopTake(std::move(audio), pad); }
+unsigned AppSampling::engineRate() { return app_.engineRate.load(std::memory_order_relaxed); }
+
+void AppSampling::openRecord() {
+    App::ReadLock hold(app_.locks());
+    if (app_.modalUp())
         return;
-    padUi.muteMode = 0;
-    host().open(ScreenId::sampleRecord);
+    app_.padUi.muteMode = 0;
+    app_.host().open(ScreenId::sampleRecord);
 }
 
-void App::onSampleRecordButton() {
-    ReadLock hold(locks_);
-    if (shiftHeld) {
-        sampleRecall();
+void AppSampling::onRecordButton() {
+    App::ReadLock hold(app_.locks());
+    if (app_.shiftHeld) {
+        recall();
         return;
     }
-    IScreen* const top = topScreen();
+    IScreen* const top = app_.topScreen();
     if (top && top->id() == ScreenId::sampleRecord) {
-        if (!overlay) {
-            top->softKey(2, false, host());
+        if (!app_.overlay) {
+            top->softKey(2, false, app_.host());
         } else {
-            auto const& keys = overlay->model.softKeys;
+            auto const& keys = app_.overlay->model.softKeys;
             if (keys[0].empty() && keys[1].empty() && keys[2] == "OK")
-                overlaySoftKey(2);
+                app_.overlaySoftKey(2);
         }
         return;
     }
-    if (modalUp())
+    if (app_.modalUp())
         return;
-    if (askBeforeLeaving([](App& app) { app.openSampleRecord(); }))
+    if (app_.askBeforeLeaving([](App& app) { app.sampling.openRecord(); }))
         return;
-    openSampleRecord();
+    openRecord();
 }
 
-void App::leaveSampleRecord() { orvl::leaveSampleRecord(host(), *sampleFamily().record); }
+void AppSampling::leaveRecord() { orvl::leaveSampleRecord(app_.host(), *this); }
 
-void App::openSaveSample() {
-    ReadLock hold(locks_);
-    if (modalUp())
+void AppSampling::openSavePick() {
+    App::ReadLock hold(app_.locks());
+    if (app_.modalUp())
         return;
-    if (!host().open(ScreenId::saveSamplePick))
+    if (!app_.host().open(ScreenId::saveSamplePick))
         logLine("browse: no save-sample pick");
-    editing = false;
+    app_.editing = false;
 }
 
 }  // namespace orvl

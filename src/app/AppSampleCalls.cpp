@@ -11,7 +11,6 @@
 #include "screens/sample/ResampleRenderScreen.h"
 #include "screens/sample/SampleRecordScreen.h"
 #include "screens/sample/SampleScreen.h"
-#include "screens/sample/StemCalls.h"
 
 namespace orvl {
 
@@ -51,28 +50,12 @@ private:
     App& app_;
 };
 
-class RecordCalls final : public SampleRecordCalls {
-public:
-    explicit RecordCalls(App& app) : app_(app) {}
-
-    SampleRecorder& recorder() override { return app_.sampleRecorder; }
-    storage::SampleRecord& settings() override { return app_.prefs.sampleRecord; }
-    void saveSettings() override { app_.saveRecordSettings(); }
-    int pad() override { return app_.recordPad; }
-    void setPad(int pad) override { app_.recordPad = std::clamp(pad, 0, 127); }
-    bool addMark() override { return app_.addSampleMark(); }
-    void landLoopTake(SampleAudio audio, int pad) override { app_.landLoopTake(std::move(audio), pad); }
-    bool& leaveAfterLanding() override { return app_.leaveAfterLanding; }
-    unsigned engineRate() override { return app_.engineRate.load(std::memory_order_relaxed); }
-
-private:
-    App& app_;
-};
-
 class KeepCalls final : public KeepSampleCalls {
 public:
     explicit KeepCalls(App& app) : app_(app) {}
-    void assignProgramToCurrentTrack(std::uint32_t programId) override { app_.assignProgramToCurrentTrack(programId); }
+    void assignProgramToCurrentTrack(std::uint32_t programId) override {
+        app_.programMode.assignToCurrentTrack(programId);
+    }
 
 private:
     App& app_;
@@ -85,7 +68,7 @@ public:
     unsigned rate() override { return app_.engineRate.load(std::memory_order_relaxed); }
     TrackMuteType muteType() override { return app_.prefs.muteType; }
     flex::Processor const* flex() override { return &app_.sampler().flex; }
-    std::shared_ptr<flex::Preset const> flexPatterns() override { return app_.flexPatterns(); }
+    std::shared_ptr<flex::Preset const> flexPatterns() override { return app_.flexBeat().patterns(); }
 
 private:
     App& app_;
@@ -103,20 +86,9 @@ public:
         source.muteType = app_.prefs.muteType;
         source.tails = app_.prefs.mixdownTails;
         source.flex = &app_.sampler().flex;
-        source.flexPatterns = app_.flexPatterns();
+        source.flexPatterns = app_.flexBeat().patterns();
         return source;
     }
-
-private:
-    App& app_;
-};
-
-class Stems final : public StemCalls {
-public:
-    explicit Stems(App& app) : app_(app) {}
-
-    std::shared_ptr<StemSeparator> separator(StemModel model) override { return app_.stemSeparatorFor(model); }
-    std::string weightsPath(StemModel model) override { return stemWeightsPath(model); }
 
 private:
     App& app_;
@@ -125,24 +97,22 @@ private:
 }  // namespace
 
 struct AppSampleCalls::Parts {
-    explicit Parts(App& app) : edit(app), record(app), keep(app), preview(app), resample(app), stems(app) {}
+    explicit Parts(App& app) : edit(app), keep(app), preview(app), resample(app) {}
 
     EditCalls edit;
-    RecordCalls record;
     KeepCalls keep;
     PreviewCalls preview;
     ResampleCalls resample;
-    Stems stems;
 };
 
 AppSampleCalls::AppSampleCalls(App& app) : parts_(std::make_unique<Parts>(app)) {
     family_.edit = &parts_->edit;
-    family_.record = &parts_->record;
+    family_.record = &app.sampling;
     family_.keep = &parts_->keep;
     family_.preview = &parts_->preview;
     family_.resample = &parts_->resample;
-    family_.stems = &parts_->stems;
-    family_.flex = &app.flexHost();
+    family_.stems = &app.stems;
+    family_.flex = &app.flexBeat();
 }
 
 AppSampleCalls::~AppSampleCalls() = default;

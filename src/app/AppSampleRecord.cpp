@@ -4,36 +4,37 @@
 #include <cmath>
 
 #include "app/App.h"
+#include "app/AppSampling.h"
 
 namespace orvl {
 
-bool App::sampleRecording() const { return sampleRecorder.state == SampleRecorder::kRecording; }
+bool App::sampleRecording() const { return sampling.recorder().state == SampleRecorder::kRecording; }
 
 void App::endSampleCapture() {
     ReadLock hold(locks_);
-    sampleRecorder.drain();
-    sampleRecorder.reset();
+    sampling.recorder().drain();
+    sampling.recorder().reset();
 }
 
-bool App::addSampleMark() {
-    ReadLock hold(locks_);
-    SampleRecorder& r = sampleRecorder;
+bool AppSampling::addMark() {
+    App::ReadLock hold(app_.locks());
+    SampleRecorder& r = recorder_;
     r.drain();  // a take waiting for its start may have started in what the ring holds
     if (r.state != SampleRecorder::kRecording)
         return false;
-    std::uint64_t const hit = padUi.lastPadHitUs ? padUi.lastPadHitUs : nowUs();
-    std::int64_t const delay = outputDelayFrames.load(std::memory_order_relaxed);
-    std::int64_t const trip = roundTripFrames.load(std::memory_order_relaxed);
-    int const input = prefs.sampleRecord.input;
-    int const monitor = prefs.sampleRecord.monitor;
+    std::uint64_t const hit = app_.padUi.lastPadHitUs ? app_.padUi.lastPadHitUs : app_.locks().clock->nowMicros();
+    std::int64_t const delay = app_.outputDelayFrames.load(std::memory_order_relaxed);
+    std::int64_t const trip = app_.roundTripFrames.load(std::memory_order_relaxed);
+    int const input = app_.prefs.sampleRecord.input;
+    int const monitor = app_.prefs.sampleRecord.monitor;
     // Heard through the output, the hit follows what was played delay frames ago;
     // else the capture runs behind the output by the rest of the round trip.
     bool const heard = monitor == 2 || monitor == 1 || (input >= 6 && input <= 8);
     std::int64_t const latency = heard ? -delay : std::max<std::int64_t>(0, trip - delay);
     bool const added = r.addMark(SampleRecorder::hitPosition(r.stamp(), hit, r.rate, latency));
     int const want = std::min(7, static_cast<int>(r.marks.size() / 16));
-    for (int steps = 0; steps < 8 && padBank <= 6 && padBank < want; ++steps)
-        stepBank(1);
+    for (int steps = 0; steps < 8 && app_.padBank <= 6 && app_.padBank < want; ++steps)
+        app_.stepBank(1);
     return added;
 }
 

@@ -128,7 +128,15 @@ void AppScreenHost::setHome(storage::HomeKind kind, std::string const& folder) {
 EngineStatus const& AppScreenHost::status() const { return app_.status(); }
 double AppScreenHost::tempo() const { return app_.tempo(); }
 void AppScreenHost::setTempoBpm(double bpm) { app_.setTempoBpm(bpm); }
-void AppScreenHost::locate(std::uint32_t tick) { app_.moveNow(tick); }
+void AppScreenHost::locate(std::uint32_t tick) {
+    {
+        App::ReadLock hold(app_.locks());
+        // The frame holds the shown position until the engine reports this tick.
+        app_.screenUi.pendingLocate = tick;
+        app_.screenUi.locateWaitFrames = 0;
+    }
+    app_.eng([tick](App& app) { app.sequencer().locate(tick, tick); });
+}
 SongState AppScreenHost::songState() const { return app_.songState(); }
 void AppScreenHost::songNext() { app_.songNext(); }
 void AppScreenHost::songSudden() { app_.songSudden(); }

@@ -1,19 +1,17 @@
-// The App's stem separator, kept between separations so that the next one of
-// the same kind skips loading. Main thread.
+#include "app/AppStems.h"
 
-#include "app/App.h"
 #include "stems/StemSeparator.h"
 
 namespace orvl {
 
-std::shared_ptr<StemSeparator> App::stemSeparatorFor(StemModel model) {
-    ReadLock hold(locks_);  // the separator is no part of the project
-    if (!stemSeparator_ || stemSeparator_->model() != model) {
-        stemSeparator_.reset();  // the old one goes when its last run lets go of it
-        std::unique_ptr<StemSeparator> made = makeStemSeparator ? makeStemSeparator(model) : StemSeparator::create(model);
-        stemSeparator_ = std::move(made);
+std::shared_ptr<StemSeparator> AppStems::separator(StemModel model) {
+    AppReadLock hold(locks_);  // the separator is no part of the project
+    if (!kept_ || kept_->model() != model) {
+        kept_.reset();  // the old one goes when its last run lets go of it
+        std::unique_ptr<StemSeparator> made = make ? make(model) : StemSeparator::create(model);
+        kept_ = std::move(made);
     }
-    return stemSeparator_;
+    return kept_;
 }
 
 }  // namespace orvl

@@ -95,7 +95,7 @@ void App::engineStop() { stopBody(false); }
 void App::transportStop() {
     ReadLock hold(locks_);
     if (IScreen const* top = topScreen(); top && top->id() == ScreenId::sampleRecord)
-        leaveSampleRecord();
+        sampling.leaveRecord();
     recArmed = false;
     eng([](App& app) { app.stopBody(true); });
 }

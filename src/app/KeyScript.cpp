@@ -94,12 +94,12 @@ std::vector<std::pair<char const*, Action>> const& words() {
         add(button<&App::onLoopButton, &App::onLoopUp>("loop", "loopdown", "loopup"));
         std::vector<std::pair<char const*, Action>> const last = {
             {"levels", [](App& a) { a.onSixteenLevels(); }},
-            {"srec", [](App& a) { a.onSampleRecordButton(); }},
+            {"srec", [](App& a) { a.sampling.onRecordButton(); }},
             {"knobfx", [](App& a) { a.onKnobFx(); }},
             {"padfx", [](App& a) { a.onPadFx(); }},
             {"sselect", [](App& a) { a.openSampleSelect(); }},
             {"power", [](App& a) { a.onPowerButton(); }},
-            {"ssave", [](App& a) { a.openSaveSample(); }},
+            {"ssave", [](App& a) { a.sampling.openSavePick(); }},
             {"back",
              [](App& a) {
                  App::ReadLock hold(a.locks());

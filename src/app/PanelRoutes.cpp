@@ -110,7 +110,7 @@ void AppPanel::call(PanelCall call, int argument) {
         case PanelCall::onLoopButton: a.onLoopButton(); break;
         case PanelCall::onLoopUp: a.onLoopUp(); break;
         case PanelCall::onChopButton: a.onChopButton(); break;
-        case PanelCall::onSampleRecordButton: a.onSampleRecordButton(); break;
+        case PanelCall::onSampleRecordButton: a.sampling.onRecordButton(); break;
         case PanelCall::onSampleButton: a.onSampleButton(); break;
         case PanelCall::onSeq: a.onSeq(); break;
         case PanelCall::onSeqUp: a.onSeqUp(); break;

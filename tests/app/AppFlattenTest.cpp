@@ -71,7 +71,7 @@ TEST_F(FlattenTest, ThePadsWithLayersAreRenderedAndReplacedInOneUndoStep) {
     Project const before = app->project();
     std::size_t const steps = app->undoHistory().size();
 
-    app->flattenPads(kitId, {0, 2}, 0.25, false);  // A03 has no layer
+    app->programMode.flattenPads(kitId, {0, 2}, 0.25, false);  // A03 has no layer
     ASSERT_NE(job(), nullptr);
     EXPECT_EQ(job()->title(), "Flattening pad");
     ASSERT_TRUE(finishJobs());
@@ -134,7 +134,7 @@ TEST_F(FlattenTest, RefusalsChangeNothing) {
             pad(1).trig = pad(5).trig = c.trig;
         }
         Project const before = app->project();
-        app->flattenPads(c.keygroup ? keys : (c.id ? c.id : kitId), c.pads, 0.0, false);
+        app->programMode.flattenPads(c.keygroup ? keys : (c.id ? c.id : kitId), c.pads, 0.0, false);
         EXPECT_EQ(job(), nullptr) << c.what;
         EXPECT_EQ(message(), c.message) << c.what;
         EXPECT_TRUE(sameProject(app->project(), before)) << c.what;
@@ -189,7 +189,7 @@ TEST_F(FlattenTest, TheNewPadKeepsOnlyItsPlayingAndRoutingFields) {
             p.velStart = 0.5f;
             old = p;
         }
-        app->flattenPads(kitId, {0}, 0.0, effects);
+        app->programMode.flattenPads(kitId, {0}, 0.0, effects);
         ASSERT_TRUE(finishJobs());
         EXPECT_EQ(notice(), "Pad flattened / A01");
 
@@ -228,7 +228,7 @@ TEST_F(FlattenTest, NamesAreMadeUniqueAndSeveralPadsAreTold) {
         pad(1).layers.emplace_back().sample = 4242;  // a sample that is not in the project
         pad(3).layers.emplace_back().sample = kick;
     }
-    app->flattenPads(kitId, {3, 0, 1, 0}, 0.0, false);
+    app->programMode.flattenPads(kitId, {3, 0, 1, 0}, 0.0, false);
     ASSERT_TRUE(finishJobs());
     EXPECT_EQ(notice(), "Pads flattened / 3 pads");
     ASSERT_NE(sampleOf(pad(3)), nullptr);
@@ -238,7 +238,7 @@ TEST_F(FlattenTest, NamesAreMadeUniqueAndSeveralPadsAreTold) {
     EXPECT_EQ(sampleOf(pad(0))->name, "Kick Flat 3");
     EXPECT_EQ(sampleOf(pad(1))->name, "A02 Flat");
 
-    app->flattenPads(kitId, {4, 5, 6}, 0.0, false);
+    app->programMode.flattenPads(kitId, {4, 5, 6}, 0.0, false);
     EXPECT_EQ(message(), "FLATTEN PAD / There is no sample on this pad.");
     app->closeOverlay();
     {
@@ -246,7 +246,7 @@ TEST_F(FlattenTest, NamesAreMadeUniqueAndSeveralPadsAreTold) {
         pad(4).layers.emplace_back().sample = kick;
         pad(5).layers.emplace_back().sample = kick;
     }
-    app->flattenPads(kitId, {4, 5}, 0.0, false);
+    app->programMode.flattenPads(kitId, {4, 5}, 0.0, false);
     ASSERT_TRUE(finishJobs());
     EXPECT_EQ(notice(), "Pads flattened / A05\xE2\x80\x93" "A06");
 }

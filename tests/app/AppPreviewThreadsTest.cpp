@@ -130,9 +130,9 @@ TEST_F(AppPreviewThreads, ARenderPlaysTheFlexBeatBankThereWasWhenItStarted) {
     PreviewGate gate;
     PreviewRenderScreenA* screen = startHeld(gate);
     ASSERT_NE(screen, nullptr);
-    app->openFlexBeat();  // the live processor takes the bank while the render runs
-    ASSERT_NE(app->flexBank(), nullptr);
-    EXPECT_EQ(app->sampler().flex.patterns, app->flexBank()->data());
+    app->flexBeat().open();  // the live processor takes the bank while the render runs
+    ASSERT_NE(app->flexBeat().bank(), nullptr);
+    EXPECT_EQ(app->sampler().flex.patterns, app->flexBeat().bank()->data());
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return screen->job().done.load(std::memory_order_acquire); }));
     ASSERT_TRUE(screen->job().result);

@@ -37,7 +37,7 @@ protected:
     }
     // Opens the record screen; the frame after it starts the capture.
     void open() {
-        app->onSampleRecordButton();
+        app->sampling.onRecordButton();
         frame();
     }
     void frame() {
@@ -66,14 +66,14 @@ protected:
     std::string overlayText() const {
         return app->overlay && !app->overlay->model.fields.empty() ? app->overlay->model.fields[0].text : "";
     }
-    SampleRecorder& rec() { return app->sampleRecorder; }
+    SampleRecorder& rec() { return app->sampling.recorder(); }
     KeepSampleScreenA* keep() { return dynamic_cast<KeepSampleScreenA*>(app->topScreen()); }
     Program& kit() { return app->project().programs.front(); }
     // A take of `frames` frames on `pad` with split marks at `splits`, stopped and collected into the keep screen.
     void recordTake(int pad, std::uint64_t frames, std::vector<std::uint64_t> const& splits = {}) {
         open();
         rec().start(pad);
-        app->recordPad = pad;
+        app->sampling.setPad(pad);
         feed(frames);
         rec().drain();
         for (std::uint64_t s : splits)
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(AppRecordScreens, TheKeyOpensTheScreenAndIdleStopGoesToMain) {
     app->padUi.muteMode = 2;
-    app->onSampleRecordButton();
+    app->sampling.onRecordButton();
     EXPECT_EQ(top(), ScreenId::sampleRecord);
     EXPECT_EQ(app->padUi.muteMode, 0);
     EXPECT_EQ(rec().rate, 1000u);
@@ -102,7 +102,7 @@ TEST_F(AppRecordScreens, TheKeyOpensTheScreenAndIdleStopGoesToMain) {
 
     // With SHIFT the key recalls what the input heard (nothing yet here).
     app->setShift(true);
-    app->onSampleRecordButton();
+    app->sampling.onRecordButton();
     app->setShift(false);
     EXPECT_EQ(top(), ScreenId::main);
     EXPECT_EQ(overlayText(), "There is no audio to recall.");
@@ -141,7 +141,7 @@ TEST_F(AppRecordScreens, APadStartsATakeAndItsReleaseStopsItOnlyAfterALongHold) 
         hit(2);  // B03
         EXPECT_EQ(rec().state, SampleRecorder::kRecording);
         EXPECT_EQ(rec().pad, 18);
-        EXPECT_EQ(app->recordPad, 18);
+        EXPECT_EQ(app->sampling.pad(), 18);
         EXPECT_EQ(rec().marks, (std::vector<SampleRecorder::Mark>{{0, 18, 0}}));
         clock.advanceMillis(c.heldMs);
         feed(c.heldMs);
@@ -159,10 +159,10 @@ TEST_F(AppRecordScreens, TheSoftKeyArmsStartsAndStops) {
     app->prefs.sampleRecord.threshold = true;
     app->prefs.sampleRecord.thresholdDb = -20;
     open();
-    app->recordPad = 3;
+    app->sampling.setPad(3);
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);
-    app->onSampleRecordButton();  // the key works as the soft key here
+    app->sampling.onRecordButton();  // the key works as the soft key here
     EXPECT_EQ(rec().state, SampleRecorder::kIdle);  // waiting for signal: a disarm
     app->onSoftKey(2);
     feed(100);  // quiet: below -20 dB
@@ -172,11 +172,11 @@ TEST_F(AppRecordScreens, TheSoftKeyArmsStartsAndStops) {
     hit(6);
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);
     EXPECT_EQ(rec().pad, 6);
-    EXPECT_EQ(app->recordPad, 6);
+    EXPECT_EQ(app->sampling.pad(), 6);
 
     // Without a threshold an armed take waits for a pad, which starts it.
     app->prefs.sampleRecord.threshold = false;
-    applyRecordSettings(app->sampleRecorder, app->prefs.sampleRecord);
+    applyRecordSettings(app->sampling.recorder(), app->prefs.sampleRecord);
     hit(9);
     EXPECT_EQ(rec().state, SampleRecorder::kRecording);
     EXPECT_EQ(rec().marks, (std::vector<SampleRecorder::Mark>{{0, 9, 0}}));
@@ -214,12 +214,12 @@ TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
     open();
     app->transportPlay();
     app->advance(256, 44100);
-    std::uint64_t const wait = sampleSeqWait(app->host(), app->sampleRecorder.rate);
+    std::uint64_t const wait = sampleSeqWait(app->host(), app->sampling.recorder().rate);
     ASSERT_GT(wait, 0u);
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);
     EXPECT_EQ(rec().countdown, wait + 1);
-    EXPECT_EQ(rec().maxFrames, sampleTakeLimit(app->host(), app->sampleRecorder.rate, 1));
+    EXPECT_EQ(rec().maxFrames, sampleTakeLimit(app->host(), app->sampling.recorder().rate, 1));
     feed(wait);
     rec().drain();
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);
@@ -251,7 +251,7 @@ TEST_F(AppRecordScreens, LoopStartsWithTheSequenceAndLandsAsALiveLoop) {
         seq().loopEnd = 1;
         app->publish();
         open();
-        app->recordPad = 5;
+        app->sampling.setPad(5);
         app->onSoftKey(2);
         ASSERT_EQ(rec().state, SampleRecorder::kArmed);
         EXPECT_TRUE(rec().syncArmed);
@@ -278,7 +278,7 @@ TEST_F(AppRecordScreens, LoopStartsWithTheSequenceAndLandsAsALiveLoop) {
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->name, "A06");
         EXPECT_EQ(top(), stopEarly ? ScreenId::main : ScreenId::sampleRecord);
-        EXPECT_FALSE(app->leaveAfterLanding);
+        EXPECT_FALSE(app->sampling.leaveAfterLanding());
         ASSERT_TRUE(app->notice());
         EXPECT_EQ(app->notice()->title, "Sample kept");
         app->transportStop();
@@ -297,7 +297,7 @@ TEST_F(AppRecordScreens, LoopWantsADrumProgramOnTheTrack) {
     EXPECT_EQ(app->overlay->model.title, "SAMPLE RECORD");
     EXPECT_EQ(overlayText(), "The track has no drum program.");
     // The key answers the message's OK.
-    app->onSampleRecordButton();
+    app->sampling.onRecordButton();
     EXPECT_FALSE(app->overlay);
 }
 
@@ -505,7 +505,7 @@ TEST_F(AppRecordScreens, SaveSampleOpensThePick) {
     app->setShift(false);
     EXPECT_EQ(top(), ScreenId::saveSamplePick);
     app->popScreen();
-    app->openSaveSample();
+    app->sampling.openSavePick();
     EXPECT_EQ(top(), ScreenId::saveSamplePick);
 }
 

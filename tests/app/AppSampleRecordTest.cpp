@@ -35,7 +35,7 @@ protected:
     }
     void setInput(int input) {
         app->prefs.sampleRecord.input = input;
-        applyRecordSettings(app->sampleRecorder, app->prefs.sampleRecord);
+        applyRecordSettings(app->sampling.recorder(), app->prefs.sampleRecord);
         app->sendParams();
     }
     std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
@@ -70,9 +70,9 @@ TEST_F(AppSampleRecord, TheRecordInputFeedsTheRingWhileCapturing) {
         fed = 0;
         setInput(c.input);
         app->sampleRecArmed = c.capturing;
-        app->sampleRecorder.start(0);
+        app->sampling.recorder().start(0);
         feed(c.source, 500, c.mono);
-        SampleRecorder& r = app->sampleRecorder;
+        SampleRecorder& r = app->sampling.recorder();
         EXPECT_EQ(r.writeIndex(), c.written);
         EXPECT_EQ(app->inputTaps().inputHistoryWritten(), c.input / 3 == c.source || (c.input == 9 && c.source == 3) ? 500u : 0u);
         if (c.written) {
@@ -88,32 +88,32 @@ TEST_F(AppSampleRecord, TheRecordInputFeedsTheRingWhileCapturing) {
 TEST_F(AppSampleRecord, TheMainOutputIsRecordedAsItIsRendered) {
     setInput(6);
     app->sampleRecArmed = true;
-    app->sampleRecorder.start(0);
+    app->sampling.recorder().start(0);
     feed(0, 256);  // the rear input is not recorded now
-    EXPECT_EQ(app->sampleRecorder.writeIndex(), 0u);
+    EXPECT_EQ(app->sampling.recorder().writeIndex(), 0u);
     std::vector<float> l(300), r(300);
     app->renderPeriod(l.data(), r.data(), 300, nullptr);
     app->renderPeriod(l.data(), r.data(), 300, nullptr);
-    EXPECT_EQ(app->sampleRecorder.writeIndex(), 600u);
+    EXPECT_EQ(app->sampling.recorder().writeIndex(), 600u);
     EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 600u);
-    app->sampleRecorder.drain();
-    EXPECT_EQ(app->sampleRecorder.takeFrames(), 600u);
-    EXPECT_EQ(app->sampleRecorder.takeSample(599, 1), r[299]);
+    app->sampling.recorder().drain();
+    EXPECT_EQ(app->sampling.recorder().takeFrames(), 600u);
+    EXPECT_EQ(app->sampling.recorder().takeSample(599, 1), r[299]);
     app->sampleRecArmed = false;
     app->renderPeriod(l.data(), r.data(), 300, nullptr);
-    EXPECT_EQ(app->sampleRecorder.writeIndex(), 600u);
+    EXPECT_EQ(app->sampling.recorder().writeIndex(), 600u);
 }
 
 TEST_F(AppSampleRecord, FeedingATakeAllocatesNothing) {
     for (int input : {0, 6}) {
         setInput(input);
         app->sampleRecArmed = true;
-        app->sampleRecorder.start(0);
+        app->sampling.recorder().start(0);
         std::vector<float> l(256, 0.5f), r(256, -0.5f);
         app->roundTripFrames = 100;
         app->armTrack(seqId(), 0);
         app->transportPlay();
-        app->sampleRecorder.arm(0, 0, true);
+        app->sampling.recorder().arm(0, 0, true);
         AllocGuard guard;
         for (int i = 0; i < 8; ++i) {
             app->feedInput(0, l.data(), r.data(), 256);
@@ -139,7 +139,7 @@ TEST_F(AppSampleRecord, TheInputIsHeardThroughWhileTheMonitorSaysSo) {
     };
     for (Case const& c : cases) {
         app->prefs.sampleRecord.monitor = c.monitor;
-        app->sampleRecorder.state = c.state;
+        app->sampling.recorder().state = c.state;
         app->sampleRecArmed = c.capturing;
         EXPECT_EQ(app->makeParams().monitoring, c.heard ? 1 : 0) << c.monitor << " " << c.state << " " << c.capturing;
     }
@@ -153,7 +153,7 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
         setInput(input);
         app->roundTripFrames = 300;
         app->sampleRecArmed = true;
-        SampleRecorder& r = app->sampleRecorder;
+        SampleRecorder& r = app->sampling.recorder();
         feed(0, 1000);
         r.arm(4, 0, true);
         app->advance(256, 44100);  // stopped: nothing starts
@@ -184,11 +184,11 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
 
 TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     app->engineRate = 1000;
-    app->sampleRecorder.setRate(1000);
+    app->sampling.recorder().setRate(1000);
     app->prefs.sampleRecord.monitor = 0;
     setInput(0);
     app->sampleRecArmed = true;
-    SampleRecorder& r = app->sampleRecorder;
+    SampleRecorder& r = app->sampling.recorder();
     r.start(0);
     // 100 ms periods; the audio device heard nothing yet (no latency).
     for (int i = 0; i < 40; ++i) {
@@ -209,7 +209,7 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
         hits.push_back({4000 - 100 * m, true, (m + 1) / 16});  // a bank per 16 marks
     for (Hit const& h : hits) {
         app->padUi.lastPadHitUs = now - static_cast<std::uint64_t>(h.ms) * 1000;
-        EXPECT_EQ(app->addSampleMark(), h.added) << h.ms;
+        EXPECT_EQ(app->sampling.addMark(), h.added) << h.ms;
         EXPECT_EQ(app->padBank, h.bank) << h.ms;
     }
     ASSERT_EQ(r.marks.size(), 34u);
@@ -221,7 +221,7 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     app->outputDelayFrames = 30;
     app->prefs.sampleRecord.monitor = 2;
     app->padUi.lastPadHitUs = now - 500'000;
-    EXPECT_TRUE(app->addSampleMark());
+    EXPECT_TRUE(app->sampling.addMark());
     EXPECT_EQ(r.marks.back().frame, 3500u - 30u);
 }
 
@@ -232,7 +232,7 @@ TEST_F(AppSampleRecord, TheFrameCapturesAndDrainsWhileARecordingScreenIsUp) {
         app->renderFrame(g, 320, 240);
     };
     setInput(0);
-    SampleRecorder& r = app->sampleRecorder;
+    SampleRecorder& r = app->sampling.recorder();
     frame();
     feed(0, 300);
     EXPECT_FALSE(app->sampleRecArmed.load());
@@ -272,7 +272,7 @@ TEST_F(AppSampleRecord, DroppedFramesAreReportedOnce) {
 
 TEST_F(AppSampleRecord, LengthsAndTheSequenceWaitFollowTheSequenceAndTheTempo) {
     // 120 BPM, four bars of 4/4: eight seconds; a second is 1000 frames.
-    app->sampleRecorder.setRate(1000);
+    app->sampling.recorder().setRate(1000);
     app->armTrack(seqId(), 0);
     struct Case {
         char const* what;
@@ -289,13 +289,13 @@ TEST_F(AppSampleRecord, LengthsAndTheSequenceWaitFollowTheSequenceAndTheTempo) {
         seq().loop = c.loop;
         seq().loopEnd = c.loopEnd;
         app->publish();
-        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampleRecorder.rate, 0), 0u);
-        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampleRecorder.rate, 1), c.seq);
-        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampleRecorder.rate, 2), c.loop2);
-        EXPECT_EQ(sampleSeqWait(app->host(), app->sampleRecorder.rate), c.waitStopped);
+        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampling.recorder().rate, 0), 0u);
+        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampling.recorder().rate, 1), c.seq);
+        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampling.recorder().rate, 2), c.loop2);
+        EXPECT_EQ(sampleSeqWait(app->host(), app->sampling.recorder().rate), c.waitStopped);
         app->transportPlay();
         app->advance(500, 1000);  // 960 ticks in
-        EXPECT_EQ(sampleSeqWait(app->host(), app->sampleRecorder.rate), c.waitPlaying);
+        EXPECT_EQ(sampleSeqWait(app->host(), app->sampling.recorder().rate), c.waitPlaying);
         app->transportStop();
         app->advance(1, 1000);
     }
@@ -319,7 +319,7 @@ protected:
 };
 
 TEST_F(AppRecall, TheHistoryBecomesASampleOnTheFirstEmptyPad) {
-    app->sampleRecall();
+    app->sampling.recall();
     EXPECT_EQ(overlayTitle(), "SAMPLE RECALL");
     EXPECT_EQ(overlayText(), "There is no audio to recall.");
     app->closeOverlay();
@@ -327,7 +327,7 @@ TEST_F(AppRecall, TheHistoryBecomesASampleOnTheFirstEmptyPad) {
     for (int pad = 0; pad < 4; ++pad)
         kit().pads[static_cast<std::size_t>(pad)].layers = {Layer{}};
     feed(0, 10'000);  // ten seconds
-    app->sampleRecall();
+    app->sampling.recall();
     ASSERT_FALSE(app->overlay);
     ASSERT_EQ(kit().pads[4].layers.size(), 1u);
     Sample const& s = app->project().samples.back();
@@ -345,7 +345,7 @@ TEST_F(AppRecall, TheHistoryBecomesASampleOnTheFirstEmptyPad) {
     EXPECT_EQ(app->openStep()->name, "Sample Recall");
 
     feed(0, 50'000);  // a minute: the last 25 seconds, ending with the newest frame
-    app->sampleRecall();
+    app->sampling.recall();
     Sample const& second = app->project().samples.back();
     EXPECT_EQ(second.name, "A06");
     a = app->pool().get(second.id);
@@ -367,7 +367,7 @@ TEST_F(AppRecall, AMonoInputRecallsItsChannel) {
         SCOPED_TRACE(c.input);
         fresh(c.input);
         feed(c.source, 2000);
-        app->sampleRecall();
+        app->sampling.recall();
         SampleAudio const* a = app->pool().get(app->project().samples.back().id);
         ASSERT_TRUE(a);
         EXPECT_EQ(a->channels, c.channels);
@@ -396,7 +396,7 @@ TEST_F(AppRecall, RefusalsLeaveTheProjectAsItWas) {
         feed(0, 100);
         c.setUp(*app, kit());
         std::size_t const samples = app->project().samples.size();
-        app->sampleRecall();
+        app->sampling.recall();
         EXPECT_EQ(app->project().samples.size(), samples);
         if (*c.text)
             EXPECT_EQ(overlayText(), c.text);

@@ -27,11 +27,11 @@ protected:
         AppTest::SetUp();
         app->engineRate = kRate;
         app->sizeInputHistory();
-        app->sampleRecorder.setRate(kRate);
+        app->sampling.recorder().setRate(kRate);
         app->prefs.sampleRecord.input = 0;
         app->prefs.sampleRecord.monitor = 0;
         app->armTrack(seqId(), 0);
-        applyRecordSettings(app->sampleRecorder, app->prefs.sampleRecord);
+        applyRecordSettings(app->sampling.recorder(), app->prefs.sampleRecord);
         app->sendParams();
     }
     // The audio thread: `periods` periods of generated audio, the clock moving with them.
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(AppSampleRecordThreads, TheTakeIsTheFedFramesWithMarksFromStampedHits) {
     std::uint64_t const t0 = clock.nowMicros();
-    SampleRecorder& rec = app->sampleRecorder;
+    SampleRecorder& rec = app->sampling.recorder();
     {
         App::ReadLock hold(app->locks());
         rec.thresholdOn = true;
@@ -79,7 +79,7 @@ TEST_F(AppSampleRecordThreads, TheTakeIsTheFedFramesWithMarksFromStampedHits) {
             std::this_thread::yield();
         }
         app->padUi.lastPadHitUs = at;
-        EXPECT_EQ(app->addSampleMark(), h.added) << h.frame;
+        EXPECT_EQ(app->sampling.addMark(), h.added) << h.frame;
     }
     while (done.load(std::memory_order_acquire) < kPeriods) {
         App::ReadLock hold(app->locks());
@@ -113,7 +113,7 @@ TEST_F(AppSampleRecordThreads, RecallAfterAMinuteIsTheLast25SecondsWhileTheFeedR
     while (done.load(std::memory_order_acquire) < kMinute)
         std::this_thread::yield();
     std::uint64_t const before = app->inputTaps().inputHistoryWritten();
-    app->sampleRecall();
+    app->sampling.recall();
     std::uint64_t const after = app->inputTaps().inputHistoryWritten();
     audio.join();
     App::ReadLock hold(app->locks());

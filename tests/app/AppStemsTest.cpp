@@ -42,7 +42,7 @@ TEST_F(AppStems, TheFamilysCallsAnswerWithTheWeightsFileSearch) {
 
 TEST_F(AppStems, SeparatorKeptWhileTheKindStaysReplacedWhenItChanges) {
     auto state = std::make_shared<ScriptedSeparator::State>();
-    app->makeStemSeparator = ScriptedSeparator::factory(state);
+    app->stems.make = ScriptedSeparator::factory(state);
     ASSERT_NE(app->sampleFamily().stems, nullptr);
     StemCalls& calls = *app->sampleFamily().stems;
 
@@ -56,7 +56,7 @@ TEST_F(AppStems, SeparatorKeptWhileTheKindStaysReplacedWhenItChanges) {
     std::shared_ptr<StemSeparator> demucs = calls.separator(StemModel::Demucs);
     EXPECT_NE(demucs, first);
     EXPECT_EQ(demucs->model(), StemModel::Demucs);
-    EXPECT_EQ(app->stemSeparator(), demucs);
+    EXPECT_EQ(app->stems.kept(), demucs);
     EXPECT_EQ(state->made.load(), 2);
     EXPECT_EQ(state->destroyed.load(), 0);
     first.reset();
@@ -69,19 +69,19 @@ TEST_F(AppStems, SeparatorKeptWhileTheKindStaysReplacedWhenItChanges) {
 }
 
 TEST_F(AppStems, WithoutAFactoryTheRealSeparatorsAreMade) {
-    std::shared_ptr<StemSeparator> s = app->stemSeparatorFor(StemModel::Spleeter);
+    std::shared_ptr<StemSeparator> s = app->stems.separator(StemModel::Spleeter);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->model(), StemModel::Spleeter);
     EXPECT_FALSE(s->loaded());
-    std::shared_ptr<StemSeparator> d = app->stemSeparatorFor(StemModel::Demucs);
+    std::shared_ptr<StemSeparator> d = app->stems.separator(StemModel::Demucs);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->model(), StemModel::Demucs);
 }
 
 TEST_F(AppStems, AFactoryThatMakesNothingLeavesNoSeparator) {
-    app->makeStemSeparator = [](StemModel) { return std::unique_ptr<StemSeparator>(); };
-    EXPECT_EQ(app->stemSeparatorFor(StemModel::Spleeter), nullptr);
-    EXPECT_EQ(app->stemSeparator(), nullptr);
+    app->stems.make = [](StemModel) { return std::unique_ptr<StemSeparator>(); };
+    EXPECT_EQ(app->stems.separator(StemModel::Spleeter), nullptr);
+    EXPECT_EQ(app->stems.kept(), nullptr);
 }
 
 }  // namespace

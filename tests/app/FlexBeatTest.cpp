@@ -64,8 +64,8 @@ TEST_F(FlexBeatApp, ShiftPadFxOpensTheScreenOnceWithTheShippedBank) {
     EXPECT_EQ(step.flexPresetName(2), "3");  // no bank yet: numbers
     open();
     ASSERT_NE(screen(), nullptr);
-    ASSERT_NE(app->flexBank(), nullptr);
-    EXPECT_EQ(app->sampler().flex.patterns, app->flexBank()->data());
+    ASSERT_NE(app->flexBeat().bank(), nullptr);
+    EXPECT_EQ(app->sampler().flex.patterns, app->flexBeat().bank()->data());
     std::size_t const depth = app->screenStack.size();
     open();
     EXPECT_EQ(app->screenStack.size(), depth);
@@ -80,7 +80,7 @@ TEST_F(FlexBeatApp, WithoutTheSkeletonThereAreNoPatternsUntilALaterOpeningFindsI
     env.set("ORVL_XPJ_SKELETON", (roots.internal() / "missing.xpj").string());
     open();
     ASSERT_NE(screen(), nullptr);
-    EXPECT_EQ(app->flexBank(), nullptr);
+    EXPECT_EQ(app->flexBeat().bank(), nullptr);
     EXPECT_EQ(app->sampler().flex.patterns, nullptr);
     EXPECT_EQ(screen()->title(), "No Flex Beat patterns on this unit");
     int const before = app->sampler().flex.requested.load();
@@ -90,7 +90,7 @@ TEST_F(FlexBeatApp, WithoutTheSkeletonThereAreNoPatternsUntilALaterOpeningFindsI
     app->onSoftKey(0);
     env.set("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE);
     open();
-    ASSERT_NE(app->flexBank(), nullptr);
+    ASSERT_NE(app->flexBeat().bank(), nullptr);
     app->padDown(4, 100, false, 0);
     app->padUp(4, false);
     EXPECT_EQ(app->sampler().flex.requested.load(), 4);
@@ -135,9 +135,9 @@ TEST_F(FlexBeatApp, KnobsSetModeAndMix) {
 
 TEST_F(FlexBeatApp, ChangesWhileRecordingBecomeSequenceAutomation) {
     open();
-    app->setFlexSettings(false, true, 0.25f);
+    app->flexBeat().setSettings(false, true, 0.25f);
     record(1925);
-    app->setFlexSettings(false, true, 0.75f);
+    app->flexBeat().setSettings(false, true, 0.75f);
     std::vector<AutoEvent> mix = flexEvents(autotarget::kFlexMix);
     ASSERT_EQ(mix.size(), 2u);
     EXPECT_EQ(mix[0].t, 0u);
@@ -148,14 +148,14 @@ TEST_F(FlexBeatApp, ChangesWhileRecordingBecomeSequenceAutomation) {
     EXPECT_FALSE(mix[1].inv);
 
     at(1928);  // the same ten ticks: the value is replaced
-    app->setFlexSettings(false, true, 0.5f);
+    app->flexBeat().setSettings(false, true, 0.5f);
     mix = flexEvents(autotarget::kFlexMix);
     ASSERT_EQ(mix.size(), 2u);
     EXPECT_FLOAT_EQ(mix[1].v, 0.5f);
 
     // TC is never recorded, nor a MIX change below a millionth.
     app->onSoftKey(2);
-    app->setFlexSettings(true, true, 0.5f + 5e-7f);
+    app->flexBeat().setSettings(true, true, 0.5f + 5e-7f);
     EXPECT_EQ(seq().seqAuto.size(), 2u);
 
     // MODE and the pattern: a start value at the loop's start, then the change, sorted by tick.
@@ -178,16 +178,16 @@ TEST_F(FlexBeatApp, ChangesWhileRecordingBecomeSequenceAutomation) {
     // Stopped: nothing is written.
     app->transportStop();
     app->advance(256, 48000);
-    app->setFlexSettings(true, true, 0.1f);
+    app->flexBeat().setSettings(true, true, 0.1f);
     EXPECT_EQ(flexEvents(autotarget::kFlexMix).size(), 2u);
 }
 
 TEST_F(FlexBeatApp, TheSettingsFileIsWritten600msAfterTheLastChange) {
     std::string const path = storage::flexBeatPath();
     std::filesystem::remove(path);
-    app->setFlexSettings(true, false, 0.333f);
+    app->flexBeat().setSettings(true, false, 0.333f);
     clock.advanceMillis(300);
-    app->setFlexSettings(true, false, 0.42f);  // the deadline moves on
+    app->flexBeat().setSettings(true, false, 0.42f);  // the deadline moves on
     clock.advanceMillis(599);
     app->flushSettings(false);
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -197,11 +197,11 @@ TEST_F(FlexBeatApp, TheSettingsFileIsWritten600msAfterTheLastChange) {
     EXPECT_EQ(app->prefs.flexSaveDueMs, 0u);
 
     // A new App takes the stored settings; a clamped MIX is stored as 100.
-    app->setFlexSettings(false, true, 7.0f);
+    app->flexBeat().setSettings(false, true, 7.0f);
     EXPECT_EQ(app->sampler().flexAmount.load(), 1.0f);
     app->flushSettings(true);
     EXPECT_EQ(readFile(path), "0 1 100\n");
-    app->setFlexSettings(true, false, 0.42f);
+    app->flexBeat().setSettings(true, false, 0.42f);
     app->flushSettings(true);
     make(smallProject());
     EXPECT_TRUE(app->sampler().flexSwitch[0].load());

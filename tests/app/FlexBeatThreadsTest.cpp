@@ -42,7 +42,7 @@ TEST_F(FlexBeatThreads, TheRenderingEngineTakesTheBankAndThePattern) {
     app->setShift(true);
     app->onPadFx();
     app->setShift(false);
-    app->setFlexSettings(false, true, 0.5f);  // TC off: a chosen pattern plays at once
+    app->flexBeat().setSettings(false, true, 0.5f);  // TC off: a chosen pattern plays at once
     bool const played = waitUntil([&] { return app->sampler().flex.shown.load() == 5; },
                                   [&] {
                                       app->padDown(5, 100, false, 0);
@@ -50,8 +50,8 @@ TEST_F(FlexBeatThreads, TheRenderingEngineTakesTheBankAndThePattern) {
                                   });
     stop = true;
     audio.join();
-    ASSERT_NE(app->flexBank(), nullptr);
-    EXPECT_EQ(app->sampler().flex.patterns, app->flexBank()->data());
+    ASSERT_NE(app->flexBeat().bank(), nullptr);
+    EXPECT_EQ(app->sampler().flex.patterns, app->flexBeat().bank()->data());
     EXPECT_TRUE(played) << "the requested pattern reached the processor";
     EXPECT_FLOAT_EQ(app->sampler().flex.mix.load(), 0.5f);
 }

@@ -280,7 +280,7 @@ TEST_F(PadLeds, TheMainScreenShowsTheArmedProgramsPads) {
     expectPads(lit(), want);
     // The panel snapshot takes whether the pads are driven from the answer.
     EXPECT_TRUE(lightsSnapshot(*app).padsDriven);
-    openProgramTools(app->host(), app->programCalls());
+    openProgramTools(app->host(), app->programMode);
     frame();
     Pads out;
     EXPECT_EQ(lightsSnapshot(*app).padsDriven, leds(out));

@@ -37,9 +37,9 @@ TEST_F(ProcessStemsRun, TheSpleeterSeparatorSplitsTheSampleIntoFourStems) {
         EXPECT_EQ(overlayText(), "");
         EXPECT_EQ(screen(), nullptr);
     }
-    ASSERT_NE(app->stemSeparator(), nullptr);
-    EXPECT_EQ(app->stemSeparator()->model(), StemModel::Spleeter);
-    EXPECT_TRUE(app->stemSeparator()->loaded());
+    ASSERT_NE(app->stems.kept(), nullptr);
+    EXPECT_EQ(app->stems.kept()->model(), StemModel::Spleeter);
+    EXPECT_TRUE(app->stems.kept()->loaded());
 
     auto const& samples = app->project().samples;
     ASSERT_EQ(samples.size(), 9u);

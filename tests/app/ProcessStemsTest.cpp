@@ -28,7 +28,7 @@ class ProcessStems : public ProcessKeys {
 protected:
     void SetUp() override {
         ProcessKeys::SetUp();
-        app->makeStemSeparator = ScriptedSeparator::factory(state);
+        app->stems.make = ScriptedSeparator::factory(state);
         weights(StemModel::Spleeter);
     }
     // Puts a weights file where the App looks for one of that kind.
@@ -55,7 +55,7 @@ protected:
     // A new App on a new project with the sample, the scripted separator behind it.
     void freshApp(SampleAudio audio) {
         make(smallProject());
-        app->makeStemSeparator = ScriptedSeparator::factory(state);
+        app->stems.make = ScriptedSeparator::factory(state);
         App::Lock edit(app->locks());
         sampleId = registerSample(app->project(), app->pool(), std::move(audio), "Drum-Loop");
     }
@@ -248,7 +248,7 @@ TEST_F(ProcessStems, FailuresAreToldAndTheScreenStays) {
         state->failLoad = c.damaged;
         state->allEmpty = c.allEmpty;
         state->throwInRun = c.throws;
-        app->makeStemSeparator = ScriptedSeparator::factory(state);
+        app->stems.make = ScriptedSeparator::factory(state);
         {
             App::Lock edit(app->locks());
             app->sampleFamily().stems->separator(StemModel::Demucs);  // the next run makes a new one
@@ -310,8 +310,8 @@ TEST_F(ProcessStems, CancelShowsNothingAndKeepsTheSeparatorLoaded) {
     EXPECT_EQ(overlayTitle(), "");
     EXPECT_EQ(sampleNames(), std::vector<std::string>{"Drum-Loop"});
     EXPECT_EQ(state->runs.load(), 1);
-    ASSERT_NE(app->stemSeparator(), nullptr);
-    EXPECT_TRUE(app->stemSeparator()->loaded());
+    ASSERT_NE(app->stems.kept(), nullptr);
+    EXPECT_TRUE(app->stems.kept()->loaded());
 
     // The next run of the same kind skips loading.
     state->holdAt = -1;
@@ -353,8 +353,8 @@ TEST_F(ProcessStems, SwitchingModelReplacesTheSeparator) {
         soft(2);
         ASSERT_TRUE(finish());
         EXPECT_EQ(screen(), nullptr);
-        ASSERT_NE(app->stemSeparator(), nullptr);
-        EXPECT_EQ(app->stemSeparator()->model(), step.model);
+        ASSERT_NE(app->stems.kept(), nullptr);
+        EXPECT_EQ(app->stems.kept()->model(), step.model);
         EXPECT_EQ(state->made.load(), step.made);
         EXPECT_EQ(state->loads.load(), step.loads);
         EXPECT_EQ(state->lastPath, stemWeightsPath(step.model));

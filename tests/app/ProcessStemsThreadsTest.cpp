@@ -19,7 +19,7 @@ class ProcessStemsThreads : public ProcessKeys {
 protected:
     void SetUp() override {
         ProcessKeys::SetUp();
-        app->makeStemSeparator = ScriptedSeparator::factory(state);
+        app->stems.make = ScriptedSeparator::factory(state);
         std::filesystem::path const path = stemWeightsPath(StemModel::Spleeter);
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << "weights";
@@ -53,7 +53,7 @@ TEST_F(ProcessStemsThreads, CancelStopsTheSeparationAtItsNextReport) {
     ASSERT_TRUE(finish());
     EXPECT_EQ(screen(), s);
     EXPECT_EQ(app->project().samples.size(), 1u);
-    EXPECT_TRUE(app->stemSeparator()->loaded());
+    EXPECT_TRUE(app->stems.kept()->loaded());
 }
 
 TEST_F(ProcessStemsThreads, ClosingTheScreenMidRunJoinsItsWorker) {

@@ -215,7 +215,7 @@ TEST_F(ProgramModeKeysTest, OpeningFollowsTheProgramAndThePad) {
     }
 
     // The Main screen's current track takes a program.
-    app->assignProgramToCurrentTrack(keys().id);
+    app->programMode.assignToCurrentTrack(keys().id);
     EXPECT_EQ(seq().tracks[0].program, keys().id);
     openProgramMode(app->host());
     frame();

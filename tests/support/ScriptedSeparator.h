@@ -56,7 +56,7 @@ public:
     }
     ~ScriptedSeparator() override { ++state_->destroyed; }
 
-    // A factory for App::makeStemSeparator or the screen's kept calls.
+    // A factory for AppStems::make or the screen's kept calls.
     static std::function<std::unique_ptr<StemSeparator>(StemModel)> factory(std::shared_ptr<State> state) {
         return [state](StemModel kind) { return std::make_unique<ScriptedSeparator>(kind, state); };
     }

@@ -1,7 +1,7 @@
 #pragma once
 // What the Flex Beat screen sees of the instrument besides its screen host:
 // the preset bank, the three settings and the patterns the audio side plays.
-// The App implements it once (app/AppFlexBeat.cpp); a screen test uses a fake.
+// The App implements it once (app/AppFlexBeat.h); a screen test uses a fake.
 
 #include <array>
 
@@ -25,7 +25,7 @@ public:
     // What the audio side plays and has queued (-1: nothing queued).
     virtual int playing() const = 0;
     virtual int queued() const = 0;
-    // The one way the settings change (App::setFlexSettings).
+    // The one way the settings change (the App clamps and records them).
     virtual void setSettings(bool tc, bool loop, float amount) = 0;
     // The pattern the audio side is to switch to.
     virtual void requestPattern(int pattern) = 0;
