@@ -108,9 +108,13 @@ void mirror_pad(Eigen::MatrixXf& dst, Eigen::MatrixXf const& src, int left, int 
 
 void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_buffers& stft,
                      std::function<void(float, std::string const&)> report, float offset, float span) {
-    // Every stage's end: its buffers' pages go back before the next stage's buffers are made.
-    // The transformer's layers, whose buffers are small and alike, report directly.
-    auto progress = [&report](float fraction, std::string const& stage) {
+    // The allocator's free pages go back only before the two stages whose
+    // buffers set the segment's peak (the outermost frequency encoder and
+    // decoder) and at the segment's end. Handing them back at every stage kept
+    // the peak a little lower but made the next stage fault in and zero its
+    // buffers afresh, on the main thread while the workers waited.
+    auto progress = [&report](float fraction, std::string const& stage) { report(fraction, stage); };
+    auto release_then_progress = [&report](float fraction, std::string const& stage) {
         release_free_memory();
         report(fraction, stage);
     };
@@ -145,7 +149,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
     progress(offset, "Time branch: normalized");
 
     apply_time_encoder(model, 0, b.time_in, b.time_0);
-    progress(at(1), "Time encoder 0");
+    release_then_progress(at(1), "Time encoder 0");
     apply_freq_encoder(model, 0, b.x, b.freq_0);
     progress(at(2), "Freq encoder 0");
 
@@ -210,7 +214,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
     apply_freq_decoder(model, 2, b.freq_1, b.freq_0, b.freq_skip_1);
     progress(at(23), "Freq: decoder 2");
     apply_time_decoder(model, 2, b.time_1, b.time_0, b.time_skip_1);
-    progress(at(24), "Time: decoder 2");
+    release_then_progress(at(24), "Time: decoder 2");
     apply_freq_decoder(model, 3, b.freq_0, b.freq_out, b.freq_skip_0);
     progress(at(25), "Freq: decoder 3");
     apply_time_decoder(model, 3, b.time_0, b.time_out, b.time_skip_0);
@@ -240,7 +244,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
                         (b.time_out(0, 2 * s + c, t) * dev_t + mean_t) + stft.signal(c, t + b.pad_left);
         });
     }
-    progress(offset + span, "mix");
+    release_then_progress(offset + span, "mix");
 }
 
 }  // namespace demucscpp

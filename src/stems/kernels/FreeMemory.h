@@ -2,7 +2,8 @@
 // Between the stages of a forward pass nearly every kernel buffer is freed,
 // but the allocator keeps the pages, in every worker thread's own arena; the
 // next stage's buffers, of other sizes, then take new ones. Handing the free
-// pages back at each stage keeps the process's peak near what is in use.
+// pages back before the stages that set the peak keeps the process's peak
+// near what is in use.
 
 namespace demucscpp {
 
