@@ -128,10 +128,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
             render.emplace(locks_);
         clearEngineForReplace();
     }
-    undoHistory_.clear();
-    redoHistory_.clear();
-    openStep_.reset();
-    lastStepKey_ = 0;
+    undo_.clear();
     currentSequenceId = 0;
     currentTrack = 0;
     chosenProgramId = 0;
@@ -225,7 +222,7 @@ void App::installLoadedProject(Project&& project, AudioPool&& pool, std::string 
     Lock hold(locks_);
     replaceProject(std::move(project), std::move(pool));
     projectFile = std::move(path);
-    editCount_ = 0;
+    undo_.resetEditCount();
     savedEditCount = 0;
     autoSavedEditCount = 0;
     autoSaved.clear();
@@ -300,14 +297,9 @@ void App::moveSourcePaths(std::string const& from, std::string const& to) {
     };
     for (Sample& s : project_.samples)
         move(s);
-    for (std::vector<UndoStep>* list : {&undoHistory_, &redoHistory_})
-        for (UndoStep& step : *list)
-            for (UndoPatch::Run<Sample>& run : step.patch.sampleRuns) {
-                std::for_each(run.before.begin(), run.before.end(), move);
-                std::for_each(run.after.begin(), run.after.end(), move);
-            }
-    if (openStep_)
-        for (Sample& s : openStep_->project.samples)
+    undo_.forEachStepSample(move);
+    if (UndoHistory::OpenStep* open = undo_.openStep())
+        for (Sample& s : open->project.samples)
             move(s);
 }
 

@@ -87,14 +87,9 @@ void App::renameSavedSamples(XpjWritten const& renames) {
         };
         for (Sample& s : project_.samples)
             rename(s);
-        for (std::vector<UndoStep>* list : {&undoHistory_, &redoHistory_})
-            for (UndoStep& step : *list)
-                for (UndoPatch::Run<Sample>& run : step.patch.sampleRuns) {
-                    std::for_each(run.before.begin(), run.before.end(), rename);
-                    std::for_each(run.after.begin(), run.after.end(), rename);
-                }
-        if (openStep_)
-            if (Sample* s = openStep_->project.findSample(id))
+        undo_.forEachStepSample(rename);
+        if (UndoHistory::OpenStep* open = undo_.openStep())
+            if (Sample* s = open->project.findSample(id))
                 s->file = path;
     }
 }
@@ -107,7 +102,7 @@ void App::saveProjectAsync(std::string const& path, std::function<void(App&)> do
     auto const pool = std::make_shared<AudioPool const>(pool_);
     auto const renames = std::make_shared<XpjWritten>();
     std::string const previous = projectFile;
-    std::uint64_t const count = editCount_;
+    std::uint64_t const count = editCount();
     ExportFn const exporter = exporterOf(exportProject);
 
     auto work = [project, pool, renames, path, previous, exporter](std::atomic<float>& progress, std::string& error) {

@@ -81,8 +81,8 @@ void App::autoSaveTick() {
     }
     if (shuttingDown || !autoSave.on || projectFile.empty())
         return;
-    auto const changed = [this] { return editCount_ != savedEditCount && editCount_ != autoSavedEditCount; };
-    if (!openStep_ && !changed())
+    auto const changed = [this] { return editCount() != savedEditCount && editCount() != autoSavedEditCount; };
+    if (!undo_.openStep() && !changed())
         return;
     if (static_cast<std::int32_t>(now - autoSaveDueMs) < 0)
         return;
@@ -108,7 +108,7 @@ void App::autoSaveTick() {
     AudioMap audio;
     for (Sample const& s : project_.samples)
         audio[s.id] = pool_.share(s.id);
-    autoSaveRunCount_ = editCount_;
+    autoSaveRunCount_ = editCount();
     autoSaveRunPath_ = projectFile;
     autoSaveRunGeneration_ = projectGeneration;
     autoSaveWorker_.clear();
@@ -147,8 +147,8 @@ void App::autoSaveTick() {
 bool App::autoSaveDue() const {
     if (shuttingDown || !autoSave.on || projectFile.empty())
         return false;
-    bool const changed = editCount_ != savedEditCount && editCount_ != autoSavedEditCount;
-    return (openStep_ || changed) && static_cast<std::int32_t>(nowMs() - autoSaveDueMs) >= 0;
+    bool const changed = editCount() != savedEditCount && editCount() != autoSavedEditCount;
+    return (undo_.openStep() || changed) && static_cast<std::int32_t>(nowMs() - autoSaveDueMs) >= 0;
 }
 
 }  // namespace orvl
