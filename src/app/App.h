@@ -509,7 +509,6 @@ public:
     void undoCommit();
     void undo();
     void redo();
-    void undoStep(bool back);
     void afterUndo();
 
     // --- state other parts read ---------------------------------------------------
@@ -978,7 +977,9 @@ private:
     std::array<std::array<float, kScopeFrames>, 2> scope_{};
     std::atomic<int> scopeCount_{0};
 
+    // Undo.
     UndoHistory undo_;
+    void undoStep(bool back);  // undo (true) or redo, the engine's pads released and repointed around it
     std::array<std::uint64_t, 16> padEditKey_{};  // the undo step each held pad's press opened, 0 none
 
     // The engine side of the pads; the App hands it presses, MIDI notes and blocks.
