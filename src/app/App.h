@@ -26,10 +26,13 @@
 
 #include "app/AppLocks.h"
 #include "pads/KnobTakeover.h"
-#include "app/AppSync.h"
 #include "app/EngineLink.h"
 #include "app/EraseSink.h"
 #include "app/HeldPanelKeys.h"
+#include "screens/sequence/MainLink.h"
+#include "sequencer/MidiSyncState.h"
+#include "sequencer/StepRecorder.h"
+#include "engine/EngineEvent.h"
 #include "engine/EngineParams.h"
 #include "platform/MidiDevices.h"
 #include "platform/MidiInParser.h"
@@ -48,10 +51,10 @@
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
 #include "app/AppProgramMode.h"
-#include "app/Transport.h"
+#include "sequencer/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
-#include "model/UndoPatch.h"
+#include "model/UndoHistory.h"
 #include "platform/Clock.h"
 #include "screens/ScreenHost.h"
 #include "screens/mixer/MixerDraw.h"
@@ -102,27 +105,10 @@ public:
     using Lock = AppEditLock;
     using RenderLock = AppRenderLock;
 
-    static constexpr std::size_t kMaxUndoSteps = 100;
     static constexpr std::uint64_t kPublishGapUs = 20000;
-    static constexpr std::uint64_t kKeepsMerging = std::uint64_t{1} << 62;
-    static constexpr std::uint64_t kNeverMerges = std::uint64_t{1} << 63;
 
     using UndoInput = orvl::UndoInput;
     using SongState = orvl::SongState;
-
-    struct UndoStep {
-        std::string name;
-        UndoPatch patch;
-    };
-
-    struct OpenStep {
-        std::string name;
-        std::uint64_t key = 0;
-        Project project;
-        AudioPool audio;  // the pool's entries without the reserved ids; audio shared
-        std::uint32_t lastEditMs = 0;
-        bool force = false;
-    };
 
     App(Project& project, Clock const& clock = steadyClock(), SampleAudio audio = SampleAudio{},
         std::string name = "sample");
@@ -350,8 +336,6 @@ public:
     void onSeqRecordButton();
     void transportRecord(int countBars, int overdub);
     void enginePlay();
-    void syncStart();
-    double inLoop(double tick) const;
     void armTrack(std::uint32_t sequenceId, int track);
     Track* armedTrack();
     Program* armedProgram();
@@ -365,8 +349,6 @@ public:
     // NEXT: the song leaves its step when the playing pass ends; SUDDEN: at once (or the transport stops).
     void songNext();
     void songSudden();
-    // Engine side: the sequencer's song provider (a step's repeats and HOLD, then the next step).
-    Sequence* nextSongSequence();
     // Engine side.
     void restartFromTop();
     void engineStop();
@@ -380,23 +362,17 @@ public:
     void recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, float value, float previous);
 
     // --- MIDI sync (AppSync.cpp) and step recording (AppStep.cpp) ------------------
-    // Engine side, once per block before the sequencer: follows the clock, stops
-    // when time code ceases, sends clock or time code for the block.
+    // Engine side, once per block before the sequencer: the sync's block, its messages sent.
     void syncBlock(unsigned frames, unsigned sampleRate);
-    void mtcTime(double seconds, bool running);
-    // The clock and time-code messages of the MIDI-in handler; false for any other message.
-    bool midiSyncIn(unsigned char const* bytes, int count);
     // The sync steps of the MIDI-configuration command: Stop to the previous ports, follower reset.
     void resetMidiSync(bool stopClock, bool resetSync, int previousPorts);
-    // An outside clock or time code drives the transport (or a clock Start waits for its first clock).
-    bool followsSync() const;
     MidiSyncState& midiSync() { return sync_; }
     // UI thread, under the UI lock the caller (the pad handler) holds.
     void stepRecord(int pad, unsigned char velocity, int heldPad);
     void stepErase(int pad);
     // padUp's hold-to-length and Auto Step for a released panel pad.
     void stepPadUp(int pad);
-    HeldStep const& heldStep(int pad) const { return heldSteps_[static_cast<std::size_t>(pad & 15)]; }
+    HeldStep const& heldStep(int pad) const { return steps_.held(pad); }
     StepRecordSettings stepSettings;
     // --- the Main screen as the App builds and reads it (AppMainScreen.cpp) ---
     MainScreenA* mainScreen() const;
@@ -429,11 +405,10 @@ public:
     MidiOutRef& midiOut() { return midiOutRef_; }
     bool asyncEngine() const { return asyncEngine_; }
     EngineParams const& engineParams() const { return engineParams_; }
-    std::vector<UndoStep> const& undoHistory() const { return undoHistory_; }
-    std::vector<UndoStep> const& redoHistory() const { return redoHistory_; }
-    std::optional<OpenStep> const& openStep() const { return openStep_; }
-    std::uint64_t lastStepKey() const { return lastStepKey_; }
-    std::uint64_t editCount() const { return editCount_; }
+    std::vector<UndoHistory::Step> const& undoHistory() const { return undo_.steps(); }
+    std::vector<UndoHistory::Step> const& redoHistory() const { return undo_.undone(); }
+    std::optional<UndoHistory::OpenStep> const& openStep() const { return undo_.openStep(); }
+    std::uint64_t editCount() const { return undo_.editCount(); }
     std::optional<Notice> const& notice() const { return notice_; }
     std::optional<std::string> const& note() const { return note_; }
     std::vector<TakeEntry> const& takeList() const { return takeList_; }
@@ -653,8 +628,6 @@ private:
     void deliverMidi(std::uint8_t const* bytes, int count);
     void sendTrackMidi(Track const& track, std::uint8_t const* bytes, int count);
     void stopBody(bool first);
-    void punchOut();
-    void playFromPosition();
     double loopLength(Sequence const& s) const;
 
     Clock const* clock_;
@@ -705,8 +678,10 @@ private:
     Recorder recorder_;
     Transport transport_;
     std::uint64_t blockTime_ = 0;
-    MidiSyncState sync_;
-    std::array<HeldStep, 16> heldSteps_{};
+    MidiSyncState sync_{MidiSyncState::Links{transport_, engineParams_.midi, engineParams_.recState, blockTime_,
+                                             midiMessageTime_, *clock_,
+                                             [](void* app) { static_cast<App*>(app)->engineStop(); }, this}};
+    StepRecorder steps_;
 
     InputTaps taps_;  // filled by feedInput; the thru frames are added by the next render
     std::uint32_t peakRate_ = 0;
@@ -714,12 +689,8 @@ private:
     std::uint32_t recDroppedReported_ = 0;
 
     // Undo.
-    std::vector<UndoStep> undoHistory_;
-    std::vector<UndoStep> redoHistory_;
-    std::optional<OpenStep> openStep_;
-    std::uint64_t lastStepKey_ = 0;
-    std::uint64_t editCount_ = 0;
-    mutable std::uint64_t keySerial_ = 0;
+    UndoHistory undo_;
+    void undoStep(bool back);  // undo (true) or redo, the engine's pads released and repointed around it
     std::array<std::uint64_t, 16> padEditKey_{};  // the undo step each held pad's press opened, 0 none
 
     // The engine side of the pads; the App hands it presses, MIDI notes and blocks.

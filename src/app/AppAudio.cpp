@@ -305,7 +305,7 @@ void App::deliverMidi(std::uint8_t const* bytes, int count) {
     bool const onChannel = m.inChannel == 0 || static_cast<int>(bytes[0] & 15u) + 1 == m.inChannel;
     if (m.programChange && count == 2 && (bytes[0] & 0xF0u) == 0xC0u && onChannel)
         programChangeRequest.store(bytes[1], std::memory_order_relaxed);
-    if (midiSyncIn(bytes, count))
+    if (sync_.in(bytes, count))
         return;
     pads_.midiPadIn(bytes, count);
 }

@@ -56,7 +56,7 @@ void landFlattenedPads(App& app, FlattenJob& job) {
     Program const* program = project.findProgram(job.programId);
     if (!program || program->type != ProgramType::Drum || job.results.size() != job.pads.size())
         return;
-    app.undoBegin("Flatten Pad", App::kNeverMerges, true);
+    app.undoBegin("Flatten Pad", UndoHistory::kNeverMerges, true);
     for (std::size_t i = 0; i < job.pads.size(); ++i) {
         int const p = job.pads[i];
         Pad const* old = project.findPad(job.programId, p);

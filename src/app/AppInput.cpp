@@ -140,7 +140,7 @@ void App::onKnob(int knob, int delta, int value) {
     bool const fixedKnobs = isQLinkScreen(s) || (s && s->id() == ScreenId::breakout);
     int const slot = fixedKnobs ? -1 : qlinkSlotFor(knob, s);
     if (slot >= 0)
-        undoBegin("Q-Link", undoKey(UndoInput::kKnob, slot + 65536) | kKeepsMerging, false);
+        undoBegin("Q-Link", undoKey(UndoInput::kKnob, slot + 65536) | UndoHistory::kKeepsMerging, false);
     else
         undoBegin(undoNameFor(s), undoKey(UndoInput::kKnob, knob + (shiftHeld ? 16 : 0)), false);
     if (slot >= 0) {

@@ -58,7 +58,7 @@ void App::adoptProgramFile(ProgramFile&& file, std::string const& path) {
         Lock edit(locks_);
         // The program and its place on the track are one edit and one undo step,
         // so the engine gets both and one undo takes the load back.
-        undoBegin("Load Program", kNeverMerges, true);
+        undoBegin("Load Program", UndoHistory::kNeverMerges, true);
         std::uint32_t const id = addProgramFile(project_, pool_, std::move(file));
         if (id == 0) {
             undoCommit();

@@ -162,7 +162,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
         if ((!onMain || s != baseScreen) && s->padEdits(host())) {
             // A press and its release are one gesture: the release's edit (a
             // held note's length) goes to this step, never to another input's.
-            std::uint64_t const key = ++keySerial_ | kKeepsMerging;
+            std::uint64_t const key = undo_.gestureKey();
             edit.emplace(locks_);
             undoBegin(undoNameFor(s), key, false);
             padEditKey_[static_cast<std::size_t>(p)] = key;

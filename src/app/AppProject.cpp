@@ -44,10 +44,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
             render.emplace(locks_);
         clearEngineForReplace();
     }
-    undoHistory_.clear();
-    redoHistory_.clear();
-    openStep_.reset();
-    lastStepKey_ = 0;
+    undo_.clear();
     currentSequenceId = 0;
     currentTrack = 0;
     chosenProgramId = 0;
@@ -114,7 +111,7 @@ void App::installLoadedProject(Project&& project, AudioPool&& pool, std::string 
     Lock hold(locks_);
     replaceProject(std::move(project), std::move(pool));
     projectFile = std::move(path);
-    editCount_ = 0;
+    undo_.resetEditCount();
     savedEditCount = 0;
     autoSavedEditCount = 0;
     autoSaver.saved.clear();

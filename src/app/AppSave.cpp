@@ -58,14 +58,9 @@ void App::prepareSave() {
 void App::editSampleRecords(std::function<void(Sample&)> const& edit) {
     for (Sample& s : project_.samples)
         edit(s);
-    for (std::vector<UndoStep>* list : {&undoHistory_, &redoHistory_})
-        for (UndoStep& step : *list)
-            for (UndoPatch::Run<Sample>& run : step.patch.sampleRuns) {
-                std::for_each(run.before.begin(), run.before.end(), edit);
-                std::for_each(run.after.begin(), run.after.end(), edit);
-            }
-    if (openStep_)
-        for (Sample& s : openStep_->project.samples)
+    undo_.forEachStepSample(edit);
+    if (UndoHistory::OpenStep* open = undo_.openStep())
+        for (Sample& s : open->project.samples)
             edit(s);
 }
 
@@ -77,7 +72,7 @@ void App::saveProjectAsync(std::string const& path, std::function<void(App&)> do
     auto const pool = std::make_shared<AudioPool const>(pool_);
     auto const renames = std::make_shared<XpjWritten>();
     std::string const previous = projectFile;
-    std::uint64_t const count = editCount_;
+    std::uint64_t const count = editCount();
     ProjectExportFn const exporter = autoSaver.exporter;
 
     auto work = [project, pool, renames, path, previous, exporter](std::atomic<float>& progress, std::string& error) {

@@ -33,8 +33,8 @@ void App::autoSaveTick() {
     }
     if (shuttingDown || !prefs.autoSave.on || projectFile.empty())
         return;
-    auto const changed = [this] { return editCount_ != savedEditCount && editCount_ != autoSavedEditCount; };
-    if (!openStep_ && !changed())
+    auto const changed = [this] { return editCount() != savedEditCount && editCount() != autoSavedEditCount; };
+    if (!undo_.openStep() && !changed())
         return;
     if (static_cast<std::int32_t>(now - prefs.autoSaveDueMs) < 0)
         return;
@@ -54,14 +54,14 @@ void App::autoSaveTick() {
     if (!changed())
         return;
     prepareSave();
-    autoSaver.start(project_, pool_, projectFile, editCount_, projectGeneration);
+    autoSaver.start(project_, pool_, projectFile, editCount(), projectGeneration);
 }
 
 bool App::autoSaveDue() const {
     if (shuttingDown || !prefs.autoSave.on || projectFile.empty())
         return false;
-    bool const changed = editCount_ != savedEditCount && editCount_ != autoSavedEditCount;
-    return (openStep_ || changed) && static_cast<std::int32_t>(nowMs() - prefs.autoSaveDueMs) >= 0;
+    bool const changed = editCount() != savedEditCount && editCount() != autoSavedEditCount;
+    return (undo_.openStep() || changed) && static_cast<std::int32_t>(nowMs() - prefs.autoSaveDueMs) >= 0;
 }
 
 }  // namespace orvl

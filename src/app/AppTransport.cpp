@@ -10,18 +10,6 @@
 
 namespace orvl {
 
-void App::playFromPosition() {
-    MetroSettings const& m = sequencer_.metro;
-    if (m.countIn == 2 && m.countBars > 0) {
-        sequencer_.beginCountIn(m.countBars);
-        sequencer_.countInClicks = true;
-        transport_.countInPending = true;
-    }
-    transport_.state = 1;
-    sequencer_.transportKind = 1;
-    transport_.startSequencer();
-}
-
 void App::transportPlay() {
     ReadLock hold(locks_);
     if (auto* songScreen = dynamic_cast<SongScreenA*>(topScreen())) {
@@ -50,7 +38,7 @@ void App::transportPlay() {
     if (shiftHeld) {
         eng([](App& app) {
             if (app.transport_.state == 0)
-                app.playFromPosition();
+                app.transport_.play();
         });
         return;
     }
@@ -64,7 +52,7 @@ void App::enginePlay() {
             return;
         }
         app.sequencer_.locate(0, 0);
-        app.playFromPosition();
+        app.transport_.play();
     });
 }
 
@@ -100,19 +88,10 @@ void App::transportStop() {
     eng([](App& app) { app.stopBody(true); });
 }
 
-void App::punchOut() {
-    if (transport_.state != 2)
-        return;
-    transport_.closeTake();
-    sequencer_.replaceTrackId = 0;
-    transport_.state = 1;
-    sequencer_.transportKind = 1;
-}
-
 void App::onSeqRecordButton() {
     ReadLock hold(locks_);
     switch (status().state) {
-    case 2: eng([](App& app) { app.punchOut(); }); break;
+    case 2: eng([](App& app) { app.transport_.punchOut(); }); break;
     case 1: transportRecord(-1, shiftHeld ? 0 : 1); break;
     default:
         if (recArmed) {
@@ -143,38 +122,6 @@ void App::transportRecord(int countBars, int overdub) {
             return;
         app.transport_.record(replace, true);
     });
-}
-
-void App::syncStart() {
-    std::uint8_t const kind = engineParams_.recState;
-    if ((kind == 1 || kind == 2) && transport_.state != 2) {
-        transport_.state = 2;
-        sequencer_.transportKind = 2;
-        Sequence const* c = sequencer_.current;
-        if (c && c->id != 0) {
-            recorder_.sequenceId = c->id;
-            recorder_.trackIndex = transport_.armedTrack;
-        }
-        int const t = transport_.armedTrack;
-        sequencer_.replaceTrackId =
-            kind == 2 && c && t >= 0 && static_cast<std::size_t>(t) < c->tracks.size() ? c->tracks[static_cast<std::size_t>(t)].id : 0;
-        transport_.startSequencer();
-    } else if (kind == 0 && transport_.state == 0) {
-        transport_.state = 1;
-        sequencer_.transportKind = 1;
-        transport_.startSequencer();
-    }
-}
-
-double App::inLoop(double tick) const {
-    double t = tick;
-    if (Sequence const* s = sequencer_.current; s && s->loop) {
-        double const a = barStart(*s, s->loopStart);
-        double const b = barStart(*s, s->loopEnd);
-        if (a < b && t >= b)
-            t = a + std::fmod(t - a, b - a);
-    }
-    return t > 0 ? t : 0.0;
 }
 
 void App::armTrack(std::uint32_t sequenceId, int track) {
@@ -330,38 +277,12 @@ void App::songPlay(int song, int step, double songTempo, bool restartIfPlaying) 
             return;
         }
         s.setSequence(seq->id);
-        s.songNext = [&app]() { return app.nextSongSequence(); };
+        s.songNext = [&sp = app.songPlayer_]() { return sp.nextSequence(); };
         s.songTempo = songTempo;
         if (!s.playing)
             s.tick = s.runTick = 0;
-        app.playFromPosition();
+        app.transport_.play();
     });
-}
-
-Sequence* App::nextSongSequence() {
-    SongPlayer& sp = songPlayer_;
-    if (!sp.project)
-        return nullptr;
-    Project& p = *sp.project;
-    if (sp.song < 0 || static_cast<std::size_t>(sp.song) >= p.songs.size() || sp.step < 0 ||
-        static_cast<std::size_t>(sp.step) >= p.songs[static_cast<std::size_t>(sp.song)].steps.size()) {
-        sp.project = nullptr;
-        sp.skip = false;
-        return nullptr;
-    }
-    if (!sp.skip) {
-        // The step again: HOLD always, else while its passes last.
-        SongStep const& st = p.songs[static_cast<std::size_t>(sp.song)].steps[static_cast<std::size_t>(sp.step)];
-        bool again = st.rep == SongStep::kHold;
-        if (!again) {
-            ++sp.pass;
-            again = st.rep != 0 && st.rep >= sp.pass;
-        }
-        if (again)
-            if (Sequence* seq = p.findSequence(st.seq))
-                return seq;
-    }
-    return sp.advance();
 }
 
 void App::songNext() {
@@ -392,7 +313,7 @@ void App::songSudden() {
 
 void App::restartFromTop() {
     Sequencer& s = sequencer_;
-    if (transport_.state != 1 || s.countInLeft > 0 || followsSync())
+    if (transport_.state != 1 || s.countInLeft > 0 || sync_.follows())
         return;
     if (songPlayer_.project) {
         SongPlayer const saved = songPlayer_;

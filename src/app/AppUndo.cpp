@@ -1,5 +1,5 @@
-// Undo steps: opening, merging, closing into a patch, and stepping back and
-// forth through the history.
+// The App's side of undo: the keys its inputs give, the engine around a step
+// back or forth, and what the screens keep after one.
 
 #include <chrono>
 #include <cstdio>
@@ -14,123 +14,58 @@ std::uint64_t App::undoKey(UndoInput kind, int index) const {
     if (k == 0 || k == 1 || k == 2 || (k == 8 && index != 0)) {
         IScreen const* const top = topScreen();
         std::uint64_t const screen = top ? static_cast<std::uint64_t>(static_cast<std::int64_t>(top->id() + 1)) : 0;
-        std::uint64_t const overlayBit = overlay ? 1 : 0;
-        return (static_cast<std::uint64_t>(k) << 48) ^ (screen << 24) ^
-               ((overlayBit << 60) | static_cast<std::uint32_t>(index));
+        return UndoHistory::inputKey(k, index, screen, overlay.has_value());
     }
-    return ++keySerial_ | kNeverMerges;
+    return undo_.uniqueKey();
 }
 
 void App::undoBegin(std::string name, std::uint64_t key, bool force) {
     std::uint32_t const now = nowMs();
-    if (openStep_) {
-        OpenStep& open = *openStep_;
-        if (open.force) {
-            if (status().state == 2)
-                return;  // the edit joins the recording step
-        } else if (!force && key == open.key &&
-                   ((key & kKeepsMerging) != 0 || static_cast<std::uint32_t>(now - open.lastEditMs) <= 1499)) {
-            open.lastEditMs = now;
+    if (UndoHistory::OpenStep const* open = undo_.openStep()) {
+        if (undo_.joins(key, force, now, open->force && status().state == 2))
             return;
-        }
         undoCommit();
-        openStep_.reset();
     }
-    AudioPool audio;
-    for (auto const& [id, a] : pool_.map())
-        if (!isReservedAudioId(id))
-            audio.put(id, a);
-    openStep_.emplace(OpenStep{std::move(name), key, project_, std::move(audio), now, force});
+    undo_.open(std::move(name), key, force, now, project_, pool_);
 }
 
 void App::undoCommit() {
-    if (!openStep_)
+    if (!undo_.openStep())
         return;
-    if (openStep_->force && status().state == 2)
+    if (undo_.openStep()->force && status().state == 2)
         return;
     applyEngineEvents();
-    OpenStep step = std::move(*openStep_);
-    openStep_.reset();
+    std::string const name = undo_.openStep()->name;
     std::uint64_t const t0 = nowUs();
-    bool const merge = (step.key & kKeepsMerging) != 0 && step.key == lastStepKey_ && !undoHistory_.empty() &&
-                       redoHistory_.empty();
-    if (merge)
-        undoHistory_.back().patch.apply(step.project, step.audio, true);
-    UndoPatch patch = UndoPatch::make(step.project, project_, step.audio, pool_);
+    undo_.commit(project_, pool_);
     std::uint64_t const t1 = nowUs();
     if (t1 - t0 > 10000)
-        logLine("undo: '%s' compared in %.1f ms", step.name.c_str(),
-                static_cast<double>(t1 - t0) / 1000.0);
-    if (merge) {
-        undoHistory_.pop_back();
-        if (patch.empty()) {  // the gesture came back to where the newest step began
-            lastStepKey_ = 0;
-            ++editCount_;
-            return;
-        }
-    } else if (patch.empty()) {
-        return;
-    }
-    lastStepKey_ = step.key;
-    undoHistory_.push_back(UndoStep{std::move(step.name), std::move(patch)});
-    ++editCount_;
-    if (undoHistory_.size() > kMaxUndoSteps)
-        undoHistory_.erase(undoHistory_.begin());
-    redoHistory_.clear();
+        logLine("undo: '%s' compared in %.1f ms", name.c_str(), static_cast<double>(t1 - t0) / 1000.0);
 }
 
-void App::undo() {
+void App::undo() { undoStep(true); }
+
+void App::redo() { undoStep(false); }
+
+void App::undoStep(bool back) {
     std::optional<Lock> edit;
     edit.emplace(locks_);
     if (status().state == 2 || modalUp())
         return;
     undoCommit();
-    if (undoHistory_.empty())
+    if ((back ? undo_.steps() : undo_.undone()).empty())
         return;
-    UndoStep step = std::move(undoHistory_.back());
-    undoHistory_.pop_back();
     eng([](App& app) { app.pads_.releaseAll(); });
     EngineIds ids;
     if (!asyncEngine_)
         ids = noteEngineIds();
-    step.patch.apply(project_, pool_, true);
+    std::string const name = *(back ? undo_.undo(project_, pool_) : undo_.redo(project_, pool_));
     if (!asyncEngine_) {
         repointEngine(project_, &pool_.map(), ids);
         sequencer_.indexProject = nullptr;
     }
-    lastStepKey_ = 0;
-    std::string const name = step.name;
-    redoHistory_.push_back(std::move(step));
-    ++editCount_;
     afterUndo();
-    notify("Undo", name, 1200);
-}
-
-void App::redo() {
-    std::optional<Lock> edit;
-    edit.emplace(locks_);
-    if (status().state == 2 || modalUp())
-        return;
-    undoCommit();
-    if (redoHistory_.empty())
-        return;
-    UndoStep step = std::move(redoHistory_.back());
-    redoHistory_.pop_back();
-    eng([](App& app) { app.pads_.releaseAll(); });
-    EngineIds ids;
-    if (!asyncEngine_)
-        ids = noteEngineIds();
-    step.patch.apply(project_, pool_, false);
-    if (!asyncEngine_) {
-        repointEngine(project_, &pool_.map(), ids);
-        sequencer_.indexProject = nullptr;
-    }
-    lastStepKey_ = 0;
-    std::string const name = step.name;
-    undoHistory_.push_back(std::move(step));
-    ++editCount_;
-    afterUndo();
-    notify("Redo", name, 1200);
+    notify(back ? "Undo" : "Redo", name, 1200);
 }
 
 void App::afterUndo() {

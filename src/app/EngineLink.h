@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/EngineEvent.h"
+#include "engine/EngineEvent.h"
 #include "platform/InplaceCmd.h"
 #include "engine/EngineStatus.h"
 #include "model/AudioPool.h"

@@ -55,6 +55,31 @@ std::optional<SongLoopRange> songLoopRange(Song const& song) {
     return r;
 }
 
+Sequence* SongPlayer::nextSequence() {
+    if (!project)
+        return nullptr;
+    Project& p = *project;
+    if (song < 0 || static_cast<std::size_t>(song) >= p.songs.size() || step < 0 ||
+        static_cast<std::size_t>(step) >= p.songs[static_cast<std::size_t>(song)].steps.size()) {
+        project = nullptr;
+        skip = false;
+        return nullptr;
+    }
+    if (!skip) {
+        // The step again: HOLD always, else while its passes last.
+        SongStep const& st = p.songs[static_cast<std::size_t>(song)].steps[static_cast<std::size_t>(step)];
+        bool again = st.rep == SongStep::kHold;
+        if (!again) {
+            ++pass;
+            again = st.rep != 0 && st.rep >= pass;
+        }
+        if (again)
+            if (Sequence* seq = p.findSequence(st.seq))
+                return seq;
+    }
+    return advance();
+}
+
 Sequence* SongPlayer::advance() {
     skip = false;
     if (!project)

@@ -38,6 +38,9 @@ struct SongPlayer {
     // Moves to the next playable step and returns its sequence; null (and
     // `project` cleared) at the end of the song.
     Sequence* advance();
+    // The sequencer's song provider at the end of a pass: the step again (HOLD,
+    // or while its passes last) unless NEXT asked to leave it, else advance().
+    Sequence* nextSequence();
 
     // Adds one sequence holding every pass of every step end to end and returns
     // its id; 0 when nothing was made, with the reason (a sentence for the

@@ -46,54 +46,6 @@ protected:
     std::vector<int> stepNowCalls;
 };
 
-TEST_F(AppStep, StepRecordLengthFollowsTheTimeCorrectStepAndTheOptions) {
-    struct Case {
-        int timeCorrect;
-        NoteLength mode;
-        int percent;
-        std::uint32_t length;
-    };
-    Case const cases[] = {
-        {0, NoteLength::kTcPercent, 100, 240},  // off: a sixteenth
-        {3, NoteLength::kTcPercent, 50, 120},   // 1/16 at 50 %
-        {1, NoteLength::kTcPercent, 100, 480},
-        {4, NoteLength::kTcPercent, 400, 640},
-        {3, NoteLength::kTcPercent, 1000, 960},  // clamped to 400 %
-        {3, NoteLength::kTcPercent, 0, 2},       // clamped to 1 %
-        {8, NoteLength::kTcPercent, 1, 1},       // never below one tick
-        {2, NoteLength::kAsPlayed, 50, 320},     // the step until the release sets it
-    };
-    for (Case const& c : cases) {
-        track().events.clear();
-        position.timeCorrect = c.timeCorrect;
-        app->stepSettings.noteLength = c.mode;
-        app->stepSettings.lengthPercent = c.percent;
-        app->stepRecord(5, 90, -1);
-        ASSERT_EQ(track().events.size(), 1u);
-        NoteEvent const& e = track().events[0];
-        EXPECT_EQ(e.d, c.length) << "choice " << c.timeCorrect << " at " << c.percent << " %";
-        EXPECT_EQ(e.t, 1920u);
-        EXPECT_EQ(e.n, 5);
-        EXPECT_EQ(e.v, 90);
-        EXPECT_EQ(e.sl, -1);
-        EXPECT_EQ(e.tu, -1000.0f);
-        EXPECT_EQ(e.pr, 100);
-        EXPECT_EQ(e.ra, 1);
-    }
-}
-
-TEST_F(AppStep, ASecondHitAtTheSameNowReplacesTheFirst) {
-    note(1920, 6);
-    app->stepRecord(5, 60, -1);
-    app->stepRecord(5, 110, -1);
-    ASSERT_EQ(ticksOf(5), std::vector<std::uint32_t>{1920});
-    EXPECT_EQ(ticksOf(6), std::vector<std::uint32_t>{1920});  // another pad's note stays
-    for (NoteEvent const& e : track().events)
-        if (e.n == 5) {
-            EXPECT_EQ(e.v, 110);
-        }
-}
-
 TEST_F(AppStep, NotesFollowTheProgramAndTheTracksOwnLength) {
     Program& keys = project->addProgram("Keys", ProgramType::Keygroup);
     Program& synth = project->addProgram("Synth", ProgramType::Midi);
@@ -130,30 +82,6 @@ TEST_F(AppStep, NotesFollowTheProgramAndTheTracksOwnLength) {
         // Erasing finds the same note at the same place.
         app->stepErase(c.pad);
         EXPECT_TRUE(t.events.empty()) << "pad " << c.pad;
-    }
-}
-
-TEST_F(AppStep, StepEraseRemovesThePadsNotesAroundNow) {
-    struct Case {
-        int timeCorrect;
-        std::vector<std::uint32_t> left;
-    };
-    // Notes of pad 5 at these ticks around NOW 1920, and one of pad 6 at NOW.
-    std::vector<int> const at = {1790, 1800, 1910, 1920, 2030, 2039, 2040};
-    Case const cases[] = {
-        {3, {1790, 2040}},                          // 1/16: from NOW - 120 up to NOW + 120 excluded
-        {0, {1790, 1800, 1910, 2030, 2039, 2040}},  // off: only at NOW
-        {7, {1790, 1800, 2030, 2039, 2040}},        // 1/64: 30 either side
-    };
-    for (Case const& c : cases) {
-        track().events.clear();
-        for (int t : at)
-            note(t, 5);
-        note(1920, 6);
-        position.timeCorrect = c.timeCorrect;
-        app->stepErase(5);
-        EXPECT_EQ(ticksOf(5), c.left) << "choice " << c.timeCorrect;
-        EXPECT_EQ(ticksOf(6), std::vector<std::uint32_t>{1920});
     }
 }
 

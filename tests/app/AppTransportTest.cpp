@@ -150,20 +150,6 @@ TEST_F(AppTransport, TempoIsClampedAndLandsWhereItPlays) {
     EXPECT_DOUBLE_EQ(project->bpm, 140);
 }
 
-TEST_F(AppTransport, PositionsFoldIntoTheLoop) {
-    seq().bars = 4;
-    seq().loopStart = 1;
-    seq().loopEnd = 3;  // ticks 3840 to 11520
-    struct Case {
-        double tick;
-        double folded;
-    };
-    for (Case c : {Case{12000, 3840 + 480}, Case{-5, 0}, Case{9000, 9000}, Case{11520, 3840}})
-        EXPECT_DOUBLE_EQ(app->inLoop(c.tick), c.folded) << c.tick;
-    seq().loop = false;
-    EXPECT_DOUBLE_EQ(app->inLoop(12000), 12000);
-}
-
 TEST_F(AppTransport, ANonLoopingSequenceStopsAtItsEndAndClosesTheTake) {
     make(smallProject(false));
     seq().bars = 1;
@@ -214,34 +200,6 @@ namespace orvl::test {
 namespace {
 
 class AppSync : public AppTest {};
-
-TEST_F(AppSync, AnOutsideStartRecordsWhenArmed) {
-    struct Case {
-        bool armed;
-        bool overdub;
-        int startState;
-        int endState;
-        bool replaces;
-    };
-    for (Case c : {Case{false, true, 0, 1, false}, Case{true, true, 0, 2, false}, Case{true, false, 0, 2, true},
-                   Case{false, true, 1, 1, false}}) {
-        make(smallProject());
-        app->armTrack(seqId(), 1);
-        if (c.startState == 1)
-            app->transportPlay();
-        app->recArmed = c.armed;
-        app->recArmKind = c.overdub;
-        app->advance(256, 48000);  // the pass takes the settings in
-        app->syncStart();
-        EXPECT_EQ(app->transport().state, c.endState);
-        EXPECT_TRUE(app->sequencer().playing);
-        EXPECT_EQ(app->sequencer().replaceTrackId, c.replaces ? seq().tracks[1].id : 0u);
-        if (c.endState == 2) {
-            EXPECT_EQ(app->recorder().sequenceId, seqId());
-            EXPECT_EQ(app->recorder().trackIndex, 1);
-        }
-    }
-}
 
 TEST_F(AppSync, ASongPlaysItsStepsAndGivesWayOnStop) {
     Sequence& b = project->addSequence("B");

@@ -17,6 +17,7 @@ protected:
     std::uint64_t knobKey() { return app->undoKey(App::UndoInput::kKnob, 0); }
 };
 
+// The App's clock times the pause between edits.
 TEST_F(AppUndo, EditsMergeWithinAPauseOf1499Milliseconds) {
     struct Case {
         std::uint64_t pauseMs;
@@ -36,41 +37,9 @@ TEST_F(AppUndo, KeysOfOtherInputsNeverMerge) {
     std::uint64_t const a = app->undoKey(App::UndoInput::kPush, 0);
     std::uint64_t const b = app->undoKey(App::UndoInput::kPush, 0);
     EXPECT_NE(a, b);
-    EXPECT_NE(a & App::kNeverMerges, 0u);
+    EXPECT_NE(a & UndoHistory::kNeverMerges, 0u);
     EXPECT_EQ(app->undoKey(App::UndoInput::kButton, 1), app->undoKey(App::UndoInput::kButton, 1));
     EXPECT_NE(app->undoKey(App::UndoInput::kEncoder, 1), app->undoKey(App::UndoInput::kEncoder, 0));
-}
-
-TEST_F(AppUndo, AQLinkGestureFoldsIntoTheNewestStepAcrossACommit) {
-    std::uint64_t const q = knobKey() | App::kKeepsMerging;
-    edit(q, "a", 0.5f);
-    app->undoCommit();
-    clock.advanceMillis(60000);
-    edit(q, "b", 0.4f);
-    app->undoCommit();
-    ASSERT_EQ(app->undoHistory().size(), 1u);
-    EXPECT_EQ(app->editCount(), 2u);
-    // Back to where the gesture began: the step cancels out.
-    edit(q, "Drums", 1.0f);
-    app->undoCommit();
-    EXPECT_TRUE(app->undoHistory().empty());
-    EXPECT_EQ(app->lastStepKey(), 0u);
-    EXPECT_EQ(app->editCount(), 3u);
-    // lastStepKey 0 matches no key: the next gesture starts a step of its own.
-    edit(q, "c", 0.3f);
-    app->undoCommit();
-    EXPECT_EQ(app->undoHistory().size(), 1u);
-}
-
-TEST_F(AppUndo, TheHistoryKeepsAHundredSteps) {
-    for (int i = 0; i < 101; ++i)
-        edit(app->undoKey(App::UndoInput::kPush, 0), std::to_string(i), 0.5f);
-    app->undoCommit();
-    EXPECT_EQ(app->undoHistory().size(), 100u);
-    EXPECT_EQ(app->editCount(), 101u);
-    for (int i = 0; i < 100; ++i)
-        app->undo();
-    EXPECT_EQ(seq().tracks[0].name, "0");  // the first step fell off
 }
 
 TEST_F(AppUndo, UndoAndRedoStepThroughTheHistory) {
@@ -95,14 +64,6 @@ TEST_F(AppUndo, UndoAndRedoStepThroughTheHistory) {
     app->redo();
     EXPECT_TRUE(app->redoHistory().empty());
     EXPECT_EQ(seq().tracks[0].name, "three");
-}
-
-TEST_F(AppUndo, AnEditThatChangesNothingKeepsRedo) {
-    edit(app->undoKey(App::UndoInput::kPush, 0), "one", 0.5f);
-    app->undo();
-    edit(app->undoKey(App::UndoInput::kPush, 0), "Drums", 1.0f);
-    app->undoCommit();
-    EXPECT_EQ(app->redoHistory().size(), 1u);
 }
 
 TEST_F(AppUndo, TheRecordingStepStaysOpenWhileRecording) {

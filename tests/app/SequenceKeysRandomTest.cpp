@@ -41,7 +41,7 @@ protected:
 
     // What holds after every input and its frame.
     ::testing::AssertionResult invariantsHold() const {
-        if (app->undoHistory().size() > App::kMaxUndoSteps || app->redoHistory().size() > App::kMaxUndoSteps)
+        if (app->undoHistory().size() > UndoHistory::kMaxSteps || app->redoHistory().size() > UndoHistory::kMaxSteps)
             return ::testing::AssertionFailure() << "undo " << app->undoHistory().size() << ", redo "
                                                  << app->redoHistory().size() << " steps";
         if (auto const* step = dynamic_cast<StepScreenA const*>(app->baseScreen)) {

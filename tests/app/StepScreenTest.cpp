@@ -461,8 +461,8 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
             app->undo();
         while (app->topScreen() != app->baseScreen && app->topScreen())
             app->popScreen();
-        ASSERT_LE(app->undoHistory().size(), App::kMaxUndoSteps) << "after input " << i;
-        ASSERT_LE(app->redoHistory().size(), App::kMaxUndoSteps) << "after input " << i;
+        ASSERT_LE(app->undoHistory().size(), UndoHistory::kMaxSteps) << "after input " << i;
+        ASSERT_LE(app->redoHistory().size(), UndoHistory::kMaxSteps) << "after input " << i;
     }
     screen().main = nullptr;
 }

@@ -98,6 +98,30 @@ TEST(SongPlayer, AdvanceMovesThroughStepsAndLoops) {
     EXPECT_EQ(player.project, nullptr);
 }
 
+TEST(SongPlayer, TheNextSequenceRepeatsAStepForItsPassesHoldsItAndLeavesOnNext) {
+    Project p;
+    Sequence& a = addSeq(p, "A", 1);
+    Sequence& b = addSeq(p, "B", 1);
+    p.songs[0] = songOf({{a.id, 2}, {b.id, SongStep::kHold}});
+    SongPlayer player;
+    player.project = &p;
+    EXPECT_EQ(player.nextSequence(), &a);  // its second pass
+    EXPECT_EQ(player.pass, 2);
+    EXPECT_EQ(player.nextSequence(), &b);
+    EXPECT_EQ(player.step, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(player.nextSequence(), &b) << "HOLD, pass " << i;
+    player.skip = true;  // NEXT
+    EXPECT_EQ(player.nextSequence(), nullptr);  // the last step, no loop
+    EXPECT_EQ(player.project, nullptr);
+    EXPECT_EQ(player.nextSequence(), nullptr) << "no song plays";
+
+    player.project = &p;
+    player.step = 7;
+    EXPECT_EQ(player.nextSequence(), nullptr);
+    EXPECT_EQ(player.project, nullptr);
+}
+
 TEST(SongPlayer, AdvanceSkipsDeletedSequencesAndGivesUp) {
     Project p;
     Sequence& a = addSeq(p, "A", 1);

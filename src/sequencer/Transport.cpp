@@ -1,4 +1,4 @@
-#include "app/Transport.h"
+#include "sequencer/Transport.h"
 
 #include "sequencer/TimeBase.h"
 
@@ -32,6 +32,28 @@ void Transport::startSequencer() {
     if (s.current && !s.songNext && !s.current->loop && s.tick >= barStart(*s.current, s.current->bars))
         s.tick = s.runTick = 0;
     s.playing = true;
+}
+
+void Transport::play() {
+    Sequencer& s = *sequencer;
+    MetroSettings const& m = s.metro;
+    if (m.countIn == 2 && m.countBars > 0) {
+        s.beginCountIn(m.countBars);
+        s.countInClicks = true;
+        countInPending = true;
+    }
+    state = 1;
+    s.transportKind = 1;
+    startSequencer();
+}
+
+void Transport::punchOut() {
+    if (state != 2)
+        return;
+    closeTake();
+    sequencer->replaceTrackId = 0;
+    state = 1;
+    sequencer->transportKind = 1;
 }
 
 void Transport::record(bool replace, bool withCountIn) {

@@ -1,6 +1,6 @@
 #pragma once
 // One record of the engine-to-UI ring: what the audio side changed in the
-// music, applied to the UI's project by App::applyEngineEvents.
+// music, applied to the UI's project when the UI drains the ring.
 
 #include <cstdint>
 

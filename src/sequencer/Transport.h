@@ -21,6 +21,10 @@ struct Transport {
     void record(bool replace, bool withCountIn);
     // Starts the sequencer: a stopped, non-looping sequence at or past its end starts again at 0.
     void startSequencer();
+    // Plays from the position, after a count-in when the metronome gives one to PLAY.
+    void play();
+    // Recording ends; the sequencer plays on.
+    void punchOut();
     // The position every closing of a recording uses: rounded down to 10 ticks.
     unsigned stopTick() const;
     // The take being recorded into a sequence ends at the stop tick.
