@@ -106,7 +106,7 @@ App::~App() {
     // The stacked screens go first, while the engine copy and the threads
     // their destructors may still reach are there.
     clearStack();
-    autoSaver.join();
+    files.autoSaver.join();
     // The engine lets go of the preview before its thread is joined.
     if (sampler_.fileStream.load(std::memory_order_acquire) == preview_.get())
         sampler_.fileStream.store(nullptr, std::memory_order_release);
@@ -151,7 +151,7 @@ void App::build() {
     prefs.sampleEdit = storage::readSampleEdit(storage::sampleEditPath());
     prefs.sampleRecord = storage::readSampleRecord(storage::sampleRecordPath());
     // The screens and the Main screen's settings join here.
-    loadProgressions();
+    files.loadProgressions();
     // The families' base screens; the Main screen comes last, on the armed track.
     for (ScreenId id : host().screens().bases())
         if (id != ScreenId::main)

@@ -50,6 +50,7 @@
 #include "app/AppFlexBeat.h"
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
+#include "app/AppFiles.h"
 #include "app/AppProgramMode.h"
 #include "sequencer/Transport.h"
 #include "model/AudioPool.h"
@@ -203,6 +204,7 @@ public:
 
 private:
     friend class AppBrowseCalls;
+    friend class AppFiles;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
@@ -541,23 +543,9 @@ public:
 
     // --- saving, auto-save, replacing the project, deletes, loop takes and
     // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
-    using DiskWork = std::function<bool(std::atomic<float>&, std::string&)>;
-    using DiskDone = std::function<void(App&, bool, std::string const&)>;
-    void runDiskJob(std::string title, DiskWork work, DiskDone done);
-    void prepareSave();
-    void saveProjectAsync(std::string const& path, std::function<void(App&)> done);
-    void saveProject();
-    // The save screen's answer for Save As (the number beside the path is not used).
-    void saveProjectAs(std::string const& path, int unused = 0);
+    AppFiles files{*this};
     // SHIFT + pad 16: the project window (the registry's projectWindow entry).
     void openProjectWindow();
-    void saveDefaultTemplate();
-    void clearDefaultTemplate();
-    void openSavePreview();
-    void autoSaveTick();
-    // A save still running that must not be cut short: the auto-save, a disk job or a render.
-    bool saveInProgress() const;
-    bool autoSaveRunning() const { return autoSaver.running(); }
     void replaceProject(Project&& project, AudioPool&& pool);
     // The file browsers' preview: the audition voices silenced, then the file
     // started (or ended) on the App's preview stream.
@@ -591,21 +579,6 @@ public:
     void confirmDeleteProgram(std::uint32_t id, std::string const& name);
     void confirmDeleteSequence(std::string const& name);
     void landLoopTake(SampleAudio audio, int pad);
-    void loadProgressions();
-    void writeProgression(PPProgression const& progression);
-
-    std::string projectFile;      // empty: never saved, or imported from an older format
-    bool projectOnCard = false;   // the project's home is the card
-    std::uint64_t savedEditCount = 0;
-    std::uint64_t autoSavedEditCount = 0;
-    std::uint64_t projectGeneration = 0;  // raised whenever another project is put in place
-    bool failedSave = false;      // a disk job failed: a waiting power-off stays on
-    bool shuttingDown = false;    // the power-off waits for saves
-    std::vector<PPProgression> progressions;  // the built-ins, then the card's
-    int progressionMapCount = -1;  // the pad-perform map's cached count; -1 rebuilds it
-    AutoSaver autoSaver;          // its exporter is every save's; tests put a fake there
-    // Renames of the template folders; empty: std::filesystem::rename.
-    FolderRename renameFolder;
 
     // --- stem separation (AppStems.h) ---------------------------------------
     AppStems stems{locks_};

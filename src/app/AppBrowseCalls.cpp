@@ -39,7 +39,7 @@ void AppBrowseCalls::setAudioCores(int cores) {
 void AppBrowseCalls::beep(int beep) { app_.gameBeep(static_cast<App::GameBeep>(std::clamp(beep, 0, 5))); }
 
 void AppBrowseCalls::saveProject(std::string const& path) {
-    app_.saveProjectAsync(path, [](App& app) {
+    app_.files.saveProjectAsync(path, [](App& app) {
         if (IScreen* top = app.topScreen(); top && top->id() == ScreenId::projectWindow)
             app.popScreen();
         app.notify("Project saved", app.project().name, 1500);

@@ -63,13 +63,13 @@ public:
     void beep(int beep) override;
 
     void saveProject(std::string const& path) override;
-    void saveProjectAs(std::string const& path) override { app_.saveProjectAs(path); }
-    void savePreview() override { app_.openSavePreview(); }
+    void saveProjectAs(std::string const& path) override { app_.files.saveProjectAs(path); }
+    void savePreview() override { app_.files.openSavePreview(); }
     void newProject() override { app_.newProject(); }
-    void saveDefaultTemplate() override { app_.saveDefaultTemplate(); }
-    void clearDefaultTemplate() override { app_.clearDefaultTemplate(); }
+    void saveDefaultTemplate() override { app_.files.saveDefaultTemplate(); }
+    void clearDefaultTemplate() override { app_.files.clearDefaultTemplate(); }
     void sdCardAccess() override;
-    bool savedOnCard() override { return app_.projectOnCard; }
+    bool savedOnCard() override { return app_.files.projectOnCard; }
 
     // The sample save's and the layer pick's auditions: the whole sample, no loop.
     void auditionSample(std::uint32_t sampleId, float level) override { app_.audition(sampleId, 0, 0, -1, level); }

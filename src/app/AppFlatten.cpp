@@ -123,7 +123,7 @@ void AppProgramMode::flattenPads(std::uint32_t programId, std::vector<int> const
         }
         landFlattenedPads(app, *job);
     };
-    app_.runDiskJob("Flattening pad", std::move(work), std::move(done));
+    app_.files.runDiskJob("Flattening pad", std::move(work), std::move(done));
 }
 
 }  // namespace orvl

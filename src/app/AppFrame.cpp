@@ -50,7 +50,7 @@ bool App::wantsRedraw() const {
     if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire)) return true;
     if (programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
     if (recArmed && status().state == 2) return true;
-    return autoSaveRunning() || autoSaveDue();
+    return files.autoSaveRunning() || autoSaveDue();
 }
 
 void App::renderFrame(juce::Graphics& g, int w, int h) {
@@ -144,7 +144,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         EngineStatus const& st = status();
         link_.freeRetired(st);
 
-        autoSaveTick();
+        files.autoSaveTick();
 
         if (!overlay && pendingMessage_) {
             auto const message = std::move(*pendingMessage_);
@@ -153,11 +153,11 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         }
         if (!screenUi.powerOffPending) {
             if (!(overlay && overlay->model.title == "SHUTDOWN")) screenUi.powerOffCancel = false;
-        } else if (!saveInProgress()) {
+        } else if (!files.saveInProgress()) {
             screenUi.powerOffPending = false;
             if (screenUi.powerOffCancel) {
                 screenUi.powerOffCancel = false;
-                shuttingDown = false;
+                files.shuttingDown = false;
                 notice_ = Notice{};
             } else {
                 Power::requestShutdown();

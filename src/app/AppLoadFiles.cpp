@@ -86,7 +86,7 @@ void App::confirmLoadAll(std::string const& path) {
         "DO IT");
     openOverlay(std::move(m), [path](OverlayModel const&, App& app) {
         auto const read = std::make_shared<AllFile>();
-        app.runDiskJob(
+        app.files.runDiskJob(
             "Loading sequences",
             [read, path](std::atomic<float>& progress, std::string& error) {
                 *read = readSequencesAll(path);

@@ -27,10 +27,10 @@ bool performs(Program const* program) {
 
 PPMap const& App::ppMap() const {
     PadUiState::PPMapCache& c = padUi.ppCache;
-    if (!c.built || !(c.key == project_.padPerform) || c.progressions != progressions.size()) {
-        c.map = ppBuild(project_.padPerform, progressions);
+    if (!c.built || !(c.key == project_.padPerform) || c.progressions != files.progressions.size()) {
+        c.map = ppBuild(project_.padPerform, files.progressions);
         c.key = project_.padPerform;
-        c.progressions = progressions.size();
+        c.progressions = files.progressions.size();
         c.built = true;
     }
     return c.map;

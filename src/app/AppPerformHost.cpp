@@ -14,14 +14,14 @@ public:
     explicit AppPerformHost(App& app) : app_(app) {}
 
     PPMap const& padMap() override { return app_.ppMap(); }
-    std::vector<PPProgression> const& progressions() const override { return app_.progressions; }
+    std::vector<PPProgression> const& progressions() const override { return app_.files.progressions; }
     std::vector<int> sounding() const override { return app_.padPerformSounding(); }
     void auditionChord(int slot, std::vector<int> const& notes) override { app_.auditionChord(slot, notes); }
     void auditionChordUp(int slot) override { app_.auditionChordUp(slot); }
     void setPickKeyHeld(bool held) override { app_.padUi.ppPickKeyHeld = held; }
     bool padPicked() const override { return app_.padUi.padPickedWhileHeld; }
     void setPadPicked(bool picked) override { app_.padUi.padPickedWhileHeld = picked; }
-    void writeProgression(PPProgression const& progression) override { app_.writeProgression(progression); }
+    void writeProgression(PPProgression const& progression) override { app_.files.writeProgression(progression); }
 
 private:
     App& app_;

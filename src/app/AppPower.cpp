@@ -16,8 +16,8 @@ void confirmShutdown(OverlayModel const&, App& app) {
         return;
     }
     // No new auto-save starts from here on; one that runs is waited for.
-    app.shuttingDown = true;
-    if (app.saveInProgress()) {
+    app.files.shuttingDown = true;
+    if (app.files.saveInProgress()) {
         app.screenUi.powerOffPending = true;
         app.notify("Shutting down", "Finishing the save first.", 600000);
         return;
@@ -31,7 +31,7 @@ void App::onPowerButton() {
     Lock edit(locks_);
     if (screenUi.powerOffPending) {
         screenUi.powerOffPending = false;
-        shuttingDown = false;
+        files.shuttingDown = false;
         notice_ = Notice{};
     }
     OverlayModel m;

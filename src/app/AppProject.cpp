@@ -64,7 +64,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     project_ = std::move(project);
     pool_ = std::move(pool);
     // Before the old project's screens go: a browser left open restores nothing into the new one.
-    ++projectGeneration;
+    ++files.projectGeneration;
     if (!asyncEngine_) {
         repointEngine(project_, &pool_.map(), ids);
         sequencer_.indexProject = nullptr;
@@ -110,11 +110,11 @@ bool App::loadProjectFile(std::string const& path, std::string* error) {
 void App::installLoadedProject(Project&& project, AudioPool&& pool, std::string path) {
     Lock hold(locks_);
     replaceProject(std::move(project), std::move(pool));
-    projectFile = std::move(path);
+    files.projectFile = std::move(path);
     undo_.resetEditCount();
-    savedEditCount = 0;
-    autoSavedEditCount = 0;
-    autoSaver.saved.clear();
+    files.savedEditCount = 0;
+    files.autoSavedEditCount = 0;
+    files.autoSaver.saved.clear();
     prefs.autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(prefs.autoSave.minutes) * 60000u;
 }
 
@@ -130,7 +130,7 @@ void App::newProject() {
     }
     std::string const templateError = read.error;
     if (!read.ok) {
-        read = readFactoryProject(autoSaver.exporter);
+        read = readFactoryProject(files.autoSaver.exporter);
         if (!read.ok) {
             showMessage("NEW PROJECT", read.error);
             return;
@@ -140,7 +140,7 @@ void App::newProject() {
     {
         Lock hold(locks_);
         project_.name.clear();
-        projectFile.clear();
+        files.projectFile.clear();
         project_.mainComp = MainComp{};
         // The mute mode and the SEQ hold are cleared here once those buttons are in.
         while (!screenStack.empty())
@@ -154,12 +154,12 @@ void App::newProject() {
 
 void App::setProjectPath(std::string path) {
     Lock hold(locks_);
-    projectFile = std::move(path);
+    files.projectFile = std::move(path);
 }
 
 std::string App::projectPath() const {
     ReadLock hold(const_cast<AppLocks&>(locks_));
-    return projectFile;
+    return files.projectFile;
 }
 
 void App::moveSourcePaths(std::string const& from, std::string const& to) {

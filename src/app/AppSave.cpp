@@ -29,29 +29,29 @@ void popProjectWindow(App& app) {
 
 }  // namespace
 
-void App::runDiskJob(std::string title, DiskWork work, DiskDone done) {
-    Lock hold(locks_);
-    IScreen* const back = topScreen();
+void AppFiles::runDiskJob(std::string title, DiskWork work, DiskDone done) {
+    Lock hold(app_.locks_);
+    IScreen* const back = app_.topScreen();
     DiskJobScreenA::Done onHost;
     if (done)
-        onHost = [this, done = std::move(done)](ScreenHost&, bool ok, std::string const& error) { done(*this, ok, error); };
-    pushScreen(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(onHost)));
-    editing = false;
+        onHost = [this, done = std::move(done)](ScreenHost&, bool ok, std::string const& error) { done(app_, ok, error); };
+    app_.pushScreen(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(onHost)));
+    app_.editing = false;
 }
 
-bool App::saveInProgress() const {
+bool AppFiles::saveInProgress() const {
     if (autoSaveRunning())
         return true;
-    return std::any_of(screenStack.begin(), screenStack.end(), [](std::unique_ptr<IScreen> const& s) {
+    return std::any_of(app_.screenStack.begin(), app_.screenStack.end(), [](std::unique_ptr<IScreen> const& s) {
         return s && (s->id() == ScreenId::diskJob || s->id() == ScreenId::render);
     });
 }
 
-void App::prepareSave() {
-    Lock hold(locks_);
-    captureFxForSave();
+void AppFiles::prepareSave() {
+    Lock hold(app_.locks_);
+    app_.captureFxForSave();
     // The Main screen keeps the time-correct settings while the program runs.
-    if (MainScreenA const* m = mainScreen())
+    if (MainScreenA const* m = app_.mainScreen())
         m->nav.giveProjectSettings();
 }
 
@@ -64,15 +64,15 @@ void App::editSampleRecords(std::function<void(Sample&)> const& edit) {
             edit(s);
 }
 
-void App::saveProjectAsync(std::string const& path, std::function<void(App&)> done) {
-    Lock hold(locks_);
-    undoCommit();
+void AppFiles::saveProjectAsync(std::string const& path, std::function<void(App&)> done) {
+    Lock hold(app_.locks_);
+    app_.undoCommit();
     prepareSave();
-    auto const project = std::make_shared<Project const>(project_);
-    auto const pool = std::make_shared<AudioPool const>(pool_);
+    auto const project = std::make_shared<Project const>(app_.project_);
+    auto const pool = std::make_shared<AudioPool const>(app_.pool_);
     auto const renames = std::make_shared<XpjWritten>();
     std::string const previous = projectFile;
-    std::uint64_t const count = editCount();
+    std::uint64_t const count = app_.editCount();
     ProjectExportFn const exporter = autoSaver.exporter;
 
     auto work = [project, pool, renames, path, previous, exporter](std::atomic<float>& progress, std::string& error) {
@@ -86,20 +86,20 @@ void App::saveProjectAsync(std::string const& path, std::function<void(App&)> do
         Lock edit(app.locks_);
         app.editSampleRecords(renamedBySave(*renames));
         app.project_.name = fs::path(path).stem().string();
-        app.projectOnCard = storage::homeFromPath(path).onCard;
-        app.projectFile = path;
-        app.savedEditCount = std::max(app.savedEditCount, count);
-        app.autoSaver.discard(path);
+        app.files.projectOnCard = storage::homeFromPath(path).onCard;
+        app.files.projectFile = path;
+        app.files.savedEditCount = std::max(app.files.savedEditCount, count);
+        app.files.autoSaver.discard(path);
         if (done)
             done(app);
     };
     runDiskJob("Saving project", std::move(work), std::move(completion));
 }
 
-void App::saveProject() {
-    ReadLock hold(locks_);
+void AppFiles::saveProject() {
+    ReadLock hold(app_.locks_);
     if (projectFile.empty()) {
-        host().open(ScreenId::projectSave);  // with no request: the project's Save As
+        app_.host().open(ScreenId::projectSave);  // with no request: the project's Save As
         return;
     }
     saveProjectAsync(projectFile, [](App& app) {
@@ -108,7 +108,7 @@ void App::saveProject() {
     });
 }
 
-void App::saveProjectAs(std::string const& path, int) {
+void AppFiles::saveProjectAs(std::string const& path, int) {
     saveProjectAsync(path, [stem = fs::path(path).stem().string()](App& app) {
         app.popScreen();  // the save screen
         popProjectWindow(app);
@@ -116,13 +116,13 @@ void App::saveProjectAs(std::string const& path, int) {
     });
 }
 
-void App::saveDefaultTemplate() {
-    Lock hold(locks_);
-    undoCommit();
+void AppFiles::saveDefaultTemplate() {
+    Lock hold(app_.locks_);
+    app_.undoCommit();
     prepareSave();
-    auto project = std::make_shared<Project>(project_);
+    auto project = std::make_shared<Project>(app_.project_);
     project->name = "Default";
-    auto const pool = std::make_shared<AudioPool const>(pool_);
+    auto const pool = std::make_shared<AudioPool const>(app_.pool_);
     ProjectExportFn const exporter = autoSaver.exporter;
     FolderRename const rename = renameFolder;
 
@@ -138,18 +138,18 @@ void App::saveDefaultTemplate() {
     runDiskJob("Saving default template", std::move(work), std::move(done));
 }
 
-void App::clearDefaultTemplate() {
+void AppFiles::clearDefaultTemplate() {
     std::error_code ec;
     fs::remove_all(storage::userTemplateDir(), ec);
     if (ec)
-        showMessage("CLEAR DEFAULT", failedText("Clear default", ec.message()));
+        app_.showMessage("CLEAR DEFAULT", failedText("Clear default", ec.message()));
     else
-        notify("Default template cleared", "New projects start from the factory template", 1500);
+        app_.notify("Default template cleared", "New projects start from the factory template", 1500);
 }
 
-void App::openSavePreview() {
-    ReadLock hold(locks_);
-    orvl::openSavePreview(host(), sampleFamily().preview);
+void AppFiles::openSavePreview() {
+    ReadLock hold(app_.locks_);
+    orvl::openSavePreview(app_.host(), app_.sampleFamily().preview);
 }
 
 }  // namespace orvl

@@ -15,52 +15,52 @@ constexpr std::uint32_t kRetryMs = 5000;
 
 }  // namespace
 
-void App::autoSaveTick() {
-    std::uint32_t const now = nowMs();
+void AppFiles::autoSaveTick() {
+    std::uint32_t const now = app_.nowMs();
     switch (autoSaver.poll(savedEditCount, projectFile, projectGeneration)) {
     case AutoSaver::End::none:
         break;
     case AutoSaver::End::failed:
-        prefs.autoSaveDueMs = now + kRetryMs;
+        app_.prefs.autoSaveDueMs = now + kRetryMs;
         return;
     case AutoSaver::End::saved:
         autoSavedEditCount = autoSaver.runCount();
         if (!shuttingDown)
-            notify("Project auto-saved", project_.name, 1200);
+            app_.notify("Project auto-saved", app_.project_.name, 1200);
         return;
     default:
         return;
     }
-    if (shuttingDown || !prefs.autoSave.on || projectFile.empty())
+    if (shuttingDown || !app_.prefs.autoSave.on || projectFile.empty())
         return;
-    auto const changed = [this] { return editCount() != savedEditCount && editCount() != autoSavedEditCount; };
-    if (!undo_.openStep() && !changed())
+    auto const changed = [this] { return app_.editCount() != savedEditCount && app_.editCount() != autoSavedEditCount; };
+    if (!app_.undo_.openStep() && !changed())
         return;
-    if (static_cast<std::int32_t>(now - prefs.autoSaveDueMs) < 0)
+    if (static_cast<std::int32_t>(now - app_.prefs.autoSaveDueMs) < 0)
         return;
-    IScreen const* top = topScreen();
-    bool const modal = std::any_of(screenStack.begin(), screenStack.end(),
+    IScreen const* top = app_.topScreen();
+    bool const modal = std::any_of(app_.screenStack.begin(), app_.screenStack.end(),
                                    [](std::unique_ptr<IScreen> const& s) { return s && s->modal(); });
-    if (status().state == 2 || sampleRecArmed.load(std::memory_order_relaxed) || modal ||
+    if (app_.status().state == 2 || app_.sampleRecArmed.load(std::memory_order_relaxed) || modal ||
         (top && top->id() == kRecoveryScreenId)) {
-        prefs.autoSaveDueMs = now + kRetryMs;
+        app_.prefs.autoSaveDueMs = now + kRetryMs;
         return;
     }
     {
-        Lock hold(locks_);
-        undoCommit();
+        Lock hold(app_.locks_);
+        app_.undoCommit();
     }
-    prefs.autoSaveDueMs = now + static_cast<std::uint32_t>(prefs.autoSave.minutes) * 60000u;
+    app_.prefs.autoSaveDueMs = now + static_cast<std::uint32_t>(app_.prefs.autoSave.minutes) * 60000u;
     if (!changed())
         return;
     prepareSave();
-    autoSaver.start(project_, pool_, projectFile, editCount(), projectGeneration);
+    autoSaver.start(app_.project_, app_.pool_, projectFile, app_.editCount(), projectGeneration);
 }
 
 bool App::autoSaveDue() const {
-    if (shuttingDown || !prefs.autoSave.on || projectFile.empty())
+    if (files.shuttingDown || !prefs.autoSave.on || files.projectFile.empty())
         return false;
-    bool const changed = editCount() != savedEditCount && editCount() != autoSavedEditCount;
+    bool const changed = editCount() != files.savedEditCount && editCount() != files.autoSavedEditCount;
     return (undo_.openStep() || changed) && static_cast<std::int32_t>(nowMs() - prefs.autoSaveDueMs) >= 0;
 }
 

@@ -15,37 +15,37 @@ void writeProgressionFile(App& app, PPProgression const& p, std::string const& f
         app.showMessage(kConvertTitle, "Convert failed.");
         return;
     }
-    app.loadProgressions();
+    app.files.loadProgressions();
     app.notify("Progression", "Saved " + p.name + ".", 1500);
 }
 
 }  // namespace
 
-void App::loadProgressions() {
+void AppFiles::loadProgressions() {
     progressions = allProgressions(progressionFolder());
     progressionMapCount = -1;
 }
 
-void App::writeProgression(PPProgression const& progression) {
+void AppFiles::writeProgression(PPProgression const& progression) {
     std::string const& name = progression.name;
     if (name.find_first_not_of(' ') == std::string::npos) {
-        showMessage(kConvertTitle, "Convert failed: no name.");
+        app_.showMessage(kConvertTitle, "Convert failed: no name.");
         return;
     }
     std::string const folder = progressionFolder();
     if (folder.empty()) {
-        showMessage(kConvertTitle, "Convert failed: no SD card.");
+        app_.showMessage(kConvertTitle, "Convert failed: no SD card.");
         return;
     }
     ProgressionTarget const target = progressionTarget(folder, name, progressions);
     if (target.replaces) {
-        openOverlay(makeConfirm(kConvertTitle, "Replace " + name + "?", "DO IT"),
-                    [progression, folder, file = target.file](OverlayModel const&, App& app) {
-                        writeProgressionFile(app, progression, folder, file);
-                    });
+        app_.openOverlay(makeConfirm(kConvertTitle, "Replace " + name + "?", "DO IT"),
+                         [progression, folder, file = target.file](OverlayModel const&, App& app) {
+                             writeProgressionFile(app, progression, folder, file);
+                         });
         return;
     }
-    writeProgressionFile(*this, progression, folder, target.file);
+    writeProgressionFile(app_, progression, folder, target.file);
 }
 
 }  // namespace orvl

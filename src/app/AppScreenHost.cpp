@@ -90,12 +90,12 @@ void AppScreenHost::notify(std::string title, std::string text, std::uint32_t ms
 }
 void AppScreenHost::showMessage(std::string const& title, std::string const& text) { app_.showMessage(title, text); }
 void AppScreenHost::runDiskJob(std::string title, DiskWork work, DiskDone done) {
-    App::DiskDone onApp;
+    AppFiles::DiskDone onApp;
     if (done)
         onApp = [done = std::move(done)](App& app, bool ok, std::string const& error) { done(app.host(), ok, error); };
-    app_.runDiskJob(std::move(title), std::move(work), std::move(onApp));
+    app_.files.runDiskJob(std::move(title), std::move(work), std::move(onApp));
 }
-void AppScreenHost::markSaveFailed() { app_.failedSave = true; }
+void AppScreenHost::markSaveFailed() { app_.files.failedSave = true; }
 void AppScreenHost::replaceProject(Project&& project, AudioPool&& pool, std::string path) {
     app_.installLoadedProject(std::move(project), std::move(pool), std::move(path));
 }
@@ -104,7 +104,7 @@ void AppScreenHost::adoptProgramFile(ProgramFile&& file, std::string const& path
 }
 void AppScreenHost::adoptSequence(SequenceFile&& file) { app_.adoptSequence(std::move(file)); }
 void AppScreenHost::confirmLoadAll(std::string const& path) { app_.confirmLoadAll(path); }
-bool AppScreenHost::autoSaveRunning() const { return app_.autoSaveRunning(); }
+bool AppScreenHost::autoSaveRunning() const { return app_.files.autoSaveRunning(); }
 void AppScreenHost::playFile(std::string const& path) { app_.playFile(path); }
 void AppScreenHost::stopFile() { app_.stopFile(); }
 FileStream const* AppScreenHost::previewStream() const { return &app_.previewStream(); }
@@ -145,7 +145,7 @@ void AppScreenHost::recordUiAutomation(Track& track, std::uint32_t target, float
 }
 void AppScreenHost::auditionNote(NoteEvent const& note) { app_.auditionNote(note); }
 void AppScreenHost::releaseAudition(int slot) { app_.releaseAudition(slot); }
-std::uint64_t AppScreenHost::projectGeneration() const { return app_.projectGeneration; }
+std::uint64_t AppScreenHost::projectGeneration() const { return app_.files.projectGeneration; }
 
 MixTap AppScreenHost::mixTap() const {
     Sampler const& s = app_.sampler();

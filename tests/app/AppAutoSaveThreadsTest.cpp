@@ -48,7 +48,7 @@ protected:
             audio.data.assign(64, 0.25f * static_cast<float>(i + 1));
             ids.push_back(registerSample(app->project(), app->pool(), std::move(audio), "S" + std::to_string(i)));
         }
-        app->autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
+        app->files.autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
                                     std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
                                     XpjWritten* written) {
             if (path.find("_[AutoSave]") != std::string::npos)
@@ -68,7 +68,7 @@ protected:
             seams.files = &ops;
             return exportXpj(p, pool, path, error, progress, skip, written, seams);
         };
-        app->projectFile = (dir / "Beat.xpj").string();
+        app->files.projectFile = (dir / "Beat.xpj").string();
         app->setAutoSave(true, 1);
     }
 
@@ -85,16 +85,16 @@ protected:
     // Lets the due time come and runs one auto-save to its collection.
     void autoSaveNow() {
         clock.advanceMillis(60001);
-        app->autoSaveTick();
-        ASSERT_TRUE(app->autoSaveRunning());
+        app->files.autoSaveTick();
+        ASSERT_TRUE(app->files.autoSaveRunning());
         collect();
     }
     // Ticks until the running auto-save's result has been taken.
     void collect() {
-        ASSERT_TRUE(waitUntil([&] { return !app->autoSaveRunning(); },
+        ASSERT_TRUE(waitUntil([&] { return !app->files.autoSaveRunning(); },
                               [&] {
-                                  if (app->autoSaveRunning())
-                                      app->autoSaveTick();
+                                  if (app->files.autoSaveRunning())
+                                      app->files.autoSaveTick();
                               }));
     }
 
@@ -112,16 +112,16 @@ TEST_F(AppAutoSave, OnlySamplesThatChangedOrWentMissingAreWrittenAgain) {
     EXPECT_EQ(ops.projects.load(), 1);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Project auto-saved");
-    EXPECT_EQ(app->autoSavedEditCount, app->editCount());
-    EXPECT_TRUE(fs::exists(autoSaveFile(app->projectFile)));
+    EXPECT_EQ(app->files.autoSavedEditCount, app->editCount());
+    EXPECT_TRUE(fs::exists(autoSaveFile(app->files.projectFile)));
 
     edit([](Project& p) { p.bpm = 101; });
     autoSaveNow();
     EXPECT_TRUE(ops.take().empty()) << "no sample changed";
     EXPECT_EQ(ops.projects.load(), 2);
 
-    ASSERT_EQ(app->autoSaver.saved.count(ids[0]), 1u);
-    fs::remove(app->autoSaver.saved[ids[0]].path);
+    ASSERT_EQ(app->files.autoSaver.saved.count(ids[0]), 1u);
+    fs::remove(app->files.autoSaver.saved[ids[0]].path);
     edit([](Project& p) { p.bpm = 102; });
     autoSaveNow();
     EXPECT_EQ(ops.take(), std::vector<std::uint32_t>{ids[0]});
@@ -131,38 +131,38 @@ TEST_F(AppAutoSave, OnlySamplesThatChangedOrWentMissingAreWrittenAgain) {
     EXPECT_EQ(ops.take(), std::vector<std::uint32_t>{ids[1]});
 
     clock.advanceMillis(60001);
-    app->autoSaveTick();
-    EXPECT_FALSE(app->autoSaveRunning()) << "nothing changed since the last auto-save";
+    app->files.autoSaveTick();
+    EXPECT_FALSE(app->files.autoSaveRunning()) << "nothing changed since the last auto-save";
 }
 
 TEST_F(AppAutoSave, ASaveOrALoadMeanwhileDropsTheResultQuietly) {
     edit([](Project& p) { p.bpm = 100; });
     hold = true;
     clock.advanceMillis(60001);
-    app->autoSaveTick();
-    ASSERT_TRUE(app->autoSaveRunning());
-    std::string const folder = autoSaveFolder(app->projectFile);
-    app->saveProjectAsync(app->projectFile, nullptr);  // not held: its path has no auto-save folder
+    app->files.autoSaveTick();
+    ASSERT_TRUE(app->files.autoSaveRunning());
+    std::string const folder = autoSaveFolder(app->files.projectFile);
+    app->files.saveProjectAsync(app->files.projectFile, nullptr);  // not held: its path has no auto-save folder
     ASSERT_TRUE(finishJobs());
     hold = false;
     collect();
     EXPECT_FALSE(app->notice());
     EXPECT_FALSE(fs::exists(folder)) << "the stale copy is removed";
-    EXPECT_TRUE(app->autoSaver.saved.empty());
+    EXPECT_TRUE(app->files.autoSaver.saved.empty());
 
-    std::string const saved = app->projectFile;
+    std::string const saved = app->files.projectFile;
     edit([](Project& p) { p.bpm = 110; });
     hold = true;
     clock.advanceMillis(60001);
-    app->autoSaveTick();
-    ASSERT_TRUE(app->autoSaveRunning());
+    app->files.autoSaveTick();
+    ASSERT_TRUE(app->files.autoSaveRunning());
     std::string error;
     ASSERT_TRUE(app->loadProjectFile(saved, &error)) << error;
     hold = false;
     collect();
     EXPECT_FALSE(app->notice());
-    EXPECT_TRUE(app->autoSaver.saved.empty());
-    EXPECT_EQ(app->autoSavedEditCount, 0u);
+    EXPECT_TRUE(app->files.autoSaver.saved.empty());
+    EXPECT_EQ(app->files.autoSavedEditCount, 0u);
 }
 
 TEST_F(AppAutoSave, AFailedAutoSaveAfterASaveLeavesNoHalfFolderBehind) {
@@ -170,15 +170,15 @@ TEST_F(AppAutoSave, AFailedAutoSaveAfterASaveLeavesNoHalfFolderBehind) {
     hold = true;
     partialFail = true;
     clock.advanceMillis(60001);
-    app->autoSaveTick();
-    ASSERT_TRUE(app->autoSaveRunning());
-    std::string const folder = autoSaveFolder(app->projectFile);
-    app->saveProjectAsync(app->projectFile, nullptr);
+    app->files.autoSaveTick();
+    ASSERT_TRUE(app->files.autoSaveRunning());
+    std::string const folder = autoSaveFolder(app->files.projectFile);
+    app->files.saveProjectAsync(app->files.projectFile, nullptr);
     ASSERT_TRUE(finishJobs());  // the save's completion removed the folder
     hold = false;               // only now does the slow writer get on, and fail halfway
     collect();
     EXPECT_FALSE(fs::exists(folder)) << "the next load would offer to merge the half copy over the save";
-    EXPECT_TRUE(app->autoSaver.saved.empty());
+    EXPECT_TRUE(app->files.autoSaver.saved.empty());
 }
 
 TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {
@@ -191,11 +191,11 @@ TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {
     EXPECT_FALSE(app->notice());
     throwIt = false;
     clock.advanceMillis(4999);
-    app->autoSaveTick();
-    EXPECT_FALSE(app->autoSaveRunning());
+    app->files.autoSaveTick();
+    EXPECT_FALSE(app->files.autoSaveRunning());
     clock.advanceMillis(1);
-    app->autoSaveTick();
-    EXPECT_TRUE(app->autoSaveRunning());
+    app->files.autoSaveTick();
+    EXPECT_TRUE(app->files.autoSaveRunning());
     collect();
     EXPECT_EQ(app->notice()->title, "Project auto-saved");
 }
@@ -203,19 +203,19 @@ TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {
 TEST_F(AppAutoSave, WaitsWhileAModalScreenIsUp) {
     edit([](Project& p) { p.bpm = 100; });
     hold = true;
-    app->saveProjectAsync((dir / "Held_[AutoSave].xpj").string(), nullptr);  // a job that stays up
+    app->files.saveProjectAsync((dir / "Held_[AutoSave].xpj").string(), nullptr);  // a job that stays up
     clock.advanceMillis(60001);
-    app->autoSaveTick();
-    EXPECT_FALSE(app->autoSaveRunning());
+    app->files.autoSaveTick();
+    EXPECT_FALSE(app->files.autoSaveRunning());
     hold = false;
     ASSERT_TRUE(finishJobs());
     edit([](Project& p) { p.bpm = 101; });
     clock.advanceMillis(4999);
-    app->autoSaveTick();
-    EXPECT_FALSE(app->autoSaveRunning()) << "put off by 5 s";
+    app->files.autoSaveTick();
+    EXPECT_FALSE(app->files.autoSaveRunning()) << "put off by 5 s";
     clock.advanceMillis(1);
-    app->autoSaveTick();
-    EXPECT_TRUE(app->autoSaveRunning());
+    app->files.autoSaveTick();
+    EXPECT_TRUE(app->files.autoSaveRunning());
     collect();
 }
 

@@ -159,7 +159,7 @@ void playChords(App& app, Project& project, std::vector<std::vector<int>> const&
     p.name = "Test-Chords";
     for (std::vector<int> const& c : chords)
         p.chords.push_back(PPProgChord{"", 1, c});
-    app.progressions = {p};
+    app.files.progressions = {p};
     project.padPerform.type = PPType::Progressions;
     project.padPerform.progressionName = p.name;
     project.padPerform.root = 0;

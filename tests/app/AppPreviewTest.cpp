@@ -29,14 +29,14 @@ class AppPreview : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        app->projectFile = (dir / "Beat.xpj").string();
+        app->files.projectFile = (dir / "Beat.xpj").string();
         app->openProjectWindow();
     }
     void TearDown() override { app.reset(); }  // the screens before the project they copied
 
     // Opens SAVE PREVIEW, sets its rows and presses DO IT.
     void doIt(int from, int row) {
-        app->openSavePreview();
+        app->files.openSavePreview();
         ASSERT_TRUE(app->overlay);
         for (OverlayField& f : app->overlay->model.fields) {
             if (f.key == "from")
@@ -85,7 +85,7 @@ TEST_F(AppPreview, ASequenceBecomesThePreviewBesideTheProjectAndTheWindowCloses)
     EXPECT_EQ(app->notice()->text, "Two · 0:04");
     EXPECT_FALSE(app->overlay);
 
-    EXPECT_EQ(storage::findProjectPreview(app->projectFile), previewPath()) << "where the browser looks";
+    EXPECT_EQ(storage::findProjectPreview(app->files.projectFile), previewPath()) << "where the browser looks";
     SampleAudio audio;
     ASSERT_TRUE(readWav(previewPath(), audio));
     EXPECT_EQ(audio.channels, 2);

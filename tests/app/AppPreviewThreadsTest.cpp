@@ -30,13 +30,13 @@ protected:
         AppTest::SetUp();
         seq().bars = 1;  // 2 s at 120
         seq().loopEnd = 1;
-        app->projectFile = (dir / "Beat.xpj").string();
+        app->files.projectFile = (dir / "Beat.xpj").string();
         app->openProjectWindow();
     }
     void TearDown() override { app.reset(); }
 
     PreviewRenderScreenA* start() {
-        app->openSavePreview();
+        app->files.openSavePreview();
         if (!app->overlay)
             return nullptr;
         app->overlaySoftKey(2);  // the current sequence

@@ -45,7 +45,7 @@ TEST_F(AppProgressions, RefusesWhatCannotBeSaved) {
             unsetenv("ORVL_EXTERNAL");
         }
         app->closeOverlay();
-        app->writeProgression(named(c.name));
+        app->files.writeProgression(named(c.name));
         if (card)
             setenv("ORVL_EXTERNAL", card->c_str(), 1);
         EXPECT_EQ(overlayTitle(), "CONVERT TO PROGRESSION") << c.name;
@@ -55,27 +55,27 @@ TEST_F(AppProgressions, RefusesWhatCannotBeSaved) {
 }
 
 TEST_F(AppProgressions, ABuiltinNameAsksFirstAndTheCardFileThenReplacesIt) {
-    app->writeProgression(named("Blues-Twelve Bar"));
+    app->files.writeProgression(named("Blues-Twelve Bar"));
     ASSERT_EQ(overlayTitle(), "CONVERT TO PROGRESSION");
     EXPECT_EQ(overlayText(), "Replace Blues-Twelve Bar?");
     EXPECT_FALSE(fs::exists(folder())) << "nothing is written before DO IT";
     app->overlaySoftKey(2);
     EXPECT_TRUE(fs::exists(folder() / "Blues-Twelve Bar.progression"));
-    ASSERT_EQ(app->progressions.size(), 10u);
-    EXPECT_TRUE(app->progressions[4].fromCard);
-    EXPECT_EQ(app->progressions[4].chords, named("x").chords);
-    EXPECT_EQ(app->progressionMapCount, -1);
+    ASSERT_EQ(app->files.progressions.size(), 10u);
+    EXPECT_TRUE(app->files.progressions[4].fromCard);
+    EXPECT_EQ(app->files.progressions[4].chords, named("x").chords);
+    EXPECT_EQ(app->files.progressionMapCount, -1);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->text, "Saved Blues-Twelve Bar.");
 }
 
 TEST_F(AppProgressions, ANameCannotLeadOutOfTheFolder) {
-    app->writeProgression(named("../../escape"));
+    app->files.writeProgression(named("../../escape"));
     EXPECT_FALSE(app->overlay);
     EXPECT_TRUE(fs::exists(folder() / "___.._escape.progression"));
     EXPECT_FALSE(fs::exists(roots.external() / "escape.progression"));
-    ASSERT_EQ(app->progressions.size(), 11u);
-    EXPECT_EQ(app->progressions.back().name, "../../escape") << "the name itself is kept";
+    ASSERT_EQ(app->files.progressions.size(), 11u);
+    EXPECT_EQ(app->files.progressions.back().name, "../../escape") << "the name itself is kept";
 }
 
 class PlainScreen final : public IScreen {
@@ -89,19 +89,19 @@ class AppSavePreview : public AppTest {};
 
 TEST_F(AppSavePreview, OffersTheSequencesAndTheSongsThatCanPlay) {
     app->pushScreen(std::make_unique<PlainScreen>());
-    app->openSavePreview();
+    app->files.openSavePreview();
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.fields[0].text, "Save the project first.");
     app->closeOverlay();
 
-    app->projectFile = "/p/Beat.xpj";
+    app->files.projectFile = "/p/Beat.xpj";
     Sequence& second = app->project().addSequence("Two");
     app->armTrack(second.id, 0);
     std::vector<Song>& songs = app->project().songs;
     songs[2].name = "Live";
     songs[2].steps = {{second.id, 2}};
     songs[3].steps = {{second.id, SongStep::kEnd}};
-    app->openSavePreview();
+    app->files.openSavePreview();
     ASSERT_TRUE(app->overlay);
     OverlayModel& m = app->overlay->model;
     EXPECT_EQ(m.title, "SAVE PREVIEW");
@@ -117,19 +117,19 @@ TEST_F(AppSavePreview, OffersTheSequencesAndTheSongsThatCanPlay) {
     app->closeOverlay();
 
     songs[2].steps = {{second.id, SongStep::kEnd}};
-    app->openSavePreview();
+    app->files.openSavePreview();
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.fields.size(), 2u) << "no song can play: no song field";
     EXPECT_EQ(app->overlay->model.fields[0].options, std::vector<std::string>{"Sequence"});
 }
 
 TEST_F(AppSavePreview, NeedsASequenceAndAScreen) {
-    app->projectFile = "/p/Beat.xpj";
-    app->openSavePreview();
+    app->files.projectFile = "/p/Beat.xpj";
+    app->files.openSavePreview();
     EXPECT_FALSE(app->overlay) << "no screen is current";
     app->pushScreen(std::make_unique<PlainScreen>());
     app->project().sequences.clear();
-    app->openSavePreview();
+    app->files.openSavePreview();
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.fields[0].text, "There is no sequence to play.");
 }

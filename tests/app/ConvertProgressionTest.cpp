@@ -206,14 +206,14 @@ TEST_F(ConvertProgression, ShowsTheKeyAndEachChordAndSavesWhatWasEdited) {
     turn("scale", 1);
     std::string const scale = row("scale").displayValue();
     EXPECT_NE(scale, "Chromatic");
-    std::size_t const before = app->progressions.size();
+    std::size_t const before = app->files.progressions.size();
     key(2);
     EXPECT_EQ(window(), nullptr);
     EXPECT_TRUE(fs::exists(folder() / "Song.progression"));
-    ASSERT_EQ(app->progressions.size(), before + 1);
-    auto const it = std::find_if(app->progressions.begin(), app->progressions.end(),
+    ASSERT_EQ(app->files.progressions.size(), before + 1);
+    auto const it = std::find_if(app->files.progressions.begin(), app->files.progressions.end(),
                                  [](PPProgression const& p) { return p.name == "Song"; });
-    ASSERT_NE(it, app->progressions.end());
+    ASSERT_NE(it, app->files.progressions.end());
     EXPECT_TRUE(it->fromCard);
     EXPECT_EQ(it->rootNote, 2);
     EXPECT_EQ(it->recordingOctave, 2);

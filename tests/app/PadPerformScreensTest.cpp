@@ -41,7 +41,7 @@ protected:
         app->setShift(false);
     }
     void row(int r) { shiftTurn(r - screen->nav.row); }
-    std::string value(int r) { return padPerformRowValue(screen->nav, pp(), app->progressions, r); }
+    std::string value(int r) { return padPerformRowValue(screen->nav, pp(), app->files.progressions, r); }
     void key(int k) {
         app->onSoftKey(k);
         app->onSoftKeyUp(k);
@@ -113,7 +113,7 @@ TEST_F(PadPerformScreens, ChordAndBanksRowsFollowTheType) {
     app->onEncoder(1);
     EXPECT_EQ(pp().progressionName, "Pop-Fifties");
     app->onEncoder(100);
-    EXPECT_EQ(pp().progressionName, app->progressions.back().name);
+    EXPECT_EQ(pp().progressionName, app->files.progressions.back().name);
 
     row(2);
     for (PPType t : {PPType::Progressions, PPType::Tonnetz, PPType::Piano}) {
@@ -299,11 +299,11 @@ TEST_F(Picker, CancelRestoresAndSelectKeeps) {
 
 TEST_F(Picker, TurnsPreviewAndTheLaterOfTwoEqualNamesStarts) {
     pp().root = 2;
-    PPProgression twin = app->progressions[1];
+    PPProgression twin = app->files.progressions[1];
     twin.chords.pop_back();
-    app->progressions.push_back(twin);  // a second "Pop-Fifties"
+    app->files.progressions.push_back(twin);  // a second "Pop-Fifties"
     open("Pop-Fifties");
-    EXPECT_EQ(picker->sel, static_cast<int>(app->progressions.size()) - 1);
+    EXPECT_EQ(picker->sel, static_cast<int>(app->files.progressions.size()) - 1);
     app->onEncoder(-1);
     EXPECT_EQ(pp().progressionName, "Minor-Epic");
     EXPECT_EQ(app->ppMap()[0].name, "D");  // the pads play it at once
@@ -458,7 +458,7 @@ TEST_F(Builder, RaisedNotesAbove127SoundAnOctaveLower) {
 TEST_F(PadPerformScreens, MapCacheRebuildsForEveryKeyFieldAndTheCount) {
     pp().type = PPType::Progressions;
     pp().progressionName = "Pop-Axis";
-    std::string& stored = app->progressions[0].chords[0].name;
+    std::string& stored = app->files.progressions[0].chords[0].name;
     EXPECT_EQ(app->ppMap()[0].name, "C");
     PPMap const* cache = &app->ppMap();
     using Change = std::function<void(PadPerformSettings&)>;
@@ -486,7 +486,7 @@ TEST_F(PadPerformScreens, MapCacheRebuildsForEveryKeyFieldAndTheCount) {
     }
     EXPECT_EQ(&app->ppMap(), cache);
     stored = "Bb";
-    app->progressions.push_back(app->progressions[1]);  // the count changed
+    app->files.progressions.push_back(app->files.progressions[1]);  // the count changed
     EXPECT_EQ(app->ppMap()[0].name, "Bb");
     pp().progressionName = "Pop-Fifties";  // the last of that name: the copy
     EXPECT_EQ(app->ppMap()[1].name, "A");

@@ -21,7 +21,7 @@ protected:
         SampleAudio audio;
         audio.data.assign(256, 0.5f);
         registerSample(app->project(), app->pool(), std::move(audio), "Kick");
-        app->autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
+        app->files.autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
                                     std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
                                     XpjWritten* written) {
             if (path.find("_[AutoSave]") != std::string::npos)
@@ -41,7 +41,7 @@ protected:
         app->undoCommit();
     }
     void save(std::string const& path) {
-        app->saveProjectAsync(path, nullptr);
+        app->files.saveProjectAsync(path, nullptr);
         ASSERT_TRUE(finishJobs());
         ASSERT_TRUE(fs::exists(path));
     }
@@ -106,8 +106,8 @@ TEST_F(ProjectLoad, RecoveryMergesTheAutoSaveOnceTheAutoSaveThreadIsDone) {
     edit(130.0);
     hold = true;
     clock.advanceMillis(60001);
-    app->autoSaveTick();
-    ASSERT_TRUE(app->autoSaveRunning());
+    app->files.autoSaveTick();
+    ASSERT_TRUE(app->files.autoSaveRunning());
 
     IScreen& below = browser();
     app->pushScreen(std::make_unique<AutoSaveFoundScreenA>(below, file()));
@@ -122,7 +122,7 @@ TEST_F(ProjectLoad, RecoveryMergesTheAutoSaveOnceTheAutoSaveThreadIsDone) {
     EXPECT_EQ(app->topScreen()->id(), ScreenId::autoSaveFound);
 
     hold = false;
-    ASSERT_TRUE(waitUntil([&] { return !app->autoSaveRunning(); }, [&] { app->autoSaveTick(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app->files.autoSaveRunning(); }, [&] { app->files.autoSaveTick(); }));
     ASSERT_TRUE(fs::exists(autoSaveFile(file())));
 
     app->onSoftKey(2);

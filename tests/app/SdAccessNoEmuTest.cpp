@@ -268,13 +268,13 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
     std::vector<bool> switches;
     app->sdDeviceSwitchFn = [&](bool lending) { switches.push_back(lending); };
     std::atomic<bool> hold{true};
-    app->autoSaver.exporter = [&](Project const&, AudioPool const&, std::string const&, std::string*,
+    app->files.autoSaver.exporter = [&](Project const&, AudioPool const&, std::string const&, std::string*,
                              std::atomic<float>*, XpjSampleSkip const&, XpjWritten*) {
         while (hold.load())
             std::this_thread::yield();
         return true;
     };
-    app->projectFile = (dir / "Beat.xpj").string();
+    app->files.projectFile = (dir / "Beat.xpj").string();
     app->setAutoSave(true, 1);
     auto edit = [&] {
         app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
@@ -292,8 +292,8 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
     };
     edit();
     clock.advanceMillis(60001);
-    app->autoSaveTick();
-    ASSERT_TRUE(app->autoSaveRunning());
+    app->files.autoSaveTick();
+    ASSERT_TRUE(app->files.autoSaveRunning());
     sdRow();
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "SD CARD ACCESS");
@@ -302,7 +302,7 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
     EXPECT_EQ(app->topScreen()->id(), ScreenId::projectWindow);  // the window stays
     app->closeOverlay();
     hold = false;
-    ASSERT_TRUE(waitUntil([&] { return !app->autoSaveRunning(); }, [&] { app->autoSaveTick(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app->files.autoSaveRunning(); }, [&] { app->files.autoSaveTick(); }));
 
     sdRow();
     ASSERT_EQ(app->topScreen()->id(), ScreenId::sdAccess);
@@ -315,8 +315,8 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
 
     edit();  // an auto-save falling due while the card is lent waits: the screen is modal
     clock.advanceMillis(600001);
-    app->autoSaveTick();
-    EXPECT_FALSE(app->autoSaveRunning());
+    app->files.autoSaveTick();
+    EXPECT_FALSE(app->files.autoSaveRunning());
     app->popScreen();
     EXPECT_EQ(switches, (std::vector<bool>{true, false}));
 }
