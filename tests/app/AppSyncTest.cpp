@@ -43,7 +43,7 @@ protected:
     void playFrom(double tick) {
         app->sequencer().locate(tick, tick);
         app->setShift(true);
-        app->transportPlay();  // SHIFT + PLAY: from the position
+        app->play.transportPlay();  // SHIFT + PLAY: from the position
         app->setShift(false);
     }
     std::vector<RecordingMidiOut::Sent> sentSince(std::size_t from) const {
@@ -107,13 +107,13 @@ TEST_F(AppMidiSync, ClockOutputCarriesAtMostOneClockPerBlockAt120Bpm) {
 
 TEST_F(AppMidiSync, StopGoesOutOnlyAfterStartOrContinue) {
     configure(0, 1);
-    app->transportStop();
+    app->play.transportStop();
     block();
     EXPECT_TRUE(midi.sent.empty());
 
     playFrom(0);
     block();
-    app->transportStop();
+    app->play.transportStop();
     std::size_t const before = midi.sent.size();
     block();
     block();
@@ -257,7 +257,7 @@ TEST_F(AppMidiSync, SongPositionStartContinueAndStop) {
     EXPECT_NEAR(seq().tick, 3840, 20);
 
     // PLAY does not restart from the top while the clock leads.
-    app->transportPlay();
+    app->play.transportPlay();
     EXPECT_GT(seq().tick, 3000);
 
     midiIn({0xFC});
@@ -332,7 +332,7 @@ TEST_F(AppMidiSync, TimeCodeStartsTheStoppedUnitAndItsSilenceStopsIt) {
 TEST_F(AppMidiSync, TimeCodeWithRecordArmedStartsRecording) {
     make(smallProject(false));
     configure(2, 0);
-    app->onSeqRecordButton();  // arms while stopped
+    app->play.onSeqRecordButton();  // arms while stopped
     midiIn(quarterFrames(0, 0, 1, 0, 3));
     block();
     EXPECT_EQ(app->transport().state, 2);
