@@ -448,7 +448,7 @@ protected:
         for (int i = 0; i < blocks; ++i) {
             double const t = static_cast<double>(i) * kBlock / kRate;
             if (tempoStepAt >= 0 && t >= tempoStepAt && t < tempoStepAt + 0.5 * kBlock / kRate)
-                leader->setTempoBpm(newTempo);
+                leader->play.setTempoBpm(newTempo);
             leader->advance(kBlock, kRate);
             wire.deliver(*follower, clock.nowMicros());
             follower->advance(kBlock, followerRate);
@@ -474,7 +474,7 @@ protected:
 TEST_F(AppLoopback, AFollowerOnTheLeadersClockStaysCloseAcrossATempoStep) {
     configure(*leader, 0, 1);
     configure(*follower, 1, 0);
-    leader->transportPlay();
+    leader->play.transportPlay();
     // The follower's audio clock is also 1 % off.
     double const settled = run(4.0, 2.0, 1.0, 126.0, kRate * 101 / 100);
     std::printf("[ clock  ] largest distance after 2 s: %.1f ticks\n", settled);
@@ -486,7 +486,7 @@ TEST_F(AppLoopback, AFollowerOnTheLeadersClockStaysCloseAcrossATempoStep) {
 TEST_F(AppLoopback, AFollowerOnTheLeadersTimeCodeStaysWithinAFrame) {
     configure(*leader, 0, 2);
     configure(*follower, 2, 0);
-    leader->transportPlay();
+    leader->play.transportPlay();
     // The follower's audio clock is off: each of its blocks plays 1 % less time than it takes.
     double const settled = run(3.0, 1.0, -1, 0, kRate * 101 / 100);
     std::printf("[ mtc    ] largest distance after 1 s: %.1f ticks (a frame is 64)\n", settled);
