@@ -53,7 +53,7 @@ struct PlayingApp {
         app.midiOut().setDevice(&out);
         app.startAsyncEngine();
         app.publish();
-        app.transportPlay();
+        app.play.transportPlay();
         app.advance(256, 48000);  // runs the play command
         app.applyEngineEvents();
     }

@@ -33,7 +33,7 @@ void frames(benchmark::State& state, bool playing) {
     app.goTo(ScreenId::main);
     app.startAsyncEngine();
     app.publish();
-    if (playing) app.transportPlay();
+    if (playing) app.play.transportPlay();
     juce::Image image(juce::Image::RGB, 320, 240, true);
     juce::Graphics g(image);
     app.advance(256, 48000);

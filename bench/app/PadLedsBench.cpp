@@ -33,7 +33,7 @@ struct LedRig {
         }
         for (int i = 0; i < 4; ++i)
             project.addSequence("More");
-        app.armTrack(s.id, 0);
+        app.play.armTrack(s.id, 0);
     }
     void run(benchmark::State& state) {
         std::array<PadColor, 16> out{};
@@ -67,7 +67,7 @@ BENCHMARK(BM_PadLedsPadPerform);
 void BM_PadLedsGrid(benchmark::State& state) {
     LedRig rig;
     rig.app.goTo(ScreenId::gridEdit);
-    rig.app.transportPlay();
+    rig.app.play.transportPlay();
     rig.app.sequencer().tick = 1000;
     rig.run(state);
 }
@@ -80,7 +80,7 @@ void BM_PadLedsSong(benchmark::State& state) {
         song.steps.push_back({rig.project.sequences[i].id, 2});
     song.loop = true;
     rig.app.goTo(ScreenId::song);
-    rig.app.songPlay(0, 0, 0.0, false);
+    rig.app.play.songPlay(0, 0, 0.0, false);
     rig.run(state);
 }
 BENCHMARK(BM_PadLedsSong);

@@ -41,7 +41,7 @@ void BM_AdvanceSixteenRepeatingChords(benchmark::State& state) {
     app.padUi.noteRepeatOn = true;
     app.startAsyncEngine();
     app.publish();
-    app.transportPlay();
+    app.play.transportPlay();
     app.advance(256, 48000);
     std::array<PadPlayer::PPEntry, 16> chord{};
     for (int n = 0; n < 4; ++n)

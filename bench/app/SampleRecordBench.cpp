@@ -63,7 +63,7 @@ void BM_RecallWhileFeeding(benchmark::State& state) {
     App app(project);
     app.engineRate = kRate;
     app.sizeInputHistory();
-    app.armTrack(s.id, 0);
+    app.play.armTrack(s.id, 0);
     app.sendParams();
     std::vector<float> l(kPeriod, 0.25f), r(kPeriod, -0.25f);
     for (unsigned i = 0; i < 26 * kRate / kPeriod; ++i)

@@ -177,7 +177,7 @@ void App::build() {
                 bestTrack = static_cast<int>(t);
             }
     if (bestSeq != 0)
-        armTrack(bestSeq, bestTrack);
+        play.armTrack(bestSeq, bestTrack);
     buildMainScreen();  // the Main screen follows the armed track
     auto sample = makeSampleScreen(host(), sampleFamily());
     sample->nav.clock = clock_;

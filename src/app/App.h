@@ -51,6 +51,7 @@
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
 #include "app/AppFiles.h"
+#include "app/AppTransport.h"
 #include "app/AppProgramMode.h"
 #include "sequencer/Transport.h"
 #include "model/AudioPool.h"
@@ -205,6 +206,7 @@ public:
 private:
     friend class AppBrowseCalls;
     friend class AppFiles;
+    friend class AppTransport;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
@@ -332,36 +334,14 @@ public:
     void renderPeriod(float* left, float* right, int frames, float* const* usbOut);
     void applyEngineEvents();
 
-    // --- transport --------------------------------------------------------------
-    void transportPlay();
-    void transportStop();
-    void onSeqRecordButton();
-    void transportRecord(int countBars, int overdub);
+    // --- transport (AppTransport.h) --------------------------------------------------
+    // PLAY, STOP and REC, song play, arming, tempo, the UI's automation record.
+    AppTransport play{*this};
     void enginePlay();
-    void armTrack(std::uint32_t sequenceId, int track);
-    Track* armedTrack();
-    Program* armedProgram();
-    std::uint32_t currentProgramId();
-    void setTempoBpm(double bpm);
-    double tempo() const;
-    SongState songState() const;
-    void songPlay(int song, int step, double songTempo, bool restartIfPlaying);
-    // PLAY's song tempo: 0 (each step's own) unless the song plays at one tempo.
-    double songTempoOf(int song) const;
-    // NEXT: the song leaves its step when the playing pass ends; SUDDEN: at once (or the transport stops).
-    void songNext();
-    void songSudden();
     // Engine side.
     void restartFromTop();
     void engineStop();
     void endSong();
-    void recordUiAutomation(Track& track, std::uint32_t target, float value);
-    // While the sequencer records (past any count-in): an automation event at
-    // the position rounded down to 10 ticks (within the track's own length),
-    // replacing one of the same pad and code there; the first of a pad and
-    // code on the track also writes the previous value at the loop start
-    // (AppKnobMove.cpp).
-    void recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, float value, float previous);
 
     // --- MIDI sync (AppSync.cpp) and step recording (AppStep.cpp) ------------------
     // Engine side, once per block before the sequencer: the sync's block, its messages sent.

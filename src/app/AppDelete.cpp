@@ -44,7 +44,7 @@ bool App::deleteCurrentTrack() {
         return true;
     }
     int const last = static_cast<int>(project_.findSequence(sequenceId)->tracks.size()) - 1;
-    armTrack(sequenceId, std::clamp(position, 0, last));
+    play.armTrack(sequenceId, std::clamp(position, 0, last));
     return true;
 }
 
@@ -71,8 +71,8 @@ bool App::deleteCurrentSequence() {
     std::uint32_t const id = old.id;
     EngineStatus const st = status();
     if (st.currentSequenceId == id && st.state != 0) {
-        transportStop();
-        transportStop();
+        play.transportStop();
+        play.transportStop();
     }
     // Without the audio thread the engine plays this project itself: its
     // pointers into the sequences go with the erase.
@@ -87,7 +87,7 @@ bool App::deleteCurrentSequence() {
     if (MainScreenA* main = mainScreen())
         main->nav.select(static_cast<int>(removal.position), 0);
     else
-        armTrack(project_.sequences.front().id, 0);
+        play.armTrack(project_.sequences.front().id, 0);
 
     if (st.songActive)
         for (RemovedSongSteps const& rec : removal.steps) {

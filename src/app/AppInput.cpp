@@ -265,7 +265,7 @@ void App::tapDown() {
             double const interval = static_cast<double>(now - oldest) / (tapTempo.tapCount - 1);
             double const bpm = interval <= 0 ? tapTempo.tapMaxBpm : std::clamp(60000.0 / interval, tapTempo.tapMinBpm, tapTempo.tapMaxBpm);
             undoBegin("Tap Tempo", undoKey(UndoInput::kButton, 1), false);
-            setTempoBpm(bpm);
+            play.setTempoBpm(bpm);
         }
     } else {
         tapTempo.tapCount = 1;
@@ -372,7 +372,7 @@ double App::qlinkValue(int slot) const {
         return q.lo + (q.hi - q.lo) * std::min(position, 127) / 127.0;
     }
     if (target == QLinkTarget::Tempo) {
-        double const bpm = tempo();  // the engine's under its mutex on the audio thread
+        double const bpm = play.tempo();  // the engine's under its mutex on the audio thread
         return std::clamp((bpm - 30.0) / 270.0, 0.0, 1.0);
     }
     if (target == QLinkTarget::FlexMix) return sampler_.flexAmount.load(std::memory_order_relaxed);

@@ -39,12 +39,12 @@ void put(Track& track, AutoEvent const& e) {
 
 }  // namespace
 
-void App::recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, float value, float previous) {
-    EngineStatus const st = status();
+void AppTransport::recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, float value, float previous) {
+    EngineStatus const st = app_.status();
     if (st.state != 2 || st.countIn)
         return;
     Sequence const* seq = nullptr;
-    for (Sequence const& s : project_.sequences)
+    for (Sequence const& s : app_.project_.sequences)
         for (Track const& t : s.tracks)
             if (&t == &track) seq = &s;
     std::uint64_t tick = st.position > 0 ? static_cast<std::uint64_t>(st.position) : 0;
@@ -63,12 +63,12 @@ void App::recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, fl
         e.t = seq && seq->loop ? barStart(*seq, seq->loopStart) : 0;
         e.v = previous;
         put(track, e);
-        takeList_.push_back({track.id, e.t, code, true});
+        app_.takeList_.push_back({track.id, e.t, code, true});
     }
     e.t = static_cast<std::uint32_t>(std::min<std::uint64_t>(tick, 0xFFFFFFFFu));
     e.v = value;
     put(track, e);
-    takeList_.push_back({track.id, e.t, code, true});
+    app_.takeList_.push_back({track.id, e.t, code, true});
     tUiEdit = true;
 }
 
@@ -109,7 +109,7 @@ void App::qlinkMove(int slot, int control, int pos) {
 
     if (target == QLinkTarget::MidiCc) {
         reset();
-        Track* track = armedTrack();
+        Track* track = play.armedTrack();
         if (!track)
             return;
         std::array<std::uint8_t, 3> const bytes{static_cast<std::uint8_t>(0xB0 + ((track->midiCh - 1) & 15)),
@@ -122,7 +122,7 @@ void App::qlinkMove(int slot, int control, int pos) {
         else
             midiOutRef_.sendRaw(ports, bytes.data(), 3);
         float const f = static_cast<float>(v);
-        recordKnobMove(*track, 1, -1, q.idx & 127u, f, f);
+        play.recordKnobMove(*track, 1, -1, q.idx & 127u, f, f);
         return;
     }
 
@@ -148,7 +148,7 @@ void App::qlinkMove(int slot, int control, int pos) {
     }
 
     switch (target) {
-        case QLinkTarget::Tempo: setTempoBpm(30.0 + 270.0 * std::clamp(v, 0.0, 1.0)); break;
+        case QLinkTarget::Tempo: play.setTempoBpm(30.0 + 270.0 * std::clamp(v, 0.0, 1.0)); break;
         case QLinkTarget::FlexMix:
             flexBeat().setSettings(sampler_.flexSwitch[0].load(std::memory_order_relaxed),
                                    sampler_.flexSwitch[1].load(std::memory_order_relaxed), static_cast<float>(v));
@@ -163,24 +163,24 @@ void App::qlinkMove(int slot, int control, int pos) {
             Track* ownTrack = seq && slotTrack >= 0 && static_cast<std::size_t>(slotTrack) < seq->tracks.size()
                                   ? &seq->tracks[static_cast<std::size_t>(slotTrack)]
                                   : nullptr;
-            Track* armed = armedTrack();
+            Track* armed = play.armedTrack();
             if (target == QLinkTarget::PadEffect) {
                 if (armed)
-                    recordKnobMove(*armed, 2, pad, q.set + 4096u * q.fx + 8192u, now, before);
+                    play.recordKnobMove(*armed, 2, pad, q.set + 4096u * q.fx + 8192u, now, before);
             } else if (target == QLinkTarget::ProgramEffect) {
                 if (armed)
-                    recordKnobMove(*armed, 2, -2, q.set + 4096u * q.fx + 0x6000u, now, before);
+                    play.recordKnobMove(*armed, 2, -2, q.set + 4096u * q.fx + 0x6000u, now, before);
             } else if (target == QLinkTarget::TrackMute) {
                 if (ownTrack)
-                    recordKnobMove(*ownTrack, 1, -1, 256u, now, before);
+                    play.recordKnobMove(*ownTrack, 1, -1, 256u, now, before);
             } else if (def.flags & qlink::kPadParam) {
                 if (armed)
-                    recordKnobMove(*armed, 2, pad, genericCode(q), now, before);
+                    play.recordKnobMove(*armed, 2, pad, genericCode(q), now, before);
             } else if (def.flags & qlink::kTrackIndex) {
                 if (ownTrack)
-                    recordKnobMove(*ownTrack, 1, -1, genericCode(q), now, before);
+                    play.recordKnobMove(*ownTrack, 1, -1, genericCode(q), now, before);
             } else if (armed) {
-                recordKnobMove(*armed, 1, -1, genericCode(q), now, before);
+                play.recordKnobMove(*armed, 1, -1, genericCode(q), now, before);
             }
         }
     }
@@ -230,7 +230,7 @@ void App::sliderNote(int slot) {
 }
 
 void App::togglePadMute(int pad, bool solo) {
-    Program* program = armedProgram();
+    Program* program = play.armedProgram();
     if (!program || pad < 0 || pad > 127)
         return;
     std::array<bool, Program::kPads> was{};
@@ -246,15 +246,15 @@ void App::togglePadMute(int pad, bool solo) {
         p.mute = !p.mute;
     }
     tUiEdit = true;
-    Track* track = armedTrack();
+    Track* track = play.armedTrack();
     if (!track)
         return;
     if (p.mute != mutedBefore)
-        recordKnobMove(*track, 2, pad, autotarget::kPadMute, p.mute ? 1.0f : 0.0f, mutedBefore ? 1.0f : 0.0f);
+        play.recordKnobMove(*track, 2, pad, autotarget::kPadMute, p.mute ? 1.0f : 0.0f, mutedBefore ? 1.0f : 0.0f);
     for (std::size_t i = 0; i < was.size(); ++i) {
         bool const now = program->pads[i].solo;
         if (now != was[i])
-            recordKnobMove(*track, 2, static_cast<int>(i), autotarget::kPadSolo, now ? 1.0f : 0.0f,
+            play.recordKnobMove(*track, 2, static_cast<int>(i), autotarget::kPadSolo, now ? 1.0f : 0.0f,
                            was[i] ? 1.0f : 0.0f);
     }
 }

@@ -37,7 +37,7 @@ void App::adoptSequence(SequenceFile&& file) {
         }
         clampTracks(file);
         std::uint32_t const id =
-            adoptSequenceFile(project_, std::move(file), &missing, fallbackProgram(project_, armedProgram()));
+            adoptSequenceFile(project_, std::move(file), &missing, fallbackProgram(project_, play.armedProgram()));
         if (MainLink* link = mainScreen() ? mainLink() : nullptr)
             link->selectSequence(std::clamp(sequenceIndex(id), 0, static_cast<int>(project_.sequences.size()) - 1), 0);
         if (Sequence* added = project_.findSequence(id))
@@ -108,10 +108,10 @@ void App::adoptAllFile(AllFile&& file) {
     {
         Lock edit(locks_);
         if (status().state != 0) {
-            transportStop();
-            transportStop();
+            play.transportStop();
+            play.transportStop();
         }
-        std::uint32_t const fallback = fallbackProgram(project_, armedProgram());
+        std::uint32_t const fallback = fallbackProgram(project_, play.armedProgram());
         EngineIds const engineIds = asyncEngine_ ? EngineIds{} : noteEngineIds();
         adoptAllSequences(project_, file, &missing, fallback);
         // Without the audio thread the engine plays this project itself: its
@@ -123,7 +123,7 @@ void App::adoptAllFile(AllFile&& file) {
         if (MainLink* link = mainScreen() ? mainLink() : nullptr)
             link->selectSequence(0, 0);
         else
-            armTrack(project_.sequences.front().id, 0);
+            play.armTrack(project_.sequences.front().id, 0);
     }
     if (missing.empty())
         notify("Sequences loaded", std::to_string(file.sequences.size()));

@@ -56,7 +56,7 @@ void App::soundPad(int pad, unsigned char velocity) {
 
 void App::ppDown(int pad, unsigned char velocity) {
     ReadLock hold(locks_);
-    Program const* program = armedProgram();
+    Program const* program = play.armedProgram();
     if (!performs(program)) {
         soundPad(pad, velocity);
         return;
@@ -107,7 +107,7 @@ void App::ppUpAll() {
 
 void App::auditionChord(int slot, std::vector<int> const& notes) {
     ReadLock hold(locks_);
-    Program const* program = armedProgram();
+    Program const* program = play.armedProgram();
     if (!performs(program) || slot < 0 || slot > 15)
         return;
     int const target = program->type == ProgramType::Drum ? std::clamp(padUi.selectedPad, 0, 127) : -1;

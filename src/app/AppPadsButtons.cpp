@@ -30,7 +30,7 @@ void App::onMuteDown() {
     if (Sequence* s = project_.findSequence(currentSequenceId))
         for (Track& t : s->tracks)
             t.mute = t.solo = false;
-    if (Program* p = armedProgram())
+    if (Program* p = play.armedProgram())
         for (Pad& pad : p->pads)
             pad.mute = pad.solo = false;
 }
@@ -163,7 +163,7 @@ Layer* App::reverseTarget() {
                        ? &pad->layers[static_cast<std::size_t>(l)]
                        : nullptr;
         }
-    Program* p = armedProgram();
+    Program* p = play.armedProgram();
     if (!p || p->type != ProgramType::Drum || padUi.selectedPad < 0 || padUi.selectedPad > 127)
         return nullptr;
     Pad& pad = p->pads[static_cast<std::size_t>(padUi.selectedPad)];

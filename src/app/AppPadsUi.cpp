@@ -214,7 +214,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
         return;
     }
     if (padPerformOpenL()) {
-        Program const* program = armedProgram();
+        Program const* program = play.armedProgram();
         if (padUi.ppPickKeyHeld && program && program->type == ProgramType::Drum && top->id() == ScreenId::padPerform) {
             padUi.selectedPad = l;
             padUi.padPickedWhileHeld = true;
@@ -238,7 +238,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     padUi.selectedPad = l;
     if (onMain && padUi.eraseHeld && status().state != 0) {
         openEdit("Erase Events");
-        padUi.erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(armedProgram(), l);
+        padUi.erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(play.armedProgram(), l);
         rebuildEraseMask();
         sendParams();
         offer(baseScreen);
@@ -419,7 +419,7 @@ bool App::shiftPad(int pad) {
             goTo(ScreenId::song);
             break;
         case 12: {
-            Program const* program = armedProgram();
+            Program const* program = play.armedProgram();
             bool const drum = program && program->type == ProgramType::Drum && padUi.selectedPad >= 0 && padUi.selectedPad <= 127;
             openPadInSampleEdit(host(), drum ? &program->pads[static_cast<std::size_t>(padUi.selectedPad)] : nullptr, 0);
             break;
@@ -428,7 +428,7 @@ bool App::shiftPad(int pad) {
             openTimeCorrect(host());
             break;
         case 14: {
-            Program* program = armedProgram();
+            Program* program = play.armedProgram();
             if (!program || program->type != ProgramType::Drum || padUi.selectedPad < 0 || padUi.selectedPad > 127)
                 break;
             Pad& p = program->pads[static_cast<std::size_t>(padUi.selectedPad)];
@@ -585,7 +585,7 @@ void App::sixteenLevelsOk(OverlayModel const& model) {
 void App::refuseTuneOnPitchWarp() {
     if (!padUi.sixteenLevels || padUi.sixteenType != 1 || padUi.sixteenSource < 0 || padUi.sixteenSource >= 128)
         return;
-    Program const* program = armedProgram();
+    Program const* program = play.armedProgram();
     if (!program || program->type != ProgramType::Drum)
         return;
     Pad const& p = program->pads[static_cast<std::size_t>(padUi.sixteenSource)];
@@ -619,7 +619,7 @@ void App::cycleTriggerMode() {
         name = targets.size() > 1      ? std::to_string(targets.size()) + " pads"
                : nav.keygroupProgram() ? "Keygroup " + std::to_string(nav.focus + 1)
                                        : padName(nav.focus);
-    } else if (Program const* program = armedProgram();
+    } else if (Program const* program = play.armedProgram();
                program && program->type == ProgramType::Drum && padUi.selectedPad >= 0 && padUi.selectedPad <= 127) {
         programId = program->id;
         targets = {padUi.selectedPad};

@@ -9,7 +9,7 @@ namespace orvl {
 namespace {
 
 void confirmShutdown(OverlayModel const&, App& app) {
-    app.transportStop();
+    app.play.transportStop();
     if (app.screenUi.powerOffCancel) {
         // A save failed since the question was asked: the user reads that first.
         app.screenUi.powerOffCancel = false;

@@ -13,8 +13,8 @@ namespace orvl {
 
 void App::landLoopTake(SampleAudio audio, int pad) {
     Lock hold(locks_);
-    Program* program = armedProgram();
-    Track* track = armedTrack();
+    Program* program = play.armedProgram();
+    Track* track = play.armedTrack();
     if (!program || program->type != ProgramType::Drum || !track || pad < 0 || pad > 127 || audio.channels == 0 ||
         audio.frames() == 0)
         return;
@@ -34,7 +34,8 @@ void App::landLoopTake(SampleAudio audio, int pad) {
     note.v = 127;
     note.d = static_cast<std::uint32_t>(std::llround(loopLength));
     std::string const name =
-        placeLoopTake(project_, pool_, *armedProgram(), *armedTrack(), pad, std::move(audio), padName(pad), note);
+        placeLoopTake(project_, pool_, *play.armedProgram(), *play.armedTrack(), pad, std::move(audio), padName(pad),
+                      note);
 
     LoopTakeStart const take{currentSequenceId, currentTrack, pad, loopStart, loopLength, note.t, note.d};
     eng([take](App& app) {

@@ -78,7 +78,7 @@ void AppSampling::recall() {
             return;
     if (app.modalUp() || app.overlay)
         return;
-    Program* program = app.armedProgram();
+    Program* program = app.play.armedProgram();
     if (!program || program->type != ProgramType::Drum) {
         app.showMessage("SAMPLE RECALL", "The track has no drum program.");
         return;
@@ -103,7 +103,7 @@ void AppSampling::recall() {
     std::string const name = uniqueSampleName(app.project(), padLabel(pad));
     app.undoBegin("Sample Recall", app.undoKey(UndoInput::kButton, 0), false);
     std::uint32_t const id = registerSample(app.project(), app.pool(), std::move(audio), name);
-    program = app.armedProgram();
+    program = app.play.armedProgram();
     Layer layer;
     layer.sample = id;
     layer.sliceN = -1;

@@ -40,10 +40,10 @@ void AppScreenHost::undoCommit() { app_.undoCommit(); }
 
 std::uint32_t AppScreenHost::currentSequenceId() const { return app_.currentSequenceId; }
 int AppScreenHost::currentTrack() const { return app_.currentTrack; }
-void AppScreenHost::armTrack(std::uint32_t sequenceId, int track) { app_.armTrack(sequenceId, track); }
-Track* AppScreenHost::armedTrack() { return app_.armedTrack(); }
-Program* AppScreenHost::armedProgram() { return app_.armedProgram(); }
-std::uint32_t AppScreenHost::currentProgramId() { return app_.currentProgramId(); }
+void AppScreenHost::armTrack(std::uint32_t sequenceId, int track) { app_.play.armTrack(sequenceId, track); }
+Track* AppScreenHost::armedTrack() { return app_.play.armedTrack(); }
+Program* AppScreenHost::armedProgram() { return app_.play.armedProgram(); }
+std::uint32_t AppScreenHost::currentProgramId() { return app_.play.currentProgramId(); }
 int AppScreenHost::selectedPad() const { return app_.padUi.selectedPad; }
 
 std::uint32_t AppScreenHost::millis() const { return app_.millis(); }
@@ -126,8 +126,8 @@ void AppScreenHost::setPreviewGain(float gain) {
 void AppScreenHost::setHome(storage::HomeKind kind, std::string const& folder) { app_.setHome(kind, folder); }
 
 EngineStatus const& AppScreenHost::status() const { return app_.status(); }
-double AppScreenHost::tempo() const { return app_.tempo(); }
-void AppScreenHost::setTempoBpm(double bpm) { app_.setTempoBpm(bpm); }
+double AppScreenHost::tempo() const { return app_.play.tempo(); }
+void AppScreenHost::setTempoBpm(double bpm) { app_.play.setTempoBpm(bpm); }
 void AppScreenHost::locate(std::uint32_t tick) {
     {
         App::ReadLock hold(app_.locks());
@@ -137,11 +137,11 @@ void AppScreenHost::locate(std::uint32_t tick) {
     }
     app_.eng([tick](App& app) { app.sequencer().locate(tick, tick); });
 }
-SongState AppScreenHost::songState() const { return app_.songState(); }
-void AppScreenHost::songNext() { app_.songNext(); }
-void AppScreenHost::songSudden() { app_.songSudden(); }
+SongState AppScreenHost::songState() const { return app_.play.songState(); }
+void AppScreenHost::songNext() { app_.play.songNext(); }
+void AppScreenHost::songSudden() { app_.play.songSudden(); }
 void AppScreenHost::recordUiAutomation(Track& track, std::uint32_t target, float value) {
-    app_.recordUiAutomation(track, target, value);
+    app_.play.recordUiAutomation(track, target, value);
 }
 void AppScreenHost::auditionNote(NoteEvent const& note) { app_.auditionNote(note); }
 void AppScreenHost::releaseAudition(int slot) { app_.releaseAudition(slot); }

@@ -7,19 +7,19 @@
 namespace orvl {
 
 void App::stepRecord(int pad, unsigned char velocity, int heldPad) {
-    Track* track = armedTrack();
+    Track* track = play.armedTrack();
     std::optional<StepPosition> const at = mainLink() ? mainLink()->stepPosition() : std::nullopt;
     if (!track || !at)
         return;
-    steps_.record(*track, armedProgram(), pad, at->now, at->timeCorrect, velocity, heldPad, clock_->nowMillis(),
+    steps_.record(*track, play.armedProgram(), pad, at->now, at->timeCorrect, velocity, heldPad, clock_->nowMillis(),
                   stepSettings);
     tUiEdit = true;
 }
 
 void App::stepErase(int pad) {
-    Track* track = armedTrack();
+    Track* track = play.armedTrack();
     std::optional<StepPosition> const at = mainLink() ? mainLink()->stepPosition() : std::nullopt;
-    if (track && at && StepRecorder::erase(*track, armedProgram(), pad, at->now, at->timeCorrect))
+    if (track && at && StepRecorder::erase(*track, play.armedProgram(), pad, at->now, at->timeCorrect))
         tUiEdit = true;
 }
 
@@ -28,10 +28,10 @@ void App::stepPadUp(int pad) {
     if (!held)
         return;
     if (stepSettings.noteLength == StepRecordSettings::NoteLength::kAsPlayed)
-        if (Track* track = armedTrack())
+        if (Track* track = play.armedTrack())
             if (NoteEvent* note = StepRecorder::heldNote(*track, *held)) {
                 std::uint64_t const now = clock_->nowMillis();
-                note->d = StepRecorder::heldLength(*held, now, tempo());
+                note->d = StepRecorder::heldLength(*held, now, play.tempo());
                 tUiEdit = true;
             }
     if (MainLink* link = mainLink(); stepSettings.autoStep && link)

@@ -10,23 +10,23 @@
 
 namespace orvl {
 
-void App::transportPlay() {
-    ReadLock hold(locks_);
-    if (auto* songScreen = dynamic_cast<SongScreenA*>(topScreen())) {
+void AppTransport::transportPlay() {
+    App::ReadLock hold(app_.locks_);
+    if (auto* songScreen = dynamic_cast<SongScreenA*>(app_.topScreen())) {
         // The song from its first step, or with SHIFT from the focused one.
         int const song = songScreen->nav.song();
-        int const step = shiftHeld ? std::max(songScreen->nav.focusStep(), 0) : 0;
-        songPlay(song, step, songTempoOf(song), !shiftHeld);
+        int const step = app_.shiftHeld ? std::max(songScreen->nav.focusStep(), 0) : 0;
+        songPlay(song, step, songTempoOf(song), !app_.shiftHeld);
         return;
     }
-    if (recArmed) {
-        recArmed = false;
-        if (status().state != 0)
+    if (app_.recArmed) {
+        app_.recArmed = false;
+        if (app_.status().state != 0)
             return;
-        undoBegin("Record Events", undoKey(UndoInput::kButton, 0), true);
-        bool const fromTop = !shiftHeld;
-        bool const replace = !recArmKind;
-        eng([fromTop, replace](App& app) {
+        app_.undoBegin("Record Events", app_.undoKey(UndoInput::kButton, 0), true);
+        bool const fromTop = !app_.shiftHeld;
+        bool const replace = !app_.recArmKind;
+        app_.eng([fromTop, replace](App& app) {
             if (app.transport_.state != 0)
                 return;
             if (fromTop)
@@ -35,14 +35,14 @@ void App::transportPlay() {
         });
         return;
     }
-    if (shiftHeld) {
-        eng([](App& app) {
+    if (app_.shiftHeld) {
+        app_.eng([](App& app) {
             if (app.transport_.state == 0)
                 app.transport_.play();
         });
         return;
     }
-    enginePlay();
+    app_.enginePlay();
 }
 
 void App::enginePlay() {
@@ -80,42 +80,42 @@ void App::endSong() {
 
 void App::engineStop() { stopBody(false); }
 
-void App::transportStop() {
-    ReadLock hold(locks_);
-    if (IScreen const* top = topScreen(); top && top->id() == ScreenId::sampleRecord)
-        sampling.leaveRecord();
-    recArmed = false;
-    eng([](App& app) { app.stopBody(true); });
+void AppTransport::transportStop() {
+    App::ReadLock hold(app_.locks_);
+    if (IScreen const* top = app_.topScreen(); top && top->id() == ScreenId::sampleRecord)
+        app_.sampling.leaveRecord();
+    app_.recArmed = false;
+    app_.eng([](App& app) { app.stopBody(true); });
 }
 
-void App::onSeqRecordButton() {
-    ReadLock hold(locks_);
-    switch (status().state) {
-    case 2: eng([](App& app) { app.transport_.punchOut(); }); break;
-    case 1: transportRecord(-1, shiftHeld ? 0 : 1); break;
+void AppTransport::onSeqRecordButton() {
+    App::ReadLock hold(app_.locks_);
+    switch (app_.status().state) {
+    case 2: app_.eng([](App& app) { app.transport_.punchOut(); }); break;
+    case 1: transportRecord(-1, app_.shiftHeld ? 0 : 1); break;
     default:
-        if (recArmed) {
-            recArmed = false;
+        if (app_.recArmed) {
+            app_.recArmed = false;
         } else {
-            recArmed = true;
-            recArmKind = !shiftHeld;
+            app_.recArmed = true;
+            app_.recArmKind = !app_.shiftHeld;
         }
         break;
     }
 }
 
-void App::transportRecord(int countBars, int overdub) {
-    std::optional<Lock> edit;
-    edit.emplace(locks_);
-    bool const replace = overdub < 0 ? shiftHeld : overdub == 0;
+void AppTransport::transportRecord(int countBars, int overdub) {
+    std::optional<App::Lock> edit;
+    edit.emplace(app_.locks_);
+    bool const replace = overdub < 0 ? app_.shiftHeld : overdub == 0;
     bool const applyMetro = countBars >= 0;
     if (applyMetro) {
-        prefs.metroSettings.countIn = countBars > 0 ? 1 : 0;
-        prefs.metroSettings.countBars = countBars;
+        app_.prefs.metroSettings.countIn = countBars > 0 ? 1 : 0;
+        app_.prefs.metroSettings.countBars = countBars;
     }
-    undoBegin("Record Events", undoKey(UndoInput::kButton, 0), true);
-    MetroSettings const m = prefs.metroSettings;
-    eng([m, applyMetro, replace](App& app) {
+    app_.undoBegin("Record Events", app_.undoKey(UndoInput::kButton, 0), true);
+    MetroSettings const m = app_.prefs.metroSettings;
+    app_.eng([m, applyMetro, replace](App& app) {
         if (applyMetro)
             app.sequencer_.metro = m;
         if (app.transport_.state == 2)
@@ -124,15 +124,15 @@ void App::transportRecord(int countBars, int overdub) {
     });
 }
 
-void App::armTrack(std::uint32_t sequenceId, int track) {
-    std::optional<Lock> edit;
-    edit.emplace(locks_);
-    bool const changed = sequenceId != currentSequenceId || track != currentTrack;
+void AppTransport::armTrack(std::uint32_t sequenceId, int track) {
+    std::optional<App::Lock> edit;
+    edit.emplace(app_.locks_);
+    bool const changed = sequenceId != app_.currentSequenceId || track != app_.currentTrack;
     if (changed)
-        chosenProgramId = 0;
-    currentSequenceId = sequenceId;
-    currentTrack = track;
-    eng([sequenceId, track, changed](App& app) {
+        app_.chosenProgramId = 0;
+    app_.currentSequenceId = sequenceId;
+    app_.currentTrack = track;
+    app_.eng([sequenceId, track, changed](App& app) {
         Sequencer& s = app.sequencer_;
         if (changed && app.recorder_.sequenceId != 0)
             app.recorder_.flush(app.transport_.stopTick());
@@ -164,29 +164,29 @@ Track* trackIn(Project& p, std::uint32_t sequenceId, int track) {
 
 }  // namespace
 
-Track* App::armedTrack() { return trackIn(project_, currentSequenceId, currentTrack); }
+Track* AppTransport::armedTrack() { return trackIn(app_.project_, app_.currentSequenceId, app_.currentTrack); }
 
-Program* App::armedProgram() {
+Program* AppTransport::armedProgram() {
     Track* t = armedTrack();
-    return t ? project_.findProgram(t->program) : nullptr;
+    return t ? app_.project_.findProgram(t->program) : nullptr;
 }
 
-std::uint32_t App::currentProgramId() {
-    ReadLock hold(locks_);
-    if (chosenProgramId != 0 && project_.findProgram(chosenProgramId))
-        return chosenProgramId;
+std::uint32_t AppTransport::currentProgramId() {
+    App::ReadLock hold(app_.locks_);
+    if (app_.chosenProgramId != 0 && app_.project_.findProgram(app_.chosenProgramId))
+        return app_.chosenProgramId;
     Program* p = armedProgram();
     return p ? p->id : 0;
 }
 
-void App::setTempoBpm(double bpm) {
-    std::optional<Lock> edit;
-    edit.emplace(locks_);
+void AppTransport::setTempoBpm(double bpm) {
+    std::optional<App::Lock> edit;
+    edit.emplace(app_.locks_);
     bpm = std::clamp(bpm, Transport::kMinBpm, Transport::kMaxBpm);
-    EngineStatus const st = status();
-    Sequence* s = project_.findSequence(st.currentSequenceId);
-    if (!s || project_.bpmIsMaster) {
-        project_.bpm = bpm;
+    EngineStatus const st = app_.status();
+    Sequence* s = app_.project_.findSequence(st.currentSequenceId);
+    if (!s || app_.project_.bpmIsMaster) {
+        app_.project_.bpm = bpm;
         return;
     }
     if (st.state == 2 && st.recorderActive && !st.countIn && !st.songRunning) {
@@ -204,25 +204,25 @@ void App::setTempoBpm(double bpm) {
     } else if (s->bpm > 0) {
         s->bpm = bpm;
     } else {
-        project_.bpm = bpm;
+        app_.project_.bpm = bpm;
     }
 }
 
-double App::tempo() const {
+double AppTransport::tempo() const {
     if (!tAudioThread)
-        return status().tempo;
-    auto& locks = const_cast<AppLocks&>(locks_);
+        return app_.status().tempo;
+    auto& locks = const_cast<AppLocks&>(app_.locks_);
     locks.lockEngineTimed();
-    double const t = sequencer_.syncTempo > 0 ? sequencer_.syncTempo : sequencer_.currentBpm();
+    double const t = app_.sequencer_.syncTempo > 0 ? app_.sequencer_.syncTempo : app_.sequencer_.currentBpm();
     locks.engineMutex.unlock();
     return t;
 }
 
-App::SongState App::songState() const {
-    auto& locks = const_cast<AppLocks&>(locks_);
-    ReadLock hold(locks);
+SongState AppTransport::songState() const {
+    auto& locks = const_cast<AppLocks&>(app_.locks_);
+    App::ReadLock hold(locks);
     SongState out;
-    EngineStatus const& st = status();
+    EngineStatus const& st = app_.status();
     if (!st.songActive || st.state == 0)
         return out;
     out.playing = true;
@@ -231,27 +231,27 @@ App::SongState App::songState() const {
     out.next = st.songState != 0;
     out.position = st.position > 0 ? static_cast<std::uint32_t>(st.position) : 0;
     out.song = st.songIndex;
-    Song const& song = project_.songs[static_cast<std::size_t>(std::clamp(st.songIndex, 0, kSongCount - 1))];
+    Song const& song = app_.project_.songs[static_cast<std::size_t>(std::clamp(st.songIndex, 0, kSongCount - 1))];
     if (out.step >= 0 && static_cast<std::size_t>(out.step) < song.steps.size())
         out.repeats = song.steps[static_cast<std::size_t>(out.step)].rep;
     return out;
 }
 
-double App::songTempoOf(int song) const {
-    if (song < 0 || static_cast<std::size_t>(song) >= project_.songs.size())
+double AppTransport::songTempoOf(int song) const {
+    if (song < 0 || static_cast<std::size_t>(song) >= app_.project_.songs.size())
         return 0.0;
-    Song const& sg = project_.songs[static_cast<std::size_t>(song)];
+    Song const& sg = app_.project_.songs[static_cast<std::size_t>(song)];
     if (!sg.ignoreTempo)
         return 0.0;  // each step plays at its own sequence's tempo
     // One tempo for the song: the first existing step sequence's own, unless master tempo rules.
     for (SongStep const& st : sg.steps)
-        if (Sequence const* q = project_.findSequence(st.seq))
-            return !project_.bpmIsMaster && q->bpm > 0.0 ? q->bpm : project_.bpm;
-    return project_.bpm;
+        if (Sequence const* q = app_.project_.findSequence(st.seq))
+            return !app_.project_.bpmIsMaster && q->bpm > 0.0 ? q->bpm : app_.project_.bpm;
+    return app_.project_.bpm;
 }
 
-void App::songPlay(int song, int step, double songTempo, bool restartIfPlaying) {
-    eng([song, step, songTempo, restartIfPlaying](App& app) {
+void AppTransport::songPlay(int song, int step, double songTempo, bool restartIfPlaying) {
+    app_.eng([song, step, songTempo, restartIfPlaying](App& app) {
         Transport& tr = app.transport_;
         Sequencer& s = app.sequencer_;
         if (tr.state != 0) {
@@ -285,15 +285,15 @@ void App::songPlay(int song, int step, double songTempo, bool restartIfPlaying) 
     });
 }
 
-void App::songNext() {
-    eng([](App& app) {
+void AppTransport::songNext() {
+    app_.eng([](App& app) {
         if (app.songPlayer_.project)
             app.songPlayer_.skip = true;
     });
 }
 
-void App::songSudden() {
-    eng([](App& app) {
+void AppTransport::songSudden() {
+    app_.eng([](App& app) {
         Sequencer& s = app.sequencer_;
         if (app.songPlayer_.project) {
             if (Sequence* next = app.songPlayer_.advance()) {
@@ -344,8 +344,8 @@ void App::restartFromTop() {
     sync_.syncRunning = false;
 }
 
-void App::recordUiAutomation(Track& track, std::uint32_t target, float value) {
-    EngineStatus const st = status();
+void AppTransport::recordUiAutomation(Track& track, std::uint32_t target, float value) {
+    EngineStatus const st = app_.status();
     if (st.state != 2)
         return;
     AutoEvent e;
@@ -355,7 +355,7 @@ void App::recordUiAutomation(Track& track, std::uint32_t target, float value) {
     auto at = std::upper_bound(track.automation.begin(), track.automation.end(), e.t,
                                [](std::uint32_t t, AutoEvent const& a) { return t < a.t; });
     track.automation.insert(at, e);
-    takeList_.push_back({track.id, e.t, target, true});
+    app_.takeList_.push_back({track.id, e.t, target, true});
     tUiEdit = true;
 }
 

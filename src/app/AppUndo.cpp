@@ -85,7 +85,7 @@ void App::afterUndo() {
         chosenProgramId = 0;
     reselectMainAfterUndo(track);
     if (!project_.findSequence(currentSequenceId) && !project_.sequences.empty())
-        armTrack(project_.sequences.front().id, currentTrack);
+        play.armTrack(project_.sequences.front().id, currentTrack);
     if (qlinkBank > 9 || (qlinkBank > 0 && !((project_.qlinkBanksOn >> qlinkBank) & 1u)))
         qlinkBank = 0;
 }

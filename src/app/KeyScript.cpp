@@ -84,9 +84,9 @@ std::vector<std::pair<char const*, Action>> const& words() {
         std::vector<std::pair<char const*, Action>> const rest = {
             {"shifton", [](App& a) { a.setShift(true); }},
             {"shiftoff", [](App& a) { a.setShift(false); }},
-            {"play", [](App& a) { a.transportPlay(); }},
-            {"stop", [](App& a) { a.transportStop(); }},
-            {"rec", [](App& a) { a.onSeqRecordButton(); }},
+            {"play", [](App& a) { a.play.transportPlay(); }},
+            {"stop", [](App& a) { a.play.transportStop(); }},
+            {"rec", [](App& a) { a.play.onSeqRecordButton(); }},
             {"sample", [](App& a) { a.onSampleButton(); }},
             {"chop", [](App& a) { a.onChopButton(); }},
         };

@@ -93,9 +93,9 @@ void AppPanel::call(PanelCall call, int argument) {
         case PanelCall::tapDown: a.tapDown(); break;
         case PanelCall::tapUp: a.tapUp(); break;
         case PanelCall::onStep: a.onStep(argument); break;
-        case PanelCall::onSeqRecordButton: a.onSeqRecordButton(); break;
-        case PanelCall::transportStop: a.transportStop(); break;
-        case PanelCall::transportPlay: a.transportPlay(); break;
+        case PanelCall::onSeqRecordButton: a.play.onSeqRecordButton(); break;
+        case PanelCall::transportStop: a.play.transportStop(); break;
+        case PanelCall::transportPlay: a.play.transportPlay(); break;
         case PanelCall::onPush: a.onPush(); break;
         case PanelCall::onPushLong: a.onPushLong(); break;
         case PanelCall::onPowerButton: a.onPowerButton(); break;

@@ -190,7 +190,7 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
             Project project;
             AudioPool pool;
             usbtest::build(project, pool, audio_.rate);
-            app_.transportStop();
+            app_.play.transportStop();
             app_.installLoadedProject(std::move(project), std::move(pool), {});
             app_.enginePlay();
             int const n = std::popcount(usbch::mask());

@@ -139,7 +139,7 @@ void prepareShutdown(App& app) {
     {
         App::ReadLock hold(app.locks());
         app.recArmed = false;
-        app.transportStop();  // leaves the sample record screen too
+        app.play.transportStop();  // leaves the sample record screen too
     }
     char const* card = std::getenv("ORVL_CARD_DIR");
     if (card == nullptr || *card == '\0')  // never "/orvelin.log" at the root

@@ -51,8 +51,8 @@ TEST_F(AppAudioPass, AfterTheEngineStartsThePassAllocatesNothingAndTakesNoUiLock
     }
     app->startAsyncEngine();
     app->publish();
-    app->onSeqRecordButton();
-    app->transportPlay();  // records
+    app->play.onSeqRecordButton();
+    app->play.transportPlay();  // records
     std::vector<float> input(256, 0.1f);
     std::uint8_t const bytes[] = {0x90, 60, 100, 0xF8, 0x80, 60, 0};
 

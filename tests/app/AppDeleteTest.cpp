@@ -59,7 +59,7 @@ TEST_F(AppDelete, SongsLoseTheStepsOfTheSequenceAndKeepTheirLoops) {
     songs[1].loopLast = 1;
     songs[2].steps = steps({s});
     songs[2].loopLast = -1;
-    app->armTrack(s, 0);
+    app->play.armTrack(s, 0);
     ASSERT_TRUE(app->deleteCurrentSequence());
     EXPECT_EQ(songs[0].steps, steps({a, b, c}));
     EXPECT_EQ(songs[0].loopFirst, 2);
@@ -80,7 +80,7 @@ TEST_F(AppDelete, APlayingSongGoesOnFromTheShiftedStep) {
     app->songPlayer().project = &app->project();
     app->songPlayer().song = 0;
     app->songPlayer().step = 5;
-    app->armTrack(s, 0);
+    app->play.armTrack(s, 0);
     ASSERT_TRUE(app->deleteCurrentSequence());
     EXPECT_EQ(app->songPlayer().step, 3);
 }
@@ -92,7 +92,7 @@ TEST_F(AppDelete, TheLastSequenceAndTheLastTrackAreReplaced) {
     only.den = 4;
     only.bpm = 97;
     std::uint32_t const oldId = only.id;
-    app->armTrack(oldId, 0);
+    app->play.armTrack(oldId, 0);
     ASSERT_TRUE(app->deleteCurrentSequence());
     ASSERT_EQ(app->project().sequences.size(), 1u);
     Sequence const& fresh = app->project().sequences.front();
@@ -119,7 +119,7 @@ TEST_F(AppDelete, TheLastSequenceAndTheLastTrackAreReplaced) {
 TEST_F(AppDelete, ADeletedTrackOrProgramSoundsNoMore) {
     sound();
     std::uint32_t const drums = seq().tracks.front().id;
-    app->armTrack(seqId(), 0);
+    app->play.armTrack(seqId(), 0);
     ASSERT_TRUE(app->deleteCurrentTrack());
     EXPECT_FALSE(voiceOf(drums));
     EXPECT_EQ(seq().tracks.size(), 1u);
@@ -156,7 +156,7 @@ TEST_F(AppDelete, WithTheEngineRunningTheQueuedCommandQuietsTheTrack) {
     app->sampler().noteOn(drums, &engine.programs.front(), n);
     std::uint32_t const id = drums.id;
     ASSERT_TRUE(voiceOf(id));
-    app->armTrack(seqId(), 0);
+    app->play.armTrack(seqId(), 0);
     ASSERT_TRUE(app->deleteCurrentTrack());
     app->advance(256, 48000);
     EXPECT_FALSE(voiceOf(id));
@@ -206,7 +206,7 @@ TEST_F(AppDelete, ADeletedTrackLetsGoOfItsPadsAndItsStretchUnits) {
         SCOPED_TRACE(i);
         Track& t = seq().tracks.front();
         t.program = kit.id;
-        app->armTrack(seqId(), 0);
+        app->play.armTrack(seqId(), 0);
         app->publish();
         NoteEvent n;
         n.n = 0;

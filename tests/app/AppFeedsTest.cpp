@@ -159,7 +159,7 @@ TEST_F(AppEvents, EraseSinkTakesHeldNotesOutOfTheArmedTrack) {
     app->eraseMask[0] = 1u << 5;
     app->startAsyncEngine();
     app->publish();
-    app->transportPlay();
+    app->play.transportPlay();
     for (int i = 0; i < 4; ++i)
         app->advance(256, 48000);
     app->applyEngineEvents();

@@ -60,10 +60,10 @@ TEST_F(AppHandOff, StartingTheEngineHandsOverACopy) {
 TEST_F(AppHandOff, PublishRepointsAndForgetsWhatWasDeleted) {
     Sequence& second = project->addSequence("Second");
     second.tracks.emplace_back().id = project->newId();
-    app->armTrack(second.id, 0);
+    app->play.armTrack(second.id, 0);
     app->startAsyncEngine();
     app->publish();
-    app->transportPlay();
+    app->play.transportPlay();
     app->advance(256, 48000);
     Sequencer& s = app->sequencer();
     ASSERT_EQ(s.current->id, second.id);

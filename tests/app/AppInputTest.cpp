@@ -425,7 +425,7 @@ TEST_F(AppInputTest, QLinkValueReadsPositionsTempoAndTargets) {
     project->mainLevel = 1.99526f;
     EXPECT_NEAR(app->qlinkValue(10), 1.0, 1e-5);
     project->qlinks[11].t = code(QLinkTarget::Tempo);
-    EXPECT_NEAR(app->qlinkValue(11), (app->tempo() - 30) / 270, 1e-9);
+    EXPECT_NEAR(app->qlinkValue(11), (app->play.tempo() - 30) / 270, 1e-9);
     EXPECT_DOUBLE_EQ(app->qlinkValue(80), -1.0);
     EXPECT_DOUBLE_EQ(app->qlinkValue(-1), -1.0);
 

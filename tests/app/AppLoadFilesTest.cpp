@@ -182,7 +182,7 @@ TEST_F(AppLoadFiles, AnAllFileStopsAtTheLimitAndNeverLeavesNoSequence) {
 }
 
 TEST_F(AppLoadFiles, AnAllFileStopsThePlayingTransportFirst) {
-    app->transportPlay();
+    app->play.transportPlay();
     ASSERT_NE(app->transport().state, 0);
     app->advance(256, 48000);
     app->adoptAllFile(allWith({1}));

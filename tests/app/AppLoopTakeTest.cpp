@@ -37,7 +37,7 @@ TEST_F(AppLoopTake, TheTakeReplacesThePadsNotesWithOneOverTheLoop) {
         for (std::uint32_t t : {0u, 960u, 1920u})
             addNote(5, t);
         addNote(6, 480);
-        app->armTrack(seqId(), 0);
+        app->play.armTrack(seqId(), 0);
         app->landLoopTake(take(), 5);
         ASSERT_EQ(drums().events.size(), 2u);
         EXPECT_EQ(drums().events[0].n, 6);
@@ -76,7 +76,7 @@ TEST_F(AppLoopTake, ATakeThatCannotLandChangesNothing) {
         make(smallProject());
         app->project().programs.front().type = c.type;
         addNote(5, 0);
-        app->armTrack(seqId(), 0);
+        app->play.armTrack(seqId(), 0);
         Project const before = app->project();
         app->landLoopTake(take(c.frames), c.pad);
         EXPECT_TRUE(sameProject(app->project(), before)) << c.what;
@@ -88,8 +88,8 @@ TEST_F(AppLoopTake, ATakeThatCannotLandChangesNothing) {
 TEST_F(AppLoopTake, WhilePlayingTheTakeStartsAtThePlayhead) {
     seq().loopStart = 0;
     seq().loopEnd = 2;
-    app->armTrack(seqId(), 0);
-    app->transportPlay();
+    app->play.armTrack(seqId(), 0);
+    app->play.transportPlay();
     for (int i = 0; i < 60; ++i)
         app->advance(256, 44100);
     double const tick = app->sequencer().tick;
@@ -122,8 +122,8 @@ TEST_F(AppLoopTake, ATakeOnAStretchingPadGivesItsUnitBackWhenItEndsAtOnce) {
         Pad& pad = app->project().programs.front().pads[5];
         pad.warp = true;
         pad.warpAlgo = 8;  // warps through a stretcher of the pool
-        app->armTrack(seqId(), 0);
-        app->transportPlay();
+        app->play.armTrack(seqId(), 0);
+        app->play.transportPlay();
         for (int i = 0; i < 60; ++i)
             app->advance(256, 44100);
         ASSERT_GT(app->sequencer().tick, 0.0);

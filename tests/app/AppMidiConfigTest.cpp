@@ -98,7 +98,7 @@ TEST_F(AppMidiConfig, APortChangeStopsTheRunningClockOnTheOldPort) {
     app->setMidiConfig(m);
     app->startAsyncEngine();
     app->publish();
-    app->transportPlay();
+    app->play.transportPlay();
     tAudioThread = true;
     for (int i = 0; i < 4; ++i)
         app->advance(512, 48000);

@@ -62,7 +62,7 @@ TEST(AppMidiConfigThreads, APortChangeStopsTheClockOnTheOldPortWhileTheEnginePla
             std::this_thread::yield();
     };
 
-    app.transportPlay();
+    app.play.transportPlay();
     passes(8);
     bool clockSeen = false;
     for (RecordingMidiOut::Sent const& m : midi.sent)

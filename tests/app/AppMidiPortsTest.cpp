@@ -109,7 +109,7 @@ TEST_F(AppMidiPorts, LoopbackLandsInTheRingInOrder) {
 TEST_F(AppMidiPorts, ConfigurationStopsTheClockOnThePreviousPorts) {
     app->prefs.midiConfig.syncOut = 1;
     app->applyMidiConfig(false, false, 1);
-    app->transportPlay();
+    app->play.transportPlay();
     for (int i = 0; i < 4; ++i) app->advance(512, 48000);
     ASSERT_TRUE(app->midiSync().clockOutStarted);
     midi.sent.clear();

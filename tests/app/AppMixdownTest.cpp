@@ -58,7 +58,7 @@ TEST_F(AppMixdown, ALiveAndAnOfflineRenderOfOneProjectAgreeSampleForSample) {
     app->sequencer().metro.countIn = 0;
     app->startAsyncEngine();
     app->publish();
-    app->transportPlay();
+    app->play.transportPlay();
 
     constexpr unsigned kFrames = 2 * kRate;  // the bar at 120 BPM
     std::vector<float> live;

@@ -112,7 +112,7 @@ TEST_F(PadsEngine, PlayingRepeatsFollowLoopWrapsAndLocates) {
     p.sequences.front().loopEnd = 1;
     remake(std::move(p));
     repeatOn();
-    app->transportPlay();
+    app->play.transportPlay();
     app->padPlayer().padSoundDown(0, 90, clock.nowMicros());
     int const n = 800;  // 8192 ticks: two wraps of 3840
     blocks(n);
@@ -144,7 +144,7 @@ TEST_F(PadsEngine, RepeatsCarryAcrossASongStep) {
     p.songs[0] = song;
     remake(std::move(p));
     repeatOn();
-    app->songPlay(0, 0, 0.0, false);
+    app->play.songPlay(0, 0, 0.0, false);
     app->padPlayer().padSoundDown(0, 90, clock.nowMicros());
     blocks(740);  // 7577.6 ticks: points 0, 240, ... 7440 of the song's time line
     EXPECT_EQ(sink.count(true), 32u);
@@ -263,13 +263,13 @@ TEST_F(PadsEngine, KeygroupNotesMapToPadsAndBendsScaleBothWays) {
     keys.bend = 1.0f;
     drums().program = keys.id;
     app->sendParams();
-    app->transportRecord(0, 1);
+    app->play.transportRecord(0, 1);
     sendMidi(*app, {0x90, 60, 100});
     ASSERT_EQ(sink.count(true), 1u);
     EXPECT_EQ(sink.calls.back().note, 60);              // pad 24 plays note 60
     EXPECT_EQ(app->padPlayer().padNoteRoutes()[24].trackId, drums().id);
     sendMidi(*app, {0x80, 60, 0});
-    app->transportStop();
+    app->play.transportStop();
     bool recorded = false;
     for (NoteEvent const& e : drums().events)
         recorded = recorded || e.n == 60;
@@ -318,13 +318,13 @@ TEST_F(PadsEngine, EraseWithTwoPadsHeldRemovesExactlyTheirNotesInOnePass) {
         p.sequences.front().tracks[1].events.push_back(n);
     }
     remake(std::move(p));
-    app->armTrack(seqId(), 0);
-    app->transportPlay();
+    app->play.armTrack(seqId(), 0);
+    app->play.transportPlay();
     app->onErase();
     press(0);
     press(1);
     blocks(400);  // one pass over the 4-bar sequence
-    app->transportStop();
+    app->play.transportStop();
     std::vector<int> left;
     for (NoteEvent const& e : drums().events)
         left.push_back(e.n);
@@ -338,7 +338,7 @@ TEST_F(PadsEngine, EraseWithTwoPadsHeldRemovesExactlyTheirNotesInOnePass) {
 
 TEST_F(PadsEngine, EngineSideAllocatesNothing) {
     app->midiOut().setDevice(nullptr);  // the recording device keeps what it is sent
-    app->transportRecord(0, 1);
+    app->play.transportRecord(0, 1);
     std::array<PadPlayer::PPEntry, 16> chord{};
     chord[0] = {60, 100, 0.0f};
     chord[1] = {64, 100, 120.0f};

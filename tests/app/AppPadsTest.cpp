@@ -83,7 +83,7 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
          }},
         {"ERASE while playing", [](PadsTest&, App& a) {
              a.padUi.eraseHeld = true;
-             a.transportPlay();
+             a.play.transportPlay();
          }, false, 1, [](PadsTest&, App& a) {
              EXPECT_EQ(a.padUi.erasePadNotes[1], 1);
              EXPECT_EQ(a.engineParams().eraseMask[0], 2u);
@@ -173,7 +173,7 @@ TEST_F(PadRouting, FastPathTruthTable) {
 }
 
 TEST_F(PadRouting, EraseWhilePlayingKeepsEachHeldPadsBit) {
-    app->transportPlay();
+    app->play.transportPlay();
     app->onErase();
     press(0);
     press(2);
@@ -380,7 +380,7 @@ TEST_F(PadsTest, KeygroupPadsPlayNotesAndQLinkTuneSpansAnOctave) {
 TEST_F(PadsTest, HitsEndOnTheTrackThatPlayedThem) {
     app->padPlayer().padSoundDown(-3, 50, clock.nowMicros());  // pad 0
     EXPECT_EQ(app->padPlayer().padNoteRoutes()[0].trackId, drums().id);
-    app->armTrack(seqId(), 1);  // a track without a program
+    app->play.armTrack(seqId(), 1);  // a track without a program
     app->sendParams();
     app->padPlayer().padSoundUp(0, clock.nowMicros());
     ASSERT_EQ(sink.count(false), 1u);

@@ -38,7 +38,7 @@ TEST_F(PadsThreads, PressesByCommandFastPathAndMidiLandOnTheArmedTrack) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
-    app->transportRecord(0, 1);
+    app->play.transportRecord(0, 1);
     ASSERT_TRUE(waitFor([&] { return app->status().state == 2 && position() > 960; }));
 
     std::uint32_t const first = position();
@@ -61,7 +61,7 @@ TEST_F(PadsThreads, PressesByCommandFastPathAndMidiLandOnTheArmedTrack) {
     std::uint32_t const sent = static_cast<std::uint32_t>(app->link().passCount());
     ASSERT_TRUE(waitFor([&] { return app->link().passCount() > sent + 4; }));
     std::uint32_t const last = position();
-    app->transportStop();
+    app->play.transportStop();
     ASSERT_TRUE(waitFor([&] { return app->status().state == 0; }));
     stop = true;
     audio.join();

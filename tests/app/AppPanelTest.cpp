@@ -187,7 +187,7 @@ TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
     app->prefs.padColors.hit = 4;     // Dim > Velocity
     app->prefs.padColors.unused = 0;  // pads without audio dark
     app->goTo(ScreenId::main);
-    app->armTrack(seqId(), 0);
+    app->play.armTrack(seqId(), 0);
     app->sendParams();
     ASSERT_NE(app->topScreen(), nullptr);
     ASSERT_EQ(app->topScreen()->id(), ScreenId::main);

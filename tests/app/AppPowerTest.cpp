@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(AppPowerTest, NothingRunningPowersOffAtOnce) {
-    app->transportPlay();
+    app->play.transportPlay();
     shutDown();
     EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
     EXPECT_EQ(app->transport().state, 0);

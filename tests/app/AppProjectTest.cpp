@@ -56,8 +56,8 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
     app->setMetroSettings(noCountIn, false);
     app->startAsyncEngine();
     app->publish();
-    app->onSeqRecordButton();
-    app->transportPlay();
+    app->play.onSeqRecordButton();
+    app->play.transportPlay();
     for (int i = 0; i < 4; ++i)
         app->advance(256, 48000);
     ASSERT_EQ(app->transport().state, 2);

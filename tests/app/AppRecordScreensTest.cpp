@@ -32,7 +32,7 @@ protected:
         app->prefs.sampleRecord = storage::SampleRecord{};
         app->prefs.sampleRecord.threshold = false;
         app->prefs.sampleRecord.monitor = 0;
-        app->armTrack(seqId(), 0);
+        app->play.armTrack(seqId(), 0);
         fed = 0;
     }
     // Opens the record screen; the frame after it starts the capture.
@@ -78,7 +78,7 @@ protected:
         rec().drain();
         for (std::uint64_t s : splits)
             rec().marks.push_back({s, static_cast<int>(rec().marks.size()), 0});
-        app->transportStop();  // keeps the take
+        app->play.transportStop();  // keeps the take
         frame();               // the tick collects it
         ASSERT_EQ(top(), ScreenId::keepSample);
     }
@@ -95,7 +95,7 @@ TEST_F(AppRecordScreens, TheKeyOpensTheScreenAndIdleStopGoesToMain) {
     EXPECT_EQ(rec().framesPerColumn, 12u);  // four seconds over 312 columns
     frame();
     EXPECT_TRUE(app->sampleRecArmed.load());
-    app->transportStop();
+    app->play.transportStop();
     EXPECT_EQ(top(), ScreenId::main);
     frame();
     EXPECT_FALSE(app->sampleRecArmed.load());
@@ -200,7 +200,7 @@ TEST_F(AppRecordScreens, StopKeepsTheFedFramesAsATake) {
     EXPECT_EQ(rec().state, SampleRecorder::kIdle);
     EXPECT_EQ(rec().takeFrames(), 0u);
     // STOP with the keep screen up changes nothing; the capture goes on.
-    app->transportStop();
+    app->play.transportStop();
     EXPECT_EQ(top(), ScreenId::keepSample);
     frame();
     EXPECT_TRUE(app->sampleRecArmed.load());
@@ -212,7 +212,7 @@ TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
     seq().loop = false;
     app->publish();
     open();
-    app->transportPlay();
+    app->play.transportPlay();
     app->advance(256, 44100);
     std::uint64_t const wait = sampleSeqWait(app->host(), app->sampling.recorder().rate);
     ASSERT_GT(wait, 0u);
@@ -228,7 +228,7 @@ TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
     EXPECT_EQ(rec().state, SampleRecorder::kRecording);
     EXPECT_EQ(rec().takeFrames(), 10u);
     EXPECT_EQ(rec().takeSample(0, 0), genL(wait));
-    app->transportStop();  // also the recorder's STOP: the take is kept
+    app->play.transportStop();  // also the recorder's STOP: the take is kept
     frame();
     EXPECT_EQ(top(), ScreenId::keepSample);
 
@@ -257,7 +257,7 @@ TEST_F(AppRecordScreens, LoopStartsWithTheSequenceAndLandsAsALiveLoop) {
         EXPECT_TRUE(rec().syncArmed);
         EXPECT_TRUE(rec().waitingForStart.load());
         EXPECT_EQ(rec().maxFrames, 88200u);
-        app->transportPlay();
+        app->play.transportPlay();
         app->advance(256, 44100);
         ASSERT_TRUE(rec().started.load());
         std::uint64_t const frames = stopEarly ? 20000 : 88200 + 1000;
@@ -267,7 +267,7 @@ TEST_F(AppRecordScreens, LoopStartsWithTheSequenceAndLandsAsALiveLoop) {
         }
         if (stopEarly) {
             EXPECT_EQ(rec().state, SampleRecorder::kRecording);
-            app->transportStop();  // the take lands, then the screen goes
+            app->play.transportStop();  // the take lands, then the screen goes
         } else {
             EXPECT_EQ(rec().state, SampleRecorder::kStopped);
             EXPECT_EQ(rec().takeFrames(), 88200u);
@@ -281,7 +281,7 @@ TEST_F(AppRecordScreens, LoopStartsWithTheSequenceAndLandsAsALiveLoop) {
         EXPECT_FALSE(app->sampling.leaveAfterLanding());
         ASSERT_TRUE(app->notice());
         EXPECT_EQ(app->notice()->title, "Sample kept");
-        app->transportStop();
+        app->play.transportStop();
     }
 }
 
@@ -447,7 +447,7 @@ TEST_F(AppRecordScreens, ASplitTakeBecomesADrumProgramOnTheCurrentTrack) {
                 EXPECT_EQ(l.sliceEnd, i + 1 < c.marks ? 100 * (i + 1) : frames);
             }
         }
-        EXPECT_EQ(app->armedProgram(), &made);
+        EXPECT_EQ(app->play.armedProgram(), &made);
     }
 }
 
@@ -486,12 +486,12 @@ TEST_F(AppRecordScreens, DiscardLeavesTheProjectAsItWas) {
     recordTake(3, 500, {200});
     app->onSoftKey(1);  // preview first
     std::size_t const samples = app->project().samples.size(), programs = app->project().programs.size();
-    std::uint32_t const program = app->armedProgram()->id;
+    std::uint32_t const program = app->play.armedProgram()->id;
     app->onSoftKey(0);
     EXPECT_EQ(top(), ScreenId::sampleRecord);
     EXPECT_EQ(app->project().samples.size(), samples);
     EXPECT_EQ(app->project().programs.size(), programs);
-    EXPECT_EQ(app->armedProgram()->id, program);
+    EXPECT_EQ(app->play.armedProgram()->id, program);
     for (Pad const& pad : kit().pads)
         EXPECT_TRUE(pad.layers.empty());
     EXPECT_EQ(app->pool().get(KeepSampleScreenA::kPreviewId), nullptr);

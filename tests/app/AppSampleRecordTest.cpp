@@ -111,8 +111,8 @@ TEST_F(AppSampleRecord, FeedingATakeAllocatesNothing) {
         app->sampling.recorder().start(0);
         std::vector<float> l(256, 0.5f), r(256, -0.5f);
         app->roundTripFrames = 100;
-        app->armTrack(seqId(), 0);
-        app->transportPlay();
+        app->play.armTrack(seqId(), 0);
+        app->play.transportPlay();
         app->sampling.recorder().arm(0, 0, true);
         AllocGuard guard;
         for (int i = 0; i < 8; ++i) {
@@ -121,7 +121,7 @@ TEST_F(AppSampleRecord, FeedingATakeAllocatesNothing) {
             app->renderPeriod(l.data(), r.data(), 256, nullptr);
         }
         EXPECT_EQ(guard.count(), 0u) << input;
-        app->transportStop();
+        app->play.transportStop();
     }
 }
 
@@ -158,8 +158,8 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
         r.arm(4, 0, true);
         app->advance(256, 44100);  // stopped: nothing starts
         EXPECT_FALSE(r.started.load());
-        app->armTrack(seqId(), 0);
-        app->transportPlay();
+        app->play.armTrack(seqId(), 0);
+        app->play.transportPlay();
         app->advance(256, 44100);
         ASSERT_GE(app->sequencer().startFrame, 0);
         ASSERT_TRUE(r.started.load());
@@ -178,7 +178,7 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
             app->landLoopTake(r.takeAudio(), r.pad);
             EXPECT_EQ(app->project().programs.front().pads[4].layers.size(), 1u);
         }
-        app->transportStop();
+        app->play.transportStop();
     }
 }
 
@@ -273,7 +273,7 @@ TEST_F(AppSampleRecord, DroppedFramesAreReportedOnce) {
 TEST_F(AppSampleRecord, LengthsAndTheSequenceWaitFollowTheSequenceAndTheTempo) {
     // 120 BPM, four bars of 4/4: eight seconds; a second is 1000 frames.
     app->sampling.recorder().setRate(1000);
-    app->armTrack(seqId(), 0);
+    app->play.armTrack(seqId(), 0);
     struct Case {
         char const* what;
         bool loop;
@@ -293,10 +293,10 @@ TEST_F(AppSampleRecord, LengthsAndTheSequenceWaitFollowTheSequenceAndTheTempo) {
         EXPECT_EQ(sampleTakeLimit(app->host(), app->sampling.recorder().rate, 1), c.seq);
         EXPECT_EQ(sampleTakeLimit(app->host(), app->sampling.recorder().rate, 2), c.loop2);
         EXPECT_EQ(sampleSeqWait(app->host(), app->sampling.recorder().rate), c.waitStopped);
-        app->transportPlay();
+        app->play.transportPlay();
         app->advance(500, 1000);  // 960 ticks in
         EXPECT_EQ(sampleSeqWait(app->host(), app->sampling.recorder().rate), c.waitPlaying);
-        app->transportStop();
+        app->play.transportStop();
         app->advance(1, 1000);
     }
 }
@@ -312,7 +312,7 @@ protected:
         make(smallProject());
         app->engineRate = 1000;
         app->sizeInputHistory();
-        app->armTrack(seqId(), 0);
+        app->play.armTrack(seqId(), 0);
         fed = 0;
         setInput(input);
     }

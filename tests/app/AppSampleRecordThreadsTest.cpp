@@ -30,7 +30,7 @@ protected:
         app->sampling.recorder().setRate(kRate);
         app->prefs.sampleRecord.input = 0;
         app->prefs.sampleRecord.monitor = 0;
-        app->armTrack(seqId(), 0);
+        app->play.armTrack(seqId(), 0);
         applyRecordSettings(app->sampling.recorder(), app->prefs.sampleRecord);
         app->sendParams();
     }

@@ -61,7 +61,7 @@ TEST_F(AppSampler, AOneNoteSequencePlaysItsSampleAtItsFrame) {
     app->pool().set(kSample, std::move(audio));
     app->startAsyncEngine();
     app->publish();
-    app->transportPlay();
+    app->play.transportPlay();
 
     KeepingPcm out;
     AppPeriodHost host(*app);

@@ -58,7 +58,7 @@ TEST_F(AppSamplerThreads, PeriodsNeverWaitForTheUiOrTheStream) {
     app->pool().set(kSample, std::move(audio));
     app->startAsyncEngine();
     app->publish();
-    app->transportPlay();
+    app->play.transportPlay();
     FileStream stream;
     app->sampler().fileStream.store(&stream);
 

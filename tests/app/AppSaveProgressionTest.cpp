@@ -96,7 +96,7 @@ TEST_F(AppSavePreview, OffersTheSequencesAndTheSongsThatCanPlay) {
 
     app->files.projectFile = "/p/Beat.xpj";
     Sequence& second = app->project().addSequence("Two");
-    app->armTrack(second.id, 0);
+    app->play.armTrack(second.id, 0);
     std::vector<Song>& songs = app->project().songs;
     songs[2].name = "Live";
     songs[2].steps = {{second.id, 2}};

@@ -43,7 +43,7 @@ protected:
     void playFrom(double tick) {
         app->sequencer().locate(tick, tick);
         app->setShift(true);
-        app->transportPlay();  // SHIFT + PLAY: from the position
+        app->play.transportPlay();  // SHIFT + PLAY: from the position
         app->setShift(false);
     }
     std::vector<RecordingMidiOut::Sent> sentSince(std::size_t from) const {
@@ -107,13 +107,13 @@ TEST_F(AppMidiSync, ClockOutputCarriesAtMostOneClockPerBlockAt120Bpm) {
 
 TEST_F(AppMidiSync, StopGoesOutOnlyAfterStartOrContinue) {
     configure(0, 1);
-    app->transportStop();
+    app->play.transportStop();
     block();
     EXPECT_TRUE(midi.sent.empty());
 
     playFrom(0);
     block();
-    app->transportStop();
+    app->play.transportStop();
     std::size_t const before = midi.sent.size();
     block();
     block();
@@ -257,7 +257,7 @@ TEST_F(AppMidiSync, SongPositionStartContinueAndStop) {
     EXPECT_NEAR(seq().tick, 3840, 20);
 
     // PLAY does not restart from the top while the clock leads.
-    app->transportPlay();
+    app->play.transportPlay();
     EXPECT_GT(seq().tick, 3000);
 
     midiIn({0xFC});
@@ -332,7 +332,7 @@ TEST_F(AppMidiSync, TimeCodeStartsTheStoppedUnitAndItsSilenceStopsIt) {
 TEST_F(AppMidiSync, TimeCodeWithRecordArmedStartsRecording) {
     make(smallProject(false));
     configure(2, 0);
-    app->onSeqRecordButton();  // arms while stopped
+    app->play.onSeqRecordButton();  // arms while stopped
     midiIn(quarterFrames(0, 0, 1, 0, 3));
     block();
     EXPECT_EQ(app->transport().state, 2);
@@ -448,7 +448,7 @@ protected:
         for (int i = 0; i < blocks; ++i) {
             double const t = static_cast<double>(i) * kBlock / kRate;
             if (tempoStepAt >= 0 && t >= tempoStepAt && t < tempoStepAt + 0.5 * kBlock / kRate)
-                leader->setTempoBpm(newTempo);
+                leader->play.setTempoBpm(newTempo);
             leader->advance(kBlock, kRate);
             wire.deliver(*follower, clock.nowMicros());
             follower->advance(kBlock, followerRate);
@@ -474,7 +474,7 @@ protected:
 TEST_F(AppLoopback, AFollowerOnTheLeadersClockStaysCloseAcrossATempoStep) {
     configure(*leader, 0, 1);
     configure(*follower, 1, 0);
-    leader->transportPlay();
+    leader->play.transportPlay();
     // The follower's audio clock is also 1 % off.
     double const settled = run(4.0, 2.0, 1.0, 126.0, kRate * 101 / 100);
     std::printf("[ clock  ] largest distance after 2 s: %.1f ticks\n", settled);
@@ -486,7 +486,7 @@ TEST_F(AppLoopback, AFollowerOnTheLeadersClockStaysCloseAcrossATempoStep) {
 TEST_F(AppLoopback, AFollowerOnTheLeadersTimeCodeStaysWithinAFrame) {
     configure(*leader, 0, 2);
     configure(*follower, 2, 0);
-    leader->transportPlay();
+    leader->play.transportPlay();
     // The follower's audio clock is off: each of its blocks plays 1 % less time than it takes.
     double const settled = run(3.0, 1.0, -1, 0, kRate * 101 / 100);
     std::printf("[ mtc    ] largest distance after 1 s: %.1f ticks (a frame is 64)\n", settled);

@@ -82,7 +82,7 @@ TEST(AppThreads, RecordingWhileTheAudioThreadPlays) {
     MetroSettings m;
     m.countIn = 0;
     app.setMetroSettings(m, false);
-    app.armTrack(seqId, 0);
+    app.play.armTrack(seqId, 0);
     app.startAsyncEngine();
     auto state = [&] { return app.status().state; };
     {
@@ -90,8 +90,8 @@ TEST(AppThreads, RecordingWhileTheAudioThreadPlays) {
         Track const& t0 = project.sequences.front().tracks[0];
         Track const& t1 = project.sequences.front().tracks[1];
 
-        app.onSeqRecordButton();  // armed
-        app.transportPlay();      // records from the start
+        app.play.onSeqRecordButton();  // armed
+        app.play.transportPlay();      // records from the start
         ASSERT_TRUE(until(app, [&] { return state() == 2; }));
         play(app, 36, 1000, 1240);
         ASSERT_TRUE(until(app, [&] { return hasNote(t0, 1000, 36, 240); }));
@@ -101,20 +101,20 @@ TEST(AppThreads, RecordingWhileTheAudioThreadPlays) {
             App::Lock edit(app.locks());
             project.sequences.front().tracks[1].name = "Bass";
         }
-        app.armTrack(seqId, 1);
+        app.play.armTrack(seqId, 1);
         play(app, 40, 2000, 2480);
         ASSERT_TRUE(until(app, [&] { return hasNote(t1, 2000, 40, 480); }));
 
-        app.onSeqRecordButton();  // punch out
+        app.play.onSeqRecordButton();  // punch out
         ASSERT_TRUE(until(app, [&] { return state() == 1; }));
         play(app, 41, 3000, 3100);  // not recording: nothing lands
 
-        app.onSeqRecordButton();  // punch in: a second take
+        app.play.onSeqRecordButton();  // punch in: a second take
         ASSERT_TRUE(until(app, [&] { return state() == 2; }));
         play(app, 42, 4000, 4120);
         ASSERT_TRUE(until(app, [&] { return hasNote(t1, 4000, 42, 120); }));
 
-        app.transportStop();
+        app.play.transportStop();
         ASSERT_TRUE(until(app, [&] { return state() == 0; }));
         EXPECT_EQ(t1.events.size(), 2u);
 

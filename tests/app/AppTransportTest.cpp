@@ -46,18 +46,18 @@ TEST_F(AppTransport, ButtonsFollowTheStateTable) {
         m.countIn = 0;
         app->setMetroSettings(m, false);
         if (c.startState >= 1)
-            app->transportPlay();
+            app->play.transportPlay();
         if (c.startState == 2)
-            app->onSeqRecordButton();
+            app->play.onSeqRecordButton();
         run(3);
         ASSERT_EQ(state(), c.startState);
         app->recArmed = c.armed;
         app->setShift(c.button == ShiftPlay);
         switch (c.button) {
-        case Rec: app->onSeqRecordButton(); break;
+        case Rec: app->play.onSeqRecordButton(); break;
         case Play:
-        case ShiftPlay: app->transportPlay(); break;
-        case Stop: app->transportStop(); break;
+        case ShiftPlay: app->play.transportPlay(); break;
+        case Stop: app->play.transportStop(); break;
         }
         app->setShift(false);
         run();
@@ -70,13 +70,13 @@ TEST_F(AppTransport, ButtonsFollowTheStateTable) {
 }
 
 TEST_F(AppTransport, StopEndsRecordedNotesOnTheTenTick) {
-    app->onSeqRecordButton();
-    app->transportPlay();
+    app->play.onSeqRecordButton();
+    app->play.transportPlay();
     app->eng([](App& a) {
         a.sequencer().tick = a.sequencer().runTick = 1234.9;
         a.recorder().noteOn(5, 100, 1000, -1, -1000.0f, -1.0f);
     });
-    app->transportStop();
+    app->play.transportStop();
     EXPECT_EQ(state(), 0);
     EXPECT_DOUBLE_EQ(app->sequencer().tick, 1230.0);
     ASSERT_EQ(seq().tracks[0].events.size(), 1u);
@@ -100,7 +100,7 @@ TEST_F(AppTransport, CountInsFollowTheSettingAndThePlayingState) {
         app->setMetroSettings(m, false);
         if (c.record)
             app->recArmed = true;
-        app->transportPlay();
+        app->play.transportPlay();
         EXPECT_EQ(app->sequencer().countInLeft > 0, c.counts) << c.countIn << c.record;
         EXPECT_EQ(app->transport().countInPending, c.counts);
     }
@@ -109,22 +109,22 @@ TEST_F(AppTransport, CountInsFollowTheSettingAndThePlayingState) {
     MetroSettings m;
     m.countIn = 1;
     app->setMetroSettings(m, false);
-    app->transportPlay();
-    app->onSeqRecordButton();
+    app->play.transportPlay();
+    app->play.onSeqRecordButton();
     EXPECT_EQ(state(), 2);
     EXPECT_FALSE(app->sequencer().countInLeft > 0);
 }
 
 TEST_F(AppTransport, ReplaceRecordingArmsTheReplaceTrack) {
-    app->armTrack(seqId(), 1);
+    app->play.armTrack(seqId(), 1);
     app->setShift(true);
-    app->onSeqRecordButton();  // armed for replace
+    app->play.onSeqRecordButton();  // armed for replace
     app->setShift(false);
     EXPECT_EQ(app->makeParams().recState, 2);
-    app->transportPlay();
+    app->play.transportPlay();
     EXPECT_EQ(app->sequencer().replaceTrackId, seq().tracks[1].id);
     EXPECT_EQ(app->recorder().trackIndex, 1);
-    app->onSeqRecordButton();  // punch out
+    app->play.onSeqRecordButton();  // punch out
     EXPECT_EQ(app->sequencer().replaceTrackId, 0u);
     EXPECT_EQ(state(), 1);
 }
@@ -135,18 +135,18 @@ TEST_F(AppTransport, TempoIsClampedAndLandsWhereItPlays) {
         double got;
     };
     for (Case c : {Case{15, 20}, Case{1200, 999}, Case{133, 133}}) {
-        app->setTempoBpm(c.asked);
+        app->play.setTempoBpm(c.asked);
         EXPECT_DOUBLE_EQ(project->bpm, c.got);
     }
     seq().bpm = 100;
-    app->setTempoBpm(110);
+    app->play.setTempoBpm(110);
     EXPECT_DOUBLE_EQ(seq().bpm, 110);
     seq().tempo.push_back({0, 90.0, {}});
-    app->setTempoBpm(95);
+    app->play.setTempoBpm(95);
     EXPECT_DOUBLE_EQ(seq().tempo[0].bpm, 95);
-    EXPECT_DOUBLE_EQ(app->tempo(), 95);
+    EXPECT_DOUBLE_EQ(app->play.tempo(), 95);
     project->bpmIsMaster = true;
-    app->setTempoBpm(140);
+    app->play.setTempoBpm(140);
     EXPECT_DOUBLE_EQ(project->bpm, 140);
 }
 
@@ -156,8 +156,8 @@ TEST_F(AppTransport, ANonLoopingSequenceStopsAtItsEndAndClosesTheTake) {
     MetroSettings m;
     m.countIn = 0;
     app->setMetroSettings(m, false);
-    app->onSeqRecordButton();
-    app->transportPlay();
+    app->play.onSeqRecordButton();
+    app->play.transportPlay();
     app->eng([](App& a) { a.recorder().noteOn(2, 90, 3000, -1, -1000.0f, -1.0f); });
     for (int i = 0; i < 2000 && state() != 0; ++i)
         run();
@@ -170,20 +170,20 @@ TEST_F(AppTransport, ANonLoopingSequenceStopsAtItsEndAndClosesTheTake) {
 TEST_F(AppTransport, ArmingQueuesWhilePlayingAndSwitchesWhenStopped) {
     Sequence& other = project->addSequence("Other");
     other.tracks.emplace_back().id = project->newId();
-    app->armTrack(other.id, 0);
+    app->play.armTrack(other.id, 0);
     EXPECT_EQ(app->sequencer().current, &project->sequences[1]);
-    app->transportPlay();
-    app->armTrack(seqId(), 1);
+    app->play.transportPlay();
+    app->play.armTrack(seqId(), 1);
     EXPECT_EQ(app->sequencer().next, &project->sequences[0]);
     EXPECT_EQ(app->transport().armedTrack, 1);
-    app->armTrack(other.id, 0);  // back to the one playing: the queued one is dropped
+    app->play.armTrack(other.id, 0);  // back to the one playing: the queued one is dropped
     EXPECT_EQ(app->sequencer().next, nullptr);
 }
 
 TEST_F(AppTransport, HitTickLooksBackAcrossTheLoopStart) {
     seq().loopStart = 0;
     seq().loopEnd = 4;
-    app->transportPlay();
+    app->play.transportPlay();
     app->eng([](App& a) { a.sequencer().tick = 100; });
     // 120 bpm: 1920 ticks a second; a hit 0.1 s ago belongs 192 ticks back, at the loop's end.
     std::uint64_t const now = clock.nowMicros();
@@ -206,19 +206,19 @@ TEST_F(AppSync, ASongPlaysItsStepsAndGivesWayOnStop) {
     b.tracks.emplace_back().id = project->newId();
     Song& song = project->songs[2];
     song.steps = {{b.id, 1}, {seqId(), 1}};
-    app->songPlay(2, 0, 0.0, true);
+    app->play.songPlay(2, 0, 0.0, true);
     EXPECT_EQ(app->transport().state, 1);
     EXPECT_EQ(app->sequencer().current, &project->sequences[1]);
     EXPECT_TRUE(static_cast<bool>(app->sequencer().songNext));
     EngineStatus const st = app->status();
     EXPECT_EQ(st.songActive, 1);
-    EXPECT_EQ(app->songState().song, 2);
-    app->transportStop();
+    EXPECT_EQ(app->play.songState().song, 2);
+    app->play.transportStop();
     EXPECT_FALSE(static_cast<bool>(app->sequencer().songNext));
     EXPECT_EQ(app->songPlayer().project, nullptr);
     EXPECT_EQ(app->sequencer().current, &project->sequences[0]);  // the armed sequence again
 
-    app->songPlay(5, 0, 0.0, true);  // a song without steps leaves the player off
+    app->play.songPlay(5, 0, 0.0, true);  // a song without steps leaves the player off
     EXPECT_EQ(app->transport().state, 0);
     EXPECT_EQ(app->songPlayer().project, nullptr);
 }

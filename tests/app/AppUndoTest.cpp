@@ -67,8 +67,8 @@ TEST_F(AppUndo, UndoAndRedoStepThroughTheHistory) {
 }
 
 TEST_F(AppUndo, TheRecordingStepStaysOpenWhileRecording) {
-    app->onSeqRecordButton();
-    app->transportPlay();
+    app->play.onSeqRecordButton();
+    app->play.transportPlay();
     ASSERT_EQ(app->transport().state, 2);
     ASSERT_TRUE(app->openStep().has_value());
     EXPECT_TRUE(app->openStep()->force);
@@ -80,7 +80,7 @@ TEST_F(AppUndo, TheRecordingStepStaysOpenWhileRecording) {
     });
     app->undo();  // refused while recording
     EXPECT_TRUE(app->undoHistory().empty());
-    app->transportStop();
+    app->play.transportStop();
     app->undo();
     EXPECT_TRUE(seq().tracks[0].events.empty());
     EXPECT_EQ(seq().tracks[0].name, "Drums");
@@ -95,10 +95,10 @@ TEST_F(AppUndo, UndoRepointsTheEngineWhenItSharesTheProject) {
         Sequence& s = project->addSequence("New");
         s.tracks.emplace_back().id = project->newId();
     }
-    app->armTrack(project->sequences.back().id, 0);
+    app->play.armTrack(project->sequences.back().id, 0);
     ASSERT_EQ(app->sequencer().current, &project->sequences.back());
     app->undoCommit();
-    app->armTrack(seqId(), 0);
+    app->play.armTrack(seqId(), 0);
     app->undo();  // the armed sequence was the first one: still there
     EXPECT_EQ(project->sequences.size(), 1u);
     EXPECT_EQ(app->sequencer().current, &project->sequences.front());

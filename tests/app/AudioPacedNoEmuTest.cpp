@@ -51,7 +51,7 @@ TEST_F(AudioPaced, AOneNoteSequenceLandsInTheWavAtItsFrame) {
         EXPECT_EQ(audio.codecCard, 0);
         app->startAsyncEngine();
         app->publish();
-        app->transportPlay();
+        app->play.transportPlay();
         audio.start();
         // Until the two-second report, as the main loop drains it.
         std::string report;

@@ -48,7 +48,7 @@ protected:
     }
     // The track actions on track `track`, "Convert to Progression", DO IT.
     void convert(int track = 1) {
-        app->armTrack(seqId(), track);
+        app->play.armTrack(seqId(), track);
         openTrackActions(app->host());
         app->onPush();
         app->onEncoder(4);

@@ -33,8 +33,8 @@ protected:
         MetroSettings m;
         m.countIn = 0;
         app->setMetroSettings(m, false);
-        app->onSeqRecordButton();
-        app->transportPlay();
+        app->play.onSeqRecordButton();
+        app->play.transportPlay();
         for (int i = 0; i < 3; ++i)
             app->advance(256, 48000);
         ASSERT_EQ(app->status().state, 2);
@@ -176,7 +176,7 @@ TEST_F(FlexBeatApp, ChangesWhileRecordingBecomeSequenceAutomation) {
         EXPECT_LE(seq().seqAuto[i - 1].t, seq().seqAuto[i].t);
 
     // Stopped: nothing is written.
-    app->transportStop();
+    app->play.transportStop();
     app->advance(256, 48000);
     app->flexBeat().setSettings(true, true, 0.1f);
     EXPECT_EQ(flexEvents(autotarget::kFlexMix).size(), 2u);

@@ -143,7 +143,7 @@ TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
 }
 
 TEST_F(GridScreen, FollowShowsThePageOfThePlayPosition) {
-    app->transportPlay();
+    app->play.transportPlay();
     app->eng([](App& a) { a.sequencer().tick = 37 * 240 + 10; });
     screen().tick(app->host());
     EXPECT_EQ(nav().pageStart, 0);  // follow is off
@@ -152,7 +152,7 @@ TEST_F(GridScreen, FollowShowsThePageOfThePlayPosition) {
     screen().tick(app->host());
     EXPECT_EQ(nav().pageStart, 32);
     EXPECT_TRUE(screen().animating());
-    app->transportStop();
+    app->play.transportStop();
 }
 
 TEST_F(GridScreen, PickPageDrawsOnlyAfterAHoldOrAPad) {

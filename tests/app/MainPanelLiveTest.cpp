@@ -124,7 +124,7 @@ TEST_F(MainPanelLive, AnotherProgramsMetersNeverShow) {
 
     // Arming the other program's track: its pads show nothing, before the engine
     // follows and after, while the first program's pad still sounds.
-    app->armTrack(seqId(), 1);
+    app->play.armTrack(seqId(), 1);
     screen().nav.trackIndex = 1;
     EXPECT_EQ(soundingPads(screen().liveView(320)), 0);
     app->outPeakL.store(0.0f);

@@ -521,7 +521,7 @@ namespace {
 TEST_F(MainScreenTest, TheTrackPickerArmsTheTrackOfItsPad) {
     seq().tracks.emplace_back().name = "";
     seq().tracks.back().id = 0;
-    app->armTrack(seq().id, 0);
+    app->play.armTrack(seq().id, 0);
     std::array<GridCell, 16> const cells = trackpick::cells(app->host(), 0);
     EXPECT_EQ(cells[0].label, "1");
     EXPECT_TRUE(cells[0].lit);

@@ -41,7 +41,7 @@ TEST_F(MainWindowsGolden, Windows) {
     SequenceLoopScreenA loop(app->host());
     EXPECT_TRUE(matchesGolden(picture(loop), "window-loop"));
 
-    app->setTempoBpm(119.99);
+    app->play.setTempoBpm(119.99);
     app->writeStatus();
     TempoScreenA tempo(app->host(), false);
     tempo.fine = true;

@@ -39,7 +39,7 @@ protected:
         audio.channels = 1;
         audio.data.assign(kRate, 0.5f);
         app->pool().set(kSample, std::move(audio));
-        app->armTrack(seqId(), 2);
+        app->play.armTrack(seqId(), 2);
         app->publish();
     }
     void tone() { ASSERT_TRUE(app->pushPadHit({0, 127, true, clock.nowMicros()})); }

@@ -34,7 +34,7 @@ protected:
             App::Lock edit(app->locks());
             app->goTo(ScreenId::main);  // as the program's start shows it
         }
-        app->armTrack(seqId(), 0);
+        app->play.armTrack(seqId(), 0);
         frame();
     }
     Program& kit() { return project->programs.front(); }

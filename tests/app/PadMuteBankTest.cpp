@@ -18,7 +18,7 @@ class PadMuteBank : public PadsTest {
 protected:
     void SetUp() override {
         PadsTest::SetUp();
-        app->armTrack(seqId(), 0);
+        app->play.armTrack(seqId(), 0);
         app->padUi.muteMode = 2;
         clock.advanceMillis(2000);
     }
@@ -30,8 +30,8 @@ protected:
     }
     void record(int countIn = 0) {
         app->sequencer().metro.countIn = countIn;
-        app->onSeqRecordButton();
-        app->transportPlay();
+        app->play.onSeqRecordButton();
+        app->play.transportPlay();
         ASSERT_EQ(app->status().state, 2);
     }
     void at(double tick) { app->sequencer().tick = tick; }

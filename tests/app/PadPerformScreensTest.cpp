@@ -204,7 +204,7 @@ TEST_F(PadPerformScreens, PagesByTheSoftKeys) {
 }
 
 TEST_F(PadPerformScreens, PlayHeldPicksTheDrumPadAndSoundsNothing) {
-    ASSERT_EQ(app->armedProgram()->type, ProgramType::Drum);
+    ASSERT_EQ(app->play.armedProgram()->type, ProgramType::Drum);
     app->padUi.selectedPad = 0;
     draw();
     EXPECT_FALSE(screen->animating());

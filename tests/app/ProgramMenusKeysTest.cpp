@@ -136,7 +136,7 @@ TEST_F(ProgramMenusKeysTest, ProgramActionsDuplicateTheTracksProgram) {
     EXPECT_TRUE(project->programs.back().pads == kit().pads);
     EXPECT_EQ(seq().tracks[0].program, kit().id) << "no track changes";
 
-    app->armTrack(seqId(), 1);  // Bass plays no program
+    app->play.armTrack(seqId(), 1);  // Bass plays no program
     onProgramRow();
     shiftSoft(0);
     EXPECT_EQ(actions(), nullptr);
@@ -183,7 +183,7 @@ TEST_F(ProgramMenusKeysTest, ProgramWindowSwitchesProgramsOrSetsTheShownDrumProg
     soft(2);
     EXPECT_EQ(kit().tune, 7);
     EXPECT_EQ(app->chosenProgramId, keys().id);
-    EXPECT_EQ(app->currentProgramId(), keys().id);
+    EXPECT_EQ(app->play.currentProgramId(), keys().id);
     EXPECT_EQ(base(), ScreenId::programEdit);
     EXPECT_EQ(app->programScreen()->nav.tab, PTab::Mix) << "the tab is kept";
 
@@ -197,7 +197,7 @@ TEST_F(ProgramMenusKeysTest, ProgramWindowSwitchesProgramsOrSetsTheShownDrumProg
     overlayRow("prog").index = 0;  // the track's own program: the screens follow the track again
     soft(2);
     EXPECT_EQ(app->chosenProgramId, 0u);
-    EXPECT_EQ(app->currentProgramId(), kit().id);
+    EXPECT_EQ(app->play.currentProgramId(), kit().id);
 }
 
 TEST_F(ProgramMenusKeysTest, ThePlugInAndMidiProgramScreensOpenTheProgramWindowToo) {

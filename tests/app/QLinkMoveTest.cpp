@@ -29,7 +29,7 @@ protected:
             App::Lock edit(app->locks());
             app->goTo(ScreenId::main);
         }
-        app->armTrack(seqId(), 0);
+        app->play.armTrack(seqId(), 0);
         app->qlinkMode = true;  // KNOB FX: knobs 1 to 3 work slots 1 to 3 of the bank
         app->qlinkBank = 0;
         app->prefs.takeoverModes = {2, 2, 2};
@@ -59,8 +59,8 @@ protected:
     }
     void record() {
         app->sequencer().metro.countIn = 0;
-        app->onSeqRecordButton();
-        app->transportPlay();
+        app->play.onSeqRecordButton();
+        app->play.transportPlay();
         ASSERT_EQ(app->status().state, 2);
     }
 };
@@ -198,7 +198,7 @@ TEST_F(QLinkMove, TempoAndFlexBeatMixFollowTheRange) {
         q.lo = c.lo;
         q.hi = c.hi;
         turnTo(0, c.knob);
-        EXPECT_NEAR(app->tempo(), c.bpm, 1e-6) << c.lo << ".." << c.hi << " at " << c.knob;
+        EXPECT_NEAR(app->play.tempo(), c.bpm, 1e-6) << c.lo << ".." << c.hi << " at " << c.knob;
     }
     QLinkSlot& mix = assign(T::FlexMix);
     mix.lo = 0.0f;

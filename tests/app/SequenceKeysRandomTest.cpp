@@ -143,16 +143,16 @@ TEST_F(SequenceKeysRandom, InputAmongOutsideEditsStaysInsideTheLists) {
             break;
         case 15:
             if (pick(2) == 0)
-                app->transportPlay();
+                app->play.transportPlay();
             else
-                app->transportStop();
+                app->play.transportStop();
             break;
         case 16:
             app->onPadBank();
             app->onPadBankUp();
             break;
         case 17:  // recorded notes land behind the screens' backs
-            if (Track* t = app->armedTrack()) {
+            if (Track* t = app->play.armedTrack()) {
                 App::Lock hold(app->locks());
                 NoteEvent n;
                 n.t = static_cast<std::uint32_t>(pick(9000));
@@ -191,7 +191,7 @@ TEST_F(SequenceKeysRandom, InputAmongOutsideEditsStaysInsideTheLists) {
         if (keyDown[static_cast<std::size_t>(k)])
             app->onSoftKeyUp(k);
     app->setShift(false);
-    app->transportStop();
+    app->play.transportStop();
     frame();
 }
 

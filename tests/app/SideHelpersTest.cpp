@@ -143,7 +143,7 @@ protected:
 };
 
 TEST_F(ShutdownCopy, StopsTheTransportAndCopiesBothLogs) {
-    app->transportPlay();
+    app->play.transportPlay();
     app->recArmed = true;
     ASSERT_EQ(app->transport().state, 1);
     writeFile(tmp("orvelin.log.1"), "older\n");

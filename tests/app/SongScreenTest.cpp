@@ -171,7 +171,7 @@ TEST_F(SongScreen, ASongBuiltFromThePadsPlaysAndTheDrawingFollows) {
     screen().pad(1, app->host());  // "Two", 2 bars
     screen().pad(1, app->host());
     screen().pad(2, app->host());  // "Three", 1 bar
-    app->songPlay(nav().song(), 0, 0, false);
+    app->play.songPlay(nav().song(), 0, 0, false);
     auto run = [&](double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 48000 / 256); ++i)
             app->advance(256, 48000);
@@ -202,7 +202,7 @@ TEST_F(SongScreen, ASongBuiltFromThePadsPlaysAndTheDrawingFollows) {
     EXPECT_TRUE(drawnFirst);
     std::vector<std::pair<int, int>> const want{{0, 1}, {0, 2}, {1, 1}, {-1, 1}};
     EXPECT_EQ(seen, want);
-    app->transportStop();
+    app->play.transportStop();
 }
 
 TEST_F(SongScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
@@ -260,19 +260,19 @@ TEST_F(SongScreen, PlayOnTheSongScreenPlaysTheSongAtItsTempo) {
     for (Case c : {Case{false, false, 0.0}, Case{true, false, 97.0}, Case{true, true, 120.0}}) {
         song().ignoreTempo = c.oneTempo;
         project->bpmIsMaster = c.master;
-        EXPECT_EQ(app->songTempoOf(nav().song()), c.tempo) << c.oneTempo << c.master;
+        EXPECT_EQ(app->play.songTempoOf(nav().song()), c.tempo) << c.oneTempo << c.master;
     }
-    EXPECT_EQ(app->songTempoOf(-1), 0.0);
+    EXPECT_EQ(app->play.songTempoOf(-1), 0.0);
     app->goTo(ScreenId::song);  // the Song screen on top
     auto* top = dynamic_cast<SongScreenA*>(app->topScreen());
     ASSERT_EQ(top, &screen());
-    app->transportPlay();
+    app->play.transportPlay();
     for (int i = 0; i < 8; ++i)
         app->advance(256, 48000);
     app->writeStatus();
     EXPECT_NE(app->status().state, 0);  // playing
     EXPECT_TRUE(top->playState().playing);
-    app->transportStop();
+    app->play.transportStop();
 }
 
 }  // namespace
@@ -313,7 +313,7 @@ TEST_F(SongScreen, HoldNextAndSudden) {
     };
     auto start = [&] {
         song().steps = {{idOf(2), SongStep::kHold}, {idOf(2), 1}};  // "Three": one bar (2 s at 120 BPM)
-        app->songPlay(nav().song(), 0, 0, false);
+        app->play.songPlay(nav().song(), 0, 0, false);
         run(0.1);
         ASSERT_EQ(playing(), 0);
     };
@@ -324,7 +324,7 @@ TEST_F(SongScreen, HoldNextAndSudden) {
     EXPECT_EQ(playing(), 0);
     run(2.1);
     EXPECT_EQ(playing(), 1);
-    app->transportStop();
+    app->play.transportStop();
     run(0.1);
 
     start();

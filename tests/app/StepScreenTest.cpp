@@ -71,7 +71,7 @@ protected:
 TEST_F(StepScreen, BuiltOnTheAppAndFollowingItsTrack) {
     EXPECT_EQ(screen().id(), 1);
     seq().tracks[1].events = {noteAt(0, 1)};
-    app->armTrack(seqId(), 1);
+    app->play.armTrack(seqId(), 1);
     nav().held = true;
     screen().tick(app->host());
     EXPECT_EQ(nav().trackIndex, 1);
@@ -196,7 +196,7 @@ TEST_F(StepScreen, CopiedTempoChangePastesIntoAnotherSequence) {
 
     Sequence& other = project->addSequence("Other");
     other.tracks.emplace_back();
-    app->armTrack(other.id, 0);
+    app->play.armTrack(other.id, 0);
     main.cursor = 3840;
     screen().tick(app->host());
     auto const before = project->sequences;
@@ -293,7 +293,7 @@ TEST_F(StepScreen, FollowWhileStoppedPlayingAndWithHold) {
     EXPECT_EQ(main.cursorSets.back(), std::make_pair(960u, 4u));  // 960 / 240 steps
 
     // Playing: the selection runs with the position.
-    app->transportPlay();
+    app->play.transportPlay();
     app->eng([](App& a) { a.sequencer().tick = 1925; });
     screen().tick(app->host());
     EXPECT_EQ(nav().selected, 2);
@@ -306,7 +306,7 @@ TEST_F(StepScreen, FollowWhileStoppedPlayingAndWithHold) {
     app->eng([](App& a) { a.sequencer().tick = 1950; });
     screen().tick(app->host());
     EXPECT_EQ(nav().selected, 1);
-    app->transportStop();
+    app->play.transportStop();
     screen().tick(app->host());
     EXPECT_EQ(main.cursor, 960u);
     screen().main = nullptr;
@@ -397,7 +397,7 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
         App::Lock hold(app->locks());
         switch (pick(10)) {
         case 0: {  // recorded notes and automation
-            if (Track* t = app->armedTrack()) {
+            if (Track* t = app->play.armedTrack()) {
                 t->events.push_back(noteAt(static_cast<std::uint32_t>(pick(16000)), static_cast<std::uint16_t>(pick(128))));
                 AutoEvent a;
                 a.t = static_cast<std::uint32_t>(pick(16000));
@@ -407,7 +407,7 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
             break;
         }
         case 1:  // events deleted elsewhere
-            if (Track* t = app->armedTrack()) {
+            if (Track* t = app->play.armedTrack()) {
                 if (!t->events.empty())
                     t->events.erase(t->events.begin() + pick(static_cast<int>(t->events.size())));
                 if (pick(4) == 0)
@@ -423,7 +423,7 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
                 seq().tracks.emplace_back();
             break;
         case 3:
-            app->armTrack(seqId(), pick(4));
+            app->play.armTrack(seqId(), pick(4));
             break;
         case 4:
             seq().tempo = {TempoChange{static_cast<std::uint32_t>(pick(4000)), 100.0, {}}};

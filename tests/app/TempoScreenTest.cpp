@@ -18,12 +18,12 @@ class TempoScreenTest : public AppTest {
 protected:
     double shownTempo() {
         app->writeStatus();
-        return app->tempo();
+        return app->play.tempo();
     }
 };
 
 TEST_F(TempoScreenTest, EncoderStepsAndPushSwitchesToHundredths) {
-    app->setTempoBpm(120.0);
+    app->play.setTempoBpm(120.0);
     auto screen = std::make_unique<TempoScreenA>(app->host(), false);
     TempoScreenA& t = *screen;
     app->pushScreen(std::move(screen));
@@ -56,7 +56,7 @@ TEST_F(TempoScreenTest, HeldFromTheMainScreenClosesOnRelease) {
 }
 
 TEST_F(TempoScreenTest, DigitsSplitAtThePointWithTheChangingPartLit) {
-    app->setTempoBpm(120.295);
+    app->play.setTempoBpm(120.295);
     app->writeStatus();
     TempoScreenA t(app->host(), false);
     for (bool fine : {false, true}) {
