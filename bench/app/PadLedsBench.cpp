@@ -37,13 +37,13 @@ struct LedRig {
     }
     void run(benchmark::State& state) {
         std::array<PadColor, 16> out{};
-        if (!app.padLeds(out)) {
+        if (!app.padKeys.padLeds(out)) {
             state.SkipWithError("the rule under test did not light the pads");
             return;
         }
         for (auto _ : state) {
             clock.advanceMicros(37);  // the blink phase moves as in a running loop
-            bool const lit = app.padLeds(out);
+            bool const lit = app.padKeys.padLeds(out);
             benchmark::DoNotOptimize(lit);
             benchmark::DoNotOptimize(out.data());
         }
@@ -58,7 +58,7 @@ void BM_PadLedsPadPerform(benchmark::State& state) {
     LedRig rig;
     rig.project.padPerform.type = PPType::Notes;
     rig.app.goTo(ScreenId::padPerform);
-    (void)rig.app.ppMap();
+    (void)rig.app.padKeys.ppMap();
     rig.app.padPlayer().ppCommand(0, {PadPlayer::PPEntry{48, 100, 0}, PadPlayer::PPEntry{52, 100, 0}, PadPlayer::PPEntry{55, 100, 0}}, 3, -1);
     rig.run(state);
 }

@@ -29,9 +29,9 @@ struct PerformRig {
 
 void BM_PadMapCached(benchmark::State& state) {
     PerformRig rig;
-    (void)rig.app.ppMap();
+    (void)rig.app.padKeys.ppMap();
     for (auto _ : state)
-        benchmark::DoNotOptimize(&rig.app.ppMap());
+        benchmark::DoNotOptimize(&rig.app.padKeys.ppMap());
 }
 BENCHMARK(BM_PadMapCached);
 

@@ -53,6 +53,7 @@
 #include "app/AppFiles.h"
 #include "app/AppTransport.h"
 #include "app/AppProgramMode.h"
+#include "app/AppPadKeys.h"
 #include "sequencer/Transport.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
@@ -207,6 +208,7 @@ private:
     friend class AppBrowseCalls;
     friend class AppFiles;
     friend class AppTransport;
+    friend class AppPadKeys;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
@@ -456,7 +458,6 @@ public:
     // UI side, under the UI lock.
     void padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs);
     void padUp(int pad, bool routed);
-    void soundPad(int pad, unsigned char velocity);  // the pad-down command, stamped now
     bool padRouteFast() const;
     void refreshFastPads();  // stores padRouteFast into fastPadsOn
     bool padPerformOpenL() const;
@@ -470,23 +471,11 @@ public:
     void openSixteenLevelsWindow();
     void sixteenLevelsOk(OverlayModel const& model);
     void refuseTuneOnPitchWarp();  // 16 Levels Tune off again on a pitch-warped source pad
-    void closePadPerform();
-    void ppDown(int pad, unsigned char velocity);
-    void ppUp(int pad);
-    void ppUpAll();
-    void auditionChord(int slot, std::vector<int> const& notes);
-    void auditionChordUp(int slot);
     void cycleTriggerMode();
     unsigned sliceCount(int pad) const;
     void toggleTrackMute(int track, bool solo);
     void togglePadMute(int pad, bool solo);
     bool padModalUp() const;
-    // The pad-perform map of the project's settings and the progressions,
-    // rebuilt when a setting or the number of progressions changes.
-    PPMap const& ppMap() const;
-    // The notes the pad-perform pads hold (the engine status' set), ascending.
-    std::vector<int> padPerformSounding() const;
-    std::uint32_t ppDraw();  // one draw of the pad-perform generator, scaled by 2^24
     // Buttons.
     void onMuteDown();
     void onMuteUp();
@@ -508,11 +497,9 @@ public:
     void releaseAudition(int slot);
     void gameBeep(GameBeep beep);
     static std::uint32_t beepId(GameBeep beep) { return static_cast<std::uint32_t>(static_cast<int>(beep) - 12); }
-    // Lights.
-    // The pads' colours when the App lights them (false: the panel's own flash).
-    bool padLeds(std::array<PadColor, 16>& out) const;
-    int ledBank() const;
-    std::uint32_t sliderColour() const;
+
+    // Pad perform's notes, chord auditions and the lights (AppPadKeys.h).
+    AppPadKeys padKeys{*this};
 
     // The engine side of the pads (the audio thread, or in place under the UI lock before it runs).
     PadPlayer& padPlayer() { return pads_; }

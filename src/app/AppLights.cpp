@@ -26,22 +26,22 @@ bool hasNotes(Track const& t) { return !std::as_const(t.events).empty(); }
 
 }  // namespace
 
-bool App::padLeds(std::array<PadColor, 16>& out) const {
+bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
     using namespace padlights;
-    ReadLock hold(const_cast<AppLocks&>(locks_));
-    IScreen* top = topScreen();
-    bool const over = overlay.has_value();
-    int const bank = std::clamp(padBank, 0, 7);
-    bool const on = blinkOn(nowMs());
+    App::ReadLock hold(const_cast<AppLocks&>(app_.locks_));
+    IScreen* top = app_.topScreen();
+    bool const over = app_.overlay.has_value();
+    int const bank = std::clamp(app_.padBank, 0, 7);
+    bool const on = blinkOn(app_.nowMs());
     auto lights = [&out](auto colourOf) { return fill(out, colourOf); };
 
     // 1. The screen without an overlay, when it lights the pads itself.
-    if (top && !over && top->padLeds(out, padBank))
+    if (top && !over && top->padLeds(out, app_.padBank))
         return true;
 
     // 2. An overlay's first visible pad-set row.
     if (over) {
-        OverlayModel const& m = overlay->model;
+        OverlayModel const& m = app_.overlay->model;
         for (int k : m.visibleIndices()) {
             OverlayField const& f = m.fields[static_cast<std::size_t>(k)];
             if (f.kind != OverlayField::Kind::padSet)
@@ -55,8 +55,8 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
 
     // 3. Track mute and pad mute: a soloed item blinks orange, the others go red while one is soloed.
     PadColor const soloColour = on ? kOrange : kOff;
-    if (padUi.muteMode == 1) {
-        Sequence const* s = project_.findSequence(currentSequenceId);
+    if (app_.padUi.muteMode == 1) {
+        Sequence const* s = app_.project_.findSequence(app_.currentSequenceId);
         bool anySolo = false;
         if (s)
             for (Track const& t : s->tracks)
@@ -72,15 +72,15 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
         });
     }
     Program const* armed = nullptr;
-    if (Sequence const* s = project_.findSequence(currentSequenceId))
-        if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
-            armed = project_.findProgram(s->tracks[static_cast<std::size_t>(currentTrack)].program);
-    if (padUi.muteMode == 2) {
+    if (Sequence const* s = app_.project_.findSequence(app_.currentSequenceId))
+        if (app_.currentTrack >= 0 && static_cast<std::size_t>(app_.currentTrack) < s->tracks.size())
+            armed = app_.project_.findProgram(s->tracks[static_cast<std::size_t>(app_.currentTrack)].program);
+    if (app_.padUi.muteMode == 2) {
         bool const anySolo =
             armed && std::any_of(armed->pads.begin(), armed->pads.end(), [](Pad const& p) { return p.solo; });
         return lights([&](int i) {
             auto const b = static_cast<std::size_t>(16 * bank + i);
-            if (!armed || b >= armed->pads.size() || !hasSampleLayer(project_, armed->pads[b]))
+            if (!armed || b >= armed->pads.size() || !hasSampleLayer(app_.project_, armed->pads[b]))
                 return kOff;
             Pad const& p = armed->pads[b];
             if (p.solo)
@@ -90,41 +90,41 @@ bool App::padLeds(std::array<PadColor, 16>& out) const {
     }
 
     // 4. Pad Perform on a program that plays notes.
-    if (!over && padPerformOpenL() && armed &&
+    if (!over && app_.padPerformOpenL() && armed &&
         (armed->type == ProgramType::Drum || armed->type == ProgramType::Keygroup ||
          armed->type == ProgramType::Midi || armed->type == ProgramType::Plugin)) {
-        padPerformLights(ppMap(), project_.padPerform.type, padPerformSounding(), bank, out);
+        padPerformLights(ppMap(), app_.project_.padPerform.type, padPerformSounding(), bank, out);
         return true;
     }
 
     // 5. 16 Levels: the pads' steps of the value, or the slices the pads reach.
-    if (!over && padUi.sixteenLevels) {
-        sixteenLevelsLights(padUi.sixteenType, padUi.sixteenType == 3 ? sliceCount(padUi.sixteenSource) : 0, padUi.sixteenBank, out);
+    if (!over && app_.padUi.sixteenLevels) {
+        sixteenLevelsLights(app_.padUi.sixteenType, app_.padUi.sixteenType == 3 ? app_.sliceCount(app_.padUi.sixteenSource) : 0, app_.padUi.sixteenBank, out);
         return true;
     }
 
     // 6. Program mode's pads.
-    if (programModePads(*host_, out))
+    if (programModePads(*app_.host_, out))
         return true;
 
     // 7. The screen's picture.
     return !over && top && top->padPicture(out, bank);
 }
 
-std::uint32_t App::sliderColour() const {
-    IScreen const* top = topScreen();
-    if (overlay || !top || top->id() == ScreenId::sampleRecord)
+std::uint32_t AppPadKeys::sliderColour() const {
+    IScreen const* top = app_.topScreen();
+    if (app_.overlay || !top || top->id() == ScreenId::sampleRecord)
         return 0;
-    if (!qlinkMode && top->usesSlider())
+    if (!app_.qlinkMode && top->usesSlider())
         return 0xFFFFFFu;
-    int const slot = std::clamp(qlinkBank, 0, 9) * 8 + (shiftHeld ? 4 : 0);
-    QLinkSlot const& q = project_.qlinks[static_cast<std::size_t>(slot)];
-    return q.t == 0 ? 0 : qlinkSliderColour(q, qlinkValue(slot));
+    int const slot = std::clamp(app_.qlinkBank, 0, 9) * 8 + (app_.shiftHeld ? 4 : 0);
+    QLinkSlot const& q = app_.project_.qlinks[static_cast<std::size_t>(slot)];
+    return q.t == 0 ? 0 : qlinkSliderColour(q, app_.qlinkValue(slot));
 }
 
-int App::ledBank() const {
-    bool const window = overlay && overlay->model.title == "16 LEVELS";
-    return padUi.sixteenLevels && !window ? padUi.sixteenBank : padBank;
+int AppPadKeys::ledBank() const {
+    bool const window = app_.overlay && app_.overlay->model.title == "16 LEVELS";
+    return app_.padUi.sixteenLevels && !window ? app_.padUi.sixteenBank : app_.padBank;
 }
 
 }  // namespace orvl

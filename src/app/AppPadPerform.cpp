@@ -25,19 +25,19 @@ bool performs(Program const* program) {
 
 // --- UI side -----------------------------------------------------------------------------
 
-PPMap const& App::ppMap() const {
-    PadUiState::PPMapCache& c = padUi.ppCache;
-    if (!c.built || !(c.key == project_.padPerform) || c.progressions != files.progressions.size()) {
-        c.map = ppBuild(project_.padPerform, files.progressions);
-        c.key = project_.padPerform;
-        c.progressions = files.progressions.size();
+PPMap const& AppPadKeys::ppMap() const {
+    PadUiState::PPMapCache& c = app_.padUi.ppCache;
+    if (!c.built || !(c.key == app_.project_.padPerform) || c.progressions != app_.files.progressions.size()) {
+        c.map = ppBuild(app_.project_.padPerform, app_.files.progressions);
+        c.key = app_.project_.padPerform;
+        c.progressions = app_.files.progressions.size();
         c.built = true;
     }
     return c.map;
 }
 
-std::vector<int> App::padPerformSounding() const {
-    EngineStatus const& st = status();
+std::vector<int> AppPadKeys::padPerformSounding() const {
+    EngineStatus const& st = app_.status();
     std::vector<int> notes;
     for (int n = 0; n < 128; ++n)
         if ((st.heldNotes[n / 64] >> (n % 64)) & 1u)
@@ -45,26 +45,26 @@ std::vector<int> App::padPerformSounding() const {
     return notes;
 }
 
-std::uint32_t App::ppDraw() {
-    return static_cast<std::uint32_t>(ppNextRandom(padUi.ppRandom) * 16777216.0);
+std::uint32_t AppPadKeys::ppDraw() {
+    return static_cast<std::uint32_t>(ppNextRandom(app_.padUi.ppRandom) * 16777216.0);
 }
 
-void App::soundPad(int pad, unsigned char velocity) {
-    unsigned long const now = nowUs();
-    eng([pad, velocity, now](App& app) { app.pads_.padSoundDown(pad, velocity, now); });
+void AppPadKeys::soundPad(int pad, unsigned char velocity) {
+    unsigned long const now = app_.nowUs();
+    app_.eng([pad, velocity, now](App& app) { app.pads_.padSoundDown(pad, velocity, now); });
 }
 
-void App::ppDown(int pad, unsigned char velocity) {
-    ReadLock hold(locks_);
-    Program const* program = play.armedProgram();
+void AppPadKeys::ppDown(int pad, unsigned char velocity) {
+    App::ReadLock hold(app_.locks_);
+    Program const* program = app_.play.armedProgram();
     if (!performs(program)) {
         soundPad(pad, velocity);
         return;
     }
-    int const target = program->type == ProgramType::Drum ? std::clamp(padUi.selectedPad, 0, 127) : -1;
-    int const index = clampPad(pad) + 16 * std::clamp(padBank, 0, 7);
+    int const target = program->type == ProgramType::Drum ? std::clamp(app_.padUi.selectedPad, 0, 127) : -1;
+    int const index = clampPad(pad) + 16 * std::clamp(app_.padBank, 0, 7);
     std::vector<RolledNote> const rolled =
-        ppRoll(ppMap()[static_cast<std::size_t>(index)].notes, project_.padPerform, velocity, padUi.ppRandom);
+        ppRoll(ppMap()[static_cast<std::size_t>(index)].notes, app_.project_.padPerform, velocity, app_.padUi.ppRandom);
     std::array<PadPlayer::PPEntry, 16> entries{};
     int const count = static_cast<int>(std::min<std::size_t>(rolled.size(), 16));
     for (int i = 0; i < count; ++i) {
@@ -73,12 +73,12 @@ void App::ppDown(int pad, unsigned char velocity) {
             PadPlayer::PPEntry{static_cast<std::int16_t>(r.note), r.velocity, static_cast<float>(r.delay)};
     }
     int const p = clampPad(pad);
-    eng([p, entries, count, target](App& app) { app.pads_.ppCommand(p, entries, count, target); });
+    app_.eng([p, entries, count, target](App& app) { app.pads_.ppCommand(p, entries, count, target); });
 }
 
-void App::ppUp(int pad) {
+void AppPadKeys::ppUp(int pad) {
     int const p = clampPad(pad);
-    eng([p](App& app) {
+    app_.eng([p](App& app) {
         PadPlayer& pads = app.pads_;
         if (pads.padHolds()[static_cast<std::size_t>(p)].held) {
             pads.endPadHold(p);
@@ -90,8 +90,8 @@ void App::ppUp(int pad) {
     });
 }
 
-void App::ppUpAll() {
-    eng([](App& app) {
+void AppPadKeys::ppUpAll() {
+    app_.eng([](App& app) {
         PadPlayer& pads = app.pads_;
         for (int p = 0; p < 16; ++p) {
             if (pads.padHolds()[static_cast<std::size_t>(p)].held) {
@@ -105,18 +105,18 @@ void App::ppUpAll() {
     });
 }
 
-void App::auditionChord(int slot, std::vector<int> const& notes) {
-    ReadLock hold(locks_);
-    Program const* program = play.armedProgram();
+void AppPadKeys::auditionChord(int slot, std::vector<int> const& notes) {
+    App::ReadLock hold(app_.locks_);
+    Program const* program = app_.play.armedProgram();
     if (!performs(program) || slot < 0 || slot > 15)
         return;
-    int const target = program->type == ProgramType::Drum ? std::clamp(padUi.selectedPad, 0, 127) : -1;
+    int const target = program->type == ProgramType::Drum ? std::clamp(app_.padUi.selectedPad, 0, 127) : -1;
     std::array<std::int16_t, 16> list{};
     int const count = static_cast<int>(std::min<std::size_t>(notes.size(), 16));
     for (int i = 0; i < count; ++i)
         list[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(notes[static_cast<std::size_t>(i)]);
-    std::uint8_t const velocity = padUi.fullLevel ? 127 : padUi.lastVelocity;
-    eng([slot, list, count, target, velocity](App& app) {
+    std::uint8_t const velocity = app_.padUi.fullLevel ? 127 : app_.padUi.lastVelocity;
+    app_.eng([slot, list, count, target, velocity](App& app) {
         app.pads_.ppReleaseNow(slot);
         app.pads_.setPPTarget(slot, target);
         for (int i = 0; i < count; ++i)
@@ -124,20 +124,20 @@ void App::auditionChord(int slot, std::vector<int> const& notes) {
     });
 }
 
-void App::auditionChordUp(int slot) {
+void AppPadKeys::auditionChordUp(int slot) {
     if (slot < 0 || slot > 15)
         return;
-    eng([slot](App& app) { app.pads_.ppReleaseNow(slot); });
+    app_.eng([slot](App& app) { app.pads_.ppReleaseNow(slot); });
 }
 
-void App::closePadPerform() {
-    Lock edit(locks_);
-    if (!baseScreen || baseScreen->id() != ScreenId::padPerform)
+void AppPadKeys::closePadPerform() {
+    App::Lock edit(app_.locks_);
+    if (!app_.baseScreen || app_.baseScreen->id() != ScreenId::padPerform)
         ppUpAll();
-    closeOverlay();
-    while (!screenStack.empty())
-        popScreen();
-    goTo(padUi.padPerformReturn);
+    app_.closeOverlay();
+    while (!app_.screenStack.empty())
+        app_.popScreen();
+    app_.goTo(app_.padUi.padPerformReturn);
 }
 
 }  // namespace orvl

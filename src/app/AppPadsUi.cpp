@@ -128,7 +128,7 @@ void App::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit)
                           fieldShown(m, m.fields[static_cast<std::size_t>(m.focus)]);
     if (set < 0 && focusPad) {
         padUi.selectedPad = l;
-        soundPad(pad, velocity);
+        padKeys.soundPad(pad, velocity);
     }
     edit.emplace(locks_);
     if (set >= 0) {
@@ -210,7 +210,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
     if (padUi.sixteenLevels) {
         if (padUi.sixteenType == 3 && static_cast<unsigned>(p + 16 * padUi.sixteenBank) >= sliceCount(padUi.sixteenSource))
             return;
-        soundPad(p, velocity);
+        padKeys.soundPad(p, velocity);
         return;
     }
     if (padPerformOpenL()) {
@@ -219,14 +219,14 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
             padUi.selectedPad = l;
             padUi.padPickedWhileHeld = true;
         } else {
-            ppDown(p, velocity);
+            padKeys.ppDown(p, velocity);
         }
         return;
     }
     if (!screenStack.empty() && top) {
         if (!top->ownsPads()) {
             padUi.selectedPad = l;
-            soundPad(p, velocity);
+            padKeys.soundPad(p, velocity);
         }
         offer(top);
         return;
@@ -255,7 +255,7 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
         openEdit("Record Events");
         stepRecord(l, velocity, p);
     }
-    soundPad(p, velocity);
+    padKeys.soundPad(p, velocity);
     offer(baseScreen);
 }
 
@@ -284,7 +284,7 @@ void App::padUp(int pad, bool routed) {
         return;
     }
     if (padPerformOpenL()) {
-        ppUp(p);
+        padKeys.ppUp(p);
         return;
     }
     release();
@@ -504,7 +504,7 @@ void App::onSixteenLevels() {
         return;
     }
     if (padPerformOpenL()) {
-        closePadPerform();
+        padKeys.closePadPerform();
         return;
     }
     std::uint32_t const now = nowMs();
@@ -572,7 +572,7 @@ void App::sixteenLevelsOk(OverlayModel const& model) {
     if (padUi.sixteenType != 1 && padUi.sixteenType != 3)
         padUi.sixteenBank = 0;
     if (padPerformOpenL())
-        closePadPerform();
+        padKeys.closePadPerform();
     padUi.sixteenLevels = true;
     padUi.sixteenSource = padUi.sixteenPadSetting >= 0 ? padUi.sixteenPadSetting : padUi.selectedPad;
     padUi.muteMode = 0;

@@ -13,11 +13,11 @@ class AppPerformHost final : public PerformHost {
 public:
     explicit AppPerformHost(App& app) : app_(app) {}
 
-    PPMap const& padMap() override { return app_.ppMap(); }
+    PPMap const& padMap() override { return app_.padKeys.ppMap(); }
     std::vector<PPProgression> const& progressions() const override { return app_.files.progressions; }
-    std::vector<int> sounding() const override { return app_.padPerformSounding(); }
-    void auditionChord(int slot, std::vector<int> const& notes) override { app_.auditionChord(slot, notes); }
-    void auditionChordUp(int slot) override { app_.auditionChordUp(slot); }
+    std::vector<int> sounding() const override { return app_.padKeys.padPerformSounding(); }
+    void auditionChord(int slot, std::vector<int> const& notes) override { app_.padKeys.auditionChord(slot, notes); }
+    void auditionChordUp(int slot) override { app_.padKeys.auditionChordUp(slot); }
     void setPickKeyHeld(bool held) override { app_.padUi.ppPickKeyHeld = held; }
     bool padPicked() const override { return app_.padUi.padPickedWhileHeld; }
     void setPadPicked(bool picked) override { app_.padUi.padPickedWhileHeld = picked; }

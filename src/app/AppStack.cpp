@@ -28,7 +28,7 @@ void App::goTo(ScreenId id) {
     IScreen* const current = baseScreen;
     if (current && current->id() == ScreenId::padPerform && id != ScreenId::padPerform) {
         // Every held pad-perform note ends (ppUpAll queues the engine's release).
-        ppUpAll();
+        padKeys.ppUpAll();
     }
     if (current && current != next) screenUi.prevMode = current->id();
     bool const fromSampleEdit = current && current->id() == kSampleEdit;

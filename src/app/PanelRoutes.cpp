@@ -36,11 +36,11 @@ PanelSnapshot lightsSnapshot(App& app) {
     EngineStatus const& st = app.status();
     PanelSnapshot s;
     std::array<PadColor, 16> pads{};
-    s.padsDriven = app.padLeds(pads);
+    s.padsDriven = app.padKeys.padLeds(pads);
     for (std::size_t p = 0; p < pads.size(); ++p)
         s.pads[p] = PanelRgb{pads[p].red, pads[p].green, pads[p].blue};
-    s.slider = app.sliderColour();
-    s.ledBank = app.ledBank();
+    s.slider = app.padKeys.sliderColour();
+    s.ledBank = app.padKeys.ledBank();
     s.running = st.state != 0;
     s.recording = st.recording != 0;
     auto const ticks = static_cast<std::uint64_t>(std::max(0.0, std::floor(st.position)));

@@ -181,7 +181,7 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
             }
             if (!shown.padsDriven)
                 report += "(pads: not driven by the screen; a hit pad flashes white)\n";
-            std::snprintf(line, sizeof line, "slider: %06X\n", static_cast<unsigned>(app_.sliderColour() & 0xFFFFFFu));
+            std::snprintf(line, sizeof line, "slider: %06X\n", static_cast<unsigned>(app_.padKeys.sliderColour() & 0xFFFFFFu));
             report += line;
             job->answer.set_value(report);
             break;

@@ -173,7 +173,7 @@ TEST_F(PadsEngine, StrummedNotesWaitTheirFrames) {
     playChords(*app, *project, {{60, 64, 67}});
     app->setOutputRate(kRate);
     base(30, true);
-    app->ppDown(0, 100);
+    app->padKeys.ppDown(0, 100);
     // 120 ticks at 120 BPM and 48 kHz: 3000 frames.
     ASSERT_EQ(app->padPlayer().pendingNotes().size(), 2u);
     EXPECT_DOUBLE_EQ(app->padPlayer().pendingNotes()[0].framesLeft, 3000.0);
@@ -194,7 +194,7 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
     base(30, true);
     app->padUi.selectedPad = 6;
     playChords(*app, *project, {{}, {48, 60, 72}, {}, std::vector<int>(17, 60)});
-    app->ppDown(1, 100);
+    app->padKeys.ppDown(1, 100);
     std::vector<PadSink::Call> on = sink.ons();
     ASSERT_EQ(on.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -206,7 +206,7 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
 
     // Under note repeat the chord waits for the grid and then sounds whole.
     repeatOn();
-    app->ppDown(1, 100);
+    app->padKeys.ppDown(1, 100);
     EXPECT_TRUE(sink.calls.empty());
     EXPECT_TRUE(app->padPlayer().padHolds()[1].isPadPerform);
     app->padPlayer().nrSpan(0, 10);
@@ -215,13 +215,13 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
     app->padUi.noteRepeatOn = false;
     app->sendParams();
     sink.calls.clear();
-    app->ppDown(3, 100);
+    app->padKeys.ppDown(3, 100);
     EXPECT_EQ(sink.count(true), 16u);
     EXPECT_EQ(app->padPlayer().ppSounding()[3].notes.size(), 16u);
     app->padUp(3, false);
     EXPECT_EQ(sink.count(true), 16u);
     // An empty entry ends the previous chord and sounds nothing.
-    app->ppDown(2, 100);
+    app->padKeys.ppDown(2, 100);
     EXPECT_EQ(sink.count(true), 16u);
 }
 

@@ -222,7 +222,7 @@ TEST_F(PadsTest, BanksWrapBothWays) {
     app->padUi.sixteenType = 1;
     app->stepBank(1);
     EXPECT_EQ(app->padUi.sixteenBank, 1);
-    EXPECT_EQ(app->ledBank(), 1);
+    EXPECT_EQ(app->padKeys.ledBank(), 1);
 }
 
 TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
@@ -499,15 +499,15 @@ TEST_F(PadsTest, SliderShowsItsQLinkInItsForm) {
             qlink::set(q, qlink::Ctx{&app->project(), app->project().findSequence(app->currentSequenceId),
                                      app->currentTrack, std::clamp(app->padUi.selectedPad, 0, 127)},
                        c.value, true);
-        EXPECT_EQ(app->sliderColour(), c.colour) << int(c.target) << " " << c.value;
+        EXPECT_EQ(app->padKeys.sliderColour(), c.colour) << int(c.target) << " " << c.value;
     }
     mainScreen->slider = true;
-    EXPECT_EQ(app->sliderColour(), 0xFFFFFFu);  // the screen's own slider
+    EXPECT_EQ(app->padKeys.sliderColour(), 0xFFFFFFu);  // the screen's own slider
     app->qlinkMode = true;
-    EXPECT_EQ(app->sliderColour(), 0u);  // KNOB FX: the Q-Link (target Off)
+    EXPECT_EQ(app->padKeys.sliderColour(), 0u);  // KNOB FX: the Q-Link (target Off)
     app->openOverlay(padWindow(false));
     app->qlinkMode = false;
-    EXPECT_EQ(app->sliderColour(), 0u);
+    EXPECT_EQ(app->padKeys.sliderColour(), 0u);
 }
 
 }  // namespace

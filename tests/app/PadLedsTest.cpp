@@ -41,7 +41,7 @@ protected:
     // The answer with every pad first set to a colour no rule gives.
     bool leds(Pads& out) {
         out.fill(PadColor{1, 2, 3});
-        return app->padLeds(out);
+        return app->padKeys.padLeds(out);
     }
     Pads lit() {
         Pads out;
@@ -158,14 +158,14 @@ TEST_F(PadLeds, PadPerformLightsSoundingNotesGreenAndTheirPitchClassesElsewhere)
     project->padPerform.type = PPType::Notes;
     project->padPerform.octave = 5;
     openPadPerform();
-    PPMap const& map = app->ppMap();
+    PPMap const& map = app->padKeys.ppMap();
     ASSERT_EQ(map[0].notes, std::vector<int>{60});
     ASSERT_EQ(map[2].notes, std::vector<int>{64});
     ASSERT_EQ(map[4].notes, std::vector<int>{67});
     for (int p : {0, 2, 4})
         app->padDown(p, 100, false, 0);
     frame();
-    ASSERT_EQ(app->padPerformSounding(), (std::vector<int>{60, 64, 67}));
+    ASSERT_EQ(app->padKeys.padPerformSounding(), (std::vector<int>{60, 64, 67}));
     Pads const got = lit();
     int nearby = 0;
     for (int i = 0; i < 16; ++i) {
@@ -193,10 +193,10 @@ TEST_F(PadLeds, PadPerformLightsSoundingNotesGreenAndTheirPitchClassesElsewhere)
     project->padPerform.type = PPType::Chords;
     app->padDown(0, 100, false, 0);
     frame();
-    std::vector<int> const held = app->padPerformSounding();
+    std::vector<int> const held = app->padKeys.padPerformSounding();
     ASSERT_FALSE(held.empty());
     Pads const chords = lit();
-    PPMap const& chordMap = app->ppMap();
+    PPMap const& chordMap = app->padKeys.ppMap();
     for (int i = 0; i < 16; ++i) {
         PPPad const& e = chordMap[static_cast<std::size_t>(i)];
         bool shares = false;

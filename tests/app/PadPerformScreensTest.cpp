@@ -306,7 +306,7 @@ TEST_F(Picker, TurnsPreviewAndTheLaterOfTwoEqualNamesStarts) {
     EXPECT_EQ(picker->sel, static_cast<int>(app->files.progressions.size()) - 1);
     app->onEncoder(-1);
     EXPECT_EQ(pp().progressionName, "Minor-Epic");
-    EXPECT_EQ(app->ppMap()[0].name, "D");  // the pads play it at once
+    EXPECT_EQ(app->padKeys.ppMap()[0].name, "D");  // the pads play it at once
     app->onSoftKey(0);
     EXPECT_EQ(pp().progressionName, "Pop-Fifties");
 }
@@ -459,8 +459,8 @@ TEST_F(PadPerformScreens, MapCacheRebuildsForEveryKeyFieldAndTheCount) {
     pp().type = PPType::Progressions;
     pp().progressionName = "Pop-Axis";
     std::string& stored = app->files.progressions[0].chords[0].name;
-    EXPECT_EQ(app->ppMap()[0].name, "C");
-    PPMap const* cache = &app->ppMap();
+    EXPECT_EQ(app->padKeys.ppMap()[0].name, "C");
+    PPMap const* cache = &app->padKeys.ppMap();
     using Change = std::function<void(PadPerformSettings&)>;
     std::vector<std::pair<std::string, Change>> const fields{
         {"scale", [](PadPerformSettings& s) { s.scale = 5; }},
@@ -479,29 +479,29 @@ TEST_F(PadPerformScreens, MapCacheRebuildsForEveryKeyFieldAndTheCount) {
     char letter = 'D';
     for (auto const& [field, change] : fields) {
         stored = std::string(1, letter);  // inside a progression: the map keeps its label
-        EXPECT_NE(app->ppMap()[0].name, stored) << field;
+        EXPECT_NE(app->padKeys.ppMap()[0].name, stored) << field;
         change(pp());
-        EXPECT_EQ(app->ppMap()[0].name, stored) << field;
+        EXPECT_EQ(app->padKeys.ppMap()[0].name, stored) << field;
         letter = letter == 'G' ? 'A' : static_cast<char>(letter + 1);
     }
-    EXPECT_EQ(&app->ppMap(), cache);
+    EXPECT_EQ(&app->padKeys.ppMap(), cache);
     stored = "Bb";
     app->files.progressions.push_back(app->files.progressions[1]);  // the count changed
-    EXPECT_EQ(app->ppMap()[0].name, "Bb");
+    EXPECT_EQ(app->padKeys.ppMap()[0].name, "Bb");
     pp().progressionName = "Pop-Fifties";  // the last of that name: the copy
-    EXPECT_EQ(app->ppMap()[1].name, "A");
+    EXPECT_EQ(app->padKeys.ppMap()[1].name, "A");
 }
 
 TEST_F(PadPerformScreens, AHeldChordLightsItsPadGreen) {
     pp().type = PPType::Notes;
     pp().octave = 5;
     press(0);
-    EXPECT_EQ(app->padPerformSounding(), std::vector<int>{60});
+    EXPECT_EQ(app->padKeys.padPerformSounding(), std::vector<int>{60});
     EXPECT_TRUE(screen->animating());
     draw();
     EXPECT_FALSE(screen->animating());
     release(0);
-    EXPECT_TRUE(app->padPerformSounding().empty());
+    EXPECT_TRUE(app->padKeys.padPerformSounding().empty());
     EXPECT_TRUE(screen->animating());
 }
 

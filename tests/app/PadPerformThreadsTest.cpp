@@ -74,11 +74,11 @@ TEST_F(PadPerformThreads, AHeldChordShowsAndTheAudioPassAllocatesNothing) {
     ASSERT_TRUE(waitFor([&] { return guarded.load(); }));
 
     press(0);
-    ASSERT_TRUE(waitFor([&] { return app->padPerformSounding() == std::vector<int>{60, 64, 67}; }));
+    ASSERT_TRUE(waitFor([&] { return app->padKeys.padPerformSounding() == std::vector<int>{60, 64, 67}; }));
     EXPECT_EQ(padZeroFill(), 0xFF00FF00u);
     EXPECT_FALSE(app->topScreen()->animating());
     release(0);
-    ASSERT_TRUE(waitFor([&] { return app->padPerformSounding().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return app->padKeys.padPerformSounding().empty(); }));
     EXPECT_NE(padZeroFill(), 0xFF00FF00u);
     std::uint32_t const sent = static_cast<std::uint32_t>(app->link().passCount());
     ASSERT_TRUE(waitFor([&] { return app->link().passCount() > sent + 2; }));

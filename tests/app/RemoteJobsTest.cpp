@@ -67,7 +67,7 @@ TEST_F(RemoteJobsLoop, TheLightReportListsSixteenPadsAndTheSlider) {
     EXPECT_EQ(report.rfind("pad 1: ", 0), 0u) << report;
     EXPECT_NE(report.find("\npad 16: "), std::string::npos) << report;
     char slider[32];
-    std::snprintf(slider, sizeof slider, "slider: %06X\n", static_cast<unsigned>(app->sliderColour() & 0xFFFFFF));
+    std::snprintf(slider, sizeof slider, "slider: %06X\n", static_cast<unsigned>(app->padKeys.sliderColour() & 0xFFFFFF));
     EXPECT_TRUE(report.ends_with(slider)) << report;
     bool const driven = lightsSnapshot(*app).padsDriven;
     EXPECT_EQ(report.find("(pads: not driven by the screen; a hit pad flashes white)\n") != std::string::npos, !driven);
