@@ -124,6 +124,18 @@ bool panel(std::string const& folder, std::string const& words) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Raw bytes into the panel's FIFO: a press the test releases itself once it has
+// seen what the press shows (the script releases 30 ms later, which a loaded
+// machine's frames can miss).
+bool panelBytes(std::string const& folder, std::vector<unsigned char> const& bytes) {
+    int const fd = ::open((folder + "/panel").c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool const ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+    return ok;
+}
+
 // Waits for screen.png to hold a picture that passes the check; returns the last one read.
 template <class Check>
 std::string waitForShot(std::string const& folder, Check check) {
@@ -261,12 +273,13 @@ TEST(EntryRun, SixteenLevelsTwiceShowsPadPerformsColoursWithTheStruckPadGreen) {
         std::string const t = readAll(printed);
         return t.find("pad 1          " + red) != std::string::npos && t.find("pad 2          " + yellow) != std::string::npos;
     })) << readAll(printed);
-    ASSERT_TRUE(panel(folder, "pad 1 127"));
+    ASSERT_TRUE(panelBytes(folder, {0x99, 37, 127}));  // pad 1 down
     EXPECT_TRUE(waitUntil([&] {
         std::string const t = readAll(printed);
         return t.find("pad 1          rgb   0 254   0") != std::string::npos &&
                t.find("pad 8          rgb   0  84  34") != std::string::npos;
     })) << readAll(printed);
+    ASSERT_TRUE(panelBytes(folder, {0x89, 37, 0}));
     ::kill(lights, SIGINT);
     ::waitpid(lights, nullptr, 0);
     ::kill(run.pid(), SIGTERM);
