@@ -32,7 +32,6 @@ public:
     PPMap const& ppMap() const;
     // The notes the pad-perform pads hold (the engine status' set), ascending.
     std::vector<int> padPerformSounding() const;
-    std::uint32_t ppDraw();  // one draw of the pad-perform generator, scaled by 2^24
     // Lights.
     // The pads' colours when the App lights them (false: the panel's own flash).
     bool padLeds(std::array<PadColor, 16>& out) const;

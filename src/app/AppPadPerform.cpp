@@ -45,10 +45,6 @@ std::vector<int> AppPadKeys::padPerformSounding() const {
     return notes;
 }
 
-std::uint32_t AppPadKeys::ppDraw() {
-    return static_cast<std::uint32_t>(ppNextRandom(app_.padUi.ppRandom) * 16777216.0);
-}
-
 void AppPadKeys::soundPad(int pad, unsigned char velocity) {
     unsigned long const now = app_.nowUs();
     app_.eng([pad, velocity, now](App& app) { app.pads_.padSoundDown(pad, velocity, now); });
