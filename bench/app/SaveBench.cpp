@@ -50,7 +50,7 @@ void BM_ReplaceLargeProject(benchmark::State& state) {
         Project copy = next;
         state.ResumeTiming();
         App::Lock hold(app.locks());
-        app.replaceProject(std::move(copy), AudioPool{});
+        app.files.replaceProject(std::move(copy), AudioPool{});
     }
     stop = true;
     audio.join();

@@ -58,8 +58,8 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
                              padPressure_, midiMessageTime_}),
       locks_(clock) {
     host_ = std::make_unique<AppScreenHost>(*this);
-    preview_ = std::make_unique<FileStream>();
-    sampler_.fileStream.store(preview_.get(), std::memory_order_release);
+    files.preview_ = std::make_unique<FileStream>();
+    sampler_.fileStream.store(files.preview_.get(), std::memory_order_release);
     browseCalls_ = std::make_unique<AppBrowseCalls>(*this);
     sampleCalls_ = std::make_unique<AppSampleCalls>(*this);
     installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
@@ -108,9 +108,9 @@ App::~App() {
     clearStack();
     files.autoSaver.join();
     // The engine lets go of the preview before its thread is joined.
-    if (sampler_.fileStream.load(std::memory_order_acquire) == preview_.get())
+    if (sampler_.fileStream.load(std::memory_order_acquire) == files.preview_.get())
         sampler_.fileStream.store(nullptr, std::memory_order_release);
-    preview_.reset();
+    files.preview_.reset();
     flushSettings(true);
     link_.clearRetired();
     enginePool_.reset();

@@ -92,9 +92,6 @@ class MainScreenA;
 class SampleScreenA;
 class ProgramModeScreenA;
 struct FxSlotNav;
-struct AllFile;
-struct ProgramFile;
-struct SequenceFile;
 
 using RecSource = std::uint8_t;  // 0 the codec input, 1 USB, 3 the codec in its mode 2
 
@@ -511,48 +508,11 @@ public:
     // --- saving, auto-save, replacing the project, deletes, loop takes and
     // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
     AppFiles files{*this};
-    // SHIFT + pad 16: the project window (the registry's projectWindow entry).
-    void openProjectWindow();
-    void replaceProject(Project&& project, AudioPool&& pool);
-    // The file browsers' preview: the audition voices silenced, then the file
-    // started (or ended) on the App's preview stream.
-    void playFile(std::string const& path);
-    void stopFile();
-    FileStream& previewStream() { return *preview_; }
-    // SAMPLE SELECT (SHIFT: the sample save), through the screens' openers;
-    // `loaded` goes to the load that a file pushed in the browser starts.
-    void openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loaded = {});
-    // A loaded project in place, with its file (empty: none of our own form);
-    // the change counts and the auto-save record start afresh.
-    void installLoadedProject(Project&& project, AudioPool&& pool, std::string path);
-    bool loadProjectFile(std::string const& path, std::string* error);
-    // Read files into the running project (UI thread; AppLoadFiles.cpp).
-    // A sequence is added and selected; a program is added and given to the
-    // Main screen's track, in one undo step; an ALL file replaces every
-    // sequence and song, after the question confirmLoadAll asks.
-    void adoptSequence(SequenceFile&& file);
-    void adoptProgramFile(ProgramFile&& file, std::string const& path);
-    void confirmLoadAll(std::string const& path);
-    void adoptAllFile(AllFile&& file);
-    void newProject();
-    void setProjectPath(std::string path);
-    std::string projectPath() const;
-    void moveSourcePaths(std::string const& from, std::string const& to);
-    bool deleteCurrentTrack();
-    void deleteProgram(std::uint32_t id);
-    bool deleteCurrentSequence();
-    // The DO IT handlers of the three delete questions.
-    void confirmDeleteTrack(std::string const& name);
-    void confirmDeleteProgram(std::uint32_t id, std::string const& name);
-    void confirmDeleteSequence(std::string const& name);
-    void landLoopTake(SampleAudio audio, int pad);
 
     // --- stem separation (AppStems.h) ---------------------------------------
     AppStems stems{locks_};
 
 private:
-    std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
-
     void installCallbacks();
     // The hit serial of the oldest sounding voice; the largest value when none sounds.
     std::uint64_t oldestVoiceSerial() const;
@@ -639,10 +599,6 @@ private:
     void padParams(EngineParams& p) const;
     void overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit);
     void rebuildEraseMask();
-
-    // Edits every sample record: the project's, the undo and redo steps' and the open step's.
-    void editSampleRecords(std::function<void(Sample&)> const& edit);
-    void clearEngineForReplace();
 
     AppLocks locks_;
 };

@@ -73,42 +73,42 @@ void App::setMidiConfig(MidiConfig const& config) {
         notify("MIDI Config", "Save failed.");
 }
 
-void App::openProjectWindow() {
-    Lock edit(locks_);
-    host().open(ScreenId::projectWindow);
+void AppFiles::openProjectWindow() {
+    Lock edit(app_.locks_);
+    app_.host().open(ScreenId::projectWindow);
 }
 
-void App::playFile(std::string const& path) {
+void AppFiles::playFile(std::string const& path) {
     if (!preview_)
         return;  // the App is going
-    ReadLock hold(locks_);
-    killAudition();
-    float const volume = static_cast<float>(prefs.browser.previewVolume) / 100.0f;
+    ReadLock hold(app_.locks_);
+    app_.killAudition();
+    float const volume = static_cast<float>(app_.prefs.browser.previewVolume) / 100.0f;
     preview_->gain.store(volume * volume, std::memory_order_relaxed);
-    preview_->start(path, engineRate.load(std::memory_order_relaxed));  // 0 plays at 48000
+    preview_->start(path, app_.engineRate.load(std::memory_order_relaxed));  // 0 plays at 48000
 }
 
-void App::stopFile() {
+void AppFiles::stopFile() {
     if (!preview_)
         return;  // the App is going: a browser's destructor finds the engine gone
-    ReadLock hold(locks_);
-    killAudition();
+    ReadLock hold(app_.locks_);
+    app_.killAudition();
     preview_->stop();
 }
 
-void App::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loaded) {
-    ReadLock hold(locks_);
-    if (modalUp())
+void AppFiles::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loaded) {
+    ReadLock hold(app_.locks_);
+    if (app_.modalUp())
         return;
-    closeOverlay();
-    if (shiftHeld) {
-        sampling.openSavePick();
+    app_.closeOverlay();
+    if (app_.shiftHeld) {
+        app_.sampling.openSavePick();
         return;
     }
-    if (IScreen const* top = topScreen(); top && top->id() == ScreenId::sampleSelect)
+    if (IScreen const* top = app_.topScreen(); top && top->id() == ScreenId::sampleSelect)
         return;
-    padUi.muteMode = 0;
-    host().open(kOpenSampleSelect, SampleLoaded(std::move(loaded)));
+    app_.padUi.muteMode = 0;
+    app_.host().open(kOpenSampleSelect, SampleLoaded(std::move(loaded)));
 }
 
 }  // namespace orvl

@@ -65,7 +65,7 @@ public:
     void saveProject(std::string const& path) override;
     void saveProjectAs(std::string const& path) override { app_.files.saveProjectAs(path); }
     void savePreview() override { app_.files.openSavePreview(); }
-    void newProject() override { app_.newProject(); }
+    void newProject() override { app_.files.newProject(); }
     void saveDefaultTemplate() override { app_.files.saveDefaultTemplate(); }
     void clearDefaultTemplate() override { app_.files.clearDefaultTemplate(); }
     void sdCardAccess() override;
@@ -74,7 +74,7 @@ public:
     // The sample save's and the layer pick's auditions: the whole sample, no loop.
     void auditionSample(std::uint32_t sampleId, float level) override { app_.audition(sampleId, 0, 0, -1, level); }
     void stopAudition() override { app_.stopAudition(); }
-    void openSampleSelect(Loaded loaded) override { app_.openSampleSelect(std::move(loaded)); }
+    void openSampleSelect(Loaded loaded) override { app_.files.openSampleSelect(std::move(loaded)); }
 
 private:
     App& app_;

@@ -22,15 +22,15 @@ void silenceTrackVoices(Sampler& sampler, std::uint32_t trackId) {
 
 }  // namespace
 
-bool App::deleteCurrentTrack() {
-    Lock hold(locks_);
-    Sequence* s = project_.findSequence(currentSequenceId);
-    if (!s || currentTrack < 0 || static_cast<std::size_t>(currentTrack) >= s->tracks.size())
+bool AppFiles::deleteCurrentTrack() {
+    Lock hold(app_.locks_);
+    Sequence* s = app_.project_.findSequence(app_.currentSequenceId);
+    if (!s || app_.currentTrack < 0 || static_cast<std::size_t>(app_.currentTrack) >= s->tracks.size())
         return false;
     std::uint32_t const sequenceId = s->id;
-    std::uint32_t const trackId = s->tracks[static_cast<std::size_t>(currentTrack)].id;
-    int const position = currentTrack;
-    eng([trackId](App& app) {
+    std::uint32_t const trackId = s->tracks[static_cast<std::size_t>(app_.currentTrack)].id;
+    int const position = app_.currentTrack;
+    app_.eng([trackId](App& app) {
         if (!app.recorder_.open.empty())
             app.recorder_.flush(static_cast<unsigned>(std::max(0.0, app.sequencer_.tick)));
         for (int slot = 0; slot < 128; ++slot)
@@ -38,62 +38,62 @@ bool App::deleteCurrentTrack() {
                 app.pads_.releasePad(slot);
         silenceTrackVoices(app.sampler_, trackId);
     });
-    removeTrack(project_, sequenceId, position);
-    if (MainScreenA* main = mainScreen()) {
-        main->nav.select(sequenceIndex(sequenceId), position);  // clamped to the tracks; the hook arms it
+    removeTrack(app_.project_, sequenceId, position);
+    if (MainScreenA* main = app_.mainScreen()) {
+        main->nav.select(app_.sequenceIndex(sequenceId), position);  // clamped to the tracks; the hook arms it
         return true;
     }
-    int const last = static_cast<int>(project_.findSequence(sequenceId)->tracks.size()) - 1;
-    play.armTrack(sequenceId, std::clamp(position, 0, last));
+    int const last = static_cast<int>(app_.project_.findSequence(sequenceId)->tracks.size()) - 1;
+    app_.play.armTrack(sequenceId, std::clamp(position, 0, last));
     return true;
 }
 
-void App::deleteProgram(std::uint32_t id) {
-    Lock hold(locks_);
-    if (!project_.findProgram(id))
+void AppFiles::deleteProgram(std::uint32_t id) {
+    Lock hold(app_.locks_);
+    if (!app_.project_.findProgram(id))
         return;
-    eng([](App& app) {
+    app_.eng([](App& app) {
         app.pads_.releaseAll();
         app.sequencer_.flushPending(app.routing_);
         app.sampler_.stopAll();
     });
-    removeProgram(project_, id);
-    if (chosenProgramId == id)
-        chosenProgramId = 0;
+    removeProgram(app_.project_, id);
+    if (app_.chosenProgramId == id)
+        app_.chosenProgramId = 0;
 }
 
-bool App::deleteCurrentSequence() {
-    Lock hold(locks_);
-    Sequence const* found = project_.findSequence(currentSequenceId);
+bool AppFiles::deleteCurrentSequence() {
+    Lock hold(app_.locks_);
+    Sequence const* found = app_.project_.findSequence(app_.currentSequenceId);
     if (!found)
         return false;
     Sequence const old = *found;  // its shape before the stop below
     std::uint32_t const id = old.id;
-    EngineStatus const st = status();
+    EngineStatus const st = app_.status();
     if (st.currentSequenceId == id && st.state != 0) {
-        play.transportStop();
-        play.transportStop();
+        app_.play.transportStop();
+        app_.play.transportStop();
     }
     // Without the audio thread the engine plays this project itself: its
     // pointers into the sequences go with the erase.
-    EngineIds const ids = asyncEngine_ ? EngineIds{} : noteEngineIds();
-    SequenceRemoval const removal = removeSequence(project_, old);
-    if (!asyncEngine_) {
-        repointEngine(project_, &pool_.map(), ids);
-        sequencer_.indexProject = nullptr;
+    EngineIds const ids = app_.asyncEngine_ ? EngineIds{} : app_.noteEngineIds();
+    SequenceRemoval const removal = removeSequence(app_.project_, old);
+    if (!app_.asyncEngine_) {
+        app_.repointEngine(app_.project_, &app_.pool_.map(), ids);
+        app_.sequencer_.indexProject = nullptr;
     }
 
     // The following sequence takes S's place, the previous one when S was last.
-    if (MainScreenA* main = mainScreen())
+    if (MainScreenA* main = app_.mainScreen())
         main->nav.select(static_cast<int>(removal.position), 0);
     else
-        play.armTrack(project_.sequences.front().id, 0);
+        app_.play.armTrack(app_.project_.sequences.front().id, 0);
 
     if (st.songActive)
         for (RemovedSongSteps const& rec : removal.steps) {
             if (rec.song != st.songIndex)
                 continue;
-            eng([rec](App& app) {
+            app_.eng([rec](App& app) {
                 if (app.songPlayer_.song == rec.song)
                     app.songPlayer_.step = rec.stepAfter(app.songPlayer_.step);
             });
@@ -101,22 +101,22 @@ bool App::deleteCurrentSequence() {
     return true;
 }
 
-void App::confirmDeleteTrack(std::string const& name) {
+void AppFiles::confirmDeleteTrack(std::string const& name) {
     if (deleteCurrentTrack())
-        notify("Track deleted", name, 1500);
+        app_.notify("Track deleted", name, 1500);
 }
 
-void App::confirmDeleteProgram(std::uint32_t id, std::string const& name) {
+void AppFiles::confirmDeleteProgram(std::uint32_t id, std::string const& name) {
     // Only a program that was there is reported as deleted.
-    bool const there = project_.findProgram(id) != nullptr;
+    bool const there = app_.project_.findProgram(id) != nullptr;
     deleteProgram(id);
     if (there)
-        notify("Program deleted", name, 1500);
+        app_.notify("Program deleted", name, 1500);
 }
 
-void App::confirmDeleteSequence(std::string const& name) {
+void AppFiles::confirmDeleteSequence(std::string const& name) {
     if (deleteCurrentSequence())
-        notify("Sequence deleted", name, 1500);
+        app_.notify("Sequence deleted", name, 1500);
 }
 
 }  // namespace orvl

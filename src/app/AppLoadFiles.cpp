@@ -27,64 +27,65 @@ std::string missingProgramsText(std::vector<std::string> const& names) {
 
 }  // namespace
 
-void App::adoptSequence(SequenceFile&& file) {
+void AppFiles::adoptSequence(SequenceFile&& file) {
     std::vector<std::string> missing;
     {
-        Lock edit(locks_);
-        if (project_.sequences.size() >= static_cast<std::size_t>(kMaxSequences)) {
-            showMessage("LOAD", failedText("Load", "there are already 128 sequences"));
+        Lock edit(app_.locks_);
+        if (app_.project_.sequences.size() >= static_cast<std::size_t>(kMaxSequences)) {
+            app_.showMessage("LOAD", failedText("Load", "there are already 128 sequences"));
             return;
         }
         clampTracks(file);
-        std::uint32_t const id =
-            adoptSequenceFile(project_, std::move(file), &missing, fallbackProgram(project_, play.armedProgram()));
-        if (MainLink* link = mainScreen() ? mainLink() : nullptr)
-            link->selectSequence(std::clamp(sequenceIndex(id), 0, static_cast<int>(project_.sequences.size()) - 1), 0);
-        if (Sequence* added = project_.findSequence(id))
-            giveTrackIds(project_, *added);
+        std::uint32_t const id = adoptSequenceFile(app_.project_, std::move(file), &missing,
+                                                   fallbackProgram(app_.project_, app_.play.armedProgram()));
+        if (MainLink* link = app_.mainScreen() ? app_.mainLink() : nullptr)
+            link->selectSequence(
+                std::clamp(app_.sequenceIndex(id), 0, static_cast<int>(app_.project_.sequences.size()) - 1), 0);
+        if (Sequence* added = app_.project_.findSequence(id))
+            giveTrackIds(app_.project_, *added);
     }
     if (missing.empty()) {
-        Sequence const* current = project_.findSequence(currentSequenceId);
-        notify("Sequence loaded", current ? current->name : std::string());
+        Sequence const* current = app_.project_.findSequence(app_.currentSequenceId);
+        app_.notify("Sequence loaded", current ? current->name : std::string());
     } else {
-        showMessage("SEQUENCE LOADED", missingProgramsText(missing));
+        app_.showMessage("SEQUENCE LOADED", missingProgramsText(missing));
     }
 }
 
-void App::adoptProgramFile(ProgramFile&& file, std::string const& path) {
+void AppFiles::adoptProgramFile(ProgramFile&& file, std::string const& path) {
     std::size_t const missingCount = file.missing.size();
     std::size_t const sampleCount = file.project.samples.size();
     {
-        Lock edit(locks_);
+        Lock edit(app_.locks_);
         // The program and its place on the track are one edit and one undo step,
         // so the engine gets both and one undo takes the load back.
-        undoBegin("Load Program", UndoHistory::kNeverMerges, true);
-        std::uint32_t const id = addProgramFile(project_, pool_, std::move(file));
+        app_.undoBegin("Load Program", UndoHistory::kNeverMerges, true);
+        std::uint32_t const id = addProgramFile(app_.project_, app_.pool_, std::move(file));
         if (id == 0) {
-            undoCommit();
-            showMessage("LOAD", failedText("Load", "no program in the file"));
+            app_.undoCommit();
+            app_.showMessage("LOAD", failedText("Load", "no program in the file"));
             return;
         }
-        if (MainScreenA const* m = mainScreen()) {
-            Sequence* sequence = project_.sequenceAt(m->nav.seqIndex);
+        if (MainScreenA const* m = app_.mainScreen()) {
+            Sequence* sequence = app_.project_.sequenceAt(m->nav.seqIndex);
             int const track = m->nav.trackIndex;
             if (sequence && track >= 0 && static_cast<std::size_t>(track) < sequence->tracks.size())
                 sequence->tracks[static_cast<std::size_t>(track)].program = id;
         }
-        undoCommit();
+        app_.undoCommit();
     }
     if (missingCount == 0)
-        notify("Program loaded", std::filesystem::path(path).stem().string());
+        app_.notify("Program loaded", std::filesystem::path(path).stem().string());
     else
-        showMessage("PROGRAM LOADED", std::to_string(missingCount) + " of " + std::to_string(sampleCount) +
-                                          " samples not found.");
+        app_.showMessage("PROGRAM LOADED", std::to_string(missingCount) + " of " + std::to_string(sampleCount) +
+                                               " samples not found.");
 }
 
-void App::confirmLoadAll(std::string const& path) {
+void AppFiles::confirmLoadAll(std::string const& path) {
     OverlayModel m = makeConfirm(
         "LOAD ALL", "Replace every sequence and song with " + std::filesystem::path(path).stem().string() + "'s?",
         "DO IT");
-    openOverlay(std::move(m), [path](OverlayModel const&, App& app) {
+    app_.openOverlay(std::move(m), [path](OverlayModel const&, App& app) {
         auto const read = std::make_shared<AllFile>();
         app.files.runDiskJob(
             "Loading sequences",
@@ -96,39 +97,39 @@ void App::confirmLoadAll(std::string const& path) {
             },
             [read](App& done, bool ok, std::string const& error) {
                 if (ok)
-                    done.adoptAllFile(std::move(*read));
+                    done.files.adoptAllFile(std::move(*read));
                 else
                     done.showMessage("LOAD", failedText("Load", error));
             });
     });
 }
 
-void App::adoptAllFile(AllFile&& file) {
+void AppFiles::adoptAllFile(AllFile&& file) {
     std::vector<std::string> missing;
     {
-        Lock edit(locks_);
-        if (status().state != 0) {
-            play.transportStop();
-            play.transportStop();
+        Lock edit(app_.locks_);
+        if (app_.status().state != 0) {
+            app_.play.transportStop();
+            app_.play.transportStop();
         }
-        std::uint32_t const fallback = fallbackProgram(project_, play.armedProgram());
-        EngineIds const engineIds = asyncEngine_ ? EngineIds{} : noteEngineIds();
-        adoptAllSequences(project_, file, &missing, fallback);
+        std::uint32_t const fallback = fallbackProgram(app_.project_, app_.play.armedProgram());
+        EngineIds const engineIds = app_.asyncEngine_ ? EngineIds{} : app_.noteEngineIds();
+        adoptAllSequences(app_.project_, file, &missing, fallback);
         // Without the audio thread the engine plays this project itself: its
         // pointers into the old sequences went with them.
-        if (!asyncEngine_) {
-            repointEngine(project_, &pool_.map(), engineIds);
-            sequencer_.indexProject = nullptr;
+        if (!app_.asyncEngine_) {
+            app_.repointEngine(app_.project_, &app_.pool_.map(), engineIds);
+            app_.sequencer_.indexProject = nullptr;
         }
-        if (MainLink* link = mainScreen() ? mainLink() : nullptr)
+        if (MainLink* link = app_.mainScreen() ? app_.mainLink() : nullptr)
             link->selectSequence(0, 0);
         else
-            play.armTrack(project_.sequences.front().id, 0);
+            app_.play.armTrack(app_.project_.sequences.front().id, 0);
     }
     if (missing.empty())
-        notify("Sequences loaded", std::to_string(file.sequences.size()));
+        app_.notify("Sequences loaded", std::to_string(file.sequences.size()));
     else
-        showMessage("SEQUENCES LOADED", missingProgramsText(missing));
+        app_.showMessage("SEQUENCES LOADED", missingProgramsText(missing));
 }
 
 }  // namespace orvl

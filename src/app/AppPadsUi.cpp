@@ -440,7 +440,7 @@ bool App::shiftPad(int pad) {
             break;
         }
         case 15:
-            openProjectWindow();
+            files.openProjectWindow();
             break;
         default:
             // Every pad of the bank has its screen; the press is taken.

@@ -15,88 +15,90 @@ namespace orvl {
 
 namespace fs = std::filesystem;
 
-void App::clearEngineForReplace() {
-    if (transport_.state != 0)
-        stopBody(false);  // closes the take at the stop tick, ends the song
+void AppFiles::clearEngineForReplace() {
+    if (app_.transport_.state != 0)
+        app_.stopBody(false);  // closes the take at the stop tick, ends the song
     else
-        endSong();
-    sampler_.stopAll();
-    for (Voice& v : sampler_.voices)
+        app_.endSong();
+    app_.sampler_.stopAll();
+    for (Voice& v : app_.sampler_.voices)
         v.audio = nullptr;
-    sampler_.resetFx();
-    recorder_.open.clear();
-    recorder_.sequenceId = 0;
-    pads_.releaseAll();
-    sequencer_.flushPending(routing_);
-    sequencer_.repeats.clear();
-    sequencer_.setSequence(0);
-    sequencer_.next = nullptr;
-    sampler_.sequence = nullptr;
+    app_.sampler_.resetFx();
+    app_.recorder_.open.clear();
+    app_.recorder_.sequenceId = 0;
+    app_.pads_.releaseAll();
+    app_.sequencer_.flushPending(app_.routing_);
+    app_.sequencer_.repeats.clear();
+    app_.sequencer_.setSequence(0);
+    app_.sequencer_.next = nullptr;
+    app_.sampler_.sequence = nullptr;
     // What the engine reported of the old project is dropped with it.
-    link_.dropReports();
+    app_.link_.dropReports();
 }
 
-void App::replaceProject(Project&& project, AudioPool&& pool) {
-    Lock hold(locks_);
+void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
+    Lock hold(app_.locks_);
     {
         std::optional<RenderLock> render;
-        if (asyncEngine_)
-            render.emplace(locks_);
+        if (app_.asyncEngine_)
+            render.emplace(app_.locks_);
         clearEngineForReplace();
     }
-    undo_.clear();
-    currentSequenceId = 0;
-    currentTrack = 0;
-    chosenProgramId = 0;
-    recArmed = false;
-    recArmKind = false;
-    startAudio_ = SampleAudio{};
-    startSampleId = 0;
+    app_.undo_.clear();
+    app_.currentSequenceId = 0;
+    app_.currentTrack = 0;
+    app_.chosenProgramId = 0;
+    app_.recArmed = false;
+    app_.recArmKind = false;
+    app_.startAudio_ = SampleAudio{};
+    app_.startSampleId = 0;
 
-    std::optional<OpenOverlay> power;
-    if (overlay && overlay->model.title == "SHUTDOWN")
-        power = std::move(overlay);
-    closeOverlay();
+    std::optional<App::OpenOverlay> power;
+    if (app_.overlay && app_.overlay->model.title == "SHUTDOWN")
+        power = std::move(app_.overlay);
+    app_.closeOverlay();
 
-    EngineIds const ids = asyncEngine_ ? EngineIds{} : noteEngineIds();
-    Project oldProject = std::move(project_);
-    AudioPool oldPool = std::move(pool_);
-    project_ = std::move(project);
-    pool_ = std::move(pool);
+    EngineIds const ids = app_.asyncEngine_ ? EngineIds{} : app_.noteEngineIds();
+    Project oldProject = std::move(app_.project_);
+    AudioPool oldPool = std::move(app_.pool_);
+    app_.project_ = std::move(project);
+    app_.pool_ = std::move(pool);
     // Before the old project's screens go: a browser left open restores nothing into the new one.
-    ++files.projectGeneration;
-    if (!asyncEngine_) {
-        repointEngine(project_, &pool_.map(), ids);
-        sequencer_.indexProject = nullptr;
+    ++projectGeneration;
+    if (!app_.asyncEngine_) {
+        app_.repointEngine(app_.project_, &app_.pool_.map(), ids);
+        app_.sequencer_.indexProject = nullptr;
     }
 
-    applyQLinkDefault();
-    if (qlinkBank > 9 || qlinkBank < 0 || (qlinkBank > 0 && !((project_.qlinkBanksOn >> qlinkBank) & 1u)))
-        qlinkBank = 0;
-    qlinkValues.fill(-1);
+    app_.applyQLinkDefault();
+    if (app_.qlinkBank > 9 || app_.qlinkBank < 0 ||
+        (app_.qlinkBank > 0 && !((app_.project_.qlinkBanksOn >> app_.qlinkBank) & 1u)))
+        app_.qlinkBank = 0;
+    app_.qlinkValues.fill(-1);
 
-    tidyTracks(project_);
-    if (asyncEngine_)
-        publish();
-    logProject(project_, pool_);
+    tidyTracks(app_.project_);
+    if (app_.asyncEngine_)
+        app_.publish();
+    logProject(app_.project_, app_.pool_);
 
-    while (!screenStack.empty())
-        popScreen();
-    closeOverlay();
-    baseScreen = nullptr;
-    screenMap.clear();
-    build();
-    goTo(ScreenId::main);
+    while (!app_.screenStack.empty())
+        app_.popScreen();
+    app_.closeOverlay();
+    app_.baseScreen = nullptr;
+    app_.screenMap.clear();
+    app_.build();
+    app_.goTo(ScreenId::main);
 
-    applyEngineEvents();
-    if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire) && nowUs() - lastPublishUs_ > kPublishGapUs - 1)
-        publish();
-    sendParams();
+    app_.applyEngineEvents();
+    if (app_.asyncEngine_ && app_.locks_.edited.load(std::memory_order_acquire) &&
+        app_.nowUs() - app_.lastPublishUs_ > App::kPublishGapUs - 1)
+        app_.publish();
+    app_.sendParams();
     if (power)
-        overlay = std::move(power);
+        app_.overlay = std::move(power);
 }
 
-bool App::loadProjectFile(std::string const& path, std::string* error) {
+bool AppFiles::loadProjectFile(std::string const& path, std::string* error) {
     ProjectRead read = readProjectFile(path);
     if (!read.ok) {
         if (error)
@@ -107,18 +109,18 @@ bool App::loadProjectFile(std::string const& path, std::string* error) {
     return true;
 }
 
-void App::installLoadedProject(Project&& project, AudioPool&& pool, std::string path) {
-    Lock hold(locks_);
+void AppFiles::installLoadedProject(Project&& project, AudioPool&& pool, std::string path) {
+    Lock hold(app_.locks_);
     replaceProject(std::move(project), std::move(pool));
-    files.projectFile = std::move(path);
-    undo_.resetEditCount();
-    files.savedEditCount = 0;
-    files.autoSavedEditCount = 0;
-    files.autoSaver.saved.clear();
-    prefs.autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(prefs.autoSave.minutes) * 60000u;
+    projectFile = std::move(path);
+    app_.undo_.resetEditCount();
+    savedEditCount = 0;
+    autoSavedEditCount = 0;
+    autoSaver.saved.clear();
+    app_.prefs.autoSaveDueMs = app_.nowMs() + static_cast<std::uint32_t>(app_.prefs.autoSave.minutes) * 60000u;
 }
 
-void App::newProject() {
+void AppFiles::newProject() {
     std::error_code ec;
     fs::remove(storage::internalRoot() + "/Orvelin/Templates/Template.xpj", ec);
     ProjectRead read;
@@ -130,40 +132,40 @@ void App::newProject() {
     }
     std::string const templateError = read.error;
     if (!read.ok) {
-        read = readFactoryProject(files.autoSaver.exporter);
+        read = readFactoryProject(autoSaver.exporter);
         if (!read.ok) {
-            showMessage("NEW PROJECT", read.error);
+            app_.showMessage("NEW PROJECT", read.error);
             return;
         }
     }
     installLoadedProject(std::move(read.project), std::move(read.pool), std::move(read.file));
     {
-        Lock hold(locks_);
-        project_.name.clear();
-        files.projectFile.clear();
-        project_.mainComp = MainComp{};
+        Lock hold(app_.locks_);
+        app_.project_.name.clear();
+        projectFile.clear();
+        app_.project_.mainComp = MainComp{};
         // The mute mode and the SEQ hold are cleared here once those buttons are in.
-        while (!screenStack.empty())
-            popScreen();
-        goTo(ScreenId::main);
+        while (!app_.screenStack.empty())
+            app_.popScreen();
+        app_.goTo(ScreenId::main);
     }
     if (templateFailed)
-        showMessage("NEW PROJECT",
-                    "Your default template did not load (" + templateError + "). Started from the factory template.");
+        app_.showMessage("NEW PROJECT", "Your default template did not load (" + templateError +
+                                            "). Started from the factory template.");
 }
 
-void App::setProjectPath(std::string path) {
-    Lock hold(locks_);
-    files.projectFile = std::move(path);
+void AppFiles::setProjectPath(std::string path) {
+    Lock hold(app_.locks_);
+    projectFile = std::move(path);
 }
 
-std::string App::projectPath() const {
-    ReadLock hold(const_cast<AppLocks&>(locks_));
-    return files.projectFile;
+std::string AppFiles::projectPath() const {
+    ReadLock hold(app_.locks_);
+    return projectFile;
 }
 
-void App::moveSourcePaths(std::string const& from, std::string const& to) {
-    Lock hold(locks_);
+void AppFiles::moveSourcePaths(std::string const& from, std::string const& to) {
+    Lock hold(app_.locks_);
     editSampleRecords(movedSource(from, to));
 }
 

@@ -11,14 +11,14 @@
 
 namespace orvl {
 
-void App::landLoopTake(SampleAudio audio, int pad) {
-    Lock hold(locks_);
-    Program* program = play.armedProgram();
-    Track* track = play.armedTrack();
+void AppFiles::landLoopTake(SampleAudio audio, int pad) {
+    Lock hold(app_.locks_);
+    Program* program = app_.play.armedProgram();
+    Track* track = app_.play.armedTrack();
     if (!program || program->type != ProgramType::Drum || !track || pad < 0 || pad > 127 || audio.channels == 0 ||
         audio.frames() == 0)
         return;
-    Sequence const* sequence = project_.findSequence(currentSequenceId);
+    Sequence const* sequence = app_.project_.findSequence(app_.currentSequenceId);
     if (!sequence)
         return;
     double loopStart = 0;
@@ -27,21 +27,20 @@ void App::landLoopTake(SampleAudio audio, int pad) {
         loopStart = barStart(*sequence, sequence->loopStart);
         loopLength = static_cast<double>(barStart(*sequence, sequence->loopEnd)) - loopStart;
     }
-    undoBegin("Live Loop", undoKey(UndoInput::kButton, 0), false);
+    app_.undoBegin("Live Loop", app_.undoKey(UndoInput::kButton, 0), false);
     NoteEvent note;
     note.t = static_cast<std::uint32_t>(std::llround(loopStart));
     note.n = static_cast<std::uint16_t>(pad);
     note.v = 127;
     note.d = static_cast<std::uint32_t>(std::llround(loopLength));
-    std::string const name =
-        placeLoopTake(project_, pool_, *play.armedProgram(), *play.armedTrack(), pad, std::move(audio), padName(pad),
-                      note);
+    std::string const name = placeLoopTake(app_.project_, app_.pool_, *app_.play.armedProgram(),
+                                           *app_.play.armedTrack(), pad, std::move(audio), padName(pad), note);
 
-    LoopTakeStart const take{currentSequenceId, currentTrack, pad, loopStart, loopLength, note.t, note.d};
-    eng([take](App& app) {
+    LoopTakeStart const take{app_.currentSequenceId, app_.currentTrack, pad, loopStart, loopLength, note.t, note.d};
+    app_.eng([take](App& app) {
         startLoopTakeInStep(app.sampler_, app.sequencer_, app.engineSide(), app.transport_.state != 0, take);
     });
-    notify("Sample kept", name);
+    app_.notify("Sample kept", name);
 }
 
 }  // namespace orvl

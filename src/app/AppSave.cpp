@@ -55,11 +55,11 @@ void AppFiles::prepareSave() {
         m->nav.giveProjectSettings();
 }
 
-void App::editSampleRecords(std::function<void(Sample&)> const& edit) {
-    for (Sample& s : project_.samples)
+void AppFiles::editSampleRecords(std::function<void(Sample&)> const& edit) {
+    for (Sample& s : app_.project_.samples)
         edit(s);
-    undo_.forEachStepSample(edit);
-    if (UndoHistory::OpenStep* open = undo_.openStep())
+    app_.undo_.forEachStepSample(edit);
+    if (UndoHistory::OpenStep* open = app_.undo_.openStep())
         for (Sample& s : open->project.samples)
             edit(s);
 }
@@ -84,7 +84,7 @@ void AppFiles::saveProjectAsync(std::string const& path, std::function<void(App&
             return;
         }
         Lock edit(app.locks_);
-        app.editSampleRecords(renamedBySave(*renames));
+        app.files.editSampleRecords(renamedBySave(*renames));
         app.project_.name = fs::path(path).stem().string();
         app.files.projectOnCard = storage::homeFromPath(path).onCard;
         app.files.projectFile = path;

@@ -23,14 +23,14 @@ void AppScreenHost::unlockEdit() {
     --tEditOpen;
     app_.locks().unlockUi();
 }
-std::string AppScreenHost::projectPath() const { return app_.projectPath(); }
-void AppScreenHost::setProjectPath(std::string path) { app_.setProjectPath(std::move(path)); }
+std::string AppScreenHost::projectPath() const { return app_.files.projectPath(); }
+void AppScreenHost::setProjectPath(std::string path) { app_.files.setProjectPath(std::move(path)); }
 void AppScreenHost::moveSourcePaths(std::string const& from, std::string const& to) {
-    app_.moveSourcePaths(from, to);
+    app_.files.moveSourcePaths(from, to);
 }
-void AppScreenHost::deleteCurrentTrack(std::string const& name) { app_.confirmDeleteTrack(name); }
-void AppScreenHost::deleteCurrentSequence(std::string const& name) { app_.confirmDeleteSequence(name); }
-void AppScreenHost::deleteProgram(std::uint32_t id, std::string const& name) { app_.confirmDeleteProgram(id, name); }
+void AppScreenHost::deleteCurrentTrack(std::string const& name) { app_.files.confirmDeleteTrack(name); }
+void AppScreenHost::deleteCurrentSequence(std::string const& name) { app_.files.confirmDeleteSequence(name); }
+void AppScreenHost::deleteProgram(std::uint32_t id, std::string const& name) { app_.files.confirmDeleteProgram(id, name); }
 
 std::uint64_t AppScreenHost::undoKey(UndoInput input, int index) const { return app_.undoKey(input, index); }
 void AppScreenHost::undoBegin(std::string name, std::uint64_t key, bool force) {
@@ -97,17 +97,17 @@ void AppScreenHost::runDiskJob(std::string title, DiskWork work, DiskDone done) 
 }
 void AppScreenHost::markSaveFailed() { app_.files.failedSave = true; }
 void AppScreenHost::replaceProject(Project&& project, AudioPool&& pool, std::string path) {
-    app_.installLoadedProject(std::move(project), std::move(pool), std::move(path));
+    app_.files.installLoadedProject(std::move(project), std::move(pool), std::move(path));
 }
 void AppScreenHost::adoptProgramFile(ProgramFile&& file, std::string const& path) {
-    app_.adoptProgramFile(std::move(file), path);
+    app_.files.adoptProgramFile(std::move(file), path);
 }
-void AppScreenHost::adoptSequence(SequenceFile&& file) { app_.adoptSequence(std::move(file)); }
-void AppScreenHost::confirmLoadAll(std::string const& path) { app_.confirmLoadAll(path); }
+void AppScreenHost::adoptSequence(SequenceFile&& file) { app_.files.adoptSequence(std::move(file)); }
+void AppScreenHost::confirmLoadAll(std::string const& path) { app_.files.confirmLoadAll(path); }
 bool AppScreenHost::autoSaveRunning() const { return app_.files.autoSaveRunning(); }
-void AppScreenHost::playFile(std::string const& path) { app_.playFile(path); }
-void AppScreenHost::stopFile() { app_.stopFile(); }
-FileStream const* AppScreenHost::previewStream() const { return &app_.previewStream(); }
+void AppScreenHost::playFile(std::string const& path) { app_.files.playFile(path); }
+void AppScreenHost::stopFile() { app_.files.stopFile(); }
+FileStream const* AppScreenHost::previewStream() const { return &app_.files.previewStream(); }
 storage::BrowserSettings& AppScreenHost::browserSettings() { return app_.prefs.browser; }
 void AppScreenHost::saveBrowserSettings(bool now) {
     if (now) {
@@ -121,7 +121,7 @@ void AppScreenHost::saveBrowserSettings(bool now) {
 }
 void AppScreenHost::setPreviewGain(float gain) {
     app_.setPreviewVolume(gain);
-    app_.previewStream().gain.store(gain, std::memory_order_relaxed);
+    app_.files.previewStream().gain.store(gain, std::memory_order_relaxed);
 }
 void AppScreenHost::setHome(storage::HomeKind kind, std::string const& folder) { app_.setHome(kind, folder); }
 

@@ -238,9 +238,9 @@ int runEntry(int argc, char** argv) {
     if (kind == ProjectArg::none) {
         logLine("project: loading template %s",
                 defaultTemplateExists() ? storage::userTemplatePath().c_str() : "the factory template");
-        app->newProject();
+        app->files.newProject();
     } else if (arg.size() > 4 && arg.ends_with(".xpj")) {
-        app->setProjectPath(arg);
+        app->files.setProjectPath(arg);
     }
     // 21.
     app->showRejectedEffects();

@@ -97,7 +97,7 @@ std::vector<std::pair<char const*, Action>> const& words() {
             {"srec", [](App& a) { a.sampling.onRecordButton(); }},
             {"knobfx", [](App& a) { a.onKnobFx(); }},
             {"padfx", [](App& a) { a.onPadFx(); }},
-            {"sselect", [](App& a) { a.openSampleSelect(); }},
+            {"sselect", [](App& a) { a.files.openSampleSelect(); }},
             {"power", [](App& a) { a.onPowerButton(); }},
             {"ssave", [](App& a) { a.sampling.openSavePick(); }},
             {"back",

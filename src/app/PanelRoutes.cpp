@@ -114,7 +114,7 @@ void AppPanel::call(PanelCall call, int argument) {
         case PanelCall::onSampleButton: a.onSampleButton(); break;
         case PanelCall::onSeq: a.onSeq(); break;
         case PanelCall::onSeqUp: a.onSeqUp(); break;
-        case PanelCall::openSampleSelect: a.openSampleSelect(); break;
+        case PanelCall::openSampleSelect: a.files.openSampleSelect(); break;
         default: break;  // the sample screens' buttons come with them
     }
 }

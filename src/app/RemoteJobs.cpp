@@ -191,7 +191,7 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
             AudioPool pool;
             usbtest::build(project, pool, audio_.rate);
             app_.play.transportStop();
-            app_.installLoadedProject(std::move(project), std::move(pool), {});
+            app_.files.installLoadedProject(std::move(project), std::move(pool), {});
             app_.enginePlay();
             int const n = std::popcount(usbch::mask());
             logLine("remote: USB test project playing (USB channels: %d)", n);

@@ -157,7 +157,7 @@ TEST_F(AppAutoSave, ASaveOrALoadMeanwhileDropsTheResultQuietly) {
     app->files.autoSaveTick();
     ASSERT_TRUE(app->files.autoSaveRunning());
     std::string error;
-    ASSERT_TRUE(app->loadProjectFile(saved, &error)) << error;
+    ASSERT_TRUE(app->files.loadProjectFile(saved, &error)) << error;
     hold = false;
     collect();
     EXPECT_FALSE(app->notice());

@@ -60,7 +60,7 @@ TEST_F(AppDelete, SongsLoseTheStepsOfTheSequenceAndKeepTheirLoops) {
     songs[2].steps = steps({s});
     songs[2].loopLast = -1;
     app->play.armTrack(s, 0);
-    ASSERT_TRUE(app->deleteCurrentSequence());
+    ASSERT_TRUE(app->files.deleteCurrentSequence());
     EXPECT_EQ(songs[0].steps, steps({a, b, c}));
     EXPECT_EQ(songs[0].loopFirst, 2);
     EXPECT_EQ(songs[0].loopLast, 2);
@@ -81,7 +81,7 @@ TEST_F(AppDelete, APlayingSongGoesOnFromTheShiftedStep) {
     app->songPlayer().song = 0;
     app->songPlayer().step = 5;
     app->play.armTrack(s, 0);
-    ASSERT_TRUE(app->deleteCurrentSequence());
+    ASSERT_TRUE(app->files.deleteCurrentSequence());
     EXPECT_EQ(app->songPlayer().step, 3);
 }
 
@@ -93,7 +93,7 @@ TEST_F(AppDelete, TheLastSequenceAndTheLastTrackAreReplaced) {
     only.bpm = 97;
     std::uint32_t const oldId = only.id;
     app->play.armTrack(oldId, 0);
-    ASSERT_TRUE(app->deleteCurrentSequence());
+    ASSERT_TRUE(app->files.deleteCurrentSequence());
     ASSERT_EQ(app->project().sequences.size(), 1u);
     Sequence const& fresh = app->project().sequences.front();
     EXPECT_NE(fresh.id, oldId);
@@ -109,7 +109,7 @@ TEST_F(AppDelete, TheLastSequenceAndTheLastTrackAreReplaced) {
     EXPECT_EQ(fresh.tracks.front().name, "Track 01");
 
     std::uint32_t const trackId = fresh.tracks.front().id;
-    app->confirmDeleteTrack("Track 01");
+    app->files.confirmDeleteTrack("Track 01");
     ASSERT_EQ(app->project().sequences.front().tracks.size(), 1u);
     EXPECT_NE(app->project().sequences.front().tracks.front().id, trackId);
     ASSERT_TRUE(app->notice());
@@ -120,7 +120,7 @@ TEST_F(AppDelete, ADeletedTrackOrProgramSoundsNoMore) {
     sound();
     std::uint32_t const drums = seq().tracks.front().id;
     app->play.armTrack(seqId(), 0);
-    ASSERT_TRUE(app->deleteCurrentTrack());
+    ASSERT_TRUE(app->files.deleteCurrentTrack());
     EXPECT_FALSE(voiceOf(drums));
     EXPECT_EQ(seq().tracks.size(), 1u);
     EXPECT_EQ(seq().tracks.front().name, "Bass");
@@ -131,7 +131,7 @@ TEST_F(AppDelete, ADeletedTrackOrProgramSoundsNoMore) {
     sound();
     std::uint32_t const kit = app->project().programs.front().id;
     app->chosenProgramId = kit;
-    app->confirmDeleteProgram(kit, "Kit");
+    app->files.confirmDeleteProgram(kit, "Kit");
     EXPECT_EQ(app->sampler().activeVoices(), 0);
     EXPECT_TRUE(app->project().programs.empty());
     EXPECT_EQ(seq().tracks.front().program, 0u);
@@ -157,7 +157,7 @@ TEST_F(AppDelete, WithTheEngineRunningTheQueuedCommandQuietsTheTrack) {
     std::uint32_t const id = drums.id;
     ASSERT_TRUE(voiceOf(id));
     app->play.armTrack(seqId(), 0);
-    ASSERT_TRUE(app->deleteCurrentTrack());
+    ASSERT_TRUE(app->files.deleteCurrentTrack());
     app->advance(256, 48000);
     EXPECT_FALSE(voiceOf(id));
 }
@@ -177,7 +177,7 @@ TEST_F(AppDelete, TheMainScreenSelectsTheNeighbourOfTheDeletedTrack) {
     for (Case const& c : cases) {
         nav.select(0, c.selected);
         ASSERT_EQ(app->currentTrack, c.selected);
-        ASSERT_TRUE(app->deleteCurrentTrack());
+        ASSERT_TRUE(app->files.deleteCurrentTrack());
         std::vector<std::string> names;
         for (Track const& t : seq().tracks)
             names.push_back(t.name);
@@ -220,7 +220,7 @@ TEST_F(AppDelete, ADeletedTrackLetsGoOfItsPadsAndItsStretchUnits) {
         EXPECT_NE(v->stretcher, nullptr) << "the pad fell back to resampling";
         app->padDown(0, 100, false, 0);  // a held pad of the track, not released before the delete
         std::uint32_t const gone = t.id;
-        ASSERT_TRUE(app->deleteCurrentTrack());
+        ASSERT_TRUE(app->files.deleteCurrentTrack());
         for (auto const& route : app->padPlayer().padNoteRoutes())
             EXPECT_NE(route.trackId, gone);
         app->padUp(0, false);
@@ -230,10 +230,10 @@ TEST_F(AppDelete, ADeletedTrackLetsGoOfItsPadsAndItsStretchUnits) {
 }
 
 TEST_F(AppDelete, NothingToDeleteShowsNoNotice) {
-    app->confirmDeleteProgram(12345, "Ghost");
+    app->files.confirmDeleteProgram(12345, "Ghost");
     app->currentSequenceId = 777;
-    app->confirmDeleteSequence("Ghost");
-    app->confirmDeleteTrack("Ghost");
+    app->files.confirmDeleteSequence("Ghost");
+    app->files.confirmDeleteTrack("Ghost");
     EXPECT_FALSE(app->notice());
     EXPECT_EQ(app->project().programs.size(), 1u);
 }

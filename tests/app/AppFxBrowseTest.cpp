@@ -80,7 +80,7 @@ TEST_F(AppFxBrowse, ABrowserLeftOpenByALoadRestoresNothingIntoTheNewProject) {
     FxSlot const loaded = next.mainFx[0];
     {
         App::Lock hold(app->locks());
-        app->replaceProject(std::move(next), AudioPool{});
+        app->files.replaceProject(std::move(next), AudioPool{});
     }
     EXPECT_EQ(browser(), nullptr);
     EXPECT_EQ(app->project().mainFx[0], loaded);

@@ -32,7 +32,7 @@ TEST_F(AppLoadFiles, ASequenceIsAddedAndSelectedUpToTheLimit) {
     onMain();
     while (project->sequences.size() < 127)
         project->addSequence("Filler");
-    app->adoptSequence(oneSequence("Groove"));
+    app->files.adoptSequence(oneSequence("Groove"));
     ASSERT_EQ(project->sequences.size(), 128u);
     EXPECT_EQ(project->sequences.back().name, "Groove");
     EXPECT_EQ(app->mainScreen()->nav.seqIndex, 127);
@@ -41,7 +41,7 @@ TEST_F(AppLoadFiles, ASequenceIsAddedAndSelectedUpToTheLimit) {
     EXPECT_EQ(app->notice()->title, "Sequence loaded");
     EXPECT_EQ(app->notice()->text, "Groove");
 
-    app->adoptSequence(oneSequence("One too many"));
+    app->files.adoptSequence(oneSequence("One too many"));
     EXPECT_EQ(project->sequences.size(), 128u);
     EXPECT_EQ(overlayTitle(), "LOAD");
     EXPECT_EQ(overlayText(), failedText("Load", "there are already 128 sequences"));
@@ -51,7 +51,7 @@ TEST_F(AppLoadFiles, TracksAreClampedAndMissingProgramsNamed) {
     SequenceFile file = oneSequence("Wide", std::vector<std::string>(200, "Kit"));
     file.trackPrograms[3] = "Strings";
     file.trackPrograms[150] = "Beyond";  // cut with its track
-    app->adoptSequence(std::move(file));
+    app->files.adoptSequence(std::move(file));
     Sequence const& seq = project->sequences.back();
     EXPECT_EQ(seq.tracks.size(), 128u);
     EXPECT_EQ(seq.tracks[0].program, project->programs.front().id);
@@ -83,7 +83,7 @@ TEST_F(AppLoadFiles, AProgramGoesToTheTrackInOneEditAndOneUndoStep) {
     app->locks().edited = false;
     std::size_t const steps = app->undoHistory().size();
 
-    app->adoptProgramFile(programWithSamples(2, 0), "/card/Kits/Big Kit.xpm");
+    app->files.adoptProgramFile(programWithSamples(2, 0), "/card/Kits/Big Kit.xpm");
     ASSERT_EQ(project->programs.size(), 2u);
     std::uint32_t const id = project->programs.back().id;
     EXPECT_EQ(seq().tracks[1].program, id);
@@ -101,7 +101,7 @@ TEST_F(AppLoadFiles, AProgramGoesToTheTrackInOneEditAndOneUndoStep) {
 }
 
 TEST_F(AppLoadFiles, ProgramFileMessages) {
-    app->adoptProgramFile(programWithSamples(3, 1), "x.PGM");
+    app->files.adoptProgramFile(programWithSamples(3, 1), "x.PGM");
     EXPECT_EQ(overlayTitle(), "PROGRAM LOADED");
     EXPECT_EQ(overlayText(), "1 of 3 samples not found.");
     app->closeOverlay();
@@ -109,7 +109,7 @@ TEST_F(AppLoadFiles, ProgramFileMessages) {
     ProgramFile empty;
     empty.ok = true;
     std::size_t const programs = project->programs.size();
-    app->adoptProgramFile(std::move(empty), "x.PGM");
+    app->files.adoptProgramFile(std::move(empty), "x.PGM");
     EXPECT_EQ(overlayTitle(), "LOAD");
     EXPECT_EQ(overlayText(), failedText("Load", "no program in the file"));
     EXPECT_EQ(project->programs.size(), programs);
@@ -137,7 +137,7 @@ TEST_F(AppLoadFiles, AnAllFileReplacesSequencesAndSongs) {
     lost.steps = {{9, 1}};
     lost.loop = true;
     all.songs.push_back(lost);
-    app->adoptAllFile(std::move(all));
+    app->files.adoptAllFile(std::move(all));
 
     ASSERT_EQ(project->sequences.size(), 3u);
     std::uint32_t const third = project->sequences[2].id, seven = project->sequences[1].id;
@@ -167,13 +167,13 @@ TEST_F(AppLoadFiles, AnAllFileStopsAtTheLimitAndNeverLeavesNoSequence) {
     AllFile::SongSteps song;
     song.steps = {{129, 1}, {128, 1}};
     all.songs.push_back(song);
-    app->adoptAllFile(std::move(all));
+    app->files.adoptAllFile(std::move(all));
     EXPECT_EQ(project->sequences.size(), 128u);
     ASSERT_EQ(project->songs[0].steps.size(), 1u);
     EXPECT_EQ(project->songs[0].steps[0].seq, project->sequences[127].id);
     EXPECT_EQ(app->notice()->text, "130");
 
-    app->adoptAllFile(allWith({}));
+    app->files.adoptAllFile(allWith({}));
     ASSERT_EQ(project->sequences.size(), 1u);
     EXPECT_EQ(project->sequences[0].name, "Sequence 01");
     ASSERT_EQ(project->sequences[0].tracks.size(), 1u);
@@ -185,7 +185,7 @@ TEST_F(AppLoadFiles, AnAllFileStopsThePlayingTransportFirst) {
     app->play.transportPlay();
     ASSERT_NE(app->transport().state, 0);
     app->advance(256, 48000);
-    app->adoptAllFile(allWith({1}));
+    app->files.adoptAllFile(allWith({1}));
     EXPECT_EQ(app->transport().state, 0);
 }
 
@@ -193,7 +193,7 @@ TEST_F(AppLoadFiles, LoadAllAsksThenReadsOnADiskJob) {
     std::filesystem::path const file = dir / "SONGS.ALL";
     std::vector<std::uint8_t> bytes{4, 3, 0, 0, 0, 0, 0xFF};
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<char const*>(bytes.data()), 7);
-    app->confirmLoadAll(file.string());
+    app->files.confirmLoadAll(file.string());
     EXPECT_EQ(overlayTitle(), "LOAD ALL");
     EXPECT_EQ(overlayText(), "Replace every sequence and song with SONGS's?");
     app->overlaySoftKey(2);
@@ -201,7 +201,7 @@ TEST_F(AppLoadFiles, LoadAllAsksThenReadsOnADiskJob) {
     ASSERT_EQ(project->sequences.size(), 1u);
     EXPECT_EQ(project->sequences[0].name, "Sequence 01");
 
-    app->confirmLoadAll((dir / "missing.all").string());
+    app->files.confirmLoadAll((dir / "missing.all").string());
     app->overlaySoftKey(2);
     ASSERT_TRUE(finishJobs());
     EXPECT_EQ(overlayTitle(), "LOAD");

@@ -38,7 +38,7 @@ TEST_F(AppLoopTake, TheTakeReplacesThePadsNotesWithOneOverTheLoop) {
             addNote(5, t);
         addNote(6, 480);
         app->play.armTrack(seqId(), 0);
-        app->landLoopTake(take(), 5);
+        app->files.landLoopTake(take(), 5);
         ASSERT_EQ(drums().events.size(), 2u);
         EXPECT_EQ(drums().events[0].n, 6);
         NoteEvent const& n = drums().events[1];
@@ -78,7 +78,7 @@ TEST_F(AppLoopTake, ATakeThatCannotLandChangesNothing) {
         addNote(5, 0);
         app->play.armTrack(seqId(), 0);
         Project const before = app->project();
-        app->landLoopTake(take(c.frames), c.pad);
+        app->files.landLoopTake(take(c.frames), c.pad);
         EXPECT_TRUE(sameProject(app->project(), before)) << c.what;
         EXPECT_FALSE(app->notice()) << c.what;
         EXPECT_FALSE(app->openStep()) << c.what;
@@ -94,7 +94,7 @@ TEST_F(AppLoopTake, WhilePlayingTheTakeStartsAtThePlayhead) {
         app->advance(256, 44100);
     double const tick = app->sequencer().tick;
     ASSERT_GT(tick, 0.0);
-    app->landLoopTake(take(), 5);
+    app->files.landLoopTake(take(), 5);
     Voice const* started = nullptr;
     for (Voice const& v : app->sampler().voices)
         if (v.active && v.note == 5)
@@ -127,7 +127,7 @@ TEST_F(AppLoopTake, ATakeOnAStretchingPadGivesItsUnitBackWhenItEndsAtOnce) {
         for (int i = 0; i < 60; ++i)
             app->advance(256, 44100);
         ASSERT_GT(app->sequencer().tick, 0.0);
-        app->landLoopTake(take(c.frames), 5);
+        app->files.landLoopTake(take(c.frames), 5);
         Voice const* started = nullptr;
         for (Voice const& v : app->sampler().voices)
             if (v.active && v.note == 5)

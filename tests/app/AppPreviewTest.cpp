@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         app->files.projectFile = (dir / "Beat.xpj").string();
-        app->openProjectWindow();
+        app->files.openProjectWindow();
     }
     void TearDown() override { app.reset(); }  // the screens before the project they copied
 

@@ -31,7 +31,7 @@ protected:
         seq().bars = 1;  // 2 s at 120
         seq().loopEnd = 1;
         app->files.projectFile = (dir / "Beat.xpj").string();
-        app->openProjectWindow();
+        app->files.openProjectWindow();
     }
     void TearDown() override { app.reset(); }
 
@@ -126,7 +126,7 @@ TEST_F(AppPreviewThreads, ARenderPlaysTheFlexBeatBankThereWasWhenItStarted) {
     ASSERT_TRUE(finish());
     std::vector<float> const without = rendered();
 
-    app->openProjectWindow();  // the finished render left an empty stack
+    app->files.openProjectWindow();  // the finished render left an empty stack
     PreviewGate gate;
     PreviewRenderScreenA* screen = startHeld(gate);
     ASSERT_NE(screen, nullptr);
@@ -139,7 +139,7 @@ TEST_F(AppPreviewThreads, ARenderPlaysTheFlexBeatBankThereWasWhenItStarted) {
     EXPECT_EQ(rendered(), without) << "the render played a bank loaded after it started";
 
     app->backToPreviousMode();
-    app->openProjectWindow();
+    app->files.openProjectWindow();
     ASSERT_NE(start(), nullptr);
     ASSERT_TRUE(finish());
     EXPECT_NE(rendered(), without) << "a render started with the bank plays its pattern";

@@ -85,7 +85,7 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
     app->openOverlay(power, [&](OverlayModel const&, App&) { shutDown = true; });
     {
         App::Lock hold(app->locks());
-        app->replaceProject(std::move(next), AudioPool{});
+        app->files.replaceProject(std::move(next), AudioPool{});
     }
     app->advance(256, 48000);
     EXPECT_EQ(app->transport().state, 0);
@@ -123,7 +123,7 @@ TEST_F(AppProject, ADamagedDefaultTemplateGivesTheFactoryProjectAndSaysWhy) {
     app->undoCommit();
     put(storage::userTemplateDir() + "/Default.xpj", "not a project");
     int const folders = factoryFolders();
-    app->newProject();
+    app->files.newProject();
     Project const& p = app->project();
     ASSERT_EQ(p.sequences.size(), 1u);
     EXPECT_EQ(p.sequences.front().name, "Sequence 01");
@@ -149,7 +149,7 @@ TEST_F(AppProject, ANewProjectStartsFromTheSavedDefaultTemplate) {
     ASSERT_TRUE(finishJobs());
     app->project().bpm = 90;
     app->files.projectFile = "/somewhere.xpj";
-    app->newProject();
+    app->files.newProject();
     EXPECT_EQ(app->project().bpm, 133.0);
     EXPECT_EQ(app->project().name, "");
     EXPECT_EQ(app->files.projectFile, "");
@@ -165,7 +165,7 @@ TEST_F(AppProject, ATemplateInTheOlderXmlFormOpensAsTheNewProject) {
     put(folder + "/Default_[ProjectData]/synth.xpm",
         "<MPCVObject><Program type=\"Midi\"><ProgramName>Synth</ProgramName></Program></MPCVObject>");
     app->files.projectFile = "/somewhere.xpj";
-    app->newProject();
+    app->files.newProject();
     Project const& p = app->project();
     EXPECT_FALSE(app->overlay) << overlayText();
     EXPECT_EQ(p.bpm, 133.0);
@@ -185,7 +185,7 @@ TEST_F(AppProject, AnOlderProjectLoadsWithoutAFileOfItsOwn) {
     put(dir / "Gig" / "GIG.PRJ", "KICK.WAV\r\n");
     app->files.projectFile = "/keep.xpj";
     std::string error;
-    ASSERT_TRUE(app->loadProjectFile((dir / "Gig" / "GIG.PRJ").string(), &error)) << error;
+    ASSERT_TRUE(app->files.loadProjectFile((dir / "Gig" / "GIG.PRJ").string(), &error)) << error;
     EXPECT_EQ(app->files.projectFile, "");
     EXPECT_EQ(app->project().name, "Gig");
     ASSERT_EQ(app->project().samples.size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(AppProject, AnOlderProjectLoadsWithoutAFileOfItsOwn) {
     // A broken one hands back the reader's reason and keeps what is open.
     app->files.projectFile = "/keep.xpj";
     put(dir / "Old.xpj", "<?xml version=\"1.0\"?><Project>");
-    EXPECT_FALSE(app->loadProjectFile((dir / "Old.xpj").string(), &error));
+    EXPECT_FALSE(app->files.loadProjectFile((dir / "Old.xpj").string(), &error));
     EXPECT_EQ(error, "not an MPC project");
     EXPECT_EQ(app->files.projectFile, "/keep.xpj");
     EXPECT_EQ(app->project().name, "Gig");
@@ -204,7 +204,7 @@ TEST_F(AppProject, AnOlderProjectLoadsWithoutAFileOfItsOwn) {
 TEST_F(AppProject, AFailedLoadKeepsEverything) {
     app->files.projectFile = "/keep.xpj";
     std::string error;
-    EXPECT_FALSE(app->loadProjectFile((dir / "missing.xpj").string(), &error));
+    EXPECT_FALSE(app->files.loadProjectFile((dir / "missing.xpj").string(), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(app->files.projectFile, "/keep.xpj");
     EXPECT_EQ(app->project().sequences.front().name, "Seq");
@@ -230,7 +230,7 @@ TEST_F(AppProject, MovedFoldersRewriteSamplePathsAlsoInTheHistory) {
         app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
         app->project().samples.front().name = "renamed";
         app->undoCommit();
-        app->moveSourcePaths(c.from, c.to);
+        app->files.moveSourcePaths(c.from, c.to);
         EXPECT_EQ(app->project().samples.front().file, c.moved) << c.path;
         app->undo();
         EXPECT_EQ(app->project().samples.front().name, "");

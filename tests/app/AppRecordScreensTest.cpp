@@ -501,7 +501,7 @@ TEST_F(AppRecordScreens, DiscardLeavesTheProjectAsItWas) {
 
 TEST_F(AppRecordScreens, SaveSampleOpensThePick) {
     app->setShift(true);
-    app->openSampleSelect();
+    app->files.openSampleSelect();
     app->setShift(false);
     EXPECT_EQ(top(), ScreenId::saveSamplePick);
     app->popScreen();

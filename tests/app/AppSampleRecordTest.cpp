@@ -175,7 +175,7 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
             EXPECT_EQ(r.takeFrames(), 3000u - r.startIndex.load());
             EXPECT_EQ(r.marks, (std::vector<SampleRecorder::Mark>{{0, 4, 0}}));
             EXPECT_EQ(r.stop(), SampleRecorder::kStopped);
-            app->landLoopTake(r.takeAudio(), r.pad);
+            app->files.landLoopTake(r.takeAudio(), r.pad);
             EXPECT_EQ(app->project().programs.front().pads[4].layers.size(), 1u);
         }
         app->play.transportStop();

@@ -81,7 +81,7 @@ TEST_F(AppSaveScreensTest, SavingFromTheProjectWindowClosesBothScreens) {
         App::Lock edit(app->locks());
         app->project().bpm = 120.0;
     }
-    ASSERT_TRUE(app->loadProjectFile(path, &error)) << error;
+    ASSERT_TRUE(app->files.loadProjectFile(path, &error)) << error;
     EXPECT_EQ(app->project().name, "Groove");
     EXPECT_DOUBLE_EQ(app->project().bpm, 97.0);
 }

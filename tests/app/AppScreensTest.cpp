@@ -314,7 +314,7 @@ TEST_F(AppScreensTest, ABaseScreenFromTheRegistryIsMadeWithTheProjectAndShownByK
     EXPECT_EQ(app->host().baseScreen(ScreenId::gameMenu), nullptr) << "made when the screens are built";
     {
         App::Lock hold(app->locks());
-        app->replaceProject(smallProject(), AudioPool{});
+        app->files.replaceProject(smallProject(), AudioPool{});
     }
     EXPECT_EQ(made, 1);
     IScreen* const base = app->host().baseScreen(ScreenId::gameMenu);

@@ -50,7 +50,7 @@ protected:
         return dynamic_cast<FolderBrowser&>(*top()).nav;
     }
     std::string selected() { return nav().entries.at(static_cast<std::size_t>(nav().selected)).path; }
-    FileStream& stream() { return app->previewStream(); }
+    FileStream& stream() { return app->files.previewStream(); }
     // Frames until the screen on top is no longer a job or a load.
     bool settle() {
         return waitUntil(
@@ -178,7 +178,7 @@ TEST_F(BrowseKeys, AProjectLoadsFromItsBrowserOrOffersItsAutoSave) {
     soft(2);
     ASSERT_TRUE(settle());
     EXPECT_EQ(top()->id(), ScreenId::main);
-    EXPECT_EQ(app->projectPath(), file.string());
+    EXPECT_EQ(app->files.projectPath(), file.string());
     EXPECT_EQ(app->project().bpm, 97.0);
     EXPECT_EQ(app->host().kept<BrowseMemory>().projects.selection, file.string());
 }

@@ -67,14 +67,14 @@ TEST_F(ProjectLoad, ASavedProjectLoadsOnItsMainScreenWithItsPath) {
     edit(97.0);
     save(file());
     edit(120.0);
-    app->setProjectPath("");
+    app->files.setProjectPath("");
     IScreen& below = browser();
     app->pushScreen(std::make_unique<ProjectLoadScreenA>(below, file(), poolAudioBytes(app->pool())));
     ASSERT_TRUE(finishLoad());
     EXPECT_TRUE(app->screenStack.empty());
     ASSERT_NE(app->topScreen(), nullptr);
     EXPECT_EQ(app->topScreen()->id(), ScreenId::main);
-    EXPECT_EQ(app->projectPath(), file());
+    EXPECT_EQ(app->files.projectPath(), file());
     EXPECT_EQ(app->project().name, "Live");
     EXPECT_EQ(app->project().bpm, 97.0);
     EXPECT_EQ(app->editCount(), 0u);
@@ -85,7 +85,7 @@ TEST_F(ProjectLoad, ASavedProjectLoadsOnItsMainScreenWithItsPath) {
 
 TEST_F(ProjectLoad, AFailedLoadChangesNeitherProjectNorPath) {
     SaveTest::put(dir / "Broken.xpj", "not a project");
-    app->setProjectPath("/somewhere/Old.xpj");
+    app->files.setProjectPath("/somewhere/Old.xpj");
     std::size_t const samples = app->project().samples.size();
     IScreen& below = browser();
     app->pushScreen(std::make_unique<ProjectLoadScreenA>(below, (dir / "Broken.xpj").string(), 0));
@@ -93,7 +93,7 @@ TEST_F(ProjectLoad, AFailedLoadChangesNeitherProjectNorPath) {
     EXPECT_EQ(app->topScreen(), &below);
     EXPECT_EQ(overlayTitle(), "LOAD");
     EXPECT_EQ(overlayText().rfind("Load failed: ", 0), 0u) << overlayText();
-    EXPECT_EQ(app->projectPath(), "/somewhere/Old.xpj");
+    EXPECT_EQ(app->files.projectPath(), "/somewhere/Old.xpj");
     EXPECT_EQ(app->project().samples.size(), samples);
 }
 
@@ -130,7 +130,7 @@ TEST_F(ProjectLoad, RecoveryMergesTheAutoSaveOnceTheAutoSaveThreadIsDone) {
     ASSERT_TRUE(finishLoad());
     EXPECT_EQ(app->topScreen()->id(), ScreenId::main);
     EXPECT_EQ(app->project().bpm, 130.0);
-    EXPECT_EQ(app->projectPath(), file());
+    EXPECT_EQ(app->files.projectPath(), file());
     EXPECT_FALSE(fs::exists(autoSaveFolder(file())));
 }
 

@@ -163,9 +163,9 @@ TEST_F(SequenceKeysRandom, InputAmongOutsideEditsStaysInsideTheLists) {
             break;
         case 18:
             if (pick(3) == 0)
-                app->deleteCurrentSequence();
+                app->files.deleteCurrentSequence();
             else
-                app->deleteCurrentTrack();
+                app->files.deleteCurrentTrack();
             break;
         case 19: {
             App::Lock hold(app->locks());

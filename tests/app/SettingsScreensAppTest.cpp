@@ -120,7 +120,7 @@ TEST_F(SettingsScreensApp, PreviewVolumeIsWrittenOnce600MsAfterTheLastTurn) {
     clock.advanceMillis(1);
     app->flushSettings(false);
     EXPECT_EQ(file("file-browser.txt"), "autoPreview=0\npreviewVolume=90\n");
-    EXPECT_FLOAT_EQ(app->previewStream().gain.load(), 0.81f);
+    EXPECT_FLOAT_EQ(app->files.previewStream().gain.load(), 0.81f);
     fs::remove(roots.internal() / "Orvelin" / "file-browser.txt");
     clock.advanceMillis(1000);
     app->flushSettings(false);

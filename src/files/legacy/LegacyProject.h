@@ -4,7 +4,7 @@
 // sequences), MPC1000/2500 folders (.prj list or .all file) and the older XML
 // .xpj form with its "_[ProjectData]" folder. Runs on a loader thread and
 // touches nothing shared but the progress value; the UI thread adopts the
-// result with App::replaceProject.
+// result with AppFiles::replaceProject.
 
 #include <atomic>
 #include <cstdint>
