@@ -40,7 +40,7 @@ bool App::deleteCurrentTrack() {
     });
     removeTrack(project_, sequenceId, position);
     if (MainScreenA* main = mainScreen()) {
-        main->nav.select(sequenceIndex(sequenceId), position);  // clamped to the tracks; the hook arms it
+        main->nav.select(padKeys.sequenceIndex(sequenceId), position);  // clamped to the tracks; the hook arms it
         return true;
     }
     int const last = static_cast<int>(project_.findSequence(sequenceId)->tracks.size()) - 1;

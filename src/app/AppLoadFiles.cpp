@@ -39,7 +39,7 @@ void App::adoptSequence(SequenceFile&& file) {
         std::uint32_t const id =
             adoptSequenceFile(project_, std::move(file), &missing, fallbackProgram(project_, play.armedProgram()));
         if (MainLink* link = mainScreen() ? mainLink() : nullptr)
-            link->selectSequence(std::clamp(sequenceIndex(id), 0, static_cast<int>(project_.sequences.size()) - 1), 0);
+            link->selectSequence(std::clamp(padKeys.sequenceIndex(id), 0, static_cast<int>(project_.sequences.size()) - 1), 0);
         if (Sequence* added = project_.findSequence(id))
             giveTrackIds(project_, *added);
     }
