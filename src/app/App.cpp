@@ -515,7 +515,7 @@ void App::flushToEngine() {
     link_.freeRetired();
     if (status().state != 2)
         takeList_.clear();
-    refreshFastPads();
+    padKeys.refreshFastPads();
 }
 
 EngineParams App::makeParams() const {

@@ -89,7 +89,6 @@ struct SampleFamilyCalls;
 class AppScreenHost;
 
 class MainScreenA;
-class SampleScreenA;
 class ProgramModeScreenA;
 struct FxSlotNav;
 
@@ -450,52 +449,8 @@ public:
     std::function<void(bool)> sdDeviceSwitchFn;
 
     // --- pads: from a press to the sound (AppPads*.cpp, AppPadPerform*.cpp, AppLights*.cpp) ---
-    enum class GameBeep : int { kTop = 0, kSecond = 1, kThird = 2, kBottom = 3, kPaddle = 4, kWall = 5 };
-
-    // UI side, under the UI lock.
-    void padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs);
-    void padUp(int pad, bool routed);
-    bool padRouteFast() const;
-    void refreshFastPads();  // stores padRouteFast into fastPadsOn
-    bool padPerformOpenL() const;
-    void onNoteRepeatDown();
-    void onNoteRepeatUp();
-    bool shiftPad(int pad);
-    void stepBank(int delta);
-    void nextPadBank();
-    void onPadBank();
-    void onSixteenLevels();
-    void openSixteenLevelsWindow();
-    void sixteenLevelsOk(OverlayModel const& model);
-    void refuseTuneOnPitchWarp();  // 16 Levels Tune off again on a pitch-warped source pad
-    void cycleTriggerMode();
-    unsigned sliceCount(int pad) const;
-    void toggleTrackMute(int track, bool solo);
-    void togglePadMute(int pad, bool solo);
-    bool padModalUp() const;
-    // Buttons.
-    void onMuteDown();
-    void onMuteUp();
-    void onErase();
-    void onEraseUp();
-    void onLoopButton();
-    void onLoopUp();
-    void onChopButton();
-    // --- the sample editor (AppSampleEdit.cpp) ---
-    void onSampleButton();
-    SampleScreenA* sampleScreen() const;
-    void onSeq();
-    void onSeqUp();
-    int sequenceIndex(std::uint32_t sequenceId) const;
-    Layer* reverseTarget();
-    // Auditions and the brick game's beeps.
-    void auditionNote(NoteEvent const& note);
-    void audition(unsigned id, unsigned long start, unsigned long end, long loopStart, float gain);
-    void releaseAudition(int slot);
-    void gameBeep(GameBeep beep);
-    static std::uint32_t beepId(GameBeep beep) { return static_cast<std::uint32_t>(static_cast<int>(beep) - 12); }
-
-    // Pad perform's notes, chord auditions and the lights (AppPadKeys.h).
+    // A press or release and where it goes, the pad keys and buttons, auditions, pad
+    // perform's notes and the lights (AppPadKeys.h). UI side, under the UI lock.
     AppPadKeys padKeys{*this};
 
     // The engine side of the pads (the audio thread, or in place under the UI lock before it runs).
@@ -591,14 +546,11 @@ private:
     // Undo.
     UndoHistory undo_;
     void undoStep(bool back);  // undo (true) or redo, the engine's pads released and repointed around it
-    std::array<std::uint64_t, 16> padEditKey_{};  // the undo step each held pad's press opened, 0 none
 
     // The engine side of the pads; the App hands it presses, MIDI notes and blocks.
     PadPlayer pads_;
     void drainPadHits();
     void padParams(EngineParams& p) const;
-    void overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit);
-    void rebuildEraseMask();
 
     AppLocks locks_;
 };

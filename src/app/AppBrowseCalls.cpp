@@ -36,7 +36,7 @@ void AppBrowseCalls::setAudioCores(int cores) {
     storage::writeSettings(storage::audioCoresPath(), storage::audioCoresText(cores));
 }
 
-void AppBrowseCalls::beep(int beep) { app_.gameBeep(static_cast<App::GameBeep>(std::clamp(beep, 0, 5))); }
+void AppBrowseCalls::beep(int beep) { app_.padKeys.gameBeep(static_cast<AppPadKeys::GameBeep>(std::clamp(beep, 0, 5))); }
 
 void AppBrowseCalls::saveProject(std::string const& path) {
     app_.files.saveProjectAsync(path, [](App& app) {

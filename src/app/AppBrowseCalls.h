@@ -72,7 +72,7 @@ public:
     bool savedOnCard() override { return app_.files.projectOnCard; }
 
     // The sample save's and the layer pick's auditions: the whole sample, no loop.
-    void auditionSample(std::uint32_t sampleId, float level) override { app_.audition(sampleId, 0, 0, -1, level); }
+    void auditionSample(std::uint32_t sampleId, float level) override { app_.padKeys.audition(sampleId, 0, 0, -1, level); }
     void stopAudition() override { app_.stopAudition(); }
     void openSampleSelect(Loaded loaded) override { app_.files.openSampleSelect(std::move(loaded)); }
 

@@ -181,7 +181,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             prefs.metroPending = false;
             sendMetro();
         }
-        fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
+        fastPadsOn.store(padKeys.padRouteFast() ? 1 : 0, std::memory_order_release);
     }
     paint(g, w, h);
 }

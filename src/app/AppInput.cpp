@@ -182,7 +182,7 @@ void App::setShift(bool down) {
         shiftHeld = false;
     }
     if (IScreen* s = topScreen()) s->setShift(down);
-    fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
+    fastPadsOn.store(padKeys.padRouteFast() ? 1 : 0, std::memory_order_release);
 }
 
 void App::onStep(int delta) {

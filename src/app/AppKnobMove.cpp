@@ -229,8 +229,8 @@ void App::sliderNote(int slot) {
     showNote(std::move(text), 1000);
 }
 
-void App::togglePadMute(int pad, bool solo) {
-    Program* program = play.armedProgram();
+void AppPadKeys::togglePadMute(int pad, bool solo) {
+    Program* program = app_.play.armedProgram();
     if (!program || pad < 0 || pad > 127)
         return;
     std::array<bool, Program::kPads> was{};
@@ -246,16 +246,16 @@ void App::togglePadMute(int pad, bool solo) {
         p.mute = !p.mute;
     }
     tUiEdit = true;
-    Track* track = play.armedTrack();
+    Track* track = app_.play.armedTrack();
     if (!track)
         return;
     if (p.mute != mutedBefore)
-        play.recordKnobMove(*track, 2, pad, autotarget::kPadMute, p.mute ? 1.0f : 0.0f, mutedBefore ? 1.0f : 0.0f);
+        app_.play.recordKnobMove(*track, 2, pad, autotarget::kPadMute, p.mute ? 1.0f : 0.0f, mutedBefore ? 1.0f : 0.0f);
     for (std::size_t i = 0; i < was.size(); ++i) {
         bool const now = program->pads[i].solo;
         if (now != was[i])
-            play.recordKnobMove(*track, 2, static_cast<int>(i), autotarget::kPadSolo, now ? 1.0f : 0.0f,
-                           was[i] ? 1.0f : 0.0f);
+            app_.play.recordKnobMove(*track, 2, static_cast<int>(i), autotarget::kPadSolo, now ? 1.0f : 0.0f,
+                                     was[i] ? 1.0f : 0.0f);
     }
 }
 

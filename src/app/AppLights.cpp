@@ -90,7 +90,7 @@ bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
     }
 
     // 4. Pad Perform on a program that plays notes.
-    if (!over && app_.padPerformOpenL() && armed &&
+    if (!over && padPerformOpenL() && armed &&
         (armed->type == ProgramType::Drum || armed->type == ProgramType::Keygroup ||
          armed->type == ProgramType::Midi || armed->type == ProgramType::Plugin)) {
         padPerformLights(ppMap(), app_.project_.padPerform.type, padPerformSounding(), bank, out);
@@ -99,7 +99,8 @@ bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
 
     // 5. 16 Levels: the pads' steps of the value, or the slices the pads reach.
     if (!over && app_.padUi.sixteenLevels) {
-        sixteenLevelsLights(app_.padUi.sixteenType, app_.padUi.sixteenType == 3 ? app_.sliceCount(app_.padUi.sixteenSource) : 0, app_.padUi.sixteenBank, out);
+        sixteenLevelsLights(app_.padUi.sixteenType, app_.padUi.sixteenType == 3 ? sliceCount(app_.padUi.sixteenSource) : 0,
+                            app_.padUi.sixteenBank, out);
         return true;
     }
 

@@ -17,201 +17,202 @@ namespace orvl {
 
 // --- MUTE ---------------------------------------------------------------------------------------
 
-void App::onMuteDown() {
-    Lock edit(locks_);
-    if (!shiftHeld) {
-        padUi.mutePressMs = nowMs();
-        padUi.muteHeld = padUi.muteMode == 0;
-        padUi.muteMode = padUi.muteMode == 0 ? 1 : padUi.muteMode == 1 ? 2 : 0;
+void AppPadKeys::onMuteDown() {
+    Lock edit(app_.locks_);
+    if (!app_.shiftHeld) {
+        app_.padUi.mutePressMs = app_.nowMs();
+        app_.padUi.muteHeld = app_.padUi.muteMode == 0;
+        app_.padUi.muteMode = app_.padUi.muteMode == 0 ? 1 : app_.padUi.muteMode == 1 ? 2 : 0;
         refreshFastPads();
         return;
     }
-    undoBegin("Mutes Off", undoKey(UndoInput::kButton, 0), false);
-    if (Sequence* s = project_.findSequence(currentSequenceId))
+    app_.undoBegin("Mutes Off", app_.undoKey(UndoInput::kButton, 0), false);
+    if (Sequence* s = app_.project_.findSequence(app_.currentSequenceId))
         for (Track& t : s->tracks)
             t.mute = t.solo = false;
-    if (Program* p = play.armedProgram())
+    if (Program* p = app_.play.armedProgram())
         for (Pad& pad : p->pads)
             pad.mute = pad.solo = false;
 }
 
-void App::onMuteUp() {
-    ReadLock hold(locks_);
-    if (padUi.muteHeld && nowMs() - padUi.mutePressMs > 199)
-        padUi.muteMode = 0;
-    padUi.muteHeld = false;
+void AppPadKeys::onMuteUp() {
+    ReadLock hold(app_.locks_);
+    if (app_.padUi.muteHeld && app_.nowMs() - app_.padUi.mutePressMs > 199)
+        app_.padUi.muteMode = 0;
+    app_.padUi.muteHeld = false;
     refreshFastPads();
 }
 
 // --- ERASE ----------------------------------------------------------------------------------------
 
-void App::onErase() {
+void AppPadKeys::onErase() {
     {
-        ReadLock hold(locks_);
-        heldKeys.shiftAlone = false;
-        padUi.eraseHeld = true;
-        fastPadsOn.store(0, std::memory_order_release);
+        ReadLock hold(app_.locks_);
+        app_.heldKeys.shiftAlone = false;
+        app_.padUi.eraseHeld = true;
+        app_.fastPadsOn.store(0, std::memory_order_release);
     }
-    Lock edit(locks_);
-    if (overlay)
+    Lock edit(app_.locks_);
+    if (app_.overlay)
         return;
-    IScreen* top = topScreen();
+    IScreen* top = app_.topScreen();
     if (!top)
         return;
     // On a name entry ERASE deletes a character (with SHIFT the whole name).
-    if (screenUi.paintShown.charRow) {
-        top->eraseName(shiftHeld);
+    if (app_.screenUi.paintShown.charRow) {
+        top->eraseName(app_.shiftHeld);
         return;
     }
-    undoBegin("Erase", undoKey(UndoInput::kErase, 0), false);
-    top->erase(shiftHeld, host());
+    app_.undoBegin("Erase", app_.undoKey(UndoInput::kErase, 0), false);
+    top->erase(app_.shiftHeld, app_.host());
 }
 
-void App::onEraseUp() {
-    ReadLock hold(locks_);
-    padUi.eraseHeld = false;
-    fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
-    if (eraseMask[0] | eraseMask[1]) {
-        padUi.erasePadNotes.fill(-1);
-        eraseMask = {};
-        sendParams();
+void AppPadKeys::onEraseUp() {
+    ReadLock hold(app_.locks_);
+    app_.padUi.eraseHeld = false;
+    app_.fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
+    if (app_.eraseMask[0] | app_.eraseMask[1]) {
+        app_.padUi.erasePadNotes.fill(-1);
+        app_.eraseMask = {};
+        app_.sendParams();
     }
 }
 
 // --- LOOP and CHOP -----------------------------------------------------------------------------
 
-void App::onLoopButton() {
-    Lock edit(locks_);
-    if (overlay && loopwin::isLoopWindow(overlay->model)) {
-        if (!shiftHeld)
-            closeOverlay();
+void AppPadKeys::onLoopButton() {
+    Lock edit(app_.locks_);
+    if (app_.overlay && loopwin::isLoopWindow(app_.overlay->model)) {
+        if (!app_.shiftHeld)
+            app_.closeOverlay();
         return;
     }
-    if (shiftHeld) {
-        if (modalUp())
+    if (app_.shiftHeld) {
+        if (app_.modalUp())
             return;
-        undoBegin("Reverse", undoKey(UndoInput::kButton, 0), false);
-        ProgramModeScreenA* program = programScreen();
-        if (program && screenStack.empty() && baseScreen == program && program->nav.tab == PTab::Samples) {
+        app_.undoBegin("Reverse", app_.undoKey(UndoInput::kButton, 0), false);
+        ProgramModeScreenA* program = app_.programScreen();
+        if (program && app_.screenStack.empty() && app_.baseScreen == program && program->nav.tab == PTab::Samples) {
             // The focused layer row of every pad the edit reaches, all set the way the current pad's turns.
             program->sync();
             ProgramModeNav const& nav = program->nav;
             int const row = nav.layerRow();
-            Pad const* current = project_.findPad(nav.programId, nav.focus);
+            Pad const* current = app_.project_.findPad(nav.programId, nav.focus);
             if (!current || row < 0 || static_cast<std::size_t>(row) >= current->layers.size())
                 return;
             bool const on = !current->layers[static_cast<std::size_t>(row)].rev;
             for (int t : nav.targets())
-                if (Pad* pad = project_.findPad(nav.programId, t); pad && static_cast<std::size_t>(row) < pad->layers.size())
+                if (Pad* pad = app_.project_.findPad(nav.programId, t); pad && static_cast<std::size_t>(row) < pad->layers.size())
                     pad->layers[static_cast<std::size_t>(row)].rev = on;
             return;
         }
         if (Layer* layer = reverseTarget()) {
             layer->rev = !layer->rev;
-            notify("Reverse", padName(padUi.selectedPad) + (layer->rev ? " On" : " Off"));
+            app_.notify("Reverse", padName(app_.padUi.selectedPad) + (layer->rev ? " On" : " Off"));
         }
         return;
     }
-    bool const programSamples = baseScreen && baseScreen == programScreen() &&
-                                programScreen()->nav.tab == PTab::Samples;
-    if (screenStack.empty() && baseScreen && (baseScreen->id() == ScreenId::sampleEdit || programSamples)) {
-        if (overlay)
+    bool const programSamples = app_.baseScreen && app_.baseScreen == app_.programScreen() &&
+                                app_.programScreen()->nav.tab == PTab::Samples;
+    if (app_.screenStack.empty() && app_.baseScreen && (app_.baseScreen->id() == ScreenId::sampleEdit || programSamples)) {
+        if (app_.overlay)
             return;
-        editing = false;
+        app_.editing = false;
         LoopTarget target;
-        if (loopWindowTarget(host(), target))
-            openLoopWindow(host(), target);
+        if (loopWindowTarget(app_.host(), target))
+            openLoopWindow(app_.host(), target);
         return;
     }
-    if (auto* songScreen = dynamic_cast<SongScreenA*>(topScreen())) {
-        undoBegin("Loop", undoKey(UndoInput::kButton, 0), false);
+    if (auto* songScreen = dynamic_cast<SongScreenA*>(app_.topScreen())) {
+        app_.undoBegin("Loop", app_.undoKey(UndoInput::kButton, 0), false);
         songScreen->nav.loopButton();
-        undoCommit();
+        app_.undoCommit();
         return;
     }
-    if (modalUp())
+    if (app_.modalUp())
         return;
-    padUi.loopHeld = true;
-    padUi.loopPressMs = nowMs();
+    app_.padUi.loopHeld = true;
+    app_.padUi.loopPressMs = app_.nowMs();
 }
 
-void App::onLoopUp() {
-    Lock edit(locks_);
-    if (!padUi.loopHeld)
+void AppPadKeys::onLoopUp() {
+    Lock edit(app_.locks_);
+    if (!app_.padUi.loopHeld)
         return;
-    padUi.loopHeld = false;
-    Sequence* s = project_.findSequence(currentSequenceId);
+    app_.padUi.loopHeld = false;
+    Sequence* s = app_.project_.findSequence(app_.currentSequenceId);
     if (!s)
         return;
-    undoBegin("Loop", undoKey(UndoInput::kButton, 0), false);
+    app_.undoBegin("Loop", app_.undoKey(UndoInput::kButton, 0), false);
     s->loop = !s->loop;
     if (s->loopStart >= s->loopEnd || s->loopEnd > s->bars) {
         s->loopStart = 0;
         s->loopEnd = s->bars;
     }
-    notify("Loop", s->loop ? "On" : "Off");
+    app_.notify("Loop", s->loop ? "On" : "Off");
 }
 
-Layer* App::reverseTarget() {
+Layer* AppPadKeys::reverseTarget() {
     // Program mode on its SAMPLES tab: the focused layer of the focused pad or keygroup.
-    if (screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::programEdit)
-        if (ProgramModeScreenA* screen = programScreen(); screen && screen->nav.tab == PTab::Samples) {
+    if (app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::programEdit)
+        if (ProgramModeScreenA* screen = app_.programScreen(); screen && screen->nav.tab == PTab::Samples) {
             screen->sync();
-            Pad* pad = project_.findPad(screen->nav.programId, screen->nav.focus);
+            Pad* pad = app_.project_.findPad(screen->nav.programId, screen->nav.focus);
             int const l = screen->nav.layerRow();
             return pad && l >= 0 && static_cast<std::size_t>(l) < pad->layers.size()
                        ? &pad->layers[static_cast<std::size_t>(l)]
                        : nullptr;
         }
-    Program* p = play.armedProgram();
-    if (!p || p->type != ProgramType::Drum || padUi.selectedPad < 0 || padUi.selectedPad > 127)
+    Program* p = app_.play.armedProgram();
+    if (!p || p->type != ProgramType::Drum || app_.padUi.selectedPad < 0 || app_.padUi.selectedPad > 127)
         return nullptr;
-    Pad& pad = p->pads[static_cast<std::size_t>(padUi.selectedPad)];
+    Pad& pad = p->pads[static_cast<std::size_t>(app_.padUi.selectedPad)];
     return pad.layers.empty() ? nullptr : &pad.layers.front();
 }
 
 // --- SEQ -------------------------------------------------------------------------------------------
 
-void App::onSeq() {
-    bool const shift = shiftHeld;
-    Lock edit(locks_);
+void AppPadKeys::onSeq() {
+    bool const shift = app_.shiftHeld;
+    Lock edit(app_.locks_);
     if (padModalUp())
         return;
-    if (askBeforeLeaving([shift](App& app) {
+    if (app_.askBeforeLeaving([shift](App& app) {
             bool const was = app.shiftHeld;
             app.shiftHeld = shift;
-            app.onSeq();
+            app.padKeys.onSeq();
             app.shiftHeld = was;
-            app.onSeqUp();
+            app.padKeys.onSeqUp();
         }))
         return;
-    bool const onMain = screenStack.empty() && !overlay && (!baseScreen || baseScreen->id() == ScreenId::main);
-    closeOverlay();
-    padUi.muteMode = 0;
-    while (!screenStack.empty())
-        popScreen();
-    padUi.seqHeldOnMain = false;
+    bool const onMain =
+        app_.screenStack.empty() && !app_.overlay && (!app_.baseScreen || app_.baseScreen->id() == ScreenId::main);
+    app_.closeOverlay();
+    app_.padUi.muteMode = 0;
+    while (!app_.screenStack.empty())
+        app_.popScreen();
+    app_.padUi.seqHeldOnMain = false;
     if (shift) {
-        goTo(baseScreen && baseScreen->id() == ScreenId::gridEdit ? ScreenId::stepEdit : ScreenId::gridEdit);
+        app_.goTo(app_.baseScreen && app_.baseScreen->id() == ScreenId::gridEdit ? ScreenId::stepEdit : ScreenId::gridEdit);
         return;
     }
-    goTo(ScreenId::main);
+    app_.goTo(ScreenId::main);
     if (onMain) {
-        padUi.seqHeldOnMain = true;
-        padUi.seqPressMs = nowMs();
+        app_.padUi.seqHeldOnMain = true;
+        app_.padUi.seqPressMs = app_.nowMs();
     }
 }
 
-void App::onSeqUp() {
-    ReadLock hold(locks_);
-    padUi.seqHeldOnMain = false;
-    if (IScreen* top = topScreen(); top && !screenStack.empty() && top->id() == ScreenId::nextSequence)
-        popScreen();
+void AppPadKeys::onSeqUp() {
+    ReadLock hold(app_.locks_);
+    app_.padUi.seqHeldOnMain = false;
+    if (IScreen* top = app_.topScreen(); top && !app_.screenStack.empty() && top->id() == ScreenId::nextSequence)
+        app_.popScreen();
 }
 
-int App::sequenceIndex(std::uint32_t sequenceId) const {
+int AppPadKeys::sequenceIndex(std::uint32_t sequenceId) const {
     int i = 0;
-    for (Sequence const& s : project_.sequences) {
+    for (Sequence const& s : app_.project_.sequences) {
         if (s.id == sequenceId)
             return i;
         ++i;
@@ -221,7 +222,7 @@ int App::sequenceIndex(std::uint32_t sequenceId) const {
 
 // --- auditions and beeps ------------------------------------------------------------------------
 
-void App::auditionNote(NoteEvent const& note) {
+void AppPadKeys::auditionNote(NoteEvent const& note) {
     // Plain values only cross to the engine; the event is built there.
     struct Values {
         std::uint32_t t, d;
@@ -230,7 +231,7 @@ void App::auditionNote(NoteEvent const& note) {
         std::int16_t sl;
         float tu, co, at, de;
     } const x{note.t, note.d, note.n, note.v, note.sl, note.tu, note.co, note.at, note.de};
-    eng([x](App& app) {
+    app_.eng([x](App& app) {
         NoteEvent e;
         e.t = x.t;
         e.n = x.n;
@@ -245,8 +246,8 @@ void App::auditionNote(NoteEvent const& note) {
     });
 }
 
-void App::audition(unsigned id, unsigned long start, unsigned long end, long loopStart, float gain) {
-    eng([id, start, end, loopStart, gain](App& app) {
+void AppPadKeys::audition(unsigned id, unsigned long start, unsigned long end, long loopStart, float gain) {
+    app_.eng([id, start, end, loopStart, gain](App& app) {
         Sampler& s = app.sampler_;
         auto const it = s.pool ? s.pool->find(id) : AudioPool::Map::const_iterator{};
         if (!s.pool || it == s.pool->end() || !it->second) {
@@ -268,16 +269,16 @@ void App::audition(unsigned id, unsigned long start, unsigned long end, long loo
     });
 }
 
-void App::releaseAudition(int slot) {
-    eng([slot](App& app) { app.pads_.releasePad(slot); });
+void AppPadKeys::releaseAudition(int slot) {
+    app_.eng([slot](App& app) { app.pads_.releasePad(slot); });
 }
 
-void App::gameBeep(GameBeep beep) {
+void AppPadKeys::gameBeep(GameBeep beep) {
     static constexpr double kTone[6] = {1046.5, 784.0, 587.3, 440.0, 220.0, 293.7};
     static constexpr int kMs[6] = {70, 70, 70, 70, 60, 25};
     // An edit hold: the next hand-off carries the new audio to the engine before the beep's command.
-    Lock edit(locks_);
-    if (!pool_.get(beepId(beep))) {
+    Lock edit(app_.locks_);
+    if (!app_.pool_.get(beepId(beep))) {
         for (int i = 0; i < 6; ++i) {
             SampleAudio a;
             a.rate = 44100;
@@ -290,7 +291,7 @@ void App::gameBeep(GameBeep beep) {
                 double const wave = std::fmod(static_cast<double>(j), period) < period / 2 ? 0.3 : -0.3;
                 a.data[static_cast<std::size_t>(j)] = static_cast<float>(wave * env);
             }
-            pool_.set(beepId(static_cast<GameBeep>(i)), std::move(a));
+            app_.pool_.set(beepId(static_cast<GameBeep>(i)), std::move(a));
         }
     }
     audition(beepId(beep), 0, 0, -1, 1.0f);

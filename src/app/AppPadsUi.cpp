@@ -82,43 +82,44 @@ bool App::noteRepeatAllowed() const {
     return top->id() == ScreenId::padPerform || top->id() == ScreenId::progressionPick;
 }
 
-bool App::padPerformOpenL() const {
-    IScreen const* top = topScreen();
+bool AppPadKeys::padPerformOpenL() const {
+    IScreen const* top = app_.topScreen();
     return top && (top->id() == ScreenId::padPerform || top->id() == ScreenId::progressionPick);
 }
 
-bool App::padModalUp() const {
-    for (auto const& s : screenStack)
+bool AppPadKeys::padModalUp() const {
+    for (auto const& s : app_.screenStack)
         if (s && s->modal())
             return true;
-    return baseScreen && baseScreen->modal();
+    return app_.baseScreen && app_.baseScreen->modal();
 }
 
-bool App::padRouteFast() const {
-    if (overlay || recArmed || padUi.eraseHeld || padUi.muteMode != 0 || shiftHeld || !screenStack.empty())
+bool AppPadKeys::padRouteFast() const {
+    if (app_.overlay || app_.recArmed || app_.padUi.eraseHeld || app_.padUi.muteMode != 0 || app_.shiftHeld ||
+        !app_.screenStack.empty())
         return false;
-    if (baseScreen && baseScreen->ownsPads() && !(padUi.sixteenLevels && padPerformOpenL()))
+    if (app_.baseScreen && app_.baseScreen->ownsPads() && !(app_.padUi.sixteenLevels && padPerformOpenL()))
         return false;
-    return !padPerformOpenL() || padUi.sixteenLevels;
+    return !padPerformOpenL() || app_.padUi.sixteenLevels;
 }
 
-void App::refreshFastPads() {
-    ReadLock hold(locks_);
-    fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
+void AppPadKeys::refreshFastPads() {
+    ReadLock hold(app_.locks_);
+    app_.fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
 }
 
-void App::rebuildEraseMask() {
-    eraseMask = {};
-    for (std::int32_t note : padUi.erasePadNotes)
+void AppPadKeys::rebuildEraseMask() {
+    app_.eraseMask = {};
+    for (std::int32_t note : app_.padUi.erasePadNotes)
         if (note >= 0 && note < 128)
-            eraseMask[static_cast<std::size_t>(note >> 6)] |= std::uint64_t{1} << (note & 63);
+            app_.eraseMask[static_cast<std::size_t>(note >> 6)] |= std::uint64_t{1} << (note & 63);
 }
 
 // --- a press and a release ----------------------------------------------------------------------
 
-void App::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit) {
-    int const l = std::clamp(pad, 0, 15) + 16 * padBank;
-    OverlayModel& m = overlay->model;
+void AppPadKeys::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit) {
+    int const l = std::clamp(pad, 0, 15) + 16 * app_.padBank;
+    OverlayModel& m = app_.overlay->model;
     int set = -1;
     for (std::size_t i = 0; i < m.fields.size() && set < 0; ++i)
         if (m.fields[i].kind == OverlayField::Kind::padSet && fieldShown(m, m.fields[i]))
@@ -127,10 +128,10 @@ void App::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit)
                           m.fields[static_cast<std::size_t>(m.focus)].kind == OverlayField::Kind::pad &&
                           fieldShown(m, m.fields[static_cast<std::size_t>(m.focus)]);
     if (set < 0 && focusPad) {
-        padUi.selectedPad = l;
-        padKeys.soundPad(pad, velocity);
+        app_.padUi.selectedPad = l;
+        soundPad(pad, velocity);
     }
-    edit.emplace(locks_);
+    edit.emplace(app_.locks_);
     if (set >= 0) {
         std::vector<bool>& bits = m.fields[static_cast<std::size_t>(set)].pads;
         if (static_cast<std::size_t>(l) < bits.size())
@@ -140,49 +141,49 @@ void App::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit)
     }
 }
 
-void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs) {
+void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs) {
     std::optional<Lock> edit;
-    ReadLock hold(locks_);
-    bool const onMain = screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::main;
-    padUi.lastPadHitUs = timeUs;
-    if (padUi.fullLevel)
+    ReadLock hold(app_.locks_);
+    bool const onMain = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::main;
+    app_.padUi.lastPadHitUs = timeUs;
+    if (app_.padUi.fullLevel)
         velocity = 127;
-    padUi.lastVelocity = velocity;
-    ++padUi.padsHeld;
+    app_.padUi.lastVelocity = velocity;
+    ++app_.padUi.padsHeld;
     int const p = std::clamp(pad, 0, 15);
-    int const l = p + 16 * padBank;
+    int const l = p + 16 * app_.padBank;
     auto openEdit = [&](std::string name) {
-        edit.emplace(locks_);
-        undoBegin(std::move(name), undoKey(UndoInput::kPad, l), false);
+        edit.emplace(app_.locks_);
+        app_.undoBegin(std::move(name), app_.undoKey(UndoInput::kPad, l), false);
     };
     auto offer = [&](IScreen* s) {
         if (!s)
             return;
         padEditKey_[static_cast<std::size_t>(p)] = 0;
-        if ((!onMain || s != baseScreen) && s->padEdits(host())) {
+        if ((!onMain || s != app_.baseScreen) && s->padEdits(app_.host())) {
             // A press and its release are one gesture: the release's edit (a
             // held note's length) goes to this step, never to another input's.
-            std::uint64_t const key = undo_.gestureKey();
-            edit.emplace(locks_);
-            undoBegin(undoNameFor(s), key, false);
+            std::uint64_t const key = app_.undo_.gestureKey();
+            edit.emplace(app_.locks_);
+            app_.undoBegin(app_.undoNameFor(s), key, false);
             padEditKey_[static_cast<std::size_t>(p)] = key;
         }
-        s->pad(p, host());
+        s->pad(p, app_.host());
     };
-    IScreen* const top = topScreen();
+    IScreen* const top = app_.topScreen();
 
     if (routed) {
-        if (!padUi.sixteenLevels)
-            padUi.selectedPad = l;
-        offer(baseScreen);
+        if (!app_.padUi.sixteenLevels)
+            app_.padUi.selectedPad = l;
+        offer(app_.baseScreen);
         return;
     }
-    if (shiftHeld && (overlay || (top && top->id() == ScreenId::resample))) {
+    if (app_.shiftHeld && (app_.overlay || (top && top->id() == ScreenId::resample))) {
         openEdit("Edit");
         if (shiftPad(p))
             return;
     }
-    if (overlay) {
+    if (app_.overlay) {
         overlayPad(p, velocity, edit);
         return;
     }
@@ -190,142 +191,145 @@ void App::padDown(int pad, unsigned char velocity, bool routed, unsigned long ti
         offer(top);
         return;
     }
-    if (!padPerformOpenL() && top && top->ownsPads() && (!shiftHeld || top->id() == ScreenId::nameEntry)) {
+    if (!padPerformOpenL() && top && top->ownsPads() && (!app_.shiftHeld || top->id() == ScreenId::nameEntry)) {
         offer(top);
         return;
     }
-    if (padUi.muteMode != 0) {
-        openEdit(padUi.muteMode == 1 ? "Track Mute" : "Pad Mute");
-        if (padUi.muteMode == 1)
-            toggleTrackMute(l, shiftHeld);
+    if (app_.padUi.muteMode != 0) {
+        openEdit(app_.padUi.muteMode == 1 ? "Track Mute" : "Pad Mute");
+        if (app_.padUi.muteMode == 1)
+            toggleTrackMute(l, app_.shiftHeld);
         else
-            togglePadMute(l, shiftHeld);
+            togglePadMute(l, app_.shiftHeld);
         return;
     }
-    if (shiftHeld) {
+    if (app_.shiftHeld) {
         openEdit("Edit");
         if (shiftPad(p))
             return;
     }
-    if (padUi.sixteenLevels) {
-        if (padUi.sixteenType == 3 && static_cast<unsigned>(p + 16 * padUi.sixteenBank) >= sliceCount(padUi.sixteenSource))
+    if (app_.padUi.sixteenLevels) {
+        if (app_.padUi.sixteenType == 3 &&
+            static_cast<unsigned>(p + 16 * app_.padUi.sixteenBank) >= sliceCount(app_.padUi.sixteenSource))
             return;
-        padKeys.soundPad(p, velocity);
+        soundPad(p, velocity);
         return;
     }
     if (padPerformOpenL()) {
-        Program const* program = play.armedProgram();
-        if (padUi.ppPickKeyHeld && program && program->type == ProgramType::Drum && top->id() == ScreenId::padPerform) {
-            padUi.selectedPad = l;
-            padUi.padPickedWhileHeld = true;
+        Program const* program = app_.play.armedProgram();
+        if (app_.padUi.ppPickKeyHeld && program && program->type == ProgramType::Drum && top->id() == ScreenId::padPerform) {
+            app_.padUi.selectedPad = l;
+            app_.padUi.padPickedWhileHeld = true;
         } else {
-            padKeys.ppDown(p, velocity);
+            ppDown(p, velocity);
         }
         return;
     }
-    if (!screenStack.empty() && top) {
+    if (!app_.screenStack.empty() && top) {
         if (!top->ownsPads()) {
-            padUi.selectedPad = l;
-            padKeys.soundPad(p, velocity);
+            app_.padUi.selectedPad = l;
+            soundPad(p, velocity);
         }
         offer(top);
         return;
     }
-    if (baseScreen && baseScreen->ownsPads()) {
-        offer(baseScreen);
+    if (app_.baseScreen && app_.baseScreen->ownsPads()) {
+        offer(app_.baseScreen);
         return;
     }
-    padUi.selectedPad = l;
-    if (onMain && padUi.eraseHeld && status().state != 0) {
+    app_.padUi.selectedPad = l;
+    if (onMain && app_.padUi.eraseHeld && app_.status().state != 0) {
         openEdit("Erase Events");
-        padUi.erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(play.armedProgram(), l);
+        app_.padUi.erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(app_.play.armedProgram(), l);
         rebuildEraseMask();
-        sendParams();
-        offer(baseScreen);
+        app_.sendParams();
+        offer(app_.baseScreen);
         return;
     }
-    bool const stepScreen = screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::stepEdit;
-    if ((onMain || stepScreen) && recArmed && status().state == 0) {
-        if (padUi.eraseHeld) {
+    bool const stepScreen = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::stepEdit;
+    if ((onMain || stepScreen) && app_.recArmed && app_.status().state == 0) {
+        if (app_.padUi.eraseHeld) {
             openEdit("Erase Events");
-            stepErase(l);
-            offer(baseScreen);
+            app_.stepErase(l);
+            offer(app_.baseScreen);
             return;
         }
         openEdit("Record Events");
-        stepRecord(l, velocity, p);
+        app_.stepRecord(l, velocity, p);
     }
-    padKeys.soundPad(p, velocity);
-    offer(baseScreen);
+    soundPad(p, velocity);
+    offer(app_.baseScreen);
 }
 
-void App::padUp(int pad, bool routed) {
-    ReadLock hold(locks_);
-    padUi.padsHeld = std::max(0, padUi.padsHeld - 1);
-    if (pad >= 0 && pad < 16 && padUi.erasePadNotes[static_cast<std::size_t>(pad)] != -1) {
-        padUi.erasePadNotes[static_cast<std::size_t>(pad)] = -1;
+void AppPadKeys::padUp(int pad, bool routed) {
+    ReadLock hold(app_.locks_);
+    app_.padUi.padsHeld = std::max(0, app_.padUi.padsHeld - 1);
+    if (pad >= 0 && pad < 16 && app_.padUi.erasePadNotes[static_cast<std::size_t>(pad)] != -1) {
+        app_.padUi.erasePadNotes[static_cast<std::size_t>(pad)] = -1;
         rebuildEraseMask();
-        sendParams();
+        app_.sendParams();
         return;
     }
     if (routed)
         return;
-    stepPadUp(pad);
+    app_.stepPadUp(pad);
     int const p = std::clamp(pad, 0, 15);
     auto release = [this, p] {
-        unsigned long const now = nowUs();
-        eng([p, now](App& app) {
+        unsigned long const now = app_.nowUs();
+        app_.eng([p, now](App& app) {
             app.pads_.padSoundUp(p, now);
             app.pads_.ppReleaseNow(p);
         });
     };
-    if (padUi.muteMode != 0) {
+    if (app_.padUi.muteMode != 0) {
         release();
         return;
     }
     if (padPerformOpenL()) {
-        padKeys.ppUp(p);
+        ppUp(p);
         return;
     }
     release();
-    if (padUi.sixteenLevels)
+    if (app_.padUi.sixteenLevels)
         return;
-    IScreen* s = !screenStack.empty() ? topScreen() : (baseScreen && baseScreen->ownsPads() ? baseScreen : nullptr);
+    IScreen* s = !app_.screenStack.empty()
+                     ? app_.topScreen()
+                     : (app_.baseScreen && app_.baseScreen->ownsPads() ? app_.baseScreen : nullptr);
     if (s) {
-        Lock edit(locks_);
+        Lock edit(app_.locks_);
         if (std::uint64_t const key = std::exchange(padEditKey_[static_cast<std::size_t>(p)], 0); key != 0)
-            undoBegin(undoNameFor(s), key, false);  // back in the press's step, or merged into it
-        s->padUp(p, host());
+            app_.undoBegin(app_.undoNameFor(s), key, false);  // back in the press's step, or merged into it
+        s->padUp(p, app_.host());
     }
 }
 
 // --- NOTE REPEAT --------------------------------------------------------------------------------
 
-void App::onNoteRepeatDown() {
-    ReadLock hold(locks_);
-    if (!padUi.noteRepeatOn) {
-        padUi.noteRepeatOn = true;
-        heldKeys.noteRepeatHeld = true;
-        padUi.noteRepeatPressMs = nowMs();
+void AppPadKeys::onNoteRepeatDown() {
+    ReadLock hold(app_.locks_);
+    if (!app_.padUi.noteRepeatOn) {
+        app_.padUi.noteRepeatOn = true;
+        app_.heldKeys.noteRepeatHeld = true;
+        app_.padUi.noteRepeatPressMs = app_.nowMs();
     } else {
-        padUi.noteRepeatOn = false;
-        heldKeys.noteRepeatHeld = false;
+        app_.padUi.noteRepeatOn = false;
+        app_.heldKeys.noteRepeatHeld = false;
     }
-    sendParams();
+    app_.sendParams();
 }
 
-void App::onNoteRepeatUp() {
-    ReadLock hold(locks_);
-    if (heldKeys.noteRepeatHeld && nowMs() - padUi.noteRepeatPressMs > 199)
-        padUi.noteRepeatOn = false;
-    heldKeys.noteRepeatHeld = false;
-    sendParams();
+void AppPadKeys::onNoteRepeatUp() {
+    ReadLock hold(app_.locks_);
+    if (app_.heldKeys.noteRepeatHeld && app_.nowMs() - app_.padUi.noteRepeatPressMs > 199)
+        app_.padUi.noteRepeatOn = false;
+    app_.heldKeys.noteRepeatHeld = false;
+    app_.sendParams();
 }
 
 // --- mutes the pads toggle ---------------------------------------------------------------------
 
-void App::toggleTrackMute(int track, bool solo) {
-    Sequence* s = project_.findSequence(currentSequenceId);
+void AppPadKeys::toggleTrackMute(int track, bool solo) {
+    Sequence* s = app_.project_.findSequence(app_.currentSequenceId);
     if (!s || track < 0 || static_cast<std::size_t>(track) >= s->tracks.size())
         return;
     Track& t = s->tracks[static_cast<std::size_t>(track)];
@@ -335,25 +339,25 @@ void App::toggleTrackMute(int track, bool solo) {
 
 // --- SHIFT + pad ---------------------------------------------------------------------------------
 
-bool App::shiftPad(int pad) {
-    for (auto const& s : screenStack)
+bool AppPadKeys::shiftPad(int pad) {
+    for (auto const& s : app_.screenStack)
         if (s && s->id() == ScreenId::render)
             return true;
     if (padModalUp())
         return true;
     if (pad < 0 || pad > 15)
         return false;
-    Sequence* seq = project_.findSequence(currentSequenceId);
+    Sequence* seq = app_.project_.findSequence(app_.currentSequenceId);
     auto seqText = [&](char const* what) {
         char at[16];
-        std::snprintf(at, sizeof at, "%d ", sequenceIndex(currentSequenceId) + 1);
+        std::snprintf(at, sizeof at, "%d ", sequenceIndex(app_.currentSequenceId) + 1);
         return std::string(at) + seq->name + what;
     };
     auto onOff = [](bool on) { return std::string(on ? "On" : "Off"); };
     switch (pad) {
         case 0:
-            padUi.fullLevel = !padUi.fullLevel;
-            notify("Full Level", onOff(padUi.fullLevel));
+            app_.padUi.fullLevel = !app_.padUi.fullLevel;
+            app_.notify("Full Level", onOff(app_.padUi.fullLevel));
             break;
         case 1:
             if (seq && seq->bars >= 2) {
@@ -363,84 +367,86 @@ bool App::shiftPad(int pad) {
                     erase_if(t.events, [cut](NoteEvent const& e) { return e.t >= cut; });
                 setSequenceBars(*seq, static_cast<int>(half));
                 tUiEdit = true;
-                notify("Half Seq", seqText(" halved"));
+                app_.notify("Half Seq", seqText(" halved"));
             }
             break;
         case 2:
             if (seq && doubleSequence(*seq)) {
                 tUiEdit = true;
-                notify("Double Seq", seqText(" doubled"));
+                app_.notify("Double Seq", seqText(" doubled"));
             }
             break;
         case 3: {
-            MetroSettings m = prefs.metroSettings;
+            MetroSettings m = app_.prefs.metroSettings;
             m.countIn = !m.countIn;
-            if (setMetroSettings(m, true))
-                notify("Count-In", onOff(m.countIn));
+            if (app_.setMetroSettings(m, true))
+                app_.notify("Count-In", onOff(m.countIn));
             break;
         }
         case 4:
-            openMixer(MixPage::outputs, false);  // the outputs page keeps the strip it had
+            app_.openMixer(MixPage::outputs, false);  // the outputs page keeps the strip it had
             break;
         case 5:
             if (seq) {
                 scaleSequenceEvents(*seq, 2.0);
                 tUiEdit = true;
-                notify("Half Speed", seqText(" event speed halved"));
+                app_.notify("Half Speed", seqText(" event speed halved"));
             }
             break;
         case 6:
             if (seq) {
                 scaleSequenceEvents(*seq, 0.5);
                 tUiEdit = true;
-                notify("Double Speed", seqText(" event speed doubled"));
+                app_.notify("Double Speed", seqText(" event speed doubled"));
             }
             break;
         case 7:
-            openMidiConfig();
+            app_.openMidiConfig();
             break;
         case 8:
-            host().open(ScreenId::qlinks, {.value = 0});
+            app_.host().open(ScreenId::qlinks, {.value = 0});
             break;
         case 9:
-            if (padUi.noteRepeatOn && noteRepeatAllowed())
+            if (app_.padUi.noteRepeatOn && app_.noteRepeatAllowed())
                 break;
-            padUi.recQuantize = !padUi.recQuantize;
-            notify("Rec Quantize", onOff(padUi.recQuantize));
+            app_.padUi.recQuantize = !app_.padUi.recQuantize;
+            app_.notify("Rec Quantize", onOff(app_.padUi.recQuantize));
             break;
         case 10:
-            openResample(host(), -1, {});
+            openResample(app_.host(), -1, {});
             break;
         case 11:
-            closeOverlay();
-            while (!screenStack.empty())
-                popScreen();
-            padUi.muteMode = 0;
-            goTo(ScreenId::song);
+            app_.closeOverlay();
+            while (!app_.screenStack.empty())
+                app_.popScreen();
+            app_.padUi.muteMode = 0;
+            app_.goTo(ScreenId::song);
             break;
         case 12: {
-            Program const* program = play.armedProgram();
-            bool const drum = program && program->type == ProgramType::Drum && padUi.selectedPad >= 0 && padUi.selectedPad <= 127;
-            openPadInSampleEdit(host(), drum ? &program->pads[static_cast<std::size_t>(padUi.selectedPad)] : nullptr, 0);
+            Program const* program = app_.play.armedProgram();
+            bool const drum = program && program->type == ProgramType::Drum && app_.padUi.selectedPad >= 0 &&
+                              app_.padUi.selectedPad <= 127;
+            openPadInSampleEdit(app_.host(), drum ? &program->pads[static_cast<std::size_t>(app_.padUi.selectedPad)] : nullptr,
+                                0);
             break;
         }
         case 13:
-            openTimeCorrect(host());
+            openTimeCorrect(app_.host());
             break;
         case 14: {
-            Program* program = play.armedProgram();
-            if (!program || program->type != ProgramType::Drum || padUi.selectedPad < 0 || padUi.selectedPad > 127)
+            Program* program = app_.play.armedProgram();
+            if (!program || program->type != ProgramType::Drum || app_.padUi.selectedPad < 0 || app_.padUi.selectedPad > 127)
                 break;
-            Pad& p = program->pads[static_cast<std::size_t>(padUi.selectedPad)];
+            Pad& p = program->pads[static_cast<std::size_t>(app_.padUi.selectedPad)];
             p.warpAlgo = p.warpAlgo == 13 ? Pad::kWarpAlgoOther : std::uint8_t{13};
             tUiEdit = true;
-            notify("Warp", p.warpAlgo == Pad::kWarpAlgoOther ? "Time stretch"
-                           : p.warp                          ? "Pitch. Tune Unavailable"
-                                                             : "Pitch");
+            app_.notify("Warp", p.warpAlgo == Pad::kWarpAlgoOther ? "Time stretch"
+                                : p.warp                          ? "Pitch. Tune Unavailable"
+                                                                  : "Pitch");
             break;
         }
         case 15:
-            files.openProjectWindow();
+            app_.files.openProjectWindow();
             break;
         default:
             // Every pad of the bank has its screen; the press is taken.
@@ -451,163 +457,165 @@ bool App::shiftPad(int pad) {
 
 // --- banks ----------------------------------------------------------------------------------------
 
-void App::stepBank(int delta) {
-    ReadLock hold(locks_);
-    bool const sixteenWindow = overlay && overlay->model.title == "16 LEVELS";
-    if (!padUi.sixteenLevels || sixteenWindow) {
-        IScreen* top = topScreen();
-        if (top && !overlay && top->bankStep(delta, host()))
+void AppPadKeys::stepBank(int delta) {
+    ReadLock hold(app_.locks_);
+    bool const sixteenWindow = app_.overlay && app_.overlay->model.title == "16 LEVELS";
+    if (!app_.padUi.sixteenLevels || sixteenWindow) {
+        IScreen* top = app_.topScreen();
+        if (top && !app_.overlay && top->bankStep(delta, app_.host()))
             return;
-        padBank = ((padBank + delta) % 8 + 8) % 8;
-        if (MainLink* link = mainLink())
-            link->setPadBank(padBank);
-        if (!screenStack.empty())
-            screenStack.back()->padBank(host());
-        else if (baseScreen && (baseScreen->id() == ScreenId::programEdit || baseScreen->id() == ScreenId::gridEdit))
-            baseScreen->padBank(host());
-        sendParams();
+        app_.padBank = ((app_.padBank + delta) % 8 + 8) % 8;
+        if (MainLink* link = app_.mainLink())
+            link->setPadBank(app_.padBank);
+        if (!app_.screenStack.empty())
+            app_.screenStack.back()->padBank(app_.host());
+        else if (app_.baseScreen &&
+                 (app_.baseScreen->id() == ScreenId::programEdit || app_.baseScreen->id() == ScreenId::gridEdit))
+            app_.baseScreen->padBank(app_.host());
+        app_.sendParams();
         return;
     }
-    if (padUi.sixteenType == 1 || padUi.sixteenType == 3) {
-        padUi.sixteenBank = ((padUi.sixteenBank + delta) % 8 + 8) % 8;
-        sendParams();
+    if (app_.padUi.sixteenType == 1 || app_.padUi.sixteenType == 3) {
+        app_.padUi.sixteenBank = ((app_.padUi.sixteenBank + delta) % 8 + 8) % 8;
+        app_.sendParams();
     }
 }
 
-void App::nextPadBank() {
-    Lock edit(locks_);
-    if (padBank <= 6)
+void AppPadKeys::nextPadBank() {
+    Lock edit(app_.locks_);
+    if (app_.padBank <= 6)
         stepBank(1);
 }
 
-void App::onPadBank() {
-    ReadLock hold(locks_);
-    heldKeys.padBankHeld = true;
-    if (!shiftHeld) {
+void AppPadKeys::onPadBank() {
+    ReadLock hold(app_.locks_);
+    app_.heldKeys.padBankHeld = true;
+    if (!app_.shiftHeld) {
         stepBank(1);
         return;
     }
     // A pick refused now (the theme editor is open) is tried again by the held button.
-    heldKeys.bankShiftHeld = true;
-    heldKeys.bankPressMs = nowMs();
-    startThemePick();
+    app_.heldKeys.bankShiftHeld = true;
+    app_.heldKeys.bankPressMs = app_.nowMs();
+    app_.startThemePick();
 }
 
 // --- 16 LEVELS ------------------------------------------------------------------------------------
 
-void App::onSixteenLevels() {
-    Lock edit(locks_);
+void AppPadKeys::onSixteenLevels() {
+    Lock edit(app_.locks_);
     if (padModalUp())
         return;
-    if (shiftHeld) {
+    if (app_.shiftHeld) {
         openSixteenLevelsWindow();
         return;
     }
     if (padPerformOpenL()) {
-        padKeys.closePadPerform();
+        closePadPerform();
         return;
     }
-    std::uint32_t const now = nowMs();
-    if (padUi.sixteenPressMs != 0 && now - padUi.sixteenPressMs < 350) {
-        padUi.sixteenLevels = padUi.sixteenWasOn;
-        padUi.sixteenPressMs = 0;
-        padUi.padPerformReturn =
-            baseScreen && baseScreen->id() != ScreenId::padPerform ? baseScreen->id() : ScreenId::main;
-        padUi.sixteenLevels = false;
-        padUi.muteMode = 0;
-        padUi.muteHeld = false;
-        closeOverlay();
-        while (!screenStack.empty())
-            popScreen();
-        goTo(ScreenId::padPerform);
-        sendParams();
+    std::uint32_t const now = app_.nowMs();
+    if (app_.padUi.sixteenPressMs != 0 && now - app_.padUi.sixteenPressMs < 350) {
+        app_.padUi.sixteenLevels = app_.padUi.sixteenWasOn;
+        app_.padUi.sixteenPressMs = 0;
+        app_.padUi.padPerformReturn =
+            app_.baseScreen && app_.baseScreen->id() != ScreenId::padPerform ? app_.baseScreen->id() : ScreenId::main;
+        app_.padUi.sixteenLevels = false;
+        app_.padUi.muteMode = 0;
+        app_.padUi.muteHeld = false;
+        app_.closeOverlay();
+        while (!app_.screenStack.empty())
+            app_.popScreen();
+        app_.goTo(ScreenId::padPerform);
+        app_.sendParams();
         return;
     }
-    padUi.sixteenPressMs = now == 0 ? 1 : now;
-    padUi.sixteenWasOn = padUi.sixteenLevels;
-    padUi.sixteenLevels = !padUi.sixteenLevels;
-    if (padUi.sixteenLevels) {
-        padUi.sixteenSource = padUi.sixteenPadSetting >= 0 ? padUi.sixteenPadSetting : padUi.selectedPad;
-        padUi.muteMode = 0;
-        padUi.muteHeld = false;
+    app_.padUi.sixteenPressMs = now == 0 ? 1 : now;
+    app_.padUi.sixteenWasOn = app_.padUi.sixteenLevels;
+    app_.padUi.sixteenLevels = !app_.padUi.sixteenLevels;
+    if (app_.padUi.sixteenLevels) {
+        app_.padUi.sixteenSource = app_.padUi.sixteenPadSetting >= 0 ? app_.padUi.sixteenPadSetting : app_.padUi.selectedPad;
+        app_.padUi.muteMode = 0;
+        app_.padUi.muteHeld = false;
         refuseTuneOnPitchWarp();
     }
-    sendParams();
+    app_.sendParams();
 }
 
-void App::openSixteenLevelsWindow() {
-    ReadLock hold(locks_);
+void AppPadKeys::openSixteenLevelsWindow() {
+    ReadLock hold(app_.locks_);
     OverlayModel m;
     m.title = "16 LEVELS";
     OverlayField pad;
     pad.key = "pad";
     pad.label = "Pad";
     pad.kind = OverlayField::Kind::pad;
-    pad.value = padUi.sixteenPadSetting >= 0 ? padUi.sixteenPadSetting : padUi.selectedPad;
+    pad.value = app_.padUi.sixteenPadSetting >= 0 ? app_.padUi.sixteenPadSetting : app_.padUi.selectedPad;
     m.fields.push_back(pad);
     OverlayField type;
     type.key = "type";
     type.label = "Type";
     type.kind = OverlayField::Kind::list;
     type.options = {"Velocity", "Tune", "Filter", "Slice"};
-    type.index = std::clamp(padUi.sixteenType, 0, 3);
+    type.index = std::clamp(app_.padUi.sixteenType, 0, 3);
     m.fields.push_back(type);
     OverlayField start;
     start.key = "start";
     start.label = "Starting Pad";
     start.kind = OverlayField::Kind::pad;
-    start.value = padUi.sixteenStart;
+    start.value = app_.padUi.sixteenStart;
     start.shownWhen = [](OverlayModel const& model) { return model.listIndex("type") == 1; };
     m.fields.push_back(start);
     m.softKeys = {"CANCEL", "", "DO IT"};
     m.setFocusFirst();
-    openOverlay(std::move(m), [](OverlayModel const& model, App& app) { app.sixteenLevelsOk(model); });
+    app_.openOverlay(std::move(m), [](OverlayModel const& model, App& app) { app.padKeys.sixteenLevelsOk(model); });
 }
 
-void App::sixteenLevelsOk(OverlayModel const& model) {
-    Lock edit(locks_);
-    padUi.sixteenPadSetting = model.intValue("pad");
-    padUi.sixteenType = std::clamp(model.listIndex("type"), 0, 3);
-    padUi.sixteenStart = model.intValue("start");
-    if (padUi.sixteenType != 1 && padUi.sixteenType != 3)
-        padUi.sixteenBank = 0;
+void AppPadKeys::sixteenLevelsOk(OverlayModel const& model) {
+    Lock edit(app_.locks_);
+    app_.padUi.sixteenPadSetting = model.intValue("pad");
+    app_.padUi.sixteenType = std::clamp(model.listIndex("type"), 0, 3);
+    app_.padUi.sixteenStart = model.intValue("start");
+    if (app_.padUi.sixteenType != 1 && app_.padUi.sixteenType != 3)
+        app_.padUi.sixteenBank = 0;
     if (padPerformOpenL())
-        padKeys.closePadPerform();
-    padUi.sixteenLevels = true;
-    padUi.sixteenSource = padUi.sixteenPadSetting >= 0 ? padUi.sixteenPadSetting : padUi.selectedPad;
-    padUi.muteMode = 0;
-    padUi.muteHeld = false;
+        closePadPerform();
+    app_.padUi.sixteenLevels = true;
+    app_.padUi.sixteenSource = app_.padUi.sixteenPadSetting >= 0 ? app_.padUi.sixteenPadSetting : app_.padUi.selectedPad;
+    app_.padUi.muteMode = 0;
+    app_.padUi.muteHeld = false;
     refuseTuneOnPitchWarp();
-    sendParams();
+    app_.sendParams();
 }
 
 // Tune levels would fight a pad that follows the tempo by pitch.
-void App::refuseTuneOnPitchWarp() {
-    if (!padUi.sixteenLevels || padUi.sixteenType != 1 || padUi.sixteenSource < 0 || padUi.sixteenSource >= 128)
+void AppPadKeys::refuseTuneOnPitchWarp() {
+    if (!app_.padUi.sixteenLevels || app_.padUi.sixteenType != 1 || app_.padUi.sixteenSource < 0 ||
+        app_.padUi.sixteenSource >= 128)
         return;
-    Program const* program = play.armedProgram();
+    Program const* program = app_.play.armedProgram();
     if (!program || program->type != ProgramType::Drum)
         return;
-    Pad const& p = program->pads[static_cast<std::size_t>(padUi.sixteenSource)];
+    Pad const& p = program->pads[static_cast<std::size_t>(app_.padUi.sixteenSource)];
     if (p.warp && p.warpAlgo != Pad::kWarpAlgoOther) {
-        padUi.sixteenLevels = false;
-        notify("16 Level", "Pitch warp enabled. Tune unavailable.");
+        app_.padUi.sixteenLevels = false;
+        app_.notify("16 Level", "Pitch warp enabled. Tune unavailable.");
     }
 }
 
 // --- trigger modes and slices ----------------------------------------------------------------------
 
-void App::cycleTriggerMode() {
-    Lock edit(locks_);
-    if (padModalUp() || overlay)
+void AppPadKeys::cycleTriggerMode() {
+    Lock edit(app_.locks_);
+    if (padModalUp() || app_.overlay)
         return;
     // The pads are found again after the undo step opens: the step's copy
     // shares the pad lists until they are written, so no pointer may predate it.
     std::uint32_t programId = 0;
     std::vector<int> targets;
     std::string name;
-    ProgramModeScreenA* screen = screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::programEdit
-                                     ? programScreen()
+    ProgramModeScreenA* screen = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::programEdit
+                                     ? app_.programScreen()
                                      : nullptr;
     if (screen)
         screen->sync();
@@ -619,34 +627,36 @@ void App::cycleTriggerMode() {
         name = targets.size() > 1      ? std::to_string(targets.size()) + " pads"
                : nav.keygroupProgram() ? "Keygroup " + std::to_string(nav.focus + 1)
                                        : padName(nav.focus);
-    } else if (Program const* program = play.armedProgram();
-               program && program->type == ProgramType::Drum && padUi.selectedPad >= 0 && padUi.selectedPad <= 127) {
+    } else if (Program const* program = app_.play.armedProgram();
+               program && program->type == ProgramType::Drum && app_.padUi.selectedPad >= 0 && app_.padUi.selectedPad <= 127) {
         programId = program->id;
-        targets = {padUi.selectedPad};
-        name = padName(padUi.selectedPad);
+        targets = {app_.padUi.selectedPad};
+        name = padName(app_.padUi.selectedPad);
     }
-    Project const& view = project_;
+    Project const& view = app_.project_;
     std::erase_if(targets, [&](int t) { return view.findPad(programId, t) == nullptr; });
     if (targets.empty())
         return;
-    undoBegin("Sample Play", undoKey(UndoInput::kButton, 0), false);
+    app_.undoBegin("Sample Play", app_.undoKey(UndoInput::kButton, 0), false);
     auto const mode = static_cast<std::uint8_t>((view.findPad(programId, targets.front())->trig + 1) % 4);
     for (int t : targets)
-        project_.findPad(programId, t)->trig = mode;
+        app_.project_.findPad(programId, t)->trig = mode;
     static char const* const kModes[] = {"One Shot", "Note Off", "Note On", "Toggle"};
-    notify("Sample Play", name + " " + kModes[mode]);
+    app_.notify("Sample Play", name + " " + kModes[mode]);
 }
 
-unsigned App::sliceCount(int pad) const {
+unsigned AppPadKeys::sliceCount(int pad) const {
     Program const* program = nullptr;
-    bool const programScreen = baseScreen && (baseScreen->id() == ScreenId::programEdit || baseScreen->id() == ScreenId::pluginProgram || baseScreen->id() == ScreenId::midiProgram);
-    if (chosenProgramId != 0 && programScreen)
-        program = project_.findProgram(chosenProgramId);
+    bool const programScreen = app_.baseScreen && (app_.baseScreen->id() == ScreenId::programEdit ||
+                                                   app_.baseScreen->id() == ScreenId::pluginProgram ||
+                                                   app_.baseScreen->id() == ScreenId::midiProgram);
+    if (app_.chosenProgramId != 0 && programScreen)
+        program = app_.project_.findProgram(app_.chosenProgramId);
     if (!program)
-        if (Sequence const* s = project_.findSequence(currentSequenceId))
-            if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
-                program = project_.findProgram(s->tracks[static_cast<std::size_t>(currentTrack)].program);
-    return sliceCountOf(project_, pool_, program, pad);
+        if (Sequence const* s = app_.project_.findSequence(app_.currentSequenceId))
+            if (app_.currentTrack >= 0 && static_cast<std::size_t>(app_.currentTrack) < s->tracks.size())
+                program = app_.project_.findProgram(s->tracks[static_cast<std::size_t>(app_.currentTrack)].program);
+    return sliceCountOf(app_.project_, app_.pool_, program, pad);
 }
 
 }  // namespace orvl

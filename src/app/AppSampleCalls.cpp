@@ -21,7 +21,7 @@ public:
     explicit EditCalls(App& app) : app_(app) {}
 
     void audition(std::uint32_t id, std::uint64_t start, std::uint64_t end, std::int64_t loop, float level) override {
-        app_.audition(id, static_cast<unsigned long>(start), static_cast<unsigned long>(end), static_cast<long>(loop),
+        app_.padKeys.audition(id, static_cast<unsigned long>(start), static_cast<unsigned long>(end), static_cast<long>(loop),
                       level);
     }
     void auditionRegion(std::uint32_t id, PlayRegion const& region, bool hold, float level) override {
@@ -29,7 +29,7 @@ public:
     }
     void stopAudition() override { app_.stopAudition(); }
     void killAudition() override { app_.killAudition(); }
-    void nextPadBank() override { app_.nextPadBank(); }
+    void nextPadBank() override { app_.padKeys.nextPadBank(); }
     bool eraseHeld() override { return app_.padUi.eraseHeld; }
     double outputDelay() override { return static_cast<double>(app_.outputDelayFrames.load(std::memory_order_relaxed)); }
     unsigned engineRate() override { return app_.engineRate.load(std::memory_order_relaxed); }

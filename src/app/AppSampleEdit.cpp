@@ -9,82 +9,82 @@
 
 namespace orvl {
 
-SampleScreenA* App::sampleScreen() const {
-    auto const it = screenMap.find(ScreenId::sampleEdit);
-    return it == screenMap.end() ? nullptr : dynamic_cast<SampleScreenA*>(it->second.get());
+SampleScreenA* AppPadKeys::sampleScreen() const {
+    auto const it = app_.screenMap.find(ScreenId::sampleEdit);
+    return it == app_.screenMap.end() ? nullptr : dynamic_cast<SampleScreenA*>(it->second.get());
 }
 
 // --- the SAMPLE and CHOP keys ------------------------------------------------------------------------------
 
-void App::onSampleButton() {
-    bool const shift = shiftHeld;
-    Lock edit(locks_);
-    if (modalUp())
+void AppPadKeys::onSampleButton() {
+    bool const shift = app_.shiftHeld;
+    Lock edit(app_.locks_);
+    if (app_.modalUp())
         return;
-    if (askBeforeLeaving([shift](App& app) {
+    if (app_.askBeforeLeaving([shift](App& app) {
             bool const was = app.shiftHeld;
             app.shiftHeld = shift;
-            app.onSampleButton();
+            app.padKeys.onSampleButton();
             app.shiftHeld = was;
         }))
         return;
-    padUi.muteMode = 0;
+    app_.padUi.muteMode = 0;
     if (shift) {
-        clearStack();
-        goTo(ScreenId::settings);
+        app_.clearStack();
+        app_.goTo(ScreenId::settings);
         return;
     }
     Pad const* pad = nullptr;
     int row = 0;
-    if (!overlay && programModeLayer(host(), pad, row)) {
-        openPadInSampleEdit(host(), pad, row);
+    if (!app_.overlay && programModeLayer(app_.host(), pad, row)) {
+        openPadInSampleEdit(app_.host(), pad, row);
         return;
     }
-    clearStack();
-    host().open(ScreenId::programEdit, {.value = -1});
+    app_.clearStack();
+    app_.host().open(ScreenId::programEdit, {.value = -1});
 }
 
-void App::onChopButton() {
-    bool const shift = shiftHeld;
-    Lock edit(locks_);
+void AppPadKeys::onChopButton() {
+    bool const shift = app_.shiftHeld;
+    Lock edit(app_.locks_);
     if (shift) {
         cycleTriggerMode();
         return;
     }
-    if (modalUp())
+    if (app_.modalUp())
         return;
-    if (askBeforeLeaving([](App& app) {
+    if (app_.askBeforeLeaving([](App& app) {
             bool const was = app.shiftHeld;
             app.shiftHeld = false;
-            app.onChopButton();
+            app.padKeys.onChopButton();
             app.shiftHeld = was;
         }))
         return;
-    bool const onSampleScreen = screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::sampleEdit;
+    bool const onSampleScreen = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::sampleEdit;
     Pad const* pad = nullptr;
     int row = 0;
-    bool const onProgramMode = programModeLayer(host(), pad, row);
-    clearStack();
-    padUi.muteMode = 0;
+    bool const onProgramMode = programModeLayer(app_.host(), pad, row);
+    app_.clearStack();
+    app_.padUi.muteMode = 0;
     SampleScreenA* screen = sampleScreen();
     if (onSampleScreen && screen) {
-        undoBegin(undoNameFor(screen), undoKey(UndoInput::kButton, 0), false);
+        app_.undoBegin(app_.undoNameFor(screen), app_.undoKey(UndoInput::kButton, 0), false);
         screen->sync();
         screen->nav.detachLayer();
         screen->openedFromPad = false;
         screen->setMode(screen->nav.mode == 1 ? 0u : 1u);
-        editing = false;
+        app_.editing = false;
         return;
     }
     if (onProgramMode && screen) {
-        openPadInSampleEdit(host(), pad, row);
-        if (baseScreen && baseScreen->id() == ScreenId::sampleEdit && screen->nav.mode == 0) {
-            undoBegin(undoNameFor(screen), undoKey(UndoInput::kButton, 0), false);
+        openPadInSampleEdit(app_.host(), pad, row);
+        if (app_.baseScreen && app_.baseScreen->id() == ScreenId::sampleEdit && screen->nav.mode == 0) {
+            app_.undoBegin(app_.undoNameFor(screen), app_.undoKey(UndoInput::kButton, 0), false);
             screen->setMode(1);  // the pad layer stays bound
         }
         return;
     }
-    host().open(ScreenId::sampleEdit, {.value = 1, .flag = true});
+    app_.host().open(ScreenId::sampleEdit, {.value = 1, .flag = true});
 }
 
 }  // namespace orvl

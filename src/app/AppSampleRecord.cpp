@@ -34,7 +34,7 @@ bool AppSampling::addMark() {
     bool const added = r.addMark(SampleRecorder::hitPosition(r.stamp(), hit, r.rate, latency));
     int const want = std::min(7, static_cast<int>(r.marks.size() / 16));
     for (int steps = 0; steps < 8 && app_.padBank <= 6 && app_.padBank < want; ++steps)
-        app_.stepBank(1);
+        app_.padKeys.stepBank(1);
     return added;
 }
 

@@ -81,8 +81,8 @@ void AppScreenHost::closeOverlay() { app_.closeOverlay(); }
 void AppScreenHost::openMixer(MixPage page, bool mainComp) { app_.openMixer(page, mainComp); }
 void AppScreenHost::openTempoWindow(bool closeOnSoftKeyUp) { app_.openTempoWindow(closeOnSoftKeyUp); }
 void AppScreenHost::backToPreviousMode() { app_.backToPreviousMode(); }
-void AppScreenHost::toggleTrackMute(int track, bool solo) { app_.toggleTrackMute(track, solo); }
-void AppScreenHost::togglePadMute(int pad, bool solo) { app_.togglePadMute(pad, solo); }
+void AppScreenHost::toggleTrackMute(int track, bool solo) { app_.padKeys.toggleTrackMute(track, solo); }
+void AppScreenHost::togglePadMute(int pad, bool solo) { app_.padKeys.togglePadMute(pad, solo); }
 clap_plugin const* AppScreenHost::runningInstance(FxSlot const& slot) const { return app_.runningInstance(slot); }
 
 void AppScreenHost::notify(std::string title, std::string text, std::uint32_t ms) {
@@ -143,8 +143,8 @@ void AppScreenHost::songSudden() { app_.play.songSudden(); }
 void AppScreenHost::recordUiAutomation(Track& track, std::uint32_t target, float value) {
     app_.play.recordUiAutomation(track, target, value);
 }
-void AppScreenHost::auditionNote(NoteEvent const& note) { app_.auditionNote(note); }
-void AppScreenHost::releaseAudition(int slot) { app_.releaseAudition(slot); }
+void AppScreenHost::auditionNote(NoteEvent const& note) { app_.padKeys.auditionNote(note); }
+void AppScreenHost::releaseAudition(int slot) { app_.padKeys.releaseAudition(slot); }
 std::uint64_t AppScreenHost::projectGeneration() const { return app_.files.projectGeneration; }
 
 MixTap AppScreenHost::mixTap() const {

@@ -195,7 +195,7 @@ void App::onPadBankUp() {
     themePick.themePicking = false;
     themePick.themePicked = false;
     if (!picked) {  // SHIFT + PAD BANK without a turn: one bank back
-        stepBank(7);
+        padKeys.stepBank(7);
         return;
     }
     themes::setInUse(themePick.themePickName);  // the last theme the turns loaded

@@ -123,7 +123,7 @@ void MainLoop::pass() {
             lastPublishUs_ = us;
         }
         app_.sendParams();
-        app_.refreshFastPads();
+        app_.padKeys.refreshFastPads();
     }
     // 6.
     reader_.finishBatch(dropsReported_);

@@ -29,16 +29,20 @@ Action softKey(int k, bool press, bool release) {
     };
 }
 
+// A handler of the App or of its pad keys.
+void call(App& a, void (App::*f)()) { (a.*f)(); }
+void call(App& a, void (AppPadKeys::*f)()) { (a.padKeys.*f)(); }
+
 // A button's press and release handlers as the three tokens "x", "xdown" and "xup".
-template <void (App::*Down)(), void (App::*Up)()>
+template <auto Down, auto Up>
 std::array<std::pair<char const*, Action>, 3> button(char const* both, char const* down, char const* up) {
     return {{{both,
               [](App& a) {
-                  (a.*Down)();
-                  (a.*Up)();
+                  call(a, Down);
+                  call(a, Up);
               }},
-             {down, [](App& a) { (a.*Down)(); }},
-             {up, [](App& a) { (a.*Up)(); }}}};
+             {down, [](App& a) { call(a, Down); }},
+             {up, [](App& a) { call(a, Up); }}}};
 }
 
 std::vector<std::pair<char const*, Action>> const& words() {
@@ -75,25 +79,25 @@ std::vector<std::pair<char const*, Action>> const& words() {
             {"minus", [](App& a) { a.onStep(-1); }},
         };
         auto add = [&t](auto const& three) { t.insert(t.end(), three.begin(), three.end()); };
-        add(button<&App::onPadBank, &App::onPadBankUp>("bank", "bankdown", "bankup"));
-        add(button<&App::onSeq, &App::onSeqUp>("seq", "seqdown", "sequp"));
+        add(button<&AppPadKeys::onPadBank, &App::onPadBankUp>("bank", "bankdown", "bankup"));
+        add(button<&AppPadKeys::onSeq, &AppPadKeys::onSeqUp>("seq", "seqdown", "sequp"));
         add(button<&App::tapDown, &App::tapUp>("tap", "tapdown", "tapup"));
-        add(button<&App::onMuteDown, &App::onMuteUp>("mute", "mutedown", "muteup"));
-        add(button<&App::onNoteRepeatDown, &App::onNoteRepeatUp>("noterepeat", "nrdown", "nrup"));
-        add(button<&App::onErase, &App::onEraseUp>("erase", "erasedown", "eraseup"));
+        add(button<&AppPadKeys::onMuteDown, &AppPadKeys::onMuteUp>("mute", "mutedown", "muteup"));
+        add(button<&AppPadKeys::onNoteRepeatDown, &AppPadKeys::onNoteRepeatUp>("noterepeat", "nrdown", "nrup"));
+        add(button<&AppPadKeys::onErase, &AppPadKeys::onEraseUp>("erase", "erasedown", "eraseup"));
         std::vector<std::pair<char const*, Action>> const rest = {
             {"shifton", [](App& a) { a.setShift(true); }},
             {"shiftoff", [](App& a) { a.setShift(false); }},
             {"play", [](App& a) { a.play.transportPlay(); }},
             {"stop", [](App& a) { a.play.transportStop(); }},
             {"rec", [](App& a) { a.play.onSeqRecordButton(); }},
-            {"sample", [](App& a) { a.onSampleButton(); }},
-            {"chop", [](App& a) { a.onChopButton(); }},
+            {"sample", [](App& a) { a.padKeys.onSampleButton(); }},
+            {"chop", [](App& a) { a.padKeys.onChopButton(); }},
         };
         t.insert(t.end(), rest.begin(), rest.end());
-        add(button<&App::onLoopButton, &App::onLoopUp>("loop", "loopdown", "loopup"));
+        add(button<&AppPadKeys::onLoopButton, &AppPadKeys::onLoopUp>("loop", "loopdown", "loopup"));
         std::vector<std::pair<char const*, Action>> const last = {
-            {"levels", [](App& a) { a.onSixteenLevels(); }},
+            {"levels", [](App& a) { a.padKeys.onSixteenLevels(); }},
             {"srec", [](App& a) { a.sampling.onRecordButton(); }},
             {"knobfx", [](App& a) { a.onKnobFx(); }},
             {"padfx", [](App& a) { a.onPadFx(); }},
@@ -222,14 +226,14 @@ bool KeyScript::one(App& app, std::string const& token) {
         app.onKnob(3, 0, k.value);
         return true;
     case KeyToken::Form::padDown:
-        app.padDown(k.value - 1, static_cast<unsigned char>(k.velocity), false, 0);
+        app.padKeys.padDown(k.value - 1, static_cast<unsigned char>(k.velocity), false, 0);
         return true;
     case KeyToken::Form::padUp:
-        app.padUp(k.value - 1, false);
+        app.padKeys.padUp(k.value - 1, false);
         return true;
     case KeyToken::Form::pad:
-        app.padDown(k.value - 1, static_cast<unsigned char>(k.velocity), false, 0);
-        app.padUp(k.value - 1, false);
+        app.padKeys.padDown(k.value - 1, static_cast<unsigned char>(k.velocity), false, 0);
+        app.padKeys.padUp(k.value - 1, false);
         return true;
     }
     return false;

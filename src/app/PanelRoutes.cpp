@@ -49,7 +49,7 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.knobFx = app.qlinkMode;
     s.muteMode = app.padUi.muteMode;
     s.sixteenLevels = app.padUi.sixteenLevels;
-    s.padPerformOpenL = app.padPerformOpenL();
+    s.padPerformOpenL = app.padKeys.padPerformOpenL();
     s.noteRepeatLit = app.heldKeys.noteRepeatHeld && app.noteRepeatAllowed();
     s.overlayShown = app.overlay.has_value();
     s.recArmed = app.recArmed;
@@ -67,9 +67,9 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.browsing = topId == ScreenId::sampleSelect || topId == ScreenId::loadSample || topId == ScreenId::sampleList;
     s.sampling = topId == ScreenId::sampleRecord || topId == ScreenId::keepSample;
     s.stepLights = top != nullptr && !s.overlayShown ? top->stepLights() : 0;
-    Layer const* reversed = app.reverseTarget();
+    Layer const* reversed = app.padKeys.reverseTarget();
     s.reverseFlag = reversed != nullptr ? (reversed->rev ? 1 : 0) : -1;
-    SampleScreenA const* sampleScreen = app.sampleScreen();
+    SampleScreenA const* sampleScreen = app.padKeys.sampleScreen();
     s.chopMode = base == ScreenId::sampleEdit && sampleScreen != nullptr && sampleScreen->nav.mode == 1;
     // Program mode's SAMPLES tab with a focused layer: LOOP and reverse act on that layer.
     if (ProgramModeScreenA const* program = app.programScreen())
@@ -99,32 +99,32 @@ void AppPanel::call(PanelCall call, int argument) {
         case PanelCall::onPush: a.onPush(); break;
         case PanelCall::onPushLong: a.onPushLong(); break;
         case PanelCall::onPowerButton: a.onPowerButton(); break;
-        case PanelCall::onErase: a.onErase(); break;
-        case PanelCall::onEraseUp: a.onEraseUp(); break;
-        case PanelCall::onNoteRepeatDown: a.onNoteRepeatDown(); break;
-        case PanelCall::onNoteRepeatUp: a.onNoteRepeatUp(); break;
-        case PanelCall::onPadBank: a.onPadBank(); break;
-        case PanelCall::onSixteenLevels: a.onSixteenLevels(); break;
-        case PanelCall::onMuteDown: a.onMuteDown(); break;
-        case PanelCall::onMuteUp: a.onMuteUp(); break;
-        case PanelCall::onLoopButton: a.onLoopButton(); break;
-        case PanelCall::onLoopUp: a.onLoopUp(); break;
-        case PanelCall::onChopButton: a.onChopButton(); break;
+        case PanelCall::onErase: a.padKeys.onErase(); break;
+        case PanelCall::onEraseUp: a.padKeys.onEraseUp(); break;
+        case PanelCall::onNoteRepeatDown: a.padKeys.onNoteRepeatDown(); break;
+        case PanelCall::onNoteRepeatUp: a.padKeys.onNoteRepeatUp(); break;
+        case PanelCall::onPadBank: a.padKeys.onPadBank(); break;
+        case PanelCall::onSixteenLevels: a.padKeys.onSixteenLevels(); break;
+        case PanelCall::onMuteDown: a.padKeys.onMuteDown(); break;
+        case PanelCall::onMuteUp: a.padKeys.onMuteUp(); break;
+        case PanelCall::onLoopButton: a.padKeys.onLoopButton(); break;
+        case PanelCall::onLoopUp: a.padKeys.onLoopUp(); break;
+        case PanelCall::onChopButton: a.padKeys.onChopButton(); break;
         case PanelCall::onSampleRecordButton: a.sampling.onRecordButton(); break;
-        case PanelCall::onSampleButton: a.onSampleButton(); break;
-        case PanelCall::onSeq: a.onSeq(); break;
-        case PanelCall::onSeqUp: a.onSeqUp(); break;
+        case PanelCall::onSampleButton: a.padKeys.onSampleButton(); break;
+        case PanelCall::onSeq: a.padKeys.onSeq(); break;
+        case PanelCall::onSeqUp: a.padKeys.onSeqUp(); break;
         case PanelCall::openSampleSelect: a.files.openSampleSelect(); break;
         default: break;  // the sample screens' buttons come with them
     }
 }
 
 void AppPanel::padDown(int pad, int velocity, bool fast, std::uint64_t timeUs) {
-    app_->padDown(pad, static_cast<unsigned char>(std::clamp(velocity, 0, 127)), fast,
+    app_->padKeys.padDown(pad, static_cast<unsigned char>(std::clamp(velocity, 0, 127)), fast,
                   static_cast<unsigned long>(timeUs));
 }
 
-void AppPanel::padUp(int pad, bool fast) { app_->padUp(pad, fast); }
+void AppPanel::padUp(int pad, bool fast) { app_->padKeys.padUp(pad, fast); }
 
 void AppPanel::setOutputGain(float gain) {
     if (audio_ != nullptr)

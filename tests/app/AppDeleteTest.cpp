@@ -218,12 +218,12 @@ TEST_F(AppDelete, ADeletedTrackLetsGoOfItsPadsAndItsStretchUnits) {
                 v = &candidate;
         ASSERT_NE(v, nullptr);
         EXPECT_NE(v->stretcher, nullptr) << "the pad fell back to resampling";
-        app->padDown(0, 100, false, 0);  // a held pad of the track, not released before the delete
+        app->padKeys.padDown(0, 100, false, 0);  // a held pad of the track, not released before the delete
         std::uint32_t const gone = t.id;
         ASSERT_TRUE(app->files.deleteCurrentTrack());
         for (auto const& route : app->padPlayer().padNoteRoutes())
             EXPECT_NE(route.trackId, gone);
-        app->padUp(0, false);
+        app->padKeys.padUp(0, false);
     }
     for (auto const& unit : app->sampler().warpPool)
         EXPECT_FALSE(unit->inUse);

@@ -30,7 +30,7 @@ protected:
     MidiConfigScreenA* page() const { return dynamic_cast<MidiConfigScreenA*>(app->topScreen()); }
     void open() {
         app->setShift(true);
-        app->shiftPad(7);  // SHIFT + pad 8
+        app->padKeys.shiftPad(7);  // SHIFT + pad 8
         app->setShift(false);
         ASSERT_NE(page(), nullptr);
     }
@@ -53,7 +53,7 @@ TEST_F(AppMidiConfig, ShiftPadEightOpensThePageOnce) {
     EXPECT_EQ(page()->id(), ScreenId::midiConfig);
     EXPECT_TRUE(page()->keepsOnUndo());
     app->setShift(true);
-    app->shiftPad(7);
+    app->padKeys.shiftPad(7);
     app->setShift(false);
     EXPECT_EQ(app->screenStack.size(), 1u) << "a second press keeps the one page";
     app->onSoftKey(0);  // BACK

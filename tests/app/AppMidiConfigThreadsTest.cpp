@@ -73,7 +73,7 @@ TEST(AppMidiConfigThreads, APortChangeStopsTheClockOnTheOldPortWhileTheEnginePla
     {
         App::Lock edit(app.locks());
         app.setShift(true);
-        app.shiftPad(7);
+        app.padKeys.shiftPad(7);
         app.setShift(false);
     }
     auto* page = dynamic_cast<MidiConfigScreenA*>(app.topScreen());

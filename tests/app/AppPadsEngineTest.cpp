@@ -183,7 +183,7 @@ TEST_F(PadsEngine, StrummedNotesWaitTheirFrames) {
     app->advance(1, kRate);
     EXPECT_EQ(sink.count(true), 2u);
     // Releasing before the last note drops it; the sounding two end.
-    app->padUp(0, false);
+    app->padKeys.padUp(0, false);
     EXPECT_TRUE(app->padPlayer().pendingNotes().empty());
     EXPECT_EQ(sink.count(false), 2u);
     app->advance(5000, kRate);
@@ -201,7 +201,7 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
         EXPECT_EQ(on[i].note, 6);
         EXPECT_EQ(on[i].tune, -12.0f + 12.0f * static_cast<float>(i));
     }
-    app->padUp(1, false);
+    app->padKeys.padUp(1, false);
     sink.calls.clear();
 
     // Under note repeat the chord waits for the grid and then sounds whole.
@@ -218,7 +218,7 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
     app->padKeys.ppDown(3, 100);
     EXPECT_EQ(sink.count(true), 16u);
     EXPECT_EQ(app->padPlayer().ppSounding()[3].notes.size(), 16u);
-    app->padUp(3, false);
+    app->padKeys.padUp(3, false);
     EXPECT_EQ(sink.count(true), 16u);
     // An empty entry ends the previous chord and sounds nothing.
     app->padKeys.ppDown(2, 100);
@@ -320,7 +320,7 @@ TEST_F(PadsEngine, EraseWithTwoPadsHeldRemovesExactlyTheirNotesInOnePass) {
     remake(std::move(p));
     app->play.armTrack(seqId(), 0);
     app->play.transportPlay();
-    app->onErase();
+    app->padKeys.onErase();
     press(0);
     press(1);
     blocks(400);  // one pass over the 4-bar sequence

@@ -119,8 +119,8 @@ TEST_F(PadRouting, ReleasesEndWhatThePressStarted) {
 
     // A routed release only counts; an unmatched release never goes below zero.
     app->padUi.muteMode = 0;
-    app->padUp(5, true);
-    app->padUp(5, true);
+    app->padKeys.padUp(5, true);
+    app->padKeys.padUp(5, true);
     EXPECT_EQ(app->padUi.padsHeld, 0);
 }
 
@@ -166,22 +166,22 @@ TEST_F(PadRouting, FastPathTruthTable) {
     for (Case const& c : cases) {
         remake(smallProject());
         c.set(*app);
-        EXPECT_EQ(app->padRouteFast(), c.fast) << c.name;
-        app->refreshFastPads();
+        EXPECT_EQ(app->padKeys.padRouteFast(), c.fast) << c.name;
+        app->padKeys.refreshFastPads();
         EXPECT_EQ(app->fastPadsOn.load() != 0, c.fast) << c.name;
     }
 }
 
 TEST_F(PadRouting, EraseWhilePlayingKeepsEachHeldPadsBit) {
     app->play.transportPlay();
-    app->onErase();
+    app->padKeys.onErase();
     press(0);
     press(2);
     EXPECT_EQ(app->eraseMask[0], 0b101u);
     release(0);
     EXPECT_EQ(app->eraseMask[0], 0b100u);
     EXPECT_EQ(app->engineParams().eraseMask[0], 0b100u);
-    app->onEraseUp();
+    app->padKeys.onEraseUp();
     EXPECT_EQ(app->eraseMask[0], 0u);
     EXPECT_EQ(app->padUi.erasePadNotes[2], -1);
 }
@@ -195,32 +195,32 @@ TEST_F(PadsTest, NoteRepeatLatchesOnAShortPressOnly) {
     };
     for (Case c : {Case{199, true}, Case{200, false}}) {
         app->padUi.noteRepeatOn = false;
-        app->onNoteRepeatDown();
+        app->padKeys.onNoteRepeatDown();
         clock.advanceMillis(c.heldMs);
-        app->onNoteRepeatUp();
+        app->padKeys.onNoteRepeatUp();
         EXPECT_EQ(app->padUi.noteRepeatOn, c.staysOn) << c.heldMs;
     }
     app->padUi.noteRepeatOn = true;
-    app->onNoteRepeatDown();  // a press while on turns it off at once
+    app->padKeys.onNoteRepeatDown();  // a press while on turns it off at once
     EXPECT_FALSE(app->padUi.noteRepeatOn);
 }
 
 TEST_F(PadsTest, BanksWrapBothWays) {
     app->padBank = 7;
-    app->stepBank(1);
+    app->padKeys.stepBank(1);
     EXPECT_EQ(app->padBank, 0);
-    app->stepBank(7);
+    app->padKeys.stepBank(7);
     EXPECT_EQ(app->padBank, 7);
-    app->nextPadBank();
+    app->padKeys.nextPadBank();
     EXPECT_EQ(app->padBank, 7);  // stops at H
 
     app->padUi.sixteenLevels = true;
     app->padUi.sixteenType = 0;
-    app->stepBank(1);
+    app->padKeys.stepBank(1);
     EXPECT_EQ(app->padBank, 7);
     EXPECT_EQ(app->padUi.sixteenBank, 0);
     app->padUi.sixteenType = 1;
-    app->stepBank(1);
+    app->padKeys.stepBank(1);
     EXPECT_EQ(app->padUi.sixteenBank, 1);
     EXPECT_EQ(app->padKeys.ledBank(), 1);
 }
@@ -237,40 +237,40 @@ TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
         app->padUi.sixteenLevels = false;
         app->padUi.sixteenPressMs = 0;
         app->padUi.muteMode = 1;
-        app->onSixteenLevels();
+        app->padKeys.onSixteenLevels();
         EXPECT_TRUE(app->padUi.sixteenLevels);
         EXPECT_EQ(app->padUi.muteMode, 0);
         clock.advanceMillis(c.gapMs);
-        app->onSixteenLevels();
+        app->padKeys.onSixteenLevels();
         EXPECT_EQ(app->baseScreen->id() == ScreenId::padPerform, c.opens) << c.gapMs;
         EXPECT_FALSE(app->padUi.sixteenLevels) << c.gapMs;
         clock.advanceMillis(1000);
     }
     // A press while pad perform is open closes it and returns to the Main screen.
-    app->onSixteenLevels();  // second case left it at Main with 16 Levels off
+    app->padKeys.onSixteenLevels();  // second case left it at Main with 16 Levels off
     clock.advanceMillis(100);
-    app->onSixteenLevels();
+    app->padKeys.onSixteenLevels();
     ASSERT_EQ(app->baseScreen->id(), 30);
     clock.advanceMillis(1000);
-    app->onSixteenLevels();
+    app->padKeys.onSixteenLevels();
     EXPECT_EQ(app->baseScreen->id(), 0);
 }
 
 TEST_F(PadsTest, SixteenLevelsWindowRefusesTuneOnPitchWarp) {
     kit().pads[5].warp = true;
     app->padUi.selectedPad = 5;
-    app->openSixteenLevelsWindow();
+    app->padKeys.openSixteenLevelsWindow();
     ASSERT_TRUE(app->overlay);
     OverlayModel m = app->overlay->model;
     EXPECT_FALSE(m.fields[2].shownWhen(m));  // "start" shows only for Tune
     m.fields[1].index = 1;
     EXPECT_TRUE(m.fields[2].shownWhen(m));
-    app->sixteenLevelsOk(m);
+    app->padKeys.sixteenLevelsOk(m);
     EXPECT_FALSE(app->padUi.sixteenLevels);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->text, "Pitch warp enabled. Tune unavailable.");
     m.fields[1].index = 0;
-    app->sixteenLevelsOk(m);
+    app->padKeys.sixteenLevelsOk(m);
     EXPECT_TRUE(app->padUi.sixteenLevels);
     EXPECT_EQ(app->padUi.sixteenSource, 5);
 }
@@ -287,19 +287,19 @@ TEST_F(PadsTest, ShiftPadFunctions) {
     for (Case c : {Case{0, "Full Level", "On"}, Case{2, "Double Seq", "1 Verse doubled"},
                    Case{1, "Half Seq", "1 Verse halved"}, Case{5, "Half Speed", "1 Verse event speed halved"},
                    Case{9, "Rec Quantize", "Off"}}) {
-        EXPECT_TRUE(app->shiftPad(c.pad));
+        EXPECT_TRUE(app->padKeys.shiftPad(c.pad));
         ASSERT_TRUE(app->notice()) << c.pad;
         EXPECT_EQ(app->notice()->title, c.title);
         EXPECT_EQ(app->notice()->text, c.text);
     }
     EXPECT_TRUE(app->padUi.fullLevel);
     EXPECT_EQ(seq().bars, 4u);  // doubled, then halved
-    EXPECT_FALSE(app->shiftPad(16));
+    EXPECT_FALSE(app->padKeys.shiftPad(16));
 
     // Half Seq on one bar changes nothing and says nothing.
     seq().bars = 1;
     app->notify("", "");
-    app->shiftPad(1);
+    app->padKeys.shiftPad(1);
     EXPECT_EQ(app->notice()->title, "");
 }
 
@@ -309,7 +309,7 @@ TEST_F(PadsTest, CountInWithAnUnwritableMetronomeFileSaysSaveFailed) {
     fs::remove_all(folder);
     fs::create_directories(folder.parent_path());
     std::ofstream(folder.string()) << "in the way";
-    app->shiftPad(3);
+    app->padKeys.shiftPad(3);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Metronome");
     EXPECT_EQ(app->notice()->text, "Save failed.");
@@ -397,24 +397,24 @@ TEST_F(PadsTest, HitsEndOnTheTrackThatPlayedThem) {
 
 TEST_F(PadsTest, MuteCyclesAndAHoldFromOffMutesOnlyWhileHeld) {
     for (int expected : {1, 2, 0}) {
-        app->onMuteDown();
-        app->onMuteUp();
+        app->padKeys.onMuteDown();
+        app->padKeys.onMuteUp();
         EXPECT_EQ(app->padUi.muteMode, expected);
     }
-    app->onMuteDown();
+    app->padKeys.onMuteDown();
     clock.advanceMillis(200);
-    app->onMuteUp();
+    app->padKeys.onMuteUp();
     EXPECT_EQ(app->padUi.muteMode, 0);
     app->padUi.muteMode = 1;
-    app->onMuteDown();
+    app->padKeys.onMuteDown();
     clock.advanceMillis(500);
-    app->onMuteUp();
+    app->padKeys.onMuteUp();
     EXPECT_EQ(app->padUi.muteMode, 2);
 
     seq().tracks[0].solo = seq().tracks[1].mute = true;
     kit().pads[9].mute = kit().pads[9].solo = true;
     app->setShift(true);
-    app->onMuteDown();
+    app->padKeys.onMuteDown();
     EXPECT_EQ(app->padUi.muteMode, 2);
     EXPECT_FALSE(seq().tracks[0].solo || seq().tracks[1].mute || kit().pads[9].mute || kit().pads[9].solo);
 }
@@ -423,14 +423,14 @@ TEST_F(PadsTest, ShortLoopPressTurnsTheLoopOnOverTheWholeSequence) {
     seq().loop = false;
     seq().loopStart = 1;
     seq().loopEnd = 9;
-    app->onLoopButton();
-    app->onLoopUp();
+    app->padKeys.onLoopButton();
+    app->padKeys.onLoopUp();
     EXPECT_TRUE(seq().loop);
     EXPECT_EQ(seq().loopStart, 0u);
     EXPECT_EQ(seq().loopEnd, 4u);
     EXPECT_EQ(app->notice()->text, "On");
     app->padUi.loopHeld = false;  // the hold opened the loop window instead
-    app->onLoopUp();
+    app->padKeys.onLoopUp();
     EXPECT_TRUE(seq().loop);
 }
 
@@ -439,19 +439,19 @@ TEST_F(PadsTest, SeqOpensGridOrStepEdit) {
     base(1);
     app->goTo(ScreenId::main);
     app->setShift(true);
-    app->onSeq();
+    app->padKeys.onSeq();
     EXPECT_EQ(app->baseScreen->id(), 21);
-    app->onSeq();
+    app->padKeys.onSeq();
     EXPECT_EQ(app->baseScreen->id(), 1);
     app->setShift(false);
     app->padUi.muteMode = 2;
-    app->onSeq();
+    app->padKeys.onSeq();
     EXPECT_EQ(app->baseScreen->id(), 0);
     EXPECT_EQ(app->padUi.muteMode, 0);
     EXPECT_FALSE(app->padUi.seqHeldOnMain);  // the press came from another screen
-    app->onSeq();
+    app->padKeys.onSeq();
     EXPECT_TRUE(app->padUi.seqHeldOnMain);
-    app->onSeqUp();
+    app->padKeys.onSeqUp();
     EXPECT_FALSE(app->padUi.seqHeldOnMain);
 }
 
@@ -459,7 +459,7 @@ TEST_F(PadsTest, CyclingTheTriggerModeWrapsAndNamesThePad) {
     app->padUi.selectedPad = 17;
     kit().pads[17].trig = 3;
     app->setShift(true);
-    app->onChopButton();
+    app->padKeys.onChopButton();
     EXPECT_EQ(kit().pads[17].trig, 0);
     EXPECT_EQ(app->notice()->text, "B02 One Shot");
 }
@@ -469,13 +469,13 @@ TEST_F(PadsTest, CyclingTheTriggerModeWrapsAndNamesThePad) {
 TEST_F(PadsTest, BeepsReachTheEnginesPoolBeforeTheirCommandRuns) {
     app->startAsyncEngine();
     app->publish();
-    app->gameBeep(App::GameBeep::kWall);
+    app->padKeys.gameBeep(AppPadKeys::GameBeep::kWall);
     AudioPool::Map const* engine = app->sampler().pool;
     ASSERT_NE(engine, nullptr);
     for (int b = 0; b < 6; ++b)
-        EXPECT_EQ(engine->count(App::beepId(static_cast<App::GameBeep>(b))), 1u) << b;
-    EXPECT_EQ(engine->at(App::beepId(App::GameBeep::kWall))->frames(), 1102u);
-    EXPECT_EQ(engine->at(App::beepId(App::GameBeep::kTop))->frames(), 3087u);
+        EXPECT_EQ(engine->count(AppPadKeys::beepId(static_cast<AppPadKeys::GameBeep>(b))), 1u) << b;
+    EXPECT_EQ(engine->at(AppPadKeys::beepId(AppPadKeys::GameBeep::kWall))->frames(), 1102u);
+    EXPECT_EQ(engine->at(AppPadKeys::beepId(AppPadKeys::GameBeep::kTop))->frames(), 3087u);
     std::uint64_t const starts = app->sampler().voiceStarts.load();
     app->advance(256, 44100);
     EXPECT_EQ(app->sampler().voiceStarts.load(), starts + 1);

@@ -44,7 +44,7 @@ TEST_F(PadsThreads, PressesByCommandFastPathAndMidiLandOnTheArmedTrack) {
     std::uint32_t const first = position();
     press(0);  // by command
     release(0);
-    app->refreshFastPads();
+    app->padKeys.refreshFastPads();
     McuEvent down;
     down.kind = kMcuNoteOn;
     down.channel = kMcuPadChannel;

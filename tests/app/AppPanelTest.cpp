@@ -197,15 +197,15 @@ TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
     EXPECT_EQ(before.pads[0], (PanelRgb{0, 0, 51})) << "a used pad at rest: a fifth of its colour";
     EXPECT_EQ(before.pads[1], PanelRgb{}) << "no audio";
 
-    app->padDown(0, 127, false, 0);
+    app->padKeys.padDown(0, 127, false, 0);
     PanelSnapshot const hit = lightsSnapshot(*app);
     EXPECT_EQ(hit.pads[0], (PanelRgb{0, 0, 255}));
     EXPECT_EQ(hit.pads[1], PanelRgb{});
-    app->padUp(0, false);
+    app->padKeys.padUp(0, false);
 
     app->onKnobFx();
-    app->onMuteDown();
-    app->onMuteUp();
+    app->padKeys.onMuteDown();
+    app->padKeys.onMuteUp();
     PanelSnapshot const buttons = lightsSnapshot(*app);
     EXPECT_TRUE(buttons.knobFx);
     EXPECT_EQ(buttons.muteMode, 1);

@@ -154,8 +154,8 @@ TEST_F(AppQLinks, ShiftKeyOneSwitchesBanksAndLeavingOffFallsBackToBankOne) {
 
 TEST_F(AppQLinks, OpenersAndTheBoxesTheControlsSelect) {
     app->shiftHeld = true;
-    app->padDown(8, 100, false, 0);  // SHIFT + pad 9
-    app->padUp(8, false);
+    app->padKeys.padDown(8, 100, false, 0);  // SHIFT + pad 9
+    app->padKeys.padUp(8, false);
     app->shiftHeld = false;
     ASSERT_NE(page(), nullptr);
     EXPECT_EQ(page()->sel, 0);
@@ -288,15 +288,15 @@ TEST_F(AppQLinks, PadThreeInBankBGivesB03) {
     openSlot(0);  // Pad Level
     focusRow(QLinkRow::pad);
     app->padBank = 1;
-    app->padDown(2, 100, false, 0);
-    app->padUp(2, false);
+    app->padKeys.padDown(2, 100, false, 0);
+    app->padKeys.padUp(2, false);
     EXPECT_EQ(slot(0).pad, 18);
     EXPECT_EQ(qlink::summary(slot(0), qlinkContext(app->host())), "B03 Level");
     edit(QLinkRow::pad, -30);
     EXPECT_EQ(slot(0).pad, -1) << "Selected is the lowest";
     focusRow(QLinkRow::low);
-    app->padDown(5, 100, false, 0);
-    app->padUp(5, false);
+    app->padKeys.padDown(5, 100, false, 0);
+    app->padKeys.padUp(5, false);
     EXPECT_EQ(slot(0).pad, -1) << "only the Pad row takes a pad";
 }
 

@@ -58,7 +58,7 @@ protected:
             n -= static_cast<std::uint64_t>(k);
         }
     }
-    void hit(int pad) { app->padDown(pad, 100, false, clock.nowMicros()); }
+    void hit(int pad) { app->padKeys.padDown(pad, 100, false, clock.nowMicros()); }
     ScreenId top() const {
         IScreen const* s = app->topScreen();
         return s ? s->id() : ScreenId(-1);
@@ -148,9 +148,9 @@ TEST_F(AppRecordScreens, APadStartsATakeAndItsReleaseStopsItOnlyAfterALongHold) 
         if (c.split) {
             hit(5);  // a split while B03 is held
             EXPECT_EQ(rec().marks.size(), 2u);
-            app->padUp(5, false);
+            app->padKeys.padUp(5, false);
         }
-        app->padUp(2, false);
+        app->padKeys.padUp(2, false);
         EXPECT_EQ(rec().state, c.state);
     }
 }

@@ -60,7 +60,7 @@ TEST_F(AppSaveScreensTest, SavingFromTheProjectWindowClosesBothScreens) {
         app->project().bpm = 97.0;
     }
     app->setShift(true);
-    app->shiftPad(15);  // SHIFT + pad 16
+    app->padKeys.shiftPad(15);  // SHIFT + pad 16
     app->setShift(false);
     ASSERT_EQ(app->topScreen()->id(), ScreenId::projectWindow);
     app->onEncoder(1);  // "Save Project As...", the second row of a never-saved project

@@ -227,7 +227,7 @@ TEST_F(AppScreensTest, QuickThemePickWrapsBothWays) {
     std::string const inUse = themes::inUse();
     Theme const before = theme();
     app->setShift(true);
-    app->onPadBank();  // SHIFT + PAD BANK held
+    app->padKeys.onPadBank();  // SHIFT + PAD BANK held
     app->setShift(false);
     app->onEncoder(-1);
     ASSERT_TRUE(app->themePick.themePicking);
@@ -274,7 +274,7 @@ TEST_F(AppScreensTest, OnlyShiftAndPadBankPickATheme) {
         ProbeScreen* s = pushProbe(3);
         app->padBank = 0;
         app->setShift(c.shift);
-        app->onPadBank();
+        app->padKeys.onPadBank();
         app->setShift(false);
         app->onEncoder(1);
         EXPECT_EQ(s->cursorSteps, c.picks ? 0 : 1);
@@ -295,7 +295,7 @@ TEST_F(AppScreensTest, NoQuickPickWhileAnEditorIsOpen) {
     ProbeScreen* s = pushProbe(3);
     ++themes::editorOpen();
     app->setShift(true);
-    app->onPadBank();
+    app->padKeys.onPadBank();
     app->setShift(false);
     app->onEncoder(1);
     --themes::editorOpen();

@@ -84,15 +84,15 @@ TEST_F(FlexBeatApp, WithoutTheSkeletonThereAreNoPatternsUntilALaterOpeningFindsI
     EXPECT_EQ(app->sampler().flex.patterns, nullptr);
     EXPECT_EQ(screen()->title(), "No Flex Beat patterns on this unit");
     int const before = app->sampler().flex.requested.load();
-    app->padDown(4, 100, false, 0);
-    app->padUp(4, false);
+    app->padKeys.padDown(4, 100, false, 0);
+    app->padKeys.padUp(4, false);
     EXPECT_EQ(app->sampler().flex.requested.load(), before);
     app->onSoftKey(0);
     env.set("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE);
     open();
     ASSERT_NE(app->flexBeat().bank(), nullptr);
-    app->padDown(4, 100, false, 0);
-    app->padUp(4, false);
+    app->padKeys.padDown(4, 100, false, 0);
+    app->padKeys.padUp(4, false);
     EXPECT_EQ(app->sampler().flex.requested.load(), 4);
 }
 
@@ -110,8 +110,8 @@ TEST_F(FlexBeatApp, SoftKeyOneTapVersusHold) {
     EXPECT_FALSE(screen()->trackPageShown());
     clock.advanceMillis(1);
     EXPECT_TRUE(screen()->trackPageShown());
-    app->padDown(1, 100, false, 0);  // the armed sequence's track 2 joins Flex Beat
-    app->padUp(1, false);
+    app->padKeys.padDown(1, 100, false, 0);  // the armed sequence's track 2 joins Flex Beat
+    app->padKeys.padUp(1, false);
     app->onSoftKeyUp(1);
     EXPECT_EQ(project->flexTarget, 1);
     EXPECT_TRUE(seq().tracks[1].flex);
@@ -162,8 +162,8 @@ TEST_F(FlexBeatApp, ChangesWhileRecordingBecomeSequenceAutomation) {
     at(961);
     app->prefs.takeoverModes.parameter = 2;  // Instant
     app->onKnob(0, -1, 10);
-    app->padDown(6, 100, false, 0);
-    app->padUp(6, false);
+    app->padKeys.padDown(6, 100, false, 0);
+    app->padKeys.padUp(6, false);
     std::vector<AutoEvent> mode = flexEvents(autotarget::kFlexMode);
     ASSERT_EQ(mode.size(), 2u);
     EXPECT_FLOAT_EQ(mode[0].v, 1.0f);

@@ -45,8 +45,8 @@ TEST_F(FlexBeatThreads, TheRenderingEngineTakesTheBankAndThePattern) {
     app->flexBeat().setSettings(false, true, 0.5f);  // TC off: a chosen pattern plays at once
     bool const played = waitUntil([&] { return app->sampler().flex.shown.load() == 5; },
                                   [&] {
-                                      app->padDown(5, 100, false, 0);
-                                      app->padUp(5, false);
+                                      app->padKeys.padDown(5, 100, false, 0);
+                                      app->padKeys.padUp(5, false);
                                   });
     stop = true;
     audio.join();

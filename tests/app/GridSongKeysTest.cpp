@@ -39,13 +39,13 @@ TEST_F(GridKeys, AHeldNotesLengthIsUndoneWithItsPress) {
     for (bool between : {false, true}) {
         SCOPED_TRACE(between);
         std::size_t const steps = app->undoHistory().size();
-        app->padDown(3, 100, false, 0);
+        app->padKeys.padDown(3, 100, false, 0);
         frame();
         clock.advanceMillis(250);
         if (between)
             soft(2);  // FOLLOW: the screen's own switch, no change of the project
         clock.advanceMillis(250);
-        app->padUp(3, false);
+        app->padKeys.padUp(3, false);
         frame();
         ASSERT_EQ(ticks(), (std::vector<std::uint32_t>{3 * 240}));
         // 500 ms at 120 BPM, and the 50 ms the soft key was down.
@@ -91,7 +91,7 @@ TEST_F(GridKeys, PadsPlaceAndRemoveNotesAndShiftErasePastesEachUndone) {
 
 TEST_F(GridKeys, PadBankJumpsToTheBanksFirstRowAndThePickPageSetsTheRow) {
     std::deque<Sequence> const before = project->sequences;
-    app->onPadBank();  // bank B: row 16
+    app->padKeys.onPadBank();  // bank B: row 16
     app->onPadBankUp();
     frame();
     hit(2);

@@ -62,8 +62,8 @@ protected:
         case Key::push: app->onPush(); break;
         case Key::turn: app->onEncoder(k.a); break;
         case Key::pad:
-            app->padDown(k.a, 100, false, clock.nowMicros());
-            app->padUp(k.a, false);
+            app->padKeys.padDown(k.a, 100, false, clock.nowMicros());
+            app->padKeys.padUp(k.a, false);
             break;
         case Key::knob: app->onKnob(k.a, 0, k.b); break;
         case Key::wait: clock.advanceMillis(static_cast<std::uint64_t>(k.a)); break;
@@ -281,16 +281,16 @@ TEST_F(MainKeysTest, NowHoldsItsStepUntilTheEngineReportsTheLocate) {
 }
 
 TEST_F(MainKeysTest, PadBankReachesTheMainScreensCopy) {
-    app->onPadBank();
+    app->padKeys.onPadBank();
     app->onPadBankUp();
-    app->onPadBank();
+    app->padKeys.onPadBank();
     app->onPadBankUp();
     EXPECT_EQ(app->padBank, 2);
     EXPECT_EQ(nav().padBank, 2);
     play({pad(3)});
     EXPECT_EQ(nav().currentPad, 2 * 16 + 3);
     for (int i = 0; i < 6; ++i)
-        app->onPadBank();
+        app->padKeys.onPadBank();
     EXPECT_EQ(nav().padBank, 0) << "H wraps to A";
 }
 

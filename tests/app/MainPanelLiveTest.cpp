@@ -194,7 +194,7 @@ TEST_F(MainPanelLive, PlayheadsKeepOneVoicePerSampleStartedLast) {
 
 TEST_F(MainPanelLive, TheStatusNamesTheAuditionedSampleUntilItStops) {
     EXPECT_EQ(app->status().auditionSampleId, 0u);
-    app->audition(kFirstSample + 2, 0, 0, -1, 1.0f);
+    app->padKeys.audition(kFirstSample + 2, 0, 0, -1, 1.0f);
     periods(1);
     EXPECT_EQ(app->status().auditionSampleId, kFirstSample + 2);
     hit(0);  // a pad's voice is no audition

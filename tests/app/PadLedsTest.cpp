@@ -80,9 +80,9 @@ protected:
         app->openOverlay(m);
     }
     void openPadPerform() {
-        app->onSixteenLevels();
+        app->padKeys.onSixteenLevels();
         clock.advanceMillis(100);
-        app->onSixteenLevels();
+        app->padKeys.onSixteenLevels();
         frame();
         ASSERT_EQ(base(), ScreenId::padPerform);
     }
@@ -163,7 +163,7 @@ TEST_F(PadLeds, PadPerformLightsSoundingNotesGreenAndTheirPitchClassesElsewhere)
     ASSERT_EQ(map[2].notes, std::vector<int>{64});
     ASSERT_EQ(map[4].notes, std::vector<int>{67});
     for (int p : {0, 2, 4})
-        app->padDown(p, 100, false, 0);
+        app->padKeys.padDown(p, 100, false, 0);
     frame();
     ASSERT_EQ(app->padKeys.padPerformSounding(), (std::vector<int>{60, 64, 67}));
     Pads const got = lit();
@@ -189,9 +189,9 @@ TEST_F(PadLeds, PadPerformLightsSoundingNotesGreenAndTheirPitchClassesElsewhere)
     app->padUi.sixteenLevels = false;
     // Chord layouts light only the pads whose notes sound.
     for (int p : {0, 2, 4})
-        app->padUp(p, false);
+        app->padKeys.padUp(p, false);
     project->padPerform.type = PPType::Chords;
-    app->padDown(0, 100, false, 0);
+    app->padKeys.padDown(0, 100, false, 0);
     frame();
     std::vector<int> const held = app->padKeys.padPerformSounding();
     ASSERT_FALSE(held.empty());

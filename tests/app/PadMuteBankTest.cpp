@@ -146,12 +146,12 @@ TEST_F(PadMuteBank, RecordedMovesKeepToTheLoopAndTheTracksLength) {
 }
 
 TEST_F(PadMuteBank, ShiftPadBankStepsBackUnlessAThemeWasPicked) {
-    app->onPadBank();
+    app->padKeys.onPadBank();
     app->onPadBankUp();
     EXPECT_EQ(app->padBank, 1) << "without SHIFT the press steps forward, the release nothing";
     app->padBank = 0;
     app->setShift(true);
-    app->onPadBank();
+    app->padKeys.onPadBank();
     app->onPadBankUp();
     app->setShift(false);
     EXPECT_EQ(app->padBank, 7) << "from A to H";
@@ -174,7 +174,7 @@ TEST_F(PadMuteBank, ShiftPadBankStepsBackUnlessAThemeWasPicked) {
         theme() = before;
         app->padBank = 3;
         app->setShift(true);
-        app->onPadBank();
+        app->padKeys.onPadBank();
         app->setShift(false);
         for (int d : c.turns)
             app->onEncoder(d);

@@ -26,9 +26,9 @@ protected:
     void SetUp() override {
         PadsTest::SetUp();
         app->prefs.takeoverModes = {2, 2, 2};  // Instant: each knob move applies as it comes
-        app->onSixteenLevels();
+        app->padKeys.onSixteenLevels();
         clock.advanceMillis(100);
-        app->onSixteenLevels();
+        app->padKeys.onSixteenLevels();
         ASSERT_EQ(app->baseScreen->id(), ScreenId::padPerform);
         screen = dynamic_cast<PadPerformScreenA*>(app->baseScreen);
         ASSERT_NE(screen, nullptr);
@@ -221,12 +221,12 @@ TEST_F(PadPerformScreens, PlayHeldPicksTheDrumPadAndSoundsNothing) {
     EXPECT_TRUE(screen->nav.play);
     // PLAY held while Pad Perform closes: back on it, the pads play again.
     app->onSoftKey(1);
-    app->onSixteenLevels();
+    app->padKeys.onSixteenLevels();
     app->onSoftKeyUp(1);
     clock.advanceMillis(1000);
-    app->onSixteenLevels();
+    app->padKeys.onSixteenLevels();
     clock.advanceMillis(100);
-    app->onSixteenLevels();
+    app->padKeys.onSixteenLevels();
     ASSERT_EQ(app->baseScreen, screen);
     press(2);
     EXPECT_EQ(app->padUi.selectedPad, 5);

@@ -46,9 +46,9 @@ TEST_F(PadPerformThreads, AHeldChordShowsAndTheAudioPassAllocatesNothing) {
     s.type = PPType::ChromaticChords;
     s.scale = 0;
     s.octave = 5;  // pad 0 plays C E G from 60
-    app->onSixteenLevels();
+    app->padKeys.onSixteenLevels();
     clock.advanceMillis(100);
-    app->onSixteenLevels();
+    app->padKeys.onSixteenLevels();
     ASSERT_EQ(app->topScreen()->id(), ScreenId::padPerform);
 
     app->startAsyncEngine();

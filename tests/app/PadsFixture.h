@@ -93,8 +93,8 @@ protected:
     }
     Program& kit() { return project->programs.front(); }
     Track& drums() { return seq().tracks.front(); }
-    void press(int pad, unsigned char velocity = 100) { app->padDown(pad, velocity, false, clock.nowMicros()); }
-    void release(int pad) { app->padUp(pad, false); }
+    void press(int pad, unsigned char velocity = 100) { app->padKeys.padDown(pad, velocity, false, clock.nowMicros()); }
+    void release(int pad) { app->padKeys.padUp(pad, false); }
 
     PadSink sink;
     PadScreen* mainScreen = nullptr;

@@ -72,16 +72,16 @@ protected:
         frame();
     }
     void hit(int pad, std::uint32_t heldMs = 50, int velocity = 100) {
-        app->padDown(pad, static_cast<unsigned char>(velocity), false, 0);
+        app->padKeys.padDown(pad, static_cast<unsigned char>(velocity), false, 0);
         frame();
         clock.advanceMillis(heldMs);
-        app->padUp(pad, false);
+        app->padKeys.padUp(pad, false);
         frame();
     }
     void erase() {
-        app->onErase();
+        app->padKeys.onErase();
         frame();
-        app->onEraseUp();
+        app->padKeys.onEraseUp();
         frame();
     }
     void step(int d) {
@@ -95,17 +95,17 @@ protected:
         frame();
     }
     void loopButton() {
-        app->onLoopButton();
+        app->padKeys.onLoopButton();
         frame();
-        app->onLoopUp();
+        app->padKeys.onLoopUp();
         frame();
     }
     // SHIFT + SEQ until the base screen is `id` (Grid Edit and Step Edit take turns).
     void toSequenceScreen(int id) {
         for (int i = 0; i < 2 && base() != id; ++i) {
             shift(true);
-            app->onSeq();
-            app->onSeqUp();
+            app->padKeys.onSeq();
+            app->padKeys.onSeqUp();
             shift(false);
         }
         ASSERT_EQ(base(), id);

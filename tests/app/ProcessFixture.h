@@ -115,7 +115,7 @@ protected:
     }
 
     Sample& sample(std::uint32_t id = 0) { return *app->project().findSample(id ? id : sampleId); }
-    SampleEditNav& editor() { return app->sampleScreen()->nav; }
+    SampleEditNav& editor() { return app->padKeys.sampleScreen()->nav; }
     ProcessScreenA* screen() const { return dynamic_cast<ProcessScreenA*>(app->topScreen()); }
     std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
     std::string overlayText() const {

@@ -141,7 +141,7 @@ TEST_F(ProgramModeKeysTest, KeySequencesEditTheProgramAndUndoTakesThemBack) {
              for (int p = 2; p < 16; ++p)
                  hit(p);
              shift(true);
-             app->onChopButton();
+             app->padKeys.onChopButton();
              shift(false);
          },
          [this] {
@@ -159,7 +159,7 @@ TEST_F(ProgramModeKeysTest, KeySequencesEditTheProgramAndUndoTakesThemBack) {
              shift(true);
              EXPECT_TRUE(lightsSnapshot(*app).programLoopOnLayer);
              EXPECT_EQ(lightsSnapshot(*app).reverseFlag, 0);
-             app->onLoopButton();
+             app->padKeys.onLoopButton();
              shift(false);
          },
          [this] {

@@ -255,8 +255,8 @@ TEST_F(RenameTest, EraseOnThePanelDeletesFromTheName) {
         }
         ASSERT_TRUE(app->screenUi.paintShown.charRow);
         app->setShift(c.shift);
-        app->onErase();
-        app->onEraseUp();
+        app->padKeys.onErase();
+        app->padKeys.onEraseUp();
         app->setShift(false);
         EXPECT_EQ(s.name.text, c.text) << c.shift;
         EXPECT_EQ(s.name.cursor, c.cursor) << c.shift;

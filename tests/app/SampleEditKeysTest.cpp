@@ -35,7 +35,7 @@ protected:
         App::Lock edit(app->locks());
         sampleId = registerSample(app->project(), app->pool(), std::move(a), "Ramp");
     }
-    SampleScreenA& screen() { return *app->sampleScreen(); }
+    SampleScreenA& screen() { return *app->padKeys.sampleScreen(); }
     SampleEditNav& nav() { return screen().nav; }
     Sample& sample() { return *app->project().findSample(sampleId); }
     Program& kit() { return app->project().programs.front(); }
@@ -47,7 +47,7 @@ protected:
         }
     }
     void chop() {
-        app->onChopButton();
+        app->padKeys.onChopButton();
         frame();
     }
     // The layer of pad 1 plays the sample with the given slice number; SHIFT + pad 13 opens it.
@@ -86,7 +86,7 @@ TEST_F(SampleEditKeys, ChopSwitchesModesAndIsUndoneAsOneStep) {
     app->undo();
     EXPECT_TRUE(sample().slices.empty());
     // From another screen CHOP opens the editor's sample in chop mode.
-    app->onSeq();
+    app->padKeys.onSeq();
     frame();
     ASSERT_EQ(base(), ScreenId::main);
     chop();
@@ -129,7 +129,7 @@ TEST_F(SampleEditKeys, TrimPads) {
     // Pad 3 (index 2): the region reversed under the scratch id.
     nav().setStart(1000);
     nav().setEnd(2000);
-    app->padDown(2, 100, false, 0);
+    app->padKeys.padDown(2, 100, false, 0);
     frame();
     SampleAudio const* rev = app->pool().get(kReversePreviewId);
     ASSERT_NE(rev, nullptr);
@@ -139,7 +139,7 @@ TEST_F(SampleEditKeys, TrimPads) {
     EXPECT_EQ(nav().focus(), SEField::End);
     periods(1);
     EXPECT_EQ(app->status().auditionSampleId, kReversePreviewId);
-    app->padUp(2, false);
+    app->padKeys.padUp(2, false);
     frame();
     // The editor's scratch audio is no sample of the project: undo leaves it alone.
     EXPECT_EQ(app->project().findSample(kReversePreviewId), nullptr);
@@ -150,11 +150,11 @@ TEST_F(SampleEditKeys, EraseDeletesSlicesButTheFirst) {
     Sample& s = sample();
     s.slices = {0, 10000, 20000, 30000};
     s.chopEnd = 40000;
-    app->onErase();
+    app->padKeys.onErase();
     hit(0);  // slice 0 cannot go
     EXPECT_EQ(s.slices.size(), 4u);
     hit(3);  // the last slice: the one before plays on to the end cap
-    app->onEraseUp();
+    app->padKeys.onEraseUp();
     frame();
     EXPECT_EQ(s.slices, (std::vector<std::uint64_t>{0, 10000, 20000}));
     EXPECT_EQ(s.slice(2, 44100, s.sliceLink).second, 40000u);
@@ -185,7 +185,7 @@ TEST_F(SampleEditKeys, LoopWindowOfTheSampleAndOfASlice) {
     Sample& s = sample();
     s.loopAt = 1000;
     s.end = 1500;
-    app->onLoopButton();
+    app->padKeys.onLoopButton();
     frame();
     ASSERT_TRUE(app->overlay.has_value());
     OverlayModel& m = app->overlay->model;
@@ -211,18 +211,18 @@ TEST_F(SampleEditKeys, LoopWindowOfTheSampleAndOfASlice) {
     EXPECT_EQ(s.shape.xf, 200);
     // A loop at frame 1 has no room for a crossfade.
     s.loopAt = 1;
-    app->onLoopButton();
+    app->padKeys.onLoopButton();
     ASSERT_TRUE(app->overlay.has_value());
     EXPECT_EQ(field("xf").index, 0);
     field("xf").index = 1;
     app->onSoftKey(2);
     EXPECT_EQ(s.shape.xf, 0);
     // LOOP again closes the window.
-    app->onLoopButton();
+    app->padKeys.onLoopButton();
     ASSERT_TRUE(app->overlay.has_value());
-    app->onLoopButton();
+    app->padKeys.onLoopButton();
     EXPECT_FALSE(app->overlay.has_value());
-    app->onLoopUp();
+    app->padKeys.onLoopUp();
 
     // Chop mode: the third slice, whose loop record is made on the way.
     chop();
@@ -230,14 +230,14 @@ TEST_F(SampleEditKeys, LoopWindowOfTheSampleAndOfASlice) {
     s.slices = {0, 100, 200, 300};
     s.sliceLoops.clear();
     nav().selectSlice(2);
-    app->onLoopButton();
+    app->padKeys.onLoopButton();
     ASSERT_TRUE(app->overlay.has_value());
     EXPECT_EQ(app->overlay->model.title, "Loop \xC2\xB7 Ramp Slice 3");
     EXPECT_EQ(s.sliceLoops.size(), 4u);
     app->closeOverlay();
     // Without slices nothing opens.
     s.slices.clear();
-    app->onLoopButton();
+    app->padKeys.onLoopButton();
     EXPECT_FALSE(app->overlay.has_value());
 }
 
@@ -397,19 +397,19 @@ TEST_F(SampleEditKeys, SampleGoesToProgramModeThenToThePadsLayer) {
         kit().pads[0].layers = {l};
         app->padUi.selectedPad = 0;
     }
-    app->onSeq();
-    app->onSeqUp();
+    app->padKeys.onSeq();
+    app->padKeys.onSeqUp();
     ASSERT_EQ(base(), ScreenId::main);
-    app->onSampleButton();
+    app->padKeys.onSampleButton();
     frame();
     EXPECT_EQ(base(), ScreenId::programEdit);
-    app->onSampleButton();
+    app->padKeys.onSampleButton();
     frame();
     EXPECT_EQ(base(), ScreenId::sampleEdit);
     EXPECT_EQ(nav().sampleId, sampleId);
     EXPECT_EQ(nav().mode, 0u);
     // CHOP in Program mode: the pad's sample in chop mode.
-    app->onSampleButton();  // Program mode again (from the editor SAMPLE goes back)
+    app->padKeys.onSampleButton();  // Program mode again (from the editor SAMPLE goes back)
     frame();
     ASSERT_EQ(base(), ScreenId::programEdit);
     chop();
@@ -435,13 +435,13 @@ TEST_F(SampleEditKeys, ShiftLoopReversesTheLayerRowOfEveryTargetPad) {
     for (int p = 0; p < 4; ++p)
         program.nav.selection.set(static_cast<std::size_t>(p));
     shift(true);
-    app->onLoopButton();
+    app->padKeys.onLoopButton();
     shift(false);
     for (int p = 0; p < 4; ++p)
         EXPECT_TRUE(kit().pads[static_cast<std::size_t>(p)].layers[0].rev) << p;
     EXPECT_FALSE(kit().pads[4].layers.size() > 0 && kit().pads[4].layers[0].rev);
     // LOOP on the SAMPLES tab opens the loop window of the layer's sample.
-    app->onLoopButton();
+    app->padKeys.onLoopButton();
     ASSERT_TRUE(app->overlay.has_value());
     EXPECT_EQ(app->overlay->model.title, "Loop \xC2\xB7 Ramp");
 }

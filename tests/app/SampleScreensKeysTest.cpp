@@ -281,7 +281,7 @@ TEST_F(SampleScreensKeys, TempoKeyWindowWithoutChangesWritesOnlyTheRoot) {
 
 TEST_F(SampleScreensKeys, DetectionOfASampleDeletedBeforeItsResultChangesNothing) {
     openSampleEdit(app->host(), rampId, 0, true);
-    SampleScreenA& editor = *app->sampleScreen();
+    SampleScreenA& editor = *app->padKeys.sampleScreen();
     Project before;
     {
         App::Lock edit(app->locks());
@@ -321,7 +321,7 @@ TEST_F(SampleScreensKeys, SampleListPicksCopiesAndFindsUnusedSamples) {
     EXPECT_EQ(app->pool().share(copy->id), app->pool().share(other));  // one buffer
     EXPECT_EQ(list->focus, 1);
     push();  // pick the copy for the editor
-    EXPECT_EQ(app->sampleScreen()->nav.sampleId, copy->id);
+    EXPECT_EQ(app->padKeys.sampleScreen()->nav.sampleId, copy->id);
 }
 
 TEST_F(SampleScreensKeys, SampleListDeleteCountsLayersAndPurgeTakesTheUnused) {

@@ -283,7 +283,7 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
     };
     auto sdRow = [&] {
         app->setShift(true);
-        app->shiftPad(15);  // SHIFT + pad 16
+        app->padKeys.shiftPad(15);  // SHIFT + pad 16
         app->setShift(false);
         ASSERT_NE(app->topScreen(), nullptr);
         ASSERT_EQ(app->topScreen()->id(), ScreenId::projectWindow);

@@ -108,15 +108,15 @@ TEST_F(SequenceKeysRandom, InputAmongOutsideEditsStaysInsideTheLists) {
         case 8: {
             int const p = pick(16);
             if (padDown[static_cast<std::size_t>(p)])
-                app->padUp(p, false);
+                app->padKeys.padUp(p, false);
             else
-                app->padDown(p, static_cast<unsigned char>(1 + pick(127)), false, 0);
+                app->padKeys.padDown(p, static_cast<unsigned char>(1 + pick(127)), false, 0);
             padDown[static_cast<std::size_t>(p)] = !padDown[static_cast<std::size_t>(p)];
             break;
         }
         case 9:
-            app->onErase();
-            app->onEraseUp();
+            app->padKeys.onErase();
+            app->padKeys.onEraseUp();
             break;
         case 10: app->onStep(pick(2) == 0 ? -1 : 1); break;
         case 11: {
@@ -126,19 +126,19 @@ TEST_F(SequenceKeysRandom, InputAmongOutsideEditsStaysInsideTheLists) {
             break;
         }
         case 12:
-            app->onLoopButton();
-            app->onLoopUp();
+            app->padKeys.onLoopButton();
+            app->padKeys.onLoopUp();
             break;
         case 13:  // SHIFT + SEQ: Grid Edit and Step Edit by turns
             app->setShift(true);
-            app->onSeq();
-            app->onSeqUp();
+            app->padKeys.onSeq();
+            app->padKeys.onSeqUp();
             app->setShift(shiftDown);
             break;
         case 14:  // SHIFT + pad 12: the Song screen
             app->setShift(true);
-            app->padDown(11, 100, false, 0);
-            app->padUp(11, false);
+            app->padKeys.padDown(11, 100, false, 0);
+            app->padKeys.padUp(11, false);
             app->setShift(shiftDown);
             break;
         case 15:
@@ -148,7 +148,7 @@ TEST_F(SequenceKeysRandom, InputAmongOutsideEditsStaysInsideTheLists) {
                 app->play.transportStop();
             break;
         case 16:
-            app->onPadBank();
+            app->padKeys.onPadBank();
             app->onPadBankUp();
             break;
         case 17:  // recorded notes land behind the screens' backs

@@ -287,7 +287,7 @@ TEST_F(SongScreen, LoopOnTheSongScreenCyclesTheLoopAsOneUndoStep) {
     app->goTo(ScreenId::song);
     bool const before = song().loop;
     std::size_t const steps = app->undoHistory().size();
-    app->onLoopButton();
+    app->padKeys.onLoopButton();
     EXPECT_NE(song().loop, before);
     ASSERT_EQ(app->undoHistory().size(), steps + 1);
     EXPECT_EQ(app->undoHistory().back().name, "Loop");

@@ -136,8 +136,8 @@ TEST_F(StepKeys, CopiedTempoChangePastesIntoAnotherSequence) {
     EXPECT_EQ(project->sequences, before);  // a copy changes nothing
     EXPECT_EQ(StepEditNav::clip().kind, 2);
 
-    app->onSeq();  // the Main screen: the next sequence
-    app->onSeqUp();
+    app->padKeys.onSeq();  // the Main screen: the next sequence
+    app->padKeys.onSeqUp();
     push();
     turn(1);
     push();
