@@ -51,6 +51,7 @@
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
 #include "app/AppFiles.h"
+#include "app/AppSettings.h"
 #include "app/AppTransport.h"
 #include "app/AppProgramMode.h"
 #include "app/AppPadKeys.h"
@@ -121,37 +122,13 @@ public:
 
     // --- lifecycle and settings -------------------------------------------------
     void build();
-    // Writes the deferred settings that are due (all of them with `now`).
-    void flushSettings(bool now);
-    void setHome(storage::HomeKind kind, std::string const& folder);
-    // The settings pages' writers; each creates the settings folder first.
-    void saveTextInput() const;
-    void saveRecordSettings() const;
-    void saveBrowserSettings() const;
-    void setInputThru(bool on);
-    void setMixdownTails(bool on);
-    void setAutoSave(bool on, int minutes);
-    void writeSampleEditSettings() const;
-    // False when the file could not be written.
-    bool savePadColors() const;
-    static std::vector<std::string> const& systemPaths();
-    void applyQLinkDefault();
-    void setOutputRate(unsigned rate);
+    // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
+    AppSettings settings{*this};
     // Audition voices (those of no track): start one, fade them, set their level, end them at once.
     void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level);
     void stopAudition();
     void setPreviewVolume(float level);
     void killAudition();
-    void setMuteType(TrackMuteType type);
-    bool setMetroSettings(MetroSettings const& settings, bool saveNow);
-    // Hands metroSettings to the engine's sequencer, the one holder of the metronome it plays.
-    void sendMetro();
-    // The MIDI configuration page (SHIFT + pad 8), unless it is on top (AppBrowseCalls.cpp).
-    void openMidiConfig();
-    // Stores the record, hands it to the engine (Stop on the previous ports
-    // when the clock output changed, the follower reset when sync input
-    // changed) and writes "midi-config.txt"; a failed write says so.
-    void setMidiConfig(MidiConfig const& config);
 
     // The App as its screens see it.
     ScreenHost& host();
@@ -207,6 +184,7 @@ public:
 private:
     friend class AppBrowseCalls;
     friend class AppFiles;
+    friend class AppSettings;
     friend class AppTransport;
     friend class AppPadKeys;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it

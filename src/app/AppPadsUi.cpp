@@ -375,7 +375,7 @@ bool App::shiftPad(int pad) {
         case 3: {
             MetroSettings m = prefs.metroSettings;
             m.countIn = !m.countIn;
-            if (setMetroSettings(m, true))
+            if (settings.setMetroSettings(m, true))
                 notify("Count-In", onOff(m.countIn));
             break;
         }
@@ -397,7 +397,7 @@ bool App::shiftPad(int pad) {
             }
             break;
         case 7:
-            openMidiConfig();
+            settings.openMidiConfig();
             break;
         case 8:
             host().open(ScreenId::qlinks, {.value = 0});

@@ -70,7 +70,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
         sequencer_.indexProject = nullptr;
     }
 
-    applyQLinkDefault();
+    settings.applyQLinkDefault();
     if (qlinkBank > 9 || qlinkBank < 0 || (qlinkBank > 0 && !((project_.qlinkBanksOn >> qlinkBank) & 1u)))
         qlinkBank = 0;
     qlinkValues.fill(-1);

@@ -110,7 +110,7 @@ TEST_F(AppCallbacks, ClicksStartInTheSamplerAtTheBeatsFrame) {
     MetroSettings m;
     m.level = 0.5f;
     m.accentLevel = 2.0f;
-    app->setMetroSettings(m, false);
+    app->settings.setMetroSettings(m, false);
     app->sequencer().eventFrame = 17;
     app->sequencer().clickHook(true);
     Sampler::Click const& c = app->sampler().click;
