@@ -39,7 +39,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       recorder_(&project),
       transport_(&project, &sequencer_, &recorder_),
       pads_(PadPlayer::Links{asyncEngine_, engineProject_, project_, transport_.state, sampler_, sequencer_,
-                             recorder_, routing_, songPlayer_, engineParams_, clock, outputDelayFrames,
+                             recorder_, routing_, songPlayer_, engineParams_, clock, audioPass.outputDelayFrames,
                              padPressure_, midiMessageTime_}),
       locks_(clock) {
     host_ = std::make_unique<AppScreenHost>(*this);

@@ -52,6 +52,7 @@
 #include "app/AppSampling.h"
 #include "app/AppFiles.h"
 #include "app/AppSettings.h"
+#include "app/AudioPassState.h"
 #include "app/AppTransport.h"
 #include "app/AppProgramMode.h"
 #include "app/AppPadKeys.h"
@@ -398,11 +399,7 @@ public:
     std::array<std::uint64_t, 2> eraseMask{};
     std::uint64_t autoSaveChanges = 0;
     std::atomic<int> programChangeRequest{-1};
-    std::atomic<int> outputDelayFrames{0};  // set by the audio device before each pass
-    std::atomic<int> roundTripFrames{0};    // the output delay plus the captured frames not yet read
-    // Sampler: written by the per-period render (output peaks fall 60 dB a second).
-    std::atomic<float> outPeakL{0.0f}, outPeakR{0.0f};
-    std::atomic<std::uint64_t> periodCount{0};
+    AudioPassState audioPass;  // the device's latencies, the output peaks and the period count
     std::atomic<unsigned> engineRate{44100};
     std::uint32_t startSampleId = 0;
 

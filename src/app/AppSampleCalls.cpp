@@ -31,7 +31,9 @@ public:
     void killAudition() override { app_.killAudition(); }
     void nextPadBank() override { app_.nextPadBank(); }
     bool eraseHeld() override { return app_.padUi.eraseHeld; }
-    double outputDelay() override { return static_cast<double>(app_.outputDelayFrames.load(std::memory_order_relaxed)); }
+    double outputDelay() override {
+        return static_cast<double>(app_.audioPass.outputDelayFrames.load(std::memory_order_relaxed));
+    }
     unsigned engineRate() override { return app_.engineRate.load(std::memory_order_relaxed); }
     storage::SampleEdit& settings() override { return app_.prefs.sampleEdit; }
     void writeSettings() override { app_.settings.writeSampleEditSettings(); }

@@ -51,7 +51,7 @@ TEST_F(AppCallbacks, AutomationBecomesMidiOnTheTracksOutput) {
 }
 
 TEST_F(AppCallbacks, MidiOffTheAudioThreadIsDueAfterTheLatency) {
-    app->outputDelayFrames = 441;
+    app->audioPass.outputDelayFrames = 441;
     Track t;
     app->automationSink().midiHook(t, 1, 1);
     ASSERT_EQ(midi.sent.size(), 1u);
