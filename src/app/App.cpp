@@ -12,12 +12,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <thread>
 
-#include "files/InFile.h"
-#include "files/QLinkJson.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
 #include "screens/all/InstallAll.h"
@@ -32,17 +28,6 @@
 
 namespace orvl {
 
-namespace {
-
-std::string readWholeFile(std::string const& path, bool& ok) {
-    InFile in(path);
-    std::string text;
-    ok = in && in.readRest(text);
-    return ok ? text : std::string();
-}
-
-}  // namespace
-
 App::App(Project& project, Clock const& clock, SampleAudio audio, std::string name)
     : clock_(&clock),
       project_(project),
@@ -54,7 +39,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       recorder_(&project),
       transport_(&project, &sequencer_, &recorder_),
       pads_(PadPlayer::Links{asyncEngine_, engineProject_, project_, transport_.state, sampler_, sequencer_,
-                             recorder_, routing_, songPlayer_, engineParams_, clock, outputDelayFrames,
+                             recorder_, routing_, songPlayer_, engineParams_, clock, audioPass.outputDelayFrames,
                              padPressure_, midiMessageTime_}),
       locks_(clock) {
     host_ = std::make_unique<AppScreenHost>(*this);
@@ -86,7 +71,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     sampler_.syncFx(project_, sequencer_.currentBpm());
 
     readStartSettings();
-    applyQLinkDefault();
+    settings.applyQLinkDefault();
 
     sequencer_.muteType = prefs.muteType;
     sampler_.setMuteType(prefs.muteType);
@@ -111,7 +96,7 @@ App::~App() {
     if (sampler_.fileStream.load(std::memory_order_acquire) == files.preview_.get())
         sampler_.fileStream.store(nullptr, std::memory_order_release);
     files.preview_.reset();
-    flushSettings(true);
+    settings.flushSettings(true);
     link_.clearRetired();
     enginePool_.reset();
     engineProject_.reset();
@@ -139,7 +124,7 @@ void App::readStartSettings() {
 }
 
 void App::build() {
-    systemPaths();
+    AppSettings::systemPaths();
     prefs.autoSave = storage::readAutoSave(storage::autoSavePath());
     prefs.autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(prefs.autoSave.minutes) * 60000u;
     prefs.textInput = storage::readTextInput(storage::textInputPath());
@@ -187,108 +172,6 @@ void App::build() {
         startSampleId = registerSample(project_, pool_, startAudio_, startName_);
 }
 
-std::vector<std::string> const& App::systemPaths() {
-    static std::vector<std::string> const paths = [] {
-        std::vector<std::string> p{storage::internalRoot() + "/Orvelin", storage::externalRoot() + "/autorun"};
-        if (char const* card = std::getenv("ORVL_CARD_DIR"); card && *card)
-            p.emplace_back(card);
-        return p;
-    }();
-    return paths;
-}
-
-void App::applyQLinkDefault() {
-    if (project_.qlinksSetUp)
-        return;
-    QLinkSlots slots = defaultQLinks();
-    std::uint16_t banks = 1;
-    bool ok = false;
-    std::string const text = readWholeFile(storage::settingsDir() + "/qlinks-default.json", ok);
-    if (!ok || !qlinkDefaultFromJsonText(text, slots, banks)) {
-        slots = defaultQLinks();
-        banks = 1;
-    }
-    project_.qlinks = slots;
-    project_.qlinkBanksOn = banks;
-    project_.qlinksSetUp = true;
-}
-
-void App::flushSettings(bool now) {
-    std::uint32_t const ms = nowMs();
-    auto due = [&](std::uint32_t& at) {
-        if (at == 0 || !(now || static_cast<std::int32_t>(ms - at) >= 0))
-            return false;
-        at = 0;
-        return true;
-    };
-    if (due(prefs.browserSaveDueMs))
-        saveBrowserSettings();
-    if (due(prefs.flexSaveDueMs)) {
-        storage::FlexBeat f;
-        f.timeCorrect = sampler_.flexSwitch[0].load(std::memory_order_relaxed);
-        f.loop = sampler_.flexSwitch[1].load(std::memory_order_relaxed);
-        f.mix = sampler_.flexAmount.load(std::memory_order_relaxed);
-        storage::writeSettings(storage::flexBeatPath(), storage::flexBeatText(f));
-    }
-    if (due(prefs.metroSaveDueMs)) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(storage::metronomePath()).parent_path(), ec);
-        if (!prefs.metroSettings.save(storage::metronomePath()) && !now)
-            notify("Metronome", "Save failed.");
-    }
-}
-
-void App::setHome(storage::HomeKind kind, std::string const& folder) {
-    storage::Home const home = storage::homeFromPath(folder);
-    if (home.isSet && storage::saveHome(kind, home)) {
-        notify(kind == storage::HomeKind::Projects ? "Project home set" : "Sample home set", homeText(home));
-        return;
-    }
-    // Shown by the message box once the screens exist.
-    pendingMessage_.emplace("SET HOME", "Set home failed.");
-}
-
-void App::saveTextInput() const {
-    storage::writeSettings(storage::textInputPath(), storage::textInputText(prefs.textInput));
-}
-
-void App::saveRecordSettings() const {
-    storage::writeSettings(storage::sampleRecordPath(), storage::sampleRecordText(prefs.sampleRecord));
-}
-
-void App::saveBrowserSettings() const {
-    storage::writeSettings(storage::browserPath(), storage::browserSettingsText(prefs.browser));
-}
-
-void App::setInputThru(bool on) {
-    {
-        ReadLock hold(locks_);
-        prefs.inputThru = on;
-        tUiEdit = true;  // the monitoring byte goes with the next hand-off
-    }
-    storage::writeSettings(storage::inputThruPath(), storage::inputThruText(on));
-}
-
-void App::setMixdownTails(bool on) {
-    prefs.mixdownTails = on;
-    storage::writeSettings(storage::mixdownPath(), storage::mixdownText(on));
-}
-
-void App::setAutoSave(bool on, int minutes) {
-    prefs.autoSave.on = on;
-    prefs.autoSave.minutes = minutes;
-    prefs.autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(minutes) * 60000u;
-    storage::writeSettings(storage::autoSavePath(), storage::autoSaveText(prefs.autoSave));
-}
-
-void App::writeSampleEditSettings() const {
-    storage::writeSettings(storage::sampleEditPath(), storage::sampleEditText(prefs.sampleEdit));
-}
-
-bool App::savePadColors() const {
-    return storage::writeSettings(storage::padColorsPath(), storage::padColorsText(prefs.padColors));
-}
-
 void App::notify(std::string title, std::string text, std::uint32_t ms) {
     notice_ = Notice{std::move(title), std::move(text), nowMs() + ms};
 }
@@ -297,10 +180,6 @@ void App::showNote(std::string text, std::uint32_t ms) {
     note_ = std::move(text);
     screenUi.noteDeadlineMs = nowMs() + ms;
     if (screenUi.noteDeadlineMs == 0) screenUi.noteDeadlineMs = 1;  // 0 means no note
-}
-
-void App::setOutputRate(unsigned rate) {
-    eng([rate](App& app) { app.sampler_.setOutputRate(rate); });
 }
 
 void App::auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level) {
@@ -320,46 +199,6 @@ void App::setPreviewVolume(float level) {
 
 void App::killAudition() {
     eng([](App& app) { app.sampler_.killAudition(); });
-}
-
-void App::setMuteType(TrackMuteType type) {
-    ReadLock hold(locks_);
-    prefs.muteType = type;
-    eng([type](App& app) {
-        app.sequencer_.muteType = type;
-        app.sampler_.setMuteType(type);
-    });
-    storage::writeSettings(storage::trackMutePath(), storage::trackMuteText(type == kMuteEvents));
-}
-
-void App::sendMetro() {
-    MetroSettings const m = prefs.metroSettings;
-    eng([m](App& app) { app.sequencer_.metro = m; });
-}
-
-bool App::setMetroSettings(MetroSettings const& settings, bool saveNow) {
-    ReadLock hold(locks_);
-    prefs.metroSettings = settings;
-    if (asyncEngine_) {
-        prefs.metroPending = true;
-        sendMetro();
-        prefs.metroPending = false;
-    } else {
-        sequencer_.metro = settings;
-    }
-    if (!saveNow) {
-        prefs.metroSaveDueMs = nowMs() + 600;
-        if (prefs.metroSaveDueMs == 0)
-            prefs.metroSaveDueMs = 1;
-        return true;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(storage::metronomePath()).parent_path(), ec);
-    if (!prefs.metroSettings.save(storage::metronomePath())) {
-        notify("Metronome", "Save failed.");
-        return false;
-    }
-    return true;
 }
 
 // --- hand-off ------------------------------------------------------------------

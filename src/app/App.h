@@ -51,6 +51,8 @@
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
 #include "app/AppFiles.h"
+#include "app/AppSettings.h"
+#include "app/AudioPassState.h"
 #include "app/AppTransport.h"
 #include "app/AppProgramMode.h"
 #include "app/AppPadKeys.h"
@@ -117,37 +119,13 @@ public:
 
     // --- lifecycle and settings -------------------------------------------------
     void build();
-    // Writes the deferred settings that are due (all of them with `now`).
-    void flushSettings(bool now);
-    void setHome(storage::HomeKind kind, std::string const& folder);
-    // The settings pages' writers; each creates the settings folder first.
-    void saveTextInput() const;
-    void saveRecordSettings() const;
-    void saveBrowserSettings() const;
-    void setInputThru(bool on);
-    void setMixdownTails(bool on);
-    void setAutoSave(bool on, int minutes);
-    void writeSampleEditSettings() const;
-    // False when the file could not be written.
-    bool savePadColors() const;
-    static std::vector<std::string> const& systemPaths();
-    void applyQLinkDefault();
-    void setOutputRate(unsigned rate);
+    // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
+    AppSettings settings{*this};
     // Audition voices (those of no track): start one, fade them, set their level, end them at once.
     void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level);
     void stopAudition();
     void setPreviewVolume(float level);
     void killAudition();
-    void setMuteType(TrackMuteType type);
-    bool setMetroSettings(MetroSettings const& settings, bool saveNow);
-    // Hands metroSettings to the engine's sequencer, the one holder of the metronome it plays.
-    void sendMetro();
-    // The MIDI configuration page (SHIFT + pad 8), unless it is on top (AppBrowseCalls.cpp).
-    void openMidiConfig();
-    // Stores the record, hands it to the engine (Stop on the previous ports
-    // when the clock output changed, the follower reset when sync input
-    // changed) and writes "midi-config.txt"; a failed write says so.
-    void setMidiConfig(MidiConfig const& config);
 
     // The App as its screens see it.
     ScreenHost& host();
@@ -203,6 +181,7 @@ public:
 private:
     friend class AppBrowseCalls;
     friend class AppFiles;
+    friend class AppSettings;
     friend class AppTransport;
     friend class AppPadKeys;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
@@ -416,11 +395,7 @@ public:
     std::array<std::uint64_t, 2> eraseMask{};
     std::uint64_t autoSaveChanges = 0;
     std::atomic<int> programChangeRequest{-1};
-    std::atomic<int> outputDelayFrames{0};  // set by the audio device before each pass
-    std::atomic<int> roundTripFrames{0};    // the output delay plus the captured frames not yet read
-    // Sampler: written by the per-period render (output peaks fall 60 dB a second).
-    std::atomic<float> outPeakL{0.0f}, outPeakR{0.0f};
-    std::atomic<std::uint64_t> periodCount{0};
+    AudioPassState audioPass;  // the device's latencies, the output peaks and the period count
     std::atomic<unsigned> engineRate{44100};
     std::uint32_t startSampleId = 0;
 

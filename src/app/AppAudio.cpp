@@ -229,8 +229,8 @@ EngineStatus App::makeStatus() const {
         st.outLevel[c] = sampler_.outMeters[c].windowPeak;
         st.outPeak[c] = sampler_.outMeters[c].shown;
     }
-    st.masterPeak[0] = outPeakL.load(std::memory_order_relaxed);
-    st.masterPeak[1] = outPeakR.load(std::memory_order_relaxed);
+    st.masterPeak[0] = audioPass.outPeakL.load(std::memory_order_relaxed);
+    st.masterPeak[1] = audioPass.outPeakR.load(std::memory_order_relaxed);
     fillPlayheads(sampler_.voices, st.playheads);
     st.auditionSampleId = auditionOf(sampler_.voices);
     st.framesRun = transport_.framesRun;
@@ -267,7 +267,7 @@ std::uint64_t App::midiDue(void* user) {
     if (tAudioThread)
         return app.blockTime_;
     unsigned const rate = app.sampler_.outputRate.load(std::memory_order_relaxed);
-    int const delay = app.outputDelayFrames.load(std::memory_order_relaxed);
+    int const delay = app.audioPass.outputDelayFrames.load(std::memory_order_relaxed);
     return app.nowUs() + static_cast<std::uint64_t>(delay > 0 ? delay : 0) * 1000000u / (rate ? rate : 1);
 }
 
@@ -352,7 +352,7 @@ void App::advance(unsigned frames, unsigned rate) {
     }
     runCommands();
     unsigned const r = rate ? rate : 1;
-    int const delay = outputDelayFrames.load(std::memory_order_relaxed);
+    int const delay = audioPass.outputDelayFrames.load(std::memory_order_relaxed);
     blockTime_ = nowUs() + static_cast<std::uint64_t>(delay > 0 ? delay : 0) * 1000000u / r;
 
     drainPadHits();
@@ -376,7 +376,8 @@ void App::advance(unsigned frames, unsigned rate) {
         transport_.framesRun += frames;
         // A take armed to start with the sequence starts where its first frame is captured.
         if (sequencer_.startFrame >= 0 && sampleRecArmed.load(std::memory_order_acquire)) {
-            int const trip = engineParams_.recordInput == 2 ? 0 : roundTripFrames.load(std::memory_order_relaxed);
+            int const trip =
+                engineParams_.recordInput == 2 ? 0 : audioPass.roundTripFrames.load(std::memory_order_relaxed);
             sampling.recorder().sequenceStarted(static_cast<std::uint32_t>(sequencer_.startFrame + std::max(trip, 0)));
         }
 
@@ -457,17 +458,17 @@ void App::renderPeriod(float* left, float* right, int frames, float* const* usbO
         peakRate_ = rate;
         peakFall_ = static_cast<float>(std::pow(10.0, -3.0 / rate));
     }
-    float pl = outPeakL.load(std::memory_order_relaxed);
-    float pr = outPeakR.load(std::memory_order_relaxed);
+    float pl = audioPass.outPeakL.load(std::memory_order_relaxed);
+    float pr = audioPass.outPeakR.load(std::memory_order_relaxed);
     for (int f = 0; f < frames; ++f) {
         float const l = std::fabs(left[f]);
         float const r = right ? std::fabs(right[f]) : l;
         pl = l >= pl ? l : pl * peakFall_;  // a steady level holds instead of flickering
         pr = r >= pr ? r : pr * peakFall_;
     }
-    outPeakL.store(pl, std::memory_order_relaxed);
-    outPeakR.store(pr, std::memory_order_relaxed);
-    periodCount.fetch_add(1, std::memory_order_relaxed);
+    audioPass.outPeakL.store(pl, std::memory_order_relaxed);
+    audioPass.outPeakR.store(pr, std::memory_order_relaxed);
+    audioPass.periodCount.fetch_add(1, std::memory_order_relaxed);
     writeStatus();
 }
 

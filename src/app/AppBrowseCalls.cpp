@@ -50,29 +50,6 @@ void AppBrowseCalls::sdCardAccess() { openSdCardAccess(app_.host(), app_.sdDevic
 
 // --- the App's ways in -----------------------------------------------------------
 
-void App::openMidiConfig() {
-    Lock edit(locks_);
-    closeOverlay();
-    host().open(ScreenId::midiConfig);
-}
-
-void App::setMidiConfig(MidiConfig const& config) {
-    bool clockOut = false, syncIn = false;
-    int previousPorts = 1;
-    {
-        Lock edit(locks_);
-        MidiConfig const& old = prefs.midiConfig;
-        clockOut = old.syncOut != config.syncOut || old.port != config.port;
-        syncIn = old.syncIn != config.syncIn;
-        previousPorts = old.port == 1 ? 2 : 1;  // the output ports' mask: 1 the jacks, 2 USB
-        prefs.midiConfig = config;
-    }
-    // The engine's copy of the record comes with the command's parameters.
-    applyMidiConfig(clockOut, syncIn, previousPorts);
-    if (!storage::writeSettings(storage::midiConfigPath(), storage::midiConfigText(config)))
-        notify("MIDI Config", "Save failed.");
-}
-
 void AppFiles::openProjectWindow() {
     Lock edit(app_.locks_);
     app_.host().open(ScreenId::projectWindow);

@@ -41,12 +41,12 @@ public:
     storage::PadColorSettings& padColors() override { return app_.prefs.padColors; }
     storage::UsbRemote& usbRemote() override { return app_.prefs.usbRemote; }
     storage::TextInput& textInput() override { return app_.prefs.textInput; }
-    void setMuteType(TrackMuteType type) override { app_.setMuteType(type); }
-    void setInputThru(bool on) override { app_.setInputThru(on); }
-    void setAutoSave(bool on, int minutes) override { app_.setAutoSave(on, minutes); }
-    void setMixdownTails(bool on) override { app_.setMixdownTails(on); }
-    void savePadColors() override { app_.savePadColors(); }
-    void saveTextInput() override { app_.saveTextInput(); }
+    void setMuteType(TrackMuteType type) override { app_.settings.setMuteType(type); }
+    void setInputThru(bool on) override { app_.settings.setInputThru(on); }
+    void setAutoSave(bool on, int minutes) override { app_.settings.setAutoSave(on, minutes); }
+    void setMixdownTails(bool on) override { app_.settings.setMixdownTails(on); }
+    void savePadColors() override { app_.settings.savePadColors(); }
+    void saveTextInput() override { app_.settings.saveTextInput(); }
     void backToPreviousMode() override;
     std::string buildStamp() override { return buildStamp_; }
 
@@ -57,7 +57,7 @@ public:
     std::uint64_t sampleBytes() override { return app_.screenUi.sampleBytes; }
 
     MidiConfig midiConfig() override { return app_.prefs.midiConfig; }
-    void setMidiConfig(MidiConfig const& config) override { app_.setMidiConfig(config); }
+    void setMidiConfig(MidiConfig const& config) override { app_.settings.setMidiConfig(config); }
 
     double nowMs() override { return static_cast<double>(app_.nowUs()) / 1000.0; }
     void beep(int beep) override;

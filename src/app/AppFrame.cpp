@@ -175,11 +175,11 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             screenUi.sampleBytes = bytes;
         }
 
-        flushSettings(false);
+        settings.flushSettings(false);
 
         if (prefs.metroPending) {
             prefs.metroPending = false;
-            sendMetro();
+            settings.sendMetro();
         }
         fastPadsOn.store(padKeys.padRouteFast() ? 1 : 0, std::memory_order_release);
     }

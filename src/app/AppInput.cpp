@@ -285,7 +285,7 @@ void App::tapUp() {
         if (tapTempo.shiftTapOpenedMetro) return;
         MetroSettings next = prefs.metroSettings;
         next.playMode = next.playMode == 0 ? 3 : (next.playMode == 3 ? 2 : 0);
-        if (setMetroSettings(next, true))
+        if (settings.setMetroSettings(next, true))
             notify("Metronome", next.playMode == 3 ? "On" : (next.playMode == 2 ? "Record" : "Off"), 1500);
         return;
     }

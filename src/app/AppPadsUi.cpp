@@ -379,7 +379,7 @@ bool AppPadKeys::shiftPad(int pad) {
         case 3: {
             MetroSettings m = app_.prefs.metroSettings;
             m.countIn = !m.countIn;
-            if (app_.setMetroSettings(m, true))
+            if (app_.settings.setMetroSettings(m, true))
                 app_.notify("Count-In", onOff(m.countIn));
             break;
         }
@@ -401,7 +401,7 @@ bool AppPadKeys::shiftPad(int pad) {
             }
             break;
         case 7:
-            app_.openMidiConfig();
+            app_.settings.openMidiConfig();
             break;
         case 8:
             app_.host().open(ScreenId::qlinks, {.value = 0});

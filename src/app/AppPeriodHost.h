@@ -21,8 +21,8 @@ public:
         app_.feedInput(source, left, right, frames);
     }
     void setLatency(long outDelay, long roundTrip) override {
-        app_.outputDelayFrames.store(static_cast<int>(outDelay), std::memory_order_relaxed);
-        app_.roundTripFrames.store(static_cast<int>(roundTrip), std::memory_order_relaxed);
+        app_.audioPass.outputDelayFrames.store(static_cast<int>(outDelay), std::memory_order_relaxed);
+        app_.audioPass.roundTripFrames.store(static_cast<int>(roundTrip), std::memory_order_relaxed);
     }
     void advance(unsigned frames, unsigned rate) override { app_.advance(frames, rate); }
     void renderPeriod(float* left, float* right, int frames, float* const* usbOut) override {

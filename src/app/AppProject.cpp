@@ -70,7 +70,7 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
         app_.sequencer_.indexProject = nullptr;
     }
 
-    app_.applyQLinkDefault();
+    app_.settings.applyQLinkDefault();
     if (app_.qlinkBank > 9 || app_.qlinkBank < 0 ||
         (app_.qlinkBank > 0 && !((app_.project_.qlinkBanksOn >> app_.qlinkBank) & 1u)))
         app_.qlinkBank = 0;

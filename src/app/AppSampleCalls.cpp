@@ -31,10 +31,12 @@ public:
     void killAudition() override { app_.killAudition(); }
     void nextPadBank() override { app_.padKeys.nextPadBank(); }
     bool eraseHeld() override { return app_.padUi.eraseHeld; }
-    double outputDelay() override { return static_cast<double>(app_.outputDelayFrames.load(std::memory_order_relaxed)); }
+    double outputDelay() override {
+        return static_cast<double>(app_.audioPass.outputDelayFrames.load(std::memory_order_relaxed));
+    }
     unsigned engineRate() override { return app_.engineRate.load(std::memory_order_relaxed); }
     storage::SampleEdit& settings() override { return app_.prefs.sampleEdit; }
-    void writeSettings() override { app_.writeSampleEditSettings(); }
+    void writeSettings() override { app_.settings.writeSampleEditSettings(); }
     void backToProgram() override {
         App::Lock edit(app_.locks());
         app_.clearStack();

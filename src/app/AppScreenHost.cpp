@@ -112,7 +112,7 @@ storage::BrowserSettings& AppScreenHost::browserSettings() { return app_.prefs.b
 void AppScreenHost::saveBrowserSettings(bool now) {
     if (now) {
         app_.prefs.browserSaveDueMs = 0;
-        app_.saveBrowserSettings();
+        app_.settings.saveBrowserSettings();
     } else {
         app_.prefs.browserSaveDueMs = app_.millis() + 600;
         if (app_.prefs.browserSaveDueMs == 0)
@@ -123,7 +123,7 @@ void AppScreenHost::setPreviewGain(float gain) {
     app_.setPreviewVolume(gain);
     app_.files.previewStream().gain.store(gain, std::memory_order_relaxed);
 }
-void AppScreenHost::setHome(storage::HomeKind kind, std::string const& folder) { app_.setHome(kind, folder); }
+void AppScreenHost::setHome(storage::HomeKind kind, std::string const& folder) { app_.settings.setHome(kind, folder); }
 
 EngineStatus const& AppScreenHost::status() const { return app_.status(); }
 double AppScreenHost::tempo() const { return app_.play.tempo(); }
@@ -155,7 +155,7 @@ MixTap AppScreenHost::mixTap() const {
 
 MetroSettings const& AppScreenHost::metroSettings() const { return app_.prefs.metroSettings; }
 bool AppScreenHost::setMetroSettings(MetroSettings const& settings, bool saveNow) {
-    return app_.setMetroSettings(settings, saveNow);
+    return app_.settings.setMetroSettings(settings, saveNow);
 }
 StepRecordSettings& AppScreenHost::stepSettings() { return app_.stepSettings; }
 void AppScreenHost::applyThemePadColors(std::uint32_t colour, int hitMode) {

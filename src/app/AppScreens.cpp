@@ -182,7 +182,7 @@ void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
     prefs.padColors.hit = static_cast<std::uint8_t>(std::clamp(hitMode, 0, 5));
     prefs.padColors.unused = 0;
     prefs.padColors.follow = false;
-    savePadColors();
+    settings.savePadColors();
 }
 
 void App::onPadBankUp() {

@@ -295,7 +295,7 @@ int runEntry(int argc, char** argv) {
         App::Lock edit(app->locks());
         app->engineRate.store(audio->rate);
         app->sizeInputHistory();
-        app->setOutputRate(audio->rate);
+        app->settings.setOutputRate(audio->rate);
     }
     app->startAsyncEngine();
     audio->start();

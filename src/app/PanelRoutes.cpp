@@ -53,8 +53,8 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.noteRepeatLit = app.heldKeys.noteRepeatHeld && app.noteRepeatAllowed();
     s.overlayShown = app.overlay.has_value();
     s.recArmed = app.recArmed;
-    s.outPeak[0] = app.outPeakL.load(std::memory_order_relaxed);
-    s.outPeak[1] = app.outPeakR.load(std::memory_order_relaxed);
+    s.outPeak[0] = app.audioPass.outPeakL.load(std::memory_order_relaxed);
+    s.outPeak[1] = app.audioPass.outPeakR.load(std::memory_order_relaxed);
     s.shiftHeld = app.shiftHeld;
     s.screenPushed = !app.screenStack.empty();
     int const base = app.baseScreen != nullptr ? app.baseScreen->id() : -1;

@@ -69,7 +69,7 @@ protected:
             return exportXpj(p, pool, path, error, progress, skip, written, seams);
         };
         app->files.projectFile = (dir / "Beat.xpj").string();
-        app->setAutoSave(true, 1);
+        app->settings.setAutoSave(true, 1);
     }
 
     void TearDown() override {

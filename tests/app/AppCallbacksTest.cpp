@@ -51,7 +51,7 @@ TEST_F(AppCallbacks, AutomationBecomesMidiOnTheTracksOutput) {
 }
 
 TEST_F(AppCallbacks, MidiOffTheAudioThreadIsDueAfterTheLatency) {
-    app->outputDelayFrames = 441;
+    app->audioPass.outputDelayFrames = 441;
     Track t;
     app->automationSink().midiHook(t, 1, 1);
     ASSERT_EQ(midi.sent.size(), 1u);
@@ -110,7 +110,7 @@ TEST_F(AppCallbacks, ClicksStartInTheSamplerAtTheBeatsFrame) {
     MetroSettings m;
     m.level = 0.5f;
     m.accentLevel = 2.0f;
-    app->setMetroSettings(m, false);
+    app->settings.setMetroSettings(m, false);
     app->sequencer().eventFrame = 17;
     app->sequencer().clickHook(true);
     Sampler::Click const& c = app->sampler().click;

@@ -35,7 +35,7 @@ TEST_F(AppFeeds, MidiInFromTheChosenPortReachesTheHandler) {
     app->pushMidiIn(1, change, 2, 222);
     app->pushMidiIn(1, noteOn, 5, 333);
     midi.sent.clear();
-    app->outputDelayFrames = 480;
+    app->audioPass.outputDelayFrames = 480;
     tAudioThread = true;  // MIDI sent inside the pass is due when the block is heard
     app->advance(256, 48000);
     tAudioThread = false;

@@ -173,8 +173,8 @@ TEST_F(AppHandOff, AStalledAudioSideKeepsEveryCommandInOrder) {
 
 TEST_F(AppHandOff, TheOutputRateReachesTheSamplerUnlessZero) {
     app->startAsyncEngine();
-    app->setOutputRate(48000);
-    app->setOutputRate(0);
+    app->settings.setOutputRate(48000);
+    app->settings.setOutputRate(0);
     EXPECT_EQ(app->sampler().outputRate.load(), 44100u);  // queued, not yet run
     app->advance(256, 48000);
     EXPECT_EQ(app->sampler().outputRate.load(), 48000u);

@@ -163,31 +163,31 @@ class AppSettingsWrites : public AppTest {};
 TEST_F(AppSettingsWrites, MetronomeIsWrittenWhenDueOrAtTheEnd) {
     MetroSettings m;
     m.countBars = 4;
-    ASSERT_TRUE(app->setMetroSettings(m, false));
+    ASSERT_TRUE(app->settings.setMetroSettings(m, false));
     EXPECT_EQ(app->sequencer().metro.countBars, 4);
     std::string const path = storage::metronomePath();
     clock.advanceMillis(599);
-    app->flushSettings(false);
+    app->settings.flushSettings(false);
     EXPECT_FALSE(std::filesystem::exists(path));
     clock.advanceMillis(1);
-    app->flushSettings(false);
+    app->settings.flushSettings(false);
     EXPECT_EQ(storage::readMetronome(path).countBars, 4);
 
     m.countBars = 6;
-    app->setMetroSettings(m, false);
+    app->settings.setMetroSettings(m, false);
     app.reset();  // the destructor writes what is still pending
     EXPECT_EQ(storage::readMetronome(path).countBars, 6);
 }
 
 TEST_F(AppSettingsWrites, SetHomeTellsTheUserOrFails) {
     std::filesystem::create_directories(roots.internal() / "Songs");
-    app->setHome(storage::HomeKind::Projects, (roots.internal() / "Songs").string());
+    app->settings.setHome(storage::HomeKind::Projects, (roots.internal() / "Songs").string());
     ASSERT_TRUE(app->notice().has_value());
     EXPECT_EQ(app->notice()->title, "Project home set");
     EXPECT_EQ(app->notice()->text, "Internal/Songs");
     EXPECT_EQ(storage::loadHome(storage::HomeKind::Projects).relPath, "Songs");
 
-    app->setHome(storage::HomeKind::Samples, "/nowhere/else");
+    app->settings.setHome(storage::HomeKind::Samples, "/nowhere/else");
     EXPECT_FALSE(storage::loadHome(storage::HomeKind::Samples).isSet);
 }
 
@@ -200,30 +200,30 @@ namespace {
 class AppSettingsWriters : public AppTest {};
 
 TEST_F(AppSettingsWriters, WhatTheWritersStoreReadsBack) {
-    app->setInputThru(true);
+    app->settings.setInputThru(true);
     EXPECT_TRUE(storage::readInputThru(storage::inputThruPath()));
     EXPECT_TRUE(app->locks().edited);
-    app->setMixdownTails(false);
+    app->settings.setMixdownTails(false);
     EXPECT_FALSE(storage::readMixdownTails(storage::mixdownPath()));
-    app->setAutoSave(true, 2);
+    app->settings.setAutoSave(true, 2);
     EXPECT_EQ(storage::readAutoSave(storage::autoSavePath()), (storage::AutoSave{true, 2}));
     EXPECT_EQ(app->prefs.autoSaveDueMs, clock.nowMillis() + 120000u);
     app->prefs.sampleEdit.zeroSnap = true;
-    app->writeSampleEditSettings();
+    app->settings.writeSampleEditSettings();
     EXPECT_TRUE(storage::readSampleEdit(storage::sampleEditPath()).zeroSnap);
     app->prefs.sampleRecord.input = 4;
-    app->saveRecordSettings();
+    app->settings.saveRecordSettings();
     EXPECT_EQ(storage::readSampleRecord(storage::sampleRecordPath()).input, 4);
     app->prefs.padColors.stored = true;
     app->prefs.padColors.color = 0x123456;
-    app->savePadColors();
+    app->settings.savePadColors();
     EXPECT_EQ(storage::readPadColors(storage::padColorsPath()).color, 0x123456u);
     app->prefs.textInput.t9Case = 2;
-    app->saveTextInput();
+    app->settings.saveTextInput();
     EXPECT_EQ(storage::readTextInput(storage::textInputPath()).t9Case, 2);
     app->prefs.browser.previewVolume = 30;
     app->prefs.browserSaveDueMs = static_cast<std::uint32_t>(clock.nowMillis()) + 600;
-    app->flushSettings(true);
+    app->settings.flushSettings(true);
     EXPECT_EQ(storage::readBrowserSettings(storage::browserPath()).previewVolume, 30);
 }
 

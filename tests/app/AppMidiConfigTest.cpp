@@ -84,7 +84,7 @@ TEST_F(AppMidiConfig, AFailedWriteSaysSoAndKeepsTheValues) {
     fs::create_directories(path);  // a folder where the file should be
     MidiConfig m;
     m.thru = 1;
-    app->setMidiConfig(m);
+    app->settings.setMidiConfig(m);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "MIDI Config / Save failed.");
     EXPECT_EQ(app->prefs.midiConfig.thru, 1);
@@ -95,7 +95,7 @@ TEST_F(AppMidiConfig, AFailedWriteSaysSoAndKeepsTheValues) {
 TEST_F(AppMidiConfig, APortChangeStopsTheRunningClockOnTheOldPort) {
     MidiConfig m;
     m.syncOut = 1;
-    app->setMidiConfig(m);
+    app->settings.setMidiConfig(m);
     app->startAsyncEngine();
     app->publish();
     app->play.transportPlay();

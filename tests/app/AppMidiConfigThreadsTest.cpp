@@ -35,7 +35,7 @@ TEST(AppMidiConfigThreads, APortChangeStopsTheClockOnTheOldPortWhileTheEnginePla
     app.midiOut().setDevice(&midi);
     MidiConfig clockOut;
     clockOut.syncOut = 1;
-    app.setMidiConfig(clockOut);
+    app.settings.setMidiConfig(clockOut);
     app.startAsyncEngine();
     app.publish();
 

@@ -171,7 +171,7 @@ TEST_F(PadsEngine, StrummedNotesWaitTheirFrames) {
     drums().program = keys.id;
     project->padPerform.roll = 120;
     playChords(*app, *project, {{60, 64, 67}});
-    app->setOutputRate(kRate);
+    app->settings.setOutputRate(kRate);
     base(30, true);
     app->padKeys.ppDown(0, 100);
     // 120 ticks at 120 BPM and 48 kHz: 3000 frames.

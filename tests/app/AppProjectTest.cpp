@@ -53,7 +53,7 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
     addAudio();
     MetroSettings noCountIn;
     noCountIn.countIn = 0;
-    app->setMetroSettings(noCountIn, false);
+    app->settings.setMetroSettings(noCountIn, false);
     app->startAsyncEngine();
     app->publish();
     app->play.onSeqRecordButton();

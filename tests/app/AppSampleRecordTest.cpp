@@ -110,7 +110,7 @@ TEST_F(AppSampleRecord, FeedingATakeAllocatesNothing) {
         app->sampleRecArmed = true;
         app->sampling.recorder().start(0);
         std::vector<float> l(256, 0.5f), r(256, -0.5f);
-        app->roundTripFrames = 100;
+        app->audioPass.roundTripFrames = 100;
         app->play.armTrack(seqId(), 0);
         app->play.transportPlay();
         app->sampling.recorder().arm(0, 0, true);
@@ -151,7 +151,7 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
         make(smallProject());
         fed = 0;
         setInput(input);
-        app->roundTripFrames = 300;
+        app->audioPass.roundTripFrames = 300;
         app->sampleRecArmed = true;
         SampleRecorder& r = app->sampling.recorder();
         feed(0, 1000);
@@ -218,7 +218,7 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     EXPECT_EQ(r.marks[33].frame, 3300u);
 
     // Heard through the output, a hit follows what was played the output delay ago.
-    app->outputDelayFrames = 30;
+    app->audioPass.outputDelayFrames = 30;
     app->prefs.sampleRecord.monitor = 2;
     app->padUi.lastPadHitUs = now - 500'000;
     EXPECT_TRUE(app->sampling.addMark());

@@ -130,7 +130,7 @@ TEST_F(AppSampler, InputThruIsAddedOnceAndPeaksFallSixtyDecibelsASecond) {
     app->publish();
     std::vector<float> inL(100, 0.5f), inR(100, -0.25f);
     std::vector<float> l(256), r(256);
-    std::uint64_t const periods = app->periodCount.load();
+    std::uint64_t const periods = app->audioPass.periodCount.load();
     std::thread audioThread([&] {
         tAudioThread = true;
         app->advance(256, 44100);
@@ -139,7 +139,7 @@ TEST_F(AppSampler, InputThruIsAddedOnceAndPeaksFallSixtyDecibelsASecond) {
         EXPECT_FLOAT_EQ(l[99], 0.5f);
         EXPECT_FLOAT_EQ(r[99], -0.25f);
         EXPECT_EQ(l[100], 0.0f);
-        EXPECT_NEAR(app->outPeakL.load(), 0.5 * std::pow(10.0, -3.0 * 156 / 44100), 1e-5);  // one step is 8e-5
+        EXPECT_NEAR(app->audioPass.outPeakL.load(), 0.5 * std::pow(10.0, -3.0 * 156 / 44100), 1e-5);  // one step is 8e-5
         app->feedInput(0, inL.data(), inR.data(), 100);
         float none = 0.0f;
         app->renderPeriod(&none, &none, 0, nullptr);  // an empty period drops what it cannot play
@@ -148,7 +148,7 @@ TEST_F(AppSampler, InputThruIsAddedOnceAndPeaksFallSixtyDecibelsASecond) {
         EXPECT_EQ(l[0], 0.0f);
     });
     audioThread.join();
-    EXPECT_EQ(app->periodCount.load(), periods + 3);
+    EXPECT_EQ(app->audioPass.periodCount.load(), periods + 3);
 }
 
 TEST_F(AppSampler, WithoutTheAudioThreadAnEditReachesTheEngineAtTheNextFlush) {

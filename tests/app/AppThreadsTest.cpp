@@ -81,7 +81,7 @@ TEST(AppThreads, RecordingWhileTheAudioThreadPlays) {
     App app(project);
     MetroSettings m;
     m.countIn = 0;
-    app.setMetroSettings(m, false);
+    app.settings.setMetroSettings(m, false);
     app.play.armTrack(seqId, 0);
     app.startAsyncEngine();
     auto state = [&] { return app.status().state; };

@@ -44,7 +44,7 @@ TEST_F(AppTransport, ButtonsFollowTheStateTable) {
         make(smallProject());
         MetroSettings m;
         m.countIn = 0;
-        app->setMetroSettings(m, false);
+        app->settings.setMetroSettings(m, false);
         if (c.startState >= 1)
             app->play.transportPlay();
         if (c.startState == 2)
@@ -97,7 +97,7 @@ TEST_F(AppTransport, CountInsFollowTheSettingAndThePlayingState) {
         MetroSettings m;
         m.countIn = c.countIn;
         m.countBars = 2;
-        app->setMetroSettings(m, false);
+        app->settings.setMetroSettings(m, false);
         if (c.record)
             app->recArmed = true;
         app->play.transportPlay();
@@ -108,7 +108,7 @@ TEST_F(AppTransport, CountInsFollowTheSettingAndThePlayingState) {
     make(smallProject());
     MetroSettings m;
     m.countIn = 1;
-    app->setMetroSettings(m, false);
+    app->settings.setMetroSettings(m, false);
     app->play.transportPlay();
     app->play.onSeqRecordButton();
     EXPECT_EQ(state(), 2);
@@ -155,7 +155,7 @@ TEST_F(AppTransport, ANonLoopingSequenceStopsAtItsEndAndClosesTheTake) {
     seq().bars = 1;
     MetroSettings m;
     m.countIn = 0;
-    app->setMetroSettings(m, false);
+    app->settings.setMetroSettings(m, false);
     app->play.onSeqRecordButton();
     app->play.transportPlay();
     app->eng([](App& a) { a.recorder().noteOn(2, 90, 3000, -1, -1000.0f, -1.0f); });

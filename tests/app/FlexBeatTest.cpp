@@ -32,7 +32,7 @@ protected:
     void record(double tick) {
         MetroSettings m;
         m.countIn = 0;
-        app->setMetroSettings(m, false);
+        app->settings.setMetroSettings(m, false);
         app->play.onSeqRecordButton();
         app->play.transportPlay();
         for (int i = 0; i < 3; ++i)
@@ -189,20 +189,20 @@ TEST_F(FlexBeatApp, TheSettingsFileIsWritten600msAfterTheLastChange) {
     clock.advanceMillis(300);
     app->flexBeat().setSettings(true, false, 0.42f);  // the deadline moves on
     clock.advanceMillis(599);
-    app->flushSettings(false);
+    app->settings.flushSettings(false);
     EXPECT_FALSE(std::filesystem::exists(path));
     clock.advanceMillis(1);
-    app->flushSettings(false);
+    app->settings.flushSettings(false);
     EXPECT_EQ(readFile(path), "1 0 42\n");
     EXPECT_EQ(app->prefs.flexSaveDueMs, 0u);
 
     // A new App takes the stored settings; a clamped MIX is stored as 100.
     app->flexBeat().setSettings(false, true, 7.0f);
     EXPECT_EQ(app->sampler().flexAmount.load(), 1.0f);
-    app->flushSettings(true);
+    app->settings.flushSettings(true);
     EXPECT_EQ(readFile(path), "0 1 100\n");
     app->flexBeat().setSettings(true, false, 0.42f);
-    app->flushSettings(true);
+    app->settings.flushSettings(true);
     make(smallProject());
     EXPECT_TRUE(app->sampler().flexSwitch[0].load());
     EXPECT_FALSE(app->sampler().flexSwitch[1].load());

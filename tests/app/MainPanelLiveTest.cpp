@@ -92,8 +92,8 @@ TEST_F(MainPanelLive, APadHitMetersItsPadAndTheOutputThenBothFallBack) {
     screen().nav.padBank = 0;
 
     // Without the output's peak, page 0 stays live through its pad and page 1 does not.
-    app->outPeakL.store(0.0f);
-    app->outPeakR.store(0.0f);
+    app->audioPass.outPeakL.store(0.0f);
+    app->audioPass.outPeakR.store(0.0f);
     EXPECT_TRUE(screen().panelLive());
     screen().nav.panelPage = 1;
     EXPECT_FALSE(screen().panelLive());
@@ -127,8 +127,8 @@ TEST_F(MainPanelLive, AnotherProgramsMetersNeverShow) {
     app->play.armTrack(seqId(), 1);
     screen().nav.trackIndex = 1;
     EXPECT_EQ(soundingPads(screen().liveView(320)), 0);
-    app->outPeakL.store(0.0f);
-    app->outPeakR.store(0.0f);
+    app->audioPass.outPeakL.store(0.0f);
+    app->audioPass.outPeakR.store(0.0f);
     EXPECT_FALSE(screen().panelLive());
     periods(1);
     EXPECT_EQ(app->status().padProgramId, project->programs[1].id);
@@ -157,8 +157,8 @@ TEST_F(MainPanelLive, PageFourFollowsThePicturedSampleInsideItsRegion) {
         last = at;
     }
     EXPECT_NEAR(last, 20.0 * kPeriod / kSampleFrames, 2.0 * kPeriod / kSampleFrames);
-    app->outPeakL.store(0.0f);
-    app->outPeakR.store(0.0f);
+    app->audioPass.outPeakL.store(0.0f);
+    app->audioPass.outPeakR.store(0.0f);
     EXPECT_TRUE(screen().panelLive());
 
     periods(static_cast<int>(kSampleFrames / kPeriod));

@@ -102,7 +102,7 @@ TEST_F(ProjectLoad, AFailedLoadChangesNeitherProjectNorPath) {
 TEST_F(ProjectLoad, RecoveryMergesTheAutoSaveOnceTheAutoSaveThreadIsDone) {
     edit(100.0);
     save(file());
-    app->setAutoSave(true, 1);
+    app->settings.setAutoSave(true, 1);
     edit(130.0);
     hold = true;
     clock.advanceMillis(60001);

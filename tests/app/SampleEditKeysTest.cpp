@@ -165,7 +165,7 @@ TEST_F(SampleEditKeys, ChoppingByEarFillsBankAThenMovesToB) {
     openSampleEdit(app->host(), sampleId, 1, true);  // a fresh manual chop: one slice
     ASSERT_EQ(sample().slices.size(), 1u);
     ASSERT_EQ(sample().chop, 3);
-    app->outputDelayFrames = 0;
+    app->audioPass.outputDelayFrames = 0;
     hit(0);  // the last slice plays
     for (int cut = 1; cut <= 15; ++cut) {
         periods(4);  // a thousand frames further

@@ -275,7 +275,7 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
         return true;
     };
     app->files.projectFile = (dir / "Beat.xpj").string();
-    app->setAutoSave(true, 1);
+    app->settings.setAutoSave(true, 1);
     auto edit = [&] {
         app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
         app->project().bpm += 1;

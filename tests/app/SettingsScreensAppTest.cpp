@@ -115,15 +115,15 @@ TEST_F(SettingsScreensApp, PreviewVolumeIsWrittenOnce600MsAfterTheLastTurn) {
     clock.advanceMillis(300);
     app->onEncoder(-10);
     clock.advanceMillis(599);
-    app->flushSettings(false);
+    app->settings.flushSettings(false);
     EXPECT_FALSE(fs::exists(roots.internal() / "Orvelin" / "file-browser.txt"));
     clock.advanceMillis(1);
-    app->flushSettings(false);
+    app->settings.flushSettings(false);
     EXPECT_EQ(file("file-browser.txt"), "autoPreview=0\npreviewVolume=90\n");
     EXPECT_FLOAT_EQ(app->files.previewStream().gain.load(), 0.81f);
     fs::remove(roots.internal() / "Orvelin" / "file-browser.txt");
     clock.advanceMillis(1000);
-    app->flushSettings(false);
+    app->settings.flushSettings(false);
     EXPECT_FALSE(fs::exists(roots.internal() / "Orvelin" / "file-browser.txt"));
 }
 

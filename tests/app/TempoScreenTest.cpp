@@ -81,7 +81,7 @@ TEST_F(TempoScreenTest, MetronomeRowsApplyWithoutWritingTheFile) {
     s.countIn = 2;
     s.level = 1.0f;
     s.accentLevel = 0.5f;
-    app->setMetroSettings(s, false);
+    app->settings.setMetroSettings(s, false);
     m.encoder(1);  // Count-In at Rec+Play stays
     EXPECT_EQ(app->prefs.metroSettings.countIn, 2);
     m.shiftEncoder(3);
