@@ -393,7 +393,6 @@ public:
     bool qlinkMode = false;
     std::array<std::int32_t, 80> qlinkValues{};
     std::array<std::uint64_t, 2> eraseMask{};
-    std::uint64_t autoSaveChanges = 0;
     std::atomic<int> programChangeRequest{-1};
     AudioPassState audioPass;  // the device's latencies, the output peaks and the period count
     std::atomic<unsigned> engineRate{44100};

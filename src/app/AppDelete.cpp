@@ -40,7 +40,7 @@ bool AppFiles::deleteCurrentTrack() {
     });
     removeTrack(app_.project_, sequenceId, position);
     if (MainScreenA* main = app_.mainScreen()) {
-        main->nav.select(app_.padKeys.sequenceIndex(sequenceId), position);  // clamped to the tracks; the hook arms it
+        main->nav.select(app_.project_.sequenceIndex(sequenceId), position);  // clamped to the tracks; the hook arms it
         return true;
     }
     int const last = static_cast<int>(app_.project_.findSequence(sequenceId)->tracks.size()) - 1;

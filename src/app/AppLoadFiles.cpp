@@ -40,7 +40,7 @@ void AppFiles::adoptSequence(SequenceFile&& file) {
                                                    fallbackProgram(app_.project_, app_.play.armedProgram()));
         if (MainLink* link = app_.mainScreen() ? app_.mainLink() : nullptr)
             link->selectSequence(
-                std::clamp(app_.padKeys.sequenceIndex(id), 0, static_cast<int>(app_.project_.sequences.size()) - 1), 0);
+                std::clamp(app_.project_.sequenceIndex(id), 0, static_cast<int>(app_.project_.sequences.size()) - 1), 0);
         if (Sequence* added = app_.project_.findSequence(id))
             giveTrackIds(app_.project_, *added);
     }

@@ -64,7 +64,6 @@ public:
     SampleScreenA* sampleScreen() const;
     void onSeq();
     void onSeqUp();
-    int sequenceIndex(std::uint32_t sequenceId) const;
     Layer* reverseTarget();
     // Auditions and the brick game's beeps.
     void auditionNote(NoteEvent const& note);

@@ -210,16 +210,6 @@ void AppPadKeys::onSeqUp() {
         app_.popScreen();
 }
 
-int AppPadKeys::sequenceIndex(std::uint32_t sequenceId) const {
-    int i = 0;
-    for (Sequence const& s : app_.project_.sequences) {
-        if (s.id == sequenceId)
-            return i;
-        ++i;
-    }
-    return -1;
-}
-
 // --- auditions and beeps ------------------------------------------------------------------------
 
 void AppPadKeys::auditionNote(NoteEvent const& note) {

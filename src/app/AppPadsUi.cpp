@@ -350,7 +350,7 @@ bool AppPadKeys::shiftPad(int pad) {
     Sequence* seq = app_.project_.findSequence(app_.currentSequenceId);
     auto seqText = [&](char const* what) {
         char at[16];
-        std::snprintf(at, sizeof at, "%d ", sequenceIndex(app_.currentSequenceId) + 1);
+        std::snprintf(at, sizeof at, "%d ", app_.project_.sequenceIndex(app_.currentSequenceId) + 1);
         return std::string(at) + seq->name + what;
     };
     auto onOff = [](bool on) { return std::string(on ? "On" : "Off"); };

@@ -87,6 +87,12 @@ Program* Project::findProgram(std::uint32_t id) { return findIn(programs, id); }
 Program const* Project::findProgram(std::uint32_t id) const { return findIn(programs, id); }
 Sequence* Project::findSequence(std::uint32_t id) { return findIn(sequences, id); }
 Sequence const* Project::findSequence(std::uint32_t id) const { return findIn(sequences, id); }
+int Project::sequenceIndex(std::uint32_t id) const {
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+        if (sequences[i].id == id)
+            return static_cast<int>(i);
+    return -1;
+}
 Pad* Project::findPad(std::uint32_t programId, int index) { return padOf(*this, programId, index); }
 Pad const* Project::findPad(std::uint32_t programId, int index) const { return padOf(*this, programId, index); }
 Program* Project::programAt(int position) { return at(programs, position); }

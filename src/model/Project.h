@@ -70,6 +70,8 @@ struct Project {
     Program const* findProgram(std::uint32_t id) const;
     Sequence* findSequence(std::uint32_t id);
     Sequence const* findSequence(std::uint32_t id) const;
+    // The sequence's place in `sequences`; -1 when there is none with that id.
+    int sequenceIndex(std::uint32_t id) const;
     // Pad `index` of a drum, MIDI or plug-in program, keygroup `index` of a keygroup program.
     Pad* findPad(std::uint32_t programId, int index);
     Pad const* findPad(std::uint32_t programId, int index) const;

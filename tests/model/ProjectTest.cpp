@@ -300,6 +300,11 @@ TEST(Project, LookupsByIdAndPosition) {
     EXPECT_EQ(p.programAt(-1), nullptr);
     EXPECT_EQ(cp.sequenceAt(0), &seq);
     EXPECT_EQ(cp.sequenceAt(1), nullptr);
+
+    std::uint32_t const second = p.addSequence("T").id;
+    EXPECT_EQ(cp.sequenceIndex(second), 1);
+    EXPECT_EQ(cp.sequenceIndex(cp.sequences[0].id), 0);
+    EXPECT_EQ(cp.sequenceIndex(drum.id), -1) << "lookups are per kind";
 }
 
 TEST(Project, CopiesAreIndependentButShareTexts) {

@@ -34,13 +34,6 @@ std::string upper(std::string s) {
 
 void failed(ScreenHost& host, std::string const& what) { host.showMessage(upper(what), what + " failed."); }
 
-int sequencePosition(Project const& p, std::uint32_t id) {
-    for (std::size_t i = 0; i < p.sequences.size(); ++i)
-        if (p.sequences[i].id == id)
-            return static_cast<int>(i);
-    return -1;
-}
-
 void refreshSelection(ScreenHost& host, int seq, int track) {
     if (MainScreenA* m = mainScreenOf(host))
         m->nav.select(seq, track);
@@ -319,7 +312,7 @@ void openSequenceActions(ScreenHost& host) {
     if (!s)
         return;
     int const bars = s->bars;
-    int const pos = sequencePosition(project, s->id);
+    int const pos = project.sequenceIndex(s->id);
     int const track = std::max(host.currentTrack(), 0);
     OverlayModel m;
     m.title = "SEQUENCE ACTIONS";
@@ -366,7 +359,7 @@ void openTrackActions(ScreenHost& host) {
     TrackCapture c;
     c.seqId = s->id;
     c.track = currentTrack;
-    c.seqPos = sequencePosition(project, s->id);
+    c.seqPos = project.sequenceIndex(s->id);
     c.noteProgram = playsNotes(project.findProgram(track.program));
     c.pads = std::make_shared<PadGroups>();
     for (NoteEvent const& e : track.events)

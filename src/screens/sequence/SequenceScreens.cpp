@@ -113,13 +113,9 @@ void NextSequenceScreenA::pad(int p, ScreenHost& host) {
 
 namespace {
 
+// Id 0 is no sequence.
 int indexOfSequence(Project const& p, std::uint32_t sequenceId) {
-    if (sequenceId == 0)
-        return -1;
-    for (std::size_t i = 0; i < p.sequences.size(); ++i)
-        if (p.sequences[i].id == sequenceId)
-            return static_cast<int>(i);
-    return -1;
+    return sequenceId == 0 ? -1 : p.sequenceIndex(sequenceId);
 }
 
 }  // namespace
