@@ -16,6 +16,8 @@
 
 #include <unsupported/Eigen/CXX11/Tensor>
 
+#include "stems/kernels/Arena.h"
+
 namespace demucscpp {
 
 template <int I, int O, int K, int S, int P, int D>
@@ -33,5 +35,19 @@ Eigen::Tensor<float, 3> conv1d_tr(Eigen::Tensor<float, 3> const& x, Eigen::Tenso
 template <int I, int O, int K, int S, int P, int D>
 Eigen::Tensor<float, 3> conv1d_tr_fused_gelu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
                                              Eigen::Tensor<float, 1> const& b);
+
+// The same, every result and intermediate in buffers of the arena.
+template <int I, int O, int K, int S, int P, int D>
+scratch3 conv1d(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 3> const& w,
+                Eigen::Tensor<float, 1> const& b);
+template <int I, int O, int K, int S, int P, int D>
+scratch3 conv1d_fused_gelu(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 3> const& w,
+                           Eigen::Tensor<float, 1> const& b);
+template <int I, int O, int K, int S, int P, int D>
+scratch3 conv1d_tr(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 3> const& w,
+                   Eigen::Tensor<float, 1> const& b);
+template <int I, int O, int K, int S, int P, int D>
+scratch3 conv1d_tr_fused_gelu(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 3> const& w,
+                              Eigen::Tensor<float, 1> const& b);
 
 }  // namespace demucscpp
