@@ -194,7 +194,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
             assign_reshaped(b.time_3_wide, u, u.dimension(0), u.dimension(1), u.dimension(2));
         }
         progress(at(8), "Time channels upsampled");
-        apply_crosstransformer(model, b.freq_3_wide, b.time_3_wide, report, offset, span);
+        apply_crosstransformer(model, b.freq_3_wide, b.time_3_wide, report, offset, span, b.arena);
         progress(at(18), "Crosstransformer finished");
         assign_reshaped(b.freq_3,
                         conv1d<512, 384, 1, 1, 0, 0>(b.arena, cview(b.freq_3_wide), t.channel_downsampler_weight,

@@ -288,8 +288,10 @@ scratch3 glu(tensor_arena& arena, CView3 const& x, int dim) {
     return y;
 }
 
-Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
-                                   Eigen::Tensor<float, 1> const& bias, float eps) {
+namespace {
+
+void layer_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight, Eigen::Tensor<float, 1> const& bias,
+                     float eps, float* out) {
     prof::Scope scope(prof::Kind::norm);
     int const b_count = static_cast<int>(x.dimension(0));
     int const length = static_cast<int>(x.dimension(1));
@@ -301,8 +303,6 @@ Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tens
     std::vector<double> ssd(static_cast<std::size_t>(positions), 0.0);
     std::vector<float> mean_f(static_cast<std::size_t>(positions));
     std::vector<float> inv(static_cast<std::size_t>(positions));
-    Eigen::Tensor<float, 3> y(x.dimensions());
-    float* out = y.data();
     // Every position's statistics are its own: blocks of positions run on the
     // pool, each channel's run of a block at a time.
     constexpr long kBlock = 256;
@@ -328,6 +328,21 @@ Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tens
                                  inv.data() + p0, 1, weight(c), bias(c), n);
         }
     });
+}
+
+}  // namespace
+
+Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+                                   Eigen::Tensor<float, 1> const& bias, float eps) {
+    Eigen::Tensor<float, 3> y(x.dimensions());
+    layer_norm_into(cview(x), weight, bias, eps, y.data());
+    return y;
+}
+
+scratch3 layer_norm(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 1> const& weight,
+                    Eigen::Tensor<float, 1> const& bias, float eps) {
+    scratch3 y = arena.take(x.dimension(0), x.dimension(1), x.dimension(2));
+    layer_norm_into(x, weight, bias, eps, y.data());
     return y;
 }
 

@@ -40,6 +40,8 @@ void glu(CView3 const& x, int dim, Eigen::Tensor<float, 3>& out);
 // Timed as "norm".
 Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
                                    Eigen::Tensor<float, 1> const& bias, float eps);
+scratch3 layer_norm(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 1> const& weight,
+                    Eigen::Tensor<float, 1> const& bias, float eps);
 
 // Every channel times its scale.
 Eigen::Tensor<float, 3> layer_scale(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& scale);
