@@ -19,8 +19,9 @@
 namespace demucscpp {
 
 // Every tensor of one segment's pass, built once per segment worker and
-// reused (about 277 MiB for 4 sources, and the arena's buffers). The network's shapes are fixed; only
-// the mix, the result and the padded lengths follow the segment length.
+// reused (about 277 MiB for 4 sources, and the arena's buffers, about 126
+// MiB). The network's shapes are fixed; only the mix, the result and the
+// padded lengths follow the segment length.
 struct demucs_segment_buffers {
     demucs_segment_buffers(int segment_length, int sources);
 

@@ -10,7 +10,8 @@
 // L + 2) or (L - 1) S + K for the transposed forms. All arithmetic, threading
 // and timing are the 2-D kernel's and the two permutations', but for one-tap
 // convolutions (K 1, S 1, P 0): those multiply the operand as it lies, step
-// by step, with the same sums and no permutation.
+// by step, with the same sums and no permutation. A one-row operand (A = 1)
+// already lies as (C, L, 1), its result as (1, O, L'): neither is permuted.
 //
 // One instance per layer shape of the network, defined and instantiated inside the library.
 

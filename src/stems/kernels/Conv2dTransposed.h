@@ -1,8 +1,9 @@
 #pragma once
-// The decoders' transposed convolutions: one matrix product of the packed
-// weights with the input per piece of output channels, then a scatter-add of
-// the product's columns into the output (col2im), the bias and, with GELU, the
-// activation. The pieces split the output channels. Timed as "conv-tr".
+// The decoders' transposed convolutions: per piece of output channels, the
+// matrix product of the packed weights with a run of the input's columns at
+// a time, each run's product columns scatter-added into the output (col2im)
+// in column order, then the bias and, with GELU, the activation. The pieces
+// split the output channels. Timed as "conv-tr".
 //
 // Tensors are column-major, the first index fastest: x (I, H, W), w (I, O, KH,
 // KW) (input channel first), b (O), result (O, (H - 1) SH + KH, (W - 1) SW +
