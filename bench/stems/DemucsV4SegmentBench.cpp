@@ -45,6 +45,9 @@ void BM_DemucsV4Segment(benchmark::State& state) {
         buffers.mix(0, t) = static_cast<float>(0.3 * std::sin(2 * M_PI * 110.0 * s) + n);
         buffers.mix(1, t) = static_cast<float>(0.3 * std::sin(2 * M_PI * 165.0 * s) + 0.1 * std::sin(2 * M_PI * 1870.0 * s) + n);
     }
+    // One pass untimed: the separator's buffers serve every segment after its
+    // first, so a later segment is what a separation mostly runs.
+    demucscpp::model_inference(m, buffers, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
     for (auto _ : state) {
         demucscpp::model_inference(m, buffers, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
         benchmark::DoNotOptimize(buffers.sources_out.data());

@@ -58,6 +58,33 @@ void dconv(Eigen::Tensor<float, 3>& y, dconv_block const& first, dconv_block con
         y = y + first_steps(res, y.dimension(2));
 }
 
+// The same two sub-blocks where every caller of the v4 network has them:
+// the crop is the whole length, so the residual is y itself and each
+// sub-block's branch is added into it in place, every intermediate in a
+// buffer of the arena. The same operations in the same order as above.
+template <int C, int H>
+void dconv_in_place(tensor_arena& arena, View3 const& y, dconv_block const& first, dconv_block const& second) {
+    CView3 const res(y.data(), y.dimensions());
+    long const steps = y.dimension(2);
+    {
+        scratch3 h = conv1d<C, H, 3, 1, 1, 1>(arena, res, first.conv1_weight, first.conv1_bias);
+        group_norm_inplace(h.view(), first.norm1_weight, first.norm1_bias, 1, true, kEps);
+        scratch3 g = conv1d<H, 2 * C, 1, 1, 0, 1>(arena, h, first.conv2_weight, first.conv2_bias);
+        h.release();
+        group_norm_inplace(g.view(), first.norm2_weight, first.norm2_bias, 1, false, kEps);
+        add_scaled_glu(g.cview(), first.scale, y);
+    }
+    // The kernel's size rule gives T + 2 steps; time is the slowest axis, so
+    // the first T are the buffer's first values.
+    scratch3 h = conv1d<C, H, 3, 1, 2, 2>(arena, res, second.conv1_weight, second.conv1_bias);
+    h.reshape(h.dimension(0), h.dimension(1), steps);
+    group_norm_inplace(h.view(), second.norm1_weight, second.norm1_bias, 1, true, kEps);
+    scratch3 g = conv1d<H, 2 * C, 1, 1, 0, 1>(arena, h, second.conv2_weight, second.conv2_bias);
+    h.release();
+    group_norm_inplace(g.view(), second.norm2_weight, second.norm2_bias, 1, false, kEps);
+    add_scaled_glu(g.cview(), second.scale, y);
+}
+
 dconv_block block_of(demucs_model const& m, int b, int s, int l, int j) {
     return {m.dconv_conv1_weight[b][s][l][j], m.dconv_conv1_bias[b][s][l][j], m.dconv_norm1_weight[b][s][l][j],
             m.dconv_norm1_bias[b][s][l][j],   m.dconv_conv2_weight[b][s][l][j], m.dconv_conv2_bias[b][s][l][j],
@@ -81,6 +108,32 @@ void apply_dconv_blocks(Eigen::Tensor<float, 3>& y, dconv_block const& first, dc
         default:
             return wide ? dconv<384, 96>(y, first, second, crop_length)
                         : dconv<384, 48>(y, first, second, crop_length);
+    }
+}
+
+void apply_dconv(demucs_model const& model, tensor_arena& arena, scratch3& y, int branch_index, int encdec_index,
+                 int layer_index, int crop_length) {
+    if (crop_length != y.dimension(2)) {
+        // A crop other than the whole length changes the shape: the general path.
+        Eigen::Tensor<float, 3> t(y.dimension(0), y.dimension(1), y.dimension(2));
+        view(t) = y.cview();
+        apply_dconv(model, t, branch_index, encdec_index, layer_index, crop_length);
+        y = arena.take(t.dimension(0), t.dimension(1), t.dimension(2));
+        y.view() = view(t);
+        return;
+    }
+    int const l = layer_index >= 0 && layer_index <= 2 ? layer_index : 3;
+    dconv_block const first = block_of(model, branch_index, encdec_index, l, 0);
+    dconv_block const second = block_of(model, branch_index, encdec_index, l, 1);
+    switch (y.dimension(1)) {
+        case 48:
+            return dconv_in_place<48, 6>(arena, y, first, second);
+        case 96:
+            return dconv_in_place<96, 12>(arena, y, first, second);
+        case 192:
+            return dconv_in_place<192, 24>(arena, y, first, second);
+        default:
+            return dconv_in_place<384, 48>(arena, y, first, second);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <unsupported/Eigen/CXX11/Tensor>
 
 #include "stems/DemucsModel.h"
+#include "stems/kernels/Arena.h"
 
 namespace demucscpp {
 
@@ -36,6 +37,10 @@ void apply_dconv_blocks(Eigen::Tensor<float, 3>& y, dconv_block const& first, dc
 // frequency, 1 time; encdec_index 0 encoder, 1 decoder; layer_index 0 to 3,
 // the level (decoder i works at 3 - i).
 void apply_dconv(demucs_model const& model, Eigen::Tensor<float, 3>& y, int branch_index, int encdec_index,
+                 int layer_index, int crop_length);
+// The same on a buffer of the arena, its intermediates there too; with
+// crop_length = T (every caller) y keeps its buffer and shape.
+void apply_dconv(demucs_model const& model, tensor_arena& arena, scratch3& y, int branch_index, int encdec_index,
                  int layer_index, int crop_length);
 
 }  // namespace demucscpp

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "stems/DemucsLayers.h"
 #include "stems/DemucsNorms.h"
 #include "stems/DemucsTransformer.h"
 #include "stems/kernels/Conv1d.h"
-#include "stems/kernels/FreeMemory.h"
 #include "stems/kernels/Permute.h"
+#include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace demucscpp {
@@ -20,6 +21,14 @@ using Tensor3 = Eigen::Tensor<float, 3>;
 
 Tensor3 reshaped(Tensor3 const& t, long a, long b, long c) {
     return t.reshape(Eigen::array<long, 3>{a, b, c});
+}
+
+// dst = the values of x read as (a, b, c), dst's storage kept when the size is the same.
+void assign_reshaped(Tensor3& dst, scratch3 const& x, long a, long b, long c) {
+    check_shape(a * b * c == x.size(), "assign_reshaped: size");
+    dst.resize(a, b, c);
+    if (x.size() > 0)
+        std::memcpy(dst.data(), x.data(), sizeof(float) * static_cast<std::size_t>(x.size()));
 }
 
 }  // namespace
@@ -108,16 +117,9 @@ void mirror_pad(Eigen::MatrixXf& dst, Eigen::MatrixXf const& src, int left, int 
 
 void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_buffers& stft,
                      std::function<void(float, std::string const&)> report, float offset, float span) {
-    // The allocator's free pages go back only before the two stages whose
-    // buffers set the segment's peak (the outermost frequency encoder and
-    // decoder) and at the segment's end. Handing them back at every stage kept
-    // the peak a little lower but made the next stage fault in and zero its
-    // buffers afresh, on the main thread while the workers waited.
+    // Nothing large is allocated, freed or handed back to the system inside
+    // the pass: every layer's intermediates live in the segment's arena.
     auto progress = [&report](float fraction, std::string const& stage) { report(fraction, stage); };
-    auto release_then_progress = [&report](float fraction, std::string const& stage) {
-        release_free_memory();
-        report(fraction, stage);
-    };
     auto at = [&](int k) { return offset + (span * static_cast<float>(k)) / 26.0f; };
     std::ostringstream text;
     auto report_text = [&](float fraction) {
@@ -148,9 +150,9 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
     normalise_input(b.time_in, mean_t, dev_t);
     progress(offset, "Time branch: normalized");
 
-    apply_time_encoder(model, 0, b.time_in, b.time_0);
-    release_then_progress(at(1), "Time encoder 0");
-    apply_freq_encoder(model, 0, b.x, b.freq_0);
+    apply_time_encoder(model, 0, cview(b.time_in), b.time_0, b.arena);
+    progress(at(1), "Time encoder 0");
+    apply_freq_encoder(model, 0, cview(b.x), b.freq_0, b.arena);
     progress(at(2), "Freq encoder 0");
 
     // The learned frequency embedding, twice, added to every frame.
@@ -159,21 +161,21 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
     copy3(b.time_skip_0, b.time_0);
     progress(at(2), "Freq branch: applied frequency embedding");
 
-    apply_time_encoder(model, 1, b.time_0, b.time_1);
+    apply_time_encoder(model, 1, cview(b.time_0), b.time_1, b.arena);
     progress(at(3), "Time encoder 1");
-    apply_freq_encoder(model, 1, b.freq_0, b.freq_1);
+    apply_freq_encoder(model, 1, cview(b.freq_0), b.freq_1, b.arena);
     progress(at(4), "Freq encoder 1");
     copy3(b.freq_skip_1, b.freq_1);
     copy3(b.time_skip_1, b.time_1);
-    apply_time_encoder(model, 2, b.time_1, b.time_2);
+    apply_time_encoder(model, 2, cview(b.time_1), b.time_2, b.arena);
     progress(at(5), "Time encoder 2");
-    apply_freq_encoder(model, 2, b.freq_1, b.freq_2);
+    apply_freq_encoder(model, 2, cview(b.freq_1), b.freq_2, b.arena);
     progress(at(6), "Freq encoder 2");
     copy3(b.freq_skip_2, b.freq_2);
     copy3(b.time_skip_2, b.time_2);
-    apply_time_encoder(model, 3, b.time_2, b.time_3);
+    apply_time_encoder(model, 3, cview(b.time_2), b.time_3, b.arena);
     progress(at(7), "Time encoder 3");
-    apply_freq_encoder(model, 3, b.freq_2, b.freq_3);
+    apply_freq_encoder(model, 3, cview(b.freq_2), b.freq_3, b.arena);
     progress(at(8), "Freq encoder 3");
     copy3(b.freq_skip_3, b.freq_3);
     copy3(b.time_skip_3, b.time_3);
@@ -181,20 +183,29 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
     long const tokens = b.freq_3.dimension(1) * b.freq_3.dimension(2);
     if (model.four_sources) {
         auto const& t = static_cast<demucs_crosstransformer_4s const&>(*model.crosstransformer);
-        b.freq_3_wide = reshaped(conv1d<384, 512, 1, 1, 0, 1>(reshaped(b.freq_3, 1, 384, tokens),
-                                                              t.channel_upsampler_weight, t.channel_upsampler_bias),
-                                 512, b.freq_3.dimension(1), b.freq_3.dimension(2));
+        assign_reshaped(b.freq_3_wide,
+                        conv1d<384, 512, 1, 1, 0, 1>(b.arena, CView3(b.freq_3.data(), 1, 384, tokens),
+                                                     t.channel_upsampler_weight, t.channel_upsampler_bias),
+                        512, b.freq_3.dimension(1), b.freq_3.dimension(2));
         progress(at(8), "Freq channels upsampled");
-        b.time_3_wide = conv1d<384, 512, 1, 1, 0, 1>(b.time_3, t.channel_upsampler_t_weight, t.channel_upsampler_t_bias);
+        {
+            scratch3 const u = conv1d<384, 512, 1, 1, 0, 1>(b.arena, cview(b.time_3), t.channel_upsampler_t_weight,
+                                                            t.channel_upsampler_t_bias);
+            assign_reshaped(b.time_3_wide, u, u.dimension(0), u.dimension(1), u.dimension(2));
+        }
         progress(at(8), "Time channels upsampled");
-        apply_crosstransformer(model, b.freq_3_wide, b.time_3_wide, report, offset, span);
+        apply_crosstransformer(model, b.freq_3_wide, b.time_3_wide, report, offset, span, b.arena);
         progress(at(18), "Crosstransformer finished");
-        b.freq_3 = reshaped(conv1d<512, 384, 1, 1, 0, 0>(b.freq_3_wide, t.channel_downsampler_weight,
-                                                         t.channel_downsampler_bias),
-                            384, b.freq_skip_3.dimension(1), b.freq_skip_3.dimension(2));
+        assign_reshaped(b.freq_3,
+                        conv1d<512, 384, 1, 1, 0, 0>(b.arena, cview(b.freq_3_wide), t.channel_downsampler_weight,
+                                                     t.channel_downsampler_bias),
+                        384, b.freq_skip_3.dimension(1), b.freq_skip_3.dimension(2));
         progress(at(18), "Freq channels downsampled");
-        b.time_3 = conv1d<512, 384, 1, 1, 0, 0>(b.time_3_wide, t.channel_downsampler_t_weight,
-                                                t.channel_downsampler_t_bias);
+        {
+            scratch3 const d = conv1d<512, 384, 1, 1, 0, 0>(b.arena, cview(b.time_3_wide), t.channel_downsampler_t_weight,
+                                                            t.channel_downsampler_t_bias);
+            assign_reshaped(b.time_3, d, d.dimension(0), d.dimension(1), d.dimension(2));
+        }
         progress(at(18), "Time channels downsampled");
     } else {
         long const rows = b.freq_3.dimension(1), cols = b.freq_3.dimension(2);
@@ -203,21 +214,21 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
         progress(at(18), "Crosstransformer finished");
     }
 
-    apply_freq_decoder(model, 0, b.freq_3, b.freq_2, b.freq_skip_3);
+    apply_freq_decoder(model, 0, cview(b.freq_3), b.freq_2, cview(b.freq_skip_3), b.arena);
     progress(at(19), "Freq: decoder 0");
-    apply_time_decoder(model, 0, b.time_3, b.time_2, b.time_skip_3);
+    apply_time_decoder(model, 0, cview(b.time_3), b.time_2, cview(b.time_skip_3), b.arena);
     progress(at(20), "Time: decoder 0");
-    apply_freq_decoder(model, 1, b.freq_2, b.freq_1, b.freq_skip_2);
+    apply_freq_decoder(model, 1, cview(b.freq_2), b.freq_1, cview(b.freq_skip_2), b.arena);
     progress(at(21), "Freq: decoder 1");
-    apply_time_decoder(model, 1, b.time_2, b.time_1, b.time_skip_2);
+    apply_time_decoder(model, 1, cview(b.time_2), b.time_1, cview(b.time_skip_2), b.arena);
     progress(at(22), "Time: decoder 1");
-    apply_freq_decoder(model, 2, b.freq_1, b.freq_0, b.freq_skip_1);
+    apply_freq_decoder(model, 2, cview(b.freq_1), b.freq_0, cview(b.freq_skip_1), b.arena);
     progress(at(23), "Freq: decoder 2");
-    apply_time_decoder(model, 2, b.time_1, b.time_0, b.time_skip_1);
-    release_then_progress(at(24), "Time: decoder 2");
-    apply_freq_decoder(model, 3, b.freq_0, b.freq_out, b.freq_skip_0);
+    apply_time_decoder(model, 2, cview(b.time_1), b.time_0, cview(b.time_skip_1), b.arena);
+    progress(at(24), "Time: decoder 2");
+    apply_freq_decoder(model, 3, cview(b.freq_0), b.freq_out, cview(b.freq_skip_0), b.arena);
     progress(at(25), "Freq: decoder 3");
-    apply_time_decoder(model, 3, b.time_0, b.time_out, b.time_skip_0);
+    apply_time_decoder(model, 3, cview(b.time_0), b.time_out, cview(b.time_skip_0), b.arena);
     progress(at(26), "Time: decoder 3");
 
     progress(offset + span, "Mask + istft");
@@ -244,7 +255,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
                         (b.time_out(0, 2 * s + c, t) * dev_t + mean_t) + stft.signal(c, t + b.pad_left);
         });
     }
-    release_then_progress(offset + span, "mix");
+    progress(offset + span, "mix");
 }
 
 }  // namespace demucscpp

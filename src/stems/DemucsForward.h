@@ -14,12 +14,14 @@
 
 #include "stems/DemucsModel.h"
 #include "stems/DemucsStft.h"
+#include "stems/kernels/Arena.h"
 
 namespace demucscpp {
 
 // Every tensor of one segment's pass, built once per segment worker and
-// reused (about 277 MiB for 4 sources). The network's shapes are fixed; only
-// the mix, the result and the padded lengths follow the segment length.
+// reused (about 277 MiB for 4 sources, and the arena's buffers, about 126
+// MiB). The network's shapes are fixed; only the mix, the result and the
+// padded lengths follow the segment length.
 struct demucs_segment_buffers {
     demucs_segment_buffers(int segment_length, int sources);
 
@@ -45,6 +47,9 @@ struct demucs_segment_buffers {
     Eigen::Tensor<float, 3> time_3_wide;
     Eigen::Tensor<float, 3> freq_skip_0, freq_skip_1, freq_skip_2, freq_skip_3;
     Eigen::Tensor<float, 3> time_skip_0, time_skip_1, time_skip_2, time_skip_3;
+    // Every intermediate of the layers: made during the first segment, lent
+    // again to every later one.
+    tensor_arena arena;
 };
 
 // Reads buffers.mix and fills buffers.sources_out; everything else in buffers

@@ -14,6 +14,7 @@
 #include <unsupported/Eigen/CXX11/Tensor>
 
 #include "stems/DemucsModel.h"
+#include "stems/kernels/Arena.h"
 
 namespace demucscpp {
 
@@ -29,5 +30,16 @@ void apply_freq_decoder(demucs_model const& model, int layer, Eigen::Tensor<floa
 // (1, C, L) -> (1, C / 2 or 2 per source, the level's segment length).
 void apply_time_decoder(demucs_model const& model, int layer, Eigen::Tensor<float, 3> const& in,
                         Eigen::Tensor<float, 3>& out, Eigen::Tensor<float, 3> const& skip);
+
+// The same with every intermediate in buffers of the arena; out keeps its
+// storage when the result has its size. out must not be in or skip.
+void apply_freq_encoder(demucs_model const& model, int layer, CView3 const& in, Eigen::Tensor<float, 3>& out,
+                        tensor_arena& arena);
+void apply_time_encoder(demucs_model const& model, int layer, CView3 const& in, Eigen::Tensor<float, 3>& out,
+                        tensor_arena& arena);
+void apply_freq_decoder(demucs_model const& model, int layer, CView3 const& in, Eigen::Tensor<float, 3>& out,
+                        CView3 const& skip, tensor_arena& arena);
+void apply_time_decoder(demucs_model const& model, int layer, CView3 const& in, Eigen::Tensor<float, 3>& out,
+                        CView3 const& skip, tensor_arena& arena);
 
 }  // namespace demucscpp

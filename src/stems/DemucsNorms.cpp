@@ -10,6 +10,7 @@
 #include "stems/kernels/Clones.h"
 #include "stems/kernels/Gelu.h"
 #include "stems/kernels/Profiler.h"
+#include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace demucscpp {
@@ -88,7 +89,7 @@ ORVL_X86_V3_CLONES void normalise_row(float* dst, float const* src, float const*
 
 // The norm of x into out, which may be x's own data: every value is read
 // for the statistics before the last pass writes it.
-void group_norm_into(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
                      Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps, float* out) {
     prof::Scope scope(prof::Kind::norm);
     int const n_rows = static_cast<int>(x.dimension(0));
@@ -209,7 +210,12 @@ Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen:
 
 void group_norm_inplace(Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 1> const& weight,
                         Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps) {
-    group_norm_into(x, weight, bias, groups, fuse_gelu, eps, x.data());
+    group_norm_into(cview(x), weight, bias, groups, fuse_gelu, eps, x.data());
+}
+
+void group_norm_inplace(View3 const& x, Eigen::Tensor<float, 1> const& weight, Eigen::Tensor<float, 1> const& bias,
+                        int groups, bool fuse_gelu, float eps) {
+    group_norm_into(CView3(x.data(), x.dimensions()), weight, bias, groups, fuse_gelu, eps, x.data());
 }
 
 Eigen::Tensor<float, 3> group_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
@@ -222,23 +228,31 @@ Eigen::Tensor<float, 3> group_norm_fused_gelu(Eigen::Tensor<float, 3> const& x, 
     return group_norm_core(x, weight, bias, 1, true, eps);
 }
 
-Eigen::Tensor<float, 3> glu(Eigen::Tensor<float, 3> const& x, int dim) {
+namespace {
+
+// x's dimensions with dimension dim halved; an odd size ends the program.
+std::array<long, 3> glu_dims(CView3 const& x, int dim) {
     long const size = x.dimension(dim);
     if (size % 2 != 0) {
         std::fputs("Dimension size must be evenly divisible by 2\n", stderr);
         std::fflush(stderr);
         std::exit(1);
     }
-    long const half = size / 2;
-    long inner = half;
+    std::array<long, 3> dims{x.dimension(0), x.dimension(1), x.dimension(2)};
+    dims[static_cast<std::size_t>(dim)] = size / 2;
+    return dims;
+}
+
+void glu_into(CView3 const& x, int dim, View3 const& y) {
+    std::array<long, 3> const dims = glu_dims(x, dim);
+    check_shape(y.dimension(0) == dims[0] && y.dimension(1) == dims[1] && y.dimension(2) == dims[2],
+                "glu: result shape");
+    long inner = dims[static_cast<std::size_t>(dim)];
     for (int d = 0; d < dim; ++d)
         inner *= x.dimension(d);
     long outer = 1;
     for (int d = dim + 1; d < 3; ++d)
         outer *= x.dimension(d);
-    Eigen::array<long, 3> dims{x.dimension(0), x.dimension(1), x.dimension(2)};
-    dims[static_cast<std::size_t>(dim)] = half;
-    Eigen::Tensor<float, 3> y(dims);
     float const* in = x.data();
     float* out = y.data();
     ThreadPool::get().run(static_cast<int>(outer), [&](int o0, int o1) {
@@ -250,11 +264,34 @@ Eigen::Tensor<float, 3> glu(Eigen::Tensor<float, 3> const& x, int dim) {
                 dst[j] = a[j] / (std::exp(-b[j]) + 1.0f);
         }
     });
+}
+
+}  // namespace
+
+Eigen::Tensor<float, 3> glu(Eigen::Tensor<float, 3> const& x, int dim) {
+    std::array<long, 3> const dims = glu_dims(cview(x), dim);
+    Eigen::Tensor<float, 3> y(dims[0], dims[1], dims[2]);
+    glu_into(cview(x), dim, view(y));
     return y;
 }
 
-Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
-                                   Eigen::Tensor<float, 1> const& bias, float eps) {
+void glu(CView3 const& x, int dim, Eigen::Tensor<float, 3>& out) {
+    std::array<long, 3> const dims = glu_dims(x, dim);
+    check_shape(out.data() != x.data() || x.size() == 0, "glu: the result is the input");
+    out.resize(dims[0], dims[1], dims[2]);
+    glu_into(x, dim, view(out));
+}
+
+scratch3 glu(tensor_arena& arena, CView3 const& x, int dim) {
+    scratch3 y = arena.take(glu_dims(x, dim));
+    glu_into(x, dim, y);
+    return y;
+}
+
+namespace {
+
+void layer_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight, Eigen::Tensor<float, 1> const& bias,
+                     float eps, float* out) {
     prof::Scope scope(prof::Kind::norm);
     int const b_count = static_cast<int>(x.dimension(0));
     int const length = static_cast<int>(x.dimension(1));
@@ -266,8 +303,6 @@ Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tens
     std::vector<double> ssd(static_cast<std::size_t>(positions), 0.0);
     std::vector<float> mean_f(static_cast<std::size_t>(positions));
     std::vector<float> inv(static_cast<std::size_t>(positions));
-    Eigen::Tensor<float, 3> y(x.dimensions());
-    float* out = y.data();
     // Every position's statistics are its own: blocks of positions run on the
     // pool, each channel's run of a block at a time.
     constexpr long kBlock = 256;
@@ -293,6 +328,21 @@ Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tens
                                  inv.data() + p0, 1, weight(c), bias(c), n);
         }
     });
+}
+
+}  // namespace
+
+Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
+                                   Eigen::Tensor<float, 1> const& bias, float eps) {
+    Eigen::Tensor<float, 3> y(x.dimensions());
+    layer_norm_into(cview(x), weight, bias, eps, y.data());
+    return y;
+}
+
+scratch3 layer_norm(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 1> const& weight,
+                    Eigen::Tensor<float, 1> const& bias, float eps) {
+    scratch3 y = arena.take(x.dimension(0), x.dimension(1), x.dimension(2));
+    layer_norm_into(x, weight, bias, eps, y.data());
     return y;
 }
 
@@ -313,6 +363,10 @@ Eigen::Tensor<float, 3> layer_scale(Eigen::Tensor<float, 3> const& x, Eigen::Ten
 
 void add_scaled_glu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& scale,
                     Eigen::Tensor<float, 3>& res) {
+    add_scaled_glu(cview(x), scale, view(res));
+}
+
+void add_scaled_glu(CView3 const& x, Eigen::Tensor<float, 1> const& scale, View3 const& res) {
     long const rows = x.dimension(0), half = x.dimension(1) / 2, steps = x.dimension(2);
     if (x.dimension(1) != 2 * half || res.dimension(0) != rows || res.dimension(1) != half ||
         res.dimension(2) != steps)

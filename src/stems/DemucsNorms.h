@@ -13,12 +13,16 @@
 
 #include <unsupported/Eigen/CXX11/Tensor>
 
+#include "stems/kernels/Arena.h"
+
 namespace demucscpp {
 
 // groups divide the channels; statistics per row and group, over the
 // group's channels and every time step. Timed as "norm".
 Eigen::Tensor<float, 3> group_norm_core(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
                                         Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps);
+void group_norm_inplace(View3 const& x, Eigen::Tensor<float, 1> const& weight, Eigen::Tensor<float, 1> const& bias,
+                        int groups, bool fuse_gelu, float eps);
 Eigen::Tensor<float, 3> group_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
                                    Eigen::Tensor<float, 1> const& bias, int groups, float eps);
 // One group, then GELU.
@@ -29,10 +33,15 @@ Eigen::Tensor<float, 3> group_norm_fused_gelu(Eigen::Tensor<float, 3> const& x, 
 // second. An odd size ends the program with status 1 (a caller's fault: the
 // network's shapes are fixed).
 Eigen::Tensor<float, 3> glu(Eigen::Tensor<float, 3> const& x, int dim);
+scratch3 glu(tensor_arena& arena, CView3 const& x, int dim);
+// Into out, resized (its storage kept when the size is the same); out is not x.
+void glu(CView3 const& x, int dim, Eigen::Tensor<float, 3>& out);
 
 // Timed as "norm".
 Eigen::Tensor<float, 3> layer_norm(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& weight,
                                    Eigen::Tensor<float, 1> const& bias, float eps);
+scratch3 layer_norm(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 1> const& weight,
+                    Eigen::Tensor<float, 1> const& bias, float eps);
 
 // Every channel times its scale.
 Eigen::Tensor<float, 3> layer_scale(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& scale);
@@ -40,11 +49,14 @@ Eigen::Tensor<float, 3> layer_scale(Eigen::Tensor<float, 3> const& x, Eigen::Ten
 // group_norm_core written over x itself.
 void group_norm_inplace(Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 1> const& weight,
                         Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps);
+void group_norm_inplace(View3 const& x, Eigen::Tensor<float, 1> const& weight, Eigen::Tensor<float, 1> const& bias,
+                        int groups, bool fuse_gelu, float eps);
 
 // res += layer_scale(glu(x, 1), scale) in one pass, with the same roundings;
 // x is (R, 2C, T) and res (R, C, T), else std::invalid_argument.
 void add_scaled_glu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& scale,
                     Eigen::Tensor<float, 3>& res);
+void add_scaled_glu(CView3 const& x, Eigen::Tensor<float, 1> const& scale, View3 const& res);
 
 // The sum of (x - mean)^2 in single precision over (count - 1).
 float calculate_variance(Eigen::Tensor<float, 3> const& x, float mean);

@@ -76,7 +76,8 @@ void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const
 
 // x += (y + bias) * scale, column j of y taking bias(j) and scale(j): the
 // residual branch's closing step, on the pool.
-void add_scaled_columns(Map x, Matrix const& y, Eigen::VectorXf const& bias, Eigen::VectorXf const& scale) {
+void add_scaled_columns(Map x, Eigen::Ref<Matrix const> const& y, Eigen::VectorXf const& bias,
+                        Eigen::VectorXf const& scale) {
     ThreadPool::get().run(static_cast<int>(y.cols()), [&](int j0, int j1) {
         for (long j = j0; j < j1; ++j)
             x.col(j).array() += (y.col(j).array() + bias(j)) * scale(j);
@@ -85,7 +86,7 @@ void add_scaled_columns(Map x, Matrix const& y, Eigen::VectorXf const& bias, Eig
 
 }  // namespace
 
-void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3> const& k_in,
+void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, CView3 const& k_in,
                           Eigen::Tensor<float, 1> const& norm1_weight, Eigen::Tensor<float, 1> const& norm1_bias,
                           Eigen::Tensor<float, 1> const& norm2_weight, Eigen::Tensor<float, 1> const& norm2_bias,
                           Eigen::MatrixXf const& in_proj_weight, Eigen::VectorXf const& in_proj_bias,
@@ -95,21 +96,27 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
                           Eigen::VectorXf const& linear1_bias, Eigen::MatrixXf const& linear2_weight,
                           Eigen::VectorXf const& linear2_bias, Eigen::VectorXf const& gamma_2,
                           Eigen::Tensor<float, 1> const& norm_out_weight, Eigen::Tensor<float, 1> const& norm_out_bias,
-                          int num_heads, float eps, bool self_attention) {
+                          int num_heads, float eps, bool self_attention, tensor_arena& arena) {
     // Sizes first: in self-attention k_in is q_in itself, which changes below.
     long const lq = q_in.dimension(1), c = q_in.dimension(2), lk = k_in.dimension(1);
     ThreadPool& pool = ThreadPool::get();
 
-    Eigen::Tensor<float, 3> const qn = layer_norm(q_in, norm1_weight, norm1_bias, eps);
-    Eigen::Tensor<float, 3> const kn = self_attention ? qn : layer_norm(k_in, norm2_weight, norm2_bias, eps);
+    // Every intermediate in a buffer of the arena, given back once used.
+    scratch3 qn = layer_norm(arena, cview(q_in), norm1_weight, norm1_bias, eps);
+    scratch3 kn_own;
+    if (!self_attention)
+        kn_own = layer_norm(arena, cview(k_in), norm2_weight, norm2_bias, eps);
     ConstMap const xq(qn.data(), lq, c);
-    ConstMap const xk(kn.data(), lk, c);
+    ConstMap const xk(self_attention ? qn.data() : kn_own.data(), lk, c);
 
-    Matrix q, k, v;
+    scratch3 q_buffer = arena.take(lq, c, 1), k_buffer = arena.take(lk, c, 1), v_buffer = arena.take(lk, c, 1);
+    Map q(q_buffer.data(), lq, c), k(k_buffer.data(), lk, c), v(v_buffer.data(), lk, c);
     // x w^T with the weights' rows read in place.
     parallel_gemm_transposed(xq, in_proj_weight.middleRows(0, c), q);
     parallel_gemm_transposed(xk, in_proj_weight.middleRows(c, c), k);
     parallel_gemm_transposed(xk, in_proj_weight.middleRows(2 * c, c), v);
+    qn.release();
+    kn_own.release();
     pool.run(static_cast<int>(c), [&](int j0, int j1) {
         for (long j = j0; j < j1; ++j) {
             q.col(j).array() += in_proj_bias(j);
@@ -119,7 +126,8 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
     });
 
     long const d = c / num_heads;
-    Matrix a(lq, c);
+    scratch3 a_buffer = arena.take(lq, c, 1);
+    Map a(a_buffer.data(), lq, c);
     {
         prof::Scope scope(prof::Kind::attention);
         // Pieces of (head, block of queries), so that the pool's threads share the heads evenly.
@@ -145,25 +153,57 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
         });
     }
 
-    Matrix o;
-    parallel_gemm_transposed(a, out_proj_weight, o);
-    add_scaled_columns(Map(q_in.data(), lq, c), o, out_proj_bias, gamma_1);
+    q_buffer.release();
+    k_buffer.release();
+    v_buffer.release();
 
-    Eigen::Tensor<float, 3> const x3 = layer_norm(q_in, norm3_weight, norm3_bias, eps);
-    Matrix hidden;
+    {
+        scratch3 o_buffer = arena.take(lq, out_proj_weight.rows(), 1);
+        Map o(o_buffer.data(), lq, out_proj_weight.rows());
+        parallel_gemm_transposed(a, out_proj_weight, o);
+        a_buffer.release();
+        add_scaled_columns(Map(q_in.data(), lq, c), o, out_proj_bias, gamma_1);
+    }
+
+    scratch3 x3 = layer_norm(arena, cview(q_in), norm3_weight, norm3_bias, eps);
+    long const f = linear1_weight.rows();
+    scratch3 hidden_buffer = arena.take(lq, f, 1);
+    Map hidden(hidden_buffer.data(), lq, f);
     parallel_gemm_transposed(ConstMap(x3.data(), lq, c), linear1_weight, hidden);
-    long const f = hidden.cols();
+    x3.release();
     pool.run(static_cast<int>(f), [&](int i0, int i1) {
         for (long i = i0; i < i1; ++i) {
             hidden.col(i).array() += linear1_bias(i);
             gelu_inplace(hidden.col(i).data(), lq);
         }
     });
-    Matrix f2;
-    parallel_gemm_transposed(hidden, linear2_weight, f2);
-    add_scaled_columns(Map(q_in.data(), lq, c), f2, linear2_bias, gamma_2);
+    {
+        scratch3 f2_buffer = arena.take(lq, linear2_weight.rows(), 1);
+        Map f2(f2_buffer.data(), lq, linear2_weight.rows());
+        parallel_gemm_transposed(hidden, linear2_weight, f2);
+        hidden_buffer.release();
+        add_scaled_columns(Map(q_in.data(), lq, c), f2, linear2_bias, gamma_2);
+    }
 
     group_norm_tokens(q_in, norm_out_weight, norm_out_bias, eps);
+}
+
+void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3> const& k_in,
+                          Eigen::Tensor<float, 1> const& norm1_weight, Eigen::Tensor<float, 1> const& norm1_bias,
+                          Eigen::Tensor<float, 1> const& norm2_weight, Eigen::Tensor<float, 1> const& norm2_bias,
+                          Eigen::MatrixXf const& in_proj_weight, Eigen::VectorXf const& in_proj_bias,
+                          Eigen::MatrixXf const& out_proj_weight, Eigen::VectorXf const& out_proj_bias,
+                          Eigen::VectorXf const& gamma_1, Eigen::Tensor<float, 1> const& norm3_weight,
+                          Eigen::Tensor<float, 1> const& norm3_bias, Eigen::MatrixXf const& linear1_weight,
+                          Eigen::VectorXf const& linear1_bias, Eigen::MatrixXf const& linear2_weight,
+                          Eigen::VectorXf const& linear2_bias, Eigen::VectorXf const& gamma_2,
+                          Eigen::Tensor<float, 1> const& norm_out_weight, Eigen::Tensor<float, 1> const& norm_out_bias,
+                          int num_heads, float eps, bool self_attention) {
+    tensor_arena arena;
+    common_encoder_layer(q_in, cview(k_in), norm1_weight, norm1_bias, norm2_weight, norm2_bias, in_proj_weight,
+                         in_proj_bias, out_proj_weight, out_proj_bias, gamma_1, norm3_weight, norm3_bias,
+                         linear1_weight, linear1_bias, linear2_weight, linear2_bias, gamma_2, norm_out_weight,
+                         norm_out_bias, num_heads, eps, self_attention, arena);
 }
 
 Eigen::Tensor<float, 3> sin_embedding_2d(int d, int h, int w) {
@@ -204,6 +244,13 @@ Eigen::MatrixXf sin_embedding_time(int length, int channels) {
 
 void apply_crosstransformer(demucs_model const& model, Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 3>& xt,
                             std::function<void(float, std::string const&)> progress, float offset, float scale) {
+    tensor_arena arena;
+    apply_crosstransformer(model, x, xt, std::move(progress), offset, scale, arena);
+}
+
+void apply_crosstransformer(demucs_model const& model, Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 3>& xt,
+                            std::function<void(float, std::string const&)> progress, float offset, float scale,
+                            tensor_arena& arena) {
     constexpr float kEps = 1e-5f;
     constexpr int kHeads = 8;
     auto at = [&](int n) { return (scale * static_cast<float>(n)) / 26.0f + offset; };
@@ -244,32 +291,37 @@ void apply_crosstransformer(demucs_model const& model, Eigen::Tensor<float, 3>& 
                                      t.sa_norm2_weight[s], t.sa_norm2_bias[s], t.sa_linear1_weight[s],
                                      t.sa_linear1_bias[s], t.sa_linear2_weight[s], t.sa_linear2_bias[s],
                                      t.sa_gamma_2_scale[s], t.sa_norm_out_weight[s], t.sa_norm_out_bias[s], kHeads,
-                                     kEps, true);
+                                     kEps, true, arena);
                 progress(at(9 + 2 * layer + branch),
                          (branch == 0 ? "Freq (crosstransformer): layer " : "Time (crosstransformer): layer ") + n);
             }
         } else {
             // The time branch attends to the frequency tokens as they were before this layer.
-            Eigen::Tensor<float, 3> const before = x;
+            scratch3 before = arena.take(x.dimension(0), x.dimension(1), x.dimension(2));
+            before.view() = cview(x);
             for (int branch = 0; branch < 2; ++branch) {
                 int const s = branch * 2 + (layer - 1) / 2;
                 Eigen::Tensor<float, 3>& q = branch == 0 ? x : xt;
-                Eigen::Tensor<float, 3> const& k = branch == 0 ? xt : before;
+                CView3 const k = branch == 0 ? cview(xt) : before.cview();
                 common_encoder_layer(q, k, t.ca_norm1_weight[s], t.ca_norm1_bias[s], t.ca_norm2_weight[s],
                                      t.ca_norm2_bias[s], t.ca_in_proj_weight[s], t.ca_in_proj_bias[s],
                                      t.ca_out_proj_weight[s], t.ca_out_proj_bias[s], t.ca_gamma_1_scale[s],
                                      t.ca_norm3_weight[s], t.ca_norm3_bias[s], t.ca_linear1_weight[s],
                                      t.ca_linear1_bias[s], t.ca_linear2_weight[s], t.ca_linear2_bias[s],
                                      t.ca_gamma_2_scale[s], t.ca_norm_out_weight[s], t.ca_norm_out_bias[s], kHeads,
-                                     kEps, false);
+                                     kEps, false, arena);
                 progress(at(9 + 2 * layer + branch),
                          (branch == 0 ? "Freq (crosstransformer): layer " : "Time (crosstransformer): layer ") + n);
             }
         }
     }
 
-    xt = permute3(xt, {0, 2, 1});
-    x = permute3(x, {0, 2, 1});
+    // Back to (1, channels, tokens), each tensor keeping its storage.
+    for (Eigen::Tensor<float, 3>* t : {&xt, &x}) {
+        scratch3 const tokens_first = permute3(arena, cview(*t), {0, 2, 1});
+        t->resize(tokens_first.dimension(0), tokens_first.dimension(1), tokens_first.dimension(2));
+        view(*t) = tokens_first.cview();
+    }
 }
 
 }  // namespace demucscpp

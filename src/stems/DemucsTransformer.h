@@ -12,6 +12,7 @@
 #include <unsupported/Eigen/CXX11/Tensor>
 
 #include "stems/DemucsModel.h"
+#include "stems/kernels/Arena.h"
 
 namespace demucscpp {
 
@@ -32,6 +33,18 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3>
                           Eigen::VectorXf const& linear2_bias, Eigen::VectorXf const& gamma_2,
                           Eigen::Tensor<float, 1> const& norm_out_weight, Eigen::Tensor<float, 1> const& norm_out_bias,
                           int num_heads, float eps, bool self_attention);
+// The same with k_in read where it lies and every intermediate in a buffer of the arena.
+void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, CView3 const& k_in,
+                          Eigen::Tensor<float, 1> const& norm1_weight, Eigen::Tensor<float, 1> const& norm1_bias,
+                          Eigen::Tensor<float, 1> const& norm2_weight, Eigen::Tensor<float, 1> const& norm2_bias,
+                          Eigen::MatrixXf const& in_proj_weight, Eigen::VectorXf const& in_proj_bias,
+                          Eigen::MatrixXf const& out_proj_weight, Eigen::VectorXf const& out_proj_bias,
+                          Eigen::VectorXf const& gamma_1, Eigen::Tensor<float, 1> const& norm3_weight,
+                          Eigen::Tensor<float, 1> const& norm3_bias, Eigen::MatrixXf const& linear1_weight,
+                          Eigen::VectorXf const& linear1_bias, Eigen::MatrixXf const& linear2_weight,
+                          Eigen::VectorXf const& linear2_bias, Eigen::VectorXf const& gamma_2,
+                          Eigen::Tensor<float, 1> const& norm_out_weight, Eigen::Tensor<float, 1> const& norm_out_bias,
+                          int num_heads, float eps, bool self_attention, tensor_arena& arena);
 
 // The frequency branch's embedding (d, h, w): channels below d/2 encode the
 // frame x (sin, cos pairs), the others the frequency row y. d must be a
@@ -48,5 +61,9 @@ Eigen::MatrixXf sin_embedding_time(int length, int channels);
 // an exception from progress leaves at once.
 void apply_crosstransformer(demucs_model const& model, Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 3>& xt,
                             std::function<void(float, std::string const&)> progress, float offset, float scale);
+// The same with the layers' intermediates in buffers of the arena.
+void apply_crosstransformer(demucs_model const& model, Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 3>& xt,
+                            std::function<void(float, std::string const&)> progress, float offset, float scale,
+                            tensor_arena& arena);
 
 }  // namespace demucscpp

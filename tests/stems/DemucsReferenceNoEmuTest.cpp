@@ -116,5 +116,34 @@ TEST(DemucsForwardPass, AZeroMixGivesZeroSources) {
     EXPECT_EQ(largest(), 0.0f);
 }
 
+// A later segment through the same buffers: its intermediates come from the
+// arena's buffers of the first, none made anew, and nothing of the first
+// segment shows in its result (the same bits as through fresh buffers).
+TEST(DemucsForwardPass, ALaterSegmentTakesNoNewBufferAndKeepsNothingOfTheLast) {
+    test::use_pool(3);
+    demucs_model const& model = test::generatedModel();
+    Eigen::MatrixXf const mix = test::networkInput(test::referenceAudio());
+    auto pass = [&](demucs_segment_buffers& b, stft_buffers& stft, Eigen::MatrixXf const& input) {
+        b.mix = input;
+        model_inference(model, b, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
+        EXPECT_EQ(b.arena.lent(), 0);
+    };
+
+    demucs_segment_buffers fresh(343980, 4);
+    stft_buffers fresh_stft(fresh.padded_length);
+    pass(fresh, fresh_stft, mix);
+
+    demucs_segment_buffers reused(343980, 4);
+    stft_buffers reused_stft(reused.padded_length);
+    pass(reused, reused_stft, mix.rowwise().reverse() * 0.5f);
+    long const made = reused.arena.allocations();
+    EXPECT_GT(made, 0);
+    pass(reused, reused_stft, mix);
+    EXPECT_EQ(reused.arena.allocations(), made);
+
+    Eigen::Tensor<float, 0> const differing = (reused.sources_out != fresh.sources_out).cast<float>().sum();
+    EXPECT_EQ(differing(), 0.0f);
+}
+
 }  // namespace
 }  // namespace demucscpp

@@ -7,6 +7,7 @@
 #include "stems/kernels/AllocationFault.h"
 #include "stems/kernels/Conv2dBlocked.h"
 #include "stems/kernels/Conv2dTransposed.h"
+#include "stems/kernels/ConvSizes.h"
 #include "stems/kernels/Gelu.h"
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/Permute.h"
@@ -18,20 +19,53 @@ namespace demucscpp {
 
 namespace {
 
-using Conv2d = Eigen::Tensor<float, 3> (*)(Eigen::Tensor<float, 3> const&, Eigen::Tensor<float, 4> const&,
-                                           Eigen::Tensor<float, 1> const&);
+using Conv2dInto = void (*)(CView3 const&, CView4 const&, Eigen::Tensor<float, 1> const&, View3 const&);
 
-Eigen::Tensor<float, 3> along_height(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
-                                     Eigen::Tensor<float, 1> const& b, Conv2d conv) {
+// Where a result goes: a new tensor, or a buffer of an arena.
+struct new_tensors {
+    Eigen::Tensor<float, 3> operator()(std::array<long, 3> const& d) const {
+        detail::allocation_point();
+        return Eigen::Tensor<float, 3>(d[0], d[1], d[2]);
+    }
+};
+struct arena_buffers {
+    tensor_arena& arena;
+    scratch3 operator()(std::array<long, 3> const& d) const { return arena.take(d); }
+};
+View3 out_view(Eigen::Tensor<float, 3>& t) { return view(t); }
+View3 out_view(scratch3& t) { return t.view(); }
+CView3 in_view(Eigen::Tensor<float, 3> const& t) { return cview(t); }
+CView3 in_view(scratch3 const& t) { return t.cview(); }
+
+// The weight (O, I, K) read as (O, I, K, 1): the same values in the same order.
+CView4 with_unit_width(Eigen::Tensor<float, 3> const& w) {
     check_shape(w.dimension(0) <= INT_MAX && w.dimension(1) <= INT_MAX && w.dimension(2) <= INT_MAX,
                 "conv1d: weight size");
-    // The weight with a trailing kernel width of 1: the same values in the same order.
-    detail::allocation_point();
-    Eigen::Tensor<float, 4> w4(w.dimension(0), w.dimension(1), w.dimension(2), 1);
-    if (w.size() > 0)
-        std::memcpy(w4.data(), w.data(), sizeof(float) * static_cast<std::size_t>(w.size()));
-    Eigen::Tensor<float, 3> const y = conv(permute3(x, {1, 2, 0}), w4, b);
-    return permute3(y, {2, 0, 1});
+    return CView4(w.data(), w.dimension(0), w.dimension(1), w.dimension(2), 1);
+}
+
+// (A, C, L) as (C, L, A), the 2-D kernel's result (O', L', A) back as (A, O', L');
+// height is L' for L.
+template <typename Make>
+auto along_height(CView3 const& x, Eigen::Tensor<float, 3> const& w, Eigen::Tensor<float, 1> const& b,
+                  Conv2dInto conv, long out_channels, long height, Make const& make) {
+    CView4 const w4 = with_unit_width(w);
+    if (x.dimension(0) == 1) {
+        // One row: (1, C, L) lies as (C, L, 1) and (O', L', 1) as (1, O', L'), so
+        // both permutations would only copy.
+        auto out = make({1, out_channels, height});
+        conv(CView3(x.data(), x.dimension(1), x.dimension(2), 1), w4, b,
+             View3(out_view(out).data(), out_channels, height, 1));
+        return out;
+    }
+    auto xp = make({x.dimension(1), x.dimension(2), x.dimension(0)});
+    permute3_into(x, {1, 2, 0}, out_view(xp));
+    auto y = make({out_channels, height, x.dimension(0)});
+    conv(in_view(xp), w4, b, out_view(y));
+    xp = decltype(xp)();
+    auto out = make({x.dimension(0), out_channels, height});
+    permute3_into(in_view(y), {2, 0, 1}, out_view(out));
+    return out;
 }
 
 // A one-tap convolution needs no gather and no permutation: at each step t
@@ -39,20 +73,20 @@ Eigen::Tensor<float, 3> along_height(Eigen::Tensor<float, 3> const& x, Eigen::Te
 // (A x O) block at t is that matrix times the weight's transpose. The sums
 // are the 2-D kernel's (the same product over the same channel order), so
 // the result is too; only the two copies of the permutations are gone.
-Eigen::Tensor<float, 3> pointwise(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
-                                  Eigen::Tensor<float, 1> const& b, bool fuse_gelu) {
+template <typename Make>
+auto pointwise(CView3 const& x, Eigen::Tensor<float, 3> const& w, Eigen::Tensor<float, 1> const& b, bool fuse_gelu,
+               Make const& make) {
     prof::Scope scope(prof::Kind::conv);
     long const rows = x.dimension(0), in = x.dimension(1), steps = x.dimension(2), out = w.dimension(0);
     check_shape(w.dimension(1) == in && w.dimension(2) == 1, "conv1d: weight shape");
     check_shape(b.dimension(0) >= out, "conv1d: bias size");
     check_shape(steps <= INT_MAX, "conv1d: input size");
-    detail::allocation_point();
-    Eigen::Tensor<float, 3> y(rows, out, steps);
-    if (y.size() == 0)
+    auto y = make({rows, out, steps});
+    if (rows * out * steps == 0)
         return y;
     float const* xs = x.data();
     float const* ws = w.data();
-    float* ys = y.data();
+    float* ys = out_view(y).data();
     auto epilogue = [&](float* block, long count) {
         // count positions of out channels each, channel fastest within a position's run of rows.
         for (long j = 0; j < count; ++j)
@@ -86,42 +120,81 @@ Eigen::Tensor<float, 3> pointwise(Eigen::Tensor<float, 3> const& x, Eigen::Tenso
     return y;
 }
 
+template <int I, int O, int K, int S, int P, int D, bool GELU, typename Make>
+auto forward(CView3 const& x, Eigen::Tensor<float, 3> const& w, Eigen::Tensor<float, 1> const& b, Make const& make) {
+    if constexpr (K == 1 && S == 1 && P == 0) {
+        return pointwise(x, w, b, GELU, make);
+    } else {
+        check_shape(x.dimension(2) <= INT_MAX, "conv1d: input size");
+        long const height = detail::conv_out_size(static_cast<int>(x.dimension(2)), P, K, S);
+        return along_height(x, w, b, &conv2d_blocked_into<I, O, K, 1, S, 1, P, 0, D, 1, GELU>, O, height, make);
+    }
+}
+
+template <int I, int O, int K, int S, int P, int D, bool GELU, typename Make>
+auto transposed(CView3 const& x, Eigen::Tensor<float, 3> const& w, Eigen::Tensor<float, 1> const& b,
+                Make const& make) {
+    check_shape(x.dimension(2) <= INT_MAX, "conv1d_tr: input size");
+    long const height = detail::conv_tr_out_size(static_cast<int>(x.dimension(2)), K, S);
+    return along_height(x, w, b, &conv2d_tr_col2im_into<I, O, K, 1, S, 1, P, 0, D, 1, GELU>, O, height, make);
+}
+
 }  // namespace
 
 template <int I, int O, int K, int S, int P, int D>
 Eigen::Tensor<float, 3> conv1d(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
                                Eigen::Tensor<float, 1> const& b) {
-    if constexpr (K == 1 && S == 1 && P == 0)
-        return pointwise(x, w, b, false);
-    else
-        return along_height(x, w, b, &conv2d_blocked<I, O, K, 1, S, 1, P, 0, D, 1, false>);
+    return forward<I, O, K, S, P, D, false>(cview(x), w, b, new_tensors{});
 }
 
 template <int I, int O, int K, int S, int P, int D>
 Eigen::Tensor<float, 3> conv1d_fused_gelu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
                                           Eigen::Tensor<float, 1> const& b) {
-    if constexpr (K == 1 && S == 1 && P == 0)
-        return pointwise(x, w, b, true);
-    else
-        return along_height(x, w, b, &conv2d_blocked<I, O, K, 1, S, 1, P, 0, D, 1, true>);
+    return forward<I, O, K, S, P, D, true>(cview(x), w, b, new_tensors{});
 }
 
 template <int I, int O, int K, int S, int P, int D>
 Eigen::Tensor<float, 3> conv1d_tr(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
                                   Eigen::Tensor<float, 1> const& b) {
-    return along_height(x, w, b, &conv2d_tr_col2im<I, O, K, 1, S, 1, P, 0, D, 1, false>);
+    return transposed<I, O, K, S, P, D, false>(cview(x), w, b, new_tensors{});
 }
 
 template <int I, int O, int K, int S, int P, int D>
 Eigen::Tensor<float, 3> conv1d_tr_fused_gelu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
                                              Eigen::Tensor<float, 1> const& b) {
-    return along_height(x, w, b, &conv2d_tr_col2im<I, O, K, 1, S, 1, P, 0, D, 1, true>);
+    return transposed<I, O, K, S, P, D, true>(cview(x), w, b, new_tensors{});
+}
+
+template <int I, int O, int K, int S, int P, int D>
+scratch3 conv1d(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 3> const& w,
+                Eigen::Tensor<float, 1> const& b) {
+    return forward<I, O, K, S, P, D, false>(x, w, b, arena_buffers{arena});
+}
+
+template <int I, int O, int K, int S, int P, int D>
+scratch3 conv1d_fused_gelu(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 3> const& w,
+                           Eigen::Tensor<float, 1> const& b) {
+    return forward<I, O, K, S, P, D, true>(x, w, b, arena_buffers{arena});
+}
+
+template <int I, int O, int K, int S, int P, int D>
+scratch3 conv1d_tr(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 3> const& w,
+                   Eigen::Tensor<float, 1> const& b) {
+    return transposed<I, O, K, S, P, D, false>(x, w, b, arena_buffers{arena});
+}
+
+template <int I, int O, int K, int S, int P, int D>
+scratch3 conv1d_tr_fused_gelu(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 3> const& w,
+                              Eigen::Tensor<float, 1> const& b) {
+    return transposed<I, O, K, S, P, D, true>(x, w, b, arena_buffers{arena});
 }
 
 #define DEMUCSCPP_CONV1D(NAME, I, O, K, S, P, D)                                                        \
     template Eigen::Tensor<float, 3> NAME<I, O, K, S, P, D>(Eigen::Tensor<float, 3> const&,             \
                                                             Eigen::Tensor<float, 3> const&,             \
-                                                            Eigen::Tensor<float, 1> const&);
+                                                            Eigen::Tensor<float, 1> const&);            \
+    template scratch3 NAME<I, O, K, S, P, D>(tensor_arena&, CView3 const&, Eigen::Tensor<float, 3> const&, \
+                                             Eigen::Tensor<float, 1> const&);
 
 // Encoders' main convolution, both branches.
 DEMUCSCPP_CONV1D(conv1d_fused_gelu, 2, 48, 8, 4, 2, 1)

@@ -26,8 +26,23 @@ ConvBlockPlan conv_block_plan(int positions, int threads) {
 
 namespace detail {
 
-Eigen::Tensor<float, 3> conv2d_blocked_run(ConvShape const& s, Eigen::Tensor<float, 3> const& x,
-                                           Eigen::Tensor<float, 4> const& w, Eigen::Tensor<float, 1> const& b) {
+std::array<long, 3> conv2d_blocked_dims(ConvShape const& s, CView3 const& x) {
+    check_shape(x.dimension(1) <= INT_MAX && x.dimension(2) <= INT_MAX, "conv2d: input size");
+    return {s.out, conv_out_size(static_cast<int>(x.dimension(1)), s.ph, s.kh, s.sh),
+            conv_out_size(static_cast<int>(x.dimension(2)), s.pw, s.kw, s.sw)};
+}
+
+Eigen::Tensor<float, 3> conv2d_blocked_result(ConvShape const& s, CView3 const& x, CView4 const& w,
+                                              Eigen::Tensor<float, 1> const& b) {
+    std::array<long, 3> const d = conv2d_blocked_dims(s, x);
+    allocation_point();
+    Eigen::Tensor<float, 3> y(d[0], d[1], d[2]);
+    conv2d_blocked_run(s, x, w, b, view(y));
+    return y;
+}
+
+void conv2d_blocked_run(ConvShape const& s, CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b,
+                        View3 const& y) {
     prof::Scope scope(prof::Kind::conv);
     // The loaded weights fix every shape; a mismatch here is a programming error.
     check_shape(x.dimension(0) == s.in, "conv2d: input channels");
@@ -57,8 +72,7 @@ Eigen::Tensor<float, 3> conv2d_blocked_run(ConvShape const& s, Eigen::Tensor<flo
     long const positions = static_cast<long>(h_out) * w_out;
     check_shape(positions <= INT_MAX, "conv2d: output size");
     int const P = static_cast<int>(positions);
-    allocation_point();
-    Eigen::Tensor<float, 3> y(O, h_out, w_out);
+    check_shape(y.dimension(0) == O && y.dimension(1) == h_out && y.dimension(2) == w_out, "conv2d: result shape");
     auto& pool = ThreadPool::get();
     ConvBlockPlan const plan = conv_block_plan(P, pool.workers());
     float const* in = x.data();
@@ -84,7 +98,6 @@ Eigen::Tensor<float, 3> conv2d_blocked_run(ConvShape const& s, Eigen::Tensor<flo
                 gelu_inplace(out, O * n);
         }
     });
-    return y;
 }
 
 }  // namespace detail

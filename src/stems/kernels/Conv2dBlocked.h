@@ -15,11 +15,18 @@
 
 #include <unsupported/Eigen/CXX11/Tensor>
 
+#include "stems/kernels/Arena.h"
+
 namespace demucscpp {
 
 template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
 Eigen::Tensor<float, 3> conv2d_blocked(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 4> const& w,
                                        Eigen::Tensor<float, 1> const& b);
+// The same into a buffer of the arena, or into y, already of the result's shape.
+template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
+scratch3 conv2d_blocked(tensor_arena& arena, CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b);
+template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
+void conv2d_blocked_into(CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b, View3 const& y);
 
 // How the output positions are cut: about two blocks per pool thread, never
 // fewer than 256 positions a block nor more than 4096; the last block may be shorter.

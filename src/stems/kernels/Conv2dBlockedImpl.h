@@ -47,25 +47,54 @@ struct ConvShape {
     ConvGather gather;
 };
 
-Eigen::Tensor<float, 3> conv2d_blocked_run(ConvShape const& shape, Eigen::Tensor<float, 3> const& x,
-                                           Eigen::Tensor<float, 4> const& w, Eigen::Tensor<float, 1> const& b);
+// The result's shape for x; y must have it.
+std::array<long, 3> conv2d_blocked_dims(ConvShape const& shape, CView3 const& x);
+void conv2d_blocked_run(ConvShape const& shape, CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b,
+                        View3 const& y);
+// The result as a new tensor.
+Eigen::Tensor<float, 3> conv2d_blocked_result(ConvShape const& shape, CView3 const& x, CView4 const& w,
+                                              Eigen::Tensor<float, 1> const& b);
 
 }  // namespace demucscpp::detail
 
 namespace demucscpp {
 
 template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
-Eigen::Tensor<float, 3> conv2d_blocked(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 4> const& w,
-                                       Eigen::Tensor<float, 1> const& b) {
+detail::ConvShape const& conv_shape_of() {
     static_assert(I > 0 && O > 0 && KH > 0 && KW > 0 && SH > 0 && SW > 0 && PH >= 0 && PW >= 0);
     static constexpr detail::ConvShape shape{I,  O,  KH, KW, SH, SW, PH, PW, GELU,
                                              &detail::conv_gather<I, KH, KW, SH, SW, PH, PW, DH, DW>};
-    return detail::conv2d_blocked_run(shape, x, w, b);
+    return shape;
+}
+
+template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
+Eigen::Tensor<float, 3> conv2d_blocked(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 4> const& w,
+                                       Eigen::Tensor<float, 1> const& b) {
+    return detail::conv2d_blocked_result(conv_shape_of<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(), x, w, b);
+}
+
+template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
+scratch3 conv2d_blocked(tensor_arena& arena, CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b) {
+    detail::ConvShape const& shape = conv_shape_of<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>();
+    scratch3 y = arena.take(detail::conv2d_blocked_dims(shape, x));
+    detail::conv2d_blocked_run(shape, x, w, b, y);
+    return y;
+}
+
+template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
+void conv2d_blocked_into(CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b, View3 const& y) {
+    detail::conv2d_blocked_run(conv_shape_of<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(), x, w, b, y);
 }
 
 }  // namespace demucscpp
 
 // One explicit instance of conv2d_blocked.
-#define DEMUCSCPP_CONV2D_BLOCKED(I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU)                            \
-    template Eigen::Tensor<float, 3> demucscpp::conv2d_blocked<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>( \
-        Eigen::Tensor<float, 3> const&, Eigen::Tensor<float, 4> const&, Eigen::Tensor<float, 1> const&);
+#define DEMUCSCPP_CONV2D_BLOCKED(I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU)                               \
+    template Eigen::Tensor<float, 3> demucscpp::conv2d_blocked<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(    \
+        Eigen::Tensor<float, 3> const&, Eigen::Tensor<float, 4> const&, Eigen::Tensor<float, 1> const&);     \
+    template demucscpp::scratch3 demucscpp::conv2d_blocked<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(        \
+        demucscpp::tensor_arena&, demucscpp::CView3 const&, demucscpp::CView4 const&,                        \
+        Eigen::Tensor<float, 1> const&);                                                                     \
+    template void demucscpp::conv2d_blocked_into<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(                  \
+        demucscpp::CView3 const&, demucscpp::CView4 const&, Eigen::Tensor<float, 1> const&,                  \
+        demucscpp::View3 const&);

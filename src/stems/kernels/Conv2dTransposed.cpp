@@ -18,25 +18,37 @@ namespace detail {
 
 namespace {
 
-// Adds the product's columns of channels [begin, end) into the output; row
-// (o - begin) KH + kh of column h + H w lands on output row h SH + kh.
-using TrScatter = void (*)(float const* y, long ldy, int begin, int end, int h, int w, int h_out, long out_ch,
-                           float* out);
+// The most floats of a piece's product buffer.
+constexpr long kPartFloats = 1L << 16;
+
+// Adds the product's columns of channels [begin, end) into the output: the
+// product holds input columns [c0, c1), column c0 first; row (o - begin) KH +
+// kh of input column h + H w lands on output row h SH + kh. Columns in rising
+// order, so every output value takes its terms in the same order however
+// the columns are cut.
+using TrScatter = void (*)(float const* y, long ldy, int begin, int end, int h, long c0, long c1, int h_out,
+                           long out_ch, float* out);
 
 template <int KH, int SH>
-void tr_scatter(float const* y, long ldy, int begin, int end, int h, int w, int h_out, long out_ch, float* out) {
-    for (int iw = 0; iw < w; ++iw)
-        for (int ih = 0; ih < h; ++ih) {
-            float const* column = y + ldy * (ih + static_cast<long>(h) * iw);
-            for (int kh = 0; kh < KH; ++kh) {
-                int const t = ih * SH + kh;
-                if (t >= h_out)
-                    continue;
-                float* dst = out + out_ch * (t + static_cast<long>(h_out) * iw);
-                for (int o = begin; o < end; ++o)
-                    dst[o] += column[(o - begin) * KH + kh];
-            }
+void tr_scatter(float const* y, long ldy, int begin, int end, int h, long c0, long c1, int h_out, long out_ch,
+                float* out) {
+    int ih = static_cast<int>(c0 % h);
+    long iw = c0 / h;
+    for (long col = c0; col < c1; ++col) {
+        float const* column = y + ldy * (col - c0);
+        for (int kh = 0; kh < KH; ++kh) {
+            int const t = ih * SH + kh;
+            if (t >= h_out)
+                continue;
+            float* dst = out + out_ch * (t + static_cast<long>(h_out) * iw);
+            for (int o = begin; o < end; ++o)
+                dst[o] += column[(o - begin) * KH + kh];
         }
+        if (++ih == h) {
+            ih = 0;
+            ++iw;
+        }
+    }
 }
 
 struct TrShape {
@@ -45,8 +57,14 @@ struct TrShape {
     TrScatter scatter;
 };
 
-Eigen::Tensor<float, 3> conv2d_tr_run(TrShape const& s, Eigen::Tensor<float, 3> const& x,
-                                      Eigen::Tensor<float, 4> const& w, Eigen::Tensor<float, 1> const& b) {
+std::array<long, 3> conv2d_tr_dims(TrShape const& s, CView3 const& x) {
+    check_shape(x.dimension(1) <= INT_MAX && x.dimension(2) <= INT_MAX, "conv2d_tr: input size");
+    return {s.out, conv_tr_out_size(static_cast<int>(x.dimension(1)), s.kh, s.sh),
+            conv_tr_out_size(static_cast<int>(x.dimension(2)), 1, 1)};
+}
+
+void conv2d_tr_run(TrShape const& s, CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b,
+                   View3 const& y) {
     prof::Scope scope(prof::Kind::conv_tr);
     // The loaded weights fix every shape; a mismatch here is a programming error.
     check_shape(x.dimension(0) == s.in, "conv2d_tr: input channels");
@@ -71,9 +89,9 @@ Eigen::Tensor<float, 3> conv2d_tr_run(TrShape const& s, Eigen::Tensor<float, 3> 
             for (long kh = 0; kh < s.kh; ++kh)
                 packed.data()[o * s.kh + kh + rows * i] = w.data()[i + I * (o + O * kh)];
 
-    allocation_point();
-    Eigen::Tensor<float, 3> y(O, h_out, w_out);
-    y.setZero();
+    check_shape(y.dimension(0) == O && y.dimension(1) == h_out && y.dimension(2) == w_out,
+                "conv2d_tr: result shape");
+    std::fill(y.data(), y.data() + y.size(), 0.0f);
     long const columns = static_cast<long>(h) * wd;
     long const positions = static_cast<long>(h_out) * w_out;
     float const* in = x.data();
@@ -82,10 +100,17 @@ Eigen::Tensor<float, 3> conv2d_tr_run(TrShape const& s, Eigen::Tensor<float, 3> 
 
     ThreadPool::get().run(s.out, [&](int begin, int end) {
         long const n = end - begin;
+        // The product a run of input columns at a time: a small buffer that
+        // stays in the cache instead of one the size of the whole output.
+        long const part_rows = n * s.kh;
+        long const run = std::min(columns, std::max(kPartFloats / std::max(part_rows, 1L), 64L));
         allocation_point();
-        Eigen::MatrixXf part(n * s.kh, columns);
-        product(packed.data() + begin * s.kh, rows, in, I, part.data(), part.rows(), part.rows(), I, columns);
-        s.scatter(part.data(), part.rows(), begin, end, h, wd, h_out, O, out);
+        Eigen::MatrixXf part(part_rows, run);
+        for (long c0 = 0; c0 < columns; c0 += run) {
+            long const cn = std::min(run, columns - c0);
+            product(packed.data() + begin * s.kh, rows, in + I * c0, I, part.data(), part_rows, part_rows, I, cn);
+            s.scatter(part.data(), part_rows, begin, end, h, c0, c0 + cn, h_out, O, out);
+        }
         for (long p = 0; p < positions; ++p)
             for (int o = begin; o < end; ++o)
                 out[O * p + o] += bias[o];
@@ -101,26 +126,58 @@ Eigen::Tensor<float, 3> conv2d_tr_run(TrShape const& s, Eigen::Tensor<float, 3> 
             }
         }
     });
-    return y;
 }
 
 }  // namespace
 
 }  // namespace detail
 
+namespace detail {
+
 template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
-Eigen::Tensor<float, 3> conv2d_tr_col2im(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 4> const& w,
-                                         Eigen::Tensor<float, 1> const& b) {
+TrShape const& tr_shape_of() {
     static_assert(KW == 1 && SW == 1 && PH == 0 && PW == 0 && DH == 1 && DW == 1,
                   "only what the decoders use: no padding, no dilation, one tap and stride 1 along W");
     static_assert(I > 0 && O > 0 && KH > 0 && SH > 0);
     static constexpr detail::TrShape shape{I, O, KH, SH, GELU, &detail::tr_scatter<KH, SH>};
-    return detail::conv2d_tr_run(shape, x, w, b);
+    return shape;
 }
 
-#define DEMUCSCPP_CONV2D_TR(I, O, KH, SH, GELU)                                                   \
-    template Eigen::Tensor<float, 3> conv2d_tr_col2im<I, O, KH, 1, SH, 1, 0, 0, 1, 1, GELU>(      \
-        Eigen::Tensor<float, 3> const&, Eigen::Tensor<float, 4> const&, Eigen::Tensor<float, 1> const&);
+}  // namespace detail
+
+template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
+Eigen::Tensor<float, 3> conv2d_tr_col2im(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 4> const& w,
+                                         Eigen::Tensor<float, 1> const& b) {
+    detail::TrShape const& shape = detail::tr_shape_of<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>();
+    std::array<long, 3> const d = detail::conv2d_tr_dims(shape, x);
+    detail::allocation_point();
+    Eigen::Tensor<float, 3> y(d[0], d[1], d[2]);
+    detail::conv2d_tr_run(shape, x, w, b, view(y));
+    return y;
+}
+
+template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
+scratch3 conv2d_tr_col2im(tensor_arena& arena, CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b) {
+    detail::TrShape const& shape = detail::tr_shape_of<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>();
+    scratch3 y = arena.take(detail::conv2d_tr_dims(shape, x));
+    detail::conv2d_tr_run(shape, x, w, b, y);
+    return y;
+}
+
+template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
+void conv2d_tr_col2im_into(CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b, View3 const& y) {
+    detail::conv2d_tr_run(detail::tr_shape_of<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(), x, w, b, y);
+}
+
+#define DEMUCSCPP_CONV2D_TR(I, O, KH, SH, GELU)                                                                    \
+    template Eigen::Tensor<float, 3> conv2d_tr_col2im<I, O, KH, 1, SH, 1, 0, 0, 1, 1, GELU>(                       \
+        Eigen::Tensor<float, 3> const&, Eigen::Tensor<float, 4> const&, Eigen::Tensor<float, 1> const&);          \
+    template scratch3 conv2d_tr_col2im<I, O, KH, 1, SH, 1, 0, 0, 1, 1, GELU>(tensor_arena&, CView3 const&,         \
+                                                                             CView4 const&,                        \
+                                                                             Eigen::Tensor<float, 1> const&);      \
+    template void conv2d_tr_col2im_into<I, O, KH, 1, SH, 1, 0, 0, 1, 1, GELU>(CView3 const&, CView4 const&,        \
+                                                                              Eigen::Tensor<float, 1> const&,      \
+                                                                              View3 const&);
 
 // Decoder layers 0 to 2 of both branches, with GELU.
 DEMUCSCPP_CONV2D_TR(384, 192, 8, 4, true)

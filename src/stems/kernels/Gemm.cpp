@@ -12,10 +12,8 @@ namespace {
 
 // c = a b with b's element (p, j) at b[p b_rs + j b_cs]: k x n.
 void gemm_rows(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a, float const* b, long b_rs,
-               long b_cs, long n, Eigen::MatrixXf& c) {
+               long b_cs, long n, Eigen::Map<Eigen::MatrixXf> c) {
     long const m = a.rows(), k = a.cols();
-    detail::allocation_point();
-    c.resize(m, n);
     if (m == 0 || n == 0)
         return;
     auto& pool = ThreadPool::get();
@@ -36,7 +34,9 @@ void parallel_gemm(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> co
                    Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& b, Eigen::MatrixXf& c) {
     prof::Scope scope(prof::Kind::gemm);
     check_shape(a.cols() == b.rows(), "gemm: inner sizes");
-    gemm_rows(a, b.data(), 1, b.outerStride(), b.cols(), c);
+    detail::allocation_point();
+    c.resize(a.rows(), b.cols());
+    gemm_rows(a, b.data(), 1, b.outerStride(), b.cols(), Eigen::Map<Eigen::MatrixXf>(c.data(), c.rows(), c.cols()));
 }
 
 void parallel_gemm_transposed(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a,
@@ -44,6 +44,17 @@ void parallel_gemm_transposed(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterS
                               Eigen::MatrixXf& c) {
     prof::Scope scope(prof::Kind::gemm);
     check_shape(a.cols() == w.cols(), "gemm: inner sizes");
+    detail::allocation_point();
+    c.resize(a.rows(), w.rows());
+    gemm_rows(a, w.data(), w.outerStride(), 1, w.rows(), Eigen::Map<Eigen::MatrixXf>(c.data(), c.rows(), c.cols()));
+}
+
+void parallel_gemm_transposed(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a,
+                              Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& w,
+                              Eigen::Map<Eigen::MatrixXf> c) {
+    prof::Scope scope(prof::Kind::gemm);
+    check_shape(a.cols() == w.cols(), "gemm: inner sizes");
+    check_shape(c.rows() == a.rows() && c.cols() == w.rows(), "gemm: result shape");
     gemm_rows(a, w.data(), w.outerStride(), 1, w.rows(), c);
 }
 

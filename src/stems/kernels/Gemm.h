@@ -18,5 +18,9 @@ void parallel_gemm(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> co
 void parallel_gemm_transposed(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a,
                               Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& w,
                               Eigen::MatrixXf& c);
+// The same into c, already rows(a) x rows(w), not sharing storage with a or w.
+void parallel_gemm_transposed(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a,
+                              Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& w,
+                              Eigen::Map<Eigen::MatrixXf> c);
 
 }  // namespace demucscpp

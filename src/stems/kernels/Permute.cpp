@@ -62,11 +62,9 @@ void copy3(Eigen::Tensor<float, 3>& dst, Eigen::Tensor<float, 3> const& x) {
     });
 }
 
-Eigen::Tensor<float, 3> sum3(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& y) {
+void sum3_into(CView3 const& x, CView3 const& y, View3 const& z) {
     prof::Scope scope(prof::Kind::shuffle);
-    check_shape(x.dimensions() == y.dimensions(), "sum3: shapes differ");
-    detail::allocation_point();
-    Eigen::Tensor<float, 3> z(x.dimensions());
+    check_shape(x.dimensions() == y.dimensions() && x.dimensions() == z.dimensions(), "sum3: shapes differ");
     float const* a = x.data();
     float const* b = y.data();
     float* out = z.data();
@@ -74,17 +72,31 @@ Eigen::Tensor<float, 3> sum3(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<flo
         for (long i = from; i < to; ++i)
             out[i] = a[i] + b[i];
     });
+}
+
+Eigen::Tensor<float, 3> sum3(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& y) {
+    check_shape(x.dimensions() == y.dimensions(), "sum3: shapes differ");
+    detail::allocation_point();
+    Eigen::Tensor<float, 3> z(x.dimensions());
+    sum3_into(cview(x), cview(y), view(z));
     return z;
 }
 
-void slice3(Eigen::Tensor<float, 3>& dst, Eigen::Tensor<float, 3> const& x, std::array<long, 3> const& offsets,
+scratch3 sum3(tensor_arena& arena, CView3 const& x, CView3 const& y) {
+    check_shape(x.dimensions() == y.dimensions(), "sum3: shapes differ");
+    scratch3 z = arena.take(x.dimension(0), x.dimension(1), x.dimension(2));
+    sum3_into(x, y, z);
+    return z;
+}
+
+void slice3(Eigen::Tensor<float, 3>& dst, CView3 const& x, std::array<long, 3> const& offsets,
             std::array<long, 3> const& extents) {
     prof::Scope scope(prof::Kind::shuffle);
     std::array<long, 3> const d{x.dimension(0), x.dimension(1), x.dimension(2)};
     for (int k = 0; k < 3; ++k)
         check_shape(offsets[k] >= 0 && extents[k] >= 0 && offsets[k] <= d[k] && extents[k] <= d[k] - offsets[k],
                     "slice3: block outside the tensor");
-    check_shape(&dst != &x, "slice3: the block's tensor is its destination");
+    check_shape(dst.data() != x.data() || x.size() == 0, "slice3: the block's tensor is its destination");
     detail::allocation_point();
     dst.resize(extents[0], extents[1], extents[2]);
     if (dst.size() == 0)
@@ -116,27 +128,39 @@ void slice3(Eigen::Tensor<float, 3>& dst, Eigen::Tensor<float, 3> const& x, std:
     });
 }
 
-Eigen::Tensor<float, 3> permute3(Eigen::Tensor<float, 3> const& x, std::array<int, 3> const& order) {
-    prof::Scope scope(prof::Kind::shuffle);
+namespace {
+
+// The permuted dimensions of x; throws std::bad_alloc when their count overflows.
+std::array<long, 3> permuted_dims(std::array<long, 3> const& d, std::array<int, 3> const& order) {
     check_shape(std::is_permutation(order.begin(), order.end(), std::array<int, 3>{0, 1, 2}.begin()),
                 "permute3: not an order of three axes");
-
-    std::array<long, 3> const d{x.dimension(0), x.dimension(1), x.dimension(2)};
-    std::array<long, 3> const s{1, d[0], d[0] * d[1]};
-    std::array<long, 3> o{}, t{};
-    for (int k = 0; k < 3; ++k) {
+    std::array<long, 3> o{};
+    for (int k = 0; k < 3; ++k)
         o[k] = d[order[k]];
-        t[k] = s[order[k]];
-    }
     long total = 0;
     if (__builtin_mul_overflow(o[0], o[1], &total) || __builtin_mul_overflow(total, o[2], &total) ||
         total > (std::int64_t{1} << 62) - 1)
         throw std::bad_alloc();
+    return o;
+}
 
+std::array<long, 3> dims_of(CView3 const& x) { return {x.dimension(0), x.dimension(1), x.dimension(2)}; }
+
+}  // namespace
+
+void permute3_into(CView3 const& x, std::array<int, 3> const& order, View3 const& y) {
+    prof::Scope scope(prof::Kind::shuffle);
+    std::array<long, 3> const d = dims_of(x);
+    std::array<long, 3> const o = permuted_dims(d, order);
+    check_shape(y.dimension(0) == o[0] && y.dimension(1) == o[1] && y.dimension(2) == o[2],
+                "permute3: destination shape");
+    std::array<long, 3> const s{1, d[0], d[0] * d[1]};
+    std::array<long, 3> t{};
+    for (int k = 0; k < 3; ++k)
+        t[k] = s[order[k]];
+    long const total = o[0] * o[1] * o[2];
     if (total == 0)
-        return Eigen::Tensor<float, 3>(o[0], o[1], o[2]);
-    detail::allocation_point();
-    Eigen::Tensor<float, 3> y(o[0], o[1], o[2]);
+        return;
     float const* in = x.data();
     float* out = y.data();
     auto& pool = ThreadPool::get();
@@ -186,6 +210,30 @@ Eigen::Tensor<float, 3> permute3(Eigen::Tensor<float, 3> const& x, std::array<in
             }
         });
     }
+}
+
+Eigen::Tensor<float, 3> permute3(Eigen::Tensor<float, 3> const& x, std::array<int, 3> const& order) {
+    std::array<long, 3> const o = permuted_dims({x.dimension(0), x.dimension(1), x.dimension(2)}, order);
+    if (o[0] * o[1] * o[2] == 0)
+        return Eigen::Tensor<float, 3>(o[0], o[1], o[2]);
+    detail::allocation_point();
+    Eigen::Tensor<float, 3> y(o[0], o[1], o[2]);
+    permute3_into(cview(x), order, view(y));
+    return y;
+}
+
+void permute3_into(CView3 const& x, std::array<int, 3> const& order, Eigen::Tensor<float, 3>& out) {
+    std::array<long, 3> const o = permuted_dims(dims_of(x), order);
+    check_shape(out.data() != x.data() || x.size() == 0, "permute3: the result is the input");
+    if (out.size() != o[0] * o[1] * o[2])
+        detail::allocation_point();
+    out.resize(o[0], o[1], o[2]);
+    permute3_into(x, order, view(out));
+}
+
+scratch3 permute3(tensor_arena& arena, CView3 const& x, std::array<int, 3> const& order) {
+    scratch3 y = arena.take(permuted_dims(dims_of(x), order));
+    permute3_into(x, order, y);
     return y;
 }
 

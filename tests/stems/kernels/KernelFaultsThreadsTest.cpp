@@ -43,7 +43,7 @@ TEST(KernelFaults, AFailedAllocationAnywhereReachesTheCallerAndTheNextCallIsWhol
     auto const xt = test::random3(r, 96, 40, 3);
     auto const wt = test::random4(r, 96, 48, 8, 1);
     auto const b48 = test::random1(r, 48);
-    auto const x1 = test::random3(r, 1, 48, 900);
+    auto const x1 = test::random3(r, 2, 48, 900);
     auto const w1 = test::random3(r, 96, 48, 8);
     auto const b96 = test::random1(r, 96);
     auto const xp = test::random3(r, 30, 40, 50);
@@ -56,7 +56,7 @@ TEST(KernelFaults, AFailedAllocationAnywhereReachesTheCallerAndTheNextCallIsWhol
         // The weights and the result, then a product and a GELU buffer per piece.
         {"transposed convolution with GELU",
          [&] { return conv2d_tr_col2im<96, 48, 8, 1, 4, 1, 0, 0, 1, 1, true>(xt, wt, b48); }, 10},
-        // The weight copy, two permutations and the convolution.
+        // Two permutations, the convolution and its result (two rows: one row needs no permutation).
         {"1-D convolution", [&] { return conv1d_fused_gelu<48, 96, 8, 4, 2, 1>(x1, w1, b96); }, 6},
         {"order-keeping permutation", [&] { return permute3(xp, {0, 1, 2}); }, 1},
         {"row copy", [&] { return permute3(xp, {0, 2, 1}); }, 1},

@@ -90,7 +90,8 @@ TEST(Profiler, AnOperationThatThrowsStillAddsItsTime) {
 TEST(Profiler, EveryKernelCountsUnderItsKindAndNothingUnderOther) {
     test::use_pool(2);
     test::Random r(7);
-    auto const x = test::random3(r, 1, 48, 300);
+    // Two rows: a one-row operand needs no permutation.
+    auto const x = test::random3(r, 2, 48, 300);
     auto const w = test::random3(r, 6, 48, 3);
     auto const wt = test::random3(r, 48, 8, 8);
     auto const b6 = test::random1(r, 6);
