@@ -4,8 +4,9 @@
 // result and gives it back when the result is used up; the arena keeps its
 // buffers and lends the smallest free one that is large enough. A pass over
 // a segment asks for the same sizes in the same order every time, so after
-// the first segment nothing is allocated, freed or faulted in again. One arena serves one calling thread at a time: the kernels take
-// their buffers before they hand pieces to the pool.
+// the first segment nothing is allocated, freed or faulted in again. One
+// arena serves one calling thread at a time: the kernels take their buffers
+// before they hand pieces to the pool.
 
 #include <array>
 #include <cstddef>
