@@ -122,6 +122,23 @@ void BM_ConvTr_48to16(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvTr_48to16)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The last time decoder of four sources: the same transposed kernel along
+// one axis, 48 -> 8 on (48, 85995, 1).
+void BM_ConvTr1d_48to8(benchmark::State& state) {
+    use_threads(state);
+    Eigen::Tensor<float, 3> x(48, 85995, 1);
+    Eigen::Tensor<float, 4> w(48, 8, 8, 1);
+    Eigen::Tensor<float, 1> b(8);
+    fill(x, 12);
+    fill(w, 13);
+    fill(b, 14);
+    for (auto _ : state) {
+        auto y = demucscpp::conv2d_tr_col2im<48, 8, 8, 1, 4, 1, 0, 0, 1, 1, false>(x, w, b);
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+BENCHMARK(BM_ConvTr1d_48to8)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The same arithmetic as one bare Eigen product on one thread: (768 x 3456) by (3456 x 2688).
 void BM_BareProduct_768x3456x2688(benchmark::State& state) {
     Eigen::MatrixXf a(768, 3456), b(3456, 2688), c(768, 2688);

@@ -222,15 +222,16 @@ TEST(Conv, BlocksRunAsPiecesOnThePool) {
     }
 }
 
-TEST(Conv, TransposedLayersCutFramesOrChannelsAndGiveTheBitsOfOneThread) {
+TEST(Conv, TransposedLayersCutFramesRowsOrChannelsAndGiveTheBitsOfOneThread) {
     ORVL_SKIP_UNDER_EMULATION();
-    // Fewer channels than a cache line per piece: the frames are cut, each
-    // piece writing whole positions; otherwise the channels.
+    // Fewer channels than a cache line per piece: the frames are cut, or with
+    // one frame the input rows, each piece writing whole positions; otherwise
+    // the channels.
     struct Case {
         char const* name;
         int threads;
         std::function<Eigen::Tensor<float, 3>(Eigen::Tensor<float, 3> const&)> op;
-        long in, frames;
+        long in, height, frames;
         Jobs jobs;
     };
     test::Random r(31);
@@ -247,16 +248,19 @@ TEST(Conv, TransposedLayersCutFramesOrChannelsAndGiveTheBitsOfOneThread) {
         return conv2d_tr_col2im<96, 48, 8, 1, 4, 1, 0, 0, 1, 1, true>(x, w48, b48);
     };
     Case const cases[] = {
-        {"16 channels on 3 threads: 37 frames cut", 3, last16, 48, 37, {{37, 3}}},
-        {"16 channels on 2 threads: frames", 2, last16, 48, 37, {{37, 2}}},
-        {"8 channels, frames fewer than threads", 4, last8, 48, 3, {{3, 3}}},
-        {"8 channels, one frame: the channels", 3, last8, 48, 1, {{8, 3}}},
-        {"16 channels on 1 thread: on the caller", 1, last16, 48, 37, {{16, 1}}},
-        {"48 channels with GELU: the channels", 3, gelu48, 96, 37, {{48, 3}}},
+        {"16 channels on 3 threads: 37 frames cut", 3, last16, 48, 67, 37, {{37, 3}}},
+        {"16 channels on 2 threads: frames", 2, last16, 48, 67, 37, {{37, 2}}},
+        {"8 channels, frames fewer than threads", 4, last8, 48, 67, 3, {{3, 3}}},
+        {"8 channels, one frame: its input rows cut", 3, last8, 48, 67, 1, {{67, 3}}},
+        {"one frame, pieces of a few rows each", 4, last8, 48, 9, 1, {{9, 4}}},
+        {"one frame of one row: the channels", 3, last8, 48, 1, 1, {{8, 3}}},
+        {"16 channels on 1 thread: on the caller", 1, last16, 48, 67, 37, {{16, 1}}},
+        {"48 channels with GELU: the channels", 3, gelu48, 96, 67, 37, {{48, 3}}},
+        {"48 channels with GELU, one frame: the channels", 3, gelu48, 96, 67, 1, {{48, 3}}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        auto const x = test::random3(r, c.in, 67, c.frames);
+        auto const x = test::random3(r, c.in, c.height, c.frames);
         ThreadPool::get().configure(1, {});
         Eigen::Tensor<float, 3> const one = c.op(x);
         ThreadPool::get().configure(c.threads, {});
