@@ -15,6 +15,7 @@
 #include <unsupported/Eigen/CXX11/Tensor>
 
 #include "stems/kernels/Conv2dBlocked.h"
+#include "stems/kernels/Conv2dTransposed.h"
 #include "stems/kernels/Gemm.h"
 #include "stems/kernels/Permute.h"
 #include "stems/kernels/ThreadPool.h"
@@ -103,6 +104,40 @@ void BM_Conv3x3_384to768(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Conv3x3_384to768)->Arg(1)->Arg(3)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The last frequency decoder of four sources: transposed 8 x 1, stride 4,
+// 48 -> 16 on (48, 512, 336); few channels, a large output.
+void BM_ConvTr_48to16(benchmark::State& state) {
+    use_threads(state);
+    Eigen::Tensor<float, 3> x(48, 512, 336);
+    Eigen::Tensor<float, 4> w(48, 16, 8, 1);
+    Eigen::Tensor<float, 1> b(16);
+    fill(x, 9);
+    fill(w, 10);
+    fill(b, 11);
+    for (auto _ : state) {
+        auto y = demucscpp::conv2d_tr_col2im<48, 16, 8, 1, 4, 1, 0, 0, 1, 1, false>(x, w, b);
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+BENCHMARK(BM_ConvTr_48to16)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The last time decoder of four sources: the same transposed kernel along
+// one axis, 48 -> 8 on (48, 85995, 1).
+void BM_ConvTr1d_48to8(benchmark::State& state) {
+    use_threads(state);
+    Eigen::Tensor<float, 3> x(48, 85995, 1);
+    Eigen::Tensor<float, 4> w(48, 8, 8, 1);
+    Eigen::Tensor<float, 1> b(8);
+    fill(x, 12);
+    fill(w, 13);
+    fill(b, 14);
+    for (auto _ : state) {
+        auto y = demucscpp::conv2d_tr_col2im<48, 8, 8, 1, 4, 1, 0, 0, 1, 1, false>(x, w, b);
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+BENCHMARK(BM_ConvTr1d_48to8)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same arithmetic as one bare Eigen product on one thread: (768 x 3456) by (3456 x 2688).
 void BM_BareProduct_768x3456x2688(benchmark::State& state) {

@@ -101,10 +101,15 @@ auto pointwise(CView3 const& x, Eigen::Tensor<float, 3> const& w, Eigen::Tensor<
         // One row: the whole sequence is one product, its columns cut into pieces.
         long const piece = 256;
         int const pieces = static_cast<int>((steps + piece - 1) / piece);
+        // Every piece multiplies all of the weights: packed once, read by all.
+        thread_local detail::PackedLhs kept;  // grown only, from layer to layer
+        detail::PackedLhs& weights = kept;    // the caller's, wherever a piece runs
+        detail::allocation_point();
+        detail::pack_lhs(ws, 1, out, out, in, weights);
         pool.run(pieces, [&](int p0, int p1) {
             for (int p = p0; p < p1; ++p) {
                 long const t0 = p * piece, n = std::min(piece, steps - t0);
-                detail::product(ws, out, xs + in * t0, in, ys + out * t0, out, out, in, n);
+                detail::product_packed_lhs(weights, xs + in * t0, 1, in, ys + out * t0, out, n);
                 epilogue(ys + out * t0, n);
             }
         });

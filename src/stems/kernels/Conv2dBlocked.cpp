@@ -78,6 +78,12 @@ void conv2d_blocked_run(ConvShape const& s, CView3 const& x, CView4 const& w, Ei
     float const* in = x.data();
     float* out_all = y.data();
 
+    // Every block multiplies all of the weights: packed once, read by all pieces.
+    thread_local PackedLhs kept;  // grown only, from layer to layer
+    PackedLhs& weights = kept;    // the caller's, wherever a piece runs
+    allocation_point();
+    pack_lhs(packed.data(), 1, O, O, K, weights);
+
     pool.run(plan.count, [&](int b0, int b1) {
         Eigen::MatrixXf columns;  // kept from block to block; only a shorter last block resizes it
         for (int blk = b0; blk < b1; ++blk) {
@@ -90,7 +96,7 @@ void conv2d_blocked_run(ConvShape const& s, CView3 const& x, CView4 const& w, Ei
             s.gather(in, h, wd, h_out, p0, n, columns.data());
             // Positions are the product's columns and channels its rows, in the output's own order.
             float* out = out_all + O * p0;
-            product(packed.data(), O, columns.data(), K, out, O, O, K, n);
+            product_packed_lhs(weights, columns.data(), 1, K, out, O, n);
             for (long j = 0; j < n; ++j)
                 for (long o = 0; o < O; ++o)
                     out[O * j + o] += bias[o];

@@ -21,24 +21,30 @@ namespace {
 // The most floats of a piece's product buffer.
 constexpr long kPartFloats = 1L << 16;
 
-// Adds the product's columns of channels [begin, end) into the output: the
-// product holds input columns [c0, c1), column c0 first; row (o - begin) KH +
-// kh of input column h + H w lands on output row h SH + kh. Columns in rising
+// A thread's packed weights, kept (grown only) from layer to layer.
+PackedLhs& packed_weights() {
+    thread_local PackedLhs weights;
+    return weights;
+}
+
+// Adds the product's columns of channels [begin, end) into the output rows
+// [t0, t1): the product holds input columns [c0, c1), column c0 first; row
+// (o - begin) KH + kh of input column h + H w lands on output row h SH + kh. Columns in rising
 // order, so every output value takes its terms in the same order however
 // the columns are cut.
-using TrScatter = void (*)(float const* y, long ldy, int begin, int end, int h, long c0, long c1, int h_out,
-                           long out_ch, float* out);
+using TrScatter = void (*)(float const* y, long ldy, int begin, int end, int h, long c0, long c1, int t0, int t1,
+                           int h_out, long out_ch, float* out);
 
 template <int KH, int SH>
-void tr_scatter(float const* y, long ldy, int begin, int end, int h, long c0, long c1, int h_out, long out_ch,
-                float* out) {
+void tr_scatter(float const* y, long ldy, int begin, int end, int h, long c0, long c1, int t0, int t1, int h_out,
+                long out_ch, float* out) {
     int ih = static_cast<int>(c0 % h);
     long iw = c0 / h;
     for (long col = c0; col < c1; ++col) {
         float const* column = y + ldy * (col - c0);
         for (int kh = 0; kh < KH; ++kh) {
             int const t = ih * SH + kh;
-            if (t >= h_out)
+            if (t < t0 || t >= t1)
                 continue;
             float* dst = out + out_ch * (t + static_cast<long>(h_out) * iw);
             for (int o = begin; o < end; ++o)
@@ -91,14 +97,68 @@ void conv2d_tr_run(TrShape const& s, CView3 const& x, CView4 const& w, Eigen::Te
 
     check_shape(y.dimension(0) == O && y.dimension(1) == h_out && y.dimension(2) == w_out,
                 "conv2d_tr: result shape");
-    std::fill(y.data(), y.data() + y.size(), 0.0f);
     long const columns = static_cast<long>(h) * wd;
     long const positions = static_cast<long>(h_out) * w_out;
     float const* in = x.data();
     float const* bias = b.data();
     float* out = y.data();
 
-    ThreadPool::get().run(s.out, [&](int begin, int end) {
+    // Channels are the output's fastest index: pieces of fewer channels than
+    // a cache line would all write every line of it. Such layers cut the
+    // frames instead; a frame's outputs come from its own input column alone,
+    // so the pieces write disjoint lines.
+    ThreadPool& pool = ThreadPool::get();
+    if (!s.gelu && wd > 1 && pool.workers() > 1 && O < 16L * pool.workers()) {
+        // Every piece multiplies all of the weights: packed once, read by all.
+        PackedLhs& weights = packed_weights();
+        allocation_point();
+        pack_lhs(packed.data(), 1, rows, rows, I, weights);
+        pool.run(wd, [&](int f0, int f1) {
+            long const first = static_cast<long>(h) * f0, last = static_cast<long>(h) * f1;
+            std::fill(out + O * h_out * f0, out + O * h_out * f1, 0.0f);
+            long const run = std::min(last - first, std::max(kPartFloats / std::max(rows, 1L), 64L));
+            allocation_point();
+            Eigen::MatrixXf part(rows, run);
+            for (long c0 = first; c0 < last; c0 += run) {
+                long const cn = std::min(run, last - c0);
+                product_packed_lhs(weights, in + I * c0, 1, I, part.data(), rows, cn);
+                s.scatter(part.data(), rows, 0, static_cast<int>(O), h, c0, c0 + cn, 0, h_out, h_out, O, out);
+            }
+            for (long p = static_cast<long>(h_out) * f0; p < static_cast<long>(h_out) * f1; ++p)
+                for (long o = 0; o < O; ++o)
+                    out[O * p + o] += bias[o];
+        });
+        return;
+    }
+    if (!s.gelu && wd == 1 && h > 1 && pool.workers() > 1 && O < 16L * pool.workers()) {
+        // One frame (a 1-D layer): each piece owns the output rows from its
+        // first input row's on and takes every input row that reaches them,
+        // recomputing the few taps that overlap the piece before.
+        PackedLhs& weights = packed_weights();
+        allocation_point();
+        pack_lhs(packed.data(), 1, rows, rows, I, weights);
+        int const back = (s.kh - 1) / s.sh;  // earlier input rows that reach a piece's first output row
+        pool.run(h, [&](int h0, int h1) {
+            int const t0 = h0 * s.sh, t1 = h1 == h ? h_out : h1 * s.sh;
+            std::fill(out + O * t0, out + O * t1, 0.0f);
+            long const first = std::max(h0 - back, 0), last = h1;
+            long const run = std::min(last - first, std::max(kPartFloats / std::max(rows, 1L), 64L));
+            allocation_point();
+            Eigen::MatrixXf part(rows, run);
+            for (long c0 = first; c0 < last; c0 += run) {
+                long const cn = std::min(run, last - c0);
+                product_packed_lhs(weights, in + I * c0, 1, I, part.data(), rows, cn);
+                s.scatter(part.data(), rows, 0, static_cast<int>(O), h, c0, c0 + cn, t0, t1, h_out, O, out);
+            }
+            for (long p = t0; p < t1; ++p)
+                for (long o = 0; o < O; ++o)
+                    out[O * p + o] += bias[o];
+        });
+        return;
+    }
+
+    std::fill(y.data(), y.data() + y.size(), 0.0f);
+    pool.run(s.out, [&](int begin, int end) {
         long const n = end - begin;
         // The product a run of input columns at a time: a small buffer that
         // stays in the cache instead of one the size of the whole output.
@@ -106,10 +166,14 @@ void conv2d_tr_run(TrShape const& s, CView3 const& x, CView4 const& w, Eigen::Te
         long const run = std::min(columns, std::max(kPartFloats / std::max(part_rows, 1L), 64L));
         allocation_point();
         Eigen::MatrixXf part(part_rows, run);
+        // The piece's rows of the weights, packed once for all its runs.
+        PackedLhs& weights = packed_weights();
+        allocation_point();
+        pack_lhs(packed.data() + begin * s.kh, 1, rows, part_rows, I, weights);
         for (long c0 = 0; c0 < columns; c0 += run) {
             long const cn = std::min(run, columns - c0);
-            product(packed.data() + begin * s.kh, rows, in + I * c0, I, part.data(), part_rows, part_rows, I, cn);
-            s.scatter(part.data(), part_rows, begin, end, h, c0, c0 + cn, h_out, O, out);
+            product_packed_lhs(weights, in + I * c0, 1, I, part.data(), part_rows, cn);
+            s.scatter(part.data(), part_rows, begin, end, h, c0, c0 + cn, 0, h_out, h_out, O, out);
         }
         for (long p = 0; p < positions; ++p)
             for (int o = begin; o < end; ++o)

@@ -222,6 +222,61 @@ TEST(Conv, BlocksRunAsPiecesOnThePool) {
     }
 }
 
+TEST(Conv, TransposedLayersCutFramesRowsOrChannelsAndGiveTheBitsOfOneThread) {
+    ORVL_SKIP_UNDER_EMULATION();
+    // Fewer channels than a cache line per piece: the frames are cut, or with
+    // one frame the input rows, each piece writing whole positions; otherwise
+    // the channels.
+    struct Case {
+        char const* name;
+        int threads;
+        std::function<Eigen::Tensor<float, 3>(Eigen::Tensor<float, 3> const&)> op;
+        long in, height, frames;
+        Jobs jobs;
+    };
+    test::Random r(31);
+    auto const w16 = test::random4(r, 48, 16, 8, 1), w8 = test::random4(r, 48, 8, 8, 1);
+    auto const w48 = test::random4(r, 96, 48, 8, 1);
+    auto const b16 = test::random1(r, 16), b8 = test::random1(r, 8), b48 = test::random1(r, 48);
+    auto last16 = [&](Eigen::Tensor<float, 3> const& x) {
+        return conv2d_tr_col2im<48, 16, 8, 1, 4, 1, 0, 0, 1, 1, false>(x, w16, b16);
+    };
+    auto last8 = [&](Eigen::Tensor<float, 3> const& x) {
+        return conv2d_tr_col2im<48, 8, 8, 1, 4, 1, 0, 0, 1, 1, false>(x, w8, b8);
+    };
+    auto gelu48 = [&](Eigen::Tensor<float, 3> const& x) {
+        return conv2d_tr_col2im<96, 48, 8, 1, 4, 1, 0, 0, 1, 1, true>(x, w48, b48);
+    };
+    Case const cases[] = {
+        {"16 channels on 3 threads: 37 frames cut", 3, last16, 48, 67, 37, {{37, 3}}},
+        {"16 channels on 2 threads: frames", 2, last16, 48, 67, 37, {{37, 2}}},
+        {"8 channels, frames fewer than threads", 4, last8, 48, 67, 3, {{3, 3}}},
+        {"8 channels, one frame: its input rows cut", 3, last8, 48, 67, 1, {{67, 3}}},
+        {"one frame, pieces of a few rows each", 4, last8, 48, 9, 1, {{9, 4}}},
+        {"one frame of one row: the channels", 3, last8, 48, 1, 1, {{8, 3}}},
+        {"16 channels on 1 thread: on the caller", 1, last16, 48, 67, 37, {{16, 1}}},
+        {"48 channels with GELU: the channels", 3, gelu48, 96, 67, 37, {{48, 3}}},
+        {"48 channels with GELU, one frame: the channels", 3, gelu48, 96, 67, 1, {{48, 3}}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const x = test::random3(r, c.in, c.height, c.frames);
+        ThreadPool::get().configure(1, {});
+        Eigen::Tensor<float, 3> const one = c.op(x);
+        ThreadPool::get().configure(c.threads, {});
+        Eigen::Tensor<float, 3> cut;
+        Jobs jobs;
+        {
+            test::PoolProbe probe;
+            cut = c.op(x);
+            jobs = probe.jobs();
+        }
+        EXPECT_EQ(jobs, c.jobs);
+        ASSERT_EQ(dims(cut), dims(one));
+        EXPECT_EQ(std::memcmp(cut.data(), one.data(), sizeof(float) * static_cast<std::size_t>(one.size())), 0);
+    }
+}
+
 TEST(Conv, ChannelProjectionsAroundTheTransformer) {
     test::use_pool(4);
     test::Random r(12);
