@@ -105,38 +105,29 @@ void BM_Conv3x3_384to768(benchmark::State& state) {
 }
 BENCHMARK(BM_Conv3x3_384to768)->Arg(1)->Arg(3)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The last frequency decoder of four sources: transposed 8 x 1, stride 4,
-// 48 -> 16 on (48, 512, 336); few channels, a large output.
-void BM_ConvTr_48to16(benchmark::State& state) {
+// The transposed 8 x 1, stride 4 kernel of the last decoders of four sources:
+// few channels, a large output.
+template <int I, int O>
+void convTr(benchmark::State& state, long rows, long cols, int seed) {
     use_threads(state);
-    Eigen::Tensor<float, 3> x(48, 512, 336);
-    Eigen::Tensor<float, 4> w(48, 16, 8, 1);
-    Eigen::Tensor<float, 1> b(16);
-    fill(x, 9);
-    fill(w, 10);
-    fill(b, 11);
+    Eigen::Tensor<float, 3> x(I, rows, cols);
+    Eigen::Tensor<float, 4> w(I, O, 8, 1);
+    Eigen::Tensor<float, 1> b(O);
+    fill(x, seed);
+    fill(w, seed + 1);
+    fill(b, seed + 2);
     for (auto _ : state) {
-        auto y = demucscpp::conv2d_tr_col2im<48, 16, 8, 1, 4, 1, 0, 0, 1, 1, false>(x, w, b);
+        auto y = demucscpp::conv2d_tr_col2im<I, O, 8, 1, 4, 1, 0, 0, 1, 1, false>(x, w, b);
         benchmark::DoNotOptimize(y.data());
     }
 }
+
+// The frequency decoder's: 48 -> 16 on (48, 512, 336).
+void BM_ConvTr_48to16(benchmark::State& state) { convTr<48, 16>(state, 512, 336, 9); }
 BENCHMARK(BM_ConvTr_48to16)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The last time decoder of four sources: the same transposed kernel along
-// one axis, 48 -> 8 on (48, 85995, 1).
-void BM_ConvTr1d_48to8(benchmark::State& state) {
-    use_threads(state);
-    Eigen::Tensor<float, 3> x(48, 85995, 1);
-    Eigen::Tensor<float, 4> w(48, 8, 8, 1);
-    Eigen::Tensor<float, 1> b(8);
-    fill(x, 12);
-    fill(w, 13);
-    fill(b, 14);
-    for (auto _ : state) {
-        auto y = demucscpp::conv2d_tr_col2im<48, 8, 8, 1, 4, 1, 0, 0, 1, 1, false>(x, w, b);
-        benchmark::DoNotOptimize(y.data());
-    }
-}
+// The time decoder's, along one axis: 48 -> 8 on (48, 85995, 1).
+void BM_ConvTr1d_48to8(benchmark::State& state) { convTr<48, 8>(state, 85995, 1, 12); }
 BENCHMARK(BM_ConvTr1d_48to8)->Arg(1)->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same arithmetic as one bare Eigen product on one thread: (768 x 3456) by (3456 x 2688).
