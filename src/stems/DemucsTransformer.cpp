@@ -188,24 +188,6 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, CView3 const& k_in,
     group_norm_tokens(q_in, norm_out_weight, norm_out_bias, eps);
 }
 
-void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3> const& k_in,
-                          Eigen::Tensor<float, 1> const& norm1_weight, Eigen::Tensor<float, 1> const& norm1_bias,
-                          Eigen::Tensor<float, 1> const& norm2_weight, Eigen::Tensor<float, 1> const& norm2_bias,
-                          Eigen::MatrixXf const& in_proj_weight, Eigen::VectorXf const& in_proj_bias,
-                          Eigen::MatrixXf const& out_proj_weight, Eigen::VectorXf const& out_proj_bias,
-                          Eigen::VectorXf const& gamma_1, Eigen::Tensor<float, 1> const& norm3_weight,
-                          Eigen::Tensor<float, 1> const& norm3_bias, Eigen::MatrixXf const& linear1_weight,
-                          Eigen::VectorXf const& linear1_bias, Eigen::MatrixXf const& linear2_weight,
-                          Eigen::VectorXf const& linear2_bias, Eigen::VectorXf const& gamma_2,
-                          Eigen::Tensor<float, 1> const& norm_out_weight, Eigen::Tensor<float, 1> const& norm_out_bias,
-                          int num_heads, float eps, bool self_attention) {
-    tensor_arena arena;
-    common_encoder_layer(q_in, cview(k_in), norm1_weight, norm1_bias, norm2_weight, norm2_bias, in_proj_weight,
-                         in_proj_bias, out_proj_weight, out_proj_bias, gamma_1, norm3_weight, norm3_bias,
-                         linear1_weight, linear1_bias, linear2_weight, linear2_bias, gamma_2, norm_out_weight,
-                         norm_out_bias, num_heads, eps, self_attention, arena);
-}
-
 Eigen::Tensor<float, 3> sin_embedding_2d(int d, int h, int w) {
     if (d % 4 != 0) {
         std::fputs("Cannot use sin/cos positional encoding with odd dimension\n", stderr);

@@ -22,18 +22,7 @@ namespace demucscpp {
 // output. With self_attention the keys and values come from norm1(q) and
 // norm2 is not read (the caller passes q_in as k_in). Queries run in blocks
 // of at most 256 rows per head; the heads are the pieces of one pool job.
-void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, Eigen::Tensor<float, 3> const& k_in,
-                          Eigen::Tensor<float, 1> const& norm1_weight, Eigen::Tensor<float, 1> const& norm1_bias,
-                          Eigen::Tensor<float, 1> const& norm2_weight, Eigen::Tensor<float, 1> const& norm2_bias,
-                          Eigen::MatrixXf const& in_proj_weight, Eigen::VectorXf const& in_proj_bias,
-                          Eigen::MatrixXf const& out_proj_weight, Eigen::VectorXf const& out_proj_bias,
-                          Eigen::VectorXf const& gamma_1, Eigen::Tensor<float, 1> const& norm3_weight,
-                          Eigen::Tensor<float, 1> const& norm3_bias, Eigen::MatrixXf const& linear1_weight,
-                          Eigen::VectorXf const& linear1_bias, Eigen::MatrixXf const& linear2_weight,
-                          Eigen::VectorXf const& linear2_bias, Eigen::VectorXf const& gamma_2,
-                          Eigen::Tensor<float, 1> const& norm_out_weight, Eigen::Tensor<float, 1> const& norm_out_bias,
-                          int num_heads, float eps, bool self_attention);
-// The same with k_in read where it lies and every intermediate in a buffer of the arena.
+// k_in is read where it lies; every intermediate is a buffer of the arena.
 void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, CView3 const& k_in,
                           Eigen::Tensor<float, 1> const& norm1_weight, Eigen::Tensor<float, 1> const& norm1_bias,
                           Eigen::Tensor<float, 1> const& norm2_weight, Eigen::Tensor<float, 1> const& norm2_bias,

@@ -49,8 +49,9 @@ LayerWeights randomLayer(test::Random& r, int c, int f, float gamma) {
 }
 
 void runLayer(Tensor3& q, Tensor3 const& k, LayerWeights const& w, bool self) {
-    common_encoder_layer(q, k, w.n1w, w.n1b, w.n2w, w.n2b, w.in_w, w.in_b, w.out_w, w.out_b, w.g1, w.n3w, w.n3b,
-                         w.l1w, w.l1b, w.l2w, w.l2b, w.g2, w.now, w.nob, 8, 1e-5f, self);
+    tensor_arena arena;
+    common_encoder_layer(q, cview(k), w.n1w, w.n1b, w.n2w, w.n2b, w.in_w, w.in_b, w.out_w, w.out_b, w.g1, w.n3w,
+                         w.n3b, w.l1w, w.l1b, w.l2w, w.l2b, w.g2, w.now, w.nob, 8, 1e-5f, self, arena);
 }
 
 // (1, L, C) as an L x C matrix.

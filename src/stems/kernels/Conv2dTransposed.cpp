@@ -106,42 +106,19 @@ void conv2d_tr_run(TrShape const& s, CView3 const& x, CView4 const& w, Eigen::Te
     // Channels are the output's fastest index: pieces of fewer channels than
     // a cache line would all write every line of it. Such layers cut the
     // frames instead; a frame's outputs come from its own input column alone,
-    // so the pieces write disjoint lines.
+    // so the pieces write disjoint lines. A 1-D layer (one frame) cuts its
+    // rows: each piece owns the output rows from its first input row's on and
+    // takes every input row that reaches them, recomputing the few taps that
+    // overlap the piece before.
     ThreadPool& pool = ThreadPool::get();
-    if (!s.gelu && wd > 1 && pool.workers() > 1 && O < 16L * pool.workers()) {
+    if (!s.gelu && (wd > 1 || (wd == 1 && h > 1)) && pool.workers() > 1 && O < 16L * pool.workers()) {
         // Every piece multiplies all of the weights: packed once, read by all.
         PackedLhs& weights = packed_weights();
         allocation_point();
         pack_lhs(packed.data(), 1, rows, rows, I, weights);
-        pool.run(wd, [&](int f0, int f1) {
-            long const first = static_cast<long>(h) * f0, last = static_cast<long>(h) * f1;
-            std::fill(out + O * h_out * f0, out + O * h_out * f1, 0.0f);
-            long const run = std::min(last - first, std::max(kPartFloats / std::max(rows, 1L), 64L));
-            allocation_point();
-            Eigen::MatrixXf part(rows, run);
-            for (long c0 = first; c0 < last; c0 += run) {
-                long const cn = std::min(run, last - c0);
-                product_packed_lhs(weights, in + I * c0, 1, I, part.data(), rows, cn);
-                s.scatter(part.data(), rows, 0, static_cast<int>(O), h, c0, c0 + cn, 0, h_out, h_out, O, out);
-            }
-            for (long p = static_cast<long>(h_out) * f0; p < static_cast<long>(h_out) * f1; ++p)
-                for (long o = 0; o < O; ++o)
-                    out[O * p + o] += bias[o];
-        });
-        return;
-    }
-    if (!s.gelu && wd == 1 && h > 1 && pool.workers() > 1 && O < 16L * pool.workers()) {
-        // One frame (a 1-D layer): each piece owns the output rows from its
-        // first input row's on and takes every input row that reaches them,
-        // recomputing the few taps that overlap the piece before.
-        PackedLhs& weights = packed_weights();
-        allocation_point();
-        pack_lhs(packed.data(), 1, rows, rows, I, weights);
-        int const back = (s.kh - 1) / s.sh;  // earlier input rows that reach a piece's first output row
-        pool.run(h, [&](int h0, int h1) {
-            int const t0 = h0 * s.sh, t1 = h1 == h ? h_out : h1 * s.sh;
-            std::fill(out + O * t0, out + O * t1, 0.0f);
-            long const first = std::max(h0 - back, 0), last = h1;
+        // Input columns [first, last) into output rows [t0, t1) of positions [p0, p1), the piece's own.
+        auto piece = [&](long first, long last, int t0, int t1, long p0, long p1) {
+            std::fill(out + O * p0, out + O * p1, 0.0f);
             long const run = std::min(last - first, std::max(kPartFloats / std::max(rows, 1L), 64L));
             allocation_point();
             Eigen::MatrixXf part(rows, run);
@@ -150,10 +127,22 @@ void conv2d_tr_run(TrShape const& s, CView3 const& x, CView4 const& w, Eigen::Te
                 product_packed_lhs(weights, in + I * c0, 1, I, part.data(), rows, cn);
                 s.scatter(part.data(), rows, 0, static_cast<int>(O), h, c0, c0 + cn, t0, t1, h_out, O, out);
             }
-            for (long p = t0; p < t1; ++p)
+            for (long p = p0; p < p1; ++p)
                 for (long o = 0; o < O; ++o)
                     out[O * p + o] += bias[o];
-        });
+        };
+        if (wd > 1) {
+            pool.run(wd, [&](int f0, int f1) {
+                long const frame = h_out;
+                piece(static_cast<long>(h) * f0, static_cast<long>(h) * f1, 0, h_out, frame * f0, frame * f1);
+            });
+        } else {
+            int const back = (s.kh - 1) / s.sh;  // earlier input rows that reach a piece's first output row
+            pool.run(h, [&](int h0, int h1) {
+                int const t0 = h0 * s.sh, t1 = h1 == h ? h_out : h1 * s.sh;
+                piece(std::max(h0 - back, 0), h1, t0, t1, t0, t1);
+            });
+        }
         return;
     }
 
