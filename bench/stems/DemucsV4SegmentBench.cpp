@@ -1,7 +1,7 @@
 // One segment (343,980 samples, 7.8 s of stereo) through the Demucs v4
 // network with the generated complete 4-source model, on 1 and 3 kernel
 // threads (ctest's moment runs 3 only): the forward pass alone, which
-// scripts/bench-stems sets beside PyTorch running the same network with the
+// bench/stems/compare.sh sets beside PyTorch running the same network with the
 // same weights. "s/s" is wall-clock seconds per second of audio, "CPU" the
 // whole process's time.
 

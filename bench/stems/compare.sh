@@ -3,8 +3,9 @@
 # network with the same weights (bench/stems/torch_counterpart.py): Demucs v4
 # and v3 on one 7.8-s segment, one Spleeter stem network on one chunk, on one
 # and three threads, the minimum of five runs each, with each process's peak
-# resident memory (/usr/bin/time -v), and a whole 30-s v4 separation on three
-# threads with its profile line.
+# resident memory (/usr/bin/time -v), the v4 pass on one thread on each of the
+# cores with the three-thread speed-up against their mean, and a whole 30-s v4
+# separation on three threads with its profile line.
 #
 #   bench/stems/compare.sh [BUILD]      (BUILD: the optimised build, default build/opt)
 #
@@ -92,8 +93,29 @@ for net in $nets; do
         read -r ts tc tm <<<"$(torch_run "$net" "$cpus" "$threads")"
         printf '%-9s %7d %10.3f %8.3f %8d %10.3f %8.3f %8d %7.2f\n' "$net" "$threads" "$ps" "$pc" "$pm" "$ts" "$tc" \
             "$tm" "$(awk -v a="$ps" -v b="$ts" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+        [ "$net" = v4 ] && eval "v4_$threads=$ps"
     done
 done
+
+# A virtual machine's cores need not run at one speed: the v4 pass on one
+# thread on each of the cores, and the three-thread pass against their mean.
+if [ -n "${v4_1:-}" ] && [ -n "${v4_3:-}" ]; then
+    list=()
+    IFS=, read -ra parts <<<"$cores"
+    for p in "${parts[@]}"; do
+        if [[ $p == *-* ]]; then list+=($(seq "${p%-*}" "${p#*-}")); else list+=("$p"); fi
+    done
+    times=("$v4_1")
+    for c in "${list[@]:1}"; do
+        read -r s _ _ <<<"$(prog BM_DemucsV4Segment/1/ "$c")"
+        times+=("$s")
+    done
+    echo
+    echo "v4 one thread on cores ${list[*]}: ${times[*]} s"
+    awk -v t="$v4_3" -v first="$v4_1" -v all="${times[*]}" 'BEGIN {
+        n = split(all, v, " "); m = 0; for (i = 1; i <= n; ++i) m += v[i]; m /= n;
+        printf "three threads %.3f s: %.2fx the first core, %.2fx the mean one-thread time (%.3f s)\n", t, first / t, m / t, m }'
+fi
 
 # The whole separation: seconds per second of audio, peak memory and the profile line.
 (cd "$build/bench/stems" && taskset -c "$cores" /usr/bin/time -v "$bench" \
