@@ -29,7 +29,9 @@ template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, 
 void conv2d_blocked_into(CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b, View3 const& y);
 
 // How the output positions are cut: about two blocks per pool thread, never
-// fewer than 256 positions a block nor more than 4096; the last block may be shorter.
+// fewer than 256 positions a block nor more than 4096, and where 4096 bounds
+// them a count of blocks that is a multiple of the threads; the last block may
+// be shorter.
 struct ConvBlockPlan {
     int size = 0;
     int count = 0;

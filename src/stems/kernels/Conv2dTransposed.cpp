@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <vector>
 
 #include "stems/kernels/AllocationFault.h"
 #include "stems/kernels/ConvSizes.h"
@@ -164,19 +163,14 @@ void conv2d_tr_run(TrShape const& s, CView3 const& x, CView4 const& w, Eigen::Te
             product_packed_lhs(weights, in + I * c0, 1, I, part.data(), part_rows, cn);
             s.scatter(part.data(), part_rows, begin, end, h, c0, c0 + cn, 0, h_out, h_out, O, out);
         }
-        for (long p = 0; p < positions; ++p)
+        // Bias and GELU in one sweep over the piece's run of channels at each
+        // position, while its lines are in the cache.
+        for (long p = 0; p < positions; ++p) {
+            float* v = out + O * p;
             for (int o = begin; o < end; ++o)
-                out[O * p + o] += bias[o];
-        if (s.gelu) {
-            allocation_point();
-            std::vector<float> channel(static_cast<std::size_t>(positions));
-            for (int o = begin; o < end; ++o) {
-                for (long p = 0; p < positions; ++p)
-                    channel[p] = out[O * p + o];
-                gelu_inplace(channel.data(), positions);
-                for (long p = 0; p < positions; ++p)
-                    out[O * p + o] = channel[p];
-            }
+                v[o] += bias[o];
+            if (s.gelu)
+                gelu_inplace(v + begin, n);
         }
     });
 }

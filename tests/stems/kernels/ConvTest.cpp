@@ -166,16 +166,17 @@ TEST(Conv, ATransposedWeightWithOnlyTapZeroPutsRowHAtRowFourH) {
             }
 }
 
-TEST(Conv, BlockPlansAimAtTwoBlocksPerThreadWithinTheirBounds) {
+TEST(Conv, BlockPlansAimAtTwoBlocksPerThreadWithinTheirBoundsAndShareCappedBlocksEvenly) {
     struct Case {
         int positions, threads;
         int size, count, last;
     };
     Case const cases[] = {
         {0, 4, 256, 0, 0},          {200, 4, 256, 1, 200},        {256, 4, 256, 1, 256},
-        {1000, 4, 256, 4, 232},     {100000, 4, 4096, 25, 1696},  {1000, 1, 500, 2, 500},
-        {20000, 1, 4096, 5, 3616},  {5000, 2, 1250, 4, 1250},     {100000, 12, 4096, 25, 1696},
-        {257, 1, 256, 2, 1},        {2688, 4, 336, 8, 336},
+        {1000, 4, 256, 4, 232},     {100000, 4, 3572, 28, 3556},  {1000, 1, 500, 2, 500},
+        {20000, 1, 4096, 5, 3616},  {5000, 2, 1250, 4, 1250},     {100000, 12, 2778, 36, 2770},
+        {257, 1, 256, 2, 1},        {2688, 4, 336, 8, 336},       {43008, 3, 3584, 12, 3584},
+        {24576, 3, 4096, 6, 4096},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::to_string(c.positions) + " positions on " + std::to_string(c.threads) + " threads");
@@ -201,7 +202,7 @@ TEST(Conv, BlocksRunAsPiecesOnThePool) {
         {"up to 256 positions in one block on the caller", 4, 200, {{1, 1}}},
         {"1000 positions on 4 threads: one block each", 4, 1000, {{4, 4}}},
         {"an unconfigured pool: two blocks in order on the caller", 1, 1000, {{2, 1}}},
-        {"100000 positions: 25 blocks in pieces of 6 or 7", 4, 100000, {{25, 4}}},
+        {"100000 positions: 28 blocks, 7 a piece", 4, 100000, {{28, 4}}},
     };
     test::Random r(8);
     auto const w = test::random4(r, 96, 6, 1, 1);

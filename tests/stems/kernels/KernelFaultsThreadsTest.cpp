@@ -53,7 +53,7 @@ TEST(KernelFaults, AFailedAllocationAnywhereReachesTheCallerAndTheNextCallIsWhol
     Case const cases[] = {
         // The weights, the bias, the result, then one column block per piece.
         {"blocked convolution", [&] { return conv2d_blocked<48, 6, 3, 1, 1, 1, 1, 0, 1, 1, false>(x2, w2, b6); }, 7},
-        // The weights and the result, then a product and a GELU buffer per piece.
+        // The weights and the result, then a product buffer and packed weights per piece.
         {"transposed convolution with GELU",
          [&] { return conv2d_tr_col2im<96, 48, 8, 1, 4, 1, 0, 0, 1, 1, true>(xt, wt, b48); }, 10},
         // Two permutations, the convolution and its result (two rows: one row needs no permutation).
