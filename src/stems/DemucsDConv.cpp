@@ -27,20 +27,19 @@ void dconv(Eigen::Tensor<float, 3>& y, dconv_block const& first, dconv_block con
     y = conv1d<C, H, 3, 1, 1, 1>(res, first.conv1_weight, first.conv1_bias);
     group_norm_inplace(y, first.norm1_weight, first.norm1_bias, 1, true, kEps);
     y = conv1d<H, 2 * C, 1, 1, 0, 1>(y, first.conv2_weight, first.conv2_bias);
-    group_norm_inplace(y, first.norm2_weight, first.norm2_bias, 1, false, kEps);
-    add_scaled_glu(y, first.scale, res);
+    group_norm_glu_add(cview(y), first.norm2_weight, first.norm2_bias, kEps, first.scale, view(res));
 
     // Sub-block 1: dilation 2; the kernel's size rule gives T + 2 steps, of which crop_length are kept.
     y = conv1d<C, H, 3, 1, 2, 2>(res, second.conv1_weight, second.conv1_bias);
     y = first_steps(y, crop_length);
     group_norm_inplace(y, second.norm1_weight, second.norm1_bias, 1, true, kEps);
     y = conv1d<H, 2 * C, 1, 1, 0, 1>(y, second.conv2_weight, second.conv2_bias);
-    group_norm_inplace(y, second.norm2_weight, second.norm2_bias, 1, false, kEps);
     if (res.dimension(2) == y.dimension(2)) {
-        add_scaled_glu(y, second.scale, res);
+        group_norm_glu_add(cview(y), second.norm2_weight, second.norm2_bias, kEps, second.scale, view(res));
         y = std::move(res);
         return;
     }
+    group_norm_inplace(y, second.norm2_weight, second.norm2_bias, 1, false, kEps);
     y = glu(y, 1);
     y = layer_scale(y, second.scale);
     if (res.dimension(2) < y.dimension(2)) {
@@ -71,8 +70,7 @@ void dconv_in_place(tensor_arena& arena, View3 const& y, dconv_block const& firs
         group_norm_inplace(h.view(), first.norm1_weight, first.norm1_bias, 1, true, kEps);
         scratch3 g = conv1d<H, 2 * C, 1, 1, 0, 1>(arena, h, first.conv2_weight, first.conv2_bias);
         h.release();
-        group_norm_inplace(g.view(), first.norm2_weight, first.norm2_bias, 1, false, kEps);
-        add_scaled_glu(g.cview(), first.scale, y);
+        group_norm_glu_add(g.cview(), first.norm2_weight, first.norm2_bias, kEps, first.scale, y);
     }
     // The kernel's size rule gives T + 2 steps; time is the slowest axis, so
     // the first T are the buffer's first values.
@@ -81,8 +79,7 @@ void dconv_in_place(tensor_arena& arena, View3 const& y, dconv_block const& firs
     group_norm_inplace(h.view(), second.norm1_weight, second.norm1_bias, 1, true, kEps);
     scratch3 g = conv1d<H, 2 * C, 1, 1, 0, 1>(arena, h, second.conv2_weight, second.conv2_bias);
     h.release();
-    group_norm_inplace(g.view(), second.norm2_weight, second.norm2_bias, 1, false, kEps);
-    add_scaled_glu(g.cview(), second.scale, y);
+    group_norm_glu_add(g.cview(), second.norm2_weight, second.norm2_bias, kEps, second.scale, y);
 }
 
 dconv_block block_of(demucs_model const& m, int b, int s, int l, int j) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "stems/kernels/Clones.h"
@@ -87,11 +88,13 @@ ORVL_X86_V3_CLONES void normalise_row(float* dst, float const* src, float const*
         }
 }
 
-// The norm of x into out, which may be x's own data: every value is read
-// for the statistics before the last pass writes it.
-void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
-                     Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps, float* out) {
-    prof::Scope scope(prof::Kind::norm);
+// A group norm's statistics in single precision, per row r and group g at
+// g + groups r, as the normalising pass reads them.
+struct GroupStats {
+    std::vector<float> mean, inv;
+};
+
+GroupStats group_stats(CView3 const& x, int groups, float eps) {
     int const n_rows = static_cast<int>(x.dimension(0));
     int const channels = static_cast<int>(x.dimension(1));
     int const steps = static_cast<int>(x.dimension(2));
@@ -162,25 +165,50 @@ void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
         pass([&](double* acc, float const* col, long g) { add_squares(acc, mean.data() + g, g_count, col, n_rows); });
     std::vector<double> const ssd = gather();
 
-    std::vector<float> mean_f(static_cast<std::size_t>(stats));
-    std::vector<float> inv(static_cast<std::size_t>(stats));
+    GroupStats st;
+    st.mean.resize(static_cast<std::size_t>(stats));
+    st.inv.resize(static_cast<std::size_t>(stats));
     for (long s = 0; s < stats; ++s) {
-        mean_f[static_cast<std::size_t>(s)] = static_cast<float>(mean[static_cast<std::size_t>(s)]);
+        st.mean[static_cast<std::size_t>(s)] = static_cast<float>(mean[static_cast<std::size_t>(s)]);
         float const var = static_cast<float>(ssd[static_cast<std::size_t>(s)] / (m - 1.0));
-        inv[static_cast<std::size_t>(s)] = 1.0f / std::sqrt(var + eps);
+        st.inv[static_cast<std::size_t>(s)] = 1.0f / std::sqrt(var + eps);
     }
+    return st;
+}
 
-    if (one_row) {
+// Steps of one row normalised in a run: enough values that a run outweighs its hand-off.
+int steps_per_run(int channels) {
+    return std::max(1, (1 << 14) / std::max(channels, 1));
+}
+
+// The norm of x into out, which may be x's own data: every value is read
+// for the statistics before the last pass writes it.
+void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
+                     Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps, float* out) {
+    prof::Scope scope(prof::Kind::norm);
+    GroupStats const st = group_stats(x, groups, eps);
+    int const n_rows = static_cast<int>(x.dimension(0));
+    int const channels = static_cast<int>(x.dimension(1));
+    int const steps = static_cast<int>(x.dimension(2));
+    int const g_count = groups;
+    int const per_group = channels / g_count;
+    long const column = n_rows;
+    long const step = static_cast<long>(n_rows) * channels;
+    float const* in = x.data();
+    float const* mean_f = st.mean.data();
+    float const* inv = st.inv.data();
+    ThreadPool& pool = ThreadPool::get();
+
+    if (n_rows == 1) {
         std::vector<float> const w(weight.data(), weight.data() + channels), b(bias.data(), bias.data() + channels);
-        // Runs of whole steps, enough values each that a run outweighs its hand-off.
-        int const per_run = std::max(1, (1 << 14) / std::max(channels, 1));
+        int const per_run = steps_per_run(channels);
         int const runs = (steps + per_run - 1) / per_run;
         pool.run(runs, [&](int r0, int r1) {
             int const t0 = r0 * per_run, t1 = std::min(steps, r1 * per_run);
             if (t1 <= t0)
                 return;
-            normalise_row(out + step * t0, in + step * t0, mean_f.data(), inv.data(), w.data(), b.data(), g_count,
-                          per_group, t1 - t0);
+            normalise_row(out + step * t0, in + step * t0, mean_f, inv, w.data(), b.data(), g_count, per_group,
+                          t1 - t0);
             if (fuse_gelu)
                 gelu_inplace(out + step * t0, step * (t1 - t0));
         });
@@ -192,7 +220,7 @@ void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
                 float const* src = in + step * t + column * c;
                 float* dst = out + step * t + column * c;
                 long const g = c / per_group;
-                normalise_values(dst, src, mean_f.data() + g, inv.data() + g, g_count, weight(c), bias(c), n_rows);
+                normalise_values(dst, src, mean_f + g, inv + g, g_count, weight(c), bias(c), n_rows);
                 if (fuse_gelu)
                     gelu_inplace(dst, n_rows);
             }
@@ -366,26 +394,91 @@ void add_scaled_glu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> co
     add_scaled_glu(cview(x), scale, view(res));
 }
 
-void add_scaled_glu(CView3 const& x, Eigen::Tensor<float, 1> const& scale, View3 const& res) {
+namespace {
+
+// One step of res += layer_scale(glu(x, 1), scale): a and b the step's two
+// halves of x, dst the step of res, half channels of rows each.
+void add_scaled_glu_step(float const* a, float const* b, float const* scale, long rows, long half, float* dst) {
+    for (long c = 0; c < half; ++c) {
+        float const s = scale[c];
+        for (long n = 0; n < rows; ++n) {
+            long const j = rows * c + n;
+            dst[j] = (a[j] / (std::exp(-b[j]) + 1.0f)) * s + dst[j];
+        }
+    }
+}
+
+void check_glu_shapes(CView3 const& x, View3 const& res, char const* what) {
     long const rows = x.dimension(0), half = x.dimension(1) / 2, steps = x.dimension(2);
     if (x.dimension(1) != 2 * half || res.dimension(0) != rows || res.dimension(1) != half ||
         res.dimension(2) != steps)
-        throw std::invalid_argument("add_scaled_glu: shapes");
+        throw std::invalid_argument(std::string(what) + ": shapes");
+}
+
+}  // namespace
+
+void add_scaled_glu(CView3 const& x, Eigen::Tensor<float, 1> const& scale, View3 const& res) {
+    check_glu_shapes(x, res, "add_scaled_glu");
+    long const rows = x.dimension(0), half = x.dimension(1) / 2, steps = x.dimension(2);
     long const inner = rows * half;
     float const* in = x.data();
     float* out = res.data();
     ThreadPool::get().run(static_cast<int>(steps), [&](int t0, int t1) {
         for (long t = t0; t < t1; ++t) {
             float const* a = in + t * 2 * inner;
-            float const* b = a + inner;
-            float* dst = out + t * inner;
-            for (long c = 0; c < half; ++c) {
-                float const s = scale(c);
-                for (long n = 0; n < rows; ++n) {
-                    long const j = rows * c + n;
-                    dst[j] = (a[j] / (std::exp(-b[j]) + 1.0f)) * s + dst[j];
+            add_scaled_glu_step(a, a + inner, scale.data(), rows, half, out + t * inner);
+        }
+    });
+}
+
+void group_norm_glu_add(CView3 const& x, Eigen::Tensor<float, 1> const& weight, Eigen::Tensor<float, 1> const& bias,
+                        float eps, Eigen::Tensor<float, 1> const& scale, View3 const& res) {
+    check_glu_shapes(x, res, "group_norm_glu_add");
+    prof::Scope scope(prof::Kind::norm);
+    GroupStats const st = group_stats(x, 1, eps);
+    int const rows = static_cast<int>(x.dimension(0));
+    int const channels = static_cast<int>(x.dimension(1));
+    int const steps = static_cast<int>(x.dimension(2));
+    long const half = channels / 2;
+    long const step = static_cast<long>(rows) * channels;
+    long const inner = rows * half;
+    float const* in = x.data();
+    float* out = res.data();
+    ThreadPool& pool = ThreadPool::get();
+
+    // A step's normalised values go to a small buffer of the thread's and
+    // straight on into the GLU, never back to memory.
+    auto buffer = [](long floats) {
+        thread_local std::vector<float> kept;  // grown only
+        if (static_cast<long>(kept.size()) < floats)
+            kept.resize(static_cast<std::size_t>(floats));
+        return kept.data();
+    };
+    if (rows == 1) {
+        std::vector<float> const w(weight.data(), weight.data() + channels), b(bias.data(), bias.data() + channels);
+        int const per_run = steps_per_run(channels);
+        int const runs = (steps + per_run - 1) / per_run;
+        pool.run(runs, [&](int r0, int r1) {
+            float* normalised = buffer(step * per_run);
+            for (int r = r0; r < r1; ++r) {
+                int const t0 = r * per_run, t1 = std::min(steps, t0 + per_run);
+                normalise_row(normalised, in + step * t0, st.mean.data(), st.inv.data(), w.data(), b.data(), 1,
+                              channels, t1 - t0);
+                for (int t = t0; t < t1; ++t) {
+                    float const* a = normalised + step * (t - t0);
+                    add_scaled_glu_step(a, a + inner, scale.data(), 1, half, out + inner * t);
                 }
             }
+        });
+        return;
+    }
+    pool.run(steps, [&](int t0, int t1) {
+        float* normalised = buffer(step);
+        for (int t = t0; t < t1; ++t) {
+            for (int c = 0; c < channels; ++c)
+                normalise_values(normalised + static_cast<long>(rows) * c, in + step * t + static_cast<long>(rows) * c,
+                                 st.mean.data(), st.inv.data(), 1, weight(c), bias(c), rows);
+            add_scaled_glu_step(normalised, normalised + inner, scale.data(), rows, half, out + inner * t);
         }
     });
 }

@@ -57,6 +57,11 @@ void group_norm_inplace(View3 const& x, Eigen::Tensor<float, 1> const& weight, E
 void add_scaled_glu(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 1> const& scale,
                     Eigen::Tensor<float, 3>& res);
 void add_scaled_glu(CView3 const& x, Eigen::Tensor<float, 1> const& scale, View3 const& res);
+// The same after a one-group norm of x (group_norm, weight and bias), with
+// the bits of the two apart: the normalised values are never written to x,
+// which stays as it was. Timed as "norm".
+void group_norm_glu_add(CView3 const& x, Eigen::Tensor<float, 1> const& weight, Eigen::Tensor<float, 1> const& bias,
+                        float eps, Eigen::Tensor<float, 1> const& scale, View3 const& res);
 
 // The sum of (x - mean)^2 in single precision over (count - 1).
 float calculate_variance(Eigen::Tensor<float, 3> const& x, float mean);

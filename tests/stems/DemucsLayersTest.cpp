@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "stems/DemucsDConv.h"
 #include "stems/DemucsLayers.h"
@@ -160,6 +161,42 @@ TEST(DemucsNorms, GluHalvesItsDimension) {
                 }
         EXPECT_LE(worst, 1e-6) << dim;
     }
+}
+
+TEST(DemucsNorms, TheNormAndGluInOnePassGiveTheBitsOfTheTwoApart) {
+    // One row takes its own loop, in runs of steps; more rows a step at a time.
+    struct Case {
+        long rows, channels, steps;
+        int threads;
+    } const cases[] = {{1, 96, 1000, 1}, {1, 96, 1000, 3}, {1, 12, 3000, 4}, {5, 24, 37, 1}, {5, 24, 37, 3},
+                       {3, 8, 2, 4}};
+    test::Random r(12);
+    for (Case const& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.rows << "x" << k.channels << "x" << k.steps << " on " << k.threads);
+        test::use_pool(k.threads);
+        Tensor3 const x = test::random3(r, k.rows, k.channels, k.steps);
+        Tensor1 const w = test::random1(r, k.channels), b = test::random1(r, k.channels);
+        Tensor1 const scale = test::random1(r, k.channels / 2);
+        Tensor3 const res = test::random3(r, k.rows, k.channels / 2, k.steps);
+
+        Tensor3 normed = x, apart = res;
+        group_norm_inplace(normed, w, b, 1, false, 1e-5f);
+        add_scaled_glu(normed, scale, apart);
+        Tensor3 input = x, together = res;
+        group_norm_glu_add(cview(input), w, b, 1e-5f, scale, view(together));
+
+        long unequal = 0, touched = 0;
+        for (long i = 0; i < res.size(); ++i)
+            unequal += apart.data()[i] != together.data()[i];
+        for (long i = 0; i < x.size(); ++i)
+            touched += input.data()[i] != x.data()[i];
+        EXPECT_EQ(unequal, 0);
+        EXPECT_EQ(touched, 0);
+    }
+    Tensor3 const odd = test::random3(r, 1, 5, 3);
+    Tensor1 const w = test::random1(r, 5), b = test::random1(r, 5), scale = test::random1(r, 2);
+    Tensor3 out = test::random3(r, 1, 2, 3);
+    EXPECT_THROW(group_norm_glu_add(cview(odd), w, b, 1e-5f, scale, view(out)), std::invalid_argument);
 }
 
 TEST(DemucsNormsDeathTest, GluRefusesAnOddDimension) {
