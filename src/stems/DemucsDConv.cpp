@@ -108,6 +108,25 @@ void apply_dconv_blocks(Eigen::Tensor<float, 3>& y, dconv_block const& first, dc
     }
 }
 
+void apply_dconv_blocks(tensor_arena& arena, View3 const& y, dconv_block const& first, dconv_block const& second,
+                        int hidden) {
+    long const c = y.dimension(1);
+    bool const wide = hidden * 4 == c;  // the v3 network's C / 4
+    switch (c) {
+        case 48:
+            return wide ? dconv_in_place<48, 12>(arena, y, first, second) : dconv_in_place<48, 6>(arena, y, first, second);
+        case 96:
+            return wide ? dconv_in_place<96, 24>(arena, y, first, second)
+                        : dconv_in_place<96, 12>(arena, y, first, second);
+        case 192:
+            return wide ? dconv_in_place<192, 48>(arena, y, first, second)
+                        : dconv_in_place<192, 24>(arena, y, first, second);
+        default:
+            return wide ? dconv_in_place<384, 96>(arena, y, first, second)
+                        : dconv_in_place<384, 48>(arena, y, first, second);
+    }
+}
+
 void apply_dconv(demucs_model const& model, tensor_arena& arena, scratch3& y, int branch_index, int encdec_index,
                  int layer_index, int crop_length) {
     if (crop_length != y.dimension(2)) {
@@ -120,18 +139,8 @@ void apply_dconv(demucs_model const& model, tensor_arena& arena, scratch3& y, in
         return;
     }
     int const l = layer_index >= 0 && layer_index <= 2 ? layer_index : 3;
-    dconv_block const first = block_of(model, branch_index, encdec_index, l, 0);
-    dconv_block const second = block_of(model, branch_index, encdec_index, l, 1);
-    switch (y.dimension(1)) {
-        case 48:
-            return dconv_in_place<48, 6>(arena, y, first, second);
-        case 96:
-            return dconv_in_place<96, 12>(arena, y, first, second);
-        case 192:
-            return dconv_in_place<192, 24>(arena, y, first, second);
-        default:
-            return dconv_in_place<384, 48>(arena, y, first, second);
-    }
+    apply_dconv_blocks(arena, y, block_of(model, branch_index, encdec_index, l, 0),
+                       block_of(model, branch_index, encdec_index, l, 1), static_cast<int>(y.dimension(1) / 8));
 }
 
 void apply_dconv(demucs_model const& model, Eigen::Tensor<float, 3>& y, int branch_index, int encdec_index,

@@ -31,6 +31,10 @@ struct dconv_block {
 // y is replaced by (R, C, crop_length); a crop past T adds a zero residual.
 void apply_dconv_blocks(Eigen::Tensor<float, 3>& y, dconv_block const& first, dconv_block const& second, int hidden,
                         int crop_length);
+// The same with the crop the whole length: y keeps its buffer and shape, the
+// intermediates are buffers of the arena, and the values are the same bits.
+void apply_dconv_blocks(tensor_arena& arena, View3 const& y, dconv_block const& first, dconv_block const& second,
+                        int hidden);
 
 // y (R, C, T), C = 48 << layer_index, is replaced by the branch's output
 // (R, C, crop_length); every caller passes crop_length = T. branch_index 0

@@ -172,6 +172,13 @@ void apply_dconv_v3(demucs_v3_model const& model, Tensor3& y, int branch_index, 
                                   (48 << l) / 4, crop_length);
 }
 
+void apply_dconv_v3(demucs_v3_model const& model, demucscpp::tensor_arena& arena, demucscpp::View3 const& y,
+                    int branch_index, int layer_index) {
+    int const l = layer_index >= 0 && layer_index <= 2 ? layer_index : 3;
+    demucscpp::apply_dconv_blocks(arena, y, block_of(model, branch_index, l, 0), block_of(model, branch_index, l, 1),
+                                  (48 << l) / 4);
+}
+
 void apply_dconv_v3_encoder_4_5(demucs_v3_model const& model, Tensor3& y, int deep_level, int crop_length,
                                 demucs_v3_segment_buffers& buffers) {
     if (deep_level == 0)

@@ -13,6 +13,7 @@
 
 #include "stems/DemucsV3Buffers.h"
 #include "stems/DemucsV3Model.h"
+#include "stems/kernels/Arena.h"
 
 namespace demucscpp_v3 {
 
@@ -20,6 +21,9 @@ namespace demucscpp_v3 {
 // C, crop_length); every caller passes T. branch_index 0 frequency, 1 time.
 void apply_dconv_v3(demucs_v3_model const& model, Eigen::Tensor<float, 3>& y, int branch_index, int layer_index,
                     int crop_length);
+// The same in place, its intermediates in the arena (the crop is T).
+void apply_dconv_v3(demucs_v3_model const& model, demucscpp::tensor_arena& arena, demucscpp::View3 const& y,
+                    int branch_index, int layer_index);
 
 // y (1, C, T): deep level 0 (encoder 4, C = 768, T = 336) or 1 (encoder 5, C =
 // 1536, T = 168); replaced by the branch's output. Every caller passes

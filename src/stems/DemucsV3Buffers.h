@@ -10,6 +10,8 @@
 #include <Eigen/Core>
 #include <unsupported/Eigen/CXX11/Tensor>
 
+#include "stems/kernels/Arena.h"
+
 namespace demucscpp_v3 {
 
 struct demucs_v3_segment_buffers {
@@ -52,6 +54,9 @@ struct demucs_v3_segment_buffers {
     Eigen::MatrixXi attn_offset_diff;         // (i, j) = i - j
     Eigen::VectorXf attn_decay_rates;         // 1, 2, 3, 4
     Eigen::Tensor<float, 2> attn_decay_kernel;  // (4, 336): (f, d) = -(f + 1) d / 2
+
+    // The intermediates of encoders and decoders 0 to 3, kept from segment to segment.
+    demucscpp::tensor_arena arena;
 };
 
 }  // namespace demucscpp_v3

@@ -41,9 +41,9 @@ void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers&
     demucscpp::normalise_input(b.time_in, mean_t, std_t);
     progress(base, "Time branch: normalized");
 
-    apply_time_encoder_v3(model, 0, b.time_in, b.time_0);
+    apply_time_encoder_v3(model, 0, b.time_in, b.time_0, b.arena);
     progress(at(1), "Time encoder 0");
-    apply_freq_encoder_v3(model, 0, b.x, b.freq_0);
+    apply_freq_encoder_v3(model, 0, b.x, b.freq_0, b.arena);
     progress(at(2), "Freq encoder 0");
     // The learned frequency embedding, twice, added to every frame.
     demucscpp::add_frequency_embedding(b.freq_0, model.freq_emb_weight);
@@ -51,21 +51,21 @@ void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers&
     b.time_skip_0 = b.time_0;
     progress(at(2), "Freq branch: applied frequency embedding");
 
-    apply_time_encoder_v3(model, 1, b.time_0, b.time_1);
+    apply_time_encoder_v3(model, 1, b.time_0, b.time_1, b.arena);
     progress(at(3), "Time encoder 1");
-    apply_freq_encoder_v3(model, 1, b.freq_0, b.freq_1);
+    apply_freq_encoder_v3(model, 1, b.freq_0, b.freq_1, b.arena);
     b.freq_skip_1 = b.freq_1;
     b.time_skip_1 = b.time_1;
     progress(at(4), "Freq encoder 1");
-    apply_time_encoder_v3(model, 2, b.time_1, b.time_2);
+    apply_time_encoder_v3(model, 2, b.time_1, b.time_2, b.arena);
     progress(at(5), "Time encoder 2");
-    apply_freq_encoder_v3(model, 2, b.freq_1, b.freq_2);
+    apply_freq_encoder_v3(model, 2, b.freq_1, b.freq_2, b.arena);
     b.freq_skip_2 = b.freq_2;
     b.time_skip_2 = b.time_2;
     progress(at(6), "Freq encoder 2");
-    apply_time_encoder_v3(model, 3, b.time_2, b.time_3);
+    apply_time_encoder_v3(model, 3, b.time_2, b.time_3, b.arena);
     progress(at(7), "Time encoder 3");
-    apply_freq_encoder_v3(model, 3, b.freq_2, b.freq_3);
+    apply_freq_encoder_v3(model, 3, b.freq_2, b.freq_3, b.arena);
     b.freq_skip_3 = b.freq_3;
     b.time_skip_3 = b.time_3;
     progress(at(8), "Freq encoder 3");
@@ -84,21 +84,21 @@ void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers&
     progress(at(13), "Freq decoder 1");
     apply_time_decoder_0(model, pre, b.time_3);
     progress(at(14), "Time decoder 1");
-    apply_common_decoder(model, 0, 0, b.freq_3, b.freq_2, b.freq_skip_3);
+    apply_common_decoder(model, 0, 0, b.freq_3, b.freq_2, b.freq_skip_3, b.arena);
     progress(at(15), "Freq decoder 2");
-    apply_common_decoder(model, 1, 0, b.time_3, b.time_2, b.time_skip_3);
+    apply_common_decoder(model, 1, 0, b.time_3, b.time_2, b.time_skip_3, b.arena);
     progress(at(16), "Time decoder 2");
-    apply_common_decoder(model, 0, 1, b.freq_2, b.freq_1, b.freq_skip_2);
+    apply_common_decoder(model, 0, 1, b.freq_2, b.freq_1, b.freq_skip_2, b.arena);
     progress(at(17), "Freq decoder 3");
-    apply_common_decoder(model, 1, 1, b.time_2, b.time_1, b.time_skip_2);
+    apply_common_decoder(model, 1, 1, b.time_2, b.time_1, b.time_skip_2, b.arena);
     progress(at(18), "Time decoder 3");
-    apply_common_decoder(model, 0, 2, b.freq_1, b.freq_0, b.freq_skip_1);
+    apply_common_decoder(model, 0, 2, b.freq_1, b.freq_0, b.freq_skip_1, b.arena);
     progress(at(19), "Freq decoder 4");
-    apply_common_decoder(model, 1, 2, b.time_1, b.time_0, b.time_skip_1);
+    apply_common_decoder(model, 1, 2, b.time_1, b.time_0, b.time_skip_1, b.arena);
     progress(at(20), "Time decoder 4");
-    apply_common_decoder(model, 0, 3, b.freq_0, b.freq_out, b.freq_skip_0);
+    apply_common_decoder(model, 0, 3, b.freq_0, b.freq_out, b.freq_skip_0, b.arena);
     progress(at(21), "Freq decoder 5");
-    apply_common_decoder(model, 1, 3, b.time_0, b.time_out, b.time_skip_0);
+    apply_common_decoder(model, 1, 3, b.time_0, b.time_out, b.time_skip_0, b.arena);
     progress(at(22), "Time decoder 5");
 
     progress(base + span, "Mask + istft");

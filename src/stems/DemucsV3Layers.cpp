@@ -19,7 +19,12 @@ using demucscpp::conv1d_tr_fused_gelu;
 using demucscpp::conv2d_blocked;
 using demucscpp::conv2d_tr_col2im;
 using demucscpp::glu;
+using demucscpp::CView3;
+using demucscpp::cview;
 using demucscpp::permute3;
+using demucscpp::scratch3;
+using demucscpp::sum3;
+using demucscpp::tensor_arena;
 
 constexpr float kEps = 1e-5f;
 
@@ -44,73 +49,103 @@ Tensor3 window(Tensor3 const& z, int axis, long offset, long steps) {
 }
 
 template <int I, int O>
-void freq_encoder(demucs_v3_model const& m, int level, Tensor3 const& in, Tensor3& out) {
-    // Frames as the batch, frequency as the convolved axis.
-    Tensor3 const b = conv1d_fused_gelu<I, O, 8, 4, 2, 1>(permute3(in, {2, 0, 1}), m.encoder_conv_weight[level],
-                                                          m.encoder_conv_bias[level]);
-    // Frequency rows as the batch, time as the axis of the residual branch.
-    Tensor3 c = permute3(b, {2, 1, 0});
-    apply_dconv_v3(m, c, 0, level, static_cast<int>(c.dimension(2)));
-    Tensor3 const e = conv1d<O, 2 * O, 1, 1, 0, 1>(permute3(c, {2, 1, 0}), m.encoder_rewrite_weight[level],
-                                                   m.encoder_rewrite_bias[level]);
-    out = glu(permute3(e, {1, 2, 0}), 0);
+void freq_encoder(demucs_v3_model const& m, int level, CView3 const& in, Tensor3& out, tensor_arena& arena) {
+    // Each step's input goes back to the arena as soon as its output is made.
+    scratch3 c;
+    {
+        // Frames as the batch, frequency as the convolved axis.
+        scratch3 const p = permute3(arena, in, {2, 0, 1});
+        scratch3 const b = conv1d_fused_gelu<I, O, 8, 4, 2, 1>(arena, p, m.encoder_conv_weight[level],
+                                                               m.encoder_conv_bias[level]);
+        // Frequency rows as the batch, time as the axis of the residual branch.
+        c = permute3(arena, b, {2, 1, 0});
+    }
+    apply_dconv_v3(m, arena, c, 0, level);
+    scratch3 e;
+    {
+        scratch3 const p = permute3(arena, c, {2, 1, 0});
+        c.release();
+        e = conv1d<O, 2 * O, 1, 1, 0, 1>(arena, p, m.encoder_rewrite_weight[level], m.encoder_rewrite_bias[level]);
+    }
+    scratch3 const g = permute3(arena, e, {1, 2, 0});
+    e.release();
+    glu(g, 0, out);
 }
 
 template <int I, int O>
-void time_encoder(demucs_v3_model const& m, int level, Tensor3 const& in, Tensor3& out) {
-    Tensor3 a = conv1d_fused_gelu<I, O, 8, 4, 2, 1>(in, m.tencoder_conv_weight[level], m.tencoder_conv_bias[level]);
-    apply_dconv_v3(m, a, 1, level, kTimeLength[level]);
-    out = glu(conv1d<O, 2 * O, 1, 1, 0, 1>(a, m.tencoder_rewrite_weight[level], m.tencoder_rewrite_bias[level]), 1);
+void time_encoder(demucs_v3_model const& m, int level, CView3 const& in, Tensor3& out, tensor_arena& arena) {
+    scratch3 a =
+        conv1d_fused_gelu<I, O, 8, 4, 2, 1>(arena, in, m.tencoder_conv_weight[level], m.tencoder_conv_bias[level]);
+    apply_dconv_v3(m, arena, a, 1, level);
+    scratch3 const r =
+        conv1d<O, 2 * O, 1, 1, 0, 1>(arena, a, m.tencoder_rewrite_weight[level], m.tencoder_rewrite_bias[level]);
+    a.release();
+    glu(r, 1, out);
 }
 
 template <int C, int N, bool G>
-void freq_decoder(demucs_v3_model const& m, int level, Tensor3 const& x, Tensor3& out, Tensor3 const& skip) {
-    Tensor3 y = x + skip;
-    y = glu(conv2d_blocked<C, 2 * C, 3, 3, 1, 1, 1, 1, 1, 1, false>(y, m.decoder_rewrite_weight[level],
-                                                                    m.decoder_rewrite_bias[level]),
-            0);
-    Tensor3 const z = conv2d_tr_col2im<C, N, 8, 1, 4, 1, 0, 0, 1, 1, G>(y, m.decoder_conv_tr_weight[level],
-                                                                          m.decoder_conv_tr_bias[level]);
-    out = window(z, 1, 2, out.dimension(1));
+void freq_decoder(demucs_v3_model const& m, int level, CView3 const& x, Tensor3& out, CView3 const& skip,
+                  tensor_arena& arena) {
+    scratch3 y = sum3(arena, x, skip);
+    scratch3 r = conv2d_blocked<C, 2 * C, 3, 3, 1, 1, 1, 1, 1, 1, false>(arena, y, m.decoder_rewrite_weight[level],
+                                                                         m.decoder_rewrite_bias[level]);
+    y.release();
+    scratch3 g = glu(arena, r, 0);
+    r.release();
+    scratch3 const z = conv2d_tr_col2im<C, N, 8, 1, 4, 1, 0, 0, 1, 1, G>(arena, g, m.decoder_conv_tr_weight[level],
+                                                                         m.decoder_conv_tr_bias[level]);
+    g.release();
+    // The rows the output holds, from the third on.
+    demucscpp::slice3(out, z, {0, 2, 0}, {z.dimension(0), out.dimension(1), z.dimension(2)});
 }
 
 template <int C, int N, bool G>
-void time_decoder(demucs_v3_model const& m, int level, Tensor3 const& x, Tensor3& out, Tensor3 const& skip) {
-    Tensor3 y = x + skip;
-    y = glu(conv1d<C, 2 * C, 3, 1, 1, 1>(y, m.tdecoder_rewrite_weight[level], m.tdecoder_rewrite_bias[level]), 1);
-    Tensor3 z;
+void time_decoder(demucs_v3_model const& m, int level, CView3 const& x, Tensor3& out, CView3 const& skip,
+                  tensor_arena& arena) {
+    scratch3 y = sum3(arena, x, skip);
+    scratch3 r =
+        conv1d<C, 2 * C, 3, 1, 1, 1>(arena, y, m.tdecoder_rewrite_weight[level], m.tdecoder_rewrite_bias[level]);
+    y.release();
+    y = glu(arena, r, 1);
+    r.release();
+    scratch3 z;
     if constexpr (G)
-        z = conv1d_tr_fused_gelu<C, N, 8, 4, 0, 1>(y, m.tdecoder_conv_tr_weight[level], m.tdecoder_conv_tr_bias[level]);
+        z = conv1d_tr_fused_gelu<C, N, 8, 4, 0, 1>(arena, y, m.tdecoder_conv_tr_weight[level],
+                                                   m.tdecoder_conv_tr_bias[level]);
     else
-        z = conv1d_tr<C, N, 8, 4, 0, 1>(y, m.tdecoder_conv_tr_weight[level], m.tdecoder_conv_tr_bias[level]);
-    out = window(z, 2, 2, out.dimension(2));
+        z = conv1d_tr<C, N, 8, 4, 0, 1>(arena, y, m.tdecoder_conv_tr_weight[level], m.tdecoder_conv_tr_bias[level]);
+    y.release();
+    // The steps the output holds, from the third on.
+    demucscpp::slice3(out, z, {0, 0, 2}, {z.dimension(0), z.dimension(1), out.dimension(2)});
 }
 
 }  // namespace
 
-void apply_freq_encoder_v3(demucs_v3_model const& model, int level, Tensor3 const& x, Tensor3& out) {
+void apply_freq_encoder_v3(demucs_v3_model const& model, int level, Tensor3 const& x, Tensor3& out,
+                           tensor_arena& arena) {
     switch (level) {
         case 0:
-            return freq_encoder<4, 48>(model, 0, x, out);
+            return freq_encoder<4, 48>(model, 0, cview(x), out, arena);
         case 1:
-            return freq_encoder<48, 96>(model, 1, x, out);
+            return freq_encoder<48, 96>(model, 1, cview(x), out, arena);
         case 2:
-            return freq_encoder<96, 192>(model, 2, x, out);
+            return freq_encoder<96, 192>(model, 2, cview(x), out, arena);
         default:
-            return freq_encoder<192, 384>(model, 3, x, out);
+            return freq_encoder<192, 384>(model, 3, cview(x), out, arena);
     }
 }
 
-void apply_time_encoder_v3(demucs_v3_model const& model, int level, Tensor3 const& x, Tensor3& out) {
+void apply_time_encoder_v3(demucs_v3_model const& model, int level, Tensor3 const& x, Tensor3& out,
+                           tensor_arena& arena) {
     switch (level) {
         case 0:
-            return time_encoder<2, 48>(model, 0, x, out);
+            return time_encoder<2, 48>(model, 0, cview(x), out, arena);
         case 1:
-            return time_encoder<48, 96>(model, 1, x, out);
+            return time_encoder<48, 96>(model, 1, cview(x), out, arena);
         case 2:
-            return time_encoder<96, 192>(model, 2, x, out);
+            return time_encoder<96, 192>(model, 2, cview(x), out, arena);
         default:
-            return time_encoder<192, 384>(model, 3, x, out);
+            return time_encoder<192, 384>(model, 3, cview(x), out, arena);
     }
 }
 
@@ -176,28 +211,28 @@ void apply_time_decoder_0(demucs_v3_model const& model, Tensor3 const& pre, Tens
 }
 
 void apply_common_decoder(demucs_v3_model const& model, int branch, int level, Tensor3 const& x, Tensor3& out,
-                          Tensor3 const& skip) {
+                          Tensor3 const& skip, tensor_arena& arena) {
     if (branch == 0) {
         switch (level) {
             case 0:
-                return freq_decoder<384, 192, true>(model, 0, x, out, skip);
+                return freq_decoder<384, 192, true>(model, 0, cview(x), out, cview(skip), arena);
             case 1:
-                return freq_decoder<192, 96, true>(model, 1, x, out, skip);
+                return freq_decoder<192, 96, true>(model, 1, cview(x), out, cview(skip), arena);
             case 2:
-                return freq_decoder<96, 48, true>(model, 2, x, out, skip);
+                return freq_decoder<96, 48, true>(model, 2, cview(x), out, cview(skip), arena);
             default:
-                return freq_decoder<48, 16, false>(model, 3, x, out, skip);
+                return freq_decoder<48, 16, false>(model, 3, cview(x), out, cview(skip), arena);
         }
     }
     switch (level) {
         case 0:
-            return time_decoder<384, 192, true>(model, 0, x, out, skip);
+            return time_decoder<384, 192, true>(model, 0, cview(x), out, cview(skip), arena);
         case 1:
-            return time_decoder<192, 96, true>(model, 1, x, out, skip);
+            return time_decoder<192, 96, true>(model, 1, cview(x), out, cview(skip), arena);
         case 2:
-            return time_decoder<96, 48, true>(model, 2, x, out, skip);
+            return time_decoder<96, 48, true>(model, 2, cview(x), out, cview(skip), arena);
         default:
-            return time_decoder<48, 8, false>(model, 3, x, out, skip);
+            return time_decoder<48, 8, false>(model, 3, cview(x), out, cview(skip), arena);
     }
 }
 

@@ -11,6 +11,7 @@
 //
 // out is replaced (the encoders) or cut to the length it already holds along
 // its branch's axis (the decoders that say so); the inputs are only read.
+// Levels 0 to 3 keep their intermediates in the arena they are given.
 
 #include <unsupported/Eigen/CXX11/Tensor>
 
@@ -21,10 +22,10 @@ namespace demucscpp_v3 {
 
 // (C_in, F, T) -> (C, F / 4, T), levels 0 to 3.
 void apply_freq_encoder_v3(demucs_v3_model const& model, int level, Eigen::Tensor<float, 3> const& x,
-                           Eigen::Tensor<float, 3>& out);
+                           Eigen::Tensor<float, 3>& out, demucscpp::tensor_arena& arena);
 // (1, C_in, L) -> (1, C, ceil((L - 4) / 4) + 1), levels 0 to 3 of a 343,980-sample segment.
 void apply_time_encoder_v3(demucs_v3_model const& model, int level, Eigen::Tensor<float, 3> const& x,
-                           Eigen::Tensor<float, 3>& out);
+                           Eigen::Tensor<float, 3>& out, demucscpp::tensor_arena& arena);
 // (1, 384, 1344) -> (1, 768, 336): a convolution only.
 void apply_time_encoder_4(demucs_v3_model const& model, Eigen::Tensor<float, 3> const& x,
                           Eigen::Tensor<float, 3>& out);
@@ -49,6 +50,7 @@ void apply_time_decoder_0(demucs_v3_model const& model, Eigen::Tensor<float, 3> 
 // out's rows, T)) or 1 (time: (1, C, L) -> (1, C / 2 or 8, out's length)), C
 // = 384 >> level.
 void apply_common_decoder(demucs_v3_model const& model, int branch, int level, Eigen::Tensor<float, 3> const& x,
-                          Eigen::Tensor<float, 3>& out, Eigen::Tensor<float, 3> const& skip);
+                          Eigen::Tensor<float, 3>& out, Eigen::Tensor<float, 3> const& skip,
+                          demucscpp::tensor_arena& arena);
 
 }  // namespace demucscpp_v3

@@ -1,7 +1,8 @@
 // The v3 forward pass against the NumPy reference of the network, stage by
 // stage on one segment of the generated v3 model, so a fault names its
-// layer; its reports; the deep residual branches' state; a second through
-// the driver; a complete file's every name in its field; and the generator's pin.
+// layer; its reports; a later segment through the same buffers; the deep
+// residual branches' state; a second through the driver; a complete file's
+// every name in its field; and the generator's pin.
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,35 @@ TEST(DemucsV3ForwardPass, EveryStageMatchesTheReference) {
                 largest = std::max(largest, b.lstm_out[l][d][k].cwiseAbs().maxCoeff());
             }
     EXPECT_EQ(largest, 0.0f);
+}
+
+// A later segment through the same buffers: the levels' intermediates come
+// from the arena's buffers of the first, none made anew, and nothing of the
+// first segment shows in its result (the same bits as through fresh buffers).
+TEST(DemucsV3ForwardPass, ALaterSegmentTakesNoNewBufferAndKeepsNothingOfTheLast) {
+    demucscpp::test::use_pool(3);
+    demucs_v3_model const& model = generatedV3Model();
+    Eigen::MatrixXf const mix = test::networkInput(test::referenceAudio());
+    auto pass = [&](demucs_v3_segment_buffers& b, demucscpp::stft_buffers& stft, Eigen::MatrixXf const& input) {
+        b.mix = input;
+        model_v3_inference(model, b, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
+        EXPECT_EQ(b.arena.lent(), 0);
+    };
+
+    demucs_v3_segment_buffers fresh(2, 343980, 4);
+    demucscpp::stft_buffers fresh_stft(fresh.padded_length);
+    pass(fresh, fresh_stft, mix);
+
+    demucs_v3_segment_buffers reused(2, 343980, 4);
+    demucscpp::stft_buffers reused_stft(reused.padded_length);
+    pass(reused, reused_stft, mix.rowwise().reverse() * 0.5f);
+    long const made = reused.arena.allocations();
+    EXPECT_GT(made, 0);
+    pass(reused, reused_stft, mix);
+    EXPECT_EQ(reused.arena.allocations(), made);
+
+    Eigen::Tensor<float, 0> const differing = (reused.sources_out != fresh.sources_out).cast<float>().sum();
+    EXPECT_EQ(differing(), 0.0f);
 }
 
 // The deep branch of encoder 4 alone: its LSTM state is zero again after it,
