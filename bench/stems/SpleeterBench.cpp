@@ -79,9 +79,12 @@ void BM_SpleeterNetwork(benchmark::State& state) {
     Model& m = model();
     Tensor const in = magnitudes();
     Tensor out;
-    // As in a separation, the runs share one scratch.
+    // As in a separation, the runs share one scratch; one run untimed first,
+    // since every chunk of a separation but its first finds the scratch's
+    // pages already there.
     orvl::spleeter::UNetScratch scratch;
     int const threads = static_cast<int>(state.range(0));
+    orvl::spleeter::runUNet(m.weights.nets[0], in, out, threads, scratch);
     for (auto _ : state) {
         orvl::spleeter::runUNet(m.weights.nets[0], in, out, threads, scratch);
         benchmark::DoNotOptimize(out.values.data());
