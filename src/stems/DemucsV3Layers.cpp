@@ -12,24 +12,21 @@ namespace demucscpp_v3 {
 namespace {
 
 using Tensor3 = Eigen::Tensor<float, 3>;
+using demucscpp::CView3;
 using demucscpp::conv1d;
 using demucscpp::conv1d_fused_gelu;
 using demucscpp::conv1d_tr;
 using demucscpp::conv1d_tr_fused_gelu;
 using demucscpp::conv2d_blocked;
 using demucscpp::conv2d_tr_col2im;
-using demucscpp::glu;
-using demucscpp::CView3;
 using demucscpp::cview;
+using demucscpp::glu;
 using demucscpp::permute3;
 using demucscpp::scratch3;
 using demucscpp::sum3;
 using demucscpp::tensor_arena;
 
 constexpr float kEps = 1e-5f;
-
-// Time-branch lengths of a 343,980-sample segment at levels 0 to 3.
-constexpr int kTimeLength[4] = {85995, 21499, 5375, 1344};
 
 Tensor3 reshaped(Tensor3 const& t, long a, long b, long c) { return t.reshape(Eigen::array<long, 3>{a, b, c}); }
 
