@@ -1,5 +1,6 @@
 #include "stems/DemucsDConv.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "stems/DemucsNorms.h"
@@ -88,43 +89,38 @@ dconv_block block_of(demucs_model const& m, int b, int s, int l, int j) {
             m.dconv_norm2_weight[b][s][l][j], m.dconv_norm2_bias[b][s][l][j], m.dconv_scale[b][s][l][j]};
 }
 
+// Calls run(C, H) with the channel and hidden widths as compile-time values:
+// C 48, 96, 192 or 384 (any other count as 384), H C / 4 (v3) or else C / 8.
+template <typename Run>
+void with_widths(long channels, int hidden, Run&& run) {
+    using std::integral_constant;
+    bool const wide = hidden * 4 == channels;  // the v3 network's C / 4
+    switch (channels) {
+        case 48:
+            return wide ? run(integral_constant<int, 48>{}, integral_constant<int, 12>{})
+                        : run(integral_constant<int, 48>{}, integral_constant<int, 6>{});
+        case 96:
+            return wide ? run(integral_constant<int, 96>{}, integral_constant<int, 24>{})
+                        : run(integral_constant<int, 96>{}, integral_constant<int, 12>{});
+        case 192:
+            return wide ? run(integral_constant<int, 192>{}, integral_constant<int, 48>{})
+                        : run(integral_constant<int, 192>{}, integral_constant<int, 24>{});
+        default:
+            return wide ? run(integral_constant<int, 384>{}, integral_constant<int, 96>{})
+                        : run(integral_constant<int, 384>{}, integral_constant<int, 48>{});
+    }
+}
+
 }  // namespace
 
 void apply_dconv_blocks(Eigen::Tensor<float, 3>& y, dconv_block const& first, dconv_block const& second, int hidden,
                         int crop_length) {
-    long const c = y.dimension(1);
-    bool const wide = hidden * 4 == c;  // the v3 network's C / 4
-    switch (c) {
-        case 48:
-            return wide ? dconv<48, 12>(y, first, second, crop_length) : dconv<48, 6>(y, first, second, crop_length);
-        case 96:
-            return wide ? dconv<96, 24>(y, first, second, crop_length) : dconv<96, 12>(y, first, second, crop_length);
-        case 192:
-            return wide ? dconv<192, 48>(y, first, second, crop_length)
-                        : dconv<192, 24>(y, first, second, crop_length);
-        default:
-            return wide ? dconv<384, 96>(y, first, second, crop_length)
-                        : dconv<384, 48>(y, first, second, crop_length);
-    }
+    with_widths(y.dimension(1), hidden, [&](auto c, auto h) { dconv<c, h>(y, first, second, crop_length); });
 }
 
 void apply_dconv_blocks(tensor_arena& arena, View3 const& y, dconv_block const& first, dconv_block const& second,
                         int hidden) {
-    long const c = y.dimension(1);
-    bool const wide = hidden * 4 == c;  // the v3 network's C / 4
-    switch (c) {
-        case 48:
-            return wide ? dconv_in_place<48, 12>(arena, y, first, second) : dconv_in_place<48, 6>(arena, y, first, second);
-        case 96:
-            return wide ? dconv_in_place<96, 24>(arena, y, first, second)
-                        : dconv_in_place<96, 12>(arena, y, first, second);
-        case 192:
-            return wide ? dconv_in_place<192, 48>(arena, y, first, second)
-                        : dconv_in_place<192, 24>(arena, y, first, second);
-        default:
-            return wide ? dconv_in_place<384, 96>(arena, y, first, second)
-                        : dconv_in_place<384, 48>(arena, y, first, second);
-    }
+    with_widths(y.dimension(1), hidden, [&](auto c, auto h) { dconv_in_place<c, h>(arena, y, first, second); });
 }
 
 void apply_dconv(demucs_model const& model, tensor_arena& arena, scratch3& y, int branch_index, int encdec_index,
