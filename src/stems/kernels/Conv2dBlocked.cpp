@@ -15,20 +15,17 @@
 namespace demucscpp {
 
 ConvBlockPlan conv_block_plan(int positions, int threads) {
-    long const two_t = 2L * std::max(threads, 1);
-    long size = (std::max(positions, 0) + two_t - 1) / two_t;
-    size = std::min(std::max(size, 256L), 4096L);
-    long count = (std::max(positions, 0) + size - 1) / size;
-    if (size == 4096 && count % std::max(threads, 1) != 0) {
+    long const p = std::max(positions, 0), t = std::max(threads, 1);
+    long size = std::min(std::max((p + 2 * t - 1) / (2 * t), 256L), 4096L);
+    if (size == 4096 && (p + size - 1) / size % t != 0) {
         // Capped blocks in a count the threads share evenly, each a little
         // shorter: otherwise some thread takes a whole block more than another.
-        long const t = std::max(threads, 1);
-        count = (count + t - 1) / t * t;
-        size = (positions + count - 1) / count;
+        long const count = ((p + size - 1) / size + t - 1) / t * t;
+        size = (p + count - 1) / count;
     }
     ConvBlockPlan plan;
     plan.size = static_cast<int>(size);
-    plan.count = static_cast<int>((std::max(positions, 0) + size - 1) / size);
+    plan.count = static_cast<int>((p + size - 1) / size);
     return plan;
 }
 
