@@ -43,6 +43,9 @@ public:
     void nextPadBank();
     void onPadBank();
     void onSixteenLevels();
+    // pressMs: the press's time on the App's millisecond counter. Two presses
+    // are a double press by when they happened, however late the UI got to them.
+    void onSixteenLevels(std::uint32_t pressMs);
     void openSixteenLevelsWindow();
     void sixteenLevelsOk(OverlayModel const& model);
     void refuseTuneOnPitchWarp();  // 16 Levels Tune off again on a pitch-warped source pad

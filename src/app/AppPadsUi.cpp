@@ -502,7 +502,9 @@ void AppPadKeys::onPadBank() {
 
 // --- 16 LEVELS ------------------------------------------------------------------------------------
 
-void AppPadKeys::onSixteenLevels() {
+void AppPadKeys::onSixteenLevels() { onSixteenLevels(app_.nowMs()); }
+
+void AppPadKeys::onSixteenLevels(std::uint32_t pressMs) {
     Lock edit(app_.locks_);
     if (padModalUp())
         return;
@@ -514,7 +516,7 @@ void AppPadKeys::onSixteenLevels() {
         closePadPerform();
         return;
     }
-    std::uint32_t const now = app_.nowMs();
+    std::uint32_t const now = pressMs;
     if (app_.padUi.sixteenPressMs != 0 && now - app_.padUi.sixteenPressMs < 350) {
         app_.padUi.sixteenLevels = app_.padUi.sixteenWasOn;
         app_.padUi.sixteenPressMs = 0;

@@ -82,6 +82,7 @@ void MainLoop::pass() {
         lastUnloadMs_ = nowMs;
     }
     // 3. An interrupted poll handles nothing this pass.
+    bool longPressDue = false;
     if (ready > 0)
         for (nfds_t i = 0; i < count; ++i) {
             if ((fds[i].revents & POLLIN) == 0)
@@ -103,7 +104,7 @@ void MainLoop::pass() {
                 panel_.powerKeyReady(fds[i].fd);
                 break;
             case timer:
-                panel_.timerReady();
+                longPressDue = true;
                 break;
             }
         }
@@ -113,6 +114,10 @@ void MainLoop::pass() {
     reader_.drain(batch_);
     panel_.dispatch(batch_);
     batch_.clear();
+    // After the batch: a release that came in before this pass is a short
+    // press, however late the pass runs after the hold ran out.
+    if (longPressDue)
+        panel_.timerReady();
     // 5.
     {
         App::ReadLock hold(app_.locks());

@@ -81,7 +81,7 @@ PanelSnapshot lightsSnapshot(App& app) {
     return s;
 }
 
-void AppPanel::call(PanelCall call, int argument) {
+void AppPanel::call(PanelCall call, int argument, std::uint64_t timeUs) {
     App& a = *app_;
     switch (call) {
         case PanelCall::onKnobFx: a.onKnobFx(); break;
@@ -104,7 +104,10 @@ void AppPanel::call(PanelCall call, int argument) {
         case PanelCall::onNoteRepeatDown: a.padKeys.onNoteRepeatDown(); break;
         case PanelCall::onNoteRepeatUp: a.padKeys.onNoteRepeatUp(); break;
         case PanelCall::onPadBank: a.padKeys.onPadBank(); break;
-        case PanelCall::onSixteenLevels: a.padKeys.onSixteenLevels(); break;
+        case PanelCall::onSixteenLevels:
+            // The reader's stamp is on the steady clock the App's counter reads.
+            a.padKeys.onSixteenLevels(timeUs != 0 ? static_cast<std::uint32_t>(timeUs / 1000) : a.millis());
+            break;
         case PanelCall::onMuteDown: a.padKeys.onMuteDown(); break;
         case PanelCall::onMuteUp: a.padKeys.onMuteUp(); break;
         case PanelCall::onLoopButton: a.padKeys.onLoopButton(); break;

@@ -32,7 +32,7 @@ class AppPanel final : public PanelApp {
 public:
     explicit AppPanel(App& app, Audio* audio = nullptr, PanelLights* lights = nullptr)
         : app_(&app), audio_(audio), lights_(lights) {}
-    void call(PanelCall call, int argument) override;
+    void call(PanelCall call, int argument, std::uint64_t timeUs) override;
     void onKnob(int knob, int delta, int value) override;
     void onEncoder(int delta) override;
     void padDown(int pad, int velocity, bool fast, std::uint64_t timeUs) override;

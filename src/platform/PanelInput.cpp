@@ -220,9 +220,9 @@ void PanelInput::button(McuEvent const& e) {
     }
     if (press) {
         redraw = true;
-        app_.call(b->press, b->press == PanelCall::setShift ? 1 : b->argument);
+        app_.call(b->press, b->press == PanelCall::setShift ? 1 : b->argument, e.time);
     } else if (b->release != PanelCall::none) {
-        app_.call(b->release, b->release == PanelCall::setShift ? 0 : b->argument);
+        app_.call(b->release, b->release == PanelCall::setShift ? 0 : b->argument, e.time);
         if (b->release != PanelCall::onEraseUp) redraw = true;
     }
 }
@@ -242,7 +242,7 @@ void PanelInput::push(bool pressed) {
     redraw = true;
     if (longArmed && !longFired && !turned) {
         arm(false);
-        app_.call(PanelCall::onPush, 0);
+        app_.call(PanelCall::onPush, 0, 0);
     }
     pushHeld = longArmed = false;
 }
@@ -251,7 +251,7 @@ void PanelInput::timerReady() {
     std::uint64_t expirations = 0;
     if (::read(timerFd_, &expirations, sizeof expirations) != sizeof expirations) return;
     if (expirations != 0 && pushHeld) {
-        app_.call(PanelCall::onPushLong, 0);
+        app_.call(PanelCall::onPushLong, 0, 0);
         redraw = true;
         longFired = true;
     }
@@ -272,14 +272,14 @@ void PanelInput::powerKeyReady(int fd) {
         if (r.type == 1 && r.code == key::kPower && r.value == 1) pressed = true;
     }
     if (pressed) {
-        app_.call(PanelCall::onPowerButton, 0);
+        app_.call(PanelCall::onPowerButton, 0, 0);
         redraw = true;
     }
 }
 
 void PanelInput::keyboardKey(int code, bool pressed) {
     if (code == key::kLeftShift || code == key::kRightShift) {
-        app_.call(PanelCall::setShift, pressed ? 1 : 0);
+        app_.call(PanelCall::setShift, pressed ? 1 : 0, 0);
         return;
     }
     if (code == key::kEnter) {
@@ -290,7 +290,7 @@ void PanelInput::keyboardKey(int code, bool pressed) {
         } else if (!pressed && pushHeld) {
             if (longArmed && !longFired) {
                 arm(false);
-                app_.call(PanelCall::onPush, 0);
+                app_.call(PanelCall::onPush, 0, 0);
             }
             pushHeld = longArmed = false;
         }
@@ -303,7 +303,7 @@ void PanelInput::keyboardKey(int code, bool pressed) {
     } else if (code == key::k0) {
         app_.padDown(9, 100, false, 0);
     } else if (code >= key::kF1 && code <= key::kF3) {
-        app_.call(PanelCall::onSoftKey, code - key::kF1);
+        app_.call(PanelCall::onSoftKey, code - key::kF1, 0);
     } else if (code == key::kUp) {
         app_.onEncoder(1);
     } else if (code == key::kDown) {

@@ -52,7 +52,9 @@ char const* panelCallName(PanelCall call);
 class PanelApp {
 public:
     virtual ~PanelApp() = default;
-    virtual void call(PanelCall call, int argument) = 0;
+    // timeUs: when the control moved, as the reader stamped it (CLOCK_MONOTONIC
+    // microseconds); 0 when not known.
+    virtual void call(PanelCall call, int argument, std::uint64_t timeUs) = 0;
     virtual void onKnob(int knob, int delta, int value) = 0;
     virtual void onEncoder(int delta) = 0;
     virtual void padDown(int pad, int velocity, bool fast, std::uint64_t timeUs) = 0;

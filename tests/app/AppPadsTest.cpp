@@ -6,6 +6,8 @@
 #include <string>
 
 #include "PadsFixture.h"
+#include "app/PanelRoutes.h"
+#include "platform/PanelInput.h"
 #include "sequencer/QLinkTargets.h"
 
 namespace orvl::test {
@@ -254,6 +256,37 @@ TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
     clock.advanceMillis(1000);
     app->padKeys.onSixteenLevels();
     EXPECT_EQ(app->baseScreen->id(), 0);
+}
+
+// From the panel, the presses' own times decide: the UI getting to the second
+// press late makes it no single press, nor does one handled at once make it double.
+TEST_F(PadsTest, SixteenLevelsFromThePanelIsADoublePressByThePressesTimes) {
+    base(30, true);
+    clock.advanceMillis(1000);  // a stamp of 0 would read as none
+    AppPanel binding(*app);
+    PanelInput panel(binding);
+    struct Case {
+        std::uint64_t pressedApartMs;  // by the reader's stamps
+        std::uint64_t handledApartMs;  // on the App's clock
+        bool opens;
+    };
+    for (Case c : {Case{100, 1000, true}, Case{400, 0, false}}) {
+        app->goTo(ScreenId::main);
+        app->padUi.sixteenLevels = false;
+        app->padUi.sixteenPressMs = 0;
+        McuEvent press;
+        press.kind = kMcuNoteOn;
+        press.id = 40;
+        press.value = 127;
+        press.time = clock.nowMicros();
+        panel.dispatch(press);
+        ASSERT_TRUE(app->padUi.sixteenLevels);
+        clock.advanceMillis(c.handledApartMs);
+        press.time += c.pressedApartMs * 1000;
+        panel.dispatch(press);
+        EXPECT_EQ(app->baseScreen->id() == ScreenId::padPerform, c.opens) << c.pressedApartMs;
+        clock.advanceMillis(1000);
+    }
 }
 
 TEST_F(PadsTest, SixteenLevelsWindowRefusesTuneOnPitchWarp) {

@@ -40,7 +40,7 @@ protected:
 
     fs::path in(std::string const& rel) const { return roots.internal() / rel; }
     void sampleSelect() {
-        panel().call(PanelCall::openSampleSelect, 0);
+        panel().call(PanelCall::openSampleSelect, 0, 0);
         frame();
     }
     SampleSelectNav& nav() {

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <poll.h>
+
+#include "../platform/RecordingPanelApp.h"
 #include "EntryLoopRig.h"
+#include "WaitUntil.h"
 #include "ui/Theme.h"
 
 namespace orvl::test {
@@ -66,6 +72,24 @@ TEST_F(EntryLoop, PitchRequestsReachTheControlsEveryPass) {
     rig.audio.loop.usbInPitchWanted.store(999700);
     mainLoop->pass();
     EXPECT_EQ(rig.audio.usbCapturePitchNow, 999700);
+}
+
+// A pass that runs late, after the push's hold has run out, still finds the
+// release the reader took in time: that is a push, not a long push.
+TEST_F(EntryLoop, AReleaseAlreadyInBeatsALongPressTimerThatRanOutMeanwhile) {
+    RecordingPanelApp calls;
+    PanelInput quick(calls, 1);
+    MainLoop loop(*app, rig.audio, display, image, reader, quick);
+    reader.handleMessage(0x90, 111, 127, 1000);
+    loop.pass();
+    ASSERT_TRUE(quick.longArmed);
+    pollfd p{quick.timerFd(), POLLIN, 0};
+    auto const guardMs = std::chrono::duration_cast<std::chrono::milliseconds>(kLastGuard).count();
+    ASSERT_EQ(::poll(&p, 1, static_cast<int>(guardMs)), 1) << "the hold never ran out";
+    reader.handleMessage(0x80, 111, 0, 31000);
+    loop.pass();
+    EXPECT_EQ(calls.take(), (std::vector<std::string>{"onPush(0)"}));
+    EXPECT_FALSE(quick.longArmed);
 }
 
 }  // namespace

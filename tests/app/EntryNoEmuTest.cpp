@@ -147,6 +147,14 @@ std::string waitForShot(std::string const& folder, Check check) {
     return shot;
 }
 
+// How many times part stands in text.
+std::size_t occurrences(std::string const& text, std::string const& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 // The first frame holding a sample other than zero in a stereo WAV, or its frame count.
 std::size_t firstSound(SampleAudio const& wav) {
     std::size_t f = 0;
@@ -164,6 +172,7 @@ TEST(EntryRun, PowerKeyAsksAndShutDownEndsWithStatusZeroAfterThePreparation) {
     std::filesystem::create_directories(folder + "/sdcard");
     auto env = headlessEnv(folder);
     env["ORVL_CARD_DIR"] = folder + "/sdcard";
+    env["ORVL_LOG_INPUT"] = "1";  // the panel's keys in the log, so a step can wait for them to be handled
     // The log where the unit's launcher keeps it, so the preparation copies it to the card.
     ChildRun run(folder, env, {folder + "/" + kDemoFile}, folder + "/root/tmp/orvelin.log");
     ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
@@ -177,8 +186,13 @@ TEST(EntryRun, PowerKeyAsksAndShutDownEndsWithStatusZeroAfterThePreparation) {
     EXPECT_NE(asked, idle) << "the power key drew no question";
     ASSERT_TRUE(panel(folder, "soft1"));
     EXPECT_EQ(waitForShot(folder, [&](std::string const& s) { return s == idle; }), idle) << "CANCEL left the question up";
-    // Asked and cancelled within one frame interval: the picture still ends as it began.
+    // Asked and cancelled within one frame interval: the picture still ends as it began. The
+    // picture shows that frame already, so first the wait for both keys to be handled: the power
+    // key's record is read before the control surface's keys that came after it.
     ASSERT_TRUE(panel(folder, "power soft1"));
+    std::string const softUp = "[orvelin] mcu: SoftKey0 up ";
+    waitUntil([&] { return occurrences(run.log(), softUp) >= 2 || run.exited(); });
+    EXPECT_EQ(occurrences(run.log(), softUp), 2u) << run.log();
     EXPECT_EQ(waitForShot(folder, [&](std::string const& s) { return s == idle; }), idle)
         << "the last frame never reached the picture";
     EXPECT_FALSE(run.exited()) << run.log();

@@ -12,7 +12,7 @@ namespace orvl::test {
 
 class RecordingPanelApp final : public PanelApp {
 public:
-    void call(PanelCall c, int argument) override {
+    void call(PanelCall c, int argument, std::uint64_t) override {
         add(std::string(panelCallName(c)) + "(" + std::to_string(argument) + ")");
     }
     void onKnob(int knob, int delta, int value) override {
