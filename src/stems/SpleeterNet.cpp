@@ -101,6 +101,69 @@ void addBias(float* rows, int count, std::vector<float> const& bias, int first, 
             rows[o] += bias[static_cast<std::size_t>(o)];
 }
 
+// Layers with this few output channels (the mask's two) go without the
+// products, whose panels of 16 channels would mostly compute padding.
+constexpr int kDirectChannels = 4;
+
+// acc[i] += w x[i stride], as one fused multiply-add each; x null: the zeros of taps outside the input.
+ORVL_X86_V3_CLONES void addTap(float* acc, float const* x, long stride, float w, int count) {
+    if (x == nullptr)
+        for (int i = 0; i < count; ++i)
+            acc[i] = std::fma(w, 0.0f, acc[i]);
+    else if (stride == 1)
+        for (int i = 0; i < count; ++i)
+            acc[i] = std::fma(w, x[i], acc[i]);
+    else
+        for (int i = 0; i < count; ++i)
+            acc[i] = std::fma(w, x[static_cast<long>(i) * stride], acc[i]);
+}
+
+// The convolution of a layer with few output channels, each value the chain a
+// tile kernel forms for it (from zero, one fused multiply-add per tap and
+// channel in the products' step order, taps outside the input as zeros), so
+// the same bits; then the bias. Rows of the output spread over the threads.
+void directConv(Tensor const& in, Conv const& layer, int s, int r, int top, int left, Tensor& out, int threads) {
+    int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout, w = out.width;
+    float const* kernel = layer.kernel.data();
+    spread(out.height, threads, [&](int firstRow, int endRow) {
+        std::vector<float> acc(static_cast<std::size_t>(cout) * w);  // channel o's row at o * w
+        for (int oy = firstRow; oy < endRow; ++oy) {
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            for (int ky = 0; ky < kh; ++ky) {
+                int const iy = oy * s + ky * r - top;
+                bool const inside = iy >= 0 && iy < in.height;
+                float const* line = inside ? in.values.data() + static_cast<std::size_t>(iy) * in.width * cin : nullptr;
+                for (int kx = 0; kx < kw; ++kx) {
+                    // The outputs whose tap ix = ox s + kx r - left lies in the input: [lo, hi).
+                    int const shift = kx * r - left;
+                    int lo = 0, hi = 0;
+                    if (inside) {
+                        lo = shift >= 0 ? 0 : std::min(w, (-shift + s - 1) / s);
+                        hi = in.width - 1 - shift < 0 ? 0 : std::min(w, (in.width - 1 - shift) / s + 1);
+                        hi = std::max(hi, lo);
+                    }
+                    for (int c = 0; c < cin; ++c) {
+                        float const* first =
+                            hi > lo ? line + (static_cast<std::ptrdiff_t>(lo) * s + shift) * cin + c : nullptr;
+                        for (int o = 0; o < cout; ++o) {
+                            float const wt = kernel[static_cast<std::size_t>((ky * kw + kx) * cin + c) * cout + o];
+                            float* a = acc.data() + static_cast<std::size_t>(o) * w;
+                            addTap(a, nullptr, 0, wt, lo);
+                            addTap(a + lo, first, static_cast<long>(s) * cin, wt, hi - lo);
+                            addTap(a + hi, nullptr, 0, wt, w - hi);
+                        }
+                    }
+                }
+            }
+            float* row = out.values.data() + static_cast<std::size_t>(oy) * w * cout;
+            for (int ox = 0; ox < w; ++ox)
+                for (int o = 0; o < cout; ++o)
+                    row[static_cast<std::size_t>(ox) * cout + o] =
+                        acc[static_cast<std::size_t>(o) * w + ox] + layer.bias[static_cast<std::size_t>(o)];
+        }
+    });
+}
+
 }  // namespace
 
 int productPieces(int blocks, int columns) {
@@ -123,6 +186,12 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
     int const top = std::max((out.height - 1) * s + (kh - 1) * r + 1 - in.height, 0) / 2;
     int const left = std::max((out.width - 1) * s + (kw - 1) * r + 1 - in.width, 0) / 2;
     int const k = kh * kw * cin;
+    // Only where the products run tile kernels, whose chains the direct form repeats.
+    if (cout <= kDirectChannels && k <= demucscpp::detail::product_step_block &&
+        !demucscpp::detail::tile_kernels().empty()) {
+        directConv(in, layer, s, r, top, left, out, threads);
+        return;
+    }
     int const pixels = out.height * out.width;
     int const blocks = blocksOf(pixels);
     int const pieces = productPieces(blocks, cout);

@@ -34,7 +34,7 @@ TEST(SpleeterKernelsThreads, WorkersRunAtBackgroundPriority) {
         test::GrantedPriority priority;
         Tensor const in = tensorOf(1, c.pixels, 2, v);
         Tensor out;
-        spleeter::conv2d(in, layerOf(1, 3, 2, 2, v), 1, 1, out, c.threads);
+        spleeter::conv2d(in, layerOf(1, 3, 2, 5, v), 1, 1, out, c.threads);
         EXPECT_EQ(priority.requests(), c.workers) << c.what;
     }
     {
@@ -43,6 +43,13 @@ TEST(SpleeterKernelsThreads, WorkersRunAtBackgroundPriority) {
         Tensor out;
         spleeter::conv2d(in, layerOf(1, 3, 4, 256, v), 1, 1, out, 3);
         EXPECT_EQ(priority.requests(), 3) << "one block of 256 channels in 8 pieces on three threads";
+    }
+    {
+        test::GrantedPriority priority;
+        Tensor const in = tensorOf(7, 10, 1, v);
+        Tensor out;
+        spleeter::conv2d(in, layerOf(4, 4, 1, 2, v), 1, 2, out, 3);
+        EXPECT_EQ(priority.requests(), 3) << "a two-channel layer, without the products: its 7 rows on three threads";
     }
     test::GrantedPriority priority;
     Tensor const in = tensorOf(20, 40, 2, v);  // 800 input pixels: 2 blocks of 50 columns, then 40 output rows

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -136,6 +137,43 @@ TEST(SpleeterKernels, TransposedConvolutionsDoubleTheSize) {
         Tensor out;
         spleeter::convTranspose2d(in, layer, out, 1);
         expectNear(out, directTransposed(Ref(in), layer, c.top, c.top), 1e-5, c.what);
+    }
+}
+
+// A layer of few output channels skips the products but gives their bits:
+// each channel of a wider layer, which the products compute, is the chain of
+// its own weights alone.
+TEST(SpleeterKernels, AFewChannelLayerGivesTheBitsOfTheProducts) {
+    if (demucscpp::detail::tile_kernels().empty())
+        GTEST_SKIP() << "no tile kernel here: the products' bits are Eigen's";
+    struct Case {
+        char const* what;
+        int h, w, cin, kh, kw, stride, dilation;
+    } const cases[] = {
+        {"the mask layer's shape: 4 x 4 at dilation 2, one channel in", 24, 40, 1, 4, 4, 1, 2},
+        {"5 x 5 at stride 2, padding all round", 9, 13, 2, 5, 5, 2, 1},
+        {"an input smaller than the kernel", 2, 3, 3, 5, 5, 2, 1},
+        {"the most steps one chain holds: 256", 6, 7, 16, 4, 4, 1, 1},
+    };
+    Values v(12);
+    for (Case const& c : cases) {
+        Tensor const in = tensorOf(c.h, c.w, c.cin, v);
+        Conv const wide = layerOf(c.kh, c.kw, c.cin, 17, v);  // more channels than a tile's 16
+        Conv narrow = wide;
+        narrow.cout = 2;
+        narrow.bias.resize(2);
+        narrow.kernel.clear();
+        for (std::size_t p = 0; p < wide.kernel.size(); p += 17)
+            narrow.kernel.insert(narrow.kernel.end(), wide.kernel.begin() + static_cast<long>(p),
+                                 wide.kernel.begin() + static_cast<long>(p) + 2);
+        Tensor all, few;
+        spleeter::conv2d(in, wide, c.stride, c.dilation, all, 1);
+        spleeter::conv2d(in, narrow, c.stride, c.dilation, few, 3);
+        ASSERT_EQ(few.values.size() * 17, all.values.size() * 2) << c.what;
+        for (std::size_t i = 0; i < few.values.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(few.values[i]),
+                      std::bit_cast<std::uint32_t>(all.values[i / 2 * 17 + i % 2]))
+                << c.what << ", value " << i;
     }
 }
 

@@ -46,7 +46,7 @@ void eigen_product(float const* a, long a_rs, long a_cs, float const* b, long b_
 // one b panel in the first.
 constexpr long MR = 16;
 constexpr long NR = 6;
-constexpr long KC = 256;
+constexpr long KC = product_step_block;
 constexpr long MC = 144;
 constexpr long NC = 2040;
 

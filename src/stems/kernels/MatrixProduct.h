@@ -33,6 +33,11 @@ void pack_lhs(float const* a, long a_rs, long a_cs, long m, long k, PackedLhs& o
 // c = a b as product_strided does, with the same values, a packed before.
 void product_packed_lhs(PackedLhs const& a, float const* b, long b_rs, long b_cs, float* c, long ldc, long n);
 
+// The steps a tile kernel sums in one chain of fused multiply-adds from zero:
+// an inner size up to this gives each element of c as that one chain, in step
+// order (a longer one adds the chains of its blocks).
+inline constexpr long product_step_block = 256;
+
 // The tile kernels this processor offers, widest first ("avx512", "avx2",
 // "neon"; none where Eigen's product runs). The products use the first; a
 // test picks another by name to compare them (false for a name not offered).
