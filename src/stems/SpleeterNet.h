@@ -1,9 +1,10 @@
 #pragma once
 // One Spleeter stem network's forward pass on a chunk of the magnitude
 // spectrogram, and the two layer kernels it is made of. The kernels compute
-// their convolutions as matrix products in blocks spread over short-lived
-// worker threads at background priority, never more than the thread count
-// at a time, all joined before the call returns. Offline code: it allocates.
+// their convolutions as matrix products in blocks (a layer of a few output
+// channels directly, by rows) spread over short-lived worker threads at
+// background priority, never more than the thread count at a time, all joined
+// before the call returns. Offline code: it allocates.
 
 #include <array>
 #include <cstdint>
