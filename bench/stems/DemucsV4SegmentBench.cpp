@@ -3,7 +3,9 @@
 // threads (ctest's moment runs 3 only): the forward pass alone, which
 // bench/stems/compare.sh sets beside PyTorch running the same network with the
 // same weights. "s/s" is wall-clock seconds per second of audio, "CPU" the
-// whole process's time.
+// whole process's time; the counters named by kind of operation are a pass's
+// seconds in that kind on the calling thread (the separator's profile line),
+// work outside any timed operation in none of them.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include "DemucsModelFiles.h"
 #include "stems/DemucsForward.h"
 #include "stems/DemucsLoader.h"
+#include "stems/kernels/Profiler.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace {
@@ -48,12 +51,17 @@ void BM_DemucsV4Segment(benchmark::State& state) {
     // One pass untimed: the separator's buffers serve every segment after its
     // first, so a later segment is what a separation mostly runs.
     demucscpp::model_inference(m, buffers, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
+    for (auto& kind : demucscpp::prof::ns)
+        kind = 0;
     for (auto _ : state) {
         demucscpp::model_inference(m, buffers, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
         benchmark::DoNotOptimize(buffers.sources_out.data());
     }
     state.counters["s/s"] = benchmark::Counter(343980.0 / 44100.0, benchmark::Counter::kIsIterationInvariantRate |
                                                                        benchmark::Counter::kInvert);
+    for (int k = 0; k < demucscpp::prof::kKinds; ++k)
+        state.counters[demucscpp::prof::kNames[k]] =
+            static_cast<double>(demucscpp::prof::ns[k].load()) * 1e-9 / static_cast<double>(state.iterations());
     demucscpp::ThreadPool::get().configure(1, {});
 }
 

@@ -4,13 +4,16 @@
 # and v3 on one 7.8-s segment, one Spleeter stem network on one chunk, on one
 # and three threads, the minimum of five runs each, with each process's peak
 # resident memory (/usr/bin/time -v), the v4 pass on one thread on each of the
-# cores with the three-thread speed-up against their mean, and a whole 30-s v4
-# separation on three threads with its profile line.
+# cores with the three-thread speed-up against their mean, alternating rounds
+# of one- and three-thread passes with each round's speed-up, one-thread passes
+# on all the cores at once, and a whole 30-s v4 separation on three threads
+# with its profile line.
 #
 #   bench/stems/compare.sh [BUILD]      (BUILD: the optimised build, default build/opt)
 #
 # CORES (default 12-14) are the cores the runs are pinned to: the one-thread
-# runs take the first of them. RUNS (default 5) the repetitions. BENCH names
+# runs take the first of them. RUNS (default 5) the repetitions, ROUNDS
+# (default 5) the alternating one- and three-thread v4 passes. BENCH names
 # another build of the benchmark program (an earlier one, to compare),
 # PYTORCH=0 leaves the PyTorch runs out and NETS (default "v4 v3 spleeter")
 # picks the networks. Set-up: installs Debian's python3-torch when
@@ -23,6 +26,7 @@ build=$(cd "${1:-$root/build/opt}" && pwd)
 cores=${CORES:-12-14}
 one=${cores%%[-,]*}
 runs=${RUNS:-5}
+rounds=${ROUNDS:-5}
 python=/usr/bin/python3
 bench=${BENCH:-$build/bench/stems/orvl_bench_stems}
 pytorch=${PYTORCH:-1}
@@ -115,6 +119,37 @@ if [ -n "${v4_1:-}" ] && [ -n "${v4_3:-}" ]; then
     awk -v t="$v4_3" -v first="$v4_1" -v all="${times[*]}" 'BEGIN {
         n = split(all, v, " "); m = 0; for (i = 1; i <= n; ++i) m += v[i]; m /= n;
         printf "three threads %.3f s: %.2fx the first core, %.2fx the mean one-thread time (%.3f s)\n", t, first / t, m / t, m }'
+
+    # The cores' speed also drifts from minute to minute, which moves the two
+    # minima apart: rounds of one pass on one thread and then one on three,
+    # each round's speed-up, and their median.
+    ratios=()
+    for r in $(seq "$rounds"); do
+        read -r a _ _ <<<"$(runs=1 prog BM_DemucsV4Segment/1/ "$one")"
+        read -r b _ _ <<<"$(runs=1 prog BM_DemucsV4Segment/3/ "$cores")"
+        ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')")
+        echo "round $r: one thread $a s, three threads $b s: ${ratios[-1]}x"
+    done
+    printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END {
+        printf "median speed-up of %d rounds: %.2fx\n", NR, NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+
+    # What the machine allows: one-thread passes on each of the cores at the
+    # same time, so that they share the caches and memory as three threads do,
+    # but wait for nothing; a third of their mean is a three-thread pass
+    # without any cost of sharing the work.
+    pids=()
+    for c in "${list[@]}"; do
+        (cd "$build/bench/stems" && taskset -c "$c" "$bench" --benchmark_filter=BM_DemucsV4Segment/1/ \
+            --benchmark_repetitions=1 --benchmark_format=csv >"$work/side$c" 2>/dev/null) &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
+    side=$(for c in "${list[@]}"; do awk -F, '/^"BM_/ { printf "%.3f ", $3 }' "$work/side$c"; done)
+    side=${side% }
+    awk -v all="$side" -v t="$v4_3" 'BEGIN {
+        n = split(all, v, " "); m = 0; for (i = 1; i <= n; ++i) m += v[i]; m /= n;
+        printf "one-thread passes side by side: %s s; a third of their mean %.3f s, against which the three-thread pass (%.3f s) runs at %.0f %%\n",
+            all, m / 3, t, 100 * m / 3 / t }'
 fi
 
 # The whole separation: seconds per second of audio, peak memory and the profile line.
