@@ -203,7 +203,7 @@ void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
         std::vector<float> const w(weight.data(), weight.data() + channels), b(bias.data(), bias.data() + channels);
         int const per_run = steps_per_run(channels);
         int const runs = (steps + per_run - 1) / per_run;
-        pool.run(runs, [&](int r0, int r1) {
+        pool.run_balanced(runs, [&](int r0, int r1) {
             int const t0 = r0 * per_run, t1 = std::min(steps, r1 * per_run);
             if (t1 <= t0)
                 return;
@@ -214,7 +214,7 @@ void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
         });
         return;
     }
-    pool.run(steps, [&](int t0, int t1) {
+    pool.run_balanced(steps, [&](int t0, int t1) {
         for (int t = t0; t < t1; ++t)
             for (int c = 0; c < channels; ++c) {
                 float const* src = in + step * t + column * c;
@@ -283,7 +283,7 @@ void glu_into(CView3 const& x, int dim, View3 const& y) {
         outer *= x.dimension(d);
     float const* in = x.data();
     float* out = y.data();
-    ThreadPool::get().run(static_cast<int>(outer), [&](int o0, int o1) {
+    ThreadPool::get().run_balanced(static_cast<int>(outer), [&](int o0, int o1) {
         for (long o = o0; o < o1; ++o) {
             float const* a = in + o * 2 * inner;
             float const* b = a + inner;
@@ -423,7 +423,7 @@ void add_scaled_glu(CView3 const& x, Eigen::Tensor<float, 1> const& scale, View3
     long const inner = rows * half;
     float const* in = x.data();
     float* out = res.data();
-    ThreadPool::get().run(static_cast<int>(steps), [&](int t0, int t1) {
+    ThreadPool::get().run_balanced(static_cast<int>(steps), [&](int t0, int t1) {
         for (long t = t0; t < t1; ++t) {
             float const* a = in + t * 2 * inner;
             add_scaled_glu_step(a, a + inner, scale.data(), rows, half, out + t * inner);
@@ -458,7 +458,7 @@ void group_norm_glu_add(CView3 const& x, Eigen::Tensor<float, 1> const& weight, 
         std::vector<float> const w(weight.data(), weight.data() + channels), b(bias.data(), bias.data() + channels);
         int const per_run = steps_per_run(channels);
         int const runs = (steps + per_run - 1) / per_run;
-        pool.run(runs, [&](int r0, int r1) {
+        pool.run_balanced(runs, [&](int r0, int r1) {
             float* normalised = buffer(step * per_run);
             for (int r = r0; r < r1; ++r) {
                 int const t0 = r * per_run, t1 = std::min(steps, t0 + per_run);
@@ -472,7 +472,7 @@ void group_norm_glu_add(CView3 const& x, Eigen::Tensor<float, 1> const& weight, 
         });
         return;
     }
-    pool.run(steps, [&](int t0, int t1) {
+    pool.run_balanced(steps, [&](int t0, int t1) {
         float* normalised = buffer(step);
         for (int t = t0; t < t1; ++t) {
             for (int c = 0; c < channels; ++c)

@@ -133,7 +133,7 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, CView3 const& k_in,
         // Pieces of (head, block of queries), so that the pool's threads share the heads evenly.
         long const blocks = (lq + kQueryBlock - 1) / kQueryBlock;
         float const scale = 1.0f / std::sqrt(static_cast<float>(d));
-        pool.run(static_cast<int>(num_heads * blocks), [&](int i0, int i1) {
+        pool.run_balanced(static_cast<int>(num_heads * blocks), [&](int i0, int i1) {
             Matrix s;
             for (int item = i0; item < i1; ++item) {
                 long const h = item / blocks;

@@ -106,7 +106,7 @@ auto pointwise(CView3 const& x, Eigen::Tensor<float, 3> const& w, Eigen::Tensor<
         detail::PackedLhs& weights = kept;    // the caller's, wherever a piece runs
         detail::allocation_point();
         detail::pack_lhs(ws, 1, out, out, in, weights);
-        pool.run(pieces, [&](int p0, int p1) {
+        pool.run_balanced(pieces, [&](int p0, int p1) {
             for (int p = p0; p < p1; ++p) {
                 long const t0 = p * piece, n = std::min(piece, steps - t0);
                 detail::product_packed_lhs(weights, xs + in * t0, 1, in, ys + out * t0, out, n);
@@ -115,7 +115,7 @@ auto pointwise(CView3 const& x, Eigen::Tensor<float, 3> const& w, Eigen::Tensor<
         });
         return y;
     }
-    pool.run(static_cast<int>(steps), [&](int t0, int t1) {
+    pool.run_balanced(static_cast<int>(steps), [&](int t0, int t1) {
         for (long t = t0; t < t1; ++t) {
             float* yt = ys + rows * out * t;
             detail::product_strided(xs + rows * in * t, 1, rows, ws, out, 1, yt, rows, rows, in, out);

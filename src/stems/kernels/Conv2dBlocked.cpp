@@ -89,25 +89,28 @@ void conv2d_blocked_run(ConvShape const& s, CView3 const& x, CView4 const& w, Ei
     allocation_point();
     pack_lhs(packed.data(), 1, O, O, K, weights);
 
-    pool.run(plan.count, [&](int b0, int b1) {
-        Eigen::MatrixXf columns;  // kept from block to block; only a shorter last block resizes it
-        for (int blk = b0; blk < b1; ++blk) {
-            int const p0 = blk * plan.size;
-            int const n = std::min(plan.size, P - p0);
-            if (columns.cols() != n) {
-                allocation_point();
-                columns.resize(K, n);
-            }
-            s.gather(in, h, wd, h_out, p0, n, columns.data());
-            // Positions are the product's columns and channels its rows, in the output's own order.
-            float* out = out_all + O * p0;
-            product_packed_lhs(weights, columns.data(), 1, K, out, O, n);
-            for (long j = 0; j < n; ++j)
-                for (long o = 0; o < O; ++o)
-                    out[O * j + o] += bias[o];
-            if (s.gelu)
-                gelu_inplace(out, O * n);
+    // The threads take the blocks as they become free: a core the host slows
+    // for a while then holds up no one. A piece's column block is kept from
+    // block to block; only a shorter last block resizes it.
+    allocation_point();
+    std::vector<Eigen::MatrixXf> piece_columns(static_cast<std::size_t>(pool.pieces(plan.count)));
+    pool.run_each(plan.count, [&](int blk, int piece) {
+        Eigen::MatrixXf& columns = piece_columns[static_cast<std::size_t>(piece)];
+        int const p0 = blk * plan.size;
+        int const n = std::min(plan.size, P - p0);
+        if (columns.rows() != K || columns.cols() != n) {
+            allocation_point();
+            columns.resize(K, n);
         }
+        s.gather(in, h, wd, h_out, p0, n, columns.data());
+        // Positions are the product's columns and channels its rows, in the output's own order.
+        float* out = out_all + O * p0;
+        product_packed_lhs(weights, columns.data(), 1, K, out, O, n);
+        for (long j = 0; j < n; ++j)
+            for (long o = 0; o < O; ++o)
+                out[O * j + o] += bias[o];
+        if (s.gelu)
+            gelu_inplace(out, O * n);
     });
 }
 

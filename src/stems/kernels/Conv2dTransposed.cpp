@@ -131,7 +131,7 @@ void conv2d_tr_run(TrShape const& s, CView3 const& x, CView4 const& w, Eigen::Te
                     out[O * p + o] += bias[o];
         };
         if (wd > 1) {
-            pool.run(wd, [&](int f0, int f1) {
+            pool.run_balanced(wd, [&](int f0, int f1) {
                 long const frame = h_out;
                 piece(static_cast<long>(h) * f0, static_cast<long>(h) * f1, 0, h_out, frame * f0, frame * f1);
             });

@@ -40,7 +40,7 @@ void in_spans(long n, Fn const& fn) {
     long const pieces = std::min<long>((n + kSpan - 1) / kSpan, 0x7fffffff);
     if (pieces < 1)
         return;
-    ThreadPool::get().run(static_cast<int>(pieces), [&](int b, int e) {
+    ThreadPool::get().run_balanced(static_cast<int>(pieces), [&](int b, int e) {
         long const from = static_cast<long>(static_cast<std::int64_t>(b) * n / pieces);
         long const to = static_cast<long>(static_cast<std::int64_t>(e) * n / pieces);
         fn(from, to);
@@ -114,7 +114,7 @@ void slice3(Eigen::Tensor<float, 3>& dst, CView3 const& x, std::array<long, 3> c
     // One run of e0 floats per (i1, i2), or of e0 e1 per i2 when whole columns are kept.
     bool const planes = e0 == d[0];
     long const rows_per_plane = e1;
-    ThreadPool::get().run(static_cast<int>(std::min<long>(e2, 0x7fffffff)), [&](int b, int e) {
+    ThreadPool::get().run_balanced(static_cast<int>(std::min<long>(e2, 0x7fffffff)), [&](int b, int e) {
         for (long i2 = b; i2 < e; ++i2) {
             float const* src = in + d[0] * d[1] * i2;
             float* to = out + e0 * e1 * i2;
@@ -168,7 +168,7 @@ void permute3_into(CView3 const& x, std::array<int, 3> const& order, View3 const
 
     if (keeps_order(o, order)) {
         int const n = static_cast<int>(std::min<long>(total / 4096 + 1, 64));
-        pool.run(n, [&](int b, int e) {
+        pool.run_balanced(n, [&](int b, int e) {
             long const from = static_cast<long>(static_cast<std::int64_t>(b) * total / n);
             long const to = static_cast<long>(static_cast<std::int64_t>(e) * total / n);
             if (to > from)
@@ -177,7 +177,7 @@ void permute3_into(CView3 const& x, std::array<int, 3> const& order, View3 const
     } else if (order[0] == 0) {
         // The contiguous axis stays first: move whole rows of o0 floats.
         assert(o[2] <= kMaxPieces);
-        pool.run(static_cast<int>(o[2]), [&](int b, int e) {
+        pool.run_balanced(static_cast<int>(o[2]), [&](int b, int e) {
             for (long i2 = b; i2 < e; ++i2)
                 for (long i1 = 0; i1 < o[1]; ++i1)
                     std::memcpy(out + i1 * o[0] + i2 * o[0] * o[1], in + i1 * t[1] + i2 * t[2],
@@ -193,7 +193,7 @@ void permute3_into(CView3 const& x, std::array<int, 3> const& order, View3 const
         long const sa = out_stride[a], sc = out_stride[c], tc = t[c], t0 = t[0];
         long const blocks = (oa + kTile - 1) / kTile;
         assert(oc * blocks <= kMaxPieces);
-        pool.run(static_cast<int>(oc * blocks), [&](int b, int e) {
+        pool.run_balanced(static_cast<int>(oc * blocks), [&](int b, int e) {
             for (long q = b; q < e; ++q) {
                 long const u = q / blocks;
                 long const r0 = kTile * (q % blocks);

@@ -25,6 +25,11 @@ void cpu_relax() {
 // the end of its job this long.
 constexpr auto kSpin = std::chrono::microseconds(50);
 
+// run_balanced's chunks per thread: enough that a thread a quarter slower
+// than the others holds them up by little, few enough that each chunk's own
+// set-up costs little.
+constexpr int kChunksPerThread = 4;
+
 template <typename Done>
 void spin_until(Done done) {
     auto const until = std::chrono::steady_clock::now() + kSpin;
@@ -84,18 +89,59 @@ void ThreadPool::configure(int threads, std::function<void ()> thread_init) {
     workers_.store(threads, std::memory_order_relaxed);
 }
 
+int ThreadPool::plan(int n) {
+    int const p = std::min(workers(), n);
+    int const pieces = p < 2 || in_piece() ? 1 : p;
+    if (seams_.on_run)
+        seams_.on_run(n, pieces);
+    return pieces;
+}
+
 void ThreadPool::run(int n, std::function<void (int, int)> const& fn) {
     if (n < 1)
         return;
-    int const p = std::min(workers(), n);
-    bool const inline_run = p < 2 || in_piece();
-    if (seams_.on_run)
-        seams_.on_run(n, inline_run ? 1 : p);
-    if (inline_run) {
+    int const p = plan(n);
+    if (p == 1)
+        fn(0, n);
+    else
+        dispatch(n, p, fn);
+}
+
+void ThreadPool::run_balanced(int n, std::function<void (int, int)> const& fn) {
+    if (n < 1)
+        return;
+    int const p = plan(n);
+    if (p == 1) {
         fn(0, n);
         return;
     }
+    int const chunks = std::min(n, kChunksPerThread * p);
+    std::atomic<int> next{0};
+    dispatch(p, p, [&](int, int) {
+        for (int c = next.fetch_add(1, std::memory_order_relaxed); c < chunks;
+             c = next.fetch_add(1, std::memory_order_relaxed))
+            fn(piece_start(n, c, chunks), piece_start(n, c + 1, chunks));
+    });
+}
 
+void ThreadPool::run_each(int n, std::function<void (int, int)> const& fn) {
+    if (n < 1)
+        return;
+    int const p = plan(n);
+    if (p == 1) {
+        for (int i = 0; i < n; ++i)
+            fn(i, 0);
+        return;
+    }
+    std::atomic<int> next{0};
+    dispatch(p, p, [&](int piece, int) {
+        for (int i = next.fetch_add(1, std::memory_order_relaxed); i < n;
+             i = next.fetch_add(1, std::memory_order_relaxed))
+            fn(i, piece);
+    });
+}
+
+void ThreadPool::dispatch(int n, int p, std::function<void (int, int)> const& fn) {
     std::unique_lock<std::mutex> running(run_mutex_);
     {
         std::lock_guard<std::mutex> state(state_mutex_);

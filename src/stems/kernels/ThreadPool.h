@@ -7,6 +7,7 @@
 // kernel may call another kernel from its pieces. Until configure() is called
 // there are no threads and every job runs inline on its caller.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -51,6 +52,21 @@ public:
     // pieces run at the same time and must write disjoint data.
     void run(int n, std::function<void (int, int)> const& fn);
 
+    // As run(), for work whose values do not depend on where [0, n) is cut:
+    // up to four chunks per thread, each thread taking the next as it
+    // becomes free, so that a thread that runs slower takes fewer. The seams
+    // see the same n and pieces as for run().
+    void run_balanced(int n, std::function<void (int, int)> const& fn);
+
+    // Calls fn(i, piece) once for each i in [0, n), on the pool's threads at
+    // once: each takes the next index as it becomes free, so a thread that
+    // runs slower takes fewer. piece, below pieces(n), names the thread's
+    // share of the job (for its scratch space); the seams see n cut into that
+    // many pieces. Inline, in order, as piece 0, where run() is inline.
+    void run_each(int n, std::function<void (int, int)> const& fn);
+    // The most pieces run_each(n) may use.
+    int pieces(int n) const { return std::max(1, std::min(workers(), n)); }
+
     // The calling thread's flag that it is running a piece of a parallel job.
     static bool& in_piece();
 
@@ -61,6 +77,10 @@ public:
 
 private:
     void worker_loop();
+    // The pieces a job of n > 0 runs as (1 where it runs inline on the caller), told to the seams.
+    int plan(int n);
+    // Runs fn on p > 1 pieces of [0, n), the first on the calling thread.
+    void dispatch(int n, int p, std::function<void (int, int)> const& fn);
 
     std::mutex run_mutex_;    // one job or reconfiguration at a time
     std::mutex state_mutex_;  // guards everything below up to error_

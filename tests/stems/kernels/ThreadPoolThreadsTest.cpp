@@ -180,6 +180,112 @@ TEST(ThreadPool, RethrowsOneExceptionOfAPieceOnlyAfterEveryPieceHasEnded) {
     }
 }
 
+TEST(ThreadPool, BalancedJobsCoverTheRangeOnceInChunksAndSeeTheSeamsAsRunDoes) {
+    struct Case {
+        char const* name;
+        int threads, n;
+        std::vector<std::pair<int, int>> chunks;
+        int pieces;  // what the seams see
+    };
+    Case const cases[] = {
+        {"n 0 runs nothing", 3, 0, {}, 0},
+        {"an unconfigured pool runs inline", 1, 50, {{0, 50}}, 1},
+        {"fewer items than chunks: one each", 3, 5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}, 3},
+        {"two threads: four chunks each", 2, 17,
+         {{0, 2}, {2, 4}, {4, 6}, {6, 8}, {8, 10}, {10, 12}, {12, 14}, {14, 17}}, 2},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadPool pool;
+        pool.configure(c.threads, {});
+        std::vector<std::pair<int, int>> seen;
+        ThreadPool::Seams seams;
+        seams.on_run = [&](int n, int pieces) { seen.emplace_back(n, pieces); };
+        pool.set_seams(std::move(seams));
+        Recorder rec;
+        pool.run_balanced(c.n, rec.fn());
+        EXPECT_EQ(ranges(rec.sorted()), c.chunks);
+        if (c.n > 0)
+            EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{c.n, c.pieces}}));
+        else
+            EXPECT_TRUE(seen.empty());
+    }
+}
+
+TEST(ThreadPool, EachItemRunsOnceAndAThreadHeldOnItsItemTakesNoOther) {
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        ThreadPool pool;
+        pool.configure(threads, {});
+        int const n = 12;
+        std::mutex mutex;
+        std::vector<std::pair<int, int>> runs;  // (item, piece) in the order they ran
+        std::vector<std::thread::id> ran_by(n);
+        std::atomic<int> done{0};
+        Latch others_done;
+        pool.run_each(n, [&](int i, int piece) {
+            EXPECT_GE(piece, 0);
+            EXPECT_LT(piece, pool.pieces(n));
+            // Item 0's thread stands for a slow core: it holds until the others have taken every other item.
+            if (i == 0 && threads > 1)
+                others_done.wait();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                runs.emplace_back(i, piece);
+                ran_by[static_cast<std::size_t>(i)] = std::this_thread::get_id();
+            }
+            if (++done == n - 1)
+                others_done.open();
+        });
+        ASSERT_EQ(runs.size(), static_cast<std::size_t>(n));
+        if (threads == 1) {
+            // Inline: in order, as piece 0, on the caller.
+            for (int i = 0; i < n; ++i) {
+                EXPECT_EQ(runs[static_cast<std::size_t>(i)], std::make_pair(i, 0));
+                EXPECT_EQ(ran_by[static_cast<std::size_t>(i)], std::this_thread::get_id());
+            }
+            continue;
+        }
+        std::vector<int> items;
+        for (auto const& r : runs)
+            items.push_back(r.first);
+        std::sort(items.begin(), items.end());
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(items[static_cast<std::size_t>(i)], i);
+        EXPECT_EQ(runs.back().first, 0);
+        for (int i = 1; i < n; ++i)
+            EXPECT_NE(ran_by[static_cast<std::size_t>(i)], ran_by[0]) << i;
+    }
+}
+
+TEST(ThreadPool, AnItemThatThrowsIsRethrownOnceEveryThreadHasStoppedTakingItems) {
+    ThreadPool pool;
+    pool.configure(3, {});
+    std::atomic<int> active{0};
+    std::atomic<int> ran{0};
+    try {
+        pool.run_each(30, [&](int i, int) {
+            ++active;
+            ++ran;
+            if (i == 4) {
+                --active;
+                throw std::runtime_error("item 4");
+            }
+            --active;
+        });
+        ADD_FAILURE() << "no exception";
+    } catch (std::runtime_error const& e) {
+        EXPECT_STREQ(e.what(), "item 4");
+        EXPECT_EQ(active.load(), 0);
+    }
+    // Items after the throw may still run on the other threads, never twice.
+    EXPECT_GE(ran.load(), 5);
+    EXPECT_LE(ran.load(), 30);
+    Recorder rec;
+    EXPECT_NO_THROW(pool.run_balanced(30, rec.fn()));
+    EXPECT_EQ(rec.sorted().size(), 12u);
+}
+
 TEST(ThreadPool, AnEmptyFunctionThrowsBadFunctionCallInlineAndInPieces) {
     for (int threads : {1, 4}) {
         SCOPED_TRACE(threads);
