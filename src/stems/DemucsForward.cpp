@@ -79,7 +79,7 @@ void segment_spectrogram(Eigen::MatrixXf const& mix, Eigen::MatrixXf& mix_padded
 }
 
 void spectrogram_channels(Eigen::Tensor<std::complex<float>, 3> const& z, Eigen::Tensor<float, 3>& x) {
-    ThreadPool::get().run(static_cast<int>(x.dimension(2)), [&](int t0, int t1) {
+    ThreadPool::get().run_balanced(static_cast<int>(x.dimension(2)), [&](int t0, int t1) {
         for (long t = t0; t < t1; ++t)
             for (long f = 0; f < x.dimension(1); ++f)
                 for (int c = 0; c < 2; ++c) {
@@ -98,7 +98,7 @@ void normalise_input(Tensor3& x, float& mean, float& deviation) {
 }
 
 void add_frequency_embedding(Tensor3& freq, Eigen::MatrixXf const& embedding) {
-    ThreadPool::get().run(static_cast<int>(freq.dimension(2)), [&](int t0, int t1) {
+    ThreadPool::get().run_balanced(static_cast<int>(freq.dimension(2)), [&](int t0, int t1) {
         for (long t = t0; t < t1; ++t)
             for (long f = 0; f < 512; ++f)
                 for (long c = 0; c < 48; ++c)
@@ -239,7 +239,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
     ThreadPool& pool = ThreadPool::get();
     for (int s = 0; s < sources; ++s) {
         stft.spectrogram.setZero();
-        pool.run(static_cast<int>(frames), [&](int t0, int t1) {
+        pool.run_balanced(static_cast<int>(frames), [&](int t0, int t1) {
             for (long t = t0; t < t1; ++t)
                 for (long f = 0; f < bins; ++f)
                     for (int c = 0; c < 2; ++c)
@@ -248,7 +248,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
                                                 b.freq_out(4 * s + 2 * c + 1, f, t) * dev_f + mean_f);
         });
         demucscpp::istft(stft);
-        pool.run(static_cast<int>((s_len + 4095) / 4096), [&](int p0, int p1) {
+        pool.run_balanced(static_cast<int>((s_len + 4095) / 4096), [&](int p0, int p1) {
             for (long t = 4096L * p0, end = std::min(s_len, 4096L * p1); t < end; ++t)
                 for (int c = 0; c < 2; ++c)
                     b.sources_out(s, c, t) =

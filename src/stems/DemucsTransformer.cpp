@@ -35,7 +35,7 @@ void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const
     ThreadPool& pool = ThreadPool::get();
     // Per-channel sums on the pool, added up in channel order.
     std::vector<double> sums(static_cast<std::size_t>(channels));
-    pool.run(static_cast<int>(channels), [&](int c0, int c1) {
+    pool.run_balanced(static_cast<int>(channels), [&](int c0, int c1) {
         for (long c = c0; c < c1; ++c) {
             double sum = 0.0;
             for (long l = 0; l < length; ++l)
@@ -47,7 +47,7 @@ void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const
     for (double sum : sums)
         total += sum;
     double const mean = total / n;
-    pool.run(static_cast<int>(channels), [&](int c0, int c1) {
+    pool.run_balanced(static_cast<int>(channels), [&](int c0, int c1) {
         for (long c = c0; c < c1; ++c) {
             double sum = 0.0;
             for (long l = 0; l < length; ++l) {
@@ -63,7 +63,7 @@ void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const
     float const mean_f = static_cast<float>(mean);
     float const var = static_cast<float>(ssd / (n - 1.0));
     float const inv = 1.0f / std::sqrt(var + eps);
-    pool.run(static_cast<int>(channels), [&](int c0, int c1) {
+    pool.run_balanced(static_cast<int>(channels), [&](int c0, int c1) {
         for (long c = c0; c < c1; ++c) {
             float const a = inv * weight(c);
             float const b = bias(c);
@@ -78,7 +78,7 @@ void group_norm_tokens(Eigen::Tensor<float, 3>& q, Eigen::Tensor<float, 1> const
 // residual branch's closing step, on the pool.
 void add_scaled_columns(Map x, Eigen::Ref<Matrix const> const& y, Eigen::VectorXf const& bias,
                         Eigen::VectorXf const& scale) {
-    ThreadPool::get().run(static_cast<int>(y.cols()), [&](int j0, int j1) {
+    ThreadPool::get().run_balanced(static_cast<int>(y.cols()), [&](int j0, int j1) {
         for (long j = j0; j < j1; ++j)
             x.col(j).array() += (y.col(j).array() + bias(j)) * scale(j);
     });
@@ -117,7 +117,7 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, CView3 const& k_in,
     parallel_gemm_transposed(xk, in_proj_weight.middleRows(2 * c, c), v);
     qn.release();
     kn_own.release();
-    pool.run(static_cast<int>(c), [&](int j0, int j1) {
+    pool.run_balanced(static_cast<int>(c), [&](int j0, int j1) {
         for (long j = j0; j < j1; ++j) {
             q.col(j).array() += in_proj_bias(j);
             k.col(j).array() += in_proj_bias(c + j);
@@ -171,7 +171,7 @@ void common_encoder_layer(Eigen::Tensor<float, 3>& q_in, CView3 const& k_in,
     Map hidden(hidden_buffer.data(), lq, f);
     parallel_gemm_transposed(ConstMap(x3.data(), lq, c), linear1_weight, hidden);
     x3.release();
-    pool.run(static_cast<int>(f), [&](int i0, int i1) {
+    pool.run_balanced(static_cast<int>(f), [&](int i0, int i1) {
         for (long i = i0; i < i1; ++i) {
             hidden.col(i).array() += linear1_bias(i);
             gelu_inplace(hidden.col(i).data(), lq);

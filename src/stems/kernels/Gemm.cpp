@@ -1,5 +1,7 @@
 #include "stems/kernels/Gemm.h"
 
+#include <algorithm>
+
 #include "stems/kernels/AllocationFault.h"
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/Profiler.h"
@@ -18,10 +20,19 @@ void gemm_rows(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const&
         return;
     auto& pool = ThreadPool::get();
     if (pool.workers() > 1 && m >= 64 && m <= 0x7fffffff) {
-        // Bands of rows: no piece needs another's partial sums, and every piece reads all of b.
-        pool.run(static_cast<int>(m), [&](int r0, int r1) {
-            detail::product_strided(a.data() + r0, 1, a.outerStride(), b, b_rs, b_cs, c.data() + r0, m, r1 - r0, k,
-                                    n);
+        // Every band of rows reads all of b: packed once, by all the threads,
+        // then read by all. The caller's space, wherever a piece runs.
+        thread_local detail::PackedRhs kept;  // grown only, from product to product
+        detail::PackedRhs& packed = kept;
+        detail::allocation_point();
+        long const panels = detail::prepare_rhs(b, b_rs, b_cs, k, n, packed);
+        pool.run_balanced(static_cast<int>(std::min<long>(panels, 0x7fffffff)),
+                          [&](int q0, int q1) { detail::pack_rhs_panels(packed, q0, q1); });
+        // Bands of whole tiles of rows: no piece needs another's partial sums.
+        long const tile = detail::product_tile_rows();
+        pool.run_balanced(static_cast<int>((m + tile - 1) / tile), [&](int t0, int t1) {
+            long const r0 = t0 * tile, r1 = std::min(m, t1 * tile);
+            detail::product_packed_rhs(a.data() + r0, 1, a.outerStride(), packed, c.data() + r0, m, r1 - r0);
         });
     } else {
         detail::product_strided(a.data(), 1, a.outerStride(), b, b_rs, b_cs, c.data(), m, m, k, n);

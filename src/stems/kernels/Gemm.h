@@ -8,8 +8,9 @@ namespace demucscpp {
 // c = a b in single precision, timed as "gemm". c is resized to rows(a) x
 // cols(b) and must not share storage with a or b; inner sizes that differ throw
 // std::invalid_argument.
-// With more than one pool thread and at least 64 rows the rows of c are cut
-// into pieces on the pool; otherwise one product runs on the calling thread.
+// With more than one pool thread and at least 64 rows, b is packed once on
+// the pool and the rows of c are cut into bands that the pool's threads take
+// as they become free; otherwise one product runs on the calling thread.
 void parallel_gemm(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& a,
                    Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& b, Eigen::MatrixXf& c);
 

@@ -288,6 +288,14 @@ long padded_rows(long m) { return (m + MR - 1) / MR * MR; }
 // blocks in order, as pack_a lays each out.
 long packed_offset(long m, long k, long p0, long i0) { return p0 * padded_rows(m) + i0 * std::min(KC, k - p0); }
 
+// The panels of b's block at columns j0 (a multiple of NC) and steps p0 of an
+// operand packed whole: the column blocks one after another, each its step
+// blocks in order, as pack_b lays each out.
+long packed_rhs_offset(long k, long n, long j0, long p0) {
+    long const nc = std::min(NC, n - j0);
+    return j0 * k + p0 * ((nc + NR - 1) / NR * NR);
+}
+
 // One thread's packing space, kept for the thread's life: the blocks are the
 // same size for every product.
 struct PackSpace {
@@ -373,23 +381,28 @@ __attribute__((target("avx512f"))) void block_avx512(long kc, long mc, long nc, 
 
 #endif
 
-// prepacked, when given, holds all of a as pack_lhs lays it out.
+// prepacked_a, when given, holds all of a as pack_lhs lays it out;
+// prepacked_b all of b as pack_rhs_panels does.
 void packed_product(BlockKernel block, Operand a, Operand b, float* c, long ldc, long m, long k, long n,
-                    float const* prepacked = nullptr) {
+                    float const* prepacked_a = nullptr, float const* prepacked_b = nullptr) {
     PackSpace& space = pack_space();
     for (long j0 = 0; j0 < n; j0 += NC) {
         long const nc = std::min(NC, n - j0);
         for (long p0 = 0; p0 < k; p0 += KC) {
             long const kc = std::min(KC, k - p0);
-            pack_b(b, n, j0, nc, p0, kc, space.b);
+            float const* bpack = space.b;
+            if (prepacked_b)
+                bpack = prepacked_b + packed_rhs_offset(k, n, j0, p0);
+            else
+                pack_b(b, n, j0, nc, p0, kc, space.b);
             for (long i0 = 0; i0 < m; i0 += MC) {
                 long const mc = std::min(MC, m - i0);
                 float const* apack = space.a;
-                if (prepacked)
-                    apack = prepacked + packed_offset(m, k, p0, i0);
+                if (prepacked_a)
+                    apack = prepacked_a + packed_offset(m, k, p0, i0);
                 else
                     pack_a(a, m, i0, mc, p0, kc, space.a);
-                block(kc, mc, nc, apack, space.b, c + i0 + ldc * j0, ldc, p0 > 0);
+                block(kc, mc, nc, apack, bpack, c + i0 + ldc * j0, ldc, p0 > 0);
             }
         }
     }
@@ -479,6 +492,70 @@ void product_packed_lhs(PackedLhs const& a, float const* b, long b_rs, long b_cs
     }
 #endif
     product_strided(a.source, a.rs, a.cs, b, b_rs, b_cs, c, ldc, a.m, a.k, n);
+}
+
+long prepare_rhs(float const* b, long b_rs, long b_cs, long k, long n, PackedRhs& out) {
+    out.source = b;
+    out.rs = b_rs;
+    out.cs = b_cs;
+    out.k = k;
+    out.n = n;
+#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+    if (k > 0 && n > 0 && chosen_kernel()) {
+        long const panels = (n + NR - 1) / NR;
+        // Grown only, as pack_lhs's.
+        auto const floats = static_cast<std::size_t>(panels * NR * k + 16);
+        if (out.storage.size() < floats)
+            out.storage.resize(floats);
+        return panels;
+    }
+#endif
+    out.storage.clear();
+    return 0;
+}
+
+void pack_rhs_panels(PackedRhs& out, long first, long last) {
+#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+    float* const panels = aligned64(out.storage.data());
+    Operand const b{out.source, out.rs, out.cs};
+    // A range of panels may cross from one column block into the next.
+    for (long q = first; q < last;) {
+        long const j = q * NR;
+        long const j0 = j / NC * NC;
+        long const block_end = std::min(j0 + NC, out.n);
+        long const end = std::min(last * NR, (block_end + NR - 1) / NR * NR);
+        for (long p0 = 0; p0 < out.k; p0 += KC)
+            pack_b(b, out.n, j, end - j, p0, std::min(KC, out.k - p0),
+                   panels + packed_rhs_offset(out.k, out.n, j0, p0) + (j - j0) * std::min(KC, out.k - p0));
+        q = end / NR;
+    }
+#else
+    (void)out;
+    (void)first;
+    (void)last;
+#endif
+}
+
+void product_packed_rhs(float const* a, long a_rs, long a_cs, PackedRhs const& b, float* c, long ldc, long m) {
+    if (m <= 0 || b.n <= 0)
+        return;
+#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+    if (!b.storage.empty()) {
+        float const* const panels = aligned64(b.storage.data());
+        packed_product(chosen_kernel(), {a, a_rs, a_cs}, {b.source, b.rs, b.cs}, c, ldc, m, b.k, b.n, nullptr,
+                       panels);
+        return;
+    }
+#endif
+    product_strided(a, a_rs, a_cs, b.source, b.rs, b.cs, c, ldc, m, b.k, b.n);
+}
+
+long product_tile_rows() {
+#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+    return MR;
+#else
+    return 1;
+#endif
 }
 
 std::vector<std::string> tile_kernels() {

@@ -33,6 +33,27 @@ void pack_lhs(float const* a, long a_rs, long a_cs, long m, long k, PackedLhs& o
 // c = a b as product_strided does, with the same values, a packed before.
 void product_packed_lhs(PackedLhs const& a, float const* b, long b_rs, long b_cs, float* c, long ldc, long n);
 
+// b (k x n, element (p, j) at b[p b_rs + j b_cs]) packed once for many
+// products with the same right operand: a layer's weights for each band of
+// its rows. prepare_rhs sizes the space and gives the count of panels to
+// pack; the pieces of a job may pack disjoint ranges of them at once. The
+// source must outlive the products (machines without our tile read it
+// directly, and then there are no panels to pack).
+struct PackedRhs {
+    float const* source = nullptr;
+    long rs = 0, cs = 0, k = 0, n = 0;
+    std::vector<float> storage;  // the panels, from the first 64-byte boundary; kept by the next packing
+};
+long prepare_rhs(float const* b, long b_rs, long b_cs, long k, long n, PackedRhs& out);
+void pack_rhs_panels(PackedRhs& out, long first, long last);
+
+// c = a b as product_strided does, with the same values, b packed before
+// (every panel of it): m rows of a.
+void product_packed_rhs(float const* a, long a_rs, long a_cs, PackedRhs const& b, float* c, long ldc, long m);
+
+// The rows of a tile: bands of rows that are multiples of it share no tile.
+long product_tile_rows();
+
 // The steps a tile kernel sums in one chain of fused multiply-adds from zero:
 // an inner size up to this gives each element of c as that one chain, in step
 // order (a longer one adds the chains of its blocks).

@@ -44,7 +44,7 @@ std::string check_product(Eigen::MatrixXf const& a, Eigen::MatrixXf const& b, Ei
     return "";
 }
 
-TEST(Gemm, SplitsTheRowsOnlyWithThreadsAndAtLeast64Rows) {
+TEST(Gemm, PacksTheRightOperandOnceAndSplitsTheRowsOnlyWithThreadsAndAtLeast64Rows) {
     ORVL_SKIP_UNDER_EMULATION();
     struct Case {
         char const* name;
@@ -54,10 +54,11 @@ TEST(Gemm, SplitsTheRowsOnlyWithThreadsAndAtLeast64Rows) {
     };
     Case const cases[] = {
         {"63 rows on 8 threads: one product on the caller", 8, 63, 20, 9, {}},
-        {"64 rows on 8 threads: 8 bands of 8", 8, 64, 20, 9, {{64, 8}}},
+        {"64 rows on 8 threads: b's 2 panels packed on 2, then 4 bands of a tile's 16 rows", 8, 64, 20, 9,
+         {{2, 2}, {4, 4}}},
         {"one thread never splits", 1, 500, 30, 17, {}},
-        {"4 threads, 130 rows", 4, 130, 12, 40, {{130, 4}}},
-        {"an inner size of 0 gives zeros", 4, 100, 0, 7, {{100, 4}}},
+        {"4 threads, 130 rows: 7 panels, 9 bands", 4, 130, 12, 40, {{7, 4}, {9, 4}}},
+        {"an inner size of 0 gives zeros: nothing to pack", 4, 100, 0, 7, {{7, 4}}},
         {"no rows: nothing computed", 4, 0, 5, 7, {}},
         {"no columns: nothing computed", 4, 70, 5, 0, {}},
     };
@@ -198,6 +199,40 @@ TEST(Gemm, ALeftOperandPackedOnceGivesTheBitsOfThePlainProductForEveryRightOne) 
                         std::memcmp(plain.data(), reused.data(), sizeof(float) * plain.size()) == 0)
                 << "use " << use;
         }
+    }
+}
+
+TEST(Gemm, ARightOperandPackedOnceInRangesOfPanelsGivesTheBitsOfThePlainProductForEveryBandOfRows) {
+    // Ranges of panels packed apart, one of them across a block of columns
+    // (2040, a panel of 6 each), steps past a block (256), the right operand
+    // stored and transposed; one packing space reused from a larger operand
+    // to smaller ones; rows in bands of a tile and the rest.
+    struct Case {
+        long m, k, n;
+        bool transposed;
+    };
+    Case const cases[] = {{37, 300, 2053, true}, {20, 513, 13, false}, {1, 1, 1, true},
+                          {70, 64, 64, false},   {5, 0, 7, false},     {33, 20, 2053, false}};
+    test::Random r(28);
+    detail::PackedRhs packed;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m) + " x " + std::to_string(c.k) + " x " + std::to_string(c.n) +
+                     (c.transposed ? " transposed" : ""));
+        Eigen::MatrixXf const a = test::random_matrix(r, c.m, c.k);
+        Eigen::MatrixXf const b = test::random_matrix(r, c.k, c.n), bt = b.transpose();
+        long const rs = c.transposed ? c.n : 1, cs = c.transposed ? 1 : c.k;
+        float const* source = c.transposed ? bt.data() : b.data();
+        long const panels = detail::prepare_rhs(source, rs, cs, c.k, c.n, packed);
+        long const cuts[] = {0, panels / 3, std::min(panels, 341L), panels};
+        for (int piece = 2; piece >= 0; --piece)
+            detail::pack_rhs_panels(packed, std::min(cuts[piece], cuts[piece + 1]), cuts[piece + 1]);
+        Eigen::MatrixXf plain = Eigen::MatrixXf::Constant(c.m, c.n, 7.f), banded = plain;
+        detail::product_strided(a.data(), 1, c.m, source, rs, cs, plain.data(), c.m, c.m, c.k, c.n);
+        long const band = std::min(c.m, detail::product_tile_rows());
+        detail::product_packed_rhs(a.data(), 1, c.m, packed, banded.data(), c.m, band);
+        detail::product_packed_rhs(a.data() + band, 1, c.m, packed, banded.data() + band, c.m, c.m - band);
+        EXPECT_EQ(check_product(a, b, plain), "");
+        EXPECT_EQ(std::memcmp(plain.data(), banded.data(), sizeof(float) * plain.size()), 0);
     }
 }
 
