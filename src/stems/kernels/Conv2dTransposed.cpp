@@ -102,15 +102,18 @@ void conv2d_tr_run(TrShape const& s, CView3 const& x, CView4 const& w, Eigen::Te
     float const* bias = b.data();
     float* out = y.data();
 
-    // Channels are the output's fastest index: pieces of fewer channels than
-    // a cache line would all write every line of it. Such layers cut the
-    // frames instead; a frame's outputs come from its own input column alone,
-    // so the pieces write disjoint lines. A 1-D layer (one frame) cuts its
-    // rows: each piece owns the output rows from its first input row's on and
-    // takes every input row that reaches them, recomputing the few taps that
-    // overlap the piece before.
+    // Layers of many frames cut the frames: a frame's outputs come from its
+    // own input column alone, so the pieces write disjoint lines (channels
+    // are the output's fastest index), take their frames as they become free
+    // and read one packing of the weights. A 1-D layer (one frame) of fewer
+    // channels than a cache line per piece cuts its rows: each piece owns the
+    // output rows from its first input row's on and takes every input row
+    // that reaches them, recomputing the few taps that overlap the piece
+    // before. Other layers cut the channels.
     ThreadPool& pool = ThreadPool::get();
-    if (!s.gelu && (wd > 1 || (wd == 1 && h > 1)) && pool.workers() > 1 && O < 16L * pool.workers()) {
+    bool const frames = wd > 1;
+    bool const rows_1d = !s.gelu && wd == 1 && h > 1 && O < 16L * pool.workers();
+    if (pool.workers() > 1 && (frames || rows_1d)) {
         // Every piece multiplies all of the weights: packed once, read by all.
         PackedLhs& weights = packed_weights();
         allocation_point();
@@ -129,8 +132,10 @@ void conv2d_tr_run(TrShape const& s, CView3 const& x, CView4 const& w, Eigen::Te
             for (long p = p0; p < p1; ++p)
                 for (long o = 0; o < O; ++o)
                     out[O * p + o] += bias[o];
+            if (s.gelu)
+                gelu_inplace(out + O * p0, O * (p1 - p0));
         };
-        if (wd > 1) {
+        if (frames) {
             pool.run_balanced(wd, [&](int f0, int f1) {
                 long const frame = h_out;
                 piece(static_cast<long>(h) * f0, static_cast<long>(h) * f1, 0, h_out, frame * f0, frame * f1);

@@ -225,9 +225,9 @@ TEST(Conv, BlocksRunAsPiecesOnThePool) {
 
 TEST(Conv, TransposedLayersCutFramesRowsOrChannelsAndGiveTheBitsOfOneThread) {
     ORVL_SKIP_UNDER_EMULATION();
-    // Fewer channels than a cache line per piece: the frames are cut, or with
-    // one frame the input rows, each piece writing whole positions; otherwise
-    // the channels.
+    // On threads the frames are cut, each piece writing whole positions; with
+    // one frame, fewer channels than a cache line per piece and no GELU the
+    // input rows; otherwise the channels.
     struct Case {
         char const* name;
         int threads;
@@ -256,7 +256,7 @@ TEST(Conv, TransposedLayersCutFramesRowsOrChannelsAndGiveTheBitsOfOneThread) {
         {"one frame, pieces of a few rows each", 4, last8, 48, 9, 1, {{9, 4}}},
         {"one frame of one row: the channels", 3, last8, 48, 1, 1, {{8, 3}}},
         {"16 channels on 1 thread: on the caller", 1, last16, 48, 67, 37, {{16, 1}}},
-        {"48 channels with GELU: the channels", 3, gelu48, 96, 67, 37, {{48, 3}}},
+        {"48 channels with GELU: frames, each piece's GELU its own", 3, gelu48, 96, 67, 37, {{37, 3}}},
         {"48 channels with GELU, one frame: the channels", 3, gelu48, 96, 67, 1, {{48, 3}}},
     };
     for (auto const& c : cases) {
