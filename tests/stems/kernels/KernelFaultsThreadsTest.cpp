@@ -41,6 +41,7 @@ TEST(KernelFaults, AFailedAllocationAnywhereReachesTheCallerAndTheNextCallIsWhol
     auto const w2 = test::random4(r, 6, 48, 3, 1);
     auto const b6 = test::random1(r, 6);
     auto const xt = test::random3(r, 96, 40, 3);
+    auto const xt1 = test::random3(r, 96, 40, 1);
     auto const wt = test::random4(r, 96, 48, 8, 1);
     auto const b48 = test::random1(r, 48);
     auto const x1 = test::random3(r, 2, 48, 900);
@@ -53,9 +54,13 @@ TEST(KernelFaults, AFailedAllocationAnywhereReachesTheCallerAndTheNextCallIsWhol
     Case const cases[] = {
         // The weights, the bias, the result, then one column block per piece.
         {"blocked convolution", [&] { return conv2d_blocked<48, 6, 3, 1, 1, 1, 1, 0, 1, 1, false>(x2, w2, b6); }, 7},
-        // The weights and the result, then a product buffer and packed weights per piece.
+        // Frames: the weights, the result and their packing, then a product buffer per piece.
         {"transposed convolution with GELU",
-         [&] { return conv2d_tr_col2im<96, 48, 8, 1, 4, 1, 0, 0, 1, 1, true>(xt, wt, b48); }, 10},
+         [&] { return conv2d_tr_col2im<96, 48, 8, 1, 4, 1, 0, 0, 1, 1, true>(xt, wt, b48); }, 6},
+        // One frame, the channels cut: the weights and the result, then a
+        // product buffer and packed weights per piece.
+        {"transposed convolution with GELU on one frame",
+         [&] { return conv2d_tr_col2im<96, 48, 8, 1, 4, 1, 0, 0, 1, 1, true>(xt1, wt, b48); }, 10},
         // Two permutations, the convolution and its result (two rows: one row needs no permutation).
         {"1-D convolution", [&] { return conv1d_fused_gelu<48, 96, 8, 4, 2, 1>(x1, w1, b96); }, 6},
         {"order-keeping permutation", [&] { return permute3(xp, {0, 1, 2}); }, 1},
