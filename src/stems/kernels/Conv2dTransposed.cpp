@@ -102,10 +102,10 @@ void conv2d_tr_run(TrShape const& s, CView3 const& x, CView4 const& w, Eigen::Te
     float const* bias = b.data();
     float* out = y.data();
 
-    // Layers of many frames cut the frames: a frame's outputs come from its
-    // own input column alone, so the pieces write disjoint lines (channels
-    // are the output's fastest index), take their frames as they become free
-    // and read one packing of the weights. A 1-D layer (one frame) of fewer
+    // Layers of more than one frame cut the frames: a frame's outputs come
+    // from its own input column alone, so the pieces write disjoint lines
+    // (channels are the output's fastest index), take their frames as they
+    // become free and read one packing of the weights. A 1-D layer (one frame) of fewer
     // channels than a cache line per piece cuts its rows: each piece owns the
     // output rows from its first input row's on and takes every input row
     // that reaches them, recomputing the few taps that overlap the piece

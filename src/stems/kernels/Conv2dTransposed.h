@@ -1,12 +1,12 @@
 #pragma once
-// The decoders' transposed convolutions: per piece of output channels, the
-// matrix product of the packed weights with a run of the input's columns at
-// a time, each run's product columns scatter-added into the output (col2im)
-// in column order, then the bias and, with GELU, the activation. On threads
-// a layer of many frames splits the frames; one of a single frame without
-// GELU whose pieces would hold fewer channels than a cache line splits the
-// output rows; the others split the output channels. Every split gives the
-// same bits. Timed as "conv-tr".
+// The decoders' transposed convolutions: per piece, the matrix product of
+// the packed weights with a run of the input's columns at a time, each run's
+// product columns scatter-added into the output (col2im) in column order,
+// then the bias and, with GELU, the activation. On threads a layer of more
+// than one frame splits the frames; one of a single frame without GELU whose
+// pieces would hold fewer channels than a cache line splits the output rows;
+// the others split the output channels. Every split gives the same bits.
+// Timed as "conv-tr".
 //
 // Tensors are column-major, the first index fastest: x (I, H, W), w (I, O, KH,
 // KW) (input channel first), b (O), result (O, (H - 1) SH + KH, (W - 1) SW +
