@@ -163,6 +163,13 @@ int KeyScript::knobTarget(int position, char op, int number) {
     return static_cast<int>(std::clamp<long>(target, 0, 127));
 }
 
+std::vector<std::string> KeyScript::plainWords() {
+    std::vector<std::string> out;
+    for (auto const& [word, action] : words())
+        out.emplace_back(word);
+    return out;
+}
+
 KeyToken KeyScript::parse(std::string const& token) {
     KeyToken k;
     for (auto const& [word, action] : words())

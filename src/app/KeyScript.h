@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace orvl {
 
@@ -34,6 +35,8 @@ public:
     static KeyToken parse(std::string const& token);
     // A "k" token's new position for a knob now at `position`.
     static int knobTarget(int position, char op, int number);
+    // The plain words, in the order they are matched.
+    static std::vector<std::string> plainWords();
 
     std::array<int, 3> knobs{64, 64, 64};  // the script's own knob positions
 };
