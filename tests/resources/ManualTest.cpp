@@ -1,7 +1,9 @@
 // The manual as it is built into the program: every link and picture a page
 // names is in the bundle (anchors included), every picture is shown at its
-// own size by the chapter it is named after, and no page still tells the
-// reader that a screen is missing.
+// own size by the chapter it is named after, no page still tells the reader
+// that a screen is missing, and what the pages quote of the program's own
+// tables (key words, window rows, the knobs of each program page) is what the
+// program holds.
 
 #include <gtest/gtest.h>
 
@@ -11,36 +13,20 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "resources/OrvlManual.h"
+#include "ManualPages.h"
+#include "app/KeyScript.h"
+#include "model/Project.h"
+#include "remote/RemoteServer.h"
+#include "screens/PadParams.h"
+#include "screens/browse/ProjectWindow.h"
+#include "screens/program/ProgramModeNav.h"
+#include "ui/TextFit.h"
 
 namespace {
 
-// The bundle by file name, read once through its own tables.
-struct Manual {
-    std::map<std::string, std::string> files;
-
-    Manual() {
-        for (int i = 0; i < OrvlManual::namedResourceListSize; ++i) {
-            int size = 0;
-            char const* data = OrvlManual::getNamedResource(OrvlManual::namedResourceList[i], size);
-            files[OrvlManual::originalFilenames[i]] = data ? std::string(data, static_cast<std::size_t>(size)) : "";
-        }
-    }
-
-    static bool endsWith(std::string const& s, char const* tail) {
-        std::string const t = tail;
-        return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-    }
-
-    std::map<std::string, std::string> pages() const {
-        std::map<std::string, std::string> out;
-        for (auto const& [name, body] : files)
-            if (endsWith(name, ".html"))
-                out[name] = body;
-        return out;
-    }
-};
+using Manual = orvl::test::ManualBundle;
 
 std::string attribute(std::string const& tag, char const* name) {
     std::regex const re(std::string("\\b") + name + "=\"([^\"]*)\"");
@@ -141,6 +127,119 @@ TEST(Manual, NoPageSaysAScreenIsMissing) {
     for (auto const& [file, page] : manual.pages())
         for (char const* phrase : {"not yet", "still being built", "are not there"})
             EXPECT_EQ(page.find(phrase), std::string::npos) << file << " says \"" << phrase << "\"";
+}
+
+// "a", "a and b", "a, b and c": a list as the pages write it.
+std::string spoken(std::vector<std::string> const& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == names.size() ? " and " : ", ";
+        out += names[i];
+    }
+    return orvl::test::lower(out);
+}
+
+// Appendix B's key-script table against the table the program runs: every
+// token it shows is understood, and every plain word the program knows is
+// shown.
+TEST(Manual, AppendixKeyScriptsAreTheWordsTheProgramKnows) {
+    Manual const manual;
+    std::string const keys = orvl::test::pageSection(manual.page("appendix.html"), "id=\"keys\"", "</table>");
+    std::string const table = orvl::test::pageSection(keys, "<table>", "</table>");
+    ASSERT_FALSE(table.empty());
+    std::set<std::string> shown;
+    std::regex const code(R"re(<code>([^<]*)</code>)re");
+    for (std::sregex_iterator m(table.begin(), table.end(), code), end; m != end; ++m)
+        shown.insert((*m)[1].str());
+    for (std::string const& token : shown) {
+        SCOPED_TRACE(token);
+        if (token.rfind("wait", 0) == 0) {
+            EXPECT_GT(orvl::RemoteServer::pauseMs(token), 0);  // the server's own pause, not a key
+        } else {
+            EXPECT_NE(orvl::KeyScript::parse(token).form, orvl::KeyToken::Form::none) << "the program does not know it";
+        }
+    }
+    for (std::string const& word : orvl::KeyScript::plainWords())
+        EXPECT_TRUE(shown.count(word)) << "appendix B does not show the word " << word;
+}
+
+// The project window's rows as chapter 3 lists them: the program's labels in
+// its order, and "only" said of exactly the rows a project without a file or
+// a default template does not show.
+TEST(Manual, ProjectWindowRowsAreTheWindowsOwn) {
+    Manual const manual;
+    std::string const window = orvl::test::pageSection(manual.page("ch03-projects.html"), "id=\"window\"", "<h2");
+    std::regex const item(R"re(<li><b>([^<]*)</b>([\s\S]*?)</li>)re");
+    std::vector<std::string> labels, texts;
+    for (std::sregex_iterator m(window.begin(), window.end(), item), end; m != end; ++m) {
+        labels.push_back(orvl::test::readerText((*m)[1].str()));
+        texts.push_back(orvl::test::readerText((*m)[2].str()));
+    }
+    auto const& own = orvl::ProjectWindowView::kLabels;
+    ASSERT_EQ(labels.size(), own.size());
+    std::vector<int> const bare = orvl::projectWindowRows(false, false);
+    for (std::size_t id = 0; id < own.size(); ++id) {
+        SCOPED_TRACE(own[id]);
+        EXPECT_EQ(labels[id], orvl::test::lower(own[id]));
+        bool const always = std::count(bare.begin(), bare.end(), static_cast<int>(id)) > 0;
+        EXPECT_EQ(texts[id].find("only") == std::string::npos, always) << texts[id];
+    }
+}
+
+// Each program edit page's paragraph names its knobs, with SHIFT and the
+// slider, by the labels its knob band shows, in the band's order.
+TEST(Manual, ProgramPagesNameTheirKnobs) {
+    using orvl::Prm;
+    using orvl::PTab;
+    Manual const manual;
+    std::string const page = manual.page("ch04-programs.html");
+    orvl::Project project;
+    std::uint32_t const drum = project.addProgram("Kit", orvl::ProgramType::Drum).id;
+    std::uint32_t const keys = project.addProgram("Keys", orvl::ProgramType::Keygroup).id;
+    struct Case {
+        PTab tab;
+        char const* paragraph;  // where the page describes it
+        bool keygroup;
+    } const cases[] = {
+        {PTab::Samples, "id=\"samples-tab\"", false}, {PTab::Global, "<b>GLOBAL</b>", false},
+        {PTab::Warp, "<b>WARP</b>", false},            {PTab::Amp, "<b>AMP</b>", false},
+        {PTab::Fenv, "<b>F.ENV</b>", false},           {PTab::Filter, "<b>FILTER</b>", false},
+        {PTab::Route, "<b>ROUTE</b>", false},          {PTab::Mix, "<b>MIX</b>", false},
+        {PTab::Colors, "<b>COLORS</b>", false},        {PTab::Keys, "<b>KEYS</b>", true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(orvl::tabName(c.tab));
+        orvl::ProgramModeNav nav;
+        nav.project = &project;
+        nav.programId = c.keygroup ? keys : drum;
+        nav.tab = c.tab;
+        auto label = [](Prm p) { return orvl::fieldLabelCase(orvl::pm::paramDef(p).label); };
+        std::vector<std::string> plain, shifted;
+        for (int k = 0; k < 3; ++k) {
+            if (Prm const p = nav.controlFor(k, false); p != Prm::None)
+                plain.push_back(label(p));
+            if (Prm const p = nav.controlFor(k, true); p != Prm::None)
+                shifted.push_back(label(p));
+        }
+        std::string const text = orvl::test::readerText(orvl::test::pageSection(page, c.paragraph, "</p>"));
+        if (text.empty() || plain.empty()) {
+            ADD_FAILURE() << "no paragraph, or no knobs";
+            continue;
+        }
+        std::string const knobs = "the knobs set " + spoken(plain);
+        EXPECT_NE(text.find(knobs), std::string::npos) << "not said: " << knobs << "\nin: " << text;
+        if (!shifted.empty()) {
+            std::string const withShift = knobs + ", with shift " + spoken(shifted);
+            EXPECT_NE(text.find(withShift), std::string::npos) << "not said: " << withShift << "\nin: " << text;
+        }
+        if (Prm const slider = nav.controlFor(3, false); slider != Prm::None) {
+            std::string const name = orvl::test::lower(label(slider));
+            std::size_t const at = text.find("the slider sets ");
+            std::string const rest = at == std::string::npos ? std::string() : text.substr(at, 40);
+            EXPECT_NE(rest.find(name), std::string::npos) << "the slider's " << name << " is not named";
+        }
+    }
 }
 
 }  // namespace
