@@ -145,7 +145,8 @@ TEST(ManualScreens, EverySoftKeyAScreenLabelsIsNamedOnItsPage) {
         // Programs.
         {"ch04-programs.html", "add", "up up up f3", false, {1, 3}},
         {"ch04-programs.html", "program-mode", "sample shifton", true, {1, 2}},
-        // Note repeat's rates.
+        // The 16 LEVELS window and note repeat's rates.
+        {"ch05-pads.html", "modes", "s_levels", false, {1, 3}},
         {"ch05-pads.html", "repeat", "noterepeat", false, {1, 2, 3}},
         {"ch05-pads.html", "repeat", "noterepeat shifton", true, {1, 2, 3}},
         // The mixdown's pages.
