@@ -28,6 +28,20 @@
 
 namespace orvl {
 
+namespace {
+
+// Keeps a letter case chosen in text entry for the next start; the App that
+// installed it takes it away again.
+struct T9CaseSaver {
+    App* app;
+    void operator()() const {
+        app->prefs.textInput.t9Case = t9Case();
+        app->settings.saveTextInput();
+    }
+};
+
+}  // namespace
+
 App::App(Project& project, Clock const& clock, SampleAudio audio, std::string name)
     : clock_(&clock),
       project_(project),
@@ -97,6 +111,8 @@ App::~App() {
         sampler_.fileStream.store(nullptr, std::memory_order_release);
     files.preview_.reset();
     settings.flushSettings(true);
+    if (T9CaseSaver const* saver = t9CaseChanged().target<T9CaseSaver>(); saver && saver->app == this)
+        t9CaseChanged() = nullptr;
     link_.clearRetired();
     enginePool_.reset();
     engineProject_.reset();
@@ -128,7 +144,10 @@ void App::build() {
     prefs.autoSave = storage::readAutoSave(storage::autoSavePath());
     prefs.autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(prefs.autoSave.minutes) * 60000u;
     prefs.textInput = storage::readTextInput(storage::textInputPath());
-    textInputMode() = prefs.textInput.mode;  // the name fields read the process-wide mode
+    // The name fields read the process-wide mode and letter case.
+    textInputMode() = prefs.textInput.mode;
+    t9Case() = prefs.textInput.t9Case;
+    t9CaseChanged() = T9CaseSaver{this};
     storage::FlexBeat const flex = storage::readFlexBeat(storage::flexBeatPath());
     sampler_.flexSwitch[0].store(flex.timeCorrect, std::memory_order_relaxed);
     sampler_.flexSwitch[1].store(flex.loop, std::memory_order_relaxed);

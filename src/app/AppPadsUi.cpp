@@ -145,6 +145,7 @@ void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned 
     std::optional<Lock> edit;
     ReadLock hold(app_.locks_);
     bool const onMain = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::main;
+    app_.heldKeys.shiftAlone = false;  // SHIFT with a pad is no tap of SHIFT
     app_.padUi.lastPadHitUs = timeUs;
     if (app_.padUi.fullLevel)
         velocity = 127;
@@ -489,6 +490,7 @@ void AppPadKeys::nextPadBank() {
 
 void AppPadKeys::onPadBank() {
     ReadLock hold(app_.locks_);
+    app_.heldKeys.shiftAlone = false;
     app_.heldKeys.padBankHeld = true;
     if (!app_.shiftHeld) {
         stepBank(1);

@@ -90,6 +90,8 @@ void AppTransport::transportStop() {
 
 void AppTransport::onSeqRecordButton() {
     App::ReadLock hold(app_.locks_);
+    if (app_.shiftHeld)
+        app_.heldKeys.shiftAlone = false;
     switch (app_.status().state) {
     case 2: app_.eng([](App& app) { app.transport_.punchOut(); }); break;
     case 1: transportRecord(-1, app_.shiftHeld ? 0 : 1); break;
@@ -107,6 +109,8 @@ void AppTransport::onSeqRecordButton() {
 void AppTransport::transportRecord(int countBars, int overdub) {
     std::optional<App::Lock> edit;
     edit.emplace(app_.locks_);
+    if (app_.shiftHeld)
+        app_.heldKeys.shiftAlone = false;
     bool const replace = overdub < 0 ? app_.shiftHeld : overdub == 0;
     bool const applyMetro = countBars >= 0;
     if (applyMetro) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,8 @@
 
 #include "AppFixture.h"
 #include "screens/RenameScreen.h"
+#include "settings/SettingsFiles.h"
+#include "settings/Storage.h"
 #include "ui/Dialog.h"
 #include "ui/NameField.h"
 
@@ -137,6 +140,21 @@ TEST_F(RenameTest, DeleteRestoresAPendingLetter) {
     EXPECT_EQ(s.name.cursor, 0);
 }
 
+// The case key's choice is written for the next start, which types in it again.
+TEST_F(RenameTest, TheChosenLetterCaseIsTheNextStartsCase) {
+    RenameScreenA& s = open();
+    press(s, 3);
+    press(s, 3);
+    ASSERT_EQ(t9Case(), 2);
+    app->popScreen();
+    app.reset();
+    t9Case() = 0;
+    make(smallProject());
+    EXPECT_EQ(t9Case(), 2);
+    EXPECT_EQ(app->prefs.textInput.t9Case, 2);
+    EXPECT_EQ(storage::readTextInput(storage::textInputPath()).mode, 1) << "the typing mode stays";
+}
+
 TEST_F(RenameTest, LightsAndFrames) {
     RenameScreenA& s = open();
     press(s, 9);
@@ -262,6 +280,41 @@ TEST_F(RenameTest, EraseOnThePanelDeletesFromTheName) {
         EXPECT_EQ(s.name.cursor, c.cursor) << c.shift;
         EXPECT_TRUE(app->undoHistory().empty()) << c.shift;
         app->popScreen();
+    }
+}
+
+// SHIFT tapped alone on the name screen switches the letter case; SHIFT held
+// for a pad, PAD BANK or a record start is no tap and leaves it.
+TEST_F(RenameTest, ShiftUsedWithAnotherControlKeepsTheLetterCase) {
+    struct Case {
+        char const* name;
+        std::function<void(App&)> whileShift;
+        int t9CaseAfter;
+    } const cases[] = {
+        {"alone", [](App&) {}, 1},
+        {"a pad", [](App& a) { a.padKeys.padDown(5, 100, false, 0); a.padKeys.padUp(5, false); }, 0},
+        {"PAD BANK", [](App& a) { a.padKeys.onPadBank(); a.onPadBankUp(); }, 0},
+        {"REC", [](App& a) { a.play.onSeqRecordButton(); }, 0},
+        {"a record start", [](App& a) { a.play.transportRecord(-1, -1); }, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        t9Case() = 0;
+        open("Bass");
+        juce::Image frame(juce::Image::RGB, 320, 240, true);
+        {
+            juce::Graphics g(frame);
+            app->paint(g, 320, 240);
+        }
+        ASSERT_TRUE(app->screenUi.paintShown.charRow);
+        app->setShift(true);
+        c.whileShift(*app);
+        app->setShift(false);
+        EXPECT_EQ(t9Case(), c.t9CaseAfter);
+        app->play.transportStop();
+        app->recArmed = false;
+        while (!app->screenStack.empty())
+            app->popScreen();
     }
 }
 
