@@ -144,9 +144,11 @@ void AppFiles::newProject() {
         app_.project_.name.clear();
         projectFile.clear();
         app_.project_.mainComp = MainComp{};
-        // The mute mode and the SEQ hold are cleared here once those buttons are in.
+        // The pads of the new project play again.
+        app_.padUi.muteMode = 0;
         while (!app_.screenStack.empty())
             app_.popScreen();
+        app_.padUi.seqHeldOnMain = false;
         app_.goTo(ScreenId::main);
     }
     if (templateFailed)

@@ -142,6 +142,32 @@ TEST_F(AppProject, ADamagedDefaultTemplateGivesTheFactoryProjectAndSaysWhy) {
     EXPECT_TRUE(app->undoHistory().empty());
 }
 
+// Track Mute (one MUTE press) or Pad Mute (two) and SEQ held on the Main
+// screen belong to the old project: the new project's pads play.
+TEST_F(AppProject, ANewProjectEndsTheMuteModeAndTheSeqHold) {
+    for (int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        app->goTo(ScreenId::main);
+        app->padKeys.onSeq();
+        for (int i = 0; i < presses; ++i) {
+            app->padKeys.onMuteDown();
+            app->padKeys.onMuteUp();
+        }
+        ASSERT_EQ(app->padUi.muteMode, presses);
+        ASSERT_TRUE(app->padUi.seqHeldOnMain);
+        app->files.newProject();
+        EXPECT_EQ(app->padUi.muteMode, 0);
+        EXPECT_FALSE(app->padUi.seqHeldOnMain);
+        app->play.armTrack(app->project().sequences.front().id, 0);
+        app->padKeys.padDown(0, 100, false, 0);
+        app->padKeys.padUp(0, false);
+        Project const& p = app->project();
+        EXPECT_FALSE(p.sequences.front().tracks.front().mute);
+        EXPECT_FALSE(p.programs.front().pads[0].mute);
+        app->padKeys.onSeqUp();
+    }
+}
+
 TEST_F(AppProject, ANewProjectStartsFromTheSavedDefaultTemplate) {
     ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
     app->project().bpm = 133;
