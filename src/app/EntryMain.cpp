@@ -258,8 +258,8 @@ int runEntry(int argc, char** argv) {
     AudioWorkers workers;
     workers.start({1, 2}, 80, true);
     app->sampler().workers = &workers;
-    logLine("audio cores: %d (setting), %d real-time workers on cpus 1, 2", app->prefs.audioCores,
-            workers.workers());
+    logLine("audio cores: %d (setting), %d real-time workers on cpus %d, %d", app->prefs.audioCores,
+            workers.workers(), prio::hostCpu(1), prio::hostCpu(2));
     // 25. On the unit ALSA; in a headless run ORVL_AUDIO picks ("alsa", "wav", unset: ALSA when it opens).
     std::unique_ptr<SoundSystem> alsaSound = makeAlsaSound();
     std::unique_ptr<SoundSystem> pacedSound;
@@ -415,10 +415,7 @@ int runEntry(int argc, char** argv) {
     if (char const* card = std::getenv("ORVL_CARD_DIR"); card != nullptr && *card != '\0')
         std::thread([dir = std::string(card)] { confirmStartup(dir); }).detach();
     // 36.
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    CPU_SET(0, &cpus);
-    pthread_setaffinity_np(pthread_self(), sizeof cpus, &cpus);
+    prio::pinTo(0);
     if (::mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
         logLine("mlockall FAILED");
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TempRoots.h"
 
@@ -48,6 +49,45 @@ TEST(ThreadPolicy, RefusedRealtimeIsReportedThroughTheSeam) {
     hook = saved;
     EXPECT_FALSE(granted);
     EXPECT_EQ(log, "[orvelin] thread audio: SCHED_FIFO 80 FAILED\n");
+}
+
+// The unit's CPU numbers on the CPUs a desktop run was started with: the
+// n-th of them, counted round; the audio core's complement leaves out the last.
+TEST(ThreadPolicy, TheUnitsCpusOnTheCpusARunStartedWith) {
+    auto setOf = [](std::vector<int> const& cpus) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int c : cpus)
+            CPU_SET(c, &set);
+        return set;
+    };
+    auto listOf = [](cpu_set_t const& set) {
+        std::vector<int> cpus;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                cpus.push_back(c);
+        return cpus;
+    };
+    struct Case {
+        std::vector<int> started;
+        std::vector<int> forUnitCpus0To3;
+        std::vector<int> offAudio;
+    } const cases[] = {
+        {{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2}},
+        {{4, 5, 6, 7, 8, 9}, {4, 5, 6, 7}, {4, 5, 6, 7, 8}},
+        {{2, 9}, {2, 9, 2, 9}, {2}},
+        {{5}, {5, 5, 5, 5}, {5}},
+        {{}, {0, 1, 2, 3}, {}},
+    };
+    for (Case const& c : cases) {
+        cpu_set_t const started = setOf(c.started);
+        std::vector<int> placed;
+        for (int cpu = 0; cpu < 4; ++cpu)
+            placed.push_back(orvl::prio::cpuOf(started, cpu));
+        EXPECT_EQ(placed, c.forUnitCpus0To3) << testing::PrintToString(c.started);
+        EXPECT_EQ(listOf(orvl::prio::allButLast(started)), c.offAudio) << testing::PrintToString(c.started);
+        EXPECT_EQ(orvl::prio::cpuOf(started, -1), -1);
+    }
 }
 
 TEST(SystemProbes, MemAvailableLessTheReserve) {
