@@ -16,7 +16,7 @@
 
 namespace orvl {
 
-AppBrowseCalls::AppBrowseCalls(App& app) : app_(app), buildStamp_(orvl::buildStamp(__DATE__, __TIME__)) {}
+AppBrowseCalls::AppBrowseCalls(App& app) : app_(app) {}
 
 void AppBrowseCalls::backToPreviousMode() {
     App::Lock edit(app_.locks());

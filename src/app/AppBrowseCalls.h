@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/App.h"
+#include "app/Entry.h"
 #include "screens/browse/Games.h"
 #include "screens/browse/Install.h"
 #include "screens/browse/MidiConfigScreen.h"
@@ -48,7 +49,7 @@ public:
     void savePadColors() override { app_.settings.savePadColors(); }
     void saveTextInput() override { app_.settings.saveTextInput(); }
     void backToPreviousMode() override;
-    std::string buildStamp() override { return buildStamp_; }
+    std::string buildStamp() override { return programBuildStamp(); }
 
     // The cores that play the programs (1 to 3): stored, the engine's
     // helpers from its next block, and "audio-cores.txt" written.
@@ -78,7 +79,6 @@ public:
 
 private:
     App& app_;
-    std::string buildStamp_;
 };
 
 }  // namespace orvl

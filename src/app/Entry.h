@@ -12,6 +12,10 @@ namespace orvl {
 // The home folder: on the card when one is in, else in internal storage.
 std::string chooseHome();
 
+// The program's build stamp, the one the start's log line, the remote page
+// and SETTINGS > About show (one file's compile time, so they agree).
+std::string const& programBuildStamp();
+
 // main: start-up, the loop, the shutdown; the exit status.
 int runEntry(int argc, char** argv);
 

@@ -61,6 +61,11 @@
 
 namespace orvl {
 
+std::string const& programBuildStamp() {
+    static std::string const stamp = buildStamp(__DATE__, __TIME__);
+    return stamp;
+}
+
 std::string chooseHome() {
     std::string const external = storage::externalRoot();
     std::error_code ec;
@@ -139,7 +144,7 @@ int runEntry(int argc, char** argv) {
     installCrashHandler();
     ignoreBrokenPipes();
     // 4-6.
-    logLine("Orvelin %s (built %s)", kVersionText, buildStamp(__DATE__, __TIME__).c_str());
+    logLine("Orvelin %s (built %s)", kVersionText, programBuildStamp().c_str());
     logLine("startup rc=0 argc=%d", argc);
     Clock::time_point const started = Clock::now();
     prio::offAudioCore();
@@ -393,7 +398,7 @@ int runEntry(int argc, char** argv) {
     remoteSettings.internalRoot = storage::internalRoot();
     remoteSettings.sdBusyPath = sys::path(usb_msc::kBusyMarker);
     remoteSettings.versionText = kVersionText;
-    remoteSettings.buildStamp = buildStamp(__DATE__, __TIME__);
+    remoteSettings.buildStamp = programBuildStamp();
     char const* addr = std::getenv("ORVL_REMOTE_ADDR");
     if (!headless && (addr == nullptr || *addr == '\0'))
         remoteSettings.addrSource = usbLinkAddress;  // the USB link may come up later

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "RecordingContext.h"
+#include "app/Entry.h"
 #include "screens/browse/Games.h"
 #include "screens/browse/HomePickScreen.h"
 #include "screens/browse/MidiConfigScreen.h"
@@ -279,6 +281,17 @@ TEST_F(SettingsScreensApp, TheQLinksPageSetsTheKnobsTakeover) {
         app->popScreen();
     moveKnob(12);  // Instant: the value jumps to the knob
     EXPECT_EQ(knob->values, std::vector<int>{12});
+}
+
+// About names the build as the start's log line and the remote page do.
+TEST_F(SettingsScreensApp, AboutShowsTheBuildStampOfTheStartsLogLine) {
+    openPage(10, 0);
+    test::RecordingContext ctx;
+    {
+        juce::Graphics g(ctx);
+        app->paint(g, 320, 240);
+    }
+    EXPECT_NE(ctx.findText("Build " + programBuildStamp()), nullptr);
 }
 
 TEST(SettingsStart, TheStoredTextInputModeIsInUseFromTheStart) {
