@@ -46,6 +46,9 @@ public:
     void clearDefaultTemplate();
     void openSavePreview();
     void autoSaveTick();
+    // A project opened at start that has an auto-save: the question Load
+    // Project asks, over the screen shown. False when there is none.
+    bool offerRecovery(std::string const& projectFile);
     // A save still running that must not be cut short: the auto-save, a disk job or a render.
     bool saveInProgress() const;
     bool autoSaveRunning() const { return autoSaver.running(); }

@@ -1,9 +1,12 @@
 // Auto-save: the main loop's timer step. The copy itself is the auto-saver's.
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "app/App.h"
+#include "files/ProjectPaths.h"
 #include "screens/browse/AutoSaveFoundScreen.h"
 
 namespace orvl {
@@ -55,6 +58,19 @@ void AppFiles::autoSaveTick() {
         return;
     prepareSave();
     autoSaver.start(app_.project_, app_.pool_, projectFile, app_.editCount(), projectGeneration);
+}
+
+bool AppFiles::offerRecovery(std::string const& file) {
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(autoSaveFile(file), ec))
+        return false;
+    Lock hold(app_.locks_);
+    IScreen* const shown = app_.topScreen();
+    if (!shown)
+        return false;
+    app_.pushScreen(std::make_unique<AutoSaveFoundScreenA>(*shown, file));
+    app_.editing = false;
+    return true;
 }
 
 bool App::autoSaveDue() const {

@@ -1,5 +1,6 @@
 // Start-up, the main loop and the shutdown, in their fixed orders.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,7 @@
 #include "platform/Mcu.h"
 #include "platform/Power.h"
 #include "platform/RawMidi.h"
+#include "platform/RegularFile.h"
 #include "platform/SysRoot.h"
 #include "platform/ThreadPolicy.h"
 #include "platform/UsbChannels.h"
@@ -117,6 +119,19 @@ void setUpUsbChannels() {
     }
     if (usbch::mask() != 0)
         usbch::startGuard();
+}
+
+// The reader's words for a project named at start that cannot be opened at
+// all (missing, a FIFO, no permission); empty when it opens.
+std::string unopenedProject(std::string const& path) {
+    int const fd = openRegularFile(path.c_str());
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    int const e = errno;
+    char const* why = e == ENOENT ? "no such file" : e == EINVAL ? "not a regular file" : std::strerror(e);
+    return "cannot open " + path + " (" + why + ")";
 }
 
 // The audio device's USB side as the SD card lending drives it.
@@ -209,6 +224,10 @@ int runEntry(int argc, char** argv) {
         }
         loadProjectAudio(*project, projectFolder(arg), pool, nullptr, nullptr, 0);
     } else {
+        if (std::string const why = unopenedProject(arg); !why.empty()) {
+            std::fprintf(stderr, "import: %s\n", why.c_str());
+            fatalExit();
+        }
         XpjImport imported = importXpj(arg);
         if (!imported.ok) {
             std::fprintf(stderr, "import: %s\n", imported.error.c_str());
@@ -246,6 +265,9 @@ int runEntry(int argc, char** argv) {
         app->files.newProject();
     } else if (arg.size() > 4 && arg.ends_with(".xpj")) {
         app->files.setProjectPath(arg);
+        // After a crash or a stop the auto-save may hold the latest work: asked as Load Project asks.
+        if (app->files.offerRecovery(arg))
+            logLine("project: %s has auto-saved changes; asking which to keep", arg.c_str());
     }
     // 21.
     app->showRejectedEffects();

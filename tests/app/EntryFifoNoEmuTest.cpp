@@ -1,5 +1,5 @@
 // The program itself and FIFOs named like its files: given one for its project
-// file the start fails with the load's line; loaded from the browsers, each
+// file the start fails with the load's line (the file cannot be opened); loaded from the browsers, each
 // fails with its message on the screen, and Ctrl-C still ends the program.
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ TEST(EntryRun, AProjectFileThatIsAFifoEndsTheStartWithTheLoadsLine) {
         std::string line;
     } const cases[] = {
         {"song.orvl", "\nload: cannot open\n"},
-        {"song.xpj", "\nimport: xml parse failed\n"},
+        {"song.xpj", "\nimport: cannot open " + folder + "/song.xpj (not a regular file)\n"},
     };
     for (Case const& c : cases) {
         std::string const fifo = folder + "/" + c.file;

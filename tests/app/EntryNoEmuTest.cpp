@@ -5,15 +5,19 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -322,6 +326,8 @@ TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {
                                                {"ORVL_EXTERNAL", folder + "/card"},
                                                {"HOME", folder + "/home"}};
     for (Case const& c : {Case{"bad project", env, {folder + "/bad.orvl"}, "\nload: "},
+                          Case{"no project there", env, {folder + "/Beat5.xpj"},
+                               "\nimport: cannot open " + folder + "/Beat5.xpj (no such file)\n"},
                           Case{"no playback device", noCards, {}, "[orvelin] ALSA open failed on all probed names\n"},
                           Case{"no display", unit, {}, "[orvelin] DRM open failed (need /dev/dri + master; stop ac50)\n"}}) {
         ChildRun run(folder, c.env, c.args);
@@ -354,6 +360,97 @@ TEST(EntryRun, ARefusedPluginFileEndsTheStartWithTheMessageOpen) {
     std::string const shown = waitForShot(folder, [](std::string const&) { return true; });
     ASSERT_TRUE(panel(folder, "soft3"));  // OK
     EXPECT_NE(waitForShot(folder, [&](std::string const& s) { return s != shown; }), shown) << "OK left the message up";
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.wait(), 0) << run.log();
+}
+
+// A project named at start whose auto-save is there (a crash or a stop came
+// before its save) gets the question Load Project asks; one without does not.
+TEST(EntryRun, AProjectNamedAtStartWithAnAutoSaveAsksWhichToKeep) {
+    for (bool autoSaved : {true, false}) {
+        SCOPED_TRACE(autoSaved);
+        TempDir dir;
+        std::string const folder = dir.path().string();
+        std::string const project = folder + "/card/Beat5.xpj";
+        std::string const xml = "<?xml version=\"1.0\"?><Project><BPM>96</BPM></Project>";
+        std::filesystem::create_directories(folder + "/card/Beat5_[AutoSave]");
+        std::ofstream(project) << xml;
+        if (autoSaved)
+            std::ofstream(folder + "/card/Beat5_[AutoSave]/Beat5.xpj") << xml;
+        ChildRun run(folder, headlessEnv(folder), {project});
+        ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
+        std::string const asked = "[orvelin] project: " + project + " has auto-saved changes; asking which to keep\n";
+        if (autoSaved)
+            EXPECT_TRUE(inOrder(run.log(), {"[orvelin] app: constructed\n", asked, "[orvelin] juce: first render ok\n"}));
+        else
+            EXPECT_EQ(run.log().find(asked), std::string::npos) << run.log();
+        ::kill(run.pid(), SIGTERM);
+        EXPECT_EQ(run.wait(), 0) << run.log();
+    }
+}
+
+// The CPUs listed in a thread's status ("Cpus_allowed_list: 2-3,6").
+std::set<int> allowedCpus(std::string const& status) {
+    std::set<int> cpus;
+    std::string const key = "Cpus_allowed_list:";
+    std::size_t const at = status.find(key);
+    if (at == std::string::npos)
+        return cpus;
+    std::istringstream list(status.substr(at + key.size(), status.find('\n', at) - at - key.size()));
+    std::string part;
+    while (std::getline(list, part, ',')) {
+        int first = 0, last = 0;
+        if (std::sscanf(part.c_str(), "%d-%d", &first, &last) == 2) {
+            for (int c = first; c <= last; ++c)
+                cpus.insert(c);
+        } else if (std::sscanf(part.c_str(), "%d", &first) == 1) {
+            cpus.insert(first);
+        }
+    }
+    return cpus;
+}
+
+// Started with taskset on a desktop, every thread of the run (the main loop,
+// the audio thread, its workers, the panel's and MIDI's readers) stays on the
+// CPUs it was given.
+TEST(EntryRun, EveryThreadKeepsToTheCpusTheRunWasStartedWith) {
+    cpu_set_t own;
+    ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+    std::vector<int> mine;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &own))
+            mine.push_back(c);
+    if (mine.size() < 3)
+        GTEST_SKIP() << "needs three CPUs to give the run two that leave out the first";
+    std::set<int> const given{mine[mine.size() - 2], mine.back()};
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : given)
+        CPU_SET(c, &set);
+    TempDir dir;
+    std::string const folder = dir.path().string();
+    std::string error;
+    ASSERT_TRUE(writeDemoProject(folder, error)) << error;
+    // The child takes this thread's CPUs, as a shell's taskset would give them.
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof set, &set), 0);
+    ChildRun run(folder, headlessEnv(folder), {folder + "/" + kDemoFile});
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof own, &own), 0);
+    ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << run.log();
+    ASSERT_TRUE(waitForLoopFrame(run, folder)) << run.log();
+    std::string const tasks = "/proc/" + std::to_string(run.pid()) + "/task";
+    int threads = 0;
+    for (auto const& task : std::filesystem::directory_iterator(tasks)) {
+        std::string const status = readAll(task.path().string() + "/status");
+        std::set<int> const cpus = allowedCpus(status);
+        if (cpus.empty())
+            continue;  // the thread ended meanwhile
+        ++threads;
+        std::string name = readAll(task.path().string() + "/comm");
+        name.erase(name.find_last_not_of('\n') + 1);
+        for (int c : cpus)
+            EXPECT_TRUE(given.count(c)) << "thread " << name << " may run on cpu " << c;
+    }
+    EXPECT_GT(threads, 3);
     ::kill(run.pid(), SIGTERM);
     EXPECT_EQ(run.wait(), 0) << run.log();
 }
