@@ -91,14 +91,16 @@ function(orvl_precompile target kind)
     # Position-independent code differs between libraries and programs, and a
     # precompiled header serves only the one it was made for.
     # A C source too, for the users with C files.
+    # Written only when their text changes: a new time stamp at every
+    # configure would rebuild the hosts each time.
     set(source ${CMAKE_BINARY_DIR}/pch/${kind}.cpp)
     set(csource ${CMAKE_BINARY_DIR}/pch/${kind}_c.c)
-    file(WRITE ${csource} "int orvl_pch_${kind}_c;\n")
+    file(CONFIGURE OUTPUT ${csource} CONTENT "int orvl_pch_${kind}_c;\n")
     if(kind MATCHES "^lib")
-      file(WRITE ${source} "// The precompiled header's host.\n")
+      file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header's host.\n")
       add_library(${host} STATIC ${source} ${csource})
     else()
-      file(WRITE ${source} "int main() { return 0; }\n")
+      file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
       add_executable(${host} ${source} ${csource})
       set_target_properties(${host} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     endif()
