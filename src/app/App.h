@@ -158,7 +158,9 @@ public:
     double qlinkValue(int slot) const;
     bool noteRepeatAllowed() const;
     bool startThemePick();
-    // PAD BANK released: ends a quick theme pick (the bank step itself comes with the pads).
+    // PAD BANK released: after SHIFT + PAD BANK, the theme the turns picked is
+    // applied, or without a turn the bank steps back one (the press's own step
+    // is the pad keys' onPadBank).
     void onPadBankUp();
     // The stored default pad colour and hit mode, written at once.
     void applyThemePadColors(std::uint32_t colour, int hitMode);

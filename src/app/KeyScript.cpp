@@ -15,9 +15,8 @@ namespace orvl {
 
 namespace {
 
-// The plain words in the order they are matched. An empty action is a
-// control whose handler this build does not have yet (the sample screens'
-// buttons): the token is refused rather than reported as done.
+// The plain words in the order they are matched, each with the handlers of
+// its control.
 using Action = std::function<void(App&)>;
 
 Action softKey(int k, bool press, bool release) {

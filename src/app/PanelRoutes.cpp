@@ -118,7 +118,7 @@ void AppPanel::call(PanelCall call, int argument, std::uint64_t timeUs) {
         case PanelCall::onSeq: a.padKeys.onSeq(); break;
         case PanelCall::onSeqUp: a.padKeys.onSeqUp(); break;
         case PanelCall::openSampleSelect: a.files.openSampleSelect(); break;
-        default: break;  // the sample screens' buttons come with them
+        case PanelCall::none: break;
     }
 }
 

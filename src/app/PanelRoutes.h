@@ -25,9 +25,9 @@ class PanelLights;
 // pads when the App lights them, the slider, the buttons' states, the meters.
 PanelSnapshot lightsSnapshot(App& app);
 
-// The front panel's calls bound to the App's handlers; the volume goes to the
-// audio device and the pad flash to the lights (either may be absent). Calls
-// whose handler belongs to a part not built yet (the sample screens) do nothing.
+// The front panel's calls bound to the App's handlers, every call to its own;
+// the volume goes to the audio device and the pad flash to the lights (either
+// may be absent).
 class AppPanel final : public PanelApp {
 public:
     explicit AppPanel(App& app, Audio* audio = nullptr, PanelLights* lights = nullptr)

@@ -17,16 +17,16 @@ std::vector<EffectDef const*> const& builtinEffects();
 std::vector<ProcessDef const*> const& builtinProcesses();
 
 // The fixed list the registries are made from: every entry by name at its
-// position. An entry not yet part of the program has no function and is left
-// out of the registry; the others keep their relative order. The sample
-// processes have their functions in the programs that link src/processes.
+// position. Every effect entry has its function. The sample processes have
+// theirs only in the programs that link src/processes; elsewhere they are null
+// and left out of the registry, the others keeping their relative order.
 struct EffectEntry {
     char const* name;               // "orvl_effect_" + name
-    EffectDef const* (*get)();      // null while the entry is not built in
+    EffectDef const* (*get)();
 };
 struct ProcessEntry {
     char const* name;               // "orvl_process_" + name
-    ProcessDef const* (*get)();
+    ProcessDef const* (*get)();     // null where src/processes is not linked
 };
 std::span<EffectEntry const> effectEntries();
 std::span<ProcessEntry const> processEntries();

@@ -27,7 +27,7 @@ public:
         sdAccess = 14,
         tempo = 15,
         samplePick = 16,
-        programSpare = 17,  // a program kind no screen answers yet; it names its undo steps
+        programSpare = 17,  // kept free: no screen has it; undo steps under it are a program's edits
         process = 18,
         fxSlot = 19,
         mixer = 20,

@@ -203,7 +203,7 @@ void PreviewBrowser::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
 void SampleSelectScreenA::pushFile(SampleEntry const& entry, ScreenHost& host) {
     host.kept<BrowseMemory>().samples = {nav.current, entry.path, nav.onCard};
     if (!host.open(kOpenLoadSample, LoadSampleRequest{entry.path, onLoaded}))
-        logLine("browse: no load-sample screen yet for %s", entry.path.c_str());
+        logLine("browse: no load-sample screen installed to load %s", entry.path.c_str());
 }
 
 std::string ProjectBrowseScreenA::previewFile(SampleEntry const& entry) {

@@ -40,7 +40,7 @@ void openSequenceSave(ScreenHost& host) {
         saveSequence(h, id, path, format);
     };
     if (!host.open(kOpenSequenceSave, request))
-        logLine("save: no save screen for sequences yet");
+        logLine("save: no sequence save screen installed");
 }
 
 void saveSequence(ScreenHost& host, std::uint32_t sequenceId, std::string const& path, unsigned long format) {
