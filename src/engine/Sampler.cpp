@@ -900,11 +900,13 @@ void Sampler::release(std::uint32_t owner, unsigned short note) noexcept {
         std::erase_if(waiting, [&](Waiting const& x) {
             return x.owner == owner && x.event.n == note && x.serial == w.serial;
         });
+        // The program as the current copy has it; one deleted since the press plays nothing.
+        Program const* program = project ? project->findProgram(w.programId) : nullptr;
         cycleOverride = w.cycle;
-        if (w.program && w.program->type == ProgramType::Drum && note <= 127)
-            playPad(owner, w.program, w.program->pads[note], w.event, true, false, -1);
-        else if (w.program && w.program->type == ProgramType::Keygroup)
-            playKeygroups(owner, w.program, w.event, true);
+        if (program && program->type == ProgramType::Drum && note <= 127)
+            playPad(owner, program, program->pads[note], w.event, true, false, -1);
+        else if (program && program->type == ProgramType::Keygroup)
+            playKeygroups(owner, program, w.event, true);
         cycleOverride = -1;
         break;
     }
@@ -987,7 +989,7 @@ void Sampler::playPad(std::uint32_t owner, Program const* program, Pad const& pa
         if (keygroup && pad.lplay == 1)
             noteCycleFlag = true;
         if (waiting.size() < static_cast<std::size_t>(kWaitingMax)) {
-            waiting.push_back(Waiting{owner, program, event, noteSerial,
+            waiting.push_back(Waiting{owner, pid, event, noteSerial,
                                       static_cast<std::uint32_t>(noteCycle[event.n % 256])});
             // The engine never reads the kept record; holding it could make a
             // later erase here free the last copy on the audio thread.

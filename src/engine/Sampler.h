@@ -172,10 +172,11 @@ public:
         bool anyPadSolo = false;
         bool muted = false;
     };
-    // A Note Off hit held until its key-up; the event copy keeps its shared part alive.
+    // A Note Off hit held until its key-up. It names its program by id: a
+    // publish may swap in a new project copy and free the one it was hit in.
     struct Waiting {
         std::uint32_t owner = 0;
-        Program const* program = nullptr;
+        std::uint32_t programId = 0;
         NoteEvent event;
         std::uint64_t serial = 0;
         std::uint32_t cycle = 0;
