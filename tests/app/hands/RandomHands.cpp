@@ -254,10 +254,9 @@ struct Hands {
 
 // --- the remote page -----------------------------------------------------------------
 
-// The screen's picture from the server; "" when no reply came within the guard.
-std::string screenPicture(int port) {
+// One reply of the server to the screen's picture, whole ("" when none came).
+std::string askScreen(int port) {
     int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // Far beyond what a loaded machine needs to draw a frame: only a hung main loop misses it.
     timeval guard{120, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard);
@@ -275,8 +274,26 @@ std::string screenPicture(int port) {
             reply.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    std::size_t const body = reply.find("\r\n\r\n");
-    return body == std::string::npos ? std::string() : reply.substr(body + 4);
+    return reply;
+}
+
+// The screen's picture; "" with the last reply's first line in `why` when none
+// came. The server gives the main loop a few seconds before it answers that the
+// picture is late, and a sanitizer's build may be that slow for a moment: only a
+// main loop that answers no ask for two minutes counts as hung.
+std::string screenPicture(int port, std::string& why) {
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        std::string const reply = askScreen(port);
+        std::size_t const body = reply.find("\r\n\r\n");
+        if (body != std::string::npos && reply.compare(body + 4, 4, "\x89PNG") == 0)
+            return reply.substr(body + 4);
+        why = reply.empty() ? "no reply" : reply.substr(0, reply.find("\r\n")) + ": " +
+                                               (body == std::string::npos ? "" : reply.substr(body + 4));
+        if (std::chrono::steady_clock::now() > until)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 // The first line of the log that tells of a fault; "" when none does.
@@ -385,14 +402,17 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelInput) {
             char stamp[64];
             std::snprintf(stamp, sizeof stamp, "%9.3f rss %ld MB", now / 1000.0, residentMb(run.pid()));
             events.push_back(stamp);
+            std::string why, png;
             if (run.exited())
                 failure = "the program ended";
-            else if (std::string const png = screenPicture(port); png.compare(0, 4, "\x89PNG") != 0)
-                failure = "no picture of the screen came back: the main loop hangs";
-            else if (!pictures.empty())
-                std::ofstream(pictures + "/" + std::to_string(++shots) + ".png", std::ios::binary) << png;
+            else if (png = screenPicture(port, why); png.empty())
+                failure = "no picture of the screen came back for two minutes, the main loop hangs (" + why + ")";
             else if (std::string const line = faultLine(run.log()); !line.empty())
                 failure = "the log tells of a fault: " + line;
+            if (!png.empty() && !why.empty())
+                events.push_back(stamp + std::string(" the picture came late: ") + why);
+            if (!png.empty() && !pictures.empty())
+                std::ofstream(pictures + "/" + std::to_string(++shots) + ".png", std::ios::binary) << png;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(hands.between(5, 75)));
     }
