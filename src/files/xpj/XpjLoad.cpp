@@ -87,12 +87,11 @@ void recover(Project const& project, fs::path const& folder) {
             }
         }
     }
-    if (!tempThere)
-        return;
-    // The old project stands again: the cut-off save's staged samples, its
-    // aside copies and its unfinished project file are of no use, and would
-    // lie on the card until the project's next save. Backups stay: one that no
-    // sample took back holds a file the save replaced.
+    // The old project stands again (or the new one, whole, when only the
+    // clean-up was cut off): a cut-off save's staged samples, its aside copies
+    // and its unfinished project file are of no use, whether it reached its
+    // commit or not, and would lie on the card until the project's next save.
+    // Backups stay: one that no sample took back holds a file the save replaced.
     std::vector<fs::path> staged;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -106,7 +105,7 @@ void recover(Project const& project, fs::path const& folder) {
         fs::remove(p, rec);
     }
     std::error_code tec;
-    if (fs::is_regular_file(parent / tempFound, tec))
+    if (tempThere && fs::is_regular_file(parent / tempFound, tec))
         fs::remove(parent / tempFound, tec);
 }
 

@@ -424,23 +424,32 @@ public:
     bool rename(std::string const& from, std::string const& to) override {
         return step() && XpjFileOps::rename(from, to);
     }
-    bool copy(std::string const& from, std::string const& to) override { return step() && XpjFileOps::copy(from, to); }
+    bool copy(std::string const& from, std::string const& to) override {
+        return step(&to) && XpjFileOps::copy(from, to);
+    }
     bool writeSample(Sample const& s, SampleAudio const& a, std::string const& p, std::string const* src) override {
-        return step() && XpjFileOps::writeSample(s, a, p, src);
+        return step(&p) && XpjFileOps::writeSample(s, a, p, src);
     }
     bool convertSnd(std::string const& from, std::string const& to) override {
-        return step() && XpjFileOps::convertSnd(from, to);
+        return step(&to) && XpjFileOps::convertSnd(from, to);
     }
     bool writeProjectFile(std::string const& path, std::string const& text) override {
         return step() && XpjFileOps::writeProjectFile(path, text);
     }
 
 private:
-    bool step() {
+    // A write cut off halfway leaves the start of its file and of its
+    // temporary one.
+    bool step(std::string const* written = nullptr) {
         if (++count != failAt_)
             return true;
-        if (exit_)
+        if (exit_) {
+            if (written) {
+                test::writePlain(*written, "RIFF");
+                test::writePlain(*written + ".tmp", "RIFF");
+            }
             ::_exit(0);
+        }
         return false;
     }
     int failAt_;
@@ -565,8 +574,9 @@ TEST_F(XpjSaveFaults, ASaveCutOffAnywhereLoadsAsTheOldOrTheNewWhole) {
     }
 }
 
-TEST_F(XpjSaveFaults, ASaveCutOffInItsCommitLeavesNothingOfItAfterTheNextLoad) {
+TEST_F(XpjSaveFaults, ASaveCutOffBeforeOrInItsCommitLeavesNothingOfItAfterTheNextLoad) {
     ORVL_SKIP_UNDER_EMULATION();
+    int cutBeforeCommit = 0;
     int cutInCommit = 0;
     for (int k = 1;; ++k) {
         putOldSaveBack();
@@ -584,11 +594,15 @@ TEST_F(XpjSaveFaults, ASaveCutOffInItsCommitLeavesNothingOfItAfterTheNextLoad) {
         ASSERT_TRUE(WIFEXITED(status));
         if (WEXITSTATUS(status) == 3)
             break;
-        if (!fs::exists(xpj() + ".tmp"))
-            continue;  // cut off before the project file was written, or after it was moved in
-        ++cutInCommit;
+        // Without the project file under its temporary name the save was cut
+        // off while it staged its samples: nothing of it was committed.
+        bool const inCommit = fs::exists(xpj() + ".tmp");
+        ++(inCommit ? cutInCommit : cutBeforeCommit);
         AudioPool back;
-        load(xpj(), back);
+        XpjImport const got = load(xpj(), back);
+        if (!inCommit) {
+            EXPECT_EQ(names(got.project), (std::vector<std::string>{"A", "B", "C"})) << k;
+        }
         EXPECT_FALSE(fs::exists(xpj() + ".tmp")) << k;
         auto files = folderBytes(data());
         for (auto const& [n, b] : files)
@@ -597,6 +611,7 @@ TEST_F(XpjSaveFaults, ASaveCutOffInItsCommitLeavesNothingOfItAfterTheNextLoad) {
         std::erase_if(files, [&](auto const& f) { return !oldData.count(f.first); });
         EXPECT_TRUE(files == oldData) << k;
     }
+    EXPECT_GT(cutBeforeCommit, 3);
     EXPECT_GT(cutInCommit, 0);
 }
 

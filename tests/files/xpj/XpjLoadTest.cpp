@@ -121,16 +121,26 @@ TEST_F(XpjLoad, AnInterruptedSaveIsPutBack) {
         wav(d / "Kick.wav", 10, 0.5f);                       // replaced by the cut-off save
         wav(tempPathFor((d / "Kick.wav").string(), ".orvl-old"), 10, 0.25f);
         wav(tempPathFor((d / "Snare.wav").string(), ".orvl-old"), 10, 0.125f);  // moved aside, not yet replaced
+        // The cut-off save's staged files, and one a sample of the project is named by.
+        for (char const* n : {".orvl-stage-0.wav", ".orvl-stage-1.wav.tmp", ".orvl-aside-0.wav", ".orvl-stage-7.wav"})
+            wav(d / n, 10);
         if (tempThere)
             test::writePlain(tempPathFor(xpj(), ".tmp"), "x");
         Project p;
         add(p, "Kick", "Kick.wav");
         add(p, "Snare");
+        add(p, "Staged", ".orvl-stage-7.wav");
         AudioPool pool;
         loadProjectAudio(p, d.string(), pool, nullptr, nullptr, 0);
         // With the temporary project file there the commit never finished: every backup goes back.
         EXPECT_NEAR(firstValue(pool, p.samples[0]), tempThere ? 0.25f : 0.5f, 1e-3) << tempThere;
         EXPECT_NEAR(firstValue(pool, p.samples[1]), 0.125f, 1e-3) << tempThere;
+        std::vector<std::string> staged;
+        for (auto const& [n, state] : test::folderState(d))
+            if (n.starts_with(".orvl-"))
+                staged.push_back(n);
+        EXPECT_EQ(staged, std::vector<std::string>{".orvl-stage-7.wav"}) << tempThere;
+        EXPECT_FALSE(fs::exists(tempPathFor(xpj(), ".tmp"))) << tempThere;
     }
 }
 
