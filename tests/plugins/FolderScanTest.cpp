@@ -91,7 +91,10 @@ protected:
         ORVL_SKIP_UNDER_EMULATION();  // forked children with alarms and crash handlers
         old = testLimits();
         TestLimits l;
-        l.alarmMs = 6000;
+        // The hog spins for 3.4 s of its test by the clock: on a loaded machine
+        // its child needs room beyond that before the alarm, which only the
+        // hang should meet.
+        l.alarmMs = 12000;
         l.unloadAlarmMs = 6000;
         l.parentMarginMs = 2000;
         l.unloadPauseMs = 0;
