@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +12,7 @@
 
 #include "ChildRun.h"
 #include "DemoProject.h"
+#include "LocalAsk.h"
 #include "TempRoots.h"
 #include "WaitUntil.h"
 
@@ -24,22 +21,8 @@ namespace {
 
 // One request to the program's server at the port; the whole reply ("" when nothing listens).
 std::string askAt(int port, std::string const& method, std::string const& target, std::string const& body = {}) {
-    int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
-        std::string const request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buf[65536];
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
-            reply.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return reply;
+    return askLocal(port, method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
 std::string bodyOf(std::string const& reply) {

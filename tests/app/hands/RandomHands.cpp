@@ -14,11 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <chrono>
 #include <cmath>
@@ -32,6 +28,7 @@
 #include <vector>
 
 #include "ChildRun.h"
+#include "LocalAsk.h"
 #include "SplitMix.h"
 #include "TempRoots.h"
 #include "files/OrvlFile.h"
@@ -256,25 +253,7 @@ struct Hands {
 
 // One reply of the server to the screen's picture, whole ("" when none came).
 std::string askScreen(int port) {
-    int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval guard{120, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &guard, sizeof guard);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
-        std::string const request =
-            "GET /screen?now HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        char buf[65536];
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
-            reply.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return reply;
+    return askLocal(port, "GET /screen?now HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n", 120);
 }
 
 // The screen's picture; "" with the last reply's first line in `why` when none
