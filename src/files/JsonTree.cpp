@@ -115,6 +115,11 @@ public:
         : origin_(origin), p_(at), end_(end), doc_(doc) {}
 
     void deferAtRoot(std::span<char const* const> keys) { deferKeys_ = keys; }
+    // Nodes only for values down to this level (the root is level 1), 0 for
+    // all; deeper containers get one node holding their text.
+    void buildLevels(std::uint32_t levels) { buildLevels_ = levels; }
+    // Containers nested deeper than this fail, 0 for no limit.
+    void limitDepth(std::uint32_t depth) { maxDepth_ = depth; }
 
     char const* value();
     void skipBom();
@@ -134,6 +139,8 @@ private:
         bool ascending = true;
         char const* lastKey = nullptr;
         std::uint32_t lastKeyLen = 0;
+        bool built = false;     // the container has a node
+        bool children = false;  // and so have its members or elements
     };
 
     [[noreturn]] static void failAt(char const* origin, char const* at, std::string const& what);
@@ -142,6 +149,8 @@ private:
         while (p_ != end_ && isSpace(*p_))
             ++p_;
     }
+    // Whether the value starting now gets a node.
+    bool building() const { return doc_ && (buildLevels_ == 0 || stack_.size() < buildLevels_); }
     Json& push(Json::Kind kind);
     void openContainer(bool object);
     // Reads the key of the next member into pendingKey_.
@@ -156,6 +165,8 @@ private:
     char const* p_;
     char const* end_;
     JsonDoc* doc_;
+    std::uint32_t buildLevels_ = 0;
+    std::uint32_t maxDepth_ = 0;
     std::span<char const* const> deferKeys_;
     std::vector<Frame> stack_;
     // Node numbers of the members of the objects open on the stack.
@@ -198,13 +209,22 @@ Json& Parser::push(Json::Kind kind) {
 }
 
 void Parser::openContainer(bool object) {
+    if (maxDepth_ != 0 && stack_.size() >= maxDepth_)
+        fail(p_, "nesting deeper than " + std::to_string(maxDepth_) + " levels");
     std::uint32_t node = 0;
-    if (doc_) {
+    bool const built = building();
+    if (built) {
         node = static_cast<std::uint32_t>(doc_->nodes_.size());
         Json& n = push(object ? Json::Kind::Object : Json::Kind::Array);
         n.span_ = p_;
     }
-    stack_.push_back({node, 0, object, true, nullptr, 0});
+    stack_.push_back({node, 0, object, true, nullptr, 0, built, false});
+    stack_.back().children = building();
+    if (built && !stack_.back().children) {
+        Json& n = doc_->nodes_[node];
+        n.deferred_ = true;
+        n.v_.s = origin_;
+    }
     ++p_;
 }
 
@@ -328,7 +348,7 @@ void Parser::string(bool isKey) {
             default: fail(at, "invalid string: forbidden escape");
             }
         }
-        if (doc_) {
+        if (building()) {
             std::string const& kept = doc_->decoded_.emplace_back(scratch_);
             data = kept.data();
         }
@@ -344,7 +364,7 @@ void Parser::string(bool isKey) {
         pendingKeyLen_ = static_cast<std::uint32_t>(len);
         return;
     }
-    if (doc_) {
+    if (building()) {
         Json& n = push(Json::Kind::String);
         n.v_.s = data;
         n.len_ = static_cast<std::uint32_t>(len);
@@ -387,7 +407,7 @@ void Parser::number() {
             ++q;
     }
     p_ = q;
-    if (!doc_)
+    if (!building())
         return;
     if (whole && q - start <= 19) {
         // Up to 18 digits fit without overflow checks.
@@ -463,15 +483,15 @@ void Parser::literal() {
     };
     if (match("true", 4)) {
         p_ += 4;
-        if (doc_)
+        if (building())
             push(Json::Kind::Bool).v_.b = true;
     } else if (match("false", 5)) {
         p_ += 5;
-        if (doc_)
+        if (building())
             push(Json::Kind::Bool).v_.b = false;
     } else if (match("null", 4)) {
         p_ += 4;
-        if (doc_)
+        if (building())
             push(Json::Kind::Null);
     } else {
         fail(p_, "invalid literal");
@@ -581,11 +601,13 @@ char const* Parser::value() {
                 Frame const f = stack_.back();
                 stack_.pop_back();
                 ++p_;
-                if (doc_) {
+                pendingKey_ = nullptr;  // a member key of a container without nodes
+                pendingKeyLen_ = 0;
+                if (f.built) {
                     Json& n = doc_->nodes_[f.node];
                     n.len_ = f.count;
                     n.ascending_ = f.object && f.ascending;
-                    if (f.object) {
+                    if (f.object && f.children) {
                         std::size_t const first = members_.size() - f.count;
                         if (n.ascending_ && f.count >= kIndexedMembers) {
                             doc_->indexed_.emplace_back(f.node, static_cast<std::uint32_t>(doc_->index_.size()));
@@ -732,6 +754,27 @@ Json const& JsonDoc::parseProject(std::string_view text, std::span<char const* c
     parser.expectEnd();
     linkIndexes();
     return nodes_.front();
+}
+
+Json const& JsonDoc::parseOutline(std::string_view text, std::uint32_t levels, std::uint32_t maxDepth) {
+    nodes_.clear();
+    decoded_.clear();
+    index_.clear();
+    indexed_.clear();
+    Parser parser(text.data(), text.data(), text.data() + text.size(), this);
+    parser.buildLevels(levels);
+    parser.limitDepth(maxDepth);
+    parser.skipBom();
+    parser.value();
+    parser.expectEnd();
+    linkIndexes();
+    return nodes_.front();
+}
+
+char const* JsonDoc::skipValue(char const* origin, char const* first, char const* last, std::uint32_t maxDepth) {
+    Parser parser(origin, first, last, nullptr);
+    parser.limitDepth(maxDepth);
+    return parser.value();
 }
 
 char const* JsonDoc::parseValue(char const* origin, char const* first, char const* last) {

@@ -95,7 +95,9 @@ public:
     // its last value.
     std::vector<Json const*> sortedMembers() const;
 
-    // A list left unparsed (see JsonDoc::parseProject); it walks through forEach.
+    // A list left unparsed (see JsonDoc::parseProject), which walks through
+    // forEach, or a container below an outline's levels (JsonDoc::parseOutline),
+    // known by its text and size alone.
     bool deferred() const { return deferred_; }
     // Whether a walk reached the end of a deferred list, so all of it was checked.
     bool walked() const { return walked_; }
@@ -148,6 +150,11 @@ public:
     // returns where it ended; `origin` (the document's start) gives line and
     // column in messages.
     char const* parseValue(char const* origin, char const* first, char const* last);
+    // As parse, checking the whole text, but with nodes only for the values
+    // down to `levels` (the root is level 1): each container below them is
+    // one deferred node with its text and size. Nesting deeper than
+    // `maxDepth` (0: any) fails.
+    Json const& parseOutline(std::string_view text, std::uint32_t levels, std::uint32_t maxDepth);
 
     Json const& root() const { return nodes_.front(); }
     operator Json const&() const { return root(); }
@@ -160,6 +167,10 @@ public:
     static void validate(std::string_view text);
     // Checks one deferred list whole.
     static void validate(Json const& deferred);
+    // Checks one value from `first` (white space before it skipped), reading
+    // no further than `last`, and returns where it ended; nesting deeper than
+    // `maxDepth` (0: any) fails. `origin` as for parseValue.
+    static char const* skipValue(char const* origin, char const* first, char const* last, std::uint32_t maxDepth);
 
     // Calls f(element) for each element of a deferred list, each parsed into
     // `scratch` (emptied each time); f returns false to stop. Throws

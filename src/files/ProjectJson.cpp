@@ -263,6 +263,12 @@ nlohmann::json projectDocument(Project const& p) { return nlohmann::json::parse(
 
 std::string projectToJsonText(Project const& p) { return projectText(p, false); }
 
+void writeProjectJsonText(Project const& p, std::string& out, std::function<void(std::string&)> spill) {
+    JsonText w(out, JsonText::NonFinite::Zero);
+    w.spillTo(std::move(spill));
+    writeProject(w, p, true);
+}
+
 namespace {
 
 // The long lists, parsed one record at a time.
@@ -299,11 +305,15 @@ void projectFromJson(nlohmann::json const& root, Project& target) {
     readDocument(doc.adopt(root), target);
 }
 
-bool projectFromJsonRange(char const* first, char const* last, Project& target, std::string* error) {
+bool projectFromJsonRange(char const* first, char const* last, Project& target, std::string* error,
+                          bool* mainCompGiven) {
     std::string_view const text(first, static_cast<std::size_t>(last - first));
     try {
         JsonDoc doc;
-        readDocument(doc.parseProject(text, kRecordLists), target);
+        Json const& root = doc.parseProject(text, kRecordLists);
+        readDocument(root, target);
+        if (mainCompGiven)
+            *mainCompGiven = root.isObject() && root.member("mainComp");
     } catch (JsonSyntaxError const& e) {
         if (error)
             *error = std::string("json: ") + e.what();

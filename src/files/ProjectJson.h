@@ -4,6 +4,7 @@
 // saves and on its own in .orvl files. Objects print with their keys in byte
 // order, so one project always gives one text.
 
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,9 @@ inline constexpr char kDocumentWriter[] = "Orvelin 1.0 Beta 2";
 
 // The stored text: projectDocument printed compactly.
 std::string projectToJsonText(Project const& project);
+// The same text appended to `out`, which `spill` (when set) may take away
+// piece by piece as it grows.
+void writeProjectJsonText(Project const& project, std::string& out, std::function<void(std::string&)> spill);
 // projectToJson with every non-finite number made 0.0 and the "writer" key.
 nlohmann::json projectDocument(Project const& project);
 // The root object with every key but "writer"; numbers as the model holds
@@ -38,7 +42,9 @@ std::string dumpCompact(nlohmann::json const& value);
 // parse, "damaged project data: ..." for a document that does not read) and
 // `target` is untouched.
 bool projectFromJsonText(std::string const& text, Project& target, std::string* error);
-bool projectFromJsonRange(char const* first, char const* last, Project& target, std::string* error);
+// `*mainCompGiven` (when given) tells whether the document has a "mainComp".
+bool projectFromJsonRange(char const* first, char const* last, Project& target, std::string* error,
+                          bool* mainCompGiven = nullptr);
 
 // Rebuilds `target` from a parsed document: a new project filled with what the
 // document holds. Throws a std::exception that says what is wrong on bad

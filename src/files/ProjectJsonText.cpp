@@ -57,6 +57,8 @@ JsonText& JsonText::endObject() {
     assert(!frames_.empty() && frames_.back().object && !afterKey_);
     frames_.pop_back();
     out_ += '}';
+    if (spill_ && out_.size() >= kSpillBytes)
+        spill_(out_);
     return *this;
 }
 
@@ -150,6 +152,8 @@ public:
         : p_(text.data()), end_(text.data() + text.size()), maxDepth_(maxDepth) {}
 
     bool wholeObject() { return p_ != end_ && *p_ == '{' && value(0) && p_ == end_; }
+    // The end of the one value at the start, or null.
+    char const* valueEnd() { return value(0) ? p_ : nullptr; }
 
 private:
     bool value(int depth) {
@@ -319,6 +323,10 @@ bool holdsNonFinite(Json const& value) {
 
 bool isCompactJsonObject(std::string_view text, int maxDepth) {
     return CompactCheck(text, maxDepth).wholeObject();
+}
+
+char const* compactJsonValueEnd(std::string_view text, int maxDepth) {
+    return CompactCheck(text, maxDepth).valueEnd();
 }
 
 JsonText& JsonText::json(Json const& v) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,11 @@ public:
 
     NonFinite nonFinite() const { return nonFinite_; }
 
+    // Called with the text whenever an object ends and the text holds
+    // kSpillBytes or more, to take it away (the text may be emptied).
+    void spillTo(std::function<void(std::string&)> spill) { spill_ = std::move(spill); }
+    static constexpr std::size_t kSpillBytes = std::size_t{1} << 20;
+
 private:
     struct Frame {
         bool object;
@@ -102,6 +108,7 @@ private:
     bool afterKey_ = false;
     struct Strings;
     std::unique_ptr<Strings> strings_;
+    std::function<void(std::string&)> spill_;
 };
 
 // True when `text` is one JSON object, nested at most `maxDepth` deep, exactly
@@ -110,6 +117,9 @@ private:
 // can be copied into a document without a parse. False means "not known":
 // texts with escaped keys or unusual number forms take the slow road.
 bool isCompactJsonObject(std::string_view text, int maxDepth);
+// The end of the value (of any kind) at the start of `text` when it stands
+// in that form, nested at most `maxDepth` deep; else null.
+char const* compactJsonValueEnd(std::string_view text, int maxDepth);
 
 // Prints what `write` gives with non-finite numbers as null, and reads it back
 // as a value tree: the value forms of the section writers.

@@ -25,7 +25,7 @@ public:
         }
         return XpjFileOps::writeSample(sample, audio, path, source);
     }
-    bool writeProjectFile(std::string const& path, std::string const& text) override {
+    bool writeProjectFile(std::string const& path, XpjTextMaker const& text) override {
         ++projects;
         return XpjFileOps::writeProjectFile(path, text);
     }

@@ -1,9 +1,11 @@
 #include "files/xpj/XpjContainer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "files/JsonScan.h"
+#include "files/JsonTree.h"
 #include "files/ProjectJson.h"
+#include "files/ProjectJsonText.h"
 #include "platform/RegularFile.h"
 
 namespace orvl {
@@ -29,6 +33,25 @@ bool isGzipFile(std::string const& path) {
     return magic[0] == 0x1F && magic[1] == 0x8B;
 }
 
+namespace {
+
+// The size a gzip stream names in its last four bytes, for the text's
+// reservation: at most what deflate can make of the file's bytes (a hostile
+// trailer reserves nothing unreasonable) and the limit; 0 for a plain file.
+std::size_t expectedTextSize(int fd, std::size_t limit) {
+    struct stat st {};
+    unsigned char head[2] = {0, 0};
+    unsigned char tail[4] = {0, 0, 0, 0};
+    if (::fstat(fd, &st) != 0 || st.st_size < 18 || ::pread(fd, head, 2, 0) != 2 || head[0] != 0x1F ||
+        head[1] != 0x8B || ::pread(fd, tail, 4, st.st_size - 4) != 4)
+        return 0;
+    std::size_t const named = tail[0] | (tail[1] << 8) | (tail[2] << 16) | (std::size_t{tail[3]} << 24);
+    std::size_t const most = static_cast<std::size_t>(st.st_size) * 1032;
+    return std::min({named, most, limit});
+}
+
+}  // namespace
+
 std::string readXpjText(std::string const& path, std::string* error, std::size_t limit) {
     auto fail = [&](std::string why) {
         if (error)
@@ -42,8 +65,9 @@ std::string readXpjText(std::string const& path, std::string* error, std::size_t
             ::close(fd);
         return fail("cannot open " + path);
     }
-    constexpr unsigned kChunk = 65536;
+    constexpr unsigned kChunk = 1u << 20;
     std::string text;
+    text.reserve(expectedTextSize(fd, limit));
     std::vector<char> chunk(kChunk);
     for (;;) {
         int const got = gzread(f, chunk.data(), kChunk);
@@ -104,13 +128,19 @@ int nestingDepth(char const* p, char const* end, int limit) {
 // (false, `out` in any state) on whatever it does not take for certain: a
 // byte-order mark, \u escapes of surrogates, numbers out of range, too deep a
 // nesting, any fault; the library's reader then takes the text.
+//
+// With pieces, the clips' event lists ("events" in an "eventList") stay out
+// of the tree: each is checked as the library would read it and kept as the
+// texts of its events (see XpjPieces). The program's own document (the
+// member "orvlProject" of the root's "data") is checked and left null: the
+// users of such a tree replace it or pass it over.
 class FastTree {
 public:
-    FastTree(char const* first, char const* last) : p_(first), end_(last) {}
+    FastTree(char const* first, char const* last, XpjPieces* pieces) : p_(first), end_(last), pieces_(pieces) {}
 
     bool whole(Json& out) {
         space();
-        if (p_ == end_ || static_cast<unsigned char>(*p_) == 0xEF || !value(out, 0))
+        if (p_ == end_ || static_cast<unsigned char>(*p_) == 0xEF || !value(out, 0, nullptr))
             return false;
         space();
         return p_ == end_;
@@ -122,11 +152,12 @@ private:
             ++p_;
     }
 
-    bool value(Json& out, int depth) {
+    // `key`: the member's key, null for an element or the root.
+    bool value(Json& out, int depth, std::string const* key) {
         if (p_ == end_)
             return false;
         switch (*p_) {
-            case '{': return object(out, depth + 1);
+            case '{': return object(out, depth + 1, key);
             case '[': return array(out, depth + 1);
             case '"': {
                 std::string s;
@@ -149,9 +180,11 @@ private:
         return true;
     }
 
-    bool object(Json& out, int depth) {
+    bool object(Json& out, int depth, std::string const* ownKey) {
         if (depth > kXpjMaxDepth)
             return false;
+        bool const eventList = pieces_ && ownKey && *ownKey == "eventList";
+        bool const data = pieces_ && depth == 2 && ownKey && *ownKey == "data";
         out = Json::object();
         auto& members = out.get_ref<Json::object_t&>();
         ++p_;
@@ -177,8 +210,15 @@ private:
                 slot = &members[key];
                 *slot = nullptr;
             }
-            if (!value(*slot, depth))
+            if (eventList && p_ != end_ && *p_ == '[' && members.rbegin()->first == "events") {
+                if (!events(*slot, depth + 1))
+                    return false;
+            } else if (data && members.rbegin()->first == "orvlProject") {
+                if (!skip(depth))
+                    return false;
+            } else if (!value(*slot, depth, &members.rbegin()->first)) {
                 return false;
+            }
             space();
             if (p_ == end_)
                 return false;
@@ -204,7 +244,7 @@ private:
         }
         for (;;) {
             elements.emplace_back();
-            if (!value(elements.back(), depth))
+            if (!value(elements.back(), depth, nullptr))
                 return false;
             space();
             if (p_ == end_)
@@ -216,6 +256,58 @@ private:
                 return false;
             space();
         }
+    }
+
+    // A value below `depth` checked and passed over.
+    bool skip(int depth) {
+        try {
+            p_ = jsonread::JsonDoc::skipValue(p_, p_, end_, static_cast<std::uint32_t>(kXpjMaxDepth - depth));
+        } catch (jsonread::JsonSyntaxError const&) {
+            return false;
+        }
+        return true;
+    }
+
+    // An event list at `depth`: each event's end found by the compact form's
+    // check, or else by the reader's own check of the grammar.
+    bool events(Json& out, int depth) {
+        if (depth > kXpjMaxDepth)
+            return false;
+        char const* const origin = p_;
+        ++p_;
+        space();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            out = Json::array();
+            return true;
+        }
+        XpjPieces::EventList list;
+        for (;;) {
+            char const* const start = p_;
+            std::string_view const rest(p_, static_cast<std::size_t>(end_ - p_));
+            char const* end = compactJsonValueEnd(rest, kXpjMaxDepth - depth);
+            bool const compact = end != nullptr;
+            if (!compact) {
+                try {
+                    end = jsonread::JsonDoc::skipValue(origin, p_, end_, static_cast<std::uint32_t>(kXpjMaxDepth - depth));
+                } catch (jsonread::JsonSyntaxError const&) {
+                    return false;
+                }
+            }
+            p_ = end;
+            list.items.push_back({std::string_view(start, static_cast<std::size_t>(end - start)), compact});
+            space();
+            if (p_ == end_)
+                return false;
+            char const c = *p_++;
+            if (c == ']')
+                break;
+            if (c != ',')
+                return false;
+            space();
+        }
+        out = pieces_->keep(std::move(list));
+        return true;
     }
 
     bool string(std::string& out) {
@@ -316,14 +408,15 @@ private:
 
     char const* p_;
     char const* const end_;
+    XpjPieces* pieces_;
 };
 
 }  // namespace
 
-bool parseXpjJson(char const* first, char const* last, Json& out, std::string* error) {
+bool parseXpjJson(char const* first, char const* last, Json& out, std::string* error, XpjPieces* pieces) {
     {
         Json fast;
-        if (FastTree(first, last).whole(fast)) {
+        if (FastTree(first, last, pieces).whole(fast)) {
             out = std::move(fast);
             return true;
         }
@@ -344,14 +437,14 @@ bool parseXpjJson(char const* first, char const* last, Json& out, std::string* e
     }
 }
 
-bool parseXpjText(std::string const& text, std::string* header, Json* json) {
+bool parseXpjText(std::string const& text, std::string* header, Json* json, XpjPieces* pieces) {
     std::size_t const brace = text.find('{');
     if (brace == std::string::npos)
         return false;
     if (header)
         header->assign(text, 0, brace);
     Json parsed;
-    if (!parseXpjJson(text.data() + brace, text.data() + text.size(), parsed, nullptr))
+    if (!parseXpjJson(text.data() + brace, text.data() + text.size(), parsed, nullptr, pieces))
         return false;
     bool const ok = parsed.is_object() && parsed.contains("data");
     if (json)
@@ -364,10 +457,14 @@ namespace {
 // Prints a tree as the library's compact dump does, copying plain ASCII
 // strings and keys straight through; the library prints every other string
 // (escapes, UTF-8 checks and replacement) and any binary value.
+//
+// With pieces, a stand-in prints the piece (a kept list as the tree of its
+// text would print); with an out, the text is spilled as it grows.
 class CompactPrinter {
 public:
-    explicit CompactPrinter(std::string& out)
-        : out_(out), library_(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace) {}
+    explicit CompactPrinter(std::string& out, XpjPieces const* pieces = nullptr, XpjTextOut* spill = nullptr)
+        : out_(out), library_(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace),
+          pieces_(pieces), spill_(spill) {}
 
     void value(Json const& v) {
         switch (v.type()) {
@@ -381,6 +478,8 @@ public:
                     string(key);
                     out_ += ':';
                     value(member);
+                    if (spill_)
+                        spill_->spill();
                 }
                 out_ += '}';
                 return;
@@ -393,6 +492,8 @@ public:
                         out_ += ',';
                     first = false;
                     value(element);
+                    if (spill_)
+                        spill_->spill();
                 }
                 out_ += ']';
                 return;
@@ -414,11 +515,56 @@ public:
             }
             case Json::value_t::null:
             case Json::value_t::discarded: out_ += "null"; return;
+            case Json::value_t::binary:
+                if (pieces_ && piece(v))
+                    return;
+                library_.dump(v, false, false, 0);
+                return;
             default: library_.dump(v, false, false, 0); return;
         }
     }
 
 private:
+    bool piece(Json const& v) {
+        if (XpjPieces::Writer const* write = pieces_->writerOf(v)) {
+            XpjTextOut* out = spill_;
+            // A writer appends to the printer's text, which is the out's when there is one.
+            if (!out || &out->text() != &out_) {
+                XpjTextOut local([this](std::string_view piece) {
+                    out_.append(piece);
+                    return true;
+                });
+                (*write)(local);
+                local.finish();
+            } else {
+                (*write)(*out);
+            }
+            return true;
+        }
+        XpjPieces::EventList const* list = pieces_->eventsOf(v);
+        if (!list)
+            return false;
+        out_ += '[';
+        bool first = true;
+        for (XpjPieces::EventList::Item const& item : list->items) {
+            if (!first)
+                out_ += ',';
+            first = false;
+            if (item.compact) {
+                out_.append(item.text);
+            } else {
+                Json e;
+                parseXpjJson(item.text.data(), item.text.data() + item.text.size(), e, nullptr);
+                zeroNonFinite(e);
+                value(e);
+            }
+            if (spill_)
+                spill_->spill();
+        }
+        out_ += ']';
+        return true;
+    }
+
     template <class T>
     void whole(T n) {
         char buf[24];
@@ -439,6 +585,8 @@ private:
 
     std::string& out_;
     nlohmann::detail::serializer<Json> library_;
+    XpjPieces const* pieces_;
+    XpjTextOut* spill_;
 };
 
 }  // namespace
@@ -450,25 +598,68 @@ std::string packXpjText(std::string const& header, Json& tree) {
     return text;
 }
 
-bool writeXpjFile(std::string const& path, std::string const& text) {
-    gzFile f = gzopen(path.c_str(), "wb");
+std::string printXpjJson(Json value) {
+    zeroNonFinite(value);
+    std::string text;
+    CompactPrinter(text).value(value);
+    return text;
+}
+
+void writeXpjText(std::string const& header, Json& tree, XpjPieces const* pieces, XpjTextOut& out) {
+    zeroNonFinite(tree);
+    out.text() += header.empty() ? std::string(kXpjDefaultHeader) : header;
+    CompactPrinter(out.text(), pieces, &out).value(tree);
+}
+
+bool writeXpjFile(std::string const& path, XpjTextMaker const& make) {
+    // Level 1: the text repeats itself so much that the higher levels gain
+    // little for their several times longer run.
+    gzFile f = gzopen(path.c_str(), "wb1");
     if (!f)
         return false;
-    // gzwrite counts in int: feed a text of any length in pieces.
-    constexpr std::size_t kPiece = std::size_t{1} << 30;
-    bool ok = true;
-    for (std::size_t at = 0; ok && at < text.size(); at += kPiece) {
-        unsigned const n = static_cast<unsigned>(std::min(kPiece, text.size() - at));
-        ok = gzwrite(f, text.data() + at, n) == static_cast<int>(n);
+    XpjTextOut out([&](std::string_view piece) {
+        // gzwrite counts in int: feed a piece of any length in parts.
+        constexpr std::size_t kPart = std::size_t{1} << 30;
+        for (std::size_t at = 0; at < piece.size(); at += kPart) {
+            unsigned const n = static_cast<unsigned>(std::min(kPart, piece.size() - at));
+            if (gzwrite(f, piece.data() + at, n) != static_cast<int>(n))
+                return false;
+        }
+        return true;
+    });
+    try {
+        make(out);
+    } catch (...) {
+        gzclose(f);
+        std::remove(path.c_str());
+        throw;
     }
-    if (gzclose(f) != Z_OK || !ok)
+    bool const ok = out.finish();
+    int const cause = errno;
+    if (gzclose(f) != Z_OK || !ok) {
+        if (!ok)
+            errno = cause;
         return false;
+    }
     int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool const synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+bool writeXpjFile(std::string const& path, std::string const& text) {
+    return writeXpjFile(path, [&](XpjTextOut& out) {
+        // Handed on whole: no copy into the out's text.
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            std::size_t const n = std::min(rest.size(), XpjTextOut::kPiece);
+            out.text().assign(rest.substr(0, n));
+            out.spill();
+            rest.remove_prefix(n);
+        }
+    });
 }
 
 namespace {

@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/xpj/XpjPieces.h"
+#include "files/xpj/XpjTextOut.h"
+
 namespace orvl {
 
 // The header written when neither the skeleton nor the kept document gives one.
@@ -30,20 +33,31 @@ std::string readXpjText(std::string const& path, std::string* error, std::size_t
 
 // Strict parse of one JSON value (no comments, only whitespace after it,
 // nesting at most kXpjMaxDepth). On failure false, `out` untouched and the
-// parser's message in *error.
-bool parseXpjJson(char const* first, char const* last, nlohmann::json& out, std::string* error);
+// parser's message in *error. With `pieces`, the clips' event lists may stay
+// out of the tree as stand-ins for their text (XpjPieces), which must then
+// outlive the tree's use, and the member "orvlProject" of the root's "data"
+// may be left null (checked, not built).
+bool parseXpjJson(char const* first, char const* last, nlohmann::json& out, std::string* error,
+                  XpjPieces* pieces = nullptr);
 
 // A complete .xpj text: *header is set to the bytes before the first "{" once
 // one is found; *json is replaced only by a value that parses. True when that
-// value is an object with a member "data".
-bool parseXpjText(std::string const& text, std::string* header, nlohmann::json* json);
+// value is an object with a member "data". `pieces` as for parseXpjJson.
+bool parseXpjText(std::string const& text, std::string* header, nlohmann::json* json, XpjPieces* pieces = nullptr);
 
 // The file text of a tree: the header (the default one when empty) followed
 // by the tree printed compactly with every non-finite number made 0.0.
 std::string packXpjText(std::string const& header, nlohmann::json& tree);
+// A value printed as the file text prints it.
+std::string printXpjJson(nlohmann::json value);
+// The same text appended to the out as it is printed, stand-ins printed as
+// the pieces they stand for.
+void writeXpjText(std::string const& header, nlohmann::json& tree, XpjPieces const* pieces, XpjTextOut& out);
 
-// Packs a finished text into a gzip file at `path` (a temporary name; the
-// commit renames it) and syncs it. False on any failed step.
+// Packs a text into a gzip file at `path` (a temporary name; the commit
+// renames it) as `make` makes it, and syncs it. False on any failed step
+// (errno as that step left it); what `make` throws leaves no file.
+bool writeXpjFile(std::string const& path, XpjTextMaker const& make);
 bool writeXpjFile(std::string const& path, std::string const& text);
 
 // Typed member readers: the default whenever `value` is not an object, the

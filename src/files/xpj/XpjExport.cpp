@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "files/FileNames.h"
-#include "files/JsonTree.h"
 #include "files/ProjectJson.h"
 #include "files/SafeWrite.h"
 #include "files/Wav.h"
@@ -221,9 +220,6 @@ bool XpjCommit::commit(std::string const& tempProject, std::string const& xpjPat
 
 namespace {
 
-// Holds the own document's place in the tree until the text is written.
-constexpr char kOwnStandIn[] = "\u0001orvelin own document\u0001";
-
 struct Skeleton {
     bool usable = false;
     std::string header;
@@ -255,9 +251,10 @@ bool abandonFor(XpjCommit& commit, std::string message, int cause, std::string* 
 // The data folder stage: samples written, copied or converted under staged
 // names, the project file under its temporary name, then the commit.
 bool writeDataFolder(Project const& project, AudioPool const& pool, std::string const& path, Json& base,
-                     std::string const& header, std::map<std::uint32_t, std::string> const& stems,
-                     std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
-                     XpjWritten* written, XpjFileOps& files, std::string const& ownText) {
+                     std::string const& header, XpjPieces const& pieces,
+                     std::map<std::uint32_t, std::string> const& stems, std::string* error,
+                     std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
+                     XpjFileOps& files) {
     std::string const folder = xpjDataFolder(path);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -391,29 +388,23 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
     }
 
     std::string const temp = tempPathFor(path, ".tmp");
-    std::string text = packXpjText(header, base);
-    if (!ownText.empty()) {
-        std::string const standIn = std::string("\"orvlProject\":") + Json(kOwnStandIn).dump();
-        std::size_t const at = text.find(standIn);
-        if (at != std::string::npos && text.find(standIn, at + 1) == std::string::npos) {
-            // The tree is printed: let it go before the text grows.
-            base = Json();
-            text.replace(at + 14, standIn.size() - 14, ownText);
-        } else {
-            // The maker data holds the stand-in itself: build the member.
-            Json own;
-            if (!parseXpjJson(ownText.data(), ownText.data() + ownText.size(), own, nullptr))
-                return commit.abandonExport("Cannot write project file", error);
-            base["data"]["orvlProject"] = std::move(own);
-            text = packXpjText(header, base);
-        }
-    }
     errno = 0;
-    if (!files.writeProjectFile(temp, text)) {
+    bool wrote = false;
+    try {
+        // Printed straight into the file: neither the whole text nor its
+        // events' trees are ever held.
+        wrote = files.writeProjectFile(temp, [&](XpjTextOut& out) { writeXpjText(header, base, &pieces, out); });
+    } catch (...) {
+        removeQuietly(temp);
+        commit.abandonExport("Cannot write project file", nullptr);
+        throw;
+    }
+    if (!wrote) {
         int const cause = errno;
         removeQuietly(temp);
         return abandonFor(commit, "Cannot write project file", cause, error);
     }
+    base = Json();
     if (!commit.commit(temp, path))
         return commit.abandonExport("Cannot write project file", error);
     if (progress)
@@ -427,11 +418,13 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
                      std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
                      XpjExportSeams const& seams, bool useKept) {
     Skeleton skeleton = readSkeleton();
+    // The kept document's event lists stay text until the file is written.
+    XpjPieces pieces;
     Json base;
     std::string header;
     bool haveBase = false;
     if (useKept && !project.xpjSource.str().empty())
-        haveBase = parseXpjText(project.xpjSource.str(), &header, &base);
+        haveBase = parseXpjText(project.xpjSource.str(), &header, &base, &pieces);
     if (!haveBase) {
         if (!skeleton.usable)
             return fail(error, "Project template not found");
@@ -441,7 +434,7 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
     Json& projectObject = base["data"];
 
     XpjTemplates templates;
-    collectXpjTemplates(templates, projectObject);
+    collectXpjTemplates(templates, projectObject, &pieces);
     if (!templates.complete() && skeleton.usable)
         collectXpjTemplates(templates, skeleton.json["data"]);
     if (!templates.complete())
@@ -494,6 +487,7 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
         }
     }
     XpjExportState state{project, pool, stems, templates, xpjBaseTracks(projectObject), haveBase, &keptEntries};
+    state.pieces = &pieces;
     XpjTrackList const trackList = exportXpjTracks(projectObject, state);
     exportXpjSequences(projectObject, state, trackList);
     songsToStock(projectObject, project);
@@ -514,25 +508,17 @@ bool writeXpjProject(Project const& project, AudioPool const& pool, std::string 
     mixerToStock(projectObject, project);
     currentIndexesToStock(projectObject, project, trackList.makers.size());
 
-    // The own document, each sample's file a bare name in the data folder.
-    std::string ownText;
-    {
+    // The own document, each sample's file a bare name in the data folder,
+    // printed into the file in its place.
+    projectObject["orvlProject"] = pieces.later([&project, &stems](XpjTextOut& out) {
         Project copy = project;
         for (Sample& s : copy.samples)
             s.file = stems.at(s.id) + ".wav";
-        ownText = projectToJsonText(copy);
-        // Checked, not built: the text goes into the file as it is, in the
-        // place a stand-in member holds for it.
-        try {
-            jsonread::JsonDoc::validate(ownText);
-        } catch (jsonread::JsonSyntaxError const&) {
-            throw std::runtime_error("own document: not a JSON text");
-        }
-        projectObject["orvlProject"] = kOwnStandIn;
-    }
+        writeProjectJsonText(copy, out.text(), [&out](std::string&) { out.spill(); });
+    });
 
-    return writeDataFolder(project, pool, path, base, header, stems, error, progress, skip, written,
-                           seams.files ? *seams.files : plainFileOps(), ownText);
+    return writeDataFolder(project, pool, path, base, header, pieces, stems, error, progress, skip, written,
+                           seams.files ? *seams.files : plainFileOps());
 }
 
 bool exportXpj(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,

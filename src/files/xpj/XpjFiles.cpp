@@ -42,8 +42,8 @@ bool XpjFileOps::writeSample(Sample const& sample, SampleAudio const& audio, std
 
 bool XpjFileOps::convertSnd(std::string const& from, std::string const& to) { return sndToWav(from, to); }
 
-bool XpjFileOps::writeProjectFile(std::string const& path, std::string const& text) {
-    return writeXpjFile(path, text);
+bool XpjFileOps::writeProjectFile(std::string const& path, XpjTextMaker const& make) {
+    return writeXpjFile(path, make);
 }
 
 XpjFileOps& plainFileOps() {

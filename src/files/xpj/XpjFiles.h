@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "files/xpj/XpjTextOut.h"
 #include "model/AudioPool.h"
 #include "model/Sample.h"
 
@@ -19,7 +20,8 @@ public:
     virtual bool writeSample(Sample const& sample, SampleAudio const& audio, std::string const& path,
                              std::string const* source);
     virtual bool convertSnd(std::string const& from, std::string const& to);
-    virtual bool writeProjectFile(std::string const& path, std::string const& text);
+    // Writes the text `make` makes into a packed project file.
+    virtual bool writeProjectFile(std::string const& path, XpjTextMaker const& make);
 };
 
 // The operations as the file system does them.

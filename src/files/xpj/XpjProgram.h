@@ -16,6 +16,7 @@ namespace orvl {
 
 class AudioPool;
 struct XpjTemplates;
+class XpjPieces;
 
 // What the program, track and sequence writers share during one save.
 struct XpjExportState {
@@ -27,6 +28,8 @@ struct XpjExportState {
     std::map<std::string, nlohmann::json> baseTracks;
     bool keptBase = false;  // the base is the project's own kept maker document
     std::map<std::uint32_t, nlohmann::json> const* keptEntries = nullptr;  // samples' entries of the base
+    // Where the clips' events go while the file is written; null: into the tree.
+    XpjPieces* pieces = nullptr;
 };
 
 // Adds the track's program; 0 for the maker kinds that make none (7 to 9).

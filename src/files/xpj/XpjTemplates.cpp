@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "files/xpj/XpjContainer.h"
+#include "files/xpj/XpjPieces.h"
 
 namespace orvl {
 
@@ -48,7 +49,7 @@ bool namesASample(Json const& layer) {
 
 }  // namespace
 
-void collectXpjTemplates(XpjTemplates& t, Json const& project) {
+void collectXpjTemplates(XpjTemplates& t, Json const& project, XpjPieces const* pieces) {
     if (Json const* tracks = memberOf(project, "tracks"); tracks && tracks->is_structured()) {
         for (Json const& track : *tracks) {
             Json const* program = memberOf(track, "program");
@@ -89,15 +90,16 @@ void collectXpjTemplates(XpjTemplates& t, Json const& project) {
                     continue;
                 Json const* list = memberOf(entry, "eventList");
                 Json const* events = list ? memberOf(*list, "events") : nullptr;
-                if (!events || !events->is_structured())
+                if (!events || !(events->is_structured() || (pieces && pieces->eventsOf(*events))))
                     continue;
-                for (Json const& event : *events) {
+                forEachXpjEvent(*events, pieces, [&](Json const& event) {
                     Json const* type = memberOf(event, "type");
                     if (type && type->is_number() && type->get<double>() == 3.0) {
                         t.noteEvent = event;
-                        break;
+                        return false;
                     }
-                }
+                    return true;
+                });
             }
         }
     }

@@ -6,6 +6,8 @@
 
 namespace orvl {
 
+class XpjPieces;
+
 struct XpjTemplates {
     nlohmann::json track;
     nlohmann::json sampledLayer;
@@ -22,6 +24,8 @@ struct XpjTemplates {
 int trackProgramType(nlohmann::json const& track);
 
 // Fills every template still null from the project object; set ones stay.
-void collectXpjTemplates(XpjTemplates& templates, nlohmann::json const& projectObject);
+// `pieces`: those the object's stand-ins stand for.
+void collectXpjTemplates(XpjTemplates& templates, nlohmann::json const& projectObject,
+                         XpjPieces const* pieces = nullptr);
 
 }  // namespace orvl

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "files/ProjectJsonText.h"
 #include "files/xpj/XpjContainer.h"
+#include "files/xpj/XpjEventText.h"
 #include "files/xpj/XpjMixer.h"
 #include "files/xpj/XpjPad.h"
 #include "files/xpj/XpjTemplates.h"
@@ -29,14 +32,7 @@ std::string compact(Json const& j) { return j.dump(-1, ' ', false, Json::error_h
 
 bool isKind789(int type) { return type >= 7 && type <= 9; }
 
-std::int64_t roundedClamp(double v, std::int64_t lo, std::int64_t hi) {
-    double const r = std::round(v);
-    if (!(r > static_cast<double>(lo)))
-        return lo;
-    if (!(r < static_cast<double>(hi)))
-        return hi;
-    return static_cast<std::int64_t>(r);
-}
+std::int64_t roundedClamp(double v, std::int64_t lo, std::int64_t hi) { return xpjRoundedClamp(v, lo, hi); }
 
 std::uint32_t nonNegative(std::int32_t v) { return v < 0 ? 0u : static_cast<std::uint32_t>(v); }
 
@@ -75,12 +71,7 @@ std::int64_t padOfNote(XpjNoteToPad const& map, std::int64_t note) {
     return note < 36 ? 0 : note - 36;
 }
 
-std::int64_t padOfNote(std::vector<int> const& table, std::int64_t note) {
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i] == note)
-            return static_cast<std::int64_t>(i);
-    return note < 36 ? 0 : note - 36;
-}
+std::int64_t padOfNote(std::vector<int> const& table, std::int64_t note) { return xpjPadOfNote(table, note); }
 
 bool parsesToObjectWith(std::string const& text, char const* key, Json& out) {
     if (text.empty())
@@ -155,65 +146,140 @@ std::vector<XpjTrackEntry> importXpjTracks(Json const& projectObject, XpjSampleL
     return list;
 }
 
-void importXpjClip(Json const& clip, XpjNoteToPad const& noteToPad, bool pitched, Track& track) {
+namespace {
+
+std::int16_t autoTarget(std::int64_t k, std::uint32_t parameter, bool pitched, XpjNoteToPad const& noteToPad) {
+    if (k == 256)
+        return -1;
+    if (k == 257)
+        return -2;
+    if (pitched || (parameter >= 8192 && parameter <= 24575))
+        return static_cast<std::int16_t>(std::clamp<std::int64_t>(k, 0, 127));
+    auto it = noteToPad.find(k);
+    return static_cast<std::int16_t>(it != noteToPad.end() ? it->second : std::clamp<std::int64_t>(k - 36, 0, 127));
+}
+
+// One event of a clip, from its value tree; `text` is its record when the
+// caller has it already in compact form.
+void importEvent(Json const& e, XpjNoteToPad const& noteToPad, bool pitched, Track& track,
+                 std::vector<AutoEvent>& autos, std::string_view text = {}) {
+    int const t = jsonInt(e, "type", -1);
+    if (t == 3 && e.is_object() && e.contains("note")) {
+        Json const& n = e["note"];
+        NoteEvent ne;
+        ne.t = nonNegative(jsonInt(e, "time", 0));
+        std::int64_t note = jsonInt(n, "note", 60);
+        if (!pitched)
+            note = padOfNote(noteToPad, note);
+        ne.n = static_cast<std::uint16_t>(std::clamp<std::int64_t>(note, 0, 65535));
+        ne.v = static_cast<std::uint8_t>(roundedClamp(jsonNumber(n, "velocity", 1) * 127.0, 1, 127));
+        ne.d = nonNegative(jsonInt(n, "length", 0));
+        ne.sl = jsonBool(n, "modifierActiveState15", false)
+                    ? static_cast<std::int16_t>(roundedClamp(jsonNumber(n, "modifierValue15", 0) * 127.0, 0, 127))
+                    : std::int16_t{-1};
+        if (jsonBool(n, "modifierActiveState0", false)) {
+            float const tune = static_cast<float>((jsonNumber(n, "modifierValue0", 0.5) - 0.5) * 240.0);
+            ne.tu = std::isfinite(tune) ? tune : NoteEvent::kTu.def;
+        }
+        auto slot = [&](char const* active, char const* value) {
+            return jsonBool(n, active, false) ? static_cast<float>(std::clamp(jsonNumber(n, value, 0), 0.0, 1.0))
+                                              : -1.0f;
+        };
+        ne.co = slot("modifierActiveState2", "modifierValue2");
+        ne.at = slot("modifierActiveState7", "modifierValue7");
+        ne.de = slot("modifierActiveState8", "modifierValue8");
+        ne.pr = static_cast<std::int8_t>(std::clamp(jsonInt(n, "probability", 100), 0, 100));
+        ne.ra = static_cast<std::int8_t>(std::clamp(jsonInt(n, "ratchet", 1), 1, 8));
+        ne.x = text.empty() ? SharedText(compact(e)) : SharedText(text);
+        track.events.push_back(std::move(ne));
+    } else if ((t == 1 || t == 2) && e.is_object() && member(e, "automation") && e["automation"].is_object()) {
+        Json const& a = e["automation"];
+        AutoEvent ae;
+        ae.t = nonNegative(jsonInt(e, "time", 0));
+        ae.ty = static_cast<std::int8_t>(t);
+        ae.p = nonNegative(jsonInt(a, "parameter", 0));
+        ae.v = static_cast<float>(jsonNumber(a, "value", 0));
+        ae.inv = jsonBool(e, "invented", false);
+        ae.tg = autoTarget(jsonInt(a, "note", 256), ae.p, pitched, noteToPad);
+        ae.x = text.empty() ? SharedText(compact(e)) : SharedText(text);
+        autos.push_back(std::move(ae));
+    }
+}
+
+// The same read from a record in compact form, which is also its kept text.
+void importCompactEvent(std::string_view text, XpjNoteToPad const& noteToPad, bool pitched, Track& track,
+                        std::vector<AutoEvent>& autos) {
+    XpjCompactObject const e(text);
+    int const t = e.integer("type", -1);
+    if (t == 3 && e.isObject() && !e.member("note").empty()) {
+        XpjCompactObject const n(e.member("note"));
+        NoteEvent ne;
+        ne.t = nonNegative(e.integer("time", 0));
+        std::int64_t note = n.integer("note", 60);
+        if (!pitched)
+            note = padOfNote(noteToPad, note);
+        ne.n = static_cast<std::uint16_t>(std::clamp<std::int64_t>(note, 0, 65535));
+        ne.v = static_cast<std::uint8_t>(roundedClamp(n.number("velocity", 1) * 127.0, 1, 127));
+        ne.d = nonNegative(n.integer("length", 0));
+        ne.sl = n.boolean("modifierActiveState15", false)
+                    ? static_cast<std::int16_t>(roundedClamp(n.number("modifierValue15", 0) * 127.0, 0, 127))
+                    : std::int16_t{-1};
+        if (n.boolean("modifierActiveState0", false)) {
+            float const tune = static_cast<float>((n.number("modifierValue0", 0.5) - 0.5) * 240.0);
+            ne.tu = std::isfinite(tune) ? tune : NoteEvent::kTu.def;
+        }
+        auto slot = [&](char const* active, char const* value) {
+            return n.boolean(active, false) ? static_cast<float>(std::clamp(n.number(value, 0), 0.0, 1.0)) : -1.0f;
+        };
+        ne.co = slot("modifierActiveState2", "modifierValue2");
+        ne.at = slot("modifierActiveState7", "modifierValue7");
+        ne.de = slot("modifierActiveState8", "modifierValue8");
+        ne.pr = static_cast<std::int8_t>(std::clamp(n.integer("probability", 100), 0, 100));
+        ne.ra = static_cast<std::int8_t>(std::clamp(n.integer("ratchet", 1), 1, 8));
+        ne.x = SharedText(text);
+        track.events.push_back(std::move(ne));
+        return;
+    }
+    if ((t == 1 || t == 2) && e.isObject()) {
+        XpjCompactObject const a(e.member("automation"));
+        if (!a.isObject())
+            return;
+        AutoEvent ae;
+        ae.t = nonNegative(e.integer("time", 0));
+        ae.ty = static_cast<std::int8_t>(t);
+        ae.p = nonNegative(a.integer("parameter", 0));
+        ae.v = static_cast<float>(a.number("value", 0));
+        ae.inv = e.boolean("invented", false);
+        ae.tg = autoTarget(a.integer("note", 256), ae.p, pitched, noteToPad);
+        ae.x = SharedText(text);
+        autos.push_back(std::move(ae));
+    }
+}
+
+}  // namespace
+
+void importXpjClip(Json const& clip, XpjNoteToPad const& noteToPad, bool pitched, Track& track,
+                   XpjPieces const* pieces) {
     Json const* list = member(clip, "eventList");
     Json const* events = list && list->is_object() ? member(*list, "events") : nullptr;
-    if (!events || !events->is_array())
+    XpjPieces::EventList const* kept = events && pieces ? pieces->eventsOf(*events) : nullptr;
+    if (!events || (!kept && !events->is_array()))
         return;
     std::vector<AutoEvent> autos(track.automation.begin(), track.automation.end());
-    for (Json const& e : *events) {
-        int const t = jsonInt(e, "type", -1);
-        if (t == 3 && e.is_object() && e.contains("note")) {
-            Json const& n = e["note"];
-            NoteEvent ne;
-            ne.t = nonNegative(jsonInt(e, "time", 0));
-            std::int64_t note = jsonInt(n, "note", 60);
-            if (!pitched)
-                note = padOfNote(noteToPad, note);
-            ne.n = static_cast<std::uint16_t>(std::clamp<std::int64_t>(note, 0, 65535));
-            ne.v = static_cast<std::uint8_t>(roundedClamp(jsonNumber(n, "velocity", 1) * 127.0, 1, 127));
-            ne.d = nonNegative(jsonInt(n, "length", 0));
-            ne.sl = jsonBool(n, "modifierActiveState15", false)
-                        ? static_cast<std::int16_t>(roundedClamp(jsonNumber(n, "modifierValue15", 0) * 127.0, 0, 127))
-                        : std::int16_t{-1};
-            if (jsonBool(n, "modifierActiveState0", false)) {
-                float const tune = static_cast<float>((jsonNumber(n, "modifierValue0", 0.5) - 0.5) * 240.0);
-                ne.tu = std::isfinite(tune) ? tune : NoteEvent::kTu.def;
+    if (kept) {
+        track.events.reserve(track.events.size() + kept->items.size());
+        for (XpjPieces::EventList::Item const& item : kept->items) {
+            if (item.compact) {
+                importCompactEvent(item.text, noteToPad, pitched, track, autos);
+                continue;
             }
-            auto slot = [&](char const* active, char const* value) {
-                return jsonBool(n, active, false) ? static_cast<float>(std::clamp(jsonNumber(n, value, 0), 0.0, 1.0))
-                                                  : -1.0f;
-            };
-            ne.co = slot("modifierActiveState2", "modifierValue2");
-            ne.at = slot("modifierActiveState7", "modifierValue7");
-            ne.de = slot("modifierActiveState8", "modifierValue8");
-            ne.pr = static_cast<std::int8_t>(std::clamp(jsonInt(n, "probability", 100), 0, 100));
-            ne.ra = static_cast<std::int8_t>(std::clamp(jsonInt(n, "ratchet", 1), 1, 8));
-            ne.x = SharedText(compact(e));
-            track.events.push_back(std::move(ne));
-        } else if ((t == 1 || t == 2) && e.is_object() && member(e, "automation") && e["automation"].is_object()) {
-            Json const& a = e["automation"];
-            AutoEvent ae;
-            ae.t = nonNegative(jsonInt(e, "time", 0));
-            ae.ty = static_cast<std::int8_t>(t);
-            ae.p = nonNegative(jsonInt(a, "parameter", 0));
-            ae.v = static_cast<float>(jsonNumber(a, "value", 0));
-            ae.inv = jsonBool(e, "invented", false);
-            std::int64_t const k = jsonInt(a, "note", 256);
-            if (k == 256)
-                ae.tg = -1;
-            else if (k == 257)
-                ae.tg = -2;
-            else if (pitched || (ae.p >= 8192 && ae.p <= 24575))
-                ae.tg = static_cast<std::int16_t>(std::clamp<std::int64_t>(k, 0, 127));
-            else {
-                auto it = noteToPad.find(k);
-                ae.tg = static_cast<std::int16_t>(it != noteToPad.end() ? it->second
-                                                                        : std::clamp<std::int64_t>(k - 36, 0, 127));
-            }
-            ae.x = SharedText(compact(e));
-            autos.push_back(std::move(ae));
+            Json e;
+            if (parseXpjJson(item.text.data(), item.text.data() + item.text.size(), e, nullptr))
+                importEvent(e, noteToPad, pitched, track, autos);
         }
+    } else {
+        for (Json const& e : *events)
+            importEvent(e, noteToPad, pitched, track, autos);
     }
     std::stable_sort(autos.begin(), autos.end(), [](AutoEvent const& a, AutoEvent const& b) { return a.t < b.t; });
     track.automation = SharedList<AutoEvent>(autos.begin(), autos.end());
@@ -221,7 +287,7 @@ void importXpjClip(Json const& clip, XpjNoteToPad const& noteToPad, bool pitched
 
 std::map<std::int32_t, std::uint32_t> importXpjSequences(Json const& projectObject,
                                                          std::vector<XpjTrackEntry> const& tracks, Project& project,
-                                                         std::size_t* notes) {
+                                                         std::size_t* notes, XpjPieces const* pieces) {
     std::map<std::int32_t, std::uint32_t> keys;
     Json const* list = member(projectObject, "sequences");
     if (!list || !(list->is_array() || list->is_object()))
@@ -335,7 +401,7 @@ std::map<std::int32_t, std::uint32_t> importXpjSequences(Json const& projectObje
                 t.type = p->type == ProgramType::Keygroup ? 1 : p->type == ProgramType::Midi ? 2 : 0;
             }
             if (auto c = clips.find(t.name); c != clips.end())
-                importXpjClip(*c->second, te.notes, pitched, t);
+                importXpjClip(*c->second, te.notes, pitched, t, pieces);
             if (notes)
                 *notes += t.events.size();
             s.tracks.push_back(std::move(t));
@@ -368,97 +434,192 @@ void setNoteModifier(Json& note, bool restored, int slot, float value) {
     note[val] = set ? static_cast<double>(value) : 0.0;
 }
 
+namespace {
+
+// One note as the export writes it: its kept record with the members that no
+// longer match the note rewritten, or the template filled in.
+Json noteEventJson(NoteEvent const& m, std::vector<int> const& padNote, bool pitched, Json const& noteTemplate) {
+    Json e;
+    bool const restored = parsesToObjectWith(m.x.str(), "note", e);
+    if (!restored)
+        e = noteTemplate;
+    e["time"] = m.t;
+    e["selected"] = false;
+    Json& n = e["note"];
+    if (pitched) {
+        if (!restored || jsonInt(n, "note", -1) != m.n)
+            n["note"] = m.n;
+    } else {
+        int const midi = m.n < 128 && m.n < padNote.size() ? padNote[m.n] : 36;
+        if (!restored || padOfNote(padNote, jsonInt(n, "note", 60)) != m.n)
+            n["note"] = midi;
+    }
+    if (!restored || roundedClamp(jsonNumber(n, "velocity", 1) * 127.0, 1, 127) != m.v)
+        n["velocity"] = m.v / 127.0;
+    if (!restored || jsonInt(n, "length", 0) != static_cast<std::int64_t>(m.d))
+        n["length"] = std::max<std::uint32_t>(m.d, 1);
+    // Slice, slot 15.
+    std::int64_t const oldSlice = restored && jsonBool(n, "modifierActiveState15", false)
+                                      ? roundedClamp(jsonNumber(n, "modifierValue15", 0) * 127.0, INT32_MIN, INT32_MAX)
+                                      : -1;
+    if (!restored || oldSlice != m.sl) {
+        n["modifierActiveState15"] = m.sl >= 0;
+        n["modifierValue15"] = m.sl >= 0 ? m.sl / 127.0 : 0.0;
+    }
+    // Tune, slot 0.
+    bool const tuneSet = m.tu != NoteEvent::kTu.def;
+    bool writeTune = true;
+    if (restored) {
+        if (jsonBool(n, "modifierActiveState0", false))
+            writeTune = !(tuneSet && std::abs((jsonNumber(n, "modifierValue0", 0.5) - 0.5) * 240.0 - m.tu) <= 0.001);
+        else
+            writeTune = tuneSet;
+    }
+    if (writeTune) {
+        n["modifierActiveState0"] = tuneSet;
+        n["modifierValue0"] = tuneSet ? m.tu / 240.0 + 0.5 : 0.5;
+    }
+    setNoteModifier(n, restored, 2, m.co);
+    setNoteModifier(n, restored, 7, m.at);
+    setNoteModifier(n, restored, 8, m.de);
+    if (!restored || std::clamp(jsonInt(n, "probability", 100), 0, 100) != m.pr)
+        n["probability"] = m.pr;
+    if (!restored || std::clamp(jsonInt(n, "ratchet", 1), 1, 8) != m.ra)
+        n["ratchet"] = std::clamp<int>(m.ra, 1, 8);
+    if (!restored) {
+        if (tuneSet)
+            n["EnumCerealisationWrapper(selectedModifierType)"] = "Tuning (coarse)";
+        else if (m.co >= 0)
+            n["EnumCerealisationWrapper(selectedModifierType)"] = "Cutoff";
+    }
+    return e;
+}
+
+Json autoEventJson(AutoEvent const& a, std::vector<int> const& padNote, bool pitched) {
+    Json e;
+    bool const restored = parsesToObjectWith(a.x.str(), "automation", e);
+    if (!restored)
+        e = Json{{"version", 2}, {"channel", 0}, {"selected", false}, {"muted", false}};
+    e["time"] = a.t;
+    e["type"] = static_cast<int>(a.ty);
+    e["invented"] = a.inv;
+    Json& au = e["automation"];
+    if (a.tg == -1)
+        au["note"] = 256;
+    else if (a.tg == -2)
+        au["note"] = 257;
+    else if (pitched || (a.p >= 8192 && a.p <= 24575))
+        au["note"] = a.tg;
+    else
+        // Other negative targets have no pad: they take the default note.
+        au["note"] = a.tg < 0 || a.tg > 127 || static_cast<std::size_t>(a.tg) >= padNote.size() ? 36 : padNote[a.tg];
+    au["parameter"] = a.p;
+    if (!restored || static_cast<float>(jsonNumber(au, "value", -1)) != a.v)
+        au["value"] = static_cast<double>(a.v);
+    return e;
+}
+
+// The order the export writes a clip's events in: notes by time, then
+// automation, each kind in its own order at one time (a stable sort by time
+// of notes sorted by time followed by the automation).
+template <class Note, class Auto>
+void inWrittenOrder(Track const& track, Note&& note, Auto&& automation) {
+    std::vector<std::uint32_t> notes(track.events.size());
+    for (std::uint32_t i = 0; i < notes.size(); ++i)
+        notes[i] = i;
+    std::stable_sort(notes.begin(), notes.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return track.events[a].t < track.events[b].t; });
+    std::vector<std::uint32_t> autos;
+    for (std::uint32_t i = 0; i < track.automation.size(); ++i)
+        if (!autotarget::isPacked(track.automation[i].p))
+            autos.push_back(i);
+    std::stable_sort(autos.begin(), autos.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return track.automation[a].t < track.automation[b].t; });
+    std::size_t a = 0;
+    for (std::uint32_t n : notes) {
+        for (; a < autos.size() && track.automation[autos[a]].t < track.events[n].t; ++a)
+            automation(track.automation[autos[a]]);
+        note(track.events[n]);
+    }
+    for (; a < autos.size(); ++a)
+        automation(track.automation[autos[a]]);
+}
+
+// A clip's events ready to be written: each note from the stencil, as its
+// kept record, or (whatever needs a value tree, made now, so that a damaged
+// record fails the save before any file is written) as text.
+class ClipEvents {
+public:
+    ClipEvents(Track const& track, std::vector<int> const& padNote, bool pitched, Json const& noteTemplate,
+               std::shared_ptr<XpjNoteStencil const> stencil)
+        : padNote_(&padNote), pitched_(pitched), stencil_(std::move(stencil)) {
+        inWrittenOrder(
+            track,
+            [&](NoteEvent const& m) {
+                if (m.x.empty() && stencil_->usable()) {
+                    entries_.push_back({Kind::Stencil, &m});
+                    return;
+                }
+                if (!m.x.empty() && isCompactJsonObject(m.x.str(), kXpjMaxDepth)) {
+                    XpjCompactObject const record(m.x.str());
+                    bool const restored = XpjCompactObject(record.member("note")).isObject();
+                    if (restored && xpjNoteRecordUnchanged(record, m, padNote, pitched)) {
+                        entries_.push_back({Kind::Kept, &m});
+                        return;
+                    }
+                    if (!restored && stencil_->usable()) {
+                        entries_.push_back({Kind::Stencil, &m});
+                        return;
+                    }
+                }
+                text(noteEventJson(m, padNote, pitched, noteTemplate));
+            },
+            [&](AutoEvent const& a) { text(autoEventJson(a, padNote, pitched)); });
+    }
+
+    void write(XpjTextOut& out) const {
+        std::string& text = out.text();
+        text += '[';
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            Entry const& e = entries_[i];
+            switch (e.kind) {
+                case Kind::Stencil: stencil_->write(text, *e.note, *padNote_, pitched_); break;
+                case Kind::Kept: text += e.note->x.str(); break;
+                case Kind::Text: text += texts_[next++]; break;
+            }
+            out.spill();
+        }
+        text += ']';
+    }
+
+private:
+    enum class Kind : std::uint8_t { Stencil, Kept, Text };
+    struct Entry {
+        Kind kind;
+        NoteEvent const* note;
+    };
+    void text(Json e) {
+        entries_.push_back({Kind::Text, nullptr});
+        texts_.push_back(printXpjJson(std::move(e)));
+    }
+
+    std::vector<int> const* padNote_;
+    bool pitched_;
+    std::shared_ptr<XpjNoteStencil const> stencil_;
+    std::vector<Entry> entries_;
+    std::vector<std::string> texts_;
+};
+
+}  // namespace
+
 Json exportXpjClip(Track const& track, std::vector<int> const& padNote, bool pitched, Json const& noteTemplate) {
     Json out = Json::array();
-    std::vector<NoteEvent const*> notes;
-    notes.reserve(track.events.size());
-    for (NoteEvent const& n : track.events)
-        notes.push_back(&n);
-    std::stable_sort(notes.begin(), notes.end(), [](NoteEvent const* a, NoteEvent const* b) { return a->t < b->t; });
-    for (NoteEvent const* np : notes) {
-        NoteEvent const& m = *np;
-        Json e;
-        bool const restored = parsesToObjectWith(m.x.str(), "note", e);
-        if (!restored)
-            e = noteTemplate;
-        e["time"] = m.t;
-        e["selected"] = false;
-        Json& n = e["note"];
-        if (pitched) {
-            if (!restored || jsonInt(n, "note", -1) != m.n)
-                n["note"] = m.n;
-        } else {
-            int const midi = m.n < 128 && m.n < padNote.size() ? padNote[m.n] : 36;
-            if (!restored || padOfNote(padNote, jsonInt(n, "note", 60)) != m.n)
-                n["note"] = midi;
-        }
-        if (!restored || roundedClamp(jsonNumber(n, "velocity", 1) * 127.0, 1, 127) != m.v)
-            n["velocity"] = m.v / 127.0;
-        if (!restored || jsonInt(n, "length", 0) != static_cast<std::int64_t>(m.d))
-            n["length"] = std::max<std::uint32_t>(m.d, 1);
-        // Slice, slot 15.
-        std::int64_t const oldSlice = restored && jsonBool(n, "modifierActiveState15", false)
-                                          ? roundedClamp(jsonNumber(n, "modifierValue15", 0) * 127.0, INT32_MIN, INT32_MAX)
-                                          : -1;
-        if (!restored || oldSlice != m.sl) {
-            n["modifierActiveState15"] = m.sl >= 0;
-            n["modifierValue15"] = m.sl >= 0 ? m.sl / 127.0 : 0.0;
-        }
-        // Tune, slot 0.
-        bool const tuneSet = m.tu != NoteEvent::kTu.def;
-        bool writeTune = true;
-        if (restored) {
-            if (jsonBool(n, "modifierActiveState0", false))
-                writeTune = !(tuneSet && std::abs((jsonNumber(n, "modifierValue0", 0.5) - 0.5) * 240.0 - m.tu) <= 0.001);
-            else
-                writeTune = tuneSet;
-        }
-        if (writeTune) {
-            n["modifierActiveState0"] = tuneSet;
-            n["modifierValue0"] = tuneSet ? m.tu / 240.0 + 0.5 : 0.5;
-        }
-        setNoteModifier(n, restored, 2, m.co);
-        setNoteModifier(n, restored, 7, m.at);
-        setNoteModifier(n, restored, 8, m.de);
-        if (!restored || std::clamp(jsonInt(n, "probability", 100), 0, 100) != m.pr)
-            n["probability"] = m.pr;
-        if (!restored || std::clamp(jsonInt(n, "ratchet", 1), 1, 8) != m.ra)
-            n["ratchet"] = std::clamp<int>(m.ra, 1, 8);
-        if (!restored) {
-            if (tuneSet)
-                n["EnumCerealisationWrapper(selectedModifierType)"] = "Tuning (coarse)";
-            else if (m.co >= 0)
-                n["EnumCerealisationWrapper(selectedModifierType)"] = "Cutoff";
-        }
-        out.push_back(std::move(e));
-    }
-    for (AutoEvent const& a : track.automation) {
-        if (autotarget::isPacked(a.p))
-            continue;
-        Json e;
-        bool const restored = parsesToObjectWith(a.x.str(), "automation", e);
-        if (!restored)
-            e = Json{{"version", 2}, {"channel", 0}, {"selected", false}, {"muted", false}};
-        e["time"] = a.t;
-        e["type"] = static_cast<int>(a.ty);
-        e["invented"] = a.inv;
-        Json& au = e["automation"];
-        if (a.tg == -1)
-            au["note"] = 256;
-        else if (a.tg == -2)
-            au["note"] = 257;
-        else if (pitched || (a.p >= 8192 && a.p <= 24575))
-            au["note"] = a.tg;
-        else
-            // Other negative targets have no pad: they take the default note.
-            au["note"] = a.tg < 0 || a.tg > 127 || static_cast<std::size_t>(a.tg) >= padNote.size() ? 36
-                                                                                                    : padNote[a.tg];
-        au["parameter"] = a.p;
-        if (!restored || static_cast<float>(jsonNumber(au, "value", -1)) != a.v)
-            au["value"] = static_cast<double>(a.v);
-        out.push_back(std::move(e));
-    }
-    sortByTime(out);
+    inWrittenOrder(
+        track, [&](NoteEvent const& m) { out.push_back(noteEventJson(m, padNote, pitched, noteTemplate)); },
+        [&](AutoEvent const& a) { out.push_back(autoEventJson(a, padNote, pitched)); });
     return out;
 }
 
@@ -603,6 +764,7 @@ XpjTrackList exportXpjTracks(Json& projectObject, XpjExportState const& state) {
                     (*n)[key] = false;
         }
     }
+    list.stencil = std::make_shared<XpjNoteStencil const>(list.noteTemplate);
     return list;
 }
 
@@ -626,6 +788,8 @@ void exportXpjSequences(Json& projectObject, XpjExportState const& state, XpjTra
             ++usesLeft[state.keptBase ? s.loadIndex : static_cast<std::int64_t>(q++)];
     }
 
+    std::shared_ptr<XpjNoteStencil const> const stencil =
+        list.stencil ? list.stencil : std::make_shared<XpjNoteStencil const>(list.noteTemplate);
     Json out = Json::array();
     std::size_t p = 0;
     for (Sequence const& s : project.sequences) {
@@ -717,9 +881,18 @@ void exportXpjSequences(Json& projectObject, XpjExportState const& state, XpjTra
                 Json events = Json::array();
                 auto mk = makerByName.find(name);
                 if (mk != makerByName.end())
-                    if (auto t = trackOf.find(mk->second); t != trackOf.end())
-                        events = exportXpjClip(*t->second, list.makers[static_cast<std::size_t>(mk->second)].padNote,
-                                               xpjTrackPitched(project, *t->second), list.noteTemplate);
+                    if (auto t = trackOf.find(mk->second); t != trackOf.end()) {
+                        std::vector<int> const& padNote = list.makers[static_cast<std::size_t>(mk->second)].padNote;
+                        bool const pitched = xpjTrackPitched(project, *t->second);
+                        if (state.pieces) {
+                            // Written when the printer reaches them, straight into the file.
+                            auto clipEvents = std::make_shared<ClipEvents const>(*t->second, padNote, pitched,
+                                                                                 list.noteTemplate, stencil);
+                            events = state.pieces->later([clipEvents](XpjTextOut& out) { clipEvents->write(out); });
+                        } else {
+                            events = exportXpjClip(*t->second, padNote, pitched, list.noteTemplate);
+                        }
+                    }
                 clip["eventList"]["events"] = std::move(events);
             }
             clips.push_back(Json{{"key", name}, {"value", std::move(clip)}});

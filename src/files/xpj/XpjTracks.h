@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "model/Project.h"
 
 namespace orvl {
+
+class XpjNoteStencil;
+class XpjPieces;
 
 // Note to pad of a drum track: the lowest pad of a note wins.
 using XpjNoteToPad = std::map<std::int64_t, int>;
@@ -37,10 +41,12 @@ std::vector<XpjTrackEntry> importXpjTracks(nlohmann::json const& projectObject, 
                                            Project& project);
 // Appends the sequences with their tracks and events; gives maker key to
 // sequence id and counts the notes made.
+// `pieces`: those the object's stand-ins stand for.
 std::map<std::int32_t, std::uint32_t> importXpjSequences(nlohmann::json const& projectObject,
                                                          std::vector<XpjTrackEntry> const& tracks, Project& project,
-                                                         std::size_t* notes);
-void importXpjClip(nlohmann::json const& clip, XpjNoteToPad const& noteToPad, bool pitched, Track& track);
+                                                         std::size_t* notes, XpjPieces const* pieces = nullptr);
+void importXpjClip(nlohmann::json const& clip, XpjNoteToPad const& noteToPad, bool pitched, Track& track,
+                   XpjPieces const* pieces = nullptr);
 
 struct XpjTrackList {
     struct Maker {
@@ -56,6 +62,7 @@ struct XpjTrackList {
     std::vector<std::string> sortedNames;
     std::set<std::string> keptNames;  // tracks of maker kinds 7 to 9, written back unchanged
     nlohmann::json noteTemplate;
+    std::shared_ptr<XpjNoteStencil const> stencil;  // the note template's text
 };
 
 // The base document's tracks by name, maker kinds 7 to 9 left out.

@@ -433,7 +433,7 @@ public:
     bool convertSnd(std::string const& from, std::string const& to) override {
         return step(&to) && XpjFileOps::convertSnd(from, to);
     }
-    bool writeProjectFile(std::string const& path, std::string const& text) override {
+    bool writeProjectFile(std::string const& path, XpjTextMaker const& text) override {
         return step() && XpjFileOps::writeProjectFile(path, text);
     }
 
@@ -628,7 +628,7 @@ public:
     bool convertSnd(std::string const& from, std::string const& to) override {
         return pass("convertSnd") && XpjFileOps::convertSnd(from, to);
     }
-    bool writeProjectFile(std::string const& path, std::string const& text) override {
+    bool writeProjectFile(std::string const& path, XpjTextMaker const& text) override {
         return pass("writeProjectFile") && XpjFileOps::writeProjectFile(path, text);
     }
 
