@@ -43,9 +43,10 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // A decimal whose digits fit in 53 bits with a power of ten up to 22 is
 // exact as two doubles, so one multiplication or division rounds it
 // correctly; anything else goes to from_chars.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 bool fastDecimal(char const* p, char const* end, double& out) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     bool const negative = *p == '-';
     if (negative)
         ++p;
@@ -381,23 +382,39 @@ void Parser::number() {
         ++q;
     if (q == end_ || !isDigit(*q))
         fail(q, "invalid number: expected a digit");
+    // The digits are gathered on the way as fastDecimal gathers them: the
+    // value of a whole number (used up to 18 digits), and of a decimal
+    // without an exponent.
+    char const* const digits = q;
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int exponent = 0;
     if (*q == '0') {
         ++q;
     } else {
-        while (q != end_ && isDigit(*q))
-            ++q;
+        for (; q != end_ && isDigit(*q); ++q) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+            ++significant;
+        }
     }
+    std::uint64_t const whole18 = mantissa;
     bool whole = true;
     if (q != end_ && *q == '.') {
         whole = false;
         ++q;
         if (q == end_ || !isDigit(*q))
             fail(q, "invalid number: expected a digit after '.'");
-        while (q != end_ && isDigit(*q))
-            ++q;
+        for (; q != end_ && isDigit(*q); ++q) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+            if (mantissa)
+                ++significant;
+            --exponent;
+        }
     }
+    bool scaled = false;
     if (q != end_ && (*q == 'e' || *q == 'E')) {
         whole = false;
+        scaled = true;
         ++q;
         if (q != end_ && (*q == '+' || *q == '-'))
             ++q;
@@ -409,19 +426,13 @@ void Parser::number() {
     p_ = q;
     if (!building())
         return;
-    if (whole && q - start <= 19) {
+    if (whole && q - digits <= 18) {
         // Up to 18 digits fit without overflow checks.
-        char const* d = start + (negative ? 1 : 0);
-        if (q - d <= 18) {
-            std::uint64_t v = 0;
-            for (; d != q; ++d)
-                v = v * 10 + static_cast<std::uint64_t>(*d - '0');
-            if (negative)
-                push(Json::Kind::Integer).v_.i = -static_cast<std::int64_t>(v);
-            else
-                push(Json::Kind::Unsigned).v_.u = v;
-            return;
-        }
+        if (negative)
+            push(Json::Kind::Integer).v_.i = -static_cast<std::int64_t>(whole18);
+        else
+            push(Json::Kind::Unsigned).v_.u = whole18;
+        return;
     }
     if (whole) {
         if (negative) {
@@ -437,6 +448,11 @@ void Parser::number() {
                 return;
             }
         }
+    }
+    if (!scaled && significant <= 15 && mantissa < (std::uint64_t{1} << 53) && exponent >= -22) {
+        double const v = static_cast<double>(mantissa) / kPow10[-exponent];
+        push(Json::Kind::Float).v_.f = negative ? -v : v;
+        return;
     }
     if (double fast; fastDecimal(start, q, fast)) {
         push(Json::Kind::Float).v_.f = fast;

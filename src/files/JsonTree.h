@@ -46,6 +46,8 @@ public:
     bool isArray() const { return kind_ == Kind::Array; }
     bool isObject() const { return kind_ == Kind::Object; }
     bool isStructured() const { return isArray() || isObject(); }
+    // An object whose keys ascend, each once (as the program writes them).
+    bool ascending() const { return ascending_; }
     // The library's name of the kind ("null", "boolean", "number", ...).
     char const* typeName() const;
 

@@ -1,6 +1,9 @@
 #include "files/ProjectJsonPads.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <string_view>
 
 #include "files/ProjectJsonFields.h"
 #include "files/ProjectJsonFx.h"
@@ -48,30 +51,41 @@ void writeLayer(JsonText& w, Layer const& l) {
     w.endObject();
 }
 
+// A layer's keys in byte order, and their places.
+constexpr std::array<std::string_view, 24> kLayerKeys = {
+    "cents",    "gain",       "ktrk",           "llm",    "lm",       "loop",       "lov",     "pan",
+    "playMode", "rev",        "root",           "sample", "semitone", "sliceEnd",   "sliceLoopStart", "sliceN",
+    "slicePts", "sliceStart", "tl",             "ts",     "velHigh",  "velLow",     "xf",      "xft"};
+static_assert(inByteOrder(kLayerKeys));
+enum LayerKey : std::size_t {
+    kLCents, kLGain, kLKtrk, kLLlm, kLLm, kLLoop, kLLov, kLPan, kLPlayMode, kLRev, kLRoot, kLSample, kLSemitone,
+    kLSliceEnd, kLSliceLoopStart, kLSliceN, kLSlicePts, kLSliceStart, kLTl, kLTs, kLVelHigh, kLVelLow, kLXf, kLXft
+};
+
 Layer layerFromJson(Json const& o) {
-    if (!o.isObject())
-        lookupError(o);
+    std::array<Json const*, kLayerKeys.size()> m;
+    findMembers(o, kLayerKeys, m);
     Layer l;
-    l.sample = read(o, "sample", Layer::kSample);
-    l.sliceStart = read(o, "sliceStart", Layer::kSliceStart);
-    l.sliceEnd = read(o, "sliceEnd", Layer::kSliceEnd);
-    l.semitone = read(o, "semitone", Layer::kSemitone);
-    l.cents = read(o, "cents", Layer::kCents);
-    l.gain = read(o, "gain", Layer::kGain);
-    l.pan = read(o, "pan", Layer::kPan);
-    l.velLow = read(o, "velLow", Layer::kVelLow);
-    l.velHigh = read(o, "velHigh", Layer::kVelHigh);
-    if (find(o, "sliceN"))
-        l.sliceN = read(o, "sliceN", Layer::kSliceN);
+    l.sample = readFound(m[kLSample], "sample", Layer::kSample);
+    l.sliceStart = readFound(m[kLSliceStart], "sliceStart", Layer::kSliceStart);
+    l.sliceEnd = readFound(m[kLSliceEnd], "sliceEnd", Layer::kSliceEnd);
+    l.semitone = readFound(m[kLSemitone], "semitone", Layer::kSemitone);
+    l.cents = readFound(m[kLCents], "cents", Layer::kCents);
+    l.gain = readFound(m[kLGain], "gain", Layer::kGain);
+    l.pan = readFound(m[kLPan], "pan", Layer::kPan);
+    l.velLow = readFound(m[kLVelLow], "velLow", Layer::kVelLow);
+    l.velHigh = readFound(m[kLVelHigh], "velHigh", Layer::kVelHigh);
+    if (m[kLSliceN])
+        l.sliceN = readFound(m[kLSliceN], "sliceN", Layer::kSliceN);
     else
         l.sliceN = static_cast<std::int16_t>(l.sliceStart != 0 || l.sliceEnd != 0 ? -2 : -1);
-    if (find(o, "lm")) {
-        l.lm = read(o, "lm", Layer::kLm);
-        l.lov = read(o, "lov", Layer::kLov);
-        l.llm = read(o, "llm", Layer::kLlm);
+    if (m[kLLm]) {
+        l.lm = readFound(m[kLLm], "lm", Layer::kLm);
+        l.lov = readFound(m[kLLov], "lov", Layer::kLov);
+        l.llm = readFound(m[kLLlm], "llm", Layer::kLlm);
     } else {
-        int const playMode = getInt(o, "playMode", 0);
-        bool const loop = getBool(o, "loop", playMode == 2);
+        int const playMode = getFound<std::int32_t>(m[kLPlayMode], "playMode", 0);
+        bool const loop = m[kLLoop] ? boolean(*m[kLLoop]) : playMode == 2;
         if (loop && l.sliceN == -2) {
             l.lm = 1;
         } else if (loop) {
@@ -79,14 +93,17 @@ Layer layerFromJson(Json const& o) {
             l.llm = 1;
         }
     }
-    l.shape = loopTailFromJson(o);
-    l.root = read(o, "root", Layer::kRoot);
-    l.ktrk = read(o, "ktrk", Layer::kKtrk);
-    l.rev = read(o, "rev", Layer::kRev);
-    if (Json const* v = find(o, "sliceLoopStart"))
+    l.shape.xf = readFound(m[kLXf], "xf", LoopShape::kXf);
+    l.shape.xft = readFound(m[kLXft], "xft", LoopShape::kXft);
+    l.shape.tl = readFound(m[kLTl], "tl", LoopShape::kTl);
+    l.shape.ts = readFound(m[kLTs], "ts", LoopShape::kTs);
+    l.root = readFound(m[kLRoot], "root", Layer::kRoot);
+    l.ktrk = readFound(m[kLKtrk], "ktrk", Layer::kKtrk);
+    l.rev = readFound(m[kLRev], "rev", Layer::kRev);
+    if (Json const* v = m[kLSliceLoopStart])
         l.sliceLoopStart = v->isNumber() ? number<std::uint64_t>(*v, Layer::kSliceLoopStart.def)
                                           : Layer::kSliceLoopStart.def;
-    if (Json const* pts = find(o, "slicePts")) {
+    if (Json const* pts = m[kLSlicePts]) {
         if (!pts->isArray())
             kindError(*pts, "array");
         l.slicePts.reserve(pts->size());
@@ -97,8 +114,7 @@ Layer layerFromJson(Json const& o) {
 }
 
 // Pad numbers in "cuts" and "plays"; anything outside the pads means none.
-void readTargets(Json const& o, char const* key, std::array<std::int16_t, 4>& targets) {
-    Json const* list = find(o, key);
+void readTargets(Json const* list, std::array<std::int16_t, 4>& targets) {
     if (!list || !list->isArray())
         return;
     std::size_t const n = std::min<std::size_t>(list->size(), 4);
@@ -219,11 +235,28 @@ nlohmann::json padToJson(Pad const& p, int index) {
     return jsonOf([&](JsonText& w) { writePad(w, p, index, nullptr); });
 }
 
+namespace {
+
+// A pad's keys in byte order, and their places.
+constexpr std::array<std::string_view, 35> kPadKeys = {
+    "amp",     "cuts",   "fc",     "fenv",      "fenvAmt",   "fkey",  "fq",    "ft",      "fvel",
+    "fvelEnv", "fx",     "layers", "level",     "loopLock",  "lplay", "mg",    "mono",    "mute",
+    "outBits", "outDest", "outSub", "pan",      "plays",     "polyphony", "sampleBpm", "sends", "solo",
+    "stretch", "trig",   "velAtk", "velLvl",    "velStart",  "warp",  "warpAlgo", "warpSync"};
+static_assert(inByteOrder(kPadKeys));
+enum PadKey : std::size_t {
+    kPAmp, kPCuts, kPFc, kPFenv, kPFenvAmt, kPFkey, kPFq, kPFt, kPFvel, kPFvelEnv, kPFx, kPLayers, kPLevel,
+    kPLoopLock, kPLplay, kPMg, kPMono, kPMute, kPOutBits, kPOutDest, kPOutSub, kPPan, kPPlays, kPPolyphony,
+    kPSampleBpm, kPSends, kPSolo, kPStretch, kPTrig, kPVelAtk, kPVelLvl, kPVelStart, kPWarp, kPWarpAlgo, kPWarpSync
+};
+
+}  // namespace
+
 void padFromJson(Json const& o, Pad& p) {
-    if (!o.isObject())
-        lookupError(o);
+    std::array<Json const*, kPadKeys.size()> m;
+    findMembers(o, kPadKeys, m);
     Json const* first = &emptyObject();
-    if (Json const* layers = find(o, "layers")) {
+    if (Json const* layers = m[kPLayers]) {
         forEach(*layers, [&](Json const& e) {
             Layer l = layerFromJson(e);
             if (p.layers.size() < static_cast<std::size_t>(doclimits::kLayersPerPad))
@@ -233,17 +266,17 @@ void padFromJson(Json const& o, Pad& p) {
             first = &(*layers)[0];
     }
 
-    p.trig = readChoice(o, "trig", Pad::kTrig, getInt(*first, "playMode", 0) == 1 ? 2 : Pad::kTrig.def);
-    bool const mono = getBool(o, "mono", false);
-    p.polyphony = read(o, "polyphony", Pad::kPolyphony, mono ? 1 : Pad::kPolyphony.def);
-    p.loopLock = read(o, "loopLock", Pad::kLoopLock);
-    p.mg = read(o, "mg", Pad::kMg);
-    readTargets(o, "cuts", p.cuts);
-    readTargets(o, "plays", p.plays);
-    p.lplay = readChoice(o, "lplay", Pad::kLplay);
-    p.velLvl = read(o, "velLvl", Pad::kVelLvl);
+    p.trig = readChoiceFound(m[kPTrig], Pad::kTrig, getInt(*first, "playMode", 0) == 1 ? 2 : Pad::kTrig.def);
+    bool const mono = m[kPMono] ? boolean(*m[kPMono]) : false;
+    p.polyphony = readFound(m[kPPolyphony], "polyphony", Pad::kPolyphony, mono ? 1 : Pad::kPolyphony.def);
+    p.loopLock = readFound(m[kPLoopLock], "loopLock", Pad::kLoopLock);
+    p.mg = readFound(m[kPMg], "mg", Pad::kMg);
+    readTargets(m[kPCuts], p.cuts);
+    readTargets(m[kPPlays], p.plays);
+    p.lplay = readChoiceFound(m[kPLplay], Pad::kLplay);
+    p.velLvl = readFound(m[kPVelLvl], "velLvl", Pad::kVelLvl);
 
-    if (Json const* amp = find(o, "amp")) {
+    if (Json const* amp = m[kPAmp]) {
         p.amp = envelopeFromJson(*amp, p.amp);
     } else {
         Envelope e = Envelope::ampDefault();
@@ -255,46 +288,46 @@ void padFromJson(Json const& o, Pad& p) {
         p.amp = e;
     }
 
-    p.velAtk = read(o, "velAtk", Pad::kVelAtk);
-    p.velStart = read(o, "velStart", Pad::kVelStart);
-    p.warp = read(o, "warp", Pad::kWarp);
-    p.warpSync = read(o, "warpSync", Pad::kWarpSync);
-    p.stretch = read(o, "stretch", Pad::kStretch);
-    p.sampleBpm = read(o, "sampleBpm", Pad::kSampleBpm);
-    bool const defaultAlgo = getInt(o, "warpAlgo", Pad::kWarpAlgo.def) == Pad::kWarpAlgo.def;
+    p.velAtk = readFound(m[kPVelAtk], "velAtk", Pad::kVelAtk);
+    p.velStart = readFound(m[kPVelStart], "velStart", Pad::kVelStart);
+    p.warp = readFound(m[kPWarp], "warp", Pad::kWarp);
+    p.warpSync = readFound(m[kPWarpSync], "warpSync", Pad::kWarpSync);
+    p.stretch = readFound(m[kPStretch], "stretch", Pad::kStretch);
+    p.sampleBpm = readFound(m[kPSampleBpm], "sampleBpm", Pad::kSampleBpm);
+    bool const defaultAlgo = getFound<std::int32_t>(m[kPWarpAlgo], "warpAlgo", Pad::kWarpAlgo.def) == Pad::kWarpAlgo.def;
     p.warpAlgo = defaultAlgo ? Pad::kWarpAlgo.def : Pad::kWarpAlgoOther;
 
     // A negative or missing filter type takes the older first-layer key.
-    int const ft = getIntSaturated(o, "ft", -1);
+    int const ft = getClampedFound<std::int32_t>(m[kPFt], -1, INT32_MIN, INT32_MAX);
     if (ft >= 0)
         p.ft = static_cast<std::uint8_t>(std::min<int>(ft, Pad::kFt.hi));
     else
         p.ft = kLegacyFilter[std::clamp(getIntSaturated(*first, "ft", 0), 0, 3)];
-    p.fc = read(o, "fc", Pad::kFc, read(*first, "fc", Pad::kFc));
-    p.fq = read(o, "fq", Pad::kFq, read(*first, "fq", Pad::kFq));
-    p.fenvAmt = read(o, "fenvAmt", Pad::kFenvAmt);
-    p.fkey = read(o, "fkey", Pad::kFkey);
-    p.fvel = read(o, "fvel", Pad::kFvel);
-    p.fvelEnv = read(o, "fvelEnv", Pad::kFvelEnv);
-    if (Json const* fenv = find(o, "fenv"))
+    p.fc = readFound(m[kPFc], "fc", Pad::kFc, read(*first, "fc", Pad::kFc));
+    p.fq = readFound(m[kPFq], "fq", Pad::kFq, read(*first, "fq", Pad::kFq));
+    p.fenvAmt = readFound(m[kPFenvAmt], "fenvAmt", Pad::kFenvAmt);
+    p.fkey = readFound(m[kPFkey], "fkey", Pad::kFkey);
+    p.fvel = readFound(m[kPFvel], "fvel", Pad::kFvel);
+    p.fvelEnv = readFound(m[kPFvelEnv], "fvelEnv", Pad::kFvelEnv);
+    if (Json const* fenv = m[kPFenv])
         p.fenv = envelopeFromJson(*fenv, p.fenv);
 
-    p.outDest = readChoice(o, "outDest", Pad::kOutDest);
-    p.outSub = routeSub(p.outDest, getIntSaturated(o, "outSub", Pad::kOutSub.def));
-    p.outBits = read(o, "outBits", Pad::kOutBits);
+    p.outDest = readChoiceFound(m[kPOutDest], Pad::kOutDest);
+    p.outSub = routeSub(p.outDest, getClampedFound<std::int32_t>(m[kPOutSub], Pad::kOutSub.def, INT32_MIN, INT32_MAX));
+    p.outBits = readFound(m[kPOutBits], "outBits", Pad::kOutBits);
 
-    if (Json const* sends = find(o, "sends"); sends && sends->isArray()) {
+    if (Json const* sends = m[kPSends]; sends && sends->isArray()) {
         std::size_t const n = std::min<std::size_t>(sends->size(), 4);
         for (std::size_t i = 0; i < n; ++i)
             p.sends[i] = number<float>((*sends)[i], Pad::kSend.def);
     } else {
         p.sends[0] = read(*first, "fx", Pad::kSend);
     }
-    p.level = read(o, "level", Pad::kLevel);
-    p.pan = read(o, "pan", Pad::kPan);
-    p.mute = read(o, "mute", Pad::kMute);
-    p.solo = read(o, "solo", Pad::kSolo);
-    if (Json const* fx = find(o, "fx"); fx && fx->isArray())
+    p.level = readFound(m[kPLevel], "level", Pad::kLevel);
+    p.pan = readFound(m[kPPan], "pan", Pad::kPan);
+    p.mute = readFound(m[kPMute], "mute", Pad::kMute);
+    p.solo = readFound(m[kPSolo], "solo", Pad::kSolo);
+    if (Json const* fx = m[kPFx]; fx && fx->isArray())
         fxChainFromJson(*fx, p.fx);
 }
 

@@ -12,6 +12,7 @@
 // fields take numbers only.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <climits>
 #include <stdexcept>
@@ -66,9 +67,9 @@ ORVL_JSONREAD_NUMBER(double)
 // The key's name in front of a range error from reading its value.
 [[noreturn]] void rangeError(std::string_view key, OutOfRange const& e);
 
+// As get below, for the member `v` already found under `key` (null: absent).
 template <class T>
-T get(Json const& object, std::string_view key, T fallback) {
-    Json const* v = find(object, key);
+T getFound(Json const* v, std::string_view key, T fallback) {
     if (!v)
         return fallback;
     try {
@@ -78,12 +79,21 @@ T get(Json const& object, std::string_view key, T fallback) {
     }
 }
 
+template <class T>
+T get(Json const& object, std::string_view key, T fallback) {
+    return getFound<T>(find(object, key), key, fallback);
+}
+
 // The value under the key in [lo, hi]; a missing key gives the fallback, clamped too.
+template <class T>
+T getClampedFound(Json const* v, std::type_identity_t<T> fallback, std::type_identity_t<T> lo, std::type_identity_t<T> hi) {
+    return v ? clamped<T>(*v, lo, hi, fallback) : std::clamp(fallback, lo, hi);
+}
+
 template <class T>
 T getClamped(Json const& object, std::string_view key, std::type_identity_t<T> fallback, std::type_identity_t<T> lo,
              std::type_identity_t<T> hi) {
-    Json const* v = find(object, key);
-    return v ? clamped<T>(*v, lo, hi, fallback) : std::clamp(fallback, lo, hi);
+    return getClampedFound<T>(find(object, key), fallback, lo, hi);
 }
 
 inline std::int32_t getInt(Json const& o, std::string_view key, std::int32_t fallback) { return get<std::int32_t>(o, key, fallback); }
@@ -103,6 +113,48 @@ bool getBool(Json const& object, std::string_view key, bool fallback);
 // The string itself; throws when the value is not a string.
 std::string string(Json const& value);
 std::string getString(Json const& object, std::string_view key, std::string fallback);
+
+// The members under `keys` (given in byte order, each once) of a record the
+// reader asks for many members: one walk over an object in the writer's form
+// (keys ascending, each once), else one look-up each. Throws as find does
+// when `object` is not an object.
+template <std::size_t N>
+constexpr bool inByteOrder(std::array<std::string_view, N> const& keys) {
+    for (std::size_t i = 1; i < N; ++i)
+        if (!(keys[i - 1] < keys[i]))
+            return false;
+    return true;
+}
+
+template <std::size_t N>
+void findMembers(Json const& object, std::array<std::string_view, N> const& keys, std::array<Json const*, N>& found) {
+    if (!object.isObject())
+        lookupError(object);
+    found.fill(nullptr);
+    if (!object.ascending()) {
+        for (std::size_t i = 0; i < N; ++i)
+            found[i] = object.member(keys[i]);
+        return;
+    }
+    // Byte order of short keys (a plain loop beats memcmp for them).
+    auto less = [](std::string_view a, std::string_view b) {
+        std::size_t const n = a.size() < b.size() ? a.size() : b.size();
+        for (std::size_t k = 0; k < n; ++k)
+            if (a[k] != b[k])
+                return static_cast<unsigned char>(a[k]) < static_cast<unsigned char>(b[k]);
+        return a.size() < b.size();
+    };
+    std::size_t i = 0;
+    for (Json const& m : object) {
+        std::string_view const key = m.key();
+        while (i < N && less(keys[i], key))
+            ++i;
+        if (i == N)
+            return;
+        if (keys[i] == key)
+            found[i++] = &m;
+    }
+}
 
 // Visits the elements of a list value the way the library walks a value:
 // an array element by element, an object value by value (by key), null as

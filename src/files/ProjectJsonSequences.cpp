@@ -1,6 +1,8 @@
 #include "files/ProjectJsonSequences.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "files/ProjectJsonFields.h"
 #include "files/ProjectJsonLimits.h"
@@ -35,10 +37,12 @@ void writeExtra(JsonText& w, SharedText const& x) {
         w.key("x").json(nlohmann::json::parse(x.str()));
 }
 
-SharedText readExtra(Json const& o) {
-    Json const* x = find(o, "x");
+SharedText readExtra(Json const* x) {
     if (!x || !x->isObject() || nestingDepth(*x, doclimits::kExtraDepth) > doclimits::kExtraDepth)
         return {};
+    // Records kept by the program stand in the printer's form already.
+    if (std::string_view const text = x->text(); !text.empty() && isCompactJsonObject(text, doclimits::kExtraDepth))
+        return SharedText(text);
     return SharedText(compactText(*x));
 }
 
@@ -99,42 +103,83 @@ void writeTrack(JsonText& w, Track const& t) {
     w.member("program", t.program).member("solo", t.solo).member("type", t.type).endObject();
 }
 
-// Pad and note numbers run 0 to 127; a drum track's note indexes the pads.
-std::uint16_t noteNumber(Json const& o) {
-    return getClamped<std::uint16_t>(o, "n", 0, 0, doclimits::kPads - 1);
-}
 
 // Events are the bulk of a document: their keys are read in the order they
 // are written, which makes each look-up one step.
+// A note's key as its place in noteFromJson's list, -1 for any other key.
+int noteKey(std::string_view k) {
+    if (k.size() == 1) {
+        switch (k[0]) {
+            case 'd': return 2;
+            case 'n': return 4;
+            case 't': return 8;
+            case 'v': return 10;
+            case 'x': return 11;
+            default: return -1;
+        }
+    }
+    if (k.size() != 2)
+        return -1;
+    switch (k[0]) {
+        case 'a': return k[1] == 't' ? 0 : -1;
+        case 'c': return k[1] == 'o' ? 1 : -1;
+        case 'd': return k[1] == 'e' ? 3 : -1;
+        case 'p': return k[1] == 'r' ? 5 : -1;
+        case 'r': return k[1] == 'a' ? 6 : -1;
+        case 's': return k[1] == 'l' ? 7 : -1;
+        case 't': return k[1] == 'u' ? 9 : -1;
+        default: return -1;
+    }
+}
+
 NoteEvent noteFromJson(Json const& o) {
+    static constexpr std::array<std::string_view, 12> kKeys = {"at", "co", "d",  "de", "n", "pr",
+                                                               "ra", "sl", "t",  "tu", "v", "x"};
+    static_assert(inByteOrder(kKeys));
+    std::array<Json const*, 12> m;
+    if (o.isObject() && o.ascending()) {
+        // Notes are the bulk of a document: the writer's form (each key once)
+        // is read in one walk, each key placed by its letters.
+        m.fill(nullptr);
+        for (Json const& member : o)
+            if (int const k = noteKey(member.key()); k >= 0)
+                m[static_cast<std::size_t>(k)] = &member;
+    } else {
+        findMembers(o, kKeys, m);
+    }
     NoteEvent n;
-    n.at = read(o, "at", NoteEvent::kUnset);
-    n.co = read(o, "co", NoteEvent::kUnset);
-    n.d = getU32(o, "d", 0);
-    n.de = read(o, "de", NoteEvent::kUnset);
-    n.n = noteNumber(o);
-    n.pr = read(o, "pr", NoteEvent::kPr);
-    n.ra = read(o, "ra", NoteEvent::kRa);
+    n.at = readFound(m[0], "at", NoteEvent::kUnset);
+    n.co = readFound(m[1], "co", NoteEvent::kUnset);
+    n.d = getFound<std::uint32_t>(m[2], "d", 0);
+    n.de = readFound(m[3], "de", NoteEvent::kUnset);
+    // Pad and note numbers run 0 to 127; a drum track's note indexes the pads.
+    n.n = getClampedFound<std::uint16_t>(m[4], 0, 0, doclimits::kPads - 1);
+    n.pr = readFound(m[5], "pr", NoteEvent::kPr);
+    n.ra = readFound(m[6], "ra", NoteEvent::kRa);
     // Every negative slice means none (what a writer leaves out), and so does one past the type.
-    std::int32_t const slice = getIntSaturated(o, "sl", NoteEvent::kSl.def);
+    std::int32_t const slice = getClampedFound<std::int32_t>(m[7], NoteEvent::kSl.def, INT32_MIN, INT32_MAX);
     n.sl = slice >= 0 && slice <= INT16_MAX ? static_cast<std::int16_t>(slice) : NoteEvent::kSl.def;
-    n.t = getU32(o, "t", 0);
-    n.tu = read(o, "tu", NoteEvent::kTu);
-    n.v = read(o, "v", NoteEvent::kV);
-    n.x = readExtra(o);
+    n.t = getFound<std::uint32_t>(m[8], "t", 0);
+    n.tu = readFound(m[9], "tu", NoteEvent::kTu);
+    n.v = readFound(m[10], "v", NoteEvent::kV);
+    n.x = readExtra(m[11]);
     return n;
 }
 
 AutoEvent autoFromJson(Json const& o) {
+    static constexpr std::array<std::string_view, 7> kKeys = {"inv", "p", "t", "tg", "ty", "v", "x"};
+    static_assert(inByteOrder(kKeys));
+    std::array<Json const*, 7> m;
+    findMembers(o, kKeys, m);
     AutoEvent e;
-    e.inv = read(o, "inv", AutoEvent::kInv);
-    e.p = getU32(o, "p", 0);
-    e.t = getU32(o, "t", 0);
-    std::int32_t const target = getIntSaturated(o, "tg", AutoEvent::kTg.def);
+    e.inv = readFound(m[0], "inv", AutoEvent::kInv);
+    e.p = getFound<std::uint32_t>(m[1], "p", 0);
+    e.t = getFound<std::uint32_t>(m[2], "t", 0);
+    std::int32_t const target = getClampedFound<std::int32_t>(m[3], AutoEvent::kTg.def, INT32_MIN, INT32_MAX);
     e.tg = target >= 0 && target < doclimits::kPads ? static_cast<std::int16_t>(target) : AutoEvent::kTg.def;
-    e.ty = read(o, "ty", AutoEvent::kTy);
-    e.v = read(o, "v", AutoEvent::kV);
-    e.x = readExtra(o);
+    e.ty = readFound(m[4], "ty", AutoEvent::kTy);
+    e.v = readFound(m[5], "v", AutoEvent::kV);
+    e.x = readExtra(m[6]);
     return e;
 }
 
