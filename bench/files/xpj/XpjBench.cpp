@@ -1,7 +1,9 @@
 // Maker project files: export and import of the large project (64 full
-// programs, 100,000 notes, 200 samples), the own document's read on its own,
-// and an unchanged re-save of 1 GB of audio, which must write no sample.
-// Counters: MB/s of decompressed text and the process's peak memory.
+// programs, 100,000 notes, 200 samples), the own document's write and read on
+// their own, and an unchanged re-save of 1 GB of audio, which must write no
+// sample. Counters: MB/s of decompressed text, the process's peak memory and
+// the heap the measured runs added at most to what was live before them
+// ("added_MB", counted by the program's heap counter, HeapCount.h).
 
 #include <sys/resource.h>
 
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Fixtures.h"
+#include "HeapCount.h"
 #include "TempRoots.h"
 #include "files/ProjectJson.h"
 #include "files/xpj/XpjContainer.h"
@@ -46,17 +49,24 @@ void peakMemory(benchmark::State& state) {
 
 void useSkeleton() { setenv("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE, 1); }
 
+void addedMemory(benchmark::State& state, long long before) {
+    state.counters["added_MB"] = static_cast<double>(bench::heapPeak() - before) / 1e6;
+}
+
 void BM_XpjExport(benchmark::State& state) {
     useSkeleton();
     test::TempRoots roots;
     std::string const path = (roots.internal() / "Big.xpj").string();
     AudioPool pool;
     std::string error;
+    bigProject();
+    long long const before = bench::heapPeakFromNow();
     for (auto _ : state) {
         bool const ok = exportXpj(bigProject(), pool, path, &error, nullptr, {}, nullptr);
         if (!ok)
             state.SkipWithError(error.c_str());
     }
+    addedMemory(state, before);
     std::string readError;
     std::size_t const bytes = readXpjText(path, &readError).size();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
@@ -75,22 +85,40 @@ void BM_XpjImport(benchmark::State& state) {
         return;
     }
     std::size_t const bytes = readXpjText(path, &error).size();
+    long long const before = bench::heapPeakFromNow();
     for (auto _ : state) {
         XpjImport r = importXpj(path);
         benchmark::DoNotOptimize(r.ok);
     }
+    addedMemory(state, before);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     peakMemory(state);
+}
+
+// The part of the export that is the own document's writer.
+void BM_XpjOwnDocumentWrite(benchmark::State& state) {
+    Project const& p = bigProject();
+    std::size_t bytes = 0;
+    long long const before = bench::heapPeakFromNow();
+    for (auto _ : state) {
+        std::string const text = projectToJsonText(p);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    addedMemory(state, before);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
 // The part of the import that is the own document's reader.
 void BM_XpjOwnDocumentRead(benchmark::State& state) {
     std::string const text = projectToJsonText(bigProject());
+    long long const before = bench::heapPeakFromNow();
     for (auto _ : state) {
         Project p;
         bool const ok = projectFromJsonText(text, p, nullptr);
         benchmark::DoNotOptimize(ok);
     }
+    addedMemory(state, before);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
@@ -164,5 +192,6 @@ void BM_XpjUnchangedResave1GB(benchmark::State& state) {
 
 BENCHMARK(BM_XpjExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XpjImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XpjOwnDocumentWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XpjOwnDocumentRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XpjUnchangedResave1GB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

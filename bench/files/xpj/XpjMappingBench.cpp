@@ -1,8 +1,9 @@
 // Maker projects on the mapping road: a project of 100,000 notes saved, its
 // own document dropped, imported from the maker members alone (every event
 // keeping its maker text), then saved onto that kept document again.
-// Counters: microseconds per note and the peak memory while measuring (the
-// imported project the export starts from included).
+// Counters: microseconds per note, the peak memory while measuring (the
+// imported project the export starts from included) and the heap the
+// measured runs added at most to what was live before them ("added_MB").
 
 #include <sys/resource.h>
 
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Fixtures.h"
+#include "HeapCount.h"
 #include "TempRoots.h"
 #include "files/xpj/XpjContainer.h"
 #include "files/xpj/XpjExport.h"
@@ -86,11 +88,13 @@ void BM_XpjMakerImport(benchmark::State& state) {
     }
     std::size_t notes = 0;
     resetPeak();
+    long long const before = bench::heapPeakFromNow();
     for (auto _ : state) {
         XpjImport r = importXpj(path);
         notes = r.notes;
         benchmark::DoNotOptimize(r.ok);
     }
+    state.counters["added_MB"] = static_cast<double>(bench::heapPeak() - before) / 1e6;
     std::string error;
     state.counters["text_MB"] = static_cast<double>(readXpjText(path, &error).size()) / 1e6;
     state.counters["notes"] = static_cast<double>(notes);
@@ -111,9 +115,11 @@ void BM_XpjMakerExport(benchmark::State& state) {
     std::string error;
     std::string const out = (roots().internal() / "Again.xpj").string();
     resetPeak();
+    long long const before = bench::heapPeakFromNow();
     for (auto _ : state)
         if (!exportXpj(r.project, pool, out, &error, nullptr, {}, nullptr))
             state.SkipWithError(error.c_str());
+    state.counters["added_MB"] = static_cast<double>(bench::heapPeak() - before) / 1e6;
     state.counters["notes"] = static_cast<double>(r.notes);
     state.counters["us_per_note"] = benchmark::Counter(static_cast<double>(r.notes) * 1e-6,
                                                        benchmark::Counter::kIsIterationInvariantRate |
