@@ -291,13 +291,37 @@ private:
         }
         // A floating-point number prints in the library's shortest form: the
         // text must be that form of the value it reads as.
+        return printsAsRead(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+    }
+
+    static bool printsAsRead(std::string_view text) {
+        // Kept records repeat a few values (0.0, 0.5, a velocity) a hundred
+        // thousand times: the last answers are kept by their text.
+        struct Answer {
+            std::array<char, 24> text{};
+            std::uint8_t size = 0;
+            bool prints = false;
+        };
+        thread_local std::array<Answer, 64> answers;
+        std::size_t slot = text.size();
+        for (char c : text)
+            slot = slot * 31 + static_cast<unsigned char>(c);
+        Answer& a = answers[slot % answers.size()];
+        bool const keep = text.size() <= a.text.size();
+        if (keep && a.size == text.size() && std::memcmp(a.text.data(), text.data(), text.size()) == 0)
+            return a.prints;
         double v = 0;
-        if (!jsonread::readFinite(start, p_, v))
+        if (!jsonread::readFinite(text.data(), text.data() + text.size(), v))
             return false;
         std::array<char, 64> buf;
         char const* const e = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), v);
-        return std::string_view(buf.data(), static_cast<std::size_t>(e - buf.data())) ==
-               std::string_view(start, static_cast<std::size_t>(p_ - start));
+        bool const prints = std::string_view(buf.data(), static_cast<std::size_t>(e - buf.data())) == text;
+        if (keep) {
+            std::memcpy(a.text.data(), text.data(), text.size());
+            a.size = static_cast<std::uint8_t>(text.size());
+            a.prints = prints;
+        }
+        return prints;
     }
 
     char const* p_;

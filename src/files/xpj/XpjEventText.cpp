@@ -83,9 +83,12 @@ XpjCompactObject::XpjCompactObject(std::string_view text) {
     char const* const end = p + text.size();
     if (p == end || *p != '{')
         return;
-    object_ = true;
     ++p;
     while (p != end && *p == '"') {
+        if (count_ == kMost) {
+            tooLarge_ = true;
+            return;
+        }
         char const* const key = p + 1;
         char const* q = key;
         while (q != end && *q != '"')
@@ -94,18 +97,19 @@ XpjCompactObject::XpjCompactObject(std::string_view text) {
             break;
         char const* const value = q + 2;
         p = skipCompact(value, end);
-        members_.push_back({std::string_view(key, static_cast<std::size_t>(q - key)),
-                            std::string_view(value, static_cast<std::size_t>(p - value))});
+        members_[count_++] = {std::string_view(key, static_cast<std::size_t>(q - key)),
+                              std::string_view(value, static_cast<std::size_t>(p - value))};
         if (p == end || *p != ',')
             break;
         ++p;
     }
+    object_ = true;
 }
 
 std::string_view XpjCompactObject::member(std::string_view key) const {
-    auto it = std::lower_bound(members_.begin(), members_.end(), key,
-                               [](Member const& m, std::string_view k) { return m.key < k; });
-    return it != members_.end() && it->key == key ? it->value : std::string_view();
+    auto const end = members_.begin() + static_cast<std::ptrdiff_t>(count_);
+    auto it = std::lower_bound(members_.begin(), end, key, [](Member const& m, std::string_view k) { return m.key < k; });
+    return it != end && it->key == key ? it->value : std::string_view();
 }
 
 std::int32_t XpjCompactObject::integer(std::string_view key, std::int32_t fallback) const {
@@ -285,14 +289,13 @@ void XpjNoteStencil::write(std::string& out, NoteEvent const& m, std::vector<int
     out += form.literals.back();
 }
 
-bool xpjNoteRecordUnchanged(XpjCompactObject const& record, NoteEvent const& m, std::vector<int> const& padNote,
-                            bool pitched) {
+bool xpjNoteRecordUnchanged(XpjCompactObject const& record, XpjCompactObject const& n, NoteEvent const& m,
+                            std::vector<int> const& padNote, bool pitched) {
     // The members the export always sets must print as they stand.
     std::string time;
     appendWhole(time, m.t);
     if (record.member("time") != time || record.member("selected") != "false")
         return false;
-    XpjCompactObject const n(record.member("note"));
     if (pitched) {
         if (n.integer("note", -1) != m.n)
             return false;

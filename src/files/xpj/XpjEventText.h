@@ -5,6 +5,7 @@
 // in order); every other text takes the value tree as before. The readers
 // follow the tree's typed readers (jsonInt, jsonNumber, jsonBool) exactly.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class XpjCompactObject {
 public:
     explicit XpjCompactObject(std::string_view text);
     bool isObject() const { return object_; }
+    // False for an object of more members than this reader holds: its
+    // readers must take the value tree.
+    bool readable() const { return !tooLarge_; }
     // The member's value text, empty when absent.
     std::string_view member(std::string_view key) const;
     XpjScalar scalar(std::string_view key) const { return XpjScalar::of(member(key)); }
@@ -48,8 +52,13 @@ private:
         std::string_view key;
         std::string_view value;
     };
-    std::vector<Member> members_;
+    // Records hold a few dozen members; a larger one is taken as no object
+    // (its readers fall back to the value tree's).
+    static constexpr std::size_t kMost = 64;
+    std::array<Member, kMost> members_;
+    std::size_t count_ = 0;
     bool object_ = false;
+    bool tooLarge_ = false;
 };
 
 // The events of a clip as the export writes them when its template is an
@@ -81,10 +90,10 @@ private:
 };
 
 // True when the export would write the note's kept record as it stands: a
-// record in compact form whose members all match the note. `record` must
-// hold a "note" object.
-bool xpjNoteRecordUnchanged(XpjCompactObject const& record, NoteEvent const& m, std::vector<int> const& padNote,
-                            bool pitched);
+// record in compact form whose members all match the note. `note` is the
+// record's "note" object.
+bool xpjNoteRecordUnchanged(XpjCompactObject const& record, XpjCompactObject const& note, NoteEvent const& m,
+                            std::vector<int> const& padNote, bool pitched);
 
 // What a pad's note gives on a drum track (the lowest pad of a note wins).
 std::int64_t xpjPadOfNote(std::vector<int> const& table, std::int64_t note);

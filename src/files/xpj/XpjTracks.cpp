@@ -207,12 +207,17 @@ void importEvent(Json const& e, XpjNoteToPad const& noteToPad, bool pitched, Tra
 }
 
 // The same read from a record in compact form, which is also its kept text.
-void importCompactEvent(std::string_view text, XpjNoteToPad const& noteToPad, bool pitched, Track& track,
+// False when the record is too large for it (the caller takes the tree).
+bool importCompactEvent(std::string_view text, XpjNoteToPad const& noteToPad, bool pitched, Track& track,
                         std::vector<AutoEvent>& autos) {
     XpjCompactObject const e(text);
+    if (!e.readable())
+        return false;
     int const t = e.integer("type", -1);
     if (t == 3 && e.isObject() && !e.member("note").empty()) {
         XpjCompactObject const n(e.member("note"));
+        if (!n.readable())
+            return false;
         NoteEvent ne;
         ne.t = nonNegative(e.integer("time", 0));
         std::int64_t note = n.integer("note", 60);
@@ -238,12 +243,14 @@ void importCompactEvent(std::string_view text, XpjNoteToPad const& noteToPad, bo
         ne.ra = static_cast<std::int8_t>(std::clamp(n.integer("ratchet", 1), 1, 8));
         ne.x = SharedText(text);
         track.events.push_back(std::move(ne));
-        return;
+        return true;
     }
     if ((t == 1 || t == 2) && e.isObject()) {
         XpjCompactObject const a(e.member("automation"));
+        if (!a.readable())
+            return false;
         if (!a.isObject())
-            return;
+            return true;
         AutoEvent ae;
         ae.t = nonNegative(e.integer("time", 0));
         ae.ty = static_cast<std::int8_t>(t);
@@ -254,6 +261,7 @@ void importCompactEvent(std::string_view text, XpjNoteToPad const& noteToPad, bo
         ae.x = SharedText(text);
         autos.push_back(std::move(ae));
     }
+    return true;
 }
 
 }  // namespace
@@ -269,10 +277,8 @@ void importXpjClip(Json const& clip, XpjNoteToPad const& noteToPad, bool pitched
     if (kept) {
         track.events.reserve(track.events.size() + kept->items.size());
         for (XpjPieces::EventList::Item const& item : kept->items) {
-            if (item.compact) {
-                importCompactEvent(item.text, noteToPad, pitched, track, autos);
+            if (item.compact && importCompactEvent(item.text, noteToPad, pitched, track, autos))
                 continue;
-            }
             Json e;
             if (parseXpjJson(item.text.data(), item.text.data() + item.text.size(), e, nullptr))
                 importEvent(e, noteToPad, pitched, track, autos);
@@ -562,14 +568,17 @@ public:
                 }
                 if (!m.x.empty() && isCompactJsonObject(m.x.str(), kXpjMaxDepth)) {
                     XpjCompactObject const record(m.x.str());
-                    bool const restored = XpjCompactObject(record.member("note")).isObject();
-                    if (restored && xpjNoteRecordUnchanged(record, m, padNote, pitched)) {
-                        entries_.push_back({Kind::Kept, &m});
-                        return;
-                    }
-                    if (!restored && stencil_->usable()) {
-                        entries_.push_back({Kind::Stencil, &m});
-                        return;
+                    XpjCompactObject const note(record.member("note"));
+                    bool const restored = note.isObject();
+                    if (record.readable() && note.readable()) {
+                        if (restored && xpjNoteRecordUnchanged(record, note, m, padNote, pitched)) {
+                            entries_.push_back({Kind::Kept, &m});
+                            return;
+                        }
+                        if (!restored && stencil_->usable()) {
+                            entries_.push_back({Kind::Stencil, &m});
+                            return;
+                        }
                     }
                 }
                 text(noteEventJson(m, padNote, pitched, noteTemplate));
@@ -673,15 +682,32 @@ XpjTrackList exportXpjTracks(Json& projectObject, XpjExportState const& state) {
 
     Json out = Json::array();
     std::map<std::uint32_t, Json> programs;
+    // A program's tree is large: the track that uses it last takes it.
+    std::map<std::uint32_t, int> programUses;
+    for (XpjTrackList::Maker const& m : list.makers)
+        ++programUses[m.program];
     for (XpjTrackList::Maker& m : list.makers) {
         auto base = baseByName.find(m.name);
-        Json t = base != baseByName.end() ? base->second : state.templates.track;
+        Json const& start = base != baseByName.end() ? base->second : state.templates.track;
+        Json t;
+        if (start.is_object()) {
+            // Its program is replaced below: not copied first.
+            t = Json::object();
+            for (auto it = start.begin(); it != start.end(); ++it)
+                if (it.key() != "program")
+                    t.emplace(it.key(), it.value());
+        } else {
+            t = start;
+        }
         t["name"] = m.name;
         Program const* program = project.findProgram(m.program);
         auto built = programs.find(m.program);
         if (built == programs.end())
             built = programs.emplace(m.program, xpjProgram(state, program, m.name)).first;
-        t["program"] = built->second;
+        if (--programUses[m.program] == 0)
+            t["program"] = std::move(built->second);
+        else
+            t["program"] = built->second;
         if (t["program"].is_object() && t["program"].contains("mixable") && m.position < 128)
             trackChannelToStock(t, project.channels[static_cast<std::size_t>(m.position)]);
 
