@@ -374,6 +374,40 @@ void Parser::string(bool isKey) {
     }
 }
 
+namespace {
+
+// A number from_chars finds out of range: too small rounds to zero as strtod
+// does; too large is an error. The decimal exponent of the leading digit
+// tells which.
+double outOfRange(char const* start, char const* q, bool negative) {
+    long exponent = 0;
+    char const* m = start + (negative ? 1 : 0);
+    char const* e = std::find_if(m, q, [](char c) { return c == 'e' || c == 'E'; });
+    if (e != q) {
+        char const* x = e + 1;
+        bool const minus = *x == '-';
+        if (*x == '+' || *x == '-')
+            ++x;
+        for (; x != q; ++x)
+            exponent = std::min(exponent * 10 + (*x - '0'), 100000000L);
+        if (minus)
+            exponent = -exponent;
+    }
+    char const* dot = std::find(m, e, '.');
+    char const* firstNonZero = std::find_if(m, e, [](char c) { return c >= '1' && c <= '9'; });
+    long lead = 0;
+    if (firstNonZero < dot)
+        lead = static_cast<long>(dot - firstNonZero) - 1;
+    else if (firstNonZero != e)
+        lead = -static_cast<long>(firstNonZero - dot);
+    if (exponent + lead >= 0)
+        throw JsonSyntaxError("[json.exception.out_of_range.406] number overflow parsing '" +
+                              std::string(start, q) + "'");
+    return negative ? -0.0 : 0.0;
+}
+
+}  // namespace
+
 void Parser::number() {
     char const* const start = p_;
     char const* q = p_;
@@ -424,8 +458,12 @@ void Parser::number() {
             ++q;
     }
     p_ = q;
-    if (!building())
+    if (!building()) {
+        // A check refuses what a build refuses: a number too large for a double.
+        if (double d; (scaled || q - digits > 308) && std::from_chars(start, q, d).ec == std::errc::result_out_of_range)
+            (void)outOfRange(start, q, negative);
         return;
+    }
     if (whole && q - digits <= 18) {
         // Up to 18 digits fit without overflow checks.
         if (negative)
@@ -461,32 +499,7 @@ void Parser::number() {
     double d = 0.0;
     auto const r = std::from_chars(start, q, d);
     if (r.ec == std::errc::result_out_of_range) {
-        // Too small rounds to zero as strtod does; too large is an error.
-        // The decimal exponent of the leading digit tells which.
-        long exponent = 0;
-        char const* m = start + (negative ? 1 : 0);
-        char const* e = std::find_if(m, q, [](char c) { return c == 'e' || c == 'E'; });
-        if (e != q) {
-            char const* x = e + 1;
-            bool const minus = *x == '-';
-            if (*x == '+' || *x == '-')
-                ++x;
-            for (; x != q; ++x)
-                exponent = std::min(exponent * 10 + (*x - '0'), 100000000L);
-            if (minus)
-                exponent = -exponent;
-        }
-        char const* dot = std::find(m, e, '.');
-        char const* firstNonZero = std::find_if(m, e, [](char c) { return c >= '1' && c <= '9'; });
-        long lead = 0;
-        if (firstNonZero < dot)
-            lead = static_cast<long>(dot - firstNonZero) - 1;
-        else if (firstNonZero != e)
-            lead = -static_cast<long>(firstNonZero - dot);
-        if (exponent + lead >= 0)
-            throw JsonSyntaxError("[json.exception.out_of_range.406] number overflow parsing '" +
-                                  std::string(start, q) + "'");
-        d = negative ? -0.0 : 0.0;
+        d = outOfRange(start, q, negative);
     } else if (r.ec != std::errc() || r.ptr != q) {
         fail(start, "invalid number");
     }

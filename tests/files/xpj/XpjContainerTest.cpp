@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <stdexcept>
 
 #include "TempRoots.h"
 #include "files/xpj/XpjImport.h"
@@ -209,6 +212,75 @@ TEST(XpjContainer, PackedTextIsTheLibrarysCompactDump) {
     }
     Json nonFinite = {{"n", std::nan("")}, {"i", -std::numeric_limits<double>::infinity()}};
     EXPECT_EQ(packXpjText("", nonFinite), std::string(kXpjDefaultHeader) + R"({"i":0.0,"n":0.0})");
+}
+
+// Documents whose clips' event lists a kept-document parse leaves as text:
+// it takes and refuses what the tree's parse does, and the text printed from
+// the stand-ins is the tree's text, whatever form the events stand in.
+TEST(XpjContainer, KeptEventListsPrintAsTheirTrees) {
+    std::string const deep = std::string(600, '[') + std::string(600, ']');
+    std::string const lists[] = {
+        R"([{"note":{"length":96,"velocity":0.7874015748031497},"time":0,"type":3}])",
+        R"([ {"type" : 3, "time":0} , {"b":1,"a":2,"a":3}, 7, "s", [1,[2]], null ])",
+        R"([{"n":[-0,1E5,0.10,1e400,18446744073709551616]},{"s":"\u0041\u00e9\ud83c\udfb9\/"}])",
+        "[{\"u\":\"\xc3\xa9\"},{\"bad\":\"\xc3\"}]",
+        "[ ]",
+        "[{\"type\":3},]",
+        "[{\"a\":1} {\"b\":2}]",
+        "[1x 2]",
+        "[{\"type\":3}",
+        "[" + deep + "]",
+        "[{\"a\":tru}]",
+    };
+    for (std::string const& list : lists) {
+        for (std::string const& own :
+             {std::string("{\"k\":1}"), std::string("[1,{\"x\":nul}]"), std::string("[-1e400]")}) {
+            std::string const text = "H\n{\"data\":{\"orvlProject\":" + own +
+                                     ",\"sequences\":[{\"value\":{\"trackClipMaps\":[[{\"value\":{\"eventList\":{"
+                                     "\"events\":" + list + "}}}]]}}]}}";
+            SCOPED_TRACE(text.substr(0, 160));
+            Json plain;
+            bool const takes = parseXpjText(text, nullptr, &plain);
+            XpjPieces pieces;
+            Json kept;
+            ASSERT_EQ(parseXpjText(text, nullptr, &kept, &pieces), takes);
+            if (!takes)
+                continue;
+            // The own document is checked but not built: the save replaces it.
+            EXPECT_TRUE(kept["data"]["orvlProject"].is_null());
+            plain["data"]["orvlProject"] = nullptr;
+            std::string printed;
+            XpjTextOut out([&](std::string_view piece) {
+                printed.append(piece);
+                return true;
+            });
+            writeXpjText("H\n", kept, &pieces, out);
+            ASSERT_TRUE(out.finish());
+            EXPECT_EQ(printed, packXpjText("H\n", plain));
+        }
+    }
+}
+
+TEST(XpjContainer, AStreamedWriteLeavesNoFileWhenItsMakerFailsAndTellsAFullCard) {
+    TempDir dir;
+    std::string const path = (dir / "p.xpj.tmp").string();
+    // Pieces of any size, the last one short, come out as one text.
+    std::string const text = std::string(3 * XpjTextOut::kPiece + 5, 'x');
+    ASSERT_TRUE(writeXpjFile(path, text));
+    std::string error;
+    EXPECT_EQ(readXpjText(path, &error), text);
+    EXPECT_THROW(writeXpjFile(path, [](XpjTextOut& out) {
+                     out.text() = std::string(2 * XpjTextOut::kPiece, 'y');
+                     out.spill();
+                     throw std::runtime_error("damaged record");
+                 }),
+                 std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    if (std::filesystem::exists("/dev/full")) {
+        errno = 0;
+        EXPECT_FALSE(writeXpjFile("/dev/full", std::string(4 * XpjTextOut::kPiece, 'z')));
+        EXPECT_EQ(errno, ENOSPC);
+    }
 }
 
 TEST(XpjContainer, TypedReadersTakeOnlyTheirTypes) {
