@@ -78,16 +78,24 @@ XpjScalar XpjScalar::of(std::string_view text) {
     return s;
 }
 
-XpjCompactObject::XpjCompactObject(std::string_view text) {
-    char const* p = text.data();
-    char const* const end = p + text.size();
+XpjCompactObject::XpjCompactObject(std::string_view text) { read(text.data(), text.data() + text.size(), {}, nullptr); }
+
+XpjCompactObject::XpjCompactObject(std::string_view text, std::string_view key, XpjCompactObject& inner) {
+    inner.count_ = 0;
+    inner.object_ = false;
+    inner.tooLarge_ = false;
+    read(text.data(), text.data() + text.size(), key, &inner);
+}
+
+char const* XpjCompactObject::read(char const* p, char const* end, std::string_view innerKey,
+                                   XpjCompactObject* inner) {
     if (p == end || *p != '{')
-        return;
+        return nullptr;
     ++p;
     while (p != end && *p == '"') {
         if (count_ == kMost) {
             tooLarge_ = true;
-            return;
+            return nullptr;
         }
         char const* const key = p + 1;
         char const* q = key;
@@ -96,14 +104,19 @@ XpjCompactObject::XpjCompactObject(std::string_view text) {
         if (q == end || q + 1 == end || q[1] != ':')
             break;
         char const* const value = q + 2;
-        p = skipCompact(value, end);
-        members_[count_++] = {std::string_view(key, static_cast<std::size_t>(q - key)),
-                              std::string_view(value, static_cast<std::size_t>(p - value))};
+        std::string_view const name(key, static_cast<std::size_t>(q - key));
+        p = nullptr;
+        if (inner && name == innerKey && value != end && *value == '{')
+            p = inner->read(value, end, {}, nullptr);
+        if (!p)
+            p = skipCompact(value, end);
+        members_[count_++] = {name, std::string_view(value, static_cast<std::size_t>(p - value))};
         if (p == end || *p != ',')
             break;
         ++p;
     }
     object_ = true;
+    return p != end && *p == '}' ? p + 1 : nullptr;
 }
 
 std::string_view XpjCompactObject::member(std::string_view key) const {

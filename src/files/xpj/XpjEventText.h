@@ -35,6 +35,9 @@ struct XpjScalar {
 class XpjCompactObject {
 public:
     explicit XpjCompactObject(std::string_view text);
+    // The same, and the object under `key` read into `inner` on the way, so
+    // that its text is walked once (inner as made of that member's text).
+    XpjCompactObject(std::string_view text, std::string_view key, XpjCompactObject& inner);
     bool isObject() const { return object_; }
     // False for an object of more members than this reader holds: its
     // readers must take the value tree.
@@ -48,6 +51,9 @@ public:
     bool boolean(std::string_view key, bool fallback) const;
 
 private:
+    // Reads the object at `p`; where it ended, or null when it stopped short.
+    char const* read(char const* p, char const* end, std::string_view key, XpjCompactObject* inner);
+
     struct Member {
         std::string_view key;
         std::string_view value;

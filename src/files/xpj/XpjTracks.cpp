@@ -210,12 +210,12 @@ void importEvent(Json const& e, XpjNoteToPad const& noteToPad, bool pitched, Tra
 // False when the record is too large for it (the caller takes the tree).
 bool importCompactEvent(std::string_view text, XpjNoteToPad const& noteToPad, bool pitched, Track& track,
                         std::vector<AutoEvent>& autos) {
-    XpjCompactObject const e(text);
+    XpjCompactObject n("");
+    XpjCompactObject const e(text, "note", n);
     if (!e.readable())
         return false;
     int const t = e.integer("type", -1);
     if (t == 3 && e.isObject() && !e.member("note").empty()) {
-        XpjCompactObject const n(e.member("note"));
         if (!n.readable())
             return false;
         NoteEvent ne;
