@@ -567,8 +567,8 @@ public:
                     return;
                 }
                 if (!m.x.empty() && isCompactJsonObject(m.x.str(), kXpjMaxDepth)) {
-                    XpjCompactObject const record(m.x.str());
-                    XpjCompactObject const note(record.member("note"));
+                    XpjCompactObject note("");
+                    XpjCompactObject const record(m.x.str(), "note", note);
                     bool const restored = note.isObject();
                     if (record.readable() && note.readable()) {
                         if (restored && xpjNoteRecordUnchanged(record, note, m, padNote, pitched)) {
