@@ -11,6 +11,15 @@ SharedText::SharedText(std::string_view text) {
         rep_ = new Rep{{1}, std::string(text)};
 }
 
+SharedText SharedText::adopt(std::string&& text) {
+    if (text.capacity() - text.size() > text.size() / 8)
+        return SharedText(std::string_view(text));
+    SharedText shared;
+    if (!text.empty())
+        shared.rep_ = new Rep{{1}, std::move(text)};
+    return shared;
+}
+
 SharedText::SharedText(SharedText const& other) noexcept : rep_(other.rep_) {
     if (rep_)
         rep_->refs.fetch_add(1, std::memory_order_relaxed);

@@ -13,6 +13,9 @@ class SharedText {
 public:
     SharedText() noexcept = default;
     SharedText(std::string_view text);  // empty text gives null
+    // The same, taking the string's own buffer instead of copying a large
+    // text (one with much spare room is copied to hold no more than it needs).
+    static SharedText adopt(std::string&& text);
     SharedText(SharedText const& other) noexcept;
     SharedText(SharedText&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
     SharedText& operator=(SharedText const& other) noexcept;

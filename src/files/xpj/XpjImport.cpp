@@ -136,9 +136,9 @@ XpjImport importXpjJson(std::string const& path, std::size_t limit) {
             r.error = error.empty() ? "empty payload" : error;
             return r;
         }
-        // The project keeps the text; what is read points into that copy,
-        // so that the text is held once.
-        kept = text;
+        // The project keeps the text; what is read points into it, so that
+        // the text is held once.
+        kept = SharedText::adopt(std::move(text));
     }
     std::string const& text = kept.str();
     std::size_t const brace = text.find('{');
