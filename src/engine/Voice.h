@@ -65,6 +65,9 @@ struct AmpEnv {
     // The frames up to and including the one after which the envelope is
     // idle, or n when it stays alive.
     int run(float* out, int n) noexcept;
+    // n frames on as run() goes, where only the state counts (a filter
+    // envelope between its updates): the values of the frames are not kept.
+    void skip(int n) noexcept;
     // Into the release stage unless idle or releasing already.
     void enterRelease() noexcept;
 
@@ -72,8 +75,10 @@ private:
     double shape(float norm, float curve) const noexcept;
     void enterStage(float seconds, float curve) noexcept;
     void advanceClock() noexcept;
-    template <bool Curved>
+    template <bool Curved, bool Values>
     int runStage(float* out, int n) noexcept;
+    template <bool Values>
+    int runAs(float* out, int n) noexcept;
 };
 
 // One voice's block between the stages of a run (see Voice::render): the

@@ -20,80 +20,102 @@ namespace orvl {
 
 // ---- envelope by runs ----
 
-template <bool Curved>
+template <bool Curved, bool Values>
 int AmpEnv::runStage(float* out, int n) noexcept {
     // One stage of attack, decay or release until it ends or the run does;
     // the frames done. The shape is that of shape(): linear or by the curve.
-    auto const shapeOf = [this](float norm) {
+    // The clock and the stage's settings sit in locals, the clock written
+    // back on the way out: out could alias the members as far as the
+    // compiler knows, and a store and reload per frame would lengthen each
+    // chain of additions and products. Without Values only the last frame's
+    // value is worked out: the one next() would leave.
+    double t = elapsed, c = curveValue, ph = phase;
+    double const cf = curveFactor;
+    float const dt = frameTime, ps = phaseStep;
+    auto const shapeOf = [&](float norm) {
         if constexpr (Curved)
-            return std::min((curveValue - 1.0) * norm, 1e30);
+            return std::min((c - 1.0) * norm, 1e30);
         else
-            return std::min(phase, 1.0);
+            return std::min(ph, 1.0);
     };
-    int k = 0;
+    // The frames until the stage ends (negative: it ended on the last of them) or the run does.
+    auto const stageRun = [&](auto const& valueAt, float limit) {
+        int k = 0;
+        float v = value;
+        bool ended = false;
+        for (; k < n; ++k) {
+            if (Values || k == n - 1)
+                v = valueAt();
+            t += dt;  // advanceClock
+            c *= cf;
+            ph += ps;
+            if (t >= limit) {
+                ended = true;
+                ++k;
+                break;
+            }
+            if constexpr (Values)
+                out[k] = std::max(v, 0.0f);
+        }
+        value = v;
+        elapsed = t;
+        curveValue = c;
+        phase = ph;
+        return ended ? -k : k;
+    };
+    // The stage that follows with its value, on the frame that ended this one.
+    auto const ends = [&](int k, std::int32_t next, float v) {
+        stage = next;
+        value = v;
+        if constexpr (Values)
+            out[-k - 1] = std::max(v, 0.0f);
+        return -k;
+    };
     switch (stage) {
-    case Attack:
-        for (; k < n; ++k) {
-            value = attack <= 0.0f ? 1.0f : static_cast<float>(shapeOf(attackNorm));
-            advanceClock();
-            if (elapsed >= attack) {
-                stage = Hold;
-                value = 1.0f;
-                elapsed = 0.0;
-                out[k] = 1.0f;
-                return k + 1;
-            }
-            out[k] = std::max(value, 0.0f);
-        }
-        return n;
-    case Decay:
-        for (; k < n; ++k) {
-            value = 1.0f - (1.0f - sustain) * (decay <= 0.0f ? 1.0f : static_cast<float>(shapeOf(decayNorm)));
-            advanceClock();
-            if (elapsed >= decay) {
-                stage = Sustain;
-                value = sustain;
-                out[k] = std::max(sustain, 0.0f);
-                return k + 1;
-            }
-            out[k] = std::max(value, 0.0f);
-        }
-        return n;
-    case Release:
-        for (; k < n; ++k) {
-            value = release <= 0.0f ? 0.0f : releaseLevel * (1.0f - static_cast<float>(shapeOf(releaseNorm)));
-            advanceClock();
-            if (elapsed >= release) {
-                stage = Idle;
-                value = 0.0f;
-                out[k] = 0.0f;
-                return k + 1;
-            }
-            out[k] = std::max(value, 0.0f);
-        }
-        return n;
+    case Attack: {
+        float const a = attack, norm = attackNorm;
+        int const k = stageRun([&] { return a <= 0.0f ? 1.0f : static_cast<float>(shapeOf(norm)); }, a);
+        if (k >= 0)
+            return k;
+        elapsed = 0.0;
+        return ends(k, Hold, 1.0f);
+    }
+    case Decay: {
+        float const d = decay, norm = decayNorm, depth = 1.0f - sustain;
+        int const k = stageRun([&] { return 1.0f - depth * (d <= 0.0f ? 1.0f : static_cast<float>(shapeOf(norm))); }, d);
+        return k >= 0 ? k : ends(k, Sustain, sustain);
+    }
+    case Release: {
+        float const r = release, norm = releaseNorm, from = releaseLevel;
+        int const k = stageRun([&] { return r <= 0.0f ? 0.0f : from * (1.0f - static_cast<float>(shapeOf(norm))); }, r);
+        return k >= 0 ? k : ends(k, Idle, 0.0f);
+    }
     default: return 0;
     }
 }
 
-int AmpEnv::run(float* out, int n) noexcept {
+template <bool Values>
+int AmpEnv::runAs(float* out, int n) noexcept {
     int k = 0;
     while (k < n) {
         switch (stage) {
         case Idle:
             value = 0.0f;
-            out[k] = 0.0f;
+            if constexpr (Values)
+                out[k] = 0.0f;
             return k + 1;
         case Sustain: {
             value = sustain;
-            std::fill(out + k, out + n, std::max(value, 0.0f));
+            if constexpr (Values)
+                std::fill(out + k, out + n, std::max(value, 0.0f));
             return n;
         }
         case Hold:
             for (; k < n; ++k) {
                 value = 1.0f;
                 elapsed += frameTime;
-                out[k] = 1.0f;
+                if constexpr (Values)
+                    out[k] = 1.0f;
                 if (elapsed >= hold) {
                     stage = Decay;
                     enterStage(decay, decayCurve);
@@ -104,17 +126,26 @@ int AmpEnv::run(float* out, int n) noexcept {
             break;
         case Attack: case Decay: case Release: {
             float const curve = stage == Attack ? attackCurve : stage == Decay ? decayCurve : releaseCurve;
-            k += curve == 0.0f ? runStage<false>(out + k, n - k) : runStage<true>(out + k, n - k);
+            int const m = curve == 0.0f ? runStage<false, Values>(out + k, n - k) : runStage<true, Values>(out + k, n - k);
+            k += m;
             if (stage == Idle)
                 return k;
             break;
         }
         default:
-            std::fill(out + k, out + n, std::max(value, 0.0f));
+            if constexpr (Values)
+                std::fill(out + k, out + n, std::max(value, 0.0f));
             return n;
         }
     }
     return n;
+}
+
+int AmpEnv::run(float* out, int n) noexcept { return runAs<true>(out, n); }
+
+void AmpEnv::skip(int n) noexcept {
+    if (n > 0)
+        runAs<false>(nullptr, n);
 }
 
 // ---- the frame-at-a-time reference ----
@@ -517,10 +548,10 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
         if (filtered && steady) {
             // The updates in the span change nothing: the frame count goes
             // round them (it starts over after 31) and the envelope holds.
-            filterEnv.run(factor, m);
+            filterEnv.skip(m);
             filterCount = (filterCount + m) % 32;
         } else if (filtered) {
-            // Only the envelope's value at an update counts; factor is scratch here.
+            // Only the envelope's value at an update counts: the frames between go by skip.
             int skip = m;
             if (update) {
                 filterEnv.next();
@@ -537,7 +568,7 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
                 --skip;
             }
             if (skip > 0)
-                filterEnv.run(factor, skip);
+                filterEnv.skip(skip);
             filterCount += skip;
         }
         // Hard fade and mute ramp.
