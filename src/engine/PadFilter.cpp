@@ -53,6 +53,13 @@ struct LanesOf {
     }
     ORVL_FILTER_INLINE float get(int lane) const { return v[lane >> 2][lane & 3]; }
     ORVL_FILTER_INLINE void set(int lane, float x) { v[lane >> 2][lane & 3] = x; }
+    // Both lanes of a voice (2 voice and 2 voice + 1) in one vector
+    // operation: a vector load right after lane stores would wait for them.
+    ORVL_FILTER_INLINE void setVoice(int voice, float x) {
+        LaneVec& to = v[voice >> 1];
+        LaneVec const all{x, x, x, x};
+        to = voice & 1 ? __builtin_shufflevector(to, all, 0, 1, 4, 5) : __builtin_shufflevector(all, to, 0, 1, 6, 7);
+    }
 };
 
 // (Not every type uses every mix of operands.)
@@ -616,8 +623,7 @@ void lanesRun(FilterLane const* voices, int count) {
             FilterLane const& v = voices[j];
             while (next[j] < v.segments && v.segAt[next[j]] <= i) {
                 PadFilterCoefs const& c = v.coefs[next[j]++];
-                for (int lane = 2 * j; lane < 2 * j + 2; ++lane)
-                    eachCoef(coefs, c, [lane](Lanes& to, float from) { to.set(lane, from); });
+                eachCoef(coefs, c, [j](Lanes& to, float from) { to.setVoice(j, from); });
             }
             if (next[j] < v.segments)
                 e = std::min(e, v.segAt[next[j]]);
