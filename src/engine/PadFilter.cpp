@@ -334,10 +334,22 @@ namespace {
 template <class T>
 using Chan = PadFilter::ChannelOf<T>;
 
+// Each field of a kernel paired with the same one of another of the same
+// kind (the lanes' kernel and one voice's): what a voice's new coefficients
+// change in the lanes without working out every lane's again.
+template <class A, class B, class F>
+void eachStageField(StageCoef<A>& a, StageCoef<B> const& b, F const& f) {
+    f(a.c1, b.c1);
+    f(a.c2, b.c2);
+    f(a.c3, b.c3);
+}
+
 template <class T, bool High>
 struct OnePole {
     T gg;
     explicit OnePole(FilterCoefsOf<T> const& f) : gg(f.g / (1.0f + f.g)) {}
+    template <class O, class F>
+    void eachField(O const& o, F const& f) { f(gg, o.gg); }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         if constexpr (High)
             return x - onePole(c.pole[0], x, gg);
@@ -354,6 +366,12 @@ template <class T, int N>
 struct Lowpass {
     T a1, a2, a3;
     explicit Lowpass(FilterCoefsOf<T> const& f) : a1(f.a1), a2(f.a2), a3(f.a3) {}
+    template <class O, class F>
+    void eachField(O const& o, F const& f) {
+        f(a1, o.a1);
+        f(a2, o.a2);
+        f(a3, o.a3);
+    }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         for (int i = 0; i < N; ++i)
             x = stage(c.stage[i], x, a1, a2, a3).low;
@@ -365,6 +383,13 @@ template <class T, int N>
 struct Highpass {
     T a1, a2, a3, k;
     explicit Highpass(FilterCoefsOf<T> const& f) : a1(f.a1), a2(f.a2), a3(f.a3), k(f.k) {}
+    template <class O, class F>
+    void eachField(O const& o, F const& f) {
+        f(a1, o.a1);
+        f(a2, o.a2);
+        f(a3, o.a3);
+        f(k, o.k);
+    }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         for (int i = 0; i < N; ++i) {
             LowBandOf<T> const v = stage(c.stage[i], x, a1, a2, a3);
@@ -378,6 +403,13 @@ template <class T, int N>
 struct Bandpass {
     T b1, b2, b3, k2;
     explicit Bandpass(FilterCoefsOf<T> const& f) : b1(f.b1), b2(f.b2), b3(f.b3), k2(f.k2) {}
+    template <class O, class F>
+    void eachField(O const& o, F const& f) {
+        f(b1, o.b1);
+        f(b2, o.b2);
+        f(b3, o.b3);
+        f(k2, o.k2);
+    }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         for (int i = 0; i < N; ++i)
             x = k2 * stage(c.stage[i], x, b1, b2, b3).band;
@@ -389,6 +421,13 @@ template <class T, int N>
 struct Bandstop {
     T b1, b2, b3, k2;
     explicit Bandstop(FilterCoefsOf<T> const& f) : b1(f.b1), b2(f.b2), b3(f.b3), k2(f.k2) {}
+    template <class O, class F>
+    void eachField(O const& o, F const& f) {
+        f(b1, o.b1);
+        f(b2, o.b2);
+        f(b3, o.b3);
+        f(k2, o.k2);
+    }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         for (int i = 0; i < N; ++i)
             x = x - k2 * stage(c.stage[i], x, b1, b2, b3).band;
@@ -401,6 +440,13 @@ struct Bandboost {
     T b1, b2, b3, lift;
     // (boost - 1) x k2 is the product process() forms first.
     explicit Bandboost(FilterCoefsOf<T> const& f) : b1(f.b1), b2(f.b2), b3(f.b3), lift((f.boost - 1.0f) * f.k2) {}
+    template <class O, class F>
+    void eachField(O const& o, F const& f) {
+        f(b1, o.b1);
+        f(b2, o.b2);
+        f(b3, o.b3);
+        f(lift, o.lift);
+    }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         for (int i = 0; i < N; ++i)
             x = x + lift * stage(c.stage[i], x, b1, b2, b3).band;
@@ -415,6 +461,13 @@ struct Ladder {
     T q, gg, makeUp;
     Ladder(FilterCoefsOf<T> const& f, float qScale, float drive_)
         : drive(drive_), q(qScale * f.resonance), gg(f.g / (1.0f + f.g)), makeUp(1.0f + 0.5f * q) {}
+    // (drive is the type's own constant.)
+    template <class O, class F>
+    void eachField(O const& o, F const& f) {
+        f(q, o.q);
+        f(gg, o.gg);
+        f(makeUp, o.makeUp);
+    }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         T u = saturate(drive * x - q * c.fb);
         for (int i = 0; i < N; ++i)
@@ -436,6 +489,8 @@ template <class T>
 struct Model2 {
     StageCoef<T> sc;
     explicit Model2(FilterCoefsOf<T> const& f) : sc(coefFor(f.g, T(1.4142f * (1.0f - 0.97f * f.resonance)))) {}
+    template <class O, class F>
+    void eachField(O const& o, F const& f) { eachStageField(sc, o.sc, f); }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         T const u = saturate(1.8f * x);
         return stage(c.stage[0], u, sc).low / 1.4f;
@@ -450,6 +505,15 @@ struct Vocal {
     explicit Vocal(FilterCoefsOf<T> const& f)
         : d(0.05f + 0.35f * (1.0f - 0.7f * f.resonance)), d2(0.6f * d), d3(0.35f * d), f1(coefFor(f.g1, d)),
           f2(coefFor(f.g2, d)), f3(coefFor(f.g3, d)) {}
+    template <class O, class F>
+    void eachField(O const& o, F const& f) {
+        f(d, o.d);
+        f(d2, o.d2);
+        f(d3, o.d3);
+        eachStageField(f1, o.f1, f);
+        eachStageField(f2, o.f2, f);
+        eachStageField(f3, o.f3, f);
+    }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         T const band1 = stage(c.formant[0], x, f1).band;
         T const band2 = stage(c.formant[1], x, f2).band;
@@ -462,6 +526,8 @@ template <class T>
 struct Mpc3000 {
     StageCoef<T> sc;
     explicit Mpc3000(FilterCoefsOf<T> const& f) : sc(coefFor(f.g, T(1.0f / (0.854f + 15.0f * f.resonance)))) {}
+    template <class O, class F>
+    void eachField(O const& o, F const& f) { eachStageField(sc, o.sc, f); }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         T const u = saturate(1.15f * x);
         return 0.9f * stage(c.stage[0], u, sc).low;
@@ -473,6 +539,12 @@ struct S950 {
     StageCoef<T> s1, s2, s3;
     explicit S950(FilterCoefsOf<T> const& f)
         : s1(coefFor(f.g, T(1.9319f))), s2(coefFor(f.g, T(1.4142f))), s3(coefFor(f.g, T(0.5176f))) {}
+    template <class O, class F>
+    void eachField(O const& o, F const& f) {
+        eachStageField(s1, o.s1, f);
+        eachStageField(s2, o.s2, f);
+        eachStageField(s3, o.s3, f);
+    }
     ORVL_FILTER_INLINE T operator()(Chan<T>& c, T x) const {
         x = stage(c.stage[0], x, s1).low;
         x = stage(c.stage[1], x, s2).low;
@@ -572,7 +644,8 @@ void eachCoef(FilterCoefsOf<A>& a, FilterCoefsOf<B> const& b, F f) {
     f(a.g3, b.g3);
 }
 
-template <class Lanes, class K>
+// K is the kernel over the lanes, One the same kernel for one voice.
+template <class Lanes, class K, class One>
 void lanesRun(FilterLane const* voices, int count) {
     Chan<Lanes> state;
     FilterCoefsOf<Lanes> coefs;
@@ -614,31 +687,72 @@ void lanesRun(FilterLane const* voices, int count) {
             for (int q = 0; q < 4; ++q)
                 frames[i].v[m][q] = i < h[q] ? f[q][i] : 0.0f;
     }
+    // The frames where a voice takes on its next coefficients or its run
+    // ends, marked once: a span runs to the next mark without asking every
+    // voice again, and at the mark only the voices named there change.
+    constexpr int kWords = kFilterLaneFrames / 64;
+    std::uint64_t marked[kWords] = {};
+    std::uint8_t changes[kFilterLaneFrames] = {};
+    std::uint8_t ends[kFilterLaneFrames + 1] = {};
     int next[kFilterLaneVoices] = {};
-    int i = 0;
-    while (i < longest) {
-        // The span from frame i to the next segment start or run end of any voice.
-        int e = longest;
-        for (int j = 0; j < count; ++j) {
-            FilterLane const& v = voices[j];
-            while (next[j] < v.segments && v.segAt[next[j]] <= i) {
-                PadFilterCoefs const& c = v.coefs[next[j]++];
-                eachCoef(coefs, c, [j](Lanes& to, float from) { to.setVoice(j, from); });
-            }
-            if (next[j] < v.segments)
-                e = std::min(e, v.segAt[next[j]]);
-            if (v.frames > i)
-                e = std::min(e, v.frames);
+    for (int j = 0; j < count; ++j) {
+        FilterLane const& v = voices[j];
+        while (next[j] < v.segments && v.segAt[next[j]] <= 0) {
+            PadFilterCoefs const& c = v.coefs[next[j]++];
+            eachCoef(coefs, c, [j](Lanes& to, float from) { to.setVoice(j, from); });
         }
-        K const kernel(coefs);
-        for (; i < e; ++i)
-            frames[i] = kernel(state, frames[i]);
-        for (int j = 0; j < count; ++j) {
-            if (voices[j].frames != i)
-                continue;
+        auto const bit = static_cast<std::uint8_t>(1u << j);
+        for (int s = next[j]; s < v.segments; ++s) {
+            int const at = v.segAt[s];
+            if (at > 0 && at < longest) {
+                changes[at] |= bit;
+                marked[at >> 6] |= std::uint64_t{1} << (at & 63);
+            }
+        }
+        if (v.frames > 0 && v.frames <= longest) {
+            ends[v.frames] |= bit;
+            if (v.frames < longest)
+                marked[v.frames >> 6] |= std::uint64_t{1} << (v.frames & 63);
+        }
+    }
+    // The first mark after frame `after`, or the end.
+    auto const nextMark = [&](int after) {
+        for (int w = (after + 1) >> 6; w < kWords; ++w) {
+            std::uint64_t bits = marked[w];
+            if (w == (after + 1) >> 6)
+                bits &= ~std::uint64_t{0} << ((after + 1) & 63);
+            if (bits != 0)
+                return std::min(w * 64 + std::countr_zero(bits), longest);
+        }
+        return longest;
+    };
+    auto const storeEnded = [&](int at) {
+        for (unsigned bits = ends[at]; bits != 0; bits &= bits - 1) {
+            int const j = std::countr_zero(bits);
             for (int ch = 0; ch < 2; ++ch) {
                 int const lane = 2 * j + ch;
                 eachState(voices[j].filter->state[ch], state, [lane](float& to, Lanes& from) { to = from.get(lane); });
+            }
+        }
+    };
+    // The lanes' kernel is worked out once; a voice's next coefficients
+    // change its own lanes from the kernel of that voice alone.
+    K kernel(coefs);
+    int i = 0;
+    while (i < longest) {
+        int const e = nextMark(i);
+        K const now = kernel;  // a constant copy the frames' loop may keep in registers
+        for (; i < e; ++i)
+            frames[i] = now(state, frames[i]);
+        storeEnded(i);
+        if (i == longest)
+            break;
+        for (unsigned bits = changes[i]; bits != 0; bits &= bits - 1) {
+            int const j = std::countr_zero(bits);
+            FilterLane const& v = voices[j];
+            while (next[j] < v.segments && v.segAt[next[j]] <= i) {
+                One const one(v.coefs[next[j]++]);
+                kernel.eachField(one, [j](Lanes& to, float from) { to.setVoice(j, from); });
             }
         }
     }
@@ -691,10 +805,12 @@ void runFilterLanes(std::uint32_t type, FilterLane const* voices, int count) noe
         return;
     // Two vectors for up to four voices, four for more.
     withKernel(type, [&](auto tag) {
+        using Tag = decltype(tag);
+        using One = typename Tag::template Of<float>;
         if (count <= kFilterLaneVoices / 2)
-            lanesRun<LanesOf<2>, typename decltype(tag)::template Of<LanesOf<2>>>(voices, count);
+            lanesRun<LanesOf<2>, typename Tag::template Of<LanesOf<2>>, One>(voices, count);
         else
-            lanesRun<LanesOf<4>, typename decltype(tag)::template Of<LanesOf<4>>>(voices, count);
+            lanesRun<LanesOf<4>, typename Tag::template Of<LanesOf<4>>, One>(voices, count);
     });
 }
 
