@@ -90,6 +90,7 @@ struct VoiceRun {
     float in[2][kFrames];
     float amp[kFrames];
     float factor[kFrames];
+    bool unity = false;  // the factor is 1 on every frame (and not written)
     int frames = 0;  // frames that add to the bus
     int done = 0;    // frames done, the one that ended the voice among them
     bool ranOut = false;

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/dsp/Float4.h"
 #include "engine/Voice.h"
@@ -468,6 +469,18 @@ int Voice::readRun(VoiceRun& run, int n) noexcept {
 
 // ---- envelopes, fades and mute by runs ----
 
+namespace {
+
+// The same type, cutoff, resonance and rate: the set-up that keeps every
+// coefficient as it is.
+bool sameSetUp(PadFilterCoefs const& a, PadFilterCoefs const& b) {
+    return a.type == b.type && std::bit_cast<std::uint32_t>(a.cutoff) == std::bit_cast<std::uint32_t>(b.cutoff) &&
+           std::bit_cast<std::uint32_t>(a.resonance) == std::bit_cast<std::uint32_t>(b.resonance) &&
+           std::bit_cast<std::uint32_t>(a.rate) == std::bit_cast<std::uint32_t>(b.rate);
+}
+
+}  // namespace
+
 void Voice::blockEvents(int index) noexcept {
     if (keyUpAt >= 0 && index >= keyUpAt) {
         held = false;
@@ -492,6 +505,7 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
     n = std::clamp(n, 0, kRun);
     bool const filtered = filterType != 0;
     run.segments = 0;
+    run.unity = true;
     if (filtered) {
         run.segAt[0] = 0;
         run.coefs[0] = filter;
@@ -557,9 +571,8 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
                 filterEnv.next();
                 filterCount = 0;
                 updateFilter();
-                // Coefficients that stayed (a held envelope) go on in the segment before.
-                PadFilterCoefs const& now = filter;
-                if (std::memcmp(&run.coefs[run.segments - 1], &now, sizeof now) != 0) {
+                // Coefficients that stayed (the set-up of a held envelope) go on in the segment before.
+                if (!sameSetUp(run.coefs[run.segments - 1], filter)) {
                     run.segAt[run.segments] = j;
                     run.coefs[run.segments] = filter;
                     ++run.segments;
@@ -571,9 +584,16 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
                 filterEnv.skip(skip);
             filterCount += skip;
         }
-        // Hard fade and mute ramp.
-        if (fadeLeft < 0 && muteGain == muteTarget) {
-            std::fill(factor, factor + stop, 1.0f * muteGain);
+        // Hard fade and mute ramp. A factor of 1 on every frame so far is
+        // not written: mixRun leaves it out (x times 1 is x).
+        bool const steadyGain = fadeLeft < 0 && muteGain == muteTarget;
+        if (run.unity && !(steadyGain && muteGain == 1.0f)) {
+            std::fill(run.factor, run.factor + j, 1.0f);
+            run.unity = false;
+        }
+        if (steadyGain) {
+            if (!run.unity)
+                std::fill(factor, factor + stop, 1.0f * muteGain);
         } else {
             for (int i = 0; i < stop; ++i) {
                 factor[i] = gainStep();
@@ -614,22 +634,32 @@ void Voice::filterRun(VoiceRun& run) noexcept {
         static_cast<PadFilterCoefs&>(filter) = run.coefs[run.segments - 1];
 }
 
-int Voice::mixRun(VoiceRun const& run, float* left, float* right, int from, float gainLeft,
-                  float gainRight) noexcept {
+namespace {
+
+// Four frames at a time with a peak per lane: a maximum is one of its
+// inputs, so the lanes' maximum is the frame by frame one. Unity: the
+// factor is 1 on every frame and left out.
+template <bool Unity>
+float mixFrames(VoiceRun const& run, float* outL, float* outR, float gainLeft, float gainRight, float peak) {
     float const* const inL = run.in[0];
     float const* const inR = run.in[1];
-    float* const outL = left + from;
-    float* const outR = right + from;
-    // Four frames at a time with a peak per lane: a maximum is one of its
-    // inputs, so the lanes' maximum is the frame by frame one.
     int const n = run.frames;
     int i = 0;
     Float4 const gl = splat4(gainLeft), gr = splat4(gainRight);
     Float4 peaks = splat4(peak);
+    // in x amp x factor x gain, in that order as emit forms it.
+    auto const times = [&run](auto x, int at) {
+        if constexpr (Unity)
+            return x;
+        else if constexpr (std::is_same_v<decltype(x), float>)
+            return x * run.factor[at];
+        else
+            return x * load4(run.factor + at);
+    };
     for (; i + 4 <= n; i += 4) {
-        Float4 const a = load4(run.amp + i), f = load4(run.factor + i);
-        Float4 const l = load4(inL + i) * a * f * gl;
-        Float4 const r = load4(inR + i) * a * f * gr;
+        Float4 const a = load4(run.amp + i);
+        Float4 const l = times(load4(inL + i) * a, i) * gl;
+        Float4 const r = times(load4(inR + i) * a, i) * gr;
         store4(outL + i, load4(outL + i) + l);
         store4(outR + i, load4(outR + i) + r);
         peaks = max4(peaks, max4(abs4(l), abs4(r)));
@@ -638,13 +668,21 @@ int Voice::mixRun(VoiceRun const& run, float* left, float* right, int from, floa
     for (int lane = 0; lane < 4; ++lane)
         p = std::max(p, peaks[lane]);
     for (; i < n; ++i) {
-        float const l = inL[i] * run.amp[i] * run.factor[i] * gainLeft;
-        float const r = inR[i] * run.amp[i] * run.factor[i] * gainRight;
+        float const l = times(inL[i] * run.amp[i], i) * gainLeft;
+        float const r = times(inR[i] * run.amp[i], i) * gainRight;
         outL[i] += l;
         outR[i] += r;
         p = std::max(p, std::max(std::fabs(l), std::fabs(r)));
     }
-    peak = p;
+    return p;
+}
+
+}  // namespace
+
+int Voice::mixRun(VoiceRun const& run, float* left, float* right, int from, float gainLeft,
+                  float gainRight) noexcept {
+    peak = run.unity ? mixFrames<true>(run, left + from, right + from, gainLeft, gainRight, peak)
+                     : mixFrames<false>(run, left + from, right + from, gainLeft, gainRight, peak);
     return run.done;
 }
 
