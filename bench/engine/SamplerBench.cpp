@@ -2,7 +2,8 @@
 // one (64 voices sounding on 16 tracks of 16 programs, main compressor on,
 // the default reverb and delay returns; optionally 4-slot racks),
 // alone and shared with 1 or 2 workers; "period%" is the share of the 5.33 ms
-// period one block takes, "p99us" the 99th percentile of single blocks.
+// period one block takes, "p99us" the 99th percentile of single blocks; the
+// notes are held, and the timing starts once their envelopes sustain.
 
 #include <benchmark/benchmark.h>
 
@@ -98,9 +99,16 @@ struct Busy {
     }
 };
 
+// Blocks rendered before the timing: half a second, in which the held
+// notes' filter envelopes reach their sustain and the effects settle, so that
+// every timed block does the same work however long the run is.
+constexpr int kSettleBlocks = static_cast<int>(kRate / 2 / kFrames) + 1;
+
 void run(benchmark::State& state, orvl::Sampler& engine) {
     orvl::ScopedFlushToZero ftz;
     float l[kFrames], r[kFrames];
+    for (int b = 0; b < kSettleBlocks; ++b)
+        engine.renderBlock(l, r, kFrames, nullptr);
     std::vector<double> each;
     each.reserve(100000);
     for (auto _ : state) {
