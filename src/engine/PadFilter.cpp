@@ -799,6 +799,10 @@ void PadFilter::run(float* left, float* right, int n) noexcept {
     });
 }
 
+int filterLaneVoices(std::uint32_t type) noexcept {
+    return type == 9 || type == 10 || (type >= 26 && type <= 28) ? kFilterLaneVoices / 2 : kFilterLaneVoices;
+}
+
 void runFilterLanes(std::uint32_t type, FilterLane const* voices, int count) noexcept {
     count = std::min(count, kFilterLaneVoices);
     if (count <= 0)

@@ -93,6 +93,12 @@ struct FilterLane {
 inline constexpr int kFilterLaneVoices = 8;
 inline constexpr int kFilterLaneFrames = 256;
 
+// The voices of a type worth filtering side by side at once: four for the
+// kernels whose state and coefficients at eight voices would not stay near
+// the registers (the vocal formants, the six- and eight-pole high passes),
+// kFilterLaneVoices for the rest.
+int filterLaneVoices(std::uint32_t type) noexcept;
+
 // Up to kFilterLaneVoices voices whose coefficients are all of `type`, each
 // at most kFilterLaneFrames frames, filtered side by side: each voice's
 // frames and final state are what its own process() calls give. The

@@ -34,8 +34,9 @@ void renderWindow(VoiceBatchItem* items, int count) noexcept {
             continue;
         }
         FilterLane lanes[kFilterLaneVoices];
+        int const most = filterLaneVoices(static_cast<std::uint32_t>(types[i]));
         int n = 0;
-        for (int j = i; j < count && n < kFilterLaneVoices; ++j) {
+        for (int j = i; j < count && n < most; ++j) {
             if (filtered[j] || types[j] != types[i])
                 continue;
             filtered[j] = true;
