@@ -515,6 +515,9 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
     // every later update of the run works out the same coefficients, until
     // a block event (a release) moves the envelope on.
     bool steady = false;
+    // Ahead: the filter envelope went on through frame j already, the frame
+    // of its update: the span before took that frame into its skip.
+    bool ahead = false;
     int j = 0;
     while (j < n) {
         // Frame j starts a span in which nothing but the frame count changes:
@@ -532,9 +535,10 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
         if (run.fadeAt > j)
             e = std::min(e, run.fadeAt);
         bool update = false;
+        int untilUpdate = 0;
         if (filtered) {
             steady = steady && filterEnv.stage == AmpEnv::Sustain && filterCount >= 0 && filterCount <= 31;
-            int const untilUpdate = std::max(0, 31 - filterCount);
+            untilUpdate = std::max(0, 31 - filterCount);
             update = !steady && untilUpdate == 0;
             if (!steady)
                 e = std::min(e, j + (update ? 32 : untilUpdate));
@@ -568,7 +572,9 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
             // Only the envelope's value at an update counts: the frames between go by skip.
             int skip = m;
             if (update) {
-                filterEnv.next();
+                if (!ahead)
+                    filterEnv.next();
+                ahead = false;
                 filterCount = 0;
                 updateFilter();
                 // Coefficients that stayed (the set-up of a held envelope) go on in the segment before.
@@ -580,8 +586,12 @@ void Voice::shapeRun(VoiceRun& run, int from, int n) noexcept {
                 steady = filterEnv.stage == AmpEnv::Sustain;  // this update read the sustain level
                 --skip;
             }
-            if (skip > 0)
-                filterEnv.skip(skip);
+            // A span that ends on the next update's frame takes that frame
+            // along, unless a release comes there first: skip works out the
+            // value of its last frame, the one the update reads.
+            ahead = !update && e == j + untilUpdate && e < n && keyUpAt - from != e && releaseAt - from != e;
+            if (skip + (ahead ? 1 : 0) > 0)
+                filterEnv.skip(skip + (ahead ? 1 : 0));
             filterCount += skip;
         }
         // Hard fade and mute ramp. A factor of 1 on every frame so far is
