@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,63 @@ INSTANTIATE_TEST_SUITE_P(EveryFilterType, VoiceRuns, ::testing::Range(0u, kFilte
                                      out += c;
                              return out;
                          });
+
+// An envelope by runs (run, with each frame's value) and by skips (skip,
+// the state alone) against next() frame by frame, over runs of uneven
+// lengths that start and end on every stage: the same values and the same
+// state bit for bit, through releases that come in any stage.
+TEST(EnvelopeRuns, RunAndSkipMatchNextFrameByFrame) {
+    struct Case {
+        char const* what;
+        float attack, hold, decay, sustain, release;
+        float shapes[3];
+        int releaseAt;  // frame of the release
+    };
+    Case const cases[] = {
+        {"linear", 0.004f, 0.002f, 0.01f, 0.5f, 0.008f, {0.5f, 0.5f, 0.5f}, 30},
+        {"curved", 0.01f, 0.0f, 0.02f, 0.3f, 0.015f, {0.2f, 0.9f, 0.1f}, 45},
+        {"no attack, decay or release", 0.0f, 0.0f, 0.0f, 0.6f, 0.0f, {0.3f, 0.7f, 0.4f}, 9},
+        {"released in the attack", 0.05f, 0.0f, 0.01f, 0.5f, 0.02f, {0.8f, 0.5f, 0.8f}, 12},
+        {"released in the decay", 0.002f, 0.003f, 0.08f, 0.2f, 0.01f, {0.6f, 0.4f, 0.5f}, 20},
+    };
+    int const lengths[] = {1, 3, 31, 2, 7, 64, 5, 32, 13};
+    auto const sameState = [](AmpEnv const& a, AmpEnv const& b) {
+        return a.stage == b.stage && std::memcmp(&a.value, &b.value, sizeof a.value) == 0 &&
+               a.elapsed == b.elapsed && a.curveValue == b.curveValue && a.phase == b.phase;
+    };
+    constexpr std::uint32_t kEnvRate = 1000;  // 1 ms a frame
+    for (Case const& c : cases) {
+        AmpEnv byFrames, byRuns, bySkips;
+        for (AmpEnv* e : {&byFrames, &byRuns, &bySkips})
+            e->begin(c.attack, c.hold, c.decay, c.sustain, c.release, c.shapes[0], c.shapes[1], c.shapes[2],
+                     kEnvRate);
+        int frame = 0;
+        for (int k = 0; frame < 150; ++k) {
+            int n = lengths[k % std::size(lengths)];
+            if (frame < c.releaseAt)
+                n = std::min(n, c.releaseAt - frame);
+            if (frame == c.releaseAt)
+                for (AmpEnv* e : {&byFrames, &byRuns, &bySkips})
+                    e->enterRelease();
+            std::vector<float> want(static_cast<std::size_t>(n)), got(static_cast<std::size_t>(n), -1.0f);
+            for (float& v : want)
+                v = byFrames.next();
+            int const done = byRuns.run(got.data(), n);
+            bySkips.skip(n);
+            for (int i = 0; i < done; ++i) {
+                EXPECT_EQ(got[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)])
+                    << c.what << ", frame " << frame + i;
+            }
+            if (done < n) {
+                EXPECT_EQ(byRuns.stage, AmpEnv::Idle) << c.what << ": a run stops short only when the envelope ends";
+            }
+            EXPECT_TRUE(sameState(byRuns, byFrames)) << c.what << ": run, after frame " << frame + n;
+            EXPECT_TRUE(sameState(bySkips, byFrames)) << c.what << ": skip, after frame " << frame + n;
+            frame += n;
+        }
+        EXPECT_EQ(byFrames.stage, AmpEnv::Idle) << c.what;
+    }
+}
 
 // The read by runs at the edges of the data and of the loop: regions that
 // end past the audio, crossfades (a broken one too), steps of every size,
