@@ -28,7 +28,7 @@ void fill(float* p, long n, std::uint64_t seed) {
 
 void BM_ResidualNormGlu(benchmark::State& state) {
     bool const together = state.range(0) != 0;
-    demucscpp::ThreadPool::get().configure(static_cast<int>(state.range(1)), {});
+    demucs::ThreadPool::get().configure(static_cast<int>(state.range(1)), {});
     long const rows = state.range(2);
     long const steps = rows == 1 ? 85995 : 336;
     Eigen::Tensor<float, 3> g(rows, 96, steps), res(rows, 48, steps);
@@ -40,14 +40,14 @@ void BM_ResidualNormGlu(benchmark::State& state) {
     fill(scale.data(), scale.size(), 5);
     for (auto _ : state) {
         if (together) {
-            demucscpp::group_norm_glu_add(demucscpp::cview(g), w, b, 1e-5f, scale, demucscpp::view(res));
+            demucs::group_norm_glu_add(demucs::cview(g), w, b, 1e-5f, scale, demucs::view(res));
         } else {
-            demucscpp::group_norm_inplace(g, w, b, 1, false, 1e-5f);
-            demucscpp::add_scaled_glu(g, scale, res);
+            demucs::group_norm_inplace(g, w, b, 1, false, 1e-5f);
+            demucs::add_scaled_glu(g, scale, res);
         }
         benchmark::DoNotOptimize(res.data());
     }
-    demucscpp::ThreadPool::get().configure(1, {});
+    demucs::ThreadPool::get().configure(1, {});
 }
 BENCHMARK(BM_ResidualNormGlu)
     ->ArgsProduct({{0, 1}, {1, 3}, {512, 1}})

@@ -20,10 +20,10 @@
 
 namespace {
 
-demucscpp_v3::demucs_v3_model const& model() {
-    static std::unique_ptr<demucscpp_v3::demucs_v3_model> const m = [] {
-        auto loaded = std::make_unique<demucscpp_v3::demucs_v3_model>();
-        if (!demucscpp_v3::load_demucs_v3_model(orvl::test::demucsV3ModelPath(), loaded.get())) {
+demucs_v3::demucs_v3_model const& model() {
+    static std::unique_ptr<demucs_v3::demucs_v3_model> const m = [] {
+        auto loaded = std::make_unique<demucs_v3::demucs_v3_model>();
+        if (!demucs_v3::load_demucs_v3_model(orvl::test::demucsV3ModelPath(), loaded.get())) {
             std::fprintf(stderr, "the generated v3 model does not load\n");
             std::abort();
         }
@@ -33,10 +33,10 @@ demucscpp_v3::demucs_v3_model const& model() {
 }
 
 void BM_DemucsV3Segment(benchmark::State& state) {
-    demucscpp_v3::demucs_v3_model const& m = model();
-    demucscpp::ThreadPool::get().configure(static_cast<int>(state.range(0)), {});
-    demucscpp_v3::demucs_v3_segment_buffers buffers(2, 343980, 4);
-    demucscpp::stft_buffers stft(buffers.padded_length);
+    demucs_v3::demucs_v3_model const& m = model();
+    demucs::ThreadPool::get().configure(static_cast<int>(state.range(0)), {});
+    demucs_v3::demucs_v3_segment_buffers buffers(2, 343980, 4);
+    demucs::stft_buffers stft(buffers.padded_length);
     std::uint32_t noise = 7;
     for (long t = 0; t < buffers.segment_length; ++t) {
         double const s = static_cast<double>(t) / 44100.0;
@@ -46,12 +46,12 @@ void BM_DemucsV3Segment(benchmark::State& state) {
         buffers.mix(1, t) = static_cast<float>(0.3 * std::sin(2 * M_PI * 165.0 * s) + 0.1 * std::sin(2 * M_PI * 1870.0 * s) + n);
     }
     for (auto _ : state) {
-        demucscpp_v3::model_v3_inference(m, buffers, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
+        demucs_v3::model_v3_inference(m, buffers, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
         benchmark::DoNotOptimize(buffers.sources_out.data());
     }
     state.counters["s/s"] = benchmark::Counter(343980.0 / 44100.0, benchmark::Counter::kIsIterationInvariantRate |
                                                                        benchmark::Counter::kInvert);
-    demucscpp::ThreadPool::get().configure(1, {});
+    demucs::ThreadPool::get().configure(1, {});
 }
 
 void threadCounts(benchmark::internal::Benchmark* b) {

@@ -23,10 +23,10 @@
 
 namespace {
 
-demucscpp::demucs_model const& model() {
-    static std::unique_ptr<demucscpp::demucs_model> const m = [] {
-        auto loaded = std::make_unique<demucscpp::demucs_model>();
-        if (!demucscpp::load_demucs_model(orvl::test::demucsModelPath(4), loaded.get())) {
+demucs::demucs_model const& model() {
+    static std::unique_ptr<demucs::demucs_model> const m = [] {
+        auto loaded = std::make_unique<demucs::demucs_model>();
+        if (!demucs::load_demucs_model(orvl::test::demucsModelPath(4), loaded.get())) {
             std::fprintf(stderr, "the generated v4 model does not load\n");
             std::abort();
         }
@@ -36,10 +36,10 @@ demucscpp::demucs_model const& model() {
 }
 
 void BM_DemucsV4Segment(benchmark::State& state) {
-    demucscpp::demucs_model const& m = model();
-    demucscpp::ThreadPool::get().configure(static_cast<int>(state.range(0)), {});
-    demucscpp::demucs_segment_buffers buffers(343980, 4);
-    demucscpp::stft_buffers stft(buffers.padded_length);
+    demucs::demucs_model const& m = model();
+    demucs::ThreadPool::get().configure(static_cast<int>(state.range(0)), {});
+    demucs::demucs_segment_buffers buffers(343980, 4);
+    demucs::stft_buffers stft(buffers.padded_length);
     std::uint32_t noise = 7;
     for (long t = 0; t < buffers.segment_length; ++t) {
         double const s = static_cast<double>(t) / 44100.0;
@@ -50,19 +50,19 @@ void BM_DemucsV4Segment(benchmark::State& state) {
     }
     // One pass untimed: the separator's buffers serve every segment after its
     // first, so a later segment is what a separation mostly runs.
-    demucscpp::model_inference(m, buffers, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
-    for (auto& kind : demucscpp::prof::ns)
+    demucs::model_inference(m, buffers, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
+    for (auto& kind : demucs::prof::ns)
         kind = 0;
     for (auto _ : state) {
-        demucscpp::model_inference(m, buffers, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
+        demucs::model_inference(m, buffers, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
         benchmark::DoNotOptimize(buffers.sources_out.data());
     }
     state.counters["s/s"] = benchmark::Counter(343980.0 / 44100.0, benchmark::Counter::kIsIterationInvariantRate |
                                                                        benchmark::Counter::kInvert);
-    for (int k = 0; k < demucscpp::prof::kKinds; ++k)
-        state.counters[demucscpp::prof::kNames[k]] =
-            static_cast<double>(demucscpp::prof::ns[k].load()) * 1e-9 / static_cast<double>(state.iterations());
-    demucscpp::ThreadPool::get().configure(1, {});
+    for (int k = 0; k < demucs::prof::kKinds; ++k)
+        state.counters[demucs::prof::kNames[k]] =
+            static_cast<double>(demucs::prof::ns[k].load()) * 1e-9 / static_cast<double>(state.iterations());
+    demucs::ThreadPool::get().configure(1, {});
 }
 
 void threadCounts(benchmark::internal::Benchmark* b) {

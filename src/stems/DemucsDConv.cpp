@@ -6,7 +6,7 @@
 #include "stems/DemucsNorms.h"
 #include "stems/kernels/Conv1d.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -146,4 +146,4 @@ void apply_dconv(demucs_model const& model, Eigen::Tensor<float, 3>& y, int bran
                        block_of(model, branch_index, encdec_index, l, 1), (48 << l) / 8, crop_length);
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -10,7 +10,7 @@
 #include "stems/DemucsModel.h"
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp {
+namespace demucs {
 
 // The weights of one sub-block: the 3-tap convolution to the hidden width,
 // its norm, the 1x1 convolution to 2C, its norm and the layer scale.
@@ -47,4 +47,4 @@ void apply_dconv(demucs_model const& model, Eigen::Tensor<float, 3>& y, int bran
 void apply_dconv(demucs_model const& model, tensor_arena& arena, scratch3& y, int branch_index, int encdec_index,
                  int layer_index, int crop_length);
 
-}  // namespace demucscpp
+}  // namespace demucs

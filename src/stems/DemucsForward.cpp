@@ -13,7 +13,7 @@
 #include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -72,7 +72,7 @@ void segment_spectrogram(Eigen::MatrixXf const& mix, Eigen::MatrixXf& mix_padded
                          stft_buffers& stft, Eigen::Tensor<std::complex<float>, 3>& z) {
     mirror_pad(mix_padded, mix, pad_left, pad_right);
     stft.signal = mix_padded;
-    demucscpp::stft(stft);
+    demucs::stft(stft);
     Eigen::array<long, 3> const offsets{0, 0, 2};
     Eigen::array<long, 3> const extents{2, z.dimension(1), z.dimension(2)};
     z = stft.spectrogram.slice(offsets, extents);
@@ -247,7 +247,7 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
                             std::complex<float>(b.freq_out(4 * s + 2 * c, f, t) * dev_f + mean_f,
                                                 b.freq_out(4 * s + 2 * c + 1, f, t) * dev_f + mean_f);
         });
-        demucscpp::istft(stft);
+        demucs::istft(stft);
         pool.run_balanced(static_cast<int>((s_len + 4095) / 4096), [&](int p0, int p1) {
             for (long t = 4096L * p0, end = std::min(s_len, 4096L * p1); t < end; ++t)
                 for (int c = 0; c < 2; ++c)
@@ -258,4 +258,4 @@ void model_inference(demucs_model const& model, demucs_segment_buffers& b, stft_
     progress(offset + span, "mix");
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -16,7 +16,7 @@
 #include "stems/DemucsStft.h"
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp {
+namespace demucs {
 
 // Every tensor of one segment's pass, built once per segment worker and
 // reused (about 277 MiB for 4 sources, and the arena's buffers, about 126
@@ -78,4 +78,4 @@ void add_frequency_embedding(Eigen::Tensor<float, 3>& freq, Eigen::MatrixXf cons
 // are at most m.
 void mirror_pad(Eigen::MatrixXf& dst, Eigen::MatrixXf const& src, int left, int right);
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -236,4 +236,4 @@ Eigen::Tensor<float, 3> demucs_inference(demucs_model const& model, Eigen::Matri
     return demucs_inference_mt(model, audio, std::move(progress), 1, {}, {});
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

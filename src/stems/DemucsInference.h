@@ -19,7 +19,7 @@
 #include "stems/DemucsForward.h"
 #include "stems/DemucsModel.h"
 
-namespace demucscpp {
+namespace demucs {
 
 // Thrown by value when a run is to stop; no base class, so it passes every
 // handler of std::exception.
@@ -59,4 +59,4 @@ segment_pass& forward_pass_seam();
 
 }  // namespace detail
 
-}  // namespace demucscpp
+}  // namespace demucs

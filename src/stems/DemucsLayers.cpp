@@ -7,7 +7,7 @@
 #include "stems/kernels/Conv2dTransposed.h"
 #include "stems/kernels/Permute.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -173,4 +173,4 @@ void apply_time_decoder(demucs_model const& model, int layer, Tensor3 const& in,
     apply_time_decoder(model, layer, cview(in), out, cview(skip), arena);
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

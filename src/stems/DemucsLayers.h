@@ -16,7 +16,7 @@
 #include "stems/DemucsModel.h"
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp {
+namespace demucs {
 
 // (C_in, F, T) -> (C, F / 4, T).
 void apply_freq_encoder(demucs_model const& model, int layer, Eigen::Tensor<float, 3> const& in,
@@ -42,4 +42,4 @@ void apply_freq_decoder(demucs_model const& model, int layer, CView3 const& in, 
 void apply_time_decoder(demucs_model const& model, int layer, CView3 const& in, Eigen::Tensor<float, 3>& out,
                         CView3 const& skip, tensor_arena& arena);
 
-}  // namespace demucscpp
+}  // namespace demucs

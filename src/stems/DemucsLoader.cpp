@@ -8,7 +8,7 @@
 
 #include "stems/DemucsRecords.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -182,4 +182,4 @@ bool load_demucs_model(std::string const& path, demucs_model* model, weights_cov
     return true;
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

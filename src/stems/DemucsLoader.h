@@ -8,7 +8,7 @@
 
 #include "stems/DemucsModel.h"
 
-namespace demucscpp {
+namespace demucs {
 
 // How much of the model a load filled: the tensors the file's magic asks for
 // (533 for 4 sources, 525 for 6) and how many of them a record filled with
@@ -28,4 +28,4 @@ struct weights_coverage {
 // throws std::length_error; allocation failures throw std::bad_alloc.
 bool load_demucs_model(std::string const& path, demucs_model* model, weights_coverage* coverage = nullptr);
 
-}  // namespace demucscpp
+}  // namespace demucs

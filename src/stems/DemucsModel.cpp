@@ -1,6 +1,6 @@
 #include "stems/DemucsModel.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace detail {
 
@@ -146,4 +146,4 @@ demucs_model::demucs_model() {
 
 demucs_model::~demucs_model() = default;
 
-}  // namespace demucscpp
+}  // namespace demucs

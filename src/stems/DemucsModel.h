@@ -11,7 +11,7 @@
 #include <Eigen/Core>
 #include <unsupported/Eigen/CXX11/Tensor>
 
-namespace demucscpp {
+namespace demucs {
 
 // The cross-domain transformer's weights. Self-attention arrays hold six
 // layers, index branch * 3 + k for transformer layers 0, 2, 4 (k = 0, 1, 2);
@@ -146,4 +146,4 @@ struct demucs_model {
     std::unique_ptr<crosstransformer_base> crosstransformer;
 };
 
-}  // namespace demucscpp
+}  // namespace demucs

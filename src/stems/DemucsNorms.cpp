@@ -14,7 +14,7 @@
 #include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -488,4 +488,4 @@ float calculate_variance(Eigen::Tensor<float, 3> const& x, float mean) {
     return q() / static_cast<float>(x.size() - 1);
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

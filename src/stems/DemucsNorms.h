@@ -15,7 +15,7 @@
 
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp {
+namespace demucs {
 
 // groups divide the channels; statistics per row and group, over the
 // group's channels and every time step. Timed as "norm".
@@ -66,4 +66,4 @@ void group_norm_glu_add(CView3 const& x, Eigen::Tensor<float, 1> const& weight, 
 // The sum of (x - mean)^2 in single precision over (count - 1).
 float calculate_variance(Eigen::Tensor<float, 3> const& x, float mean);
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -12,7 +12,7 @@
 
 #include "platform/RegularFile.h"
 
-namespace demucscpp {
+namespace demucs {
 
 void stream_printf(FILE* target, char const* format, ...) {
     char text[1024];
@@ -161,7 +161,7 @@ std::size_t load_single_tensor1d(FILE* file, std::string const& name, Eigen::Ten
                                  std::int32_t const (&dims)[4], std::int32_t count, bool* whole) {
     char const* reader = "load_single_tensor1d";
     if (wrong_count(reader, false, name, field.size(), count)) {
-        stream_printf(stderr, "%s: model file shape: [%d], demucs.cpp shape: [%d]\n", reader, dims[0],
+        stream_printf(stderr, "%s: model file shape: [%d], expected shape: [%d]\n", reader, dims[0],
                       static_cast<int>(field.size()));
         return 0;
     }
@@ -174,7 +174,7 @@ std::size_t load_single_vector(FILE* file, std::string const& name, Eigen::Vecto
                                std::int32_t const (&dims)[4], std::int32_t count, bool* whole) {
     char const* reader = "load_single_vector";
     if (wrong_count(reader, true, name, field.size(), count)) {
-        stream_printf(stderr, "%s: model file shape: [%d], demucs.cpp shape: [%d]\n", reader, dims[0],
+        stream_printf(stderr, "%s: model file shape: [%d], expected shape: [%d]\n", reader, dims[0],
                       static_cast<int>(field.size()));
         return 0;
     }
@@ -188,7 +188,7 @@ std::size_t load_single_tensor3d(FILE* file, std::string const& name, Eigen::Ten
     char const* reader = "load_single_tensor3d";
     long const d0 = field.dimension(0), d1 = field.dimension(1), d2 = field.dimension(2);
     if (wrong_count(reader, false, name, field.size(), count)) {
-        stream_printf(stderr, "%s: model file shape: [%d, %d, %d], demucs.cpp shape: [%d, %d, %d]\n", reader,
+        stream_printf(stderr, "%s: model file shape: [%d, %d, %d], expected shape: [%d, %d, %d]\n", reader,
                       dims[0], dims[1], dims[2], static_cast<int>(d0), static_cast<int>(d1), static_cast<int>(d2));
         return 0;
     }
@@ -210,7 +210,7 @@ std::size_t load_single_tensor4d(FILE* file, std::string const& name, Eigen::Ten
     long const d0 = field.dimension(0), d1 = field.dimension(1), d2 = field.dimension(2), d3 = field.dimension(3);
     if (wrong_count(reader, false, name, field.size(), count)) {
         stream_printf(stderr,
-                      "%s: model file shape: [%d, %d, %d, %d], demucs.cpp shape: [%d, %d, %d, %d]\n", reader,
+                      "%s: model file shape: [%d, %d, %d, %d], expected shape: [%d, %d, %d, %d]\n", reader,
                       dims[0], dims[1], dims[2], dims[3], static_cast<int>(d0), static_cast<int>(d1),
                       static_cast<int>(d2), static_cast<int>(d3));
         return 0;
@@ -232,7 +232,7 @@ std::size_t load_single_matrix(FILE* file, std::string const& name, Eigen::Matri
     char const* reader = "load_single_matrix";
     long const rows = field.rows(), cols = field.cols();
     if (wrong_count(reader, false, name, field.size(), count)) {
-        stream_printf(stderr, "%s: model file shape: [%d, %d], demucs.cpp shape: [%d, %d]\n", reader, dims[0],
+        stream_printf(stderr, "%s: model file shape: [%d, %d], expected shape: [%d, %d]\n", reader, dims[0],
                       dims[1], static_cast<int>(rows), static_cast<int>(cols));
         return 0;
     }
@@ -278,9 +278,9 @@ float seconds_between(long long start_us, long long end_us) {
     return static_cast<float>(end_us - start_us) / 1000000.0f;
 }
 
-}  // namespace demucscpp
+}  // namespace demucs
 
-namespace demucscpp {
+namespace demucs {
 
 void weight_names::add(std::string name, weight_field field) {
     int const slot = static_cast<int>(fields_.size());
@@ -346,4 +346,4 @@ bool read_weight_records(weights_file& file, char const* function, weight_names 
 
 void say(char const* text) { std::cout << text << std::endl; }
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -19,7 +19,7 @@
 #include <Eigen/Core>
 #include <unsupported/Eigen/CXX11/Tensor>
 
-namespace demucscpp {
+namespace demucs {
 
 // printf into a 1024-byte buffer (longer text is cut), then the text as it is
 // to std::cerr when target is stderr, else to std::cout.
@@ -127,4 +127,4 @@ void say(char const* text);
 long long wall_clock_us();
 float seconds_between(long long start_us, long long end_us);
 
-}  // namespace demucscpp
+}  // namespace demucs

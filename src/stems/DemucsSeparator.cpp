@@ -65,10 +65,10 @@ void writeProfile(char const* label, std::map<std::string, double> const& stages
     std::string kindPart;
     double kinds = 0.0;
     for (int k = 0; k < 6; ++k) {
-        double const seconds = 1e-9 * static_cast<double>(demucscpp::prof::ns[k].load());
+        double const seconds = 1e-9 * static_cast<double>(demucs::prof::ns[k].load());
         kinds += seconds;
         char piece[64];
-        std::snprintf(piece, sizeof piece, "%s %.0f%%, ", demucscpp::prof::kNames[k], 100.0 * seconds / divisor);
+        std::snprintf(piece, sizeof piece, "%s %.0f%%, ", demucs::prof::kNames[k], 100.0 * seconds / divisor);
         kindPart += piece;
     }
     char rest[64];
@@ -103,11 +103,11 @@ public:
             return fail("Stem model not found: " + path);
 
         model_.reset();
-        model_ = std::make_unique<demucscpp::demucs_model>();
-        demucscpp::weights_coverage coverage;
+        model_ = std::make_unique<demucs::demucs_model>();
+        demucs::weights_coverage coverage;
         bool ok = false;
         try {
-            ok = demucscpp::load_demucs_model(path, model_.get(), &coverage);
+            ok = demucs::load_demucs_model(path, model_.get(), &coverage);
         } catch (std::exception const& e) {
             model_.reset();
             return fail(std::string("Demucs model: ") + e.what());
@@ -156,9 +156,9 @@ public:
         std::map<std::string, double> stages;
         Clock::time_point last = Clock::now();
         bool firstSegment = false;
-        for (auto& counter : demucscpp::prof::ns)
+        for (auto& counter : demucs::prof::ns)
             counter.store(0);
-        demucscpp::ThreadPool::get().configure(std::max(threads, 1), &workerStart);
+        demucs::ThreadPool::get().configure(std::max(threads, 1), &workerStart);
 
         auto adapter = [&](float fraction, std::string const& text) {
             Clock::time_point const now = Clock::now();
@@ -178,8 +178,8 @@ public:
 
         Eigen::Tensor<float, 3> sources;
         try {
-            sources = demucscpp::demucs_inference_mt(*model_, input, adapter, 1, cancelTest, {});
-        } catch (demucscpp::Cancelled const&) {
+            sources = demucs::demucs_inference_mt(*model_, input, adapter, 1, cancelTest, {});
+        } catch (demucs::Cancelled const&) {
             return false;
         } catch (std::exception const& e) {
             logLine("stems: demucs failed: %s", e.what());
@@ -218,7 +218,7 @@ public:
     }
 
 private:
-    std::unique_ptr<demucscpp::demucs_model> model_;
+    std::unique_ptr<demucs::demucs_model> model_;
     bool loaded_ = false;
 };
 

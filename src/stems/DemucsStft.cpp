@@ -13,7 +13,7 @@ constexpr int kFft = 4096;
 constexpr int kHop = 1024;
 
 // Mirrors the two ends of padded_in around the signal copied into its middle.
-void pad_signal(demucscpp::stft_buffers& b) {
+void pad_signal(demucs::stft_buffers& b) {
     int const pad = b.half_window;
     std::size_t const len = b.padded_in.size();
     std::copy(b.padded_in.begin() + pad, b.padded_in.begin() + 2 * pad, b.pad_head.begin());
@@ -34,7 +34,7 @@ Eigen::FFT<float> get_fft_cfg() {
 
 }  // namespace
 
-namespace demucscpp {
+namespace demucs {
 
 stft_buffers::stft_buffers(int n)
     : frame_count(n / kHop + 1),
@@ -139,4 +139,4 @@ void istft(stft_buffers& b) {
     }
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

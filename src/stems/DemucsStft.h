@@ -12,7 +12,7 @@
 #include <Eigen/Core>
 #include <unsupported/Eigen/CXX11/Tensor>
 
-namespace demucscpp {
+namespace demucs {
 
 struct stft_buffers {
     explicit stft_buffers(int n);
@@ -40,4 +40,4 @@ void stft(stft_buffers& buffers);
 // spectrogram -> signal.
 void istft(stft_buffers& buffers);
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -14,7 +14,7 @@
 #include "stems/kernels/Softmax.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -306,4 +306,4 @@ void apply_crosstransformer(demucs_model const& model, Eigen::Tensor<float, 3>& 
     }
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

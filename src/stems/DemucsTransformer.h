@@ -14,7 +14,7 @@
 #include "stems/DemucsModel.h"
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp {
+namespace demucs {
 
 // One pre-norm transformer layer with num_heads heads, applied to q_in in
 // place: q + gamma_1 * attention(norm1(q), norm2(k)), then + gamma_2 *
@@ -55,4 +55,4 @@ void apply_crosstransformer(demucs_model const& model, Eigen::Tensor<float, 3>& 
                             std::function<void(float, std::string const&)> progress, float offset, float scale,
                             tensor_arena& arena);
 
-}  // namespace demucscpp
+}  // namespace demucs

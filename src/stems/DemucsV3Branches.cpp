@@ -9,12 +9,12 @@
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/Permute.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 namespace {
 
 using Tensor3 = Eigen::Tensor<float, 3>;
-using demucscpp::conv1d;
+using demucs::conv1d;
 
 constexpr float kEps = 1e-5f;
 
@@ -24,7 +24,7 @@ Tensor3 first_steps(Tensor3 const& y, long len) {
     return y.slice(offsets, extents);
 }
 
-demucscpp::dconv_block block_of(demucs_v3_model const& m, int b, int l, int j) {
+demucs::dconv_block block_of(demucs_v3_model const& m, int b, int l, int j) {
     return {m.dconv_conv1_weight[b][l][j], m.dconv_conv1_bias[b][l][j], m.dconv_norm1_weight[b][l][j],
             m.dconv_norm1_bias[b][l][j],   m.dconv_conv2_weight[b][l][j], m.dconv_conv2_bias[b][l][j],
             m.dconv_norm2_weight[b][l][j], m.dconv_norm2_bias[b][l][j], m.dconv_scale[b][l][j]};
@@ -40,7 +40,7 @@ void lstm_direction(Eigen::MatrixXf const& w_ih, Eigen::MatrixXf const& b_ih, Ei
                     Eigen::MatrixXf& c, Eigen::MatrixXf& out) {
     long const steps = in_t.cols(), hidden = h.rows(), gates = 4 * hidden;
     Eigen::MatrixXf inputs(gates, steps);
-    demucscpp::detail::product(w_ih.data(), gates, in_t.data(), in_t.rows(), inputs.data(), gates, gates, in_t.rows(),
+    demucs::detail::product(w_ih.data(), gates, in_t.data(), in_t.rows(), inputs.data(), gates, gates, in_t.rows(),
                                steps);
     Eigen::VectorXf g(gates), recurrent(gates);
     for (long n = 0; n < steps; ++n) {
@@ -75,7 +75,7 @@ void deep_branch(demucs_v3_model const& m, Tensor3& y, int l, int crop_length, d
                            : first_steps(conv1d<C, H, 3, 1, 2, 2>(y, m.deep_dconv_conv1_weight[l][d],
                                                                   m.deep_dconv_conv1_bias[l][d]),
                                          crop_length);
-        u = demucscpp::group_norm_core(u, m.deep_dconv_norm1_weight[l][d], m.deep_dconv_norm1_bias[l][d], 1, true,
+        u = demucs::group_norm_core(u, m.deep_dconv_norm1_weight[l][d], m.deep_dconv_norm1_bias[l][d], 1, true,
                                        kEps);
         long const steps = u.dimension(2);
         Eigen::MatrixXf const input = as_matrix(u).transpose();  // T x H
@@ -86,7 +86,7 @@ void deep_branch(demucs_v3_model const& m, Tensor3& y, int l, int crop_length, d
         // The linear layer 2H -> H on every step, then the LSTM's input added.
         Eigen::MatrixXf const wt = m.deep_lstm_linear_weight[l][d].transpose();  // 2H x H
         Eigen::MatrixXf mixed(steps, H);
-        demucscpp::detail::product(lstm.data(), steps, wt.data(), 2 * H, mixed.data(), steps, steps, 2 * H, H);
+        demucs::detail::product(lstm.data(), steps, wt.data(), 2 * H, mixed.data(), steps, steps, 2 * H, H);
         mixed.rowwise() += m.deep_lstm_linear_bias[l][d].transpose();
         mixed += input;
 
@@ -98,9 +98,9 @@ void deep_branch(demucs_v3_model const& m, Tensor3& y, int l, int crop_length, d
                         m.deep_attn_query_decay_bias[l][d], buffers.attn_decay_kernel, m.deep_attn_proj_weight[l][d],
                         m.deep_attn_proj_bias[l][d], H);
         v = conv1d<H, 2 * C, 1, 1, 0, 1>(v, m.deep_dconv_conv2_weight[l][d], m.deep_dconv_conv2_bias[l][d]);
-        v = demucscpp::group_norm(v, m.deep_dconv_norm2_weight[l][d], m.deep_dconv_norm2_bias[l][d], 1, kEps);
-        v = demucscpp::glu(v, 1);
-        v = demucscpp::layer_scale(v, m.deep_dconv_scale[l][d]);
+        v = demucs::group_norm(v, m.deep_dconv_norm2_weight[l][d], m.deep_dconv_norm2_bias[l][d], 1, kEps);
+        v = demucs::glu(v, 1);
+        v = demucs::layer_scale(v, m.deep_dconv_scale[l][d]);
         y = res + v;
         if (d == 0)
             res = y;
@@ -168,14 +168,14 @@ void attention(Tensor3& x, Eigen::Tensor<float, 3> const& cw, Eigen::Tensor<floa
 
 void apply_dconv_v3(demucs_v3_model const& model, Tensor3& y, int branch_index, int layer_index, int crop_length) {
     int const l = layer_index >= 0 && layer_index <= 2 ? layer_index : 3;
-    demucscpp::apply_dconv_blocks(y, block_of(model, branch_index, l, 0), block_of(model, branch_index, l, 1),
+    demucs::apply_dconv_blocks(y, block_of(model, branch_index, l, 0), block_of(model, branch_index, l, 1),
                                   (48 << l) / 4, crop_length);
 }
 
-void apply_dconv_v3(demucs_v3_model const& model, demucscpp::tensor_arena& arena, demucscpp::View3 const& y,
+void apply_dconv_v3(demucs_v3_model const& model, demucs::tensor_arena& arena, demucs::View3 const& y,
                     int branch_index, int layer_index) {
     int const l = layer_index >= 0 && layer_index <= 2 ? layer_index : 3;
-    demucscpp::apply_dconv_blocks(arena, y, block_of(model, branch_index, l, 0), block_of(model, branch_index, l, 1),
+    demucs::apply_dconv_blocks(arena, y, block_of(model, branch_index, l, 0), block_of(model, branch_index, l, 1),
                                   (48 << l) / 4);
 }
 
@@ -231,4 +231,4 @@ void local_attention(Tensor3& x, Eigen::Tensor<float, 3> const& cw, Eigen::Tenso
         attention<384>(x, cw, cb, qw, qb, kw, kb, dw, db, decay_kernel, pw, pb);
 }
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -15,14 +15,14 @@
 #include "stems/DemucsV3Model.h"
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 // y (R, C, T), C = 48 << layer_index, is replaced by the branch's output (R,
 // C, crop_length); every caller passes T. branch_index 0 frequency, 1 time.
 void apply_dconv_v3(demucs_v3_model const& model, Eigen::Tensor<float, 3>& y, int branch_index, int layer_index,
                     int crop_length);
 // The same in place, its intermediates in the arena (the crop is T).
-void apply_dconv_v3(demucs_v3_model const& model, demucscpp::tensor_arena& arena, demucscpp::View3 const& y,
+void apply_dconv_v3(demucs_v3_model const& model, demucs::tensor_arena& arena, demucs::View3 const& y,
                     int branch_index, int layer_index);
 
 // y (1, C, T): deep level 0 (encoder 4, C = 768, T = 336) or 1 (encoder 5, C =
@@ -54,4 +54,4 @@ void local_attention(Eigen::Tensor<float, 3>& x, Eigen::Tensor<float, 3> const& 
                      Eigen::Tensor<float, 3> const& proj_weight, Eigen::Tensor<float, 1> const& proj_bias,
                      int channels);
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 demucs_v3_segment_buffers::demucs_v3_segment_buffers(int nb_channels, int s, int nb_sources)
     : segment_length(s),
@@ -70,4 +70,4 @@ demucs_v3_segment_buffers::demucs_v3_segment_buffers(int nb_channels, int s, int
                 -attn_decay_rates(f) * static_cast<float>(std::abs(attn_offset_diff(0, d))) * 0.5f;
 }
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -12,7 +12,7 @@
 
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 struct demucs_v3_segment_buffers {
     // The v3 path passes (2, 343980, 4).
@@ -56,7 +56,7 @@ struct demucs_v3_segment_buffers {
     Eigen::Tensor<float, 2> attn_decay_kernel;  // (4, 336): (f, d) = -(f + 1) d / 2
 
     // The intermediates of encoders and decoders 0 to 3, kept from segment to segment.
-    demucscpp::tensor_arena arena;
+    demucs::tensor_arena arena;
 };
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -6,11 +6,11 @@
 #include "stems/DemucsForward.h"
 #include "stems/DemucsV3Layers.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 using Tensor3 = Eigen::Tensor<float, 3>;
 
-void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers& b, demucscpp::stft_buffers& stft,
+void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers& b, demucs::stft_buffers& stft,
                         std::function<void(float, std::string const&)> progress, float base, float span) {
     auto at = [&](int k) { return (span * static_cast<float>(k)) / 22.0f + base; };
     std::ostringstream text;
@@ -22,23 +22,23 @@ void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers&
     text << "3., apply_model mix shape: (" << b.mix.rows() << ", " << b.mix.cols() << ")";
     report_text(base);
 
-    demucscpp::segment_spectrogram(b.mix, b.mix_padded, b.pad_left, b.pad_right, stft, b.z);
+    demucs::segment_spectrogram(b.mix, b.mix_padded, b.pad_left, b.pad_right, stft, b.z);
     long const frames = b.stft_frames;
     text << "buffers.z: " << b.z.dimension(0) << ", " << b.z.dimension(1) << ", " << b.z.dimension(2);
     report_text(base);
 
-    demucscpp::spectrogram_channels(b.z, b.x);
+    demucs::spectrogram_channels(b.z, b.x);
     text << "buffers.x: " << b.x.dimension(0) << ", " << b.x.dimension(1) << ", " << b.x.dimension(2);
     report_text(base);
 
     float mean_f = 0, std_f = 0, mean_t = 0, std_t = 0;
-    demucscpp::normalise_input(b.x, mean_f, std_f);
+    demucs::normalise_input(b.x, mean_f, std_f);
     long const s_len = b.segment_length;
     for (long t = 0; t < s_len; ++t)
         for (int c = 0; c < 2; ++c)
             b.time_in(0, c, t) = b.mix(c, t);
     progress(base, "Freq branch: normalized");
-    demucscpp::normalise_input(b.time_in, mean_t, std_t);
+    demucs::normalise_input(b.time_in, mean_t, std_t);
     progress(base, "Time branch: normalized");
 
     apply_time_encoder_v3(model, 0, b.time_in, b.time_0, b.arena);
@@ -46,7 +46,7 @@ void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers&
     apply_freq_encoder_v3(model, 0, b.x, b.freq_0, b.arena);
     progress(at(2), "Freq encoder 0");
     // The learned frequency embedding, twice, added to every frame.
-    demucscpp::add_frequency_embedding(b.freq_0, model.freq_emb_weight);
+    demucs::add_frequency_embedding(b.freq_0, model.freq_emb_weight);
     b.freq_skip_0 = b.freq_0;
     b.time_skip_0 = b.time_0;
     progress(at(2), "Freq branch: applied frequency embedding");
@@ -111,7 +111,7 @@ void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers&
                     stft.spectrogram(c, f, t + 2) =
                         std::complex<float>(b.freq_out(4 * s + 2 * c, f, t) * std_f + mean_f,
                                             b.freq_out(4 * s + 2 * c + 1, f, t) * std_f + mean_f);
-        demucscpp::istft(stft);
+        demucs::istft(stft);
         for (long t = 0; t < s_len; ++t)
             for (int c = 0; c < 2; ++c)
                 b.sources_out(s, c, t) = stft.signal(c, t + b.pad_left) + (b.time_out(0, 2 * s + c, t) * std_t + mean_t);
@@ -120,4 +120,4 @@ void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers&
     }
 }
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -13,14 +13,14 @@
 #include "stems/DemucsV3Buffers.h"
 #include "stems/DemucsV3Model.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 // Reads buffers.mix (2 x 343980) and fills buffers.sources_out (4, 2,
 // 343980); everything else in buffers and stft (built for
 // buffers.padded_length) is scratch. progress gets progress_base + progress_span
 // k / 22 and the stage's text (33 reports); what it throws leaves at once.
 void model_v3_inference(demucs_v3_model const& model, demucs_v3_segment_buffers& buffers,
-                        demucscpp::stft_buffers& stft, std::function<void(float, std::string const&)> progress,
+                        demucs::stft_buffers& stft, std::function<void(float, std::string const&)> progress,
                         float progress_base, float progress_span);
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -9,7 +9,7 @@
 #include "stems/DemucsInference.h"
 #include "stems/DemucsV3Forward.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 namespace {
 
@@ -33,7 +33,7 @@ Eigen::Tensor<float, 3> apply_model_split(demucs_v3_model const& model, Eigen::M
                                           std::function<void(float, std::string const&)> progress) {
     long const length = signal.cols();
     demucs_v3_segment_buffers buffers(2, kSegment, 4);
-    demucscpp::stft_buffers stft(buffers.padded_length);
+    demucs::stft_buffers stft(buffers.padded_length);
 
     Eigen::Tensor<float, 3> out(4, 2, length);
     out.setZero();
@@ -50,7 +50,7 @@ Eigen::Tensor<float, 3> apply_model_split(demucs_v3_model const& model, Eigen::M
     for (long m = 0; m < length; m += kStride) {
         int const chunk = static_cast<int>(std::min<long>(length - m, kSegment));
         std::cout << "2., apply model w/ split, offset: " << m << ", chunk shape: (2, " << chunk << ")" << std::endl;
-        int const left = demucscpp::center_zero_pad(buffers.mix, signal.middleCols(m, chunk), kSegment - chunk).second;
+        int const left = demucs::center_zero_pad(buffers.mix, signal.middleCols(m, chunk), kSegment - chunk).second;
         if (seam)
             seam(model, buffers, stft, progress, base, step);
         else
@@ -99,7 +99,7 @@ Eigen::Tensor<float, 3> demucs_v3_inference(demucs_v3_model const& model, Eigen:
     Eigen::MatrixXf const work = (audio.topRows(2).array() - mean) / deviation;
 
     Eigen::MatrixXf padded(2, n + 2 * kPad);
-    demucscpp::center_zero_pad(padded, work, 2 * kPad);
+    demucs::center_zero_pad(padded, work, 2 * kPad);
     int const offset = std::rand() % kPad;
     std::cout << "1., apply model w/ shift, offset: " << offset << std::endl;
     long const length = n + kPad - offset;
@@ -113,4 +113,4 @@ Eigen::Tensor<float, 3> demucs_v3_inference(demucs_v3_model const& model, Eigen:
     return out;
 }
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -16,7 +16,7 @@
 #include "stems/DemucsV3Buffers.h"
 #include "stems/DemucsV3Model.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 // audio 2 x N -> (4, 2, N) in the model's source order. The shift is
 // rand() % 22050 (seed it with srand for a repeatable run), written as
@@ -38,10 +38,10 @@ namespace detail {
 // A seam for tests: the forward pass each segment runs, model_v3_inference
 // unless replaced. Set it while no run is in flight.
 using v3_segment_pass = std::function<void(demucs_v3_model const&, demucs_v3_segment_buffers&,
-                                           demucscpp::stft_buffers&,
+                                           demucs::stft_buffers&,
                                            std::function<void(float, std::string const&)>, float, float)>;
 v3_segment_pass& forward_pass_seam();
 
 }  // namespace detail
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -7,24 +7,24 @@
 #include "stems/kernels/Conv2dTransposed.h"
 #include "stems/kernels/Permute.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 namespace {
 
 using Tensor3 = Eigen::Tensor<float, 3>;
-using demucscpp::CView3;
-using demucscpp::conv1d;
-using demucscpp::conv1d_fused_gelu;
-using demucscpp::conv1d_tr;
-using demucscpp::conv1d_tr_fused_gelu;
-using demucscpp::conv2d_blocked;
-using demucscpp::conv2d_tr_col2im;
-using demucscpp::cview;
-using demucscpp::glu;
-using demucscpp::permute3;
-using demucscpp::scratch3;
-using demucscpp::sum3;
-using demucscpp::tensor_arena;
+using demucs::CView3;
+using demucs::conv1d;
+using demucs::conv1d_fused_gelu;
+using demucs::conv1d_tr;
+using demucs::conv1d_tr_fused_gelu;
+using demucs::conv2d_blocked;
+using demucs::conv2d_tr_col2im;
+using demucs::cview;
+using demucs::glu;
+using demucs::permute3;
+using demucs::scratch3;
+using demucs::sum3;
+using demucs::tensor_arena;
 
 constexpr float kEps = 1e-5f;
 
@@ -33,7 +33,7 @@ Tensor3 reshaped(Tensor3 const& t, long a, long b, long c) { return t.reshape(Ei
 // A (C, F, T) tensor's channels normalised over 4 groups of every row and frame.
 Tensor3 group_norm_4(Tensor3 const& x, Eigen::Tensor<float, 1> const& w, Eigen::Tensor<float, 1> const& b, bool gelu) {
     long const c = x.dimension(0), f = x.dimension(1), t = x.dimension(2);
-    return reshaped(demucscpp::group_norm_core(reshaped(x, 1, c, f * t), w, b, 4, gelu, kEps), c, f, t);
+    return reshaped(demucs::group_norm_core(reshaped(x, 1, c, f * t), w, b, 4, gelu, kEps), c, f, t);
 }
 
 // The window of z along axis that starts at offset and has length steps.
@@ -93,7 +93,7 @@ void freq_decoder(demucs_v3_model const& m, int level, CView3 const& x, Tensor3&
                                                                          m.decoder_conv_tr_bias[level]);
     g.release();
     // The rows the output holds, from the third on.
-    demucscpp::slice3(out, z, {0, 2, 0}, {z.dimension(0), out.dimension(1), z.dimension(2)});
+    demucs::slice3(out, z, {0, 2, 0}, {z.dimension(0), out.dimension(1), z.dimension(2)});
 }
 
 template <int C, int N, bool G>
@@ -113,7 +113,7 @@ void time_decoder(demucs_v3_model const& m, int level, CView3 const& x, Tensor3&
         z = conv1d_tr<C, N, 8, 4, 0, 1>(arena, y, m.tdecoder_conv_tr_weight[level], m.tdecoder_conv_tr_bias[level]);
     y.release();
     // The steps the output holds, from the third on.
-    demucscpp::slice3(out, z, {0, 0, 2}, {z.dimension(0), z.dimension(1), out.dimension(2)});
+    demucs::slice3(out, z, {0, 0, 2}, {z.dimension(0), z.dimension(1), out.dimension(2)});
 }
 
 }  // namespace
@@ -157,11 +157,11 @@ void apply_freq_encoder_4(demucs_v3_model const& model, Tensor3 const& x, Tensor
                                                                               model.encoder_4_5_conv_bias[0]);
     long const frames = a.dimension(2);
     Tensor3 y = reshaped(a, 1, 768, frames) + inject;
-    y = demucscpp::group_norm_core(y, model.encoder_4_5_norm1_weight[0], model.encoder_4_5_norm1_bias[0], 4, true,
+    y = demucs::group_norm_core(y, model.encoder_4_5_norm1_weight[0], model.encoder_4_5_norm1_bias[0], 4, true,
                                    kEps);
     apply_dconv_v3_encoder_4_5(model, y, 0, static_cast<int>(frames), buffers);
     y = conv1d<768, 1536, 1, 1, 0, 1>(y, model.encoder_4_5_rewrite_weight[0], model.encoder_4_5_rewrite_bias[0]);
-    y = demucscpp::group_norm(y, model.encoder_4_5_norm2_weight[0], model.encoder_4_5_norm2_bias[0], 4, kEps);
+    y = demucs::group_norm(y, model.encoder_4_5_norm2_weight[0], model.encoder_4_5_norm2_bias[0], 4, kEps);
     out = reshaped(glu(y, 1), 768, 1, frames);
 }
 
@@ -169,20 +169,20 @@ void apply_shared_encoder_5(demucs_v3_model const& model, Tensor3 const& x, Tens
                             demucs_v3_segment_buffers& buffers) {
     Tensor3 y = conv1d<768, 1536, 4, 2, 1, 1>(reshaped(x, 1, 768, x.size() / 768), model.encoder_5_conv_weight,
                                               model.encoder_4_5_conv_bias[1]);
-    y = demucscpp::group_norm_core(y, model.encoder_4_5_norm1_weight[1], model.encoder_4_5_norm1_bias[1], 4, true,
+    y = demucs::group_norm_core(y, model.encoder_4_5_norm1_weight[1], model.encoder_4_5_norm1_bias[1], 4, true,
                                    kEps);
     apply_dconv_v3_encoder_4_5(model, y, 1, static_cast<int>(y.dimension(2)), buffers);
     y = conv1d<1536, 3072, 1, 1, 0, 1>(y, model.encoder_4_5_rewrite_weight[1], model.encoder_4_5_rewrite_bias[1]);
-    y = demucscpp::group_norm(y, model.encoder_4_5_norm2_weight[1], model.encoder_4_5_norm2_bias[1], 4, kEps);
+    y = demucs::group_norm(y, model.encoder_4_5_norm2_weight[1], model.encoder_4_5_norm2_bias[1], 4, kEps);
     out = glu(y, 1);
 }
 
 Tensor3 apply_shared_decoder_0(demucs_v3_model const& model, Tensor3& out, Tensor3 const& skip) {
     Tensor3 y = conv1d<1536, 3072, 3, 1, 1, 1>(skip, model.decoder_0_rewrite_weight, model.decoder_0_1_rewrite_bias[0]);
-    y = demucscpp::group_norm(y, model.decoder_0_1_norm1_weight[0], model.decoder_0_1_norm1_bias[0], 4, kEps);
+    y = demucs::group_norm(y, model.decoder_0_1_norm1_weight[0], model.decoder_0_1_norm1_bias[0], 4, kEps);
     Tensor3 pre = glu(y, 1);
     Tensor3 z = conv1d_tr<1536, 768, 4, 2, 0, 1>(pre, model.decoder_0_conv_tr_weight, model.decoder_0_1_conv_tr_bias[0]);
-    z = demucscpp::group_norm_core(z, model.decoder_0_1_norm2_weight[0], model.decoder_0_1_norm2_bias[0], 4, true,
+    z = demucs::group_norm_core(z, model.decoder_0_1_norm2_weight[0], model.decoder_0_1_norm2_bias[0], 4, true,
                                    kEps);
     out = window(z, 2, 1, 336);
     return pre;
@@ -203,7 +203,7 @@ Tensor3 apply_freq_decoder_1(demucs_v3_model const& model, Tensor3 const& x, Ten
 void apply_time_decoder_0(demucs_v3_model const& model, Tensor3 const& pre, Tensor3& out) {
     Tensor3 z = conv1d_tr<768, 384, 8, 4, 0, 1>(reshaped(pre, 1, 768, pre.size() / 768),
                                                 model.tdecoder_0_conv_tr_weight, model.tdecoder_0_conv_tr_bias);
-    z = demucscpp::group_norm_core(z, model.tdecoder_0_norm2_weight, model.tdecoder_0_norm2_bias, 4, true, kEps);
+    z = demucs::group_norm_core(z, model.tdecoder_0_norm2_weight, model.tdecoder_0_norm2_bias, 4, true, kEps);
     out = window(z, 2, 2, out.dimension(2));
 }
 
@@ -233,4 +233,4 @@ void apply_common_decoder(demucs_v3_model const& model, int branch, int level, T
     }
 }
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

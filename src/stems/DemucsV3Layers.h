@@ -18,14 +18,14 @@
 #include "stems/DemucsV3Buffers.h"
 #include "stems/DemucsV3Model.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 // (C_in, F, T) -> (C, F / 4, T), levels 0 to 3.
 void apply_freq_encoder_v3(demucs_v3_model const& model, int level, Eigen::Tensor<float, 3> const& x,
-                           Eigen::Tensor<float, 3>& out, demucscpp::tensor_arena& arena);
+                           Eigen::Tensor<float, 3>& out, demucs::tensor_arena& arena);
 // (1, C_in, L) -> (1, C, ceil((L - 4) / 4) + 1), levels 0 to 3 of a 343,980-sample segment.
 void apply_time_encoder_v3(demucs_v3_model const& model, int level, Eigen::Tensor<float, 3> const& x,
-                           Eigen::Tensor<float, 3>& out, demucscpp::tensor_arena& arena);
+                           Eigen::Tensor<float, 3>& out, demucs::tensor_arena& arena);
 // (1, 384, 1344) -> (1, 768, 336): a convolution only.
 void apply_time_encoder_4(demucs_v3_model const& model, Eigen::Tensor<float, 3> const& x,
                           Eigen::Tensor<float, 3>& out);
@@ -51,6 +51,6 @@ void apply_time_decoder_0(demucs_v3_model const& model, Eigen::Tensor<float, 3> 
 // = 384 >> level.
 void apply_common_decoder(demucs_v3_model const& model, int branch, int level, Eigen::Tensor<float, 3> const& x,
                           Eigen::Tensor<float, 3>& out, Eigen::Tensor<float, 3> const& skip,
-                          demucscpp::tensor_arena& arena);
+                          demucs::tensor_arena& arena);
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

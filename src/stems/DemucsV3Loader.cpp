@@ -5,11 +5,11 @@
 
 #include "stems/DemucsRecords.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 namespace {
 
-using demucscpp::weight_names;
+using demucs::weight_names;
 
 char const* const kFunction = "load_demucs_v3_model";
 
@@ -129,13 +129,13 @@ void add_decoders(demucs_v3_model& m, weight_names& names) {
 }  // namespace
 
 bool load_demucs_v3_model(std::string const& path, demucs_v3_model* model) {
-    using demucscpp::say;
-    using demucscpp::stream_printf;
+    using demucs::say;
+    using demucs::stream_printf;
     stream_printf(stderr, "%s: loading model\n", kFunction);
-    long long const start = demucscpp::wall_clock_us();
+    long long const start = demucs::wall_clock_us();
     say("Loading model_file... ");
 
-    demucscpp::weights_file file(path);
+    demucs::weights_file file(path);
     if (!file.file) {
         stream_printf(stderr, "%s: failed to open %s\n", kFunction, path.c_str());
         return false;
@@ -158,7 +158,7 @@ bool load_demucs_v3_model(std::string const& path, demucs_v3_model* model) {
     names.add("tencoder.4.conv.bias", model->tencoder_4_conv_bias);
     add_decoders(*model, names);
     names.add("freq_emb.embedding.weight", model->freq_emb_weight);
-    return demucscpp::read_weight_records(file, kFunction, names, start, nullptr);
+    return demucs::read_weight_records(file, kFunction, names, start, nullptr);
 }
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

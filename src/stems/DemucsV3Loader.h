@@ -8,7 +8,7 @@
 
 #include "stems/DemucsV3Model.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 // Reads the file at path into model (every field already at its shape, as
 // the constructor leaves it). True when the file was read to its end with
@@ -20,4 +20,4 @@ namespace demucscpp_v3 {
 // values. A negative name length throws std::length_error.
 bool load_demucs_v3_model(std::string const& path, demucs_v3_model* model);
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

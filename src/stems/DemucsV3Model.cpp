@@ -2,13 +2,13 @@
 
 #include "stems/DemucsModel.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 namespace {
 
-using demucscpp::detail::zeros1;
-using demucscpp::detail::zeros3;
-using demucscpp::detail::zeros4;
+using demucs::detail::zeros1;
+using demucs::detail::zeros3;
+using demucs::detail::zeros4;
 
 constexpr long kChannels[4] = {48, 96, 192, 384};
 
@@ -123,4 +123,4 @@ demucs_v3_model::demucs_v3_model() {
 
 demucs_v3_model::~demucs_v3_model() = default;
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -14,7 +14,7 @@
 #include <Eigen/Core>
 #include <unsupported/Eigen/CXX11/Tensor>
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 
 inline constexpr unsigned kDemucsV3Magic = 0x646D6333u;
 
@@ -116,4 +116,4 @@ struct demucs_v3_model {
     Eigen::MatrixXf freq_emb_weight;  // 512 frequency rows x 48 channels
 };
 
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -29,16 +29,16 @@ namespace {
 
 // Columns first..end of b (inner x width, row-major) for many products
 // a x b: read column-major, the same memory is b^T, the product's left operand.
-using PackedColumns = demucscpp::detail::PackedLhs;
+using PackedColumns = demucs::detail::PackedLhs;
 void packColumns(float const* b, int inner, int width, int first, int end, PackedColumns& out) {
-    demucscpp::detail::pack_lhs(b + first, 1, width, end - first, inner, out);
+    demucs::detail::pack_lhs(b + first, 1, width, end - first, inner, out);
 }
 
 // rows x (columns first..end) of out = a (rows x inner) x those columns of b,
 // all row-major: the transposed product, out^T = b^T a^T, which the kernels'
 // product forms.
 void product(float const* a, int rows, int inner, PackedColumns const& b, int width, int first, float* out) {
-    demucscpp::detail::product_packed_lhs(b, a, 1, inner, out + first, width, rows);
+    demucs::detail::product_packed_lhs(b, a, 1, inner, out + first, width, rows);
 }
 
 // The weights of each piece of columns, packed once for all of a layer's
@@ -179,7 +179,7 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
 
 void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads,
             PackedWeights& weights) {
-    demucscpp::check_shape(in.channels == layer.cin && stride >= 1 && dilation >= 1, "spleeter conv2d: shape");
+    demucs::check_shape(in.channels == layer.cin && stride >= 1 && dilation >= 1, "spleeter conv2d: shape");
     int const s = stride, r = dilation;
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
     out.reset((in.height + s - 1) / s, (in.width + s - 1) / s, cout);
@@ -187,8 +187,8 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
     int const left = std::max((out.width - 1) * s + (kw - 1) * r + 1 - in.width, 0) / 2;
     int const k = kh * kw * cin;
     // Only where the products run tile kernels, whose chains the direct form repeats.
-    if (cout <= kDirectChannels && k <= demucscpp::detail::product_step_block &&
-        !demucscpp::detail::tile_kernels().empty()) {
+    if (cout <= kDirectChannels && k <= demucs::detail::product_step_block &&
+        !demucs::detail::tile_kernels().empty()) {
         directConv(in, layer, s, r, top, left, out, threads);
         return;
     }
@@ -266,7 +266,7 @@ std::size_t transposedColumns(Tensor const& in, Conv const& layer) {
 
 void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads, std::vector<float>& scratch,
                      PackedWeights& weights) {
-    demucscpp::check_shape(in.channels == layer.cin, "spleeter conv2d_tr: input channels");
+    demucs::check_shape(in.channels == layer.cin, "spleeter conv2d_tr: input channels");
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
     int const h = in.height, w = in.width;
     out.reset(2 * h, 2 * w, cout);
@@ -394,7 +394,7 @@ namespace {
 
 // The next encoder input: ELU of the normalised raw output (kept for the skip).
 void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x, int threads) {
-    demucscpp::check_shape(n.scale.size() == static_cast<std::size_t>(raw.channels) &&
+    demucs::check_shape(n.scale.size() == static_cast<std::size_t>(raw.channels) &&
                                n.shift.size() == n.scale.size(),
                            "spleeter norm: channels");
     x.reset(raw.height, raw.width, raw.channels);
@@ -407,7 +407,7 @@ void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x, int threads)
 
 // A decoder output: normalisation of its ELU, in place.
 void decoderActivation(Tensor& t, Norm const& n, int threads) {
-    demucscpp::check_shape(n.scale.size() == static_cast<std::size_t>(t.channels) && n.shift.size() == n.scale.size(),
+    demucs::check_shape(n.scale.size() == static_cast<std::size_t>(t.channels) && n.shift.size() == n.scale.size(),
                            "spleeter norm: channels");
     int const c = t.channels;
     perPixel(t, threads, [&](int first, int end) {
@@ -417,7 +417,7 @@ void decoderActivation(Tensor& t, Norm const& n, int threads) {
 
 // The next decoder input: the skip's channels first, then t's, pixel by pixel.
 void concat(Tensor const& skip, Tensor const& t, Tensor& out, int threads) {
-    demucscpp::check_shape(skip.height == t.height && skip.width == t.width, "spleeter concat: sizes");
+    demucs::check_shape(skip.height == t.height && skip.width == t.width, "spleeter concat: sizes");
     out.reset(skip.height, skip.width, skip.channels + t.channels);
     std::size_t const a = static_cast<std::size_t>(skip.channels), b = static_cast<std::size_t>(t.channels);
     perPixel(skip, threads, [&](int first, int end) {
@@ -436,7 +436,7 @@ void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
 }
 
 void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads, UNetScratch& scratch) {
-    demucscpp::check_shape(in.channels == 2 && in.height % 64 == 0 && in.width % 64 == 0, "spleeter u-net: input shape");
+    demucs::check_shape(in.channels == 2 && in.height % 64 == 0 && in.width % 64 == 0, "spleeter u-net: input shape");
     // Raw encoder outputs, kept for the skip connections.
     std::array<Tensor, kLayers>& skips = scratch.skips;
     Tensor& x = scratch.x;
@@ -466,7 +466,7 @@ void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads, UNetScr
     }
     Tensor& m = scratch.mask;
     conv2d(t, net.final, 1, 2, m, threads, scratch.weights);
-    demucscpp::check_shape(m.height == in.height && m.width == in.width && m.channels == in.channels,
+    demucs::check_shape(m.height == in.height && m.width == in.width && m.channels == in.channels,
                            "spleeter u-net: mask shape");
     out.reset(in.height, in.width, in.channels);
     perPixel(in, threads, [&](int first, int end) {

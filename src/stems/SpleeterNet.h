@@ -55,7 +55,7 @@ inline int shareStart(int i, int count, int parts) {
 // column of padding at the bottom or right).
 void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads);
 // The same packing the layer's weights into a caller's space, kept for the next layer.
-using PackedWeights = std::vector<demucscpp::detail::PackedLhs>;
+using PackedWeights = std::vector<demucs::detail::PackedLhs>;
 void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads,
             PackedWeights& weights);
 

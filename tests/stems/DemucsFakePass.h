@@ -13,7 +13,7 @@
 
 #include "stems/DemucsInference.h"
 
-namespace demucscpp::test {
+namespace demucs::test {
 
 // Source s of a pass over mix value v.
 inline float fakeSource(int s, float v, bool curved) {
@@ -73,4 +73,4 @@ inline Eigen::MatrixXf stereo(long n, float gain = 1.0f, float offset = 0.0f) {
     return a;
 }
 
-}  // namespace demucscpp::test
+}  // namespace demucs::test

@@ -9,7 +9,7 @@
 
 #include "DemucsFakePass.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using test::DemucsDriver;
@@ -178,4 +178,4 @@ TEST_F(DemucsDriver, NoDeviationIsNormalisedWithOne) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

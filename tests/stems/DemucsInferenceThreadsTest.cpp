@@ -13,7 +13,7 @@
 #include "DemucsFakePass.h"
 #include "stems/kernels/Latch.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using test::DemucsDriver;
@@ -77,4 +77,4 @@ TEST_F(DemucsDriver, AFaultOfOneWorkerStopsTheOtherAndIsWhatTheCallThrows) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

@@ -13,7 +13,7 @@
 #include "stems/kernels/PoolProbe.h"
 #include "stems/kernels/TestData.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using Tensor3 = Eigen::Tensor<float, 3>;
@@ -359,4 +359,4 @@ TEST(DemucsLayers, TheFrequencyLayersShapes) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

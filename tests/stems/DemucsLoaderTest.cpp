@@ -13,7 +13,7 @@
 #include "stems/DemucsLoader.h"
 #include "stems/DemucsSeparator.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using orvl::test::DemucsBytes;
@@ -70,22 +70,22 @@ TEST_F(DemucsLoader, RefusesWhatIsNoV4FileWithItsLines) {
          "load_demucs_model: invalid model data (bad magic)\n"},
         {"a record of the wrong size", DemucsBytes().tensor("encoder.0.conv.bias", {}, {1.0f}).bytes(),
          "load_single_tensor1d: tensor 'encoder.0.conv.bias' has wrong size in model file\n"
-         "load_single_tensor1d: model file shape: [1], demucs.cpp shape: [48]\n"
+         "load_single_tensor1d: model file shape: [1], expected shape: [48]\n"
          "load_demucs_model: failed to load encoder.0.conv.bias\n"},
         {"a vector of 500 for 512",
          DemucsBytes().tensor("crosstransformer.layers.0.gamma_1.scale", {500}, same(500, 0.1f)).bytes(),
          "load_single_vector: vector 'crosstransformer.layers.0.gamma_1.scale' has wrong size in model file\n"
-         "load_single_vector: model file shape: [500], demucs.cpp shape: [512]\n"
+         "load_single_vector: model file shape: [500], expected shape: [512]\n"
          "load_demucs_model: failed to load crosstransformer.layers.0.gamma_1.scale\n"},
         {"the 6-source last decoder in a 4-source file",
          DemucsBytes().tensor("decoder.3.conv_tr.weight", {48, 24, 8, 1}, same(48 * 24 * 8, 0.0f)).bytes(),
          "load_single_tensor4d: tensor 'decoder.3.conv_tr.weight' has wrong size in model file\n"
-         "load_single_tensor4d: model file shape: [48, 24, 8, 1], demucs.cpp shape: [48, 16, 8, 1]\n"
+         "load_single_tensor4d: model file shape: [48, 24, 8, 1], expected shape: [48, 16, 8, 1]\n"
          "load_demucs_model: failed to load decoder.3.conv_tr.weight\n"},
         {"a matrix of the wrong shape",
          DemucsBytes().tensor("freq_emb.embedding.weight", {48, 48}, same(48 * 48, 0.0f)).bytes(),
          "load_single_matrix: tensor 'freq_emb.embedding.weight' has wrong size in model file\n"
-         "load_single_matrix: model file shape: [48, 48], demucs.cpp shape: [512, 48]\n"
+         "load_single_matrix: model file shape: [48, 48], expected shape: [512, 48]\n"
          "load_demucs_model: failed to load freq_emb.embedding.weight\n"},
         {"a channel sampler in a 6-source file",
          DemucsBytes(orvl::test::kDemucs6sMagic).tensor("channel_upsampler.bias", {512}, same(512, 0.0f)).bytes(),
@@ -343,4 +343,4 @@ TEST_F(DemucsLoader, TheSeparatorsLoadTexts) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

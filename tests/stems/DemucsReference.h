@@ -23,7 +23,7 @@
 #include "TempRoots.h"
 #include "stems/DemucsLoader.h"
 
-namespace demucscpp::test {
+namespace demucs::test {
 
 struct RefTensor {
     std::array<long, 3> dims{};
@@ -152,4 +152,4 @@ inline Eigen::MatrixXf networkInput(orvl::SampleAudio const& a) {
 // The fixed stereo input of the comparisons: 343,980 samples of partials and noise.
 inline orvl::SampleAudio referenceAudio() { return orvl::test::music(44100, 2, 343980); }
 
-}  // namespace demucscpp::test
+}  // namespace demucs::test

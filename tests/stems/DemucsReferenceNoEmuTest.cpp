@@ -10,7 +10,7 @@
 #include "stems/DemucsForward.h"
 #include "stems/kernels/PoolProbe.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using Tensor3 = Eigen::Tensor<float, 3>;
@@ -146,4 +146,4 @@ TEST(DemucsForwardPass, ALaterSegmentTakesNoNewBufferAndKeepsNothingOfTheLast) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

@@ -26,7 +26,7 @@ constexpr int kSourceOfStem[4] = {3, 0, 1, 2};  // vocals, drums, bass, other fr
 constexpr double kTolerance = 1e-3;
 
 // Channel c of source s of a reference result (s, c, t) as interleaved stereo or their mean.
-std::vector<float> referenceStem(demucscpp::test::RefTensor const& r, int s, bool mono) {
+std::vector<float> referenceStem(demucs::test::RefTensor const& r, int s, bool mono) {
     long const n = r.dims[2];
     std::vector<float> v;
     for (long t = 0; t < n; ++t) {
@@ -43,9 +43,9 @@ std::vector<float> referenceStem(demucscpp::test::RefTensor const& r, int s, boo
 }
 
 double relativeError(std::vector<float> const& ours, std::vector<float> const& theirs) {
-    demucscpp::test::RefTensor t;
+    demucs::test::RefTensor t;
     t.values = theirs;
-    return demucscpp::test::relativeError(ours.data(), t);
+    return demucs::test::relativeError(ours.data(), t);
 }
 
 class DemucsSeparation : public ::testing::Test {
@@ -54,10 +54,10 @@ protected:
 };
 
 TEST_F(DemucsSeparation, FourChannelsGiveTheNetworksSourcesAsStereoStems) {
-    SampleAudio const ref = demucscpp::test::referenceAudio();
-    demucscpp::test::RefStages const expected = demucscpp::test::referenceRun("driver", demucscpp::test::networkInput(ref));
+    SampleAudio const ref = demucs::test::referenceAudio();
+    demucs::test::RefStages const expected = demucs::test::referenceRun("driver", demucs::test::networkInput(ref));
     ASSERT_EQ(expected.count("result"), 1u);
-    demucscpp::test::RefTensor const& result = expected.at("result");
+    demucs::test::RefTensor const& result = expected.at("result");
     ASSERT_EQ(result.dims, (std::array<long, 3>{4, 2, 343980}));
 
     // Channels 2 and 3 are not heard: only the first two reach the network.
@@ -70,9 +70,9 @@ TEST_F(DemucsSeparation, FourChannelsGiveTheNetworksSourcesAsStereoStems) {
     ASSERT_FALSE(ScopedFlushToZero::active());
     // Worker threads this run starts (none when an earlier test in this process started them).
     std::atomic<int> started{0};
-    demucscpp::ThreadPool::Seams seams;
+    demucs::ThreadPool::Seams seams;
     seams.before_start = [&] { ++started; };
-    demucscpp::ThreadPool::get().set_seams(seams);
+    demucs::ThreadPool::get().set_seams(seams);
     std::vector<float> fractions;
     bool flushing = true;
     std::array<SampleAudio, 4> out;
@@ -85,7 +85,7 @@ TEST_F(DemucsSeparation, FourChannelsGiveTheNetworksSourcesAsStereoStems) {
                                   },
                                   3);
     std::string const log = ::testing::internal::GetCapturedStderr();
-    demucscpp::ThreadPool::get().set_seams({});
+    demucs::ThreadPool::get().set_seams({});
     ASSERT_TRUE(ok);
     EXPECT_TRUE(flushing) << "the run computes with flush-to-zero";
     EXPECT_FALSE(ScopedFlushToZero::active()) << "and the caller's state comes back";
@@ -142,7 +142,7 @@ TEST_F(DemucsSeparation, FourChannelsGiveTheNetworksSourcesAsStereoStems) {
         return;
     std::thread::id const caller = std::this_thread::get_id();
     std::atomic<int> workerPieces{0}, flushingPieces{0};
-    demucscpp::ThreadPool::get().run(3, [&](int, int) {
+    demucs::ThreadPool::get().run(3, [&](int, int) {
         if (std::this_thread::get_id() == caller)
             return;
         ++workerPieces;
@@ -158,7 +158,7 @@ TEST_F(DemucsSeparation, A48kHzMonoInputGivesMonoDrumsAtItsRateAndLength) {
     SampleAudio const in = test::music(48000, 1, 96006);
     SampleAudio const work = proc::resample(in, 44100);
     ASSERT_EQ(work.data.size(), 88206u);
-    demucscpp::test::RefStages const expected = demucscpp::test::referenceRun("driver", demucscpp::test::networkInput(work));
+    demucs::test::RefStages const expected = demucs::test::referenceRun("driver", demucs::test::networkInput(work));
     ASSERT_EQ(expected.count("result"), 1u);
     SampleAudio drums;
     drums.rate = 44100;
@@ -204,7 +204,7 @@ TEST_F(DemucsSeparation, AStopOrAThrowingCallbackLeavesEverythingAsItWas) {
     EXPECT_THROW(sep->separate(in, out, kAll, [](float) -> bool { throw 42; }, 0), int);
     EXPECT_FALSE(ScopedFlushToZero::active()) << "also when separate ends by an exception";
     EXPECT_TRUE(test::stillMarked(out));
-    EXPECT_EQ(demucscpp::ThreadPool::get().workers(), 1) << "0 threads: one piece per job";
+    EXPECT_EQ(demucs::ThreadPool::get().workers(), 1) << "0 threads: one piece per job";
 }
 
 TEST(DemucsSeparatorLoad, CompleteFilesAndTheirTexts) {

@@ -12,7 +12,7 @@
 #include "stems/kernels/PoolProbe.h"
 #include "stems/kernels/TestData.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 TEST(DemucsStft, BuffersForALength) {
@@ -166,4 +166,4 @@ TEST(DemucsPadding, SegmentBuffers) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

@@ -10,7 +10,7 @@
 #include "stems/kernels/PoolProbe.h"
 #include "stems/kernels/TestData.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using Tensor3 = Eigen::Tensor<float, 3>;
@@ -291,4 +291,4 @@ TEST(DemucsCrossTransformer, ACancelAtFrequencyLayerOneStopsBeforeTimeLayerOne) 
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

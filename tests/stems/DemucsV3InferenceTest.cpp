@@ -11,7 +11,7 @@
 
 #include "stems/DemucsV3Inference.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 namespace {
 
 constexpr int kSegment = 343980;
@@ -35,7 +35,7 @@ class StandIn {
 public:
     explicit StandIn(float marks = 0.0f) {
         detail::forward_pass_seam() = [this, marks](demucs_v3_model const&, demucs_v3_segment_buffers& b,
-                                                    demucscpp::stft_buffers&,
+                                                    demucs::stft_buffers&,
                                                     std::function<void(float, std::string const&)> progress,
                                                     float base, float span) {
             progress(base, "in");
@@ -231,4 +231,4 @@ TEST(DemucsV3Driver, AnEmptyProgressCallbackThrowsAtTheFirstMessage) {
 }
 
 }  // namespace
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -10,7 +10,7 @@
 #include "stems/DemucsV3Branches.h"
 #include "stems/kernels/PoolProbe.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 namespace {
 
 using Tensor3 = Eigen::Tensor<float, 3>;
@@ -265,7 +265,7 @@ double worstOf(Tensor3 const& ours, std::vector<double> const& ref) {
 }
 
 TEST(DemucsV3LocalAttention, FollowsItsLoopOnSmallShapes) {
-    demucscpp::test::use_pool(3);
+    demucs::test::use_pool(3);
     Attention const a(11);
     Eigen::Tensor<float, 2> const kernel = decayKernel(336);
     struct Case {
@@ -361,4 +361,4 @@ TEST(DemucsV3LocalAttention, ReadsOnlyTheDecayColumnsItsLengthReaches) {
 }
 
 }  // namespace
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

@@ -12,7 +12,7 @@
 #include "TextShape.h"
 #include "stems/DemucsV3Loader.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 namespace {
 
 using orvl::test::DemucsBytes;
@@ -91,12 +91,12 @@ TEST_F(DemucsV3Loader, RefusesWhatIsNoV3FileWithItsLines) {
         {"3 bytes", std::string("\x33\x63\x6d", 3), "load_demucs_v3_model: invalid model data (bad magic)\n"},
         {"no dimensions for 48 values", DemucsBytes(kDemucsV3Magic).tensor("encoder.0.conv.bias", {}, {1.0f}).bytes(),
          "load_single_tensor1d: tensor 'encoder.0.conv.bias' has wrong size in model file\n"
-         "load_single_tensor1d: model file shape: [1], demucs.cpp shape: [48]\n"
+         "load_single_tensor1d: model file shape: [1], expected shape: [48]\n"
          "load_demucs_v3_model: failed to load encoder.0.conv.bias\n"},
         {"the v4 width of a residual branch",
          DemucsBytes(kDemucsV3Magic).tensor("encoder.0.dconv.layers.0.0.weight", {6, 48, 3}, same(6 * 48 * 3, 0)).bytes(),
          "load_single_tensor3d: tensor 'encoder.0.dconv.layers.0.0.weight' has wrong size in model file\n"
-         "load_single_tensor3d: model file shape: [6, 48, 3], demucs.cpp shape: [12, 48, 3]\n"
+         "load_single_tensor3d: model file shape: [6, 48, 3], expected shape: [12, 48, 3]\n"
          "load_demucs_v3_model: failed to load encoder.0.dconv.layers.0.0.weight\n"},
         {"an LSTM matrix of the first layer's width in the second",
          DemucsBytes(kDemucsV3Magic)
@@ -104,12 +104,12 @@ TEST_F(DemucsV3Loader, RefusesWhatIsNoV3FileWithItsLines) {
              .bytes(),
          "load_single_matrix: tensor 'encoder.4.dconv.layers.1.3.lstm.weight_ih_l1_reverse' has wrong size in model "
          "file\n"
-         "load_single_matrix: model file shape: [768, 192], demucs.cpp shape: [768, 384]\n"
+         "load_single_matrix: model file shape: [768, 192], expected shape: [768, 384]\n"
          "load_demucs_v3_model: failed to load encoder.4.dconv.layers.1.3.lstm.weight_ih_l1_reverse\n"},
         {"a short linear bias",
          DemucsBytes(kDemucsV3Magic).tensor("encoder.5.dconv.layers.0.3.linear.bias", {192}, same(192, 0)).bytes(),
          "load_single_vector: vector 'encoder.5.dconv.layers.0.3.linear.bias' has wrong size in model file\n"
-         "load_single_vector: model file shape: [192], demucs.cpp shape: [384]\n"
+         "load_single_vector: model file shape: [192], expected shape: [384]\n"
          "load_demucs_v3_model: failed to load encoder.5.dconv.layers.0.3.linear.bias\n"},
         // Outside input: nothing is allocated for what the rest of the file cannot hold.
         {"a name longer than the rest of the file",
@@ -226,4 +226,4 @@ TEST_F(DemucsV3Loader, ANegativeNameLengthThrows) {
 }
 
 }  // namespace
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

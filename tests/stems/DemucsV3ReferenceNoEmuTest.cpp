@@ -20,11 +20,11 @@
 #include "stems/DemucsV3Loader.h"
 #include "stems/kernels/PoolProbe.h"
 
-namespace demucscpp_v3 {
+namespace demucs_v3 {
 namespace {
 
 using Tensor3 = Eigen::Tensor<float, 3>;
-namespace test = demucscpp::test;
+namespace test = demucs::test;
 
 constexpr double kTolerance = 1e-3;  // of each stage's RMS
 
@@ -49,7 +49,7 @@ struct Report {
 };
 
 TEST(DemucsV3ForwardPass, EveryStageMatchesTheReference) {
-    demucscpp::test::use_pool(4);
+    demucs::test::use_pool(4);
     demucs_v3_model const& model = generatedV3Model();
     Eigen::MatrixXf const mix = test::networkInput(test::referenceAudio());
     test::RefStages const ref =
@@ -57,7 +57,7 @@ TEST(DemucsV3ForwardPass, EveryStageMatchesTheReference) {
     ASSERT_FALSE(ref.empty());
 
     demucs_v3_segment_buffers b(2, 343980, 4);
-    demucscpp::stft_buffers stft(b.padded_length);
+    demucs::stft_buffers stft(b.padded_length);
     b.mix = mix;
     std::vector<Report> reports;
     model_v3_inference(model, b, stft, [&](float f, std::string const& t) { reports.push_back({f, t}); }, 0.0f, 1.0f);
@@ -152,21 +152,21 @@ TEST(DemucsV3ForwardPass, EveryStageMatchesTheReference) {
 // from the arena's buffers of the first, none made anew, and nothing of the
 // first segment shows in its result (the same bits as through fresh buffers).
 TEST(DemucsV3ForwardPass, ALaterSegmentTakesNoNewBufferAndKeepsNothingOfTheLast) {
-    demucscpp::test::use_pool(3);
+    demucs::test::use_pool(3);
     demucs_v3_model const& model = generatedV3Model();
     Eigen::MatrixXf const mix = test::networkInput(test::referenceAudio());
-    auto pass = [&](demucs_v3_segment_buffers& b, demucscpp::stft_buffers& stft, Eigen::MatrixXf const& input) {
+    auto pass = [&](demucs_v3_segment_buffers& b, demucs::stft_buffers& stft, Eigen::MatrixXf const& input) {
         b.mix = input;
         model_v3_inference(model, b, stft, [](float, std::string const&) {}, 0.0f, 1.0f);
         EXPECT_EQ(b.arena.lent(), 0);
     };
 
     demucs_v3_segment_buffers fresh(2, 343980, 4);
-    demucscpp::stft_buffers fresh_stft(fresh.padded_length);
+    demucs::stft_buffers fresh_stft(fresh.padded_length);
     pass(fresh, fresh_stft, mix);
 
     demucs_v3_segment_buffers reused(2, 343980, 4);
-    demucscpp::stft_buffers reused_stft(reused.padded_length);
+    demucs::stft_buffers reused_stft(reused.padded_length);
     pass(reused, reused_stft, mix.rowwise().reverse() * 0.5f);
     long const made = reused.arena.allocations();
     EXPECT_GT(made, 0);
@@ -180,7 +180,7 @@ TEST(DemucsV3ForwardPass, ALaterSegmentTakesNoNewBufferAndKeepsNothingOfTheLast)
 // The deep branch of encoder 4 alone: its LSTM state is zero again after it,
 // and a second run on the same buffers gives the same result bit for bit.
 TEST(DemucsV3DeepBranch, LeavesItsStateAtZeroAndRunsAgainTheSame) {
-    demucscpp::test::use_pool(4);
+    demucs::test::use_pool(4);
     demucs_v3_model const& model = generatedV3Model();
     demucs_v3_segment_buffers b(2, 343980, 4);
     Tensor3 y(1, 768, 336);
@@ -208,7 +208,7 @@ TEST(DemucsV3DeepBranch, LeavesItsStateAtZeroAndRunsAgainTheSame) {
 // The driver with the network on a second of stereo: one segment, its
 // reports from 0 to 1 and its lines, finite sources of the input's length.
 TEST(DemucsV3Driver, ASecondRunsOneSegmentFromZeroToOne) {
-    demucscpp::test::use_pool(4);
+    demucs::test::use_pool(4);
     demucs_v3_model const& model = generatedV3Model();
     Eigen::MatrixXf const audio = test::networkInput(orvl::test::music(44100, 2, 44100));
     std::vector<Report> reports;
@@ -330,4 +330,4 @@ TEST(DemucsV3ModelFile, TheGeneratorIsPinned) {
 }
 
 }  // namespace
-}  // namespace demucscpp_v3
+}  // namespace demucs_v3

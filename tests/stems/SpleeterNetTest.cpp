@@ -144,7 +144,7 @@ TEST(SpleeterKernels, TransposedConvolutionsDoubleTheSize) {
 // each channel of a wider layer, which the products compute, is the chain of
 // its own weights alone.
 TEST(SpleeterKernels, AFewChannelLayerGivesTheBitsOfTheProducts) {
-    if (demucscpp::detail::tile_kernels().empty())
+    if (demucs::detail::tile_kernels().empty())
         GTEST_SKIP() << "no tile kernel here: the products' bits are Eigen's";
     struct Case {
         char const* what;

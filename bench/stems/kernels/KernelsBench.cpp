@@ -22,7 +22,7 @@
 
 namespace {
 
-using demucscpp::ThreadPool;
+using demucs::ThreadPool;
 
 template <typename T>
 void fill(T& t, std::uint64_t seed) {
@@ -77,7 +77,7 @@ void permute(benchmark::State& state, std::array<int, 3> order) {
     use_threads(state);
     auto const& x = activation();
     for (auto _ : state) {
-        auto y = demucscpp::permute3(x, order);
+        auto y = demucs::permute3(x, order);
         benchmark::DoNotOptimize(y.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(x.size() * sizeof(float)));
@@ -99,7 +99,7 @@ void BM_Conv3x3_384to768(benchmark::State& state) {
     fill(w, 3);
     fill(b, 4);
     for (auto _ : state) {
-        auto y = demucscpp::conv2d_blocked<384, 768, 3, 3, 1, 1, 1, 1, 1, 1, false>(x, w, b);
+        auto y = demucs::conv2d_blocked<384, 768, 3, 3, 1, 1, 1, 1, 1, 1, false>(x, w, b);
         benchmark::DoNotOptimize(y.data());
     }
 }
@@ -117,7 +117,7 @@ void convTr(benchmark::State& state, long rows, long cols, int seed) {
     fill(w, seed + 1);
     fill(b, seed + 2);
     for (auto _ : state) {
-        auto y = demucscpp::conv2d_tr_col2im<I, O, 8, 1, 4, 1, 0, 0, 1, 1, false>(x, w, b);
+        auto y = demucs::conv2d_tr_col2im<I, O, 8, 1, 4, 1, 0, 0, 1, 1, false>(x, w, b);
         benchmark::DoNotOptimize(y.data());
     }
 }
@@ -149,7 +149,7 @@ void BM_Gemm_2688x512x1536(benchmark::State& state) {
     fill(a, 7);
     fill(b, 8);
     for (auto _ : state) {
-        demucscpp::parallel_gemm(a, b, c);
+        demucs::parallel_gemm(a, b, c);
         benchmark::DoNotOptimize(c.data());
     }
 }
@@ -167,7 +167,7 @@ struct V4Instance {
 };
 
 #define ORVL_B_V4(NAME, I, O, KH, KW, SH, PH, PW, DH, G, H, W) \
-    V4Instance { NAME, &demucscpp::conv2d_blocked<I, O, KH, KW, SH, 1, PH, PW, DH, 1, G>, O, KH, KW, I, H, W }
+    V4Instance { NAME, &demucs::conv2d_blocked<I, O, KH, KW, SH, 1, PH, PW, DH, 1, G>, O, KH, KW, I, H, W }
 
 V4Instance const kV4[] = {
     ORVL_B_V4("encoder_4_48_freq", 4, 48, 8, 1, 4, 2, 0, 1, true, 2048, 336),

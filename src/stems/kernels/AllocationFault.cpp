@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -24,4 +24,4 @@ void allocation_point() {
 
 }  // namespace detail
 
-}  // namespace demucscpp
+}  // namespace demucs

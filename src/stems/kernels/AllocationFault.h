@@ -4,7 +4,7 @@
 // caller only after every piece has ended and that nothing leaks. Off in the
 // program.
 
-namespace demucscpp {
+namespace demucs {
 
 // The nth kernel buffer allocated from now on (0: the next one, on any
 // thread) throws std::bad_alloc instead; a negative nth turns the seam off.
@@ -17,4 +17,4 @@ void allocation_point();
 
 }  // namespace detail
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -6,7 +6,7 @@
 #include "stems/kernels/AllocationFault.h"
 #include "stems/kernels/ShapeCheck.h"
 
-namespace demucscpp {
+namespace demucs {
 
 scratch3::scratch3(scratch3&& other) noexcept
     : arena_(other.arena_), block_(other.block_), data_(other.data_), dims_(other.dims_) {
@@ -108,4 +108,4 @@ long tensor_arena::lent() const {
     return n;
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -15,7 +15,7 @@
 
 #include <unsupported/Eigen/CXX11/Tensor>
 
-namespace demucscpp {
+namespace demucs {
 
 using View3 = Eigen::TensorMap<Eigen::Tensor<float, 3>>;
 using CView3 = Eigen::TensorMap<const Eigen::Tensor<float, 3>>;
@@ -97,4 +97,4 @@ private:
     long made_ = 0;
 };
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -15,7 +15,7 @@
 #include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -194,7 +194,7 @@ scratch3 conv1d_tr_fused_gelu(tensor_arena& arena, CView3 const& x, Eigen::Tenso
     return transposed<I, O, K, S, P, D, true>(x, w, b, arena_buffers{arena});
 }
 
-#define DEMUCSCPP_CONV1D(NAME, I, O, K, S, P, D)                                                        \
+#define DEMUCS_CONV1D(NAME, I, O, K, S, P, D)                                                           \
     template Eigen::Tensor<float, 3> NAME<I, O, K, S, P, D>(Eigen::Tensor<float, 3> const&,             \
                                                             Eigen::Tensor<float, 3> const&,             \
                                                             Eigen::Tensor<float, 1> const&);            \
@@ -202,76 +202,76 @@ scratch3 conv1d_tr_fused_gelu(tensor_arena& arena, CView3 const& x, Eigen::Tenso
                                              Eigen::Tensor<float, 1> const&);
 
 // Encoders' main convolution, both branches.
-DEMUCSCPP_CONV1D(conv1d_fused_gelu, 2, 48, 8, 4, 2, 1)
-DEMUCSCPP_CONV1D(conv1d_fused_gelu, 4, 48, 8, 4, 2, 1)
-DEMUCSCPP_CONV1D(conv1d_fused_gelu, 48, 96, 8, 4, 2, 1)
-DEMUCSCPP_CONV1D(conv1d_fused_gelu, 96, 192, 8, 4, 2, 1)
-DEMUCSCPP_CONV1D(conv1d_fused_gelu, 192, 384, 8, 4, 2, 1)
+DEMUCS_CONV1D(conv1d_fused_gelu, 2, 48, 8, 4, 2, 1)
+DEMUCS_CONV1D(conv1d_fused_gelu, 4, 48, 8, 4, 2, 1)
+DEMUCS_CONV1D(conv1d_fused_gelu, 48, 96, 8, 4, 2, 1)
+DEMUCS_CONV1D(conv1d_fused_gelu, 96, 192, 8, 4, 2, 1)
+DEMUCS_CONV1D(conv1d_fused_gelu, 192, 384, 8, 4, 2, 1)
 // Encoders' 1x1 rewrite ahead of the GLU.
-DEMUCSCPP_CONV1D(conv1d, 48, 96, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 96, 192, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 192, 384, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 384, 768, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 48, 96, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 96, 192, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 192, 384, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 384, 768, 1, 1, 0, 1)
 // Time decoders' kernel-3 rewrite.
-DEMUCSCPP_CONV1D(conv1d, 384, 768, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 192, 384, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 96, 192, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 48, 96, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 384, 768, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 192, 384, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 96, 192, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 48, 96, 3, 1, 1, 1)
 // Time decoders' transposed convolution: layers 0 to 2 with GELU, layer 3 for four and six sources.
-DEMUCSCPP_CONV1D(conv1d_tr_fused_gelu, 384, 192, 8, 4, 0, 1)
-DEMUCSCPP_CONV1D(conv1d_tr_fused_gelu, 192, 96, 8, 4, 0, 1)
-DEMUCSCPP_CONV1D(conv1d_tr_fused_gelu, 96, 48, 8, 4, 0, 1)
-DEMUCSCPP_CONV1D(conv1d_tr, 48, 8, 8, 4, 0, 1)
-DEMUCSCPP_CONV1D(conv1d_tr, 48, 12, 8, 4, 0, 1)
+DEMUCS_CONV1D(conv1d_tr_fused_gelu, 384, 192, 8, 4, 0, 1)
+DEMUCS_CONV1D(conv1d_tr_fused_gelu, 192, 96, 8, 4, 0, 1)
+DEMUCS_CONV1D(conv1d_tr_fused_gelu, 96, 48, 8, 4, 0, 1)
+DEMUCS_CONV1D(conv1d_tr, 48, 8, 8, 4, 0, 1)
+DEMUCS_CONV1D(conv1d_tr, 48, 12, 8, 4, 0, 1)
 // Residual branch: C -> C/8, the same dilated, and C/8 -> 2C.
-DEMUCSCPP_CONV1D(conv1d, 48, 6, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 96, 12, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 192, 24, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 384, 48, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 48, 6, 3, 1, 2, 2)
-DEMUCSCPP_CONV1D(conv1d, 96, 12, 3, 1, 2, 2)
-DEMUCSCPP_CONV1D(conv1d, 192, 24, 3, 1, 2, 2)
-DEMUCSCPP_CONV1D(conv1d, 384, 48, 3, 1, 2, 2)
-DEMUCSCPP_CONV1D(conv1d, 6, 96, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 12, 192, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 24, 384, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 48, 768, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 48, 6, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 96, 12, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 192, 24, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 384, 48, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 48, 6, 3, 1, 2, 2)
+DEMUCS_CONV1D(conv1d, 96, 12, 3, 1, 2, 2)
+DEMUCS_CONV1D(conv1d, 192, 24, 3, 1, 2, 2)
+DEMUCS_CONV1D(conv1d, 384, 48, 3, 1, 2, 2)
+DEMUCS_CONV1D(conv1d, 6, 96, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 12, 192, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 24, 384, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 48, 768, 1, 1, 0, 1)
 // Channel projections around the cross-transformer.
-DEMUCSCPP_CONV1D(conv1d, 384, 512, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 512, 384, 1, 1, 0, 0)
+DEMUCS_CONV1D(conv1d, 384, 512, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 512, 384, 1, 1, 0, 0)
 
 // The v3 path only: time encoder 4, the rewrite of frequency encoder 4, shared encoder 5.
-DEMUCSCPP_CONV1D(conv1d, 384, 768, 8, 4, 2, 1)
-DEMUCSCPP_CONV1D(conv1d, 768, 1536, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 768, 1536, 4, 2, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 1536, 3072, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 384, 768, 8, 4, 2, 1)
+DEMUCS_CONV1D(conv1d, 768, 1536, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 768, 1536, 4, 2, 1, 1)
+DEMUCS_CONV1D(conv1d, 1536, 3072, 1, 1, 0, 1)
 // Shared decoder 0 and time decoder 0.
-DEMUCSCPP_CONV1D(conv1d, 1536, 3072, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d_tr, 1536, 768, 4, 2, 0, 1)
-DEMUCSCPP_CONV1D(conv1d_tr, 768, 384, 8, 4, 0, 1)
+DEMUCS_CONV1D(conv1d, 1536, 3072, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d_tr, 1536, 768, 4, 2, 0, 1)
+DEMUCS_CONV1D(conv1d_tr, 768, 384, 8, 4, 0, 1)
 // Local attention's projections.
-DEMUCSCPP_CONV1D(conv1d, 192, 192, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 384, 384, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 192, 16, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 384, 16, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 192, 192, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 384, 384, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 192, 16, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 384, 16, 1, 1, 0, 1)
 // Residual branches: C -> C/4, the same dilated, and C/4 -> 2C.
-DEMUCSCPP_CONV1D(conv1d, 48, 12, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 48, 12, 3, 1, 2, 2)
-DEMUCSCPP_CONV1D(conv1d, 12, 96, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 96, 24, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 96, 24, 3, 1, 2, 2)
-DEMUCSCPP_CONV1D(conv1d, 24, 192, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 192, 48, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 192, 48, 3, 1, 2, 2)
-DEMUCSCPP_CONV1D(conv1d, 48, 384, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 384, 96, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 384, 96, 3, 1, 2, 2)
-DEMUCSCPP_CONV1D(conv1d, 96, 768, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 768, 192, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 768, 192, 3, 1, 2, 2)
-DEMUCSCPP_CONV1D(conv1d, 192, 1536, 1, 1, 0, 1)
-DEMUCSCPP_CONV1D(conv1d, 1536, 384, 3, 1, 1, 1)
-DEMUCSCPP_CONV1D(conv1d, 1536, 384, 3, 1, 2, 2)
-DEMUCSCPP_CONV1D(conv1d, 384, 3072, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 48, 12, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 48, 12, 3, 1, 2, 2)
+DEMUCS_CONV1D(conv1d, 12, 96, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 96, 24, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 96, 24, 3, 1, 2, 2)
+DEMUCS_CONV1D(conv1d, 24, 192, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 192, 48, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 192, 48, 3, 1, 2, 2)
+DEMUCS_CONV1D(conv1d, 48, 384, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 384, 96, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 384, 96, 3, 1, 2, 2)
+DEMUCS_CONV1D(conv1d, 96, 768, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 768, 192, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 768, 192, 3, 1, 2, 2)
+DEMUCS_CONV1D(conv1d, 192, 1536, 1, 1, 0, 1)
+DEMUCS_CONV1D(conv1d, 1536, 384, 3, 1, 1, 1)
+DEMUCS_CONV1D(conv1d, 1536, 384, 3, 1, 2, 2)
+DEMUCS_CONV1D(conv1d, 384, 3072, 1, 1, 0, 1)
 
-}  // namespace demucscpp
+}  // namespace demucs

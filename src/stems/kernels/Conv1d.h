@@ -19,7 +19,7 @@
 
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp {
+namespace demucs {
 
 template <int I, int O, int K, int S, int P, int D>
 Eigen::Tensor<float, 3> conv1d(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 3> const& w,
@@ -51,4 +51,4 @@ template <int I, int O, int K, int S, int P, int D>
 scratch3 conv1d_tr_fused_gelu(tensor_arena& arena, CView3 const& x, Eigen::Tensor<float, 3> const& w,
                               Eigen::Tensor<float, 1> const& b);
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -12,7 +12,7 @@
 #include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 
 ConvBlockPlan conv_block_plan(int positions, int threads) {
     long const p = std::max(positions, 0), t = std::max(threads, 1);
@@ -116,4 +116,4 @@ void conv2d_blocked_run(ConvShape const& s, CView3 const& x, CView4 const& w, Ei
 
 }  // namespace detail
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -17,7 +17,7 @@
 
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp {
+namespace demucs {
 
 template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
 Eigen::Tensor<float, 3> conv2d_blocked(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 4> const& w,
@@ -38,4 +38,4 @@ struct ConvBlockPlan {
 };
 ConvBlockPlan conv_block_plan(int positions, int threads);
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -9,7 +9,7 @@
 
 #include "stems/kernels/Conv2dBlocked.h"
 
-namespace demucscpp::detail {
+namespace demucs::detail {
 
 // Fills the column block for the n output positions from p0 on: column j, row
 // i + I (kw + KW kh), holds channel i of the input under tap (kh, kw) of
@@ -55,9 +55,9 @@ void conv2d_blocked_run(ConvShape const& shape, CView3 const& x, CView4 const& w
 Eigen::Tensor<float, 3> conv2d_blocked_result(ConvShape const& shape, CView3 const& x, CView4 const& w,
                                               Eigen::Tensor<float, 1> const& b);
 
-}  // namespace demucscpp::detail
+}  // namespace demucs::detail
 
-namespace demucscpp {
+namespace demucs {
 
 template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
 detail::ConvShape const& conv_shape_of() {
@@ -86,15 +86,15 @@ void conv2d_blocked_into(CView3 const& x, CView4 const& w, Eigen::Tensor<float, 
     detail::conv2d_blocked_run(conv_shape_of<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(), x, w, b, y);
 }
 
-}  // namespace demucscpp
+}  // namespace demucs
 
 // One explicit instance of conv2d_blocked.
-#define DEMUCSCPP_CONV2D_BLOCKED(I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU)                               \
-    template Eigen::Tensor<float, 3> demucscpp::conv2d_blocked<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(    \
+#define DEMUCS_CONV2D_BLOCKED(I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU)                                  \
+    template Eigen::Tensor<float, 3> demucs::conv2d_blocked<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(       \
         Eigen::Tensor<float, 3> const&, Eigen::Tensor<float, 4> const&, Eigen::Tensor<float, 1> const&);     \
-    template demucscpp::scratch3 demucscpp::conv2d_blocked<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(        \
-        demucscpp::tensor_arena&, demucscpp::CView3 const&, demucscpp::CView4 const&,                        \
+    template demucs::scratch3 demucs::conv2d_blocked<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(              \
+        demucs::tensor_arena&, demucs::CView3 const&, demucs::CView4 const&,                                 \
         Eigen::Tensor<float, 1> const&);                                                                     \
-    template void demucscpp::conv2d_blocked_into<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(                  \
-        demucscpp::CView3 const&, demucscpp::CView4 const&, Eigen::Tensor<float, 1> const&,                  \
-        demucscpp::View3 const&);
+    template void demucs::conv2d_blocked_into<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(                     \
+        demucs::CView3 const&, demucs::CView4 const&, Eigen::Tensor<float, 1> const&,                        \
+        demucs::View3 const&);

@@ -11,7 +11,7 @@
 #include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace detail {
 
@@ -221,7 +221,7 @@ void conv2d_tr_col2im_into(CView3 const& x, CView4 const& w, Eigen::Tensor<float
     detail::conv2d_tr_run(detail::tr_shape_of<I, O, KH, KW, SH, SW, PH, PW, DH, DW, GELU>(), x, w, b, y);
 }
 
-#define DEMUCSCPP_CONV2D_TR(I, O, KH, SH, GELU)                                                                    \
+#define DEMUCS_CONV2D_TR(I, O, KH, SH, GELU)                                                                       \
     template Eigen::Tensor<float, 3> conv2d_tr_col2im<I, O, KH, 1, SH, 1, 0, 0, 1, 1, GELU>(                       \
         Eigen::Tensor<float, 3> const&, Eigen::Tensor<float, 4> const&, Eigen::Tensor<float, 1> const&);          \
     template scratch3 conv2d_tr_col2im<I, O, KH, 1, SH, 1, 0, 0, 1, 1, GELU>(tensor_arena&, CView3 const&,         \
@@ -232,16 +232,16 @@ void conv2d_tr_col2im_into(CView3 const& x, CView4 const& w, Eigen::Tensor<float
                                                                               View3 const&);
 
 // Decoder layers 0 to 2 of both branches, with GELU.
-DEMUCSCPP_CONV2D_TR(384, 192, 8, 4, true)
-DEMUCSCPP_CONV2D_TR(192, 96, 8, 4, true)
-DEMUCSCPP_CONV2D_TR(96, 48, 8, 4, true)
+DEMUCS_CONV2D_TR(384, 192, 8, 4, true)
+DEMUCS_CONV2D_TR(192, 96, 8, 4, true)
+DEMUCS_CONV2D_TR(96, 48, 8, 4, true)
 // Last frequency decoder, four and six sources; last time decoder, four and six sources.
-DEMUCSCPP_CONV2D_TR(48, 16, 8, 4, false)
-DEMUCSCPP_CONV2D_TR(48, 24, 8, 4, false)
-DEMUCSCPP_CONV2D_TR(48, 8, 8, 4, false)
-DEMUCSCPP_CONV2D_TR(48, 12, 8, 4, false)
+DEMUCS_CONV2D_TR(48, 16, 8, 4, false)
+DEMUCS_CONV2D_TR(48, 24, 8, 4, false)
+DEMUCS_CONV2D_TR(48, 8, 8, 4, false)
+DEMUCS_CONV2D_TR(48, 12, 8, 4, false)
 // The v3 path only: frequency decoder 1 and time decoder 0, shared decoder 0.
-DEMUCSCPP_CONV2D_TR(768, 384, 8, 4, false)
-DEMUCSCPP_CONV2D_TR(1536, 768, 4, 2, false)
+DEMUCS_CONV2D_TR(768, 384, 8, 4, false)
+DEMUCS_CONV2D_TR(1536, 768, 4, 2, false)
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -19,7 +19,7 @@
 
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp {
+namespace demucs {
 
 template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
 Eigen::Tensor<float, 3> conv2d_tr_col2im(Eigen::Tensor<float, 3> const& x, Eigen::Tensor<float, 4> const& w,
@@ -30,4 +30,4 @@ scratch3 conv2d_tr_col2im(tensor_arena& arena, CView3 const& x, CView4 const& w,
 template <int I, int O, int KH, int KW, int SH, int SW, int PH, int PW, int DH, int DW, bool GELU>
 void conv2d_tr_col2im_into(CView3 const& x, CView4 const& w, Eigen::Tensor<float, 1> const& b, View3 const& y);
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace demucscpp::detail {
+namespace demucs::detail {
 
 // ceil((in + 2 pad - taps) / stride) + 1, never below 0; an input shorter than
 // the kernel still gives one position. The dilation is left out on purpose.
@@ -16,4 +16,4 @@ inline int conv_out_size(int in, int pad, int taps, int stride) {
 // (in - 1) stride + taps, never below 0: the transposed convolution's uncropped size.
 inline int conv_tr_out_size(int in, int taps, int stride) { return std::max((in - 1) * stride + taps, 0); }
 
-}  // namespace demucscpp::detail
+}  // namespace demucs::detail

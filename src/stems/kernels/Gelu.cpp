@@ -4,7 +4,7 @@
 
 #include "stems/kernels/Clones.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -42,4 +42,4 @@ void gelu_inplace(float* data, long count) {
     }
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

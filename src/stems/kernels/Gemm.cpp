@@ -8,7 +8,7 @@
 #include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -69,4 +69,4 @@ void parallel_gemm_transposed(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterS
     gemm_rows(a, w.data(), w.outerStride(), 1, w.rows(), c);
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

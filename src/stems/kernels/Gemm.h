@@ -3,7 +3,7 @@
 
 #include <Eigen/Core>
 
-namespace demucscpp {
+namespace demucs {
 
 // c = a b in single precision, timed as "gemm". c is resized to rows(a) x
 // cols(b) and must not share storage with a or b; inner sizes that differ throw
@@ -24,4 +24,4 @@ void parallel_gemm_transposed(Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterS
                               Eigen::Ref<Eigen::MatrixXf const, 0, Eigen::OuterStride<>> const& w,
                               Eigen::Map<Eigen::MatrixXf> c);
 
-}  // namespace demucscpp
+}  // namespace demucs

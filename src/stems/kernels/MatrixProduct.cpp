@@ -11,10 +11,10 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#define DEMUCSCPP_PRODUCT_AVX2 1
+#define DEMUCS_PRODUCT_AVX2 1
 #elif defined(__aarch64__)
 #include <arm_neon.h>
-#define DEMUCSCPP_PRODUCT_NEON 1
+#define DEMUCS_PRODUCT_NEON 1
 #endif
 
 // All parallelism of the kernels is the pool's: Eigen runs single-threaded.
@@ -22,7 +22,7 @@
 #error "the separation kernels expect Eigen without OpenMP"
 #endif
 
-namespace demucscpp::detail {
+namespace demucs::detail {
 
 namespace {
 
@@ -36,7 +36,7 @@ void eigen_product(float const* a, long a_rs, long a_cs, float const* b, long b_
         In(a, m, k, Strides(a_cs, a_rs)) * In(b, k, n, Strides(b_cs, b_rs));
 }
 
-#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
 
 // A tile of c is MR rows by NR columns: 12 (AVX2) or 24 (NEON) accumulators
 // with room left for the operands. The operands are packed once per block so
@@ -53,7 +53,7 @@ constexpr long NC = 2040;
 // tile (MR x NR, column stride ldt) = or += the panels' product over kc steps.
 using TileKernel = void (*)(long kc, float const* ap, float const* bp, float* tile, long ldt, bool accumulate);
 
-#if defined(DEMUCSCPP_PRODUCT_AVX2)
+#if defined(DEMUCS_PRODUCT_AVX2)
 
 __attribute__((target("avx2,fma"))) void tile_avx2(long kc, float const* ap, float const* bp, float* t, long ldt,
                                                     bool accumulate) {
@@ -159,18 +159,18 @@ void tile_neon(long kc, float const* ap, float const* bp, float* t, long ldt, bo
         float32x4_t const a2 = vld1q_f32(ap + 8), a3 = vld1q_f32(ap + 12);
         float32x4_t const b03 = vld1q_f32(bp);
         float32x2_t const b45 = vld1_f32(bp + 4);
-#define DEMUCSCPP_NEON_COLUMN(J, B, L, LANE)        \
+#define DEMUCS_NEON_COLUMN(J, B, L, LANE)           \
     c[J][0] = L(c[J][0], a0, B, LANE);              \
     c[J][1] = L(c[J][1], a1, B, LANE);              \
     c[J][2] = L(c[J][2], a2, B, LANE);              \
     c[J][3] = L(c[J][3], a3, B, LANE);
-        DEMUCSCPP_NEON_COLUMN(0, b03, vfmaq_laneq_f32, 0)
-        DEMUCSCPP_NEON_COLUMN(1, b03, vfmaq_laneq_f32, 1)
-        DEMUCSCPP_NEON_COLUMN(2, b03, vfmaq_laneq_f32, 2)
-        DEMUCSCPP_NEON_COLUMN(3, b03, vfmaq_laneq_f32, 3)
-        DEMUCSCPP_NEON_COLUMN(4, b45, vfmaq_lane_f32, 0)
-        DEMUCSCPP_NEON_COLUMN(5, b45, vfmaq_lane_f32, 1)
-#undef DEMUCSCPP_NEON_COLUMN
+        DEMUCS_NEON_COLUMN(0, b03, vfmaq_laneq_f32, 0)
+        DEMUCS_NEON_COLUMN(1, b03, vfmaq_laneq_f32, 1)
+        DEMUCS_NEON_COLUMN(2, b03, vfmaq_laneq_f32, 2)
+        DEMUCS_NEON_COLUMN(3, b03, vfmaq_laneq_f32, 3)
+        DEMUCS_NEON_COLUMN(4, b45, vfmaq_lane_f32, 0)
+        DEMUCS_NEON_COLUMN(5, b45, vfmaq_lane_f32, 1)
+#undef DEMUCS_NEON_COLUMN
         ap += MR;
         bp += NR;
     }
@@ -348,7 +348,7 @@ void block_tiles(long kc, long mc, long nc, float const* ap, float const* bp, fl
     }
 }
 
-#if defined(DEMUCSCPP_PRODUCT_AVX2)
+#if defined(DEMUCS_PRODUCT_AVX2)
 
 // Whole panels two by two, the rest one by one.
 __attribute__((target("avx512f"))) void block_avx512(long kc, long mc, long nc, float const* ap, float const* bp,
@@ -417,7 +417,7 @@ struct NamedKernel {
 std::vector<NamedKernel> const& offered_kernels() {
     static std::vector<NamedKernel> const kernels = [] {
         std::vector<NamedKernel> k;
-#if defined(DEMUCSCPP_PRODUCT_AVX2)
+#if defined(DEMUCS_PRODUCT_AVX2)
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx512f"))
             k.push_back({"avx512", &block_avx512});
@@ -451,7 +451,7 @@ void product_strided(float const* a, long a_rs, long a_cs, float const* b, long 
             std::fill(c + ldc * j, c + ldc * j + m, 0.f);
         return;
     }
-#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     if (BlockKernel const block = chosen_kernel()) {
         packed_product(block, {a, a_rs, a_cs}, {b, b_rs, b_cs}, c, ldc, m, k, n);
         return;
@@ -466,7 +466,7 @@ void pack_lhs(float const* a, long a_rs, long a_cs, long m, long k, PackedLhs& o
     out.cs = a_cs;
     out.m = m;
     out.k = k;
-#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     if (m > 0 && k > 0 && chosen_kernel()) {
         // Grown only: a space reused for smaller operands is not written again first.
         auto const floats = static_cast<std::size_t>(padded_rows(m) * k + 16);
@@ -484,7 +484,7 @@ void pack_lhs(float const* a, long a_rs, long a_cs, long m, long k, PackedLhs& o
 }
 
 void product_packed_lhs(PackedLhs const& a, float const* b, long b_rs, long b_cs, float* c, long ldc, long n) {
-#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     if (!a.storage.empty() && n > 0) {
         float const* const panels = aligned64(a.storage.data());
         packed_product(chosen_kernel(), {a.source, a.rs, a.cs}, {b, b_rs, b_cs}, c, ldc, a.m, a.k, n, panels);
@@ -500,7 +500,7 @@ long prepare_rhs(float const* b, long b_rs, long b_cs, long k, long n, PackedRhs
     out.cs = b_cs;
     out.k = k;
     out.n = n;
-#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     if (k > 0 && n > 0 && chosen_kernel()) {
         long const panels = (n + NR - 1) / NR;
         // Grown only, as pack_lhs's.
@@ -515,7 +515,7 @@ long prepare_rhs(float const* b, long b_rs, long b_cs, long k, long n, PackedRhs
 }
 
 void pack_rhs_panels(PackedRhs& out, long first, long last) {
-#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     float* const panels = aligned64(out.storage.data());
     Operand const b{out.source, out.rs, out.cs};
     // A range of panels may cross from one column block into the next.
@@ -539,7 +539,7 @@ void pack_rhs_panels(PackedRhs& out, long first, long last) {
 void product_packed_rhs(float const* a, long a_rs, long a_cs, PackedRhs const& b, float* c, long ldc, long m) {
     if (m <= 0 || b.n <= 0)
         return;
-#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     if (!b.storage.empty()) {
         float const* const panels = aligned64(b.storage.data());
         packed_product(chosen_kernel(), {a, a_rs, a_cs}, {b.source, b.rs, b.cs}, c, ldc, m, b.k, b.n, nullptr,
@@ -551,7 +551,7 @@ void product_packed_rhs(float const* a, long a_rs, long a_cs, PackedRhs const& b
 }
 
 long product_tile_rows() {
-#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     return MR;
 #else
     return 1;
@@ -560,7 +560,7 @@ long product_tile_rows() {
 
 std::vector<std::string> tile_kernels() {
     std::vector<std::string> names;
-#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     for (NamedKernel const& k : offered_kernels())
         names.emplace_back(k.name);
 #endif
@@ -568,7 +568,7 @@ std::vector<std::string> tile_kernels() {
 }
 
 bool use_tile_kernel(std::string const& name) {
-#if defined(DEMUCSCPP_PRODUCT_AVX2) || defined(DEMUCSCPP_PRODUCT_NEON)
+#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     for (NamedKernel const& k : offered_kernels())
         if (name == k.name) {
             chosen().store(k.block, std::memory_order_relaxed);
@@ -582,4 +582,4 @@ void product(float const* a, long lda, float const* b, long ldb, float* c, long 
     product_strided(a, 1, lda, b, 1, ldb, c, ldc, m, k, n);
 }
 
-}  // namespace demucscpp::detail
+}  // namespace demucs::detail

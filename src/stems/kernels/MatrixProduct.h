@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace demucscpp::detail {
+namespace demucs::detail {
 
 // c = a b for column-major a (m x k, column stride lda), b (k x n, ldb) and
 // c (m x n, ldc); c must not overlap a or b. An inner size of 0 gives zeros.
@@ -66,4 +66,4 @@ inline constexpr long product_step_block = 256;
 std::vector<std::string> tile_kernels();
 bool use_tile_kernel(std::string const& name);
 
-}  // namespace demucscpp::detail
+}  // namespace demucs::detail

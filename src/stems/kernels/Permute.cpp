@@ -11,7 +11,7 @@
 #include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -237,4 +237,4 @@ scratch3 permute3(tensor_arena& arena, CView3 const& x, std::array<int, 3> const
     return y;
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

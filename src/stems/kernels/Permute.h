@@ -8,7 +8,7 @@
 
 #include "stems/kernels/Arena.h"
 
-namespace demucscpp {
+namespace demucs {
 
 // A new tensor whose axis k is axis order[k] of x (Eigen's shuffle(order));
 // order holds 0, 1 and 2. Throws std::bad_alloc when the result cannot be allocated.
@@ -33,4 +33,4 @@ void sum3_into(CView3 const& x, CView3 const& y, View3 const& z);
 void slice3(Eigen::Tensor<float, 3>& dst, CView3 const& x, std::array<long, 3> const& offsets,
             std::array<long, 3> const& extents);
 
-}  // namespace demucscpp
+}  // namespace demucs

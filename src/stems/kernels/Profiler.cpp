@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace demucscpp::prof {
+namespace demucs::prof {
 
 std::atomic<std::int64_t> ns[kKinds];
 
@@ -26,4 +26,4 @@ Scope::~Scope() {
         ns[kind].fetch_add(now_ns() - start);
 }
 
-}  // namespace demucscpp::prof
+}  // namespace demucs::prof

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace demucscpp::prof {
+namespace demucs::prof {
 
 enum class Kind : std::int32_t { gemm = 0, attention, conv, conv_tr, norm, shuffle, other };
 
@@ -31,4 +31,4 @@ struct Scope {
     std::int64_t start;  // steady-clock nanoseconds, taken only by the outermost scope
 };
 
-}  // namespace demucscpp::prof
+}  // namespace demucs::prof

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace demucscpp {
+namespace demucs {
 
 // Throws std::invalid_argument with what when ok is false.
 inline void check_shape(bool ok, char const* what) {
@@ -13,4 +13,4 @@ inline void check_shape(bool ok, char const* what) {
         throw std::invalid_argument(what);
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -6,7 +6,7 @@
 #include <immintrin.h>
 #endif
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -103,4 +103,4 @@ void softmax_inplace(float* s, long n, float scale) {
 #endif
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

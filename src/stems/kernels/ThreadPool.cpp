@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace demucscpp {
+namespace demucs {
 
 namespace {
 
@@ -231,4 +231,4 @@ void ThreadPool::worker_loop() {
     }
 }
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace demucscpp {
+namespace demucs {
 
 class ThreadPool {
 public:
@@ -103,4 +103,4 @@ private:
     Seams seams_;
 };
 
-}  // namespace demucscpp
+}  // namespace demucs

@@ -25,14 +25,14 @@ void check(bool ok, char const* what) { orvl::fuzz::check(ok, "demucs weights fu
 
 // The model, built once, and what a 6-source load changes in it.
 struct SharedModel {
-    std::unique_ptr<demucscpp::demucs_model> model = std::make_unique<demucscpp::demucs_model>();
+    std::unique_ptr<demucs::demucs_model> model = std::make_unique<demucs::demucs_model>();
     Eigen::Tensor<float, 4> decoderWeight = model->decoder_conv_tr_weight[3];
     Eigen::Tensor<float, 1> decoderBias = model->decoder_conv_tr_bias[3];
     Eigen::Tensor<float, 3> tdecoderWeight = model->tdecoder_conv_tr_weight[3];
     Eigen::Tensor<float, 1> tdecoderBias = model->tdecoder_conv_tr_bias[3];
     bool fourSources = model->four_sources;
 
-    demucscpp::demucs_model& fresh() {
+    demucs::demucs_model& fresh() {
         model->decoder_conv_tr_weight[3] = decoderWeight;
         model->decoder_conv_tr_bias[3] = decoderBias;
         model->tdecoder_conv_tr_weight[3] = tdecoderWeight;
@@ -51,15 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::string const bytes = fileBytes(data, size);
     check(orvl::fuzz::writeInput(path, bytes.data(), bytes.size()), "cannot write the scratch file");
 
-    demucscpp::demucs_model& model = shared.fresh();
-    demucscpp::weights_coverage coverage;
+    demucs::demucs_model& model = shared.fresh();
+    demucs::weights_coverage coverage;
     bool ok = false;
     bool threw = false;
     std::string err;
     {
         Streams streams;
         try {
-            ok = demucscpp::load_demucs_model(path, &model, &coverage);
+            ok = demucs::load_demucs_model(path, &model, &coverage);
         } catch (std::length_error const&) {
             threw = true;
         }

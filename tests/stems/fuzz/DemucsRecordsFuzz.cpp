@@ -29,7 +29,7 @@ struct Fields {
     Eigen::VectorXf vector = Eigen::VectorXf::Zero(384);
     Eigen::MatrixXf matrix = Eigen::MatrixXf::Zero(8, 64);
 
-    demucscpp::weight_field pick(std::size_t i) {
+    demucs::weight_field pick(std::size_t i) {
         switch (i % 5) {
         case 0: return one;
         case 1: return three;
@@ -49,18 +49,18 @@ void readRecords(std::string const& path, long long size) {
     std::fseek(file, 4, SEEK_SET);
     Streams streams;
     for (int records = 0;; ++records) {
-        demucscpp::weight_record record;
-        demucscpp::record_status status;
+        demucs::weight_record record;
+        demucs::record_status status;
         try {
-            status = demucscpp::read_record_header(file, size, "load_demucs_model", record);
+            status = demucs::read_record_header(file, size, "load_demucs_model", record);
         } catch (std::length_error const&) {
             break;
         }
-        if (status == demucscpp::record_status::end) {
+        if (status == demucs::record_status::end) {
             check(streams.err.str().empty(), "the end of the file with a failure line");
             break;
         }
-        if (status == demucscpp::record_status::refused) {
+        if (status == demucs::record_status::refused) {
             // The record's name (as text: to its first zero byte, the line cut
             // at 1023 bytes), or what stands for it when the name is not read.
             std::string const err = streams.err.str(), prefix = "load_demucs_model: failed to load ";
@@ -77,7 +77,7 @@ void readRecords(std::string const& path, long long size) {
             count *= d;
         check(count == record.count, "the count is not the dimensions' product");
         bool whole = false;
-        std::size_t const bytes = demucscpp::load_weight_field(file, record, fields.pick(record.name.size()), &whole);
+        std::size_t const bytes = demucs::load_weight_field(file, record, fields.pick(record.name.size()), &whole);
         if (bytes == 0) {
             std::string const err = streams.err.str();
             // The first line names the record: a long name cuts it at 1023 bytes.

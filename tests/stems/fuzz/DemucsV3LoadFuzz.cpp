@@ -31,8 +31,8 @@ std::string const& smallV3Records() {
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
     static std::string const path = orvl::fuzz::scratchDir("demucs-v3") + "/demucs-v3.bin";
-    static std::unique_ptr<demucscpp_v3::demucs_v3_model> const model =
-        std::make_unique<demucscpp_v3::demucs_v3_model>();
+    static std::unique_ptr<demucs_v3::demucs_v3_model> const model =
+        std::make_unique<demucs_v3::demucs_v3_model>();
     std::string const bytes = orvl::fuzz::overwrittenFile(smallV3Records(), data, size);
     check(orvl::fuzz::writeInput(path, bytes.data(), bytes.size()), "cannot write the scratch file");
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     {
         Streams streams;
         try {
-            ok = demucscpp_v3::load_demucs_v3_model(path, model.get());
+            ok = demucs_v3::load_demucs_v3_model(path, model.get());
         } catch (std::length_error const&) {
             threw = true;
         }

@@ -14,7 +14,7 @@
 #include "TestData.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp::test {
+namespace demucs::test {
 
 // The operands of one call, as the instance takes them and in the 2-D view
 // the reference reads: x2 (I, H, W), w2 (O, I, KH, KW) or (I, O, KH, 1).
@@ -226,4 +226,4 @@ inline void check_instance(Instance const& s, OperandShape shape, long limit, st
     EXPECT_EQ(compare(s, expected, inside), "") << "from inside a piece";
 }
 
-}  // namespace demucscpp::test
+}  // namespace demucs::test

@@ -9,7 +9,7 @@
 
 #include "ConvCheck.h"
 
-namespace demucscpp::test {
+namespace demucs::test {
 
 // Instances whose weights stay small enough for the emulated AArch64 run.
 inline bool light(Instance const& s) { return s.weights() <= 600'000; }
@@ -39,4 +39,4 @@ inline void sweep(Instance const& s, std::uint64_t seed) {
     }
 }
 
-}  // namespace demucscpp::test
+}  // namespace demucs::test

@@ -4,7 +4,7 @@
 
 #include "ConvInstances.h"
 
-namespace demucscpp::test {
+namespace demucs::test {
 namespace {
 
 class ConvInstance : public testing::TestWithParam<Instance> {};
@@ -14,4 +14,4 @@ TEST_P(ConvInstance, MatchesTheNaiveConvolution) { sweep(GetParam(), 2); }
 INSTANTIATE_TEST_SUITE_P(Heavy, ConvInstance, testing::ValuesIn(instances_where(false)), instance_name);
 
 }  // namespace
-}  // namespace demucscpp::test
+}  // namespace demucs::test

@@ -4,7 +4,7 @@
 
 #include "ConvInstances.h"
 
-namespace demucscpp::test {
+namespace demucs::test {
 namespace {
 
 class ConvInstance : public testing::TestWithParam<Instance> {};
@@ -27,4 +27,4 @@ TEST(ConvInstances, TheTableHoldsEveryInstance) {
 }
 
 }  // namespace
-}  // namespace demucscpp::test
+}  // namespace demucs::test

@@ -7,7 +7,7 @@
 
 #include "ConvCheck.h"
 
-namespace demucscpp::test {
+namespace demucs::test {
 namespace {
 
 Instance const& find(std::string const& name) {
@@ -40,4 +40,4 @@ TEST(ConvShapes, TheFirstTimeDecoderGives5380Positions) {
 }
 
 }  // namespace
-}  // namespace demucscpp::test
+}  // namespace demucs::test

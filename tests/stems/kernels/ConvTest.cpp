@@ -19,7 +19,7 @@
 #include "stems/kernels/Gelu.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using Dims = std::array<long, 3>;
@@ -323,4 +323,4 @@ TEST(Conv, ChannelProjectionsAroundTheTransformer) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

@@ -15,7 +15,7 @@
 
 #include "TestData.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 float gelu(float x) {
@@ -117,4 +117,4 @@ TEST(Gelu, StaysCloseToTheDoublePrecisionErfOverMinusEightToEight) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

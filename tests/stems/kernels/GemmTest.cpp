@@ -17,7 +17,7 @@
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using Jobs = std::vector<std::pair<int, int>>;
@@ -299,4 +299,4 @@ TEST(Gemm, TransposedOperandsGiveTheProductOfTheirTransposes) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

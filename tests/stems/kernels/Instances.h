@@ -13,7 +13,7 @@
 #include "stems/kernels/Conv2dBlocked.h"
 #include "stems/kernels/Conv2dTransposed.h"
 
-namespace demucscpp::test {
+namespace demucs::test {
 
 enum class Form { conv2d, conv2d_tr, conv1d, conv1d_tr };
 
@@ -213,4 +213,4 @@ inline std::vector<Instance> const& instances() {
 #undef ORVL_T_T1
 #undef ORVL_T_TG1
 
-}  // namespace demucscpp::test
+}  // namespace demucs::test

@@ -19,7 +19,7 @@
 #include "stems/kernels/Permute.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 bool same(Eigen::Tensor<float, 3> const& a, Eigen::Tensor<float, 3> const& b) {
@@ -101,4 +101,4 @@ TEST(KernelFaults, AFailedAllocationAnywhereReachesTheCallerAndTheNextCallIsWhol
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace demucscpp::test {
+namespace demucs::test {
 
 class Latch {
 public:
@@ -47,4 +47,4 @@ private:
     int left_;
 };
 
-}  // namespace demucscpp::test
+}  // namespace demucs::test

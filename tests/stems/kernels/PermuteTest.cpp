@@ -16,7 +16,7 @@
 #include "TestData.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using Jobs = std::vector<std::pair<int, int>>;
@@ -176,4 +176,4 @@ TEST(Permute, RefusesBlocksOutsideAndSumsOfDifferentShapes) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

@@ -9,7 +9,7 @@
 #include "Emulation.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp::test {
+namespace demucs::test {
 
 // Sets the pool to `threads` and returns the count it got. The AArch64
 // emulation cannot start a thread at all, so there it stays at one and every
@@ -46,4 +46,4 @@ private:
     std::vector<std::pair<int, int>> jobs_;
 };
 
-}  // namespace demucscpp::test
+}  // namespace demucs::test

@@ -20,7 +20,7 @@
 #include "stems/kernels/Permute.h"
 #include "stems/kernels/ThreadPool.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using Counts = std::array<std::int64_t, prof::kKinds>;
@@ -129,4 +129,4 @@ TEST(Profiler, EveryKernelCountsUnderItsKindAndNothingUnderOther) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 TEST(Softmax, MatchesTheSumOfExponentialsInDoublePrecision) {
@@ -47,4 +47,4 @@ TEST(Softmax, MatchesTheSumOfExponentialsInDoublePrecision) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs

@@ -7,7 +7,7 @@
 #include <Eigen/Core>
 #include <unsupported/Eigen/CXX11/Tensor>
 
-namespace demucscpp::test {
+namespace demucs::test {
 
 class Random {
 public:
@@ -51,4 +51,4 @@ inline Eigen::MatrixXf random_matrix(Random& r, long rows, long cols) {
     return m;
 }
 
-}  // namespace demucscpp::test
+}  // namespace demucs::test

@@ -21,7 +21,7 @@
 #include "Latch.h"
 #include "stems/kernels/Profiler.h"
 
-namespace demucscpp {
+namespace demucs {
 namespace {
 
 using test::Barrier;
@@ -477,4 +477,4 @@ TEST(Profiler, AScopeOnAWorkerCountsInItsOwnRightBesideTheCallersScope) {
 }
 
 }  // namespace
-}  // namespace demucscpp
+}  // namespace demucs
