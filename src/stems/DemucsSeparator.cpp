@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -75,15 +74,6 @@ void writeProfile(char const* label, std::map<std::string, double> const& stages
     std::snprintf(rest, sizeof rest, "other %.0f%%", 100.0 * (total - kinds) / divisor);
     kindPart += rest;
     logLine("stems: demucs %s (%.1f s): %s | %s", label, total, kindPart.c_str(), stagePart.c_str());
-}
-
-// Run once on each pool worker: background priority off the audio core, and
-// flush-to-zero for the thread's whole life (its old state back at thread exit).
-void workerStart() {
-    prio::background();
-    thread_local std::optional<ScopedFlushToZero> flush;
-    if (!flush)
-        flush.emplace();
 }
 
 class DemucsSeparator final : public StemSeparator {
@@ -158,7 +148,9 @@ public:
         bool firstSegment = false;
         for (auto& counter : demucs::prof::ns)
             counter.store(0);
-        demucs::ThreadPool::get().configure(std::max(threads, 1), &workerStart);
+        // The pool's workers at background priority, off the audio core; their
+        // pieces flush denormals as this thread does.
+        demucs::ThreadPool::get().configure(std::max(threads, 1), &prio::background);
 
         auto adapter = [&](float fraction, std::string const& text) {
             Clock::time_point const now = Clock::now();

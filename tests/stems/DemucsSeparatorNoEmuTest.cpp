@@ -16,6 +16,7 @@
 #include "platform/FlushToZero.h"
 #include "processes/resample/Resample.h"
 #include "stems/DemucsSeparator.h"
+#include "stems/kernels/Latch.h"
 #include "stems/kernels/ThreadPool.h"
 
 namespace orvl {
@@ -75,10 +76,29 @@ TEST_F(DemucsSeparation, FourChannelsGiveTheNetworksSourcesAsStereoStems) {
     demucs::ThreadPool::get().set_seams(seams);
     std::vector<float> fractions;
     bool flushing = true;
+    // At the first report, a job of three pieces that holds each until all three
+    // run, so that both workers take one: whether the run's pieces flush there too.
+    int workerPieces = 0, flushingPieces = 0;
+    auto probeWorkers = [&] {
+        demucs::test::Barrier all(3);
+        std::thread::id const caller = std::this_thread::get_id();
+        std::atomic<int> pieces{0}, flushed{0};
+        demucs::ThreadPool::get().run(3, [&](int, int) {
+            all.arrive_and_wait();
+            if (std::this_thread::get_id() == caller)
+                return;
+            ++pieces;
+            flushed += ScopedFlushToZero::active() ? 1 : 0;
+        });
+        workerPieces = pieces.load();
+        flushingPieces = flushed.load();
+    };
     std::array<SampleAudio, 4> out;
     ::testing::internal::CaptureStderr();
     bool const ok = sep->separate(in, out, kAll,
                                   [&](float f) {
+                                      if (fractions.empty())
+                                          probeWorkers();
                                       fractions.push_back(f);
                                       flushing = flushing && ScopedFlushToZero::active();
                                       return true;
@@ -88,6 +108,8 @@ TEST_F(DemucsSeparation, FourChannelsGiveTheNetworksSourcesAsStereoStems) {
     demucs::ThreadPool::get().set_seams({});
     ASSERT_TRUE(ok);
     EXPECT_TRUE(flushing) << "the run computes with flush-to-zero";
+    EXPECT_EQ(workerPieces, 2);
+    EXPECT_EQ(flushingPieces, 2) << "on the pool's workers too";
     EXPECT_FALSE(ScopedFlushToZero::active()) << "and the caller's state comes back";
 
     for (int i = 0; i < 4; ++i) {
@@ -137,20 +159,10 @@ TEST_F(DemucsSeparation, FourChannelsGiveTheNetworksSourcesAsStereoStems) {
     EXPECT_TRUE(profileLine(profile[1], "all")) << profile[1];
     EXPECT_NE(profile[1].find("'Freq crosstransformer: layer' "), std::string::npos) << profile[1];
 
-    // The pool's workers compute with flush-to-zero for their whole life.
-    if (started.load() != 2)
-        return;
-    std::thread::id const caller = std::this_thread::get_id();
-    std::atomic<int> workerPieces{0}, flushingPieces{0};
-    demucs::ThreadPool::get().run(3, [&](int, int) {
-        if (std::this_thread::get_id() == caller)
-            return;
-        ++workerPieces;
-        flushingPieces += ScopedFlushToZero::active() ? 1 : 0;
-    });
-    EXPECT_EQ(workerPieces.load(), 2);
-    EXPECT_EQ(flushingPieces.load(), 2);
-    EXPECT_GE(priority_.requests(), 2) << "and at background priority";
+    // The workers this run started took pieces: each asked for background priority first.
+    if (started.load() == 2) {
+        EXPECT_GE(priority_.requests(), 2);
+    }
 }
 
 TEST_F(DemucsSeparation, A48kHzMonoInputGivesMonoDrumsAtItsRateAndLength) {

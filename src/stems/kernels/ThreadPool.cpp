@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+
+#include "platform/FlushToZero.h"
 
 namespace demucs {
 
@@ -149,6 +152,7 @@ void ThreadPool::dispatch(int n, int p, std::function<void (int, int)> const& fn
         job_n_ = n;
         job_pieces_ = p;
         next_piece_ = 1;
+        job_flushes_ = orvl::ScopedFlushToZero::active();
         pieces_left_ = p - 1;
         error_ = nullptr;
         ++generation_;
@@ -213,15 +217,21 @@ void ThreadPool::worker_loop() {
         auto const* job = job_;
         int const n = job_n_;
         int const p = job_pieces_;
+        bool const flushes = job_flushes_;
         state.unlock();
 
         in_piece() = true;
-        try {
-            (*job)(piece_start(n, g, p), piece_start(n, g + 1, p));
-        } catch (...) {
-            std::lock_guard<std::mutex> guard(state_mutex_);
-            if (!error_)
-                error_ = std::current_exception();
+        {
+            std::optional<orvl::ScopedFlushToZero> mode;
+            if (flushes)
+                mode.emplace();
+            try {
+                (*job)(piece_start(n, g, p), piece_start(n, g + 1, p));
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(state_mutex_);
+                if (!error_)
+                    error_ = std::current_exception();
+            }
         }
         in_piece() = false;
 

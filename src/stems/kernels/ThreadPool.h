@@ -5,7 +5,9 @@
 // returns when all have ended, rethrowing the first exception a piece threw.
 // One job runs at a time; a run() made from inside a piece runs inline, so a
 // kernel may call another kernel from its pieces. Until configure() is called
-// there are no threads and every job runs inline on its caller.
+// there are no threads and every job runs inline on its caller. A piece on a
+// worker flushes denormals to zero exactly when the job's caller does, so the
+// values of a job do not depend on which thread ran which piece.
 
 #include <algorithm>
 #include <atomic>
@@ -42,7 +44,8 @@ public:
 
     // Sets how many threads share a job (the caller included; below 1 counts
     // as 1) and the hook each worker thread runs once, before the first piece
-    // it takes after the hook was set, and starts the missing worker threads.
+    // it takes after the hook was set (its scheduling; it leaves the
+    // floating-point mode alone), and starts the missing worker threads.
     // Threads are never stopped: after a smaller count the extra ones stay.
     // Waits for a job in flight. A thread that cannot be started throws
     // std::system_error, with workers() cut to the threads there are plus one.
@@ -94,6 +97,7 @@ private:
     std::int32_t job_n_ = 0;
     std::int32_t job_pieces_ = 0;
     std::int32_t next_piece_ = 0;
+    bool job_flushes_ = false;  // the job's caller flushes denormals
     // Changed under state_mutex_; also read without it by threads that spin
     // briefly for a new job or the job's end before they sleep.
     std::atomic<std::int32_t> pieces_left_{0};

@@ -1,13 +1,18 @@
-// The separation kernels' thread pool: how jobs are cut, where pieces run,
-// exceptions, hooks, failed thread starts and the destructor.
+// The separation kernels' thread pool: how jobs are cut, where pieces run and
+// in which floating-point mode, exceptions, hooks, failed thread starts and
+// the destructor.
 #include "stems/kernels/ThreadPool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -19,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "Latch.h"
+#include "platform/FlushToZero.h"
 #include "stems/kernels/Profiler.h"
 
 namespace demucs {
@@ -133,6 +139,46 @@ TEST(ThreadPool, RunsAJobFromInsideAPieceInlineOnThatThread) {
     Recorder rec;
     pool.run(4, rec.fn());
     EXPECT_EQ(ranges(rec.sorted()), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 3}, {3, 4}}));
+}
+
+// The bits of twice the smallest denormal, computed where it cannot be
+// folded: zero where denormals are flushed. (Bits, since a comparison of
+// floats would itself read the denormal as zero there.)
+std::uint32_t twice_the_least_denormal() {
+    volatile float least = std::numeric_limits<float>::denorm_min();
+    return std::bit_cast<std::uint32_t>(least * 2.0f);
+}
+
+TEST(ThreadPool, APieceOnAWorkerFlushesDenormalsExactlyWhenTheJobsCallerDoes) {
+    ThreadPool pool;
+    pool.configure(3, {});
+    struct Case {
+        char const* name;
+        bool flushes;
+    };
+    // A worker that ran a flushing job's piece is plain again for the next.
+    Case const cases[] = {{"a plain caller", false}, {"a flushing caller", true}, {"a plain caller after it", false}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<orvl::ScopedFlushToZero> mode;
+        if (c.flushes)
+            mode.emplace();
+        std::uint32_t const own = twice_the_least_denormal();
+        ASSERT_EQ(own == 0, c.flushes);
+        std::thread::id const caller = std::this_thread::get_id();
+        Barrier all(3);  // each thread takes one piece
+        std::mutex mutex;
+        std::vector<std::uint32_t> on_workers;
+        pool.run(3, [&](int, int) {
+            all.arrive_and_wait();
+            if (std::this_thread::get_id() == caller)
+                return;
+            std::uint32_t const v = twice_the_least_denormal();
+            std::lock_guard<std::mutex> lock(mutex);
+            on_workers.push_back(v);
+        });
+        EXPECT_EQ(on_workers, std::vector<std::uint32_t>(2, own));
+    }
 }
 
 TEST(ThreadPool, RethrowsOneExceptionOfAPieceOnlyAfterEveryPieceHasEnded) {
