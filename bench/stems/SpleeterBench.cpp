@@ -5,7 +5,7 @@
 //
 // Goal: a whole separation at most 0.1 s per second of stereo audio on 3
 // threads ("s/s" below, of wall-clock time). "CPU" is the whole process's
-// time, every worker thread's included. The workers' request for background
+// time, every pool thread's included. The workers' request for background
 // priority is granted without changing the scheduling, so the figures are of
 // the arithmetic, not of what else the shared machine runs at the moment.
 
@@ -20,6 +20,7 @@
 #include "platform/ThreadPolicy.h"
 #include "stems/SpleeterNet.h"
 #include "stems/SpleeterSeparator.h"
+#include "stems/kernels/ThreadPool.h"
 
 namespace {
 
@@ -83,14 +84,15 @@ void BM_SpleeterNetwork(benchmark::State& state) {
     // since every chunk of a separation but its first finds the scratch's
     // pages already there.
     orvl::spleeter::UNetScratch scratch;
-    int const threads = static_cast<int>(state.range(0));
-    orvl::spleeter::runUNet(m.weights.nets[0], in, out, threads, scratch);
+    demucs::ThreadPool::get().configure(static_cast<int>(state.range(0)), {});
+    orvl::spleeter::runUNet(m.weights.nets[0], in, out, scratch);
     for (auto _ : state) {
-        orvl::spleeter::runUNet(m.weights.nets[0], in, out, threads, scratch);
+        orvl::spleeter::runUNet(m.weights.nets[0], in, out, scratch);
         benchmark::DoNotOptimize(out.values.data());
     }
     state.counters["GFLOP/s"] = benchmark::Counter(networkFlops(m.weights.nets[0]) * 1e-9,
                                                    benchmark::Counter::kIsIterationInvariantRate);
+    demucs::ThreadPool::get().configure(1, {});
 }
 BENCHMARK(BM_SpleeterNetwork)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -5,15 +5,12 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 
-#include "platform/ThreadPolicy.h"
 #include "stems/kernels/Clones.h"
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/ShapeCheck.h"
+#include "stems/kernels/ThreadPool.h"
 
 // The channel loops' stores never overlap their reads: GCC may vectorise them
 // without a run-time check (clang vectorises them as they are).
@@ -51,44 +48,12 @@ void packPieces(float const* b, int inner, int width, int pieces, PackedWeights&
                     packed[static_cast<std::size_t>(piece)]);
 }
 
-// Runs work(begin, end) over count items: on the calling thread when fewer
-// than two parts would run, else on min(count, threads) new background
-// threads while the caller waits. Every started thread is joined before an
-// exception (from a part, or from starting a thread) leaves.
+// Runs work(begin, end) over count items in contiguous parts on the
+// separation kernels' pool: as many parts as it has threads, the caller's
+// among them, or one on the caller.
 template <class Work>
-void spread(int count, int threads, Work const& work) {
-    int const parts = std::min(count, threads);
-    if (parts < 2) {
-        work(0, count);
-        return;
-    }
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    std::vector<std::thread> started;
-    started.reserve(static_cast<std::size_t>(parts));
-    auto joinAll = [&] {
-        for (std::thread& t : started)
-            t.join();
-    };
-    try {
-        for (int i = 0; i < parts; ++i)
-            started.emplace_back([&, i] {
-                try {
-                    prio::background();
-                    work(shareStart(i, count, parts), shareStart(i + 1, count, parts));
-                } catch (...) {
-                    std::lock_guard<std::mutex> lock(failureLock);
-                    if (!failure)
-                        failure = std::current_exception();
-                }
-            });
-    } catch (...) {
-        joinAll();
-        throw;
-    }
-    joinAll();
-    if (failure)
-        std::rethrow_exception(failure);
+void spread(int count, Work const& work) {
+    demucs::ThreadPool::get().run(count, work);
 }
 
 int blocksOf(int pixels) { return (pixels + kBlockPixels - 1) / kBlockPixels; }
@@ -122,10 +87,10 @@ ORVL_X86_V3_CLONES void addTap(float* acc, float const* x, long stride, float w,
 // tile kernel forms for it (from zero, one fused multiply-add per tap and
 // channel in the products' step order, taps outside the input as zeros), so
 // the same bits; then the bias. Rows of the output spread over the threads.
-void directConv(Tensor const& in, Conv const& layer, int s, int r, int top, int left, Tensor& out, int threads) {
+void directConv(Tensor const& in, Conv const& layer, int s, int r, int top, int left, Tensor& out) {
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout, w = out.width;
     float const* kernel = layer.kernel.data();
-    spread(out.height, threads, [&](int firstRow, int endRow) {
+    spread(out.height, [&](int firstRow, int endRow) {
         std::vector<float> acc(static_cast<std::size_t>(cout) * w);  // channel o's row at o * w
         for (int oy = firstRow; oy < endRow; ++oy) {
             std::fill(acc.begin(), acc.end(), 0.0f);
@@ -172,13 +137,12 @@ int productPieces(int blocks, int columns) {
     return std::clamp((kProductItems + blocks - 1) / blocks, 1, std::max(1, columns / kPieceColumns));
 }
 
-void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads) {
+void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out) {
     PackedWeights packed;
-    conv2d(in, layer, stride, dilation, out, threads, packed);
+    conv2d(in, layer, stride, dilation, out, packed);
 }
 
-void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads,
-            PackedWeights& weights) {
+void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, PackedWeights& weights) {
     demucs::check_shape(in.channels == layer.cin && stride >= 1 && dilation >= 1, "spleeter conv2d: shape");
     int const s = stride, r = dilation;
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
@@ -189,7 +153,7 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
     // Only where the products run tile kernels, whose chains the direct form repeats.
     if (cout <= kDirectChannels && k <= demucs::detail::product_step_block &&
         !demucs::detail::tile_kernels().empty()) {
-        directConv(in, layer, s, r, top, left, out, threads);
+        directConv(in, layer, s, r, top, left, out);
         return;
     }
     int const pixels = out.height * out.width;
@@ -231,7 +195,7 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
         }
     };
     packPieces(layer.kernel.data(), k, cout, pieces, weights);
-    spread(blocks * pieces, threads, [&](int first, int end) {
+    spread(blocks * pieces, [&](int first, int end) {
         std::vector<float> patch(static_cast<std::size_t>(kBlockPixels) * k);
         int filled = -1;  // the block the patch matrix holds
         for (int item = first; item < end; ++item) {
@@ -250,10 +214,10 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
     });
 }
 
-void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads) {
+void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out) {
     std::vector<float> columns;
     PackedWeights packed;
-    convTranspose2d(in, layer, out, threads, columns, packed);
+    convTranspose2d(in, layer, out, columns, packed);
 }
 
 namespace {
@@ -264,7 +228,7 @@ std::size_t transposedColumns(Tensor const& in, Conv const& layer) {
 
 }  // namespace
 
-void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads, std::vector<float>& scratch,
+void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, std::vector<float>& scratch,
                      PackedWeights& weights) {
     demucs::check_shape(in.channels == layer.cin, "spleeter conv2d_tr: input channels");
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout;
@@ -281,7 +245,7 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
     int const blocks = blocksOf(pixels);
     int const pieces = productPieces(blocks, d);
     packPieces(layer.kernel.data(), cin, d, pieces, weights);
-    spread(blocks * pieces, threads, [&](int first, int end) {
+    spread(blocks * pieces, [&](int first, int end) {
         for (int item = first; item < end; ++item) {
             int const b = item / pieces, piece = item % pieces;
             int const p0 = b * kBlockPixels;
@@ -291,7 +255,7 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threa
         }
     });
     // Each output value sums its taps in kernel row, then kernel column order.
-    spread(out.height, threads, [&](int firstRow, int endRow) {
+    spread(out.height, [&](int firstRow, int endRow) {
         for (int oy = firstRow; oy < endRow; ++oy) {
             float* row = out.values.data() + static_cast<std::size_t>(oy) * out.width * cout;
             for (int ox = 0; ox < out.width; ++ox) {
@@ -328,9 +292,9 @@ namespace {
 constexpr int kPassPixels = 8 * kBlockPixels;
 
 template <class Work>
-void perPixel(Tensor const& t, int threads, Work const& work) {
+void perPixel(Tensor const& t, Work const& work) {
     int const pixels = t.height * t.width;
-    spread((pixels + kPassPixels - 1) / kPassPixels, threads, [&](int first, int end) {
+    spread((pixels + kPassPixels - 1) / kPassPixels, [&](int first, int end) {
         work(first * kPassPixels, std::min(end * kPassPixels, pixels));
     });
 }
@@ -393,34 +357,34 @@ void eluNorm(float* t, long pixels, int c, float const* scale, float const* shif
 namespace {
 
 // The next encoder input: ELU of the normalised raw output (kept for the skip).
-void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x, int threads) {
+void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x) {
     demucs::check_shape(n.scale.size() == static_cast<std::size_t>(raw.channels) &&
                                n.shift.size() == n.scale.size(),
                            "spleeter norm: channels");
     x.reset(raw.height, raw.width, raw.channels);
     int const c = raw.channels;
-    perPixel(raw, threads, [&](int first, int end) {
+    perPixel(raw, [&](int first, int end) {
         std::size_t const at = static_cast<std::size_t>(first) * c;
         normElu(raw.values.data() + at, x.values.data() + at, end - first, c, n.scale.data(), n.shift.data());
     });
 }
 
 // A decoder output: normalisation of its ELU, in place.
-void decoderActivation(Tensor& t, Norm const& n, int threads) {
+void decoderActivation(Tensor& t, Norm const& n) {
     demucs::check_shape(n.scale.size() == static_cast<std::size_t>(t.channels) && n.shift.size() == n.scale.size(),
                            "spleeter norm: channels");
     int const c = t.channels;
-    perPixel(t, threads, [&](int first, int end) {
+    perPixel(t, [&](int first, int end) {
         eluNorm(t.values.data() + static_cast<std::size_t>(first) * c, end - first, c, n.scale.data(), n.shift.data());
     });
 }
 
 // The next decoder input: the skip's channels first, then t's, pixel by pixel.
-void concat(Tensor const& skip, Tensor const& t, Tensor& out, int threads) {
+void concat(Tensor const& skip, Tensor const& t, Tensor& out) {
     demucs::check_shape(skip.height == t.height && skip.width == t.width, "spleeter concat: sizes");
     out.reset(skip.height, skip.width, skip.channels + t.channels);
     std::size_t const a = static_cast<std::size_t>(skip.channels), b = static_cast<std::size_t>(t.channels);
-    perPixel(skip, threads, [&](int first, int end) {
+    perPixel(skip, [&](int first, int end) {
         for (std::size_t p = static_cast<std::size_t>(first); p < static_cast<std::size_t>(end); ++p) {
             float* to = std::copy_n(skip.values.data() + p * a, a, out.values.data() + p * (a + b));
             std::copy_n(t.values.data() + p * b, b, to);
@@ -430,20 +394,20 @@ void concat(Tensor const& skip, Tensor const& t, Tensor& out, int threads) {
 
 }  // namespace
 
-void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads) {
+void runUNet(Net const& net, Tensor const& in, Tensor& out) {
     UNetScratch scratch;
-    runUNet(net, in, out, threads, scratch);
+    runUNet(net, in, out, scratch);
 }
 
-void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads, UNetScratch& scratch) {
+void runUNet(Net const& net, Tensor const& in, Tensor& out, UNetScratch& scratch) {
     demucs::check_shape(in.channels == 2 && in.height % 64 == 0 && in.width % 64 == 0, "spleeter u-net: input shape");
     // Raw encoder outputs, kept for the skip connections.
     std::array<Tensor, kLayers>& skips = scratch.skips;
     Tensor& x = scratch.x;
     for (int k = 0; k < kLayers; ++k) {
-        conv2d(k == 0 ? in : x, net.encoder[k], 2, 1, skips[k], threads, scratch.weights);
+        conv2d(k == 0 ? in : x, net.encoder[k], 2, 1, skips[k], scratch.weights);
         if (k + 1 < kLayers)
-            encoderActivation(skips[k], net.norms[k], x, threads);
+            encoderActivation(skips[k], net.norms[k], x);
     }
     // One buffer of the transposed convolutions' columns for the whole decoder,
     // at the largest layer's size: a fresh one per layer would fault its pages
@@ -459,17 +423,17 @@ void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads, UNetScr
     Tensor& d = scratch.decoded;
     Tensor& t = scratch.transposed;
     for (int k = 0; k < kLayers; ++k) {
-        convTranspose2d(k == 0 ? skips[kLayers - 1] : d, net.decoder[k], t, threads, columns, scratch.weights);
-        decoderActivation(t, net.norms[kLayers + k], threads);
+        convTranspose2d(k == 0 ? skips[kLayers - 1] : d, net.decoder[k], t, columns, scratch.weights);
+        decoderActivation(t, net.norms[kLayers + k]);
         if (k + 1 < kLayers)
-            concat(skips[kLayers - 2 - k], t, d, threads);
+            concat(skips[kLayers - 2 - k], t, d);
     }
     Tensor& m = scratch.mask;
-    conv2d(t, net.final, 1, 2, m, threads, scratch.weights);
+    conv2d(t, net.final, 1, 2, m, scratch.weights);
     demucs::check_shape(m.height == in.height && m.width == in.width && m.channels == in.channels,
                            "spleeter u-net: mask shape");
     out.reset(in.height, in.width, in.channels);
-    perPixel(in, threads, [&](int first, int end) {
+    perPixel(in, [&](int first, int end) {
         for (std::size_t i = static_cast<std::size_t>(first) * 2; i < static_cast<std::size_t>(end) * 2; ++i)
             out.values[i] = in.values[i] / (1.0f + std::exp(-m.values[i]));
     });

@@ -2,9 +2,9 @@
 // One Spleeter stem network's forward pass on a chunk of the magnitude
 // spectrogram, and the two layer kernels it is made of. The kernels compute
 // their convolutions as matrix products in blocks (a layer of a few output
-// channels directly, by rows) spread over short-lived worker threads at
-// background priority, never more than the thread count at a time, all joined
-// before the call returns. Offline code: it allocates.
+// channels directly, by rows) cut over the separation kernels' pool, whose
+// thread count the separator sets; every count gives the same bits. Offline
+// code: it allocates.
 
 #include <array>
 #include <cstdint>
@@ -53,23 +53,22 @@ inline int shareStart(int i, int count, int parts) {
 // Convolution at a stride and dilation; the input padded so that the output is
 // the input's size divided by the stride, rounded up (the odd extra row or
 // column of padding at the bottom or right).
-void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads);
+void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out);
 // The same packing the layer's weights into a caller's space, kept for the next layer.
 using PackedWeights = std::vector<demucs::detail::PackedLhs>;
-void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, int threads,
-            PackedWeights& weights);
+void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tensor& out, PackedWeights& weights);
 
 // Transposed convolution at stride 2: the output exactly twice the input's size.
-void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads);
+void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out);
 // The same on a caller's buffer of the products' columns, grown when too small,
 // and a caller's space for the packed weights.
-void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, int threads, std::vector<float>& scratch,
+void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, std::vector<float>& scratch,
                      PackedWeights& weights);
 
 // The stem's masked magnitudes: the input times the sigmoid of the network's
 // last layer. The input has 2 channels and a height and width that are
 // multiples of 64 (the separator always passes 512 x 1024).
-void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads);
+void runUNet(Net const& net, Tensor const& in, Tensor& out);
 
 // The activations and column buffer of one run, kept for the next: the runs of
 // a separation fill the same pages instead of faulting fresh ones in each time.
@@ -80,6 +79,6 @@ struct UNetScratch {
     PackedWeights weights;
 };
 // The same on a caller's scratch, from whatever run it held before.
-void runUNet(Net const& net, Tensor const& in, Tensor& out, int threads, UNetScratch& scratch);
+void runUNet(Net const& net, Tensor const& in, Tensor& out, UNetScratch& scratch);
 
 }  // namespace orvl::spleeter

@@ -1,11 +1,14 @@
 #include "stems/SpleeterSeparator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
 #include "engine/dsp/Fft.h"
+#include "platform/ThreadPolicy.h"
 #include "processes/resample/Resample.h"
 #include "stems/SpleeterNet.h"
+#include "stems/kernels/ThreadPool.h"
 
 namespace orvl {
 
@@ -93,6 +96,8 @@ bool SpleeterSeparator::separate(SampleAudio const& in, std::array<SampleAudio, 
     std::vector<Complex> masked(kHalf);
     std::array<std::array<float, kBins>, kStemCount> masks;
     spleeter::UNetScratch scratch;  // every stem and chunk of the call
+    // The layers' threads: the pool's workers at background priority, off the audio core.
+    demucs::ThreadPool::get().configure(std::max(threads, 1), &prio::background);
 
     for (std::size_t c = 0; c < chunks; ++c) {
         std::size_t const first = c * kChunk;
@@ -118,7 +123,7 @@ bool SpleeterSeparator::separate(SampleAudio const& in, std::array<SampleAudio, 
 
         for (int s = 0; s < kStemCount; ++s) {
             spleeter::runUNet(weights_->nets[static_cast<std::size_t>(s)], magnitudes,
-                              stems[static_cast<std::size_t>(s)], threads, scratch);
+                              stems[static_cast<std::size_t>(s)], scratch);
             ++ran;
             if (progress && !progress(static_cast<float>(static_cast<double>(ran) / static_cast<double>(runs))))
                 return false;

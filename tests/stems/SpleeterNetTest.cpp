@@ -1,5 +1,5 @@
 // The Spleeter layer kernels against direct loops in double precision, their
-// split over threads, and one stem network against a reference pass written
+// split over the pool, and one stem network against a reference pass written
 // out here in the network's order.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "StemModelFiles.h"
 #include "TensorFixtures.h"
 #include "stems/SpleeterNet.h"
+#include "stems/kernels/PoolProbe.h"
 
 namespace orvl {
 namespace {
@@ -109,7 +110,7 @@ TEST(SpleeterKernels, ConvolutionsPadToTheInputOverTheStride) {
         Tensor const in = tensorOf(c.h, c.w, c.cin, v);
         Conv const layer = layerOf(c.kh, c.kw, c.cin, c.cout, v);
         Tensor out;
-        spleeter::conv2d(in, layer, c.stride, c.dilation, out, 1);
+        spleeter::conv2d(in, layer, c.stride, c.dilation, out);
         expectNear(out, directConv(Ref(in), layer, c.stride, c.dilation, c.outH, c.outW, c.top, c.left), 1e-5, c.what);
     }
 }
@@ -135,7 +136,7 @@ TEST(SpleeterKernels, TransposedConvolutionsDoubleTheSize) {
         Tensor const in = tensorOf(c.h, c.w, c.cin, v);
         Conv const layer = layerOf(c.k, c.k, c.cin, c.cout, v);
         Tensor out;
-        spleeter::convTranspose2d(in, layer, out, 1);
+        spleeter::convTranspose2d(in, layer, out);
         expectNear(out, directTransposed(Ref(in), layer, c.top, c.top), 1e-5, c.what);
     }
 }
@@ -167,8 +168,10 @@ TEST(SpleeterKernels, AFewChannelLayerGivesTheBitsOfTheProducts) {
             narrow.kernel.insert(narrow.kernel.end(), wide.kernel.begin() + static_cast<long>(p),
                                  wide.kernel.begin() + static_cast<long>(p) + 2);
         Tensor all, few;
-        spleeter::conv2d(in, wide, c.stride, c.dilation, all, 1);
-        spleeter::conv2d(in, narrow, c.stride, c.dilation, few, 3);
+        demucs::test::use_pool(1);
+        spleeter::conv2d(in, wide, c.stride, c.dilation, all);
+        demucs::test::use_pool(3);
+        spleeter::conv2d(in, narrow, c.stride, c.dilation, few);
         ASSERT_EQ(few.values.size() * 17, all.values.size() * 2) << c.what;
         for (std::size_t i = 0; i < few.values.size(); ++i)
             ASSERT_EQ(std::bit_cast<std::uint32_t>(few.values[i]),
@@ -271,7 +274,7 @@ TEST_F(SpleeterNetwork, EachStemMatchesTheReferencePass) {
     Tensor const in = tensorOf(64, 128, 2, v, 0.0f, 4.0f);  // magnitudes
     for (int s = 0; s < 4; ++s) {
         Tensor out;
-        spleeter::runUNet(weights_.nets[static_cast<std::size_t>(s)], in, out, 1);
+        spleeter::runUNet(weights_.nets[static_cast<std::size_t>(s)], in, out);
         expectNear(out, referenceUNet(weights_.nets[static_cast<std::size_t>(s)], in), 1e-5,
                    ("stem " + std::to_string(s)).c_str());
     }
@@ -291,8 +294,8 @@ TEST_F(SpleeterNetwork, AScratchKeptFromEarlierRunsGivesTheBitsOfAFreshOne) {
         Values v(r.seed);
         Tensor const in = tensorOf(r.height, r.width, 2, v, 0.0f, 4.0f);
         Tensor kept, fresh;
-        spleeter::runUNet(weights_.nets[static_cast<std::size_t>(r.stem)], in, kept, 1, scratch);
-        spleeter::runUNet(weights_.nets[static_cast<std::size_t>(r.stem)], in, fresh, 1);
+        spleeter::runUNet(weights_.nets[static_cast<std::size_t>(r.stem)], in, kept, scratch);
+        spleeter::runUNet(weights_.nets[static_cast<std::size_t>(r.stem)], in, fresh);
         EXPECT_EQ(kept.values, fresh.values);
     }
 }
@@ -301,7 +304,7 @@ TEST_F(SpleeterNetwork, ZerosGiveZeros) {
     Tensor zeros;
     zeros.reset(64, 64, 2);
     Tensor out;
-    spleeter::runUNet(weights_.nets[3], zeros, out, 1);
+    spleeter::runUNet(weights_.nets[3], zeros, out);
     EXPECT_EQ(out.values, zeros.values) << "the mask multiplies the input";
 }
 

@@ -1,15 +1,21 @@
-// A separation on a worker thread, its layers on three threads of their own,
-// as the process screen runs it: progress published through an atomic and a
-// cancel arriving from another thread.
+// A separation on a worker thread, its layers on three of the pool's threads,
+// as the process screen runs it: progress published through an atomic, a
+// cancel arriving from another thread, and the workers' priority.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "StemAudio.h"
 #include "WorkerPriority.h"
+#include "stems/kernels/Latch.h"
+#include "stems/kernels/ThreadPool.h"
 
 namespace orvl {
 namespace {
@@ -70,6 +76,34 @@ TEST(SpleeterThreads, ProgressReachesAnotherThread) {
     EXPECT_EQ(out[0].frames(), 3000u);
     EXPECT_EQ(out[3].frames(), 3000u);
     EXPECT_TRUE(test::emptyMono(out[1]));
+}
+
+TEST(SpleeterThreads, TheLayersRunOnThreeOfThePoolsThreadsAtBackgroundPriority) {
+    test::GrantedPriority priority;
+    auto sep = test::loadedSpleeter(test::tinySpleeterModelPath());
+    demucs::ThreadPool& pool = demucs::ThreadPool::get();
+    std::mutex mutex;
+    int started = 0, widest = 0;
+    demucs::ThreadPool::Seams seams;
+    seams.before_start = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++started;
+    };
+    seams.on_run = [&](int, int pieces) {
+        std::lock_guard<std::mutex> lock(mutex);
+        widest = std::max(widest, pieces);
+    };
+    pool.set_seams(seams);
+    std::array<SampleAudio, 4> out;
+    bool const ok = sep->separate(test::music(44100, 2, 3000), out, {true, true, true, true}, {}, 3);
+    pool.set_seams({});
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(widest, 3) << "the layers' jobs run on three threads";
+    // Each worker takes one piece of a job held until all three run: the
+    // threads this run started asked for background priority before their first.
+    demucs::test::Barrier all(3);
+    pool.run(3, [&](int, int) { all.arrive_and_wait(); });
+    EXPECT_GE(priority.requests(), started);
 }
 
 }  // namespace

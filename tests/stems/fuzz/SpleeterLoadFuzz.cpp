@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         in.reset(64, 64, 2);
         for (std::size_t i = 0; i < in.values.size(); ++i)
             in.values[i] = static_cast<float>(i % 17) * 0.25f;
-        orvl::spleeter::runUNet(w.nets[0], in, out, 1);
+        orvl::spleeter::runUNet(w.nets[0], in, out);
         check(out.height == 64 && out.width == 64 && out.channels == 2, "the output has another shape");
     }
     return 0;
