@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "stems/kernels/ThreadPool.h"
+
 namespace demucs {
 
 namespace {
@@ -199,22 +201,15 @@ Eigen::Tensor<float, 3> demucs_inference_mt(demucs_model const& model, Eigen::Ma
     if (workers == 1) {
         segment_worker(run, 0);
     } else {
-        std::vector<std::thread> started;
-        try {
-            for (int i = 0; i < workers; ++i)
-                started.emplace_back([&run, &thread_init, i] {
-                    if (thread_init)
-                        thread_init();
-                    segment_worker(run, i);
-                });
-        } catch (...) {
-            run.abort_flag.store(true, std::memory_order_release);
-            for (auto& t : started)
-                t.join();
-            throw;
-        }
-        for (auto& t : started)
-            t.join();
+        // The workers are the pieces of one pool job, the first on this
+        // thread; a piece that stands for several runs one, which takes
+        // segments until none is left.
+        std::thread::id const caller = std::this_thread::get_id();
+        ThreadPool::get().run(workers, [&](int first, int) {
+            if (thread_init && std::this_thread::get_id() != caller)
+                thread_init();
+            segment_worker(run, first);
+        });
     }
     if (run.first_error)
         std::rethrow_exception(run.first_error);

@@ -27,9 +27,11 @@ struct Cancelled {};
 
 // audio: 2 x N (N >= 1) at 44100 Hz. Result (J, 2, N), source index fastest;
 // for 4 sources: drums, bass, other, vocals. threads: the most segment
-// workers (below 1: one, on the calling thread; more start threads of their
-// own, each calling thread_init first). progress is called one call at a
-// time. Throws Cancelled, std::bad_alloc, or the first exception a forward
+// workers (below 1: one, on the calling thread; more are the pieces of one
+// job of the kernels' pool, as many as it has threads, the first on the
+// calling thread, each other calling thread_init first, and the kernels of
+// each segment run on its worker's thread alone). progress is called one call
+// at a time. Throws Cancelled, std::bad_alloc, or the first exception a forward
 // pass threw. A silent or constant signal (or a single sample) is normalised
 // with a deviation of 1, so it gives finite sources (zero for silence).
 Eigen::Tensor<float, 3> demucs_inference_mt(demucs_model const& model, Eigen::MatrixXf const& audio,
