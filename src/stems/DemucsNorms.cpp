@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "stems/kernels/Clones.h"
 #include "stems/kernels/Gelu.h"
+#include "stems/kernels/MachineCode.h"
 #include "stems/kernels/Profiler.h"
 #include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
@@ -18,18 +18,18 @@ namespace demucs {
 
 namespace {
 
-// The norm's loops as their own functions, built twice on x86: for processors
-// with FMA (std::fma an instruction, the loops in vector registers) and for
-// the rest (std::fma libm's call). Both give the same values.
+// The norm's loops, built for the "avx2" machine code (std::fma an
+// instruction, the loops in vector registers) beside the portable one
+// (std::fma libm's call on x86). Both give the same values.
 
 // acc[stride i] += col[i] for the n rows of one channel at one step.
-ORVL_X86_V3_CLONES void add_values(double* acc, long stride, float const* col, int n) {
+[[gnu::always_inline]] inline void add_values_loop(double* acc, long stride, float const* col, int n) {
     for (int i = 0; i < n; ++i)
         acc[stride * i] += static_cast<double>(col[i]);
 }
 
 // acc[stride i] += (col[i] - mean[stride i])^2, fused.
-ORVL_X86_V3_CLONES void add_squares(double* acc, double const* mean, long stride, float const* col, int n) {
+[[gnu::always_inline]] inline void add_squares_loop(double* acc, double const* mean, long stride, float const* col, int n) {
     for (int i = 0; i < n; ++i) {
         double const d = static_cast<double>(col[i]) - mean[stride * i];
         acc[stride * i] = std::fma(d, d, acc[stride * i]);
@@ -37,7 +37,7 @@ ORVL_X86_V3_CLONES void add_squares(double* acc, double const* mean, long stride
 }
 
 // dst[i] = w (src[i] - mean[stride i]) inv[stride i] + b, fused; dst may be src.
-ORVL_X86_V3_CLONES void normalise_values(float* dst, float const* src, float const* mean, float const* inv,
+[[gnu::always_inline]] inline void normalise_values_loop(float* dst, float const* src, float const* mean, float const* inv,
                                            long stride, float w, float b, int n) {
     for (int i = 0; i < n; ++i) {
         long const s = stride * i;
@@ -50,7 +50,7 @@ ORVL_X86_V3_CLONES void normalise_values(float* dst, float const* src, float con
 // rows' loops above make for one row, without a call per value.
 
 // acc[g] += x[c] for the channels c of each group g, channel by channel.
-ORVL_X86_V3_CLONES void add_row_values(double* acc, float const* x, int groups, int per_group) {
+[[gnu::always_inline]] inline void add_row_values_loop(double* acc, float const* x, int groups, int per_group) {
     for (int g = 0; g < groups; ++g) {
         double a = acc[g];
         for (int c = 0; c < per_group; ++c)
@@ -60,7 +60,7 @@ ORVL_X86_V3_CLONES void add_row_values(double* acc, float const* x, int groups, 
 }
 
 // acc[g] += (x[c] - mean[g])^2, fused, likewise.
-ORVL_X86_V3_CLONES void add_row_squares(double* acc, double const* mean, float const* x, int groups, int per_group) {
+[[gnu::always_inline]] inline void add_row_squares_loop(double* acc, double const* mean, float const* x, int groups, int per_group) {
     for (int g = 0; g < groups; ++g) {
         double a = acc[g];
         double const m = mean[g];
@@ -73,7 +73,7 @@ ORVL_X86_V3_CLONES void add_row_squares(double* acc, double const* mean, float c
 }
 
 // dst[c] = w[c] (src[c] - mean[g]) inv[g] + b[c], fused, over the steps of a row; dst may be src.
-ORVL_X86_V3_CLONES void normalise_row(float* dst, float const* src, float const* mean, float const* inv,
+[[gnu::always_inline]] inline void normalise_row_loop(float* dst, float const* src, float const* mean, float const* inv,
                                       float const* w, float const* b, int groups, int per_group, int steps) {
     int const channels = groups * per_group;
     for (int t = 0; t < steps; ++t)
@@ -88,6 +88,20 @@ ORVL_X86_V3_CLONES void normalise_row(float* dst, float const* src, float const*
         }
 }
 
+// The loops of the chosen machine code, picked once per norm.
+template <auto Body>
+auto picked() -> decltype(Body) {
+    return detail::pick(detail::loop_variants<Body, detail::machine_code::avx2>::table);
+}
+struct norm_loops {
+    decltype(&add_values_loop) add_values = picked<&add_values_loop>();
+    decltype(&add_squares_loop) add_squares = picked<&add_squares_loop>();
+    decltype(&normalise_values_loop) normalise_values = picked<&normalise_values_loop>();
+    decltype(&add_row_values_loop) add_row_values = picked<&add_row_values_loop>();
+    decltype(&add_row_squares_loop) add_row_squares = picked<&add_row_squares_loop>();
+    decltype(&normalise_row_loop) normalise_row = picked<&normalise_row_loop>();
+};
+
 // A group norm's statistics in single precision, per row r and group g at
 // g + groups r, as the normalising pass reads them.
 struct GroupStats {
@@ -95,6 +109,7 @@ struct GroupStats {
 };
 
 GroupStats group_stats(CView3 const& x, int groups, float eps) {
+    norm_loops const loops;
     int const n_rows = static_cast<int>(x.dimension(0));
     int const channels = static_cast<int>(x.dimension(1));
     int const steps = static_cast<int>(x.dimension(2));
@@ -153,16 +168,16 @@ GroupStats group_stats(CView3 const& x, int groups, float eps) {
     bool const one_row = n_rows == 1;
 
     if (one_row)
-        row_pass([&](double* acc, float const* x) { add_row_values(acc, x, g_count, per_group); });
+        row_pass([&](double* acc, float const* x) { loops.add_row_values(acc, x, g_count, per_group); });
     else
-        pass([&](double* acc, float const* col, long) { add_values(acc, g_count, col, n_rows); });
+        pass([&](double* acc, float const* col, long) { loops.add_values(acc, g_count, col, n_rows); });
     std::vector<double> mean = gather();
     for (double& v : mean)
         v /= m;
     if (one_row)
-        row_pass([&](double* acc, float const* x) { add_row_squares(acc, mean.data(), x, g_count, per_group); });
+        row_pass([&](double* acc, float const* x) { loops.add_row_squares(acc, mean.data(), x, g_count, per_group); });
     else
-        pass([&](double* acc, float const* col, long g) { add_squares(acc, mean.data() + g, g_count, col, n_rows); });
+        pass([&](double* acc, float const* col, long g) { loops.add_squares(acc, mean.data() + g, g_count, col, n_rows); });
     std::vector<double> const ssd = gather();
 
     GroupStats st;
@@ -186,6 +201,7 @@ int steps_per_run(int channels) {
 void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
                      Eigen::Tensor<float, 1> const& bias, int groups, bool fuse_gelu, float eps, float* out) {
     prof::Scope scope(prof::Kind::norm);
+    norm_loops const loops;
     GroupStats const st = group_stats(x, groups, eps);
     int const n_rows = static_cast<int>(x.dimension(0));
     int const channels = static_cast<int>(x.dimension(1));
@@ -207,7 +223,7 @@ void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
             int const t0 = r0 * per_run, t1 = std::min(steps, r1 * per_run);
             if (t1 <= t0)
                 return;
-            normalise_row(out + step * t0, in + step * t0, mean_f, inv, w.data(), b.data(), g_count, per_group,
+            loops.normalise_row(out + step * t0, in + step * t0, mean_f, inv, w.data(), b.data(), g_count, per_group,
                           t1 - t0);
             if (fuse_gelu)
                 gelu_inplace(out + step * t0, step * (t1 - t0));
@@ -220,7 +236,7 @@ void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
                 float const* src = in + step * t + column * c;
                 float* dst = out + step * t + column * c;
                 long const g = c / per_group;
-                normalise_values(dst, src, mean_f + g, inv + g, g_count, weight(c), bias(c), n_rows);
+                loops.normalise_values(dst, src, mean_f + g, inv + g, g_count, weight(c), bias(c), n_rows);
                 if (fuse_gelu)
                     gelu_inplace(dst, n_rows);
             }
@@ -321,6 +337,7 @@ namespace {
 void layer_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight, Eigen::Tensor<float, 1> const& bias,
                      float eps, float* out) {
     prof::Scope scope(prof::Kind::norm);
+    norm_loops const loops;
     int const b_count = static_cast<int>(x.dimension(0));
     int const length = static_cast<int>(x.dimension(1));
     int const channels = static_cast<int>(x.dimension(2));
@@ -341,18 +358,18 @@ void layer_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight, Eig
             double* mb = mean.data() + p0;
             double* sb = ssd.data() + p0;
             for (int c = 0; c < channels; ++c)
-                add_values(mb, 1, in + positions * c + p0, n);
+                loops.add_values(mb, 1, in + positions * c + p0, n);
             for (int i = 0; i < n; ++i)
                 mb[i] /= channels;
             for (int c = 0; c < channels; ++c)
-                add_squares(sb, mb, 1, in + positions * c + p0, n);
+                loops.add_squares(sb, mb, 1, in + positions * c + p0, n);
             for (int i = 0; i < n; ++i) {
                 mean_f[static_cast<std::size_t>(p0 + i)] = static_cast<float>(mb[i]);
                 float const var = static_cast<float>(sb[i] / (channels - 1));
                 inv[static_cast<std::size_t>(p0 + i)] = 1.0f / std::sqrt(var + eps);
             }
             for (int c = 0; c < channels; ++c)
-                normalise_values(out + positions * c + p0, in + positions * c + p0, mean_f.data() + p0,
+                loops.normalise_values(out + positions * c + p0, in + positions * c + p0, mean_f.data() + p0,
                                  inv.data() + p0, 1, weight(c), bias(c), n);
         }
     });
@@ -435,6 +452,7 @@ void group_norm_glu_add(CView3 const& x, Eigen::Tensor<float, 1> const& weight, 
                         float eps, Eigen::Tensor<float, 1> const& scale, View3 const& res) {
     check_glu_shapes(x, res, "group_norm_glu_add");
     prof::Scope scope(prof::Kind::norm);
+    norm_loops const loops;
     GroupStats const st = group_stats(x, 1, eps);
     int const rows = static_cast<int>(x.dimension(0));
     int const channels = static_cast<int>(x.dimension(1));
@@ -462,7 +480,7 @@ void group_norm_glu_add(CView3 const& x, Eigen::Tensor<float, 1> const& weight, 
             float* normalised = buffer(step * per_run);
             for (int r = r0; r < r1; ++r) {
                 int const t0 = r * per_run, t1 = std::min(steps, t0 + per_run);
-                normalise_row(normalised, in + step * t0, st.mean.data(), st.inv.data(), w.data(), b.data(), 1,
+                loops.normalise_row(normalised, in + step * t0, st.mean.data(), st.inv.data(), w.data(), b.data(), 1,
                               channels, t1 - t0);
                 for (int t = t0; t < t1; ++t) {
                     float const* a = normalised + step * (t - t0);
@@ -476,7 +494,7 @@ void group_norm_glu_add(CView3 const& x, Eigen::Tensor<float, 1> const& weight, 
         float* normalised = buffer(step);
         for (int t = t0; t < t1; ++t) {
             for (int c = 0; c < channels; ++c)
-                normalise_values(normalised + static_cast<long>(rows) * c, in + step * t + static_cast<long>(rows) * c,
+                loops.normalise_values(normalised + static_cast<long>(rows) * c, in + step * t + static_cast<long>(rows) * c,
                                  st.mean.data(), st.inv.data(), 1, weight(c), bias(c), rows);
             add_scaled_glu_step(normalised, normalised + inner, scale.data(), rows, half, out + inner * t);
         }

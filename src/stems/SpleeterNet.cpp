@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "stems/kernels/Clones.h"
+#include "stems/kernels/MachineCode.h"
 #include "stems/kernels/MatrixProduct.h"
 #include "stems/kernels/ShapeCheck.h"
 #include "stems/kernels/ThreadPool.h"
@@ -70,8 +70,15 @@ void addBias(float* rows, int count, std::vector<float> const& bias, int first, 
 // products, whose panels of 16 channels would mostly compute padding.
 constexpr int kDirectChannels = 4;
 
+// The loops of the layers and passes below, each built for the "avx2" machine
+// code beside the portable one, with the same values.
+template <auto Body>
+auto picked() -> decltype(Body) {
+    return demucs::detail::pick(demucs::detail::loop_variants<Body, demucs::detail::machine_code::avx2>::table);
+}
+
 // acc[i] += w x[i stride], as one fused multiply-add each; x null: the zeros of taps outside the input.
-ORVL_X86_V3_CLONES void addTap(float* acc, float const* x, long stride, float w, int count) {
+[[gnu::always_inline]] inline void addTapLoop(float* acc, float const* x, long stride, float w, int count) {
     if (x == nullptr)
         for (int i = 0; i < count; ++i)
             acc[i] = std::fma(w, 0.0f, acc[i]);
@@ -90,6 +97,7 @@ ORVL_X86_V3_CLONES void addTap(float* acc, float const* x, long stride, float w,
 void directConv(Tensor const& in, Conv const& layer, int s, int r, int top, int left, Tensor& out) {
     int const kh = layer.kh, kw = layer.kw, cin = layer.cin, cout = layer.cout, w = out.width;
     float const* kernel = layer.kernel.data();
+    auto const addTap = picked<&addTapLoop>();
     spread(out.height, [&](int firstRow, int endRow) {
         std::vector<float> acc(static_cast<std::size_t>(cout) * w);  // channel o's row at o * w
         for (int oy = firstRow; oy < endRow; ++oy) {
@@ -151,8 +159,7 @@ void conv2d(Tensor const& in, Conv const& layer, int stride, int dilation, Tenso
     int const left = std::max((out.width - 1) * s + (kw - 1) * r + 1 - in.width, 0) / 2;
     int const k = kh * kw * cin;
     // Only where the products run tile kernels, whose chains the direct form repeats.
-    if (cout <= kDirectChannels && k <= demucs::detail::product_step_block &&
-        !demucs::detail::tile_kernels().empty()) {
+    if (cout <= kDirectChannels && k <= demucs::detail::product_step_block && demucs::detail::product_runs_tiles()) {
         directConv(in, layer, s, r, top, left, out);
         return;
     }
@@ -307,7 +314,7 @@ void perPixel(Tensor const& t, Work const& work) {
 // relative accuracy). Below -87 the result is that of -87, which rounds to -1.
 // Plain multiplies and adds in a fixed order, no library call: the loops below
 // vectorise, and every path of either machine gives the same values.
-inline float expm1NonPositive(float v) {
+[[gnu::always_inline]] inline float expm1NonPositive(float v) {
     float x = v < 0.0f ? v : 0.0f;
     x = x > -87.0f ? x : -87.0f;
     // Rounds to the nearest integer: the sum's last place is the unit, and its
@@ -331,53 +338,51 @@ inline float expm1NonPositive(float v) {
 }
 
 // Both sides computed, one chosen: no branch in the loops.
-inline float elu(float v) {
+[[gnu::always_inline]] inline float elu(float v) {
     float const e = expm1NonPositive(v);
     return v < 0.0f ? e : v;
 }
 
-// The passes over whole pixels, channel by channel; built for AVX2/FMA
-// processors beside the plain x86 build, with the same values.
-ORVL_X86_V3_CLONES
-void normElu(float const* raw, float* x, long pixels, int c, float const* scale, float const* shift) {
+// The passes over whole pixels, channel by channel.
+[[gnu::always_inline]] inline void normEluLoop(float const* raw, float* x, long pixels, int c, float const* scale,
+                                               float const* shift) {
     for (long p = 0; p < pixels; ++p, raw += c, x += c)
     ORVL_IVDEP
         for (int j = 0; j < c; ++j)
             x[j] = elu(std::fma(scale[j], raw[j], shift[j]));
 }
 
-ORVL_X86_V3_CLONES
-void eluNorm(float* t, long pixels, int c, float const* scale, float const* shift) {
+[[gnu::always_inline]] inline void eluNormLoop(float* t, long pixels, int c, float const* scale, float const* shift) {
     for (long p = 0; p < pixels; ++p, t += c)
     ORVL_IVDEP
         for (int j = 0; j < c; ++j)
             t[j] = std::fma(scale[j], elu(t[j]), shift[j]);
 }
 
-namespace {
-
-// The next encoder input: ELU of the normalised raw output (kept for the skip).
 void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x) {
     demucs::check_shape(n.scale.size() == static_cast<std::size_t>(raw.channels) &&
                                n.shift.size() == n.scale.size(),
                            "spleeter norm: channels");
     x.reset(raw.height, raw.width, raw.channels);
     int const c = raw.channels;
+    auto const normElu = picked<&normEluLoop>();
     perPixel(raw, [&](int first, int end) {
         std::size_t const at = static_cast<std::size_t>(first) * c;
         normElu(raw.values.data() + at, x.values.data() + at, end - first, c, n.scale.data(), n.shift.data());
     });
 }
 
-// A decoder output: normalisation of its ELU, in place.
 void decoderActivation(Tensor& t, Norm const& n) {
     demucs::check_shape(n.scale.size() == static_cast<std::size_t>(t.channels) && n.shift.size() == n.scale.size(),
                            "spleeter norm: channels");
     int const c = t.channels;
+    auto const eluNorm = picked<&eluNormLoop>();
     perPixel(t, [&](int first, int end) {
         eluNorm(t.values.data() + static_cast<std::size_t>(first) * c, end - first, c, n.scale.data(), n.shift.data());
     });
 }
+
+namespace {
 
 // The next decoder input: the skip's channels first, then t's, pixel by pixel.
 void concat(Tensor const& skip, Tensor const& t, Tensor& out) {

@@ -65,6 +65,12 @@ void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out);
 void convTranspose2d(Tensor const& in, Conv const& layer, Tensor& out, std::vector<float>& scratch,
                      PackedWeights& weights);
 
+// The activations between the layers: the next encoder input x, the ELU of
+// the normalised raw output (kept for the skip); and a decoder's output,
+// replaced by the normalisation of its ELU.
+void encoderActivation(Tensor const& raw, Norm const& n, Tensor& x);
+void decoderActivation(Tensor& t, Norm const& n);
+
 // The stem's masked magnitudes: the input times the sigmoid of the network's
 // last layer. The input has 2 channels and a height and width that are
 // multiples of 64 (the separator always passes 512 x 1024).

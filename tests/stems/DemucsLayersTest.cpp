@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "stems/DemucsDConv.h"
 #include "stems/DemucsLayers.h"
 #include "stems/DemucsNorms.h"
+#include "stems/kernels/MachineCodes.h"
 #include "stems/kernels/PoolProbe.h"
 #include "stems/kernels/TestData.h"
 
@@ -197,6 +201,40 @@ TEST(DemucsNorms, TheNormAndGluInOnePassGiveTheBitsOfTheTwoApart) {
     Tensor1 const w = test::random1(r, 5), b = test::random1(r, 5), scale = test::random1(r, 2);
     Tensor3 out = test::random3(r, 1, 2, 3);
     EXPECT_THROW(group_norm_glu_add(cview(odd), w, b, 1e-5f, scale, view(out)), std::invalid_argument);
+}
+
+TEST(DemucsNorms, EveryMachineCodeGivesThePortableBits) {
+    // The norms' loops are built for each machine code: the rows' and the
+    // one-row forms, with GELU, a layer norm and the norm fused with the GLU.
+    struct Case {
+        long rows, channels, steps;
+        int groups;
+        bool gelu;
+    } const cases[] = {{5, 6, 7, 1, true}, {3, 16, 9, 4, false}, {1, 48, 40, 1, true}, {1, 96, 301, 4, false},
+                       {37, 12, 3, 1, false}};
+    test::Random r(13);
+    test::use_pool(3);
+    for (Case const& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.rows << "x" << k.channels << "x" << k.steps << " groups " << k.groups);
+        Tensor3 const x = test::random3(r, k.rows, k.channels, k.steps);
+        Tensor1 const w = test::random1(r, k.channels), b = test::random1(r, k.channels);
+        Tensor1 const wl = test::random1(r, k.steps), bl = test::random1(r, k.steps);
+        Tensor1 const scale = test::random1(r, k.channels / 2);
+        Tensor3 const res = test::random3(r, k.rows, k.channels / 2, k.steps);
+        std::vector<Tensor3> portable;
+        test::for_each_machine_code([&](std::string const& code) {
+            Tensor3 fused = res;
+            group_norm_glu_add(cview(x), w, b, 1e-5f, scale, view(fused));
+            std::vector<Tensor3> const got = {group_norm_core(x, w, b, k.groups, k.gelu, 1e-5f),
+                                              layer_norm(x, wl, bl, 1e-5f), fused};
+            if (code == "portable") {
+                portable = got;
+                return;
+            }
+            for (std::size_t n = 0; n < got.size(); ++n)
+                EXPECT_EQ(std::memcmp(got[n].data(), portable[n].data(), sizeof(float) * got[n].size()), 0) << n;
+        });
+    }
 }
 
 TEST(DemucsNormsDeathTest, GluRefusesAnOddDimension) {

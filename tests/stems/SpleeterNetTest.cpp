@@ -7,10 +7,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "StemModelFiles.h"
 #include "TensorFixtures.h"
 #include "stems/SpleeterNet.h"
+#include "stems/kernels/MachineCodes.h"
 #include "stems/kernels/PoolProbe.h"
 
 namespace orvl {
@@ -143,10 +146,9 @@ TEST(SpleeterKernels, TransposedConvolutionsDoubleTheSize) {
 
 // A layer of few output channels skips the products but gives their bits:
 // each channel of a wider layer, which the products compute, is the chain of
-// its own weights alone.
+// its own weights alone. So under every machine code whose products run tile
+// kernels (the portable one's are Eigen's, and the layer runs them too).
 TEST(SpleeterKernels, AFewChannelLayerGivesTheBitsOfTheProducts) {
-    if (demucs::detail::tile_kernels().empty())
-        GTEST_SKIP() << "no tile kernel here: the products' bits are Eigen's";
     struct Case {
         char const* what;
         int h, w, cin, kh, kw, stride, dilation;
@@ -167,16 +169,53 @@ TEST(SpleeterKernels, AFewChannelLayerGivesTheBitsOfTheProducts) {
         for (std::size_t p = 0; p < wide.kernel.size(); p += 17)
             narrow.kernel.insert(narrow.kernel.end(), wide.kernel.begin() + static_cast<long>(p),
                                  wide.kernel.begin() + static_cast<long>(p) + 2);
-        Tensor all, few;
-        demucs::test::use_pool(1);
-        spleeter::conv2d(in, wide, c.stride, c.dilation, all);
-        demucs::test::use_pool(3);
-        spleeter::conv2d(in, narrow, c.stride, c.dilation, few);
-        ASSERT_EQ(few.values.size() * 17, all.values.size() * 2) << c.what;
-        for (std::size_t i = 0; i < few.values.size(); ++i)
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(few.values[i]),
-                      std::bit_cast<std::uint32_t>(all.values[i / 2 * 17 + i % 2]))
-                << c.what << ", value " << i;
+        demucs::test::for_each_machine_code([&](std::string const&) {
+            if (!demucs::detail::product_runs_tiles())
+                return;
+            Tensor all, few;
+            demucs::test::use_pool(1);
+            spleeter::conv2d(in, wide, c.stride, c.dilation, all);
+            demucs::test::use_pool(3);
+            spleeter::conv2d(in, narrow, c.stride, c.dilation, few);
+            ASSERT_EQ(few.values.size() * 17, all.values.size() * 2) << c.what;
+            for (std::size_t i = 0; i < few.values.size(); ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(few.values[i]),
+                          std::bit_cast<std::uint32_t>(all.values[i / 2 * 17 + i % 2]))
+                    << c.what << ", value " << i;
+        });
+    }
+}
+
+// The activations' loops are built for each machine code: every one gives
+// the portable bits, over ELU's whole range (its clamp at -87 included) and
+// channel counts that leave a tail for every vector width.
+TEST(SpleeterKernels, TheActivationsGiveThePortableBitsUnderEveryMachineCode) {
+    struct Case {
+        int h, w, c;
+        float lo, hi;
+    } const cases[] = {{3, 5, 1, -2.0f, 2.0f}, {4, 9, 7, -100.0f, 3.0f}, {2, 33, 16, -1e-3f, 1e-3f}, {64, 9, 37, -8.0f, 8.0f}};
+    Values v(17);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.h) + " x " + std::to_string(c.w) + " x " + std::to_string(c.c));
+        Tensor const raw = tensorOf(c.h, c.w, c.c, v, c.lo, c.hi);
+        spleeter::Norm const norm{v.many(static_cast<std::size_t>(c.c), 0.5f, 2.0f),
+                                  v.many(static_cast<std::size_t>(c.c), -1.0f, 1.0f)};
+        std::vector<float> encoded, decoded;
+        demucs::test::for_each_machine_code([&](std::string const& code) {
+            Tensor x, t = raw;
+            spleeter::encoderActivation(raw, norm, x);
+            spleeter::decoderActivation(t, norm);
+            if (code == "portable") {
+                encoded = x.values;
+                decoded = t.values;
+                return;
+            }
+            ASSERT_EQ(x.values.size(), encoded.size());
+            for (std::size_t i = 0; i < encoded.size(); ++i) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(x.values[i]), std::bit_cast<std::uint32_t>(encoded[i])) << i;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(t.values[i]), std::bit_cast<std::uint32_t>(decoded[i])) << i;
+            }
+        });
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "stems/kernels/Clones.h"
+#include "stems/kernels/MachineCode.h"
 
 namespace demucs {
 
@@ -11,7 +11,7 @@ namespace {
 // The rational erf of Eigen's array module, written out so that every element
 // gets the same result on every path and on both machines: Eigen's NEON packets
 // fuse the multiply-adds that its scalar path and its SSE packets keep apart.
-inline float erf_approx(float v) {
+[[gnu::always_inline]] inline float erf_approx(float v) {
     float const x = std::max(std::min(v, 4.f), -4.f);
     float const x2 = x * x;
     float p = x2 * -2.72614225801306e-10f + 2.77068142495902e-08f;
@@ -28,18 +28,20 @@ inline float erf_approx(float v) {
     return p / q;
 }
 
-}  // namespace
-
-// Built three times on x86: in 16-lane AVX-512 or 8-lane AVX registers for the
-// processors that have them, in SSE ones for the rest; the same operations in
-// the same order, so the same values.
-ORVL_X86_V4_CLONES
-void gelu_inplace(float* data, long count) {
+// Built for every machine code up to AVX-512 (16 lanes at a time where the
+// processor has it): the same operations in the same order, so the same values.
+[[gnu::always_inline]] inline void gelu_loop(float* data, long count) {
     // 0.70710677 is 1/sqrt(2) rounded to single precision.
     for (long i = 0; i < count; ++i) {
         float const x = data[i];
         data[i] = (erf_approx(x * 0.70710677f) + 1.f) * (x * 0.5f);
     }
+}
+
+}  // namespace
+
+void gelu_inplace(float* data, long count) {
+    detail::pick(detail::loop_variants<&gelu_loop, detail::machine_code::avx512>::table)(data, count);
 }
 
 }  // namespace demucs

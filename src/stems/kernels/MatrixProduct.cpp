@@ -1,13 +1,13 @@
 #include "stems/kernels/MatrixProduct.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
 
 #include <Eigen/Core>
+
+#include "stems/kernels/MachineCode.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -55,7 +55,7 @@ using TileKernel = void (*)(long kc, float const* ap, float const* bp, float* ti
 
 #if defined(DEMUCS_PRODUCT_AVX2)
 
-__attribute__((target("avx2,fma"))) void tile_avx2(long kc, float const* ap, float const* bp, float* t, long ldt,
+DEMUCS_AVX2 void tile_avx2(long kc, float const* ap, float const* bp, float* t, long ldt,
                                                     bool accumulate) {
     __m256 c00 = _mm256_setzero_ps(), c01 = _mm256_setzero_ps();
     __m256 c10 = _mm256_setzero_ps(), c11 = _mm256_setzero_ps();
@@ -106,7 +106,7 @@ __attribute__((target("avx2,fma"))) void tile_avx2(long kc, float const* ap, flo
 // results are the narrow tile's bit for bit; the wider pass only reads each
 // operand value for more of them.
 template <int PA, int PB>
-__attribute__((target("avx512f"))) void tiles_avx512(long kc, float const* ap, float const* bp, float* t, long ldt,
+DEMUCS_AVX512 void tiles_avx512(long kc, float const* ap, float const* bp, float* t, long ldt,
                                                       bool accumulate) {
     constexpr int Q = PB * static_cast<int>(NR);
     long const a_panel = MR * kc, b_panel = NR * kc;
@@ -142,7 +142,7 @@ __attribute__((target("avx512f"))) void tiles_avx512(long kc, float const* ap, f
     }
 }
 
-__attribute__((target("avx512f"))) void tile_avx512(long kc, float const* ap, float const* bp, float* t, long ldt,
+DEMUCS_AVX512 void tile_avx512(long kc, float const* ap, float const* bp, float* t, long ldt,
                                                      bool accumulate) {
     tiles_avx512<1, 1>(kc, ap, bp, t, ldt, accumulate);
 }
@@ -351,7 +351,7 @@ void block_tiles(long kc, long mc, long nc, float const* ap, float const* bp, fl
 #if defined(DEMUCS_PRODUCT_AVX2)
 
 // Whole panels two by two, the rest one by one.
-__attribute__((target("avx512f"))) void block_avx512(long kc, long mc, long nc, float const* ap, float const* bp,
+DEMUCS_AVX512 void block_avx512(long kc, long mc, long nc, float const* ap, float const* bp,
                                                       float* c, long ldc, bool accumulate) {
     long const full_rows = mc / MR * MR, full_cols = nc / NR * NR;
     for (long j = 0; j < full_cols; j += 2 * NR) {
@@ -408,35 +408,18 @@ void packed_product(BlockKernel block, Operand a, Operand b, float* c, long ldc,
     }
 }
 
-// The kernels this processor offers, widest first.
-struct NamedKernel {
-    char const* name;
-    BlockKernel block;
+// The block kernels by machine code; the portable product is Eigen's, without one.
+constexpr variant<BlockKernel> kBlockKernels[] = {
+    {machine_code::portable, nullptr},
+#if defined(DEMUCS_PRODUCT_AVX2)
+    {machine_code::avx2, &block_tiles<tile_avx2>},
+    {machine_code::avx512, &block_avx512},
+#else
+    {machine_code::neon, &block_tiles<tile_neon>},
+#endif
 };
 
-std::vector<NamedKernel> const& offered_kernels() {
-    static std::vector<NamedKernel> const kernels = [] {
-        std::vector<NamedKernel> k;
-#if defined(DEMUCS_PRODUCT_AVX2)
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx512f"))
-            k.push_back({"avx512", &block_avx512});
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-            k.push_back({"avx2", &block_tiles<tile_avx2>});
-#else
-        k.push_back({"neon", &block_tiles<tile_neon>});
-#endif
-        return k;
-    }();
-    return kernels;
-}
-
-std::atomic<BlockKernel>& chosen() {
-    static std::atomic<BlockKernel> kernel{offered_kernels().empty() ? nullptr : offered_kernels().front().block};
-    return kernel;
-}
-
-BlockKernel chosen_kernel() { return chosen().load(std::memory_order_relaxed); }
+BlockKernel chosen_kernel() { return pick(kBlockKernels); }
 
 #endif
 
@@ -558,24 +541,12 @@ long product_tile_rows() {
 #endif
 }
 
-std::vector<std::string> tile_kernels() {
-    std::vector<std::string> names;
+bool product_runs_tiles() {
 #if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
-    for (NamedKernel const& k : offered_kernels())
-        names.emplace_back(k.name);
+    return chosen_kernel() != nullptr;
+#else
+    return false;
 #endif
-    return names;
-}
-
-bool use_tile_kernel(std::string const& name) {
-#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
-    for (NamedKernel const& k : offered_kernels())
-        if (name == k.name) {
-            chosen().store(k.block, std::memory_order_relaxed);
-            return true;
-        }
-#endif
-    return name.empty() && tile_kernels().empty();
 }
 
 void product(float const* a, long lda, float const* b, long ldb, float* c, long ldc, long m, long k, long n) {

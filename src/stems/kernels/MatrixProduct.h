@@ -1,10 +1,9 @@
 #pragma once
 // The one single-threaded dense product the kernels share: packed operands
-// and a tile kernel for the machine (AVX-512, else AVX2 with FMA, as the x86
-// processor has them; NEON on AArch64), Eigen's product elsewhere. Every
-// tile kernel gives the same bits.
+// and the tile kernel of the chosen machine code (MachineCode.h: "avx512",
+// "avx2", "neon"), Eigen's product for "portable". Every tile kernel gives
+// the same bits; Eigen's its own.
 
-#include <string>
 #include <vector>
 
 namespace demucs::detail {
@@ -59,11 +58,8 @@ long product_tile_rows();
 // order (a longer one adds the chains of its blocks).
 inline constexpr long product_step_block = 256;
 
-// The tile kernels this processor offers, widest first ("avx512", "avx2",
-// "neon"; none where Eigen's product runs). The products use the first; a
-// test picks another by name to compare them (false for a name not offered).
-// Not to be changed while products run.
-std::vector<std::string> tile_kernels();
-bool use_tile_kernel(std::string const& name);
+// Whether the products run a tile kernel, whose chains of fused multiply-adds
+// a caller may repeat for the same bits (not Eigen's product).
+bool product_runs_tiles();
 
 }  // namespace demucs::detail

@@ -2,6 +2,8 @@
 
 #include <Eigen/Core>
 
+#include "stems/kernels/MachineCode.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -23,7 +25,7 @@ void softmax_packets(float* s, long n, float scale) {
 // the rest, |r| <= ln 2 / 2, by a degree-7 polynomial (within 2 ulp). Below
 // -87 the result is that of -87, a normal number far under any sum's
 // rounding.
-__attribute__((target("avx2,fma"))) inline __m256 exp_nonpositive(__m256 x) {
+DEMUCS_AVX2 inline __m256 exp_nonpositive(__m256 x) {
     x = _mm256_max_ps(x, _mm256_set1_ps(-87.0f));
     __m256 const k = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504088896341f)),
                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -40,7 +42,7 @@ __attribute__((target("avx2,fma"))) inline __m256 exp_nonpositive(__m256 x) {
     return _mm256_mul_ps(p, _mm256_castsi256_ps(e));
 }
 
-__attribute__((target("avx2,fma"))) void softmax_avx2(float* s, long n, float scale) {
+DEMUCS_AVX2 void softmax_avx2(float* s, long n, float scale) {
     long const whole = n & ~7L;
     int const tail = static_cast<int>(n - whole);
     __m256i const lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -79,28 +81,23 @@ __attribute__((target("avx2,fma"))) void softmax_avx2(float* s, long n, float sc
         _mm256_maskstore_ps(s + whole, mask, _mm256_div_ps(_mm256_maskload_ps(s + whole, mask), total));
 }
 
+#endif
+
 using SoftmaxKernel = void (*)(float*, long, float);
 
-SoftmaxKernel chosen_softmax() {
-    static SoftmaxKernel const kernel = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? &softmax_avx2 : &softmax_packets;
-    }();
-    return kernel;
-}
-
+constexpr detail::variant<SoftmaxKernel> kSoftmax[] = {
+    {detail::machine_code::portable, &softmax_packets},
+#if defined(__x86_64__)
+    {detail::machine_code::avx2, &softmax_avx2},
 #endif
+};
 
 }  // namespace
 
 void softmax_inplace(float* s, long n, float scale) {
     if (n <= 0)
         return;
-#if defined(__x86_64__)
-    chosen_softmax()(s, n, scale);
-#else
-    softmax_packets(s, n, scale);
-#endif
+    detail::pick(kSoftmax)(s, n, scale);
 }
 
 }  // namespace demucs

@@ -1,7 +1,8 @@
 #pragma once
 // The attention's softmax, the exponentials in vector registers: 8 lanes
-// with FMA when the x86 processor has AVX2, Eigen's packets elsewhere (NEON
-// on AArch64).
+// with FMA for the "avx2" machine code (MachineCode.h), Eigen's packets for
+// "portable" (NEON on AArch64). The two exponentials differ in their last
+// bits.
 
 namespace demucs {
 

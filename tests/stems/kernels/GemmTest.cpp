@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MachineCodes.h"
 #include "PoolProbe.h"
 #include "TestData.h"
 #include "stems/kernels/MatrixProduct.h"
@@ -236,11 +237,12 @@ TEST(Gemm, ARightOperandPackedOnceInRangesOfPanelsGivesTheBitsOfThePlainProductF
     }
 }
 
-TEST(Gemm, EveryTileKernelGivesTheSameBits) {
+TEST(Gemm, EveryMachineCodesProductIsTheProductAndEveryTileKernelGivesTheSameBits) {
     // The widest kernel takes panels two by two: sizes with odd and even
     // counts of whole row panels (16) and column panels (6), partial ones,
     // blocks of rows (144), steps (256) and columns (2040), and each layout
-    // of the operands, the left one packed once too.
+    // of the operands, the left one packed once too. The portable product is
+    // Eigen's, with bits of its own.
     struct Case {
         long m, k, n;
         bool ta, tb;
@@ -248,7 +250,6 @@ TEST(Gemm, EveryTileKernelGivesTheSameBits) {
     Case const cases[] = {{16, 1, 6, false, false},   {32, 7, 12, true, false},   {48, 256, 18, false, true},
                           {47, 257, 13, true, true},  {145, 300, 25, false, false}, {160, 513, 40, false, true},
                           {33, 20, 2053, true, false},  {300, 33, 7, false, false}};
-    std::vector<std::string> const kernels = detail::tile_kernels();
     test::Random r(27);
     for (auto const& c : cases) {
         SCOPED_TRACE(std::to_string(c.m) + " x " + std::to_string(c.k) + " x " + std::to_string(c.n) +
@@ -258,10 +259,8 @@ TEST(Gemm, EveryTileKernelGivesTheSameBits) {
         float const* as = c.ta ? at.data() : a.data();
         float const* bs = c.tb ? bt.data() : b.data();
         long const a_rs = c.ta ? c.k : 1, a_cs = c.ta ? 1 : c.m, b_rs = c.tb ? c.n : 1, b_cs = c.tb ? 1 : c.k;
-        Eigen::MatrixXf first;
-        for (std::string const& kernel : kernels) {
-            SCOPED_TRACE(kernel);
-            ASSERT_TRUE(detail::use_tile_kernel(kernel));
+        Eigen::MatrixXf first_tiles;
+        test::for_each_machine_code([&](std::string const&) {
             Eigen::MatrixXf plain = Eigen::MatrixXf::Constant(c.m, c.n, 7.f), packed_once = plain;
             detail::product_strided(as, a_rs, a_cs, bs, b_rs, b_cs, plain.data(), c.m, c.m, c.k, c.n);
             detail::PackedLhs packed;
@@ -269,17 +268,14 @@ TEST(Gemm, EveryTileKernelGivesTheSameBits) {
             detail::product_packed_lhs(packed, bs, b_rs, b_cs, packed_once.data(), c.m, c.n);
             EXPECT_EQ(check_product(a, b, plain), "");
             EXPECT_EQ(std::memcmp(plain.data(), packed_once.data(), sizeof(float) * plain.size()), 0);
-            if (first.size() == 0) {
-                first = plain;
-            } else {
-                EXPECT_EQ(std::memcmp(plain.data(), first.data(), sizeof(float) * plain.size()), 0);
-            }
-        }
+            if (!detail::product_runs_tiles())
+                return;
+            if (first_tiles.size() == 0)
+                first_tiles = plain;
+            else
+                EXPECT_EQ(std::memcmp(plain.data(), first_tiles.data(), sizeof(float) * plain.size()), 0);
+        });
     }
-    if (!kernels.empty()) {
-        EXPECT_TRUE(detail::use_tile_kernel(kernels.front()));
-    }
-    EXPECT_FALSE(detail::use_tile_kernel("no such kernel"));
 }
 
 TEST(Gemm, TransposedOperandsGiveTheProductOfTheirTransposes) {

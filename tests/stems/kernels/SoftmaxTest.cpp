@@ -1,6 +1,6 @@
-// The attention's softmax against one in double precision: lengths around the
-// vector width, scores far apart (whose smallest exponentials vanish) and a
-// column of equal scores.
+// The attention's softmax against one in double precision, under every
+// machine code: lengths around the vector width, scores far apart (whose
+// smallest exponentials vanish) and a column of equal scores.
 
 #include "stems/kernels/Softmax.h"
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "MachineCodes.h"
 
 namespace demucs {
 namespace {
@@ -35,14 +37,17 @@ TEST(Softmax, MatchesTheSumOfExponentialsInDoublePrecision) {
         double sum = 0;
         for (std::size_t j = 0; j < s.size(); ++j)
             sum += want[j] = std::exp(static_cast<double>(c.scale) * (s[j] - m));
-        softmax_inplace(s.data(), c.n, c.scale);
-        double got_sum = 0;
-        for (std::size_t j = 0; j < s.size(); ++j) {
-            double const w = want[j] / sum;
-            ASSERT_NEAR(s[j], w, 2e-6 * w + 1e-30) << j;
-            got_sum += s[j];
-        }
-        EXPECT_NEAR(got_sum, 1.0, 1e-5);
+        test::for_each_machine_code([&](std::string const&) {
+            std::vector<float> v = s;
+            softmax_inplace(v.data(), c.n, c.scale);
+            double got_sum = 0;
+            for (std::size_t j = 0; j < v.size(); ++j) {
+                double const w = want[j] / sum;
+                ASSERT_NEAR(v[j], w, 2e-6 * w + 1e-30) << j;
+                got_sum += v[j];
+            }
+            EXPECT_NEAR(got_sum, 1.0, 1e-5);
+        });
     }
 }
 
