@@ -29,7 +29,8 @@ namespace {
 }
 
 // acc[stride i] += (col[i] - mean[stride i])^2, fused.
-[[gnu::always_inline]] inline void add_squares_loop(double* acc, double const* mean, long stride, float const* col, int n) {
+[[gnu::always_inline]] inline void add_squares_loop(double* acc, double const* mean, long stride, float const* col,
+                                                    int n) {
     for (int i = 0; i < n; ++i) {
         double const d = static_cast<double>(col[i]) - mean[stride * i];
         acc[stride * i] = std::fma(d, d, acc[stride * i]);
@@ -37,8 +38,8 @@ namespace {
 }
 
 // dst[i] = w (src[i] - mean[stride i]) inv[stride i] + b, fused; dst may be src.
-[[gnu::always_inline]] inline void normalise_values_loop(float* dst, float const* src, float const* mean, float const* inv,
-                                           long stride, float w, float b, int n) {
+[[gnu::always_inline]] inline void normalise_values_loop(float* dst, float const* src, float const* mean,
+                                                         float const* inv, long stride, float w, float b, int n) {
     for (int i = 0; i < n; ++i) {
         long const s = stride * i;
         dst[i] = std::fma(w, (src[i] - mean[s]) * inv[s], b);
@@ -60,7 +61,8 @@ namespace {
 }
 
 // acc[g] += (x[c] - mean[g])^2, fused, likewise.
-[[gnu::always_inline]] inline void add_row_squares_loop(double* acc, double const* mean, float const* x, int groups, int per_group) {
+[[gnu::always_inline]] inline void add_row_squares_loop(double* acc, double const* mean, float const* x, int groups,
+                                                        int per_group) {
     for (int g = 0; g < groups; ++g) {
         double a = acc[g];
         double const m = mean[g];
@@ -73,8 +75,9 @@ namespace {
 }
 
 // dst[c] = w[c] (src[c] - mean[g]) inv[g] + b[c], fused, over the steps of a row; dst may be src.
-[[gnu::always_inline]] inline void normalise_row_loop(float* dst, float const* src, float const* mean, float const* inv,
-                                      float const* w, float const* b, int groups, int per_group, int steps) {
+[[gnu::always_inline]] inline void normalise_row_loop(float* dst, float const* src, float const* mean,
+                                                      float const* inv, float const* w, float const* b, int groups,
+                                                      int per_group, int steps) {
     int const channels = groups * per_group;
     for (int t = 0; t < steps; ++t)
         for (int g = 0; g < groups; ++g) {
@@ -177,7 +180,9 @@ GroupStats group_stats(CView3 const& x, int groups, float eps) {
     if (one_row)
         row_pass([&](double* acc, float const* x) { loops.add_row_squares(acc, mean.data(), x, g_count, per_group); });
     else
-        pass([&](double* acc, float const* col, long g) { loops.add_squares(acc, mean.data() + g, g_count, col, n_rows); });
+        pass([&](double* acc, float const* col, long g) {
+            loops.add_squares(acc, mean.data() + g, g_count, col, n_rows);
+        });
     std::vector<double> const ssd = gather();
 
     GroupStats st;
@@ -224,7 +229,7 @@ void group_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight,
             if (t1 <= t0)
                 return;
             loops.normalise_row(out + step * t0, in + step * t0, mean_f, inv, w.data(), b.data(), g_count, per_group,
-                          t1 - t0);
+                                t1 - t0);
             if (fuse_gelu)
                 gelu_inplace(out + step * t0, step * (t1 - t0));
         });
@@ -370,7 +375,7 @@ void layer_norm_into(CView3 const& x, Eigen::Tensor<float, 1> const& weight, Eig
             }
             for (int c = 0; c < channels; ++c)
                 loops.normalise_values(out + positions * c + p0, in + positions * c + p0, mean_f.data() + p0,
-                                 inv.data() + p0, 1, weight(c), bias(c), n);
+                                       inv.data() + p0, 1, weight(c), bias(c), n);
         }
     });
 }
@@ -481,7 +486,7 @@ void group_norm_glu_add(CView3 const& x, Eigen::Tensor<float, 1> const& weight, 
             for (int r = r0; r < r1; ++r) {
                 int const t0 = r * per_run, t1 = std::min(steps, t0 + per_run);
                 loops.normalise_row(normalised, in + step * t0, st.mean.data(), st.inv.data(), w.data(), b.data(), 1,
-                              channels, t1 - t0);
+                                    channels, t1 - t0);
                 for (int t = t0; t < t1; ++t) {
                     float const* a = normalised + step * (t - t0);
                     add_scaled_glu_step(a, a + inner, scale.data(), 1, half, out + inner * t);
@@ -494,8 +499,9 @@ void group_norm_glu_add(CView3 const& x, Eigen::Tensor<float, 1> const& weight, 
         float* normalised = buffer(step);
         for (int t = t0; t < t1; ++t) {
             for (int c = 0; c < channels; ++c)
-                loops.normalise_values(normalised + static_cast<long>(rows) * c, in + step * t + static_cast<long>(rows) * c,
-                                 st.mean.data(), st.inv.data(), 1, weight(c), bias(c), rows);
+                loops.normalise_values(normalised + static_cast<long>(rows) * c,
+                                       in + step * t + static_cast<long>(rows) * c, st.mean.data(), st.inv.data(), 1,
+                                       weight(c), bias(c), rows);
             add_scaled_glu_step(normalised, normalised + inner, scale.data(), rows, half, out + inner * t);
         }
     });

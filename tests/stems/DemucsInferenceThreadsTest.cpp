@@ -54,8 +54,9 @@ TEST_F(DemucsDriver, SegmentWorkersRunAsOnePoolJobAndEveryOneOnAWorkerStartsWith
             [&](float, std::string const&) {
                 std::lock_guard<std::mutex> lock(mutex);  // the reports come one at a time; this is for the sets
                 reporting.insert(std::this_thread::get_id());
-                if (std::this_thread::get_id() != caller)
-                    allStarted = allStarted && std::count(hooked.begin(), hooked.end(), std::this_thread::get_id()) == 1;
+                std::thread::id const id = std::this_thread::get_id();
+                if (id != caller)
+                    allStarted = allStarted && std::count(hooked.begin(), hooked.end(), id) == 1;
             },
             c.threads, {},
             [&] {

@@ -193,7 +193,8 @@ TEST(SpleeterKernels, TheActivationsGiveThePortableBitsUnderEveryMachineCode) {
     struct Case {
         int h, w, c;
         float lo, hi;
-    } const cases[] = {{3, 5, 1, -2.0f, 2.0f}, {4, 9, 7, -100.0f, 3.0f}, {2, 33, 16, -1e-3f, 1e-3f}, {64, 9, 37, -8.0f, 8.0f}};
+    } const cases[] = {
+        {3, 5, 1, -2.0f, 2.0f}, {4, 9, 7, -100.0f, 3.0f}, {2, 33, 16, -1e-3f, 1e-3f}, {64, 9, 37, -8.0f, 8.0f}};
     Values v(17);
     for (Case const& c : cases) {
         SCOPED_TRACE(std::to_string(c.h) + " x " + std::to_string(c.w) + " x " + std::to_string(c.c));

@@ -26,7 +26,7 @@ namespace demucs::detail {
 
 namespace {
 
-// Eigen's own product, for machines without a kernel of ours.
+// Eigen's own product: the portable one.
 void eigen_product(float const* a, long a_rs, long a_cs, float const* b, long b_rs, long b_cs, float* c, long ldc,
                    long m, long k, long n) {
     using Strides = Eigen::Stride<Eigen::Dynamic, Eigen::Dynamic>;
@@ -35,8 +35,6 @@ void eigen_product(float const* a, long a_rs, long a_cs, float const* b, long b_
     Out(c, m, n, Eigen::OuterStride<>(ldc)).noalias() =
         In(a, m, k, Strides(a_cs, a_rs)) * In(b, k, n, Strides(b_cs, b_rs));
 }
-
-#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
 
 // A tile of c is MR rows by NR columns: 12 (AVX2) or 24 (NEON) accumulators
 // with room left for the operands. The operands are packed once per block so
@@ -55,8 +53,7 @@ using TileKernel = void (*)(long kc, float const* ap, float const* bp, float* ti
 
 #if defined(DEMUCS_PRODUCT_AVX2)
 
-DEMUCS_AVX2 void tile_avx2(long kc, float const* ap, float const* bp, float* t, long ldt,
-                                                    bool accumulate) {
+DEMUCS_AVX2 void tile_avx2(long kc, float const* ap, float const* bp, float* t, long ldt, bool accumulate) {
     __m256 c00 = _mm256_setzero_ps(), c01 = _mm256_setzero_ps();
     __m256 c10 = _mm256_setzero_ps(), c11 = _mm256_setzero_ps();
     __m256 c20 = _mm256_setzero_ps(), c21 = _mm256_setzero_ps();
@@ -106,8 +103,7 @@ DEMUCS_AVX2 void tile_avx2(long kc, float const* ap, float const* bp, float* t, 
 // results are the narrow tile's bit for bit; the wider pass only reads each
 // operand value for more of them.
 template <int PA, int PB>
-DEMUCS_AVX512 void tiles_avx512(long kc, float const* ap, float const* bp, float* t, long ldt,
-                                                      bool accumulate) {
+DEMUCS_AVX512 void tiles_avx512(long kc, float const* ap, float const* bp, float* t, long ldt, bool accumulate) {
     constexpr int Q = PB * static_cast<int>(NR);
     long const a_panel = MR * kc, b_panel = NR * kc;
     __m512 c[PA][Q];
@@ -142,12 +138,11 @@ DEMUCS_AVX512 void tiles_avx512(long kc, float const* ap, float const* bp, float
     }
 }
 
-DEMUCS_AVX512 void tile_avx512(long kc, float const* ap, float const* bp, float* t, long ldt,
-                                                     bool accumulate) {
+DEMUCS_AVX512 void tile_avx512(long kc, float const* ap, float const* bp, float* t, long ldt, bool accumulate) {
     tiles_avx512<1, 1>(kc, ap, bp, t, ldt, accumulate);
 }
 
-#else
+#elif defined(DEMUCS_PRODUCT_NEON)
 
 void tile_neon(long kc, float const* ap, float const* bp, float* t, long ldt, bool accumulate) {
     float32x4_t c[NR][4];
@@ -351,8 +346,8 @@ void block_tiles(long kc, long mc, long nc, float const* ap, float const* bp, fl
 #if defined(DEMUCS_PRODUCT_AVX2)
 
 // Whole panels two by two, the rest one by one.
-DEMUCS_AVX512 void block_avx512(long kc, long mc, long nc, float const* ap, float const* bp,
-                                                      float* c, long ldc, bool accumulate) {
+DEMUCS_AVX512 void block_avx512(long kc, long mc, long nc, float const* ap, float const* bp, float* c, long ldc,
+                                bool accumulate) {
     long const full_rows = mc / MR * MR, full_cols = nc / NR * NR;
     for (long j = 0; j < full_cols; j += 2 * NR) {
         bool const two_b = j + 2 * NR <= full_cols;
@@ -414,14 +409,12 @@ constexpr variant<BlockKernel> kBlockKernels[] = {
 #if defined(DEMUCS_PRODUCT_AVX2)
     {machine_code::avx2, &block_tiles<tile_avx2>},
     {machine_code::avx512, &block_avx512},
-#else
+#elif defined(DEMUCS_PRODUCT_NEON)
     {machine_code::neon, &block_tiles<tile_neon>},
 #endif
 };
 
 BlockKernel chosen_kernel() { return pick(kBlockKernels); }
-
-#endif
 
 }  // namespace
 
@@ -434,12 +427,10 @@ void product_strided(float const* a, long a_rs, long a_cs, float const* b, long 
             std::fill(c + ldc * j, c + ldc * j + m, 0.f);
         return;
     }
-#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     if (BlockKernel const block = chosen_kernel()) {
         packed_product(block, {a, a_rs, a_cs}, {b, b_rs, b_cs}, c, ldc, m, k, n);
         return;
     }
-#endif
     eigen_product(a, a_rs, a_cs, b, b_rs, b_cs, c, ldc, m, k, n);
 }
 
@@ -449,7 +440,6 @@ void pack_lhs(float const* a, long a_rs, long a_cs, long m, long k, PackedLhs& o
     out.cs = a_cs;
     out.m = m;
     out.k = k;
-#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     if (m > 0 && k > 0 && chosen_kernel()) {
         // Grown only: a space reused for smaller operands is not written again first.
         auto const floats = static_cast<std::size_t>(padded_rows(m) * k + 16);
@@ -462,18 +452,15 @@ void pack_lhs(float const* a, long a_rs, long a_cs, long m, long k, PackedLhs& o
                        panels + packed_offset(m, k, p0, i0));
         return;
     }
-#endif
     out.storage.clear();
 }
 
 void product_packed_lhs(PackedLhs const& a, float const* b, long b_rs, long b_cs, float* c, long ldc, long n) {
-#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     if (!a.storage.empty() && n > 0) {
         float const* const panels = aligned64(a.storage.data());
         packed_product(chosen_kernel(), {a.source, a.rs, a.cs}, {b, b_rs, b_cs}, c, ldc, a.m, a.k, n, panels);
         return;
     }
-#endif
     product_strided(a.source, a.rs, a.cs, b, b_rs, b_cs, c, ldc, a.m, a.k, n);
 }
 
@@ -483,7 +470,6 @@ long prepare_rhs(float const* b, long b_rs, long b_cs, long k, long n, PackedRhs
     out.cs = b_cs;
     out.k = k;
     out.n = n;
-#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     if (k > 0 && n > 0 && chosen_kernel()) {
         long const panels = (n + NR - 1) / NR;
         // Grown only, as pack_lhs's.
@@ -492,13 +478,11 @@ long prepare_rhs(float const* b, long b_rs, long b_cs, long k, long n, PackedRhs
             out.storage.resize(floats);
         return panels;
     }
-#endif
     out.storage.clear();
     return 0;
 }
 
 void pack_rhs_panels(PackedRhs& out, long first, long last) {
-#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     float* const panels = aligned64(out.storage.data());
     Operand const b{out.source, out.rs, out.cs};
     // A range of panels may cross from one column block into the next.
@@ -512,24 +496,17 @@ void pack_rhs_panels(PackedRhs& out, long first, long last) {
                    panels + packed_rhs_offset(out.k, out.n, j0, p0) + (j - j0) * std::min(KC, out.k - p0));
         q = end / NR;
     }
-#else
-    (void)out;
-    (void)first;
-    (void)last;
-#endif
 }
 
 void product_packed_rhs(float const* a, long a_rs, long a_cs, PackedRhs const& b, float* c, long ldc, long m) {
     if (m <= 0 || b.n <= 0)
         return;
-#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
     if (!b.storage.empty()) {
         float const* const panels = aligned64(b.storage.data());
         packed_product(chosen_kernel(), {a, a_rs, a_cs}, {b.source, b.rs, b.cs}, c, ldc, m, b.k, b.n, nullptr,
                        panels);
         return;
     }
-#endif
     product_strided(a, a_rs, a_cs, b.source, b.rs, b.cs, c, ldc, m, b.k, b.n);
 }
 
@@ -541,13 +518,7 @@ long product_tile_rows() {
 #endif
 }
 
-bool product_runs_tiles() {
-#if defined(DEMUCS_PRODUCT_AVX2) || defined(DEMUCS_PRODUCT_NEON)
-    return chosen_kernel() != nullptr;
-#else
-    return false;
-#endif
-}
+bool product_runs_tiles() { return chosen_kernel() != nullptr; }
 
 void product(float const* a, long lda, float const* b, long ldb, float* c, long ldc, long m, long k, long n) {
     product_strided(a, 1, lda, b, 1, ldb, c, ldc, m, k, n);
