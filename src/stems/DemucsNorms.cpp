@@ -94,7 +94,7 @@ namespace {
 // The loops of the chosen machine code, picked once per norm.
 template <auto Body>
 auto picked() -> decltype(Body) {
-    return detail::pick(detail::loop_variants<Body, detail::machine_code::avx2>::table);
+    return detail::pick_loop<Body, detail::machine_code::avx2>();
 }
 struct norm_loops {
     decltype(&add_values_loop) add_values = picked<&add_values_loop>();

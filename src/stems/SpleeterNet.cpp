@@ -74,7 +74,7 @@ constexpr int kDirectChannels = 4;
 // code beside the portable one, with the same values.
 template <auto Body>
 auto picked() -> decltype(Body) {
-    return demucs::detail::pick(demucs::detail::loop_variants<Body, demucs::detail::machine_code::avx2>::table);
+    return demucs::detail::pick_loop<Body, demucs::detail::machine_code::avx2>();
 }
 
 // acc[i] += w x[i stride], as one fused multiply-add each; x null: the zeros of taps outside the input.

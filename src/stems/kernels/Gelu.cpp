@@ -41,7 +41,7 @@ namespace {
 }  // namespace
 
 void gelu_inplace(float* data, long count) {
-    detail::pick(detail::loop_variants<&gelu_loop, detail::machine_code::avx512>::table)(data, count);
+    detail::pick_loop<&gelu_loop, detail::machine_code::avx512>()(data, count);
 }
 
 }  // namespace demucs

@@ -63,7 +63,7 @@ T pick(variant<T> const (&variants)[N]) {
 }
 
 // The variants of the loop Body up to the code Widest: loop_variants<&body,
-// machine_code::avx2>::table.
+// machine_code::avx2>::table, or pick_loop<&body, machine_code::avx2>() below.
 template <auto Body, machine_code Widest>
 struct loop_variants;
 
@@ -93,5 +93,11 @@ struct loop_variants<Body, Widest> {
     static constexpr variant<fn> table[] = {{machine_code::portable, &portable}};
 #endif
 };
+
+// The variant of the loop Body up to Widest that the chosen code allows.
+template <auto Body, machine_code Widest>
+auto pick_loop() -> decltype(Body) {
+    return pick(loop_variants<Body, Widest>::table);
+}
 
 }  // namespace demucs::detail
