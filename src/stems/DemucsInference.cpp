@@ -204,7 +204,7 @@ Eigen::Tensor<float, 3> demucs_inference_mt(demucs_model const& model, Eigen::Ma
         // The workers are the pieces of one pool job, the first on this
         // thread; a piece that stands for several runs one, which takes
         // segments until none is left.
-        std::thread::id const caller = std::this_thread::get_id();
+        auto const caller = std::this_thread::get_id();
         ThreadPool::get().run(workers, [&](int first, int) {
             if (thread_init && std::this_thread::get_id() != caller)
                 thread_init();
