@@ -100,16 +100,6 @@ int ThreadPool::plan(int n) {
     return pieces;
 }
 
-void ThreadPool::run(int n, std::function<void (int, int)> const& fn) {
-    if (n < 1)
-        return;
-    int const p = plan(n);
-    if (p == 1)
-        fn(0, n);
-    else
-        dispatch(n, p, fn);
-}
-
 void ThreadPool::run_balanced(int n, std::function<void (int, int)> const& fn) {
     if (n < 1)
         return;

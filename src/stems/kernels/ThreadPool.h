@@ -52,8 +52,19 @@ public:
     void configure(int threads, std::function<void ()> thread_init);
 
     // Calls fn(begin, end) once per piece of [0, n); nothing when n < 1. The
-    // pieces run at the same time and must write disjoint data.
-    void run(int n, std::function<void (int, int)> const& fn);
+    // pieces run at the same time and must write disjoint data. Inline, fn
+    // is called as it is, so that a caller's loop stays as fast as a plain
+    // call where there is one thread.
+    template <class Fn>
+    void run(int n, Fn const& fn) {
+        if (n < 1)
+            return;
+        int const p = plan(n);
+        if (p == 1)
+            fn(0, n);
+        else
+            dispatch(n, p, fn);
+    }
 
     // As run(), for work whose values do not depend on where [0, n) is cut:
     // up to four chunks per thread, each thread taking the next as it
