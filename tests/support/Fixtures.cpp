@@ -69,8 +69,11 @@ FxSlot randomFxSlot(std::mt19937& rng) {
     s.scBus = coin(rng, 0.2) ? uniform(rng, 1, 4) : 0;
     s.settings = coin(rng, 0.1);
     int const n = uniform(rng, 0, 6);
-    for (int i = 0; i < n; ++i)
-        s.set(static_cast<std::uint32_t>(uniform(rng, 0, 40)), uniform(rng, -1000, 1000) / 8.0);
+    for (int i = 0; i < n; ++i) {
+        // Drawn one after the other: the order of a call's arguments is the compiler's.
+        double const value = uniform(rng, -1000, 1000) / 8.0;
+        s.set(static_cast<std::uint32_t>(uniform(rng, 0, 40)), value);
+    }
     if (coin(rng, 0.3))
         for (int i = uniform(rng, 1, 20); i > 0; --i)
             s.state.push_back(static_cast<char>(uniform(rng, 0, 255)));
@@ -293,8 +296,10 @@ Project randomProject(std::mt19937& rng, RandomProjectSize size, AudioPool* pool
         seq.loopEnd = static_cast<std::uint32_t>(uniform(rng, 1, seq.bars));
         seq.loopStart = static_cast<std::uint32_t>(uniform(rng, 0, static_cast<int>(seq.loopEnd) - 1));
         seq.loop = coin(rng, 0.8);
-        for (int k = uniform(rng, 0, 3); k > 0; --k)
-            seq.setTempoChange(static_cast<std::uint32_t>(uniform(rng, 0, 400)) * 10, uniform(rng, 600, 1800) / 10.0);
+        for (int k = uniform(rng, 0, 3); k > 0; --k) {
+            double const bpm = uniform(rng, 600, 1800) / 10.0;
+            seq.setTempoChange(static_cast<std::uint32_t>(uniform(rng, 0, 400)) * 10, bpm);
+        }
         std::uint32_t tick = 0;
         for (int k = uniform(rng, 0, 3); k > 0; --k) {
             tick += static_cast<std::uint32_t>(uniform(rng, 0, 96)) * 10;
