@@ -4,6 +4,7 @@
 #include "app/AppSampleCalls.h"
 #include "app/AppScreenHost.h"
 
+#include "fx/Dsp.h"
 #include "model/EngineCopy.h"
 #include "platform/Log.h"
 #include "plugins/CatalogueTargets.h"
@@ -47,7 +48,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       project_(project),
       startAudio_(std::move(audio)),
       startName_(std::move(name)),
-      sampler_(pool_, 44100, 32),
+      sampler_(pool_, static_cast<unsigned>(fx::kDefaultRate), 32),
       eraseSink_(routing_, engineParams_, link_),
       sequencer_(project),
       recorder_(&project),

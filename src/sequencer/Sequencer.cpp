@@ -134,7 +134,7 @@ void Sequencer::process(unsigned frames, unsigned sampleRate, EventSink& sink) {
         return;
     double const bpm = syncTempo > 0 ? syncTempo : currentBpm();
     double const rate = sampleRate ? sampleRate : 1;
-    ticksPerFrame = bpm / 60.0 * kTicksPerQuarter / rate;
+    ticksPerFrame = ticksPerSecond(bpm) / rate;
     blockFrames = frames;
     blockStartTick = tick;
     frameOffset = 0;

@@ -62,7 +62,7 @@ public:
     HeldKeys held;
 
     // The voice.
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float gain = 0.0f;
     float gainCoef = 1.0f;
     bool gainSnap = true;

@@ -173,7 +173,7 @@ public:
     // The page's section titles, by `section` clamped to 0..3.
     static constexpr char const* kSect[4] = {"KICK", "SNARE / CLAP", "HATS", "TOMS / PERC"};
 
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float values[drums::kCount]{};
     float accent = 0.5f;
     float levelTarget = 0.5f;

@@ -113,7 +113,7 @@ public:
     static void drawAlgorithm(View const& v, int algorithm, int highlight, bool feedbackLit, float x, float w,
                               float h);
 
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     std::int32_t paramVersion = 1;
     std::int32_t algorithm = 0;
     float feedback = 0.0f;

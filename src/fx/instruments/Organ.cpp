@@ -33,7 +33,7 @@ Organ::Organ() {
         }
     }
     resetPhases();
-    tune(44100.0f);
+    tune(kDefaultRate);
 }
 
 void Organ::resetPhases() {

@@ -64,7 +64,7 @@ public:
     static std::vector<std::pair<std::uint32_t, float>> drawbarValues(
         std::array<std::uint8_t, organ::kBars> const& bars, std::vector<std::pair<std::uint32_t, float>> rest);
 
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float sine[1025];
     std::uint32_t wheelPhase[organ::kWheels];
     std::uint32_t wheelStep[organ::kWheels];

@@ -41,7 +41,7 @@ public:
     // The page titles, by page number clamped to 0..4.
     static constexpr char const* kSect[5] = {"CONTROLLERS", "OSCILLATORS", "MIXER", "FILTER", "LOUDNESS"};
 
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float glide = 0.0f;
     float modMix = 0.0f;
     float modAmount = 0.0f;

@@ -87,7 +87,7 @@ public:
         float c = 1.0f, s = 0.0f;
     };
 
-    float sr = 44100.0f;
+    float sr = kDefaultRate;
     std::uint32_t rng = 0x2545F491u;
     float reg[4] = {0.8f, 0.4f, 0.6f, 0.0f};
     float volume = 0.5f;

@@ -59,7 +59,7 @@ public:
 
     bool sounding() const;
 
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     std::int32_t wave = 0;
     float detuneCents = 0.0f;
     float subAmount = 0.0f;

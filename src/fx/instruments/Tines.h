@@ -64,7 +64,7 @@ public:
 
     bool sounding() const;
 
-    float rate = 44100.0f;
+    float rate = kDefaultRate;
     float decay = 0.5f, bell = 0.4f, bark = 0.4f, tone = 0.6f;
     float tremRate = 4.5f;
     float depth = 0.0f;
