@@ -29,6 +29,7 @@
 
 #include "ChildRun.h"
 #include "LocalAsk.h"
+#include "Notes.h"
 #include "SplitMix.h"
 #include "TempRoots.h"
 #include "files/OrvlFile.h"
@@ -67,15 +68,6 @@ Sample& addSample(Project& p, std::string const& name, std::size_t frames, unsig
     s.ch = static_cast<std::uint16_t>(channels);
     s.frames = frames;
     return s;
-}
-
-NoteEvent note(std::uint32_t tick, std::uint16_t n, std::uint8_t velocity, std::uint32_t length) {
-    NoteEvent e;
-    e.t = tick;
-    e.n = n;
-    e.v = velocity;
-    e.d = length;
-    return e;
 }
 
 // A few sampled pads (one waits for its key-up, one loops, one is sliced), a
@@ -147,8 +139,8 @@ bool writeHandsProject(std::string const& folder, std::string& error) {
         t.program = program;
         t.name = program == kitId ? "Drums" : program == keysId ? "Keys" : "Synth";
         for (std::uint32_t k = 0; k < 16; ++k)
-            t.events.push_back(program == kitId ? note(k * 480, static_cast<std::uint16_t>(k % 6), 110, 120)
-                                                : note(k * 480, static_cast<std::uint16_t>(48 + (k * 5) % 36), 90, 360));
+            t.events.push_back(program == kitId ? noteAt(k * 480, k % 6, 120, 110)
+                                                : noteAt(k * 480, 48 + (k * 5) % 36, 360, 90));
     }
     std::uint32_t const oneId = one.id;
     Sequence& two = p.addSequence("Chorus");
@@ -159,7 +151,7 @@ bool writeHandsProject(std::string const& folder, std::string& error) {
     t.program = kitId;
     t.name = "Drums";
     for (std::uint32_t k = 0; k < 8; ++k)
-        t.events.push_back(note(k * 240, static_cast<std::uint16_t>(k % 4), 100, 60));
+        t.events.push_back(noteAt(k * 240, k % 4, 60, 100));
     Song& song = p.songs.emplace_back();
     song.name = "Song";
     song.steps = {SongStep{oneId, 2}, SongStep{two.id, 1}, SongStep{oneId, 1}};
