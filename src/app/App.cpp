@@ -49,6 +49,8 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, shiftHeld, recArmed,
                                recArmKind, currentSequenceId, currentTrack, chosenProgramId, heldKeys}),
       document(project, undo_),
+      files(AppFiles::Links{locks_, project, pool_, document, prefs, clock, *host_, play, sampling, padUi, fileCalls_,
+                            currentSequenceId, currentTrack, chosenProgramId, shiftHeld, engineRate, sampleRecArmed}),
       clock_(&clock),
       project_(project),
       startAudio_(std::move(audio)),

@@ -50,6 +50,7 @@
 #include "app/AppFlexBeat.h"
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
+#include "app/AppFileCalls.h"
 #include "app/AppFiles.h"
 #include "app/AppEngineCalls.h"
 #include "app/AppSettings.h"
@@ -180,7 +181,6 @@ public:
     SampleFamilyCalls const& sampleFamily() const;
 
 private:
-    friend class AppFiles;
     friend class AppPadKeys;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
@@ -188,6 +188,7 @@ private:
     std::unique_ptr<AppSampleCalls> sampleCalls_;  // before the screens, which keep pointers into it
     std::unique_ptr<AppFlexBeat> flexBeat_;
     AppEngineCalls engineCalls_{*this};
+    AppFileCalls fileCalls_{*this};
 
 public:
     // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
@@ -354,6 +355,17 @@ public:
     void redo();
     void afterUndo();
 
+    // Another project in place: the engine quieted, the undo history and the
+    // picks cleared, the screens built anew (AppProject.cpp).
+    void replaceProject(Project&& project, AudioPool&& pool);
+    // Around an edit that moves the sequences: without the audio thread the
+    // engine plays the UI's project itself and is repointed after it.
+    EngineIds engineIdsBeforeEdit() const { return asyncEngine_ ? EngineIds{} : noteEngineIds(); }
+    void repointAfterEdit(EngineIds const& ids);
+    // The project the engine plays: its own copy once the audio thread runs.
+    Project& engineSide() { return asyncEngine_ ? *engineProject_ : project_; }
+    Project const& engineSide() const { return asyncEngine_ ? *engineProject_ : project_; }
+
     // --- state other parts read ---------------------------------------------------
     Project& project() { return project_; }
     AudioPool& pool() { return pool_; }
@@ -443,7 +455,7 @@ public:
     // --- saving, auto-save, replacing the project, deletes, loop takes and
     // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
     ProjectDocument document;  // the project's file, saves and auto-saves
-    AppFiles files{*this, document};
+    AppFiles files;
 
     // --- stem separation (AppStems.h) ---------------------------------------
     AppStems stems{locks_};
@@ -458,8 +470,7 @@ private:
     void runCommands();
     EngineIds noteEngineIds() const;
     void repointEngine(Project& target, AudioPool::Map const* pool, EngineIds const& ids);
-    Project& engineSide() { return asyncEngine_ ? *engineProject_ : project_; }
-    Project const& engineSide() const { return asyncEngine_ ? *engineProject_ : project_; }
+    void clearEngineForReplace();
     void postEvent(EngineEvent const& event);
     void deliverMidi(std::uint8_t const* bytes, int count);
     void sendTrackMidi(Track const& track, std::uint8_t const* bytes, int count);

@@ -50,13 +50,13 @@ Pad flatPad(Pad const& old, std::uint32_t sampleId, bool effectsRendered) {
 }
 
 // Every pad rendered: each replaced in list order, in one undo step.
-void landFlattenedPads(App& app, FlattenJob& job) {
-    App::Lock edit(app.locks());
-    Project& project = app.project();
+void landFlattenedPads(ScreenHost& host, FlattenJob& job) {
+    ScreenHost::EditHold edit(host);
+    Project& project = host.project();
     Program const* program = project.findProgram(job.programId);
     if (!program || program->type != ProgramType::Drum || job.results.size() != job.pads.size())
         return;
-    app.undoBegin("Flatten Pad", UndoHistory::kNeverMerges, true);
+    host.undoBegin("Flatten Pad", UndoHistory::kNeverMerges, true);
     for (std::size_t i = 0; i < job.pads.size(); ++i) {
         int const p = job.pads[i];
         Pad const* old = project.findPad(job.programId, p);
@@ -67,12 +67,12 @@ void landFlattenedPads(App& app, FlattenJob& job) {
             if (Sample const* s = project.findSample(old->layers.front().sample))
                 base = s->name;
         std::string const name = uniqueSampleName(project, base + " Flat");
-        std::uint32_t const sampleId = registerSample(project, app.pool(), std::move(job.results[i]), name);
+        std::uint32_t const sampleId = registerSample(project, host.pool(), std::move(job.results[i]), name);
         Pad* target = project.findPad(job.programId, p);
         *target = flatPad(*target, sampleId, job.includeEffects);
     }
-    app.undoCommit();
-    app.notify(job.pads.size() == 1 ? "Pad flattened" : "Pads flattened", padRangeText(job.pads));
+    host.undoCommit();
+    host.notify(job.pads.size() == 1 ? "Pad flattened" : "Pads flattened", padRangeText(job.pads));
 }
 
 }  // namespace
@@ -116,12 +116,12 @@ void AppProgramMode::flattenPads(std::uint32_t programId, std::vector<int> const
         job->results.assign(job->pads.size(), SampleAudio{});
     }
     auto work = [job](std::atomic<float>& progress, std::string& error) { return job->run(progress, error); };
-    auto done = [job](App& app, bool ok, std::string const& error) {
+    auto done = [job](ScreenHost& host, bool ok, std::string const& error) {
         if (!ok) {
-            app.showMessage(kTitle, error.empty() ? failedText("Flatten", "") : error);
+            host.showMessage(kTitle, error.empty() ? failedText("Flatten", "") : error);
             return;
         }
-        landFlattenedPads(app, *job);
+        landFlattenedPads(host, *job);
     };
     app_.files.runDiskJob("Flattening pad", std::move(work), std::move(done));
 }
