@@ -2,7 +2,6 @@
 // the default template and the SAVE PREVIEW window.
 // UI thread; the jobs run on the disk job's thread with their own copies.
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <utility>

@@ -1,6 +1,5 @@
 // Auto-save: the main loop's timer step. The copy itself is the auto-saver's.
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
