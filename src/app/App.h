@@ -192,9 +192,9 @@ private:
 
 public:
     // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
-    AppSettings settings;
+    AppSettings settings;  // after the screen host, which it is handed
 
-public:
+    // The screens and the UI state.
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
     IScreen* baseScreen = nullptr;
     std::vector<std::unique_ptr<IScreen>> screenStack;

@@ -115,6 +115,7 @@ public:
 
     // SHIFT + pad 16: the project window (the registry's projectWindow entry).
     void openProjectWindow();
+    // Another project in place, through the App, which rebuilds its screens and repoints its engine.
     void replaceProject(Project&& project, AudioPool&& pool);
     // The file browsers' preview: the audition voices silenced, then the file
     // started (or ended) on the App's preview stream.
@@ -157,7 +158,6 @@ private:
 
     using ReadLock = AppReadLock;
     using Lock = AppEditLock;
-    using RenderLock = AppRenderLock;
 
     void writeProgressionFile(PPProgression const& p, std::string const& folder, std::string const& file);
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(l_.clock.nowMillis()); }
