@@ -55,7 +55,7 @@ public:
     // helpers from its next block, and "audio-cores.txt" written.
     int audioCores() override { return app_.prefs.audioCores; }
     void setAudioCores(int cores) override;
-    std::uint64_t sampleBytes() override { return app_.screenUi.sampleBytes; }
+    std::uint64_t sampleBytes() override { return app_.ui.screenUi.sampleBytes; }
 
     MidiConfig midiConfig() override { return app_.prefs.midiConfig; }
     void setMidiConfig(MidiConfig const& config) override { app_.settings.setMidiConfig(config); }

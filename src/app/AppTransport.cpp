@@ -15,17 +15,17 @@ void AppTransport::transportPlay() {
     if (auto* songScreen = dynamic_cast<SongScreenA*>(app_.topScreen())) {
         // The song from its first step, or with SHIFT from the focused one.
         int const song = songScreen->nav.song();
-        int const step = app_.shiftHeld ? std::max(songScreen->nav.focusStep(), 0) : 0;
-        songPlay(song, step, songTempoOf(song), !app_.shiftHeld);
+        int const step = app_.ui.shiftHeld ? std::max(songScreen->nav.focusStep(), 0) : 0;
+        songPlay(song, step, songTempoOf(song), !app_.ui.shiftHeld);
         return;
     }
-    if (app_.recArmed) {
-        app_.recArmed = false;
+    if (app_.ui.recArmed) {
+        app_.ui.recArmed = false;
         if (app_.status().state != 0)
             return;
         app_.undoBegin("Record Events", app_.undoKey(UndoInput::kButton, 0), true);
-        bool const fromTop = !app_.shiftHeld;
-        bool const replace = !app_.recArmKind;
+        bool const fromTop = !app_.ui.shiftHeld;
+        bool const replace = !app_.ui.recArmKind;
         app_.eng([fromTop, replace](App& app) {
             if (app.transport_.state != 0)
                 return;
@@ -35,7 +35,7 @@ void AppTransport::transportPlay() {
         });
         return;
     }
-    if (app_.shiftHeld) {
+    if (app_.ui.shiftHeld) {
         app_.eng([](App& app) {
             if (app.transport_.state == 0)
                 app.transport_.play();
@@ -84,23 +84,23 @@ void AppTransport::transportStop() {
     App::ReadLock hold(app_.locks_);
     if (IScreen const* top = app_.topScreen(); top && top->id() == ScreenId::sampleRecord)
         app_.sampling.leaveRecord();
-    app_.recArmed = false;
+    app_.ui.recArmed = false;
     app_.eng([](App& app) { app.stopBody(true); });
 }
 
 void AppTransport::onSeqRecordButton() {
     App::ReadLock hold(app_.locks_);
-    if (app_.shiftHeld)
-        app_.heldKeys.shiftAlone = false;
+    if (app_.ui.shiftHeld)
+        app_.ui.heldKeys.shiftAlone = false;
     switch (app_.status().state) {
     case 2: app_.eng([](App& app) { app.transport_.punchOut(); }); break;
-    case 1: transportRecord(-1, app_.shiftHeld ? 0 : 1); break;
+    case 1: transportRecord(-1, app_.ui.shiftHeld ? 0 : 1); break;
     default:
-        if (app_.recArmed) {
-            app_.recArmed = false;
+        if (app_.ui.recArmed) {
+            app_.ui.recArmed = false;
         } else {
-            app_.recArmed = true;
-            app_.recArmKind = !app_.shiftHeld;
+            app_.ui.recArmed = true;
+            app_.ui.recArmKind = !app_.ui.shiftHeld;
         }
         break;
     }
@@ -109,9 +109,9 @@ void AppTransport::onSeqRecordButton() {
 void AppTransport::transportRecord(int countBars, int overdub) {
     std::optional<App::Lock> edit;
     edit.emplace(app_.locks_);
-    if (app_.shiftHeld)
-        app_.heldKeys.shiftAlone = false;
-    bool const replace = overdub < 0 ? app_.shiftHeld : overdub == 0;
+    if (app_.ui.shiftHeld)
+        app_.ui.heldKeys.shiftAlone = false;
+    bool const replace = overdub < 0 ? app_.ui.shiftHeld : overdub == 0;
     bool const applyMetro = countBars >= 0;
     if (applyMetro) {
         app_.prefs.metroSettings.countIn = countBars > 0 ? 1 : 0;
@@ -131,11 +131,11 @@ void AppTransport::transportRecord(int countBars, int overdub) {
 void AppTransport::armTrack(std::uint32_t sequenceId, int track) {
     std::optional<App::Lock> edit;
     edit.emplace(app_.locks_);
-    bool const changed = sequenceId != app_.currentSequenceId || track != app_.currentTrack;
+    bool const changed = sequenceId != app_.ui.currentSequenceId || track != app_.ui.currentTrack;
     if (changed)
-        app_.chosenProgramId = 0;
-    app_.currentSequenceId = sequenceId;
-    app_.currentTrack = track;
+        app_.ui.chosenProgramId = 0;
+    app_.ui.currentSequenceId = sequenceId;
+    app_.ui.currentTrack = track;
     app_.eng([sequenceId, track, changed](App& app) {
         Sequencer& s = app.sequencer_;
         if (changed && app.recorder_.sequenceId != 0)
@@ -168,7 +168,7 @@ Track* trackIn(Project& p, std::uint32_t sequenceId, int track) {
 
 }  // namespace
 
-Track* AppTransport::armedTrack() { return trackIn(app_.project_, app_.currentSequenceId, app_.currentTrack); }
+Track* AppTransport::armedTrack() { return trackIn(app_.project_, app_.ui.currentSequenceId, app_.ui.currentTrack); }
 
 Program* AppTransport::armedProgram() {
     Track* t = armedTrack();
@@ -177,8 +177,8 @@ Program* AppTransport::armedProgram() {
 
 std::uint32_t AppTransport::currentProgramId() {
     App::ReadLock hold(app_.locks_);
-    if (app_.chosenProgramId != 0 && app_.project_.findProgram(app_.chosenProgramId))
-        return app_.chosenProgramId;
+    if (app_.ui.chosenProgramId != 0 && app_.project_.findProgram(app_.ui.chosenProgramId))
+        return app_.ui.chosenProgramId;
     Program* p = armedProgram();
     return p ? p->id : 0;
 }

@@ -55,18 +55,18 @@ std::vector<std::pair<char const*, Action>> const& words() {
             {"encdown",
              [](App& a) {
                  App::ReadLock hold(a.locks());
-                 a.heldKeys.encoderHeld = true;
-                 a.heldKeys.pushTurned = false;
-                 a.heldKeys.pushDownMs = a.millis();
+                 a.ui.heldKeys.encoderHeld = true;
+                 a.ui.heldKeys.pushTurned = false;
+                 a.ui.heldKeys.pushDownMs = a.millis();
              }},
             {"encup",
              [](App& a) {
                  bool turned = false;
                  {
                      App::ReadLock hold(a.locks());
-                     turned = a.heldKeys.pushTurned;
-                     a.heldKeys.encoderHeld = false;
-                     a.heldKeys.pushTurned = false;
+                     turned = a.ui.heldKeys.pushTurned;
+                     a.ui.heldKeys.encoderHeld = false;
+                     a.ui.heldKeys.pushTurned = false;
                  }
                  if (!turned)  // a turn while held took the place of the push
                      a.onPush();
