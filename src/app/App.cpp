@@ -45,7 +45,12 @@ struct T9CaseSaver {
 
 App::App(Project& project, Clock const& clock, SampleAudio audio, std::string name)
     : host_(std::make_unique<AppScreenHost>(*this)),
+      settings(AppSettings::Links{prefs, project, locks_, clock, *host_, engineCalls_, pendingMessage_}),
+      play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, ui.shiftHeld,
+                               ui.recArmed, ui.recArmKind, ui.currentSequenceId, ui.currentTrack, ui.chosenProgramId,
+                               ui.heldKeys}),
       padKeys(AppPadKeys::Links{ui, project, pool_, locks_, clock, *host_, *this}),
+      document(project, undo_),
       clock_(&clock),
       project_(project),
       startAudio_(std::move(audio)),
@@ -61,7 +66,8 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       locks_(clock) {
     files.preview_ = std::make_unique<FileStream>();
     sampler_.fileStream.store(files.preview_.get(), std::memory_order_release);
-    browseCalls_ = std::make_unique<AppBrowseCalls>(*this);
+    browseCalls_ = std::make_unique<AppBrowseCalls>(AppBrowseCalls::Links{
+        prefs, settings, files, document, padKeys, ui.screenUi, *host_, locks_, clock, sdDeviceSwitchFn, engineCalls_});
     sampleCalls_ = std::make_unique<AppSampleCalls>(*this);
     installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
                                                        .program = &programMode,
@@ -107,7 +113,7 @@ App::~App() {
     // The stacked screens go first, while the engine copy and the threads
     // their destructors may still reach are there.
     clearStack();
-    files.autoSaver.join();
+    document.autoSaver.join();
     // The engine lets go of the preview before its thread is joined.
     if (sampler_.fileStream.load(std::memory_order_acquire) == files.preview_.get())
         sampler_.fileStream.store(nullptr, std::memory_order_release);

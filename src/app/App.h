@@ -47,6 +47,7 @@
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
 #include "app/AppFiles.h"
+#include "app/AppEngineCalls.h"
 #include "app/AppSettings.h"
 #include "app/AudioPassState.h"
 #include "app/AppTransport.h"
@@ -114,8 +115,6 @@ public:
 
     // --- lifecycle and settings -------------------------------------------------
     void build();
-    // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
-    AppSettings settings{*this};
     // Audition voices (those of no track): start one, fade them, set their level, end them at once.
     void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level);
     void stopAudition();
@@ -176,15 +175,19 @@ public:
     SampleFamilyCalls const& sampleFamily() const;
 
 private:
-    friend class AppBrowseCalls;
     friend class AppFiles;
-    friend class AppSettings;
-    friend class AppTransport;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
     std::unique_ptr<AppSampleCalls> sampleCalls_;  // before the screens, which keep pointers into it
     std::unique_ptr<AppFlexBeat> flexBeat_;
+    AppEngineCalls engineCalls_{*this};
+
+public:
+    // The UI state (app/UiState.h); before the sections, which are handed parts of it.
+    UiState ui;
+    // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
+    AppSettings settings;
 
 public:
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
@@ -300,11 +303,14 @@ public:
 
     // --- transport (AppTransport.h) --------------------------------------------------
     // PLAY, STOP and REC, song play, arming, tempo, the UI's automation record.
-    AppTransport play{*this};
+    AppTransport play;
     void enginePlay();
     // Engine side.
     void restartFromTop();
     void engineStop();
+    // STOP's engine side: the transport stops (the song ends), or on a first
+    // press while stopped every voice does.
+    void stopBody(bool first);
     void endSong();
 
     // --- MIDI sync (AppSync.cpp) and step recording (AppStep.cpp) ------------------
@@ -371,8 +377,7 @@ public:
     // The recorder, the record and keep screens' state, recall and the SAMPLE RECORD key.
     AppSampling sampling{*this};
 
-    // The UI state (app/UiState.h) and the audio side's records the UI reads.
-    UiState ui;
+    // The audio side's records the UI reads.
     std::atomic<int> programChangeRequest{-1};
     AudioPassState audioPass;  // the device's latencies, the output peaks and the period count
     std::atomic<unsigned> engineRate{44100};
@@ -414,7 +419,8 @@ public:
 
     // --- saving, auto-save, replacing the project, deletes, loop takes and
     // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
-    AppFiles files{*this};
+    ProjectDocument document;  // the project's file, saves and auto-saves
+    AppFiles files{*this, document};
 
     // --- stem separation (AppStems.h) ---------------------------------------
     AppStems stems{locks_};
@@ -434,7 +440,6 @@ private:
     void postEvent(EngineEvent const& event);
     void deliverMidi(std::uint8_t const* bytes, int count);
     void sendTrackMidi(Track const& track, std::uint8_t const* bytes, int count);
-    void stopBody(bool first);
     double loopLength(Sequence const& s) const;
 
     Clock const* clock_;
