@@ -44,7 +44,12 @@ struct T9CaseSaver {
 }  // namespace
 
 App::App(Project& project, Clock const& clock, SampleAudio audio, std::string name)
-    : clock_(&clock),
+    : host_(std::make_unique<AppScreenHost>(*this)),
+      settings(AppSettings::Links{prefs, project, locks_, clock, *host_, engineCalls_, pendingMessage_}),
+      play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, shiftHeld, recArmed,
+                               recArmKind, currentSequenceId, currentTrack, chosenProgramId, heldKeys}),
+      document(project, undo_),
+      clock_(&clock),
       project_(project),
       startAudio_(std::move(audio)),
       startName_(std::move(name)),
@@ -57,10 +62,10 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
                              recorder_, routing_, songPlayer_, engineParams_, clock, audioPass.outputDelayFrames,
                              padPressure_, midiMessageTime_}),
       locks_(clock) {
-    host_ = std::make_unique<AppScreenHost>(*this);
     files.preview_ = std::make_unique<FileStream>();
     sampler_.fileStream.store(files.preview_.get(), std::memory_order_release);
-    browseCalls_ = std::make_unique<AppBrowseCalls>(*this);
+    browseCalls_ = std::make_unique<AppBrowseCalls>(AppBrowseCalls::Links{
+        prefs, settings, files, document, padKeys, screenUi, *host_, locks_, clock, sdDeviceSwitchFn, engineCalls_});
     sampleCalls_ = std::make_unique<AppSampleCalls>(*this);
     installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
                                                        .program = &programMode,
@@ -106,7 +111,7 @@ App::~App() {
     // The stacked screens go first, while the engine copy and the threads
     // their destructors may still reach are there.
     clearStack();
-    files.autoSaver.join();
+    document.autoSaver.join();
     // The engine lets go of the preview before its thread is joined.
     if (sampler_.fileStream.load(std::memory_order_acquire) == files.preview_.get())
         sampler_.fileStream.store(nullptr, std::memory_order_release);

@@ -51,6 +51,7 @@
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
 #include "app/AppFiles.h"
+#include "app/AppEngineCalls.h"
 #include "app/AppSettings.h"
 #include "app/AudioPassState.h"
 #include "app/AppTransport.h"
@@ -119,8 +120,6 @@ public:
 
     // --- lifecycle and settings -------------------------------------------------
     void build();
-    // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
-    AppSettings settings{*this};
     // Audition voices (those of no track): start one, fade them, set their level, end them at once.
     void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level);
     void stopAudition();
@@ -181,16 +180,18 @@ public:
     SampleFamilyCalls const& sampleFamily() const;
 
 private:
-    friend class AppBrowseCalls;
     friend class AppFiles;
-    friend class AppSettings;
-    friend class AppTransport;
     friend class AppPadKeys;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
     std::unique_ptr<AppSampleCalls> sampleCalls_;  // before the screens, which keep pointers into it
     std::unique_ptr<AppFlexBeat> flexBeat_;
+    AppEngineCalls engineCalls_{*this};
+
+public:
+    // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
+    AppSettings settings;
 
 public:
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
@@ -315,11 +316,14 @@ public:
 
     // --- transport (AppTransport.h) --------------------------------------------------
     // PLAY, STOP and REC, song play, arming, tempo, the UI's automation record.
-    AppTransport play{*this};
+    AppTransport play;
     void enginePlay();
     // Engine side.
     void restartFromTop();
     void engineStop();
+    // STOP's engine side: the transport stops (the song ends), or on a first
+    // press while stopped every voice does.
+    void stopBody(bool first);
     void endSong();
 
     // --- MIDI sync (AppSync.cpp) and step recording (AppStep.cpp) ------------------
@@ -438,7 +442,8 @@ public:
 
     // --- saving, auto-save, replacing the project, deletes, loop takes and
     // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
-    AppFiles files{*this};
+    ProjectDocument document;  // the project's file, saves and auto-saves
+    AppFiles files{*this, document};
 
     // --- stem separation (AppStems.h) ---------------------------------------
     AppStems stems{locks_};
@@ -458,7 +463,6 @@ private:
     void postEvent(EngineEvent const& event);
     void deliverMidi(std::uint8_t const* bytes, int count);
     void sendTrackMidi(Track const& track, std::uint8_t const* bytes, int count);
-    void stopBody(bool first);
     double loopLength(Sequence const& s) const;
 
     Clock const* clock_;

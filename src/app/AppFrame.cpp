@@ -157,7 +157,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             screenUi.powerOffPending = false;
             if (screenUi.powerOffCancel) {
                 screenUi.powerOffCancel = false;
-                files.shuttingDown = false;
+                document.shuttingDown = false;
                 notice_ = Notice{};
             } else {
                 Power::requestShutdown();

@@ -40,11 +40,11 @@ void put(Track& track, AutoEvent const& e) {
 }  // namespace
 
 void AppTransport::recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, float value, float previous) {
-    EngineStatus const st = app_.status();
+    EngineStatus const st = l_.engine.status();
     if (st.state != 2 || st.countIn)
         return;
     Sequence const* seq = nullptr;
-    for (Sequence const& s : app_.project_.sequences)
+    for (Sequence const& s : l_.project.sequences)
         for (Track const& t : s.tracks)
             if (&t == &track) seq = &s;
     std::uint64_t tick = st.position > 0 ? static_cast<std::uint64_t>(st.position) : 0;
@@ -63,12 +63,12 @@ void AppTransport::recordKnobMove(Track& track, int kind, int pad, std::uint32_t
         e.t = seq && seq->loop ? barStart(*seq, seq->loopStart) : 0;
         e.v = previous;
         put(track, e);
-        app_.takeList_.push_back({track.id, e.t, code, true});
+        l_.takeList.push_back({track.id, e.t, code, true});
     }
     e.t = static_cast<std::uint32_t>(std::min<std::uint64_t>(tick, 0xFFFFFFFFu));
     e.v = value;
     put(track, e);
-    app_.takeList_.push_back({track.id, e.t, code, true});
+    l_.takeList.push_back({track.id, e.t, code, true});
     tUiEdit = true;
 }
 

@@ -16,7 +16,7 @@ void confirmShutdown(OverlayModel const&, App& app) {
         return;
     }
     // No new auto-save starts from here on; one that runs is waited for.
-    app.files.shuttingDown = true;
+    app.document.shuttingDown = true;
     if (app.files.saveInProgress()) {
         app.screenUi.powerOffPending = true;
         app.notify("Shutting down", "Finishing the save first.", 600000);
@@ -31,7 +31,7 @@ void App::onPowerButton() {
     Lock edit(locks_);
     if (screenUi.powerOffPending) {
         screenUi.powerOffPending = false;
-        files.shuttingDown = false;
+        document.shuttingDown = false;
         notice_ = Notice{};
     }
     std::vector<OverlayField> lines;

@@ -64,7 +64,7 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
     app_.project_ = std::move(project);
     app_.pool_ = std::move(pool);
     // Before the old project's screens go: a browser left open restores nothing into the new one.
-    ++projectGeneration;
+    ++document_.projectGeneration;
     if (!app_.asyncEngine_) {
         app_.repointEngine(app_.project_, &app_.pool_.map(), ids);
         app_.sequencer_.indexProject = nullptr;
@@ -112,11 +112,7 @@ bool AppFiles::loadProjectFile(std::string const& path, std::string* error) {
 void AppFiles::installLoadedProject(Project&& project, AudioPool&& pool, std::string path) {
     Lock hold(app_.locks_);
     replaceProject(std::move(project), std::move(pool));
-    projectFile = std::move(path);
-    app_.undo_.resetEditCount();
-    savedEditCount = 0;
-    autoSavedEditCount = 0;
-    autoSaver.saved.clear();
+    document_.startAfresh(std::move(path));
     app_.prefs.autoSaveDueMs = app_.nowMs() + static_cast<std::uint32_t>(app_.prefs.autoSave.minutes) * 60000u;
 }
 
@@ -132,7 +128,7 @@ void AppFiles::newProject() {
     }
     std::string const templateError = read.error;
     if (!read.ok) {
-        read = readFactoryProject(autoSaver.exporter);
+        read = readFactoryProject(document_.autoSaver.exporter);
         if (!read.ok) {
             app_.showMessage("NEW PROJECT", read.error);
             return;
@@ -142,7 +138,7 @@ void AppFiles::newProject() {
     {
         Lock hold(app_.locks_);
         app_.project_.name.clear();
-        projectFile.clear();
+        document_.projectFile.clear();
         app_.project_.mainComp = MainComp{};
         // The pads of the new project play again.
         app_.padUi.muteMode = 0;
@@ -158,17 +154,17 @@ void AppFiles::newProject() {
 
 void AppFiles::setProjectPath(std::string path) {
     Lock hold(app_.locks_);
-    projectFile = std::move(path);
+    document_.projectFile = std::move(path);
 }
 
 std::string AppFiles::projectPath() const {
     ReadLock hold(app_.locks_);
-    return projectFile;
+    return document_.projectFile;
 }
 
 void AppFiles::moveSourcePaths(std::string const& from, std::string const& to) {
     Lock hold(app_.locks_);
-    editSampleRecords(movedSource(from, to));
+    document_.editSampleRecords(movedSource(from, to));
 }
 
 }  // namespace orvl

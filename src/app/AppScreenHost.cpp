@@ -95,7 +95,7 @@ void AppScreenHost::runDiskJob(std::string title, DiskWork work, DiskDone done) 
         onApp = [done = std::move(done)](App& app, bool ok, std::string const& error) { done(app.host(), ok, error); };
     app_.files.runDiskJob(std::move(title), std::move(work), std::move(onApp));
 }
-void AppScreenHost::markSaveFailed() { app_.files.failedSave = true; }
+void AppScreenHost::markSaveFailed() { app_.document.failedSave = true; }
 void AppScreenHost::replaceProject(Project&& project, AudioPool&& pool, std::string path) {
     app_.files.installLoadedProject(std::move(project), std::move(pool), std::move(path));
 }
@@ -145,7 +145,7 @@ void AppScreenHost::recordUiAutomation(Track& track, std::uint32_t target, float
 }
 void AppScreenHost::auditionNote(NoteEvent const& note) { app_.padKeys.auditionNote(note); }
 void AppScreenHost::releaseAudition(int slot) { app_.padKeys.releaseAudition(slot); }
-std::uint64_t AppScreenHost::projectGeneration() const { return app_.files.projectGeneration; }
+std::uint64_t AppScreenHost::projectGeneration() const { return app_.document.projectGeneration; }
 
 MixTap AppScreenHost::mixTap() const {
     Sampler const& s = app_.sampler();
