@@ -69,13 +69,13 @@ void AppFiles::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> 
     if (l_.calls.modalUp())
         return;
     l_.screens.closeOverlay();
-    if (l_.shiftHeld) {
+    if (l_.ui.shiftHeld) {
         l_.sampling.openSavePick();
         return;
     }
     if (IScreen const* top = l_.screens.topScreen(); top && top->id() == ScreenId::sampleSelect)
         return;
-    l_.padUi.muteMode = 0;
+    l_.ui.padUi.muteMode = 0;
     l_.screens.open(kOpenSampleSelect, SampleLoaded(std::move(loaded)));
 }
 

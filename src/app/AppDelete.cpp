@@ -14,12 +14,12 @@ namespace orvl {
 
 bool AppFiles::deleteCurrentTrack() {
     Lock hold(l_.locks);
-    Sequence* s = l_.project.findSequence(l_.currentSequenceId);
-    if (!s || l_.currentTrack < 0 || static_cast<std::size_t>(l_.currentTrack) >= s->tracks.size())
+    Sequence* s = l_.project.findSequence(l_.ui.currentSequenceId);
+    if (!s || l_.ui.currentTrack < 0 || static_cast<std::size_t>(l_.ui.currentTrack) >= s->tracks.size())
         return false;
     std::uint32_t const sequenceId = s->id;
-    std::uint32_t const trackId = s->tracks[static_cast<std::size_t>(l_.currentTrack)].id;
-    int const position = l_.currentTrack;
+    std::uint32_t const trackId = s->tracks[static_cast<std::size_t>(l_.ui.currentTrack)].id;
+    int const position = l_.ui.currentTrack;
     l_.calls.releaseTrack(trackId);
     removeTrack(l_.project, sequenceId, position);
     if (MainScreenA* main = l_.calls.mainScreen()) {
@@ -37,13 +37,13 @@ void AppFiles::deleteProgram(std::uint32_t id) {
         return;
     l_.calls.releaseAll();
     removeProgram(l_.project, id);
-    if (l_.chosenProgramId == id)
-        l_.chosenProgramId = 0;
+    if (l_.ui.chosenProgramId == id)
+        l_.ui.chosenProgramId = 0;
 }
 
 bool AppFiles::deleteCurrentSequence() {
     Lock hold(l_.locks);
-    Sequence const* found = l_.project.findSequence(l_.currentSequenceId);
+    Sequence const* found = l_.project.findSequence(l_.ui.currentSequenceId);
     if (!found)
         return false;
     Sequence const old = *found;  // its shape before the stop below

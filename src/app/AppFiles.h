@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/AppLocks.h"
-#include "app/PadUiState.h"
 #include "app/StartSettings.h"
+#include "app/UiState.h"
 #include "engine/EngineStatus.h"
 #include "engine/FileStream.h"
 #include "engine/LoopTake.h"
@@ -83,13 +83,8 @@ public:
         ScreenHost& screens;  // the notices, the overlays, the stack and the undo steps
         AppTransport& play;
         AppSampling& sampling;
-        PadUiState& padUi;
         FileCalls& calls;
-        // The picks and keys the loads and deletes follow.
-        std::uint32_t const& currentSequenceId;
-        std::int32_t const& currentTrack;
-        std::uint32_t& chosenProgramId;
-        bool const& shiftHeld;
+        UiState& ui;  // the picks the loads and deletes follow, SHIFT, the pads' mute mode
         std::atomic<unsigned> const& engineRate;
         std::atomic<bool> const& sampleRecArmed;
     };

@@ -49,7 +49,7 @@ void AppFiles::adoptSequence(SequenceFile&& file) {
             giveTrackIds(l_.project, *added);
     }
     if (missing.empty()) {
-        Sequence const* current = l_.project.findSequence(l_.currentSequenceId);
+        Sequence const* current = l_.project.findSequence(l_.ui.currentSequenceId);
         l_.screens.notify("Sequence loaded", current ? current->name : std::string());
     } else {
         l_.screens.showMessage("SEQUENCE LOADED", missingProgramsText(missing));

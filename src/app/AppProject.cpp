@@ -46,13 +46,13 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
         clearEngineForReplace();
     }
     undo_.clear();
-    currentSequenceId = 0;
-    currentTrack = 0;
-    chosenProgramId = 0;
-    recArmed = false;
-    recArmKind = false;
+    ui.currentSequenceId = 0;
+    ui.currentTrack = 0;
+    ui.chosenProgramId = 0;
+    ui.recArmed = false;
+    ui.recArmKind = false;
     startAudio_ = SampleAudio{};
-    startSampleId = 0;
+    ui.startSampleId = 0;
 
     std::optional<OpenOverlay> power;
     if (overlay && overlay->model.title == "SHUTDOWN")
@@ -72,10 +72,10 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     }
 
     settings.applyQLinkDefault();
-    if (qlinkBank > 9 || qlinkBank < 0 ||
-        (qlinkBank > 0 && !((project_.qlinkBanksOn >> qlinkBank) & 1u)))
-        qlinkBank = 0;
-    qlinkValues.fill(-1);
+    if (ui.qlinkBank > 9 || ui.qlinkBank < 0 ||
+        (ui.qlinkBank > 0 && !((project_.qlinkBanksOn >> ui.qlinkBank) & 1u)))
+        ui.qlinkBank = 0;
+    ui.qlinkValues.fill(-1);
 
     tidyTracks(project_);
     if (asyncEngine_)
@@ -153,9 +153,9 @@ void AppFiles::newProject() {
         l_.document.projectFile.clear();
         l_.project.mainComp = MainComp{};
         // The pads of the new project play again.
-        l_.padUi.muteMode = 0;
+        l_.ui.padUi.muteMode = 0;
         l_.calls.popAllScreens();
-        l_.padUi.seqHeldOnMain = false;
+        l_.ui.padUi.seqHeldOnMain = false;
         l_.screens.goTo(ScreenId::main);
     }
     if (templateFailed)

@@ -20,7 +20,7 @@ void AppFiles::landLoopTake(SampleAudio audio, int pad) {
     if (!program || program->type != ProgramType::Drum || !track || pad < 0 || pad > 127 || audio.channels == 0 ||
         audio.frames() == 0)
         return;
-    Sequence const* sequence = l_.project.findSequence(l_.currentSequenceId);
+    Sequence const* sequence = l_.project.findSequence(l_.ui.currentSequenceId);
     if (!sequence)
         return;
     double loopStart = 0;
@@ -38,7 +38,7 @@ void AppFiles::landLoopTake(SampleAudio audio, int pad) {
     std::string const name = placeLoopTake(l_.project, l_.pool, *l_.play.armedProgram(), *l_.play.armedTrack(), pad,
                                            std::move(audio), padName(pad), note);
 
-    l_.calls.startLoopTake({l_.currentSequenceId, l_.currentTrack, pad, loopStart, loopLength, note.t, note.d});
+    l_.calls.startLoopTake({l_.ui.currentSequenceId, l_.ui.currentTrack, pad, loopStart, loopLength, note.t, note.d});
     l_.screens.notify("Sample kept", name);
 }
 
