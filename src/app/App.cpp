@@ -70,7 +70,10 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     sampler_.fileStream.store(files.preview_.get(), std::memory_order_release);
     browseCalls_ = std::make_unique<AppBrowseCalls>(AppBrowseCalls::Links{
         prefs, settings, files, document, padKeys, ui.screenUi, *host_, locks_, clock, sdDeviceSwitchFn, engineCalls_});
-    sampleCalls_ = std::make_unique<AppSampleCalls>(*this);
+    sampleCalls_ = std::make_unique<AppSampleCalls>(
+        AppSampleCalls::Links{ui, locks_, pool_, prefs, settings, audioPass, engineRate, sampler_.flex, flexBeat(), padKeys,
+                              programMode, sampling, stems, *host_},
+        *this);
     installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
                                                        .program = &programMode,
                                                        .samplePick = browseCalls_.get(),
