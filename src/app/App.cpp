@@ -44,8 +44,8 @@ struct T9CaseSaver {
 }  // namespace
 
 App::App(Project& project, Clock const& clock, SampleAudio audio, std::string name)
-    : host_(std::make_unique<AppScreenHost>(AppScreenHost::Links{ui, project, pool_, locks_, clock, files, document, play,
-                                                                 padKeys, settings, prefs, stepSettings},
+    : host_(std::make_unique<AppScreenHost>(AppScreenHost::Links{ui, project, pool_, locks_, files, document, play, padKeys,
+                                                                 settings, prefs, stepSettings},
                                             *this)),
       settings(AppSettings::Links{prefs, project, locks_, clock, *host_, engineCalls_, pendingMessage_}),
       play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, ui.shiftHeld,

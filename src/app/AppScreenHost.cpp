@@ -46,7 +46,7 @@ Program* AppScreenHost::armedProgram() { return l_.play.armedProgram(); }
 std::uint32_t AppScreenHost::currentProgramId() { return l_.play.currentProgramId(); }
 int AppScreenHost::selectedPad() const { return l_.ui.padUi.selectedPad; }
 
-std::uint32_t AppScreenHost::millis() const { return static_cast<std::uint32_t>(l_.clock.nowMillis()); }
+std::uint32_t AppScreenHost::millis() const { return static_cast<std::uint32_t>(l_.locks.clock->nowMillis()); }
 bool AppScreenHost::editing() const { return l_.ui.editing; }
 void AppScreenHost::setEditing(bool on) { l_.ui.editing = on; }
 bool AppScreenHost::shiftHeld() const { return l_.ui.shiftHeld; }

@@ -14,7 +14,6 @@ class AppFiles;
 class AppPadKeys;
 class AppSettings;
 class AppTransport;
-class Clock;
 class ProjectDocument;
 struct AppLocks;
 struct StartSettings;
@@ -28,8 +27,7 @@ public:
         UiState& ui;
         Project& project;
         AudioPool& pool;
-        AppLocks& locks;
-        Clock const& clock;
+        AppLocks& locks;  // and the clock they keep
         AppFiles& files;
         ProjectDocument& document;
         AppTransport& play;
