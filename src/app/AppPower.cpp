@@ -34,16 +34,9 @@ void App::onPowerButton() {
         document.shuttingDown = false;
         notice_ = Notice{};
     }
-    OverlayModel m;
-    m.title = "SHUTDOWN";
-    OverlayField msg;
-    msg.key = "msg";
-    msg.kind = OverlayField::Kind::info;
-    msg.text = "Do you want to shut down?";
-    m.fields.push_back(std::move(msg));
-    m.softKeys = {"CANCEL", "", "SHUT DOWN"};
-    m.setFocusFirst();
-    openOverlay(std::move(m), confirmShutdown);
+    std::vector<OverlayField> lines;
+    lines.push_back(infoRow("msg", "Do you want to shut down?"));
+    openOverlay(makeMessage("SHUTDOWN", std::move(lines), {"CANCEL", "", "SHUT DOWN"}), confirmShutdown);
 }
 
 }  // namespace orvl

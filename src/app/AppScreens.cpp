@@ -112,16 +112,9 @@ void App::showMessage(std::string const& title, std::string const& text) {
         if (!pendingMessage_) pendingMessage_ = std::make_pair(title, text);
         return;
     }
-    OverlayModel m;
-    m.title = title;
-    OverlayField f;
-    f.kind = OverlayField::Kind::info;
-    f.key.push_back('l');
-    f.text = text.empty() ? "Unknown error" : text;
-    m.fields.push_back(std::move(f));
-    m.softKeys = {"", "", "OK"};
-    m.setFocusFirst();
-    openOverlay(std::move(m));
+    std::vector<OverlayField> lines;
+    lines.push_back(infoRow("l", text.empty() ? "Unknown error" : text));
+    openOverlay(makeMessage(title, std::move(lines), {"", "", "OK"}));
 }
 
 bool App::askBeforeLeaving(std::function<void(App&)> then) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 
 #include "engine/Audio.h"
 #include "platform/PanelLights.h"
@@ -121,6 +122,21 @@ void AppPanel::call(PanelCall call, int argument, std::uint64_t timeUs) {
         case PanelCall::none: break;
     }
 }
+
+void AppScriptCalls::back() {
+    App::ReadLock hold(app_->locks());
+    // Popping a running disk job would block on its thread and lose its completion.
+    bool const modal = std::any_of(app_->screenStack.begin(), app_->screenStack.end(),
+                                   [](std::unique_ptr<IScreen> const& s) { return s && s->modal(); });
+    if (!modal)
+        app_->popScreen();
+}
+
+void AppScriptCalls::openTempo() { app_->openTempoWindow(false); }
+
+void AppScriptCalls::openSavePick() { app_->sampling.openSavePick(); }
+
+std::uint32_t AppScriptCalls::millis() { return app_->millis(); }
 
 void AppPanel::padDown(int pad, int velocity, bool fast, std::uint64_t timeUs) {
     app_->padKeys.padDown(pad, static_cast<unsigned char>(std::clamp(velocity, 0, 127)), fast,

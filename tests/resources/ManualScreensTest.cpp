@@ -23,6 +23,7 @@
 #include "TempRoots.h"
 #include "app/App.h"
 #include "app/KeyScript.h"
+#include "app/PanelRoutes.h"
 #include "files/ProjectPaths.h"
 #include "model/AudioPool.h"
 #include "plugins/NewProject.h"
@@ -71,12 +72,14 @@ struct Driven {
         for (std::string t; words >> t;) {
             SCOPED_TRACE(t);
             bool known = false;
+            AppPanel panel(*app);
+            AppScriptCalls calls(*app);
             if (t.rfind("s_", 0) == 0) {
-                app->setShift(true);
-                known = script.one(*app, t.substr(2));
-                app->setShift(false);
+                panel.call(PanelCall::setShift, 1, 0);
+                known = script.one(panel, calls, t.substr(2));
+                panel.call(PanelCall::setShift, 0, 0);
             } else {
-                known = script.one(*app, t);
+                known = script.one(panel, calls, t);
             }
             EXPECT_TRUE(known);
             frame();
