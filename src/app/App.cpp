@@ -44,7 +44,9 @@ struct T9CaseSaver {
 }  // namespace
 
 App::App(Project& project, Clock const& clock, SampleAudio audio, std::string name)
-    : host_(std::make_unique<AppScreenHost>(*this)),
+    : host_(std::make_unique<AppScreenHost>(AppScreenHost::Links{ui, project, pool_, locks_, files, document, play, padKeys,
+                                                                 settings, prefs, stepSettings},
+                                            *this)),
       settings(AppSettings::Links{prefs, project, locks_, clock, *host_, engineCalls_, pendingMessage_}),
       play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, ui}),
       padKeys(AppPadKeys::Links{ui, project, pool_, locks_, clock, *host_, *this}),
@@ -68,7 +70,10 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     sampler_.fileStream.store(files.preview_.get(), std::memory_order_release);
     browseCalls_ = std::make_unique<AppBrowseCalls>(AppBrowseCalls::Links{
         prefs, settings, files, document, padKeys, ui.screenUi, *host_, locks_, clock, sdDeviceSwitchFn, engineCalls_});
-    sampleCalls_ = std::make_unique<AppSampleCalls>(*this);
+    sampleCalls_ = std::make_unique<AppSampleCalls>(
+        AppSampleCalls::Links{ui, locks_, pool_, prefs, settings, audioPass, engineRate, sampler_.flex, flexBeat(), padKeys,
+                              programMode, sampling, stems, *host_},
+        *this);
     installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
                                                        .program = &programMode,
                                                        .samplePick = browseCalls_.get(),

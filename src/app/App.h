@@ -166,8 +166,6 @@ public:
 
     // --- Program mode (AppProgramMode.h) ------------------------------------------
     ProgramModeScreenA* programScreen() const;
-    // What the program family asks of the App.
-    AppProgramMode programMode{*this};
 
     // --- Flex Beat (AppFlexBeat.cpp) ---------------------------------------------------
     // The preset bank, the three settings and the screen's view of them.
@@ -189,6 +187,8 @@ public:
     UiState ui;
     // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
     AppSettings settings;  // after the screen host, which it is handed
+    // What the program family asks of the App.
+    AppProgramMode programMode{AppProgramMode::Links{ui, prefs, settings, locks_, host()}, *this};
 
     // The screens and the UI state.
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
@@ -387,7 +387,8 @@ public:
 
     // --- sampling (AppSampling.h) --------------------------------
     // The recorder, the record and keep screens' state, recall and the SAMPLE RECORD key.
-    AppSampling sampling{*this};
+    AppSampling sampling{AppSampling::Links{ui, locks_, prefs, audioPass, engineRate, taps_, padKeys, settings, files, host()},
+                         *this};
 
     // The audio side's records the UI reads.
     std::atomic<int> programChangeRequest{-1};

@@ -383,9 +383,9 @@ bool AppPadKeys::shiftPad(int pad) {
             }
             break;
         case 3: {
-            MetroSettings m = app_.prefs.metroSettings;
+            MetroSettings m = host_.metroSettings();
             m.countIn = !m.countIn;
-            if (app_.settings.setMetroSettings(m, true))
+            if (host_.setMetroSettings(m, true))
                 host_.notify("Count-In", onOff(m.countIn));
             break;
         }
