@@ -25,8 +25,16 @@ double qlinkKnobPosition(float fc) {
     double const v = std::log(std::max(20.0, static_cast<double>(fc)) / 20.0) / 6.9077554;
     return v < 0 ? 0.0 : (v > 1 ? 1.0 : v);
 }
+double fileValue(float hz) {
+    return std::clamp(std::log(std::max(static_cast<double>(hz), 20.0) / 20.0) / 6.9077554, 0.0, 1.0);
+}
+float classicPosition(float hz) {
+    float const f = std::isnan(hz) ? 20.0f : std::max(hz, 20.0f);
+    return std::clamp(std::log(f / 20.0f) / 6.9077554f, 0.0f, 1.0f);
+}
 float voiceHz(float p) { return 20.0f * std::pow(1000.0f, p); }
 double qlinkHz(double p) { return 20.0 * std::pow(1000.0, p); }
+float fileHz(double v) { return static_cast<float>(20.0 * std::pow(1000.0, std::clamp(v, 0.0, 1.0))); }
 
 float floatOf(std::uint32_t bits) {
     float f;
@@ -86,6 +94,7 @@ TEST(PadCutoff, PositionKeepsEveryCallersBits) {
     Case const cases[] = {
         {"voice start", voiceStartPosition, [](float fc) { return cutoffPosition<float, double>(fc); }},
         {"note-on Q-Link", qlinkNotePosition, [](float fc) { return cutoffPosition(fc); }},
+        {"classic file", classicPosition, [](float fc) { return cutoffPosition(std::isnan(fc) ? 0.0f : fc); }},
     };
     std::vector<float> const inputs = cutoffInputs();
     for (Case const& c : cases) {
@@ -95,14 +104,24 @@ TEST(PadCutoff, PositionKeepsEveryCallersBits) {
                 ADD_FAILURE() << c.name << " at " << fc << ": " << c.before(fc) << " became " << c.now(fc);
         EXPECT_EQ(wrong, 0) << c.name;
     }
-    // The knob reads a NaN cutoff as the bottom; the shared form passes the NaN on.
-    int wrong = 0;
-    for (float fc : inputs) {
-        double const now = cutoffPosition(std::max(kCutoffLowHz, static_cast<double>(fc)));
-        if (!sameBits(qlinkKnobPosition(fc), now) && ++wrong <= 3)
-            ADD_FAILURE() << "Q-Link knob at " << fc << ": " << qlinkKnobPosition(fc) << " became " << now;
+    struct WideCase {
+        char const* name;
+        double (*before)(float);
+        double (*now)(float);
+    };
+    WideCase const wide[] = {
+        // The knob reads a NaN cutoff as the bottom; the shared form passes the NaN on.
+        {"Q-Link knob", qlinkKnobPosition,
+         [](float fc) { return cutoffPosition(std::max(kCutoffLowHz, static_cast<double>(fc))); }},
+        {"program file", fileValue, [](float fc) { return cutoffPosition(static_cast<double>(fc)); }},
+    };
+    for (WideCase const& c : wide) {
+        int wrong = 0;
+        for (float fc : inputs)
+            if (!sameBits(c.before(fc), c.now(fc)) && ++wrong <= 3)
+                ADD_FAILURE() << c.name << " at " << fc << ": " << c.before(fc) << " became " << c.now(fc);
+        EXPECT_EQ(wrong, 0) << c.name;
     }
-    EXPECT_EQ(wrong, 0);
     EXPECT_EQ(cutoffPosition(std::max(kCutoffLowHz, std::nan(""))), 0.0);
     EXPECT_TRUE(std::isnan(cutoffPosition(std::nanf(""))));
     EXPECT_TRUE(std::isnan(cutoffPosition<float, double>(std::nanf(""))));
@@ -112,18 +131,24 @@ TEST(PadCutoff, HzKeepsEveryCallersBits) {
     std::vector<float> const inputs = positionInputs();
     int wrongFloat = 0;
     int wrongDouble = 0;
+    int wrongFile = 0;
     for (float p : inputs) {
         if (!sameBits(voiceHz(p), cutoffHz(p)) && ++wrongFloat <= 3)
             ADD_FAILURE() << "voice at " << p << ": " << voiceHz(p) << " became " << cutoffHz(p);
-        // The Q-Link setter and its text take a double position.
+        // The Q-Link setter and its text, and the program files' readers, take a double position.
         double const d = p;
         double const fine = d + 1e-12;
-        for (double q : {d, fine})
+        for (double q : {d, fine}) {
             if (!sameBits(qlinkHz(q), cutoffHz(q)) && ++wrongDouble <= 3)
                 ADD_FAILURE() << "Q-Link at " << q << ": " << qlinkHz(q) << " became " << cutoffHz(q);
+            float const read = static_cast<float>(cutoffHz(std::clamp(q, 0.0, 1.0)));
+            if (!sameBits(fileHz(q), read) && ++wrongFile <= 3)
+                ADD_FAILURE() << "file reader at " << q << ": " << fileHz(q) << " became " << read;
+        }
     }
     EXPECT_EQ(wrongFloat, 0);
     EXPECT_EQ(wrongDouble, 0);
+    EXPECT_EQ(wrongFile, 0);
 }
 
 TEST(PadCutoff, ScaleEnds) {
