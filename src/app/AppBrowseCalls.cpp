@@ -69,13 +69,13 @@ void AppFiles::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> 
     if (app_.modalUp())
         return;
     app_.closeOverlay();
-    if (app_.shiftHeld) {
+    if (app_.ui.shiftHeld) {
         app_.sampling.openSavePick();
         return;
     }
     if (IScreen const* top = app_.topScreen(); top && top->id() == ScreenId::sampleSelect)
         return;
-    app_.padUi.muteMode = 0;
+    app_.ui.padUi.muteMode = 0;
     app_.host().open(kOpenSampleSelect, SampleLoaded(std::move(loaded)));
 }
 

@@ -10,15 +10,15 @@ namespace {
 
 void confirmShutdown(OverlayModel const&, App& app) {
     app.play.transportStop();
-    if (app.screenUi.powerOffCancel) {
+    if (app.ui.screenUi.powerOffCancel) {
         // A save failed since the question was asked: the user reads that first.
-        app.screenUi.powerOffCancel = false;
+        app.ui.screenUi.powerOffCancel = false;
         return;
     }
     // No new auto-save starts from here on; one that runs is waited for.
     app.document.shuttingDown = true;
     if (app.files.saveInProgress()) {
-        app.screenUi.powerOffPending = true;
+        app.ui.screenUi.powerOffPending = true;
         app.notify("Shutting down", "Finishing the save first.", 600000);
         return;
     }
@@ -29,8 +29,8 @@ void confirmShutdown(OverlayModel const&, App& app) {
 
 void App::onPowerButton() {
     Lock edit(locks_);
-    if (screenUi.powerOffPending) {
-        screenUi.powerOffPending = false;
+    if (ui.screenUi.powerOffPending) {
+        ui.screenUi.powerOffPending = false;
         document.shuttingDown = false;
         notice_ = Notice{};
     }

@@ -45,13 +45,13 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
         clearEngineForReplace();
     }
     app_.undo_.clear();
-    app_.currentSequenceId = 0;
-    app_.currentTrack = 0;
-    app_.chosenProgramId = 0;
-    app_.recArmed = false;
-    app_.recArmKind = false;
+    app_.ui.currentSequenceId = 0;
+    app_.ui.currentTrack = 0;
+    app_.ui.chosenProgramId = 0;
+    app_.ui.recArmed = false;
+    app_.ui.recArmKind = false;
     app_.startAudio_ = SampleAudio{};
-    app_.startSampleId = 0;
+    app_.ui.startSampleId = 0;
 
     std::optional<App::OpenOverlay> power;
     if (app_.overlay && app_.overlay->model.title == "SHUTDOWN")
@@ -71,10 +71,10 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
     }
 
     app_.settings.applyQLinkDefault();
-    if (app_.qlinkBank > 9 || app_.qlinkBank < 0 ||
-        (app_.qlinkBank > 0 && !((app_.project_.qlinkBanksOn >> app_.qlinkBank) & 1u)))
-        app_.qlinkBank = 0;
-    app_.qlinkValues.fill(-1);
+    if (app_.ui.qlinkBank > 9 || app_.ui.qlinkBank < 0 ||
+        (app_.ui.qlinkBank > 0 && !((app_.project_.qlinkBanksOn >> app_.ui.qlinkBank) & 1u)))
+        app_.ui.qlinkBank = 0;
+    app_.ui.qlinkValues.fill(-1);
 
     tidyTracks(app_.project_);
     if (app_.asyncEngine_)
@@ -141,10 +141,10 @@ void AppFiles::newProject() {
         document_.projectFile.clear();
         app_.project_.mainComp = MainComp{};
         // The pads of the new project play again.
-        app_.padUi.muteMode = 0;
+        app_.ui.padUi.muteMode = 0;
         while (!app_.screenStack.empty())
             app_.popScreen();
-        app_.padUi.seqHeldOnMain = false;
+        app_.ui.padUi.seqHeldOnMain = false;
         app_.goTo(ScreenId::main);
     }
     if (templateFailed)

@@ -26,7 +26,7 @@ void AppFiles::runDiskJob(std::string title, DiskWork work, DiskDone done) {
     if (done)
         onHost = [this, done = std::move(done)](ScreenHost&, bool ok, std::string const& error) { done(app_, ok, error); };
     app_.pushScreen(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(onHost)));
-    app_.editing = false;
+    app_.ui.editing = false;
 }
 
 bool AppFiles::saveInProgress() const {

@@ -69,7 +69,7 @@ bool AppFiles::offerRecovery(std::string const& file) {
     if (!shown)
         return false;
     app_.pushScreen(std::make_unique<AutoSaveFoundScreenA>(*shown, file));
-    app_.editing = false;
+    app_.ui.editing = false;
     return true;
 }
 

@@ -47,7 +47,7 @@ public:
         IScreen* const top = app_.topScreen();
         int start = 64;
         int lo = 0, hi = 0;
-        if (top != nullptr && top->knobRange(knob, app_.shiftHeld, lo, hi))
+        if (top != nullptr && top->knobRange(knob, app_.ui.shiftHeld, lo, hi))
             start = (lo + hi) / 2;
         if (int const slot = app_.qlinkSlotFor(knob, top); slot >= 0) {
             double const v = app_.qlinkValue(slot);
@@ -81,7 +81,7 @@ void applyRemoteSettings(RemoteServer& server, App& app) {
                          sys::path("/tmp/orvelin.log"), env("ORVL_EXTERNAL"));
 }
 
-std::string statsJson(App const& app) { return statsJson(app.prefs.audioCores, app.screenUi.sampleBytes); }
+std::string statsJson(App const& app) { return statsJson(app.prefs.audioCores, app.ui.screenUi.sampleBytes); }
 
 void writeTraceFile(std::string const& tracing, std::string& reply, std::string const& name, std::string const& value) {
     if (!usbch::writeStr(tracing + name, value))

@@ -78,7 +78,7 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
         e.n = static_cast<std::uint16_t>(n);
         a.events.push_back(e);
     }
-    app->qlinkBank = 3;
+    app->ui.qlinkBank = 3;
     bool shutDown = false;
     OverlayModel power;
     power.title = "SHUTDOWN";
@@ -109,7 +109,7 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
     EXPECT_EQ(order, (std::vector<std::pair<std::uint32_t, int>>{{0, 9}, {100, 2}, {100, 5}}));
     EXPECT_TRUE(p.qlinksSetUp);
     EXPECT_EQ(p.qlinks, defaultQLinks());
-    EXPECT_EQ(app->qlinkBank, 0);
+    EXPECT_EQ(app->ui.qlinkBank, 0);
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
     app->overlaySoftKey(2);
@@ -153,11 +153,11 @@ TEST_F(AppProject, ANewProjectEndsTheMuteModeAndTheSeqHold) {
             app->padKeys.onMuteDown();
             app->padKeys.onMuteUp();
         }
-        ASSERT_EQ(app->padUi.muteMode, presses);
-        ASSERT_TRUE(app->padUi.seqHeldOnMain);
+        ASSERT_EQ(app->ui.padUi.muteMode, presses);
+        ASSERT_TRUE(app->ui.padUi.seqHeldOnMain);
         app->files.newProject();
-        EXPECT_EQ(app->padUi.muteMode, 0);
-        EXPECT_FALSE(app->padUi.seqHeldOnMain);
+        EXPECT_EQ(app->ui.padUi.muteMode, 0);
+        EXPECT_FALSE(app->ui.padUi.seqHeldOnMain);
         app->play.armTrack(app->project().sequences.front().id, 0);
         app->padKeys.padDown(0, 100, false, 0);
         app->padKeys.padUp(0, false);

@@ -27,7 +27,7 @@ protected:
 
     // The current sequence's plan with a stem per name, each of the first track.
     ResamplePlan plan(std::vector<std::string> const& stems, int repeats = 1) {
-        app->currentSequenceId = seqId();
+        app->ui.currentSequenceId = seqId();
         seq().name = "Beat";
         ResamplePlan p = newResamplePlan(app->host(), -1, {});
         if (repeats > 1) {

@@ -168,13 +168,13 @@ TEST_F(KeyScriptRun, BackLeavesAModalScreenAlone) {
 
 TEST_F(KeyScriptRun, ShiftAndEncoderHoldWords) {
     EXPECT_TRUE(run(script, *app, "shifton"));
-    EXPECT_TRUE(app->shiftHeld);
+    EXPECT_TRUE(app->ui.shiftHeld);
     EXPECT_TRUE(run(script, *app, "shiftoff"));
-    EXPECT_FALSE(app->shiftHeld);
-    app->heldKeys.pushTurned = true;
+    EXPECT_FALSE(app->ui.shiftHeld);
+    app->ui.heldKeys.pushTurned = true;
     EXPECT_TRUE(run(script, *app, "encdown"));
-    EXPECT_TRUE(app->heldKeys.encoderHeld);
-    EXPECT_FALSE(app->heldKeys.pushTurned);
+    EXPECT_TRUE(app->ui.heldKeys.encoderHeld);
+    EXPECT_FALSE(app->ui.heldKeys.pushTurned);
     EXPECT_FALSE(run(script, *app, "nonsense"));
 }
 
@@ -182,10 +182,10 @@ TEST_F(KeyScriptRun, ATurnWhileHeldTakesThePlaceOfThePush) {
     app->pushScreen(std::make_unique<ModalScreen>(false));
     EXPECT_TRUE(run(script, *app, "encdown"));
     EXPECT_TRUE(run(script, *app, "up"));
-    EXPECT_TRUE(app->heldKeys.pushTurned);
+    EXPECT_TRUE(app->ui.heldKeys.pushTurned);
     EXPECT_TRUE(run(script, *app, "encup"));
-    EXPECT_FALSE(app->heldKeys.encoderHeld);
-    EXPECT_FALSE(app->heldKeys.pushTurned);
+    EXPECT_FALSE(app->ui.heldKeys.encoderHeld);
+    EXPECT_FALSE(app->ui.heldKeys.pushTurned);
 }
 
 // One App with a recording screen, driven either by key tokens or by the
@@ -209,11 +209,11 @@ struct Driven {
         Sequence const& s = project.sequences.front();
         std::ostringstream o;
         o << "top " << int(app.topScreen() ? app.topScreen()->id() : ScreenId(-1)) << " overlay "
-          << (app.overlay ? app.overlay->model.title : "-") << " shift " << app.shiftHeld << " bank " << app.padBank
-          << " mute " << app.padUi.muteMode << " erase " << app.padUi.eraseHeld << " repeat " << app.padUi.noteRepeatOn
-          << app.heldKeys.noteRepeatHeld << " tap " << app.tapTempo.tapHeld << " knobfx " << app.qlinkMode << " levels "
-          << app.padUi.sixteenLevels << " loop " << s.loop << app.padUi.loopHeld << " seq " << app.padUi.seqHeldOnMain << " transport "
-          << app.status().state << " armed " << app.recArmed << " bpm " << project.bpm << " | ";
+          << (app.overlay ? app.overlay->model.title : "-") << " shift " << app.ui.shiftHeld << " bank " << app.ui.padBank
+          << " mute " << app.ui.padUi.muteMode << " erase " << app.ui.padUi.eraseHeld << " repeat " << app.ui.padUi.noteRepeatOn
+          << app.ui.heldKeys.noteRepeatHeld << " tap " << app.ui.tapTempo.tapHeld << " knobfx " << app.ui.qlinkMode << " levels "
+          << app.ui.padUi.sixteenLevels << " loop " << s.loop << app.ui.padUi.loopHeld << " seq " << app.ui.padUi.seqHeldOnMain << " transport "
+          << app.status().state << " armed " << app.ui.recArmed << " bpm " << project.bpm << " | ";
         for (std::string const& line : log)
             o << line << "; ";
         log.clear();
@@ -313,13 +313,13 @@ TEST(KeyScriptPanel, KnobsPadsAndTheScreenWords) {
     d.app.closeOverlay();
 
     EXPECT_TRUE(run(script, d.app, "paddown5:90"));
-    EXPECT_EQ(d.app.padUi.lastVelocity, 90);
-    EXPECT_EQ(d.app.padUi.padsHeld, 1);
+    EXPECT_EQ(d.app.ui.padUi.lastVelocity, 90);
+    EXPECT_EQ(d.app.ui.padUi.padsHeld, 1);
     EXPECT_TRUE(run(script, d.app, "padup5"));
-    EXPECT_EQ(d.app.padUi.padsHeld, 0);
+    EXPECT_EQ(d.app.ui.padUi.padsHeld, 0);
     EXPECT_TRUE(run(script, d.app, "pad3:0"));
-    EXPECT_EQ(d.app.padUi.lastVelocity, 1);
-    EXPECT_EQ(d.app.padUi.padsHeld, 0);
+    EXPECT_EQ(d.app.ui.padUi.lastVelocity, 1);
+    EXPECT_EQ(d.app.ui.padUi.padsHeld, 0);
     EXPECT_FALSE(run(script, d.app, "pad17"));
 }
 

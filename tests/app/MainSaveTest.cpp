@@ -72,7 +72,7 @@ TEST_F(MainSaveTest, SaveSeqGivesTheSaveScreenTheSequenceItsFormatsAndFolder) {
 
     request.reset();
     app->popScreen();
-    app->currentSequenceId = 0;  // none
+    app->ui.currentSequenceId = 0;  // none
     saveSeqKey();
     EXPECT_FALSE(request);
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / There is no sequence.");

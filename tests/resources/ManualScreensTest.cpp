@@ -56,7 +56,7 @@ struct Driven {
         App::Lock edit(app->locks());
         std::uint32_t const sample = registerSample(project, app->pool(), std::move(audio), "Loop");
         project.programs.front().pads[0].layers.emplace_back().sample = sample;
-        app->currentSequenceId = project.sequences.front().id;
+        app->ui.currentSequenceId = project.sequences.front().id;
         app->goTo(ScreenId::main);
     }
 
