@@ -40,8 +40,8 @@ void AppBrowseCalls::beep(int beep) { app_.padKeys.gameBeep(static_cast<AppPadKe
 
 void AppBrowseCalls::saveProject(std::string const& path) {
     app_.files.saveProjectAsync(path, [](App& app) {
-        if (IScreen* top = app.topScreen(); top && top->id() == ScreenId::projectWindow)
-            app.popScreen();
+        if (IScreen* top = app.stack.top(); top && top->id() == ScreenId::projectWindow)
+            app.stack.pop();
         app.notify("Project saved", app.project().name, 1500);
     });
 }
@@ -77,12 +77,12 @@ void AppFiles::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> 
     ReadLock hold(app_.locks_);
     if (app_.modalUp())
         return;
-    app_.closeOverlay();
+    app_.stack.closeOverlay();
     if (app_.shiftHeld) {
         app_.sampling.openSavePick();
         return;
     }
-    if (IScreen const* top = app_.topScreen(); top && top->id() == ScreenId::sampleSelect)
+    if (IScreen const* top = app_.stack.top(); top && top->id() == ScreenId::sampleSelect)
         return;
     app_.padUi.muteMode = 0;
     app_.host().open(kOpenSampleSelect, SampleLoaded(std::move(loaded)));

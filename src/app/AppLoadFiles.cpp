@@ -85,7 +85,7 @@ void AppFiles::confirmLoadAll(std::string const& path) {
     OverlayModel m = makeConfirm(
         "LOAD ALL", "Replace every sequence and song with " + std::filesystem::path(path).stem().string() + "'s?",
         "DO IT");
-    app_.openOverlay(std::move(m), [path](OverlayModel const&, App& app) {
+    app_.stack.openOverlay(std::move(m), [path](OverlayModel const&, App& app) {
         auto const read = std::make_shared<AllFile>();
         app.files.runDiskJob(
             "Loading sequences",

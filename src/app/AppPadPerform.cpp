@@ -128,11 +128,11 @@ void AppPadKeys::auditionChordUp(int slot) {
 
 void AppPadKeys::closePadPerform() {
     App::Lock edit(app_.locks_);
-    if (!app_.baseScreen || app_.baseScreen->id() != ScreenId::padPerform)
+    if (!app_.stack.base() || app_.stack.base()->id() != ScreenId::padPerform)
         ppUpAll();
-    app_.closeOverlay();
-    while (!app_.screenStack.empty())
-        app_.popScreen();
+    app_.stack.closeOverlay();
+    while (app_.stack.pushed())
+        app_.stack.pop();
     app_.goTo(app_.padUi.padPerformReturn);
 }
 

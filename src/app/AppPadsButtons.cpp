@@ -53,9 +53,9 @@ void AppPadKeys::onErase() {
         app_.fastPadsOn.store(0, std::memory_order_release);
     }
     Lock edit(app_.locks_);
-    if (app_.overlay)
+    if (app_.stack.overlay)
         return;
-    IScreen* top = app_.topScreen();
+    IScreen* top = app_.stack.top();
     if (!top)
         return;
     // On a name entry ERASE deletes a character (with SHIFT the whole name).
@@ -82,9 +82,9 @@ void AppPadKeys::onEraseUp() {
 
 void AppPadKeys::onLoopButton() {
     Lock edit(app_.locks_);
-    if (app_.overlay && loopwin::isLoopWindow(app_.overlay->model)) {
+    if (app_.stack.overlay && loopwin::isLoopWindow(app_.stack.overlay->model)) {
         if (!app_.shiftHeld)
-            app_.closeOverlay();
+            app_.stack.closeOverlay();
         return;
     }
     if (app_.shiftHeld) {
@@ -92,7 +92,7 @@ void AppPadKeys::onLoopButton() {
             return;
         app_.undoBegin("Reverse", app_.undoKey(UndoInput::kButton, 0), false);
         ProgramModeScreenA* program = app_.programScreen();
-        if (program && app_.screenStack.empty() && app_.baseScreen == program && program->nav.tab == PTab::Samples) {
+        if (program && !app_.stack.pushed() && app_.stack.base() == program && program->nav.tab == PTab::Samples) {
             // The focused layer row of every pad the edit reaches, all set the way the current pad's turns.
             program->sync();
             ProgramModeNav const& nav = program->nav;
@@ -112,10 +112,10 @@ void AppPadKeys::onLoopButton() {
         }
         return;
     }
-    bool const programSamples = app_.baseScreen && app_.baseScreen == app_.programScreen() &&
+    bool const programSamples = app_.stack.base() && app_.stack.base() == app_.programScreen() &&
                                 app_.programScreen()->nav.tab == PTab::Samples;
-    if (app_.screenStack.empty() && app_.baseScreen && (app_.baseScreen->id() == ScreenId::sampleEdit || programSamples)) {
-        if (app_.overlay)
+    if (!app_.stack.pushed() && app_.stack.base() && (app_.stack.base()->id() == ScreenId::sampleEdit || programSamples)) {
+        if (app_.stack.overlay)
             return;
         app_.editing = false;
         LoopTarget target;
@@ -123,7 +123,7 @@ void AppPadKeys::onLoopButton() {
             openLoopWindow(app_.host(), target);
         return;
     }
-    if (auto* songScreen = dynamic_cast<SongScreenA*>(app_.topScreen())) {
+    if (auto* songScreen = dynamic_cast<SongScreenA*>(app_.stack.top())) {
         app_.undoBegin("Loop", app_.undoKey(UndoInput::kButton, 0), false);
         songScreen->nav.loopButton();
         app_.undoCommit();
@@ -154,7 +154,7 @@ void AppPadKeys::onLoopUp() {
 
 Layer* AppPadKeys::reverseTarget() {
     // Program mode on its SAMPLES tab: the focused layer of the focused pad or keygroup.
-    if (app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::programEdit)
+    if (!app_.stack.pushed() && app_.stack.base() && app_.stack.base()->id() == ScreenId::programEdit)
         if (ProgramModeScreenA* screen = app_.programScreen(); screen && screen->nav.tab == PTab::Samples) {
             screen->sync();
             Pad* pad = app_.project_.findPad(screen->nav.programId, screen->nav.focus);
@@ -186,14 +186,14 @@ void AppPadKeys::onSeq() {
         }))
         return;
     bool const onMain =
-        app_.screenStack.empty() && !app_.overlay && (!app_.baseScreen || app_.baseScreen->id() == ScreenId::main);
-    app_.closeOverlay();
+        !app_.stack.pushed() && !app_.stack.overlay && (!app_.stack.base() || app_.stack.base()->id() == ScreenId::main);
+    app_.stack.closeOverlay();
     app_.padUi.muteMode = 0;
-    while (!app_.screenStack.empty())
-        app_.popScreen();
+    while (app_.stack.pushed())
+        app_.stack.pop();
     app_.padUi.seqHeldOnMain = false;
     if (shift) {
-        app_.goTo(app_.baseScreen && app_.baseScreen->id() == ScreenId::gridEdit ? ScreenId::stepEdit : ScreenId::gridEdit);
+        app_.goTo(app_.stack.base() && app_.stack.base()->id() == ScreenId::gridEdit ? ScreenId::stepEdit : ScreenId::gridEdit);
         return;
     }
     app_.goTo(ScreenId::main);
@@ -206,8 +206,8 @@ void AppPadKeys::onSeq() {
 void AppPadKeys::onSeqUp() {
     ReadLock hold(app_.locks_);
     app_.padUi.seqHeldOnMain = false;
-    if (IScreen* top = app_.topScreen(); top && !app_.screenStack.empty() && top->id() == ScreenId::nextSequence)
-        app_.popScreen();
+    if (IScreen* top = app_.stack.top(); top && app_.stack.pushed() && top->id() == ScreenId::nextSequence)
+        app_.stack.pop();
 }
 
 // --- auditions and beeps ------------------------------------------------------------------------

@@ -43,7 +43,7 @@ void App::padParams(EngineParams& p) const {
     p.sixteenSettings[0] = padUi.sixteenSource;
     p.sixteenSettings[1] = padUi.sixteenStart;
     p.sixteenSettings[2] = std::clamp(padUi.sixteenBank, 0, 7);
-    bool const mainScreen = screenMap.count(ScreenId::main) != 0;
+    bool const mainScreen = stack.baseOf(ScreenId::main) != nullptr;
     p.noMainScreen = mainScreen ? 0 : 1;
     bool const repeat = padUi.noteRepeatOn && noteRepeatAllowed();
     // The Main screen's timing-correct settings when it is built; the App's copies otherwise.
@@ -74,31 +74,31 @@ void App::padParams(EngineParams& p) const {
 }
 
 bool App::noteRepeatAllowed() const {
-    IScreen const* top = topScreen();
+    IScreen const* top = stack.top();
     if (!top)
         return false;
-    if (screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::main)
+    if (!stack.pushed() && stack.base() && stack.base()->id() == ScreenId::main)
         return true;
     return top->id() == ScreenId::padPerform || top->id() == ScreenId::progressionPick;
 }
 
 bool AppPadKeys::padPerformOpenL() const {
-    IScreen const* top = app_.topScreen();
+    IScreen const* top = app_.stack.top();
     return top && (top->id() == ScreenId::padPerform || top->id() == ScreenId::progressionPick);
 }
 
 bool AppPadKeys::padModalUp() const {
-    for (auto const& s : app_.screenStack)
+    for (auto const& s : app_.stack.stacked())
         if (s && s->modal())
             return true;
-    return app_.baseScreen && app_.baseScreen->modal();
+    return app_.stack.base() && app_.stack.base()->modal();
 }
 
 bool AppPadKeys::padRouteFast() const {
-    if (app_.overlay || app_.recArmed || app_.padUi.eraseHeld || app_.padUi.muteMode != 0 || app_.shiftHeld ||
-        !app_.screenStack.empty())
+    if (app_.stack.overlay || app_.recArmed || app_.padUi.eraseHeld || app_.padUi.muteMode != 0 || app_.shiftHeld ||
+        app_.stack.pushed())
         return false;
-    if (app_.baseScreen && app_.baseScreen->ownsPads() && !(app_.padUi.sixteenLevels && padPerformOpenL()))
+    if (app_.stack.base() && app_.stack.base()->ownsPads() && !(app_.padUi.sixteenLevels && padPerformOpenL()))
         return false;
     return !padPerformOpenL() || app_.padUi.sixteenLevels;
 }
@@ -119,7 +119,7 @@ void AppPadKeys::rebuildEraseMask() {
 
 void AppPadKeys::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit) {
     int const l = std::clamp(pad, 0, 15) + 16 * app_.padBank;
-    OverlayModel& m = app_.overlay->model;
+    OverlayModel& m = app_.stack.overlay->model;
     int set = -1;
     for (std::size_t i = 0; i < m.fields.size() && set < 0; ++i)
         if (m.fields[i].kind == OverlayField::Kind::padSet && fieldShown(m, m.fields[i]))
@@ -144,7 +144,7 @@ void AppPadKeys::overlayPad(int pad, unsigned char velocity, std::optional<Lock>
 void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs) {
     std::optional<Lock> edit;
     ReadLock hold(app_.locks_);
-    bool const onMain = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::main;
+    bool const onMain = !app_.stack.pushed() && app_.stack.base() && app_.stack.base()->id() == ScreenId::main;
     app_.heldKeys.shiftAlone = false;  // SHIFT with a pad is no tap of SHIFT
     app_.padUi.lastPadHitUs = timeUs;
     if (app_.padUi.fullLevel)
@@ -161,7 +161,7 @@ void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned 
         if (!s)
             return;
         padEditKey_[static_cast<std::size_t>(p)] = 0;
-        if ((!onMain || s != app_.baseScreen) && s->padEdits(app_.host())) {
+        if ((!onMain || s != app_.stack.base()) && s->padEdits(app_.host())) {
             // A press and its release are one gesture: the release's edit (a
             // held note's length) goes to this step, never to another input's.
             std::uint64_t const key = app_.undo_.gestureKey();
@@ -171,20 +171,20 @@ void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned 
         }
         s->pad(p, app_.host());
     };
-    IScreen* const top = app_.topScreen();
+    IScreen* const top = app_.stack.top();
 
     if (routed) {
         if (!app_.padUi.sixteenLevels)
             app_.padUi.selectedPad = l;
-        offer(app_.baseScreen);
+        offer(app_.stack.base());
         return;
     }
-    if (app_.shiftHeld && (app_.overlay || (top && top->id() == ScreenId::resample))) {
+    if (app_.shiftHeld && (app_.stack.overlay || (top && top->id() == ScreenId::resample))) {
         openEdit("Edit");
         if (shiftPad(p))
             return;
     }
-    if (app_.overlay) {
+    if (app_.stack.overlay) {
         overlayPad(p, velocity, edit);
         return;
     }
@@ -226,7 +226,7 @@ void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned 
         }
         return;
     }
-    if (!app_.screenStack.empty() && top) {
+    if (app_.stack.pushed() && top) {
         if (!top->ownsPads()) {
             app_.padUi.selectedPad = l;
             soundPad(p, velocity);
@@ -234,8 +234,8 @@ void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned 
         offer(top);
         return;
     }
-    if (app_.baseScreen && app_.baseScreen->ownsPads()) {
-        offer(app_.baseScreen);
+    if (app_.stack.base() && app_.stack.base()->ownsPads()) {
+        offer(app_.stack.base());
         return;
     }
     app_.padUi.selectedPad = l;
@@ -244,22 +244,22 @@ void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned 
         app_.padUi.erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(app_.play.armedProgram(), l);
         rebuildEraseMask();
         app_.sendParams();
-        offer(app_.baseScreen);
+        offer(app_.stack.base());
         return;
     }
-    bool const stepScreen = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::stepEdit;
+    bool const stepScreen = !app_.stack.pushed() && app_.stack.base() && app_.stack.base()->id() == ScreenId::stepEdit;
     if ((onMain || stepScreen) && app_.recArmed && app_.status().state == 0) {
         if (app_.padUi.eraseHeld) {
             openEdit("Erase Events");
             app_.stepErase(l);
-            offer(app_.baseScreen);
+            offer(app_.stack.base());
             return;
         }
         openEdit("Record Events");
         app_.stepRecord(l, velocity, p);
     }
     soundPad(p, velocity);
-    offer(app_.baseScreen);
+    offer(app_.stack.base());
 }
 
 void AppPadKeys::padUp(int pad, bool routed) {
@@ -293,9 +293,9 @@ void AppPadKeys::padUp(int pad, bool routed) {
     release();
     if (app_.padUi.sixteenLevels)
         return;
-    IScreen* s = !app_.screenStack.empty()
-                     ? app_.topScreen()
-                     : (app_.baseScreen && app_.baseScreen->ownsPads() ? app_.baseScreen : nullptr);
+    IScreen* s = app_.stack.pushed()
+                     ? app_.stack.top()
+                     : (app_.stack.base() && app_.stack.base()->ownsPads() ? app_.stack.base() : nullptr);
     if (s) {
         Lock edit(app_.locks_);
         if (std::uint64_t const key = std::exchange(padEditKey_[static_cast<std::size_t>(p)], 0); key != 0)
@@ -341,7 +341,7 @@ void AppPadKeys::toggleTrackMute(int track, bool solo) {
 // --- SHIFT + pad ---------------------------------------------------------------------------------
 
 bool AppPadKeys::shiftPad(int pad) {
-    for (auto const& s : app_.screenStack)
+    for (auto const& s : app_.stack.stacked())
         if (s && s->id() == ScreenId::render)
             return true;
     if (padModalUp())
@@ -417,9 +417,9 @@ bool AppPadKeys::shiftPad(int pad) {
             openResample(app_.host(), -1, {});
             break;
         case 11:
-            app_.closeOverlay();
-            while (!app_.screenStack.empty())
-                app_.popScreen();
+            app_.stack.closeOverlay();
+            while (app_.stack.pushed())
+                app_.stack.pop();
             app_.padUi.muteMode = 0;
             app_.goTo(ScreenId::song);
             break;
@@ -460,19 +460,19 @@ bool AppPadKeys::shiftPad(int pad) {
 
 void AppPadKeys::stepBank(int delta) {
     ReadLock hold(app_.locks_);
-    bool const sixteenWindow = app_.overlay && app_.overlay->model.title == "16 LEVELS";
+    bool const sixteenWindow = app_.stack.overlay && app_.stack.overlay->model.title == "16 LEVELS";
     if (!app_.padUi.sixteenLevels || sixteenWindow) {
-        IScreen* top = app_.topScreen();
-        if (top && !app_.overlay && top->bankStep(delta, app_.host()))
+        IScreen* top = app_.stack.top();
+        if (top && !app_.stack.overlay && top->bankStep(delta, app_.host()))
             return;
         app_.padBank = ((app_.padBank + delta) % 8 + 8) % 8;
         if (MainLink* link = app_.mainLink())
             link->setPadBank(app_.padBank);
-        if (!app_.screenStack.empty())
-            app_.screenStack.back()->padBank(app_.host());
-        else if (app_.baseScreen &&
-                 (app_.baseScreen->id() == ScreenId::programEdit || app_.baseScreen->id() == ScreenId::gridEdit))
-            app_.baseScreen->padBank(app_.host());
+        if (app_.stack.pushed())
+            app_.stack.stacked().back()->padBank(app_.host());
+        else if (app_.stack.base() &&
+                 (app_.stack.base()->id() == ScreenId::programEdit || app_.stack.base()->id() == ScreenId::gridEdit))
+            app_.stack.base()->padBank(app_.host());
         app_.sendParams();
         return;
     }
@@ -523,13 +523,13 @@ void AppPadKeys::onSixteenLevels(std::uint32_t pressMs) {
         app_.padUi.sixteenLevels = app_.padUi.sixteenWasOn;
         app_.padUi.sixteenPressMs = 0;
         app_.padUi.padPerformReturn =
-            app_.baseScreen && app_.baseScreen->id() != ScreenId::padPerform ? app_.baseScreen->id() : ScreenId::main;
+            app_.stack.base() && app_.stack.base()->id() != ScreenId::padPerform ? app_.stack.base()->id() : ScreenId::main;
         app_.padUi.sixteenLevels = false;
         app_.padUi.muteMode = 0;
         app_.padUi.muteHeld = false;
-        app_.closeOverlay();
-        while (!app_.screenStack.empty())
-            app_.popScreen();
+        app_.stack.closeOverlay();
+        while (app_.stack.pushed())
+            app_.stack.pop();
         app_.goTo(ScreenId::padPerform);
         app_.sendParams();
         return;
@@ -572,7 +572,7 @@ void AppPadKeys::openSixteenLevelsWindow() {
     m.fields.push_back(start);
     m.softKeys = {"CANCEL", "", "DO IT"};
     m.setFocusFirst();
-    app_.openOverlay(std::move(m), [](OverlayModel const& model, App& app) { app.padKeys.sixteenLevelsOk(model); });
+    app_.stack.openOverlay(std::move(m), [](OverlayModel const& model, App& app) { app.padKeys.sixteenLevelsOk(model); });
 }
 
 void AppPadKeys::sixteenLevelsOk(OverlayModel const& model) {
@@ -611,14 +611,14 @@ void AppPadKeys::refuseTuneOnPitchWarp() {
 
 void AppPadKeys::cycleTriggerMode() {
     Lock edit(app_.locks_);
-    if (padModalUp() || app_.overlay)
+    if (padModalUp() || app_.stack.overlay)
         return;
     // The pads are found again after the undo step opens: the step's copy
     // shares the pad lists until they are written, so no pointer may predate it.
     std::uint32_t programId = 0;
     std::vector<int> targets;
     std::string name;
-    ProgramModeScreenA* screen = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::programEdit
+    ProgramModeScreenA* screen = !app_.stack.pushed() && app_.stack.base() && app_.stack.base()->id() == ScreenId::programEdit
                                      ? app_.programScreen()
                                      : nullptr;
     if (screen)
@@ -651,9 +651,7 @@ void AppPadKeys::cycleTriggerMode() {
 
 unsigned AppPadKeys::sliceCount(int pad) const {
     Program const* program = nullptr;
-    bool const programScreen = app_.baseScreen && (app_.baseScreen->id() == ScreenId::programEdit ||
-                                                   app_.baseScreen->id() == ScreenId::pluginProgram ||
-                                                   app_.baseScreen->id() == ScreenId::midiProgram);
+    bool const programScreen = app_.stack.baseGroup() == ModeGroup::program;
     if (app_.chosenProgramId != 0 && programScreen)
         program = app_.project_.findProgram(app_.chosenProgramId);
     if (!program)

@@ -43,7 +43,7 @@ void App::onPowerButton() {
     m.fields.push_back(std::move(msg));
     m.softKeys = {"CANCEL", "", "SHUT DOWN"};
     m.setFocusFirst();
-    openOverlay(std::move(m), confirmShutdown);
+    stack.openOverlay(std::move(m), confirmShutdown);
 }
 
 }  // namespace orvl

@@ -53,10 +53,10 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
     app_.startAudio_ = SampleAudio{};
     app_.startSampleId = 0;
 
-    std::optional<App::OpenOverlay> power;
-    if (app_.overlay && app_.overlay->model.title == "SHUTDOWN")
-        power = std::move(app_.overlay);
-    app_.closeOverlay();
+    std::optional<ScreenStack::OpenOverlay> power;
+    if (app_.stack.overlay && app_.stack.overlay->model.title == "SHUTDOWN")
+        power = std::move(app_.stack.overlay);
+    app_.stack.closeOverlay();
 
     EngineIds const ids = app_.asyncEngine_ ? EngineIds{} : app_.noteEngineIds();
     Project oldProject = std::move(app_.project_);
@@ -81,11 +81,10 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
         app_.publish();
     logProject(app_.project_, app_.pool_);
 
-    while (!app_.screenStack.empty())
-        app_.popScreen();
-    app_.closeOverlay();
-    app_.baseScreen = nullptr;
-    app_.screenMap.clear();
+    while (app_.stack.pushed())
+        app_.stack.pop();
+    app_.stack.closeOverlay();
+    app_.stack.dropBases();
     app_.build();
     app_.goTo(ScreenId::main);
 
@@ -95,7 +94,7 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
         app_.publish();
     app_.sendParams();
     if (power)
-        app_.overlay = std::move(power);
+        app_.stack.overlay = std::move(power);
 }
 
 bool AppFiles::loadProjectFile(std::string const& path, std::string* error) {
@@ -146,8 +145,8 @@ void AppFiles::newProject() {
         app_.project_.mainComp = MainComp{};
         // The pads of the new project play again.
         app_.padUi.muteMode = 0;
-        while (!app_.screenStack.empty())
-            app_.popScreen();
+        while (app_.stack.pushed())
+            app_.stack.pop();
         app_.padUi.seqHeldOnMain = false;
         app_.goTo(ScreenId::main);
     }

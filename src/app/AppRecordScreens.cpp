@@ -33,12 +33,12 @@ void AppSampling::onRecordButton() {
         recall();
         return;
     }
-    IScreen* const top = app_.topScreen();
+    IScreen* const top = app_.stack.top();
     if (top && top->id() == ScreenId::sampleRecord) {
-        if (!app_.overlay) {
+        if (!app_.stack.overlay) {
             top->softKey(2, false, app_.host());
         } else {
-            auto const& keys = app_.overlay->model.softKeys;
+            auto const& keys = app_.stack.overlay->model.softKeys;
             if (keys[0].empty() && keys[1].empty() && keys[2] == "OK")
                 app_.overlaySoftKey(2);
         }

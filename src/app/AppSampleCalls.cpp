@@ -115,6 +115,7 @@ AppSampleCalls::AppSampleCalls(App& app) : parts_(std::make_unique<Parts>(app)) 
     family_.resample = &parts_->resample;
     family_.stems = &app.stems;
     family_.flex = &app.flexBeat();
+    family_.clock = &app.clock();
 }
 
 AppSampleCalls::~AppSampleCalls() = default;

@@ -10,8 +10,7 @@
 namespace orvl {
 
 SampleScreenA* AppPadKeys::sampleScreen() const {
-    auto const it = app_.screenMap.find(ScreenId::sampleEdit);
-    return it == app_.screenMap.end() ? nullptr : dynamic_cast<SampleScreenA*>(it->second.get());
+    return app_.stack.baseAs<SampleScreenA>(ScreenId::sampleEdit);
 }
 
 // --- the SAMPLE and CHOP keys ------------------------------------------------------------------------------
@@ -36,7 +35,7 @@ void AppPadKeys::onSampleButton() {
     }
     Pad const* pad = nullptr;
     int row = 0;
-    if (!app_.overlay && programModeLayer(app_.host(), pad, row)) {
+    if (!app_.stack.overlay && programModeLayer(app_.host(), pad, row)) {
         openPadInSampleEdit(app_.host(), pad, row);
         return;
     }
@@ -60,7 +59,7 @@ void AppPadKeys::onChopButton() {
             app.shiftHeld = was;
         }))
         return;
-    bool const onSampleScreen = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::sampleEdit;
+    bool const onSampleScreen = !app_.stack.pushed() && app_.stack.base() && app_.stack.base()->id() == ScreenId::sampleEdit;
     Pad const* pad = nullptr;
     int row = 0;
     bool const onProgramMode = programModeLayer(app_.host(), pad, row);
@@ -78,7 +77,7 @@ void AppPadKeys::onChopButton() {
     }
     if (onProgramMode && screen) {
         openPadInSampleEdit(app_.host(), pad, row);
-        if (app_.baseScreen && app_.baseScreen->id() == ScreenId::sampleEdit && screen->nav.mode == 0) {
+        if (app_.stack.base() && app_.stack.base()->id() == ScreenId::sampleEdit && screen->nav.mode == 0) {
             app_.undoBegin(app_.undoNameFor(screen), app_.undoKey(UndoInput::kButton, 0), false);
             screen->setMode(1);  // the pad layer stays bound
         }

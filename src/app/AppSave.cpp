@@ -23,26 +23,26 @@ namespace {
 constexpr ScreenId kProjectWindowId = ScreenId::projectWindow;
 
 void popProjectWindow(App& app) {
-    if (IScreen* top = app.topScreen(); top && top->id() == kProjectWindowId && !app.screenStack.empty())
-        app.popScreen();
+    if (IScreen* top = app.stack.top(); top && top->id() == kProjectWindowId && app.stack.pushed())
+        app.stack.pop();
 }
 
 }  // namespace
 
 void AppFiles::runDiskJob(std::string title, DiskWork work, DiskDone done) {
     Lock hold(app_.locks_);
-    IScreen* const back = app_.topScreen();
+    IScreen* const back = app_.stack.top();
     DiskJobScreenA::Done onHost;
     if (done)
         onHost = [this, done = std::move(done)](ScreenHost&, bool ok, std::string const& error) { done(app_, ok, error); };
-    app_.pushScreen(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(onHost)));
+    app_.stack.push(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(onHost)));
     app_.editing = false;
 }
 
 bool AppFiles::saveInProgress() const {
     if (autoSaveRunning())
         return true;
-    return std::any_of(app_.screenStack.begin(), app_.screenStack.end(), [](std::unique_ptr<IScreen> const& s) {
+    return std::any_of(app_.stack.stacked().begin(), app_.stack.stacked().end(), [](std::unique_ptr<IScreen> const& s) {
         return s && (s->id() == ScreenId::diskJob || s->id() == ScreenId::render);
     });
 }
@@ -110,7 +110,7 @@ void AppFiles::saveProject() {
 
 void AppFiles::saveProjectAs(std::string const& path, int) {
     saveProjectAsync(path, [stem = fs::path(path).stem().string()](App& app) {
-        app.popScreen();  // the save screen
+        app.stack.pop();  // the save screen
         popProjectWindow(app);
         app.notify("Project saved", stem, 1500);
     });

@@ -41,8 +41,8 @@ void AppFiles::autoSaveTick() {
         return;
     if (static_cast<std::int32_t>(now - app_.prefs.autoSaveDueMs) < 0)
         return;
-    IScreen const* top = app_.topScreen();
-    bool const modal = std::any_of(app_.screenStack.begin(), app_.screenStack.end(),
+    IScreen const* top = app_.stack.top();
+    bool const modal = std::any_of(app_.stack.stacked().begin(), app_.stack.stacked().end(),
                                    [](std::unique_ptr<IScreen> const& s) { return s && s->modal(); });
     if (app_.status().state == 2 || app_.sampleRecArmed.load(std::memory_order_relaxed) || modal ||
         (top && top->id() == kRecoveryScreenId)) {
@@ -65,10 +65,10 @@ bool AppFiles::offerRecovery(std::string const& file) {
     if (file.empty() || !std::filesystem::is_regular_file(autoSaveFile(file), ec))
         return false;
     Lock hold(app_.locks_);
-    IScreen* const shown = app_.topScreen();
+    IScreen* const shown = app_.stack.top();
     if (!shown)
         return false;
-    app_.pushScreen(std::make_unique<AutoSaveFoundScreenA>(*shown, file));
+    app_.stack.push(std::make_unique<AutoSaveFoundScreenA>(*shown, file));
     app_.editing = false;
     return true;
 }

@@ -39,7 +39,7 @@ void AppFiles::writeProgression(PPProgression const& progression) {
     }
     ProgressionTarget const target = progressionTarget(folder, name, progressions);
     if (target.replaces) {
-        app_.openOverlay(makeConfirm(kConvertTitle, "Replace " + name + "?", "DO IT"),
+        app_.stack.openOverlay(makeConfirm(kConvertTitle, "Replace " + name + "?", "DO IT"),
                          [progression, folder, file = target.file](OverlayModel const&, App& app) {
                              writeProgressionFile(app, progression, folder, file);
                          });

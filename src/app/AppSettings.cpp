@@ -174,7 +174,7 @@ bool AppSettings::setMetroSettings(MetroSettings const& settings, bool saveNow) 
 
 void AppSettings::openMidiConfig() {
     Lock edit(app_.locks_);
-    app_.closeOverlay();
+    app_.stack.closeOverlay();
     app_.host().open(ScreenId::midiConfig);
 }
 

@@ -12,7 +12,7 @@ namespace orvl {
 
 void AppTransport::transportPlay() {
     App::ReadLock hold(app_.locks_);
-    if (auto* songScreen = dynamic_cast<SongScreenA*>(app_.topScreen())) {
+    if (auto* songScreen = dynamic_cast<SongScreenA*>(app_.stack.top())) {
         // The song from its first step, or with SHIFT from the focused one.
         int const song = songScreen->nav.song();
         int const step = app_.shiftHeld ? std::max(songScreen->nav.focusStep(), 0) : 0;
@@ -82,7 +82,7 @@ void App::engineStop() { stopBody(false); }
 
 void AppTransport::transportStop() {
     App::ReadLock hold(app_.locks_);
-    if (IScreen const* top = app_.topScreen(); top && top->id() == ScreenId::sampleRecord)
+    if (IScreen const* top = app_.stack.top(); top && top->id() == ScreenId::sampleRecord)
         app_.sampling.leaveRecord();
     app_.recArmed = false;
     app_.eng([](App& app) { app.stopBody(true); });

@@ -107,10 +107,10 @@ std::vector<std::pair<char const*, Action>> const& words() {
              [](App& a) {
                  App::ReadLock hold(a.locks());
                  // Popping a running disk job would block on its thread and lose its completion.
-                 bool const modal = std::any_of(a.screenStack.begin(), a.screenStack.end(),
+                 bool const modal = std::any_of(a.stack.stacked().begin(), a.stack.stacked().end(),
                                                 [](std::unique_ptr<IScreen> const& s) { return s && s->modal(); });
                  if (!modal)
-                     a.popScreen();
+                     a.stack.pop();
              }},
             {"tempo", [](App& a) { a.openTempoWindow(false); }},
         };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 #include "engine/Audio.h"
 #include "platform/PanelLights.h"
@@ -51,18 +50,18 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.sixteenLevels = app.padUi.sixteenLevels;
     s.padPerformOpenL = app.padKeys.padPerformOpenL();
     s.noteRepeatLit = app.heldKeys.noteRepeatHeld && app.noteRepeatAllowed();
-    s.overlayShown = app.overlay.has_value();
+    s.overlayShown = app.stack.overlay.has_value();
     s.recArmed = app.recArmed;
     s.outPeak[0] = app.audioPass.outPeakL.load(std::memory_order_relaxed);
     s.outPeak[1] = app.audioPass.outPeakR.load(std::memory_order_relaxed);
     s.shiftHeld = app.shiftHeld;
-    s.screenPushed = !app.screenStack.empty();
-    int const base = app.baseScreen != nullptr ? app.baseScreen->id() : -1;
-    IScreen const* top = app.topScreen();
+    s.screenPushed = app.stack.pushed();
+    int const base = app.stack.base() != nullptr ? app.stack.base()->id() : -1;
+    IScreen const* top = app.stack.top();
     int const topId = top != nullptr ? top->id() : -1;
-    auto baseIs = [base](std::initializer_list<int> ids) { return std::find(ids.begin(), ids.end(), base) != ids.end(); };
-    s.sampleBase = baseIs({ScreenId::programEdit, ScreenId::sampleEdit, ScreenId::pluginProgram, ScreenId::midiProgram});
-    s.sequenceBase = base < 0 || baseIs({ScreenId::main, ScreenId::stepEdit, ScreenId::gridEdit, ScreenId::song});
+    ModeGroup const group = app.stack.baseGroup();
+    s.sampleBase = group == ModeGroup::program || group == ModeGroup::sample;
+    s.sequenceBase = base < 0 || group == ModeGroup::sequence;
     s.screenShown = top != nullptr;
     s.browsing = topId == ScreenId::sampleSelect || topId == ScreenId::loadSample || topId == ScreenId::sampleList;
     s.sampling = topId == ScreenId::sampleRecord || topId == ScreenId::keepSample;
@@ -181,9 +180,9 @@ PanelHolds AppPanel::holds() {
     h.loopHold = a.padUi.loopHeld;
     h.loopDownAt = a.padUi.loopPressMs;
     h.modalUp = a.modalUp();
-    h.overlayShown = a.overlay.has_value();
-    h.screenPushed = !a.screenStack.empty();
-    h.baseScreen = a.baseScreen ? a.baseScreen->id() : ScreenId(-1);
+    h.overlayShown = a.stack.overlay.has_value();
+    h.screenPushed = a.stack.pushed();
+    h.baseScreen = a.stack.base() ? a.stack.base()->id() : ScreenId(-1);
     return h;
 }
 

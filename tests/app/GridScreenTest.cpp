@@ -38,7 +38,7 @@ protected:
         app->currentTrack = 0;
         screen().main = &main;
     }
-    GridScreenA& screen() { return static_cast<GridScreenA&>(*app->screenMap.at(ScreenId(21))); }
+    GridScreenA& screen() { return static_cast<GridScreenA&>(*app->stack.baseOf(ScreenId(21))); }
     GridNav& nav() { return screen().nav; }
     Track& track() { return seq().tracks[0]; }
     template <class F>

@@ -43,7 +43,7 @@ protected:
         screen().tick(app->host());
     }
     void TearDown() override { StepEditNav::clip() = StepEditNav::Clip{}; }
-    StepScreenA& screen() { return static_cast<StepScreenA&>(*app->screenMap.at(ScreenId(1))); }
+    StepScreenA& screen() { return static_cast<StepScreenA&>(*app->stack.baseOf(ScreenId(1))); }
     StepEditNav& nav() { return screen().nav; }
     Track& track() { return seq().tracks[0]; }
     // One input the way the App's handler wraps it, checked by undo afterwards.
@@ -61,7 +61,7 @@ protected:
     std::size_t selectedNote() { return nav().items.at(static_cast<std::size_t>(nav().selected)).index; }
     // DO IT on the menu at the top of the stack, after choosing option `act` of its first row.
     void doIt(int act) {
-        auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
+        auto* menu = dynamic_cast<ActionsScreenA*>(app->stack.top());
         ASSERT_NE(menu, nullptr);
         menu->model.fields[0].index = act;
         menu->softKey(2, false, app->host());
@@ -178,7 +178,7 @@ TEST_F(StepScreen, InsertNoteAtTheStepCursor) {
         EXPECT_EQ(notes.back().t, 1920u);
         EXPECT_EQ(notes.back().d, 240u);
         EXPECT_EQ(selectedNote(), notes.size() - 1);
-        EXPECT_EQ(app->topScreen(), app->baseScreen);
+        EXPECT_EQ(app->stack.top(), app->stack.base());
         expectUndoRestores(before);
     }
     screen().main = nullptr;
@@ -459,8 +459,8 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
         app->undoCommit();
         if (pick(20) == 0)
             app->undo();
-        while (app->topScreen() != app->baseScreen && app->topScreen())
-            app->popScreen();
+        while (app->stack.top() != app->stack.base() && app->stack.top())
+            app->stack.pop();
         ASSERT_LE(app->undoHistory().size(), UndoHistory::kMaxSteps) << "after input " << i;
         ASSERT_LE(app->redoHistory().size(), UndoHistory::kMaxSteps) << "after input " << i;
     }

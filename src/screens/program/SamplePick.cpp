@@ -201,6 +201,7 @@ void addSamplePick(ScreenRegistry& registry, SamplePickCalls* calls) {
         host.pushScreen(std::move(screen));
         host.setEditing(false);
     });
+    registry.setUndoName(ScreenId::samplePick, "Edit Program");
 }
 
 }  // namespace orvl
