@@ -64,7 +64,7 @@ void AppPadKeys::onErase() {
         return;
     }
     app_.undoBegin("Erase", app_.undoKey(UndoInput::kErase, 0), false);
-    top->erase(app_.shiftHeld, app_.host());
+    top->erase(app_.shiftHeld);
 }
 
 void AppPadKeys::onEraseUp() {

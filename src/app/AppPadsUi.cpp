@@ -300,7 +300,7 @@ void AppPadKeys::padUp(int pad, bool routed) {
         Lock edit(app_.locks_);
         if (std::uint64_t const key = std::exchange(padEditKey_[static_cast<std::size_t>(p)], 0); key != 0)
             app_.undoBegin(app_.undoNameFor(s), key, false);  // back in the press's step, or merged into it
-        s->padUp(p, app_.host());
+        s->padUp(p);
     }
 }
 
@@ -463,16 +463,16 @@ void AppPadKeys::stepBank(int delta) {
     bool const sixteenWindow = app_.stack.overlay && app_.stack.overlay->model.title == "16 LEVELS";
     if (!app_.padUi.sixteenLevels || sixteenWindow) {
         IScreen* top = app_.stack.top();
-        if (top && !app_.stack.overlay && top->bankStep(delta, app_.host()))
+        if (top && !app_.stack.overlay && top->bankStep(delta))
             return;
         app_.padBank = ((app_.padBank + delta) % 8 + 8) % 8;
         if (MainLink* link = app_.mainLink())
             link->setPadBank(app_.padBank);
         if (app_.stack.pushed())
-            app_.stack.stacked().back()->padBank(app_.host());
+            app_.stack.stacked().back()->padBank();
         else if (app_.stack.base() &&
                  (app_.stack.base()->id() == ScreenId::programEdit || app_.stack.base()->id() == ScreenId::gridEdit))
-            app_.stack.base()->padBank(app_.host());
+            app_.stack.base()->padBank();
         app_.sendParams();
         return;
     }

@@ -34,7 +34,7 @@ void App::onEncoder(int steps) {
         if (!stack.overlay) {
             if (!s) return;
             undoBegin(undoNameFor(s), undoKey(UndoInput::kEncoder, 1), false);
-            if (s->heldTurn(steps, host())) return;
+            if (s->heldTurn(steps)) return;
         }
     }
     if (stack.overlay) {

@@ -37,7 +37,7 @@ void App::goTo(ScreenId id) {
         padBank = screenUi.savedPadBank;
         screenUi.savedPadBank = -1;
         if (MainLink* link = mainLink()) link->setPadBank(padBank & 7);
-        if (id != kMain) next->padBank(host());
+        if (id != kMain) next->padBank();
     }
     stack.show(next);
     if (id == kSampleEdit) padUi.sixteenLevels = false;

@@ -60,7 +60,7 @@ struct PadScreen : ProbeScreen {
     bool ownsPads() const override { return owns; }
     bool padEdits(ScreenHost const&) const override { return false; }
     void pad(int p, ScreenHost&) override { pads.push_back(p); }
-    void padUp(int p, ScreenHost&) override { ups.push_back(p); }
+    void padUp(int p) override { ups.push_back(p); }
     bool owns;
     std::vector<int> pads, ups;
 };

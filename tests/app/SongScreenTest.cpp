@@ -215,7 +215,7 @@ TEST_F(SongScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
         case 1: screen().encoder(pick(11) - 5); break;
         case 2: screen().shiftEncoder(pick(11) - 5); break;
         case 3: screen().softKey(pick(3), false, app->host()); break;
-        case 4: screen().erase(false, app->host()); break;
+        case 4: screen().erase(false); break;
         case 5: nav().loopButton(); break;
         case 6: screen().softKey(1, true, app->host()); break;
         case 7:  // a deleted or added sequence

@@ -114,7 +114,7 @@ TEST_F(StepScreen, NudgeStaysWithinHalfAGrid) {
         nav().reindex();
         EXPECT_EQ(screen().heldLabel(), c.label) << c.tick;
         auto const before = project->sequences;
-        input([&] { EXPECT_TRUE(screen().heldTurn(c.turns, app->host())); });
+        input([&] { EXPECT_TRUE(screen().heldTurn(c.turns)); });
         if (c.turns == 0)
             continue;
         ASSERT_EQ(track().events.size(), 2u);
@@ -125,7 +125,7 @@ TEST_F(StepScreen, NudgeStaysWithinHalfAGrid) {
     seq().tempo = {TempoChange{0, 100.0, {}}};
     track().events.clear();
     nav().reindex();
-    EXPECT_FALSE(screen().heldTurn(1, app->host()));  // a tempo row
+    EXPECT_FALSE(screen().heldTurn(1));  // a tempo row
     EXPECT_EQ(screen().heldLabel(), "");
 }
 
@@ -190,7 +190,7 @@ TEST_F(StepScreen, CopiedTempoChangePastesIntoAnotherSequence) {
     seq().tempo = {TempoChange{960, 133.0, SharedText("{}")}};
     nav().reindex();
     EXPECT_EQ(screen().insertModel().fields[0].options.size(), 3u);  // no Paste before a copy
-    screen().erase(true, app->host());
+    screen().erase(true);
     EXPECT_EQ(seq().tempo.size(), 1u);  // a copy changes nothing
     EXPECT_EQ(screen().insertModel().fields[0].options.size(), 4u);
 
@@ -212,12 +212,12 @@ TEST_F(StepScreen, CopiedTempoChangePastesIntoAnotherSequence) {
 }
 
 TEST_F(StepScreen, EraseOfTheLastRowSelectsTheNewLast) {
-    screen().erase(false, app->host());  // an empty list: nothing
+    screen().erase(false);  // an empty list: nothing
     track().events = {noteAt(0, 1), noteAt(10, 2), noteAt(20, 3)};
     nav().reindex();
     nav().selected = 2;
     auto const before = project->sequences;
-    input([&] { screen().erase(false, app->host()); });
+    input([&] { screen().erase(false); });
     EXPECT_EQ(track().events.size(), 2u);
     EXPECT_EQ(nav().selected, 1);
     expectUndoRestores(before);
@@ -240,14 +240,14 @@ TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     clock.advanceMillis(100);
     screen().softKeyUp(0, app->host());
     EXPECT_TRUE(screen().trackPickLatched);
-    EXPECT_TRUE(screen().bankStep(1, app->host()));
+    EXPECT_TRUE(screen().bankStep(1));
     screen().pad(1, app->host());  // track 17
     EXPECT_EQ(app->currentTrack, 17);
     EXPECT_TRUE(screen().trackPickLatched);
     screen().softKey(0, false, app->host());
     screen().softKeyUp(0, app->host());
     EXPECT_FALSE(screen().trackPickLatched);
-    EXPECT_FALSE(screen().bankStep(1, app->host()));
+    EXPECT_FALSE(screen().bankStep(1));
 
     app->heldKeys.softKeyHeld[0] = true;  // the App's record of the key being down, as its handler keeps it
     screen().softKey(0, false, app->host());
@@ -436,13 +436,13 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
         switch (pick(16)) {
         case 0: screen().encoder(pick(7) - 3); break;
         case 1: screen().push(app->host()); break;
-        case 2: screen().heldTurn(pick(5) - 2, app->host()); break;
+        case 2: screen().heldTurn(pick(5) - 2); break;
         case 3: screen().undoStep(pick(2) == 0); break;
         case 4: screen().softKey(pick(3), pick(2) == 0, app->host()); break;
         case 5: screen().pad(pick(16), app->host()); break;
         case 6: screen().softKeyUp(0, app->host()); break;
         case 7: screen().knob({pick(4), pick(5) - 2, pick(128), pick(2) == 0}); break;
-        case 8: screen().erase(pick(2) == 0, app->host()); break;
+        case 8: screen().erase(pick(2) == 0); break;
         case 9: screen().step(pick(2) == 0 ? -1 : 1, app->host()); break;
         case 10: nav().paste(); break;
         case 11: screen().insertNote(); break;

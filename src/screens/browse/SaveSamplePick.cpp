@@ -28,7 +28,7 @@ constexpr int kListTop = 54;
 constexpr int kRow = 30;
 constexpr std::uint32_t kHoldStopsMs = 500;
 
-int sampleCount(ScreenHost& host) { return static_cast<int>(host.project().samples.size()); }
+int sampleCount(ProjectHost& host) { return static_cast<int>(host.project().samples.size()); }
 
 }  // namespace
 

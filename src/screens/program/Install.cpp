@@ -252,7 +252,7 @@ void openQLinks(ScreenHost& host, ProgramCalls& calls, int slot) {
     host.pushScreen(std::make_unique<QLinkScreenA>(host, std::move(links), std::max(slot, 0)));
 }
 
-bool storeQLinkDefault(ScreenHost& host) {
+bool storeQLinkDefault(ProjectHost& host) {
     ScreenHost::UiHold hold(host);
     std::string const folder = storage::settingsDir();
     std::error_code ec;

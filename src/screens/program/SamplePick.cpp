@@ -75,7 +75,7 @@ void SamplePickScreenA::push(ScreenHost& host) {
     select(host);
 }
 
-void SamplePickScreenA::select(ScreenHost& host) {
+void SamplePickScreenA::select(NavHost& host) {
     if (nav.focus == 0) {
         if (!calls_)
             return;

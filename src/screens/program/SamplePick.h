@@ -60,7 +60,7 @@ public:
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // Acts on the focused row (the push and SELECT).
-    void select(ScreenHost& host);
+    void select(NavHost& host);
     // The sample of the layer on Program mode's focused pad, 0 when there is none.
     std::uint32_t currentSampleId() const;
 

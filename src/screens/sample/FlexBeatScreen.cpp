@@ -126,7 +126,7 @@ bool FlexBeatScreenA::knobRange(int knob, bool, int& lo, int& hi) const {
     return false;
 }
 
-bool FlexBeatScreenA::bankStep(int delta, ScreenHost&) {
+bool FlexBeatScreenA::bankStep(int delta) {
     if (!held_ || !tracksTarget())
         return false;
     bank_ = (bank_ + delta) & 7;

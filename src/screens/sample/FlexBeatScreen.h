@@ -46,7 +46,7 @@ public:
     bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
-    bool bankStep(int delta, ScreenHost& host) override;
+    bool bankStep(int delta) override;
     void draw(juce::Graphics& g, int w, int h, bool flag, bool shift) override;
     bool animating() const override;
 
