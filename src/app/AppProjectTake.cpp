@@ -18,7 +18,7 @@ void AppFiles::landLoopTake(SampleAudio audio, int pad) {
     if (!program || program->type != ProgramType::Drum || !track || pad < 0 || pad > 127 || audio.channels == 0 ||
         audio.frames() == 0)
         return;
-    Sequence const* sequence = app_.project_.findSequence(app_.currentSequenceId);
+    Sequence const* sequence = app_.project_.findSequence(app_.ui.currentSequenceId);
     if (!sequence)
         return;
     double loopStart = 0;
@@ -36,7 +36,7 @@ void AppFiles::landLoopTake(SampleAudio audio, int pad) {
     std::string const name = placeLoopTake(app_.project_, app_.pool_, *app_.play.armedProgram(),
                                            *app_.play.armedTrack(), pad, std::move(audio), padName(pad), note);
 
-    LoopTakeStart const take{app_.currentSequenceId, app_.currentTrack, pad, loopStart, loopLength, note.t, note.d};
+    LoopTakeStart const take{app_.ui.currentSequenceId, app_.ui.currentTrack, pad, loopStart, loopLength, note.t, note.d};
     app_.eng([take](App& app) {
         startLoopTakeInStep(app.sampler_, app.sequencer_, app.engineSide(), app.transport_.state != 0, take);
     });

@@ -32,19 +32,19 @@ void App::goTo(ScreenId id) {
     if (current && current != next) stack.prevMode = current->id();
     bool const fromSampleEdit = current && current->id() == kSampleEdit;
     if (id == kSampleEdit && !fromSampleEdit) {
-        screenUi.savedPadBank = padBank;
-    } else if (fromSampleEdit && id != kSampleEdit && screenUi.savedPadBank >= 0) {
-        padBank = screenUi.savedPadBank;
-        screenUi.savedPadBank = -1;
-        if (MainLink* link = mainLink()) link->setPadBank(padBank & 7);
+        ui.screenUi.savedPadBank = ui.padBank;
+    } else if (fromSampleEdit && id != kSampleEdit && ui.screenUi.savedPadBank >= 0) {
+        ui.padBank = ui.screenUi.savedPadBank;
+        ui.screenUi.savedPadBank = -1;
+        if (MainLink* link = mainLink()) link->setPadBank(ui.padBank & 7);
         if (id != kMain) next->padBank();
     }
     stack.show(next);
-    if (id == kSampleEdit) padUi.sixteenLevels = false;
+    if (id == kSampleEdit) ui.padUi.sixteenLevels = false;
     // The program picked on the program screens stays while a screen of that mode or the sample editor is shown.
     ModeGroup const group = stack.registry().baseInfo(id).group;
     if (group != ModeGroup::program && group != ModeGroup::sample)
-        chosenProgramId = 0;
+        ui.chosenProgramId = 0;
 }
 
 void App::backToPreviousMode() {
@@ -56,7 +56,7 @@ void App::backToPreviousMode() {
 void App::clearStack() {
     stack.closeOverlay();
     stack.dropStacked();
-    editing = false;
+    ui.editing = false;
 }
 
 bool App::modalUp() const {
@@ -66,7 +66,7 @@ bool App::modalUp() const {
 void App::openMixer(MixPage page, bool mainComp) {
     Lock edit(locks_);
     if (modalUp()) return;
-    padUi.muteMode = false;
+    ui.padUi.muteMode = false;
     clearStack();
     goTo(kMixer);
     if (!stack.baseOf(kMixer)) return;  // no mixer screen to show
@@ -117,7 +117,7 @@ void App::openNextSequence() {
 
 void App::openSequenceLoop() {
     Lock edit(locks_);
-    if (!project_.findSequence(currentSequenceId)) return;
+    if (!project_.findSequence(ui.currentSequenceId)) return;
     stack.closeOverlay();
     if (IScreen* top = stack.top(); top && top->id() == kSequenceLoop) return;
     host().open(kSequenceLoop);

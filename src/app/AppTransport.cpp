@@ -11,38 +11,27 @@
 namespace orvl {
 
 void AppTransport::transportPlay() {
-    App::ReadLock hold(app_.locks_);
-    if (auto* songScreen = dynamic_cast<SongScreenA*>(app_.stack.top())) {
+    AppReadLock hold(l_.locks);
+    if (auto* songScreen = dynamic_cast<SongScreenA*>(l_.screens.topScreen())) {
         // The song from its first step, or with SHIFT from the focused one.
         int const song = songScreen->nav.song();
-        int const step = app_.shiftHeld ? std::max(songScreen->nav.focusStep(), 0) : 0;
-        songPlay(song, step, songTempoOf(song), !app_.shiftHeld);
+        int const step = l_.shiftHeld ? std::max(songScreen->nav.focusStep(), 0) : 0;
+        songPlay(song, step, songTempoOf(song), !l_.shiftHeld);
         return;
     }
-    if (app_.recArmed) {
-        app_.recArmed = false;
-        if (app_.status().state != 0)
+    if (l_.recArmed) {
+        l_.recArmed = false;
+        if (l_.engine.status().state != 0)
             return;
-        app_.undoBegin("Record Events", app_.undoKey(UndoInput::kButton, 0), true);
-        bool const fromTop = !app_.shiftHeld;
-        bool const replace = !app_.recArmKind;
-        app_.eng([fromTop, replace](App& app) {
-            if (app.transport_.state != 0)
-                return;
-            if (fromTop)
-                app.sequencer_.locate(0, 0);
-            app.transport_.record(replace, true);
-        });
+        l_.screens.undoBegin("Record Events", l_.screens.undoKey(UndoInput::kButton, 0), true);
+        l_.engine.recordFromStop(!l_.shiftHeld, !l_.recArmKind);
         return;
     }
-    if (app_.shiftHeld) {
-        app_.eng([](App& app) {
-            if (app.transport_.state == 0)
-                app.transport_.play();
-        });
+    if (l_.shiftHeld) {
+        l_.engine.playOn();
         return;
     }
-    app_.enginePlay();
+    l_.engine.play();
 }
 
 void App::enginePlay() {
@@ -81,80 +70,55 @@ void App::endSong() {
 void App::engineStop() { stopBody(false); }
 
 void AppTransport::transportStop() {
-    App::ReadLock hold(app_.locks_);
-    if (IScreen const* top = app_.stack.top(); top && top->id() == ScreenId::sampleRecord)
-        app_.sampling.leaveRecord();
-    app_.recArmed = false;
-    app_.eng([](App& app) { app.stopBody(true); });
+    AppReadLock hold(l_.locks);
+    if (IScreen const* top = l_.screens.topScreen(); top && top->id() == ScreenId::sampleRecord)
+        l_.sampling.leaveRecord();
+    l_.recArmed = false;
+    l_.engine.stop();
 }
 
 void AppTransport::onSeqRecordButton() {
-    App::ReadLock hold(app_.locks_);
-    if (app_.shiftHeld)
-        app_.heldKeys.shiftAlone = false;
-    switch (app_.status().state) {
-    case 2: app_.eng([](App& app) { app.transport_.punchOut(); }); break;
-    case 1: transportRecord(-1, app_.shiftHeld ? 0 : 1); break;
+    AppReadLock hold(l_.locks);
+    if (l_.shiftHeld)
+        l_.heldKeys.shiftAlone = false;
+    switch (l_.engine.status().state) {
+    case 2: l_.engine.punchOut(); break;
+    case 1: transportRecord(-1, l_.shiftHeld ? 0 : 1); break;
     default:
-        if (app_.recArmed) {
-            app_.recArmed = false;
+        if (l_.recArmed) {
+            l_.recArmed = false;
         } else {
-            app_.recArmed = true;
-            app_.recArmKind = !app_.shiftHeld;
+            l_.recArmed = true;
+            l_.recArmKind = !l_.shiftHeld;
         }
         break;
     }
 }
 
 void AppTransport::transportRecord(int countBars, int overdub) {
-    std::optional<App::Lock> edit;
-    edit.emplace(app_.locks_);
-    if (app_.shiftHeld)
-        app_.heldKeys.shiftAlone = false;
-    bool const replace = overdub < 0 ? app_.shiftHeld : overdub == 0;
+    std::optional<AppEditLock> edit;
+    edit.emplace(l_.locks);
+    if (l_.shiftHeld)
+        l_.heldKeys.shiftAlone = false;
+    bool const replace = overdub < 0 ? l_.shiftHeld : overdub == 0;
     bool const applyMetro = countBars >= 0;
     if (applyMetro) {
-        app_.prefs.metroSettings.countIn = countBars > 0 ? 1 : 0;
-        app_.prefs.metroSettings.countBars = countBars;
+        l_.prefs.metroSettings.countIn = countBars > 0 ? 1 : 0;
+        l_.prefs.metroSettings.countBars = countBars;
     }
-    app_.undoBegin("Record Events", app_.undoKey(UndoInput::kButton, 0), true);
-    MetroSettings const m = app_.prefs.metroSettings;
-    app_.eng([m, applyMetro, replace](App& app) {
-        if (applyMetro)
-            app.sequencer_.metro = m;
-        if (app.transport_.state == 2)
-            return;
-        app.transport_.record(replace, true);
-    });
+    l_.screens.undoBegin("Record Events", l_.screens.undoKey(UndoInput::kButton, 0), true);
+    l_.engine.record(l_.prefs.metroSettings, applyMetro, replace);
 }
 
 void AppTransport::armTrack(std::uint32_t sequenceId, int track) {
-    std::optional<App::Lock> edit;
-    edit.emplace(app_.locks_);
-    bool const changed = sequenceId != app_.currentSequenceId || track != app_.currentTrack;
+    std::optional<AppEditLock> edit;
+    edit.emplace(l_.locks);
+    bool const changed = sequenceId != l_.currentSequenceId || track != l_.currentTrack;
     if (changed)
-        app_.chosenProgramId = 0;
-    app_.currentSequenceId = sequenceId;
-    app_.currentTrack = track;
-    app_.eng([sequenceId, track, changed](App& app) {
-        Sequencer& s = app.sequencer_;
-        if (changed && app.recorder_.sequenceId != 0)
-            app.recorder_.flush(app.transport_.stopTick());
-        if (Sequence* target = s.project->findSequence(sequenceId)) {
-            if (target == s.current)
-                s.next = nullptr;
-            else if (s.playing)
-                s.next = target;
-            else
-                s.setSequence(sequenceId);
-            app.sampler_.sequence = s.current;
-        }
-        app.transport_.armedTrack = track;
-        if (app.transport_.state == 2 && s.current && s.current->id != 0) {
-            app.recorder_.sequenceId = s.current->id;
-            app.recorder_.trackIndex = track;
-        }
-    });
+        l_.chosenProgramId = 0;
+    l_.currentSequenceId = sequenceId;
+    l_.currentTrack = track;
+    l_.engine.armTrack(sequenceId, track, changed);
 }
 
 namespace {
@@ -168,29 +132,29 @@ Track* trackIn(Project& p, std::uint32_t sequenceId, int track) {
 
 }  // namespace
 
-Track* AppTransport::armedTrack() { return trackIn(app_.project_, app_.currentSequenceId, app_.currentTrack); }
+Track* AppTransport::armedTrack() { return trackIn(l_.project, l_.currentSequenceId, l_.currentTrack); }
 
 Program* AppTransport::armedProgram() {
     Track* t = armedTrack();
-    return t ? app_.project_.findProgram(t->program) : nullptr;
+    return t ? l_.project.findProgram(t->program) : nullptr;
 }
 
 std::uint32_t AppTransport::currentProgramId() {
-    App::ReadLock hold(app_.locks_);
-    if (app_.chosenProgramId != 0 && app_.project_.findProgram(app_.chosenProgramId))
-        return app_.chosenProgramId;
+    AppReadLock hold(l_.locks);
+    if (l_.chosenProgramId != 0 && l_.project.findProgram(l_.chosenProgramId))
+        return l_.chosenProgramId;
     Program* p = armedProgram();
     return p ? p->id : 0;
 }
 
 void AppTransport::setTempoBpm(double bpm) {
-    std::optional<App::Lock> edit;
-    edit.emplace(app_.locks_);
+    std::optional<AppEditLock> edit;
+    edit.emplace(l_.locks);
     bpm = std::clamp(bpm, Transport::kMinBpm, Transport::kMaxBpm);
-    EngineStatus const st = app_.status();
-    Sequence* s = app_.project_.findSequence(st.currentSequenceId);
-    if (!s || app_.project_.bpmIsMaster) {
-        app_.project_.bpm = bpm;
+    EngineStatus const st = l_.engine.status();
+    Sequence* s = l_.project.findSequence(st.currentSequenceId);
+    if (!s || l_.project.bpmIsMaster) {
+        l_.project.bpm = bpm;
         return;
     }
     if (st.state == 2 && st.recorderActive && !st.countIn && !st.songRunning) {
@@ -208,25 +172,23 @@ void AppTransport::setTempoBpm(double bpm) {
     } else if (s->bpm > 0) {
         s->bpm = bpm;
     } else {
-        app_.project_.bpm = bpm;
+        l_.project.bpm = bpm;
     }
 }
 
 double AppTransport::tempo() const {
     if (!tAudioThread)
-        return app_.status().tempo;
-    auto& locks = const_cast<AppLocks&>(app_.locks_);
-    locks.lockEngineTimed();
-    double const t = app_.sequencer_.syncTempo > 0 ? app_.sequencer_.syncTempo : app_.sequencer_.currentBpm();
-    locks.engineMutex.unlock();
+        return l_.engine.status().tempo;
+    l_.locks.lockEngineTimed();
+    double const t = l_.engine.sequencerTempo();
+    l_.locks.engineMutex.unlock();
     return t;
 }
 
 SongState AppTransport::songState() const {
-    auto& locks = const_cast<AppLocks&>(app_.locks_);
-    App::ReadLock hold(locks);
+    AppReadLock hold(l_.locks);
     SongState out;
-    EngineStatus const& st = app_.status();
+    EngineStatus const& st = l_.engine.status();
     if (!st.songActive || st.state == 0)
         return out;
     out.playing = true;
@@ -235,85 +197,32 @@ SongState AppTransport::songState() const {
     out.next = st.songState != 0;
     out.position = st.position > 0 ? static_cast<std::uint32_t>(st.position) : 0;
     out.song = st.songIndex;
-    Song const& song = app_.project_.songs[static_cast<std::size_t>(std::clamp(st.songIndex, 0, kSongCount - 1))];
+    Song const& song = l_.project.songs[static_cast<std::size_t>(std::clamp(st.songIndex, 0, kSongCount - 1))];
     if (out.step >= 0 && static_cast<std::size_t>(out.step) < song.steps.size())
         out.repeats = song.steps[static_cast<std::size_t>(out.step)].rep;
     return out;
 }
 
 double AppTransport::songTempoOf(int song) const {
-    if (song < 0 || static_cast<std::size_t>(song) >= app_.project_.songs.size())
+    if (song < 0 || static_cast<std::size_t>(song) >= l_.project.songs.size())
         return 0.0;
-    Song const& sg = app_.project_.songs[static_cast<std::size_t>(song)];
+    Song const& sg = l_.project.songs[static_cast<std::size_t>(song)];
     if (!sg.ignoreTempo)
         return 0.0;  // each step plays at its own sequence's tempo
     // One tempo for the song: the first existing step sequence's own, unless master tempo rules.
     for (SongStep const& st : sg.steps)
-        if (Sequence const* q = app_.project_.findSequence(st.seq))
-            return !app_.project_.bpmIsMaster && q->bpm > 0.0 ? q->bpm : app_.project_.bpm;
-    return app_.project_.bpm;
+        if (Sequence const* q = l_.project.findSequence(st.seq))
+            return !l_.project.bpmIsMaster && q->bpm > 0.0 ? q->bpm : l_.project.bpm;
+    return l_.project.bpm;
 }
 
 void AppTransport::songPlay(int song, int step, double songTempo, bool restartIfPlaying) {
-    app_.eng([song, step, songTempo, restartIfPlaying](App& app) {
-        Transport& tr = app.transport_;
-        Sequencer& s = app.sequencer_;
-        if (tr.state != 0) {
-            if (restartIfPlaying && app.songPlayer_.project)
-                app.restartFromTop();
-            return;
-        }
-        Project& p = *s.project;
-        app.songPlayer_.project = &p;
-        app.songPlayer_.song = song;
-        app.songPlayer_.step = step;
-        app.songPlayer_.pass = 1;
-        app.songPlayer_.skip = false;
-        Sequence const* seq = nullptr;
-        if (song >= 0 && song < static_cast<int>(p.songs.size())) {
-            Song const& sg = p.songs[static_cast<std::size_t>(song)];
-            if (step >= 0 && static_cast<std::size_t>(step) < sg.steps.size() &&
-                sg.steps[static_cast<std::size_t>(step)].rep != SongStep::kEnd)
-                seq = p.findSequence(sg.steps[static_cast<std::size_t>(step)].seq);
-        }
-        if (!seq) {
-            app.songPlayer_.project = nullptr;
-            return;
-        }
-        s.setSequence(seq->id);
-        s.songNext = [&sp = app.songPlayer_]() { return sp.nextSequence(); };
-        s.songTempo = songTempo;
-        if (!s.playing)
-            s.tick = s.runTick = 0;
-        app.transport_.play();
-    });
+    l_.engine.songPlay(song, step, songTempo, restartIfPlaying);
 }
 
-void AppTransport::songNext() {
-    app_.eng([](App& app) {
-        if (app.songPlayer_.project)
-            app.songPlayer_.skip = true;
-    });
-}
+void AppTransport::songNext() { l_.engine.songNext(); }
 
-void AppTransport::songSudden() {
-    app_.eng([](App& app) {
-        Sequencer& s = app.sequencer_;
-        if (app.songPlayer_.project) {
-            if (Sequence* next = app.songPlayer_.advance()) {
-                if (s.defaultSink)
-                    s.flushPending(*s.defaultSink);
-                s.current = next;
-                s.next = nullptr;
-                s.tick = s.runTick = 0;
-                s.needsChase = true;
-                s.checkStart = true;
-                return;
-            }
-        }
-        app.engineStop();
-    });
-}
+void AppTransport::songSudden() { l_.engine.songSudden(); }
 
 void App::restartFromTop() {
     Sequencer& s = sequencer_;
@@ -349,7 +258,7 @@ void App::restartFromTop() {
 }
 
 void AppTransport::recordUiAutomation(Track& track, std::uint32_t target, float value) {
-    EngineStatus const st = app_.status();
+    EngineStatus const st = l_.engine.status();
     if (st.state != 2)
         return;
     AutoEvent e;
@@ -359,7 +268,7 @@ void AppTransport::recordUiAutomation(Track& track, std::uint32_t target, float 
     auto at = std::upper_bound(track.automation.begin(), track.automation.end(), e.t,
                                [](std::uint32_t t, AutoEvent const& a) { return t < a.t; });
     track.automation.insert(at, e);
-    app_.takeList_.push_back({track.id, e.t, target, true});
+    l_.takeList.push_back({track.id, e.t, target, true});
     tUiEdit = true;
 }
 
