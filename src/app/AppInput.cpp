@@ -67,7 +67,7 @@ void App::onSoftKeyUp(int key) {
     Lock edit(locks_);
     if (key >= 0 && key <= 2) ui.heldKeys.softKeyHeld[static_cast<std::size_t>(key)] = false;
     if (stack.overlay || (ui.padUi.noteRepeatOn && noteRepeatAllowed())) return;
-    if (IScreen* s = stack.top()) s->softKeyUp(key, host());
+    if (IScreen* s = stack.top()) s->softKeyUp(key);
 }
 
 void App::onPush() {

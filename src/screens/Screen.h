@@ -62,7 +62,7 @@ public:
     virtual void pad(int, ScreenHost&) {}
     virtual bool padEdits(ScreenHost const&) const { return true; }
     virtual void padUp(int) {}
-    virtual void softKeyUp(int, ScreenHost&) {}
+    virtual void softKeyUp(int) {}
     virtual bool ownsPads() const { return false; }
     virtual bool modal() const { return false; }
     virtual bool keepsOnUndo() const { return false; }

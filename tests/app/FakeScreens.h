@@ -39,7 +39,7 @@ struct EditScreen : IScreen {
         add("softKey " + std::to_string(key) + (shift ? " shift" : ""));
         a.project().bpm += 1;
     }
-    void softKeyUp(int key, ScreenHost&) override { add("softKeyUp " + std::to_string(key)); }
+    void softKeyUp(int key) override { add("softKeyUp " + std::to_string(key)); }
     void step(int steps, ScreenHost&) override { add("step " + std::to_string(steps)); }
     bool undoStep(bool redo) override {
         add(redo ? "undoStep redo" : "undoStep undo");

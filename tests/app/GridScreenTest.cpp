@@ -96,7 +96,7 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     };
     auto release = [&] {
         app->ui.heldKeys.softKeyHeld[0] = false;
-        screen().softKeyUp(0, app->host());
+        screen().softKeyUp(0);
     };
     press();
     clock.advanceMillis(100);

@@ -233,19 +233,19 @@ TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     clock.advanceMillis(100);
     EXPECT_TRUE(screen().pickPageShown(app->millis(), false));
     EXPECT_FALSE(screen().pickPageShown(app->millis(), true));  // SHIFT hides it
-    screen().softKeyUp(0, app->host());
+    screen().softKeyUp(0);
     EXPECT_FALSE(screen().trackPickLatched);  // a long hold does not latch
 
     screen().softKey(0, false, app->host());
     clock.advanceMillis(100);
-    screen().softKeyUp(0, app->host());
+    screen().softKeyUp(0);
     EXPECT_TRUE(screen().trackPickLatched);
     EXPECT_TRUE(screen().bankStep(1));
     screen().pad(1, app->host());  // track 17
     EXPECT_EQ(app->ui.currentTrack, 17);
     EXPECT_TRUE(screen().trackPickLatched);
     screen().softKey(0, false, app->host());
-    screen().softKeyUp(0, app->host());
+    screen().softKeyUp(0);
     EXPECT_FALSE(screen().trackPickLatched);
     EXPECT_FALSE(screen().bankStep(1));
 
@@ -256,7 +256,7 @@ TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     EXPECT_EQ(app->ui.currentTrack, 18);
     EXPECT_TRUE(screen().pickPageShown(app->millis(), false));  // used during the hold
     app->ui.heldKeys.softKeyHeld[0] = false;
-    screen().softKeyUp(0, app->host());
+    screen().softKeyUp(0);
     EXPECT_FALSE(screen().trackPickLatched);
     EXPECT_FALSE(screen().ownsPads());
 }
@@ -440,7 +440,7 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
         case 3: screen().undoStep(pick(2) == 0); break;
         case 4: screen().softKey(pick(3), pick(2) == 0, app->host()); break;
         case 5: screen().pad(pick(16), app->host()); break;
-        case 6: screen().softKeyUp(0, app->host()); break;
+        case 6: screen().softKeyUp(0); break;
         case 7: screen().knob({pick(4), pick(5) - 2, pick(128), pick(2) == 0}); break;
         case 8: screen().erase(pick(2) == 0); break;
         case 9: screen().step(pick(2) == 0 ? -1 : 1, app->host()); break;

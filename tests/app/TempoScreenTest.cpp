@@ -40,7 +40,7 @@ TEST_F(TempoScreenTest, EncoderStepsAndPushSwitchesToHundredths) {
     app->setShift(false);
     t.step(1, app->host());
     EXPECT_DOUBLE_EQ(shownTempo(), 119.0);
-    t.softKeyUp(0, app->host());  // opened to stay: a release keeps it
+    t.softKeyUp(0);  // opened to stay: a release keeps it
     EXPECT_EQ(app->stack.top(), &t);
     t.softKey(0, false, app->host());
     EXPECT_NE(app->stack.top(), &t);
@@ -49,9 +49,9 @@ TEST_F(TempoScreenTest, EncoderStepsAndPushSwitchesToHundredths) {
 TEST_F(TempoScreenTest, HeldFromTheMainScreenClosesOnRelease) {
     app->stack.push(std::make_unique<TempoScreenA>(app->host(), true));
     IScreen* const t = app->stack.top();
-    t->softKeyUp(1, app->host());
+    t->softKeyUp(1);
     EXPECT_EQ(app->stack.top(), t);
-    t->softKeyUp(0, app->host());
+    t->softKeyUp(0);
     EXPECT_NE(app->stack.top(), t);
 }
 

@@ -82,10 +82,10 @@ void SaveSamplePickScreenA::softKey(int key, bool, ScreenHost& host) {
         calls_->auditionSample(id, static_cast<float>(p * p));
 }
 
-void SaveSamplePickScreenA::softKeyUp(int key, ScreenHost& host) {
+void SaveSamplePickScreenA::softKeyUp(int key) {
     if (key != 1)
         return;
-    if (host.millis() - host.softKeyDownMs(1) >= kHoldStopsMs && calls_)
+    if (host_.millis() - host_.softKeyDownMs(1) >= kHoldStopsMs && calls_)
         calls_->stopAudition();
 }
 

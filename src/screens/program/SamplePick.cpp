@@ -124,8 +124,8 @@ void SamplePickScreenA::softKey(int key, bool, ScreenHost& host) {
         calls_->auditionSample(id, static_cast<float>(p * p));
 }
 
-void SamplePickScreenA::softKeyUp(int key, ScreenHost& host) {
-    if (key == 1 && host.millis() - host.softKeyDownMs(1) >= kHoldStopsMs && calls_)
+void SamplePickScreenA::softKeyUp(int key) {
+    if (key == 1 && host_.millis() - host_.softKeyDownMs(1) >= kHoldStopsMs && calls_)
         calls_->stopAudition();
 }
 

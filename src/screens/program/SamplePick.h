@@ -56,7 +56,7 @@ public:
     void shiftEncoder(int steps) override { encoder(steps); }
     void push(ScreenHost& host) override;
     void softKey(int key, bool shift, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // Acts on the focused row (the push and SELECT).

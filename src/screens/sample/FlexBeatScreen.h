@@ -39,7 +39,7 @@ public:
     void encoder(int) override {}
     void shiftEncoder(int) override {}
     void softKey(int key, bool shift, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     void pad(int n, ScreenHost& host) override;
     bool ownsPads() const override { return true; }
     // The playing pattern, the queued one blinking, the rest dim; or the track page's switches.

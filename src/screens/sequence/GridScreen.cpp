@@ -183,7 +183,7 @@ void GridScreenA::softKey(int key, bool shift, ScreenHost& host) {
     }
 }
 
-void GridScreenA::softKeyUp(int key, ScreenHost& host) {
+void GridScreenA::softKeyUp(int key) {
     if (key != 0 || !pickHeld)
         return;
     pickHeld = false;

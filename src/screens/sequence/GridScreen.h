@@ -43,7 +43,7 @@ public:
     void softKey(int key, bool shift, ScreenHost& host) override;
     void pad(int pad, ScreenHost& host) override;
     void padUp(int pad) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     bool ownsPads() const override { return true; }
     // The page's steps of the row, the playing one and the copy mark; the pick
     // page while soft key 1 is held past a tap.

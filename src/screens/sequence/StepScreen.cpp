@@ -276,7 +276,7 @@ void StepScreenA::softKey(int key, bool shiftDown, ScreenHost&) {
     }
 }
 
-void StepScreenA::softKeyUp(int key, ScreenHost&) {
+void StepScreenA::softKeyUp(int key) {
     if (key != 0 || !trackPickHeld)
         return;
     trackPickHeld = false;

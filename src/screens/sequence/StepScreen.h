@@ -46,7 +46,7 @@ public:
     bool undoStep(bool forward) override;
     void softKey(int key, bool shift, ScreenHost& host) override;
     void pad(int pad, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     bool ownsPads() const override { return trackPickHeld || trackPickLatched || nav.held; }
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;

@@ -122,7 +122,7 @@ TEST(FlexBeatScreen, SoftKeyOneTapFlipsTheTargetAndAHoldNever) {
             EXPECT_TRUE(rig.screen().bankStep(1));
         }
         rig.host.nowMs = c.upMs;
-        rig.screen().softKeyUp(1, rig.host);
+        rig.screen().softKeyUp(1);
         EXPECT_FALSE(rig.screen().holding());
         EXPECT_EQ(rig.host.projectValue.flexTarget, c.targetAfter);
     }
@@ -161,7 +161,7 @@ TEST(FlexBeatScreen, HeldKeyTurnsThePadsIntoTrackSwitchesOnTracksOnly) {
     EXPECT_EQ(rig.screen().trackBank(), 7);
     rig.screen().bankStep(1);
     EXPECT_EQ(rig.screen().cells()[1].text, "Track 02");
-    rig.screen().softKeyUp(1, rig.host);
+    rig.screen().softKeyUp(1);
     EXPECT_EQ(rig.host.projectValue.flexTarget, 1);
     EXPECT_FALSE(rig.screen().bankStep(1));  // no hold: the App's own pad bank moves
 
@@ -319,7 +319,7 @@ TEST(FlexBeatScreen, PadsShowThePlayingAndQueuedPatternsOrTheTrackSwitches) {
     want.fill(kOther);
     want[1] = kPlays;
     EXPECT_EQ(lit(), want);
-    rig.screen().softKeyUp(1, rig.host);
+    rig.screen().softKeyUp(1);
 }
 
 TEST(FlexBeatScreen, PagesMatchTheirGoldens) {

@@ -199,7 +199,7 @@ TEST_F(GridLeds, TheHeldFirstKeyShowsThePickPageOnceLate) {
     }
     EXPECT_EQ(page[0], kBlue) << "the current row";
     EXPECT_EQ(page[1], kDimBlue);
-    screen.softKeyUp(0, host);
+    screen.softKeyUp(0);
     EXPECT_EQ(lit(), want);
 }
 
