@@ -51,7 +51,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, ui.shiftHeld,
                                ui.recArmed, ui.recArmKind, ui.currentSequenceId, ui.currentTrack, ui.chosenProgramId,
                                ui.heldKeys}),
-      padKeys(AppPadKeys::Links{ui, project, pool_, locks_, clock, *host_, *this}),
+      padKeys(AppPadKeys::Links{ui, project, pool_, locks_, clock, *host_, files, fastPadsOn, *this}),
       document(project, undo_),
       clock_(&clock),
       project_(project),
