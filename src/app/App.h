@@ -46,6 +46,7 @@
 #include "app/AppFlexBeat.h"
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
+#include "app/AppFileCalls.h"
 #include "app/AppFiles.h"
 #include "app/AppEngineCalls.h"
 #include "app/AppSettings.h"
@@ -173,23 +174,23 @@ public:
     SampleFamilyCalls const& sampleFamily() const;
 
 private:
-    friend class AppFiles;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
     std::unique_ptr<AppSampleCalls> sampleCalls_;  // before the screens, which keep pointers into it
     std::unique_ptr<AppFlexBeat> flexBeat_;
     AppEngineCalls engineCalls_{*this};
+    AppFileCalls fileCalls_{*this};
 
 public:
     // The UI state (app/UiState.h); before the sections, which are handed parts of it.
     UiState ui;
     // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
-    AppSettings settings;
+    AppSettings settings;  // after the screen host, which it is handed
     // What the program family asks of the App.
     AppProgramMode programMode{AppProgramMode::Links{ui, prefs, settings, locks_, host()}, *this};
 
-public:
+    // The screens and the UI state.
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
     IScreen* baseScreen = nullptr;
     std::vector<std::unique_ptr<IScreen>> screenStack;
@@ -343,6 +344,17 @@ public:
     void redo();
     void afterUndo();
 
+    // Another project in place: the engine quieted, the undo history and the
+    // picks cleared, the screens built anew (AppProject.cpp).
+    void replaceProject(Project&& project, AudioPool&& pool);
+    // Around an edit that moves the sequences: without the audio thread the
+    // engine plays the UI's project itself and is repointed after it.
+    EngineIds engineIdsBeforeEdit() const { return asyncEngine_ ? EngineIds{} : noteEngineIds(); }
+    void repointAfterEdit(EngineIds const& ids);
+    // The project the engine plays: its own copy once the audio thread runs.
+    Project& engineSide() { return asyncEngine_ ? *engineProject_ : project_; }
+    Project const& engineSide() const { return asyncEngine_ ? *engineProject_ : project_; }
+
     // --- state other parts read ---------------------------------------------------
     Project& project() { return project_; }
     AudioPool& pool() { return pool_; }
@@ -421,7 +433,7 @@ public:
     // --- saving, auto-save, replacing the project, deletes, loop takes and
     // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
     ProjectDocument document;  // the project's file, saves and auto-saves
-    AppFiles files{*this, document};
+    AppFiles files;
 
     // --- stem separation (AppStems.h) ---------------------------------------
     AppStems stems{locks_};
@@ -436,8 +448,7 @@ private:
     void runCommands();
     EngineIds noteEngineIds() const;
     void repointEngine(Project& target, AudioPool::Map const* pool, EngineIds const& ids);
-    Project& engineSide() { return asyncEngine_ ? *engineProject_ : project_; }
-    Project const& engineSide() const { return asyncEngine_ ? *engineProject_ : project_; }
+    void clearEngineForReplace();
     void postEvent(EngineEvent const& event);
     void deliverMidi(std::uint8_t const* bytes, int count);
     void sendTrackMidi(Track const& track, std::uint8_t const* bytes, int count);

@@ -90,10 +90,7 @@ void AppScreenHost::notify(std::string title, std::string text, std::uint32_t ms
 }
 void AppScreenHost::showMessage(std::string const& title, std::string const& text) { app_.showMessage(title, text); }
 void AppScreenHost::runDiskJob(std::string title, DiskWork work, DiskDone done) {
-    AppFiles::DiskDone onApp;
-    if (done)
-        onApp = [done = std::move(done)](App& app, bool ok, std::string const& error) { done(app.host(), ok, error); };
-    l_.files.runDiskJob(std::move(title), std::move(work), std::move(onApp));
+    l_.files.runDiskJob(std::move(title), std::move(work), std::move(done));
 }
 void AppScreenHost::markSaveFailed() { l_.document.failedSave = true; }
 void AppScreenHost::replaceProject(Project&& project, AudioPool&& pool, std::string path) {
