@@ -44,7 +44,7 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
                                             *this)),
       settings(AppSettings::Links{prefs, project, locks_, clock, *host_, engineCalls_, pendingMessage_}),
       play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, ui}),
-      padKeys(AppPadKeys::Links{ui, project, pool_, locks_, clock, *host_, *this}),
+      padKeys(AppPadKeys::Links{ui, project, pool_, locks_, clock, *host_, files, fastPadsOn, *this}),
       document(project, undo_),
       files(AppFiles::Links{locks_, project, pool_, document, prefs, clock, *host_, play, sampling, fileCalls_, ui,
                             engineRate, sampleRecArmed}),

@@ -10,6 +10,7 @@
 // engine commands and the transport. Main thread, under the UI lock.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@
 namespace orvl {
 
 class App;
+class AppFiles;
 class Clock;
 class IScreen;
 class SampleScreenA;
@@ -41,6 +43,8 @@ public:
         AppLocks& locks;
         Clock const& clock;
         ScreenHost& host;
+        AppFiles& files;  // the progressions pad perform plays, the project window
+        std::atomic<std::uint8_t>& fastPadsOn;  // the panel reader's gate for the fast pad path
         App& app;
     };
     explicit AppPadKeys(Links const& links)
@@ -50,6 +54,8 @@ public:
           locks_(links.locks),
           clock_(links.clock),
           host_(links.host),
+          files_(links.files),
+          fastPadsOn_(links.fastPadsOn),
           app_(links.app) {}
 
     enum class GameBeep : int { kTop = 0, kSecond = 1, kThird = 2, kBottom = 3, kPaddle = 4, kWall = 5 };
@@ -134,6 +140,8 @@ private:
     AppLocks& locks_;
     Clock const& clock_;
     ScreenHost& host_;
+    AppFiles& files_;
+    std::atomic<std::uint8_t>& fastPadsOn_;
     App& app_;
     std::array<std::uint64_t, 16> padEditKey_{};  // the undo step each held pad's press opened, 0 none
 };

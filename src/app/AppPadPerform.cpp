@@ -27,10 +27,10 @@ bool performs(Program const* program) {
 
 PPMap const& AppPadKeys::ppMap() const {
     PadUiState::PPMapCache& c = ui_.padUi.ppCache;
-    if (!c.built || !(c.key == project_.padPerform) || c.progressions != app_.files.progressions.size()) {
-        c.map = ppBuild(project_.padPerform, app_.files.progressions);
+    if (!c.built || !(c.key == project_.padPerform) || c.progressions != files_.progressions.size()) {
+        c.map = ppBuild(project_.padPerform, files_.progressions);
         c.key = project_.padPerform;
-        c.progressions = app_.files.progressions.size();
+        c.progressions = files_.progressions.size();
         c.built = true;
     }
     return c.map;

@@ -50,7 +50,7 @@ void AppPadKeys::onErase() {
         ReadLock hold(locks_);
         ui_.heldKeys.shiftAlone = false;
         ui_.padUi.eraseHeld = true;
-        app_.fastPadsOn.store(0, std::memory_order_release);
+        fastPadsOn_.store(0, std::memory_order_release);
     }
     Lock edit(locks_);
     if (app_.stack.overlay)
@@ -70,7 +70,7 @@ void AppPadKeys::onErase() {
 void AppPadKeys::onEraseUp() {
     ReadLock hold(locks_);
     ui_.padUi.eraseHeld = false;
-    app_.fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
+    fastPadsOn_.store(padRouteFast() ? 1 : 0, std::memory_order_release);
     if (ui_.eraseMask[0] | ui_.eraseMask[1]) {
         ui_.padUi.erasePadNotes.fill(-1);
         ui_.eraseMask = {};

@@ -110,7 +110,7 @@ bool AppPadKeys::padRouteFast() const {
 
 void AppPadKeys::refreshFastPads() {
     ReadLock hold(locks_);
-    app_.fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
+    fastPadsOn_.store(padRouteFast() ? 1 : 0, std::memory_order_release);
 }
 
 void AppPadKeys::rebuildEraseMask() {
@@ -452,7 +452,7 @@ bool AppPadKeys::shiftPad(int pad) {
             break;
         }
         case 15:
-            app_.files.openProjectWindow();
+            files_.openProjectWindow();
             break;
         default:
             // Every pad of the bank has its screen; the press is taken.

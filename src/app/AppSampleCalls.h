@@ -1,6 +1,6 @@
 #pragma once
 // What the sample family asks of the App, as the interfaces it receives when
-// it installs: one small object per interface over the App.
+// it installs: one small object per interface over the records it is handed.
 
 #include <atomic>
 #include <memory>

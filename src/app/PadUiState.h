@@ -1,7 +1,7 @@
 #pragma once
 // The UI side's state of the pads and the keys that work on them (mute,
-// erase, 16 Levels, note repeat, SEQ and LOOP held, pad perform), owned by
-// the App and changed under the UI lock.
+// erase, 16 Levels, note repeat, SEQ and LOOP held, pad perform), part of
+// the UI state (app/UiState.h) and changed under the UI lock.
 
 #include <array>
 #include <cstddef>
@@ -24,7 +24,7 @@ struct PadUiState {
     std::uint32_t mutePressMs = 0;
     bool eraseHeld = false;
     std::array<std::int32_t, 16> erasePadNotes{-1, -1, -1, -1, -1, -1, -1, -1,
-                                              -1, -1, -1, -1, -1, -1, -1, -1};  // the App's eraseMask holds their bits
+                                              -1, -1, -1, -1, -1, -1, -1, -1};  // the UI state's eraseMask holds their bits
     bool sixteenLevels = false;
     std::int32_t sixteenType = 0;
     std::int32_t sixteenBank = 0;
