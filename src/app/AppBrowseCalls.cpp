@@ -31,7 +31,7 @@ void AppBrowseCalls::setAudioCores(int cores) {
         app_.prefs.audioCores = cores;
         app_.prefs.audioWorkers = helpers;
     }
-    app_.engNoProject([helpers](App& a) { a.sampler().jobHelpers = helpers; });
+    app_.engNoProject([helpers](Engine& engine) { engine.sampler().jobHelpers = helpers; });
     // A failed write changes nothing now: the count stays in effect until the program ends.
     storage::writeSettings(storage::audioCoresPath(), storage::audioCoresText(cores));
 }
@@ -62,7 +62,7 @@ void AppFiles::playFile(std::string const& path) {
     app_.killAudition();
     float const volume = static_cast<float>(app_.prefs.browser.previewVolume) / 100.0f;
     preview_->gain.store(volume * volume, std::memory_order_relaxed);
-    preview_->start(path, app_.engineRate.load(std::memory_order_relaxed));  // 0 plays at 48000
+    preview_->start(path, app_.engine().engineRate.load(std::memory_order_relaxed));  // 0 plays at 48000
 }
 
 void AppFiles::stopFile() {

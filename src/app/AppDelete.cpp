@@ -30,13 +30,13 @@ bool AppFiles::deleteCurrentTrack() {
     std::uint32_t const sequenceId = s->id;
     std::uint32_t const trackId = s->tracks[static_cast<std::size_t>(app_.currentTrack)].id;
     int const position = app_.currentTrack;
-    app_.eng([trackId](App& app) {
-        if (!app.recorder_.open.empty())
-            app.recorder_.flush(static_cast<unsigned>(std::max(0.0, app.sequencer_.tick)));
+    app_.eng([trackId](Engine& engine) {
+        if (!engine.recorder().open.empty())
+            engine.recorder().flush(static_cast<unsigned>(std::max(0.0, engine.sequencer().tick)));
         for (int slot = 0; slot < 128; ++slot)
-            if (app.pads_.padNoteRoutes()[static_cast<std::size_t>(slot)].trackId == trackId)
-                app.pads_.releasePad(slot);
-        silenceTrackVoices(app.sampler_, trackId);
+            if (engine.pads().padNoteRoutes()[static_cast<std::size_t>(slot)].trackId == trackId)
+                engine.pads().releasePad(slot);
+        silenceTrackVoices(engine.sampler(), trackId);
     });
     removeTrack(app_.project_, sequenceId, position);
     if (MainScreenA* main = app_.mainScreen()) {
@@ -52,10 +52,10 @@ void AppFiles::deleteProgram(std::uint32_t id) {
     Lock hold(app_.locks_);
     if (!app_.project_.findProgram(id))
         return;
-    app_.eng([](App& app) {
-        app.pads_.releaseAll();
-        app.sequencer_.flushPending(app.routing_);
-        app.sampler_.stopAll();
+    app_.eng([](Engine& engine) {
+        engine.pads().releaseAll();
+        engine.sequencer().flushPending(engine.routing());
+        engine.sampler().stopAll();
     });
     removeProgram(app_.project_, id);
     if (app_.chosenProgramId == id)
@@ -76,11 +76,11 @@ bool AppFiles::deleteCurrentSequence() {
     }
     // Without the audio thread the engine plays this project itself: its
     // pointers into the sequences go with the erase.
-    EngineIds const ids = app_.asyncEngine_ ? EngineIds{} : app_.noteEngineIds();
+    EngineIds const ids = app_.engine().asyncEngine() ? EngineIds{} : app_.engine().noteEngineIds();
     SequenceRemoval const removal = removeSequence(app_.project_, old);
-    if (!app_.asyncEngine_) {
-        app_.repointEngine(app_.project_, &app_.pool_.map(), ids);
-        app_.sequencer_.indexProject = nullptr;
+    if (!app_.engine().asyncEngine()) {
+        app_.engine().repointEngine(app_.project_, &app_.pool_.map(), ids);
+        app_.engine().sequencer().indexProject = nullptr;
     }
 
     // The following sequence takes S's place, the previous one when S was last.
@@ -93,9 +93,9 @@ bool AppFiles::deleteCurrentSequence() {
         for (RemovedSongSteps const& rec : removal.steps) {
             if (rec.song != st.songIndex)
                 continue;
-            app_.eng([rec](App& app) {
-                if (app.songPlayer_.song == rec.song)
-                    app.songPlayer_.step = rec.stepAfter(app.songPlayer_.step);
+            app_.eng([rec](Engine& engine) {
+                if (engine.songPlayer().song == rec.song)
+                    engine.songPlayer().step = rec.stepAfter(engine.songPlayer().step);
             });
         }
     return true;

@@ -112,7 +112,7 @@ void AppProgramMode::flattenPads(std::uint32_t programId, std::vector<int> const
         job->pads = std::move(kept);
         job->tailSeconds = tailSeconds;
         job->includeEffects = renderEffects;
-        job->rate = app_.engineRate.load(std::memory_order_relaxed);
+        job->rate = app_.engine().engineRate.load(std::memory_order_relaxed);
         job->results.assign(job->pads.size(), SampleAudio{});
     }
     auto work = [job](std::atomic<float>& progress, std::string& error) { return job->run(progress, error); };

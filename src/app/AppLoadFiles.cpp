@@ -113,13 +113,13 @@ void AppFiles::adoptAllFile(AllFile&& file) {
             app_.play.transportStop();
         }
         std::uint32_t const fallback = fallbackProgram(app_.project_, app_.play.armedProgram());
-        EngineIds const engineIds = app_.asyncEngine_ ? EngineIds{} : app_.noteEngineIds();
+        EngineIds const engineIds = app_.engine().asyncEngine() ? EngineIds{} : app_.engine().noteEngineIds();
         adoptAllSequences(app_.project_, file, &missing, fallback);
         // Without the audio thread the engine plays this project itself: its
         // pointers into the old sequences went with them.
-        if (!app_.asyncEngine_) {
-            app_.repointEngine(app_.project_, &app_.pool_.map(), engineIds);
-            app_.sequencer_.indexProject = nullptr;
+        if (!app_.engine().asyncEngine()) {
+            app_.engine().repointEngine(app_.project_, &app_.pool_.map(), engineIds);
+            app_.engine().sequencer().indexProject = nullptr;
         }
         if (MainLink* link = app_.mainScreen() ? app_.mainLink() : nullptr)
             link->selectSequence(0, 0);

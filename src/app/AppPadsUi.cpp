@@ -277,9 +277,9 @@ void AppPadKeys::padUp(int pad, bool routed) {
     int const p = std::clamp(pad, 0, 15);
     auto release = [this, p] {
         unsigned long const now = app_.nowUs();
-        app_.eng([p, now](App& app) {
-            app.pads_.padSoundUp(p, now);
-            app.pads_.ppReleaseNow(p);
+        app_.eng([p, now](Engine& engine) {
+            engine.pads().padSoundUp(p, now);
+            engine.pads().ppReleaseNow(p);
         });
     };
     if (app_.padUi.muteMode != 0) {

@@ -16,31 +16,31 @@ namespace orvl {
 namespace fs = std::filesystem;
 
 void AppFiles::clearEngineForReplace() {
-    if (app_.transport_.state != 0)
-        app_.stopBody(false);  // closes the take at the stop tick, ends the song
+    if (app_.engine().transport().state != 0)
+        app_.engine().stopBody(false);  // closes the take at the stop tick, ends the song
     else
-        app_.endSong();
-    app_.sampler_.stopAll();
-    for (Voice& v : app_.sampler_.voices)
+        app_.engine().endSong();
+    app_.engine().sampler().stopAll();
+    for (Voice& v : app_.engine().sampler().voices)
         v.audio = nullptr;
-    app_.sampler_.resetFx();
-    app_.recorder_.open.clear();
-    app_.recorder_.sequenceId = 0;
-    app_.pads_.releaseAll();
-    app_.sequencer_.flushPending(app_.routing_);
-    app_.sequencer_.repeats.clear();
-    app_.sequencer_.setSequence(0);
-    app_.sequencer_.next = nullptr;
-    app_.sampler_.sequence = nullptr;
+    app_.engine().sampler().resetFx();
+    app_.engine().recorder().open.clear();
+    app_.engine().recorder().sequenceId = 0;
+    app_.engine().pads().releaseAll();
+    app_.engine().sequencer().flushPending(app_.engine().routing());
+    app_.engine().sequencer().repeats.clear();
+    app_.engine().sequencer().setSequence(0);
+    app_.engine().sequencer().next = nullptr;
+    app_.engine().sampler().sequence = nullptr;
     // What the engine reported of the old project is dropped with it.
-    app_.link_.dropReports();
+    app_.engine().link().dropReports();
 }
 
 void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
     Lock hold(app_.locks_);
     {
         std::optional<RenderLock> render;
-        if (app_.asyncEngine_)
+        if (app_.engine().asyncEngine())
             render.emplace(app_.locks_);
         clearEngineForReplace();
     }
@@ -58,16 +58,16 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
         power = std::move(app_.overlay);
     app_.closeOverlay();
 
-    EngineIds const ids = app_.asyncEngine_ ? EngineIds{} : app_.noteEngineIds();
+    EngineIds const ids = app_.engine().asyncEngine() ? EngineIds{} : app_.engine().noteEngineIds();
     Project oldProject = std::move(app_.project_);
     AudioPool oldPool = std::move(app_.pool_);
     app_.project_ = std::move(project);
     app_.pool_ = std::move(pool);
     // Before the old project's screens go: a browser left open restores nothing into the new one.
     ++projectGeneration;
-    if (!app_.asyncEngine_) {
-        app_.repointEngine(app_.project_, &app_.pool_.map(), ids);
-        app_.sequencer_.indexProject = nullptr;
+    if (!app_.engine().asyncEngine()) {
+        app_.engine().repointEngine(app_.project_, &app_.pool_.map(), ids);
+        app_.engine().sequencer().indexProject = nullptr;
     }
 
     app_.settings.applyQLinkDefault();
@@ -77,7 +77,7 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
     app_.qlinkValues.fill(-1);
 
     tidyTracks(app_.project_);
-    if (app_.asyncEngine_)
+    if (app_.engine().asyncEngine())
         app_.publish();
     logProject(app_.project_, app_.pool_);
 
@@ -90,7 +90,7 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
     app_.goTo(ScreenId::main);
 
     app_.applyEngineEvents();
-    if (app_.asyncEngine_ && app_.locks_.edited.load(std::memory_order_acquire) &&
+    if (app_.engine().asyncEngine() && app_.locks_.edited.load(std::memory_order_acquire) &&
         app_.nowUs() - app_.lastPublishUs_ > App::kPublishGapUs - 1)
         app_.publish();
     app_.sendParams();

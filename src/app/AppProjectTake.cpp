@@ -37,8 +37,9 @@ void AppFiles::landLoopTake(SampleAudio audio, int pad) {
                                            *app_.play.armedTrack(), pad, std::move(audio), padName(pad), note);
 
     LoopTakeStart const take{app_.currentSequenceId, app_.currentTrack, pad, loopStart, loopLength, note.t, note.d};
-    app_.eng([take](App& app) {
-        startLoopTakeInStep(app.sampler_, app.sequencer_, app.engineSide(), app.transport_.state != 0, take);
+    app_.eng([take](Engine& engine) {
+        startLoopTakeInStep(engine.sampler(), engine.sequencer(), engine.engineSide(),
+                            engine.transport().state != 0, take);
     });
     app_.notify("Sample kept", name);
 }

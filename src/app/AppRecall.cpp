@@ -24,7 +24,7 @@ constexpr std::uint64_t kPieceFrames = 4096;
 
 SampleAudio AppSampling::recallHistory(int channelMode) {
     SampleAudio audio;
-    audio.rate = app_.engineRate.load(std::memory_order_relaxed);
+    audio.rate = app_.engine().engineRate.load(std::memory_order_relaxed);
     audio.channels = channelMode == 0 ? 2 : 1;
     std::uint64_t const c = app_.inputTaps().historyFrames();
     if (c == 0)

@@ -17,7 +17,7 @@ storage::SampleRecord& AppSampling::settings() { return app_.prefs.sampleRecord;
 void AppSampling::saveSettings() { app_.settings.saveRecordSettings(); }
 void AppSampling::setPad(int pad) { pad_ = std::clamp(pad, 0, 127); }
 void AppSampling::landLoopTake(SampleAudio audio, int pad) { app_.files.landLoopTake(std::move(audio), pad); }
-unsigned AppSampling::engineRate() { return app_.engineRate.load(std::memory_order_relaxed); }
+unsigned AppSampling::engineRate() { return app_.engine().engineRate.load(std::memory_order_relaxed); }
 
 void AppSampling::openRecord() {
     App::ReadLock hold(app_.locks());

@@ -32,9 +32,9 @@ public:
     void nextPadBank() override { app_.padKeys.nextPadBank(); }
     bool eraseHeld() override { return app_.padUi.eraseHeld; }
     double outputDelay() override {
-        return static_cast<double>(app_.audioPass.outputDelayFrames.load(std::memory_order_relaxed));
+        return static_cast<double>(app_.engine().audioPass.outputDelayFrames.load(std::memory_order_relaxed));
     }
-    unsigned engineRate() override { return app_.engineRate.load(std::memory_order_relaxed); }
+    unsigned engineRate() override { return app_.engine().engineRate.load(std::memory_order_relaxed); }
     storage::SampleEdit& settings() override { return app_.prefs.sampleEdit; }
     void writeSettings() override { app_.settings.writeSampleEditSettings(); }
     void backToProgram() override {
@@ -67,7 +67,7 @@ class PreviewCalls final : public PreviewRenderCalls {
 public:
     explicit PreviewCalls(App& app) : app_(app) {}
 
-    unsigned rate() override { return app_.engineRate.load(std::memory_order_relaxed); }
+    unsigned rate() override { return app_.engine().engineRate.load(std::memory_order_relaxed); }
     TrackMuteType muteType() override { return app_.prefs.muteType; }
     flex::Processor const* flex() override { return &app_.sampler().flex; }
     std::shared_ptr<flex::Preset const> flexPatterns() override { return app_.flexBeat().patterns(); }
@@ -84,7 +84,7 @@ public:
         App::ReadLock hold(app_.locks());
         ResampleSource source;
         source.pool = std::make_shared<AudioPool const>(app_.pool());
-        source.rate = app_.engineRate.load(std::memory_order_relaxed);
+        source.rate = app_.engine().engineRate.load(std::memory_order_relaxed);
         source.muteType = app_.prefs.muteType;
         source.tails = app_.prefs.mixdownTails;
         source.flex = &app_.sampler().flex;

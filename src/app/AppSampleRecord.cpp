@@ -23,8 +23,8 @@ bool AppSampling::addMark() {
     if (r.state != SampleRecorder::kRecording)
         return false;
     std::uint64_t const hit = app_.padUi.lastPadHitUs ? app_.padUi.lastPadHitUs : app_.locks().clock->nowMicros();
-    std::int64_t const delay = app_.audioPass.outputDelayFrames.load(std::memory_order_relaxed);
-    std::int64_t const trip = app_.audioPass.roundTripFrames.load(std::memory_order_relaxed);
+    std::int64_t const delay = app_.engine().audioPass.outputDelayFrames.load(std::memory_order_relaxed);
+    std::int64_t const trip = app_.engine().audioPass.roundTripFrames.load(std::memory_order_relaxed);
     int const input = app_.prefs.sampleRecord.input;
     int const monitor = app_.prefs.sampleRecord.monitor;
     // Heard through the output, the hit follows what was played delay frames ago;

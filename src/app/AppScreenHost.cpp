@@ -135,7 +135,7 @@ void AppScreenHost::locate(std::uint32_t tick) {
         app_.screenUi.pendingLocate = tick;
         app_.screenUi.locateWaitFrames = 0;
     }
-    app_.eng([tick](App& app) { app.sequencer().locate(tick, tick); });
+    app_.eng([tick](Engine& engine) { engine.sequencer().locate(tick, tick); });
 }
 SongState AppScreenHost::songState() const { return app_.play.songState(); }
 void AppScreenHost::songNext() { app_.play.songNext(); }
@@ -149,7 +149,7 @@ std::uint64_t AppScreenHost::projectGeneration() const { return app_.files.proje
 
 MixTap AppScreenHost::mixTap() const {
     Sampler const& s = app_.sampler();
-    unsigned const rate = app_.engineRate.load(std::memory_order_relaxed);
+    unsigned const rate = app_.engine().engineRate.load(std::memory_order_relaxed);
     return MixTap{&s.scopePos, s.scope.data(), s.scope.size(), rate ? rate : 1u};
 }
 

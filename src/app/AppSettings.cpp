@@ -64,9 +64,9 @@ void AppSettings::flushSettings(bool now) {
         saveBrowserSettings();
     if (due(app_.prefs.flexSaveDueMs)) {
         storage::FlexBeat f;
-        f.timeCorrect = app_.sampler_.flexSwitch[0].load(std::memory_order_relaxed);
-        f.loop = app_.sampler_.flexSwitch[1].load(std::memory_order_relaxed);
-        f.mix = app_.sampler_.flexAmount.load(std::memory_order_relaxed);
+        f.timeCorrect = app_.engine().sampler().flexSwitch[0].load(std::memory_order_relaxed);
+        f.loop = app_.engine().sampler().flexSwitch[1].load(std::memory_order_relaxed);
+        f.mix = app_.engine().sampler().flexAmount.load(std::memory_order_relaxed);
         storage::writeSettings(storage::flexBeatPath(), storage::flexBeatText(f));
     }
     if (due(app_.prefs.metroSaveDueMs)) {
@@ -129,33 +129,33 @@ bool AppSettings::savePadColors() const {
 }
 
 void AppSettings::setOutputRate(unsigned rate) {
-    app_.eng([rate](App& app) { app.sampler_.setOutputRate(rate); });
+    app_.eng([rate](Engine& engine) { engine.sampler().setOutputRate(rate); });
 }
 
 void AppSettings::setMuteType(TrackMuteType type) {
     ReadLock hold(app_.locks_);
     app_.prefs.muteType = type;
-    app_.eng([type](App& app) {
-        app.sequencer_.muteType = type;
-        app.sampler_.setMuteType(type);
+    app_.eng([type](Engine& engine) {
+        engine.sequencer().muteType = type;
+        engine.sampler().setMuteType(type);
     });
     storage::writeSettings(storage::trackMutePath(), storage::trackMuteText(type == kMuteEvents));
 }
 
 void AppSettings::sendMetro() {
     MetroSettings const m = app_.prefs.metroSettings;
-    app_.eng([m](App& app) { app.sequencer_.metro = m; });
+    app_.eng([m](Engine& engine) { engine.sequencer().metro = m; });
 }
 
 bool AppSettings::setMetroSettings(MetroSettings const& settings, bool saveNow) {
     ReadLock hold(app_.locks_);
     app_.prefs.metroSettings = settings;
-    if (app_.asyncEngine_) {
+    if (app_.engine().asyncEngine()) {
         app_.prefs.metroPending = true;
         sendMetro();
         app_.prefs.metroPending = false;
     } else {
-        app_.sequencer_.metro = settings;
+        app_.engine().sequencer().metro = settings;
     }
     if (!saveNow) {
         app_.prefs.metroSaveDueMs = app_.nowMs() + 600;

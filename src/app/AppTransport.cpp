@@ -26,19 +26,19 @@ void AppTransport::transportPlay() {
         app_.undoBegin("Record Events", app_.undoKey(UndoInput::kButton, 0), true);
         bool const fromTop = !app_.shiftHeld;
         bool const replace = !app_.recArmKind;
-        app_.eng([fromTop, replace](App& app) {
-            if (app.transport_.state != 0)
+        app_.eng([fromTop, replace](Engine& engine) {
+            if (engine.transport().state != 0)
                 return;
             if (fromTop)
-                app.sequencer_.locate(0, 0);
-            app.transport_.record(replace, true);
+                engine.sequencer().locate(0, 0);
+            engine.transport().record(replace, true);
         });
         return;
     }
     if (app_.shiftHeld) {
-        app_.eng([](App& app) {
-            if (app.transport_.state == 0)
-                app.transport_.play();
+        app_.eng([](Engine& engine) {
+            if (engine.transport().state == 0)
+                engine.transport().play();
         });
         return;
     }
@@ -46,46 +46,22 @@ void AppTransport::transportPlay() {
 }
 
 void App::enginePlay() {
-    eng([](App& app) {
-        if (app.transport_.state != 0) {
-            app.restartFromTop();
+    eng([](Engine& engine) {
+        if (engine.transport().state != 0) {
+            engine.restartFromTop();
             return;
         }
-        app.sequencer_.locate(0, 0);
-        app.transport_.play();
+        engine.sequencer().locate(0, 0);
+        engine.transport().play();
     });
 }
-
-void App::stopBody(bool first) {
-    if (first && transport_.state == 0) {
-        sampler_.stopAll();
-        return;
-    }
-    transport_.stop(routing_);
-    endSong();
-}
-
-void App::endSong() {
-    if (sequencer_.songNext) {
-        sequencer_.songNext = nullptr;
-        sequencer_.songTempo = 0;
-    } else if (!songPlayer_.project) {
-        return;
-    }
-    songPlayer_.project = nullptr;
-    songPlayer_.skip = false;
-    if (sequencer_.project->findSequence(engineParams_.armedSequenceId))
-        sequencer_.setSequence(engineParams_.armedSequenceId);
-}
-
-void App::engineStop() { stopBody(false); }
 
 void AppTransport::transportStop() {
     App::ReadLock hold(app_.locks_);
     if (IScreen const* top = app_.topScreen(); top && top->id() == ScreenId::sampleRecord)
         app_.sampling.leaveRecord();
     app_.recArmed = false;
-    app_.eng([](App& app) { app.stopBody(true); });
+    app_.eng([](Engine& engine) { engine.stopBody(true); });
 }
 
 void AppTransport::onSeqRecordButton() {
@@ -93,7 +69,7 @@ void AppTransport::onSeqRecordButton() {
     if (app_.shiftHeld)
         app_.heldKeys.shiftAlone = false;
     switch (app_.status().state) {
-    case 2: app_.eng([](App& app) { app.transport_.punchOut(); }); break;
+    case 2: app_.eng([](Engine& engine) { engine.transport().punchOut(); }); break;
     case 1: transportRecord(-1, app_.shiftHeld ? 0 : 1); break;
     default:
         if (app_.recArmed) {
@@ -119,12 +95,12 @@ void AppTransport::transportRecord(int countBars, int overdub) {
     }
     app_.undoBegin("Record Events", app_.undoKey(UndoInput::kButton, 0), true);
     MetroSettings const m = app_.prefs.metroSettings;
-    app_.eng([m, applyMetro, replace](App& app) {
+    app_.eng([m, applyMetro, replace](Engine& engine) {
         if (applyMetro)
-            app.sequencer_.metro = m;
-        if (app.transport_.state == 2)
+            engine.sequencer().metro = m;
+        if (engine.transport().state == 2)
             return;
-        app.transport_.record(replace, true);
+        engine.transport().record(replace, true);
     });
 }
 
@@ -136,10 +112,10 @@ void AppTransport::armTrack(std::uint32_t sequenceId, int track) {
         app_.chosenProgramId = 0;
     app_.currentSequenceId = sequenceId;
     app_.currentTrack = track;
-    app_.eng([sequenceId, track, changed](App& app) {
-        Sequencer& s = app.sequencer_;
-        if (changed && app.recorder_.sequenceId != 0)
-            app.recorder_.flush(app.transport_.stopTick());
+    app_.eng([sequenceId, track, changed](Engine& engine) {
+        Sequencer& s = engine.sequencer();
+        if (changed && engine.recorder().sequenceId != 0)
+            engine.recorder().flush(engine.transport().stopTick());
         if (Sequence* target = s.project->findSequence(sequenceId)) {
             if (target == s.current)
                 s.next = nullptr;
@@ -147,12 +123,12 @@ void AppTransport::armTrack(std::uint32_t sequenceId, int track) {
                 s.next = target;
             else
                 s.setSequence(sequenceId);
-            app.sampler_.sequence = s.current;
+            engine.sampler().sequence = s.current;
         }
-        app.transport_.armedTrack = track;
-        if (app.transport_.state == 2 && s.current && s.current->id != 0) {
-            app.recorder_.sequenceId = s.current->id;
-            app.recorder_.trackIndex = track;
+        engine.transport().armedTrack = track;
+        if (engine.transport().state == 2 && s.current && s.current->id != 0) {
+            engine.recorder().sequenceId = s.current->id;
+            engine.recorder().trackIndex = track;
         }
     });
 }
@@ -212,15 +188,7 @@ void AppTransport::setTempoBpm(double bpm) {
     }
 }
 
-double AppTransport::tempo() const {
-    if (!tAudioThread)
-        return app_.status().tempo;
-    auto& locks = const_cast<AppLocks&>(app_.locks_);
-    locks.lockEngineTimed();
-    double const t = app_.sequencer_.syncTempo > 0 ? app_.sequencer_.syncTempo : app_.sequencer_.currentBpm();
-    locks.engineMutex.unlock();
-    return t;
-}
+double AppTransport::tempo() const { return app_.status().tempo; }
 
 SongState AppTransport::songState() const {
     auto& locks = const_cast<AppLocks&>(app_.locks_);
@@ -255,20 +223,20 @@ double AppTransport::songTempoOf(int song) const {
 }
 
 void AppTransport::songPlay(int song, int step, double songTempo, bool restartIfPlaying) {
-    app_.eng([song, step, songTempo, restartIfPlaying](App& app) {
-        Transport& tr = app.transport_;
-        Sequencer& s = app.sequencer_;
+    app_.eng([song, step, songTempo, restartIfPlaying](Engine& engine) {
+        Transport& tr = engine.transport();
+        Sequencer& s = engine.sequencer();
         if (tr.state != 0) {
-            if (restartIfPlaying && app.songPlayer_.project)
-                app.restartFromTop();
+            if (restartIfPlaying && engine.songPlayer().project)
+                engine.restartFromTop();
             return;
         }
         Project& p = *s.project;
-        app.songPlayer_.project = &p;
-        app.songPlayer_.song = song;
-        app.songPlayer_.step = step;
-        app.songPlayer_.pass = 1;
-        app.songPlayer_.skip = false;
+        engine.songPlayer().project = &p;
+        engine.songPlayer().song = song;
+        engine.songPlayer().step = step;
+        engine.songPlayer().pass = 1;
+        engine.songPlayer().skip = false;
         Sequence const* seq = nullptr;
         if (song >= 0 && song < static_cast<int>(p.songs.size())) {
             Song const& sg = p.songs[static_cast<std::size_t>(song)];
@@ -277,30 +245,30 @@ void AppTransport::songPlay(int song, int step, double songTempo, bool restartIf
                 seq = p.findSequence(sg.steps[static_cast<std::size_t>(step)].seq);
         }
         if (!seq) {
-            app.songPlayer_.project = nullptr;
+            engine.songPlayer().project = nullptr;
             return;
         }
         s.setSequence(seq->id);
-        s.songNext = [&sp = app.songPlayer_]() { return sp.nextSequence(); };
+        s.songNext = [&sp = engine.songPlayer()]() { return sp.nextSequence(); };
         s.songTempo = songTempo;
         if (!s.playing)
             s.tick = s.runTick = 0;
-        app.transport_.play();
+        engine.transport().play();
     });
 }
 
 void AppTransport::songNext() {
-    app_.eng([](App& app) {
-        if (app.songPlayer_.project)
-            app.songPlayer_.skip = true;
+    app_.eng([](Engine& engine) {
+        if (engine.songPlayer().project)
+            engine.songPlayer().skip = true;
     });
 }
 
 void AppTransport::songSudden() {
-    app_.eng([](App& app) {
-        Sequencer& s = app.sequencer_;
-        if (app.songPlayer_.project) {
-            if (Sequence* next = app.songPlayer_.advance()) {
+    app_.eng([](Engine& engine) {
+        Sequencer& s = engine.sequencer();
+        if (engine.songPlayer().project) {
+            if (Sequence* next = engine.songPlayer().advance()) {
                 if (s.defaultSink)
                     s.flushPending(*s.defaultSink);
                 s.current = next;
@@ -311,41 +279,8 @@ void AppTransport::songSudden() {
                 return;
             }
         }
-        app.engineStop();
+        engine.engineStop();
     });
-}
-
-void App::restartFromTop() {
-    Sequencer& s = sequencer_;
-    if (transport_.state != 1 || s.countInLeft > 0 || sync_.follows())
-        return;
-    if (songPlayer_.project) {
-        SongPlayer const saved = songPlayer_;
-        Project& p = *s.project;
-        songPlayer_.project = &p;
-        songPlayer_.step = 0;
-        songPlayer_.pass = 1;
-        songPlayer_.skip = false;
-        Sequence* first = nullptr;
-        if (songPlayer_.song >= 0 && songPlayer_.song < static_cast<int>(p.songs.size())) {
-            Song const& sg = p.songs[static_cast<std::size_t>(songPlayer_.song)];
-            if (!sg.steps.empty() && sg.steps.front().rep != SongStep::kEnd)
-                first = p.findSequence(sg.steps.front().seq);
-        }
-        if (!first) {
-            songPlayer_ = saved;
-            return;
-        }
-        s.locate(0, 0);
-        s.current = first;
-        sampler_.sequence = first;
-        sync_.playedTicks = 0;
-        sync_.syncRunning = false;
-        return;
-    }
-    s.locate(0, 0);
-    sync_.playedTicks = 0;
-    sync_.syncRunning = false;
 }
 
 void AppTransport::recordUiAutomation(Track& track, std::uint32_t target, float value) {
