@@ -37,8 +37,8 @@ void BM_AdvanceSixteenRepeatingChords(benchmark::State& state) {
     app.midiOut().setDevice(&out);
     app.screenMap[ScreenId::main] = std::make_unique<MainStandIn>();
     app.goTo(ScreenId::main);
-    app.noteRepeatRate = 5;  // 1/32: 120 ticks
-    app.padUi.noteRepeatOn = true;
+    app.ui.noteRepeatRate = 5;  // 1/32: 120 ticks
+    app.ui.padUi.noteRepeatOn = true;
     app.startAsyncEngine();
     app.publish();
     app.play.transportPlay();

@@ -41,10 +41,10 @@ void BM_PaintBusyFrameAndLook(benchmark::State& state) {
     Project project = test::largeProject({}, newProject());
     App app(project);
     app.pushScreen(std::make_unique<ListScreen>());
-    app.qlinkMode = true;
+    app.ui.qlinkMode = true;
     for (int s = 0; s < 8; ++s) {
         project.qlinks[static_cast<std::size_t>(s)].t = 1 + static_cast<std::uint8_t>(s);
-        app.qlinkValues[static_cast<std::size_t>(s)] = 10 * s;
+        app.ui.qlinkValues[static_cast<std::size_t>(s)] = 10 * s;
     }
     OverlayModel m;
     m.title = "TRACK ACTIONS";

@@ -28,7 +28,7 @@ void BM_ProgramModeTickAndDraw(benchmark::State& state) {
     App app(project, clock);
     {
         App::Lock edit(app.locks());
-        app.chosenProgramId = project.programs.front().id;
+        app.ui.chosenProgramId = project.programs.front().id;
     }
     openProgramMode(app.host(), static_cast<PTab>(state.range(0)));
     ProgramModeScreenA& screen = *app.programScreen();

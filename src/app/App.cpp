@@ -44,24 +44,31 @@ struct T9CaseSaver {
 }  // namespace
 
 App::App(Project& project, Clock const& clock, SampleAudio audio, std::string name)
-    : clock_(&clock),
+    : host_(std::make_unique<AppScreenHost>(*this)),
+      settings(AppSettings::Links{prefs, project, locks_, clock, *host_, engineCalls_, pendingMessage_}),
+      play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, ui.shiftHeld,
+                               ui.recArmed, ui.recArmKind, ui.currentSequenceId, ui.currentTrack, ui.chosenProgramId,
+                               ui.heldKeys}),
+      padKeys(AppPadKeys::Links{ui, project, pool_, locks_, clock, *host_, *this}),
+      document(project, undo_),
+      clock_(&clock),
       project_(project),
       startAudio_(std::move(audio)),
       startName_(std::move(name)),
       engine_(Engine::Links{project, pool_, locks_, clock, sampling.recorder(), sampleRecArmed,
                             [this] { return makeParams(); }, [this] { applyEngineEvents(); }}),
       locks_(clock) {
-    host_ = std::make_unique<AppScreenHost>(*this);
     files.preview_ = std::make_unique<FileStream>();
     engine_.sampler().fileStream.store(files.preview_.get(), std::memory_order_release);
-    browseCalls_ = std::make_unique<AppBrowseCalls>(*this);
+    browseCalls_ = std::make_unique<AppBrowseCalls>(AppBrowseCalls::Links{
+        prefs, settings, files, document, padKeys, ui.screenUi, *host_, locks_, clock, sdDeviceSwitchFn, engineCalls_});
     sampleCalls_ = std::make_unique<AppSampleCalls>(*this);
     installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
                                                        .program = &programMode,
                                                        .samplePick = browseCalls_.get(),
                                                        .browse = browseCalls_->browse(),
                                                        .sample = &sampleCalls_->family()});
-    qlinkValues.fill(-1);
+    ui.qlinkValues.fill(-1);
     // Tracks read from a document may have no id yet; ids must be unique for
     // engine events to find their track.
     for (Sequence& s : project_.sequences)
@@ -93,7 +100,7 @@ App::~App() {
     // The stacked screens go first, while the engine copy and the threads
     // their destructors may still reach are there.
     clearStack();
-    files.autoSaver.join();
+    document.autoSaver.join();
     // The engine lets go of the preview before its thread is joined.
     if (engine_.sampler().fileStream.load(std::memory_order_acquire) == files.preview_.get())
         engine_.sampler().fileStream.store(nullptr, std::memory_order_release);
@@ -173,8 +180,8 @@ void App::build() {
     sample->nav.clock = clock_;
     screenMap[ScreenId::sampleEdit] = std::move(sample);
 
-    if (startAudio_.channels > 0 && startAudio_.frames() > 0 && startSampleId == 0)
-        startSampleId = registerSample(project_, pool_, startAudio_, startName_);
+    if (startAudio_.channels > 0 && startAudio_.frames() > 0 && ui.startSampleId == 0)
+        ui.startSampleId = registerSample(project_, pool_, startAudio_, startName_);
 }
 
 void App::notify(std::string title, std::string text, std::uint32_t ms) {
@@ -183,8 +190,8 @@ void App::notify(std::string title, std::string text, std::uint32_t ms) {
 
 void App::showNote(std::string text, std::uint32_t ms) {
     note_ = std::move(text);
-    screenUi.noteDeadlineMs = nowMs() + ms;
-    if (screenUi.noteDeadlineMs == 0) screenUi.noteDeadlineMs = 1;  // 0 means no note
+    ui.screenUi.noteDeadlineMs = nowMs() + ms;
+    if (ui.screenUi.noteDeadlineMs == 0) ui.screenUi.noteDeadlineMs = 1;  // 0 means no note
 }
 
 void App::auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level) {
@@ -294,17 +301,17 @@ void App::flushToEngine() {
 
 EngineParams App::makeParams() const {
     EngineParams p;
-    p.armedSequenceId = currentSequenceId;
-    p.armedTrack = currentTrack;
+    p.armedSequenceId = ui.currentSequenceId;
+    p.armedTrack = ui.currentTrack;
     // The program picked on the program screens plays only while one of them is the base screen.
     bool const programScreen = baseScreen && (baseScreen->id() == ScreenId::programEdit ||
                                               baseScreen->id() == ScreenId::pluginProgram ||
                                               baseScreen->id() == ScreenId::midiProgram);
-    p.chosenProgramId = programScreen ? chosenProgramId : 0;
+    p.chosenProgramId = programScreen ? ui.chosenProgramId : 0;
     for (std::size_t i = 0; i < 80; ++i)
-        p.qlinkValues[i] = qlinkValues[i] < 0 ? 255 : static_cast<std::uint8_t>(qlinkValues[i] & 0xFF);
-    p.qlinkBank = qlinkBank;
-    p.sliderRoute = qlinkMode ? 255 : 17;
+        p.qlinkValues[i] = ui.qlinkValues[i] < 0 ? 255 : static_cast<std::uint8_t>(ui.qlinkValues[i] & 0xFF);
+    p.qlinkBank = ui.qlinkBank;
+    p.sliderRoute = ui.qlinkMode ? 255 : 17;
     p.noMainScreen = 1;
     p.tcStrength = 1.0f;
     if (mainScreen())
@@ -320,12 +327,12 @@ EngineParams App::makeParams() const {
         armed && (prefs.sampleRecord.monitor == 2 ||
                   (prefs.sampleRecord.monitor == 1 && (taking == SampleRecorder::kArmed || taking == SampleRecorder::kRecording)));
     p.monitoring = monitorOn || (prefs.inputThru && group != 2 && group != 3) ? 1 : 0;
-    if (Sequence const* s = project_.findSequence(currentSequenceId))
-        if (currentTrack >= 0 && static_cast<std::size_t>(currentTrack) < s->tracks.size())
-            p.armedProgramId = s->tracks[static_cast<std::size_t>(currentTrack)].program;
-    p.eraseMask[0] = eraseMask[0];
-    p.eraseMask[1] = eraseMask[1];
-    p.recState = recArmed ? (recArmKind ? 1 : 2) : 0;
+    if (Sequence const* s = project_.findSequence(ui.currentSequenceId))
+        if (ui.currentTrack >= 0 && static_cast<std::size_t>(ui.currentTrack) < s->tracks.size())
+            p.armedProgramId = s->tracks[static_cast<std::size_t>(ui.currentTrack)].program;
+    p.eraseMask[0] = ui.eraseMask[0];
+    p.eraseMask[1] = ui.eraseMask[1];
+    p.recState = ui.recArmed ? (ui.recArmKind ? 1 : 2) : 0;
     padParams(p);
     return p;
 }

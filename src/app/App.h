@@ -23,10 +23,8 @@
 #include <vector>
 
 #include "app/AppLocks.h"
-#include "pads/KnobTakeover.h"
 #include "app/Engine.h"
 #include "app/EraseSink.h"
-#include "app/HeldPanelKeys.h"
 #include "screens/sequence/MainLink.h"
 #include "sequencer/MidiSyncState.h"
 #include "sequencer/StepRecorder.h"
@@ -34,10 +32,8 @@
 #include "engine/EngineParams.h"
 #include "platform/MidiDevices.h"
 #include "platform/MidiOutRef.h"
-#include "app/PadUiState.h"
-#include "app/ScreenUiState.h"
 #include "app/StartSettings.h"
-#include "app/TapTempo.h"
+#include "app/UiState.h"
 #include "engine/InputTaps.h"
 #include "engine/PadPlayer.h"
 #include "engine/Sampler.h"
@@ -48,6 +44,7 @@
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
 #include "app/AppFiles.h"
+#include "app/AppEngineCalls.h"
 #include "app/AppSettings.h"
 #include "app/AudioPassState.h"
 #include "app/AppTransport.h"
@@ -73,7 +70,6 @@
 #include "ui/Notice.h"
 #include "ui/Overlay.h"
 #include "screens/Screen.h"
-#include "ui/ThemePick.h"
 
 namespace juce {
 class Graphics;
@@ -116,8 +112,6 @@ public:
 
     // --- lifecycle and settings -------------------------------------------------
     void build();
-    // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
-    AppSettings settings{*this};
     // Audition voices (those of no track): start one, fade them, set their level, end them at once.
     void auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level);
     void stopAudition();
@@ -178,29 +172,25 @@ public:
     SampleFamilyCalls const& sampleFamily() const;
 
 private:
-    friend class AppBrowseCalls;
     friend class AppFiles;
-    friend class AppSettings;
-    friend class AppTransport;
-    friend class AppPadKeys;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
     std::unique_ptr<AppSampleCalls> sampleCalls_;  // before the screens, which keep pointers into it
     std::unique_ptr<AppFlexBeat> flexBeat_;
+    AppEngineCalls engineCalls_{*this};
+
+public:
+    // The UI state (app/UiState.h); before the sections, which are handed parts of it.
+    UiState ui;
+    // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
+    AppSettings settings;
 
 public:
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
     IScreen* baseScreen = nullptr;
     std::vector<std::unique_ptr<IScreen>> screenStack;
     std::optional<OpenOverlay> overlay;
-    bool editing = false;
-    bool directEdit = false;
-    HeldPanelKeys heldKeys;
-    int padBank = 0;  // 0..7
-    int noteRepeatRate = 1;  // 1..6
-    ThemePick themePick;
-    ScreenUiState screenUi;
     std::optional<std::pair<std::string, std::string>> const& pendingMessage() const { return pendingMessage_; }
 
     // --- front-panel dispatch, screen stack, power key, frames ---------------------
@@ -267,8 +257,6 @@ public:
     MainLink* mainLink() const;
     std::unique_ptr<MainLink> mainLinkStandIn;
 
-    KnobTakeover knobTakeover;  // knobs 0..2 and the slider
-    TapTempo tapTempo;
 
     // --- the engine and what the UI sends it (UI side) ----------------------------
     Engine& engine() { return engine_; }
@@ -295,7 +283,7 @@ public:
 
     // --- transport (AppTransport.h) --------------------------------------------------
     // PLAY, STOP and REC, song play, arming, tempo, the UI's automation record.
-    AppTransport play{*this};
+    AppTransport play;
     void enginePlay();
 
     // --- MIDI sync and step recording (AppStep.cpp) ------------------
@@ -318,6 +306,8 @@ public:
     std::uint64_t undoKey(UndoInput kind, int index) const;
     void undoBegin(std::string name, std::uint64_t key, bool force);
     void undoCommit();
+    // A fresh key that keeps one gesture's steps (a pad's press and release) together.
+    std::uint64_t gestureKey() { return undo_.gestureKey(); }
     void undo();
     void redo();
     void afterUndo();
@@ -336,7 +326,7 @@ public:
     RoutingSink& routing() { return engine_.routing(); }
     SongPlayer& songPlayer() { return engine_.songPlayer(); }
     MidiOutRef& midiOut() { return engine_.midiOut(); }
-    bool asyncEngine() const { return engine_.asyncEngine(); }
+    bool const& asyncEngine() const { return engine_.asyncEngine(); }
     EngineParams const& engineParams() const { return engine_.params(); }
     std::vector<UndoHistory::Step> const& undoHistory() const { return undo_.steps(); }
     std::vector<UndoHistory::Step> const& redoHistory() const { return undo_.undone(); }
@@ -355,19 +345,6 @@ public:
     // --- sampling (AppSampling.h) --------------------------------
     // The recorder, the record and keep screens' state, recall and the SAMPLE RECORD key.
     AppSampling sampling{*this};
-
-    // UI state the transport and the parameter record use.
-    bool shiftHeld = false;
-    std::uint32_t currentSequenceId = 0;
-    std::int32_t currentTrack = 0;
-    std::uint32_t chosenProgramId = 0;
-    bool recArmed = false;
-    bool recArmKind = true;  // overdub; false: replace
-    std::int32_t qlinkBank = 0;
-    bool qlinkMode = false;
-    std::array<std::int32_t, 80> qlinkValues{};
-    std::array<std::uint64_t, 2> eraseMask{};
-    std::uint32_t startSampleId = 0;
 
     // --- front panel (app/PanelRoutes.h) --------------------------------------------
     // The fast pad path's gates, read on the panel's reader thread: presses go
@@ -395,18 +372,18 @@ public:
     // --- pads: from a press to the sound (AppPads*.cpp, AppPadPerform*.cpp, AppLights*.cpp) ---
     // A press or release and where it goes, the pad keys and buttons, auditions, pad
     // perform's notes and the lights (AppPadKeys.h). UI side, under the UI lock.
-    AppPadKeys padKeys{*this};
+    AppPadKeys padKeys;  // given its links in the constructor
 
     // The engine side of the pads (the audio thread, or in place under the UI lock before it runs).
     PadPlayer& padPlayer() { return engine_.pads(); }
     PadPlayer const& padPlayer() const { return engine_.pads(); }
 
-    PadUiState padUi;
 
 
     // --- saving, auto-save, replacing the project, deletes, loop takes and
     // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
-    AppFiles files{*this};
+    ProjectDocument document;  // the project's file, saves and auto-saves
+    AppFiles files{*this, document};
 
     // --- stem separation (AppStems.h) ---------------------------------------
     AppStems stems{locks_};

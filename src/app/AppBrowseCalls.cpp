@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/App.h"
 #include "app/Entry.h"
 #include "screens/browse/BrowseScreens.h"
 #include "screens/browse/SdAccessScreen.h"
@@ -16,37 +17,27 @@
 
 namespace orvl {
 
-AppBrowseCalls::AppBrowseCalls(App& app) : app_(app) {}
-
 void AppBrowseCalls::backToPreviousMode() {
-    App::Lock edit(app_.locks());
-    app_.backToPreviousMode();
+    AppEditLock edit(l_.locks);
+    l_.screens.backToPreviousMode();
 }
 
 void AppBrowseCalls::setAudioCores(int cores) {
     cores = std::clamp(cores, 1, 3);
     int const helpers = storage::audioWorkersFor(cores);
     {
-        App::ReadLock hold(app_.locks());
-        app_.prefs.audioCores = cores;
-        app_.prefs.audioWorkers = helpers;
+        AppReadLock hold(l_.locks);
+        l_.prefs.audioCores = cores;
+        l_.prefs.audioWorkers = helpers;
     }
-    app_.engNoProject([helpers](Engine& engine) { engine.sampler().jobHelpers = helpers; });
+    l_.engine.setAudioHelpers(helpers);
     // A failed write changes nothing now: the count stays in effect until the program ends.
     storage::writeSettings(storage::audioCoresPath(), storage::audioCoresText(cores));
 }
 
-void AppBrowseCalls::beep(int beep) { app_.padKeys.gameBeep(static_cast<AppPadKeys::GameBeep>(std::clamp(beep, 0, 5))); }
+void AppBrowseCalls::beep(int beep) { l_.padKeys.gameBeep(static_cast<AppPadKeys::GameBeep>(std::clamp(beep, 0, 5))); }
 
-void AppBrowseCalls::saveProject(std::string const& path) {
-    app_.files.saveProjectAsync(path, [](App& app) {
-        if (IScreen* top = app.topScreen(); top && top->id() == ScreenId::projectWindow)
-            app.popScreen();
-        app.notify("Project saved", app.project().name, 1500);
-    });
-}
-
-void AppBrowseCalls::sdCardAccess() { openSdCardAccess(app_.host(), app_.sdDeviceSwitchFn); }
+void AppBrowseCalls::sdCardAccess() { openSdCardAccess(l_.screens, l_.sdDeviceSwitch); }
 
 // --- the App's ways in -----------------------------------------------------------
 
@@ -78,13 +69,13 @@ void AppFiles::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> 
     if (app_.modalUp())
         return;
     app_.closeOverlay();
-    if (app_.shiftHeld) {
+    if (app_.ui.shiftHeld) {
         app_.sampling.openSavePick();
         return;
     }
     if (IScreen const* top = app_.topScreen(); top && top->id() == ScreenId::sampleSelect)
         return;
-    app_.padUi.muteMode = 0;
+    app_.ui.padUi.muteMode = 0;
     app_.host().open(kOpenSampleSelect, SampleLoaded(std::move(loaded)));
 }
 

@@ -24,12 +24,12 @@ void silenceTrackVoices(Sampler& sampler, std::uint32_t trackId) {
 
 bool AppFiles::deleteCurrentTrack() {
     Lock hold(app_.locks_);
-    Sequence* s = app_.project_.findSequence(app_.currentSequenceId);
-    if (!s || app_.currentTrack < 0 || static_cast<std::size_t>(app_.currentTrack) >= s->tracks.size())
+    Sequence* s = app_.project_.findSequence(app_.ui.currentSequenceId);
+    if (!s || app_.ui.currentTrack < 0 || static_cast<std::size_t>(app_.ui.currentTrack) >= s->tracks.size())
         return false;
     std::uint32_t const sequenceId = s->id;
-    std::uint32_t const trackId = s->tracks[static_cast<std::size_t>(app_.currentTrack)].id;
-    int const position = app_.currentTrack;
+    std::uint32_t const trackId = s->tracks[static_cast<std::size_t>(app_.ui.currentTrack)].id;
+    int const position = app_.ui.currentTrack;
     app_.eng([trackId](Engine& engine) {
         if (!engine.recorder().open.empty())
             engine.recorder().flush(static_cast<unsigned>(std::max(0.0, engine.sequencer().tick)));
@@ -58,13 +58,13 @@ void AppFiles::deleteProgram(std::uint32_t id) {
         engine.sampler().stopAll();
     });
     removeProgram(app_.project_, id);
-    if (app_.chosenProgramId == id)
-        app_.chosenProgramId = 0;
+    if (app_.ui.chosenProgramId == id)
+        app_.ui.chosenProgramId = 0;
 }
 
 bool AppFiles::deleteCurrentSequence() {
     Lock hold(app_.locks_);
-    Sequence const* found = app_.project_.findSequence(app_.currentSequenceId);
+    Sequence const* found = app_.project_.findSequence(app_.ui.currentSequenceId);
     if (!found)
         return false;
     Sequence const old = *found;  // its shape before the stop below

@@ -1,8 +1,8 @@
 #pragma once
-// The running project on disk: the disk-job runner, saving (Save, Save As, the
-// default template), the auto-save timer, and the progression list with the
-// convert screen's saves, plus the record of where the project lives and how
-// far its saves have got; putting another project in place, reading files
+// The running project on disk: the disk-job runner, the project save's job
+// (the save screens run it and it lands in the project's document), the
+// default template, the auto-save timer, and the progression list with the
+// convert screen's saves; putting another project in place, reading files
 // into it, the deletes, the loop takes and the browsers' file preview. It
 // reaches into the App's screens, undo, engine and pool, so it keeps the App
 // itself. UI thread; the jobs copy what they write.
@@ -16,11 +16,11 @@
 
 #include "app/AppLocks.h"
 #include "engine/FileStream.h"
-#include "files/xpj/AutoSave.h"
-#include "files/xpj/ProjectFiles.h"
+#include "files/xpj/ProjectDocument.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
 #include "pads/Progression.h"
+#include "screens/browse/ProjectWindow.h"
 
 namespace orvl {
 
@@ -30,18 +30,15 @@ struct AllFile;
 struct ProgramFile;
 struct SequenceFile;
 
-class AppFiles {
+class AppFiles final : public ProjectSaver {
 public:
-    explicit AppFiles(App& app) : app_(app) {}
+    AppFiles(App& app, ProjectDocument& document) : app_(app), document_(document) {}
 
     using DiskWork = std::function<bool(std::atomic<float>&, std::string&)>;
     using DiskDone = std::function<void(App&, bool, std::string const&)>;
     void runDiskJob(std::string title, DiskWork work, DiskDone done);
     void prepareSave();
-    void saveProjectAsync(std::string const& path, std::function<void(App&)> done);
-    void saveProject();
-    // The save screen's answer for Save As (the number beside the path is not used).
-    void saveProjectAs(std::string const& path, int unused = 0);
+    ProjectSaveJob projectSave(std::string const& path) override;
     void saveDefaultTemplate();
     void clearDefaultTemplate();
     void openSavePreview();
@@ -51,7 +48,7 @@ public:
     bool offerRecovery(std::string const& projectFile);
     // A save still running that must not be cut short: the auto-save, a disk job or a render.
     bool saveInProgress() const;
-    bool autoSaveRunning() const { return autoSaver.running(); }
+    bool autoSaveRunning() const { return document_.autoSaver.running(); }
     void loadProgressions();
     void writeProgression(PPProgression const& progression);
 
@@ -91,18 +88,8 @@ public:
     void confirmDeleteSequence(std::string const& name);
     void landLoopTake(SampleAudio audio, int pad);
 
-    std::string projectFile;      // empty: never saved, or imported from an older format
-    bool projectOnCard = false;   // the project's home is the card
-    std::uint64_t savedEditCount = 0;
-    std::uint64_t autoSavedEditCount = 0;
-    std::uint64_t projectGeneration = 0;  // raised whenever another project is put in place
-    bool failedSave = false;      // a disk job failed: a waiting power-off stays on
-    bool shuttingDown = false;    // the power-off waits for saves
     std::vector<PPProgression> progressions;  // the built-ins, then the card's
     int progressionMapCount = -1;  // the pad-perform map's cached count; -1 rebuilds it
-    AutoSaver autoSaver;          // its exporter is every save's; tests put a fake there
-    // Renames of the template folders; empty: std::filesystem::rename.
-    FolderRename renameFolder;
 
 private:
     friend class App;  // its constructor and destructor hand the preview to the sampler and take it back
@@ -111,11 +98,10 @@ private:
     using Lock = AppEditLock;
     using RenderLock = AppRenderLock;
 
-    // Edits every sample record: the project's, the undo and redo steps' and the open step's.
-    void editSampleRecords(std::function<void(Sample&)> const& edit);
     void clearEngineForReplace();
 
     App& app_;
+    ProjectDocument& document_;
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
 };
 

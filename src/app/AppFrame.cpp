@@ -36,20 +36,20 @@ bool App::wantsRedraw() const {
     if (IScreen const* top = topScreen(); top && top->animating()) return true;
     if (notice_ && ahead(notice_->deadlineMs, now)) return true;
     // The note too: without it an expired note would stay on the display until the next input.
-    if (note_ && screenUi.noteDeadlineMs != 0 && ahead(screenUi.noteDeadlineMs, now)) return true;
-    if (screenUi.repaintWanted) return true;
-    if (themePick.themePicking || (!themePick.themePickName.empty() && themePick.themePickUntil != 0 && ahead(themePick.themePickUntil, now))) return true;
+    if (note_ && ui.screenUi.noteDeadlineMs != 0 && ahead(ui.screenUi.noteDeadlineMs, now)) return true;
+    if (ui.screenUi.repaintWanted) return true;
+    if (ui.themePick.themePicking || (!ui.themePick.themePickName.empty() && ui.themePick.themePickUntil != 0 && ahead(ui.themePick.themePickUntil, now))) return true;
     if (!engine_.link().events.empty()) return true;
     if (engine_.asyncEngine() && locks_.edited.load(std::memory_order_acquire)) return true;
     if (engine_.programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
-    if (recArmed && status().state == 2) return true;
+    if (ui.recArmed && status().state == 2) return true;
     return files.autoSaveRunning() || autoSaveDue();
 }
 
 void App::renderFrame(juce::Graphics& g, int w, int h) {
     {
         ReadLock hold(locks_);
-        if (recArmed && status().state == 2)
+        if (ui.recArmed && status().state == 2)
             undoBegin("Record Events", undoKey(UndoInput::kButton, 0), true);
         applyEngineEvents();
         if (status().state != 2) takeList_.clear();
@@ -69,14 +69,14 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             EngineStatus const& st = status();
             double const position = st.position < 0 ? 0.0 : st.position;
             bool hold = false;
-            if (screenUi.pendingLocate >= 0) {
+            if (ui.screenUi.pendingLocate >= 0) {
                 if (st.state == 0) {
-                    if (static_cast<std::int64_t>(position) != screenUi.pendingLocate && ++screenUi.locateWaitFrames <= 60)
+                    if (static_cast<std::int64_t>(position) != ui.screenUi.pendingLocate && ++ui.screenUi.locateWaitFrames <= 60)
                         hold = true;
                     else
-                        screenUi.pendingLocate = -1;
+                        ui.screenUi.pendingLocate = -1;
                 } else {
-                    screenUi.pendingLocate = -1;
+                    ui.screenUi.pendingLocate = -1;
                 }
             }
             if (!hold && link) {
@@ -144,13 +144,13 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             pendingMessage_.reset();
             showMessage(message.first, message.second);
         }
-        if (!screenUi.powerOffPending) {
-            if (!(overlay && overlay->model.title == "SHUTDOWN")) screenUi.powerOffCancel = false;
+        if (!ui.screenUi.powerOffPending) {
+            if (!(overlay && overlay->model.title == "SHUTDOWN")) ui.screenUi.powerOffCancel = false;
         } else if (!files.saveInProgress()) {
-            screenUi.powerOffPending = false;
-            if (screenUi.powerOffCancel) {
-                screenUi.powerOffCancel = false;
-                files.shuttingDown = false;
+            ui.screenUi.powerOffPending = false;
+            if (ui.screenUi.powerOffCancel) {
+                ui.screenUi.powerOffCancel = false;
+                document.shuttingDown = false;
                 notice_ = Notice{};
             } else {
                 Power::requestShutdown();
@@ -161,11 +161,11 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             showMessage("PLUGIN STOPPED", n.name + (n.badAudio ? " was stopped: it put out bad audio."
                                                               : " was stopped: the unit couldn't keep up with it."));
 
-        if (screenUi.frameCount++ % 12 == 0) {
+        if (ui.screenUi.frameCount++ % 12 == 0) {
             std::uint64_t bytes = 0;
             for (auto const& [id, audio] : pool_.map())
                 if (audio) bytes += audio->data.size() * sizeof(float);
-            screenUi.sampleBytes = bytes;
+            ui.screenUi.sampleBytes = bytes;
         }
 
         settings.flushSettings(false);
@@ -205,15 +205,15 @@ void App::render(juce::Graphics& g, int w, int h) {
     for (std::string const& cut : fitTextCuts())
         if (!saved.count(cut)) fresh.push_back(cut);
     if (fresh.empty()) return;
-    if (screenUi.paintShown.notice) {
+    if (ui.screenUi.paintShown.notice) {
         // The notice would cover the text that was cut: the shot is taken without it.
         image.clear(image.getBounds(), juce::Colours::transparentBlack);
-        screenUi.noticeHidden = true;
+        ui.screenUi.noticeHidden = true;
         {
             juce::Graphics ig(image);
             paint(ig, w, h);
         }
-        screenUi.noticeHidden = false;
+        ui.screenUi.noticeHidden = false;
     }
     for (std::string const& cut : fresh) {
         if (!saved.insert(cut).second) continue;

@@ -43,36 +43,36 @@ int hitRegion(std::vector<touch::Region> const& regions, int x, int y) {
 
 void App::onSoftKey(int key) {
     Lock edit(locks_);
-    heldKeys.shiftAlone = false;
+    ui.heldKeys.shiftAlone = false;
     undoBegin(undoNameFor(topScreen()), undoKey(UndoInput::kButton, 0), false);
     if (key >= 0 && key <= 2) {
-        heldKeys.softKeyDownMs[static_cast<std::size_t>(key)] = nowMs();
-        heldKeys.softKeyHeld[static_cast<std::size_t>(key)] = true;
+        ui.heldKeys.softKeyDownMs[static_cast<std::size_t>(key)] = nowMs();
+        ui.heldKeys.softKeyHeld[static_cast<std::size_t>(key)] = true;
     }
     if (overlay) {
         overlaySoftKey(key);
         return;
     }
-    if (padUi.noteRepeatOn && noteRepeatAllowed() && screenMap.count(ScreenId::main) && screenMap[ScreenId::main]) {
-        noteRepeatRate = std::clamp(key, 0, 2) * 2 + (shiftHeld ? 1 : 0) + 1;
+    if (ui.padUi.noteRepeatOn && noteRepeatAllowed() && screenMap.count(ScreenId::main) && screenMap[ScreenId::main]) {
+        ui.noteRepeatRate = std::clamp(key, 0, 2) * 2 + (ui.shiftHeld ? 1 : 0) + 1;
         // The rate is the Main screen's timing-correct note.
         if (MainScreenA* m = mainScreen())
-            m->nav.timeCorrect = noteRepeatRate;
+            m->nav.timeCorrect = ui.noteRepeatRate;
         return;
     }
-    if (IScreen* s = topScreen()) s->softKey(key, shiftHeld, host());
+    if (IScreen* s = topScreen()) s->softKey(key, ui.shiftHeld, host());
 }
 
 void App::onSoftKeyUp(int key) {
     Lock edit(locks_);
-    if (key >= 0 && key <= 2) heldKeys.softKeyHeld[static_cast<std::size_t>(key)] = false;
-    if (overlay || (padUi.noteRepeatOn && noteRepeatAllowed())) return;
+    if (key >= 0 && key <= 2) ui.heldKeys.softKeyHeld[static_cast<std::size_t>(key)] = false;
+    if (overlay || (ui.padUi.noteRepeatOn && noteRepeatAllowed())) return;
     if (IScreen* s = topScreen()) s->softKeyUp(key, host());
 }
 
 void App::onPush() {
     Lock edit(locks_);
-    heldKeys.shiftAlone = false;
+    ui.heldKeys.shiftAlone = false;
     if (overlay) {
         OverlayModel& m = overlay->model;
         if (m.softKeys[0].empty() && m.softKeys[1].empty() && m.softKeys[2] == "OK") {
@@ -88,8 +88,8 @@ void App::onPush() {
     IScreen* const s = topScreen();
     if (!s) return;
     undoBegin(undoNameFor(s), undoKey(UndoInput::kPush, 0), false);
-    if (editing) {
-        editing = false;
+    if (ui.editing) {
+        ui.editing = false;
         s->push(host());
         return;
     }
@@ -98,16 +98,16 @@ void App::onPush() {
         pushScreen(std::make_unique<RenameScreenA>(field.title, field.text, std::move(field.onDone), *field.charset,
                                                    std::function<std::string(std::string const&)>{},
                                                    std::max(field.maxLength, 1)));
-        editing = false;
+        ui.editing = false;
         return;
     }
-    editing = true;
+    ui.editing = true;
     s->push(host());
 }
 
 void App::onPushLong() {
     Lock edit(locks_);
-    heldKeys.shiftAlone = false;
+    ui.heldKeys.shiftAlone = false;
     if (overlay) {
         OverlayModel& m = overlay->model;
         if (m.focus < 0 || m.focus >= static_cast<int>(m.fields.size())) return;
@@ -129,9 +129,9 @@ void App::onPushLong() {
 
 void App::onKnob(int knob, int delta, int value) {
     Lock edit(locks_);
-    heldKeys.shiftAlone = false;
+    ui.heldKeys.shiftAlone = false;
     std::size_t const control = static_cast<std::size_t>(std::clamp(knob, 0, 3));
-    auto reset = [&] { knobTakeover.reset(static_cast<int>(control), value); };
+    auto reset = [&] { ui.knobTakeover.reset(static_cast<int>(control), value); };
     if (overlay) {
         reset();
         return;
@@ -142,7 +142,7 @@ void App::onKnob(int knob, int delta, int value) {
     if (slot >= 0)
         undoBegin("Q-Link", undoKey(UndoInput::kKnob, slot + 65536) | UndoHistory::kKeepsMerging, false);
     else
-        undoBegin(undoNameFor(s), undoKey(UndoInput::kKnob, knob + (shiftHeld ? 16 : 0)), false);
+        undoBegin(undoNameFor(s), undoKey(UndoInput::kKnob, knob + (ui.shiftHeld ? 16 : 0)), false);
     if (slot >= 0) {
         qlinkMove(slot, knob, value);
         if (knob == 3) sliderNote(slot);
@@ -150,36 +150,36 @@ void App::onKnob(int knob, int delta, int value) {
     }
     if (!s) return;
     int low = 0, high = 0;
-    if (!s->knobRange(knob, shiftHeld, low, high)) {
+    if (!s->knobRange(knob, ui.shiftHeld, low, high)) {
         reset();
-        s->knob({knob, delta, value, shiftHeld});
+        s->knob({knob, delta, value, ui.shiftHeld});
         return;
     }
-    std::uintptr_t const owner = reinterpret_cast<std::uintptr_t>(s) + (shiftHeld ? 1 : 0);
+    std::uintptr_t const owner = reinterpret_cast<std::uintptr_t>(s) + (ui.shiftHeld ? 1 : 0);
     int const mode = knob == 3 ? prefs.takeoverModes.fader : prefs.takeoverModes.parameter;
     int out = value;
     if (!knobPass(knob, value, low, high, owner, mode, out)) return;
-    s->knob({knob, delta, out, shiftHeld});
-    if (s->knobRange(knob, shiftHeld, low, high)) {
-        knobTakeover.entries[control].lo = low;
-        knobTakeover.entries[control].hi = high;
+    s->knob({knob, delta, out, ui.shiftHeld});
+    if (s->knobRange(knob, ui.shiftHeld, low, high)) {
+        ui.knobTakeover.entries[control].lo = low;
+        ui.knobTakeover.entries[control].hi = high;
     }
 }
 
 void App::setShift(bool down) {
     ReadLock hold(locks_);
-    if (down && !shiftHeld) {
-        heldKeys.shiftAlone = screenUi.paintShown.charRow;
+    if (down && !ui.shiftHeld) {
+        ui.heldKeys.shiftAlone = ui.screenUi.paintShown.charRow;
         bool padHeld = false;
         for (auto const& p : fastPadHeld) padHeld = padHeld || p.load(std::memory_order_relaxed) != 0;
-        padUi.noteRepeatShiftLatch = padUi.noteRepeatOn && noteRepeatAllowed() && !padHeld;
-        shiftHeld = true;
+        ui.padUi.noteRepeatShiftLatch = ui.padUi.noteRepeatOn && noteRepeatAllowed() && !padHeld;
+        ui.shiftHeld = true;
     } else if (!down) {
-        if (shiftHeld && heldKeys.shiftAlone && screenUi.paintShown.charRow)
+        if (ui.shiftHeld && ui.heldKeys.shiftAlone && ui.screenUi.paintShown.charRow)
             if (IScreen* s = topScreen()) s->flipNameCase();
-        heldKeys.shiftAlone = false;
-        padUi.noteRepeatShiftLatch = false;
-        shiftHeld = false;
+        ui.heldKeys.shiftAlone = false;
+        ui.padUi.noteRepeatShiftLatch = false;
+        ui.shiftHeld = false;
     }
     if (IScreen* s = topScreen()) s->setShift(down);
     fastPadsOn.store(padKeys.padRouteFast() ? 1 : 0, std::memory_order_release);
@@ -187,13 +187,13 @@ void App::setShift(bool down) {
 
 void App::onStep(int delta) {
     Lock edit(locks_);
-    heldKeys.shiftAlone = false;
+    ui.heldKeys.shiftAlone = false;
     if (overlay) {
-        if (!shiftHeld) onEncoder(delta);
+        if (!ui.shiftHeld) onEncoder(delta);
         return;
     }
     IScreen* const s = topScreen();
-    if (shiftHeld) {
+    if (ui.shiftHeld) {
         if (!s || !s->undoStep(delta > 0)) {
             if (delta < 0)
                 undo();
@@ -202,13 +202,13 @@ void App::onStep(int delta) {
         }
         return;
     }
-    if (qlinkMode && delta != 0 && !(isQLinkScreen(s) || (s && (s->id() == ScreenId::nameEntry || s->id() == ScreenId::tempo)))) {
-        int const old = std::clamp(qlinkBank, 0, 9);
+    if (ui.qlinkMode && delta != 0 && !(isQLinkScreen(s) || (s && (s->id() == ScreenId::nameEntry || s->id() == ScreenId::tempo)))) {
+        int const old = std::clamp(ui.qlinkBank, 0, 9);
         int const dir = delta > 0 ? 1 : -1;
         for (int n = 1; n < 10; ++n) {
             int const bank = ((old + dir * n) % 10 + 10) % 10;
             if (bank == 0 || ((project_.qlinkBanksOn >> bank) & 1u)) {
-                qlinkBank = bank;
+                ui.qlinkBank = bank;
                 if (bank != old) showNote("Q-Link Bank: " + std::to_string(bank + 1), 1000);
                 return;
             }
@@ -224,11 +224,11 @@ void App::onStep(int delta) {
 
 void App::onKnobFx() {
     ReadLock hold(locks_);
-    if (shiftHeld) {
+    if (ui.shiftHeld) {
         if (!modalUp()) host().open(ScreenId::qlinks, {.value = -1});
         return;
     }
-    qlinkMode = !qlinkMode;
+    ui.qlinkMode = !ui.qlinkMode;
 }
 
 void App::onPadFx() {
@@ -236,7 +236,7 @@ void App::onPadFx() {
     if (modalUp()) return;
     closeOverlay();
     // The Q-Link and Flex Beat screens fill these entries.
-    if (shiftHeld)
+    if (ui.shiftHeld)
         host().open(ScreenId::flexBeat);
     else
         host().open(ScreenId::qlinks, {.value = -1});
@@ -245,52 +245,52 @@ void App::onPadFx() {
 void App::tapDown() {
     Lock edit(locks_);
     std::uint32_t const now = nowMs();
-    tapTempo.tapPressMs = now;
-    if (shiftHeld) {
-        heldKeys.shiftAlone = false;
-        tapTempo.tapHeld = false;
-        tapTempo.shiftTapHeld = true;
-        tapTempo.shiftTapOpenedMetro = false;
+    ui.tapTempo.tapPressMs = now;
+    if (ui.shiftHeld) {
+        ui.heldKeys.shiftAlone = false;
+        ui.tapTempo.tapHeld = false;
+        ui.tapTempo.shiftTapHeld = true;
+        ui.tapTempo.shiftTapOpenedMetro = false;
         return;
     }
-    bool const inRun = tapTempo.tapCount > 0 && static_cast<std::int32_t>(now - tapTempo.tapLastMs) >= 0 && now - tapTempo.tapLastMs <= tapTempo.tapWindowMs;
+    bool const inRun = ui.tapTempo.tapCount > 0 && static_cast<std::int32_t>(now - ui.tapTempo.tapLastMs) >= 0 && now - ui.tapTempo.tapLastMs <= ui.tapTempo.tapWindowMs;
     if (inRun) {
-        tapTempo.tapIndex = (tapTempo.tapIndex + 1) % 4;
-        tapTempo.tapTimes[static_cast<std::size_t>(tapTempo.tapIndex)] = now;
-        tapTempo.tapCount = std::min(tapTempo.tapCount + 1, 4);
-        tapTempo.tapLastMs = now;
-        if (tapTempo.tapCount >= tapTempo.tapMinTaps) {
+        ui.tapTempo.tapIndex = (ui.tapTempo.tapIndex + 1) % 4;
+        ui.tapTempo.tapTimes[static_cast<std::size_t>(ui.tapTempo.tapIndex)] = now;
+        ui.tapTempo.tapCount = std::min(ui.tapTempo.tapCount + 1, 4);
+        ui.tapTempo.tapLastMs = now;
+        if (ui.tapTempo.tapCount >= ui.tapTempo.tapMinTaps) {
             // The oldest tap of the run: tapCount - 1 places back in the ring.
-            std::uint32_t const oldest = tapTempo.tapTimes[static_cast<std::size_t>((tapTempo.tapIndex - (tapTempo.tapCount - 1) + 4) % 4)];
-            double const interval = static_cast<double>(now - oldest) / (tapTempo.tapCount - 1);
-            double const bpm = interval <= 0 ? tapTempo.tapMaxBpm : std::clamp(60000.0 / interval, tapTempo.tapMinBpm, tapTempo.tapMaxBpm);
+            std::uint32_t const oldest = ui.tapTempo.tapTimes[static_cast<std::size_t>((ui.tapTempo.tapIndex - (ui.tapTempo.tapCount - 1) + 4) % 4)];
+            double const interval = static_cast<double>(now - oldest) / (ui.tapTempo.tapCount - 1);
+            double const bpm = interval <= 0 ? ui.tapTempo.tapMaxBpm : std::clamp(60000.0 / interval, ui.tapTempo.tapMinBpm, ui.tapTempo.tapMaxBpm);
             undoBegin("Tap Tempo", undoKey(UndoInput::kButton, 1), false);
             play.setTempoBpm(bpm);
         }
     } else {
-        tapTempo.tapCount = 1;
-        tapTempo.tapIndex = 0;
-        tapTempo.tapTimes[0] = now;
-        tapTempo.tapLastMs = now;
+        ui.tapTempo.tapCount = 1;
+        ui.tapTempo.tapIndex = 0;
+        ui.tapTempo.tapTimes[0] = now;
+        ui.tapTempo.tapLastMs = now;
     }
-    tapTempo.tapHeld = true;
-    tapTempo.tapOpenedTempo = false;
+    ui.tapTempo.tapHeld = true;
+    ui.tapTempo.tapOpenedTempo = false;
 }
 
 void App::tapUp() {
     Lock edit(locks_);
-    tapTempo.tapHeld = false;
-    if (tapTempo.shiftTapHeld) {
-        tapTempo.shiftTapHeld = false;
-        if (tapTempo.shiftTapOpenedMetro) return;
+    ui.tapTempo.tapHeld = false;
+    if (ui.tapTempo.shiftTapHeld) {
+        ui.tapTempo.shiftTapHeld = false;
+        if (ui.tapTempo.shiftTapOpenedMetro) return;
         MetroSettings next = prefs.metroSettings;
         next.playMode = next.playMode == 0 ? 3 : (next.playMode == 3 ? 2 : 0);
         if (settings.setMetroSettings(next, true))
             notify("Metronome", next.playMode == 3 ? "On" : (next.playMode == 2 ? "Record" : "Off"), 1500);
         return;
     }
-    if (tapTempo.tapOpenedTempo) {
-        tapTempo.tapOpenedTempo = false;
+    if (ui.tapTempo.tapOpenedTempo) {
+        ui.tapTempo.tapOpenedTempo = false;
         if (IScreen* s = topScreen(); s && s->id() == ScreenId::tempo) popScreen();
     }
 }
@@ -313,7 +313,7 @@ void App::tapAt(int x, int y) {
         } else {
             IScreen* const s = topScreen();
             if (!s || s->encoderFollowsKnobs()) return;
-            leaveEditing = editing;
+            leaveEditing = ui.editing;
         }
         if (leaveEditing) {
             onPush();
@@ -324,8 +324,8 @@ void App::tapAt(int x, int y) {
     for (std::size_t i = 0; i < regions.size() && focus < 0; ++i)
         if (regions[i].focused) focus = static_cast<int>(i);
     int const direction = focus < hit ? 1 : -1;
-    bool const savedShift = shiftHeld;
-    shiftHeld = false;
+    bool const savedShift = ui.shiftHeld;
+    ui.shiftHeld = false;
     auto reached = [&] {
         int const now = hitRegion(touch::drawn().regions, x, y);
         return now >= 0 && touch::drawn().regions[static_cast<std::size_t>(now)].focused;
@@ -345,17 +345,17 @@ void App::tapAt(int x, int y) {
         return false;
     };
     if (!walk(direction)) walk(-direction);
-    shiftHeld = savedShift;
+    ui.shiftHeld = savedShift;
 }
 
 int App::qlinkSlotFor(int knob, IScreen const* screen) const {
-    int const bank = std::clamp(qlinkBank, 0, 9);
-    int const shift = shiftHeld ? 1 : 0;
+    int const bank = std::clamp(ui.qlinkBank, 0, 9);
+    int const shift = ui.shiftHeld ? 1 : 0;
     if (knob == 3) {
-        if (!screen || qlinkMode || (!screen->usesSlider() && screen->id() != ScreenId::sampleRecord)) return bank * 8 + 4 * shift;
+        if (!screen || ui.qlinkMode || (!screen->usesSlider() && screen->id() != ScreenId::sampleRecord)) return bank * 8 + 4 * shift;
         return -1;
     }
-    if (knob >= 0 && knob <= 2 && qlinkMode) return bank * 8 + (shift ? 5 : 1) + knob;
+    if (knob >= 0 && knob <= 2 && ui.qlinkMode) return bank * 8 + (shift ? 5 : 1) + knob;
     return -1;
 }
 
@@ -365,7 +365,7 @@ double App::qlinkValue(int slot) const {
     QLinkSlot const& q = project.qlinks[static_cast<std::size_t>(slot)];
     QLinkTarget const target = qlinkTarget(q.t);
     if (target == QLinkTarget::MidiCc || (q.on && (qlink::def(target).flags & qlink::kNoteOnMode))) {
-        int const position = qlinkValues[static_cast<std::size_t>(slot)];
+        int const position = ui.qlinkValues[static_cast<std::size_t>(slot)];
         if (position < 0) return -1.0;
         return q.lo + (q.hi - q.lo) * std::min(position, 127) / 127.0;
     }
@@ -376,8 +376,8 @@ double App::qlinkValue(int slot) const {
     if (target == QLinkTarget::FlexMix) return engine_.sampler().flexAmount.load(std::memory_order_relaxed);
     // get only reads; its context takes the project as the writers do.
     Project& readable = const_cast<Project&>(project);
-    qlink::Ctx const ctx{&readable, readable.findSequence(currentSequenceId), currentTrack,
-                         std::clamp(padUi.selectedPad, 0, 127), &catalogueTargets()};
+    qlink::Ctx const ctx{&readable, readable.findSequence(ui.currentSequenceId), ui.currentTrack,
+                         std::clamp(ui.padUi.selectedPad, 0, 127), &catalogueTargets()};
     return qlink::get(q, ctx);
 }
 

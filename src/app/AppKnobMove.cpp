@@ -40,11 +40,11 @@ void put(Track& track, AutoEvent const& e) {
 }  // namespace
 
 void AppTransport::recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, float value, float previous) {
-    EngineStatus const st = app_.status();
+    EngineStatus const st = l_.engine.status();
     if (st.state != 2 || st.countIn)
         return;
     Sequence const* seq = nullptr;
-    for (Sequence const& s : app_.project_.sequences)
+    for (Sequence const& s : l_.project.sequences)
         for (Track const& t : s.tracks)
             if (&t == &track) seq = &s;
     std::uint64_t tick = st.position > 0 ? static_cast<std::uint64_t>(st.position) : 0;
@@ -63,18 +63,18 @@ void AppTransport::recordKnobMove(Track& track, int kind, int pad, std::uint32_t
         e.t = seq && seq->loop ? barStart(*seq, seq->loopStart) : 0;
         e.v = previous;
         put(track, e);
-        app_.takeList_.push_back({track.id, e.t, code, true});
+        l_.takeList.push_back({track.id, e.t, code, true});
     }
     e.t = static_cast<std::uint32_t>(std::min<std::uint64_t>(tick, 0xFFFFFFFFu));
     e.v = value;
     put(track, e);
-    app_.takeList_.push_back({track.id, e.t, code, true});
+    l_.takeList.push_back({track.id, e.t, code, true});
     tUiEdit = true;
 }
 
 bool App::knobPass(int knob, int value, int low, int high, std::uintptr_t owner, int mode, int& out) {
     TakeoverMode const m = mode == 1 ? TakeoverMode::scaled : mode == 2 ? TakeoverMode::instant : TakeoverMode::pickup;
-    return knobTakeover.pass(knob, value, low, high, reinterpret_cast<void const*>(owner), m, out);
+    return ui.knobTakeover.pass(knob, value, low, high, reinterpret_cast<void const*>(owner), m, out);
 }
 
 namespace {
@@ -89,12 +89,12 @@ std::uint32_t genericCode(QLinkSlot const& q) {
 void App::qlinkMove(int slot, int control, int pos) {
     if (slot < 0 || slot >= kQLinkSlots)
         return;
-    qlinkValues[static_cast<std::size_t>(slot)] = pos;
+    ui.qlinkValues[static_cast<std::size_t>(slot)] = pos;
     QLinkSlot const q = project_.qlinks[static_cast<std::size_t>(slot)];
     bool const ownEntry = control >= 0 && control < KnobTakeover::kControls;
     auto reset = [&] {
         if (ownEntry)
-            knobTakeover.reset(control, pos);
+            ui.knobTakeover.reset(control, pos);
     };
     QLinkTarget const target = qlinkTarget(q.t);
     qlink::TargetDef const& def = qlink::def(target);
@@ -131,8 +131,8 @@ void App::qlinkMove(int slot, int control, int pos) {
         reset();
         return;
     }
-    int const pad = q.pad >= 0 ? std::min<int>(q.pad, 127) : std::clamp(padUi.selectedPad, 0, 127);
-    int const slotTrack = q.trk >= 0 ? q.trk : currentTrack;
+    int const pad = q.pad >= 0 ? std::min<int>(q.pad, 127) : std::clamp(ui.padUi.selectedPad, 0, 127);
+    int const slotTrack = q.trk >= 0 ? q.trk : ui.currentTrack;
     bool const ranged = std::abs(hi - lo) >= 1e-9;
     double const u = ranged ? (cur - lo) / (hi - lo) * 127.0 : -1.0;
     if (ranged && u >= 0.0 && u <= 127.0) {
@@ -155,8 +155,8 @@ void App::qlinkMove(int slot, int control, int pos) {
                                    static_cast<float>(v));
             break;
         default: {
-            Sequence* seq = project_.findSequence(currentSequenceId);
-            qlink::Ctx const ctx{&project_, seq, currentTrack, std::clamp(padUi.selectedPad, 0, 127), &catalogueTargets()};
+            Sequence* seq = project_.findSequence(ui.currentSequenceId);
+            qlink::Ctx const ctx{&project_, seq, ui.currentTrack, std::clamp(ui.padUi.selectedPad, 0, 127), &catalogueTargets()};
             if (!qlink::set(q, ctx, v, true))
                 break;
             float const now = static_cast<float>(qlink::get(q, ctx));
@@ -191,8 +191,8 @@ void App::qlinkMove(int slot, int control, int pos) {
         double const after = qlinkValue(slot);
         double const w = (after - lo) / (hi - lo) * 127.0;
         if (after >= 0 && w >= 0.0 && w <= 127.0) {
-            knobTakeover.entries[static_cast<std::size_t>(control)].lo = static_cast<int>(std::floor(w));
-            knobTakeover.entries[static_cast<std::size_t>(control)].hi = static_cast<int>(std::ceil(w));
+            ui.knobTakeover.entries[static_cast<std::size_t>(control)].lo = static_cast<int>(std::floor(w));
+            ui.knobTakeover.entries[static_cast<std::size_t>(control)].hi = static_cast<int>(std::ceil(w));
         }
     }
 }
@@ -204,16 +204,16 @@ void App::sliderNote(int slot) {
     QLinkTarget const target = qlinkTarget(q.t);
     if (target == QLinkTarget::Off || (q.on && (qlink::def(target).flags & qlink::kNoteOnMode)))
         return;
-    Sequence* seq = project_.findSequence(currentSequenceId);
-    qlink::Ctx const ctx{&project_, seq, currentTrack, std::clamp(padUi.selectedPad, 0, 127), &catalogueTargets()};
+    Sequence* seq = project_.findSequence(ui.currentSequenceId);
+    qlink::Ctx const ctx{&project_, seq, ui.currentTrack, std::clamp(ui.padUi.selectedPad, 0, 127), &catalogueTargets()};
     double const value = qlinkValue(slot);
     std::string const shown = value < 0 ? std::string("-") : qlink::text(q, ctx, value);
     if (shown.empty())
         return;
     std::string text;
-    int const track = q.trk >= 0 ? q.trk : currentTrack;
+    int const track = q.trk >= 0 ? q.trk : ui.currentTrack;
     if (target == QLinkTarget::PadLevel) {
-        text = "Pad " + padLabel(q.pad >= 0 ? std::min<int>(q.pad, 127) : std::clamp(padUi.selectedPad, 0, 127)) +
+        text = "Pad " + padLabel(q.pad >= 0 ? std::min<int>(q.pad, 127) : std::clamp(ui.padUi.selectedPad, 0, 127)) +
                " Level: " + shown;
     } else if (target == QLinkTarget::TrackVolume && seq && track >= 0 &&
                static_cast<std::size_t>(track) < seq->tracks.size()) {
@@ -231,7 +231,7 @@ void App::sliderNote(int slot) {
 }
 
 void AppPadKeys::togglePadMute(int pad, bool solo) {
-    Program* program = app_.play.armedProgram();
+    Program* program = host_.armedProgram();
     if (!program || pad < 0 || pad > 127)
         return;
     std::array<bool, Program::kPads> was{};
@@ -247,7 +247,7 @@ void AppPadKeys::togglePadMute(int pad, bool solo) {
         p.mute = !p.mute;
     }
     tUiEdit = true;
-    Track* track = app_.play.armedTrack();
+    Track* track = host_.armedTrack();
     if (!track)
         return;
     if (p.mute != mutedBefore)

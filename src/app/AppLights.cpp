@@ -28,15 +28,15 @@ bool hasNotes(Track const& t) { return !std::as_const(t.events).empty(); }
 
 bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
     using namespace padlights;
-    App::ReadLock hold(const_cast<AppLocks&>(app_.locks_));
-    IScreen* top = app_.topScreen();
+    App::ReadLock hold(const_cast<AppLocks&>(locks_));
+    IScreen* top = host_.topScreen();
     bool const over = app_.overlay.has_value();
-    int const bank = std::clamp(app_.padBank, 0, 7);
-    bool const on = blinkOn(app_.nowMs());
+    int const bank = std::clamp(ui_.padBank, 0, 7);
+    bool const on = blinkOn(nowMs());
     auto lights = [&out](auto colourOf) { return fill(out, colourOf); };
 
     // 1. The screen without an overlay, when it lights the pads itself.
-    if (top && !over && top->padLeds(out, app_.padBank))
+    if (top && !over && top->padLeds(out, ui_.padBank))
         return true;
 
     // 2. An overlay's first visible pad-set row.
@@ -55,8 +55,8 @@ bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
 
     // 3. Track mute and pad mute: a soloed item blinks orange, the others go red while one is soloed.
     PadColor const soloColour = on ? kOrange : kOff;
-    if (app_.padUi.muteMode == 1) {
-        Sequence const* s = app_.project_.findSequence(app_.currentSequenceId);
+    if (ui_.padUi.muteMode == 1) {
+        Sequence const* s = project_.findSequence(ui_.currentSequenceId);
         bool anySolo = false;
         if (s)
             for (Track const& t : s->tracks)
@@ -72,15 +72,15 @@ bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
         });
     }
     Program const* armed = nullptr;
-    if (Sequence const* s = app_.project_.findSequence(app_.currentSequenceId))
-        if (app_.currentTrack >= 0 && static_cast<std::size_t>(app_.currentTrack) < s->tracks.size())
-            armed = app_.project_.findProgram(s->tracks[static_cast<std::size_t>(app_.currentTrack)].program);
-    if (app_.padUi.muteMode == 2) {
+    if (Sequence const* s = project_.findSequence(ui_.currentSequenceId))
+        if (ui_.currentTrack >= 0 && static_cast<std::size_t>(ui_.currentTrack) < s->tracks.size())
+            armed = project_.findProgram(s->tracks[static_cast<std::size_t>(ui_.currentTrack)].program);
+    if (ui_.padUi.muteMode == 2) {
         bool const anySolo =
             armed && std::any_of(armed->pads.begin(), armed->pads.end(), [](Pad const& p) { return p.solo; });
         return lights([&](int i) {
             auto const b = static_cast<std::size_t>(16 * bank + i);
-            if (!armed || b >= armed->pads.size() || !hasSampleLayer(app_.project_, armed->pads[b]))
+            if (!armed || b >= armed->pads.size() || !hasSampleLayer(project_, armed->pads[b]))
                 return kOff;
             Pad const& p = armed->pads[b];
             if (p.solo)
@@ -93,19 +93,19 @@ bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
     if (!over && padPerformOpenL() && armed &&
         (armed->type == ProgramType::Drum || armed->type == ProgramType::Keygroup ||
          armed->type == ProgramType::Midi || armed->type == ProgramType::Plugin)) {
-        padPerformLights(ppMap(), app_.project_.padPerform.type, padPerformSounding(), bank, out);
+        padPerformLights(ppMap(), project_.padPerform.type, padPerformSounding(), bank, out);
         return true;
     }
 
     // 5. 16 Levels: the pads' steps of the value, or the slices the pads reach.
-    if (!over && app_.padUi.sixteenLevels) {
-        sixteenLevelsLights(app_.padUi.sixteenType, app_.padUi.sixteenType == 3 ? sliceCount(app_.padUi.sixteenSource) : 0,
-                            app_.padUi.sixteenBank, out);
+    if (!over && ui_.padUi.sixteenLevels) {
+        sixteenLevelsLights(ui_.padUi.sixteenType, ui_.padUi.sixteenType == 3 ? sliceCount(ui_.padUi.sixteenSource) : 0,
+                            ui_.padUi.sixteenBank, out);
         return true;
     }
 
     // 6. Program mode's pads.
-    if (programModePads(*app_.host_, out))
+    if (programModePads(host_, out))
         return true;
 
     // 7. The screen's picture.
@@ -113,19 +113,19 @@ bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
 }
 
 std::uint32_t AppPadKeys::sliderColour() const {
-    IScreen const* top = app_.topScreen();
+    IScreen const* top = host_.topScreen();
     if (app_.overlay || !top || top->id() == ScreenId::sampleRecord)
         return 0;
-    if (!app_.qlinkMode && top->usesSlider())
+    if (!ui_.qlinkMode && top->usesSlider())
         return 0xFFFFFFu;
-    int const slot = std::clamp(app_.qlinkBank, 0, 9) * 8 + (app_.shiftHeld ? 4 : 0);
-    QLinkSlot const& q = app_.project_.qlinks[static_cast<std::size_t>(slot)];
+    int const slot = std::clamp(ui_.qlinkBank, 0, 9) * 8 + (ui_.shiftHeld ? 4 : 0);
+    QLinkSlot const& q = project_.qlinks[static_cast<std::size_t>(slot)];
     return q.t == 0 ? 0 : qlinkSliderColour(q, app_.qlinkValue(slot));
 }
 
 int AppPadKeys::ledBank() const {
     bool const window = app_.overlay && app_.overlay->model.title == "16 LEVELS";
-    return app_.padUi.sixteenLevels && !window ? app_.padUi.sixteenBank : app_.padBank;
+    return ui_.padUi.sixteenLevels && !window ? ui_.padUi.sixteenBank : ui_.padBank;
 }
 
 }  // namespace orvl

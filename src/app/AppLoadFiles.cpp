@@ -45,7 +45,7 @@ void AppFiles::adoptSequence(SequenceFile&& file) {
             giveTrackIds(app_.project_, *added);
     }
     if (missing.empty()) {
-        Sequence const* current = app_.project_.findSequence(app_.currentSequenceId);
+        Sequence const* current = app_.project_.findSequence(app_.ui.currentSequenceId);
         app_.notify("Sequence loaded", current ? current->name : std::string());
     } else {
         app_.showMessage("SEQUENCE LOADED", missingProgramsText(missing));

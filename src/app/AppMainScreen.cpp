@@ -38,7 +38,7 @@ void App::reselectMainAfterUndo(int track) {
     m->timeSigGesture.valid = false;  // the next Time Sig turn starts from the sequence as undone
     int const pos = std::max(0, [&] {
         for (std::size_t i = 0; i < project_.sequences.size(); ++i)
-            if (project_.sequences[i].id == currentSequenceId)
+            if (project_.sequences[i].id == ui.currentSequenceId)
                 return static_cast<int>(i);
         return 0;
     }());

@@ -5,8 +5,9 @@
 // (NOTE REPEAT, PAD BANK, 16 LEVELS, MUTE, ERASE, LOOP, CHOP, SAMPLE, SEQ),
 // pad perform's notes and chord auditions handed to the engine's pad player,
 // the other auditions, and the colours of the pad LEDs, the slider and the
-// bank LEDs. It reads the App's screens, overlay, project and pad state, so
-// it keeps the App itself. Main thread, under the UI lock.
+// bank LEDs. It is handed the UI state, the project and the pool, the locks,
+// the clock and the screens' host; the App still serves the overlay, the
+// engine commands and the transport. Main thread, under the UI lock.
 
 #include <array>
 #include <cstdint>
@@ -20,14 +21,36 @@
 namespace orvl {
 
 class App;
+class Clock;
+class IScreen;
 class SampleScreenA;
+class ScreenHost;
+class AudioPool;
+struct Project;
+struct UiState;
 struct Layer;
 struct NoteEvent;
 struct OverlayModel;
 
 class AppPadKeys {
 public:
-    explicit AppPadKeys(App& app) : app_(app) {}
+    struct Links {
+        UiState& ui;
+        Project& project;
+        AudioPool& pool;
+        AppLocks& locks;
+        Clock const& clock;
+        ScreenHost& host;
+        App& app;
+    };
+    explicit AppPadKeys(Links const& links)
+        : ui_(links.ui),
+          project_(links.project),
+          pool_(links.pool),
+          locks_(links.locks),
+          clock_(links.clock),
+          host_(links.host),
+          app_(links.app) {}
 
     enum class GameBeep : int { kTop = 0, kSecond = 1, kThird = 2, kBottom = 3, kPaddle = 4, kWall = 5 };
 
@@ -100,7 +123,17 @@ private:
 
     void overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit);
     void rebuildEraseMask();
+    std::uint32_t nowMs() const;
+    std::uint64_t nowUs() const;
+    IScreen* base() const;  // the base screen, or null
+    bool stacked() const;   // a screen is stacked over the base screen
 
+    UiState& ui_;
+    Project& project_;
+    AudioPool& pool_;
+    AppLocks& locks_;
+    Clock const& clock_;
+    ScreenHost& host_;
     App& app_;
     std::array<std::uint64_t, 16> padEditKey_{};  // the undo step each held pad's press opened, 0 none
 };

@@ -26,10 +26,10 @@ bool performs(Program const* program) {
 // --- UI side -----------------------------------------------------------------------------
 
 PPMap const& AppPadKeys::ppMap() const {
-    PadUiState::PPMapCache& c = app_.padUi.ppCache;
-    if (!c.built || !(c.key == app_.project_.padPerform) || c.progressions != app_.files.progressions.size()) {
-        c.map = ppBuild(app_.project_.padPerform, app_.files.progressions);
-        c.key = app_.project_.padPerform;
+    PadUiState::PPMapCache& c = ui_.padUi.ppCache;
+    if (!c.built || !(c.key == project_.padPerform) || c.progressions != app_.files.progressions.size()) {
+        c.map = ppBuild(project_.padPerform, app_.files.progressions);
+        c.key = project_.padPerform;
         c.progressions = app_.files.progressions.size();
         c.built = true;
     }
@@ -37,7 +37,7 @@ PPMap const& AppPadKeys::ppMap() const {
 }
 
 std::vector<int> AppPadKeys::padPerformSounding() const {
-    EngineStatus const& st = app_.status();
+    EngineStatus const& st = host_.status();
     std::vector<int> notes;
     for (int n = 0; n < 128; ++n)
         if ((st.heldNotes[n / 64] >> (n % 64)) & 1u)
@@ -46,21 +46,21 @@ std::vector<int> AppPadKeys::padPerformSounding() const {
 }
 
 void AppPadKeys::soundPad(int pad, unsigned char velocity) {
-    unsigned long const now = app_.nowUs();
+    unsigned long const now = nowUs();
     app_.eng([pad, velocity, now](Engine& engine) { engine.pads().padSoundDown(pad, velocity, now); });
 }
 
 void AppPadKeys::ppDown(int pad, unsigned char velocity) {
-    App::ReadLock hold(app_.locks_);
-    Program const* program = app_.play.armedProgram();
+    App::ReadLock hold(locks_);
+    Program const* program = host_.armedProgram();
     if (!performs(program)) {
         soundPad(pad, velocity);
         return;
     }
-    int const target = program->type == ProgramType::Drum ? std::clamp(app_.padUi.selectedPad, 0, 127) : -1;
-    int const index = clampPad(pad) + 16 * std::clamp(app_.padBank, 0, 7);
+    int const target = program->type == ProgramType::Drum ? std::clamp(ui_.padUi.selectedPad, 0, 127) : -1;
+    int const index = clampPad(pad) + 16 * std::clamp(ui_.padBank, 0, 7);
     std::vector<RolledNote> const rolled =
-        ppRoll(ppMap()[static_cast<std::size_t>(index)].notes, app_.project_.padPerform, velocity, app_.padUi.ppRandom);
+        ppRoll(ppMap()[static_cast<std::size_t>(index)].notes, project_.padPerform, velocity, ui_.padUi.ppRandom);
     std::array<PadPlayer::PPEntry, 16> entries{};
     int const count = static_cast<int>(std::min<std::size_t>(rolled.size(), 16));
     for (int i = 0; i < count; ++i) {
@@ -74,20 +74,20 @@ void AppPadKeys::ppDown(int pad, unsigned char velocity) {
 
 void AppPadKeys::ppUp(int pad) {
     int const p = clampPad(pad);
-    app_.eng([p](Engine& engine) {
+    app_.eng([p, clock = &clock_](Engine& engine) {
         PadPlayer& pads = engine.pads();
         if (pads.padHolds()[static_cast<std::size_t>(p)].held) {
             pads.endPadHold(p);
             pads.resetPadHold(p);
             return;
         }
-        pads.padSoundUp(p, engine.nowUs());
+        pads.padSoundUp(p, clock->nowMicros());
         pads.ppReleaseNow(p);
     });
 }
 
 void AppPadKeys::ppUpAll() {
-    app_.eng([](Engine& engine) {
+    app_.eng([clock = &clock_](Engine& engine) {
         PadPlayer& pads = engine.pads();
         for (int p = 0; p < 16; ++p) {
             if (pads.padHolds()[static_cast<std::size_t>(p)].held) {
@@ -95,23 +95,23 @@ void AppPadKeys::ppUpAll() {
                 pads.resetPadHold(p);
                 continue;
             }
-            pads.padSoundUp(p, engine.nowUs());
+            pads.padSoundUp(p, clock->nowMicros());
             pads.ppReleaseNow(p);
         }
     });
 }
 
 void AppPadKeys::auditionChord(int slot, std::vector<int> const& notes) {
-    App::ReadLock hold(app_.locks_);
-    Program const* program = app_.play.armedProgram();
+    App::ReadLock hold(locks_);
+    Program const* program = host_.armedProgram();
     if (!performs(program) || slot < 0 || slot > 15)
         return;
-    int const target = program->type == ProgramType::Drum ? std::clamp(app_.padUi.selectedPad, 0, 127) : -1;
+    int const target = program->type == ProgramType::Drum ? std::clamp(ui_.padUi.selectedPad, 0, 127) : -1;
     std::array<std::int16_t, 16> list{};
     int const count = static_cast<int>(std::min<std::size_t>(notes.size(), 16));
     for (int i = 0; i < count; ++i)
         list[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(notes[static_cast<std::size_t>(i)]);
-    std::uint8_t const velocity = app_.padUi.fullLevel ? 127 : app_.padUi.lastVelocity;
+    std::uint8_t const velocity = ui_.padUi.fullLevel ? 127 : ui_.padUi.lastVelocity;
     app_.eng([slot, list, count, target, velocity](Engine& engine) {
         engine.pads().ppReleaseNow(slot);
         engine.pads().setPPTarget(slot, target);
@@ -127,13 +127,13 @@ void AppPadKeys::auditionChordUp(int slot) {
 }
 
 void AppPadKeys::closePadPerform() {
-    App::Lock edit(app_.locks_);
-    if (!app_.baseScreen || app_.baseScreen->id() != ScreenId::padPerform)
+    App::Lock edit(locks_);
+    if (!base() || base()->id() != ScreenId::padPerform)
         ppUpAll();
-    app_.closeOverlay();
-    while (!app_.screenStack.empty())
-        app_.popScreen();
-    app_.goTo(app_.padUi.padPerformReturn);
+    host_.closeOverlay();
+    while (stacked())
+        host_.popScreen();
+    host_.goTo(ui_.padUi.padPerformReturn);
 }
 
 }  // namespace orvl

@@ -18,28 +18,28 @@ namespace orvl {
 // --- MUTE ---------------------------------------------------------------------------------------
 
 void AppPadKeys::onMuteDown() {
-    Lock edit(app_.locks_);
-    if (!app_.shiftHeld) {
-        app_.padUi.mutePressMs = app_.nowMs();
-        app_.padUi.muteHeld = app_.padUi.muteMode == 0;
-        app_.padUi.muteMode = app_.padUi.muteMode == 0 ? 1 : app_.padUi.muteMode == 1 ? 2 : 0;
+    Lock edit(locks_);
+    if (!ui_.shiftHeld) {
+        ui_.padUi.mutePressMs = nowMs();
+        ui_.padUi.muteHeld = ui_.padUi.muteMode == 0;
+        ui_.padUi.muteMode = ui_.padUi.muteMode == 0 ? 1 : ui_.padUi.muteMode == 1 ? 2 : 0;
         refreshFastPads();
         return;
     }
-    app_.undoBegin("Mutes Off", app_.undoKey(UndoInput::kButton, 0), false);
-    if (Sequence* s = app_.project_.findSequence(app_.currentSequenceId))
+    host_.undoBegin("Mutes Off", host_.undoKey(UndoInput::kButton, 0), false);
+    if (Sequence* s = project_.findSequence(ui_.currentSequenceId))
         for (Track& t : s->tracks)
             t.mute = t.solo = false;
-    if (Program* p = app_.play.armedProgram())
+    if (Program* p = host_.armedProgram())
         for (Pad& pad : p->pads)
             pad.mute = pad.solo = false;
 }
 
 void AppPadKeys::onMuteUp() {
-    ReadLock hold(app_.locks_);
-    if (app_.padUi.muteHeld && app_.nowMs() - app_.padUi.mutePressMs > 199)
-        app_.padUi.muteMode = 0;
-    app_.padUi.muteHeld = false;
+    ReadLock hold(locks_);
+    if (ui_.padUi.muteHeld && nowMs() - ui_.padUi.mutePressMs > 199)
+        ui_.padUi.muteMode = 0;
+    ui_.padUi.muteHeld = false;
     refreshFastPads();
 }
 
@@ -47,33 +47,33 @@ void AppPadKeys::onMuteUp() {
 
 void AppPadKeys::onErase() {
     {
-        ReadLock hold(app_.locks_);
-        app_.heldKeys.shiftAlone = false;
-        app_.padUi.eraseHeld = true;
+        ReadLock hold(locks_);
+        ui_.heldKeys.shiftAlone = false;
+        ui_.padUi.eraseHeld = true;
         app_.fastPadsOn.store(0, std::memory_order_release);
     }
-    Lock edit(app_.locks_);
+    Lock edit(locks_);
     if (app_.overlay)
         return;
-    IScreen* top = app_.topScreen();
+    IScreen* top = host_.topScreen();
     if (!top)
         return;
     // On a name entry ERASE deletes a character (with SHIFT the whole name).
-    if (app_.screenUi.paintShown.charRow) {
-        top->eraseName(app_.shiftHeld);
+    if (ui_.screenUi.paintShown.charRow) {
+        top->eraseName(ui_.shiftHeld);
         return;
     }
-    app_.undoBegin("Erase", app_.undoKey(UndoInput::kErase, 0), false);
-    top->erase(app_.shiftHeld, app_.host());
+    host_.undoBegin("Erase", host_.undoKey(UndoInput::kErase, 0), false);
+    top->erase(ui_.shiftHeld, host_);
 }
 
 void AppPadKeys::onEraseUp() {
-    ReadLock hold(app_.locks_);
-    app_.padUi.eraseHeld = false;
+    ReadLock hold(locks_);
+    ui_.padUi.eraseHeld = false;
     app_.fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
-    if (app_.eraseMask[0] | app_.eraseMask[1]) {
-        app_.padUi.erasePadNotes.fill(-1);
-        app_.eraseMask = {};
+    if (ui_.eraseMask[0] | ui_.eraseMask[1]) {
+        ui_.padUi.erasePadNotes.fill(-1);
+        ui_.eraseMask = {};
         app_.sendParams();
     }
 }
@@ -81,133 +81,133 @@ void AppPadKeys::onEraseUp() {
 // --- LOOP and CHOP -----------------------------------------------------------------------------
 
 void AppPadKeys::onLoopButton() {
-    Lock edit(app_.locks_);
+    Lock edit(locks_);
     if (app_.overlay && loopwin::isLoopWindow(app_.overlay->model)) {
-        if (!app_.shiftHeld)
-            app_.closeOverlay();
+        if (!ui_.shiftHeld)
+            host_.closeOverlay();
         return;
     }
-    if (app_.shiftHeld) {
+    if (ui_.shiftHeld) {
         if (app_.modalUp())
             return;
-        app_.undoBegin("Reverse", app_.undoKey(UndoInput::kButton, 0), false);
+        host_.undoBegin("Reverse", host_.undoKey(UndoInput::kButton, 0), false);
         ProgramModeScreenA* program = app_.programScreen();
-        if (program && app_.screenStack.empty() && app_.baseScreen == program && program->nav.tab == PTab::Samples) {
+        if (program && !stacked() && base() == program && program->nav.tab == PTab::Samples) {
             // The focused layer row of every pad the edit reaches, all set the way the current pad's turns.
             program->sync();
             ProgramModeNav const& nav = program->nav;
             int const row = nav.layerRow();
-            Pad const* current = app_.project_.findPad(nav.programId, nav.focus);
+            Pad const* current = project_.findPad(nav.programId, nav.focus);
             if (!current || row < 0 || static_cast<std::size_t>(row) >= current->layers.size())
                 return;
             bool const on = !current->layers[static_cast<std::size_t>(row)].rev;
             for (int t : nav.targets())
-                if (Pad* pad = app_.project_.findPad(nav.programId, t); pad && static_cast<std::size_t>(row) < pad->layers.size())
+                if (Pad* pad = project_.findPad(nav.programId, t); pad && static_cast<std::size_t>(row) < pad->layers.size())
                     pad->layers[static_cast<std::size_t>(row)].rev = on;
             return;
         }
         if (Layer* layer = reverseTarget()) {
             layer->rev = !layer->rev;
-            app_.notify("Reverse", padName(app_.padUi.selectedPad) + (layer->rev ? " On" : " Off"));
+            host_.notify("Reverse", padName(ui_.padUi.selectedPad) + (layer->rev ? " On" : " Off"));
         }
         return;
     }
-    bool const programSamples = app_.baseScreen && app_.baseScreen == app_.programScreen() &&
+    bool const programSamples = base() && base() == app_.programScreen() &&
                                 app_.programScreen()->nav.tab == PTab::Samples;
-    if (app_.screenStack.empty() && app_.baseScreen && (app_.baseScreen->id() == ScreenId::sampleEdit || programSamples)) {
+    if (!stacked() && base() && (base()->id() == ScreenId::sampleEdit || programSamples)) {
         if (app_.overlay)
             return;
-        app_.editing = false;
+        ui_.editing = false;
         LoopTarget target;
-        if (loopWindowTarget(app_.host(), target))
-            openLoopWindow(app_.host(), target);
+        if (loopWindowTarget(host_, target))
+            openLoopWindow(host_, target);
         return;
     }
-    if (auto* songScreen = dynamic_cast<SongScreenA*>(app_.topScreen())) {
-        app_.undoBegin("Loop", app_.undoKey(UndoInput::kButton, 0), false);
+    if (auto* songScreen = dynamic_cast<SongScreenA*>(host_.topScreen())) {
+        host_.undoBegin("Loop", host_.undoKey(UndoInput::kButton, 0), false);
         songScreen->nav.loopButton();
-        app_.undoCommit();
+        host_.undoCommit();
         return;
     }
     if (app_.modalUp())
         return;
-    app_.padUi.loopHeld = true;
-    app_.padUi.loopPressMs = app_.nowMs();
+    ui_.padUi.loopHeld = true;
+    ui_.padUi.loopPressMs = nowMs();
 }
 
 void AppPadKeys::onLoopUp() {
-    Lock edit(app_.locks_);
-    if (!app_.padUi.loopHeld)
+    Lock edit(locks_);
+    if (!ui_.padUi.loopHeld)
         return;
-    app_.padUi.loopHeld = false;
-    Sequence* s = app_.project_.findSequence(app_.currentSequenceId);
+    ui_.padUi.loopHeld = false;
+    Sequence* s = project_.findSequence(ui_.currentSequenceId);
     if (!s)
         return;
-    app_.undoBegin("Loop", app_.undoKey(UndoInput::kButton, 0), false);
+    host_.undoBegin("Loop", host_.undoKey(UndoInput::kButton, 0), false);
     s->loop = !s->loop;
     if (s->loopStart >= s->loopEnd || s->loopEnd > s->bars) {
         s->loopStart = 0;
         s->loopEnd = s->bars;
     }
-    app_.notify("Loop", s->loop ? "On" : "Off");
+    host_.notify("Loop", s->loop ? "On" : "Off");
 }
 
 Layer* AppPadKeys::reverseTarget() {
     // Program mode on its SAMPLES tab: the focused layer of the focused pad or keygroup.
-    if (app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::programEdit)
+    if (!stacked() && base() && base()->id() == ScreenId::programEdit)
         if (ProgramModeScreenA* screen = app_.programScreen(); screen && screen->nav.tab == PTab::Samples) {
             screen->sync();
-            Pad* pad = app_.project_.findPad(screen->nav.programId, screen->nav.focus);
+            Pad* pad = project_.findPad(screen->nav.programId, screen->nav.focus);
             int const l = screen->nav.layerRow();
             return pad && l >= 0 && static_cast<std::size_t>(l) < pad->layers.size()
                        ? &pad->layers[static_cast<std::size_t>(l)]
                        : nullptr;
         }
-    Program* p = app_.play.armedProgram();
-    if (!p || p->type != ProgramType::Drum || app_.padUi.selectedPad < 0 || app_.padUi.selectedPad > 127)
+    Program* p = host_.armedProgram();
+    if (!p || p->type != ProgramType::Drum || ui_.padUi.selectedPad < 0 || ui_.padUi.selectedPad > 127)
         return nullptr;
-    Pad& pad = p->pads[static_cast<std::size_t>(app_.padUi.selectedPad)];
+    Pad& pad = p->pads[static_cast<std::size_t>(ui_.padUi.selectedPad)];
     return pad.layers.empty() ? nullptr : &pad.layers.front();
 }
 
 // --- SEQ -------------------------------------------------------------------------------------------
 
 void AppPadKeys::onSeq() {
-    bool const shift = app_.shiftHeld;
-    Lock edit(app_.locks_);
+    bool const shift = ui_.shiftHeld;
+    Lock edit(locks_);
     if (padModalUp())
         return;
     if (app_.askBeforeLeaving([shift](App& app) {
-            bool const was = app.shiftHeld;
-            app.shiftHeld = shift;
+            bool const was = app.ui.shiftHeld;
+            app.ui.shiftHeld = shift;
             app.padKeys.onSeq();
-            app.shiftHeld = was;
+            app.ui.shiftHeld = was;
             app.padKeys.onSeqUp();
         }))
         return;
     bool const onMain =
-        app_.screenStack.empty() && !app_.overlay && (!app_.baseScreen || app_.baseScreen->id() == ScreenId::main);
-    app_.closeOverlay();
-    app_.padUi.muteMode = 0;
-    while (!app_.screenStack.empty())
-        app_.popScreen();
-    app_.padUi.seqHeldOnMain = false;
+        !stacked() && !app_.overlay && (!base() || base()->id() == ScreenId::main);
+    host_.closeOverlay();
+    ui_.padUi.muteMode = 0;
+    while (stacked())
+        host_.popScreen();
+    ui_.padUi.seqHeldOnMain = false;
     if (shift) {
-        app_.goTo(app_.baseScreen && app_.baseScreen->id() == ScreenId::gridEdit ? ScreenId::stepEdit : ScreenId::gridEdit);
+        host_.goTo(base() && base()->id() == ScreenId::gridEdit ? ScreenId::stepEdit : ScreenId::gridEdit);
         return;
     }
-    app_.goTo(ScreenId::main);
+    host_.goTo(ScreenId::main);
     if (onMain) {
-        app_.padUi.seqHeldOnMain = true;
-        app_.padUi.seqPressMs = app_.nowMs();
+        ui_.padUi.seqHeldOnMain = true;
+        ui_.padUi.seqPressMs = nowMs();
     }
 }
 
 void AppPadKeys::onSeqUp() {
-    ReadLock hold(app_.locks_);
-    app_.padUi.seqHeldOnMain = false;
-    if (IScreen* top = app_.topScreen(); top && !app_.screenStack.empty() && top->id() == ScreenId::nextSequence)
-        app_.popScreen();
+    ReadLock hold(locks_);
+    ui_.padUi.seqHeldOnMain = false;
+    if (IScreen* top = host_.topScreen(); top && stacked() && top->id() == ScreenId::nextSequence)
+        host_.popScreen();
 }
 
 // --- auditions and beeps ------------------------------------------------------------------------
@@ -267,8 +267,8 @@ void AppPadKeys::gameBeep(GameBeep beep) {
     static constexpr double kTone[6] = {1046.5, 784.0, 587.3, 440.0, 220.0, 293.7};
     static constexpr int kMs[6] = {70, 70, 70, 70, 60, 25};
     // An edit hold: the next hand-off carries the new audio to the engine before the beep's command.
-    Lock edit(app_.locks_);
-    if (!app_.pool_.get(beepId(beep))) {
+    Lock edit(locks_);
+    if (!pool_.get(beepId(beep))) {
         for (int i = 0; i < 6; ++i) {
             SampleAudio a;
             a.rate = 44100;
@@ -281,7 +281,7 @@ void AppPadKeys::gameBeep(GameBeep beep) {
                 double const wave = std::fmod(static_cast<double>(j), period) < period / 2 ? 0.3 : -0.3;
                 a.data[static_cast<std::size_t>(j)] = static_cast<float>(wave * env);
             }
-            app_.pool_.set(beepId(static_cast<GameBeep>(i)), std::move(a));
+            pool_.set(beepId(static_cast<GameBeep>(i)), std::move(a));
         }
     }
     audition(beepId(beep), 0, 0, -1, 1.0f);

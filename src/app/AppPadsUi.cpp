@@ -36,19 +36,19 @@ int noteIndexInterval(int index) {
 // --- what the engine is told ----------------------------------------------------------------
 
 void App::padParams(EngineParams& p) const {
-    p.padBank = std::clamp(padBank, 0, 7);
-    p.fullLevel = padUi.fullLevel ? 1 : 0;
-    p.sixteenLevels = padUi.sixteenLevels ? 1 : 0;
-    p.sixteenMode = std::clamp(padUi.sixteenType, 0, 3);
-    p.sixteenSettings[0] = padUi.sixteenSource;
-    p.sixteenSettings[1] = padUi.sixteenStart;
-    p.sixteenSettings[2] = std::clamp(padUi.sixteenBank, 0, 7);
+    p.padBank = std::clamp(ui.padBank, 0, 7);
+    p.fullLevel = ui.padUi.fullLevel ? 1 : 0;
+    p.sixteenLevels = ui.padUi.sixteenLevels ? 1 : 0;
+    p.sixteenMode = std::clamp(ui.padUi.sixteenType, 0, 3);
+    p.sixteenSettings[0] = ui.padUi.sixteenSource;
+    p.sixteenSettings[1] = ui.padUi.sixteenStart;
+    p.sixteenSettings[2] = std::clamp(ui.padUi.sixteenBank, 0, 7);
     bool const mainScreen = screenMap.count(ScreenId::main) != 0;
     p.noMainScreen = mainScreen ? 0 : 1;
-    bool const repeat = padUi.noteRepeatOn && noteRepeatAllowed();
+    bool const repeat = ui.padUi.noteRepeatOn && noteRepeatAllowed();
     // The Main screen's timing-correct settings when it is built; the App's copies otherwise.
-    int index = noteRepeatRate;
-    int swingPercent = padUi.tcSwingPercent, strengthPercent = padUi.tcStrengthPercent, shift = padUi.tcShiftTiming;
+    int index = ui.noteRepeatRate;
+    int swingPercent = ui.padUi.tcSwingPercent, strengthPercent = ui.padUi.tcStrengthPercent, shift = ui.padUi.tcShiftTiming;
     if (MainScreenA const* m = this->mainScreen()) {
         index = m->nav.timeCorrect;
         swingPercent = m->nav.swing;
@@ -56,16 +56,16 @@ void App::padParams(EngineParams& p) const {
         shift = m->nav.shiftTiming;
     }
     float const swing = static_cast<float>(swingPercent - 50) / 25.0f;
-    if (mainScreen && (padUi.recQuantize || repeat)) {
+    if (mainScreen && (ui.padUi.recQuantize || repeat)) {
         p.tcInterval = noteIndexInterval(index);
         p.tcStrength = static_cast<float>(strengthPercent) / 100.0f;
         p.tcSwing = swing;
-        p.tcShift10 = padUi.recQuantize ? shift * 10 : 0;
+        p.tcShift10 = ui.padUi.recQuantize ? shift * 10 : 0;
     }
     if (repeat) {
         p.repeatOn = 1;
         p.repeatTriplet = index == 2 || index == 4 || index == 6 || index == 8 ? 1 : 0;
-        p.repeatLatch = padUi.noteRepeatShiftLatch ? 1 : 0;
+        p.repeatLatch = ui.padUi.noteRepeatShiftLatch ? 1 : 0;
         p.repeatPadPerform = project_.padPerform.aftertouch ? 1 : 0;
         p.repeatInterval = index == 0 ? 240 : noteIndexInterval(index);
         p.repeatSwing = swing;
@@ -82,8 +82,13 @@ bool App::noteRepeatAllowed() const {
     return top->id() == ScreenId::padPerform || top->id() == ScreenId::progressionPick;
 }
 
+std::uint32_t AppPadKeys::nowMs() const { return static_cast<std::uint32_t>(clock_.nowMillis()); }
+std::uint64_t AppPadKeys::nowUs() const { return clock_.nowMicros(); }
+IScreen* AppPadKeys::base() const { return host_.currentBaseScreen(); }
+bool AppPadKeys::stacked() const { return host_.topScreen() != host_.currentBaseScreen(); }
+
 bool AppPadKeys::padPerformOpenL() const {
-    IScreen const* top = app_.topScreen();
+    IScreen const* top = host_.topScreen();
     return top && (top->id() == ScreenId::padPerform || top->id() == ScreenId::progressionPick);
 }
 
@@ -91,34 +96,34 @@ bool AppPadKeys::padModalUp() const {
     for (auto const& s : app_.screenStack)
         if (s && s->modal())
             return true;
-    return app_.baseScreen && app_.baseScreen->modal();
+    return base() && base()->modal();
 }
 
 bool AppPadKeys::padRouteFast() const {
-    if (app_.overlay || app_.recArmed || app_.padUi.eraseHeld || app_.padUi.muteMode != 0 || app_.shiftHeld ||
-        !app_.screenStack.empty())
+    if (app_.overlay || ui_.recArmed || ui_.padUi.eraseHeld || ui_.padUi.muteMode != 0 || ui_.shiftHeld ||
+        stacked())
         return false;
-    if (app_.baseScreen && app_.baseScreen->ownsPads() && !(app_.padUi.sixteenLevels && padPerformOpenL()))
+    if (base() && base()->ownsPads() && !(ui_.padUi.sixteenLevels && padPerformOpenL()))
         return false;
-    return !padPerformOpenL() || app_.padUi.sixteenLevels;
+    return !padPerformOpenL() || ui_.padUi.sixteenLevels;
 }
 
 void AppPadKeys::refreshFastPads() {
-    ReadLock hold(app_.locks_);
+    ReadLock hold(locks_);
     app_.fastPadsOn.store(padRouteFast() ? 1 : 0, std::memory_order_release);
 }
 
 void AppPadKeys::rebuildEraseMask() {
-    app_.eraseMask = {};
-    for (std::int32_t note : app_.padUi.erasePadNotes)
+    ui_.eraseMask = {};
+    for (std::int32_t note : ui_.padUi.erasePadNotes)
         if (note >= 0 && note < 128)
-            app_.eraseMask[static_cast<std::size_t>(note >> 6)] |= std::uint64_t{1} << (note & 63);
+            ui_.eraseMask[static_cast<std::size_t>(note >> 6)] |= std::uint64_t{1} << (note & 63);
 }
 
 // --- a press and a release ----------------------------------------------------------------------
 
 void AppPadKeys::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit) {
-    int const l = std::clamp(pad, 0, 15) + 16 * app_.padBank;
+    int const l = std::clamp(pad, 0, 15) + 16 * ui_.padBank;
     OverlayModel& m = app_.overlay->model;
     int set = -1;
     for (std::size_t i = 0; i < m.fields.size() && set < 0; ++i)
@@ -128,10 +133,10 @@ void AppPadKeys::overlayPad(int pad, unsigned char velocity, std::optional<Lock>
                           m.fields[static_cast<std::size_t>(m.focus)].kind == OverlayField::Kind::pad &&
                           fieldShown(m, m.fields[static_cast<std::size_t>(m.focus)]);
     if (set < 0 && focusPad) {
-        app_.padUi.selectedPad = l;
+        ui_.padUi.selectedPad = l;
         soundPad(pad, velocity);
     }
-    edit.emplace(app_.locks_);
+    edit.emplace(locks_);
     if (set >= 0) {
         std::vector<bool>& bits = m.fields[static_cast<std::size_t>(set)].pads;
         if (static_cast<std::size_t>(l) < bits.size())
@@ -143,43 +148,43 @@ void AppPadKeys::overlayPad(int pad, unsigned char velocity, std::optional<Lock>
 
 void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned long timeUs) {
     std::optional<Lock> edit;
-    ReadLock hold(app_.locks_);
-    bool const onMain = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::main;
-    app_.heldKeys.shiftAlone = false;  // SHIFT with a pad is no tap of SHIFT
-    app_.padUi.lastPadHitUs = timeUs;
-    if (app_.padUi.fullLevel)
+    ReadLock hold(locks_);
+    bool const onMain = !stacked() && base() && base()->id() == ScreenId::main;
+    ui_.heldKeys.shiftAlone = false;  // SHIFT with a pad is no tap of SHIFT
+    ui_.padUi.lastPadHitUs = timeUs;
+    if (ui_.padUi.fullLevel)
         velocity = 127;
-    app_.padUi.lastVelocity = velocity;
-    ++app_.padUi.padsHeld;
+    ui_.padUi.lastVelocity = velocity;
+    ++ui_.padUi.padsHeld;
     int const p = std::clamp(pad, 0, 15);
-    int const l = p + 16 * app_.padBank;
+    int const l = p + 16 * ui_.padBank;
     auto openEdit = [&](std::string name) {
-        edit.emplace(app_.locks_);
-        app_.undoBegin(std::move(name), app_.undoKey(UndoInput::kPad, l), false);
+        edit.emplace(locks_);
+        host_.undoBegin(std::move(name), host_.undoKey(UndoInput::kPad, l), false);
     };
     auto offer = [&](IScreen* s) {
         if (!s)
             return;
         padEditKey_[static_cast<std::size_t>(p)] = 0;
-        if ((!onMain || s != app_.baseScreen) && s->padEdits(app_.host())) {
+        if ((!onMain || s != base()) && s->padEdits(host_)) {
             // A press and its release are one gesture: the release's edit (a
             // held note's length) goes to this step, never to another input's.
-            std::uint64_t const key = app_.undo_.gestureKey();
-            edit.emplace(app_.locks_);
-            app_.undoBegin(app_.undoNameFor(s), key, false);
+            std::uint64_t const key = app_.gestureKey();
+            edit.emplace(locks_);
+            host_.undoBegin(app_.undoNameFor(s), key, false);
             padEditKey_[static_cast<std::size_t>(p)] = key;
         }
-        s->pad(p, app_.host());
+        s->pad(p, host_);
     };
-    IScreen* const top = app_.topScreen();
+    IScreen* const top = host_.topScreen();
 
     if (routed) {
-        if (!app_.padUi.sixteenLevels)
-            app_.padUi.selectedPad = l;
-        offer(app_.baseScreen);
+        if (!ui_.padUi.sixteenLevels)
+            ui_.padUi.selectedPad = l;
+        offer(base());
         return;
     }
-    if (app_.shiftHeld && (app_.overlay || (top && top->id() == ScreenId::resample))) {
+    if (ui_.shiftHeld && (app_.overlay || (top && top->id() == ScreenId::resample))) {
         openEdit("Edit");
         if (shiftPad(p))
             return;
@@ -192,81 +197,81 @@ void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned 
         offer(top);
         return;
     }
-    if (!padPerformOpenL() && top && top->ownsPads() && (!app_.shiftHeld || top->id() == ScreenId::nameEntry)) {
+    if (!padPerformOpenL() && top && top->ownsPads() && (!ui_.shiftHeld || top->id() == ScreenId::nameEntry)) {
         offer(top);
         return;
     }
-    if (app_.padUi.muteMode != 0) {
-        openEdit(app_.padUi.muteMode == 1 ? "Track Mute" : "Pad Mute");
-        if (app_.padUi.muteMode == 1)
-            toggleTrackMute(l, app_.shiftHeld);
+    if (ui_.padUi.muteMode != 0) {
+        openEdit(ui_.padUi.muteMode == 1 ? "Track Mute" : "Pad Mute");
+        if (ui_.padUi.muteMode == 1)
+            toggleTrackMute(l, ui_.shiftHeld);
         else
-            togglePadMute(l, app_.shiftHeld);
+            togglePadMute(l, ui_.shiftHeld);
         return;
     }
-    if (app_.shiftHeld) {
+    if (ui_.shiftHeld) {
         openEdit("Edit");
         if (shiftPad(p))
             return;
     }
-    if (app_.padUi.sixteenLevels) {
-        if (app_.padUi.sixteenType == 3 &&
-            static_cast<unsigned>(p + 16 * app_.padUi.sixteenBank) >= sliceCount(app_.padUi.sixteenSource))
+    if (ui_.padUi.sixteenLevels) {
+        if (ui_.padUi.sixteenType == 3 &&
+            static_cast<unsigned>(p + 16 * ui_.padUi.sixteenBank) >= sliceCount(ui_.padUi.sixteenSource))
             return;
         soundPad(p, velocity);
         return;
     }
     if (padPerformOpenL()) {
-        Program const* program = app_.play.armedProgram();
-        if (app_.padUi.ppPickKeyHeld && program && program->type == ProgramType::Drum && top->id() == ScreenId::padPerform) {
-            app_.padUi.selectedPad = l;
-            app_.padUi.padPickedWhileHeld = true;
+        Program const* program = host_.armedProgram();
+        if (ui_.padUi.ppPickKeyHeld && program && program->type == ProgramType::Drum && top->id() == ScreenId::padPerform) {
+            ui_.padUi.selectedPad = l;
+            ui_.padUi.padPickedWhileHeld = true;
         } else {
             ppDown(p, velocity);
         }
         return;
     }
-    if (!app_.screenStack.empty() && top) {
+    if (stacked() && top) {
         if (!top->ownsPads()) {
-            app_.padUi.selectedPad = l;
+            ui_.padUi.selectedPad = l;
             soundPad(p, velocity);
         }
         offer(top);
         return;
     }
-    if (app_.baseScreen && app_.baseScreen->ownsPads()) {
-        offer(app_.baseScreen);
+    if (base() && base()->ownsPads()) {
+        offer(base());
         return;
     }
-    app_.padUi.selectedPad = l;
-    if (onMain && app_.padUi.eraseHeld && app_.status().state != 0) {
+    ui_.padUi.selectedPad = l;
+    if (onMain && ui_.padUi.eraseHeld && host_.status().state != 0) {
         openEdit("Erase Events");
-        app_.padUi.erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(app_.play.armedProgram(), l);
+        ui_.padUi.erasePadNotes[static_cast<std::size_t>(p)] = trackNoteOfPad(host_.armedProgram(), l);
         rebuildEraseMask();
         app_.sendParams();
-        offer(app_.baseScreen);
+        offer(base());
         return;
     }
-    bool const stepScreen = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::stepEdit;
-    if ((onMain || stepScreen) && app_.recArmed && app_.status().state == 0) {
-        if (app_.padUi.eraseHeld) {
+    bool const stepScreen = !stacked() && base() && base()->id() == ScreenId::stepEdit;
+    if ((onMain || stepScreen) && ui_.recArmed && host_.status().state == 0) {
+        if (ui_.padUi.eraseHeld) {
             openEdit("Erase Events");
             app_.stepErase(l);
-            offer(app_.baseScreen);
+            offer(base());
             return;
         }
         openEdit("Record Events");
         app_.stepRecord(l, velocity, p);
     }
     soundPad(p, velocity);
-    offer(app_.baseScreen);
+    offer(base());
 }
 
 void AppPadKeys::padUp(int pad, bool routed) {
-    ReadLock hold(app_.locks_);
-    app_.padUi.padsHeld = std::max(0, app_.padUi.padsHeld - 1);
-    if (pad >= 0 && pad < 16 && app_.padUi.erasePadNotes[static_cast<std::size_t>(pad)] != -1) {
-        app_.padUi.erasePadNotes[static_cast<std::size_t>(pad)] = -1;
+    ReadLock hold(locks_);
+    ui_.padUi.padsHeld = std::max(0, ui_.padUi.padsHeld - 1);
+    if (pad >= 0 && pad < 16 && ui_.padUi.erasePadNotes[static_cast<std::size_t>(pad)] != -1) {
+        ui_.padUi.erasePadNotes[static_cast<std::size_t>(pad)] = -1;
         rebuildEraseMask();
         app_.sendParams();
         return;
@@ -276,13 +281,13 @@ void AppPadKeys::padUp(int pad, bool routed) {
     app_.stepPadUp(pad);
     int const p = std::clamp(pad, 0, 15);
     auto release = [this, p] {
-        unsigned long const now = app_.nowUs();
+        unsigned long const now = nowUs();
         app_.eng([p, now](Engine& engine) {
             engine.pads().padSoundUp(p, now);
             engine.pads().ppReleaseNow(p);
         });
     };
-    if (app_.padUi.muteMode != 0) {
+    if (ui_.padUi.muteMode != 0) {
         release();
         return;
     }
@@ -291,46 +296,46 @@ void AppPadKeys::padUp(int pad, bool routed) {
         return;
     }
     release();
-    if (app_.padUi.sixteenLevels)
+    if (ui_.padUi.sixteenLevels)
         return;
-    IScreen* s = !app_.screenStack.empty()
-                     ? app_.topScreen()
-                     : (app_.baseScreen && app_.baseScreen->ownsPads() ? app_.baseScreen : nullptr);
+    IScreen* s = stacked()
+                     ? host_.topScreen()
+                     : (base() && base()->ownsPads() ? base() : nullptr);
     if (s) {
-        Lock edit(app_.locks_);
+        Lock edit(locks_);
         if (std::uint64_t const key = std::exchange(padEditKey_[static_cast<std::size_t>(p)], 0); key != 0)
-            app_.undoBegin(app_.undoNameFor(s), key, false);  // back in the press's step, or merged into it
-        s->padUp(p, app_.host());
+            host_.undoBegin(app_.undoNameFor(s), key, false);  // back in the press's step, or merged into it
+        s->padUp(p, host_);
     }
 }
 
 // --- NOTE REPEAT --------------------------------------------------------------------------------
 
 void AppPadKeys::onNoteRepeatDown() {
-    ReadLock hold(app_.locks_);
-    if (!app_.padUi.noteRepeatOn) {
-        app_.padUi.noteRepeatOn = true;
-        app_.heldKeys.noteRepeatHeld = true;
-        app_.padUi.noteRepeatPressMs = app_.nowMs();
+    ReadLock hold(locks_);
+    if (!ui_.padUi.noteRepeatOn) {
+        ui_.padUi.noteRepeatOn = true;
+        ui_.heldKeys.noteRepeatHeld = true;
+        ui_.padUi.noteRepeatPressMs = nowMs();
     } else {
-        app_.padUi.noteRepeatOn = false;
-        app_.heldKeys.noteRepeatHeld = false;
+        ui_.padUi.noteRepeatOn = false;
+        ui_.heldKeys.noteRepeatHeld = false;
     }
     app_.sendParams();
 }
 
 void AppPadKeys::onNoteRepeatUp() {
-    ReadLock hold(app_.locks_);
-    if (app_.heldKeys.noteRepeatHeld && app_.nowMs() - app_.padUi.noteRepeatPressMs > 199)
-        app_.padUi.noteRepeatOn = false;
-    app_.heldKeys.noteRepeatHeld = false;
+    ReadLock hold(locks_);
+    if (ui_.heldKeys.noteRepeatHeld && nowMs() - ui_.padUi.noteRepeatPressMs > 199)
+        ui_.padUi.noteRepeatOn = false;
+    ui_.heldKeys.noteRepeatHeld = false;
     app_.sendParams();
 }
 
 // --- mutes the pads toggle ---------------------------------------------------------------------
 
 void AppPadKeys::toggleTrackMute(int track, bool solo) {
-    Sequence* s = app_.project_.findSequence(app_.currentSequenceId);
+    Sequence* s = project_.findSequence(ui_.currentSequenceId);
     if (!s || track < 0 || static_cast<std::size_t>(track) >= s->tracks.size())
         return;
     Track& t = s->tracks[static_cast<std::size_t>(track)];
@@ -348,17 +353,17 @@ bool AppPadKeys::shiftPad(int pad) {
         return true;
     if (pad < 0 || pad > 15)
         return false;
-    Sequence* seq = app_.project_.findSequence(app_.currentSequenceId);
+    Sequence* seq = project_.findSequence(ui_.currentSequenceId);
     auto seqText = [&](char const* what) {
         char at[16];
-        std::snprintf(at, sizeof at, "%d ", app_.project_.sequenceIndex(app_.currentSequenceId) + 1);
+        std::snprintf(at, sizeof at, "%d ", project_.sequenceIndex(ui_.currentSequenceId) + 1);
         return std::string(at) + seq->name + what;
     };
     auto onOff = [](bool on) { return std::string(on ? "On" : "Off"); };
     switch (pad) {
         case 0:
-            app_.padUi.fullLevel = !app_.padUi.fullLevel;
-            app_.notify("Full Level", onOff(app_.padUi.fullLevel));
+            ui_.padUi.fullLevel = !ui_.padUi.fullLevel;
+            host_.notify("Full Level", onOff(ui_.padUi.fullLevel));
             break;
         case 1:
             if (seq && seq->bars >= 2) {
@@ -368,80 +373,80 @@ bool AppPadKeys::shiftPad(int pad) {
                     erase_if(t.events, [cut](NoteEvent const& e) { return e.t >= cut; });
                 setSequenceBars(*seq, static_cast<int>(half));
                 tUiEdit = true;
-                app_.notify("Half Seq", seqText(" halved"));
+                host_.notify("Half Seq", seqText(" halved"));
             }
             break;
         case 2:
             if (seq && doubleSequence(*seq)) {
                 tUiEdit = true;
-                app_.notify("Double Seq", seqText(" doubled"));
+                host_.notify("Double Seq", seqText(" doubled"));
             }
             break;
         case 3: {
             MetroSettings m = app_.prefs.metroSettings;
             m.countIn = !m.countIn;
             if (app_.settings.setMetroSettings(m, true))
-                app_.notify("Count-In", onOff(m.countIn));
+                host_.notify("Count-In", onOff(m.countIn));
             break;
         }
         case 4:
-            app_.openMixer(MixPage::outputs, false);  // the outputs page keeps the strip it had
+            host_.openMixer(MixPage::outputs, false);  // the outputs page keeps the strip it had
             break;
         case 5:
             if (seq) {
                 scaleSequenceEvents(*seq, 2.0);
                 tUiEdit = true;
-                app_.notify("Half Speed", seqText(" event speed halved"));
+                host_.notify("Half Speed", seqText(" event speed halved"));
             }
             break;
         case 6:
             if (seq) {
                 scaleSequenceEvents(*seq, 0.5);
                 tUiEdit = true;
-                app_.notify("Double Speed", seqText(" event speed doubled"));
+                host_.notify("Double Speed", seqText(" event speed doubled"));
             }
             break;
         case 7:
             app_.settings.openMidiConfig();
             break;
         case 8:
-            app_.host().open(ScreenId::qlinks, {.value = 0});
+            host_.open(ScreenId::qlinks, {.value = 0});
             break;
         case 9:
-            if (app_.padUi.noteRepeatOn && app_.noteRepeatAllowed())
+            if (ui_.padUi.noteRepeatOn && app_.noteRepeatAllowed())
                 break;
-            app_.padUi.recQuantize = !app_.padUi.recQuantize;
-            app_.notify("Rec Quantize", onOff(app_.padUi.recQuantize));
+            ui_.padUi.recQuantize = !ui_.padUi.recQuantize;
+            host_.notify("Rec Quantize", onOff(ui_.padUi.recQuantize));
             break;
         case 10:
-            openResample(app_.host(), -1, {});
+            openResample(host_, -1, {});
             break;
         case 11:
-            app_.closeOverlay();
-            while (!app_.screenStack.empty())
-                app_.popScreen();
-            app_.padUi.muteMode = 0;
-            app_.goTo(ScreenId::song);
+            host_.closeOverlay();
+            while (stacked())
+                host_.popScreen();
+            ui_.padUi.muteMode = 0;
+            host_.goTo(ScreenId::song);
             break;
         case 12: {
-            Program const* program = app_.play.armedProgram();
-            bool const drum = program && program->type == ProgramType::Drum && app_.padUi.selectedPad >= 0 &&
-                              app_.padUi.selectedPad <= 127;
-            openPadInSampleEdit(app_.host(), drum ? &program->pads[static_cast<std::size_t>(app_.padUi.selectedPad)] : nullptr,
+            Program const* program = host_.armedProgram();
+            bool const drum = program && program->type == ProgramType::Drum && ui_.padUi.selectedPad >= 0 &&
+                              ui_.padUi.selectedPad <= 127;
+            openPadInSampleEdit(host_, drum ? &program->pads[static_cast<std::size_t>(ui_.padUi.selectedPad)] : nullptr,
                                 0);
             break;
         }
         case 13:
-            openTimeCorrect(app_.host());
+            openTimeCorrect(host_);
             break;
         case 14: {
-            Program* program = app_.play.armedProgram();
-            if (!program || program->type != ProgramType::Drum || app_.padUi.selectedPad < 0 || app_.padUi.selectedPad > 127)
+            Program* program = host_.armedProgram();
+            if (!program || program->type != ProgramType::Drum || ui_.padUi.selectedPad < 0 || ui_.padUi.selectedPad > 127)
                 break;
-            Pad& p = program->pads[static_cast<std::size_t>(app_.padUi.selectedPad)];
+            Pad& p = program->pads[static_cast<std::size_t>(ui_.padUi.selectedPad)];
             p.warpAlgo = p.warpAlgo == 13 ? Pad::kWarpAlgoOther : std::uint8_t{13};
             tUiEdit = true;
-            app_.notify("Warp", p.warpAlgo == Pad::kWarpAlgoOther ? "Time stretch"
+            host_.notify("Warp", p.warpAlgo == Pad::kWarpAlgoOther ? "Time stretch"
                                 : p.warp                          ? "Pitch. Tune Unavailable"
                                                                   : "Pitch");
             break;
@@ -459,58 +464,58 @@ bool AppPadKeys::shiftPad(int pad) {
 // --- banks ----------------------------------------------------------------------------------------
 
 void AppPadKeys::stepBank(int delta) {
-    ReadLock hold(app_.locks_);
+    ReadLock hold(locks_);
     bool const sixteenWindow = app_.overlay && app_.overlay->model.title == "16 LEVELS";
-    if (!app_.padUi.sixteenLevels || sixteenWindow) {
-        IScreen* top = app_.topScreen();
-        if (top && !app_.overlay && top->bankStep(delta, app_.host()))
+    if (!ui_.padUi.sixteenLevels || sixteenWindow) {
+        IScreen* top = host_.topScreen();
+        if (top && !app_.overlay && top->bankStep(delta, host_))
             return;
-        app_.padBank = ((app_.padBank + delta) % 8 + 8) % 8;
+        ui_.padBank = ((ui_.padBank + delta) % 8 + 8) % 8;
         if (MainLink* link = app_.mainLink())
-            link->setPadBank(app_.padBank);
-        if (!app_.screenStack.empty())
-            app_.screenStack.back()->padBank(app_.host());
-        else if (app_.baseScreen &&
-                 (app_.baseScreen->id() == ScreenId::programEdit || app_.baseScreen->id() == ScreenId::gridEdit))
-            app_.baseScreen->padBank(app_.host());
+            link->setPadBank(ui_.padBank);
+        if (stacked())
+            host_.topScreen()->padBank(host_);
+        else if (base() &&
+                 (base()->id() == ScreenId::programEdit || base()->id() == ScreenId::gridEdit))
+            base()->padBank(host_);
         app_.sendParams();
         return;
     }
-    if (app_.padUi.sixteenType == 1 || app_.padUi.sixteenType == 3) {
-        app_.padUi.sixteenBank = ((app_.padUi.sixteenBank + delta) % 8 + 8) % 8;
+    if (ui_.padUi.sixteenType == 1 || ui_.padUi.sixteenType == 3) {
+        ui_.padUi.sixteenBank = ((ui_.padUi.sixteenBank + delta) % 8 + 8) % 8;
         app_.sendParams();
     }
 }
 
 void AppPadKeys::nextPadBank() {
-    Lock edit(app_.locks_);
-    if (app_.padBank <= 6)
+    Lock edit(locks_);
+    if (ui_.padBank <= 6)
         stepBank(1);
 }
 
 void AppPadKeys::onPadBank() {
-    ReadLock hold(app_.locks_);
-    app_.heldKeys.shiftAlone = false;
-    app_.heldKeys.padBankHeld = true;
-    if (!app_.shiftHeld) {
+    ReadLock hold(locks_);
+    ui_.heldKeys.shiftAlone = false;
+    ui_.heldKeys.padBankHeld = true;
+    if (!ui_.shiftHeld) {
         stepBank(1);
         return;
     }
     // A pick refused now (the theme editor is open) is tried again by the held button.
-    app_.heldKeys.bankShiftHeld = true;
-    app_.heldKeys.bankPressMs = app_.nowMs();
+    ui_.heldKeys.bankShiftHeld = true;
+    ui_.heldKeys.bankPressMs = nowMs();
     app_.startThemePick();
 }
 
 // --- 16 LEVELS ------------------------------------------------------------------------------------
 
-void AppPadKeys::onSixteenLevels() { onSixteenLevels(app_.nowMs()); }
+void AppPadKeys::onSixteenLevels() { onSixteenLevels(nowMs()); }
 
 void AppPadKeys::onSixteenLevels(std::uint32_t pressMs) {
-    Lock edit(app_.locks_);
+    Lock edit(locks_);
     if (padModalUp())
         return;
-    if (app_.shiftHeld) {
+    if (ui_.shiftHeld) {
         openSixteenLevelsWindow();
         return;
     }
@@ -519,98 +524,98 @@ void AppPadKeys::onSixteenLevels(std::uint32_t pressMs) {
         return;
     }
     std::uint32_t const now = pressMs;
-    if (app_.padUi.sixteenPressMs != 0 && now - app_.padUi.sixteenPressMs < 350) {
-        app_.padUi.sixteenLevels = app_.padUi.sixteenWasOn;
-        app_.padUi.sixteenPressMs = 0;
-        app_.padUi.padPerformReturn =
-            app_.baseScreen && app_.baseScreen->id() != ScreenId::padPerform ? app_.baseScreen->id() : ScreenId::main;
-        app_.padUi.sixteenLevels = false;
-        app_.padUi.muteMode = 0;
-        app_.padUi.muteHeld = false;
-        app_.closeOverlay();
-        while (!app_.screenStack.empty())
-            app_.popScreen();
-        app_.goTo(ScreenId::padPerform);
+    if (ui_.padUi.sixteenPressMs != 0 && now - ui_.padUi.sixteenPressMs < 350) {
+        ui_.padUi.sixteenLevels = ui_.padUi.sixteenWasOn;
+        ui_.padUi.sixteenPressMs = 0;
+        ui_.padUi.padPerformReturn =
+            base() && base()->id() != ScreenId::padPerform ? base()->id() : ScreenId::main;
+        ui_.padUi.sixteenLevels = false;
+        ui_.padUi.muteMode = 0;
+        ui_.padUi.muteHeld = false;
+        host_.closeOverlay();
+        while (stacked())
+            host_.popScreen();
+        host_.goTo(ScreenId::padPerform);
         app_.sendParams();
         return;
     }
-    app_.padUi.sixteenPressMs = now == 0 ? 1 : now;
-    app_.padUi.sixteenWasOn = app_.padUi.sixteenLevels;
-    app_.padUi.sixteenLevels = !app_.padUi.sixteenLevels;
-    if (app_.padUi.sixteenLevels) {
-        app_.padUi.sixteenSource = app_.padUi.sixteenPadSetting >= 0 ? app_.padUi.sixteenPadSetting : app_.padUi.selectedPad;
-        app_.padUi.muteMode = 0;
-        app_.padUi.muteHeld = false;
+    ui_.padUi.sixteenPressMs = now == 0 ? 1 : now;
+    ui_.padUi.sixteenWasOn = ui_.padUi.sixteenLevels;
+    ui_.padUi.sixteenLevels = !ui_.padUi.sixteenLevels;
+    if (ui_.padUi.sixteenLevels) {
+        ui_.padUi.sixteenSource = ui_.padUi.sixteenPadSetting >= 0 ? ui_.padUi.sixteenPadSetting : ui_.padUi.selectedPad;
+        ui_.padUi.muteMode = 0;
+        ui_.padUi.muteHeld = false;
         refuseTuneOnPitchWarp();
     }
     app_.sendParams();
 }
 
 void AppPadKeys::openSixteenLevelsWindow() {
-    ReadLock hold(app_.locks_);
+    ReadLock hold(locks_);
     OverlayModel m;
     m.title = "16 LEVELS";
     OverlayField pad;
     pad.key = "pad";
     pad.label = "Pad";
     pad.kind = OverlayField::Kind::pad;
-    pad.value = app_.padUi.sixteenPadSetting >= 0 ? app_.padUi.sixteenPadSetting : app_.padUi.selectedPad;
+    pad.value = ui_.padUi.sixteenPadSetting >= 0 ? ui_.padUi.sixteenPadSetting : ui_.padUi.selectedPad;
     m.fields.push_back(pad);
     OverlayField type;
     type.key = "type";
     type.label = "Type";
     type.kind = OverlayField::Kind::list;
     type.options = {"Velocity", "Tune", "Filter", "Slice"};
-    type.index = std::clamp(app_.padUi.sixteenType, 0, 3);
+    type.index = std::clamp(ui_.padUi.sixteenType, 0, 3);
     m.fields.push_back(type);
     OverlayField start;
     start.key = "start";
     start.label = "Starting Pad";
     start.kind = OverlayField::Kind::pad;
-    start.value = app_.padUi.sixteenStart;
+    start.value = ui_.padUi.sixteenStart;
     start.shownWhen = [](OverlayModel const& model) { return model.listIndex("type") == 1; };
     m.fields.push_back(start);
     m.softKeys = {"CANCEL", "", "DO IT"};
     m.setFocusFirst();
-    app_.openOverlay(std::move(m), [](OverlayModel const& model, App& app) { app.padKeys.sixteenLevelsOk(model); });
+    host_.openOverlay(std::move(m), [this](OverlayModel const& model, ScreenHost&) { sixteenLevelsOk(model); });
 }
 
 void AppPadKeys::sixteenLevelsOk(OverlayModel const& model) {
-    Lock edit(app_.locks_);
-    app_.padUi.sixteenPadSetting = model.intValue("pad");
-    app_.padUi.sixteenType = std::clamp(model.listIndex("type"), 0, 3);
-    app_.padUi.sixteenStart = model.intValue("start");
-    if (app_.padUi.sixteenType != 1 && app_.padUi.sixteenType != 3)
-        app_.padUi.sixteenBank = 0;
+    Lock edit(locks_);
+    ui_.padUi.sixteenPadSetting = model.intValue("pad");
+    ui_.padUi.sixteenType = std::clamp(model.listIndex("type"), 0, 3);
+    ui_.padUi.sixteenStart = model.intValue("start");
+    if (ui_.padUi.sixteenType != 1 && ui_.padUi.sixteenType != 3)
+        ui_.padUi.sixteenBank = 0;
     if (padPerformOpenL())
         closePadPerform();
-    app_.padUi.sixteenLevels = true;
-    app_.padUi.sixteenSource = app_.padUi.sixteenPadSetting >= 0 ? app_.padUi.sixteenPadSetting : app_.padUi.selectedPad;
-    app_.padUi.muteMode = 0;
-    app_.padUi.muteHeld = false;
+    ui_.padUi.sixteenLevels = true;
+    ui_.padUi.sixteenSource = ui_.padUi.sixteenPadSetting >= 0 ? ui_.padUi.sixteenPadSetting : ui_.padUi.selectedPad;
+    ui_.padUi.muteMode = 0;
+    ui_.padUi.muteHeld = false;
     refuseTuneOnPitchWarp();
     app_.sendParams();
 }
 
 // Tune levels would fight a pad that follows the tempo by pitch.
 void AppPadKeys::refuseTuneOnPitchWarp() {
-    if (!app_.padUi.sixteenLevels || app_.padUi.sixteenType != 1 || app_.padUi.sixteenSource < 0 ||
-        app_.padUi.sixteenSource >= 128)
+    if (!ui_.padUi.sixteenLevels || ui_.padUi.sixteenType != 1 || ui_.padUi.sixteenSource < 0 ||
+        ui_.padUi.sixteenSource >= 128)
         return;
-    Program const* program = app_.play.armedProgram();
+    Program const* program = host_.armedProgram();
     if (!program || program->type != ProgramType::Drum)
         return;
-    Pad const& p = program->pads[static_cast<std::size_t>(app_.padUi.sixteenSource)];
+    Pad const& p = program->pads[static_cast<std::size_t>(ui_.padUi.sixteenSource)];
     if (p.warp && p.warpAlgo != Pad::kWarpAlgoOther) {
-        app_.padUi.sixteenLevels = false;
-        app_.notify("16 Level", "Pitch warp enabled. Tune unavailable.");
+        ui_.padUi.sixteenLevels = false;
+        host_.notify("16 Level", "Pitch warp enabled. Tune unavailable.");
     }
 }
 
 // --- trigger modes and slices ----------------------------------------------------------------------
 
 void AppPadKeys::cycleTriggerMode() {
-    Lock edit(app_.locks_);
+    Lock edit(locks_);
     if (padModalUp() || app_.overlay)
         return;
     // The pads are found again after the undo step opens: the step's copy
@@ -618,7 +623,7 @@ void AppPadKeys::cycleTriggerMode() {
     std::uint32_t programId = 0;
     std::vector<int> targets;
     std::string name;
-    ProgramModeScreenA* screen = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::programEdit
+    ProgramModeScreenA* screen = !stacked() && base() && base()->id() == ScreenId::programEdit
                                      ? app_.programScreen()
                                      : nullptr;
     if (screen)
@@ -631,36 +636,36 @@ void AppPadKeys::cycleTriggerMode() {
         name = targets.size() > 1      ? std::to_string(targets.size()) + " pads"
                : nav.keygroupProgram() ? "Keygroup " + std::to_string(nav.focus + 1)
                                        : padName(nav.focus);
-    } else if (Program const* program = app_.play.armedProgram();
-               program && program->type == ProgramType::Drum && app_.padUi.selectedPad >= 0 && app_.padUi.selectedPad <= 127) {
+    } else if (Program const* program = host_.armedProgram();
+               program && program->type == ProgramType::Drum && ui_.padUi.selectedPad >= 0 && ui_.padUi.selectedPad <= 127) {
         programId = program->id;
-        targets = {app_.padUi.selectedPad};
-        name = padName(app_.padUi.selectedPad);
+        targets = {ui_.padUi.selectedPad};
+        name = padName(ui_.padUi.selectedPad);
     }
-    Project const& view = app_.project_;
+    Project const& view = project_;
     std::erase_if(targets, [&](int t) { return view.findPad(programId, t) == nullptr; });
     if (targets.empty())
         return;
-    app_.undoBegin("Sample Play", app_.undoKey(UndoInput::kButton, 0), false);
+    host_.undoBegin("Sample Play", host_.undoKey(UndoInput::kButton, 0), false);
     auto const mode = static_cast<std::uint8_t>((view.findPad(programId, targets.front())->trig + 1) % 4);
     for (int t : targets)
-        app_.project_.findPad(programId, t)->trig = mode;
+        project_.findPad(programId, t)->trig = mode;
     static char const* const kModes[] = {"One Shot", "Note Off", "Note On", "Toggle"};
-    app_.notify("Sample Play", name + " " + kModes[mode]);
+    host_.notify("Sample Play", name + " " + kModes[mode]);
 }
 
 unsigned AppPadKeys::sliceCount(int pad) const {
     Program const* program = nullptr;
-    bool const programScreen = app_.baseScreen && (app_.baseScreen->id() == ScreenId::programEdit ||
-                                                   app_.baseScreen->id() == ScreenId::pluginProgram ||
-                                                   app_.baseScreen->id() == ScreenId::midiProgram);
-    if (app_.chosenProgramId != 0 && programScreen)
-        program = app_.project_.findProgram(app_.chosenProgramId);
+    bool const programScreen = base() && (base()->id() == ScreenId::programEdit ||
+                                                   base()->id() == ScreenId::pluginProgram ||
+                                                   base()->id() == ScreenId::midiProgram);
+    if (ui_.chosenProgramId != 0 && programScreen)
+        program = project_.findProgram(ui_.chosenProgramId);
     if (!program)
-        if (Sequence const* s = app_.project_.findSequence(app_.currentSequenceId))
-            if (app_.currentTrack >= 0 && static_cast<std::size_t>(app_.currentTrack) < s->tracks.size())
-                program = app_.project_.findProgram(s->tracks[static_cast<std::size_t>(app_.currentTrack)].program);
-    return sliceCountOf(app_.project_, app_.pool_, program, pad);
+        if (Sequence const* s = project_.findSequence(ui_.currentSequenceId))
+            if (ui_.currentTrack >= 0 && static_cast<std::size_t>(ui_.currentTrack) < s->tracks.size())
+                program = project_.findProgram(s->tracks[static_cast<std::size_t>(ui_.currentTrack)].program);
+    return sliceCountOf(project_, pool_, program, pad);
 }
 
 }  // namespace orvl

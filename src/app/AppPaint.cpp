@@ -58,21 +58,21 @@ void App::paint(juce::Graphics& g, int w, int h) {
     IScreen* const top = topScreen();
     if (top) {
         fitTextWhere() = screenWhere(*top);
-        top->draw(g, w, h, shiftHeld, editing);
+        top->draw(g, w, h, ui.shiftHeld, ui.editing);
     }
 
     if (request.active && !overlay) {
-        screenUi.paintShown.charRow = true;
+        ui.screenUi.paintShown.charRow = true;
         if (!request.hidden) drawCharRow(g, w, h);
     } else {
-        screenUi.paintShown.charRow = false;
+        ui.screenUi.paintShown.charRow = false;
         nameCaps() = true;
     }
 
-    if (qlinkMode && !overlay && !bandsHidden(top)) {
-        int const bank = std::clamp(qlinkBank, 0, 9);
-        qlink::Ctx const ctx{&project_, project_.findSequence(currentSequenceId), currentTrack,
-                             std::clamp(padUi.selectedPad, 0, 127), &catalogueTargets()};
+    if (ui.qlinkMode && !overlay && !bandsHidden(top)) {
+        int const bank = std::clamp(ui.qlinkBank, 0, 9);
+        qlink::Ctx const ctx{&project_, project_.findSequence(ui.currentSequenceId), ui.currentTrack,
+                             std::clamp(ui.padUi.selectedPad, 0, 127), &catalogueTargets()};
         auto const valueText = [&](int slot) {
             double const v = qlinkValue(slot);
             return v < 0 ? std::string("-") : qlink::text(project_.qlinks[static_cast<std::size_t>(slot)], ctx, v);
@@ -93,9 +93,9 @@ void App::paint(juce::Graphics& g, int w, int h) {
                 cells[static_cast<std::size_t>(k)].shiftValue = valueText(s + 4);
             }
         }
-        drawKnobBand(g, w, h, cells, shiftHeld, -1);
+        drawKnobBand(g, w, h, cells, ui.shiftHeld, -1);
         if (top && top->usesSlider()) {
-            int const s = bank * 8 + (shiftHeld ? 4 : 0);
+            int const s = bank * 8 + (ui.shiftHeld ? 4 : 0);
             if (assigned(s)) {
                 drawSliderBand(g, h, qlink::knobName(project_.qlinks[static_cast<std::size_t>(s)], ctx), valueText(s),
                                std::max(qlinkValue(s), 0.0), false);
@@ -105,15 +105,15 @@ void App::paint(juce::Graphics& g, int w, int h) {
         }
     }
 
-    if (padUi.noteRepeatOn && noteRepeatAllowed() && !overlay) {
+    if (ui.padUi.noteRepeatOn && noteRepeatAllowed() && !overlay) {
         MainScreenA const* main = mainScreen();
-        int const rate = main ? main->nav.timeCorrect : noteRepeatRate;
+        int const rate = main ? main->nav.timeCorrect : ui.noteRepeatRate;
         static char const* const straight[3] = {"1/8", "1/16", "1/32"};
         static char const* const triplet[3] = {"1/8T", "1/16T", "1/32T"};
         std::array<SoftKey, 3> keys;
         for (int i = 0; i < 3; ++i) {
-            keys[static_cast<std::size_t>(i)].text = shiftHeld ? triplet[i] : straight[i];
-            keys[static_cast<std::size_t>(i)].lit = rate == (shiftHeld ? 1 : 0) + 2 * i + 1;
+            keys[static_cast<std::size_t>(i)].text = ui.shiftHeld ? triplet[i] : straight[i];
+            keys[static_cast<std::size_t>(i)].lit = rate == (ui.shiftHeld ? 1 : 0) + 2 * i + 1;
         }
         g.setColour(theme().base);
         g.fillRect(0, 0, w, 28);
@@ -126,10 +126,10 @@ void App::paint(juce::Graphics& g, int w, int h) {
         drawOverlay(g, overlay->model, w, h);
     }
 
-    if (!themePick.themePickName.empty() && (themePick.themePicking || due(themePick.themePickUntil, now))) {
-        screenUi.paintShown.themeName = true;
+    if (!ui.themePick.themePickName.empty() && (ui.themePick.themePicking || due(ui.themePick.themePickUntil, now))) {
+        ui.screenUi.paintShown.themeName = true;
         juce::Font const font = kitFont(kFontValue);
-        juce::String const text = utf8("Theme: " + themePick.themePickName);
+        juce::String const text = utf8("Theme: " + ui.themePick.themePickName);
         int const bw = std::min(w - 40, static_cast<int>(std::ceil(font.getStringWidthFloat(text))) + 28);
         int const x = (w - bw) / 2, y = (h - 34) / 2;
         g.setColour(theme().surface);
@@ -140,23 +140,23 @@ void App::paint(juce::Graphics& g, int w, int h) {
         g.setFont(font);
         drawTextFitted(g, text, x + 8, y, bw - 16, 34, juce::Justification::centred, 1);
     } else {
-        screenUi.paintShown.themeName = false;
+        ui.screenUi.paintShown.themeName = false;
     }
 
-    screenUi.paintShown.notice = false;
-    if (notice_ && due(notice_->deadlineMs, now) && !screenUi.noticeHidden) {
-        screenUi.paintShown.notice = true;
+    ui.screenUi.paintShown.notice = false;
+    if (notice_ && due(notice_->deadlineMs, now) && !ui.screenUi.noticeHidden) {
+        ui.screenUi.paintShown.notice = true;
         int const y = dlg::frame(g, notice_->title, w, h);
         if (!notice_->text.empty()) dlg::text(g, notice_->text, y, 1000);
     }
 
-    if (heldKeys.encoderHeld && !overlay && top && (heldKeys.pushTurned || now - heldKeys.pushDownMs > 249)) {
+    if (ui.heldKeys.encoderHeld && !overlay && top && (ui.heldKeys.pushTurned || now - ui.heldKeys.pushDownMs > 249)) {
         if (std::string const label = top->heldLabel(); !label.empty()) dlg::note(g, label, w, h / 2, 20);
     }
 
-    screenUi.paintShown.note = false;
-    if (note_ && due(screenUi.noteDeadlineMs, now) && !screenUi.paintShown.notice) {
-        screenUi.paintShown.note = true;
+    ui.screenUi.paintShown.note = false;
+    if (note_ && due(ui.screenUi.noteDeadlineMs, now) && !ui.screenUi.paintShown.notice) {
+        ui.screenUi.paintShown.note = true;
         dlg::note(g, *note_, w, h / 2, 20);
     }
 }

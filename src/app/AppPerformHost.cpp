@@ -18,9 +18,9 @@ public:
     std::vector<int> sounding() const override { return app_.padKeys.padPerformSounding(); }
     void auditionChord(int slot, std::vector<int> const& notes) override { app_.padKeys.auditionChord(slot, notes); }
     void auditionChordUp(int slot) override { app_.padKeys.auditionChordUp(slot); }
-    void setPickKeyHeld(bool held) override { app_.padUi.ppPickKeyHeld = held; }
-    bool padPicked() const override { return app_.padUi.padPickedWhileHeld; }
-    void setPadPicked(bool picked) override { app_.padUi.padPickedWhileHeld = picked; }
+    void setPickKeyHeld(bool held) override { app_.ui.padUi.ppPickKeyHeld = held; }
+    bool padPicked() const override { return app_.ui.padUi.padPickedWhileHeld; }
+    void setPadPicked(bool picked) override { app_.ui.padUi.padPickedWhileHeld = picked; }
     void writeProgression(PPProgression const& progression) override { app_.files.writeProgression(progression); }
 
 private:

@@ -10,15 +10,15 @@ namespace {
 
 void confirmShutdown(OverlayModel const&, App& app) {
     app.play.transportStop();
-    if (app.screenUi.powerOffCancel) {
+    if (app.ui.screenUi.powerOffCancel) {
         // A save failed since the question was asked: the user reads that first.
-        app.screenUi.powerOffCancel = false;
+        app.ui.screenUi.powerOffCancel = false;
         return;
     }
     // No new auto-save starts from here on; one that runs is waited for.
-    app.files.shuttingDown = true;
+    app.document.shuttingDown = true;
     if (app.files.saveInProgress()) {
-        app.screenUi.powerOffPending = true;
+        app.ui.screenUi.powerOffPending = true;
         app.notify("Shutting down", "Finishing the save first.", 600000);
         return;
     }
@@ -29,21 +29,14 @@ void confirmShutdown(OverlayModel const&, App& app) {
 
 void App::onPowerButton() {
     Lock edit(locks_);
-    if (screenUi.powerOffPending) {
-        screenUi.powerOffPending = false;
-        files.shuttingDown = false;
+    if (ui.screenUi.powerOffPending) {
+        ui.screenUi.powerOffPending = false;
+        document.shuttingDown = false;
         notice_ = Notice{};
     }
-    OverlayModel m;
-    m.title = "SHUTDOWN";
-    OverlayField msg;
-    msg.key = "msg";
-    msg.kind = OverlayField::Kind::info;
-    msg.text = "Do you want to shut down?";
-    m.fields.push_back(std::move(msg));
-    m.softKeys = {"CANCEL", "", "SHUT DOWN"};
-    m.setFocusFirst();
-    openOverlay(std::move(m), confirmShutdown);
+    std::vector<OverlayField> lines;
+    lines.push_back(infoRow("msg", "Do you want to shut down?"));
+    openOverlay(makeMessage("SHUTDOWN", std::move(lines), {"CANCEL", "", "SHUT DOWN"}), confirmShutdown);
 }
 
 }  // namespace orvl

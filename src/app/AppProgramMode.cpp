@@ -17,8 +17,8 @@ void AppProgramMode::editLayerSample() { openProgramLayerInSampleEdit(app_.host(
 void AppProgramMode::showNote(std::string const& text, std::uint32_t ms) { app_.showNote(text, ms); }
 storage::PadColorSettings& AppProgramMode::padColors() { return app_.prefs.padColors; }
 bool AppProgramMode::savePadColors() { return app_.settings.savePadColors(); }
-void AppProgramMode::chooseProgram(std::uint32_t id) { app_.chosenProgramId = id; }
-std::int32_t& AppProgramMode::qlinkBank() { return app_.qlinkBank; }
+void AppProgramMode::chooseProgram(std::uint32_t id) { app_.ui.chosenProgramId = id; }
+std::int32_t& AppProgramMode::qlinkBank() { return app_.ui.qlinkBank; }
 
 ProgramModeScreenA* App::programScreen() const {
     auto const it = screenMap.find(ScreenId::programEdit);

@@ -45,13 +45,13 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
         clearEngineForReplace();
     }
     app_.undo_.clear();
-    app_.currentSequenceId = 0;
-    app_.currentTrack = 0;
-    app_.chosenProgramId = 0;
-    app_.recArmed = false;
-    app_.recArmKind = false;
+    app_.ui.currentSequenceId = 0;
+    app_.ui.currentTrack = 0;
+    app_.ui.chosenProgramId = 0;
+    app_.ui.recArmed = false;
+    app_.ui.recArmKind = false;
     app_.startAudio_ = SampleAudio{};
-    app_.startSampleId = 0;
+    app_.ui.startSampleId = 0;
 
     std::optional<App::OpenOverlay> power;
     if (app_.overlay && app_.overlay->model.title == "SHUTDOWN")
@@ -64,17 +64,17 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
     app_.project_ = std::move(project);
     app_.pool_ = std::move(pool);
     // Before the old project's screens go: a browser left open restores nothing into the new one.
-    ++projectGeneration;
+    ++document_.projectGeneration;
     if (!app_.engine().asyncEngine()) {
         app_.engine().repointEngine(app_.project_, &app_.pool_.map(), ids);
         app_.engine().sequencer().indexProject = nullptr;
     }
 
     app_.settings.applyQLinkDefault();
-    if (app_.qlinkBank > 9 || app_.qlinkBank < 0 ||
-        (app_.qlinkBank > 0 && !((app_.project_.qlinkBanksOn >> app_.qlinkBank) & 1u)))
-        app_.qlinkBank = 0;
-    app_.qlinkValues.fill(-1);
+    if (app_.ui.qlinkBank > 9 || app_.ui.qlinkBank < 0 ||
+        (app_.ui.qlinkBank > 0 && !((app_.project_.qlinkBanksOn >> app_.ui.qlinkBank) & 1u)))
+        app_.ui.qlinkBank = 0;
+    app_.ui.qlinkValues.fill(-1);
 
     tidyTracks(app_.project_);
     if (app_.engine().asyncEngine())
@@ -112,11 +112,7 @@ bool AppFiles::loadProjectFile(std::string const& path, std::string* error) {
 void AppFiles::installLoadedProject(Project&& project, AudioPool&& pool, std::string path) {
     Lock hold(app_.locks_);
     replaceProject(std::move(project), std::move(pool));
-    projectFile = std::move(path);
-    app_.undo_.resetEditCount();
-    savedEditCount = 0;
-    autoSavedEditCount = 0;
-    autoSaver.saved.clear();
+    document_.startAfresh(std::move(path));
     app_.prefs.autoSaveDueMs = app_.nowMs() + static_cast<std::uint32_t>(app_.prefs.autoSave.minutes) * 60000u;
 }
 
@@ -132,7 +128,7 @@ void AppFiles::newProject() {
     }
     std::string const templateError = read.error;
     if (!read.ok) {
-        read = readFactoryProject(autoSaver.exporter);
+        read = readFactoryProject(document_.autoSaver.exporter);
         if (!read.ok) {
             app_.showMessage("NEW PROJECT", read.error);
             return;
@@ -142,13 +138,13 @@ void AppFiles::newProject() {
     {
         Lock hold(app_.locks_);
         app_.project_.name.clear();
-        projectFile.clear();
+        document_.projectFile.clear();
         app_.project_.mainComp = MainComp{};
         // The pads of the new project play again.
-        app_.padUi.muteMode = 0;
+        app_.ui.padUi.muteMode = 0;
         while (!app_.screenStack.empty())
             app_.popScreen();
-        app_.padUi.seqHeldOnMain = false;
+        app_.ui.padUi.seqHeldOnMain = false;
         app_.goTo(ScreenId::main);
     }
     if (templateFailed)
@@ -158,17 +154,17 @@ void AppFiles::newProject() {
 
 void AppFiles::setProjectPath(std::string path) {
     Lock hold(app_.locks_);
-    projectFile = std::move(path);
+    document_.projectFile = std::move(path);
 }
 
 std::string AppFiles::projectPath() const {
     ReadLock hold(app_.locks_);
-    return projectFile;
+    return document_.projectFile;
 }
 
 void AppFiles::moveSourcePaths(std::string const& from, std::string const& to) {
     Lock hold(app_.locks_);
-    editSampleRecords(movedSource(from, to));
+    document_.editSampleRecords(movedSource(from, to));
 }
 
 }  // namespace orvl

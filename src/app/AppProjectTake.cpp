@@ -18,7 +18,7 @@ void AppFiles::landLoopTake(SampleAudio audio, int pad) {
     if (!program || program->type != ProgramType::Drum || !track || pad < 0 || pad > 127 || audio.channels == 0 ||
         audio.frames() == 0)
         return;
-    Sequence const* sequence = app_.project_.findSequence(app_.currentSequenceId);
+    Sequence const* sequence = app_.project_.findSequence(app_.ui.currentSequenceId);
     if (!sequence)
         return;
     double loopStart = 0;
@@ -36,10 +36,9 @@ void AppFiles::landLoopTake(SampleAudio audio, int pad) {
     std::string const name = placeLoopTake(app_.project_, app_.pool_, *app_.play.armedProgram(),
                                            *app_.play.armedTrack(), pad, std::move(audio), padName(pad), note);
 
-    LoopTakeStart const take{app_.currentSequenceId, app_.currentTrack, pad, loopStart, loopLength, note.t, note.d};
+    LoopTakeStart const take{app_.ui.currentSequenceId, app_.ui.currentTrack, pad, loopStart, loopLength, note.t, note.d};
     app_.eng([take](Engine& engine) {
-        startLoopTakeInStep(engine.sampler(), engine.sequencer(), engine.engineSide(),
-                            engine.transport().state != 0, take);
+        startLoopTakeInStep(engine.sampler(), engine.sequencer(), engine.engineSide(), engine.transport().state != 0, take);
     });
     app_.notify("Sample kept", name);
 }

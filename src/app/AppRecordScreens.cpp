@@ -23,13 +23,13 @@ void AppSampling::openRecord() {
     App::ReadLock hold(app_.locks());
     if (app_.modalUp())
         return;
-    app_.padUi.muteMode = 0;
+    app_.ui.padUi.muteMode = 0;
     app_.host().open(ScreenId::sampleRecord);
 }
 
 void AppSampling::onRecordButton() {
     App::ReadLock hold(app_.locks());
-    if (app_.shiftHeld) {
+    if (app_.ui.shiftHeld) {
         recall();
         return;
     }
@@ -59,7 +59,7 @@ void AppSampling::openSavePick() {
         return;
     if (!app_.host().open(ScreenId::saveSamplePick))
         logLine("browse: no save-sample pick");
-    app_.editing = false;
+    app_.ui.editing = false;
 }
 
 }  // namespace orvl

@@ -30,7 +30,7 @@ public:
     void stopAudition() override { app_.stopAudition(); }
     void killAudition() override { app_.killAudition(); }
     void nextPadBank() override { app_.padKeys.nextPadBank(); }
-    bool eraseHeld() override { return app_.padUi.eraseHeld; }
+    bool eraseHeld() override { return app_.ui.padUi.eraseHeld; }
     double outputDelay() override {
         return static_cast<double>(app_.engine().audioPass.outputDelayFrames.load(std::memory_order_relaxed));
     }

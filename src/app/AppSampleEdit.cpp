@@ -10,43 +10,42 @@
 namespace orvl {
 
 SampleScreenA* AppPadKeys::sampleScreen() const {
-    auto const it = app_.screenMap.find(ScreenId::sampleEdit);
-    return it == app_.screenMap.end() ? nullptr : dynamic_cast<SampleScreenA*>(it->second.get());
+    return dynamic_cast<SampleScreenA*>(host_.baseScreen(ScreenId::sampleEdit));
 }
 
 // --- the SAMPLE and CHOP keys ------------------------------------------------------------------------------
 
 void AppPadKeys::onSampleButton() {
-    bool const shift = app_.shiftHeld;
-    Lock edit(app_.locks_);
+    bool const shift = ui_.shiftHeld;
+    Lock edit(locks_);
     if (app_.modalUp())
         return;
     if (app_.askBeforeLeaving([shift](App& app) {
-            bool const was = app.shiftHeld;
-            app.shiftHeld = shift;
+            bool const was = app.ui.shiftHeld;
+            app.ui.shiftHeld = shift;
             app.padKeys.onSampleButton();
-            app.shiftHeld = was;
+            app.ui.shiftHeld = was;
         }))
         return;
-    app_.padUi.muteMode = 0;
+    ui_.padUi.muteMode = 0;
     if (shift) {
-        app_.clearStack();
-        app_.goTo(ScreenId::settings);
+        host_.clearStack();
+        host_.goTo(ScreenId::settings);
         return;
     }
     Pad const* pad = nullptr;
     int row = 0;
-    if (!app_.overlay && programModeLayer(app_.host(), pad, row)) {
-        openPadInSampleEdit(app_.host(), pad, row);
+    if (!app_.overlay && programModeLayer(host_, pad, row)) {
+        openPadInSampleEdit(host_, pad, row);
         return;
     }
-    app_.clearStack();
-    app_.host().open(ScreenId::programEdit, {.value = -1});
+    host_.clearStack();
+    host_.open(ScreenId::programEdit, {.value = -1});
 }
 
 void AppPadKeys::onChopButton() {
-    bool const shift = app_.shiftHeld;
-    Lock edit(app_.locks_);
+    bool const shift = ui_.shiftHeld;
+    Lock edit(locks_);
     if (shift) {
         cycleTriggerMode();
         return;
@@ -54,37 +53,37 @@ void AppPadKeys::onChopButton() {
     if (app_.modalUp())
         return;
     if (app_.askBeforeLeaving([](App& app) {
-            bool const was = app.shiftHeld;
-            app.shiftHeld = false;
+            bool const was = app.ui.shiftHeld;
+            app.ui.shiftHeld = false;
             app.padKeys.onChopButton();
-            app.shiftHeld = was;
+            app.ui.shiftHeld = was;
         }))
         return;
-    bool const onSampleScreen = app_.screenStack.empty() && app_.baseScreen && app_.baseScreen->id() == ScreenId::sampleEdit;
+    bool const onSampleScreen = !stacked() && base() && base()->id() == ScreenId::sampleEdit;
     Pad const* pad = nullptr;
     int row = 0;
-    bool const onProgramMode = programModeLayer(app_.host(), pad, row);
-    app_.clearStack();
-    app_.padUi.muteMode = 0;
+    bool const onProgramMode = programModeLayer(host_, pad, row);
+    host_.clearStack();
+    ui_.padUi.muteMode = 0;
     SampleScreenA* screen = sampleScreen();
     if (onSampleScreen && screen) {
-        app_.undoBegin(app_.undoNameFor(screen), app_.undoKey(UndoInput::kButton, 0), false);
+        host_.undoBegin(app_.undoNameFor(screen), host_.undoKey(UndoInput::kButton, 0), false);
         screen->sync();
         screen->nav.detachLayer();
         screen->openedFromPad = false;
         screen->setMode(screen->nav.mode == 1 ? 0u : 1u);
-        app_.editing = false;
+        ui_.editing = false;
         return;
     }
     if (onProgramMode && screen) {
-        openPadInSampleEdit(app_.host(), pad, row);
-        if (app_.baseScreen && app_.baseScreen->id() == ScreenId::sampleEdit && screen->nav.mode == 0) {
-            app_.undoBegin(app_.undoNameFor(screen), app_.undoKey(UndoInput::kButton, 0), false);
+        openPadInSampleEdit(host_, pad, row);
+        if (base() && base()->id() == ScreenId::sampleEdit && screen->nav.mode == 0) {
+            host_.undoBegin(app_.undoNameFor(screen), host_.undoKey(UndoInput::kButton, 0), false);
             screen->setMode(1);  // the pad layer stays bound
         }
         return;
     }
-    app_.host().open(ScreenId::sampleEdit, {.value = 1, .flag = true});
+    host_.open(ScreenId::sampleEdit, {.value = 1, .flag = true});
 }
 
 }  // namespace orvl

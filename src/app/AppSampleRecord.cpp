@@ -22,7 +22,7 @@ bool AppSampling::addMark() {
     r.drain();  // a take waiting for its start may have started in what the ring holds
     if (r.state != SampleRecorder::kRecording)
         return false;
-    std::uint64_t const hit = app_.padUi.lastPadHitUs ? app_.padUi.lastPadHitUs : app_.locks().clock->nowMicros();
+    std::uint64_t const hit = app_.ui.padUi.lastPadHitUs ? app_.ui.padUi.lastPadHitUs : app_.locks().clock->nowMicros();
     std::int64_t const delay = app_.engine().audioPass.outputDelayFrames.load(std::memory_order_relaxed);
     std::int64_t const trip = app_.engine().audioPass.roundTripFrames.load(std::memory_order_relaxed);
     int const input = app_.prefs.sampleRecord.input;
@@ -33,7 +33,7 @@ bool AppSampling::addMark() {
     std::int64_t const latency = heard ? -delay : std::max<std::int64_t>(0, trip - delay);
     bool const added = r.addMark(SampleRecorder::hitPosition(r.stamp(), hit, r.rate, latency));
     int const want = std::min(7, static_cast<int>(r.marks.size() / 16));
-    for (int steps = 0; steps < 8 && app_.padBank <= 6 && app_.padBank < want; ++steps)
+    for (int steps = 0; steps < 8 && app_.ui.padBank <= 6 && app_.ui.padBank < want; ++steps)
         app_.padKeys.stepBank(1);
     return added;
 }

@@ -1,10 +1,11 @@
-// Saving the running project: the disk-job runner, the save and Save As jobs
-// with their completions, the default template and the SAVE PREVIEW window.
+// Saving the running project: the disk-job runner, the project save's job,
+// the default template and the SAVE PREVIEW window.
 // UI thread; the jobs run on the disk job's thread with their own copies.
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "app/App.h"
 #include "screens/sample/Install.h"
@@ -18,17 +19,6 @@ namespace orvl {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr ScreenId kProjectWindowId = ScreenId::projectWindow;
-
-void popProjectWindow(App& app) {
-    if (IScreen* top = app.topScreen(); top && top->id() == kProjectWindowId && !app.screenStack.empty())
-        app.popScreen();
-}
-
-}  // namespace
-
 void AppFiles::runDiskJob(std::string title, DiskWork work, DiskDone done) {
     Lock hold(app_.locks_);
     IScreen* const back = app_.topScreen();
@@ -36,7 +26,7 @@ void AppFiles::runDiskJob(std::string title, DiskWork work, DiskDone done) {
     if (done)
         onHost = [this, done = std::move(done)](ScreenHost&, bool ok, std::string const& error) { done(app_, ok, error); };
     app_.pushScreen(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(onHost)));
-    app_.editing = false;
+    app_.ui.editing = false;
 }
 
 bool AppFiles::saveInProgress() const {
@@ -55,65 +45,12 @@ void AppFiles::prepareSave() {
         m->nav.giveProjectSettings();
 }
 
-void AppFiles::editSampleRecords(std::function<void(Sample&)> const& edit) {
-    for (Sample& s : app_.project_.samples)
-        edit(s);
-    app_.undo_.forEachStepSample(edit);
-    if (UndoHistory::OpenStep* open = app_.undo_.openStep())
-        for (Sample& s : open->project.samples)
-            edit(s);
-}
-
-void AppFiles::saveProjectAsync(std::string const& path, std::function<void(App&)> done) {
+ProjectSaveJob AppFiles::projectSave(std::string const& path) {
     Lock hold(app_.locks_);
     app_.undoCommit();
     prepareSave();
-    auto const project = std::make_shared<Project const>(app_.project_);
-    auto const pool = std::make_shared<AudioPool const>(app_.pool_);
-    auto const renames = std::make_shared<XpjWritten>();
-    std::string const previous = projectFile;
-    std::uint64_t const count = app_.editCount();
-    ProjectExportFn const exporter = autoSaver.exporter;
-
-    auto work = [project, pool, renames, path, previous, exporter](std::atomic<float>& progress, std::string& error) {
-        return saveProjectFile(exporter, *project, *pool, path, previous, error, progress, renames.get());
-    };
-    auto completion = [path, done = std::move(done), renames, count](App& app, bool ok, std::string const& error) {
-        if (!ok) {
-            app.showMessage("SAVE", failedText("Save", error));
-            return;
-        }
-        Lock edit(app.locks_);
-        app.files.editSampleRecords(renamedBySave(*renames));
-        app.project_.name = fs::path(path).stem().string();
-        app.files.projectOnCard = storage::homeFromPath(path).onCard;
-        app.files.projectFile = path;
-        app.files.savedEditCount = std::max(app.files.savedEditCount, count);
-        app.files.autoSaver.discard(path);
-        if (done)
-            done(app);
-    };
-    runDiskJob("Saving project", std::move(work), std::move(completion));
-}
-
-void AppFiles::saveProject() {
-    ReadLock hold(app_.locks_);
-    if (projectFile.empty()) {
-        app_.host().open(ScreenId::projectSave);  // with no request: the project's Save As
-        return;
-    }
-    saveProjectAsync(projectFile, [](App& app) {
-        popProjectWindow(app);
-        app.notify("Project saved", app.project().name, 1500);
-    });
-}
-
-void AppFiles::saveProjectAs(std::string const& path, int) {
-    saveProjectAsync(path, [stem = fs::path(path).stem().string()](App& app) {
-        app.popScreen();  // the save screen
-        popProjectWindow(app);
-        app.notify("Project saved", stem, 1500);
-    });
+    ProjectDocument::SaveJob job = document_.saveJob(path, app_.pool_);
+    return {std::move(job.write), std::move(job.land)};
 }
 
 void AppFiles::saveDefaultTemplate() {
@@ -123,8 +60,8 @@ void AppFiles::saveDefaultTemplate() {
     auto project = std::make_shared<Project>(app_.project_);
     project->name = "Default";
     auto const pool = std::make_shared<AudioPool const>(app_.pool_);
-    ProjectExportFn const exporter = autoSaver.exporter;
-    FolderRename const rename = renameFolder;
+    ProjectExportFn const exporter = document_.autoSaver.exporter;
+    FolderRename const rename = document_.renameFolder;
 
     auto work = [project, pool, exporter, rename](std::atomic<float>& progress, std::string& error) {
         return saveTemplateFolder(exporter, rename, *project, *pool, storage::userTemplateDir(), error, progress);

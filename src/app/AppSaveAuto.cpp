@@ -20,24 +20,24 @@ constexpr std::uint32_t kRetryMs = 5000;
 
 void AppFiles::autoSaveTick() {
     std::uint32_t const now = app_.nowMs();
-    switch (autoSaver.poll(savedEditCount, projectFile, projectGeneration)) {
+    ProjectDocument& doc = document_;
+    switch (doc.autoSaver.poll(doc.savedEditCount, doc.projectFile, doc.projectGeneration)) {
     case AutoSaver::End::none:
         break;
     case AutoSaver::End::failed:
         app_.prefs.autoSaveDueMs = now + kRetryMs;
         return;
     case AutoSaver::End::saved:
-        autoSavedEditCount = autoSaver.runCount();
-        if (!shuttingDown)
+        doc.autoSavedEditCount = doc.autoSaver.runCount();
+        if (!doc.shuttingDown)
             app_.notify("Project auto-saved", app_.project_.name, 1200);
         return;
     default:
         return;
     }
-    if (shuttingDown || !app_.prefs.autoSave.on || projectFile.empty())
+    if (doc.shuttingDown || !app_.prefs.autoSave.on || doc.projectFile.empty())
         return;
-    auto const changed = [this] { return app_.editCount() != savedEditCount && app_.editCount() != autoSavedEditCount; };
-    if (!app_.undo_.openStep() && !changed())
+    if (!app_.undo_.openStep() && !doc.changed())
         return;
     if (static_cast<std::int32_t>(now - app_.prefs.autoSaveDueMs) < 0)
         return;
@@ -54,10 +54,10 @@ void AppFiles::autoSaveTick() {
         app_.undoCommit();
     }
     app_.prefs.autoSaveDueMs = now + static_cast<std::uint32_t>(app_.prefs.autoSave.minutes) * 60000u;
-    if (!changed())
+    if (!doc.changed())
         return;
     prepareSave();
-    autoSaver.start(app_.project_, app_.pool_, projectFile, app_.editCount(), projectGeneration);
+    doc.autoSaver.start(app_.project_, app_.pool_, doc.projectFile, app_.editCount(), doc.projectGeneration);
 }
 
 bool AppFiles::offerRecovery(std::string const& file) {
@@ -69,15 +69,14 @@ bool AppFiles::offerRecovery(std::string const& file) {
     if (!shown)
         return false;
     app_.pushScreen(std::make_unique<AutoSaveFoundScreenA>(*shown, file));
-    app_.editing = false;
+    app_.ui.editing = false;
     return true;
 }
 
 bool App::autoSaveDue() const {
-    if (files.shuttingDown || !prefs.autoSave.on || files.projectFile.empty())
+    if (document.shuttingDown || !prefs.autoSave.on || document.projectFile.empty())
         return false;
-    bool const changed = editCount() != files.savedEditCount && editCount() != files.autoSavedEditCount;
-    return (undo_.openStep() || changed) && static_cast<std::int32_t>(nowMs() - prefs.autoSaveDueMs) >= 0;
+    return (undo_.openStep() || document.changed()) && static_cast<std::int32_t>(nowMs() - prefs.autoSaveDueMs) >= 0;
 }
 
 }  // namespace orvl

@@ -38,27 +38,27 @@ void AppScreenHost::undoBegin(std::string name, std::uint64_t key, bool force) {
 }
 void AppScreenHost::undoCommit() { app_.undoCommit(); }
 
-std::uint32_t AppScreenHost::currentSequenceId() const { return app_.currentSequenceId; }
-int AppScreenHost::currentTrack() const { return app_.currentTrack; }
+std::uint32_t AppScreenHost::currentSequenceId() const { return app_.ui.currentSequenceId; }
+int AppScreenHost::currentTrack() const { return app_.ui.currentTrack; }
 void AppScreenHost::armTrack(std::uint32_t sequenceId, int track) { app_.play.armTrack(sequenceId, track); }
 Track* AppScreenHost::armedTrack() { return app_.play.armedTrack(); }
 Program* AppScreenHost::armedProgram() { return app_.play.armedProgram(); }
 std::uint32_t AppScreenHost::currentProgramId() { return app_.play.currentProgramId(); }
-int AppScreenHost::selectedPad() const { return app_.padUi.selectedPad; }
+int AppScreenHost::selectedPad() const { return app_.ui.padUi.selectedPad; }
 
 std::uint32_t AppScreenHost::millis() const { return app_.millis(); }
-bool AppScreenHost::editing() const { return app_.editing; }
-void AppScreenHost::setEditing(bool on) { app_.editing = on; }
-bool AppScreenHost::shiftHeld() const { return app_.shiftHeld; }
-int AppScreenHost::padBank() const { return app_.padBank; }
+bool AppScreenHost::editing() const { return app_.ui.editing; }
+void AppScreenHost::setEditing(bool on) { app_.ui.editing = on; }
+bool AppScreenHost::shiftHeld() const { return app_.ui.shiftHeld; }
+int AppScreenHost::padBank() const { return app_.ui.padBank; }
 bool AppScreenHost::softKeyHeld(int key) const {
-    return key >= 0 && key < 3 && app_.heldKeys.softKeyHeld[static_cast<std::size_t>(key)];
+    return key >= 0 && key < 3 && app_.ui.heldKeys.softKeyHeld[static_cast<std::size_t>(key)];
 }
 std::uint32_t AppScreenHost::softKeyDownMs(int key) const {
-    return key >= 0 && key < 3 ? app_.heldKeys.softKeyDownMs[static_cast<std::size_t>(key)] : 0;
+    return key >= 0 && key < 3 ? app_.ui.heldKeys.softKeyDownMs[static_cast<std::size_t>(key)] : 0;
 }
-std::uint8_t AppScreenHost::lastVelocity() const { return app_.padUi.lastVelocity; }
-bool AppScreenHost::fullLevel() const { return app_.padUi.fullLevel; }
+std::uint8_t AppScreenHost::lastVelocity() const { return app_.ui.padUi.lastVelocity; }
+bool AppScreenHost::fullLevel() const { return app_.ui.padUi.fullLevel; }
 void AppScreenHost::onEncoder(int steps) { app_.onEncoder(steps); }
 
 IScreen* AppScreenHost::topScreen() const { return app_.topScreen(); }
@@ -95,7 +95,7 @@ void AppScreenHost::runDiskJob(std::string title, DiskWork work, DiskDone done) 
         onApp = [done = std::move(done)](App& app, bool ok, std::string const& error) { done(app.host(), ok, error); };
     app_.files.runDiskJob(std::move(title), std::move(work), std::move(onApp));
 }
-void AppScreenHost::markSaveFailed() { app_.files.failedSave = true; }
+void AppScreenHost::markSaveFailed() { app_.document.failedSave = true; }
 void AppScreenHost::replaceProject(Project&& project, AudioPool&& pool, std::string path) {
     app_.files.installLoadedProject(std::move(project), std::move(pool), std::move(path));
 }
@@ -132,8 +132,8 @@ void AppScreenHost::locate(std::uint32_t tick) {
     {
         App::ReadLock hold(app_.locks());
         // The frame holds the shown position until the engine reports this tick.
-        app_.screenUi.pendingLocate = tick;
-        app_.screenUi.locateWaitFrames = 0;
+        app_.ui.screenUi.pendingLocate = tick;
+        app_.ui.screenUi.locateWaitFrames = 0;
     }
     app_.eng([tick](Engine& engine) { engine.sequencer().locate(tick, tick); });
 }
@@ -145,7 +145,7 @@ void AppScreenHost::recordUiAutomation(Track& track, std::uint32_t target, float
 }
 void AppScreenHost::auditionNote(NoteEvent const& note) { app_.padKeys.auditionNote(note); }
 void AppScreenHost::releaseAudition(int slot) { app_.padKeys.releaseAudition(slot); }
-std::uint64_t AppScreenHost::projectGeneration() const { return app_.files.projectGeneration; }
+std::uint64_t AppScreenHost::projectGeneration() const { return app_.document.projectGeneration; }
 
 MixTap AppScreenHost::mixTap() const {
     Sampler const& s = app_.sampler();

@@ -15,19 +15,19 @@ IScreen* App::topScreen() const { return screenStack.empty() ? baseScreen : scre
 
 void App::pushScreen(std::unique_ptr<IScreen> screen) {
     if (!screen) return;
-    editing = false;
+    ui.editing = false;
     screenStack.push_back(std::move(screen));
 }
 
 void App::popScreen() {
-    editing = false;
+    ui.editing = false;
     if (!screenStack.empty()) {
         // Taken off the stack before it is destroyed, so its destructor sees a consistent App.
         std::unique_ptr<IScreen> gone = std::move(screenStack.back());
         screenStack.pop_back();
         gone.reset();
     }
-    if (IScreen* top = topScreen()) top->setShift(shiftHeld);
+    if (IScreen* top = topScreen()) top->setShift(ui.shiftHeld);
 }
 
 void App::openOverlay(OverlayModel model, OverlayAction action) {
@@ -38,24 +38,24 @@ void App::closeOverlay() { overlay.reset(); }
 
 void App::onEncoder(int steps) {
     Lock edit(locks_);
-    heldKeys.shiftAlone = false;
+    ui.heldKeys.shiftAlone = false;
     // Only SHIFT + PAD BANK picks a theme; PAD BANK alone leaves the turn to the screen.
-    if (heldKeys.bankShiftHeld && (themePick.themePicking || startThemePick()) && !themePick.themePickList.empty()) {
-        int const n = static_cast<int>(themePick.themePickList.size());
-        themePick.themePickIndex = ((themePick.themePickIndex + steps) % n + n) % n;
-        std::string const& name = themePick.themePickList[static_cast<std::size_t>(themePick.themePickIndex)].name;
+    if (ui.heldKeys.bankShiftHeld && (ui.themePick.themePicking || startThemePick()) && !ui.themePick.themePickList.empty()) {
+        int const n = static_cast<int>(ui.themePick.themePickList.size());
+        ui.themePick.themePickIndex = ((ui.themePick.themePickIndex + steps) % n + n) % n;
+        std::string const& name = ui.themePick.themePickList[static_cast<std::size_t>(ui.themePick.themePickIndex)].name;
         Theme loaded;
         if (themes::load(name, loaded)) {
             theme() = loaded;
-            themePick.themePickName = name;
-            themePick.themePickUntil = 0;
-            themePick.themePicked = true;
+            ui.themePick.themePickName = name;
+            ui.themePick.themePickUntil = 0;
+            ui.themePick.themePicked = true;
         }
         return;
     }
     IScreen* const s = topScreen();
-    if (heldKeys.encoderHeld) {
-        heldKeys.pushTurned = true;
+    if (ui.heldKeys.encoderHeld) {
+        ui.heldKeys.pushTurned = true;
         if (!overlay) {
             if (!s) return;
             undoBegin(undoNameFor(s), undoKey(UndoInput::kEncoder, 1), false);
@@ -64,7 +64,7 @@ void App::onEncoder(int steps) {
     }
     if (overlay) {
         OverlayModel& m = overlay->model;
-        bool const change = directEdit ? !shiftHeld : m.editing;
+        bool const change = ui.directEdit ? !ui.shiftHeld : m.editing;
         if (change)
             m.edit(steps);
         else
@@ -72,9 +72,9 @@ void App::onEncoder(int steps) {
         return;
     }
     if (!s) return;
-    if (editing || s->encoderFollowsKnobs() || s->id() == ScreenId::tempo)
+    if (ui.editing || s->encoderFollowsKnobs() || s->id() == ScreenId::tempo)
         undoBegin(undoNameFor(s), undoKey(UndoInput::kEncoder, 0), false);
-    bool const toValue = (s->encoderFollowsKnobs() || directEdit) ? !shiftHeld : editing;
+    bool const toValue = (s->encoderFollowsKnobs() || ui.directEdit) ? !ui.shiftHeld : ui.editing;
     if (toValue)
         s->encoder(steps);
     else
@@ -112,29 +112,22 @@ void App::showMessage(std::string const& title, std::string const& text) {
         if (!pendingMessage_) pendingMessage_ = std::make_pair(title, text);
         return;
     }
-    OverlayModel m;
-    m.title = title;
-    OverlayField f;
-    f.kind = OverlayField::Kind::info;
-    f.key.push_back('l');
-    f.text = text.empty() ? "Unknown error" : text;
-    m.fields.push_back(std::move(f));
-    m.softKeys = {"", "", "OK"};
-    m.setFocusFirst();
-    openOverlay(std::move(m));
+    std::vector<OverlayField> lines;
+    lines.push_back(infoRow("l", text.empty() ? "Unknown error" : text));
+    openOverlay(makeMessage(title, std::move(lines), {"", "", "OK"}));
 }
 
 bool App::askBeforeLeaving(std::function<void(App&)> then) {
-    if (screenUi.leaveConfirmed) return false;
+    if (ui.screenUi.leaveConfirmed) return false;
     for (auto const& s : screenStack) {
         std::string q = s->leaveQuestion();
         if (q.empty()) continue;
         OverlayModel m = makeConfirm("DISCARD CHANGES", std::move(q), "DO IT");
         m.fields[0].key.push_back('l');
         openOverlay(std::move(m), [then = std::move(then)](OverlayModel const&, App& app) {
-            app.screenUi.leaveConfirmed = true;
+            app.ui.screenUi.leaveConfirmed = true;
             if (then) then(app);
-            app.screenUi.leaveConfirmed = false;
+            app.ui.screenUi.leaveConfirmed = false;
         });
         return true;
     }
@@ -187,33 +180,33 @@ void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
 
 void App::onPadBankUp() {
     ReadLock hold(locks_);
-    heldKeys.padBankHeld = false;
-    bool const shifted = heldKeys.bankShiftHeld;
-    heldKeys.bankShiftHeld = false;
+    ui.heldKeys.padBankHeld = false;
+    bool const shifted = ui.heldKeys.bankShiftHeld;
+    ui.heldKeys.bankShiftHeld = false;
     if (!shifted) return;  // the press stepped the bank forward already
-    bool const picked = themePick.themePicked;
-    themePick.themePicking = false;
-    themePick.themePicked = false;
+    bool const picked = ui.themePick.themePicked;
+    ui.themePick.themePicking = false;
+    ui.themePick.themePicked = false;
     if (!picked) {  // SHIFT + PAD BANK without a turn: one bank back
         padKeys.stepBank(7);
         return;
     }
-    themes::setInUse(themePick.themePickName);  // the last theme the turns loaded
+    themes::setInUse(ui.themePick.themePickName);  // the last theme the turns loaded
     applyThemePadColors(theme().pads, theme().padHit);
-    themePick.themePickUntil = nowMs() + 1500;
+    ui.themePick.themePickUntil = nowMs() + 1500;
 }
 
 bool App::startThemePick() {
     if (themes::editorOpen() > 0) return false;
-    themePick.themePickList = themes::list();
+    ui.themePick.themePickList = themes::list();
     std::string const inUse = themes::inUse();
-    themePick.themePickIndex = 0;
-    for (std::size_t i = 0; i < themePick.themePickList.size(); ++i)
-        if (themePick.themePickList[i].name == inUse) themePick.themePickIndex = static_cast<int>(i);
-    themePick.themePicking = true;
-    themePick.themePicked = false;
-    themePick.themePickName = inUse;
-    themePick.themePickUntil = 0;
+    ui.themePick.themePickIndex = 0;
+    for (std::size_t i = 0; i < ui.themePick.themePickList.size(); ++i)
+        if (ui.themePick.themePickList[i].name == inUse) ui.themePick.themePickIndex = static_cast<int>(i);
+    ui.themePick.themePicking = true;
+    ui.themePick.themePicked = false;
+    ui.themePick.themePickName = inUse;
+    ui.themePick.themePickUntil = 0;
     return true;
 }
 

@@ -30,23 +30,23 @@ void App::goTo(ScreenId id) {
         // Every held pad-perform note ends (ppUpAll queues the engine's release).
         padKeys.ppUpAll();
     }
-    if (current && current != next) screenUi.prevMode = current->id();
+    if (current && current != next) ui.screenUi.prevMode = current->id();
     bool const fromSampleEdit = current && current->id() == kSampleEdit;
     if (id == kSampleEdit && !fromSampleEdit) {
-        screenUi.savedPadBank = padBank;
-    } else if (fromSampleEdit && id != kSampleEdit && screenUi.savedPadBank >= 0) {
-        padBank = screenUi.savedPadBank;
-        screenUi.savedPadBank = -1;
-        if (MainLink* link = mainLink()) link->setPadBank(padBank & 7);
+        ui.screenUi.savedPadBank = ui.padBank;
+    } else if (fromSampleEdit && id != kSampleEdit && ui.screenUi.savedPadBank >= 0) {
+        ui.padBank = ui.screenUi.savedPadBank;
+        ui.screenUi.savedPadBank = -1;
+        if (MainLink* link = mainLink()) link->setPadBank(ui.padBank & 7);
         if (id != kMain) next->padBank(host());
     }
     if (next != current) next->shown();
     baseScreen = next;
-    editing = false;
-    if (screenStack.empty()) next->setShift(shiftHeld);
-    if (id == kSampleEdit) padUi.sixteenLevels = false;
+    ui.editing = false;
+    if (screenStack.empty()) next->setShift(ui.shiftHeld);
+    if (id == kSampleEdit) ui.padUi.sixteenLevels = false;
     if (id != ScreenId::programEdit && id != kSampleEdit && id != ScreenId::pluginProgram && id != ScreenId::midiProgram)
-        chosenProgramId = 0;
+        ui.chosenProgramId = 0;
 }
 
 void App::backToPreviousMode() {
@@ -55,9 +55,9 @@ void App::backToPreviousMode() {
         std::unique_ptr<IScreen> gone = std::move(screenStack.back());
         screenStack.pop_back();
     }
-    editing = false;
-    goTo(baseScreen && screenUi.prevMode == baseScreen->id() ? kMain : screenUi.prevMode);
-    screenUi.prevMode = ScreenId::main;
+    ui.editing = false;
+    goTo(baseScreen && ui.screenUi.prevMode == baseScreen->id() ? kMain : ui.screenUi.prevMode);
+    ui.screenUi.prevMode = ScreenId::main;
 }
 
 void App::clearStack() {
@@ -67,7 +67,7 @@ void App::clearStack() {
         std::unique_ptr<IScreen> gone = std::move(screenStack.back());
         screenStack.pop_back();
     }
-    editing = false;
+    ui.editing = false;
 }
 
 bool App::modalUp() const {
@@ -79,7 +79,7 @@ bool App::modalUp() const {
 void App::openMixer(MixPage page, bool mainComp) {
     Lock edit(locks_);
     if (modalUp()) return;
-    padUi.muteMode = false;
+    ui.padUi.muteMode = false;
     clearStack();
     goTo(kMixer);
     if (!screenMap[kMixer]) return;  // no mixer screen to show
@@ -130,7 +130,7 @@ void App::openNextSequence() {
 
 void App::openSequenceLoop() {
     Lock edit(locks_);
-    if (!project_.findSequence(currentSequenceId)) return;
+    if (!project_.findSequence(ui.currentSequenceId)) return;
     closeOverlay();
     if (IScreen* top = topScreen(); top && top->id() == kSequenceLoop) return;
     host().open(kSequenceLoop);

@@ -1,21 +1,65 @@
 #pragma once
 // PLAY, STOP and REC, song play, arming, tempo and the automation the UI
-// records, as the App runs them: the UI side decides and hands the engine
-// side one command each. It reaches into the App's screens, undo, locks and
-// project, so it keeps the App itself. UI thread.
+// records: the UI side decides and hands the engine one command each. It is
+// handed the project, the picks and held keys, the screens and the engine's
+// transport door. UI thread.
 
 #include <cstdint>
+#include <vector>
 
+#include "app/AppLocks.h"
+#include "app/HeldPanelKeys.h"
+#include "app/StartSettings.h"
 #include "model/Project.h"
 #include "screens/ScreenHost.h"
+#include "sequencer/TakeEntry.h"
 
 namespace orvl {
 
-class App;
+class AppSampling;
+
+// The transport's commands to the engine, and what the engine reports back.
+class TransportEngine {
+public:
+    virtual ~TransportEngine() = default;
+    virtual EngineStatus const& status() const = 0;
+    // PLAY: from the top, or back to the top while it plays.
+    virtual void play() = 0;
+    // SHIFT + PLAY: on from where it stands, unless it plays.
+    virtual void playOn() = 0;
+    // PLAY after REC: recording, from the top or from where it stands, unless it plays.
+    virtual void recordFromStop(bool fromTop, bool replace) = 0;
+    // REC while playing (the count-in's metronome first when given), unless it records.
+    virtual void record(MetroSettings const& metro, bool applyMetro, bool replace) = 0;
+    virtual void punchOut() = 0;
+    // STOP: the transport stops, or, when stopped, every voice does.
+    virtual void stop() = 0;
+    virtual void armTrack(std::uint32_t sequenceId, int track, bool changed) = 0;
+    virtual void songPlay(int song, int step, double songTempo, bool restartIfPlaying) = 0;
+    virtual void songNext() = 0;
+    virtual void songSudden() = 0;
+};
 
 class AppTransport final {
 public:
-    explicit AppTransport(App& app) : app_(app) {}
+    struct Links {
+        AppLocks& locks;
+        Project& project;
+        StartSettings& prefs;
+        ScreenHost& screens;  // the top screen and the undo steps
+        TransportEngine& engine;
+        AppSampling& sampling;
+        std::vector<TakeEntry>& takeList;  // the UI's automation record since the last hand-off
+        // The UI state the transport reads and sets.
+        bool const& shiftHeld;
+        bool& recArmed;
+        bool& recArmKind;
+        std::uint32_t& currentSequenceId;
+        std::int32_t& currentTrack;
+        std::uint32_t& chosenProgramId;
+        HeldPanelKeys& heldKeys;
+    };
+    explicit AppTransport(Links links) : l_(links) {}
 
     void transportPlay();
     void transportStop();
@@ -43,7 +87,7 @@ public:
     void recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, float value, float previous);
 
 private:
-    App& app_;
+    Links l_;
 };
 
 }  // namespace orvl

@@ -75,19 +75,19 @@ void App::afterUndo() {
     while (keep < screenStack.size() && screenStack[keep]->keepsOnUndo())
         ++keep;
     if (keep < screenStack.size())
-        editing = false;
+        ui.editing = false;
     while (screenStack.size() > keep) {
         std::unique_ptr<IScreen> gone = std::move(screenStack.back());
         screenStack.pop_back();
     }
-    int const track = currentTrack;
-    if (chosenProgramId != 0 && !project_.findProgram(chosenProgramId))
-        chosenProgramId = 0;
+    int const track = ui.currentTrack;
+    if (ui.chosenProgramId != 0 && !project_.findProgram(ui.chosenProgramId))
+        ui.chosenProgramId = 0;
     reselectMainAfterUndo(track);
-    if (!project_.findSequence(currentSequenceId) && !project_.sequences.empty())
-        play.armTrack(project_.sequences.front().id, currentTrack);
-    if (qlinkBank > 9 || (qlinkBank > 0 && !((project_.qlinkBanksOn >> qlinkBank) & 1u)))
-        qlinkBank = 0;
+    if (!project_.findSequence(ui.currentSequenceId) && !project_.sequences.empty())
+        play.armTrack(project_.sequences.front().id, ui.currentTrack);
+    if (ui.qlinkBank > 9 || (ui.qlinkBank > 0 && !((project_.qlinkBanksOn >> ui.qlinkBank) & 1u)))
+        ui.qlinkBank = 0;
 }
 
 }  // namespace orvl

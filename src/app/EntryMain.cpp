@@ -394,7 +394,7 @@ int runEntry(int argc, char** argv) {
             logLine("mcu-out: open failed; LEDs disabled");
         } else {
             logLine("mcu-out: opened; blanking pads, bank letters, meter LEDs");
-            lights.startup(app->padBank);
+            lights.startup(app->ui.padBank);
             lightsOn = true;
         }
     }

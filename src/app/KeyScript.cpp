@@ -5,114 +5,92 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
-#include "app/App.h"
+#include "platform/PanelInput.h"
 
 namespace orvl {
 
 namespace {
 
-// The plain words in the order they are matched, each with the handlers of
-// its control.
-using Action = std::function<void(App&)>;
+// The plain words in the order they are matched, each with the calls of its control.
+using Action = std::function<void(PanelApp&, ScriptCalls&)>;
 
-Action softKey(int k, bool press, bool release) {
-    return [k, press, release](App& a) {
-        if (press)
-            a.onSoftKey(k);
-        if (release)
-            a.onSoftKeyUp(k);
+Action press(PanelCall c, int argument = 0) {
+    return [c, argument](PanelApp& panel, ScriptCalls&) { panel.call(c, argument, 0); };
+}
+
+Action softKey(int k, bool down, bool up) {
+    return [k, down, up](PanelApp& panel, ScriptCalls&) {
+        if (down)
+            panel.call(PanelCall::onSoftKey, k, 0);
+        if (up)
+            panel.call(PanelCall::onSoftKeyUp, k, 0);
     };
 }
 
-// A handler of the App or of its pad keys.
-void call(App& a, void (App::*f)()) { (a.*f)(); }
-void call(App& a, void (AppPadKeys::*f)()) { (a.padKeys.*f)(); }
-
-// A button's press and release handlers as the three tokens "x", "xdown" and "xup".
-template <auto Down, auto Up>
-std::array<std::pair<char const*, Action>, 3> button(char const* both, char const* down, char const* up) {
+// A button's press and release as the three tokens "x", "xdown" and "xup".
+std::array<std::pair<char const*, Action>, 3> button(char const* both, char const* down, char const* up,
+                                                     PanelCall pressCall, PanelCall releaseCall) {
     return {{{both,
-              [](App& a) {
-                  call(a, Down);
-                  call(a, Up);
+              [pressCall, releaseCall](PanelApp& panel, ScriptCalls&) {
+                  panel.call(pressCall, 0, 0);
+                  panel.call(releaseCall, 0, 0);
               }},
-             {down, [](App& a) { call(a, Down); }},
-             {up, [](App& a) { call(a, Up); }}}};
+             {down, press(pressCall)},
+             {up, press(releaseCall)}}};
 }
 
 std::vector<std::pair<char const*, Action>> const& words() {
+    using C = PanelCall;
     static std::vector<std::pair<char const*, Action>> const table = [] {
         std::vector<std::pair<char const*, Action>> t = {
-            {"up", [](App& a) { a.onEncoder(1); }},
-            {"down", [](App& a) { a.onEncoder(-1); }},
-            {"enter", [](App& a) { a.onPush(); }},
-            {"push", [](App& a) { a.onPush(); }},
-            {"lenter", [](App& a) { a.onPushLong(); }},
-            {"encdown",
-             [](App& a) {
-                 App::ReadLock hold(a.locks());
-                 a.heldKeys.encoderHeld = true;
-                 a.heldKeys.pushTurned = false;
-                 a.heldKeys.pushDownMs = a.millis();
-             }},
+            {"up", [](PanelApp& panel, ScriptCalls&) { panel.onEncoder(1); }},
+            {"down", [](PanelApp& panel, ScriptCalls&) { panel.onEncoder(-1); }},
+            {"enter", press(C::onPush)},
+            {"push", press(C::onPush)},
+            {"lenter", press(C::onPushLong)},
+            {"encdown", [](PanelApp& panel, ScriptCalls& calls) { panel.pushPressed(calls.millis()); }},
             {"encup",
-             [](App& a) {
-                 bool turned = false;
-                 {
-                     App::ReadLock hold(a.locks());
-                     turned = a.heldKeys.pushTurned;
-                     a.heldKeys.encoderHeld = false;
-                     a.heldKeys.pushTurned = false;
-                 }
-                 if (!turned)  // a turn while held took the place of the push
-                     a.onPush();
+             [](PanelApp& panel, ScriptCalls&) {
+                 if (!panel.pushReleased())  // a turn while held took the place of the push
+                     panel.call(C::onPush, 0, 0);
              }},
             {"f1", softKey(0, true, true)},   {"f2", softKey(1, true, true)},   {"f3", softKey(2, true, true)},
             {"f1d", softKey(0, true, false)}, {"f2d", softKey(1, true, false)}, {"f3d", softKey(2, true, false)},
             {"f1u", softKey(0, false, true)}, {"f2u", softKey(1, false, true)}, {"f3u", softKey(2, false, true)},
-            {"plus", [](App& a) { a.onStep(1); }},
-            {"minus", [](App& a) { a.onStep(-1); }},
+            {"plus", press(C::onStep, 1)},
+            {"minus", press(C::onStep, -1)},
         };
         auto add = [&t](auto const& three) { t.insert(t.end(), three.begin(), three.end()); };
-        add(button<&AppPadKeys::onPadBank, &App::onPadBankUp>("bank", "bankdown", "bankup"));
-        add(button<&AppPadKeys::onSeq, &AppPadKeys::onSeqUp>("seq", "seqdown", "sequp"));
-        add(button<&App::tapDown, &App::tapUp>("tap", "tapdown", "tapup"));
-        add(button<&AppPadKeys::onMuteDown, &AppPadKeys::onMuteUp>("mute", "mutedown", "muteup"));
-        add(button<&AppPadKeys::onNoteRepeatDown, &AppPadKeys::onNoteRepeatUp>("noterepeat", "nrdown", "nrup"));
-        add(button<&AppPadKeys::onErase, &AppPadKeys::onEraseUp>("erase", "erasedown", "eraseup"));
+        add(button("bank", "bankdown", "bankup", C::onPadBank, C::onPadBankUp));
+        add(button("seq", "seqdown", "sequp", C::onSeq, C::onSeqUp));
+        add(button("tap", "tapdown", "tapup", C::tapDown, C::tapUp));
+        add(button("mute", "mutedown", "muteup", C::onMuteDown, C::onMuteUp));
+        add(button("noterepeat", "nrdown", "nrup", C::onNoteRepeatDown, C::onNoteRepeatUp));
+        add(button("erase", "erasedown", "eraseup", C::onErase, C::onEraseUp));
         std::vector<std::pair<char const*, Action>> const rest = {
-            {"shifton", [](App& a) { a.setShift(true); }},
-            {"shiftoff", [](App& a) { a.setShift(false); }},
-            {"play", [](App& a) { a.play.transportPlay(); }},
-            {"stop", [](App& a) { a.play.transportStop(); }},
-            {"rec", [](App& a) { a.play.onSeqRecordButton(); }},
-            {"sample", [](App& a) { a.padKeys.onSampleButton(); }},
-            {"chop", [](App& a) { a.padKeys.onChopButton(); }},
+            {"shifton", press(C::setShift, 1)},
+            {"shiftoff", press(C::setShift, 0)},
+            {"play", press(C::transportPlay)},
+            {"stop", press(C::transportStop)},
+            {"rec", press(C::onSeqRecordButton)},
+            {"sample", press(C::onSampleButton)},
+            {"chop", press(C::onChopButton)},
         };
         t.insert(t.end(), rest.begin(), rest.end());
-        add(button<&AppPadKeys::onLoopButton, &AppPadKeys::onLoopUp>("loop", "loopdown", "loopup"));
+        add(button("loop", "loopdown", "loopup", C::onLoopButton, C::onLoopUp));
         std::vector<std::pair<char const*, Action>> const last = {
-            {"levels", [](App& a) { a.padKeys.onSixteenLevels(); }},
-            {"srec", [](App& a) { a.sampling.onRecordButton(); }},
-            {"knobfx", [](App& a) { a.onKnobFx(); }},
-            {"padfx", [](App& a) { a.onPadFx(); }},
-            {"sselect", [](App& a) { a.files.openSampleSelect(); }},
-            {"power", [](App& a) { a.onPowerButton(); }},
-            {"ssave", [](App& a) { a.sampling.openSavePick(); }},
-            {"back",
-             [](App& a) {
-                 App::ReadLock hold(a.locks());
-                 // Popping a running disk job would block on its thread and lose its completion.
-                 bool const modal = std::any_of(a.screenStack.begin(), a.screenStack.end(),
-                                                [](std::unique_ptr<IScreen> const& s) { return s && s->modal(); });
-                 if (!modal)
-                     a.popScreen();
-             }},
-            {"tempo", [](App& a) { a.openTempoWindow(false); }},
+            {"levels", press(C::onSixteenLevels)},
+            {"srec", press(C::onSampleRecordButton)},
+            {"knobfx", press(C::onKnobFx)},
+            {"padfx", press(C::onPadFx)},
+            {"sselect", press(C::openSampleSelect)},
+            {"power", press(C::onPowerButton)},
+            {"ssave", [](PanelApp&, ScriptCalls& calls) { calls.openSavePick(); }},
+            {"back", [](PanelApp&, ScriptCalls& calls) { calls.back(); }},
+            {"tempo", [](PanelApp&, ScriptCalls& calls) { calls.openTempo(); }},
         };
         t.insert(t.end(), last.begin(), last.end());
         return t;
@@ -209,7 +187,7 @@ KeyToken KeyScript::parse(std::string const& token) {
     return {};
 }
 
-bool KeyScript::one(App& app, std::string const& token) {
+bool KeyScript::one(PanelApp& panel, ScriptCalls& calls, std::string const& token) {
     KeyToken const k = parse(token);
     switch (k.form) {
     case KeyToken::Form::none:
@@ -217,7 +195,7 @@ bool KeyScript::one(App& app, std::string const& token) {
     case KeyToken::Form::word:
         for (auto const& [word, action] : words())
             if (k.word == word) {
-                action(app);
+                action(panel, calls);
                 return true;
             }
         return false;
@@ -225,21 +203,21 @@ bool KeyScript::one(App& app, std::string const& token) {
         int& position = knobs[static_cast<std::size_t>(k.knob)];
         int const old = position;
         position = knobTarget(old, k.op, k.value);
-        app.onKnob(k.knob, position - old, position);
+        panel.onKnob(k.knob, position - old, position);
         return true;
     }
     case KeyToken::Form::slider:
-        app.onKnob(3, 0, k.value);
+        panel.onKnob(3, 0, k.value);
         return true;
     case KeyToken::Form::padDown:
-        app.padKeys.padDown(k.value - 1, static_cast<unsigned char>(k.velocity), false, 0);
+        panel.padDown(k.value - 1, k.velocity, false, 0);
         return true;
     case KeyToken::Form::padUp:
-        app.padKeys.padUp(k.value - 1, false);
+        panel.padUp(k.value - 1, false);
         return true;
     case KeyToken::Form::pad:
-        app.padKeys.padDown(k.value - 1, static_cast<unsigned char>(k.velocity), false, 0);
-        app.padKeys.padUp(k.value - 1, false);
+        panel.padDown(k.value - 1, k.velocity, false, 0);
+        panel.padUp(k.value - 1, false);
         return true;
     }
     return false;

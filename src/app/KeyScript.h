@@ -1,14 +1,26 @@
 #pragma once
-// Key scripts: text tokens that drive the App as the front panel would,
-// queued by the remote server and run one at a time on the main thread.
+// Key scripts: text tokens that drive the App as the front panel would, through
+// the panel's own calls, queued by the remote server and run one at a time on
+// the main thread.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvl {
 
-class App;
+class PanelApp;
+
+// What a script asks for that no control of the panel does.
+class ScriptCalls {
+public:
+    virtual ~ScriptCalls() = default;
+    virtual void back() = 0;  // the top screen closes, unless a modal one is up
+    virtual void openTempo() = 0;
+    virtual void openSavePick() = 0;
+    virtual std::uint32_t millis() = 0;  // the counter the push's hold is timed on
+};
 
 // One token, read but not yet run.
 struct KeyToken {
@@ -26,7 +38,7 @@ struct KeyToken {
 class KeyScript {
 public:
     // Runs one token; true when it was understood and acted on.
-    bool one(App& app, std::string const& token);
+    bool one(PanelApp& panel, ScriptCalls& calls, std::string const& token);
 
     // The pad number at the start of the text (0 when none) and the velocity
     // after the first ":" (100 when none), clamped to 1..127.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 
 #include "engine/Audio.h"
 #include "platform/PanelLights.h"
@@ -46,16 +47,16 @@ PanelSnapshot lightsSnapshot(App& app) {
     auto const ticks = static_cast<std::uint64_t>(std::max(0.0, std::floor(st.position)));
     s.firstHalfBeat = ticks % kTicksPerQuarter < kTicksPerQuarter / 2;
     s.tempo = st.tempo;
-    s.knobFx = app.qlinkMode;
-    s.muteMode = app.padUi.muteMode;
-    s.sixteenLevels = app.padUi.sixteenLevels;
+    s.knobFx = app.ui.qlinkMode;
+    s.muteMode = app.ui.padUi.muteMode;
+    s.sixteenLevels = app.ui.padUi.sixteenLevels;
     s.padPerformOpenL = app.padKeys.padPerformOpenL();
-    s.noteRepeatLit = app.heldKeys.noteRepeatHeld && app.noteRepeatAllowed();
+    s.noteRepeatLit = app.ui.heldKeys.noteRepeatHeld && app.noteRepeatAllowed();
     s.overlayShown = app.overlay.has_value();
-    s.recArmed = app.recArmed;
+    s.recArmed = app.ui.recArmed;
     s.outPeak[0] = app.engine().audioPass.outPeakL.load(std::memory_order_relaxed);
     s.outPeak[1] = app.engine().audioPass.outPeakR.load(std::memory_order_relaxed);
-    s.shiftHeld = app.shiftHeld;
+    s.shiftHeld = app.ui.shiftHeld;
     s.screenPushed = !app.screenStack.empty();
     int const base = app.baseScreen != nullptr ? app.baseScreen->id() : -1;
     IScreen const* top = app.topScreen();
@@ -76,7 +77,7 @@ PanelSnapshot lightsSnapshot(App& app) {
         s.programLoopOnLayer = base == ScreenId::programEdit && !s.screenPushed &&
                                program->nav.tab == PTab::Samples && reversed != nullptr;
     s.loopOnScreen = base == ScreenId::sampleEdit || base == ScreenId::song || s.programLoopOnLayer;
-    Sequence const* seq = app.project().findSequence(app.currentSequenceId);
+    Sequence const* seq = app.project().findSequence(app.ui.currentSequenceId);
     s.sequenceLoops = seq != nullptr ? (seq->loop ? 1 : 0) : -1;
     return s;
 }
@@ -122,6 +123,21 @@ void AppPanel::call(PanelCall call, int argument, std::uint64_t timeUs) {
     }
 }
 
+void AppScriptCalls::back() {
+    App::ReadLock hold(app_->locks());
+    // Popping a running disk job would block on its thread and lose its completion.
+    bool const modal = std::any_of(app_->screenStack.begin(), app_->screenStack.end(),
+                                   [](std::unique_ptr<IScreen> const& s) { return s && s->modal(); });
+    if (!modal)
+        app_->popScreen();
+}
+
+void AppScriptCalls::openTempo() { app_->openTempoWindow(false); }
+
+void AppScriptCalls::openSavePick() { app_->sampling.openSavePick(); }
+
+std::uint32_t AppScriptCalls::millis() { return app_->millis(); }
+
 void AppPanel::padDown(int pad, int velocity, bool fast, std::uint64_t timeUs) {
     app_->padKeys.padDown(pad, static_cast<unsigned char>(std::clamp(velocity, 0, 127)), fast,
                   static_cast<unsigned long>(timeUs));
@@ -147,20 +163,20 @@ void AppPanel::onEncoder(int delta) { app_->onEncoder(delta); }
 
 void AppPanel::pushPressed(std::uint32_t nowMs) {
     App::ReadLock hold(app_->locks());
-    app_->heldKeys.encoderHeld = true;
-    app_->heldKeys.pushTurned = false;
-    app_->heldKeys.pushDownMs = nowMs;
+    app_->ui.heldKeys.encoderHeld = true;
+    app_->ui.heldKeys.pushTurned = false;
+    app_->ui.heldKeys.pushDownMs = nowMs;
 }
 
 bool AppPanel::pushTurned() {
     App::ReadLock hold(app_->locks());
-    return app_->heldKeys.pushTurned;
+    return app_->ui.heldKeys.pushTurned;
 }
 
 bool AppPanel::pushReleased() {
     App::ReadLock hold(app_->locks());
-    bool const turned = app_->heldKeys.pushTurned;
-    app_->heldKeys.encoderHeld = app_->heldKeys.pushTurned = false;
+    bool const turned = app_->ui.heldKeys.pushTurned;
+    app_->ui.heldKeys.encoderHeld = app_->ui.heldKeys.pushTurned = false;
     return turned;
 }
 
@@ -168,18 +184,18 @@ PanelHolds AppPanel::holds() {
     App& a = *app_;
     App::ReadLock hold(a.locks());
     PanelHolds h;
-    h.tempoHold = a.tapTempo.tapHeld;
-    h.tempoHoldDone = a.tapTempo.tapOpenedTempo;
-    h.metroHold = a.tapTempo.shiftTapHeld;
-    h.metroHoldDone = a.tapTempo.shiftTapOpenedMetro;
-    h.tapDownAt = a.tapTempo.tapPressMs;
-    h.bankHold = a.heldKeys.bankShiftHeld;
-    h.themePicking = a.themePick.themePicking;
-    h.bankDownAt = a.heldKeys.bankPressMs;
-    h.seqHold = a.padUi.seqHeldOnMain;
-    h.seqDownAt = a.padUi.seqPressMs;
-    h.loopHold = a.padUi.loopHeld;
-    h.loopDownAt = a.padUi.loopPressMs;
+    h.tempoHold = a.ui.tapTempo.tapHeld;
+    h.tempoHoldDone = a.ui.tapTempo.tapOpenedTempo;
+    h.metroHold = a.ui.tapTempo.shiftTapHeld;
+    h.metroHoldDone = a.ui.tapTempo.shiftTapOpenedMetro;
+    h.tapDownAt = a.ui.tapTempo.tapPressMs;
+    h.bankHold = a.ui.heldKeys.bankShiftHeld;
+    h.themePicking = a.ui.themePick.themePicking;
+    h.bankDownAt = a.ui.heldKeys.bankPressMs;
+    h.seqHold = a.ui.padUi.seqHeldOnMain;
+    h.seqDownAt = a.ui.padUi.seqPressMs;
+    h.loopHold = a.ui.padUi.loopHeld;
+    h.loopDownAt = a.ui.padUi.loopPressMs;
     h.modalUp = a.modalUp();
     h.overlayShown = a.overlay.has_value();
     h.screenPushed = !a.screenStack.empty();
@@ -198,28 +214,28 @@ void AppPanel::run(HeldAction action) {
     switch (action) {
         case HeldAction::openTempoWindow:
             a.openTempoWindow(false);
-            a.tapTempo.tapOpenedTempo = true;
+            a.ui.tapTempo.tapOpenedTempo = true;
             break;
         case HeldAction::openMetro:
             a.openMetro();
-            a.tapTempo.shiftTapOpenedMetro = true;
+            a.ui.tapTempo.shiftTapOpenedMetro = true;
             break;
         case HeldAction::startThemePick: {
             App::ReadLock hold(a.locks());
             if (!a.startThemePick())
-                a.heldKeys.bankShiftHeld = false;
+                a.ui.heldKeys.bankShiftHeld = false;
             break;
         }
         case HeldAction::openNextSequence:
-            clear(a.padUi.seqHeldOnMain);
+            clear(a.ui.padUi.seqHeldOnMain);
             a.openNextSequence();
             break;
-        case HeldAction::clearSeqHold: clear(a.padUi.seqHeldOnMain); break;
+        case HeldAction::clearSeqHold: clear(a.ui.padUi.seqHeldOnMain); break;
         case HeldAction::openSequenceLoop:
-            clear(a.padUi.loopHeld);
+            clear(a.ui.padUi.loopHeld);
             a.openSequenceLoop();
             break;
-        case HeldAction::clearLoopHold: clear(a.padUi.loopHeld); break;
+        case HeldAction::clearLoopHold: clear(a.ui.padUi.loopHeld); break;
         case HeldAction::none: break;
     }
 }

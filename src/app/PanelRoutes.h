@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/App.h"
+#include "app/KeyScript.h"
 #include "platform/PanelInput.h"
 #include "platform/PanelLights.h"
 #include "platform/Mcu.h"
@@ -52,6 +53,19 @@ private:
     App* app_;
     Audio* audio_;
     PanelLights* lights_;
+};
+
+// A key script's calls that no control has, bound to the App's handlers.
+class AppScriptCalls final : public ScriptCalls {
+public:
+    explicit AppScriptCalls(App& app) : app_(&app) {}
+    void back() override;
+    void openTempo() override;
+    void openSavePick() override;
+    std::uint32_t millis() override;
+
+private:
+    App* app_;
 };
 
 }  // namespace orvl

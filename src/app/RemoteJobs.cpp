@@ -17,6 +17,7 @@
 #include "engine/Audio.h"
 #include "app/Entry.h"
 #include "app/EntryLoop.h"
+#include "app/PanelRoutes.h"
 #include "platform/PanelLights.h"
 #include "app/SideThreads.h"
 #include "platform/Log.h"
@@ -32,21 +33,21 @@
 namespace orvl {
 namespace {
 
-// The App as the touches move it.
+// The App as the touches move it: the keys, knobs and encoder through the panel's calls.
 class AppTouch : public TouchTarget {
 public:
-    explicit AppTouch(App& app) : app_(app) {}
-    void softKey(int key) override { app_.onSoftKey(key); }
-    void softKeyUp(int key) override { app_.onSoftKeyUp(key); }
-    void knob(int knob, int delta, int value) override { app_.onKnob(knob, delta, value); }
+    explicit AppTouch(App& app) : app_(app), panel_(app) {}
+    void softKey(int key) override { panel_.call(PanelCall::onSoftKey, key, 0); }
+    void softKeyUp(int key) override { panel_.call(PanelCall::onSoftKeyUp, key, 0); }
+    void knob(int knob, int delta, int value) override { panel_.onKnob(knob, delta, value); }
     void tap(int x, int y) override { app_.tapAt(x, y); }
-    void encoder(int steps) override { app_.onEncoder(steps); }
+    void encoder(int steps) override { panel_.onEncoder(steps); }
     bool knobBand() const override { return touch::drawn().knobBand && !app_.overlay; }
     int knobStart(int knob) const override {
         IScreen* const top = app_.topScreen();
         int start = 64;
         int lo = 0, hi = 0;
-        if (top != nullptr && top->knobRange(knob, app_.shiftHeld, lo, hi))
+        if (top != nullptr && top->knobRange(knob, app_.ui.shiftHeld, lo, hi))
             start = (lo + hi) / 2;
         if (int const slot = app_.qlinkSlotFor(knob, top); slot >= 0) {
             double const v = app_.qlinkValue(slot);
@@ -60,6 +61,7 @@ public:
 
 private:
     App& app_;
+    AppPanel panel_;
 };
 
 char const* const kFailedTransfers[] = {"events/dwc3/dwc3_gadget_giveback/", "events/gadget/usb_gadget_giveback_request/"};
@@ -79,7 +81,7 @@ void applyRemoteSettings(RemoteServer& server, App& app) {
                          sys::path("/tmp/orvelin.log"), env("ORVL_EXTERNAL"));
 }
 
-std::string statsJson(App const& app) { return statsJson(app.prefs.audioCores, app.screenUi.sampleBytes); }
+std::string statsJson(App const& app) { return statsJson(app.prefs.audioCores, app.ui.screenUi.sampleBytes); }
 
 void writeTraceFile(std::string const& tracing, std::string& reply, std::string const& name, std::string const& value) {
     if (!usbch::writeStr(tracing + name, value))
@@ -142,12 +144,14 @@ void MainLoop::answerJobs(PanelSnapshot const& shown) {
         switch (job->kind) {
         case Kind::Key: {
             bool known = false;
+            AppPanel panel(app_);
+            AppScriptCalls calls(app_);
             if (t.size() > 2 && t.rfind("s_", 0) == 0) {
-                app_.setShift(true);
-                known = keys.one(app_, t.substr(2));
-                app_.setShift(false);
+                panel.call(PanelCall::setShift, 1, 0);
+                known = keys.one(panel, calls, t.substr(2));
+                panel.call(PanelCall::setShift, 0, 0);
             } else {
-                known = keys.one(app_, t);
+                known = keys.one(panel, calls, t);
             }
             job->answer.set_value(known ? "" : "unknown token");
             logLine("remote: key %s", t.c_str());

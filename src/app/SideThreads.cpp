@@ -138,7 +138,7 @@ void sdReturnStep(SdLending& lending) {
 void prepareShutdown(App& app) {
     {
         App::ReadLock hold(app.locks());
-        app.recArmed = false;
+        app.ui.recArmed = false;
         app.play.transportStop();  // leaves the sample record screen too
     }
     char const* card = std::getenv("ORVL_CARD_DIR");

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "model/Program.h"
+#include "model/PadCutoff.h"
 #include "model/QLink.h"
 #include "sequencer/TimeBase.h"
 
@@ -278,8 +279,7 @@ NoteEvent PadPlayer::triggerPad(int pad, unsigned char velocity) {
                 case QLinkTarget::PadTune: e.tu = (2.0f * u - 1.0f) * 12.0f; break;
                 case QLinkTarget::PadCutoff: {
                     float const f = program->pads[static_cast<std::size_t>(pad)].fc;
-                    float const c = std::clamp(std::log(std::max(f, 20.0f) / 20.0f) / 6.9077554f, 0.0f, 1.0f);
-                    e.co = std::clamp(c + u - 0.5f, 0.0f, 1.0f);
+                    e.co = std::clamp(cutoffPosition(f) + u - 0.5f, 0.0f, 1.0f);
                     break;
                 }
                 case QLinkTarget::PadAttack: e.at = u; break;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/PadCutoff.h"
+
 namespace orvl {
 
 // ---- envelope ----
@@ -311,7 +313,7 @@ float Voice::updateFilter() noexcept {
     float const rate = static_cast<float>(outRate ? outRate : 48000);
     if (!(p == cutoffAt)) {  // a held envelope keeps the cutoff, and the filter keeps its coefficients
         cutoffAt = p;
-        cutoffHz = 20.0f * std::pow(1000.0f, p);
+        cutoffHz = orvl::cutoffHz(p);
     }
     filter.setUp(filterType, cutoffHz, resonance, rate);
     return filter.cutoff;

@@ -6,6 +6,7 @@
 
 #include "engine/Voice.h"
 #include "engine/WarpStretch.h"
+#include "model/PadCutoff.h"
 #include "model/Sample.h"
 
 namespace orvl {
@@ -204,10 +205,7 @@ bool Voice::startLayer(SampleAudio const& in, Layer const& layer, Pad const& pad
                         fe.releaseCurve, rateOut);
         resonance = pad.fq;
         envAmount = std::clamp(pad.fenvAmt + pad.fvelEnv * static_cast<float>(f), 0.0f, 1.0f);
-        float const c = cutoffIn >= 0.0f
-                            ? cutoffIn
-                            : std::clamp(static_cast<float>(std::log(std::max(pad.fc, 20.0f) / 20.0f) / 6.9077554),
-                                         0.0f, 1.0f);
+        float const c = cutoffIn >= 0.0f ? cutoffIn : cutoffPosition<float, double>(pad.fc);
         cutoff = static_cast<float>(p) * pad.fkey / 127.0f + pad.fvel * static_cast<float>(f) + c;
         updateFilter();
     }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include <poll.h>
@@ -38,8 +39,6 @@ char const* const kStreamPage =
     "<body style=\"margin:0;background:#000;overflow:hidden\"><img src=\"/stream?scale=3\" "
     "style=\"display:block;width:100vw;height:100vh;object-fit:contain;image-rendering:pixelated\">"
     "</body></html>\n";
-
-bool isStreamPath(std::string const& path) { return path == "/screen-stream" || path == "/live" || path == "/stream"; }
 
 // The value of a lower-cased header line after its name, blanks and the line end trimmed.
 std::string headerValue(std::string const& line, std::size_t nameLength) {
@@ -161,6 +160,9 @@ void RemoteServer::handle(int fd) {
     bool const get = r.method == "GET";
     bool const control = control_.load();
     bool const stream = stream_.load();
+    // A path no route names still needs control and changes nothing.
+    Route const* const rules = routeOfPath(r.path);
+    Gate const gate = rules ? rules->gate : Gate::Control;
 
     // The state of the two switches, whatever they say.
     if (get && r.path == "/status") {
@@ -170,22 +172,19 @@ void RemoteServer::handle(int fd) {
         return;
     }
     // With control off the page itself still loads, to say so.
-    if (get && !isStreamPath(r.path) && !control && embedded(r))
+    if (get && gate != Gate::Stream && !control && embedded(r))
         return;
-    if (r.path != "/info") {
-        if (isStreamPath(r.path)) {
-            if (!stream) {
-                reply(fd, 403, "text/plain", "screen stream is off (SETTINGS > USB)\n");
-                return;
-            }
-        } else if (!control) {
-            reply(fd, 403, "text/plain", "remote control is off (SETTINGS > USB)\n");
-            return;
-        }
+    if (gate == Gate::Stream && !stream) {
+        reply(fd, 403, "text/plain", "screen stream is off (SETTINGS > USB)\n");
+        return;
+    }
+    if (gate == Gate::Control && !control) {
+        reply(fd, 403, "text/plain", "remote control is off (SETTINGS > USB)\n");
+        return;
     }
     // While the card is lent to the computer only the internal storage changes.
     if (!settings_.sdBusyPath.empty() && ::access(settings_.sdBusyPath.c_str(), F_OK) == 0) {
-        bool const fileChange = r.path == "/put" || r.path == "/mkdir" || r.path == "/rename" || r.path == "/delete";
+        bool const fileChange = rules && rules->files == Files::Changed;
         char const* const lent = "the SD card is on the computer (SD Card Access): try again once it's back\n";
         if (r.method == "PUT" && !fileChange) {
             reply(fd, 409, "text/plain", lent);
@@ -292,48 +291,52 @@ std::span<RemoteServer::Route const> RemoteServer::routes() {
     using R = Request const&;
     constexpr Match path = Match::Path, start = Match::TargetStart;
     constexpr Body read = Body::Read, streamed = Body::Streamed;
+    constexpr Gate control = Gate::Control, stream = Gate::Stream, ungated = Gate::Open;
+    constexpr Files kept = Files::Kept, changed = Files::Changed;
     // In the order they are tried; the uploads read their own bodies.
     static Route const table[] = {
-        {"PUT", "/binary", path, streamed, [](S& s, R r) { s.putBinary(r.fd, r.length); }},
-        {"PUT", "/model?name=", start, streamed, [](S& s, R r) { s.putModel(r.fd, r.length, r.target.substr(12)); }},
-        {"PUT", "/card-file?path=", start, streamed,
+        {"PUT", "/binary", path, streamed, control, kept, [](S& s, R r) { s.putBinary(r.fd, r.length); }},
+        {"PUT", "/model?name=", start, streamed, control, kept,
+         [](S& s, R r) { s.putModel(r.fd, r.length, r.target.substr(12)); }},
+        {"PUT", "/card-file?path=", start, streamed, control, kept,
          [](S& s, R r) { s.putCardFile(r.fd, r.length, r.target.substr(16)); }},
-        {"PUT", "/put?", start, streamed, [](S& s, R r) { s.putFile(r.fd, r.length, r.target); }},
-        {"GET", "/info", path, read,
+        {"PUT", "/put?", start, streamed, control, changed, [](S& s, R r) { s.putFile(r.fd, r.length, r.target); }},
+        {"GET", "/info", path, read, ungated, kept,
          [](S& s, R r) {
              reply(r.fd, 200, "text/plain", "Orvelin remote 1 (" + s.settings_.versionText + ", built " + s.settings_.buildStamp + ")\n");
          }},
-        {"GET", "/log", path, read,
+        {"GET", "/log", path, read, control, kept,
          [](S& s, R r) {
              std::string text;
              appendFile((s.folders_.logPath + ".1").c_str(), text);
              appendFile(s.folders_.logPath.c_str(), text);
              reply(r.fd, 200, "text/plain", text);
          }},
-        {"GET", "/file?path=", start, read, [](S& s, R r) { s.getFile(r.fd, r.target.substr(11)); }},
-        {"GET", "/leds", path, read,
+        {"GET", "/file?path=", start, read, control, kept, [](S& s, R r) { s.getFile(r.fd, r.target.substr(11)); }},
+        {"GET", "/leds", path, read, control, kept,
          [](S& s, R r) {
              Answer const answer = s.ask(Job::Kind::Leds, {}, 3000);
              replyAnswer(r.fd, answer, answer.text);
          }},
-        {"GET", "/stats", path, read,
+        {"GET", "/stats", path, read, control, kept,
          [](S& s, R r) {
              if (s.settings_.stats)
                  reply(r.fd, 200, "application/json", s.settings_.stats());
              else
                  reply(r.fd, 404, "text/plain", "no stats\n");
          }},
-        {"GET", "/plugins", path, read,
+        {"GET", "/plugins", path, read, control, kept,
          [](S& s, R r) {
              if (s.settings_.plugins)
                  reply(r.fd, 200, "application/json", s.settings_.plugins());
              else
                  reply(r.fd, 404, "text/plain", "no plugin list\n");
          }},
-        {"GET", "/screen-stream", path, read, [](S&, R r) { reply(r.fd, 200, "text/html", kStreamPage); }},
-        {"GET", "/live", path, read, [](S&, R r) { reply(r.fd, 200, "text/html", kStreamPage); }},
-        {"GET", "/stream", path, read, [](S& s, R r) { s.streamRoute(r); }},
-        {"GET", "/screen", path, read,
+        {"GET", "/screen-stream", path, read, stream, kept,
+         [](S&, R r) { reply(r.fd, 200, "text/html", kStreamPage); }},
+        {"GET", "/live", path, read, stream, kept, [](S&, R r) { reply(r.fd, 200, "text/html", kStreamPage); }},
+        {"GET", "/stream", path, read, stream, kept, [](S& s, R r) { s.streamRoute(r); }},
+        {"GET", "/screen", path, read, control, kept,
          [](S& s, R r) {
              Answer const answer = s.ask(Job::Kind::Screen, {}, 3000);
              if (!answer.answered())
@@ -341,40 +344,49 @@ std::span<RemoteServer::Route const> RemoteServer::routes() {
              else
                  reply(r.fd, 200, "image/png", answer.text);
          }},
-        {"GET", "/ls?", start, read, [](S& s, R r) { s.listFolder(r.fd, r.target); }},
-        {"GET", "/dl?", start, read, [](S& s, R r) { s.download(r.fd, r.target); }},
-        {"POST", "/keys", path, read, [](S& s, R r) { s.keysRoute(r); }},
-        {"POST", "/usbtest", path, read,
+        {"GET", "/ls?", start, read, control, kept, [](S& s, R r) { s.listFolder(r.fd, r.target); }},
+        {"GET", "/dl?", start, read, control, kept, [](S& s, R r) { s.download(r.fd, r.target); }},
+        {"POST", "/keys", path, read, control, kept, [](S& s, R r) { s.keysRoute(r); }},
+        {"POST", "/usbtest", path, read, control, kept,
          [](S& s, R r) {
              Answer const answer = s.ask(Job::Kind::UsbTest, {}, 10000);
              replyAnswer(r.fd, answer, answer.text + "\n");
          }},
-        {"POST", "/usbtrace", path, read,
+        {"POST", "/usbtrace", path, read, control, kept,
          [](S& s, R r) {
              Answer const answer = s.ask(Job::Kind::UsbTrace, r.body, 3000);
              replyAnswer(r.fd, answer, answer.text + "\n");
          }},
-        {"POST", "/usbmode", path, read,
+        {"POST", "/usbmode", path, read, control, kept,
          [](S& s, R r) {
              reply(r.fd, 200, "text/plain", "switching USB audio to: " + r.body + "\n");
              s.ask(Job::Kind::UsbMode, r.body, 100);
          }},
-        {"POST", "/reload", path, read,
+        {"POST", "/reload", path, read, control, kept,
          [](S& s, R r) {
              reply(r.fd, 200, "text/plain", "reloading\n");
              s.ask(Job::Kind::Reload, {}, 1000);
          }},
-        {"POST", "/reboot", path, read, [](S& s, R r) { s.rebootRoute(r.fd); }},
-        {"POST", "/touch", path, read,
+        {"POST", "/reboot", path, read, control, kept, [](S& s, R r) { s.rebootRoute(r.fd); }},
+        {"POST", "/touch", path, read, control, kept,
          [](S& s, R r) {
              Answer const answer = s.ask(Job::Kind::Touch, r.body, 3000);
              replyAnswer(r.fd, answer, answer.text.empty() ? "ok\n" : answer.text + "\n");
          }},
-        {"POST", "/mkdir?", start, read, [](S& s, R r) { s.changeFiles(r.fd, r.target); }},
-        {"POST", "/rename?", start, read, [](S& s, R r) { s.changeFiles(r.fd, r.target); }},
-        {"POST", "/delete?", start, read, [](S& s, R r) { s.changeFiles(r.fd, r.target); }},
+        {"POST", "/mkdir?", start, read, control, changed, [](S& s, R r) { s.changeFiles(r.fd, r.target); }},
+        {"POST", "/rename?", start, read, control, changed, [](S& s, R r) { s.changeFiles(r.fd, r.target); }},
+        {"POST", "/delete?", start, read, control, changed, [](S& s, R r) { s.changeFiles(r.fd, r.target); }},
     };
     return table;
+}
+
+RemoteServer::Route const* RemoteServer::routeOfPath(std::string const& path) {
+    for (Route const& route : routes()) {
+        std::string_view const pattern = route.path;
+        if (path == pattern.substr(0, pattern.find('?')))
+            return &route;
+    }
+    return nullptr;
 }
 
 }  // namespace orvl

@@ -256,15 +256,23 @@ private:
     };
     enum class Match { Path, TargetStart };
     enum class Body { Read, Streamed };
+    // The switch a request needs: remote control, the screen stream, or none.
+    enum class Gate { Control, Stream, Open };
+    // Whether it changes files, which the card lent to a computer allows on the internal storage only.
+    enum class Files { Kept, Changed };
     struct Route {
         char const* method;
         char const* path;  // the whole path, or (TargetStart) how the target starts
         Match match;
         Body body;
+        Gate gate;
+        Files files;
         void (*handler)(RemoteServer& server, Request const& request);
     };
     // Every route, in the order they are tried.
     static std::span<Route const> routes();
+    // The first route of a path (a target's part before its '?'), whatever the method; null when none.
+    static Route const* routeOfPath(std::string const& path);
     // The built-in page's file for a GET no route takes; whether one was sent.
     bool embedded(Request const& request);
     void keysRoute(Request const& request);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "model/PadCutoff.h"
 #include "sequencer/FxTravel.h"
 
 namespace orvl::qlink {
@@ -111,7 +112,7 @@ bool setPadParam(QLinkTarget target, QLinkSlot const& slot, Ctx const& ctx, doub
             layer.semitone = std::clamp(layer.semitone + delta, -36, 36);
         return delta != 0;
     }
-    case T::PadCutoff: return storeFloat(pad.fc, 20.0 * std::pow(1000.0, p));
+    case T::PadCutoff: return storeFloat(pad.fc, cutoffHz(p));
     case T::PadResonance: return storeFloat(pad.fq, p);
     case T::PadFilterEnv: return storeFloat(pad.fenvAmt, p);
     case T::PadAttack: return storeFloat(pad.amp.attack, timeOf(p));
@@ -176,7 +177,8 @@ double getPadParam(QLinkTarget target, QLinkSlot const& slot, Ctx const& ctx) {
     case T::PadLevel: return levelPosition(pad.level);
     case T::PadPan: return panPosition(pad.pan);
     case T::PadTune: return pad.layers.empty() ? -1.0 : clamp01((pad.layers.front().semitone + 24.0) / 48.0);
-    case T::PadCutoff: return clamp01(std::log(std::max(20.0, static_cast<double>(pad.fc)) / 20.0) / 6.9077554);
+    case T::PadCutoff:  // a NaN cutoff reads as the bottom
+        return cutoffPosition(std::max(kCutoffLowHz, static_cast<double>(pad.fc)));
     case T::PadResonance: return clamp01(pad.fq);
     case T::PadFilterEnv: return clamp01(pad.fenvAmt);
     case T::PadAttack: return timePosition(pad.amp.attack);

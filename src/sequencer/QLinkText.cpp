@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/PadCutoff.h"
 #include "sequencer/FxTravel.h"
 
 namespace orvl::qlink {
@@ -111,7 +112,7 @@ std::string text(QLinkSlot const& slot, Ctx const& ctx, double position) {
     case T::ProgramPan: return panText(b);
     case T::PadTune: return fmt("%+.0f", static_cast<double>(nearest(48.0 * b - 24.0)));
     case T::PadCutoff: {
-        double const f = 20.0 * std::pow(1000.0, b);
+        double const f = cutoffHz(b);
         return f >= 1000 ? fmt("%.1fk", f / 1000.0) : fmt("%.0f Hz", f);
     }
     case T::PadAttack:

@@ -83,6 +83,7 @@ double secondsTo(Project const& project, Sequence const* s, double x) {
 }
 
 double ticksAt(Project const& project, Sequence const* s, double seconds) {
+    // Not ticksPerSecond(bpm) * secs: that order rounds differently, and recorded positions keep these bits.
     auto ticksIn = [](double secs, double bpm) { return secs * std::max(bpm, 1.0) * kTicksPerQuarter / 60.0; };
     double bpm = startTempo(project, s);
     if (seconds <= 0)

@@ -110,16 +110,27 @@ int OverlayModel::intValue(std::string const& key) const {
     return 0;
 }
 
-OverlayModel makeConfirm(std::string title, std::string text, std::string okLabel) {
-    OverlayModel m;
-    m.title = std::move(title);
+OverlayField infoRow(std::string key, std::string text) {
     OverlayField f;
+    f.key = std::move(key);
     f.kind = OverlayField::Kind::info;
     f.text = std::move(text);
-    m.fields.push_back(std::move(f));
-    m.softKeys = {"CANCEL", "", std::move(okLabel)};
+    return f;
+}
+
+OverlayModel makeMessage(std::string title, std::vector<OverlayField> lines, std::array<std::string, 3> softKeys) {
+    OverlayModel m;
+    m.title = std::move(title);
+    m.fields = std::move(lines);
+    m.softKeys = std::move(softKeys);
     m.setFocusFirst();
     return m;
+}
+
+OverlayModel makeConfirm(std::string title, std::string text, std::string okLabel) {
+    std::vector<OverlayField> lines;
+    lines.push_back(infoRow({}, std::move(text)));
+    return makeMessage(std::move(title), std::move(lines), {"CANCEL", "", std::move(okLabel)});
 }
 
 void drawOverlayPage(juce::Graphics& g, OverlayModel const& m, int w, int h) {

@@ -56,6 +56,11 @@ struct OverlayModel {
     int intValue(std::string const& key) const;
 };
 
+// A line of text to read, not to edit.
+OverlayField infoRow(std::string key, std::string text);
+// A message or a question: lines of text under the title, the soft keys, the first line focused.
+OverlayModel makeMessage(std::string title, std::vector<OverlayField> lines, std::array<std::string, 3> softKeys);
+// A question of one line, answered CANCEL or okLabel.
 OverlayModel makeConfirm(std::string title, std::string text, std::string okLabel);
 
 // "A01" .. "H16"; the pad limited to 0..127.

@@ -122,21 +122,21 @@ TEST_F(ActionsTest, DoItRunsWithACopyAfterThePop) {
     ActionsScreenA& s = open();
     EXPECT_EQ(s.undoName(), "Copy");
     s.encoder(1);
-    app->editing = true;
+    app->ui.editing = true;
     s.softKey(2, false, app->host());  // the screen is freed before the callback
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(lastAct, 1);
     EXPECT_EQ(topWhenRun, nullptr);
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
 }
 
 TEST_F(ActionsTest, CancelNeverRuns) {
     ActionsScreenA& s = open();
-    app->editing = true;
+    app->ui.editing = true;
     s.softKey(0, false, app->host());
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(app->topScreen(), nullptr);
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
 }
 
 TEST_F(ActionsTest, LiveMenusApplyEveryChange) {
@@ -166,7 +166,7 @@ TEST_F(ActionsTest, PadGroupsAndLights) {
     s.padsActive = [](OverlayModel const& m) { return m.listIndex("act") == 0; };
     ASSERT_TRUE(s.ownsPads());
 
-    app->padBank = 1;
+    app->ui.padBank = 1;
     std::vector<int> seen;
     for (int i = 0; i < 9; ++i) {
         s.pad(0, app->host());
@@ -190,7 +190,7 @@ TEST_F(ActionsTest, PadGroupsAndLights) {
     EXPECT_EQ(leds[2], (PadColor{255, 255, 255}));
     EXPECT_EQ(leds[3], PadColor{});
     ASSERT_TRUE(s.padLeds(leds, 7));
-    app->padBank = 8;  // beyond the 128 pads
+    app->ui.padBank = 8;  // beyond the 128 pads
     s.pad(0, app->host());
     EXPECT_EQ(PadGroups::colour(9), PadGroups::colour(1));
 

@@ -48,7 +48,7 @@ protected:
             audio.data.assign(64, 0.25f * static_cast<float>(i + 1));
             ids.push_back(registerSample(app->project(), app->pool(), std::move(audio), "S" + std::to_string(i)));
         }
-        app->files.autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
+        app->document.autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
                                     std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
                                     XpjWritten* written) {
             if (path.find("_[AutoSave]") != std::string::npos)
@@ -68,7 +68,7 @@ protected:
             seams.files = &ops;
             return exportXpj(p, pool, path, error, progress, skip, written, seams);
         };
-        app->files.projectFile = (dir / "Beat.xpj").string();
+        app->document.projectFile = (dir / "Beat.xpj").string();
         app->settings.setAutoSave(true, 1);
     }
 
@@ -112,16 +112,16 @@ TEST_F(AppAutoSave, OnlySamplesThatChangedOrWentMissingAreWrittenAgain) {
     EXPECT_EQ(ops.projects.load(), 1);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Project auto-saved");
-    EXPECT_EQ(app->files.autoSavedEditCount, app->editCount());
-    EXPECT_TRUE(fs::exists(autoSaveFile(app->files.projectFile)));
+    EXPECT_EQ(app->document.autoSavedEditCount, app->editCount());
+    EXPECT_TRUE(fs::exists(autoSaveFile(app->document.projectFile)));
 
     edit([](Project& p) { p.bpm = 101; });
     autoSaveNow();
     EXPECT_TRUE(ops.take().empty()) << "no sample changed";
     EXPECT_EQ(ops.projects.load(), 2);
 
-    ASSERT_EQ(app->files.autoSaver.saved.count(ids[0]), 1u);
-    fs::remove(app->files.autoSaver.saved[ids[0]].path);
+    ASSERT_EQ(app->document.autoSaver.saved.count(ids[0]), 1u);
+    fs::remove(app->document.autoSaver.saved[ids[0]].path);
     edit([](Project& p) { p.bpm = 102; });
     autoSaveNow();
     EXPECT_EQ(ops.take(), std::vector<std::uint32_t>{ids[0]});
@@ -141,16 +141,16 @@ TEST_F(AppAutoSave, ASaveOrALoadMeanwhileDropsTheResultQuietly) {
     clock.advanceMillis(60001);
     app->files.autoSaveTick();
     ASSERT_TRUE(app->files.autoSaveRunning());
-    std::string const folder = autoSaveFolder(app->files.projectFile);
-    app->files.saveProjectAsync(app->files.projectFile, nullptr);  // not held: its path has no auto-save folder
+    std::string const folder = autoSaveFolder(app->document.projectFile);
+    saveProjectTo(app->host(), app->files, app->document.projectFile, nullptr);  // not held: its path has no auto-save folder
     ASSERT_TRUE(finishJobs());
     hold = false;
     collect();
     EXPECT_FALSE(app->notice());
     EXPECT_FALSE(fs::exists(folder)) << "the stale copy is removed";
-    EXPECT_TRUE(app->files.autoSaver.saved.empty());
+    EXPECT_TRUE(app->document.autoSaver.saved.empty());
 
-    std::string const saved = app->files.projectFile;
+    std::string const saved = app->document.projectFile;
     edit([](Project& p) { p.bpm = 110; });
     hold = true;
     clock.advanceMillis(60001);
@@ -161,8 +161,8 @@ TEST_F(AppAutoSave, ASaveOrALoadMeanwhileDropsTheResultQuietly) {
     hold = false;
     collect();
     EXPECT_FALSE(app->notice());
-    EXPECT_TRUE(app->files.autoSaver.saved.empty());
-    EXPECT_EQ(app->files.autoSavedEditCount, 0u);
+    EXPECT_TRUE(app->document.autoSaver.saved.empty());
+    EXPECT_EQ(app->document.autoSavedEditCount, 0u);
 }
 
 TEST_F(AppAutoSave, AFailedAutoSaveAfterASaveLeavesNoHalfFolderBehind) {
@@ -172,13 +172,13 @@ TEST_F(AppAutoSave, AFailedAutoSaveAfterASaveLeavesNoHalfFolderBehind) {
     clock.advanceMillis(60001);
     app->files.autoSaveTick();
     ASSERT_TRUE(app->files.autoSaveRunning());
-    std::string const folder = autoSaveFolder(app->files.projectFile);
-    app->files.saveProjectAsync(app->files.projectFile, nullptr);
+    std::string const folder = autoSaveFolder(app->document.projectFile);
+    saveProjectTo(app->host(), app->files, app->document.projectFile, nullptr);
     ASSERT_TRUE(finishJobs());  // the save's completion removed the folder
     hold = false;               // only now does the slow writer get on, and fail halfway
     collect();
     EXPECT_FALSE(fs::exists(folder)) << "the next load would offer to merge the half copy over the save";
-    EXPECT_TRUE(app->files.autoSaver.saved.empty());
+    EXPECT_TRUE(app->document.autoSaver.saved.empty());
 }
 
 TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {
@@ -203,7 +203,7 @@ TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {
 TEST_F(AppAutoSave, WaitsWhileAModalScreenIsUp) {
     edit([](Project& p) { p.bpm = 100; });
     hold = true;
-    app->files.saveProjectAsync((dir / "Held_[AutoSave].xpj").string(), nullptr);  // a job that stays up
+    saveProjectTo(app->host(), app->files, (dir / "Held_[AutoSave].xpj").string(), nullptr);  // a job that stays up
     clock.advanceMillis(60001);
     app->files.autoSaveTick();
     EXPECT_FALSE(app->files.autoSaveRunning());

@@ -69,7 +69,7 @@ TEST_F(AppDelete, SongsLoseTheStepsOfTheSequenceAndKeepTheirLoops) {
     EXPECT_EQ(songs[1].loopLast, 0);
     EXPECT_EQ(songs[2].loopLast, -1);
     EXPECT_EQ(sequenceNames(), (std::vector<std::string>{"Seq", "B", "C"}));
-    EXPECT_EQ(app->currentSequenceId, b) << "the following sequence took S's place on the Main screen";
+    EXPECT_EQ(app->ui.currentSequenceId, b) << "the following sequence took S's place on the Main screen";
     EXPECT_EQ(app->mainScreen()->nav.seqIndex, 1);
 }
 
@@ -124,18 +124,18 @@ TEST_F(AppDelete, ADeletedTrackOrProgramSoundsNoMore) {
     EXPECT_FALSE(voiceOf(drums));
     EXPECT_EQ(seq().tracks.size(), 1u);
     EXPECT_EQ(seq().tracks.front().name, "Bass");
-    EXPECT_EQ(app->currentTrack, 0);
+    EXPECT_EQ(app->ui.currentTrack, 0);
 
     Project p = smallProject();
     make(std::move(p));
     sound();
     std::uint32_t const kit = app->project().programs.front().id;
-    app->chosenProgramId = kit;
+    app->ui.chosenProgramId = kit;
     app->files.confirmDeleteProgram(kit, "Kit");
     EXPECT_EQ(app->sampler().activeVoices(), 0);
     EXPECT_TRUE(app->project().programs.empty());
     EXPECT_EQ(seq().tracks.front().program, 0u);
-    EXPECT_EQ(app->chosenProgramId, 0u);
+    EXPECT_EQ(app->ui.chosenProgramId, 0u);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Program deleted");
 }
@@ -176,15 +176,15 @@ TEST_F(AppDelete, TheMainScreenSelectsTheNeighbourOfTheDeletedTrack) {
     } const cases[] = {{1, {"Drums", "Keys"}, 1}, {1, {"Drums"}, 0}, {0, {"Track 01"}, 0}};
     for (Case const& c : cases) {
         nav.select(0, c.selected);
-        ASSERT_EQ(app->currentTrack, c.selected);
+        ASSERT_EQ(app->ui.currentTrack, c.selected);
         ASSERT_TRUE(app->files.deleteCurrentTrack());
         std::vector<std::string> names;
         for (Track const& t : seq().tracks)
             names.push_back(t.name);
         EXPECT_EQ(names, c.left);
         EXPECT_EQ(nav.trackIndex, c.after);
-        EXPECT_EQ(app->currentTrack, c.after);
-        EXPECT_EQ(app->currentSequenceId, seqId());
+        EXPECT_EQ(app->ui.currentTrack, c.after);
+        EXPECT_EQ(app->ui.currentSequenceId, seqId());
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(AppDelete, ADeletedTrackLetsGoOfItsPadsAndItsStretchUnits) {
 
 TEST_F(AppDelete, NothingToDeleteShowsNoNotice) {
     app->files.confirmDeleteProgram(12345, "Ghost");
-    app->currentSequenceId = 777;
+    app->ui.currentSequenceId = 777;
     app->files.confirmDeleteSequence("Ghost");
     app->files.confirmDeleteTrack("Ghost");
     EXPECT_FALSE(app->notice());

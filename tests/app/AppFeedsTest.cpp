@@ -156,7 +156,7 @@ TEST_F(AppEvents, EraseSinkTakesHeldNotesOutOfTheArmedTrack) {
     b.n = 6;
     t.events = {a, b};
     seq().tracks[1].events = {a};
-    app->eraseMask[0] = 1u << 5;
+    app->ui.eraseMask[0] = 1u << 5;
     app->startAsyncEngine();
     app->publish();
     app->play.transportPlay();

@@ -63,9 +63,9 @@ TEST_F(AppFrameTest, EachRedrawReasonAlone) {
         {"an animating screen", [this](App&) { mainScreen->isAnimating = true; },
          [this](App&) { mainScreen->isAnimating = false; }},
         {"a notice", [](App& a) { a.notify("T", "x", 500); }, [](App& a) { a.notify("", "", 0); }},
-        {"a note", [](App& a) { a.showNote("n", 500); }, [](App& a) { a.screenUi.noteDeadlineMs = 0; }},
-        {"a repaint request", [](App& a) { a.screenUi.repaintWanted = true; }, [](App& a) { a.screenUi.repaintWanted = false; }},
-        {"a theme pick", [](App& a) { a.themePick.themePicking = true; }, [](App& a) { a.themePick.themePicking = false; }},
+        {"a note", [](App& a) { a.showNote("n", 500); }, [](App& a) { a.ui.screenUi.noteDeadlineMs = 0; }},
+        {"a repaint request", [](App& a) { a.ui.screenUi.repaintWanted = true; }, [](App& a) { a.ui.screenUi.repaintWanted = false; }},
+        {"a theme pick", [](App& a) { a.ui.themePick.themePicking = true; }, [](App& a) { a.ui.themePick.themePicking = false; }},
         {"a program change", [](App& a) { a.engine().programChangeRequest = 1; }, [](App& a) { a.engine().programChangeRequest = -1; }},
     };
     for (Reason const& r : reasons) {
@@ -106,20 +106,20 @@ TEST_F(AppFrameTest, ProgramChangesSelectOnlyAnotherExistingSequence) {
 }
 
 TEST_F(AppFrameTest, ALocateWhileStoppedHoldsThePositionAtMostSixtyFrames) {
-    app->screenUi.pendingLocate = 960;
-    app->screenUi.locateWaitFrames = 0;
+    app->ui.screenUi.pendingLocate = 960;
+    app->ui.screenUi.locateWaitFrames = 0;
     shown = {-1, -1};
     for (int i = 0; i < 60; ++i) frame();
     EXPECT_EQ(shown.first, -1) << "waiting for the engine to report tick 960";
     frame();
-    EXPECT_EQ(app->screenUi.pendingLocate, -1);
+    EXPECT_EQ(app->ui.screenUi.pendingLocate, -1);
     EXPECT_EQ(shown.first, 0) << "given up: the engine's position shows";
 
     app->sequencer().tick = 720;
-    app->screenUi.pendingLocate = 720;
-    app->screenUi.locateWaitFrames = 0;
+    app->ui.screenUi.pendingLocate = 720;
+    app->ui.screenUi.locateWaitFrames = 0;
     frame();
-    EXPECT_EQ(app->screenUi.pendingLocate, -1) << "reached";
+    EXPECT_EQ(app->ui.screenUi.pendingLocate, -1) << "reached";
     EXPECT_EQ(shown, std::make_pair(720.0, 3.0));
 }
 
@@ -220,7 +220,7 @@ TEST_F(AppFrameTest, FitShotsOncePerCutText) {
     app->notify("Saved", "x");
     render();
     EXPECT_TRUE(fs::exists(folder / "fit_2.png"));
-    EXPECT_FALSE(app->screenUi.noticeHidden);
+    EXPECT_FALSE(app->ui.screenUi.noticeHidden);
     std::ifstream index(folder / "index.txt");
     std::string line1, line2;
     std::getline(index, line1);

@@ -59,7 +59,7 @@ protected:
 TEST_F(AppFxBrowse, APreviewIsHeardInTheProjectAndDoItKeepsIt) {
     app->openFxBrowse(slotNav, 0);
     ASSERT_NE(browser(), nullptr);
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
     turnTo("test.b");
     app->onSoftKey(1);
     EXPECT_EQ(app->project().mainFx[0], fxp::make("test.b", false));

@@ -136,7 +136,7 @@ TEST_F(AppHandOff, EqualSettingsSendNothing) {
     app->sendParams();
     app->sendParams();
     app->engine().advance(256, 48000);  // nothing queued: no command to run
-    app->recArmed = true;
+    app->ui.recArmed = true;
     app->sendParams();
     EXPECT_NE(app->engineParams().recState, 1);
     app->engine().advance(256, 48000);

@@ -42,22 +42,22 @@ protected:
 
 TEST_F(AppInputTest, EncoderTurnsMergeOnOneFieldWithinTheWindow) {
     base(5);
-    app->editing = true;
+    app->ui.editing = true;
     app->onEncoder(1);
     clock.advanceMillis(1400);
     app->onEncoder(1);
     EXPECT_EQ(committedSteps(), 1u) << "two turns 1.4 s apart on one field";
 
-    app->editing = true;
+    app->ui.editing = true;
     app->onEncoder(1);
     clock.advanceMillis(1600);
     app->onEncoder(1);
     EXPECT_EQ(committedSteps(), 3u) << "a turn after 1.6 s is a step of its own";
 
-    app->editing = true;
+    app->ui.editing = true;
     app->onEncoder(1);
     pushed(6);
-    app->editing = true;
+    app->ui.editing = true;
     app->onEncoder(1);
     EXPECT_EQ(committedSteps(), 5u) << "a turn on another screen";
 }
@@ -85,15 +85,15 @@ TEST_F(AppInputTest, SoftKeysNeverMerge) {
     app->onSoftKey(1);
     app->onSoftKey(1);
     EXPECT_EQ(committedSteps(), 2u);
-    EXPECT_TRUE(app->heldKeys.softKeyHeld[1]);
+    EXPECT_TRUE(app->ui.heldKeys.softKeyHeld[1]);
     app->onSoftKeyUp(1);
-    EXPECT_FALSE(app->heldKeys.softKeyHeld[1]);
+    EXPECT_FALSE(app->ui.heldKeys.softKeyHeld[1]);
     EXPECT_EQ(log.back(), "softKeyUp 1");
 }
 
 TEST_F(AppInputTest, SoftKeysPickTheNoteRepeatRateWhileItIsHeld) {
     base(0);
-    app->padUi.noteRepeatOn = app->heldKeys.noteRepeatHeld = true;
+    app->ui.padUi.noteRepeatOn = app->ui.heldKeys.noteRepeatHeld = true;
     struct Case {
         int key;
         bool shift;
@@ -101,17 +101,17 @@ TEST_F(AppInputTest, SoftKeysPickTheNoteRepeatRateWhileItIsHeld) {
     };
     Case const cases[] = {{0, false, 1}, {0, true, 2}, {1, false, 3}, {1, true, 4}, {2, false, 5}, {2, true, 6}};
     for (Case const& c : cases) {
-        app->shiftHeld = c.shift;
+        app->ui.shiftHeld = c.shift;
         app->onSoftKey(c.key);
         app->onSoftKeyUp(c.key);
-        EXPECT_EQ(app->noteRepeatRate, c.rate) << c.key << " " << c.shift;
+        EXPECT_EQ(app->ui.noteRepeatRate, c.rate) << c.key << " " << c.shift;
     }
     EXPECT_EQ(log, (std::vector<std::string>{"shown 0"})) << "the screen saw no soft key";
 }
 
 TEST_F(AppInputTest, QLinkGestureOfTenSecondsIsOneStep) {
     base(5);
-    app->qlinkMode = true;
+    app->ui.qlinkMode = true;
     for (int i = 0; i <= 100; ++i) {
         app->onKnob(0, 1, i);
         project->bpm += 0.5;  // what the target's move writes
@@ -119,7 +119,7 @@ TEST_F(AppInputTest, QLinkGestureOfTenSecondsIsOneStep) {
     }
     ASSERT_EQ(committedSteps(), 1u);
     EXPECT_EQ(app->undoHistory().back().name, "Q-Link");
-    EXPECT_EQ(app->qlinkValues[1], 100);
+    EXPECT_EQ(app->ui.qlinkValues[1], 100);
     EXPECT_EQ(log.size(), 1u) << "only shown: the screen saw no knob";
 }
 
@@ -155,12 +155,12 @@ TEST_F(AppInputTest, TheRingAveragesTheLastThreeIntervals) {
 
 TEST_F(AppInputTest, EveryQLinkSlotHasOneControl) {
     std::set<int> seen;
-    app->qlinkMode = true;
+    app->ui.qlinkMode = true;
     for (int bank = 0; bank < 10; ++bank)
         for (bool shift : {false, true})
             for (int control = 0; control < 4; ++control) {
-                app->qlinkBank = bank;
-                app->shiftHeld = shift;
+                app->ui.qlinkBank = bank;
+                app->ui.shiftHeld = shift;
                 int const slot = app->qlinkSlotFor(control, nullptr);
                 EXPECT_EQ(slot / 8, bank);
                 seen.insert(slot);
@@ -168,7 +168,7 @@ TEST_F(AppInputTest, EveryQLinkSlotHasOneControl) {
     EXPECT_EQ(seen.size(), 80u);
     EXPECT_EQ(*seen.begin(), 0);
     EXPECT_EQ(*seen.rbegin(), 79);
-    app->qlinkBank = 42;  // clamped
+    app->ui.qlinkBank = 42;  // clamped
     EXPECT_EQ(app->qlinkSlotFor(3, nullptr) / 8, 9);
 }
 
@@ -185,10 +185,10 @@ TEST_F(AppInputTest, SliderDrivesAScreenThatUsesItUnlessKnobFx) {
         {&plain, false, false, 3, 16},   {&plain, false, true, 3, 20},   {&recording, false, false, 3, -1},
         {&plain, false, false, 0, -1},   {&plain, true, false, 0, 17},   {&plain, true, true, 2, 23},
     };
-    app->qlinkBank = 2;
+    app->ui.qlinkBank = 2;
     for (Case const& c : cases) {
-        app->qlinkMode = c.mode;
-        app->shiftHeld = c.shift;
+        app->ui.qlinkMode = c.mode;
+        app->ui.shiftHeld = c.shift;
         EXPECT_EQ(app->qlinkSlotFor(c.knob, c.screen), c.slot)
             << "screen " << c.screen->id() << " mode " << c.mode << " shift " << c.shift << " knob " << c.knob;
     }
@@ -199,15 +199,15 @@ TEST_F(AppInputTest, KnobRoutes) {
     app->onKnob(1, 3, 64);
     EXPECT_EQ(log.back(), "knob 1 64");
     s.ranged = true;
-    app->shiftHeld = true;
+    app->ui.shiftHeld = true;
     app->onKnob(2, 1, 70);
     EXPECT_EQ(log.back(), "knob 2 70 shift");
-    EXPECT_EQ(app->knobTakeover.entries[2].hi, 100);
+    EXPECT_EQ(app->ui.knobTakeover.entries[2].hi, 100);
     app->openOverlay(makeConfirm("ASK", "Sure?", "OK"));
     log.clear();
     app->onKnob(0, 1, 33);
     EXPECT_TRUE(log.empty()) << "the overlay holds the knobs";
-    EXPECT_EQ(app->knobTakeover.entries[0].lastPos, 33);
+    EXPECT_EQ(app->ui.knobTakeover.entries[0].lastPos, 33);
 }
 
 TEST_F(AppInputTest, QLinkBankSteps) {
@@ -225,14 +225,14 @@ TEST_F(AppInputTest, QLinkBankSteps) {
         {0b1000100001, 5, 1, 9, "Q-Link Bank: 10"},
     };
     base(5);
-    app->qlinkMode = true;
+    app->ui.qlinkMode = true;
     for (Case const& c : cases) {
         project->qlinkBanksOn = c.banksOn;
-        app->qlinkBank = c.from;
+        app->ui.qlinkBank = c.from;
         app->showNote("", 1);
         clock.advanceMillis(10);
         app->onStep(c.delta);
-        EXPECT_EQ(app->qlinkBank, c.to) << c.banksOn << " from " << c.from << " by " << c.delta;
+        EXPECT_EQ(app->ui.qlinkBank, c.to) << c.banksOn << " from " << c.from << " by " << c.delta;
         EXPECT_EQ(*app->note(), c.note);
     }
     EXPECT_EQ(committedSteps(), 0u) << "bank steps open no undo step";
@@ -242,10 +242,10 @@ TEST_F(AppInputTest, StepKeys) {
     EditScreen& s = base(5);
     app->onStep(1);
     EXPECT_EQ(log.back(), "step 1");
-    app->editing = true;
+    app->ui.editing = true;
     app->onEncoder(2);
     ASSERT_EQ(committedSteps(), 1u);
-    app->shiftHeld = true;
+    app->ui.shiftHeld = true;
     s.ownsUndo = true;
     app->onStep(-1);
     EXPECT_EQ(log.back(), "undoStep undo");
@@ -264,17 +264,17 @@ TEST_F(AppInputTest, StepKeys) {
 
 TEST_F(AppInputTest, AModalScreenRefusesUndoKnobFxAndPadFx) {
     base(5);
-    app->editing = true;
+    app->ui.editing = true;
     app->onEncoder(1);
     ASSERT_EQ(committedSteps(), 1u);
     EditScreen& job = pushed(46);
     job.isModal = true;
-    app->shiftHeld = true;
+    app->ui.shiftHeld = true;
     app->onStep(-1);
     EXPECT_EQ(app->undoHistory().size(), 1u) << "no undo under a modal screen";
-    app->shiftHeld = false;
+    app->ui.shiftHeld = false;
     app->onKnobFx();
-    EXPECT_TRUE(app->qlinkMode) << "KNOB FX alone only switches the knobs";
+    EXPECT_TRUE(app->ui.qlinkMode) << "KNOB FX alone only switches the knobs";
     app->showMessage("NOTE", "x");
     app->onPadFx();
     EXPECT_TRUE(app->overlay) << "PAD FX leaves the overlay under a modal screen";
@@ -282,12 +282,12 @@ TEST_F(AppInputTest, AModalScreenRefusesUndoKnobFxAndPadFx) {
     app->onPadFx();
     EXPECT_FALSE(app->overlay);
     app->onKnobFx();
-    EXPECT_FALSE(app->qlinkMode);
+    EXPECT_FALSE(app->ui.qlinkMode);
 }
 
 TEST_F(AppInputTest, ShiftTapCyclesTheMetronome) {
     base(5);
-    app->shiftHeld = true;
+    app->ui.shiftHeld = true;
     char const* const notes[] = {"On", "Record", "Off", "On"};
     int const modes[] = {3, 2, 0, 3};
     for (int i = 0; i < 4; ++i) {
@@ -301,7 +301,7 @@ TEST_F(AppInputTest, ShiftTapCyclesTheMetronome) {
     }
     app->prefs.metroSettings.playMode = 1;  // Play: any other mode goes Off
     app->tapDown();
-    app->tapTempo.shiftTapOpenedMetro = true;  // the hold opened the window instead
+    app->ui.tapTempo.shiftTapOpenedMetro = true;  // the hold opened the window instead
     app->tapUp();
     EXPECT_EQ(app->prefs.metroSettings.playMode, 1);
     app->tapDown();
@@ -311,7 +311,7 @@ TEST_F(AppInputTest, ShiftTapCyclesTheMetronome) {
 
 TEST_F(AppInputTest, ShiftAloneOnNameEntryFlipsCase) {
     EditScreen& s = base(25);
-    app->screenUi.paintShown.charRow = true;
+    app->ui.screenUi.paintShown.charRow = true;
     app->setShift(true);
     EXPECT_TRUE(s.shift);
     app->setShift(false);
@@ -321,7 +321,7 @@ TEST_F(AppInputTest, ShiftAloneOnNameEntryFlipsCase) {
     app->onEncoder(1);
     app->setShift(false);
     EXPECT_EQ(std::count(log.begin(), log.end(), "flipCase"), 0);
-    app->screenUi.paintShown.charRow = false;
+    app->ui.screenUi.paintShown.charRow = false;
     app->setShift(true);
     app->setShift(false);
     EXPECT_EQ(std::count(log.begin(), log.end(), "flipCase"), 0) << "no character row drawn";
@@ -330,9 +330,9 @@ TEST_F(AppInputTest, ShiftAloneOnNameEntryFlipsCase) {
 TEST_F(AppInputTest, PushToggleEditingAndOpensNameEntry) {
     EditScreen& s = base(5);
     app->onPush();
-    EXPECT_TRUE(app->editing);
+    EXPECT_TRUE(app->ui.editing);
     app->onPush();
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
     EXPECT_EQ(std::count(log.begin(), log.end(), "push"), 2);
 
     static std::string const charset = "ABC";
@@ -342,7 +342,7 @@ TEST_F(AppInputTest, PushToggleEditingAndOpensNameEntry) {
     app->onPush();
     ASSERT_EQ(app->screenStack.size(), 1u);
     EXPECT_EQ(app->screenStack.back()->id(), 25);
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
     EXPECT_TRUE(log.empty()) << "the screen's push is not called";
 }
 
@@ -378,11 +378,11 @@ TEST_F(AppInputTest, PushOnOverlays) {
 
 TEST_F(AppInputTest, HeldTurnGoesToTheScreenFirst) {
     EditScreen& s = base(5);
-    app->heldKeys.encoderHeld = true;
+    app->ui.heldKeys.encoderHeld = true;
     s.takesHeldTurn = true;
     app->onEncoder(1);
     EXPECT_EQ(log.back(), "heldTurn 1");
-    EXPECT_TRUE(app->heldKeys.pushTurned);
+    EXPECT_TRUE(app->ui.heldKeys.pushTurned);
     s.takesHeldTurn = false;
     app->onEncoder(1);
     EXPECT_EQ(log.back(), "cursor 1") << "not taken: the turn moves the focus";
@@ -396,15 +396,15 @@ TEST_F(AppInputTest, TouchWalksTheFocusToARow) {
 
     app->tapAt(10, 5);  // the focused row
     EXPECT_EQ(r.pushes, 1);
-    EXPECT_TRUE(app->editing);
+    EXPECT_TRUE(app->ui.editing);
     app->onPush();  // leave editing again
     r.pushes = 0;
 
-    app->shiftHeld = true;
+    app->ui.shiftHeld = true;
     app->tapAt(10, 65);  // three rows down
     EXPECT_EQ(r.cursor, 3);
     EXPECT_EQ(r.turns, 3);
-    EXPECT_TRUE(app->shiftHeld) << "SHIFT comes back after the walk";
+    EXPECT_TRUE(app->ui.shiftHeld) << "SHIFT comes back after the walk";
 
     app->tapAt(10, 145);  // row 7: no turn reaches it
     EXPECT_EQ(r.cursor, 3);
@@ -419,7 +419,7 @@ TEST_F(AppInputTest, QLinkValueReadsPositionsTempoAndTargets) {
     cc.lo = 0.2f;
     cc.hi = 0.6f;
     EXPECT_DOUBLE_EQ(app->qlinkValue(9), -1.0) << "never moved";
-    app->qlinkValues[9] = 127;
+    app->ui.qlinkValues[9] = 127;
     EXPECT_NEAR(app->qlinkValue(9), 0.6, 1e-6);
     project->qlinks[10].t = code(QLinkTarget::MainVolume);
     project->mainLevel = 1.99526f;

@@ -106,7 +106,7 @@ TEST(AppLifecycle, StartupSampleRegistersOnlyWhenItHoldsAudio) {
         Project p = smallProject();
         App app(p, clock);
         EXPECT_TRUE(p.samples.empty());
-        EXPECT_EQ(app.startSampleId, 0u);
+        EXPECT_EQ(app.ui.startSampleId, 0u);
     }
     Project p = smallProject();
     SampleAudio audio;
@@ -115,7 +115,7 @@ TEST(AppLifecycle, StartupSampleRegistersOnlyWhenItHoldsAudio) {
     App app(p, clock, audio, "boot");
     ASSERT_EQ(p.samples.size(), 1u);
     EXPECT_EQ(p.samples.front().name, "boot");
-    EXPECT_NE(app.pool().get(app.startSampleId), nullptr);
+    EXPECT_NE(app.pool().get(app.ui.startSampleId), nullptr);
 }
 
 TEST(AppLifecycle, StartsOnTheTrackWithTheMostNotes) {
@@ -129,14 +129,14 @@ TEST(AppLifecycle, StartsOnTheTrackWithTheMostNotes) {
     second.tracks[2].events.resize(5);
     second.tracks[1].events.resize(5);  // a tie: the first one wins
     App app(p, clock);
-    EXPECT_EQ(app.currentSequenceId, second.id);
-    EXPECT_EQ(app.currentTrack, 1);
+    EXPECT_EQ(app.ui.currentSequenceId, second.id);
+    EXPECT_EQ(app.ui.currentTrack, 1);
     EXPECT_EQ(app.sequencer().current, &p.sequences[1]);
 
     Project empty = smallProject();
     App plain(empty, clock);
-    EXPECT_EQ(plain.currentSequenceId, empty.sequences.front().id);
-    EXPECT_EQ(plain.currentTrack, 0);
+    EXPECT_EQ(plain.ui.currentSequenceId, empty.sequences.front().id);
+    EXPECT_EQ(plain.ui.currentTrack, 0);
 }
 
 TEST(AppLifecycle, QLinkDefaultsFromTheFileOnlyWhileUnsettled) {

@@ -36,7 +36,7 @@ TEST_F(AppLoadFiles, ASequenceIsAddedAndSelectedUpToTheLimit) {
     ASSERT_EQ(project->sequences.size(), 128u);
     EXPECT_EQ(project->sequences.back().name, "Groove");
     EXPECT_EQ(app->mainScreen()->nav.seqIndex, 127);
-    EXPECT_EQ(app->currentSequenceId, project->sequences.back().id);
+    EXPECT_EQ(app->ui.currentSequenceId, project->sequences.back().id);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Sequence loaded");
     EXPECT_EQ(app->notice()->text, "Groove");
@@ -153,7 +153,7 @@ TEST_F(AppLoadFiles, AnAllFileReplacesSequencesAndSongs) {
     EXPECT_TRUE(project->songs[1].steps.empty());
     EXPECT_FALSE(project->songs[1].loop);
     EXPECT_EQ(project->songs[5], Song{});
-    EXPECT_EQ(app->currentSequenceId, project->sequences[0].id);
+    EXPECT_EQ(app->ui.currentSequenceId, project->sequences[0].id);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Sequences loaded");
     EXPECT_EQ(app->notice()->text, "3");

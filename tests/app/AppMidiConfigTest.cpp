@@ -37,13 +37,13 @@ protected:
     // The focus on a row id, not editing.
     void focus(int row) {
         page()->nav.row = row;
-        app->editing = false;
+        app->ui.editing = false;
     }
     // One value change of the focused row: push into editing, turn, push out.
     void change(int delta) {
         app->onPush();
         app->onEncoder(delta);
-        if (app->editing)
+        if (app->ui.editing)
             app->onPush();
     }
 };

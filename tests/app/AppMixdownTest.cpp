@@ -15,10 +15,10 @@ namespace {
 class AppMixdown : public AppTest {};
 
 TEST_F(AppMixdown, ListsTheCurrentSequenceOrASongsSequences) {
-    app->currentSequenceId = seqId();
+    app->ui.currentSequenceId = seqId();
     auto list = [this](int song) {
         Project const& p = app->project();
-        return mixdownSequences(p, p.findSequence(app->currentSequenceId), song);
+        return mixdownSequences(p, p.findSequence(app->ui.currentSequenceId), song);
     };
     std::vector<Sequence const*> const one = list(-1);
     ASSERT_EQ(one.size(), 1u);

@@ -16,8 +16,8 @@ class PadsEngine : public PadsTest {
 protected:
     // Note repeat on at 1/16 (240 ticks) on the Main screen.
     void repeatOn(int noteIndex = 3) {
-        app->noteRepeatRate = noteIndex;
-        app->padUi.noteRepeatOn = true;
+        app->ui.noteRepeatRate = noteIndex;
+        app->ui.padUi.noteRepeatOn = true;
         app->sendParams();
     }
     int blocks(int count) {
@@ -65,8 +65,8 @@ TEST_F(PadsEngine, SwingAndShiftMoveTheGrid) {
                    Case{"swing 75 below the odd point", 3, 75, 0, 300, 0},
                    Case{"triplet ignores swing", 4, 75, 0, 200, 160}, Case{"shift +5", 3, 50, 5, 100, 50}}) {
         remake(smallProject());
-        app->padUi.tcSwingPercent = c.swingPercent;
-        app->padUi.tcShiftTiming = c.shift;
+        app->ui.padUi.tcSwingPercent = c.swingPercent;
+        app->ui.padUi.tcShiftTiming = c.shift;
         repeatOn(c.noteIndex);
         app->padPlayer().padSoundDown(2, 90, clock.nowMicros());
         app->padPlayer().nrSpan(0, c.spanEnd);
@@ -91,12 +91,12 @@ TEST_F(PadsEngine, PressureOverridesTheVelocity) {
 }
 
 TEST_F(PadsEngine, FullLevelRepeatsAt127AndOffEndsEverySlot) {
-    app->padUi.fullLevel = true;
+    app->ui.padUi.fullLevel = true;
     repeatOn();
     app->padPlayer().padSoundDown(3, 20, clock.nowMicros());
     EXPECT_EQ(app->padPlayer().padHolds()[3].velocity, 127);
     blocks(2);
-    app->padUi.noteRepeatOn = false;
+    app->ui.padUi.noteRepeatOn = false;
     app->sendParams();
     blocks(1);
     EXPECT_FALSE(app->padPlayer().padHolds()[3].held);
@@ -192,7 +192,7 @@ TEST_F(PadsEngine, StrummedNotesWaitTheirFrames) {
 
 TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
     base(30, true);
-    app->padUi.selectedPad = 6;
+    app->ui.padUi.selectedPad = 6;
     playChords(*app, *project, {{}, {48, 60, 72}, {}, std::vector<int>(17, 60)});
     app->padKeys.ppDown(1, 100);
     std::vector<PadSink::Call> on = sink.ons();
@@ -212,7 +212,7 @@ TEST_F(PadsEngine, DrumChordsPitchTheSelectedPadAndRepeatTogether) {
     app->padPlayer().nrSpan(0, 10);
     EXPECT_EQ(sink.count(true), 3u);
     // At most sixteen notes of a chord go out.
-    app->padUi.noteRepeatOn = false;
+    app->ui.padUi.noteRepeatOn = false;
     app->sendParams();
     sink.calls.clear();
     app->padKeys.ppDown(3, 100);

@@ -47,7 +47,7 @@ OverlayModel padWindow(bool set) {
 TEST_F(PadRouting, EachModeTakesThePressItOwns) {
     std::vector<RouteCase> const cases{
         {"plain", [](PadsTest&, App&) {}, true, 1,
-         [](PadsTest&, App& a) { EXPECT_EQ(a.padUi.selectedPad, 1); }},
+         [](PadsTest&, App& a) { EXPECT_EQ(a.ui.padUi.selectedPad, 1); }},
         {"overlay pad field", [](PadsTest&, App& a) { a.openOverlay(padWindow(false)); }, true, 0,
          [](PadsTest&, App& a) { EXPECT_EQ(a.overlay->model.fields[0].value, 1); }},
         {"overlay pad set", [](PadsTest&, App& a) { a.openOverlay(padWindow(true)); }, false, 0,
@@ -56,10 +56,10 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
          0, [](PadsTest&, App& a) { EXPECT_EQ(static_cast<PadScreen*>(a.topScreen())->pads.size(), 1u); }},
         {"plain pushed screen", [](PadsTest&, App& a) { a.pushScreen(std::make_unique<PadScreen>(7, false)); }, true,
          0, [](PadsTest&, App& a) { EXPECT_EQ(static_cast<PadScreen*>(a.topScreen())->pads.size(), 1u); }},
-        {"track mute", [](PadsTest&, App& a) { a.padUi.muteMode = 1; }, false, 0,
+        {"track mute", [](PadsTest&, App& a) { a.ui.padUi.muteMode = 1; }, false, 0,
          [](PadsTest& t, App&) { EXPECT_TRUE(static_cast<PadRouting&>(t).sequence().tracks[1].mute); }},
         {"pad mute with SHIFT", [](PadsTest&, App& a) {
-             a.padUi.muteMode = 2;
+             a.ui.padUi.muteMode = 2;
              a.setShift(true);
          }, false, 0, [](PadsTest& t, App&) {
              EXPECT_TRUE(static_cast<PadRouting&>(t).program().pads[1].solo);
@@ -68,14 +68,14 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
         {"SHIFT function", [](PadsTest&, App& a) { a.setShift(true); }, false, 0,
          [](PadsTest& t, App&) { EXPECT_EQ(static_cast<PadRouting&>(t).sequence().bars, 2u); }},  // Half Seq
         {"16 Levels", [](PadsTest&, App& a) {
-             a.padUi.sixteenLevels = true;
-             a.padUi.sixteenSource = 9;
+             a.ui.padUi.sixteenLevels = true;
+             a.ui.padUi.sixteenSource = 9;
          }, true, 0, [](PadsTest& t, App& a) {
-             EXPECT_EQ(a.padUi.selectedPad, 0);  // unchanged
+             EXPECT_EQ(a.ui.padUi.selectedPad, 0);  // unchanged
              EXPECT_EQ(static_cast<PadRouting&>(t).calls().calls.back().note, 9);
          }},
         {"REC armed while stopped", [](PadsTest&, App& a) {
-             a.recArmed = true;
+             a.ui.recArmed = true;
              mainLinkStandIn(a).stepPositionFn = [] { return std::optional<StepPosition>(StepPosition{0, 480}); };
          }, true, 1, [](PadsTest& t, App&) {
              auto const& ev = static_cast<PadRouting&>(t).sequence().tracks[0].events;
@@ -84,10 +84,10 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
              EXPECT_EQ(ev[0].n, 1);
          }},
         {"ERASE while playing", [](PadsTest&, App& a) {
-             a.padUi.eraseHeld = true;
+             a.ui.padUi.eraseHeld = true;
              a.play.transportPlay();
          }, false, 1, [](PadsTest&, App& a) {
-             EXPECT_EQ(a.padUi.erasePadNotes[1], 1);
+             EXPECT_EQ(a.ui.padUi.erasePadNotes[1], 1);
              EXPECT_EQ(a.engineParams().eraseMask[0], 2u);
          }},
     };
@@ -102,7 +102,7 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
         c.check(*this, *app);
         app->setShift(false);
         release(1);
-        EXPECT_EQ(app->padUi.padsHeld, 0);
+        EXPECT_EQ(app->ui.padUi.padsHeld, 0);
     }
 }
 
@@ -114,23 +114,23 @@ TEST_F(PadRouting, ReleasesEndWhatThePressStarted) {
     EXPECT_EQ(mainScreen->ups.size(), 0u);  // the Main screen does not own the pads
 
     // In a mute mode the press sounds nothing, yet its release still goes.
-    app->padUi.muteMode = 1;
+    app->ui.padUi.muteMode = 1;
     press(4);
     release(4);
     EXPECT_EQ(sink.count(true), 1u);
 
     // A routed release only counts; an unmatched release never goes below zero.
-    app->padUi.muteMode = 0;
+    app->ui.padUi.muteMode = 0;
     app->padKeys.padUp(5, true);
     app->padKeys.padUp(5, true);
-    EXPECT_EQ(app->padUi.padsHeld, 0);
+    EXPECT_EQ(app->ui.padUi.padsHeld, 0);
 }
 
 TEST_F(PadRouting, SixteenLevelsSliceIgnoresPadsPastTheSlices) {
     kit().pads[2].layers.emplace_back().slicePts = {0, 10, 20, 30, 40, 50, 60, 70};
-    app->padUi.sixteenLevels = true;
-    app->padUi.sixteenType = 3;
-    app->padUi.sixteenSource = 2;
+    app->ui.padUi.sixteenLevels = true;
+    app->ui.padUi.sixteenType = 3;
+    app->ui.padUi.sixteenSource = 2;
     press(7);
     press(8);
     EXPECT_EQ(sink.count(true), 1u);
@@ -146,9 +146,9 @@ TEST_F(PadRouting, FastPathTruthTable) {
     std::vector<Case> const cases{
         {"Main screen", [](App&) {}, true},
         {"overlay", [](App& a) { a.openOverlay(padWindow(false)); }, false},
-        {"REC armed", [](App& a) { a.recArmed = true; }, false},
-        {"ERASE", [](App& a) { a.padUi.eraseHeld = true; }, false},
-        {"mute mode", [](App& a) { a.padUi.muteMode = 2; }, false},
+        {"REC armed", [](App& a) { a.ui.recArmed = true; }, false},
+        {"ERASE", [](App& a) { a.ui.padUi.eraseHeld = true; }, false},
+        {"mute mode", [](App& a) { a.ui.padUi.muteMode = 2; }, false},
         {"SHIFT", [](App& a) { a.setShift(true); }, false},
         {"pushed screen", [](App& a) { a.pushScreen(std::make_unique<PadScreen>(7)); }, false},
         {"base owns pads", [](App& a) {
@@ -162,7 +162,7 @@ TEST_F(PadRouting, FastPathTruthTable) {
         {"pad perform with 16 Levels", [](App& a) {
              a.screenMap[ScreenId(30)] = std::make_unique<PadScreen>(30, true);
              a.goTo(ScreenId::padPerform);
-             a.padUi.sixteenLevels = true;
+             a.ui.padUi.sixteenLevels = true;
          }, true},
     };
     for (Case const& c : cases) {
@@ -179,13 +179,13 @@ TEST_F(PadRouting, EraseWhilePlayingKeepsEachHeldPadsBit) {
     app->padKeys.onErase();
     press(0);
     press(2);
-    EXPECT_EQ(app->eraseMask[0], 0b101u);
+    EXPECT_EQ(app->ui.eraseMask[0], 0b101u);
     release(0);
-    EXPECT_EQ(app->eraseMask[0], 0b100u);
+    EXPECT_EQ(app->ui.eraseMask[0], 0b100u);
     EXPECT_EQ(app->engineParams().eraseMask[0], 0b100u);
     app->padKeys.onEraseUp();
-    EXPECT_EQ(app->eraseMask[0], 0u);
-    EXPECT_EQ(app->padUi.erasePadNotes[2], -1);
+    EXPECT_EQ(app->ui.eraseMask[0], 0u);
+    EXPECT_EQ(app->ui.padUi.erasePadNotes[2], -1);
 }
 
 // --- NOTE REPEAT, banks, 16 LEVELS ------------------------------------------------------------------
@@ -196,34 +196,34 @@ TEST_F(PadsTest, NoteRepeatLatchesOnAShortPressOnly) {
         bool staysOn;
     };
     for (Case c : {Case{199, true}, Case{200, false}}) {
-        app->padUi.noteRepeatOn = false;
+        app->ui.padUi.noteRepeatOn = false;
         app->padKeys.onNoteRepeatDown();
         clock.advanceMillis(c.heldMs);
         app->padKeys.onNoteRepeatUp();
-        EXPECT_EQ(app->padUi.noteRepeatOn, c.staysOn) << c.heldMs;
+        EXPECT_EQ(app->ui.padUi.noteRepeatOn, c.staysOn) << c.heldMs;
     }
-    app->padUi.noteRepeatOn = true;
+    app->ui.padUi.noteRepeatOn = true;
     app->padKeys.onNoteRepeatDown();  // a press while on turns it off at once
-    EXPECT_FALSE(app->padUi.noteRepeatOn);
+    EXPECT_FALSE(app->ui.padUi.noteRepeatOn);
 }
 
 TEST_F(PadsTest, BanksWrapBothWays) {
-    app->padBank = 7;
+    app->ui.padBank = 7;
     app->padKeys.stepBank(1);
-    EXPECT_EQ(app->padBank, 0);
+    EXPECT_EQ(app->ui.padBank, 0);
     app->padKeys.stepBank(7);
-    EXPECT_EQ(app->padBank, 7);
+    EXPECT_EQ(app->ui.padBank, 7);
     app->padKeys.nextPadBank();
-    EXPECT_EQ(app->padBank, 7);  // stops at H
+    EXPECT_EQ(app->ui.padBank, 7);  // stops at H
 
-    app->padUi.sixteenLevels = true;
-    app->padUi.sixteenType = 0;
+    app->ui.padUi.sixteenLevels = true;
+    app->ui.padUi.sixteenType = 0;
     app->padKeys.stepBank(1);
-    EXPECT_EQ(app->padBank, 7);
-    EXPECT_EQ(app->padUi.sixteenBank, 0);
-    app->padUi.sixteenType = 1;
+    EXPECT_EQ(app->ui.padBank, 7);
+    EXPECT_EQ(app->ui.padUi.sixteenBank, 0);
+    app->ui.padUi.sixteenType = 1;
     app->padKeys.stepBank(1);
-    EXPECT_EQ(app->padUi.sixteenBank, 1);
+    EXPECT_EQ(app->ui.padUi.sixteenBank, 1);
     EXPECT_EQ(app->padKeys.ledBank(), 1);
 }
 
@@ -236,16 +236,16 @@ TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
     };
     for (Case c : {Case{349, true}, Case{350, false}}) {
         app->goTo(ScreenId::main);
-        app->padUi.sixteenLevels = false;
-        app->padUi.sixteenPressMs = 0;
-        app->padUi.muteMode = 1;
+        app->ui.padUi.sixteenLevels = false;
+        app->ui.padUi.sixteenPressMs = 0;
+        app->ui.padUi.muteMode = 1;
         app->padKeys.onSixteenLevels();
-        EXPECT_TRUE(app->padUi.sixteenLevels);
-        EXPECT_EQ(app->padUi.muteMode, 0);
+        EXPECT_TRUE(app->ui.padUi.sixteenLevels);
+        EXPECT_EQ(app->ui.padUi.muteMode, 0);
         clock.advanceMillis(c.gapMs);
         app->padKeys.onSixteenLevels();
         EXPECT_EQ(app->baseScreen->id() == ScreenId::padPerform, c.opens) << c.gapMs;
-        EXPECT_FALSE(app->padUi.sixteenLevels) << c.gapMs;
+        EXPECT_FALSE(app->ui.padUi.sixteenLevels) << c.gapMs;
         clock.advanceMillis(1000);
     }
     // A press while pad perform is open closes it and returns to the Main screen.
@@ -272,15 +272,15 @@ TEST_F(PadsTest, SixteenLevelsFromThePanelIsADoublePressByThePressesTimes) {
     };
     for (Case c : {Case{100, 1000, true}, Case{400, 0, false}}) {
         app->goTo(ScreenId::main);
-        app->padUi.sixteenLevels = false;
-        app->padUi.sixteenPressMs = 0;
+        app->ui.padUi.sixteenLevels = false;
+        app->ui.padUi.sixteenPressMs = 0;
         McuEvent press;
         press.kind = kMcuNoteOn;
         press.id = 40;
         press.value = 127;
         press.time = clock.nowMicros();
         panel.dispatch(press);
-        ASSERT_TRUE(app->padUi.sixteenLevels);
+        ASSERT_TRUE(app->ui.padUi.sixteenLevels);
         clock.advanceMillis(c.handledApartMs);
         press.time += c.pressedApartMs * 1000;
         panel.dispatch(press);
@@ -291,7 +291,7 @@ TEST_F(PadsTest, SixteenLevelsFromThePanelIsADoublePressByThePressesTimes) {
 
 TEST_F(PadsTest, SixteenLevelsWindowRefusesTuneOnPitchWarp) {
     kit().pads[5].warp = true;
-    app->padUi.selectedPad = 5;
+    app->ui.padUi.selectedPad = 5;
     app->padKeys.openSixteenLevelsWindow();
     ASSERT_TRUE(app->overlay);
     OverlayModel m = app->overlay->model;
@@ -299,13 +299,13 @@ TEST_F(PadsTest, SixteenLevelsWindowRefusesTuneOnPitchWarp) {
     m.fields[1].index = 1;
     EXPECT_TRUE(m.fields[2].shownWhen(m));
     app->padKeys.sixteenLevelsOk(m);
-    EXPECT_FALSE(app->padUi.sixteenLevels);
+    EXPECT_FALSE(app->ui.padUi.sixteenLevels);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->text, "Pitch warp enabled. Tune unavailable.");
     m.fields[1].index = 0;
     app->padKeys.sixteenLevelsOk(m);
-    EXPECT_TRUE(app->padUi.sixteenLevels);
-    EXPECT_EQ(app->padUi.sixteenSource, 5);
+    EXPECT_TRUE(app->ui.padUi.sixteenLevels);
+    EXPECT_EQ(app->ui.padUi.sixteenSource, 5);
 }
 
 // --- SHIFT + pad -------------------------------------------------------------------------------------
@@ -325,7 +325,7 @@ TEST_F(PadsTest, ShiftPadFunctions) {
         EXPECT_EQ(app->notice()->title, c.title);
         EXPECT_EQ(app->notice()->text, c.text);
     }
-    EXPECT_TRUE(app->padUi.fullLevel);
+    EXPECT_TRUE(app->ui.padUi.fullLevel);
     EXPECT_EQ(seq().bars, 4u);  // doubled, then halved
     EXPECT_FALSE(app->padKeys.shiftPad(16));
 
@@ -351,9 +351,9 @@ TEST_F(PadsTest, CountInWithAnUnwritableMetronomeFileSaysSaveFailed) {
 // --- the engine's hit ----------------------------------------------------------------------------------
 
 TEST_F(PadsTest, SixteenLevelsShapeTheHit) {
-    app->padUi.sixteenLevels = true;
-    app->padUi.sixteenSource = 3;
-    app->padUi.sixteenType = 0;
+    app->ui.padUi.sixteenLevels = true;
+    app->ui.padUi.sixteenSource = 3;
+    app->ui.padUi.sixteenType = 0;
     app->sendParams();
     for (int pad = 0; pad < 16; ++pad)
         app->padPlayer().padHit(pad, 0, 20, 0);
@@ -364,8 +364,8 @@ TEST_F(PadsTest, SixteenLevelsShapeTheHit) {
         EXPECT_EQ(on[static_cast<std::size_t>(pad)].note, 3);
     }
     sink.calls.clear();
-    app->padUi.sixteenType = 1;
-    app->padUi.sixteenStart = 4;
+    app->ui.padUi.sixteenType = 1;
+    app->ui.padUi.sixteenStart = 4;
     app->sendParams();
     for (int pad : {4, 0, 15})
         app->padPlayer().padHit(pad, 0, 20, 0);
@@ -375,7 +375,7 @@ TEST_F(PadsTest, SixteenLevelsShapeTheHit) {
     EXPECT_EQ(on[2].tune, 11.0f);
     // Slice of a source with 8 slices: pads 0-7 play, the rest return -1.
     kit().pads[3].layers.emplace_back().slicePts = {0, 1, 2, 3, 4, 5, 6, 7};
-    app->padUi.sixteenType = 3;
+    app->ui.padUi.sixteenType = 3;
     app->sendParams();
     EXPECT_EQ(app->padPlayer().padHit(7, 0, 90, 0) & 0xFFFFFFFFu, 3u);
     EXPECT_EQ(app->padPlayer().padHit(8, 0, 90, 0) & 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -398,12 +398,12 @@ TEST_F(PadsTest, KeygroupPadsPlayNotesAndQLinkTuneSpansAnOctave) {
     q.lo = 0.0f;
     q.hi = 1.0f;
     for (auto [position, tune] : {std::pair{127, 12.0f}, std::pair{0, -12.0f}}) {
-        app->qlinkValues[0] = position;
+        app->ui.qlinkValues[0] = position;
         app->sendParams();
         EXPECT_FLOAT_EQ(app->padPlayer().triggerPad(2, 90).tu, tune) << position;
     }
     // Without a track nothing sounds, yet the event comes back.
-    app->currentTrack = 9;
+    app->ui.currentTrack = 9;
     app->sendParams();
     sink.calls.clear();
     EXPECT_EQ(app->padPlayer().triggerPad(5, 70).n, 5);
@@ -432,23 +432,23 @@ TEST_F(PadsTest, MuteCyclesAndAHoldFromOffMutesOnlyWhileHeld) {
     for (int expected : {1, 2, 0}) {
         app->padKeys.onMuteDown();
         app->padKeys.onMuteUp();
-        EXPECT_EQ(app->padUi.muteMode, expected);
+        EXPECT_EQ(app->ui.padUi.muteMode, expected);
     }
     app->padKeys.onMuteDown();
     clock.advanceMillis(200);
     app->padKeys.onMuteUp();
-    EXPECT_EQ(app->padUi.muteMode, 0);
-    app->padUi.muteMode = 1;
+    EXPECT_EQ(app->ui.padUi.muteMode, 0);
+    app->ui.padUi.muteMode = 1;
     app->padKeys.onMuteDown();
     clock.advanceMillis(500);
     app->padKeys.onMuteUp();
-    EXPECT_EQ(app->padUi.muteMode, 2);
+    EXPECT_EQ(app->ui.padUi.muteMode, 2);
 
     seq().tracks[0].solo = seq().tracks[1].mute = true;
     kit().pads[9].mute = kit().pads[9].solo = true;
     app->setShift(true);
     app->padKeys.onMuteDown();
-    EXPECT_EQ(app->padUi.muteMode, 2);
+    EXPECT_EQ(app->ui.padUi.muteMode, 2);
     EXPECT_FALSE(seq().tracks[0].solo || seq().tracks[1].mute || kit().pads[9].mute || kit().pads[9].solo);
 }
 
@@ -462,7 +462,7 @@ TEST_F(PadsTest, ShortLoopPressTurnsTheLoopOnOverTheWholeSequence) {
     EXPECT_EQ(seq().loopStart, 0u);
     EXPECT_EQ(seq().loopEnd, 4u);
     EXPECT_EQ(app->notice()->text, "On");
-    app->padUi.loopHeld = false;  // the hold opened the loop window instead
+    app->ui.padUi.loopHeld = false;  // the hold opened the loop window instead
     app->padKeys.onLoopUp();
     EXPECT_TRUE(seq().loop);
 }
@@ -477,19 +477,19 @@ TEST_F(PadsTest, SeqOpensGridOrStepEdit) {
     app->padKeys.onSeq();
     EXPECT_EQ(app->baseScreen->id(), 1);
     app->setShift(false);
-    app->padUi.muteMode = 2;
+    app->ui.padUi.muteMode = 2;
     app->padKeys.onSeq();
     EXPECT_EQ(app->baseScreen->id(), 0);
-    EXPECT_EQ(app->padUi.muteMode, 0);
-    EXPECT_FALSE(app->padUi.seqHeldOnMain);  // the press came from another screen
+    EXPECT_EQ(app->ui.padUi.muteMode, 0);
+    EXPECT_FALSE(app->ui.padUi.seqHeldOnMain);  // the press came from another screen
     app->padKeys.onSeq();
-    EXPECT_TRUE(app->padUi.seqHeldOnMain);
+    EXPECT_TRUE(app->ui.padUi.seqHeldOnMain);
     app->padKeys.onSeqUp();
-    EXPECT_FALSE(app->padUi.seqHeldOnMain);
+    EXPECT_FALSE(app->ui.padUi.seqHeldOnMain);
 }
 
 TEST_F(PadsTest, CyclingTheTriggerModeWrapsAndNamesThePad) {
-    app->padUi.selectedPad = 17;
+    app->ui.padUi.selectedPad = 17;
     kit().pads[17].trig = 3;
     app->setShift(true);
     app->padKeys.onChopButton();
@@ -526,20 +526,20 @@ TEST_F(PadsTest, SliderShowsItsQLinkInItsForm) {
                    Case{7, true, -1, 0x200900u}, Case{7, false, -1, 0u}, Case{0, true, 1, 0u}}) {
         q.t = c.target;
         q.on = c.on;
-        app->qlinkValues[0] = c.value;
+        app->ui.qlinkValues[0] = c.value;
         // The slider shows the target's own value: put it there.
         if (c.value >= 0 && c.target != 0)
-            qlink::set(q, qlink::Ctx{&app->project(), app->project().findSequence(app->currentSequenceId),
-                                     app->currentTrack, std::clamp(app->padUi.selectedPad, 0, 127)},
+            qlink::set(q, qlink::Ctx{&app->project(), app->project().findSequence(app->ui.currentSequenceId),
+                                     app->ui.currentTrack, std::clamp(app->ui.padUi.selectedPad, 0, 127)},
                        c.value, true);
         EXPECT_EQ(app->padKeys.sliderColour(), c.colour) << int(c.target) << " " << c.value;
     }
     mainScreen->slider = true;
     EXPECT_EQ(app->padKeys.sliderColour(), 0xFFFFFFu);  // the screen's own slider
-    app->qlinkMode = true;
+    app->ui.qlinkMode = true;
     EXPECT_EQ(app->padKeys.sliderColour(), 0u);  // KNOB FX: the Q-Link (target Off)
     app->openOverlay(padWindow(false));
-    app->qlinkMode = false;
+    app->ui.qlinkMode = false;
     EXPECT_EQ(app->padKeys.sliderColour(), 0u);
 }
 

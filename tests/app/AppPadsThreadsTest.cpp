@@ -25,7 +25,7 @@ protected:
 // bytes all sound on the armed track's program and land on the armed track
 // at the tick they were played.
 TEST_F(PadsThreads, PressesByCommandFastPathAndMidiLandOnTheArmedTrack) {
-    app->padUi.recQuantize = false;  // no timing correction: the notes keep the tick they were played at
+    app->ui.padUi.recQuantize = false;  // no timing correction: the notes keep the tick they were played at
     app->startAsyncEngine();
     app->publish();
     std::atomic<bool> stop{false};

@@ -86,7 +86,7 @@ TEST_F(AppPaintTest, LayersInOrderAndTheOverlayTakesTheTouches) {
     ASSERT_GE(notice, 0);
     EXPECT_LT(box, question);
     EXPECT_LT(question, notice);
-    EXPECT_TRUE(app->screenUi.paintShown.notice);
+    EXPECT_TRUE(app->ui.screenUi.paintShown.notice);
 }
 
 TEST_F(AppPaintTest, ScreenRunsUnderItsClassName) {
@@ -112,14 +112,14 @@ TEST_F(AppPaintTest, KnobBandNamesAndValuesComeFromTheSelectedPad) {
     kit.pads[18].level = 1.99526f;
     assignKnob(1, QLinkTarget::PadEffect);
     assignKnob(2, QLinkTarget::PadLevel);
-    app->qlinkMode = true;
-    app->currentTrack = 0;
+    app->ui.qlinkMode = true;
+    app->ui.currentTrack = 0;
     push(std::make_unique<ProbeScreen>(3));
-    app->padUi.selectedPad = 18;
+    app->ui.padUi.selectedPad = 18;
     frame();
     EXPECT_TRUE(drew(fieldLabelCase("DRIVE")));
     EXPECT_TRUE(drew("+6.0 dB"));
-    app->padUi.selectedPad = 0;
+    app->ui.padUi.selectedPad = 0;
     frame();
     EXPECT_TRUE(drew(fieldLabelCase("FX 1")));
     EXPECT_FALSE(drew(fieldLabelCase("DRIVE")));
@@ -130,18 +130,18 @@ TEST_F(AppPaintTest, CharacterRowOnlyWithoutOverlay) {
     push(std::make_unique<NamingScreen>());
     nameCaps() = false;
     frame();
-    EXPECT_TRUE(app->screenUi.paintShown.charRow);
+    EXPECT_TRUE(app->ui.screenUi.paintShown.charRow);
     EXPECT_FALSE(nameCaps());
     app->openOverlay(makeConfirm("Q", "x", "OK"));
     frame();
-    EXPECT_FALSE(app->screenUi.paintShown.charRow);
+    EXPECT_FALSE(app->ui.screenUi.paintShown.charRow);
     EXPECT_TRUE(nameCaps());
 }
 
 TEST_F(AppPaintTest, KnobBandOnlyWhereItBelongs) {
     assignKnob(1, QLinkTarget::PadTune);
     assignKnob(5, QLinkTarget::PadCutoff);
-    app->qlinkMode = true;
+    app->ui.qlinkMode = true;
     ProbeScreen& s = push(std::make_unique<ProbeScreen>(3));
     frame();
     EXPECT_TRUE(touch::drawn().knobBand);
@@ -156,21 +156,21 @@ TEST_F(AppPaintTest, KnobBandOnlyWhereItBelongs) {
     frame();
     EXPECT_FALSE(touch::drawn().knobBand);
     app->closeOverlay();
-    app->qlinkMode = false;
+    app->ui.qlinkMode = false;
     frame();
     EXPECT_FALSE(touch::drawn().knobBand);
 }
 
 TEST_F(AppPaintTest, NoteRepeatKeys) {
     push(std::make_unique<ProbeScreen>(3));
-    app->padUi.noteRepeatOn = app->heldKeys.noteRepeatHeld = true;
+    app->ui.padUi.noteRepeatOn = app->ui.heldKeys.noteRepeatHeld = true;
     frame();
     EXPECT_EQ(opIndex("1/16"), -1);  // note repeat does not play on this screen
     push(std::make_unique<ProbeScreen>(30));
     frame();
     EXPECT_NE(opIndex("1/16"), -1);
     EXPECT_EQ(opIndex("1/16T"), -1);
-    app->shiftHeld = true;
+    app->ui.shiftHeld = true;
     frame();
     EXPECT_NE(opIndex("1/16T"), -1);
     app->openOverlay(makeConfirm("Q", "x", "OK"));
@@ -183,21 +183,21 @@ TEST_F(AppPaintTest, NoticeWinsOverNote) {
     app->notify("Undo", "Edit Sample", 1000);
     app->showNote("Bank B", 3000);
     frame();
-    EXPECT_TRUE(app->screenUi.paintShown.notice);
-    EXPECT_FALSE(app->screenUi.paintShown.note);
+    EXPECT_TRUE(app->ui.screenUi.paintShown.notice);
+    EXPECT_FALSE(app->ui.screenUi.paintShown.note);
     setMillis(11'500);  // the notice is over, the note not yet
     frame();
-    EXPECT_FALSE(app->screenUi.paintShown.notice);
-    EXPECT_TRUE(app->screenUi.paintShown.note);
+    EXPECT_FALSE(app->ui.screenUi.paintShown.notice);
+    EXPECT_TRUE(app->ui.screenUi.paintShown.note);
     EXPECT_TRUE(drew("Bank B"));
     app->notify("Undo", "Again", 1000);
-    app->screenUi.noticeHidden = true;
+    app->ui.screenUi.noticeHidden = true;
     frame();
-    EXPECT_FALSE(app->screenUi.paintShown.notice);
-    EXPECT_TRUE(app->screenUi.paintShown.note);
+    EXPECT_FALSE(app->ui.screenUi.paintShown.notice);
+    EXPECT_TRUE(app->ui.screenUi.paintShown.note);
     setMillis(13'000);
     frame();
-    EXPECT_FALSE(app->screenUi.paintShown.note);
+    EXPECT_FALSE(app->ui.screenUi.paintShown.note);
 }
 
 TEST_F(AppPaintTest, DeadlinesSurviveTheCounterWrap) {
@@ -217,7 +217,7 @@ TEST_F(AppPaintTest, DeadlinesSurviveTheCounterWrap) {
         app->notify("Saved", "x", 1500);
         setMillis(c.lookAt);
         frame();
-        EXPECT_EQ(app->screenUi.paintShown.notice, c.shown) << c.name;
+        EXPECT_EQ(app->ui.screenUi.paintShown.notice, c.shown) << c.name;
     }
 }
 
@@ -225,31 +225,31 @@ TEST_F(AppPaintTest, HeldLabelAfterAQuarterSecondOrATurn) {
     ProbeScreen& s = push(std::make_unique<ProbeScreen>(3));
     s.held = "Fine tune";
     setMillis(5000);
-    app->heldKeys.encoderHeld = true;
-    app->heldKeys.pushDownMs = 5000;
+    app->ui.heldKeys.encoderHeld = true;
+    app->ui.heldKeys.pushDownMs = 5000;
     setMillis(5249);
     EXPECT_FALSE(drew("Fine tune"));
     setMillis(5250);
     EXPECT_TRUE(drew("Fine tune"));
     setMillis(5010);
-    app->heldKeys.pushTurned = true;
+    app->ui.heldKeys.pushTurned = true;
     EXPECT_TRUE(drew("Fine tune"));
 }
 
 TEST_F(AppPaintTest, ThemeNameWhilePickingAndForAMoment) {
     setMillis(1000);
-    app->themePick.themePickName = "Orvelin";
-    app->themePick.themePicking = true;
+    app->ui.themePick.themePickName = "Orvelin";
+    app->ui.themePick.themePicking = true;
     EXPECT_TRUE(drew("Theme: Orvelin"));
-    EXPECT_TRUE(app->screenUi.paintShown.themeName);
-    app->themePick.themePicking = false;
-    app->themePick.themePickUntil = 2500;
+    EXPECT_TRUE(app->ui.screenUi.paintShown.themeName);
+    app->ui.themePick.themePicking = false;
+    app->ui.themePick.themePickUntil = 2500;
     setMillis(2499);
     frame();
-    EXPECT_TRUE(app->screenUi.paintShown.themeName);
+    EXPECT_TRUE(app->ui.screenUi.paintShown.themeName);
     setMillis(2500);
     frame();
-    EXPECT_FALSE(app->screenUi.paintShown.themeName);
+    EXPECT_FALSE(app->ui.screenUi.paintShown.themeName);
 }
 
 TEST_F(AppPaintTest, PictureHash) {

@@ -71,18 +71,18 @@ TEST_F(AppPanelTest, ButtonsReachTheScreen) {
         EXPECT_EQ(log.back(), c.line);
     }
     panel->dispatch(down(49));
-    EXPECT_TRUE(screen->shift && app->shiftHeld);
+    EXPECT_TRUE(screen->shift && app->ui.shiftHeld);
     panel->dispatch(up(49));
-    EXPECT_FALSE(screen->shift || app->shiftHeld);
+    EXPECT_FALSE(screen->shift || app->ui.shiftHeld);
 }
 
 TEST_F(AppPanelTest, PushAndATurnWhileHeld) {
     panel->dispatch(down(111));
-    EXPECT_TRUE(app->heldKeys.encoderHeld);
+    EXPECT_TRUE(app->ui.heldKeys.encoderHeld);
     panel->dispatch(up(111));
-    EXPECT_FALSE(app->heldKeys.encoderHeld);
+    EXPECT_FALSE(app->ui.heldKeys.encoderHeld);
     EXPECT_EQ(log.back(), "push");
-    EXPECT_TRUE(app->editing);
+    EXPECT_TRUE(app->ui.editing);
 
     log.clear();
     panel->dispatch(down(111));
@@ -156,15 +156,15 @@ TEST_F(AppPanelTest, ShiftPadBankHeldStartsThePickOnce) {
     PanelHolds h = binding->holds();
     EXPECT_TRUE(h.bankHold);
     EXPECT_EQ(h.bankDownAt, t0);
-    EXPECT_TRUE(app->themePick.themePicking);
+    EXPECT_TRUE(app->ui.themePick.themePicking);
     EXPECT_EQ(heldAction(h, t0 + 500), HeldAction::none) << "already picking";
     {
         App::ReadLock hold(app->locks());
-        app->themePick.themePicking = false;  // as when the editor refused the pick
+        app->ui.themePick.themePicking = false;  // as when the editor refused the pick
     }
     ASSERT_EQ(heldAction(binding->holds(), t0 + 500), HeldAction::startThemePick);
     binding->run(HeldAction::startThemePick);
-    EXPECT_TRUE(app->themePick.themePicking);
+    EXPECT_TRUE(app->ui.themePick.themePicking);
     panel->dispatch(up(35));
     panel->dispatch(up(49));
     EXPECT_FALSE(binding->holds().bankHold);
@@ -216,7 +216,7 @@ TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
     // pad picture of its own leaves the pads to the panel.
     app->pushScreen(std::make_unique<EditScreen>(ScreenId::addProgram));
     EXPECT_TRUE(lightsSnapshot(*app).padsDriven);
-    app->padUi.muteMode = 0;
+    app->ui.padUi.muteMode = 0;
     EXPECT_FALSE(lightsSnapshot(*app).padsDriven);
 }
 

@@ -38,7 +38,7 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
         Project p = smallProject();
         p.mainFx[0].id = "test.check.slowstate";  // its tail never ends: it runs in every period
         App app(p);  // the steady clock: the audio side measures its waits on the engine lock
-        app.files.autoSaver.exporter = [](Project const&, AudioPool const&, std::string const&, std::string*,
+        app.document.autoSaver.exporter = [](Project const&, AudioPool const&, std::string const&, std::string*,
                                std::atomic<float>*, XpjSampleSkip const&, XpjWritten*) { return true; };
         app.startAsyncEngine();
 
@@ -60,7 +60,7 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
             std::this_thread::yield();
         app.locks().renderWaitMaxUs.store(0);
 
-        app.files.saveProjectAsync((roots.internal() / "Songs" / "Slow.xpj").string(), {});
+        saveProjectTo(app.host(), app.files, (roots.internal() / "Songs" / "Slow.xpj").string(), {});
         std::uint64_t const longestWaitUs = app.locks().renderWaitMaxUs.load();
         auto job = [&] {  // the disk job's screen goes once the job ended
             IScreen* top = app.topScreen();

@@ -74,7 +74,7 @@ TEST_F(AppPowerTest, WaitsForTheSaveThenPowersOff) {
     startSave();
     shutDown();
     EXPECT_TRUE(journal.empty());
-    EXPECT_TRUE(app->screenUi.powerOffPending);
+    EXPECT_TRUE(app->ui.screenUi.powerOffPending);
     EXPECT_TRUE(noticeShown());
     frame();
     frame();
@@ -82,18 +82,18 @@ TEST_F(AppPowerTest, WaitsForTheSaveThenPowersOff) {
     app->popScreen();
     frame();
     EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
-    EXPECT_FALSE(app->screenUi.powerOffPending);
+    EXPECT_FALSE(app->ui.screenUi.powerOffPending);
 }
 
 TEST_F(AppPowerTest, AFailedSaveKeepsTheUnitOn) {
     startSave();
     shutDown();
-    app->screenUi.powerOffCancel = true;  // the job failed and shows why
+    app->ui.screenUi.powerOffCancel = true;  // the job failed and shows why
     app->popScreen();
     frame();
     EXPECT_TRUE(journal.empty());
-    EXPECT_FALSE(app->screenUi.powerOffPending);
-    EXPECT_FALSE(app->screenUi.powerOffCancel);
+    EXPECT_FALSE(app->ui.screenUi.powerOffPending);
+    EXPECT_FALSE(app->ui.screenUi.powerOffCancel);
     EXPECT_FALSE(noticeShown());
     EXPECT_TRUE(app->notice()->title.empty());
 }
@@ -101,28 +101,28 @@ TEST_F(AppPowerTest, AFailedSaveKeepsTheUnitOn) {
 TEST_F(AppPowerTest, AFailureWhileAskingMakesTheFirstAnswerOnlyClearIt) {
     app->onPowerButton();
     frame();  // the question is open: the mark is kept
-    app->screenUi.powerOffCancel = true;
+    app->ui.screenUi.powerOffCancel = true;
     frame();
-    EXPECT_TRUE(app->screenUi.powerOffCancel);
+    EXPECT_TRUE(app->ui.screenUi.powerOffCancel);
     app->onSoftKey(2);
     EXPECT_TRUE(journal.empty());
-    EXPECT_FALSE(app->screenUi.powerOffCancel);
+    EXPECT_FALSE(app->ui.screenUi.powerOffCancel);
     shutDown();
     EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
 }
 
 TEST_F(AppPowerTest, FramesDropAStaleFailureMark) {
-    app->screenUi.powerOffCancel = true;
+    app->ui.screenUi.powerOffCancel = true;
     frame();
-    EXPECT_FALSE(app->screenUi.powerOffCancel) << "no question open, nothing waiting";
+    EXPECT_FALSE(app->ui.screenUi.powerOffCancel) << "no question open, nothing waiting";
 }
 
 TEST_F(AppPowerTest, ASecondPressCancelsTheWaitAndAsksAgain) {
     startSave();
     shutDown();
-    ASSERT_TRUE(app->screenUi.powerOffPending);
+    ASSERT_TRUE(app->ui.screenUi.powerOffPending);
     app->onPowerButton();
-    EXPECT_FALSE(app->screenUi.powerOffPending);
+    EXPECT_FALSE(app->ui.screenUi.powerOffPending);
     EXPECT_FALSE(noticeShown());
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");

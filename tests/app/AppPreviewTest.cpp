@@ -29,7 +29,7 @@ class AppPreview : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        app->files.projectFile = (dir / "Beat.xpj").string();
+        app->document.projectFile = (dir / "Beat.xpj").string();
         app->files.openProjectWindow();
     }
     void TearDown() override { app.reset(); }  // the screens before the project they copied
@@ -85,7 +85,7 @@ TEST_F(AppPreview, ASequenceBecomesThePreviewBesideTheProjectAndTheWindowCloses)
     EXPECT_EQ(app->notice()->text, "Two · 0:04");
     EXPECT_FALSE(app->overlay);
 
-    EXPECT_EQ(storage::findProjectPreview(app->files.projectFile), previewPath()) << "where the browser looks";
+    EXPECT_EQ(storage::findProjectPreview(app->document.projectFile), previewPath()) << "where the browser looks";
     SampleAudio audio;
     ASSERT_TRUE(readWav(previewPath(), audio));
     EXPECT_EQ(audio.channels, 2);

@@ -30,7 +30,7 @@ protected:
         AppTest::SetUp();
         seq().bars = 1;  // 2 s at 120
         seq().loopEnd = 1;
-        app->files.projectFile = (dir / "Beat.xpj").string();
+        app->document.projectFile = (dir / "Beat.xpj").string();
         app->files.openProjectWindow();
     }
     void TearDown() override { app.reset(); }

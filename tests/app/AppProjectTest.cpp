@@ -78,7 +78,7 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
         e.n = static_cast<std::uint16_t>(n);
         a.events.push_back(e);
     }
-    app->qlinkBank = 3;
+    app->ui.qlinkBank = 3;
     bool shutDown = false;
     OverlayModel power;
     power.title = "SHUTDOWN";
@@ -109,7 +109,7 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
     EXPECT_EQ(order, (std::vector<std::pair<std::uint32_t, int>>{{0, 9}, {100, 2}, {100, 5}}));
     EXPECT_TRUE(p.qlinksSetUp);
     EXPECT_EQ(p.qlinks, defaultQLinks());
-    EXPECT_EQ(app->qlinkBank, 0);
+    EXPECT_EQ(app->ui.qlinkBank, 0);
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
     app->overlaySoftKey(2);
@@ -134,7 +134,7 @@ TEST_F(AppProject, ADamagedDefaultTemplateGivesTheFactoryProjectAndSaysWhy) {
     EXPECT_EQ(p.programs.front().name, "Program 01");
     EXPECT_EQ(p.bpm, 120.0);
     EXPECT_EQ(p.name, "");
-    EXPECT_EQ(app->files.projectFile, "");
+    EXPECT_EQ(app->document.projectFile, "");
     EXPECT_EQ(overlayTitle(), "NEW PROJECT");
     EXPECT_EQ(overlayText().rfind("Your default template did not load (", 0), 0u) << overlayText();
     EXPECT_NE(overlayText().find("). Started from the factory template."), std::string::npos);
@@ -153,11 +153,11 @@ TEST_F(AppProject, ANewProjectEndsTheMuteModeAndTheSeqHold) {
             app->padKeys.onMuteDown();
             app->padKeys.onMuteUp();
         }
-        ASSERT_EQ(app->padUi.muteMode, presses);
-        ASSERT_TRUE(app->padUi.seqHeldOnMain);
+        ASSERT_EQ(app->ui.padUi.muteMode, presses);
+        ASSERT_TRUE(app->ui.padUi.seqHeldOnMain);
         app->files.newProject();
-        EXPECT_EQ(app->padUi.muteMode, 0);
-        EXPECT_FALSE(app->padUi.seqHeldOnMain);
+        EXPECT_EQ(app->ui.padUi.muteMode, 0);
+        EXPECT_FALSE(app->ui.padUi.seqHeldOnMain);
         app->play.armTrack(app->project().sequences.front().id, 0);
         app->padKeys.padDown(0, 100, false, 0);
         app->padKeys.padUp(0, false);
@@ -174,11 +174,11 @@ TEST_F(AppProject, ANewProjectStartsFromTheSavedDefaultTemplate) {
     app->files.saveDefaultTemplate();
     ASSERT_TRUE(finishJobs());
     app->project().bpm = 90;
-    app->files.projectFile = "/somewhere.xpj";
+    app->document.projectFile = "/somewhere.xpj";
     app->files.newProject();
     EXPECT_EQ(app->project().bpm, 133.0);
     EXPECT_EQ(app->project().name, "");
-    EXPECT_EQ(app->files.projectFile, "");
+    EXPECT_EQ(app->document.projectFile, "");
     EXPECT_FALSE(app->overlay);
 }
 
@@ -190,7 +190,7 @@ TEST_F(AppProject, ATemplateInTheOlderXmlFormOpensAsTheNewProject) {
         "<BPM>133</BPM></Project>");
     put(folder + "/Default_[ProjectData]/synth.xpm",
         "<MPCVObject><Program type=\"Midi\"><ProgramName>Synth</ProgramName></Program></MPCVObject>");
-    app->files.projectFile = "/somewhere.xpj";
+    app->document.projectFile = "/somewhere.xpj";
     app->files.newProject();
     Project const& p = app->project();
     EXPECT_FALSE(app->overlay) << overlayText();
@@ -201,7 +201,7 @@ TEST_F(AppProject, ATemplateInTheOlderXmlFormOpensAsTheNewProject) {
     ASSERT_EQ(p.sequences.size(), 1u);
     EXPECT_EQ(p.sequences[0].name, "Sequence 01");
     EXPECT_EQ(p.name, "");
-    EXPECT_EQ(app->files.projectFile, "");
+    EXPECT_EQ(app->document.projectFile, "");
 }
 
 TEST_F(AppProject, AnOlderProjectLoadsWithoutAFileOfItsOwn) {
@@ -209,30 +209,30 @@ TEST_F(AppProject, AnOlderProjectLoadsWithoutAFileOfItsOwn) {
     fs::create_directories(dir / "Gig");
     ASSERT_TRUE(writeWav16((dir / "Gig" / "KICK.WAV").string(), audio.data(), 400, 1, 44100));
     put(dir / "Gig" / "GIG.PRJ", "KICK.WAV\r\n");
-    app->files.projectFile = "/keep.xpj";
+    app->document.projectFile = "/keep.xpj";
     std::string error;
     ASSERT_TRUE(app->files.loadProjectFile((dir / "Gig" / "GIG.PRJ").string(), &error)) << error;
-    EXPECT_EQ(app->files.projectFile, "");
+    EXPECT_EQ(app->document.projectFile, "");
     EXPECT_EQ(app->project().name, "Gig");
     ASSERT_EQ(app->project().samples.size(), 1u);
     EXPECT_EQ(app->pool().frames(app->project().samples[0].id), 400u);
     EXPECT_TRUE(app->undoHistory().empty());
 
     // A broken one hands back the reader's reason and keeps what is open.
-    app->files.projectFile = "/keep.xpj";
+    app->document.projectFile = "/keep.xpj";
     put(dir / "Old.xpj", "<?xml version=\"1.0\"?><Project>");
     EXPECT_FALSE(app->files.loadProjectFile((dir / "Old.xpj").string(), &error));
     EXPECT_EQ(error, "not an MPC project");
-    EXPECT_EQ(app->files.projectFile, "/keep.xpj");
+    EXPECT_EQ(app->document.projectFile, "/keep.xpj");
     EXPECT_EQ(app->project().name, "Gig");
 }
 
 TEST_F(AppProject, AFailedLoadKeepsEverything) {
-    app->files.projectFile = "/keep.xpj";
+    app->document.projectFile = "/keep.xpj";
     std::string error;
     EXPECT_FALSE(app->files.loadProjectFile((dir / "missing.xpj").string(), &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(app->files.projectFile, "/keep.xpj");
+    EXPECT_EQ(app->document.projectFile, "/keep.xpj");
     EXPECT_EQ(app->project().sequences.front().name, "Seq");
 }
 

@@ -48,7 +48,7 @@ TEST(AppQLinkThreads, AudioSideReadsTheHandedOverValues) {
                   {
                       App::Lock edit(app.locks());
                       project.mainLevel = 1.99526f;
-                      app.qlinkValues[11] = 127;
+                      app.ui.qlinkValues[11] = 127;
                   }
                   app.flushToEngine();
               });

@@ -41,10 +41,10 @@ protected:
         return qlink::summary(project->qlinks[static_cast<std::size_t>(bank * 8 + b)], qlinkContext(app->host()));
     }
     void softKey(int key, bool shift = false) {
-        app->shiftHeld = shift;
+        app->ui.shiftHeld = shift;
         app->onSoftKey(key);
         app->onSoftKeyUp(key);
-        app->shiftHeld = false;
+        app->ui.shiftHeld = false;
     }
     // From the page: the slot screen of box `b` of the shown bank.
     void openSlot(int b) {
@@ -59,15 +59,15 @@ protected:
         auto const rows = qlinkSlotRows(app->host(), s->slot);
         auto const it = std::find(rows.begin(), rows.end(), kind);
         ASSERT_NE(it, rows.end());
-        app->editing = false;
+        app->ui.editing = false;
         app->onEncoder(static_cast<int>(it - rows.begin()) - s->row);
         ASSERT_EQ(s->focused(), kind);
     }
     void edit(QLinkRow kind, int steps) {
         focusRow(kind);
-        app->editing = true;
+        app->ui.editing = true;
         app->onEncoder(steps);
-        app->editing = false;
+        app->ui.editing = false;
     }
     // On the slot screen: the target list, then category `cat` (-1 Off) and, for a
     // category of several targets, its target at `index`.
@@ -106,7 +106,7 @@ TEST_F(AppQLinks, PadFxShowsBanksOneAndTwoOfANewProject) {
     EXPECT_EQ(box(1), "Pad FX 1: -") << "an empty slot";
     softKey(2);
     EXPECT_EQ(page()->bank(), 1);
-    EXPECT_EQ(app->qlinkBank, 1) << "the knobs use the shown bank";
+    EXPECT_EQ(app->ui.qlinkBank, 1) << "the knobs use the shown bank";
     char const* const bank2[] = {"Pad Level", "Off", "Off", "Off", "Track Volume", "Off", "Off", "Off"};
     for (int b = 0; b < 8; ++b)
         EXPECT_EQ(box(b), bank2[b]) << b;
@@ -116,13 +116,13 @@ TEST_F(AppQLinks, BanksWrapBothWaysByStepAndSoftKey) {
     app->onPadFx();
     for (int i = 0; i < 9; ++i)
         app->onStep(1);
-    EXPECT_EQ(app->qlinkBank, 9);
+    EXPECT_EQ(app->ui.qlinkBank, 9);
     app->onStep(1);
-    EXPECT_EQ(app->qlinkBank, 0) << "9 then next is bank 1";
+    EXPECT_EQ(app->ui.qlinkBank, 0) << "9 then next is bank 1";
     softKey(1);
-    EXPECT_EQ(app->qlinkBank, 9) << "bank 1 then previous is bank 10";
+    EXPECT_EQ(app->ui.qlinkBank, 9) << "bank 1 then previous is bank 10";
     softKey(2);
-    EXPECT_EQ(app->qlinkBank, 0);
+    EXPECT_EQ(app->ui.qlinkBank, 0);
     EXPECT_EQ(page()->stepLights(), 3);
 }
 
@@ -138,7 +138,7 @@ TEST_F(AppQLinks, ShiftKeyOneSwitchesBanksAndLeavingOffFallsBackToBankOne) {
     EXPECT_EQ(project->qlinkBanksOn, 1 | (1 << 5));
     softKey(0);
     EXPECT_EQ(page(), nullptr);
-    EXPECT_EQ(app->qlinkBank, 5) << "an on bank stays the knobs' bank";
+    EXPECT_EQ(app->ui.qlinkBank, 5) << "an on bank stays the knobs' bank";
 
     app->onPadFx();
     ASSERT_EQ(page()->bank(), 5);
@@ -147,16 +147,16 @@ TEST_F(AppQLinks, ShiftKeyOneSwitchesBanksAndLeavingOffFallsBackToBankOne) {
     EXPECT_FALSE(page()->bankOn());
     app->undoCommit();
     softKey(0);
-    EXPECT_EQ(app->qlinkBank, 0) << "leaving an off bank returns the knobs to bank 1";
+    EXPECT_EQ(app->ui.qlinkBank, 0) << "leaving an off bank returns the knobs to bank 1";
     app->undo();
     EXPECT_EQ(project->qlinkBanksOn, 1 | (1 << 5)) << "switching a bank is an undo step";
 }
 
 TEST_F(AppQLinks, OpenersAndTheBoxesTheControlsSelect) {
-    app->shiftHeld = true;
+    app->ui.shiftHeld = true;
     app->padKeys.padDown(8, 100, false, 0);  // SHIFT + pad 9
     app->padKeys.padUp(8, false);
-    app->shiftHeld = false;
+    app->ui.shiftHeld = false;
     ASSERT_NE(page(), nullptr);
     EXPECT_EQ(page()->sel, 0);
     std::size_t const depth = app->screenStack.size();
@@ -166,20 +166,20 @@ TEST_F(AppQLinks, OpenersAndTheBoxesTheControlsSelect) {
     EXPECT_EQ(page()->sel, 6);
     app->host().open(ScreenId::qlinks, {.value = 12});
     EXPECT_EQ(page()->sel, 7);
-    app->shiftHeld = true;
+    app->ui.shiftHeld = true;
     app->onKnobFx();
-    app->shiftHeld = false;
+    app->ui.shiftHeld = false;
     EXPECT_EQ(app->screenStack.size(), depth) << "one page";
 
     struct Move { int knob; bool shift; int sel; };
     Move const moves[] = {{3, false, 0}, {3, true, 4}, {0, false, 1}, {2, true, 7}, {1, true, 6}};
     for (Move const& m : moves) {
-        app->shiftHeld = m.shift;
+        app->ui.shiftHeld = m.shift;
         app->onKnob(m.knob, 5, 90);
         EXPECT_EQ(page()->sel, m.sel) << m.knob << " " << m.shift;
     }
-    app->shiftHeld = false;
-    EXPECT_EQ(app->qlinkValues[0], -1) << "a move on the page drives no target";
+    app->ui.shiftHeld = false;
+    EXPECT_EQ(app->ui.qlinkValues[0], -1) << "a move on the page drives no target";
 
     // The cursor walks Slider, SHIFT Slider, Knob 1, SHIFT Knob 1, ... and stops at the ends.
     page()->sel = 0;
@@ -287,7 +287,7 @@ TEST_F(AppQLinks, PadThreeInBankBGivesB03) {
     app->onPadFx();
     openSlot(0);  // Pad Level
     focusRow(QLinkRow::pad);
-    app->padBank = 1;
+    app->ui.padBank = 1;
     app->padKeys.padDown(2, 100, false, 0);
     app->padKeys.padUp(2, false);
     EXPECT_EQ(slot(0).pad, 18);

@@ -87,10 +87,10 @@ protected:
 };
 
 TEST_F(AppRecordScreens, TheKeyOpensTheScreenAndIdleStopGoesToMain) {
-    app->padUi.muteMode = 2;
+    app->ui.padUi.muteMode = 2;
     app->sampling.onRecordButton();
     EXPECT_EQ(top(), ScreenId::sampleRecord);
-    EXPECT_EQ(app->padUi.muteMode, 0);
+    EXPECT_EQ(app->ui.padUi.muteMode, 0);
     EXPECT_EQ(rec().rate, 1000u);
     EXPECT_EQ(rec().framesPerColumn, 12u);  // four seconds over 312 columns
     frame();
@@ -137,7 +137,7 @@ TEST_F(AppRecordScreens, APadStartsATakeAndItsReleaseStopsItOnlyAfterALongHold) 
         fresh(smallProject());
         app->prefs.sampleRecord.monitor = 2;  // heard: RECORD starts at once
         open();
-        app->padBank = 1;
+        app->ui.padBank = 1;
         hit(2);  // B03
         EXPECT_EQ(rec().state, SampleRecorder::kRecording);
         EXPECT_EQ(rec().pad, 18);

@@ -79,7 +79,7 @@ protected:
         for (unsigned i = 0; i < 11025; ++i)
             audio.data.push_back(0.5f * static_cast<float>(std::sin(i * 0.07)));
         app->pool().set(kSample, std::move(audio));
-        app->currentSequenceId = seqId();
+        app->ui.currentSequenceId = seqId();
     }
     void openStep(ResamplePlan plan) {
         App::Lock edit(app->locks());

@@ -27,7 +27,7 @@ class AppResampleFolder : public PanelKeys {
 protected:
     void SetUp() override {
         PanelKeys::SetUp();
-        app->currentSequenceId = seqId();
+        app->ui.currentSequenceId = seqId();
         seq().name = "AB:CD?";
     }
     // Replaces the render screen by one that records what it is asked.
@@ -103,7 +103,7 @@ TEST_F(AppResampleFolder, KeysWalkTheFoldersAndBackAtTheRootReturnsToThePlacemen
     ASSERT_NE(folder(), nullptr);
     push();  // into Beats
     EXPECT_EQ(folder()->nav.current, in("Beats").string());
-    app->editing = false;
+    app->ui.editing = false;
     shiftSoft(1);  // NEW FOLDER: the name entry on top
     EXPECT_EQ(top()->id(), ScreenId::nameEntry);
     soft(0);  // its CANCEL

@@ -27,7 +27,7 @@ protected:
 
     // The current sequence's plan with a stem per name, each of the first track.
     ResamplePlan plan(std::vector<std::string> const& stems, int repeats = 1) {
-        app->currentSequenceId = seqId();
+        app->ui.currentSequenceId = seqId();
         seq().name = "Beat";
         ResamplePlan p = newResamplePlan(app->host(), -1, {});
         if (repeats > 1) {
@@ -156,7 +156,7 @@ TEST_F(AppResampleRender, CancelFromThePanelLeavesTheProjectAndShowsThePlacement
     EXPECT_NE(dynamic_cast<ResamplePlaceScreenA*>(top()), nullptr);
     EXPECT_EQ(project->samples.size(), before);
     EXPECT_FALSE(app->overlay.has_value());
-    EXPECT_FALSE(app->files.failedSave);
+    EXPECT_FALSE(app->document.failedSave);
 }
 
 TEST_F(AppResampleRender, TooLittleMemoryRendersNothingAndSaysSo) {
@@ -168,7 +168,7 @@ TEST_F(AppResampleRender, TooLittleMemoryRendersNothingAndSaysSo) {
     EXPECT_EQ(app->overlay->model.title, "LOW MEMORY");
     ASSERT_FALSE(app->overlay->model.fields.empty());
     EXPECT_EQ(app->overlay->model.fields[0].text, "Not enough memory to perform audio recording.");
-    EXPECT_TRUE(app->files.failedSave);
+    EXPECT_TRUE(app->document.failedSave);
     EXPECT_TRUE(project->samples.empty());
 }
 

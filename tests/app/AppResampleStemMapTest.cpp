@@ -34,7 +34,7 @@ protected:
         p.programs.front().pads[0].sends[1] = 0.5f;
         app.reset();  // the App goes before the project it holds
         make(std::move(p));
-        app->currentSequenceId = seqId();
+        app->ui.currentSequenceId = seqId();
     }
     void shiftPad11() {
         shift(true);

@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(AppResample, ShiftPad11OpensTheStartPageUnlessAWizardStepIsOnTop) {
-    app->currentSequenceId = seqId();
+    app->ui.currentSequenceId = seqId();
     app->openOverlay(makeConfirm("ASK", "Sure?", "OK"), [](OverlayModel const&, App&) { FAIL(); });
     openResample(app->host(), -1, {});  // the overlay goes with its action
     EXPECT_FALSE(app->overlay.has_value());
@@ -69,7 +69,7 @@ TEST_F(AppResample, ShiftPad11OpensTheStartPageUnlessAWizardStepIsOnTop) {
 }
 
 TEST_F(AppResample, WithoutASequenceTheresNothingToPlay) {
-    app->currentSequenceId = seqId() + 1000;
+    app->ui.currentSequenceId = seqId() + 1000;
     shiftPad11();
     EXPECT_TRUE(app->screenStack.empty());
     ASSERT_TRUE(app->overlay.has_value());
@@ -85,7 +85,7 @@ TEST_F(AppResample, WithoutASequenceTheresNothingToPlay) {
 }
 
 TEST_F(AppResample, MixdownGoesToThePlacementStepWithAFrozenPlan) {
-    app->currentSequenceId = seqId();
+    app->ui.currentSequenceId = seqId();
     seq().name = "Beat";
     shiftPad11();
     ASSERT_NE(start(), nullptr);
@@ -110,7 +110,7 @@ TEST_F(AppResample, MixdownGoesToThePlacementStepWithAFrozenPlan) {
 }
 
 TEST_F(AppResample, TheSongScreensEntryOpensTheStartPageOfItsSong) {
-    app->currentSequenceId = seqId();
+    app->ui.currentSequenceId = seqId();
     ASSERT_TRUE(app->host().open(kOpenMixdown, "Verse", {.value = 2}));
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(start()->song(), 2);
@@ -131,7 +131,7 @@ TEST_F(AppResample, ASequencePlanPlaysItOnceInACopyOfTheProject) {
         else
             p.songs.clear();
         make(std::move(p));
-        app->currentSequenceId = seqId();
+        app->ui.currentSequenceId = seqId();
         std::vector<Song> const before = project->songs;
 
         ResamplePlan const plan = newResamplePlan(app->host(), -1, "ignored");
@@ -160,7 +160,7 @@ TEST_F(AppResample, ASequencePlanPlaysItOnceInACopyOfTheProject) {
 
 TEST_F(AppResample, ASongPlanKeepsTheSongAndItsName) {
     project->songs[1].steps = {{seqId(), 2}};
-    app->currentSequenceId = seqId() + 1000;  // no current sequence needed
+    app->ui.currentSequenceId = seqId() + 1000;  // no current sequence needed
     ResamplePlan const plan = newResamplePlan(app->host(), 1, "Verse");
     EXPECT_EQ(plan.song, 1);
     EXPECT_EQ(plan.name, "Verse");
@@ -194,7 +194,7 @@ TEST_F(AppResample, TrackCountIsTheLargestOfTheSongsSequencesUpTo124) {
         {seqId(), 2, 0},  // the first step ends the song
     };
     for (Case const& c : cases) {
-        app->currentSequenceId = c.current;
+        app->ui.currentSequenceId = c.current;
         EXPECT_EQ(mixdownTrackCount(app->host(), c.song), c.rows) << c.song << " " << c.current;
     }
 }

@@ -208,9 +208,9 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     for (int m = 2; m <= 33; ++m)
         hits.push_back({4000 - 100 * m, true, (m + 1) / 16});  // a bank per 16 marks
     for (Hit const& h : hits) {
-        app->padUi.lastPadHitUs = now - static_cast<std::uint64_t>(h.ms) * 1000;
+        app->ui.padUi.lastPadHitUs = now - static_cast<std::uint64_t>(h.ms) * 1000;
         EXPECT_EQ(app->sampling.addMark(), h.added) << h.ms;
-        EXPECT_EQ(app->padBank, h.bank) << h.ms;
+        EXPECT_EQ(app->ui.padBank, h.bank) << h.ms;
     }
     ASSERT_EQ(r.marks.size(), 34u);
     EXPECT_EQ(r.marks[1].frame, 100u);
@@ -220,7 +220,7 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     // Heard through the output, a hit follows what was played the output delay ago.
     app->engine().audioPass.outputDelayFrames = 30;
     app->prefs.sampleRecord.monitor = 2;
-    app->padUi.lastPadHitUs = now - 500'000;
+    app->ui.padUi.lastPadHitUs = now - 500'000;
     EXPECT_TRUE(app->sampling.addMark());
     EXPECT_EQ(r.marks.back().frame, 3500u - 30u);
 }

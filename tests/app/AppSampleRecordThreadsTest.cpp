@@ -78,7 +78,7 @@ TEST_F(AppSampleRecordThreads, TheTakeIsTheFedFramesWithMarksFromStampedHits) {
             rec.drain();
             std::this_thread::yield();
         }
-        app->padUi.lastPadHitUs = at;
+        app->ui.padUi.lastPadHitUs = at;
         EXPECT_EQ(app->sampling.addMark(), h.added) << h.frame;
     }
     while (done.load(std::memory_order_acquire) < kPeriods) {

@@ -94,7 +94,7 @@ TEST_F(AppSavePreview, OffersTheSequencesAndTheSongsThatCanPlay) {
     EXPECT_EQ(app->overlay->model.fields[0].text, "Save the project first.");
     app->closeOverlay();
 
-    app->files.projectFile = "/p/Beat.xpj";
+    app->document.projectFile = "/p/Beat.xpj";
     Sequence& second = app->project().addSequence("Two");
     app->play.armTrack(second.id, 0);
     std::vector<Song>& songs = app->project().songs;
@@ -124,7 +124,7 @@ TEST_F(AppSavePreview, OffersTheSequencesAndTheSongsThatCanPlay) {
 }
 
 TEST_F(AppSavePreview, NeedsASequenceAndAScreen) {
-    app->files.projectFile = "/p/Beat.xpj";
+    app->document.projectFile = "/p/Beat.xpj";
     app->files.openSavePreview();
     EXPECT_FALSE(app->overlay) << "no screen is current";
     app->pushScreen(std::make_unique<PlainScreen>());

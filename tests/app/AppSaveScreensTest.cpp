@@ -28,9 +28,9 @@ TEST_F(AppSaveScreensTest, SaveAsOfANeverSavedProjectStartsInTheProjectsFolder) 
     {
         App::Lock edit(app->locks());
         app->project().name.clear();
-        app->files.projectFile.clear();
+        app->document.projectFile.clear();
     }
-    app->files.saveProject();  // no file yet: Save As
+    saveProject(app->host(), app->files);  // no file yet: Save As
     SaveScreenA* s = saveScreen();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->id(), ScreenId::projectSave);
@@ -44,7 +44,7 @@ TEST_F(AppSaveScreensTest, SaveAsOfANeverSavedProjectStartsInTheProjectsFolder) 
     app->onSoftKeyUp(2);
     ASSERT_TRUE(finishJobs());
     std::string const path = storage::projectsDir(false) + "/project.xpj";
-    EXPECT_EQ(app->files.projectFile, path);
+    EXPECT_EQ(app->document.projectFile, path);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "Project saved / project");
     EXPECT_EQ(saveScreen(), nullptr);
@@ -55,7 +55,7 @@ TEST_F(AppSaveScreensTest, SavingFromTheProjectWindowClosesBothScreens) {
     ORVL_SKIP_UNDER_EMULATION();  // waits on the disk job's thread, which qemu-user starves
     {
         App::Lock edit(app->locks());
-        app->files.projectFile.clear();
+        app->document.projectFile.clear();
         app->project().name = "Groove";
         app->project().bpm = 97.0;
     }

@@ -29,7 +29,7 @@ protected:
             s.file = "/old/s" + std::to_string(i) + ".wav";
         }
         // The exporter writes the project file and moves every sample into the data folder.
-        app->files.autoSaver.exporter = [this](Project const& p, AudioPool const&, std::string const& path, std::string* error,
+        app->document.autoSaver.exporter = [this](Project const& p, AudioPool const&, std::string const& path, std::string* error,
                                     std::atomic<float>*, XpjSampleSkip const&, XpjWritten* written) {
             while (hold.load())
                 std::this_thread::yield();
@@ -59,25 +59,25 @@ TEST_F(AppSave, RenamesReachTheHistoryAndAnEditDuringTheSaveStaysUnsaved) {
     renameFirstSample("S0b");  // the history holds the first sample, before and after
     std::string const target = (dir / "Songs/Beat.xpj").string();
     put(fs::path(autoSaveFolder(target)) / "Beat.xpj", "stale");
-    app->files.autoSaver.saved[1] = {};
+    app->document.autoSaver.saved[1] = {};
     hold = true;
     bool done = false;
-    app->files.saveProjectAsync(target, [&](App&) { done = true; });
+    saveProjectTo(app->host(), app->files, target, [&](ScreenHost&) { done = true; });
     renameFirstSample("S0c");  // while the job runs
     hold = false;
     ASSERT_TRUE(finishJobs());
     EXPECT_TRUE(done);
     Project& p = app->project();
     EXPECT_EQ(p.name, "Beat");
-    EXPECT_EQ(app->files.projectFile, target);
+    EXPECT_EQ(app->document.projectFile, target);
     EXPECT_EQ(slurp(target), "xpj New Project") << "the copy keeps the name it had";
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(p.samples[static_cast<std::size_t>(i)].file,
                   i == 0 ? "/data/S0b.wav" : "/data/S" + std::to_string(i) + ".wav");
-    EXPECT_LT(app->files.savedEditCount, app->editCount());
-    EXPECT_EQ(app->files.savedEditCount, 1u);
+    EXPECT_LT(app->document.savedEditCount, app->editCount());
+    EXPECT_EQ(app->document.savedEditCount, 1u);
     EXPECT_FALSE(fs::exists(autoSaveFolder(target)));
-    EXPECT_TRUE(app->files.autoSaver.saved.empty());
+    EXPECT_TRUE(app->document.autoSaver.saved.empty());
     app->undo();
     app->undo();
     EXPECT_EQ(p.samples.front().name, "S0");
@@ -88,25 +88,25 @@ TEST_F(AppSave, RenamesReachTheHistoryAndAnEditDuringTheSaveStaysUnsaved) {
 
 TEST_F(AppSave, AFailedSaveShowsWhyAndChangesNothing) {
     failWith = "Disk full.";
-    app->files.projectFile = "/keep.xpj";
+    app->document.projectFile = "/keep.xpj";
     bool done = false;
-    app->files.saveProjectAsync((dir / "New.xpj").string(), [&](App&) { done = true; });
+    saveProjectTo(app->host(), app->files, (dir / "New.xpj").string(), [&](ScreenHost&) { done = true; });
     ASSERT_TRUE(finishJobs());
     EXPECT_FALSE(done);
     EXPECT_EQ(overlayTitle(), "SAVE");
     EXPECT_EQ(overlayText(), "Save failed: disk full.");
-    EXPECT_EQ(app->files.projectFile, "/keep.xpj");
+    EXPECT_EQ(app->document.projectFile, "/keep.xpj");
     EXPECT_EQ(app->project().samples.front().file, "/old/s0.wav");
-    EXPECT_TRUE(app->files.failedSave);
+    EXPECT_TRUE(app->document.failedSave);
 }
 
 TEST_F(AppSave, SaveAsCopiesTheOldPreviewOnlyToANewPlace) {
     std::string const old = (dir / "Old.xpj").string();
     put(dir / "[Previews]" / "Old.xpj.WAV", "preview");
-    app->files.projectFile = old;
+    app->document.projectFile = old;
     app->pushScreen(std::make_unique<PlainScreen>());  // the save screen, popped by the completion
     std::string const fresh = (dir / "sub/New.xpj").string();
-    app->files.saveProjectAs(fresh);
+    saveProjectAs(app->host(), app->files, fresh);
     ASSERT_TRUE(finishJobs());
     EXPECT_TRUE(app->screenStack.empty());
     EXPECT_EQ(slurp(dir / "sub/[Previews]/New.xpj.wav"), "preview");
@@ -114,10 +114,10 @@ TEST_F(AppSave, SaveAsCopiesTheOldPreviewOnlyToANewPlace) {
     EXPECT_EQ(app->notice()->title, "Project saved");
     EXPECT_EQ(app->notice()->text, "New");
 
-    app->files.saveProject();  // the same path again: nothing to copy
+    saveProject(app->host(), app->files);  // the same path again: nothing to copy
     ASSERT_TRUE(finishJobs());
     EXPECT_FALSE(fs::exists(dir / "[Previews]" / "Old.xpj.wav"));
-    EXPECT_EQ(app->files.projectFile, fresh);
+    EXPECT_EQ(app->document.projectFile, fresh);
 }
 
 TEST_F(AppSave, TheDefaultTemplateSwapsWholeOrNotAtAll) {
@@ -131,7 +131,7 @@ TEST_F(AppSave, TheDefaultTemplateSwapsWholeOrNotAtAll) {
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Default template saved");
 
-    app->files.renameFolder = [folder](std::string const& from, std::string const& to, std::error_code& ec) {
+    app->document.renameFolder = [folder](std::string const& from, std::string const& to, std::error_code& ec) {
         if (to == folder && from == folder + ".new")
             ec = std::make_error_code(std::errc::io_error);
         else
@@ -155,7 +155,7 @@ TEST_F(AppSave, ATemplateLeftAsideByAFailedSwapIsNotLost) {
     std::string const folder = storage::userTemplateDir();
     put(folder + "/Default.xpj", "old");
     bool failBack = true;
-    app->files.renameFolder = [&](std::string const& from, std::string const& to, std::error_code& ec) {
+    app->document.renameFolder = [&](std::string const& from, std::string const& to, std::error_code& ec) {
         if (to == folder && (from == folder + ".new" || (failBack && from == folder + ".old")))
             ec = std::make_error_code(std::errc::io_error);
         else
@@ -173,10 +173,10 @@ TEST_F(AppSave, ATemplateLeftAsideByAFailedSwapIsNotLost) {
 }
 
 TEST_F(AppSave, AJobThatThrowsCountsAsFailedWithAReason) {
-    app->files.autoSaver.exporter = [](Project const&, AudioPool const&, std::string const&, std::string*, std::atomic<float>*,
+    app->document.autoSaver.exporter = [](Project const&, AudioPool const&, std::string const&, std::string*, std::atomic<float>*,
                             XpjSampleSkip const&, XpjWritten*) -> bool { throw 3; };
     testing::internal::CaptureStderr();
-    app->files.saveProjectAsync((dir / "X.xpj").string(), nullptr);
+    saveProjectTo(app->host(), app->files, (dir / "X.xpj").string(), nullptr);
     ASSERT_TRUE(finishJobs());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] disk job: stopped by an error\n");
     EXPECT_EQ(overlayText(), "Save failed: it stopped with an error.");

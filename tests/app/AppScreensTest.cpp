@@ -63,17 +63,17 @@ TEST_F(AppScreensTest, BareScreenDefaultsAreHarmless) {
     // STEP is one encoder detent: the cursor moves while not editing, the value while editing.
     s.step(1, app->host());
     EXPECT_EQ(s.cursor, 1);
-    app->editing = true;
+    app->ui.editing = true;
     s.step(-1, app->host());
     EXPECT_EQ(s.value, -1);
 }
 
 TEST_F(AppScreensTest, StackOwnsAndPopsScreens) {
     ProbeScreen* first = pushProbe(3);
-    app->editing = true;
-    app->shiftHeld = true;
+    app->ui.editing = true;
+    app->ui.shiftHeld = true;
     pushProbe(42);
-    EXPECT_FALSE(app->editing);  // a push clears the editing flag
+    EXPECT_FALSE(app->ui.editing);  // a push clears the editing flag
     EXPECT_EQ(app->topScreen()->id(), 42);
     app->popScreen();
     EXPECT_EQ(log, (std::vector<std::string>{"destroyed 42"}));
@@ -153,7 +153,7 @@ TEST_F(AppScreensTest, AskBeforeLeaving) {
     bool confirmedDuring = false;
     auto then = [&](App& a) {
         ++thens;
-        confirmedDuring = a.screenUi.leaveConfirmed;
+        confirmedDuring = a.ui.screenUi.leaveConfirmed;
         EXPECT_FALSE(a.askBeforeLeaving([](App&) {}));  // the repeated action passes
     };
     EXPECT_FALSE(app->askBeforeLeaving(then));  // no stacked screen
@@ -170,9 +170,9 @@ TEST_F(AppScreensTest, AskBeforeLeaving) {
     app->overlaySoftKey(2);
     EXPECT_EQ(thens, 1);
     EXPECT_TRUE(confirmedDuring);
-    EXPECT_FALSE(app->screenUi.leaveConfirmed);
+    EXPECT_FALSE(app->ui.screenUi.leaveConfirmed);
 
-    app->screenUi.leaveConfirmed = true;
+    app->ui.screenUi.leaveConfirmed = true;
     EXPECT_FALSE(app->askBeforeLeaving(then));
     EXPECT_FALSE(app->overlay);
 }
@@ -203,7 +203,7 @@ TEST_F(AppScreensTest, EncoderRouting) {
     ProbeScreen* s = pushProbe(3);
     app->onEncoder(2);
     EXPECT_EQ(s->cursorSteps, 2);
-    app->editing = true;
+    app->ui.editing = true;
     app->onEncoder(-1);
     EXPECT_EQ(s->valueSteps, -1);
 
@@ -230,7 +230,7 @@ TEST_F(AppScreensTest, QuickThemePickWrapsBothWays) {
     app->padKeys.onPadBank();  // SHIFT + PAD BANK held
     app->setShift(false);
     app->onEncoder(-1);
-    ASSERT_TRUE(app->themePick.themePicking);
+    ASSERT_TRUE(app->ui.themePick.themePicking);
     int const start = [&] {
         int at = 0;
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -239,22 +239,22 @@ TEST_F(AppScreensTest, QuickThemePickWrapsBothWays) {
     }();
     int const n = static_cast<int>(all.size());
     int const back = (start - 1 + n) % n;
-    EXPECT_EQ(app->themePick.themePickIndex, back);
-    EXPECT_EQ(app->themePick.themePickName, all[static_cast<std::size_t>(back)].name);
+    EXPECT_EQ(app->ui.themePick.themePickIndex, back);
+    EXPECT_EQ(app->ui.themePick.themePickName, all[static_cast<std::size_t>(back)].name);
     Theme expected;
-    ASSERT_TRUE(themes::load(app->themePick.themePickName, expected));
+    ASSERT_TRUE(themes::load(app->ui.themePick.themePickName, expected));
     EXPECT_TRUE(theme() == expected);
     app->onEncoder(n + 2);  // past the end and round again
-    EXPECT_EQ(app->themePick.themePickIndex, (back + 2) % n);
+    EXPECT_EQ(app->ui.themePick.themePickIndex, (back + 2) % n);
 
     // Letting go of PAD BANK keeps the pick and shows its name for 1.5 s more.
-    std::string const picked = app->themePick.themePickName;
+    std::string const picked = app->ui.themePick.themePickName;
     clock.advanceMillis(10);
     app->onPadBankUp();
-    EXPECT_FALSE(app->themePick.themePicking);
+    EXPECT_FALSE(app->ui.themePick.themePicking);
     EXPECT_EQ(themes::inUse(), picked);
     EXPECT_EQ(app->prefs.padColors.color, theme().pads);
-    EXPECT_EQ(app->themePick.themePickUntil, app->millis() + 1500);
+    EXPECT_EQ(app->ui.themePick.themePickUntil, app->millis() + 1500);
     theme() = before;
 }
 
@@ -272,19 +272,19 @@ TEST_F(AppScreensTest, OnlyShiftAndPadBankPickATheme) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.shift ? "SHIFT + PAD BANK" : "PAD BANK");
         ProbeScreen* s = pushProbe(3);
-        app->padBank = 0;
+        app->ui.padBank = 0;
         app->setShift(c.shift);
         app->padKeys.onPadBank();
         app->setShift(false);
         app->onEncoder(1);
         EXPECT_EQ(s->cursorSteps, c.picks ? 0 : 1);
-        EXPECT_EQ(app->themePick.themePicking, c.picks);
+        EXPECT_EQ(app->ui.themePick.themePicking, c.picks);
         EXPECT_EQ(theme() == before, !c.picks) << "the turn previews a theme only when it picks";
         app->onPadBankUp();
-        EXPECT_FALSE(app->themePick.themePicking);
+        EXPECT_FALSE(app->ui.themePick.themePicking);
         EXPECT_EQ(themes::inUse() != inUse, c.picks);
         EXPECT_EQ(theme() == before, !c.picks);
-        EXPECT_EQ(app->padBank, c.bank);
+        EXPECT_EQ(app->ui.padBank, c.bank);
         themes::setInUse(inUse);
         theme() = before;
         app->popScreen();
@@ -299,7 +299,7 @@ TEST_F(AppScreensTest, NoQuickPickWhileAnEditorIsOpen) {
     app->setShift(false);
     app->onEncoder(1);
     --themes::editorOpen();
-    EXPECT_FALSE(app->themePick.themePicking);
+    EXPECT_FALSE(app->ui.themePick.themePicking);
     EXPECT_EQ(s->cursorSteps, 1);  // an ordinary turn instead
 }
 

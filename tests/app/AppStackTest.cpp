@@ -41,47 +41,47 @@ protected:
 };
 
 TEST_F(AppStackTest, SampleEditKeepsThePadBankOfMain) {
-    app->padBank = 2;
+    app->ui.padBank = 2;
     app->goTo(ScreenId::sampleEdit);
-    app->padBank = 6;  // banks stepped on the sample edit screen
+    app->ui.padBank = 6;  // banks stepped on the sample edit screen
     app->openMixer(MixPage::tracks, false);
     EXPECT_EQ(baseId(), 20);
-    EXPECT_EQ(app->screenUi.prevMode, 3);
-    EXPECT_EQ(app->padBank, 2);
+    EXPECT_EQ(app->ui.screenUi.prevMode, 3);
+    EXPECT_EQ(app->ui.padBank, 2);
     EXPECT_EQ(mainBank, 2);
-    EXPECT_EQ(app->screenUi.savedPadBank, -1);
+    EXPECT_EQ(app->ui.screenUi.savedPadBank, -1);
     EXPECT_EQ(mixerPage, 2);
     EXPECT_NE(std::find(log.begin(), log.end(), "padBank 20"), log.end()) << "the mixer is told";
 
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 3);
-    EXPECT_EQ(app->screenUi.prevMode, 0);
+    EXPECT_EQ(app->ui.screenUi.prevMode, 0);
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 0) << "prevMode 0 is Main";
 }
 
 TEST_F(AppStackTest, BackToTheSameModeGoesToMain) {
     app->goTo(ScreenId::programEdit);
-    app->screenUi.prevMode = ScreenId(2);
+    app->ui.screenUi.prevMode = ScreenId(2);
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 0);
 }
 
 TEST_F(AppStackTest, GoToBookkeeping) {
-    app->chosenProgramId = 9;
-    app->padUi.sixteenLevels = true;
+    app->ui.chosenProgramId = 9;
+    app->ui.padUi.sixteenLevels = true;
     app->goTo(ScreenId::sampleEdit);
-    EXPECT_EQ(app->chosenProgramId, 9u) << "the program screens keep the pick";
-    EXPECT_FALSE(app->padUi.sixteenLevels);
-    app->editing = true;
+    EXPECT_EQ(app->ui.chosenProgramId, 9u) << "the program screens keep the pick";
+    EXPECT_FALSE(app->ui.padUi.sixteenLevels);
+    app->ui.editing = true;
     app->goTo(ScreenId::actions);  // no such screen: nothing at all
-    EXPECT_TRUE(app->editing);
+    EXPECT_TRUE(app->ui.editing);
     EXPECT_EQ(baseId(), 3);
-    EXPECT_EQ(app->screenUi.prevMode, 0);
+    EXPECT_EQ(app->ui.screenUi.prevMode, 0);
     app->goTo(ScreenId::loadSample);
-    EXPECT_EQ(app->chosenProgramId, 0u);
-    EXPECT_EQ(app->screenUi.prevMode, 3);
-    EXPECT_FALSE(app->editing);
+    EXPECT_EQ(app->ui.chosenProgramId, 0u);
+    EXPECT_EQ(app->ui.screenUi.prevMode, 3);
+    EXPECT_FALSE(app->ui.editing);
     EXPECT_EQ(log.back(), "shown 7");
 }
 
@@ -96,7 +96,7 @@ TEST_F(AppStackTest, WindowsOpenOnceOrStack) {
     app->openMetro();
     app->openSequenceLoop();
     EXPECT_EQ(stackIds(), (std::vector<ScreenId>{ScreenId(15), ScreenId(33), ScreenId(33), ScreenId(36), ScreenId(53)}));
-    app->currentSequenceId = 999;
+    app->ui.currentSequenceId = 999;
     app->clearStack();
     app->openSequenceLoop();
     EXPECT_TRUE(app->screenStack.empty()) << "no sequence has that id";
@@ -118,11 +118,11 @@ TEST_F(AppStackTest, ClearStackDeletesFromTheTop) {
     app->pushScreen(std::make_unique<EditScreen>(40, &log));
     app->pushScreen(std::make_unique<EditScreen>(41, &log));
     app->openOverlay(makeConfirm("ASK", "Sure?", "OK"));
-    app->editing = true;
+    app->ui.editing = true;
     app->clearStack();
     EXPECT_EQ(log, (std::vector<std::string>{"gone 41", "gone 40"}));
     EXPECT_FALSE(app->overlay);
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
     EXPECT_EQ(baseId(), 0);
 }
 

@@ -16,8 +16,8 @@ protected:
         arm(0);
     }
     void arm(int track) {
-        app->currentSequenceId = seqId();
-        app->currentTrack = track;
+        app->ui.currentSequenceId = seqId();
+        app->ui.currentTrack = track;
         mainLinkStandIn(*app).stepPositionFn = [this]() -> std::optional<StepPosition> {
             if (!hasPosition)
                 return std::nullopt;
@@ -94,7 +94,7 @@ TEST_F(AppStep, WithoutTheMainScreenOrAnArmedTrackNothingHappens) {
     EXPECT_FALSE(app->heldStep(5).active);
 
     hasPosition = true;
-    app->currentTrack = 7;
+    app->ui.currentTrack = 7;
     app->stepRecord(5, 100, 5);
     app->stepErase(5);
     EXPECT_EQ(track().events.size(), 1u);
@@ -148,7 +148,7 @@ TEST_F(AppStep, TheHeldLengthGoesToTheNoteRecordedEvenAfterNowMoved) {
         EXPECT_EQ(e.d, e.t == 960 ? 480u : 240u) << e.t;
     // Without an armed track the mark is cleared and nothing is changed.
     app->stepRecord(3, 100, 3);
-    app->currentTrack = 9;
+    app->ui.currentTrack = 9;
     app->stepPadUp(3);
     EXPECT_FALSE(app->heldStep(3).active);
 }

@@ -31,7 +31,7 @@ protected:
         auto* menu = dynamic_cast<SettingsScreenA*>(app->topScreen());
         ASSERT_NE(menu, nullptr);
         menu->cursor = 9;
-        app->editing = editing;
+        app->ui.editing = editing;
         menu->push(app->host());
     }
 };
@@ -40,7 +40,7 @@ TEST_F(AppSystemPage, CoresCycleIntoTheEngineAndTheFile) {
     EXPECT_EQ(app->prefs.audioCores, 3);
     EXPECT_EQ(app->sampler().jobHelpers, 2);
     openSystemPage(true);
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
     ASSERT_NE(dynamic_cast<SystemScreenA*>(app->topScreen()), nullptr);
     struct Step {
         int cores, helpers;

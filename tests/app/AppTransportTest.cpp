@@ -51,7 +51,7 @@ TEST_F(AppTransport, ButtonsFollowTheStateTable) {
             app->play.onSeqRecordButton();
         run(3);
         ASSERT_EQ(state(), c.startState);
-        app->recArmed = c.armed;
+        app->ui.recArmed = c.armed;
         app->setShift(c.button == ShiftPlay);
         switch (c.button) {
         case Rec: app->play.onSeqRecordButton(); break;
@@ -62,7 +62,7 @@ TEST_F(AppTransport, ButtonsFollowTheStateTable) {
         app->setShift(false);
         run();
         EXPECT_EQ(state(), c.endState);
-        EXPECT_EQ(app->recArmed, c.endArmed);
+        EXPECT_EQ(app->ui.recArmed, c.endArmed);
         if (c.button == Stop && c.startState == 0) {
             EXPECT_EQ(app->sampler().stopAllCount.load(), 1u);
         }
@@ -99,7 +99,7 @@ TEST_F(AppTransport, CountInsFollowTheSettingAndThePlayingState) {
         m.countBars = 2;
         app->settings.setMetroSettings(m, false);
         if (c.record)
-            app->recArmed = true;
+            app->ui.recArmed = true;
         app->play.transportPlay();
         EXPECT_EQ(app->sequencer().countInLeft > 0, c.counts) << c.countIn << c.record;
         EXPECT_EQ(app->transport().countInPending, c.counts);

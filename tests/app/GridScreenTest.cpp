@@ -34,8 +34,8 @@ protected:
         Project p = smallProject();
         p.sequences.front().bars = 4;  // 64 steps at 1/16
         make(std::move(p));
-        app->currentSequenceId = seqId();
-        app->currentTrack = 0;
+        app->ui.currentSequenceId = seqId();
+        app->ui.currentTrack = 0;
         screen().main = &main;
     }
     GridScreenA& screen() { return static_cast<GridScreenA&>(*app->screenMap.at(ScreenId(21))); }
@@ -59,7 +59,7 @@ protected:
 TEST_F(GridScreen, PadsPlaceNotesWithHeldLengthsAndUndoTakesThemBack) {
     EXPECT_EQ(screen().id(), 21);
     std::deque<Sequence> const before = project->sequences;
-    app->padUi.lastVelocity = 90;
+    app->ui.padUi.lastVelocity = 90;
     input([&] {
         screen().softKey(2, false, app->host());  // page 2: steps 16..31
         hold(3, 500);
@@ -90,12 +90,12 @@ TEST_F(GridScreen, PadsPlaceNotesWithHeldLengthsAndUndoTakesThemBack) {
 
 TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     auto press = [&] {
-        app->heldKeys.softKeyHeld[0] = true;
-        app->heldKeys.softKeyDownMs[0] = app->millis();
+        app->ui.heldKeys.softKeyHeld[0] = true;
+        app->ui.heldKeys.softKeyDownMs[0] = app->millis();
         screen().softKey(0, false, app->host());
     };
     auto release = [&] {
-        app->heldKeys.softKeyHeld[0] = false;
+        app->ui.heldKeys.softKeyHeld[0] = false;
         screen().softKeyUp(0, app->host());
     };
     press();
@@ -117,7 +117,7 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     EXPECT_TRUE(track().events.empty());
     screen().pickTracks = false;
     press();
-    app->padBank = 1;
+    app->ui.padBank = 1;
     screen().pad(2, app->host());
     EXPECT_EQ(nav().row, 18);
     release();
@@ -130,7 +130,7 @@ TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
     main.tc = 2;
     EXPECT_EQ(nav().step(), 320u);
     main.tc = 8;
-    app->shiftHeld = true;
+    app->ui.shiftHeld = true;
     screen().softKey(0, true, app->host());
     EXPECT_EQ(main.tc, 0);
     screen().softKey(0, true, app->host());
@@ -162,15 +162,15 @@ TEST_F(GridScreen, PickPageDrawsOnlyAfterAHoldOrAPad) {
         screen().draw(g, 320, 240, false, false);
         return rc.findText("Tap a pad to select") != nullptr;
     };
-    app->heldKeys.softKeyHeld[0] = true;
-    app->heldKeys.softKeyDownMs[0] = app->millis();
+    app->ui.heldKeys.softKeyHeld[0] = true;
+    app->ui.heldKeys.softKeyDownMs[0] = app->millis();
     screen().softKey(0, false, app->host());
     clock.advanceMillis(200);
     EXPECT_FALSE(drawn());
     clock.advanceMillis(400);
     EXPECT_TRUE(drawn());
     EXPECT_FALSE(nav().frameValid);
-    app->heldKeys.softKeyHeld[0] = false;
+    app->ui.heldKeys.softKeyHeld[0] = false;
     screen().tick(app->host());
     EXPECT_FALSE(screen().pickHeld);
     EXPECT_FALSE(drawn());
@@ -185,7 +185,7 @@ TEST_F(GridScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
         case 0: screen().pad(pick(16), app->host()); break;
         case 1: screen().padUp(pick(16), app->host()); break;
         case 2: screen().encoder(pick(41) - 20); break;
-        case 3: app->shiftHeld = !app->shiftHeld; break;
+        case 3: app->ui.shiftHeld = !app->ui.shiftHeld; break;
         case 4: screen().push(app->host()); break;
         case 5: screen().heldTurn(pick(31) - 15, app->host()); (void)screen().heldLabel(); break;
         case 6: screen().erase(pick(2) == 0, app->host()); break;
@@ -207,8 +207,8 @@ TEST_F(GridScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
             else
                 seq().tracks.emplace_back();
             break;
-        case 11: app->currentTrack = pick(4) - 1; break;
-        case 12: app->currentSequenceId = pick(5) == 0 ? 999 : seqId(); break;
+        case 11: app->ui.currentTrack = pick(4) - 1; break;
+        case 12: app->ui.currentSequenceId = pick(5) == 0 ? 999 : seqId(); break;
         case 13: {
             int lo = 0, hi = 0;
             screen().knobRange(pick(3), pick(2) == 0, lo, hi);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/RecordingPanelApp.h"
 #include "AppFixture.h"
 #include "FakeScreens.h"
 #include "app/KeyScript.h"
@@ -14,6 +15,13 @@ namespace orvl::test {
 namespace {
 
 using Form = KeyToken::Form;
+
+// Runs a token on the App as the remote's key job does.
+bool run(KeyScript& script, App& app, std::string const& token) {
+    AppPanel panel(app);
+    AppScriptCalls calls(app);
+    return script.one(panel, calls, token);
+}
 
 TEST(KeyScriptArgs, PadArgsReadsPadAndClampedVelocity) {
     struct Case {
@@ -77,6 +85,59 @@ TEST(KeyScriptArgs, KnobTargetsClampToTheRange) {
     EXPECT_EQ(KeyScript::knobTarget(64, '+', 0), 64);
 }
 
+// The calls a script makes beyond the panel's, as lines of text.
+class RecordingScriptCalls final : public ScriptCalls {
+public:
+    void back() override { calls.push_back("back"); }
+    void openTempo() override { calls.push_back("tempo"); }
+    void openSavePick() override { calls.push_back("savePick"); }
+    std::uint32_t millis() override { return 4321; }
+    std::vector<std::string> calls;
+};
+
+// A script needs no App: every token is the panel's calls, or one of the few it has beyond them.
+TEST(KeyScriptCalls, TokensAreThePanelsCalls) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        char const* token;
+        Lines panel;
+        Lines extra;
+    } const cases[] = {
+        {"bank", {"onPadBank(0)", "onPadBankUp(0)"}, {}},
+        {"sequp", {"onSeqUp(0)"}, {}},
+        {"f2", {"onSoftKey(1)", "onSoftKeyUp(1)"}, {}},
+        {"f3u", {"onSoftKeyUp(2)"}, {}},
+        {"minus", {"onStep(-1)"}, {}},
+        {"shifton", {"setShift(1)"}, {}},
+        {"shiftoff", {"setShift(0)"}, {}},
+        {"srec", {"onSampleRecordButton(0)"}, {}},
+        {"sample", {"onSampleButton(0)"}, {}},
+        {"levels", {"onSixteenLevels(0)"}, {}},
+        {"lenter", {"onPushLong(0)"}, {}},
+        {"encdown", {}, {}},
+        {"encup", {"onPush(0)"}, {}},
+        {"down", {"onEncoder(-1)"}, {}},
+        {"sl90", {"onKnob(3,0,90)"}, {}},
+        {"k2-4", {"onKnob(2,-4,60)"}, {}},
+        {"pad16:7", {"padDown(15,7,slow,0)", "padUp(15,slow)"}, {}},
+        {"back", {}, {"back"}},
+        {"tempo", {}, {"tempo"}},
+        {"ssave", {}, {"savePick"}},
+        {"nothing", {}, {}},
+    };
+    KeyScript script;
+    RecordingPanelApp panel;
+    RecordingScriptCalls extra;
+    for (Case const& c : cases) {
+        script.one(panel, extra, c.token);
+        EXPECT_EQ(panel.take(), c.panel) << c.token;
+        EXPECT_EQ(extra.calls, c.extra) << c.token;
+        extra.calls.clear();
+    }
+    // The push held from "encdown" was timed on the script's clock.
+    EXPECT_EQ(panel.pushDownAt, 4321u);
+}
+
 // A screen that stays up, as a running disk job does.
 class ModalScreen final : public IScreen {
 public:
@@ -98,33 +159,33 @@ protected:
 TEST_F(KeyScriptRun, BackLeavesAModalScreenAlone) {
     app->pushScreen(std::make_unique<ModalScreen>(false));
     app->pushScreen(std::make_unique<ModalScreen>(true));
-    EXPECT_TRUE(script.one(*app, "back"));
+    EXPECT_TRUE(run(script, *app, "back"));
     EXPECT_EQ(app->screenStack.size(), 2u);
     app->screenStack.erase(app->screenStack.begin() + 1);
-    EXPECT_TRUE(script.one(*app, "back"));
+    EXPECT_TRUE(run(script, *app, "back"));
     EXPECT_TRUE(app->screenStack.empty());
 }
 
 TEST_F(KeyScriptRun, ShiftAndEncoderHoldWords) {
-    EXPECT_TRUE(script.one(*app, "shifton"));
-    EXPECT_TRUE(app->shiftHeld);
-    EXPECT_TRUE(script.one(*app, "shiftoff"));
-    EXPECT_FALSE(app->shiftHeld);
-    app->heldKeys.pushTurned = true;
-    EXPECT_TRUE(script.one(*app, "encdown"));
-    EXPECT_TRUE(app->heldKeys.encoderHeld);
-    EXPECT_FALSE(app->heldKeys.pushTurned);
-    EXPECT_FALSE(script.one(*app, "nonsense"));
+    EXPECT_TRUE(run(script, *app, "shifton"));
+    EXPECT_TRUE(app->ui.shiftHeld);
+    EXPECT_TRUE(run(script, *app, "shiftoff"));
+    EXPECT_FALSE(app->ui.shiftHeld);
+    app->ui.heldKeys.pushTurned = true;
+    EXPECT_TRUE(run(script, *app, "encdown"));
+    EXPECT_TRUE(app->ui.heldKeys.encoderHeld);
+    EXPECT_FALSE(app->ui.heldKeys.pushTurned);
+    EXPECT_FALSE(run(script, *app, "nonsense"));
 }
 
 TEST_F(KeyScriptRun, ATurnWhileHeldTakesThePlaceOfThePush) {
     app->pushScreen(std::make_unique<ModalScreen>(false));
-    EXPECT_TRUE(script.one(*app, "encdown"));
-    EXPECT_TRUE(script.one(*app, "up"));
-    EXPECT_TRUE(app->heldKeys.pushTurned);
-    EXPECT_TRUE(script.one(*app, "encup"));
-    EXPECT_FALSE(app->heldKeys.encoderHeld);
-    EXPECT_FALSE(app->heldKeys.pushTurned);
+    EXPECT_TRUE(run(script, *app, "encdown"));
+    EXPECT_TRUE(run(script, *app, "up"));
+    EXPECT_TRUE(app->ui.heldKeys.pushTurned);
+    EXPECT_TRUE(run(script, *app, "encup"));
+    EXPECT_FALSE(app->ui.heldKeys.encoderHeld);
+    EXPECT_FALSE(app->ui.heldKeys.pushTurned);
 }
 
 // One App with a recording screen, driven either by key tokens or by the
@@ -148,11 +209,11 @@ struct Driven {
         Sequence const& s = project.sequences.front();
         std::ostringstream o;
         o << "top " << int(app.topScreen() ? app.topScreen()->id() : ScreenId(-1)) << " overlay "
-          << (app.overlay ? app.overlay->model.title : "-") << " shift " << app.shiftHeld << " bank " << app.padBank
-          << " mute " << app.padUi.muteMode << " erase " << app.padUi.eraseHeld << " repeat " << app.padUi.noteRepeatOn
-          << app.heldKeys.noteRepeatHeld << " tap " << app.tapTempo.tapHeld << " knobfx " << app.qlinkMode << " levels "
-          << app.padUi.sixteenLevels << " loop " << s.loop << app.padUi.loopHeld << " seq " << app.padUi.seqHeldOnMain << " transport "
-          << app.status().state << " armed " << app.recArmed << " bpm " << project.bpm << " | ";
+          << (app.overlay ? app.overlay->model.title : "-") << " shift " << app.ui.shiftHeld << " bank " << app.ui.padBank
+          << " mute " << app.ui.padUi.muteMode << " erase " << app.ui.padUi.eraseHeld << " repeat " << app.ui.padUi.noteRepeatOn
+          << app.ui.heldKeys.noteRepeatHeld << " tap " << app.ui.tapTempo.tapHeld << " knobfx " << app.ui.qlinkMode << " levels "
+          << app.ui.padUi.sixteenLevels << " loop " << s.loop << app.ui.padUi.loopHeld << " seq " << app.ui.padUi.seqHeldOnMain << " transport "
+          << app.status().state << " armed " << app.ui.recArmed << " bpm " << project.bpm << " | ";
         for (std::string const& line : log)
             o << line << "; ";
         log.clear();
@@ -211,7 +272,7 @@ TEST(KeyScriptPanel, EveryControlTokenActsAsTheControlItNames) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.token);
-        EXPECT_TRUE(script.one(byToken.app, c.token));
+        EXPECT_TRUE(run(script, byToken.app, c.token));
         byPanel.panel.dispatch(c.events);
         EXPECT_EQ(byToken.state(), byPanel.state());
     }
@@ -235,31 +296,31 @@ TEST(KeyScriptPanel, KnobsPadsAndTheScreenWords) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.token);
         d.state();
-        EXPECT_EQ(script.one(d.app, c.token), c.known);
+        EXPECT_EQ(run(script, d.app, c.token), c.known);
         std::string const after = d.state();
         EXPECT_EQ(after.substr(after.find(" | ") + 3), c.heard);
     }
     EXPECT_EQ(script.knobs, (std::array<int, 3>{0, 20, 64}));
 
-    EXPECT_TRUE(script.one(d.app, "sselect"));
+    EXPECT_TRUE(run(script, d.app, "sselect"));
     EXPECT_EQ(d.app.topScreen()->id(), ScreenId::sampleSelect);
 
-    EXPECT_TRUE(script.one(d.app, "tempo"));
+    EXPECT_TRUE(run(script, d.app, "tempo"));
     EXPECT_EQ(d.app.topScreen()->id(), ScreenId::tempo);
-    EXPECT_TRUE(script.one(d.app, "power"));
+    EXPECT_TRUE(run(script, d.app, "power"));
     ASSERT_TRUE(d.app.overlay.has_value());
     EXPECT_EQ(d.app.overlay->model.title, "SHUTDOWN");
     d.app.closeOverlay();
 
-    EXPECT_TRUE(script.one(d.app, "paddown5:90"));
-    EXPECT_EQ(d.app.padUi.lastVelocity, 90);
-    EXPECT_EQ(d.app.padUi.padsHeld, 1);
-    EXPECT_TRUE(script.one(d.app, "padup5"));
-    EXPECT_EQ(d.app.padUi.padsHeld, 0);
-    EXPECT_TRUE(script.one(d.app, "pad3:0"));
-    EXPECT_EQ(d.app.padUi.lastVelocity, 1);
-    EXPECT_EQ(d.app.padUi.padsHeld, 0);
-    EXPECT_FALSE(script.one(d.app, "pad17"));
+    EXPECT_TRUE(run(script, d.app, "paddown5:90"));
+    EXPECT_EQ(d.app.ui.padUi.lastVelocity, 90);
+    EXPECT_EQ(d.app.ui.padUi.padsHeld, 1);
+    EXPECT_TRUE(run(script, d.app, "padup5"));
+    EXPECT_EQ(d.app.ui.padUi.padsHeld, 0);
+    EXPECT_TRUE(run(script, d.app, "pad3:0"));
+    EXPECT_EQ(d.app.ui.padUi.lastVelocity, 1);
+    EXPECT_EQ(d.app.ui.padUi.padsHeld, 0);
+    EXPECT_FALSE(run(script, d.app, "pad17"));
 }
 
 }  // namespace

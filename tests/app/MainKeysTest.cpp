@@ -159,7 +159,7 @@ TEST_F(MainKeysTest, KeySequencesChangeTheProjectAndUndoTakesThemBackByName) {
                {turn(3)}, setRow(1)}),            // LENGTH: one beat of its own
          [this] {
              ASSERT_EQ(seq().tracks.size(), 3u);
-             EXPECT_EQ(app->currentTrack, 2);
+             EXPECT_EQ(app->ui.currentTrack, 2);
              ASSERT_NE(app->topScreen(), nullptr);
              EXPECT_EQ(app->topScreen()->id(), 41);
              Track const& added = seq().tracks[2];
@@ -249,8 +249,8 @@ TEST_F(MainKeysTest, AMidiProgramChangeSelectsASequenceWithItsFirstTrack) {
         frame();
         EXPECT_EQ(nav().seqIndex, c.seqIndex);
         EXPECT_EQ(nav().trackIndex, c.track);
-        EXPECT_EQ(app->currentSequenceId, project->sequences[static_cast<std::size_t>(c.seqIndex)].id);
-        EXPECT_EQ(app->currentTrack, c.track);
+        EXPECT_EQ(app->ui.currentSequenceId, project->sequences[static_cast<std::size_t>(c.seqIndex)].id);
+        EXPECT_EQ(app->ui.currentTrack, c.track);
     }
 }
 
@@ -260,14 +260,14 @@ TEST_F(MainKeysTest, NowHoldsItsStepUntilTheEngineReportsTheLocate) {
     app->engine().writeStatus();
     play({turn(1), kPush, turn(1), kPush});  // NOW one 1/16 step on
     EXPECT_EQ(nav().cursorTick, 240u);
-    EXPECT_EQ(app->screenUi.pendingLocate, 240);
+    EXPECT_EQ(app->ui.screenUi.pendingLocate, 240);
     for (int i = 0; i < 60; ++i)
         frame();
     EXPECT_EQ(nav().cursorTick, 240u) << "the engine has not moved yet";
     app->engine().advance(256, 48000);  // the locate runs and the status reports it
     app->engine().writeStatus();
     frame();
-    EXPECT_EQ(app->screenUi.pendingLocate, -1);
+    EXPECT_EQ(app->ui.screenUi.pendingLocate, -1);
     EXPECT_EQ(nav().cursorTick, 240u);
     EXPECT_EQ(nav().stepCount, 1);
 
@@ -275,7 +275,7 @@ TEST_F(MainKeysTest, NowHoldsItsStepUntilTheEngineReportsTheLocate) {
     EXPECT_EQ(nav().cursorTick, 480u);
     for (int i = 0; i < 61; ++i)
         frame();
-    EXPECT_EQ(app->screenUi.pendingLocate, -1) << "given up after 60 frames";
+    EXPECT_EQ(app->ui.screenUi.pendingLocate, -1) << "given up after 60 frames";
     EXPECT_EQ(nav().cursorTick, 240u) << "the engine's position shows";
     EXPECT_EQ(nav().stepCount, 1);
 }
@@ -285,7 +285,7 @@ TEST_F(MainKeysTest, PadBankReachesTheMainScreensCopy) {
     app->onPadBankUp();
     app->padKeys.onPadBank();
     app->onPadBankUp();
-    EXPECT_EQ(app->padBank, 2);
+    EXPECT_EQ(app->ui.padBank, 2);
     EXPECT_EQ(nav().padBank, 2);
     play({pad(3)});
     EXPECT_EQ(nav().currentPad, 2 * 16 + 3);

@@ -72,7 +72,7 @@ TEST_F(MainSaveTest, SaveSeqGivesTheSaveScreenTheSequenceItsFormatsAndFolder) {
 
     request.reset();
     app->popScreen();
-    app->currentSequenceId = 0;  // none
+    app->ui.currentSequenceId = 0;  // none
     saveSeqKey();
     EXPECT_FALSE(request);
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / There is no sequence.");
@@ -196,7 +196,7 @@ TEST_F(MainSaveTest, TheProgramsOwnWriterSavesARealSequenceFile) {
 TEST_F(MainSaveTest, AProjectSaveTakesTheMainScreensTimeCorrectSettings) {
     ORVL_SKIP_UNDER_EMULATION();  // waits on its own threads or children, which qemu-user starves
     std::optional<Project> saved;
-    app->files.autoSaver.exporter = [&saved](Project const& p, AudioPool const&, std::string const&, std::string*,
+    app->document.autoSaver.exporter = [&saved](Project const& p, AudioPool const&, std::string const&, std::string*,
                                   std::atomic<float>*, XpjSampleSkip const&, XpjWritten*) {
         saved = p;
         return true;
@@ -205,7 +205,7 @@ TEST_F(MainSaveTest, AProjectSaveTakesTheMainScreensTimeCorrectSettings) {
     nav.swing = 62;
     nav.strength = 40;
     nav.shiftTiming = -3;
-    app->files.saveProjectAsync((dir / "Beat.xpj").string(), {});
+    saveProjectTo(app->host(), app->files, (dir / "Beat.xpj").string(), {});
     ASSERT_TRUE(finishJobs());
     ASSERT_TRUE(saved);
     EXPECT_FLOAT_EQ(saved->tcSwing, 0.48f);

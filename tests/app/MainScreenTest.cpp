@@ -214,7 +214,7 @@ TEST_F(MainScreenTest, AddTrackAndSequenceFromTheSoftKeys) {
     m.nav.focus = 2;
     m.softKey(2, false, app->host());
     ASSERT_EQ(seq().tracks.size(), 3u);
-    EXPECT_EQ(app->currentTrack, 2);
+    EXPECT_EQ(app->ui.currentTrack, 2);
     while (seq().tracks.size() < 128)
         seq().tracks.emplace_back();
     m.softKey(2, false, app->host());
@@ -223,7 +223,7 @@ TEST_F(MainScreenTest, AddTrackAndSequenceFromTheSoftKeys) {
     m.nav.focus = 0;
     m.softKey(2, false, app->host());
     EXPECT_EQ(project->sequences.size(), 2u);
-    EXPECT_EQ(app->currentSequenceId, project->sequences[1].id);
+    EXPECT_EQ(app->ui.currentSequenceId, project->sequences[1].id);
 }
 
 TEST_F(MainScreenTest, TimeCorrectDoItMovesTheArmedTrackAndKeepsTheSettings) {
@@ -294,7 +294,7 @@ TEST_F(MainScreenTest, PlacesTurnSequenceTrackAndProgram) {
     EXPECT_EQ(m.nav.seqIndex, 0);
     m.nav.focus = 2;
     m.encoder(1);
-    EXPECT_EQ(app->currentTrack, 1);
+    EXPECT_EQ(app->ui.currentTrack, 1);
     m.nav.focus = 3;
     m.encoder(-1);  // the track's program is in no list: a left turn keeps it
     EXPECT_EQ(seq().tracks[1].program, 0u);
@@ -416,7 +416,7 @@ TEST_F(MainScreenTest, ParamsCarryTheTimeCorrectSettings) {
     EXPECT_EQ(p.tcShift10, -30);
     EXPECT_EQ(p.repeatOn, 0);
     app->goTo(ScreenId::main);  // note repeat is allowed on the Main screen
-    app->padUi.noteRepeatOn = true;
+    app->ui.padUi.noteRepeatOn = true;
     nav().timeCorrect = 0;
     p = app->makeParams();
     EXPECT_EQ(std::make_tuple(p.repeatOn, p.repeatTriplet, p.repeatInterval, p.tcInterval),
@@ -435,7 +435,7 @@ TEST_F(MainScreenTest, UndoSelectsAgainAndDropsTheTimeSigCopy) {
     app->undo();
     EXPECT_FALSE(app->mainScreen()->timeSigGesture.valid);
     EXPECT_EQ(nav().trackIndex, 1);  // clamped to the tracks left
-    EXPECT_EQ(app->currentTrack, 1);
+    EXPECT_EQ(app->ui.currentTrack, 1);
 }
 
 }  // namespace
@@ -536,7 +536,7 @@ TEST_F(MainScreenTest, TheTrackPickerArmsTheTrackOfItsPad) {
     for (Case c : {Case{0, 0, false}, Case{0, 40, false}, Case{-1, 0, false}, Case{0, 1, true}}) {
         EXPECT_EQ(trackpick::pick(app->host(), c.bank, c.pad), c.picks) << c.bank << " " << c.pad;
     }
-    EXPECT_EQ(app->currentTrack, 1);
+    EXPECT_EQ(app->ui.currentTrack, 1);
     EXPECT_EQ(nav().trackIndex, 1);
     auto* grid = dynamic_cast<GridScreenA*>(app->screenMap.at(ScreenId(21)).get());
     ASSERT_NE(grid, nullptr);

@@ -78,12 +78,12 @@ TEST_F(MixerKeys, PushesOnAnEffectRow) {
 TEST_F(MixerKeys, ATurnOpensTheBrowserAndEditingComesBackWithEditAndBypassKeys) {
     toTracksFx(1);
     push();
-    ASSERT_TRUE(app->editing);
+    ASSERT_TRUE(app->ui.editing);
     turn(1);
     ASSERT_EQ(top()->id(), ScreenId::fxBrowse);
     soft(0);  // the browser's CANCEL
     EXPECT_EQ(top()->id(), 20);
-    EXPECT_TRUE(app->editing) << "the FX row is edited again";
+    EXPECT_TRUE(app->ui.editing) << "the FX row is edited again";
 }
 
 TEST_F(MixerKeys, ALongPushOpensTheTracksEffectWindow) {

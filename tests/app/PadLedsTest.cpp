@@ -94,15 +94,15 @@ TEST_F(PadLeds, AnOverlaysPadSetLightsItsPadsBlueOverAnyScreenAndMode) {
     want.fill(kOff);
     want[3] = want[5] = kBlue;
     expectPads(lit(), want);
-    app->padUi.muteMode = 2;  // over pad mute
+    app->ui.padUi.muteMode = 2;  // over pad mute
     expectPads(lit(), want);
-    app->padBank = 1;  // bank B shows pads 16 to 31
+    app->ui.padBank = 1;  // bank B shows pads 16 to 31
     want.fill(kOff);
     expectPads(lit(), want);
     // A hidden pad-set row gives the pads to the next rule: over the Main screen, the overlay answers false.
     app->closeOverlay();
-    app->padUi.muteMode = 0;
-    app->padBank = 0;
+    app->ui.padUi.muteMode = 0;
+    app->ui.padBank = 0;
     padSetOverlay({3, 5}, false);
     Pads out;
     EXPECT_FALSE(leds(out));
@@ -110,7 +110,7 @@ TEST_F(PadLeds, AnOverlaysPadSetLightsItsPadsBlueOverAnyScreenAndMode) {
 
 TEST_F(PadLeds, PadMuteBlinksTheSoloRedsTheRestAndLeavesEmptyPadsOff) {
     withSamples({0, 1, 2, 3});
-    app->padUi.muteMode = 2;
+    app->ui.padUi.muteMode = 2;
     Pads want;
     want.fill(kOff);
     want[0] = want[1] = want[2] = want[3] = kOrange;
@@ -126,9 +126,9 @@ TEST_F(PadLeds, PadMuteBlinksTheSoloRedsTheRestAndLeavesEmptyPadsOff) {
         expectPads(lit(), want);
     }
     // Over Pad Perform.
-    app->padUi.muteMode = 0;
+    app->ui.padUi.muteMode = 0;
     openPadPerform();
-    app->padUi.muteMode = 2;
+    app->ui.padUi.muteMode = 2;
     blink(false);
     want[2] = kOff;
     expectPads(lit(), want);
@@ -140,7 +140,7 @@ TEST_F(PadLeds, TrackMuteLightsTracksWithNotes) {
     seq().tracks[0].events.push_back(n);
     seq().tracks[1].events.push_back(n);
     seq().tracks.emplace_back().id = project->newId();  // no notes
-    app->padUi.muteMode = 1;
+    app->ui.padUi.muteMode = 1;
     Pads want;
     want.fill(kOff);
     want[0] = want[1] = kOrange;
@@ -184,9 +184,9 @@ TEST_F(PadLeds, PadPerformLightsSoundingNotesGreenAndTheirPitchClassesElsewhere)
     // The rest show the map's colours: red for a root, yellow for a scale note.
     EXPECT_EQ(got[1], kYellow);
     // Over 16 Levels.
-    app->padUi.sixteenLevels = true;
+    app->ui.padUi.sixteenLevels = true;
     expectPads(lit(), got);
-    app->padUi.sixteenLevels = false;
+    app->ui.padUi.sixteenLevels = false;
     // Chord layouts light only the pads whose notes sound.
     for (int p : {0, 2, 4})
         app->padKeys.padUp(p, false);
@@ -212,16 +212,16 @@ TEST_F(PadLeds, PadPerformLightsSoundingNotesGreenAndTheirPitchClassesElsewhere)
 TEST_F(PadLeds, PadPerformWithoutAnArmedProgramLeavesThePadsToTheNextRules) {
     openPadPerform();
     seq().tracks[0].program = 0;
-    app->padUi.sixteenLevels = true;
-    app->padUi.sixteenType = 0;
+    app->ui.padUi.sixteenLevels = true;
+    app->ui.padUi.sixteenType = 0;
     EXPECT_EQ(lit()[15], (PadColor{239, 239, 0})) << "16 Levels comes next";
-    app->padUi.sixteenLevels = false;
+    app->ui.padUi.sixteenLevels = false;
     Pads out;
     EXPECT_FALSE(leds(out)) << "Pad Perform has no picture of its own";
 }
 
 TEST_F(PadLeds, SixteenLevelsShadesThePadsByTheirStep) {
-    app->padUi.sixteenLevels = true;
+    app->ui.padUi.sixteenLevels = true;
     struct Case {
         int type;
         PadColor first, ninth, last;
@@ -233,7 +233,7 @@ TEST_F(PadLeds, SixteenLevelsShadesThePadsByTheirStep) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.type);
-        app->padUi.sixteenType = c.type;
+        app->ui.padUi.sixteenType = c.type;
         Pads const got = lit();  // over the Main screen's own picture
         EXPECT_EQ(got[0], c.first) << show(got[0]);
         EXPECT_EQ(got[8], c.ninth) << show(got[8]);
@@ -246,14 +246,14 @@ TEST_F(PadLeds, SixteenLevelsShadesThePadsByTheirStep) {
     std::uint32_t const id = registerSample(*project, app->pool(), std::move(a), "Sliced");
     project->findSample(id)->slices = {0, 100, 200, 300, 400};
     kit().pads[0].layers.emplace_back().sample = id;
-    app->padUi.sixteenType = 3;
-    app->padUi.sixteenSource = 0;
+    app->ui.padUi.sixteenType = 3;
+    app->ui.padUi.sixteenSource = 0;
     Pads want;
     want.fill(kOff);
     for (int i = 0; i < 5; ++i)
         want[static_cast<std::size_t>(i)] = kDimBlue;
     expectPads(lit(), want);
-    app->padUi.sixteenBank = 1;
+    app->ui.padUi.sixteenBank = 1;
     want.fill(kOff);
     expectPads(lit(), want);
 }
@@ -274,7 +274,7 @@ TEST_F(PadLeds, TheMainScreenShowsTheArmedProgramsPads) {
     for (int i = 0; i < 16; ++i)
         want[static_cast<std::size_t>(i)] = programPadLight(app->host(), &kit(), i, false);
     expectPads(lit(), want);
-    app->padBank = 2;
+    app->ui.padBank = 2;
     for (int i = 0; i < 16; ++i)
         want[static_cast<std::size_t>(i)] = programPadLight(app->host(), &kit(), 32 + i, false);
     expectPads(lit(), want);

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         PadsTest::SetUp();
         app->play.armTrack(seqId(), 0);
-        app->padUi.muteMode = 2;
+        app->ui.padUi.muteMode = 2;
         clock.advanceMillis(2000);
     }
     void tap(int pad, bool solo = false) {
@@ -75,7 +75,7 @@ TEST_F(PadMuteBank, MuteTogglesAndASoloMovesOrEnds) {
     EXPECT_FALSE(kit().pads[3].mute);
     tap(3, true);
     EXPECT_TRUE(soloed().empty()) << "soloing the soloed pad ends the solo";
-    app->padBank = 2;
+    app->ui.padBank = 2;
     tap(1);
     EXPECT_TRUE(kit().pads[33].mute) << "the pad of the bank shown";
     EXPECT_TRUE(drums().automation.empty()) << "nothing recorded while stopped";
@@ -148,13 +148,13 @@ TEST_F(PadMuteBank, RecordedMovesKeepToTheLoopAndTheTracksLength) {
 TEST_F(PadMuteBank, ShiftPadBankStepsBackUnlessAThemeWasPicked) {
     app->padKeys.onPadBank();
     app->onPadBankUp();
-    EXPECT_EQ(app->padBank, 1) << "without SHIFT the press steps forward, the release nothing";
-    app->padBank = 0;
+    EXPECT_EQ(app->ui.padBank, 1) << "without SHIFT the press steps forward, the release nothing";
+    app->ui.padBank = 0;
     app->setShift(true);
     app->padKeys.onPadBank();
     app->onPadBankUp();
     app->setShift(false);
-    EXPECT_EQ(app->padBank, 7) << "from A to H";
+    EXPECT_EQ(app->ui.padBank, 7) << "from A to H";
 
     std::vector<themes::Entry> const all = themes::list();
     ASSERT_GT(all.size(), 2u);
@@ -172,7 +172,7 @@ TEST_F(PadMuteBank, ShiftPadBankStepsBackUnlessAThemeWasPicked) {
     for (Case const& c : cases) {
         themes::setInUse(inUse);
         theme() = before;
-        app->padBank = 3;
+        app->ui.padBank = 3;
         app->setShift(true);
         app->padKeys.onPadBank();
         app->setShift(false);
@@ -181,11 +181,11 @@ TEST_F(PadMuteBank, ShiftPadBankStepsBackUnlessAThemeWasPicked) {
         clock.advanceMillis(10);
         app->onPadBankUp();
         std::string const want = all[static_cast<std::size_t>((start + c.offset + n) % n)].name;
-        EXPECT_EQ(app->padBank, 3) << c.what << ": a pick steps no bank";
-        EXPECT_FALSE(app->themePick.themePicking) << c.what;
+        EXPECT_EQ(app->ui.padBank, 3) << c.what << ": a pick steps no bank";
+        EXPECT_FALSE(app->ui.themePick.themePicking) << c.what;
         EXPECT_EQ(themes::inUse(), want) << c.what;
-        EXPECT_EQ(app->themePick.themePickName, want) << c.what;
-        EXPECT_EQ(app->themePick.themePickUntil, app->millis() + 1500) << c.what;
+        EXPECT_EQ(app->ui.themePick.themePickName, want) << c.what;
+        EXPECT_EQ(app->ui.themePick.themePickUntil, app->millis() + 1500) << c.what;
         EXPECT_EQ(app->prefs.padColors.color, theme().pads) << c.what;
     }
     themes::setInUse(inUse);

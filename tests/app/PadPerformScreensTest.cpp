@@ -205,13 +205,13 @@ TEST_F(PadPerformScreens, PagesByTheSoftKeys) {
 
 TEST_F(PadPerformScreens, PlayHeldPicksTheDrumPadAndSoundsNothing) {
     ASSERT_EQ(app->play.armedProgram()->type, ProgramType::Drum);
-    app->padUi.selectedPad = 0;
+    app->ui.padUi.selectedPad = 0;
     draw();
     EXPECT_FALSE(screen->animating());
     app->onSoftKey(1);
     press(5);
     release(5);
-    EXPECT_EQ(app->padUi.selectedPad, 5);
+    EXPECT_EQ(app->ui.padUi.selectedPad, 5);
     EXPECT_EQ(sink.count(true), 0u);
     EXPECT_TRUE(screen->animating());  // the name before the bank changes
     app->onSoftKeyUp(1);
@@ -229,7 +229,7 @@ TEST_F(PadPerformScreens, PlayHeldPicksTheDrumPadAndSoundsNothing) {
     app->padKeys.onSixteenLevels();
     ASSERT_EQ(app->baseScreen, screen);
     press(2);
-    EXPECT_EQ(app->padUi.selectedPad, 5);
+    EXPECT_EQ(app->ui.padUi.selectedPad, 5);
     EXPECT_EQ(sink.count(true), 1u);
 }
 
@@ -536,14 +536,14 @@ TEST_F(Builder, TheShapeKnobTakesOverInTheParameterMode) {
         builder->nav.mask = start;
         pp().customMask = start;
         app->prefs.takeoverModes.parameter = c.mode;
-        app->knobTakeover = KnobTakeover{};
+        app->ui.knobTakeover = KnobTakeover{};
         for (int v : c.moves)
             app->onKnob(1, 1, v);
         EXPECT_EQ(builder->nav.mask != start, c.changed) << c.what;
     }
     // The slider would take the fader mode; knob 1 does not.
     app->prefs.takeoverModes = {0, 0, 2};
-    app->knobTakeover = KnobTakeover{};
+    app->ui.knobTakeover = KnobTakeover{};
     builder->nav.mask = start;
     app->onKnob(1, 1, 0);
     EXPECT_EQ(builder->nav.mask, start);

@@ -90,7 +90,7 @@ TEST_F(ProgramScreens, TwoPushesWithin400MsOpenTheInstrumentWindow) {
             EXPECT_EQ(window()->nav.title, "Synth");
             ASSERT_NE(window()->nav.slot(), nullptr);
             EXPECT_EQ(window()->nav.slot(), &app->project().findProgram(synthId)->instrument);
-            EXPECT_FALSE(app->editing);
+            EXPECT_FALSE(app->ui.editing);
         }
         {
             App::Lock edit(app->locks());
@@ -209,8 +209,8 @@ TEST_F(ProgramScreens, TheMidiScreenFindsTheTrackThatPlaysTheProgram) {
             App::Lock edit(app->locks());
             s.tracks[0].program = c.first ? 0 : midiId;
             s.tracks[1].program = c.second ? 0 : midiId;
-            app->chosenProgramId = midiId;
-            app->currentTrack = c.current;
+            app->ui.chosenProgramId = midiId;
+            app->ui.currentTrack = c.current;
         }
         Track* t = midiProgramTrack(app->host());
         EXPECT_EQ(t ? static_cast<int>(t - s.tracks.data()) : -1, c.want);

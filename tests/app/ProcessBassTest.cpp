@@ -49,9 +49,9 @@ protected:
         s->nav.focusIndex = int(it - fields.begin());
     }
     void edit(int detents) {
-        app->editing = true;
+        app->ui.editing = true;
         turn(detents);
-        app->editing = false;
+        app->ui.editing = false;
     }
     Program& kit() { return app->project().programs.front(); }
     // The span of the screen's current settings.

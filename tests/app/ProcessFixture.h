@@ -138,9 +138,9 @@ protected:
                 row = int(i);
         ASSERT_GE(row, 0) << name;
         s->nav.focusIndex = 0;
-        app->editing = true;
+        app->ui.editing = true;
         turn(row - s->nav.row);
-        app->editing = false;
+        app->ui.editing = false;
         ASSERT_EQ(s->nav.entry().name, name);
     }
     // Sets parameter i of the selected process.

@@ -346,9 +346,9 @@ TEST_F(ProcessStems, SwitchingModelReplacesTheSeparator) {
         ASSERT_NE(model, fields.end());
         s->nav.focusIndex = int(model - fields.begin());
         if (step.turns) {
-            app->editing = true;
+            app->ui.editing = true;
             turn(step.turns);
-            app->editing = false;
+            app->ui.editing = false;
         }
         soft(2);
         ASSERT_TRUE(finish());

@@ -175,14 +175,14 @@ TEST_F(ProgramMenusKeysTest, ProgramWindowSwitchesProgramsOrSetsTheShownDrumProg
     EXPECT_EQ(kit().tune, 7);
     EXPECT_EQ(kit().fine, -12);
     EXPECT_EQ(kit().voices, 1);
-    EXPECT_EQ(app->chosenProgramId, 0u);
+    EXPECT_EQ(app->ui.chosenProgramId, 0u);
 
     shiftSoft(1);
     overlayRow("prog").index = 3;  // Keys: the three rows hide and are not applied
     overlayRow("tune").value = -20;
     soft(2);
     EXPECT_EQ(kit().tune, 7);
-    EXPECT_EQ(app->chosenProgramId, keys().id);
+    EXPECT_EQ(app->ui.chosenProgramId, keys().id);
     EXPECT_EQ(app->play.currentProgramId(), keys().id);
     EXPECT_EQ(base(), ScreenId::programEdit);
     EXPECT_EQ(app->programScreen()->nav.tab, PTab::Mix) << "the tab is kept";
@@ -191,12 +191,12 @@ TEST_F(ProgramMenusKeysTest, ProgramWindowSwitchesProgramsOrSetsTheShownDrumProg
     EXPECT_EQ(overlayRow("prog").index, 3);
     EXPECT_EQ(app->overlay->model.fields.size(), 1u) << "a keygroup program shows only the list";
     soft(2);  // the list unchanged: nothing
-    EXPECT_EQ(app->chosenProgramId, keys().id);
+    EXPECT_EQ(app->ui.chosenProgramId, keys().id);
 
     shiftSoft(1);
     overlayRow("prog").index = 0;  // the track's own program: the screens follow the track again
     soft(2);
-    EXPECT_EQ(app->chosenProgramId, 0u);
+    EXPECT_EQ(app->ui.chosenProgramId, 0u);
     EXPECT_EQ(app->play.currentProgramId(), kit().id);
 }
 
@@ -220,7 +220,7 @@ TEST_F(ProgramMenusKeysTest, ThePlugInAndMidiProgramScreensOpenTheProgramWindowT
         EXPECT_EQ(overlayRow("prog").options.back(), "05 Other (track)");
         overlayRow("prog").index = 0;
         soft(2);
-        EXPECT_EQ(app->chosenProgramId, kit().id);
+        EXPECT_EQ(app->ui.chosenProgramId, kit().id);
         EXPECT_EQ(base(), ScreenId::programEdit) << "the kit's screen";
     }
 }

@@ -44,7 +44,7 @@ TEST_F(ProgramModeDetectThreadsTest, DetectLandsTheTempoOnTheSampleAndItsPads) {
     project = std::make_unique<Project>(smallProject());
     app = std::make_unique<App>(*project, clock, clickLoop(120.0, 352800, 44100), "Clicks");
     app->prefs.takeoverModes = {2, 2, 2};
-    std::uint32_t const id = app->startSampleId;
+    std::uint32_t const id = app->ui.startSampleId;
     ASSERT_NE(id, 0u);
     Program& kit = *project->findProgram(seq().tracks[0].program);
     for (int p : {0, 9})
@@ -78,7 +78,7 @@ TEST_F(ProgramModeDetectThreadsTest, SilenceFindsNoTempo) {
     project = std::make_unique<Project>(smallProject());
     app = std::make_unique<App>(*project, clock, silent, "Quiet");
     app->prefs.takeoverModes = {2, 2, 2};
-    std::uint32_t const id = app->startSampleId;
+    std::uint32_t const id = app->ui.startSampleId;
     Program& kit = *project->findProgram(seq().tracks[0].program);
     kit.pads[0].layers.emplace_back().sample = id;
     project->findSample(id)->bpm = 90;

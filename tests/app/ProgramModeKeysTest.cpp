@@ -196,7 +196,7 @@ TEST_F(ProgramModeKeysTest, OpeningFollowsTheProgramAndThePad) {
     EXPECT_EQ(nav().programId, kit().id);
 
     // A program picked on the program screens plays while one of them is the base screen.
-    app->chosenProgramId = keys().id;
+    app->ui.chosenProgramId = keys().id;
     frame();
     EXPECT_EQ(nav().programId, keys().id);
     EXPECT_EQ(nav().tab, PTab::Amp);
@@ -208,7 +208,7 @@ TEST_F(ProgramModeKeysTest, OpeningFollowsTheProgramAndThePad) {
         App::Lock edit(app->locks());
         app->goTo(ScreenId::main);
     }
-    EXPECT_EQ(app->chosenProgramId, 0u);
+    EXPECT_EQ(app->ui.chosenProgramId, 0u);
     {
         App::ReadLock hold(app->locks());
         EXPECT_EQ(app->makeParams().chosenProgramId, 0u);

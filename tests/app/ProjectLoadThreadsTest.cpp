@@ -21,7 +21,7 @@ protected:
         SampleAudio audio;
         audio.data.assign(256, 0.5f);
         registerSample(app->project(), app->pool(), std::move(audio), "Kick");
-        app->files.autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
+        app->document.autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
                                     std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
                                     XpjWritten* written) {
             if (path.find("_[AutoSave]") != std::string::npos)
@@ -41,7 +41,7 @@ protected:
         app->undoCommit();
     }
     void save(std::string const& path) {
-        app->files.saveProjectAsync(path, nullptr);
+        saveProjectTo(app->host(), app->files, path, nullptr);
         ASSERT_TRUE(finishJobs());
         ASSERT_TRUE(fs::exists(path));
     }

@@ -30,8 +30,8 @@ protected:
             app->goTo(ScreenId::main);
         }
         app->play.armTrack(seqId(), 0);
-        app->qlinkMode = true;  // KNOB FX: knobs 1 to 3 work slots 1 to 3 of the bank
-        app->qlinkBank = 0;
+        app->ui.qlinkMode = true;  // KNOB FX: knobs 1 to 3 work slots 1 to 3 of the bank
+        app->ui.qlinkBank = 0;
         app->prefs.takeoverModes = {2, 2, 2};
         frame();
     }
@@ -55,7 +55,7 @@ protected:
     void slider(int value) { app->onKnob(3, 0, value); }
     double position(int s) { return app->qlinkValue(s) * 127.0; }
     qlink::Ctx ctx() {
-        return {project.get(), &seq(), app->currentTrack, std::clamp(app->padUi.selectedPad, 0, 127), &catalogueTargets()};
+        return {project.get(), &seq(), app->ui.currentTrack, std::clamp(app->ui.padUi.selectedPad, 0, 127), &catalogueTargets()};
     }
     void record() {
         app->sequencer().metro.countIn = 0;
@@ -81,16 +81,16 @@ TEST_F(QLinkMove, PickupWaitsForTheKnobToReachTheValueThenFollows) {
     }
     // Another pad's value: the knob catches it again.
     q.pad = -1;
-    app->padUi.selectedPad = 0;
+    app->ui.padUi.selectedPad = 0;
     turnTo(0, 40);
     ASSERT_NEAR(position(1), 40, 0.5);
-    app->padUi.selectedPad = 1;
+    app->ui.padUi.selectedPad = 1;
     ASSERT_TRUE(qlink::set(q, ctx(), 100 / 127.0, true));
     turnTo(0, 45);
     EXPECT_NEAR(position(1), 100, 0.5) << "pad A02 keeps its value";
     turnTo(0, 101);
     EXPECT_NEAR(position(1), 101, 0.5);
-    app->padUi.selectedPad = 0;
+    app->ui.padUi.selectedPad = 0;
     EXPECT_NEAR(position(1), 40, 0.5) << "pad A01 kept the value it had";
 }
 
@@ -150,7 +150,7 @@ TEST_F(QLinkMove, MidiControllersGoToTheArmedTracksPort) {
     }
     // No armed track: nothing.
     midi.sent.clear();
-    app->currentTrack = 9;
+    app->ui.currentTrack = 9;
     turnTo(0, 100);
     EXPECT_TRUE(midi.sent.empty());
 }
@@ -218,7 +218,7 @@ TEST_F(QLinkMove, TheRecorderKeepsEachKindOfTargetUnderItsCode) {
         kit().pads[static_cast<std::size_t>(p)].fx[0] = fxp::make("orvelin.reverb", true);
     NoteEvent n;
     seq().tracks[1].events.push_back(n);
-    app->padUi.selectedPad = 5;
+    app->ui.padUi.selectedPad = 5;
     record();
     app->sequencer().tick = 487;  // rounded down to 480
     auto generic = [](T t, int idx, int fx, int set) {
@@ -317,19 +317,19 @@ TEST_F(QLinkMove, TheSliderShowsItsValueForASecond) {
         ASSERT_TRUE(app->note().has_value());
         EXPECT_EQ(app->note()->rfind(c.prefix, 0), 0u) << *app->note();
         EXPECT_GT(app->note()->size(), c.prefix.size());
-        EXPECT_EQ(app->screenUi.noteDeadlineMs - app->millis(), 1000u);
+        EXPECT_EQ(app->ui.screenUi.noteDeadlineMs - app->millis(), 1000u);
         clock.advanceMillis(2000);
         frame();
     }
     // No target, or a Note On slot on a note-on target: no note.
-    std::uint32_t const shown = app->screenUi.noteDeadlineMs;
+    std::uint32_t const shown = app->ui.screenUi.noteDeadlineMs;
     slot(0) = QLinkSlot{};
     slider(10);
-    EXPECT_EQ(app->screenUi.noteDeadlineMs, shown);
+    EXPECT_EQ(app->ui.screenUi.noteDeadlineMs, shown);
     slot(0).t = code(T::PadTune);
     slot(0).on = true;
     slider(20);
-    EXPECT_EQ(app->screenUi.noteDeadlineMs, shown);
+    EXPECT_EQ(app->ui.screenUi.noteDeadlineMs, shown);
 }
 
 }  // namespace

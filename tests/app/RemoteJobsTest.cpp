@@ -55,7 +55,7 @@ TEST_F(RemoteJobsLoop, KeyTokensRunWithShiftForTheirPrefixAndTheUnknownAreSaid) 
     for (Case const& c : {Case{"play", ""}, Case{"s_stop", ""}, Case{"bogus", "unknown token"}, Case{"s_", "unknown token"},
                           Case{"s_bogus", "unknown token"}})
         EXPECT_EQ(answer(Kind::Key, c.token), c.answer) << c.token;
-    EXPECT_FALSE(app->shiftHeld);
+    EXPECT_FALSE(app->ui.shiftHeld);
     EXPECT_TRUE(mainLoop->redraw);
 }
 

@@ -271,7 +271,7 @@ TEST_F(RenameTest, EraseOnThePanelDeletesFromTheName) {
             juce::Graphics g(frame);
             app->paint(g, 320, 240);
         }
-        ASSERT_TRUE(app->screenUi.paintShown.charRow);
+        ASSERT_TRUE(app->ui.screenUi.paintShown.charRow);
         app->setShift(c.shift);
         app->padKeys.onErase();
         app->padKeys.onEraseUp();
@@ -306,13 +306,13 @@ TEST_F(RenameTest, ShiftUsedWithAnotherControlKeepsTheLetterCase) {
             juce::Graphics g(frame);
             app->paint(g, 320, 240);
         }
-        ASSERT_TRUE(app->screenUi.paintShown.charRow);
+        ASSERT_TRUE(app->ui.screenUi.paintShown.charRow);
         app->setShift(true);
         c.whileShift(*app);
         app->setShift(false);
         EXPECT_EQ(t9Case(), c.t9CaseAfter);
         app->play.transportStop();
-        app->recArmed = false;
+        app->ui.recArmed = false;
         while (!app->screenStack.empty())
             app->popScreen();
     }

@@ -58,7 +58,7 @@ protected:
             l.sample = sampleId;
             l.sliceN = static_cast<std::int16_t>(sliceN);
             kit().pads[0].layers = {l};
-            app->padUi.selectedPad = 0;
+            app->ui.padUi.selectedPad = 0;
         }
         shift(true);
         hit(12);
@@ -169,11 +169,11 @@ TEST_F(SampleEditKeys, ChoppingByEarFillsBankAThenMovesToB) {
     hit(0);  // the last slice plays
     for (int cut = 1; cut <= 15; ++cut) {
         periods(4);  // a thousand frames further
-        EXPECT_EQ(app->padBank, 0) << cut;
+        EXPECT_EQ(app->ui.padBank, 0) << cut;
         hit(cut);
         EXPECT_EQ(sample().slices.size(), static_cast<std::size_t>(cut + 1)) << cut;
     }
-    EXPECT_EQ(app->padBank, 1);
+    EXPECT_EQ(app->ui.padBank, 1);
     // Each cut landed where the sound was when its pad was hit.
     EXPECT_GT(sample().slices[1], 0u);
     for (std::size_t i = 1; i < sample().slices.size(); ++i)
@@ -395,7 +395,7 @@ TEST_F(SampleEditKeys, SampleGoesToProgramModeThenToThePadsLayer) {
         Layer l;
         l.sample = sampleId;
         kit().pads[0].layers = {l};
-        app->padUi.selectedPad = 0;
+        app->ui.padUi.selectedPad = 0;
     }
     app->padKeys.onSeq();
     app->padKeys.onSeqUp();
@@ -425,7 +425,7 @@ TEST_F(SampleEditKeys, ShiftLoopReversesTheLayerRowOfEveryTargetPad) {
         for (int p = 0; p < 4; ++p)
             kit().pads[static_cast<std::size_t>(p)].layers = {l};
         kit().pads[2].layers[0].rev = true;  // pad 1's setting wins: all four turn on
-        app->padUi.selectedPad = 0;
+        app->ui.padUi.selectedPad = 0;
     }
     openProgramMode(app->host());
     frame();

@@ -268,13 +268,13 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
     std::vector<bool> switches;
     app->sdDeviceSwitchFn = [&](bool lending) { switches.push_back(lending); };
     std::atomic<bool> hold{true};
-    app->files.autoSaver.exporter = [&](Project const&, AudioPool const&, std::string const&, std::string*,
+    app->document.autoSaver.exporter = [&](Project const&, AudioPool const&, std::string const&, std::string*,
                              std::atomic<float>*, XpjSampleSkip const&, XpjWritten*) {
         while (hold.load())
             std::this_thread::yield();
         return true;
     };
-    app->files.projectFile = (dir / "Beat.xpj").string();
+    app->document.projectFile = (dir / "Beat.xpj").string();
     app->settings.setAutoSave(true, 1);
     auto edit = [&] {
         app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);

@@ -48,7 +48,7 @@ protected:
     void openPage(int entry, int row) {
         while (!app->screenStack.empty())
             app->popScreen();
-        app->editing = false;
+        app->ui.editing = false;
         app->onEncoder(-20);
         app->onEncoder(entry);
         app->onPush();
@@ -59,7 +59,7 @@ protected:
     void editRow(int entry, int row) {
         openPage(entry, row);
         app->onPush();
-        ASSERT_TRUE(app->editing);
+        ASSERT_TRUE(app->ui.editing);
     }
 
     // One audio period: the commands, then the voices rendered.
@@ -159,7 +159,7 @@ TEST_F(SettingsScreensApp, TheMenuReachesTheMidiConfigurationTheSystemPageAndThe
             App::Lock hold(app->locks());
             app->goTo(ScreenId::settings);
         }
-        app->editing = false;
+        app->ui.editing = false;
         app->onEncoder(-20);
         app->onEncoder(c.entry);
         app->onPush();
@@ -191,7 +191,7 @@ TEST_F(SettingsScreensApp, AnUndoClosesAnOpenPage) {
     ASSERT_EQ(app->screenStack.size(), 2u);
     app->undo();
     EXPECT_TRUE(app->screenStack.empty());
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
     EXPECT_EQ(app->topScreen()->id(), ScreenId::settings);
 }
 

@@ -144,14 +144,14 @@ protected:
 
 TEST_F(ShutdownCopy, StopsTheTransportAndCopiesBothLogs) {
     app->play.transportPlay();
-    app->recArmed = true;
+    app->ui.recArmed = true;
     ASSERT_EQ(app->transport().state, 1);
     writeFile(tmp("orvelin.log.1"), "older\n");
     writeFile(tmp("orvelin.log"), "newer\n");
     writeFile(dir / "card/orvelin.log", "a longer log of the previous power-off\n");
     prepareShutdown(*app);
     EXPECT_EQ(app->transport().state, 0);
-    EXPECT_FALSE(app->recArmed);
+    EXPECT_FALSE(app->ui.recArmed);
     EXPECT_EQ(readFile(dir / "card/orvelin.log"), "older\nnewer\n");
 }
 

@@ -52,10 +52,10 @@ protected:
 TEST_F(StepKeys, PushTurnTwoPushMovesTheNoteTwoGridSteps) {
     open({noteAt(0, 3), noteAt(240, 4)});
     push();
-    EXPECT_TRUE(app->editing);  // the note is held
+    EXPECT_TRUE(app->ui.editing);  // the note is held
     turn(2);
     push();
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
     EXPECT_FALSE(nav().held);
     EXPECT_EQ(notes()[0].t, 480u);
     EXPECT_EQ(nav().selected, 1);  // 480 sorts after 240, and its row stays selected
@@ -141,7 +141,7 @@ TEST_F(StepKeys, CopiedTempoChangePastesIntoAnotherSequence) {
     push();
     turn(1);
     push();
-    ASSERT_EQ(app->currentSequenceId, otherId);
+    ASSERT_EQ(app->ui.currentSequenceId, otherId);
     toSequenceScreen(1);
     for (int i = 0; i < 6; ++i)
         step(+1);
@@ -211,8 +211,8 @@ TEST_F(StepKeys, TrackPickEndsWhenItsReleaseWentToAMenu) {
     EXPECT_FALSE(screen.pickPageShown(app->millis(), false));
     EXPECT_FALSE(screen.ownsPads());
     hit(1);
-    EXPECT_EQ(app->currentTrack, 0);
-    EXPECT_EQ(app->padUi.selectedPad, 1);  // played
+    EXPECT_EQ(app->ui.currentTrack, 0);
+    EXPECT_EQ(app->ui.padUi.selectedPad, 1);  // played
 }
 
 }  // namespace

@@ -84,11 +84,11 @@ TEST_F(StepScreen, PushTurnPushMovesTheHeldNoteByGridSteps) {
     auto const before = project->sequences;
     input([&] {
         screen().push(app->host());
-        EXPECT_TRUE(app->editing);
+        EXPECT_TRUE(app->ui.editing);
         screen().encoder(2);
         screen().push(app->host());
     });
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
     EXPECT_EQ(std::as_const(track()).events[0].t, 480u);
     EXPECT_EQ(nav().selected, 1);  // 480 sorts after 240
     EXPECT_EQ(selectedNote(), 0u);
@@ -242,20 +242,20 @@ TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     EXPECT_TRUE(screen().trackPickLatched);
     EXPECT_TRUE(screen().bankStep(1, app->host()));
     screen().pad(1, app->host());  // track 17
-    EXPECT_EQ(app->currentTrack, 17);
+    EXPECT_EQ(app->ui.currentTrack, 17);
     EXPECT_TRUE(screen().trackPickLatched);
     screen().softKey(0, false, app->host());
     screen().softKeyUp(0, app->host());
     EXPECT_FALSE(screen().trackPickLatched);
     EXPECT_FALSE(screen().bankStep(1, app->host()));
 
-    app->heldKeys.softKeyHeld[0] = true;  // the App's record of the key being down, as its handler keeps it
+    app->ui.heldKeys.softKeyHeld[0] = true;  // the App's record of the key being down, as its handler keeps it
     screen().softKey(0, false, app->host());
     EXPECT_EQ(screen().trackPickBank, 1);  // the armed track's bank
     screen().pad(2, app->host());
-    EXPECT_EQ(app->currentTrack, 18);
+    EXPECT_EQ(app->ui.currentTrack, 18);
     EXPECT_TRUE(screen().pickPageShown(app->millis(), false));  // used during the hold
-    app->heldKeys.softKeyHeld[0] = false;
+    app->ui.heldKeys.softKeyHeld[0] = false;
     screen().softKeyUp(0, app->host());
     EXPECT_FALSE(screen().trackPickLatched);
     EXPECT_FALSE(screen().ownsPads());

@@ -44,9 +44,9 @@ protected:
 
 TEST_F(ThemeEditTest, OpenEditorRefusesTheQuickPickAndClosingRestores) {
     EXPECT_EQ(themes::editorOpen(), 1);
-    app->heldKeys.padBankHeld = app->heldKeys.bankShiftHeld = true;
+    app->ui.heldKeys.padBankHeld = app->ui.heldKeys.bankShiftHeld = true;
     app->onEncoder(1);
-    EXPECT_FALSE(app->themePick.themePicking);
+    EXPECT_FALSE(app->ui.themePick.themePicking);
     Theme const fallback = ed->fallback;
     select(&Theme::accent);
     knob(0, 40);
@@ -118,7 +118,7 @@ TEST_F(ThemeEditTest, PaletteSteps) {
     EXPECT_EQ(ed->selected(), swatchColour(95));
     ed->encoder(1);
     EXPECT_EQ(ed->selected(), swatchColour(95));
-    app->editing = true;
+    app->ui.editing = true;
     ed->step(1, app->host());  // down from the last row: nothing
     EXPECT_EQ(ed->selected(), swatchColour(95));
     ed->step(-1, app->host());
@@ -167,9 +167,9 @@ TEST_F(ThemeEditTest, BackAsksOnlyWhenColoursDiffer) {
     ed->undoStep(false);
     EXPECT_TRUE(ed->leaveQuestion().empty());
     knob(2, 90);
-    app->editing = true;
+    app->ui.editing = true;
     ed->softKey(0, false, app->host());
-    EXPECT_FALSE(app->editing);
+    EXPECT_FALSE(app->ui.editing);
     ASSERT_TRUE(app->overlay);
     EXPECT_EQ(app->overlay->model.title, "DISCARD CHANGES");
     app->overlaySoftKey(2);

@@ -58,7 +58,7 @@ TEST_F(TrackPickGolden, OverGridEditAfterAPickDuringTheHold) {
     frame();
     app->padKeys.padDown(3, 100, false, 0);  // track 4, at once: the page shows
     app->padKeys.padUp(3, false);
-    EXPECT_EQ(app->currentTrack, 3);
+    EXPECT_EQ(app->ui.currentTrack, 3);
     EXPECT_TRUE(std::as_const(seq().tracks[0]).events.size() == 3 && seq().tracks[3].events.empty());
     EXPECT_TRUE(matchesGolden(picture(), "pick-grid"));
     app->onSoftKeyUp(0);

@@ -52,6 +52,11 @@ TEST(RemoteAccess, TheSwitchesDecideWhatIsAnswered) {
              Case{false, false, "GET /live HTTP/1.0\r\n\r\n", 403, kStreamOff},
              Case{false, true, "GET /live HTTP/1.0\r\n\r\n", 200, ""},
              Case{false, true, "POST /keys HTTP/1.0\r\nContent-Length: 5\r\n\r\nenter", 403, kControlOff},
+             // The switch goes by the path whatever the method; no route then answers.
+             Case{false, true, "POST /stream HTTP/1.0\r\n\r\n", 404, "unknown: POST /stream\n"},
+             Case{false, false, "POST /stream HTTP/1.0\r\n\r\n", 403, kStreamOff},
+             Case{false, false, "POST /info HTTP/1.0\r\n\r\n", 404, "unknown: POST /info\n"},
+             Case{false, false, "GET /ls HTTP/1.0\r\n\r\n", 403, kControlOff},
              Case{true, false, "GET /nothing HTTP/1.0\r\n\r\n", 404, "unknown: GET /nothing\n"},
              Case{true, false, "GET / HTTP/1.0\r\n\r\n", 200, page},
              Case{true, true, "GET /stats HTTP/1.0\r\n\r\n", 404, "no stats\n"},
@@ -140,6 +145,9 @@ TEST(RemoteAccess, WhileTheCardIsLentOnlyInternalChangesPass) {
              Case{"PUT /put?path=a HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 409},
              Case{"POST /delete?root=internal&path=a HTTP/1.0\r\n\r\n", 404},
              Case{"POST /delete?root=card&path=a HTTP/1.0\r\n\r\n", 409},
+             Case{"POST /mkdir HTTP/1.0\r\n\r\n", 409},  // a change without its query is still one
+             Case{"POST /mkdir?root=internal&path=a HTTP/1.0\r\n\r\n", 404},
+             Case{"POST /keys HTTP/1.0\r\n\r\n", 200},
              Case{"GET /status HTTP/1.0\r\n\r\n", 200},
              Case{"GET /ls?root=card HTTP/1.0\r\n\r\n", 404},
          }) {

@@ -23,6 +23,7 @@
 #include "TempRoots.h"
 #include "app/App.h"
 #include "app/KeyScript.h"
+#include "app/PanelRoutes.h"
 #include "files/ProjectPaths.h"
 #include "model/AudioPool.h"
 #include "plugins/NewProject.h"
@@ -55,7 +56,7 @@ struct Driven {
         App::Lock edit(app->locks());
         std::uint32_t const sample = registerSample(project, app->pool(), std::move(audio), "Loop");
         project.programs.front().pads[0].layers.emplace_back().sample = sample;
-        app->currentSequenceId = project.sequences.front().id;
+        app->ui.currentSequenceId = project.sequences.front().id;
         app->goTo(ScreenId::main);
     }
 
@@ -71,12 +72,14 @@ struct Driven {
         for (std::string t; words >> t;) {
             SCOPED_TRACE(t);
             bool known = false;
+            AppPanel panel(*app);
+            AppScriptCalls calls(*app);
             if (t.rfind("s_", 0) == 0) {
-                app->setShift(true);
-                known = script.one(*app, t.substr(2));
-                app->setShift(false);
+                panel.call(PanelCall::setShift, 1, 0);
+                known = script.one(panel, calls, t.substr(2));
+                panel.call(PanelCall::setShift, 0, 0);
             } else {
-                known = script.one(*app, t);
+                known = script.one(panel, calls, t);
             }
             EXPECT_TRUE(known);
             frame();

@@ -267,3 +267,23 @@ TEST(TimeBase, TicksAtIsTheInverseOfSecondsTo) {
     p.bpmIsMaster = true;
     EXPECT_NEAR(ticksAt(p, &s, 3.0), 5760.0, 1e-9);  // the project's 120 BPM throughout
 }
+
+// Recorded positions keep their last bit: these are tempos and times where working out the
+// ticks per second first would round one step lower.
+TEST(TimeBase, TicksAtKeepsItsRounding) {
+    struct Case {
+        double bpm, seconds, ticks;
+    };
+    Case const cases[] = {
+        {60.7, 0.1, 0x1.847ae147ae149p+6},
+        {60.7, 1.6, 0x1.847ae147ae149p+10},
+        {61.4, 0.7, 0x1.57d70a3d70a3dp+9},
+        {61.4, 1.0, 0x1.eb33333333333p+9},
+    };
+    for (Case const& c : cases) {
+        Project p;
+        p.bpm = c.bpm;
+        p.bpmIsMaster = true;
+        EXPECT_EQ(ticksAt(p, nullptr, c.seconds), c.ticks) << c.bpm << " BPM, " << c.seconds << " s";
+    }
+}

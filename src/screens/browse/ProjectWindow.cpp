@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "screens/DiskJob.h"
 #include "screens/browse/BrowseScreens.h"
 #include "screens/browse/SaveScreen.h"
 #include "settings/Storage.h"
@@ -38,6 +39,11 @@ void run(ProjectWindowCalls* calls, WindowCall call) {
         (calls->*call)();
 }
 
+void popWindow(ScreenHost& host) {
+    if (IScreen* top = host.topScreen(); top && top->id() == ScreenId::projectWindow)
+        host.popScreen();
+}
+
 // A question over the window; DO IT closes the window first when asked to.
 void ask(ScreenHost& host, char const* title, char const* text, bool closeWindow, ProjectWindowCalls* calls,
          WindowCall call) {
@@ -45,8 +51,7 @@ void ask(ScreenHost& host, char const* title, char const* text, bool closeWindow
     m.fields.front().key.assign(1, 'l');
     host.openOverlay(std::move(m), [closeWindow, calls, call](OverlayModel const&, ScreenHost& h) {
         if (closeWindow)
-            if (IScreen* top = h.topScreen(); top && top->id() == ScreenId::projectWindow)
-                h.popScreen();
+            popWindow(h);
         run(calls, call);
     });
 }
@@ -105,11 +110,10 @@ void ProjectWindowScreenA::push(ScreenHost& host) {
             break;
         case ProjectWindowView::save: {
             ScreenHost::UiHold hold(host);
-            std::string const path = host.projectPath();
-            if (path.empty())
+            if (host.projectPath().empty())
                 saveAs(host, calls);
             else if (calls)
-                calls->saveProject(path);
+                saveProject(host, *calls);
             break;
         }
         case ProjectWindowView::saveAs:
@@ -208,8 +212,46 @@ void openProjectSaveAs(ScreenHost& host, ProjectWindowCalls& calls) {
     r.name = host.project().name.empty() ? std::string("project") : host.project().name;
     r.nameTitle = "Project Name";
     r.startFolder = start;
-    r.save = [&calls](ScreenHost&, std::string const& path, unsigned long) { calls.saveProjectAs(path); };
+    r.save = [&calls](ScreenHost& h, std::string const& path, unsigned long) { saveProjectAs(h, calls, path); };
     host.open(kOpenProjectSave, r);
+}
+
+void saveProjectTo(ScreenHost& host, ProjectSaver& saver, std::string const& path,
+                   std::function<void(ScreenHost&)> then) {
+    ScreenHost::EditHold hold(host);
+    ProjectSaveJob job = saver.projectSave(path);
+    auto done = [land = std::move(job.land), then = std::move(then)](ScreenHost& h, bool ok, std::string const& error) {
+        if (!ok) {
+            h.showMessage("SAVE", failedText("Save", error));
+            return;
+        }
+        ScreenHost::EditHold edit(h);
+        land();
+        if (then)
+            then(h);
+    };
+    host.runDiskJob("Saving project", std::move(job.write), std::move(done));
+}
+
+void saveProject(ScreenHost& host, ProjectSaver& saver) {
+    ScreenHost::UiHold hold(host);
+    std::string const path = host.projectPath();
+    if (path.empty()) {
+        host.open(ScreenId::projectSave);  // with no request: the project's Save As
+        return;
+    }
+    saveProjectTo(host, saver, path, [](ScreenHost& h) {
+        popWindow(h);
+        h.notify("Project saved", h.project().name, 1500);
+    });
+}
+
+void saveProjectAs(ScreenHost& host, ProjectSaver& saver, std::string const& path) {
+    saveProjectTo(host, saver, path, [stem = fs::path(path).stem().string()](ScreenHost& h) {
+        h.popScreen();  // the save screen
+        popWindow(h);
+        h.notify("Project saved", stem, 1500);
+    });
 }
 
 }  // namespace orvl

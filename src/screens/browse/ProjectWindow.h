@@ -6,6 +6,7 @@
 // Main thread.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,24 @@
 
 namespace orvl {
 
-// What the window and the project's Save As ask of the App.
-class ProjectWindowCalls {
+// A project save as the files side makes it: the write over copies taken
+// when it was made (a disk job runs it), and what records the written file.
+struct ProjectSaveJob {
+    NavHost::DiskWork write;
+    std::function<void()> land;
+};
+
+// The files side of the project's saves.
+class ProjectSaver {
 public:
-    virtual ~ProjectWindowCalls() = default;
-    virtual void saveProject(std::string const& path) = 0;  // to its own file, then "Project saved"
-    virtual void saveProjectAs(std::string const& path) = 0;  // to a new file, which becomes the project's
+    virtual ~ProjectSaver() = default;
+    // The project as it is now (its open undo step closed), to be written at `path`.
+    virtual ProjectSaveJob projectSave(std::string const& path) = 0;
+};
+
+// What the window and the project's Save As ask of the App.
+class ProjectWindowCalls : public ProjectSaver {
+public:
     virtual void savePreview() = 0;
     virtual void newProject() = 0;
     virtual void saveDefaultTemplate() = 0;
@@ -77,5 +90,15 @@ void openProjectWindow(ScreenHost& host, ProjectWindowCalls* calls);
 // Save As: the project save screen, opened at the project's folder, else the
 // projects home, else the projects folder of the side last saved to.
 void openProjectSaveAs(ScreenHost& host, ProjectWindowCalls& calls);
+
+// The project written at `path` on a disk job; once the saver recorded the
+// file, `then` (a failed save says why and leaves the screens as they are).
+void saveProjectTo(ScreenHost& host, ProjectSaver& saver, std::string const& path,
+                   std::function<void(ScreenHost&)> then);
+// Save Project: to the project's own file (the Save As screen when it has
+// none); the window closes and "Project saved" shows.
+void saveProject(ScreenHost& host, ProjectSaver& saver);
+// Save As's answer: the save screen and the window close; "Project saved" with the new name.
+void saveProjectAs(ScreenHost& host, ProjectSaver& saver, std::string const& path);
 
 }  // namespace orvl

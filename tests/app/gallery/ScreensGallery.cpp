@@ -84,24 +84,24 @@ int main(int argc, char** argv) {
         {"page-overlay", [](App& a, test::ManualClock&) { a.openOverlay(settingsMenu()); }},
         {"bands",
          [](App& a, test::ManualClock&) {
-             a.qlinkMode = true;
+             a.ui.qlinkMode = true;
              for (int s = 0; s < 8; ++s) {
                  a.project().qlinks[static_cast<std::size_t>(s)].t = static_cast<std::uint8_t>(1 + s);
-                 a.qlinkValues[static_cast<std::size_t>(s)] = 16 * s;
+                 a.ui.qlinkValues[static_cast<std::size_t>(s)] = 16 * s;
              }
          }},
         {"notice", [](App& a, test::ManualClock&) { a.notify("Undo", "Edit Sample"); }},
         {"note", [](App& a, test::ManualClock&) { a.showNote("Q-Link bank 2"); }},
         {"note-repeat",
          [](App& a, test::ManualClock&) {
-             a.heldKeys.noteRepeatHeld = true;
-             a.shiftHeld = true;
-             a.noteRepeatRate = 4;
+             a.ui.heldKeys.noteRepeatHeld = true;
+             a.ui.shiftHeld = true;
+             a.ui.noteRepeatRate = 4;
          }},
         {"theme-pick",
          [](App& a, test::ManualClock&) {
-             a.themePick.themePicking = true;
-             a.themePick.themePickName = "Orvelin";
+             a.ui.themePick.themePicking = true;
+             a.ui.themePick.themePickName = "Orvelin";
          }},
         {"discard",
          [](App& a, test::ManualClock&) {
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
          [](App& a, test::ManualClock&) {
              themes::save("Stage", themeByIndex(2));
              a.pushScreen(std::make_unique<ThemeEditScreenA>(a.host(), "Stage"));
-             a.editing = true;
+             a.ui.editing = true;
          }},
     };
     int written = 0;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -48,8 +50,10 @@ juce::Image paint(std::function<void(juce::Graphics&)> const& draw) {
 // The App's side of the window: each call says itself in the host's log.
 struct WindowCalls final : ProjectWindowCalls {
     explicit WindowCalls(test::FakeScreenHost& h) : host(h) {}
-    void saveProject(std::string const& path) override { host.add("save " + path); }
-    void saveProjectAs(std::string const& path) override { host.add("save as " + path); }
+    ProjectSaveJob projectSave(std::string const& path) override {
+        host.add("save " + path);
+        return {[](std::atomic<float>&, std::string&) { return true; }, [this] { host.add("landed"); }};
+    }
     void savePreview() override { host.add("save preview"); }
     void newProject() override { host.add("new project"); }
     void saveDefaultTemplate() override { host.add("save default"); }
@@ -142,15 +146,16 @@ TEST_F(WindowTest, RowsActAndAskWhereTheyShould) {
         char const* question;  // "" for none
         char const* logged;    // after DO IT where there is a question
         bool closes;
+        char const* saved;     // the file a project save was made for, "" for none
     } const cases[] = {
-        {"Save Project", false, "", "save ", false},
-        {"Save Project As...", false, "", "save as /x/Other.xpj", false},
-        {"Save Preview", false, "", "save preview", false},
-        {"New Project", false, "NEW PROJECT", "new project", false},
-        {"Save as Default", false, "", "save default", true},
-        {"Save as Default", true, "SAVE AS DEFAULT", "save default", true},
-        {"Clear Default", true, "CLEAR DEFAULT", "clear default", true},
-        {"SD Card Access", false, "", "sd card", false},
+        {"Save Project", false, "", "notice Project saved / ", true, "Song.xpj"},
+        {"Save Project As...", false, "", "notice Project saved / Other", true, "/x/Other.xpj"},
+        {"Save Preview", false, "", "save preview", false, ""},
+        {"New Project", false, "NEW PROJECT", "new project", false, ""},
+        {"Save as Default", false, "", "save default", true, ""},
+        {"Save as Default", true, "SAVE AS DEFAULT", "save default", true, ""},
+        {"Clear Default", true, "CLEAR DEFAULT", "clear default", true, ""},
+        {"SD Card Access", false, "", "sd card", false, ""},
     };
     for (Case const& c : cases) {
         fs::remove_all(storage::userTemplateDir());
@@ -172,12 +177,21 @@ TEST_F(WindowTest, RowsActAndAskWhereTheyShould) {
             EXPECT_EQ(save->id(), ScreenId::projectSave) << c.row;
             EXPECT_EQ(save->nav.folder.current, roots.internal().string()) << c.row;
             EXPECT_EQ(save->nav.name, host.projectValue.name) << c.row;
-            save->saveFn(host, "/x/Other.xpj", 0);
-            host.stack.pop_back();
+            save->saveFn(host, "/x/Other.xpj", 0);  // the save screen and the window close once it landed
         }
         ASSERT_FALSE(host.log.empty()) << c.row;
         EXPECT_EQ(host.log.back().rfind(c.logged, 0), 0u) << c.row << ": " << host.log.back();
         EXPECT_EQ(host.stack.empty(), c.closes) << c.row;
+        if (*c.saved) {
+            auto const made = std::find_if(host.log.begin(), host.log.end(), [](std::string const& line) {
+                return line.rfind("save ", 0) == 0;
+            });
+            ASSERT_NE(made, host.log.end()) << c.row;
+            EXPECT_TRUE(made->size() >= std::strlen(c.saved) &&
+                        made->compare(made->size() - std::strlen(c.saved), std::string::npos, c.saved) == 0)
+                << c.row << ": " << *made;
+            EXPECT_NE(std::find(made, host.log.end(), "landed"), host.log.end()) << c.row;
+        }
     }
     host.stack.clear();
     host.open(ScreenId::projectWindow);

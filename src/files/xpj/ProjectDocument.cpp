@@ -1,0 +1,56 @@
+#include "files/xpj/ProjectDocument.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "settings/Storage.h"
+
+namespace orvl {
+
+ProjectDocument::SaveJob ProjectDocument::saveJob(std::string const& path, AudioPool const& pool) {
+    auto const project = std::make_shared<Project const>(project_);
+    auto const copy = std::make_shared<AudioPool const>(pool);
+    auto const renames = std::make_shared<XpjWritten>();
+    std::string const previous = projectFile;
+    std::uint64_t const count = undo_.editCount();
+    ProjectExportFn const exporter = autoSaver.exporter;
+
+    SaveJob job;
+    job.write = [project, copy, renames, path, previous, exporter](std::atomic<float>& progress, std::string& error) {
+        return saveProjectFile(exporter, *project, *copy, path, previous, error, progress, renames.get());
+    };
+    job.land = [this, path, renames, count] {
+        editSampleRecords(renamedBySave(*renames));
+        project_.name = std::filesystem::path(path).stem().string();
+        projectOnCard = storage::homeFromPath(path).onCard;
+        projectFile = path;
+        savedEditCount = std::max(savedEditCount, count);
+        autoSaver.discard(path);
+    };
+    return job;
+}
+
+void ProjectDocument::startAfresh(std::string path) {
+    projectFile = std::move(path);
+    undo_.resetEditCount();
+    savedEditCount = 0;
+    autoSavedEditCount = 0;
+    autoSaver.saved.clear();
+}
+
+bool ProjectDocument::changed() const {
+    std::uint64_t const count = undo_.editCount();
+    return count != savedEditCount && count != autoSavedEditCount;
+}
+
+void ProjectDocument::editSampleRecords(std::function<void(Sample&)> const& edit) {
+    for (Sample& s : project_.samples)
+        edit(s);
+    undo_.forEachStepSample(edit);
+    if (UndoHistory::OpenStep* open = undo_.openStep())
+        for (Sample& s : open->project.samples)
+            edit(s);
+}
+
+}  // namespace orvl
