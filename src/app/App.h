@@ -46,7 +46,6 @@
 #include "app/AppFiles.h"
 #include "app/AppEngineCalls.h"
 #include "app/AppSettings.h"
-#include "app/AudioPassState.h"
 #include "app/AppTransport.h"
 #include "app/AppProgramMode.h"
 #include "app/AppPadKeys.h"

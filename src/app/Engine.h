@@ -186,7 +186,7 @@ private:
     RoutingSink routing_;
     EraseSink eraseSink_;
     AutomationSink automationSink_;
-    Sequencer sequencer_;
+    alignas(64) Sequencer sequencer_;  // from a line of its own: the pass reads it for every event
     Recorder recorder_;
     Transport transport_;
 
