@@ -44,13 +44,15 @@ struct T9CaseSaver {
 }  // namespace
 
 App::App(Project& project, Clock const& clock, SampleAudio audio, std::string name)
-    : host_(std::make_unique<AppScreenHost>(*this)),
+    : host_(std::make_unique<AppScreenHost>(AppScreenHost::Links{ui, project, pool_, locks_, files, document, play, padKeys,
+                                                                 settings, prefs, stepSettings},
+                                            *this)),
       settings(AppSettings::Links{prefs, project, locks_, clock, *host_, engineCalls_, pendingMessage_}),
-      play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, ui.shiftHeld,
-                               ui.recArmed, ui.recArmKind, ui.currentSequenceId, ui.currentTrack, ui.chosenProgramId,
-                               ui.heldKeys}),
+      play(AppTransport::Links{locks_, project, prefs, *host_, engineCalls_, sampling, takeList_, ui}),
       padKeys(AppPadKeys::Links{ui, project, pool_, locks_, clock, *host_, *this}),
       document(project, undo_),
+      files(AppFiles::Links{locks_, project, pool_, document, prefs, clock, *host_, play, sampling, fileCalls_, ui,
+                            engine_.engineRate, sampleRecArmed}),
       clock_(&clock),
       project_(project),
       startAudio_(std::move(audio)),
@@ -62,7 +64,11 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
     engine_.sampler().fileStream.store(files.preview_.get(), std::memory_order_release);
     browseCalls_ = std::make_unique<AppBrowseCalls>(AppBrowseCalls::Links{
         prefs, settings, files, document, padKeys, ui.screenUi, *host_, locks_, clock, sdDeviceSwitchFn, engineCalls_});
-    sampleCalls_ = std::make_unique<AppSampleCalls>(*this);
+    sampleCalls_ = std::make_unique<AppSampleCalls>(
+        AppSampleCalls::Links{ui, locks_, pool_, prefs, settings, engine_.audioPass, engine_.engineRate,
+                              engine_.sampler().flex, flexBeat(), padKeys,
+                              programMode, sampling, stems, *host_},
+        *this);
     installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
                                                        .program = &programMode,
                                                        .samplePick = browseCalls_.get(),

@@ -43,6 +43,7 @@
 #include "app/AppFlexBeat.h"
 #include "app/AppStems.h"
 #include "app/AppSampling.h"
+#include "app/AppFileCalls.h"
 #include "app/AppFiles.h"
 #include "app/AppEngineCalls.h"
 #include "app/AppSettings.h"
@@ -161,8 +162,6 @@ public:
 
     // --- Program mode (AppProgramMode.h) ------------------------------------------
     ProgramModeScreenA* programScreen() const;
-    // What the program family asks of the App.
-    AppProgramMode programMode{*this};
 
     // --- Flex Beat (AppFlexBeat.cpp) ---------------------------------------------------
     // The preset bank, the three settings and the screen's view of them.
@@ -171,21 +170,23 @@ public:
     SampleFamilyCalls const& sampleFamily() const;
 
 private:
-    friend class AppFiles;
     std::unique_ptr<AppScreenHost> host_;  // before the screens, which keep a reference to it
     std::unique_ptr<PerformHost> performHost_;
     std::unique_ptr<AppBrowseCalls> browseCalls_;  // the browse family's and the sample pick's calls
     std::unique_ptr<AppSampleCalls> sampleCalls_;  // before the screens, which keep pointers into it
     std::unique_ptr<AppFlexBeat> flexBeat_;
     AppEngineCalls engineCalls_{*this};
+    AppFileCalls fileCalls_{*this};
 
 public:
     // The UI state (app/UiState.h); before the sections, which are handed parts of it.
     UiState ui;
     // The settings' writers, the metronome, the mute type, the output rate and the MIDI configuration.
-    AppSettings settings;
+    AppSettings settings;  // after the screen host, which it is handed
+    // What the program family asks of the App.
+    AppProgramMode programMode{AppProgramMode::Links{ui, prefs, settings, locks_, host()}, *this};
 
-public:
+    // The screens and the UI state.
     std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
     IScreen* baseScreen = nullptr;
     std::vector<std::unique_ptr<IScreen>> screenStack;
@@ -311,6 +312,16 @@ public:
     void redo();
     void afterUndo();
 
+    // Another project in place: the engine quieted, the undo history and the
+    // picks cleared, the screens built anew (AppProject.cpp).
+    void replaceProject(Project&& project, AudioPool&& pool);
+    // Around an edit that moves the sequences: without the audio thread the
+    // engine plays the UI's project itself and is repointed after it.
+    EngineIds engineIdsBeforeEdit() const { return engine_.asyncEngine() ? EngineIds{} : engine_.noteEngineIds(); }
+    void repointAfterEdit(EngineIds const& ids);
+    // The project the engine plays: its own copy once the audio thread runs.
+    Project& engineSide() { return engine_.engineSide(); }
+
     // --- state other parts read ---------------------------------------------------
     Project& project() { return project_; }
     AudioPool& pool() { return pool_; }
@@ -343,7 +354,9 @@ public:
 
     // --- sampling (AppSampling.h) --------------------------------
     // The recorder, the record and keep screens' state, recall and the SAMPLE RECORD key.
-    AppSampling sampling{*this};
+    AppSampling sampling{AppSampling::Links{ui, locks_, prefs, engine_.audioPass, engine_.engineRate, engine_.taps, padKeys, settings,
+                                            files, host()},
+                         *this};
 
     // --- front panel (app/PanelRoutes.h) --------------------------------------------
     // The fast pad path's gates, read on the panel's reader thread: presses go
@@ -382,7 +395,7 @@ public:
     // --- saving, auto-save, replacing the project, deletes, loop takes and
     // progressions (AppSave*.cpp, AppProject*.cpp, AppDelete.cpp) ------------------
     ProjectDocument document;  // the project's file, saves and auto-saves
-    AppFiles files{*this, document};
+    AppFiles files;
 
     // --- stem separation (AppStems.h) ---------------------------------------
     AppStems stems{locks_};
@@ -391,6 +404,7 @@ private:
     void readStartSettings();
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(clock_->nowMillis()); }
     std::uint64_t nowUs() const { return clock_->nowMicros(); }
+    void clearEngineForReplace();
 
     Clock const* clock_;
 

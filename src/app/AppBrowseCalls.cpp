@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/App.h"
+#include "app/AppSampling.h"
 #include "app/Entry.h"
 #include "screens/browse/BrowseScreens.h"
 #include "screens/browse/SdAccessScreen.h"
@@ -42,41 +42,41 @@ void AppBrowseCalls::sdCardAccess() { openSdCardAccess(l_.screens, l_.sdDeviceSw
 // --- the App's ways in -----------------------------------------------------------
 
 void AppFiles::openProjectWindow() {
-    Lock edit(app_.locks_);
-    app_.host().open(ScreenId::projectWindow);
+    Lock edit(l_.locks);
+    l_.screens.open(ScreenId::projectWindow);
 }
 
 void AppFiles::playFile(std::string const& path) {
     if (!preview_)
         return;  // the App is going
-    ReadLock hold(app_.locks_);
-    app_.killAudition();
-    float const volume = static_cast<float>(app_.prefs.browser.previewVolume) / 100.0f;
+    ReadLock hold(l_.locks);
+    l_.calls.killAudition();
+    float const volume = static_cast<float>(l_.prefs.browser.previewVolume) / 100.0f;
     preview_->gain.store(volume * volume, std::memory_order_relaxed);
-    preview_->start(path, app_.engine().engineRate.load(std::memory_order_relaxed));  // 0 plays at 48000
+    preview_->start(path, l_.engineRate.load(std::memory_order_relaxed));  // 0 plays at 48000
 }
 
 void AppFiles::stopFile() {
     if (!preview_)
         return;  // the App is going: a browser's destructor finds the engine gone
-    ReadLock hold(app_.locks_);
-    app_.killAudition();
+    ReadLock hold(l_.locks);
+    l_.calls.killAudition();
     preview_->stop();
 }
 
 void AppFiles::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loaded) {
-    ReadLock hold(app_.locks_);
-    if (app_.modalUp())
+    ReadLock hold(l_.locks);
+    if (l_.calls.modalUp())
         return;
-    app_.closeOverlay();
-    if (app_.ui.shiftHeld) {
-        app_.sampling.openSavePick();
+    l_.screens.closeOverlay();
+    if (l_.ui.shiftHeld) {
+        l_.sampling.openSavePick();
         return;
     }
-    if (IScreen const* top = app_.topScreen(); top && top->id() == ScreenId::sampleSelect)
+    if (IScreen const* top = l_.screens.topScreen(); top && top->id() == ScreenId::sampleSelect)
         return;
-    app_.ui.padUi.muteMode = 0;
-    app_.host().open(kOpenSampleSelect, SampleLoaded(std::move(loaded)));
+    l_.ui.padUi.muteMode = 0;
+    l_.screens.open(kOpenSampleSelect, SampleLoaded(std::move(loaded)));
 }
 
 }  // namespace orvl

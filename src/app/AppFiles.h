@@ -3,9 +3,9 @@
 // (the save screens run it and it lands in the project's document), the
 // default template, the auto-save timer, and the progression list with the
 // convert screen's saves; putting another project in place, reading files
-// into it, the deletes, the loop takes and the browsers' file preview. It
-// reaches into the App's screens, undo, engine and pool, so it keeps the App
-// itself. UI thread; the jobs copy what they write.
+// into it, the deletes, the loop takes and the browsers' file preview. It is
+// handed the project, its document, the picks, the screens and the calls that
+// only the rest of the App can answer. UI thread; the jobs copy what they write.
 
 #include <atomic>
 #include <cstdint>
@@ -15,27 +15,83 @@
 #include <vector>
 
 #include "app/AppLocks.h"
+#include "app/StartSettings.h"
+#include "app/UiState.h"
+#include "engine/EngineStatus.h"
 #include "engine/FileStream.h"
+#include "engine/LoopTake.h"
 #include "files/xpj/ProjectDocument.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
+#include "model/ProjectEdits.h"
 #include "pads/Progression.h"
+#include "platform/Clock.h"
 #include "screens/browse/ProjectWindow.h"
+#include "sequencer/EngineIds.h"
 
 namespace orvl {
 
-class App;
+class AppSampling;
+class AppSettings;
+class AppTransport;
+class MainLink;
+class MainScreenA;
 class ScreenHost;
 struct AllFile;
 struct ProgramFile;
+struct SampleFamilyCalls;
 struct SequenceFile;
+
+// What the file sections ask of the rest of the App: another project put in
+// place, the running plug-ins' states before a save, the Main screen, the
+// screen stack, and the engine's share of the deletes and the loop takes.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+    // The engine quieted, the undo history and the picks cleared, the screens built anew.
+    virtual void replaceProject(Project&& project, AudioPool&& pool) = 0;
+    virtual void captureFxForSave() = 0;
+    virtual MainScreenA* mainScreen() const = 0;
+    virtual MainLink* mainLink() const = 0;
+    virtual EngineStatus const& status() const = 0;
+    virtual bool modalUp() const = 0;
+    // A stacked screen passes the test.
+    virtual bool stackHolds(bool (*test)(IScreen const&)) const = 0;
+    virtual void popAllScreens() = 0;
+    virtual SampleFamilyCalls const& sampleFamily() const = 0;
+    virtual void killAudition() = 0;
+    // Around an edit that moves the sequences: without the audio thread the
+    // engine plays the UI's project itself and is repointed after it.
+    virtual EngineIds engineIdsBeforeEdit() const = 0;
+    virtual void repointAfterEdit(EngineIds const& ids) = 0;
+    // The engine's share of the deletes: a track's voices and pads, everything, the song's step.
+    virtual void releaseTrack(std::uint32_t trackId) = 0;
+    virtual void releaseAll() = 0;
+    virtual void followRemovedSongSteps(RemovedSongSteps const& removed) = 0;
+    virtual void startLoopTake(LoopTakeStart const& take) = 0;
+};
 
 class AppFiles final : public ProjectSaver {
 public:
-    AppFiles(App& app, ProjectDocument& document) : app_(app), document_(document) {}
+    struct Links {
+        AppLocks& locks;
+        Project& project;
+        AudioPool& pool;
+        ProjectDocument& document;
+        StartSettings& prefs;
+        Clock const& clock;
+        ScreenHost& screens;  // the notices, the overlays, the stack and the undo steps
+        AppTransport& play;
+        AppSampling& sampling;
+        FileCalls& calls;
+        UiState& ui;  // the picks the loads and deletes follow, SHIFT, the pads' mute mode
+        std::atomic<unsigned> const& engineRate;
+        std::atomic<bool> const& sampleRecArmed;
+    };
+    explicit AppFiles(Links links) : l_(links) {}
 
     using DiskWork = std::function<bool(std::atomic<float>&, std::string&)>;
-    using DiskDone = std::function<void(App&, bool, std::string const&)>;
+    using DiskDone = std::function<void(ScreenHost&, bool, std::string const&)>;
     void runDiskJob(std::string title, DiskWork work, DiskDone done);
     void prepareSave();
     ProjectSaveJob projectSave(std::string const& path) override;
@@ -48,12 +104,13 @@ public:
     bool offerRecovery(std::string const& projectFile);
     // A save still running that must not be cut short: the auto-save, a disk job or a render.
     bool saveInProgress() const;
-    bool autoSaveRunning() const { return document_.autoSaver.running(); }
+    bool autoSaveRunning() const { return l_.document.autoSaver.running(); }
     void loadProgressions();
     void writeProgression(PPProgression const& progression);
 
     // SHIFT + pad 16: the project window (the registry's projectWindow entry).
     void openProjectWindow();
+    // Another project in place, through the App, which rebuilds its screens and repoints its engine.
     void replaceProject(Project&& project, AudioPool&& pool);
     // The file browsers' preview: the audition voices silenced, then the file
     // started (or ended) on the App's preview stream.
@@ -96,12 +153,11 @@ private:
 
     using ReadLock = AppReadLock;
     using Lock = AppEditLock;
-    using RenderLock = AppRenderLock;
 
-    void clearEngineForReplace();
+    void writeProgressionFile(PPProgression const& p, std::string const& folder, std::string const& file);
+    std::uint32_t nowMs() const { return static_cast<std::uint32_t>(l_.clock.nowMillis()); }
 
-    App& app_;
-    ProjectDocument& document_;
+    Links l_;
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
 };
 

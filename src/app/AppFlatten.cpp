@@ -50,13 +50,13 @@ Pad flatPad(Pad const& old, std::uint32_t sampleId, bool effectsRendered) {
 }
 
 // Every pad rendered: each replaced in list order, in one undo step.
-void landFlattenedPads(App& app, FlattenJob& job) {
-    App::Lock edit(app.locks());
-    Project& project = app.project();
+void landFlattenedPads(ScreenHost& host, FlattenJob& job) {
+    ScreenHost::EditHold edit(host);
+    Project& project = host.project();
     Program const* program = project.findProgram(job.programId);
     if (!program || program->type != ProgramType::Drum || job.results.size() != job.pads.size())
         return;
-    app.undoBegin("Flatten Pad", UndoHistory::kNeverMerges, true);
+    host.undoBegin("Flatten Pad", UndoHistory::kNeverMerges, true);
     for (std::size_t i = 0; i < job.pads.size(); ++i) {
         int const p = job.pads[i];
         Pad const* old = project.findPad(job.programId, p);
@@ -67,24 +67,24 @@ void landFlattenedPads(App& app, FlattenJob& job) {
             if (Sample const* s = project.findSample(old->layers.front().sample))
                 base = s->name;
         std::string const name = uniqueSampleName(project, base + " Flat");
-        std::uint32_t const sampleId = registerSample(project, app.pool(), std::move(job.results[i]), name);
+        std::uint32_t const sampleId = registerSample(project, host.pool(), std::move(job.results[i]), name);
         Pad* target = project.findPad(job.programId, p);
         *target = flatPad(*target, sampleId, job.includeEffects);
     }
-    app.undoCommit();
-    app.notify(job.pads.size() == 1 ? "Pad flattened" : "Pads flattened", padRangeText(job.pads));
+    host.undoCommit();
+    host.notify(job.pads.size() == 1 ? "Pad flattened" : "Pads flattened", padRangeText(job.pads));
 }
 
-}  // namespace
-
-void AppProgramMode::flattenPads(std::uint32_t programId, std::vector<int> const& pads, double tailSeconds,
-                                 bool renderEffects) {
+// The pads of the program checked, copied for the job and the job started;
+// `rate` is the engine's output rate, which the renders play at.
+void startFlatten(ScreenHost& host, unsigned rate, std::uint32_t programId, std::vector<int> const& pads,
+                  double tailSeconds, bool renderEffects) {
     auto job = std::make_shared<FlattenJob>();
     {
-        App::ReadLock hold(app_.locks());
-        Program const* program = app_.project().findProgram(programId);
+        ScreenHost::UiHold hold(host);
+        Program const* program = host.project().findProgram(programId);
         if (!program || program->type != ProgramType::Drum) {
-            app_.showMessage(kTitle, "Only a drum program's pads can be flattened.");
+            host.showMessage(kTitle, "Only a drum program's pads can be flattened.");
             return;
         }
         std::vector<int> kept;
@@ -98,32 +98,40 @@ void AppProgramMode::flattenPads(std::uint32_t programId, std::vector<int> const
         for (int p : kept) {
             std::uint8_t const trig = program->pads[static_cast<std::size_t>(p)].trig;
             if (trig == 2 || trig == 3) {
-                app_.showMessage(kTitle, "Unable to flatten pad with Sample Play set to Note On or Toggle.");
+                host.showMessage(kTitle, "Unable to flatten pad with Sample Play set to Note On or Toggle.");
                 return;
             }
         }
         if (kept.empty()) {
-            app_.showMessage(kTitle, "There is no sample on this pad.");
+            host.showMessage(kTitle, "There is no sample on this pad.");
             return;
         }
-        job->project = std::make_shared<Project const>(app_.project());
-        job->pool = std::make_shared<AudioPool const>(app_.pool());
+        job->project = std::make_shared<Project const>(host.project());
+        job->pool = std::make_shared<AudioPool const>(host.pool());
         job->programId = programId;
         job->pads = std::move(kept);
         job->tailSeconds = tailSeconds;
         job->includeEffects = renderEffects;
-        job->rate = app_.engine().engineRate.load(std::memory_order_relaxed);
+        job->rate = rate;
         job->results.assign(job->pads.size(), SampleAudio{});
     }
     auto work = [job](std::atomic<float>& progress, std::string& error) { return job->run(progress, error); };
-    auto done = [job](App& app, bool ok, std::string const& error) {
+    auto done = [job](ScreenHost& h, bool ok, std::string const& error) {
         if (!ok) {
-            app.showMessage(kTitle, error.empty() ? failedText("Flatten", "") : error);
+            h.showMessage(kTitle, error.empty() ? failedText("Flatten", "") : error);
             return;
         }
-        landFlattenedPads(app, *job);
+        landFlattenedPads(h, *job);
     };
-    app_.files.runDiskJob("Flattening pad", std::move(work), std::move(done));
+    host.runDiskJob("Flattening pad", std::move(work), std::move(done));
+}
+
+}  // namespace
+
+void AppProgramMode::flattenPads(std::uint32_t programId, std::vector<int> const& pads, double tailSeconds,
+                                 bool renderEffects) {
+    startFlatten(app_.host(), app_.engine().engineRate.load(std::memory_order_relaxed), programId, pads, tailSeconds,
+                 renderEffects);
 }
 
 }  // namespace orvl

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/App.h"
+#include "app/AppFiles.h"
+#include "app/AppTransport.h"
 #include "files/legacy/AddProgramFile.h"
 #include "files/legacy/AdoptSequence.h"
 #include "files/legacy/AllFile.h"
@@ -12,7 +13,10 @@
 #include "files/legacy/SequenceFile.h"
 #include "screens/DiskJob.h"
 #include "model/ProjectEdits.h"
+#include "screens/ScreenHost.h"
+#include "screens/sequence/MainLink.h"
 #include "screens/sequence/MainScreen.h"
+#include "ui/Overlay.h"
 
 namespace orvl {
 
@@ -30,25 +34,25 @@ std::string missingProgramsText(std::vector<std::string> const& names) {
 void AppFiles::adoptSequence(SequenceFile&& file) {
     std::vector<std::string> missing;
     {
-        Lock edit(app_.locks_);
-        if (app_.project_.sequences.size() >= static_cast<std::size_t>(kMaxSequences)) {
-            app_.showMessage("LOAD", failedText("Load", "there are already 128 sequences"));
+        Lock edit(l_.locks);
+        if (l_.project.sequences.size() >= static_cast<std::size_t>(kMaxSequences)) {
+            l_.screens.showMessage("LOAD", failedText("Load", "there are already 128 sequences"));
             return;
         }
         clampTracks(file);
-        std::uint32_t const id = adoptSequenceFile(app_.project_, std::move(file), &missing,
-                                                   fallbackProgram(app_.project_, app_.play.armedProgram()));
-        if (MainLink* link = app_.mainScreen() ? app_.mainLink() : nullptr)
+        std::uint32_t const id = adoptSequenceFile(l_.project, std::move(file), &missing,
+                                                   fallbackProgram(l_.project, l_.play.armedProgram()));
+        if (MainLink* link = l_.calls.mainScreen() ? l_.calls.mainLink() : nullptr)
             link->selectSequence(
-                std::clamp(app_.project_.sequenceIndex(id), 0, static_cast<int>(app_.project_.sequences.size()) - 1), 0);
-        if (Sequence* added = app_.project_.findSequence(id))
-            giveTrackIds(app_.project_, *added);
+                std::clamp(l_.project.sequenceIndex(id), 0, static_cast<int>(l_.project.sequences.size()) - 1), 0);
+        if (Sequence* added = l_.project.findSequence(id))
+            giveTrackIds(l_.project, *added);
     }
     if (missing.empty()) {
-        Sequence const* current = app_.project_.findSequence(app_.ui.currentSequenceId);
-        app_.notify("Sequence loaded", current ? current->name : std::string());
+        Sequence const* current = l_.project.findSequence(l_.ui.currentSequenceId);
+        l_.screens.notify("Sequence loaded", current ? current->name : std::string());
     } else {
-        app_.showMessage("SEQUENCE LOADED", missingProgramsText(missing));
+        l_.screens.showMessage("SEQUENCE LOADED", missingProgramsText(missing));
     }
 }
 
@@ -56,28 +60,28 @@ void AppFiles::adoptProgramFile(ProgramFile&& file, std::string const& path) {
     std::size_t const missingCount = file.missing.size();
     std::size_t const sampleCount = file.project.samples.size();
     {
-        Lock edit(app_.locks_);
+        Lock edit(l_.locks);
         // The program and its place on the track are one edit and one undo step,
         // so the engine gets both and one undo takes the load back.
-        app_.undoBegin("Load Program", UndoHistory::kNeverMerges, true);
-        std::uint32_t const id = addProgramFile(app_.project_, app_.pool_, std::move(file));
+        l_.screens.undoBegin("Load Program", UndoHistory::kNeverMerges, true);
+        std::uint32_t const id = addProgramFile(l_.project, l_.pool, std::move(file));
         if (id == 0) {
-            app_.undoCommit();
-            app_.showMessage("LOAD", failedText("Load", "no program in the file"));
+            l_.screens.undoCommit();
+            l_.screens.showMessage("LOAD", failedText("Load", "no program in the file"));
             return;
         }
-        if (MainScreenA const* m = app_.mainScreen()) {
-            Sequence* sequence = app_.project_.sequenceAt(m->nav.seqIndex);
+        if (MainScreenA const* m = l_.calls.mainScreen()) {
+            Sequence* sequence = l_.project.sequenceAt(m->nav.seqIndex);
             int const track = m->nav.trackIndex;
             if (sequence && track >= 0 && static_cast<std::size_t>(track) < sequence->tracks.size())
                 sequence->tracks[static_cast<std::size_t>(track)].program = id;
         }
-        app_.undoCommit();
+        l_.screens.undoCommit();
     }
     if (missingCount == 0)
-        app_.notify("Program loaded", std::filesystem::path(path).stem().string());
+        l_.screens.notify("Program loaded", std::filesystem::path(path).stem().string());
     else
-        app_.showMessage("PROGRAM LOADED", std::to_string(missingCount) + " of " + std::to_string(sampleCount) +
+        l_.screens.showMessage("PROGRAM LOADED", std::to_string(missingCount) + " of " + std::to_string(sampleCount) +
                                                " samples not found.");
 }
 
@@ -85,9 +89,9 @@ void AppFiles::confirmLoadAll(std::string const& path) {
     OverlayModel m = makeConfirm(
         "LOAD ALL", "Replace every sequence and song with " + std::filesystem::path(path).stem().string() + "'s?",
         "DO IT");
-    app_.openOverlay(std::move(m), [path](OverlayModel const&, App& app) {
+    l_.screens.openOverlay(std::move(m), [this, path](OverlayModel const&, ScreenHost&) {
         auto const read = std::make_shared<AllFile>();
-        app.files.runDiskJob(
+        runDiskJob(
             "Loading sequences",
             [read, path](std::atomic<float>& progress, std::string& error) {
                 *read = readSequencesAll(path);
@@ -95,11 +99,11 @@ void AppFiles::confirmLoadAll(std::string const& path) {
                 error = read->error;
                 return read->ok;
             },
-            [read](App& done, bool ok, std::string const& error) {
+            [this, read](ScreenHost& host, bool ok, std::string const& error) {
                 if (ok)
-                    done.files.adoptAllFile(std::move(*read));
+                    adoptAllFile(std::move(*read));
                 else
-                    done.showMessage("LOAD", failedText("Load", error));
+                    host.showMessage("LOAD", failedText("Load", error));
             });
     });
 }
@@ -107,29 +111,26 @@ void AppFiles::confirmLoadAll(std::string const& path) {
 void AppFiles::adoptAllFile(AllFile&& file) {
     std::vector<std::string> missing;
     {
-        Lock edit(app_.locks_);
-        if (app_.status().state != 0) {
-            app_.play.transportStop();
-            app_.play.transportStop();
+        Lock edit(l_.locks);
+        if (l_.calls.status().state != 0) {
+            l_.play.transportStop();
+            l_.play.transportStop();
         }
-        std::uint32_t const fallback = fallbackProgram(app_.project_, app_.play.armedProgram());
-        EngineIds const engineIds = app_.engine().asyncEngine() ? EngineIds{} : app_.engine().noteEngineIds();
-        adoptAllSequences(app_.project_, file, &missing, fallback);
+        std::uint32_t const fallback = fallbackProgram(l_.project, l_.play.armedProgram());
+        EngineIds const engineIds = l_.calls.engineIdsBeforeEdit();
+        adoptAllSequences(l_.project, file, &missing, fallback);
         // Without the audio thread the engine plays this project itself: its
         // pointers into the old sequences went with them.
-        if (!app_.engine().asyncEngine()) {
-            app_.engine().repointEngine(app_.project_, &app_.pool_.map(), engineIds);
-            app_.engine().sequencer().indexProject = nullptr;
-        }
-        if (MainLink* link = app_.mainScreen() ? app_.mainLink() : nullptr)
+        l_.calls.repointAfterEdit(engineIds);
+        if (MainLink* link = l_.calls.mainScreen() ? l_.calls.mainLink() : nullptr)
             link->selectSequence(0, 0);
         else
-            app_.play.armTrack(app_.project_.sequences.front().id, 0);
+            l_.play.armTrack(l_.project.sequences.front().id, 0);
     }
     if (missing.empty())
-        app_.notify("Sequences loaded", std::to_string(file.sequences.size()));
+        l_.screens.notify("Sequences loaded", std::to_string(file.sequences.size()));
     else
-        app_.showMessage("SEQUENCES LOADED", missingProgramsText(missing));
+        l_.screens.showMessage("SEQUENCES LOADED", missingProgramsText(missing));
 }
 
 }  // namespace orvl

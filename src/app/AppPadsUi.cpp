@@ -383,9 +383,9 @@ bool AppPadKeys::shiftPad(int pad) {
             }
             break;
         case 3: {
-            MetroSettings m = app_.prefs.metroSettings;
+            MetroSettings m = host_.metroSettings();
             m.countIn = !m.countIn;
-            if (app_.settings.setMetroSettings(m, true))
+            if (host_.setMetroSettings(m, true))
                 host_.notify("Count-In", onOff(m.countIn));
             break;
         }
@@ -555,24 +555,10 @@ void AppPadKeys::openSixteenLevelsWindow() {
     ReadLock hold(locks_);
     OverlayModel m;
     m.title = "16 LEVELS";
-    OverlayField pad;
-    pad.key = "pad";
-    pad.label = "Pad";
-    pad.kind = OverlayField::Kind::pad;
-    pad.value = ui_.padUi.sixteenPadSetting >= 0 ? ui_.padUi.sixteenPadSetting : ui_.padUi.selectedPad;
-    m.fields.push_back(pad);
-    OverlayField type;
-    type.key = "type";
-    type.label = "Type";
-    type.kind = OverlayField::Kind::list;
-    type.options = {"Velocity", "Tune", "Filter", "Slice"};
-    type.index = std::clamp(ui_.padUi.sixteenType, 0, 3);
-    m.fields.push_back(type);
-    OverlayField start;
-    start.key = "start";
-    start.label = "Starting Pad";
-    start.kind = OverlayField::Kind::pad;
-    start.value = ui_.padUi.sixteenStart;
+    m.fields.push_back(
+        padRow("pad", "Pad", ui_.padUi.sixteenPadSetting >= 0 ? ui_.padUi.sixteenPadSetting : ui_.padUi.selectedPad));
+    m.fields.push_back(listRow("type", "Type", {"Velocity", "Tune", "Filter", "Slice"}, ui_.padUi.sixteenType));
+    OverlayField start = padRow("start", "Starting Pad", ui_.padUi.sixteenStart);
     start.shownWhen = [](OverlayModel const& model) { return model.listIndex("type") == 1; };
     m.fields.push_back(start);
     m.softKeys = {"CANCEL", "", "DO IT"};

@@ -11,27 +11,32 @@ namespace {
 
 class AppPerformHost final : public PerformHost {
 public:
-    explicit AppPerformHost(App& app) : app_(app) {}
+    struct Links {
+        AppPadKeys& padKeys;
+        AppFiles& files;  // the progressions and their writer
+        UiState& ui;
+    };
+    explicit AppPerformHost(Links const& links) : l_(links) {}
 
-    PPMap const& padMap() override { return app_.padKeys.ppMap(); }
-    std::vector<PPProgression> const& progressions() const override { return app_.files.progressions; }
-    std::vector<int> sounding() const override { return app_.padKeys.padPerformSounding(); }
-    void auditionChord(int slot, std::vector<int> const& notes) override { app_.padKeys.auditionChord(slot, notes); }
-    void auditionChordUp(int slot) override { app_.padKeys.auditionChordUp(slot); }
-    void setPickKeyHeld(bool held) override { app_.ui.padUi.ppPickKeyHeld = held; }
-    bool padPicked() const override { return app_.ui.padUi.padPickedWhileHeld; }
-    void setPadPicked(bool picked) override { app_.ui.padUi.padPickedWhileHeld = picked; }
-    void writeProgression(PPProgression const& progression) override { app_.files.writeProgression(progression); }
+    PPMap const& padMap() override { return l_.padKeys.ppMap(); }
+    std::vector<PPProgression> const& progressions() const override { return l_.files.progressions; }
+    std::vector<int> sounding() const override { return l_.padKeys.padPerformSounding(); }
+    void auditionChord(int slot, std::vector<int> const& notes) override { l_.padKeys.auditionChord(slot, notes); }
+    void auditionChordUp(int slot) override { l_.padKeys.auditionChordUp(slot); }
+    void setPickKeyHeld(bool held) override { l_.ui.padUi.ppPickKeyHeld = held; }
+    bool padPicked() const override { return l_.ui.padUi.padPickedWhileHeld; }
+    void setPadPicked(bool picked) override { l_.ui.padUi.padPickedWhileHeld = picked; }
+    void writeProgression(PPProgression const& progression) override { l_.files.writeProgression(progression); }
 
 private:
-    App& app_;
+    Links l_;
 };
 
 }  // namespace
 
 PerformHost& App::performHost() {
     if (!performHost_)
-        performHost_ = std::make_unique<AppPerformHost>(*this);
+        performHost_ = std::make_unique<AppPerformHost>(AppPerformHost::Links{padKeys, files, ui});
     return *performHost_;
 }
 

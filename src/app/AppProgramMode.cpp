@@ -13,12 +13,12 @@
 
 namespace orvl {
 
-void AppProgramMode::editLayerSample() { openProgramLayerInSampleEdit(app_.host()); }
+void AppProgramMode::editLayerSample() { openProgramLayerInSampleEdit(l_.host); }
 void AppProgramMode::showNote(std::string const& text, std::uint32_t ms) { app_.showNote(text, ms); }
-storage::PadColorSettings& AppProgramMode::padColors() { return app_.prefs.padColors; }
-bool AppProgramMode::savePadColors() { return app_.settings.savePadColors(); }
-void AppProgramMode::chooseProgram(std::uint32_t id) { app_.ui.chosenProgramId = id; }
-std::int32_t& AppProgramMode::qlinkBank() { return app_.ui.qlinkBank; }
+storage::PadColorSettings& AppProgramMode::padColors() { return l_.prefs.padColors; }
+bool AppProgramMode::savePadColors() { return l_.settings.savePadColors(); }
+void AppProgramMode::chooseProgram(std::uint32_t id) { l_.ui.chosenProgramId = id; }
+std::int32_t& AppProgramMode::qlinkBank() { return l_.ui.qlinkBank; }
 
 ProgramModeScreenA* App::programScreen() const {
     auto const it = screenMap.find(ScreenId::programEdit);
@@ -26,11 +26,11 @@ ProgramModeScreenA* App::programScreen() const {
 }
 
 void AppProgramMode::assignToCurrentTrack(std::uint32_t id) {
-    App::Lock edit(app_.locks());
+    App::Lock edit(l_.locks);
     MainScreenA const* main = app_.mainScreen();
     if (!main)
         return;
-    Sequence* s = app_.project().sequenceAt(main->nav.seqIndex);
+    Sequence* s = l_.host.project().sequenceAt(main->nav.seqIndex);
     if (!s || main->nav.trackIndex < 0 || static_cast<std::size_t>(main->nav.trackIndex) >= s->tracks.size())
         return;
     s->tracks[static_cast<std::size_t>(main->nav.trackIndex)].program = id;

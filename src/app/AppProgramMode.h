@@ -1,8 +1,8 @@
 #pragma once
 // Program mode as the App runs it: what the program family asks of the App,
-// the current track's program and the pads flattened into samples. It reaches
-// the App's settings, notes, disk jobs and the Main screen, so it keeps the
-// App itself. Main thread.
+// the current track's program and the pads flattened into samples. It is
+// handed the UI state, the settings, the locks and the screens' host; the App
+// still serves the notes, the disk jobs and the Main screen. Main thread.
 
 #include <cstdint>
 #include <string>
@@ -13,10 +13,22 @@
 namespace orvl {
 
 class App;
+class AppSettings;
+class ScreenHost;
+struct AppLocks;
+struct StartSettings;
+struct UiState;
 
 class AppProgramMode final : public ProgramCalls {
 public:
-    explicit AppProgramMode(App& app) : app_(app) {}
+    struct Links {
+        UiState& ui;
+        StartSettings& prefs;
+        AppSettings& settings;
+        AppLocks& locks;
+        ScreenHost& host;
+    };
+    AppProgramMode(Links const& links, App& app) : l_(links), app_(app) {}
 
     void editLayerSample() override;
     void showNote(std::string const& text, std::uint32_t ms) override;
@@ -34,6 +46,7 @@ public:
     std::int32_t& qlinkBank() override;
 
 private:
+    Links l_;
     App& app_;
 };
 

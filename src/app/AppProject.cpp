@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/App.h"
+#include "screens/ScreenHost.h"
 #include "files/xpj/ProjectFiles.h"
 #include "model/ProjectEdits.h"
 #include "settings/Storage.h"
@@ -15,87 +16,98 @@ namespace orvl {
 
 namespace fs = std::filesystem;
 
-void AppFiles::clearEngineForReplace() {
-    if (app_.engine().transport().state != 0)
-        app_.engine().stopBody(false);  // closes the take at the stop tick, ends the song
+void App::clearEngineForReplace() {
+    if (engine_.transport().state != 0)
+        engine_.stopBody(false);  // closes the take at the stop tick, ends the song
     else
-        app_.engine().endSong();
-    app_.engine().sampler().stopAll();
-    for (Voice& v : app_.engine().sampler().voices)
+        engine_.endSong();
+    engine_.sampler().stopAll();
+    for (Voice& v : engine_.sampler().voices)
         v.audio = nullptr;
-    app_.engine().sampler().resetFx();
-    app_.engine().recorder().open.clear();
-    app_.engine().recorder().sequenceId = 0;
-    app_.engine().pads().releaseAll();
-    app_.engine().sequencer().flushPending(app_.engine().routing());
-    app_.engine().sequencer().repeats.clear();
-    app_.engine().sequencer().setSequence(0);
-    app_.engine().sequencer().next = nullptr;
-    app_.engine().sampler().sequence = nullptr;
+    engine_.sampler().resetFx();
+    engine_.recorder().open.clear();
+    engine_.recorder().sequenceId = 0;
+    engine_.pads().releaseAll();
+    engine_.sequencer().flushPending(engine_.routing());
+    engine_.sequencer().repeats.clear();
+    engine_.sequencer().setSequence(0);
+    engine_.sequencer().next = nullptr;
+    engine_.sampler().sequence = nullptr;
     // What the engine reported of the old project is dropped with it.
-    app_.engine().link().dropReports();
+    engine_.link().dropReports();
+}
+
+void App::replaceProject(Project&& project, AudioPool&& pool) {
+    Lock hold(locks_);
+    {
+        std::optional<RenderLock> render;
+        if (engine_.asyncEngine())
+            render.emplace(locks_);
+        clearEngineForReplace();
+    }
+    undo_.clear();
+    ui.currentSequenceId = 0;
+    ui.currentTrack = 0;
+    ui.chosenProgramId = 0;
+    ui.recArmed = false;
+    ui.recArmKind = false;
+    startAudio_ = SampleAudio{};
+    ui.startSampleId = 0;
+
+    std::optional<OpenOverlay> power;
+    if (overlay && overlay->model.title == "SHUTDOWN")
+        power = std::move(overlay);
+    closeOverlay();
+
+    EngineIds const ids = engine_.asyncEngine() ? EngineIds{} : engine_.noteEngineIds();
+    Project oldProject = std::move(project_);
+    AudioPool oldPool = std::move(pool_);
+    project_ = std::move(project);
+    pool_ = std::move(pool);
+    // Before the old project's screens go: a browser left open restores nothing into the new one.
+    ++document.projectGeneration;
+    if (!engine_.asyncEngine()) {
+        engine_.repointEngine(project_, &pool_.map(), ids);
+        engine_.sequencer().indexProject = nullptr;
+    }
+
+    settings.applyQLinkDefault();
+    if (ui.qlinkBank > 9 || ui.qlinkBank < 0 ||
+        (ui.qlinkBank > 0 && !((project_.qlinkBanksOn >> ui.qlinkBank) & 1u)))
+        ui.qlinkBank = 0;
+    ui.qlinkValues.fill(-1);
+
+    tidyTracks(project_);
+    if (engine_.asyncEngine())
+        publish();
+    logProject(project_, pool_);
+
+    while (!screenStack.empty())
+        popScreen();
+    closeOverlay();
+    baseScreen = nullptr;
+    screenMap.clear();
+    build();
+    goTo(ScreenId::main);
+
+    applyEngineEvents();
+    if (engine_.asyncEngine() && locks_.edited.load(std::memory_order_acquire) &&
+        nowUs() - lastPublishUs_ > kPublishGapUs - 1)
+        publish();
+    sendParams();
+    if (power)
+        overlay = std::move(power);
 }
 
 void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
-    Lock hold(app_.locks_);
-    {
-        std::optional<RenderLock> render;
-        if (app_.engine().asyncEngine())
-            render.emplace(app_.locks_);
-        clearEngineForReplace();
-    }
-    app_.undo_.clear();
-    app_.ui.currentSequenceId = 0;
-    app_.ui.currentTrack = 0;
-    app_.ui.chosenProgramId = 0;
-    app_.ui.recArmed = false;
-    app_.ui.recArmKind = false;
-    app_.startAudio_ = SampleAudio{};
-    app_.ui.startSampleId = 0;
+    l_.calls.replaceProject(std::move(project), std::move(pool));
+}
 
-    std::optional<App::OpenOverlay> power;
-    if (app_.overlay && app_.overlay->model.title == "SHUTDOWN")
-        power = std::move(app_.overlay);
-    app_.closeOverlay();
-
-    EngineIds const ids = app_.engine().asyncEngine() ? EngineIds{} : app_.engine().noteEngineIds();
-    Project oldProject = std::move(app_.project_);
-    AudioPool oldPool = std::move(app_.pool_);
-    app_.project_ = std::move(project);
-    app_.pool_ = std::move(pool);
-    // Before the old project's screens go: a browser left open restores nothing into the new one.
-    ++document_.projectGeneration;
-    if (!app_.engine().asyncEngine()) {
-        app_.engine().repointEngine(app_.project_, &app_.pool_.map(), ids);
-        app_.engine().sequencer().indexProject = nullptr;
-    }
-
-    app_.settings.applyQLinkDefault();
-    if (app_.ui.qlinkBank > 9 || app_.ui.qlinkBank < 0 ||
-        (app_.ui.qlinkBank > 0 && !((app_.project_.qlinkBanksOn >> app_.ui.qlinkBank) & 1u)))
-        app_.ui.qlinkBank = 0;
-    app_.ui.qlinkValues.fill(-1);
-
-    tidyTracks(app_.project_);
-    if (app_.engine().asyncEngine())
-        app_.publish();
-    logProject(app_.project_, app_.pool_);
-
-    while (!app_.screenStack.empty())
-        app_.popScreen();
-    app_.closeOverlay();
-    app_.baseScreen = nullptr;
-    app_.screenMap.clear();
-    app_.build();
-    app_.goTo(ScreenId::main);
-
-    app_.applyEngineEvents();
-    if (app_.engine().asyncEngine() && app_.locks_.edited.load(std::memory_order_acquire) &&
-        app_.nowUs() - app_.lastPublishUs_ > App::kPublishGapUs - 1)
-        app_.publish();
-    app_.sendParams();
-    if (power)
-        app_.overlay = std::move(power);
+void App::repointAfterEdit(EngineIds const& ids) {
+    if (engine_.asyncEngine())
+        return;
+    engine_.repointEngine(project_, &pool_.map(), ids);
+    engine_.sequencer().indexProject = nullptr;
 }
 
 bool AppFiles::loadProjectFile(std::string const& path, std::string* error) {
@@ -110,10 +122,10 @@ bool AppFiles::loadProjectFile(std::string const& path, std::string* error) {
 }
 
 void AppFiles::installLoadedProject(Project&& project, AudioPool&& pool, std::string path) {
-    Lock hold(app_.locks_);
+    Lock hold(l_.locks);
     replaceProject(std::move(project), std::move(pool));
-    document_.startAfresh(std::move(path));
-    app_.prefs.autoSaveDueMs = app_.nowMs() + static_cast<std::uint32_t>(app_.prefs.autoSave.minutes) * 60000u;
+    l_.document.startAfresh(std::move(path));
+    l_.prefs.autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(l_.prefs.autoSave.minutes) * 60000u;
 }
 
 void AppFiles::newProject() {
@@ -128,43 +140,42 @@ void AppFiles::newProject() {
     }
     std::string const templateError = read.error;
     if (!read.ok) {
-        read = readFactoryProject(document_.autoSaver.exporter);
+        read = readFactoryProject(l_.document.autoSaver.exporter);
         if (!read.ok) {
-            app_.showMessage("NEW PROJECT", read.error);
+            l_.screens.showMessage("NEW PROJECT", read.error);
             return;
         }
     }
     installLoadedProject(std::move(read.project), std::move(read.pool), std::move(read.file));
     {
-        Lock hold(app_.locks_);
-        app_.project_.name.clear();
-        document_.projectFile.clear();
-        app_.project_.mainComp = MainComp{};
+        Lock hold(l_.locks);
+        l_.project.name.clear();
+        l_.document.projectFile.clear();
+        l_.project.mainComp = MainComp{};
         // The pads of the new project play again.
-        app_.ui.padUi.muteMode = 0;
-        while (!app_.screenStack.empty())
-            app_.popScreen();
-        app_.ui.padUi.seqHeldOnMain = false;
-        app_.goTo(ScreenId::main);
+        l_.ui.padUi.muteMode = 0;
+        l_.calls.popAllScreens();
+        l_.ui.padUi.seqHeldOnMain = false;
+        l_.screens.goTo(ScreenId::main);
     }
     if (templateFailed)
-        app_.showMessage("NEW PROJECT", "Your default template did not load (" + templateError +
-                                            "). Started from the factory template.");
+        l_.screens.showMessage("NEW PROJECT", "Your default template did not load (" + templateError +
+                                                    "). Started from the factory template.");
 }
 
 void AppFiles::setProjectPath(std::string path) {
-    Lock hold(app_.locks_);
-    document_.projectFile = std::move(path);
+    Lock hold(l_.locks);
+    l_.document.projectFile = std::move(path);
 }
 
 std::string AppFiles::projectPath() const {
-    ReadLock hold(app_.locks_);
-    return document_.projectFile;
+    ReadLock hold(l_.locks);
+    return l_.document.projectFile;
 }
 
 void AppFiles::moveSourcePaths(std::string const& from, std::string const& to) {
-    Lock hold(app_.locks_);
-    document_.editSampleRecords(movedSource(from, to));
+    Lock hold(l_.locks);
+    l_.document.editSampleRecords(movedSource(from, to));
 }
 
 }  // namespace orvl

@@ -24,9 +24,9 @@ constexpr std::uint64_t kPieceFrames = 4096;
 
 SampleAudio AppSampling::recallHistory(int channelMode) {
     SampleAudio audio;
-    audio.rate = app_.engine().engineRate.load(std::memory_order_relaxed);
+    audio.rate = l_.engineRate.load(std::memory_order_relaxed);
     audio.channels = channelMode == 0 ? 2 : 1;
-    std::uint64_t const c = app_.inputTaps().historyFrames();
+    std::uint64_t const c = l_.taps.historyFrames();
     if (c == 0)
         return audio;
     std::size_t const ch = audio.channels;
@@ -38,8 +38,8 @@ SampleAudio AppSampling::recallHistory(int channelMode) {
     // A feed that keeps overtaking the copy ends it after this many pieces with what is whole.
     std::uint64_t const maxPieces = 4 * (c / kPieceFrames + 2);
     for (std::uint64_t piece = 0;; ++piece) {
-        App::RenderLock engine(app_.locks());
-        std::uint64_t const n = app_.inputTaps().inputHistoryWritten();
+        App::RenderLock engine(l_.locks);
+        std::uint64_t const n = l_.taps.inputHistoryWritten();
         if (!begun) {
             begun = true;
             first = end = n - std::min(n, c);
@@ -49,7 +49,7 @@ SampleAudio AppSampling::recallHistory(int channelMode) {
         if (end < first)
             end = first;  // the feed lapped the copy: what was copied is older than what is held
         std::uint64_t const stop = std::min(end + kPieceFrames, n);
-        float const* const src = app_.inputTaps().inputHistory().data();
+        float const* const src = l_.taps.inputHistory().data();
         for (std::uint64_t f = end; f < stop; ++f) {
             std::size_t const at = static_cast<std::size_t>(f % c);
             if (ch == 2) {

@@ -13,30 +13,30 @@
 
 namespace orvl {
 
-storage::SampleRecord& AppSampling::settings() { return app_.prefs.sampleRecord; }
-void AppSampling::saveSettings() { app_.settings.saveRecordSettings(); }
+storage::SampleRecord& AppSampling::settings() { return l_.prefs.sampleRecord; }
+void AppSampling::saveSettings() { l_.settings.saveRecordSettings(); }
 void AppSampling::setPad(int pad) { pad_ = std::clamp(pad, 0, 127); }
-void AppSampling::landLoopTake(SampleAudio audio, int pad) { app_.files.landLoopTake(std::move(audio), pad); }
-unsigned AppSampling::engineRate() { return app_.engine().engineRate.load(std::memory_order_relaxed); }
+void AppSampling::landLoopTake(SampleAudio audio, int pad) { l_.files.landLoopTake(std::move(audio), pad); }
+unsigned AppSampling::engineRate() { return l_.engineRate.load(std::memory_order_relaxed); }
 
 void AppSampling::openRecord() {
-    App::ReadLock hold(app_.locks());
+    App::ReadLock hold(l_.locks);
     if (app_.modalUp())
         return;
-    app_.ui.padUi.muteMode = 0;
-    app_.host().open(ScreenId::sampleRecord);
+    l_.ui.padUi.muteMode = 0;
+    l_.host.open(ScreenId::sampleRecord);
 }
 
 void AppSampling::onRecordButton() {
-    App::ReadLock hold(app_.locks());
-    if (app_.ui.shiftHeld) {
+    App::ReadLock hold(l_.locks);
+    if (l_.ui.shiftHeld) {
         recall();
         return;
     }
-    IScreen* const top = app_.topScreen();
+    IScreen* const top = l_.host.topScreen();
     if (top && top->id() == ScreenId::sampleRecord) {
         if (!app_.overlay) {
-            top->softKey(2, false, app_.host());
+            top->softKey(2, false, l_.host);
         } else {
             auto const& keys = app_.overlay->model.softKeys;
             if (keys[0].empty() && keys[1].empty() && keys[2] == "OK")
@@ -51,15 +51,15 @@ void AppSampling::onRecordButton() {
     openRecord();
 }
 
-void AppSampling::leaveRecord() { orvl::leaveSampleRecord(app_.host(), *this); }
+void AppSampling::leaveRecord() { orvl::leaveSampleRecord(l_.host, *this); }
 
 void AppSampling::openSavePick() {
-    App::ReadLock hold(app_.locks());
+    App::ReadLock hold(l_.locks);
     if (app_.modalUp())
         return;
-    if (!app_.host().open(ScreenId::saveSamplePick))
+    if (!l_.host.open(ScreenId::saveSamplePick))
         logLine("browse: no save-sample pick");
-    app_.ui.editing = false;
+    l_.ui.editing = false;
 }
 
 }  // namespace orvl

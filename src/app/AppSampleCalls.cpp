@@ -18,10 +18,10 @@ namespace {
 
 class EditCalls final : public SampleEditCalls {
 public:
-    explicit EditCalls(App& app) : app_(app) {}
+    EditCalls(AppSampleCalls::Links const& links, App& app) : l_(links), app_(app) {}
 
     void audition(std::uint32_t id, std::uint64_t start, std::uint64_t end, std::int64_t loop, float level) override {
-        app_.padKeys.audition(id, static_cast<unsigned long>(start), static_cast<unsigned long>(end), static_cast<long>(loop),
+        l_.padKeys.audition(id, static_cast<unsigned long>(start), static_cast<unsigned long>(end), static_cast<long>(loop),
                       level);
     }
     void auditionRegion(std::uint32_t id, PlayRegion const& region, bool hold, float level) override {
@@ -29,18 +29,18 @@ public:
     }
     void stopAudition() override { app_.stopAudition(); }
     void killAudition() override { app_.killAudition(); }
-    void nextPadBank() override { app_.padKeys.nextPadBank(); }
-    bool eraseHeld() override { return app_.ui.padUi.eraseHeld; }
+    void nextPadBank() override { l_.padKeys.nextPadBank(); }
+    bool eraseHeld() override { return l_.ui.padUi.eraseHeld; }
     double outputDelay() override {
-        return static_cast<double>(app_.engine().audioPass.outputDelayFrames.load(std::memory_order_relaxed));
+        return static_cast<double>(l_.audioPass.outputDelayFrames.load(std::memory_order_relaxed));
     }
-    unsigned engineRate() override { return app_.engine().engineRate.load(std::memory_order_relaxed); }
-    storage::SampleEdit& settings() override { return app_.prefs.sampleEdit; }
-    void writeSettings() override { app_.settings.writeSampleEditSettings(); }
+    unsigned engineRate() override { return l_.engineRate.load(std::memory_order_relaxed); }
+    storage::SampleEdit& settings() override { return l_.prefs.sampleEdit; }
+    void writeSettings() override { l_.settings.writeSampleEditSettings(); }
     void backToProgram() override {
-        App::Lock edit(app_.locks());
-        app_.clearStack();
-        app_.goTo(ScreenId::programEdit);
+        App::Lock edit(l_.locks);
+        l_.nav.clearStack();
+        l_.nav.goTo(ScreenId::programEdit);
     }
     void detect(SampleAudio const& audio, std::uint64_t from, std::uint64_t to, int& key, double& bpm) override {
         detect::Mono const signal = detect::mono(audio, static_cast<std::size_t>(from), static_cast<std::size_t>(to));
@@ -49,57 +49,58 @@ public:
     }
 
 private:
+    AppSampleCalls::Links l_;
     App& app_;
 };
 
 class KeepCalls final : public KeepSampleCalls {
 public:
-    explicit KeepCalls(App& app) : app_(app) {}
+    explicit KeepCalls(AppSampleCalls::Links const& links) : l_(links) {}
     void assignProgramToCurrentTrack(std::uint32_t programId) override {
-        app_.programMode.assignToCurrentTrack(programId);
+        l_.programMode.assignToCurrentTrack(programId);
     }
 
 private:
-    App& app_;
+    AppSampleCalls::Links l_;
 };
 
 class PreviewCalls final : public PreviewRenderCalls {
 public:
-    explicit PreviewCalls(App& app) : app_(app) {}
+    explicit PreviewCalls(AppSampleCalls::Links const& links) : l_(links) {}
 
-    unsigned rate() override { return app_.engine().engineRate.load(std::memory_order_relaxed); }
-    TrackMuteType muteType() override { return app_.prefs.muteType; }
-    flex::Processor const* flex() override { return &app_.sampler().flex; }
-    std::shared_ptr<flex::Preset const> flexPatterns() override { return app_.flexBeat().patterns(); }
+    unsigned rate() override { return l_.engineRate.load(std::memory_order_relaxed); }
+    TrackMuteType muteType() override { return l_.prefs.muteType; }
+    flex::Processor const* flex() override { return &l_.flex; }
+    std::shared_ptr<flex::Preset const> flexPatterns() override { return l_.flexBeat.patterns(); }
 
 private:
-    App& app_;
+    AppSampleCalls::Links l_;
 };
 
 class ResampleCalls final : public ResampleRenderCalls {
 public:
-    explicit ResampleCalls(App& app) : app_(app) {}
+    explicit ResampleCalls(AppSampleCalls::Links const& links) : l_(links) {}
 
     ResampleSource source() override {
-        App::ReadLock hold(app_.locks());
+        App::ReadLock hold(l_.locks);
         ResampleSource source;
-        source.pool = std::make_shared<AudioPool const>(app_.pool());
-        source.rate = app_.engine().engineRate.load(std::memory_order_relaxed);
-        source.muteType = app_.prefs.muteType;
-        source.tails = app_.prefs.mixdownTails;
-        source.flex = &app_.sampler().flex;
-        source.flexPatterns = app_.flexBeat().patterns();
+        source.pool = std::make_shared<AudioPool const>(l_.pool);
+        source.rate = l_.engineRate.load(std::memory_order_relaxed);
+        source.muteType = l_.prefs.muteType;
+        source.tails = l_.prefs.mixdownTails;
+        source.flex = &l_.flex;
+        source.flexPatterns = l_.flexBeat.patterns();
         return source;
     }
 
 private:
-    App& app_;
+    AppSampleCalls::Links l_;
 };
 
 }  // namespace
 
 struct AppSampleCalls::Parts {
-    explicit Parts(App& app) : edit(app), keep(app), preview(app), resample(app) {}
+    Parts(AppSampleCalls::Links const& links, App& app) : edit(links, app), keep(links), preview(links), resample(links) {}
 
     EditCalls edit;
     KeepCalls keep;
@@ -107,14 +108,14 @@ struct AppSampleCalls::Parts {
     ResampleCalls resample;
 };
 
-AppSampleCalls::AppSampleCalls(App& app) : parts_(std::make_unique<Parts>(app)) {
+AppSampleCalls::AppSampleCalls(Links const& links, App& app) : parts_(std::make_unique<Parts>(links, app)) {
     family_.edit = &parts_->edit;
-    family_.record = &app.sampling;
+    family_.record = &links.sampling;
     family_.keep = &parts_->keep;
     family_.preview = &parts_->preview;
     family_.resample = &parts_->resample;
-    family_.stems = &app.stems;
-    family_.flex = &app.flexBeat();
+    family_.stems = &links.stems;
+    family_.flex = &links.flexBeat;
 }
 
 AppSampleCalls::~AppSampleCalls() = default;

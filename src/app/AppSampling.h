@@ -2,8 +2,12 @@
 // Sampling as the App runs it: the recorder the input feeds, the pad of the
 // last take, the split marks of pad hits, sample recall from the input
 // history, and the SAMPLE RECORD key with the record and save-sample screens.
-// It reaches into the App's screen stack, undo, pads and settings, so it keeps
-// the App itself. Main thread, except the recorder, which the audio thread feeds.
+// It is handed the UI state, the settings, the input taps and the screens'
+// host; the App still serves the modal check, the overlay and the question
+// before leaving a screen. Main thread, except the recorder, which the audio
+// thread feeds.
+
+#include <atomic>
 
 #include "screens/sample/SampleRecordScreen.h"
 #include "screens/sample/SampleRecorder.h"
@@ -11,10 +15,31 @@
 namespace orvl {
 
 class App;
+class AppFiles;
+class AppPadKeys;
+class AppSettings;
+class InputTaps;
+class ScreenHost;
+struct AppLocks;
+struct AudioPassState;
+struct StartSettings;
+struct UiState;
 
 class AppSampling final : public SampleRecordCalls {
 public:
-    explicit AppSampling(App& app) : app_(app) {}
+    struct Links {
+        UiState& ui;
+        AppLocks& locks;
+        StartSettings& prefs;
+        AudioPassState const& audioPass;  // the latencies a split mark is corrected by
+        std::atomic<unsigned> const& engineRate;
+        InputTaps const& taps;  // the input history recall copies
+        AppPadKeys& padKeys;
+        AppSettings& settings;
+        AppFiles& files;
+        ScreenHost& host;
+    };
+    AppSampling(Links const& links, App& app) : l_(links), app_(app) {}
 
     // Fed by the audio thread while the capture flag is set, drained once per
     // frame while the record or keep screen is up.
@@ -46,6 +71,7 @@ public:
     void openSavePick();
 
 private:
+    Links l_;
     App& app_;
     SampleRecorder recorder_;
     int pad_ = 0;  // the pad the last take was started for

@@ -10,10 +10,33 @@
 namespace orvl {
 
 class App;
+class AppFiles;
+class AppPadKeys;
+class AppSettings;
+class AppTransport;
+class ProjectDocument;
+struct AppLocks;
+struct StartSettings;
+struct UiState;
 
 class AppScreenHost final : public ScreenHost {
 public:
-    explicit AppScreenHost(App& app) : app_(app) {}
+    // What the host answers from; the App itself still serves the screen
+    // stack, the overlay, the undo history and the engine's commands.
+    struct Links {
+        UiState& ui;
+        Project& project;
+        AudioPool& pool;
+        AppLocks& locks;  // and the clock they keep
+        AppFiles& files;
+        ProjectDocument& document;
+        AppTransport& play;
+        AppPadKeys& padKeys;
+        AppSettings& settings;
+        StartSettings& prefs;
+        StepRecordSettings& stepSettings;
+    };
+    AppScreenHost(Links const& links, App& app) : l_(links), app_(app) {}
 
     Project& project() override;
     AudioPool& pool() override;
@@ -110,6 +133,7 @@ protected:
     std::shared_ptr<void>& keptSlot(std::type_index type) override { return kept_[type]; }
 
 private:
+    Links l_;
     App& app_;
     ScreenRegistry registry_;
     std::map<std::type_index, std::shared_ptr<void>> kept_;

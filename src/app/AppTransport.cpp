@@ -15,19 +15,19 @@ void AppTransport::transportPlay() {
     if (auto* songScreen = dynamic_cast<SongScreenA*>(l_.screens.topScreen())) {
         // The song from its first step, or with SHIFT from the focused one.
         int const song = songScreen->nav.song();
-        int const step = l_.shiftHeld ? std::max(songScreen->nav.focusStep(), 0) : 0;
-        songPlay(song, step, songTempoOf(song), !l_.shiftHeld);
+        int const step = l_.ui.shiftHeld ? std::max(songScreen->nav.focusStep(), 0) : 0;
+        songPlay(song, step, songTempoOf(song), !l_.ui.shiftHeld);
         return;
     }
-    if (l_.recArmed) {
-        l_.recArmed = false;
+    if (l_.ui.recArmed) {
+        l_.ui.recArmed = false;
         if (l_.engine.status().state != 0)
             return;
         l_.screens.undoBegin("Record Events", l_.screens.undoKey(UndoInput::kButton, 0), true);
-        l_.engine.recordFromStop(!l_.shiftHeld, !l_.recArmKind);
+        l_.engine.recordFromStop(!l_.ui.shiftHeld, !l_.ui.recArmKind);
         return;
     }
-    if (l_.shiftHeld) {
+    if (l_.ui.shiftHeld) {
         l_.engine.playOn();
         return;
     }
@@ -49,23 +49,23 @@ void AppTransport::transportStop() {
     AppReadLock hold(l_.locks);
     if (IScreen const* top = l_.screens.topScreen(); top && top->id() == ScreenId::sampleRecord)
         l_.sampling.leaveRecord();
-    l_.recArmed = false;
+    l_.ui.recArmed = false;
     l_.engine.stop();
 }
 
 void AppTransport::onSeqRecordButton() {
     AppReadLock hold(l_.locks);
-    if (l_.shiftHeld)
-        l_.heldKeys.shiftAlone = false;
+    if (l_.ui.shiftHeld)
+        l_.ui.heldKeys.shiftAlone = false;
     switch (l_.engine.status().state) {
     case 2: l_.engine.punchOut(); break;
-    case 1: transportRecord(-1, l_.shiftHeld ? 0 : 1); break;
+    case 1: transportRecord(-1, l_.ui.shiftHeld ? 0 : 1); break;
     default:
-        if (l_.recArmed) {
-            l_.recArmed = false;
+        if (l_.ui.recArmed) {
+            l_.ui.recArmed = false;
         } else {
-            l_.recArmed = true;
-            l_.recArmKind = !l_.shiftHeld;
+            l_.ui.recArmed = true;
+            l_.ui.recArmKind = !l_.ui.shiftHeld;
         }
         break;
     }
@@ -74,9 +74,9 @@ void AppTransport::onSeqRecordButton() {
 void AppTransport::transportRecord(int countBars, int overdub) {
     std::optional<AppEditLock> edit;
     edit.emplace(l_.locks);
-    if (l_.shiftHeld)
-        l_.heldKeys.shiftAlone = false;
-    bool const replace = overdub < 0 ? l_.shiftHeld : overdub == 0;
+    if (l_.ui.shiftHeld)
+        l_.ui.heldKeys.shiftAlone = false;
+    bool const replace = overdub < 0 ? l_.ui.shiftHeld : overdub == 0;
     bool const applyMetro = countBars >= 0;
     if (applyMetro) {
         l_.prefs.metroSettings.countIn = countBars > 0 ? 1 : 0;
@@ -89,11 +89,11 @@ void AppTransport::transportRecord(int countBars, int overdub) {
 void AppTransport::armTrack(std::uint32_t sequenceId, int track) {
     std::optional<AppEditLock> edit;
     edit.emplace(l_.locks);
-    bool const changed = sequenceId != l_.currentSequenceId || track != l_.currentTrack;
+    bool const changed = sequenceId != l_.ui.currentSequenceId || track != l_.ui.currentTrack;
     if (changed)
-        l_.chosenProgramId = 0;
-    l_.currentSequenceId = sequenceId;
-    l_.currentTrack = track;
+        l_.ui.chosenProgramId = 0;
+    l_.ui.currentSequenceId = sequenceId;
+    l_.ui.currentTrack = track;
     l_.engine.armTrack(sequenceId, track, changed);
 }
 
@@ -108,7 +108,7 @@ Track* trackIn(Project& p, std::uint32_t sequenceId, int track) {
 
 }  // namespace
 
-Track* AppTransport::armedTrack() { return trackIn(l_.project, l_.currentSequenceId, l_.currentTrack); }
+Track* AppTransport::armedTrack() { return trackIn(l_.project, l_.ui.currentSequenceId, l_.ui.currentTrack); }
 
 Program* AppTransport::armedProgram() {
     Track* t = armedTrack();
@@ -117,8 +117,8 @@ Program* AppTransport::armedProgram() {
 
 std::uint32_t AppTransport::currentProgramId() {
     AppReadLock hold(l_.locks);
-    if (l_.chosenProgramId != 0 && l_.project.findProgram(l_.chosenProgramId))
-        return l_.chosenProgramId;
+    if (l_.ui.chosenProgramId != 0 && l_.project.findProgram(l_.ui.chosenProgramId))
+        return l_.ui.chosenProgramId;
     Program* p = armedProgram();
     return p ? p->id : 0;
 }

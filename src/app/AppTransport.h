@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/AppLocks.h"
-#include "app/HeldPanelKeys.h"
 #include "app/StartSettings.h"
+#include "app/UiState.h"
 #include "model/Project.h"
 #include "screens/ScreenHost.h"
 #include "sequencer/TakeEntry.h"
@@ -50,14 +50,7 @@ public:
         TransportEngine& engine;
         AppSampling& sampling;
         std::vector<TakeEntry>& takeList;  // the UI's automation record since the last hand-off
-        // The UI state the transport reads and sets.
-        bool const& shiftHeld;
-        bool& recArmed;
-        bool& recArmKind;
-        std::uint32_t& currentSequenceId;
-        std::int32_t& currentTrack;
-        std::uint32_t& chosenProgramId;
-        HeldPanelKeys& heldKeys;
+        UiState& ui;  // the picks, record arming and the held keys
     };
     explicit AppTransport(Links links) : l_(links) {}
 

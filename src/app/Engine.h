@@ -138,7 +138,7 @@ public:
     MidiSink& midiSink() { return midiSink_; }
     MidiOutRef& midiOut() { return midiOutRef_; }
     MidiSyncState& midiSync() { return sync_; }
-    InputTaps const& inputTaps() const { return taps_; }
+    InputTaps const& inputTaps() const { return taps; }
     EngineLink& link() { return link_; }
     EngineLink const& link() const { return link_; }
     EngineParams const& params() const { return params_; }
@@ -149,6 +149,7 @@ public:
     AudioPassState audioPass;  // the device's latencies, the output peaks and the period count
     std::atomic<unsigned> engineRate{44100};
     std::atomic<int> programChangeRequest{-1};  // a program change the MIDI input asked for
+    InputTaps taps;  // filled by feedInput; the thru frames are added by the next render
 
 private:
     static std::uint64_t midiDue(void* engine);
@@ -197,7 +198,7 @@ private:
     MidiSyncState sync_;
     std::array<std::atomic<std::uint8_t>, 16> padPressure_{};
 
-    InputTaps taps_;  // filled by feedInput; the thru frames are added by the next render
+
     std::uint32_t peakRate_ = 0;
     float peakFall_ = 0.0f;
 

@@ -49,19 +49,19 @@ void Engine::deliverMidi(std::uint8_t const* bytes, int count) {
 
 void Engine::sizeInputHistory() {
     auto const frames = static_cast<std::uint64_t>(25.0 * static_cast<double>(engineRate.load()));
-    taps_.sizeHistory(frames);
+    taps.sizeHistory(frames);
 }
 
 void Engine::feedInput(std::uint8_t source, float const* left, float const* right, int frames) noexcept {
     locks_.lockEngineTimed();
     if (source == params_.recordInput && left) {
-        taps_.writeHistory(left, right, frames);
+        taps.writeHistory(left, right, frames);
         if (params_.monitoring && frames > 0)
-            taps_.addThru(left, source == 3 ? left : (right ? right : left), frames);
+            taps.addThru(left, source == 3 ? left : (right ? right : left), frames);
         if (takeArmed_.load(std::memory_order_acquire) && frames > 0)
             takes_.write(left, source == 3 ? nullptr : right, frames, nowUs());
         if (params_.monitoring && frames > 0)
-            taps_.writeScope(left, source == 3 ? left : (right ? right : left), frames);
+            taps.writeScope(left, source == 3 ? left : (right ? right : left), frames);
     }
     locks_.engineMutex.unlock();
 }
@@ -180,10 +180,10 @@ void Engine::renderPeriod(float* left, float* right, int frames, float* const* u
                              usbOut ? shifted : nullptr);
     }
     // The input heard through; emptied even by an empty period.
-    taps_.mixThru(left, right, frames);
+    taps.mixThru(left, right, frames);
     // Recording the engine's own output: its frames go into the input history.
     if (params_.recordInput == 2)
-        taps_.writeHistory(left, right, frames);
+        taps.writeHistory(left, right, frames);
     if (params_.recordInput == 2 && frames > 0 && takeArmed_.load(std::memory_order_acquire))
         takes_.write(left, right, frames, nowUs());
     unsigned const rate = sampler_.rate ? sampler_.rate : 1;

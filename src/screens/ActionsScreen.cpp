@@ -110,12 +110,7 @@ std::function<bool(OverlayModel const&)> when(std::vector<int> acts) {
 
 OverlayField listField(std::string key, std::string label, std::vector<std::string> options, int index,
                        std::vector<int> acts) {
-    OverlayField f;
-    f.key = std::move(key);
-    f.label = std::move(label);
-    f.kind = OverlayField::Kind::list;
-    f.options = std::move(options);
-    f.index = std::clamp(index, 0, std::max(0, static_cast<int>(f.options.size()) - 1));
+    OverlayField f = listRow(std::move(key), std::move(label), std::move(options), index);
     if (!acts.empty()) f.shownWhen = when(std::move(acts));
     return f;
 }

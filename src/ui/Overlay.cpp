@@ -118,6 +118,34 @@ OverlayField infoRow(std::string key, std::string text) {
     return f;
 }
 
+OverlayField listRow(std::string key, std::string label, std::vector<std::string> options, int index) {
+    OverlayField f;
+    f.key = std::move(key);
+    f.label = std::move(label);
+    f.kind = OverlayField::Kind::list;
+    f.options = std::move(options);
+    f.index = std::clamp(index, 0, std::max(0, static_cast<int>(f.options.size()) - 1));
+    return f;
+}
+
+OverlayField textRow(std::string key, std::string label, std::string text) {
+    OverlayField f;
+    f.key = std::move(key);
+    f.label = std::move(label);
+    f.kind = OverlayField::Kind::text;
+    f.text = std::move(text);
+    return f;
+}
+
+OverlayField padRow(std::string key, std::string label, int pad) {
+    OverlayField f;
+    f.key = std::move(key);
+    f.label = std::move(label);
+    f.kind = OverlayField::Kind::pad;
+    f.value = pad;
+    return f;
+}
+
 OverlayModel makeMessage(std::string title, std::vector<OverlayField> lines, std::array<std::string, 3> softKeys) {
     OverlayModel m;
     m.title = std::move(title);

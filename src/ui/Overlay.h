@@ -58,6 +58,12 @@ struct OverlayModel {
 
 // A line of text to read, not to edit.
 OverlayField infoRow(std::string key, std::string text);
+// A row choosing one of its options, the index kept among them.
+OverlayField listRow(std::string key, std::string label, std::vector<std::string> options, int index);
+// A row of text to edit (a name).
+OverlayField textRow(std::string key, std::string label, std::string text);
+// A row choosing a pad (0..127).
+OverlayField padRow(std::string key, std::string label, int pad);
 // A message or a question: lines of text under the title, the soft keys, the first line focused.
 OverlayModel makeMessage(std::string title, std::vector<OverlayField> lines, std::array<std::string, 3> softKeys);
 // A question of one line, answered CANCEL or okLabel.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -25,8 +26,16 @@ double qlinkKnobPosition(float fc) {
     double const v = std::log(std::max(20.0, static_cast<double>(fc)) / 20.0) / 6.9077554;
     return v < 0 ? 0.0 : (v > 1 ? 1.0 : v);
 }
+double fileValue(float hz) {
+    return std::clamp(std::log(std::max(static_cast<double>(hz), 20.0) / 20.0) / 6.9077554, 0.0, 1.0);
+}
+float classicPosition(float hz) {
+    float const f = std::isnan(hz) ? 20.0f : std::max(hz, 20.0f);
+    return std::clamp(std::log(f / 20.0f) / 6.9077554f, 0.0f, 1.0f);
+}
 float voiceHz(float p) { return 20.0f * std::pow(1000.0f, p); }
 double qlinkHz(double p) { return 20.0 * std::pow(1000.0, p); }
+float fileHz(double v) { return static_cast<float>(20.0 * std::pow(1000.0, std::clamp(v, 0.0, 1.0))); }
 
 float floatOf(std::uint32_t bits) {
     float f;
@@ -75,34 +84,45 @@ std::vector<float> positionInputs() {
     return in;
 }
 
+// A caller's old formula and the shared form it calls now.
+template <class Out, class In>
+struct Form {
+    char const* name;
+    Out (*before)(In);
+    Out (*now)(In);
+};
+
+// Every input gives the same bits both ways; the first few misses are named.
+template <class Out, class In>
+void expectSameBits(std::initializer_list<Form<Out, In>> forms, std::vector<In> const& inputs) {
+    for (Form<Out, In> const& f : forms) {
+        int wrong = 0;
+        for (In x : inputs)
+            if (!sameBits(f.before(x), f.now(x)) && ++wrong <= 3)
+                ADD_FAILURE() << f.name << " at " << x << ": " << f.before(x) << " became " << f.now(x);
+        EXPECT_EQ(wrong, 0) << f.name;
+    }
+}
+
 }  // namespace
 
 TEST(PadCutoff, PositionKeepsEveryCallersBits) {
-    struct Case {
-        char const* name;
-        float (*before)(float);
-        float (*now)(float);
-    };
-    Case const cases[] = {
-        {"voice start", voiceStartPosition, [](float fc) { return cutoffPosition<float, double>(fc); }},
-        {"note-on Q-Link", qlinkNotePosition, [](float fc) { return cutoffPosition(fc); }},
-    };
     std::vector<float> const inputs = cutoffInputs();
-    for (Case const& c : cases) {
-        int wrong = 0;
-        for (float fc : inputs)
-            if (!sameBits(c.before(fc), c.now(fc)) && ++wrong <= 3)
-                ADD_FAILURE() << c.name << " at " << fc << ": " << c.before(fc) << " became " << c.now(fc);
-        EXPECT_EQ(wrong, 0) << c.name;
-    }
-    // The knob reads a NaN cutoff as the bottom; the shared form passes the NaN on.
-    int wrong = 0;
-    for (float fc : inputs) {
-        double const now = cutoffPosition(std::max(kCutoffLowHz, static_cast<double>(fc)));
-        if (!sameBits(qlinkKnobPosition(fc), now) && ++wrong <= 3)
-            ADD_FAILURE() << "Q-Link knob at " << fc << ": " << qlinkKnobPosition(fc) << " became " << now;
-    }
-    EXPECT_EQ(wrong, 0);
+    expectSameBits<float, float>(
+        {
+            {"voice start", voiceStartPosition, [](float fc) { return cutoffPosition<float, double>(fc); }},
+            {"note-on Q-Link", qlinkNotePosition, [](float fc) { return cutoffPosition(fc); }},
+            {"classic file", classicPosition, [](float fc) { return cutoffPosition(std::isnan(fc) ? 0.0f : fc); }},
+        },
+        inputs);
+    expectSameBits<double, float>(
+        {
+            // The knob reads a NaN cutoff as the bottom; the shared form passes the NaN on.
+            {"Q-Link knob", qlinkKnobPosition,
+             [](float fc) { return cutoffPosition(std::max(kCutoffLowHz, static_cast<double>(fc))); }},
+            {"program file", fileValue, [](float fc) { return cutoffPosition(static_cast<double>(fc)); }},
+        },
+        inputs);
     EXPECT_EQ(cutoffPosition(std::max(kCutoffLowHz, std::nan(""))), 0.0);
     EXPECT_TRUE(std::isnan(cutoffPosition(std::nanf(""))));
     EXPECT_TRUE(std::isnan(cutoffPosition<float, double>(std::nanf(""))));
@@ -110,20 +130,17 @@ TEST(PadCutoff, PositionKeepsEveryCallersBits) {
 
 TEST(PadCutoff, HzKeepsEveryCallersBits) {
     std::vector<float> const inputs = positionInputs();
-    int wrongFloat = 0;
-    int wrongDouble = 0;
+    expectSameBits<float, float>({{"voice", voiceHz, [](float p) { return cutoffHz(p); }}}, inputs);
+    // The Q-Link setter and its text, and the program files' readers, take a double position.
+    std::vector<double> wide;
     for (float p : inputs) {
-        if (!sameBits(voiceHz(p), cutoffHz(p)) && ++wrongFloat <= 3)
-            ADD_FAILURE() << "voice at " << p << ": " << voiceHz(p) << " became " << cutoffHz(p);
-        // The Q-Link setter and its text take a double position.
-        double const d = p;
-        double const fine = d + 1e-12;
-        for (double q : {d, fine})
-            if (!sameBits(qlinkHz(q), cutoffHz(q)) && ++wrongDouble <= 3)
-                ADD_FAILURE() << "Q-Link at " << q << ": " << qlinkHz(q) << " became " << cutoffHz(q);
+        wide.push_back(p);
+        wide.push_back(p + 1e-12);
     }
-    EXPECT_EQ(wrongFloat, 0);
-    EXPECT_EQ(wrongDouble, 0);
+    expectSameBits<double, double>({{"Q-Link", qlinkHz, [](double p) { return cutoffHz(p); }}}, wide);
+    expectSameBits<float, double>(
+        {{"file reader", fileHz, [](double v) { return static_cast<float>(cutoffHz(std::clamp(v, 0.0, 1.0))); }}},
+        wide);
 }
 
 TEST(PadCutoff, ScaleEnds) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "model/PadCutoff.h"
 #include "platform/LittleEndian.h"
 
 namespace orvl {
@@ -191,13 +192,10 @@ int classicCutoffValue(float hz) {
     return best;
 }
 
-float mpc1000CutoffHz(int value) {
-    return 20.0f * std::pow(1000.0f, std::clamp(static_cast<float>(value) / 100.0f, 0.0f, 1.0f));
-}
+float mpc1000CutoffHz(int value) { return cutoffHz(std::clamp(static_cast<float>(value) / 100.0f, 0.0f, 1.0f)); }
 
 int mpc1000CutoffValue(float hz) {
-    float const f = std::isnan(hz) ? 20.0f : std::max(hz, 20.0f);
-    return classicNearest(std::clamp(std::log(f / 20.0f) / 6.9077554f, 0.0f, 1.0f) * 100.0f);
+    return classicNearest(cutoffPosition(std::isnan(hz) ? 0.0f : hz) * 100.0f);  // a NaN reads as the bottom
 }
 
 std::uint8_t mpc1000FilterType(std::uint8_t projectType) {

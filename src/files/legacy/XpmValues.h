@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/PadCutoff.h"
+
 namespace orvl::xpm {
 
 // "Volume" of programs and pads: linear gain up to about +6 dB.
@@ -23,10 +25,8 @@ inline float panOf(double v) { return static_cast<float>(std::clamp(2.0 * (v - 0
 inline double panValue(float pan) { return std::clamp(0.5 * static_cast<double>(pan) + 0.5, 0.0, 1.0); }
 
 // "Cutoff": 20 Hz to 20 kHz on a logarithmic scale.
-inline float cutoffOf(double v) { return static_cast<float>(20.0 * std::pow(1000.0, std::clamp(v, 0.0, 1.0))); }
-inline double cutoffValue(float hz) {
-    return std::clamp(std::log(std::max(static_cast<double>(hz), 20.0) / 20.0) / 6.9077554, 0.0, 1.0);
-}
+inline float cutoffOf(double v) { return static_cast<float>(cutoffHz(std::clamp(v, 0.0, 1.0))); }
+inline double cutoffValue(float hz) { return cutoffPosition(static_cast<double>(hz)); }
 
 // Envelope times: 1 ms to 30 s on ln(ms) / ln(30000); 0 is no time at all.
 inline float timeOf(double v) {

@@ -39,6 +39,9 @@ public:
     void startAfresh(std::string path);
     // Something changed since the last save and the last auto-save.
     bool changed() const;
+    // That, or an undo step is open.
+    bool unsaved() const { return undo_.openStep() || changed(); }
+    std::uint64_t editCount() const { return undo_.editCount(); }
     // Edits every sample record: the project's, the undo and redo steps' and the open step's.
     void editSampleRecords(std::function<void(Sample&)> const& edit);
 

@@ -7,6 +7,7 @@
 #include "files/xpj/XpjContainer.h"
 #include "files/xpj/XpjTemplates.h"
 #include "model/AudioPool.h"
+#include "model/PadCutoff.h"
 #include "model/Project.h"
 
 namespace orvl {
@@ -201,7 +202,7 @@ void readPad(Json const& element, Pad& pad) {
         if (Json const* fd = member(*ss, "filterData"); fd && fd->is_object()) {
             if (Json const* f = member(*fd, "value0")) {
                 pad.ft = static_cast<std::uint8_t>(truncClamp(num(*f, "filterType", 0), 0, 29));
-                pad.fc = static_cast<float>(20.0 * std::pow(1000.0, std::clamp(num(*f, "filterCutoff", 1), 0.0, 1.0)));
+                pad.fc = static_cast<float>(cutoffHz(std::clamp(num(*f, "filterCutoff", 1), 0.0, 1.0)));
                 pad.fq = clamp01(num(*f, "filterResonance", 0));
                 pad.fenvAmt = clamp01(num(*f, "filterEnvelopeAmount", 0));
                 pad.fkey = clamp01(num(*f, "filterKeytrack", 0));
@@ -268,8 +269,7 @@ void writePad(Json& element, Pad const& pad) {
         if (Json* fd = member(*ss, "filterData"); fd && fd->is_object()) {
             if (Json* f = member(*fd, "value0")) {
                 setNum(*f, "filterType", pad.ft == 30 ? 4 : std::min<int>(pad.ft, 29));
-                double const cutoff = std::log(std::max(static_cast<double>(pad.fc), 20.0) / 20.0) / 6.9077554;
-                setNum(*f, "filterCutoff", std::clamp(cutoff, 0.0, 1.0));
+                setNum(*f, "filterCutoff", cutoffPosition(static_cast<double>(pad.fc)));
                 setNum(*f, "filterResonance", pad.ft == 30 ? 0.0 : pad.fq);
                 setNum(*f, "filterEnvelopeAmount", pad.fenvAmt);
                 setNum(*f, "filterKeytrack", pad.fkey);

@@ -26,25 +26,6 @@ std::string const& chordNameCharset() {
     return set;
 }
 
-OverlayField textRow(char const* key, char const* label, std::string text) {
-    OverlayField f;
-    f.key = key;
-    f.label = label;
-    f.kind = OverlayField::Kind::text;
-    f.text = std::move(text);
-    return f;
-}
-
-OverlayField listRow(char const* key, char const* label, std::vector<std::string> options, int index) {
-    OverlayField f;
-    f.key = key;
-    f.label = label;
-    f.kind = OverlayField::Kind::list;
-    f.options = std::move(options);
-    f.index = std::clamp(index, 0, std::max(0, static_cast<int>(f.options.size()) - 1));
-    return f;
-}
-
 }  // namespace
 
 OverlayModel convertProgressionModel(PPProgression const& p) {

@@ -200,14 +200,10 @@ void openKeygroupAutoSet(ScreenHost& host) {
     }
     OverlayModel m;
     m.title = "AUTOSET";
-    OverlayField row;
-    row.key = "group";
-    row.label = "Samples";
-    row.kind = OverlayField::Kind::list;
+    std::vector<std::string> names;
     for (AutoSetGroup const& g : groups)
-        row.options.push_back(g.name + " (" + std::to_string(g.entries.size()) + ")");
-    row.index = 0;
-    m.fields.push_back(std::move(row));
+        names.push_back(g.name + " (" + std::to_string(g.entries.size()) + ")");
+    m.fields.push_back(listRow("group", "Samples", std::move(names), 0));
     m.softKeys = {"CANCEL", "", "DO IT"};
     m.setFocusFirst();
     // The action keeps the groups as they were shown.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PadCutoff.h"
 #include "model/Project.h"
 #include "model/Sample.h"
 #include "screens/PadParams.h"
@@ -283,7 +284,7 @@ void filterTab(juce::Graphics& g, ProgramModeNav const& nav, bool editing, int w
     int const w = width - 32;
     juce::Path curve;
     for (int x = 0; x <= w; x += 2) {
-        float const f = 20.0f * std::pow(1000.0f, static_cast<float>(x) / static_cast<float>(w));
+        float const f = cutoffHz(static_cast<float>(x) / static_cast<float>(w));
         float const db = std::clamp(filterDb(pad->ft, f, cutoff, resonance), -36.0f, 18.0f);
         float const y = (18.0f - db) * 78.0f / 54.0f + 96.0f;
         if (x == 0)

@@ -31,10 +31,7 @@ OverlayModel programPickModel(Project const& project, std::uint32_t current, Tra
     pick.current = current;
     OverlayModel m;
     m.title = "PROGRAM";
-    OverlayField prog;
-    prog.key = "prog";
-    prog.label = "Edit";
-    prog.kind = OverlayField::Kind::list;
+    std::vector<std::string> options;
     for (std::size_t i = 0; i < project.programs.size(); ++i) {
         Program const& p = project.programs[i];
         char number[16];
@@ -42,14 +39,12 @@ OverlayModel programPickModel(Project const& project, std::uint32_t current, Tra
         std::string option = number + p.name;
         if (armed && armed->program == p.id)
             option += " (track)";
-        prog.options.push_back(std::move(option));
+        options.push_back(std::move(option));
         pick.ids.push_back(p.id);
-        if (p.id == current) {
-            prog.index = static_cast<int>(i);
+        if (p.id == current)
             pick.currentIndex = static_cast<int>(i);
-        }
     }
-    m.fields.push_back(std::move(prog));
+    m.fields.push_back(listRow("prog", "Edit", std::move(options), pick.currentIndex));
 
     Program const* shown = project.findProgram(current);
     if (shown && shown->type == ProgramType::Drum && pick.currentIndex != -1) {

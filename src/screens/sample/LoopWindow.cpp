@@ -12,10 +12,6 @@ namespace {
 
 constexpr char const* kTitlePrefix = "Loop \xC2\xB7 ";
 
-OverlayField listRow(std::string key, std::string label, std::vector<std::string> options, int index) {
-    return actions_detail::listField(std::move(key), std::move(label), std::move(options), index, {});
-}
-
 bool shownWhileOn(OverlayModel const& m, char const* key) { return m.listIndex(key) != 0; }
 
 }  // namespace

@@ -130,40 +130,37 @@ void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls) {
     }
     OverlayModel m;
     m.title = "SAVE PREVIEW";
-    OverlayField from;
-    from.key = "from";
-    from.label = "From";
-    from.options = {"Sequence"};
+    std::vector<std::string> sources{"Sequence"};
     if (!songs.empty())
-        from.options.push_back("Song");
+        sources.push_back("Song");
+    OverlayField from = listRow("from", "From", std::move(sources), 0);
     from.allowNone = false;
     m.fields.push_back(std::move(from));
 
-    OverlayField seq;
-    seq.key = "seq";
-    seq.label = "Sequence";
-    seq.allowNone = false;
+    std::vector<std::string> sequences;
+    int shown = 0;
     std::uint32_t const current = host.status().currentSequenceId;
     for (std::size_t i = 0; i < project.sequences.size(); ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%d ", static_cast<int>(i) + 1);
-        seq.options.push_back(number + project.sequences[i].name);
+        sequences.push_back(number + project.sequences[i].name);
         if (project.sequences[i].id == current)
-            seq.index = static_cast<std::int32_t>(i);
+            shown = static_cast<int>(i);
     }
+    OverlayField seq = listRow("seq", "Sequence", std::move(sequences), shown);
+    seq.allowNone = false;
     seq.shownWhen = [](OverlayModel const& model) { return model.listIndex("from") <= 0; };
     m.fields.push_back(std::move(seq));
 
     if (!songs.empty()) {
-        OverlayField song;
-        song.key = "song";
-        song.label = "Song";
-        song.allowNone = false;
+        std::vector<std::string> names;
         for (int i : songs) {
             char number[16];
             std::snprintf(number, sizeof number, "%02d ", i + 1);
-            song.options.push_back(number + project.songs[static_cast<std::size_t>(i)].name);
+            names.push_back(number + project.songs[static_cast<std::size_t>(i)].name);
         }
+        OverlayField song = listRow("song", "Song", std::move(names), 0);
+        song.allowNone = false;
         song.shownWhen = [](OverlayModel const& model) { return model.listIndex("from") != 0; };
         m.fields.push_back(std::move(song));
     }

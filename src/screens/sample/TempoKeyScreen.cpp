@@ -69,20 +69,14 @@ OverlayModel tempoKeyModel(Sample const& sample) {
     bpm.value = s->bpm > 0 ? static_cast<int>(std::clamp(std::lround(10.0 * s->bpm), 200L, 9990L))
                            : TempoKeyScreenA::kNoTempo;
     bpm.text = tempoTenthsText(bpm.value);
-    OverlayField key;
-    key.key = "key";
-    key.label = "Key";
-    key.options.push_back("?");
+    std::vector<std::string> keys{"?"};
     for (int k = 0; k < 24; ++k)
-        key.options.push_back(detect::keyText(k));
-    key.index = s->key < 0 ? 0 : std::min(s->key, 23) + 1;
-    OverlayField root;
-    root.key = "root";
-    root.label = "Root";
+        keys.push_back(detect::keyText(k));
+    std::vector<std::string> notes;
     for (int n = 0; n < 128; ++n)
-        root.options.push_back(noteName(n));
-    root.index = std::clamp(s->root, 0, 127);
-    m.fields = {std::move(bpm), std::move(key), std::move(root)};
+        notes.push_back(noteName(n));
+    m.fields = {std::move(bpm), listRow("key", "Key", std::move(keys), s->key < 0 ? 0 : std::min(s->key, 23) + 1),
+                listRow("root", "Root", std::move(notes), s->root)};
     m.setFocusFirst();
     return m;
 }
