@@ -46,7 +46,7 @@ void BM_LoopFrameListUnderOverlay(benchmark::State& state) {
     test::TempRoots roots;
     Project project = test::largeProject({}, newProject());
     App app(project);
-    app.pushScreen(std::make_unique<ListPage>());
+    app.stack.push(std::make_unique<ListPage>());
     OverlayModel m;
     m.title = "TRACK ACTIONS";
     for (int i = 0; i < 10; ++i) {
@@ -56,7 +56,7 @@ void BM_LoopFrameListUnderOverlay(benchmark::State& state) {
         f.value = i;
         m.fields.push_back(f);
     }
-    app.openOverlay(m);
+    app.stack.openOverlay(m);
     MemoryDisplay display(320, 240, steadyClock(), roots.base().string());
     display.open();
     juce::Image image(juce::Image::RGB, 320, 240, true);

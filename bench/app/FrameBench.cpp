@@ -29,7 +29,7 @@ void frames(benchmark::State& state, bool playing) {
     test::TempRoots roots;
     Project project = test::largeProject({}, newProject());
     App app(project);
-    app.screenMap[ScreenId::main] = std::make_unique<QuietScreen>();
+    app.stack.putBase(ScreenId::main, std::make_unique<QuietScreen>());
     app.goTo(ScreenId::main);
     app.startAsyncEngine();
     app.publish();
@@ -71,7 +71,7 @@ void BM_TapAtWorstCase(benchmark::State& state) {
     test::TempRoots roots;
     Project project = test::largeProject({}, newProject());
     App app(project);
-    app.screenMap[ScreenId::projectBrowse] = std::make_unique<EndlessScreen>();
+    app.stack.putBase(ScreenId::projectBrowse, std::make_unique<EndlessScreen>());
     app.goTo(ScreenId::projectBrowse);
     juce::Image image(juce::Image::RGB, 320, 240, true);
     app.lookNow(image);  // records the regions

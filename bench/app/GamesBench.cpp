@@ -22,7 +22,7 @@ void BM_BreakoutTickAndDraw(benchmark::State& state) {
     Project project = newProject();
     App app(project, clock);
     app.host().open(ScreenId::breakout);  // with the App's clock and beeps
-    BreakoutScreenA& game = dynamic_cast<BreakoutScreenA&>(*app.topScreen());
+    BreakoutScreenA& game = dynamic_cast<BreakoutScreenA&>(*app.stack.top());
     juce::Image image(juce::Image::RGB, 320, 240, true);
     std::array<PadColor, 16> leds{};
     game.push(app.host());

@@ -38,7 +38,7 @@ BENCHMARK(BM_PadMapCached);
 void BM_PadPerformFrame(benchmark::State& state) {
     fonts::installBundledFonts();
     PerformRig rig;
-    IScreen* screen = rig.app.baseScreen;
+    IScreen* screen = rig.app.stack.base();
     rig.app.padPlayer().ppCommand(0, {PadPlayer::PPEntry{48, 100, 0}, PadPlayer::PPEntry{52, 100, 0}, PadPlayer::PPEntry{55, 100, 0}}, 3, -1);
     juce::Image image(juce::Image::RGB, 320, 240, true);
     for (auto _ : state) {

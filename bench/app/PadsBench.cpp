@@ -35,7 +35,7 @@ void BM_AdvanceSixteenRepeatingChords(benchmark::State& state) {
     CountingMidiOut out;
     App app(project);
     app.midiOut().setDevice(&out);
-    app.screenMap[ScreenId::main] = std::make_unique<MainStandIn>();
+    app.stack.putBase(ScreenId::main, std::make_unique<MainStandIn>());
     app.goTo(ScreenId::main);
     app.ui.noteRepeatRate = 5;  // 1/32: 120 ticks
     app.ui.padUi.noteRepeatOn = true;

@@ -40,7 +40,7 @@ void BM_PaintBusyFrameAndLook(benchmark::State& state) {
     test::TempRoots roots;
     Project project = test::largeProject({}, newProject());
     App app(project);
-    app.pushScreen(std::make_unique<ListScreen>());
+    app.stack.push(std::make_unique<ListScreen>());
     app.ui.qlinkMode = true;
     for (int s = 0; s < 8; ++s) {
         project.qlinks[static_cast<std::size_t>(s)].t = 1 + static_cast<std::uint8_t>(s);
@@ -58,7 +58,7 @@ void BM_PaintBusyFrameAndLook(benchmark::State& state) {
     juce::Image image(juce::Image::ARGB, 320, 240, true);
     std::uint64_t sink = 0;
     for (auto _ : state) {
-        if (state.range(0) == 1) app.openOverlay(m);
+        if (state.range(0) == 1) app.stack.openOverlay(m);
         app.notify("Saved", "Project saved to the card", 1u << 30);
         sink ^= app.lookNow(image);
     }

@@ -27,9 +27,9 @@ void BM_SystemPageRefreshAndDraw(benchmark::State& state) {
     App app(project, clock);
     // The page as the SETTINGS menu pushes it, with the App's calls.
     app.goTo(ScreenId::settings);
-    dynamic_cast<SettingsScreenA&>(*app.topScreen()).cursor = 9;
-    app.topScreen()->push(app.host());
-    SystemScreenA& page = dynamic_cast<SystemScreenA&>(*app.topScreen());
+    dynamic_cast<SettingsScreenA&>(*app.stack.top()).cursor = 9;
+    app.stack.top()->push(app.host());
+    SystemScreenA& page = dynamic_cast<SystemScreenA&>(*app.stack.top());
     juce::Image image(juce::Image::RGB, 320, 240, true);
     for (auto _ : state) {
         clock.advanceMillis(200);

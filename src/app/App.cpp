@@ -19,11 +19,6 @@
 #include "sequencer/TimeBase.h"
 #include "screens/all/InstallAll.h"
 #include "screens/perform/PerformHost.h"
-#include "screens/program/Install.h"
-#include "screens/sample/Install.h"
-#include "screens/sample/SampleRecordScreen.h"
-#include "screens/sample/SampleScreen.h"
-#include "screens/browse/SettingsMenu.h"
 #include "ui/NameField.h"
 #include "screens/sequence/StepScreen.h"
 
@@ -155,18 +150,11 @@ void App::build() {
     prefs.sampleRecord = storage::readSampleRecord(storage::sampleRecordPath());
     // The screens and the Main screen's settings join here.
     files.loadProgressions();
-    // The families' base screens; the Main screen comes last, on the armed track.
-    for (ScreenId id : host().screens().bases())
-        if (id != ScreenId::main)
-            screenMap[id] = host().screens().makeBase(id, host());
-    if (auto it = screenMap.find(ScreenId::stepEdit); it != screenMap.end())
-        if (auto* step = dynamic_cast<StepScreenA*>(it->second.get()))
-            step->flexPresetName = [this](int n) { return flexBeat().presetName(n); };
-    // Sample recording (the keep screen is pushed over it).
-    screenMap[ScreenId::sampleRecord] = makeSampleRecordScreen(host(), sampleFamily());
-    // The settings menu keeps its cursor over project loads.
-    if (!screenMap[ScreenId::settings])
-        screenMap[ScreenId::settings] = makeSettingsMenu(host(), browseCalls_.get(), browseCalls_.get());
+    // The families' base screens; the late ones (the Main screen, the sample
+    // editor) once the armed track is picked.
+    stack.makeBases(host());
+    if (auto* step = stack.baseAs<StepScreenA>(ScreenId::stepEdit))
+        step->flexPresetName = [this](int n) { return flexBeat().presetName(n); };
 
     // The Main screen starts on the track with the most notes (the first one on a tie).
     std::uint32_t bestSeq = project_.sequences.empty() ? 0 : project_.sequences.front().id;
@@ -181,10 +169,7 @@ void App::build() {
             }
     if (bestSeq != 0)
         play.armTrack(bestSeq, bestTrack);
-    buildMainScreen();  // the Main screen follows the armed track
-    auto sample = makeSampleScreen(host(), sampleFamily());
-    sample->nav.clock = clock_;
-    screenMap[ScreenId::sampleEdit] = std::move(sample);
+    stack.makeLateBases(host());
 
     if (startAudio_.channels > 0 && startAudio_.frames() > 0 && ui.startSampleId == 0)
         ui.startSampleId = registerSample(project_, pool_, startAudio_, startName_);
@@ -310,9 +295,7 @@ EngineParams App::makeParams() const {
     p.armedSequenceId = ui.currentSequenceId;
     p.armedTrack = ui.currentTrack;
     // The program picked on the program screens plays only while one of them is the base screen.
-    bool const programScreen = baseScreen && (baseScreen->id() == ScreenId::programEdit ||
-                                              baseScreen->id() == ScreenId::pluginProgram ||
-                                              baseScreen->id() == ScreenId::midiProgram);
+    bool const programScreen = stack.baseGroup() == ModeGroup::program;
     p.chosenProgramId = programScreen ? ui.chosenProgramId : 0;
     for (std::size_t i = 0; i < 80; ++i)
         p.qlinkValues[i] = ui.qlinkValues[i] < 0 ? 255 : static_cast<std::uint8_t>(ui.qlinkValues[i] & 0xFF);

@@ -33,6 +33,7 @@
 #include "platform/MidiDevices.h"
 #include "platform/MidiOutRef.h"
 #include "app/StartSettings.h"
+#include "app/ScreenStack.h"
 #include "app/UiState.h"
 #include "engine/InputTaps.h"
 #include "engine/PadPlayer.h"
@@ -126,17 +127,10 @@ public:
     void showNote(std::string text, std::uint32_t ms = 1500);
 
     // --- screens, overlays and painting (AppScreens.cpp, AppPaint.cpp) ---------
-    using OverlayAction = std::function<void(OverlayModel const&, App&)>;
-    struct OpenOverlay {
-        OverlayModel model;
-        OverlayAction action;
-    };
-    IScreen* topScreen() const;
+    using OverlayAction = ScreenStack::OverlayAction;
+    // Shows the base screen of a kind, with the pad bank, the pad-perform notes
+    // and the picked program of the mode left behind seen to.
     void goTo(ScreenId id);
-    void pushScreen(std::unique_ptr<IScreen> screen);
-    void popScreen();
-    void openOverlay(OverlayModel model, OverlayAction action = {});
-    void closeOverlay();
     void onEncoder(int steps);
     void overlaySoftKey(int key);
     void showMessage(std::string const& title, std::string const& text);
@@ -156,6 +150,7 @@ public:
     // The stored default pad colour and hit mode, written at once.
     void applyThemePadColors(std::uint32_t colour, int hitMode);
     std::uint32_t millis() const { return nowMs(); }  // the 32-bit millisecond counter
+    Clock const& clock() const { return *clock_; }
 
     // The pad-perform screens' host (AppPerformHost.cpp).
     PerformHost& performHost();
@@ -186,12 +181,10 @@ public:
     // What the program family asks of the App.
     AppProgramMode programMode{AppProgramMode::Links{ui, prefs, settings, locks_, host()}, *this};
 
-    // The screens and the UI state.
-    std::map<ScreenId, std::unique_ptr<IScreen>> screenMap;  // the base screens
-    IScreen* baseScreen = nullptr;
-    std::vector<std::unique_ptr<IScreen>> screenStack;
-    std::optional<OpenOverlay> overlay;
+public:
     std::optional<std::pair<std::string, std::string>> const& pendingMessage() const { return pendingMessage_; }
+    // The base screens, the stacked ones and the overlay (ScreenStack.h).
+    ScreenStack stack{ScreenStack::Links{ui.editing, ui.shiftHeld}};
 
     // --- front-panel dispatch, screen stack, power key, frames ---------------------
     // (AppInput.cpp, AppStack.cpp, AppPower.cpp, AppFrame.cpp; main thread. The
@@ -297,8 +290,6 @@ public:
     StepRecordSettings stepSettings;
     // --- the Main screen as the App builds and reads it (AppMainScreen.cpp) ---
     MainScreenA* mainScreen() const;
-    // Makes the Main screen anew (it follows the armed track) in place of the one kept.
-    void buildMainScreen();
     // afterUndo: the Main screen selects the current sequence again with the noted track.
     void reselectMainAfterUndo(int track);
 

@@ -14,7 +14,7 @@ namespace {
 
 // The record state the speaker reads (under the UI lock): the microphone is live while the record screen shows it.
 bool appMicLive(App& app) {
-    IScreen const* top = app.topScreen();
+    IScreen const* top = app.stack.top();
     return speakerMicLive(top && top->id() == ScreenId::sampleRecord, app.prefs.sampleRecord.input, app.prefs.sampleRecord.monitor,
                           app.sampling.recorder().state);
 }

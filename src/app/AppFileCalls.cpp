@@ -33,13 +33,14 @@ EngineStatus const& AppFileCalls::status() const { return app_.status(); }
 bool AppFileCalls::modalUp() const { return app_.modalUp(); }
 
 bool AppFileCalls::stackHolds(bool (*test)(IScreen const&)) const {
-    return std::any_of(app_.screenStack.begin(), app_.screenStack.end(),
+    auto const& stacked = app_.stack.stacked();
+    return std::any_of(stacked.begin(), stacked.end(),
                        [test](std::unique_ptr<IScreen> const& s) { return s && test(*s); });
 }
 
 void AppFileCalls::popAllScreens() {
-    while (!app_.screenStack.empty())
-        app_.popScreen();
+    while (app_.stack.pushed())
+        app_.stack.pop();
 }
 
 SampleFamilyCalls const& AppFileCalls::sampleFamily() const { return app_.sampleFamily(); }

@@ -33,7 +33,7 @@ bool ahead(std::uint32_t deadline, std::uint32_t now) { return static_cast<std::
 bool App::wantsRedraw() const {
     ReadLock hold(const_cast<AppLocks&>(locks_));
     std::uint32_t const now = nowMs();
-    if (IScreen const* top = topScreen(); top && top->animating()) return true;
+    if (IScreen const* top = stack.top(); top && top->animating()) return true;
     if (notice_ && ahead(notice_->deadlineMs, now)) return true;
     // The note too: without it an expired note would stay on the display until the next input.
     if (note_ && ui.screenUi.noteDeadlineMs != 0 && ahead(ui.screenUi.noteDeadlineMs, now)) return true;
@@ -56,7 +56,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
 
         // A program change from MIDI selects a sequence on the Main screen.
         int const change = engine_.programChangeRequest.exchange(-1);
-        bool const hasMain = screenMap.count(ScreenId::main) && screenMap[ScreenId::main];
+        bool const hasMain = stack.baseOf(ScreenId::main) != nullptr;
         MainLink* const link = hasMain ? mainLink() : nullptr;
         if (change >= 0 && link) {
             Lock edit(locks_);
@@ -109,15 +109,14 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         }
 
         // Input capture runs while a recording screen is up, drained into the recorder once a frame.
-        IScreen* const top = topScreen();
+        IScreen* const top = stack.top();
         bool const capturing = top && (top->id() == ScreenId::sampleRecord || top->id() == ScreenId::keepSample);
         if (sampleRecArmed.exchange(capturing, std::memory_order_acq_rel) && !capturing) endSampleCapture();
         if (capturing) sampling.recorder().drain();
 
         if (top) top->tick(host());
-        if (auto it = screenMap.find(ScreenId::sampleEdit); it != screenMap.end() && it->second && it->second.get() != top &&
-                                         it->second->animating())
-            it->second->tick(host());
+        if (IScreen* const sample = stack.baseOf(ScreenId::sampleEdit); sample && sample != top && sample->animating())
+            sample->tick(host());
 
         if (!engine_.asyncEngine()) {
             {
@@ -139,13 +138,13 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
 
         files.autoSaveTick();
 
-        if (!overlay && pendingMessage_) {
+        if (!stack.overlay && pendingMessage_) {
             auto const message = std::move(*pendingMessage_);
             pendingMessage_.reset();
             showMessage(message.first, message.second);
         }
         if (!ui.screenUi.powerOffPending) {
-            if (!(overlay && overlay->model.title == "SHUTDOWN")) ui.screenUi.powerOffCancel = false;
+            if (!(stack.overlay && stack.overlay->model.title == "SHUTDOWN")) ui.screenUi.powerOffCancel = false;
         } else if (!files.saveInProgress()) {
             ui.screenUi.powerOffPending = false;
             if (ui.screenUi.powerOffCancel) {

@@ -44,37 +44,37 @@ int hitRegion(std::vector<touch::Region> const& regions, int x, int y) {
 void App::onSoftKey(int key) {
     Lock edit(locks_);
     ui.heldKeys.shiftAlone = false;
-    undoBegin(undoNameFor(topScreen()), undoKey(UndoInput::kButton, 0), false);
+    undoBegin(undoNameFor(stack.top()), undoKey(UndoInput::kButton, 0), false);
     if (key >= 0 && key <= 2) {
         ui.heldKeys.softKeyDownMs[static_cast<std::size_t>(key)] = nowMs();
         ui.heldKeys.softKeyHeld[static_cast<std::size_t>(key)] = true;
     }
-    if (overlay) {
+    if (stack.overlay) {
         overlaySoftKey(key);
         return;
     }
-    if (ui.padUi.noteRepeatOn && noteRepeatAllowed() && screenMap.count(ScreenId::main) && screenMap[ScreenId::main]) {
+    if (ui.padUi.noteRepeatOn && noteRepeatAllowed() && stack.baseOf(ScreenId::main)) {
         ui.noteRepeatRate = std::clamp(key, 0, 2) * 2 + (ui.shiftHeld ? 1 : 0) + 1;
         // The rate is the Main screen's timing-correct note.
         if (MainScreenA* m = mainScreen())
             m->nav.timeCorrect = ui.noteRepeatRate;
         return;
     }
-    if (IScreen* s = topScreen()) s->softKey(key, ui.shiftHeld, host());
+    if (IScreen* s = stack.top()) s->softKey(key, ui.shiftHeld, host());
 }
 
 void App::onSoftKeyUp(int key) {
     Lock edit(locks_);
     if (key >= 0 && key <= 2) ui.heldKeys.softKeyHeld[static_cast<std::size_t>(key)] = false;
-    if (overlay || (ui.padUi.noteRepeatOn && noteRepeatAllowed())) return;
-    if (IScreen* s = topScreen()) s->softKeyUp(key, host());
+    if (stack.overlay || (ui.padUi.noteRepeatOn && noteRepeatAllowed())) return;
+    if (IScreen* s = stack.top()) s->softKeyUp(key);
 }
 
 void App::onPush() {
     Lock edit(locks_);
     ui.heldKeys.shiftAlone = false;
-    if (overlay) {
-        OverlayModel& m = overlay->model;
+    if (stack.overlay) {
+        OverlayModel& m = stack.overlay->model;
         if (m.softKeys[0].empty() && m.softKeys[1].empty() && m.softKeys[2] == "OK") {
             overlaySoftKey(2);
             return;
@@ -85,7 +85,7 @@ void App::onPush() {
         if (row.kind != OverlayField::Kind::info) m.editing = !m.editing;
         return;
     }
-    IScreen* const s = topScreen();
+    IScreen* const s = stack.top();
     if (!s) return;
     undoBegin(undoNameFor(s), undoKey(UndoInput::kPush, 0), false);
     if (ui.editing) {
@@ -95,7 +95,7 @@ void App::onPush() {
     }
     NameFieldSpec field = s->nameField();
     if (field.onDone && field.charset) {
-        pushScreen(std::make_unique<RenameScreenA>(field.title, field.text, std::move(field.onDone), *field.charset,
+        stack.push(std::make_unique<RenameScreenA>(field.title, field.text, std::move(field.onDone), *field.charset,
                                                    std::function<std::string(std::string const&)>{},
                                                    std::max(field.maxLength, 1)));
         ui.editing = false;
@@ -108,8 +108,8 @@ void App::onPush() {
 void App::onPushLong() {
     Lock edit(locks_);
     ui.heldKeys.shiftAlone = false;
-    if (overlay) {
-        OverlayModel& m = overlay->model;
+    if (stack.overlay) {
+        OverlayModel& m = stack.overlay->model;
         if (m.focus < 0 || m.focus >= static_cast<int>(m.fields.size())) return;
         OverlayField const& row = m.fields[static_cast<std::size_t>(m.focus)];
         if (row.shownWhen && !row.shownWhen(m)) return;
@@ -121,7 +121,7 @@ void App::onPushLong() {
         }
         return;
     }
-    if (IScreen* s = topScreen()) {
+    if (IScreen* s = stack.top()) {
         undoBegin(undoNameFor(s), undoKey(UndoInput::kLongPush, 0), false);
         s->pushLong(host());
     }
@@ -132,11 +132,11 @@ void App::onKnob(int knob, int delta, int value) {
     ui.heldKeys.shiftAlone = false;
     std::size_t const control = static_cast<std::size_t>(std::clamp(knob, 0, 3));
     auto reset = [&] { ui.knobTakeover.reset(static_cast<int>(control), value); };
-    if (overlay) {
+    if (stack.overlay) {
         reset();
         return;
     }
-    IScreen* const s = topScreen();
+    IScreen* const s = stack.top();
     bool const fixedKnobs = isQLinkScreen(s) || (s && s->id() == ScreenId::breakout);
     int const slot = fixedKnobs ? -1 : qlinkSlotFor(knob, s);
     if (slot >= 0)
@@ -176,23 +176,23 @@ void App::setShift(bool down) {
         ui.shiftHeld = true;
     } else if (!down) {
         if (ui.shiftHeld && ui.heldKeys.shiftAlone && ui.screenUi.paintShown.charRow)
-            if (IScreen* s = topScreen()) s->flipNameCase();
+            if (IScreen* s = stack.top()) s->flipNameCase();
         ui.heldKeys.shiftAlone = false;
         ui.padUi.noteRepeatShiftLatch = false;
         ui.shiftHeld = false;
     }
-    if (IScreen* s = topScreen()) s->setShift(down);
+    if (IScreen* s = stack.top()) s->setShift(down);
     fastPadsOn.store(padKeys.padRouteFast() ? 1 : 0, std::memory_order_release);
 }
 
 void App::onStep(int delta) {
     Lock edit(locks_);
     ui.heldKeys.shiftAlone = false;
-    if (overlay) {
+    if (stack.overlay) {
         if (!ui.shiftHeld) onEncoder(delta);
         return;
     }
-    IScreen* const s = topScreen();
+    IScreen* const s = stack.top();
     if (ui.shiftHeld) {
         if (!s || !s->undoStep(delta > 0)) {
             if (delta < 0)
@@ -234,7 +234,7 @@ void App::onKnobFx() {
 void App::onPadFx() {
     ReadLock hold(locks_);
     if (modalUp()) return;
-    closeOverlay();
+    stack.closeOverlay();
     // The Q-Link and Flex Beat screens fill these entries.
     if (ui.shiftHeld)
         host().open(ScreenId::flexBeat);
@@ -291,7 +291,7 @@ void App::tapUp() {
     }
     if (ui.tapTempo.tapOpenedTempo) {
         ui.tapTempo.tapOpenedTempo = false;
-        if (IScreen* s = topScreen(); s && s->id() == ScreenId::tempo) popScreen();
+        if (IScreen* s = stack.top(); s && s->id() == ScreenId::tempo) stack.pop();
     }
 }
 
@@ -308,10 +308,10 @@ void App::tapAt(int x, int y) {
     {
         ReadLock hold(locks_);
         bool leaveEditing = false;
-        if (overlay) {
-            leaveEditing = overlay->model.editing;
+        if (stack.overlay) {
+            leaveEditing = stack.overlay->model.editing;
         } else {
-            IScreen* const s = topScreen();
+            IScreen* const s = stack.top();
             if (!s || s->encoderFollowsKnobs()) return;
             leaveEditing = ui.editing;
         }

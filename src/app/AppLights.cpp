@@ -30,7 +30,7 @@ bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
     using namespace padlights;
     App::ReadLock hold(const_cast<AppLocks&>(locks_));
     IScreen* top = host_.topScreen();
-    bool const over = app_.overlay.has_value();
+    bool const over = app_.stack.overlay.has_value();
     int const bank = std::clamp(ui_.padBank, 0, 7);
     bool const on = blinkOn(nowMs());
     auto lights = [&out](auto colourOf) { return fill(out, colourOf); };
@@ -41,7 +41,7 @@ bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
 
     // 2. An overlay's first visible pad-set row.
     if (over) {
-        OverlayModel const& m = app_.overlay->model;
+        OverlayModel const& m = app_.stack.overlay->model;
         for (int k : m.visibleIndices()) {
             OverlayField const& f = m.fields[static_cast<std::size_t>(k)];
             if (f.kind != OverlayField::Kind::padSet)
@@ -114,7 +114,7 @@ bool AppPadKeys::padLeds(std::array<PadColor, 16>& out) const {
 
 std::uint32_t AppPadKeys::sliderColour() const {
     IScreen const* top = host_.topScreen();
-    if (app_.overlay || !top || top->id() == ScreenId::sampleRecord)
+    if (app_.stack.overlay || !top || top->id() == ScreenId::sampleRecord)
         return 0;
     if (!ui_.qlinkMode && top->usesSlider())
         return 0xFFFFFFu;
@@ -124,7 +124,7 @@ std::uint32_t AppPadKeys::sliderColour() const {
 }
 
 int AppPadKeys::ledBank() const {
-    bool const window = app_.overlay && app_.overlay->model.title == "16 LEVELS";
+    bool const window = app_.stack.overlay && app_.stack.overlay->model.title == "16 LEVELS";
     return ui_.padUi.sixteenLevels && !window ? ui_.padUi.sixteenBank : ui_.padBank;
 }
 

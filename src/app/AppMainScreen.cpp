@@ -9,26 +9,12 @@
 
 namespace orvl {
 
-MainScreenA* App::mainScreen() const {
-    auto const it = screenMap.find(ScreenId::main);
-    return it == screenMap.end() ? nullptr : dynamic_cast<MainScreenA*>(it->second.get());
-}
+MainScreenA* App::mainScreen() const { return stack.baseAs<MainScreenA>(ScreenId::main); }
 
 MainLink* App::mainLink() const {
     if (mainLinkStandIn)
         return mainLinkStandIn.get();
-    auto const it = screenMap.find(ScreenId::main);
-    return it == screenMap.end() ? nullptr : dynamic_cast<MainLink*>(it->second.get());
-}
-
-void App::buildMainScreen() {
-    std::unique_ptr<IScreen> screen = host().screens().makeBase(ScreenId::main, host());
-    // Shown by goTo(ScreenId::main); a rebuilt screen takes the place of the one shown.
-    IScreen* const made = screen.get();
-    IScreen* const old = screenMap.count(ScreenId::main) ? screenMap[ScreenId::main].get() : nullptr;
-    screenMap[ScreenId::main] = std::move(screen);
-    if (old && baseScreen == old)
-        baseScreen = made;
+    return stack.baseAs<MainLink>(ScreenId::main);
 }
 
 void App::reselectMainAfterUndo(int track) {

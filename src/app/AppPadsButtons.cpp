@@ -53,7 +53,7 @@ void AppPadKeys::onErase() {
         app_.fastPadsOn.store(0, std::memory_order_release);
     }
     Lock edit(locks_);
-    if (app_.overlay)
+    if (app_.stack.overlay)
         return;
     IScreen* top = host_.topScreen();
     if (!top)
@@ -64,7 +64,7 @@ void AppPadKeys::onErase() {
         return;
     }
     host_.undoBegin("Erase", host_.undoKey(UndoInput::kErase, 0), false);
-    top->erase(ui_.shiftHeld, host_);
+    top->erase(ui_.shiftHeld);
 }
 
 void AppPadKeys::onEraseUp() {
@@ -82,7 +82,7 @@ void AppPadKeys::onEraseUp() {
 
 void AppPadKeys::onLoopButton() {
     Lock edit(locks_);
-    if (app_.overlay && loopwin::isLoopWindow(app_.overlay->model)) {
+    if (app_.stack.overlay && loopwin::isLoopWindow(app_.stack.overlay->model)) {
         if (!ui_.shiftHeld)
             host_.closeOverlay();
         return;
@@ -115,7 +115,7 @@ void AppPadKeys::onLoopButton() {
     bool const programSamples = base() && base() == app_.programScreen() &&
                                 app_.programScreen()->nav.tab == PTab::Samples;
     if (!stacked() && base() && (base()->id() == ScreenId::sampleEdit || programSamples)) {
-        if (app_.overlay)
+        if (app_.stack.overlay)
             return;
         ui_.editing = false;
         LoopTarget target;
@@ -186,7 +186,7 @@ void AppPadKeys::onSeq() {
         }))
         return;
     bool const onMain =
-        !stacked() && !app_.overlay && (!base() || base()->id() == ScreenId::main);
+        !stacked() && !app_.stack.overlay && (!base() || base()->id() == ScreenId::main);
     host_.closeOverlay();
     ui_.padUi.muteMode = 0;
     while (stacked())

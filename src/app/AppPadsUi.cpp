@@ -43,7 +43,7 @@ void App::padParams(EngineParams& p) const {
     p.sixteenSettings[0] = ui.padUi.sixteenSource;
     p.sixteenSettings[1] = ui.padUi.sixteenStart;
     p.sixteenSettings[2] = std::clamp(ui.padUi.sixteenBank, 0, 7);
-    bool const mainScreen = screenMap.count(ScreenId::main) != 0;
+    bool const mainScreen = stack.baseOf(ScreenId::main) != nullptr;
     p.noMainScreen = mainScreen ? 0 : 1;
     bool const repeat = ui.padUi.noteRepeatOn && noteRepeatAllowed();
     // The Main screen's timing-correct settings when it is built; the App's copies otherwise.
@@ -74,10 +74,10 @@ void App::padParams(EngineParams& p) const {
 }
 
 bool App::noteRepeatAllowed() const {
-    IScreen const* top = topScreen();
+    IScreen const* top = stack.top();
     if (!top)
         return false;
-    if (screenStack.empty() && baseScreen && baseScreen->id() == ScreenId::main)
+    if (!stack.pushed() && stack.base() && stack.base()->id() == ScreenId::main)
         return true;
     return top->id() == ScreenId::padPerform || top->id() == ScreenId::progressionPick;
 }
@@ -93,14 +93,14 @@ bool AppPadKeys::padPerformOpenL() const {
 }
 
 bool AppPadKeys::padModalUp() const {
-    for (auto const& s : app_.screenStack)
+    for (auto const& s : app_.stack.stacked())
         if (s && s->modal())
             return true;
     return base() && base()->modal();
 }
 
 bool AppPadKeys::padRouteFast() const {
-    if (app_.overlay || ui_.recArmed || ui_.padUi.eraseHeld || ui_.padUi.muteMode != 0 || ui_.shiftHeld ||
+    if (app_.stack.overlay || ui_.recArmed || ui_.padUi.eraseHeld || ui_.padUi.muteMode != 0 || ui_.shiftHeld ||
         stacked())
         return false;
     if (base() && base()->ownsPads() && !(ui_.padUi.sixteenLevels && padPerformOpenL()))
@@ -124,7 +124,7 @@ void AppPadKeys::rebuildEraseMask() {
 
 void AppPadKeys::overlayPad(int pad, unsigned char velocity, std::optional<Lock>& edit) {
     int const l = std::clamp(pad, 0, 15) + 16 * ui_.padBank;
-    OverlayModel& m = app_.overlay->model;
+    OverlayModel& m = app_.stack.overlay->model;
     int set = -1;
     for (std::size_t i = 0; i < m.fields.size() && set < 0; ++i)
         if (m.fields[i].kind == OverlayField::Kind::padSet && fieldShown(m, m.fields[i]))
@@ -184,12 +184,12 @@ void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned 
         offer(base());
         return;
     }
-    if (ui_.shiftHeld && (app_.overlay || (top && top->id() == ScreenId::resample))) {
+    if (ui_.shiftHeld && (app_.stack.overlay || (top && top->id() == ScreenId::resample))) {
         openEdit("Edit");
         if (shiftPad(p))
             return;
     }
-    if (app_.overlay) {
+    if (app_.stack.overlay) {
         overlayPad(p, velocity, edit);
         return;
     }
@@ -305,7 +305,7 @@ void AppPadKeys::padUp(int pad, bool routed) {
         Lock edit(locks_);
         if (std::uint64_t const key = std::exchange(padEditKey_[static_cast<std::size_t>(p)], 0); key != 0)
             host_.undoBegin(app_.undoNameFor(s), key, false);  // back in the press's step, or merged into it
-        s->padUp(p, host_);
+        s->padUp(p);
     }
 }
 
@@ -346,7 +346,7 @@ void AppPadKeys::toggleTrackMute(int track, bool solo) {
 // --- SHIFT + pad ---------------------------------------------------------------------------------
 
 bool AppPadKeys::shiftPad(int pad) {
-    for (auto const& s : app_.screenStack)
+    for (auto const& s : app_.stack.stacked())
         if (s && s->id() == ScreenId::render)
             return true;
     if (padModalUp())
@@ -465,19 +465,19 @@ bool AppPadKeys::shiftPad(int pad) {
 
 void AppPadKeys::stepBank(int delta) {
     ReadLock hold(locks_);
-    bool const sixteenWindow = app_.overlay && app_.overlay->model.title == "16 LEVELS";
+    bool const sixteenWindow = app_.stack.overlay && app_.stack.overlay->model.title == "16 LEVELS";
     if (!ui_.padUi.sixteenLevels || sixteenWindow) {
         IScreen* top = host_.topScreen();
-        if (top && !app_.overlay && top->bankStep(delta, host_))
+        if (top && !app_.stack.overlay && top->bankStep(delta))
             return;
         ui_.padBank = ((ui_.padBank + delta) % 8 + 8) % 8;
         if (MainLink* link = app_.mainLink())
             link->setPadBank(ui_.padBank);
         if (stacked())
-            host_.topScreen()->padBank(host_);
+            host_.topScreen()->padBank();
         else if (base() &&
                  (base()->id() == ScreenId::programEdit || base()->id() == ScreenId::gridEdit))
-            base()->padBank(host_);
+            base()->padBank();
         app_.sendParams();
         return;
     }
@@ -602,7 +602,7 @@ void AppPadKeys::refuseTuneOnPitchWarp() {
 
 void AppPadKeys::cycleTriggerMode() {
     Lock edit(locks_);
-    if (padModalUp() || app_.overlay)
+    if (padModalUp() || app_.stack.overlay)
         return;
     // The pads are found again after the undo step opens: the step's copy
     // shares the pad lists until they are written, so no pointer may predate it.
@@ -642,9 +642,7 @@ void AppPadKeys::cycleTriggerMode() {
 
 unsigned AppPadKeys::sliceCount(int pad) const {
     Program const* program = nullptr;
-    bool const programScreen = base() && (base()->id() == ScreenId::programEdit ||
-                                                   base()->id() == ScreenId::pluginProgram ||
-                                                   base()->id() == ScreenId::midiProgram);
+    bool const programScreen = base() && host_.screens().baseInfo(base()->id()).group == ModeGroup::program;
     if (ui_.chosenProgramId != 0 && programScreen)
         program = project_.findProgram(ui_.chosenProgramId);
     if (!program)

@@ -55,13 +55,13 @@ void App::paint(juce::Graphics& g, int w, int h) {
     request.active = false;
     request.hidden = false;
 
-    IScreen* const top = topScreen();
+    IScreen* const top = stack.top();
     if (top) {
         fitTextWhere() = screenWhere(*top);
         top->draw(g, w, h, ui.shiftHeld, ui.editing);
     }
 
-    if (request.active && !overlay) {
+    if (request.active && !stack.overlay) {
         ui.screenUi.paintShown.charRow = true;
         if (!request.hidden) drawCharRow(g, w, h);
     } else {
@@ -69,7 +69,7 @@ void App::paint(juce::Graphics& g, int w, int h) {
         nameCaps() = true;
     }
 
-    if (ui.qlinkMode && !overlay && !bandsHidden(top)) {
+    if (ui.qlinkMode && !stack.overlay && !bandsHidden(top)) {
         int const bank = std::clamp(ui.qlinkBank, 0, 9);
         qlink::Ctx const ctx{&project_, project_.findSequence(ui.currentSequenceId), ui.currentTrack,
                              std::clamp(ui.padUi.selectedPad, 0, 127), &catalogueTargets()};
@@ -105,7 +105,7 @@ void App::paint(juce::Graphics& g, int w, int h) {
         }
     }
 
-    if (ui.padUi.noteRepeatOn && noteRepeatAllowed() && !overlay) {
+    if (ui.padUi.noteRepeatOn && noteRepeatAllowed() && !stack.overlay) {
         MainScreenA const* main = mainScreen();
         int const rate = main ? main->nav.timeCorrect : ui.noteRepeatRate;
         static char const* const straight[3] = {"1/8", "1/16", "1/32"};
@@ -120,10 +120,10 @@ void App::paint(juce::Graphics& g, int w, int h) {
         drawSoftKeyBand(g, w, keys);
     }
 
-    if (overlay) {
+    if (stack.overlay) {
         touch::drawn().regions.clear();
-        fitTextWhere() = "overlay " + overlay->model.title;
-        drawOverlay(g, overlay->model, w, h);
+        fitTextWhere() = "overlay " + stack.overlay->model.title;
+        drawOverlay(g, stack.overlay->model, w, h);
     }
 
     if (!ui.themePick.themePickName.empty() && (ui.themePick.themePicking || due(ui.themePick.themePickUntil, now))) {
@@ -150,7 +150,7 @@ void App::paint(juce::Graphics& g, int w, int h) {
         if (!notice_->text.empty()) dlg::text(g, notice_->text, y, 1000);
     }
 
-    if (ui.heldKeys.encoderHeld && !overlay && top && (ui.heldKeys.pushTurned || now - ui.heldKeys.pushDownMs > 249)) {
+    if (ui.heldKeys.encoderHeld && !stack.overlay && top && (ui.heldKeys.pushTurned || now - ui.heldKeys.pushDownMs > 249)) {
         if (std::string const label = top->heldLabel(); !label.empty()) dlg::note(g, label, w, h / 2, 20);
     }
 

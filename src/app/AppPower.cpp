@@ -36,7 +36,7 @@ void App::onPowerButton() {
     }
     std::vector<OverlayField> lines;
     lines.push_back(infoRow("msg", "Do you want to shut down?"));
-    openOverlay(makeMessage("SHUTDOWN", std::move(lines), {"CANCEL", "", "SHUT DOWN"}), confirmShutdown);
+    stack.openOverlay(makeMessage("SHUTDOWN", std::move(lines), {"CANCEL", "", "SHUT DOWN"}), confirmShutdown);
 }
 
 }  // namespace orvl

@@ -21,8 +21,7 @@ void AppProgramMode::chooseProgram(std::uint32_t id) { l_.ui.chosenProgramId = i
 std::int32_t& AppProgramMode::qlinkBank() { return l_.ui.qlinkBank; }
 
 ProgramModeScreenA* App::programScreen() const {
-    auto const it = screenMap.find(ScreenId::programEdit);
-    return it == screenMap.end() ? nullptr : dynamic_cast<ProgramModeScreenA*>(it->second.get());
+    return stack.baseAs<ProgramModeScreenA>(ScreenId::programEdit);
 }
 
 void AppProgramMode::assignToCurrentTrack(std::uint32_t id) {

@@ -54,10 +54,10 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     startAudio_ = SampleAudio{};
     ui.startSampleId = 0;
 
-    std::optional<OpenOverlay> power;
-    if (overlay && overlay->model.title == "SHUTDOWN")
-        power = std::move(overlay);
-    closeOverlay();
+    std::optional<ScreenStack::OpenOverlay> power;
+    if (stack.overlay && stack.overlay->model.title == "SHUTDOWN")
+        power = std::move(stack.overlay);
+    stack.closeOverlay();
 
     EngineIds const ids = engine_.asyncEngine() ? EngineIds{} : engine_.noteEngineIds();
     Project oldProject = std::move(project_);
@@ -82,11 +82,10 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
         publish();
     logProject(project_, pool_);
 
-    while (!screenStack.empty())
-        popScreen();
-    closeOverlay();
-    baseScreen = nullptr;
-    screenMap.clear();
+    while (stack.pushed())
+        stack.pop();
+    stack.closeOverlay();
+    stack.dropBases();
     build();
     goTo(ScreenId::main);
 
@@ -96,7 +95,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
         publish();
     sendParams();
     if (power)
-        overlay = std::move(power);
+        stack.overlay = std::move(power);
 }
 
 void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {

@@ -73,10 +73,10 @@ SampleAudio AppSampling::recallHistory(int channelMode) {
 void AppSampling::recall() {
     App& app = app_;
     App::Lock edit(app.locks());
-    for (auto const& screen : app.screenStack)
+    for (auto const& screen : app.stack.stacked())
         if (screen->id() == ScreenId::render)
             return;
-    if (app.modalUp() || app.overlay)
+    if (app.modalUp() || app.stack.overlay)
         return;
     Program* program = app.play.armedProgram();
     if (!program || program->type != ProgramType::Drum) {

@@ -35,10 +35,10 @@ void AppSampling::onRecordButton() {
     }
     IScreen* const top = l_.host.topScreen();
     if (top && top->id() == ScreenId::sampleRecord) {
-        if (!app_.overlay) {
+        if (!app_.stack.overlay) {
             top->softKey(2, false, l_.host);
         } else {
-            auto const& keys = app_.overlay->model.softKeys;
+            auto const& keys = app_.stack.overlay->model.softKeys;
             if (keys[0].empty() && keys[1].empty() && keys[2] == "OK")
                 app_.overlaySoftKey(2);
         }

@@ -35,7 +35,7 @@ void AppPadKeys::onSampleButton() {
     }
     Pad const* pad = nullptr;
     int row = 0;
-    if (!app_.overlay && programModeLayer(host_, pad, row)) {
+    if (!app_.stack.overlay && programModeLayer(host_, pad, row)) {
         openPadInSampleEdit(host_, pad, row);
         return;
     }

@@ -61,23 +61,21 @@ std::uint8_t AppScreenHost::lastVelocity() const { return l_.ui.padUi.lastVeloci
 bool AppScreenHost::fullLevel() const { return l_.ui.padUi.fullLevel; }
 void AppScreenHost::onEncoder(int steps) { app_.onEncoder(steps); }
 
-IScreen* AppScreenHost::topScreen() const { return app_.topScreen(); }
-IScreen* AppScreenHost::currentBaseScreen() const { return app_.baseScreen; }
-IScreen* AppScreenHost::baseScreen(ScreenId id) const {
-    auto const it = app_.screenMap.find(id);
-    return it == app_.screenMap.end() ? nullptr : it->second.get();
-}
+IScreen* AppScreenHost::topScreen() const { return app_.stack.top(); }
+IScreen* AppScreenHost::currentBaseScreen() const { return app_.stack.base(); }
+IScreen* AppScreenHost::baseScreen(ScreenId id) const { return app_.stack.baseOf(id); }
 void AppScreenHost::goTo(ScreenId id) { app_.goTo(id); }
-void AppScreenHost::pushScreen(std::unique_ptr<IScreen> screen) { app_.pushScreen(std::move(screen)); }
-void AppScreenHost::popScreen() { app_.popScreen(); }
+void AppScreenHost::pushScreen(std::unique_ptr<IScreen> screen) { app_.stack.push(std::move(screen)); }
+void AppScreenHost::popScreen() { app_.stack.pop(); }
 void AppScreenHost::clearStack() { app_.clearStack(); }
+ScreenRegistry& AppScreenHost::screens() { return app_.stack.registry(); }
 void AppScreenHost::openOverlay(OverlayModel model, OverlayAction action) {
     App::OverlayAction onApp;
     if (action)
         onApp = [action = std::move(action)](OverlayModel const& m, App& app) { action(m, app.host()); };
-    app_.openOverlay(std::move(model), std::move(onApp));
+    app_.stack.openOverlay(std::move(model), std::move(onApp));
 }
-void AppScreenHost::closeOverlay() { app_.closeOverlay(); }
+void AppScreenHost::closeOverlay() { app_.stack.closeOverlay(); }
 void AppScreenHost::openMixer(MixPage page, bool mainComp) { app_.openMixer(page, mainComp); }
 void AppScreenHost::openTempoWindow(bool closeOnSoftKeyUp) { app_.openTempoWindow(closeOnSoftKeyUp); }
 void AppScreenHost::backToPreviousMode() { app_.backToPreviousMode(); }

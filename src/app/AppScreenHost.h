@@ -83,7 +83,7 @@ public:
     void pushScreen(std::unique_ptr<IScreen> screen) override;
     void popScreen() override;
     void clearStack() override;
-    ScreenRegistry& screens() override { return registry_; }
+    ScreenRegistry& screens() override;
     void openOverlay(OverlayModel model, OverlayAction action) override;
     void closeOverlay() override;
     void openMixer(MixPage page, bool mainComp) override;
@@ -135,7 +135,6 @@ protected:
 private:
     Links l_;
     App& app_;
-    ScreenRegistry registry_;
     std::map<std::type_index, std::shared_ptr<void>> kept_;
 };
 

@@ -1,4 +1,4 @@
-// The App's screen stack, its overlay slot and the encoder's routing.
+// The encoder's routing, the overlay's keys, messages and undo names.
 // Main thread; callers hold the UI lock.
 
 #include <algorithm>
@@ -10,31 +10,6 @@
 #include "ui/Theme.h"
 
 namespace orvl {
-
-IScreen* App::topScreen() const { return screenStack.empty() ? baseScreen : screenStack.back().get(); }
-
-void App::pushScreen(std::unique_ptr<IScreen> screen) {
-    if (!screen) return;
-    ui.editing = false;
-    screenStack.push_back(std::move(screen));
-}
-
-void App::popScreen() {
-    ui.editing = false;
-    if (!screenStack.empty()) {
-        // Taken off the stack before it is destroyed, so its destructor sees a consistent App.
-        std::unique_ptr<IScreen> gone = std::move(screenStack.back());
-        screenStack.pop_back();
-        gone.reset();
-    }
-    if (IScreen* top = topScreen()) top->setShift(ui.shiftHeld);
-}
-
-void App::openOverlay(OverlayModel model, OverlayAction action) {
-    overlay = OpenOverlay{std::move(model), std::move(action)};
-}
-
-void App::closeOverlay() { overlay.reset(); }
 
 void App::onEncoder(int steps) {
     Lock edit(locks_);
@@ -53,17 +28,17 @@ void App::onEncoder(int steps) {
         }
         return;
     }
-    IScreen* const s = topScreen();
+    IScreen* const s = stack.top();
     if (ui.heldKeys.encoderHeld) {
         ui.heldKeys.pushTurned = true;
-        if (!overlay) {
+        if (!stack.overlay) {
             if (!s) return;
             undoBegin(undoNameFor(s), undoKey(UndoInput::kEncoder, 1), false);
-            if (s->heldTurn(steps, host())) return;
+            if (s->heldTurn(steps)) return;
         }
     }
-    if (overlay) {
-        OverlayModel& m = overlay->model;
+    if (stack.overlay) {
+        OverlayModel& m = stack.overlay->model;
         bool const change = ui.directEdit ? !ui.shiftHeld : m.editing;
         if (change)
             m.edit(steps);
@@ -82,18 +57,18 @@ void App::onEncoder(int steps) {
 }
 
 void App::overlaySoftKey(int key) {
-    if (!overlay) return;
-    OverlayModel& m = overlay->model;
+    if (!stack.overlay) return;
+    OverlayModel& m = stack.overlay->model;
     if (key == 0) {
         m.choice = 2;
-        closeOverlay();
+        stack.closeOverlay();
         return;
     }
     if (key == 2)
         m.choice = 1;
     else if (key == 1) {
         if (m.choice == 2) {
-            closeOverlay();
+            stack.closeOverlay();
             return;
         }
         if (m.choice != 1) return;
@@ -101,30 +76,30 @@ void App::overlaySoftKey(int key) {
         return;
     }
     OverlayModel const copy = m;
-    OverlayAction action = std::move(overlay->action);
-    closeOverlay();
+    OverlayAction action = std::move(stack.overlay->action);
+    stack.closeOverlay();
     // The slot is free while the action runs: it may open another overlay.
     if (action) action(copy, *this);
 }
 
 void App::showMessage(std::string const& title, std::string const& text) {
-    if (overlay && overlay->model.title == "SHUTDOWN") {
+    if (stack.overlay && stack.overlay->model.title == "SHUTDOWN") {
         if (!pendingMessage_) pendingMessage_ = std::make_pair(title, text);
         return;
     }
     std::vector<OverlayField> lines;
     lines.push_back(infoRow("l", text.empty() ? "Unknown error" : text));
-    openOverlay(makeMessage(title, std::move(lines), {"", "", "OK"}));
+    stack.openOverlay(makeMessage(title, std::move(lines), {"", "", "OK"}));
 }
 
 bool App::askBeforeLeaving(std::function<void(App&)> then) {
     if (ui.screenUi.leaveConfirmed) return false;
-    for (auto const& s : screenStack) {
+    for (auto const& s : stack.stacked()) {
         std::string q = s->leaveQuestion();
         if (q.empty()) continue;
         OverlayModel m = makeConfirm("DISCARD CHANGES", std::move(q), "DO IT");
         m.fields[0].key.push_back('l');
-        openOverlay(std::move(m), [then = std::move(then)](OverlayModel const&, App& app) {
+        stack.openOverlay(std::move(m), [then = std::move(then)](OverlayModel const&, App& app) {
             app.ui.screenUi.leaveConfirmed = true;
             if (then) then(app);
             app.ui.screenUi.leaveConfirmed = false;
@@ -135,37 +110,12 @@ bool App::askBeforeLeaving(std::function<void(App&)> then) {
 }
 
 std::string App::undoNameFor(IScreen const* s) const {
-    if (overlay) return dlg::titleCase(overlay->model.title);
+    if (stack.overlay) return dlg::titleCase(stack.overlay->model.title);
     if (!s) return "Edit";
     if (std::string n = s->undoName(); !n.empty()) return n;
-    switch (s->id()) {
-        case ScreenId::main:
-        case ScreenId::tempo:
-        case ScreenId::nextSequence: return "Edit Sequence";
-        case ScreenId::stepEdit:
-        case ScreenId::gridEdit: return "Edit Events";
-        case ScreenId::programEdit:
-        case ScreenId::samplePick:
-        case ScreenId::programSpare:
-        case ScreenId::pluginProgram: return "Edit Program";
-        case ScreenId::sampleEdit:
-        case ScreenId::convert: return "Edit Sample";
-        case ScreenId::process: return "Process Sample";
-        case ScreenId::fxSlot:
-        case ScreenId::mixer:
-        case ScreenId::compressor: return "Edit Effects";
-        case ScreenId::midiProgram:
-        case ScreenId::trackEdit: return "Edit Track";
-        case ScreenId::song: return "Edit Song";
-        case ScreenId::padPerform:
-        case ScreenId::progressionPick: return "Pad Perform";
-        case ScreenId::qlinks: return "Q-Links";
-        case ScreenId::qlinkSlot: return "Q-Link";
-        case ScreenId::qlinkPick: return "Q-Link Target";
-        default: return "Edit";
-    }
+    std::string const& kind = stack.registry().undoName(s->id());
+    return kind.empty() ? "Edit" : kind;
 }
-
 
 void App::applyThemePadColors(std::uint32_t colour, int hitMode) {
     prefs.padColors.stored = true;

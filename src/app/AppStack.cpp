@@ -22,15 +22,14 @@ constexpr ScreenId kMain = ScreenId::main, kSampleEdit = ScreenId::sampleEdit, k
 }  // namespace
 
 void App::goTo(ScreenId id) {
-    auto const it = screenMap.find(id);
-    if (it == screenMap.end() || !it->second) return;
-    IScreen* const next = it->second.get();
-    IScreen* const current = baseScreen;
+    IScreen* const next = stack.baseOf(id);
+    if (!next) return;
+    IScreen* const current = stack.base();
     if (current && current->id() == ScreenId::padPerform && id != ScreenId::padPerform) {
         // Every held pad-perform note ends (ppUpAll queues the engine's release).
         padKeys.ppUpAll();
     }
-    if (current && current != next) ui.screenUi.prevMode = current->id();
+    if (current && current != next) stack.prevMode = current->id();
     bool const fromSampleEdit = current && current->id() == kSampleEdit;
     if (id == kSampleEdit && !fromSampleEdit) {
         ui.screenUi.savedPadBank = ui.padBank;
@@ -38,42 +37,30 @@ void App::goTo(ScreenId id) {
         ui.padBank = ui.screenUi.savedPadBank;
         ui.screenUi.savedPadBank = -1;
         if (MainLink* link = mainLink()) link->setPadBank(ui.padBank & 7);
-        if (id != kMain) next->padBank(host());
+        if (id != kMain) next->padBank();
     }
-    if (next != current) next->shown();
-    baseScreen = next;
-    ui.editing = false;
-    if (screenStack.empty()) next->setShift(ui.shiftHeld);
+    stack.show(next);
     if (id == kSampleEdit) ui.padUi.sixteenLevels = false;
-    if (id != ScreenId::programEdit && id != kSampleEdit && id != ScreenId::pluginProgram && id != ScreenId::midiProgram)
+    // The program picked on the program screens stays while a screen of that mode or the sample editor is shown.
+    ModeGroup const group = stack.registry().baseInfo(id).group;
+    if (group != ModeGroup::program && group != ModeGroup::sample)
         ui.chosenProgramId = 0;
 }
 
 void App::backToPreviousMode() {
-    closeOverlay();
-    while (!screenStack.empty()) {
-        std::unique_ptr<IScreen> gone = std::move(screenStack.back());
-        screenStack.pop_back();
-    }
-    ui.editing = false;
-    goTo(baseScreen && ui.screenUi.prevMode == baseScreen->id() ? kMain : ui.screenUi.prevMode);
-    ui.screenUi.prevMode = ScreenId::main;
+    clearStack();
+    goTo(stack.base() && stack.prevMode == stack.base()->id() ? kMain : stack.prevMode);
+    stack.prevMode = ScreenId::main;
 }
 
 void App::clearStack() {
-    closeOverlay();
-    while (!screenStack.empty()) {
-        // Off the stack before it is destroyed, top first.
-        std::unique_ptr<IScreen> gone = std::move(screenStack.back());
-        screenStack.pop_back();
-    }
+    stack.closeOverlay();
+    stack.dropStacked();
     ui.editing = false;
 }
 
 bool App::modalUp() const {
-    for (auto const& s : screenStack)
-        if (s->modal()) return true;
-    return baseScreen && baseScreen->id() == ScreenId::sampleRecord && sampleRecording();
+    return stack.anyModal() || (stack.base() && stack.base()->id() == ScreenId::sampleRecord && sampleRecording());
 }
 
 void App::openMixer(MixPage page, bool mainComp) {
@@ -82,7 +69,7 @@ void App::openMixer(MixPage page, bool mainComp) {
     ui.padUi.muteMode = false;
     clearStack();
     goTo(kMixer);
-    if (!screenMap[kMixer]) return;  // no mixer screen to show
+    if (!stack.baseOf(kMixer)) return;  // no mixer screen to show
     host().open(kMixer, {.value = static_cast<int>(page), .flag = mainComp});  // the mixer shows the page
 }
 
@@ -95,7 +82,7 @@ void App::showRejectedEffects() {
     std::vector<FxCatalog::ScanResult> const& refused = FxCatalog::get().refused;
     if (refused.empty()) return;
     Lock edit(locks_);
-    openOverlay(rejectedEffectsMessage(refused));
+    stack.openOverlay(rejectedEffectsMessage(refused));
     logLine("plugins: %zu not loaded, listed on the screen", refused.size());
 }
 
@@ -118,28 +105,28 @@ void App::openPadFx(int fx) {
 void App::openTempoWindow(bool closeOnSoftKeyUp) {
     Lock edit(locks_);
     if (modalUp()) return;
-    if (IScreen* top = topScreen(); top && top->id() == kTempo) return;
+    if (IScreen* top = stack.top(); top && top->id() == kTempo) return;
     host().open(kTempo, {.flag = closeOnSoftKeyUp});
 }
 
 void App::openNextSequence() {
     Lock edit(locks_);
-    if (!baseScreen) return;
+    if (!stack.base()) return;
     host().open(kNextSequence);
 }
 
 void App::openSequenceLoop() {
     Lock edit(locks_);
     if (!project_.findSequence(ui.currentSequenceId)) return;
-    closeOverlay();
-    if (IScreen* top = topScreen(); top && top->id() == kSequenceLoop) return;
+    stack.closeOverlay();
+    if (IScreen* top = stack.top(); top && top->id() == kSequenceLoop) return;
     host().open(kSequenceLoop);
 }
 
 void App::openMetro() {
     Lock edit(locks_);
-    closeOverlay();
-    if (IScreen* top = topScreen(); top && top->id() == kMetro) return;
+    stack.closeOverlay();
+    if (IScreen* top = stack.top(); top && top->id() == kMetro) return;
     host().open(kMetro);
 }
 

@@ -12,9 +12,9 @@ namespace orvl {
 std::uint64_t App::undoKey(UndoInput kind, int index) const {
     int const k = static_cast<int>(kind);
     if (k == 0 || k == 1 || k == 2 || (k == 8 && index != 0)) {
-        IScreen const* const top = topScreen();
+        IScreen const* const top = stack.top();
         std::uint64_t const screen = top ? static_cast<std::uint64_t>(static_cast<std::int64_t>(top->id() + 1)) : 0;
-        return UndoHistory::inputKey(k, index, screen, overlay.has_value());
+        return UndoHistory::inputKey(k, index, screen, stack.overlay.has_value());
     }
     return undo_.uniqueKey();
 }
@@ -72,14 +72,11 @@ void App::afterUndo() {
     // The stacked screens stay only while each one from the bottom keeps across
     // an undo: the first that does not goes with every screen above it, the top first.
     std::size_t keep = 0;
-    while (keep < screenStack.size() && screenStack[keep]->keepsOnUndo())
+    while (keep < stack.stacked().size() && stack.stacked()[keep]->keepsOnUndo())
         ++keep;
-    if (keep < screenStack.size())
+    if (keep < stack.stacked().size())
         ui.editing = false;
-    while (screenStack.size() > keep) {
-        std::unique_ptr<IScreen> gone = std::move(screenStack.back());
-        screenStack.pop_back();
-    }
+    stack.dropStacked(keep);
     int const track = ui.currentTrack;
     if (ui.chosenProgramId != 0 && !project_.findProgram(ui.chosenProgramId))
         ui.chosenProgramId = 0;

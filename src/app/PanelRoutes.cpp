@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <memory>
 
 #include "engine/Audio.h"
@@ -52,18 +51,18 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.sixteenLevels = app.ui.padUi.sixteenLevels;
     s.padPerformOpenL = app.padKeys.padPerformOpenL();
     s.noteRepeatLit = app.ui.heldKeys.noteRepeatHeld && app.noteRepeatAllowed();
-    s.overlayShown = app.overlay.has_value();
+    s.overlayShown = app.stack.overlay.has_value();
     s.recArmed = app.ui.recArmed;
     s.outPeak[0] = app.engine().audioPass.outPeakL.load(std::memory_order_relaxed);
     s.outPeak[1] = app.engine().audioPass.outPeakR.load(std::memory_order_relaxed);
     s.shiftHeld = app.ui.shiftHeld;
-    s.screenPushed = !app.screenStack.empty();
-    int const base = app.baseScreen != nullptr ? app.baseScreen->id() : -1;
-    IScreen const* top = app.topScreen();
+    s.screenPushed = app.stack.pushed();
+    int const base = app.stack.base() != nullptr ? app.stack.base()->id() : -1;
+    IScreen const* top = app.stack.top();
     int const topId = top != nullptr ? top->id() : -1;
-    auto baseIs = [base](std::initializer_list<int> ids) { return std::find(ids.begin(), ids.end(), base) != ids.end(); };
-    s.sampleBase = baseIs({ScreenId::programEdit, ScreenId::sampleEdit, ScreenId::pluginProgram, ScreenId::midiProgram});
-    s.sequenceBase = base < 0 || baseIs({ScreenId::main, ScreenId::stepEdit, ScreenId::gridEdit, ScreenId::song});
+    ModeGroup const group = app.stack.baseGroup();
+    s.sampleBase = group == ModeGroup::program || group == ModeGroup::sample;
+    s.sequenceBase = base < 0 || group == ModeGroup::sequence;
     s.screenShown = top != nullptr;
     s.browsing = topId == ScreenId::sampleSelect || topId == ScreenId::loadSample || topId == ScreenId::sampleList;
     s.sampling = topId == ScreenId::sampleRecord || topId == ScreenId::keepSample;
@@ -126,10 +125,10 @@ void AppPanel::call(PanelCall call, int argument, std::uint64_t timeUs) {
 void AppScriptCalls::back() {
     App::ReadLock hold(app_->locks());
     // Popping a running disk job would block on its thread and lose its completion.
-    bool const modal = std::any_of(app_->screenStack.begin(), app_->screenStack.end(),
+    bool const modal = std::any_of(app_->stack.stacked().begin(), app_->stack.stacked().end(),
                                    [](std::unique_ptr<IScreen> const& s) { return s && s->modal(); });
     if (!modal)
-        app_->popScreen();
+        app_->stack.pop();
 }
 
 void AppScriptCalls::openTempo() { app_->openTempoWindow(false); }
@@ -197,9 +196,9 @@ PanelHolds AppPanel::holds() {
     h.loopHold = a.ui.padUi.loopHeld;
     h.loopDownAt = a.ui.padUi.loopPressMs;
     h.modalUp = a.modalUp();
-    h.overlayShown = a.overlay.has_value();
-    h.screenPushed = !a.screenStack.empty();
-    h.baseScreen = a.baseScreen ? a.baseScreen->id() : ScreenId(-1);
+    h.overlayShown = a.stack.overlay.has_value();
+    h.screenPushed = a.stack.pushed();
+    h.baseScreen = a.stack.base() ? a.stack.base()->id() : ScreenId(-1);
     return h;
 }
 

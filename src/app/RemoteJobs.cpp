@@ -42,9 +42,9 @@ public:
     void knob(int knob, int delta, int value) override { panel_.onKnob(knob, delta, value); }
     void tap(int x, int y) override { app_.tapAt(x, y); }
     void encoder(int steps) override { panel_.onEncoder(steps); }
-    bool knobBand() const override { return touch::drawn().knobBand && !app_.overlay; }
+    bool knobBand() const override { return touch::drawn().knobBand && !app_.stack.overlay; }
     int knobStart(int knob) const override {
-        IScreen* const top = app_.topScreen();
+        IScreen* const top = app_.stack.top();
         int start = 64;
         int lo = 0, hi = 0;
         if (top != nullptr && top->knobRange(knob, app_.ui.shiftHeld, lo, hi))

@@ -1,6 +1,6 @@
 #pragma once
-// The App's state between frames around the screens: the mode to go back to,
-// the power key's question, a locate the Main screen waits for, the notice
+// The App's state between frames around the screens: the pad bank kept over
+// the sample editor, the power key's question, a locate the Main screen waits for, the notice
 // and note on display and what the last paint showed.
 
 #include <cstdint>
@@ -10,7 +10,6 @@
 namespace orvl {
 
 struct ScreenUiState {
-    ScreenId prevMode = ScreenId::main;
     std::int32_t savedPadBank = -1;
     bool powerOffPending = false;
     bool powerOffCancel = false;

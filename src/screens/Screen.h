@@ -18,7 +18,14 @@ class Graphics;
 
 namespace orvl {
 
+class FilesHost;
+class NavHost;
+class PanelHost;
+class ProjectHost;
 class ScreenHost;
+class SelectionHost;
+class SettingsHost;
+class TransportHost;
 
 struct NameFieldSpec {
     std::string title;
@@ -44,7 +51,7 @@ public:
     virtual void shiftEncoder(int steps) = 0;
     virtual void push(ScreenHost&) {}
     virtual bool pushLong(ScreenHost&) { return false; }
-    virtual bool heldTurn(int, ScreenHost&) { return false; }
+    virtual bool heldTurn(int) { return false; }
     virtual std::string heldLabel() const { return {}; }
     virtual std::string undoName() const { return {}; }
     virtual bool undoStep(bool) { return false; }
@@ -54,8 +61,8 @@ public:
     virtual void softKey(int, bool, ScreenHost&) {}
     virtual void pad(int, ScreenHost&) {}
     virtual bool padEdits(ScreenHost const&) const { return true; }
-    virtual void padUp(int, ScreenHost&) {}
-    virtual void softKeyUp(int, ScreenHost&) {}
+    virtual void padUp(int) {}
+    virtual void softKeyUp(int) {}
     virtual bool ownsPads() const { return false; }
     virtual bool modal() const { return false; }
     virtual bool keepsOnUndo() const { return false; }
@@ -69,9 +76,9 @@ public:
     virtual void knob(KnobEvent const&) {}
     virtual bool knobRange(int, bool, int&, int&) const { return false; }
     virtual bool usesSlider() const { return false; }
-    virtual void padBank(ScreenHost&) {}
-    virtual bool bankStep(int, ScreenHost&) { return false; }
-    virtual void erase(bool, ScreenHost&) {}
+    virtual void padBank() {}
+    virtual bool bankStep(int) { return false; }
+    virtual void erase(bool) {}
     virtual void step(int steps, ScreenHost& host);
     virtual void setShift(bool) {}
     virtual void draw(juce::Graphics&, int, int, bool, bool) {}

@@ -55,28 +55,47 @@ bool ScreenRegistry::run(ScreenId id, std::type_index type, void const* request,
     return true;
 }
 
-void ScreenRegistry::setBase(ScreenId id, BaseMaker make) {
-    for (auto& [kind, maker] : bases_)
-        if (kind == id) {
-            maker = std::move(make);
+void ScreenRegistry::setBase(ScreenId id, BaseMaker make, BaseInfo info) {
+    for (Base& base : bases_)
+        if (base.id == id) {
+            base.make = std::move(make);
+            base.info = std::move(info);
             return;
         }
-    bases_.emplace_back(id, std::move(make));
+    bases_.push_back(Base{id, std::move(make), std::move(info)});
 }
 
 std::vector<ScreenId> ScreenRegistry::bases() const {
     std::vector<ScreenId> out;
-    for (auto const& [kind, maker] : bases_)
-        if (maker)
-            out.push_back(kind);
+    for (Base const& base : bases_)
+        if (base.make)
+            out.push_back(base.id);
     return out;
 }
 
 std::unique_ptr<IScreen> ScreenRegistry::makeBase(ScreenId id, ScreenHost& host) const {
-    for (auto const& [kind, maker] : bases_)
-        if (kind == id && maker)
-            return maker(host);
+    for (Base const& base : bases_)
+        if (base.id == id && base.make)
+            return base.make(host);
     return nullptr;
+}
+
+BaseInfo const& ScreenRegistry::baseInfo(ScreenId id) const {
+    static BaseInfo const none;
+    for (Base const& base : bases_)
+        if (base.id == id && base.make)
+            return base.info;
+    return none;
+}
+
+void ScreenRegistry::setUndoName(ScreenId id, std::string name) { undoNames_[static_cast<int>(id)] = std::move(name); }
+
+std::string const& ScreenRegistry::undoName(ScreenId id) const {
+    static std::string const none;
+    if (BaseInfo const& info = baseInfo(id); !info.undoName.empty())
+        return info.undoName;
+    auto const it = undoNames_.find(static_cast<int>(id));
+    return it == undoNames_.end() ? none : it->second;
 }
 
 }  // namespace orvl

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
@@ -34,6 +35,17 @@ struct OpenArgs {
     Purpose purpose = Purpose::show;
     int value = 0;      // a page, a slot, a tab or a pad
     bool flag = false;  // a switch of the opening (assign what is added, close on a key's release)
+};
+
+// The front panel's mode a base screen stands in: the sequence screens, the
+// program screens (whose picked program plays), the sample editor.
+enum class ModeGroup { other, sequence, program, sample };
+
+// What the host keeps of a base screen besides its maker.
+struct BaseInfo {
+    ModeGroup group = ModeGroup::other;
+    std::string undoName;  // of an edit on it when the screen names none itself; empty: "Edit"
+    bool late = false;     // made after the others, once the armed track is picked
 };
 
 // A kind whose opener takes a request of type R.
@@ -89,10 +101,17 @@ public:
     }
 
     // A base screen a family makes (kept under its kind and shown by goTo):
-    // the host makes each one when it builds its screens, in the order given.
-    void setBase(ScreenId id, BaseMaker make);
+    // the host makes each one when it builds its screens, in the order given
+    // (the late ones after the others).
+    void setBase(ScreenId id, BaseMaker make, BaseInfo info = {});
     std::vector<ScreenId> bases() const;
     std::unique_ptr<IScreen> makeBase(ScreenId id, ScreenHost& host) const;
+    // A kind with no base entry has the default info.
+    BaseInfo const& baseInfo(ScreenId id) const;
+    // The undo name of edits on a kind that is no base screen (a base screen's is in its info).
+    void setUndoName(ScreenId id, std::string name);
+    // Empty when the kind has none.
+    std::string const& undoName(ScreenId id) const;
 
 private:
     using Run = std::function<void(ScreenHost&, OpenArgs const&, void const*)>;
@@ -105,7 +124,13 @@ private:
     bool run(ScreenId id, std::type_index type, void const* request, ScreenHost& host, OpenArgs const& args) const;
 
     std::map<int, std::map<std::type_index, Entry>> openers_;  // by kind, then request type (void: none)
-    std::vector<std::pair<ScreenId, BaseMaker>> bases_;
+    struct Base {
+        ScreenId id;
+        BaseMaker make;
+        BaseInfo info;
+    };
+    std::vector<Base> bases_;
+    std::map<int, std::string> undoNames_;  // the kinds that are no base screens
 };
 
 }  // namespace orvl

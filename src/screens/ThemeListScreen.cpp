@@ -31,7 +31,7 @@ void removeThemeFile(std::string const& name) {
     std::filesystem::remove(themeFile(name), ec);
 }
 
-void renameTheme(ScreenHost& host, std::string const& oldName, std::string const& newName) {
+void renameTheme(NavHost& host, std::string const& oldName, std::string const& newName) {
     if (newName == oldName) return;
     Theme t;
     if (!themes::load(oldName, t) || !themes::save(newName, t)) {

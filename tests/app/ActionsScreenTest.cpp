@@ -111,7 +111,7 @@ protected:
         });
         if (live) s->live = &app->host();
         ActionsScreenA& ref = *s;
-        app->pushScreen(std::move(s));
+        app->stack.push(std::move(s));
         return ref;
     }
     int runs = 0, lastAct = -2;
@@ -135,7 +135,7 @@ TEST_F(ActionsTest, CancelNeverRuns) {
     app->ui.editing = true;
     s.softKey(0, false, app->host());
     EXPECT_EQ(runs, 0);
-    EXPECT_EQ(app->topScreen(), nullptr);
+    EXPECT_EQ(app->stack.top(), nullptr);
     EXPECT_FALSE(app->ui.editing);
 }
 
@@ -148,9 +148,9 @@ TEST_F(ActionsTest, LiveMenusApplyEveryChange) {
     EXPECT_EQ(changes, 1);
     s.softKey(2, false, app->host());
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(app->topScreen(), &s);
+    EXPECT_EQ(app->stack.top(), &s);
     s.softKey(0, false, app->host());
-    EXPECT_EQ(app->topScreen(), nullptr);
+    EXPECT_EQ(app->stack.top(), nullptr);
     EXPECT_EQ(runs, 1);
 }
 

@@ -56,8 +56,7 @@ struct MainLinkStandIn final : MainLink {
             main()->stepNow(n);
     }
     MainLink* main() const {
-        auto const it = app.screenMap.find(ScreenId::main);
-        return it == app.screenMap.end() ? nullptr : dynamic_cast<MainLink*>(it->second.get());
+        return app.stack.baseAs<MainLink>(ScreenId::main);
     }
 
     App& app;

@@ -35,7 +35,7 @@ protected:
         a.data.assign(frames, level);
         return registerSample(app->project(), app->pool(), std::move(a), name);
     }
-    DiskJobScreenA* job() const { return dynamic_cast<DiskJobScreenA*>(app->topScreen()); }
+    DiskJobScreenA* job() const { return dynamic_cast<DiskJobScreenA*>(app->stack.top()); }
     // Ticks the job's screen until its completion has run.
     bool finishJobs() {
         return waitUntil([&] { return job() == nullptr; },
@@ -45,9 +45,9 @@ protected:
                          });
     }
     std::string message() const {
-        if (!app->overlay)
+        if (!app->stack.overlay)
             return "";
-        OverlayModel const& m = app->overlay->model;
+        OverlayModel const& m = app->stack.overlay->model;
         return m.title + " / " + (m.fields.empty() ? "" : m.fields[0].text);
     }
     std::string notice() const { return app->notice() ? app->notice()->title + " / " + app->notice()->text : ""; }
@@ -138,7 +138,7 @@ TEST_F(FlattenTest, RefusalsChangeNothing) {
         EXPECT_EQ(job(), nullptr) << c.what;
         EXPECT_EQ(message(), c.message) << c.what;
         EXPECT_TRUE(sameProject(app->project(), before)) << c.what;
-        app->closeOverlay();
+        app->stack.closeOverlay();
     }
 }
 
@@ -240,7 +240,7 @@ TEST_F(FlattenTest, NamesAreMadeUniqueAndSeveralPadsAreTold) {
 
     app->programMode.flattenPads(kitId, {4, 5, 6}, 0.0, false);
     EXPECT_EQ(message(), "FLATTEN PAD / There is no sample on this pad.");
-    app->closeOverlay();
+    app->stack.closeOverlay();
     {
         App::Lock edit(app->locks());
         pad(4).layers.emplace_back().sample = kick;

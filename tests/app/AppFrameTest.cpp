@@ -27,7 +27,7 @@ protected:
         make(std::move(p));
         auto main = std::make_unique<EditScreen>(0, &log);
         mainScreen = main.get();
-        app->screenMap[ScreenId(0)] = std::move(main);
+        app->stack.putBase(ScreenId(0), std::move(main));
         app->goTo(ScreenId::main);
         MainLinkStandIn& link = mainLinkStandIn(*app);
         link.sequenceIndexFn = [this] { return mainSequence; };
@@ -168,10 +168,10 @@ TEST_F(AppFrameTest, TopScreenTicksAndCaptureFollowsTheRecordScreen) {
     int const before = mainScreen->ticks;
     frame();
     EXPECT_EQ(mainScreen->ticks, before + 1);
-    app->pushScreen(std::make_unique<EditScreen>(28));
+    app->stack.push(std::make_unique<EditScreen>(28));
     frame();
     EXPECT_TRUE(app->sampleRecArmed.load());
-    app->popScreen();
+    app->stack.pop();
     frame();
     EXPECT_FALSE(app->sampleRecArmed.load());
 }
@@ -179,13 +179,13 @@ TEST_F(AppFrameTest, TopScreenTicksAndCaptureFollowsTheRecordScreen) {
 TEST_F(AppFrameTest, APendingMessageWaitsForTheOverlayToClose) {
     app->onPowerButton();
     app->showMessage("SAVE FAILED", "Disk full.");
-    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
+    EXPECT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
     frame();
-    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
-    app->closeOverlay();
+    EXPECT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
+    app->stack.closeOverlay();
     frame();
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "SAVE FAILED");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "SAVE FAILED");
 }
 
 // Cuts a text on every frame, as a field too narrow for it would.
@@ -206,7 +206,7 @@ TEST_F(AppFrameTest, FitShotsOncePerCutText) {
     App::fitShotsFolder() = folder.string();
     auto cutting = std::make_unique<CuttingScreen>();
     CuttingScreen& s = *cutting;
-    app->pushScreen(std::move(cutting));
+    app->stack.push(std::move(cutting));
     juce::Image screen(juce::Image::RGB, 320, 240, true);
     auto render = [&] {
         juce::Graphics g(screen);

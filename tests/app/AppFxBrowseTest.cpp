@@ -39,7 +39,7 @@ protected:
         make(std::move(p));
         slotNav.slots = [this] { return std::vector<FxSlot*>{&app->project().mainFx[0]}; };
     }
-    FxBrowseScreenA* browser() { return dynamic_cast<FxBrowseScreenA*>(app->topScreen()); }
+    FxBrowseScreenA* browser() { return dynamic_cast<FxBrowseScreenA*>(app->stack.top()); }
     // Turns onto an entry of the open category.
     void turnTo(std::string const& id) {
         std::vector<SampleEntry> const& list = browser()->nav.entries();
@@ -97,17 +97,17 @@ TEST_F(AppFxBrowse, APresetPreviewedAndConfirmedThroughThePanel) {
     FxSlotNav none;
     none.slots = [] { return std::vector<FxSlot*>{}; };
     app->openFxPresets(none, 0);  // no slot: nothing opens
-    EXPECT_EQ(dynamic_cast<FxPresetsScreenA*>(app->topScreen()), nullptr);
+    EXPECT_EQ(dynamic_cast<FxPresetsScreenA*>(app->stack.top()), nullptr);
 
     app->openFxPresets(slotNav, 0);
-    auto* screen = dynamic_cast<FxPresetsScreenA*>(app->topScreen());
+    auto* screen = dynamic_cast<FxPresetsScreenA*>(app->stack.top());
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->nav.focused(), nullptr);
     app->onSoftKey(1);  // PREVIEW
     EXPECT_EQ(app->project().mainFx[0].values, warm.values);
     EXPECT_EQ(app->project().mainFx[0].preset, "Warm");
     app->onSoftKey(2);  // DO IT
-    EXPECT_EQ(dynamic_cast<FxPresetsScreenA*>(app->topScreen()), nullptr);
+    EXPECT_EQ(dynamic_cast<FxPresetsScreenA*>(app->stack.top()), nullptr);
     EXPECT_EQ(app->project().mainFx[0].preset, "Warm");
 }
 

@@ -22,7 +22,7 @@ protected:
         auto s = std::make_unique<EditScreen>(id, &log);
         EditScreen& raw = *s;
         raw.app = app.get();
-        app->screenMap[ScreenId(id)] = std::move(s);
+        app->stack.putBase(ScreenId(id), std::move(s));
         app->goTo(ScreenId(id));
         return raw;
     }
@@ -30,7 +30,7 @@ protected:
         auto s = std::make_unique<EditScreen>(id, &log);
         EditScreen& raw = *s;
         raw.app = app.get();
-        app->pushScreen(std::move(s));
+        app->stack.push(std::move(s));
         return raw;
     }
     std::size_t committedSteps() {
@@ -74,7 +74,7 @@ TEST_F(AppInputTest, UndoKeysTellScreensOverlayAndKinds) {
     pushed(6);
     std::uint64_t const onSix = app->undoKey(K::kEncoder, 0);
     EXPECT_NE(onSix, onFive);
-    app->openOverlay(makeConfirm("ASK", "Sure?", "OK"));
+    app->stack.openOverlay(makeConfirm("ASK", "Sure?", "OK"));
     EXPECT_NE(app->undoKey(K::kEncoder, 0), onSix) << "the overlay bit";
     EXPECT_NE(app->undoKey(K::kPush, 0), app->undoKey(K::kPush, 0)) << "a push never merges";
     EXPECT_NE(app->undoKey(K::kButton, 0), app->undoKey(K::kButton, 0));
@@ -203,7 +203,7 @@ TEST_F(AppInputTest, KnobRoutes) {
     app->onKnob(2, 1, 70);
     EXPECT_EQ(log.back(), "knob 2 70 shift");
     EXPECT_EQ(app->ui.knobTakeover.entries[2].hi, 100);
-    app->openOverlay(makeConfirm("ASK", "Sure?", "OK"));
+    app->stack.openOverlay(makeConfirm("ASK", "Sure?", "OK"));
     log.clear();
     app->onKnob(0, 1, 33);
     EXPECT_TRUE(log.empty()) << "the overlay holds the knobs";
@@ -256,7 +256,7 @@ TEST_F(AppInputTest, StepKeys) {
     EXPECT_EQ(app->redoHistory().size(), 1u);
     app->onStep(1);
     EXPECT_EQ(app->undoHistory().size(), 1u);
-    app->openOverlay(makeConfirm("ASK", "Sure?", "OK"));
+    app->stack.openOverlay(makeConfirm("ASK", "Sure?", "OK"));
     log.clear();
     app->onStep(1);
     EXPECT_TRUE(log.empty()) << "SHIFT+step does nothing under an overlay";
@@ -277,10 +277,10 @@ TEST_F(AppInputTest, AModalScreenRefusesUndoKnobFxAndPadFx) {
     EXPECT_TRUE(app->ui.qlinkMode) << "KNOB FX alone only switches the knobs";
     app->showMessage("NOTE", "x");
     app->onPadFx();
-    EXPECT_TRUE(app->overlay) << "PAD FX leaves the overlay under a modal screen";
-    app->popScreen();
+    EXPECT_TRUE(app->stack.overlay) << "PAD FX leaves the overlay under a modal screen";
+    app->stack.pop();
     app->onPadFx();
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     app->onKnobFx();
     EXPECT_FALSE(app->ui.qlinkMode);
 }
@@ -340,8 +340,8 @@ TEST_F(AppInputTest, PushToggleEditingAndOpensNameEntry) {
     s.name = NameFieldSpec{"NAME", "AB", 0, &charset, [&committed](std::string const& n) { committed = n; }};
     log.clear();
     app->onPush();
-    ASSERT_EQ(app->screenStack.size(), 1u);
-    EXPECT_EQ(app->screenStack.back()->id(), 25);
+    ASSERT_EQ(app->stack.stacked().size(), 1u);
+    EXPECT_EQ(app->stack.stacked().back()->id(), 25);
     EXPECT_FALSE(app->ui.editing);
     EXPECT_TRUE(log.empty()) << "the screen's push is not called";
 }
@@ -350,7 +350,7 @@ TEST_F(AppInputTest, PushOnOverlays) {
     base(5);
     app->showMessage("NOTE", "Hello");
     app->onPush();
-    EXPECT_FALSE(app->overlay) << "OK of a message";
+    EXPECT_FALSE(app->stack.overlay) << "OK of a message";
 
     OverlayModel m;
     m.title = "MENU";
@@ -361,19 +361,19 @@ TEST_F(AppInputTest, PushOnOverlays) {
     bool longPushed = false;
     number.onLongPush = [&longPushed](OverlayModel&) { longPushed = true; };
     m.fields = {info, number};
-    app->openOverlay(m);
-    app->overlay->model.focus = 0;
+    app->stack.openOverlay(m);
+    app->stack.overlay->model.focus = 0;
     app->onPush();
-    EXPECT_FALSE(app->overlay->model.editing) << "a message row does not edit";
-    app->overlay->model.focus = 1;
+    EXPECT_FALSE(app->stack.overlay->model.editing) << "a message row does not edit";
+    app->stack.overlay->model.focus = 1;
     app->onPush();
-    EXPECT_TRUE(app->overlay->model.editing);
+    EXPECT_TRUE(app->stack.overlay->model.editing);
     app->onPushLong();
     EXPECT_TRUE(longPushed);
-    EXPECT_FALSE(app->overlay->model.editing);
-    app->overlay->model.focus = 7;
+    EXPECT_FALSE(app->stack.overlay->model.editing);
+    app->stack.overlay->model.focus = 7;
     app->onPush();  // outside the rows: nothing
-    EXPECT_FALSE(app->overlay->model.editing);
+    EXPECT_FALSE(app->stack.overlay->model.editing);
 }
 
 TEST_F(AppInputTest, HeldTurnGoesToTheScreenFirst) {
@@ -391,7 +391,7 @@ TEST_F(AppInputTest, HeldTurnGoesToTheScreenFirst) {
 TEST_F(AppInputTest, TouchWalksTheFocusToARow) {
     auto rows = std::make_unique<RowsScreen>(8, 5);
     RowsScreen& r = *rows;
-    app->screenMap[ScreenId(12)] = std::move(rows);
+    app->stack.putBase(ScreenId(12), std::move(rows));
     app->goTo(ScreenId::projectBrowse);
 
     app->tapAt(10, 5);  // the focused row

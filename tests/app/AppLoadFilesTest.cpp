@@ -104,7 +104,7 @@ TEST_F(AppLoadFiles, ProgramFileMessages) {
     app->files.adoptProgramFile(programWithSamples(3, 1), "x.PGM");
     EXPECT_EQ(overlayTitle(), "PROGRAM LOADED");
     EXPECT_EQ(overlayText(), "1 of 3 samples not found.");
-    app->closeOverlay();
+    app->stack.closeOverlay();
 
     ProgramFile empty;
     empty.ok = true;

@@ -27,7 +27,7 @@ std::string readAll(std::string const& path) {
 
 class AppMidiConfig : public AppTest {
 protected:
-    MidiConfigScreenA* page() const { return dynamic_cast<MidiConfigScreenA*>(app->topScreen()); }
+    MidiConfigScreenA* page() const { return dynamic_cast<MidiConfigScreenA*>(app->stack.top()); }
     void open() {
         app->setShift(true);
         app->padKeys.shiftPad(7);  // SHIFT + pad 8
@@ -55,9 +55,9 @@ TEST_F(AppMidiConfig, ShiftPadEightOpensThePageOnce) {
     app->setShift(true);
     app->padKeys.shiftPad(7);
     app->setShift(false);
-    EXPECT_EQ(app->screenStack.size(), 1u) << "a second press keeps the one page";
+    EXPECT_EQ(app->stack.stacked().size(), 1u) << "a second press keeps the one page";
     app->onSoftKey(0);  // BACK
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
 }
 
 TEST_F(AppMidiConfig, EveryTurnWritesTheWholeFile) {

@@ -76,7 +76,7 @@ TEST(AppMidiConfigThreads, APortChangeStopsTheClockOnTheOldPortWhileTheEnginePla
         app.padKeys.shiftPad(7);
         app.setShift(false);
     }
-    auto* page = dynamic_cast<MidiConfigScreenA*>(app.topScreen());
+    auto* page = dynamic_cast<MidiConfigScreenA*>(app.stack.top());
     ASSERT_NE(page, nullptr);
     app.onPush();  // MIDI Port
     app.onEncoder(1);  // USB

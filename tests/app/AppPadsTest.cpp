@@ -48,14 +48,14 @@ TEST_F(PadRouting, EachModeTakesThePressItOwns) {
     std::vector<RouteCase> const cases{
         {"plain", [](PadsTest&, App&) {}, true, 1,
          [](PadsTest&, App& a) { EXPECT_EQ(a.ui.padUi.selectedPad, 1); }},
-        {"overlay pad field", [](PadsTest&, App& a) { a.openOverlay(padWindow(false)); }, true, 0,
-         [](PadsTest&, App& a) { EXPECT_EQ(a.overlay->model.fields[0].value, 1); }},
-        {"overlay pad set", [](PadsTest&, App& a) { a.openOverlay(padWindow(true)); }, false, 0,
-         [](PadsTest&, App& a) { EXPECT_TRUE(a.overlay->model.fields[0].pads[1]); }},
-        {"owning pushed screen", [](PadsTest&, App& a) { a.pushScreen(std::make_unique<PadScreen>(7, true)); }, false,
-         0, [](PadsTest&, App& a) { EXPECT_EQ(static_cast<PadScreen*>(a.topScreen())->pads.size(), 1u); }},
-        {"plain pushed screen", [](PadsTest&, App& a) { a.pushScreen(std::make_unique<PadScreen>(7, false)); }, true,
-         0, [](PadsTest&, App& a) { EXPECT_EQ(static_cast<PadScreen*>(a.topScreen())->pads.size(), 1u); }},
+        {"overlay pad field", [](PadsTest&, App& a) { a.stack.openOverlay(padWindow(false)); }, true, 0,
+         [](PadsTest&, App& a) { EXPECT_EQ(a.stack.overlay->model.fields[0].value, 1); }},
+        {"overlay pad set", [](PadsTest&, App& a) { a.stack.openOverlay(padWindow(true)); }, false, 0,
+         [](PadsTest&, App& a) { EXPECT_TRUE(a.stack.overlay->model.fields[0].pads[1]); }},
+        {"owning pushed screen", [](PadsTest&, App& a) { a.stack.push(std::make_unique<PadScreen>(7, true)); }, false,
+         0, [](PadsTest&, App& a) { EXPECT_EQ(static_cast<PadScreen*>(a.stack.top())->pads.size(), 1u); }},
+        {"plain pushed screen", [](PadsTest&, App& a) { a.stack.push(std::make_unique<PadScreen>(7, false)); }, true,
+         0, [](PadsTest&, App& a) { EXPECT_EQ(static_cast<PadScreen*>(a.stack.top())->pads.size(), 1u); }},
         {"track mute", [](PadsTest&, App& a) { a.ui.padUi.muteMode = 1; }, false, 0,
          [](PadsTest& t, App&) { EXPECT_TRUE(static_cast<PadRouting&>(t).sequence().tracks[1].mute); }},
         {"pad mute with SHIFT", [](PadsTest&, App& a) {
@@ -145,22 +145,22 @@ TEST_F(PadRouting, FastPathTruthTable) {
     };
     std::vector<Case> const cases{
         {"Main screen", [](App&) {}, true},
-        {"overlay", [](App& a) { a.openOverlay(padWindow(false)); }, false},
+        {"overlay", [](App& a) { a.stack.openOverlay(padWindow(false)); }, false},
         {"REC armed", [](App& a) { a.ui.recArmed = true; }, false},
         {"ERASE", [](App& a) { a.ui.padUi.eraseHeld = true; }, false},
         {"mute mode", [](App& a) { a.ui.padUi.muteMode = 2; }, false},
         {"SHIFT", [](App& a) { a.setShift(true); }, false},
-        {"pushed screen", [](App& a) { a.pushScreen(std::make_unique<PadScreen>(7)); }, false},
+        {"pushed screen", [](App& a) { a.stack.push(std::make_unique<PadScreen>(7)); }, false},
         {"base owns pads", [](App& a) {
-             a.screenMap[ScreenId(9)] = std::make_unique<PadScreen>(9, true);
+             a.stack.putBase(ScreenId(9), std::make_unique<PadScreen>(9, true));
              a.goTo(ScreenId::folderPick);
          }, false},
         {"pad perform", [](App& a) {
-             a.screenMap[ScreenId(30)] = std::make_unique<PadScreen>(30, true);
+             a.stack.putBase(ScreenId(30), std::make_unique<PadScreen>(30, true));
              a.goTo(ScreenId::padPerform);
          }, false},
         {"pad perform with 16 Levels", [](App& a) {
-             a.screenMap[ScreenId(30)] = std::make_unique<PadScreen>(30, true);
+             a.stack.putBase(ScreenId(30), std::make_unique<PadScreen>(30, true));
              a.goTo(ScreenId::padPerform);
              a.ui.padUi.sixteenLevels = true;
          }, true},
@@ -244,7 +244,7 @@ TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
         EXPECT_EQ(app->ui.padUi.muteMode, 0);
         clock.advanceMillis(c.gapMs);
         app->padKeys.onSixteenLevels();
-        EXPECT_EQ(app->baseScreen->id() == ScreenId::padPerform, c.opens) << c.gapMs;
+        EXPECT_EQ(app->stack.base()->id() == ScreenId::padPerform, c.opens) << c.gapMs;
         EXPECT_FALSE(app->ui.padUi.sixteenLevels) << c.gapMs;
         clock.advanceMillis(1000);
     }
@@ -252,10 +252,10 @@ TEST_F(PadsTest, SixteenLevelsDoublePressOpensPadPerformWithin350Ms) {
     app->padKeys.onSixteenLevels();  // second case left it at Main with 16 Levels off
     clock.advanceMillis(100);
     app->padKeys.onSixteenLevels();
-    ASSERT_EQ(app->baseScreen->id(), 30);
+    ASSERT_EQ(app->stack.base()->id(), 30);
     clock.advanceMillis(1000);
     app->padKeys.onSixteenLevels();
-    EXPECT_EQ(app->baseScreen->id(), 0);
+    EXPECT_EQ(app->stack.base()->id(), 0);
 }
 
 // From the panel, the presses' own times decide: the UI getting to the second
@@ -284,7 +284,7 @@ TEST_F(PadsTest, SixteenLevelsFromThePanelIsADoublePressByThePressesTimes) {
         clock.advanceMillis(c.handledApartMs);
         press.time += c.pressedApartMs * 1000;
         panel.dispatch(press);
-        EXPECT_EQ(app->baseScreen->id() == ScreenId::padPerform, c.opens) << c.pressedApartMs;
+        EXPECT_EQ(app->stack.base()->id() == ScreenId::padPerform, c.opens) << c.pressedApartMs;
         clock.advanceMillis(1000);
     }
 }
@@ -293,8 +293,8 @@ TEST_F(PadsTest, SixteenLevelsWindowRefusesTuneOnPitchWarp) {
     kit().pads[5].warp = true;
     app->ui.padUi.selectedPad = 5;
     app->padKeys.openSixteenLevelsWindow();
-    ASSERT_TRUE(app->overlay);
-    OverlayModel m = app->overlay->model;
+    ASSERT_TRUE(app->stack.overlay);
+    OverlayModel m = app->stack.overlay->model;
     EXPECT_FALSE(m.fields[2].shownWhen(m));  // "start" shows only for Tune
     m.fields[1].index = 1;
     EXPECT_TRUE(m.fields[2].shownWhen(m));
@@ -473,13 +473,13 @@ TEST_F(PadsTest, SeqOpensGridOrStepEdit) {
     app->goTo(ScreenId::main);
     app->setShift(true);
     app->padKeys.onSeq();
-    EXPECT_EQ(app->baseScreen->id(), 21);
+    EXPECT_EQ(app->stack.base()->id(), 21);
     app->padKeys.onSeq();
-    EXPECT_EQ(app->baseScreen->id(), 1);
+    EXPECT_EQ(app->stack.base()->id(), 1);
     app->setShift(false);
     app->ui.padUi.muteMode = 2;
     app->padKeys.onSeq();
-    EXPECT_EQ(app->baseScreen->id(), 0);
+    EXPECT_EQ(app->stack.base()->id(), 0);
     EXPECT_EQ(app->ui.padUi.muteMode, 0);
     EXPECT_FALSE(app->ui.padUi.seqHeldOnMain);  // the press came from another screen
     app->padKeys.onSeq();
@@ -538,7 +538,7 @@ TEST_F(PadsTest, SliderShowsItsQLinkInItsForm) {
     EXPECT_EQ(app->padKeys.sliderColour(), 0xFFFFFFu);  // the screen's own slider
     app->ui.qlinkMode = true;
     EXPECT_EQ(app->padKeys.sliderColour(), 0u);  // KNOB FX: the Q-Link (target Off)
-    app->openOverlay(padWindow(false));
+    app->stack.openOverlay(padWindow(false));
     app->ui.qlinkMode = false;
     EXPECT_EQ(app->padKeys.sliderColour(), 0u);
 }

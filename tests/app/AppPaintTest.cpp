@@ -61,7 +61,7 @@ protected:
     }
     ProbeScreen& push(std::unique_ptr<ProbeScreen> s) {
         ProbeScreen& ref = *s;
-        app->pushScreen(std::move(s));
+        app->stack.push(std::move(s));
         return ref;
     }
     void setMillis(std::uint64_t ms) { clock.setMicros(ms * 1000); }
@@ -75,7 +75,7 @@ TEST_F(AppPaintTest, LayersInOrderAndTheOverlayTakesTheTouches) {
     frame();
     EXPECT_EQ(touch::drawn().regions.size(), 1u);
 
-    app->openOverlay(makeConfirm("DELETE", "Delete the sample?", "DO IT"));
+    app->stack.openOverlay(makeConfirm("DELETE", "Delete the sample?", "DO IT"));
     app->notify("Saved", "All good");
     frame();
     EXPECT_TRUE(touch::drawn().regions.empty());
@@ -132,7 +132,7 @@ TEST_F(AppPaintTest, CharacterRowOnlyWithoutOverlay) {
     frame();
     EXPECT_TRUE(app->ui.screenUi.paintShown.charRow);
     EXPECT_FALSE(nameCaps());
-    app->openOverlay(makeConfirm("Q", "x", "OK"));
+    app->stack.openOverlay(makeConfirm("Q", "x", "OK"));
     frame();
     EXPECT_FALSE(app->ui.screenUi.paintShown.charRow);
     EXPECT_TRUE(nameCaps());
@@ -152,10 +152,10 @@ TEST_F(AppPaintTest, KnobBandOnlyWhereItBelongs) {
         EXPECT_FALSE(touch::drawn().knobBand) << hidden;
     }
     s.sid = ScreenId(3);
-    app->openOverlay(makeConfirm("Q", "x", "OK"));
+    app->stack.openOverlay(makeConfirm("Q", "x", "OK"));
     frame();
     EXPECT_FALSE(touch::drawn().knobBand);
-    app->closeOverlay();
+    app->stack.closeOverlay();
     app->ui.qlinkMode = false;
     frame();
     EXPECT_FALSE(touch::drawn().knobBand);
@@ -173,7 +173,7 @@ TEST_F(AppPaintTest, NoteRepeatKeys) {
     app->ui.shiftHeld = true;
     frame();
     EXPECT_NE(opIndex("1/16T"), -1);
-    app->openOverlay(makeConfirm("Q", "x", "OK"));
+    app->stack.openOverlay(makeConfirm("Q", "x", "OK"));
     frame();
     EXPECT_EQ(opIndex("1/16T"), -1);
 }
@@ -258,7 +258,7 @@ TEST_F(AppPaintTest, PictureHash) {
 
     auto owned = std::make_unique<DotScreen>();
     DotScreen& dot = *owned;
-    app->pushScreen(std::move(owned));
+    app->stack.push(std::move(owned));
     juce::Image a(juce::Image::ARGB, 320, 240, true), b(juce::Image::ARGB, 320, 240, true);
     std::uint64_t const first = app->lookNow(a);
     EXPECT_EQ(app->lookNow(b), first);

@@ -37,7 +37,7 @@ protected:
         auto s = std::make_unique<EditScreen>(5, &log);
         screen = s.get();
         screen->app = app.get();
-        app->screenMap[ScreenId(5)] = std::move(s);
+        app->stack.putBase(ScreenId(5), std::move(s));
         app->goTo(ScreenId::addProgram);
         windowsAsEditScreens(*app, &log);
         binding = std::make_unique<AppPanel>(*app);
@@ -98,17 +98,17 @@ TEST_F(AppPanelTest, HoldingTapTempoOpensTheTempoWindowUntilReleased) {
     HeldAction const due = heldAction(binding->holds(), t0 + 500);
     ASSERT_EQ(due, HeldAction::openTempoWindow);
     binding->run(due);
-    EXPECT_EQ(app->topScreen()->id(), 15);
+    EXPECT_EQ(app->stack.top()->id(), 15);
     EXPECT_EQ(heldAction(binding->holds(), t0 + 900), HeldAction::none) << "once per hold";
     panel->dispatch(up(53));
-    EXPECT_EQ(app->topScreen()->id(), 5);
+    EXPECT_EQ(app->stack.top()->id(), 5);
 }
 
 // SEQ held on the Main screen opens Next Sequence and its release closes it;
 // LOOP held opens the loop window, and only a short LOOP press toggles the
 // loop. Each window opens once per hold.
 TEST_F(AppPanelTest, HoldingSeqOrLoopOpensItsWindowOnce) {
-    app->screenMap[ScreenId::main] = std::make_unique<EditScreen>(ScreenId::main, &log);
+    app->stack.putBase(ScreenId::main, std::make_unique<EditScreen>(ScreenId::main, &log));
     app->goTo(ScreenId::main);
     Sequence& s = seq();
     s.bars = 4;
@@ -130,8 +130,8 @@ TEST_F(AppPanelTest, HoldingSeqOrLoopOpensItsWindowOnce) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
-        while (!app->screenStack.empty())
-            app->popScreen();
+        while (app->stack.pushed())
+            app->stack.pop();
         s.loop = false;
         std::uint32_t const t0 = app->millis();
         panel->dispatch(down(c.note));
@@ -140,9 +140,9 @@ TEST_F(AppPanelTest, HoldingSeqOrLoopOpensItsWindowOnce) {
             binding->run(a);
             EXPECT_EQ(heldAction(binding->holds(), t0 + 5000), HeldAction::none) << "once per hold";
         }
-        EXPECT_EQ(app->topScreen()->id(), c.whileHeld);
+        EXPECT_EQ(app->stack.top()->id(), c.whileHeld);
         panel->dispatch(up(c.note));
-        EXPECT_EQ(app->topScreen()->id(), c.afterRelease);
+        EXPECT_EQ(app->stack.top()->id(), c.afterRelease);
         EXPECT_EQ(s.loop, c.loops);
     }
 }
@@ -189,8 +189,8 @@ TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
     app->goTo(ScreenId::main);
     app->play.armTrack(seqId(), 0);
     app->sendParams();
-    ASSERT_NE(app->topScreen(), nullptr);
-    ASSERT_EQ(app->topScreen()->id(), ScreenId::main);
+    ASSERT_NE(app->stack.top(), nullptr);
+    ASSERT_EQ(app->stack.top()->id(), ScreenId::main);
 
     PanelSnapshot before = lightsSnapshot(*app);
     EXPECT_TRUE(before.padsDriven);
@@ -214,7 +214,7 @@ TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
 
     // Track mute lights the pads over any screen; out of it, a screen without a
     // pad picture of its own leaves the pads to the panel.
-    app->pushScreen(std::make_unique<EditScreen>(ScreenId::addProgram));
+    app->stack.push(std::make_unique<EditScreen>(ScreenId::addProgram));
     EXPECT_TRUE(lightsSnapshot(*app).padsDriven);
     app->ui.padUi.muteMode = 0;
     EXPECT_FALSE(lightsSnapshot(*app).padsDriven);
@@ -239,8 +239,8 @@ TEST_F(AppPanelTest, PowerKeyThenShutDown) {
     panel->powerKeyReady(fds[0]);
     ::close(fds[0]);
     ::close(fds[1]);
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
     panel->dispatch(down(14));
 
     Power::hook() = savedHook;

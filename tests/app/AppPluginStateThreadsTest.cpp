@@ -63,7 +63,7 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
         saveProjectTo(app.host(), app.files, (roots.internal() / "Songs" / "Slow.xpj").string(), {});
         std::uint64_t const longestWaitUs = app.locks().renderWaitMaxUs.load();
         auto job = [&] {  // the disk job's screen goes once the job ended
-            IScreen* top = app.topScreen();
+            IScreen* top = app.stack.top();
             return top && top->id() == DiskJobScreenA::kId ? top : nullptr;
         };
         EXPECT_TRUE(waitUntil([&] { return job() == nullptr; },

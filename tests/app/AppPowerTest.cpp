@@ -23,7 +23,7 @@ protected:
         savedPre = Power::preShutdown();
         Power::preShutdown() = [this] { journal.push_back("preShutdown"); };
         Power::hook() = [this] { journal.push_back("powerOff"); };
-        app->screenMap[ScreenId(0)] = std::make_unique<EditScreen>(0);
+        app->stack.putBase(ScreenId(0), std::make_unique<EditScreen>(0));
         app->goTo(ScreenId::main);
     }
     void TearDown() override {
@@ -39,12 +39,12 @@ protected:
     // The power key, then SHUT DOWN.
     void shutDown() {
         app->onPowerButton();
-        ASSERT_TRUE(app->overlay);
-        EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
-        EXPECT_EQ(app->overlay->model.softKeys[2], "SHUT DOWN");
+        ASSERT_TRUE(app->stack.overlay);
+        EXPECT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
+        EXPECT_EQ(app->stack.overlay->model.softKeys[2], "SHUT DOWN");
         app->onSoftKey(2);
     }
-    void startSave() { app->pushScreen(std::make_unique<EditScreen>(46)); }
+    void startSave() { app->stack.push(std::make_unique<EditScreen>(46)); }
     bool noticeShown() const {
         return app->notice() && app->notice()->title == "Shutting down" &&
                app->notice()->text == "Finishing the save first.";
@@ -59,13 +59,13 @@ TEST_F(AppPowerTest, NothingRunningPowersOffAtOnce) {
     shutDown();
     EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
     EXPECT_EQ(app->transport().state, 0);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(AppPowerTest, CancelAsksNothingMore) {
     app->onPowerButton();
     app->onSoftKey(0);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     frame();
     EXPECT_TRUE(journal.empty());
 }
@@ -79,7 +79,7 @@ TEST_F(AppPowerTest, WaitsForTheSaveThenPowersOff) {
     frame();
     frame();
     EXPECT_TRUE(journal.empty()) << "the save is still on the stack";
-    app->popScreen();
+    app->stack.pop();
     frame();
     EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
     EXPECT_FALSE(app->ui.screenUi.powerOffPending);
@@ -89,7 +89,7 @@ TEST_F(AppPowerTest, AFailedSaveKeepsTheUnitOn) {
     startSave();
     shutDown();
     app->ui.screenUi.powerOffCancel = true;  // the job failed and shows why
-    app->popScreen();
+    app->stack.pop();
     frame();
     EXPECT_TRUE(journal.empty());
     EXPECT_FALSE(app->ui.screenUi.powerOffPending);
@@ -124,9 +124,9 @@ TEST_F(AppPowerTest, ASecondPressCancelsTheWaitAndAsksAgain) {
     app->onPowerButton();
     EXPECT_FALSE(app->ui.screenUi.powerOffPending);
     EXPECT_FALSE(noticeShown());
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
-    app->popScreen();
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
+    app->stack.pop();
     frame();
     EXPECT_TRUE(journal.empty()) << "the cancelled wait does not power off by itself";
 }

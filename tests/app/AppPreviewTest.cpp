@@ -37,8 +37,8 @@ protected:
     // Opens SAVE PREVIEW, sets its rows and presses DO IT.
     void doIt(int from, int row) {
         app->files.openSavePreview();
-        ASSERT_TRUE(app->overlay);
-        for (OverlayField& f : app->overlay->model.fields) {
+        ASSERT_TRUE(app->stack.overlay);
+        for (OverlayField& f : app->stack.overlay->model.fields) {
             if (f.key == "from")
                 f.index = from;
             if (f.key == (from == 0 ? "seq" : "song"))
@@ -46,7 +46,7 @@ protected:
         }
         app->overlaySoftKey(2);
     }
-    PreviewRenderScreenA* preview() const { return dynamic_cast<PreviewRenderScreenA*>(app->topScreen()); }
+    PreviewRenderScreenA* preview() const { return dynamic_cast<PreviewRenderScreenA*>(app->stack.top()); }
     void frame() {
         juce::Image image(juce::Image::RGB, 320, 240, true);
         juce::Graphics g(image);
@@ -57,12 +57,12 @@ protected:
         return waitUntil([&] { return preview() == nullptr; }, [&] { frame(); });
     }
     std::string message() const {
-        return app->overlay && !app->overlay->model.fields.empty()
-                   ? app->overlay->model.title + " / " + app->overlay->model.fields[0].text
+        return app->stack.overlay && !app->stack.overlay->model.fields.empty()
+                   ? app->stack.overlay->model.title + " / " + app->stack.overlay->model.fields[0].text
                    : "";
     }
     std::string previewPath() const { return (dir / "[Previews]" / "Beat.xpj.wav").string(); }
-    ScreenId topId() const { return app->topScreen() ? app->topScreen()->id() : ScreenId(-1); }
+    ScreenId topId() const { return app->stack.top() ? app->stack.top()->id() : ScreenId(-1); }
 
     TempDir dir;
 };
@@ -83,7 +83,7 @@ TEST_F(AppPreview, ASequenceBecomesThePreviewBesideTheProjectAndTheWindowCloses)
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Preview saved");
     EXPECT_EQ(app->notice()->text, "Two · 0:04");
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 
     EXPECT_EQ(storage::findProjectPreview(app->document.projectFile), previewPath()) << "where the browser looks";
     SampleAudio audio;
@@ -124,7 +124,7 @@ TEST_F(AppPreview, ASongStartsAtTheRateTheAppRunsAtUnlessItHoldsAStep) {
     project->songs[2].steps = {{a, 1}};  // offered first: the second entry is song 7
     for (Case const& k : cases) {
         SCOPED_TRACE(k.what);
-        app->closeOverlay();
+        app->stack.closeOverlay();
         FreeMemory none(0);  // the memory check refuses: nothing renders
         project->songs[6].name = "Live";
         project->songs[6].steps = k.steps;

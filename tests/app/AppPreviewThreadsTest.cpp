@@ -37,10 +37,10 @@ protected:
 
     PreviewRenderScreenA* start() {
         app->files.openSavePreview();
-        if (!app->overlay)
+        if (!app->stack.overlay)
             return nullptr;
         app->overlaySoftKey(2);  // the current sequence
-        return dynamic_cast<PreviewRenderScreenA*>(app->topScreen());
+        return dynamic_cast<PreviewRenderScreenA*>(app->stack.top());
     }
     void frame() {
         juce::Image image(juce::Image::RGB, 320, 240, true);
@@ -56,7 +56,7 @@ protected:
         return waitUntil([&] { return gate.entered(); }, [&] { frame(); }) ? screen : nullptr;
     }
     bool finish() {
-        return waitUntil([&] { return app->topScreen() == nullptr || app->topScreen()->id() != ScreenId::render; },
+        return waitUntil([&] { return app->stack.top() == nullptr || app->stack.top()->id() != ScreenId::render; },
                          [&] { frame(); });
     }
     std::string previewPath() const { return (dir / "[Previews]" / "Beat.xpj.wav").string(); }
@@ -82,8 +82,8 @@ TEST_F(AppPreviewThreads, CancelWhileItRunsWritesAndSaysNothing) {
     ASSERT_TRUE(finish());
     EXPECT_TRUE(gate.sawCancel());
     EXPECT_FALSE(app->notice());
-    EXPECT_FALSE(app->overlay);
-    EXPECT_EQ(app->topScreen()->id(), ScreenId::projectWindow);
+    EXPECT_FALSE(app->stack.overlay);
+    EXPECT_EQ(app->stack.top()->id(), ScreenId::projectWindow);
     EXPECT_FALSE(fs::exists(dir / "[Previews]"));
 }
 
@@ -92,7 +92,7 @@ TEST_F(AppPreviewThreads, ClearingTheStackCancelsTheRenderAndJoinsIt) {
     ASSERT_NE(startHeld(gate), nullptr);
     app->backToPreviousMode();  // every stacked screen goes, the render's with its thread
     EXPECT_TRUE(gate.sawCancel());
-    EXPECT_EQ(dynamic_cast<PreviewRenderScreenA*>(app->topScreen()), nullptr);
+    EXPECT_EQ(dynamic_cast<PreviewRenderScreenA*>(app->stack.top()), nullptr);
     frame();
     EXPECT_FALSE(app->notice());
     EXPECT_FALSE(fs::exists(dir / "[Previews]"));

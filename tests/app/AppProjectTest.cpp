@@ -82,7 +82,7 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
     bool shutDown = false;
     OverlayModel power;
     power.title = "SHUTDOWN";
-    app->openOverlay(power, [&](OverlayModel const&, App&) { shutDown = true; });
+    app->stack.openOverlay(power, [&](OverlayModel const&, App&) { shutDown = true; });
     {
         App::Lock hold(app->locks());
         app->files.replaceProject(std::move(next), AudioPool{});
@@ -110,8 +110,8 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
     EXPECT_TRUE(p.qlinksSetUp);
     EXPECT_EQ(p.qlinks, defaultQLinks());
     EXPECT_EQ(app->ui.qlinkBank, 0);
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
     app->overlaySoftKey(2);
     EXPECT_TRUE(shutDown);
     EXPECT_EQ(app->engineProject()->sequences.front().tracks[0].id, ida) << "the engine has the new project";
@@ -179,7 +179,7 @@ TEST_F(AppProject, ANewProjectStartsFromTheSavedDefaultTemplate) {
     EXPECT_EQ(app->project().bpm, 133.0);
     EXPECT_EQ(app->project().name, "");
     EXPECT_EQ(app->document.projectFile, "");
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 // The user's template may be a project of the maker's older software.
@@ -193,7 +193,7 @@ TEST_F(AppProject, ATemplateInTheOlderXmlFormOpensAsTheNewProject) {
     app->document.projectFile = "/somewhere.xpj";
     app->files.newProject();
     Project const& p = app->project();
-    EXPECT_FALSE(app->overlay) << overlayText();
+    EXPECT_FALSE(app->stack.overlay) << overlayText();
     EXPECT_EQ(p.bpm, 133.0);
     ASSERT_EQ(p.programs.size(), 1u);
     EXPECT_EQ(p.programs[0].name, "Synth");

@@ -33,9 +33,9 @@ FxPlugin drive() {
 
 class AppQLinks : public AppTest {
 protected:
-    QLinkScreenA* page() { return dynamic_cast<QLinkScreenA*>(app->topScreen()); }
-    QLinkSlotScreenA* slotScreen() { return dynamic_cast<QLinkSlotScreenA*>(app->topScreen()); }
-    QLinkPickScreenA* pick() { return dynamic_cast<QLinkPickScreenA*>(app->topScreen()); }
+    QLinkScreenA* page() { return dynamic_cast<QLinkScreenA*>(app->stack.top()); }
+    QLinkSlotScreenA* slotScreen() { return dynamic_cast<QLinkSlotScreenA*>(app->stack.top()); }
+    QLinkPickScreenA* pick() { return dynamic_cast<QLinkPickScreenA*>(app->stack.top()); }
     std::string box(int b) {
         int const bank = page()->bank();
         return qlink::summary(project->qlinks[static_cast<std::size_t>(bank * 8 + b)], qlinkContext(app->host()));
@@ -159,7 +159,7 @@ TEST_F(AppQLinks, OpenersAndTheBoxesTheControlsSelect) {
     app->ui.shiftHeld = false;
     ASSERT_NE(page(), nullptr);
     EXPECT_EQ(page()->sel, 0);
-    std::size_t const depth = app->screenStack.size();
+    std::size_t const depth = app->stack.stacked().size();
     app->host().open(ScreenId::qlinks, {.value = 6});
     EXPECT_EQ(page()->sel, 6) << "the page on top only moves its box";
     app->host().open(ScreenId::qlinks, {.value = -1});
@@ -169,7 +169,7 @@ TEST_F(AppQLinks, OpenersAndTheBoxesTheControlsSelect) {
     app->ui.shiftHeld = true;
     app->onKnobFx();
     app->ui.shiftHeld = false;
-    EXPECT_EQ(app->screenStack.size(), depth) << "one page";
+    EXPECT_EQ(app->stack.stacked().size(), depth) << "one page";
 
     struct Move { int knob; bool shift; int sel; };
     Move const moves[] = {{3, false, 0}, {3, true, 4}, {0, false, 1}, {2, true, 7}, {1, true, 6}};
@@ -243,7 +243,7 @@ TEST_F(AppQLinks, UndoKeepsThePageAndTheSlotScreenAndShowsTheRestoredValue) {
     app->undo();
     EXPECT_EQ(slot(4).trk, -1);
     ASSERT_NE(slotScreen(), nullptr) << "the slot screen stays";
-    EXPECT_EQ(app->screenStack.size(), 2u) << "over the page";
+    EXPECT_EQ(app->stack.stacked().size(), 2u) << "over the page";
     app->redo();
     EXPECT_EQ(slot(4).trk, 2);
 }
@@ -388,8 +388,8 @@ protected:
     void setDefault() {
         app->onPadFx();
         softKey(2, true);
-        ASSERT_TRUE(app->overlay);
-        EXPECT_EQ(app->overlay->model.title, "Q-LINKS");
+        ASSERT_TRUE(app->stack.overlay);
+        EXPECT_EQ(app->stack.overlay->model.title, "Q-LINKS");
         app->overlaySoftKey(2);
     }
     Project fresh() {
@@ -407,7 +407,7 @@ TEST_F(AppQLinkDefault, SetDefaultThenANewAppTakesTheFile) {
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Q-Links");
     EXPECT_EQ(app->notice()->text, "Stored as the default");
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     EXPECT_TRUE(std::filesystem::exists(file()));
 
     Project const taken = fresh();
@@ -455,12 +455,12 @@ TEST_F(AppQLinkDefault, AFailedStoreSaysSo) {
             std::filesystem::create_directories(file());
         }
         setDefault();
-        ASSERT_TRUE(app->overlay);
-        EXPECT_EQ(app->overlay->model.title, "Q-LINKS");
-        ASSERT_FALSE(app->overlay->model.fields.empty());
-        EXPECT_EQ(app->overlay->model.fields.front().text, "Save failed.");
+        ASSERT_TRUE(app->stack.overlay);
+        EXPECT_EQ(app->stack.overlay->model.title, "Q-LINKS");
+        ASSERT_FALSE(app->stack.overlay->model.fields.empty());
+        EXPECT_EQ(app->stack.overlay->model.fields.front().text, "Save failed.");
         EXPECT_FALSE(app->notice() && app->notice()->text == "Stored as the default");
-        app->closeOverlay();
+        app->stack.closeOverlay();
         softKey(0);
         std::filesystem::remove_all(roots.internal() / "Orvelin");
     }

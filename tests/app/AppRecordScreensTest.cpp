@@ -60,14 +60,14 @@ protected:
     }
     void hit(int pad) { app->padKeys.padDown(pad, 100, false, clock.nowMicros()); }
     ScreenId top() const {
-        IScreen const* s = app->topScreen();
+        IScreen const* s = app->stack.top();
         return s ? s->id() : ScreenId(-1);
     }
     std::string overlayText() const {
-        return app->overlay && !app->overlay->model.fields.empty() ? app->overlay->model.fields[0].text : "";
+        return app->stack.overlay && !app->stack.overlay->model.fields.empty() ? app->stack.overlay->model.fields[0].text : "";
     }
     SampleRecorder& rec() { return app->sampling.recorder(); }
-    KeepSampleScreenA* keep() { return dynamic_cast<KeepSampleScreenA*>(app->topScreen()); }
+    KeepSampleScreenA* keep() { return dynamic_cast<KeepSampleScreenA*>(app->stack.top()); }
     Program& kit() { return app->project().programs.front(); }
     // A take of `frames` frames on `pad` with split marks at `splits`, stopped and collected into the keep screen.
     void recordTake(int pad, std::uint64_t frames, std::vector<std::uint64_t> const& splits = {}) {
@@ -115,7 +115,7 @@ TEST_F(AppRecordScreens, TheScreensSettingsReachTheRecorderAndTheFile) {
     for (int i = 0; i < 9; ++i)
         app->onSoftKey(1);
     EXPECT_EQ(rec().channelMode, 1);  // MIC records its one channel
-    app->topScreen()->knob({1, 0, 80, false});
+    app->stack.top()->knob({1, 0, 80, false});
     EXPECT_EQ(rec().thresholdDb, -36);
     EXPECT_EQ(storage::readSampleRecord(storage::sampleRecordPath()), app->prefs.sampleRecord);
 }
@@ -293,12 +293,12 @@ TEST_F(AppRecordScreens, LoopWantsADrumProgramOnTheTrack) {
     open();
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kIdle);
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "SAMPLE RECORD");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "SAMPLE RECORD");
     EXPECT_EQ(overlayText(), "The track has no drum program.");
     // The key answers the message's OK.
     app->sampling.onRecordButton();
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(AppRecordScreens, LowMemoryRefusesATakeOrStopsOneThatIsKept) {
@@ -309,10 +309,10 @@ TEST_F(AppRecordScreens, LowMemoryRefusesATakeOrStopsOneThatIsKept) {
     mem::freeHook() = [] { return 79999ul + mem::kReserve; };  // 80 bytes for each frame of a second are needed
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kIdle);
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "LOW MEMORY");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "LOW MEMORY");
     EXPECT_EQ(overlayText(), mem::kRecordMsg);
-    app->closeOverlay();
+    app->stack.closeOverlay();
 
     mem::freeHook() = [] { return 80000ul + mem::kReserve; };
     app->onSoftKey(2);  // armed, waiting for a pad
@@ -322,10 +322,10 @@ TEST_F(AppRecordScreens, LowMemoryRefusesATakeOrStopsOneThatIsKept) {
     frame();  // the take stops at 11 s, the first whole second it outgrows what is free (88,000 bytes)
     ASSERT_EQ(top(), ScreenId::keepSample);
     EXPECT_EQ(keep()->take.frames(), 11000u);
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "LOW MEMORY");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "LOW MEMORY");
     std::string text;
-    for (auto const& f : app->overlay->model.fields)
+    for (auto const& f : app->stack.overlay->model.fields)
         text += (text.empty() ? "" : "\n") + f.text;
     EXPECT_EQ(text, mem::kRecordStop);
 }
@@ -504,7 +504,7 @@ TEST_F(AppRecordScreens, SaveSampleOpensThePick) {
     app->files.openSampleSelect();
     app->setShift(false);
     EXPECT_EQ(top(), ScreenId::saveSamplePick);
-    app->popScreen();
+    app->stack.pop();
     app->sampling.openSavePick();
     EXPECT_EQ(top(), ScreenId::saveSamplePick);
 }

@@ -23,25 +23,25 @@ class AppRejectedEffectsTest : public AppTest {};
 TEST_F(AppRejectedEffectsTest, NothingLeftOutLeavesTheOverlayAlone) {
     RefusedList none({});
     OverlayModel open = makeConfirm("KEEP", "Already up.", "DO IT");
-    app->openOverlay(open);
+    app->stack.openOverlay(open);
     app->showRejectedEffects();
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "KEEP");
-    app->closeOverlay();
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "KEEP");
+    app->stack.closeOverlay();
     app->showRejectedEffects();
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(AppRejectedEffectsTest, LeftOutPlugInsAreNamedUntilOk) {
     RefusedList some({{"/p/a.clap", "com.a.verb", "failed its test"}, {"/p/b.clap", "", "not a plug-in file"}});
     app->showRejectedEffects();
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "PLUGINS NOT LOADED");
-    ASSERT_EQ(app->overlay->model.fields.size(), 2u);
-    EXPECT_EQ(app->overlay->model.fields[0].text, "com.a.verb: failed its test");
-    EXPECT_EQ(app->overlay->model.fields[1].text, "/p/b.clap: not a plug-in file");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "PLUGINS NOT LOADED");
+    ASSERT_EQ(app->stack.overlay->model.fields.size(), 2u);
+    EXPECT_EQ(app->stack.overlay->model.fields[0].text, "com.a.verb: failed its test");
+    EXPECT_EQ(app->stack.overlay->model.fields[1].text, "/p/b.clap: not a plug-in file");
     app->overlaySoftKey(2);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 }  // namespace

@@ -111,10 +111,10 @@ TEST_F(AppResampleDisk, AThreeTrackSongGoesToDiskWithItsStemsAndTheOtherFilesSta
     EXPECT_EQ(step->nav.current, roots.internal().string());
 
     soft(2);  // SAVE: the stem folder is there
-    ASSERT_TRUE(app->overlay.has_value());
-    EXPECT_EQ(app->overlay->model.title, "FOLDER ALREADY EXISTS");
+    ASSERT_TRUE(app->stack.overlay.has_value());
+    EXPECT_EQ(app->stack.overlay->model.title, "FOLDER ALREADY EXISTS");
     soft(0);  // CANCEL keeps everything
-    EXPECT_FALSE(app->overlay.has_value());
+    EXPECT_FALSE(app->stack.overlay.has_value());
     ASSERT_NE(dynamic_cast<ResampleFolderScreenA*>(top()), nullptr);
     EXPECT_EQ(slurp(stems("Kick.wav")), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(stems()), fs::directory_iterator()), 2);
@@ -124,7 +124,7 @@ TEST_F(AppResampleDisk, AThreeTrackSongGoesToDiskWithItsStemsAndTheOtherFilesSta
     ASSERT_NE(top(), nullptr);
     EXPECT_EQ(top()->id(), ScreenId::render);
     ASSERT_TRUE(rendered());
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
     EXPECT_EQ(base(), ScreenId::main);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "Mixed down / Saved Beat Stems");
@@ -157,8 +157,8 @@ TEST_F(AppResampleDisk, AMixdownReplacesItsFileOnlyAfterDoIt) {
     std::ofstream(file) << "old";
     openStep(newResamplePlan(app->host(), 0, "Beat"));
     soft(2);
-    ASSERT_TRUE(app->overlay.has_value());
-    EXPECT_EQ(app->overlay->model.title, "FILE ALREADY EXISTS");
+    ASSERT_TRUE(app->stack.overlay.has_value());
+    EXPECT_EQ(app->stack.overlay->model.title, "FILE ALREADY EXISTS");
     soft(0);
     EXPECT_EQ(slurp(file), "old");
     soft(2);

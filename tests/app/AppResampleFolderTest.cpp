@@ -66,13 +66,13 @@ TEST_F(AppResampleFolder, DiskOpensTheFolderStepWhereTheSamplesLive) {
         {"a home on the card", true, true, "Mixes", roots.external() / "Mixes"},
     };
     for (Case const& c : cases) {
-        while (!app->screenStack.empty())
-            app->popScreen();
+        while (app->stack.pushed())
+            app->stack.pop();
         ASSERT_TRUE(storage::saveHome(storage::HomeKind::Samples, {c.set, c.onCard, c.rel})) << c.what;
         toDisk();
         ASSERT_NE(folder(), nullptr) << c.what;
         EXPECT_EQ(folder()->id(), ScreenId::folderPick) << c.what;
-        EXPECT_EQ(app->screenStack.size(), 3u) << c.what;
+        EXPECT_EQ(app->stack.stacked().size(), 3u) << c.what;
         EXPECT_EQ(folder()->nav.current, c.at.string()) << c.what;
         EXPECT_EQ(folder()->nav.onCard, c.onCard) << c.what;
         EXPECT_EQ(folder()->plan().name, "AB:CD?") << c.what;
@@ -91,8 +91,8 @@ TEST_F(AppResampleFolder, TheHomePickAndTheFolderStepOpenFromTheirOwnCallSites) 
     ASSERT_TRUE(app->host().open(kOpenResampleFolder, ResampleFolderAsk{plan, in("Kits").string()}));
     ASSERT_NE(folder(), nullptr);
     EXPECT_EQ(folder()->nav.current, in("Kits").string());
-    EXPECT_EQ(app->screenStack.size(), 2u);
-    EXPECT_EQ(app->screenStack[0]->id(), app->screenStack[1]->id());
+    EXPECT_EQ(app->stack.stacked().size(), 2u);
+    EXPECT_EQ(app->stack.stacked()[0]->id(), app->stack.stacked()[1]->id());
 }
 
 TEST_F(AppResampleFolder, KeysWalkTheFoldersAndBackAtTheRootReturnsToThePlacement) {
@@ -115,7 +115,7 @@ TEST_F(AppResampleFolder, KeysWalkTheFoldersAndBackAtTheRootReturnsToThePlacemen
     turn(1);
     soft(0);  // CANCEL at the root
     EXPECT_NE(dynamic_cast<ResamplePlaceScreenA*>(top()), nullptr);
-    EXPECT_EQ(app->screenStack.size(), 2u);
+    EXPECT_EQ(app->stack.stacked().size(), 2u);
     EXPECT_TRUE(asks.empty());
 }
 
@@ -125,15 +125,15 @@ TEST_F(AppResampleFolder, SaveAsksBeforeReplacingThenTheCompletionEndsOnMain) {
     toDisk();
     ASSERT_NE(folder(), nullptr);
     soft(2);  // SAVE: the file is there
-    ASSERT_TRUE(app->overlay.has_value());
-    EXPECT_EQ(app->overlay->model.title, "FILE ALREADY EXISTS");
+    ASSERT_TRUE(app->stack.overlay.has_value());
+    EXPECT_EQ(app->stack.overlay->model.title, "FILE ALREADY EXISTS");
     soft(0);  // CANCEL
-    EXPECT_FALSE(app->overlay.has_value());
+    EXPECT_FALSE(app->stack.overlay.has_value());
     EXPECT_NE(folder(), nullptr);
     EXPECT_TRUE(asks.empty());
     soft(2);
     soft(2);  // DO IT
-    EXPECT_FALSE(app->overlay.has_value());
+    EXPECT_FALSE(app->stack.overlay.has_value());
     ASSERT_EQ(asks.size(), 1u);
     EXPECT_EQ(asks[0].plan.paths, (std::vector<std::string>{in("AB_CD_.wav").string()}));
     ASSERT_TRUE(asks[0].done);
@@ -144,7 +144,7 @@ TEST_F(AppResampleFolder, SaveAsksBeforeReplacingThenTheCompletionEndsOnMain) {
         asks[0].done(app->host(), results);
     }
     frame();
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
     EXPECT_EQ(base(), ScreenId::main);
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "Mixed down / Saved AB_CD_.wav");

@@ -44,7 +44,7 @@ protected:
     }
     // The placement step of the plan, turned to a choice and continued.
     void place(ResamplePlan p, int choice) {
-        app->pushScreen(std::make_unique<ResamplePlaceScreenA>(std::move(p)));
+        app->stack.push(std::make_unique<ResamplePlaceScreenA>(std::move(p)));
         turn(choice);
         press(2);
     }
@@ -97,7 +97,7 @@ TEST_F(AppResampleRender, SamplePoolResultsAreRegisteredUnderFreeNames) {
         ASSERT_NE(render(), nullptr);
         EXPECT_EQ(render()->entries(), c.added.size());
         finish();
-        EXPECT_TRUE(app->screenStack.empty());
+        EXPECT_FALSE(app->stack.pushed());
         EXPECT_EQ(base(), ScreenId::main);
         std::vector<std::string> const names = sampleNames();
         ASSERT_EQ(names.size(), before + c.added.size());
@@ -111,7 +111,7 @@ TEST_F(AppResampleRender, SamplePoolResultsAreRegisteredUnderFreeNames) {
         ASSERT_TRUE(app->notice().has_value());
         EXPECT_EQ(app->notice()->title, "Mixed down");
         EXPECT_EQ(app->notice()->text, c.notice);
-        EXPECT_FALSE(app->overlay.has_value());
+        EXPECT_FALSE(app->stack.overlay.has_value());
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(AppResampleRender, PadResultsLandOnTheirPadsOfTheDrumProgram) {
     hit(5);
     press(2);  // DO IT
     finish();
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
     Program const* kit = project->findProgram(program);
     ASSERT_NE(kit, nullptr);
     std::vector<std::string> const want{"Beat", "Beat Drums"};
@@ -155,7 +155,7 @@ TEST_F(AppResampleRender, CancelFromThePanelLeavesTheProjectAndShowsThePlacement
     finish();
     EXPECT_NE(dynamic_cast<ResamplePlaceScreenA*>(top()), nullptr);
     EXPECT_EQ(project->samples.size(), before);
-    EXPECT_FALSE(app->overlay.has_value());
+    EXPECT_FALSE(app->stack.overlay.has_value());
     EXPECT_FALSE(app->document.failedSave);
 }
 
@@ -164,10 +164,10 @@ TEST_F(AppResampleRender, TooLittleMemoryRendersNothingAndSaysSo) {
     place(plan({}), 2);
     finish();
     EXPECT_NE(dynamic_cast<ResamplePlaceScreenA*>(top()), nullptr);
-    ASSERT_TRUE(app->overlay.has_value());
-    EXPECT_EQ(app->overlay->model.title, "LOW MEMORY");
-    ASSERT_FALSE(app->overlay->model.fields.empty());
-    EXPECT_EQ(app->overlay->model.fields[0].text, "Not enough memory to perform audio recording.");
+    ASSERT_TRUE(app->stack.overlay.has_value());
+    EXPECT_EQ(app->stack.overlay->model.title, "LOW MEMORY");
+    ASSERT_FALSE(app->stack.overlay->model.fields.empty());
+    EXPECT_EQ(app->stack.overlay->model.fields[0].text, "Not enough memory to perform audio recording.");
     EXPECT_TRUE(app->document.failedSave);
     EXPECT_TRUE(project->samples.empty());
 }
@@ -176,19 +176,19 @@ TEST_F(AppResampleRender, NoSecondRenderOrWizardOpensOverARender) {
     place(plan({}, 15), 2);
     ResampleRenderScreenA* screen = render();
     ASSERT_NE(screen, nullptr);
-    std::size_t const depth = app->screenStack.size();
+    std::size_t const depth = app->stack.stacked().size();
     app->host().open(kOpenRender, ResampleRenderAsk{plan({}), {}});
     openResample(app->host(), -1, {});
     shift(true);
     hit(10);  // SHIFT + pad 11
     shift(false);
-    EXPECT_EQ(app->screenStack.size(), depth);
+    EXPECT_EQ(app->stack.stacked().size(), depth);
     EXPECT_EQ(top(), screen);
     app->host().open(ScreenId::render);  // no render asked
     EXPECT_EQ(top(), screen);
     press(0);
     finish();
-    EXPECT_EQ(app->screenStack.size(), depth - 1);
+    EXPECT_EQ(app->stack.stacked().size(), depth - 1);
 }
 
 }  // namespace

@@ -49,13 +49,13 @@ TEST_F(AppResampleStemMap, StemsOpensTheMapAndContinueStoresTheGroupsAsOneUndoSt
     ASSERT_NE(dynamic_cast<ResampleStartScreenA*>(top()), nullptr);
     soft(2);
     ASSERT_NE(stemMap(), nullptr);
-    EXPECT_EQ(app->screenStack.size(), 2u);
+    EXPECT_EQ(app->stack.stacked().size(), 2u);
     EXPECT_EQ(stemMap()->trackRows(), 3u);
     EXPECT_TRUE(stemMap()->returnUsed(1));
     EXPECT_FALSE(stemMap()->returnUsed(0));
 
     shiftPad11();  // a step of the wizard is on top: no second one
-    EXPECT_EQ(app->screenStack.size(), 2u);
+    EXPECT_EQ(app->stack.stacked().size(), 2u);
     ASSERT_NE(stemMap(), nullptr);
 
     std::size_t const steps = app->undoHistory().size();
@@ -70,7 +70,7 @@ TEST_F(AppResampleStemMap, StemsOpensTheMapAndContinueStoresTheGroupsAsOneUndoSt
     soft(2);
     auto* place = dynamic_cast<ResamplePlaceScreenA*>(top());
     ASSERT_NE(place, nullptr);
-    EXPECT_EQ(app->screenStack.size(), 3u);
+    EXPECT_EQ(app->stack.stacked().size(), 3u);
     EXPECT_EQ(place->choice(), 0);
     std::vector<Stem> const want{{"Drums + Keys", {0, 2}, {}}, {"Return 2", {}, {1}}};
     EXPECT_EQ(app->project().stems, want);

@@ -40,12 +40,12 @@ protected:
 
 TEST_F(AppResample, ShiftPad11OpensTheStartPageUnlessAWizardStepIsOnTop) {
     app->ui.currentSequenceId = seqId();
-    app->openOverlay(makeConfirm("ASK", "Sure?", "OK"), [](OverlayModel const&, App&) { FAIL(); });
+    app->stack.openOverlay(makeConfirm("ASK", "Sure?", "OK"), [](OverlayModel const&, App&) { FAIL(); });
     openResample(app->host(), -1, {});  // the overlay goes with its action
-    EXPECT_FALSE(app->overlay.has_value());
+    EXPECT_FALSE(app->stack.overlay.has_value());
     ASSERT_NE(start(), nullptr);
     EXPECT_EQ(start()->song(), -1);
-    app->popScreen();
+    app->stack.pop();
 
     struct Case {
         ScreenId onTop;
@@ -57,11 +57,11 @@ TEST_F(AppResample, ShiftPad11OpensTheStartPageUnlessAWizardStepIsOnTop) {
         {ScreenId::convert, 2},
     };
     for (Case const& c : cases) {
-        while (!app->screenStack.empty())
-            app->popScreen();
-        app->pushScreen(std::make_unique<StubScreen>(c.onTop));
+        while (app->stack.pushed())
+            app->stack.pop();
+        app->stack.push(std::make_unique<StubScreen>(c.onTop));
         shiftPad11();
-        EXPECT_EQ(app->screenStack.size(), c.stackAfter) << c.onTop;
+        EXPECT_EQ(app->stack.stacked().size(), c.stackAfter) << c.onTop;
         if (c.stackAfter == 2) {
             EXPECT_NE(start(), nullptr) << c.onTop;
         }
@@ -71,12 +71,12 @@ TEST_F(AppResample, ShiftPad11OpensTheStartPageUnlessAWizardStepIsOnTop) {
 TEST_F(AppResample, WithoutASequenceTheresNothingToPlay) {
     app->ui.currentSequenceId = seqId() + 1000;
     shiftPad11();
-    EXPECT_TRUE(app->screenStack.empty());
-    ASSERT_TRUE(app->overlay.has_value());
-    EXPECT_EQ(app->overlay->model.title, "MIXDOWN");
-    ASSERT_FALSE(app->overlay->model.fields.empty());
-    EXPECT_EQ(app->overlay->model.fields[0].text, "There is no sequence to play.");
-    app->closeOverlay();
+    EXPECT_FALSE(app->stack.pushed());
+    ASSERT_TRUE(app->stack.overlay.has_value());
+    EXPECT_EQ(app->stack.overlay->model.title, "MIXDOWN");
+    ASSERT_FALSE(app->stack.overlay->model.fields.empty());
+    EXPECT_EQ(app->stack.overlay->model.fields[0].text, "There is no sequence to play.");
+    app->stack.closeOverlay();
     // A song needs no current sequence; any index is taken, one past the end too.
     app->host().open(kOpenMixdown, "Late", {.value = static_cast<int>(project->songs.size())});
     ASSERT_NE(start(), nullptr);
@@ -92,7 +92,7 @@ TEST_F(AppResample, MixdownGoesToThePlacementStepWithAFrozenPlan) {
     soft(1);
     auto* place = dynamic_cast<ResamplePlaceScreenA*>(top());
     ASSERT_NE(place, nullptr);
-    EXPECT_EQ(app->screenStack.size(), 2u);
+    EXPECT_EQ(app->stack.stacked().size(), 2u);
     EXPECT_EQ(place->choice(), 0);
     EXPECT_EQ(place->plan().name, "Beat");
     seq().name = "Renamed";  // edits after the plan was made do not reach it

@@ -38,9 +38,9 @@ protected:
         applyRecordSettings(app->sampling.recorder(), app->prefs.sampleRecord);
         app->sendParams();
     }
-    std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
+    std::string overlayTitle() const { return app->stack.overlay ? app->stack.overlay->model.title : ""; }
     std::string overlayText() const {
-        return app->overlay && !app->overlay->model.fields.empty() ? app->overlay->model.fields[0].text : "";
+        return app->stack.overlay && !app->stack.overlay->model.fields.empty() ? app->stack.overlay->model.fields[0].text : "";
     }
     Program& kit() { return app->project().programs.front(); }
 
@@ -239,7 +239,7 @@ TEST_F(AppSampleRecord, TheFrameCapturesAndDrainsWhileARecordingScreenIsUp) {
     EXPECT_EQ(r.writeIndex(), 0u);
     for (ScreenId id : {ScreenId::sampleRecord, ScreenId::keepSample}) {
         SCOPED_TRACE(id);
-        app->pushScreen(std::make_unique<ProbeScreen>(id));
+        app->stack.push(std::make_unique<ProbeScreen>(id));
         frame();
         EXPECT_TRUE(app->sampleRecArmed.load());
         r.start(7);
@@ -248,7 +248,7 @@ TEST_F(AppSampleRecord, TheFrameCapturesAndDrainsWhileARecordingScreenIsUp) {
         frame();
         EXPECT_EQ(r.readIndex(), r.writeIndex());
         EXPECT_EQ(r.takeFrames(), 300u);
-        app->popScreen();
+        app->stack.pop();
         feed(0, 100);  // what came before the frame saw the screen go
         frame();
         EXPECT_FALSE(app->sampleRecArmed.load());
@@ -322,13 +322,13 @@ TEST_F(AppRecall, TheHistoryBecomesASampleOnTheFirstEmptyPad) {
     app->sampling.recall();
     EXPECT_EQ(overlayTitle(), "SAMPLE RECALL");
     EXPECT_EQ(overlayText(), "There is no audio to recall.");
-    app->closeOverlay();
+    app->stack.closeOverlay();
 
     for (int pad = 0; pad < 4; ++pad)
         kit().pads[static_cast<std::size_t>(pad)].layers = {Layer{}};
     feed(0, 10'000);  // ten seconds
     app->sampling.recall();
-    ASSERT_FALSE(app->overlay);
+    ASSERT_FALSE(app->stack.overlay);
     ASSERT_EQ(kit().pads[4].layers.size(), 1u);
     Sample const& s = app->project().samples.back();
     EXPECT_EQ(s.name, "A05");

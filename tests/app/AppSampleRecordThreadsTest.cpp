@@ -117,7 +117,7 @@ TEST_F(AppSampleRecordThreads, RecallAfterAMinuteIsTheLast25SecondsWhileTheFeedR
     std::uint64_t const after = app->inputTaps().inputHistoryWritten();
     audio.join();
     App::ReadLock hold(app->locks());
-    ASSERT_FALSE(app->overlay);
+    ASSERT_FALSE(app->stack.overlay);
     SampleAudio const* a = app->pool().get(app->project().samples.back().id);
     ASSERT_TRUE(a);
     ASSERT_EQ(a->channels, 2);

@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 
 class AppProgressions : public AppTest {
 protected:
-    std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
+    std::string overlayTitle() const { return app->stack.overlay ? app->stack.overlay->model.title : ""; }
     std::string overlayText() const {
-        return app->overlay && !app->overlay->model.fields.empty() ? app->overlay->model.fields[0].text : "";
+        return app->stack.overlay && !app->stack.overlay->model.fields.empty() ? app->stack.overlay->model.fields[0].text : "";
     }
     static PPProgression named(std::string name) {
         PPProgression p;
@@ -44,7 +44,7 @@ TEST_F(AppProgressions, RefusesWhatCannotBeSaved) {
             card = std::getenv("ORVL_EXTERNAL");
             unsetenv("ORVL_EXTERNAL");
         }
-        app->closeOverlay();
+        app->stack.closeOverlay();
         app->files.writeProgression(named(c.name));
         if (card)
             setenv("ORVL_EXTERNAL", card->c_str(), 1);
@@ -71,7 +71,7 @@ TEST_F(AppProgressions, ABuiltinNameAsksFirstAndTheCardFileThenReplacesIt) {
 
 TEST_F(AppProgressions, ANameCannotLeadOutOfTheFolder) {
     app->files.writeProgression(named("../../escape"));
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     EXPECT_TRUE(fs::exists(folder() / "___.._escape.progression"));
     EXPECT_FALSE(fs::exists(roots.external() / "escape.progression"));
     ASSERT_EQ(app->files.progressions.size(), 11u);
@@ -88,11 +88,11 @@ public:
 class AppSavePreview : public AppTest {};
 
 TEST_F(AppSavePreview, OffersTheSequencesAndTheSongsThatCanPlay) {
-    app->pushScreen(std::make_unique<PlainScreen>());
+    app->stack.push(std::make_unique<PlainScreen>());
     app->files.openSavePreview();
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.fields[0].text, "Save the project first.");
-    app->closeOverlay();
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.fields[0].text, "Save the project first.");
+    app->stack.closeOverlay();
 
     app->document.projectFile = "/p/Beat.xpj";
     Sequence& second = app->project().addSequence("Two");
@@ -102,8 +102,8 @@ TEST_F(AppSavePreview, OffersTheSequencesAndTheSongsThatCanPlay) {
     songs[2].steps = {{second.id, 2}};
     songs[3].steps = {{second.id, SongStep::kEnd}};
     app->files.openSavePreview();
-    ASSERT_TRUE(app->overlay);
-    OverlayModel& m = app->overlay->model;
+    ASSERT_TRUE(app->stack.overlay);
+    OverlayModel& m = app->stack.overlay->model;
     EXPECT_EQ(m.title, "SAVE PREVIEW");
     ASSERT_EQ(m.fields.size(), 3u);
     EXPECT_EQ(m.fields[0].options, (std::vector<std::string>{"Sequence", "Song"}));
@@ -114,24 +114,24 @@ TEST_F(AppSavePreview, OffersTheSequencesAndTheSongsThatCanPlay) {
     m.fields[0].index = 1;
     EXPECT_EQ(m.visibleIndices(), (std::vector<int>{0, 2}));
     EXPECT_EQ(m.softKeys[2], "DO IT");
-    app->closeOverlay();
+    app->stack.closeOverlay();
 
     songs[2].steps = {{second.id, SongStep::kEnd}};
     app->files.openSavePreview();
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.fields.size(), 2u) << "no song can play: no song field";
-    EXPECT_EQ(app->overlay->model.fields[0].options, std::vector<std::string>{"Sequence"});
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.fields.size(), 2u) << "no song can play: no song field";
+    EXPECT_EQ(app->stack.overlay->model.fields[0].options, std::vector<std::string>{"Sequence"});
 }
 
 TEST_F(AppSavePreview, NeedsASequenceAndAScreen) {
     app->document.projectFile = "/p/Beat.xpj";
     app->files.openSavePreview();
-    EXPECT_FALSE(app->overlay) << "no screen is current";
-    app->pushScreen(std::make_unique<PlainScreen>());
+    EXPECT_FALSE(app->stack.overlay) << "no screen is current";
+    app->stack.push(std::make_unique<PlainScreen>());
     app->project().sequences.clear();
     app->files.openSavePreview();
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.fields[0].text, "There is no sequence to play.");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.fields[0].text, "There is no sequence to play.");
 }
 
 }  // namespace

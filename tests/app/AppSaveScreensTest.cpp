@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 class AppSaveScreensTest : public SaveTest {
 protected:
-    SaveScreenA* saveScreen() const { return dynamic_cast<SaveScreenA*>(app->topScreen()); }
+    SaveScreenA* saveScreen() const { return dynamic_cast<SaveScreenA*>(app->stack.top()); }
 };
 
 TEST_F(AppSaveScreensTest, SaveAsOfANeverSavedProjectStartsInTheProjectsFolder) {
@@ -62,7 +62,7 @@ TEST_F(AppSaveScreensTest, SavingFromTheProjectWindowClosesBothScreens) {
     app->setShift(true);
     app->padKeys.shiftPad(15);  // SHIFT + pad 16
     app->setShift(false);
-    ASSERT_EQ(app->topScreen()->id(), ScreenId::projectWindow);
+    ASSERT_EQ(app->stack.top()->id(), ScreenId::projectWindow);
     app->onEncoder(1);  // "Save Project As...", the second row of a never-saved project
     app->onPush();
     ASSERT_NE(saveScreen(), nullptr);
@@ -71,7 +71,7 @@ TEST_F(AppSaveScreensTest, SavingFromTheProjectWindowClosesBothScreens) {
     app->onSoftKey(2);
     app->onSoftKeyUp(2);
     ASSERT_TRUE(finishJobs());
-    EXPECT_TRUE(app->screenStack.empty());  // the save screen and the window
+    EXPECT_FALSE(app->stack.pushed());  // the save screen and the window
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "Project saved / Groove");
 

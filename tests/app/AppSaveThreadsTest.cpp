@@ -104,11 +104,11 @@ TEST_F(AppSave, SaveAsCopiesTheOldPreviewOnlyToANewPlace) {
     std::string const old = (dir / "Old.xpj").string();
     put(dir / "[Previews]" / "Old.xpj.WAV", "preview");
     app->document.projectFile = old;
-    app->pushScreen(std::make_unique<PlainScreen>());  // the save screen, popped by the completion
+    app->stack.push(std::make_unique<PlainScreen>());  // the save screen, popped by the completion
     std::string const fresh = (dir / "sub/New.xpj").string();
     saveProjectAs(app->host(), app->files, fresh);
     ASSERT_TRUE(finishJobs());
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
     EXPECT_EQ(slurp(dir / "sub/[Previews]/New.xpj.wav"), "preview");
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title, "Project saved");
@@ -145,7 +145,7 @@ TEST_F(AppSave, TheDefaultTemplateSwapsWholeOrNotAtAll) {
     EXPECT_EQ(slurp(folder + "/Default.xpj"), "xpj Default") << "the old template is back in place";
     EXPECT_FALSE(fs::exists(folder + ".old"));
 
-    app->closeOverlay();
+    app->stack.closeOverlay();
     app->files.clearDefaultTemplate();
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_EQ(app->notice()->title, "Default template cleared");

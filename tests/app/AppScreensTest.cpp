@@ -19,14 +19,14 @@ protected:
     ProbeScreen* pushProbe(int id = ScreenId::sampleEdit) {
         auto s = std::make_unique<ProbeScreen>(id, &log);
         ProbeScreen* raw = s.get();
-        app->pushScreen(std::move(s));
+        app->stack.push(std::move(s));
         return raw;
     }
     void openCounting(OverlayModel m) {
-        app->openOverlay(std::move(m), [this](OverlayModel const& seen, App& a) {
+        app->stack.openOverlay(std::move(m), [this](OverlayModel const& seen, App& a) {
             ++runs;
             seenChoice = seen.choice;
-            overlayOpenInAction = a.overlay.has_value();
+            overlayOpenInAction = a.stack.overlay.has_value();
         });
     }
     std::vector<std::string> log;
@@ -45,7 +45,7 @@ struct BareScreen : IScreen {
 TEST_F(AppScreensTest, BareScreenDefaultsAreHarmless) {
     auto owned = std::make_unique<BareScreen>();
     BareScreen& s = *owned;
-    app->pushScreen(std::move(owned));
+    app->stack.push(std::move(owned));
     EXPECT_FALSE(s.pushLong(app->host()));
     EXPECT_FALSE(s.undoStep(true));
     EXPECT_TRUE(s.padEdits(app->host()));
@@ -74,21 +74,21 @@ TEST_F(AppScreensTest, StackOwnsAndPopsScreens) {
     app->ui.shiftHeld = true;
     pushProbe(42);
     EXPECT_FALSE(app->ui.editing);  // a push clears the editing flag
-    EXPECT_EQ(app->topScreen()->id(), 42);
-    app->popScreen();
+    EXPECT_EQ(app->stack.top()->id(), 42);
+    app->stack.pop();
     EXPECT_EQ(log, (std::vector<std::string>{"destroyed 42"}));
-    EXPECT_EQ(app->topScreen(), first);
+    EXPECT_EQ(app->stack.top(), first);
     EXPECT_TRUE(first->shift);  // the screen on top again hears SHIFT
-    app->popScreen();
-    EXPECT_EQ(app->topScreen(), nullptr);
-    app->popScreen();  // an empty stack only clears the flag
+    app->stack.pop();
+    EXPECT_EQ(app->stack.top(), nullptr);
+    app->stack.pop();  // an empty stack only clears the flag
     EXPECT_EQ(log.size(), 2u);
 }
 
 TEST_F(AppScreensTest, CancelNeverRunsTheAction) {
     openCounting(makeConfirm("DELETE", "Sure?", "DO IT"));
     app->overlaySoftKey(0);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     EXPECT_EQ(runs, 0);
 }
 
@@ -98,45 +98,45 @@ TEST_F(AppScreensTest, DoItRunsAfterClosingWithChoiceOne) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(seenChoice, 1);
     EXPECT_FALSE(overlayOpenInAction);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(AppScreensTest, ActionMayOpenTheNextOverlay) {
-    app->openOverlay(makeConfirm("FIRST", "a", "DO IT"), [](OverlayModel const&, App& a) {
-        a.openOverlay(makeConfirm("SECOND", "b", "DO IT"));
+    app->stack.openOverlay(makeConfirm("FIRST", "a", "DO IT"), [](OverlayModel const&, App& a) {
+        a.stack.openOverlay(makeConfirm("SECOND", "b", "DO IT"));
     });
     app->overlaySoftKey(2);
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "SECOND");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "SECOND");
 }
 
 TEST_F(AppScreensTest, MiddleKeyActsOnlyAfterAResult) {
     openCounting(makeConfirm("Q", "a", "DO IT"));
     app->overlaySoftKey(1);
-    EXPECT_TRUE(app->overlay);
+    EXPECT_TRUE(app->stack.overlay);
     EXPECT_EQ(runs, 0);
-    app->overlay->model.choice = 1;
+    app->stack.overlay->model.choice = 1;
     app->overlaySoftKey(1);
     EXPECT_EQ(runs, 1);
     openCounting(makeConfirm("Q", "a", "DO IT"));
-    app->overlay->model.choice = 2;
+    app->stack.overlay->model.choice = 2;
     app->overlaySoftKey(1);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     EXPECT_EQ(runs, 1);
 }
 
 TEST_F(AppScreensTest, MessagesAndTheShutdownQuestion) {
     app->showMessage("ERROR", "");
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.fields.at(0).text, "Unknown error");
-    EXPECT_EQ(app->overlay->model.fields.at(0).key, "l");
-    EXPECT_EQ(app->overlay->model.softKeys, (std::array<std::string, 3>{"", "", "OK"}));
-    EXPECT_EQ(app->overlay->model.focus, -1);
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, "Unknown error");
+    EXPECT_EQ(app->stack.overlay->model.fields.at(0).key, "l");
+    EXPECT_EQ(app->stack.overlay->model.softKeys, (std::array<std::string, 3>{"", "", "OK"}));
+    EXPECT_EQ(app->stack.overlay->model.focus, -1);
 
     openCounting(makeConfirm("SHUTDOWN", "Do you want to shut down?", "SHUT DOWN"));
     app->showMessage("FIRST", "one");
     app->showMessage("SECOND", "two");
-    EXPECT_EQ(app->overlay->model.title, "SHUTDOWN");
+    EXPECT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
     ASSERT_TRUE(app->pendingMessage());
     EXPECT_EQ(app->pendingMessage()->first, "FIRST");
     EXPECT_EQ(app->pendingMessage()->second, "one");
@@ -157,15 +157,15 @@ TEST_F(AppScreensTest, AskBeforeLeaving) {
         EXPECT_FALSE(a.askBeforeLeaving([](App&) {}));  // the repeated action passes
     };
     EXPECT_FALSE(app->askBeforeLeaving(then));  // no stacked screen
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 
     pushProbe(3);
     pushProbe(4)->question = "The edited theme is lost.";
     pushProbe(5)->question = "Not asked: a lower screen asks first.";
     ASSERT_TRUE(app->askBeforeLeaving(then));
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "DISCARD CHANGES");
-    EXPECT_EQ(app->overlay->model.fields.at(0).text, "The edited theme is lost.");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "DISCARD CHANGES");
+    EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, "The edited theme is lost.");
     EXPECT_EQ(thens, 0);
     app->overlaySoftKey(2);
     EXPECT_EQ(thens, 1);
@@ -174,7 +174,7 @@ TEST_F(AppScreensTest, AskBeforeLeaving) {
 
     app->ui.screenUi.leaveConfirmed = true;
     EXPECT_FALSE(app->askBeforeLeaving(then));
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(AppScreensTest, UndoNames) {
@@ -195,7 +195,7 @@ TEST_F(AppScreensTest, UndoNames) {
     ProbeScreen named(3);
     named.name = "Trim";
     EXPECT_EQ(app->undoNameFor(&named), "Trim");
-    app->openOverlay(makeConfirm("SEQUENCE ACTIONS", "", "DO IT"));
+    app->stack.openOverlay(makeConfirm("SEQUENCE ACTIONS", "", "DO IT"));
     EXPECT_EQ(app->undoNameFor(&named), "Sequence Actions");
 }
 
@@ -212,12 +212,12 @@ TEST_F(AppScreensTest, EncoderRouting) {
     OverlayField a, b;
     a.kind = b.kind = OverlayField::Kind::number;
     m.fields = {a, b};
-    app->openOverlay(m);
+    app->stack.openOverlay(m);
     app->onEncoder(1);
-    EXPECT_EQ(app->overlay->model.focus, 1);
-    app->overlay->model.editing = true;
+    EXPECT_EQ(app->stack.overlay->model.focus, 1);
+    app->stack.overlay->model.editing = true;
     app->onEncoder(4);
-    EXPECT_EQ(app->overlay->model.fields[1].value, 4);
+    EXPECT_EQ(app->stack.overlay->model.fields[1].value, 4);
     EXPECT_EQ(s->valueSteps, -1);
 }
 
@@ -287,7 +287,7 @@ TEST_F(AppScreensTest, OnlyShiftAndPadBankPickATheme) {
         EXPECT_EQ(app->ui.padBank, c.bank);
         themes::setInUse(inUse);
         theme() = before;
-        app->popScreen();
+        app->stack.pop();
     }
 }
 
@@ -320,7 +320,7 @@ TEST_F(AppScreensTest, ABaseScreenFromTheRegistryIsMadeWithTheProjectAndShownByK
     IScreen* const base = app->host().baseScreen(ScreenId::gameMenu);
     ASSERT_NE(base, nullptr);
     app->goTo(ScreenId::gameMenu);
-    EXPECT_EQ(app->topScreen(), base);
+    EXPECT_EQ(app->stack.top(), base);
     EXPECT_NE(app->host().baseScreen(ScreenId::main), nullptr);
     EXPECT_NE(app->host().baseScreen(ScreenId::mixer), nullptr);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "app/PanelRoutes.h"
 #include "FakeScreens.h"
 
 namespace orvl::test {
@@ -17,7 +18,7 @@ protected:
         AppTest::SetUp();
         for (ScreenId id : {ScreenId(0), ScreenId(3), ScreenId(20), ScreenId(2), ScreenId(7)}) {
             auto s = std::make_unique<EditScreen>(id, &log);
-            app->screenMap[id] = std::move(s);
+            app->stack.putBase(id, std::move(s));
         }
         mainLinkStandIn(*app).setPadBankFn = [this](int bank) { mainBank = bank; };
         windowsAsEditScreens(*app, &log);
@@ -29,10 +30,10 @@ protected:
         log.clear();
     }
     void TearDown() override { app.reset(); }
-    ScreenId baseId() const { return app->baseScreen ? app->baseScreen->id() : ScreenId(-1); }
+    ScreenId baseId() const { return app->stack.base() ? app->stack.base()->id() : ScreenId(-1); }
     std::vector<ScreenId> stackIds() const {
         std::vector<ScreenId> ids;
-        for (auto const& s : app->screenStack) ids.push_back(s->id());
+        for (auto const& s : app->stack.stacked()) ids.push_back(s->id());
         return ids;
     }
     std::vector<std::string> log;
@@ -46,7 +47,7 @@ TEST_F(AppStackTest, SampleEditKeepsThePadBankOfMain) {
     app->ui.padBank = 6;  // banks stepped on the sample edit screen
     app->openMixer(MixPage::tracks, false);
     EXPECT_EQ(baseId(), 20);
-    EXPECT_EQ(app->ui.screenUi.prevMode, 3);
+    EXPECT_EQ(app->stack.prevMode, 3);
     EXPECT_EQ(app->ui.padBank, 2);
     EXPECT_EQ(mainBank, 2);
     EXPECT_EQ(app->ui.screenUi.savedPadBank, -1);
@@ -55,14 +56,14 @@ TEST_F(AppStackTest, SampleEditKeepsThePadBankOfMain) {
 
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 3);
-    EXPECT_EQ(app->ui.screenUi.prevMode, 0);
+    EXPECT_EQ(app->stack.prevMode, 0);
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 0) << "prevMode 0 is Main";
 }
 
 TEST_F(AppStackTest, BackToTheSameModeGoesToMain) {
     app->goTo(ScreenId::programEdit);
-    app->ui.screenUi.prevMode = ScreenId(2);
+    app->stack.prevMode = ScreenId(2);
     app->backToPreviousMode();
     EXPECT_EQ(baseId(), 0);
 }
@@ -77,12 +78,42 @@ TEST_F(AppStackTest, GoToBookkeeping) {
     app->goTo(ScreenId::actions);  // no such screen: nothing at all
     EXPECT_TRUE(app->ui.editing);
     EXPECT_EQ(baseId(), 3);
-    EXPECT_EQ(app->ui.screenUi.prevMode, 0);
+    EXPECT_EQ(app->stack.prevMode, 0);
     app->goTo(ScreenId::loadSample);
     EXPECT_EQ(app->ui.chosenProgramId, 0u);
-    EXPECT_EQ(app->ui.screenUi.prevMode, 3);
+    EXPECT_EQ(app->stack.prevMode, 3);
     EXPECT_FALSE(app->ui.editing);
     EXPECT_EQ(log.back(), "shown 7");
+}
+
+// Each family says which mode its base screens stand in: the SEQUENCE or
+// PROGRAM/SAMPLE lights, whether the program picked on the program screens
+// stays picked there and whether it plays.
+TEST_F(AppStackTest, EachBaseScreenLightsKeepsAndPlaysThePickAsItsModeSays) {
+    struct Case {
+        ScreenId id;
+        bool sampleLight, sequenceLight, keepsPick, playsPick;
+    };
+    Case const cases[] = {
+        {ScreenId::main, false, true, false, false},         {ScreenId::stepEdit, false, true, false, false},
+        {ScreenId::gridEdit, false, true, false, false},     {ScreenId::song, false, true, false, false},
+        {ScreenId::programEdit, true, false, true, true},    {ScreenId::pluginProgram, true, false, true, true},
+        {ScreenId::midiProgram, true, false, true, true},    {ScreenId::sampleEdit, true, false, true, false},
+        {ScreenId::mixer, false, false, false, false},       {ScreenId::padPerform, false, false, false, false},
+        {ScreenId::settings, false, false, false, false},    {ScreenId::sampleRecord, false, false, false, false},
+    };
+    for (Case const& c : cases) {
+        app->stack.putBase(c.id, std::make_unique<EditScreen>(c.id, &log));
+        app->ui.chosenProgramId = 9;
+        app->goTo(c.id);
+        ASSERT_EQ(baseId(), c.id);
+        EXPECT_EQ(app->ui.chosenProgramId == 9, c.keepsPick) << int(c.id);
+        app->ui.chosenProgramId = 9;
+        EXPECT_EQ(app->makeParams().chosenProgramId, c.playsPick ? 9u : 0u) << int(c.id);
+        PanelSnapshot const lights = lightsSnapshot(*app);
+        EXPECT_EQ(lights.sampleBase, c.sampleLight) << int(c.id);
+        EXPECT_EQ(lights.sequenceBase, c.sequenceLight) << int(c.id);
+    }
 }
 
 TEST_F(AppStackTest, WindowsOpenOnceOrStack) {
@@ -99,13 +130,13 @@ TEST_F(AppStackTest, WindowsOpenOnceOrStack) {
     app->ui.currentSequenceId = 999;
     app->clearStack();
     app->openSequenceLoop();
-    EXPECT_TRUE(app->screenStack.empty()) << "no sequence has that id";
+    EXPECT_FALSE(app->stack.pushed()) << "no sequence has that id";
 }
 
 TEST_F(AppStackTest, ModalScreenHoldsTheShortcuts) {
     auto modal = std::make_unique<EditScreen>(46, &log);
     modal->isModal = true;
-    app->pushScreen(std::move(modal));
+    app->stack.push(std::move(modal));
     app->openMixer(MixPage::outputs, true);
     app->openTempoWindow(false);
     EXPECT_EQ(baseId(), 0);
@@ -115,13 +146,13 @@ TEST_F(AppStackTest, ModalScreenHoldsTheShortcuts) {
 }
 
 TEST_F(AppStackTest, ClearStackDeletesFromTheTop) {
-    app->pushScreen(std::make_unique<EditScreen>(40, &log));
-    app->pushScreen(std::make_unique<EditScreen>(41, &log));
-    app->openOverlay(makeConfirm("ASK", "Sure?", "OK"));
+    app->stack.push(std::make_unique<EditScreen>(40, &log));
+    app->stack.push(std::make_unique<EditScreen>(41, &log));
+    app->stack.openOverlay(makeConfirm("ASK", "Sure?", "OK"));
     app->ui.editing = true;
     app->clearStack();
     EXPECT_EQ(log, (std::vector<std::string>{"gone 41", "gone 40"}));
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     EXPECT_FALSE(app->ui.editing);
     EXPECT_EQ(baseId(), 0);
 }

@@ -28,7 +28,7 @@ protected:
     // The System entry of the SETTINGS menu pushed, as the user opens the page.
     void openSystemPage(bool editing) {
         app->goTo(ScreenId::settings);
-        auto* menu = dynamic_cast<SettingsScreenA*>(app->topScreen());
+        auto* menu = dynamic_cast<SettingsScreenA*>(app->stack.top());
         ASSERT_NE(menu, nullptr);
         menu->cursor = 9;
         app->ui.editing = editing;
@@ -41,7 +41,7 @@ TEST_F(AppSystemPage, CoresCycleIntoTheEngineAndTheFile) {
     EXPECT_EQ(app->sampler().jobHelpers, 2);
     openSystemPage(true);
     EXPECT_FALSE(app->ui.editing);
-    ASSERT_NE(dynamic_cast<SystemScreenA*>(app->topScreen()), nullptr);
+    ASSERT_NE(dynamic_cast<SystemScreenA*>(app->stack.top()), nullptr);
     struct Step {
         int cores, helpers;
     };
@@ -54,10 +54,10 @@ TEST_F(AppSystemPage, CoresCycleIntoTheEngineAndTheFile) {
         EXPECT_EQ(app->sampler().jobHelpers, s.helpers);
         EXPECT_EQ(readAll(storage::audioCoresPath()), "cores=" + std::to_string(s.cores) + "\n");
     }
-    ASSERT_NE(app->topScreen(), nullptr);
-    EXPECT_EQ(app->topScreen()->id(), ScreenId::settings);
+    ASSERT_NE(app->stack.top(), nullptr);
+    EXPECT_EQ(app->stack.top()->id(), ScreenId::settings);
     app->onSoftKey(0);  // BACK
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
 
     // A new start reads the count and gives the engine its helpers.
     app.reset();
@@ -70,7 +70,7 @@ TEST_F(AppSystemPage, WithTheEngineOnItsOwnThreadTheHelpersChangeAtItsNextBlock)
     app->startAsyncEngine();
     app->publish();
     openSystemPage(false);
-    ASSERT_NE(dynamic_cast<SystemScreenA*>(app->topScreen()), nullptr);
+    ASSERT_NE(dynamic_cast<SystemScreenA*>(app->stack.top()), nullptr);
     app->onSoftKey(1);  // 3 -> 1
     EXPECT_EQ(app->prefs.audioCores, 1);
     EXPECT_EQ(app->sampler().jobHelpers, 2) << "the audio side has not run yet";

@@ -60,7 +60,7 @@ protected:
             },
             [&] { frame(); });
     }
-    std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
+    std::string overlayTitle() const { return app->stack.overlay ? app->stack.overlay->model.title : ""; }
 
     ScopedEnv env;
 };
@@ -158,7 +158,7 @@ TEST_F(BrowseKeys, AProjectLoadsFromItsBrowserOrOffersItsAutoSave) {
     ASSERT_TRUE(settle());
     app->project().bpm = 120.0;
 
-    app->pushScreen(makeProjectBrowser(app->host(), false));
+    app->stack.push(makeProjectBrowser(app->host(), false));
     nav().openPath(file.parent_path().string());
     push();
     EXPECT_EQ(overlayTitle(), "LOAD PROJECT");

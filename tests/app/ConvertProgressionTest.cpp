@@ -55,7 +55,7 @@ protected:
         app->onPush();
         key(2);
     }
-    ConvertProgressionScreenA* window() { return dynamic_cast<ConvertProgressionScreenA*>(app->topScreen()); }
+    ConvertProgressionScreenA* window() { return dynamic_cast<ConvertProgressionScreenA*>(app->stack.top()); }
     OverlayField& row(std::string const& key) {
         for (OverlayField& f : window()->model.fields)
             if (f.key == key)
@@ -78,7 +78,7 @@ protected:
         app->onPush();
     }
     std::string message() {
-        return app->overlay ? app->overlay->model.title + " / " + app->overlay->model.fields.front().text : "";
+        return app->stack.overlay ? app->stack.overlay->model.title + " / " + app->stack.overlay->model.fields.front().text : "";
     }
     fs::path folder() const { return roots.external() / "Orvelin" / "Progressions"; }
 
@@ -89,18 +89,18 @@ TEST_F(ConvertProgression, RefusesWhatItCannotConvert) {
     convert(0);  // the drum kit's track
     EXPECT_EQ(message(), "CONVERT TO PROGRESSION / Convert failed: not a note track.");
     EXPECT_EQ(window(), nullptr);
-    app->closeOverlay();
+    app->stack.closeOverlay();
     convert(1);  // no notes
     EXPECT_EQ(message(), "CONVERT TO PROGRESSION / Convert failed: no notes.");
     EXPECT_EQ(window(), nullptr);
-    app->closeOverlay();
+    app->stack.closeOverlay();
     keysTrack().program = 999999;  // a program that is gone
     convert(1);
     EXPECT_EQ(message(), "CONVERT TO PROGRESSION / Convert failed: not a note track.");
-    app->closeOverlay();
+    app->stack.closeOverlay();
     openConvertProgression(app->host(), app->performHost(), seqId(), 2);  // no such track: nothing at all
     openConvertProgression(app->host(), app->performHost(), seqId() + 1000, 0);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     EXPECT_EQ(window(), nullptr);
 }
 
@@ -193,8 +193,8 @@ TEST_F(ConvertProgression, ShowsTheKeyAndEachChordAndSavesWhatWasEdited) {
     focusOn("cname");
     NameFieldSpec field = window()->nameField();
     app->onPush();
-    ASSERT_NE(dynamic_cast<RenameScreenA*>(app->topScreen()), nullptr) << "the push opens the name entry";
-    app->popScreen();
+    ASSERT_NE(dynamic_cast<RenameScreenA*>(app->stack.top()), nullptr) << "the push opens the name entry";
+    app->stack.pop();
     EXPECT_EQ(field.title, "Chord Name");
     EXPECT_EQ(field.maxLength, 16);
     ASSERT_TRUE(field.onDone);

@@ -31,7 +31,7 @@ struct EditScreen : IScreen {
         add("pushLong");
         return true;
     }
-    bool heldTurn(int steps, ScreenHost&) override {
+    bool heldTurn(int steps) override {
         add("heldTurn " + std::to_string(steps));
         return takesHeldTurn;
     }
@@ -39,7 +39,7 @@ struct EditScreen : IScreen {
         add("softKey " + std::to_string(key) + (shift ? " shift" : ""));
         a.project().bpm += 1;
     }
-    void softKeyUp(int key, ScreenHost&) override { add("softKeyUp " + std::to_string(key)); }
+    void softKeyUp(int key) override { add("softKeyUp " + std::to_string(key)); }
     void step(int steps, ScreenHost&) override { add("step " + std::to_string(steps)); }
     bool undoStep(bool redo) override {
         add(redo ? "undoStep redo" : "undoStep undo");
@@ -61,7 +61,7 @@ struct EditScreen : IScreen {
     NameFieldSpec nameField() override { return name; }
     void setShift(bool down) override { shift = down; }
     void shown() override { add("shown " + std::to_string(sid)); }
-    void padBank(ScreenHost&) override { add("padBank " + std::to_string(sid)); }
+    void padBank() override { add("padBank " + std::to_string(sid)); }
     void tick(ScreenHost&) override { ++ticks; }
 
     void add(std::string line) {

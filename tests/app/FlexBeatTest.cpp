@@ -28,7 +28,7 @@ protected:
         app->onPadFx();
         app->setShift(false);
     }
-    FlexBeatScreenA* screen() { return dynamic_cast<FlexBeatScreenA*>(app->topScreen()); }
+    FlexBeatScreenA* screen() { return dynamic_cast<FlexBeatScreenA*>(app->stack.top()); }
     void record(double tick) {
         MetroSettings m;
         m.countIn = 0;
@@ -59,16 +59,16 @@ protected:
 };
 
 TEST_F(FlexBeatApp, ShiftPadFxOpensTheScreenOnceWithTheShippedBank) {
-    auto& step = static_cast<StepScreenA&>(*app->screenMap[ScreenId::stepEdit]);
+    auto& step = static_cast<StepScreenA&>(*app->stack.baseOf(ScreenId::stepEdit));
     ASSERT_TRUE(step.flexPresetName);
     EXPECT_EQ(step.flexPresetName(2), "3");  // no bank yet: numbers
     open();
     ASSERT_NE(screen(), nullptr);
     ASSERT_NE(app->flexBeat().bank(), nullptr);
     EXPECT_EQ(app->sampler().flex.patterns, app->flexBeat().bank()->data());
-    std::size_t const depth = app->screenStack.size();
+    std::size_t const depth = app->stack.stacked().size();
     open();
-    EXPECT_EQ(app->screenStack.size(), depth);
+    EXPECT_EQ(app->stack.stacked().size(), depth);
     EXPECT_EQ(screen()->title(), "Flex 01");
     EXPECT_EQ(step.flexPresetName(2), "Flex 03");
     EXPECT_EQ(step.flexPresetName(40), "Flex 16");

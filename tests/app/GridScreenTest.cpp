@@ -38,7 +38,7 @@ protected:
         app->ui.currentTrack = 0;
         screen().main = &main;
     }
-    GridScreenA& screen() { return static_cast<GridScreenA&>(*app->screenMap.at(ScreenId(21))); }
+    GridScreenA& screen() { return static_cast<GridScreenA&>(*app->stack.baseOf(ScreenId(21))); }
     GridNav& nav() { return screen().nav; }
     Track& track() { return seq().tracks[0]; }
     template <class F>
@@ -51,7 +51,7 @@ protected:
     void hold(int pad, std::uint32_t ms) {
         screen().pad(pad, app->host());
         clock.advanceMillis(ms);
-        screen().padUp(pad, app->host());
+        screen().padUp(pad);
     }
     FakeGridMain main;
 };
@@ -77,7 +77,7 @@ TEST_F(GridScreen, PadsPlaceNotesWithHeldLengthsAndUndoTakesThemBack) {
 
     input([&] {
         nav().cursor = 23;
-        screen().erase(true, app->host());  // copy it
+        screen().erase(true);  // copy it
         screen().pad(0, app->host());       // paste on the empty step 16
     });
     ASSERT_EQ(track().events.size(), 2u);
@@ -96,7 +96,7 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     };
     auto release = [&] {
         app->ui.heldKeys.softKeyHeld[0] = false;
-        screen().softKeyUp(0, app->host());
+        screen().softKeyUp(0);
     };
     press();
     clock.advanceMillis(100);
@@ -108,7 +108,7 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     EXPECT_TRUE(screen().pickTracks);  // a long hold does not
     press();
     screen().pickBank = 7;
-    EXPECT_TRUE(screen().bankStep(1, app->host()));
+    EXPECT_TRUE(screen().bankStep(1));
     EXPECT_EQ(screen().pickBank, 0);
     screen().pad(4, app->host());
     ASSERT_EQ(main.picks.size(), 1u);
@@ -183,12 +183,12 @@ TEST_F(GridScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
         App::Lock hold(app->locks());
         switch (pick(14)) {
         case 0: screen().pad(pick(16), app->host()); break;
-        case 1: screen().padUp(pick(16), app->host()); break;
+        case 1: screen().padUp(pick(16)); break;
         case 2: screen().encoder(pick(41) - 20); break;
         case 3: app->ui.shiftHeld = !app->ui.shiftHeld; break;
         case 4: screen().push(app->host()); break;
-        case 5: screen().heldTurn(pick(31) - 15, app->host()); (void)screen().heldLabel(); break;
-        case 6: screen().erase(pick(2) == 0, app->host()); break;
+        case 5: screen().heldTurn(pick(31) - 15); (void)screen().heldLabel(); break;
+        case 6: screen().erase(pick(2) == 0); break;
         case 7: screen().softKey(pick(3), pick(2) == 0, app->host()); break;
         case 8: screen().knob({pick(4), 0, pick(128), pick(2) == 0}); break;
         case 9:  // recording or Step Edit adds notes behind the screen's back

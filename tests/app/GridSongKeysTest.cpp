@@ -134,7 +134,7 @@ protected:
         shift(false);
         ASSERT_EQ(base(), 24);
     }
-    SongNav& nav() { return static_cast<SongScreenA&>(*app->screenMap.at(ScreenId(24))).nav; }
+    SongNav& nav() { return static_cast<SongScreenA&>(*app->stack.baseOf(ScreenId(24))).nav; }
     Song& song() { return project->songs[static_cast<std::size_t>(nav().song())]; }
     std::uint32_t idOf(int i) { return project->sequences[static_cast<std::size_t>(i)].id; }
 };
@@ -165,7 +165,7 @@ TEST_F(SongKeys, PadsLoopAndConvertToSequenceEachUndone) {
     turn(1);  // "Convert to Sequence"
     soft(2);  // DO IT
     EXPECT_EQ(base(), 24);
-    EXPECT_EQ(top(), app->baseScreen);
+    EXPECT_EQ(top(), app->stack.base());
     ASSERT_EQ(project->sequences.size(), seqsBefore.size() + 1);
     Sequence const& made = project->sequences.back();
     EXPECT_EQ(made.bars, 18);  // 4 passes of 4 bars, then 2
@@ -200,12 +200,12 @@ TEST_F(SongKeys, DeleteSongAsksFirstAndUndoBringsItBack) {
     project->songs[3].steps = {{idOf(2), 1}};  // an empty shown slot would fall back to this one
     std::vector<Song> const before = project->songs;
     shiftSoft(2);  // SHIFT + DELETE SNG
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "DELETE SONG");
-    EXPECT_EQ(app->overlay->model.fields.at(0).text, "Delete Song 01?");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "DELETE SONG");
+    EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, "Delete Song 01?");
     EXPECT_EQ(project->songs, before);  // nothing before DO IT
     soft(2);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     EXPECT_TRUE(project->songs[0].steps.empty());
     EXPECT_EQ(nav().song(), 3);  // the nearest used slot
     app->undo();

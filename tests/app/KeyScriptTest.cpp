@@ -157,13 +157,13 @@ protected:
 };
 
 TEST_F(KeyScriptRun, BackLeavesAModalScreenAlone) {
-    app->pushScreen(std::make_unique<ModalScreen>(false));
-    app->pushScreen(std::make_unique<ModalScreen>(true));
+    app->stack.push(std::make_unique<ModalScreen>(false));
+    app->stack.push(std::make_unique<ModalScreen>(true));
     EXPECT_TRUE(run(script, *app, "back"));
-    EXPECT_EQ(app->screenStack.size(), 2u);
-    app->screenStack.erase(app->screenStack.begin() + 1);
+    EXPECT_EQ(app->stack.stacked().size(), 2u);
+    app->stack.dropStacked(1);
     EXPECT_TRUE(run(script, *app, "back"));
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
 }
 
 TEST_F(KeyScriptRun, ShiftAndEncoderHoldWords) {
@@ -179,7 +179,7 @@ TEST_F(KeyScriptRun, ShiftAndEncoderHoldWords) {
 }
 
 TEST_F(KeyScriptRun, ATurnWhileHeldTakesThePlaceOfThePush) {
-    app->pushScreen(std::make_unique<ModalScreen>(false));
+    app->stack.push(std::make_unique<ModalScreen>(false));
     EXPECT_TRUE(run(script, *app, "encdown"));
     EXPECT_TRUE(run(script, *app, "up"));
     EXPECT_TRUE(app->ui.heldKeys.pushTurned);
@@ -194,8 +194,8 @@ struct Driven {
     explicit Driven(ManualClock& clock) : project(smallProject()), app(project, clock), binding(app), panel(binding) {
         auto base = std::make_unique<EditScreen>(5, &log);
         base->app = &app;
-        app.screenMap[ScreenId(5)] = std::move(base);
-        app.screenMap[ScreenId::main] = std::make_unique<EditScreen>(ScreenId::main, &log);
+        app.stack.putBase(ScreenId(5), std::move(base));
+        app.stack.putBase(ScreenId::main, std::make_unique<EditScreen>(ScreenId::main, &log));
         app.goTo(ScreenId::addProgram);
         windowsAsEditScreens(app, &log);
         app.host().screens().set(ScreenId::sampleSelect, [this](ScreenHost& host, OpenArgs const&) {
@@ -208,8 +208,8 @@ struct Driven {
         App::ReadLock hold(app.locks());
         Sequence const& s = project.sequences.front();
         std::ostringstream o;
-        o << "top " << int(app.topScreen() ? app.topScreen()->id() : ScreenId(-1)) << " overlay "
-          << (app.overlay ? app.overlay->model.title : "-") << " shift " << app.ui.shiftHeld << " bank " << app.ui.padBank
+        o << "top " << int(app.stack.top() ? app.stack.top()->id() : ScreenId(-1)) << " overlay "
+          << (app.stack.overlay ? app.stack.overlay->model.title : "-") << " shift " << app.ui.shiftHeld << " bank " << app.ui.padBank
           << " mute " << app.ui.padUi.muteMode << " erase " << app.ui.padUi.eraseHeld << " repeat " << app.ui.padUi.noteRepeatOn
           << app.ui.heldKeys.noteRepeatHeld << " tap " << app.ui.tapTempo.tapHeld << " knobfx " << app.ui.qlinkMode << " levels "
           << app.ui.padUi.sixteenLevels << " loop " << s.loop << app.ui.padUi.loopHeld << " seq " << app.ui.padUi.seqHeldOnMain << " transport "
@@ -303,14 +303,14 @@ TEST(KeyScriptPanel, KnobsPadsAndTheScreenWords) {
     EXPECT_EQ(script.knobs, (std::array<int, 3>{0, 20, 64}));
 
     EXPECT_TRUE(run(script, d.app, "sselect"));
-    EXPECT_EQ(d.app.topScreen()->id(), ScreenId::sampleSelect);
+    EXPECT_EQ(d.app.stack.top()->id(), ScreenId::sampleSelect);
 
     EXPECT_TRUE(run(script, d.app, "tempo"));
-    EXPECT_EQ(d.app.topScreen()->id(), ScreenId::tempo);
+    EXPECT_EQ(d.app.stack.top()->id(), ScreenId::tempo);
     EXPECT_TRUE(run(script, d.app, "power"));
-    ASSERT_TRUE(d.app.overlay.has_value());
-    EXPECT_EQ(d.app.overlay->model.title, "SHUTDOWN");
-    d.app.closeOverlay();
+    ASSERT_TRUE(d.app.stack.overlay.has_value());
+    EXPECT_EQ(d.app.stack.overlay->model.title, "SHUTDOWN");
+    d.app.stack.closeOverlay();
 
     EXPECT_TRUE(run(script, d.app, "paddown5:90"));
     EXPECT_EQ(d.app.ui.padUi.lastVelocity, 90);

@@ -29,7 +29,7 @@ protected:
     Program& keys() { return project->programs.back(); }
     void intoProgramMode() {
         openProgramMode(app->host());
-        ASSERT_NE(dynamic_cast<ProgramModeScreenA*>(app->topScreen()), nullptr);
+        ASSERT_NE(dynamic_cast<ProgramModeScreenA*>(app->stack.top()), nullptr);
     }
     std::string ranges() {
         std::string s;
@@ -45,8 +45,8 @@ TEST_F(KeygroupAutoSetTest, DoItOnProgramModeMakesOneKeygroupPerNote) {
     app->programScreen()->nav.allPads = true;
     app->programScreen()->nav.row = 2;
     openKeygroupAutoSet(app->host());
-    ASSERT_TRUE(app->overlay);
-    OverlayModel const& m = app->overlay->model;
+    ASSERT_TRUE(app->stack.overlay);
+    OverlayModel const& m = app->stack.overlay->model;
     EXPECT_EQ(m.title, "AUTOSET");
     ASSERT_EQ(m.fields.size(), 1u);
     EXPECT_EQ(m.fields[0].key, "group");
@@ -54,7 +54,7 @@ TEST_F(KeygroupAutoSetTest, DoItOnProgramModeMakesOneKeygroupPerNote) {
     EXPECT_EQ(m.fields[0].options, (std::vector<std::string>{"Piano (3)", "Bass (1)"}));
     EXPECT_EQ(m.softKeys[2], "DO IT");
     app->overlaySoftKey(2);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     EXPECT_EQ(ranges(), "0-62/60 63-65/64 66-127/67 ");
     EXPECT_EQ(app->programScreen()->nav.row, 0);
     EXPECT_EQ(app->programScreen()->nav.focus, 0);
@@ -78,7 +78,7 @@ TEST_F(KeygroupAutoSetTest, NothingChangesOffProgramModeOrOnADrumProgram) {
             project->sequences.front().tracks[0].program = project->programs.front().id;
         intoProgramMode();
         openKeygroupAutoSet(app->host());
-        ASSERT_TRUE(app->overlay) << c.what;
+        ASSERT_TRUE(app->stack.overlay) << c.what;
         if (c.leaveProgramMode) {
             App::Lock edit(app->locks());
             app->goTo(ScreenId::main);
@@ -93,10 +93,10 @@ TEST_F(KeygroupAutoSetTest, WithoutNotesItSaysSo) {
     project->samples.clear();
     intoProgramMode();
     openKeygroupAutoSet(app->host());
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "AUTOSET");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "AUTOSET");
     bool said = false;
-    for (OverlayField const& f : app->overlay->model.fields)
+    for (OverlayField const& f : app->stack.overlay->model.fields)
         said |= f.text == "No samples named after notes (like \"Piano C3\" or \"Piano 48\").";
     EXPECT_TRUE(said);
 }

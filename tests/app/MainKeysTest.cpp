@@ -42,7 +42,7 @@ protected:
             App::Lock edit(app->locks());
             app->goTo(ScreenId::main);  // as the program's start shows it
         }
-        ASSERT_EQ(app->topScreen(), app->mainScreen());
+        ASSERT_EQ(app->stack.top(), app->mainScreen());
     }
     MainNav& nav() { return app->mainScreen()->nav; }
     // A new App on a new project for the next case; the old App goes first, as it holds the project.
@@ -130,7 +130,7 @@ TEST_F(MainKeysTest, KeySequencesChangeTheProjectAndUndoTakesThemBackByName) {
              ASSERT_EQ(seq().tempo.size(), 2u);
              EXPECT_EQ(seq().tempo[1].t, 3840u);
              EXPECT_EQ(std::make_pair(seq().loopStart, seq().loopEnd), std::make_pair(1u, 5u));
-             EXPECT_EQ(app->topScreen(), app->mainScreen());
+             EXPECT_EQ(app->stack.top(), app->mainScreen());
          },
          {"Delete Bars"}},
         {"SHIFT + ACTIONS on TRACK, Explode with colour groups tapped",
@@ -160,8 +160,8 @@ TEST_F(MainKeysTest, KeySequencesChangeTheProjectAndUndoTakesThemBackByName) {
          [this] {
              ASSERT_EQ(seq().tracks.size(), 3u);
              EXPECT_EQ(app->ui.currentTrack, 2);
-             ASSERT_NE(app->topScreen(), nullptr);
-             EXPECT_EQ(app->topScreen()->id(), 41);
+             ASSERT_NE(app->stack.top(), nullptr);
+             EXPECT_EQ(app->stack.top()->id(), 41);
              Track const& added = seq().tracks[2];
              EXPECT_EQ(added.midiPort, 2);
              EXPECT_FALSE(added.lenFollows);
@@ -185,7 +185,7 @@ TEST_F(MainKeysTest, KeySequencesChangeTheProjectAndUndoTakesThemBackByName) {
              // 130, 110 and 3830, whose step at the end wraps to the start
              EXPECT_EQ(tickOf, (std::map<int, std::uint32_t>{{0, 240}, {1, 0}, {2, 0}}));
              EXPECT_EQ(nav().timeCorrect, 3);
-             EXPECT_FALSE(app->overlay);
+             EXPECT_FALSE(app->stack.overlay);
          },
          {"Time Correct"}},
     };
@@ -295,20 +295,20 @@ TEST_F(MainKeysTest, PadBankReachesTheMainScreensCopy) {
 }
 
 TEST_F(MainKeysTest, ShiftPadsOpenTimeCorrectAndTheMixerOutputs) {
-    app->screenMap[ScreenId(20)] = std::make_unique<EditScreen>(20);
+    app->stack.putBase(ScreenId(20), std::make_unique<EditScreen>(20));
     std::vector<MixPage> shown;
     app->host().screens().set(ScreenId::mixer, [&shown](ScreenHost&, OpenArgs const& args) {
         EXPECT_FALSE(args.flag);
         shown.push_back(static_cast<MixPage>(args.value));
     });
     play({kShift, pad(13), kUnshift});
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "TIME CORRECT");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "TIME CORRECT");
     play({soft(0)});  // CANCEL
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     play({kShift, pad(4), kUnshift});
-    ASSERT_NE(app->topScreen(), nullptr);
-    EXPECT_EQ(app->topScreen()->id(), 20);
+    ASSERT_NE(app->stack.top(), nullptr);
+    EXPECT_EQ(app->stack.top()->id(), 20);
     EXPECT_EQ(shown, std::vector<MixPage>{MixPage::outputs});
 }
 

@@ -45,7 +45,7 @@ protected:
         app->setShift(false);
     }
     SequenceFiles& files() { return app->host().kept<SequenceFiles>(); }
-    ScreenId topId() const { return app->topScreen() ? app->topScreen()->id() : ScreenId(-1); }
+    ScreenId topId() const { return app->stack.top() ? app->stack.top()->id() : ScreenId(-1); }
 
     std::optional<SequenceSaveRequest> request;
     std::vector<std::string> written;
@@ -71,7 +71,7 @@ TEST_F(MainSaveTest, SaveSeqGivesTheSaveScreenTheSequenceItsFormatsAndFolder) {
     EXPECT_EQ(topId(), SequenceSaveRequest::kScreenId);
 
     request.reset();
-    app->popScreen();
+    app->stack.pop();
     app->ui.currentSequenceId = 0;  // none
     saveSeqKey();
     EXPECT_FALSE(request);
@@ -101,7 +101,7 @@ TEST_F(MainSaveTest, TheJobsOutcomes) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         files().lastFolder = remembered;
-        app->closeOverlay();
+        app->stack.closeOverlay();
         written.clear();
         answer = SeqSaveResult{c.ok, c.why, c.leftOut};
         saveSeqKey();
@@ -112,15 +112,15 @@ TEST_F(MainSaveTest, TheJobsOutcomes) {
         ASSERT_TRUE(finishJobs());
         seq().name = "Seq";
         EXPECT_EQ(written, std::vector<std::string>{c.written});
-        EXPECT_EQ(app->overlay ? overlayTitle() + " / " + overlayText() : "", c.message);
+        EXPECT_EQ(app->stack.overlay ? overlayTitle() + " / " + overlayText() : "", c.message);
         EXPECT_EQ(app->notice() ? app->notice()->title + " / " + app->notice()->text : "", c.notice);
         EXPECT_EQ(topId() == SequenceSaveRequest::kScreenId, c.screenStays);
         EXPECT_EQ(files().lastFolder, c.screenStays ? remembered : (dir / "Seqs").string());
         while (topId() == SequenceSaveRequest::kScreenId)
-            app->popScreen();
+            app->stack.pop();
     }
     // The folder saved to is where the next save starts.
-    app->closeOverlay();
+    app->stack.closeOverlay();
     saveSeqKey();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->startFolder, (dir / "Seqs").string());
@@ -134,7 +134,7 @@ TEST_F(MainSaveTest, ASaveThatCannotRunSaysSoAndWritesNothing) {
 
     request->save(app->host(), path, 3);  // no such format position
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed.");
-    app->closeOverlay();
+    app->stack.closeOverlay();
 
     project->sequences.clear();  // the kept sequence is gone
     request->save(app->host(), path, 0);
@@ -182,7 +182,7 @@ TEST_F(MainSaveTest, TheProgramsOwnWriterSavesARealSequenceFile) {
     EXPECT_EQ(back.sequence.tracks[1].events[0].n, 5);
 
     // Saved again with every note in range: the notice.
-    app->closeOverlay();
+    app->stack.closeOverlay();
     seq().tracks[0].events = {hit(480, 3, 100, 240)};
     saveSeqKey();
     ASSERT_TRUE(request);

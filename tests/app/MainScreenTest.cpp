@@ -36,7 +36,7 @@ protected:
     }
     MainNav& nav() { return app->mainScreen()->nav; }
     ActionsScreenA& actions() {
-        auto* a = dynamic_cast<ActionsScreenA*>(app->topScreen());
+        auto* a = dynamic_cast<ActionsScreenA*>(app->stack.top());
         EXPECT_NE(a, nullptr);
         return *a;
     }
@@ -49,13 +49,13 @@ protected:
     }
     // The soft key's undo frame around DO IT, as the App's key handler opens it.
     void doIt() {
-        app->undoBegin(app->undoNameFor(app->topScreen()), app->undoKey(App::UndoInput::kButton, 0), false);
-        app->topScreen()->softKey(2, false, app->host());
+        app->undoBegin(app->undoNameFor(app->stack.top()), app->undoKey(App::UndoInput::kButton, 0), false);
+        app->stack.top()->softKey(2, false, app->host());
         app->undoCommit();
     }
     std::string lastUndoName() { return app->undoHistory().empty() ? "" : app->undoHistory().back().name; }
     std::string message() {
-        return app->overlay ? app->overlay->model.title + " / " + app->overlay->model.fields.front().text : "";
+        return app->stack.overlay ? app->stack.overlay->model.title + " / " + app->stack.overlay->model.fields.front().text : "";
     }
 };
 
@@ -111,7 +111,7 @@ TEST_F(MainScreenTest, SequenceActionRefusals) {
         EXPECT_EQ(message(), c.shown);
         EXPECT_EQ(seq(), before);
         EXPECT_EQ(nav().trackIndex, 1);
-        app->closeOverlay();
+        app->stack.closeOverlay();
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(MainScreenTest, ExplodeRefusalsAndTrackClears) {
     row(actions().model, "act").index = 2;
     actions().softKey(2, false, app->host());
     EXPECT_EQ(message(), "EXPLODE / The track has no notes.");
-    app->closeOverlay();
+    app->stack.closeOverlay();
 
     seq().tracks[0].events.push_back(noteAt(0, 3, 0));
     seq().tracks[0].automation.push_back(AutoEvent{});
@@ -219,7 +219,7 @@ TEST_F(MainScreenTest, AddTrackAndSequenceFromTheSoftKeys) {
         seq().tracks.emplace_back();
     m.softKey(2, false, app->host());
     EXPECT_EQ(message(), "ADD TRACK / There are already 128 tracks.");
-    app->closeOverlay();
+    app->stack.closeOverlay();
     m.nav.focus = 0;
     m.softKey(2, false, app->host());
     EXPECT_EQ(project->sequences.size(), 2u);
@@ -230,13 +230,13 @@ TEST_F(MainScreenTest, TimeCorrectDoItMovesTheArmedTrackAndKeepsTheSettings) {
     for (std::uint32_t t : {130u, 110u, 30710u})
         seq().tracks[0].events.push_back(noteAt(t, 0, 0));
     openTimeCorrect(app->host());
-    ASSERT_TRUE(app->overlay);
-    OverlayModel& m = app->overlay->model;
+    ASSERT_TRUE(app->stack.overlay);
+    OverlayModel& m = app->stack.overlay->model;
     EXPECT_EQ(m.title, "TIME CORRECT");
     EXPECT_EQ(row(m, "tc").options.back(), "Off");
     EXPECT_EQ(row(m, "tc").index, 2);  // 1/16
     row(m, "sw").value = 54;
-    app->undoBegin(app->undoNameFor(app->topScreen()), app->undoKey(App::UndoInput::kButton, 0), false);
+    app->undoBegin(app->undoNameFor(app->stack.top()), app->undoKey(App::UndoInput::kButton, 0), false);
     app->overlaySoftKey(2);
     app->undoCommit();
     std::vector<std::uint32_t> ticks;
@@ -320,8 +320,8 @@ TEST_F(MainScreenTest, DoublePushNeedsTheSamePlaceWithin400Ms) {
     clock.advanceMillis(400);
     m.push(app->host());
     EXPECT_FALSE(m.pushPending);
-    ASSERT_NE(dynamic_cast<TrackEditScreenA*>(app->topScreen()), nullptr);
-    app->popScreen();
+    ASSERT_NE(dynamic_cast<TrackEditScreenA*>(app->stack.top()), nullptr);
+    app->stack.pop();
     m.push(app->host());
     m.encoder(0);  // a turn between cancels the pair
     m.push(app->host());
@@ -332,7 +332,7 @@ TEST_F(MainScreenTest, RenameTrackRefusesReturnNames) {
     MainScreenA& m = *app->mainScreen();
     m.nav.focus = 2;
     ASSERT_TRUE(m.pushLong(app->host()));
-    auto* r = dynamic_cast<RenameScreenA*>(app->topScreen());
+    auto* r = dynamic_cast<RenameScreenA*>(app->stack.top());
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->title, "Rename Track");
     EXPECT_EQ(r->check("return 2"), "A return has that name.");
@@ -450,10 +450,10 @@ TEST_F(MainScreenTest, DeleteQuestionsAskFirstAndDoItDeletes) {
     std::string const name = seq().tracks[0].name;
     nav().focus = 2;
     app->mainScreen()->softKey(2, true, app->host());  // SHIFT + DELETE TRK
-    ASSERT_TRUE(app->overlay.has_value());
-    EXPECT_EQ(app->overlay->model.title, "DELETE TRACK");
-    EXPECT_EQ(app->overlay->model.fields.front().text.rfind("Delete " + name + "?", 0), 0u)
-        << app->overlay->model.fields.front().text;
+    ASSERT_TRUE(app->stack.overlay.has_value());
+    EXPECT_EQ(app->stack.overlay->model.title, "DELETE TRACK");
+    EXPECT_EQ(app->stack.overlay->model.fields.front().text.rfind("Delete " + name + "?", 0), 0u)
+        << app->stack.overlay->model.fields.front().text;
     app->overlaySoftKey(0);  // CANCEL deletes nothing
     EXPECT_EQ(seq().tracks.size(), tracks);
     app->mainScreen()->softKey(2, true, app->host());
@@ -465,8 +465,8 @@ TEST_F(MainScreenTest, DeleteQuestionsAskFirstAndDoItDeletes) {
     std::size_t const sequences = project->sequences.size();
     ASSERT_GE(sequences, 2u);
     app->mainScreen()->softKey(2, true, app->host());  // SHIFT + DELETE SEQ
-    ASSERT_TRUE(app->overlay.has_value());
-    EXPECT_EQ(app->overlay->model.title, "DELETE SEQUENCE");
+    ASSERT_TRUE(app->stack.overlay.has_value());
+    EXPECT_EQ(app->stack.overlay->model.title, "DELETE SEQUENCE");
     app->overlaySoftKey(2);
     EXPECT_EQ(project->sequences.size(), sequences - 1);
 }
@@ -485,13 +485,13 @@ TEST_F(MainScreenTest, TheSmallWindowsOpenAsTheirOwnScreens) {
     };
     for (Case c : {Case{&App::openMetro, ScreenId(36)}, Case{&App::openNextSequence, ScreenId(33)}, Case{&App::openSequenceLoop, ScreenId(53)}}) {
         (app.get()->*c.open)();
-        ASSERT_NE(app->topScreen(), nullptr);
-        EXPECT_EQ(app->topScreen()->id(), c.id);
+        ASSERT_NE(app->stack.top(), nullptr);
+        EXPECT_EQ(app->stack.top()->id(), c.id);
         app->clearStack();
     }
     app->mainScreen()->softKey(0, false, app->host());  // TEMPO
-    ASSERT_NE(app->topScreen(), nullptr);
-    EXPECT_EQ(app->topScreen()->id(), 15);
+    ASSERT_NE(app->stack.top(), nullptr);
+    EXPECT_EQ(app->stack.top()->id(), 15);
 }
 
 }  // namespace
@@ -501,7 +501,7 @@ namespace orvl::test {
 namespace {
 
 TEST_F(MainScreenTest, StepEditWorksOnTheMainScreensGridAndTrack) {
-    auto* step = dynamic_cast<StepScreenA*>(app->screenMap.at(ScreenId(1)).get());
+    auto* step = dynamic_cast<StepScreenA*>(app->stack.baseOf(ScreenId(1)));
     ASSERT_NE(step, nullptr);
     ASSERT_NE(step->main, nullptr);
     nav().timeCorrect = 6;
@@ -538,7 +538,7 @@ TEST_F(MainScreenTest, TheTrackPickerArmsTheTrackOfItsPad) {
     }
     EXPECT_EQ(app->ui.currentTrack, 1);
     EXPECT_EQ(nav().trackIndex, 1);
-    auto* grid = dynamic_cast<GridScreenA*>(app->screenMap.at(ScreenId(21)).get());
+    auto* grid = dynamic_cast<GridScreenA*>(app->stack.baseOf(ScreenId(21)));
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->main, nullptr);
     EXPECT_EQ(grid->main->timeCorrect(), nav().timeCorrect);

@@ -33,7 +33,7 @@ TEST_F(MainWindowsGolden, Windows) {
     seq().loopStart = 2;
     seq().loopEnd = 6;
     openSequenceActions(app->host());
-    auto* actions = dynamic_cast<ActionsScreenA*>(app->topScreen());
+    auto* actions = dynamic_cast<ActionsScreenA*>(app->stack.top());
     ASSERT_NE(actions, nullptr);
     actions->encoder(1);  // "Delete Bars"
     EXPECT_TRUE(matchesGolden(picture(*actions, true), "window-sequence-actions"));

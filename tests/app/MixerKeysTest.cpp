@@ -23,8 +23,7 @@ protected:
         frame();
     }
     MixerScreenA* mixer() const {
-        auto const it = app->screenMap.find(ScreenId::mixer);
-        return it == app->screenMap.end() ? nullptr : dynamic_cast<MixerScreenA*>(it->second.get());
+        return app->stack.baseAs<MixerScreenA>(ScreenId::mixer);
     }
     void mainKey(int focus, int key) {
         app->mainScreen()->nav.focus = focus;

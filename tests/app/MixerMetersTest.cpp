@@ -123,12 +123,12 @@ TEST_F(MixerMeters, AKnobInTheEffectWindowReachesTheRunningInstanceAfterThePubli
     ASSERT_NE(params, nullptr);
 
     app->openMixer(MixPage::tracks, false);
-    auto* mixer = dynamic_cast<MixerScreenA*>(app->screenMap[ScreenId::mixer].get());
+    auto* mixer = dynamic_cast<MixerScreenA*>(app->stack.baseOf(ScreenId::mixer));
     ASSERT_NE(mixer, nullptr);
     mixer->nav.column[2] = 0;
     mixer->nav.row = {MixerNav::Row::Fx, 0};
     app->onPushLong();
-    auto* window = dynamic_cast<FxSlotScreenA*>(app->topScreen());
+    auto* window = dynamic_cast<FxSlotScreenA*>(app->stack.top());
     ASSERT_NE(window, nullptr);
     FxParam const* first = window->nav.pageParam(0);
     ASSERT_NE(first, nullptr);
@@ -159,7 +159,7 @@ TEST_F(MixerMeters, ThePagesViewIsDrawnByTheRunningInstanceElseTheIdleOne) {
         FxSlotOpen req;
         req.nav.slots = [find] { return std::vector<FxSlot*>{find()}; };
         app->host().open(kOpenFxSlot, req);
-        auto* window = dynamic_cast<FxSlotScreenA*>(app->topScreen());
+        auto* window = dynamic_cast<FxSlotScreenA*>(app->stack.top());
         if (!window || !window->nav.viewing())
             return nullptr;
         juce::Image image(juce::Image::RGB, 320, 240, true);

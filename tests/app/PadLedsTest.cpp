@@ -77,7 +77,7 @@ protected:
         if (!shown)
             f.shownWhen = [](OverlayModel const&) { return false; };
         m.fields.push_back(f);
-        app->openOverlay(m);
+        app->stack.openOverlay(m);
     }
     void openPadPerform() {
         app->padKeys.onSixteenLevels();
@@ -100,7 +100,7 @@ TEST_F(PadLeds, AnOverlaysPadSetLightsItsPadsBlueOverAnyScreenAndMode) {
     want.fill(kOff);
     expectPads(lit(), want);
     // A hidden pad-set row gives the pads to the next rule: over the Main screen, the overlay answers false.
-    app->closeOverlay();
+    app->stack.closeOverlay();
     app->ui.padUi.muteMode = 0;
     app->ui.padBank = 0;
     padSetOverlay({3, 5}, false);
@@ -299,7 +299,7 @@ protected:
         hit(11);  // the Song screen
         shift(false);
         ASSERT_EQ(base(), ScreenId::song);
-        screen = dynamic_cast<SongScreenA*>(app->baseScreen);
+        screen = dynamic_cast<SongScreenA*>(app->stack.base());
         ASSERT_NE(screen, nullptr);
     }
     void playing(int step, int pass, bool skip = false) {

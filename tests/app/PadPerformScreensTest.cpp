@@ -29,8 +29,8 @@ protected:
         app->padKeys.onSixteenLevels();
         clock.advanceMillis(100);
         app->padKeys.onSixteenLevels();
-        ASSERT_EQ(app->baseScreen->id(), ScreenId::padPerform);
-        screen = dynamic_cast<PadPerformScreenA*>(app->baseScreen);
+        ASSERT_EQ(app->stack.base()->id(), ScreenId::padPerform);
+        screen = dynamic_cast<PadPerformScreenA*>(app->stack.base());
         ASSERT_NE(screen, nullptr);
         clock.advanceMillis(2000);
     }
@@ -51,7 +51,7 @@ protected:
     void draw() {
         juce::Image img(juce::Image::RGB, 320, 240, true);
         juce::Graphics g(img);
-        app->topScreen()->draw(g, 320, 240, false, false);
+        app->stack.top()->draw(g, 320, 240, false, false);
     }
     // The notes the pads sounded: the drum kit's pad pitched by the note.
     std::vector<int> soundedNotes() {
@@ -227,7 +227,7 @@ TEST_F(PadPerformScreens, PlayHeldPicksTheDrumPadAndSoundsNothing) {
     app->padKeys.onSixteenLevels();
     clock.advanceMillis(100);
     app->padKeys.onSixteenLevels();
-    ASSERT_EQ(app->baseScreen, screen);
+    ASSERT_EQ(app->stack.base(), screen);
     press(2);
     EXPECT_EQ(app->ui.padUi.selectedPad, 5);
     EXPECT_EQ(sink.count(true), 1u);
@@ -242,21 +242,21 @@ TEST_F(PadPerformScreens, TwoPushesWithin400MsOpenThePicker) {
     };
     for (Case const& c : {Case{500, false}, Case{400, true}}) {
         app->onPush();
-        EXPECT_EQ(app->topScreen(), screen);
+        EXPECT_EQ(app->stack.top(), screen);
         clock.advanceMillis(c.gapMs);
         app->onPush();
-        EXPECT_EQ(app->topScreen()->id() == ScreenId::progressionPick, c.opens) << c.gapMs;
+        EXPECT_EQ(app->stack.top()->id() == ScreenId::progressionPick, c.opens) << c.gapMs;
         clock.advanceMillis(1000);
     }
     app->onSoftKey(0);
-    EXPECT_EQ(app->topScreen(), screen);
+    EXPECT_EQ(app->stack.top(), screen);
     // Elsewhere a push forgets the first.
     app->onPush();
     row(2);
     app->onPush();
     row(1);
     app->onPush();
-    EXPECT_EQ(app->topScreen(), screen);
+    EXPECT_EQ(app->stack.top(), screen);
 }
 
 // --- the picker ------------------------------------------------------------------------------------
@@ -269,7 +269,7 @@ protected:
         row(1);
         app->onPush();
         app->onPush();
-        picker = dynamic_cast<ProgressionPickScreenA*>(app->topScreen());
+        picker = dynamic_cast<ProgressionPickScreenA*>(app->stack.top());
         ASSERT_NE(picker, nullptr);
     }
     ProgressionPickScreenA* picker = nullptr;
@@ -291,7 +291,7 @@ TEST_F(Picker, CancelRestoresAndSelectKeeps) {
             app->onPush();
         else
             app->onSoftKey(c.key);
-        EXPECT_EQ(app->topScreen(), screen);
+        EXPECT_EQ(app->stack.top(), screen);
         EXPECT_EQ(pp().progressionName, c.after) << c.key << " " << ::testing::PrintToString(c.turns);
         later();
     }
@@ -348,7 +348,7 @@ class Builder : public PadPerformScreens {
 protected:
     void open() {
         key(2);
-        builder = dynamic_cast<ChordBuilderScreenA*>(app->topScreen());
+        builder = dynamic_cast<ChordBuilderScreenA*>(app->stack.top());
         ASSERT_NE(builder, nullptr);
     }
     void hit(int pad) {
@@ -372,7 +372,7 @@ TEST_F(Builder, EditOpensItOnTheCustomChordAsOneStep) {
     EXPECT_EQ(builder->nav.inversion, 3);
     later();
     app->onSoftKey(0);
-    EXPECT_EQ(app->topScreen(), screen);
+    EXPECT_EQ(app->stack.top(), screen);
     later();
     app->undo();
     EXPECT_EQ(pp().type, PPType::Notes);

@@ -29,7 +29,7 @@ protected:
         RecordingContext rc;
         {
             juce::Graphics g(rc);
-            app->topScreen()->draw(g, 320, 240, false, false);
+            app->stack.top()->draw(g, 320, 240, false, false);
         }
         juce::uint32 fill = 0;
         for (DrawOp const& op : rc.ofKind(DrawOp::Kind::rect))
@@ -49,7 +49,7 @@ TEST_F(PadPerformThreads, AHeldChordShowsAndTheAudioPassAllocatesNothing) {
     app->padKeys.onSixteenLevels();
     clock.advanceMillis(100);
     app->padKeys.onSixteenLevels();
-    ASSERT_EQ(app->topScreen()->id(), ScreenId::padPerform);
+    ASSERT_EQ(app->stack.top()->id(), ScreenId::padPerform);
 
     app->startAsyncEngine();
     app->publish();
@@ -76,7 +76,7 @@ TEST_F(PadPerformThreads, AHeldChordShowsAndTheAudioPassAllocatesNothing) {
     press(0);
     ASSERT_TRUE(waitFor([&] { return app->padKeys.padPerformSounding() == std::vector<int>{60, 64, 67}; }));
     EXPECT_EQ(padZeroFill(), 0xFF00FF00u);
-    EXPECT_FALSE(app->topScreen()->animating());
+    EXPECT_FALSE(app->stack.top()->animating());
     release(0);
     ASSERT_TRUE(waitFor([&] { return app->padKeys.padPerformSounding().empty(); }));
     EXPECT_NE(padZeroFill(), 0xFF00FF00u);

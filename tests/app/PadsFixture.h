@@ -60,7 +60,7 @@ struct PadScreen : ProbeScreen {
     bool ownsPads() const override { return owns; }
     bool padEdits(ScreenHost const&) const override { return false; }
     void pad(int p, ScreenHost&) override { pads.push_back(p); }
-    void padUp(int p, ScreenHost&) override { ups.push_back(p); }
+    void padUp(int p) override { ups.push_back(p); }
     bool owns;
     std::vector<int> pads, ups;
 };
@@ -74,7 +74,7 @@ protected:
     void attach() {
         auto main = std::make_unique<PadScreen>(0);
         mainScreen = main.get();
-        app->screenMap[ScreenId(0)] = std::move(main);
+        app->stack.putBase(ScreenId(0), std::move(main));
         app->goTo(ScreenId::main);
         app->routing().sinks.push_back(&sink);
         app->prefs.midiConfig.padIn = 1;
@@ -87,7 +87,7 @@ protected:
     PadScreen& base(int id, bool owns = false) {
         auto s = std::make_unique<PadScreen>(id, owns);
         PadScreen& ref = *s;
-        app->screenMap[ScreenId(id)] = std::move(s);
+        app->stack.putBase(ScreenId(id), std::move(s));
         app->goTo(ScreenId(id));
         return ref;
     }

@@ -30,8 +30,8 @@ protected:
         app->renderFrame(g, 320, 240);
         return image;
     }
-    int base() const { return app->baseScreen ? app->baseScreen->id() : ScreenId(-1); }
-    IScreen* top() const { return app->topScreen(); }
+    int base() const { return app->stack.base() ? app->stack.base()->id() : ScreenId(-1); }
+    IScreen* top() const { return app->stack.top(); }
 
     void shift(bool down) {
         app->setShift(down);

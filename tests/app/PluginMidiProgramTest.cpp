@@ -53,8 +53,8 @@ protected:
         }
         frame();
     }
-    PluginProgramScreenA& plugin() { return static_cast<PluginProgramScreenA&>(*app->screenMap.at(ScreenId::pluginProgram)); }
-    MidiProgramScreenA& midiScreen() { return static_cast<MidiProgramScreenA&>(*app->screenMap.at(ScreenId::midiProgram)); }
+    PluginProgramScreenA& plugin() { return static_cast<PluginProgramScreenA&>(*app->stack.baseOf(ScreenId::pluginProgram)); }
+    MidiProgramScreenA& midiScreen() { return static_cast<MidiProgramScreenA&>(*app->stack.baseOf(ScreenId::midiProgram)); }
     FxSlotScreenA* window() { return dynamic_cast<FxSlotScreenA*>(top()); }
 
     ListedPlugin synth{instrument("test.synth", "Test Synth"), ListedPlugin::List::Instruments};

@@ -232,7 +232,7 @@ TEST_F(ProcessBass, ExtractMakesALoopingSampleOnTheChosenPad) {
             EXPECT_EQ(pad.layers, std::vector<Layer>(2, old));
             EXPECT_EQ(pad.trig, 0);
         }
-        app->closeOverlay();
+        app->stack.closeOverlay();
         // One undo step takes the tone and the pad back.
         app->undo();
         frame();

@@ -116,10 +116,10 @@ protected:
 
     Sample& sample(std::uint32_t id = 0) { return *app->project().findSample(id ? id : sampleId); }
     SampleEditNav& editor() { return app->padKeys.sampleScreen()->nav; }
-    ProcessScreenA* screen() const { return dynamic_cast<ProcessScreenA*>(app->topScreen()); }
-    std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
+    ProcessScreenA* screen() const { return dynamic_cast<ProcessScreenA*>(app->stack.top()); }
+    std::string overlayTitle() const { return app->stack.overlay ? app->stack.overlay->model.title : ""; }
     std::string overlayText() const {
-        return app->overlay && !app->overlay->model.fields.empty() ? app->overlay->model.fields[0].text : "";
+        return app->stack.overlay && !app->stack.overlay->model.fields.empty() ? app->stack.overlay->model.fields[0].text : "";
     }
 
     // The sample editor on the sample (CHOP for a slice) and PROCESS pressed.

@@ -203,14 +203,14 @@ TEST_F(ProcessKeys, LowMemoryRefusesBeforeAnyCopy) {
             if (!enough) {
                 EXPECT_EQ(overlayText(), "Not enough memory to perform sample edit processing.");
                 EXPECT_FALSE(s->busy);
-                app->closeOverlay();
+                app->stack.closeOverlay();
             }
             mem::freeHook() = nullptr;
             ASSERT_TRUE(finish());
             if (screen())
                 soft(0);
-            if (app->overlay)
-                app->closeOverlay();
+            if (app->stack.overlay)
+                app->stack.closeOverlay();
         }
     }
 }
@@ -224,7 +224,7 @@ TEST_F(ProcessKeys, FailuresAreToldAndTheScreenStays) {
     EXPECT_FALSE(s->busy);
     EXPECT_EQ(overlayTitle(), "PROCESS");
     EXPECT_EQ(overlayText(), "Dead Card failed: the plugin did not start.");
-    app->closeOverlay();
+    app->stack.closeOverlay();
     frame();
 
     // A range process over an empty range (points read from a file the editor has not tidied).

@@ -67,7 +67,7 @@ protected:
         return names;
     }
     void closeMessage() {
-        app->closeOverlay();
+        app->stack.closeOverlay();
         frame();
     }
 
@@ -140,7 +140,7 @@ TEST_F(ProcessStems, SeparateStemsBecomeSamplesAndThePadsLayers) {
             EXPECT_EQ(pad.layers, std::vector<Layer>(3, old));
             EXPECT_EQ(pad.sampleBpm, 77.0);
         }
-        app->closeOverlay();
+        app->stack.closeOverlay();
     }
 }
 

@@ -54,20 +54,20 @@ protected:
         SetUp();
     }
     std::string message() const {
-        if (!app->overlay)
+        if (!app->stack.overlay)
             return "";
-        OverlayModel const& m = app->overlay->model;
+        OverlayModel const& m = app->stack.overlay->model;
         return m.title + " / " + (m.fields.empty() ? "" : m.fields[0].text);
     }
     std::string notice() const { return app->notice() ? app->notice()->title + " / " + app->notice()->text : ""; }
     OverlayField& overlayRow(std::string const& key) {
-        for (OverlayField& f : app->overlay->model.fields)
+        for (OverlayField& f : app->stack.overlay->model.fields)
             if (f.key == key)
                 return f;
         ADD_FAILURE() << "no row " << key;
-        return app->overlay->model.fields.front();
+        return app->stack.overlay->model.fields.front();
     }
-    ActionsScreenA* actions() const { return dynamic_cast<ActionsScreenA*>(app->topScreen()); }
+    ActionsScreenA* actions() const { return dynamic_cast<ActionsScreenA*>(app->stack.top()); }
     std::vector<std::string> programNames() const {
         std::vector<std::string> names;
         for (Program const& p : project->programs)
@@ -90,7 +90,7 @@ TEST_F(ProgramMenusKeysTest, AddPgmAddsTheNextNumberedProgramOfTheTypeTurnedToFo
     EXPECT_EQ(entry->title, "Program Name");
     {
         App::Lock edit(app->locks());
-        app->popScreen();
+        app->stack.pop();
     }
     ASSERT_EQ(top(), static_cast<IScreen*>(add));
     turn(1);  // the focus onto TYPE
@@ -147,7 +147,7 @@ TEST_F(ProgramMenusKeysTest, DeletePgmAsksWithTheTracksCountAndDeletes) {
     shiftSoft(2);  // DELETE PGM
     EXPECT_EQ(message(), "DELETE PROGRAM / Delete Kit? 1 track uses it. It will have no program.");
     soft(0);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
     EXPECT_EQ(project->programs.size(), 4u);
     shiftSoft(2);
     soft(2);
@@ -155,17 +155,17 @@ TEST_F(ProgramMenusKeysTest, DeletePgmAsksWithTheTracksCountAndDeletes) {
     EXPECT_EQ(seq().tracks[0].program, 0u);
     EXPECT_EQ(notice(), "Program deleted / Kit");
 
-    app->closeOverlay();
+    app->stack.closeOverlay();
     shiftSoft(2);  // the armed track has no program now: nothing opens
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(ProgramMenusKeysTest, ProgramWindowSwitchesProgramsOrSetsTheShownDrumProgram) {
     intoProgramMode();
     app->programScreen()->nav.setTab(PTab::Mix);
     shiftSoft(1);
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "PROGRAM");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "PROGRAM");
     EXPECT_EQ(overlayRow("prog").options,
               (std::vector<std::string>{"01 Kit (track)", "02 Program 01", "03 Program 02", "04 Keys"}));
     overlayRow("tune").value = 7;
@@ -189,7 +189,7 @@ TEST_F(ProgramMenusKeysTest, ProgramWindowSwitchesProgramsOrSetsTheShownDrumProg
 
     shiftSoft(1);
     EXPECT_EQ(overlayRow("prog").index, 3);
-    EXPECT_EQ(app->overlay->model.fields.size(), 1u) << "a keygroup program shows only the list";
+    EXPECT_EQ(app->stack.overlay->model.fields.size(), 1u) << "a keygroup program shows only the list";
     soft(2);  // the list unchanged: nothing
     EXPECT_EQ(app->ui.chosenProgramId, keys().id);
 
@@ -215,8 +215,8 @@ TEST_F(ProgramMenusKeysTest, ThePlugInAndMidiProgramScreensOpenTheProgramWindowT
         }
         intoProgramMode(c.screen);
         shiftSoft(1);
-        ASSERT_TRUE(app->overlay) << c.screen;
-        EXPECT_EQ(app->overlay->model.title, "PROGRAM");
+        ASSERT_TRUE(app->stack.overlay) << c.screen;
+        EXPECT_EQ(app->stack.overlay->model.title, "PROGRAM");
         EXPECT_EQ(overlayRow("prog").options.back(), "05 Other (track)");
         overlayRow("prog").index = 0;
         soft(2);
@@ -235,7 +235,7 @@ TEST_F(ProgramMenusKeysTest, ProgramWindowOpensNothingWithoutPrograms) {
         project->programs.clear();
     }
     shiftSoft(1);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(ProgramMenusKeysTest, PadActionsCopyClearAndRefuseOffADrumProgram) {
@@ -306,10 +306,10 @@ TEST_F(ProgramMenusKeysTest, FlattenPadRunsTheFlatteningOfTheFocusedPad) {
     };
     flatten(1500, 1);
     EXPECT_EQ(message(), "FLATTEN PAD / Unable to flatten pad with Sample Play set to Note On or Toggle.");
-    app->closeOverlay();
+    app->stack.closeOverlay();
     kit().pads[2].trig = 0;
     flatten(1500, 1);
-    auto job = [&] { return dynamic_cast<DiskJobScreenA*>(app->topScreen()); };
+    auto job = [&] { return dynamic_cast<DiskJobScreenA*>(app->stack.top()); };
     ASSERT_TRUE(waitUntil([&] { return job() == nullptr; }, [&] {
         if (DiskJobScreenA* j = job())
             j->tick(app->host());

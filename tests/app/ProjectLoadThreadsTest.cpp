@@ -46,14 +46,14 @@ protected:
         ASSERT_TRUE(fs::exists(path));
     }
     IScreen& browser() {
-        app->pushScreen(std::make_unique<ProbeScreen>(ScreenId::projectBrowse));
-        return *app->topScreen();
+        app->stack.push(std::make_unique<ProbeScreen>(ScreenId::projectBrowse));
+        return *app->stack.top();
     }
     // Ticks the load screen on top until it has handed its project over.
     bool finishLoad() {
-        return waitUntil([&] { return !dynamic_cast<ProjectLoadScreenA*>(app->topScreen()); },
+        return waitUntil([&] { return !dynamic_cast<ProjectLoadScreenA*>(app->stack.top()); },
                          [&] {
-                             if (auto* load = dynamic_cast<ProjectLoadScreenA*>(app->topScreen()))
+                             if (auto* load = dynamic_cast<ProjectLoadScreenA*>(app->stack.top()))
                                  load->tick(app->host());
                          });
     }
@@ -69,18 +69,18 @@ TEST_F(ProjectLoad, ASavedProjectLoadsOnItsMainScreenWithItsPath) {
     edit(120.0);
     app->files.setProjectPath("");
     IScreen& below = browser();
-    app->pushScreen(std::make_unique<ProjectLoadScreenA>(below, file(), poolAudioBytes(app->pool())));
+    app->stack.push(std::make_unique<ProjectLoadScreenA>(below, file(), poolAudioBytes(app->pool())));
     ASSERT_TRUE(finishLoad());
-    EXPECT_TRUE(app->screenStack.empty());
-    ASSERT_NE(app->topScreen(), nullptr);
-    EXPECT_EQ(app->topScreen()->id(), ScreenId::main);
+    EXPECT_FALSE(app->stack.pushed());
+    ASSERT_NE(app->stack.top(), nullptr);
+    EXPECT_EQ(app->stack.top()->id(), ScreenId::main);
     EXPECT_EQ(app->files.projectPath(), file());
     EXPECT_EQ(app->project().name, "Live");
     EXPECT_EQ(app->project().bpm, 97.0);
     EXPECT_EQ(app->editCount(), 0u);
     ASSERT_EQ(app->project().samples.size(), 1u);
     EXPECT_EQ(app->pool().frames(app->project().samples[0].id), 256u);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(ProjectLoad, AFailedLoadChangesNeitherProjectNorPath) {
@@ -88,9 +88,9 @@ TEST_F(ProjectLoad, AFailedLoadChangesNeitherProjectNorPath) {
     app->files.setProjectPath("/somewhere/Old.xpj");
     std::size_t const samples = app->project().samples.size();
     IScreen& below = browser();
-    app->pushScreen(std::make_unique<ProjectLoadScreenA>(below, (dir / "Broken.xpj").string(), 0));
+    app->stack.push(std::make_unique<ProjectLoadScreenA>(below, (dir / "Broken.xpj").string(), 0));
     ASSERT_TRUE(finishLoad());
-    EXPECT_EQ(app->topScreen(), &below);
+    EXPECT_EQ(app->stack.top(), &below);
     EXPECT_EQ(overlayTitle(), "LOAD");
     EXPECT_EQ(overlayText().rfind("Load failed: ", 0), 0u) << overlayText();
     EXPECT_EQ(app->files.projectPath(), "/somewhere/Old.xpj");
@@ -110,16 +110,16 @@ TEST_F(ProjectLoad, RecoveryMergesTheAutoSaveOnceTheAutoSaveThreadIsDone) {
     ASSERT_TRUE(app->files.autoSaveRunning());
 
     IScreen& below = browser();
-    app->pushScreen(std::make_unique<AutoSaveFoundScreenA>(below, file()));
+    app->stack.push(std::make_unique<AutoSaveFoundScreenA>(below, file()));
     for (bool shift : {false, true}) {
         app->setShift(shift);
         app->onSoftKey(2);
         EXPECT_EQ(overlayTitle(), "AUTO SAVE");
         EXPECT_EQ(overlayText(), AutoSaveFoundScreenA::kStillWriting);
-        app->closeOverlay();
+        app->stack.closeOverlay();
     }
     app->setShift(false);
-    EXPECT_EQ(app->topScreen()->id(), ScreenId::autoSaveFound);
+    EXPECT_EQ(app->stack.top()->id(), ScreenId::autoSaveFound);
 
     hold = false;
     ASSERT_TRUE(waitUntil([&] { return !app->files.autoSaveRunning(); }, [&] { app->files.autoSaveTick(); }));
@@ -128,7 +128,7 @@ TEST_F(ProjectLoad, RecoveryMergesTheAutoSaveOnceTheAutoSaveThreadIsDone) {
     app->onSoftKey(2);
     ASSERT_TRUE(finishJobs());
     ASSERT_TRUE(finishLoad());
-    EXPECT_EQ(app->topScreen()->id(), ScreenId::main);
+    EXPECT_EQ(app->stack.top()->id(), ScreenId::main);
     EXPECT_EQ(app->project().bpm, 130.0);
     EXPECT_EQ(app->files.projectPath(), file());
     EXPECT_FALSE(fs::exists(autoSaveFolder(file())));

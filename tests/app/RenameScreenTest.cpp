@@ -36,7 +36,7 @@ protected:
                                                  [this](std::string const& n) { accepted.push_back(n); },
                                                  nameCharset(), nullptr, maxLength);
         RenameScreenA& ref = *s;
-        app->pushScreen(std::move(s));
+        app->stack.push(std::move(s));
         return ref;
     }
     void press(RenameScreenA& s, int pad, std::uint64_t afterMs = 100) {
@@ -65,7 +65,7 @@ TEST_F(RenameTest, Construction) {
         RenameScreenA& s = open(c.given, c.maxLength, c.pads);
         EXPECT_EQ(s.name.text, c.text) << c.given;
         EXPECT_EQ(s.name.cursor, c.cursor) << c.given;
-        app->popScreen();
+        app->stack.pop();
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(RenameTest, TheChosenLetterCaseIsTheNextStartsCase) {
     press(s, 3);
     press(s, 3);
     ASSERT_EQ(t9Case(), 2);
-    app->popScreen();
+    app->stack.pop();
     app.reset();
     t9Case() = 0;
     make(smallProject());
@@ -194,7 +194,7 @@ TEST_F(RenameTest, EncoderTyping) {
         s.encoder(c.turn);
         EXPECT_EQ(s.name.text[0], c.result) << c.start << c.turn;
         EXPECT_EQ(s.name.cursor, 0);
-        app->popScreen();
+        app->stack.pop();
     }
     RenameScreenA& s = open("a", 4, false);
     nameCaps() = false;
@@ -231,28 +231,28 @@ TEST_F(RenameTest, LocalUndoAndRedo) {
 TEST_F(RenameTest, DoItWithCheckAndEmptyNames) {
     RenameScreenA& s = open("   ", 8);
     s.softKey(2, false, app->host());
-    EXPECT_EQ(app->topScreen(), &s);
+    EXPECT_EQ(app->stack.top(), &s);
     EXPECT_TRUE(accepted.empty());
     s.allowEmpty = true;
     s.softKey(2, false, app->host());
     EXPECT_EQ(accepted, (std::vector<std::string>{""}));
-    EXPECT_EQ(app->topScreen(), nullptr);
+    EXPECT_EQ(app->stack.top(), nullptr);
 
     auto checked = std::make_unique<RenameScreenA>(
         "THEME NAME", "Orvelin", [this](std::string const& n) { accepted.push_back(n); }, nameCharset(),
         [](std::string const& n) { return n == "Orvelin" ? std::string("Name already in use.") : std::string(); }, 12);
     RenameScreenA& c = *checked;
-    app->pushScreen(std::move(checked));
+    app->stack.push(std::move(checked));
     c.softKey(2, false, app->host());
-    EXPECT_EQ(app->topScreen(), &c);
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "THEME NAME");
-    EXPECT_EQ(app->overlay->model.fields.at(0).text, "Name already in use.");
-    app->closeOverlay();
+    EXPECT_EQ(app->stack.top(), &c);
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "THEME NAME");
+    EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, "Name already in use.");
+    app->stack.closeOverlay();
     c.name.text[7] = '2';
     c.softKey(2, false, app->host());  // the screen is gone when the callback runs
     EXPECT_EQ(accepted.back(), "Orvelin2");
-    EXPECT_EQ(app->topScreen(), nullptr);
+    EXPECT_EQ(app->stack.top(), nullptr);
 }
 
 // ERASE on the front panel while the character row shows: one character
@@ -279,7 +279,7 @@ TEST_F(RenameTest, EraseOnThePanelDeletesFromTheName) {
         EXPECT_EQ(s.name.text, c.text) << c.shift;
         EXPECT_EQ(s.name.cursor, c.cursor) << c.shift;
         EXPECT_TRUE(app->undoHistory().empty()) << c.shift;
-        app->popScreen();
+        app->stack.pop();
     }
 }
 
@@ -313,15 +313,15 @@ TEST_F(RenameTest, ShiftUsedWithAnotherControlKeepsTheLetterCase) {
         EXPECT_EQ(t9Case(), c.t9CaseAfter);
         app->play.transportStop();
         app->ui.recArmed = false;
-        while (!app->screenStack.empty())
-            app->popScreen();
+        while (app->stack.pushed())
+            app->stack.pop();
     }
 }
 
 TEST_F(RenameTest, CancelPopsWithoutAName) {
     RenameScreenA& s = open("Bass");
     s.softKey(0, false, app->host());
-    EXPECT_EQ(app->topScreen(), nullptr);
+    EXPECT_EQ(app->stack.top(), nullptr);
     EXPECT_TRUE(accepted.empty());
 }
 

@@ -187,8 +187,8 @@ TEST_F(SampleEditKeys, LoopWindowOfTheSampleAndOfASlice) {
     s.end = 1500;
     app->padKeys.onLoopButton();
     frame();
-    ASSERT_TRUE(app->overlay.has_value());
-    OverlayModel& m = app->overlay->model;
+    ASSERT_TRUE(app->stack.overlay.has_value());
+    OverlayModel& m = app->stack.overlay->model;
     EXPECT_EQ(m.title, "Loop \xC2\xB7 Ramp");
     auto field = [&m](char const* key) -> OverlayField& {
         for (OverlayField& f : m.fields)
@@ -207,21 +207,21 @@ TEST_F(SampleEditKeys, LoopWindowOfTheSampleAndOfASlice) {
     field("len").value = 200;
     app->onSoftKey(2);
     frame();
-    EXPECT_FALSE(app->overlay.has_value());
+    EXPECT_FALSE(app->stack.overlay.has_value());
     EXPECT_EQ(s.shape.xf, 200);
     // A loop at frame 1 has no room for a crossfade.
     s.loopAt = 1;
     app->padKeys.onLoopButton();
-    ASSERT_TRUE(app->overlay.has_value());
+    ASSERT_TRUE(app->stack.overlay.has_value());
     EXPECT_EQ(field("xf").index, 0);
     field("xf").index = 1;
     app->onSoftKey(2);
     EXPECT_EQ(s.shape.xf, 0);
     // LOOP again closes the window.
     app->padKeys.onLoopButton();
-    ASSERT_TRUE(app->overlay.has_value());
+    ASSERT_TRUE(app->stack.overlay.has_value());
     app->padKeys.onLoopButton();
-    EXPECT_FALSE(app->overlay.has_value());
+    EXPECT_FALSE(app->stack.overlay.has_value());
     app->padKeys.onLoopUp();
 
     // Chop mode: the third slice, whose loop record is made on the way.
@@ -231,14 +231,14 @@ TEST_F(SampleEditKeys, LoopWindowOfTheSampleAndOfASlice) {
     s.sliceLoops.clear();
     nav().selectSlice(2);
     app->padKeys.onLoopButton();
-    ASSERT_TRUE(app->overlay.has_value());
-    EXPECT_EQ(app->overlay->model.title, "Loop \xC2\xB7 Ramp Slice 3");
+    ASSERT_TRUE(app->stack.overlay.has_value());
+    EXPECT_EQ(app->stack.overlay->model.title, "Loop \xC2\xB7 Ramp Slice 3");
     EXPECT_EQ(s.sliceLoops.size(), 4u);
-    app->closeOverlay();
+    app->stack.closeOverlay();
     // Without slices nothing opens.
     s.slices.clear();
     app->padKeys.onLoopButton();
-    EXPECT_FALSE(app->overlay.has_value());
+    EXPECT_FALSE(app->stack.overlay.has_value());
 }
 
 TEST_F(SampleEditKeys, DetectionResultsReachTheSampleUnlessItWentAway) {
@@ -442,8 +442,8 @@ TEST_F(SampleEditKeys, ShiftLoopReversesTheLayerRowOfEveryTargetPad) {
     EXPECT_FALSE(kit().pads[4].layers.size() > 0 && kit().pads[4].layers[0].rev);
     // LOOP on the SAMPLES tab opens the loop window of the layer's sample.
     app->padKeys.onLoopButton();
-    ASSERT_TRUE(app->overlay.has_value());
-    EXPECT_EQ(app->overlay->model.title, "Loop \xC2\xB7 Ramp");
+    ASSERT_TRUE(app->stack.overlay.has_value());
+    EXPECT_EQ(app->stack.overlay->model.title, "Loop \xC2\xB7 Ramp");
 }
 
 }  // namespace

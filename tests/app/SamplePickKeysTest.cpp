@@ -60,7 +60,7 @@ TEST_F(SamplePickKeys, ASecondPushWithin400msOpensTheSampleEditor) {
         EXPECT_EQ(pick()->nav.focus, 2) << c.gapMs;  // Kick, the layer's own
         clock.advanceMillis(c.gapMs - 80);  // push() lets 80 ms pass before its call
         push();
-        EXPECT_TRUE(app->screenStack.empty()) << c.gapMs;
+        EXPECT_FALSE(app->stack.pushed()) << c.gapMs;
         EXPECT_EQ(base(), c.base) << c.gapMs;
         ASSERT_EQ(pad(0).layers.size(), 1u);
         EXPECT_EQ(pad(0).layers[0].sample, kick);
@@ -81,7 +81,7 @@ TEST_F(SamplePickKeys, LoadFromDiskEndsOnProgramModeWithTheFileOnTheLayer) {
     push();  // Load From Disk…
     auto* browser = dynamic_cast<SampleSelectScreenA*>(top());
     ASSERT_NE(browser, nullptr);
-    EXPECT_EQ(app->screenStack.size(), 2u);  // the pick waits below
+    EXPECT_EQ(app->stack.stacked().size(), 2u);  // the pick waits below
     std::vector<SampleEntry> const& entries = browser->nav.entries;
     auto const at = std::find_if(entries.begin(), entries.end(),
                                  [&](SampleEntry const& e) { return e.path == file.string(); });
@@ -93,7 +93,7 @@ TEST_F(SamplePickKeys, LoadFromDiskEndsOnProgramModeWithTheFileOnTheLayer) {
     soft(2);  // LOAD
     ASSERT_TRUE(settle());
 
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
     EXPECT_EQ(top(), app->programScreen());
     ASSERT_EQ(pad(0).layers.size(), 2u);
     EXPECT_EQ(pad(0).layers[0].sample, kick);

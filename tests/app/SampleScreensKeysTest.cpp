@@ -41,14 +41,14 @@ protected:
 
     Project& proj() { return app->project(); }
     Program& kit() { return proj().programs.front(); }
-    std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
+    std::string overlayTitle() const { return app->stack.overlay ? app->stack.overlay->model.title : ""; }
     std::string overlayText() const {
-        return app->overlay && !app->overlay->model.fields.empty() ? app->overlay->model.fields[0].text : "";
+        return app->stack.overlay && !app->stack.overlay->model.fields.empty() ? app->stack.overlay->model.fields[0].text : "";
     }
     // Ticks the disk job's screen until its completion has run.
     bool finishJobs() {
         auto job = [this] {
-            IScreen* t = app->topScreen();
+            IScreen* t = app->stack.top();
             return t && t->id() == DiskJobScreenA::kId ? t : nullptr;
         };
         return waitUntil([&] { return job() == nullptr; },

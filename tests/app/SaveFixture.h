@@ -37,7 +37,7 @@ protected:
     // Ticks the top screen until no disk job is stacked (a completion may stack the next).
     bool finishJobs() {
         auto job = [this] {
-            IScreen* top = app->topScreen();
+            IScreen* top = app->stack.top();
             return top && top->id() == DiskJobScreenA::kId ? top : nullptr;
         };
         return waitUntil([&] { return job() == nullptr; },
@@ -56,9 +56,9 @@ protected:
         std::ofstream(p, std::ios::binary) << text;
     }
 
-    std::string overlayTitle() const { return app->overlay ? app->overlay->model.title : ""; }
+    std::string overlayTitle() const { return app->stack.overlay ? app->stack.overlay->model.title : ""; }
     std::string overlayText() const {
-        return app->overlay && !app->overlay->model.fields.empty() ? app->overlay->model.fields[0].text : "";
+        return app->stack.overlay && !app->stack.overlay->model.fields.empty() ? app->stack.overlay->model.fields[0].text : "";
     }
 
     TempDir dir;

@@ -234,12 +234,12 @@ TEST_F(SdLend, PopsItselfOnceIdle) {
     auto screen = std::make_unique<SdAccessScreenA>(app->sdDeviceSwitchFn, card);
     SdAccessScreenA& s = *screen;
     s.access.state = SdAccess::lent;
-    app->pushScreen(std::move(screen));
+    app->stack.push(std::move(screen));
     s.tick(app->host());
-    ASSERT_EQ(app->screenStack.size(), 1u);
+    ASSERT_EQ(app->stack.stacked().size(), 1u);
     s.access.state = SdAccess::idle;
     s.tick(app->host());
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
     EXPECT_FALSE(fs::exists(root / "run/orvelin/sd-busy"));
     EXPECT_TRUE(calls().empty());  // nothing was lent, so nothing is undone
 }
@@ -252,10 +252,10 @@ TEST_F(SdLend, ClosingTheScreenGivesTheCardBack) {
     auto screen = std::make_unique<SdAccessScreenA>(app->sdDeviceSwitchFn, card);
     SdAccessScreenA& s = *screen;
     s.access.start();
-    app->pushScreen(std::move(screen));
+    app->stack.push(std::move(screen));
     ASSERT_TRUE(waitUntil([&] { return s.access.state.load() == SdAccess::lent; }));
 
-    app->popScreen();  // left some other way than EXIT
+    app->stack.pop();  // left some other way than EXIT
     EXPECT_FALSE(fs::exists(root / "run/orvelin/sd-busy"));
     EXPECT_EQ(calls(), (std::vector<std::string>{"az0x-usb-gadget switch sd-access", "az0x-usb-gadget switch ",
                                                  mountCall()}));
@@ -285,8 +285,8 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
         app->setShift(true);
         app->padKeys.shiftPad(15);  // SHIFT + pad 16
         app->setShift(false);
-        ASSERT_NE(app->topScreen(), nullptr);
-        ASSERT_EQ(app->topScreen()->id(), ScreenId::projectWindow);
+        ASSERT_NE(app->stack.top(), nullptr);
+        ASSERT_EQ(app->stack.top()->id(), ScreenId::projectWindow);
         app->onEncoder(20);  // the last row
         app->onPush();
     };
@@ -295,20 +295,20 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
     app->files.autoSaveTick();
     ASSERT_TRUE(app->files.autoSaveRunning());
     sdRow();
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "SD CARD ACCESS");
-    EXPECT_EQ(app->overlay->model.fields.at(0).text, "An auto save is being written. Try again in a moment.");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "SD CARD ACCESS");
+    EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, "An auto save is being written. Try again in a moment.");
     EXPECT_TRUE(switches.empty());
-    EXPECT_EQ(app->topScreen()->id(), ScreenId::projectWindow);  // the window stays
-    app->closeOverlay();
+    EXPECT_EQ(app->stack.top()->id(), ScreenId::projectWindow);  // the window stays
+    app->stack.closeOverlay();
     hold = false;
     ASSERT_TRUE(waitUntil([&] { return !app->files.autoSaveRunning(); }, [&] { app->files.autoSaveTick(); }));
 
     sdRow();
-    ASSERT_EQ(app->topScreen()->id(), ScreenId::sdAccess);
+    ASSERT_EQ(app->stack.top()->id(), ScreenId::sdAccess);
     EXPECT_EQ(switches, std::vector<bool>{true});
     EXPECT_TRUE(fs::exists(root / "run/orvelin/sd-busy"));
-    auto* screen = dynamic_cast<SdAccessScreenA*>(app->topScreen());
+    auto* screen = dynamic_cast<SdAccessScreenA*>(app->stack.top());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(waitUntil([&] { return screen->access.state.load() == SdAccess::lent; }));
     EXPECT_EQ(calls(), std::vector<std::string>{"az0x-usb-gadget switch sd-access"});
@@ -317,7 +317,7 @@ TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
     clock.advanceMillis(600001);
     app->files.autoSaveTick();
     EXPECT_FALSE(app->files.autoSaveRunning());
-    app->popScreen();
+    app->stack.pop();
     EXPECT_EQ(switches, (std::vector<bool>{true, false}));
 }
 

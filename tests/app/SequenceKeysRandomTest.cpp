@@ -44,20 +44,20 @@ protected:
         if (app->undoHistory().size() > UndoHistory::kMaxSteps || app->redoHistory().size() > UndoHistory::kMaxSteps)
             return ::testing::AssertionFailure() << "undo " << app->undoHistory().size() << ", redo "
                                                  << app->redoHistory().size() << " steps";
-        if (auto const* step = dynamic_cast<StepScreenA const*>(app->baseScreen)) {
+        if (auto const* step = dynamic_cast<StepScreenA const*>(app->stack.base())) {
             StepEditNav const& n = step->nav;
             bool const inside = n.items.empty() ? n.selected == 0
                                                 : n.selected >= 0 && n.selected < static_cast<int>(n.items.size());
             if (!inside)
                 return ::testing::AssertionFailure() << "Step Edit row " << n.selected << " of " << n.items.size();
-        } else if (auto const* grid = dynamic_cast<GridScreenA const*>(app->baseScreen)) {
+        } else if (auto const* grid = dynamic_cast<GridScreenA const*>(app->stack.base())) {
             // The page may follow playback away from the cursor; both stay on the grid.
             GridNav const& n = grid->nav;
             if (n.totalSteps() < 1 || n.cursorInUse() < 0 || n.cursorInUse() >= n.totalSteps() || n.pageInUse() < 0 ||
                 n.pageInUse() % GridNav::kPageSteps != 0 || n.pageInUse() >= n.totalSteps())
                 return ::testing::AssertionFailure() << "Grid Edit step " << n.cursorInUse() << ", page "
                                                      << n.pageInUse() << " of " << n.totalSteps() << " steps";
-        } else if (auto const* song = dynamic_cast<SongScreenA const*>(app->baseScreen)) {
+        } else if (auto const* song = dynamic_cast<SongScreenA const*>(app->stack.base())) {
             SongNav const& n = song->nav;
             if (n.song() < 0 || n.song() >= static_cast<int>(project->songs.size()) || n.focusInUse() < 0 ||
                 n.focusInUse() > n.endPlace())

@@ -46,13 +46,13 @@ protected:
     }
     // From the menu: the entry's page with the row focused.
     void openPage(int entry, int row) {
-        while (!app->screenStack.empty())
-            app->popScreen();
+        while (app->stack.pushed())
+            app->stack.pop();
         app->ui.editing = false;
         app->onEncoder(-20);
         app->onEncoder(entry);
         app->onPush();
-        ASSERT_EQ(app->screenStack.size(), 1u);
+        ASSERT_EQ(app->stack.stacked().size(), 1u);
         app->onEncoder(row);
     }
     // The same, ready to change the row's value.
@@ -137,10 +137,10 @@ TEST_F(SettingsScreensApp, ClearingAHomeSaysSoAndTheMenuLeavesForThePreviousMode
     EXPECT_TRUE(fs::exists(roots.internal() / "Orvelin" / "home-folders.txt"));
 
     app->onSoftKey(0);  // BACK: the page goes
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
     app->onSoftKey(0);  // BACK on the menu: the Main screen, where SETTINGS was opened from
-    ASSERT_NE(app->baseScreen, nullptr);
-    EXPECT_EQ(app->baseScreen->id(), ScreenId::main);
+    ASSERT_NE(app->stack.base(), nullptr);
+    EXPECT_EQ(app->stack.base()->id(), ScreenId::main);
 }
 
 TEST_F(SettingsScreensApp, TheMenuReachesTheMidiConfigurationTheSystemPageAndTheHomePicks) {
@@ -153,8 +153,8 @@ TEST_F(SettingsScreensApp, TheMenuReachesTheMidiConfigurationTheSystemPageAndThe
     for (Case const c : {Case{2, -1, "midi"}, Case{9, -1, "system"}, Case{4, 0, "projects home"},
                          Case{4, 1, "samples home"}}) {
         SCOPED_TRACE(c.what);
-        while (!app->screenStack.empty())
-            app->popScreen();
+        while (app->stack.pushed())
+            app->stack.pop();
         {
             App::Lock hold(app->locks());
             app->goTo(ScreenId::settings);
@@ -164,11 +164,11 @@ TEST_F(SettingsScreensApp, TheMenuReachesTheMidiConfigurationTheSystemPageAndThe
         app->onEncoder(c.entry);
         app->onPush();
         if (c.row >= 0) {
-            ASSERT_EQ(app->screenStack.size(), 1u);
+            ASSERT_EQ(app->stack.stacked().size(), 1u);
             app->onEncoder(c.row);
             app->onPush();
         }
-        IScreen* top = app->topScreen();
+        IScreen* top = app->stack.top();
         ASSERT_NE(top, nullptr);
         if (c.entry == 2)
             EXPECT_NE(dynamic_cast<MidiConfigScreenA*>(top), nullptr);
@@ -188,11 +188,11 @@ TEST_F(SettingsScreensApp, AnUndoClosesAnOpenPage) {
         App::Lock hold(app->locks());
         app->host().open(ScreenId::gameMenu);
     }
-    ASSERT_EQ(app->screenStack.size(), 2u);
+    ASSERT_EQ(app->stack.stacked().size(), 2u);
     app->undo();
-    EXPECT_TRUE(app->screenStack.empty());
+    EXPECT_FALSE(app->stack.pushed());
     EXPECT_FALSE(app->ui.editing);
-    EXPECT_EQ(app->topScreen()->id(), ScreenId::settings);
+    EXPECT_EQ(app->stack.top()->id(), ScreenId::settings);
 }
 
 TEST_F(SettingsScreensApp, LeavingAGameLeavesNoVoiceSounding) {
@@ -215,9 +215,9 @@ TEST_F(SettingsScreensApp, LeavingAGameLeavesNoVoiceSounding) {
             App::Lock hold(app->locks());
             app->host().open(game);
         }
-        ASSERT_EQ(app->topScreen()->id(), game);
+        ASSERT_EQ(app->stack.top()->id(), game);
         if (game == ScreenId::breakout) {
-            auto& b = static_cast<BreakoutScreenA&>(*app->topScreen());
+            auto& b = static_cast<BreakoutScreenA&>(*app->stack.top());
             juce::Rectangle<float> const r = BreakoutScreenA::brickRect(0);
             b.state = BreakoutScreenA::kRunning;
             b.ballX = r.getX() + 4;
@@ -229,7 +229,7 @@ TEST_F(SettingsScreensApp, LeavingAGameLeavesNoVoiceSounding) {
             b.tick(app->host());
             ASSERT_FALSE(b.pending.empty());
         } else {
-            auto& s = static_cast<SimonScreenA&>(*app->topScreen());
+            auto& s = static_cast<SimonScreenA&>(*app->stack.top());
             s.state = SimonScreenA::kTurn;
             s.sequence = {1};
             s.pad(1, app->host());
@@ -260,7 +260,7 @@ struct KnobProbe final : IScreen {
 TEST_F(SettingsScreensApp, TheQLinksPageSetsTheKnobsTakeover) {
     auto probe = std::make_unique<KnobProbe>();
     KnobProbe* knob = probe.get();
-    app->screenMap[ScreenId::stepEdit] = std::move(probe);
+    app->stack.putBase(ScreenId::stepEdit, std::move(probe));
     auto moveKnob = [&](int value) {
         {
             App::Lock hold(app->locks());
@@ -277,8 +277,8 @@ TEST_F(SettingsScreensApp, TheQLinksPageSetsTheKnobsTakeover) {
     app->onEncoder(1);
     EXPECT_EQ(app->prefs.takeoverModes.parameter, 2);
     EXPECT_EQ(file("knob-takeover.txt"), "parameter=2\nknobfx=0\nfader=0\n");
-    while (!app->screenStack.empty())
-        app->popScreen();
+    while (app->stack.pushed())
+        app->stack.pop();
     moveKnob(12);  // Instant: the value jumps to the knob
     EXPECT_EQ(knob->values, std::vector<int>{12});
 }

@@ -29,7 +29,7 @@ protected:
         p.addSequence("Three").bars = 1;
         make(std::move(p));
     }
-    SongScreenA& screen() { return static_cast<SongScreenA&>(*app->screenMap.at(ScreenId(24))); }
+    SongScreenA& screen() { return static_cast<SongScreenA&>(*app->stack.baseOf(ScreenId(24))); }
     SongNav& nav() { return screen().nav; }
     Song& song() { return project->songs[static_cast<std::size_t>(nav().song())]; }
     std::uint32_t idOf(int i) { return project->sequences[static_cast<std::size_t>(i)].id; }
@@ -41,12 +41,12 @@ protected:
         app->undoCommit();
     }
     std::string message() const {
-        if (!app->overlay || app->overlay->model.fields.empty())
+        if (!app->stack.overlay || app->stack.overlay->model.fields.empty())
             return {};
-        return app->overlay->model.title + " / " + app->overlay->model.fields[0].text;
+        return app->stack.overlay->model.title + " / " + app->stack.overlay->model.fields[0].text;
     }
     void doIt(int act) {
-        auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
+        auto* menu = dynamic_cast<ActionsScreenA*>(app->stack.top());
         ASSERT_NE(menu, nullptr);
         menu->model.fields[0].index = act;
         menu->softKey(2, false, app->host());
@@ -81,7 +81,7 @@ TEST_F(SongScreen, PadsBuildStepsLoopAndConvertUndoTakesItBack) {
 
     std::size_t const seqs = project->sequences.size();
     screen().softKey(0, true, app->host());
-    auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
+    auto* menu = dynamic_cast<ActionsScreenA*>(app->stack.top());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->model.title, "SONG ACTIONS");
     menu->model.fields[0].index = 1;
@@ -115,7 +115,7 @@ TEST_F(SongScreen, ConvertAndMixDownRefusals) {
         for (SongStep& s : song().steps)
             s.seq = idOf(0);
         std::size_t const seqs = project->sequences.size();
-        app->closeOverlay();
+        app->stack.closeOverlay();
         screen().openActions(app->host());
         doIt(c.act);
         EXPECT_EQ(message(), c.text);
@@ -124,7 +124,7 @@ TEST_F(SongScreen, ConvertAndMixDownRefusals) {
     song().steps = {{idOf(0), 1}};
     while (project->sequences.size() < kMaxSequences)
         project->addSequence("More");
-    app->closeOverlay();
+    app->stack.closeOverlay();
     screen().openActions(app->host());
     doIt(1);
     EXPECT_EQ(message(), "CONVERT / Convert failed: there are already 128 sequences.");
@@ -135,8 +135,8 @@ TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
         project->songs[static_cast<std::size_t>(i)].steps = {{idOf(0), 1}};
     nav().songIndex = 4;
     screen().confirmDeleteSong(app->host());
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.fields[0].text, "Delete Song 05?");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.fields[0].text, "Delete Song 05?");
     app->overlaySoftKey(2);
     EXPECT_TRUE(songEmpty(project->songs[4]));
     EXPECT_EQ(nav().songIndex, 1);
@@ -144,13 +144,13 @@ TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
     nav().songIndex = 6;
     nav().focus = 0;
     ASSERT_TRUE(screen().pushLong(app->host()));
-    auto* rename = dynamic_cast<RenameScreenA*>(app->topScreen());
+    auto* rename = dynamic_cast<RenameScreenA*>(app->stack.top());
     ASSERT_NE(rename, nullptr);
     EXPECT_EQ(nav().nameShownElsewhere("song 02", 6), true);  // unnamed used slot 1 shows it
     EXPECT_EQ(nav().nameShownElsewhere("Song 07", 6), false);
 
     // Copy Song names the copy after its source.
-    app->popScreen();
+    app->stack.pop();
     screen().openActions(app->host());
     doIt(0);
     EXPECT_EQ(project->songs[6].name, "Song 07");
@@ -215,7 +215,7 @@ TEST_F(SongScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
         case 1: screen().encoder(pick(11) - 5); break;
         case 2: screen().shiftEncoder(pick(11) - 5); break;
         case 3: screen().softKey(pick(3), false, app->host()); break;
-        case 4: screen().erase(false, app->host()); break;
+        case 4: screen().erase(false); break;
         case 5: nav().loopButton(); break;
         case 6: screen().softKey(1, true, app->host()); break;
         case 7:  // a deleted or added sequence
@@ -232,7 +232,7 @@ TEST_F(SongScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
             s.loopLast = pick(10) - 2;
             break;
         }
-        case 11: app->closeOverlay(); break;
+        case 11: app->stack.closeOverlay(); break;
         }
         (void)nav().totalSeconds();
         (void)nav().nowText(pick(12) - 1, 1 + pick(3), static_cast<unsigned>(pick(20000)));
@@ -264,7 +264,7 @@ TEST_F(SongScreen, PlayOnTheSongScreenPlaysTheSongAtItsTempo) {
     }
     EXPECT_EQ(app->play.songTempoOf(-1), 0.0);
     app->goTo(ScreenId::song);  // the Song screen on top
-    auto* top = dynamic_cast<SongScreenA*>(app->topScreen());
+    auto* top = dynamic_cast<SongScreenA*>(app->stack.top());
     ASSERT_EQ(top, &screen());
     app->play.transportPlay();
     for (int i = 0; i < 8; ++i)

@@ -33,7 +33,7 @@ protected:
     }
     Track& track() { return seq().tracks[0]; }
     auto const& notes() { return std::as_const(track()).events; }
-    StepEditNav& nav() { return static_cast<StepScreenA&>(*app->screenMap.at(ScreenId(1))).nav; }
+    StepEditNav& nav() { return static_cast<StepScreenA&>(*app->stack.baseOf(ScreenId(1))).nav; }
     StepEditNav::Item selectedRow() { return nav().items.at(static_cast<std::size_t>(nav().selected)); }
     std::string menuTitle() {
         auto* menu = dynamic_cast<ActionsScreenA*>(top());
@@ -112,7 +112,7 @@ TEST_F(StepKeys, InsertNoteAtTheStepCursorWithTheLastPadHit) {
         soft(2);
         EXPECT_EQ(menuTitle(), "INSERT EVENT");
         soft(2);  // DO IT on "Note"
-        EXPECT_EQ(top(), app->baseScreen);
+        EXPECT_EQ(top(), app->stack.base());
         ASSERT_EQ(notes().size(), 1u);
         EXPECT_EQ(notes()[0].n, c.note);
         EXPECT_EQ(notes()[0].t, 1920u);
@@ -197,7 +197,7 @@ TEST_F(StepKeys, EraseOfTheLastRowSelectsTheNewLast) {
 // instead of picking a track.
 TEST_F(StepKeys, TrackPickEndsWhenItsReleaseWentToAMenu) {
     open({noteAt(0, 1)});
-    auto& screen = static_cast<StepScreenA&>(*app->screenMap.at(ScreenId(1)));
+    auto& screen = static_cast<StepScreenA&>(*app->stack.baseOf(ScreenId(1)));
     app->onSoftKey(0);
     frame();
     soft(2);
@@ -205,7 +205,7 @@ TEST_F(StepKeys, TrackPickEndsWhenItsReleaseWentToAMenu) {
     app->onSoftKeyUp(0);
     frame();
     soft(2);  // DO IT: a note at the cursor
-    ASSERT_EQ(top(), app->baseScreen);
+    ASSERT_EQ(top(), app->stack.base());
     clock.advanceMillis(600);
     frame();
     EXPECT_FALSE(screen.pickPageShown(app->millis(), false));

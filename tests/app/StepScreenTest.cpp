@@ -43,7 +43,7 @@ protected:
         screen().tick(app->host());
     }
     void TearDown() override { StepEditNav::clip() = StepEditNav::Clip{}; }
-    StepScreenA& screen() { return static_cast<StepScreenA&>(*app->screenMap.at(ScreenId(1))); }
+    StepScreenA& screen() { return static_cast<StepScreenA&>(*app->stack.baseOf(ScreenId(1))); }
     StepEditNav& nav() { return screen().nav; }
     Track& track() { return seq().tracks[0]; }
     // One input the way the App's handler wraps it, checked by undo afterwards.
@@ -61,7 +61,7 @@ protected:
     std::size_t selectedNote() { return nav().items.at(static_cast<std::size_t>(nav().selected)).index; }
     // DO IT on the menu at the top of the stack, after choosing option `act` of its first row.
     void doIt(int act) {
-        auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
+        auto* menu = dynamic_cast<ActionsScreenA*>(app->stack.top());
         ASSERT_NE(menu, nullptr);
         menu->model.fields[0].index = act;
         menu->softKey(2, false, app->host());
@@ -114,7 +114,7 @@ TEST_F(StepScreen, NudgeStaysWithinHalfAGrid) {
         nav().reindex();
         EXPECT_EQ(screen().heldLabel(), c.label) << c.tick;
         auto const before = project->sequences;
-        input([&] { EXPECT_TRUE(screen().heldTurn(c.turns, app->host())); });
+        input([&] { EXPECT_TRUE(screen().heldTurn(c.turns)); });
         if (c.turns == 0)
             continue;
         ASSERT_EQ(track().events.size(), 2u);
@@ -125,7 +125,7 @@ TEST_F(StepScreen, NudgeStaysWithinHalfAGrid) {
     seq().tempo = {TempoChange{0, 100.0, {}}};
     track().events.clear();
     nav().reindex();
-    EXPECT_FALSE(screen().heldTurn(1, app->host()));  // a tempo row
+    EXPECT_FALSE(screen().heldTurn(1));  // a tempo row
     EXPECT_EQ(screen().heldLabel(), "");
 }
 
@@ -178,7 +178,7 @@ TEST_F(StepScreen, InsertNoteAtTheStepCursor) {
         EXPECT_EQ(notes.back().t, 1920u);
         EXPECT_EQ(notes.back().d, 240u);
         EXPECT_EQ(selectedNote(), notes.size() - 1);
-        EXPECT_EQ(app->topScreen(), app->baseScreen);
+        EXPECT_EQ(app->stack.top(), app->stack.base());
         expectUndoRestores(before);
     }
     screen().main = nullptr;
@@ -190,7 +190,7 @@ TEST_F(StepScreen, CopiedTempoChangePastesIntoAnotherSequence) {
     seq().tempo = {TempoChange{960, 133.0, SharedText("{}")}};
     nav().reindex();
     EXPECT_EQ(screen().insertModel().fields[0].options.size(), 3u);  // no Paste before a copy
-    screen().erase(true, app->host());
+    screen().erase(true);
     EXPECT_EQ(seq().tempo.size(), 1u);  // a copy changes nothing
     EXPECT_EQ(screen().insertModel().fields[0].options.size(), 4u);
 
@@ -212,12 +212,12 @@ TEST_F(StepScreen, CopiedTempoChangePastesIntoAnotherSequence) {
 }
 
 TEST_F(StepScreen, EraseOfTheLastRowSelectsTheNewLast) {
-    screen().erase(false, app->host());  // an empty list: nothing
+    screen().erase(false);  // an empty list: nothing
     track().events = {noteAt(0, 1), noteAt(10, 2), noteAt(20, 3)};
     nav().reindex();
     nav().selected = 2;
     auto const before = project->sequences;
-    input([&] { screen().erase(false, app->host()); });
+    input([&] { screen().erase(false); });
     EXPECT_EQ(track().events.size(), 2u);
     EXPECT_EQ(nav().selected, 1);
     expectUndoRestores(before);
@@ -233,21 +233,21 @@ TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     clock.advanceMillis(100);
     EXPECT_TRUE(screen().pickPageShown(app->millis(), false));
     EXPECT_FALSE(screen().pickPageShown(app->millis(), true));  // SHIFT hides it
-    screen().softKeyUp(0, app->host());
+    screen().softKeyUp(0);
     EXPECT_FALSE(screen().trackPickLatched);  // a long hold does not latch
 
     screen().softKey(0, false, app->host());
     clock.advanceMillis(100);
-    screen().softKeyUp(0, app->host());
+    screen().softKeyUp(0);
     EXPECT_TRUE(screen().trackPickLatched);
-    EXPECT_TRUE(screen().bankStep(1, app->host()));
+    EXPECT_TRUE(screen().bankStep(1));
     screen().pad(1, app->host());  // track 17
     EXPECT_EQ(app->ui.currentTrack, 17);
     EXPECT_TRUE(screen().trackPickLatched);
     screen().softKey(0, false, app->host());
-    screen().softKeyUp(0, app->host());
+    screen().softKeyUp(0);
     EXPECT_FALSE(screen().trackPickLatched);
-    EXPECT_FALSE(screen().bankStep(1, app->host()));
+    EXPECT_FALSE(screen().bankStep(1));
 
     app->ui.heldKeys.softKeyHeld[0] = true;  // the App's record of the key being down, as its handler keeps it
     screen().softKey(0, false, app->host());
@@ -256,7 +256,7 @@ TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     EXPECT_EQ(app->ui.currentTrack, 18);
     EXPECT_TRUE(screen().pickPageShown(app->millis(), false));  // used during the hold
     app->ui.heldKeys.softKeyHeld[0] = false;
-    screen().softKeyUp(0, app->host());
+    screen().softKeyUp(0);
     EXPECT_FALSE(screen().trackPickLatched);
     EXPECT_FALSE(screen().ownsPads());
 }
@@ -436,13 +436,13 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
         switch (pick(16)) {
         case 0: screen().encoder(pick(7) - 3); break;
         case 1: screen().push(app->host()); break;
-        case 2: screen().heldTurn(pick(5) - 2, app->host()); break;
+        case 2: screen().heldTurn(pick(5) - 2); break;
         case 3: screen().undoStep(pick(2) == 0); break;
         case 4: screen().softKey(pick(3), pick(2) == 0, app->host()); break;
         case 5: screen().pad(pick(16), app->host()); break;
-        case 6: screen().softKeyUp(0, app->host()); break;
+        case 6: screen().softKeyUp(0); break;
         case 7: screen().knob({pick(4), pick(5) - 2, pick(128), pick(2) == 0}); break;
-        case 8: screen().erase(pick(2) == 0, app->host()); break;
+        case 8: screen().erase(pick(2) == 0); break;
         case 9: screen().step(pick(2) == 0 ? -1 : 1, app->host()); break;
         case 10: nav().paste(); break;
         case 11: screen().insertNote(); break;
@@ -459,8 +459,8 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
         app->undoCommit();
         if (pick(20) == 0)
             app->undo();
-        while (app->topScreen() != app->baseScreen && app->topScreen())
-            app->popScreen();
+        while (app->stack.top() != app->stack.base() && app->stack.top())
+            app->stack.pop();
         ASSERT_LE(app->undoHistory().size(), UndoHistory::kMaxSteps) << "after input " << i;
         ASSERT_LE(app->redoHistory().size(), UndoHistory::kMaxSteps) << "after input " << i;
     }

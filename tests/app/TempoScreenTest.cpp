@@ -26,7 +26,7 @@ TEST_F(TempoScreenTest, EncoderStepsAndPushSwitchesToHundredths) {
     app->play.setTempoBpm(120.0);
     auto screen = std::make_unique<TempoScreenA>(app->host(), false);
     TempoScreenA& t = *screen;
-    app->pushScreen(std::move(screen));
+    app->stack.push(std::move(screen));
     ASSERT_DOUBLE_EQ(shownTempo(), 120.0);
     t.encoder(-1);
     EXPECT_DOUBLE_EQ(shownTempo(), 119.0);
@@ -40,19 +40,19 @@ TEST_F(TempoScreenTest, EncoderStepsAndPushSwitchesToHundredths) {
     app->setShift(false);
     t.step(1, app->host());
     EXPECT_DOUBLE_EQ(shownTempo(), 119.0);
-    t.softKeyUp(0, app->host());  // opened to stay: a release keeps it
-    EXPECT_EQ(app->topScreen(), &t);
+    t.softKeyUp(0);  // opened to stay: a release keeps it
+    EXPECT_EQ(app->stack.top(), &t);
     t.softKey(0, false, app->host());
-    EXPECT_NE(app->topScreen(), &t);
+    EXPECT_NE(app->stack.top(), &t);
 }
 
 TEST_F(TempoScreenTest, HeldFromTheMainScreenClosesOnRelease) {
-    app->pushScreen(std::make_unique<TempoScreenA>(app->host(), true));
-    IScreen* const t = app->topScreen();
-    t->softKeyUp(1, app->host());
-    EXPECT_EQ(app->topScreen(), t);
-    t->softKeyUp(0, app->host());
-    EXPECT_NE(app->topScreen(), t);
+    app->stack.push(std::make_unique<TempoScreenA>(app->host(), true));
+    IScreen* const t = app->stack.top();
+    t->softKeyUp(1);
+    EXPECT_EQ(app->stack.top(), t);
+    t->softKeyUp(0);
+    EXPECT_NE(app->stack.top(), t);
 }
 
 TEST_F(TempoScreenTest, DigitsSplitAtThePointWithTheChangingPartLit) {

@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(themes::save("stage light", themeByIndex(0)));
         auto s = std::make_unique<ThemeEditScreenA>(app->host(), "stage light");
         ed = s.get();
-        app->pushScreen(std::move(s));
+        app->stack.push(std::move(s));
     }
     void TearDown() override { theme() = before; }
     void knob(int k, int value) { ed->knob({k, 0, value, false}); }
@@ -50,7 +50,7 @@ TEST_F(ThemeEditTest, OpenEditorRefusesTheQuickPickAndClosingRestores) {
     Theme const fallback = ed->fallback;
     select(&Theme::accent);
     knob(0, 40);
-    app->popScreen();
+    app->stack.pop();
     EXPECT_EQ(themes::editorOpen(), 0);
     EXPECT_TRUE(theme() == fallback);
 }
@@ -132,17 +132,17 @@ TEST_F(ThemeEditTest, ClashDrawsTheFallbackAndRefusesToSave) {
     EXPECT_TRUE(theme() == ed->fallback);
     auto const stamp = std::filesystem::last_write_time(std::filesystem::path(themes::dir()) / "stage light.json");
     ed->softKey(2, false, app->host());
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "COLORS CLASH");
-    EXPECT_EQ(app->overlay->model.fields.at(0).text, clashSummary(ed->working));
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "COLORS CLASH");
+    EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, clashSummary(ed->working));
     EXPECT_EQ(std::filesystem::last_write_time(std::filesystem::path(themes::dir()) / "stage light.json"), stamp);
-    app->closeOverlay();
+    app->stack.closeOverlay();
 
     Theme const current = theme();
     ed->softKey(1, false, app->host());  // the preview shows the clashing colours
     EXPECT_TRUE(theme() == ed->working);
-    app->topScreen()->push(app->host());
-    EXPECT_EQ(app->topScreen(), ed);
+    app->stack.top()->push(app->host());
+    EXPECT_EQ(app->stack.top(), ed);
     EXPECT_TRUE(theme() == current);
 }
 
@@ -170,16 +170,16 @@ TEST_F(ThemeEditTest, BackAsksOnlyWhenColoursDiffer) {
     app->ui.editing = true;
     ed->softKey(0, false, app->host());
     EXPECT_FALSE(app->ui.editing);
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "DISCARD CHANGES");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "DISCARD CHANGES");
     app->overlaySoftKey(2);
-    EXPECT_EQ(app->topScreen(), nullptr);
+    EXPECT_EQ(app->stack.top(), nullptr);
 }
 
 TEST_F(ThemeEditTest, BackWithoutChangesLeavesAtOnce) {
     ed->softKey(0, false, app->host());
-    EXPECT_EQ(app->topScreen(), nullptr);
-    EXPECT_FALSE(app->overlay);
+    EXPECT_EQ(app->stack.top(), nullptr);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(ThemeEditTest, PreviewPages) {
@@ -201,7 +201,7 @@ TEST_F(ThemeEditTest, ListOpensTheEditorOnUserThemes) {
     list.refresh();
     list.moveTo("stage light");
     list.softKey(2, false, app->host());
-    auto* second = dynamic_cast<ThemeEditScreenA*>(app->topScreen());
+    auto* second = dynamic_cast<ThemeEditScreenA*>(app->stack.top());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, ed);
     EXPECT_EQ(second->name, "stage light");

@@ -28,7 +28,7 @@ protected:
         list = s.get();
         list->refresh();
         list->moveTo(list->inUseName);
-        app->pushScreen(std::move(s));
+        app->stack.push(std::move(s));
     }
     void TearDown() override {
         theme() = saved;
@@ -43,7 +43,7 @@ protected:
     // Runs the theme actions menu with the chosen action.
     void runAction(std::string const& action) {
         list->openActions(app->host());
-        auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
+        auto* menu = dynamic_cast<ActionsScreenA*>(app->stack.top());
         ASSERT_NE(menu, nullptr);
         auto const& options = menu->model.fields.at(0).options;
         auto at = std::find(options.begin(), options.end(), action);
@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(themes::save(name, t));
         list->refresh();
     }
-    std::string messageText() const { return app->overlay ? app->overlay->model.fields.at(0).text : std::string(); }
+    std::string messageText() const { return app->stack.overlay ? app->stack.overlay->model.fields.at(0).text : std::string(); }
 
     Theme saved;
     ThemeListScreenA* list = nullptr;
@@ -89,7 +89,7 @@ TEST_F(ThemeListTest, CopyLandsAmongTheUserThemes) {
 TEST_F(ThemeListTest, BuiltInsCannotBeDeleted) {
     select("Orvelin");
     list->softKey(2, true, app->host());
-    EXPECT_FALSE(app->overlay);
+    EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(ThemeListTest, DeletingTheThemeInUseFallsBackToOrvelin) {
@@ -97,8 +97,8 @@ TEST_F(ThemeListTest, DeletingTheThemeInUseFallsBackToOrvelin) {
     select("Stage");
     list->push(app->host());
     list->softKey(2, true, app->host());
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "DELETE THEME");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "DELETE THEME");
     EXPECT_EQ(messageText(), "Delete Stage?");
     app->overlaySoftKey(2);
     EXPECT_FALSE(fs::exists(file("Stage")));
@@ -113,7 +113,7 @@ TEST_F(ThemeListTest, RenameChecksNamesAndMovesTheFile) {
     select("Stage");
     list->push(app->host());
     runAction("Rename");
-    auto* entry = dynamic_cast<RenameScreenA*>(app->topScreen());
+    auto* entry = dynamic_cast<RenameScreenA*>(app->stack.top());
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(entry->check);
     EXPECT_EQ(entry->check("STAGE"), "");  // its own name in another case
@@ -134,7 +134,7 @@ TEST_F(ThemeListTest, CaseOnlyRenameOnTheSameFileKeepsIt) {
     fs::create_symlink(file("Gig"), file("GIG"));
     select("Gig");
     runAction("Rename");
-    auto* entry = dynamic_cast<RenameScreenA*>(app->topScreen());
+    auto* entry = dynamic_cast<RenameScreenA*>(app->stack.top());
     ASSERT_NE(entry, nullptr);
     setNameText(entry->name.text, "GIG", seqTrackCharset());
     entry->softKey(2, false, app->host());
@@ -157,7 +157,7 @@ TEST_F(ThemeListTest, CardActions) {
     }
     select("Stage");
     runAction("Import from SD");
-    EXPECT_EQ(app->overlay->model.title, "IMPORT THEMES");
+    EXPECT_EQ(app->stack.overlay->model.title, "IMPORT THEMES");
     EXPECT_EQ(messageText(), "Added 0. 1 already on the unit. Not readable: Broken (not a theme).");
 }
 
@@ -167,15 +167,15 @@ TEST_F(ThemeListTest, NoCardMounted) {
     select("Orvelin");
     runAction("Export to SD");
     ::setenv("ORVL_EXTERNAL", old.c_str(), 1);
-    ASSERT_TRUE(app->overlay);
-    EXPECT_EQ(app->overlay->model.title, "NO SD CARD");
+    ASSERT_TRUE(app->stack.overlay);
+    EXPECT_EQ(app->stack.overlay->model.title, "NO SD CARD");
     EXPECT_EQ(messageText(), "Themes are exported to and imported from the SD card.");
 }
 
 TEST_F(ThemeListTest, BuiltInsOfferNoRename) {
     select("Orvelin");
     list->openActions(app->host());
-    auto* menu = dynamic_cast<ActionsScreenA*>(app->topScreen());
+    auto* menu = dynamic_cast<ActionsScreenA*>(app->stack.top());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->model.fields.at(0).options, (std::vector<std::string>{"Export to SD", "Import from SD"}));
 }

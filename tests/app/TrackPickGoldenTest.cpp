@@ -37,7 +37,7 @@ protected:
 
 TEST_F(TrackPickGolden, OverStepEditAfterAHalfSecondHold) {
     toSequenceScreen(1);
-    auto& step = static_cast<StepScreenA&>(*app->screenMap.at(ScreenId(1)));
+    auto& step = static_cast<StepScreenA&>(*app->stack.baseOf(ScreenId(1)));
     app->onSoftKey(0);
     clock.advanceMillis(400);
     frame();
@@ -51,7 +51,7 @@ TEST_F(TrackPickGolden, OverStepEditAfterAHalfSecondHold) {
 
 TEST_F(TrackPickGolden, OverGridEditAfterAPickDuringTheHold) {
     toSequenceScreen(21);
-    auto& grid = static_cast<GridScreenA&>(*app->screenMap.at(ScreenId(21)));
+    auto& grid = static_cast<GridScreenA&>(*app->stack.baseOf(ScreenId(21)));
     soft(0);  // a tap: the page picks tracks
     ASSERT_TRUE(grid.pickTracks);
     app->onSoftKey(0);

@@ -143,5 +143,35 @@ TEST(ScreenRegistry, BaseScreensAreMadeByKindInTheOrderGivenAndAnEmptyMakerDrops
     EXPECT_FALSE(r.has(ScreenId::mixer)) << "a base screen is no opener";
 }
 
+TEST(ScreenRegistry, ABaseScreensModeAndUndoNameGoWithItsMaker) {
+    ScreenRegistry r;
+    auto none = [](ScreenHost&) { return std::unique_ptr<IScreen>(); };
+    r.setBase(ScreenId::song, none, {.group = ModeGroup::sequence, .undoName = "Edit Song"});
+    r.setBase(ScreenId::sampleEdit, none, {.group = ModeGroup::sample, .undoName = {}, .late = true});
+    r.setUndoName(ScreenId::tempo, "Edit Sequence");
+    r.setUndoName(ScreenId::sampleEdit, "Edit Sample");
+
+    struct Case {
+        ScreenId id;
+        ModeGroup group;
+        bool late;
+        char const* undoName;
+    };
+    Case const cases[] = {
+        {ScreenId::song, ModeGroup::sequence, false, "Edit Song"},
+        {ScreenId::sampleEdit, ModeGroup::sample, true, "Edit Sample"},  // no name of its own as a base: the kind's
+        {ScreenId::tempo, ModeGroup::other, false, "Edit Sequence"},     // no base screen
+        {ScreenId::mixer, ModeGroup::other, false, ""},                  // nothing at all
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(r.baseInfo(c.id).group, c.group) << int(c.id);
+        EXPECT_EQ(r.baseInfo(c.id).late, c.late) << int(c.id);
+        EXPECT_EQ(r.undoName(c.id), c.undoName) << int(c.id);
+    }
+    r.setBase(ScreenId::song, {});
+    EXPECT_EQ(r.baseInfo(ScreenId::song).group, ModeGroup::other) << "a dropped base screen takes its mode along";
+    EXPECT_EQ(r.undoName(ScreenId::song), "");
+}
+
 }  // namespace
 }  // namespace orvl::test

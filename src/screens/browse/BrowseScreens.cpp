@@ -146,8 +146,8 @@ void PreviewBrowser::softKey(int key, bool shift, ScreenHost& host) {
     }
 }
 
-void PreviewBrowser::softKeyUp(int key, ScreenHost& host) {
-    if (key == 1 && previewing && host.millis() - host.softKeyDownMs(1) >= kHeldPreviewMs)
+void PreviewBrowser::softKeyUp(int key) {
+    if (key == 1 && previewing && host_.millis() - host_.softKeyDownMs(1) >= kHeldPreviewMs)
         stop();
 }
 

@@ -77,7 +77,7 @@ public:
     void push(ScreenHost& host) override;
     bool pushLong(ScreenHost& host) override;
     void softKey(int key, bool shift, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& low, int& high) const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;

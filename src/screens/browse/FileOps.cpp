@@ -173,7 +173,7 @@ std::string renameRefusal(SampleEntry const& entry, bool asProject, std::string 
 
 namespace {
 
-void renameProjectCompanions(ScreenHost& host, Renamed const& r, std::string const& name, std::string const& newPath,
+void renameProjectCompanions(ProjectHost& host, Renamed const& r, std::string const& name, std::string const& newPath,
                              std::string const& openPath, bool open) {
     std::error_code ec;
     fs::path const oldData = r.folder / (r.old + kDataSuffix);
@@ -260,7 +260,7 @@ std::string newFolderRefusal(std::string const& folder, std::string const& name)
     return refusalIn(folder, [&](fs::path const& p) { return sameName(p.filename().string(), name); });
 }
 
-bool makeFolder(ScreenHost& host, std::string const& path) {
+bool makeFolder(NavHost& host, std::string const& path) {
     std::error_code ec;
     if (fs::create_directory(path, ec) && !ec)
         return true;
@@ -306,7 +306,7 @@ std::string deleteQuestion(SampleEntry const& entry, bool hasExtras) {
     return "Delete " + entry.name + "?";
 }
 
-void removeWithExtras(ScreenHost& host, SampleEntry const& entry, std::vector<std::string> const& extras) {
+void removeWithExtras(NavHost& host, SampleEntry const& entry, std::vector<std::string> const& extras) {
     FileCalls& calls = fileCalls();
     std::error_code ec;
     calls.removeAll(entry.path, ec);

@@ -59,13 +59,13 @@ std::string renameRefusal(SampleEntry const& entry, bool asProject, std::string 
 // The steps of the templates, shared by every kind of folder list.
 std::string newFolderRefusal(std::string const& folder, std::string const& name);
 // Makes folder + "/" + name; on failure shows the message and returns false.
-bool makeFolder(ScreenHost& host, std::string const& path);
+bool makeFolder(NavHost& host, std::string const& path);
 // The project's companions that go when its file is deleted, in removal order.
 std::vector<std::string> deleteExtras(SampleEntry const& entry, bool asProject);
 std::string deleteQuestion(SampleEntry const& entry, bool hasExtras);
 // Removes the entry, then its extras (only once the entry is gone: a project
 // file that stays keeps its data); a failure of the entry shows the message.
-void removeWithExtras(ScreenHost& host, SampleEntry const& entry, std::vector<std::string> const& extras);
+void removeWithExtras(NavHost& host, SampleEntry const& entry, std::vector<std::string> const& extras);
 void openDeleteQuestion(ScreenHost& host, std::string const& text, std::function<void(ScreenHost&)> onDoIt);
 void openNewFolderEntry(ScreenHost& host, std::string const& folder,
                         std::function<void(ScreenHost&, std::string const&)> onMade);

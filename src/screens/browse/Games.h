@@ -120,7 +120,7 @@ public:
     void push(ScreenHost& host) override;
     void tick(ScreenHost& host) override;
     void pad(int p, ScreenHost& host) override;
-    void padUp(int p, ScreenHost& host) override;
+    void padUp(int p) override;
     bool padLeds(std::array<PadColor, 16>& leds, int bank) const override;
     void softKey(int key, bool shift, ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;

@@ -14,7 +14,7 @@ void installBrowseScreens(ScreenRegistry& registry, BrowseCalls const& calls) {
     addSaveScreens(registry, calls.projectWindow, calls.audition);
     addMidiConfigScreen(registry, calls.midiConfig);
     addHomePick(registry);
-    addSettingsScreens(registry);
+    addSettingsScreens(registry, calls.settings, calls.system);
     addGameScreens(registry, calls.games);
 }
 

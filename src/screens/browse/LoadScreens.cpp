@@ -164,7 +164,7 @@ void ProgramLoadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editin
 
 // --- the sequence load ---------------------------------------------------------
 
-void startSequenceLoad(ScreenHost& host, std::string const& path, SequenceReader reader) {
+void startSequenceLoad(NavHost& host, std::string const& path, SequenceReader reader) {
     if (!reader)
         reader = [](std::string const& p) { return readSequenceFile(p); };
     auto const record = std::make_shared<SequenceFile>();

@@ -20,6 +20,7 @@
 
 namespace orvl {
 
+class NavHost;
 class ScreenHost;
 
 namespace mem {
@@ -113,6 +114,6 @@ private:
 // The sequence browser's load: a disk job "Loading sequence" that reads the
 // file and adds the sequence to the project, or says why it could not.
 using SequenceReader = std::function<SequenceFile(std::string const&)>;
-void startSequenceLoad(ScreenHost& host, std::string const& path, SequenceReader reader = {});
+void startSequenceLoad(NavHost& host, std::string const& path, SequenceReader reader = {});
 
 }  // namespace orvl

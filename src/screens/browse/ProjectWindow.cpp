@@ -45,7 +45,7 @@ void popWindow(ScreenHost& host) {
 }
 
 // A question over the window; DO IT closes the window first when asked to.
-void ask(ScreenHost& host, char const* title, char const* text, bool closeWindow, ProjectWindowCalls* calls,
+void ask(NavHost& host, char const* title, char const* text, bool closeWindow, ProjectWindowCalls* calls,
          WindowCall call) {
     OverlayModel m = makeConfirm(title, text, "DO IT");
     m.fields.front().key.assign(1, 'l');
@@ -83,7 +83,7 @@ int ProjectWindowScreenA::rowAtCursor() const {
     return cursor >= 0 && cursor < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(cursor)] : 0;
 }
 
-void ProjectWindowScreenA::rebuild(ScreenHost& host) {
+void ProjectWindowScreenA::rebuild(ProjectHost& host) {
     std::string path;
     {
         ScreenHost::UiHold hold(host);

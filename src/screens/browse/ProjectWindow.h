@@ -72,7 +72,7 @@ public:
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // Rows again from the host's state, the cursor on the same row id (else the first).
-    void rebuild(ScreenHost& host);
+    void rebuild(ProjectHost& host);
     int rowAtCursor() const;
 
     std::vector<int> rows;

@@ -131,7 +131,7 @@ void SaveFolderPickNav::enterFocused() {
     reload();
 }
 
-bool folderPickKey(ScreenHost& host, SaveFolderPickNav& nav, int key) {
+bool folderPickKey(NavHost& host, SaveFolderPickNav& nav, int key) {
     if (key == 0) {
         if (nav.atRoot())
             host.popScreen();

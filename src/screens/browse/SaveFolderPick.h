@@ -71,7 +71,7 @@ void drawSaveFolderPickScreen(juce::Graphics& g, SaveFolderPickView const& view,
 
 // The picker's keys without SHIFT: 0 up one folder, at the root pops the
 // screen (which is gone afterwards); 1 the other storage. False for key 2.
-bool folderPickKey(ScreenHost& host, SaveFolderPickNav& nav, int key);
+bool folderPickKey(NavHost& host, SaveFolderPickNav& nav, int key);
 
 namespace browse_detail {
 

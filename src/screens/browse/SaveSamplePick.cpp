@@ -28,7 +28,7 @@ constexpr int kListTop = 54;
 constexpr int kRow = 30;
 constexpr std::uint32_t kHoldStopsMs = 500;
 
-int sampleCount(ScreenHost& host) { return static_cast<int>(host.project().samples.size()); }
+int sampleCount(ProjectHost& host) { return static_cast<int>(host.project().samples.size()); }
 
 }  // namespace
 
@@ -82,10 +82,10 @@ void SaveSamplePickScreenA::softKey(int key, bool, ScreenHost& host) {
         calls_->auditionSample(id, static_cast<float>(p * p));
 }
 
-void SaveSamplePickScreenA::softKeyUp(int key, ScreenHost& host) {
+void SaveSamplePickScreenA::softKeyUp(int key) {
     if (key != 1)
         return;
-    if (host.millis() - host.softKeyDownMs(1) >= kHoldStopsMs && calls_)
+    if (host_.millis() - host_.softKeyDownMs(1) >= kHoldStopsMs && calls_)
         calls_->stopAudition();
 }
 

@@ -38,7 +38,7 @@ public:
     void shiftEncoder(int steps) override { encoder(steps); }
     void push(ScreenHost& host) override;
     void softKey(int key, bool shift, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // Opens the save screen for the focused sample.

@@ -63,8 +63,10 @@ std::unique_ptr<IScreen> makeSettingsMenu(ScreenHost& host, SettingsCalls* calls
     return std::make_unique<SettingsScreenA>(host, calls, system);
 }
 
-void addSettingsScreens(ScreenRegistry& registry) {
+void addSettingsScreens(ScreenRegistry& registry, SettingsCalls* calls, SystemPageCalls* system) {
     registry.set(ScreenId::settings, [](ScreenHost& host, OpenArgs const&) { host.goTo(ScreenId::settings); });
+    registry.setBase(ScreenId::settings,
+                     [calls, system](ScreenHost& host) { return makeSettingsMenu(host, calls, system); });
 }
 
 }  // namespace orvl

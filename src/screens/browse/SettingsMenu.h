@@ -118,6 +118,7 @@ int nextAutoSaveMinutes(int minutes, bool right);
 // which shows it.
 std::unique_ptr<IScreen> makeSettingsMenu(ScreenHost& host, SettingsCalls* calls = nullptr,
                                           SystemPageCalls* system = nullptr);
-void addSettingsScreens(ScreenRegistry& registry);
+// The settings menu's opener, and the menu as a base screen.
+void addSettingsScreens(ScreenRegistry& registry, SettingsCalls* calls = nullptr, SystemPageCalls* system = nullptr);
 
 }  // namespace orvl

@@ -129,7 +129,7 @@ void SimonScreenA::pad(int p, ScreenHost& h) {
     failTime = t;
 }
 
-void SimonScreenA::padUp(int p, ScreenHost&) {
+void SimonScreenA::padUp(int p) {
     if (p < 0 || p > 15)
         return;
     std::size_t const i = static_cast<std::size_t>(p);

@@ -91,7 +91,7 @@ FxPresetsScreenA::~FxPresetsScreenA() {
 
 bool FxPresetsScreenA::sameProject() const { return host_.projectGeneration() == generation_; }
 
-bool FxPresetsScreenA::loadFocused(ScreenHost& host) {
+bool FxPresetsScreenA::loadFocused(NavHost& host) {
     presets::Preset const* focused = nav.focused();
     FxSlot const* first = slotNav.slot();
     if (!focused || !first)
@@ -141,7 +141,7 @@ void FxPresetsScreenA::openFolderRow() {
     nav.focus = nav.top = 0;
 }
 
-void FxPresetsScreenA::doIt(ScreenHost& host) {
+void FxPresetsScreenA::doIt(NavHost& host) {
     if (nav.focus >= 0 && nav.focus < static_cast<int>(nav.rows.size()) &&
         nav.rows[static_cast<std::size_t>(nav.focus)].isFolder) {
         openFolderRow();
@@ -220,7 +220,7 @@ void FxPresetsScreenA::save(ScreenHost& host) {
     host.setEditing(false);
 }
 
-void FxPresetsScreenA::write(ScreenHost& host, std::string const& name, std::string const& path) {
+void FxPresetsScreenA::write(NavHost& host, std::string const& name, std::string const& path) {
     FxSlot const* first = slotNav.slot();
     if (!first) {
         host.showMessage("SAVE PRESET", failedText("Save preset", ""));
@@ -247,7 +247,7 @@ void FxPresetsScreenA::write(ScreenHost& host, std::string const& name, std::str
     host.notify("Preset saved", name, 1500);
 }
 
-void FxPresetsScreenA::remove(ScreenHost& host) {
+void FxPresetsScreenA::remove(NavHost& host) {
     presets::Preset const* focused = nav.focused();
     if (!focused)
         return;

@@ -25,9 +25,9 @@ public:
     ~FxPresetsScreenA() override;
 
     // Loads the focused preset into the edited slots as a preview.
-    bool loadFocused(ScreenHost& host);
+    bool loadFocused(NavHost& host);
     // Opens the focused folder, or loads the focused preset and closes the screen.
-    void doIt(ScreenHost& host);
+    void doIt(NavHost& host);
     // The name entry for a new preset.
     void save(ScreenHost& host);
 
@@ -52,8 +52,8 @@ public:
 private:
     void openFolderRow();
     void back();
-    void write(ScreenHost& host, std::string const& name, std::string const& path);
-    void remove(ScreenHost& host);
+    void write(NavHost& host, std::string const& name, std::string const& path);
+    void remove(NavHost& host);
     bool sameProject() const;
 
     FxPlugin const& plugin_;

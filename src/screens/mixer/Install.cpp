@@ -17,7 +17,10 @@ void installMixerScreens(ScreenRegistry& registry) {
     addFxPresets(registry);
     addFxSlotScreen(registry);
     addMixerScreen(registry);
-    registry.setBase(ScreenId::mixer, [](ScreenHost& host) { return std::make_unique<MixerScreenA>(host); });
+    registry.setBase(ScreenId::mixer, [](ScreenHost& host) { return std::make_unique<MixerScreenA>(host); },
+                     {.undoName = "Edit Effects"});
+    registry.setUndoName(ScreenId::fxSlot, "Edit Effects");
+    registry.setUndoName(ScreenId::compressor, "Edit Effects");
 }
 
 }  // namespace orvl

@@ -79,7 +79,7 @@ void ChordBuilderScreenA::pad(int p, ScreenHost&) {
     perform_->auditionChord(p, notes);
 }
 
-void ChordBuilderScreenA::padUp(int p, ScreenHost&) {
+void ChordBuilderScreenA::padUp(int p) {
     if (p >= 0 && p < 16)
         perform_->auditionChordUp(p);
 }

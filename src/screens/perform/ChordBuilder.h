@@ -34,7 +34,7 @@ public:
     std::string undoName() const override { return "Pad Perform"; }
     void softKey(int key, bool shift, ScreenHost& host) override;
     void pad(int pad, ScreenHost& host) override;
-    void padUp(int pad, ScreenHost& host) override;
+    void padUp(int pad) override;
     bool ownsPads() const override { return true; }
     bool padLeds(std::array<PadColor, 16>& out, int bank) const override;
     void knob(KnobEvent const& e) override;

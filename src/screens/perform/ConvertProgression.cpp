@@ -151,7 +151,7 @@ void ConvertProgressionScreenA::softKey(int key, bool, ScreenHost& host) {
     done(m, host);
 }
 
-void ConvertProgressionScreenA::softKeyUp(int key, ScreenHost&) {
+void ConvertProgressionScreenA::softKeyUp(int key) {
     if (key == 1) perform_->auditionChordUp(0);
 }
 

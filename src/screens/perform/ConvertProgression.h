@@ -24,7 +24,7 @@ public:
     std::string undoName() const override { return "Convert to Progression"; }
     NameFieldSpec nameField() override;
     void softKey(int key, bool shift, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
 
     // The "chord" row's value within the chords; 0 without chords or row.
     int sel() const;

@@ -122,7 +122,7 @@ void PadPerformScreenA::softKey(int key, bool, ScreenHost& host) {
     }
 }
 
-void PadPerformScreenA::softKeyUp(int key, ScreenHost&) {
+void PadPerformScreenA::softKeyUp(int key) {
     if (key != 1)
         return;
     perform_->setPickKeyHeld(false);

@@ -32,7 +32,7 @@ public:
     void shiftEncoder(int delta) override;
     void push(ScreenHost& host) override;
     void softKey(int key, bool shift, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     bool ownsPads() const override { return true; }
     bool encoderFollowsKnobs() const override { return true; }
     void knob(KnobEvent const& e) override;

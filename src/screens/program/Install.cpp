@@ -248,7 +248,7 @@ void openQLinks(ScreenHost& host, ProgramCalls& calls, int slot) {
     host.pushScreen(std::make_unique<QLinkScreenA>(host, std::move(links), std::max(slot, 0)));
 }
 
-bool storeQLinkDefault(ScreenHost& host) {
+bool storeQLinkDefault(ProjectHost& host) {
     ScreenHost::UiHold hold(host);
     std::string const folder = storage::settingsDir();
     std::error_code ec;
@@ -281,10 +281,18 @@ void installProgramScreens(ScreenRegistry& registry, ProgramCalls& calls) {
     // PAD FX and SHIFT + KNOB FX ask with -1 (the page as it was, or its first box).
     registry.set(ScreenId::qlinks,
                  [&calls](ScreenHost& host, OpenArgs const& args) { openQLinks(host, calls, args.value); });
+    registry.setUndoName(ScreenId::qlinks, "Q-Links");
+    registry.setUndoName(ScreenId::qlinkSlot, "Q-Link");
+    registry.setUndoName(ScreenId::qlinkPick, "Q-Link Target");
+    // No screen has the spare kind; undo steps under it are a program's edits.
+    registry.setUndoName(ScreenId::programSpare, "Edit Program");
     // The base screens: Program mode and the program screens of plug-in and MIDI programs.
-    registry.setBase(ScreenId::programEdit, [&calls](ScreenHost& host) { return makeProgramModeScreen(host, calls); });
-    registry.setBase(ScreenId::pluginProgram, [](ScreenHost& host) { return std::make_unique<PluginProgramScreenA>(host); });
-    registry.setBase(ScreenId::midiProgram, [](ScreenHost& host) { return std::make_unique<MidiProgramScreenA>(host); });
+    registry.setBase(ScreenId::programEdit, [&calls](ScreenHost& host) { return makeProgramModeScreen(host, calls); },
+                     {.group = ModeGroup::program, .undoName = "Edit Program"});
+    registry.setBase(ScreenId::pluginProgram, [](ScreenHost& host) { return std::make_unique<PluginProgramScreenA>(host); },
+                     {.group = ModeGroup::program, .undoName = "Edit Program"});
+    registry.setBase(ScreenId::midiProgram, [](ScreenHost& host) { return std::make_unique<MidiProgramScreenA>(host); },
+                     {.group = ModeGroup::program, .undoName = "Edit Track"});
 }
 
 }  // namespace orvl

@@ -15,6 +15,7 @@ namespace orvl {
 
 class ProgramModeScreenA;
 class NavHost;
+class ProjectHost;
 class ScreenHost;
 class ScreenRegistry;
 
@@ -65,7 +66,7 @@ void openLayerSamplePick(ScreenHost& host, int layer, std::uint32_t pushMs);
 void openQLinks(ScreenHost& host, ProgramCalls& calls, int slot);
 // Writes the project's assignments and banks-on mask as the default for new
 // projects; true when the file now holds them.
-bool storeQLinkDefault(ScreenHost& host);
+bool storeQLinkDefault(ProjectHost& host);
 
 // The program edit screen's entries (show, actions, remove, pick; a tab 0
 // to 11 in `value`), ADD PROGRAM's (`flag`: give it to the current track)

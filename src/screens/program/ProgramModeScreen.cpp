@@ -412,14 +412,14 @@ bool ProgramModeScreenA::usesSlider() const {
 
 // --- banks, ERASE and the step keys --------------------------------------------------------------------
 
-void ProgramModeScreenA::padBank(ScreenHost& host) {
+void ProgramModeScreenA::padBank() {
     sync();
     if (nav.tab != PTab::Mix || nav.keygroupProgram())
         return;
-    focusPad(std::clamp(host.padBank(), 0, 7) * 16 + nav.focus % 16);
+    focusPad(std::clamp(host_.padBank(), 0, 7) * 16 + nav.focus % 16);
 }
 
-void ProgramModeScreenA::erase(bool, ScreenHost&) {
+void ProgramModeScreenA::erase(bool) {
     sync();
     Program* prog = nav.programToEdit();
     if (nav.tab != PTab::Keys || !prog || prog->type != ProgramType::Keygroup || prog->keygroups.size() <= 1 ||

@@ -63,8 +63,8 @@ public:
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     bool usesSlider() const override;
-    void padBank(ScreenHost& host) override;
-    void erase(bool shift, ScreenHost& host) override;
+    void padBank() override;
+    void erase(bool shift) override;
     void step(int steps, ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     void tick(ScreenHost& host) override;

@@ -17,7 +17,7 @@ using qlink::def;
 
 int sign(int d) { return d > 0 ? 1 : (d < 0 ? -1 : 0); }
 
-QLinkSlot& slotOf(ScreenHost& host, int slot) {
+QLinkSlot& slotOf(ProjectHost& host, int slot) {
     return host.project().qlinks[static_cast<std::size_t>(std::clamp(slot, 0, kQLinkSlots - 1))];
 }
 
@@ -35,7 +35,7 @@ qlink::Ctx qlinkContext(ScreenHost& host) {
             std::clamp(host.selectedPad(), 0, 127), &catalogueTargets()};
 }
 
-std::vector<QLinkRow> qlinkSlotRows(ScreenHost& host, int slot) {
+std::vector<QLinkRow> qlinkSlotRows(ProjectHost& host, int slot) {
     std::vector<QLinkRow> rows{QLinkRow::target};
     if (slot < 0 || slot >= kQLinkSlots)
         return rows;

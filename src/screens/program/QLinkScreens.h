@@ -33,7 +33,7 @@ enum class QLinkRow : int {
 
 // The rows of a slot for its target; a slot without a target (or a number
 // outside 0..79) has only the Target row.
-std::vector<QLinkRow> qlinkSlotRows(ScreenHost& host, int slot);
+std::vector<QLinkRow> qlinkSlotRows(ProjectHost& host, int slot);
 
 // Where an assignment is resolved now: the current sequence, track and pad.
 qlink::Ctx qlinkContext(ScreenHost& host);

@@ -75,7 +75,7 @@ void SamplePickScreenA::push(ScreenHost& host) {
     select(host);
 }
 
-void SamplePickScreenA::select(ScreenHost& host) {
+void SamplePickScreenA::select(NavHost& host) {
     if (nav.focus == 0) {
         if (!calls_)
             return;
@@ -124,8 +124,8 @@ void SamplePickScreenA::softKey(int key, bool, ScreenHost& host) {
         calls_->auditionSample(id, static_cast<float>(p * p));
 }
 
-void SamplePickScreenA::softKeyUp(int key, ScreenHost& host) {
-    if (key == 1 && host.millis() - host.softKeyDownMs(1) >= kHoldStopsMs && calls_)
+void SamplePickScreenA::softKeyUp(int key) {
+    if (key == 1 && host_.millis() - host_.softKeyDownMs(1) >= kHoldStopsMs && calls_)
         calls_->stopAudition();
 }
 
@@ -201,6 +201,7 @@ void addSamplePick(ScreenRegistry& registry, SamplePickCalls* calls) {
         host.pushScreen(std::move(screen));
         host.setEditing(false);
     });
+    registry.setUndoName(ScreenId::samplePick, "Edit Program");
 }
 
 }  // namespace orvl

@@ -73,12 +73,12 @@ void FlexBeatScreenA::softKey(int key, bool, ScreenHost& host) {
     }
 }
 
-void FlexBeatScreenA::softKeyUp(int key, ScreenHost& host) {
+void FlexBeatScreenA::softKeyUp(int key) {
     if (key != 1 || !held_)
         return;
     held_ = false;
-    if (!changed_ && host.millis() - host.softKeyDownMs(1) < kHoldMs) {
-        Project& p = host.project();
+    if (!changed_ && host_.millis() - host_.softKeyDownMs(1) < kHoldMs) {
+        Project& p = host_.project();
         p.flexTarget = p.flexTarget == 1 ? 0 : 1;
     }
 }
@@ -126,7 +126,7 @@ bool FlexBeatScreenA::knobRange(int knob, bool, int& lo, int& hi) const {
     return false;
 }
 
-bool FlexBeatScreenA::bankStep(int delta, ScreenHost&) {
+bool FlexBeatScreenA::bankStep(int delta) {
     if (!held_ || !tracksTarget())
         return false;
     bank_ = (bank_ + delta) & 7;

@@ -39,14 +39,14 @@ public:
     void encoder(int) override {}
     void shiftEncoder(int) override {}
     void softKey(int key, bool shift, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     void pad(int n, ScreenHost& host) override;
     bool ownsPads() const override { return true; }
     // The playing pattern, the queued one blinking, the rest dim; or the track page's switches.
     bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
-    bool bankStep(int delta, ScreenHost& host) override;
+    bool bankStep(int delta) override;
     void draw(juce::Graphics& g, int w, int h, bool flag, bool shift) override;
     bool animating() const override;
 

@@ -32,6 +32,19 @@ void installSampleScreens(ScreenRegistry& registry, SampleFamilyCalls const& cal
     registry.set(ScreenId::sampleEdit, [](ScreenHost& host, OpenArgs const& args) {
         openSampleEdit(host, 0, args.value, args.flag);
     });
+    registry.setUndoName(ScreenId::convert, "Edit Sample");
+    registry.setUndoName(ScreenId::process, "Process Sample");
+    // The record screen (the keep screen is pushed over it), and the sample editor, made last.
+    registry.setBase(ScreenId::sampleRecord, [calls](ScreenHost& host) { return makeSampleRecordScreen(host, calls); });
+    registry.setBase(
+        ScreenId::sampleEdit,
+        [calls](ScreenHost& host) {
+            std::unique_ptr<SampleScreenA> screen = makeSampleScreen(host, calls);
+            if (calls.clock)
+                screen->nav.clock = calls.clock;
+            return screen;
+        },
+        {.group = ModeGroup::sample, .undoName = "Edit Sample", .late = true});
     if (SampleRecordCalls* const record = calls.record)
         registry.set(ScreenId::sampleRecord,
                      [record](ScreenHost& host, OpenArgs const&) { openSampleRecord(host, *record); });

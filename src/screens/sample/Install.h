@@ -6,6 +6,7 @@
 
 namespace orvl {
 
+class Clock;
 class FlexBeatHost;
 class KeepSampleCalls;
 class PreviewRenderCalls;
@@ -28,6 +29,7 @@ struct SampleFamilyCalls {
     ResampleRenderCalls* resample = nullptr;
     StemCalls* stems = nullptr;
     FlexBeatHost* flex = nullptr;  // null: no Flex Beat screen
+    Clock const* clock = nullptr;  // the sample editor's turns; null: the steady clock
 };
 
 // The sample editor (ScreenId::sampleEdit) and the record screen

@@ -118,8 +118,8 @@ void KeepSampleScreenA::softKey(int key, bool, ScreenHost& host) {
         keep(host);
 }
 
-void KeepSampleScreenA::softKeyUp(int key, ScreenHost& host) {
-    if (key == 1 && host.millis() - host.softKeyDownMs(1) >= 500)
+void KeepSampleScreenA::softKeyUp(int key) {
+    if (key == 1 && host_.millis() - host_.softKeyDownMs(1) >= 500)
         stopPreview(false);
 }
 

@@ -68,7 +68,7 @@ public:
     void eraseName(bool all) override { nav.name.erase(all); }
     NameFieldSpec nameField() override;
     void softKey(int key, bool shift, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     bool ownsPads() const override { return true; }
     bool modal() const override { return true; }
     void setShift(bool on) override { shift = on; }

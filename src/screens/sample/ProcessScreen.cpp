@@ -340,10 +340,10 @@ void ProcessScreenA::softKey(int key, bool, ScreenHost& host) {
         start(false);
 }
 
-void ProcessScreenA::softKeyUp(int key, ScreenHost& host) {
+void ProcessScreenA::softKeyUp(int key) {
     if (key != 1)
         return;
-    std::uint32_t const held = host.millis() - host.softKeyDownMs(key);
+    std::uint32_t const held = app->millis() - app->softKeyDownMs(key);
     if (held < 500)
         return;
     SampleEditCalls* const c = sampleScreen->calls();

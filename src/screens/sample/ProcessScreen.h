@@ -57,7 +57,7 @@ public:
     NameFieldSpec nameField() override;
     void softKey(int key, bool shift, ScreenHost& host) override;
     void pad(int pad, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     bool modal() const override { return busy; }
     void setShift(bool on) override { shift = on; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool edit) override;

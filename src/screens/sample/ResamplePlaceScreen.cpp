@@ -40,7 +40,7 @@ std::string resampleStartFolder(std::string const& projectPath) {
     return folder;
 }
 
-void closeResampleWorkflow(ScreenHost& host) {
+void closeResampleWorkflow(NavHost& host) {
     // Until a pop changes nothing: the stack is empty and the base screen shows.
     for (;;) {
         IScreen const* before = host.topScreen();

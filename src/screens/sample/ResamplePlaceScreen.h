@@ -16,6 +16,7 @@
 
 namespace orvl {
 
+class NavHost;
 class ScreenHost;
 
 // Run by the render screen with one result per plan entry, under the UI lock.
@@ -42,7 +43,7 @@ std::vector<std::string> resampleResultNames(ResamplePlan const& plan);
 std::string resampleStartFolder(std::string const& projectPath);
 
 // Pops every stacked screen and goes to the Main screen.
-void closeResampleWorkflow(ScreenHost& host);
+void closeResampleWorkflow(NavHost& host);
 ResampleCompletion resamplePoolCompletion(std::vector<std::string> names);
 ResampleCompletion resamplePadCompletion(std::vector<std::int32_t> pads, std::uint32_t program,
                                          std::vector<std::string> names);

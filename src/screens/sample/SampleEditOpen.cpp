@@ -13,12 +13,12 @@ namespace orvl {
 
 namespace {
 
-ProgramModeScreenA* programEditScreen(ScreenHost& host) {
+ProgramModeScreenA* programEditScreen(NavHost& host) {
     return dynamic_cast<ProgramModeScreenA*>(host.baseScreen(ScreenId::programEdit));
 }
 
 // The opening's undo step, named as the screen's edits are.
-void beginSampleStep(ScreenHost& host, SampleScreenA const& screen) {
+void beginSampleStep(ProjectHost& host, SampleScreenA const& screen) {
     std::string name = screen.undoName();
     if (name.empty())
         name = "Edit Sample";
@@ -27,7 +27,7 @@ void beginSampleStep(ScreenHost& host, SampleScreenA const& screen) {
 
 }  // namespace
 
-SampleScreenA* sampleScreen(ScreenHost& host) {
+SampleScreenA* sampleScreen(NavHost& host) {
     return dynamic_cast<SampleScreenA*>(host.baseScreen(ScreenId::sampleEdit));
 }
 

@@ -11,13 +11,14 @@
 
 namespace orvl {
 
+class NavHost;
 class ScreenHost;
 class SampleScreenA;
 struct Pad;
 struct Project;
 
 // The host's sample edit screen, or null.
-SampleScreenA* sampleScreen(ScreenHost& host);
+SampleScreenA* sampleScreen(NavHost& host);
 
 // Shows the sample edit screen on a sample (0: the one it has); with setMode, in trim (0) or chop (1) mode.
 void openSampleEdit(ScreenHost& host, std::uint32_t sampleId, int mode, bool setMode);

@@ -159,11 +159,11 @@ void SampleListScreenA::softKey(int key, bool shift, ScreenHost& host) {
         copy(host);
 }
 
-void SampleListScreenA::softKeyUp(int key, ScreenHost& host) {
+void SampleListScreenA::softKeyUp(int key) {
     if (key != 1)
         return;
     SampleEditCalls* const c = owner.calls();
-    if (host.millis() - host.softKeyDownMs(1) >= kHoldMs && c)
+    if (host_.millis() - host_.softKeyDownMs(1) >= kHoldMs && c)
         c->stopAudition();
 }
 

@@ -27,7 +27,7 @@ public:
     void push(ScreenHost& host) override;
     bool pushLong(ScreenHost& host) override;
     void softKey(int key, bool shift, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // The ids of the samples that no layer of any program plays, in the project's order.

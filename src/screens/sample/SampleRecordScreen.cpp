@@ -306,16 +306,16 @@ void SampleRecordScreenA::pad(int n, ScreenHost& host) {
     go(p + 16 * host.padBank(), host);
 }
 
-void SampleRecordScreenA::padUp(int n, ScreenHost& host) {
+void SampleRecordScreenA::padUp(int n) {
     if (!calls_)
         return;
     SampleRecordCalls& c = *calls_;
     SampleRecorder& r = c.recorder();
     int const p = std::clamp(n, 0, 15);
     if ((r.state != SampleRecorder::kArmed && r.state != SampleRecorder::kRecording) || r.syncArmed ||
-        r.marks.size() > 1 || p + 16 * host.padBank() != r.pad)
+        r.marks.size() > 1 || p + 16 * host_.padBank() != r.pad)
         return;
-    if (host.millis() - padDownMs[static_cast<std::size_t>(p)] > 350)
+    if (host_.millis() - padDownMs[static_cast<std::size_t>(p)] > 350)
         r.stop();
 }
 

@@ -76,7 +76,7 @@ public:
     void shiftEncoder(int) override {}
     void softKey(int key, bool shift, ScreenHost& host) override;
     void pad(int n, ScreenHost& host) override;
-    void padUp(int n, ScreenHost& host) override;
+    void padUp(int n) override;
     bool padEdits(ScreenHost const&) const override { return false; }  // takes, not edits
     bool ownsPads() const override { return true; }
     void knob(KnobEvent const& event) override;

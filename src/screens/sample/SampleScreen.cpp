@@ -355,7 +355,7 @@ void SampleScreenA::pad(int n, ScreenHost&) {
     trimPad(n);
 }
 
-void SampleScreenA::padUp(int n, ScreenHost&) {
+void SampleScreenA::padUp(int n) {
     if (nav.mode != 0)
         return;
     if (heldPad == n)

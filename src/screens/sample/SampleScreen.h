@@ -64,7 +64,7 @@ public:
     void push(ScreenHost& host) override;
     void softKey(int key, bool shift, ScreenHost& host) override;
     void pad(int n, ScreenHost& host) override;
-    void padUp(int n, ScreenHost& host) override;
+    void padUp(int n) override;
     bool ownsPads() const override { return true; }
     // Chop's slices (the current one bright), else the pads' picture of the editor's functions.
     bool padPicture(std::array<PadColor, 16>& out, int bank) const override;

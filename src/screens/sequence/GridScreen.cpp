@@ -92,7 +92,7 @@ int GridScreenA::nudgeTens(NoteEvent const& note) const {
     return static_cast<int>(std::lround(off / 10.0));
 }
 
-bool GridScreenA::heldTurn(int n, ScreenHost&) {
+bool GridScreenA::heldTurn(int n) {
     if (nav.clip)
         return false;
     NoteEvent* note = nav.selected();
@@ -183,7 +183,7 @@ void GridScreenA::softKey(int key, bool shift, ScreenHost& host) {
     }
 }
 
-void GridScreenA::softKeyUp(int key, ScreenHost& host) {
+void GridScreenA::softKeyUp(int key) {
     if (key != 0 || !pickHeld)
         return;
     pickHeld = false;
@@ -248,7 +248,7 @@ void GridScreenA::pad(int p, ScreenHost& host) {
     padDownMs[static_cast<std::size_t>(p)] = host.millis();
 }
 
-void GridScreenA::padUp(int p, ScreenHost& host) {
+void GridScreenA::padUp(int p) {
     if (p < 0 || p > 15 || padNote[static_cast<std::size_t>(p)] < 0)
         return;
     auto const i = static_cast<std::size_t>(p);
@@ -264,7 +264,7 @@ void GridScreenA::padUp(int p, ScreenHost& host) {
     padNote[i] = -1;
 }
 
-bool GridScreenA::bankStep(int d, ScreenHost&) {
+bool GridScreenA::bankStep(int d) {
     if (!pickHeld || !pickTracks)
         return false;
     pickUsed = true;
@@ -272,7 +272,7 @@ bool GridScreenA::bankStep(int d, ScreenHost&) {
     return true;
 }
 
-void GridScreenA::padBank(ScreenHost& host) {
+void GridScreenA::padBank() {
     if (pickHeld) {
         pickUsed = true;
         return;
@@ -281,7 +281,7 @@ void GridScreenA::padBank(ScreenHost& host) {
     nav.rowTop = nav.row;
 }
 
-void GridScreenA::erase(bool shift, ScreenHost&) {
+void GridScreenA::erase(bool shift) {
     if (nav.clip)
         return;
     int const at = nav.noteAt(nav.row, nav.cursorInUse());

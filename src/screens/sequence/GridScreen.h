@@ -38,21 +38,21 @@ public:
     void encoder(int steps) override { turn(steps); }
     void shiftEncoder(int steps) override { turn(steps); }
     void push(ScreenHost& host) override;
-    bool heldTurn(int steps, ScreenHost& host) override;
+    bool heldTurn(int steps) override;
     std::string heldLabel() const override;
     void softKey(int key, bool shift, ScreenHost& host) override;
     void pad(int pad, ScreenHost& host) override;
-    void padUp(int pad, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void padUp(int pad) override;
+    void softKeyUp(int key) override;
     bool ownsPads() const override { return true; }
     // The page's steps of the row, the playing one and the copy mark; the pick
     // page while soft key 1 is held past a tap.
     bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
-    void padBank(ScreenHost& host) override;
-    bool bankStep(int steps, ScreenHost& host) override;
-    void erase(bool shift, ScreenHost& host) override;
+    void padBank() override;
+    bool bankStep(int steps) override;
+    void erase(bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     void tick(ScreenHost& host) override;
     bool animating() const override;

@@ -35,16 +35,25 @@ std::unique_ptr<IScreen> makeJoinedMainScreen(ScreenHost& host) {
 
 void installSequenceScreens(ScreenRegistry& registry) {
     addSequenceWindows(registry);
+    registry.setUndoName(ScreenId::tempo, "Edit Sequence");
+    registry.setUndoName(ScreenId::nextSequence, "Edit Sequence");
+    registry.setUndoName(ScreenId::trackEdit, "Edit Track");
     // Step Edit (on the track with the most notes until it follows the current track), Grid Edit, the Song screen.
-    registry.setBase(ScreenId::stepEdit, [](ScreenHost& host) { return std::make_unique<StepScreenA>(host); });
-    registry.setBase(ScreenId::gridEdit, [](ScreenHost& host) { return std::make_unique<GridScreenA>(host); });
-    registry.setBase(ScreenId::song, [](ScreenHost& host) {
-        auto song = std::make_unique<SongScreenA>(host);
-        song->songNext = [&host] { host.songNext(); };
-        song->songSudden = [&host] { host.songSudden(); };
-        return song;
-    });
-    registry.setBase(ScreenId::main, makeJoinedMainScreen);
+    BaseInfo const events{.group = ModeGroup::sequence, .undoName = "Edit Events"};
+    registry.setBase(ScreenId::stepEdit, [](ScreenHost& host) { return std::make_unique<StepScreenA>(host); }, events);
+    registry.setBase(ScreenId::gridEdit, [](ScreenHost& host) { return std::make_unique<GridScreenA>(host); }, events);
+    registry.setBase(
+        ScreenId::song,
+        [](ScreenHost& host) {
+            auto song = std::make_unique<SongScreenA>(host);
+            song->songNext = [&host] { host.songNext(); };
+            song->songSudden = [&host] { host.songSudden(); };
+            return song;
+        },
+        {.group = ModeGroup::sequence, .undoName = "Edit Song"});
+    // The Main screen follows the armed track: it is made once that is picked.
+    registry.setBase(ScreenId::main, makeJoinedMainScreen,
+                     {.group = ModeGroup::sequence, .undoName = "Edit Sequence", .late = true});
 }
 
 }  // namespace orvl

@@ -32,7 +32,7 @@ std::string upper(std::string s) {
     return s;
 }
 
-void failed(ScreenHost& host, std::string const& what) { host.showMessage(upper(what), what + " failed."); }
+void failed(NavHost& host, std::string const& what) { host.showMessage(upper(what), what + " failed."); }
 
 void refreshSelection(ScreenHost& host, int seq, int track) {
     if (MainScreenA* m = mainScreenOf(host))

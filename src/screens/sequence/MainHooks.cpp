@@ -176,15 +176,12 @@ void openTimeCorrect(ScreenHost& host) {
     MainNav const& nav = m->nav;
     OverlayModel model;
     model.title = "TIME CORRECT";
-    OverlayField tc;
-    tc.key = "tc";
-    tc.label = "TC";
-    tc.kind = OverlayField::Kind::list;
+    std::vector<std::string> grids;
     for (int v : MainNav::kTcOrder)
-        tc.options.emplace_back(v == 0 ? "Off" : timeCorrectLabel(v));
+        grids.emplace_back(v == 0 ? "Off" : timeCorrectLabel(v));
     auto const at = std::find(MainNav::kTcOrder.begin(), MainNav::kTcOrder.end(), nav.timeCorrect);
-    tc.index = at == MainNav::kTcOrder.end() ? 0 : static_cast<int>(at - MainNav::kTcOrder.begin());
-    model.fields.push_back(std::move(tc));
+    int const grid = at == MainNav::kTcOrder.end() ? 0 : static_cast<int>(at - MainNav::kTcOrder.begin());
+    model.fields.push_back(listRow("tc", "TC", std::move(grids), grid));
     model.fields.push_back(numberRow("sw", "Swing", nav.swing, 50, 75, "%"));
     model.fields.push_back(numberRow("st", "Strength", nav.strength, 0, 100, "%"));
     model.fields.push_back(numberRow("sh", "Shift Timing", nav.shiftTiming, -11, 11, ""));

@@ -261,9 +261,9 @@ void MainScreenA::knob(KnobEvent const& e) {
 
 bool MainScreenA::knobRange(int knob, bool shift, int& lo, int& hi) const { return nav.knobRange(knob, shift, lo, hi); }
 
-void MainScreenA::padBank(ScreenHost& host) {
-    ScreenHost::UiHold hold(host);
-    nav.padBank = host.padBank() & 7;
+void MainScreenA::padBank() {
+    ScreenHost::UiHold hold(*host);
+    nav.padBank = host->padBank() & 7;
 }
 
 MixTapReader MainScreenA::tapReader() const {

@@ -40,7 +40,7 @@ public:
     void pad(int pad, ScreenHost& host) override;
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
-    void padBank(ScreenHost& host) override;
+    void padBank() override;
     // The armed program's pads.
     bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;

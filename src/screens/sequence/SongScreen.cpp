@@ -166,7 +166,7 @@ void SongScreenA::softKey(int key, bool shift, ScreenHost& host) {
     }
 }
 
-void SongScreenA::erase(bool shift, ScreenHost&) {
+void SongScreenA::erase(bool shift) {
     if (shift || playing())
         return;
     nav.eraseStep();
@@ -188,7 +188,7 @@ bool SongScreenA::pushLong(ScreenHost& host) {
     return true;
 }
 
-bool SongScreenA::songReady(ScreenHost& host, std::string const& title) {
+bool SongScreenA::songReady(NavHost& host, std::string const& title) {
     auto const& steps = nav.steps();
     if (steps.empty() || steps.front().rep == SongStep::kEnd) {
         host.showMessage(title, "The song has no steps.");

@@ -14,6 +14,7 @@
 
 namespace orvl {
 
+class NavHost;
 class ScreenHost;
 
 class SongScreenA final : public IScreen {
@@ -30,13 +31,13 @@ public:
     // The sequence playing (or, stopped, the focused step's) blue, the one to
     // come next blinking, the other sequences dim.
     bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
-    void erase(bool shift, ScreenHost& host) override;
+    void erase(bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     bool animating() const override { return playing(); }
 
     void openActions(ScreenHost& host);
     void confirmDeleteSong(ScreenHost& host);
-    bool songReady(ScreenHost& host, std::string const& title);
+    bool songReady(NavHost& host, std::string const& title);
     OverlayModel actionsModel() const;
     std::string actionsHint(OverlayModel const& m) const;
     void doAction(OverlayModel const& m);

@@ -187,7 +187,7 @@ bool nudgeOf(StepEditNav const& nav, Nudge& out, NoteEvent const*& note) {
 
 }  // namespace
 
-bool StepScreenA::heldTurn(int steps, ScreenHost&) {
+bool StepScreenA::heldTurn(int steps) {
     nav.fresh();
     Nudge nu;
     NoteEvent const* cnote = nullptr;
@@ -276,7 +276,7 @@ void StepScreenA::softKey(int key, bool shiftDown, ScreenHost&) {
     }
 }
 
-void StepScreenA::softKeyUp(int key, ScreenHost&) {
+void StepScreenA::softKeyUp(int key) {
     if (key != 0 || !trackPickHeld)
         return;
     trackPickHeld = false;
@@ -312,7 +312,7 @@ void StepScreenA::pad(int n, ScreenHost&) {
     note->n = static_cast<std::uint16_t>(playsNotes(host.armedProgram()) ? pitchedNoteOfPad(p) : std::clamp(p, 0, 127));
 }
 
-bool StepScreenA::bankStep(int steps, ScreenHost&) {
+bool StepScreenA::bankStep(int steps) {
     if (!trackPickHeld && !trackPickLatched)
         return false;
     trackPickUsed = trackPickHeld;
@@ -320,14 +320,14 @@ bool StepScreenA::bankStep(int steps, ScreenHost&) {
     return true;
 }
 
-void StepScreenA::padBank(ScreenHost&) {
+void StepScreenA::padBank() {
     if (trackPickHeld)
         trackPickUsed = true;
 }
 
 // -- erase and copy --------------------------------------------------------------------
 
-void StepScreenA::erase(bool shiftDown, ScreenHost&) {
+void StepScreenA::erase(bool shiftDown) {
     nav.fresh();
     Track* track = nav.track();
     StepEditNav::Item const* it = nav.selectedItem();

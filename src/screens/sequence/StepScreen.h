@@ -41,18 +41,18 @@ public:
     void encoder(int steps) override { turn(steps); }
     void shiftEncoder(int steps) override { turn(steps); }
     void push(ScreenHost& host) override;
-    bool heldTurn(int steps, ScreenHost& host) override;
+    bool heldTurn(int steps) override;
     std::string heldLabel() const override;
     bool undoStep(bool forward) override;
     void softKey(int key, bool shift, ScreenHost& host) override;
     void pad(int pad, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     bool ownsPads() const override { return trackPickHeld || trackPickLatched || nav.held; }
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
-    void padBank(ScreenHost& host) override;
-    bool bankStep(int steps, ScreenHost& host) override;
-    void erase(bool shift, ScreenHost& host) override;
+    void padBank() override;
+    bool bankStep(int steps) override;
+    void erase(bool shift) override;
     void step(int steps, ScreenHost& host) override;
     void setShift(bool down) override { shift = down; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;

@@ -44,7 +44,7 @@ void TempoScreenA::softKey(int key, bool, ScreenHost& host) {
         host.popScreen();
 }
 
-void TempoScreenA::softKeyUp(int key, ScreenHost& host) {
+void TempoScreenA::softKeyUp(int key) {
     if (key == 0 && closeOnRelease)
         host.popScreen();
 }

@@ -19,7 +19,7 @@ public:
     void push(ScreenHost&) override { fine = !fine; }
     bool undoStep(bool) override { return true; }
     void softKey(int key, bool shift, ScreenHost& host) override;
-    void softKeyUp(int key, ScreenHost& host) override;
+    void softKeyUp(int key) override;
     bool keepsOnUndo() const override { return true; }
     void step(int steps, ScreenHost& host) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;

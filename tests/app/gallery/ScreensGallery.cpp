@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     test::TempRoots roots;
     std::vector<std::pair<char const*, Setup>> const frames{
         {"screen", [](App&, test::ManualClock&) {}},
-        {"confirm", [](App& a, test::ManualClock&) { a.openOverlay(makeConfirm("DELETE", "Delete the sample Kick 01?", "DO IT")); }},
+        {"confirm", [](App& a, test::ManualClock&) { a.stack.openOverlay(makeConfirm("DELETE", "Delete the sample Kick 01?", "DO IT")); }},
         {"message", [](App& a, test::ManualClock&) { a.showMessage("SAVE FAILED", ""); }},
         {"long-dialog",
          [](App& a, test::ManualClock&) {
@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
                  m.fields.push_back(f);
              }
              m.setFocusFirst();
-             a.openOverlay(m);
+             a.stack.openOverlay(m);
          }},
-        {"page-overlay", [](App& a, test::ManualClock&) { a.openOverlay(settingsMenu()); }},
+        {"page-overlay", [](App& a, test::ManualClock&) { a.stack.openOverlay(settingsMenu()); }},
         {"bands",
          [](App& a, test::ManualClock&) {
              a.ui.qlinkMode = true;
@@ -111,21 +111,21 @@ int main(int argc, char** argv) {
                  void shiftEncoder(int) override {}
                  std::string leaveQuestion() const override { return "The theme's changes are lost."; }
              };
-             a.pushScreen(std::make_unique<Unsaved>());
+             a.stack.push(std::make_unique<Unsaved>());
              a.askBeforeLeaving([](App&) {});
          }},
         {"actions",
          [](App& a, test::ManualClock&) {
              auto s = std::make_unique<ActionsScreenA>(settingsMenu(), nullptr);
              s->hint = [](OverlayModel const&) { return std::string("Copies the bars to the chosen sequence."); };
-             a.pushScreen(std::move(s));
+             a.stack.push(std::move(s));
          }},
         {"rename-encoder",
          [](App& a, test::ManualClock&) {
              textInputMode() = 0;
              auto s = std::make_unique<RenameScreenA>("SEQUENCE NAME", "Intro Beat", nullptr, nameCharset(), nullptr, 16);
              s->encoder(3);
-             a.pushScreen(std::move(s));
+             a.stack.push(std::move(s));
          }},
         {"rename-keypad",
          [](App& a, test::ManualClock& c) {
@@ -133,19 +133,19 @@ int main(int argc, char** argv) {
              auto s = std::make_unique<RenameScreenA>("PROGRAM NAME", "Kit", nullptr, nameCharset(), nullptr, 16);
              c.advanceMillis(10);
              s->pad(13, a.host());
-             a.pushScreen(std::move(s));
+             a.stack.push(std::move(s));
          }},
         {"theme-list",
          [](App& a, test::ManualClock&) {
              themes::save("Stage", themeByIndex(2));
              auto s = std::make_unique<ThemeListScreenA>(a.host());
              s->refresh();
-             a.pushScreen(std::move(s));
+             a.stack.push(std::move(s));
          }},
         {"theme-editor",
          [](App& a, test::ManualClock&) {
              themes::save("Stage", themeByIndex(2));
-             a.pushScreen(std::make_unique<ThemeEditScreenA>(a.host(), "Stage"));
+             a.stack.push(std::make_unique<ThemeEditScreenA>(a.host(), "Stage"));
          }},
         {"theme-editor-clash",
          [](App& a, test::ManualClock&) {
@@ -153,12 +153,12 @@ int main(int argc, char** argv) {
              auto s = std::make_unique<ThemeEditScreenA>(a.host(), "Stage");
              s->cursor = 4;
              s->set(s->working.base, 3);
-             a.pushScreen(std::move(s));
+             a.stack.push(std::move(s));
          }},
         {"theme-palette",
          [](App& a, test::ManualClock&) {
              themes::save("Stage", themeByIndex(2));
-             a.pushScreen(std::make_unique<ThemeEditScreenA>(a.host(), "Stage"));
+             a.stack.push(std::make_unique<ThemeEditScreenA>(a.host(), "Stage"));
              a.ui.editing = true;
          }},
     };
@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
         Project project = newProject();
         project.addSequence("Intro");
         App app(project, clock);
-        app.pushScreen(std::make_unique<Blank>());
+        app.stack.push(std::make_unique<Blank>());
         setup(app, clock);
-        if (IScreen* top = app.topScreen()) top->tick(app.host());
+        if (IScreen* top = app.stack.top()) top->tick(app.host());
         juce::Image img(juce::Image::RGB, 320, 240, true);
         app.lookNow(img);
         juce::File const f = dir.getChildFile(juce::String(name) + ".png");
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         ++written;
-        app.screenStack.clear();  // the editors put the theme back as they go
+        app.stack.dropStacked();  // the editors put the theme back as they go
     }
     std::printf("[orvelin] gallery: %d pictures in %s\n", written, dir.getFullPathName().toRawUTF8());
     return 0;

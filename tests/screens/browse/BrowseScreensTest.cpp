@@ -106,7 +106,7 @@ TEST_F(Browsers, HoldingThePreviewKeyPlaysUntilItsRelease) {
         if (!s.previewing)
             s.softKey(1, false, host);
         host.nowMs = held;  // pressed at 0
-        s.softKeyUp(1, host);
+        s.softKeyUp(1);
         EXPECT_EQ(s.previewing, held < 500) << held;
         stream.ready.store(stream.request.load());
         stream.done.store(stream.request.load());

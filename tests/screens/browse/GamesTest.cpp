@@ -322,7 +322,7 @@ TEST_F(GamesTest, SimonCountsTheLongestSequenceRepeated) {
         ASSERT_EQ(s.sequence.size(), round);
         for (int const p : std::vector<int>(s.sequence)) {
             s.pad(p, host);
-            s.padUp(p, host);
+            s.padUp(p);
         }
     }
     EXPECT_EQ(s.best, 3);
@@ -347,15 +347,15 @@ TEST_F(GamesTest, APadShownAndReleasedUnheldKeepsItsNote) {
     ASSERT_TRUE(s.showing);
     ASSERT_EQ(s.note[static_cast<std::size_t>(b)], b);
     host.log.clear();
-    s.padUp(b, host);
+    s.padUp(b);
     EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(s.note[static_cast<std::size_t>(b)], b);
     // Another pad's release goes through.
-    s.padUp((b + 1) % 16, host);
+    s.padUp((b + 1) % 16);
     EXPECT_EQ(sounds(), std::vector<std::string>{"release " + std::to_string((b + 1) % 16)});
     // A held pad's release cuts its note even while it is shown.
     s.held[static_cast<std::size_t>(b)] = true;
-    s.padUp(b, host);
+    s.padUp(b);
     EXPECT_EQ(s.note[static_cast<std::size_t>(b)], -1);
     EXPECT_FALSE(s.held[static_cast<std::size_t>(b)]);
 }

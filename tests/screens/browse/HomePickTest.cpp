@@ -44,7 +44,7 @@ protected:
         host.shift = shift;
         top->softKey(k, shift, host);
         if (IScreen* still = host.topScreen())
-            still->softKeyUp(k, host);
+            still->softKeyUp(k);
         host.shift = false;
     }
 

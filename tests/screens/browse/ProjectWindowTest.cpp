@@ -261,7 +261,7 @@ TEST_F(SamplePickTest, ListsByNameAndPreviewsTheFocusedSample) {
         host.engineStatus.auditionSampleId = 0;
         p->softKey(1, false, host);
         host.nowMs = h.up;
-        p->softKeyUp(1, host);
+        p->softKeyUp(1);
         EXPECT_EQ(host.log.back() == "stop", h.stops) << h.up;
         host.nowMs = 0;
     }

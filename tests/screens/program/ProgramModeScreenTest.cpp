@@ -325,7 +325,7 @@ TEST(ProgramModeScreen, KeygroupRowsAddAndErase) {
     r.setCurrent(r.keys);
     r.screen->sync();
     r.nav().setTab(PTab::Keys);
-    r.screen->erase(false, r.host);  // the only keygroup stays
+    r.screen->erase(false);  // the only keygroup stays
     EXPECT_EQ(r.prog(r.keys).keygroups.size(), 1u);
     r.screen->shiftEncoder(1);  // "+ Add Keygroup"
     r.push();
@@ -350,7 +350,7 @@ TEST(ProgramModeScreen, KeygroupRowsAddAndErase) {
     r.screen->shiftEncoder(1);
     ASSERT_EQ(r.nav().row, 1);
     r.nav().selection.reset(0);
-    r.screen->erase(false, r.host);
+    r.screen->erase(false);
     EXPECT_EQ(r.prog(r.keys).keygroups.size(), 1u);
     EXPECT_EQ(r.nav().focus, 0);
     EXPECT_FALSE(r.nav().selection[0]);

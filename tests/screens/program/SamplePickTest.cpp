@@ -257,11 +257,11 @@ TEST(SamplePick, PreviewPlaysTheFocusedSampleAndAHoldStopsItOnRelease) {
 
     r.asked.clear();
     r.host.nowMs = 499;  // the fake host says every key went down at 0 ms
-    s->softKeyUp(1, r.host);
-    s->softKeyUp(0, r.host);
+    s->softKeyUp(1);
+    s->softKeyUp(0);
     EXPECT_TRUE(r.asked.empty());
     r.host.nowMs = 500;
-    s->softKeyUp(1, r.host);
+    s->softKeyUp(1);
     EXPECT_EQ(r.asked, (std::vector<std::string>{"stop"}));
     EXPECT_FALSE(r.host.stack.empty());
 }

@@ -119,10 +119,10 @@ TEST(FlexBeatScreen, SoftKeyOneTapFlipsTheTargetAndAHoldNever) {
         if (c.during == kPad)
             rig.screen().pad(3, rig.host);
         if (c.during == kBank) {
-            EXPECT_TRUE(rig.screen().bankStep(1, rig.host));
+            EXPECT_TRUE(rig.screen().bankStep(1));
         }
         rig.host.nowMs = c.upMs;
-        rig.screen().softKeyUp(1, rig.host);
+        rig.screen().softKeyUp(1);
         EXPECT_FALSE(rig.screen().holding());
         EXPECT_EQ(rig.host.projectValue.flexTarget, c.targetAfter);
     }
@@ -157,20 +157,20 @@ TEST(FlexBeatScreen, HeldKeyTurnsThePadsIntoTrackSwitchesOnTracksOnly) {
     EXPECT_EQ(cells[2].colour, juce::Colour(FlexBeatScreenA::kBaseColour));
 
     // The bank wraps over the eight banks; the empty name is numbered.
-    rig.screen().bankStep(-2, rig.host);
+    rig.screen().bankStep(-2);
     EXPECT_EQ(rig.screen().trackBank(), 7);
-    rig.screen().bankStep(1, rig.host);
+    rig.screen().bankStep(1);
     EXPECT_EQ(rig.screen().cells()[1].text, "Track 02");
-    rig.screen().softKeyUp(1, rig.host);
+    rig.screen().softKeyUp(1);
     EXPECT_EQ(rig.host.projectValue.flexTarget, 1);
-    EXPECT_FALSE(rig.screen().bankStep(1, rig.host));  // no hold: the App's own pad bank moves
+    EXPECT_FALSE(rig.screen().bankStep(1));  // no hold: the App's own pad bank moves
 
     // With target master a held key still leaves the pads to the patterns.
     rig.host.projectValue.flexTarget = 0;
     rig.screen().softKey(1, false, rig.host);
     rig.host.nowMs = 5000;
     EXPECT_FALSE(rig.screen().trackPageShown());
-    EXPECT_FALSE(rig.screen().bankStep(1, rig.host));
+    EXPECT_FALSE(rig.screen().bankStep(1));
     rig.screen().pad(5, rig.host);
     EXPECT_EQ(rig.flex.requested, std::vector<int>{5});
     EXPECT_FALSE(rig.seq().tracks[5].flex);
@@ -319,7 +319,7 @@ TEST(FlexBeatScreen, PadsShowThePlayingAndQueuedPatternsOrTheTrackSwitches) {
     want.fill(kOther);
     want[1] = kPlays;
     EXPECT_EQ(lit(), want);
-    rig.screen().softKeyUp(1, rig.host);
+    rig.screen().softKeyUp(1);
 }
 
 TEST(FlexBeatScreen, PagesMatchTheirGoldens) {

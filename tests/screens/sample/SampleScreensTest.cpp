@@ -284,7 +284,7 @@ TEST(SampleList, PreviewPlaysTheWholeSampleAndStopsOnAHoldOrASecondPress) {
         if (s.press)
             list.softKey(1, false, host);
         else
-            list.softKeyUp(1, host);
+            list.softKeyUp(1);
         EXPECT_EQ(heard.empty() ? std::string() : heard.back(), s.heard) << s.press << " " << s.atMs;
     }
 }

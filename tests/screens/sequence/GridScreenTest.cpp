@@ -41,7 +41,7 @@ protected:
     void hold(int pad, std::uint32_t ms) {
         screen.pad(pad, host);
         host.nowMs += ms;
-        screen.padUp(pad, host);
+        screen.padUp(pad);
     }
 
     FakeScreenHost host;
@@ -73,25 +73,25 @@ TEST_F(GridScreenKeys, RowTurnsKeygroupRowsAndBankJumps) {
     EXPECT_EQ(nav().rowNote(0), 36);
     host.shift = false;
     host.bank = 5;
-    screen.padBank(host);
+    screen.padBank();
     EXPECT_EQ(nav().row, 80);
     EXPECT_EQ(nav().rowTop, 80);
 }
 
 TEST_F(GridScreenKeys, NudgeStopsAtTheLimitAndRefusesLandingOnTheSameNote) {
     screen.pad(1, host);  // step 1 at 240
-    screen.padUp(1, host);
-    EXPECT_TRUE(screen.heldTurn(50, host));
+    screen.padUp(1);
+    EXPECT_TRUE(screen.heldTurn(50));
     EXPECT_EQ(track().events[0].t, 240u + 110);
     EXPECT_EQ(screen.heldLabel(), "Nudge: +11");
-    screen.heldTurn(-100, host);
+    screen.heldTurn(-100);
     EXPECT_EQ(track().events[0].t, 240u - 110);
     EXPECT_EQ(screen.heldLabel(), "Nudge: -11");
     NoteEvent other = track().events[0];
     other.t = 240 - 100;
     track().events.push_back(other);
     nav().selection = 0;
-    screen.heldTurn(1, host);
+    screen.heldTurn(1);
     EXPECT_EQ(track().events[0].t, 240u - 110);  // refused
 }
 
@@ -104,7 +104,7 @@ TEST_F(GridScreenKeys, CopyModeLeavesItsOwnCellAndErasesOthers) {
     m.t = 960;
     track().events = {n, m};
     nav().cursor = 2;
-    screen.erase(true, host);
+    screen.erase(true);
     ASSERT_TRUE(nav().clip);
     screen.pad(2, host);  // its own cell
     EXPECT_EQ(track().events.size(), 2u);
@@ -115,7 +115,7 @@ TEST_F(GridScreenKeys, CopyModeLeavesItsOwnCellAndErasesOthers) {
     screen.softKey(0, false, host);
     EXPECT_FALSE(nav().clip);
     nav().cursor = 9;
-    screen.erase(true, host);  // an empty cell: no copy mode
+    screen.erase(true);  // an empty cell: no copy mode
     EXPECT_FALSE(nav().clip);
 }
 
@@ -199,7 +199,7 @@ TEST_F(GridLeds, TheHeldFirstKeyShowsThePickPageOnceLate) {
     }
     EXPECT_EQ(page[0], kBlue) << "the current row";
     EXPECT_EQ(page[1], kDimBlue);
-    screen.softKeyUp(0, host);
+    screen.softKeyUp(0);
     EXPECT_EQ(lit(), want);
 }
 

@@ -70,15 +70,15 @@ TEST_F(SequenceWindows, TheTempoWindowStepsTheTempoAndClosesAsItWasOpened) {
     host.shift = false;
     t->step(1, host);
     EXPECT_EQ(host.log, (std::vector<std::string>{"tempo 119.00", "tempo 118.99", "tempo 119.00"}));
-    t->softKeyUp(0, host);  // opened to stay
+    t->softKeyUp(0);  // opened to stay
     EXPECT_EQ(host.topScreen(), t);
     t->softKey(0, false, host);
     EXPECT_TRUE(host.stack.empty());
 
     host.openTempoWindow(true);  // held from the Main screen: the release closes it
-    host.topScreen()->softKeyUp(1, host);
+    host.topScreen()->softKeyUp(1);
     EXPECT_EQ(host.stack.size(), 1u);
-    host.topScreen()->softKeyUp(0, host);
+    host.topScreen()->softKeyUp(0);
     EXPECT_TRUE(host.stack.empty());
 }
 

@@ -1,0 +1,94 @@
+#pragma once
+// The screens the App shows: the base screens kept by kind (one of them
+// shown), the screens stacked over the shown one, and the overlay slot over
+// them all, with the registry the families fill. Main thread, under the UI
+// lock.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "screens/Screen.h"
+#include "screens/ScreenRegistry.h"
+#include "ui/Overlay.h"
+#include "ui/ScreenId.h"
+
+namespace orvl {
+
+class App;
+
+class ScreenStack {
+public:
+    using OverlayAction = std::function<void(OverlayModel const&, App&)>;
+    struct OpenOverlay {
+        OverlayModel model;
+        OverlayAction action;
+    };
+    // The panel state a change of screens resets (the field being changed) or hands on (SHIFT).
+    struct Links {
+        bool& editing;
+        bool const& shiftHeld;
+    };
+
+    explicit ScreenStack(Links links) : links_(links) {}
+    ~ScreenStack();
+    ScreenStack(ScreenStack const&) = delete;
+    ScreenStack& operator=(ScreenStack const&) = delete;
+
+    ScreenRegistry& registry() { return registry_; }
+    ScreenRegistry const& registry() const { return registry_; }
+
+    // --- the base screens ---
+    IScreen* base() const { return base_; }
+    IScreen* baseOf(ScreenId id) const;
+    template <class T>
+    T* baseAs(ScreenId id) const {
+        return dynamic_cast<T*>(baseOf(id));
+    }
+    // The mode group of the shown base screen (none shown: other).
+    ModeGroup baseGroup() const;
+    // Keeps a base screen under its kind; one made anew takes the place of the one shown.
+    void putBase(ScreenId id, std::unique_ptr<IScreen> screen);
+    // Every base screen the registry makes, in its order, but those made late.
+    void makeBases(ScreenHost& host);
+    // The late ones, once what they follow is in place.
+    void makeLateBases(ScreenHost& host);
+    // Lets every base screen go; none is shown.
+    void dropBases();
+    // Shows a kept base screen (told so when it was not the one shown); nothing is being changed after it.
+    void show(IScreen* next);
+
+    // --- the stacked screens ---
+    IScreen* top() const { return stack_.empty() ? base_ : stack_.back().get(); }
+    bool pushed() const { return !stack_.empty(); }
+    std::vector<std::unique_ptr<IScreen>> const& stacked() const { return stack_; }
+    bool anyModal() const;
+    void push(std::unique_ptr<IScreen> screen);
+    // Deletes the top stacked screen; the one under it learns SHIFT's state.
+    void pop();
+    // Deletes the stacked screens above the first `keep`, top first, each off the
+    // stack before it is destroyed.
+    void dropStacked(std::size_t keep = 0);
+
+    // --- the overlay ---
+    std::optional<OpenOverlay> overlay;
+    void openOverlay(OverlayModel model, OverlayAction action = {});
+    void closeOverlay() { overlay.reset(); }
+
+    // The mode backToPreviousMode returns to.
+    ScreenId prevMode = ScreenId::main;
+
+private:
+    void make(ScreenHost& host, bool late);
+
+    Links links_;
+    ScreenRegistry registry_;
+    std::map<ScreenId, std::unique_ptr<IScreen>> bases_;
+    IScreen* base_ = nullptr;
+    std::vector<std::unique_ptr<IScreen>> stack_;
+};
+
+}  // namespace orvl
