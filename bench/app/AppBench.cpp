@@ -27,8 +27,8 @@ void BM_PublishLargeProject(benchmark::State& state) {
         app.publish();
         copyMax = std::max(copyMax, app.locks().copyMaxUs.exchange(0));
         swapMax = std::max(swapMax, app.locks().swapMaxUs.exchange(0));
-        app.advance(32, 48000);  // lets the retired pool maps go
-        app.writeStatus();
+        app.engine().advance(32, 48000);  // lets the retired pool maps go
+        app.engine().writeStatus();
         app.flushToEngine();
     }
     state.counters["copyMaxMs"] = static_cast<double>(copyMax) / 1000.0;
@@ -54,7 +54,7 @@ struct PlayingApp {
         app.startAsyncEngine();
         app.publish();
         app.play.transportPlay();
-        app.advance(256, 48000);  // runs the play command
+        app.engine().advance(256, 48000);  // runs the play command
         app.applyEngineEvents();
     }
 };
@@ -63,7 +63,7 @@ void BM_AdvanceDenseBlock(benchmark::State& state) {
     PlayingApp p;
     tAudioThread = true;
     for (auto _ : state) {
-        p.app.advance(256, 48000);
+        p.app.engine().advance(256, 48000);
         state.PauseTiming();
         p.app.applyEngineEvents();  // the UI drains what the pass posted
         state.ResumeTiming();
@@ -117,12 +117,12 @@ struct SoundingApp {
         app.publish();
         app.flushToEngine();
         for (std::uint8_t pad = 0; pad < 16; ++pad)
-            app.pushPadHit({pad, 100, true, 0});
+            app.engine().pushPadHit({pad, 100, true, 0});
         period();
     }
     void period() {
-        app.advance(256, 48000);
-        app.renderPeriod(left.data(), right.data(), 256, nullptr);
+        app.engine().advance(256, 48000);
+        app.engine().renderPeriod(left.data(), right.data(), 256, nullptr);
     }
 };
 
@@ -139,7 +139,7 @@ void BM_StatusWrite(benchmark::State& state) {
     SoundingApp s;
     tAudioThread = true;
     for (auto _ : state)
-        s.app.writeStatus();
+        s.app.engine().writeStatus();
     tAudioThread = false;
     state.counters["bytes"] = sizeof(EngineStatus);
 }

@@ -36,13 +36,13 @@ void frames(benchmark::State& state, bool playing) {
     if (playing) app.play.transportPlay();
     juce::Image image(juce::Image::RGB, 320, 240, true);
     juce::Graphics g(image);
-    app.advance(256, 48000);
-    app.writeStatus();
+    app.engine().advance(256, 48000);
+    app.engine().writeStatus();
     app.renderFrame(g, 320, 240);  // the pad colours and the first hand-off
     for (auto _ : state) {
         state.PauseTiming();
-        app.advance(256, 48000);  // what the audio thread does between frames
-        app.writeStatus();
+        app.engine().advance(256, 48000);  // what the audio thread does between frames
+        app.engine().writeStatus();
         state.ResumeTiming();
         app.renderFrame(g, 320, 240);
     }

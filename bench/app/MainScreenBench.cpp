@@ -42,7 +42,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
     Layer& layer = project.programs.front().pads[0].layers.emplace_back();
     layer.sample = id;
     layer.sliceN = -2;  // the layer's own region, moved below
-    app.engineRate.store(48000);
+    app.engine().engineRate.store(48000);
 
     MainScreenA& screen = *app.mainScreen();
     screen.nav.panelPage = static_cast<int>(state.range(0));

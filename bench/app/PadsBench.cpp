@@ -42,17 +42,17 @@ void BM_AdvanceSixteenRepeatingChords(benchmark::State& state) {
     app.startAsyncEngine();
     app.publish();
     app.play.transportPlay();
-    app.advance(256, 48000);
+    app.engine().advance(256, 48000);
     std::array<PadPlayer::PPEntry, 16> chord{};
     for (int n = 0; n < 4; ++n)
         chord[static_cast<std::size_t>(n)] = {static_cast<std::int16_t>(60 + 4 * n), 100, 0.0f};
     for (int pad = 0; pad < 16; ++pad)
-        app.pushCmd(App::Cmd([pad, chord](App& a) { a.padPlayer().ppCommand(pad, chord, 4, -1); }));
-    app.advance(256, 48000);
+        app.pushCmd(App::Cmd([pad, chord](Engine& engine) { engine.pads().ppCommand(pad, chord, 4, -1); }));
+    app.engine().advance(256, 48000);
     app.applyEngineEvents();
     tAudioThread = true;
     for (auto _ : state) {
-        app.advance(256, 48000);
+        app.engine().advance(256, 48000);
         state.PauseTiming();
         app.applyEngineEvents();
         state.ResumeTiming();

@@ -26,8 +26,8 @@ void BM_FeedInputRecording(benchmark::State& state) {
     test::TempRoots roots;
     Project project = newProject();
     App app(project);
-    app.engineRate = kRate;
-    app.sizeInputHistory();
+    app.engine().engineRate = kRate;
+    app.engine().sizeInputHistory();
     app.sampling.recorder().setRate(kRate);
     app.sampleRecArmed = true;
     app.sampling.recorder().start(0);
@@ -35,7 +35,7 @@ void BM_FeedInputRecording(benchmark::State& state) {
     std::vector<float> l(kPeriod, 0.25f), r(kPeriod, -0.25f);
     int periods = 0;
     for (auto _ : state) {
-        app.feedInput(0, l.data(), r.data(), kPeriod);
+        app.engine().feedInput(0, l.data(), r.data(), kPeriod);
         if (++periods == 1024) {  // the UI's drain, outside the measure
             state.PauseTiming();
             app.sampling.recorder().drain();
@@ -61,18 +61,18 @@ void BM_RecallWhileFeeding(benchmark::State& state) {
     t.id = project.newId();
     t.program = kit.id;
     App app(project);
-    app.engineRate = kRate;
-    app.sizeInputHistory();
+    app.engine().engineRate = kRate;
+    app.engine().sizeInputHistory();
     app.play.armTrack(s.id, 0);
     app.sendParams();
     std::vector<float> l(kPeriod, 0.25f), r(kPeriod, -0.25f);
     for (unsigned i = 0; i < 26 * kRate / kPeriod; ++i)
-        app.feedInput(0, l.data(), r.data(), kPeriod);
+        app.engine().feedInput(0, l.data(), r.data(), kPeriod);
     std::atomic<bool> running{true};
     std::thread feed([&] {
         tAudioThread = true;
         while (running.load(std::memory_order_acquire)) {
-            app.feedInput(0, l.data(), r.data(), kPeriod);
+            app.engine().feedInput(0, l.data(), r.data(), kPeriod);
             std::this_thread::sleep_for(std::chrono::microseconds(1000000 * kPeriod / kRate));
         }
     });

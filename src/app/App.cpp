@@ -47,26 +47,21 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
       padKeys(AppPadKeys::Links{ui, project, pool_, locks_, clock, *host_, files, fastPadsOn, *this}),
       document(project, undo_),
       files(AppFiles::Links{locks_, project, pool_, document, prefs, clock, *host_, play, sampling, fileCalls_, ui,
-                            engineRate, sampleRecArmed}),
+                            engine_.engineRate, sampleRecArmed}),
       clock_(&clock),
       project_(project),
       startAudio_(std::move(audio)),
       startName_(std::move(name)),
-      sampler_(pool_, static_cast<unsigned>(fx::kDefaultRate), 32),
-      eraseSink_(routing_, engineParams_, link_),
-      sequencer_(project),
-      recorder_(&project),
-      transport_(&project, &sequencer_, &recorder_),
-      pads_(PadPlayer::Links{asyncEngine_, engineProject_, project_, transport_.state, sampler_, sequencer_,
-                             recorder_, routing_, songPlayer_, engineParams_, clock, audioPass.outputDelayFrames,
-                             padPressure_, midiMessageTime_}),
+      engine_(Engine::Links{project, pool_, locks_, clock, sampling.recorder(), sampleRecArmed,
+                            [this] { return makeParams(); }, [this] { applyEngineEvents(); }}),
       locks_(clock) {
     files.preview_ = std::make_unique<FileStream>();
-    sampler_.fileStream.store(files.preview_.get(), std::memory_order_release);
+    engine_.sampler().fileStream.store(files.preview_.get(), std::memory_order_release);
     browseCalls_ = std::make_unique<AppBrowseCalls>(AppBrowseCalls::Links{
         prefs, settings, files, document, padKeys, ui.screenUi, *host_, locks_, clock, sdDeviceSwitchFn, engineCalls_});
     sampleCalls_ = std::make_unique<AppSampleCalls>(
-        AppSampleCalls::Links{ui, locks_, pool_, prefs, settings, audioPass, engineRate, sampler_.flex, flexBeat(), padKeys,
+        AppSampleCalls::Links{ui, locks_, pool_, prefs, settings, engine_.audioPass, engine_.engineRate,
+                              engine_.sampler().flex, flexBeat(), padKeys,
                               programMode, sampling, stems, *host_},
         *this);
     installAllScreens(host_->screens(), ScreenFamilies{.perform = &performHost(),
@@ -82,28 +77,21 @@ App::App(Project& project, Clock const& clock, SampleAudio audio, std::string na
             if (t.id == 0)
                 t.id = project_.newId();
 
-    routing_.sinks = {&sampler_, &midiSink_, &automationSink_};
-    midiOutRef_.setDue(&App::midiDue, this);
-    midiSink_.out = &midiOutRef_;
-    installCallbacks();
-    sequencer_.defaultSink = &routing_;
-    sampler_.project = &project_;
-    automationSink_.project = &project_;
-    automationSink_.targets = &catalogueTargets();
-    sampler_.syncFx(project_, sequencer_.currentBpm());
+    engine_.sampler().syncFx(project_, engine_.sequencer().currentBpm());
 
     readStartSettings();
     settings.applyQLinkDefault();
 
-    sequencer_.muteType = prefs.muteType;
-    sampler_.setMuteType(prefs.muteType);
-    engineParams_ = sentParams_ = makeParams();
-    midiSink_.port = prefs.midiConfig.port == 1 ? 2 : 1;
-    midiSink_.channel = prefs.midiConfig.outChannel;
-    midiSink_.mode = prefs.midiConfig.padOut;
-    midiHandler_ = [this](unsigned char const* bytes, int count) { deliverMidi(bytes, count); };
+    engine_.sequencer().muteType = prefs.muteType;
+    engine_.sampler().setMuteType(prefs.muteType);
+    sentParams_ = makeParams();
+    engine_.setParams(sentParams_);
+    MidiSink& midiSink = engine_.midiSink();
+    midiSink.port = prefs.midiConfig.port == 1 ? 2 : 1;
+    midiSink.channel = prefs.midiConfig.outChannel;
+    midiSink.mode = prefs.midiConfig.padOut;
 
-    sizeInputHistory();
+    engine_.sizeInputHistory();
     build();
 }
 
@@ -115,20 +103,18 @@ App::~App() {
     clearStack();
     document.autoSaver.join();
     // The engine lets go of the preview before its thread is joined.
-    if (sampler_.fileStream.load(std::memory_order_acquire) == files.preview_.get())
-        sampler_.fileStream.store(nullptr, std::memory_order_release);
+    if (engine_.sampler().fileStream.load(std::memory_order_acquire) == files.preview_.get())
+        engine_.sampler().fileStream.store(nullptr, std::memory_order_release);
     files.preview_.reset();
     settings.flushSettings(true);
     if (T9CaseSaver const* saver = t9CaseChanged().target<T9CaseSaver>(); saver && saver->app == this)
         t9CaseChanged() = nullptr;
-    link_.clearRetired();
-    enginePool_.reset();
-    engineProject_.reset();
+    engine_.dropCopies();
 }
 
 void App::readStartSettings() {
     prefs.metroSettings = storage::readMetronome(storage::metronomePath());
-    sequencer_.metro = prefs.metroSettings;
+    engine_.sequencer().metro = prefs.metroSettings;
     prefs.midiConfig = storage::readMidiConfig(storage::midiConfigPath());
     prefs.pixelFont = storage::readPixelFont(storage::pixelFontPath());
     // The first frame is drawn in the theme in use and the chosen font.
@@ -139,7 +125,7 @@ void App::readStartSettings() {
     prefs.mixdownTails = storage::readMixdownTails(storage::mixdownPath());
     prefs.audioCores = storage::readAudioCores(storage::audioCoresPath());
     prefs.audioWorkers = storage::audioWorkersFor(prefs.audioCores);
-    sampler_.jobHelpers = prefs.audioWorkers;  // before the audio thread runs
+    engine_.sampler().jobHelpers = prefs.audioWorkers;  // before the audio thread runs
     prefs.inputThru = storage::readInputThru(storage::inputThruPath());
     prefs.takeoverModes = storage::readKnobTakeover(storage::takeoverPath());
     swingAlgorithmSetting().store(storage::readSwingAlgorithm(storage::swingAlgorithmPath()) > 0 ? 1 : 0);
@@ -157,9 +143,9 @@ void App::build() {
     t9Case() = prefs.textInput.t9Case;
     t9CaseChanged() = T9CaseSaver{this};
     storage::FlexBeat const flex = storage::readFlexBeat(storage::flexBeatPath());
-    sampler_.flexSwitch[0].store(flex.timeCorrect, std::memory_order_relaxed);
-    sampler_.flexSwitch[1].store(flex.loop, std::memory_order_relaxed);
-    sampler_.flexAmount.store(flex.mix, std::memory_order_relaxed);
+    engine_.sampler().flexSwitch[0].store(flex.timeCorrect, std::memory_order_relaxed);
+    engine_.sampler().flexSwitch[1].store(flex.loop, std::memory_order_relaxed);
+    engine_.sampler().flexAmount.store(flex.mix, std::memory_order_relaxed);
     prefs.sampleEdit = storage::readSampleEdit(storage::sampleEditPath());
     prefs.sampleRecord = storage::readSampleRecord(storage::sampleRecordPath());
     // The screens and the Main screen's settings join here.
@@ -200,103 +186,39 @@ void App::showNote(std::string text, std::uint32_t ms) {
 }
 
 void App::auditionRegion(std::uint32_t sampleId, PlayRegion const& region, bool hold, float level) {
-    eng([sampleId, region, hold, level](App& app) {
-        app.sampler_.auditionRegion(sampleId, region, hold, false, level);
+    eng([sampleId, region, hold, level](Engine& engine) {
+        engine.sampler().auditionRegion(sampleId, region, hold, false, level);
     });
 }
 
 void App::stopAudition() {
-    eng([](App& app) { app.sampler_.stopAudition(); });
+    eng([](Engine& engine) { engine.sampler().stopAudition(); });
 }
 
 void App::setPreviewVolume(float level) {
     // A volume change while a preview plays publishes no project.
-    engNoProject([level](App& app) { app.sampler_.setAuditionLevel(level); });
+    engNoProject([level](Engine& engine) { engine.sampler().setAuditionLevel(level); });
 }
 
 void App::killAudition() {
-    eng([](App& app) { app.sampler_.killAudition(); });
+    eng([](Engine& engine) { engine.sampler().killAudition(); });
 }
 
 // --- hand-off ------------------------------------------------------------------
 
-bool App::pushCmd(Cmd const& cmd) { return link_.pushCmd(cmd); }
-
-void App::runCommands() {
-    link_.commands.drainCopies([this](Cmd& cmd) { cmd.run(*this); });
-}
-
-EngineIds App::noteEngineIds() const {
-    EngineIds ids;
-    ids.current = sequencer_.current ? sequencer_.current->id : 0;
-    ids.next = sequencer_.next ? sequencer_.next->id : 0;
-    ids.samplerSequence = sampler_.sequence ? sampler_.sequence->id : 0;
-    ids.pending.reserve(sequencer_.pending.size());
-    for (Sequencer::Pending const& p : sequencer_.pending)
-        ids.pending.push_back(p.sequence ? p.sequence->id : 0);
-    ids.repeats.reserve(sequencer_.repeats.size());
-    for (Sequencer::Repeat const& r : sequencer_.repeats)
-        ids.repeats.push_back(r.sequence ? r.sequence->id : 0);
-    return ids;
-}
-
-void App::repointEngine(Project& target, AudioPool::Map const* pool, EngineIds const& ids) {
-    Sequencer& s = sequencer_;
-    s.project = &target;
-    s.current = ids.current ? target.findSequence(ids.current) : nullptr;
-    s.next = ids.next ? target.findSequence(ids.next) : nullptr;
-    s.programCache = {};
-    // A pending note-off keeps its note when its sequence went: it must still end.
-    for (std::size_t i = 0; i < s.pending.size() && i < ids.pending.size(); ++i)
-        s.pending[i].sequence = ids.pending[i] ? target.findSequence(ids.pending[i]) : nullptr;
-    std::vector<std::uint32_t> repeatIds = ids.repeats;
-    for (std::size_t i = 0; i < s.repeats.size();) {
-        Sequence const* seq = i < repeatIds.size() && repeatIds[i] ? target.findSequence(repeatIds[i]) : nullptr;
-        if (seq) {
-            s.repeats[i].sequence = seq;
-            ++i;
-        } else {
-            s.repeats[i] = s.repeats.back();
-            s.repeats.pop_back();
-            if (i < repeatIds.size()) {
-                repeatIds[i] = repeatIds.back();
-                repeatIds.pop_back();
-            }
-        }
-    }
-    recorder_.project = &target;
-    transport_.project = &target;
-    automationSink_.project = &target;
-    automationSink_.targets = &target == &project_ ? &catalogueTargets() : &sequencer_.index.fx;
-    if (songPlayer_.project)
-        songPlayer_.project = &target;
-    sampler_.project = &target;
-    sampler_.pool = pool;
-    sampler_.sequence = s.current;
-    sampler_.refreshProgramTable();
-    // The sequence that was playing is gone: nothing would end its notes until STOP.
-    if (ids.current != 0 && !s.current && !s.pending.empty())
-        s.flushPending(routing_);
-}
+bool App::pushCmd(Cmd const& cmd) { return engine_.pushCmd(cmd); }
 
 void App::startAsyncEngine() {
     std::optional<Lock> hold;
     hold.emplace(locks_);
-    if (asyncEngine_)
+    if (engine_.asyncEngine())
         return;
-    sizeInputHistory();
-    EngineIds const ids = noteEngineIds();
-    engineProject_ = std::make_unique<Project>(engineCopyOf(project_));
-    enginePool_ = std::make_unique<AudioPool::Map>(pool_.map());
-    repointEngine(*engineProject_, enginePool_.get(), ids);
-    sequencer_.index = buildSequencerIndex(*engineProject_);
-    sequencer_.index.fx.build(*engineProject_, catalogueTargets());
-    sequencer_.indexProject = engineProject_.get();
-    sampler_.syncFx(*engineProject_, sequencer_.currentBpm());
-    engineParams_ = sentParams_ = makeParams();
+    engine_.startCopies(std::make_unique<Project>(engineCopyOf(project_)),
+                        std::make_unique<AudioPool::Map>(pool_.map()));
+    sentParams_ = makeParams();
+    engine_.setParams(sentParams_);
     locks_.edited.store(false, std::memory_order_release);
     tUiEdit = true;
-    asyncEngine_ = true;
 }
 
 void App::publish() {
@@ -311,7 +233,8 @@ void App::publish() {
     // automation writes.
     auto copy = std::make_unique<Project>(engineCopyOf(project_));
     auto map = std::make_unique<AudioPool::Map>(pool_.map());
-    sampler_.prepareFx(*copy);
+    Sampler& sampler = engine_.sampler();
+    sampler.prepareFx(*copy);
     SequencerIndex index = buildSequencerIndex(*copy);
     index.fx.build(*copy, catalogueTargets());
     std::uint64_t const t1 = nowUs();
@@ -322,7 +245,7 @@ void App::publish() {
     {
         RenderLock render(locks_);
         // Automation the engine applied since the UI last took it in.
-        link_.forUnapplied([&](JournalRecord const& j) {
+        engine_.link().forUnapplied([&](JournalRecord const& j) {
             if (Track* t = findTrackById(*copy, j.trackId)) {
                 AutoEvent e;
                 e.t = j.t;
@@ -333,42 +256,35 @@ void App::publish() {
                 applyAutomation(*copy, *t, e, true, &index.fx, nullptr, nullptr, nullptr, nullptr);
             }
         });
-        EngineIds const ids = noteEngineIds();
-        repointEngine(*copy, map.get(), ids);
-        std::swap(sequencer_.index, index);
-        sequencer_.indexProject = copy.get();
-        sampler_.syncFx(*copy, sequencer_.currentBpm());
-        old = std::move(engineProject_);
-        engineProject_ = std::move(copy);
-        if (enginePool_)
-            link_.retire(std::move(enginePool_), sampler_.voiceSerial);
-        enginePool_ = std::move(map);
+        old = engine_.swapCopy(std::move(copy), std::move(map), index);
     }
     std::uint64_t const t2 = nowUs();
     raiseMax(locks_.swapMaxUs, t2 > t1 ? t2 - t1 : 0);
     old.reset();  // outside the engine mutex, with the old index
     // Instances the audio side let go of, and instruments nobody took, go here on the UI thread.
-    sampler_.freeStopped();
-    sampler_.readyInsts.clear();
+    sampler.freeStopped();
+    sampler.readyInsts.clear();
 }
 
 void App::flushToEngine() {
     ReadLock hold(locks_);
     applyEngineEvents();
-    if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire) && nowUs() - lastPublishUs_ > kPublishGapUs - 1)
+    bool const async = engine_.asyncEngine();
+    if (async && locks_.edited.load(std::memory_order_acquire) && nowUs() - lastPublishUs_ > kPublishGapUs - 1)
         publish();
     // Sampler: without the audio thread the engine plays the App's own project; edits reach it here.
-    if (!asyncEngine_ && locks_.edited.load(std::memory_order_acquire)) {
+    if (!async && locks_.edited.load(std::memory_order_acquire)) {
         locks_.edited.store(false, std::memory_order_release);
-        sampler_.prepareFx(project_);
-        sampler_.syncFx(project_, sequencer_.currentBpm());
-        sampler_.freeStopped();
-        sampler_.readyInsts.clear();
+        Sampler& sampler = engine_.sampler();
+        sampler.prepareFx(project_);
+        sampler.syncFx(project_, engine_.sequencer().currentBpm());
+        sampler.freeStopped();
+        sampler.readyInsts.clear();
     }
     sendParams();
-    link_.feedOverflow();
+    engine_.link().feedOverflow();
     // A retired map is free once the audio side has finished a pass after the swap.
-    link_.freeRetired();
+    engine_.link().freeRetired();
     if (status().state != 2)
         takeList_.clear();
     padKeys.refreshFastPads();
@@ -414,11 +330,12 @@ void App::sendParams() {
     EngineParams const p = makeParams();
     if (p == sentParams_)
         return;
-    if (!asyncEngine_) {
-        engineParams_ = sentParams_ = p;
+    if (!engine_.asyncEngine()) {
+        sentParams_ = p;
+        engine_.setParams(p);
         return;
     }
-    if (pushCmd(Cmd([p](App& app) { app.engineParams_ = p; })))
+    if (pushCmd(Cmd([p](Engine& engine) { engine.setParams(p); })))
         sentParams_ = p;
 }
 

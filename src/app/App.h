@@ -1,15 +1,13 @@
 #pragma once
 // The one application object: it holds the UI's project and owns everything
-// the running instrument needs around it: the pool, the live sampler, the
-// sequencer, recorder and transport, the MIDI paths, the settings read at
-// start, the rings shared with the audio thread and the undo history.
+// the running instrument needs around it: the pool, the engine (app/Engine.h),
+// the MIDI input's entry, the settings read at start and the undo history.
 //
 // Threads: the main (UI) thread runs the handlers under the UI lock; the
-// audio thread runs advance(), feedInput() and writeStatus() under the engine
-// mutex and, once startAsyncEngine() has run, plays its own copy of the
-// project. Commands go to it through a lock-free ring; what it changes comes
-// back through the engine-event ring, the automation journal and the status
-// triple buffer.
+// engine's audio entries run on the audio thread and, once startAsyncEngine()
+// has run, play its own copy of the project. Commands go to it through a
+// lock-free ring; what it changes comes back through the engine-event ring,
+// the automation journal and the status triple buffer.
 
 #include <array>
 #include <atomic>
@@ -25,7 +23,7 @@
 #include <vector>
 
 #include "app/AppLocks.h"
-#include "app/EngineLink.h"
+#include "app/Engine.h"
 #include "app/EraseSink.h"
 #include "screens/sequence/MainLink.h"
 #include "sequencer/MidiSyncState.h"
@@ -33,7 +31,6 @@
 #include "engine/EngineEvent.h"
 #include "engine/EngineParams.h"
 #include "platform/MidiDevices.h"
-#include "platform/MidiInParser.h"
 #include "platform/MidiOutRef.h"
 #include "app/StartSettings.h"
 #include "app/ScreenStack.h"
@@ -51,7 +48,6 @@
 #include "app/AppFiles.h"
 #include "app/AppEngineCalls.h"
 #include "app/AppSettings.h"
-#include "app/AudioPassState.h"
 #include "app/AppTransport.h"
 #include "app/AppProgramMode.h"
 #include "app/AppPadKeys.h"
@@ -99,7 +95,7 @@ Track* findTrackById(Project& project, std::uint32_t id);
 
 class App {
 public:
-    using Cmd = EngineLink::Cmd;
+    using Cmd = Engine::Cmd;
     using ReadLock = AppReadLock;
     using Lock = AppEditLock;
     using RenderLock = AppRenderLock;
@@ -255,8 +251,12 @@ public:
     std::unique_ptr<MainLink> mainLinkStandIn;
 
 
-    // --- hand-off to the engine -------------------------------------------------
+    // --- the engine and what the UI sends it (UI side) ----------------------------
+    Engine& engine() { return engine_; }
+    Engine const& engine() const { return engine_; }
     bool pushCmd(Cmd const& cmd);
+    // The action on the engine: a command once the copies run (the edits
+    // published and the parameters sent first), else at once in place.
     template <class F>
     void eng(F const& action);
     template <class F>
@@ -270,49 +270,17 @@ public:
     void flushToEngine();
     EngineParams makeParams() const;
     void sendParams();
-
-    // --- status and audio-side feeds --------------------------------------------
-    EngineStatus makeStatus() const;
-    EngineStatus const& status() const;
-    // Audio side, once per period after the period was rendered.
-    void writeStatus();
-    static std::uint64_t midiDue(void* app);
-    // MIDI-in reader thread: one chunk of bytes of an input port (bit 0 or 1).
-    bool pushMidiIn(std::uint8_t portMask, std::uint8_t const* bytes, int count, std::uint64_t timeUs);
-    void drainMidiIn();
-    void feedInput(RecSource source, float const* left, float const* right, int frames);
-    void sizeInputHistory();
-    // Control-surface reader: one hit for the engine's pad trigger.
-    bool pushPadHit(PadHit const& hit);
-    // The front panel's pad pressure, read by the engine's aftertouch.
-    void setPadPressure(int pad, std::uint8_t value) { padPressure_[pad & 15].store(value, std::memory_order_relaxed); }
-    std::uint8_t padPressure(int pad) const { return padPressure_[pad & 15].load(std::memory_order_relaxed); }
-
-    // --- the audio pass ---------------------------------------------------------
-    void advance(unsigned frames, unsigned rate);
-    // Audio side, once per period after advance: the engine's blocks of at most
-    // 256 frames into left and right (and the 16 USB channels when given), then the status.
-    void renderPeriod(float* left, float* right, int frames, float* const* usbOut);
+    // The engine's events into the UI's project.
     void applyEngineEvents();
+    EngineStatus const& status() const { return engine_.status(); }
 
     // --- transport (AppTransport.h) --------------------------------------------------
     // PLAY, STOP and REC, song play, arming, tempo, the UI's automation record.
     AppTransport play;
     void enginePlay();
-    // Engine side.
-    void restartFromTop();
-    void engineStop();
-    // STOP's engine side: the transport stops (the song ends), or on a first
-    // press while stopped every voice does.
-    void stopBody(bool first);
-    void endSong();
 
-    // --- MIDI sync (AppSync.cpp) and step recording (AppStep.cpp) ------------------
-    // Engine side, once per block before the sequencer: the sync's block, its messages sent.
-    void syncBlock(unsigned frames, unsigned sampleRate);
-    // The sync steps of the MIDI-configuration command: Stop to the previous ports, follower reset.
-    void resetMidiSync(bool stopClock, bool resetSync, int previousPorts);
-    MidiSyncState& midiSync() { return sync_; }
+    // --- MIDI sync and step recording (AppStep.cpp) ------------------
+    MidiSyncState& midiSync() { return engine_.midiSync(); }
     // UI thread, under the UI lock the caller (the pad handler) holds.
     void stepRecord(int pad, unsigned char velocity, int heldPad);
     void stepErase(int pad);
@@ -340,28 +308,27 @@ public:
     void replaceProject(Project&& project, AudioPool&& pool);
     // Around an edit that moves the sequences: without the audio thread the
     // engine plays the UI's project itself and is repointed after it.
-    EngineIds engineIdsBeforeEdit() const { return asyncEngine_ ? EngineIds{} : noteEngineIds(); }
+    EngineIds engineIdsBeforeEdit() const { return engine_.asyncEngine() ? EngineIds{} : engine_.noteEngineIds(); }
     void repointAfterEdit(EngineIds const& ids);
     // The project the engine plays: its own copy once the audio thread runs.
-    Project& engineSide() { return asyncEngine_ ? *engineProject_ : project_; }
-    Project const& engineSide() const { return asyncEngine_ ? *engineProject_ : project_; }
+    Project& engineSide() { return engine_.engineSide(); }
 
     // --- state other parts read ---------------------------------------------------
     Project& project() { return project_; }
     AudioPool& pool() { return pool_; }
     AppLocks& locks() { return locks_; }
-    Project const* engineProject() const { return engineProject_.get(); }
-    Sequencer& sequencer() { return sequencer_; }
-    Recorder& recorder() { return recorder_; }
-    Transport& transport() { return transport_; }
-    Sampler& sampler() { return sampler_; }
-    AutomationSink& automationSink() { return automationSink_; }
-    EraseSink& eraseSink() { return eraseSink_; }
-    RoutingSink& routing() { return routing_; }
-    SongPlayer& songPlayer() { return songPlayer_; }
-    MidiOutRef& midiOut() { return midiOutRef_; }
-    bool asyncEngine() const { return asyncEngine_; }
-    EngineParams const& engineParams() const { return engineParams_; }
+    Project const* engineProject() const { return engine_.engineProject(); }
+    Sequencer& sequencer() { return engine_.sequencer(); }
+    Recorder& recorder() { return engine_.recorder(); }
+    Transport& transport() { return engine_.transport(); }
+    Sampler& sampler() { return engine_.sampler(); }
+    AutomationSink& automationSink() { return engine_.automationSink(); }
+    EraseSink& eraseSink() { return engine_.eraseSink(); }
+    RoutingSink& routing() { return engine_.routing(); }
+    SongPlayer& songPlayer() { return engine_.songPlayer(); }
+    MidiOutRef& midiOut() { return engine_.midiOut(); }
+    bool const& asyncEngine() const { return engine_.asyncEngine(); }
+    EngineParams const& engineParams() const { return engine_.params(); }
     std::vector<UndoHistory::Step> const& undoHistory() const { return undo_.steps(); }
     std::vector<UndoHistory::Step> const& redoHistory() const { return undo_.undone(); }
     std::optional<UndoHistory::OpenStep> const& openStep() const { return undo_.openStep(); }
@@ -369,22 +336,18 @@ public:
     std::optional<Notice> const& notice() const { return notice_; }
     std::optional<std::string> const& note() const { return note_; }
     std::vector<TakeEntry> const& takeList() const { return takeList_; }
-    EngineLink const& link() const { return link_; }
-    std::uint64_t lastMidiInUs() const { return lastMidiInUs_.load(std::memory_order_relaxed); }
-    InputTaps const& inputTaps() const { return taps_; }
+    EngineLink const& link() const { return engine_.link(); }
+    std::uint64_t lastMidiInUs() const { return engine_.lastMidiInUs(); }
+    InputTaps const& inputTaps() const { return engine_.inputTaps(); }
 
     StartSettings prefs;  // the settings read at start
     std::atomic<bool> sampleRecArmed{false};  // the capture flag: the input feeds the recorder's ring
 
     // --- sampling (AppSampling.h) --------------------------------
     // The recorder, the record and keep screens' state, recall and the SAMPLE RECORD key.
-    AppSampling sampling{AppSampling::Links{ui, locks_, prefs, audioPass, engineRate, taps_, padKeys, settings, files, host()},
+    AppSampling sampling{AppSampling::Links{ui, locks_, prefs, engine_.audioPass, engine_.engineRate, engine_.taps, padKeys, settings,
+                                            files, host()},
                          *this};
-
-    // The audio side's records the UI reads.
-    std::atomic<int> programChangeRequest{-1};
-    AudioPassState audioPass;  // the device's latencies, the output peaks and the period count
-    std::atomic<unsigned> engineRate{44100};
 
     // --- front panel (app/PanelRoutes.h) --------------------------------------------
     // The fast pad path's gates, read on the panel's reader thread: presses go
@@ -396,7 +359,6 @@ public:
     // 2 USB): queued for the audio thread on the MIDI-input thread, else an
     // engine command.
     void midiInput(int ports, std::uint8_t const* bytes, int length, unsigned long timeUs);
-    void midiInputChunk(std::uint8_t ports, std::uint8_t const* bytes, int count, std::uint64_t timeUs);
     // What the input devices feed: midiInput on their reader thread.
     MidiInSink midiInSink();
     // Engine command: the device behind midiOut().
@@ -416,8 +378,8 @@ public:
     AppPadKeys padKeys;  // given its links in the constructor
 
     // The engine side of the pads (the audio thread, or in place under the UI lock before it runs).
-    PadPlayer& padPlayer() { return pads_; }
-    PadPlayer const& padPlayer() const { return pads_; }
+    PadPlayer& padPlayer() { return engine_.pads(); }
+    PadPlayer const& padPlayer() const { return engine_.pads(); }
 
 
 
@@ -430,20 +392,10 @@ public:
     AppStems stems{locks_};
 
 private:
-    void installCallbacks();
-    // The hit serial of the oldest sounding voice; the largest value when none sounds.
-    std::uint64_t oldestVoiceSerial() const;
     void readStartSettings();
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(clock_->nowMillis()); }
     std::uint64_t nowUs() const { return clock_->nowMicros(); }
-    void runCommands();
-    EngineIds noteEngineIds() const;
-    void repointEngine(Project& target, AudioPool::Map const* pool, EngineIds const& ids);
     void clearEngineForReplace();
-    void postEvent(EngineEvent const& event);
-    void deliverMidi(std::uint8_t const* bytes, int count);
-    void sendTrackMidi(Track const& track, std::uint8_t const* bytes, int count);
-    double loopLength(Sequence const& s) const;
 
     Clock const* clock_;
 
@@ -452,25 +404,7 @@ private:
     std::optional<Notice> notice_;
     std::optional<std::string> note_;
 
-    // The MIDI input's parser.
-    std::atomic<std::uint64_t> lastMidiInUs_{0};
-    double midiMessageTime_ = 0;
-    MidiInParser midiParser_;
-    std::function<void(unsigned char const*, int)> midiHandler_;
-
-    std::atomic<bool> padFastPath_{false};
-    std::array<std::atomic<std::uint8_t>, 16> padPressure_{};
-
-    // Engine hand-off.
-    bool asyncEngine_ = false;
-    std::unique_ptr<Project> engineProject_;
-    std::unique_ptr<AudioPool::Map> enginePool_;
-    EngineParams engineParams_;
     EngineParams sentParams_;
-
-    mutable EngineLink link_;  // mutable: status() takes from its triple buffer
-    mutable EngineStatus uiStatus_;
-    mutable EngineStatus audioStatus_;
     std::vector<TakeEntry> takeList_;
     std::uint64_t lastPublishUs_ = 0;
 
@@ -478,38 +412,14 @@ private:
     SampleAudio startAudio_;
     std::string startName_;
     AudioPool pool_;
-
-    Sampler sampler_;
-    SongPlayer songPlayer_;
-    MidiOutRef midiOutRef_;
-    MidiSink midiSink_;
-
-
-    RoutingSink routing_;
-    EraseSink eraseSink_;
-    AutomationSink automationSink_;
-
-    Sequencer sequencer_;
-    Recorder recorder_;
-    Transport transport_;
-    std::uint64_t blockTime_ = 0;
-    MidiSyncState sync_{MidiSyncState::Links{transport_, engineParams_.midi, engineParams_.recState, blockTime_,
-                                             midiMessageTime_, *clock_,
-                                             [](void* app) { static_cast<App*>(app)->engineStop(); }, this}};
+    Engine engine_;
     StepRecorder steps_;
-
-    InputTaps taps_;  // filled by feedInput; the thru frames are added by the next render
-    std::uint32_t peakRate_ = 0;
-    float peakFall_ = 0.0f;
     std::uint32_t recDroppedReported_ = 0;
 
     // Undo.
     UndoHistory undo_;
     void undoStep(bool back);  // undo (true) or redo, the engine's pads released and repointed around it
 
-    // The engine side of the pads; the App hands it presses, MIDI notes and blocks.
-    PadPlayer pads_;
-    void drainPadHits();
     void padParams(EngineParams& p) const;
 
     AppLocks locks_;
@@ -518,14 +428,15 @@ private:
 template <class F>
 void App::eng(F const& action) {
     ReadLock hold(locks_);
-    if (asyncEngine_) {
+    if (engine_.asyncEngine()) {
         if (locks_.edited.load(std::memory_order_acquire) || tEditOpen > 0 || tUiEdit)
             publish();
         sendParams();
         pushCmd(Cmd(action));
     } else {
-        engineParams_ = sentParams_ = makeParams();
-        action(*this);
+        sentParams_ = makeParams();
+        engine_.setParams(sentParams_);
+        action(engine_);
         applyEngineEvents();
     }
 }
@@ -533,10 +444,10 @@ void App::eng(F const& action) {
 template <class F>
 void App::engNoProject(F const& action) {
     ReadLock hold(locks_);
-    if (asyncEngine_)
+    if (engine_.asyncEngine())
         pushCmd(Cmd(action));
     else
-        action(*this);
+        action(engine_);
 }
 
 }  // namespace orvl

@@ -5,20 +5,20 @@
 namespace orvl {
 
 void AppEngineCalls::setOutputRate(unsigned rate) {
-    app_.eng([rate](App& app) { app.sampler().setOutputRate(rate); });
+    app_.eng([rate](Engine& engine) { engine.sampler().setOutputRate(rate); });
 }
 
 void AppEngineCalls::setMuteType(TrackMuteType type) {
-    app_.eng([type](App& app) {
-        app.sequencer().muteType = type;
-        app.sampler().setMuteType(type);
+    app_.eng([type](Engine& engine) {
+        engine.sequencer().muteType = type;
+        engine.sampler().setMuteType(type);
     });
 }
 
 bool AppEngineCalls::commandsQueued() const { return app_.asyncEngine(); }
 
 void AppEngineCalls::sendMetro(MetroSettings const& settings) {
-    app_.eng([m = settings](App& app) { app.sequencer().metro = m; });
+    app_.eng([m = settings](Engine& engine) { engine.sequencer().metro = m; });
 }
 
 void AppEngineCalls::setMetroInPlace(MetroSettings const& settings) { app_.sequencer().metro = settings; }
@@ -37,7 +37,7 @@ storage::FlexBeat AppEngineCalls::flexBeat() const {
 }
 
 void AppEngineCalls::setAudioHelpers(int helpers) {
-    app_.engNoProject([helpers](App& app) { app.sampler().jobHelpers = helpers; });
+    app_.engNoProject([helpers](Engine& engine) { engine.sampler().jobHelpers = helpers; });
 }
 
 void AppEngineCalls::stopAudition() { app_.stopAudition(); }
@@ -50,45 +50,45 @@ EngineStatus const& AppEngineCalls::status() const { return app_.status(); }
 void AppEngineCalls::play() { app_.enginePlay(); }
 
 void AppEngineCalls::playOn() {
-    app_.eng([](App& app) {
-        if (app.transport().state == 0)
-            app.transport().play();
+    app_.eng([](Engine& engine) {
+        if (engine.transport().state == 0)
+            engine.transport().play();
     });
 }
 
 void AppEngineCalls::recordFromStop(bool fromTop, bool replace) {
-    app_.eng([fromTop, replace](App& app) {
-        if (app.transport().state != 0)
+    app_.eng([fromTop, replace](Engine& engine) {
+        if (engine.transport().state != 0)
             return;
         if (fromTop)
-            app.sequencer().locate(0, 0);
-        app.transport().record(replace, true);
+            engine.sequencer().locate(0, 0);
+        engine.transport().record(replace, true);
     });
 }
 
 void AppEngineCalls::record(MetroSettings const& metro, bool applyMetro, bool replace) {
-    app_.eng([m = metro, applyMetro, replace](App& app) {
+    app_.eng([m = metro, applyMetro, replace](Engine& engine) {
         if (applyMetro)
-            app.sequencer().metro = m;
-        if (app.transport().state == 2)
+            engine.sequencer().metro = m;
+        if (engine.transport().state == 2)
             return;
-        app.transport().record(replace, true);
+        engine.transport().record(replace, true);
     });
 }
 
 void AppEngineCalls::punchOut() {
-    app_.eng([](App& app) { app.transport().punchOut(); });
+    app_.eng([](Engine& engine) { engine.transport().punchOut(); });
 }
 
 void AppEngineCalls::stop() {
-    app_.eng([](App& app) { app.stopBody(true); });
+    app_.eng([](Engine& engine) { engine.stopBody(true); });
 }
 
 void AppEngineCalls::armTrack(std::uint32_t sequenceId, int track, bool changed) {
-    app_.eng([sequenceId, track, changed](App& app) {
-        Sequencer& s = app.sequencer();
-        if (changed && app.recorder().sequenceId != 0)
-            app.recorder().flush(app.transport().stopTick());
+    app_.eng([sequenceId, track, changed](Engine& engine) {
+        Sequencer& s = engine.sequencer();
+        if (changed && engine.recorder().sequenceId != 0)
+            engine.recorder().flush(engine.transport().stopTick());
         if (Sequence* target = s.project->findSequence(sequenceId)) {
             if (target == s.current)
                 s.next = nullptr;
@@ -96,29 +96,24 @@ void AppEngineCalls::armTrack(std::uint32_t sequenceId, int track, bool changed)
                 s.next = target;
             else
                 s.setSequence(sequenceId);
-            app.sampler().sequence = s.current;
+            engine.sampler().sequence = s.current;
         }
-        app.transport().armedTrack = track;
-        if (app.transport().state == 2 && s.current && s.current->id != 0) {
-            app.recorder().sequenceId = s.current->id;
-            app.recorder().trackIndex = track;
+        engine.transport().armedTrack = track;
+        if (engine.transport().state == 2 && s.current && s.current->id != 0) {
+            engine.recorder().sequenceId = s.current->id;
+            engine.recorder().trackIndex = track;
         }
     });
 }
 
-double AppEngineCalls::sequencerTempo() const {
-    Sequencer& s = app_.sequencer();
-    return s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
-}
-
 void AppEngineCalls::songPlay(int song, int step, double songTempo, bool restartIfPlaying) {
-    app_.eng([song, step, songTempo, restartIfPlaying](App& app) {
-        Transport& tr = app.transport();
-        Sequencer& s = app.sequencer();
-        SongPlayer& sp = app.songPlayer();
+    app_.eng([song, step, songTempo, restartIfPlaying](Engine& engine) {
+        Transport& tr = engine.transport();
+        Sequencer& s = engine.sequencer();
+        SongPlayer& sp = engine.songPlayer();
         if (tr.state != 0) {
             if (restartIfPlaying && sp.project)
-                app.restartFromTop();
+                engine.restartFromTop();
             return;
         }
         Project& p = *s.project;
@@ -143,21 +138,21 @@ void AppEngineCalls::songPlay(int song, int step, double songTempo, bool restart
         s.songTempo = songTempo;
         if (!s.playing)
             s.tick = s.runTick = 0;
-        app.transport().play();
+        engine.transport().play();
     });
 }
 
 void AppEngineCalls::songNext() {
-    app_.eng([](App& app) {
-        if (SongPlayer& sp = app.songPlayer(); sp.project)
+    app_.eng([](Engine& engine) {
+        if (SongPlayer& sp = engine.songPlayer(); sp.project)
             sp.skip = true;
     });
 }
 
 void AppEngineCalls::songSudden() {
-    app_.eng([](App& app) {
-        Sequencer& s = app.sequencer();
-        if (SongPlayer& sp = app.songPlayer(); sp.project) {
+    app_.eng([](Engine& engine) {
+        Sequencer& s = engine.sequencer();
+        if (SongPlayer& sp = engine.songPlayer(); sp.project) {
             if (Sequence* next = sp.advance()) {
                 if (s.defaultSink)
                     s.flushPending(*s.defaultSink);
@@ -169,7 +164,7 @@ void AppEngineCalls::songSudden() {
                 return;
             }
         }
-        app.engineStop();
+        engine.engineStop();
     });
 }
 

@@ -35,7 +35,6 @@ public:
     void punchOut() override;
     void stop() override;
     void armTrack(std::uint32_t sequenceId, int track, bool changed) override;
-    double sequencerTempo() const override;
     void songPlay(int song, int step, double songTempo, bool restartIfPlaying) override;
     void songNext() override;
     void songSudden() override;

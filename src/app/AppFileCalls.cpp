@@ -52,37 +52,37 @@ EngineIds AppFileCalls::engineIdsBeforeEdit() const { return app_.engineIdsBefor
 void AppFileCalls::repointAfterEdit(EngineIds const& ids) { app_.repointAfterEdit(ids); }
 
 void AppFileCalls::releaseTrack(std::uint32_t trackId) {
-    app_.eng([trackId](App& app) {
-        Recorder& recorder = app.recorder();
+    app_.eng([trackId](Engine& engine) {
+        Recorder& recorder = engine.recorder();
         if (!recorder.open.empty())
-            recorder.flush(static_cast<unsigned>(std::max(0.0, app.sequencer().tick)));
-        PadPlayer& pads = app.padPlayer();
+            recorder.flush(static_cast<unsigned>(std::max(0.0, engine.sequencer().tick)));
+        PadPlayer& pads = engine.pads();
         for (int slot = 0; slot < 128; ++slot)
             if (pads.padNoteRoutes()[static_cast<std::size_t>(slot)].trackId == trackId)
                 pads.releasePad(slot);
-        silenceTrackVoices(app.sampler(), trackId);
+        silenceTrackVoices(engine.sampler(), trackId);
     });
 }
 
 void AppFileCalls::releaseAll() {
-    app_.eng([](App& app) {
-        app.padPlayer().releaseAll();
-        app.sequencer().flushPending(app.routing());
-        app.sampler().stopAll();
+    app_.eng([](Engine& engine) {
+        engine.pads().releaseAll();
+        engine.sequencer().flushPending(engine.routing());
+        engine.sampler().stopAll();
     });
 }
 
 void AppFileCalls::followRemovedSongSteps(RemovedSongSteps const& removed) {
-    app_.eng([rec = removed](App& app) {
-        SongPlayer& songs = app.songPlayer();
+    app_.eng([rec = removed](Engine& engine) {
+        SongPlayer& songs = engine.songPlayer();
         if (songs.song == rec.song)
             songs.step = rec.stepAfter(songs.step);
     });
 }
 
 void AppFileCalls::startLoopTake(LoopTakeStart const& take) {
-    app_.eng([take](App& app) {
-        startLoopTakeInStep(app.sampler(), app.sequencer(), app.engineSide(), app.transport().state != 0, take);
+    app_.eng([take](Engine& engine) {
+        startLoopTakeInStep(engine.sampler(), engine.sequencer(), engine.engineSide(), engine.transport().state != 0, take);
     });
 }
 

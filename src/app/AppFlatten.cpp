@@ -130,7 +130,7 @@ void startFlatten(ScreenHost& host, unsigned rate, std::uint32_t programId, std:
 
 void AppProgramMode::flattenPads(std::uint32_t programId, std::vector<int> const& pads, double tailSeconds,
                                  bool renderEffects) {
-    startFlatten(app_.host(), app_.engineRate.load(std::memory_order_relaxed), programId, pads, tailSeconds,
+    startFlatten(app_.host(), app_.engine().engineRate.load(std::memory_order_relaxed), programId, pads, tailSeconds,
                  renderEffects);
 }
 

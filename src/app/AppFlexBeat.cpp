@@ -23,7 +23,7 @@ constexpr std::uint32_t kFlexSaveDelayMs = 600;
 AppFlexBeat& App::flexBeat() {
     if (!flexBeat_)
         flexBeat_ = std::make_unique<AppFlexBeat>(
-            AppFlexBeat::Links{locks_, sampler_, asyncEngine_, host(), prefs.flexSaveDueMs});
+            AppFlexBeat::Links{locks_, engine_.sampler(), engine_.asyncEngine(), host(), prefs.flexSaveDueMs});
     return *flexBeat_;
 }
 

@@ -30,13 +30,6 @@ bool ahead(std::uint32_t deadline, std::uint32_t now) { return static_cast<std::
 
 }  // namespace
 
-std::uint64_t App::oldestVoiceSerial() const {
-    std::uint64_t oldest = std::numeric_limits<std::uint64_t>::max();
-    for (Voice const& v : sampler_.voices)
-        if (v.active && v.serial < oldest) oldest = v.serial;
-    return oldest;
-}
-
 bool App::wantsRedraw() const {
     ReadLock hold(const_cast<AppLocks&>(locks_));
     std::uint32_t const now = nowMs();
@@ -46,9 +39,9 @@ bool App::wantsRedraw() const {
     if (note_ && ui.screenUi.noteDeadlineMs != 0 && ahead(ui.screenUi.noteDeadlineMs, now)) return true;
     if (ui.screenUi.repaintWanted) return true;
     if (ui.themePick.themePicking || (!ui.themePick.themePickName.empty() && ui.themePick.themePickUntil != 0 && ahead(ui.themePick.themePickUntil, now))) return true;
-    if (!link_.events.empty()) return true;
-    if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire)) return true;
-    if (programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
+    if (!engine_.link().events.empty()) return true;
+    if (engine_.asyncEngine() && locks_.edited.load(std::memory_order_acquire)) return true;
+    if (engine_.programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
     if (ui.recArmed && status().state == 2) return true;
     return files.autoSaveRunning() || autoSaveDue();
 }
@@ -62,7 +55,7 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         if (status().state != 2) takeList_.clear();
 
         // A program change from MIDI selects a sequence on the Main screen.
-        int const change = programChangeRequest.exchange(-1);
+        int const change = engine_.programChangeRequest.exchange(-1);
         bool const hasMain = stack.baseOf(ScreenId::main) != nullptr;
         MainLink* const link = hasMain ? mainLink() : nullptr;
         if (change >= 0 && link) {
@@ -125,23 +118,23 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         if (IScreen* const sample = stack.baseOf(ScreenId::sampleEdit); sample && sample != top && sample->animating())
             sample->tick(host());
 
-        if (!asyncEngine_) {
+        if (!engine_.asyncEngine()) {
             {
                 RenderLock engine(locks_);
-                sampler_.prepareFx(project_);
-                sampler_.syncFx(project_, sequencer_.currentBpm());
+                engine_.sampler().prepareFx(project_);
+                engine_.sampler().syncFx(project_, engine_.sequencer().currentBpm());
             }
-            sampler_.freeStopped();
+            engine_.sampler().freeStopped();
         } else if (locks_.edited.load(std::memory_order_acquire) && nowUs() - lastPublishUs_ > 19999) {
             publish();
         }
         sendParams();
-        link_.feedOverflow();
+        engine_.link().feedOverflow();
 
         // A retired map goes once the engine finished a pass after the swap and
         // every voice that could read it has ended.
         EngineStatus const& st = status();
-        link_.freeRetired(st);
+        engine_.link().freeRetired(st);
 
         files.autoSaveTick();
 

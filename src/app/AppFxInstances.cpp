@@ -79,7 +79,7 @@ clap_plugin const* App::runningInstance(FxSlot const& slot) const {
         return nullptr;
     // The engine changes its racks only under its lock.
     RenderLock engine(const_cast<AppLocks&>(locks_));
-    Sampler const& s = sampler_;
+    Sampler const& s = engine_.sampler();
     switch (at.kind) {
         case SlotPlace::instrument: {
             auto const b = s.instBuses.find(at.programId);

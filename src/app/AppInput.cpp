@@ -361,29 +361,23 @@ int App::qlinkSlotFor(int knob, IScreen const* screen) const {
 
 double App::qlinkValue(int slot) const {
     if (slot < 0 || slot >= kQLinkSlots) return -1.0;
-    // The audio thread reads the engine's copy: the UI's may be mid-edit.
-    Project const& project = tAudioThread ? engineSide() : project_;
+    Project const& project = project_;
     QLinkSlot const& q = project.qlinks[static_cast<std::size_t>(slot)];
     QLinkTarget const target = qlinkTarget(q.t);
     if (target == QLinkTarget::MidiCc || (q.on && (qlink::def(target).flags & qlink::kNoteOnMode))) {
-        std::uint8_t const sent = engineParams_.qlinkValues[static_cast<std::size_t>(slot)];
-        int const position = !tAudioThread ? ui.qlinkValues[static_cast<std::size_t>(slot)] : (sent == 255 ? -1 : sent);
+        int const position = ui.qlinkValues[static_cast<std::size_t>(slot)];
         if (position < 0) return -1.0;
         return q.lo + (q.hi - q.lo) * std::min(position, 127) / 127.0;
     }
     if (target == QLinkTarget::Tempo) {
-        double const bpm = play.tempo();  // the engine's under its mutex on the audio thread
+        double const bpm = play.tempo();
         return std::clamp((bpm - 30.0) / 270.0, 0.0, 1.0);
     }
-    if (target == QLinkTarget::FlexMix) return sampler_.flexAmount.load(std::memory_order_relaxed);
+    if (target == QLinkTarget::FlexMix) return engine_.sampler().flexAmount.load(std::memory_order_relaxed);
     // get only reads; its context takes the project as the writers do.
     Project& readable = const_cast<Project&>(project);
-    // The engine's parameters carry no selected pad: pad targets without a fixed pad read A01 there.
-    qlink::Ctx const ctx = tAudioThread
-                               ? qlink::Ctx{&readable, readable.findSequence(engineParams_.armedSequenceId),
-                                            engineParams_.armedTrack, 0, automationSink_.targets}
-                               : qlink::Ctx{&readable, readable.findSequence(ui.currentSequenceId), ui.currentTrack,
-                                            std::clamp(ui.padUi.selectedPad, 0, 127), &catalogueTargets()};
+    qlink::Ctx const ctx{&readable, readable.findSequence(ui.currentSequenceId), ui.currentTrack,
+                         std::clamp(ui.padUi.selectedPad, 0, 127), &catalogueTargets()};
     return qlink::get(q, ctx);
 }
 

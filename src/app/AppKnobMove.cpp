@@ -117,10 +117,10 @@ void App::qlinkMove(int slot, int control, int pos) {
                                                 static_cast<std::uint8_t>(std::lround(v * 127.0) & 127)};
         int const ports = midiPortSelection(track->midiPort);
         // On the audio thread the controller leaves timed with the block it is sent in.
-        if (asyncEngine_)
-            pushCmd(Cmd([bytes, ports](App& app) { app.midiOutRef_.sendRaw(ports, bytes.data(), 3); }));
+        if (engine_.asyncEngine())
+            pushCmd(Cmd([bytes, ports](Engine& engine) { engine.midiOut().sendRaw(ports, bytes.data(), 3); }));
         else
-            midiOutRef_.sendRaw(ports, bytes.data(), 3);
+            engine_.midiOut().sendRaw(ports, bytes.data(), 3);
         float const f = static_cast<float>(v);
         play.recordKnobMove(*track, 1, -1, q.idx & 127u, f, f);
         return;
@@ -150,8 +150,9 @@ void App::qlinkMove(int slot, int control, int pos) {
     switch (target) {
         case QLinkTarget::Tempo: play.setTempoBpm(30.0 + 270.0 * std::clamp(v, 0.0, 1.0)); break;
         case QLinkTarget::FlexMix:
-            flexBeat().setSettings(sampler_.flexSwitch[0].load(std::memory_order_relaxed),
-                                   sampler_.flexSwitch[1].load(std::memory_order_relaxed), static_cast<float>(v));
+            flexBeat().setSettings(engine_.sampler().flexSwitch[0].load(std::memory_order_relaxed),
+                                   engine_.sampler().flexSwitch[1].load(std::memory_order_relaxed),
+                                   static_cast<float>(v));
             break;
         default: {
             Sequence* seq = project_.findSequence(ui.currentSequenceId);

@@ -19,7 +19,7 @@ MidiInSink App::midiInSink() {
 void App::midiInput(int ports, std::uint8_t const* bytes, int length, unsigned long timeUs) {
     if (length <= 0) return;
     if (tMidiInThread) {
-        pushMidiIn(static_cast<std::uint8_t>(ports), bytes, length, timeUs);
+        engine_.pushMidiIn(static_cast<std::uint8_t>(ports), bytes, length, timeUs);
         return;
     }
     // Off the reader thread the chunk cannot use the single-producer ring: it
@@ -35,33 +35,22 @@ void App::midiInput(int ports, std::uint8_t const* bytes, int length, unsigned l
         chunk.ports = static_cast<std::uint8_t>(ports);
         chunk.timeUs = timeUs;
         std::memcpy(chunk.bytes, bytes + at, chunk.count);
-        eng([chunk](App& a) { a.midiInputChunk(chunk.ports, chunk.bytes, chunk.count, chunk.timeUs); });
+        eng([chunk](Engine& engine) { engine.midiInputChunk(chunk.ports, chunk.bytes, chunk.count, chunk.timeUs); });
     }
 }
 
-void App::midiInputChunk(std::uint8_t ports, std::uint8_t const* bytes, int count, std::uint64_t timeUs) {
-    int const port = engineParams_.midi.port;
-    if (!(port == 1 ? (ports & 2u) : (ports & 1u))) return;
-    lastMidiInUs_.store(timeUs, std::memory_order_relaxed);
-    midiMessageTime_ = static_cast<double>(timeUs) / 1e6;
-    auto deliver = [this](std::uint8_t const* b, int n) {
-        if (midiHandler_) midiHandler_(b, n);
-    };
-    for (int i = 0; i < count; ++i) midiParser_.feed(bytes[i], deliver);
-}
-
 void App::setMidiOut(MidiOut* out) {
-    engNoProject([out](App& a) { a.midiOutRef_.setDevice(out); });
+    engNoProject([out](Engine& engine) { engine.midiOut().setDevice(out); });
 }
 
 void App::applyMidiConfig(bool stopClock, bool resetSync, int previousPorts) {
     // The engine's copy of the MIDI settings comes with the command's parameters.
-    eng([stopClock, resetSync, previousPorts](App& a) {
-        a.resetMidiSync(stopClock, resetSync, previousPorts);
-        MidiConfig const& m = a.engineParams_.midi;
-        a.midiSink_.port = m.port == 1 ? 2 : 1;
-        a.midiSink_.channel = m.outChannel;
-        a.midiSink_.mode = m.padOut;
+    eng([stopClock, resetSync, previousPorts](Engine& engine) {
+        engine.resetMidiSync(stopClock, resetSync, previousPorts);
+        MidiConfig const& m = engine.params().midi;
+        engine.midiSink().port = m.port == 1 ? 2 : 1;
+        engine.midiSink().channel = m.outChannel;
+        engine.midiSink().mode = m.padOut;
     });
 }
 

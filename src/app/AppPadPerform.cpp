@@ -47,7 +47,7 @@ std::vector<int> AppPadKeys::padPerformSounding() const {
 
 void AppPadKeys::soundPad(int pad, unsigned char velocity) {
     unsigned long const now = nowUs();
-    app_.eng([pad, velocity, now](App& app) { app.padPlayer().padSoundDown(pad, velocity, now); });
+    app_.eng([pad, velocity, now](Engine& engine) { engine.pads().padSoundDown(pad, velocity, now); });
 }
 
 void AppPadKeys::ppDown(int pad, unsigned char velocity) {
@@ -69,13 +69,13 @@ void AppPadKeys::ppDown(int pad, unsigned char velocity) {
             PadPlayer::PPEntry{static_cast<std::int16_t>(r.note), r.velocity, static_cast<float>(r.delay)};
     }
     int const p = clampPad(pad);
-    app_.eng([p, entries, count, target](App& app) { app.padPlayer().ppCommand(p, entries, count, target); });
+    app_.eng([p, entries, count, target](Engine& engine) { engine.pads().ppCommand(p, entries, count, target); });
 }
 
 void AppPadKeys::ppUp(int pad) {
     int const p = clampPad(pad);
-    app_.eng([p, clock = &clock_](App& app) {
-        PadPlayer& pads = app.padPlayer();
+    app_.eng([p, clock = &clock_](Engine& engine) {
+        PadPlayer& pads = engine.pads();
         if (pads.padHolds()[static_cast<std::size_t>(p)].held) {
             pads.endPadHold(p);
             pads.resetPadHold(p);
@@ -87,8 +87,8 @@ void AppPadKeys::ppUp(int pad) {
 }
 
 void AppPadKeys::ppUpAll() {
-    app_.eng([clock = &clock_](App& app) {
-        PadPlayer& pads = app.padPlayer();
+    app_.eng([clock = &clock_](Engine& engine) {
+        PadPlayer& pads = engine.pads();
         for (int p = 0; p < 16; ++p) {
             if (pads.padHolds()[static_cast<std::size_t>(p)].held) {
                 pads.endPadHold(p);
@@ -112,18 +112,18 @@ void AppPadKeys::auditionChord(int slot, std::vector<int> const& notes) {
     for (int i = 0; i < count; ++i)
         list[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(notes[static_cast<std::size_t>(i)]);
     std::uint8_t const velocity = ui_.padUi.fullLevel ? 127 : ui_.padUi.lastVelocity;
-    app_.eng([slot, list, count, target, velocity](App& app) {
-        app.padPlayer().ppReleaseNow(slot);
-        app.padPlayer().setPPTarget(slot, target);
+    app_.eng([slot, list, count, target, velocity](Engine& engine) {
+        engine.pads().ppReleaseNow(slot);
+        engine.pads().setPPTarget(slot, target);
         for (int i = 0; i < count; ++i)
-            app.padPlayer().ppNoteOn(slot, list[static_cast<std::size_t>(i)], velocity, -1.0);
+            engine.pads().ppNoteOn(slot, list[static_cast<std::size_t>(i)], velocity, -1.0);
     });
 }
 
 void AppPadKeys::auditionChordUp(int slot) {
     if (slot < 0 || slot > 15)
         return;
-    app_.eng([slot](App& app) { app.padPlayer().ppReleaseNow(slot); });
+    app_.eng([slot](Engine& engine) { engine.pads().ppReleaseNow(slot); });
 }
 
 void AppPadKeys::closePadPerform() {

@@ -221,7 +221,7 @@ void AppPadKeys::auditionNote(NoteEvent const& note) {
         std::int16_t sl;
         float tu, co, at, de;
     } const x{note.t, note.d, note.n, note.v, note.sl, note.tu, note.co, note.at, note.de};
-    app_.eng([x](App& app) {
+    app_.eng([x](Engine& engine) {
         NoteEvent e;
         e.t = x.t;
         e.n = x.n;
@@ -232,13 +232,13 @@ void AppPadKeys::auditionNote(NoteEvent const& note) {
         e.co = x.co;
         e.at = x.at;
         e.de = x.de;
-        app.padPlayer().triggerEvent(e);
+        engine.pads().triggerEvent(e);
     });
 }
 
 void AppPadKeys::audition(unsigned id, unsigned long start, unsigned long end, long loopStart, float gain) {
-    app_.eng([id, start, end, loopStart, gain](App& app) {
-        Sampler& s = app.sampler();
+    app_.eng([id, start, end, loopStart, gain](Engine& engine) {
+        Sampler& s = engine.sampler();
         auto const it = s.pool ? s.pool->find(id) : AudioPool::Map::const_iterator{};
         if (!s.pool || it == s.pool->end() || !it->second) {
             s.stopAudition();
@@ -260,7 +260,7 @@ void AppPadKeys::audition(unsigned id, unsigned long start, unsigned long end, l
 }
 
 void AppPadKeys::releaseAudition(int slot) {
-    app_.eng([slot](App& app) { app.padPlayer().releasePad(slot); });
+    app_.eng([slot](Engine& engine) { engine.pads().releasePad(slot); });
 }
 
 void AppPadKeys::gameBeep(GameBeep beep) {

@@ -282,9 +282,9 @@ void AppPadKeys::padUp(int pad, bool routed) {
     int const p = std::clamp(pad, 0, 15);
     auto release = [this, p] {
         unsigned long const now = nowUs();
-        app_.eng([p, now](App& app) {
-            app.padPlayer().padSoundUp(p, now);
-            app.padPlayer().ppReleaseNow(p);
+        app_.eng([p, now](Engine& engine) {
+            engine.pads().padSoundUp(p, now);
+            engine.pads().ppReleaseNow(p);
         });
     };
     if (ui_.padUi.muteMode != 0) {

@@ -17,31 +17,31 @@ namespace orvl {
 namespace fs = std::filesystem;
 
 void App::clearEngineForReplace() {
-    if (transport_.state != 0)
-        stopBody(false);  // closes the take at the stop tick, ends the song
+    if (engine_.transport().state != 0)
+        engine_.stopBody(false);  // closes the take at the stop tick, ends the song
     else
-        endSong();
-    sampler_.stopAll();
-    for (Voice& v : sampler_.voices)
+        engine_.endSong();
+    engine_.sampler().stopAll();
+    for (Voice& v : engine_.sampler().voices)
         v.audio = nullptr;
-    sampler_.resetFx();
-    recorder_.open.clear();
-    recorder_.sequenceId = 0;
-    pads_.releaseAll();
-    sequencer_.flushPending(routing_);
-    sequencer_.repeats.clear();
-    sequencer_.setSequence(0);
-    sequencer_.next = nullptr;
-    sampler_.sequence = nullptr;
+    engine_.sampler().resetFx();
+    engine_.recorder().open.clear();
+    engine_.recorder().sequenceId = 0;
+    engine_.pads().releaseAll();
+    engine_.sequencer().flushPending(engine_.routing());
+    engine_.sequencer().repeats.clear();
+    engine_.sequencer().setSequence(0);
+    engine_.sequencer().next = nullptr;
+    engine_.sampler().sequence = nullptr;
     // What the engine reported of the old project is dropped with it.
-    link_.dropReports();
+    engine_.link().dropReports();
 }
 
 void App::replaceProject(Project&& project, AudioPool&& pool) {
     Lock hold(locks_);
     {
         std::optional<RenderLock> render;
-        if (asyncEngine_)
+        if (engine_.asyncEngine())
             render.emplace(locks_);
         clearEngineForReplace();
     }
@@ -59,16 +59,16 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
         power = std::move(stack.overlay);
     stack.closeOverlay();
 
-    EngineIds const ids = asyncEngine_ ? EngineIds{} : noteEngineIds();
+    EngineIds const ids = engine_.asyncEngine() ? EngineIds{} : engine_.noteEngineIds();
     Project oldProject = std::move(project_);
     AudioPool oldPool = std::move(pool_);
     project_ = std::move(project);
     pool_ = std::move(pool);
     // Before the old project's screens go: a browser left open restores nothing into the new one.
     ++document.projectGeneration;
-    if (!asyncEngine_) {
-        repointEngine(project_, &pool_.map(), ids);
-        sequencer_.indexProject = nullptr;
+    if (!engine_.asyncEngine()) {
+        engine_.repointEngine(project_, &pool_.map(), ids);
+        engine_.sequencer().indexProject = nullptr;
     }
 
     settings.applyQLinkDefault();
@@ -78,7 +78,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     ui.qlinkValues.fill(-1);
 
     tidyTracks(project_);
-    if (asyncEngine_)
+    if (engine_.asyncEngine())
         publish();
     logProject(project_, pool_);
 
@@ -90,7 +90,7 @@ void App::replaceProject(Project&& project, AudioPool&& pool) {
     goTo(ScreenId::main);
 
     applyEngineEvents();
-    if (asyncEngine_ && locks_.edited.load(std::memory_order_acquire) &&
+    if (engine_.asyncEngine() && locks_.edited.load(std::memory_order_acquire) &&
         nowUs() - lastPublishUs_ > kPublishGapUs - 1)
         publish();
     sendParams();
@@ -103,10 +103,10 @@ void AppFiles::replaceProject(Project&& project, AudioPool&& pool) {
 }
 
 void App::repointAfterEdit(EngineIds const& ids) {
-    if (asyncEngine_)
+    if (engine_.asyncEngine())
         return;
-    repointEngine(project_, &pool_.map(), ids);
-    sequencer_.indexProject = nullptr;
+    engine_.repointEngine(project_, &pool_.map(), ids);
+    engine_.sequencer().indexProject = nullptr;
 }
 
 bool AppFiles::loadProjectFile(std::string const& path, std::string* error) {

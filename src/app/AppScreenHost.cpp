@@ -130,7 +130,7 @@ void AppScreenHost::locate(std::uint32_t tick) {
         l_.ui.screenUi.pendingLocate = tick;
         l_.ui.screenUi.locateWaitFrames = 0;
     }
-    app_.eng([tick](App& app) { app.sequencer().locate(tick, tick); });
+    app_.eng([tick](Engine& engine) { engine.sequencer().locate(tick, tick); });
 }
 SongState AppScreenHost::songState() const { return l_.play.songState(); }
 void AppScreenHost::songNext() { l_.play.songNext(); }
@@ -144,7 +144,7 @@ std::uint64_t AppScreenHost::projectGeneration() const { return l_.document.proj
 
 MixTap AppScreenHost::mixTap() const {
     Sampler const& s = app_.sampler();
-    unsigned const rate = app_.engineRate.load(std::memory_order_relaxed);
+    unsigned const rate = app_.engine().engineRate.load(std::memory_order_relaxed);
     return MixTap{&s.scopePos, s.scope.data(), s.scope.size(), rate ? rate : 1u};
 }
 

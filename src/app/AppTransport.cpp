@@ -35,39 +35,15 @@ void AppTransport::transportPlay() {
 }
 
 void App::enginePlay() {
-    eng([](App& app) {
-        if (app.transport_.state != 0) {
-            app.restartFromTop();
+    eng([](Engine& engine) {
+        if (engine.transport().state != 0) {
+            engine.restartFromTop();
             return;
         }
-        app.sequencer_.locate(0, 0);
-        app.transport_.play();
+        engine.sequencer().locate(0, 0);
+        engine.transport().play();
     });
 }
-
-void App::stopBody(bool first) {
-    if (first && transport_.state == 0) {
-        sampler_.stopAll();
-        return;
-    }
-    transport_.stop(routing_);
-    endSong();
-}
-
-void App::endSong() {
-    if (sequencer_.songNext) {
-        sequencer_.songNext = nullptr;
-        sequencer_.songTempo = 0;
-    } else if (!songPlayer_.project) {
-        return;
-    }
-    songPlayer_.project = nullptr;
-    songPlayer_.skip = false;
-    if (sequencer_.project->findSequence(engineParams_.armedSequenceId))
-        sequencer_.setSequence(engineParams_.armedSequenceId);
-}
-
-void App::engineStop() { stopBody(false); }
 
 void AppTransport::transportStop() {
     AppReadLock hold(l_.locks);
@@ -176,14 +152,7 @@ void AppTransport::setTempoBpm(double bpm) {
     }
 }
 
-double AppTransport::tempo() const {
-    if (!tAudioThread)
-        return l_.engine.status().tempo;
-    l_.locks.lockEngineTimed();
-    double const t = l_.engine.sequencerTempo();
-    l_.locks.engineMutex.unlock();
-    return t;
-}
+double AppTransport::tempo() const { return l_.engine.status().tempo; }
 
 SongState AppTransport::songState() const {
     AppReadLock hold(l_.locks);
@@ -223,39 +192,6 @@ void AppTransport::songPlay(int song, int step, double songTempo, bool restartIf
 void AppTransport::songNext() { l_.engine.songNext(); }
 
 void AppTransport::songSudden() { l_.engine.songSudden(); }
-
-void App::restartFromTop() {
-    Sequencer& s = sequencer_;
-    if (transport_.state != 1 || s.countInLeft > 0 || sync_.follows())
-        return;
-    if (songPlayer_.project) {
-        SongPlayer const saved = songPlayer_;
-        Project& p = *s.project;
-        songPlayer_.project = &p;
-        songPlayer_.step = 0;
-        songPlayer_.pass = 1;
-        songPlayer_.skip = false;
-        Sequence* first = nullptr;
-        if (songPlayer_.song >= 0 && songPlayer_.song < static_cast<int>(p.songs.size())) {
-            Song const& sg = p.songs[static_cast<std::size_t>(songPlayer_.song)];
-            if (!sg.steps.empty() && sg.steps.front().rep != SongStep::kEnd)
-                first = p.findSequence(sg.steps.front().seq);
-        }
-        if (!first) {
-            songPlayer_ = saved;
-            return;
-        }
-        s.locate(0, 0);
-        s.current = first;
-        sampler_.sequence = first;
-        sync_.playedTicks = 0;
-        sync_.syncRunning = false;
-        return;
-    }
-    s.locate(0, 0);
-    sync_.playedTicks = 0;
-    sync_.syncRunning = false;
-}
 
 void AppTransport::recordUiAutomation(Track& track, std::uint32_t target, float value) {
     EngineStatus const st = l_.engine.status();

@@ -35,8 +35,6 @@ public:
     // STOP: the transport stops, or, when stopped, every voice does.
     virtual void stop() = 0;
     virtual void armTrack(std::uint32_t sequenceId, int track, bool changed) = 0;
-    // The audio thread's own read of the tempo, under the engine mutex.
-    virtual double sequencerTempo() const = 0;
     virtual void songPlay(int song, int step, double songTempo, bool restartIfPlaying) = 0;
     virtual void songNext() = 0;
     virtual void songSudden() = 0;

@@ -55,14 +55,14 @@ void App::undoStep(bool back) {
     undoCommit();
     if ((back ? undo_.steps() : undo_.undone()).empty())
         return;
-    eng([](App& app) { app.pads_.releaseAll(); });
+    eng([](Engine& engine) { engine.pads().releaseAll(); });
     EngineIds ids;
-    if (!asyncEngine_)
-        ids = noteEngineIds();
+    if (!engine_.asyncEngine())
+        ids = engine_.noteEngineIds();
     std::string const name = *(back ? undo_.undo(project_, pool_) : undo_.redo(project_, pool_));
-    if (!asyncEngine_) {
-        repointEngine(project_, &pool_.map(), ids);
-        sequencer_.indexProject = nullptr;
+    if (!engine_.asyncEngine()) {
+        engine_.repointEngine(project_, &pool_.map(), ids);
+        engine_.sequencer().indexProject = nullptr;
     }
     afterUndo();
     notify(back ? "Undo" : "Redo", name, 1200);

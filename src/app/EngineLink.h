@@ -22,7 +22,7 @@
 
 namespace orvl {
 
-class App;
+class Engine;
 
 struct MidiPacket {
     static constexpr int kBytes = 64;
@@ -48,7 +48,7 @@ struct RetiredPool {
 
 class EngineLink {
 public:
-    using Cmd = InplaceCmd<App, 256>;
+    using Cmd = InplaceCmd<Engine, 256>;
     static constexpr std::uint32_t kCmdSlots = 1024;
     static constexpr int kPushAttempts = 501;
     static constexpr std::size_t kOverflowMax = 65536;

@@ -320,8 +320,8 @@ int runEntry(int argc, char** argv) {
     logLine("alsa: open ok, starting thread");
     {
         App::Lock edit(app->locks());
-        app->engineRate.store(audio->rate);
-        app->sizeInputHistory();
+        app->engine().engineRate.store(audio->rate);
+        app->engine().sizeInputHistory();
         app->settings.setOutputRate(audio->rate);
     }
     app->startAsyncEngine();

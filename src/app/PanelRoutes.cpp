@@ -20,7 +20,7 @@ bool fastPadRoute(App& app, McuEvent const& event, bool probe) {
     auto const& gate = press ? app.fastPadsOn : app.fastPadHeld[static_cast<std::size_t>(pad)];
     if (gate.load(std::memory_order_acquire) == 0) return false;
     PadHit const hit{static_cast<std::uint8_t>(pad), event.value, press, event.time};
-    if (!app.pushPadHit(hit)) return false;
+    if (!app.engine().pushPadHit(hit)) return false;
     app.fastPadHeld[static_cast<std::size_t>(pad)].store(press ? 1 : 0, std::memory_order_release);
     return true;
 }
@@ -28,7 +28,7 @@ bool fastPadRoute(App& app, McuEvent const& event, bool probe) {
 void storePadPressure(App& app, std::uint8_t note, std::uint8_t pressure) {
     if (static_cast<std::uint8_t>(note - 36) > 46) return;
     int const pad = mcuPadForNote(note);
-    if (pad >= 0) app.setPadPressure(pad, pressure);
+    if (pad >= 0) app.engine().setPadPressure(pad, pressure);
 }
 
 PanelSnapshot lightsSnapshot(App& app) {
@@ -53,8 +53,8 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.noteRepeatLit = app.ui.heldKeys.noteRepeatHeld && app.noteRepeatAllowed();
     s.overlayShown = app.stack.overlay.has_value();
     s.recArmed = app.ui.recArmed;
-    s.outPeak[0] = app.audioPass.outPeakL.load(std::memory_order_relaxed);
-    s.outPeak[1] = app.audioPass.outPeakR.load(std::memory_order_relaxed);
+    s.outPeak[0] = app.engine().audioPass.outPeakL.load(std::memory_order_relaxed);
+    s.outPeak[1] = app.engine().audioPass.outPeakR.load(std::memory_order_relaxed);
     s.shiftHeld = app.ui.shiftHeld;
     s.screenPushed = app.stack.pushed();
     int const base = app.stack.base() != nullptr ? app.stack.base()->id() : -1;

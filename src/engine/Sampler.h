@@ -24,6 +24,7 @@
 #include "engine/LevelMeter.h"
 #include "engine/MainCompDsp.h"
 #include "engine/Voice.h"
+#include "engine/VoiceManager.h"
 #include "engine/WarpStretch.h"
 #include "model/AudioPool.h"
 #include "model/FxTargets.h"
@@ -39,7 +40,7 @@ public:
     static constexpr int kWaitingMax = 256;
     static constexpr std::size_t kInstNotesMax = 512;
     static constexpr int kMaxLayers = 16;
-    static constexpr std::uint32_t kChokeFrames = 192;
+    static constexpr std::uint32_t kChokeFrames = VoiceManager::kChokeFrames;
     static constexpr std::uint8_t kNoTrack = 255;
     static constexpr int kWarpUnits = 16;
     static Pad const kKeygroupPad;
@@ -255,9 +256,6 @@ public:
     void stopAudition() noexcept;
     void setAuditionLevel(float level) noexcept;
     void killAudition() noexcept;
-    // Free slot, else the oldest dying voice, else the oldest voice.
-    int chooseSlot() const noexcept;
-    void choke(Voice& v) const noexcept;
     bool muted(Voice& v) noexcept;
 
     // --- rendering (the rendering thread, under the engine mutex) ---------------
@@ -378,12 +376,12 @@ public:
     std::uint32_t rng = 0x2545F491u;
     std::array<std::int32_t, 256> noteCycle{};
     bool noteCycleFlag = false;
-    std::vector<std::uint64_t> voiceScratch;
     std::vector<std::pair<Voice*, Buf*>> directVoices;  // a block's voices outside the jobs; capacity: the voice count
     std::vector<VoiceRoute> routes;                      // one per voice
     std::vector<std::pair<Voice*, Buf*>> blockVoices;    // the jobs' voices when they all run here; the same capacity
     Beep beep;
     std::uint32_t eventFrame = 0;
+    VoiceManager voiceChoice;  // over voices, at eventFrame
     double tempo = 120.0;  // the effect context's tempo
     std::map<std::uint64_t, std::unique_ptr<PadBus>> padBuses;
     std::map<std::uint64_t, std::unique_ptr<ProgBus>> progBuses;
@@ -450,8 +448,6 @@ private:
     void route(std::uint8_t kind, std::uint8_t number, std::uint8_t sides, Buf const& from, int frames) noexcept;
     Buf& channelOrMain(unsigned track) noexcept;
     Sample const* findSample(std::uint32_t id) noexcept;
-    void limitPolyphony(std::uint32_t owner, std::uint32_t programId, int limit, bool sameNote,
-                        unsigned short note, std::uint16_t tag) noexcept;
     // Pan law, a 5 ms mute ramp toward `target`, sends; the block's output peak.
     // With `sides` the left and right peaks too.
     float mixStrip(Buf& buf, float level, float pan, float const* sends, int frames, float& gain, bool& gainSet,

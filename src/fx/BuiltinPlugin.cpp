@@ -466,7 +466,7 @@ bool pluginActivate(clap_plugin_t const* p, double rate, std::uint32_t, std::uin
     // prepare sizes the lines and rings, megabytes for some effects: when
     // that fails the activation fails, and the host drops the instance.
     try {
-        s.dsp->prepare(s.ctx.sr);
+        s.dsp->activate(s.ctx.sr);
     } catch (...) {
         return false;
     }
@@ -484,7 +484,7 @@ void pluginReset(clap_plugin_t const* p) noexcept {
     ScopedFlushToZero const ftz;
     BuiltinPlugin& s = self(p);
     if (s.dsp)
-        s.dsp->prepare(s.ctx.sr);
+        s.dsp->reset();
     s.dirty = true;
     s.snap = true;
     keepTail(s);

@@ -2,12 +2,11 @@
 // The sound processor every built-in effect and instrument implements, the
 // per-block context it hears, and the view its own page draws through.
 //
-// set, process, noteOn, noteOff, allNotesOff and tail run on the thread that
-// renders the instance and must not allocate, lock or wait; draw runs on the
-// UI thread. prepare runs on the UI thread when the instance is activated and
-// sizes the buffers there; a reset calls it again on the audio thread at the
-// rate it already has, where it only clears what the effect has heard and
-// must not allocate.
+// set, process, noteOn, noteOff, allNotesOff, reset and tail run on the
+// thread that renders the instance and must not allocate, lock or wait; draw
+// runs on the UI thread. prepare runs on the UI thread when the instance is
+// activated and sizes the buffers there; reset clears what the effect has
+// heard, at the rate of the activation.
 
 #include <cmath>
 #include <cstdint>
@@ -51,6 +50,14 @@ class Dsp {
 public:
     virtual ~Dsp() = default;
     virtual void prepare(float sr) { (void)sr; }
+    // The activation: prepare at sr, the rate a reset keeps to.
+    void activate(float sr) {
+        rate_ = sr;
+        prepare(sr);
+    }
+    // By default a prepare at the activation's rate, which at an unchanged
+    // rate sizes nothing anew and only clears.
+    virtual void reset() noexcept { prepare(rate_); }
     // One float per parameter, in the description's order and units.
     virtual void set(float const* p, Ctx const& c) = 0;
     // In place for effects; instruments get cleared buffers and add to them.
@@ -62,6 +69,9 @@ public:
     virtual double tail() const { return 0.25; }
     virtual bool hasView() const { return false; }
     virtual void draw(View& v) { (void)v; }
+
+private:
+    float rate_ = kDefaultRate;
 };
 
 // The factory of one Dsp class: every call makes a fresh, value-initialised T.

@@ -68,10 +68,10 @@ TEST_F(AppAudioPass, AfterTheEngineStartsThePassAllocatesNothingAndTakesNoUiLock
     auto pass = std::async(std::launch::async, [&] {
         tAudioThread = true;
         auto block = [&](int i) {
-            app->pushMidiIn(1, bytes, 7, 5);
-            app->advance(256, 48000);
-            app->feedInput(0, input.data(), input.data(), 256);
-            app->writeStatus();
+            app->engine().pushMidiIn(1, bytes, 7, 5);
+            app->engine().advance(256, 48000);
+            app->engine().feedInput(0, input.data(), input.data(), 256);
+            app->engine().writeStatus();
             (void)i;
         };
         for (int i = 0; i < 8; ++i)

@@ -51,7 +51,7 @@ TEST_F(AppCallbacks, AutomationBecomesMidiOnTheTracksOutput) {
 }
 
 TEST_F(AppCallbacks, MidiOffTheAudioThreadIsDueAfterTheLatency) {
-    app->audioPass.outputDelayFrames = 441;
+    app->engine().audioPass.outputDelayFrames = 441;
     Track t;
     app->automationSink().midiHook(t, 1, 1);
     ASSERT_EQ(midi.sent.size(), 1u);

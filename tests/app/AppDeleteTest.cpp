@@ -158,7 +158,7 @@ TEST_F(AppDelete, WithTheEngineRunningTheQueuedCommandQuietsTheTrack) {
     ASSERT_TRUE(voiceOf(id));
     app->play.armTrack(seqId(), 0);
     ASSERT_TRUE(app->files.deleteCurrentTrack());
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     EXPECT_FALSE(voiceOf(id));
 }
 

@@ -27,7 +27,7 @@ protected:
         app->startAsyncEngine();
         app->publish();
     }
-    void block() { app->advance(kBlock, kRate); }
+    void block() { app->engine().advance(kBlock, kRate); }
     std::vector<Voice const*> sounding() const {
         std::vector<Voice const*> out;
         for (Voice const& v : app->sampler().voices)

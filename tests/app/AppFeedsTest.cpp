@@ -9,14 +9,14 @@ class AppFeeds : public AppTest {};
 
 TEST_F(AppFeeds, StatusReadsTheNewestPeriod) {
     app->startAsyncEngine();
-    app->advance(256, 48000);
-    app->writeStatus();
-    app->advance(256, 48000);
-    app->writeStatus();
+    app->engine().advance(256, 48000);
+    app->engine().writeStatus();
+    app->engine().advance(256, 48000);
+    app->engine().writeStatus();
     EngineStatus const first = app->status();
     EXPECT_EQ(first.pass, 2u);
     EXPECT_EQ(app->status().pass, 2u);  // no new period: the same copy
-    app->writeStatus();
+    app->engine().writeStatus();
     EXPECT_EQ(app->status().pass, 3u);
 }
 
@@ -28,20 +28,20 @@ TEST_F(AppFeeds, MidiInFromTheChosenPortReachesTheHandler) {
         app->prefs.midiConfig.programChange = 1;
     }
     app->sendParams();
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     std::uint8_t const noteOn[] = {0x90, 0x3C, 0x64, 0x3E, 0x64};
     std::uint8_t const change[] = {0xC0, 5};
-    app->pushMidiIn(2, noteOn, 5, 111);  // the other port: consumed, ignored
-    app->pushMidiIn(1, change, 2, 222);
-    app->pushMidiIn(1, noteOn, 5, 333);
+    app->engine().pushMidiIn(2, noteOn, 5, 111);  // the other port: consumed, ignored
+    app->engine().pushMidiIn(1, change, 2, 222);
+    app->engine().pushMidiIn(1, noteOn, 5, 333);
     midi.sent.clear();
-    app->audioPass.outputDelayFrames = 480;
+    app->engine().audioPass.outputDelayFrames = 480;
     tAudioThread = true;  // MIDI sent inside the pass is due when the block is heard
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     tAudioThread = false;
     for (auto const& sent : midi.sent)
         EXPECT_EQ(sent.at, clock.nowMicros() + 10000u);
-    EXPECT_EQ(app->programChangeRequest.load(), 5);
+    EXPECT_EQ(app->engine().programChangeRequest.load(), 5);
     EXPECT_EQ(app->lastMidiInUs(), 333u);
     ASSERT_EQ(midi.sent.size(), 3u);  // thru, message by message
     EXPECT_EQ(midi.sent[0].data(), (std::vector<unsigned char>{0xC0, 5}));
@@ -50,20 +50,20 @@ TEST_F(AppFeeds, MidiInFromTheChosenPortReachesTheHandler) {
 
 TEST_F(AppFeeds, InputFeedsHistoryAndScopeOfTheRecordInputOnly) {
     app->prefs.inputThru = true;
-    app->engineRate = 1000;
-    app->sizeInputHistory();  // 25 seconds: 25000 frames
+    app->engine().engineRate = 1000;
+    app->engine().sizeInputHistory();  // 25 seconds: 25000 frames
     app->startAsyncEngine();
     std::vector<float> left(5000, 0.5f);
     std::vector<float> right(5000, -0.5f);
-    app->feedInput(1, left.data(), right.data(), 5000);  // not the record input
+    app->engine().feedInput(1, left.data(), right.data(), 5000);  // not the record input
     EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 0u);
     EXPECT_EQ(app->inputTaps().scopeFrames(), 0);
-    app->feedInput(0, left.data(), nullptr, 5000);
+    app->engine().feedInput(0, left.data(), nullptr, 5000);
     EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 5000u);
     EXPECT_EQ(app->inputTaps().scopeFrames(), 4096);
     EXPECT_EQ(app->inputTaps().inputHistory()[1], 0.5f);  // mono: left twice
     for (int i = 0; i < 5; ++i)
-        app->feedInput(0, left.data(), right.data(), 5000);
+        app->engine().feedInput(0, left.data(), right.data(), 5000);
     EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 30000u);
     EXPECT_EQ(app->inputTaps().inputHistory()[2 * 4999 + 1], -0.5f);  // wrapped round
 }
@@ -161,7 +161,7 @@ TEST_F(AppEvents, EraseSinkTakesHeldNotesOutOfTheArmedTrack) {
     app->publish();
     app->play.transportPlay();
     for (int i = 0; i < 4; ++i)
-        app->advance(256, 48000);
+        app->engine().advance(256, 48000);
     app->applyEngineEvents();
     ASSERT_EQ(t.events.size(), 1u);
     EXPECT_EQ(t.events[0].n, 6);

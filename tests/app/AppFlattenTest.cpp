@@ -55,7 +55,7 @@ protected:
     SampleAudio render(int p, bool effects, double tail) {
         SampleAudio out;
         EXPECT_TRUE(flattenPad(app->project(), app->pool(), kitId, p, effects, tail,
-                               app->engineRate.load(), out, nullptr));
+                               app->engine().engineRate.load(), out, nullptr));
         return out;
     }
     Sample const* sampleOf(Pad const& p) {

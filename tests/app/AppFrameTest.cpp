@@ -66,7 +66,7 @@ TEST_F(AppFrameTest, EachRedrawReasonAlone) {
         {"a note", [](App& a) { a.showNote("n", 500); }, [](App& a) { a.ui.screenUi.noteDeadlineMs = 0; }},
         {"a repaint request", [](App& a) { a.ui.screenUi.repaintWanted = true; }, [](App& a) { a.ui.screenUi.repaintWanted = false; }},
         {"a theme pick", [](App& a) { a.ui.themePick.themePicking = true; }, [](App& a) { a.ui.themePick.themePicking = false; }},
-        {"a program change", [](App& a) { a.programChangeRequest = 1; }, [](App& a) { a.programChangeRequest = -1; }},
+        {"a program change", [](App& a) { a.engine().programChangeRequest = 1; }, [](App& a) { a.engine().programChangeRequest = -1; }},
     };
     for (Reason const& r : reasons) {
         r.set(*app);
@@ -95,9 +95,9 @@ TEST_F(AppFrameTest, ProgramChangesSelectOnlyAnotherExistingSequence) {
     Case const cases[] = {{5, -1}, {3, -1}, {0, -1}, {2, 2}, {2, -1}, {1, 1}};
     for (Case const& c : cases) {
         log.clear();
-        app->programChangeRequest = c.request;
+        app->engine().programChangeRequest = c.request;
         frame();
-        EXPECT_EQ(app->programChangeRequest.load(), -1);
+        EXPECT_EQ(app->engine().programChangeRequest.load(), -1);
         if (c.selected < 0)
             EXPECT_TRUE(log.empty()) << c.request;
         else
@@ -132,7 +132,7 @@ TEST_F(AppFrameTest, ARetiredPoolMapOutlivesAVoiceStartedBeforeIt) {
     app->publish();
     ASSERT_EQ(app->link().retiredPoolCount(), 1u);
     for (int i = 0; i < 20; ++i) {
-        app->writeStatus();
+        app->engine().writeStatus();
         frame();
     }
     EXPECT_EQ(app->link().retiredPoolCount(), 1u) << "the voice may still read the old map";
@@ -141,7 +141,7 @@ TEST_F(AppFrameTest, ARetiredPoolMapOutlivesAVoiceStartedBeforeIt) {
     s.voices[1].serial = 6;  // started after the swap
     frame();
     EXPECT_EQ(app->link().retiredPoolCount(), 1u) << "no pass since the voice ended";
-    app->writeStatus();
+    app->engine().writeStatus();
     frame();
     EXPECT_EQ(app->link().retiredPoolCount(), 0u);
 }

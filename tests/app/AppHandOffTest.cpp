@@ -16,13 +16,13 @@ class AppHandOff : public AppTest {};
 TEST_F(AppHandOff, BeforeTheEngineStartsActionsRunInPlaceAndApplyEvents) {
     int ran = 0;
     int* counter = &ran;
-    app->eng([counter](App& a) {
+    app->eng([counter](Engine& engine) {
         ++*counter;
         NoteEvent n;
         n.t = 480;
         n.n = 3;
         n.d = 120;
-        a.recorder().noteSink(a.project().sequences.front().id, 0, n);  // as the recorder delivers it
+        engine.recorder().noteSink(engine.engineSide().sequences.front().id, 0, n);  // as the recorder delivers it
     });
     EXPECT_EQ(ran, 1);
     ASSERT_EQ(seq().tracks[0].events.size(), 1u);  // applied right after the action
@@ -37,8 +37,8 @@ TEST_F(AppHandOff, AnActionInsideAnOpenEditSeesTheEdit) {
         edit.emplace(app->locks());
         seq().tracks[1].name = "Edited";
         std::string* seen = new std::string;
-        app->eng([seen](App& a) { *seen = a.sequencer().project->sequences.front().tracks[1].name; });
-        app->advance(256, 48000);
+        app->eng([seen](Engine& engine) { *seen = engine.sequencer().project->sequences.front().tracks[1].name; });
+        app->engine().advance(256, 48000);
         EXPECT_EQ(*seen, "Edited");
         delete seen;
     }
@@ -64,7 +64,7 @@ TEST_F(AppHandOff, PublishRepointsAndForgetsWhatWasDeleted) {
     app->startAsyncEngine();
     app->publish();
     app->play.transportPlay();
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     Sequencer& s = app->sequencer();
     ASSERT_EQ(s.current->id, second.id);
     // The engine plays the second sequence with a ratchet hit and a note-off pending.
@@ -93,7 +93,7 @@ TEST_F(AppHandOff, PublishRepointsAndForgetsWhatWasDeleted) {
     ASSERT_EQ(offs.size(), 1u);
     EXPECT_EQ(offs[0].note, 9);
     for (int i = 0; i < 4; ++i)
-        app->advance(256, 48000);  // plays on without its sequence
+        app->engine().advance(256, 48000);  // plays on without its sequence
     app->routing().sinks.pop_back();
 }
 
@@ -132,14 +132,14 @@ TEST_F(AppHandOff, EqualSettingsSendNothing) {
     EngineParams b = app->makeParams();
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
     app->startAsyncEngine();
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     app->sendParams();
     app->sendParams();
-    app->advance(256, 48000);  // nothing queued: no command to run
+    app->engine().advance(256, 48000);  // nothing queued: no command to run
     app->ui.recArmed = true;
     app->sendParams();
     EXPECT_NE(app->engineParams().recState, 1);
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     EXPECT_EQ(app->engineParams().recState, 1);
 }
 
@@ -149,22 +149,22 @@ TEST_F(AppHandOff, AStalledAudioSideKeepsEveryCommandInOrder) {
     std::vector<int>* order = new std::vector<int>;
     order->reserve(2000);
     for (int i = 0; i < 1024; ++i)
-        ASSERT_TRUE(app->pushCmd(App::Cmd([order, i](App&) { order->push_back(i); })));
+        ASSERT_TRUE(app->pushCmd(App::Cmd([order, i](Engine&) { order->push_back(i); })));
     EXPECT_EQ(app->link().overflowSize(), 0u);
 
     testing::internal::CaptureStderr();
     auto const t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(app->pushCmd(App::Cmd([order](App&) { order->push_back(1024); })));
+    EXPECT_TRUE(app->pushCmd(App::Cmd([order](Engine&) { order->push_back(1024); })));
     auto const waited = std::chrono::steady_clock::now() - t0;
-    EXPECT_TRUE(app->pushCmd(App::Cmd([order](App&) { order->push_back(1025); })));  // behind the first: no wait
+    EXPECT_TRUE(app->pushCmd(App::Cmd([order](Engine&) { order->push_back(1025); })));  // behind the first: no wait
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] BUG: the audio stopped taking commands: dropped\n");
     EXPECT_GE(waited, std::chrono::milliseconds(500)) << "the first retried for its half second";
     EXPECT_EQ(app->link().overflowSize(), 2u);
 
-    app->advance(256, 48000);   // the ring drains
+    app->engine().advance(256, 48000);   // the ring drains
     app->flushToEngine();       // the overflow goes in as room appears
     EXPECT_EQ(app->link().overflowSize(), 0u);
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     ASSERT_EQ(order->size(), 1026u);
     for (int i = 0; i < 1026; ++i)
         ASSERT_EQ((*order)[static_cast<std::size_t>(i)], i);
@@ -176,7 +176,7 @@ TEST_F(AppHandOff, TheOutputRateReachesTheSamplerUnlessZero) {
     app->settings.setOutputRate(48000);
     app->settings.setOutputRate(0);
     EXPECT_EQ(app->sampler().outputRate.load(), 44100u);  // queued, not yet run
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     EXPECT_EQ(app->sampler().outputRate.load(), 48000u);
 }
 
@@ -187,8 +187,8 @@ TEST_F(AppHandOff, RetiredPoolsGoOnceTheAudioSidePassed) {
     EXPECT_EQ(app->link().retiredPoolCount(), 2u);
     app->flushToEngine();
     EXPECT_EQ(app->link().retiredPoolCount(), 2u);  // no pass yet since the swaps
-    app->advance(256, 48000);
-    app->writeStatus();
+    app->engine().advance(256, 48000);
+    app->engine().writeStatus();
     app->flushToEngine();
     EXPECT_EQ(app->link().retiredPoolCount(), 0u);
 }

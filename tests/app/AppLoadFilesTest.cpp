@@ -184,7 +184,7 @@ TEST_F(AppLoadFiles, AnAllFileStopsAtTheLimitAndNeverLeavesNoSequence) {
 TEST_F(AppLoadFiles, AnAllFileStopsThePlayingTransportFirst) {
     app->play.transportPlay();
     ASSERT_NE(app->transport().state, 0);
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     app->files.adoptAllFile(allWith({1}));
     EXPECT_EQ(app->transport().state, 0);
 }

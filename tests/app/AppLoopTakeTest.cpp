@@ -91,7 +91,7 @@ TEST_F(AppLoopTake, WhilePlayingTheTakeStartsAtThePlayhead) {
     app->play.armTrack(seqId(), 0);
     app->play.transportPlay();
     for (int i = 0; i < 60; ++i)
-        app->advance(256, 44100);
+        app->engine().advance(256, 44100);
     double const tick = app->sequencer().tick;
     ASSERT_GT(tick, 0.0);
     app->files.landLoopTake(take(), 5);
@@ -125,7 +125,7 @@ TEST_F(AppLoopTake, ATakeOnAStretchingPadGivesItsUnitBackWhenItEndsAtOnce) {
         app->play.armTrack(seqId(), 0);
         app->play.transportPlay();
         for (int i = 0; i < 60; ++i)
-            app->advance(256, 44100);
+            app->engine().advance(256, 44100);
         ASSERT_GT(app->sequencer().tick, 0.0);
         app->files.landLoopTake(take(c.frames), 5);
         Voice const* started = nullptr;

@@ -101,7 +101,7 @@ TEST_F(AppMidiConfig, APortChangeStopsTheRunningClockOnTheOldPort) {
     app->play.transportPlay();
     tAudioThread = true;
     for (int i = 0; i < 4; ++i)
-        app->advance(512, 48000);
+        app->engine().advance(512, 48000);
     tAudioThread = false;
     ASSERT_TRUE(app->midiSync().clockOutStarted);
     midi.sent.clear();
@@ -111,7 +111,7 @@ TEST_F(AppMidiConfig, APortChangeStopsTheRunningClockOnTheOldPort) {
     change(1);  // MIDI Port to USB: the command waits for the audio side
     EXPECT_EQ(app->prefs.midiConfig.port, 1);
     tAudioThread = true;
-    app->advance(64, 48000);
+    app->engine().advance(64, 48000);
     tAudioThread = false;
     ASSERT_FALSE(midi.sent.empty());
     EXPECT_EQ(midi.sent.front().data(), std::vector<unsigned char>{0xFC});

@@ -49,8 +49,8 @@ TEST(AppMidiConfigThreads, APortChangeStopsTheClockOnTheOldPortWhileTheEnginePla
                 std::this_thread::yield();
                 continue;
             }
-            app.advance(512, 48000);
-            app.writeStatus();
+            app.engine().advance(512, 48000);
+            app.engine().writeStatus();
             clock.advanceMicros(kPeriodUs);
             ran.store(++passes, std::memory_order_release);
         }

@@ -94,7 +94,7 @@ TEST_F(AppMidiPorts, LoopbackLandsInTheRingInOrder) {
     std::vector<Bytes> got;
     ASSERT_TRUE(orvl::test::waitUntil([&] {
         orvl::tAudioThread = true;
-        app->advance(64, 48000);
+        app->engine().advance(64, 48000);
         orvl::tAudioThread = false;
         for (auto const& s : midi.sent) got.push_back(s.data());
         midi.sent.clear();
@@ -110,7 +110,7 @@ TEST_F(AppMidiPorts, ConfigurationStopsTheClockOnThePreviousPorts) {
     app->prefs.midiConfig.syncOut = 1;
     app->applyMidiConfig(false, false, 1);
     app->play.transportPlay();
-    for (int i = 0; i < 4; ++i) app->advance(512, 48000);
+    for (int i = 0; i < 4; ++i) app->engine().advance(512, 48000);
     ASSERT_TRUE(app->midiSync().clockOutStarted);
     midi.sent.clear();
     app->prefs.midiConfig.syncOut = 0;

@@ -67,8 +67,8 @@ TEST_F(AppMixdown, ALiveAndAnOfflineRenderOfOneProjectAgreeSampleForSample) {
         ScopedFlushToZero ftz;
         std::vector<float> l(256), r(256);
         while (live.size() < 2 * kFrames) {
-            app->advance(256, kRate);
-            app->renderPeriod(l.data(), r.data(), 256, nullptr);
+            app->engine().advance(256, kRate);
+            app->engine().renderPeriod(l.data(), r.data(), 256, nullptr);
             for (int i = 0; i < 256; ++i) {
                 live.push_back(l[static_cast<std::size_t>(i)]);
                 live.push_back(r[static_cast<std::size_t>(i)]);

@@ -22,7 +22,7 @@ protected:
     }
     int blocks(int count) {
         for (int i = 0; i < count; ++i)
-            app->advance(kBlock, kRate);
+            app->engine().advance(kBlock, kRate);
         return count;
     }
 };
@@ -38,7 +38,7 @@ TEST_F(PadsEngine, StoppedRepeatsRunOnAFreeClockAtTheTempo) {
     std::vector<int> onBlocks, offBlocks;
     for (int b = 0; b < 50; ++b) {
         std::size_t const before = sink.calls.size();
-        app->advance(kBlock, kRate);
+        app->engine().advance(kBlock, kRate);
         EXPECT_NEAR(app->padPlayer().noteRepeatClock(), 10.24 * (b + 1), 1e-6);
         for (std::size_t i = before; i < sink.calls.size(); ++i)
             (sink.calls[i].on ? onBlocks : offBlocks).push_back(b);
@@ -79,9 +79,9 @@ TEST_F(PadsEngine, PressureOverridesTheVelocity) {
     repeatOn();
     app->padPlayer().padSoundDown(1, 90, clock.nowMicros());
     app->padPlayer().nrSpan(0, 10);
-    app->setPadPressure(1, 33);
+    app->engine().setPadPressure(1, 33);
     app->padPlayer().nrSpan(200, 250);
-    app->setPadPressure(1, 0);
+    app->engine().setPadPressure(1, 0);
     app->padPlayer().nrSpan(450, 500);
     std::vector<PadSink::Call> const on = sink.ons();
     ASSERT_EQ(on.size(), 3u);
@@ -178,15 +178,15 @@ TEST_F(PadsEngine, StrummedNotesWaitTheirFrames) {
     ASSERT_EQ(app->padPlayer().pendingNotes().size(), 2u);
     EXPECT_DOUBLE_EQ(app->padPlayer().pendingNotes()[0].framesLeft, 3000.0);
     EXPECT_EQ(sink.count(true), 1u);
-    app->advance(2999, kRate);
+    app->engine().advance(2999, kRate);
     EXPECT_EQ(sink.count(true), 1u);
-    app->advance(1, kRate);
+    app->engine().advance(1, kRate);
     EXPECT_EQ(sink.count(true), 2u);
     // Releasing before the last note drops it; the sounding two end.
     app->padKeys.padUp(0, false);
     EXPECT_TRUE(app->padPlayer().pendingNotes().empty());
     EXPECT_EQ(sink.count(false), 2u);
-    app->advance(5000, kRate);
+    app->engine().advance(5000, kRate);
     EXPECT_EQ(sink.count(true), 2u);
 }
 

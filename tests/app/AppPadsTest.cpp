@@ -510,7 +510,7 @@ TEST_F(PadsTest, BeepsReachTheEnginesPoolBeforeTheirCommandRuns) {
     EXPECT_EQ(engine->at(AppPadKeys::beepId(AppPadKeys::GameBeep::kWall))->frames(), 1102u);
     EXPECT_EQ(engine->at(AppPadKeys::beepId(AppPadKeys::GameBeep::kTop))->frames(), 3087u);
     std::uint64_t const starts = app->sampler().voiceStarts.load();
-    app->advance(256, 44100);
+    app->engine().advance(256, 44100);
     EXPECT_EQ(app->sampler().voiceStarts.load(), starts + 1);
 }
 

@@ -33,8 +33,8 @@ TEST_F(PadsThreads, PressesByCommandFastPathAndMidiLandOnTheArmedTrack) {
         tAudioThread = true;
         float left[256], right[256];
         while (!stop.load()) {
-            app->advance(256, 48000);
-            app->renderPeriod(left, right, 256, nullptr);
+            app->engine().advance(256, 48000);
+            app->engine().renderPeriod(left, right, 256, nullptr);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
@@ -56,8 +56,8 @@ TEST_F(PadsThreads, PressesByCommandFastPathAndMidiLandOnTheArmedTrack) {
     up.kind = kMcuNoteOff;
     ASSERT_TRUE(fastPadRoute(*app, up, false));
     std::uint8_t const on[3] = {0x90, 38, 100}, off[3] = {0x80, 38, 0};  // pad 2 by its note
-    app->pushMidiIn(1, on, 3, clock.nowMicros());
-    app->pushMidiIn(1, off, 3, clock.nowMicros());
+    app->engine().pushMidiIn(1, on, 3, clock.nowMicros());
+    app->engine().pushMidiIn(1, off, 3, clock.nowMicros());
     std::uint32_t const sent = static_cast<std::uint32_t>(app->link().passCount());
     ASSERT_TRUE(waitFor([&] { return app->link().passCount() > sent + 4; }));
     std::uint32_t const last = position();

@@ -49,9 +49,9 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
             res::tCore = 0;
             std::vector<float> l(256), r(256);
             while (!stop.load(std::memory_order_acquire)) {
-                app.advance(256, 48000);
-                app.renderPeriod(l.data(), r.data(), 256, nullptr);
-                app.writeStatus();
+                app.engine().advance(256, 48000);
+                app.engine().renderPeriod(l.data(), r.data(), 256, nullptr);
+                app.engine().writeStatus();
                 periods.fetch_add(1, std::memory_order_release);
                 std::this_thread::yield();
             }

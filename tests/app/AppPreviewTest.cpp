@@ -120,7 +120,7 @@ TEST_F(AppPreview, ASongStartsAtTheRateTheAppRunsAtUnlessItHoldsAStep) {
         {"a HOLD step after a playable one", {{a, 1}, {bId, SongStep::kHold}, {cId, 1}}, true, 0},
         {"a HOLD step after the end", {{a, 1}, {bId, SongStep::kEnd}, {cId, SongStep::kHold}}, false, 8 * 48000},
     };
-    app->engineRate.store(48000);
+    app->engine().engineRate.store(48000);
     project->songs[2].steps = {{a, 1}};  // offered first: the second entry is song 7
     for (Case const& k : cases) {
         SCOPED_TRACE(k.what);

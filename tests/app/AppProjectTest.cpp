@@ -59,7 +59,7 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
     app->play.onSeqRecordButton();
     app->play.transportPlay();
     for (int i = 0; i < 4; ++i)
-        app->advance(256, 48000);
+        app->engine().advance(256, 48000);
     ASSERT_EQ(app->transport().state, 2);
     ASSERT_GT(app->sampler().activeVoices(), 0);
     app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
@@ -87,7 +87,7 @@ TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepair
         App::Lock hold(app->locks());
         app->files.replaceProject(std::move(next), AudioPool{});
     }
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     EXPECT_EQ(app->transport().state, 0);
     EXPECT_EQ(app->sampler().activeVoices(), 0);
     EXPECT_TRUE(app->sequencer().pending.empty());

@@ -32,14 +32,14 @@ TEST(AppQLinkThreads, AudioSideReadsTheHandedOverValues) {
     std::thread audio([&] {
         tAudioThread = true;
         while (!stop.load()) {
-            app.advance(256, 48000);
+            app.engine().advance(256, 48000);
             app.locks().lockEngineTimed();
             double const level = app.qlinkValue(10);
             double const cc = app.qlinkValue(11);
             app.locks().engineMutex.unlock();
             if (std::abs(level - 1.0) < 1e-4) sawLevel = true;
             if (std::abs(cc - 1.0) < 1e-6) sawPosition = true;
-            app.writeStatus();
+            app.engine().writeStatus();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });

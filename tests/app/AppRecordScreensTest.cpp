@@ -28,7 +28,7 @@ protected:
     void fresh(Project p) {
         app.reset();  // its screens go while the project they refer to is still there
         make(std::move(p));
-        app->engineRate = 1000;
+        app->engine().engineRate = 1000;
         app->prefs.sampleRecord = storage::SampleRecord{};
         app->prefs.sampleRecord.threshold = false;
         app->prefs.sampleRecord.monitor = 0;
@@ -53,7 +53,7 @@ protected:
                 l[static_cast<std::size_t>(i)] = genL(fed + static_cast<std::uint64_t>(i));
                 r[static_cast<std::size_t>(i)] = -genL(fed + static_cast<std::uint64_t>(i));
             }
-            app->feedInput(0, l.data(), r.data(), k);
+            app->engine().feedInput(0, l.data(), r.data(), k);
             fed += static_cast<std::uint64_t>(k);
             n -= static_cast<std::uint64_t>(k);
         }
@@ -207,13 +207,13 @@ TEST_F(AppRecordScreens, StopKeepsTheFedFramesAsATake) {
 }
 
 TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
-    app->engineRate = 44100;
+    app->engine().engineRate = 44100;
     app->prefs.sampleRecord.length = 1;
     seq().loop = false;
     app->publish();
     open();
     app->play.transportPlay();
-    app->advance(256, 44100);
+    app->engine().advance(256, 44100);
     std::uint64_t const wait = sampleSeqWait(app->host(), app->sampling.recorder().rate);
     ASSERT_GT(wait, 0u);
     app->onSoftKey(2);
@@ -245,7 +245,7 @@ TEST_F(AppRecordScreens, LoopStartsWithTheSequenceAndLandsAsALiveLoop) {
     for (bool stopEarly : {false, true}) {
         SCOPED_TRACE(stopEarly);
         fresh(smallProject());
-        app->engineRate = 44100;
+        app->engine().engineRate = 44100;
         app->prefs.sampleRecord.length = 2;
         seq().bars = 1;  // two seconds at 120
         seq().loopEnd = 1;
@@ -258,7 +258,7 @@ TEST_F(AppRecordScreens, LoopStartsWithTheSequenceAndLandsAsALiveLoop) {
         EXPECT_TRUE(rec().waitingForStart.load());
         EXPECT_EQ(rec().maxFrames, 88200u);
         app->play.transportPlay();
-        app->advance(256, 44100);
+        app->engine().advance(256, 44100);
         ASSERT_TRUE(rec().started.load());
         std::uint64_t const frames = stopEarly ? 20000 : 88200 + 1000;
         for (std::uint64_t done = 0; done < frames; done += 10000) {
@@ -468,7 +468,7 @@ TEST_F(AppRecordScreens, PreviewPlaysTheTakeUntilPressedAgainOrReleasedAfterAHol
         recordTake(0, 44100);
         app->onSoftKey(1);
         ASSERT_NE(app->pool().get(KeepSampleScreenA::kPreviewId), nullptr);
-        app->advance(256, 44100);
+        app->engine().advance(256, 44100);
         ASSERT_EQ(app->status().auditionSampleId, KeepSampleScreenA::kPreviewId);
         clock.advanceMillis(c.heldMs);
         app->onSoftKeyUp(1);
@@ -477,7 +477,7 @@ TEST_F(AppRecordScreens, PreviewPlaysTheTakeUntilPressedAgainOrReleasedAfterAHol
             app->onSoftKeyUp(1);
         }
         for (int i = 0; i < 20; ++i)
-            app->advance(256, 44100);
+            app->engine().advance(256, 44100);
         EXPECT_EQ(app->status().auditionSampleId == KeepSampleScreenA::kPreviewId, c.playing);
     }
 }
@@ -495,7 +495,7 @@ TEST_F(AppRecordScreens, DiscardLeavesTheProjectAsItWas) {
     for (Pad const& pad : kit().pads)
         EXPECT_TRUE(pad.layers.empty());
     EXPECT_EQ(app->pool().get(KeepSampleScreenA::kPreviewId), nullptr);
-    app->advance(256, 44100);
+    app->engine().advance(256, 44100);
     EXPECT_NE(app->status().auditionSampleId, KeepSampleScreenA::kPreviewId);
 }
 

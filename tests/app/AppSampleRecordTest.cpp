@@ -28,7 +28,7 @@ protected:
                 l[static_cast<std::size_t>(i)] = genL(fed + static_cast<std::uint64_t>(i));
                 r[static_cast<std::size_t>(i)] = -genL(fed + static_cast<std::uint64_t>(i));
             }
-            app->feedInput(source, l.data(), mono ? nullptr : r.data(), k);
+            app->engine().feedInput(source, l.data(), mono ? nullptr : r.data(), k);
             fed += static_cast<std::uint64_t>(k);
             n -= static_cast<std::uint64_t>(k);
         }
@@ -92,15 +92,15 @@ TEST_F(AppSampleRecord, TheMainOutputIsRecordedAsItIsRendered) {
     feed(0, 256);  // the rear input is not recorded now
     EXPECT_EQ(app->sampling.recorder().writeIndex(), 0u);
     std::vector<float> l(300), r(300);
-    app->renderPeriod(l.data(), r.data(), 300, nullptr);
-    app->renderPeriod(l.data(), r.data(), 300, nullptr);
+    app->engine().renderPeriod(l.data(), r.data(), 300, nullptr);
+    app->engine().renderPeriod(l.data(), r.data(), 300, nullptr);
     EXPECT_EQ(app->sampling.recorder().writeIndex(), 600u);
     EXPECT_EQ(app->inputTaps().inputHistoryWritten(), 600u);
     app->sampling.recorder().drain();
     EXPECT_EQ(app->sampling.recorder().takeFrames(), 600u);
     EXPECT_EQ(app->sampling.recorder().takeSample(599, 1), r[299]);
     app->sampleRecArmed = false;
-    app->renderPeriod(l.data(), r.data(), 300, nullptr);
+    app->engine().renderPeriod(l.data(), r.data(), 300, nullptr);
     EXPECT_EQ(app->sampling.recorder().writeIndex(), 600u);
 }
 
@@ -110,15 +110,15 @@ TEST_F(AppSampleRecord, FeedingATakeAllocatesNothing) {
         app->sampleRecArmed = true;
         app->sampling.recorder().start(0);
         std::vector<float> l(256, 0.5f), r(256, -0.5f);
-        app->audioPass.roundTripFrames = 100;
+        app->engine().audioPass.roundTripFrames = 100;
         app->play.armTrack(seqId(), 0);
         app->play.transportPlay();
         app->sampling.recorder().arm(0, 0, true);
         AllocGuard guard;
         for (int i = 0; i < 8; ++i) {
-            app->feedInput(0, l.data(), r.data(), 256);
-            app->advance(256, 44100);
-            app->renderPeriod(l.data(), r.data(), 256, nullptr);
+            app->engine().feedInput(0, l.data(), r.data(), 256);
+            app->engine().advance(256, 44100);
+            app->engine().renderPeriod(l.data(), r.data(), 256, nullptr);
         }
         EXPECT_EQ(guard.count(), 0u) << input;
         app->play.transportStop();
@@ -151,16 +151,16 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
         make(smallProject());
         fed = 0;
         setInput(input);
-        app->audioPass.roundTripFrames = 300;
+        app->engine().audioPass.roundTripFrames = 300;
         app->sampleRecArmed = true;
         SampleRecorder& r = app->sampling.recorder();
         feed(0, 1000);
         r.arm(4, 0, true);
-        app->advance(256, 44100);  // stopped: nothing starts
+        app->engine().advance(256, 44100);  // stopped: nothing starts
         EXPECT_FALSE(r.started.load());
         app->play.armTrack(seqId(), 0);
         app->play.transportPlay();
-        app->advance(256, 44100);
+        app->engine().advance(256, 44100);
         ASSERT_GE(app->sequencer().startFrame, 0);
         ASSERT_TRUE(r.started.load());
         std::uint32_t const written = input == 0 ? 1000 : 0;
@@ -183,7 +183,7 @@ TEST_F(AppSampleRecord, ATakeArmedForTheSequenceStartsWhereTheStartIsCaptured) {
 }
 
 TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
-    app->engineRate = 1000;
+    app->engine().engineRate = 1000;
     app->sampling.recorder().setRate(1000);
     app->prefs.sampleRecord.monitor = 0;
     setInput(0);
@@ -218,7 +218,7 @@ TEST_F(AppSampleRecord, PadHitsSplitTheTakeAndThePadBankFollowsTheMarks) {
     EXPECT_EQ(r.marks[33].frame, 3300u);
 
     // Heard through the output, a hit follows what was played the output delay ago.
-    app->audioPass.outputDelayFrames = 30;
+    app->engine().audioPass.outputDelayFrames = 30;
     app->prefs.sampleRecord.monitor = 2;
     app->ui.padUi.lastPadHitUs = now - 500'000;
     EXPECT_TRUE(app->sampling.addMark());
@@ -294,10 +294,10 @@ TEST_F(AppSampleRecord, LengthsAndTheSequenceWaitFollowTheSequenceAndTheTempo) {
         EXPECT_EQ(sampleTakeLimit(app->host(), app->sampling.recorder().rate, 2), c.loop2);
         EXPECT_EQ(sampleSeqWait(app->host(), app->sampling.recorder().rate), c.waitStopped);
         app->play.transportPlay();
-        app->advance(500, 1000);  // 960 ticks in
+        app->engine().advance(500, 1000);  // 960 ticks in
         EXPECT_EQ(sampleSeqWait(app->host(), app->sampling.recorder().rate), c.waitPlaying);
         app->play.transportStop();
-        app->advance(1, 1000);
+        app->engine().advance(1, 1000);
     }
 }
 
@@ -310,8 +310,8 @@ protected:
     // A new App whose input history holds 25,000 frames (a second is 1000).
     void fresh(int input) {
         make(smallProject());
-        app->engineRate = 1000;
-        app->sizeInputHistory();
+        app->engine().engineRate = 1000;
+        app->engine().sizeInputHistory();
         app->play.armTrack(seqId(), 0);
         fed = 0;
         setInput(input);

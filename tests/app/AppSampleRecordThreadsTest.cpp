@@ -25,8 +25,8 @@ class AppSampleRecordThreads : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        app->engineRate = kRate;
-        app->sizeInputHistory();
+        app->engine().engineRate = kRate;
+        app->engine().sizeInputHistory();
         app->sampling.recorder().setRate(kRate);
         app->prefs.sampleRecord.input = 0;
         app->prefs.sampleRecord.monitor = 0;
@@ -46,7 +46,7 @@ protected:
                     r[static_cast<std::size_t>(i)] = -genL(f);
                 }
                 clock.advanceMicros(kPeriodUs);
-                app->feedInput(0, l.data(), r.data(), kPeriod);
+                app->engine().feedInput(0, l.data(), r.data(), kPeriod);
                 done.store(p + 1, std::memory_order_release);
             }
         });

@@ -64,7 +64,7 @@ TEST_F(AppSampler, AOneNoteSequencePlaysItsSampleAtItsFrame) {
     app->play.transportPlay();
 
     KeepingPcm out;
-    AppPeriodHost host(*app);
+    AppPeriodHost host(app->engine(), app->locks());
     AudioLoop loop;
     loop.host = &host;
     loop.out = &out;
@@ -112,8 +112,8 @@ TEST_F(AppSampler, RecordingTheEngineOutputFillsTheInputHistory) {
     std::vector<float> l(300), r(300);
     std::thread audioThread([&] {
         tAudioThread = true;
-        app->advance(300, 44100);
-        app->renderPeriod(l.data(), r.data(), 300, nullptr);
+        app->engine().advance(300, 44100);
+        app->engine().renderPeriod(l.data(), r.data(), 300, nullptr);
     });
     audioThread.join();
     ASSERT_EQ(app->inputTaps().inputHistoryWritten(), 300u);
@@ -130,25 +130,25 @@ TEST_F(AppSampler, InputThruIsAddedOnceAndPeaksFallSixtyDecibelsASecond) {
     app->publish();
     std::vector<float> inL(100, 0.5f), inR(100, -0.25f);
     std::vector<float> l(256), r(256);
-    std::uint64_t const periods = app->audioPass.periodCount.load();
+    std::uint64_t const periods = app->engine().audioPass.periodCount.load();
     std::thread audioThread([&] {
         tAudioThread = true;
-        app->advance(256, 44100);
-        app->feedInput(0, inL.data(), inR.data(), 100);
-        app->renderPeriod(l.data(), r.data(), 256, nullptr);
+        app->engine().advance(256, 44100);
+        app->engine().feedInput(0, inL.data(), inR.data(), 100);
+        app->engine().renderPeriod(l.data(), r.data(), 256, nullptr);
         EXPECT_FLOAT_EQ(l[99], 0.5f);
         EXPECT_FLOAT_EQ(r[99], -0.25f);
         EXPECT_EQ(l[100], 0.0f);
-        EXPECT_NEAR(app->audioPass.outPeakL.load(), 0.5 * std::pow(10.0, -3.0 * 156 / 44100), 1e-5);  // one step is 8e-5
-        app->feedInput(0, inL.data(), inR.data(), 100);
+        EXPECT_NEAR(app->engine().audioPass.outPeakL.load(), 0.5 * std::pow(10.0, -3.0 * 156 / 44100), 1e-5);  // one step is 8e-5
+        app->engine().feedInput(0, inL.data(), inR.data(), 100);
         float none = 0.0f;
-        app->renderPeriod(&none, &none, 0, nullptr);  // an empty period drops what it cannot play
-        app->advance(256, 44100);
-        app->renderPeriod(l.data(), r.data(), 256, nullptr);
+        app->engine().renderPeriod(&none, &none, 0, nullptr);  // an empty period drops what it cannot play
+        app->engine().advance(256, 44100);
+        app->engine().renderPeriod(l.data(), r.data(), 256, nullptr);
         EXPECT_EQ(l[0], 0.0f);
     });
     audioThread.join();
-    EXPECT_EQ(app->audioPass.periodCount.load(), periods + 3);
+    EXPECT_EQ(app->engine().audioPass.periodCount.load(), periods + 3);
 }
 
 TEST_F(AppSampler, WithoutTheAudioThreadAnEditReachesTheEngineAtTheNextFlush) {
@@ -174,7 +174,7 @@ TEST_F(AppSampler, AnEmptyPeriodStillPublishesTheStatus) {
     app->startAsyncEngine();
     std::uint64_t const before = app->link().passCount();
     float l = 0.0f, r = 0.0f;
-    app->renderPeriod(&l, &r, 0, nullptr);
+    app->engine().renderPeriod(&l, &r, 0, nullptr);
     EXPECT_EQ(app->link().passCount(), before + 1);
 }
 

@@ -63,7 +63,7 @@ TEST_F(AppSamplerThreads, PeriodsNeverWaitForTheUiOrTheStream) {
     app->sampler().fileStream.store(&stream);
 
     NullPcm out;
-    AppPeriodHost host(*app);
+    AppPeriodHost host(app->engine(), app->locks());
     AudioLoop loop;
     AudioLoad load;
     loop.host = &host;
@@ -101,9 +101,9 @@ TEST_F(AppSamplerThreads, PeriodsNeverWaitForTheUiOrTheStream) {
     PlayRegion region;
     region.end = 2000;
     for (int i = 0; i < 4; ++i) {  // taken by the next period
-        app->pushCmd(App::Cmd([region](App& a) { a.sampler().auditionRegion(kSample, region, true, false, 1.0f); }));
-        app->pushCmd(App::Cmd([](App& a) { a.sampler().setAuditionLevel(0.5f); }));
-        app->pushCmd(App::Cmd([](App& a) { a.sampler().stopAudition(); }));
+        app->pushCmd(App::Cmd([region](Engine& engine) { engine.sampler().auditionRegion(kSample, region, true, false, 1.0f); }));
+        app->pushCmd(App::Cmd([](Engine& engine) { engine.sampler().setAuditionLevel(0.5f); }));
+        app->pushCmd(App::Cmd([](Engine& engine) { engine.sampler().stopAudition(); }));
     }
     pushed = true;
     bool const finished = audioSide.wait_for(kLastGuard) == std::future_status::ready;

@@ -29,11 +29,11 @@ class AppMidiSync : public AppTest {
 protected:
     // One audio block on the simulated audio thread, then the clock moves past it.
     void block(unsigned frames = kBlock) {
-        app->advance(frames, kRate);
+        app->engine().advance(frames, kRate);
         clock.advanceMicros(static_cast<std::uint64_t>(frames) * 1000000u / kRate);
     }
     void midiIn(std::vector<std::uint8_t> const& bytes) {
-        ASSERT_TRUE(app->pushMidiIn(1, bytes.data(), static_cast<int>(bytes.size()), clock.nowMicros()));
+        ASSERT_TRUE(app->engine().pushMidiIn(1, bytes.data(), static_cast<int>(bytes.size()), clock.nowMicros()));
     }
     void configure(int syncIn, int syncOut) {
         App::Lock edit(app->locks());
@@ -144,7 +144,7 @@ TEST_F(AppMidiSync, TheMidiConfigurationStopsTheClockOnThePreviousPortsAndResets
     block();
     ASSERT_TRUE(app->midiSync().clockOutStarted);
     std::size_t const before = midi.sent.size();
-    app->resetMidiSync(true, true, 2);
+    app->engine().resetMidiSync(true, true, 2);
     auto const after = sentSince(before);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].data(), std::vector<unsigned char>{0xFC});
@@ -156,7 +156,7 @@ TEST_F(AppMidiSync, TheMidiConfigurationStopsTheClockOnThePreviousPortsAndResets
     EXPECT_EQ(seq().syncTempo, 0.0);
 
     // Nothing was running: no Stop.
-    app->resetMidiSync(true, false, 1);
+    app->engine().resetMidiSync(true, false, 1);
     EXPECT_EQ(midi.sent.size(), before + 1);
 }
 
@@ -215,7 +215,7 @@ TEST_F(AppMidiSync, ClockFollowCorrectsTheTempoOrJumps) {
         y.clockIn.count = 6;  // five clocks since the first
         y.clockIn.lastClockTime = clock.nowMicros() / 1e6;
         y.playedTicks = c.playedTicks;
-        app->advance(kBlock, kRate);
+        app->engine().advance(kBlock, kRate);
         EXPECT_NEAR(seq().syncTempo, c.tempo, 1e-6) << c.name;
         double const played = c.tempo / 60 * 960 * kBlock / kRate;
         EXPECT_NEAR(seq().tick, 1000 + c.jump + played, 0.01) << c.name;
@@ -301,7 +301,7 @@ TEST_F(AppMidiSync, TimeCodeFollow) {
         seq().locate(c.unitSeconds * 1920, c.unitSeconds * 1920);
         double const before = seq().tick;
         midiIn(quarterFrames(0, 0, 2, 0, 1));
-        app->advance(kBlock, kRate);
+        app->engine().advance(kBlock, kRate);
         EXPECT_NEAR(seq().tempoFactor, c.tempoFactor, 1e-6) << c.name;
         double const played = seq().tick - (c.locates ? heard * 1920 : before);
         EXPECT_GT(played, 0) << c.name;
@@ -369,7 +369,7 @@ TEST_F(AppMidiSync, FullFramesLocateOnlyWhileStopped) {
     configure(2, 0);
     playFrom(100);
     midiIn({0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x60, 0, 3, 0, 0xF7});
-    app->advance(kBlock, kRate);
+    app->engine().advance(kBlock, kRate);
     EXPECT_LT(seq().tick, 200);
 }
 
@@ -391,9 +391,9 @@ TEST_F(AppMidiSync, TheSyncPathsAllocateNothing) {
         AllocGuard guard;
         for (int i = 0; i < 400; ++i) {
             if (i % 50 == 0) {
-                app->pushMidiIn(1, qf.data(), static_cast<int>(qf.size()), clock.nowMicros());
-                app->pushMidiIn(1, full, sizeof full, clock.nowMicros());
-                app->pushMidiIn(1, clocks, sizeof clocks, clock.nowMicros());
+                app->engine().pushMidiIn(1, qf.data(), static_cast<int>(qf.size()), clock.nowMicros());
+                app->engine().pushMidiIn(1, full, sizeof full, clock.nowMicros());
+                app->engine().pushMidiIn(1, clocks, sizeof clocks, clock.nowMicros());
             }
             block();
         }
@@ -422,7 +422,7 @@ public:
     void deliver(App& to, std::uint64_t now) {
         std::size_t i = 0;
         for (; i < queue.size() && queue[i].at <= now; ++i)
-            to.pushMidiIn(1, queue[i].bytes, queue[i].length, queue[i].at);
+            to.engine().pushMidiIn(1, queue[i].bytes, queue[i].length, queue[i].at);
         queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(i));
     }
     std::vector<Msg> queue;
@@ -449,9 +449,9 @@ protected:
             double const t = static_cast<double>(i) * kBlock / kRate;
             if (tempoStepAt >= 0 && t >= tempoStepAt && t < tempoStepAt + 0.5 * kBlock / kRate)
                 leader->play.setTempoBpm(newTempo);
-            leader->advance(kBlock, kRate);
+            leader->engine().advance(kBlock, kRate);
             wire.deliver(*follower, clock.nowMicros());
-            follower->advance(kBlock, followerRate);
+            follower->engine().advance(kBlock, followerRate);
             clock.advanceMicros(static_cast<std::uint64_t>(kBlock) * 1000000u / kRate);
             if (t >= from)
                 worst = std::max(worst, std::fabs(leader->sequencer().tick - follower->sequencer().tick));

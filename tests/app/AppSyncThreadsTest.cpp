@@ -52,13 +52,13 @@ TEST(AppSyncThreads, AnOutsideClockDrivesTheTransportWhileTheAudioThreadPlays) {
                 std::this_thread::yield();
                 continue;
             }
-            app.advance(256, 48000);
-            app.writeStatus();
+            app.engine().advance(256, 48000);
+            app.engine().writeStatus();
             clock.advanceMicros(kPeriodUs);
         }
     });
     auto state = [&] { return app.status().state; };
-    auto midi = [&](std::uint8_t b, std::uint64_t at) { return app.pushMidiIn(1, &b, 1, at); };
+    auto midi = [&](std::uint8_t b, std::uint64_t at) { return app.engine().pushMidiIn(1, &b, 1, at); };
     auto flush = [&] { app.flushToEngine(); };
 
     std::thread reader([&] {

@@ -75,7 +75,7 @@ TEST_F(AppSystemPage, WithTheEngineOnItsOwnThreadTheHelpersChangeAtItsNextBlock)
     EXPECT_EQ(app->prefs.audioCores, 1);
     EXPECT_EQ(app->sampler().jobHelpers, 2) << "the audio side has not run yet";
     tAudioThread = true;
-    app->advance(64, 48000);
+    app->engine().advance(64, 48000);
     tAudioThread = false;
     EXPECT_EQ(app->sampler().jobHelpers, 0);
 }

@@ -25,9 +25,9 @@ public:
             tAudioThread = true;
             std::vector<float> input(256, 0.0f);
             while (!stop_.load()) {
-                app_.advance(256, 48000);
-                app_.feedInput(0, input.data(), nullptr, 256);
-                app_.writeStatus();
+                app_.engine().advance(256, 48000);
+                app_.engine().feedInput(0, input.data(), nullptr, 256);
+                app_.engine().writeStatus();
                 std::this_thread::sleep_for(200us);
             }
         });
@@ -56,8 +56,8 @@ bool until(App& app, Cond cond) {
 
 // A note the test plays on the recorder from the engine side.
 void play(App& app, unsigned short note, unsigned on, unsigned off) {
-    app.eng([note, on](App& a) { a.recorder().noteOn(note, 100, on, -1, -1000.0f, -1.0f); });
-    app.eng([note, off](App& a) { a.recorder().noteOff(note, off); });
+    app.eng([note, on](Engine& engine) { engine.recorder().noteOn(note, 100, on, -1, -1000.0f, -1.0f); });
+    app.eng([note, off](Engine& engine) { engine.recorder().noteOff(note, off); });
 }
 
 bool hasNote(Track const& t, unsigned tick, unsigned short note, unsigned length) {

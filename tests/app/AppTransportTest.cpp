@@ -9,7 +9,7 @@ class AppTransport : public AppTest {
 protected:
     void run(int blocks = 1) {
         for (int i = 0; i < blocks; ++i)
-            app->advance(256, 48000);
+            app->engine().advance(256, 48000);
     }
     int state() { return app->transport().state; }
 };
@@ -72,9 +72,9 @@ TEST_F(AppTransport, ButtonsFollowTheStateTable) {
 TEST_F(AppTransport, StopEndsRecordedNotesOnTheTenTick) {
     app->play.onSeqRecordButton();
     app->play.transportPlay();
-    app->eng([](App& a) {
-        a.sequencer().tick = a.sequencer().runTick = 1234.9;
-        a.recorder().noteOn(5, 100, 1000, -1, -1000.0f, -1.0f);
+    app->eng([](Engine& engine) {
+        engine.sequencer().tick = engine.sequencer().runTick = 1234.9;
+        engine.recorder().noteOn(5, 100, 1000, -1, -1000.0f, -1.0f);
     });
     app->play.transportStop();
     EXPECT_EQ(state(), 0);
@@ -158,7 +158,7 @@ TEST_F(AppTransport, ANonLoopingSequenceStopsAtItsEndAndClosesTheTake) {
     app->settings.setMetroSettings(m, false);
     app->play.onSeqRecordButton();
     app->play.transportPlay();
-    app->eng([](App& a) { a.recorder().noteOn(2, 90, 3000, -1, -1000.0f, -1.0f); });
+    app->eng([](Engine& engine) { engine.recorder().noteOn(2, 90, 3000, -1, -1000.0f, -1.0f); });
     for (int i = 0; i < 2000 && state() != 0; ++i)
         run();
     EXPECT_EQ(state(), 0);
@@ -184,12 +184,12 @@ TEST_F(AppTransport, HitTickLooksBackAcrossTheLoopStart) {
     seq().loopStart = 0;
     seq().loopEnd = 4;
     app->play.transportPlay();
-    app->eng([](App& a) { a.sequencer().tick = 100; });
+    app->eng([](Engine& engine) { engine.sequencer().tick = 100; });
     // 120 bpm: 1920 ticks a second; a hit 0.1 s ago belongs 192 ticks back, at the loop's end.
     std::uint64_t const now = clock.nowMicros();
     EXPECT_EQ(app->padPlayer().hitTick(now - 100000), 15360u + 100u - 192u);
     EXPECT_EQ(app->padPlayer().hitTick(now), 100u);
-    app->eng([](App& a) { a.sequencer().countInLeft = 5; });
+    app->eng([](Engine& engine) { engine.sequencer().countInLeft = 5; });
     EXPECT_EQ(app->padPlayer().hitTick(now - 100000), 100u);
 }
 

@@ -74,9 +74,9 @@ TEST_F(AppUndo, TheRecordingStepStaysOpenWhileRecording) {
     EXPECT_TRUE(app->openStep()->force);
     edit(knobKey(), "during", 0.5f);  // joins the recording step
     EXPECT_EQ(app->openStep()->name, "Record Events");
-    app->eng([](App& a) {
-        a.recorder().noteOn(1, 100, 0, -1, -1000.0f, -1.0f);
-        a.recorder().noteOff(1, 240);
+    app->eng([](Engine& engine) {
+        engine.recorder().noteOn(1, 100, 0, -1, -1000.0f, -1.0f);
+        engine.recorder().noteOff(1, 240);
     });
     app->undo();  // refused while recording
     EXPECT_TRUE(app->undoHistory().empty());

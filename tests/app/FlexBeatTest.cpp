@@ -36,7 +36,7 @@ protected:
         app->play.onSeqRecordButton();
         app->play.transportPlay();
         for (int i = 0; i < 3; ++i)
-            app->advance(256, 48000);
+            app->engine().advance(256, 48000);
         ASSERT_EQ(app->status().state, 2);
         app->sequencer().tick = tick;
     }
@@ -177,7 +177,7 @@ TEST_F(FlexBeatApp, ChangesWhileRecordingBecomeSequenceAutomation) {
 
     // Stopped: nothing is written.
     app->play.transportStop();
-    app->advance(256, 48000);
+    app->engine().advance(256, 48000);
     app->flexBeat().setSettings(true, true, 0.1f);
     EXPECT_EQ(flexEvents(autotarget::kFlexMix).size(), 2u);
 }

@@ -33,9 +33,9 @@ TEST_F(FlexBeatThreads, TheRenderingEngineTakesTheBankAndThePattern) {
         tAudioThread = true;
         std::array<float, 256> left{}, right{};
         while (!stop.load()) {
-            app->advance(256, 48000);
-            app->renderPeriod(left.data(), right.data(), 256, nullptr);
-            app->writeStatus();
+            app->engine().advance(256, 48000);
+            app->engine().renderPeriod(left.data(), right.data(), 256, nullptr);
+            app->engine().writeStatus();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });

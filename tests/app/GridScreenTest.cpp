@@ -144,7 +144,7 @@ TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
 
 TEST_F(GridScreen, FollowShowsThePageOfThePlayPosition) {
     app->play.transportPlay();
-    app->eng([](App& a) { a.sequencer().tick = 37 * 240 + 10; });
+    app->eng([](Engine& engine) { engine.sequencer().tick = 37 * 240 + 10; });
     screen().tick(app->host());
     EXPECT_EQ(nav().pageStart, 0);  // follow is off
     screen().softKey(2, true, app->host());

@@ -244,8 +244,8 @@ TEST_F(MainKeysTest, AMidiProgramChangeSelectsASequenceWithItsFirstTrack) {
     for (Case const& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.program));
         std::uint8_t const change[] = {0xC0, c.program};
-        app->pushMidiIn(1, change, 2, clock.nowMicros());
-        app->advance(256, 48000);
+        app->engine().pushMidiIn(1, change, 2, clock.nowMicros());
+        app->engine().advance(256, 48000);
         frame();
         EXPECT_EQ(nav().seqIndex, c.seqIndex);
         EXPECT_EQ(nav().trackIndex, c.track);
@@ -256,16 +256,16 @@ TEST_F(MainKeysTest, AMidiProgramChangeSelectsASequenceWithItsFirstTrack) {
 
 TEST_F(MainKeysTest, NowHoldsItsStepUntilTheEngineReportsTheLocate) {
     app->startAsyncEngine();
-    app->advance(256, 48000);
-    app->writeStatus();
+    app->engine().advance(256, 48000);
+    app->engine().writeStatus();
     play({turn(1), kPush, turn(1), kPush});  // NOW one 1/16 step on
     EXPECT_EQ(nav().cursorTick, 240u);
     EXPECT_EQ(app->ui.screenUi.pendingLocate, 240);
     for (int i = 0; i < 60; ++i)
         frame();
     EXPECT_EQ(nav().cursorTick, 240u) << "the engine has not moved yet";
-    app->advance(256, 48000);  // the locate runs and the status reports it
-    app->writeStatus();
+    app->engine().advance(256, 48000);  // the locate runs and the status reports it
+    app->engine().writeStatus();
     frame();
     EXPECT_EQ(app->ui.screenUi.pendingLocate, -1);
     EXPECT_EQ(nav().cursorTick, 240u);

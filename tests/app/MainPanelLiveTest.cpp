@@ -46,11 +46,11 @@ protected:
         app->publish();
     }
     MainScreenA& screen() { return *app->mainScreen(); }
-    void hit(int pad) { ASSERT_TRUE(app->pushPadHit({static_cast<std::uint8_t>(pad), 127, true, clock.nowMicros()})); }
+    void hit(int pad) { ASSERT_TRUE(app->engine().pushPadHit({static_cast<std::uint8_t>(pad), 127, true, clock.nowMicros()})); }
     void periods(int count) {
         for (int i = 0; i < count; ++i) {
-            app->advance(kPeriod, kRate);
-            app->renderPeriod(left.data(), right.data(), kPeriod, nullptr);
+            app->engine().advance(kPeriod, kRate);
+            app->engine().renderPeriod(left.data(), right.data(), kPeriod, nullptr);
         }
     }
     // A frame as the App paints it: the live test lands in wasLive.
@@ -92,8 +92,8 @@ TEST_F(MainPanelLive, APadHitMetersItsPadAndTheOutputThenBothFallBack) {
     screen().nav.padBank = 0;
 
     // Without the output's peak, page 0 stays live through its pad and page 1 does not.
-    app->audioPass.outPeakL.store(0.0f);
-    app->audioPass.outPeakR.store(0.0f);
+    app->engine().audioPass.outPeakL.store(0.0f);
+    app->engine().audioPass.outPeakR.store(0.0f);
     EXPECT_TRUE(screen().panelLive());
     screen().nav.panelPage = 1;
     EXPECT_FALSE(screen().panelLive());
@@ -127,8 +127,8 @@ TEST_F(MainPanelLive, AnotherProgramsMetersNeverShow) {
     app->play.armTrack(seqId(), 1);
     screen().nav.trackIndex = 1;
     EXPECT_EQ(soundingPads(screen().liveView(320)), 0);
-    app->audioPass.outPeakL.store(0.0f);
-    app->audioPass.outPeakR.store(0.0f);
+    app->engine().audioPass.outPeakL.store(0.0f);
+    app->engine().audioPass.outPeakR.store(0.0f);
     EXPECT_FALSE(screen().panelLive());
     periods(1);
     EXPECT_EQ(app->status().padProgramId, project->programs[1].id);
@@ -157,8 +157,8 @@ TEST_F(MainPanelLive, PageFourFollowsThePicturedSampleInsideItsRegion) {
         last = at;
     }
     EXPECT_NEAR(last, 20.0 * kPeriod / kSampleFrames, 2.0 * kPeriod / kSampleFrames);
-    app->audioPass.outPeakL.store(0.0f);
-    app->audioPass.outPeakR.store(0.0f);
+    app->engine().audioPass.outPeakL.store(0.0f);
+    app->engine().audioPass.outPeakR.store(0.0f);
     EXPECT_TRUE(screen().panelLive());
 
     periods(static_cast<int>(kSampleFrames / kPeriod));
@@ -212,7 +212,7 @@ TEST_F(MainPanelLive, TheStatusOfAFullPanelAllocatesNothing) {
     EngineStatus st;
     {
         AllocGuard guard;
-        st = app->makeStatus();
+        st = app->engine().makeStatus();
         EXPECT_EQ(guard.count(), 0u);
     }
     EXPECT_EQ(std::count_if(st.padPeak.begin(), st.padPeak.end(), [](float p) { return p > 0; }), kSampledPads);
@@ -223,10 +223,10 @@ TEST_F(MainPanelLive, TheStatusOfAFullPanelAllocatesNothing) {
 // the loudest velocity, and carries the sampler's counts and loads.
 TEST_F(MainPanelLive, TheStatusNamesTheNotesThatSoundUntilTheyEnd) {
     auto sounds = [](EngineStatus const& st, int note) { return (st.soundingNotes[note >> 6] >> (note & 63)) & 1u; };
-    ASSERT_TRUE(app->pushPadHit({3, 90, true, clock.nowMicros()}));
-    ASSERT_TRUE(app->pushPadHit({7, 40, true, clock.nowMicros()}));
+    ASSERT_TRUE(app->engine().pushPadHit({3, 90, true, clock.nowMicros()}));
+    ASSERT_TRUE(app->engine().pushPadHit({7, 40, true, clock.nowMicros()}));
     periods(2);
-    EngineStatus st = app->makeStatus();
+    EngineStatus st = app->engine().makeStatus();
     EXPECT_EQ(st.armedProgramId, project->programs.front().id);
     for (int note = 0; note < 128; ++note)
         EXPECT_EQ(sounds(st, note), note == 3 || note == 7 ? 1u : 0u) << note;
@@ -239,7 +239,7 @@ TEST_F(MainPanelLive, TheStatusNamesTheNotesThatSoundUntilTheyEnd) {
     EXPECT_EQ(st.programLoads[2].programId, 0u);
 
     periods(static_cast<int>(kSampleFrames / kPeriod) + 2);  // both samples have played out
-    st = app->makeStatus();
+    st = app->engine().makeStatus();
     EXPECT_EQ(st.soundingNotes[0] | st.soundingNotes[1], 0u);
     EXPECT_EQ(st.noteVelocity[3], 0);
 }

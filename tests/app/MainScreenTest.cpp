@@ -359,7 +359,7 @@ void writeTap(Sampler& s, std::uint64_t count, double cyclesPerSample) {
 
 TEST_F(MainScreenTest, PanelReadsTheMixTapForWaveAndSpectrum) {
     MainScreenA& m = *app->mainScreen();
-    app->engineRate.store(48000);
+    app->engine().engineRate.store(48000);
     EXPECT_FALSE(m.animating());
     m.nav.panelPage = 2;
     writeTap(app->sampler(), 20000, 35.0 / 2048.0);  // more than the ring: the reader jumps ahead

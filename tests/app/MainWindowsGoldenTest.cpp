@@ -42,7 +42,7 @@ TEST_F(MainWindowsGolden, Windows) {
     EXPECT_TRUE(matchesGolden(picture(loop), "window-loop"));
 
     app->play.setTempoBpm(119.99);
-    app->writeStatus();
+    app->engine().writeStatus();
     TempoScreenA tempo(app->host(), false);
     tempo.fine = true;
     EXPECT_TRUE(matchesGolden(picture(tempo), "window-tempo"));

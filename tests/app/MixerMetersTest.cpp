@@ -42,11 +42,11 @@ protected:
         app->play.armTrack(seqId(), 2);
         app->publish();
     }
-    void tone() { ASSERT_TRUE(app->pushPadHit({0, 127, true, clock.nowMicros()})); }
+    void tone() { ASSERT_TRUE(app->engine().pushPadHit({0, 127, true, clock.nowMicros()})); }
     void periods(int count) {
         for (int i = 0; i < count; ++i) {
-            app->advance(kPeriod, kRate);
-            app->renderPeriod(left.data(), right.data(), kPeriod, nullptr);
+            app->engine().advance(kPeriod, kRate);
+            app->engine().renderPeriod(left.data(), right.data(), kPeriod, nullptr);
         }
     }
     std::vector<float> left = std::vector<float>(kPeriod), right = std::vector<float>(kPeriod);
@@ -83,7 +83,7 @@ TEST_F(MixerMeters, TheAudioSideWritesTheStatusWithoutAllocating) {
     std::size_t made = 0;
     {
         AllocGuard guard;
-        app->writeStatus();
+        app->engine().writeStatus();
         made = guard.count();
     }
     tAudioThread = false;

@@ -208,12 +208,12 @@ TEST_F(ProgramChangeFilter, AProgramChangePassesTheChannelFilterFirst) {
             app->prefs.midiConfig.inChannel = c.filter;
         }
         app->sendParams();
-        app->advance(256, 48000);
-        app->programChangeRequest.store(-1);
+        app->engine().advance(256, 48000);
+        app->engine().programChangeRequest.store(-1);
         std::uint8_t const change[] = {c.status, 5};
-        app->pushMidiIn(1, change, 2, 100);
-        app->advance(256, 48000);
-        EXPECT_EQ(app->programChangeRequest.load(), c.expected) << c.filter << " " << int(c.status);
+        app->engine().pushMidiIn(1, change, 2, 100);
+        app->engine().advance(256, 48000);
+        EXPECT_EQ(app->engine().programChangeRequest.load(), c.expected) << c.filter << " " << int(c.status);
     }
 }
 

@@ -59,14 +59,14 @@ TEST_F(PadPerformThreads, AHeldChordShowsAndTheAudioPassAllocatesNothing) {
         tAudioThread = true;
         float left[256], right[256];
         for (int warm = 0; warm < 8; ++warm) {
-            app->advance(256, 48000);
-            app->renderPeriod(left, right, 256, nullptr);
+            app->engine().advance(256, 48000);
+            app->engine().renderPeriod(left, right, 256, nullptr);
         }
         AllocGuard guard;
         guarded = true;
         while (!stop.load()) {
-            app->advance(256, 48000);
-            app->renderPeriod(left, right, 256, nullptr);
+            app->engine().advance(256, 48000);
+            app->engine().renderPeriod(left, right, 256, nullptr);
             allocations = guard.count();
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }

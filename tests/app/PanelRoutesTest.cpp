@@ -59,7 +59,7 @@ TEST_F(PanelRoutes, ReleaseFollowsItsPressAndAFullRingFallsBack) {
     int taken = 2;
     while (orvl::fastPadRoute(*app, down, false)) ASSERT_LT(++taken, 1000);
     EXPECT_EQ(taken, static_cast<int>(orvl::EngineLink::kPadHitSlots));
-    app->advance(128, 48000);  // the audio pass empties the ring
+    app->engine().advance(128, 48000);  // the audio pass empties the ring
     EXPECT_TRUE(orvl::fastPadRoute(*app, down, false));
 }
 
@@ -69,9 +69,9 @@ TEST_F(PanelRoutes, PressureLandsOnPadNotesOnly) {
     orvl::storePadPressure(*app, 39, 99);   // no pad
     orvl::storePadPressure(*app, 20, 99);   // wraps below 36
     orvl::storePadPressure(*app, 120, 99);  // above the pads
-    EXPECT_EQ(app->padPressure(3), 77);
-    EXPECT_EQ(app->padPressure(0), 5);
-    for (int pad : {1, 2, 4, 15}) EXPECT_EQ(app->padPressure(pad), 0) << pad;
+    EXPECT_EQ(app->engine().padPressure(3), 77);
+    EXPECT_EQ(app->engine().padPressure(0), 5);
+    for (int pad : {1, 2, 4, 15}) EXPECT_EQ(app->engine().padPressure(pad), 0) << pad;
 }
 
 }  // namespace

@@ -163,8 +163,8 @@ protected:
     void periods(int count) {
         std::vector<float> l(256), r(256);
         for (int i = 0; i < count; ++i) {
-            app->advance(256, 44100);
-            app->renderPeriod(l.data(), r.data(), 256, nullptr);
+            app->engine().advance(256, 44100);
+            app->engine().renderPeriod(l.data(), r.data(), 256, nullptr);
         }
     }
     // The audition voice on the preview id, or null.

@@ -162,7 +162,7 @@ TEST_F(QLinkMove, AMidiControllerFromTheAudioPassIsTimedWithItsBlockAndAllocates
     app->startAsyncEngine();
     auto pass = [&] {
         tAudioThread = true;
-        app->advance(256, 48000);
+        app->engine().advance(256, 48000);
         tAudioThread = false;
     };
     for (int i = 0; i < 4; ++i)
@@ -174,7 +174,7 @@ TEST_F(QLinkMove, AMidiControllerFromTheAudioPassIsTimedWithItsBlockAndAllocates
     std::size_t allocations = 0;
     {
         AllocGuard guard;
-        app->advance(256, 48000);
+        app->engine().advance(256, 48000);
         allocations = guard.count();
     }
     tAudioThread = false;

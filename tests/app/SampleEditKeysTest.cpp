@@ -42,8 +42,8 @@ protected:
     void periods(int count) {
         std::vector<float> l(kPeriod), r(kPeriod);
         for (int i = 0; i < count; ++i) {
-            app->advance(kPeriod, kRate);
-            app->renderPeriod(l.data(), r.data(), kPeriod, nullptr);
+            app->engine().advance(kPeriod, kRate);
+            app->engine().renderPeriod(l.data(), r.data(), kPeriod, nullptr);
         }
     }
     void chop() {
@@ -165,7 +165,7 @@ TEST_F(SampleEditKeys, ChoppingByEarFillsBankAThenMovesToB) {
     openSampleEdit(app->host(), sampleId, 1, true);  // a fresh manual chop: one slice
     ASSERT_EQ(sample().slices.size(), 1u);
     ASSERT_EQ(sample().chop, 3);
-    app->audioPass.outputDelayFrames = 0;
+    app->engine().audioPass.outputDelayFrames = 0;
     hit(0);  // the last slice plays
     for (int cut = 1; cut <= 15; ++cut) {
         periods(4);  // a thousand frames further

@@ -65,8 +65,8 @@ protected:
     // One audio period: the commands, then the voices rendered.
     void pass() {
         std::array<float, 256> left{}, right{};
-        app->advance(256, 48000);
-        app->renderPeriod(left.data(), right.data(), 256, nullptr);
+        app->engine().advance(256, 48000);
+        app->engine().renderPeriod(left.data(), right.data(), 256, nullptr);
     }
 
     int textModeBefore = 1;

@@ -174,8 +174,8 @@ TEST_F(SongScreen, ASongBuiltFromThePadsPlaysAndTheDrawingFollows) {
     app->play.songPlay(nav().song(), 0, 0, false);
     auto run = [&](double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 48000 / 256); ++i)
-            app->advance(256, 48000);
-        app->writeStatus();
+            app->engine().advance(256, 48000);
+        app->engine().writeStatus();
     };
     // The steps in order with their passes, then the end.
     std::vector<std::pair<int, int>> seen;
@@ -268,8 +268,8 @@ TEST_F(SongScreen, PlayOnTheSongScreenPlaysTheSongAtItsTempo) {
     ASSERT_EQ(top, &screen());
     app->play.transportPlay();
     for (int i = 0; i < 8; ++i)
-        app->advance(256, 48000);
-    app->writeStatus();
+        app->engine().advance(256, 48000);
+    app->engine().writeStatus();
     EXPECT_NE(app->status().state, 0);  // playing
     EXPECT_TRUE(top->playState().playing);
     app->play.transportStop();
@@ -304,8 +304,8 @@ namespace {
 TEST_F(SongScreen, HoldNextAndSudden) {
     auto run = [&](double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 48000 / 256); ++i)
-            app->advance(256, 48000);
-        app->writeStatus();
+            app->engine().advance(256, 48000);
+        app->engine().writeStatus();
     };
     auto playing = [&] {
         SongPlayState const st = screen().playState();

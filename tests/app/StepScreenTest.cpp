@@ -294,16 +294,16 @@ TEST_F(StepScreen, FollowWhileStoppedPlayingAndWithHold) {
 
     // Playing: the selection runs with the position.
     app->play.transportPlay();
-    app->eng([](App& a) { a.sequencer().tick = 1925; });
+    app->eng([](Engine& engine) { engine.sequencer().tick = 1925; });
     screen().tick(app->host());
     EXPECT_EQ(nav().selected, 2);
-    app->eng([](App& a) { a.sequencer().tick = 10; });
+    app->eng([](Engine& engine) { engine.sequencer().tick = 10; });
     screen().tick(app->host());
     EXPECT_EQ(nav().selected, 1);
 
     // Hold: the selection stays, and stopping returns the cursor to it.
     app->stepSettings.hold = true;
-    app->eng([](App& a) { a.sequencer().tick = 1950; });
+    app->eng([](Engine& engine) { engine.sequencer().tick = 1950; });
     screen().tick(app->host());
     EXPECT_EQ(nav().selected, 1);
     app->play.transportStop();

@@ -17,7 +17,7 @@ namespace {
 class TempoScreenTest : public AppTest {
 protected:
     double shownTempo() {
-        app->writeStatus();
+        app->engine().writeStatus();
         return app->play.tempo();
     }
 };
@@ -57,7 +57,7 @@ TEST_F(TempoScreenTest, HeldFromTheMainScreenClosesOnRelease) {
 
 TEST_F(TempoScreenTest, DigitsSplitAtThePointWithTheChangingPartLit) {
     app->play.setTempoBpm(120.295);
-    app->writeStatus();
+    app->engine().writeStatus();
     TempoScreenA t(app->host(), false);
     for (bool fine : {false, true}) {
         t.fine = fine;

@@ -133,7 +133,7 @@ TEST_F(SamplerTest, ConstructionSizesEverythingTheAudioThreadUses) {
     for (int count : {0, 32, 64}) {
         restart(count);
         EXPECT_EQ(engine->voices.size(), static_cast<std::size_t>(count));
-        EXPECT_GE(engine->voiceScratch.capacity(), static_cast<std::size_t>(count));
+        EXPECT_GE(engine->voiceChoice.scratchCapacity(), static_cast<std::size_t>(count));
         EXPECT_GE(engine->waiting.capacity(), 256u);
         EXPECT_GE(engine->instNotes.capacity(), 512u);
         ASSERT_EQ(engine->chanBuses.size(), 128u);
@@ -295,9 +295,9 @@ TEST_F(SamplerTest, LayerChoice) {
 TEST_F(SamplerTest, FullPoolStealsTheOldestDyingVoiceElseTheOldest) {
     for (int i = 0; i < 32; ++i)
         hit(i);
-    EXPECT_EQ(engine->chooseSlot(), 0);  // smallest serial
+    EXPECT_EQ(engine->voiceChoice.chooseSlot(), 0);  // smallest serial
     engine->voices[5].release();
-    EXPECT_EQ(engine->chooseSlot(), 5);
+    EXPECT_EQ(engine->voiceChoice.chooseSlot(), 5);
     hit(40);
     EXPECT_EQ(engine->voices[5].note, 40);
     EXPECT_EQ(active().size(), 32u);

@@ -26,7 +26,7 @@ struct Fx {
         for (ParamDef const& p : d.params)
             values.push_back(p.def);
         ctx.sr = sr;
-        dsp->prepare(sr);
+        dsp->activate(sr);
         apply();
     }
     template <class T>

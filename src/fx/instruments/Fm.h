@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fx/Dsp.h"
-#include "fx/instruments/VoicePool.h"
+#include "engine/dsp/VoicePool.h"
 
 namespace orvl::fx {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "fx/Dsp.h"
-#include "fx/instruments/VoicePool.h"
+#include "engine/dsp/VoicePool.h"
 
 namespace orvl::fx {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "fx/Dsp.h"
-#include "fx/instruments/VoicePool.h"
+#include "engine/dsp/VoicePool.h"
 #include "fx/stock/ClassicDrive.h"
 
 namespace orvl::fx {

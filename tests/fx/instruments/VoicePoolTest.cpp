@@ -11,7 +11,7 @@
 #include "fx/instruments/Fm.h"
 #include "fx/instruments/Strings.h"
 #include "fx/instruments/Tines.h"
-#include "fx/instruments/VoicePool.h"
+#include "engine/dsp/VoicePool.h"
 
 namespace orvl::fx::test {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// A reset at an unchanged rate (the wrapper's prepare, on the audio thread):
+// A reset at the activation's rate (the wrapper's, on the audio thread):
 // after the effect heard noise it allocates nothing, and (unless the effect
 // keeps some state across a reset on purpose) the effect then sounds as a
 // fresh instance prepared with the same values, with nothing of what it
@@ -30,7 +30,7 @@ inline void expectCleanReset(EffectDef const& def, float rate,
     std::size_t allocations = 0;
     {
         orvl::test::AllocGuard guard;
-        used.dsp->prepare(rate);
+        used.dsp->reset();
         used.apply();
         allocations = guard.count();
     }
