@@ -9,6 +9,7 @@
 
 #include "fx/Dsp.h"
 #include "plugins/CatalogueTargets.h"
+#include "sequencer/QLinkTargets.h"
 #include "sequencer/SequencerIndex.h"
 #include "sequencer/TimeBase.h"
 
@@ -46,6 +47,30 @@ Engine::Engine(Links links)
 
 void Engine::runCommands() noexcept {
     link_.commands.drainCopies([this](Cmd& cmd) { cmd.run(*this); });
+}
+
+double Engine::qlinkValue(int slot) const {
+    if (slot < 0 || slot >= kQLinkSlots) return -1.0;
+    // The engine's copy: the UI's may be mid-edit.
+    Project const& project = engineSide();
+    QLinkSlot const& q = project.qlinks[static_cast<std::size_t>(slot)];
+    QLinkTarget const target = qlinkTarget(q.t);
+    if (target == QLinkTarget::MidiCc || (q.on && (qlink::def(target).flags & qlink::kNoteOnMode))) {
+        std::uint8_t const sent = params_.qlinkValues[static_cast<std::size_t>(slot)];
+        if (sent == 255) return -1.0;
+        return q.lo + (q.hi - q.lo) * std::min(static_cast<int>(sent), 127) / 127.0;
+    }
+    if (target == QLinkTarget::Tempo) {
+        double const bpm = sequencer_.syncTempo > 0 ? sequencer_.syncTempo : sequencer_.currentBpm();
+        return std::clamp((bpm - 30.0) / 270.0, 0.0, 1.0);
+    }
+    if (target == QLinkTarget::FlexMix) return sampler_.flexAmount.load(std::memory_order_relaxed);
+    // get only reads; its context takes the project as the writers do.
+    Project& readable = const_cast<Project&>(project);
+    // The engine's parameters carry no selected pad: pad targets without a fixed pad read A01 there.
+    qlink::Ctx const ctx{&readable, readable.findSequence(params_.armedSequenceId), params_.armedTrack, 0,
+                         automationSink_.targets};
+    return qlink::get(q, ctx);
 }
 
 std::uint64_t Engine::midiDue(void* user) {

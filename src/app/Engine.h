@@ -92,6 +92,10 @@ public:
     void engineStop() { stopBody(false); }
     void endSong();
     Project& engineSide() { return asyncEngine_ ? *engineProject_ : uiProject_; }
+    Project const& engineSide() const { return asyncEngine_ ? *engineProject_ : uiProject_; }
+    // A Q-Link slot's value as the engine plays it (its copy, its parameters), -1 when
+    // it has none; under the engine mutex.
+    double qlinkValue(int slot) const;
     std::uint64_t nowUs() const { return clock_.nowMicros(); }
 
     // --- UI side ---------------------------------------------------------------------------

@@ -34,8 +34,8 @@ TEST(AppQLinkThreads, AudioSideReadsTheHandedOverValues) {
         while (!stop.load()) {
             app.engine().advance(256, 48000);
             app.locks().lockEngineTimed();
-            double const level = app.qlinkValue(10);
-            double const cc = app.qlinkValue(11);
+            double const level = app.engine().qlinkValue(10);
+            double const cc = app.engine().qlinkValue(11);
             app.locks().engineMutex.unlock();
             if (std::abs(level - 1.0) < 1e-4) sawLevel = true;
             if (std::abs(cc - 1.0) < 1e-6) sawPosition = true;
