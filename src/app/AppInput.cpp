@@ -95,7 +95,7 @@ void App::onPush() {
     }
     NameFieldSpec field = s->nameField();
     if (field.onDone && field.charset) {
-        stack.push(std::make_unique<RenameScreenA>(field.title, field.text, std::move(field.onDone), *field.charset,
+        stack.push(std::make_unique<RenameScreenA>(host(), host(), field.title, field.text, std::move(field.onDone), *field.charset,
                                                    std::function<std::string(std::string const&)>{},
                                                    std::max(field.maxLength, 1)));
         ui.editing = false;

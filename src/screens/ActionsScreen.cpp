@@ -33,29 +33,29 @@ PadColor PadGroups::led(int n) const {
 void ActionsScreenA::encoder(int steps) {
     model.edit(steps);
     if (onChange) onChange(model);
-    if (live && onDone) onDone(model, *live);
+    if (live && onDone) onDone(model);
 }
 
-void ActionsScreenA::softKey(int key, bool, ScreenHost& host) {
-    host.setEditing(false);
+void ActionsScreenA::softKey(int key, bool) {
+    host_.setEditing(false);
     if (key == 0) {
-        host.popScreen();
+        host_.popScreen();
         return;
     }
     if (key != 2 || live) return;
     // Copied first: popping deletes this screen.
     OverlayModel const m = model;
     Done const done = onDone;
-    host.popScreen();
-    if (done) done(m, host);
+    host_.popScreen();
+    if (done) done(m);
 }
 
-void ActionsScreenA::pad(int p, ScreenHost& host) {
+void ActionsScreenA::pad(int p) {
     if (!padsPick()) return;
     int bank = 0;
     {
-        ScreenHost::UiHold hold(host);
-        bank = host.padBank();
+        ScreenHost::UiHold hold(host_);
+        bank = host_.padBank();
     }
     padGroups->tap(p + 16 * bank);
 }

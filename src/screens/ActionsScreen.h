@@ -48,15 +48,16 @@ struct PadGroups {
 
 class ActionsScreenA : public IScreen {
 public:
-    using Done = std::function<void(OverlayModel const&, ScreenHost&)>;
+    using Done = std::function<void(OverlayModel const&)>;
 
-    ActionsScreenA(OverlayModel m, Done done) : model(std::move(m)), onDone(std::move(done)) {}
+    ActionsScreenA(ScreenHost& host, OverlayModel m, Done done)
+        : model(std::move(m)), onDone(std::move(done)), host_(host) {}
 
     ScreenId id() const override { return ScreenId::actions; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { model.moveFocus(steps); }
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
     bool ownsPads() const override { return padsPick(); }
     bool padLeds(std::array<PadColor, 16>& leds, int bank) const override;
     std::string undoName() const override;
@@ -69,8 +70,11 @@ public:
     std::shared_ptr<PadGroups> padGroups;
     std::function<std::array<GridCell, 16>()> padCells;
     std::string middleLabel;
-    ScreenHost* live = nullptr;  // set: every change runs onDone at once
+    bool live = false;  // every change runs onDone at once
     std::function<void(OverlayModel&)> onChange;
+
+protected:
+    ScreenHost& host_;
 
 private:
     bool padsPick() const { return padGroups && padsActive && padsActive(model); }

@@ -175,7 +175,7 @@ void T9Typer::press(int pad, unsigned int nowMs) {
 
 // --- the screen --------------------------------------------------------------
 
-RenameScreenA::RenameScreenA(std::string screenTitle, std::string text,
+RenameScreenA::RenameScreenA(NavHost& nav, PanelHost& panel, std::string screenTitle, std::string text,
                              std::function<void(std::string const&)> done, std::string const& charset,
                              std::function<std::string(std::string const&)> nameCheck, int maxLength)
     : title(std::move(screenTitle)),
@@ -184,7 +184,9 @@ RenameScreenA::RenameScreenA(std::string screenTitle, std::string text,
       onDone(std::move(done)),
       check(std::move(nameCheck)),
       padMode(textInputMode() == 1),
-      typer(name) {
+      typer(name),
+      nav_(nav),
+      panel_(panel) {
     if (padMode) name.cursor = std::min(name.maxLength - 1, name.view().used);
 }
 
@@ -215,9 +217,10 @@ void RenameScreenA::encoder(int d) {
     name.put(charset_[static_cast<std::size_t>(to)]);
 }
 
-void RenameScreenA::step(int d, ScreenHost&) {
+bool RenameScreenA::step(int d) {
     typer.commit();
     moveCursor(d);
+    return true;
 }
 
 void RenameScreenA::flipNameCase() {
@@ -264,9 +267,9 @@ bool RenameScreenA::undoStep(bool redo) {
     return true;
 }
 
-void RenameScreenA::softKey(int key, bool, ScreenHost& host) {
+void RenameScreenA::softKey(int key, bool) {
     if (key == 0) {
-        host.popScreen();
+        nav_.popScreen();
         return;
     }
     if (key != 2) return;
@@ -277,25 +280,25 @@ void RenameScreenA::softKey(int key, bool, ScreenHost& host) {
     auto const done = onDone;
     if (check) {
         if (std::string const refusal = check(n); !refusal.empty()) {
-            host.showMessage(title, refusal);
+            nav_.showMessage(title, refusal);
             return;
         }
     }
-    host.popScreen();
+    nav_.popScreen();
     if (done) done(n);
 }
 
-void RenameScreenA::pad(int p, ScreenHost& host) {
+void RenameScreenA::pad(int p) {
     if (!padMode) return;
-    now_ = host.millis();
+    now_ = panel_.millis();
     keep();
     int const pad = ((p % 16) + 16) % 16;
     typer.press(pad, now_);
     pressTime[static_cast<std::size_t>(pad)] = now_;
 }
 
-void RenameScreenA::tick(ScreenHost& host) {
-    now_ = host.millis();
+void RenameScreenA::tick() {
+    now_ = panel_.millis();
     if (padMode && typer.pending >= 0 && now_ - typer.lastTime >= T9Typer::kTapMs) typer.commit();
 }
 

@@ -57,7 +57,8 @@ class RenameScreenA final : public IScreen {
 public:
     static constexpr std::size_t kMaxUndo = 100;
 
-    RenameScreenA(std::string title, std::string text, std::function<void(std::string const&)> onDone,
+    RenameScreenA(NavHost& nav, PanelHost& panel, std::string title, std::string text,
+                  std::function<void(std::string const&)> onDone,
                   std::string const& charset, std::function<std::string(std::string const&)> check, int maxLength);
     RenameScreenA(RenameScreenA const&) = delete;
     RenameScreenA& operator=(RenameScreenA const&) = delete;
@@ -67,14 +68,14 @@ public:
     bool ownsPads() const override { return padMode; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { encoder(steps); }
-    void step(int steps, ScreenHost& host) override;
+    bool step(int steps) override;
     void flipNameCase() override;
     void eraseName(bool all) override;
     bool undoStep(bool redo) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
     bool padLeds(std::array<PadColor, 16>& leds, int bank) const override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
@@ -99,6 +100,8 @@ private:
     bool keyUsable(int pad) const;
     bool keyBright(int pad) const;
 
+    NavHost& nav_;
+    PanelHost& panel_;
     std::uint32_t now_ = 0;  // the counter at the last pad press or frame
 };
 

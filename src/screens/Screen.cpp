@@ -4,7 +4,9 @@
 
 namespace orvl {
 
-// STEP is one encoder detent unless the screen says otherwise.
-void IScreen::step(int steps, ScreenHost& host) { host.onEncoder(steps); }
+void IScreen::step(int steps, ScreenHost& host) {
+    if (!step(steps))
+        host.onEncoder(steps);
+}
 
 }  // namespace orvl

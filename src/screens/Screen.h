@@ -49,8 +49,12 @@ public:
     virtual ScreenId id() const = 0;
     virtual void encoder(int steps) = 0;
     virtual void shiftEncoder(int steps) = 0;
-    virtual void push(ScreenHost&) {}
-    virtual bool pushLong(ScreenHost&) { return false; }
+    // Each screen keeps the hosts it uses from its construction. The forms
+    // that take the host go once every screen does (they call the plain ones).
+    virtual void push() {}
+    virtual void push(ScreenHost&) { push(); }
+    virtual bool pushLong() { return false; }
+    virtual bool pushLong(ScreenHost&) { return pushLong(); }
     virtual bool heldTurn(int) { return false; }
     virtual std::string heldLabel() const { return {}; }
     virtual std::string undoName() const { return {}; }
@@ -58,9 +62,12 @@ public:
     virtual void flipNameCase() {}
     virtual void eraseName(bool) {}
     virtual NameFieldSpec nameField() { return {}; }
-    virtual void softKey(int, bool, ScreenHost&) {}
-    virtual void pad(int, ScreenHost&) {}
-    virtual bool padEdits(ScreenHost const&) const { return true; }
+    virtual void softKey(int, bool) {}
+    virtual void softKey(int key, bool shift, ScreenHost&) { softKey(key, shift); }
+    virtual void pad(int) {}
+    virtual void pad(int p, ScreenHost&) { pad(p); }
+    virtual bool padEdits() const { return true; }
+    virtual bool padEdits(ScreenHost const&) const { return padEdits(); }
     virtual void padUp(int) {}
     virtual void softKeyUp(int) {}
     virtual bool ownsPads() const { return false; }
@@ -79,10 +86,14 @@ public:
     virtual void padBank() {}
     virtual bool bankStep(int) { return false; }
     virtual void erase(bool) {}
+    // STEP; false: the screen has no use of its own for it, and it turns the
+    // encoder one detent a step.
+    virtual bool step(int) { return false; }
     virtual void step(int steps, ScreenHost& host);
     virtual void setShift(bool) {}
     virtual void draw(juce::Graphics&, int, int, bool, bool) {}
-    virtual void tick(ScreenHost&) {}
+    virtual void tick() {}
+    virtual void tick(ScreenHost&) { tick(); }
     virtual bool animating() const { return false; }
     virtual void shown() {}
     virtual int stepLights() const { return 0; }

@@ -185,8 +185,10 @@ public:
 class NavHost {
 public:
     using OverlayAction = std::function<void(OverlayModel const&, ScreenHost&)>;
+    using OverlayDone = std::function<void(OverlayModel const&)>;
     using DiskWork = std::function<bool(std::atomic<float>& progress, std::string& error)>;
     using DiskDone = std::function<void(ScreenHost&, bool ok, std::string const& error)>;
+    using JobDone = std::function<void(bool ok, std::string const& error)>;
 
     virtual ~NavHost() = default;
 
@@ -205,6 +207,11 @@ public:
     virtual ScreenRegistry& screens() = 0;
     // The overlay's action runs on DO IT, with a copy of the model.
     virtual void openOverlay(OverlayModel model, OverlayAction action) = 0;
+    void openOverlay(OverlayModel model, OverlayDone done) {
+        openOverlay(std::move(model), OverlayAction([d = std::move(done)](OverlayModel const& m, ScreenHost&) {
+            if (d) d(m);
+        }));
+    }
     virtual void closeOverlay() = 0;
     // The App's ways into the mixer and the tempo window (each checks that no modal screen is up).
     virtual void openMixer(MixPage page, bool mainComp) = 0;
@@ -217,6 +224,11 @@ public:
     // Runs the work on a thread of its own behind the modal progress screen;
     // `done` runs on the main thread afterwards, under the UI lock.
     virtual void runDiskJob(std::string title, DiskWork work, DiskDone done) = 0;
+    void runDiskJob(std::string title, DiskWork work, JobDone done) {
+        runDiskJob(std::move(title), std::move(work), DiskDone([d = std::move(done)](ScreenHost&, bool ok, std::string const& e) {
+            if (d) d(ok, e);
+        }));
+    }
     // A job failed: a waiting power-off stays on.
     virtual void markSaveFailed() = 0;
 };

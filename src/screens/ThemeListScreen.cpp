@@ -150,7 +150,7 @@ void ThemeListScreenA::openActions(ScreenHost& host) {
     m.fields.push_back(actions_detail::listField("act", "Action", std::move(choices), 0, {}));
     m.setFocusFirst();
     std::string const name = selected.name;
-    host.pushScreen(std::make_unique<ActionsScreenA>(std::move(m), [name](OverlayModel const& done, ScreenHost& host) {
+    host.pushScreen(std::make_unique<ActionsScreenA>(host, std::move(m), [name, &host = host](OverlayModel const& done) {
         std::string const chosen = done.fields.at(0).displayValue();
         if (chosen == "Rename") {
             auto check = [name](std::string const& proposed) {
@@ -160,8 +160,7 @@ void ThemeListScreenA::openActions(ScreenHost& host) {
                 }
                 return std::string();
             };
-            host.pushScreen(std::make_unique<RenameScreenA>(
-                "Rename Theme", name, [name, &host](std::string const& n) { renameTheme(host, name, n); },
+            host.pushScreen(std::make_unique<RenameScreenA>(host, host, "Rename Theme", name, [name, &host](std::string const& n) { renameTheme(host, name, n); },
                 seqTrackCharset(), std::move(check), 250));
             return;
         }

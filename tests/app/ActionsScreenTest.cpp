@@ -104,12 +104,12 @@ protected:
         OverlayModel m;
         m.title = "SEQUENCE ACTIONS";
         m.fields = {listField("act", "Action", {"Copy", "Clear"}, 0, {}), intField("n", "Bars", 4, 1, 16, {0})};
-        auto s = std::make_unique<ActionsScreenA>(std::move(m), [this](OverlayModel const& seen, ScreenHost& a) {
+        auto s = std::make_unique<ActionsScreenA>(app->host(), std::move(m), [this](OverlayModel const& seen) {
             ++runs;
             lastAct = seen.listIndex("act");
-            topWhenRun = a.topScreen();
+            topWhenRun = app->host().topScreen();
         });
-        if (live) s->live = &app->host();
+        s->live = live;
         ActionsScreenA& ref = *s;
         app->stack.push(std::move(s));
         return ref;
@@ -123,7 +123,7 @@ TEST_F(ActionsTest, DoItRunsWithACopyAfterThePop) {
     EXPECT_EQ(s.undoName(), "Copy");
     s.encoder(1);
     app->ui.editing = true;
-    s.softKey(2, false, app->host());  // the screen is freed before the callback
+    s.softKey(2, false);  // the screen is freed before the callback
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(lastAct, 1);
     EXPECT_EQ(topWhenRun, nullptr);
@@ -133,7 +133,7 @@ TEST_F(ActionsTest, DoItRunsWithACopyAfterThePop) {
 TEST_F(ActionsTest, CancelNeverRuns) {
     ActionsScreenA& s = open();
     app->ui.editing = true;
-    s.softKey(0, false, app->host());
+    s.softKey(0, false);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(app->stack.top(), nullptr);
     EXPECT_FALSE(app->ui.editing);
@@ -146,10 +146,10 @@ TEST_F(ActionsTest, LiveMenusApplyEveryChange) {
     s.encoder(1);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(changes, 1);
-    s.softKey(2, false, app->host());
+    s.softKey(2, false);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(app->stack.top(), &s);
-    s.softKey(0, false, app->host());
+    s.softKey(0, false);
     EXPECT_EQ(app->stack.top(), nullptr);
     EXPECT_EQ(runs, 1);
 }
@@ -169,20 +169,20 @@ TEST_F(ActionsTest, PadGroupsAndLights) {
     app->ui.padBank = 1;
     std::vector<int> seen;
     for (int i = 0; i < 9; ++i) {
-        s.pad(0, app->host());
+        s.pad(0);
         seen.push_back(groups->group[16]);
     }
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, -1}));
-    s.pad(2, app->host());  // locked
+    s.pad(2);  // locked
     EXPECT_EQ(groups->group[18], -1);
-    s.pad(3, app->host());  // not usable
+    s.pad(3);  // not usable
     EXPECT_EQ(groups->group[19], -1);
     groups->single = true;
-    s.pad(1, app->host());
+    s.pad(1);
     EXPECT_EQ(groups->group[17], 3);
-    s.pad(1, app->host());
+    s.pad(1);
     EXPECT_EQ(groups->group[17], -1);
-    s.pad(1, app->host());
+    s.pad(1);
 
     ASSERT_TRUE(s.padLeds(leds, 1));
     EXPECT_EQ(leds[0], (PadColor{48, 48, 48}));
@@ -191,7 +191,7 @@ TEST_F(ActionsTest, PadGroupsAndLights) {
     EXPECT_EQ(leds[3], PadColor{});
     ASSERT_TRUE(s.padLeds(leds, 7));
     app->ui.padBank = 8;  // beyond the 128 pads
-    s.pad(0, app->host());
+    s.pad(0);
     EXPECT_EQ(PadGroups::colour(9), PadGroups::colour(1));
 
     s.model.fields[0].index = 1;

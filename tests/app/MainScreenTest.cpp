@@ -107,7 +107,7 @@ TEST_F(MainScreenTest, SequenceActionRefusals) {
         row(a.model, "last").value = c.last;
         nav().seqIndex = 0;
         nav().trackIndex = 1;  // not refreshed after these stops
-        a.softKey(2, false, app->host());
+        a.softKey(2, false);
         EXPECT_EQ(message(), c.shown);
         EXPECT_EQ(seq(), before);
         EXPECT_EQ(nav().trackIndex, 1);
@@ -180,8 +180,8 @@ TEST_F(MainScreenTest, ExplodeByColourGroupsNamesPadsAndSamples) {
     ActionsScreenA& a = actions();
     a.encoder(2);  // "Explode"
     EXPECT_TRUE(a.ownsPads());
-    a.pad(1, app->host());  // A02 in group 0, A05 in group 0 too, A01 alone
-    a.pad(4, app->host());
+    a.pad(1);  // A02 in group 0, A05 in group 0 too, A01 alone
+    a.pad(4);
     doIt();
     ASSERT_EQ(seq().tracks.size(), 4u);
     EXPECT_EQ(seq().tracks[2].name, "A01 Kick-01");
@@ -195,7 +195,7 @@ TEST_F(MainScreenTest, ExplodeByColourGroupsNamesPadsAndSamples) {
 TEST_F(MainScreenTest, ExplodeRefusalsAndTrackClears) {
     openTrackActions(app->host());
     row(actions().model, "act").index = 2;
-    actions().softKey(2, false, app->host());
+    actions().softKey(2, false);
     EXPECT_EQ(message(), "EXPLODE / The track has no notes.");
     app->stack.closeOverlay();
 

@@ -32,7 +32,7 @@ protected:
     // Made on the stack of the App, as the screens that rename things do.
     RenameScreenA& open(std::string text = "", int maxLength = 8, bool pads = true) {
         textInputMode() = pads ? 1 : 0;
-        auto s = std::make_unique<RenameScreenA>("SEQUENCE NAME", std::move(text),
+        auto s = std::make_unique<RenameScreenA>(app->host(), app->host(), "SEQUENCE NAME", std::move(text),
                                                  [this](std::string const& n) { accepted.push_back(n); },
                                                  nameCharset(), nullptr, maxLength);
         RenameScreenA& ref = *s;
@@ -41,7 +41,7 @@ protected:
     }
     void press(RenameScreenA& s, int pad, std::uint64_t afterMs = 100) {
         clock.advanceMillis(afterMs);
-        s.pad(pad, app->host());
+        s.pad(pad);
     }
     std::vector<std::string> accepted;
 };
@@ -70,7 +70,7 @@ TEST_F(RenameTest, Construction) {
 }
 
 TEST_F(RenameTest, KeepsItsOwnCharset) {
-    auto s = std::make_unique<RenameScreenA>("NAME", "", nullptr, std::string("ab"), nullptr, 4);
+    auto s = std::make_unique<RenameScreenA>(app->host(), app->host(), "NAME", "", nullptr, std::string("ab"), nullptr, 4);
     EXPECT_TRUE(s->name.put('b'));  // the caller's temporary is gone by now
     EXPECT_FALSE(s->name.put('c'));
     EXPECT_EQ(s->name.text, "B   ");
@@ -87,10 +87,10 @@ TEST_F(RenameTest, MultiTapCyclesThenTimesOut) {
     EXPECT_EQ(s.name.text.substr(0, 2), "Ca");
     EXPECT_EQ(s.name.cursor, 1);
     clock.advanceMillis(999);
-    s.tick(app->host());
+    s.tick();
     EXPECT_EQ(s.typer.pending, 13);
     clock.advanceMillis(1);
-    s.tick(app->host());
+    s.tick();
     EXPECT_EQ(s.typer.pending, -1);
     EXPECT_EQ(s.name.cursor, 2);
 }
@@ -161,20 +161,20 @@ TEST_F(RenameTest, LightsAndFrames) {
     press(s, 11);  // commits: nothing pending, pad 11 just pressed
     std::array<PadColor, 16> leds{};
     clock.advanceMillis(179);
-    s.tick(app->host());
+    s.tick();
     s.padLeds(leds, 0);
     EXPECT_EQ(leds[11], (PadColor{0, 90, 255}));
     EXPECT_TRUE(s.animating());
     clock.advanceMillis(1);
-    s.tick(app->host());
+    s.tick();
     s.padLeds(leds, 0);
     EXPECT_EQ(leds[11], (PadColor{0, 19, 56}));
     EXPECT_EQ(leds[3], (PadColor{150, 0, 255}));  // the case key is lit unless small letters
     clock.advanceMillis(59);
-    s.tick(app->host());
+    s.tick();
     EXPECT_TRUE(s.animating());
     clock.advanceMillis(1);
-    s.tick(app->host());
+    s.tick();
     EXPECT_FALSE(s.animating());
 }
 
@@ -202,7 +202,7 @@ TEST_F(RenameTest, EncoderTyping) {
     s.flipNameCase();
     EXPECT_EQ(s.name.text[0], 'D');
     EXPECT_EQ(s.name.cursor, 1);
-    s.step(5, app->host());
+    s.step(5);
     EXPECT_EQ(s.name.cursor, 3);
 }
 
@@ -210,7 +210,7 @@ TEST_F(RenameTest, LocalUndoAndRedo) {
     RenameScreenA& s = open("", 8, false);
     for (int i = 0; i < 3; ++i) {
         s.encoder(1 + i);
-        s.step(1, app->host());
+        s.step(1);
     }
     std::string const typed = s.name.trimmedName();
     ASSERT_EQ(typed.size(), 3u);
@@ -230,27 +230,26 @@ TEST_F(RenameTest, LocalUndoAndRedo) {
 
 TEST_F(RenameTest, DoItWithCheckAndEmptyNames) {
     RenameScreenA& s = open("   ", 8);
-    s.softKey(2, false, app->host());
+    s.softKey(2, false);
     EXPECT_EQ(app->stack.top(), &s);
     EXPECT_TRUE(accepted.empty());
     s.allowEmpty = true;
-    s.softKey(2, false, app->host());
+    s.softKey(2, false);
     EXPECT_EQ(accepted, (std::vector<std::string>{""}));
     EXPECT_EQ(app->stack.top(), nullptr);
 
-    auto checked = std::make_unique<RenameScreenA>(
-        "THEME NAME", "Orvelin", [this](std::string const& n) { accepted.push_back(n); }, nameCharset(),
+    auto checked = std::make_unique<RenameScreenA>(app->host(), app->host(), "THEME NAME", "Orvelin", [this](std::string const& n) { accepted.push_back(n); }, nameCharset(),
         [](std::string const& n) { return n == "Orvelin" ? std::string("Name already in use.") : std::string(); }, 12);
     RenameScreenA& c = *checked;
     app->stack.push(std::move(checked));
-    c.softKey(2, false, app->host());
+    c.softKey(2, false);
     EXPECT_EQ(app->stack.top(), &c);
     ASSERT_TRUE(app->stack.overlay);
     EXPECT_EQ(app->stack.overlay->model.title, "THEME NAME");
     EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, "Name already in use.");
     app->stack.closeOverlay();
     c.name.text[7] = '2';
-    c.softKey(2, false, app->host());  // the screen is gone when the callback runs
+    c.softKey(2, false);  // the screen is gone when the callback runs
     EXPECT_EQ(accepted.back(), "Orvelin2");
     EXPECT_EQ(app->stack.top(), nullptr);
 }
@@ -320,7 +319,7 @@ TEST_F(RenameTest, ShiftUsedWithAnotherControlKeepsTheLetterCase) {
 
 TEST_F(RenameTest, CancelPopsWithoutAName) {
     RenameScreenA& s = open("Bass");
-    s.softKey(0, false, app->host());
+    s.softKey(0, false);
     EXPECT_EQ(app->stack.top(), nullptr);
     EXPECT_TRUE(accepted.empty());
 }

@@ -64,7 +64,7 @@ protected:
         auto* menu = dynamic_cast<ActionsScreenA*>(app->stack.top());
         ASSERT_NE(menu, nullptr);
         menu->model.fields[0].index = act;
-        menu->softKey(2, false, app->host());
+        menu->softKey(2, false);
     }
 };
 

@@ -49,7 +49,7 @@ protected:
         auto at = std::find(options.begin(), options.end(), action);
         ASSERT_NE(at, options.end()) << action;
         menu->model.fields[0].index = static_cast<int>(at - options.begin());
-        menu->softKey(2, false, app->host());
+        menu->softKey(2, false);
     }
     void userTheme(std::string const& name) {
         Theme t = themeByIndex(3);
@@ -120,7 +120,7 @@ TEST_F(ThemeListTest, RenameChecksNamesAndMovesTheFile) {
     EXPECT_EQ(entry->check("orvelin"), "Name already in use.");
     entry->name.text.assign(entry->name.text.size(), ' ');
     setNameText(entry->name.text, "Gig", seqTrackCharset());
-    entry->softKey(2, false, app->host());
+    entry->softKey(2, false);
     EXPECT_FALSE(fs::exists(file("Stage")));
     EXPECT_TRUE(fs::exists(file("Gig")));
     EXPECT_EQ(themes::inUse(), "Gig");
@@ -137,7 +137,7 @@ TEST_F(ThemeListTest, CaseOnlyRenameOnTheSameFileKeepsIt) {
     auto* entry = dynamic_cast<RenameScreenA*>(app->stack.top());
     ASSERT_NE(entry, nullptr);
     setNameText(entry->name.text, "GIG", seqTrackCharset());
-    entry->softKey(2, false, app->host());
+    entry->softKey(2, false);
     EXPECT_TRUE(fs::exists(file("GIG")));
     Theme t;
     EXPECT_TRUE(themes::load("GIG", t));

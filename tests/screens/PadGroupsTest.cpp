@@ -16,7 +16,7 @@ namespace {
 struct PickRig {
     test::FakeScreenHost host;
     std::shared_ptr<PadGroups> groups = std::make_shared<PadGroups>();
-    ActionsScreenA screen{OverlayModel{}, {}};
+    ActionsScreenA screen{host, OverlayModel{}, {}};
 
     PickRig() {
         screen.padGroups = groups;
@@ -50,7 +50,7 @@ TEST(PadGroups, ATapSetsTheMarkOfAPickablePadThatIsNotTheSource) {
         r.groups->usable[row] = c.pickable;
         r.groups->locked[row] = c.source;
         r.groups->group[row] = c.before;
-        r.screen.pad(9, r.host);
+        r.screen.pad(9);
         EXPECT_EQ(r.groups->group[row], c.after) << c.what;
         for (std::size_t i = 0; i < 128; ++i) {
             if (i != row) {

@@ -251,7 +251,7 @@ void rename(ScreenHost& host, SampleSelectNav& nav, bool asProject, std::functio
     before();
     auto check = [entry = r.entry, asProject](std::string const& name) { return renameRefusal(entry, asProject, name); };
     auto done = [&host, &nav, r](std::string const& name) { finishRename(host, nav, r, name); };
-    host.pushScreen(std::make_unique<RenameScreenA>(r.entry.isDir ? "Rename Folder" : "Rename File", r.old,
+    host.pushScreen(std::make_unique<RenameScreenA>(host, host, r.entry.isDir ? "Rename Folder" : "Rename File", r.old,
                                                     std::move(done), nameCharset(), std::move(check),
                                                     longestName(r.entry, asProject)));
 }
@@ -276,7 +276,7 @@ void openNewFolderEntry(ScreenHost& host, std::string const& folder,
         if (makeFolder(host, path))
             onMade(host, path);
     };
-    host.pushScreen(std::make_unique<RenameScreenA>("New Folder", "New Folder", std::move(done), nameCharset(),
+    host.pushScreen(std::make_unique<RenameScreenA>(host, host, "New Folder", "New Folder", std::move(done), nameCharset(),
                                                     std::move(check), 251));
 }
 

@@ -204,8 +204,7 @@ void FxPresetsScreenA::softKey(int key, bool shift, ScreenHost& host) {
 
 void FxPresetsScreenA::save(ScreenHost& host) {
     std::string const start = nav.saveName.empty() ? plugin_.name : nav.saveName;
-    host.pushScreen(std::make_unique<RenameScreenA>(
-        "Save Preset", start,
+    host.pushScreen(std::make_unique<RenameScreenA>(host, host, "Save Preset", start,
         [this, &host](std::string const& name) {
             std::string const path = nav.savePath(name);
             std::error_code ec;

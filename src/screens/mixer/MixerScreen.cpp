@@ -228,7 +228,7 @@ void MixerScreenA::rename() {
         refresh();
         return nav.nameRefusal(s, typed);
     };
-    auto screen = std::make_unique<RenameScreenA>(isReturn ? "Rename Return" : "Rename Bus", nav.stripName(s),
+    auto screen = std::make_unique<RenameScreenA>(host, host, isReturn ? "Rename Return" : "Rename Bus", nav.stripName(s),
                                                   std::move(done), seqTrackCharset(), std::move(check), kMaxName);
     screen->allowEmpty = true;
     host.pushScreen(std::move(screen));

@@ -51,8 +51,9 @@ OverlayModel convertProgressionModel(PPProgression const& p) {
     return m;
 }
 
-ConvertProgressionScreenA::ConvertProgressionScreenA(OverlayModel m, PerformHost& perform, PPProgression p)
-    : ActionsScreenA(std::move(m), {}), progression(std::move(p)), perform_(&perform) {
+ConvertProgressionScreenA::ConvertProgressionScreenA(ScreenHost& host, OverlayModel m, PerformHost& perform,
+                                                     PPProgression p)
+    : ActionsScreenA(host, std::move(m), {}), progression(std::move(p)), perform_(&perform) {
     middleLabel = "PLAY";
     showChord();
 }
@@ -122,11 +123,11 @@ NameFieldSpec ConvertProgressionScreenA::nameField() {
     return field;
 }
 
-void ConvertProgressionScreenA::softKey(int key, bool, ScreenHost& host) {
-    host.setEditing(false);
+void ConvertProgressionScreenA::softKey(int key, bool) {
+    host_.setEditing(false);
     if (key == 0) {
         perform_->auditionChordUp(0);
-        host.popScreen();
+        host_.popScreen();
         return;
     }
     if (key == 1) {
@@ -143,12 +144,12 @@ void ConvertProgressionScreenA::softKey(int key, bool, ScreenHost& host) {
     if (OverlayField const* f = row("name")) progression.name = f->text;
     if (OverlayField const* f = row("scale")) progression.scale = f->displayValue();
     PerformHost* const perform = perform_;
-    onDone = [kept = progression, perform](OverlayModel const&, ScreenHost&) { perform->writeProgression(kept); };
+    onDone = [kept = progression, perform](OverlayModel const&) { perform->writeProgression(kept); };
     // Copied first: popping deletes this screen.
     OverlayModel const m = model;
     Done const done = onDone;
-    host.popScreen();
-    done(m, host);
+    host_.popScreen();
+    done(m);
 }
 
 void ConvertProgressionScreenA::softKeyUp(int key) {
@@ -211,7 +212,7 @@ void openConvertProgression(ScreenHost& host, PerformHost& perform, std::uint32_
     p.recordingOctave = count ? sum / count - 2 : 3;
 
     OverlayModel m = convertProgressionModel(p);
-    host.pushScreen(std::make_unique<ConvertProgressionScreenA>(std::move(m), perform, std::move(p)));
+    host.pushScreen(std::make_unique<ConvertProgressionScreenA>(host, std::move(m), perform, std::move(p)));
 }
 
 }  // namespace orvl

@@ -17,13 +17,13 @@ class ScreenHost;
 
 class ConvertProgressionScreenA final : public ActionsScreenA {
 public:
-    ConvertProgressionScreenA(OverlayModel m, PerformHost& perform, PPProgression progression);
+    ConvertProgressionScreenA(ScreenHost& host, OverlayModel m, PerformHost& perform, PPProgression progression);
     ~ConvertProgressionScreenA() override;
 
     void encoder(int d) override;
     std::string undoName() const override { return "Convert to Progression"; }
     NameFieldSpec nameField() override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void softKeyUp(int key) override;
 
     // The "chord" row's value within the chords; 0 without chords or row.

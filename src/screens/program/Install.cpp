@@ -137,7 +137,7 @@ void openProgramActions(ScreenHost& host) {
     if (!program)
         return;
     std::uint32_t const id = program->id;
-    host.pushScreen(std::make_unique<ActionsScreenA>(programActionsModel(), [id](OverlayModel const& m, ScreenHost& h) {
+    host.pushScreen(std::make_unique<ActionsScreenA>(host, programActionsModel(), [id, &h = host](OverlayModel const& m) {
         ScreenHost::UiHold hold(h);
         if (m.listIndex("act") != 0)
             return;
@@ -167,7 +167,7 @@ void openProgramTools(ScreenHost& host, ProgramCalls& calls) {
         calls.flattenPads(program, pads, tail, effects);
     };
     auto actions = std::make_unique<ActionsScreenA>(
-        padActionsModel(), [id, picks, flatten](OverlayModel const& m, ScreenHost& h) {
+        host, padActionsModel(), [id, picks, flatten, &h = host](OverlayModel const& m) {
             ProgramModeScreenA const* edit = programScreen(h);
             if (!edit)
                 return;

@@ -137,7 +137,7 @@ bool SampleListScreenA::pushLong(ScreenHost& host) {
         host.markEdited();
         focusOn(id);
     };
-    host.pushScreen(std::make_unique<RenameScreenA>("Rename Sample", s->name, action, nameCharset(), check, kMaxName));
+    host.pushScreen(std::make_unique<RenameScreenA>(host, host, "Rename Sample", s->name, action, nameCharset(), check, kMaxName));
     host.setEditing(false);
     return true;
 }
@@ -209,7 +209,7 @@ void SampleListScreenA::copy(ScreenHost& host) {
         host.markEdited();
         focusOn(id);
     };
-    host.pushScreen(std::make_unique<RenameScreenA>("Copy Sample", uniqueSampleName(host.project(), s->name), action,
+    host.pushScreen(std::make_unique<RenameScreenA>(host, host, "Copy Sample", uniqueSampleName(host.project(), s->name), action,
                                                     nameCharset(), check, kMaxName));
     host.setEditing(false);
 }

@@ -88,7 +88,7 @@ void openTempoKeyScreen(ScreenHost& host, std::uint32_t sampleId) {
     OverlayModel m = tempoKeyModel(*s);
     int const bpm0 = m.fields[0].value;
     int const key0 = m.fields[1].index;
-    auto done = [sampleId, bpm0, key0](OverlayModel const& model, ScreenHost& h) {
+    auto done = [sampleId, bpm0, key0, &h = host](OverlayModel const& model) {
         ScreenHost::UiHold hold(h);
         if (!h.project().findSample(sampleId))
             return;
@@ -103,7 +103,7 @@ void openTempoKeyScreen(ScreenHost& host, std::uint32_t sampleId) {
         s->root = std::clamp(note, 0, 127);
         h.markEdited();  // the App's soft-key step, named by this screen, records it
     };
-    host.pushScreen(std::make_unique<TempoKeyScreenA>(std::move(m), std::move(done)));
+    host.pushScreen(std::make_unique<TempoKeyScreenA>(host, std::move(m), std::move(done)));
     host.setEditing(false);
 }
 

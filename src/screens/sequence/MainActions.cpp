@@ -342,7 +342,7 @@ void openSequenceActions(ScreenHost& host) {
     m.setFocusFirst();
     std::uint32_t const id = s->id;
     auto screen = std::make_unique<ActionsScreenA>(
-        std::move(m), [id, pos](OverlayModel const& done, ScreenHost& h) { runSequenceAction(done, h, id, pos); });
+        host, std::move(m), [id, pos, &host](OverlayModel const& done) { runSequenceAction(done, host, id, pos); });
     Project const* const shown = &project;
     screen->onChange = [shown](OverlayModel& model) { followToSeq(model, *shown); };
     host.pushScreen(std::move(screen));
@@ -378,7 +378,7 @@ void openTrackActions(ScreenHost& host) {
     m.fields.push_back(listField("toTrk", "To Track", std::move(tracks), onNew, {3}));
     m.setFocusFirst();
     auto screen = std::make_unique<ActionsScreenA>(
-        std::move(m), [c](OverlayModel const& done, ScreenHost& h) { runTrackAction(done, h, c); });
+        host, std::move(m), [c, &host](OverlayModel const& done) { runTrackAction(done, host, c); });
     Project const* const shown = &project;
     screen->onChange = [shown](OverlayModel& model) { followToSeq(model, *shown); };
     screen->padGroups = c.pads;

@@ -175,7 +175,7 @@ bool MainScreenA::pushLong(ScreenHost& host) {
         return false;
     }
     host.setEditing(false);
-    host.pushScreen(std::make_unique<RenameScreenA>(title, text, done, seqTrackCharset(), check, 251));
+    host.pushScreen(std::make_unique<RenameScreenA>(host, host, title, text, done, seqTrackCharset(), check, 251));
     return true;
 }
 

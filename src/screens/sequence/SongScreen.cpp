@@ -182,7 +182,7 @@ bool SongScreenA::pushLong(ScreenHost& host) {
     auto done = [this, slot](std::string const& text) {
         this->host.project().songs[static_cast<std::size_t>(slot)].name = text;
     };
-    host.pushScreen(std::make_unique<RenameScreenA>("Song Name", songDisplayName(host.project(), slot), done,
+    host.pushScreen(std::make_unique<RenameScreenA>(host, host, "Song Name", songDisplayName(host.project(), slot), done,
                                                  nameCharset(), check, kMaxNameLength));
     host.setEditing(false);
     return true;
@@ -230,8 +230,7 @@ std::string SongScreenA::actionsHint(OverlayModel const& m) const {
 
 void SongScreenA::openActions(ScreenHost& host) {
     host.setEditing(false);
-    auto screen = std::make_unique<ActionsScreenA>(actionsModel(),
-                                                   [this](OverlayModel const& m, ScreenHost&) { doAction(m); });
+    auto screen = std::make_unique<ActionsScreenA>(host, actionsModel(), [this](OverlayModel const& m) { doAction(m); });
     screen->hint = [this](OverlayModel const& m) { return actionsHint(m); };
     host.pushScreen(std::move(screen));
 }

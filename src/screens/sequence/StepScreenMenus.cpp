@@ -57,7 +57,7 @@ OverlayModel StepScreenA::insertModel() const {
 
 void StepScreenA::openInsert() {
     host.setEditing(false);
-    host.pushScreen(std::make_unique<ActionsScreenA>(insertModel(), [this](OverlayModel const& m, ScreenHost&) {
+    host.pushScreen(std::make_unique<ActionsScreenA>(host, insertModel(), [this](OverlayModel const& m) {
         switch (m.listIndex("act")) {
         case 0: insertNote(); break;
         case 1: openAddAutomation(); break;
@@ -126,8 +126,8 @@ OverlayModel StepScreenA::addAutomationModel() const {
 
 void StepScreenA::openAddAutomation() {
     host.setEditing(false);
-    host.pushScreen(std::make_unique<ActionsScreenA>(addAutomationModel(),
-                                                    [this](OverlayModel const& m, ScreenHost&) { addAutomation(m); }));
+    host.pushScreen(std::make_unique<ActionsScreenA>(host, addAutomationModel(),
+                                                    [this](OverlayModel const& m) { addAutomation(m); }));
 }
 
 void StepScreenA::addAutomation(OverlayModel const& m) {
@@ -199,8 +199,8 @@ OverlayModel StepScreenA::optionsModel() const {
 
 void StepScreenA::openOptions() {
     host.setEditing(false);
-    host.pushScreen(std::make_unique<ActionsScreenA>(optionsModel(),
-                                                    [this](OverlayModel const& m, ScreenHost&) { applyOptions(m); }));
+    host.pushScreen(std::make_unique<ActionsScreenA>(host, optionsModel(),
+                                                    [this](OverlayModel const& m) { applyOptions(m); }));
 }
 
 void StepScreenA::applyOptions(OverlayModel const& m) {

@@ -116,23 +116,23 @@ int main(int argc, char** argv) {
          }},
         {"actions",
          [](App& a, test::ManualClock&) {
-             auto s = std::make_unique<ActionsScreenA>(settingsMenu(), nullptr);
+             auto s = std::make_unique<ActionsScreenA>(a.host(), settingsMenu(), nullptr);
              s->hint = [](OverlayModel const&) { return std::string("Copies the bars to the chosen sequence."); };
              a.stack.push(std::move(s));
          }},
         {"rename-encoder",
          [](App& a, test::ManualClock&) {
              textInputMode() = 0;
-             auto s = std::make_unique<RenameScreenA>("SEQUENCE NAME", "Intro Beat", nullptr, nameCharset(), nullptr, 16);
+             auto s = std::make_unique<RenameScreenA>(a.host(), a.host(), "SEQUENCE NAME", "Intro Beat", nullptr, nameCharset(), nullptr, 16);
              s->encoder(3);
              a.stack.push(std::move(s));
          }},
         {"rename-keypad",
          [](App& a, test::ManualClock& c) {
              textInputMode() = 1;
-             auto s = std::make_unique<RenameScreenA>("PROGRAM NAME", "Kit", nullptr, nameCharset(), nullptr, 16);
+             auto s = std::make_unique<RenameScreenA>(a.host(), a.host(), "PROGRAM NAME", "Kit", nullptr, nameCharset(), nullptr, 16);
              c.advanceMillis(10);
-             s->pad(13, a.host());
+             s->pad(13);
              a.stack.push(std::move(s));
          }},
         {"theme-list",

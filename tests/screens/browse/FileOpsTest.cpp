@@ -97,7 +97,7 @@ struct FileOpsTest : ::testing::Test {
         ASSERT_NE(e, nullptr);
         e->name.text.assign(e->name.text.size(), ' ');
         setNameText(e->name.text, name, nameCharset());
-        e->softKey(2, false, host);
+        e->softKey(2, false);
     }
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
@@ -275,7 +275,7 @@ TEST_F(FileOpsTest, ANameTheFieldCannotHoldRenamesAtOnce) {
     browse_detail::rename(host, n, false, before);
     ASSERT_NE(entry(), nullptr);
     EXPECT_EQ(entry()->name.trimmedName(), "kick-01");
-    entry()->softKey(2, false, host);
+    entry()->softKey(2, false);
     EXPECT_TRUE(there(in() / "kick-01.wav"));
 }
 

@@ -187,7 +187,7 @@ TEST_F(SaveTest, PickerFocusesANewFolderAndKeepsItVisible) {
     ASSERT_NE(entry, nullptr);
     entry->name.text.assign(entry->name.text.size(), ' ');
     setNameText(entry->name.text, "Zed", nameCharset());
-    entry->softKey(2, false, host);
+    entry->softKey(2, false);
     ASSERT_EQ(p.entries.size(), 11u);
     EXPECT_EQ(p.entries[static_cast<std::size_t>(p.focus)].name, "Zed");
     EXPECT_GE(p.focus, p.top);

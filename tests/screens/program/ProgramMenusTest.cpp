@@ -161,11 +161,11 @@ protected:
 };
 
 TEST_F(PadActionRun, CopyPadGoesToThePickedPadsInOrder) {
-    ActionsScreenA screen(padActionsModel(), {});
+    ActionsScreenA screen(host, padActionsModel(), {});
     screen.padGroups = picks;
     screen.padsActive = [](OverlayModel const& m) { return m.listIndex("act") == 0; };
     for (int tap : {3, 0, 1, 2, 7, 7})  // the source A01 ignores its tap; A08 goes back off
-        screen.pad(tap, host);
+        screen.pad(tap);
     run(0);
     Pad const source = kit().pads[0];
     for (int n : {1, 2, 3})
@@ -271,7 +271,7 @@ TEST_F(PadActionRun, PadActionsGolden) {
         screen.draw(g, 320, 240, false, false);
         return img;
     };
-    ActionsScreenA screen(padActionsModel(), {});
+    ActionsScreenA screen(host, padActionsModel(), {});
     screen.padGroups = picks;
     screen.padsActive = [](OverlayModel const& m) { return m.listIndex("act") == 0; };
     screen.hint = [](OverlayModel const& m) { return padActionsHint(m, 0); };

@@ -254,7 +254,7 @@ TEST_F(ResampleFolderStep, NewFolderAndDeleteActOnTheShownFolder) {
     EXPECT_EQ(entry->title, "New Folder");
     entry->name.text.assign(entry->name.text.size(), ' ');
     setNameText(entry->name.text, "Mixes", nameCharset());
-    entry->softKey(2, false, host);
+    entry->softKey(2, false);
     ASSERT_EQ(host.stack.size(), 1u) << "the name entry closes itself";
     EXPECT_TRUE(fs::is_directory(in("Drums") / "Mixes"));
     EXPECT_EQ(names(), (std::vector<std::string>{"Mixes"}));

@@ -245,7 +245,8 @@ TEST(SampleScreensDraw, PagesMatchTheirGoldens) {
     s.bpm = 92.5;
     s.key = 21;
     s.root = 57;
-    TempoKeyScreenA screen(tempoKeyModel(s), {});
+    test::FakeScreenHost host;
+    TempoKeyScreenA screen(host, tempoKeyModel(s), {});
     EXPECT_TRUE(matchesGolden(picture([&](juce::Graphics& g) { screen.draw(g, 320, 240, false, false); }), "bpm-key"));
 }
 
