@@ -99,13 +99,12 @@ void ThemeEditScreenA::encoder(int steps) {
     set(swatchColour(std::clamp(index, 0, kSwatches - 1)), 3);
 }
 
-void ThemeEditScreenA::step(int steps, ScreenHost& host) {
-    if (host.editing() && steps != 0) {
-        int const index = nearestSwatch(selected()) + (steps < 1 ? -16 : 16);
-        if (index >= 0 && index < kSwatches) set(swatchColour(index), 4);
-        return;
-    }
-    host.onEncoder(steps);
+bool ThemeEditScreenA::step(int steps) {
+    if (!host.editing() || steps == 0)
+        return false;
+    int const index = nearestSwatch(selected()) + (steps < 1 ? -16 : 16);
+    if (index >= 0 && index < kSwatches) set(swatchColour(index), 4);
+    return true;
 }
 
 void ThemeEditScreenA::knob(KnobEvent const& e) {
@@ -144,7 +143,7 @@ std::string ThemeEditScreenA::leaveQuestion() const {
     return changed() ? "Discard the changes to " + name + "?" : std::string();
 }
 
-void ThemeEditScreenA::softKey(int key, bool, ScreenHost& host) {
+void ThemeEditScreenA::softKey(int key, bool) {
     host.setEditing(false);
     if (key == 0) {
         if (!changed()) {
@@ -153,7 +152,7 @@ void ThemeEditScreenA::softKey(int key, bool, ScreenHost& host) {
         }
         OverlayModel m = makeConfirm("DISCARD CHANGES", leaveQuestion(), "DO IT");
         m.fields[0].key.push_back('l');
-        host.openOverlay(std::move(m), [](OverlayModel const&, ScreenHost& host) { host.popScreen(); });
+        host.openOverlay(std::move(m), [&nav = host](OverlayModel const&) { nav.popScreen(); });
         return;
     }
     if (key == 1) {
@@ -245,9 +244,9 @@ void ThemeEditScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing)
 
 void ThemePreviewScreenA::encoder(int steps) { page = std::clamp(page + steps, 0, 5); }
 
-void ThemePreviewScreenA::push(ScreenHost& host) { host.popScreen(); }
+void ThemePreviewScreenA::push() { host.popScreen(); }
 
-void ThemePreviewScreenA::softKey(int, bool, ScreenHost& host) { host.popScreen(); }
+void ThemePreviewScreenA::softKey(int, bool) { host.popScreen(); }
 
 void ThemePreviewScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     g.fillAll(theme().base);

@@ -28,11 +28,11 @@ public:
     void setShift(bool down) override { shift = down; }
     void shiftEncoder(int steps) override;
     void encoder(int steps) override;
-    void step(int steps, ScreenHost& host) override;
+    bool step(int steps) override;
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& low, int& high) const override;
     bool undoStep(bool redo) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     std::string leaveQuestion() const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
@@ -64,7 +64,7 @@ public:
     static constexpr std::array<ScreenId, 6> kPages{ScreenId::main, ScreenId::programEdit, ScreenId::sampleEdit,
                                                     ScreenId::gridEdit, ScreenId::song, ScreenId::main};
 
-    explicit ThemePreviewScreenA(ScreenHost& owner) : host(owner), restore(theme()) {}
+    explicit ThemePreviewScreenA(NavHost& owner) : host(owner), restore(theme()) {}
     ~ThemePreviewScreenA() override { theme() = restore; }
     ThemePreviewScreenA(ThemePreviewScreenA const&) = delete;
     ThemePreviewScreenA& operator=(ThemePreviewScreenA const&) = delete;
@@ -72,11 +72,11 @@ public:
     ScreenId id() const override { return ScreenId::settings; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { encoder(steps); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
-    ScreenHost& host;
+    NavHost& host;
     std::int32_t page = 0;
     Theme restore;
 };

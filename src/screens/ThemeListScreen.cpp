@@ -76,7 +76,7 @@ void ThemeListScreenA::moveTo(std::string const& name) {
         if (items[i].name == name) cursor = static_cast<int>(i);
 }
 
-void ThemeListScreenA::push(ScreenHost& host) {
+void ThemeListScreenA::push() {
     if (items.empty()) return;
     std::string const name = items[static_cast<std::size_t>(cursor)].name;
     Theme loaded;
@@ -103,7 +103,7 @@ void ThemeListScreenA::copySelected() {
 
 void ThemeListScreenA::askDelete() {
     std::string const name = items[static_cast<std::size_t>(cursor)].name;
-    host.openOverlay(makeConfirm("DELETE THEME", "Delete " + name + "?", "DO IT"), [name](OverlayModel const&, ScreenHost&) {
+    host.openOverlay(makeConfirm("DELETE THEME", "Delete " + name + "?", "DO IT"), [name](OverlayModel const&) {
         bool const wasInUse = themes::inUse() == name;
         ++themes::generation();
         removeThemeFile(name);
@@ -115,12 +115,12 @@ void ThemeListScreenA::askDelete() {
     });
 }
 
-void ThemeListScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void ThemeListScreenA::softKey(int key, bool shift) {
     bool const user = !items.empty() && items[static_cast<std::size_t>(cursor)].index == -1;
     switch (key) {
         case 0:
             if (shift)
-                openActions(host);
+                openActions();
             else
                 host.popScreen();
             break;
@@ -138,7 +138,7 @@ void ThemeListScreenA::softKey(int key, bool shift, ScreenHost& host) {
     }
 }
 
-void ThemeListScreenA::openActions(ScreenHost& host) {
+void ThemeListScreenA::openActions() {
     if (items.empty()) return;
     themes::Entry const selected = items[static_cast<std::size_t>(cursor)];
     std::vector<std::string> choices;
@@ -186,7 +186,7 @@ void ThemeListScreenA::openActions(ScreenHost& host) {
     }));
 }
 
-void ThemeListScreenA::tick(ScreenHost&) {
+void ThemeListScreenA::tick() {
     if (seenGeneration == themes::generation()) return;
     std::string keep = items.empty() ? std::string() : items[static_cast<std::size_t>(cursor)].name;
     auto& names = renamed();

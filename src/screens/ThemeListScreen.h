@@ -21,13 +21,13 @@ public:
     ScreenId id() const override { return ScreenId::settings; }
     void encoder(int delta) override;
     void shiftEncoder(int delta) override { encoder(delta); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
 
     void refresh();
-    void openActions(ScreenHost& host);
+    void openActions();
     // The cursor on the last entry named so, byte for byte.
     void moveTo(std::string const& name);
 

@@ -119,9 +119,9 @@ TEST_F(ThemeEditTest, PaletteSteps) {
     ed->encoder(1);
     EXPECT_EQ(ed->selected(), swatchColour(95));
     app->ui.editing = true;
-    ed->step(1, app->host());  // down from the last row: nothing
+    ed->step(1);  // down from the last row: nothing
     EXPECT_EQ(ed->selected(), swatchColour(95));
-    ed->step(-1, app->host());
+    ed->step(-1);
     EXPECT_EQ(ed->selected(), swatchColour(79));
 }
 
@@ -131,7 +131,7 @@ TEST_F(ThemeEditTest, ClashDrawsTheFallbackAndRefusesToSave) {
     ASSERT_FALSE(clashes(ed->working).empty());
     EXPECT_TRUE(theme() == ed->fallback);
     auto const stamp = std::filesystem::last_write_time(std::filesystem::path(themes::dir()) / "stage light.json");
-    ed->softKey(2, false, app->host());
+    ed->softKey(2, false);
     ASSERT_TRUE(app->stack.overlay);
     EXPECT_EQ(app->stack.overlay->model.title, "COLORS CLASH");
     EXPECT_EQ(app->stack.overlay->model.fields.at(0).text, clashSummary(ed->working));
@@ -139,7 +139,7 @@ TEST_F(ThemeEditTest, ClashDrawsTheFallbackAndRefusesToSave) {
     app->stack.closeOverlay();
 
     Theme const current = theme();
-    ed->softKey(1, false, app->host());  // the preview shows the clashing colours
+    ed->softKey(1, false);  // the preview shows the clashing colours
     EXPECT_TRUE(theme() == ed->working);
     app->stack.top()->push(app->host());
     EXPECT_EQ(app->stack.top(), ed);
@@ -149,7 +149,7 @@ TEST_F(ThemeEditTest, ClashDrawsTheFallbackAndRefusesToSave) {
 TEST_F(ThemeEditTest, SaveStoresAndMakesItTheThemeInUse) {
     select(&Theme::accent);
     knob(0, 20);
-    ed->softKey(2, false, app->host());
+    ed->softKey(2, false);
     Theme stored;
     ASSERT_TRUE(themes::load("stage light", stored));
     EXPECT_TRUE(stored == ed->working);
@@ -168,7 +168,7 @@ TEST_F(ThemeEditTest, BackAsksOnlyWhenColoursDiffer) {
     EXPECT_TRUE(ed->leaveQuestion().empty());
     knob(2, 90);
     app->ui.editing = true;
-    ed->softKey(0, false, app->host());
+    ed->softKey(0, false);
     EXPECT_FALSE(app->ui.editing);
     ASSERT_TRUE(app->stack.overlay);
     EXPECT_EQ(app->stack.overlay->model.title, "DISCARD CHANGES");
@@ -177,7 +177,7 @@ TEST_F(ThemeEditTest, BackAsksOnlyWhenColoursDiffer) {
 }
 
 TEST_F(ThemeEditTest, BackWithoutChangesLeavesAtOnce) {
-    ed->softKey(0, false, app->host());
+    ed->softKey(0, false);
     EXPECT_EQ(app->stack.top(), nullptr);
     EXPECT_FALSE(app->stack.overlay);
 }
@@ -200,7 +200,7 @@ TEST_F(ThemeEditTest, ListOpensTheEditorOnUserThemes) {
     ThemeListScreenA list(app->host());
     list.refresh();
     list.moveTo("stage light");
-    list.softKey(2, false, app->host());
+    list.softKey(2, false);
     auto* second = dynamic_cast<ThemeEditScreenA*>(app->stack.top());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, ed);

@@ -42,7 +42,7 @@ protected:
     fs::path file(std::string const& name) const { return fs::path(themes::dir()) / (name + ".json"); }
     // Runs the theme actions menu with the chosen action.
     void runAction(std::string const& action) {
-        list->openActions(app->host());
+        list->openActions();
         auto* menu = dynamic_cast<ActionsScreenA*>(app->stack.top());
         ASSERT_NE(menu, nullptr);
         auto const& options = menu->model.fields.at(0).options;
@@ -64,20 +64,20 @@ protected:
 
 TEST_F(ThemeListTest, ChoosingMakesItCurrentAndInUse) {
     select(themeDisplayName(5));
-    list->push(app->host());
+    list->push();
     Theme expected;
     ASSERT_TRUE(themes::load(themeDisplayName(5), expected));
     EXPECT_TRUE(theme() == expected);
     EXPECT_EQ(themes::inUse(), themeDisplayName(5));
     EXPECT_EQ(app->prefs.padColors.color, expected.pads);
-    list->tick(app->host());
+    list->tick();
     EXPECT_EQ(list->inUseName, themeDisplayName(5));
     EXPECT_EQ(list->items[static_cast<std::size_t>(list->cursor)].name, themeDisplayName(5));
 }
 
 TEST_F(ThemeListTest, CopyLandsAmongTheUserThemes) {
     select("Orvelin");
-    list->softKey(1, false, app->host());
+    list->softKey(1, false);
     EXPECT_TRUE(fs::exists(file("Orvelin 2")));
     EXPECT_EQ(list->items.at(static_cast<std::size_t>(list->cursor)).name, "Orvelin 2");
     EXPECT_EQ(list->items.at(static_cast<std::size_t>(list->cursor)).index, -1);
@@ -88,15 +88,15 @@ TEST_F(ThemeListTest, CopyLandsAmongTheUserThemes) {
 
 TEST_F(ThemeListTest, BuiltInsCannotBeDeleted) {
     select("Orvelin");
-    list->softKey(2, true, app->host());
+    list->softKey(2, true);
     EXPECT_FALSE(app->stack.overlay);
 }
 
 TEST_F(ThemeListTest, DeletingTheThemeInUseFallsBackToOrvelin) {
     userTheme("Stage");
     select("Stage");
-    list->push(app->host());
-    list->softKey(2, true, app->host());
+    list->push();
+    list->softKey(2, true);
     ASSERT_TRUE(app->stack.overlay);
     EXPECT_EQ(app->stack.overlay->model.title, "DELETE THEME");
     EXPECT_EQ(messageText(), "Delete Stage?");
@@ -111,7 +111,7 @@ TEST_F(ThemeListTest, DeletingTheThemeInUseFallsBackToOrvelin) {
 TEST_F(ThemeListTest, RenameChecksNamesAndMovesTheFile) {
     userTheme("Stage");
     select("Stage");
-    list->push(app->host());
+    list->push();
     runAction("Rename");
     auto* entry = dynamic_cast<RenameScreenA*>(app->stack.top());
     ASSERT_NE(entry, nullptr);
@@ -124,7 +124,7 @@ TEST_F(ThemeListTest, RenameChecksNamesAndMovesTheFile) {
     EXPECT_FALSE(fs::exists(file("Stage")));
     EXPECT_TRUE(fs::exists(file("Gig")));
     EXPECT_EQ(themes::inUse(), "Gig");
-    list->tick(app->host());
+    list->tick();
     EXPECT_EQ(list->items.at(static_cast<std::size_t>(list->cursor)).name, "Gig");
 }
 
@@ -174,7 +174,7 @@ TEST_F(ThemeListTest, NoCardMounted) {
 
 TEST_F(ThemeListTest, BuiltInsOfferNoRename) {
     select("Orvelin");
-    list->openActions(app->host());
+    list->openActions();
     auto* menu = dynamic_cast<ActionsScreenA*>(app->stack.top());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->model.fields.at(0).options, (std::vector<std::string>{"Export to SD", "Import from SD"}));
