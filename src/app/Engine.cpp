@@ -235,6 +235,7 @@ void Engine::startCopies(std::unique_ptr<Project> project, std::unique_ptr<Audio
     sequencer_.indexProject = engineProject_.get();
     sampler_.syncFx(*engineProject_, sequencer_.currentBpm());
     asyncEngine_ = true;
+    midiOutRef_.setAudioOnly(true);  // from now on every send comes from the pass
 }
 
 std::unique_ptr<Project> Engine::swapCopy(std::unique_ptr<Project> copy, std::unique_ptr<AudioPool::Map> map,

@@ -74,28 +74,39 @@ void DeviceMidiOut::send(int ports, MidiMessage const& m) {
 
 void DeviceMidiOut::sendRaw(int ports, unsigned char const* bytes, int length) { sendRawAt(ports, bytes, length, 0); }
 
+void DeviceMidiOut::fill(Entry& e, int ports, unsigned char const* bytes, int length) {
+    int const n = std::min(length, kMaxBytes);
+    e.ports = static_cast<std::uint8_t>(ports);
+    e.length = static_cast<std::uint8_t>(n);
+    std::memcpy(e.bytes, bytes, static_cast<std::size_t>(n));
+}
+
 void DeviceMidiOut::sendRawAt(int ports, unsigned char const* bytes, int length, unsigned long at) {
     if (!running.load(std::memory_order_acquire) || length <= 0) return;
-    int const n = std::min(length, kMaxBytes);
-    auto fill = [&](Entry& e) {
-        e.at = at;
-        e.ports = static_cast<std::uint8_t>(ports);
-        e.length = static_cast<std::uint8_t>(n);
-        std::memcpy(e.bytes, bytes, static_cast<std::size_t>(n));
-    };
-    if (tAudioThread) {
-        // The audio thread is this ring's only producer: no lock.
-        std::uint32_t const w = audioWrite.load(std::memory_order_relaxed);
-        if (w - audioRead.load(std::memory_order_acquire) > kSlots - 1) return;
-        fill((*audioRing)[w % kSlots]);
-        audioWrite.store(w + 1, std::memory_order_release);
-    } else {
+    {
         std::lock_guard lock(mutex);
         std::uint32_t const w = otherWrite.load(std::memory_order_relaxed);
         if (w - otherRead.load(std::memory_order_acquire) > kSlots - 1) return;
-        fill((*otherRing)[w % kSlots]);
+        Entry& e = (*otherRing)[w % kSlots];
+        e.at = at;
+        fill(e, ports, bytes, length);
         otherWrite.store(w + 1, std::memory_order_release);
     }
+    wake();
+}
+
+void DeviceMidiOut::sendRawAtFromAudio(int ports, unsigned char const* bytes, int length, unsigned long at) {
+    if (!running.load(std::memory_order_acquire) || length <= 0) return;
+    std::uint32_t const w = audioWrite.load(std::memory_order_relaxed);
+    if (w - audioRead.load(std::memory_order_acquire) > kSlots - 1) return;
+    Entry& e = (*audioRing)[w % kSlots];
+    e.at = at;
+    fill(e, ports, bytes, length);
+    audioWrite.store(w + 1, std::memory_order_release);
+    wake();
+}
+
+void DeviceMidiOut::wake() {
     if (wakeFd >= 0 && !wakePending.exchange(true, std::memory_order_acq_rel)) {
         std::uint64_t const one = 1;
         [[maybe_unused]] ssize_t const r = ::write(wakeFd, &one, sizeof one);

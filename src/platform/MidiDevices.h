@@ -53,7 +53,10 @@ public:
 
     void send(int ports, MidiMessage const& message) override;
     void sendRaw(int ports, unsigned char const* bytes, int length) override;
+    // Other senders share a ring under the lock; the audio side, one sender,
+    // has a ring of its own and takes no lock.
     void sendRawAt(int ports, unsigned char const* bytes, int length, unsigned long at) override;
+    void sendRawAtFromAudio(int ports, unsigned char const* bytes, int length, unsigned long at) override;
 
     bool isRunning() const { return running.load(std::memory_order_acquire); }
 
@@ -71,6 +74,8 @@ public:
 
 private:
     void threadFn();
+    static void fill(Entry& e, int ports, unsigned char const* bytes, int length);
+    void wake();
     void waitWake(int ms);
     void writePort(RawMidiPort& port, std::uint8_t const* bytes, int length);
 

@@ -23,6 +23,11 @@ public:
     virtual void sendRaw(int ports, unsigned char const* bytes, int length) = 0;
     // Raw bytes (at most 32) when the steady clock reaches `at` microseconds (0 = at once).
     virtual void sendRawAt(int ports, unsigned char const* bytes, int length, unsigned long at) = 0;
+    // The same from the audio side when it is the only sender: a device may
+    // take it without a lock.
+    virtual void sendRawAtFromAudio(int ports, unsigned char const* bytes, int length, unsigned long at) {
+        sendRawAt(ports, bytes, length, at);
+    }
 };
 
 }  // namespace orvl

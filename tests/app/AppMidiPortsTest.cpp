@@ -32,6 +32,25 @@ TEST_F(AppMidiPorts, SetMidiOutSwapsTheDevice) {
     EXPECT_FALSE(app->midiOut().hasDevice());
 }
 
+// In place the caller's thread sends; once the engine runs on its own the
+// pass is the only sender and takes the device's lock-free entry.
+TEST_F(AppMidiPorts, ThePassTakesTheAudioEntryOnceTheEngineRunsAlone) {
+    app->prefs.midiConfig.thru = 1;
+    app->sendParams();
+    Bytes const note{0x90, 0x3C, 0x64};
+    app->midiInput(1, note.data(), 3, 10);
+    ASSERT_EQ(midi.sent.size(), 1u);
+    EXPECT_FALSE(midi.sent[0].fromAudio);
+    midi.sent.clear();
+    app->startAsyncEngine();
+    app->sendParams();
+    app->midiInput(1, note.data(), 3, 20);
+    app->engine().advance(64, 48000);
+    ASSERT_EQ(midi.sent.size(), 1u);
+    EXPECT_EQ(midi.sent[0].data(), note);
+    EXPECT_TRUE(midi.sent[0].fromAudio);
+}
+
 // Input off the reader thread runs through the parser at once; thru echoes
 // each complete message to the output.
 TEST_F(AppMidiPorts, InputParserCases) {

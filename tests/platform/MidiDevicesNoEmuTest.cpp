@@ -61,9 +61,10 @@ TEST(DeviceMidiOutTiming, EqualTimesGoAudioFirstOtherwiseTheEarlierHead) {
     std::uint64_t const at = clock.nowMicros() + 20'000;
     auto send = [&](bool audio, std::uint8_t id, std::uint64_t when) {
         std::uint8_t const m[3] = {0xB0, id, 0};
-        orvl::tAudioThread = audio;
-        o.out.sendRawAt(1, m, 3, when);
-        orvl::tAudioThread = false;
+        if (audio)
+            o.out.sendRawAtFromAudio(1, m, 3, when);
+        else
+            o.out.sendRawAt(1, m, 3, when);
     };
     send(false, 1, at);
     send(true, 2, at);

@@ -17,7 +17,6 @@
 #include "RecordingMidiOut.h"
 #include "WaitUntil.h"
 #include "platform/MidiOutRef.h"
-#include "platform/ThreadPolicy.h"
 
 namespace {
 
@@ -124,11 +123,9 @@ TEST(DeviceMidiOutPorts, AudioThreadSendsTakeNoLockAndAllocateNothing) {
     std::uint8_t const b[3] = {0x90, 60, 100};
     {
         std::lock_guard held(out.mutex);  // a UI sender holds the lock
-        orvl::tAudioThread = true;
         orvl::test::AllocGuard guard;
-        for (int i = 0; i < 1100; ++i) out.sendRawAt(1, b, 3, 0);  // more than the ring: the rest dropped
+        for (int i = 0; i < 1100; ++i) out.sendRawAtFromAudio(1, b, 3, 0);  // more than the ring: the rest dropped
         EXPECT_EQ(guard.count(), 0u);
-        orvl::tAudioThread = false;
     }
     EXPECT_LE(out.audioWrite.load() - out.audioRead.load(), orvl::DeviceMidiOut::kSlots);
     EXPECT_GE(out.audioWrite.load(), orvl::DeviceMidiOut::kSlots);

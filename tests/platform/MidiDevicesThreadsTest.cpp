@@ -24,11 +24,13 @@ TEST(DeviceMidiOutThreads, AudioAndUiSendersBothArriveInOrder) {
 
     constexpr int kEach = 600;  // fewer than a ring holds, so nothing is dropped
     auto sender = [&](bool audio, std::uint8_t status) {
-        orvl::tAudioThread = audio;
         for (int i = 0; i < kEach; ++i) {
             std::uint8_t const m[3] = {status, static_cast<std::uint8_t>(i & 0x7F),
                                        static_cast<std::uint8_t>(i >> 7)};
-            out.sendRawAt(2, m, 3, 0);
+            if (audio)
+                out.sendRawAtFromAudio(2, m, 3, 0);
+            else
+                out.sendRawAt(2, m, 3, 0);
         }
     };
     std::thread audio(sender, true, 0x90);

@@ -17,7 +17,8 @@ public:
         std::array<unsigned char, 32> bytes{};
         int length = 0;
         unsigned long at = 0;
-        bool timed = false;  // came through sendRawAt
+        bool timed = false;      // came through sendRawAt or its audio-side form
+        bool fromAudio = false;  // came through the audio side's entry
 
         std::vector<unsigned char> data() const { return {bytes.begin(), bytes.begin() + length}; }
     };
@@ -31,6 +32,10 @@ public:
     void sendRaw(int ports, unsigned char const* bytes, int length) override { record(ports, bytes, length, 0, false); }
     void sendRawAt(int ports, unsigned char const* bytes, int length, unsigned long at) override {
         record(ports, bytes, length, at, true);
+    }
+    void sendRawAtFromAudio(int ports, unsigned char const* bytes, int length, unsigned long at) override {
+        record(ports, bytes, length, at, true);
+        sent.back().fromAudio = true;
     }
 
     std::vector<Sent> sent;
