@@ -91,8 +91,8 @@ public:
     explicit AppFiles(Links links) : l_(links) {}
 
     using DiskWork = std::function<bool(std::atomic<float>&, std::string&)>;
-    using DiskDone = std::function<void(ScreenHost&, bool, std::string const&)>;
-    void runDiskJob(std::string title, DiskWork work, DiskDone done);
+    using JobDone = std::function<void(bool, std::string const&)>;
+    void runDiskJob(std::string title, DiskWork work, JobDone done);
     void prepareSave();
     ProjectSaveJob projectSave(std::string const& path) override;
     void saveDefaultTemplate();

@@ -116,7 +116,7 @@ void startFlatten(ScreenHost& host, unsigned rate, std::uint32_t programId, std:
         job->results.assign(job->pads.size(), SampleAudio{});
     }
     auto work = [job](std::atomic<float>& progress, std::string& error) { return job->run(progress, error); };
-    auto done = [job](ScreenHost& h, bool ok, std::string const& error) {
+    auto done = [job, &h = host](bool ok, std::string const& error) {
         if (!ok) {
             h.showMessage(kTitle, error.empty() ? failedText("Flatten", "") : error);
             return;

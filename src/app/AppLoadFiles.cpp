@@ -89,7 +89,7 @@ void AppFiles::confirmLoadAll(std::string const& path) {
     OverlayModel m = makeConfirm(
         "LOAD ALL", "Replace every sequence and song with " + std::filesystem::path(path).stem().string() + "'s?",
         "DO IT");
-    l_.screens.openOverlay(std::move(m), [this, path](OverlayModel const&, ScreenHost&) {
+    l_.screens.openOverlay(std::move(m), [this, path](OverlayModel const&) {
         auto const read = std::make_shared<AllFile>();
         runDiskJob(
             "Loading sequences",
@@ -99,11 +99,11 @@ void AppFiles::confirmLoadAll(std::string const& path) {
                 error = read->error;
                 return read->ok;
             },
-            [this, read](ScreenHost& host, bool ok, std::string const& error) {
+            [this, read](bool ok, std::string const& error) {
                 if (ok)
                     adoptAllFile(std::move(*read));
                 else
-                    host.showMessage("LOAD", failedText("Load", error));
+                    l_.screens.showMessage("LOAD", failedText("Load", error));
             });
     });
 }

@@ -563,7 +563,7 @@ void AppPadKeys::openSixteenLevelsWindow() {
     m.fields.push_back(start);
     m.softKeys = {"CANCEL", "", "DO IT"};
     m.setFocusFirst();
-    host_.openOverlay(std::move(m), [this](OverlayModel const& model, ScreenHost&) { sixteenLevelsOk(model); });
+    host_.openOverlay(std::move(m), [this](OverlayModel const& model) { sixteenLevelsOk(model); });
 }
 
 void AppPadKeys::sixteenLevelsOk(OverlayModel const& model) {

@@ -18,10 +18,11 @@ namespace orvl {
 
 namespace fs = std::filesystem;
 
-void AppFiles::runDiskJob(std::string title, DiskWork work, DiskDone done) {
+void AppFiles::runDiskJob(std::string title, DiskWork work, JobDone done) {
     Lock hold(l_.locks);
     IScreen* const back = l_.screens.topScreen();
-    l_.screens.pushScreen(std::make_unique<DiskJobScreenA>(back, std::move(title), std::move(work), std::move(done)));
+    l_.screens.pushScreen(
+        std::make_unique<DiskJobScreenA>(l_.screens, back, std::move(title), std::move(work), std::move(done)));
     l_.screens.setEditing(false);
 }
 
@@ -60,7 +61,7 @@ void AppFiles::saveDefaultTemplate() {
     auto work = [project, pool, exporter, rename](std::atomic<float>& progress, std::string& error) {
         return saveTemplateFolder(exporter, rename, *project, *pool, storage::userTemplateDir(), error, progress);
     };
-    auto done = [](ScreenHost& host, bool ok, std::string const& error) {
+    auto done = [&host = l_.screens](bool ok, std::string const& error) {
         if (ok)
             host.notify("Default template saved", "New projects start from it", 1500);
         else

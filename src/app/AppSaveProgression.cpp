@@ -42,7 +42,7 @@ void AppFiles::writeProgression(PPProgression const& progression) {
     ProgressionTarget const target = progressionTarget(folder, name, progressions);
     if (target.replaces) {
         l_.screens.openOverlay(makeConfirm(kConvertTitle, "Replace " + name + "?", "DO IT"),
-                               [this, progression, folder, file = target.file](OverlayModel const&, ScreenHost&) {
+                               [this, progression, folder, file = target.file](OverlayModel const&) {
                                    writeProgressionFile(progression, folder, file);
                                });
         return;

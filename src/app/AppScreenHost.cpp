@@ -88,7 +88,10 @@ void AppScreenHost::notify(std::string title, std::string text, std::uint32_t ms
 }
 void AppScreenHost::showMessage(std::string const& title, std::string const& text) { app_.showMessage(title, text); }
 void AppScreenHost::runDiskJob(std::string title, DiskWork work, DiskDone done) {
-    l_.files.runDiskJob(std::move(title), std::move(work), std::move(done));
+    l_.files.runDiskJob(std::move(title), std::move(work), [this, d = std::move(done)](bool ok, std::string const& e) {
+        if (d)
+            d(*this, ok, e);
+    });
 }
 void AppScreenHost::markSaveFailed() { l_.document.failedSave = true; }
 void AppScreenHost::replaceProject(Project&& project, AudioPool&& pool, std::string path) {

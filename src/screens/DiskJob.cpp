@@ -29,8 +29,9 @@ bool defaultTemplateExists() {
     return fs::exists(storage::userTemplateDir() + "/Default.xpj", ec) && !ec;
 }
 
-DiskJobScreenA::DiskJobScreenA(IScreen* back, std::string title, Work work, Done done)
-    : back_(back), title_(std::move(title)), work_(std::move(work)), done_(std::move(done)) {
+DiskJobScreenA::DiskJobScreenA(NavHost& nav, IScreen* back, std::string title, Work work, Done done)
+    : nav_(nav),
+      back_(back), title_(std::move(title)), work_(std::move(work)), done_(std::move(done)) {
     job_.start("disk job", [this](ScreenJob& job, ScreenJob::Outcome& outcome) {
         outcome.ok = work_ ? work_(job.progress(), outcome.reason) : false;
     });
@@ -38,20 +39,21 @@ DiskJobScreenA::DiskJobScreenA(IScreen* back, std::string title, Work work, Done
 
 DiskJobScreenA::~DiskJobScreenA() = default;
 
-void DiskJobScreenA::tick(ScreenHost& host) {
+void DiskJobScreenA::tick() {
     // Only the top screen may be popped: a job under another screen waits for it.
-    if (!finished() || host.topScreen() != this)
+    if (!finished() || nav_.topScreen() != this)
         return;
     ScreenJob::Outcome const& outcome = job_.join();
     Done const done = done_;
     bool const ok = outcome.ok;
     std::string const error =
         outcome.threw && outcome.reason.empty() ? std::string("It stopped with an error.") : outcome.reason;
+    NavHost& nav = nav_;
     if (!ok)
-        host.markSaveFailed();
-    host.popScreen();  // destroys this screen
+        nav.markSaveFailed();
+    nav.popScreen();  // destroys this screen
     if (done)
-        done(host, ok, error);
+        done(ok, error);
 }
 
 void DiskJobScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {

@@ -26,10 +26,10 @@ bool defaultTemplateExists();
 class DiskJobScreenA final : public IScreen {
 public:
     using Work = std::function<bool(std::atomic<float>&, std::string&)>;
-    using Done = std::function<void(ScreenHost&, bool, std::string const&)>;
+    using Done = std::function<void(bool ok, std::string const& error)>;
     static constexpr ScreenId kId = ScreenId::diskJob;
 
-    DiskJobScreenA(IScreen* back, std::string title, Work work, Done done);
+    DiskJobScreenA(NavHost& nav, IScreen* back, std::string title, Work work, Done done);
     ~DiskJobScreenA() override;
 
     ScreenId id() const override { return kId; }
@@ -38,7 +38,7 @@ public:
     bool modal() const override { return true; }
     bool animating() const override { return true; }
     // Once the job has finished: joins it, pops this screen and runs the completion.
-    void tick(ScreenHost& host) override;
+    void tick() override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     bool finished() const { return job_.finished(); }
@@ -46,6 +46,7 @@ public:
     std::string const& title() const { return title_; }
 
 private:
+    NavHost& nav_;
     IScreen* back_;
     std::string title_;
     Work work_;

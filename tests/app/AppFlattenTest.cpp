@@ -41,7 +41,7 @@ protected:
         return waitUntil([&] { return job() == nullptr; },
                          [&] {
                              if (DiskJobScreenA* j = job())
-                                 j->tick(app->host());
+                                 j->tick();
                          });
     }
     std::string message() const {

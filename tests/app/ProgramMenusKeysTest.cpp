@@ -312,7 +312,7 @@ TEST_F(ProgramMenusKeysTest, FlattenPadRunsTheFlatteningOfTheFocusedPad) {
     auto job = [&] { return dynamic_cast<DiskJobScreenA*>(app->stack.top()); };
     ASSERT_TRUE(waitUntil([&] { return job() == nullptr; }, [&] {
         if (DiskJobScreenA* j = job())
-            j->tick(app->host());
+            j->tick();
     }));
     EXPECT_EQ(notice(), "Pad flattened / A03");
     ASSERT_EQ(kit().pads[2].layers.size(), 1u);
