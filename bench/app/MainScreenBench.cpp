@@ -55,7 +55,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
             sampler.scope[pos % sampler.scope.size()] = static_cast<float>(std::sin(static_cast<double>(pos) * 0.05));
         sampler.scopePos.store(pos);
         clock.advanceMillis(16);
-        screen.tick(app.host());
+        screen.tick();
         {
             juce::Graphics g(image);
             screen.draw(g, 320, 240, false, false);

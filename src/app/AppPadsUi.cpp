@@ -437,7 +437,7 @@ bool AppPadKeys::shiftPad(int pad) {
             break;
         }
         case 13:
-            openTimeCorrect(host_);
+            openTimeCorrect(host_, host_, host_);
             break;
         case 14: {
             Program* program = host_.armedProgram();

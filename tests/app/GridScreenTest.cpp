@@ -49,7 +49,7 @@ protected:
         app->undoCommit();
     }
     void hold(int pad, std::uint32_t ms) {
-        screen().pad(pad, app->host());
+        screen().pad(pad);
         clock.advanceMillis(ms);
         screen().padUp(pad);
     }
@@ -61,7 +61,7 @@ TEST_F(GridScreen, PadsPlaceNotesWithHeldLengthsAndUndoTakesThemBack) {
     std::deque<Sequence> const before = project->sequences;
     app->ui.padUi.lastVelocity = 90;
     input([&] {
-        screen().softKey(2, false, app->host());  // page 2: steps 16..31
+        screen().softKey(2, false);  // page 2: steps 16..31
         hold(3, 500);
         hold(7, 500);
     });
@@ -71,14 +71,14 @@ TEST_F(GridScreen, PadsPlaceNotesWithHeldLengthsAndUndoTakesThemBack) {
     EXPECT_EQ(track().events[0].d, 960u);  // 500 ms at 120 BPM
     EXPECT_EQ(track().events[0].v, 90);
     EXPECT_EQ(nav().cursor, 23);
-    input([&] { screen().pad(3, app->host()); });  // removes its note
+    input([&] { screen().pad(3); });  // removes its note
     ASSERT_EQ(track().events.size(), 1u);
     EXPECT_EQ(track().events[0].t, 23u * 240);
 
     input([&] {
         nav().cursor = 23;
         screen().erase(true);  // copy it
-        screen().pad(0, app->host());       // paste on the empty step 16
+        screen().pad(0);       // paste on the empty step 16
     });
     ASSERT_EQ(track().events.size(), 2u);
     EXPECT_EQ(track().events[1].t, 16u * 240);
@@ -92,7 +92,7 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     auto press = [&] {
         app->ui.heldKeys.softKeyHeld[0] = true;
         app->ui.heldKeys.softKeyDownMs[0] = app->millis();
-        screen().softKey(0, false, app->host());
+        screen().softKey(0, false);
     };
     auto release = [&] {
         app->ui.heldKeys.softKeyHeld[0] = false;
@@ -110,7 +110,7 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     screen().pickBank = 7;
     EXPECT_TRUE(screen().bankStep(1));
     EXPECT_EQ(screen().pickBank, 0);
-    screen().pad(4, app->host());
+    screen().pad(4);
     ASSERT_EQ(main.picks.size(), 1u);
     EXPECT_EQ(main.picks[0], std::make_pair(0, 4));
     release();
@@ -118,7 +118,7 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     screen().pickTracks = false;
     press();
     app->ui.padBank = 1;
-    screen().pad(2, app->host());
+    screen().pad(2);
     EXPECT_EQ(nav().row, 18);
     release();
 }
@@ -131,9 +131,9 @@ TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
     EXPECT_EQ(nav().step(), 320u);
     main.tc = 8;
     app->ui.shiftHeld = true;
-    screen().softKey(0, true, app->host());
+    screen().softKey(0, true);
     EXPECT_EQ(main.tc, 0);
-    screen().softKey(0, true, app->host());
+    screen().softKey(0, true);
     EXPECT_EQ(main.tc, 1);
     main.swingPct = 75;
     EXPECT_FLOAT_EQ(nav().swing(), 1.0f);
@@ -145,11 +145,11 @@ TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
 TEST_F(GridScreen, FollowShowsThePageOfThePlayPosition) {
     app->play.transportPlay();
     app->eng([](Engine& engine) { engine.sequencer().tick = 37 * 240 + 10; });
-    screen().tick(app->host());
+    screen().tick();
     EXPECT_EQ(nav().pageStart, 0);  // follow is off
-    screen().softKey(2, true, app->host());
+    screen().softKey(2, true);
     ASSERT_TRUE(screen().follow);
-    screen().tick(app->host());
+    screen().tick();
     EXPECT_EQ(nav().pageStart, 32);
     EXPECT_TRUE(screen().animating());
     app->play.transportStop();
@@ -164,14 +164,14 @@ TEST_F(GridScreen, PickPageDrawsOnlyAfterAHoldOrAPad) {
     };
     app->ui.heldKeys.softKeyHeld[0] = true;
     app->ui.heldKeys.softKeyDownMs[0] = app->millis();
-    screen().softKey(0, false, app->host());
+    screen().softKey(0, false);
     clock.advanceMillis(200);
     EXPECT_FALSE(drawn());
     clock.advanceMillis(400);
     EXPECT_TRUE(drawn());
     EXPECT_FALSE(nav().frameValid);
     app->ui.heldKeys.softKeyHeld[0] = false;
-    screen().tick(app->host());
+    screen().tick();
     EXPECT_FALSE(screen().pickHeld);
     EXPECT_FALSE(drawn());
 }
@@ -182,14 +182,14 @@ TEST_F(GridScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
     for (int i = 0; i < 3000; ++i) {
         App::Lock hold(app->locks());
         switch (pick(14)) {
-        case 0: screen().pad(pick(16), app->host()); break;
+        case 0: screen().pad(pick(16)); break;
         case 1: screen().padUp(pick(16)); break;
         case 2: screen().encoder(pick(41) - 20); break;
         case 3: app->ui.shiftHeld = !app->ui.shiftHeld; break;
-        case 4: screen().push(app->host()); break;
+        case 4: screen().push(); break;
         case 5: screen().heldTurn(pick(31) - 15); (void)screen().heldLabel(); break;
         case 6: screen().erase(pick(2) == 0); break;
-        case 7: screen().softKey(pick(3), pick(2) == 0, app->host()); break;
+        case 7: screen().softKey(pick(3), pick(2) == 0); break;
         case 8: screen().knob({pick(4), 0, pick(128), pick(2) == 0}); break;
         case 9:  // recording or Step Edit adds notes behind the screen's back
             if (!seq().tracks.empty()) {

@@ -67,7 +67,7 @@ TEST_F(MainScreenTest, DeleteBarsKeepsTheTempoAfterTheCutAndUndoes) {
     seq().loopStart = 2;
     seq().loopEnd = 6;
     Sequence const before = seq();
-    app->mainScreen()->softKey(0, true, app->host());  // SHIFT + ACTIONS on SEQUENCE
+    app->mainScreen()->softKey(0, true);  // SHIFT + ACTIONS on SEQUENCE
     ActionsScreenA& a = actions();
     a.encoder(1);  // "Delete Bars"
     row(a.model, "first").value = 2;
@@ -212,16 +212,16 @@ TEST_F(MainScreenTest, ExplodeRefusalsAndTrackClears) {
 TEST_F(MainScreenTest, AddTrackAndSequenceFromTheSoftKeys) {
     MainScreenA& m = *app->mainScreen();
     m.nav.focus = 2;
-    m.softKey(2, false, app->host());
+    m.softKey(2, false);
     ASSERT_EQ(seq().tracks.size(), 3u);
     EXPECT_EQ(app->ui.currentTrack, 2);
     while (seq().tracks.size() < 128)
         seq().tracks.emplace_back();
-    m.softKey(2, false, app->host());
+    m.softKey(2, false);
     EXPECT_EQ(message(), "ADD TRACK / There are already 128 tracks.");
     app->stack.closeOverlay();
     m.nav.focus = 0;
-    m.softKey(2, false, app->host());
+    m.softKey(2, false);
     EXPECT_EQ(project->sequences.size(), 2u);
     EXPECT_EQ(app->ui.currentSequenceId, project->sequences[1].id);
 }
@@ -229,7 +229,7 @@ TEST_F(MainScreenTest, AddTrackAndSequenceFromTheSoftKeys) {
 TEST_F(MainScreenTest, TimeCorrectDoItMovesTheArmedTrackAndKeepsTheSettings) {
     for (std::uint32_t t : {130u, 110u, 30710u})
         seq().tracks[0].events.push_back(noteAt(t, 0, 0));
-    openTimeCorrect(app->host());
+    openTimeCorrect(app->host(), app->host(), app->host());
     ASSERT_TRUE(app->stack.overlay);
     OverlayModel& m = app->stack.overlay->model;
     EXPECT_EQ(m.title, "TIME CORRECT");
@@ -279,7 +279,7 @@ TEST_F(MainScreenTest, ScopeKeyCyclesAndIsWritten) {
     MainScreenA& m = *app->mainScreen();
     m.nav.focus = 1;
     for (int want : {1, 2, 0}) {
-        m.softKey(1, false, app->host());
+        m.softKey(1, false);
         EXPECT_EQ(m.nav.timeSigScope, want);
         EXPECT_EQ(storage::readTimeSigScope(storage::timeSigScopePath()), want);
     }
@@ -313,25 +313,25 @@ TEST_F(MainScreenTest, PlacesTurnSequenceTrackAndProgram) {
 TEST_F(MainScreenTest, DoublePushNeedsTheSamePlaceWithin400Ms) {
     MainScreenA& m = *app->mainScreen();
     m.nav.focus = 2;
-    m.push(app->host());
+    m.push();
     clock.advanceMillis(401);
-    m.push(app->host());
+    m.push();
     EXPECT_TRUE(m.pushPending);  // too slow: this push starts a new pair
     clock.advanceMillis(400);
-    m.push(app->host());
+    m.push();
     EXPECT_FALSE(m.pushPending);
     ASSERT_NE(dynamic_cast<TrackEditScreenA*>(app->stack.top()), nullptr);
     app->stack.pop();
-    m.push(app->host());
+    m.push();
     m.encoder(0);  // a turn between cancels the pair
-    m.push(app->host());
+    m.push();
     EXPECT_TRUE(m.pushPending);
 }
 
 TEST_F(MainScreenTest, RenameTrackRefusesReturnNames) {
     MainScreenA& m = *app->mainScreen();
     m.nav.focus = 2;
-    ASSERT_TRUE(m.pushLong(app->host()));
+    ASSERT_TRUE(m.pushLong());
     auto* r = dynamic_cast<RenameScreenA*>(app->stack.top());
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->title, "Rename Track");
@@ -341,7 +341,7 @@ TEST_F(MainScreenTest, RenameTrackRefusesReturnNames) {
     r->onDone("Beat");
     EXPECT_EQ(seq().tracks[0].name, "Beat");
     m.nav.focus = 1;
-    EXPECT_FALSE(m.pushLong(app->host()));
+    EXPECT_FALSE(m.pushLong());
 }
 
 }  // namespace
@@ -363,13 +363,13 @@ TEST_F(MainScreenTest, PanelReadsTheMixTapForWaveAndSpectrum) {
     EXPECT_FALSE(m.animating());
     m.nav.panelPage = 2;
     writeTap(app->sampler(), 20000, 35.0 / 2048.0);  // more than the ring: the reader jumps ahead
-    m.tick(app->host());
+    m.tick();
     EXPECT_EQ(m.mixWave.size(), 8192u / 640u);
     EXPECT_GT(m.mixWave.back().second, 0.9f);
     EXPECT_TRUE(m.animating());
 
     m.nav.panelPage = 3;
-    m.tick(app->host());
+    m.tick();
     EXPECT_NEAR(m.scope.level[16], 0.0f, 0.2f);
 }
 
@@ -449,22 +449,22 @@ TEST_F(MainScreenTest, DeleteQuestionsAskFirstAndDoItDeletes) {
     std::size_t const tracks = seq().tracks.size();
     std::string const name = seq().tracks[0].name;
     nav().focus = 2;
-    app->mainScreen()->softKey(2, true, app->host());  // SHIFT + DELETE TRK
+    app->mainScreen()->softKey(2, true);  // SHIFT + DELETE TRK
     ASSERT_TRUE(app->stack.overlay.has_value());
     EXPECT_EQ(app->stack.overlay->model.title, "DELETE TRACK");
     EXPECT_EQ(app->stack.overlay->model.fields.front().text.rfind("Delete " + name + "?", 0), 0u)
         << app->stack.overlay->model.fields.front().text;
     app->overlaySoftKey(0);  // CANCEL deletes nothing
     EXPECT_EQ(seq().tracks.size(), tracks);
-    app->mainScreen()->softKey(2, true, app->host());
+    app->mainScreen()->softKey(2, true);
     app->overlaySoftKey(2);  // DO IT
     EXPECT_EQ(seq().tracks.size(), tracks - 1);
 
     nav().focus = 0;
-    app->mainScreen()->softKey(2, false, app->host());  // ADD SEQ: the new one is current
+    app->mainScreen()->softKey(2, false);  // ADD SEQ: the new one is current
     std::size_t const sequences = project->sequences.size();
     ASSERT_GE(sequences, 2u);
-    app->mainScreen()->softKey(2, true, app->host());  // SHIFT + DELETE SEQ
+    app->mainScreen()->softKey(2, true);  // SHIFT + DELETE SEQ
     ASSERT_TRUE(app->stack.overlay.has_value());
     EXPECT_EQ(app->stack.overlay->model.title, "DELETE SEQUENCE");
     app->overlaySoftKey(2);
@@ -489,7 +489,7 @@ TEST_F(MainScreenTest, TheSmallWindowsOpenAsTheirOwnScreens) {
         EXPECT_EQ(app->stack.top()->id(), c.id);
         app->clearStack();
     }
-    app->mainScreen()->softKey(0, false, app->host());  // TEMPO
+    app->mainScreen()->softKey(0, false);  // TEMPO
     ASSERT_NE(app->stack.top(), nullptr);
     EXPECT_EQ(app->stack.top()->id(), 15);
 }
@@ -522,7 +522,7 @@ TEST_F(MainScreenTest, TheTrackPickerArmsTheTrackOfItsPad) {
     seq().tracks.emplace_back().name = "";
     seq().tracks.back().id = 0;
     app->play.armTrack(seq().id, 0);
-    std::array<GridCell, 16> const cells = trackpick::cells(app->host(), 0);
+    std::array<GridCell, 16> const cells = trackpick::cells(app->host(), app->host(), 0);
     EXPECT_EQ(cells[0].label, "1");
     EXPECT_TRUE(cells[0].lit);
     std::size_t const added = seq().tracks.size() - 1;  // its name is empty: it shows its number
@@ -534,7 +534,8 @@ TEST_F(MainScreenTest, TheTrackPickerArmsTheTrackOfItsPad) {
         bool picks;
     };
     for (Case c : {Case{0, 0, false}, Case{0, 40, false}, Case{-1, 0, false}, Case{0, 1, true}}) {
-        EXPECT_EQ(trackpick::pick(app->host(), c.bank, c.pad), c.picks) << c.bank << " " << c.pad;
+        EXPECT_EQ(trackpick::pick(app->host(), app->host(), app->host(), c.bank, c.pad), c.picks)
+            << c.bank << " " << c.pad;
     }
     EXPECT_EQ(app->ui.currentTrack, 1);
     EXPECT_EQ(nav().trackIndex, 1);

@@ -38,16 +38,16 @@ TEST_F(MainWindowsGolden, Windows) {
     actions->encoder(1);  // "Delete Bars"
     EXPECT_TRUE(matchesGolden(picture(*actions, true), "window-sequence-actions"));
 
-    SequenceLoopScreenA loop(app->host());
+    SequenceLoopScreenA loop(app->host(), app->host(), app->host());
     EXPECT_TRUE(matchesGolden(picture(loop), "window-loop"));
 
     app->play.setTempoBpm(119.99);
     app->engine().writeStatus();
-    TempoScreenA tempo(app->host(), false);
+    TempoScreenA tempo(app->host(), app->host(), app->host(), false);
     tempo.fine = true;
     EXPECT_TRUE(matchesGolden(picture(tempo), "window-tempo"));
 
-    MetroScreenA metro(app->host());
+    MetroScreenA metro(app->host(), app->host(), app->host());
     metro.row = 3;
     EXPECT_TRUE(matchesGolden(picture(metro), "window-metronome"));
 }

@@ -58,9 +58,9 @@ TEST_F(SongScreen, PadsBuildStepsLoopAndConvertUndoTakesItBack) {
     std::vector<Song> const before = project->songs;
     input("Song", [&] {
         for (int i = 0; i < 4; ++i)
-            screen().pad(0, app->host());
-        screen().pad(1, app->host());
-        screen().pad(9, app->host());  // no tenth sequence
+            screen().pad(0);
+        screen().pad(1);
+        screen().pad(9);  // no tenth sequence
     });
     ASSERT_EQ(song().steps.size(), 2u);
     EXPECT_EQ(song().steps[0], (SongStep{idOf(0), 4}));
@@ -80,7 +80,7 @@ TEST_F(SongScreen, PadsBuildStepsLoopAndConvertUndoTakesItBack) {
     EXPECT_EQ(song().loopLast, 1);
 
     std::size_t const seqs = project->sequences.size();
-    screen().softKey(0, true, app->host());
+    screen().softKey(0, true);
     auto* menu = dynamic_cast<ActionsScreenA*>(app->stack.top());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->model.title, "SONG ACTIONS");
@@ -116,7 +116,7 @@ TEST_F(SongScreen, ConvertAndMixDownRefusals) {
             s.seq = idOf(0);
         std::size_t const seqs = project->sequences.size();
         app->stack.closeOverlay();
-        screen().openActions(app->host());
+        screen().openActions();
         doIt(c.act);
         EXPECT_EQ(message(), c.text);
         EXPECT_EQ(project->sequences.size(), seqs);
@@ -125,7 +125,7 @@ TEST_F(SongScreen, ConvertAndMixDownRefusals) {
     while (project->sequences.size() < kMaxSequences)
         project->addSequence("More");
     app->stack.closeOverlay();
-    screen().openActions(app->host());
+    screen().openActions();
     doIt(1);
     EXPECT_EQ(message(), "CONVERT / Convert failed: there are already 128 sequences.");
 }
@@ -134,7 +134,7 @@ TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
     for (int i : {1, 4, 6})
         project->songs[static_cast<std::size_t>(i)].steps = {{idOf(0), 1}};
     nav().songIndex = 4;
-    screen().confirmDeleteSong(app->host());
+    screen().confirmDeleteSong();
     ASSERT_TRUE(app->stack.overlay);
     EXPECT_EQ(app->stack.overlay->model.fields[0].text, "Delete Song 05?");
     app->overlaySoftKey(2);
@@ -143,7 +143,7 @@ TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
 
     nav().songIndex = 6;
     nav().focus = 0;
-    ASSERT_TRUE(screen().pushLong(app->host()));
+    ASSERT_TRUE(screen().pushLong());
     auto* rename = dynamic_cast<RenameScreenA*>(app->stack.top());
     ASSERT_NE(rename, nullptr);
     EXPECT_EQ(nav().nameShownElsewhere("song 02", 6), true);  // unnamed used slot 1 shows it
@@ -151,7 +151,7 @@ TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
 
     // Copy Song names the copy after its source.
     app->stack.pop();
-    screen().openActions(app->host());
+    screen().openActions();
     doIt(0);
     EXPECT_EQ(project->songs[6].name, "Song 07");
     EXPECT_EQ(project->songs[0].name, "Song 07 2");
@@ -163,14 +163,14 @@ TEST_F(SongScreen, DeleteMovesToTheNearestUsedSongAndNamesStayUnique) {
 TEST_F(SongScreen, AddSongRefusedWhenAllSlotsAreUsed) {
     for (Song& s : project->songs)
         s.steps = {{idOf(0), 1}};
-    screen().softKey(2, false, app->host());
+    screen().softKey(2, false);
     EXPECT_EQ(message(), "ADD SONG / Add song failed: all 32 songs in use.");
 }
 
 TEST_F(SongScreen, ASongBuiltFromThePadsPlaysAndTheDrawingFollows) {
-    screen().pad(1, app->host());  // "Two", 2 bars
-    screen().pad(1, app->host());
-    screen().pad(2, app->host());  // "Three", 1 bar
+    screen().pad(1);  // "Two", 2 bars
+    screen().pad(1);
+    screen().pad(2);  // "Three", 1 bar
     app->play.songPlay(nav().song(), 0, 0, false);
     auto run = [&](double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 48000 / 256); ++i)
@@ -211,13 +211,13 @@ TEST_F(SongScreen, RandomInputBetweenOutsideEditsStaysInsideTheLists) {
     for (int i = 0; i < 3000; ++i) {
         App::Lock hold(app->locks());
         switch (pick(12)) {
-        case 0: screen().pad(pick(16), app->host()); break;
+        case 0: screen().pad(pick(16)); break;
         case 1: screen().encoder(pick(11) - 5); break;
         case 2: screen().shiftEncoder(pick(11) - 5); break;
-        case 3: screen().softKey(pick(3), false, app->host()); break;
+        case 3: screen().softKey(pick(3), false); break;
         case 4: screen().erase(false); break;
         case 5: nav().loopButton(); break;
-        case 6: screen().softKey(1, true, app->host()); break;
+        case 6: screen().softKey(1, true); break;
         case 7:  // a deleted or added sequence
             if (project->sequences.size() > 1 && pick(2) == 0)
                 project->sequences.pop_back();
@@ -249,8 +249,8 @@ namespace orvl::test {
 namespace {
 
 TEST_F(SongScreen, PlayOnTheSongScreenPlaysTheSongAtItsTempo) {
-    screen().pad(1, app->host());  // "Two"
-    screen().pad(2, app->host());  // "Three"
+    screen().pad(1);  // "Two"
+    screen().pad(2);  // "Three"
     project->sequences[1].bpm = 97;
     project->bpm = 120;
     struct Case {
@@ -282,8 +282,8 @@ namespace orvl::test {
 namespace {
 
 TEST_F(SongScreen, LoopOnTheSongScreenCyclesTheLoopAsOneUndoStep) {
-    screen().pad(1, app->host());
-    screen().pad(2, app->host());
+    screen().pad(1);
+    screen().pad(2);
     app->goTo(ScreenId::song);
     bool const before = song().loop;
     std::size_t const steps = app->undoHistory().size();

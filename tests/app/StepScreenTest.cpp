@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         StepEditNav::clip() = StepEditNav::Clip{};
-        screen().tick(app->host());
+        screen().tick();
     }
     void TearDown() override { StepEditNav::clip() = StepEditNav::Clip{}; }
     StepScreenA& screen() { return static_cast<StepScreenA&>(*app->stack.baseOf(ScreenId(1))); }
@@ -73,7 +73,7 @@ TEST_F(StepScreen, BuiltOnTheAppAndFollowingItsTrack) {
     seq().tracks[1].events = {noteAt(0, 1)};
     app->play.armTrack(seqId(), 1);
     nav().held = true;
-    screen().tick(app->host());
+    screen().tick();
     EXPECT_EQ(nav().trackIndex, 1);
     EXPECT_FALSE(nav().held);
     EXPECT_EQ(nav().items.size(), 1u);
@@ -83,10 +83,10 @@ TEST_F(StepScreen, PushTurnPushMovesTheHeldNoteByGridSteps) {
     track().events = {noteAt(0, 3), noteAt(240, 4)};
     auto const before = project->sequences;
     input([&] {
-        screen().push(app->host());
+        screen().push();
         EXPECT_TRUE(app->ui.editing);
         screen().encoder(2);
-        screen().push(app->host());
+        screen().push();
     });
     EXPECT_FALSE(app->ui.editing);
     EXPECT_EQ(std::as_const(track()).events[0].t, 480u);
@@ -169,7 +169,7 @@ TEST_F(StepScreen, InsertNoteAtTheStepCursor) {
         nav().reindex();
         auto const before = project->sequences;
         input([&] {
-            screen().softKey(2, false, app->host());
+            screen().softKey(2, false);
             doIt(0);
         });
         auto const& notes = std::as_const(track()).events;
@@ -198,10 +198,10 @@ TEST_F(StepScreen, CopiedTempoChangePastesIntoAnotherSequence) {
     other.tracks.emplace_back();
     app->play.armTrack(other.id, 0);
     main.cursor = 3840;
-    screen().tick(app->host());
+    screen().tick();
     auto const before = project->sequences;
     input([&] {
-        screen().softKey(2, false, app->host());
+        screen().softKey(2, false);
         doIt(3);
     });
     ASSERT_EQ(other.tempo.size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(StepScreen, EraseOfTheLastRowSelectsTheNewLast) {
 TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     seq().tracks.resize(20);
     clock.advanceMillis(1000);
-    screen().softKey(0, false, app->host());
+    screen().softKey(0, false);
     EXPECT_TRUE(screen().ownsPads());
     clock.advanceMillis(400);
     EXPECT_FALSE(screen().pickPageShown(app->millis(), false));
@@ -236,23 +236,23 @@ TEST_F(StepScreen, TrackPickTapHoldAndPads) {
     screen().softKeyUp(0);
     EXPECT_FALSE(screen().trackPickLatched);  // a long hold does not latch
 
-    screen().softKey(0, false, app->host());
+    screen().softKey(0, false);
     clock.advanceMillis(100);
     screen().softKeyUp(0);
     EXPECT_TRUE(screen().trackPickLatched);
     EXPECT_TRUE(screen().bankStep(1));
-    screen().pad(1, app->host());  // track 17
+    screen().pad(1);  // track 17
     EXPECT_EQ(app->ui.currentTrack, 17);
     EXPECT_TRUE(screen().trackPickLatched);
-    screen().softKey(0, false, app->host());
+    screen().softKey(0, false);
     screen().softKeyUp(0);
     EXPECT_FALSE(screen().trackPickLatched);
     EXPECT_FALSE(screen().bankStep(1));
 
     app->ui.heldKeys.softKeyHeld[0] = true;  // the App's record of the key being down, as its handler keeps it
-    screen().softKey(0, false, app->host());
+    screen().softKey(0, false);
     EXPECT_EQ(screen().trackPickBank, 1);  // the armed track's bank
-    screen().pad(2, app->host());
+    screen().pad(2);
     EXPECT_EQ(app->ui.currentTrack, 18);
     EXPECT_TRUE(screen().pickPageShown(app->millis(), false));  // used during the hold
     app->ui.heldKeys.softKeyHeld[0] = false;
@@ -270,7 +270,7 @@ TEST_F(StepScreen, DrawsTheListAndThePickPageOverIt) {
     juce::Graphics g(img);
     screen().draw(g, 320, 240, false, false);
     EXPECT_TRUE(pages.empty());
-    screen().softKey(0, false, app->host());
+    screen().softKey(0, false);
     clock.advanceMillis(500);
     screen().draw(g, 320, 240, true, false);  // not under SHIFT
     EXPECT_TRUE(pages.empty());
@@ -283,11 +283,11 @@ TEST_F(StepScreen, FollowWhileStoppedPlayingAndWithHold) {
     screen().main = &main;
     track().events = {noteAt(0, 1), noteAt(960, 2), noteAt(1920, 3)};
     nav().reindex();
-    screen().tick(app->host());
+    screen().tick();
 
     // Stopped: walking the list puts the step cursor on the selected event.
     screen().encoder(1);
-    screen().tick(app->host());
+    screen().tick();
     EXPECT_EQ(main.cursor, 960u);
     ASSERT_FALSE(main.cursorSets.empty());
     EXPECT_EQ(main.cursorSets.back(), std::make_pair(960u, 4u));  // 960 / 240 steps
@@ -295,19 +295,19 @@ TEST_F(StepScreen, FollowWhileStoppedPlayingAndWithHold) {
     // Playing: the selection runs with the position.
     app->play.transportPlay();
     app->eng([](Engine& engine) { engine.sequencer().tick = 1925; });
-    screen().tick(app->host());
+    screen().tick();
     EXPECT_EQ(nav().selected, 2);
     app->eng([](Engine& engine) { engine.sequencer().tick = 10; });
-    screen().tick(app->host());
+    screen().tick();
     EXPECT_EQ(nav().selected, 1);
 
     // Hold: the selection stays, and stopping returns the cursor to it.
     app->stepSettings.hold = true;
     app->eng([](Engine& engine) { engine.sequencer().tick = 1950; });
-    screen().tick(app->host());
+    screen().tick();
     EXPECT_EQ(nav().selected, 1);
     app->play.transportStop();
-    screen().tick(app->host());
+    screen().tick();
     EXPECT_EQ(main.cursor, 960u);
     screen().main = nullptr;
 }
@@ -435,15 +435,15 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
         app->undoBegin("Step Edit", app->undoKey(App::UndoInput::kKnob, 0), true);
         switch (pick(16)) {
         case 0: screen().encoder(pick(7) - 3); break;
-        case 1: screen().push(app->host()); break;
+        case 1: screen().push(); break;
         case 2: screen().heldTurn(pick(5) - 2); break;
         case 3: screen().undoStep(pick(2) == 0); break;
-        case 4: screen().softKey(pick(3), pick(2) == 0, app->host()); break;
-        case 5: screen().pad(pick(16), app->host()); break;
+        case 4: screen().softKey(pick(3), pick(2) == 0); break;
+        case 5: screen().pad(pick(16)); break;
         case 6: screen().softKeyUp(0); break;
         case 7: screen().knob({pick(4), pick(5) - 2, pick(128), pick(2) == 0}); break;
         case 8: screen().erase(pick(2) == 0); break;
-        case 9: screen().step(pick(2) == 0 ? -1 : 1, app->host()); break;
+        case 9: screen().step(pick(2) == 0 ? -1 : 1); break;
         case 10: nav().paste(); break;
         case 11: screen().insertNote(); break;
         case 12: screen().insertTempoChange(); break;
@@ -454,7 +454,7 @@ TEST_F(StepScreen, RandomInputAmongOutsideEdits) {
             (void)screen().heldLabel();
             break;
         }
-        default: screen().tick(app->host()); break;
+        default: screen().tick(); break;
         }
         app->undoCommit();
         if (pick(20) == 0)

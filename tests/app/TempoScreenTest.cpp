@@ -24,30 +24,30 @@ protected:
 
 TEST_F(TempoScreenTest, EncoderStepsAndPushSwitchesToHundredths) {
     app->play.setTempoBpm(120.0);
-    auto screen = std::make_unique<TempoScreenA>(app->host(), false);
+    auto screen = std::make_unique<TempoScreenA>(app->host(), app->host(), app->host(), false);
     TempoScreenA& t = *screen;
     app->stack.push(std::move(screen));
     ASSERT_DOUBLE_EQ(shownTempo(), 120.0);
     t.encoder(-1);
     EXPECT_DOUBLE_EQ(shownTempo(), 119.0);
-    t.push(app->host());
+    t.push();
     t.shiftEncoder(-1);
     EXPECT_DOUBLE_EQ(shownTempo(), 118.99);
     app->setShift(true);
-    t.step(5, app->host());  // SHIFT + STEP: nothing
+    t.step(5);  // SHIFT + STEP: nothing
     EXPECT_DOUBLE_EQ(shownTempo(), 118.99);
     EXPECT_TRUE(t.undoStep(false));
     app->setShift(false);
-    t.step(1, app->host());
+    t.step(1);
     EXPECT_DOUBLE_EQ(shownTempo(), 119.0);
     t.softKeyUp(0);  // opened to stay: a release keeps it
     EXPECT_EQ(app->stack.top(), &t);
-    t.softKey(0, false, app->host());
+    t.softKey(0, false);
     EXPECT_NE(app->stack.top(), &t);
 }
 
 TEST_F(TempoScreenTest, HeldFromTheMainScreenClosesOnRelease) {
-    app->stack.push(std::make_unique<TempoScreenA>(app->host(), true));
+    app->stack.push(std::make_unique<TempoScreenA>(app->host(), app->host(), app->host(), true));
     IScreen* const t = app->stack.top();
     t->softKeyUp(1);
     EXPECT_EQ(app->stack.top(), t);
@@ -58,7 +58,7 @@ TEST_F(TempoScreenTest, HeldFromTheMainScreenClosesOnRelease) {
 TEST_F(TempoScreenTest, DigitsSplitAtThePointWithTheChangingPartLit) {
     app->play.setTempoBpm(120.295);
     app->engine().writeStatus();
-    TempoScreenA t(app->host(), false);
+    TempoScreenA t(app->host(), app->host(), app->host(), false);
     for (bool fine : {false, true}) {
         t.fine = fine;
         RecordingContext rc;
@@ -76,7 +76,7 @@ TEST_F(TempoScreenTest, DigitsSplitAtThePointWithTheChangingPartLit) {
 }
 
 TEST_F(TempoScreenTest, MetronomeRowsApplyWithoutWritingTheFile) {
-    MetroScreenA m(app->host());
+    MetroScreenA m(app->host(), app->host(), app->host());
     MetroSettings s;
     s.countIn = 2;
     s.level = 1.0f;

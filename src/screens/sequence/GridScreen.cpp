@@ -69,7 +69,7 @@ void GridScreenA::turn(int n) {
     setRow(nav.row + d);
 }
 
-void GridScreenA::push(ScreenHost& host) {
+void GridScreenA::push() {
     host.setEditing(false);
     if (nav.clip)
         return;
@@ -153,7 +153,7 @@ bool GridScreenA::knobRange(int knob, bool shift, int& lo, int& hi) const {
     return noteknob::knobRange(*note, static_cast<noteknob::Knob>(knob + (shift ? 3 : 0)), maxLength(), lo, hi);
 }
 
-void GridScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void GridScreenA::softKey(int key, bool shift) {
     if (nav.clip) {
         if (key == 0)
             nav.clip.reset();
@@ -191,7 +191,7 @@ void GridScreenA::softKeyUp(int key) {
         pickTracks = !pickTracks;
 }
 
-void GridScreenA::pad(int p, ScreenHost& host) {
+void GridScreenA::pad(int p) {
     if (p < 0 || p > 15)
         return;
     if (pickHeld) {
@@ -303,7 +303,7 @@ void GridScreenA::erase(bool shift) {
                                                  : static_cast<int>(static_cast<std::int64_t>(note.t) - nav.tickOf(s));
 }
 
-void GridScreenA::tick(ScreenHost& host) {
+void GridScreenA::tick() {
     if (pickHeld && !host.softKeyHeld(0))
         pickHeld = false;
     EngineStatus const& st = host.status();

@@ -37,11 +37,11 @@ public:
     ScreenId id() const override { return ScreenId::gridEdit; }
     void encoder(int steps) override { turn(steps); }
     void shiftEncoder(int steps) override { turn(steps); }
-    void push(ScreenHost& host) override;
+    void push() override;
     bool heldTurn(int steps) override;
     std::string heldLabel() const override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
     void padUp(int pad) override;
     void softKeyUp(int key) override;
     bool ownsPads() const override { return true; }
@@ -54,7 +54,7 @@ public:
     bool bankStep(int steps) override;
     void erase(bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override;
 
     std::array<GridCell, 16> pickCells() const;

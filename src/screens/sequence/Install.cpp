@@ -22,7 +22,7 @@ std::unique_ptr<IScreen> makeJoinedMainScreen(ScreenHost& host) {
     if (auto* step = dynamic_cast<StepScreenA*>(host.baseScreen(ScreenId::stepEdit))) {
         step->main = screen->stepLink.get();
         step->drawPickPage = [&host](juce::Graphics& g, int w, int h, int bank) {
-            trackpick::draw(g, w, h, "Tap a pad to select a track", trackpick::cells(host, bank));
+            trackpick::draw(g, w, h, "Tap a pad to select a track", trackpick::cells(host, host, bank));
         };
         step->currentPad = [&host] { return host.selectedPad(); };  // the last pad played or picked, on any screen
     }

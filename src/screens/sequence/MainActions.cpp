@@ -34,8 +34,8 @@ std::string upper(std::string s) {
 
 void failed(NavHost& host, std::string const& what) { host.showMessage(upper(what), what + " failed."); }
 
-void refreshSelection(ScreenHost& host, int seq, int track) {
-    if (MainScreenA* m = mainScreenOf(host))
+void refreshSelection(NavHost& screens, int seq, int track) {
+    if (MainScreenA* m = mainScreenOf(screens))
         m->nav.select(seq, track);
 }
 
@@ -116,13 +116,14 @@ std::string explodeName(Project const& p, Program const* program, std::vector<in
     return name;
 }
 
-void runSequenceAction(OverlayModel const& m, ScreenHost& host, std::uint32_t seqId, int seqPos) {
-    ScreenHost::UiHold hold(host);
-    Project& p = host.project();
+void runSequenceAction(OverlayModel const& m, ProjectHost& project, SelectionHost& selection, NavHost& screens,
+                       std::uint32_t seqId, int seqPos) {
+    ProjectHost::UiHold hold(project);
+    Project& p = project.project();
     Sequence* s = p.findSequence(seqId);
     if (!s)
         return;
-    host.markEdited();
+    project.markEdited();
     int const first = m.intValue("first") - 1;
     int const last = m.intValue("last") - 1;
     std::string const name = s->name;
@@ -134,27 +135,27 @@ void runSequenceAction(OverlayModel const& m, ScreenHost& host, std::uint32_t se
         }
         s->tempo.clear();
         s->seqAuto.clear();
-        host.notify("Sequence cleared", name);
+        screens.notify("Sequence cleared", name);
         break;
     case 1:
         if (!deleteBars(*s, first, last)) {
-            host.showMessage("DELETE BARS", "At least one bar has to stay.");
+            screens.showMessage("DELETE BARS", "At least one bar has to stay.");
             return;
         }
-        host.notify("Bars deleted", name);
+        screens.notify("Bars deleted", name);
         break;
     case 2:
         if (seqedit::insertBars(*s, m.listIndex("before"), m.intValue("count"), nullptr))
-            host.notify("Bars inserted", name);
+            screens.notify("Bars inserted", name);
         else
-            failed(host, "Insert bars");
+            failed(screens, "Insert bars");
         break;
     case 3: {
         int const to = m.listIndex("seqTo");
         int const count = static_cast<int>(p.sequences.size());
         if (to < 0 || to >= count) {
             if (count >= MainNav::kMaxSequences) {
-                failed(host, "Copy sequence");
+                failed(screens, "Copy sequence");
                 break;
             }
             Sequence copy = *s;
@@ -170,48 +171,48 @@ void runSequenceAction(OverlayModel const& m, ScreenHost& host, std::uint32_t se
             copy.id = target.id;
             target = std::move(copy);
         }
-        host.notify("Sequence copied", name);
+        screens.notify("Sequence copied", name);
         break;
     }
     case 4: {
         Sequence* to = p.sequenceAt(m.listIndex("toSeq"));
         if (!to) {
-            failed(host, "Copy bars");
+            failed(screens, "Copy bars");
             break;
         }
         if (!seqedit::copyBars(p, *s, first, last, *to, m.intValue("after"), m.intValue("copies"))) {
-            host.showMessage("COPY BARS", "A sequence holds 999 bars at most.");
+            screens.showMessage("COPY BARS", "A sequence holds 999 bars at most.");
             return;
         }
-        host.notify("Bars copied", name);
+        screens.notify("Bars copied", name);
         break;
     }
     case 5: {
         Sequence* to = p.sequenceAt(m.listIndex("toSeq"));
         if (!to) {
-            failed(host, "Copy events");
+            failed(screens, "Copy events");
             break;
         }
         int const track = std::min(m.listIndex("toTrk"), static_cast<int>(to->tracks.size()));
         if (seqedit::copyEvents(p, *s, m.listIndex("fromTrk"), first, last, *to, track, m.intValue("at") - 1,
                                 m.listIndex("mode") == 1, m.intValue("copies")))
-            host.notify("Events copied", name);
+            screens.notify("Events copied", name);
         else
-            failed(host, "Copy events");
+            failed(screens, "Copy events");
         break;
     }
     case 6: {
         TimeSignature const sig = MainNav::kTimeSigTable[static_cast<std::size_t>(std::clamp(m.listIndex("ts"), 0, 63))];
         if (seqedit::changeTimeSig(*s, first, last, sig))
-            host.notify("Time signature changed", name);
+            screens.notify("Time signature changed", name);
         else
-            failed(host, "Change time signature");
+            failed(screens, "Change time signature");
         break;
     }
     default:
         return;
     }
-    refreshSelection(host, seqPos, host.currentTrack());
+    refreshSelection(screens, seqPos, selection.currentTrack());
 }
 
 struct TrackCapture {
@@ -341,8 +342,9 @@ void openSequenceActions(ScreenHost& host) {
     m.fields.push_back(intField("copies", "Copies", 1, 1, 99, {4, 5}));
     m.setFocusFirst();
     std::uint32_t const id = s->id;
-    auto screen = std::make_unique<ActionsScreenA>(
-        host, std::move(m), [id, pos, &host](OverlayModel const& done) { runSequenceAction(done, host, id, pos); });
+    auto screen = std::make_unique<ActionsScreenA>(host, std::move(m), [id, pos, &host](OverlayModel const& done) {
+        runSequenceAction(done, host, host, host, id, pos);
+    });
     Project const* const shown = &project;
     screen->onChange = [shown](OverlayModel& model) { followToSeq(model, *shown); };
     host.pushScreen(std::move(screen));

@@ -19,28 +19,28 @@ OverlayModel question(std::string title, std::string text) {
 
 }  // namespace
 
-void confirmDeleteTrack(ScreenHost& host) {
-    ScreenHost::UiHold hold(host);
-    Project const& project = host.project();
-    Sequence const* s = project.findSequence(host.currentSequenceId());
-    int const current = host.currentTrack();
+void confirmDeleteTrack(ProjectHost& project, SelectionHost& selection, NavHost& screens) {
+    ProjectHost::UiHold hold(project);
+    Project const& p = project.project();
+    Sequence const* s = p.findSequence(selection.currentSequenceId());
+    int const current = selection.currentTrack();
     if (!s || current < 0 || static_cast<std::size_t>(current) >= s->tracks.size())
         return;
     Track const& track = s->tracks[static_cast<std::size_t>(current)];
     std::string const name = track.name;  // kept from the opening
-    host.openOverlay(question("DELETE TRACK", deleteTrackQuestion(project, track)),
-                     [name](OverlayModel const&, ScreenHost& h) { h.deleteCurrentTrack(name); });
+    screens.openOverlay(question("DELETE TRACK", deleteTrackQuestion(p, track)),
+                        [name, &project](OverlayModel const&) { project.deleteCurrentTrack(name); });
 }
 
-void confirmDeleteSequence(ScreenHost& host) {
-    ScreenHost::UiHold hold(host);
-    Project const& project = host.project();
-    Sequence const* s = project.findSequence(host.currentSequenceId());
+void confirmDeleteSequence(ProjectHost& project, SelectionHost& selection, NavHost& screens) {
+    ProjectHost::UiHold hold(project);
+    Project const& p = project.project();
+    Sequence const* s = p.findSequence(selection.currentSequenceId());
     if (!s)
         return;
     std::string const name = s->name;
-    host.openOverlay(question("DELETE SEQUENCE", deleteSequenceQuestion(project, *s)),
-                     [name](OverlayModel const&, ScreenHost& h) { h.deleteCurrentSequence(name); });
+    screens.openOverlay(question("DELETE SEQUENCE", deleteSequenceQuestion(p, *s)),
+                        [name, &project](OverlayModel const&) { project.deleteCurrentSequence(name); });
 }
 
 }  // namespace orvl

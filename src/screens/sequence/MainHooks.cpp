@@ -48,16 +48,21 @@ private:
 // What Grid Edit needs of the Main screen: its grid and swing, and the track picker.
 class MainGridLink final : public GridEditMain {
 public:
-    MainGridLink(ScreenHost& host, MainNav& nav) : host_(host), nav_(nav) {}
+    MainGridLink(ProjectHost& project, SelectionHost& selection, NavHost& screens, MainNav& nav)
+        : project_(project), selection_(selection), screens_(screens), nav_(nav) {}
     int timeCorrect() const override { return nav_.timeCorrect; }
     void setTimeCorrect(int value) override { nav_.timeCorrect = value; }
     int swing() const override { return nav_.swing; }
     void cycleSwing(int direction) override { nav_.cycleSwing(direction); }
-    bool pickTrack(int bank, int pad) override { return trackpick::pick(host_, bank, pad); }
-    std::array<GridCell, 16> trackCells(int bank) const override { return trackpick::cells(host_, bank); }
+    bool pickTrack(int bank, int pad) override { return trackpick::pick(project_, selection_, screens_, bank, pad); }
+    std::array<GridCell, 16> trackCells(int bank) const override {
+        return trackpick::cells(project_, selection_, bank);
+    }
 
 private:
-    ScreenHost& host_;
+    ProjectHost& project_;
+    SelectionHost& selection_;
+    NavHost& screens_;
     MainNav& nav_;
 };
 
@@ -122,7 +127,7 @@ std::unique_ptr<MainScreenA> makeMainScreen(ScreenHost& host) {
     nav.timeSigHook = [h](TimeSignature sig) { changeTimeSigGesture(*h, sig); };
     // Step Edit and Grid Edit work on this screen's grid, swing, cursor and track.
     screen->stepLink = std::make_unique<MainStepLink>(nav);
-    screen->gridLink = std::make_unique<MainGridLink>(host, nav);
+    screen->gridLink = std::make_unique<MainGridLink>(host, host, host, nav);
     return screen;
 }
 
@@ -155,11 +160,11 @@ void changeTimeSigGesture(ScreenHost& host, TimeSignature sig) {
     host.markEdited();
 }
 
-void cycleTimeSigScope(ScreenHost& host) {
+void cycleTimeSigScope(ProjectHost& project, NavHost& screens) {
     int scope = 0;
     {
-        ScreenHost::UiHold hold(host);
-        MainScreenA* m = mainScreenOf(host);
+        ProjectHost::UiHold hold(project);
+        MainScreenA* m = mainScreenOf(screens);
         if (!m)
             return;
         m->nav.timeSigScope = (m->nav.timeSigScope + 1) % 3;
@@ -168,9 +173,9 @@ void cycleTimeSigScope(ScreenHost& host) {
     storage::writeSettings(storage::timeSigScopePath(), storage::timeSigScopeText(scope));
 }
 
-void openTimeCorrect(ScreenHost& host) {
-    ScreenHost::UiHold hold(host);
-    MainScreenA* m = mainScreenOf(host);
+void openTimeCorrect(ProjectHost& project, SelectionHost& selection, NavHost& screens) {
+    ProjectHost::UiHold hold(project);
+    MainScreenA* m = mainScreenOf(screens);
     if (!m)
         return;
     MainNav const& nav = m->nav;
@@ -192,9 +197,9 @@ void openTimeCorrect(ScreenHost& host) {
     model.fields.push_back(std::move(pads));
     model.softKeys = {"CANCEL", "", "DO IT"};
     model.setFocusFirst();
-    host.openOverlay(std::move(model), [](OverlayModel const& rows, ScreenHost& host) {
-        ScreenHost::UiHold lock(host);
-        MainScreenA* screen = mainScreenOf(host);
+    screens.openOverlay(std::move(model), [&project, &selection, &screens](OverlayModel const& rows) {
+        ProjectHost::UiHold lock(project);
+        MainScreenA* screen = mainScreenOf(screens);
         if (!screen)
             return;
         MainNav& n = screen->nav;
@@ -202,7 +207,7 @@ void openTimeCorrect(ScreenHost& host) {
         n.swing = std::clamp(rowValue(rows, "sw", 50), 50, 75);
         n.strength = std::clamp(rowValue(rows, "st", 0), 0, 100);
         n.shiftTiming = std::clamp(rowValue(rows, "sh", 0), -11, 11);
-        Track* track = host.armedTrack();
+        Track* track = selection.armedTrack();
         if (!track)
             return;
         std::bitset<128> chosen;
@@ -210,10 +215,10 @@ void openTimeCorrect(ScreenHost& host) {
             if (f.key == "pads")
                 for (std::size_t p = 0; p < f.pads.size() && p < 128; ++p)
                     chosen[p] = f.pads[p];
-        timeCorrectTrack(host.project(), host.project().findSequence(host.currentSequenceId()), *track,
+        timeCorrectTrack(project.project(), project.project().findSequence(selection.currentSequenceId()), *track,
                          {n.timeCorrect, n.swing, n.strength, n.shiftTiming}, chosen);
-        host.markEdited();
-        host.notify(chosen.any() ? "Pads corrected" : "Track corrected", track->name);
+        project.markEdited();
+        screens.notify(chosen.any() ? "Pads corrected" : "Track corrected", track->name);
     });
 }
 

@@ -60,7 +60,7 @@ void saveSequence(ScreenHost& host, std::uint32_t sequenceId, std::string const&
         error = result->message;
         return ok;
     };
-    auto done = [result, path, code](ScreenHost& h, bool ok, std::string const& error) {
+    auto done = [&h = host, result, path, code](bool ok, std::string const& error) {
         ScreenHost::UiHold lock(h);
         if (!ok) {
             h.showMessage("SAVE", failedText("Save", error));  // the save screen stays for another try

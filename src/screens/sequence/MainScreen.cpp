@@ -88,8 +88,8 @@ void MainScreenA::shiftEncoder(int d) {
     nav.moveFocus(d);
 }
 
-void MainScreenA::push(ScreenHost& host) {
-    std::uint32_t const now = host.millis();
+void MainScreenA::push() {
+    std::uint32_t const now = host->millis();
     if (!pushPending || lastPushFocus != nav.focus || now - lastPushMs > kDoublePushMs) {
         pushPending = true;
         lastPushMs = now;
@@ -97,17 +97,17 @@ void MainScreenA::push(ScreenHost& host) {
         return;
     }
     pushPending = false;
-    if (nav.focus == 2 && nav.track() && host.armedTrack()) {
-        host.setEditing(false);
-        host.pushScreen(std::make_unique<TrackEditScreenA>(host));
+    if (nav.focus == 2 && nav.track() && host->armedTrack()) {
+        host->setEditing(false);
+        host->pushScreen(std::make_unique<TrackEditScreenA>(*host));
     }
     if (nav.focus == 3) {
-        host.setEditing(false);
-        host.open(ScreenId::programEdit, {.value = -1});  // Program mode on the current program
+        host->setEditing(false);
+        host->open(ScreenId::programEdit, {.value = -1});  // Program mode on the current program
     }
 }
 
-bool MainScreenA::pushLong(ScreenHost& host) {
+bool MainScreenA::pushLong() {
     Project& p = nav.project;
     std::string title, text;
     std::function<std::string(std::string const&)> check;
@@ -174,8 +174,8 @@ bool MainScreenA::pushLong(ScreenHost& host) {
     } else {
         return false;
     }
-    host.setEditing(false);
-    host.pushScreen(std::make_unique<RenameScreenA>(host, host, title, text, done, seqTrackCharset(), check, 251));
+    host->setEditing(false);
+    host->pushScreen(std::make_unique<RenameScreenA>(*host, *host, title, text, done, seqTrackCharset(), check, 251));
     return true;
 }
 
@@ -183,11 +183,11 @@ std::array<std::string, 3> MainScreenA::softKeyLabels(bool shift) const {
     return mainSoftKeyLabels(nav.focus, shift, nav.timeSigScope);
 }
 
-void MainScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void MainScreenA::softKey(int key, bool shift) {
     if (key < 0 || key > 2)
         return;
     if (!shift && key == 0) {
-        host.openTempoWindow(true);
+        host->openTempoWindow(true);
         return;
     }
     if (softKeyLabels(shift)[static_cast<std::size_t>(key)].empty())
@@ -195,61 +195,61 @@ void MainScreenA::softKey(int key, bool shift, ScreenHost& host) {
     int const place = nav.focus * 6 + (shift ? 3 : 0) + key;
     switch (place) {
     case 0 * 6 + 1:  // LOAD SEQ
-        host.open(ScreenId::sequenceBrowse);
+        host->open(ScreenId::sequenceBrowse);
         break;
     case 0 * 6 + 2:  // ADD SEQ
         if (nav.addSequence() < 0)
-            host.showMessage("ADD SEQUENCE", "There are already 128 sequences.");
+            host->showMessage("ADD SEQUENCE", "There are already 128 sequences.");
         break;
     case 0 * 6 + 3:
-        openSequenceActions(host);
+        openSequenceActions(*host);
         break;
     case 0 * 6 + 4:  // SAVE SEQ
-        openSequenceSave(host);
+        openSequenceSave(*host);
         break;
     case 0 * 6 + 5:  // DELETE SEQ
-        confirmDeleteSequence(host);
+        confirmDeleteSequence(*host, *host, *host);
         break;
     case 1 * 6 + 1:
-        cycleTimeSigScope(host);
+        cycleTimeSigScope(*host, *host);
         break;
     case 2 * 6 + 2:  // ADD TRACK
         if (nav.addTrack() < 0)
-            host.showMessage("ADD TRACK", "There are already 128 tracks.");
+            host->showMessage("ADD TRACK", "There are already 128 tracks.");
         break;
     case 2 * 6 + 3:
-        openTrackActions(host);
+        openTrackActions(*host);
         break;
     case 2 * 6 + 5:  // DELETE TRK
-        confirmDeleteTrack(host);
+        confirmDeleteTrack(*host, *host, *host);
         break;
     case 3 * 6 + 1:  // LOAD PGM
-        host.open(ScreenId::programBrowse);
+        host->open(ScreenId::programBrowse);
         break;
     case 3 * 6 + 2:  // ADD PGM
-        host.open(ScreenId::addProgram, {.flag = true});
+        host->open(ScreenId::addProgram, {.flag = true});
         break;
     case 3 * 6 + 3:
-        host.open(ScreenId::programEdit, {.purpose = OpenArgs::Purpose::actions});
+        host->open(ScreenId::programEdit, {.purpose = OpenArgs::Purpose::actions});
         break;
     case 3 * 6 + 4:  // SAVE PGM
-        host.open(ScreenId::programSave);
+        host->open(ScreenId::programSave);
         break;
     case 3 * 6 + 5:  // DELETE PGM
-        host.open(ScreenId::programEdit, {.purpose = OpenArgs::Purpose::remove});
+        host->open(ScreenId::programEdit, {.purpose = OpenArgs::Purpose::remove});
         break;
     case 4 * 6 + 1:  // TRACK MIX
-        host.openMixer(MixPage::tracks, false);
+        host->openMixer(MixPage::tracks, false);
         break;
     case 4 * 6 + 2:  // PAD MIX
-        host.openMixer(MixPage::pads, false);
+        host->openMixer(MixPage::pads, false);
         break;
     default:
         break;
     }
 }
 
-void MainScreenA::pad(int p, ScreenHost&) {
+void MainScreenA::pad(int p) {
     nav.currentPad = std::clamp(p, 0, 15) + nav.padBank * 16;
     nav.padPressed = true;
 }
@@ -280,8 +280,8 @@ MixTapReader MainScreenA::tapReader() const {
     return r;
 }
 
-void MainScreenA::tick(ScreenHost& host) {
-    float const now = static_cast<float>(host.millis());
+void MainScreenA::tick() {
+    float const now = static_cast<float>(host->millis());
     float const dt = lastTickMs < 0 ? 0.0f : std::min((now - lastTickMs) / 1000.0f, 0.25f);
     lastTickMs = now;
     MixTapReader const reader = tapReader();

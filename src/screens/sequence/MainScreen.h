@@ -21,7 +21,9 @@ namespace orvl {
 
 class GridEditMain;
 class NavHost;
+class ProjectHost;
 class ScreenHost;
+class SelectionHost;
 class StepEditMain;
 
 class MainScreenA : public IScreen, public MainLink {
@@ -34,17 +36,17 @@ public:
     ScreenId id() const override { return ScreenId::main; }
     void encoder(int d) override;
     void shiftEncoder(int d) override;
-    void push(ScreenHost& host) override;
-    bool pushLong(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
+    void push() override;
+    bool pushLong() override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     void padBank() override;
     // The armed program's pads.
     bool padPicture(std::array<PadColor, 16>& out, int bank) const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override;
 
     int sequenceIndex() const override { return nav.seqIndex; }
@@ -119,15 +121,15 @@ std::unique_ptr<MainScreenA> makeMainScreen(ScreenHost& host);
 // A Time Sig knob gesture: the current sequence from the gesture's copy, in the new signature.
 void changeTimeSigGesture(ScreenHost& host, TimeSignature sig);
 // Steps the time-signature scope and stores it.
-void cycleTimeSigScope(ScreenHost& host);
+void cycleTimeSigScope(ProjectHost& project, NavHost& screens);
 // The TIME CORRECT window over the armed track.
-void openTimeCorrect(ScreenHost& host);
+void openTimeCorrect(ProjectHost& project, SelectionHost& selection, NavHost& screens);
 // SEQUENCE ACTIONS and TRACK ACTIONS (MainActions.cpp).
 void openSequenceActions(ScreenHost& host);
 void openTrackActions(ScreenHost& host);
 // The questions before the current track or sequence is deleted (MainDelete.cpp).
-void confirmDeleteTrack(ScreenHost& host);
-void confirmDeleteSequence(ScreenHost& host);
+void confirmDeleteTrack(ProjectHost& project, SelectionHost& selection, NavHost& screens);
+void confirmDeleteSequence(ProjectHost& project, SelectionHost& selection, NavHost& screens);
 
 // A track's notes made into a progression: value the track's position, the request its sequence's id.
 inline constexpr OpenKey<std::uint32_t> kOpenConvertProgression{ScreenId::convertProgression};

@@ -65,29 +65,29 @@ void TrackEditScreenA::turn(int d, bool bigSteps) {
     host_->markEdited();
 }
 
-void TrackEditScreenA::step(int steps, ScreenHost& host) {
-    if (host.editing() && nav.row == 2) {
+bool TrackEditScreenA::step(int steps) {
+    if (host_->editing() && nav.row == 2) {
         Track* t = nav.track();
         if (!t)
-            return;
+            return true;
         int const n = nearestSwatch(juce::Colour(0xFF000000u | (t->colour == kNoTrackColour ? kNoColourGrey : t->colour)));
         int const to = n + (steps > 0 ? 16 : -16);
         if (to >= 0 && to <= 95) {
             t->colour = swatchColour(to).getARGB() & 0xFFFFFFu;
-            host.markEdited();
+            host_->markEdited();
         }
-        return;
+        return true;
     }
-    if (host.editing() && nav.row == 3) {
+    if (host_->editing() && nav.row == 3) {
         turn(steps, true);
-        return;
+        return true;
     }
-    IScreen::step(steps, host);
+    return false;
 }
 
-void TrackEditScreenA::softKey(int key, bool, ScreenHost& host) {
+void TrackEditScreenA::softKey(int key, bool) {
     if (key == 0)
-        host.popScreen();
+        host_->popScreen();
 }
 
 void TrackEditScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
@@ -95,15 +95,17 @@ void TrackEditScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing)
     drawSoftKeyLabels(g, w, "BACK", "", "");
 }
 
-void NextSequenceScreenA::pad(int p, ScreenHost& host) {
-    MainScreenA* m = mainScreenOf(host);
+void NextSequenceScreenA::pad(int p) {
+    if (!host)
+        return;
+    MainScreenA* m = mainScreenOf(*host);
     int bank = 0;
     {
-        ScreenHost::UiHold hold(host);
-        bank = host.padBank();
+        ScreenHost::UiHold hold(*host);
+        bank = host->padBank();
     }
     int const position = p + 16 * bank;
-    if (!m || position < 0 || position >= static_cast<int>(host.project().sequences.size()) ||
+    if (!m || position < 0 || position >= static_cast<int>(host->project().sequences.size()) ||
         position == m->nav.seqIndex)
         return;
     m->nav.seqIndex = position;
@@ -153,8 +155,8 @@ void NextSequenceScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editi
 void SequenceLoopScreenA::encoder(int d) {
     if (d == 0)
         return;
-    ScreenHost::UiHold hold(host);
-    Sequence* s = host.project().findSequence(host.currentSequenceId());
+    ProjectHost::UiHold hold(project_);
+    Sequence* s = project_.project().findSequence(selection_.currentSequenceId());
     if (!s || s->bars < 1)
         return;
     int const bars = s->bars;
@@ -169,18 +171,18 @@ void SequenceLoopScreenA::encoder(int d) {
     }
     s->loopStart = static_cast<std::uint32_t>(st);
     s->loopEnd = static_cast<std::uint32_t>(e);
-    host.markEdited();
+    project_.markEdited();
 }
 
-void SequenceLoopScreenA::softKey(int key, bool, ScreenHost& host) {
+void SequenceLoopScreenA::softKey(int key, bool) {
     if (key == 0)
-        host.popScreen();
+        screens_.popScreen();
 }
 
 void SequenceLoopScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
     g.fillAll(theme().base);
     drawSoftKeyLabels(g, w, "BACK", "", "");
-    Sequence const* s = host.project().findSequence(host.currentSequenceId());
+    Sequence const* s = project_.project().findSequence(selection_.currentSequenceId());
     int first = 1, last = 1;
     if (s) {
         first = static_cast<int>(s->loopStart) + 1;
@@ -193,15 +195,16 @@ void SequenceLoopScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editi
 
 void addSequenceWindows(ScreenRegistry& registry) {
     registry.set(ScreenId::tempo, [](ScreenHost& host, OpenArgs const& args) {
-        host.pushScreen(std::make_unique<TempoScreenA>(host, args.flag));
+        host.pushScreen(std::make_unique<TempoScreenA>(host, host, host, args.flag));
     });
-    registry.set(ScreenId::metronome,
-                 [](ScreenHost& host, OpenArgs const&) { host.pushScreen(std::make_unique<MetroScreenA>(host)); });
+    registry.set(ScreenId::metronome, [](ScreenHost& host, OpenArgs const&) {
+        host.pushScreen(std::make_unique<MetroScreenA>(host, host, host));
+    });
     registry.set(ScreenId::nextSequence, [](ScreenHost& host, OpenArgs const&) {
         host.pushScreen(std::make_unique<NextSequenceScreenA>(host.topScreen(), &host));
     });
     registry.set(ScreenId::sequenceLoop, [](ScreenHost& host, OpenArgs const&) {
-        host.pushScreen(std::make_unique<SequenceLoopScreenA>(host));
+        host.pushScreen(std::make_unique<SequenceLoopScreenA>(host, host, host));
     });
 }
 

@@ -8,8 +8,11 @@
 
 namespace orvl {
 
+class NavHost;
+class ProjectHost;
 class ScreenHost;
 class ScreenRegistry;
+class SelectionHost;
 
 class TrackEditScreenA final : public IScreen {
 public:
@@ -18,8 +21,8 @@ public:
     ScreenId id() const override { return ScreenId::trackEdit; }
     void encoder(int d) override;
     void shiftEncoder(int d) override;
-    void step(int steps, ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    bool step(int steps) override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     MidiRouteNav nav;
@@ -37,29 +40,34 @@ public:
     ScreenId id() const override { return ScreenId::nextSequence; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void step(int, ScreenHost&) override {}
+    bool step(int) override { return true; }
     bool ownsPads() const override { return true; }
-    void pad(int pad, ScreenHost& host) override;
+    void pad(int pad) override;
     // The playing sequence blue, the queued one blinking green, the others green.
     bool padLeds(std::array<PadColor, 16>& out, int bank) const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     IScreen* below;
-    ScreenHost* host;  // null: the pads are left to the rules below
+    ScreenHost* host;  // null: the pads are left to the rules below and pick nothing
 };
 
 class SequenceLoopScreenA final : public IScreen {
 public:
-    explicit SequenceLoopScreenA(ScreenHost& owner) : host(owner) {}
+    SequenceLoopScreenA(ProjectHost& project, SelectionHost& selection, NavHost& screens)
+        : project_(project), selection_(selection), screens_(screens) {}
 
     ScreenId id() const override { return ScreenId::sequenceLoop; }
     void encoder(int d) override;
     void shiftEncoder(int d) override { focus = focus + d > 0 ? 1 : 0; }
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
-    ScreenHost& host;
     int focus = 0;
+
+private:
+    ProjectHost& project_;
+    SelectionHost& selection_;
+    NavHost& screens_;
 };
 
 // The tempo window (closing on soft key 0's release with OpenArgs::flag),

@@ -85,7 +85,7 @@ void SongScreenA::shiftEncoder(int n) {
     nav.focus = static_cast<int>(std::clamp<long>(to, 0, nav.endPlace()));
 }
 
-void SongScreenA::pad(int p, ScreenHost&) {
+void SongScreenA::pad(int p) {
     if (playing())
         return;
     Project& project = host.project();
@@ -121,7 +121,7 @@ void SongScreenA::pad(int p, ScreenHost&) {
         nav.focus = 2 * v + 4;
 }
 
-void SongScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void SongScreenA::softKey(int key, bool shift) {
     if (playing()) {
         if (key == 1 && songNext)
             songNext();
@@ -131,11 +131,11 @@ void SongScreenA::softKey(int key, bool shift, ScreenHost& host) {
     }
     if (shift) {
         if (key == 0)
-            openActions(host);
+            openActions();
         else if (key == 1)
             nav.eraseStep();
         else if (key == 2)
-            confirmDeleteSong(host);
+            confirmDeleteSong();
         return;
     }
     Project& p = host.project();
@@ -172,7 +172,7 @@ void SongScreenA::erase(bool shift) {
     nav.eraseStep();
 }
 
-bool SongScreenA::pushLong(ScreenHost& host) {
+bool SongScreenA::pushLong() {
     if (playing() || nav.focusInUse() != 0)
         return false;
     int const slot = nav.song();
@@ -180,7 +180,7 @@ bool SongScreenA::pushLong(ScreenHost& host) {
         return nav.nameShownElsewhere(text, slot) ? "Name already in use." : "";
     };
     auto done = [this, slot](std::string const& text) {
-        this->host.project().songs[static_cast<std::size_t>(slot)].name = text;
+        host.project().songs[static_cast<std::size_t>(slot)].name = text;
     };
     host.pushScreen(std::make_unique<RenameScreenA>(host, host, "Song Name", songDisplayName(host.project(), slot), done,
                                                  nameCharset(), check, kMaxNameLength));
@@ -228,7 +228,7 @@ std::string SongScreenA::actionsHint(OverlayModel const& m) const {
     }
 }
 
-void SongScreenA::openActions(ScreenHost& host) {
+void SongScreenA::openActions() {
     host.setEditing(false);
     auto screen = std::make_unique<ActionsScreenA>(host, actionsModel(), [this](OverlayModel const& m) { doAction(m); });
     screen->hint = [this](OverlayModel const& m) { return actionsHint(m); };
@@ -283,10 +283,10 @@ void SongScreenA::doAction(OverlayModel const& m) {
         host.open(kOpenMixdown, name, {.value = nav.song()});
 }
 
-void SongScreenA::confirmDeleteSong(ScreenHost& host) {
+void SongScreenA::confirmDeleteSong() {
     std::string const name = songDisplayName(host.project(), nav.song());
-    host.openOverlay(makeConfirm("DELETE SONG", "Delete " + name + "?", "DO IT"), [this](OverlayModel const&, ScreenHost&) {
-        Project& p = this->host.project();
+    host.openOverlay(makeConfirm("DELETE SONG", "Delete " + name + "?", "DO IT"), [this](OverlayModel const&) {
+        Project& p = host.project();
         int const gone = nav.song();
         p.songs[static_cast<std::size_t>(gone)] = Song{};
         nav.focus = 0;

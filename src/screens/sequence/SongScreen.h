@@ -24,9 +24,9 @@ public:
     ScreenId id() const override { return ScreenId::song; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override;
-    bool pushLong(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
+    bool pushLong() override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
     bool ownsPads() const override { return true; }
     // The sequence playing (or, stopped, the focused step's) blue, the one to
     // come next blinking, the other sequences dim.
@@ -35,8 +35,8 @@ public:
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     bool animating() const override { return playing(); }
 
-    void openActions(ScreenHost& host);
-    void confirmDeleteSong(ScreenHost& host);
+    void openActions();
+    void confirmDeleteSong();
     bool songReady(NavHost& host, std::string const& title);
     OverlayModel actionsModel() const;
     std::string actionsHint(OverlayModel const& m) const;

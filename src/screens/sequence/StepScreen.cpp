@@ -59,7 +59,7 @@ void StepScreenA::setEditingFlag() { host.setEditing(nav.held || nav.editing); }
 
 // -- the encoder -----------------------------------------------------------------
 
-void StepScreenA::push(ScreenHost&) {
+void StepScreenA::push() {
     if (nav.column == 0) {
         nav.editing = false;
         nav.fresh();
@@ -135,13 +135,12 @@ void StepScreenA::turn(int d) {
         locateRequest = !nav.held;
 }
 
-void StepScreenA::step(int steps, ScreenHost&) {
-    if (nav.editing) {
+bool StepScreenA::step(int steps) {
+    if (nav.editing)
         turn(steps < 1 ? -1 : 1);
-        return;
-    }
-    if (main && nav.sequence())
+    else if (main && nav.sequence())
         main->stepNow(steps < 1 ? -1 : 1);
+    return true;
 }
 
 bool StepScreenA::undoStep(bool forward) {
@@ -247,7 +246,7 @@ void StepScreenA::refreshPositions() {
     }
 }
 
-void StepScreenA::softKey(int key, bool shiftDown, ScreenHost&) {
+void StepScreenA::softKey(int key, bool shiftDown) {
     refreshPositions();
     if (shiftDown) {
         if (key == 0 && main) {
@@ -290,7 +289,7 @@ bool StepScreenA::pickPageShown(std::uint32_t nowMs, bool shiftDown) const {
     return trackPickLatched || (trackPickHeld && (trackPickUsed || nowMs - pickDownMs > 499));
 }
 
-void StepScreenA::pad(int n, ScreenHost&) {
+void StepScreenA::pad(int n) {
     if (trackPickHeld && !host.softKeyHeld(0))
         trackPickHeld = false;  // its release went to a screen pushed meanwhile
     if (trackPickHeld || trackPickLatched) {
@@ -438,7 +437,7 @@ void StepScreenA::locate() {
     apply(main->cursorTick());
 }
 
-void StepScreenA::tick(ScreenHost&) {
+void StepScreenA::tick() {
     if (trackPickHeld && !host.softKeyHeld(0))
         trackPickHeld = false;
     if (host.currentSequenceId() != nav.seqId || host.currentTrack() != nav.trackIndex) {

@@ -40,12 +40,12 @@ public:
     ScreenId id() const override { return ScreenId::stepEdit; }
     void encoder(int steps) override { turn(steps); }
     void shiftEncoder(int steps) override { turn(steps); }
-    void push(ScreenHost& host) override;
+    void push() override;
     bool heldTurn(int steps) override;
     std::string heldLabel() const override;
     bool undoStep(bool forward) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
     void softKeyUp(int key) override;
     bool ownsPads() const override { return trackPickHeld || trackPickLatched || nav.held; }
     void knob(KnobEvent const& event) override;
@@ -53,10 +53,10 @@ public:
     void padBank() override;
     bool bankStep(int steps) override;
     void erase(bool shift) override;
-    void step(int steps, ScreenHost& host) override;
+    bool step(int steps) override;
     void setShift(bool down) override { shift = down; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override { return trackPickHeld; }
     void shown() override { wasPlaying = false; }
 

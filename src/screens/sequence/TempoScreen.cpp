@@ -31,29 +31,29 @@ double TempoScreenA::stepped(double bpm, int d, bool fine) {
     return std::clamp(t, 20.0, 999.0);
 }
 
-void TempoScreenA::change(int d) { host.setTempoBpm(stepped(host.tempo(), d, fine)); }
+void TempoScreenA::change(int d) { transport_.setTempoBpm(stepped(transport_.tempo(), d, fine)); }
 
-void TempoScreenA::step(int steps, ScreenHost& host) {
-    if (host.shiftHeld())
-        return;
-    change(steps);
+bool TempoScreenA::step(int steps) {
+    if (!panel_.shiftHeld())
+        change(steps);
+    return true;
 }
 
-void TempoScreenA::softKey(int key, bool, ScreenHost& host) {
+void TempoScreenA::softKey(int key, bool) {
     if (key == 0)
-        host.popScreen();
+        screens_.popScreen();
 }
 
 void TempoScreenA::softKeyUp(int key) {
     if (key == 0 && closeOnRelease)
-        host.popScreen();
+        screens_.popScreen();
 }
 
 void TempoScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     Theme const& th = theme();
     g.fillAll(th.base);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", std::floor(host.tempo() * 100.0 + 0.000001) / 100.0);
+    std::snprintf(buf, sizeof buf, "%.2f", std::floor(transport_.tempo() * 100.0 + 0.000001) / 100.0);
     std::string const text = buf;
     std::size_t const dot = text.find('.');
     std::string const pieces[3] = {text.substr(0, dot), ".", dot == std::string::npos ? "" : text.substr(dot + 1)};
@@ -80,7 +80,7 @@ void TempoScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
 void MetroScreenA::shiftEncoder(int d) { row = std::clamp(row + d, 0, 4); }
 
 void MetroScreenA::encoder(int d) {
-    MetroSettings s = host.metroSettings();
+    MetroSettings s = settings_.metroSettings();
     if (d != 0) {
         int const step = d < 0 ? -1 : 1;
         switch (row) {
@@ -101,16 +101,16 @@ void MetroScreenA::encoder(int d) {
             break;
         }
     }
-    host.setMetroSettings(s, false);
+    settings_.setMetroSettings(s, false);
 }
 
-void MetroScreenA::softKey(int key, bool, ScreenHost& host) {
+void MetroScreenA::softKey(int key, bool) {
     if (key == 0)
-        host.popScreen();
+        screens_.popScreen();
 }
 
 void MetroScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
-    drawMetro(g, host.metroSettings(), row, w, h, host.editing());
+    drawMetro(g, settings_.metroSettings(), row, w, h, panel_.editing());
 }
 
 char const* metroRowLabel(int row) {

@@ -11,43 +11,52 @@ namespace orvl {
 
 class TempoScreenA final : public IScreen {
 public:
-    TempoScreenA(ScreenHost& owner, bool closeWhenReleased) : host(owner), closeOnRelease(closeWhenReleased) {}
+    TempoScreenA(TransportHost& transport, NavHost& screens, PanelHost& panel, bool closeWhenReleased)
+        : closeOnRelease(closeWhenReleased), transport_(transport), screens_(screens), panel_(panel) {}
 
     ScreenId id() const override { return ScreenId::tempo; }
     void encoder(int d) override { change(d); }
     void shiftEncoder(int d) override { change(d); }
-    void push(ScreenHost&) override { fine = !fine; }
+    void push() override { fine = !fine; }
     bool undoStep(bool) override { return true; }
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void softKeyUp(int key) override;
     bool keepsOnUndo() const override { return true; }
-    void step(int steps, ScreenHost& host) override;
+    bool step(int steps) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // The tempo after d detents: two decimals kept (cut), 20..999.
     static double stepped(double bpm, int d, bool fine);
 
-    ScreenHost& host;
     bool fine = false;
     bool closeOnRelease = false;
 
 private:
     void change(int d);
+
+    TransportHost& transport_;
+    NavHost& screens_;
+    PanelHost& panel_;
 };
 
 class MetroScreenA final : public IScreen {
 public:
-    explicit MetroScreenA(ScreenHost& owner) : host(owner) {}
+    MetroScreenA(SettingsHost& settings, NavHost& screens, PanelHost& panel)
+        : settings_(settings), screens_(screens), panel_(panel) {}
 
     ScreenId id() const override { return ScreenId::metronome; }
     void encoder(int d) override;
     void shiftEncoder(int d) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     bool keepsOnUndo() const override { return true; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
-    ScreenHost& host;
     int row = 0;
+
+private:
+    SettingsHost& settings_;
+    NavHost& screens_;
+    PanelHost& panel_;
 };
 
 char const* metroRowLabel(int row);

@@ -10,9 +10,9 @@
 
 namespace orvl::trackpick {
 
-std::array<GridCell, 16> cells(ScreenHost& host, int bank) {
+std::array<GridCell, 16> cells(ProjectHost& project, SelectionHost& selection, int bank) {
     std::array<GridCell, 16> out;
-    Sequence const* s = host.project().findSequence(host.currentSequenceId());
+    Sequence const* s = project.project().findSequence(selection.currentSequenceId());
     for (int i = 0; i < 16; ++i) {
         int const p = bank * 16 + i;
         GridCell& c = out[static_cast<std::size_t>(i)];
@@ -21,24 +21,24 @@ std::array<GridCell, 16> cells(ScreenHost& host, int bank) {
         if (s && p >= 0 && static_cast<std::size_t>(p) < s->tracks.size()) {
             std::string const& name = s->tracks[static_cast<std::size_t>(p)].name;
             c.text = name.empty() ? numberedName("Track", p + 1) : name;
-            c.lit = p == host.currentTrack();
+            c.lit = p == selection.currentTrack();
         }
     }
     return out;
 }
 
-bool pick(ScreenHost& host, int bank, int pad) {
+bool pick(ProjectHost& project, SelectionHost& selection, NavHost& screens, int bank, int pad) {
     int const p = bank * 16 + pad;
-    Sequence const* s = host.project().findSequence(host.currentSequenceId());
-    if (!s || p < 0 || static_cast<std::size_t>(p) >= s->tracks.size() || p == host.currentTrack())
+    Sequence const* s = project.project().findSequence(selection.currentSequenceId());
+    if (!s || p < 0 || static_cast<std::size_t>(p) >= s->tracks.size() || p == selection.currentTrack())
         return false;
-    if (MainScreenA* m = mainScreenOf(host)) {
+    if (MainScreenA* m = mainScreenOf(screens)) {
         Sequence const* shown = m->nav.sequence();
         int const last = shown ? static_cast<int>(shown->tracks.size()) - 1 : 0;
         m->nav.trackIndex = std::max(0, std::min(p, last));
         m->nav.fireArmHook();
     } else {
-        host.armTrack(s->id, p);
+        selection.armTrack(s->id, p);
     }
     return true;
 }

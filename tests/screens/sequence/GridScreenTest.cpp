@@ -39,7 +39,7 @@ protected:
     Track& track() { return host.projectValue.findSequence(host.sequenceId)->tracks[0]; }
     GridNav& nav() { return screen.nav; }
     void hold(int pad, std::uint32_t ms) {
-        screen.pad(pad, host);
+        screen.pad(pad);
         host.nowMs += ms;
         screen.padUp(pad);
     }
@@ -79,7 +79,7 @@ TEST_F(GridScreenKeys, RowTurnsKeygroupRowsAndBankJumps) {
 }
 
 TEST_F(GridScreenKeys, NudgeStopsAtTheLimitAndRefusesLandingOnTheSameNote) {
-    screen.pad(1, host);  // step 1 at 240
+    screen.pad(1);  // step 1 at 240
     screen.padUp(1);
     EXPECT_TRUE(screen.heldTurn(50));
     EXPECT_EQ(track().events[0].t, 240u + 110);
@@ -106,13 +106,13 @@ TEST_F(GridScreenKeys, CopyModeLeavesItsOwnCellAndErasesOthers) {
     nav().cursor = 2;
     screen.erase(true);
     ASSERT_TRUE(nav().clip);
-    screen.pad(2, host);  // its own cell
+    screen.pad(2);  // its own cell
     EXPECT_EQ(track().events.size(), 2u);
-    screen.pad(4, host);  // another note: erased
+    screen.pad(4);  // another note: erased
     EXPECT_EQ(track().events.size(), 1u);
     screen.encoder(3);  // frozen
     EXPECT_EQ(nav().cursor, 2);
-    screen.softKey(0, false, host);
+    screen.softKey(0, false);
     EXPECT_FALSE(nav().clip);
     nav().cursor = 9;
     screen.erase(true);  // an empty cell: no copy mode
@@ -186,7 +186,7 @@ TEST_F(GridLeds, TheHeldFirstKeyShowsThePickPageOnceLate) {
     for (int p : {0, 2})
         kit.pads[static_cast<std::size_t>(p)].layers.emplace_back().sample = id;
     host.nowMs = 0;  // the fake host's soft keys went down at 0
-    screen.softKey(0, false, host);
+    screen.softKey(0, false);
     std::array<PadColor, 16> want{};
     want.fill(kOff);
     EXPECT_EQ(lit(), want);  // not yet: it may be a tap

@@ -34,7 +34,7 @@ TEST_F(SequenceScreensTest, LoopBarsFollowTheirTurns) {
     seq().bars = 4;
     seq().loopStart = 0;
     seq().loopEnd = 4;
-    SequenceLoopScreenA loop(host);
+    SequenceLoopScreenA loop(host, host, host);
     loop.encoder(2);
     EXPECT_EQ(std::make_pair(seq().loopStart, seq().loopEnd), std::make_pair(2u, 4u));
     loop.shiftEncoder(1);
@@ -52,12 +52,12 @@ TEST_F(SequenceScreensTest, NextSequencePadsPickOnlyOtherExistingSequences) {
     host.bases[ScreenId::main] = std::move(kept);  // the pads pick on the Main screen kept under its kind
     std::vector<int> armed;
     main.nav.armHook = [&](std::uint32_t, int) { armed.push_back(main.nav.seqIndex); };
-    NextSequenceScreenA next(&main);
+    NextSequenceScreenA next(&main, &host);
     EXPECT_TRUE(next.ownsPads());
-    next.pad(0, host);  // the current one
-    next.pad(5, host);  // past the last
+    next.pad(0);  // the current one
+    next.pad(5);  // past the last
     EXPECT_TRUE(armed.empty());
-    next.pad(1, host);
+    next.pad(1);
     EXPECT_EQ(armed, std::vector<int>{1});
     EXPECT_EQ(main.nav.trackIndex, 0);
 }
@@ -79,7 +79,7 @@ TEST_F(SequenceScreensTest, TrackEditRowsEditTheCurrentTrack) {
     EXPECT_FALSE(t.lenFollows);
     EXPECT_EQ(t.len, 960u);
     host.editingFlag = true;
-    edit.step(1, host);  // a step key while editing: a whole bar
+    EXPECT_TRUE(edit.step(1));  // a step key while editing: a whole bar
     EXPECT_EQ(t.len, 960u + 3840u);
     edit.encoder(-5);
     edit.encoder(-1);

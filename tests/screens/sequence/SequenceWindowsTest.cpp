@@ -63,16 +63,16 @@ TEST_F(SequenceWindows, TheTempoWindowStepsTheTempoAndClosesAsItWasOpened) {
     IScreen* const t = host.topScreen();
     ASSERT_NE(t, nullptr);
     t->encoder(-1);
-    t->push(host);  // hundredths
+    t->push();  // hundredths
     t->shiftEncoder(-1);
     host.shift = true;
-    t->step(5, host);  // SHIFT + STEP: nothing
+    EXPECT_TRUE(t->step(5));  // SHIFT + STEP: nothing, and no encoder turn
     host.shift = false;
-    t->step(1, host);
+    EXPECT_TRUE(t->step(1));
     EXPECT_EQ(host.log, (std::vector<std::string>{"tempo 119.00", "tempo 118.99", "tempo 119.00"}));
     t->softKeyUp(0);  // opened to stay
     EXPECT_EQ(host.topScreen(), t);
-    t->softKey(0, false, host);
+    t->softKey(0, false);
     EXPECT_TRUE(host.stack.empty());
 
     host.openTempoWindow(true);  // held from the Main screen: the release closes it
@@ -109,7 +109,7 @@ TEST_F(SequenceWindows, SaveSeqHandsTheSaveScreenARequestAndItsJobReports) {
     std::optional<SequenceSaveRequest> request;
     host.registry.add(kOpenSequenceSave, [&request](ScreenHost& h, OpenArgs const&, SequenceSaveRequest const& asked) {
         request = asked;
-        h.pushScreen(std::make_unique<SequenceLoopScreenA>(h));  // stands in for the save screen
+        h.pushScreen(std::make_unique<SequenceLoopScreenA>(h, h, h));  // stands in for the save screen
     });
     std::vector<std::string> written;
     host.kept<SequenceFiles>().write = [&written](Project const&, Sequence const& s, std::string const& path,

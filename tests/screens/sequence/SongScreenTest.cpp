@@ -36,12 +36,12 @@ protected:
 TEST_F(SongScreenKeys, PadsInsertBeforeTheFocusedStepAndFocusFollows) {
     song().steps = {{idOf(0), 1}, {idOf(1), 1}, {idOf(2), 1}};
     nav().focus = 2 * 1 + 2;  // repeats of step 1
-    screen->pad(2, host);
+    screen->pad(2);
     ASSERT_EQ(song().steps.size(), 4u);
     EXPECT_EQ(song().steps[1].seq, idOf(2));
     EXPECT_EQ(nav().focus, 2 * 2 + 2);  // the old step, now at 2
     nav().focus = nav().endPlace();
-    screen->pad(0, host);
+    screen->pad(0);
     EXPECT_EQ(nav().focus, nav().endPlace());
     EXPECT_EQ(song().steps.size(), 5u);
 }
@@ -80,15 +80,15 @@ TEST_F(SongScreenKeys, EncoderTurnsRepeatsSequencesAndSongs) {
 TEST_F(SongScreenKeys, InsertCopiesTheFocusedStepOrAppends) {
     song().steps = {{idOf(1), SongStep::kEnd}};
     nav().focus = 2;
-    screen->softKey(1, false, host);
+    screen->softKey(1, false);
     ASSERT_EQ(song().steps.size(), 2u);
     EXPECT_EQ(song().steps[0], (SongStep{idOf(1), 1}));
     EXPECT_EQ(nav().focus, 4);
     nav().focus = nav().endPlace();
-    screen->softKey(1, false, host);
+    screen->softKey(1, false);
     EXPECT_EQ(song().steps.back(), (SongStep{idOf(1), 1}));
     EXPECT_EQ(nav().focus, nav().endPlace());
-    screen->softKey(0, false, host);
+    screen->softKey(0, false);
     EXPECT_TRUE(song().ignoreTempo);
 }
 

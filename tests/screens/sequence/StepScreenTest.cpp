@@ -40,7 +40,7 @@ protected:
         host.sequenceId = s.id;
         host.track = 0;
         StepEditNav::clip() = StepEditNav::Clip{};
-        screen.tick(host);
+        screen.tick();
     }
     ~StepScreenKeys() override { StepEditNav::clip() = StepEditNav::Clip{}; }
     Sequence& seq() { return *host.projectValue.findSequence(host.sequenceId); }
@@ -54,7 +54,7 @@ protected:
 TEST_F(StepScreenKeys, PushAndTurnStates) {
     track().events = {noteAt(0, 3)};
     seq().tempo = {TempoChange{0, 100.0, {}}};
-    screen.tick(host);
+    screen.tick();
     struct Case {
         int column;
         bool editingBefore;
@@ -70,7 +70,7 @@ TEST_F(StepScreenKeys, PushAndTurnStates) {
         nav().column = c.column;
         nav().editing = c.editingBefore;
         nav().selected = c.row;
-        screen.push(host);
+        screen.push();
         EXPECT_EQ(nav().editing, c.editingAfter) << c.column << c.row;
         EXPECT_EQ(host.editingFlag, c.flag) << c.column << c.row;
     }
@@ -96,10 +96,10 @@ TEST_F(StepScreenKeys, PushAndTurnStates) {
 TEST_F(StepScreenKeys, ViewCyclesAndDropsTheHeldNote) {
     track().events = {noteAt(0, 1)};
     nav().reindex();
-    screen.push(host);
+    screen.push();
     ASSERT_TRUE(nav().held);
     for (int want : {1, 2, 3, 0}) {
-        screen.softKey(1, false, host);
+        screen.softKey(1, false);
         EXPECT_EQ(nav().viewFilter, want);
         EXPECT_FALSE(nav().held);
     }
@@ -109,17 +109,17 @@ TEST_F(StepScreenKeys, ShiftSoftKeysWalkTimeCorrectAndSwing) {
     FakeMain main;
     screen.main = &main;
     main.tc = 8;
-    screen.softKey(0, true, host);
+    screen.softKey(0, true);
     EXPECT_EQ(main.tc, 0);
     EXPECT_EQ(nav().tcLabel, "OFF");
     EXPECT_EQ(nav().gridStep, 240u);
     EXPECT_EQ(nav().tcTicks, 0u);
-    screen.softKey(0, true, host);
+    screen.softKey(0, true);
     EXPECT_EQ(nav().tcLabel, "1/8");
     EXPECT_EQ(nav().gridStep, 480u);
-    screen.softKey(1, true, host);
+    screen.softKey(1, true);
     EXPECT_EQ(main.swingPct, 54);
-    screen.softKey(2, true, host);
+    screen.softKey(2, true);
     auto* menu = host.stack.empty() ? nullptr : dynamic_cast<ActionsScreenA*>(host.stack.back().get());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->model.title, "STEP EDIT OPTIONS");
