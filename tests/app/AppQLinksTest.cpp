@@ -38,7 +38,8 @@ protected:
     QLinkPickScreenA* pick() { return dynamic_cast<QLinkPickScreenA*>(app->stack.top()); }
     std::string box(int b) {
         int const bank = page()->bank();
-        return qlink::summary(project->qlinks[static_cast<std::size_t>(bank * 8 + b)], qlinkContext(app->host(), app->host()));
+        return qlink::summary(project->qlinks[static_cast<std::size_t>(bank * 8 + b)],
+                              qlinkContext(app->host(), app->host()));
     }
     void softKey(int key, bool shift = false) {
         app->ui.shiftHeld = shift;

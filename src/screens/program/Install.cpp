@@ -276,8 +276,9 @@ void installProgramScreens(ScreenRegistry& registry, ProgramCalls& calls) {
         openProgramMode(host, args.value >= 0 && args.value <= 11 ? std::optional<PTab>(static_cast<PTab>(args.value))
                                                                   : std::nullopt);
     });
-    registry.set(ScreenId::addProgram,
-                 [&calls](ScreenHost& host, OpenArgs const& args) { openAddProgram(host, host, host, calls, args.flag); });
+    registry.set(ScreenId::addProgram, [&calls](ScreenHost& host, OpenArgs const& args) {
+        openAddProgram(host, host, host, calls, args.flag);
+    });
     // PAD FX and SHIFT + KNOB FX ask with -1 (the page as it was, or its first box).
     registry.set(ScreenId::qlinks,
                  [&calls](ScreenHost& host, OpenArgs const& args) { openQLinks(host, calls, args.value); });
