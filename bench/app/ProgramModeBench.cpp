@@ -38,7 +38,7 @@ void BM_ProgramModeTickAndDraw(benchmark::State& state) {
     for (auto _ : state) {
         clock.advanceMillis(16);
         App::Lock edit(app.locks());
-        screen.tick(app.host());
+        screen.tick();
         juce::Graphics g(image);
         drawProgramMode(g, screen.nav, 320, 240, false, false);
         benchmark::ClobberMemory();

@@ -38,7 +38,8 @@ protected:
     QLinkPickScreenA* pick() { return dynamic_cast<QLinkPickScreenA*>(app->stack.top()); }
     std::string box(int b) {
         int const bank = page()->bank();
-        return qlink::summary(project->qlinks[static_cast<std::size_t>(bank * 8 + b)], qlinkContext(app->host()));
+        return qlink::summary(project->qlinks[static_cast<std::size_t>(bank * 8 + b)],
+                              qlinkContext(app->host(), app->host()));
     }
     void softKey(int key, bool shift = false) {
         app->ui.shiftHeld = shift;
@@ -291,7 +292,7 @@ TEST_F(AppQLinks, PadThreeInBankBGivesB03) {
     app->padKeys.padDown(2, 100, false, 0);
     app->padKeys.padUp(2, false);
     EXPECT_EQ(slot(0).pad, 18);
-    EXPECT_EQ(qlink::summary(slot(0), qlinkContext(app->host())), "B03 Level");
+    EXPECT_EQ(qlink::summary(slot(0), qlinkContext(app->host(), app->host())), "B03 Level");
     edit(QLinkRow::pad, -30);
     EXPECT_EQ(slot(0).pad, -1) << "Selected is the lowest";
     focusRow(QLinkRow::low);

@@ -44,7 +44,7 @@ TEST_F(KeygroupAutoSetTest, DoItOnProgramModeMakesOneKeygroupPerNote) {
     intoProgramMode();
     app->programScreen()->nav.allPads = true;
     app->programScreen()->nav.row = 2;
-    openKeygroupAutoSet(app->host());
+    openKeygroupAutoSet(app->host(), app->host());
     ASSERT_TRUE(app->stack.overlay);
     OverlayModel const& m = app->stack.overlay->model;
     EXPECT_EQ(m.title, "AUTOSET");
@@ -77,7 +77,7 @@ TEST_F(KeygroupAutoSetTest, NothingChangesOffProgramModeOrOnADrumProgram) {
         if (c.drumProgram)
             project->sequences.front().tracks[0].program = project->programs.front().id;
         intoProgramMode();
-        openKeygroupAutoSet(app->host());
+        openKeygroupAutoSet(app->host(), app->host());
         ASSERT_TRUE(app->stack.overlay) << c.what;
         if (c.leaveProgramMode) {
             App::Lock edit(app->locks());
@@ -92,7 +92,7 @@ TEST_F(KeygroupAutoSetTest, NothingChangesOffProgramModeOrOnADrumProgram) {
 TEST_F(KeygroupAutoSetTest, WithoutNotesItSaysSo) {
     project->samples.clear();
     intoProgramMode();
-    openKeygroupAutoSet(app->host());
+    openKeygroupAutoSet(app->host(), app->host());
     ASSERT_TRUE(app->stack.overlay);
     EXPECT_EQ(app->stack.overlay->model.title, "AUTOSET");
     bool said = false;

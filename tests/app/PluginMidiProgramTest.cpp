@@ -212,7 +212,7 @@ TEST_F(ProgramScreens, TheMidiScreenFindsTheTrackThatPlaysTheProgram) {
             app->ui.chosenProgramId = midiId;
             app->ui.currentTrack = c.current;
         }
-        Track* t = midiProgramTrack(app->host());
+        Track* t = midiProgramTrack(app->host(), app->host());
         EXPECT_EQ(t ? static_cast<int>(t - s.tracks.data()) : -1, c.want);
         if (!t) {
             EXPECT_EQ(midiRouteValue(midiScreen().nav.track(), 0), "-");

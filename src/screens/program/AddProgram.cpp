@@ -120,8 +120,9 @@ std::string firstFreeProgramName(Project const& project) {
 
 // --- the screen -------------------------------------------------------------------------------------------
 
-AddProgramScreenA::AddProgramScreenA(std::string const& startName, bool assign, AddProgramLinks links)
-    : links_(std::move(links)) {
+AddProgramScreenA::AddProgramScreenA(ProjectHost& project, PanelHost& panel, NavHost& navHost,
+                                     std::string const& startName, bool assign, AddProgramLinks links)
+    : project_(project), panel_(panel), navHost_(navHost), links_(std::move(links)) {
     nav.name.replace(0, std::min<std::size_t>(startName.size(), AddProgramNav::kWidth),
                      startName.substr(0, AddProgramNav::kWidth));
     nav.assign = assign;
@@ -146,22 +147,22 @@ NameFieldSpec AddProgramScreenA::nameField() {
     return field;
 }
 
-void AddProgramScreenA::softKey(int key, bool, ScreenHost& host) {
-    host.setEditing(false);
+void AddProgramScreenA::softKey(int key, bool) {
+    panel_.setEditing(false);
     if (key == 0)
-        host.popScreen();
+        navHost_.popScreen();
     else if (key == 2)
-        add(host);
+        add();
 }
 
-void AddProgramScreenA::add(ScreenHost& host) {
+void AddProgramScreenA::add() {
     std::string const name = nav.trimmedName();
     if (name.empty())
         return;
-    ScreenHost::UiHold hold(host);
-    Project& project = host.project();
+    ProjectHost::UiHold hold(project_);
+    Project& project = project_.project();
     if (project.programNameTaken(name)) {
-        host.showMessage("ADD PROGRAM", "Name already in use.");
+        navHost_.showMessage("ADD PROGRAM", "Name already in use.");
         return;
     }
     Program& program = project.addProgram(name, nav.programType());
@@ -175,10 +176,10 @@ void AddProgramScreenA::add(ScreenHost& host) {
         program.keygroups = SharedList<Keygroup>(std::vector<Keygroup>{all});
     }
     std::uint32_t const id = program.id;
-    host.markEdited();
+    project_.markEdited();
     if (nav.assign && links_.assign)
         links_.assign(id);
-    host.popScreen();  // the last act: this screen is gone afterwards
+    navHost_.popScreen();  // the last act: this screen is gone afterwards
 }
 
 void AddProgramScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {

@@ -14,7 +14,9 @@
 
 namespace orvl {
 
-class ScreenHost;
+class NavHost;
+class PanelHost;
+class ProjectHost;
 
 struct AddProgramView {
     char current = ' ';  // the character shown at the cursor
@@ -62,7 +64,8 @@ struct AddProgramLinks {
 
 class AddProgramScreenA final : public IScreen {
 public:
-    AddProgramScreenA(std::string const& startName, bool assign, AddProgramLinks links);
+    AddProgramScreenA(ProjectHost& project, PanelHost& panel, NavHost& nav, std::string const& startName, bool assign,
+                      AddProgramLinks links);
 
     ScreenId id() const override { return ScreenId::addProgram; }
     void encoder(int d) override { nav.encoder(d); }
@@ -70,14 +73,17 @@ public:
     void flipNameCase() override;
     void eraseName(bool all) override { nav.eraseName(all); }
     NameFieldSpec nameField() override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     AddProgramNav nav;
 
 private:
-    void add(ScreenHost& host);
+    void add();
 
+    ProjectHost& project_;
+    PanelHost& panel_;
+    NavHost& navHost_;
     AddProgramLinks links_;
 };
 

@@ -49,7 +49,7 @@ std::unique_ptr<ProgramModeScreenA> makeProgramModeScreen(ScreenHost& host, Prog
     links.openSamplePick = [&host](int layer, std::uint32_t pushMs) { openLayerSamplePick(host, layer, pushMs); };
     links.openProgramTools = [&host, &calls] { openProgramTools(host, calls); };
     links.openProgramPick = [&host, &calls] { openProgramChoice(host, calls); };
-    links.openKeygroupAutoSet = [&host] { openKeygroupAutoSet(host); };
+    links.openKeygroupAutoSet = [&host] { openKeygroupAutoSet(host, host); };
     links.showNote = [&calls](std::string const& text, std::uint32_t ms) { calls.showNote(text, ms); };
     links.padColors = [&calls]() -> storage::PadColorSettings& { return calls.padColors(); };
     links.savePadColors = [&calls] { return calls.savePadColors(); };
@@ -88,14 +88,14 @@ void openProgramMode(ScreenHost& host, std::optional<PTab> tab) {
         screen->nav.setTab(*tab);
 }
 
-void openAddProgram(ScreenHost& host, ProgramCalls& calls, bool assign) {
-    ScreenHost::EditHold edit(host);
+void openAddProgram(ProjectHost& project, PanelHost& panel, NavHost& nav, ProgramCalls& calls, bool assign) {
+    ProjectHost::EditHold edit(project);
     AddProgramLinks links;
     links.assign = [&calls](std::uint32_t id) { calls.assignToCurrentTrack(id); };
     links.firstInstrument = firstListedInstrument;
-    host.pushScreen(
-        std::make_unique<AddProgramScreenA>(firstFreeProgramName(host.project()), assign, std::move(links)));
-    host.setEditing(false);
+    nav.pushScreen(std::make_unique<AddProgramScreenA>(project, panel, nav, firstFreeProgramName(project.project()),
+                                                       assign, std::move(links)));
+    panel.setEditing(false);
     nameCaps() = false;  // the screen starts in small letters; the character row shows them so
 }
 
@@ -106,7 +106,7 @@ void openProgramChoice(ScreenHost& host, ProgramCalls& calls) {
         return;
     ProgramPick pick;
     OverlayModel m = programPickModel(project, host.currentProgramId(), host.armedTrack(), pick);
-    host.openOverlay(std::move(m), [pick, &calls](OverlayModel const& model, ScreenHost& h) {
+    host.openOverlay(std::move(m), [pick, &calls, &h = host](OverlayModel const& model) {
         ScreenHost::EditHold hold(h);
         int const k = model.listIndex("prog");
         if (k == pick.currentIndex) {
@@ -171,7 +171,7 @@ void openProgramTools(ScreenHost& host, ProgramCalls& calls) {
             ProgramModeScreenA const* edit = programScreen(h);
             if (!edit)
                 return;
-            runPadAction(m, h, id, edit->nav.focus, *picks, flatten);
+            runPadAction(m, h, h, id, edit->nav.focus, *picks, flatten);
         });
     actions->hint = [source](OverlayModel const& m) { return padActionsHint(m, source); };
     actions->padsActive = [](OverlayModel const& m) { return m.listIndex("act") == 0; };
@@ -180,22 +180,22 @@ void openProgramTools(ScreenHost& host, ProgramCalls& calls) {
     host.pushScreen(std::move(actions));
 }
 
-void confirmDeleteProgram(ScreenHost& host) {
-    ScreenHost::EditHold edit(host);
-    Program const* program = host.armedProgram();
+void confirmDeleteProgram(ProjectHost& project, SelectionHost& selection, NavHost& nav) {
+    ProjectHost::EditHold edit(project);
+    Program const* program = selection.armedProgram();
     if (!program)
         return;
     std::uint32_t const id = program->id;
     std::string const name = program->name;
-    host.openOverlay(deleteProgramModel(host.project(), *program),
-                     [id, name](OverlayModel const&, ScreenHost& h) { h.deleteProgram(id, name); });
+    nav.openOverlay(deleteProgramModel(project.project(), *program),
+                    [id, name, &project](OverlayModel const&) { project.deleteProgram(id, name); });
 }
 
-void openKeygroupAutoSet(ScreenHost& host) {
-    ScreenHost::EditHold edit(host);
-    std::vector<AutoSetGroup> groups = autoSetGroups(host.project());
+void openKeygroupAutoSet(ProjectHost& project, NavHost& nav) {
+    ProjectHost::EditHold edit(project);
+    std::vector<AutoSetGroup> groups = autoSetGroups(project.project());
     if (groups.empty()) {
-        host.showMessage("AUTOSET", "No samples named after notes (like \"Piano C3\" or \"Piano 48\").");
+        nav.showMessage("AUTOSET", "No samples named after notes (like \"Piano C3\" or \"Piano 48\").");
         return;
     }
     OverlayModel m;
@@ -207,17 +207,17 @@ void openKeygroupAutoSet(ScreenHost& host) {
     m.softKeys = {"CANCEL", "", "DO IT"};
     m.setFocusFirst();
     // The action keeps the groups as they were shown.
-    host.openOverlay(std::move(m), [groups = std::move(groups)](OverlayModel const& model, ScreenHost& h) {
-        ScreenHost::EditHold hold(h);
+    nav.openOverlay(std::move(m), [groups = std::move(groups), &project, &nav](OverlayModel const& model) {
+        ProjectHost::EditHold hold(project);
         int const k = model.listIndex("group");
         if (k < 0 || k >= static_cast<int>(groups.size()))
             return;
-        auto* screen = dynamic_cast<ProgramModeScreenA*>(h.topScreen());
+        auto* screen = dynamic_cast<ProgramModeScreenA*>(nav.topScreen());
         if (!screen)
             return;
         screen->sync();
         std::vector<Keygroup> keygroups = autoSetKeygroups(groups[static_cast<std::size_t>(k)]);
-        Program* program = h.project().findProgram(screen->nav.programId);
+        Program* program = project.project().findProgram(screen->nav.programId);
         if (!program || program->type != ProgramType::Keygroup || keygroups.empty())
             return;
         program->keygroups = SharedList<Keygroup>(std::move(keygroups));
@@ -265,7 +265,7 @@ void installProgramScreens(ScreenRegistry& registry, ProgramCalls& calls) {
             openProgramActions(host);
             return;
         case OpenArgs::Purpose::remove:
-            confirmDeleteProgram(host);
+            confirmDeleteProgram(host, host, host);
             return;
         case OpenArgs::Purpose::pick:
             openProgramChoice(host, calls);
@@ -276,8 +276,9 @@ void installProgramScreens(ScreenRegistry& registry, ProgramCalls& calls) {
         openProgramMode(host, args.value >= 0 && args.value <= 11 ? std::optional<PTab>(static_cast<PTab>(args.value))
                                                                   : std::nullopt);
     });
-    registry.set(ScreenId::addProgram,
-                 [&calls](ScreenHost& host, OpenArgs const& args) { openAddProgram(host, calls, args.flag); });
+    registry.set(ScreenId::addProgram, [&calls](ScreenHost& host, OpenArgs const& args) {
+        openAddProgram(host, host, host, calls, args.flag);
+    });
     // PAD FX and SHIFT + KNOB FX ask with -1 (the page as it was, or its first box).
     registry.set(ScreenId::qlinks,
                  [&calls](ScreenHost& host, OpenArgs const& args) { openQLinks(host, calls, args.value); });

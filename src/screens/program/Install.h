@@ -15,8 +15,10 @@ namespace orvl {
 
 class ProgramModeScreenA;
 class NavHost;
+class PanelHost;
 class ProjectHost;
 class ScreenHost;
+class SelectionHost;
 class ScreenRegistry;
 
 class ProgramCalls {
@@ -49,16 +51,16 @@ ProgramModeScreenA* programScreen(NavHost& host);
 // for those programs, else the program edit screen at the tab.
 void openProgramMode(ScreenHost& host, std::optional<PTab> tab = std::nullopt);
 // ADD PROGRAM; with assign the new program goes to the current track.
-void openAddProgram(ScreenHost& host, ProgramCalls& calls, bool assign);
+void openAddProgram(ProjectHost& project, PanelHost& panel, NavHost& nav, ProgramCalls& calls, bool assign);
 // PROGRAM: which program the program screens show, and its Semi, Fine and Voices.
 void openProgramChoice(ScreenHost& host, ProgramCalls& calls);
 // PROGRAM ACTIONS and the DELETE PROGRAM question on the armed track's program.
 void openProgramActions(ScreenHost& host);
-void confirmDeleteProgram(ScreenHost& host);
+void confirmDeleteProgram(ProjectHost& project, SelectionHost& selection, NavHost& nav);
 // PAD ACTIONS on the program edit screen's focused pad.
 void openProgramTools(ScreenHost& host, ProgramCalls& calls);
 // The keygroup AutoSet window.
-void openKeygroupAutoSet(ScreenHost& host);
+void openKeygroupAutoSet(ProjectHost& project, NavHost& nav);
 // The sample pick for a layer of the focused pad, with the time of the push that opened it (0: a new layer).
 void openLayerSamplePick(ScreenHost& host, int layer, std::uint32_t pushMs);
 // The Q-Link page with box `slot` (0..7; negative: the first) on the current

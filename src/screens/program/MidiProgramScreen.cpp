@@ -7,12 +7,12 @@
 
 namespace orvl {
 
-Track* midiProgramTrack(ScreenHost& host) {
-    Sequence* s = host.project().findSequence(host.currentSequenceId());
-    int const index = host.currentTrack();
+Track* midiProgramTrack(ProjectHost& project, SelectionHost& selection) {
+    Sequence* s = project.project().findSequence(selection.currentSequenceId());
+    int const index = selection.currentTrack();
     if (!s || index < 0 || static_cast<std::size_t>(index) >= s->tracks.size())
         return nullptr;
-    std::uint32_t const program = host.currentProgramId();
+    std::uint32_t const program = selection.currentProgramId();
     if (program == 0)
         return nullptr;
     Track& current = s->tracks[static_cast<std::size_t>(index)];
@@ -26,7 +26,7 @@ Track* midiProgramTrack(ScreenHost& host) {
 
 MidiProgramScreenA::MidiProgramScreenA(ScreenHost& host) : host_(host) {
     nav.full = false;
-    nav.track = [&host] { return midiProgramTrack(host); };
+    nav.track = [&host] { return midiProgramTrack(host, host); };
     nav.title = [&host] {
         Program const* p = host.project().findProgram(host.currentProgramId());
         return p ? p->name : std::string();
@@ -48,14 +48,14 @@ void MidiProgramScreenA::encoder(int steps) {
     host_.markEdited();
 }
 
-void MidiProgramScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void MidiProgramScreenA::softKey(int key, bool shift) {
     if (shift) {
         if (key == 1)
-            openProgramPick(host);
+            openProgramPick(host_);
         return;
     }
     if (key == 0)
-        host.backToPreviousMode();
+        host_.backToPreviousMode();
 }
 
 void MidiProgramScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool editing) {

@@ -12,7 +12,7 @@ namespace orvl {
 // The track of the current sequence that plays the current program: the
 // current track when it does, else the first that does; null when the
 // sequence is missing, the current track is out of range or none plays it.
-Track* midiProgramTrack(ScreenHost& host);
+Track* midiProgramTrack(ProjectHost& project, SelectionHost& selection);
 
 class MidiProgramScreenA final : public IScreen {
 public:
@@ -21,7 +21,7 @@ public:
     ScreenId id() const override { return ScreenId::midiProgram; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     MidiRouteNav nav;

@@ -21,18 +21,20 @@ namespace orvl {
 
 namespace {
 
-Program* currentProgram(ScreenHost& host) { return host.project().findProgram(host.currentProgramId()); }
+Program* currentProgram(ProjectHost& project, SelectionHost& selection) {
+    return project.project().findProgram(selection.currentProgramId());
+}
 
-std::string currentName(ScreenHost& host) {
-    Program const* p = currentProgram(host);
+std::string currentName(ProjectHost& project, SelectionHost& selection) {
+    Program const* p = currentProgram(project, selection);
     return p ? p->name : std::string();
 }
 
 }  // namespace
 
-std::function<std::vector<FxSlot*>()> instrumentSlots(ScreenHost& host) {
-    return [&host]() -> std::vector<FxSlot*> {
-        Program* p = currentProgram(host);
+std::function<std::vector<FxSlot*>()> instrumentSlots(ProjectHost& project, SelectionHost& selection) {
+    return [&project, &selection]() -> std::vector<FxSlot*> {
+        Program* p = currentProgram(project, selection);
         if (!p || p->type != ProgramType::Plugin)
             return {};
         return {&p->instrument};
@@ -42,10 +44,10 @@ std::function<std::vector<FxSlot*>()> instrumentSlots(ScreenHost& host) {
 void openInstrumentEdit(ScreenHost& host) {
     ScreenHost::UiHold hold(host);
     FxSlotNav nav;
-    nav.slots = instrumentSlots(host);
+    nav.slots = instrumentSlots(host, host);
     nav.instrument = true;
     // The window computes the title once into the nav's name.
-    host.open(kOpenFxSlot, FxSlotOpen{std::move(nav), [&host] { return currentName(host); }, {}, {}});
+    host.open(kOpenFxSlot, FxSlotOpen{std::move(nav), [&host] { return currentName(host, host); }, {}, {}});
     host.setEditing(false);
 }
 
@@ -108,7 +110,7 @@ bool openProgramPick(ScreenHost& host) {
 }
 
 PluginProgramScreenA::PluginProgramScreenA(ScreenHost& host) : host_(host) {
-    nav.slots = instrumentSlots(host);
+    nav.slots = instrumentSlots(host, host);
     nav.instrument = true;
 }
 
@@ -140,48 +142,48 @@ void PluginProgramScreenA::encoder(int steps) {
         host_.open(kOpenFxPresets, &nav);
 }
 
-void PluginProgramScreenA::push(ScreenHost& host) {
-    std::uint32_t const now = host.millis();
+void PluginProgramScreenA::push() {
+    std::uint32_t const now = host_.millis();
     if (lastPush != 0 && now - lastPush <= kDoublePushMs) {
         lastPush = 0;
         if (!listed())
             return;
-        host.setEditing(false);
+        host_.setEditing(false);
         if (row == kPreset)
-            host.open(kOpenFxPresets, &nav, {.value = 0});
+            host_.open(kOpenFxPresets, &nav, {.value = 0});
         else
-            openInstrumentEdit(host);
+            openInstrumentEdit(host_);
         return;
     }
     lastPush = std::max<std::uint32_t>(now, 1);  // 0 stands for none
 }
 
-bool PluginProgramScreenA::pushLong(ScreenHost& host) {
+bool PluginProgramScreenA::pushLong() {
     if (row != kInstrument || !listed())
         return false;
     lastPush = 0;
-    host.setEditing(false);
-    openInstrumentEdit(host);
+    host_.setEditing(false);
+    openInstrumentEdit(host_);
     return true;
 }
 
-void PluginProgramScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void PluginProgramScreenA::softKey(int key, bool shift) {
     if (shift) {
         if (key == 1)
-            openProgramPick(host);
+            openProgramPick(host_);
         return;
     }
     if (key == 0) {
-        host.backToPreviousMode();
+        host_.backToPreviousMode();
     } else if (key == 1 && listed()) {
-        host.setEditing(false);
-        openInstrumentEdit(host);
+        host_.setEditing(false);
+        openInstrumentEdit(host_);
     }
 }
 
-void PluginProgramScreenA::tick(ScreenHost& host) {
-    nav.title = currentName(host);
-    std::uint32_t const id = host.currentProgramId();
+void PluginProgramScreenA::tick() {
+    nav.title = currentName(host_, host_);
+    std::uint32_t const id = host_.currentProgramId();
     if (id != programId) {
         row = kInstrument;
         programId = id;

@@ -16,7 +16,7 @@
 namespace orvl {
 
 // The instrument slot of the current program when it is a plug-in program, else none.
-std::function<std::vector<FxSlot*>()> instrumentSlots(ScreenHost& host);
+std::function<std::vector<FxSlot*>()> instrumentSlots(ProjectHost& project, SelectionHost& selection);
 
 // The effect window on the current program's instrument, titled with the program's name.
 void openInstrumentEdit(ScreenHost& host);
@@ -44,13 +44,13 @@ public:
     ScreenId id() const override { return ScreenId::pluginProgram; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override;
-    void push(ScreenHost& host) override;
-    bool pushLong(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    bool pushLong() override;
+    void softKey(int key, bool shift) override;
     void knob(KnobEvent const& e) override { nav.knob(e.knob, e.value, e.shift); }
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override { return nav.knobRange(knob, shift, lo, hi); }
     bool usesSlider() const override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // The slot names a plug-in, and the catalogue lists it.

@@ -142,18 +142,18 @@ std::array<GridCell, 16> padActionsCells(Project const& project, std::uint32_t p
     return cells;
 }
 
-void runPadAction(OverlayModel const& model, ScreenHost& host, std::uint32_t programId, int source,
-                  PadGroups const& picks, FlattenPads const& flatten) {
-    ScreenHost::UiHold hold(host);
-    Program* program = host.project().findProgram(programId);
+void runPadAction(OverlayModel const& model, ProjectHost& project, NavHost& nav, std::uint32_t programId,
+                  int source, PadGroups const& picks, FlattenPads const& flatten) {
+    ProjectHost::UiHold hold(project);
+    Program* program = project.project().findProgram(programId);
     if (!program || source < 0 || source >= Program::kPads)
         return;
     auto const from = static_cast<std::size_t>(source);
     switch (model.listIndex("act")) {
     case 1:
         program->pads[from] = Pad{};
-        host.markEdited();
-        host.notify("Pad cleared", padName(source));
+        project.markEdited();
+        nav.notify("Pad cleared", padName(source));
         break;
     case 2: {
         double const tail = model.intValue("tail") / 1000.0;
@@ -168,14 +168,14 @@ void runPadAction(OverlayModel const& model, ScreenHost& host, std::uint32_t pro
             if (picks.group[static_cast<std::size_t>(n)] != -1)
                 targets.push_back(n);
         if (targets.empty()) {
-            host.showMessage("COPY PAD", "No pads picked to copy to.");
+            nav.showMessage("COPY PAD", "No pads picked to copy to.");
             return;
         }
         Pad const copy = program->pads[from];
         for (int n : targets)
             program->pads[static_cast<std::size_t>(n)] = copy;
-        host.markEdited();
-        host.notify("Pad copied", padName(source) + " to " + padRangeText(targets));
+        project.markEdited();
+        nav.notify("Pad copied", padName(source) + " to " + padRangeText(targets));
         break;
     }
     default:

@@ -18,7 +18,8 @@
 
 namespace orvl {
 
-class ScreenHost;
+class NavHost;
+class ProjectHost;
 
 // What the PROGRAM window's DO IT compares with: the programs in list order
 // and the list place of the program shown when the window opened.
@@ -50,8 +51,8 @@ std::array<GridCell, 16> padActionsCells(Project const& project, std::uint32_t p
 // Runs the flattening of pads of a program: (program id, pads, tail seconds, render effects).
 using FlattenPads = std::function<void(std::uint32_t, std::vector<int> const&, double, bool)>;
 // PAD ACTIONS' DO IT on pad `source` of the program.
-void runPadAction(OverlayModel const& model, ScreenHost& host, std::uint32_t programId, int source,
-                  PadGroups const& picks, FlattenPads const& flatten);
+void runPadAction(OverlayModel const& model, ProjectHost& project, NavHost& nav, std::uint32_t programId,
+                  int source, PadGroups const& picks, FlattenPads const& flatten);
 
 // The DELETE PROGRAM question: "Delete <name>? <n> tracks use it. They will have no program."
 std::string deleteProgramText(Project const& project, Program const& program);

@@ -184,9 +184,9 @@ void ProgramModeScreenA::shiftEncoder(int n) {
 
 // --- pushes ------------------------------------------------------------------------------------------
 
-void ProgramModeScreenA::push(ScreenHost& host) {
+void ProgramModeScreenA::push() {
     sync();
-    std::uint32_t const now = host.millis();
+    std::uint32_t const now = host_.millis();
     bool layerExists = false;
     if (nav.tab == PTab::Samples) {
         int const l = nav.layerRow();
@@ -194,7 +194,7 @@ void ProgramModeScreenA::push(ScreenHost& host) {
         layerExists = pd && l >= 0 && static_cast<std::size_t>(l) < pd->layers.size();
         if (samplesPushMs_ != 0 && now - samplesPushMs_ < kDoublePushMs && samplesPushLayer_ == l && layerExists) {
             samplesPushMs_ = 0;
-            host.setEditing(false);
+            host_.setEditing(false);
             if (links_.layerDoublePress)
                 links_.layerDoublePress();
             return;
@@ -202,8 +202,8 @@ void ProgramModeScreenA::push(ScreenHost& host) {
         samplesPushMs_ = now != 0 ? now : 1;
         samplesPushLayer_ = l;
     }
-    if (host.editing() && nav.focusPrm() == Prm::Sample) {
-        host.setEditing(false);
+    if (host_.editing() && nav.focusPrm() == Prm::Sample) {
+        host_.setEditing(false);
         if (links_.openSamplePick)
             links_.openSamplePick(nav.layerRow(), layerExists ? samplesPushMs_ : 0);
         return;
@@ -212,8 +212,8 @@ void ProgramModeScreenA::push(ScreenHost& host) {
         if (fxPushMs_ != 0 && now - fxPushMs_ < kDoublePushMs) {
             fxPushMs_ = 0;
             reenter_ = true;
-            host.setEditing(false);
-            host.open(kOpenFxBrowse, &fxPick, {.value = 0});
+            host_.setEditing(false);
+            host_.open(kOpenFxBrowse, &fxPick, {.value = 0});
         } else {
             fxPushMs_ = now != 0 ? now : 1;  // the edit flag stays: the row is being edited
         }
@@ -223,7 +223,7 @@ void ProgramModeScreenA::push(ScreenHost& host) {
         int const kind = nav.keysRow();
         if (kind == 3)
             return;  // the edit flag toggles editing of the pitch-bend range
-        host.setEditing(false);
+        host_.setEditing(false);
         if (kind == 1)
             nav.addKeygroup();
         else if (kind == 2 && links_.openKeygroupAutoSet)
@@ -231,22 +231,22 @@ void ProgramModeScreenA::push(ScreenHost& host) {
     }
 }
 
-bool ProgramModeScreenA::pushLong(ScreenHost& host) {
+bool ProgramModeScreenA::pushLong() {
     sync();
     if (!fxWithProgram())
         return false;
     fxPushMs_ = 0;
-    host.setEditing(false);
-    openPadFx(host, nav, std::clamp(nav.row, 0, 3));
+    host_.setEditing(false);
+    openPadFx(host_, nav, std::clamp(nav.row, 0, 3));
     return true;
 }
 
 // --- soft keys ---------------------------------------------------------------------------------------
 
-void ProgramModeScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void ProgramModeScreenA::softKey(int key, bool shift) {
     sync();
     if (shift) {
-        host.setEditing(false);
+        host_.setEditing(false);
         if (key == 0) {
             if (links_.openProgramTools)
                 links_.openProgramTools();
@@ -262,16 +262,16 @@ void ProgramModeScreenA::softKey(int key, bool shift, ScreenHost& host) {
         }
         return;
     }
-    if (fxWithProgram() && host.editing()) {
+    if (fxWithProgram() && host_.editing()) {
         if (key == 1) {
-            host.setEditing(false);
-            openPadFx(host, nav, std::clamp(nav.row, 0, 3));
+            host_.setEditing(false);
+            openPadFx(host_, nav, std::clamp(nav.row, 0, 3));
         } else if (key == 2) {
             fxPick.toggleBypass();
         }
         return;
     }
-    host.setEditing(false);
+    host_.setEditing(false);
     if (key == 0) {
         nav.programSide = !nav.programSide;
         nav.setTab(nav.programSide ? nav.lastProgramTab : nav.lastPadTab);
@@ -293,16 +293,16 @@ void ProgramModeScreenA::focusPad(int index) {
     nav.clampLayerFocus(cell);
 }
 
-bool ProgramModeScreenA::padEdits(ScreenHost const& host) const {
-    if (host.editing())
+bool ProgramModeScreenA::padEdits() const {
+    if (host_.editing())
         return true;
     Program const* p = nav.program();
     return nav.tab == PTab::Colors && p && !p->universal;
 }
 
-void ProgramModeScreenA::pad(int index, ScreenHost& host) {
+void ProgramModeScreenA::pad(int index) {
     sync();
-    int const i = index + 16 * host.padBank();
+    int const i = index + 16 * host_.padBank();
     Program const* prog = nav.program();
     if (i < 0 || i >= Program::kPads || !prog)
         return;
@@ -323,7 +323,7 @@ void ProgramModeScreenA::pad(int index, ScreenHost& host) {
                     nav.row = k;
             }
         }
-    } else if (host.editing() && (focused == Prm::MuteTarget || focused == Prm::SimultPlay) && i != nav.focus) {
+    } else if (host_.editing() && (focused == Prm::MuteTarget || focused == Prm::SimultPlay) && i != nav.focus) {
         Pad* own = nav.padToEdit();
         if (own) {
             auto& list = focused == Prm::MuteTarget ? own->cuts : own->plays;
@@ -432,14 +432,14 @@ void ProgramModeScreenA::erase(bool) {
     nav.focus = nav.row = std::min(nav.focus, static_cast<int>(prog->keygroups.size()) - 1);
 }
 
-void ProgramModeScreenA::step(int n, ScreenHost& host) {
+bool ProgramModeScreenA::step(int n) {
     sync();
-    if (nav.tab == PTab::Colors && host.editing() && nav.focusPrm() == Prm::Color) {
+    if (nav.tab == PTab::Colors && host_.editing() && nav.focusPrm() == Prm::Color) {
         if (n != 0 && !colorsLocked(false))
             stepSwatch(n, true);
-        return;
+        return true;
     }
-    if (fxWithProgram() && host.editing()) {
+    if (fxWithProgram() && host_.editing()) {
         FxPlugin const* pl = fxPick.plugin();
         if (pl && !pl->pages.empty()) {
             int const before = fxPick.page();
@@ -448,9 +448,9 @@ void ProgramModeScreenA::step(int n, ScreenHost& host) {
             if (fxPick.page() != before && pg && !pg->params.empty())
                 fxPick.viewCursor = static_cast<int>(pg->params.front());
         }
-        return;
+        return true;
     }
-    host.onEncoder(n);
+    return false;
 }
 
 // --- colours -----------------------------------------------------------------------------------------
@@ -509,7 +509,7 @@ void ProgramModeScreenA::setDefaultColors() {
         chosen.follow = false;
     }
     host_.openOverlay(makeConfirm("PAD COLORS", "Store as the default for new programs?", "DO IT"),
-                      [this, chosen](OverlayModel const& m, ScreenHost& host) {
+                      [this, chosen, &h = host_](OverlayModel const& m) {
                           if (m.choice != 1 || !links_.padColors)
                               return;
                           storage::PadColorSettings& defaults = links_.padColors();
@@ -519,9 +519,9 @@ void ProgramModeScreenA::setDefaultColors() {
                           defaults.stored = true;
                           // Only a good write is told as stored.
                           if (links_.savePadColors && links_.savePadColors())
-                              host.notify("Pad colors", "Stored as the default", 1500);
+                              h.notify("Pad colors", "Stored as the default", 1500);
                           else
-                              host.showMessage("PAD COLORS", "Save failed.");
+                              h.showMessage("PAD COLORS", "Save failed.");
                       });
 }
 
@@ -552,11 +552,11 @@ void ProgramModeScreenA::afterEdit() {
     });
 }
 
-void ProgramModeScreenA::tick(ScreenHost& host) {
+void ProgramModeScreenA::tick() {
     sync();
-    if (reenter_ && host.topScreen() == this) {
+    if (reenter_ && host_.topScreen() == this) {
         reenter_ = false;
-        host.setEditing(true);
+        host_.setEditing(true);
     }
     if (detecting_ == 0 || !detect_.finished())
         return;
@@ -565,14 +565,14 @@ void ProgramModeScreenA::tick(ScreenHost& host) {
     detecting_ = 0;
     double const bpm = detected_;
     if (bpm <= 0) {
-        host.notify("Could not detect sample tempo", "", 1500);
+        host_.notify("Could not detect sample tempo", "", 1500);
         return;
     }
-    ScreenHost::UiHold hold(host);
-    if (Sample* s = host.project().findSample(id)) {
+    ScreenHost::UiHold hold(host_);
+    if (Sample* s = host_.project().findSample(id)) {
         s->detectedBpm = bpm;
-        setSampleTempoIn(host.project(), id, bpm);
-        host.markEdited();
+        setSampleTempoIn(host_.project(), id, bpm);
+        host_.markEdited();
     }
 }
 

@@ -55,19 +55,19 @@ public:
     ScreenId id() const override { return kId; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override;
-    void push(ScreenHost& host) override;
-    bool pushLong(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int index, ScreenHost& host) override;
-    bool padEdits(ScreenHost const& host) const override;
+    void push() override;
+    bool pushLong() override;
+    void softKey(int key, bool shift) override;
+    void pad(int index) override;
+    bool padEdits() const override;
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     bool usesSlider() const override;
     void padBank() override;
     void erase(bool shift) override;
-    void step(int steps, ScreenHost& host) override;
+    bool step(int steps) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override { return detecting_ != 0; }
 
     // Follows the current program; other screens call it after they changed the program.

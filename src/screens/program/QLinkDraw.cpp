@@ -98,7 +98,7 @@ void QLinkScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
     g.fillRect(0, 74, w, 1);
 
     static char const* const kControls[] = {"Slider", "Knob 1", "Knob 2", "Knob 3"};
-    qlink::Ctx const ctx = qlinkContext(host_);
+    qlink::Ctx const ctx = qlinkContext(host_, host_);
     int const n = (h - 75) / 4;
     for (int r = 0; r < 4; ++r) {
         int const y0 = 79 + r * n;
@@ -128,7 +128,7 @@ void QLinkSlotScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing)
     std::vector<QLinkRow> const kinds = qlinkSlotRows(host_, slot);
     row = std::clamp(row, 0, static_cast<int>(kinds.size()) - 1);
     QLinkSlot const& q = assignment();
-    qlink::Ctx const ctx = qlinkContext(host_);
+    qlink::Ctx const ctx = qlinkContext(host_, host_);
     std::uint32_t const flags = qlink::def(q.t).flags;
 
     std::vector<SettingRow> rows;

@@ -29,10 +29,10 @@ float gridStep(float v, int d) {
 
 }  // namespace
 
-qlink::Ctx qlinkContext(ScreenHost& host) {
-    Project& project = host.project();
-    return {&project, project.findSequence(host.currentSequenceId()), host.currentTrack(),
-            std::clamp(host.selectedPad(), 0, 127), &catalogueTargets()};
+qlink::Ctx qlinkContext(ProjectHost& projectHost, SelectionHost& selection) {
+    Project& project = projectHost.project();
+    return {&project, project.findSequence(selection.currentSequenceId()), selection.currentTrack(),
+            std::clamp(selection.selectedPad(), 0, 127), &catalogueTargets()};
 }
 
 std::vector<QLinkRow> qlinkSlotRows(ProjectHost& host, int slot) {
@@ -117,35 +117,36 @@ void QLinkScreenA::knob(KnobEvent const& event) {
     sel = event.knob == 3 ? shift : shift + std::clamp(event.knob, 0, 2) + 1;
 }
 
-void QLinkScreenA::push(ScreenHost& host) {
-    host.pushScreen(std::make_unique<QLinkSlotScreenA>(host, std::clamp(sel, 0, 7) + bank() * 8));
+void QLinkScreenA::push() {
+    host_.pushScreen(std::make_unique<QLinkSlotScreenA>(host_, std::clamp(sel, 0, 7) + bank() * 8));
 }
 
-void QLinkScreenA::step(int steps, ScreenHost&) {
+bool QLinkScreenA::step(int steps) {
     if (steps != 0)
         setBank((bank() + sign(steps) + 10) % 10);
+    return true;
 }
 
-void QLinkScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void QLinkScreenA::softKey(int key, bool shift) {
     if (!shift) {
         if (key == 0)
-            host.popScreen();
+            host_.popScreen();
         else if (key == 1 || key == 2)
-            step(key == 1 ? -1 : 1, host);
+            step(key == 1 ? -1 : 1);
         return;
     }
     if (key == 1) {
         int const b = bank();
         if (b == 0)
             return;
-        ScreenHost::UiHold hold(host);
-        std::uint16_t& mask = host.project().qlinkBanksOn;
+        ScreenHost::UiHold hold(host_);
+        std::uint16_t& mask = host_.project().qlinkBanksOn;
         mask = static_cast<std::uint16_t>((mask ^ (1u << b)) | 1u);
-        host.markEdited();
+        host_.markEdited();
     } else if (key == 2) {
         std::function<bool()> store = links_.storeDefault;  // the page may be gone when the answer comes
-        host.openOverlay(makeConfirm("Q-LINKS", "Store as the default for new projects?", "DO IT"),
-                         [store](OverlayModel const&, ScreenHost& h) {
+        host_.openOverlay(makeConfirm("Q-LINKS", "Store as the default for new projects?", "DO IT"),
+                         [store, &h = host_](OverlayModel const&) {
                              if (store && store())
                                  h.notify("Q-Links", "Stored as the default", 1500);
                              else
@@ -192,7 +193,7 @@ void QLinkSlotScreenA::encoder(int steps) {
         break;
     }
     case QLinkRow::setting: {
-        FxSlot const* fx = qlink::fxSlot(q, qlinkContext(host_));
+        FxSlot const* fx = qlink::fxSlot(q, qlinkContext(host_, host_));
         FxPlugin const* plugin = fx && !fx->empty() ? FxCatalog::get().find(fx->id) : nullptr;
         if (!plugin || plugin->params.empty())
             break;
@@ -208,33 +209,33 @@ void QLinkSlotScreenA::encoder(int steps) {
         host_.markEdited();
 }
 
-void QLinkSlotScreenA::push(ScreenHost& host) {
+void QLinkSlotScreenA::push() {
     if (focused() == QLinkRow::target) {
-        host.pushScreen(std::make_unique<QLinkPickScreenA>(host, slot));
+        host_.pushScreen(std::make_unique<QLinkPickScreenA>(host_, host_, slot));
     }
 }
 
-void QLinkSlotScreenA::softKey(int key, bool, ScreenHost& host) {
+void QLinkSlotScreenA::softKey(int key, bool) {
     if (key == 0)
-        host.popScreen();
+        host_.popScreen();
 }
 
-void QLinkSlotScreenA::pad(int p, ScreenHost& host) {
+void QLinkSlotScreenA::pad(int p) {
     if (focused() != QLinkRow::pad)
         return;
     QLinkSlot& q = assignment();
-    auto const next = static_cast<std::int16_t>(std::clamp(p, 0, 15) + 16 * std::clamp(host.padBank(), 0, 7));
+    auto const next = static_cast<std::int16_t>(std::clamp(p, 0, 15) + 16 * std::clamp(host_.padBank(), 0, 7));
     if (q.pad != next) {
         q.pad = next;
-        host.markEdited();
+        host_.markEdited();
     }
 }
 
 // --- the target list ---------------------------------------------------------------------------------
 
-QLinkPickScreenA::QLinkPickScreenA(ScreenHost& host, int number)
-    : slot(std::clamp(number, 0, kQLinkSlots - 1)), host_(host) {
-    QLinkSlot const& q = slotOf(host, slot);
+QLinkPickScreenA::QLinkPickScreenA(ProjectHost& project, NavHost& nav, int number)
+    : slot(std::clamp(number, 0, kQLinkSlots - 1)), project_(project), nav_(nav) {
+    QLinkSlot const& q = slotOf(project_, slot);
     if (q.t == code(QLinkTarget::Off))
         return;
     cat = def(q.t).cat;
@@ -254,7 +255,7 @@ void QLinkPickScreenA::encoder(int steps) {
 }
 
 void QLinkPickScreenA::choose(std::uint8_t target) {
-    QLinkSlot& q = slotOf(host_, slot);
+    QLinkSlot& q = slotOf(project_, slot);
     if (q.t == target)
         return;
     q.t = target;
@@ -264,10 +265,10 @@ void QLinkPickScreenA::choose(std::uint8_t target) {
     q.set = QLinkSlot::kSet.def;
     q.lo = QLinkSlot::kLo.def;
     q.hi = QLinkSlot::kHi.def;
-    host_.markEdited();
+    project_.markEdited();
 }
 
-void QLinkPickScreenA::push(ScreenHost& host) {
+void QLinkPickScreenA::push() {
     if (stage == 0 && cat < 0) {
         choose(code(QLinkTarget::Off));
     } else {
@@ -281,16 +282,16 @@ void QLinkPickScreenA::push(ScreenHost& host) {
         }
         choose(stage == 0 ? list.front() : list[static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(list.size()) - 1))]);
     }
-    host.popScreen();  // the last act: back to the slot screen
+    nav_.popScreen();  // the last act: back to the slot screen
 }
 
-void QLinkPickScreenA::softKey(int key, bool, ScreenHost& host) {
+void QLinkPickScreenA::softKey(int key, bool) {
     if (key != 0)
         return;
     if (stage == 1)
         stage = 0;
     else
-        host.popScreen();
+        nav_.popScreen();
 }
 
 }  // namespace orvl

@@ -36,7 +36,7 @@ enum class QLinkRow : int {
 std::vector<QLinkRow> qlinkSlotRows(ProjectHost& host, int slot);
 
 // Where an assignment is resolved now: the current sequence, track and pad.
-qlink::Ctx qlinkContext(ScreenHost& host);
+qlink::Ctx qlinkContext(ProjectHost& project, SelectionHost& selection);
 
 // What the page reaches of the App beyond its host.
 struct QLinkPageLinks {
@@ -53,10 +53,10 @@ public:
     ScreenId id() const override { return ScreenId::qlinks; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { encoder(steps); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void knob(KnobEvent const& event) override;
-    void step(int steps, ScreenHost& host) override;
+    bool step(int steps) override;
     bool keepsOnUndo() const override { return true; }
     bool usesSlider() const override { return true; }
     int stepLights() const override { return 3; }
@@ -80,9 +80,9 @@ public:
     ScreenId id() const override { return ScreenId::qlinkSlot; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override;
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
     bool keepsOnUndo() const override { return true; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
@@ -100,13 +100,13 @@ private:
 class QLinkPickScreenA final : public IScreen {
 public:
     // Starts on the slot's target: its category, and its place there when the category lists several.
-    QLinkPickScreenA(ScreenHost& host, int slot);
+    QLinkPickScreenA(ProjectHost& project, NavHost& nav, int slot);
 
     ScreenId id() const override { return ScreenId::qlinkPick; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { encoder(steps); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     int slot = 0;
@@ -117,7 +117,8 @@ public:
 private:
     // Gives the slot the target; another target than before resets all but Pad and Track.
     void choose(std::uint8_t target);
-    ScreenHost& host_;
+    ProjectHost& project_;
+    NavHost& nav_;
 };
 
 // The slot screen's text of a slot's target ("Off", "MIDI CC", "Pad FX", "Tempo", "Pad Tune").

@@ -63,19 +63,19 @@ void SamplePickScreenA::encoder(int steps) {
     nav.focus = std::clamp(nav.focus + steps, 0, sampleCount() + kFixedRows - 1);
 }
 
-void SamplePickScreenA::push(ScreenHost& host) {
-    host.setEditing(false);
-    if (openPushMs != 0 && host.millis() - openPushMs <= kDoublePushMs) {
+void SamplePickScreenA::push() {
+    host_.setEditing(false);
+    if (openPushMs != 0 && host_.millis() - openPushMs <= kDoublePushMs) {
         std::function<void()> const open = program_.links().layerDoublePress;
-        host.popScreen();  // this screen is gone now
+        host_.popScreen();  // this screen is gone now
         if (open)
             open();
         return;
     }
-    select(host);
+    select();
 }
 
-void SamplePickScreenA::select(NavHost& host) {
+void SamplePickScreenA::select() {
     if (nav.focus == 0) {
         if (!calls_)
             return;
@@ -98,28 +98,28 @@ void SamplePickScreenA::select(NavHost& host) {
         return;
     }
     program_.nav.assignSample(nav.focus == 1 ? 0 : sampleAt(nav.focus), layer);
-    host.popScreen();  // this screen is gone now
+    host_.popScreen();  // this screen is gone now
 }
 
-void SamplePickScreenA::softKey(int key, bool, ScreenHost& host) {
+void SamplePickScreenA::softKey(int key, bool) {
     openPushMs = 0;
     if (key == 0) {
-        host.popScreen();
+        host_.popScreen();
         return;
     }
     if (key == 2) {
-        select(host);
+        select();
         return;
     }
     std::uint32_t const id = key == 1 ? sampleAt(nav.focus) : 0;
     if (id == 0)
         return;
-    if (host.status().auditionSampleId == id) {
+    if (host_.status().auditionSampleId == id) {
         if (calls_)
             calls_->stopAudition();
         return;
     }
-    double const p = host.browserSettings().previewVolume / 100.0;
+    double const p = host_.browserSettings().previewVolume / 100.0;
     if (calls_)
         calls_->auditionSample(id, static_cast<float>(p * p));
 }

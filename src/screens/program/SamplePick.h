@@ -54,13 +54,13 @@ public:
     ScreenId id() const override { return kId; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { encoder(steps); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void softKeyUp(int key) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // Acts on the focused row (the push and SELECT).
-    void select(NavHost& host);
+    void select();
     // The sample of the layer on Program mode's focused pad, 0 when there is none.
     std::uint32_t currentSampleId() const;
 

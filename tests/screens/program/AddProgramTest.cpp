@@ -29,8 +29,8 @@ protected:
         AddProgramLinks links;
         links.assign = [this](std::uint32_t id) { assigned.push_back(id); };
         links.firstInstrument = [instrument] { return instrument; };
-        auto screen = std::make_unique<AddProgramScreenA>(firstFreeProgramName(host.projectValue), true,
-                                                          std::move(links));
+        auto screen = std::make_unique<AddProgramScreenA>(host, host, host, firstFreeProgramName(host.projectValue),
+                                                          true, std::move(links));
         AddProgramScreenA& s = *screen;
         host.pushScreen(std::move(screen));
         return s;
@@ -190,7 +190,7 @@ TEST_F(AddProgramTest, DoItAddsTheProgramOfTheTypeAndGivesItToTheTrack) {
         AddProgramScreenA& s = open(c.instrument);
         s.nav.name = cells(c.name);
         s.nav.type = c.type;
-        s.softKey(2, false, host);
+        s.softKey(2, false);
         if (!*c.added) {
             EXPECT_TRUE(host.projectValue.programs.empty());
             EXPECT_EQ(host.stack.size(), 1u) << "the screen stays";
@@ -219,13 +219,13 @@ TEST_F(AddProgramTest, ATakenNameIsRefusedAndCancelChangesNothing) {
     host.projectValue.addProgram("Kit", ProgramType::Drum);
     AddProgramScreenA& s = open();
     s.nav.name = cells("KIT");
-    s.softKey(2, false, host);
+    s.softKey(2, false);
     EXPECT_EQ(host.projectValue.programs.size(), 1u);
     EXPECT_EQ(host.log, std::vector<std::string>{"message ADD PROGRAM / Name already in use."});
     ASSERT_EQ(host.stack.size(), 1u);
-    s.softKey(1, false, host);
+    s.softKey(1, false);
     EXPECT_EQ(host.stack.size(), 1u) << "the middle key does nothing";
-    s.softKey(0, false, host);
+    s.softKey(0, false);
     EXPECT_TRUE(host.stack.empty());
     EXPECT_EQ(host.projectValue.programs.size(), 1u);
     EXPECT_TRUE(assigned.empty());

@@ -149,7 +149,7 @@ protected:
         edit(m, "act").index = act;
         edit(m, "tail").value = tail;
         edit(m, "fx").index = fx;
-        runPadAction(m, host, id, 0, *picks, [this](std::uint32_t program, std::vector<int> const& pads,
+        runPadAction(m, host, host, id, 0, *picks, [this](std::uint32_t program, std::vector<int> const& pads,
                                                      double seconds, bool effects) {
             flattened.emplace_back(program, pads, seconds, effects);
         });

@@ -74,11 +74,11 @@ struct ScreenRig {
     void push(std::uint32_t afterMs = 0) {
         host.nowMs += afterMs;
         host.editingFlag = !host.editingFlag;
-        screen->push(host);
+        screen->push();
     }
     void turn(int n) { host.onEncoder(n); }
-    void soft(int key, bool shift = false) { screen->softKey(key, shift, host); }
-    void hit(int pad) { screen->pad(pad, host); }
+    void soft(int key, bool shift = false) { screen->softKey(key, shift); }
+    void hit(int pad) { screen->pad(pad); }
     std::string lastLog() const { return host.log.empty() ? "" : host.log.back(); }
 };
 
@@ -273,12 +273,12 @@ TEST(ProgramModeScreen, SwatchDetentsAndRows) {
     r.turn(2);
     EXPECT_EQ(p.color, rgb(near + 2));
     // The step keys move a row of 16; off the grid they do nothing.
-    r.screen->step(1, r.host);
+    EXPECT_TRUE(r.screen->step(1));
     EXPECT_EQ(p.color, rgb(near + 18));
     p.color = rgb(90);
-    r.screen->step(1, r.host);
+    EXPECT_TRUE(r.screen->step(1));
     EXPECT_EQ(p.color, rgb(90));
-    r.screen->step(-1, r.host);
+    EXPECT_TRUE(r.screen->step(-1));
     EXPECT_EQ(p.color, rgb(74));
     r.turn(100);
     EXPECT_EQ(p.color, rgb(95));
@@ -286,7 +286,7 @@ TEST(ProgramModeScreen, SwatchDetentsAndRows) {
     // Per-pad mode: hits paint the colour being edited.
     r.nav().apply(Prm::Colors, 1);
     r.nav().colour = 0xABCDEF;
-    EXPECT_TRUE(r.screen->padEdits(r.host));
+    EXPECT_TRUE(r.screen->padEdits());
     r.hit(7);
     EXPECT_EQ(p.padColor[7], 0xABCDEFu);
 }
@@ -361,31 +361,31 @@ TEST(ProgramModeScreen, FollowsTheProgramAndTheEffectRows) {
     ScreenRig r;
     r.nav().setTab(PTab::Warp);
     r.setCurrent(r.keys);
-    r.screen->tick(r.host);
+    r.screen->tick();
     EXPECT_EQ(r.nav().programId, r.keys);
     EXPECT_EQ(r.nav().tab, PTab::Samples);  // no WARP on keygroup programs
     r.nav().setTab(PTab::Settings);
     EXPECT_EQ(r.nav().tab, PTab::Keys);
     r.setCurrent(r.drum);
-    r.screen->tick(r.host);
+    r.screen->tick();
     EXPECT_EQ(r.nav().tab, PTab::Settings);
 
     // FX: a long push, or the second key while the row is edited, opens the pad effect slot.
     r.nav().setTab(PTab::Route);
     r.nav().setTab(PTab::Fx);
     r.screen->shiftEncoder(2);
-    EXPECT_TRUE(r.screen->pushLong(r.host));
+    EXPECT_TRUE(r.screen->pushLong());
     r.host.editingFlag = true;
     r.soft(1);
     EXPECT_EQ(r.asked, (std::vector<std::string>{"fx slot", "fx slot"}));
     EXPECT_FALSE(r.host.editingFlag);
     EXPECT_EQ(r.screen->fxPick.slot(), &r.pad(0).fx[2]);
     r.nav().setTab(PTab::Samples);
-    EXPECT_FALSE(r.screen->pushLong(r.host));
+    EXPECT_FALSE(r.screen->pushLong());
 
     // No program: the screen says so and edits nothing.
     r.setCurrent(0);
-    r.screen->tick(r.host);
+    r.screen->tick();
     r.turn(3);
     r.hit(2);
     juce::Image image(juce::Image::RGB, 320, 240, true);
@@ -398,7 +398,7 @@ TEST(ProgramModeScreen, DrawTakesShiftThenEditingAsEveryScreenDoes) {
     // The App paints the top screen with (shift, editing): SHIFT must draw the SHIFT keys and
     // editing the editing state, not the other way round.
     ScreenRig r;
-    r.screen->tick(r.host);
+    r.screen->tick();
     auto paint = [&](auto&& draw) {
         juce::Image image(juce::Image::RGB, 320, 240, true);
         juce::Graphics g(image);
@@ -426,7 +426,7 @@ TEST(ProgramModeScreen, DrawTakesShiftThenEditingAsEveryScreenDoes) {
 
 TEST(ProgramModeScreen, EditingAnEffectRowAddsItsKnobsAndKeys) {
     ScreenRig r;
-    r.screen->tick(r.host);
+    r.screen->tick();
     r.nav().setTab(PTab::Fx);
     r.pad(0).fx[0].id = "orvelin.reverb";
     ASSERT_EQ(r.screen->fxPick.slot(), &r.pad(0).fx[0]);

@@ -143,7 +143,7 @@ TEST(ProgramFamily, AddProgramIsPushedWithTheAssignSwitchAndGivesItsProgramThrou
         auto* add = dynamic_cast<AddProgramScreenA*>(rig.host.topScreen());
         ASSERT_NE(add, nullptr) << assign;
         EXPECT_EQ(add->nav.assign, assign);
-        add->softKey(2, false, rig.host);  // DO IT on the name it starts with
+        add->softKey(2, false);  // DO IT on the name it starts with
         ASSERT_EQ(rig.host.projectValue.programs.size(), 4u) << assign;
         std::uint32_t const added = rig.host.projectValue.programs.back().id;
         EXPECT_EQ(rig.calls.asked, assign ? std::vector<std::string>{"assign " + std::to_string(added)}

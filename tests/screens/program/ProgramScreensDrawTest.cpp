@@ -58,7 +58,7 @@ protected:
         return pr;
     }
     juce::Image paint(IScreen& screen, bool shift = false, bool editing = false) {
-        screen.tick(host);
+        screen.tick();
         juce::Image img(juce::Image::RGB, 320, 240, true);
         juce::Graphics g(img);
         screen.draw(g, 320, 240, shift, editing);

@@ -90,7 +90,7 @@ TEST_F(QLinkScreensGolden, TheSlotScreenAndTheTargetList) {
     EXPECT_TRUE(test::matchesGolden(paint(slot), "qlink-slot-tune-note-on"));
     EXPECT_EQ(slot.row, 4);
 
-    QLinkPickScreenA pick(host, 13);
+    QLinkPickScreenA pick(host, host, 13);
     EXPECT_EQ(pick.stage, 1);
     EXPECT_EQ(pick.index, 2);
     EXPECT_TRUE(test::matchesGolden(paint(pick), "qlink-pick-targets"));

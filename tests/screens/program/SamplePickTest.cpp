@@ -86,7 +86,7 @@ struct PickRig : SamplePickCalls {
     // As the App does: the push toggles the edit flag first.
     void push(SamplePickScreenA& s) {
         host.editingFlag = !host.editingFlag;
-        s.push(host);
+        s.push();
     }
     std::vector<std::uint32_t> layerSamples(int p) {
         std::vector<std::uint32_t> ids;
@@ -190,7 +190,7 @@ TEST(SamplePick, TheRowsAssignThroughTheProgramModel) {
         r.program->nav.selection.reset().set(0).set(1);
         SamplePickScreenA* s = r.open(c.layer);
         s->nav.focus = c.row;
-        s->softKey(2, true, r.host);  // SELECT; SHIFT changes nothing
+        s->softKey(2, true);  // SELECT; SHIFT changes nothing
         EXPECT_TRUE(r.host.stack.empty()) << c.what;
         auto ids = [&](std::vector<std::uint32_t> const& rows) {
             std::vector<std::uint32_t> out;
@@ -205,10 +205,10 @@ TEST(SamplePick, TheRowsAssignThroughTheProgramModel) {
     PickRig r;
     SamplePickScreenA* s = r.open(0);
     s->nav.focus = 40;  // past the list, as an undo may leave it: as "None"
-    s->select(r.host);
+    s->select();
     EXPECT_TRUE(r.layerSamples(0).empty());
     s = r.open(0);
-    s->softKey(0, false, r.host);  // CANCEL
+    s->softKey(0, false);  // CANCEL
     EXPECT_TRUE(r.host.stack.empty());
     EXPECT_TRUE(r.layerSamples(0).empty());
 }
@@ -244,15 +244,15 @@ TEST(SamplePick, PreviewPlaysTheFocusedSampleAndAHoldStopsItOnRelease) {
     SamplePickScreenA* s = r.open(0);
     for (int row : {0, 1}) {
         s->nav.focus = row;
-        s->softKey(1, false, r.host);
+        s->softKey(1, false);
     }
     EXPECT_TRUE(r.asked.empty());
     s->nav.focus = 3;
-    s->softKey(1, false, r.host);
+    s->softKey(1, false);
     std::uint32_t const clap = r.byName[1];
     ASSERT_EQ(r.asked, (std::vector<std::string>{"audition " + std::to_string(clap) + " 0.250000"}));
     r.host.engineStatus.auditionSampleId = clap;
-    s->softKey(1, false, r.host);  // the second press on the sounding sample
+    s->softKey(1, false);  // the second press on the sounding sample
     EXPECT_EQ(r.asked.back(), "stop");
 
     r.asked.clear();
