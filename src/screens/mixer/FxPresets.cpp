@@ -206,12 +206,12 @@ void FxPresetsScreenA::softKey(int key, bool shift) {
 void FxPresetsScreenA::save() {
     std::string const start = nav.saveName.empty() ? plugin_.name : nav.saveName;
     host_.pushScreen(std::make_unique<RenameScreenA>(host_, host_, "Save Preset", start,
-        [this](std::string const& name) {
+        [this, &host = host_](std::string const& name) {
             std::string const path = nav.savePath(name);
             std::error_code ec;
             if (fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec) {
-                host_.openOverlay(makeConfirm("SAVE PRESET", "Replace " + name + "?", "DO IT"),
-                                  [this, name, path](OverlayModel const&) { write(name, path); });
+                host.openOverlay(makeConfirm("SAVE PRESET", "Replace " + name + "?", "DO IT"),
+                                 [this, name, path](OverlayModel const&) { write(name, path); });
                 return;
             }
             write(name, path);
