@@ -98,8 +98,8 @@ TEST_F(ConvertProgression, RefusesWhatItCannotConvert) {
     convert(1);
     EXPECT_EQ(message(), "CONVERT TO PROGRESSION / Convert failed: not a note track.");
     app->stack.closeOverlay();
-    openConvertProgression(app->host(), app->performHost(), seqId(), 2);  // no such track: nothing at all
-    openConvertProgression(app->host(), app->performHost(), seqId() + 1000, 0);
+    app->host().open(kOpenConvertProgression, seqId(), {.value = 2});  // no such track: nothing at all
+    app->host().open(kOpenConvertProgression, seqId() + 1000, {.value = 0});
     EXPECT_FALSE(app->stack.overlay);
     EXPECT_EQ(window(), nullptr);
 }

@@ -92,7 +92,7 @@ void BM_BrowserFrameOfALargeCategory(benchmark::State& state) {
     test::FakeScreenHost host;
     FxBrowseScreenA screen(nav, 0, false, host);
     screen.encoder(1);
-    screen.softKey(1, false, host);  // the moving preview bars
+    screen.softKey(1, false);  // the moving preview bars
     juce::Image image(juce::Image::RGB, 320, 240, true);
     for (auto _ : state) {
         host.nowMs += 16;

@@ -125,10 +125,10 @@ float* CompressorScreenA::field(int knob, bool shift) const {
     }
 }
 
-void CompressorScreenA::softKey(int key, bool, ScreenHost& h) {
-    MainComp& c = h.project().mainComp;
+void CompressorScreenA::softKey(int key, bool) {
+    MainComp& c = host.project().mainComp;
     if (key == 0) {
-        h.popScreen();
+        host.popScreen();
         return;
     }
     if (key == 1 || key == 2) {

@@ -44,7 +44,7 @@ public:
     ScreenId id() const override { return ScreenId::compressor; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;

@@ -165,8 +165,8 @@ bool FxBrowseScreenA::put() {
     return true;
 }
 
-void FxBrowseScreenA::confirm(ScreenHost& host) {
-    host.setEditing(false);
+void FxBrowseScreenA::confirm() {
+    host_.setEditing(false);
     SampleEntry const entry = nav.row();
     if (entry.isDir && !entry.name.empty()) {
         nav.folder = entry.name;
@@ -175,14 +175,14 @@ void FxBrowseScreenA::confirm(ScreenHost& host) {
     }
     if (put()) {
         committed = true;
-        host.popScreen();
+        host_.popScreen();
     }
 }
 
-void FxBrowseScreenA::push(ScreenHost& host) { confirm(host); }
+void FxBrowseScreenA::push() { confirm(); }
 
-void FxBrowseScreenA::softKey(int key, bool, ScreenHost& host) {
-    host.setEditing(false);
+void FxBrowseScreenA::softKey(int key, bool) {
+    host_.setEditing(false);
     switch (key) {
     case 0:
         if (nav.folder.empty()) {
@@ -190,7 +190,7 @@ void FxBrowseScreenA::softKey(int key, bool, ScreenHost& host) {
                 slotNav.restore(snapshot);
             previewing = false;
             previewed.clear();
-            host.popScreen();
+            host_.popScreen();
             return;
         } else {
             std::string const left = nav.folder;
@@ -214,7 +214,7 @@ void FxBrowseScreenA::softKey(int key, bool, ScreenHost& host) {
         if (!nav.instrument)
             put();
         return;
-    case 2: confirm(host); return;
+    case 2: confirm(); return;
     default: return;
     }
 }

@@ -54,8 +54,8 @@ public:
     ScreenId id() const override;
     void encoder(int steps) override { nav.moveAcross(steps); }
     void shiftEncoder(int steps) override { nav.moveAcross(steps); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool, bool) override;
     bool animating() const override { return previewing; }
 
@@ -69,7 +69,7 @@ public:
     std::set<std::string> previewed;
 
 private:
-    void confirm(ScreenHost& host);
+    void confirm();
     // The slots change only while the project this browser opened on is in place.
     bool sameProject() const;
 

@@ -91,7 +91,7 @@ FxPresetsScreenA::~FxPresetsScreenA() {
 
 bool FxPresetsScreenA::sameProject() const { return host_.projectGeneration() == generation_; }
 
-bool FxPresetsScreenA::loadFocused(NavHost& host) {
+bool FxPresetsScreenA::loadFocused() {
     presets::Preset const* focused = nav.focused();
     FxSlot const* first = slotNav.slot();
     if (!focused || !first)
@@ -116,7 +116,7 @@ bool FxPresetsScreenA::loadFocused(NavHost& host) {
         error = "Load failed.";
     }
     if (!error.empty()) {
-        host.showMessage("PRESET", error);
+        host_.showMessage("PRESET", error);
         return false;
     }
     copy.preset = preset.name;
@@ -141,7 +141,7 @@ void FxPresetsScreenA::openFolderRow() {
     nav.focus = nav.top = 0;
 }
 
-void FxPresetsScreenA::doIt(NavHost& host) {
+void FxPresetsScreenA::doIt() {
     if (nav.focus >= 0 && nav.focus < static_cast<int>(nav.rows.size()) &&
         nav.rows[static_cast<std::size_t>(nav.focus)].isFolder) {
         openFolderRow();
@@ -151,17 +151,18 @@ void FxPresetsScreenA::doIt(NavHost& host) {
     if (!focused)
         return;
     std::string const name = focused->name;
-    if (!loadFocused(host))
+    if (!loadFocused())
         return;
     nav.saveName = name;
     committed = true;
-    host.popScreen();  // deletes this screen
+    NavHost& host = host_;  // outlives this screen, which the pop deletes
+    host.popScreen();
     host.notify("Preset loaded", name, 1500);
 }
 
-void FxPresetsScreenA::push(ScreenHost& host) {
-    host.setEditing(false);
-    doIt(host);
+void FxPresetsScreenA::push() {
+    host_.setEditing(false);
+    doIt();
 }
 
 void FxPresetsScreenA::back() {
@@ -175,13 +176,13 @@ void FxPresetsScreenA::back() {
     follow(nav);
 }
 
-void FxPresetsScreenA::softKey(int key, bool shift, ScreenHost& host) {
-    host.setEditing(false);
+void FxPresetsScreenA::softKey(int key, bool shift) {
+    host_.setEditing(false);
     if (shift) {
         if (key == 1)
-            save(host);
+            save();
         else if (key == 2)
-            remove(host);
+            remove();
         return;
     }
     switch (key) {
@@ -194,42 +195,42 @@ void FxPresetsScreenA::softKey(int key, bool shift, ScreenHost& host) {
             slotNav.restore(snapshot);
         loadedName.clear();
         loadedNames.clear();
-        host.popScreen();
+        host_.popScreen();
         return;
-    case 1: loadFocused(host); return;
-    case 2: doIt(host); return;
+    case 1: loadFocused(); return;
+    case 2: doIt(); return;
     default: return;
     }
 }
 
-void FxPresetsScreenA::save(ScreenHost& host) {
+void FxPresetsScreenA::save() {
     std::string const start = nav.saveName.empty() ? plugin_.name : nav.saveName;
-    host.pushScreen(std::make_unique<RenameScreenA>(host, host, "Save Preset", start,
-        [this, &host](std::string const& name) {
+    host_.pushScreen(std::make_unique<RenameScreenA>(host_, host_, "Save Preset", start,
+        [this, &host = host_](std::string const& name) {
             std::string const path = nav.savePath(name);
             std::error_code ec;
             if (fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec) {
                 host.openOverlay(makeConfirm("SAVE PRESET", "Replace " + name + "?", "DO IT"),
-                                 [this, name, path](OverlayModel const&, ScreenHost& h) { write(h, name, path); });
+                                 [this, name, path](OverlayModel const&) { write(name, path); });
                 return;
             }
-            write(host, name, path);
+            write(name, path);
         },
         nameCharset(), nullptr, kMaxNameLength));
-    host.setEditing(false);
+    host_.setEditing(false);
 }
 
-void FxPresetsScreenA::write(NavHost& host, std::string const& name, std::string const& path) {
+void FxPresetsScreenA::write(std::string const& name, std::string const& path) {
     FxSlot const* first = slotNav.slot();
     if (!first) {
-        host.showMessage("SAVE PRESET", failedText("Save preset", ""));
+        host_.showMessage("SAVE PRESET", failedText("Save preset", ""));
         return;
     }
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     std::string const text = presets::toXml(plugin_, *first, name);
     if (!writeFileSafely(path, text.data(), text.size())) {
-        host.showMessage("SAVE PRESET", failedText("Save preset", "the file could not be written"));
+        host_.showMessage("SAVE PRESET", failedText("Save preset", "the file could not be written"));
         return;
     }
     nav.saveName = name;
@@ -243,26 +244,26 @@ void FxPresetsScreenA::write(NavHost& host, std::string const& name, std::string
     loadedName.clear();
     loadedKey.clear();
     loadedNames.clear();
-    host.notify("Preset saved", name, 1500);
+    host_.notify("Preset saved", name, 1500);
 }
 
-void FxPresetsScreenA::remove(NavHost& host) {
+void FxPresetsScreenA::remove() {
     presets::Preset const* focused = nav.focused();
     if (!focused)
         return;
     if (focused->ownIndex >= 0) {
-        host.showMessage("DELETE", failedText("Delete", "factory preset"));
+        host_.showMessage("DELETE", failedText("Delete", "factory preset"));
         return;
     }
     std::string const path = focused->path;
-    host.openOverlay(makeConfirm("DELETE", "Delete " + focused->name + "?", "DO IT"),
-                     [this, path](OverlayModel const&, ScreenHost& h) {
-                         std::error_code ec;
-                         fs::remove(path, ec);
-                         if (ec)
-                             h.showMessage("DELETE", failedText("Delete", ec.message()));
-                         nav.refresh(std::string());
-                     });
+    host_.openOverlay(makeConfirm("DELETE", "Delete " + focused->name + "?", "DO IT"),
+                      [this, &host = host_, path](OverlayModel const&) {
+                          std::error_code ec;
+                          fs::remove(path, ec);
+                          if (ec)
+                              host.showMessage("DELETE", failedText("Delete", ec.message()));
+                          nav.refresh(std::string());
+                      });
 }
 
 void FxPresetsScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {

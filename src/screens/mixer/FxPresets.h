@@ -25,17 +25,17 @@ public:
     ~FxPresetsScreenA() override;
 
     // Loads the focused preset into the edited slots as a preview.
-    bool loadFocused(NavHost& host);
+    bool loadFocused();
     // Opens the focused folder, or loads the focused preset and closes the screen.
-    void doIt(NavHost& host);
+    void doIt();
     // The name entry for a new preset.
-    void save(ScreenHost& host);
+    void save();
 
     ScreenId id() const override { return ScreenId::fxPresets; }
     void encoder(int steps) override { nav.moveAcross(steps); }
     void shiftEncoder(int steps) override { nav.moveAcross(steps); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool) override;
     bool animating() const override { return !loadedKey.empty(); }
 
@@ -52,8 +52,8 @@ public:
 private:
     void openFolderRow();
     void back();
-    void write(NavHost& host, std::string const& name, std::string const& path);
-    void remove(NavHost& host);
+    void write(std::string const& name, std::string const& path);
+    void remove();
     bool sameProject() const;
 
     FxPlugin const& plugin_;

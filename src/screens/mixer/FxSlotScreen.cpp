@@ -110,8 +110,8 @@ void FxSlotScreenA::shiftEncoder(int n) {
     }
 }
 
-void FxSlotScreenA::push(ScreenHost& h) {
-    std::uint32_t const now = h.millis();
+void FxSlotScreenA::push() {
+    std::uint32_t const now = host.millis();
     if (nav.viewing() || nav.currentRow() != 0 || nav.instrument) {
         lastPushMs = now;
         pushPending = false;
@@ -120,24 +120,24 @@ void FxSlotScreenA::push(ScreenHost& h) {
     if (pushPending && now - lastPushMs <= kDoublePushMs) {
         pushPending = false;
         lastPushMs = now;
-        h.setEditing(false);
-        h.pushScreen(std::make_unique<FxBrowseScreenA>(nav, 0, false, h));
-        h.setEditing(false);
+        host.setEditing(false);
+        host.pushScreen(std::make_unique<FxBrowseScreenA>(nav, 0, false, host));
+        host.setEditing(false);
         return;
     }
     pushPending = true;
     lastPushMs = now;
 }
 
-void FxSlotScreenA::softKey(int key, bool shift, ScreenHost& h) {
-    h.setEditing(false);
+void FxSlotScreenA::softKey(int key, bool shift) {
+    host.setEditing(false);
     if (shift) {
         if (key == 1 && nav.plugin())
-            h.open(kOpenFxPresets, &nav);
+            host.open(kOpenFxPresets, &nav);
         return;
     }
     switch (key) {
-        case 0: h.popScreen(); return;
+        case 0: host.popScreen(); return;
         case 1: {
             FxSlot const* shown = nav.slot();
             if (!shown || !hasOwnPage(nav.plugin()))
@@ -148,24 +148,24 @@ void FxSlotScreenA::softKey(int key, bool shift, ScreenHost& h) {
             for (FxSlot* s : nav.slots())
                 if (s && s->id == id)
                     s->settings = v;
-            h.markEdited();
+            host.markEdited();
             return;
         }
         case 2:
             if (!nav.instrument) {
                 nav.toggleBypass();
-                h.markEdited();
+                host.markEdited();
             }
             return;
         default: return;
     }
 }
 
-void FxSlotScreenA::pad(int n, ScreenHost& h) {
+void FxSlotScreenA::pad(int n) {
     int bank = 0;
     {
-        ScreenHost::UiHold hold(h);
-        bank = h.padBank();
+        ScreenHost::UiHold hold(host);
+        bank = host.padBank();
     }
     if (padFn)
         padFn(n + 16 * bank);
@@ -181,19 +181,18 @@ bool FxSlotScreenA::knobRange(int knob, bool shift, int& lo, int& hi) const {
 
 bool FxSlotScreenA::usesSlider() const { return sliderInUse(nav); }
 
-void FxSlotScreenA::step(int n, ScreenHost& h) {
-    if (!nav.viewing()) {
-        h.onEncoder(n);
-        return;
-    }
+bool FxSlotScreenA::step(int n) {
+    if (!nav.viewing())
+        return false;
     FxPlugin const* pl = nav.plugin();
     if (!pl || pl->pages.empty())
-        return;
+        return true;
     int const before = nav.page();
     nav.pageIndex = std::clamp(before + n, 0, static_cast<int>(pl->pages.size()) - 1);
     FxPage const* pg = nav.curPage();
     if (nav.page() != before && pg && !pg->params.empty())
         nav.viewCursor = static_cast<int>(pg->params.front());
+    return true;
 }
 
 int FxSlotScreenA::stepLights() const {
@@ -204,7 +203,7 @@ int FxSlotScreenA::stepLights() const {
     return (p > 0 ? 1 : 0) | (p < static_cast<int>(pl->pages.size()) - 1 ? 2 : 0);
 }
 
-void FxSlotScreenA::tick(ScreenHost&) {
+void FxSlotScreenA::tick() {
     if (titleFn)
         nav.title = titleFn();
     bool const asked = screen::takeRedraw();

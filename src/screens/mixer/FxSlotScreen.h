@@ -30,16 +30,16 @@ public:
     ScreenId id() const override { return ScreenId::fxSlot; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override;
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
     bool keepsOnUndo() const override;
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     bool usesSlider() const override;
-    void step(int steps, ScreenHost& host) override;
+    bool step(int steps) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override { return pageAnimating; }
     int stepLights() const override;
 

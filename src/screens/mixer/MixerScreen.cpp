@@ -30,10 +30,10 @@ constexpr int kMaxName = 251;
 int sign(int v) { return (v > 0) - (v < 0); }
 
 // Points a model at the project as it is now: the armed program and the current sequence.
-void pointAt(MixerNav& nav, ScreenHost& host) {
-    nav.project = &host.project();
-    nav.program = host.armedProgram();
-    nav.sequence = host.project().findSequence(host.currentSequenceId());
+void pointAt(MixerNav& nav, ProjectHost& project, SelectionHost& selection) {
+    nav.project = &project.project();
+    nav.program = selection.armedProgram();
+    nav.sequence = project.project().findSequence(selection.currentSequenceId());
 }
 
 bool quiet(StripLevels const& l) { return !(l.leftPeak > kQuiet || l.rightPeak > kQuiet); }
@@ -41,7 +41,7 @@ bool quiet(StripLevels const& l) { return !(l.leftPeak > kQuiet || l.rightPeak >
 }  // namespace
 
 MixerScreenA::MixerScreenA(ScreenHost& h) : host(h) {
-    pointAt(nav, host);
+    pointAt(nav, host, host);
     // The pick targets resolve the focused slot afresh on every call.
     auto focused = [this] {
         refresh();
@@ -58,7 +58,7 @@ MixerScreenA::MixerScreenA(ScreenHost& h) : host(h) {
 
 void MixerScreenA::refresh() const {
     // The model's pointers follow the project (loads, undo, the armed track).
-    pointAt(const_cast<MixerNav&>(nav), host);
+    pointAt(const_cast<MixerNav&>(nav), host, host);
 }
 
 bool MixerScreenA::fxRow() const { return nav.count() > 0 && nav.fittedRow().kind == Row::Fx; }
@@ -143,30 +143,30 @@ void MixerScreenA::encoder(int turn) {
     noteStop();
 }
 
-void MixerScreenA::push(ScreenHost& h) {
+void MixerScreenA::push() {
     refresh();
     nav.fitRow();
     bool const strips = nav.count() > 0;
     if (strips && nav.row.kind == Row::Fx) {
-        std::uint32_t const now = h.millis();
+        std::uint32_t const now = host.millis();
         if (lastPush != 0 && now - lastPush <= kDoublePushMs) {
             lastPush = 0;
-            h.setEditing(false);
+            host.setEditing(false);
             openBrowser(0);
         } else {
             lastPush = now != 0 ? now : 1;  // 0 means none
         }
         return;
     }
-    if (!h.editing())
+    if (!host.editing())
         return;
     switch (nav.row.kind) {
         case Row::Comp:
-            h.setEditing(false);
-            h.pushScreen(std::make_unique<CompressorScreenA>(h));
+            host.setEditing(false);
+            host.pushScreen(std::make_unique<CompressorScreenA>(host));
             break;
         case Row::Name:
-            h.setEditing(false);
+            host.setEditing(false);
             if (Strip const s = nav.selStrip(); s.kind == Strip::Return || s.kind == Strip::Bus)
                 rename();
             break;
@@ -174,19 +174,19 @@ void MixerScreenA::push(ScreenHost& h) {
         case Row::Send:
         case Row::Out:
             if (!strips)
-                h.setEditing(false);
+                host.setEditing(false);
             break;
-        default: h.setEditing(false); break;
+        default: host.setEditing(false); break;
     }
 }
 
-bool MixerScreenA::pushLong(ScreenHost& h) {
+bool MixerScreenA::pushLong() {
     refresh();
     nav.fitRow();
     if (!fxRow())
         return false;
     lastPush = 0;
-    h.setEditing(false);
+    host.setEditing(false);
     openFx();
     return true;
 }
@@ -202,7 +202,7 @@ void MixerScreenA::openFx() {
     ScreenHost* h = &host;
     req.nav.slots = [h, s, n] {
         MixerNav at;
-        pointAt(at, *h);
+        pointAt(at, *h, *h);
         std::vector<FxSlot*> out;
         if (FxSlot* slot = at.fx(s, n))
             out.push_back(slot);
@@ -235,15 +235,15 @@ void MixerScreenA::rename() {
     host.setEditing(false);
 }
 
-void MixerScreenA::softKey(int key, bool shift, ScreenHost& h) {
+void MixerScreenA::softKey(int key, bool shift) {
     refresh();
     nav.fitRow();
     bool const strips = nav.count() > 0;
     Strip const sel = nav.selStrip();
     if (!shift) {
-        if (h.editing() && fxRow()) {
+        if (host.editing() && fxRow()) {
             if (key == 1) {
-                h.setEditing(false);
+                host.setEditing(false);
                 openFx();
             } else if (key == 2) {
                 nav.toggleBypass();
@@ -252,10 +252,10 @@ void MixerScreenA::softKey(int key, bool shift, ScreenHost& h) {
             return;
         }
         if (key == 0) {
-            h.backToPreviousMode();
+            host.backToPreviousMode();
         } else if (key == 1) {
             nav.page = static_cast<std::uint8_t>((nav.page + 1) % MixerNav::kPages);
-            h.setEditing(false);
+            host.setEditing(false);
             nav.knobPage = 0;
         } else if (key == 2 && fxRow()) {
             nav.toggleBypass();
@@ -264,15 +264,15 @@ void MixerScreenA::softKey(int key, bool shift, ScreenHost& h) {
         return;
     }
     if (key == 0) {
-        h.backToPreviousMode();
+        host.backToPreviousMode();
         return;
     }
     if ((key != 1 && key != 2) || !strips || !nav.canMute(sel))
         return;
     bool const solo = key == 2;
     switch (sel.kind) {
-        case Strip::Track: h.toggleTrackMute(sel.index, solo); break;
-        case Strip::Pad: h.togglePadMute(sel.index, solo); break;
+        case Strip::Track: host.toggleTrackMute(sel.index, solo); break;
+        case Strip::Pad: host.togglePadMute(sel.index, solo); break;
         default: {
             bool* f = nav.flag(sel, solo);
             if (!f)
@@ -294,7 +294,7 @@ void MixerScreenA::softKey(int key, bool shift, ScreenHost& h) {
                 }
                 *f = !was;
             }
-            h.markEdited();
+            host.markEdited();
             break;
         }
     }
@@ -303,11 +303,11 @@ void MixerScreenA::softKey(int key, bool shift, ScreenHost& h) {
     showNote(std::string(solo ? "Solo: " : "Mute: ") + (now && *now ? "On" : "Off"));
 }
 
-void MixerScreenA::pad(int pad, ScreenHost& h) {
+void MixerScreenA::pad(int pad) {
     refresh();
     if (nav.page != 0)
         return;
-    int const n = h.padBank() * 16 + pad;
+    int const n = host.padBank() * 16 + pad;
     if (n >= 0 && n < nav.count()) {
         nav.column[0] = n;
         nav.fitRow();
@@ -369,19 +369,20 @@ bool MixerScreenA::knobRange(int knob, bool, int& lo, int& hi) const {
     return true;
 }
 
-void MixerScreenA::step(int steps, ScreenHost&) {
+bool MixerScreenA::step(int steps) {
     refresh();
     nav.fitRow();
     if (!fxRow())
-        return;
+        return true;
     int const last = std::max(0, nav.knobPages() - 1);
     nav.knobPage = std::clamp(std::clamp(nav.knobPage, 0, last) + (steps < 1 ? -1 : 1), 0, last);
+    return true;
 }
 
-void MixerScreenA::tick(ScreenHost& h) {
-    if (reopenEdit && h.topScreen() == this) {
+void MixerScreenA::tick() {
+    if (reopenEdit && host.topScreen() == this) {
         reopenEdit = false;
-        h.setEditing(true);
+        host.setEditing(true);
     }
 }
 

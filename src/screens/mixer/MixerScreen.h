@@ -30,18 +30,18 @@ public:
     ScreenId id() const override { return ScreenId::mixer; }
     void encoder(int turn) override;
     void shiftEncoder(int turn) override;
-    void push(ScreenHost& host) override;
-    bool pushLong(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
-    bool padEdits(ScreenHost const&) const override { return false; }
+    void push() override;
+    bool pushLong() override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
+    bool padEdits() const override { return false; }
     void knob(KnobEvent const& e) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     bool usesSlider() const override { return true; }
-    void step(int steps, ScreenHost& host) override;
+    bool step(int steps) override;
     void setShift(bool on) override { nav.shift = on; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override;
 
     // What the App's opener asks: a page, or the main output's compressor row.

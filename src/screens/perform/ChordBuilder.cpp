@@ -47,25 +47,26 @@ std::string ChordBuilderNav::inversionName(int inversion) {
     }
 }
 
-ChordBuilderScreenA::ChordBuilderScreenA(ScreenHost& host, PerformHost& perform, ChordBuilderNav n)
-    : nav(n), host_(&host), perform_(&perform) {
+ChordBuilderScreenA::ChordBuilderScreenA(ProjectHost& project, NavHost& screens, PerformHost& perform,
+                                         ChordBuilderNav n)
+    : nav(n), project_(project), screens_(screens), perform_(&perform) {
     nav.root = std::clamp(nav.root, 0, 112);
     nav.mask |= 1u;
     nav.inversion = clampInversion(nav.inversion, nav.mask);
 }
 
 void ChordBuilderScreenA::store() {
-    PadPerformSettings& s = host_->project().padPerform;
+    PadPerformSettings& s = project_.project().padPerform;
     s.customMask = nav.mask;
     s.customInversion = nav.inversion;
 }
 
-void ChordBuilderScreenA::softKey(int key, bool, ScreenHost& host) {
+void ChordBuilderScreenA::softKey(int key, bool) {
     if (key == 0)
-        host.popScreen();
+        screens_.popScreen();
 }
 
-void ChordBuilderScreenA::pad(int p, ScreenHost&) {
+void ChordBuilderScreenA::pad(int p) {
     if (p < 0 || p >= 16)
         return;
     if (p > 0) {

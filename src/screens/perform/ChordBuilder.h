@@ -13,7 +13,9 @@
 
 namespace orvl {
 
+class NavHost;
 class PerformHost;
+class ProjectHost;
 
 struct ChordBuilderNav {
     std::int32_t root = 60;     // MIDI note, 0 to 112
@@ -26,14 +28,14 @@ struct ChordBuilderNav {
 
 class ChordBuilderScreenA final : public IScreen {
 public:
-    ChordBuilderScreenA(ScreenHost& host, PerformHost& perform, ChordBuilderNav nav);
+    ChordBuilderScreenA(ProjectHost& project, NavHost& screens, PerformHost& perform, ChordBuilderNav nav);
 
     ScreenId id() const override { return ScreenId::chordBuilder; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
     std::string undoName() const override { return "Pad Perform"; }
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
     void padUp(int pad) override;
     bool ownsPads() const override { return true; }
     bool padLeds(std::array<PadColor, 16>& out, int bank) const override;
@@ -47,7 +49,8 @@ public:
 private:
     void store();
 
-    ScreenHost* host_;
+    ProjectHost& project_;
+    NavHost& screens_;
     PerformHost* perform_;
 };
 

@@ -1,7 +1,6 @@
 #include "screens/perform/ConvertProgression.h"
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -162,16 +161,17 @@ constexpr char const* kTitle = "CONVERT TO PROGRESSION";
 
 }  // namespace
 
-void openConvertProgression(ScreenHost& host, PerformHost& perform, std::uint32_t sequenceId, int trackIndex) {
-    ScreenHost::UiHold hold(host);
-    Project const& project = host.project();
+std::optional<PPProgression> convertProgressionOf(ProjectHost& projectHost, NavHost& screens, PerformHost const& perform,
+                                                  std::uint32_t sequenceId, int trackIndex) {
+    ProjectHost::UiHold hold(projectHost);
+    Project const& project = projectHost.project();
     Sequence const* s = project.findSequence(sequenceId);
     if (!s || trackIndex < 0 || trackIndex >= static_cast<int>(s->tracks.size()))
-        return;
+        return std::nullopt;
     Track const& track = s->tracks[static_cast<std::size_t>(trackIndex)];
     if (!playsNotes(project.findProgram(track.program))) {
-        host.showMessage(kTitle, "Convert failed: not a note track.");
-        return;
+        screens.showMessage(kTitle, "Convert failed: not a note track.");
+        return std::nullopt;
     }
     std::vector<PPNoteAt> notes;
     notes.reserve(track.events.size());
@@ -179,7 +179,7 @@ void openConvertProgression(ScreenHost& host, PerformHost& perform, std::uint32_
         notes.push_back({e.t, e.n});
 
     unsigned grid = 0;
-    if (auto const* main = dynamic_cast<MainScreenA const*>(host.baseScreen(ScreenId::main))) {
+    if (auto const* main = dynamic_cast<MainScreenA const*>(screens.baseScreen(ScreenId::main))) {
         int const tc = main->nav.timeCorrect;
         grid = tc >= 0 && tc < kTimeCorrectChoices ? timeCorrectTicks(tc) : 1;
     }
@@ -196,8 +196,8 @@ void openConvertProgression(ScreenHost& host, PerformHost& perform, std::uint32_
     p.scale = "Chromatic";
     p.chords = ppDetectChords(std::move(notes), grid);
     if (p.chords.empty()) {
-        host.showMessage(kTitle, "Convert failed: no notes.");
-        return;
+        screens.showMessage(kTitle, "Convert failed: no notes.");
+        return std::nullopt;
     }
     std::vector<int> const& first = p.chords.front().notes;
     int root = 0;
@@ -210,9 +210,7 @@ void openConvertProgression(ScreenHost& host, PerformHost& perform, std::uint32_
             ++count;
         }
     p.recordingOctave = count ? sum / count - 2 : 3;
-
-    OverlayModel m = convertProgressionModel(p);
-    host.pushScreen(std::make_unique<ConvertProgressionScreenA>(host, std::move(m), perform, std::move(p)));
+    return p;
 }
 
 }  // namespace orvl

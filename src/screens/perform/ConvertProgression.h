@@ -5,6 +5,7 @@
 // Edits change only the progression the window holds, never the project.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "pads/Progression.h"
@@ -12,7 +13,9 @@
 
 namespace orvl {
 
+class NavHost;
 class PerformHost;
+class ProjectHost;
 class ScreenHost;
 
 class ConvertProgressionScreenA final : public ActionsScreenA {
@@ -44,7 +47,9 @@ private:
 // recording octave as a note), scale, chord, chord name and type.
 OverlayModel convertProgressionModel(PPProgression const& progression);
 
-// The chords of a note track in the window, or the message why not.
-void openConvertProgression(ScreenHost& host, PerformHost& perform, std::uint32_t sequenceId, int trackIndex);
+// The progression read out of a note track for the window; none after the
+// message why not (none and no message for a track that is not there).
+std::optional<PPProgression> convertProgressionOf(ProjectHost& projectHost, NavHost& screens, PerformHost const& perform,
+                                                  std::uint32_t sequenceId, int trackIndex);
 
 }  // namespace orvl

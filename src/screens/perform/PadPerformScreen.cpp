@@ -84,22 +84,22 @@ void PadPerformScreenA::encoder(int d) {
     }
 }
 
-void PadPerformScreenA::push(ScreenHost& host) {
-    PadPerformSettings const& s = host.project().padPerform;
+void PadPerformScreenA::push() {
+    PadPerformSettings const& s = host_->project().padPerform;
     if (nav.play || nav.row != 1 || s.type != PPType::Progressions || perform_->progressions().empty()) {
         lastPushMs = 0;
         return;
     }
-    std::uint32_t const now = host.millis();
+    std::uint32_t const now = host_->millis();
     if (lastPushMs != 0 && now - lastPushMs <= 400) {
         lastPushMs = 0;
-        host.open(ScreenId::progressionPick, {.value = ppProgressionIndex(perform_->progressions(), s.progressionName)});
+        host_->open(ScreenId::progressionPick, {.value = ppProgressionIndex(perform_->progressions(), s.progressionName)});
         return;
     }
     lastPushMs = now == 0 ? 1 : now;
 }
 
-void PadPerformScreenA::softKey(int key, bool, ScreenHost& host) {
+void PadPerformScreenA::softKey(int key, bool) {
     if (key == 0) {
         if (nav.play)
             nav = PadPerformNav{false, 0};
@@ -107,7 +107,7 @@ void PadPerformScreenA::softKey(int key, bool, ScreenHost& host) {
         perform_->setPadPicked(false);
         perform_->setPickKeyHeld(true);
     } else if (key == 2) {
-        PadPerformSettings& s = host.project().padPerform;
+        PadPerformSettings& s = host_->project().padPerform;
         s.type = PPType::ChromaticChords;
         s.chromaticChord = 10;
         int const r = s.root > 8 ? s.root - 12 : s.root;
@@ -118,7 +118,7 @@ void PadPerformScreenA::softKey(int key, bool, ScreenHost& host) {
         b.root = std::clamp(root, 0, 112);
         b.mask = static_cast<std::uint16_t>(s.customMask | 1u);
         b.inversion = std::clamp(s.customInversion, 0, static_cast<int>(ppShapeNotes(0, b.mask, 0).size()) - 1);
-        host.open(kOpenChordBuilder, b);
+        host_->open(kOpenChordBuilder, b);
     }
 }
 

@@ -30,8 +30,8 @@ public:
     ScreenId id() const override { return ScreenId::padPerform; }
     void encoder(int delta) override;
     void shiftEncoder(int delta) override;
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void softKeyUp(int key) override;
     bool ownsPads() const override { return true; }
     bool encoderFollowsKnobs() const override { return true; }

@@ -16,12 +16,16 @@
 
 namespace orvl {
 
-ProgressionPickScreenA::ProgressionPickScreenA(ScreenHost& host, PerformHost& perform, int row)
-    : previous(host.project().padPerform.progressionName), sel(row), host_(&host), perform_(&perform) {}
+ProgressionPickScreenA::ProgressionPickScreenA(ProjectHost& project, NavHost& screens, PerformHost& perform, int row)
+    : previous(project.project().padPerform.progressionName),
+      sel(row),
+      project_(project),
+      screens_(screens),
+      perform_(&perform) {}
 
 ProgressionPickScreenA::~ProgressionPickScreenA() {
     // A name changed meanwhile by something else (an undo) stays.
-    std::string& name = host_->project().padPerform.progressionName;
+    std::string& name = project_.project().padPerform.progressionName;
     if (!committed && !current.empty() && name == current)
         name = previous;
 }
@@ -32,20 +36,20 @@ void ProgressionPickScreenA::encoder(int d) {
         return;
     sel = std::clamp(sel + d, 0, static_cast<int>(list.size()) - 1);
     current = list[static_cast<std::size_t>(sel)].name;
-    host_->project().padPerform.progressionName = current;
+    project_.project().padPerform.progressionName = current;
 }
 
-void ProgressionPickScreenA::push(ScreenHost& host) {
+void ProgressionPickScreenA::push() {
     committed = true;
-    host.popScreen();
+    screens_.popScreen();
 }
 
-void ProgressionPickScreenA::softKey(int key, bool, ScreenHost& host) {
+void ProgressionPickScreenA::softKey(int key, bool) {
     if (key == 0) {
-        host.popScreen();
+        screens_.popScreen();
     } else if (key == 2) {
         committed = true;
-        host.popScreen();
+        screens_.popScreen();
     }
 }
 

@@ -14,18 +14,20 @@
 
 namespace orvl {
 
+class NavHost;
 class PerformHost;
+class ProjectHost;
 
 class ProgressionPickScreenA final : public IScreen {
 public:
-    ProgressionPickScreenA(ScreenHost& host, PerformHost& perform, int sel);
+    ProgressionPickScreenA(ProjectHost& project, NavHost& screens, PerformHost& perform, int sel);
     ~ProgressionPickScreenA() override;
 
     ScreenId id() const override { return ScreenId::progressionPick; }
     void encoder(int d) override;
     void shiftEncoder(int d) override { encoder(d); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     std::string previous;
@@ -34,7 +36,8 @@ public:
     bool committed = false;
 
 private:
-    ScreenHost* host_;
+    ProjectHost& project_;
+    NavHost& screens_;
     PerformHost* perform_;
 };
 

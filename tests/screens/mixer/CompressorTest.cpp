@@ -47,11 +47,11 @@ TEST(Compressor, KnobsAndKeysEditTheProjectsRecord) {
     EXPECT_EQ(c.attack, 1.0f);
     EXPECT_EQ(c.release, 0.0f);
 
-    page.softKey(1, false, host);
-    page.softKey(2, true, host);
+    page.softKey(1, false);
+    page.softKey(2, true);
     EXPECT_EQ(c.color, 1.0f);
     EXPECT_EQ(c.bypass, 0.0f);
-    page.softKey(1, false, host);
+    page.softKey(1, false);
     EXPECT_EQ(c.color, 0.0f);
 
     int lo = -9, hi = -9;

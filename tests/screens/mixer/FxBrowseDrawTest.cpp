@@ -43,7 +43,7 @@ TEST(FxBrowseDraw, TheEffectBrowserMatchesItsGoldens) {
     FxBrowseScreenA category(f.slotNav, 0, false, f.host);
     ASSERT_FALSE(category.nav.folder.empty());
     category.encoder(1);
-    category.softKey(1, false, f.host);
+    category.softKey(1, false);
     ASSERT_TRUE(category.previewing);
     EXPECT_TRUE(test::matchesGolden(paint(category), "fx-browse-preview"));
     category.committed = true;  // nothing to put back at the end

@@ -63,7 +63,7 @@ struct BrowseFixture {
     void enter(std::string const& category) {
         screen()->nav.folder.clear();
         focusOn(category);
-        screen()->push(host);
+        screen()->push();
         ASSERT_EQ(screen()->nav.folder, category);
     }
 };
@@ -76,7 +76,7 @@ TEST(FxBrowse, AnEmptySlotOpensOnNoneAndConfirmingItKeepsTheSlotEmpty) {
     EXPECT_TRUE(s->nav.folder.empty());
     EXPECT_EQ(s->nav.row().name, "None");
     EXPECT_EQ(s->currentId, "");
-    s->softKey(2, false, f.host);
+    s->softKey(2, false);
     EXPECT_EQ(f.host.topScreen(), nullptr);
     EXPECT_EQ(f.slots, std::vector<FxSlot>(2));
 }
@@ -91,20 +91,20 @@ TEST(FxBrowse, APreviewThenDoItOnAnotherGivesItFreshFromItsDefaults) {
     EXPECT_EQ(s->nav.row().path, "test.a");
 
     // The current effect confirmed without a preview changes nothing.
-    s->push(f.host);
+    s->push();
     EXPECT_EQ(f.host.topScreen(), nullptr);
     EXPECT_EQ(f.slots, opening);
 
     s = f.open();
     f.focusOn("test.b");
-    s->softKey(1, false, f.host);
+    s->softKey(1, false);
     EXPECT_TRUE(s->previewing);
     EXPECT_EQ(f.slots[0], fxp::make("test.b", false));
     EXPECT_EQ(f.slots[1], fxp::make("test.b", false));
     EXPECT_TRUE(f.slotNav.newEffect);
     f.slots[0].set(1, 5);  // edited while previewed
     f.focusOn("test.c");
-    s->softKey(2, false, f.host);
+    s->softKey(2, false);
     EXPECT_EQ(f.host.topScreen(), nullptr);
     EXPECT_EQ(f.slots[0], fxp::make("test.c", false));  // fresh, not from B's values
     EXPECT_EQ(f.slots[1], fxp::make("test.c", false));
@@ -113,9 +113,9 @@ TEST(FxBrowse, APreviewThenDoItOnAnotherGivesItFreshFromItsDefaults) {
     f.slots = opening;
     s = f.open();
     f.focusOn("test.b");
-    s->softKey(1, false, f.host);
+    s->softKey(1, false);
     f.focusOn("test.a");
-    s->push(f.host);
+    s->push();
     EXPECT_EQ(f.slots, opening);
 }
 
@@ -134,14 +134,14 @@ TEST(FxBrowse, WhatLeavesWithoutAChoicePutsTheOpeningSlotsBack) {
         std::vector<FxSlot> const opening = f.slots;
         FxBrowseScreenA* s = f.open();
         f.focusOn("test.a");
-        s->softKey(1, false, f.host);
+        s->softKey(1, false);
         ASSERT_EQ(f.slots[0].id, "test.a");
         EXPECT_EQ(f.slotNav.pageIndex, 0);
         if (c.leave == 0) {
-            s->softKey(0, false, f.host);  // BACK to the root, on the category left
+            s->softKey(0, false);  // BACK to the root, on the category left
             EXPECT_TRUE(s->nav.folder.empty());
             EXPECT_EQ(s->nav.row().name, fxCategoryOf("test.a", "utility", false));
-            s->softKey(0, false, f.host);  // CANCEL
+            s->softKey(0, false);  // CANCEL
         } else {
             if (c.leave == 2)
                 ++f.host.generation;
@@ -157,16 +157,16 @@ TEST(FxBrowse, NoneAsAPreviewEmptiesTheSlotsAndFoldersPlaceNothing) {
     BrowseFixture f;
     f.slots[0] = f.slots[1] = fxp::make("test.a", false);
     FxBrowseScreenA* s = f.open();
-    s->softKey(0, false, f.host);  // BACK to the root
+    s->softKey(0, false);  // BACK to the root
     f.focusOn("");
     EXPECT_EQ(s->nav.row().name, "None");
-    s->softKey(1, false, f.host);
+    s->softKey(1, false);
     EXPECT_EQ(f.slots, std::vector<FxSlot>(2));
     s->encoder(1);  // the first category folder
     ASSERT_TRUE(s->nav.row().isDir);
     EXPECT_FALSE(s->put());
     EXPECT_EQ(f.slots, std::vector<FxSlot>(2));
-    s->push(f.host);  // opens the folder
+    s->push();  // opens the folder
     EXPECT_FALSE(s->nav.folder.empty());
     EXPECT_EQ(f.host.topScreen(), s);
 }
@@ -211,7 +211,7 @@ TEST(FxBrowse, AReturnSlotGetsItsMixAtTheMaximum) {
         FxBrowseScreenA* s = f.open();
         f.enter(fxCategoryOf("test.a", "utility", false));
         f.focusOn("test.a");
-        s->softKey(2, false, f.host);
+        s->softKey(2, false);
         EXPECT_EQ(f.a.plugin().value(f.slots[0], 1), fullWet ? 100 : 30);
     }
 }
@@ -226,10 +226,10 @@ TEST(FxBrowse, TheInstrumentBrowserHasNoPreviewButPlacesOnDoIt) {
     EXPECT_EQ(s->id(), ScreenId::fxBrowseInstrument);
     f.enter("Synthesizer");
     f.focusOn("test.synth");
-    s->softKey(1, false, f.host);
+    s->softKey(1, false);
     EXPECT_FALSE(s->previewing);
     EXPECT_EQ(f.slots[0].id, "");
-    s->softKey(2, false, f.host);
+    s->softKey(2, false);
     EXPECT_EQ(f.host.topScreen(), nullptr);
     EXPECT_EQ(f.slots[0], fxp::make("test.synth", false));
 }

@@ -20,7 +20,7 @@ TEST(FxPresets, TheSizeLimitIsSixtyFourMegabytes) {
         f.focusOn("Big");
         f.host.log.clear();
         bool const fits = size <= FxPresetsScreenA::kMaxPresetBytes;
-        EXPECT_EQ(s->loadFocused(f.host), fits) << size;
+        EXPECT_EQ(s->loadFocused(), fits) << size;
         EXPECT_EQ(f.value(1), fits ? 77 : 50);
         EXPECT_EQ(f.logged("message PRESET / the file is too large for a preset"), !fits);
         f.host.popScreen();  // the preview is undone

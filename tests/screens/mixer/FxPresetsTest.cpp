@@ -24,28 +24,28 @@ TEST(FxPresets, APreviewReplacesTheLastOneAndDoItLoadsOnce) {
     FxPresetsScreenA* s = f.open();
     ASSERT_NE(s, nullptr);
     f.focusOn("A");
-    s->softKey(1, false, f.host);
+    s->softKey(1, false);
     EXPECT_EQ(f.value(1), 10);
     EXPECT_EQ(f.value(2), 20);
     EXPECT_TRUE(s->animating());
     f.focusOn("B");
-    s->softKey(1, false, f.host);
+    s->softKey(1, false);
     EXPECT_EQ(f.value(1), 30);
     EXPECT_EQ(f.value(2), 5);  // B applied to the opening state, not on top of A
     EXPECT_EQ(f.slots[0].preset, "B");
     EXPECT_EQ(f.slots[1], opening[1]);  // another plug-in's slot is left alone
 
     // CANCEL puts the opening state back, preset name and all.
-    s->softKey(0, false, f.host);
+    s->softKey(0, false);
     EXPECT_EQ(f.host.topScreen(), nullptr);
     EXPECT_EQ(f.slots, opening);
 
     s = f.open();
     f.focusOn("A");
-    s->softKey(1, false, f.host);
+    s->softKey(1, false);
     std::string const path = f.dir() + "/A.xpl";
     fs::remove(path);  // a second load would now fail
-    s->push(f.host);
+    s->push();
     EXPECT_EQ(f.host.topScreen(), nullptr);
     EXPECT_TRUE(f.logged("notice Preset loaded / A"));
     EXPECT_EQ(f.value(1), 10);
@@ -60,13 +60,13 @@ TEST(FxPresets, AFailedLoadAfterAPreviewLeavesTheOpeningState) {
     std::vector<FxSlot> const opening = f.slots;
     FxPresetsScreenA* s = f.open();
     f.focusOn("A");
-    s->softKey(1, false, f.host);
+    s->softKey(1, false);
     f.focusOn("Bad");
-    EXPECT_FALSE(s->loadFocused(f.host));
+    EXPECT_FALSE(s->loadFocused());
     EXPECT_TRUE(f.logged("message PRESET / This preset is for Other."));
     EXPECT_EQ(f.slots, opening);
     EXPECT_TRUE(s->loadedKey.empty());
-    s->softKey(2, false, f.host);  // DO IT fails the same way: the screen stays
+    s->softKey(2, false);  // DO IT fails the same way: the screen stays
     EXPECT_EQ(f.host.topScreen(), s);
 }
 
@@ -76,9 +76,9 @@ TEST(FxPresets, SavingAsksBeforeReplacingAndBecomesTheNewStart) {
     FxPresetsScreenA* s = f.open();
     s->nav.saveName = "Warm";
     f.slots[0].set(1, 42);
-    s->softKey(1, true, f.host);  // SAVE
+    s->softKey(1, true);  // SAVE
     ASSERT_NE(f.host.topScreen(), s);
-    f.host.topScreen()->softKey(2, false, f.host);  // the name entry's DO IT with "Warm"
+    f.host.topScreen()->softKey(2, false);  // the name entry's DO IT with "Warm"
     ASSERT_TRUE(f.host.overlay);
     EXPECT_EQ(f.host.overlay->title, "SAVE PRESET");
     EXPECT_EQ(f.host.overlay->fields.at(0).text, "Replace Warm?");
@@ -88,8 +88,8 @@ TEST(FxPresets, SavingAsksBeforeReplacingAndBecomesTheNewStart) {
     std::ifstream(f.dir() + "/Warm.xpl") >> text;
     EXPECT_NE(text.find("state"), std::string::npos);
 
-    s->softKey(1, true, f.host);
-    f.host.topScreen()->softKey(2, false, f.host);
+    s->softKey(1, true);
+    f.host.topScreen()->softKey(2, false);
     ASSERT_TRUE(f.host.overlay);
     auto const action = f.host.overlayAction;
     OverlayModel const model = *f.host.overlay;
@@ -107,7 +107,7 @@ TEST(FxPresets, SavingAsksBeforeReplacingAndBecomesTheNewStart) {
     EXPECT_EQ(f.plugin().value(probe, 1), 42);
 
     // After the save CANCEL keeps the saved settings.
-    s->softKey(0, false, f.host);
+    s->softKey(0, false);
     EXPECT_EQ(f.value(1), 42);
     EXPECT_EQ(f.slots[0].preset, "Warm");
 }
@@ -130,21 +130,21 @@ TEST(FxPresets, DeletingOwnPresetsIsRefusedAndFilesGoAfterTheQuestion) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->nav.folder, "Lead");  // opened on the slot's preset
     EXPECT_EQ(s->currentKey, "own:1");
-    s->softKey(2, true, f.host);
+    s->softKey(2, true);
     EXPECT_TRUE(f.logged("message DELETE / Delete failed: factory preset."));
     // A plug-in without an instance cannot load its own preset.
     factory.plugin().loaded = true;
     factory.plugin().made = true;
     std::vector<FxSlot> const before = f.slots;
-    EXPECT_FALSE(s->loadFocused(f.host));
+    EXPECT_FALSE(s->loadFocused());
     EXPECT_TRUE(f.logged("message PRESET / Load failed."));
     EXPECT_EQ(f.slots, before);
-    s->softKey(0, true, f.host);  // SHIFT with key 0: nothing
+    s->softKey(0, true);  // SHIFT with key 0: nothing
     EXPECT_EQ(s->nav.folder, "Lead");
-    s->softKey(0, false, f.host);  // BACK onto the folder left
+    s->softKey(0, false);  // BACK onto the folder left
     EXPECT_EQ(s->nav.folder, "");
     EXPECT_EQ(s->nav.rows.at(static_cast<std::size_t>(s->nav.focus)).name, "Lead");
-    s->softKey(2, true, f.host);  // a folder row: nothing
+    s->softKey(2, true);  // a folder row: nothing
     EXPECT_FALSE(f.host.overlay);
     f.host.popScreen();
 
@@ -152,7 +152,7 @@ TEST(FxPresets, DeletingOwnPresetsIsRefusedAndFilesGoAfterTheQuestion) {
     std::string const path = f.file("Gone", "1 1\n");
     s = f.open();
     f.focusOn("Gone");
-    s->softKey(2, true, f.host);
+    s->softKey(2, true);
     ASSERT_TRUE(f.host.overlay);
     EXPECT_EQ(f.host.overlay->fields.at(0).text, "Delete Gone?");
     f.host.overlayAction(*f.host.overlay, f.host);

@@ -78,7 +78,7 @@ struct Window {
     void pressAt(std::uint32_t ms) {
         host.nowMs = ms;
         host.editingFlag = !host.editingFlag;
-        host.topScreen()->push(host);
+        host.topScreen()->push();
     }
 };
 
@@ -147,33 +147,33 @@ TEST(FxSlotScreen, SoftKeys) {
     test::ListedPlugin own(paged("test.own", true));
     {
         Window w("test.plain");
-        w.screen->softKey(1, false, w.host);  // no page of its own: nothing
+        w.screen->softKey(1, false);  // no page of its own: nothing
         EXPECT_FALSE(w.slots[0].settings);
-        w.screen->softKey(2, false, w.host);
+        w.screen->softKey(2, false);
         EXPECT_TRUE(w.slots[0].bypass);
-        w.screen->softKey(0, true, w.host);
-        w.screen->softKey(2, true, w.host);
+        w.screen->softKey(0, true);
+        w.screen->softKey(2, true);
         EXPECT_TRUE(w.slots[0].bypass);  // SHIFT: F1 and F3 do nothing
         EXPECT_EQ(w.top(), ScreenId::fxSlot);
-        w.screen->softKey(1, true, w.host);
+        w.screen->softKey(1, true);
         EXPECT_EQ(w.top(), ScreenId::fxPresets);
         w.host.popScreen();
-        w.host.topScreen()->softKey(0, false, w.host);
+        w.host.topScreen()->softKey(0, false);
         EXPECT_TRUE(w.host.stack.empty());
     }
     {
         Window w("test.plain", true);
-        w.screen->softKey(2, false, w.host);
+        w.screen->softKey(2, false);
         EXPECT_FALSE(w.slots[0].bypass);  // no bypass for an instrument
     }
     {
         Window w("", false);
-        w.screen->softKey(1, true, w.host);  // an empty slot has no presets
+        w.screen->softKey(1, true);  // an empty slot has no presets
         EXPECT_EQ(w.top(), ScreenId::fxSlot);
         w.slots[0].id = "missing.plugin";
-        w.screen->softKey(1, true, w.host);
+        w.screen->softKey(1, true);
         EXPECT_EQ(w.top(), ScreenId::fxSlot);
-        w.screen->softKey(2, false, w.host);
+        w.screen->softKey(2, false);
         EXPECT_TRUE(w.slots[0].bypass);  // still switches bypass
     }
     {
@@ -181,14 +181,14 @@ TEST(FxSlotScreen, SoftKeys) {
         Window w("test.own", false, false, 3);
         w.slots[2].id = "test.plain";
         EXPECT_TRUE(w.screen->nav.viewing());
-        w.screen->softKey(1, false, w.host);
+        w.screen->softKey(1, false);
         EXPECT_FALSE(w.screen->nav.viewing());
         EXPECT_TRUE(w.slots[0].settings);
         EXPECT_TRUE(w.slots[1].settings);
         EXPECT_FALSE(w.slots[2].settings);
         // A new effect forces SETTINGS; F2 goes to VIEW although the slot's flag says SETTINGS.
         w.screen->nav.newEffect = true;
-        w.screen->softKey(1, false, w.host);
+        w.screen->softKey(1, false);
         EXPECT_TRUE(w.screen->nav.viewing());
         EXPECT_FALSE(w.slots[0].settings);
     }
@@ -198,12 +198,12 @@ TEST(FxSlotScreen, PadsReachThePadFunctionWithTheBank) {
     test::ListedPlugin listed(paged("test.win", false));
     Window w("test.win", false, true);
     w.host.bank = 1;
-    w.screen->pad(3, w.host);
+    w.screen->pad(3);
     w.host.bank = 7;
-    w.screen->pad(15, w.host);
+    w.screen->pad(15);
     EXPECT_EQ(w.padsHit, (std::vector<int>{19, 127}));
     Window none("test.win");
-    none.screen->pad(3, none.host);  // no pad function: nothing
+    none.screen->pad(3);  // no pad function: nothing
 }
 
 TEST(FxSlotScreen, StepsPagesAndUndo) {
@@ -212,13 +212,13 @@ TEST(FxSlotScreen, StepsPagesAndUndo) {
     ASSERT_TRUE(w.screen->nav.viewing());
     EXPECT_FALSE(w.screen->keepsOnUndo());  // VIEW closes on undo
     EXPECT_EQ(w.screen->stepLights(), 2);
-    w.screen->step(1, w.host);
+    EXPECT_TRUE(w.screen->step(1));
     EXPECT_EQ(w.screen->nav.page(), 1);
     EXPECT_EQ(w.screen->nav.viewCursor, 4);
     EXPECT_EQ(w.screen->stepLights(), 3);
-    w.screen->step(1, w.host);
+    w.screen->step(1);
     w.screen->nav.viewCursor = 8;
-    w.screen->step(1, w.host);  // at the last page: page and cursor stay
+    w.screen->step(1);  // at the last page: page and cursor stay
     EXPECT_EQ(w.screen->nav.page(), 2);
     EXPECT_EQ(w.screen->nav.viewCursor, 8);
     EXPECT_EQ(w.screen->stepLights(), 1);
@@ -231,11 +231,12 @@ TEST(FxSlotScreen, StepsPagesAndUndo) {
     EXPECT_EQ(w.slots[0].values[0].first, 3u);
     EXPECT_NEAR(w.slots[0].values[0].second, 5.1, 1e-9);
 
-    w.screen->softKey(1, false, w.host);  // SETTINGS
+    w.screen->softKey(1, false);  // SETTINGS
     EXPECT_TRUE(w.screen->keepsOnUndo());
     EXPECT_EQ(w.screen->stepLights(), 0);
     w.host.editingFlag = false;
-    w.screen->step(1, w.host);  // one encoder detent: the cursor moves down
+    EXPECT_FALSE(w.screen->step(1));  // no use of its own: STEP turns the encoder one detent
+    w.host.onEncoder(1);
     EXPECT_EQ(w.screen->nav.row, 1);
 
     Window empty("test.own");
@@ -252,7 +253,7 @@ TEST(FxSlotScreen, AViewWithoutAnOrderMovesAndEditsNothing) {
     w.screen->encoder(3);
     EXPECT_EQ(w.screen->nav.viewCursor, -1);
     EXPECT_TRUE(w.slots[0].values.empty());
-    w.screen->step(1, w.host);
+    w.screen->step(1);
     EXPECT_EQ(w.screen->nav.pageIndex, 0);
 }
 
@@ -298,7 +299,7 @@ TEST(FxSlotScreen, ViewOpensTheIdleInstancesPageAndClosesItAtTheEnd) {
         EXPECT_EQ(w.screen->openPage, idle);
         EXPECT_TRUE(screen::isOpen(idle));
         // SETTINGS leaves the page open; the window's end closes it.
-        w.screen->softKey(1, false, w.host);
+        w.screen->softKey(1, false);
         w.screen->draw(g, 320, 240, false, false);
         EXPECT_TRUE(screen::isOpen(idle));
     }

@@ -60,7 +60,7 @@ struct Mixer {
     // The encoder pushed as the App does: the editing flag flips first.
     void push() {
         host.editingFlag = !host.editingFlag;
-        screen->push(host);
+        screen->push();
     }
     juce::Image paint(bool editing = false, bool shift = false) {
         juce::Image img(juce::Image::RGB, 320, 240, true);
@@ -80,17 +80,17 @@ TEST(MixerScreen, SoloOfReturnsAndBusesIsExclusive) {
     Project& p = m.host.projectValue;
     p.buses[2].solo = true;
     m.focus(3, 0, {Row::Name, 0});
-    m.screen->softKey(2, true, m.host);
+    m.screen->softKey(2, true);
     EXPECT_TRUE(p.returns[0].solo);
     EXPECT_FALSE(p.buses[2].solo) << "soloing return 1 clears bus 3";
     EXPECT_EQ(m.shownNote(), "Solo: On");
-    m.screen->softKey(2, true, m.host);
+    m.screen->softKey(2, true);
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(p.returns[static_cast<std::size_t>(i)].solo) << i;
     for (int i = 0; i < 8; ++i)
         EXPECT_FALSE(p.buses[static_cast<std::size_t>(i)].solo) << i;
     EXPECT_EQ(m.shownNote(), "Solo: Off");
-    m.screen->softKey(1, true, m.host);
+    m.screen->softKey(1, true);
     EXPECT_TRUE(p.returns[0].mute);
 }
 
@@ -114,7 +114,7 @@ TEST(MixerScreen, MuteAndSoloByStripKind) {
             m.drums->keygroups.resize(4);
         m.host.log.clear();
         m.focus(c.page, c.column, {Row::Pan, 0});
-        m.screen->softKey(c.key, true, m.host);
+        m.screen->softKey(c.key, true);
         EXPECT_EQ(m.host.log.empty() ? "" : m.host.log.front(), c.logged) << c.page << " " << c.column;
     }
 }
@@ -150,15 +150,15 @@ TEST(MixerScreen, PadsSelectPadStripsOfTheBank) {
     Mixer m;
     m.focus(0, 0, {Row::Pan, 0});
     m.host.bank = 2;
-    m.screen->pad(5, m.host);
+    m.screen->pad(5);
     EXPECT_EQ(m.screen->nav.selColumn(), 37);
     m.drums->type = ProgramType::Keygroup;
     m.drums->keygroups.resize(4);
     m.screen->nav.column[0] = 1;
-    m.screen->pad(5, m.host);
+    m.screen->pad(5);
     EXPECT_EQ(m.screen->nav.selColumn(), 1) << "four keygroups: pad 37 selects nothing";
     m.focus(2, 0, {Row::Pan, 0});
-    m.screen->pad(2, m.host);
+    m.screen->pad(2);
     EXPECT_EQ(m.screen->nav.selColumn(), 0) << "other pages ignore the pads";
 }
 
@@ -188,10 +188,10 @@ TEST(MixerScreen, ANoteStaysOnItsPageForOneAndAHalfSeconds) {
     m.focus(2, 0, {Row::Pan, 0});
     m.screen->shiftEncoder(1);
     EXPECT_EQ(m.shownNote(), "Pan: C");
-    m.screen->softKey(1, false, m.host);  // to the buses page
+    m.screen->softKey(1, false);  // to the buses page
     EXPECT_EQ(m.shownNote(), "");
     for (int i = 0; i < 4; ++i)
-        m.screen->softKey(1, false, m.host);
+        m.screen->softKey(1, false);
     m.host.nowMs += 1499;
     EXPECT_EQ(m.shownNote(), "Pan: C") << "back on the tracks page in time";
     EXPECT_TRUE(m.screen->animating() == false);
@@ -232,9 +232,9 @@ TEST(MixerScreen, ATurnWhileEditingAnEffectRowOpensTheBrowserAndComesBackEditing
     EXPECT_EQ(m.topId(), static_cast<int>(ScreenId::fxBrowse));
     m.host.popScreen();
     EXPECT_FALSE(m.host.editingFlag);
-    m.screen->tick(m.host);
+    m.screen->tick();
     EXPECT_TRUE(m.host.editingFlag) << "the FX row is being edited again";
-    m.screen->tick(m.host);
+    m.screen->tick();
     EXPECT_TRUE(m.host.editingFlag);
 }
 
@@ -246,7 +246,7 @@ TEST(MixerScreen, APushOnTheCompressorRowOpensItsPage) {
     m.push();
     EXPECT_EQ(m.topId(), static_cast<int>(ScreenId::compressor));
     EXPECT_FALSE(m.host.editingFlag);
-    m.host.topScreen()->softKey(0, false, m.host);
+    m.host.topScreen()->softKey(0, false);
     EXPECT_EQ(m.topId(), static_cast<int>(ScreenId::mixer));
 }
 
@@ -254,7 +254,7 @@ TEST(MixerScreen, ALongPushOpensTheSlotWindow) {
     Mixer m;
     m.focus(2, 0, {Row::Fx, 0});
     m.host.projectValue.channels[0].fx[0].id = "test.eq";
-    EXPECT_TRUE(m.screen->pushLong(m.host));
+    EXPECT_TRUE(m.screen->pushLong());
     auto* window = dynamic_cast<FxSlotScreenA*>(m.host.topScreen());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->nav.title, "Drums \xc2\xb7 FX 1");
@@ -262,7 +262,7 @@ TEST(MixerScreen, ALongPushOpensTheSlotWindow) {
     EXPECT_EQ(window->nav.slot(), &m.host.projectValue.channels[0].fx[0]);
     m.host.popScreen();
     m.focus(2, 0, {Row::Pan, 0});
-    EXPECT_FALSE(m.screen->pushLong(m.host));
+    EXPECT_FALSE(m.screen->pushLong());
 }
 
 TEST(MixerScreen, MetersOfTheScriptedStatus) {

@@ -72,17 +72,17 @@ TEST_F(OpenPadFx, TitleBadgeAndSlotsFollowTheModel) {
 TEST_F(OpenPadFx, APadHitOnTheWindowMovesTheFocusOrPicksThePad) {
     openPadFx(host, nav, 1);
     ASSERT_NE(window(), nullptr);
-    window()->pad(4, host);  // A05
+    window()->pad(4);  // A05
     EXPECT_EQ(nav.focus, 4);
     EXPECT_EQ(window()->nav.slot(), &host.projectValue.findProgram(drum)->pads[4].fx[1]);
-    window()->pad(200, host);  // no pad
+    window()->pad(200);  // no pad
     EXPECT_EQ(nav.focus, 4);
 
     nav.allPads = true;
     nav.selection.reset();
     nav.selection.set(4);
-    window()->pad(5, host);
-    window()->pad(4, host);
+    window()->pad(5);
+    window()->pad(4);
     EXPECT_EQ(nav.focus, 4);
     EXPECT_TRUE(nav.selection.test(5));
     EXPECT_FALSE(nav.selection.test(4));
@@ -93,9 +93,9 @@ TEST_F(OpenPadFx, OnAKeygroupProgramAHitPicksTheKeygroupOfItsNote) {
     nav.focus = 0;
     openPadFx(host, nav, 0);
     ASSERT_NE(window(), nullptr);
-    window()->pad(20, host);  // note 56: the upper keygroup
+    window()->pad(20);  // note 56: the upper keygroup
     EXPECT_EQ(nav.focus, 1);
-    window()->pad(0, host);  // note 36
+    window()->pad(0);  // note 36
     EXPECT_EQ(nav.focus, 0);
 }
 
