@@ -28,7 +28,7 @@ void BM_SystemPageRefreshAndDraw(benchmark::State& state) {
     // The page as the SETTINGS menu pushes it, with the App's calls.
     app.goTo(ScreenId::settings);
     dynamic_cast<SettingsScreenA&>(*app.stack.top()).cursor = 9;
-    app.stack.top()->push(app.host());
+    app.stack.top()->push();
     SystemScreenA& page = dynamic_cast<SystemScreenA&>(*app.stack.top());
     juce::Image image(juce::Image::RGB, 320, 240, true);
     for (auto _ : state) {

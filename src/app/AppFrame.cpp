@@ -114,9 +114,9 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
         if (sampleRecArmed.exchange(capturing, std::memory_order_acq_rel) && !capturing) endSampleCapture();
         if (capturing) sampling.recorder().drain();
 
-        if (top) top->tick(host());
+        if (top) top->tick();
         if (IScreen* const sample = stack.baseOf(ScreenId::sampleEdit); sample && sample != top && sample->animating())
-            sample->tick(host());
+            sample->tick();
 
         if (!engine_.asyncEngine()) {
             {

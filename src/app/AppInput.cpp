@@ -60,7 +60,7 @@ void App::onSoftKey(int key) {
             m->nav.timeCorrect = ui.noteRepeatRate;
         return;
     }
-    if (IScreen* s = stack.top()) s->softKey(key, ui.shiftHeld, host());
+    if (IScreen* s = stack.top()) s->softKey(key, ui.shiftHeld);
 }
 
 void App::onSoftKeyUp(int key) {
@@ -90,7 +90,7 @@ void App::onPush() {
     undoBegin(undoNameFor(s), undoKey(UndoInput::kPush, 0), false);
     if (ui.editing) {
         ui.editing = false;
-        s->push(host());
+        s->push();
         return;
     }
     NameFieldSpec field = s->nameField();
@@ -102,7 +102,7 @@ void App::onPush() {
         return;
     }
     ui.editing = true;
-    s->push(host());
+    s->push();
 }
 
 void App::onPushLong() {
@@ -123,7 +123,7 @@ void App::onPushLong() {
     }
     if (IScreen* s = stack.top()) {
         undoBegin(undoNameFor(s), undoKey(UndoInput::kLongPush, 0), false);
-        s->pushLong(host());
+        s->pushLong();
     }
 }
 
@@ -216,9 +216,7 @@ void App::onStep(int delta) {
         return;
     }
     undoBegin(undoNameFor(s), undoKey(UndoInput::kStep, 0), false);
-    if (s)
-        s->step(delta, host());
-    else
+    if (!s || !s->step(delta))
         onEncoder(delta);
 }
 

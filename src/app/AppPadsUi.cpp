@@ -166,7 +166,7 @@ void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned 
         if (!s)
             return;
         padEditKey_[static_cast<std::size_t>(p)] = 0;
-        if ((!onMain || s != base()) && s->padEdits(host_)) {
+        if ((!onMain || s != base()) && s->padEdits()) {
             // A press and its release are one gesture: the release's edit (a
             // held note's length) goes to this step, never to another input's.
             std::uint64_t const key = app_.gestureKey();
@@ -174,7 +174,7 @@ void AppPadKeys::padDown(int pad, unsigned char velocity, bool routed, unsigned 
             host_.undoBegin(app_.undoNameFor(s), key, false);
             padEditKey_[static_cast<std::size_t>(p)] = key;
         }
-        s->pad(p, host_);
+        s->pad(p);
     };
     IScreen* const top = host_.topScreen();
 

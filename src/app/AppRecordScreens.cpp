@@ -36,7 +36,7 @@ void AppSampling::onRecordButton() {
     IScreen* const top = l_.host.topScreen();
     if (top && top->id() == ScreenId::sampleRecord) {
         if (!app_.stack.overlay) {
-            top->softKey(2, false, l_.host);
+            top->softKey(2, false);
         } else {
             auto const& keys = app_.stack.overlay->model.softKeys;
             if (keys[0].empty() && keys[1].empty() && keys[2] == "OK")

@@ -69,10 +69,10 @@ void AppScreenHost::pushScreen(std::unique_ptr<IScreen> screen) { app_.stack.pus
 void AppScreenHost::popScreen() { app_.stack.pop(); }
 void AppScreenHost::clearStack() { app_.clearStack(); }
 ScreenRegistry& AppScreenHost::screens() { return app_.stack.registry(); }
-void AppScreenHost::openOverlay(OverlayModel model, OverlayAction action) {
+void AppScreenHost::openOverlay(OverlayModel model, OverlayDone done) {
     App::OverlayAction onApp;
-    if (action)
-        onApp = [action = std::move(action)](OverlayModel const& m, App& app) { action(m, app.host()); };
+    if (done)
+        onApp = [done = std::move(done)](OverlayModel const& m, App&) { done(m); };
     app_.stack.openOverlay(std::move(model), std::move(onApp));
 }
 void AppScreenHost::closeOverlay() { app_.stack.closeOverlay(); }
@@ -87,11 +87,8 @@ void AppScreenHost::notify(std::string title, std::string text, std::uint32_t ms
     app_.notify(std::move(title), std::move(text), ms);
 }
 void AppScreenHost::showMessage(std::string const& title, std::string const& text) { app_.showMessage(title, text); }
-void AppScreenHost::runDiskJob(std::string title, DiskWork work, DiskDone done) {
-    l_.files.runDiskJob(std::move(title), std::move(work), [this, d = std::move(done)](bool ok, std::string const& e) {
-        if (d)
-            d(*this, ok, e);
-    });
+void AppScreenHost::runDiskJob(std::string title, DiskWork work, JobDone done) {
+    l_.files.runDiskJob(std::move(title), std::move(work), std::move(done));
 }
 void AppScreenHost::markSaveFailed() { l_.document.failedSave = true; }
 void AppScreenHost::replaceProject(Project&& project, AudioPool&& pool, std::string path) {

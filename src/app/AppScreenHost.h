@@ -84,7 +84,7 @@ public:
     void popScreen() override;
     void clearStack() override;
     ScreenRegistry& screens() override;
-    void openOverlay(OverlayModel model, OverlayAction action) override;
+    void openOverlay(OverlayModel model, OverlayDone done) override;
     void closeOverlay() override;
     void openMixer(MixPage page, bool mainComp) override;
     void openTempoWindow(bool closeOnSoftKeyUp) override;
@@ -94,7 +94,7 @@ public:
 
     void notify(std::string title, std::string text, std::uint32_t ms) override;
     void showMessage(std::string const& title, std::string const& text) override;
-    void runDiskJob(std::string title, DiskWork work, DiskDone done) override;
+    void runDiskJob(std::string title, DiskWork work, JobDone done) override;
     void markSaveFailed() override;
     void replaceProject(Project&& project, AudioPool&& pool, std::string path) override;
     void adoptProgramFile(ProgramFile&& file, std::string const& path) override;

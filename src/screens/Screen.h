@@ -1,8 +1,8 @@
 #pragma once
 // The interface every screen implements. The App drives and draws screens
 // only through it, on the main thread under its UI lock. Every operation but
-// id, encoder and shiftEncoder has a harmless default. Screens see the App
-// only as their host (screens/ScreenHost.h).
+// id, encoder and shiftEncoder has a harmless default. A screen sees the App
+// only through the hosts it is given when it is made (screens/ScreenHost.h).
 
 #include <array>
 #include <cstdint>
@@ -49,12 +49,9 @@ public:
     virtual ScreenId id() const = 0;
     virtual void encoder(int steps) = 0;
     virtual void shiftEncoder(int steps) = 0;
-    // Each screen keeps the hosts it uses from its construction. The forms
-    // that take the host go once every screen does (they call the plain ones).
+    // A screen keeps the hosts it uses from its construction.
     virtual void push() {}
-    virtual void push(ScreenHost&) { push(); }
     virtual bool pushLong() { return false; }
-    virtual bool pushLong(ScreenHost&) { return pushLong(); }
     virtual bool heldTurn(int) { return false; }
     virtual std::string heldLabel() const { return {}; }
     virtual std::string undoName() const { return {}; }
@@ -63,11 +60,8 @@ public:
     virtual void eraseName(bool) {}
     virtual NameFieldSpec nameField() { return {}; }
     virtual void softKey(int, bool) {}
-    virtual void softKey(int key, bool shift, ScreenHost&) { softKey(key, shift); }
     virtual void pad(int) {}
-    virtual void pad(int p, ScreenHost&) { pad(p); }
     virtual bool padEdits() const { return true; }
-    virtual bool padEdits(ScreenHost const&) const { return padEdits(); }
     virtual void padUp(int) {}
     virtual void softKeyUp(int) {}
     virtual bool ownsPads() const { return false; }
@@ -89,11 +83,9 @@ public:
     // STEP; false: the screen has no use of its own for it, and it turns the
     // encoder one detent a step.
     virtual bool step(int) { return false; }
-    virtual void step(int steps, ScreenHost& host);
     virtual void setShift(bool) {}
     virtual void draw(juce::Graphics&, int, int, bool, bool) {}
     virtual void tick() {}
-    virtual void tick(ScreenHost&) { tick(); }
     virtual bool animating() const { return false; }
     virtual void shown() {}
     virtual int stepLights() const { return 0; }

@@ -184,10 +184,8 @@ public:
 // Screens, overlays, notices and the jobs behind the progress screen.
 class NavHost {
 public:
-    using OverlayAction = std::function<void(OverlayModel const&, ScreenHost&)>;
     using OverlayDone = std::function<void(OverlayModel const&)>;
     using DiskWork = std::function<bool(std::atomic<float>& progress, std::string& error)>;
-    using DiskDone = std::function<void(ScreenHost&, bool ok, std::string const& error)>;
     using JobDone = std::function<void(bool ok, std::string const& error)>;
 
     virtual ~NavHost() = default;
@@ -206,12 +204,7 @@ public:
     // The openers the screen families fill; `open` runs one (false: none for that kind).
     virtual ScreenRegistry& screens() = 0;
     // The overlay's action runs on DO IT, with a copy of the model.
-    virtual void openOverlay(OverlayModel model, OverlayAction action) = 0;
-    void openOverlay(OverlayModel model, OverlayDone done) {
-        openOverlay(std::move(model), OverlayAction([d = std::move(done)](OverlayModel const& m, ScreenHost&) {
-            if (d) d(m);
-        }));
-    }
+    virtual void openOverlay(OverlayModel model, OverlayDone done) = 0;
     virtual void closeOverlay() = 0;
     // The App's ways into the mixer and the tempo window (each checks that no modal screen is up).
     virtual void openMixer(MixPage page, bool mainComp) = 0;
@@ -223,12 +216,7 @@ public:
     virtual void showMessage(std::string const& title, std::string const& text) = 0;
     // Runs the work on a thread of its own behind the modal progress screen;
     // `done` runs on the main thread afterwards, under the UI lock.
-    virtual void runDiskJob(std::string title, DiskWork work, DiskDone done) = 0;
-    void runDiskJob(std::string title, DiskWork work, JobDone done) {
-        runDiskJob(std::move(title), std::move(work), DiskDone([d = std::move(done)](ScreenHost&, bool ok, std::string const& e) {
-            if (d) d(ok, e);
-        }));
-    }
+    virtual void runDiskJob(std::string title, DiskWork work, JobDone done) = 0;
     // A job failed: a waiting power-off stays on.
     virtual void markSaveFailed() = 0;
 };

@@ -69,7 +69,7 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
         EXPECT_TRUE(waitUntil([&] { return job() == nullptr; },
                               [&] {
                                   if (IScreen* top = job())
-                                      top->tick(app.host());
+                                      top->tick();
                               }));
         stop.store(true, std::memory_order_release);
         audio.join();

@@ -46,9 +46,9 @@ TEST_F(AppScreensTest, BareScreenDefaultsAreHarmless) {
     auto owned = std::make_unique<BareScreen>();
     BareScreen& s = *owned;
     app->stack.push(std::move(owned));
-    EXPECT_FALSE(s.pushLong(app->host()));
+    EXPECT_FALSE(s.pushLong());
     EXPECT_FALSE(s.undoStep(true));
-    EXPECT_TRUE(s.padEdits(app->host()));
+    EXPECT_TRUE(s.padEdits());
     EXPECT_FALSE(s.ownsPads());
     EXPECT_FALSE(s.modal());
     EXPECT_TRUE(s.leaveQuestion().empty());
@@ -61,10 +61,11 @@ TEST_F(AppScreensTest, BareScreenDefaultsAreHarmless) {
     EXPECT_EQ(name.charset, nullptr);
     EXPECT_EQ(s.stepLights(), 0);
     // STEP is one encoder detent: the cursor moves while not editing, the value while editing.
-    s.step(1, app->host());
+    EXPECT_FALSE(s.step(1));
+    app->onStep(1);
     EXPECT_EQ(s.cursor, 1);
     app->ui.editing = true;
-    s.step(-1, app->host());
+    app->onStep(-1);
     EXPECT_EQ(s.value, -1);
 }
 

@@ -26,8 +26,8 @@ struct EditScreen : IScreen {
         if (app) app->project().bpm += steps;
     }
     void shiftEncoder(int steps) override { add("cursor " + std::to_string(steps)); }
-    void push(ScreenHost&) override { add("push"); }
-    bool pushLong(ScreenHost&) override {
+    void push() override { add("push"); }
+    bool pushLong() override {
         add("pushLong");
         return true;
     }
@@ -35,12 +35,15 @@ struct EditScreen : IScreen {
         add("heldTurn " + std::to_string(steps));
         return takesHeldTurn;
     }
-    void softKey(int key, bool shift, ScreenHost& a) override {
+    void softKey(int key, bool shift) override {
         add("softKey " + std::to_string(key) + (shift ? " shift" : ""));
-        a.project().bpm += 1;
+        if (app) app->project().bpm += 1;
     }
     void softKeyUp(int key) override { add("softKeyUp " + std::to_string(key)); }
-    void step(int steps, ScreenHost&) override { add("step " + std::to_string(steps)); }
+    bool step(int steps) override {
+        add("step " + std::to_string(steps));
+        return true;
+    }
     bool undoStep(bool redo) override {
         add(redo ? "undoStep redo" : "undoStep undo");
         return ownsUndo;
@@ -62,7 +65,7 @@ struct EditScreen : IScreen {
     void setShift(bool down) override { shift = down; }
     void shown() override { add("shown " + std::to_string(sid)); }
     void padBank() override { add("padBank " + std::to_string(sid)); }
-    void tick(ScreenHost&) override { ++ticks; }
+    void tick() override { ++ticks; }
 
     void add(std::string line) {
         if (log) log->push_back(std::move(line));
@@ -87,7 +90,7 @@ struct RowsScreen : IScreen {
         ++turns;
         cursor = std::clamp(cursor + steps, 0, reach);
     }
-    void push(ScreenHost&) override { ++pushes; }
+    void push() override { ++pushes; }
     void draw(juce::Graphics& g, int w, int, bool, bool) override {
         for (int r = 0; r < rows; ++r) {
             g.setColour(r == cursor ? juce::Colours::white : juce::Colours::darkgrey);

@@ -50,7 +50,7 @@ protected:
     // The soft key's undo frame around DO IT, as the App's key handler opens it.
     void doIt() {
         app->undoBegin(app->undoNameFor(app->stack.top()), app->undoKey(App::UndoInput::kButton, 0), false);
-        app->stack.top()->softKey(2, false, app->host());
+        app->stack.top()->softKey(2, false);
         app->undoCommit();
     }
     std::string lastUndoName() { return app->undoHistory().empty() ? "" : app->undoHistory().back().name; }

@@ -58,8 +58,8 @@ public:
 struct PadScreen : ProbeScreen {
     explicit PadScreen(int id, bool owns = false) : ProbeScreen(id), owns(owns) {}
     bool ownsPads() const override { return owns; }
-    bool padEdits(ScreenHost const&) const override { return false; }
-    void pad(int p, ScreenHost&) override { pads.push_back(p); }
+    bool padEdits() const override { return false; }
+    void pad(int p) override { pads.push_back(p); }
     void padUp(int p) override { ups.push_back(p); }
     bool owns;
     std::vector<int> pads, ups;

@@ -54,7 +54,7 @@ protected:
         return waitUntil([&] { return job() == nullptr; },
                          [&] {
                              if (IScreen* t = job())
-                                 t->tick(app->host());
+                                 t->tick();
                          });
     }
     std::string wav(std::string const& name, std::vector<float> const& samples, std::uint16_t channels = 1,

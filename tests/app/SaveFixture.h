@@ -43,7 +43,7 @@ protected:
         return waitUntil([&] { return job() == nullptr; },
                          [&] {
                              if (IScreen* top = job())
-                                 top->tick(app->host());
+                                 top->tick();
                          });
     }
 

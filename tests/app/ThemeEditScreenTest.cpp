@@ -141,7 +141,7 @@ TEST_F(ThemeEditTest, ClashDrawsTheFallbackAndRefusesToSave) {
     Theme const current = theme();
     ed->softKey(1, false);  // the preview shows the clashing colours
     EXPECT_TRUE(theme() == ed->working);
-    app->stack.top()->push(app->host());
+    app->stack.top()->push();
     EXPECT_EQ(app->stack.top(), ed);
     EXPECT_TRUE(theme() == current);
 }

@@ -127,7 +127,7 @@ public:
         }
     }
     ScreenRegistry& screens() override { return registry; }
-    void openOverlay(OverlayModel model, OverlayAction action) override {
+    void openOverlay(OverlayModel model, OverlayDone action) override {
         overlay = std::move(model);
         overlayAction = std::move(action);
     }
@@ -152,13 +152,13 @@ public:
         add("message " + title + " / " + text);
     }
     // The work runs at once, here: a screen test waits for nothing.
-    void runDiskJob(std::string title, DiskWork work, DiskDone done) override {
+    void runDiskJob(std::string title, DiskWork work, JobDone done) override {
         add("job " + title);
         std::atomic<float> progress{0.0f};
         std::string error;
         bool const ok = work && work(progress, error);
         if (done)
-            done(*this, ok, error);
+            done(ok, error);
     }
     void markSaveFailed() override { add("save failed"); }
     // As the App does: the stacked screens go (the caller too), the new project stays.
@@ -230,10 +230,10 @@ public:
         if (!overlay)
             return;
         OverlayModel const copy = *overlay;
-        OverlayAction const action = std::move(overlayAction);
+        OverlayDone const action = std::move(overlayAction);
         closeOverlay();
         if (action)
-            action(copy, *this);
+            action(copy);
     }
     void add(std::string line) { log.push_back(std::move(line)); }
 
@@ -260,7 +260,7 @@ public:
     std::vector<std::unique_ptr<IScreen>> stack;
     ScreenRegistry registry;
     std::optional<OverlayModel> overlay;
-    OverlayAction overlayAction;
+    OverlayDone overlayAction;
     int uiDepth = 0;
     bool autoSaving = false;
     FileStream* stream = nullptr;

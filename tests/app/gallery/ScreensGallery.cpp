@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         App app(project, clock);
         app.stack.push(std::make_unique<Blank>());
         setup(app, clock);
-        if (IScreen* top = app.stack.top()) top->tick(app.host());
+        if (IScreen* top = app.stack.top()) top->tick();
         juce::Image img(juce::Image::RGB, 320, 240, true);
         app.lookNow(img);
         juce::File const f = dir.getChildFile(juce::String(name) + ".png");

@@ -94,7 +94,7 @@ TEST(FxPresets, SavingAsksBeforeReplacingAndBecomesTheNewStart) {
     auto const action = f.host.overlayAction;
     OverlayModel const model = *f.host.overlay;
     f.host.closeOverlay();
-    action(model, f.host);
+    action(model);
     EXPECT_TRUE(f.logged("notice Preset saved / Warm"));
     EXPECT_EQ(s->currentKey, f.dir() + "/Warm.xpl");
     ASSERT_NE(s->nav.focused(), nullptr);
@@ -155,7 +155,7 @@ TEST(FxPresets, DeletingOwnPresetsIsRefusedAndFilesGoAfterTheQuestion) {
     s->softKey(2, true);
     ASSERT_TRUE(f.host.overlay);
     EXPECT_EQ(f.host.overlay->fields.at(0).text, "Delete Gone?");
-    f.host.overlayAction(*f.host.overlay, f.host);
+    f.host.overlayAction(*f.host.overlay);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(s->nav.rows.empty());
 }
