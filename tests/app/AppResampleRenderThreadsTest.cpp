@@ -44,7 +44,7 @@ protected:
     }
     // The placement step of the plan, turned to a choice and continued.
     void place(ResamplePlan p, int choice) {
-        app->stack.push(std::make_unique<ResamplePlaceScreenA>(std::move(p)));
+        app->stack.push(std::make_unique<ResamplePlaceScreenA>(app->host(), std::move(p)));
         turn(choice);
         press(2);
     }

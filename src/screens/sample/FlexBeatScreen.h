@@ -38,9 +38,9 @@ public:
     ScreenId id() const override { return ScreenId::flexBeat; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void softKeyUp(int key) override;
-    void pad(int n, ScreenHost& host) override;
+    void pad(int n) override;
     bool ownsPads() const override { return true; }
     // The playing pattern, the queued one blinking, the rest dim; or the track page's switches.
     bool padPicture(std::array<PadColor, 16>& out, int bank) const override;

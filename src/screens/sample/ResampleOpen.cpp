@@ -75,7 +75,7 @@ void addResampleScreens(ScreenRegistry& registry, ResampleRenderCalls* calls) {
         openResample(host, args.value, name);
     });
     registry.add(kOpenResamplePlace, [](ScreenHost& host, OpenArgs const&, ResamplePlaceAsk const& place) {
-        host.pushScreen(std::make_unique<ResamplePlaceScreenA>(place.plan, place.choice));
+        host.pushScreen(std::make_unique<ResamplePlaceScreenA>(host, place.plan, place.choice));
     });
     registry.add(kOpenResampleStems, [](ScreenHost& host, OpenArgs const&, ResampleStemsAsk const& stems) {
         ScreenHost::UiHold hold(host);  // the map reads the live project as it is built
@@ -83,7 +83,7 @@ void addResampleScreens(ScreenRegistry& registry, ResampleRenderCalls* calls) {
                                                                  mixdownTrackCount(host, stems.song), planMaker(host)));
     });
     registry.add(kOpenResampleFolder, [](ScreenHost& host, OpenArgs const&, ResampleFolderAsk const& disk) {
-        host.pushScreen(std::make_unique<ResampleFolderScreenA>(disk.plan, disk.folder));
+        host.pushScreen(std::make_unique<ResampleFolderScreenA>(host, disk.plan, disk.folder));
     });
     registry.add(kOpenRender, [calls](ScreenHost& host, OpenArgs const&, ResampleRenderAsk const& request) {
         ResampleRenderAsk const* ask = &request;
@@ -91,7 +91,7 @@ void addResampleScreens(ScreenRegistry& registry, ResampleRenderCalls* calls) {
         IScreen const* const top = host.topScreen();
         if (top && top->id() == ScreenId::render)
             return;  // one render at a time
-        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, ask->plan, ask->done, calls));
+        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, host, ask->plan, ask->done, calls));
     });
 }
 

@@ -279,7 +279,7 @@ void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
 
 // --- the screen ---------------------------------------------------------------------------------------------
 
-void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
+void SampleRecordScreenA::softKey(int key, bool) {
     if (!calls_)
         return;
     SampleRecordCalls& c = *calls_;
@@ -291,7 +291,7 @@ void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
             return;
         s.input = (s.input + 1) % kRecInputs;
     } else if (key == 2) {
-        go(-1, host);
+        go(-1);
         return;
     } else {
         return;
@@ -300,10 +300,10 @@ void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
     c.saveSettings();
 }
 
-void SampleRecordScreenA::pad(int n, ScreenHost& host) {
+void SampleRecordScreenA::pad(int n) {
     int const p = std::clamp(n, 0, 15);
-    padDownMs[static_cast<std::size_t>(p)] = host.millis();
-    go(p + 16 * host.padBank(), host);
+    padDownMs[static_cast<std::size_t>(p)] = host_.millis();
+    go(p + 16 * host_.padBank());
 }
 
 void SampleRecordScreenA::padUp(int n) {
@@ -326,7 +326,7 @@ void SampleRecordScreenA::setLength() {
     r.maxFrames = sampleTakeLimit(host_, r.rate, recordViewOf(calls_->settings(), calls_->pad()).lengthMode);
 }
 
-void SampleRecordScreenA::go(int pad, ScreenHost& host) {
+void SampleRecordScreenA::go(int pad) {
     if (!calls_)
         return;
     SampleRecordCalls& c = *calls_;
@@ -336,7 +336,7 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
     case SampleRecorder::kIdle:
     case SampleRecorder::kStopped: {
         if (mem::available() < static_cast<unsigned long>(r.rate) * 80ul) {
-            host.showMessage("LOW MEMORY", mem::kRecordMsg);
+            host_.showMessage("LOW MEMORY", mem::kRecordMsg);
             return;
         }
         if (pad >= 0)
@@ -345,15 +345,15 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
         r.pad = p;
         setLength();
         if (v.lengthMode == 2) {
-            Program const* program = host.armedProgram();
+            Program const* program = host_.armedProgram();
             if (program && program->type == ProgramType::Drum)
                 r.arm(p, 0, true);
             else
-                host.showMessage("SAMPLE RECORD", "The track has no drum program.");
+                host_.showMessage("SAMPLE RECORD", "The track has no drum program.");
             return;
         }
         if (v.lengthMode == 1)
-            if (std::uint64_t const wait = sampleSeqWait(host, r.rate); wait > 0) {
+            if (std::uint64_t const wait = sampleSeqWait(host_, r.rate); wait > 0) {
                 r.arm(p, wait + 1, false);
                 return;
             }
@@ -437,7 +437,7 @@ void SampleRecordScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
         drawSampleRecord(g, calls_->recorder(), recordViewOf(calls_->settings(), calls_->pad()), w, h);
 }
 
-void SampleRecordScreenA::tick(ScreenHost& host) {
+void SampleRecordScreenA::tick() {
     if (!calls_)
         return;
     SampleRecordCalls& c = *calls_;
@@ -456,7 +456,7 @@ void SampleRecordScreenA::tick(ScreenHost& host) {
     r.drain();
     r.reset();
     if (forMemory)
-        host.showMessage("LOW MEMORY", mem::kRecordStop);
+        host_.showMessage("LOW MEMORY", mem::kRecordStop);
     bool& leave = c.leaveAfterLanding();
     if (audio.frames() < 1) {
         leave = false;
@@ -466,22 +466,23 @@ void SampleRecordScreenA::tick(ScreenHost& host) {
         c.landLoopTake(std::move(audio), takePad);
         if (leave) {
             leave = false;
-            leaveSampleRecord(host, c);
+            leaveSampleRecord(host_, c);
         }
         return;
     }
     if (marks.empty())
         marks.push_back({0, takePad, 0});
     KeepNav nav;
-    Project& project = host.project();
+    Project& project = host_.project();
     nav.name.setName(KeepSampleScreenA::recordedSampleName(project));
     std::vector<Program*> const drums = drumPrograms(project);
     nav.assign = !drums.empty();
-    Program const* armed = host.armedProgram();
+    Program const* armed = host_.armedProgram();
     auto const at = std::find(drums.begin(), drums.end(), armed);
     nav.programIndex = armed && at != drums.end() ? static_cast<int>(at - drums.begin()) : 0;
     nav.newProgramMode = 1;
-    host.pushScreen(std::make_unique<KeepSampleScreenA>(host, std::move(audio), std::move(marks), std::move(nav), edit_, keep_));
+    host_.pushScreen(
+        std::make_unique<KeepSampleScreenA>(host_, std::move(audio), std::move(marks), std::move(nav), edit_, keep_));
 }
 
 }  // namespace orvl

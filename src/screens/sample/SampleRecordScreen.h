@@ -74,19 +74,19 @@ public:
     ScreenId id() const override { return ScreenId::sampleRecord; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int n, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
+    void pad(int n) override;
     void padUp(int n) override;
-    bool padEdits(ScreenHost const&) const override { return false; }  // takes, not edits
+    bool padEdits() const override { return false; }  // takes, not edits
     bool ownsPads() const override { return true; }
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     void draw(juce::Graphics& g, int w, int h, bool flag1, bool flag2) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override { return true; }
 
     // Arms, starts, disarms, stops or splits: a pad's number (bank included), -1 for the soft key.
-    void go(int pad, ScreenHost& host);
+    void go(int pad);
     // The take's length limit from the length mode (it follows the tempo while armed for the sequence).
     void setLength();
 
