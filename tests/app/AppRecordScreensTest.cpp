@@ -214,7 +214,7 @@ TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
     open();
     app->play.transportPlay();
     app->engine().advance(256, 44100);
-    std::uint64_t const wait = sampleSeqWait(app->host(), app->sampling.recorder().rate);
+    std::uint64_t const wait = sampleSeqWait(app->host(), app->host(), app->sampling.recorder().rate);
     ASSERT_GT(wait, 0u);
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);

@@ -29,7 +29,7 @@ protected:
     ResamplePlan plan(std::vector<std::string> const& stems, int repeats = 1) {
         app->ui.currentSequenceId = seqId();
         seq().name = "Beat";
-        ResamplePlan p = newResamplePlan(app->host(), -1, {});
+        ResamplePlan p = newResamplePlan(app->host(), app->host(), -1, {});
         if (repeats > 1) {
             p.project.songs[0].steps[0].rep = static_cast<std::uint16_t>(repeats);
             p.seconds *= repeats;

@@ -202,8 +202,8 @@ namespace {
 constexpr std::uint32_t kFlexGrid = 10;  // ticks
 }  // namespace
 
-void recordFlexAutomation(ScreenHost& host, int code, float value, float previous) {
-    EngineStatus const st = host.status();
+void recordFlexAutomation(ProjectHost& host, TransportHost& transport, int code, float value, float previous) {
+    EngineStatus const st = transport.status();
     if (st.state != 2 || st.countIn || !st.recorderActive)
         return;
     Sequence* seq = host.project().findSequence(st.currentSequenceId);

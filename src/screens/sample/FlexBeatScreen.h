@@ -17,7 +17,9 @@
 
 namespace orvl {
 
+class ProjectHost;
 class ScreenHost;
+class TransportHost;
 
 namespace flex {
 // The name the unit shows for a preset of the stock bank; other names as they are.
@@ -26,7 +28,7 @@ std::string displayName(std::string const& bankName);
 
 // One Flex Beat setting change (code kFlexPattern, kFlexMix or kFlexMode) into the
 // recording sequence's own automation, while the sequencer records past any count-in.
-void recordFlexAutomation(ScreenHost& host, int code, float value, float previous);
+void recordFlexAutomation(ProjectHost& host, TransportHost& transport, int code, float value, float previous);
 
 class FlexBeatScreenA final : public IScreen {
 public:

@@ -229,8 +229,8 @@ std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode) {
     return static_cast<std::uint64_t>(std::floor(tickFrames(barStart(*seq, seq->bars), st.tempo, rate)));
 }
 
-std::uint64_t sampleSeqWait(ScreenHost& host, unsigned rate) {
-    EngineStatus const st = host.status();
+std::uint64_t sampleSeqWait(ProjectHost& host, TransportHost& transport, unsigned rate) {
+    EngineStatus const st = transport.status();
     Sequence const* seq = st.currentSequenceId ? host.project().findSequence(st.currentSequenceId) : nullptr;
     if (st.state == 0 || st.countIn || st.songRunning || !seq || !(st.tempo > 0))
         return 0;
@@ -249,18 +249,18 @@ std::uint64_t sampleSeqWait(ScreenHost& host, unsigned rate) {
 
 // --- the ways in and out ------------------------------------------------------------------------------------
 
-void openSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
-    ScreenHost::UiHold hold(host);
+void openSampleRecord(ProjectHost& host, NavHost& nav, SampleRecordCalls& calls) {
+    ProjectHost::UiHold hold(host);
     SampleRecorder& r = calls.recorder();
     r.setRate(calls.engineRate());
     applyRecordSettings(r, calls.settings());
-    host.closeOverlay();
-    host.clearStack();
-    host.goTo(ScreenId::sampleRecord);
+    nav.closeOverlay();
+    nav.clearStack();
+    nav.goTo(ScreenId::sampleRecord);
 }
 
-void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
-    ScreenHost::UiHold hold(host);
+void leaveSampleRecord(ProjectHost& host, NavHost& nav, SampleRecordCalls& calls) {
+    ProjectHost::UiHold hold(host);
     SampleRecorder& r = calls.recorder();
     if (r.state == SampleRecorder::kRecording) {
         // STOP keeps the take: the record screen's next tick collects it.
@@ -272,9 +272,9 @@ void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
         r.state = SampleRecorder::kStopped;
         return;
     }
-    host.closeOverlay();
-    host.clearStack();
-    host.goTo(ScreenId::main);
+    nav.closeOverlay();
+    nav.clearStack();
+    nav.goTo(ScreenId::main);
 }
 
 // --- the screen ---------------------------------------------------------------------------------------------
@@ -353,7 +353,7 @@ void SampleRecordScreenA::go(int pad) {
             return;
         }
         if (v.lengthMode == 1)
-            if (std::uint64_t const wait = sampleSeqWait(host_, r.rate); wait > 0) {
+            if (std::uint64_t const wait = sampleSeqWait(host_, host_, r.rate); wait > 0) {
                 r.arm(p, wait + 1, false);
                 return;
             }
@@ -466,7 +466,7 @@ void SampleRecordScreenA::tick() {
         c.landLoopTake(std::move(audio), takePad);
         if (leave) {
             leave = false;
-            leaveSampleRecord(host_, c);
+            leaveSampleRecord(host_, host_, c);
         }
         return;
     }

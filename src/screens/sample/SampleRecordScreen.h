@@ -17,7 +17,10 @@ class Graphics;
 
 namespace orvl {
 
+class NavHost;
+class ProjectHost;
 class ScreenHost;
+class TransportHost;
 
 class KeepSampleCalls;
 class SampleEditCalls;
@@ -47,14 +50,14 @@ void applyRecordSettings(SampleRecorder& recorder, storage::SampleRecord const& 
 std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode);
 // "Seq" while the sequence plays (no count-in, no song): the frames of a rate until
 // the loop's end bar, else the sequence's end; 0 when there is nothing to wait for.
-std::uint64_t sampleSeqWait(ScreenHost& host, unsigned rate);
+std::uint64_t sampleSeqWait(ProjectHost& host, TransportHost& transport, unsigned rate);
 
 // The record screen as the base screen, over a cleared stack: the recorder at the
 // engine's rate (44100 and 565 frames a column before there is one) with the settings.
-void openSampleRecord(ScreenHost& host, SampleRecordCalls& calls);
+void openSampleRecord(ProjectHost& host, NavHost& nav, SampleRecordCalls& calls);
 // STOP on the record screen: a take stops and the screen's next tick collects it;
 // with none running, back to the Main screen.
-void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls);
+void leaveSampleRecord(ProjectHost& host, NavHost& nav, SampleRecordCalls& calls);
 
 // The L and R meters with their holds and, above -1000, the threshold mark.
 namespace recdraw {
