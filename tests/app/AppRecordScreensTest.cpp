@@ -219,7 +219,8 @@ TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);
     EXPECT_EQ(rec().countdown, wait + 1);
-    EXPECT_EQ(rec().maxFrames, sampleTakeLimit(app->host(), app->sampling.recorder().rate, 1));
+    EXPECT_EQ(rec().maxFrames,
+              sampleTakeLimit(app->host(), app->host(), app->host(), app->sampling.recorder().rate, 1));
     feed(wait);
     rec().drain();
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);

@@ -112,13 +112,13 @@ void PreviewRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool edit
 
 // --- SAVE PREVIEW ---------------------------------------------------------------------------------------------
 
-void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls) {
+void openSavePreview(ProjectHost& host, NavHost& nav, TransportHost& transport, PreviewRenderCalls* calls) {
     Project const& project = host.project();
     if (host.projectPath().empty()) {
-        host.showMessage("SAVE PREVIEW", "Save the project first.");
+        nav.showMessage("SAVE PREVIEW", "Save the project first.");
         return;
     }
-    if (!host.topScreen())
+    if (!nav.topScreen())
         return;
     std::vector<int> songs;
     for (std::size_t i = 0; i < project.songs.size(); ++i) {
@@ -127,7 +127,7 @@ void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls) {
             songs.push_back(static_cast<int>(i));
     }
     if (project.sequences.empty()) {
-        host.showMessage("SAVE PREVIEW", "There is no sequence to play.");
+        nav.showMessage("SAVE PREVIEW", "There is no sequence to play.");
         return;
     }
     OverlayModel m;
@@ -141,7 +141,7 @@ void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls) {
 
     std::vector<std::string> sequences;
     int shown = 0;
-    std::uint32_t const current = host.status().currentSequenceId;
+    std::uint32_t const current = transport.status().currentSequenceId;
     for (std::size_t i = 0; i < project.sequences.size(); ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%d ", static_cast<int>(i) + 1);
@@ -168,8 +168,8 @@ void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls) {
     }
     m.softKeys = {"CANCEL", "", "DO IT"};
     m.setFocusFirst();
-    host.openOverlay(std::move(m), [songs, calls, &h = host](OverlayModel const& model) {
-        startSavePreview(h, h, calls, model, songs);
+    nav.openOverlay(std::move(m), [songs, calls, &host, &nav](OverlayModel const& model) {
+        startSavePreview(host, nav, calls, model, songs);
     });
 }
 

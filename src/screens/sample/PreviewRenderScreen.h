@@ -23,7 +23,7 @@ namespace orvl {
 
 class NavHost;
 class ProjectHost;
-class ScreenHost;
+class TransportHost;
 struct OverlayModel;
 
 // What the preview screen reads of the App besides its host, under the UI
@@ -39,7 +39,7 @@ public:
 
 // SAVE PREVIEW: the window that asks what the preview plays, a sequence or a
 // song with steps; a message instead while the project has no file or no sequence.
-void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls);
+void openSavePreview(ProjectHost& host, NavHost& nav, TransportHost& transport, PreviewRenderCalls* calls);
 
 // DO IT of "SAVE PREVIEW": the row "from" picks the sequence ("seq", in project
 // order) or the song ("song", over the song indices the overlay offered); a

@@ -218,10 +218,11 @@ namespace {
 double tickFrames(double ticks, double bpm, unsigned rate) { return ticks / ticksPerSecond(bpm) * rate; }
 }  // namespace
 
-std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode) {
-    EngineStatus const st = host.status();
+std::uint64_t sampleTakeLimit(ProjectHost& host, SelectionHost& selection, TransportHost& transport, unsigned rate,
+                              int lengthMode) {
+    EngineStatus const st = transport.status();
     Sequence const* seq = host.project().findSequence(st.currentSequenceId ? st.currentSequenceId
-                                                                            : host.currentSequenceId());
+                                                                            : selection.currentSequenceId());
     if (lengthMode == 0 || !seq || !(st.tempo > 0))
         return 0;
     if (lengthMode == 2)
@@ -323,7 +324,8 @@ void SampleRecordScreenA::setLength() {
     if (!calls_)
         return;
     SampleRecorder& r = calls_->recorder();
-    r.maxFrames = sampleTakeLimit(host_, r.rate, recordViewOf(calls_->settings(), calls_->pad()).lengthMode);
+    r.maxFrames =
+        sampleTakeLimit(host_, host_, host_, r.rate, recordViewOf(calls_->settings(), calls_->pad()).lengthMode);
 }
 
 void SampleRecordScreenA::go(int pad) {

@@ -20,6 +20,7 @@ namespace orvl {
 class NavHost;
 class ProjectHost;
 class ScreenHost;
+class SelectionHost;
 class TransportHost;
 
 class KeepSampleCalls;
@@ -47,7 +48,8 @@ RecordView recordViewOf(storage::SampleRecord const& settings, int pad);
 void applyRecordSettings(SampleRecorder& recorder, storage::SampleRecord const& settings);
 // The take's length limit in frames of a rate for a length mode (0 Free: none; 1 Seq:
 // the current sequence; 2 Loop: its play length), at the status tempo.
-std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode);
+std::uint64_t sampleTakeLimit(ProjectHost& host, SelectionHost& selection, TransportHost& transport, unsigned rate,
+                              int lengthMode);
 // "Seq" while the sequence plays (no count-in, no song): the frames of a rate until
 // the loop's end bar, else the sequence's end; 0 when there is nothing to wait for.
 std::uint64_t sampleSeqWait(ProjectHost& host, TransportHost& transport, unsigned rate);
