@@ -63,7 +63,7 @@ int AppFlexBeat::queued() const { return l_.sampler.flex.pending.load(); }
 void AppFlexBeat::requestPattern(int pattern) { l_.sampler.flex.requested.store(pattern); }
 
 void AppFlexBeat::recordAutomation(int code, float value, float previous) {
-    recordFlexAutomation(l_.host, code, value, previous);
+    recordFlexAutomation(l_.host, l_.host, code, value, previous);
 }
 
 void AppFlexBeat::setSettings(bool tc, bool loop, float amount) {
@@ -76,9 +76,10 @@ void AppFlexBeat::setSettings(bool tc, bool loop, float amount) {
     sampler.flexSwitch[1].store(loop);
     sampler.flexAmount.store(mix);
     if (loop != wasLoop)
-        recordFlexAutomation(l_.host, static_cast<int>(autotarget::kFlexMode), loop ? 1.0f : 0.0f, wasLoop ? 1.0f : 0.0f);
+        recordFlexAutomation(l_.host, l_.host, static_cast<int>(autotarget::kFlexMode), loop ? 1.0f : 0.0f,
+                             wasLoop ? 1.0f : 0.0f);
     if (std::fabs(mix - wasMix) > 1e-6f)
-        recordFlexAutomation(l_.host, static_cast<int>(autotarget::kFlexMix), mix, wasMix);
+        recordFlexAutomation(l_.host, l_.host, static_cast<int>(autotarget::kFlexMix), mix, wasMix);
     l_.saveDueMs = static_cast<std::uint32_t>(l_.locks.clock->nowMillis()) + kFlexSaveDelayMs;
     if (l_.saveDueMs == 0)
         l_.saveDueMs = 1;  // 0 means nothing pending

@@ -119,8 +119,8 @@ void AppPadKeys::onLoopButton() {
             return;
         ui_.editing = false;
         LoopTarget target;
-        if (loopWindowTarget(host_, target))
-            openLoopWindow(host_, target);
+        if (loopWindowTarget(host_, host_, target))
+            openLoopWindow(host_, host_, target);
         return;
     }
     if (auto* songScreen = dynamic_cast<SongScreenA*>(host_.topScreen())) {

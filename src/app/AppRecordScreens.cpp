@@ -51,7 +51,7 @@ void AppSampling::onRecordButton() {
     openRecord();
 }
 
-void AppSampling::leaveRecord() { orvl::leaveSampleRecord(l_.host, *this); }
+void AppSampling::leaveRecord() { orvl::leaveSampleRecord(l_.host, l_.host, *this); }
 
 void AppSampling::openSavePick() {
     App::ReadLock hold(l_.locks);

@@ -35,7 +35,7 @@ void AppPadKeys::onSampleButton() {
     }
     Pad const* pad = nullptr;
     int row = 0;
-    if (!app_.stack.overlay && programModeLayer(host_, pad, row)) {
+    if (!app_.stack.overlay && programModeLayer(host_, host_, pad, row)) {
         openPadInSampleEdit(host_, pad, row);
         return;
     }
@@ -62,7 +62,7 @@ void AppPadKeys::onChopButton() {
     bool const onSampleScreen = !stacked() && base() && base()->id() == ScreenId::sampleEdit;
     Pad const* pad = nullptr;
     int row = 0;
-    bool const onProgramMode = programModeLayer(host_, pad, row);
+    bool const onProgramMode = programModeLayer(host_, host_, pad, row);
     host_.clearStack();
     ui_.padUi.muteMode = 0;
     SampleScreenA* screen = sampleScreen();

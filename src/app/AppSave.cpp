@@ -81,7 +81,7 @@ void AppFiles::clearDefaultTemplate() {
 
 void AppFiles::openSavePreview() {
     ReadLock hold(l_.locks);
-    orvl::openSavePreview(l_.screens, l_.calls.sampleFamily().preview);
+    orvl::openSavePreview(l_.screens, l_.screens, l_.screens, l_.calls.sampleFamily().preview);
 }
 
 }  // namespace orvl

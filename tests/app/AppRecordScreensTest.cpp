@@ -214,12 +214,13 @@ TEST_F(AppRecordScreens, SeqCountsDownToTheSequencesEnd) {
     open();
     app->play.transportPlay();
     app->engine().advance(256, 44100);
-    std::uint64_t const wait = sampleSeqWait(app->host(), app->sampling.recorder().rate);
+    std::uint64_t const wait = sampleSeqWait(app->host(), app->host(), app->sampling.recorder().rate);
     ASSERT_GT(wait, 0u);
     app->onSoftKey(2);
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);
     EXPECT_EQ(rec().countdown, wait + 1);
-    EXPECT_EQ(rec().maxFrames, sampleTakeLimit(app->host(), app->sampling.recorder().rate, 1));
+    EXPECT_EQ(rec().maxFrames,
+              sampleTakeLimit(app->host(), app->host(), app->host(), app->sampling.recorder().rate, 1));
     feed(wait);
     rec().drain();
     EXPECT_EQ(rec().state, SampleRecorder::kArmed);

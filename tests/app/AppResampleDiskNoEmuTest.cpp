@@ -155,7 +155,7 @@ TEST_F(AppResampleDisk, AThreeTrackSongGoesToDiskWithItsStemsAndTheOtherFilesSta
 TEST_F(AppResampleDisk, AMixdownReplacesItsFileOnlyAfterDoIt) {
     fs::path const file = roots.internal() / "Beat.wav";
     std::ofstream(file) << "old";
-    openStep(newResamplePlan(app->host(), 0, "Beat"));
+    openStep(newResamplePlan(app->host(), app->host(), 0, "Beat"));
     soft(2);
     ASSERT_TRUE(app->stack.overlay.has_value());
     EXPECT_EQ(app->stack.overlay->model.title, "FILE ALREADY EXISTS");

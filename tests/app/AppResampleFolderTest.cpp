@@ -141,7 +141,7 @@ TEST_F(AppResampleFolder, SaveAsksBeforeReplacingThenTheCompletionEndsOnMain) {
     std::vector<SampleAudio> results(1);
     {
         App::Lock edit(app->locks());
-        asks[0].done(app->host(), results);
+        asks[0].done(results);
     }
     frame();
     EXPECT_FALSE(app->stack.pushed());

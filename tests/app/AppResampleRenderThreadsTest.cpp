@@ -29,7 +29,7 @@ protected:
     ResamplePlan plan(std::vector<std::string> const& stems, int repeats = 1) {
         app->ui.currentSequenceId = seqId();
         seq().name = "Beat";
-        ResamplePlan p = newResamplePlan(app->host(), -1, {});
+        ResamplePlan p = newResamplePlan(app->host(), app->host(), -1, {});
         if (repeats > 1) {
             p.project.songs[0].steps[0].rep = static_cast<std::uint16_t>(repeats);
             p.seconds *= repeats;
@@ -44,7 +44,7 @@ protected:
     }
     // The placement step of the plan, turned to a choice and continued.
     void place(ResamplePlan p, int choice) {
-        app->stack.push(std::make_unique<ResamplePlaceScreenA>(std::move(p)));
+        app->stack.push(std::make_unique<ResamplePlaceScreenA>(app->host(), std::move(p)));
         turn(choice);
         press(2);
     }

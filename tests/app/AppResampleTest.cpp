@@ -134,7 +134,7 @@ TEST_F(AppResample, ASequencePlanPlaysItOnceInACopyOfTheProject) {
         app->ui.currentSequenceId = seqId();
         std::vector<Song> const before = project->songs;
 
-        ResamplePlan const plan = newResamplePlan(app->host(), -1, "ignored");
+        ResamplePlan const plan = newResamplePlan(app->host(), app->host(), -1, "ignored");
         EXPECT_EQ(plan.name, "Beat");
         EXPECT_EQ(plan.song, 0);
         ASSERT_FALSE(plan.project.songs.empty());
@@ -161,17 +161,18 @@ TEST_F(AppResample, ASequencePlanPlaysItOnceInACopyOfTheProject) {
 TEST_F(AppResample, ASongPlanKeepsTheSongAndItsName) {
     project->songs[1].steps = {{seqId(), 2}};
     app->ui.currentSequenceId = seqId() + 1000;  // no current sequence needed
-    ResamplePlan const plan = newResamplePlan(app->host(), 1, "Verse");
+    ResamplePlan const plan = newResamplePlan(app->host(), app->host(), 1, "Verse");
     EXPECT_EQ(plan.song, 1);
     EXPECT_EQ(plan.name, "Verse");
     EXPECT_EQ(plan.seconds, songSeconds(*project, 1, nullptr));
     EXPECT_GT(plan.seconds, 0.0);
     EXPECT_TRUE(plan.project.songs[1] == project->songs[1]);
 
-    ResamplePlan const late = newResamplePlan(app->host(), static_cast<int>(project->songs.size()), "Late");
+    ResamplePlan const late =
+        newResamplePlan(app->host(), app->host(), static_cast<int>(project->songs.size()), "Late");
     EXPECT_EQ(late.seconds, 0.0);  // the render step reports the failure
 
-    ResamplePlan const none = newResamplePlan(app->host(), -1, "Seq");
+    ResamplePlan const none = newResamplePlan(app->host(), app->host(), -1, "Seq");
     EXPECT_EQ(none.name, "");
     EXPECT_EQ(none.song, 0);
     EXPECT_EQ(none.seconds, 0.0);
@@ -195,7 +196,7 @@ TEST_F(AppResample, TrackCountIsTheLargestOfTheSongsSequencesUpTo124) {
     };
     for (Case const& c : cases) {
         app->ui.currentSequenceId = c.current;
-        EXPECT_EQ(mixdownTrackCount(app->host(), c.song), c.rows) << c.song << " " << c.current;
+        EXPECT_EQ(mixdownTrackCount(app->host(), app->host(), c.song), c.rows) << c.song << " " << c.current;
     }
 }
 

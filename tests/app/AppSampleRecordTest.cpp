@@ -289,13 +289,13 @@ TEST_F(AppSampleRecord, LengthsAndTheSequenceWaitFollowTheSequenceAndTheTempo) {
         seq().loop = c.loop;
         seq().loopEnd = c.loopEnd;
         app->publish();
-        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampling.recorder().rate, 0), 0u);
-        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampling.recorder().rate, 1), c.seq);
-        EXPECT_EQ(sampleTakeLimit(app->host(), app->sampling.recorder().rate, 2), c.loop2);
-        EXPECT_EQ(sampleSeqWait(app->host(), app->sampling.recorder().rate), c.waitStopped);
+        EXPECT_EQ(sampleTakeLimit(app->host(), app->host(), app->host(), app->sampling.recorder().rate, 0), 0u);
+        EXPECT_EQ(sampleTakeLimit(app->host(), app->host(), app->host(), app->sampling.recorder().rate, 1), c.seq);
+        EXPECT_EQ(sampleTakeLimit(app->host(), app->host(), app->host(), app->sampling.recorder().rate, 2), c.loop2);
+        EXPECT_EQ(sampleSeqWait(app->host(), app->host(), app->sampling.recorder().rate), c.waitStopped);
         app->play.transportPlay();
         app->engine().advance(500, 1000);  // 960 ticks in
-        EXPECT_EQ(sampleSeqWait(app->host(), app->sampling.recorder().rate), c.waitPlaying);
+        EXPECT_EQ(sampleSeqWait(app->host(), app->host(), app->sampling.recorder().rate), c.waitPlaying);
         app->play.transportStop();
         app->engine().advance(1, 1000);
     }

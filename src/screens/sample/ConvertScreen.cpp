@@ -224,21 +224,21 @@ NameFieldSpec ConvertScreenA::nameField() {
     return field;
 }
 
-void ConvertScreenA::softKey(int key, bool, ScreenHost& host) {
-    host.setEditing(false);
+void ConvertScreenA::softKey(int key, bool) {
+    host_.setEditing(false);
     if (key == 0)
-        host.popScreen();
+        host_.popScreen();
     else if (key == 2)
-        convert(host);
+        convert();
 }
 
-void ConvertScreenA::pad(int n, ScreenHost& host) {
+void ConvertScreenA::pad(int n) {
     if (nav.newProgram())
         return;
     int bank = 0;
     {
-        ScreenHost::UiHold hold(host);
-        bank = host.padBank();
+        ScreenHost::UiHold hold(host_);
+        bank = host_.padBank();
     }
     nav.firstPad = std::clamp(n + 16 * bank, 0, 127);
 }
@@ -314,19 +314,19 @@ void fillPad(Pad& pad, Layer layer, Sample const& sample, std::uint8_t play) {
 
 }  // namespace
 
-void ConvertScreenA::convert(ScreenHost& host) {
-    Project& project = host.project();
+void ConvertScreenA::convert() {
+    Project& project = host_.project();
     Sample const* found = project.findSample(sampleId_);
     if (!found)
         return;
     Sample const sample = *found;
-    std::uint64_t const frames = host.pool().frames(sampleId_);
+    std::uint64_t const frames = host_.pool().frames(sampleId_);
     if (nav.newProgram()) {
         std::string const name = nav.name.trimmedName();
         if (name.empty())
             return;
         if (project.programNameTaken(name)) {
-            host.showMessage("CONVERT", "Name already in use.");
+            host_.showMessage("CONVERT", "Name already in use.");
             return;
         }
         Program& program = project.addProgram(name, ProgramType::Drum);
@@ -336,10 +336,10 @@ void ConvertScreenA::convert(ScreenHost& host) {
                     nav.play);
         std::uint32_t const id = program.id;
         if (nav.assign)
-            if (Track* t = host.armedTrack())
+            if (Track* t = host_.armedTrack())
                 t->program = id;
-        host.markEdited();
-        host.popScreen();
+        host_.markEdited();
+        host_.popScreen();
         return;
     }
     Program* program = project.findProgram(nav.programIds[static_cast<std::size_t>(nav.target - 1)]);
@@ -350,8 +350,8 @@ void ConvertScreenA::convert(ScreenHost& host) {
     for (int i = 0; i < n; ++i)
         fillPad(program->pads[static_cast<std::size_t>(nav.firstPad + i)],
                 sliceLayer(sample, nav.type, start + i, frames), sample, nav.play);
-    host.markEdited();
-    host.popScreen();
+    host_.markEdited();
+    host_.popScreen();
 }
 
 void addConvert(ScreenRegistry& registry) {

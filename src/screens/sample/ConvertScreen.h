@@ -63,8 +63,8 @@ public:
     void flipNameCase() override;
     void eraseName(bool all) override;
     NameFieldSpec nameField() override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int n, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
+    void pad(int n) override;
     bool padLeds(std::array<PadColor, 16>& leds, int bank) const override;
     void setShift(bool on) override { shift_ = on; }
     void draw(juce::Graphics& g, int w, int h, bool flag, bool shift) override;
@@ -72,7 +72,7 @@ public:
     ConvertNav nav;
 
 private:
-    void convert(ScreenHost& host);
+    void convert();
 
     ScreenHost& host_;
     SampleScreenA& owner_;

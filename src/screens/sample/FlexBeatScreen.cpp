@@ -54,16 +54,16 @@ bool FlexBeatScreenA::trackPageShown() const {
     return changed_ || host_.millis() - host_.softKeyDownMs(1) >= kHoldMs;
 }
 
-void FlexBeatScreenA::softKey(int key, bool, ScreenHost& host) {
+void FlexBeatScreenA::softKey(int key, bool) {
     switch (key) {
     case 0:
-        host.popScreen();  // the last act: this screen is gone
+        host_.popScreen();  // the last act: this screen is gone
         return;
     case 1:
         held_ = true;
         changed_ = false;
-        if (host.project().findSequence(host.currentSequenceId()) && host.armedTrack())
-            bank_ = std::clamp(host.currentTrack(), 0, 127) / 16;
+        if (host_.project().findSequence(host_.currentSequenceId()) && host_.armedTrack())
+            bank_ = std::clamp(host_.currentTrack(), 0, 127) / 16;
         return;
     case 2:
         flex_.setSettings(!flex_.timeCorrect(), flex_.loop(), flex_.amount());
@@ -83,12 +83,12 @@ void FlexBeatScreenA::softKeyUp(int key) {
     }
 }
 
-void FlexBeatScreenA::pad(int n, ScreenHost& host) {
+void FlexBeatScreenA::pad(int n) {
     if (n < 0 || n > 15)
         return;
     if (held_ && tracksTarget()) {
         changed_ = true;
-        Sequence* s = host.project().findSequence(host.currentSequenceId());
+        Sequence* s = host_.project().findSequence(host_.currentSequenceId());
         std::size_t const index = static_cast<std::size_t>(n + 16 * bank_);
         if (s && index < s->tracks.size())
             s->tracks[index].flex = !s->tracks[index].flex;
@@ -202,8 +202,8 @@ namespace {
 constexpr std::uint32_t kFlexGrid = 10;  // ticks
 }  // namespace
 
-void recordFlexAutomation(ScreenHost& host, int code, float value, float previous) {
-    EngineStatus const st = host.status();
+void recordFlexAutomation(ProjectHost& host, TransportHost& transport, int code, float value, float previous) {
+    EngineStatus const st = transport.status();
     if (st.state != 2 || st.countIn || !st.recorderActive)
         return;
     Sequence* seq = host.project().findSequence(st.currentSequenceId);

@@ -17,7 +17,9 @@
 
 namespace orvl {
 
+class ProjectHost;
 class ScreenHost;
+class TransportHost;
 
 namespace flex {
 // The name the unit shows for a preset of the stock bank; other names as they are.
@@ -26,7 +28,7 @@ std::string displayName(std::string const& bankName);
 
 // One Flex Beat setting change (code kFlexPattern, kFlexMix or kFlexMode) into the
 // recording sequence's own automation, while the sequencer records past any count-in.
-void recordFlexAutomation(ScreenHost& host, int code, float value, float previous);
+void recordFlexAutomation(ProjectHost& host, TransportHost& transport, int code, float value, float previous);
 
 class FlexBeatScreenA final : public IScreen {
 public:
@@ -38,9 +40,9 @@ public:
     ScreenId id() const override { return ScreenId::flexBeat; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void softKeyUp(int key) override;
-    void pad(int n, ScreenHost& host) override;
+    void pad(int n) override;
     bool ownsPads() const override { return true; }
     // The playing pattern, the queued one blinking, the rest dim; or the track page's switches.
     bool padPicture(std::array<PadColor, 16>& out, int bank) const override;

@@ -47,7 +47,7 @@ void installSampleScreens(ScreenRegistry& registry, SampleFamilyCalls const& cal
         {.group = ModeGroup::sample, .undoName = "Edit Sample", .late = true});
     if (SampleRecordCalls* const record = calls.record)
         registry.set(ScreenId::sampleRecord,
-                     [record](ScreenHost& host, OpenArgs const&) { openSampleRecord(host, *record); });
+                     [record](ScreenHost& host, OpenArgs const&) { openSampleRecord(host, host, *record); });
     if (FlexBeatHost* const flex = calls.flex)
         registry.set(ScreenId::flexBeat, [flex](ScreenHost& host, OpenArgs const&) {
             ScreenHost::UiHold hold(host);

@@ -109,13 +109,13 @@ void KeepSampleScreenA::stopPreview(bool now) {
         c->stopAudition();
 }
 
-void KeepSampleScreenA::softKey(int key, bool, ScreenHost& host) {
+void KeepSampleScreenA::softKey(int key, bool) {
     if (key == 0)
-        discard(host);
+        discard();
     else if (key == 1)
-        preview(host);
+        preview();
     else if (key == 2)
-        keep(host);
+        keep();
 }
 
 void KeepSampleScreenA::softKeyUp(int key) {
@@ -123,33 +123,33 @@ void KeepSampleScreenA::softKeyUp(int key) {
         stopPreview(false);
 }
 
-void KeepSampleScreenA::preview(ScreenHost& host) {
-    if (host.status().auditionSampleId == kPreviewId) {
+void KeepSampleScreenA::preview() {
+    if (host_.status().auditionSampleId == kPreviewId) {
         stopPreview(false);
         return;
     }
     stopPreview(true);
-    if (!host.pool().get(kPreviewId))
-        host.pool().set(kPreviewId, take);
-    double const v = std::clamp(host.browserSettings().previewVolume, 0, 100) / 100.0;
+    if (!host_.pool().get(kPreviewId))
+        host_.pool().set(kPreviewId, take);
+    double const v = std::clamp(host_.browserSettings().previewVolume, 0, 100) / 100.0;
     SampleEditCalls* const c = edit_;
     if (c)
         c->audition(kPreviewId, 0, 0, -1, static_cast<float>(v * v));
 }
 
-void KeepSampleScreenA::discard(ScreenHost& host) {
+void KeepSampleScreenA::discard() {
     stopPreview(false);
-    host.pool().erase(kPreviewId);
-    host.popScreen();  // the last act: this screen is gone
+    host_.pool().erase(kPreviewId);
+    host_.popScreen();  // the last act: this screen is gone
 }
 
-void KeepSampleScreenA::keep(ScreenHost& host) {
+void KeepSampleScreenA::keep() {
     stopPreview(false);
     std::string const trimmed = nav.name.trimmedName();
     if (trimmed.empty())
         return;
-    Project& project = host.project();
-    AudioPool& pool = host.pool();
+    Project& project = host_.project();
+    AudioPool& pool = host_.pool();
     std::string const name = uniqueSampleName(project, trimmed);
     pool.erase(kPreviewId);
     // The model holds at most 128 slices: the first 128 parts of a longer take.
@@ -202,9 +202,10 @@ void KeepSampleScreenA::keep(ScreenHost& host) {
         if (keep_)
             keep_->assignProgramToCurrentTrack(programId);
     }
-    host.markEdited();
-    host.popScreen();  // this screen is gone after this
-    host.notify("Sample kept", name, 1500);
+    host_.markEdited();
+    NavHost& navHost = host_;  // this screen is gone after the pop
+    navHost.popScreen();
+    navHost.notify("Sample kept", name, 1500);
 }
 
 void KeepSampleScreenA::draw(juce::Graphics& g, int w, int h, bool, bool flag2) {

@@ -67,7 +67,7 @@ public:
     void flipNameCase() override { nav.name.flipCase(); }
     void eraseName(bool all) override { nav.name.erase(all); }
     NameFieldSpec nameField() override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void softKeyUp(int key) override;
     bool ownsPads() const override { return true; }
     bool modal() const override { return true; }
@@ -83,9 +83,9 @@ public:
     int focus = 0;
 
 private:
-    void preview(ScreenHost& host);
-    void discard(ScreenHost& host);
-    void keep(ScreenHost& host);
+    void preview();
+    void discard();
+    void keep();
     void stopPreview(bool now);
 
     ScreenHost& host_;

@@ -166,14 +166,14 @@ NameFieldSpec LoadSampleScreenA::nameField() {
     return field;
 }
 
-void LoadSampleScreenA::softKey(int key, bool, ScreenHost& host) {
+void LoadSampleScreenA::softKey(int key, bool) {
     if (key == 0)
-        host.popScreen();
+        host_.popScreen();
     else if (key == 2)
-        load(host);
+        load();
 }
 
-void LoadSampleScreenA::pad(int n, ScreenHost&) { nav.pad = std::clamp(n, 0, 127); }
+void LoadSampleScreenA::pad(int n) { nav.pad = std::clamp(n, 0, 127); }
 
 void LoadSampleScreenA::draw(juce::Graphics& g, int w, int h, bool, bool flag2) {
     drawLoadSampleScreen(g, nav.view(), w, h, flag2);
@@ -219,20 +219,20 @@ std::uint32_t placeLoadedSample(Project& project, AudioPool& pool, SampleAudio a
     return id;
 }
 
-void LoadSampleScreenA::load(ScreenHost& host) {
+void LoadSampleScreenA::load() {
     std::string const name = nav.trimmedName();
     if (name.empty())
         return;
     std::string const path = nav.path;
     int const pad = nav.pad;
-    std::uint32_t const programId = host.currentProgramId();
+    std::uint32_t const programId = host_.currentProgramId();
     if (mem::fileAudioBytes(path) > mem::available()) {
-        host.showMessage("LOW MEMORY", mem::kSampleMsg);
+        host_.showMessage("LOW MEMORY", mem::kSampleMsg);
         return;
     }
     auto audio = std::make_shared<SampleAudio>();
     SampleLoaded const loaded = onLoaded;
-    host.runDiskJob(
+    host_.runDiskJob(
         "Loading sample",
         [audio, path](std::atomic<float>& progress, std::string& error) {
             if (!readWav(path, *audio)) {
@@ -242,7 +242,7 @@ void LoadSampleScreenA::load(ScreenHost& host) {
             progress.store(1.0f);
             return true;
         },
-        [this, audio, name, path, pad, programId, loaded](ScreenHost& h, bool ok, std::string const& error) {
+        [this, audio, name, path, pad, programId, loaded, &h = host_](bool ok, std::string const& error) {
             if (!ok) {
                 h.showMessage("LOAD", failedText("Load", error));
                 return;
@@ -263,7 +263,7 @@ void LoadSampleScreenA::load(ScreenHost& host) {
 
 void addLoadSample(ScreenRegistry& registry) {
     registry.add(kOpenLoadSample, [](ScreenHost& host, OpenArgs const&, LoadSampleRequest const& request) {
-        host.pushScreen(std::make_unique<LoadSampleScreenA>(LoadSampleNav(host.project(), request.path),
+        host.pushScreen(std::make_unique<LoadSampleScreenA>(host, LoadSampleNav(host.project(), request.path),
                                                             request.onLoaded));
         host.setEditing(false);
     });

@@ -60,7 +60,8 @@ void drawLoadSampleScreen(juce::Graphics& g, LoadSampleView const& v, int w, int
 
 class LoadSampleScreenA final : public IScreen {
 public:
-    LoadSampleScreenA(LoadSampleNav n, SampleLoaded loaded) : nav(std::move(n)), onLoaded(std::move(loaded)) {}
+    LoadSampleScreenA(ScreenHost& host, LoadSampleNav n, SampleLoaded loaded)
+        : nav(std::move(n)), onLoaded(std::move(loaded)), host_(host) {}
 
     ScreenId id() const override { return ScreenId::loadSample; }
     void encoder(int delta) override { nav.encoder(delta); }
@@ -68,8 +69,8 @@ public:
     void flipNameCase() override { nav.flipCase(); }
     void eraseName(bool all) override { nav.erase(all); }
     NameFieldSpec nameField() override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int n, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
+    void pad(int n) override;
     void setShift(bool on) override { shift = on; }
     void draw(juce::Graphics& g, int w, int h, bool flag1, bool flag2) override;
 
@@ -78,7 +79,9 @@ public:
     SampleLoaded onLoaded;
 
 private:
-    void load(ScreenHost& host);
+    void load();
+
+    ScreenHost& host_;
 };
 
 // Puts the loaded audio into the project under the name (replacing the audio of the first sample with that

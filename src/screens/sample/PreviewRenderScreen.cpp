@@ -28,14 +28,15 @@ std::string previewLengthText(std::uint64_t frames, std::int32_t rate) {
     return text;
 }
 
-PreviewRenderScreenA::PreviewRenderScreenA(ScreenHost& host, IScreen& below, int songIndex, std::uint32_t sequenceId,
-                                           std::string path, std::string label, PreviewRenderCalls* calls)
-    : below_(below) {
+PreviewRenderScreenA::PreviewRenderScreenA(ProjectHost& host, NavHost& nav, IScreen& below, int songIndex,
+                                           std::uint32_t sequenceId, std::string path, std::string label,
+                                           PreviewRenderCalls* calls)
+    : nav_(nav), below_(below) {
     job_.path = std::move(path);
     job_.name = std::move(label);
     PreviewSource source;
     {
-        ScreenHost::UiHold hold(host);
+        ProjectHost::UiHold hold(host);
         source.project = host.project();
         if (calls) {
             job_.rate = static_cast<std::int32_t>(calls->rate());
@@ -69,17 +70,18 @@ PreviewRenderScreenA::~PreviewRenderScreenA() {
     thread_.join();
 }
 
-void PreviewRenderScreenA::softKey(int key, bool, ScreenHost&) {
+void PreviewRenderScreenA::softKey(int key, bool) {
     if (key == 0)
         job_.cancel.store(true, std::memory_order_release);
 }
 
-void PreviewRenderScreenA::tick(ScreenHost& host) {
+void PreviewRenderScreenA::tick() {
     // Only the top screen may be popped: a render under another screen waits for it.
     // A render that threw ends without its done flag: it failed.
     bool const done = job_.done.load(std::memory_order_acquire) || thread_.finished();
-    if (!done || host.topScreen() != this)
+    if (!done || nav_.topScreen() != this)
         return;
+    NavHost& nav = nav_;  // this screen is gone after the pop
     thread_.join();
     bool const cancelled = job_.cancel.load(std::memory_order_acquire);
     bool const written = job_.result;
@@ -87,17 +89,17 @@ void PreviewRenderScreenA::tick(ScreenHost& host) {
     std::uint64_t const frames = job_.framesWritten;
     std::int32_t const rate = job_.rate;
     std::string const label = job_.name;
-    host.popScreen();  // destroys this screen
+    nav.popScreen();  // destroys this screen
     if (cancelled)
         return;
     if (written) {
-        if (IScreen* top = host.topScreen(); top && top->id() == ScreenId::projectWindow)
-            host.popScreen();
-        host.notify("Preview saved", label + " · " + previewLengthText(frames, rate));
+        if (IScreen* top = nav.topScreen(); top && top->id() == ScreenId::projectWindow)
+            nav.popScreen();
+        nav.notify("Preview saved", label + " · " + previewLengthText(frames, rate));
     } else if (lowMemory) {
-        host.showMessage("LOW MEMORY", mem::kRecordMsg);
+        nav.showMessage("LOW MEMORY", mem::kRecordMsg);
     } else {
-        host.showMessage("SAVE PREVIEW", failedText("Save preview", ""));
+        nav.showMessage("SAVE PREVIEW", failedText("Save preview", ""));
     }
 }
 
@@ -110,13 +112,13 @@ void PreviewRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool edit
 
 // --- SAVE PREVIEW ---------------------------------------------------------------------------------------------
 
-void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls) {
+void openSavePreview(ProjectHost& host, NavHost& nav, TransportHost& transport, PreviewRenderCalls* calls) {
     Project const& project = host.project();
     if (host.projectPath().empty()) {
-        host.showMessage("SAVE PREVIEW", "Save the project first.");
+        nav.showMessage("SAVE PREVIEW", "Save the project first.");
         return;
     }
-    if (!host.topScreen())
+    if (!nav.topScreen())
         return;
     std::vector<int> songs;
     for (std::size_t i = 0; i < project.songs.size(); ++i) {
@@ -125,7 +127,7 @@ void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls) {
             songs.push_back(static_cast<int>(i));
     }
     if (project.sequences.empty()) {
-        host.showMessage("SAVE PREVIEW", "There is no sequence to play.");
+        nav.showMessage("SAVE PREVIEW", "There is no sequence to play.");
         return;
     }
     OverlayModel m;
@@ -139,7 +141,7 @@ void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls) {
 
     std::vector<std::string> sequences;
     int shown = 0;
-    std::uint32_t const current = host.status().currentSequenceId;
+    std::uint32_t const current = transport.status().currentSequenceId;
     for (std::size_t i = 0; i < project.sequences.size(); ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%d ", static_cast<int>(i) + 1);
@@ -166,20 +168,20 @@ void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls) {
     }
     m.softKeys = {"CANCEL", "", "DO IT"};
     m.setFocusFirst();
-    host.openOverlay(std::move(m), [songs, calls](OverlayModel const& model, ScreenHost& on) {
-        startSavePreview(on, calls, model, songs);
+    nav.openOverlay(std::move(m), [songs, calls, &host, &nav](OverlayModel const& model) {
+        startSavePreview(host, nav, calls, model, songs);
     });
 }
 
-void startSavePreview(ScreenHost& host, PreviewRenderCalls* calls, OverlayModel const& model,
+void startSavePreview(ProjectHost& host, NavHost& nav, PreviewRenderCalls* calls, OverlayModel const& model,
                       std::vector<int> const& songs) {
-    ScreenHost::UiHold hold(host);
-    IScreen* const below = host.topScreen();
+    ProjectHost::UiHold hold(host);
+    IScreen* const below = nav.topScreen();
     if (!below)
         return;
     std::string const file = host.projectPath();
     if (file.empty()) {
-        host.showMessage("SAVE PREVIEW", "Save the project first.");
+        nav.showMessage("SAVE PREVIEW", "Save the project first.");
         return;
     }
     std::string const path = projectPreviewPath(file);
@@ -193,18 +195,20 @@ void startSavePreview(ScreenHost& host, PreviewRenderCalls* calls, OverlayModel 
             if (step.rep == SongStep::kEnd)
                 break;
             if (step.rep == SongStep::kHold) {
-                host.showMessage("SAVE PREVIEW", "The song has a HOLD step.");
+                nav.showMessage("SAVE PREVIEW", "The song has a HOLD step.");
                 return;
             }
         }
-        host.pushScreen(std::make_unique<PreviewRenderScreenA>(host, *below, songs[pick], 0, path, song.name, calls));
+        nav.pushScreen(
+            std::make_unique<PreviewRenderScreenA>(host, nav, *below, songs[pick], 0, path, song.name, calls));
         return;
     }
     auto const pick = static_cast<std::size_t>(std::max(model.listIndex("seq"), 0));
     if (pick >= project.sequences.size())
         return;
     Sequence const& sequence = project.sequences[pick];
-    host.pushScreen(std::make_unique<PreviewRenderScreenA>(host, *below, -1, sequence.id, path, sequence.name, calls));
+    nav.pushScreen(
+        std::make_unique<PreviewRenderScreenA>(host, nav, *below, -1, sequence.id, path, sequence.name, calls));
 }
 
 }  // namespace orvl

@@ -21,7 +21,9 @@ class Graphics;
 
 namespace orvl {
 
-class ScreenHost;
+class NavHost;
+class ProjectHost;
+class TransportHost;
 struct OverlayModel;
 
 // What the preview screen reads of the App besides its host, under the UI
@@ -37,13 +39,13 @@ public:
 
 // SAVE PREVIEW: the window that asks what the preview plays, a sequence or a
 // song with steps; a message instead while the project has no file or no sequence.
-void openSavePreview(ScreenHost& host, PreviewRenderCalls* calls);
+void openSavePreview(ProjectHost& host, NavHost& nav, TransportHost& transport, PreviewRenderCalls* calls);
 
 // DO IT of "SAVE PREVIEW": the row "from" picks the sequence ("seq", in project
 // order) or the song ("song", over the song indices the overlay offered); a
 // song with a HOLD step before its end is refused, else the preview screen
 // starts over the screen on top.
-void startSavePreview(ScreenHost& host, PreviewRenderCalls* calls, OverlayModel const& model,
+void startSavePreview(ProjectHost& host, NavHost& nav, PreviewRenderCalls* calls, OverlayModel const& model,
                       std::vector<int> const& songs);
 
 // The length of frames at a rate as "m:ss", rounded to whole seconds (rate 0 counts as 1).
@@ -52,19 +54,19 @@ std::string previewLengthText(std::uint64_t frames, std::int32_t rate);
 class PreviewRenderScreenA final : public IScreen {
 public:
     // Copies what the render needs and starts it; a negative song index renders the sequence once.
-    PreviewRenderScreenA(ScreenHost& host, IScreen& below, int songIndex, std::uint32_t sequenceId, std::string path,
-                         std::string label, PreviewRenderCalls* calls = nullptr);
+    PreviewRenderScreenA(ProjectHost& host, NavHost& nav, IScreen& below, int songIndex, std::uint32_t sequenceId,
+                         std::string path, std::string label, PreviewRenderCalls* calls = nullptr);
     // Cancels the render and waits for its thread.
     ~PreviewRenderScreenA() override;
 
     ScreenId id() const override { return ScreenId::render; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     bool modal() const override { return true; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     // Once the thread is done: joins it, pops this screen and tells the outcome.
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override { return true; }
 
     // The record shared with the render thread.
@@ -74,6 +76,7 @@ public:
     double tempo() const { return tempo_; }
 
 private:
+    NavHost& nav_;
     IScreen& below_;
     PreviewJob job_;
     unsigned long expectedFrames_ = 0;

@@ -15,15 +15,15 @@ namespace orvl {
 
 void ProcessScreenA::analyseBass() {
     auto const [from, to] = editRange();
-    if (SampleAudio const* audio = app->pool().get(sampleScreen->nav.sampleId))
+    if (SampleAudio const* audio = host_.pool().get(sampleScreen->nav.sampleId))
         nav.bassTone.analyse(*audio, from, to, nav.cutoffHz);
     SampleEditCalls* const c = sampleScreen->calls();
     if (c)
         c->killAudition();
     {
-        ScreenHost::UiHold hold(*app);
-        app->pool().set(kProcessPreviewId, nav.bassTone.tone);
-        app->markEdited();  // the engine takes the new pool with the hand-off
+        ScreenHost::UiHold hold(host_);
+        host_.pool().set(kProcessPreviewId, nav.bassTone.tone);
+        host_.markEdited();  // the engine takes the new pool with the hand-off
     }
     long long const last = std::max(nav.bassTone.startCount(nav.oscillations) - 1, 0LL);
     nav.startCrossing = int(std::clamp<long long>(nav.startCrossing, 0, last));
@@ -56,7 +56,7 @@ void ProcessScreenA::restartBassPreview() {
         c->audition(kProcessPreviewId, a, b, std::int64_t(a), previewGain());
 }
 
-void ProcessScreenA::extractBassTone(ScreenHost& host) {
+void ProcessScreenA::extractBassTone() {
     SampleEditCalls* const c = sampleScreen->calls();
     if (bassPreviewing) {
         bassPreviewing = false;
@@ -76,8 +76,8 @@ void ProcessScreenA::extractBassTone(ScreenHost& host) {
     if (audio.data.empty())
         return;
 
-    Project& project = host.project();
-    std::uint32_t const id = registerSample(project, host.pool(), std::move(audio), finalName(""));
+    Project& project = host_.project();
+    std::uint32_t const id = registerSample(project, host_.pool(), std::move(audio), finalName(""));
     Sample* made = project.findSample(id);
     if (!made)
         return;
@@ -86,7 +86,7 @@ void ProcessScreenA::extractBassTone(ScreenHost& host) {
 
     bool notOnPad = false;
     if (nav.bassPad >= 0) {
-        Program* program = project.findProgram(host.currentProgramId());
+        Program* program = project.findProgram(host_.currentProgramId());
         if (program && program->type == ProgramType::Drum && nav.bassPad < int(program->pads.size())) {
             Pad& pad = program->pads[std::size_t(nav.bassPad)];
             pad.layers.clear();
@@ -100,9 +100,10 @@ void ProcessScreenA::extractBassTone(ScreenHost& host) {
     }
     if (id != sampleScreen->nav.sampleId)
         sampleScreen->nav.setSample(id);
-    host.popScreen();  // this screen is gone afterwards
+    NavHost& navHost = host_;
+    navHost.popScreen();  // this screen is gone afterwards
     if (notOnPad)
-        host.showMessage("EXTRACT",
+        navHost.showMessage("EXTRACT",
                          "The tone is in the sample pool. It was not put on a pad: the track has no drum program.");
 }
 

@@ -56,7 +56,7 @@ double memoryNeed(ProcessNav const& nav, SampleAudio const& audio) {
 // --- building and closing ---------------------------------------------------------------------------------
 
 ProcessScreenA::ProcessScreenA(ScreenHost& host, SampleScreenA& editor, bool forSlice, StemCalls* separations)
-    : app(&host), sampleScreen(&editor), stemCalls(separations), nav(forSlice) {
+    : sampleScreen(&editor), stemCalls(separations), nav(forSlice), host_(host) {
     for (SampleAudio& s : stems) {
         s.rate = 44100;
         s.channels = 1;
@@ -80,24 +80,22 @@ ProcessScreenA::~ProcessScreenA() {
     cancel.store(true);
     worker.join();
     process.reset();
-    if (app) {
-        SampleEditCalls* const c = sampleScreen->calls();
-        if (c)
-            c->killAudition();
-        app->pool().erase(kProcessPreviewId);
-    }
+    SampleEditCalls* const c = sampleScreen->calls();
+    if (c)
+        c->killAudition();
+    host_.pool().erase(kProcessPreviewId);
 }
 
 // --- the model's screen side --------------------------------------------------------------------------------
 
 std::string ProcessScreenA::sampleName() const {
-    Sample const* s = app->project().findSample(sampleScreen->nav.sampleId);
+    Sample const* s = host_.project().findSample(sampleScreen->nav.sampleId);
     return s ? s->name : std::string();
 }
 
 std::pair<std::uint64_t, std::uint64_t> ProcessScreenA::sliceRange() const {
     std::uint32_t const id = sampleScreen->nav.sampleId;
-    return processSliceRange(app->project().findSample(id), app->pool().get(id), sampleScreen->nav.slice);
+    return processSliceRange(host_.project().findSample(id), host_.pool().get(id), sampleScreen->nav.slice);
 }
 
 std::pair<std::uint64_t, std::uint64_t> ProcessScreenA::editRange() const {
@@ -114,10 +112,10 @@ PointMap ProcessScreenA::pointMap(ProcessResult const& result) const {
 std::string ProcessScreenA::suggestedName() const { return nav.suggestedName(sampleName()); }
 
 std::string ProcessScreenA::finalName(std::string const& suffix) const {
-    return nav.finalName(app->project(), sampleName(), suffix);
+    return nav.finalName(host_.project(), sampleName(), suffix);
 }
 
-void ProcessScreenA::refreshName() { nav.refreshName(app->project(), sampleName()); }
+void ProcessScreenA::refreshName() { nav.refreshName(host_.project(), sampleName()); }
 
 NameFieldSpec ProcessScreenA::nameField() { return nav.nameRequest(busy); }
 
@@ -126,7 +124,7 @@ void ProcessScreenA::eraseName(bool all) { nav.eraseName(all); }
 void ProcessScreenA::flipNameCase() { nav.flipNameCase(); }
 
 float ProcessScreenA::previewGain() const {
-    float const v = float(std::clamp(app->browserSettings().previewVolume, 0, 100)) / 100.f;
+    float const v = float(std::clamp(host_.browserSettings().previewVolume, 0, 100)) / 100.f;
     return v * v;
 }
 
@@ -135,13 +133,12 @@ float ProcessScreenA::previewGain() const {
 void ProcessScreenA::start(bool preview) {
     if (busy)
         return;
-    ScreenHost& host = *app;
     std::uint32_t const id = sampleScreen->nav.sampleId;
-    SampleAudio const* audio = host.pool().get(id);
+    SampleAudio const* audio = host_.pool().get(id);
     if (!audio)
         return;
     if (memoryNeed(nav, *audio) > double(mem::available())) {
-        host.showMessage("LOW MEMORY", kEditMsg);
+        host_.showMessage("LOW MEMORY", kEditMsg);
         return;
     }
     worker.join();
@@ -153,7 +150,7 @@ void ProcessScreenA::start(bool preview) {
     totalFrames = framesOf(*audio);
     SampleAudio copy;
     {
-        ScreenHost::UiHold hold(host);
+        ScreenHost::UiHold hold(host_);
         copy = *audio;
     }
     ProcessNav::Entry const& e = nav.entry();
@@ -168,7 +165,7 @@ void ProcessScreenA::start(bool preview) {
     stemsJob = false;
     process = ClapProcess::create(*e.plugin, nav.slot());
     if (!process) {
-        host.showMessage("PROCESS", failedText(e.name, "the plugin did not start"));
+        host_.showMessage("PROCESS", failedText(e.name, "the plugin did not start"));
         return;
     }
     busy = true;
@@ -190,13 +187,13 @@ void ProcessScreenA::start(bool preview) {
     });
 }
 
-void ProcessScreenA::tick(ScreenHost& host) {
+void ProcessScreenA::tick() {
     if (!busy || !done.load(std::memory_order_acquire))
         return;
     worker.join();
     busy = false;
     if (stemsJob) {
-        finishStems(host);
+        finishStems();
         return;
     }
     process.reset();
@@ -205,11 +202,12 @@ void ProcessScreenA::tick(ScreenHost& host) {
         return;
     }
     if (ok && !results.empty() && !previewRun) {
-        ScreenHost::UiHold hold(host);
-        host.undoBegin("Process Sample", host.undoKey(UndoInput::kButton, 2), true);
-        apply(host);  // closes the screen when it takes the results
-        host.markEdited();
-        host.undoCommit();
+        ProjectHost& projectHost = host_;  // apply may close this screen
+        ProjectHost::UiHold hold(projectHost);
+        projectHost.undoBegin("Process Sample", projectHost.undoKey(UndoInput::kButton, 2), true);
+        apply();  // closes the screen when it takes the results
+        projectHost.markEdited();
+        projectHost.undoCommit();
         return;
     }
     if (ok && !results.empty()) {
@@ -231,24 +229,24 @@ void ProcessScreenA::tick(ScreenHost& host) {
                 to = std::min(f, rangeEnd + f > totalFrames ? rangeEnd + f - totalFrames : 0);
         }
         {
-            ScreenHost::UiHold hold(host);
-            host.pool().set(kProcessPreviewId, audio);
-            host.markEdited();  // the engine takes the new pool with the hand-off
+            ScreenHost::UiHold hold(host_);
+            host_.pool().set(kProcessPreviewId, audio);
+            host_.markEdited();  // the engine takes the new pool with the hand-off
         }
         if (c)
             c->audition(kProcessPreviewId, from, to, -1, previewGain());
         return;
     }
     if (!(flags & ORVL_PROCESS_WHOLE_SAMPLE) && rangeEnd <= rangeStart)
-        host.showMessage("PROCESS", "Set START before END first.");
+        host_.showMessage("PROCESS", "Set START before END first.");
     else
-        host.showMessage("PROCESS", nav.entry().name + " failed.");
+        host_.showMessage("PROCESS", nav.entry().name + " failed.");
 }
 
 // --- applying -------------------------------------------------------------------------------------------------
 
-void ProcessScreenA::apply(ScreenHost& host) {
-    Project& project = host.project();
+void ProcessScreenA::apply() {
+    Project& project = host_.project();
     std::uint32_t const id = sampleScreen->nav.sampleId;
     if (!project.findSample(id) || results.empty())
         return;
@@ -260,8 +258,8 @@ void ProcessScreenA::apply(ScreenHost& host) {
         SampleEditCalls* const c = sampleScreen->calls();
         if (c)
             c->stopAudition();
-        host.pool().set(id, std::move(results.front().audio));
-        SampleAudio const* now = host.pool().get(id);
+        host_.pool().set(id, std::move(results.front().audio));
+        SampleAudio const* now = host_.pool().get(id);
         std::uint64_t const frames = now ? framesOf(*now) : 0;
         Sample* sample = project.findSample(id);
         if (now) {
@@ -276,7 +274,7 @@ void ProcessScreenA::apply(ScreenHost& host) {
         for (ProcessResult& r : results) {
             PointMap const map = pointMap(r);  // its own map, or one of its own frame count
             std::string const name = finalName(results.size() > 1 ? r.name : std::string());
-            std::uint32_t const added = registerSample(project, host.pool(), std::move(r.audio), name);
+            std::uint32_t const added = registerSample(project, host_.pool(), std::move(r.audio), name);
             Sample const* source = project.findSample(id);
             Sample* made = project.findSample(added);
             if (!source || !made)
@@ -297,12 +295,12 @@ void ProcessScreenA::apply(ScreenHost& host) {
             sampleScreen->nav.setSample(first);
     }
     results.clear();
-    host.popScreen();
+    host_.popScreen();
 }
 
 // --- input ----------------------------------------------------------------------------------------------------
 
-void ProcessScreenA::softKey(int key, bool, ScreenHost& host) {
+void ProcessScreenA::softKey(int key, bool) {
     if (busy) {
         if (key == 0)
             cancel.store(true);
@@ -313,7 +311,7 @@ void ProcessScreenA::softKey(int key, bool, ScreenHost& host) {
         toggleBassPreview();
         return;
     }
-    host.setEditing(false);
+    host_.setEditing(false);
     if (key == 0) {
         if (bassPreviewing) {
             bassPreviewing = false;
@@ -321,12 +319,12 @@ void ProcessScreenA::softKey(int key, bool, ScreenHost& host) {
             if (c)
                 c->stopAudition();
         }
-        host.popScreen();
+        host_.popScreen();
         return;
     }
     if (kind == 3) {
         if (key == 2)
-            extractBassTone(host);
+            extractBassTone();
         return;
     }
     if (kind == 0) {
@@ -343,7 +341,7 @@ void ProcessScreenA::softKey(int key, bool, ScreenHost& host) {
 void ProcessScreenA::softKeyUp(int key) {
     if (key != 1)
         return;
-    std::uint32_t const held = app->millis() - app->softKeyDownMs(key);
+    std::uint32_t const held = host_.millis() - host_.softKeyDownMs(key);
     if (held < 500)
         return;
     SampleEditCalls* const c = sampleScreen->calls();
@@ -461,7 +459,7 @@ void ProcessScreenA::encoder(int delta) {
         restartBassPreview();
 }
 
-void ProcessScreenA::pad(int p, ScreenHost& host) {
+void ProcessScreenA::pad(int p) {
     if (busy)
         return;
     int const kind = nav.focus().kind;
@@ -469,8 +467,8 @@ void ProcessScreenA::pad(int p, ScreenHost& host) {
         return;
     int bank = 0;
     {
-        ScreenHost::UiHold hold(host);
-        bank = host.padBank();
+        ScreenHost::UiHold hold(host_);
+        bank = host_.padBank();
     }
     (kind == 7 ? nav.bassPad : nav.stemsPad) = std::clamp(p + 16 * bank, 0, 127);
 }

@@ -55,13 +55,13 @@ public:
     void flipNameCase() override;
     void eraseName(bool all) override;
     NameFieldSpec nameField() override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int pad, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
+    void pad(int pad) override;
     void softKeyUp(int key) override;
     bool modal() const override { return busy; }
     void setShift(bool on) override { shift = on; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool edit) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override { return busy; }
 
     // --- running --------------------------------------------------------------------------------------
@@ -70,16 +70,16 @@ public:
     // Starts a separation on the copy of the sample's audio (stems side).
     void startStems(SampleAudio audio);
     // A finished separation, from tick once the worker is joined (stems side).
-    void finishStems(ScreenHost& host);
+    void finishStems();
     // The line under the separation's progress bar: elapsed and remaining time (stems side).
     std::string stemsProgressLine() const;
 
     // --- applying ---------------------------------------------------------------------------------------
-    void apply(ScreenHost& host);
-    void applyStems(ScreenHost& host);
+    void apply();
+    void applyStems();
 
     // --- the bass tone (bass side) -----------------------------------------------------------------------
-    void extractBassTone(ScreenHost& host);
+    void extractBassTone();
     // Analyses the range again with the nav's cutoff and keeps the tone under the preview id.
     void analyseBass();
     // PREVIEW on the Bass Tone Extractor: the loop on or off.
@@ -100,7 +100,6 @@ public:
     // (preview volume / 100)^2.
     float previewGain() const;
 
-    ScreenHost* app = nullptr;
     SampleScreenA* sampleScreen = nullptr;
     StemCalls* stemCalls = nullptr;
     ProcessNav nav;
@@ -129,6 +128,9 @@ public:
     // The stems the running separation computes, in stem order.
     std::array<bool, 4> stemsWanted{};
     Clock const* clock = &steadyClock();
+
+private:
+    ScreenHost& host_;
 };
 
 // The PROCESS key's opener: the screen over the sample editor's sample.

@@ -54,13 +54,13 @@ void ProcessScreenA::startStems(SampleAudio audio) {
     if (!separate && std::none_of(stemsWanted.begin(), stemsWanted.end(), [](bool b) { return b; })) {
         // Nothing would stay: no separation can give a result.
         busy = false;
-        app->showMessage("STEMS", "Keep at least one stem.");
+        host_.showMessage("STEMS", "Keep at least one stem.");
         return;
     }
     StemModel const model = nav.model == 0 ? StemModel::Demucs : StemModel::Spleeter;
     std::shared_ptr<StemSeparator> separator;
     {
-        ScreenHost::UiHold hold(*app);
+        ScreenHost::UiHold hold(host_);
         if (stemCalls)
             separator = stemCalls->separator(model);
     }
@@ -91,7 +91,7 @@ void ProcessScreenA::startStems(SampleAudio audio) {
     });
 }
 
-void ProcessScreenA::finishStems(ScreenHost& host) {
+void ProcessScreenA::finishStems() {
     bool const separate = nav.entry().kind == 1;
     bool const stopped = cancel.load();
     double const seconds = double(clock->nowMicros() - started) / 1e6;
@@ -109,18 +109,19 @@ void ProcessScreenA::finishStems(ScreenHost& host) {
         return;
     }
     if (!ok) {
-        host.showMessage("STEMS", failedText("Stem separation", error));
+        host_.showMessage("STEMS", failedText("Stem separation", error));
         return;
     }
     if (std::none_of(stems.begin(), stems.end(), [](SampleAudio const& s) { return s.frames() > 0; })) {
-        host.showMessage("STEMS", failedText("Stem separation", ""));
+        host_.showMessage("STEMS", failedText("Stem separation", ""));
         return;
     }
-    ScreenHost::UiHold hold(host);
-    host.undoBegin("Process Sample", host.undoKey(UndoInput::kButton, 2), true);
-    applyStems(host);  // closes the screen when it takes the stems
-    host.markEdited();
-    host.undoCommit();
+    ProjectHost& projectHost = host_;  // applyStems may close this screen
+    ProjectHost::UiHold hold(projectHost);
+    projectHost.undoBegin("Process Sample", projectHost.undoKey(UndoInput::kButton, 2), true);
+    applyStems();  // closes the screen when it takes the stems
+    projectHost.markEdited();
+    projectHost.undoCommit();
 }
 
 std::string ProcessScreenA::stemsProgressLine() const {
@@ -132,8 +133,8 @@ std::string ProcessScreenA::stemsProgressLine() const {
     return "Elapsed " + clockText(elapsed) + "   \xC2\xB7   Remaining " + remaining;
 }
 
-void ProcessScreenA::applyStems(ScreenHost& host) {
-    Project& project = host.project();
+void ProcessScreenA::applyStems() {
+    Project& project = host_.project();
     std::uint32_t const editedId = sampleScreen->nav.sampleId;
     if (nav.entry().kind == 2) {
         SampleAudio sum;
@@ -152,13 +153,13 @@ void ProcessScreenA::applyStems(ScreenHost& host) {
                 sum.data[k] += s.data[k];
         }
         if (!summed) {
-            host.showMessage("STEMS", "Keep at least one stem.");
+            host_.showMessage("STEMS", "Keep at least one stem.");
             return;
         }
         results.clear();
         results.push_back(ProcessResult{std::string(), std::move(sum), false, PointMap{}});
         flags = ORVL_PROCESS_WHOLE_SAMPLE;
-        apply(host);
+        apply();
         return;
     }
 
@@ -172,10 +173,10 @@ void ProcessScreenA::applyStems(ScreenHost& host) {
         std::string suffix = " ";  // appended: GCC warns falsely of an overlap for " " + name
         suffix += stemName(stem);
         std::string const name = finalName(suffix);
-        made.push_back(registerSample(project, host.pool(), std::move(s), name));
+        made.push_back(registerSample(project, host_.pool(), std::move(s), name));
     }
     if (made.empty()) {
-        host.showMessage("STEMS", failedText("Stem separation", ""));
+        host_.showMessage("STEMS", failedText("Stem separation", ""));
         return;
     }
     if (tempo > 20.0)
@@ -185,19 +186,20 @@ void ProcessScreenA::applyStems(ScreenHost& host) {
 
     int const padIndex = nav.stemsPad;
     SampleScreenA* editor = sampleScreen;
+    NavHost& navHost = host_;
     auto close = [&] {
         if (made.front() != editor->nav.sampleId)
             editor->nav.setSample(made.front());
-        host.popScreen();  // this screen is gone afterwards
+        navHost.popScreen();  // this screen is gone afterwards
     };
     if (padIndex < 0) {
         close();
         return;
     }
-    Program* program = project.findProgram(host.currentProgramId());
+    Program* program = project.findProgram(host_.currentProgramId());
     if (!program || program->type != ProgramType::Drum || padIndex >= int(program->pads.size())) {
         close();
-        host.showMessage("STEMS",
+        navHost.showMessage("STEMS",
                          "The stems are in the sample pool. They were not put on a pad: the track has no drum program.");
         return;
     }

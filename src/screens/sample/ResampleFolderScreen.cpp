@@ -30,7 +30,7 @@ bool present(std::string const& path) {
 }
 
 void startRender(ScreenHost& host, ResamplePlan plan, std::string text) {
-    host.open(kOpenRender, ResampleRenderAsk{std::move(plan), resampleFolderCompletion(std::move(text))});
+    host.open(kOpenRender, ResampleRenderAsk{std::move(plan), resampleFolderCompletion(host, std::move(text))});
 }
 
 }  // namespace
@@ -72,36 +72,36 @@ ResampleTargets resampleTargets(ResamplePlan const& plan, std::string const& fol
     return t;
 }
 
-ResampleCompletion resampleFolderCompletion(std::string saved) {
-    return [kept = std::move(saved)](ScreenHost& host, std::vector<SampleAudio>&) {
+ResampleCompletion resampleFolderCompletion(NavHost& host, std::string saved) {
+    return [&host, kept = std::move(saved)](std::vector<SampleAudio>&) {
         std::string const text = kept;  // closing destroys the render screen that holds this
         closeResampleWorkflow(host);
         host.notify("Mixed down", "Saved " + text);
     };
 }
 
-ResampleFolderScreenA::ResampleFolderScreenA(ResamplePlan plan, std::string const& startFolder)
-    : nav(storage::internalRoot(), storage::externalRoot(), {".wav"}), plan_(std::move(plan)) {
+ResampleFolderScreenA::ResampleFolderScreenA(ScreenHost& host, ResamplePlan plan, std::string const& startFolder)
+    : nav(storage::internalRoot(), storage::externalRoot(), {".wav"}), plan_(std::move(plan)), host_(host) {
     storage::Home const home = storage::homeFromPath(startFolder);
     if (home.isSet)
         nav.openAt(startFolder, home.onCard);
 }
 
-void ResampleFolderScreenA::push(ScreenHost&) { nav.enterFocused(); }
+void ResampleFolderScreenA::push() { nav.enterFocused(); }
 
-void ResampleFolderScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void ResampleFolderScreenA::softKey(int key, bool shift) {
     if (shift)
-        browse_detail::folderOps(host, nav, key);
-    else if (!folderPickKey(host, nav, key) && key == 2)
-        save(host);
+        browse_detail::folderOps(host_, nav, key);
+    else if (!folderPickKey(host_, nav, key) && key == 2)
+        save();
 }
 
-void ResampleFolderScreenA::save(ScreenHost& host) {
+void ResampleFolderScreenA::save() {
     ResampleTargets targets = resampleTargets(plan_, nav.current);
     plan_.paths = std::move(targets.paths);
     std::string text = fs::path(targets.target).filename().string();
     if (!present(targets.target)) {
-        startRender(host, plan_, std::move(text));
+        startRender(host_, plan_, std::move(text));
         return;
     }
     bool const one = plan_.stemNames.size() <= 1;
@@ -110,7 +110,7 @@ void ResampleFolderScreenA::save(ScreenHost& host) {
                                      : "Stems in it with the same names are replaced.",
                                  "DO IT");
     m.fields.front().key.assign(1, 'l');
-    host.openOverlay(std::move(m), [plan = plan_, text = std::move(text)](OverlayModel const&, ScreenHost& h) {
+    host_.openOverlay(std::move(m), [plan = plan_, text = std::move(text), &h = host_](OverlayModel const&) {
         startRender(h, plan, text);
     });
 }

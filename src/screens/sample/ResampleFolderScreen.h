@@ -17,6 +17,7 @@
 
 namespace orvl {
 
+class NavHost;
 class ScreenHost;
 
 // A plan's or a stem's name as a file or folder name: control bytes and
@@ -35,28 +36,29 @@ struct ResampleTargets {
 ResampleTargets resampleTargets(ResamplePlan const& plan, std::string const& folder);
 
 // Run after the files are written: closes the workflow and says what was saved.
-ResampleCompletion resampleFolderCompletion(std::string saved);
+ResampleCompletion resampleFolderCompletion(NavHost& host, std::string saved);
 
 class ResampleFolderScreenA final : public IScreen {
 public:
     // On the storage the start folder lies on, at that folder when it is there.
-    ResampleFolderScreenA(ResamplePlan plan, std::string const& startFolder);
+    ResampleFolderScreenA(ScreenHost& host, ResamplePlan plan, std::string const& startFolder);
 
     ScreenId id() const override { return ScreenId::folderPick; }
     void encoder(int delta) override { nav.moveFocus(delta); }
     void shiftEncoder(int delta) override { nav.moveFocus(delta); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool recording) override;
 
     // Names the files, then asks (something is there already) or renders.
-    void save(ScreenHost& host);
+    void save();
     ResamplePlan const& plan() const { return plan_; }
 
     SaveFolderPickNav nav;
 
 private:
     ResamplePlan plan_;
+    ScreenHost& host_;
 };
 
 }  // namespace orvl

@@ -21,30 +21,32 @@ namespace {
 
 constexpr std::size_t kMostTrackRows = 124;
 
-ResamplePlanMaker planMaker(ScreenHost& host) {
-    return [&host](int song, std::string const& name) { return newResamplePlan(host, song, name); };
+ResamplePlanMaker planMaker(ProjectHost& host, SelectionHost& selection) {
+    return [&host, &selection](int song, std::string const& name) {
+        return newResamplePlan(host, selection, song, name);
+    };
 }
 
 }  // namespace
 
-std::size_t mixdownTrackCount(ScreenHost& host, int song) {
+std::size_t mixdownTrackCount(ProjectHost& host, SelectionHost& selection, int song) {
     Project const& p = host.project();
     std::size_t most = 0;
-    for (Sequence const* seq : mixdownSequences(p, p.findSequence(host.currentSequenceId()), song))
+    for (Sequence const* seq : mixdownSequences(p, p.findSequence(selection.currentSequenceId()), song))
         if (seq)
             most = std::max(most, seq->tracks.size());
     return std::min(most, kMostTrackRows);
 }
 
-ResamplePlan newResamplePlan(ScreenHost& host, int song, std::string const& name) {
-    ScreenHost::UiHold hold(host);
+ResamplePlan newResamplePlan(ProjectHost& host, SelectionHost& selection, int song, std::string const& name) {
+    ProjectHost::UiHold hold(host);
     Project const& project = host.project();
     ResamplePlan plan;
     plan.project = project;
     if (song >= 0) {
         plan.name = name;
     } else {
-        Sequence const* seq = project.findSequence(host.currentSequenceId());
+        Sequence const* seq = project.findSequence(selection.currentSequenceId());
         if (!seq)
             return plan;
         plan.name = seq->name;
@@ -66,7 +68,7 @@ void openResample(ScreenHost& host, int song, std::string const& name) {
         host.showMessage("MIXDOWN", "There is no sequence to play.");
         return;
     }
-    host.pushScreen(std::make_unique<ResampleStartScreenA>(host, song, name, planMaker(host)));
+    host.pushScreen(std::make_unique<ResampleStartScreenA>(host, song, name, planMaker(host, host)));
 }
 
 void addResampleScreens(ScreenRegistry& registry, ResampleRenderCalls* calls) {
@@ -75,15 +77,15 @@ void addResampleScreens(ScreenRegistry& registry, ResampleRenderCalls* calls) {
         openResample(host, args.value, name);
     });
     registry.add(kOpenResamplePlace, [](ScreenHost& host, OpenArgs const&, ResamplePlaceAsk const& place) {
-        host.pushScreen(std::make_unique<ResamplePlaceScreenA>(place.plan, place.choice));
+        host.pushScreen(std::make_unique<ResamplePlaceScreenA>(host, place.plan, place.choice));
     });
     registry.add(kOpenResampleStems, [](ScreenHost& host, OpenArgs const&, ResampleStemsAsk const& stems) {
         ScreenHost::UiHold hold(host);  // the map reads the live project as it is built
-        host.pushScreen(std::make_unique<ResampleStemMapScreenA>(host, stems.song, stems.name,
-                                                                 mixdownTrackCount(host, stems.song), planMaker(host)));
+        host.pushScreen(std::make_unique<ResampleStemMapScreenA>(
+            host, stems.song, stems.name, mixdownTrackCount(host, host, stems.song), planMaker(host, host)));
     });
     registry.add(kOpenResampleFolder, [](ScreenHost& host, OpenArgs const&, ResampleFolderAsk const& disk) {
-        host.pushScreen(std::make_unique<ResampleFolderScreenA>(disk.plan, disk.folder));
+        host.pushScreen(std::make_unique<ResampleFolderScreenA>(host, disk.plan, disk.folder));
     });
     registry.add(kOpenRender, [calls](ScreenHost& host, OpenArgs const&, ResampleRenderAsk const& request) {
         ResampleRenderAsk const* ask = &request;
@@ -91,7 +93,7 @@ void addResampleScreens(ScreenRegistry& registry, ResampleRenderCalls* calls) {
         IScreen const* const top = host.topScreen();
         if (top && top->id() == ScreenId::render)
             return;  // one render at a time
-        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, ask->plan, ask->done, calls));
+        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, host, ask->plan, ask->done, calls));
     });
 }
 

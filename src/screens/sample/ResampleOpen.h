@@ -10,17 +10,19 @@
 
 namespace orvl {
 
+class ProjectHost;
 class ResampleRenderCalls;
 class ScreenHost;
+class SelectionHost;
 class ScreenRegistry;
 
 // The most tracks among the sequences a mixdown of the song (song < 0: the
 // current sequence) plays, at most 124 so that the four return rows fit the
 // 128 rows of eight pad banks; 0 when it plays none.
-std::size_t mixdownTrackCount(ScreenHost& host, int song);
+std::size_t mixdownTrackCount(ProjectHost& host, SelectionHost& selection, int song);
 // The plan of the single mixdown entry of a song (song < 0: the current
 // sequence), made from a copy of the project.
-ResamplePlan newResamplePlan(ScreenHost& host, int song, std::string const& name);
+ResamplePlan newResamplePlan(ProjectHost& host, SelectionHost& selection, int song, std::string const& name);
 // The start page, unless a resample step or a render is on top.
 void openResample(ScreenHost& host, int song, std::string const& name);
 

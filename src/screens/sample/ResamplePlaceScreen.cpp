@@ -51,41 +51,42 @@ void closeResampleWorkflow(NavHost& host) {
     host.goTo(ScreenId::main);
 }
 
-ResampleCompletion resamplePoolCompletion(std::vector<std::string> names) {
-    return [kept = std::move(names)](ScreenHost& host, std::vector<SampleAudio>& results) {
+ResampleCompletion resamplePoolCompletion(ProjectHost& project, NavHost& nav, std::vector<std::string> names) {
+    return [&project, &nav, kept = std::move(names)](std::vector<SampleAudio>& results) {
         std::vector<std::string> const names = kept;  // closing may destroy the screen that holds this
-        closeResampleWorkflow(host);
-        Project& p = host.project();
+        closeResampleWorkflow(nav);
+        Project& p = project.project();
         std::string first;
         std::size_t const count = std::min(names.size(), results.size());
         for (std::size_t i = 0; i < count; ++i) {
             std::string const name = uniqueSampleName(p, names[i]);
             if (i == 0)
                 first = name;
-            registerSample(p, host.pool(), std::move(results[i]), name);
+            registerSample(p, project.pool(), std::move(results[i]), name);
         }
-        host.markEdited();
-        host.notify("Mixed down", count == 1 ? first
-                                             : "Mixdown and " + std::to_string(count - 1) + " stems in the sample pool");
+        project.markEdited();
+        nav.notify("Mixed down", count == 1 ? first
+                                            : "Mixdown and " + std::to_string(count - 1) + " stems in the sample pool");
     };
 }
 
-ResampleCompletion resamplePadCompletion(std::vector<std::int32_t> pads, std::uint32_t program,
-                                         std::vector<std::string> names) {
-    return [keptPads = std::move(pads), keptProgram = program, kept = std::move(names)](ScreenHost& host,
-                                                                             std::vector<SampleAudio>& results) {
+ResampleCompletion resamplePadCompletion(ProjectHost& project, NavHost& nav, std::vector<std::int32_t> pads,
+                                         std::uint32_t program, std::vector<std::string> names) {
+    return [&project, &nav, keptPads = std::move(pads), keptProgram = program,
+            kept = std::move(names)](std::vector<SampleAudio>& results) {
         std::vector<std::int32_t> const pads = keptPads;  // closing may destroy the screen that holds this
         std::vector<std::string> const names = kept;
         std::uint32_t const program = keptProgram;
-        bool const there = host.project().findProgram(program) != nullptr;
-        closeResampleWorkflow(host);
-        Project& p = host.project();
+        bool const there = project.project().findProgram(program) != nullptr;
+        closeResampleWorkflow(nav);
+        Project& p = project.project();
         Program* prog = there ? p.findProgram(program) : nullptr;
         if (!prog)
             return;
         std::size_t const count = pads.size();
         for (std::size_t i = 0; i < count && i < results.size() && i < names.size(); ++i) {
-            std::uint32_t const id = registerSample(p, host.pool(), std::move(results[i]), uniqueSampleName(p, names[i]));
+            std::uint32_t const id =
+                registerSample(p, project.pool(), std::move(results[i]), uniqueSampleName(p, names[i]));
             prog = p.findProgram(program);
             if (!prog || pads[i] < 0 || pads[i] > 127)
                 continue;
@@ -96,37 +97,38 @@ ResampleCompletion resamplePadCompletion(std::vector<std::int32_t> pads, std::ui
             fresh.layers.push_back(layer);
             prog->pads[static_cast<std::size_t>(pads[i])] = std::move(fresh);
         }
-        host.markEdited();
-        host.notify("Mixed down", count == 1 && !names.empty() ? names[0] + " on " + padName(pads[0])
-                                                               : "Mixdown and " + std::to_string(count - 1) +
-                                                                     " stems on pads");
+        project.markEdited();
+        nav.notify("Mixed down", count == 1 && !names.empty() ? names[0] + " on " + padName(pads[0])
+                                                              : "Mixdown and " + std::to_string(count - 1) +
+                                                                    " stems on pads");
     };
 }
 
-ResamplePlaceScreenA::ResamplePlaceScreenA(ResamplePlan plan, int choice)
-    : plan_(std::move(plan)), choice_(std::clamp(choice, 0, 2)) {}
+ResamplePlaceScreenA::ResamplePlaceScreenA(ScreenHost& host, ResamplePlan plan, int choice)
+    : plan_(std::move(plan)), choice_(std::clamp(choice, 0, 2)), host_(host) {}
 
 void ResamplePlaceScreenA::encoder(int delta) { choice_ = std::clamp(choice_ + delta, 0, 2); }
 
-void ResamplePlaceScreenA::softKey(int key, bool, ScreenHost& host) {
+void ResamplePlaceScreenA::softKey(int key, bool) {
     if (key == 0)
-        host.popScreen();
+        host_.popScreen();
     else if (key == 2)
-        next(host);
+        next();
 }
 
-void ResamplePlaceScreenA::next(ScreenHost& host) {
+void ResamplePlaceScreenA::next() {
     if (choice_ == 0) {
-        host.open(kOpenResampleFolder, ResampleFolderAsk{plan_, resampleStartFolder(host.projectPath())});
+        host_.open(kOpenResampleFolder, ResampleFolderAsk{plan_, resampleStartFolder(host_.projectPath())});
     } else if (choice_ == 1) {
-        Program const* program = host.armedProgram();
+        Program const* program = host_.armedProgram();
         if (!program || program->type != ProgramType::Drum) {
-            host.showMessage("MIXDOWN", "The current track has no drum program.");
+            host_.showMessage("MIXDOWN", "The current track has no drum program.");
             return;
         }
-        host.pushScreen(std::make_unique<ResamplePadScreenA>(plan_, program->id));
+        host_.pushScreen(std::make_unique<ResamplePadScreenA>(host_, plan_, program->id));
     } else {
-        host.open(kOpenRender, ResampleRenderAsk{plan_, resamplePoolCompletion(resampleResultNames(plan_))});
+        host_.open(kOpenRender,
+                   ResampleRenderAsk{plan_, resamplePoolCompletion(host_, host_, resampleResultNames(plan_))});
     }
 }
 
@@ -137,22 +139,22 @@ void ResamplePlaceScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     drawWizardPage(g, w, h, keys, text, rows, choice_, false);
 }
 
-ResamplePadScreenA::ResamplePadScreenA(ResamplePlan plan, std::uint32_t program)
-    : plan_(std::move(plan)), program_(program), pads_(plan_.stemNames.size(), -1) {}
+ResamplePadScreenA::ResamplePadScreenA(ScreenHost& host, ResamplePlan plan, std::uint32_t program)
+    : plan_(std::move(plan)), program_(program), pads_(plan_.stemNames.size(), -1), host_(host) {}
 
 std::string ResamplePadScreenA::entryName(std::size_t i) const {
     return stemLabel(i < plan_.stemNames.size() ? plan_.stemNames[i] : std::string());
 }
 
-void ResamplePadScreenA::pad(int n, ScreenHost& host) {
+void ResamplePadScreenA::pad(int n) {
     if (pads_.empty())
         return;
-    host.lockUi();
-    int const row = n + 16 * host.padBank();
-    host.unlockUi();
+    host_.lockUi();
+    int const row = n + 16 * host_.padBank();
+    host_.unlockUi();
     for (std::size_t i = 0; i < pads_.size(); ++i)
         if (i != cursor_ && pads_[i] == row) {
-            host.notify("Pad taken", padName(row) + " is for " + entryName(i), 1500);
+            host_.notify("Pad taken", padName(row) + " is for " + entryName(i), 1500);
             return;
         }
     pads_[cursor_] = row;
@@ -160,15 +162,15 @@ void ResamplePadScreenA::pad(int n, ScreenHost& host) {
         ++cursor_;
 }
 
-void ResamplePadScreenA::softKey(int key, bool, ScreenHost& host) {
+void ResamplePadScreenA::softKey(int key, bool) {
     if (key == 0) {
         if (pads_.empty()) {
-            host.popScreen();
+            host_.popScreen();
             return;
         }
         if (pads_[cursor_] < 0) {
             if (cursor_ == 0) {
-                host.popScreen();
+                host_.popScreen();
                 return;
             }
             --cursor_;
@@ -176,12 +178,13 @@ void ResamplePadScreenA::softKey(int key, bool, ScreenHost& host) {
         pads_[cursor_] = -1;
     } else if (key == 2) {
         if (std::all_of(pads_.begin(), pads_.end(), [](std::int32_t p) { return p >= 0; }))
-            render(host);
+            render();
     }
 }
 
-void ResamplePadScreenA::render(ScreenHost& host) {
-    host.open(kOpenRender, ResampleRenderAsk{plan_, resamplePadCompletion(pads_, program_, resampleResultNames(plan_))});
+void ResamplePadScreenA::render() {
+    host_.open(kOpenRender, ResampleRenderAsk{plan_, resamplePadCompletion(host_, host_, pads_, program_,
+                                                                          resampleResultNames(plan_))});
 }
 
 void ResamplePadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {

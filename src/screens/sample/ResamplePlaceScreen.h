@@ -17,10 +17,11 @@
 namespace orvl {
 
 class NavHost;
+class ProjectHost;
 class ScreenHost;
 
 // Run by the render screen with one result per plan entry, under the UI lock.
-using ResampleCompletion = std::function<void(ScreenHost&, std::vector<SampleAudio>&)>;
+using ResampleCompletion = std::function<void(std::vector<SampleAudio>&)>;
 
 // Opens the folder step (ScreenId::resample) with the folder it starts in.
 struct ResampleFolderAsk {
@@ -44,44 +45,45 @@ std::string resampleStartFolder(std::string const& projectPath);
 
 // Pops every stacked screen and goes to the Main screen.
 void closeResampleWorkflow(NavHost& host);
-ResampleCompletion resamplePoolCompletion(std::vector<std::string> names);
-ResampleCompletion resamplePadCompletion(std::vector<std::int32_t> pads, std::uint32_t program,
-                                         std::vector<std::string> names);
+ResampleCompletion resamplePoolCompletion(ProjectHost& project, NavHost& nav, std::vector<std::string> names);
+ResampleCompletion resamplePadCompletion(ProjectHost& project, NavHost& nav, std::vector<std::int32_t> pads,
+                                         std::uint32_t program, std::vector<std::string> names);
 
 class ResamplePlaceScreenA final : public IScreen {
 public:
-    explicit ResamplePlaceScreenA(ResamplePlan plan, int choice = 0);
+    ResamplePlaceScreenA(ScreenHost& host, ResamplePlan plan, int choice = 0);
 
     ScreenId id() const override { return ScreenId::resample; }
     void encoder(int delta) override;
     void shiftEncoder(int delta) override { encoder(delta); }
-    void push(ScreenHost& host) override { next(host); }
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override { next(); }
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool recording) override;
 
-    void next(ScreenHost& host);
+    void next();
     int choice() const { return choice_; }
     ResamplePlan const& plan() const { return plan_; }
 
 private:
     ResamplePlan plan_;
     int choice_ = 0;
+    ScreenHost& host_;
 };
 
 class ResamplePadScreenA final : public IScreen {
 public:
-    ResamplePadScreenA(ResamplePlan plan, std::uint32_t program);
+    ResamplePadScreenA(ScreenHost& host, ResamplePlan plan, std::uint32_t program);
 
     ScreenId id() const override { return ScreenId::resample; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int n, ScreenHost& host) override;
-    bool padEdits(ScreenHost const&) const override { return false; }  // a pick, not an edit of the project
-    void step(int, ScreenHost&) override {}
+    void softKey(int key, bool shift) override;
+    void pad(int n) override;
+    bool padEdits() const override { return false; }  // a pick, not an edit of the project
+    bool step(int) override { return true; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool recording) override;
 
-    void render(ScreenHost& host);
+    void render();
     std::vector<std::int32_t> const& pads() const { return pads_; }
     std::size_t cursor() const { return cursor_; }
     std::uint32_t program() const { return program_; }
@@ -93,6 +95,7 @@ private:
     std::uint32_t program_;
     std::vector<std::int32_t> pads_;
     std::size_t cursor_ = 0;
+    ScreenHost& host_;
 };
 
 }  // namespace orvl

@@ -28,11 +28,11 @@ void drawResampleRender(juce::Graphics& g, int w, int h, std::size_t entries, fl
     dlg::progress(g, y, fraction);
 }
 
-ResampleRenderScreenA::ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan, ResampleCompletion done,
-                                             ResampleRenderCalls* calls)
-    : plan_(std::move(plan)), done_(std::move(done)) {
+ResampleRenderScreenA::ResampleRenderScreenA(ProjectHost& host, NavHost& nav, ResamplePlan plan,
+                                             ResampleCompletion done, ResampleRenderCalls* calls)
+    : host_(host), nav_(nav), plan_(std::move(plan)), done_(std::move(done)) {
     {
-        ScreenHost::UiHold hold(host);
+        ProjectHost::UiHold hold(host);
         if (calls)
             source_ = calls->source();
         if (!source_.pool)
@@ -52,7 +52,7 @@ ResampleRenderScreenA::~ResampleRenderScreenA() {
     worker_.join();
 }
 
-void ResampleRenderScreenA::softKey(int key, bool, ScreenHost&) {
+void ResampleRenderScreenA::softKey(int key, bool) {
     if (key == 0)
         state_.cancel.store(true, std::memory_order_release);
 }
@@ -61,8 +61,8 @@ void ResampleRenderScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     drawResampleRender(g, w, h, entries(), fraction());
 }
 
-void ResampleRenderScreenA::tick(ScreenHost& host) {
-    if (!finished() || host.topScreen() != this)
+void ResampleRenderScreenA::tick() {
+    if (!finished() || nav_.topScreen() != this)
         return;
     worker_.join();
     bool const ok = state_.ok.load(std::memory_order_acquire);
@@ -70,21 +70,23 @@ void ResampleRenderScreenA::tick(ScreenHost& host) {
     bool const lowMemory = state_.outOfMemory.load(std::memory_order_acquire);
     ResampleCompletion done = std::move(done_);
     std::vector<SampleAudio> results = std::move(state_.results);
-    host.popScreen();  // destroys this screen: only locals from here on
+    ProjectHost& host = host_;
+    NavHost& nav = nav_;
+    nav.popScreen();  // destroys this screen: only locals from here on
     if (!ok) {
         if (lowMemory) {
-            host.markSaveFailed();
-            host.showMessage("LOW MEMORY", mem::kRecordMsg);
+            nav.markSaveFailed();
+            nav.showMessage("LOW MEMORY", mem::kRecordMsg);
         } else if (!cancel) {
-            host.markSaveFailed();
-            host.showMessage("MIXDOWN", failedText("Mixdown", {}));
+            nav.markSaveFailed();
+            nav.showMessage("MIXDOWN", failedText("Mixdown", {}));
         }
         return;
     }
     if (done) {
-        ScreenHost::UiHold hold(host);
+        ProjectHost::UiHold hold(host);
         host.markEdited();
-        done(host, results);
+        done(results);
     }
 }
 

@@ -14,7 +14,8 @@
 
 namespace orvl {
 
-class ScreenHost;
+class NavHost;
+class ProjectHost;
 
 // What the render reads from the running instrument, implemented by the App:
 // the pool copy, the engine rate, the mute type, the tails setting and the
@@ -33,7 +34,7 @@ void drawResampleRender(juce::Graphics& g, int w, int h, std::size_t entries, fl
 class ResampleRenderScreenA final : public IScreen {
 public:
     // Without calls the render reads the host's pool and the defaults.
-    ResampleRenderScreenA(ScreenHost& host, ResamplePlan plan, ResampleCompletion done,
+    ResampleRenderScreenA(ProjectHost& host, NavHost& nav, ResamplePlan plan, ResampleCompletion done,
                           ResampleRenderCalls* calls = nullptr);
     ~ResampleRenderScreenA() override;
     ResampleRenderScreenA(ResampleRenderScreenA const&) = delete;
@@ -42,12 +43,12 @@ public:
     ScreenId id() const override { return ScreenId::render; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void step(int, ScreenHost&) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    bool step(int) override { return true; }
+    void softKey(int key, bool shift) override;
     bool modal() const override { return true; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool recording) override;
     // Once the thread has finished: joins it, pops this screen, then the message or the completion.
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override { return true; }
 
     // Done, or the work ended without saying so (it threw): then it failed.
@@ -59,6 +60,8 @@ public:
     std::size_t entries() const { return plan_.stemNames.size(); }
 
 private:
+    ProjectHost& host_;
+    NavHost& nav_;
     ResamplePlan plan_;
     ResampleCompletion done_;
     ResampleSource source_;

@@ -21,20 +21,20 @@ std::string resampleStartText(Project const& project, std::uint32_t currentSeque
 ResampleStartScreenA::ResampleStartScreenA(ScreenHost& host, int song, std::string name, ResamplePlanMaker makePlan)
     : host_(host), song_(song), name_(std::move(name)), makePlan_(std::move(makePlan)) {}
 
-void ResampleStartScreenA::softKey(int key, bool, ScreenHost& host) {
+void ResampleStartScreenA::softKey(int key, bool) {
     switch (key) {
         case 0:
-            host.popScreen();
+            host_.popScreen();
             break;
         case 1: {
             ResamplePlaceAsk ask;
             if (makePlan_)
                 ask.plan = makePlan_(song_, name_);
-            host.open(kOpenResamplePlace, ask);
+            host_.open(kOpenResamplePlace, ask);
             break;
         }
         case 2:
-            host.open(kOpenResampleStems, ResampleStemsAsk{song_, name_});
+            host_.open(kOpenResampleStems, ResampleStemsAsk{song_, name_});
             break;
         default:
             break;

@@ -46,8 +46,8 @@ public:
     ScreenId id() const override { return ScreenId::resample; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void step(int, ScreenHost&) override {}
+    void softKey(int key, bool shift) override;
+    bool step(int) override { return true; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool recording) override;
 
     int song() const { return song_; }

@@ -115,11 +115,11 @@ std::string ResampleStemMapScreenA::rowName(std::vector<Sequence const*> const& 
     return numberedName("Track", static_cast<int>(row) + 1);
 }
 
-void ResampleStemMapScreenA::pad(int n, ScreenHost& host) {
+void ResampleStemMapScreenA::pad(int n) {
     int bank = 0;
     {
-        ScreenHost::UiHold hold(host);
-        bank = host.padBank();
+        ScreenHost::UiHold hold(host_);
+        bank = host_.padBank();
     }
     groups_->tap(n + 16 * bank);
 }
@@ -159,9 +159,9 @@ std::array<GridCell, 16> ResampleStemMapScreenA::cells(int bank) const {
     return out;
 }
 
-void ResampleStemMapScreenA::softKey(int key, bool, ScreenHost& host) {
+void ResampleStemMapScreenA::softKey(int key, bool) {
     if (key == 0) {
-        host.popScreen();
+        host_.popScreen();
         return;
     }
     if (key != 2)
@@ -194,12 +194,12 @@ void ResampleStemMapScreenA::softKey(int key, bool, ScreenHost& host) {
             stem->returns.push_back(static_cast<std::int32_t>(row - trackRows_));
     }
     if (stems.empty()) {
-        host.showMessage("STEMS", "No track has notes.");
+        host_.showMessage("STEMS", "No track has notes.");
         return;
     }
     makeStemNamesUnique(stems);
-    host.project().stems = stems;
-    host.markEdited();
+    host_.project().stems = stems;
+    host_.markEdited();
 
     ResamplePlaceAsk ask;
     if (makePlan_)
@@ -210,7 +210,7 @@ void ResampleStemMapScreenA::softKey(int key, bool, ScreenHost& host) {
         ask.plan.isStem.push_back(1);
         ask.plan.stemReturns.push_back(std::move(stem.returns));
     }
-    host.open(kOpenResamplePlace, ask);
+    host_.open(kOpenResamplePlace, ask);
 }
 
 void ResampleStemMapScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {

@@ -38,12 +38,12 @@ public:
     ScreenId id() const override { return ScreenId::resample; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int n, ScreenHost& host) override;
-    bool padEdits(ScreenHost const&) const override { return false; }  // a pick; CONTINUE makes the edit
+    void softKey(int key, bool shift) override;
+    void pad(int n) override;
+    bool padEdits() const override { return false; }  // a pick; CONTINUE makes the edit
     bool ownsPads() const override { return true; }
     bool padLeds(std::array<PadColor, 16>& leds, int bank) const override;
-    void step(int, ScreenHost&) override {}
+    bool step(int) override { return true; }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool recording) override;
 
     // The grid of one pad bank as the page shows it.

@@ -149,9 +149,9 @@ void openProgramLayerInSampleEdit(ScreenHost& host) {
     }
 }
 
-bool programModeLayer(ScreenHost& host, Pad const*& pad, int& row) {
-    ProgramModeScreenA* program = programEditScreen(host);
-    if (!program || host.topScreen() != program)
+bool programModeLayer(ProjectHost& host, NavHost& screens, Pad const*& pad, int& row) {
+    ProgramModeScreenA* program = programEditScreen(screens);
+    if (!program || screens.topScreen() != program)
         return false;
     program->sync();
     pad = host.project().findPad(program->nav.programId, program->nav.focus);
@@ -166,12 +166,12 @@ std::string layerTargetName(Project const& project, std::uint32_t programId, int
     return "Pad " + padLabel(pad) + " Layer " + std::to_string(layer + 1);
 }
 
-bool loopWindowTarget(ScreenHost& host, LoopTarget& target) {
-    ScreenHost::EditHold edit(host);
+bool loopWindowTarget(ProjectHost& host, NavHost& screens, LoopTarget& target) {
+    ProjectHost::EditHold edit(host);
     static constexpr char const* kLoop = "Loop \xC2\xB7 ";
     Project const& project = host.project();
-    IScreen* top = host.topScreen();
-    SampleScreenA* screen = sampleScreen(host);
+    IScreen* top = screens.topScreen();
+    SampleScreenA* screen = sampleScreen(screens);
     if (screen && top == screen) {
         screen->sync();
         SampleEditNav& nav = screen->nav;
@@ -204,8 +204,9 @@ bool loopWindowTarget(ScreenHost& host, LoopTarget& target) {
     // Program mode: the current pad's layer at the focused row.
     Pad const* pad = nullptr;
     int row = 0;
-    ProgramModeScreenA* program = programEditScreen(host);
-    if (!programModeLayer(host, pad, row) || !pad || row < 0 || static_cast<std::size_t>(row) >= pad->layers.size())
+    ProgramModeScreenA* program = programEditScreen(screens);
+    if (!programModeLayer(host, screens, pad, row) || !pad || row < 0 ||
+        static_cast<std::size_t>(row) >= pad->layers.size())
         return false;
     Layer const& l = pad->layers[static_cast<std::size_t>(row)];
     target.programId = program->nav.programId;
@@ -231,10 +232,10 @@ bool loopWindowTarget(ScreenHost& host, LoopTarget& target) {
     return true;
 }
 
-void openLoopWindow(ScreenHost& host, LoopTarget const& target) {
-    ScreenHost::EditHold edit(host);
+void openLoopWindow(ProjectHost& host, NavHost& screens, LoopTarget const& target) {
+    ProjectHost::EditHold edit(host);
     // The loop lock is the editor's setting: the window reads and writes it through the editor's calls.
-    SampleScreenA* const editor = sampleScreen(host);
+    SampleScreenA* const editor = sampleScreen(screens);
     SampleEditCalls* const calls = editor ? editor->calls() : nullptr;
     if (!calls)
         return;
@@ -242,15 +243,15 @@ void openLoopWindow(ScreenHost& host, LoopTarget const& target) {
     if (!window)
         return;
     OverlayModel model = window->model;
-    host.openOverlay(std::move(model), [w = std::move(*window), calls](OverlayModel const& m, ScreenHost& h) {
-        ScreenHost::EditHold hold(h);
+    screens.openOverlay(std::move(model), [w = std::move(*window), calls, &host, &screens](OverlayModel const& m) {
+        ProjectHost::EditHold hold(host);
         storage::SampleEdit& settings = calls->settings();
         bool lock = settings.loopLock;
-        if (loopwin::apply(h.project(), h.pool(), w, m, lock)) {
+        if (loopwin::apply(host.project(), host.pool(), w, m, lock)) {
             settings.loopLock = lock;
             calls->writeSettings();
         }
-        if (SampleScreenA* screen = sampleScreen(h))
+        if (SampleScreenA* screen = sampleScreen(screens))
             screen->nav.loopLock = settings.loopLock;
     });
 }

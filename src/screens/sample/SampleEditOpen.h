@@ -12,6 +12,7 @@
 namespace orvl {
 
 class NavHost;
+class ProjectHost;
 class ScreenHost;
 class SampleScreenA;
 struct Pad;
@@ -29,13 +30,13 @@ void openPadTrim(ScreenHost& host, std::uint32_t programId, int pad, int layer);
 // The program edit screen's focused layer in the editor (its double push).
 void openProgramLayerInSampleEdit(ScreenHost& host);
 // Program mode's current pad and its focused layer row, when that screen is the one shown.
-bool programModeLayer(ScreenHost& host, Pad const*& pad, int& row);
+bool programModeLayer(ProjectHost& host, NavHost& screens, Pad const*& pad, int& row);
 
 // "Pad A01 Layer 1", or "Keygroup 2 Layer 1" for a keygroup program.
 std::string layerTargetName(Project const& project, std::uint32_t programId, int pad, int layer);
 // What the loop window edits from the screen shown: the editor's sample,
 // slice or bound layer, or program mode's focused layer. False: nothing.
-bool loopWindowTarget(ScreenHost& host, LoopTarget& target);
-void openLoopWindow(ScreenHost& host, LoopTarget const& target);
+bool loopWindowTarget(ProjectHost& host, NavHost& screens, LoopTarget& target);
+void openLoopWindow(ProjectHost& host, NavHost& screens, LoopTarget const& target);
 
 }  // namespace orvl

@@ -89,15 +89,15 @@ void SampleListScreenA::encoder(int delta) {
     clampFocus();
 }
 
-void SampleListScreenA::push(ScreenHost& host) {
+void SampleListScreenA::push() {
     Sample const* s = focused();
     if (!s) {
-        host.popScreen();
+        host_.popScreen();
         return;
     }
     std::uint32_t const id = s->id;
     SampleEditNav& nav = owner.nav;
-    Project& project = host.project();
+    Project& project = host_.project();
     if (nav.programId != 0 && nav.pad >= 0 && nav.layer >= 0) {
         Program const* program = project.findProgram(nav.programId);
         bool const inProgram = program && (program->type == ProgramType::Keygroup
@@ -109,54 +109,55 @@ void SampleListScreenA::push(ScreenHost& host) {
             pointLayerAt(pad->layers[static_cast<std::size_t>(nav.layer)], copy);
             if (nav.layer == 0 && copy.bpm > 20.0)
                 pad->sampleBpm = copy.bpm;
-            host.markEdited();
+            host_.markEdited();
         }
     }
     if (id != nav.sampleId)
         nav.setSample(id);
-    host.popScreen();
+    host_.popScreen();
 }
 
-bool SampleListScreenA::pushLong(ScreenHost& host) {
+bool SampleListScreenA::pushLong() {
     Sample const* s = focused();
     if (!s)
         return true;
     std::uint32_t const id = s->id;
-    auto check = [&host, id](std::string const& name) -> std::string {
-        for (Sample const& other : host.project().samples)
+    auto check = [&h = host_, id](std::string const& name) -> std::string {
+        for (Sample const& other : h.project().samples)
             if (other.id != id && sameName(other.name, name))
                 return "Name already in use.";
         return {};
     };
-    auto action = [this, &host, id](std::string const& name) {
-        ScreenHost::UiHold hold(host);
-        Sample* target = host.project().findSample(id);
+    auto action = [this, &h = host_, id](std::string const& name) {
+        ScreenHost::UiHold hold(h);
+        Sample* target = h.project().findSample(id);
         if (!target)
             return;
         target->name = name;
-        host.markEdited();
+        h.markEdited();
         focusOn(id);
     };
-    host.pushScreen(std::make_unique<RenameScreenA>(host, host, "Rename Sample", s->name, action, nameCharset(), check, kMaxName));
-    host.setEditing(false);
+    host_.pushScreen(std::make_unique<RenameScreenA>(host_, host_, "Rename Sample", s->name, action, nameCharset(),
+                                                     check, kMaxName));
+    host_.setEditing(false);
     return true;
 }
 
-void SampleListScreenA::softKey(int key, bool shift, ScreenHost& host) {
-    host.setEditing(false);
+void SampleListScreenA::softKey(int key, bool shift) {
+    host_.setEditing(false);
     if (shift) {
         if (key == 1)
-            purge(host);
+            purge();
         else if (key == 2)
-            remove(host);
+            remove();
         return;
     }
     if (key == 0)
-        host.popScreen();
+        host_.popScreen();
     else if (key == 1)
-        preview(host);
+        preview();
     else if (key == 2)
-        copy(host);
+        copy();
 }
 
 void SampleListScreenA::softKeyUp(int key) {
@@ -167,35 +168,35 @@ void SampleListScreenA::softKeyUp(int key) {
         c->stopAudition();
 }
 
-void SampleListScreenA::preview(ScreenHost& host) {
+void SampleListScreenA::preview() {
     Sample const* s = focused();
     if (!s)
         return;
     SampleEditCalls* const c = owner.calls();
-    if (host.status().auditionSampleId == s->id) {
+    if (host_.status().auditionSampleId == s->id) {
         if (c)
             c->stopAudition();
         return;
     }
-    float const v = static_cast<float>(host.browserSettings().previewVolume) / 100.0f;
+    float const v = static_cast<float>(host_.browserSettings().previewVolume) / 100.0f;
     if (c)
         c->audition(s->id, 0, 0, -1, v * v);
 }
 
-void SampleListScreenA::copy(ScreenHost& host) {
+void SampleListScreenA::copy() {
     Sample const* s = focused();
     if (!s)
         return;
     std::uint32_t const source = s->id;
-    auto check = [&host](std::string const& name) -> std::string {
-        for (Sample const& other : host.project().samples)
+    auto check = [&h = host_](std::string const& name) -> std::string {
+        for (Sample const& other : h.project().samples)
             if (sameName(other.name, name))
                 return "Name already in use.";
         return {};
     };
-    auto action = [this, &host, source](std::string const& name) {
-        ScreenHost::UiHold hold(host);
-        Project& project = host.project();
+    auto action = [this, &h = host_, source](std::string const& name) {
+        ScreenHost::UiHold hold(h);
+        Project& project = h.project();
         Sample const* from = project.findSample(source);
         if (!from)
             return;
@@ -204,23 +205,24 @@ void SampleListScreenA::copy(ScreenHost& host) {
         copy.name = name;
         std::uint32_t const id = copy.id;
         project.samples.push_back(std::move(copy));
-        if (std::shared_ptr<SampleAudio const> audio = host.pool().share(source))
-            host.pool().put(id, std::move(audio));
-        host.markEdited();
+        if (std::shared_ptr<SampleAudio const> audio = h.pool().share(source))
+            h.pool().put(id, std::move(audio));
+        h.markEdited();
         focusOn(id);
     };
-    host.pushScreen(std::make_unique<RenameScreenA>(host, host, "Copy Sample", uniqueSampleName(host.project(), s->name), action,
-                                                    nameCharset(), check, kMaxName));
-    host.setEditing(false);
+    host_.pushScreen(std::make_unique<RenameScreenA>(host_, host_, "Copy Sample",
+                                                     uniqueSampleName(host_.project(), s->name), action, nameCharset(),
+                                                     check, kMaxName));
+    host_.setEditing(false);
 }
 
-void SampleListScreenA::remove(ScreenHost& host) {
+void SampleListScreenA::remove() {
     Sample const* s = focused();
     if (!s)
         return;
     std::uint32_t const id = s->id;
     std::string const name = s->name;
-    int const n = layersPlaying(host.project(), id);
+    int const n = layersPlaying(host_.project(), id);
     std::string text = "Delete " + name + "?";
     if (n == 1)
         text += " 1 pad plays it.";
@@ -229,7 +231,7 @@ void SampleListScreenA::remove(ScreenHost& host) {
     OverlayModel m = makeConfirm("DELETE SAMPLE", text, "DO IT");
     m.fields.front().key.assign(1, 'l');
     m.setFocusFirst();
-    host.openOverlay(std::move(m), [this, id, name](OverlayModel const&, ScreenHost& h) {
+    host_.openOverlay(std::move(m), [this, id, name, &h = host_](OverlayModel const&) {
         Project& project = h.project();
         for (Program& program : project.programs) {
             auto strip = [id](Pad& pad) {
@@ -248,17 +250,17 @@ void SampleListScreenA::remove(ScreenHost& host) {
     });
 }
 
-void SampleListScreenA::purge(ScreenHost& host) {
-    std::vector<std::uint32_t> const ids = unusedSamples(host.project());
+void SampleListScreenA::purge() {
+    std::vector<std::uint32_t> const ids = unusedSamples(host_.project());
     if (ids.empty()) {
-        host.showMessage("PURGE", "There are no unused samples in this project.");
+        host_.showMessage("PURGE", "There are no unused samples in this project.");
         return;
     }
     std::size_t const n = ids.size();
     OverlayModel m = makeConfirm("PURGE", "Purge " + countText(n, " unused sample?", " unused samples?"), "DO IT");
     m.fields.front().key.assign(1, 'l');
     m.setFocusFirst();
-    host.openOverlay(std::move(m), [this, ids](OverlayModel const&, ScreenHost& h) {
+    host_.openOverlay(std::move(m), [this, ids, &h = host_](OverlayModel const&) {
         Project& project = h.project();
         for (std::uint32_t id : ids) {
             std::erase_if(project.samples, [id](Sample const& x) { return x.id == id; });

@@ -24,9 +24,9 @@ public:
     ScreenId id() const override { return ScreenId::sampleList; }
     void encoder(int delta) override;
     void shiftEncoder(int delta) override { encoder(delta); }
-    void push(ScreenHost& host) override;
-    bool pushLong(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    bool pushLong() override;
+    void softKey(int key, bool shift) override;
     void softKeyUp(int key) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
@@ -42,10 +42,10 @@ private:
     Sample const* focused() const;
     void clampFocus();
     void focusOn(std::uint32_t id);
-    void preview(ScreenHost& host);
-    void copy(ScreenHost& host);
-    void remove(ScreenHost& host);
-    void purge(ScreenHost& host);
+    void preview();
+    void copy();
+    void remove();
+    void purge();
 
     ScreenHost& host_;
 };

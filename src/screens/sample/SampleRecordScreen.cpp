@@ -218,10 +218,11 @@ namespace {
 double tickFrames(double ticks, double bpm, unsigned rate) { return ticks / ticksPerSecond(bpm) * rate; }
 }  // namespace
 
-std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode) {
-    EngineStatus const st = host.status();
+std::uint64_t sampleTakeLimit(ProjectHost& host, SelectionHost& selection, TransportHost& transport, unsigned rate,
+                              int lengthMode) {
+    EngineStatus const st = transport.status();
     Sequence const* seq = host.project().findSequence(st.currentSequenceId ? st.currentSequenceId
-                                                                            : host.currentSequenceId());
+                                                                            : selection.currentSequenceId());
     if (lengthMode == 0 || !seq || !(st.tempo > 0))
         return 0;
     if (lengthMode == 2)
@@ -229,8 +230,8 @@ std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode) {
     return static_cast<std::uint64_t>(std::floor(tickFrames(barStart(*seq, seq->bars), st.tempo, rate)));
 }
 
-std::uint64_t sampleSeqWait(ScreenHost& host, unsigned rate) {
-    EngineStatus const st = host.status();
+std::uint64_t sampleSeqWait(ProjectHost& host, TransportHost& transport, unsigned rate) {
+    EngineStatus const st = transport.status();
     Sequence const* seq = st.currentSequenceId ? host.project().findSequence(st.currentSequenceId) : nullptr;
     if (st.state == 0 || st.countIn || st.songRunning || !seq || !(st.tempo > 0))
         return 0;
@@ -249,18 +250,18 @@ std::uint64_t sampleSeqWait(ScreenHost& host, unsigned rate) {
 
 // --- the ways in and out ------------------------------------------------------------------------------------
 
-void openSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
-    ScreenHost::UiHold hold(host);
+void openSampleRecord(ProjectHost& host, NavHost& nav, SampleRecordCalls& calls) {
+    ProjectHost::UiHold hold(host);
     SampleRecorder& r = calls.recorder();
     r.setRate(calls.engineRate());
     applyRecordSettings(r, calls.settings());
-    host.closeOverlay();
-    host.clearStack();
-    host.goTo(ScreenId::sampleRecord);
+    nav.closeOverlay();
+    nav.clearStack();
+    nav.goTo(ScreenId::sampleRecord);
 }
 
-void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
-    ScreenHost::UiHold hold(host);
+void leaveSampleRecord(ProjectHost& host, NavHost& nav, SampleRecordCalls& calls) {
+    ProjectHost::UiHold hold(host);
     SampleRecorder& r = calls.recorder();
     if (r.state == SampleRecorder::kRecording) {
         // STOP keeps the take: the record screen's next tick collects it.
@@ -272,14 +273,14 @@ void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls) {
         r.state = SampleRecorder::kStopped;
         return;
     }
-    host.closeOverlay();
-    host.clearStack();
-    host.goTo(ScreenId::main);
+    nav.closeOverlay();
+    nav.clearStack();
+    nav.goTo(ScreenId::main);
 }
 
 // --- the screen ---------------------------------------------------------------------------------------------
 
-void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
+void SampleRecordScreenA::softKey(int key, bool) {
     if (!calls_)
         return;
     SampleRecordCalls& c = *calls_;
@@ -291,7 +292,7 @@ void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
             return;
         s.input = (s.input + 1) % kRecInputs;
     } else if (key == 2) {
-        go(-1, host);
+        go(-1);
         return;
     } else {
         return;
@@ -300,10 +301,10 @@ void SampleRecordScreenA::softKey(int key, bool, ScreenHost& host) {
     c.saveSettings();
 }
 
-void SampleRecordScreenA::pad(int n, ScreenHost& host) {
+void SampleRecordScreenA::pad(int n) {
     int const p = std::clamp(n, 0, 15);
-    padDownMs[static_cast<std::size_t>(p)] = host.millis();
-    go(p + 16 * host.padBank(), host);
+    padDownMs[static_cast<std::size_t>(p)] = host_.millis();
+    go(p + 16 * host_.padBank());
 }
 
 void SampleRecordScreenA::padUp(int n) {
@@ -323,10 +324,11 @@ void SampleRecordScreenA::setLength() {
     if (!calls_)
         return;
     SampleRecorder& r = calls_->recorder();
-    r.maxFrames = sampleTakeLimit(host_, r.rate, recordViewOf(calls_->settings(), calls_->pad()).lengthMode);
+    r.maxFrames =
+        sampleTakeLimit(host_, host_, host_, r.rate, recordViewOf(calls_->settings(), calls_->pad()).lengthMode);
 }
 
-void SampleRecordScreenA::go(int pad, ScreenHost& host) {
+void SampleRecordScreenA::go(int pad) {
     if (!calls_)
         return;
     SampleRecordCalls& c = *calls_;
@@ -336,7 +338,7 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
     case SampleRecorder::kIdle:
     case SampleRecorder::kStopped: {
         if (mem::available() < static_cast<unsigned long>(r.rate) * 80ul) {
-            host.showMessage("LOW MEMORY", mem::kRecordMsg);
+            host_.showMessage("LOW MEMORY", mem::kRecordMsg);
             return;
         }
         if (pad >= 0)
@@ -345,15 +347,15 @@ void SampleRecordScreenA::go(int pad, ScreenHost& host) {
         r.pad = p;
         setLength();
         if (v.lengthMode == 2) {
-            Program const* program = host.armedProgram();
+            Program const* program = host_.armedProgram();
             if (program && program->type == ProgramType::Drum)
                 r.arm(p, 0, true);
             else
-                host.showMessage("SAMPLE RECORD", "The track has no drum program.");
+                host_.showMessage("SAMPLE RECORD", "The track has no drum program.");
             return;
         }
         if (v.lengthMode == 1)
-            if (std::uint64_t const wait = sampleSeqWait(host, r.rate); wait > 0) {
+            if (std::uint64_t const wait = sampleSeqWait(host_, host_, r.rate); wait > 0) {
                 r.arm(p, wait + 1, false);
                 return;
             }
@@ -437,7 +439,7 @@ void SampleRecordScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
         drawSampleRecord(g, calls_->recorder(), recordViewOf(calls_->settings(), calls_->pad()), w, h);
 }
 
-void SampleRecordScreenA::tick(ScreenHost& host) {
+void SampleRecordScreenA::tick() {
     if (!calls_)
         return;
     SampleRecordCalls& c = *calls_;
@@ -456,7 +458,7 @@ void SampleRecordScreenA::tick(ScreenHost& host) {
     r.drain();
     r.reset();
     if (forMemory)
-        host.showMessage("LOW MEMORY", mem::kRecordStop);
+        host_.showMessage("LOW MEMORY", mem::kRecordStop);
     bool& leave = c.leaveAfterLanding();
     if (audio.frames() < 1) {
         leave = false;
@@ -466,22 +468,23 @@ void SampleRecordScreenA::tick(ScreenHost& host) {
         c.landLoopTake(std::move(audio), takePad);
         if (leave) {
             leave = false;
-            leaveSampleRecord(host, c);
+            leaveSampleRecord(host_, host_, c);
         }
         return;
     }
     if (marks.empty())
         marks.push_back({0, takePad, 0});
     KeepNav nav;
-    Project& project = host.project();
+    Project& project = host_.project();
     nav.name.setName(KeepSampleScreenA::recordedSampleName(project));
     std::vector<Program*> const drums = drumPrograms(project);
     nav.assign = !drums.empty();
-    Program const* armed = host.armedProgram();
+    Program const* armed = host_.armedProgram();
     auto const at = std::find(drums.begin(), drums.end(), armed);
     nav.programIndex = armed && at != drums.end() ? static_cast<int>(at - drums.begin()) : 0;
     nav.newProgramMode = 1;
-    host.pushScreen(std::make_unique<KeepSampleScreenA>(host, std::move(audio), std::move(marks), std::move(nav), edit_, keep_));
+    host_.pushScreen(
+        std::make_unique<KeepSampleScreenA>(host_, std::move(audio), std::move(marks), std::move(nav), edit_, keep_));
 }
 
 }  // namespace orvl

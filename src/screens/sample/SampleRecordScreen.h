@@ -17,7 +17,11 @@ class Graphics;
 
 namespace orvl {
 
+class NavHost;
+class ProjectHost;
 class ScreenHost;
+class SelectionHost;
+class TransportHost;
 
 class KeepSampleCalls;
 class SampleEditCalls;
@@ -44,17 +48,18 @@ RecordView recordViewOf(storage::SampleRecord const& settings, int pad);
 void applyRecordSettings(SampleRecorder& recorder, storage::SampleRecord const& settings);
 // The take's length limit in frames of a rate for a length mode (0 Free: none; 1 Seq:
 // the current sequence; 2 Loop: its play length), at the status tempo.
-std::uint64_t sampleTakeLimit(ScreenHost& host, unsigned rate, int lengthMode);
+std::uint64_t sampleTakeLimit(ProjectHost& host, SelectionHost& selection, TransportHost& transport, unsigned rate,
+                              int lengthMode);
 // "Seq" while the sequence plays (no count-in, no song): the frames of a rate until
 // the loop's end bar, else the sequence's end; 0 when there is nothing to wait for.
-std::uint64_t sampleSeqWait(ScreenHost& host, unsigned rate);
+std::uint64_t sampleSeqWait(ProjectHost& host, TransportHost& transport, unsigned rate);
 
 // The record screen as the base screen, over a cleared stack: the recorder at the
 // engine's rate (44100 and 565 frames a column before there is one) with the settings.
-void openSampleRecord(ScreenHost& host, SampleRecordCalls& calls);
+void openSampleRecord(ProjectHost& host, NavHost& nav, SampleRecordCalls& calls);
 // STOP on the record screen: a take stops and the screen's next tick collects it;
 // with none running, back to the Main screen.
-void leaveSampleRecord(ScreenHost& host, SampleRecordCalls& calls);
+void leaveSampleRecord(ProjectHost& host, NavHost& nav, SampleRecordCalls& calls);
 
 // The L and R meters with their holds and, above -1000, the threshold mark.
 namespace recdraw {
@@ -74,19 +79,19 @@ public:
     ScreenId id() const override { return ScreenId::sampleRecord; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int n, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
+    void pad(int n) override;
     void padUp(int n) override;
-    bool padEdits(ScreenHost const&) const override { return false; }  // takes, not edits
+    bool padEdits() const override { return false; }  // takes, not edits
     bool ownsPads() const override { return true; }
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override;
     void draw(juce::Graphics& g, int w, int h, bool flag1, bool flag2) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override { return true; }
 
     // Arms, starts, disarms, stops or splits: a pad's number (bank included), -1 for the soft key.
-    void go(int pad, ScreenHost& host);
+    void go(int pad);
     // The take's length limit from the length mode (it follows the tempo while armed for the sequence).
     void setLength();
 

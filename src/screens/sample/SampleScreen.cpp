@@ -221,13 +221,14 @@ void SampleScreenA::shiftEncoder(int steps) {
     }
 }
 
-void SampleScreenA::step(int steps, ScreenHost&) {
+bool SampleScreenA::step(int steps) {
     sync();
     nav.zoom = std::clamp(nav.zoom + steps, 0, 59);
     nav.clearGrab();
+    return true;
 }
 
-void SampleScreenA::push(ScreenHost& host) { host.setEditing(false); }
+void SampleScreenA::push() { host_.setEditing(false); }
 
 // --- pads ---------------------------------------------------------------------------------------------
 
@@ -343,7 +344,7 @@ void SampleScreenA::chopPad(int pad) {
     }
 }
 
-void SampleScreenA::pad(int n, ScreenHost&) {
+void SampleScreenA::pad(int n) {
     sync();
     if (!nav.sample() || !nav.hasSample())
         return;
@@ -389,9 +390,9 @@ void SampleScreenA::merge() {
     nav.clearGrab();
 }
 
-void SampleScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void SampleScreenA::softKey(int key, bool shift) {
     sync();
-    host.setEditing(false);
+    host_.setEditing(false);
     Sample* s = nav.sample();
     SampleEditCalls* const c = calls_;
     auto back = [&] {
@@ -402,20 +403,20 @@ void SampleScreenA::softKey(int key, bool shift, ScreenHost& host) {
     };
     auto sampleList = [&] {
         int position = 0;
-        std::vector<Sample const*> const byName = host.project().samplesByName();
+        std::vector<Sample const*> const byName = host_.project().samplesByName();
         for (std::size_t i = 0; i < byName.size(); ++i)
             if (byName[i]->id == nav.sampleId)
                 position = static_cast<int>(i);
         OpenArgs args;
         args.value = position;
-        host.open(ScreenId::sampleList, args);
+        host_.open(ScreenId::sampleList, args);
     };
     auto process = [&] {
         if (!nav.hasSample())
             return;
         OpenArgs args;
         args.flag = nav.mode == 1;  // the processes that suit a slice
-        host.open(ScreenId::process, args);
+        host_.open(ScreenId::process, args);
     };
     if (nav.mode == 0) {
         if (key == 0) {
@@ -450,7 +451,7 @@ void SampleScreenA::softKey(int key, bool shift, ScreenHost& host) {
         if (shift)
             merge();
         else if (s)
-            host.open(ScreenId::convert);
+            host_.open(ScreenId::convert);
     } else if (key == 2) {
         if (!shift) {
             process();
@@ -499,29 +500,29 @@ void SampleScreenA::startDetect() {
     }, ScreenJob::Priority::inherited);
 }
 
-void SampleScreenA::tick(ScreenHost& host) {
+void SampleScreenA::tick() {
     sync();
     if (detectSample == 0 || !detectJob.finished())
         return;
     detectJob.join();
     std::uint32_t const id = detectSample;
     detectSample = 0;
-    ScreenHost::UiHold hold(host);
-    if (!host.project().findSample(id))
+    ScreenHost::UiHold hold(host_);
+    if (!host_.project().findSample(id))
         return;  // deleted meanwhile: the result is dropped
     // The step's copy shares the sample list until it is written: the sample is found after it.
-    host.undoBegin("Edit Sample", host.undoKey(UndoInput::kButton, 3), true);
-    Sample* s = host.project().findSample(id);
+    host_.undoBegin("Edit Sample", host_.undoKey(UndoInput::kButton, 3), true);
+    Sample* s = host_.project().findSample(id);
     s->key = detectKey < 0 ? -2 : detectKey;
     s->bpm = detectBpm > 0 ? detectBpm : -1;
     if (detectBpm > 0) {
         s->detectedBpm = detectBpm;
-        setSampleTempoIn(host.project(), id, detectBpm);
+        setSampleTempoIn(host_.project(), id, detectBpm);
     }
     if (detectKey >= 0)
         s->root = detectKey % 12 + 60;
-    host.markEdited();
-    host.undoCommit();
+    host_.markEdited();
+    host_.undoCommit();
 }
 
 // --- drawing ------------------------------------------------------------------------------------------------

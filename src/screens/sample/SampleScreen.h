@@ -61,9 +61,9 @@ public:
     ScreenId id() const override { return ScreenId::sampleEdit; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override;
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
-    void pad(int n, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
+    void pad(int n) override;
     void padUp(int n) override;
     bool ownsPads() const override { return true; }
     // Chop's slices (the current one bright), else the pads' picture of the editor's functions.
@@ -73,9 +73,9 @@ public:
     bool knobRange(int knob, bool shift, int& lo, int& hi) const override {
         return nav.knobRange(knob, shift, lo, hi);
     }
-    void step(int steps, ScreenHost& host) override;
+    bool step(int steps) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
-    void tick(ScreenHost& host) override;
+    void tick() override;
     bool animating() const override;
 
     // Refreshes the model from the App and the project; every handler calls it first.

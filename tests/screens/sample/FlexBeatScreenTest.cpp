@@ -114,10 +114,10 @@ TEST(FlexBeatScreen, SoftKeyOneTapFlipsTheTargetAndAHoldNever) {
         FlexRig rig;
         rig.host.projectValue.flexTarget = c.target;
         rig.host.nowMs = 0;  // the fake host's soft keys went down at 0
-        rig.screen().softKey(1, false, rig.host);
+        rig.screen().softKey(1, false);
         EXPECT_TRUE(rig.screen().holding());
         if (c.during == kPad)
-            rig.screen().pad(3, rig.host);
+            rig.screen().pad(3);
         if (c.during == kBank) {
             EXPECT_TRUE(rig.screen().bankStep(1));
         }
@@ -132,16 +132,16 @@ TEST(FlexBeatScreen, HeldKeyTurnsThePadsIntoTrackSwitchesOnTracksOnly) {
     FlexRig rig;
     rig.host.projectValue.flexTarget = 1;
     rig.host.track = 17;  // the armed track's bank comes first
-    rig.screen().softKey(1, false, rig.host);
+    rig.screen().softKey(1, false);
     EXPECT_EQ(rig.screen().trackBank(), 1);
     EXPECT_FALSE(rig.screen().trackPageShown());  // not yet 500 ms, nothing changed
     rig.host.nowMs = 500;
     EXPECT_TRUE(rig.screen().trackPageShown());
     EXPECT_EQ(rig.screen().title(), "Tracks");
 
-    rig.screen().pad(2, rig.host);   // track 19
-    rig.screen().pad(4, rig.host);   // track 21: beyond the sequence
-    rig.screen().pad(16, rig.host);  // not a pad of the page
+    rig.screen().pad(2);   // track 19
+    rig.screen().pad(4);   // track 21: beyond the sequence
+    rig.screen().pad(16);  // not a pad of the page
     EXPECT_TRUE(rig.seq().tracks[18].flex);
     EXPECT_EQ(std::count_if(rig.seq().tracks.begin(), rig.seq().tracks.end(), [](Track const& t) { return t.flex; }),
               1);
@@ -167,11 +167,11 @@ TEST(FlexBeatScreen, HeldKeyTurnsThePadsIntoTrackSwitchesOnTracksOnly) {
 
     // With target master a held key still leaves the pads to the patterns.
     rig.host.projectValue.flexTarget = 0;
-    rig.screen().softKey(1, false, rig.host);
+    rig.screen().softKey(1, false);
     rig.host.nowMs = 5000;
     EXPECT_FALSE(rig.screen().trackPageShown());
     EXPECT_FALSE(rig.screen().bankStep(1));
-    rig.screen().pad(5, rig.host);
+    rig.screen().pad(5);
     EXPECT_EQ(rig.flex.requested, std::vector<int>{5});
     EXPECT_FALSE(rig.seq().tracks[5].flex);
 }
@@ -179,8 +179,8 @@ TEST(FlexBeatScreen, HeldKeyTurnsThePadsIntoTrackSwitchesOnTracksOnly) {
 TEST(FlexBeatScreen, PadsChooseThePatternAndRecordIt) {
     FlexRig rig;
     rig.flex.playingNow = 3;
-    rig.screen().pad(15, rig.host);
-    rig.screen().pad(0, rig.host);
+    rig.screen().pad(15);
+    rig.screen().pad(0);
     ASSERT_EQ(rig.flex.records.size(), 2u);
     EXPECT_EQ(rig.flex.records[0].code, 0xF100);
     EXPECT_FLOAT_EQ(rig.flex.records[0].value, 1.0f);
@@ -191,7 +191,7 @@ TEST(FlexBeatScreen, PadsChooseThePatternAndRecordIt) {
     // Without a bank the pads choose nothing.
     FlexRig none;
     none.flex.hasBank = false;
-    none.screen().pad(4, none.host);
+    none.screen().pad(4);
     EXPECT_TRUE(none.flex.requested.empty());
     EXPECT_TRUE(none.flex.records.empty());
     EXPECT_EQ(none.screen().title(), "No Flex Beat patterns on this unit");
@@ -245,13 +245,13 @@ TEST(FlexBeatScreen, KnobsSetModeAndMixWithinTheirRanges) {
 TEST(FlexBeatScreen, SoftKeysSwitchTcAndGoBack) {
     FlexRig rig;
     rig.flex.mix = 0.25f;
-    rig.screen().softKey(2, false, rig.host);
+    rig.screen().softKey(2, false);
     EXPECT_TRUE(rig.flex.tc);
     EXPECT_TRUE(rig.flex.loopOn);
     EXPECT_FLOAT_EQ(rig.flex.mix, 0.25f);
-    rig.screen().softKey(2, false, rig.host);
+    rig.screen().softKey(2, false);
     EXPECT_FALSE(rig.flex.tc);
-    rig.screen().softKey(0, false, rig.host);
+    rig.screen().softKey(0, false);
     EXPECT_TRUE(rig.host.stack.empty());
 }
 
@@ -279,7 +279,7 @@ TEST(FlexBeatScreen, PlayingAndQueuedPatternsAreLit) {
     EXPECT_TRUE(rig.screen().animating());
     EXPECT_EQ(rig.screen().cells()[5].colour, base);  // playing now: full colour
     EXPECT_FALSE(rig.screen().animating());
-    rig.screen().softKey(1, false, rig.host);
+    rig.screen().softKey(1, false);
     EXPECT_TRUE(rig.screen().animating());  // a hold redraws until the track page may show
 }
 
@@ -313,7 +313,7 @@ TEST(FlexBeatScreen, PadsShowThePlayingAndQueuedPatternsOrTheTrackSwitches) {
     rig.host.projectValue.flexTarget = 1;
     rig.seq().tracks[1].flex = true;
     rig.host.nowMs = 250;  // blink off, 250 ms after the fake host's soft keys went down
-    rig.screen().softKey(1, false, rig.host);
+    rig.screen().softKey(1, false);
     EXPECT_EQ(lit(), want);
     rig.host.nowMs += 500;
     want.fill(kOther);
@@ -336,8 +336,8 @@ TEST(FlexBeatScreen, PagesMatchTheirGoldens) {
     rig.flex.mix = 0.42f;
     rig.seq().tracks[0].flex = true;
     rig.seq().tracks[3].flex = true;
-    rig.screen().softKey(1, false, rig.host);
-    rig.screen().pad(1, rig.host);  // a change shows the page at once
+    rig.screen().softKey(1, false);
+    rig.screen().pad(1);  // a change shows the page at once
     EXPECT_TRUE(matchesGolden(draw(rig.screen()), "flex-beat-tracks"));
 
     FlexRig none;

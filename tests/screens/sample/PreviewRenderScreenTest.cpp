@@ -75,8 +75,8 @@ struct PreviewRig {
     // Starts the preview over the screen on top (the base screen when nothing is stacked).
     PreviewRenderScreenA& start(int song, std::uint32_t sequence, std::string label = "Beat") {
         IScreen& below = host.stack.empty() ? static_cast<IScreen&>(plain) : *host.stack.back();
-        host.pushScreen(
-            std::make_unique<PreviewRenderScreenA>(host, below, song, sequence, previewPath(), std::move(label), calls));
+        host.pushScreen(std::make_unique<PreviewRenderScreenA>(host, host, below, song, sequence, previewPath(),
+                                                               std::move(label), calls));
         return static_cast<PreviewRenderScreenA&>(*host.stack.back());
     }
     // Starts the preview of a 2-bar sequence and waits until the gate holds its render.
@@ -89,7 +89,7 @@ struct PreviewRig {
     // Waits for the thread's end and ticks the screen once.
     bool finish(PreviewRenderScreenA& screen) {
         bool const done = waitUntil([&] { return screen.job().done.load(); });
-        screen.tick(host);
+        screen.tick();
         return done;
     }
 
@@ -225,12 +225,12 @@ TEST(PreviewRenderScreen, CancelWritesNothingAndSaysNothing) {
     PreviewRig rig;
     rig.host.pushScreen(std::make_unique<ProjectWindowScreenA>(rig.host));
     PreviewRenderScreenA& screen = rig.startHeld(gate);
-    screen.softKey(1, false, rig.host);
-    screen.softKey(2, true, rig.host);
+    screen.softKey(1, false);
+    screen.softKey(2, true);
     EXPECT_FALSE(screen.job().cancel.load()) << "only the first key cancels";
-    screen.tick(rig.host);
+    screen.tick();
     EXPECT_EQ(rig.host.stack.size(), 2u) << "the render is still running";
-    screen.softKey(0, false, rig.host);
+    screen.softKey(0, false);
     ASSERT_TRUE(rig.finish(screen));
     EXPECT_TRUE(gate.sawCancel());
     EXPECT_TRUE(rig.host.log.empty());

@@ -140,22 +140,22 @@ TEST(ProcessScreen, BusyIgnoresAllButCancel) {
     rig.screen->busy = true;
     rig.screen->encoder(5);
     rig.screen->shiftEncoder(1);
-    rig.screen->pad(3, rig.host);
+    rig.screen->pad(3);
     EXPECT_EQ(nav.bassPad, -1);
     EXPECT_EQ(nav.focus().kind, 7);
     EXPECT_TRUE(rig.screen->nameField().onDone == nullptr);
-    rig.screen->softKey(2, false, rig.host);
+    rig.screen->softKey(2, false);
     EXPECT_FALSE(rig.screen->cancel.load());
-    rig.screen->softKey(0, false, rig.host);
+    rig.screen->softKey(0, false);
     EXPECT_TRUE(rig.screen->cancel.load());
     rig.screen->busy = false;
 
     // Idle, a pad picks the pad of the current bank for the focused ASSIGN TO PAD.
     rig.host.bank = 2;
-    rig.screen->pad(3, rig.host);
+    rig.screen->pad(3);
     EXPECT_EQ(nav.bassPad, 35);
     rig.focusKind(4);
-    rig.screen->pad(5, rig.host);
+    rig.screen->pad(5);
     EXPECT_EQ(nav.bassPad, 35);
 }
 

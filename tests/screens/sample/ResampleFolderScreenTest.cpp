@@ -131,7 +131,7 @@ protected:
         fs::create_directories(card("Gigs") / "Sets");
     }
     ResampleFolderScreenA& open(ResamplePlan plan, std::string const& start) {
-        host.pushScreen(std::make_unique<ResampleFolderScreenA>(std::move(plan), start));
+        host.pushScreen(std::make_unique<ResampleFolderScreenA>(host, std::move(plan), start));
         return step();
     }
     ResampleFolderScreenA& step() { return static_cast<ResampleFolderScreenA&>(*host.stack.back()); }
@@ -163,13 +163,13 @@ TEST_F(ResampleFolderStep, ItOpensAtTheStartFolderOnTheStorageItLiesOn) {
         {"empty", "", in().string(), false},
     };
     for (Case const& c : cases) {
-        ResampleFolderScreenA s(resamplePlanOf("Beat"), c.start);
+        ResampleFolderScreenA s(host, resamplePlanOf("Beat"), c.start);
         EXPECT_EQ(s.id(), ScreenId::folderPick) << c.what;
         EXPECT_EQ(s.nav.current, c.at) << c.what;
         EXPECT_EQ(s.nav.onCard, c.onCard) << c.what;
         EXPECT_EQ(s.nav.focus, 0) << c.what;
     }
-    ResampleFolderScreenA s(resamplePlanOf("Beat"), in().string());
+    ResampleFolderScreenA s(host, resamplePlanOf("Beat"), in().string());
     std::vector<std::string> listed;
     for (SampleEntry const& e : s.nav.entries)
         listed.push_back(e.name);
@@ -196,9 +196,9 @@ TEST_F(ResampleFolderStep, TurnsClampAndTheSixShownRowsFollowTheCursor) {
     }
     // An empty folder takes turns and pushes without moving.
     fs::create_directories(card("Empty"));
-    ResampleFolderScreenA empty(resamplePlanOf("Beat"), card("Empty").string());
+    ResampleFolderScreenA empty(host, resamplePlanOf("Beat"), card("Empty").string());
     empty.encoder(2);
-    empty.push(host);
+    empty.push();
     EXPECT_EQ(empty.nav.focus, 0);
     EXPECT_EQ(empty.nav.current, card("Empty").string());
 }
@@ -208,22 +208,22 @@ TEST_F(ResampleFolderStep, PushEntersAFolderBackLeavesItAndCancelAtTheRootPops) 
     fs::create_directories(in("Drums") / "Kicks");
     ResampleFolderScreenA& s = open(resamplePlanOf("Beat"), in().string());
     s.encoder(3);  // Drums
-    s.push(host);
+    s.push();
     EXPECT_EQ(s.nav.current, in("Drums").string());
     EXPECT_EQ(names(), (std::vector<std::string>{"Kicks"}));
-    s.push(host);
+    s.push();
     EXPECT_EQ(s.nav.current, (in("Drums") / "Kicks").string());
-    s.softKey(0, false, host);  // BACK
+    s.softKey(0, false);  // BACK
     EXPECT_EQ(s.nav.current, in("Drums").string());
-    s.softKey(0, true, host);  // SHIFT + the first key: nothing
+    s.softKey(0, true);  // SHIFT + the first key: nothing
     EXPECT_EQ(s.nav.current, in("Drums").string());
-    s.softKey(0, false, host);
+    s.softKey(0, false);
     EXPECT_EQ(s.nav.current, in().string());
     s.encoder(8);  // Take.wav: a file is not entered
-    s.push(host);
+    s.push();
     EXPECT_EQ(s.nav.current, in().string());
     ASSERT_EQ(host.stack.size(), 1u);
-    s.softKey(0, false, host);  // CANCEL at the root
+    s.softKey(0, false);  // CANCEL at the root
     EXPECT_TRUE(host.stack.empty());
     EXPECT_TRUE(renders.empty());
 }
@@ -232,14 +232,14 @@ TEST_F(ResampleFolderStep, SwitchingStorageGoesToTheOtherRootNotTheMatchingFolde
     tree();
     fs::create_directories(card("Drums"));
     ResampleFolderScreenA& s = open(resamplePlanOf("Beat"), in("Drums").string());
-    s.softKey(1, false, host);
+    s.softKey(1, false);
     EXPECT_TRUE(s.nav.onCard);
     EXPECT_EQ(s.nav.current, card().string());
     EXPECT_EQ(names(), (std::vector<std::string>{"Drums", "Gigs"}));
     s.encoder(1);
-    s.push(host);
+    s.push();
     EXPECT_EQ(s.nav.current, card("Gigs").string());
-    s.softKey(1, false, host);
+    s.softKey(1, false);
     EXPECT_FALSE(s.nav.onCard);
     EXPECT_EQ(s.nav.current, in().string());
     EXPECT_EQ(s.nav.focus, 0);
@@ -248,7 +248,7 @@ TEST_F(ResampleFolderStep, SwitchingStorageGoesToTheOtherRootNotTheMatchingFolde
 TEST_F(ResampleFolderStep, NewFolderAndDeleteActOnTheShownFolder) {
     tree();
     ResampleFolderScreenA& s = open(resamplePlanOf("Beat"), in("Drums").string());
-    s.softKey(1, true, host);  // NEW FOLDER
+    s.softKey(1, true);  // NEW FOLDER
     auto* entry = dynamic_cast<RenameScreenA*>(host.stack.back().get());
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->title, "New Folder");
@@ -259,16 +259,16 @@ TEST_F(ResampleFolderStep, NewFolderAndDeleteActOnTheShownFolder) {
     EXPECT_TRUE(fs::is_directory(in("Drums") / "Mixes"));
     EXPECT_EQ(names(), (std::vector<std::string>{"Mixes"}));
 
-    s.softKey(0, false, host);  // back at the root, on Chords
+    s.softKey(0, false);  // back at the root, on Chords
     s.encoder(2);
-    s.softKey(2, true, host);  // DELETE asks first
+    s.softKey(2, true);  // DELETE asks first
     ASSERT_TRUE(host.overlay.has_value());
     EXPECT_EQ(host.overlay->title, "DELETE");
     ASSERT_FALSE(host.overlay->fields.empty());
     EXPECT_EQ(host.overlay->fields[0].text, "Delete Chords?");
     host.closeOverlay();  // CANCEL keeps it
     EXPECT_TRUE(fs::is_directory(in("Chords")));
-    s.softKey(2, true, host);
+    s.softKey(2, true);
     host.overlayDoIt();
     EXPECT_FALSE(fs::exists(in("Chords")));
     EXPECT_EQ(names(), (std::vector<std::string>{"Bass", "Beats", "Drums", "Fx", "Keys", "Loops", "Vocals", "Take.wav"}));
@@ -279,7 +279,7 @@ TEST_F(ResampleFolderStep, NewFolderAndDeleteActOnTheShownFolder) {
     // An empty list has nothing to delete.
     fs::create_directories(card("Empty"));
     ResampleFolderScreenA& bare = open(resamplePlanOf("Beat"), card("Empty").string());
-    bare.softKey(2, true, host);
+    bare.softKey(2, true);
     EXPECT_FALSE(host.overlay.has_value());
 }
 
@@ -305,7 +305,7 @@ TEST_F(ResampleFolderStep, SaveRendersTheNamedFilesAndTheCompletionClosesTheWork
         renders.clear();
         ResampleFolderScreenA& s = open(c.plan, c.folder.string());
         std::size_t const depth = host.stack.size();
-        s.softKey(2, false, host);
+        s.softKey(2, false);
         EXPECT_FALSE(host.overlay.has_value()) << c.what;
         ASSERT_EQ(renders.size(), 1u) << c.what;
         std::vector<std::string> want;
@@ -323,7 +323,7 @@ TEST_F(ResampleFolderStep, SaveRendersTheNamedFilesAndTheCompletionClosesTheWork
         ResampleCompletion const done = renders[0].done;
         std::vector<SampleAudio> results(c.paths.size());
         host.log.clear();
-        done(host, results);
+        done(results);
         EXPECT_TRUE(host.stack.empty()) << c.what;
         ASSERT_NE(host.topScreen(), nullptr);
         EXPECT_EQ(host.topScreen()->id(), ScreenId::main) << c.what;
@@ -355,7 +355,7 @@ TEST_F(ResampleFolderStep, AnExistingTargetIsReplacedOnlyAfterTheQuestion) {
     for (Case const& c : cases) {
         renders.clear();
         ResampleFolderScreenA& s = open(c.plan, in().string());
-        s.softKey(2, false, host);
+        s.softKey(2, false);
         ASSERT_TRUE(host.overlay.has_value()) << c.what;
         OverlayModel const& q = *host.overlay;
         EXPECT_EQ(q.title, c.title) << c.what;
@@ -369,7 +369,7 @@ TEST_F(ResampleFolderStep, AnExistingTargetIsReplacedOnlyAfterTheQuestion) {
         EXPECT_TRUE(renders.empty()) << c.what;
         EXPECT_EQ(host.topScreen(), &s) << c.what;
 
-        s.softKey(2, false, host);
+        s.softKey(2, false);
         std::vector<std::string> const paths = s.plan().paths;
         s.nav.switchSide();  // the question holds its own plan
         host.overlayDoIt();

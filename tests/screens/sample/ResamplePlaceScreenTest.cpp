@@ -34,7 +34,7 @@ struct PlaceRig {
         host.track = 0;
         recordOpens(host.registry, steps, kOpenResamplePlace, kOpenResampleStems, kOpenResampleFolder);
         recordOpens(host.registry, renders, kOpenRender);
-        host.pushScreen(std::make_unique<ResamplePlaceScreenA>(planOf(std::move(stems))));
+        host.pushScreen(std::make_unique<ResamplePlaceScreenA>(host, planOf(std::move(stems))));
     }
     IScreen& top() { return *host.stack.back(); }
     ResamplePlaceScreenA& place() { return static_cast<ResamplePlaceScreenA&>(*host.stack.front()); }
@@ -64,7 +64,7 @@ TEST(ResamplePlaceScreen, ChoicesClampAndLeadToTheirSteps) {
         rig.place().encoder(c.turn);
         EXPECT_EQ(rig.place().choice(), c.choice) << c.turn;
     }
-    rig.place().softKey(2, false, rig.host);  // Disk
+    rig.place().softKey(2, false);  // Disk
     ASSERT_EQ(rig.steps.size(), 1u);
     auto const* folder = std::any_cast<ResampleFolderAsk>(&rig.steps[0]);
     ASSERT_NE(folder, nullptr);
@@ -72,25 +72,25 @@ TEST(ResamplePlaceScreen, ChoicesClampAndLeadToTheirSteps) {
     EXPECT_FALSE(folder->folder.empty());
 
     rig.place().shiftEncoder(2);  // Sample Pool
-    rig.place().push(rig.host);
+    rig.place().push();
     ASSERT_EQ(rig.renders.size(), 1u);
     EXPECT_NE(std::any_cast<ResampleRenderAsk>(&rig.renders[0]), nullptr);
 
     rig.place().encoder(-1);  // Pad
-    rig.place().softKey(2, true, rig.host);
+    rig.place().softKey(2, true);
     ASSERT_EQ(rig.host.stack.size(), 2u);
     EXPECT_EQ(rig.pads().pads(), (std::vector<std::int32_t>{-1, -1}));
     EXPECT_EQ(rig.pads().program(), rig.program);
-    rig.pads().softKey(0, false, rig.host);  // nothing assigned: BACK leaves
+    rig.pads().softKey(0, false);  // nothing assigned: BACK leaves
     EXPECT_EQ(rig.host.stack.size(), 1u);
-    rig.place().softKey(0, false, rig.host);
+    rig.place().softKey(0, false);
     EXPECT_TRUE(rig.host.stack.empty());
 }
 
 TEST(ResamplePlaceScreen, PadNeedsADrumProgramOnTheCurrentTrack) {
     PlaceRig rig({}, false);
     rig.place().encoder(1);
-    rig.place().softKey(2, false, rig.host);
+    rig.place().softKey(2, false);
     EXPECT_EQ(rig.host.stack.size(), 1u);
     ASSERT_FALSE(rig.host.log.empty());
     EXPECT_NE(rig.host.log.back().find("The current track has no drum program."), std::string::npos) << rig.host.log.back();
@@ -98,38 +98,38 @@ TEST(ResamplePlaceScreen, PadNeedsADrumProgramOnTheCurrentTrack) {
 
 TEST(ResamplePadScreen, TapsAssignInOrderRefuseTakenPadsAndBackUndoesThemOneByOne) {
     PlaceRig rig({"Drums", "Bass"});
-    rig.host.pushScreen(std::make_unique<ResamplePadScreenA>(planOf({"Drums", "Bass"}), rig.program));
+    rig.host.pushScreen(std::make_unique<ResamplePadScreenA>(rig.host, planOf({"Drums", "Bass"}), rig.program));
     ResamplePadScreenA& s = rig.pads();
-    s.pad(0, rig.host);
+    s.pad(0);
     rig.host.bank = 1;
-    s.pad(2, rig.host);  // pad 3 of bank B is row 18
+    s.pad(2);  // pad 3 of bank B is row 18
     EXPECT_EQ(s.pads(), (std::vector<std::int32_t>{0, 18, -1}));
     EXPECT_EQ(s.cursor(), 2u);
     rig.host.log.clear();
-    s.pad(2, rig.host);  // the stem Drums has it
+    s.pad(2);  // the stem Drums has it
     EXPECT_EQ(rig.host.log, (std::vector<std::string>{"notice Pad taken / " + padName(18) + " is for Drums"}));
     rig.host.bank = 0;
-    s.pad(0, rig.host);
+    s.pad(0);
     EXPECT_EQ(rig.host.log.back(), "notice Pad taken / " + padName(0) + " is for Mixdown");
     EXPECT_EQ(s.pads()[2], -1);
-    s.softKey(2, false, rig.host);  // DO IT waits for every pad
+    s.softKey(2, false);  // DO IT waits for every pad
     EXPECT_TRUE(rig.renders.empty());
-    s.pad(5, rig.host);
-    s.pad(6, rig.host);  // the cursor stays on the last entry: a further tap moves its pad
+    s.pad(5);
+    s.pad(6);  // the cursor stays on the last entry: a further tap moves its pad
     EXPECT_EQ(s.pads(), (std::vector<std::int32_t>{0, 18, 6}));
-    s.pad(6, rig.host);  // its own pad again is allowed
+    s.pad(6);  // its own pad again is allowed
     EXPECT_EQ(s.cursor(), 2u);
 
-    s.softKey(0, false, rig.host);
+    s.softKey(0, false);
     EXPECT_EQ(s.pads(), (std::vector<std::int32_t>{0, 18, -1}));
-    s.softKey(0, false, rig.host);
+    s.softKey(0, false);
     EXPECT_EQ(s.pads(), (std::vector<std::int32_t>{0, -1, -1}));
     EXPECT_EQ(s.cursor(), 1u);
-    s.softKey(0, false, rig.host);
+    s.softKey(0, false);
     EXPECT_EQ(s.pads(), (std::vector<std::int32_t>{-1, -1, -1}));
     EXPECT_EQ(s.cursor(), 0u);
     ASSERT_EQ(rig.host.stack.size(), 2u);
-    s.softKey(0, false, rig.host);
+    s.softKey(0, false);
     EXPECT_EQ(rig.host.stack.size(), 1u);
 }
 
@@ -138,10 +138,10 @@ TEST(ResamplePadScreen, DoItRendersAndTheCompletionPutsTheResultsOnThePads) {
     Program& kit = *rig.host.projectValue.findProgram(rig.program);
     kit.pads[3].layers.resize(3);
     kit.pads[3].layers[1].sample = 77;
-    rig.host.pushScreen(std::make_unique<ResamplePadScreenA>(planOf({"Drums"}), rig.program));
-    rig.pads().pad(3, rig.host);
-    rig.pads().pad(4, rig.host);
-    rig.pads().softKey(2, false, rig.host);
+    rig.host.pushScreen(std::make_unique<ResamplePadScreenA>(rig.host, planOf({"Drums"}), rig.program));
+    rig.pads().pad(3);
+    rig.pads().pad(4);
+    rig.pads().softKey(2, false);
     ASSERT_EQ(rig.renders.size(), 1u);
     auto* ask = std::any_cast<ResampleRenderAsk>(&rig.renders[0]);
     ASSERT_NE(ask, nullptr);
@@ -149,7 +149,7 @@ TEST(ResamplePadScreen, DoItRendersAndTheCompletionPutsTheResultsOnThePads) {
     ResampleCompletion const done = ask->done;
     std::vector<SampleAudio> audio = rig.results(2);
     rig.host.log.clear();
-    done(rig.host, audio);
+    done(audio);
     EXPECT_TRUE(rig.host.stack.empty()) << "the workflow closes";
     Program const& after = *rig.host.projectValue.findProgram(rig.program);
     for (int pad : {3, 4}) {
@@ -163,11 +163,11 @@ TEST(ResamplePadScreen, DoItRendersAndTheCompletionPutsTheResultsOnThePads) {
 
     // A program deleted while rendering takes nothing.
     PlaceRig gone;
-    ResampleCompletion const late = resamplePadCompletion({2}, gone.program + 500, {"Beat"});
+    ResampleCompletion const late = resamplePadCompletion(gone.host, gone.host, {2}, gone.program + 500, {"Beat"});
     std::size_t const samples = gone.host.projectValue.samples.size();
     std::vector<SampleAudio> one = gone.results(1);
     gone.host.log.clear();
-    late(gone.host, one);
+    late(one);
     EXPECT_EQ(gone.host.projectValue.samples.size(), samples);
     EXPECT_TRUE(gone.host.stack.empty());
     for (std::string const& line : gone.host.log)
@@ -191,11 +191,11 @@ TEST(ResamplePlaceScreen, ThePoolGetsUniqueNamesAndOneNotice) {
             registerSample(rig.host.projectValue, rig.host.poolValue, rig.results(1)[0], "Beat");
         std::size_t const before = rig.host.projectValue.samples.size();
         rig.place().encoder(2);
-        rig.place().next(rig.host);
+        rig.place().next();
         ASSERT_EQ(rig.renders.size(), 1u);
         ResampleCompletion const done = std::any_cast<ResampleRenderAsk>(rig.renders[0]).done;
         std::vector<SampleAudio> audio = rig.results(c.names.size());
-        done(rig.host, audio);
+        done(audio);
         EXPECT_TRUE(rig.host.stack.empty());
         ASSERT_EQ(rig.host.projectValue.samples.size(), before + c.names.size());
         for (std::size_t i = 0; i < c.names.size(); ++i)
@@ -215,8 +215,8 @@ TEST(ResamplePlaceScreen, PagesMatchTheirGoldens) {
     PlaceRig rig({"Kick", "Snare"});
     rig.place().encoder(1);
     EXPECT_TRUE(matchesGolden(draw(rig.place()), "resample-place"));
-    rig.host.pushScreen(std::make_unique<ResamplePadScreenA>(planOf({"Kick", "Snare"}), rig.program));
-    rig.pads().pad(0, rig.host);
+    rig.host.pushScreen(std::make_unique<ResamplePadScreenA>(rig.host, planOf({"Kick", "Snare"}), rig.program));
+    rig.pads().pad(0);
     EXPECT_TRUE(matchesGolden(draw(rig.top()), "resample-pad"));
 }
 

@@ -117,14 +117,14 @@ protected:
 
     // The step below, then the render screen over it.
     ResampleRenderScreenA& start(ResamplePlan plan, ResampleCompletion done) {
-        host.pushScreen(std::make_unique<ResamplePlaceScreenA>(plan));
+        host.pushScreen(std::make_unique<ResamplePlaceScreenA>(host, plan));
         below = host.topScreen();
-        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, std::move(plan), std::move(done), &source));
+        host.pushScreen(std::make_unique<ResampleRenderScreenA>(host, host, std::move(plan), std::move(done), &source));
         return static_cast<ResampleRenderScreenA&>(*host.topScreen());
     }
     void finish(ResampleRenderScreenA& screen) {
         waitFor([&] { return screen.finished(); });
-        screen.tick(host);
+        screen.tick();
     }
     bool messages() const {
         for (std::string const& line : host.log)
@@ -167,9 +167,9 @@ TEST_F(ResampleRenderThreads, FilesOfAPlanHaveOneLengthInSixteenBitsAndTheComple
                   (dir / "Beat/Beat Stem 3.wav").string()};
     std::vector<std::size_t> sizes;
     int calls = 0;
-    ResampleRenderScreenA& screen = start(plan, [&](ScreenHost& h, std::vector<SampleAudio>& results) {
+    ResampleRenderScreenA& screen = start(plan, [&](std::vector<SampleAudio>& results) {
         ++calls;
-        EXPECT_EQ(h.topScreen(), below);  // the render screen went first
+        EXPECT_EQ(host.topScreen(), below);  // the render screen went first
         for (SampleAudio const& a : results)
             sizes.push_back(a.data.size());
     });
@@ -210,7 +210,7 @@ TEST_F(ResampleRenderThreads, FailuresShowTheirMessageAndRunNoCompletion) {
         plan.paths = {(dir / (c.badPath ? "taken/a.wav" : "a.wav")).string(), (dir / "b.wav").string()};
         host.log.clear();
         bool ran = false;
-        ResampleRenderScreenA& screen = start(plan, [&](ScreenHost&, std::vector<SampleAudio>&) { ran = true; });
+        ResampleRenderScreenA& screen = start(plan, [&](std::vector<SampleAudio>&) { ran = true; });
         finish(screen);
         EXPECT_FALSE(ran) << c.what;
         EXPECT_EQ(host.topScreen(), below) << c.what;
@@ -231,15 +231,15 @@ TEST_F(ResampleRenderThreads, CancelInTheSecondStemWritesAndRegistersNothingAndS
     for (std::size_t i = 0; i < plan.stemNames.size(); ++i)
         plan.paths.push_back((dir / ("r" + std::to_string(i) + ".wav")).string());
     std::size_t const samples = host.projectValue.samples.size();
-    ResampleRenderScreenA& screen = start(plan, resamplePoolCompletion(resampleResultNames(plan)));
+    ResampleRenderScreenA& screen = start(plan, resamplePoolCompletion(host, host, resampleResultNames(plan)));
     waitFor([&] { return screen.finished() || (screen.current() == 1 && screen.progress() > 0.0f); });
     ASSERT_FALSE(screen.finished());
     EXPECT_GE(screen.fraction(), 0.25f);
     EXPECT_LT(screen.fraction(), 0.5f);
-    screen.softKey(1, false, host);  // not CANCEL
-    screen.softKey(2, true, host);
+    screen.softKey(1, false);  // not CANCEL
+    screen.softKey(2, true);
     EXPECT_FALSE(screen.cancelled());
-    screen.softKey(0, false, host);
+    screen.softKey(0, false);
     finish(screen);
     EXPECT_EQ(host.topScreen(), below);
     EXPECT_EQ(host.projectValue.samples.size(), samples);
@@ -253,7 +253,7 @@ TEST_F(ResampleRenderThreads, TakingTheScreenAwayMidRenderStopsTheThreadAndWrite
     plan.isStem[0] = 0;
     plan.paths = {(dir / "Beat.wav").string()};
     bool ran = false;
-    ResampleRenderScreenA& screen = start(plan, [&](ScreenHost&, std::vector<SampleAudio>&) { ran = true; });
+    ResampleRenderScreenA& screen = start(plan, [&](std::vector<SampleAudio>&) { ran = true; });
     waitFor([&] { return screen.finished() || screen.progress() > 0.0f; });
     ASSERT_FALSE(screen.finished());
     host.popScreen();  // the destructor cancels and waits for the thread

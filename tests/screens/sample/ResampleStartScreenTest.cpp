@@ -44,13 +44,13 @@ TEST(ResampleStartScreen, SoftKeysCancelOrOpenTheNextStepWithTheirRequests) {
     {
         StartRig rig;
         EXPECT_EQ(rig.screen().id(), ScreenId::resample);
-        rig.screen().softKey(0, true, rig.host);  // SHIFT makes no difference
+        rig.screen().softKey(0, true);  // SHIFT makes no difference
         EXPECT_TRUE(rig.host.stack.empty());
         EXPECT_TRUE(rig.opened.empty());
     }
     {
         StartRig rig(3, "Verse");
-        rig.screen().softKey(1, false, rig.host);
+        rig.screen().softKey(1, false);
         ASSERT_EQ(rig.opened.size(), 1u);
         auto const* place = std::any_cast<ResamplePlaceAsk>(&rig.opened[0]);
         ASSERT_NE(place, nullptr);
@@ -60,7 +60,7 @@ TEST(ResampleStartScreen, SoftKeysCancelOrOpenTheNextStepWithTheirRequests) {
         EXPECT_EQ(rig.asked, (std::vector<std::string>{"Verse"}));
         EXPECT_EQ(rig.host.stack.size(), 1u);  // the page stays under the next step
 
-        rig.screen().softKey(2, false, rig.host);
+        rig.screen().softKey(2, false);
         ASSERT_EQ(rig.opened.size(), 2u);
         auto const* stems = std::any_cast<ResampleStemsAsk>(&rig.opened[1]);
         ASSERT_NE(stems, nullptr);
@@ -70,7 +70,7 @@ TEST(ResampleStartScreen, SoftKeysCancelOrOpenTheNextStepWithTheirRequests) {
     }
     {
         StartRig rig;
-        rig.screen().step(1, rig.host);  // the step keys do not scroll anything
+        rig.screen().step(1);  // the step keys do not scroll anything
         rig.screen().encoder(1);
         EXPECT_EQ(rig.opened.size(), 0u);
         EXPECT_EQ(rig.host.stack.size(), 1u);

@@ -56,7 +56,7 @@ struct StemRig {
     Sequence& seq() { return *host.projectValue.findSequence(host.sequenceId); }
     void tap(int row) {
         host.bank = row / 16;
-        map().pad(row % 16, host);
+        map().pad(row % 16);
     }
     PadColor led(int row) {
         std::array<PadColor, 16> leds{};
@@ -67,7 +67,7 @@ struct StemRig {
     // CONTINUE; the placement step's request, or null.
     ResamplePlaceAsk const* proceed() {
         std::size_t const before = opened.size();
-        map().softKey(2, false, host);
+        map().softKey(2, false);
         if (opened.size() == before)
             return nullptr;
         return std::any_cast<ResamplePlaceAsk>(&opened.back());
@@ -315,7 +315,7 @@ TEST(ResampleStemMapScreen, NothingToRenderStaysAndBackStoresNothing) {
         EXPECT_EQ(rig.host.projectValue.stems.size(), 1u);
         EXPECT_EQ(rig.host.edits, 0);
         EXPECT_TRUE(rig.asked.empty());
-        rig.map().softKey(1, false, rig.host);  // the middle key does nothing
+        rig.map().softKey(1, false);  // the middle key does nothing
         EXPECT_EQ(rig.host.stack.size(), 1u);
     }
     {
@@ -332,7 +332,7 @@ TEST(ResampleStemMapScreen, NothingToRenderStaysAndBackStoresNothing) {
         StemRig rig({{"Kick"}});
         rig.open(1);
         rig.tap(0);
-        rig.map().softKey(0, true, rig.host);
+        rig.map().softKey(0, true);
         EXPECT_TRUE(rig.host.stack.empty());
         EXPECT_TRUE(rig.host.projectValue.stems.empty());
         EXPECT_TRUE(rig.opened.empty());

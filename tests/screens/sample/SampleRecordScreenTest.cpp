@@ -42,17 +42,17 @@ TEST(SampleRecordScreen, SoftKeysAndKnobsChangeAndStoreTheSettings) {
     SampleRecorder& rec = calls.rec;
     storage::SampleRecord& settings = calls.now;
 
-    screen.softKey(0, false, host);
+    screen.softKey(0, false);
     EXPECT_EQ(settings.monitor, 1);
     EXPECT_EQ(calls.stored, settings);
-    screen.softKey(0, false, host);
-    screen.softKey(0, false, host);
+    screen.softKey(0, false);
+    screen.softKey(0, false);
     EXPECT_EQ(settings.monitor, 0);
     for (int i = 0; i < 9; ++i)
-        screen.softKey(1, false, host);
+        screen.softKey(1, false);
     EXPECT_EQ(settings.input, 9);
     EXPECT_EQ(rec.channelMode, 1);  // MIC records its one channel
-    screen.softKey(1, false, host);
+    screen.softKey(1, false);
     EXPECT_EQ(settings.input, 0);
     EXPECT_EQ(rec.channelMode, 0);
 
@@ -85,7 +85,7 @@ TEST(SampleRecordScreen, SoftKeysAndKnobsChangeAndStoreTheSettings) {
 
     // While recording the input and the length stay.
     rec.start(0);
-    screen.softKey(1, false, host);
+    screen.softKey(1, false);
     screen.knob({2, 0, 127, false});
     EXPECT_EQ(settings.input, 0);
     EXPECT_EQ(settings.length, 0);
@@ -94,10 +94,10 @@ TEST(SampleRecordScreen, SoftKeysAndKnobsChangeAndStoreTheSettings) {
 TEST(SampleRecordScreen, WithoutCallsItDoesNothing) {
     FakeScreenHost host;
     SampleRecordScreenA screen(host);
-    screen.softKey(2, false, host);
-    screen.pad(0, host);
+    screen.softKey(2, false);
+    screen.pad(0);
     screen.knob({0, 0, 127, false});
-    screen.tick(host);
+    screen.tick();
     int lo = 0, hi = 0;
     EXPECT_FALSE(screen.knobRange(0, false, lo, hi));
     EXPECT_TRUE(host.stack.empty());

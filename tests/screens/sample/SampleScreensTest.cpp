@@ -283,7 +283,7 @@ TEST(SampleList, PreviewPlaysTheWholeSampleAndStopsOnAHoldOrASecondPress) {
         host.nowMs = s.atMs;
         host.engineStatus.auditionSampleId = s.sounding ? id : 0;
         if (s.press)
-            list.softKey(1, false, host);
+            list.softKey(1, false);
         else
             list.softKeyUp(1);
         EXPECT_EQ(heard.empty() ? std::string() : heard.back(), s.heard) << s.press << " " << s.atMs;
