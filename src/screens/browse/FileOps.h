@@ -66,21 +66,21 @@ std::string deleteQuestion(SampleEntry const& entry, bool hasExtras);
 // Removes the entry, then its extras (only once the entry is gone: a project
 // file that stays keeps its data); a failure of the entry shows the message.
 void removeWithExtras(NavHost& host, SampleEntry const& entry, std::vector<std::string> const& extras);
-void openDeleteQuestion(ScreenHost& host, std::string const& text, std::function<void(ScreenHost&)> onDoIt);
-void openNewFolderEntry(ScreenHost& host, std::string const& folder,
-                        std::function<void(ScreenHost&, std::string const&)> onMade);
+void openDeleteQuestion(NavHost& host, std::string const& text, std::function<void()> onDoIt);
+void openNewFolderEntry(NavHost& host, PanelHost& panel, std::string const& folder,
+                        std::function<void(std::string const&)> onMade);
 
 // Asks for a folder name and makes the folder in the nav's folder.
 template <class Nav>
-void newFolder(ScreenHost& host, Nav& nav) {
+void newFolder(NavHost& host, PanelHost& panel, Nav& nav) {
     std::string const folder = FolderNav<Nav>::folder(nav);
-    openNewFolderEntry(host, folder,
-                       [&nav](ScreenHost&, std::string const& path) { FolderNav<Nav>::showCreated(nav, path); });
+    openNewFolderEntry(host, panel, folder,
+                       [&nav](std::string const& path) { FolderNav<Nav>::showCreated(nav, path); });
 }
 
 // Asks, then deletes the selected entry; `before` runs once, on DO IT.
 template <class Nav>
-void confirmDelete(ScreenHost& host, Nav& nav, bool asProject, std::function<void()> before) {
+void confirmDelete(NavHost& host, Nav& nav, bool asProject, std::function<void()> before) {
     int const at = FolderNav<Nav>::focus(nav);
     if (nav.entries.empty() || at < 0 || at >= static_cast<int>(nav.entries.size()))
         return;
@@ -88,9 +88,9 @@ void confirmDelete(ScreenHost& host, Nav& nav, bool asProject, std::function<voi
     std::vector<std::string> extras = deleteExtras(entry, asProject);
     std::string const text = deleteQuestion(entry, !extras.empty());
     openDeleteQuestion(host, text,
-                       [&nav, entry, extras = std::move(extras), before = std::move(before)](ScreenHost& h) {
+                       [&host, &nav, entry, extras = std::move(extras), before = std::move(before)] {
                            before();
-                           removeWithExtras(h, entry, extras);
+                           removeWithExtras(host, entry, extras);
                            FolderNav<Nav>::reloadKeeping(nav);
                        });
 }
@@ -99,7 +99,7 @@ void confirmDelete(ScreenHost& host, Nav& nav, bool asProject, std::function<voi
 template <class Nav>
 void folderOps(ScreenHost& host, Nav& nav, int key) {
     if (key == 1)
-        newFolder(host, nav);
+        newFolder(host, host, nav);
     else if (key == 2)
         confirmDelete(host, nav, FolderNav<Nav>::projectFiles(nav), [] {});
 }

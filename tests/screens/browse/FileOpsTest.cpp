@@ -402,7 +402,7 @@ TEST_F(FileOpsTest, NewFolderIsMadeAndSelected) {
         write(in() / numbered(i));
     fs::create_directories(in() / "Loops");
     SampleSelectNav n = nav();
-    browse_detail::newFolder(host, n);
+    browse_detail::newFolder(host, host, n);
     ASSERT_NE(entry(), nullptr);
     EXPECT_EQ(entry()->title, "New Folder");
     EXPECT_EQ(entry()->name.trimmedName(), "New Folder");
@@ -416,7 +416,7 @@ TEST_F(FileOpsTest, NewFolderIsMadeAndSelected) {
     EXPECT_EQ(n.selected, 1);
 
     // Made meanwhile by someone else: the creation itself fails, without a reason.
-    browse_detail::newFolder(host, n);
+    browse_detail::newFolder(host, host, n);
     auto const done = entry()->onDone;
     host.popScreen();
     done("Zz");
