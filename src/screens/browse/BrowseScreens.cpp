@@ -104,7 +104,7 @@ void PreviewBrowser::push() {
 }
 
 bool PreviewBrowser::pushLong() {
-    browse_detail::rename(host_, nav, asProject(), [this] { stop(); });
+    browse_detail::rename(host_, host_, host_, nav, asProject(), [this] { stop(); });
     return true;
 }
 
@@ -278,13 +278,13 @@ void FolderBrowser::push() {
 }
 
 bool FolderBrowser::pushLong() {
-    browse_detail::rename(host_, nav, false, [] {});
+    browse_detail::rename(host_, host_, host_, nav, false, [] {});
     return true;
 }
 
 void FolderBrowser::softKey(int key, bool shift) {
     if (shift) {
-        browse_detail::folderOps(host_, nav, key);
+        browse_detail::folderOps(host_, host_, nav, key);
         return;
     }
     if (key == 0) {

@@ -244,15 +244,16 @@ void finishRename(ProjectHost& host, NavHost& navHost, SampleSelectNav& nav, Ren
 
 }  // namespace
 
-void rename(ScreenHost& host, SampleSelectNav& nav, bool asProject, std::function<void()> before) {
+void rename(ProjectHost& project, NavHost& host, PanelHost& panel, SampleSelectNav& nav, bool asProject,
+            std::function<void()> before) {
     if (nav.entries.empty())
         return;
     std::size_t const at = static_cast<std::size_t>(std::clamp(nav.selected, 0, static_cast<int>(nav.entries.size()) - 1));
     Renamed const r = describe(nav.entries[at], asProject);
     before();
     auto check = [entry = r.entry, asProject](std::string const& name) { return renameRefusal(entry, asProject, name); };
-    auto done = [&host, &nav, r](std::string const& name) { finishRename(host, host, nav, r, name); };
-    host.pushScreen(std::make_unique<RenameScreenA>(host, host, r.entry.isDir ? "Rename Folder" : "Rename File", r.old,
+    auto done = [&project, &host, &nav, r](std::string const& name) { finishRename(project, host, nav, r, name); };
+    host.pushScreen(std::make_unique<RenameScreenA>(host, panel, r.entry.isDir ? "Rename Folder" : "Rename File", r.old,
                                                     std::move(done), nameCharset(), std::move(check),
                                                     longestName(r.entry, asProject)));
 }

@@ -49,7 +49,8 @@ void renameAny(std::filesystem::path const& from, std::filesystem::path const& t
 // Asks for a new name of the selected entry and renames it; `before` runs
 // just before the name entry opens. With `asProject` a file takes its
 // project's companions along.
-void rename(ScreenHost& host, SampleSelectNav& nav, bool asProject, std::function<void()> before);
+void rename(ProjectHost& project, NavHost& host, PanelHost& panel, SampleSelectNav& nav, bool asProject,
+            std::function<void()> before);
 
 // The longest name the name entry takes for an entry.
 int longestName(SampleEntry const& entry, bool asProject);
@@ -97,11 +98,16 @@ void confirmDelete(NavHost& host, Nav& nav, bool asProject, std::function<void()
 
 // The SHIFT soft keys of a plain folder list: 1 a new folder, 2 delete.
 template <class Nav>
-void folderOps(ScreenHost& host, Nav& nav, int key) {
+void folderOps(NavHost& host, PanelHost& panel, Nav& nav, int key) {
     if (key == 1)
-        newFolder(host, host, nav);
+        newFolder(host, panel, nav);
     else if (key == 2)
         confirmDelete(host, nav, FolderNav<Nav>::projectFiles(nav), [] {});
+}
+// The same for a caller that holds the whole host.
+template <class Nav>
+void folderOps(ScreenHost& host, Nav& nav, int key) {
+    folderOps(host, host, nav, key);
 }
 
 // The system calls underneath, replaceable by tests that need one to fail

@@ -7,8 +7,8 @@
 
 namespace orvl {
 
-HomePickScreenA::HomePickScreenA(ScreenHost& host, storage::HomeKind k)
-    : nav(storage::internalRoot(), storage::externalRoot(), {}), kind(k), host_(host) {
+HomePickScreenA::HomePickScreenA(NavHost& navHost, PanelHost& panel, FilesHost& files, storage::HomeKind k)
+    : nav(storage::internalRoot(), storage::externalRoot(), {}), kind(k), nav_(navHost), panel_(panel), files_(files) {
     storage::Home const home = storage::loadHome(kind);
     nav.openAt(storage::homePath(home), home.onCard);
 }
@@ -17,15 +17,15 @@ void HomePickScreenA::push() { nav.enterFocused(); }
 
 void HomePickScreenA::softKey(int key, bool shift) {
     if (shift) {
-        browse_detail::folderOps(host_, nav, key);
+        browse_detail::folderOps(nav_, panel_, nav, key);
         return;
     }
-    if (folderPickKey(host_, nav, key) || key != 2)
+    if (folderPickKey(nav_, nav, key) || key != 2)
         return;
     std::string const folder = nav.current;
     storage::HomeKind const k = kind;
-    FilesHost& files = host_;  // read before the screen goes
-    host_.popScreen();  // this screen is gone from here on
+    FilesHost& files = files_;  // read before the screen goes
+    nav_.popScreen();           // this screen is gone from here on
     files.setHome(k, folder);
 }
 
@@ -38,7 +38,7 @@ void addHomePick(ScreenRegistry& registry) {
         storage::HomeKind kind = args.value == 1 ? storage::HomeKind::Samples : storage::HomeKind::Projects;
         if (asked)
             kind = *asked;
-        host.pushScreen(std::make_unique<HomePickScreenA>(host, kind));
+        host.pushScreen(std::make_unique<HomePickScreenA>(host, host, host, kind));
         host.setEditing(false);
     });
 }

@@ -18,7 +18,7 @@ public:
     static constexpr ScreenId kId = ScreenId::folderPick;
 
     // At the kind's home when that folder exists on its storage, else at the internal root.
-    HomePickScreenA(ScreenHost& host, storage::HomeKind kind);
+    HomePickScreenA(NavHost& nav, PanelHost& panel, FilesHost& files, storage::HomeKind kind);
 
     ScreenId id() const override { return kId; }
     void encoder(int steps) override { nav.moveFocus(steps); }
@@ -31,7 +31,9 @@ public:
     storage::HomeKind kind;
 
 private:
-    ScreenHost& host_;
+    NavHost& nav_;
+    PanelHost& panel_;
+    FilesHost& files_;
 };
 
 // The registry's folder-pick entry for the homes: the kind is OpenArgs::value

@@ -56,11 +56,6 @@ void ask(NavHost& host, char const* title, char const* text, bool closeWindow, P
     });
 }
 
-void saveAs(ScreenHost& host, ProjectWindowCalls* calls) {
-    if (calls)
-        openProjectSaveAs(host, *calls);
-}
-
 }  // namespace
 
 std::vector<int> projectWindowRows(bool hasFile, bool hasTemplate) {
@@ -96,6 +91,11 @@ void ProjectWindowScreenA::rebuild() {
     cursor = at == rows.end() ? 0 : static_cast<int>(at - rows.begin());
 }
 
+void ProjectWindowScreenA::saveAs() {
+    if (calls_)
+        openProjectSaveAs(host_, *calls_);
+}
+
 void ProjectWindowScreenA::move(int delta) {
     if (rows.empty())
         return;
@@ -112,13 +112,13 @@ void ProjectWindowScreenA::push() {
         case ProjectWindowView::save: {
             ScreenHost::UiHold hold(host_);
             if (host_.projectPath().empty())
-                saveAs(host_, calls);
+                saveAs();
             else if (calls)
                 saveProject(host_, *calls);
             break;
         }
         case ProjectWindowView::saveAs:
-            saveAs(host_, calls);
+            saveAs();
             break;
         case ProjectWindowView::savePreview:
             run(calls, &ProjectWindowCalls::savePreview);

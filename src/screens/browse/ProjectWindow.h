@@ -83,6 +83,8 @@ public:
 
 private:
     void move(int delta);
+    // The project's Save As screen (nothing without calls).
+    void saveAs();
     ScreenHost& host_;
     ProjectWindowCalls* calls_;
 };

@@ -27,7 +27,7 @@ void SettingsScreenA::push() {
             return;
         case 9:
             // The page answers the settings' own kind, so no opener of the registry reaches it.
-            openSystemPage(host, system);
+            openSystemPage(host, host, host, system);
             return;
         default:
             break;

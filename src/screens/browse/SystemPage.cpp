@@ -58,10 +58,10 @@ int percent(double share) { return static_cast<int>(std::lround(100.0 * share));
 
 }  // namespace
 
-void openSystemPage(ScreenHost& host, SystemPageCalls* calls) {
-    ScreenHost::EditHold edit(host);
-    host.pushScreen(std::make_unique<SystemScreenA>(host, host, calls));
-    host.setEditing(false);
+void openSystemPage(ProjectHost& project, NavHost& nav, PanelHost& panel, SystemPageCalls* calls) {
+    ProjectHost::EditHold edit(project);
+    nav.pushScreen(std::make_unique<SystemScreenA>(nav, panel, calls));
+    panel.setEditing(false);
 }
 
 std::string cardFreeText(std::string const& cardRoot) {

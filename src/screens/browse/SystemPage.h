@@ -30,7 +30,7 @@ public:
 };
 
 // Pushes the page over the top screen, nothing being changed.
-void openSystemPage(ScreenHost& host, SystemPageCalls* calls);
+void openSystemPage(ProjectHost& project, NavHost& nav, PanelHost& panel, SystemPageCalls* calls);
 
 // "No card" without a card, "?" on a filesystem error, else "%.1f GB"; then " free".
 std::string cardFreeText(std::string const& cardRoot);
