@@ -278,8 +278,8 @@ void openNewFolderEntry(NavHost& host, PanelHost& panel, std::string const& fold
         if (makeFolder(host, path))
             onMade(path);
     };
-    host.pushScreen(std::make_unique<RenameScreenA>(host, panel, "New Folder", "New Folder", std::move(done), nameCharset(),
-                                                    std::move(check), 251));
+    host.pushScreen(std::make_unique<RenameScreenA>(host, panel, "New Folder", "New Folder", std::move(done),
+                                                    nameCharset(), std::move(check), 251));
 }
 
 std::vector<std::string> deleteExtras(SampleEntry const& entry, bool asProject) {

@@ -7,8 +7,8 @@
 
 namespace orvl {
 
-HomePickScreenA::HomePickScreenA(NavHost& navHost, PanelHost& panel, FilesHost& files, storage::HomeKind k)
-    : nav(storage::internalRoot(), storage::externalRoot(), {}), kind(k), nav_(navHost), panel_(panel), files_(files) {
+HomePickScreenA::HomePickScreenA(NavHost& host, PanelHost& panel, FilesHost& files, storage::HomeKind k)
+    : nav(storage::internalRoot(), storage::externalRoot(), {}), kind(k), host_(host), panel_(panel), files_(files) {
     storage::Home const home = storage::loadHome(kind);
     nav.openAt(storage::homePath(home), home.onCard);
 }
@@ -17,15 +17,15 @@ void HomePickScreenA::push() { nav.enterFocused(); }
 
 void HomePickScreenA::softKey(int key, bool shift) {
     if (shift) {
-        browse_detail::folderOps(nav_, panel_, nav, key);
+        browse_detail::folderOps(host_, panel_, nav, key);
         return;
     }
-    if (folderPickKey(nav_, nav, key) || key != 2)
+    if (folderPickKey(host_, nav, key) || key != 2)
         return;
     std::string const folder = nav.current;
     storage::HomeKind const k = kind;
     FilesHost& files = files_;  // read before the screen goes
-    nav_.popScreen();           // this screen is gone from here on
+    host_.popScreen();          // this screen is gone from here on
     files.setHome(k, folder);
 }
 

@@ -18,7 +18,7 @@ public:
     static constexpr ScreenId kId = ScreenId::folderPick;
 
     // At the kind's home when that folder exists on its storage, else at the internal root.
-    HomePickScreenA(NavHost& nav, PanelHost& panel, FilesHost& files, storage::HomeKind kind);
+    HomePickScreenA(NavHost& host, PanelHost& panel, FilesHost& files, storage::HomeKind kind);
 
     ScreenId id() const override { return kId; }
     void encoder(int steps) override { nav.moveFocus(steps); }
@@ -31,7 +31,7 @@ public:
     storage::HomeKind kind;
 
 private:
-    NavHost& nav_;
+    NavHost& host_;
     PanelHost& panel_;
     FilesHost& files_;
 };

@@ -93,7 +93,8 @@ public:
     using Reader = std::function<ProgramFile(std::string const&, std::atomic<float>*)>;
     static Reader defaultReader();
 
-    ProgramLoadScreenA(NavHost& nav, FilesHost& files, IScreen& back, std::string path, Reader reader = defaultReader());
+    ProgramLoadScreenA(NavHost& nav, FilesHost& files, IScreen& back, std::string path,
+                       Reader reader = defaultReader());
     ~ProgramLoadScreenA() override;
 
     ScreenId id() const override { return kId; }

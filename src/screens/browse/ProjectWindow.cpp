@@ -221,8 +221,8 @@ void saveProjectTo(ProjectHost& project, NavHost& host, ProjectSaver& saver, std
                    std::function<void()> then) {
     ProjectHost::EditHold hold(project);
     ProjectSaveJob job = saver.projectSave(path);
-    auto done = [&project, &host, land = std::move(job.land), then = std::move(then)](bool ok,
-                                                                                     std::string const& error) {
+    auto done = [&project, &host, land = std::move(job.land), then = std::move(then)](
+                    bool ok, std::string const& error) {
         if (!ok) {
             host.showMessage("SAVE", failedText("Save", error));
             return;
