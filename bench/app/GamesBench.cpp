@@ -25,14 +25,14 @@ void BM_BreakoutTickAndDraw(benchmark::State& state) {
     BreakoutScreenA& game = dynamic_cast<BreakoutScreenA&>(*app.stack.top());
     juce::Image image(juce::Image::RGB, 320, 240, true);
     std::array<PadColor, 16> leds{};
-    game.push(app.host());
+    game.push();
     for (auto _ : state) {
         clock.advanceMillis(16);
-        game.tick(app.host());
+        game.tick();
         if (game.state != BreakoutScreenA::kRunning) {  // a lost ball or a cleared level: launch again
             game.lives = 3;
-            game.push(app.host());
-            game.push(app.host());
+            game.push();
+            game.push();
         }
         game.padLeds(leds, 0);
         juce::Graphics g(image);

@@ -67,7 +67,7 @@ bool AppFiles::offerRecovery(std::string const& file) {
     IScreen* const shown = l_.screens.topScreen();
     if (!shown)
         return false;
-    l_.screens.pushScreen(std::make_unique<AutoSaveFoundScreenA>(*shown, file));
+    l_.screens.pushScreen(std::make_unique<AutoSaveFoundScreenA>(l_.screens, *shown, file));
     l_.screens.setEditing(false);
     return true;
 }

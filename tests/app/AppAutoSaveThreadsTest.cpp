@@ -142,7 +142,7 @@ TEST_F(AppAutoSave, ASaveOrALoadMeanwhileDropsTheResultQuietly) {
     app->files.autoSaveTick();
     ASSERT_TRUE(app->files.autoSaveRunning());
     std::string const folder = autoSaveFolder(app->document.projectFile);
-    saveProjectTo(app->host(), app->files, app->document.projectFile, nullptr);  // not held: its path has no auto-save folder
+    saveProjectTo(app->host(), app->host(), app->files, app->document.projectFile, nullptr);  // not held: its path has no auto-save folder
     ASSERT_TRUE(finishJobs());
     hold = false;
     collect();
@@ -173,7 +173,7 @@ TEST_F(AppAutoSave, AFailedAutoSaveAfterASaveLeavesNoHalfFolderBehind) {
     app->files.autoSaveTick();
     ASSERT_TRUE(app->files.autoSaveRunning());
     std::string const folder = autoSaveFolder(app->document.projectFile);
-    saveProjectTo(app->host(), app->files, app->document.projectFile, nullptr);
+    saveProjectTo(app->host(), app->host(), app->files, app->document.projectFile, nullptr);
     ASSERT_TRUE(finishJobs());  // the save's completion removed the folder
     hold = false;               // only now does the slow writer get on, and fail halfway
     collect();
@@ -203,7 +203,7 @@ TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {
 TEST_F(AppAutoSave, WaitsWhileAModalScreenIsUp) {
     edit([](Project& p) { p.bpm = 100; });
     hold = true;
-    saveProjectTo(app->host(), app->files, (dir / "Held_[AutoSave].xpj").string(), nullptr);  // a job that stays up
+    saveProjectTo(app->host(), app->host(), app->files, (dir / "Held_[AutoSave].xpj").string(), nullptr);  // a job that stays up
     clock.advanceMillis(60001);
     app->files.autoSaveTick();
     EXPECT_FALSE(app->files.autoSaveRunning());

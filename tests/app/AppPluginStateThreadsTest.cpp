@@ -60,7 +60,7 @@ TEST(AppPluginStateThreads, ASlowStateSaveHoldsUpNoPeriod) {
             std::this_thread::yield();
         app.locks().renderWaitMaxUs.store(0);
 
-        saveProjectTo(app.host(), app.files, (roots.internal() / "Songs" / "Slow.xpj").string(), {});
+        saveProjectTo(app.host(), app.host(), app.files, (roots.internal() / "Songs" / "Slow.xpj").string(), {});
         std::uint64_t const longestWaitUs = app.locks().renderWaitMaxUs.load();
         auto job = [&] {  // the disk job's screen goes once the job ended
             IScreen* top = app.stack.top();

@@ -62,7 +62,7 @@ TEST_F(AppSave, RenamesReachTheHistoryAndAnEditDuringTheSaveStaysUnsaved) {
     app->document.autoSaver.saved[1] = {};
     hold = true;
     bool done = false;
-    saveProjectTo(app->host(), app->files, target, [&](ScreenHost&) { done = true; });
+    saveProjectTo(app->host(), app->host(), app->files, target, [&] { done = true; });
     renameFirstSample("S0c");  // while the job runs
     hold = false;
     ASSERT_TRUE(finishJobs());
@@ -90,7 +90,7 @@ TEST_F(AppSave, AFailedSaveShowsWhyAndChangesNothing) {
     failWith = "Disk full.";
     app->document.projectFile = "/keep.xpj";
     bool done = false;
-    saveProjectTo(app->host(), app->files, (dir / "New.xpj").string(), [&](ScreenHost&) { done = true; });
+    saveProjectTo(app->host(), app->host(), app->files, (dir / "New.xpj").string(), [&] { done = true; });
     ASSERT_TRUE(finishJobs());
     EXPECT_FALSE(done);
     EXPECT_EQ(overlayTitle(), "SAVE");
@@ -106,7 +106,7 @@ TEST_F(AppSave, SaveAsCopiesTheOldPreviewOnlyToANewPlace) {
     app->document.projectFile = old;
     app->stack.push(std::make_unique<PlainScreen>());  // the save screen, popped by the completion
     std::string const fresh = (dir / "sub/New.xpj").string();
-    saveProjectAs(app->host(), app->files, fresh);
+    saveProjectAs(app->host(), app->host(), app->files, fresh);
     ASSERT_TRUE(finishJobs());
     EXPECT_FALSE(app->stack.pushed());
     EXPECT_EQ(slurp(dir / "sub/[Previews]/New.xpj.wav"), "preview");
@@ -176,7 +176,7 @@ TEST_F(AppSave, AJobThatThrowsCountsAsFailedWithAReason) {
     app->document.autoSaver.exporter = [](Project const&, AudioPool const&, std::string const&, std::string*, std::atomic<float>*,
                             XpjSampleSkip const&, XpjWritten*) -> bool { throw 3; };
     testing::internal::CaptureStderr();
-    saveProjectTo(app->host(), app->files, (dir / "X.xpj").string(), nullptr);
+    saveProjectTo(app->host(), app->host(), app->files, (dir / "X.xpj").string(), nullptr);
     ASSERT_TRUE(finishJobs());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] disk job: stopped by an error\n");
     EXPECT_EQ(overlayText(), "Save failed: it stopped with an error.");

@@ -32,7 +32,7 @@ protected:
         ASSERT_NE(menu, nullptr);
         menu->cursor = 9;
         app->ui.editing = editing;
-        menu->push(app->host());
+        menu->push();
     }
 };
 

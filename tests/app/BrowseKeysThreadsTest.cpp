@@ -154,7 +154,7 @@ TEST_F(BrowseKeys, AProjectLoadsFromItsBrowserOrOffersItsAutoSave) {
     fs::path const file = in("Projects/Live.xpj");
     fs::create_directories(file.parent_path());
     app->project().bpm = 97.0;
-    saveProjectTo(app->host(), app->files, file.string(), nullptr);
+    saveProjectTo(app->host(), app->host(), app->files, file.string(), nullptr);
     ASSERT_TRUE(settle());
     app->project().bpm = 120.0;
 

@@ -205,7 +205,7 @@ TEST_F(MainSaveTest, AProjectSaveTakesTheMainScreensTimeCorrectSettings) {
     nav.swing = 62;
     nav.strength = 40;
     nav.shiftTiming = -3;
-    saveProjectTo(app->host(), app->files, (dir / "Beat.xpj").string(), {});
+    saveProjectTo(app->host(), app->host(), app->files, (dir / "Beat.xpj").string(), {});
     ASSERT_TRUE(finishJobs());
     ASSERT_TRUE(saved);
     EXPECT_FLOAT_EQ(saved->tcSwing, 0.48f);

@@ -41,7 +41,7 @@ protected:
         app->undoCommit();
     }
     void save(std::string const& path) {
-        saveProjectTo(app->host(), app->files, path, nullptr);
+        saveProjectTo(app->host(), app->host(), app->files, path, nullptr);
         ASSERT_TRUE(finishJobs());
         ASSERT_TRUE(fs::exists(path));
     }
@@ -54,7 +54,7 @@ protected:
         return waitUntil([&] { return !dynamic_cast<ProjectLoadScreenA*>(app->stack.top()); },
                          [&] {
                              if (auto* load = dynamic_cast<ProjectLoadScreenA*>(app->stack.top()))
-                                 load->tick(app->host());
+                                 load->tick();
                          });
     }
 
@@ -69,7 +69,8 @@ TEST_F(ProjectLoad, ASavedProjectLoadsOnItsMainScreenWithItsPath) {
     edit(120.0);
     app->files.setProjectPath("");
     IScreen& below = browser();
-    app->stack.push(std::make_unique<ProjectLoadScreenA>(below, file(), poolAudioBytes(app->pool())));
+    app->stack.push(std::make_unique<ProjectLoadScreenA>(app->host(), app->host(), app->host(), below, file(),
+                                                         poolAudioBytes(app->pool())));
     ASSERT_TRUE(finishLoad());
     EXPECT_FALSE(app->stack.pushed());
     ASSERT_NE(app->stack.top(), nullptr);
@@ -88,7 +89,8 @@ TEST_F(ProjectLoad, AFailedLoadChangesNeitherProjectNorPath) {
     app->files.setProjectPath("/somewhere/Old.xpj");
     std::size_t const samples = app->project().samples.size();
     IScreen& below = browser();
-    app->stack.push(std::make_unique<ProjectLoadScreenA>(below, (dir / "Broken.xpj").string(), 0));
+    app->stack.push(std::make_unique<ProjectLoadScreenA>(app->host(), app->host(), app->host(), below,
+                                                         (dir / "Broken.xpj").string(), 0));
     ASSERT_TRUE(finishLoad());
     EXPECT_EQ(app->stack.top(), &below);
     EXPECT_EQ(overlayTitle(), "LOAD");
@@ -110,7 +112,7 @@ TEST_F(ProjectLoad, RecoveryMergesTheAutoSaveOnceTheAutoSaveThreadIsDone) {
     ASSERT_TRUE(app->files.autoSaveRunning());
 
     IScreen& below = browser();
-    app->stack.push(std::make_unique<AutoSaveFoundScreenA>(below, file()));
+    app->stack.push(std::make_unique<AutoSaveFoundScreenA>(app->host(), below, file()));
     for (bool shift : {false, true}) {
         app->setShift(shift);
         app->onSoftKey(2);

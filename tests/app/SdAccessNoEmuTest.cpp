@@ -213,12 +213,12 @@ TEST_F(SdLend, ExitActsUnlessIdleOrTakingBack) {
         {SdAccess::takingBack, false}, {SdAccess::failed, true},
     };
     for (auto const& c : cases) {
-        SdAccessScreenA s(app->sdDeviceSwitchFn, card);
+        SdAccessScreenA s(app->host(), app->sdDeviceSwitchFn, card);
         s.access.state = c.state;
-        s.softKey(1, false, app->host());
-        s.softKey(2, true, app->host());
+        s.softKey(1, false);
+        s.softKey(2, true);
         EXPECT_EQ(s.access.state.load(), c.state);
-        s.softKey(0, false, app->host());
+        s.softKey(0, false);
         EXPECT_EQ(s.access.thread.joinable(), c.stops) << c.state;  // the taking back runs on its own thread
         if (!c.stops) {
             EXPECT_EQ(s.access.state.load(), c.state);
@@ -231,14 +231,14 @@ TEST_F(SdLend, ExitActsUnlessIdleOrTakingBack) {
 
 TEST_F(SdLend, PopsItselfOnceIdle) {
     writeFile(root / "run/orvelin/sd-busy", "");
-    auto screen = std::make_unique<SdAccessScreenA>(app->sdDeviceSwitchFn, card);
+    auto screen = std::make_unique<SdAccessScreenA>(app->host(), app->sdDeviceSwitchFn, card);
     SdAccessScreenA& s = *screen;
     s.access.state = SdAccess::lent;
     app->stack.push(std::move(screen));
-    s.tick(app->host());
+    s.tick();
     ASSERT_EQ(app->stack.stacked().size(), 1u);
     s.access.state = SdAccess::idle;
-    s.tick(app->host());
+    s.tick();
     EXPECT_FALSE(app->stack.pushed());
     EXPECT_FALSE(fs::exists(root / "run/orvelin/sd-busy"));
     EXPECT_TRUE(calls().empty());  // nothing was lent, so nothing is undone
@@ -249,7 +249,7 @@ TEST_F(SdLend, ClosingTheScreenGivesTheCardBack) {
     std::vector<bool> switches;
     app->sdDeviceSwitchFn = [&](bool closing) { switches.push_back(closing); };
     writeFile(root / "run/orvelin/sd-busy", "");
-    auto screen = std::make_unique<SdAccessScreenA>(app->sdDeviceSwitchFn, card);
+    auto screen = std::make_unique<SdAccessScreenA>(app->host(), app->sdDeviceSwitchFn, card);
     SdAccessScreenA& s = *screen;
     s.access.start();
     app->stack.push(std::move(screen));

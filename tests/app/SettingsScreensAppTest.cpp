@@ -226,13 +226,13 @@ TEST_F(SettingsScreensApp, LeavingAGameLeavesNoVoiceSounding) {
             b.vy = -170;
             b.lastTick = app->millis();
             clock.advanceMillis(1);
-            b.tick(app->host());
+            b.tick();
             ASSERT_FALSE(b.pending.empty());
         } else {
             auto& s = static_cast<SimonScreenA&>(*app->stack.top());
             s.state = SimonScreenA::kTurn;
             s.sequence = {1};
-            s.pad(1, app->host());
+            s.pad(1);
         }
         pass();
         ASSERT_GT(app->sampler().activeVoices(), 0);

@@ -17,7 +17,7 @@ namespace orvl {
 
 void loadProjectOver(ScreenHost& host, IScreen& back, std::string const& projectFile) {
     auto const bytes = static_cast<unsigned long>(poolAudioBytes(host.pool()));
-    host.pushScreen(std::make_unique<ProjectLoadScreenA>(back, projectFile, bytes));
+    host.pushScreen(std::make_unique<ProjectLoadScreenA>(host, host, host, back, projectFile, bytes));
     host.setEditing(false);
 }
 
@@ -31,17 +31,18 @@ void closeRecoveryAndLoad(ScreenHost& host, std::string const& projectFile) {
     loadProjectOver(host, back, path);
 }
 
-void AutoSaveFoundScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void AutoSaveFoundScreenA::softKey(int key, bool shift) {
     if (shift) {
         if (key == 2)
-            askDelete(host);
+            askDelete();
         return;
     }
     switch (key) {
     case 0:
-        host.popScreen();
+        host_.popScreen();
         break;
     case 1: {  // IGNORE: the auto-save stays and is offered again next time
+        ScreenHost& host = host_;
         IScreen& back = back_;
         std::string const path = projectFile_;
         host.popScreen();
@@ -49,48 +50,48 @@ void AutoSaveFoundScreenA::softKey(int key, bool shift, ScreenHost& host) {
         break;
     }
     case 2:
-        merge(host);
+        merge();
         break;
     default:
         break;
     }
 }
 
-void AutoSaveFoundScreenA::merge(ScreenHost& host) {
-    if (host.autoSaveRunning()) {
-        host.showMessage("AUTO SAVE", kStillWriting);
+void AutoSaveFoundScreenA::merge() {
+    if (host_.autoSaveRunning()) {
+        host_.showMessage("AUTO SAVE", kStillWriting);
         return;
     }
     std::string const file = projectFile_;
     std::string const folder = autoSaveFolder(file);
-    host.runDiskJob(
+    host_.runDiskJob(
         "Merging the auto save",
         [file, folder, fault = mergeFault](std::atomic<float>& progress, std::string& error) {
             return mergeAutoSave(file, folder, progress, error, fault);
         },
-        [file](ScreenHost& done, bool ok, std::string const& error) {
+        [file, &host = host_](bool ok, std::string const& error) {
             if (ok)
-                closeRecoveryAndLoad(done, file);
+                closeRecoveryAndLoad(host, file);
             else
-                done.showMessage("MERGE", failedText("Merge", error));
+                host.showMessage("MERGE", failedText("Merge", error));
         });
 }
 
-void AutoSaveFoundScreenA::askDelete(ScreenHost& host) {
-    if (host.autoSaveRunning()) {
-        host.showMessage("AUTO SAVE", kStillWriting);
+void AutoSaveFoundScreenA::askDelete() {
+    if (host_.autoSaveRunning()) {
+        host_.showMessage("AUTO SAVE", kStillWriting);
         return;
     }
     OverlayModel m = makeConfirm("DELETE", "Delete the auto-saved changes?", "DO IT");
     m.fields.front().key.assign(1, 'l');  // the note row
     std::string const file = projectFile_;
-    host.openOverlay(std::move(m), [file](OverlayModel const&, ScreenHost& h) {
-        auto* top = dynamic_cast<AutoSaveFoundScreenA*>(h.topScreen());
+    host_.openOverlay(std::move(m), [file, &host = host_](OverlayModel const&) {
+        auto* top = dynamic_cast<AutoSaveFoundScreenA*>(host.topScreen());
         if (!top || top->projectFile() != file)
             return;
         std::error_code ec;
         std::filesystem::remove_all(autoSaveFolder(file), ec);  // a failure here does not stop the load
-        closeRecoveryAndLoad(h, file);
+        closeRecoveryAndLoad(host, file);
     });
 }
 

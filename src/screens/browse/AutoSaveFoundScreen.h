@@ -18,12 +18,13 @@ public:
     static constexpr ScreenId kId = ScreenId::autoSaveFound;
     static constexpr char const* kStillWriting = "The auto save is still being written. Try again in a moment.";
 
-    AutoSaveFoundScreenA(IScreen& back, std::string projectFile) : back_(back), projectFile_(std::move(projectFile)) {}
+    AutoSaveFoundScreenA(ScreenHost& host, IScreen& back, std::string projectFile)
+        : host_(host), back_(back), projectFile_(std::move(projectFile)) {}
 
     ScreenId id() const override { return kId; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     IScreen& back() const { return back_; }
@@ -31,9 +32,10 @@ public:
     MergeFault mergeFault;  // tests: fails a chosen file operation of the merge
 
 private:
-    void merge(ScreenHost& host);
-    void askDelete(ScreenHost& host);
+    void merge();
+    void askDelete();
 
+    ScreenHost& host_;
     IScreen& back_;
     std::string projectFile_;
 };

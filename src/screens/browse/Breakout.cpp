@@ -101,20 +101,20 @@ void BreakoutScreenA::newGame() {
     ballOnPaddle();
 }
 
-void BreakoutScreenA::push(ScreenHost& h) {
-    h.setEditing(false);
+void BreakoutScreenA::push() {
+    host.setEditing(false);
     if (state == kReady)
         launch(now());
     else if (state == kOver)
         newGame();
 }
 
-void BreakoutScreenA::tick(ScreenHost& h) {
+void BreakoutScreenA::tick() {
     double const t = now();
     auto const due = std::stable_partition(pending.begin(), pending.end(),
                                            [t](Pending const& p) { return !(p.releaseMs <= t); });
     for (auto it = due; it != pending.end(); ++it)
-        h.releaseAudition(it->note);
+        host.releaseAudition(it->note);
     pending.erase(due, pending.end());
 
     double const dt = std::clamp((t - lastTick) / 1000.0, 0.0, 0.05);
@@ -252,9 +252,9 @@ bool BreakoutScreenA::padLeds(std::array<PadColor, 16>& leds, int) const {
     return true;
 }
 
-void BreakoutScreenA::softKey(int key, bool shift, ScreenHost& h) {
+void BreakoutScreenA::softKey(int key, bool shift) {
     if (key == 0 && !shift)
-        h.popScreen();
+        host.popScreen();
 }
 
 void BreakoutScreenA::draw(juce::Graphics& g, int, int, bool, bool) {

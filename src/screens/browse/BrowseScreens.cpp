@@ -97,37 +97,37 @@ void PreviewBrowser::encoder(int steps) {
         preview();
 }
 
-void PreviewBrowser::push(ScreenHost& host) {
+void PreviewBrowser::push() {
     stop();
     if (std::optional<SampleEntry> const file = enterOrFile(nav))
-        pushFile(*file, host);
+        pushFile(*file);
 }
 
-bool PreviewBrowser::pushLong(ScreenHost& host) {
-    browse_detail::rename(host, nav, asProject(), [this] { stop(); });
+bool PreviewBrowser::pushLong() {
+    browse_detail::rename(host_, host_, host_, nav, asProject(), [this] { stop(); });
     return true;
 }
 
-void PreviewBrowser::softKey(int key, bool shift, ScreenHost& host) {
+void PreviewBrowser::softKey(int key, bool shift) {
     if (shift) {
         if (key == 0) {
-            host.setHome(homeKind(), nav.current);
+            host_.setHome(homeKind(), nav.current);
         } else if (key == 1) {
             stop();
-            browse_detail::newFolder(host, nav);
+            browse_detail::newFolder(host_, host_, nav);
         } else if (key == 2) {
-            browse_detail::confirmDelete(host, nav, asProject(), [this] { stop(); });
+            browse_detail::confirmDelete(host_, nav, asProject(), [this] { stop(); });
         }
         return;
     }
     if (key == 0) {
         stop();
         if (atRoot(nav))
-            host.popScreen();  // destroys this screen
+            host_.popScreen();  // destroys this screen
         else
             nav.goBack();
     } else if (key == 1) {
-        FileStream const* stream = host.previewStream();
+        FileStream const* stream = host_.previewStream();
         if (previewing && stream) {
             auto const seen = [](std::atomic<std::int32_t> const& n) { return n.load(std::memory_order_acquire); };
             // Asked for but not begun: a second press would only restart it.
@@ -200,9 +200,9 @@ void PreviewBrowser::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
     drawSampleSelectScreen(g, v, w, h, shift);
 }
 
-void SampleSelectScreenA::pushFile(SampleEntry const& entry, ScreenHost& host) {
-    host.kept<BrowseMemory>().samples = {nav.current, entry.path, nav.onCard};
-    if (!host.open(kOpenLoadSample, LoadSampleRequest{entry.path, onLoaded}))
+void SampleSelectScreenA::pushFile(SampleEntry const& entry) {
+    host_.kept<BrowseMemory>().samples = {nav.current, entry.path, nav.onCard};
+    if (!host_.open(kOpenLoadSample, LoadSampleRequest{entry.path, onLoaded}))
         logLine("browse: no load-sample screen installed to load %s", entry.path.c_str());
 }
 
@@ -210,19 +210,19 @@ std::string ProjectBrowseScreenA::previewFile(SampleEntry const& entry) {
     return storage::findProjectPreview(entry.path);
 }
 
-void ProjectBrowseScreenA::pushFile(SampleEntry const& entry, ScreenHost& host) {
+void ProjectBrowseScreenA::pushFile(SampleEntry const& entry) {
     OverlayModel m = makeConfirm("LOAD PROJECT", "This will replace everything in memory.", "DO IT");
     m.fields.front().key.assign("l1");
     m.setFocusFirst();
     ScreenHost::BrowseSpot const spot{nav.current, entry.path, nav.onCard};
-    host.openOverlay(std::move(m), [this, spot](OverlayModel const&, ScreenHost& h) {
+    host_.openOverlay(std::move(m), [this, spot, &h = host_](OverlayModel const&) {
         // The browser is the top screen while its question is open.
         if (h.topScreen() != this)
             return;
         h.kept<BrowseMemory>().projects = spot;
         std::error_code ec;
         if (std::filesystem::is_regular_file(autoSaveFile(spot.selection), ec)) {
-            h.pushScreen(std::make_unique<AutoSaveFoundScreenA>(*this, spot.selection));
+            h.pushScreen(std::make_unique<AutoSaveFoundScreenA>(h, *this, spot.selection));
             h.setEditing(false);
             return;
         }
@@ -263,32 +263,33 @@ std::unique_ptr<ProjectBrowseScreenA> makeProjectBrowser(ScreenHost& host, bool 
 
 // --- the program and sequence browsers --------------------------------------------
 
-FolderBrowser::FolderBrowser(BrowseKind kind, std::string const& startFolder)
-    : nav(storage::internalRoot(), storage::externalRoot(), kind, storage::homeFromPath(startFolder).onCard) {
+FolderBrowser::FolderBrowser(ScreenHost& host, BrowseKind kind, std::string const& startFolder)
+    : nav(storage::internalRoot(), storage::externalRoot(), kind, storage::homeFromPath(startFolder).onCard),
+      host_(host) {
     if (!startFolder.empty())
         nav.openFolderOn(startFolder, nav.onCard);
 }
 
 void FolderBrowser::encoder(int steps) { moveSelection(nav, steps); }
 
-void FolderBrowser::push(ScreenHost& host) {
+void FolderBrowser::push() {
     if (std::optional<SampleEntry> const file = enterOrFile(nav))
-        pushFile(*file, host);
+        pushFile(*file);
 }
 
-bool FolderBrowser::pushLong(ScreenHost& host) {
-    browse_detail::rename(host, nav, false, [] {});
+bool FolderBrowser::pushLong() {
+    browse_detail::rename(host_, host_, host_, nav, false, [] {});
     return true;
 }
 
-void FolderBrowser::softKey(int key, bool shift, ScreenHost& host) {
+void FolderBrowser::softKey(int key, bool shift) {
     if (shift) {
-        browse_detail::folderOps(host, nav, key);
+        browse_detail::folderOps(host_, host_, nav, key);
         return;
     }
     if (key == 0) {
         if (atRoot(nav))
-            host.popScreen();  // destroys this screen
+            host_.popScreen();  // destroys this screen
         else
             nav.goBack();
     } else if (key == 2) {
@@ -303,19 +304,19 @@ void FolderBrowser::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
     drawSampleSelectScreen(g, v, w, h, shift);
 }
 
-void ProgramBrowseScreenA::pushFile(SampleEntry const& entry, ScreenHost& host) {
-    host.kept<BrowseMemory>().programFolder = nav.current;
-    host.pushScreen(std::make_unique<ProgramLoadScreenA>(*this, entry.path));
-    host.setEditing(false);
+void ProgramBrowseScreenA::pushFile(SampleEntry const& entry) {
+    host_.kept<BrowseMemory>().programFolder = nav.current;
+    host_.pushScreen(std::make_unique<ProgramLoadScreenA>(host_, host_, *this, entry.path));
+    host_.setEditing(false);
 }
 
-void SequenceBrowseScreenA::pushFile(SampleEntry const& entry, ScreenHost& host) {
-    host.kept<SequenceFiles>().lastFolder = nav.current;
+void SequenceBrowseScreenA::pushFile(SampleEntry const& entry) {
+    host_.kept<SequenceFiles>().lastFolder = nav.current;
     if (isSequencesAll(entry.path)) {
-        host.confirmLoadAll(entry.path);
+        host_.confirmLoadAll(entry.path);
         return;
     }
-    startSequenceLoad(host, entry.path);
+    startSequenceLoad(host_, host_, entry.path);
 }
 
 // --- the openers -------------------------------------------------------------------
@@ -333,12 +334,12 @@ void openSampleSelect(ScreenHost& host, SampleLoaded onLoaded) {
 }
 
 void openProgramLoad(ScreenHost& host) {
-    host.pushScreen(std::make_unique<ProgramBrowseScreenA>(programStartDir(host)));
+    host.pushScreen(std::make_unique<ProgramBrowseScreenA>(host, programStartDir(host)));
     host.setEditing(false);
 }
 
 void openSequenceLoad(ScreenHost& host) {
-    host.pushScreen(std::make_unique<SequenceBrowseScreenA>(sequenceStartDir(host)));
+    host.pushScreen(std::make_unique<SequenceBrowseScreenA>(host, sequenceStartDir(host)));
     host.setEditing(false);
 }
 

@@ -74,9 +74,9 @@ public:
 
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { encoder(steps); }
-    void push(ScreenHost& host) override;
-    bool pushLong(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    bool pushLong() override;
+    void softKey(int key, bool shift) override;
     void softKeyUp(int key) override;
     void knob(KnobEvent const& event) override;
     bool knobRange(int knob, bool shift, int& low, int& high) const override;
@@ -93,7 +93,7 @@ public:
 protected:
     // The file a preview of this entry plays; empty: none.
     virtual std::string previewFile(SampleEntry const& entry) = 0;
-    virtual void pushFile(SampleEntry const& entry, ScreenHost& host) = 0;
+    virtual void pushFile(SampleEntry const& entry) = 0;
     virtual bool asProject() const = 0;
     virtual storage::HomeKind homeKind() const = 0;
     // Whether the PREVIEW key is offered for a non-sample selection.
@@ -112,7 +112,7 @@ public:
 
 private:
     std::string previewFile(SampleEntry const& entry) override { return entry.path; }
-    void pushFile(SampleEntry const& entry, ScreenHost& host) override;
+    void pushFile(SampleEntry const& entry) override;
     bool asProject() const override { return false; }
     storage::HomeKind homeKind() const override { return storage::HomeKind::Samples; }
 };
@@ -124,7 +124,7 @@ public:
 
 private:
     std::string previewFile(SampleEntry const& entry) override;
-    void pushFile(SampleEntry const& entry, ScreenHost& host) override;
+    void pushFile(SampleEntry const& entry) override;
     bool asProject() const override { return true; }
     storage::HomeKind homeKind() const override { return storage::HomeKind::Projects; }
     bool previewAvailable() override;
@@ -136,38 +136,41 @@ private:
 // The program and the sequence browser: folders and files, no preview.
 class FolderBrowser : public IScreen {
 public:
-    FolderBrowser(BrowseKind kind, std::string const& startFolder);
+    FolderBrowser(ScreenHost& host, BrowseKind kind, std::string const& startFolder);
 
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { encoder(steps); }
-    void push(ScreenHost& host) override;
-    bool pushLong(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    bool pushLong() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     SampleSelectNav nav;
 
 protected:
-    virtual void pushFile(SampleEntry const& entry, ScreenHost& host) = 0;
+    virtual void pushFile(SampleEntry const& entry) = 0;
+
+    ScreenHost& host_;
 };
 
 class ProgramBrowseScreenA final : public FolderBrowser {
 public:
-    explicit ProgramBrowseScreenA(std::string const& startFolder) : FolderBrowser(BrowseKind::programs, startFolder) {}
+    ProgramBrowseScreenA(ScreenHost& host, std::string const& startFolder)
+        : FolderBrowser(host, BrowseKind::programs, startFolder) {}
     ScreenId id() const override { return ScreenId::programBrowse; }
 
 private:
-    void pushFile(SampleEntry const& entry, ScreenHost& host) override;
+    void pushFile(SampleEntry const& entry) override;
 };
 
 class SequenceBrowseScreenA final : public FolderBrowser {
 public:
-    explicit SequenceBrowseScreenA(std::string const& startFolder)
-        : FolderBrowser(BrowseKind::sequences, startFolder) {}
+    SequenceBrowseScreenA(ScreenHost& host, std::string const& startFolder)
+        : FolderBrowser(host, BrowseKind::sequences, startFolder) {}
     ScreenId id() const override { return ScreenId::sequenceBrowse; }
 
 private:
-    void pushFile(SampleEntry const& entry, ScreenHost& host) override;
+    void pushFile(SampleEntry const& entry) override;
 };
 
 // The sample browser at the spot of the last pushed file, else at the

@@ -204,7 +204,8 @@ bool inside(std::string const& path, std::string const& folder) {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-void finishRename(ScreenHost& host, SampleSelectNav& nav, Renamed const& r, std::string const& name) {
+void finishRename(ProjectHost& host, NavHost& navHost, SampleSelectNav& nav, Renamed const& r,
+                  std::string const& name) {
     if (name == r.old)
         return;
     std::string const oldPath = r.entry.path;
@@ -219,7 +220,7 @@ void finishRename(ScreenHost& host, SampleSelectNav& nav, Renamed const& r, std:
     std::error_code ec;
     renameAny(oldPath, target, ec);
     if (ec) {
-        host.showMessage("RENAME", failedText("Rename", ec.message()));
+        navHost.showMessage("RENAME", failedText("Rename", ec.message()));
         return;
     }
     std::string const newPath = target.string();
@@ -243,15 +244,16 @@ void finishRename(ScreenHost& host, SampleSelectNav& nav, Renamed const& r, std:
 
 }  // namespace
 
-void rename(ScreenHost& host, SampleSelectNav& nav, bool asProject, std::function<void()> before) {
+void rename(ProjectHost& project, NavHost& host, PanelHost& panel, SampleSelectNav& nav, bool asProject,
+            std::function<void()> before) {
     if (nav.entries.empty())
         return;
     std::size_t const at = static_cast<std::size_t>(std::clamp(nav.selected, 0, static_cast<int>(nav.entries.size()) - 1));
     Renamed const r = describe(nav.entries[at], asProject);
     before();
     auto check = [entry = r.entry, asProject](std::string const& name) { return renameRefusal(entry, asProject, name); };
-    auto done = [&host, &nav, r](std::string const& name) { finishRename(host, nav, r, name); };
-    host.pushScreen(std::make_unique<RenameScreenA>(host, host, r.entry.isDir ? "Rename Folder" : "Rename File", r.old,
+    auto done = [&project, &host, &nav, r](std::string const& name) { finishRename(project, host, nav, r, name); };
+    host.pushScreen(std::make_unique<RenameScreenA>(host, panel, r.entry.isDir ? "Rename Folder" : "Rename File", r.old,
                                                     std::move(done), nameCharset(), std::move(check),
                                                     longestName(r.entry, asProject)));
 }
@@ -268,16 +270,16 @@ bool makeFolder(NavHost& host, std::string const& path) {
     return false;
 }
 
-void openNewFolderEntry(ScreenHost& host, std::string const& folder,
-                        std::function<void(ScreenHost&, std::string const&)> onMade) {
+void openNewFolderEntry(NavHost& host, PanelHost& panel, std::string const& folder,
+                        std::function<void(std::string const&)> onMade) {
     auto check = [folder](std::string const& name) { return newFolderRefusal(folder, name); };
     auto done = [&host, folder, onMade = std::move(onMade)](std::string const& name) {
         std::string const path = folder + "/" + name;
         if (makeFolder(host, path))
-            onMade(host, path);
+            onMade(path);
     };
-    host.pushScreen(std::make_unique<RenameScreenA>(host, host, "New Folder", "New Folder", std::move(done), nameCharset(),
-                                                    std::move(check), 251));
+    host.pushScreen(std::make_unique<RenameScreenA>(host, panel, "New Folder", "New Folder", std::move(done),
+                                                    nameCharset(), std::move(check), 251));
 }
 
 std::vector<std::string> deleteExtras(SampleEntry const& entry, bool asProject) {
@@ -320,11 +322,11 @@ void removeWithExtras(NavHost& host, SampleEntry const& entry, std::vector<std::
     }
 }
 
-void openDeleteQuestion(ScreenHost& host, std::string const& text, std::function<void(ScreenHost&)> onDoIt) {
+void openDeleteQuestion(NavHost& host, std::string const& text, std::function<void()> onDoIt) {
     OverlayModel m = makeConfirm("DELETE", text, "DO IT");
     m.fields.front().key.assign(1, 'l');
     host.openOverlay(std::move(m),
-                     [onDoIt = std::move(onDoIt)](OverlayModel const&, ScreenHost& h) { onDoIt(h); });
+                     [onDoIt = std::move(onDoIt)](OverlayModel const&) { onDoIt(); });
 }
 
 }  // namespace orvl::browse_detail

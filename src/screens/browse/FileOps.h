@@ -49,7 +49,8 @@ void renameAny(std::filesystem::path const& from, std::filesystem::path const& t
 // Asks for a new name of the selected entry and renames it; `before` runs
 // just before the name entry opens. With `asProject` a file takes its
 // project's companions along.
-void rename(ScreenHost& host, SampleSelectNav& nav, bool asProject, std::function<void()> before);
+void rename(ProjectHost& project, NavHost& host, PanelHost& panel, SampleSelectNav& nav, bool asProject,
+            std::function<void()> before);
 
 // The longest name the name entry takes for an entry.
 int longestName(SampleEntry const& entry, bool asProject);
@@ -66,21 +67,21 @@ std::string deleteQuestion(SampleEntry const& entry, bool hasExtras);
 // Removes the entry, then its extras (only once the entry is gone: a project
 // file that stays keeps its data); a failure of the entry shows the message.
 void removeWithExtras(NavHost& host, SampleEntry const& entry, std::vector<std::string> const& extras);
-void openDeleteQuestion(ScreenHost& host, std::string const& text, std::function<void(ScreenHost&)> onDoIt);
-void openNewFolderEntry(ScreenHost& host, std::string const& folder,
-                        std::function<void(ScreenHost&, std::string const&)> onMade);
+void openDeleteQuestion(NavHost& host, std::string const& text, std::function<void()> onDoIt);
+void openNewFolderEntry(NavHost& host, PanelHost& panel, std::string const& folder,
+                        std::function<void(std::string const&)> onMade);
 
 // Asks for a folder name and makes the folder in the nav's folder.
 template <class Nav>
-void newFolder(ScreenHost& host, Nav& nav) {
+void newFolder(NavHost& host, PanelHost& panel, Nav& nav) {
     std::string const folder = FolderNav<Nav>::folder(nav);
-    openNewFolderEntry(host, folder,
-                       [&nav](ScreenHost&, std::string const& path) { FolderNav<Nav>::showCreated(nav, path); });
+    openNewFolderEntry(host, panel, folder,
+                       [&nav](std::string const& path) { FolderNav<Nav>::showCreated(nav, path); });
 }
 
 // Asks, then deletes the selected entry; `before` runs once, on DO IT.
 template <class Nav>
-void confirmDelete(ScreenHost& host, Nav& nav, bool asProject, std::function<void()> before) {
+void confirmDelete(NavHost& host, Nav& nav, bool asProject, std::function<void()> before) {
     int const at = FolderNav<Nav>::focus(nav);
     if (nav.entries.empty() || at < 0 || at >= static_cast<int>(nav.entries.size()))
         return;
@@ -88,20 +89,25 @@ void confirmDelete(ScreenHost& host, Nav& nav, bool asProject, std::function<voi
     std::vector<std::string> extras = deleteExtras(entry, asProject);
     std::string const text = deleteQuestion(entry, !extras.empty());
     openDeleteQuestion(host, text,
-                       [&nav, entry, extras = std::move(extras), before = std::move(before)](ScreenHost& h) {
+                       [&host, &nav, entry, extras = std::move(extras), before = std::move(before)] {
                            before();
-                           removeWithExtras(h, entry, extras);
+                           removeWithExtras(host, entry, extras);
                            FolderNav<Nav>::reloadKeeping(nav);
                        });
 }
 
 // The SHIFT soft keys of a plain folder list: 1 a new folder, 2 delete.
 template <class Nav>
-void folderOps(ScreenHost& host, Nav& nav, int key) {
+void folderOps(NavHost& host, PanelHost& panel, Nav& nav, int key) {
     if (key == 1)
-        newFolder(host, nav);
+        newFolder(host, panel, nav);
     else if (key == 2)
         confirmDelete(host, nav, FolderNav<Nav>::projectFiles(nav), [] {});
+}
+// The same for a caller that holds the whole host.
+template <class Nav>
+void folderOps(ScreenHost& host, Nav& nav, int key) {
+    folderOps(host, host, nav, key);
 }
 
 // The system calls underneath, replaceable by tests that need one to fail

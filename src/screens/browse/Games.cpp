@@ -10,15 +10,15 @@
 
 namespace orvl {
 
-void GameMenuScreenA::softKey(int key, bool shift, ScreenHost& h) {
+void GameMenuScreenA::softKey(int key, bool shift) {
     if (shift)
         return;
     if (key == 0) {
-        h.popScreen();
+        host.popScreen();
     } else if (key == 1) {
-        h.open(ScreenId::breakout);
+        host.open(ScreenId::breakout);
     } else if (key == 2) {
-        h.open(ScreenId::simon);
+        host.open(ScreenId::simon);
     }
 }
 

@@ -37,7 +37,7 @@ public:
     ScreenId id() const override { return ScreenId::gameMenu; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     ScreenHost& host;
@@ -68,10 +68,10 @@ public:
     void knob(KnobEvent const& event) override;
     void encoder(int delta) override;
     void shiftEncoder(int delta) override { encoder(delta); }
-    void push(ScreenHost& host) override;
-    void tick(ScreenHost& host) override;
+    void push() override;
+    void tick() override;
     bool padLeds(std::array<PadColor, 16>& leds, int bank) const override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // One movement of at most two pixels with its collisions.
@@ -117,12 +117,12 @@ public:
     bool animating() const override { return true; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void push(ScreenHost& host) override;
-    void tick(ScreenHost& host) override;
-    void pad(int p, ScreenHost& host) override;
+    void push() override;
+    void tick() override;
+    void pad(int p) override;
     void padUp(int p) override;
     bool padLeds(std::array<PadColor, 16>& leds, int bank) const override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // The note pad p of the current bank plays on the armed program.

@@ -7,25 +7,26 @@
 
 namespace orvl {
 
-HomePickScreenA::HomePickScreenA(storage::HomeKind k)
-    : nav(storage::internalRoot(), storage::externalRoot(), {}), kind(k) {
+HomePickScreenA::HomePickScreenA(NavHost& host, PanelHost& panel, FilesHost& files, storage::HomeKind k)
+    : nav(storage::internalRoot(), storage::externalRoot(), {}), kind(k), host_(host), panel_(panel), files_(files) {
     storage::Home const home = storage::loadHome(kind);
     nav.openAt(storage::homePath(home), home.onCard);
 }
 
-void HomePickScreenA::push(ScreenHost&) { nav.enterFocused(); }
+void HomePickScreenA::push() { nav.enterFocused(); }
 
-void HomePickScreenA::softKey(int key, bool shift, ScreenHost& host) {
+void HomePickScreenA::softKey(int key, bool shift) {
     if (shift) {
-        browse_detail::folderOps(host, nav, key);
+        browse_detail::folderOps(host_, panel_, nav, key);
         return;
     }
-    if (folderPickKey(host, nav, key) || key != 2)
+    if (folderPickKey(host_, nav, key) || key != 2)
         return;
     std::string const folder = nav.current;
     storage::HomeKind const k = kind;
-    host.popScreen();  // this screen is gone from here on
-    host.setHome(k, folder);
+    FilesHost& files = files_;  // read before the screen goes
+    host_.popScreen();          // this screen is gone from here on
+    files.setHome(k, folder);
 }
 
 void HomePickScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
@@ -37,7 +38,7 @@ void addHomePick(ScreenRegistry& registry) {
         storage::HomeKind kind = args.value == 1 ? storage::HomeKind::Samples : storage::HomeKind::Projects;
         if (asked)
             kind = *asked;
-        host.pushScreen(std::make_unique<HomePickScreenA>(kind));
+        host.pushScreen(std::make_unique<HomePickScreenA>(host, host, host, kind));
         host.setEditing(false);
     });
 }

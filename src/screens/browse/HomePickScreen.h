@@ -18,17 +18,22 @@ public:
     static constexpr ScreenId kId = ScreenId::folderPick;
 
     // At the kind's home when that folder exists on its storage, else at the internal root.
-    explicit HomePickScreenA(storage::HomeKind kind);
+    HomePickScreenA(NavHost& host, PanelHost& panel, FilesHost& files, storage::HomeKind kind);
 
     ScreenId id() const override { return kId; }
     void encoder(int steps) override { nav.moveFocus(steps); }
     void shiftEncoder(int steps) override { nav.moveFocus(steps); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     SaveFolderPickNav nav;
     storage::HomeKind kind;
+
+private:
+    NavHost& host_;
+    PanelHost& panel_;
+    FilesHost& files_;
 };
 
 // The registry's folder-pick entry for the homes: the kind is OpenArgs::value

@@ -56,9 +56,12 @@ ProjectLoadScreenA::Readers ProjectLoadScreenA::defaultReaders() {
     return r;
 }
 
-ProjectLoadScreenA::ProjectLoadScreenA(IScreen& back, std::string path, unsigned long reclaimableBytes,
-                                       Readers readers)
-    : back_(back), path_(std::move(path)), reclaimable_(reclaimableBytes), readers_(std::move(readers)) {
+ProjectLoadScreenA::ProjectLoadScreenA(NavHost& nav, ProjectHost& project, FilesHost& files, IScreen& back,
+                                       std::string path, unsigned long reclaimableBytes, Readers readers)
+    : nav_(nav),
+      projectHost_(project),
+      files_(files),
+      back_(back), path_(std::move(path)), reclaimable_(reclaimableBytes), readers_(std::move(readers)) {
     job_.start("project load", [this](ScreenJob& job, ScreenJob::Outcome& outcome) { run(job, outcome); });
 }
 
@@ -89,14 +92,15 @@ void ProjectLoadScreenA::run(ScreenJob& job, ScreenJob::Outcome& outcome) {
     project_.name = std::filesystem::path(path_).stem().string();
 }
 
-void ProjectLoadScreenA::tick(ScreenHost& host) {
+void ProjectLoadScreenA::tick() {
     if (!finished())
         return;
     ScreenJob::Outcome const& outcome = job_.join();
     if (!outcome.ok) {
         std::string const text = failedText("Load", outcome.threw ? std::string(kUnreadable) : outcome.reason);
-        host.popScreen();  // destroys this screen
-        host.showMessage("LOAD", text);
+        NavHost& nav = nav_;
+        nav.popScreen();  // destroys this screen
+        nav.showMessage("LOAD", text);
         return;
     }
     // Replacing the project destroys this screen: take everything first.
@@ -105,15 +109,16 @@ void ProjectLoadScreenA::tick(ScreenHost& host) {
     std::uint64_t const skipped = skippedForMemory_;
     std::uint64_t const notFound = filesNotFound_;
     std::string path = olderProject_ ? std::string() : path_;
+    NavHost& nav = nav_;
     {
-        ScreenHost::UiHold hold(host);
-        host.replaceProject(std::move(project), std::move(audio), std::move(path));
+        ProjectHost::UiHold hold(projectHost_);
+        files_.replaceProject(std::move(project), std::move(audio), std::move(path));
     }
     if (skipped > 0)
-        host.showMessage("LOW MEMORY", std::to_string(skipped) + mem::kSkippedMsg);
+        nav.showMessage("LOW MEMORY", std::to_string(skipped) + mem::kSkippedMsg);
     else if (notFound > 0)
-        host.showMessage("PROJECT LOADED",
-                         std::to_string(notFound) + (notFound == 1 ? " file" : " files") + " not found.");
+        nav.showMessage("PROJECT LOADED",
+                        std::to_string(notFound) + (notFound == 1 ? " file" : " files") + " not found.");
 }
 
 void ProjectLoadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
@@ -126,15 +131,16 @@ ProgramLoadScreenA::Reader ProgramLoadScreenA::defaultReader() {
     return [](std::string const& path, std::atomic<float>* progress) { return readProgramFile(path, progress); };
 }
 
-ProgramLoadScreenA::ProgramLoadScreenA(IScreen& back, std::string path, Reader reader)
-    : back_(back), path_(std::move(path)), reader_(std::move(reader)) {
+ProgramLoadScreenA::ProgramLoadScreenA(NavHost& nav, FilesHost& files, IScreen& back, std::string path, Reader reader)
+    : nav_(nav), files_(files), back_(back), path_(std::move(path)), reader_(std::move(reader)) {
     job_.start("program load",
                [this](ScreenJob& job, ScreenJob::Outcome&) { result_ = reader_(path_, &job.progress()); });
 }
 
 ProgramLoadScreenA::~ProgramLoadScreenA() = default;
 
-void ProgramLoadScreenA::tick(ScreenHost& host) {
+void ProgramLoadScreenA::tick() {
+    NavHost& nav = nav_;  // the screen may be gone after a pop
     if (!finished())
         return;
     if (job_.join().threw) {
@@ -142,20 +148,21 @@ void ProgramLoadScreenA::tick(ScreenHost& host) {
         result_.error = kUnreadable;
     }
     if (result_.lowMemory) {
-        host.popScreen();
-        host.showMessage("LOW MEMORY", mem::kProgramMsg);
+        nav.popScreen();
+        nav.showMessage("LOW MEMORY", mem::kProgramMsg);
         return;
     }
     if (result_.ok) {
         ProgramFile file = std::move(result_);
         std::string const path = path_;
-        host.popScreen();  // destroys this screen; the browser stays below
-        host.adoptProgramFile(std::move(file), path);
+        FilesHost& files = files_;
+        nav.popScreen();  // destroys this screen; the browser stays below
+        files.adoptProgramFile(std::move(file), path);
         return;
     }
     std::string const text = failedText("Load", result_.error);
-    host.popScreen();
-    host.showMessage("LOAD", text);
+    nav.popScreen();
+    nav.showMessage("LOAD", text);
 }
 
 void ProgramLoadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
@@ -164,11 +171,11 @@ void ProgramLoadScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editin
 
 // --- the sequence load ---------------------------------------------------------
 
-void startSequenceLoad(NavHost& host, std::string const& path, SequenceReader reader) {
+void startSequenceLoad(NavHost& nav, FilesHost& files, std::string const& path, SequenceReader reader) {
     if (!reader)
         reader = [](std::string const& p) { return readSequenceFile(p); };
     auto const record = std::make_shared<SequenceFile>();
-    host.runDiskJob(
+    nav.runDiskJob(
         "Loading sequence",
         [record, path, reader = std::move(reader)](std::atomic<float>& progress, std::string& error) {
             *record = reader(path);
@@ -176,11 +183,11 @@ void startSequenceLoad(NavHost& host, std::string const& path, SequenceReader re
             error = record->error;
             return record->ok;
         },
-        [record](ScreenHost& done, bool ok, std::string const& error) {
+        [record, &nav, &files](bool ok, std::string const& error) {
             if (ok)
-                done.adoptSequence(std::move(*record));
+                files.adoptSequence(std::move(*record));
             else
-                done.showMessage("LOAD", failedText("Load", error));
+                nav.showMessage("LOAD", failedText("Load", error));
         });
 }
 

@@ -20,8 +20,9 @@
 
 namespace orvl {
 
+class FilesHost;
 class NavHost;
-class ScreenHost;
+class ProjectHost;
 
 namespace mem {
 // After the count of samples a project load left out.
@@ -50,8 +51,8 @@ public:
 
     // Starts the worker at once. `reclaimableBytes`: the sample audio of the
     // current project, which the load may count as free.
-    ProjectLoadScreenA(IScreen& back, std::string path, unsigned long reclaimableBytes,
-                       Readers readers = defaultReaders());
+    ProjectLoadScreenA(NavHost& nav, ProjectHost& project, FilesHost& files, IScreen& back, std::string path,
+                       unsigned long reclaimableBytes, Readers readers = defaultReaders());
     ~ProjectLoadScreenA() override;
 
     ScreenId id() const override { return kId; }
@@ -60,7 +61,7 @@ public:
     bool modal() const override { return true; }
     bool animating() const override { return true; }
     // Once the worker has finished: the project in place, or the failure shown.
-    void tick(ScreenHost& host) override;
+    void tick() override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     bool finished() const { return job_.finished(); }
@@ -69,6 +70,9 @@ public:
 private:
     void run(ScreenJob& job, ScreenJob::Outcome& outcome);
 
+    NavHost& nav_;
+    ProjectHost& projectHost_;
+    FilesHost& files_;
     IScreen& back_;
     std::string path_;
     unsigned long reclaimable_;
@@ -89,7 +93,8 @@ public:
     using Reader = std::function<ProgramFile(std::string const&, std::atomic<float>*)>;
     static Reader defaultReader();
 
-    ProgramLoadScreenA(IScreen& back, std::string path, Reader reader = defaultReader());
+    ProgramLoadScreenA(NavHost& nav, FilesHost& files, IScreen& back, std::string path,
+                       Reader reader = defaultReader());
     ~ProgramLoadScreenA() override;
 
     ScreenId id() const override { return kId; }
@@ -98,12 +103,14 @@ public:
     bool modal() const override { return true; }
     bool animating() const override { return true; }
     // Once the worker has finished: the program joins the project, or the failure shown.
-    void tick(ScreenHost& host) override;
+    void tick() override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     bool finished() const { return job_.finished(); }
 
 private:
+    NavHost& nav_;
+    FilesHost& files_;
     IScreen& back_;
     std::string path_;
     Reader reader_;
@@ -114,6 +121,6 @@ private:
 // The sequence browser's load: a disk job "Loading sequence" that reads the
 // file and adds the sequence to the project, or says why it could not.
 using SequenceReader = std::function<SequenceFile(std::string const&)>;
-void startSequenceLoad(NavHost& host, std::string const& path, SequenceReader reader = {});
+void startSequenceLoad(NavHost& nav, FilesHost& files, std::string const& path, SequenceReader reader = {});
 
 }  // namespace orvl

@@ -156,20 +156,20 @@ void MidiConfigScreenA::encoder(int steps) {
     nav.refocus(config());
 }
 
-void MidiConfigScreenA::push(ScreenHost& host) {
+void MidiConfigScreenA::push() {
     if (nav.effectiveRow(config()) != kStart)
         return;
-    if (host.editing()) {
+    if (panel_.editing()) {
         nav.part = 0;
     } else if (nav.part < 3) {
         ++nav.part;
-        host.setEditing(true);
+        panel_.setEditing(true);
     }
 }
 
-void MidiConfigScreenA::softKey(int key, bool, ScreenHost& host) {
+void MidiConfigScreenA::softKey(int key, bool) {
     if (key == 0)
-        host.popScreen();
+        nav_.popScreen();
 }
 
 void MidiConfigScreenA::draw(juce::Graphics& g, int w, int h, bool, bool editing) {
@@ -180,7 +180,7 @@ void addMidiConfigScreen(ScreenRegistry& registry, MidiConfigCalls* calls) {
     registry.set(ScreenId::midiConfig, [calls](ScreenHost& host, OpenArgs const&) {
         if (IScreen* top = host.topScreen(); top && top->id() == ScreenId::midiConfig)
             return;
-        host.pushScreen(std::make_unique<MidiConfigScreenA>(host, calls));
+        host.pushScreen(std::make_unique<MidiConfigScreenA>(host, host, calls));
         host.setEditing(false);
     });
 }

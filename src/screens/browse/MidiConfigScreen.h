@@ -50,20 +50,23 @@ public:
     static constexpr ScreenId kId = ScreenId::midiConfig;
 
     // Without calls the page shows the default record and a turn changes nothing.
-    explicit MidiConfigScreenA(ScreenHost&, MidiConfigCalls* calls = nullptr) : calls_(calls) {}
+    MidiConfigScreenA(NavHost& nav, PanelHost& panel, MidiConfigCalls* calls = nullptr)
+        : nav_(nav), panel_(panel), calls_(calls) {}
 
     ScreenId id() const override { return kId; }
     bool keepsOnUndo() const override { return true; }
     void shiftEncoder(int steps) override;
     void encoder(int steps) override;
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     MidiConfigNav nav;
 
 private:
     MidiConfig config() const;
+    NavHost& nav_;
+    PanelHost& panel_;
     MidiConfigCalls* calls_;
 };
 

@@ -39,7 +39,7 @@ void run(ProjectWindowCalls* calls, WindowCall call) {
         (calls->*call)();
 }
 
-void popWindow(ScreenHost& host) {
+void popWindow(NavHost& host) {
     if (IScreen* top = host.topScreen(); top && top->id() == ScreenId::projectWindow)
         host.popScreen();
 }
@@ -49,16 +49,11 @@ void ask(NavHost& host, char const* title, char const* text, bool closeWindow, P
          WindowCall call) {
     OverlayModel m = makeConfirm(title, text, "DO IT");
     m.fields.front().key.assign(1, 'l');
-    host.openOverlay(std::move(m), [closeWindow, calls, call](OverlayModel const&, ScreenHost& h) {
+    host.openOverlay(std::move(m), [&host, closeWindow, calls, call](OverlayModel const&) {
         if (closeWindow)
-            popWindow(h);
+            popWindow(host);
         run(calls, call);
     });
-}
-
-void saveAs(ScreenHost& host, ProjectWindowCalls* calls) {
-    if (calls)
-        openProjectSaveAs(host, *calls);
 }
 
 }  // namespace
@@ -75,24 +70,30 @@ std::vector<int> projectWindowRows(bool hasFile, bool hasTemplate) {
     return rows;
 }
 
-ProjectWindowScreenA::ProjectWindowScreenA(ScreenHost& host, ProjectWindowCalls* calls) : calls_(calls) {
-    rebuild(host);
+ProjectWindowScreenA::ProjectWindowScreenA(ScreenHost& host, ProjectWindowCalls* calls)
+    : host_(host), calls_(calls) {
+    rebuild();
 }
 
 int ProjectWindowScreenA::rowAtCursor() const {
     return cursor >= 0 && cursor < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(cursor)] : 0;
 }
 
-void ProjectWindowScreenA::rebuild(ProjectHost& host) {
+void ProjectWindowScreenA::rebuild() {
     std::string path;
     {
-        ScreenHost::UiHold hold(host);
-        path = host.projectPath();
+        ScreenHost::UiHold hold(host_);
+        path = host_.projectPath();
     }
     int const kept = rows.empty() ? 0 : rowAtCursor();
     rows = projectWindowRows(!path.empty(), templateExists());
     auto const at = std::find(rows.begin(), rows.end(), kept);
     cursor = at == rows.end() ? 0 : static_cast<int>(at - rows.begin());
+}
+
+void ProjectWindowScreenA::saveAs() {
+    if (calls_)
+        openProjectSaveAs(host_, *calls_);
 }
 
 void ProjectWindowScreenA::move(int delta) {
@@ -101,41 +102,41 @@ void ProjectWindowScreenA::move(int delta) {
     cursor = std::clamp(cursor + delta, 0, static_cast<int>(rows.size()) - 1);
 }
 
-void ProjectWindowScreenA::push(ScreenHost& host) {
+void ProjectWindowScreenA::push() {
     ProjectWindowCalls* const calls = calls_;  // the window may be gone after a call
     switch (rowAtCursor()) {
         case ProjectWindowView::load:
-            host.pushScreen(makeProjectBrowser(host, calls && calls->savedOnCard()));
-            host.setEditing(false);
+            host_.pushScreen(makeProjectBrowser(host_, calls && calls->savedOnCard()));
+            host_.setEditing(false);
             break;
         case ProjectWindowView::save: {
-            ScreenHost::UiHold hold(host);
-            if (host.projectPath().empty())
-                saveAs(host, calls);
+            ScreenHost::UiHold hold(host_);
+            if (host_.projectPath().empty())
+                saveAs();
             else if (calls)
-                saveProject(host, *calls);
+                saveProject(host_, *calls);
             break;
         }
         case ProjectWindowView::saveAs:
-            saveAs(host, calls);
+            saveAs();
             break;
         case ProjectWindowView::savePreview:
             run(calls, &ProjectWindowCalls::savePreview);
             break;
         case ProjectWindowView::newProject:
-            ask(host, "NEW PROJECT", "Clear everything?", false, calls, &ProjectWindowCalls::newProject);
+            ask(host_, "NEW PROJECT", "Clear everything?", false, calls, &ProjectWindowCalls::newProject);
             break;
         case ProjectWindowView::saveDefault:
             if (!templateExists()) {
-                host.popScreen();  // this window is gone now
+                host_.popScreen();  // this window is gone now
                 run(calls, &ProjectWindowCalls::saveDefaultTemplate);
                 return;
             }
-            ask(host, "SAVE AS DEFAULT", "Replace your default template with this project?", true, calls,
+            ask(host_, "SAVE AS DEFAULT", "Replace your default template with this project?", true, calls,
                 &ProjectWindowCalls::saveDefaultTemplate);
             break;
         case ProjectWindowView::clearDefault:
-            ask(host, "CLEAR DEFAULT", "Clear your default template? New projects start from the factory template.",
+            ask(host_, "CLEAR DEFAULT", "Clear your default template? New projects start from the factory template.",
                 true, calls, &ProjectWindowCalls::clearDefaultTemplate);
             break;
         case ProjectWindowView::sdCard:
@@ -146,9 +147,9 @@ void ProjectWindowScreenA::push(ScreenHost& host) {
     }
 }
 
-void ProjectWindowScreenA::softKey(int key, bool, ScreenHost& host) {
+void ProjectWindowScreenA::softKey(int key, bool) {
     if (key == 0)
-        host.popScreen();
+        host_.popScreen();
 }
 
 void ProjectWindowScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
@@ -212,23 +213,24 @@ void openProjectSaveAs(ScreenHost& host, ProjectWindowCalls& calls) {
     r.name = host.project().name.empty() ? std::string("project") : host.project().name;
     r.nameTitle = "Project Name";
     r.startFolder = start;
-    r.save = [&calls](ScreenHost& h, std::string const& path, unsigned long) { saveProjectAs(h, calls, path); };
+    r.save = [&host, &calls](std::string const& path, unsigned long) { saveProjectAs(host, host, calls, path); };
     host.open(kOpenProjectSave, r);
 }
 
-void saveProjectTo(ScreenHost& host, ProjectSaver& saver, std::string const& path,
-                   std::function<void(ScreenHost&)> then) {
-    ScreenHost::EditHold hold(host);
+void saveProjectTo(ProjectHost& project, NavHost& host, ProjectSaver& saver, std::string const& path,
+                   std::function<void()> then) {
+    ProjectHost::EditHold hold(project);
     ProjectSaveJob job = saver.projectSave(path);
-    auto done = [land = std::move(job.land), then = std::move(then)](ScreenHost& h, bool ok, std::string const& error) {
+    auto done = [&project, &host, land = std::move(job.land), then = std::move(then)](
+                    bool ok, std::string const& error) {
         if (!ok) {
-            h.showMessage("SAVE", failedText("Save", error));
+            host.showMessage("SAVE", failedText("Save", error));
             return;
         }
-        ScreenHost::EditHold edit(h);
+        ProjectHost::EditHold edit(project);
         land();
         if (then)
-            then(h);
+            then();
     };
     host.runDiskJob("Saving project", std::move(job.write), std::move(done));
 }
@@ -240,17 +242,17 @@ void saveProject(ScreenHost& host, ProjectSaver& saver) {
         host.open(ScreenId::projectSave);  // with no request: the project's Save As
         return;
     }
-    saveProjectTo(host, saver, path, [](ScreenHost& h) {
-        popWindow(h);
-        h.notify("Project saved", h.project().name, 1500);
+    saveProjectTo(host, host, saver, path, [&host] {
+        popWindow(host);
+        host.notify("Project saved", host.project().name, 1500);
     });
 }
 
-void saveProjectAs(ScreenHost& host, ProjectSaver& saver, std::string const& path) {
-    saveProjectTo(host, saver, path, [stem = fs::path(path).stem().string()](ScreenHost& h) {
-        h.popScreen();  // the save screen
-        popWindow(h);
-        h.notify("Project saved", stem, 1500);
+void saveProjectAs(ProjectHost& project, NavHost& host, ProjectSaver& saver, std::string const& path) {
+    saveProjectTo(project, host, saver, path, [&host, stem = fs::path(path).stem().string()] {
+        host.popScreen();  // the save screen
+        popWindow(host);
+        host.notify("Project saved", stem, 1500);
     });
 }
 

@@ -64,15 +64,18 @@ public:
     ScreenId id() const override { return kId; }
     void encoder(int delta) override { move(delta); }
     void shiftEncoder(int delta) override { move(delta); }
-    void step(int delta, ScreenHost&) override { move(delta); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    bool step(int delta) override {
+        move(delta);
+        return true;
+    }
+    void push() override;
+    void softKey(int key, bool shift) override;
     bool keepsOnUndo() const override { return true; }
-    void tick(ScreenHost& host) override { rebuild(host); }
+    void tick() override { rebuild(); }
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // Rows again from the host's state, the cursor on the same row id (else the first).
-    void rebuild(ProjectHost& host);
+    void rebuild();
     int rowAtCursor() const;
 
     std::vector<int> rows;
@@ -80,6 +83,9 @@ public:
 
 private:
     void move(int delta);
+    // The project's Save As screen (nothing without calls).
+    void saveAs();
+    ScreenHost& host_;
     ProjectWindowCalls* calls_;
 };
 
@@ -93,12 +99,12 @@ void openProjectSaveAs(ScreenHost& host, ProjectWindowCalls& calls);
 
 // The project written at `path` on a disk job; once the saver recorded the
 // file, `then` (a failed save says why and leaves the screens as they are).
-void saveProjectTo(ScreenHost& host, ProjectSaver& saver, std::string const& path,
-                   std::function<void(ScreenHost&)> then);
+void saveProjectTo(ProjectHost& project, NavHost& host, ProjectSaver& saver, std::string const& path,
+                   std::function<void()> then);
 // Save Project: to the project's own file (the Save As screen when it has
 // none); the window closes and "Project saved" shows.
 void saveProject(ScreenHost& host, ProjectSaver& saver);
 // Save As's answer: the save screen and the window close; "Project saved" with the new name.
-void saveProjectAs(ScreenHost& host, ProjectSaver& saver, std::string const& path);
+void saveProjectAs(ProjectHost& project, NavHost& host, ProjectSaver& saver, std::string const& path);
 
 }  // namespace orvl

@@ -79,10 +79,10 @@ void openProgramSave(ScreenHost& host) {
         return -1;
     };
     std::uint32_t const id = program->id;
-    r.save = [id, codes](ScreenHost& h, std::string const& path, unsigned long index) {
-        saveProgram(h, id, codes, path, index);
+    r.save = [&host, id, codes](std::string const& path, unsigned long index) {
+        saveProgram(host, id, codes, path, index);
     };
-    openSaveScreen(host, ScreenId::programSave, std::move(r));
+    openSaveScreen(host, host, ScreenId::programSave, std::move(r));
 }
 
 void saveProgram(ScreenHost& host, std::uint32_t programId, std::vector<ProgramFormat> const& codes,
@@ -108,7 +108,7 @@ void saveProgram(ScreenHost& host, std::uint32_t programId, std::vector<ProgramF
         error = result->error;
         return result->ok;
     };
-    auto done = [result, path, code](ScreenHost& h, bool ok, std::string const& error) {
+    auto done = [&h = host, result, path, code](bool ok, std::string const& error) {
         ScreenHost::UiHold lock(h);
         if (!ok) {
             h.showMessage("SAVE", failedText("Save", error));  // the save screen stays for another try
@@ -127,7 +127,9 @@ void saveProgram(ScreenHost& host, std::uint32_t programId, std::vector<ProgramF
 
 void addSaveScreens(ScreenRegistry& registry, ProjectWindowCalls* window, SampleAuditionCalls* audition) {
     for (OpenKey<SaveRequest> key : {kOpenProjectSave, kOpenSampleSave})
-        registry.add(key, [id = key.id](ScreenHost& host, OpenArgs const&, SaveRequest const& r) { openSaveScreen(host, id, r); });
+        registry.add(key, [id = key.id](ScreenHost& host, OpenArgs const&, SaveRequest const& r) {
+            openSaveScreen(host, host, id, r);
+        });
     // Opened without a request: the project's Save As.
     if (window)
         registry.set(ScreenId::projectSave,
@@ -154,8 +156,11 @@ void addSaveScreens(ScreenRegistry& registry, ProjectWindowCalls* window, Sample
             r.formatOfFile = [guess = s->formatOfFile](std::string const& path) {
                 return guess(fs::path(path).filename().string());
             };
-        r.save = s->save;
-        openSaveScreen(host, ScreenId::sequenceSave, std::move(r));
+        if (s->save)
+            r.save = [&host, save = s->save](std::string const& path, unsigned long format) {
+                save(host, path, format);
+            };
+        openSaveScreen(host, host, ScreenId::sequenceSave, std::move(r));
     });
 }
 

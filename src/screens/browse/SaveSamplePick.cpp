@@ -55,29 +55,29 @@ void SaveSamplePickScreenA::encoder(int steps) {
     index = std::clamp(index + steps, 0, n - 1);
 }
 
-void SaveSamplePickScreenA::push(ScreenHost& host) {
-    host.setEditing(false);
-    next(host);
+void SaveSamplePickScreenA::push() {
+    host_.setEditing(false);
+    next();
 }
 
-void SaveSamplePickScreenA::softKey(int key, bool, ScreenHost& host) {
+void SaveSamplePickScreenA::softKey(int key, bool) {
     if (key == 0) {
-        host.popScreen();  // this screen is gone now
+        host_.popScreen();  // this screen is gone now
         return;
     }
     if (key == 2) {
-        next(host);
+        next();
         return;
     }
     if (key != 1 || !clampIndex())
         return;
-    std::uint32_t const id = host.project().samplesByName()[static_cast<std::size_t>(index)]->id;
-    if (host.status().auditionSampleId == id) {
+    std::uint32_t const id = host_.project().samplesByName()[static_cast<std::size_t>(index)]->id;
+    if (host_.status().auditionSampleId == id) {
         if (calls_)
             calls_->stopAudition();
         return;
     }
-    double const p = host.browserSettings().previewVolume / 100.0;
+    double const p = host_.browserSettings().previewVolume / 100.0;
     if (calls_)
         calls_->auditionSample(id, static_cast<float>(p * p));
 }
@@ -89,10 +89,10 @@ void SaveSamplePickScreenA::softKeyUp(int key) {
         calls_->stopAudition();
 }
 
-void SaveSamplePickScreenA::next(ScreenHost& host) {
+void SaveSamplePickScreenA::next() {
     if (!clampIndex())
         return;
-    Sample const* sample = host.project().samplesByName()[static_cast<std::size_t>(index)];
+    Sample const* sample = host_.project().samplesByName()[static_cast<std::size_t>(index)];
     SaveRequest r;
     r.extensions = {".wav"};
     r.formats = {{"WAV", ".wav", 251}};
@@ -101,14 +101,14 @@ void SaveSamplePickScreenA::next(ScreenHost& host) {
     r.startFolder = storage::homePath(storage::loadHome(storage::HomeKind::Samples));
     r.backKey = true;
     std::uint32_t const id = sample->id;
-    r.save = [id](ScreenHost& h, std::string const& path, unsigned long) { saveSampleWav(h, id, path); };
-    host.open(kOpenSampleSave, r);
+    r.save = [&host = host_, id](std::string const& path, unsigned long) { saveSampleWav(host, host, id, path); };
+    host_.open(kOpenSampleSave, r);
 }
 
-void saveSampleWav(ScreenHost& host, std::uint32_t sampleId, std::string const& path) {
-    ScreenHost::UiHold hold(host);
-    std::shared_ptr<SampleAudio const> audio = host.pool().share(sampleId);
-    Sample const* sample = host.project().findSample(sampleId);
+void saveSampleWav(ProjectHost& project, NavHost& host, std::uint32_t sampleId, std::string const& path) {
+    ProjectHost::UiHold hold(project);
+    std::shared_ptr<SampleAudio const> audio = project.pool().share(sampleId);
+    Sample const* sample = project.project().findSample(sampleId);
     if (!audio || audio->channels == 0 || !sample || audio->frames() < 1) {
         host.showMessage("SAVE", failedText("Save", "the sample is empty"));
         return;
@@ -121,8 +121,8 @@ void saveSampleWav(ScreenHost& host, std::uint32_t sampleId, std::string const& 
         progress.store(1.0f, std::memory_order_relaxed);
         return true;
     };
-    auto done = [path](ScreenHost& h, bool ok, std::string const& error) {
-        ScreenHost::UiHold lock(h);
+    auto done = [&project, &h = host, path](bool ok, std::string const& error) {
+        ProjectHost::UiHold lock(project);
         if (!ok) {
             h.showMessage("SAVE", failedText("Save", error));
             return;

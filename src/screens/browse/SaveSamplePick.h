@@ -36,13 +36,13 @@ public:
     ScreenId id() const override { return kId; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override { encoder(steps); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void softKeyUp(int key) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // Opens the save screen for the focused sample.
-    void next(ScreenHost& host);
+    void next();
 
     int index = 0;
 
@@ -54,6 +54,6 @@ private:
 };
 
 // The save function of the sample save screen: the sample's WAV with its slices at `path`.
-void saveSampleWav(ScreenHost& host, std::uint32_t sampleId, std::string const& path);
+void saveSampleWav(ProjectHost& project, NavHost& host, std::uint32_t sampleId, std::string const& path);
 
 }  // namespace orvl

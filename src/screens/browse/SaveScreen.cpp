@@ -62,8 +62,8 @@ SaveNav::SaveNav(std::string internalRoot, std::string cardRoot, std::vector<std
 
 void SaveNav::setName(char const* text, std::size_t length) { name = fitSaveName(text, length, chosen().maxLength); }
 
-SaveScreenA::SaveScreenA(SaveNav model, ScreenId id, std::string title, bool back)
-    : nav(std::move(model)), nameTitle(std::move(title)), backKey(back), id_(id) {}
+SaveScreenA::SaveScreenA(NavHost& host, PanelHost& panel, SaveNav model, ScreenId id, std::string title, bool back)
+    : nav(std::move(model)), nameTitle(std::move(title)), backKey(back), host_(host), panel_(panel), id_(id) {}
 
 void SaveScreenA::walk(int steps) {
     if (steps == 0)
@@ -107,10 +107,10 @@ void SaveScreenA::encoder(int steps) {
 
 void SaveScreenA::shiftEncoder(int steps) { walk(steps); }
 
-void SaveScreenA::push(ScreenHost& host) {
+void SaveScreenA::push() {
     SaveFolderPickNav& list = nav.folder;
     if (nav.effectiveRow() == 0 && list.focus >= 0 && list.focus < static_cast<int>(list.entries.size())) {
-        host.setEditing(false);
+        panel_.setEditing(false);
         SampleEntry const entry = list.entries[static_cast<std::size_t>(list.focus)];
         if (entry.isDir) {
             list.current = entry.path;
@@ -128,7 +128,7 @@ void SaveScreenA::push(ScreenHost& host) {
         return;
     }
     if (nav.formats.size() == 1)
-        host.setEditing(false);
+        panel_.setEditing(false);
 }
 
 NameFieldSpec SaveScreenA::nameField() {
@@ -143,20 +143,20 @@ NameFieldSpec SaveScreenA::nameField() {
     return field;
 }
 
-void SaveScreenA::softKey(int key, bool shift, ScreenHost& host) {
-    host.setEditing(false);
+void SaveScreenA::softKey(int key, bool shift) {
+    panel_.setEditing(false);
     SaveFolderPickNav& list = nav.folder;
     if (shift) {
         if (key == 1)
-            browse_detail::newFolder(host, list);
+            browse_detail::newFolder(host_, panel_, list);
         else if (key == 2 && nav.effectiveRow() == 0)
-            browse_detail::confirmDelete(host, list, browse_detail::FolderNav<SaveFolderPickNav>::projectFiles(list),
+            browse_detail::confirmDelete(host_, list, browse_detail::FolderNav<SaveFolderPickNav>::projectFiles(list),
                                          [] {});
         return;
     }
     if (key == 0) {
         if (list.atRoot()) {
-            host.popScreen();  // this screen is gone now
+            host_.popScreen();  // this screen is gone now
             return;
         }
         list.goBack();
@@ -167,24 +167,22 @@ void SaveScreenA::softKey(int key, bool shift, ScreenHost& host) {
         if (nav.row == 0 && list.entries.empty())
             nav.row = 1;
     } else if (key == 2) {
-        save(host);
+        save();
     }
 }
 
-void SaveScreenA::save(ScreenHost& host) {
+void SaveScreenA::save() {
     if (nav.name.empty() || !saveFn)
         return;
     std::string const path = nav.folder.current + "/" + nav.name + nav.chosen().extension;
     unsigned long const format = nav.format;
     if (!present(path)) {
-        saveFn(host, path, format);
+        saveFn(path, format);
         return;
     }
     OverlayModel m = makeConfirm("SAVE", "Name already in use.", "REPLACE");
     m.fields.front().key.assign(1, 'l');
-    host.openOverlay(std::move(m), [save = saveFn, path, format](OverlayModel const&, ScreenHost& h) {
-        save(h, path, format);
-    });
+    host_.openOverlay(std::move(m), [save = saveFn, path, format](OverlayModel const&) { save(path, format); });
 }
 
 SaveView SaveScreenA::view() const {
@@ -246,15 +244,15 @@ void drawSaveScreen(juce::Graphics& g, SaveView const& v, int w, int h, bool shi
                !v.severalFormats);
 }
 
-void openSaveScreen(ScreenHost& host, ScreenId id, SaveRequest r) {
+void openSaveScreen(NavHost& host, PanelHost& panel, ScreenId id, SaveRequest r) {
     SaveNav nav(storage::internalRoot(), storage::externalRoot(), std::move(r.extensions), std::move(r.formats), r.name);
     if (!r.startFolder.empty())
         nav.folder.openAt(r.startFolder, storage::homeFromPath(r.startFolder).onCard);
-    auto screen = std::make_unique<SaveScreenA>(std::move(nav), id, std::move(r.nameTitle), r.backKey);
+    auto screen = std::make_unique<SaveScreenA>(host, panel, std::move(nav), id, std::move(r.nameTitle), r.backKey);
     screen->formatOfFile = std::move(r.formatOfFile);
     screen->saveFn = std::move(r.save);
     host.pushScreen(std::move(screen));
-    host.setEditing(false);
+    panel.setEditing(false);
 }
 
 }  // namespace orvl

@@ -54,20 +54,20 @@ struct SaveView {
 class SaveScreenA final : public IScreen {
 public:
     using FormatOfFile = std::function<int(std::string const& path)>;
-    using SaveFn = std::function<void(ScreenHost&, std::string const& path, unsigned long format)>;
+    using SaveFn = std::function<void(std::string const& path, unsigned long format)>;
 
-    SaveScreenA(SaveNav model, ScreenId id, std::string nameTitle, bool backKey);
+    SaveScreenA(NavHost& host, PanelHost& panel, SaveNav model, ScreenId id, std::string nameTitle, bool backKey);
 
     ScreenId id() const override { return id_; }
     void encoder(int steps) override;
     void shiftEncoder(int steps) override;
-    void push(ScreenHost& host) override;
+    void push() override;
     NameFieldSpec nameField() override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // Builds the target and calls the save function, asking first when something is there.
-    void save(ScreenHost& host);
+    void save();
     SaveView view() const;
 
     SaveNav nav;
@@ -78,6 +78,8 @@ public:
 
 private:
     void walk(int steps);
+    NavHost& host_;
+    PanelHost& panel_;
     ScreenId id_;
 };
 
@@ -98,6 +100,6 @@ inline constexpr OpenKey<SaveRequest> kOpenProjectSave{ScreenId::projectSave};
 inline constexpr OpenKey<SaveRequest> kOpenSampleSave{ScreenId::sampleSave};
 
 // Builds the screen at the request's start folder and pushes it.
-void openSaveScreen(ScreenHost& host, ScreenId id, SaveRequest request);
+void openSaveScreen(NavHost& host, PanelHost& panel, ScreenId id, SaveRequest request);
 
 }  // namespace orvl

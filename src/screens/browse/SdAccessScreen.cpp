@@ -54,15 +54,15 @@ SdAccessScreenA::~SdAccessScreenA() {
         deviceSwitch_(false);
 }
 
-void SdAccessScreenA::softKey(int index, bool, ScreenHost&) {
+void SdAccessScreenA::softKey(int index, bool) {
     int const s = access.state.load();
     if (index == 0 && s != usb_msc::SdAccess::idle && s != usb_msc::SdAccess::takingBack)
         access.stop();
 }
 
-void SdAccessScreenA::tick(ScreenHost& host) {
+void SdAccessScreenA::tick() {
     if (access.state.load() == usb_msc::SdAccess::idle)
-        host.popScreen();
+        nav_.popScreen();
 }
 
 void SdAccessScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
@@ -76,7 +76,7 @@ void openSdCardAccess(ScreenHost& host, SdDeviceSwitch const& deviceSwitch) {
         host.showMessage("SD CARD ACCESS", "An auto save is being written. Try again in a moment.");
         return;
     }
-    auto screen = std::make_unique<SdAccessScreenA>(deviceSwitch, storage::externalRoot());
+    auto screen = std::make_unique<SdAccessScreenA>(host, deviceSwitch, storage::externalRoot());
     if (deviceSwitch)
         deviceSwitch(true);  // the screen gives false when it goes
     host.stopFile();         // the voices of no pad and a streaming preview

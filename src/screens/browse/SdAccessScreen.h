@@ -34,8 +34,8 @@ public:
     static constexpr ScreenId kId = ScreenId::sdAccess;
 
     // The switch is read when the screen goes: it must outlive the screen.
-    SdAccessScreenA(SdDeviceSwitch const& deviceSwitch, std::string mountPoint)
-        : deviceSwitch_(deviceSwitch), access(std::move(mountPoint)) {}
+    SdAccessScreenA(NavHost& nav, SdDeviceSwitch const& deviceSwitch, std::string mountPoint)
+        : nav_(nav), deviceSwitch_(deviceSwitch), access(std::move(mountPoint)) {}
     ~SdAccessScreenA() override;
 
     ScreenId id() const override { return kId; }
@@ -43,12 +43,13 @@ public:
     bool animating() const override { return true; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void step(int, ScreenHost&) override {}
-    void softKey(int index, bool shift, ScreenHost& host) override;
-    void tick(ScreenHost& host) override;
+    bool step(int) override { return true; }
+    void softKey(int index, bool shift) override;
+    void tick() override;
     void draw(juce::Graphics& g, int w, int h, bool, bool) override;
 
 private:
+    NavHost& nav_;
     SdDeviceSwitch const& deviceSwitch_;
 
 public:

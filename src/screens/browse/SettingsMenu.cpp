@@ -16,18 +16,18 @@ std::vector<std::string> const& settingsGroups() {
 
 void SettingsScreenA::encoder(int delta) { cursor = std::clamp(cursor + delta, 0, 10); }
 
-void SettingsScreenA::push(ScreenHost& h) {
-    h.setEditing(false);
+void SettingsScreenA::push() {
+    host.setEditing(false);
     switch (cursor) {
         case 1:
-            h.open(ScreenId::metronome);
+            host.open(ScreenId::metronome);
             return;
         case 2:
-            h.open(ScreenId::midiConfig);
+            host.open(ScreenId::midiConfig);
             return;
         case 9:
             // The page answers the settings' own kind, so no opener of the registry reaches it.
-            openSystemPage(h, system);
+            openSystemPage(host, host, host, system);
             return;
         default:
             break;
@@ -40,11 +40,11 @@ void SettingsScreenA::push(ScreenHost& h) {
                                         -1,                              SettingsGroupScreenA::kAbout};
     int const page = kPageOf[std::clamp(cursor, 0, 10)];
     if (page >= 0)
-        h.pushScreen(std::make_unique<SettingsGroupScreenA>(h, page, calls));
-    h.setEditing(false);
+        host.pushScreen(std::make_unique<SettingsGroupScreenA>(host, page, calls));
+    host.setEditing(false);
 }
 
-void SettingsScreenA::softKey(int key, bool, ScreenHost&) {
+void SettingsScreenA::softKey(int key, bool) {
     if (key != 0)
         return;
     if (calls)

@@ -66,8 +66,8 @@ public:
     ScreenId id() const override { return ScreenId::settings; }
     void encoder(int delta) override;
     void shiftEncoder(int delta) override { encoder(delta); }
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     ScreenHost& host;
@@ -95,8 +95,8 @@ public:
     ScreenId id() const override { return ScreenId::settings; }
     void encoder(int delta) override;
     void shiftEncoder(int delta) override;
-    void push(ScreenHost& host) override;
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void push() override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
     void drawAbout(juce::Graphics& g, int w, int h, std::array<SoftKey, 3> const& keys);
 

@@ -204,20 +204,20 @@ void SettingsGroupScreenA::encoder(int delta) {
     }
 }
 
-void SettingsGroupScreenA::push(ScreenHost& h) {
+void SettingsGroupScreenA::push() {
     if (group == kAbout) {
-        h.setEditing(false);
+        host.setEditing(false);
         return;
     }
     if (group == kFileBrowser && (row == 0 || row == 1)) {
-        h.setEditing(false);
-        ScreenHost::UiHold edit(h);
-        h.open(ScreenId::folderPick, {.value = static_cast<int>(homeKindOf(row))});
+        host.setEditing(false);
+        ScreenHost::UiHold edit(host);
+        host.open(ScreenId::folderPick, {.value = static_cast<int>(homeKindOf(row))});
         return;
     }
     if (group == kCustomization && row == 2) {
-        h.setEditing(false);
-        auto list = std::make_unique<ThemeListScreenA>(h);
+        host.setEditing(false);
+        auto list = std::make_unique<ThemeListScreenA>(host);
         list->refresh();
         std::string const inUse = themes::inUse();
         list->cursor = 0;
@@ -226,30 +226,30 @@ void SettingsGroupScreenA::push(ScreenHost& h) {
                 list->cursor = static_cast<int>(i);
                 break;
             }
-        h.pushScreen(std::move(list));
-        h.setEditing(false);
+        host.pushScreen(std::move(list));
+        host.setEditing(false);
     }
     // Any other row: the push only toggled between moving and editing.
 }
 
-void SettingsGroupScreenA::softKey(int key, bool, ScreenHost& h) {
-    h.setEditing(false);
+void SettingsGroupScreenA::softKey(int key, bool) {
+    host.setEditing(false);
     if (key == 0) {
-        h.popScreen();
+        host.popScreen();
         return;
     }
     if (key == 1 && group == kFileBrowser && (row == 0 || row == 1)) {
         storage::HomeKind const kind = homeKindOf(row);
         storage::saveHome(kind, storage::Home{});
-        h.notify(kind == storage::HomeKind::Projects ? "Project home cleared" : "Sample home cleared", "");
+        host.notify(kind == storage::HomeKind::Projects ? "Project home cleared" : "Sample home cleared", "");
         return;
     }
     if (key == 2 && group == kAbout) {
-        std::uint32_t const now = h.millis();
+        std::uint32_t const now = host.millis();
         if (thirdKeyMs != 0 && now - thirdKeyMs <= 400) {
             thirdKeyMs = 0;
-            h.open(ScreenId::gameMenu);
-            h.setEditing(false);
+            host.open(ScreenId::gameMenu);
+            host.setEditing(false);
         } else {
             thirdKeyMs = now;
         }

@@ -68,8 +68,8 @@ bool SimonScreenA::failBlink(double at) const {
     return state == kOver && since >= 0 && since < kBlinkMs && static_cast<long>(std::floor(since / kPhaseMs)) % 2 == 1;
 }
 
-void SimonScreenA::push(ScreenHost& h) {
-    h.setEditing(false);
+void SimonScreenA::push() {
+    host.setEditing(false);
     if (state != kIdle && state != kOver)
         return;
     sequence.clear();
@@ -80,7 +80,7 @@ void SimonScreenA::push(ScreenHost& h) {
     next = now() + 700;
 }
 
-void SimonScreenA::tick(ScreenHost&) {
+void SimonScreenA::tick() {
     if (state != kShowing)
         return;
     double const t = now();
@@ -105,11 +105,11 @@ void SimonScreenA::tick(ScreenHost&) {
     showing = true;
 }
 
-void SimonScreenA::pad(int p, ScreenHost& h) {
+void SimonScreenA::pad(int p) {
     if (state != kTurn || p < 0 || p >= 16)
         return;
     double const t = now();
-    play(p, h.fullLevel() ? 127 : h.lastVelocity());
+    play(p, host.fullLevel() ? 127 : host.lastVelocity());
     held[static_cast<std::size_t>(p)] = true;
     litUntil[static_cast<std::size_t>(p)] = t + 250;
     if (step < sequence.size() && p == sequence[step]) {
@@ -158,9 +158,9 @@ bool SimonScreenA::padLeds(std::array<PadColor, 16>& leds, int) const {
     return true;
 }
 
-void SimonScreenA::softKey(int key, bool shift, ScreenHost& h) {
+void SimonScreenA::softKey(int key, bool shift) {
     if (key == 0 && !shift)
-        h.popScreen();
+        host.popScreen();
 }
 
 void SimonScreenA::draw(juce::Graphics& g, int, int, bool, bool) {

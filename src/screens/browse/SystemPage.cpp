@@ -58,10 +58,10 @@ int percent(double share) { return static_cast<int>(std::lround(100.0 * share));
 
 }  // namespace
 
-void openSystemPage(ScreenHost& host, SystemPageCalls* calls) {
-    ScreenHost::EditHold edit(host);
-    host.pushScreen(std::make_unique<SystemScreenA>(host, calls));
-    host.setEditing(false);
+void openSystemPage(ProjectHost& project, NavHost& nav, PanelHost& panel, SystemPageCalls* calls) {
+    ProjectHost::EditHold edit(project);
+    nav.pushScreen(std::make_unique<SystemScreenA>(nav, panel, calls));
+    panel.setEditing(false);
 }
 
 std::string cardFreeText(std::string const& cardRoot) {
@@ -75,17 +75,17 @@ std::string cardFreeText(std::string const& cardRoot) {
     return text;
 }
 
-SystemScreenA::SystemScreenA(ScreenHost& host, SystemPageCalls* calls)
-    : previous(res::cpuTimes()), host_(host), calls_(calls) {
+SystemScreenA::SystemScreenA(NavHost& nav, PanelHost& panel, SystemPageCalls* calls)
+    : previous(res::cpuTimes()), nav_(nav), panel_(panel), calls_(calls) {
     res::audio().resetAsked.fetch_add(1, std::memory_order_relaxed);
 }
 
 int SystemScreenA::cores() const { return calls_ ? calls_->audioCores() : 1; }
 
-void SystemScreenA::softKey(int key, bool, ScreenHost& host) {
-    host.setEditing(false);
+void SystemScreenA::softKey(int key, bool) {
+    panel_.setEditing(false);
     if (key == 0) {
-        host.popScreen();
+        nav_.popScreen();
     } else if (key == 1) {
         int const c = cores();
         int const next = c < 0 ? 1 : c % 3 + 1;
@@ -97,7 +97,7 @@ void SystemScreenA::softKey(int key, bool, ScreenHost& host) {
 }
 
 void SystemScreenA::refresh() {
-    if (!refreshed || host_.millis() - lastRefresh > 199)
+    if (!refreshed || panel_.millis() - lastRefresh > 199)
         sample();
 }
 
@@ -128,7 +128,7 @@ void SystemScreenA::sample() {
     plugins = runningPlugins();
     temperature = res::temperature();
     cardText = cardFreeText(storage::externalRoot());
-    lastRefresh = host_.millis();
+    lastRefresh = panel_.millis();
     refreshed = true;
 }
 

@@ -30,7 +30,7 @@ public:
 };
 
 // Pushes the page over the top screen, nothing being changed.
-void openSystemPage(ScreenHost& host, SystemPageCalls* calls);
+void openSystemPage(ProjectHost& project, NavHost& nav, PanelHost& panel, SystemPageCalls* calls);
 
 // "No card" without a card, "?" on a filesystem error, else "%.1f GB"; then " free".
 std::string cardFreeText(std::string const& cardRoot);
@@ -42,13 +42,13 @@ public:
 
     // Takes the first CPU-time sample and asks the audio side to reset its peaks.
     // Without calls the page shows one core and no sample memory, and its key changes nothing.
-    explicit SystemScreenA(ScreenHost& host, SystemPageCalls* calls = nullptr);
+    SystemScreenA(NavHost& nav, PanelHost& panel, SystemPageCalls* calls = nullptr);
 
     ScreenId id() const override { return ScreenId::settings; }
     bool animating() const override { return true; }
     void encoder(int) override {}
     void shiftEncoder(int) override {}
-    void softKey(int key, bool shift, ScreenHost& host) override;
+    void softKey(int key, bool shift) override;
     void draw(juce::Graphics& g, int w, int h, bool shift, bool editing) override;
 
     // A new sample when none was taken yet or more than 199 ms passed.
@@ -71,7 +71,8 @@ public:
 
 private:
     int cores() const;
-    ScreenHost& host_;
+    NavHost& nav_;
+    PanelHost& panel_;
     SystemPageCalls* calls_;
 };
 

@@ -37,8 +37,8 @@ TEST(BrowserScreens, EachBrowserMatchesItsGoldens) {
     Kind const kinds[] = {
         {"samples", ".wav", [](ScreenHost& h) { return std::make_unique<SampleSelectScreenA>(h); }},
         {"projects", ".xpj", [](ScreenHost& h) { return makeProjectBrowser(h, false); }},
-        {"programs", ".xpm", [](ScreenHost&) { return std::make_unique<ProgramBrowseScreenA>(""); }},
-        {"sequences", ".sxq", [](ScreenHost&) { return std::make_unique<SequenceBrowseScreenA>(""); }},
+        {"programs", ".xpm", [](ScreenHost& h) { return std::make_unique<ProgramBrowseScreenA>(h, ""); }},
+        {"sequences", ".sxq", [](ScreenHost& h) { return std::make_unique<SequenceBrowseScreenA>(h, ""); }},
     };
     for (Kind const& kind : kinds) {
         SCOPED_TRACE(kind.name);

@@ -52,7 +52,7 @@ TEST_F(Browsers, TurnsMoveInsideTheListAndStopTheScreensOwnPreview) {
     SampleSelectScreenA& s = openSamples();
     ASSERT_EQ(s.nav.entries.size(), 2u);  // Drums, Loop
     s.encoder(1);
-    s.softKey(1, false, host);  // PREVIEW
+    s.softKey(1, false);  // PREVIEW
     s.encoder(1);               // at the end of the list: the selection stays, the preview stops
     EXPECT_EQ(selectedName(s.nav), "Loop");
     EXPECT_EQ(host.log, (std::vector<std::string>{"play " + in("Loop.wav"), "stop file"}));
@@ -91,7 +91,7 @@ TEST_F(Browsers, ThePreviewKeyStartsStopsAndIgnoresARequestNotBegun) {
             stream.ready.store(stream.request.load());
         if (step.ended)
             stream.done.store(stream.request.load());
-        s.softKey(1, false, host);
+        s.softKey(1, false);
         EXPECT_EQ(host.log, step.log);
         EXPECT_EQ(s.previewing, step.previewing);
     }
@@ -102,9 +102,9 @@ TEST_F(Browsers, HoldingThePreviewKeyPlaysUntilItsRelease) {
     s.encoder(1);
     for (std::uint32_t held : {499u, 500u}) {
         host.log.clear();
-        s.softKey(1, false, host);
+        s.softKey(1, false);
         if (!s.previewing)
-            s.softKey(1, false, host);
+            s.softKey(1, false);
         host.nowMs = held;  // pressed at 0
         s.softKeyUp(1);
         EXPECT_EQ(s.previewing, held < 500) << held;
@@ -132,24 +132,24 @@ TEST_F(Browsers, TheKnobsSetAutoPreviewAndTheVolume) {
 
 TEST_F(Browsers, BackGoesUpThenClosesAndTheSideKeyGoesToTheOtherRoot) {
     SampleSelectScreenA& s = openSamples();
-    s.push(host);  // into Drums
+    s.push();  // into Drums
     EXPECT_EQ(s.nav.current, in("Drums"));
-    s.softKey(2, false, host);
+    s.softKey(2, false);
     EXPECT_EQ(s.nav.current, roots.external().string());
     EXPECT_EQ(selectedName(s.nav), "Card");
-    s.softKey(2, false, host);
-    s.push(host);
-    s.softKey(0, false, host);
+    s.softKey(2, false);
+    s.push();
+    s.softKey(0, false);
     EXPECT_EQ(s.nav.current, roots.internal().string());
-    s.softKey(0, false, host);
+    s.softKey(0, false);
     EXPECT_TRUE(host.stack.empty());
 }
 
 TEST_F(Browsers, TheSampleBrowserReopensWhereAFileWasPushed) {
     SampleSelectScreenA& s = openSamples();
-    s.push(host);
+    s.push();
     s.encoder(1);
-    s.push(host);  // Snare: no load-sample screen here, the spot is kept
+    s.push();  // Snare: no load-sample screen here, the spot is kept
     host.stack.clear();
     SampleSelectScreenA& again = openSamples();
     EXPECT_EQ(again.nav.current, in("Drums"));
@@ -178,7 +178,7 @@ TEST_F(Browsers, ProgramAndSequenceBrowsersStartWhereTheLastFileCameFrom) {
     ASSERT_TRUE(host.open(ScreenId::sequenceBrowse));
     auto& sequences = dynamic_cast<SequenceBrowseScreenA&>(*host.stack.back());
     sequences.nav.openPath(in("Songs"));
-    sequences.push(host);  // a file that is no sequence
+    sequences.push();  // a file that is no sequence
     ASSERT_EQ(host.log.size(), 2u);
     EXPECT_EQ(host.log[0], "job Loading sequence");
     EXPECT_EQ(host.log[1].rfind("message LOAD / Load failed: ", 0), 0u) << host.log[1];

@@ -223,7 +223,7 @@ TEST_F(FileOpsTest, RenamingASampleAsksForTheNameAndMovesItsPaths) {
     write(in() / "Snare.wav");
     SampleSelectNav n = nav();
     select(n, "kick");
-    browse_detail::rename(host, n, false, before);
+    browse_detail::rename(host, host, host, n, false, before);
     EXPECT_EQ(befores, 1);
     ASSERT_NE(entry(), nullptr);
     EXPECT_EQ(entry()->title, "Rename File");
@@ -246,7 +246,7 @@ TEST_F(FileOpsTest, RenamingASampleAsksForTheNameAndMovesItsPaths) {
 TEST_F(FileOpsTest, ACaseOnlyRenameOfItselfIsNoClash) {
     write(in() / "kick.wav", "drum");
     SampleSelectNav n = nav();
-    browse_detail::rename(host, n, false, before);
+    browse_detail::rename(host, host, host, n, false, before);
     confirm("Kick");
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(read(in() / "Kick.wav"), "drum");
@@ -272,7 +272,7 @@ TEST_F(FileOpsTest, LongestNames) {
 TEST_F(FileOpsTest, ANameTheFieldCannotHoldRenamesAtOnce) {
     write(in() / "kick_01.wav");
     SampleSelectNav n = nav();
-    browse_detail::rename(host, n, false, before);
+    browse_detail::rename(host, host, host, n, false, before);
     ASSERT_NE(entry(), nullptr);
     EXPECT_EQ(entry()->name.trimmedName(), "kick-01");
     entry()->softKey(2, false);
@@ -307,7 +307,7 @@ TEST_F(FileOpsTest, RenamingAProjectCarriesItsCompanionsAndTheOpenProject) {
         SampleSelectNav n = nav(BrowseKind::projects);
         n.openPath(dir.string());
         select(n, "Live");
-        browse_detail::rename(host, n, true, before);
+        browse_detail::rename(host, host, host, n, true, before);
         ASSERT_NE(entry(), nullptr);
         EXPECT_EQ(entry()->name.maxLength, 241);
         confirm("Gig");
@@ -332,7 +332,7 @@ TEST_F(FileOpsTest, AProjectNameClashesWithADataFolderToo) {
     fs::create_directories(in() / "gig_[ProjectData]");
     SampleSelectNav n = nav(BrowseKind::projects);
     select(n, "Live");
-    browse_detail::rename(host, n, true, before);
+    browse_detail::rename(host, host, host, n, true, before);
     confirm("Gig");
     EXPECT_EQ(messages(), (std::vector<std::string>{"Rename File / Name already in use."}));
     EXPECT_TRUE(there(in() / "Live.xpj"));
@@ -343,7 +343,7 @@ TEST_F(FileOpsTest, ARenameThatCannotHappenSaysSoAndMovesNothing) {
     write(in() / "b.wav", "b");
     SampleSelectNav n = nav();
     select(n, "a");
-    browse_detail::rename(host, n, false, before);
+    browse_detail::rename(host, host, host, n, false, before);
     // Past the name check (an unreadable folder passes every name): the rename itself refuses.
     auto const done = entry()->onDone;
     host.popScreen();
@@ -359,7 +359,7 @@ TEST_F(FileOpsTest, AStalePreviewAtTheNewNameIsKept) {
     write(in() / "[Previews]" / "Gig.xpj.wav", "stale");
     SampleSelectNav n = nav(BrowseKind::projects);
     select(n, "Live");
-    browse_detail::rename(host, n, true, before);
+    browse_detail::rename(host, host, host, n, true, before);
     confirm("Gig");
     EXPECT_TRUE(there(in() / "Gig.xpj"));
     EXPECT_EQ(read(in() / "[Previews]" / "Gig.xpj.wav"), "stale");
@@ -379,7 +379,7 @@ TEST_F(FileOpsTest, RenamingAFolderMovesTheOpenProjectSamplesAndHomesInside) {
 
     SampleSelectNav n = nav();
     select(n, "Drums");
-    browse_detail::rename(host, n, false, before);
+    browse_detail::rename(host, host, host, n, false, before);
     EXPECT_EQ(entry()->title, "Rename Folder");
     EXPECT_EQ(entry()->name.maxLength, 255);
     confirm("Beats");
@@ -392,7 +392,7 @@ TEST_F(FileOpsTest, RenamingAFolderMovesTheOpenProjectSamplesAndHomesInside) {
     EXPECT_EQ(storage::loadHome(storage::HomeKind::Projects), (storage::Home{true, false, "Drummer"}));
 
     select(n, "Beats");
-    browse_detail::rename(host, n, false, before);
+    browse_detail::rename(host, host, host, n, false, before);
     confirm("Loops");  // the home itself renamed
     EXPECT_EQ(storage::loadHome(storage::HomeKind::Samples), (storage::Home{true, false, "Loops/Kicks"}));
 }
@@ -402,7 +402,7 @@ TEST_F(FileOpsTest, NewFolderIsMadeAndSelected) {
         write(in() / numbered(i));
     fs::create_directories(in() / "Loops");
     SampleSelectNav n = nav();
-    browse_detail::newFolder(host, n);
+    browse_detail::newFolder(host, host, n);
     ASSERT_NE(entry(), nullptr);
     EXPECT_EQ(entry()->title, "New Folder");
     EXPECT_EQ(entry()->name.trimmedName(), "New Folder");
@@ -416,7 +416,7 @@ TEST_F(FileOpsTest, NewFolderIsMadeAndSelected) {
     EXPECT_EQ(n.selected, 1);
 
     // Made meanwhile by someone else: the creation itself fails, without a reason.
-    browse_detail::newFolder(host, n);
+    browse_detail::newFolder(host, host, n);
     auto const done = entry()->onDone;
     host.popScreen();
     done("Zz");
@@ -519,7 +519,7 @@ TEST_F(FileOpsTest, FolderOpsKeys) {
 
 TEST_F(FileOpsTest, NothingToRenameOrDeleteInAnEmptyFolder) {
     SampleSelectNav n = nav();
-    browse_detail::rename(host, n, false, before);
+    browse_detail::rename(host, host, host, n, false, before);
     browse_detail::confirmDelete(host, n, false, before);
     EXPECT_EQ(entry(), nullptr);
     EXPECT_FALSE(host.overlay);

@@ -67,15 +67,15 @@ TEST_F(GamesTest, TheMenuOpensEachGameAndExits) {
     host.open(ScreenId::gameMenu);
     ASSERT_EQ(host.stack.size(), 1u);
     IScreen& menu = *host.stack.back();
-    menu.softKey(1, true, host);
+    menu.softKey(1, true);
     EXPECT_EQ(host.stack.size(), 1u);
-    menu.softKey(1, false, host);
+    menu.softKey(1, false);
     EXPECT_EQ(host.stack.back()->id(), ScreenId::breakout);
     host.stack.pop_back();
-    menu.softKey(2, false, host);
+    menu.softKey(2, false);
     EXPECT_EQ(host.stack.back()->id(), ScreenId::simon);
     host.stack.pop_back();
-    menu.softKey(0, false, host);
+    menu.softKey(0, false);
     EXPECT_TRUE(host.stack.empty());
 }
 
@@ -85,7 +85,7 @@ TEST_F(GamesTest, AFastBallTakesSmallStepsAndCannotPassABrick) {
     aim(b, 6, 121, 0, -320);
     b.lastTick = now;
     now += 50;
-    b.tick(host);
+    b.tick();
     EXPECT_EQ(b.stepsLastTick, 8);
     EXPECT_FALSE(b.bricks[0]);
     EXPECT_GT(b.vy, 0);  // bounced off its bottom
@@ -95,11 +95,11 @@ TEST_F(GamesTest, AFastBallTakesSmallStepsAndCannotPassABrick) {
     aim(b, 150, 180, 0, -170);
     b.lastTick = now;
     now += 500;
-    b.tick(host);
+    b.tick();
     EXPECT_EQ(b.stepsLastTick, 5);
     EXPECT_NEAR(b.ballY, 180 - 170 * 0.05, 1e-9);
     b.lastTick = now + 10;
-    b.tick(host);
+    b.tick();
     EXPECT_EQ(b.stepsLastTick, 1);
 }
 
@@ -160,17 +160,17 @@ TEST_F(GamesTest, LosingBallsEndsTheGameAndPushStartsANewOne) {
     // A tick of a finished game moves nothing.
     double const y = b.ballY;
     now += 20;
-    b.tick(host);
+    b.tick();
     EXPECT_EQ(b.ballY, y);
 
     b.bricks[3] = false;
-    b.push(host);
+    b.push();
     EXPECT_EQ(b.state, BreakoutScreenA::kReady);
     EXPECT_EQ(b.level, 1);
     EXPECT_EQ(b.lives, 3);
     EXPECT_EQ(b.score, 0);
     EXPECT_TRUE(b.bricks[3]);
-    b.push(host);
+    b.push();
     EXPECT_EQ(b.state, BreakoutScreenA::kRunning);
     EXPECT_NEAR(std::hypot(b.vx, b.vy), 170, 1e-9);
     EXPECT_LT(b.vy, 0);
@@ -230,14 +230,14 @@ TEST_F(GamesTest, ABrickSoundsOnTheArmedProgramOrBeeps) {
             aim(b, r.getX() + 4, r.getBottom() - 3, 0, -170);  // clear of the row below
             b.lastTick = now;
             now += 1;
-            b.tick(host);
+            b.tick();
             ASSERT_FALSE(b.bricks[5]);
             b.state = BreakoutScreenA::kReady;  // the ball rests while the note plays out
             now += 149;
-            b.tick(host);
+            b.tick();
             EXPECT_EQ(b.pending.size(), c.heard.size() / 2);
             now += 1;
-            b.tick(host);
+            b.tick();
             EXPECT_TRUE(b.pending.empty());
         }
         EXPECT_EQ(sounds(), c.heard);
@@ -266,11 +266,11 @@ TEST_F(GamesTest, LeavingAGameReleasesEveryNoteItHolds) {
     host.log.clear();
     {
         SimonScreenA s(host, this);
-        s.push(host);
+        s.push();
         s.state = SimonScreenA::kTurn;
         s.sequence = {4, 4};
-        s.pad(4, host);
-        s.pad(9, host);
+        s.pad(4);
+        s.pad(9);
     }
     EXPECT_EQ(sounds(), (std::vector<std::string>{"audition 40", "audition 45", "release 40", "release 45"}));
 }
@@ -279,7 +279,7 @@ TEST_F(GamesTest, BreakoutLightsTheBricksOfTheBallsQuarter) {
     BreakoutScreenA b(host, this);
     aim(b, 170, 150, 0, -170);
     b.lastTick = now;
-    b.tick(host);
+    b.tick();
     EXPECT_EQ(b.column, 2);
     b.bricks[32] = false;  // hit just now
     b.hitTime[32] = now - 149;
@@ -296,32 +296,32 @@ TEST_F(GamesTest, BreakoutLightsTheBricksOfTheBallsQuarter) {
 }
 
 // Ticks the memory game until the player's turn.
-void watch(SimonScreenA& s, double& now, test::FakeScreenHost& host) {
+void watch(SimonScreenA& s, double& now) {
     for (int i = 0; i < 1000 && s.state == SimonScreenA::kShowing; ++i) {
         now += 10;
-        s.tick(host);
+        s.tick();
     }
 }
 
 TEST_F(GamesTest, SimonCountsTheLongestSequenceRepeated) {
     {
         SimonScreenA s(host, this);
-        s.push(host);
+        s.push();
         ASSERT_EQ(s.sequence.size(), 1u);
-        watch(s, now, host);
+        watch(s, now);
         ASSERT_EQ(s.state, SimonScreenA::kTurn);
-        s.pad((s.sequence[0] + 1) % 16, host);
+        s.pad((s.sequence[0] + 1) % 16);
         EXPECT_EQ(s.state, SimonScreenA::kOver);
         EXPECT_EQ(s.best, 0);
     }
     SimonScreenA s(host, this);
-    s.push(host);
+    s.push();
     for (std::size_t round = 1; round <= 3; ++round) {
-        watch(s, now, host);
+        watch(s, now);
         ASSERT_EQ(s.state, SimonScreenA::kTurn);
         ASSERT_EQ(s.sequence.size(), round);
         for (int const p : std::vector<int>(s.sequence)) {
-            s.pad(p, host);
+            s.pad(p);
             s.padUp(p);
         }
     }
@@ -329,21 +329,21 @@ TEST_F(GamesTest, SimonCountsTheLongestSequenceRepeated) {
     EXPECT_EQ(s.sequence.size(), 4u);
     EXPECT_EQ(s.state, SimonScreenA::kShowing);
     // A wrong pad now keeps the best of three.
-    watch(s, now, host);
-    s.pad((s.sequence[0] + 1) % 16, host);
+    watch(s, now);
+    s.pad((s.sequence[0] + 1) % 16);
     EXPECT_EQ(s.best, 3);
     // Pushing starts over with one pad.
-    s.push(host);
+    s.push();
     EXPECT_EQ(s.sequence.size(), 1u);
     EXPECT_EQ(s.state, SimonScreenA::kShowing);
 }
 
 TEST_F(GamesTest, APadShownAndReleasedUnheldKeepsItsNote) {
     SimonScreenA s(host, this);
-    s.push(host);
+    s.push();
     int const b = s.sequence[0];
     now += 700;
-    s.tick(host);
+    s.tick();
     ASSERT_TRUE(s.showing);
     ASSERT_EQ(s.note[static_cast<std::size_t>(b)], b);
     host.log.clear();
@@ -378,9 +378,9 @@ TEST_F(GamesTest, SimonsPadNotesFollowTheBankAndTheProgramType) {
 
 TEST_F(GamesTest, SimonBlinksRedAfterAWrongPad) {
     SimonScreenA s(host, this);
-    s.push(host);
-    watch(s, now, host);
-    s.pad((s.sequence[0] + 1) % 16, host);
+    s.push();
+    watch(s, now);
+    s.pad((s.sequence[0] + 1) % 16);
     double const failed = now;
     struct Case {
         double after;

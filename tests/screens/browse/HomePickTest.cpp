@@ -42,7 +42,7 @@ protected:
         IScreen* top = host.topScreen();
         ASSERT_NE(top, nullptr);
         host.shift = shift;
-        top->softKey(k, shift, host);
+        top->softKey(k, shift);
         if (IScreen* still = host.topScreen())
             still->softKeyUp(k);
         host.shift = false;
@@ -60,7 +60,7 @@ TEST_F(HomePick, AnEmptyListIgnoresTurnsAndPicksTheRoot) {
     EXPECT_EQ(pick()->nav.current, internal());
     ASSERT_TRUE(pick()->nav.entries.empty());
     host.onEncoder(3);
-    pick()->push(host);
+    pick()->push();
     host.onEncoder(-1);
     EXPECT_EQ(pick()->nav.current, internal());
     EXPECT_EQ(pick()->nav.focus, 0);
@@ -121,7 +121,7 @@ TEST_F(HomePick, PushesWalkIntoFoldersAndTwoSideSwitchesEndAtTheInternalRoot) {
     open(storage::HomeKind::Projects);
     ASSERT_GE(pick()->nav.entries.size(), 2u);
     EXPECT_EQ(pick()->nav.entries[0].name, "A");
-    pick()->push(host);
+    pick()->push();
     EXPECT_EQ(pick()->nav.current, internal("A"));
     key(1);
     EXPECT_TRUE(pick()->nav.onCard);

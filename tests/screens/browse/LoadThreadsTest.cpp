@@ -40,7 +40,7 @@ protected:
     template <class Screen>
     void finish(Screen& screen) {
         ASSERT_TRUE(waitUntil([&] { return screen.finished(); }));
-        screen.tick(host);
+        screen.tick();
     }
 
     Below below;
@@ -116,7 +116,7 @@ TEST_F(Loads, AProjectLoadPutsTheProjectInPlaceOrSaysWhyNot) {
             return l;
         };
         testing::internal::CaptureStderr();
-        host.pushScreen(std::make_unique<ProjectLoadScreenA>(below, "/p/Live.xpj", 4096, r));
+        host.pushScreen(std::make_unique<ProjectLoadScreenA>(host, host, host, below, "/p/Live.xpj", 4096, r));
         auto& screen = static_cast<ProjectLoadScreenA&>(*host.stack.back());
         finish(screen);  // the screen is gone after this
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -151,7 +151,7 @@ TEST_F(Loads, AProgramLoadAddsTheProgramOrSaysWhyNot) {
         host.log.clear();
         host.stack.push_back(std::make_unique<Below>());  // the program browser
         IScreen& browser = *host.stack.back();
-        host.pushScreen(std::make_unique<ProgramLoadScreenA>(browser, "/p/Kit.xpm",
+        host.pushScreen(std::make_unique<ProgramLoadScreenA>(host, host, browser, "/p/Kit.xpm",
                                                              [&](std::string const&, std::atomic<float>*) {
                                                                  if (c.throws)
                                                                      throw std::runtime_error("bad");
@@ -179,7 +179,7 @@ TEST_F(Loads, ASequenceLoadIsADiskJobThatAddsTheSequence) {
     };
     for (auto const& c : cases) {
         host.log.clear();
-        startSequenceLoad(host, "/p/Verse.sxq", [&](std::string const& path) {
+        startSequenceLoad(host, host, "/p/Verse.sxq", [&](std::string const& path) {
             EXPECT_EQ(path, "/p/Verse.sxq");
             SequenceFile f;
             f.ok = c.ok;
@@ -199,7 +199,7 @@ protected:
         put(dir / "Live_[AutoSave]/Live.xpj", "auto-saved");
         host.stack.push_back(std::make_unique<Below>());  // the project browser
         browser = host.stack.back().get();
-        host.pushScreen(std::make_unique<AutoSaveFoundScreenA>(*browser, file.string()));
+        host.pushScreen(std::make_unique<AutoSaveFoundScreenA>(host, *browser, file.string()));
         recovery = static_cast<AutoSaveFoundScreenA*>(host.stack.back().get());
     }
     void TearDown() override {
@@ -222,10 +222,10 @@ protected:
 };
 
 TEST_F(Recovery, CancelAndIgnoreLeaveTheAutoSave) {
-    recovery->softKey(0, false, host);
+    recovery->softKey(0, false);
     EXPECT_EQ(host.topScreen(), browser);
-    host.pushScreen(std::make_unique<AutoSaveFoundScreenA>(*browser, file.string()));
-    host.topScreen()->softKey(1, false, host);
+    host.pushScreen(std::make_unique<AutoSaveFoundScreenA>(host, *browser, file.string()));
+    host.topScreen()->softKey(1, false);
     EXPECT_EQ(topLoadPath(), file.string());
     EXPECT_EQ(host.stack.size(), 2u);  // the browser and the load
     EXPECT_TRUE(fs::exists(dir / "Live_[AutoSave]/Live.xpj"));
@@ -233,8 +233,8 @@ TEST_F(Recovery, CancelAndIgnoreLeaveTheAutoSave) {
 
 TEST_F(Recovery, MergeAndDeleteWaitForARunningAutoSave) {
     host.autoSaving = true;
-    recovery->softKey(2, false, host);
-    recovery->softKey(2, true, host);
+    recovery->softKey(2, false);
+    recovery->softKey(2, true);
     std::string const refused = "message AUTO SAVE / The auto save is still being written. Try again in a moment.";
     EXPECT_EQ(host.log, (std::vector<std::string>{refused, refused}));
     EXPECT_FALSE(host.overlay);
@@ -242,7 +242,7 @@ TEST_F(Recovery, MergeAndDeleteWaitForARunningAutoSave) {
 }
 
 TEST_F(Recovery, MergePutsTheAutoSaveInPlaceAndLoadsIt) {
-    recovery->softKey(2, false, host);
+    recovery->softKey(2, false);
     EXPECT_EQ(host.log, (std::vector<std::string>{"job Merging the auto save"}));
     EXPECT_EQ(topLoadPath(), file.string());
     EXPECT_EQ(host.stack.front().get(), browser);
@@ -255,7 +255,7 @@ TEST_F(Recovery, MergePutsTheAutoSaveInPlaceAndLoadsIt) {
 
 TEST_F(Recovery, AFailedMergeSaysWhyAndStays) {
     recovery->mergeFault = [](std::error_code& ec) { ec = std::make_error_code(std::errc::no_space_on_device); };
-    recovery->softKey(2, false, host);
+    recovery->softKey(2, false);
     EXPECT_EQ(host.log, (std::vector<std::string>{"job Merging the auto save",
                                                   "message MERGE / Merge failed: no space left on device."}));
     EXPECT_EQ(host.topScreen(), recovery);
@@ -263,7 +263,7 @@ TEST_F(Recovery, AFailedMergeSaysWhyAndStays) {
 }
 
 TEST_F(Recovery, DeleteAsksThenRemovesTheAutoSaveAndLoadsTheSavedProject) {
-    recovery->softKey(2, true, host);
+    recovery->softKey(2, true);
     ASSERT_TRUE(host.overlay);
     EXPECT_EQ(host.overlay->title, "DELETE");
     ASSERT_EQ(host.overlay->fields.size(), 1u);
@@ -292,7 +292,7 @@ TEST(ProjectBrowser, LoadProjectAsksThenLoadsOrOffersTheAutoSave) {
     auto& browser = dynamic_cast<ProjectBrowseScreenA&>(*host.stack.back());
     ASSERT_EQ(browser.nav.entries.size(), 2u);  // Live, Older; the auto-save folder is hidden
 
-    browser.push(host);
+    browser.push();
     ASSERT_TRUE(host.overlay);
     EXPECT_EQ(host.overlay->title, "LOAD PROJECT");
     EXPECT_EQ(host.overlay->fields[0].key, "l1");
@@ -308,7 +308,7 @@ TEST(ProjectBrowser, LoadProjectAsksThenLoadsOrOffersTheAutoSave) {
     } const cases[] = {{0, ScreenId::projectLoad, live}, {1, ScreenId::autoSaveFound, older}};
     for (auto const& c : cases) {
         browser.nav.selected = c.entry;
-        browser.push(host);
+        browser.push();
         host.overlayDoIt();
         ASSERT_EQ(host.stack.size(), 2u);
         EXPECT_EQ(host.topScreen()->id(), c.top);

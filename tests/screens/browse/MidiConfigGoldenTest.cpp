@@ -32,7 +32,7 @@ TEST(MidiConfigPage, PicturesMatchTheirGoldens) {
     config.mtcStartM = 23;
     config.mtcStartS = 45;
     config.mtcStartF = 12;
-    MidiConfigScreenA page(host, &calls);
+    MidiConfigScreenA page(host, host, &calls);
 
     struct Case {
         char const* name;

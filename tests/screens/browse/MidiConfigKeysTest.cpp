@@ -36,7 +36,7 @@ protected:
     // A push as the App routes it: editing flips, then the page's own push.
     void push() {
         host.editingFlag = !host.editingFlag;
-        page()->push(host);
+        page()->push();
     }
     // One value change of the focused row: push into editing, turn, push out.
     void change(int delta) {

@@ -104,7 +104,7 @@ struct WindowTest : ::testing::Test {
         auto const at = std::find(shown.begin(), shown.end(), label);
         ASSERT_NE(at, shown.end()) << label;
         w->cursor = static_cast<int>(at - shown.begin());
-        w->push(host);
+        w->push();
     }
 };
 
@@ -127,7 +127,7 @@ TEST_F(WindowTest, RowsFollowTheFileAndTheTemplate) {
     EXPECT_EQ(w->cursor, 0);
     w->encoder(1);  // Save Project As...
     host.projectFile = (roots.internal() / "Song.xpj").string();  // a first save
-    w->tick(host);
+    w->tick();
     EXPECT_EQ(labels(w->rows)[static_cast<std::size_t>(w->cursor)], "Save Project As...");
     EXPECT_EQ(w->cursor, 2);
     w->encoder(20);
@@ -177,7 +177,7 @@ TEST_F(WindowTest, RowsActAndAskWhereTheyShould) {
             EXPECT_EQ(save->id(), ScreenId::projectSave) << c.row;
             EXPECT_EQ(save->nav.folder.current, roots.internal().string()) << c.row;
             EXPECT_EQ(save->nav.name, host.projectValue.name) << c.row;
-            save->saveFn(host, "/x/Other.xpj", 0);  // the save screen and the window close once it landed
+            save->saveFn("/x/Other.xpj", 0);  // the save screen and the window close once it landed
         }
         ASSERT_FALSE(host.log.empty()) << c.row;
         EXPECT_EQ(host.log.back().rfind(c.logged, 0), 0u) << c.row << ": " << host.log.back();
@@ -195,7 +195,7 @@ TEST_F(WindowTest, RowsActAndAskWhereTheyShould) {
     }
     host.stack.clear();
     host.open(ScreenId::projectWindow);
-    window()->softKey(0, true, host);  // BACK, SHIFT or not
+    window()->softKey(0, true);  // BACK, SHIFT or not
     EXPECT_TRUE(host.stack.empty());
 
     // Load Project: the project browser above the window, on the side last saved to.
@@ -246,8 +246,8 @@ TEST_F(SamplePickTest, ListsByNameAndPreviewsTheFocusedSample) {
     p->encoder(10);
     EXPECT_EQ(p->index, 2);  // c, the last by name
     host.browser.previewVolume = 50;
-    p->softKey(1, false, host);
-    p->softKey(1, false, host);  // a second press stops it
+    p->softKey(1, false);
+    p->softKey(1, false);  // a second press stops it
     EXPECT_EQ(host.log, (std::vector<std::string>{"audition " + std::to_string(c) + " 0.2500", "stop"}));
 
     host.log.clear();
@@ -259,7 +259,7 @@ TEST_F(SamplePickTest, ListsByNameAndPreviewsTheFocusedSample) {
     for (Hold const& h : holds) {
         host.log.clear();
         host.engineStatus.auditionSampleId = 0;
-        p->softKey(1, false, host);
+        p->softKey(1, false);
         host.nowMs = h.up;
         p->softKeyUp(1);
         EXPECT_EQ(host.log.back() == "stop", h.stops) << h.up;
@@ -272,7 +272,7 @@ TEST_F(SamplePickTest, ContinueOpensTheWavSaveAtTheInternalRootAndSaves) {
     addSample("Empty", 0, 0);
     SaveSamplePickScreenA* p = pick();
     p->encoder(1);  // Kick, after Empty
-    p->softKey(2, false, host);
+    p->softKey(2, false);
     auto* save = dynamic_cast<SaveScreenA*>(host.stack.back().get());
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->id(), ScreenId::sampleSave);
@@ -281,7 +281,7 @@ TEST_F(SamplePickTest, ContinueOpensTheWavSaveAtTheInternalRootAndSaves) {
     ASSERT_EQ(save->nav.formats.size(), 1u);
     EXPECT_EQ(save->nav.formats[0].label, "WAV");
     EXPECT_TRUE(save->view().backKey);
-    save->softKey(2, false, host);
+    save->softKey(2, false);
     EXPECT_EQ(host.log.back(), "notice Sample saved / Kick");
     EXPECT_TRUE(host.stack.empty());  // both screens
     EXPECT_TRUE(fs::exists(roots.internal() / "Kick.wav"));
@@ -289,8 +289,8 @@ TEST_F(SamplePickTest, ContinueOpensTheWavSaveAtTheInternalRootAndSaves) {
 
     host.log.clear();
     p = pick();
-    p->softKey(2, false, host);  // Empty
-    dynamic_cast<SaveScreenA*>(host.stack.back().get())->softKey(2, false, host);
+    p->softKey(2, false);  // Empty
+    dynamic_cast<SaveScreenA*>(host.stack.back().get())->softKey(2, false);
     EXPECT_EQ(host.log.back(), "message SAVE / Save failed: the sample is empty.");
     EXPECT_EQ(host.stack.size(), 2u);
 }
@@ -304,9 +304,9 @@ TEST_F(SamplePickTest, DetailTextsAndTheEmptyPool) {
     juce::Graphics g(rc);
     p->draw(g, 320, 240, false, false);
     EXPECT_NE(rc.findText("The sample pool is empty."), nullptr);
-    p->softKey(2, false, host);
-    p->softKey(1, false, host);
-    p->push(host);
+    p->softKey(2, false);
+    p->softKey(1, false);
+    p->push();
     EXPECT_EQ(host.stack.size(), 1u);
     EXPECT_TRUE(host.log.empty());
 }

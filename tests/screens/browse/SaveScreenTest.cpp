@@ -109,11 +109,10 @@ struct SaveTest : ::testing::Test {
         r.formats = std::move(formats);
         r.name = std::move(name);
         r.nameTitle = "Project Name";
-        r.save = [](ScreenHost& h, std::string const& path, unsigned long format) {
-            static_cast<test::FakeScreenHost&>(h).add("save " + fs::path(path).filename().string() + " " +
-                                                      std::to_string(format));
+        r.save = [this](std::string const& path, unsigned long format) {
+            host.add("save " + fs::path(path).filename().string() + " " + std::to_string(format));
         };
-        openSaveScreen(host, ScreenId::projectSave, std::move(r));
+        openSaveScreen(host, host, ScreenId::projectSave, std::move(r));
         return *top();
     }
     std::vector<std::string> saves() const {
@@ -182,7 +181,7 @@ TEST_F(SaveTest, PickerFocusesANewFolderAndKeepsItVisible) {
     for (int i = 0; i < 10; ++i)
         fs::create_directories(in() / ("Folder " + std::to_string(i)));
     SaveFolderPickNav p = picker({});
-    browse_detail::newFolder(host, p);
+    browse_detail::newFolder(host, host, p);
     auto* entry = dynamic_cast<RenameScreenA*>(host.stack.back().get());
     ASSERT_NE(entry, nullptr);
     entry->name.text.assign(entry->name.text.size(), ' ');
@@ -268,12 +267,12 @@ TEST_F(SaveTest, PushOnAFileTakesItsNameAndFormat) {
     s.shiftEncoder(-1);  // the last entry: Loop.SEQ
     ASSERT_EQ(s.nav.row, 0);
     host.editingFlag = true;
-    s.push(host);
+    s.push();
     EXPECT_FALSE(host.editingFlag);
     EXPECT_EQ(s.nav.format, 2u);
     EXPECT_EQ(s.nav.name, "Loop");
     s.shiftEncoder(-1);  // Sub
-    s.push(host);
+    s.push();
     EXPECT_EQ(s.nav.folder.current, (in() / "Sub").string());
     EXPECT_EQ(s.nav.row, 0);
 }
@@ -293,14 +292,14 @@ TEST_F(SaveTest, NameFieldOnlyOnNameAndTypedNamesAreFitted) {
     EXPECT_FALSE(s.nameField().onDone);
     host.editingFlag = true;
     s.nav.row = 1;
-    s.push(host);  // one format: a push on NAME leaves no editing on
+    s.push();  // one format: a push on NAME leaves no editing on
     EXPECT_FALSE(host.editingFlag);
 }
 
 TEST_F(SaveTest, SaveAsksBeforeReplacing) {
     write(in() / "Song.xpj", "old");
     SaveScreenA& s = open(kOne, "Song");
-    s.softKey(2, false, host);
+    s.softKey(2, false);
     ASSERT_TRUE(host.overlay);
     EXPECT_EQ(host.overlay->title, "SAVE");
     EXPECT_EQ(host.overlay->fields.front().text, "Name already in use.");
@@ -308,17 +307,17 @@ TEST_F(SaveTest, SaveAsksBeforeReplacing) {
     EXPECT_TRUE(saves().empty());
     host.closeOverlay();  // CANCEL
     EXPECT_TRUE(saves().empty());
-    s.softKey(2, false, host);
+    s.softKey(2, false);
     host.overlayDoIt();  // REPLACE
     EXPECT_EQ(saves(), (std::vector<std::string>{"save Song.xpj 0"}));
     host.log.clear();
     s.nav.setName(std::string("Other"));
-    s.softKey(2, false, host);
+    s.softKey(2, false);
     EXPECT_FALSE(host.overlay);
     EXPECT_EQ(saves(), (std::vector<std::string>{"save Other.xpj 0"}));
     host.log.clear();
     s.nav.setName(std::string(" "));
-    s.softKey(2, false, host);  // no name: nothing
+    s.softKey(2, false);  // no name: nothing
     EXPECT_TRUE(saves().empty());
 }
 
@@ -327,13 +326,13 @@ TEST_F(SaveTest, BackLeavesAtTheRootAndGoesUpBelowIt) {
     fs::create_directories(roots.external() / "Card");
     SaveScreenA& s = open(kOne);
     s.nav.folder.openAt((in() / "A" / "B").string(), false);
-    s.softKey(0, false, host);
+    s.softKey(0, false);
     EXPECT_EQ(s.nav.folder.current, (in() / "A").string());
     EXPECT_EQ(s.nav.row, 1);
-    s.softKey(1, false, host);  // the card side, at its root
+    s.softKey(1, false);  // the card side, at its root
     EXPECT_TRUE(s.nav.folder.onCard);
     EXPECT_EQ(names(s.nav.folder.entries), (std::vector<std::string>{"Card"}));
-    s.softKey(0, false, host);
+    s.softKey(0, false);
     EXPECT_TRUE(host.stack.empty());
 }
 
@@ -428,7 +427,7 @@ TEST_F(ProgramSaveTest, OutcomesOfTheJob) {
         host.open(ScreenId::programSave);
         ASSERT_NE(top(), nullptr) << c.what;
         top()->nav.format = c.format;
-        top()->softKey(2, false, host);
+        top()->softKey(2, false);
         ASSERT_EQ(calls.size(), 1u) << c.what;
         EXPECT_EQ(host.log.back(), c.shown) << c.what;
         EXPECT_EQ(host.stack.empty(), c.popped) << c.what;
@@ -454,7 +453,7 @@ TEST_F(ProgramSaveTest, SequenceSaveOpensFromTheMainScreensRequest) {
     EXPECT_EQ(s->nav.folder.extensions, (std::vector<std::string>{".sxq", ".mid", ".seq"}));
     s->shiftEncoder(1);
     s->encoder(1);  // MPC2000XL
-    s->softKey(2, false, host);
+    s->softKey(2, false);
     EXPECT_EQ(written, (std::vector<std::string>{"Verse Verse.MID"}));
     EXPECT_EQ(host.log.back(), "notice Sequence saved / Verse");
     EXPECT_TRUE(host.stack.empty());

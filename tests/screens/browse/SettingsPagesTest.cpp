@@ -126,13 +126,13 @@ TEST_F(SettingsTest, TheMenuStopsAtItsEndsAndEachEntryLeadsToItsPage) {
         host.log.clear();
         menu().cursor = c.entry;
         host.editingFlag = true;
-        menu().push(host);
+        menu().push();
         EXPECT_FALSE(host.editingFlag);
         if (c.page == -2) {
             // The page pushed with the System calls: its core key reaches them.
             ASSERT_EQ(host.stack.size(), 1u);
             ASSERT_NE(dynamic_cast<SystemScreenA*>(host.stack.back().get()), nullptr);
-            host.stack.back()->softKey(1, false, host);
+            host.stack.back()->softKey(1, false);
             EXPECT_EQ(host.log, std::vector<std::string>{c.logged});
         } else if (c.page < 0) {
             EXPECT_TRUE(host.stack.empty());
@@ -148,9 +148,9 @@ TEST_F(SettingsTest, TheMenuStopsAtItsEndsAndEachEntryLeadsToItsPage) {
     }
     // BACK leaves for the mode before SETTINGS; the other keys do nothing.
     host.log.clear();
-    menu().softKey(1, false, host);
-    menu().softKey(2, true, host);
-    menu().softKey(0, true, host);
+    menu().softKey(1, false);
+    menu().softKey(2, true);
+    menu().softKey(0, true);
     EXPECT_EQ(host.log, std::vector<std::string>{"back"});
 }
 
@@ -309,16 +309,16 @@ TEST_F(SettingsTest, TheAboutPagesThirdKeyTwiceWithin400MsOpensTheGames) {
         open(SettingsGroupScreenA::kAbout);
         auto* page = static_cast<SettingsGroupScreenA*>(host.stack.back().get());
         host.nowMs = 5000;
-        page->softKey(2, false, host);
+        page->softKey(2, false);
         host.nowMs += c.gap;
-        page->softKey(2, false, host);
+        page->softKey(2, false);
         ASSERT_FALSE(host.stack.empty());
         EXPECT_EQ(host.stack.back()->id(), c.opens ? ScreenId::gameMenu : ScreenId::settings);
         if (!c.opens) {
             // The second press armed the next one.
             EXPECT_EQ(page->thirdKeyMs, 5000 + c.gap);
             host.nowMs += 400;
-            page->softKey(2, false, host);
+            page->softKey(2, false);
             EXPECT_EQ(host.stack.back()->id(), ScreenId::gameMenu);
         } else {
             EXPECT_EQ(page->thirdKeyMs, 0u);
@@ -329,19 +329,19 @@ TEST_F(SettingsTest, TheAboutPagesThirdKeyTwiceWithin400MsOpensTheGames) {
     for (int key : {1, 2, 2}) {
         host.editingFlag = true;
         host.log.clear();
-        playback.softKey(key, false, host);
+        playback.softKey(key, false);
         EXPECT_FALSE(host.editingFlag);
         EXPECT_TRUE(host.log.empty());
         EXPECT_EQ(host.stack.size(), 1u);
     }
-    playback.softKey(0, true, host);
+    playback.softKey(0, true);
     EXPECT_TRUE(host.stack.empty());
 }
 
 TEST_F(SettingsTest, ClearOnAHomeRowWritesTheFileAndSaysSo) {
     fs::remove_all(roots.internal() / "Orvelin");
     SettingsGroupScreenA& page = open(SettingsGroupScreenA::kFileBrowser);
-    page.softKey(1, false, host);
+    page.softKey(1, false);
     EXPECT_TRUE(fs::exists(roots.internal() / "Orvelin" / "home-folders.txt"));
     EXPECT_EQ(host.log, std::vector<std::string>{"notice Project home cleared / "});
     EXPECT_EQ(page.rows()[1].value, "Default");
@@ -352,13 +352,13 @@ TEST_F(SettingsTest, ClearOnAHomeRowWritesTheFileAndSaysSo) {
     EXPECT_EQ(page.rows()[2].value, "Internal/Songs");
     page.row = 1;
     host.log.clear();
-    page.softKey(1, false, host);
+    page.softKey(1, false);
     EXPECT_EQ(host.log, std::vector<std::string>{"notice Sample home cleared / "});
     EXPECT_EQ(page.rows()[2].value, "Default");
     // Elsewhere on the page the key does nothing.
     page.row = 2;
     host.log.clear();
-    page.softKey(1, false, host);
+    page.softKey(1, false);
     EXPECT_TRUE(host.log.empty());
 }
 
@@ -369,7 +369,7 @@ TEST_F(SettingsTest, TheRowsThatOpenScreensOpenThem) {
         host.log.clear();
         host.editingFlag = true;
         int const depth = host.uiDepth;
-        page.push(host);
+        page.push();
         EXPECT_FALSE(host.editingFlag);
         EXPECT_EQ(host.uiDepth, depth);
         EXPECT_EQ(host.log, std::vector<std::string>{"open 9 " + std::to_string(row)});
@@ -378,7 +378,7 @@ TEST_F(SettingsTest, TheRowsThatOpenScreensOpenThem) {
     page.row = 3;
     host.log.clear();
     host.editingFlag = true;
-    page.push(host);
+    page.push();
     EXPECT_TRUE(host.editingFlag);
     EXPECT_TRUE(host.log.empty());
 
@@ -391,7 +391,7 @@ TEST_F(SettingsTest, TheRowsThatOpenScreensOpenThem) {
     custom.row = 2;
     turn(1);  // a turn on this row moves nowhere
     EXPECT_EQ(custom.row, 2);
-    custom.push(host);
+    custom.push();
     ASSERT_EQ(host.stack.size(), 2u);
     auto const* list = dynamic_cast<ThemeListScreenA const*>(host.stack.back().get());
     ASSERT_NE(list, nullptr);

@@ -66,7 +66,7 @@ TEST_F(SystemPage, ProcessorLoadsAreTheBusyShareBetweenTwoSamples) {
                             {10, 10, 10, 10, 10, 10, 10, 10},
                             {0, 0, 0, 0, 0, 0, 0, 0},
                             {50, 0, 0, 50, 0, 0, 0, 0}}}));
-    SystemScreenA page(host, this);
+    SystemScreenA page(host, host, this);
     // 200 ms later: core 0 busy 50 of 200, core 1 idle and iowait only,
     // core 2 did not move, core 3 busy 300 of 300 (at most 1).
     put("proc/stat", stat({{{120, 0, 130, 950, 0, 0, 0, 0},
@@ -129,7 +129,7 @@ TEST_F(SystemPage, MemoryIsSplitSamplesFirstThenPluginsAndTheRestToTheApp) {
         if (c.statm)
             put("proc/self/statm", c.statm);
         sampleBytes_ = c.samples;
-        SystemScreenA page(host, this);
+        SystemScreenA page(host, host, this);
         page.sample();
         EXPECT_EQ(page.memory.total, c.want.total);
         EXPECT_EQ(page.memory.samples, c.want.samples);
@@ -150,7 +150,7 @@ TEST_F(SystemPage, TheTemperatureRoundsHalfUpAndIsLeftOutWhenUnreadable) {
         fs::remove_all(sysroot.path() / "sys");
         if (c.file)
             put("sys/class/thermal/thermal_zone0/temp", c.file);
-        SystemScreenA page(host, this);
+        SystemScreenA page(host, host, this);
         page.sample();
         EXPECT_EQ(page.temperature, c.want) << (c.file ? c.file : "no zone");
     }
@@ -163,7 +163,7 @@ TEST_F(SystemPage, TheCardLineSaysNoCardOrTheFreeSpace) {
     EXPECT_TRUE(std::regex_match(text, std::regex("[0-9]+\\.[0-9] GB free"))) << text;
     ScopedEnv noCard;
     noCard.set("ORVL_EXTERNAL", "/media");
-    SystemScreenA page(host, this);
+    SystemScreenA page(host, host, this);
     page.sample();
     EXPECT_EQ(page.cardText, "No card");
 }
@@ -171,20 +171,20 @@ TEST_F(SystemPage, TheCardLineSaysNoCardOrTheFreeSpace) {
 TEST_F(SystemPage, CoresCycleAndResetPeaksAsksTheAudioSide) {
     AudioLoad& audio = res::audio();
     std::int32_t const asked = audio.resetAsked.load();
-    SystemScreenA page(host, this);
+    SystemScreenA page(host, host, this);
     EXPECT_EQ(audio.resetAsked.load(), asked + 1) << "opening resets the peaks";
     int const want[] = {1, 2, 3, 1};
     cores = 3;
     for (int w : want) {
         host.editingFlag = true;
-        page.softKey(1, false, host);
+        page.softKey(1, false);
         EXPECT_EQ(cores, w);
         EXPECT_FALSE(host.editingFlag);
     }
     cores = -4;
-    page.softKey(1, true, host);
+    page.softKey(1, true);
     EXPECT_EQ(cores, 1) << "a negative count starts again at 1";
-    page.softKey(2, false, host);
+    page.softKey(2, false);
     EXPECT_EQ(audio.resetAsked.load(), asked + 2);
 }
 
@@ -227,7 +227,7 @@ TEST_F(SystemPage, PicturesFromFixturesMatchTheirGoldens) {
         SCOPED_TRACE(c);
         cores = c;
         put("proc/stat", stat({{{0, 0, 0, 0, 0, 0, 0, 0}, {}, {}, {}}}));
-        SystemScreenA page(host, this);
+        SystemScreenA page(host, host, this);
         fixtureAudio(0.61f);  // after the page asked for its reset
         put("proc/stat", stat({{{30, 0, 30, 140, 0, 0, 0, 0},
                                 {20, 0, 30, 150, 0, 0, 0, 0},

@@ -22,7 +22,7 @@ TEST(SystemPageThreads, ThePageReadsTheAudioFiguresWhileTheAudioThreadWritesThem
     ScopedEnv env;
     env.set("ORVL_SYSROOT", sysroot.path().string());
     FakeScreenHost host;
-    SystemScreenA page(host);
+    SystemScreenA page(host, host);
     AudioLoad& audio = res::audio();
     constexpr int kPasses = 20000;  // 200 windows of 200 ms: the shares and loads are rewritten each window
     std::atomic<int> passes{0};
@@ -38,7 +38,7 @@ TEST(SystemPageThreads, ThePageReadsTheAudioFiguresWhileTheAudioThreadWritesThem
     do {
         page.sample();
         if (++samples % 16 == 0)
-            page.softKey(2, false, host);  // RESET PEAKS while the audio side folds
+            page.softKey(2, false);  // RESET PEAKS while the audio side folds
         for (int c = 0; c < SystemScreenA::kGroups; ++c) {
             ASSERT_GE(page.load[static_cast<std::size_t>(c)], 0.0f);
             ASSERT_LE(page.peak[static_cast<std::size_t>(c)], 1.0f);
