@@ -64,7 +64,7 @@ void AppFiles::stopFile() {
     preview_->stop();
 }
 
-void AppFiles::openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loaded) {
+void AppFiles::openSampleSelect(std::function<void(std::uint32_t)> loaded) {
     ReadLock hold(l_.locks);
     if (l_.calls.modalUp())
         return;

@@ -119,7 +119,7 @@ public:
     FileStream& previewStream() { return *preview_; }
     // SAMPLE SELECT (SHIFT: the sample save), through the screens' openers;
     // `loaded` goes to the load that a file pushed in the browser starts.
-    void openSampleSelect(std::function<void(ScreenHost&, std::uint32_t)> loaded = {});
+    void openSampleSelect(std::function<void(std::uint32_t)> loaded = {});
     // A loaded project in place, with its file (empty: none of our own form);
     // the change counts and the auto-save record start afresh.
     void installLoadedProject(Project&& project, AudioPool&& pool, std::string path);

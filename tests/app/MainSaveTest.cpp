@@ -107,7 +107,7 @@ TEST_F(MainSaveTest, TheJobsOutcomes) {
         saveSeqKey();
         ASSERT_TRUE(request);
         std::string const path = (dir / "Seqs/Beat.SEQ").string();
-        request->save(app->host(), path, c.format);
+        request->save(path, c.format);
         seq().name = "Changed";  // the job works on the copy taken when the save started
         ASSERT_TRUE(finishJobs());
         seq().name = "Seq";
@@ -132,12 +132,12 @@ TEST_F(MainSaveTest, ASaveThatCannotRunSaysSoAndWritesNothing) {
     ASSERT_TRUE(request);
     std::string const path = (dir / "Beat.SEQ").string();
 
-    request->save(app->host(), path, 3);  // no such format position
+    request->save(path, 3);  // no such format position
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed.");
     app->stack.closeOverlay();
 
     project->sequences.clear();  // the kept sequence is gone
-    request->save(app->host(), path, 0);
+    request->save(path, 0);
     EXPECT_NE(topId(), DiskJobScreenA::kId);
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SAVE / Save failed.");
     EXPECT_TRUE(written.empty());
@@ -161,7 +161,7 @@ TEST_F(MainSaveTest, TheProgramsOwnWriterSavesARealSequenceFile) {
     saveSeqKey();
     ASSERT_TRUE(request);
     std::string const path = (dir / "Beat.SEQ").string();
-    request->save(app->host(), path, 2);  // MPC1000
+    request->save(path, 2);  // MPC1000
     ASSERT_TRUE(finishJobs());
     // Pad 70 has no place in the format: saved, and the count said.
     EXPECT_EQ(overlayTitle() + " / " + overlayText(), "SEQUENCE SAVED / 1 note left out (MPC1000/2500 (.SEQ)).");
@@ -186,7 +186,7 @@ TEST_F(MainSaveTest, TheProgramsOwnWriterSavesARealSequenceFile) {
     seq().tracks[0].events = {hit(480, 3, 100, 240)};
     saveSeqKey();
     ASSERT_TRUE(request);
-    request->save(app->host(), (dir / "Again.sxq").string(), 0);
+    request->save((dir / "Again.sxq").string(), 0);
     ASSERT_TRUE(finishJobs());
     ASSERT_TRUE(app->notice());
     EXPECT_EQ(app->notice()->title + " / " + app->notice()->text, "Sequence saved / Again");

@@ -115,7 +115,7 @@ TEST_F(SampleScreensKeys, LoadFilesTheFileUnderItsNameAndPutsItOnThePad) {
             samples[i] = (static_cast<float>(i % 100) - 50.0f) / 100.0f;
         std::string const path = wav(c.file, samples, c.channels, c.deep);
         std::uint32_t told = 0;
-        LoadSampleScreenA* screen = openLoad(path, [&](ScreenHost&, std::uint32_t id) { told = id; });
+        LoadSampleScreenA* screen = openLoad(path, [&](std::uint32_t id) { told = id; });
         ASSERT_NE(screen, nullptr);
         {
             App::Lock edit(app->locks());

@@ -27,7 +27,7 @@ struct BrowseMemory {
 };
 
 // Called by the load-sample screen with the new sample's id once it has loaded.
-using SampleLoaded = std::function<void(ScreenHost&, std::uint32_t sampleId)>;
+using SampleLoaded = std::function<void(std::uint32_t sampleId)>;
 
 // What the sample browser hands to the load-sample screen it opens for a file.
 struct LoadSampleRequest {

@@ -104,11 +104,6 @@ void folderOps(NavHost& host, PanelHost& panel, Nav& nav, int key) {
     else if (key == 2)
         confirmDelete(host, nav, FolderNav<Nav>::projectFiles(nav), [] {});
 }
-// The same for a caller that holds the whole host.
-template <class Nav>
-void folderOps(ScreenHost& host, Nav& nav, int key) {
-    folderOps(host, host, nav, key);
-}
 
 // The system calls underneath, replaceable by tests that need one to fail
 // (the tests run as root, whom permissions do not stop).

@@ -157,9 +157,7 @@ void addSaveScreens(ScreenRegistry& registry, ProjectWindowCalls* window, Sample
                 return guess(fs::path(path).filename().string());
             };
         if (s->save)
-            r.save = [&host, save = s->save](std::string const& path, unsigned long format) {
-                save(host, path, format);
-            };
+            r.save = s->save;
         openSaveScreen(host, host, ScreenId::sequenceSave, std::move(r));
     });
 }

@@ -83,7 +83,7 @@ void SamplePickScreenA::select() {
         // this screen: it finds the pick again on the stack.
         ProgramModeScreenA* program = &program_;
         int const l = layer;
-        calls_->openSampleSelect([program, l](ScreenHost& h, std::uint32_t id) {
+        calls_->openSampleSelect([program, l, &h = host_](std::uint32_t id) {
             ScreenHost::UiHold hold(h);
             if (IScreen* top = h.topScreen(); top && top->id() == ScreenId::sampleSelect)
                 h.popScreen();

@@ -32,7 +32,7 @@ struct SamplePickNav {
 // What the screen asks of the App beyond its screen host, given when the family installs.
 class SamplePickCalls {
 public:
-    using Loaded = std::function<void(ScreenHost&, std::uint32_t sampleId)>;
+    using Loaded = std::function<void(std::uint32_t sampleId)>;
     virtual ~SamplePickCalls() = default;
     // The whole sample once at the gain, and the end of the audition voices.
     virtual void auditionSample(std::uint32_t sampleId, float gain) = 0;

@@ -257,7 +257,7 @@ void LoadSampleScreenA::load() {
             if (h.topScreen() == this)
                 h.popScreen();
             if (loaded && id != 0)
-                loaded(h, id);
+                loaded(id);
         });
 }
 

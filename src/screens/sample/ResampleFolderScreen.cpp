@@ -91,7 +91,7 @@ void ResampleFolderScreenA::push() { nav.enterFocused(); }
 
 void ResampleFolderScreenA::softKey(int key, bool shift) {
     if (shift)
-        browse_detail::folderOps(host_, nav, key);
+        browse_detail::folderOps(host_, host_, nav, key);
     else if (!folderPickKey(host_, nav, key) && key == 2)
         save();
 }

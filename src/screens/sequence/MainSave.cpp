@@ -36,9 +36,7 @@ void openSequenceSave(ScreenHost& host) {
     request.startFolder = sequenceStartDir(host);
     request.formatOfFile = seqSaveFormatGuess;
     std::uint32_t const id = s->id;
-    request.save = [id](ScreenHost& h, std::string const& path, unsigned long format) {
-        saveSequence(h, id, path, format);
-    };
+    request.save = [id, &host](std::string const& path, unsigned long format) { saveSequence(host, id, path, format); };
     if (!host.open(kOpenSequenceSave, request))
         logLine("save: no sequence save screen installed");
 }

@@ -25,7 +25,7 @@ struct SequenceSaveRequest {
     std::string name;       // the sequence's name
     std::string startFolder;
     std::function<int(std::string const& fileName)> formatOfFile;  // a position in formats
-    std::function<void(ScreenHost&, std::string const& path, unsigned long format)> save;
+    std::function<void(std::string const& path, unsigned long format)> save;
 };
 inline constexpr OpenKey<SequenceSaveRequest> kOpenSequenceSave{SequenceSaveRequest::kScreenId};
 

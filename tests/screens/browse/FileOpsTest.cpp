@@ -501,15 +501,15 @@ TEST_F(FileOpsTest, AProjectWhoseFileStaysKeepsItsData) {
 TEST_F(FileOpsTest, FolderOpsKeys) {
     makeProject(in(), "Live");
     SampleSelectNav n = nav(BrowseKind::projects);
-    browse_detail::folderOps(host, n, 0);
+    browse_detail::folderOps(host, host, n, 0);
     EXPECT_EQ(entry(), nullptr);
     EXPECT_FALSE(host.overlay);
-    browse_detail::folderOps(host, n, 1);
+    browse_detail::folderOps(host, host, n, 1);
     ASSERT_NE(entry(), nullptr);
     EXPECT_EQ(entry()->title, "New Folder");
     host.popScreen();
     select(n, "Live");
-    browse_detail::folderOps(host, n, 2);
+    browse_detail::folderOps(host, host, n, 2);
     ASSERT_TRUE(host.overlay);
     EXPECT_EQ(host.overlay->fields[0].text, "Delete Live?");  // the file browsers never delete as a project
     host.overlayDoIt();

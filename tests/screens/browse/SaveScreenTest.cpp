@@ -199,7 +199,7 @@ TEST_F(SaveTest, PickerDeletingTheLastEntryFocusesTheNewLast) {
     fs::create_directories(in() / "c_[ProjectData]");
     SaveFolderPickNav p = picker({".xpj"});
     p.focus = 2;
-    browse_detail::folderOps(host, p, 2);
+    browse_detail::folderOps(host, host, p, 2);
     ASSERT_TRUE(host.overlay);
     host.overlayDoIt();
     EXPECT_EQ(names(p.entries), (std::vector<std::string>{"a.xpj", "b.xpj"}));

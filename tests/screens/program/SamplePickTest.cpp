@@ -230,7 +230,7 @@ TEST(SamplePick, LoadFromDiskHandsTheBrowserACallbackThatEndsOnProgramMode) {
     r.host.pushScreen(std::make_unique<Browser>());
     std::uint32_t const loaded = r.add("Loaded", 100, 1);
     r.host.log.clear();
-    r.loaded(r.host, loaded);
+    r.loaded(loaded);
     EXPECT_TRUE(r.host.stack.empty());
     EXPECT_EQ(r.host.topScreen(), r.program);
     EXPECT_EQ(r.layerSamples(0), (std::vector<std::uint32_t>{r.byName[2], loaded}));

@@ -127,7 +127,7 @@ TEST_F(SequenceWindows, SaveSeqHandsTheSaveScreenARequestAndItsJobReports) {
 
     host.log.clear();
     host.stack.clear();
-    request->save(host, "/cards/Beats/Verse.SEQ", 2);
+    request->save("/cards/Beats/Verse.SEQ", 2);
     EXPECT_EQ(written, std::vector<std::string>{"Verse Verse.SEQ"});
     EXPECT_EQ(host.log, (std::vector<std::string>{"job Saving sequence", "notice Sequence saved / Verse"}));
     EXPECT_EQ(host.kept<SequenceFiles>().lastFolder, "/cards/Beats");
