@@ -74,36 +74,34 @@ void DeviceMidiOut::send(int ports, MidiMessage const& m) {
 
 void DeviceMidiOut::sendRaw(int ports, unsigned char const* bytes, int length) { sendRawAt(ports, bytes, length, 0); }
 
-void DeviceMidiOut::fill(Entry& e, int ports, unsigned char const* bytes, int length) {
+bool DeviceMidiOut::put(std::array<Entry, kSlots>& ring, std::atomic<std::uint32_t>& write,
+                        std::atomic<std::uint32_t> const& read, int ports, unsigned char const* bytes, int length,
+                        unsigned long at) {
+    std::uint32_t const w = write.load(std::memory_order_relaxed);
+    if (w - read.load(std::memory_order_acquire) > kSlots - 1) return false;  // full: dropped
+    Entry& e = ring[w % kSlots];
     int const n = std::min(length, kMaxBytes);
+    e.at = at;
     e.ports = static_cast<std::uint8_t>(ports);
     e.length = static_cast<std::uint8_t>(n);
     std::memcpy(e.bytes, bytes, static_cast<std::size_t>(n));
+    write.store(w + 1, std::memory_order_release);
+    return true;
 }
 
 void DeviceMidiOut::sendRawAt(int ports, unsigned char const* bytes, int length, unsigned long at) {
     if (!running.load(std::memory_order_acquire) || length <= 0) return;
+    bool queued = false;
     {
         std::lock_guard lock(mutex);
-        std::uint32_t const w = otherWrite.load(std::memory_order_relaxed);
-        if (w - otherRead.load(std::memory_order_acquire) > kSlots - 1) return;
-        Entry& e = (*otherRing)[w % kSlots];
-        e.at = at;
-        fill(e, ports, bytes, length);
-        otherWrite.store(w + 1, std::memory_order_release);
+        queued = put(*otherRing, otherWrite, otherRead, ports, bytes, length, at);
     }
-    wake();
+    if (queued) wake();
 }
 
 void DeviceMidiOut::sendRawAtFromAudio(int ports, unsigned char const* bytes, int length, unsigned long at) {
     if (!running.load(std::memory_order_acquire) || length <= 0) return;
-    std::uint32_t const w = audioWrite.load(std::memory_order_relaxed);
-    if (w - audioRead.load(std::memory_order_acquire) > kSlots - 1) return;
-    Entry& e = (*audioRing)[w % kSlots];
-    e.at = at;
-    fill(e, ports, bytes, length);
-    audioWrite.store(w + 1, std::memory_order_release);
-    wake();
+    if (put(*audioRing, audioWrite, audioRead, ports, bytes, length, at)) wake();
 }
 
 void DeviceMidiOut::wake() {

@@ -74,7 +74,9 @@ public:
 
 private:
     void threadFn();
-    static void fill(Entry& e, int ports, unsigned char const* bytes, int length);
+    static bool put(std::array<Entry, kSlots>& ring, std::atomic<std::uint32_t>& write,
+                    std::atomic<std::uint32_t> const& read, int ports, unsigned char const* bytes, int length,
+                    unsigned long at);
     void wake();
     void waitWake(int ms);
     void writePort(RawMidiPort& port, std::uint8_t const* bytes, int length);

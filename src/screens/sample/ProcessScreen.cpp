@@ -202,12 +202,7 @@ void ProcessScreenA::tick() {
         return;
     }
     if (ok && !results.empty() && !previewRun) {
-        ProjectHost& projectHost = host_;  // apply may close this screen
-        ProjectHost::UiHold hold(projectHost);
-        projectHost.undoBegin("Process Sample", projectHost.undoKey(UndoInput::kButton, 2), true);
-        apply();  // closes the screen when it takes the results
-        projectHost.markEdited();
-        projectHost.undoCommit();
+        applyInOneStep(&ProcessScreenA::apply);
         return;
     }
     if (ok && !results.empty()) {
@@ -244,6 +239,15 @@ void ProcessScreenA::tick() {
 }
 
 // --- applying -------------------------------------------------------------------------------------------------
+
+void ProcessScreenA::applyInOneStep(void (ProcessScreenA::*take)()) {
+    ProjectHost& projectHost = host_;  // the screen may be gone after the apply
+    ProjectHost::UiHold hold(projectHost);
+    projectHost.undoBegin("Process Sample", projectHost.undoKey(UndoInput::kButton, 2), true);
+    (this->*take)();  // closes the screen when it takes the results
+    projectHost.markEdited();
+    projectHost.undoCommit();
+}
 
 void ProcessScreenA::apply() {
     Project& project = host_.project();

@@ -77,6 +77,8 @@ public:
     // --- applying ---------------------------------------------------------------------------------------
     void apply();
     void applyStems();
+    // Runs an apply in one undo step; the apply may close this screen.
+    void applyInOneStep(void (ProcessScreenA::*take)());
 
     // --- the bass tone (bass side) -----------------------------------------------------------------------
     void extractBassTone();

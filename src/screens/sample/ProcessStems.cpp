@@ -116,12 +116,7 @@ void ProcessScreenA::finishStems() {
         host_.showMessage("STEMS", failedText("Stem separation", ""));
         return;
     }
-    ProjectHost& projectHost = host_;  // applyStems may close this screen
-    ProjectHost::UiHold hold(projectHost);
-    projectHost.undoBegin("Process Sample", projectHost.undoKey(UndoInput::kButton, 2), true);
-    applyStems();  // closes the screen when it takes the stems
-    projectHost.markEdited();
-    projectHost.undoCommit();
+    applyInOneStep(&ProcessScreenA::applyStems);
 }
 
 std::string ProcessScreenA::stemsProgressLine() const {
