@@ -90,8 +90,8 @@ public:
     };
     explicit AppFiles(Links links) : l_(links) {}
 
-    using DiskWork = std::function<bool(std::atomic<float>&, std::string&)>;
-    using JobDone = std::function<void(bool, std::string const&)>;
+    using DiskWork = NavHost::DiskWork;
+    using JobDone = NavHost::JobDone;
     void runDiskJob(std::string title, DiskWork work, JobDone done);
     void prepareSave();
     ProjectSaveJob projectSave(std::string const& path) override;

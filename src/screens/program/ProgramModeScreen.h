@@ -84,7 +84,6 @@ public:
     // Puts the focus on a pad or keygroup, keeping the focused layer.
     void focusPad(int index);
 
-    ScreenHost& host() const { return host_; }
     ProgramModeLinks& links() { return links_; }
 
 private:
