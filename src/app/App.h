@@ -396,6 +396,9 @@ private:
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(clock_->nowMillis()); }
     std::uint64_t nowUs() const { return clock_->nowMicros(); }
     void clearEngineForReplace();
+    // Something on the display that ends by itself: an animating top screen,
+    // the notice, the note or the theme pick's name (AppFrame.cpp).
+    bool passing(std::uint32_t now) const;
 
     Clock const* clock_;
 
@@ -403,6 +406,7 @@ private:
     std::optional<std::pair<std::string, std::string>> pendingMessage_;
     std::optional<Notice> notice_;
     std::optional<std::string> note_;
+    bool passingDrawn_ = false;  // the last frame was drawn while something passing showed
 
     EngineParams sentParams_;
     std::vector<TakeEntry> takeList_;

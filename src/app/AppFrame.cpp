@@ -30,15 +30,20 @@ bool ahead(std::uint32_t deadline, std::uint32_t now) { return static_cast<std::
 
 }  // namespace
 
-bool App::wantsRedraw() const {
-    ReadLock hold(const_cast<AppLocks&>(locks_));
-    std::uint32_t const now = nowMs();
+bool App::passing(std::uint32_t now) const {
     if (IScreen const* top = stack.top(); top && top->animating()) return true;
     if (notice_ && ahead(notice_->deadlineMs, now)) return true;
-    // The note too: without it an expired note would stay on the display until the next input.
     if (note_ && ui.screenUi.noteDeadlineMs != 0 && ahead(ui.screenUi.noteDeadlineMs, now)) return true;
+    return ui.themePick.themePicking ||
+           (!ui.themePick.themePickName.empty() && ui.themePick.themePickUntil != 0 && ahead(ui.themePick.themePickUntil, now));
+}
+
+bool App::wantsRedraw() const {
+    ReadLock hold(const_cast<AppLocks&>(locks_));
+    // The frame after a passing thing ends takes it off the display; without it
+    // the last picture would stay until the next input.
+    if (passingDrawn_ || passing(nowMs())) return true;
     if (ui.screenUi.repaintWanted) return true;
-    if (ui.themePick.themePicking || (!ui.themePick.themePickName.empty() && ui.themePick.themePickUntil != 0 && ahead(ui.themePick.themePickUntil, now))) return true;
     if (!engine_.link().events.empty()) return true;
     if (engine_.asyncEngine() && locks_.edited.load(std::memory_order_acquire)) return true;
     if (engine_.programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
@@ -174,6 +179,8 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
             settings.sendMetro();
         }
         fastPadsOn.store(padKeys.padRouteFast() ? 1 : 0, std::memory_order_release);
+
+        passingDrawn_ = passing(nowMs());
     }
     paint(g, w, h);
 }

@@ -50,7 +50,7 @@ PanelSnapshot lightsSnapshot(App& app) {
     s.muteMode = app.ui.padUi.muteMode;
     s.sixteenLevels = app.ui.padUi.sixteenLevels;
     s.padPerformOpenL = app.padKeys.padPerformOpenL();
-    s.noteRepeatLit = app.ui.heldKeys.noteRepeatHeld && app.noteRepeatAllowed();
+    s.noteRepeatLit = app.ui.padUi.noteRepeatOn && app.noteRepeatAllowed();  // held or latched
     s.overlayShown = app.stack.overlay.has_value();
     s.recArmed = app.ui.recArmed;
     s.outPeak[0] = app.engine().audioPass.outPeakL.load(std::memory_order_relaxed);

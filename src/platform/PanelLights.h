@@ -32,7 +32,7 @@ struct PanelSnapshot {
     int muteMode = 0;             // 0 off, 1 track mute, 2 pad mute
     bool sixteenLevels = false;
     bool padPerformOpenL = false;
-    bool noteRepeatLit = false;   // held and allowed
+    bool noteRepeatLit = false;   // on (held or latched) and allowed
     bool overlayShown = false;
     bool recArmed = false;
     float outPeak[2] = {0, 0};

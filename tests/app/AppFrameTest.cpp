@@ -76,6 +76,45 @@ TEST_F(AppFrameTest, EachRedrawReasonAlone) {
     }
 }
 
+// Whatever ends by itself gets one frame after its end, which takes it off the
+// display, and then no more frames are asked for.
+TEST_F(AppFrameTest, OneFrameAfterWhatIsShownEnds) {
+    struct Case {
+        char const* what;
+        std::function<void(App&)> show, end;
+    };
+    Case const cases[] = {
+        {"an animating screen (a song playing to its end)", [this](App&) { mainScreen->isAnimating = true; },
+         [this](App&) { mainScreen->isAnimating = false; }},
+        {"a notice", [](App& a) { a.notify("Project auto-saved", "", 1200); }, [this](App&) { clock.advanceMillis(1300); }},
+        {"a note", [](App& a) { a.showNote("Bank B", 1000); }, [this](App&) { clock.advanceMillis(1100); }},
+        {"the theme pick's name",
+         [this](App& a) {
+             a.ui.themePick.themePickName = "Night";
+             a.ui.themePick.themePickUntil = static_cast<std::uint32_t>(clock.nowMillis()) + 1500;
+         },
+         [this](App&) { clock.advanceMillis(1600); }},
+        {"the theme pick held", [](App& a) {
+             a.ui.themePick.themePickName = "Night";
+             a.ui.themePick.themePicking = true;
+             a.ui.themePick.themePickUntil = 0;
+         },
+         [](App& a) { a.ui.themePick.themePicking = false; }},
+    };
+    for (Case const& c : cases) {
+        c.show(*app);
+        frame();
+        EXPECT_TRUE(app->wantsRedraw()) << c.what;
+        frame();
+        c.end(*app);
+        EXPECT_TRUE(app->wantsRedraw()) << "the frame that takes off " << c.what;
+        frame();
+        EXPECT_FALSE(app->wantsRedraw()) << "after " << c.what;
+        clock.advanceMillis(30'000);
+        EXPECT_FALSE(app->wantsRedraw()) << "long after " << c.what;
+    }
+}
+
 TEST_F(AppFrameTest, ANoticeSetJustBeforeTheCounterWrapsStillCounts) {
     clock.setMicros((std::uint64_t{1} << 32) * 1000 - 100'000);  // 100 ms before the wrap
     app->notify("Undo", "Edit", 1500);

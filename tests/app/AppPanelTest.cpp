@@ -220,6 +220,31 @@ TEST_F(LightsSnapshot, APadHitOnAColouredPadLightsItFully) {
     EXPECT_FALSE(lightsSnapshot(*app).padsDriven);
 }
 
+// The light tells whether pads repeat: on while NOTE REPEAT is held and while
+// a short press keeps it latched, off where note repeat does not apply.
+TEST_F(LightsSnapshot, TheNoteRepeatLightFollowsNoteRepeatHeldOrLatched) {
+    app->goTo(ScreenId::main);
+    auto lit = [this] { return lightsSnapshot(*app).noteRepeatLit; };
+    app->padKeys.onNoteRepeatDown();
+    EXPECT_TRUE(lit()) << "held";
+    clock.advanceMillis(100);
+    app->padKeys.onNoteRepeatUp();
+    EXPECT_TRUE(lit()) << "latched by a short press";
+    app->stack.push(std::make_unique<EditScreen>(ScreenId::addProgram));
+    EXPECT_FALSE(lit()) << "a screen where the pads do not repeat";
+    app->stack.pop();
+    EXPECT_TRUE(lit());
+    app->padKeys.onNoteRepeatDown();
+    EXPECT_FALSE(lit()) << "a press while latched ends it";
+    app->padKeys.onNoteRepeatUp();
+    EXPECT_FALSE(lit());
+    app->padKeys.onNoteRepeatDown();
+    clock.advanceMillis(300);
+    EXPECT_TRUE(lit()) << "held long";
+    app->padKeys.onNoteRepeatUp();
+    EXPECT_FALSE(lit()) << "a long hold works only while held";
+}
+
 TEST_F(AppPanelTest, PowerKeyThenShutDown) {
     std::vector<std::string> journal;
     auto const savedHook = Power::hook();

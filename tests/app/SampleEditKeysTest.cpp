@@ -14,6 +14,7 @@
 #include "DeepCompare.h"
 #include "WaitUntil.h"
 #include "screens/sample/SliceCompute.h"
+#include "screens/sample/SampleListScreen.h"
 #include "screens/sample/SampleScreen.h"
 
 namespace orvl::test {
@@ -92,6 +93,35 @@ TEST_F(SampleEditKeys, ChopSwitchesModesAndIsUndoneAsOneStep) {
     chop();
     EXPECT_EQ(base(), ScreenId::sampleEdit);
     EXPECT_EQ(nav().mode, 1u);
+}
+
+TEST_F(SampleEditKeys, ASamplePickedInChopModeIsChoppedAtOnce) {
+    std::uint32_t tom = 0;
+    {
+        App::Lock edit(app->locks());
+        SampleAudio a;
+        a.rate = kRate;
+        a.channels = 1;
+        a.data.assign(8000, 0.25f);
+        tom = registerSample(app->project(), app->pool(), std::move(a), "Tom");
+        Sample& s = *app->project().findSample(tom);
+        s.chop = 1;
+        s.chopN = 4;
+    }
+    app->padKeys.onSeq();
+    app->padKeys.onSeqUp();
+    chop();  // from the Main screen: the editor's sample, Ramp, in chop mode
+    ASSERT_EQ(base(), ScreenId::sampleEdit);
+    ASSERT_EQ(nav().mode, 1u);
+    soft(0);  // SAMPLE: the list
+    ASSERT_NE(dynamic_cast<SampleListScreenA*>(top()), nullptr);
+    turn(1);
+    push();  // picks Tom
+    ASSERT_EQ(top(), &screen());
+    ASSERT_EQ(nav().sampleId, tom);
+    EXPECT_EQ(app->project().findSample(tom)->slices, (std::vector<std::uint64_t>{0, 2000, 4000, 6000}));
+    hit(2);
+    EXPECT_EQ(nav().slice, 2) << "the pads play the slices";
 }
 
 TEST_F(SampleEditKeys, APadLayerOpensOnItsSliceOrInTrimMode) {

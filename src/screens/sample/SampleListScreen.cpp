@@ -114,6 +114,10 @@ void SampleListScreenA::push() {
     }
     if (id != nav.sampleId)
         nav.setSample(id);
+    if (nav.mode == 1) {  // chop mode shows the pick chopped, as CHOP opens it
+        owner.sync();
+        nav.ensureSlices();
+    }
     host_.popScreen();
 }
 
