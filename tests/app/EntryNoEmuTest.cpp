@@ -310,6 +310,8 @@ TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {
     {
         std::ofstream(folder + "/bad.orvl") << "not a project";
         std::ofstream(folder + "/empty.conf") << "";
+        float const silence[8] = {};
+        ASSERT_TRUE(writeWav16(folder + "/tone.wav", silence, 8, 1, 44100));
     }
     struct Case {
         char const* name;
@@ -325,9 +327,14 @@ TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {
                                                {"ORVL_INTERNAL", folder + "/internal"},
                                                {"ORVL_EXTERNAL", folder + "/card"},
                                                {"HOME", folder + "/home"}};
-    for (Case const& c : {Case{"bad project", env, {folder + "/bad.orvl"}, "\nload: "},
+    for (Case const& c : {Case{"not an own project", env, {folder + "/bad.orvl"},
+                               "\n[orvelin] can't open " + folder + "/bad.orvl: not a project (bad magic)\n"},
+                          Case{"a sample for a project", env, {folder + "/tone.wav"},
+                               "\n[orvelin] can't open " + folder + "/tone.wav: not a project (xml parse failed)\n"},
                           Case{"no project there", env, {folder + "/Beat5.xpj"},
-                               "\nimport: cannot open " + folder + "/Beat5.xpj (no such file)\n"},
+                               "\n[orvelin] can't open " + folder + "/Beat5.xpj: no such file\n"},
+                          Case{"no own project there", env, {folder + "/Beat5.orvl"},
+                               "\n[orvelin] can't open " + folder + "/Beat5.orvl: no such file\n"},
                           Case{"no playback device", noCards, {}, "[orvelin] ALSA open failed on all probed names\n"},
                           Case{"no display", unit, {}, "[orvelin] DRM open failed (need /dev/dri + master; stop ac50)\n"}}) {
         ChildRun run(folder, c.env, c.args);
