@@ -304,10 +304,13 @@ int runEntry(int argc, char** argv) {
     logLine("alsa: opening default PCM");
     bool opened = false;
     std::string choice;
+    std::string noAlsa;  // why no ALSA device opened, for the line that says what plays instead
     if (!headless || mode != "wav") {
         audio = std::make_unique<Audio>(*alsaSound);
         opened = openAudio(*audio, *app);
-        choice = opened ? "ALSA playback" : "no ALSA playback device";
+        if (!opened)
+            noAlsa = "no ALSA playback device: " + audio->openFailure;
+        choice = opened ? "ALSA playback" : noAlsa;
     }
     if (!opened && headless && mode != "alsa") {
         std::string const wav = sys::runDir() + "/audio.wav";
@@ -316,6 +319,8 @@ int runEntry(int argc, char** argv) {
         audio = std::make_unique<Audio>(*pacedSound);
         opened = openAudio(*audio, *app);
         choice = opened ? "paced playback into " + wav : "paced playback can't write " + wav;
+        if (!noAlsa.empty())
+            choice += ", " + noAlsa;
     }
     logLine("audio: %s%s", choice.c_str(), note.c_str());
     if (!opened) {

@@ -335,11 +335,15 @@ TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {
                                "\n[orvelin] can't open " + folder + "/Beat5.xpj: no such file\n"},
                           Case{"no own project there", env, {folder + "/Beat5.orvl"},
                                "\n[orvelin] can't open " + folder + "/Beat5.orvl: no such file\n"},
-                          Case{"no playback device", noCards, {}, "[orvelin] ALSA open failed on all probed names\n"},
+                          Case{"no playback device", noCards, {},
+                               "\n[orvelin] audio: no ALSA playback device: default -> No such file or directory "
+                               "(Unknown PCM default)\n[orvelin] ALSA open failed on all probed names\n"},
                           Case{"no display", unit, {}, "[orvelin] DRM open failed (need /dev/dri + master; stop ac50)\n"}}) {
         ChildRun run(folder, c.env, c.args);
         EXPECT_EQ(run.wait(), 1) << c.name << "\n" << run.log();
         std::string const log = run.log();
+        // ALSA's own lines stay out of the log: the program's lines say what they held.
+        EXPECT_EQ(log.find("ALSA lib"), std::string::npos) << c.name << "\n" << log;
         if (std::string(c.name) == "no playback device" && log.find("[orvelin] alsa: using '") != std::string::npos)
             continue;  // this machine has a sound card ALSA finds without its configuration
         EXPECT_NE(log.find(c.line), std::string::npos) << c.name << "\n" << log;
