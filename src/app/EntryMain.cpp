@@ -121,8 +121,8 @@ void setUpUsbChannels() {
         usbch::startGuard();
 }
 
-// The reader's words for a project named at start that cannot be opened at
-// all (missing, a FIFO, no permission); empty when it opens.
+// Why a project named at start cannot be opened at all (missing, a FIFO, no
+// permission); empty when it opens.
 std::string unopenedProject(std::string const& path) {
     int const fd = openRegularFile(path.c_str());
     if (fd >= 0) {
@@ -130,8 +130,20 @@ std::string unopenedProject(std::string const& path) {
         return {};
     }
     int const e = errno;
-    char const* why = e == ENOENT ? "no such file" : e == EINVAL ? "not a regular file" : std::strerror(e);
-    return "cannot open " + path + " (" + why + ")";
+    return e == ENOENT ? "no such file" : e == EINVAL ? "not a regular file" : std::strerror(e);
+}
+
+// The readers' words for a file that holds none of their projects, as against a damaged one.
+bool notAProject(std::string const& error) {
+    return error == "bad magic" || error == "xml parse failed" || error == "no <Project> root" ||
+           error == "no JSON object found";
+}
+
+// A project named at start that does not open ends the start, with the file and why in the log.
+[[noreturn]] void projectFailed(std::string const& path, std::string const& error) {
+    std::string const why = notAProject(error) ? "not a project (" + error + ")" : error;
+    logLine("can't open %s: %s", path.c_str(), why.c_str());
+    fatalExit();
 }
 
 // The audio device's USB side as the SD card lending drives it.
@@ -217,22 +229,16 @@ int runEntry(int argc, char** argv) {
         Track& track = seq.tracks.emplace_back();
         track.name = "Drums";
         track.program = kit.id;
+    } else if (std::string const why = unopenedProject(arg); !why.empty()) {
+        projectFailed(arg, why);
     } else if (kind == ProjectArg::own) {
-        if (!loadProject(arg, *project, &loadError)) {
-            std::fprintf(stderr, "load: %s\n", loadError.c_str());
-            fatalExit();
-        }
+        if (!loadProject(arg, *project, &loadError))
+            projectFailed(arg, loadError);
         loadProjectAudio(*project, projectFolder(arg), pool, nullptr, nullptr, 0);
     } else {
-        if (std::string const why = unopenedProject(arg); !why.empty()) {
-            std::fprintf(stderr, "import: %s\n", why.c_str());
-            fatalExit();
-        }
         XpjImport imported = importXpj(arg);
-        if (!imported.ok) {
-            std::fprintf(stderr, "import: %s\n", imported.error.c_str());
-            fatalExit();
-        }
+        if (!imported.ok)
+            projectFailed(arg, imported.error);
         *project = std::move(imported.project);
         loadProjectAudio(*project, imported.sampleFolder, pool, nullptr, nullptr, 0);
     }
@@ -298,10 +304,13 @@ int runEntry(int argc, char** argv) {
     logLine("alsa: opening default PCM");
     bool opened = false;
     std::string choice;
+    std::string noAlsa;  // why no ALSA device opened, for the line that says what plays instead
     if (!headless || mode != "wav") {
         audio = std::make_unique<Audio>(*alsaSound);
         opened = openAudio(*audio, *app);
-        choice = opened ? "ALSA playback" : "no ALSA playback device";
+        if (!opened)
+            noAlsa = "no ALSA playback device: " + audio->openFailure;
+        choice = opened ? "ALSA playback" : noAlsa;
     }
     if (!opened && headless && mode != "alsa") {
         std::string const wav = sys::runDir() + "/audio.wav";
@@ -310,6 +319,8 @@ int runEntry(int argc, char** argv) {
         audio = std::make_unique<Audio>(*pacedSound);
         opened = openAudio(*audio, *app);
         choice = opened ? "paced playback into " + wav : "paced playback can't write " + wav;
+        if (!noAlsa.empty())
+            choice += ", " + noAlsa;
     }
     logLine("audio: %s%s", choice.c_str(), note.c_str());
     if (!opened) {

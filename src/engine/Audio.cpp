@@ -61,15 +61,26 @@ bool Audio::open(std::unique_ptr<PeriodHost> host) {
     codecCard = candidates.codecCard;
     std::unique_ptr<Pcm> pcm;
     unsigned period = loop.periodFrames;
+    openFailure.clear();
+    auto failed = [this](std::string const& name, std::string const& why) {
+        if (openFailure.empty())
+            openFailure = name + " -> " + why;
+    };
+    std::string trying;
     audio::CandidateTrial trial;
     trial.open = [&](std::string const& name, std::string& error) {
+        trying = name;
         pcm = sound_.openPlayback(name, error);
+        if (!pcm)
+            failed(name, error);
         return pcm != nullptr;
     };
     trial.setUp = [&] {
         std::string line;
-        if (!sound_.setOutParams(*pcm, rate, period, line))
+        if (!sound_.setOutParams(*pcm, rate, period, line)) {
+            failed(trying, "opened but its buffer setup failed");
             return false;
+        }
         say(line);
         return true;
     };
@@ -77,6 +88,7 @@ bool Audio::open(std::unique_ptr<PeriodHost> host) {
     int const chosen = audio::openFirst(candidates.names, trial, sayLine);
     if (chosen < 0)
         return false;
+    openFailure.clear();
     deviceName = candidates.names[static_cast<std::size_t>(chosen)];
     loop.periodFrames = period;
     loop.out = pcm.release();

@@ -81,6 +81,8 @@ public:
     std::thread audioThread;
     unsigned rate = 44100;
     std::string deviceName;
+    // After an open that found no device: the first name tried and why it failed ("default -> ...").
+    std::string openFailure;
     int codecCard = -1;
     std::thread speakerThread;
     std::atomic<bool> speakerRun{false};

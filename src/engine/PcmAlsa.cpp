@@ -3,7 +3,9 @@
 #include <alsa/asoundlib.h>
 
 #include <cstdio>
+#include <utility>
 
+#include "platform/AlsaErrors.h"
 #include "platform/Log.h"
 
 namespace orvl {
@@ -64,6 +66,10 @@ bool setOutParams(snd_pcm_t* pcm, unsigned rate, unsigned& periodFrames, std::st
     line = logText("alsa: out buffer %lu frames in periods of %lu (%.1f ms)", static_cast<unsigned long>(buffer),
                    static_cast<unsigned long>(period), static_cast<double>(buffer) * 1000.0 / (rate == 0 ? 1 : rate));
     return true;
+}
+
+AlsaPcmOpener::AlsaPcmOpener(std::string device, unsigned rate) : device_(std::move(device)), rate_(rate) {
+    alsa::quietErrors();
 }
 
 Pcm* AlsaPcmOpener::open() {

@@ -39,7 +39,7 @@ bool setOutParams(snd_pcm_t* pcm, unsigned rate, unsigned& periodFrames, std::st
 // Opens the named playback device again (blocking mode) for the audio thread's recovery.
 class AlsaPcmOpener final : public PcmOpener {
 public:
-    AlsaPcmOpener(std::string device, unsigned rate) : device_(std::move(device)), rate_(rate) {}
+    AlsaPcmOpener(std::string device, unsigned rate);
     Pcm* open() override;
     bool setParams(Pcm& pcm, unsigned& periodFrames) override;
     void close(Pcm* pcm) override;

@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include "engine/PcmAlsa.h"
+#include "platform/AlsaErrors.h"
 
 namespace orvl {
 namespace {
@@ -102,13 +103,16 @@ private:
 
 class AlsaSound final : public SoundSystem {
 public:
+    AlsaSound() { alsa::quietErrors(); }
+
     audio::CardSource& cards() override { return cards_; }
 
     std::unique_ptr<Pcm> openPlayback(std::string const& name, std::string& error) override {
         snd_pcm_t* h = nullptr;
+        alsa::forgetErrors();
         int const r = snd_pcm_open(&h, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
         if (r < 0) {
-            error = snd_strerror(r);
+            error = alsa::errorText(r);
             return nullptr;
         }
         return std::make_unique<AlsaPcm>(h);
@@ -121,16 +125,17 @@ public:
 
     std::unique_ptr<Pcm> openCapture(std::string const& name, unsigned rate, std::string& error) override {
         snd_pcm_t* h = nullptr;
+        alsa::forgetErrors();
         int r = snd_pcm_open(&h, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
         if (r < 0) {
-            error = snd_strerror(r);
+            error = alsa::errorText(r);
             return nullptr;
         }
         r = snd_pcm_set_params(h, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 2, rate, 1, 100000);
         if (r >= 0)
             r = snd_pcm_start(h);
         if (r < 0) {
-            error = snd_strerror(r);
+            error = alsa::errorText(r);
             snd_pcm_close(h);
             return nullptr;
         }
@@ -140,15 +145,16 @@ public:
     std::unique_ptr<Pcm> openStream(std::string const& name, int channels, unsigned rate,
                                     unsigned long startThreshold, std::string& error) override {
         snd_pcm_t* h = nullptr;
+        alsa::forgetErrors();
         int r = snd_pcm_open(&h, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         if (r < 0) {
-            error = snd_strerror(r);
+            error = alsa::errorText(r);
             return nullptr;
         }
         r = snd_pcm_set_params(h, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
                                static_cast<unsigned>(channels), rate, 1, 200000);
         if (r < 0) {
-            error = snd_strerror(r);
+            error = alsa::errorText(r);
             snd_pcm_close(h);
             return nullptr;
         }

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AlsaErrors.h"
+
 namespace orvl {
 
 std::string rawMidiName(int card, int device) {
@@ -84,10 +86,11 @@ public:
                                       std::string& error) override {
         snd_rawmidi_t* handle = nullptr;
         int const mode = nonBlocking ? SND_RAWMIDI_NONBLOCK : 0;
+        alsa::forgetErrors();
         int const rc = stream == MidiStream::input ? snd_rawmidi_open(&handle, nullptr, name.c_str(), mode)
                                                    : snd_rawmidi_open(nullptr, &handle, name.c_str(), mode);
         if (rc < 0) {
-            error = snd_strerror(rc);
+            error = alsa::errorText(rc);
             return nullptr;
         }
         return std::make_unique<AlsaPort>(handle);
@@ -193,7 +196,10 @@ std::string findExternalMidiGadgetPort(RawMidiSystem const& system, MidiStream s
     return {};
 }
 
-std::unique_ptr<RawMidiSystem> makeAlsaRawMidi() { return std::make_unique<AlsaRawMidi>(); }
+std::unique_ptr<RawMidiSystem> makeAlsaRawMidi() {
+    alsa::quietErrors();
+    return std::make_unique<AlsaRawMidi>();
+}
 
 int openHeldFifo(std::string const& path) {
     if (::mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) return -1;

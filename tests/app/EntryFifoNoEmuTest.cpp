@@ -1,5 +1,5 @@
 // The program itself and FIFOs named like its files: given one for its project
-// file the start fails with the load's line (the file cannot be opened); loaded from the browsers, each
+// file the start fails with a line naming it (not a regular file); loaded from the browsers, each
 // fails with its message on the screen, and Ctrl-C still ends the program.
 
 #include <gtest/gtest.h>
@@ -25,15 +25,15 @@
 namespace orvl::test {
 namespace {
 
-TEST(EntryRun, AProjectFileThatIsAFifoEndsTheStartWithTheLoadsLine) {
+TEST(EntryRun, AProjectFileThatIsAFifoEndsTheStartWithALineNamingIt) {
     TempDir dir;
     std::string const folder = dir.path().string();
     struct Case {
         char const* file;
         std::string line;
     } const cases[] = {
-        {"song.orvl", "\nload: cannot open\n"},
-        {"song.xpj", "\nimport: cannot open " + folder + "/song.xpj (not a regular file)\n"},
+        {"song.orvl", "\n[orvelin] can't open " + folder + "/song.orvl: not a regular file\n"},
+        {"song.xpj", "\n[orvelin] can't open " + folder + "/song.xpj: not a regular file\n"},
     };
     for (Case const& c : cases) {
         std::string const fifo = folder + "/" + c.file;

@@ -310,6 +310,8 @@ TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {
     {
         std::ofstream(folder + "/bad.orvl") << "not a project";
         std::ofstream(folder + "/empty.conf") << "";
+        float const silence[8] = {};
+        ASSERT_TRUE(writeWav16(folder + "/tone.wav", silence, 8, 1, 44100));
     }
     struct Case {
         char const* name;
@@ -325,14 +327,23 @@ TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {
                                                {"ORVL_INTERNAL", folder + "/internal"},
                                                {"ORVL_EXTERNAL", folder + "/card"},
                                                {"HOME", folder + "/home"}};
-    for (Case const& c : {Case{"bad project", env, {folder + "/bad.orvl"}, "\nload: "},
+    for (Case const& c : {Case{"not an own project", env, {folder + "/bad.orvl"},
+                               "\n[orvelin] can't open " + folder + "/bad.orvl: not a project (bad magic)\n"},
+                          Case{"a sample for a project", env, {folder + "/tone.wav"},
+                               "\n[orvelin] can't open " + folder + "/tone.wav: not a project (xml parse failed)\n"},
                           Case{"no project there", env, {folder + "/Beat5.xpj"},
-                               "\nimport: cannot open " + folder + "/Beat5.xpj (no such file)\n"},
-                          Case{"no playback device", noCards, {}, "[orvelin] ALSA open failed on all probed names\n"},
+                               "\n[orvelin] can't open " + folder + "/Beat5.xpj: no such file\n"},
+                          Case{"no own project there", env, {folder + "/Beat5.orvl"},
+                               "\n[orvelin] can't open " + folder + "/Beat5.orvl: no such file\n"},
+                          Case{"no playback device", noCards, {},
+                               "\n[orvelin] audio: no ALSA playback device: default -> No such file or directory "
+                               "(Unknown PCM default)\n[orvelin] ALSA open failed on all probed names\n"},
                           Case{"no display", unit, {}, "[orvelin] DRM open failed (need /dev/dri + master; stop ac50)\n"}}) {
         ChildRun run(folder, c.env, c.args);
         EXPECT_EQ(run.wait(), 1) << c.name << "\n" << run.log();
         std::string const log = run.log();
+        // ALSA's own lines stay out of the log: the program's lines say what they held.
+        EXPECT_EQ(log.find("ALSA lib"), std::string::npos) << c.name << "\n" << log;
         if (std::string(c.name) == "no playback device" && log.find("[orvelin] alsa: using '") != std::string::npos)
             continue;  // this machine has a sound card ALSA finds without its configuration
         EXPECT_NE(log.find(c.line), std::string::npos) << c.name << "\n" << log;

@@ -32,6 +32,7 @@ TEST(Audio, OpenTriesTheCandidatesInOrderAndLogsEachOutcome) {
     EXPECT_EQ(r.audio.deviceName, "sysdefault");
     EXPECT_EQ(r.audio.loop.periodFrames, 96u);
     EXPECT_EQ(r.audio.codecCard, -1);
+    EXPECT_EQ(r.audio.openFailure, "") << "a device opened";
     EXPECT_EQ(r.text(),
               "[orvelin] alsa: card 0 = 'Codec' (Codec long)\n"
               "[orvelin] alsa mixer: 'Master' switch=on\n"
@@ -54,6 +55,8 @@ TEST(Audio, OpenWithoutAnyDeviceTriesEveryCardSlotAndFails) {
                                         "open playback plughw:2,0", "open playback plughw:3,0",
                                         "open playback plughw:4,0"}));
     EXPECT_EQ(r.audio.loop.out, nullptr);
+    // The start's line says why the first choice failed.
+    EXPECT_EQ(r.audio.openFailure, "default -> No such file or directory");
 }
 
 TEST(Audio, CodecInputWritesTheSwitchesOnceAndRetiresTheCapture) {

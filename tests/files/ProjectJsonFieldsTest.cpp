@@ -20,7 +20,7 @@ constexpr FieldSpec<std::uint8_t> kOpen{3};
 constexpr FieldSpec<std::uint8_t> kChoice{0, 0, 2};
 constexpr FieldSpec<float> kPercent{100.0f, 50.0f, 200.0f};
 
-TEST(FieldSpecJson, ReadClampsFailsOrResetsAsTheSpecSays) {
+TEST(FieldSpecJson, ReadClampsToTheRangeFailsPastTheTypeAndGivesAChoiceItsDefault) {
     struct Case {
         char const* doc;
         int ranged;  // read() of kRanged: the nearest end
