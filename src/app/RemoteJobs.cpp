@@ -82,7 +82,10 @@ void applyRemoteSettings(RemoteServer& server, App& app) {
                          sys::path("/tmp/orvelin.log"), env("ORVL_EXTERNAL"));
 }
 
-std::string statsJson(App const& app) { return statsJson(app.prefs.audioCores, app.ui.screenUi.sampleBytes); }
+std::string statsJson(App const& app) {
+    App::StatsFigures const& f = app.statsFigures;
+    return statsJson(f.audioCores.load(std::memory_order_relaxed), f.sampleBytes.load(std::memory_order_relaxed));
+}
 
 struct StatsFeed::Source {
     std::mutex mutex;

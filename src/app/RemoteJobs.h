@@ -15,7 +15,8 @@ class RemoteServer;
 // Copies the App's remote-control and screen-stream settings into the server
 // and starts it on the first call (at remoteAddress(), the entry's log).
 void applyRemoteSettings(RemoteServer& server, App& app);
-// The statistics report for the App's audio cores and sample memory.
+// The statistics report for the App's audio cores and sample memory, as its
+// frames published them; any thread.
 std::string statsJson(App const& app);
 
 // The server's statistics provider over the App. It runs on the connection
