@@ -125,6 +125,7 @@ void App::readStartSettings() {
     prefs.mixdownTails = storage::readMixdownTails(storage::mixdownPath());
     prefs.audioCores = storage::readAudioCores(storage::audioCoresPath());
     prefs.audioWorkers = storage::audioWorkersFor(prefs.audioCores);
+    statsFigures.audioCores.store(prefs.audioCores, std::memory_order_relaxed);  // asked before the first frame
     engine_.sampler().jobHelpers = prefs.audioWorkers;  // before the audio thread runs
     prefs.inputThru = storage::readInputThru(storage::inputThruPath());
     prefs.takeoverModes = storage::readKnobTakeover(storage::takeoverPath());

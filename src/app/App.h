@@ -349,6 +349,15 @@ public:
                                             files, host()},
                          *this};
 
+    // --- the remote page's statistics (app/RemoteJobs.h) -------------------------------------
+    // What the server's connection threads report, published by every frame:
+    // the core setting and the pool's sample bytes as the frame last counted them.
+    struct StatsFigures {
+        std::atomic<std::int32_t> audioCores{0};
+        std::atomic<std::uint64_t> sampleBytes{0};
+    };
+    StatsFigures statsFigures;
+
     // --- front panel (app/PanelRoutes.h) --------------------------------------------
     // The fast pad path's gates, read on the panel's reader thread: presses go
     // fast while fastPadsOn is set (the main loop copies the pads' routing into

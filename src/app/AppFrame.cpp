@@ -171,6 +171,8 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
                 if (audio) bytes += audio->data.size() * sizeof(float);
             ui.screenUi.sampleBytes = bytes;
         }
+        statsFigures.audioCores.store(prefs.audioCores, std::memory_order_relaxed);
+        statsFigures.sampleBytes.store(ui.screenUi.sampleBytes, std::memory_order_relaxed);
 
         settings.flushSettings(false);
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -414,17 +413,9 @@ int runEntry(int argc, char** argv) {
     ::signal(SIGINT, onStopSignal);
     // 33. The server starts at the first applyRemoteSettings, whatever the switches say.
     // A connection thread that outlives stop must not read a destroyed App.
-    struct StatsSource {
-        std::mutex mutex;
-        App const* app = nullptr;
-    };
-    auto stats = std::make_shared<StatsSource>();
-    stats->app = app.get();
+    StatsFeed stats(*app);
     RemoteServer::Settings remoteSettings;
-    remoteSettings.stats = [stats] {
-        std::lock_guard<std::mutex> hold(stats->mutex);
-        return stats->app != nullptr ? statsJson(*stats->app) : std::string("{}\n");
-    };
+    remoteSettings.stats = stats.provider();
     remoteSettings.plugins = [] { return pluginReport(storage::cardDataDir()); };
     remoteSettings.encoder = encodeStreamFrame;
     remoteSettings.webFile = webFile;
@@ -482,10 +473,7 @@ int runEntry(int argc, char** argv) {
     display->close();
     logLine("shutdown: display closed");
     remote->stop();
-    {
-        std::lock_guard<std::mutex> hold(stats->mutex);
-        stats->app = nullptr;
-    }
+    stats.letGo();
     remote.reset();
     audio.reset();
     workers.stop();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -81,7 +82,29 @@ void applyRemoteSettings(RemoteServer& server, App& app) {
                          sys::path("/tmp/orvelin.log"), env("ORVL_EXTERNAL"));
 }
 
-std::string statsJson(App const& app) { return statsJson(app.prefs.audioCores, app.ui.screenUi.sampleBytes); }
+std::string statsJson(App const& app) {
+    App::StatsFigures const& f = app.statsFigures;
+    return statsJson(f.audioCores.load(std::memory_order_relaxed), f.sampleBytes.load(std::memory_order_relaxed));
+}
+
+struct StatsFeed::Source {
+    std::mutex mutex;
+    App const* app = nullptr;
+};
+
+StatsFeed::StatsFeed(App const& app) : source_(std::make_shared<Source>()) { source_->app = &app; }
+
+std::function<std::string()> StatsFeed::provider() const {
+    return [source = source_] {
+        std::lock_guard<std::mutex> hold(source->mutex);
+        return source->app != nullptr ? statsJson(*source->app) : std::string("{}\n");
+    };
+}
+
+void StatsFeed::letGo() {
+    std::lock_guard<std::mutex> hold(source_->mutex);
+    source_->app = nullptr;
+}
 
 void writeTraceFile(std::string const& tracing, std::string& reply, std::string const& name, std::string const& value) {
     if (!usbch::writeStr(tracing + name, value))

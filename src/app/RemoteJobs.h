@@ -3,6 +3,8 @@
 // the statistics of the App, and the tracing writes of the USB trace job.
 // The job bodies and the stream's frames are MainLoop's (RemoteJobs.cpp).
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace orvl {
@@ -13,8 +15,24 @@ class RemoteServer;
 // Copies the App's remote-control and screen-stream settings into the server
 // and starts it on the first call (at remoteAddress(), the entry's log).
 void applyRemoteSettings(RemoteServer& server, App& app);
-// The statistics report for the App's audio cores and sample memory.
+// The statistics report for the App's audio cores and sample memory, as its
+// frames published them; any thread.
 std::string statsJson(App const& app);
+
+// The server's statistics provider over the App. It runs on the connection
+// threads, which may outlive the App: once let go it answers "{}".
+class StatsFeed {
+public:
+    explicit StatsFeed(App const& app);
+    // For RemoteServer::Settings::stats; any thread.
+    std::function<std::string()> provider() const;
+    // Before the App goes.
+    void letGo();
+
+private:
+    struct Source;
+    std::shared_ptr<Source> source_;
+};
 // Writes value into tracing + name; on failure adds "name: reason\n" to reply.
 void writeTraceFile(std::string const& tracing, std::string& reply, std::string const& name, std::string const& value);
 // The USB trace job's body for the text; the answer.
