@@ -92,7 +92,8 @@ TEST_F(KeysByScreen, F1HeldShowsTheTempoWindowOnEveryPlaceUntilReleased) {
 
 // SHIFT with a pad reaches the pad's shortcut (pad 14, index 13: TIME CORRECT;
 // pad 1, index 0: Full Level) from the Main screen and from a screen whose pads
-// place notes; where the pads have a job of their own SHIFT goes with it.
+// place notes; where the pads have a job of their own SHIFT goes with it, and
+// with note repeat on pad 10 leaves Rec Quantize alone.
 TEST_F(KeysByScreen, ShiftWithAPadReachesItsShortcutUnlessThePadsHaveAJob) {
     struct Case {
         char const* what;
@@ -138,6 +139,13 @@ TEST_F(KeysByScreen, ShiftWithAPadReachesItsShortcutUnlessThePadsHaveAJob) {
              EXPECT_EQ(rename()->name.trimmedName(), "Seqa");
              EXPECT_FALSE(app->stack.overlay);
          }},
+        {"note repeat on",
+         [this] {
+             app->padKeys.onNoteRepeatDown();
+             app->padKeys.onNoteRepeatUp();
+             ASSERT_TRUE(app->ui.padUi.recQuantize);
+         },
+         9, [this] { EXPECT_TRUE(app->ui.padUi.recQuantize) << "pad 10 keeps Rec Quantize"; }},
         {"the next sequence window",
          [this] {
              project->addSequence("Second").bars = 2;
