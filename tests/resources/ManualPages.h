@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "resources/OrvlManual.h"
 
@@ -53,14 +54,19 @@ inline std::string pageSection(std::string const& html, std::string const& from,
 
 // What a reader sees of some markup, in small letters: no tags, the entities
 // the pages use as their characters ("&hellip;" as the screens' "..."), every
-// run of blanks one space.
-inline std::string readerText(std::string const& html) {
+// run of blanks one space. With `at`, also where in the markup each character
+// of the text comes from.
+inline std::string readerText(std::string const& html, std::vector<std::size_t>* at = nullptr) {
     static std::map<std::string, std::string> const kEntities = {
         {"&hellip;", "..."}, {"&gt;", ">"},     {"&lt;", "<"},     {"&amp;", "&"},      {"&minus;", "-"},
         {"&times;", "x"},    {"&rarr;", "->"},  {"&larr;", "<-"},  {"&nbsp;", " "},
     };
     std::string out;
     bool blank = false;
+    auto from = [&](std::size_t i, std::size_t count) {
+        if (at)
+            at->insert(at->end(), count, i);
+    };
     for (std::size_t i = 0; i < html.size();) {
         char const c = html[i];
         if (c == '<') {
@@ -74,6 +80,7 @@ inline std::string readerText(std::string const& html) {
                 auto const e = kEntities.find(html.substr(i, semi - i + 1));
                 if (e != kEntities.end()) {
                     out += e->second;
+                    from(i, e->second.size());
                     blank = false;
                     i = semi + 1;
                     continue;
@@ -85,13 +92,35 @@ inline std::string readerText(std::string const& html) {
             ++i;
             continue;
         }
-        if (blank)
+        if (blank) {
             out += ' ';
+            from(i, 1);
+        }
         blank = false;
         out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        from(i, 1);
         ++i;
     }
     return out;
+}
+
+// The target of the first link after `words` (as a reader sees them, once on
+// the page) in the same sentence: "" when the words are not there, are there
+// twice, or no link follows them before the sentence ends.
+inline std::string linkAfter(std::string const& html, std::string const& words) {
+    std::vector<std::size_t> at;
+    std::string const text = readerText(html, &at);
+    std::size_t const found = text.find(words);
+    if (words.empty() || found == std::string::npos || text.find(words, found + 1) != std::string::npos)
+        return {};
+    std::size_t const end = found + words.size();
+    std::string const open = "<a href=\"";
+    std::size_t const link = html.find(open, at[end - 1]);
+    std::size_t const stop = text.find(". ", end);
+    if (link == std::string::npos || (stop != std::string::npos && at[stop] < link))
+        return {};
+    std::size_t const target = link + open.size();
+    return html.substr(target, html.find('"', target) - target);
 }
 
 inline std::string lower(std::string s) {

@@ -129,6 +129,44 @@ TEST(Manual, NoPageSaysAScreenIsMissing) {
             EXPECT_EQ(page.find(phrase), std::string::npos) << file << " says \"" << phrase << "\"";
 }
 
+// "chapter 6" and "appendix A" as a reader meets them in a page's text: each
+// is a link, and the link leads to the page the contents list under that
+// number or letter.
+TEST(Manual, EveryChapterAPageNamesIsALinkToThatChapter) {
+    Manual const manual;
+    std::map<std::string, std::string> pageOf;  // "chapter 6" -> "ch06-sequences.html"
+    std::string const contents = orvl::test::pageSection(manual.page("index.html"), "id=\"contents\"", "</ol>");
+    std::regex const entry(R"re(<a href="([^"]+)">(?:(\d+)\.|Appendix ([A-Z]):))re");
+    for (std::sregex_iterator m(contents.begin(), contents.end(), entry), end; m != end; ++m)
+        pageOf[(*m)[2].matched ? "chapter " + (*m)[2].str() : "appendix " + orvl::test::lower((*m)[3].str())] =
+            (*m)[1].str();
+    ASSERT_EQ(pageOf.size(), 19u);
+    std::regex const link(R"re(<a href="([^"#]*)[^"]*">([^<]*)</a>)re");
+    std::regex const named(R"re(\b(?:chapter \d+|appendix [a-z])\b)re");
+    int references = 0;
+    for (auto const& [file, page] : manual.pages()) {
+        if (file == "index.html")
+            continue;
+        SCOPED_TRACE(file);
+        std::string const body = orvl::test::pageSection(page, "</h1>", "<nav class=\"bottom\">");
+        int linked = 0;
+        for (std::sregex_iterator m(body.begin(), body.end(), link), end; m != end; ++m) {
+            std::string const text = orvl::test::readerText((*m)[2].str());
+            if (!std::regex_match(text, named))
+                continue;
+            ++linked;
+            auto const chapter = pageOf.find(text);
+            ASSERT_NE(chapter, pageOf.end()) << "no " << text;
+            EXPECT_EQ((*m)[1].str(), chapter->second) << text;
+        }
+        std::string const text = orvl::test::readerText(body);
+        auto const said = std::distance(std::sregex_iterator(text.begin(), text.end(), named), std::sregex_iterator());
+        EXPECT_EQ(said, linked) << "a chapter named without its link";
+        references += linked;
+    }
+    EXPECT_GT(references, 50);
+}
+
 // "a", "a and b", "a, b and c": a list as the pages write it.
 std::string spoken(std::vector<std::string> const& names) {
     std::string out;
