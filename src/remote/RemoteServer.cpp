@@ -274,7 +274,7 @@ bool RemoteServer::listenOnce() {
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port_));
+    sa.sin_port = htons(static_cast<std::uint16_t>(port_.load()));
     int const saved = errno;
     if (::inet_pton(AF_INET, addr_.c_str(), &sa.sin_addr) != 1) {
         ::close(fd);
@@ -289,10 +289,10 @@ bool RemoteServer::listenOnce() {
         return false;
     }
     socklen_t len = sizeof sa;
-    if (port_ == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-        port_ = ntohs(sa.sin_port);
+    if (port_.load() == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+        port_.store(ntohs(sa.sin_port));
     listenFd_.store(fd);
-    logTo(settings_.log, "remote: listening on http://%s:%d", addr_.c_str(), port_);
+    logTo(settings_.log, "remote: listening on http://%s:%d", addr_.c_str(), port_.load());
     return true;
 }
 
@@ -307,7 +307,7 @@ bool RemoteServer::start(std::string const& addr, int port, std::string const& c
     else
         folders_.cardRoot = cardDir;
     addr_ = addr;
-    port_ = port;
+    port_.store(port);
     started_ = true;
     running_.store(true);
     bool const up = listenOnce();

@@ -157,7 +157,7 @@ public:
     };
 
     // ---- state, for the main loop and the tests ----------------------------------------------
-    int port() const { return port_; }
+    int port() const { return port_.load(); }
     bool listening() const { return listenFd_.load() >= 0; }
     bool running() const { return running_.load(); }
     bool controlOn() const { return control_.load(); }
@@ -290,7 +290,8 @@ private:
     std::mutex fileReadMutex_;
     std::atomic<std::int32_t> listenFd_{-1};
     std::string addr_;
-    std::int32_t port_ = kPort;
+    // Set again by the listener thread when a retry binds a free port (:0).
+    std::atomic<std::int32_t> port_{kPort};
     std::atomic<bool> running_{false};
     std::atomic<bool> control_{true};
     std::atomic<bool> stream_{true};
