@@ -405,8 +405,9 @@ private:
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(clock_->nowMillis()); }
     std::uint64_t nowUs() const { return clock_->nowMicros(); }
     void clearEngineForReplace();
-    // Something on the display that ends by itself: an animating top screen,
-    // the notice, the note or the theme pick's name (AppFrame.cpp).
+    // Something on the display that ends or comes by itself: an animating top
+    // screen, the notice, the note, the held push's label or the theme pick's
+    // name (AppFrame.cpp).
     bool passing(std::uint32_t now) const;
 
     Clock const* clock_;

@@ -34,6 +34,8 @@ bool App::passing(std::uint32_t now) const {
     if (IScreen const* top = stack.top(); top && top->animating()) return true;
     if (notice_ && ahead(notice_->deadlineMs, now)) return true;
     if (note_ && ui.screenUi.noteDeadlineMs != 0 && ahead(ui.screenUi.noteDeadlineMs, now)) return true;
+    // The held push's label comes a quarter second after the press, with no input to draw it.
+    if (ui.heldKeys.encoderHeld && !ui.heldKeys.pushTurned && now - ui.heldKeys.pushDownMs < 250) return true;
     return ui.themePick.themePicking ||
            (!ui.themePick.themePickName.empty() && ui.themePick.themePickUntil != 0 && ahead(ui.themePick.themePickUntil, now));
 }

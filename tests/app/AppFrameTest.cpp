@@ -13,6 +13,7 @@
 
 #include "AppFixture.h"
 #include "FakeScreens.h"
+#include "app/PanelRoutes.h"
 #include "ui/TextFit.h"
 
 namespace orvl::test {
@@ -100,6 +101,9 @@ TEST_F(AppFrameTest, OneFrameAfterWhatIsShownEnds) {
              a.ui.themePick.themePickUntil = 0;
          },
          [](App& a) { a.ui.themePick.themePicking = false; }},
+        {"the wait for the held push's label",
+         [this](App& a) { AppPanel(a).pushPressed(static_cast<std::uint32_t>(clock.nowMillis())); },
+         [this](App&) { clock.advanceMillis(260); }},
     };
     for (Case const& c : cases) {
         c.show(*app);
