@@ -174,6 +174,27 @@ TEST_F(ProcessKeys, InChopAProcessWorksOnTheSelectedSlice) {
     EXPECT_DOUBLE_EQ(v->end, 30000.0);
 }
 
+TEST_F(ProcessKeys, ANewSampleMadeInChopModeComesBackChopped) {
+    openSampleEdit(app->host(), sampleId, 1, true);
+    {
+        App::Lock edit(app->locks());
+        sample().slices = {0, 10000, 30000};
+        sample().chopEnd = 0;
+        editor().slice = 1;
+    }
+    soft(2);
+    ASSERT_NE(screen(), nullptr);
+    choose("Extract");
+    soft(2);
+    ASSERT_TRUE(finish());
+    ASSERT_EQ(screen(), nullptr);
+    Sample const& made = app->project().samples.back();
+    ASSERT_NE(made.id, sampleId);
+    ASSERT_EQ(editor().sampleId, made.id);
+    EXPECT_EQ(editor().mode, 1u);
+    EXPECT_FALSE(made.slices.empty()) << "the pads play its slices at once";
+}
+
 TEST_F(ProcessKeys, LowMemoryRefusesBeforeAnyCopy) {
     std::uint64_t const n = kFrames;  // mono: one float a frame
     struct Case {

@@ -98,8 +98,7 @@ void ProcessScreenA::extractBassTone() {
             notOnPad = true;
         }
     }
-    if (id != sampleScreen->nav.sampleId)
-        sampleScreen->nav.setSample(id);
+    sampleScreen->showSample(id);
     NavHost& navHost = host_;
     navHost.popScreen();  // this screen is gone afterwards
     if (notOnPad)

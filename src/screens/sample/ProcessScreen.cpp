@@ -295,8 +295,8 @@ void ProcessScreenA::apply() {
             if (first == 0)
                 first = added;
         }
-        if (first != 0 && first != sampleScreen->nav.sampleId)
-            sampleScreen->nav.setSample(first);
+        if (first != 0)
+            sampleScreen->showSample(first);
     }
     results.clear();
     host_.popScreen();

@@ -183,8 +183,7 @@ void ProcessScreenA::applyStems() {
     SampleScreenA* editor = sampleScreen;
     NavHost& navHost = host_;
     auto close = [&] {
-        if (made.front() != editor->nav.sampleId)
-            editor->nav.setSample(made.front());
+        editor->showSample(made.front());
         navHost.popScreen();  // this screen is gone afterwards
     };
     if (padIndex < 0) {

@@ -112,12 +112,7 @@ void SampleListScreenA::push() {
             host_.markEdited();
         }
     }
-    if (id != nav.sampleId)
-        nav.setSample(id);
-    if (nav.mode == 1) {  // chop mode shows the pick chopped, as CHOP opens it
-        owner.sync();
-        nav.ensureSlices();
-    }
+    owner.showSample(id);
     host_.popScreen();
 }
 

@@ -58,6 +58,15 @@ void SampleScreenA::setMode(std::uint32_t mode) {
         nav.ensureSlices();
 }
 
+void SampleScreenA::showSample(std::uint32_t id) {
+    if (id != nav.sampleId)
+        nav.setSample(id);
+    if (nav.mode == 1) {
+        sync();
+        nav.ensureSlices();
+    }
+}
+
 // --- knobs ------------------------------------------------------------------------------------------
 
 void SampleScreenA::positionKnob(int knob, double fraction) {

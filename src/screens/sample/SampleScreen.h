@@ -86,6 +86,8 @@ public:
     void openTempoKey();
     // Trim mode, or chop mode with its slices made (the pad layer kept).
     void setMode(std::uint32_t mode);
+    // Another sample in the editor; in chop mode with its slices made, as CHOP shows one.
+    void showSample(std::uint32_t id);
     bool detectPending() const { return detectSample != 0; }
     SampleEditCalls* calls() const { return calls_; }
     void setCalls(SampleEditCalls* calls) { calls_ = calls; }
