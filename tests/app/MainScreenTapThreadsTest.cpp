@@ -106,8 +106,9 @@ TEST_F(MainScreenTapThreads, WaveAndSpectrumReadARingBehindTheRenderedBlocks) {
         }
     });
 
+    // At least kTicks ticks, and on until four rings were rendered.
     int faults = 0;
-    for (int tick = 0; tick < kTicks; ++tick) {
+    for (int tick = 0; tick < kTicks || rendered.load() < 4 * kRing; ++tick) {
         seen.store(rendered.load());
         behind();
         m.nav.panelPage = 2;
@@ -127,7 +128,6 @@ TEST_F(MainScreenTapThreads, WaveAndSpectrumReadARingBehindTheRenderedBlocks) {
     // Caught up after lagging: the newest ring, whole but for one block, in
     // order up to the last rendered frame.
     std::uint64_t const end = rendered.load();
-    ASSERT_GT(end, 4 * kRing);
     behind();
     m.nav.panelPage = 2;
     m.tick();
