@@ -7,6 +7,13 @@ namespace orvl {
 
 namespace {
 
+// The product without the operator's recovery of infinities from NaN parts,
+// which the tap's finite samples never need and which halved the transform's
+// speed wherever the compiler kept it inline. The same value otherwise.
+std::complex<float> times(std::complex<float> x, std::complex<float> y) {
+    return {x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real()};
+}
+
 void fft(std::vector<std::complex<float>>& a) {
     std::size_t const n = a.size();
     for (std::size_t i = 1, j = 0; i < n; ++i) {
@@ -24,10 +31,10 @@ void fft(std::vector<std::complex<float>>& a) {
             std::complex<float> w(1.0f, 0.0f);
             for (std::size_t k = 0; k < len / 2; ++k) {
                 std::complex<float> const u = a[i + k];
-                std::complex<float> const v = a[i + k + len / 2] * w;
+                std::complex<float> const v = times(a[i + k + len / 2], w);
                 a[i + k] = u + v;
                 a[i + k + len / 2] = u - v;
-                w *= step;
+                w = times(w, step);
             }
         }
     }
