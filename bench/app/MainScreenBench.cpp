@@ -51,9 +51,8 @@ void BM_MainScreenFrame(benchmark::State& state) {
     std::uint64_t pos = 0;
     int frame = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 800; ++i, ++pos)  // one 60 Hz frame of mix at 48 kHz
-            sampler.scope[pos % sampler.scope.size()] = static_cast<float>(std::sin(static_cast<double>(pos) * 0.05));
-        sampler.scopePos.store(pos);
+        for (int block = 0; block < 4; ++block, pos += 200)  // one 60 Hz frame of mix at 48 kHz
+            sampler.mixTap.write(200, [pos](int i) { return static_cast<float>(std::sin(static_cast<double>(pos + i) * 0.05)); });
         clock.advanceMillis(16);
         screen.tick();
         {

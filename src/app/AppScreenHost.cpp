@@ -145,7 +145,7 @@ std::uint64_t AppScreenHost::projectGeneration() const { return l_.document.proj
 MixTap AppScreenHost::mixTap() const {
     Sampler const& s = app_.sampler();
     unsigned const rate = app_.engine().engineRate.load(std::memory_order_relaxed);
-    return MixTap{&s.scopePos, s.scope.data(), s.scope.size(), rate ? rate : 1u};
+    return MixTap{&s.mixTap, rate ? rate : 1u};
 }
 
 MetroSettings const& AppScreenHost::metroSettings() const { return l_.prefs.metroSettings; }

@@ -2,8 +2,10 @@
 // What the audio input leaves besides the sample recorder's take: the last
 // seconds of input (the recall's history), the frames heard through until the
 // next period adds them to the output, and the scope's latest frames. Written
-// on the audio thread under the engine mutex; the history's and the scope's
-// counts are published for readers on the UI thread.
+// on the audio thread under the engine mutex, and read under it too (the
+// recall copies the history in pieces, each under the mutex): the published
+// counts alone would not keep the next period from overwriting a frame while
+// it is read.
 
 #include <algorithm>
 #include <array>

@@ -1210,14 +1210,12 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             right[i] *= gr;
         }
     }
-    std::uint64_t const at = scopePos.load(std::memory_order_relaxed);
     float pl = 0.0f, pr = 0.0f;
-    for (int i = 0; i < frames; ++i) {
-        scope[(at + static_cast<std::uint64_t>(i)) & 8191u] = (left[i] + right[i]) * 0.5f;
+    mixTap.write(frames, [&](int i) {
         pl = std::max(pl, std::fabs(left[i]));
         pr = std::max(pr, std::fabs(right[i]));
-    }
-    scopePos.store(at + static_cast<std::uint64_t>(frames), std::memory_order_release);
+        return (left[i] + right[i]) * 0.5f;
+    });
     outMeters[0].block(pl, frames, r);
     outMeters[1].block(pr, frames, r);
     mixMeters[0].block(mixPeak, frames, r);

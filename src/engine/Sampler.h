@@ -23,6 +23,7 @@
 #include "engine/FxRack.h"
 #include "engine/LevelMeter.h"
 #include "engine/MainCompDsp.h"
+#include "engine/MixTapRing.h"
 #include "engine/Voice.h"
 #include "engine/VoiceManager.h"
 #include "engine/WarpStretch.h"
@@ -37,6 +38,7 @@ namespace orvl {
 class Sampler final : public EventSink {
 public:
     static constexpr int kBlock = 256;
+    static_assert(kBlock <= MixTapRing::kMaxBlock, "a block goes into the mix tap in one write");
     static constexpr int kWaitingMax = 256;
     static constexpr std::size_t kInstNotesMax = 512;
     static constexpr int kMaxLayers = 16;
@@ -359,8 +361,7 @@ public:
     std::uint32_t shownProgram = 0;
     std::array<StripMeter, 128> chanMetersB{};
     LevelMeter outMeters[2];
-    std::array<float, 8192> scope{};
-    std::atomic<std::uint64_t> scopePos{0};
+    MixTapRing mixTap;
     AudioPool::Map const* pool;  // not owned
     Project* project = nullptr;  // not owned
     MainCompDsp mainComp;

@@ -18,6 +18,7 @@
 #include <typeindex>
 
 #include "engine/EngineStatus.h"
+#include "engine/MixTapRing.h"
 #include "model/AudioPool.h"
 #include "model/Project.h"
 #include "screens/ScreenRegistry.h"
@@ -62,12 +63,9 @@ struct SongState {
     int song = -1;
 };
 
-// The engine's tap of the mixed output: a ring of mono samples that the audio
-// thread fills, `written` counting every sample written so far.
+// The engine's tap of the mixed output and the engine's rate.
 struct MixTap {
-    std::atomic<std::uint64_t> const* written = nullptr;  // null: there is no tap
-    float const* ring = nullptr;
-    std::size_t size = 0;
+    MixTapRing const* ring = nullptr;  // null: there is no tap
     unsigned rate = 1;
 };
 

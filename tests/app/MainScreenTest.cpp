@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <memory>
@@ -350,11 +351,18 @@ TEST_F(MainScreenTest, RenameTrackRefusesReturnNames) {
 namespace orvl::test {
 namespace {
 
+float tapSignal(std::uint64_t pos, double cyclesPerSample) {
+    return static_cast<float>(std::sin(2.0 * M_PI * cyclesPerSample * static_cast<double>(pos)));
+}
+
+// count samples into the sampler's mix tap, a block at a time as the engine writes them.
 void writeTap(Sampler& s, std::uint64_t count, double cyclesPerSample) {
-    std::uint64_t pos = s.scopePos.load();
-    for (std::uint64_t i = 0; i < count; ++i, ++pos)
-        s.scope[pos % s.scope.size()] = static_cast<float>(std::sin(2.0 * M_PI * cyclesPerSample * static_cast<double>(pos)));
-    s.scopePos.store(pos);
+    while (count > 0) {
+        int const n = static_cast<int>(std::min<std::uint64_t>(count, MixTapRing::kMaxBlock));
+        std::uint64_t const at = s.mixTap.written();
+        s.mixTap.write(n, [&](int i) { return tapSignal(at + static_cast<std::uint64_t>(i), cyclesPerSample); });
+        count -= static_cast<std::uint64_t>(n);
+    }
 }
 
 TEST_F(MainScreenTest, PanelReadsTheMixTapForWaveAndSpectrum) {
@@ -371,6 +379,30 @@ TEST_F(MainScreenTest, PanelReadsTheMixTapForWaveAndSpectrum) {
     m.nav.panelPage = 3;
     m.tick();
     EXPECT_NEAR(m.scope.level[16], 0.0f, 0.2f);
+}
+
+// A reader that keeps up, whatever came between its ticks, draws every sample
+// once: the columns of the whole signal from its start.
+TEST_F(MainScreenTest, PanelWaveOfAReaderThatKeepsUpHasEverySample) {
+    constexpr double kCycles = 0.0007;
+    MainScreenA& m = *app->mainScreen();
+    app->engine().engineRate.store(48000);  // 640 samples a column
+    m.nav.panelPage = 2;
+    std::uint64_t total = 0;
+    for (std::uint64_t const between : {0u, 1u, 639u, 7000u, 256u, 7936u, 3000u, 1u, 5000u}) {
+        writeTap(app->sampler(), between, kCycles);
+        total += between;
+        m.tick();
+    }
+    ASSERT_EQ(m.mixWave.size(), total / 640);
+    for (std::size_t k = 0; k < m.mixWave.size(); ++k) {
+        float lo = tapSignal(640 * k, kCycles), hi = lo;
+        for (std::uint64_t p = 640 * k; p < 640 * (k + 1); ++p) {
+            lo = std::min(lo, tapSignal(p, kCycles));
+            hi = std::max(hi, tapSignal(p, kCycles));
+        }
+        ASSERT_EQ(m.mixWave[k], std::make_pair(lo, hi)) << "column " << k;
+    }
 }
 
 TEST_F(MainScreenTest, PadPictureOfTheArmedProgramIsCachedByItsKey) {

@@ -266,32 +266,21 @@ void MainScreenA::padBank() {
     nav.padBank = host->padBank() & 7;
 }
 
-MixTapReader MainScreenA::tapReader() const {
-    MixTapReader r;
-    if (!host)
-        return r;
-    MixTap const tap = host->mixTap();
-    if (!tap.written || tap.size == 0)
-        return r;
-    r.written = [tap] { return tap.written->load(std::memory_order_acquire); };
-    r.sampleAt = [tap](std::uint64_t i) { return tap.ring[static_cast<std::size_t>(i % tap.size)]; };
-    r.capacity = tap.size;
-    r.rate = tap.rate ? tap.rate : 1u;
-    return r;
-}
-
 void MainScreenA::tick() {
     float const now = static_cast<float>(host->millis());
     float const dt = lastTickMs < 0 ? 0.0f : std::min((now - lastTickMs) / 1000.0f, 0.25f);
     lastTickMs = now;
-    MixTapReader const reader = tapReader();
-    if (nav.panelPage == 2 && reader.written) {
-        std::uint64_t const written = reader.written();
-        if (readPos > written || written - readPos > reader.capacity)
-            readPos = written > reader.capacity ? written - reader.capacity : 0;
-        std::uint64_t const perColumn = std::max<std::uint64_t>(reader.rate * 4ull / kWaveColumns, 1);
-        for (; readPos < written; ++readPos) {
-            float const x = reader.sampleAt(readPos);
+    MixTap const tap = host->mixTap();
+    unsigned const rate = tap.rate ? tap.rate : 1u;
+    if (nav.panelPage == 2 && tap.ring) {
+        MixTapRing const& ring = *tap.ring;
+        std::uint64_t const written = ring.written();
+        // Behind by more than the ring holds (or a new tap): on from the oldest sample kept.
+        std::uint64_t const oldest = MixTapRing::oldestKept(written);
+        if (readPos > written || readPos < oldest)
+            readPos = oldest;
+        std::uint64_t const perColumn = std::max<std::uint64_t>(rate * 4ull / kWaveColumns, 1);
+        ring.readEach(readPos, written, [&](std::uint64_t, float x) {
             colMin = colCount == 0 ? x : std::min(colMin, x);
             colMax = colCount == 0 ? x : std::max(colMax, x);
             if (++colCount >= perColumn) {
@@ -300,9 +289,10 @@ void MainScreenA::tick() {
                 mixWave.emplace_back(colMin, colMax);
                 colCount = 0;
             }
-        }
+        });
+        readPos = written;
     } else if (nav.panelPage == 3) {
-        scope.analyse(reader, dt);
+        scope.analyse(tap.ring, rate, dt);
     }
 }
 

@@ -58,8 +58,6 @@ public:
     std::optional<StepPosition> stepPosition() const override { return StepPosition{nav.timeCorrect, nav.cursorTick}; }
     void stepNow(int n) override { nav.stepNow(n); }
 
-    // The engine's mix tap as the scope reads it.
-    MixTapReader tapReader() const;
     // The armed program's pad `pad`, first sampled layer, as `columns` (min, max) pairs.
     void buildPadWave(int pad, int columns);
     bool panelLive() const;

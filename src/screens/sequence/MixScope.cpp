@@ -7,6 +7,13 @@ namespace orvl {
 
 namespace {
 
+// The product without the operator's recovery of infinities from NaN parts,
+// which the tap's finite samples never need and which halved the transform's
+// speed wherever the compiler kept it inline. The same value otherwise.
+std::complex<float> times(std::complex<float> x, std::complex<float> y) {
+    return {x.real() * y.real() - x.imag() * y.imag(), x.real() * y.imag() + x.imag() * y.real()};
+}
+
 void fft(std::vector<std::complex<float>>& a) {
     std::size_t const n = a.size();
     for (std::size_t i = 1, j = 0; i < n; ++i) {
@@ -24,10 +31,10 @@ void fft(std::vector<std::complex<float>>& a) {
             std::complex<float> w(1.0f, 0.0f);
             for (std::size_t k = 0; k < len / 2; ++k) {
                 std::complex<float> const u = a[i + k];
-                std::complex<float> const v = a[i + k + len / 2] * w;
+                std::complex<float> const v = times(a[i + k + len / 2], w);
                 a[i + k] = u + v;
                 a[i + k + len / 2] = u - v;
-                w *= step;
+                w = times(w, step);
             }
         }
     }
@@ -48,28 +55,31 @@ bool MixScope::bandBins(std::uint32_t rate, int k, int& first, int& last) {
     return first <= last;
 }
 
-void MixScope::analyse(MixTapReader const& reader, float dt) {
-    std::uint64_t const n = reader.written ? reader.written() : 0;
+void MixScope::analyse(MixTapRing const* tap, std::uint32_t rate, float dt) {
     if (window.empty()) {
         window.resize(kSize);
         window[0] = 0.0f;
         for (int i = 1; i < kSize; ++i)
             window[static_cast<std::size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kSize - 1)));
+        taken.resize(kSize);
         bins.resize(kSize);
     }
-    for (int i = 0; i < kSize; ++i) {
-        auto const k = static_cast<std::size_t>(i);
-        float x = 0.0f;
-        if (n >= static_cast<std::uint64_t>(kSize - i) && reader.sampleAt)
-            x = reader.sampleAt(n - kSize + static_cast<std::uint64_t>(i)) * window[k];
-        bins[k] = {x, 0.0f};
-    }
+    // The window's newest samples end at the written position; what the tap
+    // does not hold (before its start, or overwritten while read) counts as silence.
+    constexpr auto size = static_cast<std::size_t>(kSize);
+    std::uint64_t const n = tap ? tap->written() : 0;
+    std::uint64_t const from = n > size ? n - size : 0;
+    std::size_t const start = size - static_cast<std::size_t>(n - from);
+    std::uint64_t const kept = tap ? tap->read(from, taken.data() + start, size - start) : from;
+    std::fill(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(start + (kept - from)), 0.0f);
+    for (std::size_t k = 0; k < size; ++k)
+        bins[k] = {taken[k] * window[k], 0.0f};
     fft(bins);
     for (int b = 0; b < kBands; ++b) {
         auto const k = static_cast<std::size_t>(b);
         int first = 0, last = -1;
         float v = -60.0f;
-        if (bandBins(reader.rate, b, first, last)) {
+        if (bandBins(rate, b, first, last)) {
             float m = 0.0f;
             for (int i = first; i <= last; ++i)
                 m = std::max(m, std::abs(bins[static_cast<std::size_t>(i)]));

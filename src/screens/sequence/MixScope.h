@@ -6,32 +6,26 @@
 #include <array>
 #include <complex>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-namespace orvl {
+#include "engine/MixTapRing.h"
 
-// A view of the engine's mix tap: a ring of mono samples indexed by absolute position.
-struct MixTapReader {
-    std::function<std::uint64_t()> written;
-    std::function<float(std::uint64_t)> sampleAt;
-    std::uint64_t capacity = 8192;
-    std::uint32_t rate = 1;
-};
+namespace orvl {
 
 struct MixScope {
     static constexpr int kSize = 2048;
     static constexpr int kBands = 32;
 
     std::vector<float> window;
+    std::vector<float> taken;  // the newest samples of the tap
     std::vector<std::complex<float>> bins;
     std::array<float, kBands> level = filled(-60.0f);
     std::array<float, kBands> peak = filled(-60.0f);
     std::array<float, kBands> hold{};
     std::array<float, kBands> fall{};
 
-    // dt: seconds since the previous call, 0 on the first.
-    void analyse(MixTapReader const& reader, float dt);
+    // The tap (null: none) at `rate`; dt: seconds since the previous call, 0 on the first.
+    void analyse(MixTapRing const* tap, std::uint32_t rate, float dt);
 
     // The transform bins band k reads at this rate; false when it has none.
     static bool bandBins(std::uint32_t rate, int k, int& first, int& last);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,21 +11,17 @@ using namespace orvl;
 
 namespace {
 
-// A tap ring the test writes.
+// A tap the test writes a block at a time, as the engine does.
 struct Tap {
-    std::vector<float> ring = std::vector<float>(8192, 0.0f);
-    std::uint64_t written = 0;
+    MixTapRing ring;
 
     void write(float (*signal)(std::uint64_t), std::uint64_t count) {
-        for (std::uint64_t i = 0; i < count; ++i, ++written)
-            ring[written % ring.size()] = signal(written);
-    }
-    MixTapReader reader(std::uint32_t rate = 48000) {
-        MixTapReader r;
-        r.written = [this] { return written; };
-        r.sampleAt = [this](std::uint64_t i) { return ring[i % ring.size()]; };
-        r.rate = rate;
-        return r;
+        while (count > 0) {
+            int const n = static_cast<int>(std::min<std::uint64_t>(count, MixTapRing::kMaxBlock));
+            std::uint64_t const at = ring.written();
+            ring.write(n, [&](int i) { return signal(at + static_cast<std::uint64_t>(i)); });
+            count -= static_cast<std::uint64_t>(n);
+        }
     }
 };
 
@@ -51,11 +48,11 @@ TEST(MixScope, SilenceAndAFullScaleSine) {
     Tap tap;
     MixScope scope;
     tap.write(silence, 3000);
-    scope.analyse(tap.reader(), 0.0f);
+    scope.analyse(&tap.ring, 48000, 0.0f);
     for (float l : scope.level)
         EXPECT_EQ(l, -60.0f);
     tap.write(sineAtBin35, 4096);
-    scope.analyse(tap.reader(), 0.0f);
+    scope.analyse(&tap.ring, 48000, 0.0f);
     EXPECT_NEAR(scope.level[16], 0.0f, 0.1f);
     EXPECT_LT(scope.level[5], -40.0f);
     EXPECT_NEAR(scope.peak[16], scope.level[16], 1e-6f);
@@ -65,7 +62,7 @@ TEST(MixScope, FewerSamplesThanAWindowCountTheRestAsSilence) {
     Tap tap;
     tap.write(sineAtBin35, 1024);  // the newest half of the window
     MixScope scope;
-    scope.analyse(tap.reader(), 0.0f);
+    scope.analyse(&tap.ring, 48000, 0.0f);
     EXPECT_LT(scope.level[16], -3.0f);
     EXPECT_GT(scope.level[16], -20.0f);
 }
@@ -74,13 +71,13 @@ TEST(MixScope, PeakHoldsThenFallsFasterNeverBelowTheLevel) {
     Tap tap;
     tap.write(sineAtBin35, 4096);
     MixScope scope;
-    scope.analyse(tap.reader(), 0.0f);
+    scope.analyse(&tap.ring, 48000, 0.0f);
     float const top = scope.peak[16];
     tap.write(silence, 4096);
     float const dt = 0.2f;
     std::vector<float> peaks, levels;
     for (int i = 0; i < 8; ++i) {
-        scope.analyse(tap.reader(), dt);
+        scope.analyse(&tap.ring, 48000, dt);
         peaks.push_back(scope.peak[16]);
         levels.push_back(scope.level[16]);
     }
@@ -100,10 +97,9 @@ TEST(MixScope, NoAllocationAfterTheFirstCall) {
     Tap tap;
     tap.write(sineAtBin35, 5000);
     MixScope scope;
-    MixTapReader const reader = tap.reader();
-    scope.analyse(reader, 0.0f);
+    scope.analyse(&tap.ring, 48000, 0.0f);
     test::AllocGuard guard;
     for (int i = 0; i < 3; ++i)
-        scope.analyse(reader, 0.016f);
+        scope.analyse(&tap.ring, 48000, 0.016f);
     EXPECT_EQ(guard.count(), 0u);
 }
