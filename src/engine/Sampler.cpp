@@ -1055,12 +1055,16 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             for (ProgJob& j : jobs)
                 jobRun(j, frames);
         }
-        AudioLoad& load = res::audio();
-        if (workers) {
-            load.waitSec += static_cast<double>(workers->waitedNs() - waitedBefore) * 1e-9;
-            load.coresNow = workers->helped() != helpedBefore ? std::min(asked, workers->workers()) + 1 : 1;
-        } else {
-            load.coresNow = 1;
+        // The cores' load is the audio thread's: a render on another thread
+        // (a mixdown, a resample) runs a sampler of its own meanwhile.
+        if (res::tCore == 0) {
+            AudioLoad& load = res::audio();
+            if (workers) {
+                load.waitSec += static_cast<double>(workers->waitedNs() - waitedBefore) * 1e-9;
+                load.coresNow = workers->helped() != helpedBefore ? std::min(asked, workers->workers()) + 1 : 1;
+            } else {
+                load.coresNow = 1;
+            }
         }
     }
 

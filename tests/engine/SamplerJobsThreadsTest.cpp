@@ -3,10 +3,13 @@
 #include <pthread.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "engine/AudioLoad.h"
 #include "engine/AudioWorkers.h"
 #include "engine/Sampler.h"
+#include "platform/SystemProbes.h"
 #include "platform/ThreadPolicy.h"
 
 namespace orvl {
@@ -83,6 +86,30 @@ TEST(SamplerJobsThreads, WorkersRenderTheSameBlocksAsOneThread) {
         EXPECT_GT(pool.helped(), 0u);
     }
     pool.stop();
+}
+
+// A render off the audio thread (a mixdown, a resample) runs a sampler of its
+// own while the audio thread plays: the cores' load is the audio thread's alone.
+TEST(SamplerJobsThreads, ARenderOffTheAudioThreadLeavesTheCoresLoadAlone) {
+    AudioLoad& load = res::audio();
+    Rig live(nullptr);
+    Rig offline(nullptr);
+    std::thread audio([&] {
+        res::tCore = 0;
+        live.play(100);
+    });
+    std::thread render([&] { offline.play(100); });
+    audio.join();
+    render.join();
+
+    load.coresNow = 3;
+    load.waitSec = 0.5;
+    std::thread again([&] { offline.play(10); });
+    again.join();
+    EXPECT_EQ(load.coresNow, 3);
+    EXPECT_EQ(load.waitSec, 0.5);
+    load.coresNow = 1;
+    load.waitSec = 0.0;
 }
 
 }  // namespace
