@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -531,7 +532,8 @@ std::string faultLine(std::string const& log) {
         return {};
     std::size_t const start = log.rfind('\n', first);
     std::size_t const end = log.find('\n', first);
-    return log.substr(start == std::string::npos ? 0 : start + 1, end == std::string::npos ? end : end - start);
+    std::size_t const from = start == std::string::npos ? 0 : start + 1;
+    return log.substr(from, end == std::string::npos ? end : end - from);
 }
 
 // The first project file under the run's storage that does not open, with why; "" when all do.
@@ -648,15 +650,23 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     auto const msSinceStart = [&] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
+    // A program that stopped on a fault leaves its pipes with no reader: a write
+    // there must say so, not end the driver before it reports (the program
+    // itself was started with the signal as it was).
+    ::signal(SIGPIPE, SIG_IGN);
+    // False when the program has gone.
     auto const send = [&](int fd, std::vector<std::uint8_t> const& bytes) {
         // The program holds its end open and drains it every pass; a full pipe is retried.
         for (std::size_t at = 0; at < bytes.size();) {
             ssize_t const n = ::write(fd, bytes.data() + at, bytes.size() - at);
             if (n > 0)
                 at += static_cast<std::size_t>(n);
+            else if ((n < 0 && errno == EPIPE) || run.exited())
+                return false;
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        return true;
     };
 
     // The remote hands play from a thread of their own until the panel's time is up.
@@ -694,19 +704,22 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     }
     std::string failure;
     for (double now = 0; now < 1000.0 * static_cast<double>(seconds) && failure.empty(); now = msSinceStart()) {
-        send(panel, hands.holds.due(now));
-        send(midiIn, midi.holds.due(now));
+        bool sent = send(panel, hands.holds.due(now)) && send(midiIn, midi.holds.due(now));
         std::string what;
-        if (std::vector<std::uint8_t> const bytes = hands.next(now, what); !bytes.empty()) {
-            send(panel, bytes);
+        if (std::vector<std::uint8_t> const bytes = hands.next(now, what); sent && !bytes.empty()) {
+            sent = send(panel, bytes);
             events.add(stampAt(now) + what);
         }
-        if (now >= nextMidi) {
+        if (now >= nextMidi && sent) {
             nextMidi = now + midi.between(50, 600);
             if (std::vector<std::uint8_t> const bytes = midi.next(now, what); !bytes.empty()) {
-                send(midiIn, bytes);
+                sent = send(midiIn, bytes);
                 events.add(stampAt(now) + what);
             }
+        }
+        if (!sent) {
+            failure = "the program ended";
+            break;
         }
         if (now >= nextCheck) {
             nextCheck = now + 3000;
@@ -733,9 +746,9 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     remoteThread.join();
     if (failure.empty())
         failure = remoteFailed();
+    if (failure.empty() && !(send(panel, hands.holds.all()) && send(midiIn, midi.holds.all())))
+        failure = "the program ended";
     if (failure.empty()) {
-        send(panel, hands.holds.all());
-        send(midiIn, midi.holds.all());
         ::kill(run.pid(), SIGINT);
         int const status = run.wait();
         if (status != 0)
