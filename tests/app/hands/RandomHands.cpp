@@ -7,7 +7,7 @@
 //  - the remote page, from a thread and a connection of its own, one request
 //    at a time (keys, touches, the listings, /stats, /leds, the screen,
 //    downloads, small WAV uploads into the card's Samples folder; never the
-//    power key, reload, reboot or a program update) at about one a second.
+//    power key, reload, reboot or a program update) at about two a second.
 // Every few seconds the remote page's picture must come back, so that a hang
 // fails as a crash does; so must every remote request. At the end Ctrl-C must
 // end the program with status 0, its log must hold no assertion, fatal signal
