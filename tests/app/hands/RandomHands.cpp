@@ -1,27 +1,39 @@
 // A musician's random hands on the program itself: a headless run on a small
-// project, fed seeded random panel input (buttons and pads held for a while,
-// encoder turns, knobs, slider, volume; never the power key) at about twenty
-// events a second. Every few seconds the remote page's picture must come back,
-// so that a hang fails as a crash does; at the end Ctrl-C must end the program
-// with status 0, and its log must hold no assertion, fatal signal or
-// sanitizer report.
+// project, fed seeded random input from three hands at once, as on the unit:
+//  - the front panel (buttons and pads held for a while, encoder turns, knobs,
+//    slider, volume; never the power key) at about twenty events a second;
+//  - the External MIDI input (notes, CCs, bends, program changes, pressure,
+//    clock, start/stop, song position, sysex, stray data bytes) at about three;
+//  - the remote page, from a thread and a connection of its own, one request
+//    at a time (keys, touches, the listings, /stats, /leds, the screen,
+//    downloads, small WAV uploads into the card's Samples folder; never the
+//    power key, reload, reboot or a program update) at about two a second.
+// Every few seconds the remote page's picture must come back, so that a hang
+// fails as a crash does; so must every remote request. At the end Ctrl-C must
+// end the program with status 0, its log must hold no assertion, fatal signal
+// or sanitizer report, and every project file on its storage must open.
 //
 //   ORVL_RANDOM_SEED     the seed (1 when unset); the run prints it
 //   ORVL_RANDOM_SECONDS  how long the hands play (60 when unset)
-//   ORVL_RANDOM_KEEP     a folder to keep the run's log and event list in
+//   ORVL_RANDOM_KEEP     a folder to keep the run's log, the event list of all
+//                        three hands and the pictures checked in
 //
 // scripts/random-hands runs it from any seed for as long as asked.
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <queue>
 #include <string>
 #include <thread>
@@ -158,47 +170,83 @@ bool writeHandsProject(std::string const& folder, std::string& error) {
     return saveProject(folder + "/" + kProjectFile, p, &error);
 }
 
-// --- the panel -----------------------------------------------------------------------
+// --- the hands ----------------------------------------------------------------------
+
+// Seeded choices.
+struct Dice {
+    explicit Dice(std::uint64_t seed) : rng(seed) {}
+    std::uint64_t below(std::uint64_t n) { return rng.next() % n; }
+    int between(int lo, int hi) { return lo + static_cast<int>(below(static_cast<std::uint64_t>(hi - lo + 1))); }
+    template <class T, std::size_t N>
+    T const& pick(T const (&items)[N]) {
+        return items[below(N)];
+    }
+
+    SplitMix rng;
+};
+
+// Keys held down until their release is due: a key is not pressed again while held.
+class Holds {
+public:
+    explicit Holds(std::size_t keys) : held_(keys, false) {}
+    bool held(std::size_t key) const { return held_[key]; }
+    void hold(std::size_t key, double until, std::vector<std::uint8_t> release) {
+        held_[key] = true;
+        releases_.push({until, key, std::move(release)});
+    }
+    // The releases due by `now` (ms from the start), and what they free.
+    std::vector<std::uint8_t> due(double now) {
+        std::vector<std::uint8_t> out;
+        while (!releases_.empty() && releases_.top().at <= now) {
+            Release const r = releases_.top();
+            releases_.pop();
+            out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+            held_[r.key] = false;
+        }
+        return out;
+    }
+    std::vector<std::uint8_t> all() { return due(1e300); }
+
+private:
+    struct Release {
+        double at = 0;
+        std::size_t key = 0;
+        std::vector<std::uint8_t> bytes;
+        bool operator>(Release const& o) const { return at > o.at; }
+    };
+    std::priority_queue<Release, std::vector<Release>, std::greater<Release>> releases_;
+    std::vector<bool> held_;
+};
 
 // The panel's button notes (scripts/panel's table) and pad notes on the pad channel.
 constexpr std::uint8_t kButtons[] = {0,  1,  6,  7,  9,  11, 12, 13, 14, 35, 36, 40, 43,
                                      49, 53, 54, 55, 73, 74, 75, 80, 81, 82, 111};
 constexpr std::uint8_t kPadNotes[] = {37, 36, 42, 82, 40, 38, 46, 44, 48, 47, 45, 43, 49, 55, 51, 53};
 
-struct Hands {
-    explicit Hands(std::uint64_t seed) : rng(seed) {}
-
-    std::uint64_t below(std::uint64_t n) { return rng.next() % n; }
-    int between(int lo, int hi) { return lo + static_cast<int>(below(static_cast<std::uint64_t>(hi - lo + 1))); }
-
-    struct Release {
-        double at = 0;  // ms from the start
-        std::vector<std::uint8_t> bytes;
-        bool operator>(Release const& o) const { return at > o.at; }
-    };
+// The front panel: buttons and pads held for a while, encoder turns, knobs, slider, volume.
+struct PanelHands : Dice {
+    explicit PanelHands(std::uint64_t seed) : Dice(seed) {}
 
     // The next event at `now` (ms): its bytes, and a release for later when it is held.
     std::vector<std::uint8_t> next(double now, std::string& what) {
         int const kind = between(0, 99);
         if (kind < 35) {
             std::uint8_t const b = kButtons[below(sizeof kButtons)];
-            if (held[b])
+            if (holds.held(b))
                 return {};
-            held[b] = true;
             double const hold = between(20, 2500);
-            releases.push({now + hold, {0x80, b, 0x00}});
+            holds.hold(b, now + hold, {0x80, b, 0x00});
             what = "button " + std::to_string(b) + " held " + std::to_string(static_cast<int>(hold)) + " ms";
             return {0x90, b, 0x7F};
         }
         if (kind < 65) {
             int const pad = between(0, 15);
             std::uint8_t const n = kPadNotes[pad];
-            if (held[128 + pad])
+            if (holds.held(128 + static_cast<std::size_t>(pad)))
                 return {};
-            held[128 + pad] = true;
             auto const velocity = static_cast<std::uint8_t>(between(1, 127));
             double const hold = between(20, 2500);
-            releases.push({now + hold, {0x89, n, 0x00}});
+            holds.hold(128 + static_cast<std::size_t>(pad), now + hold, {0x89, n, 0x00});
             what = "pad " + std::to_string(pad + 1) + " v" + std::to_string(velocity) + " held " +
                    std::to_string(static_cast<int>(hold)) + " ms";
             return {0x99, n, velocity};
@@ -218,27 +266,232 @@ struct Hands {
         what = std::string(slider ? "slider " : "volume ") + std::to_string(v);
         return {0xB0, static_cast<std::uint8_t>(slider ? 20 : 19), v};
     }
-    // The releases due by `now`, and what they free.
-    std::vector<std::uint8_t> due(double now) {
-        std::vector<std::uint8_t> out;
-        while (!releases.empty() && releases.top().at <= now) {
-            Release const r = releases.top();
-            releases.pop();
-            out.insert(out.end(), r.bytes.begin(), r.bytes.end());
-            if (r.bytes[0] == 0x80)
-                held[r.bytes[1]] = false;
-            else
-                for (int pad = 0; pad < 16; ++pad)
-                    if (kPadNotes[pad] == r.bytes[1])
-                        held[128 + pad] = false;
-        }
-        return out;
-    }
-    std::vector<std::uint8_t> all() { return due(1e300); }
 
-    SplitMix rng;
-    std::priority_queue<Release, std::vector<Release>, std::greater<Release>> releases;
-    bool held[144] = {};
+    Holds holds{144};
+};
+
+std::string hexBytes(std::vector<std::uint8_t> const& bytes) {
+    std::string out;
+    char two[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%s%02X", out.empty() ? "" : " ", b);
+        out += two;
+    }
+    return out;
+}
+
+// A keyboard, a controller and a clock on the External MIDI input, with the
+// faults of a real cable: sysex left open, data bytes with no status, clock
+// bytes inside a message.
+struct MidiHands : Dice {
+    explicit MidiHands(std::uint64_t seed) : Dice(seed) {}
+
+    std::vector<std::uint8_t> next(double now, std::string& what) {
+        std::vector<std::uint8_t> const bytes = make(now, what);
+        if (!bytes.empty())
+            what = "midi " + what + ": " + hexBytes(bytes);
+        return bytes;
+    }
+
+    std::vector<std::uint8_t> make(double now, std::string& what) {
+        int const kind = between(0, 99);
+        // Mostly the first channels, where the project's tracks listen.
+        auto const ch = static_cast<std::uint8_t>(below(4) != 0 ? below(4) : below(16));
+        auto const data = [&] { return static_cast<std::uint8_t>(below(128)); };
+        if (kind < 35) {
+            auto const note = static_cast<std::uint8_t>(between(24, 108));
+            std::size_t const key = ch * 128u + note;
+            if (holds.held(key))
+                return {};
+            auto const velocity = static_cast<std::uint8_t>(between(1, 127));
+            double const hold = between(20, 2000);
+            // Note-off as its own status or as a note-on at velocity 0.
+            holds.hold(key, now + hold,
+                       below(2) ? std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x80 | ch), note, data()}
+                                : std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x90 | ch), note, 0});
+            what = "note held " + std::to_string(static_cast<int>(hold)) + " ms";
+            if (below(8) == 0) {
+                what += ", a clock inside";
+                return {static_cast<std::uint8_t>(0x90 | ch), 0xF8, note, velocity};
+            }
+            return {static_cast<std::uint8_t>(0x90 | ch), note, velocity};
+        }
+        if (kind < 50) {
+            static constexpr std::uint8_t kNamed[] = {1, 7, 10, 11, 64, 74, 120, 121, 123};
+            auto const cc = below(2) ? kNamed[below(sizeof kNamed)] : static_cast<std::uint8_t>(below(120));
+            what = "cc";
+            return {static_cast<std::uint8_t>(0xB0 | ch), cc, data()};
+        }
+        if (kind < 60) {
+            what = "bend";
+            return {static_cast<std::uint8_t>(0xE0 | ch), data(), data()};
+        }
+        if (kind < 65) {
+            what = "program change";
+            return {static_cast<std::uint8_t>(0xC0 | ch), data()};
+        }
+        if (kind < 70) {
+            what = "pressure";
+            if (below(2))
+                return {static_cast<std::uint8_t>(0xD0 | ch), data()};
+            return {static_cast<std::uint8_t>(0xA0 | ch), data(), data()};
+        }
+        if (kind < 80) {
+            what = "clock";
+            return std::vector<std::uint8_t>(static_cast<std::size_t>(between(1, 24)), 0xF8);
+        }
+        if (kind < 85) {
+            static constexpr std::uint8_t kTransport[] = {0xFA, 0xFB, 0xFC};
+            if (below(4) == 0) {
+                what = "song position";
+                return {0xF2, data(), data()};
+            }
+            what = "transport";
+            return {kTransport[below(sizeof kTransport)]};
+        }
+        if (kind < 92) {
+            std::vector<std::uint8_t> bytes{0xF0};
+            for (int n = between(0, 40); n > 0; --n)
+                bytes.push_back(data());
+            bool const open = below(4) == 0;
+            if (!open)
+                bytes.push_back(0xF7);
+            what = open ? "sysex left open" : "sysex";
+            return bytes;
+        }
+        what = "stray data";
+        std::vector<std::uint8_t> bytes;
+        for (int n = between(1, 4); n > 0; --n)
+            bytes.push_back(data());
+        return bytes;
+    }
+
+    Holds holds{16 * 128};
+};
+
+// The remote page's hands: one request at a time on a connection of its own.
+struct RemoteHands : Dice {
+    struct Ask {
+        std::string method, target, body;
+        int pauseAfterMs = 0;
+    };
+
+    RemoteHands(std::uint64_t seed, std::string scratch, std::string card)
+        : Dice(seed), scratch(std::move(scratch)), card(std::move(card)) {}
+
+    // Every key word but the power key; shift reaches them as "s_" words.
+    static constexpr char const* kWords[] = {
+        "up",      "down",   "enter", "push",  "lenter", "f1",     "f2",     "f3",     "plus",    "minus",
+        "bank",    "seq",    "tap",   "mute",  "noterepeat",       "erase",  "play",   "stop",    "rec",
+        "sample",  "chop",   "loop",  "levels", "srec",  "knobfx", "padfx",  "sselect", "ssave",  "back",
+        "tempo"};
+    // The keys held for a while: their down and up words.
+    static constexpr char const* kHeld[][2] = {{"bankdown", "bankup"}, {"seqdown", "sequp"},   {"tapdown", "tapup"},
+                                               {"mutedown", "muteup"}, {"nrdown", "nrup"},     {"erasedown", "eraseup"},
+                                               {"loopdown", "loopup"}, {"encdown", "encup"},   {"f1d", "f1u"},
+                                               {"f2d", "f2u"},         {"f3d", "f3u"}};
+    static constexpr char const* kSamples[] = {"Hands/hit.wav", "Hands/tone.wav", "Hands/loop.wav"};
+
+    std::string token() {
+        int const kind = between(0, 99);
+        if (kind < 40)
+            return pick(kWords);
+        if (kind < 55)
+            return std::string("s_") + pick(kWords);
+        std::string const pad = std::to_string(between(1, 16)) + ":" + std::to_string(between(1, 127));
+        if (kind < 68)
+            return "pad" + pad;
+        std::string const hold = " wait" + std::to_string(between(20, 1500)) + " ";
+        if (kind < 75)
+            return "paddown" + pad + hold + "padup" + pad.substr(0, pad.find(':'));
+        if (kind < 82) {
+            auto const& held = pick(kHeld);
+            return held[0] + hold + held[1];
+        }
+        if (kind < 92) {
+            static constexpr char kOps[] = {'=', '+', '-'};
+            return "k" + std::to_string(between(0, 2)) + kOps[below(3)] + std::to_string(between(0, 127));
+        }
+        return "sl" + std::to_string(between(0, 127));
+    }
+
+    // A small valid WAV, as a computer would upload it.
+    std::string wav() {
+        unsigned const channels = static_cast<unsigned>(between(1, 2));
+        std::size_t const frames = static_cast<std::size_t>(between(64, 4000));
+        float const step = 2.0f * 3.14159265f * static_cast<float>(between(50, 2000)) / 44100.0f;
+        std::vector<float> samples(frames * channels);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.5f * std::sin(step * static_cast<float>(i / channels));
+        std::string const path = scratch + "/upload.wav";
+        if (!writeWav16(path, samples.data(), frames, static_cast<std::uint16_t>(channels), below(2) ? 44100 : 48000))
+            return {};
+        return readAll(path);
+    }
+
+    Ask touchPoint(char const* word, int x, int y) {
+        return {"POST", "/touch", std::string(word) + " " + std::to_string(x) + " " + std::to_string(y), between(10, 120)};
+    }
+
+    Ask next() {
+        if (!pending.empty()) {
+            Ask a = std::move(pending.front());
+            pending.erase(pending.begin());
+            return a;
+        }
+        int const kind = between(0, 99);
+        int const pause = between(100, 900);
+        if (kind < 30) {
+            std::string body = token();
+            for (int n = between(0, 3); n > 0; --n)
+                body += " " + token();
+            return {"POST", "/keys", body, pause};
+        }
+        if (kind < 45) {
+            // A press in the soft-key row, the knob band or the field, a drag, the lift.
+            int const band = between(0, 2);
+            int const x = between(0, 319);
+            int y = band == 0 ? between(0, 27) : band == 1 ? between(188, 239) : between(28, 187);
+            pending.push_back(touchPoint("down", x, y));
+            for (int n = between(0, 3); n > 0; --n) {
+                y = std::clamp(y + between(-60, 60), 0, 239);
+                pending.push_back(touchPoint("move", x, y));
+            }
+            pending.push_back(touchPoint("up", x, y));
+            pending.back().pauseAfterMs = pause;
+            return next();
+        }
+        if (kind < 55)
+            return {"GET", "/stats", {}, pause};
+        if (kind < 65)
+            return {"GET", "/leds", {}, pause};
+        if (kind < 70)
+            return {"GET", "/screen", {}, pause};
+        if (kind < 80) {
+            static constexpr char const* kListings[] = {"/ls?root=card&path=",        "/ls?root=card&path=Hands",
+                                                        "/ls?root=card&path=Samples", "/ls?root=internal&path=",
+                                                        "/plugins",                   "/info",
+                                                        "/status",                    "/log"};
+            if (below(8) == 0)
+                return {"GET", "/file?path=" + card + "/" + pick(kSamples), {}, pause};
+            return {"GET", pick(kListings), {}, pause};
+        }
+        if (kind < 90) {
+            std::string path;
+            switch (below(5)) {
+            case 0: path = "Hands"; break;
+            case 1: path = std::string("Hands/") + kProjectFile; break;
+            case 2: path = "Samples/hands-" + std::to_string(below(6)) + ".wav"; break;
+            default: path = pick(kSamples); break;
+            }
+            return {"GET", "/dl?root=card&path=" + path, {}, pause};
+        }
+        // Into a folder of their own, never over the project.
+        return {"PUT", "/put?root=card&path=Samples/hands-" + std::to_string(below(6)) + ".wav", wav(), pause};
+    }
+
+    std::string scratch, card;
+    std::vector<Ask> pending;
 };
 
 // --- the remote page -----------------------------------------------------------------
@@ -279,7 +532,8 @@ std::string faultLine(std::string const& log) {
         return {};
     std::size_t const start = log.rfind('\n', first);
     std::size_t const end = log.find('\n', first);
-    return log.substr(start == std::string::npos ? 0 : start + 1, end == std::string::npos ? end : end - start);
+    std::size_t const from = start == std::string::npos ? 0 : start + 1;
+    return log.substr(from, end == std::string::npos ? end : end - from);
 }
 
 // The first project file under the run's storage that does not open, with why; "" when all do.
@@ -311,7 +565,56 @@ std::string tail(std::string const& text, std::size_t bytes) {
     return text.size() > bytes ? text.substr(text.size() - bytes) : text;
 }
 
-TEST(RandomHands, TheProgramSurvivesSeededPanelInput) {
+std::string stampAt(double ms) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%9.3f ", ms / 1000.0);
+    return stamp;
+}
+
+// The event list, written by the panel's and the remote page's threads.
+class Events {
+public:
+    std::size_t add(std::string line) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        lines_.push_back(std::move(line));
+        return lines_.size() - 1;
+    }
+    void append(std::size_t at, std::string const& text) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        lines_[at] += text;
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// One request from the remote hands; the reply's status line ("" when none came).
+std::string remoteAsk(int port, RemoteHands::Ask const& a) {
+    std::string request = a.method + " " + a.target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    if (a.method != "GET")
+        request += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
+    request += "\r\n" + a.body;
+    // A request waits at most a few seconds for the main loop; beyond two minutes it hangs.
+    std::string const reply = askLocal(port, request, 120);
+    return reply.substr(0, reply.find("\r\n"));
+}
+
+// A few words of a request for the event list.
+std::string describe(RemoteHands::Ask const& a) {
+    std::string what = "remote " + a.method + " " + a.target;
+    if (a.target == "/keys" || a.target == "/touch")
+        what += " \"" + a.body + "\"";
+    else if (!a.body.empty())
+        what += " (" + std::to_string(a.body.size()) + " bytes)";
+    return what;
+}
+
+TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     std::uint64_t const seed = envNumber("ORVL_RANDOM_SEED", 1);
     std::uint64_t const seconds = envNumber("ORVL_RANDOM_SECONDS", 60);
     std::printf("random hands: seed %llu for %llu s (ORVL_RANDOM_SEED=%llu to run it again)\n",
@@ -322,6 +625,7 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelInput) {
     TempDir dir;
     std::string const folder = dir.path().string();
     std::filesystem::create_directories(folder + "/card/Hands");
+    std::filesystem::create_directories(folder + "/scratch");
     std::string error;
     ASSERT_TRUE(writeHandsProject(folder + "/card/Hands", error)) << error;
     auto env = headlessEnv(folder);
@@ -332,24 +636,65 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelInput) {
     ASSERT_TRUE(run.waitForLine("[orvelin] entering event loop\n")) << tail(run.log(), 4000);
     int const panel = ::open((folder + "/panel").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(panel, 0);
+    int const midiIn = ::open((folder + "/midi-in").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(midiIn, 0);
 
-    Hands hands(seed);
-    std::vector<std::string> events;
+    // Each hand its own numbers from the seed, so that one hand's choices don't shift another's.
+    SplitMix seeds(seed);
+    seeds.next();
+    PanelHands hands(seed);
+    MidiHands midi(seeds.next());
+    RemoteHands remote(seeds.next(), folder + "/scratch", folder + "/card");
+    Events events;
     auto const start = std::chrono::steady_clock::now();
     auto const msSinceStart = [&] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     };
-    auto const send = [&](std::vector<std::uint8_t> const& bytes) {
+    // A program that stopped on a fault leaves its pipes with no reader: a write
+    // there must say so, not end the driver before it reports (the program
+    // itself was started with the signal as it was).
+    ::signal(SIGPIPE, SIG_IGN);
+    // False when the program has gone.
+    auto const send = [&](int fd, std::vector<std::uint8_t> const& bytes) {
         // The program holds its end open and drains it every pass; a full pipe is retried.
         for (std::size_t at = 0; at < bytes.size();) {
-            ssize_t const n = ::write(panel, bytes.data() + at, bytes.size() - at);
+            ssize_t const n = ::write(fd, bytes.data() + at, bytes.size() - at);
             if (n > 0)
                 at += static_cast<std::size_t>(n);
+            else if ((n < 0 && errno == EPIPE) || run.exited())
+                return false;
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        return true;
     };
+
+    // The remote hands play from a thread of their own until the panel's time is up.
+    std::atomic<bool> stopRemote{false};
+    std::mutex remoteMutex;
+    std::string remoteFailure;
+    std::thread remoteThread([&] {
+        while (!stopRemote.load()) {
+            RemoteHands::Ask const a = remote.next();
+            std::size_t const line = events.add(stampAt(msSinceStart()) + describe(a));
+            std::string const status = remoteAsk(port, a);
+            events.append(line, " -> " + (status.empty() ? std::string("no reply") : status));
+            if (status.empty()) {
+                std::lock_guard<std::mutex> hold(remoteMutex);
+                remoteFailure = "the remote server gave no reply to " + describe(a);
+                return;
+            }
+            for (int left = a.pauseAfterMs; left > 0 && !stopRemote.load(); left -= 50)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 50)));
+        }
+    });
+    auto const remoteFailed = [&] {
+        std::lock_guard<std::mutex> hold(remoteMutex);
+        return remoteFailure;
+    };
+
     double nextCheck = 3000;
+    double nextMidi = 0;
     // With a folder to keep the run in, every picture checked goes there too.
     std::string pictures;
     int shots = 0;
@@ -359,20 +704,28 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelInput) {
     }
     std::string failure;
     for (double now = 0; now < 1000.0 * static_cast<double>(seconds) && failure.empty(); now = msSinceStart()) {
-        send(hands.due(now));
+        bool sent = send(panel, hands.holds.due(now)) && send(midiIn, midi.holds.due(now));
         std::string what;
-        std::vector<std::uint8_t> const bytes = hands.next(now, what);
-        if (!bytes.empty()) {
-            send(bytes);
-            char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "%9.3f ", now / 1000.0);
-            events.push_back(stamp + what);
+        if (std::vector<std::uint8_t> const bytes = hands.next(now, what); sent && !bytes.empty()) {
+            sent = send(panel, bytes);
+            events.add(stampAt(now) + what);
+        }
+        if (now >= nextMidi && sent) {
+            nextMidi = now + midi.between(50, 600);
+            if (std::vector<std::uint8_t> const bytes = midi.next(now, what); !bytes.empty()) {
+                sent = send(midiIn, bytes);
+                events.add(stampAt(now) + what);
+            }
+        }
+        if (!sent) {
+            failure = "the program ended";
+            break;
         }
         if (now >= nextCheck) {
             nextCheck = now + 3000;
             char stamp[64];
             std::snprintf(stamp, sizeof stamp, "%9.3f rss %ld MB", now / 1000.0, residentMb(run.pid()));
-            events.push_back(stamp);
+            events.add(stamp);
             std::string why, png;
             if (run.exited())
                 failure = "the program ended";
@@ -381,14 +734,21 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelInput) {
             else if (std::string const line = faultLine(run.log()); !line.empty())
                 failure = "the log tells of a fault: " + line;
             if (!png.empty() && !why.empty())
-                events.push_back(stamp + std::string(" the picture came late: ") + why);
+                events.add(stamp + std::string(" the picture came late: ") + why);
             if (!png.empty() && !pictures.empty())
                 std::ofstream(pictures + "/" + std::to_string(++shots) + ".png", std::ios::binary) << png;
         }
+        if (failure.empty())
+            failure = remoteFailed();
         std::this_thread::sleep_for(std::chrono::milliseconds(hands.between(5, 75)));
     }
+    stopRemote.store(true);
+    remoteThread.join();
+    if (failure.empty())
+        failure = remoteFailed();
+    if (failure.empty() && !(send(panel, hands.holds.all()) && send(midiIn, midi.holds.all())))
+        failure = "the program ended";
     if (failure.empty()) {
-        send(hands.all());
         ::kill(run.pid(), SIGINT);
         int const status = run.wait();
         if (status != 0)
@@ -397,19 +757,24 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelInput) {
             failure = "the log tells of a fault: " + line;
         else if (std::string const bad = unreadableProject(folder); !bad.empty())
             failure = "a project the run saved does not open: " + bad;
+    } else if (std::string const line = faultLine(run.log()); !line.empty() && failure.find(line) == std::string::npos) {
+        // A hand that found no answer mostly found a program that had stopped on a fault.
+        failure = "the log tells of a fault: " + line + " (and " + failure + ")";
     }
+    ::close(midiIn);
     ::close(panel);
 
+    std::vector<std::string> const list = events.lines();
     if (char const* keep = std::getenv("ORVL_RANDOM_KEEP"); keep && *keep) {
         std::string const base = std::string(keep) + "/seed-" + std::to_string(seed);
         std::ofstream(base + ".log") << run.log();
-        std::ofstream list(base + ".events");
-        for (std::string const& e : events)
-            list << e << "\n";
+        std::ofstream out(base + ".events");
+        for (std::string const& e : list)
+            out << e << "\n";
     }
     std::string recent;
-    for (std::size_t i = events.size() > 40 ? events.size() - 40 : 0; i < events.size(); ++i)
-        recent += events[i] + "\n";
+    for (std::size_t i = list.size() > 60 ? list.size() - 60 : 0; i < list.size(); ++i)
+        recent += list[i] + "\n";
     EXPECT_TRUE(failure.empty()) << "seed " << seed << ": " << failure << "\nthe last events (s from the start):\n"
                                  << recent << "the log's end:\n"
                                  << tail(run.log(), 12000);
