@@ -16,15 +16,20 @@
 namespace orvl {
 namespace {
 
-// The fit log is opened once per run: name it before any test draws.
+// The fit log is opened once per run: name it before any test draws, and
+// remove it when the run ends (every test is a run of its own).
+struct FitLogFile {
+    std::string path = ::testing::TempDir() + "orvl-fit-log-" + std::to_string(::getpid()) + ".txt";
+    FitLogFile() {
+        std::remove(path.c_str());
+        ::setenv("ORVL_FIT_LOG", path.c_str(), 1);
+    }
+    ~FitLogFile() { std::remove(path.c_str()); }
+};
+
 std::string const& fitLogPath() {
-    static std::string const path = [] {
-        std::string p = ::testing::TempDir() + "orvl-fit-log-" + std::to_string(::getpid()) + ".txt";
-        std::remove(p.c_str());
-        ::setenv("ORVL_FIT_LOG", p.c_str(), 1);
-        return p;
-    }();
-    return path;
+    static FitLogFile const file;
+    return file.path;
 }
 [[maybe_unused]] std::string const& namedEarly = fitLogPath();
 
