@@ -7,29 +7,25 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "RecordingContext.h"
+#include "TempRoots.h"
 #include "ui/Fonts.h"
 #include "ui/TextFit.h"
 
 namespace orvl {
 namespace {
 
-// The fit log is opened once per run: name it before any test draws, and
-// remove it when the run ends (every test is a run of its own).
-struct FitLogFile {
-    std::string path = ::testing::TempDir() + "orvl-fit-log-" + std::to_string(::getpid()) + ".txt";
-    FitLogFile() {
-        std::remove(path.c_str());
-        ::setenv("ORVL_FIT_LOG", path.c_str(), 1);
-    }
-    ~FitLogFile() { std::remove(path.c_str()); }
-};
-
+// The fit log is opened once per run: name it before any test draws, in a
+// scratch folder that goes when the run ends (every test is a run of its own).
 std::string const& fitLogPath() {
-    static FitLogFile const file;
-    return file.path;
+    static test::TempDir const folder;
+    static std::string const path = [] {
+        std::string p = (folder / "fit-log.txt").string();
+        ::setenv("ORVL_FIT_LOG", p.c_str(), 1);
+        return p;
+    }();
+    return path;
 }
 [[maybe_unused]] std::string const& namedEarly = fitLogPath();
 
