@@ -1045,7 +1045,8 @@ void Sampler::renderBlock(float* left, float* right, int frames, float* const* u
             progStep(*b, frames);
         AudioLoad& load = res::audio();
         load.add(AudioLoad::Plugins, std::chrono::duration<double>(s3 - s2).count());
-        load.coresNow = 1;
+        if (res::tCore == 0)
+            load.coresNow = 1;
     } else if (!jobs.empty()) {
         std::uint64_t const helpedBefore = workers ? workers->helped() : 0;
         std::uint64_t const waitedBefore = workers ? workers->waitedNs() : 0;

@@ -24,7 +24,9 @@ struct Rig {
     Project project;
     std::unique_ptr<Sampler> engine;
 
-    explicit Rig(AudioWorkers* workers) {
+    // With `sideChain` the first program's first pad feeds a side-chain bus, so
+    // the block keeps the bus order on one thread instead of running jobs.
+    explicit Rig(AudioWorkers* workers, bool sideChain = false) {
         auto audio = std::make_shared<SampleAudio>();
         audio->rate = 48000;
         audio->channels = 2;
@@ -37,6 +39,8 @@ struct Rig {
             prog.level = 0.25f * static_cast<float>(p);
             for (int pad = 0; pad < 8; ++pad)
                 prog.pads[static_cast<std::size_t>(pad)].layers.emplace_back().sample = 1;
+            if (sideChain && p == 1)
+                prog.pads[0].fx[0].id = "orvelin.orvelin-side-chain";
             Track& t = s.tracks.emplace_back();
             t.id = 100 + p;
             t.program = p;
@@ -89,27 +93,32 @@ TEST(SamplerJobsThreads, WorkersRenderTheSameBlocksAsOneThread) {
 }
 
 // A render off the audio thread (a mixdown, a resample) runs a sampler of its
-// own while the audio thread plays: the cores' load is the audio thread's alone.
+// own while the audio thread plays: the cores' load is the audio thread's alone,
+// whether the block runs the programs' jobs or keeps a side-chain's bus order.
 TEST(SamplerJobsThreads, ARenderOffTheAudioThreadLeavesTheCoresLoadAlone) {
     AudioLoad& load = res::audio();
-    Rig live(nullptr);
-    Rig offline(nullptr);
-    std::thread audio([&] {
-        res::tCore = 0;
-        live.play(100);
-    });
-    std::thread render([&] { offline.play(100); });
-    audio.join();
-    render.join();
+    for (bool const sideChain : {false, true}) {
+        SCOPED_TRACE(sideChain ? "side-chain" : "jobs");
+        Rig live(nullptr, sideChain);
+        Rig offline(nullptr, sideChain);
+        ASSERT_EQ(offline.engine->jobsFlag, sideChain);
+        std::thread audio([&] {
+            res::tCore = 0;
+            live.play(100);
+        });
+        std::thread render([&] { offline.play(100); });
+        audio.join();
+        render.join();
 
-    load.coresNow = 3;
-    load.waitSec = 0.5;
-    std::thread again([&] { offline.play(10); });
-    again.join();
-    EXPECT_EQ(load.coresNow, 3);
-    EXPECT_EQ(load.waitSec, 0.5);
-    load.coresNow = 1;
-    load.waitSec = 0.0;
+        load.coresNow = 3;
+        load.waitSec = 0.5;
+        std::thread again([&] { offline.play(10); });
+        again.join();
+        EXPECT_EQ(load.coresNow, 3);
+        EXPECT_EQ(load.waitSec, 0.5);
+        load.coresNow = 1;
+        load.waitSec = 0.0;
+    }
 }
 
 }  // namespace
