@@ -29,7 +29,7 @@ public:
     void renderPeriod(float* left, float* right, int frames, float* const* usbOut) override {
         engine_.renderPeriod(left, right, frames, usbOut);
     }
-    int activeVoices() override { return engine_.sampler().activeVoices(); }
+    int activeVoices() override { return engine_.renderedVoices(); }
     LockFigures takeLockFigures() override {
         LockFigures f;
         f.waitMaxUs = locks_.renderWaitMaxUs.exchange(0, std::memory_order_relaxed);

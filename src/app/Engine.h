@@ -78,6 +78,10 @@ public:
     void feedInput(std::uint8_t source, float const* left, float const* right, int frames) noexcept;
     // The status for the UI, once per period after the period was rendered.
     void writeStatus() noexcept;
+    // The voices sounding when the last status was written, counted under the
+    // engine mutex: the audio loop reads it after the period has let go of it,
+    // while a replace of the project may be stopping the voices under it.
+    int renderedVoices() const noexcept { return renderedVoices_.load(std::memory_order_relaxed); }
 
     // --- engine side (in commands and the entries) -----------------------------------
     EngineStatus makeStatus() const;
@@ -198,6 +202,7 @@ private:
     std::uint64_t blockTime_ = 0;
     double midiMessageTime_ = 0;
     std::atomic<std::uint64_t> lastMidiInUs_{0};
+    std::atomic<int> renderedVoices_{0};
     MidiInParser midiParser_;
     MidiSyncState sync_;
     std::array<std::atomic<std::uint8_t>, 16> padPressure_{};

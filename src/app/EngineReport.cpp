@@ -213,12 +213,16 @@ EngineStatus const& Engine::status() const {
 }
 
 void Engine::writeStatus() noexcept {
-    if (!asyncEngine_)
-        return;
     locks_.lockEngineTimed();  // the period's caller normally holds it already
-    link_.passCounter.fetch_add(1, std::memory_order_acq_rel);
-    link_.status.back() = makeStatus();
-    link_.status.publish();
+    if (!asyncEngine_) {
+        renderedVoices_.store(sampler_.activeVoices(), std::memory_order_relaxed);
+    } else {
+        link_.passCounter.fetch_add(1, std::memory_order_acq_rel);
+        EngineStatus& st = link_.status.back();
+        st = makeStatus();
+        renderedVoices_.store(st.activeVoices, std::memory_order_relaxed);
+        link_.status.publish();
+    }
     locks_.engineMutex.unlock();
 }
 

@@ -325,6 +325,7 @@ public:
     void refreshProgramTable() noexcept;
     // A rate of 0 would give voices that never end: refused.
     bool setOutputRate(unsigned hz) noexcept;
+    // Counts the voices; under the engine mutex, since a replace of the project stops them under it.
     int activeVoices() const noexcept;
 
     // --- members, in the order the engine builds them ---------------------------
