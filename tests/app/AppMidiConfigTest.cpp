@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "AppFixture.h"
+#include "PadsFixture.h"
 #include "screens/browse/MidiConfigScreen.h"
 #include "settings/Storage.h"
 
@@ -58,6 +60,33 @@ TEST_F(AppMidiConfig, ShiftPadEightOpensThePageOnce) {
     EXPECT_EQ(app->stack.stacked().size(), 1u) << "a second press keeps the one page";
     app->onSoftKey(0);  // BACK
     EXPECT_FALSE(app->stack.pushed());
+}
+
+// Pad MIDI In starts Off: a keyboard's notes play no pad until the page turns it On.
+TEST_F(AppMidiConfig, KeyboardNotesPlayThePadsOncePadMidiInIsOn) {
+    PadSink sink;
+    app->routing().sinks.push_back(&sink);
+    auto key = [&](std::uint8_t status, std::uint8_t velocity) {
+        std::uint8_t const bytes[] = {status, 37, velocity};  // pad 2 by the default pad notes
+        app->engine().pushMidiIn(1, bytes, 3, 0);
+        tAudioThread = true;
+        app->engine().advance(64, 48000);
+        tAudioThread = false;
+    };
+    EXPECT_EQ(app->prefs.midiConfig.text(3), "Off");
+    key(0x90, 100);
+    key(0x80, 0);
+    EXPECT_EQ(sink.count(true), 0u);
+    open();
+    focus(3);  // Pad MIDI In
+    change(1);
+    EXPECT_EQ(app->prefs.midiConfig.text(3), "On");
+    key(0x90, 100);
+    ASSERT_EQ(sink.count(true), 1u);
+    EXPECT_EQ(sink.ons().front().note, 1);
+    key(0x80, 0);
+    EXPECT_EQ(sink.count(false), 1u);
+    std::erase(app->routing().sinks, &sink);
 }
 
 TEST_F(AppMidiConfig, EveryTurnWritesTheWholeFile) {

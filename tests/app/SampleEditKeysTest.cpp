@@ -124,6 +124,51 @@ TEST_F(SampleEditKeys, ASamplePickedInChopModeIsChoppedAtOnce) {
     EXPECT_EQ(nav().slice, 2) << "the pads play the slices";
 }
 
+// The sample deleted from the list while chop mode shows it: the editor
+// falls back to the next sample, chopped as a picked one is.
+TEST_F(SampleEditKeys, ASampleThatTakesTheDeletedOnesPlaceInChopModeIsChoppedAtOnce) {
+    std::uint32_t tom = 0;
+    {
+        App::Lock edit(app->locks());
+        SampleAudio a;
+        a.rate = kRate;
+        a.channels = 1;
+        a.data.assign(8000, 0.25f);
+        tom = registerSample(app->project(), app->pool(), std::move(a), "Tom");
+        Sample& s = *app->project().findSample(tom);
+        s.chop = 1;
+        s.chopN = 4;
+    }
+    app->startAsyncEngine();  // the pads play the engine's copy of the project
+    app->publish();
+    app->padKeys.onSeq();
+    app->padKeys.onSeqUp();
+    chop();
+    ASSERT_EQ(nav().mode, 1u);
+    ASSERT_EQ(nav().sampleId, sampleId);
+    soft(0);  // SAMPLE: the list, on Ramp
+    auto* list = dynamic_cast<SampleListScreenA*>(top());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->focus, 0);
+    shiftSoft(2);  // DELETE
+    app->overlaySoftKey(2);  // DO IT
+    frame();
+    ASSERT_EQ(app->project().findSample(sampleId), nullptr);
+    soft(0);  // CANCEL: back to the editor
+    ASSERT_EQ(top(), &screen());
+    EXPECT_EQ(nav().sampleId, tom);
+    EXPECT_EQ(nav().mode, 1u);
+    EXPECT_EQ(app->project().findSample(tom)->slices, (std::vector<std::uint64_t>{0, 2000, 4000, 6000}));
+    EXPECT_FALSE(nav().slicesStale);
+    clock.advanceMillis(25);
+    frame();  // the next hand-off
+    Sample const* handed = app->engineProject()->findSample(tom);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed->slices.size(), 4u);
+    hit(2);
+    EXPECT_EQ(nav().slice, 2) << "the pads play the slices without CHOP pressed twice";
+}
+
 TEST_F(SampleEditKeys, APadLayerOpensOnItsSliceOrInTrimMode) {
     {
         App::Lock edit(app->locks());

@@ -8,6 +8,7 @@
 
 #include "Notes.h"
 #include "PanelKeys.h"
+#include "RecordingContext.h"
 #include "screens/ActionsScreen.h"
 #include "screens/sequence/MainScreen.h"
 #include "screens/sequence/StepScreen.h"
@@ -74,6 +75,37 @@ TEST_F(StepKeys, HeldEncoderTurnedTenDetentsNudgesElevenTensAtMost) {
     EXPECT_EQ(selectedRow().index, 1u);
     EXPECT_EQ(top()->heldLabel(), "Nudge: +11");
     expectOneUndo("Edit Events");  // the ten detents are one step
+}
+
+// SHIFT and a turn move a picked-up note by one tick of the position shown,
+// ten of the sequencer's: 96 to a quarter note.
+TEST_F(StepKeys, ShiftAndATurnMoveAPickedUpNoteOneShownTickADetent) {
+    struct Case {
+        std::uint32_t from;
+        int detents;
+        std::uint32_t to;
+        char const* shown;
+    } const cases[] = {
+        {950, 1, 960, "001.02.00"},  // the 96th shown tick of beat 1 is beat 2
+        {240, 3, 270, "001.01.27"},
+        {480, -2, 460, "001.01.46"},
+    };
+    for (Case const& c : cases) {
+        open({noteAt(c.from, 1)});
+        push();
+        shift(true);
+        turn(c.detents);
+        shift(false);
+        push();
+        ASSERT_EQ(notes().size(), 1u);
+        EXPECT_EQ(notes()[0].t, c.to) << c.from << " by " << c.detents;
+        RecordingContext rc;
+        {
+            juce::Graphics g(rc);
+            app->renderFrame(g, 320, 240);
+        }
+        EXPECT_NE(rc.findText(c.shown), nullptr) << c.from << " by " << c.detents;
+    }
 }
 
 TEST_F(StepKeys, KnobsSetVelocityAndWithShiftTuneEachItsOwnStep) {

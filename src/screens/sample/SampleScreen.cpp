@@ -36,8 +36,15 @@ void SampleScreenA::sync() {
     if (!project.findSample(nav.sampleId) && !project.samples.empty()) {
         for (Sample const* s : project.samplesByName())
             if (host_.pool().get(s->id)) {
-                if (s->id != nav.sampleId)
+                if (s->id != nav.sampleId) {
                     nav.setSample(s->id);
+                    // Chop mode shows the stand-in chopped, as a picked sample is,
+                    // and the pads play its slices from the next hand-off on.
+                    if (nav.mode == 1) {
+                        nav.ensureSlices();
+                        host_.markEdited();
+                    }
+                }
                 break;
             }
     }

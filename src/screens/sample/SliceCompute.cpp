@@ -204,7 +204,9 @@ void SampleEditNav::ensureSlices() {
     std::shared_ptr<SampleAudio const> audio = pool.share(sampleId);
     if (!s || !audio)
         return;
-    if (s->slices.empty() && !audio->fileSliceStarts.empty()) {
+    // The file's points are what the pads play while the sample has no slices,
+    // unless they came from our own chunk: those were the sample's, and are gone.
+    if (s->slices.empty() && !audio->slicChunk && !audio->fileSliceStarts.empty()) {
         takeWavSlices(*s, *audio);
         s->chop = 3;
     }

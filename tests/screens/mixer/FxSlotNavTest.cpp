@@ -126,6 +126,44 @@ TEST(FxSlotNav, RowsFollowTheSidechainThePagesAndTheParametersPastEight) {
     EXPECT_EQ(asInstrument.rowKind(1), FxSlotNav::RowKind::page);
 }
 
+// The SETTINGS list holds only what the knobs and the slider cannot reach:
+// an effect of one page of at most eight, without a sidechain, lists only itself.
+TEST(FxSlotNav, TheListHoldsTheEffectAndWhatTheKnobsDoNotReach) {
+    struct Case {
+        char const* what;
+        std::vector<int> pages;  // parameters on each page
+        bool sidechain, instrument;
+        int rows;
+    } const cases[] = {
+        {"one page of eight", {8}, false, false, 1},
+        {"one page of three", {3}, false, false, 1},
+        {"a ninth parameter", {9}, false, false, 2},
+        {"a sidechain input", {8}, true, false, 2},
+        {"a sidechain input in an instrument slot", {8}, true, true, 1},
+        {"two pages", {4, 4}, false, false, 2},
+    };
+    for (Case const& c : cases) {
+        FxPlugin p;
+        p.id = "test.rows";
+        p.sidechainChannels = c.sidechain ? 2 : 0;
+        std::uint32_t next = 1;
+        for (int count : c.pages) {
+            FxPage& page = p.pages.emplace_back();
+            for (int i = 0; i < count; ++i) {
+                FxParam q;
+                q.id = next++;
+                p.params.push_back(q);
+                page.params.push_back(q.id);
+            }
+        }
+        test::ListedPlugin listed(std::move(p));
+        Fixture f({slotOf("test.rows")});
+        f.nav.instrument = c.instrument;
+        EXPECT_EQ(f.nav.rows(), c.rows) << c.what;
+        EXPECT_EQ(f.nav.rowKind(0), FxSlotNav::RowKind::effect) << c.what;
+    }
+}
+
 TEST(FxSlotNav, TheSidechainBusMovesOneStepWhateverTheTurn) {
     test::ListedPlugin listed(threePages());
     struct Case {

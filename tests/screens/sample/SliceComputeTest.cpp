@@ -148,6 +148,33 @@ TEST(SliceCompute, EnsureSlicesTakesTheFilesSlicesFirst) {
     EXPECT_EQ(startsOf(plain.sample()), (Starts{0, 12000, 24000, 36000}));
 }
 
+// The pads of a sample without slices play the file's points only when they
+// are not our own "slic" chunk's (those were the sample's and are gone), so
+// chop mode takes them over only then and otherwise chops by the settings.
+TEST(SliceCompute, EnsureSlicesTakesOnlyTheFilePointsThePadsPlay) {
+    struct Case {
+        bool slicChunk;
+        Starts want;
+        std::uint8_t chop;
+    } const cases[] = {
+        {false, {0, 12000, 30000}, 3},
+        {true, {0, 12000, 24000, 36000}, 1},
+    };
+    for (Case const& c : cases) {
+        SampleAudio audio = test::quietAudio(48000);
+        audio.fileSliceStarts = {0, 12000, 30000};
+        audio.fileSliceEnds = {12000, 30000, 48000};
+        audio.slicChunk = c.slicChunk;
+        test::SampleFixture fx(audio);
+        Sample& s = fx.sample();
+        s.chop = 1;
+        s.chopN = 4;
+        fx.nav.ensureSlices();
+        EXPECT_EQ(startsOf(s), c.want) << c.slicChunk;
+        EXPECT_EQ(s.chop, c.chop) << c.slicChunk;
+    }
+}
+
 TEST(SliceCompute, MapSamplePointsThroughAHalvedRegion) {
     // [10000, 20000] becomes [10000, 15000]; what follows moves 5000 frames back.
     PointMap const map{10000, 20000, 10000, 15000, true};
