@@ -45,8 +45,9 @@ unsigned sliceCountOf(Project const& project, AudioPool::Map const& pool, Progra
         return static_cast<unsigned>(layer.slicePts.size());
     if (Sample const* s = project.findSample(layer.sample); s && s->slices.size() > 0)
         return static_cast<unsigned>(s->slices.size());
+    // The file's points, as the voices play them: not our own chunk's, which were the sample's and are gone.
     auto const it = pool.find(layer.sample);
-    if (it != pool.end() && it->second && it->second->channels > 0)
+    if (it != pool.end() && it->second && it->second->channels > 0 && !it->second->slicChunk)
         return static_cast<unsigned>(it->second->fileSliceStarts.size());
     return 0;
 }

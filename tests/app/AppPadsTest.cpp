@@ -137,6 +137,31 @@ TEST_F(PadRouting, SixteenLevelsSliceIgnoresPadsPastTheSlices) {
     EXPECT_EQ(sink.calls.back().slice, 7);
 }
 
+// A sample without slices plays its file's points, but not those of our own
+// "slic" chunk, which were the sample's and are gone: 16 Levels counts the same.
+TEST_F(PadRouting, SixteenLevelsSliceCountsTheFilePointsThePadsPlay) {
+    for (bool const ownChunk : {false, true}) {
+        SCOPED_TRACE(ownChunk ? "own chunk" : "the file's points");
+        remake(smallProject());
+        constexpr std::uint32_t kSample = 77;
+        SampleAudio audio;
+        audio.data.assign(100, 0.5f);
+        audio.fileSliceStarts = {0, 25, 50, 75};
+        audio.slicChunk = ownChunk;
+        app->pool().set(kSample, std::move(audio));
+        kit().pads[2].layers.emplace_back().sample = kSample;
+        app->ui.padUi.sixteenLevels = true;
+        app->ui.padUi.sixteenType = 3;
+        app->ui.padUi.sixteenSource = 2;
+        std::size_t const before = sink.count(true);
+        press(3);  // the fourth slice
+        release(3);
+        press(4);  // past the file's points
+        release(4);
+        EXPECT_EQ(sink.count(true) - before, ownChunk ? 0u : 1u);
+    }
+}
+
 TEST_F(PadRouting, FastPathTruthTable) {
     struct Case {
         char const* name;
