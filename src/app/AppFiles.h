@@ -99,6 +99,10 @@ public:
     void clearDefaultTemplate();
     void openSavePreview();
     void autoSaveTick();
+    // The notice of the auto-save that does not go over an older one.
+    static constexpr char const* kAutoSavePaused = "Auto-save paused";
+    static constexpr char const* kAutoSavePausedWhy = "An older auto-save is kept: load the project to merge or delete it.";
+    static constexpr std::uint32_t kAutoSavePausedMs = 4000;
     // A project opened at start that has an auto-save: the question Load
     // Project asks, over the screen shown. False when there is none.
     bool offerRecovery(std::string const& projectFile);

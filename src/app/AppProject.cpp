@@ -150,6 +150,7 @@ void AppFiles::newProject() {
         Lock hold(l_.locks);
         l_.project.name.clear();
         l_.document.projectFile.clear();
+        l_.document.olderAutoSave = ProjectDocument::OlderAutoSave::none;  // the template's own is no concern
         l_.project.mainComp = MainComp{};
         // The pads of the new project play again.
         l_.ui.padUi.muteMode = 0;

@@ -32,10 +32,17 @@ void AppFiles::autoSaveTick() {
         if (!doc.shuttingDown)
             l_.screens.notify("Project auto-saved", l_.project.name, 1200);
         return;
+    case AutoSaver::End::stale:
+        // The same file was loaded again meanwhile: the copy of what was
+        // dropped waits for that file's next load, as any older auto-save does.
+        if (doc.autoSaver.runPath() == doc.projectFile)
+            doc.keepOlderAutoSave();
+        return;
     default:
         return;
     }
-    if (doc.shuttingDown || !l_.prefs.autoSave.on || doc.projectFile.empty())
+    using Older = ProjectDocument::OlderAutoSave;
+    if (doc.shuttingDown || !l_.prefs.autoSave.on || doc.projectFile.empty() || doc.olderAutoSave == Older::told)
         return;
     if (!doc.unsaved())
         return;
@@ -46,6 +53,13 @@ void AppFiles::autoSaveTick() {
     if (l_.calls.status().state == 2 || l_.sampleRecArmed.load(std::memory_order_relaxed) || modal ||
         (top && top->id() == kRecoveryScreenId)) {
         l_.prefs.autoSaveDueMs = now + kRetryMs;
+        return;
+    }
+    if (doc.olderAutoSave == Older::kept) {
+        // Said once, when this auto-save would have come; then nothing is due
+        // until the older one is dealt with.
+        doc.olderAutoSave = Older::told;
+        l_.screens.notify(kAutoSavePaused, kAutoSavePausedWhy, kAutoSavePausedMs);
         return;
     }
     {
@@ -64,6 +78,7 @@ bool AppFiles::offerRecovery(std::string const& file) {
     if (file.empty() || !std::filesystem::is_regular_file(autoSaveFile(file), ec))
         return false;
     Lock hold(l_.locks);
+    l_.document.keepOlderAutoSave();  // whatever the answer, until it is merged, deleted or saved over
     IScreen* const shown = l_.screens.topScreen();
     if (!shown)
         return false;
@@ -73,7 +88,8 @@ bool AppFiles::offerRecovery(std::string const& file) {
 }
 
 bool App::autoSaveDue() const {
-    if (document.shuttingDown || !prefs.autoSave.on || document.projectFile.empty())
+    if (document.shuttingDown || !prefs.autoSave.on || document.projectFile.empty() ||
+        document.olderAutoSave == ProjectDocument::OlderAutoSave::told)
         return false;
     return document.unsaved() && static_cast<std::int32_t>(nowMs() - prefs.autoSaveDueMs) >= 0;
 }

@@ -1,13 +1,20 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
 
+#include "ProbeScreen.h"
 #include "SaveFixture.h"
+#include "files/xpj/ProjectFiles.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjFiles.h"
+#include "screens/browse/AutoSaveFoundScreen.h"
+#include "screens/browse/LoadScreens.h"
 
 namespace orvl::test {
 namespace {
@@ -48,6 +55,12 @@ protected:
             audio.data.assign(64, 0.25f * static_cast<float>(i + 1));
             ids.push_back(registerSample(app->project(), app->pool(), std::move(audio), "S" + std::to_string(i)));
         }
+        fitExporter();
+        app->document.projectFile = (dir / "Beat.xpj").string();
+        app->settings.setAutoSave(true, 1);
+    }
+
+    void fitExporter() {
         app->document.autoSaver.exporter = [this](Project const& p, AudioPool const& pool, std::string const& path,
                                     std::string* error, std::atomic<float>* progress, XpjSampleSkip const& skip,
                                     XpjWritten* written) {
@@ -68,8 +81,6 @@ protected:
             seams.files = &ops;
             return exportXpj(p, pool, path, error, progress, skip, written, seams);
         };
-        app->document.projectFile = (dir / "Beat.xpj").string();
-        app->settings.setAutoSave(true, 1);
     }
 
     void TearDown() override {
@@ -217,6 +228,196 @@ TEST_F(AppAutoSave, WaitsWhileAModalScreenIsUp) {
     app->files.autoSaveTick();
     EXPECT_TRUE(app->files.autoSaveRunning());
     collect();
+}
+
+// An auto-save that the open project did not write (a kill came before the
+// save, then CANCEL or IGNORE kept it) is not written over until the
+// musician deals with it.
+class OlderAutoSave : public AppAutoSave {
+protected:
+    // A saved project, edited and auto-saved: what a kill leaves behind.
+    void begin(std::string const& path) {
+        file = path;
+        save(file);
+        edit([](Project& p) { p.bpm = 100; });
+        autoSaveNow();
+        kept = filesIn(autoSaveFolder(file));
+        ASSERT_EQ(kept.count("Beat.xpj"), 1u);
+    }
+    void save(std::string const& path) {
+        saveProjectTo(app->host(), app->host(), app->files, path, nullptr);
+        ASSERT_TRUE(finishJobs());
+        ASSERT_EQ(app->document.projectFile, path);
+    }
+    // A new App on the project file, as the program starts one named on its
+    // command line after a kill: the question of its auto-save on top.
+    void startAgain() {
+        ProjectRead read = readProjectFile(file);
+        ASSERT_TRUE(read.ok) << read.error;
+        app.reset();
+        make(std::move(read.project));
+        for (auto const& [id, audio] : read.pool.map())
+            app->pool().put(id, audio);
+        fitExporter();
+        app->goTo(ScreenId::main);
+        app->files.setProjectPath(file);
+        ASSERT_TRUE(app->files.offerRecovery(file));
+        ASSERT_EQ(app->stack.top()->id(), ScreenId::autoSaveFound);
+    }
+    // The recovery screen as Load Project pushes it, over a browser.
+    void loadFromBrowser() {
+        app->stack.push(std::make_unique<ProbeScreen>(ScreenId::projectBrowse));
+        app->stack.push(std::make_unique<AutoSaveFoundScreenA>(app->host(), *app->stack.top(), file));
+    }
+    bool finishLoad() {
+        return waitUntil([&] { return !dynamic_cast<ProjectLoadScreenA*>(app->stack.top()); },
+                         [&] {
+                             if (auto* load = dynamic_cast<ProjectLoadScreenA*>(app->stack.top()))
+                                 load->tick();
+                         });
+    }
+    // Work edited again and the next auto-save due; whether one started
+    // (it has been collected on return).
+    bool editUntilDue(double bpm) {
+        edit([bpm](Project& p) { p.bpm = bpm; });
+        clock.advanceMillis(60001);
+        app->files.autoSaveTick();
+        bool const started = app->files.autoSaveRunning();
+        collect();
+        return started;
+    }
+    std::string noticeTitle() const { return app->notice() ? app->notice()->title : ""; }
+    // Every file under a folder by its path inside it, with a hash of its bytes.
+    static std::map<std::string, std::size_t> filesIn(fs::path const& folder) {
+        std::map<std::string, std::size_t> files;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file())
+                files[fs::relative(it->path(), folder).string()] = std::hash<std::string>{}(slurp(it->path()));
+        return files;
+    }
+
+    std::string file;
+    std::map<std::string, std::size_t> kept;
+};
+
+TEST_F(OlderAutoSave, IsNotWrittenOverAndTheMusicianIsToldOnce) {
+    struct Case {
+        char const* name;
+        std::function<void()> keep;
+    };
+    Case const cases[] = {
+        {"CANCEL at the start's question", [&] {
+             startAgain();
+             app->onSoftKey(0);
+         }},
+        {"IGNORE at the start's question", [&] {
+             startAgain();
+             app->onSoftKey(1);
+             ASSERT_TRUE(finishLoad());
+         }},
+        {"IGNORE on Load Project's question", [&] {
+             loadFromBrowser();
+             app->onSoftKey(1);
+             ASSERT_TRUE(finishLoad());
+         }},
+        {"the file loaded again while its first auto-save was written", [&] {
+             fs::remove_all(autoSaveFolder(file));
+             edit([](Project& p) { p.bpm = 105; });
+             hold = true;
+             clock.advanceMillis(60001);
+             app->files.autoSaveTick();
+             ASSERT_TRUE(app->files.autoSaveRunning());
+             std::string error;
+             ASSERT_TRUE(app->files.loadProjectFile(file, &error)) << error;
+             hold = false;
+             collect();
+             kept = filesIn(autoSaveFolder(file));
+             ASSERT_EQ(kept.count("Beat.xpj"), 1u);
+         }},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin((dir / std::to_string(++n) / "Beat.xpj").string());
+        c.keep();
+        ASSERT_NE(app->stack.top()->id(), ScreenId::autoSaveFound);
+        ASSERT_EQ(app->files.projectPath(), file);
+
+        EXPECT_FALSE(editUntilDue(140 + n));
+        EXPECT_EQ(noticeTitle(), AppFiles::kAutoSavePaused);
+        EXPECT_EQ(app->notice() ? app->notice()->text : "", AppFiles::kAutoSavePausedWhy);
+        EXPECT_EQ(filesIn(autoSaveFolder(file)), kept);
+
+        // Once told, nothing is due: no frames asked for, no second notice.
+        clock.advanceMillis(AppFiles::kAutoSavePausedMs);
+        EXPECT_FALSE(app->autoSaveDue());
+        EXPECT_FALSE(app->wantsRedraw());
+        app->notify("Other", "", 100);
+        for (double bpm : {150.0 + n, 160.0 + n}) {
+            EXPECT_FALSE(editUntilDue(bpm));
+            EXPECT_FALSE(app->autoSaveDue());
+        }
+        EXPECT_EQ(noticeTitle(), "Other");
+        EXPECT_EQ(filesIn(autoSaveFolder(file)), kept);
+    }
+}
+
+TEST_F(OlderAutoSave, MergeDeleteASaveOrAnotherProjectLetAutoSaveGoOn) {
+    struct Case {
+        char const* name;
+        std::function<void()> deal;
+        bool keptStays;  // the older auto-save belongs to a project no longer open
+    };
+    std::string other;
+    Case const cases[] = {
+        {"MERGE", [&] {
+             loadFromBrowser();
+             app->onSoftKey(2);
+             ASSERT_TRUE(finishJobs());
+             ASSERT_TRUE(finishLoad());
+             EXPECT_EQ(app->project().bpm, 100) << "the auto-saved version";
+         }, false},
+        {"DELETE", [&] {
+             loadFromBrowser();
+             app->setShift(true);
+             app->onSoftKey(2);
+             app->setShift(false);
+             app->onSoftKey(2);  // DO IT
+             ASSERT_TRUE(finishLoad());
+         }, false},
+        {"a save", [&] { save(file); }, false},
+        {"another project loaded", [&] {
+             std::string error;
+             ASSERT_TRUE(app->files.loadProjectFile(other, &error)) << error;
+         }, true},
+        {"a new project saved under its own name", [&] {
+             app->files.newProject();
+             save((fs::path(file).parent_path() / "New.xpj").string());
+         }, true},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const folder = dir / std::to_string(++n);
+        other = (folder / "Other.xpj").string();
+        save(other);
+        begin((folder / "Beat.xpj").string());
+        startAgain();
+        app->onSoftKey(0);  // CANCEL
+        ASSERT_FALSE(editUntilDue(120 + n)) << "held";
+        c.deal();
+        ASSERT_FALSE(app->document.projectFile.empty());
+
+        edit([n](Project& p) { p.bpm = 130 + n; });  // a change whatever the rows before left
+        autoSaveNow();
+        EXPECT_EQ(noticeTitle(), "Project auto-saved");
+        EXPECT_TRUE(fs::is_regular_file(autoSaveFile(app->document.projectFile)));
+        if (c.keptStays) {
+            EXPECT_EQ(filesIn(autoSaveFolder(file)), kept);
+        }
+    }
 }
 
 }  // namespace

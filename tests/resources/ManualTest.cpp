@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ManualPages.h"
+#include "app/AppFiles.h"
 #include "app/KeyScript.h"
 #include "model/Project.h"
 #include "remote/RemoteServer.h"
@@ -223,6 +224,15 @@ TEST(Manual, ProjectWindowRowsAreTheWindowsOwn) {
         bool const always = std::count(bare.begin(), bare.end(), static_cast<int>(id)) > 0;
         EXPECT_EQ(texts[id].find("only") == std::string::npos, always) << texts[id];
     }
+}
+
+// Chapter 3 names the notice of a paused auto-save as the unit shows it.
+TEST(Manual, ThePausedAutoSaveIsNamedByItsNotice) {
+    Manual const manual;
+    std::string const loading =
+        orvl::test::readerText(orvl::test::pageSection(manual.page("ch03-projects.html"), "id=\"browser\"", "<h2"));
+    std::string const said = "the notice " + orvl::test::lower(orvl::AppFiles::kAutoSavePaused) + " says so, once";
+    EXPECT_NE(loading.find(said), std::string::npos) << loading;
 }
 
 // Each program edit page's paragraph names its knobs, with SHIFT and the

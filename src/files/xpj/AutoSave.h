@@ -69,6 +69,8 @@ public:
     End poll(std::uint64_t savedEditCount, std::string const& projectFile, std::uint64_t generation);
     // The edit count the last started run stands for.
     std::uint64_t runCount() const { return runCount_; }
+    // The project file the last started run copied.
+    std::string const& runPath() const { return runPath_; }
     // The project was saved at `projectFile`: its auto-saved copy is gone.
     void discard(std::string const& projectFile);
     void join();

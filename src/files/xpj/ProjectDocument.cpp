@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "files/ProjectPaths.h"
 #include "settings/Storage.h"
 
 namespace orvl {
@@ -27,6 +28,7 @@ ProjectDocument::SaveJob ProjectDocument::saveJob(std::string const& path, Audio
         projectFile = path;
         savedEditCount = std::max(savedEditCount, count);
         autoSaver.discard(path);
+        olderAutoSave = OlderAutoSave::none;  // the save took its place
     };
     return job;
 }
@@ -37,6 +39,15 @@ void ProjectDocument::startAfresh(std::string path) {
     savedEditCount = 0;
     autoSavedEditCount = 0;
     autoSaver.saved.clear();
+    olderAutoSave = OlderAutoSave::none;
+    keepOlderAutoSave();
+}
+
+void ProjectDocument::keepOlderAutoSave() {
+    std::error_code ec;
+    if (olderAutoSave == OlderAutoSave::none && !projectFile.empty() &&
+        std::filesystem::is_regular_file(autoSaveFile(projectFile), ec))
+        olderAutoSave = OlderAutoSave::kept;
 }
 
 bool ProjectDocument::changed() const {

@@ -35,8 +35,17 @@ public:
     SaveJob saveJob(std::string const& path, AudioPool const& pool);
 
     // Another project is in place, read from `path` (empty: none of our own
-    // form): the change counts and the auto-save record start afresh.
+    // form): the change counts and the auto-save record start afresh, and an
+    // auto-save already beside it is kept.
     void startAfresh(std::string path);
+    // An auto-save of the project file that the open project did not write (the
+    // start's question answered CANCEL, the recovery's IGNORE, the same file
+    // loaded again while one was written) holds work the musician has not yet
+    // chosen to keep or drop: no auto-save goes over it until a save of the
+    // project or another project in place. `told`: the notice of that was shown.
+    enum class OlderAutoSave { none, kept, told };
+    // Keeps the auto-save of the project file, when there is one.
+    void keepOlderAutoSave();
     // Something changed since the last save and the last auto-save.
     bool changed() const;
     // That, or an undo step is open.
@@ -50,6 +59,7 @@ public:
     std::uint64_t savedEditCount = 0;
     std::uint64_t autoSavedEditCount = 0;
     std::uint64_t projectGeneration = 0;  // raised whenever another project is put in place
+    OlderAutoSave olderAutoSave = OlderAutoSave::none;
     bool failedSave = false;      // a disk job failed: a waiting power-off stays on
     bool shuttingDown = false;    // the power-off waits for saves
     AutoSaver autoSaver;          // its exporter is every save's; tests put a fake there
