@@ -122,6 +122,7 @@ void AppScreenHost::setHome(storage::HomeKind kind, std::string const& folder) {
 
 EngineStatus const& AppScreenHost::status() const { return app_.status(); }
 double AppScreenHost::tempo() const { return l_.play.tempo(); }
+double AppScreenHost::projectTempo() const { return l_.play.projectTempo(); }
 void AppScreenHost::setTempoBpm(double bpm) { l_.play.setTempoBpm(bpm); }
 void AppScreenHost::locate(std::uint32_t tick) {
     {

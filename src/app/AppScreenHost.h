@@ -111,6 +111,7 @@ public:
 
     EngineStatus const& status() const override;
     double tempo() const override;
+    double projectTempo() const override;
     void setTempoBpm(double bpm) override;
     void locate(std::uint32_t tick) override;
     SongState songState() const override;

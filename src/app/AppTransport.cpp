@@ -154,6 +154,11 @@ void AppTransport::setTempoBpm(double bpm) {
 
 double AppTransport::tempo() const { return l_.engine.status().tempo; }
 
+double AppTransport::projectTempo() const {
+    EngineStatus const& st = l_.engine.status();
+    return tempoAt(l_.project, l_.project.findSequence(st.currentSequenceId), st.position);
+}
+
 SongState AppTransport::songState() const {
     AppReadLock hold(l_.locks);
     SongState out;

@@ -64,6 +64,8 @@ public:
     std::uint32_t currentProgramId();
     void setTempoBpm(double bpm);
     double tempo() const;
+    // The tempo setTempoBpm sets: the project's at the status's sequence and position.
+    double projectTempo() const;
     SongState songState() const;
     void songPlay(int song, int step, double songTempo, bool restartIfPlaying);
     // PLAY's song tempo: 0 (each step's own) unless the song plays at one tempo.

@@ -24,6 +24,10 @@ std::string statsJson(App const& app);
 class StatsFeed {
 public:
     explicit StatsFeed(App const& app);
+    // Lets go too: a provider a connection thread still holds answers "{}".
+    ~StatsFeed() { letGo(); }
+    StatsFeed(StatsFeed const&) = delete;
+    StatsFeed& operator=(StatsFeed const&) = delete;
     // For RemoteServer::Settings::stats; any thread.
     std::function<std::string()> provider() const;
     // Before the App goes.

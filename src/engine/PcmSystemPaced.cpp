@@ -1,7 +1,6 @@
 #include "engine/PcmSystem.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -120,10 +119,8 @@ public:
     std::vector<std::string> mixerLines(std::string const&) override { return {}; }
 
     std::string describe(Pcm&) override {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s: paced, S16_LE stereo, %u Hz, buffer %u, period %u\n", kCodecName,
-                      PacedPcm::kRate, PacedPcm::kBufferFrames, PacedPcm::kPeriodFrames);
-        return text;
+        return logText("%s: paced, S16_LE stereo, %u Hz, buffer %u, period %u", kCodecName, PacedPcm::kRate,
+                       PacedPcm::kBufferFrames, PacedPcm::kPeriodFrames);
     }
 
     std::unique_ptr<PcmOpener> reopener(std::string const&, unsigned) override {

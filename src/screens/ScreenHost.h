@@ -268,6 +268,9 @@ public:
 
     virtual EngineStatus const& status() const = 0;
     virtual double tempo() const = 0;
+    // The tempo the project holds at the status's sequence and position: what
+    // setTempoBpm writes there, at once, before the engine plays it.
+    virtual double projectTempo() const = 0;
     virtual void setTempoBpm(double bpm) = 0;
     // Moves NOW to a tick and the engine's play position with it.
     virtual void locate(std::uint32_t tick) = 0;

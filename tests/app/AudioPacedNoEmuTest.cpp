@@ -73,6 +73,7 @@ TEST_F(AudioPaced, AOneNoteSequenceLandsInTheWavAtItsFrame) {
         EXPECT_LE(measured, 44100.0 + 441.0) << report;
     }
     EXPECT_NE(lines.find("[orvelin] alsa: using 'plughw:0,0'\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[orvelin] Headless codec: paced, S16_LE stereo, 44100 Hz, buffer "), std::string::npos);
     EXPECT_NE(lines.find("[orvelin] speaker: headphones=0 line out=1 -> speaker off\n"), std::string::npos);
 
     SampleAudio got;

@@ -9,6 +9,7 @@
 #include "../platform/RecordingPanelApp.h"
 #include "EntryLoopRig.h"
 #include "WaitUntil.h"
+#include "platform/display/MemoryDisplay.h"
 #include "ui/Theme.h"
 
 namespace orvl::test {
@@ -26,6 +27,37 @@ TEST_F(EntryLoop, AFrameWaitsForThePendingFlipAndIsDrawnOnceItCompletes) {
     EXPECT_EQ(mainLoop->frameCount, 1u);
     mainLoop->pass();  // nothing new: no frame
     EXPECT_EQ(display.presents, 1);
+}
+
+// On the headless display a loop with a frame due on every pass, as while the
+// transport runs, draws one a refresh of the display's clock, however many
+// passes come between; a late refresh gives one frame, not a burst.
+TEST_F(EntryLoop, TheHeadlessDisplayTakesOneFrameARefresh) {
+    MemoryDisplay screen(320, 240, clock, roots.base().string());
+    ASSERT_TRUE(screen.open());
+    MainLoop loop(*app, rig.audio, screen, image, reader, *panel);
+    struct Step {
+        std::uint64_t advanceMicros;
+        int passes;
+        std::uint64_t frames;
+    };
+    Step const steps[] = {
+        {0, 1, 1},                      // the first frame
+        {0, 3, 1},                      // the clock stands: the flip is still pending
+        {kRefreshMicros - 1, 2, 1},     // not yet
+        {1, 1, 2},                      // the refresh: the next frame
+        {3 * kRefreshMicros, 2, 3},     // late: one frame, then a wait again
+        {kRefreshMicros, 1, 4},
+    };
+    for (Step const& s : steps) {
+        clock.advanceMicros(s.advanceMicros);
+        for (int i = 0; i < s.passes; ++i) {
+            loop.redraw = true;
+            loop.pass();
+        }
+        EXPECT_EQ(loop.frameCount, s.frames) << "after " << s.advanceMicros << " us";
+    }
+    screen.close();
 }
 
 TEST_F(EntryLoop, TheFrameReplacesWhatTheImageHeld) {

@@ -405,6 +405,46 @@ TEST_F(MainScreenTest, PanelWaveOfAReaderThatKeepsUpHasEverySample) {
     }
 }
 
+// A reader that fell more than the ring behind loses a piece: the samples
+// after the gap start a column of their own instead of finishing the one the
+// samples before it began, so every column is samples in a row.
+TEST_F(MainScreenTest, PanelWaveStartsANewColumnAtAGap) {
+    // Each sample holds its own tap position / 2^22, exact in a float.
+    auto writeRamp = [&](std::uint64_t count) {
+        MixTapRing& ring = app->sampler().mixTap;
+        while (count > 0) {
+            int const n = static_cast<int>(std::min<std::uint64_t>(count, MixTapRing::kMaxBlock));
+            std::uint64_t const at = ring.written();
+            ring.write(n, [&](int i) { return std::ldexp(static_cast<float>(at + static_cast<std::uint64_t>(i)), -22); });
+            count -= static_cast<std::uint64_t>(n);
+        }
+    };
+    auto positionOf = [](float v) { return static_cast<std::uint64_t>(std::ldexp(static_cast<double>(v), 22)); };
+    MainScreenA& m = *app->mainScreen();
+    app->engine().engineRate.store(48000);  // 640 samples a column
+    m.nav.panelPage = 2;
+    struct Case {
+        std::uint64_t before;  // read in time, leaving part of a column
+        std::uint64_t lost;    // more than the ring holds: the reader jumps
+    } const cases[] = {{100, 20000}, {639, 9000}, {3 * 640 + 5, 30000}, {0, 12000}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.lost));
+        m.mixWave.clear();
+        writeRamp(c.before);
+        m.tick();
+        std::size_t const kept = m.mixWave.size();
+        writeRamp(c.lost);
+        m.tick();
+        std::uint64_t const resumed = MixTapRing::oldestKept(app->sampler().mixTap.written());
+        ASSERT_GT(m.mixWave.size(), kept);
+        for (std::size_t k = kept; k < m.mixWave.size(); ++k) {
+            std::uint64_t const first = resumed + 640 * (k - kept);
+            ASSERT_EQ(positionOf(m.mixWave[k].first), first) << "column " << k;
+            ASSERT_EQ(positionOf(m.mixWave[k].second), first + 639) << "column " << k;
+        }
+    }
+}
+
 TEST_F(MainScreenTest, PadPictureOfTheArmedProgramIsCachedByItsKey) {
     SampleAudio audio;
     audio.rate = 48000;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -134,6 +135,18 @@ TEST_F(RemoteJobsLoop, FramesGoToTheStreamOnlyWhileOneWaitsAndOnlyWhenNew) {
     EXPECT_EQ(frame.rgb[at + 1], 0x34);
     EXPECT_EQ(frame.rgb[at + 2], 0x56);
     EXPECT_FALSE(server->frameWanted());
+}
+
+// A connection thread may still hold the statistics provider when main leaves,
+// by its end or an early return: once the feed is gone it no longer reads the App.
+TEST_F(RemoteJobsLoop, AStatsProviderThatOutlivesItsFeedNoLongerReadsTheApp) {
+    std::function<std::string()> provider;
+    {
+        StatsFeed feed(*app);
+        provider = feed.provider();
+        EXPECT_NE(provider(), "{}\n") << "the App's figures while the feed stands";
+    }
+    EXPECT_EQ(provider(), "{}\n");
 }
 
 TEST(RemoteTrace, TheOnTextReportsSuccessOnlyWhenEveryWriteWorked) {

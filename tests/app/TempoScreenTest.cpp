@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "AppFixture.h"
+#include "EntryLoopRig.h"
 #include "RecordingContext.h"
+#include "platform/Mcu.h"
+#include "screens/sequence/MainScreen.h"
 #include "screens/sequence/TempoScreen.h"
 #include "ui/Fonts.h"
 #include "ui/Theme.h"
@@ -72,6 +78,96 @@ TEST_F(TempoScreenTest, DigitsSplitAtThePointWithTheChangingPartLit) {
         EXPECT_EQ(decimals->colour, fine ? theme().accent : theme().text);
         EXPECT_LT(whole->bounds.getX(), decimals->bounds.getX());
         EXPECT_NE(rc.findText("BPM"), nullptr);
+    }
+}
+
+// The window over the main loop with the engine on its own copy of the
+// project and no audio thread, so the engine's status stands still between
+// the passes, as it does until the engine takes an edit.
+class TempoWindowLoop : public EntryLoop {
+protected:
+    void SetUp() override {
+        EntryLoop::SetUp();
+        app->startAsyncEngine();
+    }
+    // The window's large digits in the App's next frame.
+    std::string drawnTempo() {
+        RecordingContext rc;
+        {
+            juce::Graphics g(rc);
+            App::ReadLock hold(app->locks());
+            app->render(g, 320, 240);
+        }
+        std::string digits;
+        for (DrawOp const& op : rc.texts())
+            if (op.font.getHeight() == 56.0f)
+                digits += op.text;
+        return digits;
+    }
+    // One pass of the loop with these encoder events in its batch.
+    void turns(std::vector<int> const& detents) {
+        for (int d : detents)
+            reader.handleMessage(0xB0, kMcuEncoderCc, static_cast<std::uint8_t>(d & 0x7f), 0);
+        display.handleEvent();
+        mainLoop->pass();
+    }
+};
+
+TEST_F(TempoWindowLoop, EachDetentShowsTheNewTempoInTheNextFrame) {
+    struct Case {
+        char const* how;
+        bool tapTempo;       // opened by holding TAP TEMPO, else by soft key 1 on Main
+        bool master;         // the project's master tempo
+        bool tempoChange;    // the sequence's tempo at NOW comes from a tempo change
+        char const* before;  // the tempo shown on opening
+        std::vector<std::vector<int>> passes;  // the detents of each pass
+        std::vector<char const*> shown;        // after each pass
+    };
+    Case const cases[] = {
+        {"soft key 1", false, false, false, "100.00", {{-1}, {1, 1}, {-5}}, {"99.00", "101.00", "96.00"}},
+        {"TAP TEMPO", true, false, true, "132.50", {{1}, {-1, -1}, {-1, 2, 3}}, {"133.50", "131.50", "135.50"}},
+        {"master tempo", false, true, false, "90.00", {{3}, {-1, -1}}, {"93.00", "91.00"}},
+    };
+    app->goTo(ScreenId::main);  // as the program starts
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.how);
+        {
+            App::Lock edit(app->locks());
+            project->bpm = 90.0;
+            project->bpmIsMaster = c.master;
+            seq().bpm = 100.0;
+            seq().tempo.clear();
+            if (c.tempoChange)
+                seq().setTempoChange(0, 132.5);
+        }
+        app->publish();
+        app->engine().writeStatus();  // the engine has taken the start
+        MainScreenA& main = *app->mainScreen();
+        ASSERT_EQ(app->stack.top(), &main);
+        if (c.tapTempo) {
+            panelApp->call(PanelCall::tapDown, 0, 0);
+            panelApp->run(HeldAction::openTempoWindow);  // TAP TEMPO held long enough
+        } else {
+            panelApp->call(PanelCall::onSoftKey, 0, 0);
+        }
+        ASSERT_EQ(app->stack.top()->id(), ScreenId::tempo);
+        EXPECT_EQ(drawnTempo(), c.before);
+        for (std::size_t i = 0; i < c.passes.size(); ++i) {
+            std::uint64_t const frames = mainLoop->frameCount;
+            turns(c.passes[i]);
+            EXPECT_EQ(mainLoop->frameCount, frames + 1) << "no frame after pass " << i;
+            EXPECT_EQ(drawnTempo(), c.shown[i]) << "after pass " << i;
+            char mainTempo[16];
+            std::snprintf(mainTempo, sizeof mainTempo, "%.2f", main.nav.view().tempo);
+            EXPECT_STREQ(mainTempo, c.shown[i]) << "the Main screen's tempo after pass " << i;
+        }
+        if (c.tapTempo) {
+            panelApp->call(PanelCall::onSoftKey, 0, 0);  // BACK
+            panelApp->call(PanelCall::tapUp, 0, 0);
+        } else {
+            panelApp->call(PanelCall::onSoftKeyUp, 0, 0);
+        }
+        ASSERT_EQ(app->stack.top(), &main);
     }
 }
 

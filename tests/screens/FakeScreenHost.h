@@ -198,6 +198,7 @@ public:
 
     EngineStatus const& status() const override { return engineStatus; }
     double tempo() const override { return bpm; }
+    double projectTempo() const override { return bpm; }
     void setTempoBpm(double value) override {
         bpm = value;
         char text[32];

@@ -10,7 +10,8 @@
 namespace {
 
 // One frame of the unit's screen through the conversion and the flip; the
-// clock stands still, so after the first one no screen shot is written.
+// clock stands still, so after the first one no screen shot is written and
+// each flip is refused while the first is pending (the frame shown at once).
 void present(benchmark::State& state, juce::Image::PixelFormat format) {
     orvl::test::TempDir dir;
     orvl::test::ManualClock clock;

@@ -2,8 +2,9 @@
 // The screen: frames drawn into a juce::Image are converted into the back of
 // two XRGB8888 buffers and flipped. The DRM display drives the unit's panel;
 // the memory display stands in for it in headless runs with the same
-// conversion and the same flip states, its completions signalled on an
-// eventfd so the main loop polls it like the DRM file.
+// conversion and the same flip states, its completions signalled on a
+// timerfd so the main loop polls it like the DRM file. A flip completes at
+// the panel's next refresh, so the loop draws at most one frame a refresh.
 //
 // No lock: present and handleEvent run on one thread at a time.
 
@@ -16,6 +17,9 @@ class Image;
 
 namespace orvl {
 
+// One refresh of a 60 Hz panel, rounded up: never more than 60 frames a second.
+inline constexpr std::uint64_t kRefreshMicros = 16'667;
+
 class Display {
 public:
     virtual ~Display() = default;
@@ -27,6 +31,9 @@ public:
     virtual int fd() const = 0;
     // After fd() polled readable: takes the completion, clearing flipPending.
     virtual void handleEvent() = 0;
+    // A frame presented now would not be shown in a refresh of its own: a
+    // flip is pending (or, where one was refused, the frame shown at once has
+    // not had its refresh yet).
     virtual bool flipPending() const = 0;
     virtual int width() const = 0;
     virtual int height() const = 0;

@@ -50,6 +50,7 @@ bool DrmDisplay::open() {
         close();
     front_ = 0;
     flipPending_ = false;
+    shownUntilMicros_ = 0;
     return ok;
 }
 
@@ -82,11 +83,21 @@ void DrmDisplay::present(juce::Image const& image) {
     int const back = front_ ^ 1;
     Buffer const& b = buffers_[static_cast<std::size_t>(back)];
     convertFrame(image, b.map, b.pitch, mode_.hdisplay, mode_.vdisplay);
-    if (drmModePageFlip(fd_, crtc_, b.fb, DRM_MODE_PAGE_FLIP_EVENT, this) == 0)
+    if (drmModePageFlip(fd_, crtc_, b.fb, DRM_MODE_PAGE_FLIP_EVENT, this) == 0) {
         flipPending_ = true;
-    else
+    } else {
         drmModeSetCrtc(fd_, crtc_, b.fb, 0, 0, &connector_, 1, &mode_);  // shown at once, no event
+        // No event says when it is up: the next frame waits a refresh by the
+        // clock, or a driver that refuses every flip would be fed a frame on
+        // every pass of the loop.
+        shownUntilMicros_ = clock_.nowMicros() + refreshMicros();
+    }
     front_ = back;
+}
+
+std::uint64_t DrmDisplay::refreshMicros() const {
+    unsigned const rate = mode_.vrefresh;
+    return rate > 0 ? (1'000'000 + rate - 1) / rate : kRefreshMicros;
 }
 
 void DrmDisplay::handleEvent() {
@@ -114,6 +125,7 @@ void DrmDisplay::close() {
     }
     fd_ = -1;
     flipPending_ = false;
+    shownUntilMicros_ = 0;
 }
 
 }  // namespace orvl

@@ -2,6 +2,7 @@
 // The unit's panel through DRM/KMS: two dumb buffers and page flips on the
 // first connected connector's first mode.
 
+#include "platform/Clock.h"
 #include "platform/display/Display.h"
 
 #include <array>
@@ -13,7 +14,7 @@ namespace orvl {
 
 class DrmDisplay final : public Display {
 public:
-    DrmDisplay() = default;
+    explicit DrmDisplay(Clock const& clock = steadyClock()) : clock_(clock) {}
     ~DrmDisplay() override { close(); }
     DrmDisplay(DrmDisplay const&) = delete;
     DrmDisplay& operator=(DrmDisplay const&) = delete;
@@ -22,7 +23,8 @@ public:
     void present(juce::Image const& image) override;
     int fd() const override { return fd_; }
     void handleEvent() override;
-    bool flipPending() const override { return flipPending_; }
+    // Also while a frame shown at once, for a refused flip, waits for its refresh.
+    bool flipPending() const override { return flipPending_ || clock_.nowMicros() < shownUntilMicros_; }
     int width() const override { return mode_.hdisplay; }
     int height() const override { return mode_.vdisplay; }
     // Drops master and closes the device.
@@ -40,7 +42,10 @@ private:
         std::uint8_t* map = nullptr;
     };
     bool createBuffer(Buffer& b);
+    // One refresh of the mode, rounded up.
+    std::uint64_t refreshMicros() const;
 
+    Clock const& clock_;
     int fd_ = -1;
     std::uint32_t crtc_ = 0;
     std::uint32_t connector_ = 0;
@@ -48,6 +53,7 @@ private:
     std::array<Buffer, 2> buffers_{};
     int front_ = 0;
     bool flipPending_ = false;
+    std::uint64_t shownUntilMicros_ = 0;  // the refresh of a frame shown without a flip
 };
 
 }  // namespace orvl

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <juce_graphics/juce_graphics.h>
@@ -19,12 +19,12 @@ MemoryDisplay::MemoryDisplay(int width, int height, Clock const& clock, std::str
     : width_(width), height_(height), clock_(clock), folder_(folder.empty() ? sys::runDir() : std::move(folder)) {}
 
 bool MemoryDisplay::open() {
-    if (eventFd_ >= 0)
+    if (timerFd_ >= 0)
         return true;
     if (width_ <= 0 || height_ <= 0)
         return false;
-    eventFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (eventFd_ < 0)
+    timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timerFd_ < 0)
         return false;
     for (auto& b : buffers_)
         b.assign(static_cast<std::size_t>(pitch()) * static_cast<std::size_t>(height_), 0);
@@ -36,22 +36,28 @@ bool MemoryDisplay::open() {
     return true;
 }
 
+bool MemoryDisplay::wakeIn(std::uint64_t micros) {
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(micros / 1'000'000);
+    at.it_value.tv_nsec = static_cast<long>(micros % 1'000'000 * 1000);
+    return ::timerfd_settime(timerFd_, 0, &at, nullptr) == 0;
+}
+
 void MemoryDisplay::present(juce::Image const& image) {
-    if (eventFd_ < 0)
+    if (timerFd_ < 0)
         return;
     int const back = front_ ^ 1;
     convertFrame(image, buffers_[static_cast<std::size_t>(back)].data(), pitch(), width_, height_);
+    std::uint64_t const now = clock_.nowMicros();
     // A flip is refused while one is pending; the frame is then shown at
     // once with no event, leaving flipPending as it was.
     if (!flipPending_) {
-        std::uint64_t const one = 1;
-        if (::write(eventFd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one))
-            flipPending_ = true;
+        flipDueMicros_ = now + kRefreshMicros;
+        flipPending_ = wakeIn(kRefreshMicros);
     }
     front_ = back;
     ++presented_;
     shotDue_ = true;
-    std::uint64_t const now = clock_.nowMicros();
     if (!shotWritten_ || now - lastShotMicros_ >= kShotIntervalMicros) {
         lastShotMicros_ = now;
         shotWritten_ = true;
@@ -60,15 +66,25 @@ void MemoryDisplay::present(juce::Image const& image) {
 }
 
 void MemoryDisplay::handleEvent() {
-    if (eventFd_ < 0)
+    if (timerFd_ < 0)
         return;
-    std::uint64_t count = 0;
-    if (::read(eventFd_, &count, sizeof count) == static_cast<ssize_t>(sizeof count))
+    std::uint64_t expirations = 0;
+    if (::read(timerFd_, &expirations, sizeof expirations) < 0) {
+        // Nothing expired (EAGAIN): the clock still decides below.
+    }
+    if (!flipPending_)
+        return;
+    // The display's clock rules, not the timer's: a clock that lags the
+    // system's (a test's) gets the wake-up again for what is left.
+    std::uint64_t const now = clock_.nowMicros();
+    if (now >= flipDueMicros_)
         flipPending_ = false;
+    else
+        wakeIn(flipDueMicros_ - now);
 }
 
 void MemoryDisplay::idle() {
-    if (eventFd_ < 0 || !shotDue_)
+    if (timerFd_ < 0 || !shotDue_)
         return;
     std::uint64_t const now = clock_.nowMicros();
     if (now - lastShotMicros_ >= kShotIntervalMicros) {
@@ -139,12 +155,12 @@ bool MemoryDisplay::writeShot() {
 }
 
 void MemoryDisplay::close() {
-    if (eventFd_ < 0)
+    if (timerFd_ < 0)
         return;
     if (shotDue_)
         writeShot();
-    ::close(eventFd_);
-    eventFd_ = -1;
+    ::close(timerFd_);
+    timerFd_ = -1;
     flipPending_ = false;
     for (auto& b : buffers_)
         std::vector<std::uint8_t>().swap(b);

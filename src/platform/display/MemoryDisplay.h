@@ -1,7 +1,8 @@
 #pragma once
 // The headless stand-in for the panel: the DRM display's conversion into two
-// XRGB8888 buffers in memory, flips that complete through an eventfd (a flip
-// asked while one is pending is refused, as the kernel does), and the front
+// XRGB8888 buffers in memory, flips that complete one refresh after they were
+// asked, by the display's clock, and say so through a timerfd (a flip asked
+// while one is pending is refused, as the kernel does), and the front
 // buffer written as "screen.png" in the run folder, through a temporary
 // name, at most every 100 ms after presents (a frame shown sooner is written
 // by a later idle pass) and at close. Beside it "screen.frames" holds the
@@ -30,7 +31,7 @@ public:
 
     bool open() override;
     void present(juce::Image const& image) override;
-    int fd() const override { return eventFd_; }
+    int fd() const override { return timerFd_; }
     void handleEvent() override;
     bool flipPending() const override { return flipPending_; }
     int width() const override { return width_; }
@@ -48,15 +49,18 @@ public:
 
 private:
     bool writeShot();
+    // The timer readable that many microseconds from now.
+    bool wakeIn(std::uint64_t micros);
 
     int width_;
     int height_;
     Clock const& clock_;
     std::string folder_;
     std::array<std::vector<std::uint8_t>, 2> buffers_;
-    int eventFd_ = -1;
+    int timerFd_ = -1;
     int front_ = 0;
     bool flipPending_ = false;
+    std::uint64_t flipDueMicros_ = 0;  // the refresh that completes the pending flip
     bool shotDue_ = false;  // a present since the last shot
     bool shotWritten_ = false;
     bool shotFailing_ = false;

@@ -280,7 +280,13 @@ void MainScreenA::tick() {
         if (readPos > written || readPos < oldest)
             readPos = oldest;
         std::uint64_t const perColumn = std::max<std::uint64_t>(rate * 4ull / kWaveColumns, 1);
-        ring.readEach(readPos, written, [&](std::uint64_t, float x) {
+        ring.readEach(readPos, written, [&](std::uint64_t at, float x) {
+            // Past a gap (samples overwritten before they were read, or a reader
+            // that fell a ring behind) the column starts again: a column is
+            // always samples in a row.
+            if (at != colNext)
+                colCount = 0;
+            colNext = at + 1;
             colMin = colCount == 0 ? x : std::min(colMin, x);
             colMax = colCount == 0 ? x : std::max(colMax, x);
             if (++colCount >= perColumn) {

@@ -93,6 +93,7 @@ public:
     std::vector<std::pair<float, float>> mixWave;
     float colMin = 0.0f, colMax = 0.0f;
     std::uint64_t colCount = 0;
+    std::uint64_t colNext = 0;  // the tap position the column being filled takes next
     std::uint64_t readPos = 0;
     float lastTickMs = -1.0f;
     bool wasLive = false;

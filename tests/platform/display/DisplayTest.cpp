@@ -73,6 +73,8 @@ TEST(Display, ConvertsAtTheTopLeftCutAndBlackElsewhere) {
     EXPECT_EQ(buf[1], 0);
 }
 
+// A flip completes one refresh after it was asked, by the display's clock, however often
+// the loop asks before that: the loop draws at most one frame a refresh.
 TEST(Display, FlipStatesOfTheMemoryDisplay) {
     orvl::test::TempDir dir;
     orvl::test::ManualClock clock;
@@ -84,26 +86,45 @@ TEST(Display, FlipStatesOfTheMemoryDisplay) {
     d.present(filled(juce::Image::RGB, 4, 3, juce::Colour(0xff0000ff)));
     EXPECT_TRUE(d.flipPending());
     EXPECT_EQ(d.front(), 1);
-    EXPECT_TRUE(readable(d.fd())) << "the loop's poll sees the completion";
-    d.handleEvent();
-    EXPECT_FALSE(d.flipPending());
-    EXPECT_FALSE(readable(d.fd()));
+    EXPECT_FALSE(readable(d.fd())) << "no completion before the refresh";
+    clock.advanceMicros(orvl::kRefreshMicros - 1);
+    d.handleEvent();  // too soon: still pending
+    EXPECT_TRUE(d.flipPending());
 
-    // Two presents before the event: the second flip is refused, the frame
-    // lands in the other buffer, and one completion clears the state.
+    // Two presents before the completion: the second flip is refused, the
+    // frame lands in the other buffer, and the first flip still completes at
+    // its own refresh.
     d.present(filled(juce::Image::RGB, 4, 3, juce::Colour(0xff00ff00)));
     d.present(filled(juce::Image::RGB, 4, 3, juce::Colour(0xffff0000)));
     EXPECT_TRUE(d.flipPending());
     EXPECT_EQ(d.front(), 1);
     EXPECT_EQ(d.pixel(0, 0, 0), 0x00ff00u);
     EXPECT_EQ(d.pixel(1, 3, 2), 0xff0000u);
+    clock.advanceMicros(1);
     d.handleEvent();
     EXPECT_FALSE(d.flipPending());
-    EXPECT_FALSE(readable(d.fd()));
     d.handleEvent();  // nothing to take: harmless
     EXPECT_FALSE(d.flipPending());
     d.close();
     EXPECT_EQ(d.fd(), -1);
+}
+
+// On the program's own clock the descriptor wakes the loop's poll at the
+// refresh, not before: the flip it reports is complete.
+TEST(Display, TheMemoryDisplaysDescriptorSaysWhenTheRefreshCame) {
+    orvl::test::TempDir dir;
+    orvl::MemoryDisplay d(4, 3, orvl::steadyClock(), dir.path().string());
+    ASSERT_TRUE(d.open());
+    std::uint64_t const asked = orvl::steadyClock().nowMicros();
+    d.present(filled(juce::Image::RGB, 4, 3, juce::Colour(0xff0000ff)));
+    for (int i = 0; i < 100 && d.flipPending(); ++i) {
+        pollfd p{d.fd(), POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 10'000), 1) << "no completion";
+        d.handleEvent();
+    }
+    EXPECT_FALSE(d.flipPending());
+    EXPECT_GE(orvl::steadyClock().nowMicros() - asked, orvl::kRefreshMicros);
+    EXPECT_FALSE(readable(d.fd()));
 }
 
 TEST(Display, ScreenShotAtMostEvery100msAndAtClose) {
