@@ -409,6 +409,8 @@ private:
     // screen, the notice, the note, the held push's label or the theme pick's
     // name (AppFrame.cpp).
     bool passing(std::uint32_t now) const;
+    // The trail's line for a soft key pressed on the window (screen null) or on the screen (AppInput.cpp).
+    void tellSoftKey(int key, std::array<std::string, 3> const& labels, IScreen const* screen) const;
 
     Clock const* clock_;
 

@@ -50,6 +50,7 @@ void App::onSoftKey(int key) {
         ui.heldKeys.softKeyHeld[static_cast<std::size_t>(key)] = true;
     }
     if (stack.overlay) {
+        tellSoftKey(key, stack.overlay->model.softKeys, nullptr);
         overlaySoftKey(key);
         return;
     }
@@ -60,7 +61,23 @@ void App::onSoftKey(int key) {
             m->nav.timeCorrect = ui.noteRepeatRate;
         return;
     }
-    if (IScreen* s = stack.top()) s->softKey(key, ui.shiftHeld);
+    if (IScreen* s = stack.top()) {
+        tellSoftKey(key, touch::drawn().softKeys, s);
+        s->softKey(key, ui.shiftHeld);
+    }
+}
+
+// The trail's line for a soft key that has a label: the window's own, else the one the last frame showed.
+void App::tellSoftKey(int key, std::array<std::string, 3> const& labels, IScreen const* screen) const {
+    if (!stack.trail || key < 0 || key > 2) return;
+    std::string const& label = labels[static_cast<std::size_t>(key)];
+    if (label.empty()) return;
+    if (!screen)
+        logTo(stack.trail, "trail: key \"%s\" in window \"%s\"", label.c_str(), stack.overlay->model.title.c_str());
+    else if (char const* name = screenName(screen->id()); *name)
+        logTo(stack.trail, "trail: key \"%s\" on screen %s", label.c_str(), name);
+    else
+        logTo(stack.trail, "trail: key \"%s\" on screen %d", label.c_str(), static_cast<int>(screen->id()));
 }
 
 void App::onSoftKeyUp(int key) {

@@ -51,6 +51,7 @@ void App::paint(juce::Graphics& g, int w, int h) {
     std::uint32_t const now = nowMs();
     touch::drawn().regions.clear();
     touch::drawn().knobBand = false;
+    touch::drawn().softKeys = {};
     CharRowRequest& request = charRowRequest();
     request.active = false;
     request.hidden = false;

@@ -246,6 +246,12 @@ int runEntry(int argc, char** argv) {
     // 18.
     logLine("app: constructing App router...");
     auto app = std::make_unique<App>(*project);
+    // The input log follows the screens too: the random hands read what they opened from it.
+    if (gLogInput)
+        app->stack.trail = [](std::string const& line) {
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fflush(stderr);
+        };
     // The Main screen is the base screen (the App's tests keep their own base screens).
     app->goTo(ScreenId::main);
     {

@@ -1,10 +1,44 @@
 #include "app/ScreenStack.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
 #include <utility>
+
+#include "screens/ActionsScreen.h"
 
 namespace orvl {
 
-ScreenStack::~ScreenStack() { dropStacked(); }
+ScreenStack::~ScreenStack() {
+    trail = nullptr;  // nothing left to show
+    dropStacked();
+}
+
+void ScreenStack::tellTop() {
+    IScreen const* const now = top();
+    if (!trail || !now || (now == toldTop_ && now->id() == toldId_))
+        return;
+    toldTop_ = now;
+    toldId_ = now->id();
+    std::string what = *screenName(now->id()) ? screenName(now->id()) : std::to_string(toldId_);
+    // Screens of one kind differ by their class, and the action menus by their title.
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> const type(abi::__cxa_demangle(typeid(*now).name(), nullptr, nullptr, &status),
+                                                     std::free);
+    if (status == 0 && type) {
+        std::string_view name(type.get());
+        if (std::size_t const colons = name.rfind("::"); colons != std::string_view::npos)
+            name.remove_prefix(colons + 2);
+        what += " ";
+        what += name;
+    }
+    if (auto const* menu = dynamic_cast<ActionsScreenA const*>(now))
+        what += " \"" + menu->model.title + "\"";
+    logTo(trail, "trail: screen %s", what.c_str());
+}
 
 IScreen* ScreenStack::baseOf(ScreenId id) const {
     auto const it = bases_.find(id);
@@ -44,6 +78,7 @@ void ScreenStack::show(IScreen* next) {
     links_.editing = false;
     if (stack_.empty())
         next->setShift(links_.shiftHeld);
+    tellTop();
 }
 
 bool ScreenStack::anyModal() const {
@@ -58,6 +93,7 @@ void ScreenStack::push(std::unique_ptr<IScreen> screen) {
         return;
     links_.editing = false;
     stack_.push_back(std::move(screen));
+    tellTop();
 }
 
 void ScreenStack::pop() {
@@ -70,6 +106,7 @@ void ScreenStack::pop() {
     }
     if (IScreen* t = top())
         t->setShift(links_.shiftHeld);
+    tellTop();
 }
 
 void ScreenStack::dropStacked(std::size_t keep) {
@@ -77,10 +114,22 @@ void ScreenStack::dropStacked(std::size_t keep) {
         std::unique_ptr<IScreen> gone = std::move(stack_.back());
         stack_.pop_back();
     }
+    tellTop();
 }
 
 void ScreenStack::openOverlay(OverlayModel model, OverlayAction action) {
     overlay = OpenOverlay{std::move(model), std::move(action)};
+    if (trail) {
+        auto const& keys = overlay->model.softKeys;
+        logTo(trail, "trail: window \"%s\" keys \"%s\" \"%s\" \"%s\"", overlay->model.title.c_str(), keys[0].c_str(),
+              keys[1].c_str(), keys[2].c_str());
+    }
+}
+
+void ScreenStack::closeOverlay() {
+    if (overlay && trail)
+        logTo(trail, "trail: window \"%s\" closed", overlay->model.title.c_str());
+    overlay.reset();
 }
 
 }  // namespace orvl

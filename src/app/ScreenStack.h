@@ -3,6 +3,16 @@
 // shown), the screens stacked over the shown one, and the overlay slot over
 // them all, with the registry the families fill. Main thread, under the UI
 // lock.
+//
+// With a trail sink (the input log, ORVL_LOG_INPUT=1) each change of what is
+// on top goes to the log, for a reader of the log to follow the screens:
+//   trail: screen <kind's name> <class>[ "<title>"]    another screen on top
+//                                          (an action menu with its title)
+//   trail: window "<title>" keys "<F1>" "<F2>" "<F3>"  a window opened over it
+//   trail: window "<title>" closed
+// and App::onSoftKey adds the labelled soft keys pressed:
+//   trail: key "<label>" on screen <kind's name>
+//   trail: key "<label>" in window "<title>"
 
 #include <cstddef>
 #include <functional>
@@ -11,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Log.h"
 #include "screens/Screen.h"
 #include "screens/ScreenRegistry.h"
 #include "ui/Overlay.h"
@@ -76,19 +87,26 @@ public:
     // --- the overlay ---
     std::optional<OpenOverlay> overlay;
     void openOverlay(OverlayModel model, OverlayAction action = {});
-    void closeOverlay() { overlay.reset(); }
+    void closeOverlay();
+
+    // Where the trail goes; none: no trail.
+    LogSink trail;
 
     // The mode backToPreviousMode returns to.
     ScreenId prevMode = ScreenId::main;
 
 private:
     void make(ScreenHost& host, bool late);
+    // The trail's line when another screen is on top than the one it last named.
+    void tellTop();
 
     Links links_;
     ScreenRegistry registry_;
     std::map<ScreenId, std::unique_ptr<IScreen>> bases_;
     IScreen* base_ = nullptr;
     std::vector<std::unique_ptr<IScreen>> stack_;
+    IScreen const* toldTop_ = nullptr;
+    int toldId_ = -1;
 };
 
 }  // namespace orvl

@@ -58,6 +58,7 @@ void drawSoftKeyBand(juce::Graphics& g, int w, std::array<SoftKey, 3> const& key
     juce::Font const font = bandFont(kFontLabel);
     for (int i = 0; i < 3; ++i) {
         SoftKey const& k = keys[static_cast<size_t>(i)];
+        touch::drawn().softKeys[static_cast<size_t>(i)] = k.dim ? std::string() : k.text;
         if (k.text.empty()) continue;
         int const x0 = static_cast<int>(std::lround(i * w / 3.0));
         int const x1 = static_cast<int>(std::lround((i + 1) * w / 3.0));

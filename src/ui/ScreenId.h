@@ -83,4 +83,73 @@ private:
     int value_ = main;
 };
 
+// The name of a kind as the code calls it ("main", "sampleEdit"); "" for a number no kind has.
+constexpr char const* screenName(ScreenId id) {
+    // Every kind named: a kind added without a name is a warning here.
+    switch (static_cast<ScreenId::Kind>(static_cast<int>(id))) {
+        case ScreenId::main: return "main";
+        case ScreenId::stepEdit: return "stepEdit";
+        case ScreenId::programEdit: return "programEdit";
+        case ScreenId::sampleEdit: return "sampleEdit";
+        case ScreenId::settings: return "settings";
+        case ScreenId::addProgram: return "addProgram";
+        case ScreenId::sampleSelect: return "sampleSelect";
+        case ScreenId::loadSample: return "loadSample";
+        case ScreenId::saveSamplePick: return "saveSamplePick";
+        case ScreenId::folderPick: return "folderPick";
+        case ScreenId::sampleSave: return "sampleSave";
+        case ScreenId::projectWindow: return "projectWindow";
+        case ScreenId::projectBrowse: return "projectBrowse";
+        case ScreenId::projectSave: return "projectSave";
+        case ScreenId::sdAccess: return "sdAccess";
+        case ScreenId::tempo: return "tempo";
+        case ScreenId::samplePick: return "samplePick";
+        case ScreenId::programSpare: return "programSpare";
+        case ScreenId::process: return "process";
+        case ScreenId::fxSlot: return "fxSlot";
+        case ScreenId::mixer: return "mixer";
+        case ScreenId::gridEdit: return "gridEdit";
+        case ScreenId::pluginProgram: return "pluginProgram";
+        case ScreenId::midiProgram: return "midiProgram";
+        case ScreenId::song: return "song";
+        case ScreenId::nameEntry: return "nameEntry";
+        case ScreenId::render: return "render";
+        case ScreenId::projectLoad: return "projectLoad";
+        case ScreenId::sampleRecord: return "sampleRecord";
+        case ScreenId::keepSample: return "keepSample";
+        case ScreenId::padPerform: return "padPerform";
+        case ScreenId::midiConfig: return "midiConfig";
+        case ScreenId::compressor: return "compressor";
+        case ScreenId::nextSequence: return "nextSequence";
+        case ScreenId::resample: return "resample";
+        case ScreenId::qlinks: return "qlinks";
+        case ScreenId::metronome: return "metronome";
+        case ScreenId::qlinkSlot: return "qlinkSlot";
+        case ScreenId::programBrowse: return "programBrowse";
+        case ScreenId::programLoad: return "programLoad";
+        case ScreenId::programSave: return "programSave";
+        case ScreenId::trackEdit: return "trackEdit";
+        case ScreenId::actions: return "actions";
+        case ScreenId::flexBeat: return "flexBeat";
+        case ScreenId::sampleList: return "sampleList";
+        case ScreenId::convert: return "convert";
+        case ScreenId::diskJob: return "diskJob";
+        case ScreenId::autoSaveFound: return "autoSaveFound";
+        case ScreenId::sequenceBrowse: return "sequenceBrowse";
+        case ScreenId::sequenceSave: return "sequenceSave";
+        case ScreenId::fxBrowse: return "fxBrowse";
+        case ScreenId::fxBrowseInstrument: return "fxBrowseInstrument";
+        case ScreenId::fxPresets: return "fxPresets";
+        case ScreenId::sequenceLoop: return "sequenceLoop";
+        case ScreenId::qlinkPick: return "qlinkPick";
+        case ScreenId::chordBuilder: return "chordBuilder";
+        case ScreenId::progressionPick: return "progressionPick";
+        case ScreenId::gameMenu: return "gameMenu";
+        case ScreenId::breakout: return "breakout";
+        case ScreenId::simon: return "simon";
+        case ScreenId::convertProgression: return "convertProgression";
+    }
+    return "";
+}
+
 }  // namespace orvl

@@ -2,6 +2,8 @@
 // Where the touchable fields of the frame being painted are, so that a touch
 // arriving later finds the field under it. Main thread only.
 
+#include <array>
+#include <string>
 #include <vector>
 
 namespace orvl::touch {
@@ -16,6 +18,7 @@ struct Region {
 struct Frame {
     std::vector<Region> regions;  // in drawing order
     bool knobBand = false;
+    std::array<std::string, 3> softKeys;  // the soft-key band's labels, "" for a blank or dimmed key
 };
 
 // Emptied by the painter at the start of each frame.

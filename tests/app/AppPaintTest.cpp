@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -11,6 +12,7 @@
 #include "RecordingContext.h"
 #include "files/SafeWrite.h"
 #include "plugins/FxCatalog.h"
+#include "ui/Bands.h"
 #include "ui/Dialog.h"
 #include "ui/TextFit.h"
 #include "ui/Touch.h"
@@ -36,6 +38,13 @@ struct DotScreen : ProbeScreen {
         g.fillRect(100, 100, 1, 1);
     }
     juce::Colour colour{0xff102030};
+};
+
+// The soft keys BACK, a blank one and SAVE, SAVE dimmed while there is nothing to save.
+struct SaveKeysScreen : ProbeScreen {
+    SaveKeysScreen() : ProbeScreen(ScreenId::projectSave) {}
+    void draw(juce::Graphics& g, int w, int, bool, bool) override { drawSoftKeyRow(g, w, "BACK", "", "SAVE", canSave); }
+    bool canSave = true;
 };
 
 class AppPaintTest : public AppTest {
@@ -271,6 +280,37 @@ TEST_F(AppPaintTest, PictureHash) {
     for (int y = 0; y < px.height; ++y)
         packed.insert(packed.end(), px.getLinePointer(y), px.getLinePointer(y) + px.width * px.pixelStride);
     EXPECT_EQ(fnv1a64(packed.data(), packed.size()), first);
+}
+
+// The trail names a screen's soft key by the label the last frame showed it
+// with; a blank or dimmed key, which does nothing, is not named.
+TEST_F(AppPaintTest, TheTrailNamesASoftKeyByItsLabelOnTheFrame) {
+    std::vector<std::string> trail;
+    app->stack.trail = [&trail](std::string const& line) { trail.push_back(line); };
+    auto owned = std::make_unique<SaveKeysScreen>();
+    SaveKeysScreen& screen = *owned;
+    app->stack.push(std::move(owned));
+    struct Case {
+        bool canSave;
+        int key;
+        char const* line;  // "" none
+    };
+    Case const cases[] = {
+        {true, 2, "key \"SAVE\" on screen projectSave"},
+        {true, 0, "key \"BACK\" on screen projectSave"},
+        {true, 1, ""},
+        {false, 2, ""},
+    };
+    for (Case const& c : cases) {
+        screen.canSave = c.canSave;
+        frame();
+        trail.clear();
+        app->onSoftKey(c.key);
+        app->onSoftKeyUp(c.key);
+        std::vector<std::string> expected;
+        if (*c.line) expected.push_back(std::string("[orvelin] trail: ") + c.line + "\n");
+        EXPECT_EQ(trail, expected) << "key " << c.key << (c.canSave ? "" : ", SAVE dimmed");
+    }
 }
 
 }  // namespace

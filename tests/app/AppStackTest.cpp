@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "AppFixture.h"
 #include "app/PanelRoutes.h"
 #include "FakeScreens.h"
+#include "screens/ActionsScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -155,6 +157,57 @@ TEST_F(AppStackTest, ClearStackDeletesFromTheTop) {
     EXPECT_FALSE(app->stack.overlay);
     EXPECT_FALSE(app->ui.editing);
     EXPECT_EQ(baseId(), 0);
+}
+
+// The trail a reader of the log follows the screens by: each screen that comes
+// on top (kind, class, an action menu's title), each window with its keys and
+// its close, and a window's labelled soft keys pressed; nothing when the top stays.
+TEST_F(AppStackTest, TheTrailTellsEachScreenThatComesOnTopAndEachWindow) {
+    std::vector<std::string> trail;
+    app->stack.trail = [&trail](std::string const& line) { trail.push_back(line); };
+    bool confirmed = false;
+    struct Step {
+        char const* what;
+        std::function<void()> act;
+        std::vector<std::string> lines;
+    };
+    Step const steps[] = {
+        {"a mode key", [&] { app->goTo(ScreenId::sampleEdit); }, {"screen sampleEdit EditScreen"}},
+        {"the same mode again", [&] { app->goTo(ScreenId::sampleEdit); }, {}},
+        {"a screen pushed", [&] { app->stack.push(std::make_unique<EditScreen>(12, &log)); },
+         {"screen projectBrowse EditScreen"}},
+        {"an action menu",
+         [&] {
+             app->stack.push(std::make_unique<ActionsScreenA>(
+                 app->host(), makeMessage("SEQUENCE ACTIONS", {}, {"CANCEL", "", "DO IT"}), nullptr));
+         },
+         {"screen actions ActionsScreenA \"SEQUENCE ACTIONS\""}},
+        {"a window",
+         [&] {
+             app->stack.openOverlay(makeConfirm("NEW PROJECT", "Clear everything?", "DO IT"),
+                                    [&](OverlayModel const&, App&) { confirmed = true; });
+         },
+         {"window \"NEW PROJECT\" keys \"CANCEL\" \"\" \"DO IT\""}},
+        {"its DO IT", [&] { app->onSoftKey(2); }, {"key \"DO IT\" in window \"NEW PROJECT\"", "window \"NEW PROJECT\" closed"}},
+        {"no window to close", [&] { app->stack.closeOverlay(); }, {}},
+        {"a kind with no name", [&] { app->stack.push(std::make_unique<EditScreen>(99, &log)); }, {"screen 99 EditScreen"}},
+        {"a pop", [&] { app->stack.pop(); }, {"screen actions ActionsScreenA \"SEQUENCE ACTIONS\""}},
+        {"the stack cleared", [&] { app->clearStack(); }, {"screen sampleEdit EditScreen"}},
+        {"back to the mode before", [&] { app->backToPreviousMode(); }, {"screen main EditScreen"}},
+    };
+    for (Step const& step : steps) {
+        trail.clear();
+        step.act();
+        std::vector<std::string> expected;
+        for (std::string const& line : step.lines) expected.push_back("[orvelin] trail: " + line + "\n");
+        EXPECT_EQ(trail, expected) << step.what;
+    }
+    EXPECT_TRUE(confirmed) << "DO IT ran the window's action";
+
+    app->stack.trail = nullptr;
+    trail.clear();
+    app->goTo(ScreenId::mixer);
+    EXPECT_TRUE(trail.empty()) << "no trail without a sink";
 }
 
 TEST_F(AppStackTest, MixerForTheMainCompressor) {
