@@ -160,6 +160,7 @@ void App::paint(juce::Graphics& g, int w, int h) {
         ui.screenUi.paintShown.note = true;
         dlg::note(g, *note_, w, h / 2, 20);
     }
+    stack.tellKeys(touch::drawn().softKeys);
 }
 
 std::uint64_t App::lookNow(juce::Image& image) {

@@ -38,6 +38,15 @@ void ScreenStack::tellTop() {
     if (auto const* menu = dynamic_cast<ActionsScreenA const*>(now))
         what += " \"" + menu->model.title + "\"";
     logTo(trail, "trail: screen %s", what.c_str());
+    keysTold_ = false;
+}
+
+void ScreenStack::tellKeys(std::array<std::string, 3> const& labels) {
+    if (!trail || (keysTold_ && labels == toldKeys_))
+        return;
+    toldKeys_ = labels;
+    keysTold_ = true;
+    logTo(trail, "trail: keys \"%s\" \"%s\" \"%s\"", labels[0].c_str(), labels[1].c_str(), labels[2].c_str());
 }
 
 IScreen* ScreenStack::baseOf(ScreenId id) const {
@@ -123,12 +132,15 @@ void ScreenStack::openOverlay(OverlayModel model, OverlayAction action) {
         auto const& keys = overlay->model.softKeys;
         logTo(trail, "trail: window \"%s\" keys \"%s\" \"%s\" \"%s\"", overlay->model.title.c_str(), keys[0].c_str(),
               keys[1].c_str(), keys[2].c_str());
+        keysTold_ = false;
     }
 }
 
 void ScreenStack::closeOverlay() {
-    if (overlay && trail)
+    if (overlay && trail) {
         logTo(trail, "trail: window \"%s\" closed", overlay->model.title.c_str());
+        keysTold_ = false;
+    }
     overlay.reset();
 }
 

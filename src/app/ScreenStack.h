@@ -10,15 +10,19 @@
 //                                          (an action menu with its title)
 //   trail: window "<title>" keys "<F1>" "<F2>" "<F3>"  a window opened over it
 //   trail: window "<title>" closed
+//   trail: keys "<F1>" "<F2>" "<F3>"   the soft keys a painted frame shows, when
+//                                      they changed or another screen or window came
 // and App::onSoftKey adds the labelled soft keys pressed:
 //   trail: key "<label>" on screen <kind's name>
 //   trail: key "<label>" in window "<title>"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Log.h"
@@ -91,6 +95,8 @@ public:
 
     // Where the trail goes; none: no trail.
     LogSink trail;
+    // The trail's line for the soft keys of a frame just painted ("" a blank or dimmed key).
+    void tellKeys(std::array<std::string, 3> const& labels);
 
     // The mode backToPreviousMode returns to.
     ScreenId prevMode = ScreenId::main;
@@ -107,6 +113,8 @@ private:
     std::vector<std::unique_ptr<IScreen>> stack_;
     IScreen const* toldTop_ = nullptr;
     int toldId_ = -1;
+    std::array<std::string, 3> toldKeys_;
+    bool keysTold_ = false;  // since the last screen or window the trail told
 };
 
 }  // namespace orvl

@@ -282,14 +282,30 @@ TEST_F(AppPaintTest, PictureHash) {
     EXPECT_EQ(fnv1a64(packed.data(), packed.size()), first);
 }
 
-// The trail names a screen's soft key by the label the last frame showed it
-// with; a blank or dimmed key, which does nothing, is not named.
+// The trail tells the soft keys a frame shows when they change or another
+// screen came, and names a screen's soft key by the label the last frame
+// showed it with; a blank or dimmed key, which does nothing, is not named.
 TEST_F(AppPaintTest, TheTrailNamesASoftKeyByItsLabelOnTheFrame) {
     std::vector<std::string> trail;
     app->stack.trail = [&trail](std::string const& line) { trail.push_back(line); };
     auto owned = std::make_unique<SaveKeysScreen>();
     SaveKeysScreen& screen = *owned;
     app->stack.push(std::move(owned));
+    std::string const keys = "[orvelin] trail: keys \"BACK\" \"\" \"SAVE\"\n";
+    trail.clear();
+    frame();
+    EXPECT_EQ(trail, std::vector<std::string>{keys}) << "the first frame of the screen";
+    frame();
+    EXPECT_EQ(trail, std::vector<std::string>{keys}) << "the same keys again";
+    screen.canSave = false;
+    frame();
+    EXPECT_EQ(trail.back(), "[orvelin] trail: keys \"BACK\" \"\" \"\"\n") << "SAVE dimmed";
+    app->stack.push(std::make_unique<SaveKeysScreen>());
+    screen.canSave = true;
+    trail.clear();
+    frame();
+    EXPECT_EQ(trail.back(), keys) << "another screen with the same keys";
+    app->stack.pop();
     struct Case {
         bool canSave;
         int key;
