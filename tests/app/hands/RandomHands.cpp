@@ -45,16 +45,22 @@
 #include "SplitMix.h"
 #include "TempRoots.h"
 #include "files/OrvlFile.h"
+#include "files/ProjectPaths.h"
 #include "files/Wav.h"
 #include "files/xpj/ProjectFiles.h"
+#include "files/xpj/XpjExport.h"
+#include "files/xpj/XpjLoad.h"
+#include "hands/Errands.h"
 #include "plugins/FxSlots.h"
 #include "model/Project.h"
 #include "plugins/NewProject.h"
+#include "ui/ScreenId.h"
 
 namespace orvl::test {
 namespace {
 
 constexpr char const* kProjectFile = "hands.orvl";
+constexpr char const* kOlderFile = "Older.xpj";
 
 std::uint64_t envNumber(char const* name, std::uint64_t fallback) {
     char const* v = std::getenv(name);
@@ -139,17 +145,18 @@ bool writeHandsProject(std::string const& folder, std::string& error) {
     Program& synth = p.addProgram("Synth", ProgramType::Plugin);
     synth.instrument = fxp::make("orvelin.orvelinpoly", false);
     std::uint32_t const synthId = synth.id;
+    std::uint32_t const midiId = p.addProgram("Out", ProgramType::Midi).id;
 
     Sequence& one = p.addSequence("Verse");
     one.bars = 2;
     one.loop = true;
     one.loopStart = 0;
     one.loopEnd = 2;
-    for (std::uint32_t program : {kitId, keysId, synthId}) {
+    for (std::uint32_t program : {kitId, keysId, synthId, midiId}) {
         Track& t = one.tracks.emplace_back();
         t.id = p.newId();
         t.program = program;
-        t.name = program == kitId ? "Drums" : program == keysId ? "Keys" : "Synth";
+        t.name = program == kitId ? "Drums" : program == keysId ? "Keys" : program == synthId ? "Synth" : "Out";
         for (std::uint32_t k = 0; k < 16; ++k)
             t.events.push_back(program == kitId ? noteAt(k * 480, k % 6, 120, 110)
                                                 : noteAt(k * 480, 48 + (k * 5) % 36, 360, 90));
@@ -167,7 +174,17 @@ bool writeHandsProject(std::string const& folder, std::string& error) {
     Song& song = p.songs.emplace_back();
     song.name = "Song";
     song.steps = {SongStep{oneId, 2}, SongStep{two.id, 1}, SongStep{oneId, 1}};
-    return saveProject(folder + "/" + kProjectFile, p, &error);
+    if (!saveProject(folder + "/" + kProjectFile, p, &error))
+        return false;
+    // The same project as the unit saves it, for Load Project, with an
+    // auto-save that holds later changes, as after a crash.
+    AudioPool pool;
+    loadProjectAudio(p, folder, pool, nullptr, nullptr, 0);
+    std::string const older = folder + "/" + kOlderFile;
+    if (!exportXpj(p, pool, older, &error, nullptr, {}, nullptr))
+        return false;
+    p.bpm = 97.0;
+    return exportXpj(p, pool, autoSaveFile(older), &error, nullptr, {}, nullptr);
 }
 
 // --- the hands ----------------------------------------------------------------------
@@ -218,26 +235,46 @@ private:
     std::vector<bool> held_;
 };
 
-// The panel's button notes (scripts/panel's table) and pad notes on the pad channel.
-constexpr std::uint8_t kButtons[] = {0,  1,  6,  7,  9,  11, 12, 13, 14, 35, 36, 40, 43,
-                                     49, 53, 54, 55, 73, 74, 75, 80, 81, 82, 111};
-constexpr std::uint8_t kPadNotes[] = {37, 36, 42, 82, 40, 38, 46, 44, 48, 47, 45, 43, 49, 55, 51, 53};
-
-// The front panel: buttons and pads held for a while, encoder turns, knobs, slider, volume.
+// The front panel: buttons and pads tapped or held for a while, SHIFT with a
+// pad or a key, encoder turns, knobs, slider, volume.
 struct PanelHands : Dice {
     explicit PanelHands(std::uint64_t seed) : Dice(seed) {}
+
+    // Mostly a tap, sometimes a hold of up to 2.5 s.
+    double holdMs() { return below(10) < 7 ? between(40, 250) : between(250, 2500); }
 
     // The next event at `now` (ms): its bytes, and a release for later when it is held.
     std::vector<std::uint8_t> next(double now, std::string& what) {
         int const kind = between(0, 99);
-        if (kind < 35) {
-            std::uint8_t const b = kButtons[below(sizeof kButtons)];
+        if (kind < 34) {
+            // Any button but the power key; a third of them the soft keys and the push that work a screen.
+            static constexpr char const* kWorking[] = {"soft1", "soft2", "soft3", "push"};
+            std::uint8_t const b = static_cast<std::uint8_t>(
+                below(3) == 0 ? buttonNote(pick(kWorking)) : kPanelButtons[below(std::size(kPanelButtons))].note);
             if (holds.held(b))
                 return {};
-            double const hold = between(20, 2500);
+            double const hold = holdMs();
             holds.hold(b, now + hold, {0x80, b, 0x00});
             what = "button " + std::to_string(b) + " held " + std::to_string(static_cast<int>(hold)) + " ms";
             return {0x90, b, 0x7F};
+        }
+        if (kind < 38) {
+            // SHIFT held with a pad (the shortcuts) or a button.
+            constexpr std::uint8_t kShift = 49;
+            bool const withPad = below(3) != 0;
+            int const pad = between(0, 15);
+            std::uint8_t const b = kPanelButtons[below(std::size(kPanelButtons))].note;
+            std::size_t const key = withPad ? 128 + static_cast<std::size_t>(pad) : b;
+            if (holds.held(kShift) || holds.held(key) || b == kShift)
+                return {};
+            double const hold = between(60, 400);
+            holds.hold(key, now + hold, withPad ? std::vector<std::uint8_t>{0x89, kPadNotes[pad], 0x00}
+                                                : std::vector<std::uint8_t>{0x80, b, 0x00});
+            holds.hold(kShift, now + hold + between(20, 300), {0x80, kShift, 0x00});
+            what = "SHIFT with " + (withPad ? "pad " + std::to_string(pad + 1) : "button " + std::to_string(b)) +
+                   " held " + std::to_string(static_cast<int>(hold)) + " ms";
+            return withPad ? std::vector<std::uint8_t>{0x90, kShift, 0x7F, 0x99, kPadNotes[pad], 100}
+                           : std::vector<std::uint8_t>{0x90, kShift, 0x7F, 0x90, b, 0x7F};
         }
         if (kind < 65) {
             int const pad = between(0, 15);
@@ -245,7 +282,7 @@ struct PanelHands : Dice {
             if (holds.held(128 + static_cast<std::size_t>(pad)))
                 return {};
             auto const velocity = static_cast<std::uint8_t>(between(1, 127));
-            double const hold = between(20, 2500);
+            double const hold = holdMs();
             holds.hold(128 + static_cast<std::size_t>(pad), now + hold, {0x89, n, 0x00});
             what = "pad " + std::to_string(pad + 1) + " v" + std::to_string(velocity) + " held " +
                    std::to_string(static_cast<int>(hold)) + " ms";
@@ -433,13 +470,14 @@ struct RemoteHands : Dice {
         return {"POST", "/touch", std::string(word) + " " + std::to_string(x) + " " + std::to_string(y), between(10, 120)};
     }
 
-    Ask next() {
+    // Quiet while the panel's hands run an errand: no keys or touches then, but a drag's lift.
+    Ask next(bool quiet = false) {
         if (!pending.empty()) {
             Ask a = std::move(pending.front());
             pending.erase(pending.begin());
             return a;
         }
-        int const kind = between(0, 99);
+        int const kind = quiet ? between(45, 99) : between(0, 99);
         int const pause = between(100, 900);
         if (kind < 30) {
             std::string body = token();
@@ -614,6 +652,167 @@ std::string describe(RemoteHands::Ask const& a) {
     return what;
 }
 
+// --- the errands ----------------------------------------------------------------------
+
+// Where a musician goes on the panel (hands/Errands.h has the words), each
+// from the Main screen. The Main screen's places are Sequence, Now, Track,
+// Program and the live panel, turn-9 the first; the project window's rows
+// move down by one and two once the project has a file, hence two ways to
+// its lower rows.
+std::vector<Errand> const& handsErrands() {
+    // A browser on the card's Hands folder, wherever it opened.
+    std::string const toCard = " ?k:INTERNAL turn-40 push";
+    std::string const loadOlder = " S+pad16 =projectWindow turn-9 push =projectBrowse" + toCard +
+                                  " turn+40 push =w:LOAD_PROJECT/5 k:DO_IT ?k:IGNORE =!projectLoad/60 =main";
+    std::string const newProject = " push =w:NEW_PROJECT/5 k:DO_IT =main wait1000";
+    std::string const window = "home S+pad16 =projectWindow turn-9";
+    // The Main screen's first sequence and its track (0 the first: Drums, Keys, Synth, Out), the place left on Track.
+    auto const track = [](int n) {
+        return " turn-9 push turn-9 push turn+2 push wait300 turn-9" + (n ? " turn+" + std::to_string(n) : "") +
+               " wait300 push";
+    };
+    static std::vector<Errand> const list = {
+        {"new-project", {window + " turn+2" + newProject + loadOlder, window + " turn+4" + newProject + loadOlder}},
+        {"save-project-as",
+         {window + " turn+1 push =projectSave/5 k:SAVE ?ok:* =!diskJob/60",
+          window + " turn+2 push =projectSave/5 k:SAVE ?ok:* =!diskJob/60"}},
+        {"sd-card", {window + " turn+9 push =sdAccess soft1"}},
+        // Save Project and Save Preview are there once the project has a file: one saved as first, or a file already.
+        {"save-and-preview",
+         {window + " turn+1 push =projectSave/5 k:SAVE ?ok:* =!diskJob/60 S+pad16 =projectWindow turn-9 turn+3 push "
+                   "?ok:SAVE_PREVIEW =render/5 =!render/60",
+          window + " turn+1 push wait500 =!diskJob/60 S+pad16 =projectWindow turn-9 turn+3 push ?ok:SAVE_PREVIEW "
+                   "=render/5 =!render/60"}},
+        {"default-template",
+         {window + " turn+3 push ?ok:SAVE_AS_DEFAULT =!diskJob/60 S+pad16 =projectWindow turn-9 turn+4 push "
+                   "=w:CLEAR_DEFAULT/5 k:DO_IT",
+          window + " turn+5 push ?ok:SAVE_AS_DEFAULT =!diskJob/60 S+pad16 =projectWindow turn-9 turn+6 push "
+                   "=w:CLEAR_DEFAULT/5 k:DO_IT"}},
+        {"rename", {"home turn-9 long:push =nameEntry/5 pad5 pad6 2x:pad7 turn+1 pad8 k:DO_IT =main"}},
+        {"tempo", {"home down:taptempo =tempo turn+3 turn-2 up:taptempo =main down:soft1 =tempo turn+1 up:soft1 =main"}},
+        {"metronome", {"home down:shift down:taptempo =metronome up:taptempo up:shift turn+1 push turn+1 push soft1 =main"}},
+        {"sequence-loop", {"home down:loop =sequenceLoop up:loop turn+1 push turn+1 push soft1 =main"}},
+        {"next-sequence", {"home down:seq =nextSequence pad2 up:seq =main"}},
+        {"grid-and-step-edit",
+         {"home S+seq =gridEdit pad1 pad5 turn+3 soft3 S+seq =stepEdit turn+1 k:INSERT turn+2 push turn+1 push"}},
+        {"song", {"home S+pad12 =song pad1 pad2 turn+1 k:INSERT play wait1500 stop S+soft1 =actions push turn+?2 push k:DO_IT ?ok:* wait500"}},
+        {"midi-config", {"home S+pad8 =midiConfig turn+1 push turn+1 push soft1"}},
+        {"mixer-effect",
+         {"home S+pad5 =mixer 6*S+turn-1 S+turn+1 2x:push =fxBrowse/5 turn+1 push turn+?6 k:DO_IT =mixer k:EDIT "
+          "=fxSlot S+soft2 =fxPresets soft1 =fxSlot soft1"}},
+        {"mixer-pages", {"home S+pad5 =mixer 6*S+turn+1 push =compressor/5 soft1 =mixer soft2 soft2 soft2 soft2 turn+2"}},
+        {"program-edit",
+         {"home" + track(0) + " sample =programEdit cycle2:SAMPLES push =samplePick/5 turn+1 k:PREVIEW k:SELECT "
+          "=programEdit soft2 soft2 soft3 soft1 soft2 soft3 soft1 S+soft1 =actions soft1"}},
+        {"keygroup-edit", {"home" + track(1) + " sample =programEdit soft1 soft2 soft2 soft3 soft1 soft2 soft2 soft3"}},
+        {"plugin-program",
+         {"home" + track(2) + " sample =pluginProgram push turn+1 =fxBrowseInstrument/5 ?k:BACK ?k:CANCEL "
+          "=pluginProgram k:EDIT"}},
+        {"midi-program", {"home" + track(3) + " sample =midiProgram turn+1 push turn+1 push soft1"}},
+        {"add-program", {"home turn-9 turn+2 k:ADD_TRACK turn+1 k:ADD_PGM =addProgram turn+1 push turn+2 push k:DO_IT =main"}},
+        {"program-save-and-load",
+         {"home" + track(0) + " turn+1 S+soft2 =programSave k:SAVE ?ok:* =!diskJob/60 =main k:LOAD_PGM =programBrowse "
+          "turn+40 push =programLoad/8 =!programLoad/60"}},
+        {"sequence-save-and-load",
+         {"home turn-9 S+soft2 =sequenceSave k:SAVE ?ok:* =!diskJob/60 =main k:LOAD_SEQ =sequenceBrowse turn+40 push "
+          "wait1500"}},
+        {"track-edit", {"home turn-9 turn+2 2x:push =trackEdit turn+1 push turn+1 push soft1"}},
+        {"sequence-actions", {"home turn-9 S+soft1 =actions push turn+?6 push k:DO_IT"}},
+        {"track-actions", {"home" + track(1) + " S+soft1 =actions push turn+4 push k:DO_IT =actions/5 k:DO_IT"}},
+        {"load-sample", {"home sampleselect =sampleSelect" + toCard + " turn+1 push =loadSample pad3 soft3 =!loadSample"}},
+        {"save-sample", {"home S+sampleselect =saveSamplePick turn+1 k:CONTINUE =sampleSave k:SAVE ?ok:* =!diskJob/60"}},
+        {"sample-process",
+         {"home S+pad13 =sampleEdit k:PROCESS =process push turn+?19 push turn+1 k:DO_IT ?ok:* =!process/30"}},
+        {"sample-list", {"home S+pad13 =sampleEdit k:SAMPLE =sampleList turn+1 push =sampleEdit S+soft2 =actions k:DO_IT"}},
+        {"chop-and-convert", {"home S+pad13 =sampleEdit chop k:CONVERT =convert k:DO_IT =sampleEdit loop =w:*/5 soft1"}},
+        {"sample-record",
+         {"home samplerecord =sampleRecord knob1=0 knob1=40 knob1=80 knob1=127 knob1=80 knob1=40 knob1=0 k:ARM pad2 "
+          "wait1500 k:STOP =keepSample/10 k:KEEP"}},
+        {"pad-perform",
+         {"home 2x:16levels =padPerform k:EDIT =chordBuilder soft1 =padPerform k:LAYOUT turn-9 turn+3 S+turn+1 "
+          "2x:push =progressionPick/5 turn+1 soft1 =padPerform 16levels"}},
+        {"sixteen-levels", {"home S+16levels =w:16_LEVELS k:DO_IT =nw 16levels"}},
+        {"q-links", {"home padfx =qlinks push =qlinkSlot push =qlinkPick/5 soft1 soft1 soft1"}},
+        {"flex-beat", {"home S+padfx =flexBeat pad1 pad2 soft2 soft1"}},
+        // SETTINGS' eleven pages in order, Playback first; the USB page only looked at, so that the remote page keeps its switches.
+        {"settings-pages",
+         {"home S+sample =settings turn-20 push wait200 turn+1 push turn+1 push soft1 turn+1 push =metronome soft1 "
+          "=settings turn+1 push =midiConfig soft1 =settings turn+1 push wait200 push turn+1 push soft1 turn+1 push "
+          "wait200 push =folderPick/5 soft1 soft1 turn+1 push wait200 soft1"}},
+        {"settings-themes-and-games",
+         {"home S+sample =settings turn-20 turn+6 push wait200 turn+3 push =settings k:COPY k:EDIT knob1=100 turn+1 "
+          "k:SAVE soft1 soft1 soft1 turn+1 push wait300 soft1 turn+1 push wait200 soft1 turn+1 push wait200 "
+          "k:RESET_PEAKS soft1 turn+1 push wait200 2x:soft3 =gameMenu k:BREAKOUT =breakout/5 wait1000 soft1 "
+          "=gameMenu k:SIMON =simon/5 pad1 pad2 soft1"}},
+        {"mixdown-to-pool", {"home S+pad11 =resample k:MIXDOWN turn+9 k:CONTINUE =render/5 =!render/60"}},
+        {"mixdown-to-pad", {"home" + track(0) + " S+pad11 =resample k:MIXDOWN turn-9 turn+1 k:CONTINUE pad9 k:DO_IT =render/5 =!render/60"}},
+        {"stems-to-disk",
+         {"home S+pad11 =resample k:STEMS pad1 pad2 k:CONTINUE turn-9 k:CONTINUE =folderPick/5 k:SAVE ?ok:* =render/5 "
+          "=!render/60"}},
+        {"time-correct", {"home S+pad14 =w:*/5 turn+1 k:DO_IT"}},
+    };
+    return list;
+}
+
+// The seed's errands in order: six seeds in a row start at six places along the
+// list, so that together they run all of it, each going on from there as time allows.
+std::vector<Errand const*> errandPlan(std::uint64_t seed, std::string const& only) {
+    std::vector<Errand> const& list = handsErrands();
+    std::vector<Errand const*> plan;
+    if (!only.empty()) {
+        for (Errand const& e : list)
+            if (("," + only + ",").find("," + e.name + ",") != std::string::npos)
+                plan.push_back(&e);
+        return plan;
+    }
+    std::size_t const share = (list.size() + 5) / 6;
+    std::size_t const first = static_cast<std::size_t>((seed + 5) % 6) * share;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        plan.push_back(&list[(first + i) % list.size()]);
+    return plan;
+}
+
+// What the seed opened, from the trail: printed, and with ORVL_RANDOM_KEEP
+// written one item a line to seed-N.opened there, for scripts/random-hands'
+// union over its seeds.
+void report(std::uint64_t seed, Trail const& trail, ErrandRunner const& errands) {
+    std::vector<std::string> notOpened;
+    for (int id = 0; id < 128; ++id)
+        if (std::string const name = screenName(ScreenId(id)); !name.empty() && !trail.kinds.count(name))
+            notOpened.push_back(name);
+    auto const joined = [](auto const& items, char const* quote) {
+        std::string out;
+        for (std::string const& item : items)
+            out += (out.empty() ? "" : ", ") + (quote + item + quote);
+        return out;
+    };
+    auto const line = [&](char const* what, std::size_t n, std::string const& items) {
+        std::printf("random hands: seed %llu %s (%zu): %s\n", static_cast<unsigned long long>(seed), what, n,
+                    items.c_str());
+    };
+    line("opened screens", trail.kinds.size(), joined(trail.kinds, ""));
+    line("never opened", notOpened.size(), joined(notOpened, ""));
+    line("screens by class and menu title", trail.screens.size(), joined(trail.screens, ""));
+    line("opened windows", trail.windows.size(), joined(trail.windows, "\""));
+    line("pressed soft keys", trail.presses.size(), joined(trail.presses, ""));
+    line("errands done", errands.done.size(), joined(errands.done, ""));
+    line("errands ended early", errands.failed.size(), joined(errands.failed, ""));
+    std::fflush(stdout);
+    if (char const* keep = std::getenv("ORVL_RANDOM_KEEP"); keep && *keep) {
+        std::ofstream out(std::string(keep) + "/seed-" + std::to_string(seed) + ".opened");
+        for (std::string const& k : trail.kinds)
+            out << "screen " << k << "\n";
+        for (std::string const& k : trail.screens)
+            out << "class " << k << "\n";
+        for (std::string const& k : trail.windows)
+            out << "window \"" << k << "\"\n";
+        for (std::string const& k : trail.presses)
+            out << "key " << k << "\n";
+        for (std::string const& k : errands.done)
+            out << "errand " << k << "\n";
+    }
+}
+
 TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     std::uint64_t const seed = envNumber("ORVL_RANDOM_SEED", 1);
     std::uint64_t const seconds = envNumber("ORVL_RANDOM_SECONDS", 60);
@@ -625,11 +824,17 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     TempDir dir;
     std::string const folder = dir.path().string();
     std::filesystem::create_directories(folder + "/card/Hands");
+    std::filesystem::create_directories(folder + "/internal");  // the unit's own storage, where saves go first
     std::filesystem::create_directories(folder + "/scratch");
     std::string error;
+    ::setenv("ORVL_XPJ_SKELETON", ORVL_SKELETON_FILE, 1);
     ASSERT_TRUE(writeHandsProject(folder + "/card/Hands", error)) << error;
     auto env = headlessEnv(folder);
     env["ORVL_REMOTE"] = "1";
+    // The input log tells the hands which screen is on top (the trail).
+    env["ORVL_LOG_INPUT"] = "1";
+    // The unit's stock project, which every save and New Project build on.
+    env["ORVL_XPJ_SKELETON"] = ORVL_SKELETON_FILE;
     ChildRun run(folder, env, {folder + "/card/Hands/" + kProjectFile});
     int const port = run.remotePort();
     ASSERT_NE(port, 0) << tail(run.log(), 4000);
@@ -638,6 +843,8 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     ASSERT_GE(panel, 0);
     int const midiIn = ::open((folder + "/midi-in").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(midiIn, 0);
+    Trail trail(folder + "/orvelin.log");
+    Lights lights(folder + "/panel-lights");
 
     // Each hand its own numbers from the seed, so that one hand's choices don't shift another's.
     SplitMix seeds(seed);
@@ -645,6 +852,14 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     PanelHands hands(seed);
     MidiHands midi(seeds.next());
     RemoteHands remote(seeds.next(), folder + "/scratch", folder + "/card");
+    Dice errandDice(seeds.next());
+    ErrandRunner errands([&errandDice](int lo, int hi) { return errandDice.between(lo, hi); });
+    // ORVL_RANDOM_ERRANDS: only these errands, one after another, and no random input meanwhile.
+    std::string const only = std::getenv("ORVL_RANDOM_ERRANDS") ? std::getenv("ORVL_RANDOM_ERRANDS") : "";
+    std::vector<Errand const*> const plan = errandPlan(seed, only);
+    std::size_t planned = 0;
+    double nextErrand = only.empty() ? 1500 : 0;
+    std::atomic<bool> quietRemote{!only.empty()};
     Events events;
     auto const start = std::chrono::steady_clock::now();
     auto const msSinceStart = [&] {
@@ -675,7 +890,7 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     std::string remoteFailure;
     std::thread remoteThread([&] {
         while (!stopRemote.load()) {
-            RemoteHands::Ask const a = remote.next();
+            RemoteHands::Ask const a = remote.next(quietRemote.load());
             std::size_t const line = events.add(stampAt(msSinceStart()) + describe(a));
             std::string const status = remoteAsk(port, a);
             events.append(line, " -> " + (status.empty() ? std::string("no reply") : status));
@@ -704,13 +919,35 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     }
     std::string failure;
     for (double now = 0; now < 1000.0 * static_cast<double>(seconds) && failure.empty(); now = msSinceStart()) {
+        trail.update();
+        lights.update();
         bool sent = send(panel, hands.holds.due(now)) && send(midiIn, midi.holds.due(now));
         std::string what;
-        if (std::vector<std::uint8_t> const bytes = hands.next(now, what); sent && !bytes.empty()) {
+        if (errands.busy()) {
+            std::string note;
+            if (std::vector<std::uint8_t> const bytes = errands.poll(now, trail, lights, note); sent && !bytes.empty())
+                sent = send(panel, bytes);
+            if (!note.empty())
+                events.add(stampAt(now) + note);
+            if (!errands.busy()) {
+                // Random play on where the errand left the hands, until the next one.
+                quietRemote.store(!only.empty());
+                nextErrand = now + (only.empty() ? hands.between(2500, 6000) : 0);
+            }
+        } else if (now >= nextErrand && !plan.empty() && (only.empty() || planned < plan.size())) {
+            sent = send(panel, hands.holds.all());
+            quietRemote.store(true);
+            Errand const& e = *plan[planned++ % plan.size()];
+            events.add(stampAt(now) + "errand " + e.name + ": starts");
+            errands.start(e, now);
+        } else if (!only.empty()) {
+            if (planned >= plan.size())
+                break;
+        } else if (std::vector<std::uint8_t> const bytes = hands.next(now, what); sent && !bytes.empty()) {
             sent = send(panel, bytes);
             events.add(stampAt(now) + what);
         }
-        if (now >= nextMidi && sent) {
+        if (now >= nextMidi && sent && only.empty()) {
             nextMidi = now + midi.between(50, 600);
             if (std::vector<std::uint8_t> const bytes = midi.next(now, what); !bytes.empty()) {
                 sent = send(midiIn, bytes);
@@ -740,13 +977,14 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
         }
         if (failure.empty())
             failure = remoteFailed();
-        std::this_thread::sleep_for(std::chrono::milliseconds(hands.between(5, 75)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(errands.busy() ? 5 : hands.between(5, 75)));
     }
     stopRemote.store(true);
     remoteThread.join();
     if (failure.empty())
         failure = remoteFailed();
-    if (failure.empty() && !(send(panel, hands.holds.all()) && send(midiIn, midi.holds.all())))
+    if (failure.empty() &&
+        !(send(panel, errands.releaseAll()) && send(panel, hands.holds.all()) && send(midiIn, midi.holds.all())))
         failure = "the program ended";
     if (failure.empty()) {
         ::kill(run.pid(), SIGINT);
@@ -763,6 +1001,8 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     }
     ::close(midiIn);
     ::close(panel);
+    trail.update();
+    report(seed, trail, errands);
 
     std::vector<std::string> const list = events.lines();
     if (char const* keep = std::getenv("ORVL_RANDOM_KEEP"); keep && *keep) {
