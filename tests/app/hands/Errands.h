@@ -23,6 +23,7 @@
 //   =w:<TITLE>, =nw          wait until that window is open (any: =w:*), until none is
 //   k:<LABEL>, ?k:<LABEL>    press the soft key reading LABEL once the keys are read (?: only when one does)
 //   cycle2:<LABEL>           press soft key 2 until it reads LABEL (a page key)
+//   if:<LABEL>:<word>, ifnot:<LABEL>:<word>   the word only when a soft key reads LABEL (when none does)
 //   ?ok:<TITLE>              when that window (any: *) opens meanwhile, confirm it with its third key
 //   wait<ms>                 let a take or a render run for a while
 //   home                     back to the Main screen, no window open, no mute, note repeat or 16 Levels latched
@@ -109,6 +110,7 @@ public:
     bool keysFresh = false;           // told since the last screen or window
     std::uint64_t keysTold = 0;       // how many times they were told
     std::uint64_t changes = 0;        // screens and windows come and gone
+    std::uint64_t panelRead = 0;      // the panel's messages the program logged as read
 
     // What the seed opened: the kinds, the kinds by class (and an action
     // menu's title), the windows' titles, the labelled keys pressed.
@@ -132,6 +134,8 @@ private:
 
     void line(std::string_view text) {
         constexpr std::string_view kMark = "[orvelin] trail: ";
+        if (text.find("[orvelin] mcu: ") != std::string_view::npos)
+            ++panelRead;
         std::size_t const at = text.find(kMark);
         if (at == std::string_view::npos)
             return;
@@ -212,11 +216,14 @@ public:
         std::size_t at = 0;
         while (at < pending_.size()) {
             std::uint8_t const b = pending_[at];
-            if (b == 0xF0) {  // a pad's colour: skipped whole
-                auto const end = std::find(pending_.begin() + static_cast<std::ptrdiff_t>(at), pending_.end(), 0xF7);
+            if (b == 0xF0) {
+                // A pad's colour, skipped to its end (or to the next status byte, when the
+                // program's write of it was cut short by a full pipe).
+                auto const end = std::find_if(pending_.begin() + static_cast<std::ptrdiff_t>(at) + 1, pending_.end(),
+                                              [](std::uint8_t c) { return c >= 0x80; });
                 if (end == pending_.end())
                     break;
-                at = static_cast<std::size_t>(end - pending_.begin()) + 1;
+                at = static_cast<std::size_t>(end - pending_.begin()) + (*end == 0xF7 ? 1 : 0);
             } else if ((b & 0xF0) == 0xB0) {
                 if (at + 3 > pending_.size())
                     break;
@@ -265,8 +272,40 @@ public:
     }
 
     // The panel bytes due at `now` (ms); `note` gets a line for the event
-    // list when the errand ends or moves on to another variant.
-    std::vector<std::uint8_t> poll(double now, Trail const& trail, Lights const& lights, std::string& note) {
+    // list when the errand ends or moves on to another variant. What the
+    // trail says counts only once the program has read all the panel input
+    // sent (`caughtUp`): it may lag behind a busy moment by seconds.
+    std::vector<std::uint8_t> poll(double now, Trail const& trail, Lights const& lights, bool caughtUp,
+                                   std::string& note) {
+        std::string const name = name_;
+        std::vector<std::uint8_t> bytes = next(now, trail, lights, caughtUp, note);
+        if (!said_.empty()) {
+            // What the errand pressed, for the event list.
+            note = "errand " + name + " presses " + said_ + (note.empty() ? "" : "; " + note);
+            said_.clear();
+        }
+        return bytes;
+    }
+
+    // Whatever the errand still holds, let go (when the run ends).
+    std::vector<std::uint8_t> releaseAll() {
+        std::vector<std::uint8_t> out;
+        for (auto const& q : queue_)
+            if (q.bytes.size() == 3 && (q.bytes[0] & 0xF0) == 0x80)
+                out.insert(out.end(), q.bytes.begin(), q.bytes.end());
+        for (std::uint8_t note : held_)
+            out.insert(out.end(), {0x80, note, 0x00});
+        queue_.clear();
+        held_.clear();
+        errand_ = nullptr;
+        return out;
+    }
+
+    std::set<std::string> done, failed;
+
+private:
+    std::vector<std::uint8_t> next(double now, Trail const& trail, Lights const& lights, bool caughtUp,
+                                   std::string& note) {
         if (!errand_)
             return {};
         if (!queue_.empty()) {
@@ -278,11 +317,18 @@ public:
         }
         if (now < nextAt_)
             return {};
+        if (!caughtUp) {
+            // The time the program takes to catch up is not the step's.
+            stepStart_ += now - std::max(lastPoll_, stepStart_);
+            lastPoll_ = now;
+            return {};
+        }
+        lastPoll_ = now;
         while (pos_ < words_.size()) {
             std::string const& w = words_[pos_];
             Outcome const o = step(w, now, trail, lights);
             if (o == Outcome::wait)
-                return queue_.empty() ? std::vector<std::uint8_t>{} : poll(now, trail, lights, note);
+                return queue_.empty() ? std::vector<std::uint8_t>{} : next(now, trail, lights, caughtUp, note);
             if (o == Outcome::fail) {
                 note = "errand " + name_ + ": '" + w + "' did not come (top " + trail.top +
                        (trail.windowOpen ? ", window \"" + trail.window + "\"" : std::string()) + ")";
@@ -306,23 +352,6 @@ public:
         return {};
     }
 
-    // Whatever the errand still holds, let go (when the run ends).
-    std::vector<std::uint8_t> releaseAll() {
-        std::vector<std::uint8_t> out;
-        for (auto const& q : queue_)
-            if (q.bytes.size() == 3 && (q.bytes[0] & 0xF0) == 0x80)
-                out.insert(out.end(), q.bytes.begin(), q.bytes.end());
-        for (std::uint8_t note : held_)
-            out.insert(out.end(), {0x80, note, 0x00});
-        queue_.clear();
-        held_.clear();
-        errand_ = nullptr;
-        return out;
-    }
-
-    std::set<std::string> done, failed;
-
-private:
     enum class Outcome { next, wait, fail };
     struct Timed {
         double at;
@@ -434,6 +463,7 @@ private:
 
     // Queues the word's presses; false when it names no control.
     bool queuePress(std::string_view w, double now) {
+        said_ += (said_.empty() ? "" : " ") + std::string(w);
         double at = now;
         if (w.rfind("S+", 0) == 0) {
             queue_.push_back({at, {0x90, 49, 0x7F}});
@@ -523,6 +553,17 @@ private:
             queuePress("soft" + std::to_string(key + 1), now);
             return Outcome::wait;
         }
+        if (w.rfind("if:", 0) == 0 || w.rfind("ifnot:", 0) == 0) {
+            bool const wanted = w[2] == ':';
+            std::size_t const colon = w.find(':', wanted ? 3 : 6);
+            if (colon == std::string::npos)
+                return Outcome::fail;
+            if (!read && now - stepStart_ <= 3000)
+                return Outcome::wait;
+            std::string const label = spaced(w.substr(wanted ? 3 : 6, colon - (wanted ? 3 : 6)));
+            bool const shown = read && std::find(trail.keys.begin(), trail.keys.end(), label) != trail.keys.end();
+            return shown == wanted ? press(w.substr(colon + 1), now) : Outcome::next;
+        }
         if (w.rfind("k:", 0) == 0 || w.rfind("?k:", 0) == 0) {
             bool const optional = w[0] == '?';
             std::string const label = spaced(w.substr(optional ? 3 : 2));
@@ -570,7 +611,7 @@ private:
             wait = 300;
         } else if (lights.lit("mute")) {
             key = "mute";
-        } else if (lights.lit("noterepeat")) {
+        } else if (lights.lit("noterepeat") || (trail.keysFresh && trail.keys[0] == "1/8")) {
             key = "noterepeat";
         } else if (lights.lit("16levels")) {
             key = "16levels";
@@ -583,6 +624,7 @@ private:
         h.trailChanges = trail.changes;
         h.lightChanges = lights.changes;
         double at = now;
+        said_ += (said_.empty() ? "home:" : " home:") + key;
         pressWord(key, at);
         h.waitUntil = at + wait;
         return Outcome::wait;
@@ -594,13 +636,14 @@ private:
     std::size_t variant_ = 0;
     std::vector<std::string> words_;
     std::size_t pos_ = 0;
-    double stepStart_ = 0, nextAt_ = 0, pressedAt_ = 0;
+    double stepStart_ = 0, nextAt_ = 0, pressedAt_ = 0, lastPoll_ = 0;
     std::uint64_t keysTold_ = 0, keysAtPress_ = 0;  // the trail's count of labels told, now and at the last press
     std::uint64_t changes_ = 0, changesAtPress_ = 0;  // and of its screens and windows
     std::deque<Timed> queue_;
     std::vector<std::uint8_t> held_;  // the notes of controls held down across words
     Home home_;
     int cycled_ = 0;  // presses of a cycle word so far
+    std::string said_;  // the words pressed since the last poll
 };
 
 }  // namespace orvl::test

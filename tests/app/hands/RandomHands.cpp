@@ -700,9 +700,9 @@ std::vector<Errand> const& handsErrands() {
         {"mixer-effect",
          {"home S+pad5 =mixer 6*S+turn-1 S+turn+1 2x:push =fxBrowse/5 turn+1 push turn+?6 k:DO_IT =mixer k:EDIT "
           "=fxSlot S+soft2 =fxPresets soft1 =fxSlot soft1"}},
-        {"mixer-pages", {"home S+pad5 =mixer 6*S+turn+1 push =compressor/5 soft1 =mixer soft2 soft2 soft2 soft2 turn+2"}},
+        {"mixer-pages", {"home S+pad5 =mixer turn-20 6*S+turn+1 push =compressor/5 soft1 =mixer soft2 soft2 soft2 soft2 turn+2"}},
         {"program-edit",
-         {"home" + track(0) + " sample =programEdit cycle2:SAMPLES push =samplePick/5 turn+1 k:PREVIEW k:SELECT "
+         {"home" + track(0) + " sample =programEdit cycle1:PAD cycle2:SAMPLES push =samplePick/5 turn+1 k:PREVIEW k:SELECT "
           "=programEdit soft2 soft2 soft3 soft1 soft2 soft3 soft1 S+soft1 =actions soft1"}},
         {"keygroup-edit", {"home" + track(1) + " sample =programEdit soft1 soft2 soft2 soft3 soft1 soft2 soft2 soft3"}},
         {"plugin-program",
@@ -723,11 +723,13 @@ std::vector<Errand> const& handsErrands() {
         {"save-sample", {"home S+sampleselect =saveSamplePick turn+1 k:CONTINUE =sampleSave k:SAVE ?ok:* =!diskJob/60"}},
         {"sample-process",
          {"home S+pad13 =sampleEdit k:PROCESS =process push turn+?19 push turn+1 k:DO_IT ?ok:* =!process/30"}},
-        {"sample-list", {"home S+pad13 =sampleEdit k:SAMPLE =sampleList turn+1 push =sampleEdit S+soft2 =actions k:DO_IT"}},
-        {"chop-and-convert", {"home S+pad13 =sampleEdit chop k:CONVERT =convert k:DO_IT =sampleEdit loop =w:*/5 soft1"}},
+        {"sample-list",
+         {"home S+pad13 =sampleEdit k:SAMPLE =sampleList turn+1 push =sampleEdit if:CONVERT:chop S+soft2 =actions/5 "
+          "k:DO_IT"}},
+        {"chop-and-convert", {"home S+pad13 =sampleEdit ifnot:CONVERT:chop k:CONVERT =convert k:DO_IT =sampleEdit loop =w:*/5 soft1"}},
         {"sample-record",
-         {"home samplerecord =sampleRecord knob1=0 knob1=40 knob1=80 knob1=127 knob1=80 knob1=40 knob1=0 k:ARM pad2 "
-          "wait1500 k:STOP =keepSample/10 k:KEEP"}},
+         {"home samplerecord =sampleRecord knob1=0 knob1=40 knob1=80 knob1=127 knob1=80 knob1=40 knob1=0 "
+          "if:ARMED:soft3 ?k:ARM ?k:RECORD pad2 wait1500 k:STOP =keepSample/10 k:KEEP"}},
         {"pad-perform",
          {"home 2x:16levels =padPerform k:EDIT =chordBuilder soft1 =padPerform k:LAYOUT turn-9 turn+3 S+turn+1 "
           "2x:push =progressionPick/5 turn+1 soft1 =padPerform 16levels"}},
@@ -884,7 +886,17 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
         return true;
     };
 
+    // The panel's messages sent (each a status byte), for the errands to know when the program has read them all.
+    std::uint64_t panelSent = 0;
+    auto const sendPanel = [&](std::vector<std::uint8_t> const& bytes) {
+        panelSent += static_cast<std::uint64_t>(std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b >= 0x80; }));
+        return send(panel, bytes);
+    };
+    std::uint64_t lastRead = 0;
+    double lastReadAt = 0;
+
     // The remote hands play from a thread of their own until the panel's time is up.
+    std::atomic<bool> remoteInput{false};  // a key script or a touch under way
     std::atomic<bool> stopRemote{false};
     std::mutex remoteMutex;
     std::string remoteFailure;
@@ -892,7 +904,10 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
         while (!stopRemote.load()) {
             RemoteHands::Ask const a = remote.next(quietRemote.load());
             std::size_t const line = events.add(stampAt(msSinceStart()) + describe(a));
+            bool const input = a.target == "/keys" || a.target == "/touch";
+            remoteInput.store(input);
             std::string const status = remoteAsk(port, a);
+            remoteInput.store(false);
             events.append(line, " -> " + (status.empty() ? std::string("no reply") : status));
             if (status.empty()) {
                 std::lock_guard<std::mutex> hold(remoteMutex);
@@ -910,6 +925,7 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
 
     double nextCheck = 3000;
     double nextMidi = 0;
+    bool holdsFreed = false;
     // With a folder to keep the run in, every picture checked goes there too.
     std::string pictures;
     int shots = 0;
@@ -921,12 +937,19 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     for (double now = 0; now < 1000.0 * static_cast<double>(seconds) && failure.empty(); now = msSinceStart()) {
         trail.update();
         lights.update();
-        bool sent = send(panel, hands.holds.due(now)) && send(midiIn, midi.holds.due(now));
+        if (trail.panelRead != lastRead) {
+            lastRead = trail.panelRead;
+            lastReadAt = now;
+        }
+        // All the panel input sent read, or none read for a while (a burst the reader dropped).
+        bool const caughtUp = trail.panelRead >= panelSent || now - lastReadAt > 1500;
+        bool sent = sendPanel(hands.holds.due(now)) && send(midiIn, midi.holds.due(now));
         std::string what;
         if (errands.busy()) {
             std::string note;
-            if (std::vector<std::uint8_t> const bytes = errands.poll(now, trail, lights, note); sent && !bytes.empty())
-                sent = send(panel, bytes);
+            if (std::vector<std::uint8_t> const bytes = errands.poll(now, trail, lights, caughtUp, note);
+                sent && !bytes.empty())
+                sent = sendPanel(bytes);
             if (!note.empty())
                 events.add(stampAt(now) + note);
             if (!errands.busy()) {
@@ -935,16 +958,23 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
                 nextErrand = now + (only.empty() ? hands.between(2500, 6000) : 0);
             }
         } else if (now >= nextErrand && !plan.empty() && (only.empty() || planned < plan.size())) {
-            sent = send(panel, hands.holds.all());
+            // The remote page's keys and touches stop first, and what the hands hold is let go.
             quietRemote.store(true);
-            Errand const& e = *plan[planned++ % plan.size()];
-            events.add(stampAt(now) + "errand " + e.name + ": starts");
-            errands.start(e, now);
+            if (!holdsFreed) {
+                sent = sendPanel(hands.holds.all());
+                holdsFreed = true;
+            }
+            if (!remoteInput.load()) {
+                holdsFreed = false;
+                Errand const& e = *plan[planned++ % plan.size()];
+                events.add(stampAt(now) + "errand " + e.name + ": starts");
+                errands.start(e, now);
+            }
         } else if (!only.empty()) {
             if (planned >= plan.size())
                 break;
         } else if (std::vector<std::uint8_t> const bytes = hands.next(now, what); sent && !bytes.empty()) {
-            sent = send(panel, bytes);
+            sent = sendPanel(bytes);
             events.add(stampAt(now) + what);
         }
         if (now >= nextMidi && sent && only.empty()) {
@@ -984,7 +1014,7 @@ TEST(RandomHands, TheProgramSurvivesSeededPanelRemoteAndMidiInput) {
     if (failure.empty())
         failure = remoteFailed();
     if (failure.empty() &&
-        !(send(panel, errands.releaseAll()) && send(panel, hands.holds.all()) && send(midiIn, midi.holds.all())))
+        !(sendPanel(errands.releaseAll()) && sendPanel(hands.holds.all()) && send(midiIn, midi.holds.all())))
         failure = "the program ended";
     if (failure.empty()) {
         ::kill(run.pid(), SIGINT);
