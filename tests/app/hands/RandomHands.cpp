@@ -804,6 +804,8 @@ void report(std::uint64_t seed, Trail const& trail, ErrandRunner const& errands)
         std::ofstream out(std::string(keep) + "/seed-" + std::to_string(seed) + ".opened");
         for (std::string const& k : trail.kinds)
             out << "screen " << k << "\n";
+        for (std::string const& k : notOpened)
+            out << "missing " << k << "\n";
         for (std::string const& k : trail.screens)
             out << "class " << k << "\n";
         for (std::string const& k : trail.windows)
