@@ -360,7 +360,7 @@ private:
     struct Home {
         int tries = 0;
         std::uint64_t trailChanges = 0, lightChanges = 0;
-        double waitUntil = 0;
+        double waitUntil = 0, settleUntil = 0;
         int away = 0;  // moves made away from the Main screen
     };
 
@@ -583,7 +583,9 @@ private:
     Outcome goHome(double now, Trail const& trail, Lights const& lights) {
         Home& h = home_;
         bool const changed = trail.changes != h.trailChanges || lights.changes != h.lightChanges;
-        if (now < h.waitUntil && !changed)
+        // A light that blinks changes at once: what the press did shows only
+        // once the program has drawn a frame after reading it.
+        if (now < h.settleUntil || (now < h.waitUntil && !changed))
             return Outcome::wait;
         if (h.tries >= 24)
             return Outcome::fail;
@@ -627,6 +629,7 @@ private:
         said_ += (said_.empty() ? "home:" : " home:") + key;
         pressWord(key, at);
         h.waitUntil = at + wait;
+        h.settleUntil = at + 250;
         return Outcome::wait;
     }
 

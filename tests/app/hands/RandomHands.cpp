@@ -663,7 +663,7 @@ std::vector<Errand> const& handsErrands() {
     // A browser on the card's Hands folder, wherever it opened.
     std::string const toCard = " ?k:INTERNAL turn-40 push";
     std::string const loadOlder = " S+pad16 =projectWindow turn-9 push =projectBrowse" + toCard +
-                                  " turn+40 push =w:LOAD_PROJECT/5 k:DO_IT ?k:IGNORE =!projectLoad/60 =main";
+                                  " turn+40 push =w:LOAD_PROJECT/5 k:DO_IT =autoSaveFound/10 k:IGNORE =!projectLoad/60 =main";
     std::string const newProject = " push =w:NEW_PROJECT/5 k:DO_IT =main wait1000";
     std::string const window = "home S+pad16 =projectWindow turn-9";
     // The Main screen's first sequence and its track (0 the first: Drums, Keys, Synth, Out), the place left on Track.
@@ -729,7 +729,7 @@ std::vector<Errand> const& handsErrands() {
         {"chop-and-convert", {"home S+pad13 =sampleEdit ifnot:CONVERT:chop k:CONVERT =convert k:DO_IT =sampleEdit loop =w:*/5 soft1"}},
         {"sample-record",
          {"home samplerecord =sampleRecord knob1=0 knob1=40 knob1=80 knob1=127 knob1=80 knob1=40 knob1=0 "
-          "if:ARMED:soft3 ?k:ARM ?k:RECORD pad2 wait1500 k:STOP =keepSample/10 k:KEEP"}},
+          "if:ARMED:soft3 cycle2:REAR_L+R ?k:ARM ?k:RECORD pad2 wait1500 k:STOP =keepSample/10 k:KEEP"}},
         {"pad-perform",
          {"home 2x:16levels =padPerform k:EDIT =chordBuilder soft1 =padPerform k:LAYOUT turn-9 turn+3 S+turn+1 "
           "2x:push =progressionPick/5 turn+1 soft1 =padPerform 16levels"}},
@@ -778,10 +778,22 @@ std::vector<Errand const*> errandPlan(std::uint64_t seed, std::string const& onl
 // written one item a line to seed-N.opened there, for scripts/random-hands'
 // union over its seeds.
 void report(std::uint64_t seed, Trail const& trail, ErrandRunner const& errands) {
+    // Two kinds are no screen's own: programSpare is kept free, and the
+    // progression convert is an action menu (kind actions) of its own class.
+    auto const opened = [&trail](std::string const& name) {
+        if (name == "convertProgression")
+            return std::any_of(trail.screens.begin(), trail.screens.end(), [](std::string const& s) {
+                return s.rfind("actions ConvertProgressionScreenA", 0) == 0;
+            });
+        return name == "programSpare" || trail.kinds.count(name) != 0;
+    };
+    std::set<std::string> reached = trail.kinds;
     std::vector<std::string> notOpened;
     for (int id = 0; id < 128; ++id)
-        if (std::string const name = screenName(ScreenId(id)); !name.empty() && !trail.kinds.count(name))
+        if (std::string const name = screenName(ScreenId(id)); !name.empty() && !opened(name))
             notOpened.push_back(name);
+        else if (name == "convertProgression")
+            reached.insert(name);
     auto const joined = [](auto const& items, char const* quote) {
         std::string out;
         for (std::string const& item : items)
@@ -792,7 +804,7 @@ void report(std::uint64_t seed, Trail const& trail, ErrandRunner const& errands)
         std::printf("random hands: seed %llu %s (%zu): %s\n", static_cast<unsigned long long>(seed), what, n,
                     items.c_str());
     };
-    line("opened screens", trail.kinds.size(), joined(trail.kinds, ""));
+    line("opened screens", reached.size(), joined(reached, ""));
     line("never opened", notOpened.size(), joined(notOpened, ""));
     line("screens by class and menu title", trail.screens.size(), joined(trail.screens, ""));
     line("opened windows", trail.windows.size(), joined(trail.windows, "\""));
@@ -802,7 +814,7 @@ void report(std::uint64_t seed, Trail const& trail, ErrandRunner const& errands)
     std::fflush(stdout);
     if (char const* keep = std::getenv("ORVL_RANDOM_KEEP"); keep && *keep) {
         std::ofstream out(std::string(keep) + "/seed-" + std::to_string(seed) + ".opened");
-        for (std::string const& k : trail.kinds)
+        for (std::string const& k : reached)
             out << "screen " << k << "\n";
         for (std::string const& k : notOpened)
             out << "missing " << k << "\n";
