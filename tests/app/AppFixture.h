@@ -91,6 +91,18 @@ inline Project smallProject(bool loop = true) {
     return p;
 }
 
+// The small project whose first pad sounds a note as long as the looping bar, of the sample `sample`.
+inline Project soundingProject(std::uint32_t sample) {
+    Project p = smallProject(true);
+    p.programs.front().pads[0].layers.emplace_back().sample = sample;
+    NoteEvent n;
+    n.n = 0;
+    n.v = 127;
+    n.d = 3840;
+    p.sequences.front().tracks.front().events.push_back(n);
+    return p;
+}
+
 class AppTest : public ::testing::Test {
 protected:
     AppTest() { keepBackgroundThreadsRunning(); }

@@ -16,16 +16,6 @@ constexpr std::uint32_t kSample = 900;
 
 class AppProject : public SaveTest {
 protected:
-    static Project sounding() {
-        Project p = smallProject(true);
-        p.programs.front().pads[0].layers.emplace_back().sample = kSample;
-        NoteEvent n;
-        n.n = 0;
-        n.v = 127;
-        n.d = 3840;
-        p.sequences.front().tracks.front().events.push_back(n);
-        return p;
-    }
     void addAudio() {
         SampleAudio audio;
         audio.data.assign(48000, 0.5f);
@@ -49,7 +39,7 @@ protected:
 };
 
 TEST_F(AppProject, ALoadWhileRecordingLeavesTheEngineQuietAndTheNewProjectRepaired) {
-    make(sounding());
+    make(soundingProject(kSample));
     addAudio();
     MetroSettings noCountIn;
     noCountIn.countIn = 0;

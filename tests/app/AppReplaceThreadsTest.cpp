@@ -16,18 +16,6 @@ namespace {
 
 constexpr std::uint32_t kSample = 900;
 
-// A looping bar whose first pad sounds a long note of a long sample.
-Project sounding() {
-    Project p = smallProject(true);
-    p.programs.front().pads[0].layers.emplace_back().sample = kSample;
-    NoteEvent n;
-    n.n = 0;
-    n.v = 127;
-    n.d = 3840;
-    p.sequences.front().tracks.front().events.push_back(n);
-    return p;
-}
-
 AudioPool soundingPool() {
     AudioPool pool;
     SampleAudio audio;
@@ -40,7 +28,7 @@ class AppReplaceThreads : public AppTest {};
 
 TEST_F(AppReplaceThreads, AProjectReplacedWhilePeriodsRunLeavesNoVoiceSounding) {
     ORVL_SKIP_UNDER_EMULATION();
-    make(sounding());
+    make(soundingProject(kSample));
     app->pool() = soundingPool();
     MetroSettings noCountIn;
     noCountIn.countIn = 0;
@@ -61,7 +49,7 @@ TEST_F(AppReplaceThreads, AProjectReplacedWhilePeriodsRunLeavesNoVoiceSounding) 
         ASSERT_TRUE(waitUntil([&] { return voices() > 0; }));
         {
             App::Lock hold(app->locks());
-            app->files.replaceProject(sounding(), soundingPool());
+            app->files.replaceProject(soundingProject(kSample), soundingPool());
         }
         std::uint64_t const passes = rig.audio.loop.passes.load();
         // Two whole periods after the replace: the loop's own count has caught up.

@@ -51,6 +51,19 @@ protected:
         app->padKeys.onChopButton();
         frame();
     }
+    // A second sample, set to be chopped in four equal slices.
+    std::uint32_t addChoppedTom() {
+        App::Lock edit(app->locks());
+        SampleAudio a;
+        a.rate = kRate;
+        a.channels = 1;
+        a.data.assign(8000, 0.25f);
+        std::uint32_t const tom = registerSample(app->project(), app->pool(), std::move(a), "Tom");
+        Sample& s = *app->project().findSample(tom);
+        s.chop = 1;
+        s.chopN = 4;
+        return tom;
+    }
     // The layer of pad 1 plays the sample with the given slice number; SHIFT + pad 13 opens it.
     void openLayer(int sliceN) {
         {
@@ -96,18 +109,7 @@ TEST_F(SampleEditKeys, ChopSwitchesModesAndIsUndoneAsOneStep) {
 }
 
 TEST_F(SampleEditKeys, ASamplePickedInChopModeIsChoppedAtOnce) {
-    std::uint32_t tom = 0;
-    {
-        App::Lock edit(app->locks());
-        SampleAudio a;
-        a.rate = kRate;
-        a.channels = 1;
-        a.data.assign(8000, 0.25f);
-        tom = registerSample(app->project(), app->pool(), std::move(a), "Tom");
-        Sample& s = *app->project().findSample(tom);
-        s.chop = 1;
-        s.chopN = 4;
-    }
+    std::uint32_t const tom = addChoppedTom();
     app->padKeys.onSeq();
     app->padKeys.onSeqUp();
     chop();  // from the Main screen: the editor's sample, Ramp, in chop mode
@@ -127,18 +129,7 @@ TEST_F(SampleEditKeys, ASamplePickedInChopModeIsChoppedAtOnce) {
 // The sample deleted from the list while chop mode shows it: the editor
 // falls back to the next sample, chopped as a picked one is.
 TEST_F(SampleEditKeys, ASampleThatTakesTheDeletedOnesPlaceInChopModeIsChoppedAtOnce) {
-    std::uint32_t tom = 0;
-    {
-        App::Lock edit(app->locks());
-        SampleAudio a;
-        a.rate = kRate;
-        a.channels = 1;
-        a.data.assign(8000, 0.25f);
-        tom = registerSample(app->project(), app->pool(), std::move(a), "Tom");
-        Sample& s = *app->project().findSample(tom);
-        s.chop = 1;
-        s.chopN = 4;
-    }
+    std::uint32_t const tom = addChoppedTom();
     app->startAsyncEngine();  // the pads play the engine's copy of the project
     app->publish();
     app->padKeys.onSeq();
