@@ -64,6 +64,8 @@ TEST_F(AppMidiConfig, ShiftPadEightOpensThePageOnce) {
 
 // Pad MIDI In starts Off: a keyboard's notes play no pad until the page turns it On.
 TEST_F(AppMidiConfig, KeyboardNotesPlayThePadsOncePadMidiInIsOn) {
+    app->startAsyncEngine();  // the audio side takes the setting by its own copy, as when the program runs
+    app->publish();
     PadSink sink;
     app->routing().sinks.push_back(&sink);
     auto key = [&](std::uint8_t status, std::uint8_t velocity) {
