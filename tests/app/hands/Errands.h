@@ -3,8 +3,9 @@
 //  - The trail of its log (ORVL_LOG_INPUT=1): the screen on top, the window
 //    over it, the soft keys' labels and the labelled keys pressed, as a
 //    musician sees them; and what the seed opened, for its report.
-//  - The panel's lights ("panel-lights"): a latched mute, note repeat or
-//    16 Levels, which change what the pads and soft keys do.
+//  - The panel's lights ("panel-lights"): a latched mute, note repeat,
+//    16 Levels or Q-link knobs, which change what the pads, soft keys, knobs
+//    and turns do.
 //  - Errands: short scripts of panel words that take the hands where a
 //    musician goes (a window and its DO IT, a save, a process, a page deep in
 //    a menu), each step waiting for the screen it needs to show, never for
@@ -26,7 +27,7 @@
 //   if:<LABEL>:<word>, ifnot:<LABEL>:<word>   the word only when a soft key reads LABEL (when none does)
 //   ?ok:<TITLE>              when that window (any: *) opens meanwhile, confirm it with its third key
 //   wait<ms>                 let a take or a render run for a while
-//   home                     back to the Main screen, no window open, no mute, note repeat or 16 Levels latched
+//   home                     back to the Main screen, no window open, no mute, note repeat, 16 Levels or Q-link knobs latched
 // Underscores in titles and labels stand for blanks. A wait ends the errand
 // when what it waits for does not come in its time (20 s; "/5" after the
 // word: 5 s). An errand may have several variants (the rows of a window move
@@ -619,6 +620,8 @@ private:
             key = "16levels";
         } else if (lights.lit("seqrecord")) {
             key = "stop";
+        } else if (lights.lit("knobfx")) {
+            key = "knobfx";  // the knobs play the Q-links, and turns change their bank, not the screen
         } else {
             return Outcome::next;
         }
