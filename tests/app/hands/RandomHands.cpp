@@ -671,6 +671,14 @@ std::vector<Errand> const& handsErrands() {
         return " turn-9 push turn-9 push turn+2 push wait300 turn-9" + (n ? " turn+" + std::to_string(n) : "") +
                " wait300 push";
     };
+    // An armed recorder let go of while it still waits for a signal, then the
+    // knobs swept to pick up the threshold (then Off) and the length (then
+    // free) wherever they were left. Armed with nothing to wait for, F3 starts
+    // a take instead: the second try, from the Main screen again, finds it ended.
+    std::string const sampleRecord =
+        "home samplerecord =sampleRecord if:ARMED:soft3 knob1=0 knob1=40 knob1=80 knob1=127 knob1=80 knob1=40 "
+        "knob1=0 knob3=0 knob3=64 knob3=127 knob3=64 knob3=0 cycle2:REAR_L+R ?k:ARM ?k:RECORD pad2 wait1500 k:STOP "
+        "=keepSample/10 k:KEEP";
     static std::vector<Errand> const list = {
         {"new-project", {window + " turn+2" + newProject + loadOlder, window + " turn+4" + newProject + loadOlder}},
         {"save-project-as",
@@ -727,9 +735,7 @@ std::vector<Errand> const& handsErrands() {
          {"home S+pad13 =sampleEdit k:SAMPLE =sampleList turn+1 push =sampleEdit if:CONVERT:chop S+soft2 =actions/5 "
           "k:DO_IT"}},
         {"chop-and-convert", {"home S+pad13 =sampleEdit ifnot:CONVERT:chop k:CONVERT =convert k:DO_IT =sampleEdit loop =w:*/5 soft1"}},
-        {"sample-record",
-         {"home samplerecord =sampleRecord knob1=0 knob1=40 knob1=80 knob1=127 knob1=80 knob1=40 knob1=0 "
-          "if:ARMED:soft3 cycle2:REAR_L+R ?k:ARM ?k:RECORD pad2 wait1500 k:STOP =keepSample/10 k:KEEP"}},
+        {"sample-record", {sampleRecord, sampleRecord}},
         {"pad-perform",
          {"home 2x:16levels =padPerform k:EDIT =chordBuilder soft1 =padPerform k:LAYOUT turn-9 turn+3 S+turn+1 "
           "2x:push =progressionPick/5 turn+1 soft1 =padPerform 16levels"}},
@@ -748,8 +754,9 @@ std::vector<Errand> const& handsErrands() {
           "=gameMenu k:SIMON =simon/5 pad1 pad2 soft1"}},
         {"mixdown-to-pool", {"home S+pad11 =resample k:MIXDOWN turn+9 k:CONTINUE =render/5 =!render/60"}},
         {"mixdown-to-pad", {"home" + track(0) + " S+pad11 =resample k:MIXDOWN turn-9 turn+1 k:CONTINUE pad9 k:DO_IT =render/5 =!render/60"}},
+        // From the first sequence: the one shown may be a new one with no notes, which has no stems.
         {"stems-to-disk",
-         {"home S+pad11 =resample k:STEMS pad1 pad2 k:CONTINUE turn-9 k:CONTINUE =folderPick/5 k:SAVE ?ok:* =render/5 "
+         {"home turn-9 push turn-9 push S+pad11 =resample k:STEMS pad1 pad2 k:CONTINUE turn-9 k:CONTINUE =folderPick/5 k:SAVE ?ok:* =render/5 "
           "=!render/60"}},
         {"time-correct", {"home S+pad14 =w:*/5 turn+1 k:DO_IT"}},
     };
