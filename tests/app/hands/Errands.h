@@ -112,6 +112,7 @@ public:
     std::uint64_t keysTold = 0;       // how many times they were told
     std::uint64_t changes = 0;        // screens and windows come and gone
     std::uint64_t panelRead = 0;      // the panel's messages the program logged as read
+    std::uint64_t keysAtRead = 0;     // panelRead when the labels were last told
 
     // What the seed opened: the kinds, the kinds by class (and an action
     // menu's title), the windows' titles, the labelled keys pressed.
@@ -172,6 +173,7 @@ private:
                     keys[i] = q[i + 1];
                 keysFresh = q.size() == 4;
                 ++keysTold;
+                keysAtRead = panelRead;
             }
             ++changes;
         } else if (starts("keys ")) {
@@ -182,6 +184,7 @@ private:
                 keys[i] = q[i];
             keysFresh = true;
             ++keysTold;
+            keysAtRead = panelRead;
         } else if (starts("key ")) {
             std::vector<std::string> const q = quotedTexts(text);
             if (q.empty())
@@ -325,6 +328,12 @@ private:
             return {};
         }
         lastPoll_ = now;
+        if (!pressRead_) {
+            // The program has read the last press: labels told from here on show what it did.
+            pressRead_ = true;
+            readAtPress_ = trail.panelRead;
+            readAt_ = now;
+        }
         while (pos_ < words_.size()) {
             std::string const& w = words_[pos_];
             Outcome const o = step(w, now, trail, lights);
@@ -381,6 +390,7 @@ private:
         pos_ = 0;
         stepStart_ = now;
         nextAt_ = now;
+        pressRead_ = false;
         home_ = {};
         cycled_ = 0;
         queue_.clear();
@@ -499,7 +509,7 @@ private:
         }
         nextAt_ = at + 40;
         stepStart_ = nextAt_;
-        pressedAt_ = nextAt_;
+        pressRead_ = false;
         keysAtPress_ = keysTold_;
         changesAtPress_ = changes_;
         return true;
@@ -539,8 +549,11 @@ private:
                 return press("soft3", now);
             return now - stepStart_ > std::min(limit, 2500.0) ? Outcome::next : Outcome::wait;
         }
-        // The labels read after the last press, or a while after it when it changed none.
-        bool const read = trail.keysFresh && (trail.keysTold > keysAtPress_ || now - pressedAt_ > 400);
+        // The labels told after the program read the last press, or a while after that when it
+        // changed none. Told before it read the press (a frame painted while the program
+        // lagged, or with SHIFT still held), they are the ones the press may have changed.
+        bool const read = trail.keysFresh && ((trail.keysTold > keysAtPress_ && trail.keysAtRead >= readAtPress_) ||
+                                              now - readAt_ > 400);
         if (w.size() > 7 && w.rfind("cycle", 0) == 0 && w[6] == ':') {
             int const key = w[5] - '1';
             if (key < 0 || key > 2)
@@ -642,8 +655,10 @@ private:
     std::size_t variant_ = 0;
     std::vector<std::string> words_;
     std::size_t pos_ = 0;
-    double stepStart_ = 0, nextAt_ = 0, pressedAt_ = 0, lastPoll_ = 0;
+    double stepStart_ = 0, nextAt_ = 0, readAt_ = 0, lastPoll_ = 0;  // readAt_: when the last press was read
     std::uint64_t keysTold_ = 0, keysAtPress_ = 0;  // the trail's count of labels told, now and at the last press
+    std::uint64_t readAtPress_ = 0;  // the trail's count of panel messages read, once the last press was
+    bool pressRead_ = true;
     std::uint64_t changes_ = 0, changesAtPress_ = 0;  // and of its screens and windows
     std::deque<Timed> queue_;
     std::vector<std::uint8_t> held_;  // the notes of controls held down across words
