@@ -99,10 +99,10 @@ public:
     void clearDefaultTemplate();
     void openSavePreview();
     void autoSaveTick();
-    // The notice of the auto-save that does not go over an older one.
-    static constexpr char const* kAutoSavePaused = "Auto-save paused";
-    static constexpr char const* kAutoSavePausedWhy = "An older auto-save is kept: load the project to merge or delete it.";
-    static constexpr std::uint32_t kAutoSavePausedMs = 4000;
+    // The auto-save's notice when it moved an older one aside: the folder's
+    // name after the text, in quotes, longer than the plain notice.
+    static constexpr char const* kOlderAutoSaveKept = "The older auto-save is kept in";
+    static constexpr std::uint32_t kOlderAutoSaveKeptMs = 4000;
     // A project opened at start that has an auto-save: the question Load
     // Project asks, over the screen shown. False when there is none.
     bool offerRecovery(std::string const& projectFile);
@@ -162,6 +162,7 @@ private:
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(l_.clock.nowMillis()); }
 
     Links l_;
+    bool asideFailed_ = false;  // the last move of an older auto-save failed: logged once
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
 };
 

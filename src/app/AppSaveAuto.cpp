@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "screens/ScreenHost.h"
 #include "files/ProjectPaths.h"
+#include "platform/Log.h"
 #include "screens/browse/AutoSaveFoundScreen.h"
 
 namespace orvl {
@@ -29,8 +30,16 @@ void AppFiles::autoSaveTick() {
         return;
     case AutoSaver::End::saved:
         doc.autoSavedEditCount = doc.autoSaver.runCount();
-        if (!doc.shuttingDown)
+        if (doc.shuttingDown)
+            return;
+        if (!doc.keptAsideFolder.empty()) {
+            std::string const name = std::filesystem::path(doc.keptAsideFolder).filename().string();
+            l_.screens.notify("Project auto-saved", std::string(kOlderAutoSaveKept) + " \"" + name + "\".",
+                              kOlderAutoSaveKeptMs);
+            doc.keptAsideFolder.clear();
+        } else {
             l_.screens.notify("Project auto-saved", l_.project.name, 1200);
+        }
         return;
     case AutoSaver::End::stale:
         // The same file was loaded again meanwhile: the copy of what was
@@ -41,8 +50,7 @@ void AppFiles::autoSaveTick() {
     default:
         return;
     }
-    using Older = ProjectDocument::OlderAutoSave;
-    if (doc.shuttingDown || !l_.prefs.autoSave.on || doc.projectFile.empty() || doc.olderAutoSave == Older::told)
+    if (doc.shuttingDown || !l_.prefs.autoSave.on || doc.projectFile.empty())
         return;
     if (!doc.unsaved())
         return;
@@ -55,13 +63,6 @@ void AppFiles::autoSaveTick() {
         l_.prefs.autoSaveDueMs = now + kRetryMs;
         return;
     }
-    if (doc.olderAutoSave == Older::kept) {
-        // Said once, when this auto-save would have come; then nothing is due
-        // until the older one is dealt with.
-        doc.olderAutoSave = Older::told;
-        l_.screens.notify(kAutoSavePaused, kAutoSavePausedWhy, kAutoSavePausedMs);
-        return;
-    }
     {
         Lock hold(l_.locks);
         l_.screens.undoCommit();
@@ -69,6 +70,24 @@ void AppFiles::autoSaveTick() {
     l_.prefs.autoSaveDueMs = now + static_cast<std::uint32_t>(l_.prefs.autoSave.minutes) * 60000u;
     if (!doc.changed())
         return;
+    if (doc.olderAutoSave == ProjectDocument::OlderAutoSave::kept) {
+        // Both keep a copy: the older auto-save, whole, beside the project,
+        // and this run's work in the auto-save folder.
+        std::string error;
+        if (!keepAutoSaveAside(doc.projectFile, doc.keptAsideFolder, error)) {
+            if (!asideFailed_)  // once, not every retry
+                logLine("auto save: could not move the older auto-save of %s aside: %s", doc.projectFile.c_str(),
+                        error.c_str());
+            asideFailed_ = true;
+            l_.prefs.autoSaveDueMs = now + kRetryMs;
+            return;
+        }
+        asideFailed_ = false;
+        if (!doc.keptAsideFolder.empty())
+            logLine("auto save: the older auto-save of %s is kept in %s", doc.projectFile.c_str(),
+                    doc.keptAsideFolder.c_str());
+        doc.olderAutoSave = ProjectDocument::OlderAutoSave::none;
+    }
     prepareSave();
     doc.autoSaver.start(l_.project, l_.pool, doc.projectFile, doc.editCount(), doc.projectGeneration);
 }
@@ -88,8 +107,7 @@ bool AppFiles::offerRecovery(std::string const& file) {
 }
 
 bool App::autoSaveDue() const {
-    if (document.shuttingDown || !prefs.autoSave.on || document.projectFile.empty() ||
-        document.olderAutoSave == ProjectDocument::OlderAutoSave::told)
+    if (document.shuttingDown || !prefs.autoSave.on || document.projectFile.empty())
         return false;
     return document.unsaved() && static_cast<std::int32_t>(nowMs() - prefs.autoSaveDueMs) >= 0;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 
 #include "ProbeScreen.h"
 #include "SaveFixture.h"
+#include "files/FileKinds.h"
+#include "files/ProjectPaths.h"
 #include "files/xpj/ProjectFiles.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjFiles.h"
@@ -176,6 +179,57 @@ TEST_F(AppAutoSave, ASaveOrALoadMeanwhileDropsTheResultQuietly) {
     EXPECT_EQ(app->document.autoSavedEditCount, 0u);
 }
 
+// A's auto-save is being written when the musician puts B in place and
+// saves it after as many edits: that save covers B, not A, whose auto-save
+// is the only copy of the work dropped.
+TEST_F(AppAutoSave, AnotherProjectsSaveLeavesTheDroppedProjectsAutoSave) {
+    struct Case {
+        char const* name;
+        std::function<void()> replace;
+        std::string saveAs;
+    };
+    std::string other;
+    Case const cases[] = {
+        {"another project loaded", [&] {
+             std::string error;
+             ASSERT_TRUE(app->files.loadProjectFile(other, &error)) << error;
+         }, ""},
+        {"New Project", [&] { app->files.newProject(); }, "Fresh.xpj"},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const folder = dir / std::to_string(++n);
+        other = (folder / "Other.xpj").string();
+        saveProjectTo(app->host(), app->host(), app->files, other, nullptr);
+        ASSERT_TRUE(finishJobs());
+        std::string const a = (folder / "Beat.xpj").string();
+        saveProjectTo(app->host(), app->host(), app->files, a, nullptr);
+        ASSERT_TRUE(finishJobs());
+        for (double bpm : {100.0, 101.0, 102.0})
+            edit([bpm](Project& p) { p.bpm = bpm; });
+        hold = true;
+        clock.advanceMillis(60001);
+        app->files.autoSaveTick();
+        ASSERT_TRUE(app->files.autoSaveRunning());
+        std::uint64_t const runCount = app->editCount();
+
+        c.replace();
+        while (app->editCount() < runCount + 1)
+            edit([](Project& p) { p.bpm += 1; });
+        std::string const b = c.saveAs.empty() ? other : (folder / c.saveAs).string();
+        saveProjectTo(app->host(), app->host(), app->files, b, nullptr);
+        ASSERT_TRUE(finishJobs());
+        ASSERT_GE(app->document.savedEditCount, runCount);
+        hold = false;
+        collect();
+        ProjectRead const dropped = readProjectFile(autoSaveFile(a));
+        ASSERT_TRUE(dropped.ok) << dropped.error;
+        EXPECT_EQ(dropped.project.bpm, 102.0);
+        EXPECT_FALSE(app->notice() && app->notice()->title == "Project auto-saved");
+    }
+}
+
 TEST_F(AppAutoSave, AFailedAutoSaveAfterASaveLeavesNoHalfFolderBehind) {
     edit([](Project& p) { p.bpm = 100; });
     hold = true;
@@ -231,8 +285,8 @@ TEST_F(AppAutoSave, WaitsWhileAModalScreenIsUp) {
 }
 
 // An auto-save that the open project did not write (a kill came before the
-// save, then CANCEL or IGNORE kept it) is not written over until the
-// musician deals with it.
+// save, then CANCEL or IGNORE kept it) is never written over: this run's
+// first auto-save moves it aside, whole, unless the musician dealt with it.
 class OlderAutoSave : public AppAutoSave {
 protected:
     // A saved project, edited and auto-saved: what a kill leaves behind.
@@ -287,6 +341,16 @@ protected:
         return started;
     }
     std::string noticeTitle() const { return app->notice() ? app->notice()->title : ""; }
+    // The folders beside the project file that hold a kept older auto-save.
+    std::vector<fs::path> keptFolders() const {
+        std::vector<fs::path> found;
+        std::string const prefix = fs::path(file).stem().string() + " (AutoSave ";
+        for (auto const& e : fs::directory_iterator(fs::path(file).parent_path()))
+            if (e.is_directory() && e.path().filename().string().starts_with(prefix))
+                found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
     // Every file under a folder by its path inside it, with a hash of its bytes.
     static std::map<std::string, std::size_t> filesIn(fs::path const& folder) {
         std::map<std::string, std::size_t> files;
@@ -302,7 +366,7 @@ protected:
     std::map<std::string, std::size_t> kept;
 };
 
-TEST_F(OlderAutoSave, IsNotWrittenOverAndTheMusicianIsToldOnce) {
+TEST_F(OlderAutoSave, GoesAsideWholeAndThisRunsWorkIsAutoSavedToo) {
     struct Case {
         char const* name;
         std::function<void()> keep;
@@ -344,23 +408,62 @@ TEST_F(OlderAutoSave, IsNotWrittenOverAndTheMusicianIsToldOnce) {
         c.keep();
         ASSERT_NE(app->stack.top()->id(), ScreenId::autoSaveFound);
         ASSERT_EQ(app->files.projectPath(), file);
+        double const older = readProjectFile(autoSaveFile(file)).project.bpm;
 
-        EXPECT_FALSE(editUntilDue(140 + n));
-        EXPECT_EQ(noticeTitle(), AppFiles::kAutoSavePaused);
-        EXPECT_EQ(app->notice() ? app->notice()->text : "", AppFiles::kAutoSavePausedWhy);
-        EXPECT_EQ(filesIn(autoSaveFolder(file)), kept);
+        ASSERT_TRUE(editUntilDue(140 + n)) << "this run's work is auto-saved without a word from the musician";
+        std::vector<fs::path> const aside = keptFolders();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(filesIn(aside[0]), kept) << "moved whole";
+        EXPECT_FALSE(isSystemFolder(aside[0], {})) << "the browsers list it";
+        EXPECT_EQ(noticeTitle(), "Project auto-saved");
+        std::string const named = std::string(AppFiles::kOlderAutoSaveKept) + " \"" + aside[0].filename().string() + "\".";
+        EXPECT_EQ(app->notice() ? app->notice()->text : "", named);
+        EXPECT_EQ(readProjectFile(autoSaveFile(file)).project.bpm, 140 + n);
+        ProjectRead const older_ = readProjectFile((aside[0] / "Beat.xpj").string());
+        ASSERT_TRUE(older_.ok) << older_.error;
+        EXPECT_EQ(older_.project.bpm, older);
 
-        // Once told, nothing is due: no frames asked for, no second notice.
-        clock.advanceMillis(AppFiles::kAutoSavePausedMs);
-        EXPECT_FALSE(app->autoSaveDue());
-        EXPECT_FALSE(app->wantsRedraw());
-        app->notify("Other", "", 100);
-        for (double bpm : {150.0 + n, 160.0 + n}) {
-            EXPECT_FALSE(editUntilDue(bpm));
-            EXPECT_FALSE(app->autoSaveDue());
+        // The next auto-saves go on in the auto-save folder; the kept one stays as it is.
+        ASSERT_TRUE(editUntilDue(150 + n));
+        EXPECT_EQ(app->notice() ? app->notice()->text : "", "Beat");
+        EXPECT_EQ(keptFolders(), aside);
+        EXPECT_EQ(filesIn(aside[0]), kept);
+        EXPECT_EQ(readProjectFile(autoSaveFile(file)).project.bpm, 150 + n);
+    }
+}
+
+// The run the musician meets: save; edit; auto-save; kill; start; CANCEL;
+// edit; auto-save; kill. The card holds both runs' work, and each loads whole.
+TEST_F(OlderAutoSave, TwoKilledRunsBothLeaveTheirWorkOnTheCard) {
+    begin((dir / "Songs" / "Beat.xpj").string());  // the first run's work: 100 BPM, auto-saved
+    startAgain();
+    app->onSoftKey(0);  // CANCEL
+    ASSERT_TRUE(editUntilDue(133));
+    startAgain();  // the second kill; its auto-save is the one offered now
+    app->onSoftKey(0);
+
+    std::vector<fs::path> const aside = keptFolders();
+    ASSERT_EQ(aside.size(), 1u);
+    struct Case {
+        char const* run;
+        std::string path;
+        double bpm;
+    };
+    Case const cases[] = {
+        {"the first run's, kept aside", (aside[0] / "Beat.xpj").string(), 100},
+        {"the second run's, in the auto-save folder", autoSaveFile(file), 133},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.run);
+        std::string error;
+        ASSERT_TRUE(app->files.loadProjectFile(c.path, &error)) << error;
+        EXPECT_EQ(app->project().bpm, c.bpm);
+        ASSERT_EQ(app->project().samples.size(), ids.size());
+        for (Sample const& s : app->project().samples) {
+            std::shared_ptr<SampleAudio const> const audio = app->pool().share(s.id);
+            ASSERT_TRUE(audio) << s.name;
+            EXPECT_EQ(audio->data.size(), 64u) << s.name;
         }
-        EXPECT_EQ(noticeTitle(), "Other");
-        EXPECT_EQ(filesIn(autoSaveFolder(file)), kept);
     }
 }
 
@@ -406,13 +509,15 @@ TEST_F(OlderAutoSave, MergeDeleteASaveOrAnotherProjectLetAutoSaveGoOn) {
         begin((folder / "Beat.xpj").string());
         startAgain();
         app->onSoftKey(0);  // CANCEL
-        ASSERT_FALSE(editUntilDue(120 + n)) << "held";
+        edit([n](Project& p) { p.bpm = 120 + n; });
         c.deal();
         ASSERT_FALSE(app->document.projectFile.empty());
 
         edit([n](Project& p) { p.bpm = 130 + n; });  // a change whatever the rows before left
         autoSaveNow();
         EXPECT_EQ(noticeTitle(), "Project auto-saved");
+        EXPECT_EQ(app->notice() ? app->notice()->text : "", app->project().name) << "nothing was kept aside";
+        EXPECT_TRUE(keptFolders().empty());
         EXPECT_TRUE(fs::is_regular_file(autoSaveFile(app->document.projectFile)));
         if (c.keptStays) {
             EXPECT_EQ(filesIn(autoSaveFolder(file)), kept);

@@ -1,9 +1,13 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "SaveFixture.h"
 #include "files/xpj/XpjExport.h"
+#include "files/xpj/XpjImport.h"
 #include "settings/Storage.h"
 
 namespace orvl::test {
@@ -70,7 +74,7 @@ TEST_F(AppSave, RenamesReachTheHistoryAndAnEditDuringTheSaveStaysUnsaved) {
     Project& p = app->project();
     EXPECT_EQ(p.name, "Beat");
     EXPECT_EQ(app->document.projectFile, target);
-    EXPECT_EQ(slurp(target), "xpj New Project") << "the copy keeps the name it had";
+    EXPECT_EQ(slurp(target), "xpj Beat") << "the file carries the name it is saved under";
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(p.samples[static_cast<std::size_t>(i)].file,
                   i == 0 ? "/data/S0b.wav" : "/data/S" + std::to_string(i) + ".wav");
@@ -118,6 +122,38 @@ TEST_F(AppSave, SaveAsCopiesTheOldPreviewOnlyToANewPlace) {
     ASSERT_TRUE(finishJobs());
     EXPECT_FALSE(fs::exists(dir / "[Previews]" / "Old.xpj.wav"));
     EXPECT_EQ(app->document.projectFile, fresh);
+}
+
+// Through the program's own exporter: the name inside each file is the
+// one it was saved under, whatever the project was called before.
+TEST_F(SaveTest, EachFileHoldsTheNameItWasSavedUnder) {
+    app->document.autoSaver.exporter = nullptr;
+    app->stack.push(std::make_unique<PlainScreen>());
+    struct Case {
+        char const* how;
+        char const* file;
+    };
+    Case const cases[] = {
+        {"the first save of a new project", "Beat.xpj"},
+        {"Save As from Beat", "Two.xpj"},
+        {"Save As into another folder", "sub/Three.xpj"},
+    };
+    std::vector<std::pair<std::string, std::string>> written;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::string const path = (dir / c.file).string();
+        saveProjectAs(app->host(), app->host(), app->files, path);
+        ASSERT_TRUE(finishJobs());
+        std::string const stem = fs::path(path).stem().string();
+        EXPECT_EQ(app->project().name, stem);
+        written.emplace_back(path, stem);
+        for (auto const& [file, name] : written) {
+            XpjImport const read = importXpj(file);
+            ASSERT_TRUE(read.ok) << read.error;
+            EXPECT_EQ(read.project.name, name) << file;
+        }
+        app->stack.push(std::make_unique<PlainScreen>());  // the save screen again
+    }
 }
 
 TEST_F(AppSave, TheDefaultTemplateSwapsWholeOrNotAtAll) {

@@ -1,7 +1,13 @@
 #include "files/xpj/AutoSave.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 #include "files/ProjectPaths.h"
 #include "platform/Log.h"
@@ -44,6 +50,45 @@ ProjectExportFn exporterOr(ProjectExportFn const& seam) {
               std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written) {
         return exportXpj(project, pool, path, error, progress, skip, written);
     };
+}
+
+bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, std::string& error) {
+    keptFolder.clear();
+    std::string const folder = autoSaveFolder(projectFile);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return true;
+    struct stat st {};
+    if (::stat(autoSaveFile(projectFile).c_str(), &st) != 0 && ::stat(folder.c_str(), &st) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::tm local{};
+    std::time_t const written = st.st_mtime;
+    char stamp[32] = "";
+    if (::localtime_r(&written, &local) == nullptr ||
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M", &local) == 0)
+        std::snprintf(stamp, sizeof stamp, "%lld", static_cast<long long>(written));
+    for (int n = 1; n < 1000; ++n) {
+        std::string const target = keptAutoSaveFolder(projectFile, stamp, n);
+        // A rename would replace an empty folder of that name: only a free name is taken.
+        fs::file_status const there = fs::symlink_status(target, ec);
+        if (fs::exists(there))
+            continue;
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            error = ec.message();
+            return false;
+        }
+        fs::rename(folder, target, ec);
+        if (ec) {
+            error = ec.message();
+            return false;
+        }
+        keptFolder = target;
+        return true;
+    }
+    error = "no free name beside the project";
+    return false;
 }
 
 bool AutoSaver::exportProject(Project const& project, AudioPool const& pool, std::string const& path,
@@ -102,6 +147,12 @@ AutoSaver::End AutoSaver::poll(std::uint64_t savedEditCount, std::string const& 
     if (!done_.load())
         return End::running;
     thread_.join();
+    if (projectFile != runPath_ || generation != runGeneration_) {
+        // Another project's save says nothing of this one: what the run
+        // wrote may be the only copy of the work dropped.
+        saved.clear();
+        return End::stale;
+    }
     if (savedEditCount >= runCount_) {
         // Whatever the worker left (a failed one too, after the save's
         // completion removed the folder) would be offered over that save.
@@ -110,10 +161,6 @@ AutoSaver::End AutoSaver::poll(std::uint64_t savedEditCount, std::string const& 
     }
     if (!ok_)
         return End::failed;
-    if (projectFile != runPath_ || generation != runGeneration_) {
-        saved.clear();
-        return End::stale;
-    }
     saved = std::move(worker_);
     worker_.clear();
     return End::saved;

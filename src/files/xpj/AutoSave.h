@@ -26,6 +26,12 @@ using ProjectExportFn = std::function<bool(Project const&, AudioPool const&, std
 // The exporter given, or exportXpj when it is empty.
 ProjectExportFn exporterOr(ProjectExportFn const& seam);
 
+// Moves the auto-save folder of `projectFile`, whole, to a free
+// keptAutoSaveFolder beside it, stamped with the time its project was
+// written; `keptFolder` is where it went (empty when there was none to move,
+// which also succeeds). False, with the reason, when it stays where it is.
+bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, std::string& error);
+
 class AutoSaver {
 public:
     // What an auto-save knows of one sample file it wrote.

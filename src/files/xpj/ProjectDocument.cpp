@@ -10,7 +10,10 @@
 namespace orvl {
 
 ProjectDocument::SaveJob ProjectDocument::saveJob(std::string const& path, AudioPool const& pool) {
-    auto const project = std::make_shared<Project const>(project_);
+    // The file carries the name it is saved under; the open project takes it at the completion.
+    auto named = std::make_shared<Project>(project_);
+    named->name = std::filesystem::path(path).stem().string();
+    std::shared_ptr<Project const> const project = std::move(named);
     auto const copy = std::make_shared<AudioPool const>(pool);
     auto const renames = std::make_shared<XpjWritten>();
     std::string const previous = projectFile;
@@ -40,6 +43,7 @@ void ProjectDocument::startAfresh(std::string path) {
     autoSavedEditCount = 0;
     autoSaver.saved.clear();
     olderAutoSave = OlderAutoSave::none;
+    keptAsideFolder.clear();
     keepOlderAutoSave();
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -138,6 +140,10 @@ TEST_F(AutoSaveThreads, AFinishedRunIsWeighedAgainstTheOwnersStateNow) {
         {"failed", 0, false, false, true, End::failed, true, true},
         {"saved under another name", 0, true, false, false, End::stale, true, false},
         {"another project", 0, false, true, false, End::stale, true, false},
+        // Another project's save as far as this run: it covers that project, not this one.
+        {"another project saved as far", 5, false, true, false, End::stale, true, false},
+        {"another file saved as far", 5, true, false, false, End::stale, true, false},
+        {"another project saved as far, the run failed", 5, false, true, true, End::stale, true, false},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,6 +183,58 @@ TEST_F(AutoSaveThreads, AnExceptionIsLoggedTwiceAndEndsAsAFailure) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(2), End::failed);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] auto save failed: disk full\n");
+}
+
+// Every file under a folder by its path inside it, with its bytes.
+std::map<std::string, std::string> filesUnder(fs::path const& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file())
+            files[fs::relative(it->path(), folder).string()] = test::readBytes(it->path().string());
+    return files;
+}
+
+// An older auto-save goes aside whole, to a name that is free, never over a
+// folder already there; with none there is nothing to do.
+TEST_F(AutoSaveThreads, AnOlderAutoSaveGoesAsideWholeToAFreeName) {
+    std::string kept, error;
+    ASSERT_TRUE(keepAutoSaveAside(xpj(), kept, error)) << error;
+    EXPECT_EQ(kept, "") << "no auto-save, nothing moved";
+
+    // Each copy written at the same minute: the names differ by their number.
+    auto const written = fs::file_time_type::clock::now() - std::chrono::hours(30);
+    std::string stamp;
+    struct Case {
+        int number;        // the number the kept folder takes
+        bool emptyInTheWay;  // an empty folder already has that number's name
+    } const cases[] = {{1, false}, {3, true}, {4, false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.number);
+        ASSERT_EQ(run(static_cast<std::uint64_t>(c.number)), End::saved);
+        fs::last_write_time(autoSaveFile(xpj()), written);
+        std::map<std::string, std::string> const before = filesUnder(autoSaveFolder(xpj()));
+        ASSERT_EQ(before.count("Beat.xpj"), 1u);
+        ASSERT_GT(before.size(), 1u) << "the samples too";
+        std::string const inTheWay = c.emptyInTheWay ? keptAutoSaveFolder(xpj(), stamp, c.number - 1) : "";
+        if (c.emptyInTheWay)
+            fs::create_directories(inTheWay);
+        ASSERT_TRUE(keepAutoSaveAside(xpj(), kept, error)) << error;
+        if (stamp.empty()) {  // the first names the stamp the others share
+            std::string const name = fs::path(kept).filename().string();
+            std::string const from = "Beat (AutoSave ";
+            ASSERT_EQ(name.rfind(from, 0), 0u) << name;
+            stamp = name.substr(from.size(), name.size() - from.size() - 1);
+        }
+        EXPECT_EQ(kept, keptAutoSaveFolder(xpj(), stamp, c.number));
+        EXPECT_FALSE(fs::exists(autoSaveFolder(xpj())));
+        EXPECT_EQ(filesUnder(kept), before) << "moved whole";
+        if (c.emptyInTheWay) {
+            EXPECT_TRUE(fs::is_empty(inTheWay)) << "nothing went into the folder in the way";
+        }
+        saver.saved.clear();
+    }
 }
 
 // The exporter every save uses: the fake when one is set, else the real one.
