@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -18,10 +19,13 @@
 #include "ManualPages.h"
 #include "app/AppFiles.h"
 #include "app/KeyScript.h"
+#include "files/ProjectPaths.h"
 #include "model/Project.h"
 #include "remote/RemoteServer.h"
 #include "screens/PadParams.h"
 #include "screens/browse/ProjectWindow.h"
+#include "screens/browse/SettingsMenu.h"
+#include "settings/SettingsFiles.h"
 #include "screens/program/ProgramModeNav.h"
 #include "ui/TextFit.h"
 
@@ -226,13 +230,31 @@ TEST(Manual, ProjectWindowRowsAreTheWindowsOwn) {
     }
 }
 
-// Chapter 3 names the notice of a paused auto-save as the unit shows it.
-TEST(Manual, ThePausedAutoSaveIsNamedByItsNotice) {
+// Chapters 3 and 17 on the auto-save: the notice, the folder an older one is
+// kept in and the settings' first values and steps, as the program has them.
+TEST(Manual, TheAutoSaveIsDescribedAsTheProgramDoesIt) {
     Manual const manual;
     std::string const loading =
         orvl::test::readerText(orvl::test::pageSection(manual.page("ch03-projects.html"), "id=\"browser\"", "<h2"));
-    std::string const said = "the notice " + orvl::test::lower(orvl::AppFiles::kAutoSavePaused) + " says so, once";
+    std::string const said = "the notice project auto-saved then says " +
+                             orvl::test::lower(orvl::AppFiles::kOlderAutoSaveKept) + " and names that folder";
     EXPECT_NE(loading.find(said), std::string::npos) << loading;
+    std::string const kept = std::filesystem::path(orvl::keptAutoSaveFolder("Songs/Beat.xpj", "2026-12-31 23.36", 1))
+                                 .filename()
+                                 .string();
+    EXPECT_NE(loading.find("such as " + orvl::test::lower(kept) + ","), std::string::npos) << kept;
+
+    std::string const project =
+        orvl::test::readerText(orvl::test::pageSection(manual.page("ch17-settings.html"), "id=\"project\"", "<h2"));
+    orvl::storage::AutoSave const first;
+    EXPECT_NE(project.find(first.on ? "(it starts on)" : "(it starts off)"), std::string::npos) << project;
+    EXPECT_NE(project.find(std::to_string(first.minutes) + " to start with"), std::string::npos) << project;
+    std::string steps;
+    for (int m = 1, last = 0; m != last; last = m, m = orvl::nextAutoSaveMinutes(m, true))
+        steps += (steps.empty() ? "" : ", ") + std::to_string(m);
+    std::size_t const comma = steps.rfind(", ");
+    steps.replace(comma, 2, " or ");
+    EXPECT_NE(project.find("auto save every " + steps + " minutes"), std::string::npos) << steps;
 }
 
 // Each program edit page's paragraph names its knobs, with SHIFT and the
