@@ -89,7 +89,12 @@ TEST(Display, FlipStatesOfTheMemoryDisplay) {
     d.present(filled(juce::Image::RGB, 4, 3, juce::Colour(0xff0000ff)));
     EXPECT_TRUE(d.flipPending());
     EXPECT_EQ(d.front(), 1);
-    EXPECT_FALSE(readable(d.fd())) << "no completion before the refresh";
+    // The timer wakes the loop by the system's clock, the display's clock
+    // says whether the refresh came: standing still, it has not.
+    pollfd p{d.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10'000), 1) << "no wake-up armed";
+    d.handleEvent();
+    EXPECT_TRUE(d.flipPending()) << "no completion before the refresh";
     clock.advanceMicros(orvl::kRefreshMicros - 1);
     d.handleEvent();  // too soon: still pending
     EXPECT_TRUE(d.flipPending());
