@@ -49,6 +49,10 @@ void onPluginLoadNotice(juce::Image& frame, Display& display, BusyOverlay& overl
     overlay.thread = std::thread(busyOverlayLoop, std::ref(frame), std::ref(display), std::ref(overlay), name);
 }
 
+int flipWaitMillis(Display const& display) {
+    return static_cast<int>((display.refreshMicros() + 999) / 1000);
+}
+
 void busyOverlayLoop(juce::Image& frame, Display& display, BusyOverlay& overlay, std::string name) {
     auto const cleared = [&overlay] { return !overlay.active; };
     auto const pause = [&](std::chrono::milliseconds time) {
@@ -75,9 +79,11 @@ void busyOverlayLoop(juce::Image& frame, Display& display, BusyOverlay& overlay,
             g.setColour(colours.accent);
             g.fillRect(30 + static_cast<int>(std::lround(s * 195.0)), y, 65, 12);
         }
+        // A flip the panel refused sends no event: flipPending then only
+        // ends with the refresh, and waiting longer than that is for nothing.
         if (display.flipPending() && display.fd() >= 0) {
             pollfd p{display.fd(), POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN))
+            if (::poll(&p, 1, flipWaitMillis(display)) > 0 && (p.revents & POLLIN))
                 display.handleEvent();
         }
         display.present(frame);

@@ -42,6 +42,9 @@ Theme const& busyOverlayTheme();
 // overlay and, when a load begins (done false), starts one for the file.
 void onPluginLoadNotice(juce::Image& frame, Display& display, BusyOverlay& overlay, std::string const& name,
                         bool done);
+// How long the overlay waits for a pending flip before its next frame: one
+// refresh of the display in whole milliseconds, rounded up.
+int flipWaitMillis(Display const& display);
 // The overlay thread: nothing for a load shorter than 200 ms, then the dialog
 // "Loading plugin" with the name and a block sweeping to and fro, every 80 ms.
 void busyOverlayLoop(juce::Image& frame, Display& display, BusyOverlay& overlay, std::string name);

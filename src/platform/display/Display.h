@@ -40,6 +40,8 @@ public:
     virtual void close() = 0;
     // On main-loop passes that present nothing: work left from the last present.
     virtual void idle() {}
+    // One refresh of the panel, rounded up: the longest a flip stays pending.
+    virtual std::uint64_t refreshMicros() const { return kRefreshMicros; }
 };
 
 // The memory display in a headless run (ORVL_PLATFORM=headless), else DRM.

@@ -29,6 +29,8 @@ public:
     int height() const override { return mode_.vdisplay; }
     // Drops master and closes the device.
     void close() override;
+    // One refresh of the mode, rounded up; 60 Hz when the mode says none.
+    std::uint64_t refreshMicros() const override;
 
     // The libdrm page-flip callback; user data is the DrmDisplay.
     static void pageFlipHandler(int fd, unsigned sequence, unsigned seconds, unsigned micros, void* user);
@@ -42,8 +44,6 @@ private:
         std::uint8_t* map = nullptr;
     };
     bool createBuffer(Buffer& b);
-    // One refresh of the mode, rounded up.
-    std::uint64_t refreshMicros() const;
 
     Clock const& clock_;
     int fd_ = -1;

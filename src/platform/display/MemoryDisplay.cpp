@@ -75,12 +75,11 @@ void MemoryDisplay::handleEvent() {
     if (!flipPending_)
         return;
     // The display's clock rules, not the timer's: a clock that lags the
-    // system's (a test's) gets the wake-up again for what is left.
+    // system's (a test's) gets the wake-up again for what is left. With no
+    // wake-up set the loop would wait for it for ever: done now instead.
     std::uint64_t const now = clock_.nowMicros();
-    if (now >= flipDueMicros_)
+    if (now >= flipDueMicros_ || !wakeIn(flipDueMicros_ - now))
         flipPending_ = false;
-    else
-        wakeIn(flipDueMicros_ - now);
 }
 
 void MemoryDisplay::idle() {

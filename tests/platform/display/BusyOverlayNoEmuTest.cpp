@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -43,6 +44,37 @@ public:
     std::mutex mutex;
     std::vector<juce::Image> frames;
 };
+
+// A display of the given refresh that never completes a flip, as the unit's
+// panel after a refused one.
+class RatedDisplay final : public Display {
+public:
+    explicit RatedDisplay(std::uint64_t micros) : micros_(micros) {}
+    bool open() override { return true; }
+    void present(juce::Image const&) override {}
+    int fd() const override { return -1; }
+    void handleEvent() override {}
+    bool flipPending() const override { return true; }
+    int width() const override { return 320; }
+    int height() const override { return 240; }
+    void close() override {}
+    std::uint64_t refreshMicros() const override { return micros_; }
+
+private:
+    std::uint64_t micros_;
+};
+
+// No event comes for a refused flip: the overlay waits for one no longer
+// than a refresh of the display, in whole milliseconds.
+TEST(BusyOverlay, WaitsForAPendingFlipAtMostOneRefresh) {
+    EXPECT_EQ(flipWaitMillis(RecordingDisplay{}), 17) << "60 Hz unless the display says otherwise";
+    struct Case {
+        std::uint64_t micros;
+        int millis;
+    };
+    for (Case const c : {Case{16'667, 17}, Case{8'334, 9}, Case{20'000, 20}, Case{41'667, 42}})
+        EXPECT_EQ(flipWaitMillis(RatedDisplay(c.micros)), c.millis) << c.micros << " us";
+}
 
 // Where the block's row is and where its accent run starts in one frame.
 int blockStart(juce::Image const& frame, int y) {

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -86,7 +89,12 @@ TEST(Display, FlipStatesOfTheMemoryDisplay) {
     d.present(filled(juce::Image::RGB, 4, 3, juce::Colour(0xff0000ff)));
     EXPECT_TRUE(d.flipPending());
     EXPECT_EQ(d.front(), 1);
-    EXPECT_FALSE(readable(d.fd())) << "no completion before the refresh";
+    // The timer wakes the loop by the system's clock, the display's clock
+    // says whether the refresh came: standing still, it has not.
+    pollfd p{d.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10'000), 1) << "no wake-up armed";
+    d.handleEvent();
+    EXPECT_TRUE(d.flipPending()) << "no completion before the refresh";
     clock.advanceMicros(orvl::kRefreshMicros - 1);
     d.handleEvent();  // too soon: still pending
     EXPECT_TRUE(d.flipPending());
@@ -107,6 +115,46 @@ TEST(Display, FlipStatesOfTheMemoryDisplay) {
     EXPECT_FALSE(d.flipPending());
     d.close();
     EXPECT_EQ(d.fd(), -1);
+}
+
+// A flip whose wake-up cannot be set completes at once: left pending with no
+// timer armed, the loop would never poll it readable nor draw again.
+TEST(Display, AFlipWhoseTimerCannotBeArmedCompletesAtOnce) {
+    for (bool const atPresent : {true, false}) {
+        SCOPED_TRACE(atPresent ? "arming at the present" : "arming again after an early event");
+        orvl::test::TempDir dir;
+        orvl::test::ManualClock clock;
+        orvl::MemoryDisplay d(4, 3, clock, dir.path().string());
+        ASSERT_TRUE(d.open());
+        juce::Image const frame = filled(juce::Image::RGB, 4, 3, juce::Colour(0xff0000ff));
+        int const timer = ::fcntl(d.fd(), F_DUPFD_CLOEXEC, 0);
+        int const notTimer = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        ASSERT_GE(timer, 0);
+        ASSERT_GE(notTimer, 0);
+        if (!atPresent) {
+            d.present(frame);
+            ASSERT_TRUE(d.flipPending());
+            clock.advanceMicros(orvl::kRefreshMicros - 1);
+        }
+        // timerfd_settime refuses a descriptor that is no timer (EINVAL).
+        ASSERT_EQ(::dup3(notTimer, d.fd(), O_CLOEXEC), d.fd());
+        if (atPresent)
+            d.present(frame);
+        else
+            d.handleEvent();
+        EXPECT_FALSE(d.flipPending());
+
+        // The timer back: the next flip waits for its refresh again.
+        ASSERT_EQ(::dup3(timer, d.fd(), O_CLOEXEC), d.fd());
+        ::close(timer);
+        ::close(notTimer);
+        d.present(frame);
+        EXPECT_TRUE(d.flipPending());
+        clock.advanceMicros(orvl::kRefreshMicros);
+        d.handleEvent();
+        EXPECT_FALSE(d.flipPending());
+        d.close();
+    }
 }
 
 // On the program's own clock the descriptor wakes the loop's poll at the
