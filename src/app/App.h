@@ -419,6 +419,14 @@ private:
     std::optional<Notice> notice_;
     std::optional<std::string> note_;
     bool passingDrawn_ = false;  // the last frame was drawn while something passing showed
+    // The engine's transport, position and sequence the last frame was drawn with.
+    struct DrawnPlace {
+        bool drawn = false;
+        std::int32_t state = 0;
+        double position = 0;
+        std::uint32_t sequenceId = 0;
+    };
+    DrawnPlace drawnPlace_;
 
     EngineParams sentParams_;
     std::vector<TakeEntry> takeList_;

@@ -46,6 +46,14 @@ bool App::wantsRedraw() const {
     // the last picture would stay until the next input.
     if (passingDrawn_ || passing(nowMs())) return true;
     if (ui.screenUi.repaintWanted) return true;
+    // A move of the engine while stopped (time code, a song position pointer, a
+    // song's end) is on screen in the next frame; a unit standing still draws none.
+    if (drawnPlace_.drawn) {
+        EngineStatus const& st = status();
+        if (st.state != drawnPlace_.state || st.position != drawnPlace_.position ||
+            st.currentSequenceId != drawnPlace_.sequenceId)
+            return true;
+    }
     if (!engine_.link().events.empty()) return true;
     if (engine_.asyncEngine() && locks_.edited.load(std::memory_order_acquire)) return true;
     if (engine_.programChangeRequest.load(std::memory_order_relaxed) >= 0) return true;
@@ -71,9 +79,12 @@ void App::renderFrame(juce::Graphics& g, int w, int h) {
                 link->selectSequence(change, 0);
         }
 
+        EngineStatus const& drawn = status();
+        drawnPlace_ = {true, drawn.state, drawn.position, drawn.currentSequenceId};
+
         // The Main screen's position, held while a locate waits for the engine.
         if (hasMain) {
-            EngineStatus const& st = status();
+            EngineStatus const& st = drawn;
             double const position = st.position < 0 ? 0.0 : st.position;
             bool hold = false;
             if (ui.screenUi.pendingLocate >= 0) {

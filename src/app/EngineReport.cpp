@@ -149,6 +149,7 @@ EngineStatus Engine::makeStatus() const {
     st.currentSequenceId = s.current ? s.current->id : 0;
     st.nextSequenceId = s.next ? s.next->id : 0;
     st.tempo = s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
+    st.projectTempoPlays = !(s.syncTempo > 0) && !(s.songTempo > 0 && s.songNext) && s.tempoFactor == 1.0;
     if (Sequence const* c = s.current) {
         double const a = barStart(*c, c->loopStart);
         if (c->loop && a < barStart(*c, c->loopEnd))

@@ -20,6 +20,8 @@ struct EngineStatus {
     std::uint32_t currentSequenceId = 0;
     std::uint32_t nextSequenceId = 0;
     double tempo = 120.0;
+    // The tempo that plays is the project's: no followed clock, song's own tempo or time-code factor.
+    bool projectTempoPlays = true;
     double loopStart = 0;
     double length = 0;
     double transportPosition = 0;

@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "EntryLoopRig.h"
 #include "FakeScreens.h"
 #include "app/PanelRoutes.h"
+#include "screens/sequence/MainScreen.h"
+#include "screens/sequence/StepEditView.h"
+#include "screens/sequence/StepScreen.h"
+#include "sequencer/TimeBase.h"
 #include "ui/TextFit.h"
 
 namespace orvl::test {
@@ -164,6 +169,104 @@ TEST_F(AppFrameTest, ALocateWhileStoppedHoldsThePositionAtMostSixtyFrames) {
     frame();
     EXPECT_EQ(app->ui.screenUi.pendingLocate, -1) << "reached";
     EXPECT_EQ(shown, std::make_pair(720.0, 3.0));
+}
+
+// The main loop over a stopped unit whose engine is moved from outside, with
+// the engine on its own copy and no audio thread: its status changes only
+// when the test runs a block.
+class StoppedMoveLoop : public EntryLoop {
+protected:
+    void SetUp() override {
+        EntryLoop::SetUp();
+        {
+            App::Lock edit(app->locks());
+            project->bpm = 120.0;
+            seq().bpm = 120.0;
+            app->prefs.midiConfig.mtcStartS = 1;  // MTC Start 00:00:01:00
+        }
+        app->startAsyncEngine();
+        app->goTo(ScreenId::main);
+    }
+    // One pass of the loop once the last flip is done: whether it drew a frame.
+    bool framed() {
+        display.handleEvent();
+        std::uint64_t const frames = mainLoop->frameCount;
+        mainLoop->pass();
+        return mainLoop->frameCount != frames;
+    }
+    void midiIn(std::vector<std::uint8_t> const& bytes) {
+        ASSERT_TRUE(app->engine().pushMidiIn(1, bytes.data(), static_cast<int>(bytes.size()), clock.nowMicros()));
+        app->engine().advance(256, 48000);
+        app->engine().writeStatus();
+    }
+    void syncIn(int mode) {
+        {
+            App::Lock edit(app->locks());
+            app->prefs.midiConfig.syncIn = mode;
+        }
+        app->sendParams();
+        app->engine().advance(256, 48000);
+        app->engine().writeStatus();
+        for (int i = 0; i < 3; ++i)  // the frames the change itself asks for
+            if (!framed())
+                break;
+    }
+};
+
+TEST_F(StoppedMoveLoop, AMoveOfTheEngineIsOnScreenInTheNextFrameAndThenNoMore) {
+    struct Move {
+        char const* what;
+        int syncIn;  // 1 MIDI clock, 2 MTC
+        std::vector<std::uint8_t> bytes;
+        char const* now;  // the position shown after it
+    };
+    Move const moves[] = {
+        {"an MTC full frame 00:00:02:15, 1.5 s after MTC Start", 2,
+         {0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x60, 0, 2, 15, 0xF7}, "001.04.00"},
+        {"MTC quarter frames before MTC Start: back to the top", 2,
+         {0xF1, 0x0A, 0xF1, 0x10, 0xF1, 0x20, 0xF1, 0x30, 0xF1, 0x40, 0xF1, 0x50, 0xF1, 0x60, 0xF1, 0x76}, "001.01.00"},
+        {"a song position pointer at the sixth sixteenth", 1, {0xF2, 6, 0}, "001.02.48"},
+    };
+    MainScreenA& main = *app->mainScreen();
+    auto mainNow = [&] {
+        MainView const v = main.nav.view();
+        return bbtText(v.bar, v.beat, v.tick);
+    };
+    struct Shown {
+        ScreenId screen;
+        std::function<std::string()> now;
+    };
+    Shown const screens[] = {
+        {ScreenId::main, mainNow},
+        {ScreenId::stepEdit,
+         [&] { return positionText(&seq(), static_cast<StepScreenA&>(*app->stack.top()).nav.nowTick); }},
+    };
+    for (Shown const& screen : screens) {
+        app->goTo(screen.screen);
+        ASSERT_EQ(app->stack.top()->id(), screen.screen);
+        for (Move const& m : moves) {
+            SCOPED_TRACE(std::string(screenName(screen.screen)) + ": " + m.what);
+            syncIn(m.syncIn);
+            ASSERT_FALSE(framed()) << "a stopped unit standing still";
+            midiIn(m.bytes);
+            ASSERT_EQ(app->status().state, 0);
+            EXPECT_TRUE(framed()) << "no frame after the move";
+            EXPECT_EQ(screen.now(), m.now);
+            EXPECT_FALSE(framed()) << "a frame with no move";
+        }
+    }
+
+    // A locate typed on the Main screen the engine never reaches holds the
+    // shown position: a move meanwhile draws one frame, not one a pass.
+    app->goTo(ScreenId::main);
+    syncIn(2);
+    app->ui.screenUi.pendingLocate = 99999;
+    app->ui.screenUi.locateWaitFrames = 0;
+    std::string const held = mainNow();
+    midiIn(moves[0].bytes);
+    EXPECT_TRUE(framed());
+    EXPECT_FALSE(framed());
+    EXPECT_EQ(mainNow(), held);
 }
 
 TEST_F(AppFrameTest, ARetiredPoolMapOutlivesAVoiceStartedBeforeIt) {

@@ -171,6 +171,84 @@ TEST_F(TempoWindowLoop, EachDetentShowsTheNewTempoInTheNextFrame) {
     }
 }
 
+// While the engine plays another tempo than the project's, the window shows
+// what plays and steps from it; the transport runs, so every pass draws.
+TEST_F(TempoWindowLoop, ShowsAndStepsFromTheTempoThatPlays) {
+    constexpr std::uint64_t kBlockUs = 5000;  // 240 frames at 48 kHz
+    constexpr std::uint64_t kClockUs = 31250;  // 24 clocks a beat at 80 BPM
+    struct Case {
+        char const* how;
+        bool clock;       // else a song at one tempo, its first step's
+        char const* shown;
+        double stepped;   // the project's tempo at NOW after one detent up
+    };
+    Case const cases[] = {
+        {"a followed MIDI clock at 80 BPM", true, "80.00", 81.0},
+        {"a song's own tempo", false, "95.00", 96.0},
+    };
+    app->goTo(ScreenId::main);
+    MainScreenA& main = *app->mainScreen();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::uint32_t playing = 0;
+        {
+            App::Lock edit(app->locks());
+            project->bpmIsMaster = false;
+            seq().bpm = 140.07;
+            Sequence& first = project->addSequence("First");
+            first.bpm = 95.0;
+            playing = seq().id;
+            Song& song = project->songs[0];
+            song.ignoreTempo = true;
+            song.steps = {{first.id, 1}, {playing, SongStep::kHold}};
+            app->prefs.midiConfig.syncIn = c.clock ? 1 : 0;
+        }
+        app->publish();
+        app->sendParams();
+        if (!c.clock)
+            app->play.songPlay(0, 1, app->play.songTempoOf(0), false);  // from the second step
+        std::uint8_t const start = 0xFA, tick = 0xF8;
+        std::uint64_t nextClock = clock.nowMicros();
+        if (c.clock) {
+            ASSERT_TRUE(app->engine().pushMidiIn(1, &start, 1, nextClock));
+        }
+        for (int i = 0; i < 600; ++i) {  // 3 s: the follower settles on the clock
+            for (; c.clock && nextClock <= clock.nowMicros(); nextClock += kClockUs) {
+                ASSERT_TRUE(app->engine().pushMidiIn(1, &tick, 1, nextClock));
+            }
+            app->engine().advance(240, 48000);
+            app->engine().writeStatus();
+            clock.advanceMicros(kBlockUs);
+        }
+        ASSERT_EQ(app->status().state, 1);
+        ASSERT_EQ(app->status().currentSequenceId, playing);
+        ASSERT_DOUBLE_EQ(app->play.projectTempo(), 140.07);
+
+        panelApp->call(PanelCall::onSoftKey, 0, 0);
+        ASSERT_EQ(app->stack.top()->id(), ScreenId::tempo);
+        std::uint64_t const frames = mainLoop->frameCount;
+        turns({});
+        EXPECT_EQ(mainLoop->frameCount, frames + 1) << "no frame while the transport runs";
+        EXPECT_EQ(drawnTempo(), c.shown);
+        turns({1});
+        EXPECT_DOUBLE_EQ(app->play.projectTempo(), c.stepped);
+        EXPECT_EQ(drawnTempo(), c.shown) << "what plays is still the same";
+
+        panelApp->call(PanelCall::onSoftKeyUp, 0, 0);
+        ASSERT_EQ(app->stack.top(), &main);
+        app->play.transportStop();
+        app->engine().advance(240, 48000);
+        app->engine().writeStatus();
+        ASSERT_EQ(app->status().state, 0);
+        {
+            App::Lock edit(app->locks());
+            project->sequences.pop_back();
+            project->songs[0] = Song{};
+        }
+        app->publish();
+    }
+}
+
 TEST_F(TempoScreenTest, MetronomeRowsApplyWithoutWritingTheFile) {
     MetroScreenA m(app->host(), app->host(), app->host());
     MetroSettings s;

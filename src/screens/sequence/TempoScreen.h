@@ -32,6 +32,7 @@ public:
     bool closeOnRelease = false;
 
 private:
+    double shownTempo() const;
     void change(int d);
 
     TransportHost& transport_;
