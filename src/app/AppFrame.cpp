@@ -46,12 +46,14 @@ bool App::wantsRedraw() const {
     // the last picture would stay until the next input.
     if (passingDrawn_ || passing(nowMs())) return true;
     if (ui.screenUi.repaintWanted) return true;
-    // A move of the engine while stopped (time code, a song position pointer, a
-    // song's end) is on screen in the next frame; a unit standing still draws none.
+    // A start or stop, and a move of the engine while stopped (time code, a song
+    // position pointer, a song's end), are on screen in the next frame; a unit
+    // standing still draws none. While it plays, the screens that show the
+    // position ask for their frames themselves.
     if (drawnPlace_.drawn) {
         EngineStatus const& st = status();
-        if (st.state != drawnPlace_.state || st.position != drawnPlace_.position ||
-            st.currentSequenceId != drawnPlace_.sequenceId)
+        if (st.state != drawnPlace_.state ||
+            (st.state == 0 && (st.position != drawnPlace_.position || st.currentSequenceId != drawnPlace_.sequenceId)))
             return true;
     }
     if (!engine_.link().events.empty()) return true;
