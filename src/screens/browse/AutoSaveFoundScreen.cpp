@@ -41,7 +41,7 @@ void AutoSaveFoundScreenA::softKey(int key, bool shift) {
     case 0:
         host_.popScreen();
         break;
-    case 1: {  // IGNORE: the auto-save stays and is offered again next time
+    case 1: {  // IGNORE: the auto-save stays; this run's first auto-save moves it aside
         ScreenHost& host = host_;
         IScreen& back = back_;
         std::string const path = projectFile_;
