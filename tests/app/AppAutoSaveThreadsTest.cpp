@@ -419,9 +419,9 @@ TEST_F(OlderAutoSave, GoesAsideWholeAndThisRunsWorkIsAutoSavedToo) {
         std::string const named = std::string(AppFiles::kOlderAutoSaveKept) + " \"" + aside[0].filename().string() + "\".";
         EXPECT_EQ(app->notice() ? app->notice()->text : "", named);
         EXPECT_EQ(readProjectFile(autoSaveFile(file)).project.bpm, 140 + n);
-        ProjectRead const older_ = readProjectFile((aside[0] / "Beat.xpj").string());
-        ASSERT_TRUE(older_.ok) << older_.error;
-        EXPECT_EQ(older_.project.bpm, older);
+        ProjectRead const keptCopy = readProjectFile((aside[0] / "Beat.xpj").string());
+        ASSERT_TRUE(keptCopy.ok) << keptCopy.error;
+        EXPECT_EQ(keptCopy.project.bpm, older);
 
         // The next auto-saves go on in the auto-save folder; the kept one stays as it is.
         ASSERT_TRUE(editUntilDue(150 + n));
