@@ -276,6 +276,7 @@ void App::flushToEngine() {
     // Sampler: without the audio thread the engine plays the App's own project; edits reach it here.
     if (!async && locks_.edited.load(std::memory_order_acquire)) {
         locks_.edited.store(false, std::memory_order_release);
+        engine_.followSongTempo();
         Sampler& sampler = engine_.sampler();
         sampler.prepareFx(project_);
         sampler.syncFx(project_, engine_.sequencer().currentBpm());

@@ -122,8 +122,8 @@ void AppScreenHost::setHome(storage::HomeKind kind, std::string const& folder) {
 
 EngineStatus const& AppScreenHost::status() const { return app_.status(); }
 double AppScreenHost::tempo() const { return l_.play.tempo(); }
-double AppScreenHost::projectTempo() const { return l_.play.projectTempo(); }
-void AppScreenHost::setTempoBpm(double bpm) { l_.play.setTempoBpm(bpm); }
+ShownTempo AppScreenHost::shownTempo() const { return l_.play.shownTempo(); }
+bool AppScreenHost::turnTempo(double bpm) { return l_.play.turnTempo(bpm); }
 void AppScreenHost::locate(std::uint32_t tick) {
     {
         App::ReadLock hold(l_.locks);

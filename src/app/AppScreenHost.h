@@ -111,8 +111,8 @@ public:
 
     EngineStatus const& status() const override;
     double tempo() const override;
-    double projectTempo() const override;
-    void setTempoBpm(double bpm) override;
+    ShownTempo shownTempo() const override;
+    bool turnTempo(double bpm) override;
     void locate(std::uint32_t tick) override;
     SongState songState() const override;
     void songNext() override;

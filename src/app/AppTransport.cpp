@@ -159,6 +159,42 @@ double AppTransport::projectTempo() const {
     return tempoAt(l_.project, l_.project.findSequence(st.currentSequenceId), st.position);
 }
 
+ShownTempo AppTransport::shownTempo() const {
+    AppReadLock hold(l_.locks);
+    EngineStatus const& st = l_.engine.status();
+    if (st.clockFollowed)
+        return {st.clockTempo > 0 ? st.clockTempo : st.tempo, TempoOwner::midiClock};
+    if (st.oneSongTempo)
+        if (double const t = songOneTempo(l_.project, st.songIndex); t > 0)
+            return {t, TempoOwner::song};
+    return {projectTempo(), TempoOwner::project};
+}
+
+bool AppTransport::turnTempo(double bpm) {
+    ShownTempo const shown = shownTempo();
+    if (shown.owner == TempoOwner::midiClock) {
+        l_.screens.notify("Tempo", "The tempo follows the MIDI clock.", 1500);
+        return false;
+    }
+    if (shown.owner == TempoOwner::project) {
+        setTempoBpm(bpm);
+        return true;
+    }
+    // Where the song takes its one tempo from; the engine follows the project's copy.
+    AppEditLock edit(l_.locks);
+    bpm = std::clamp(bpm, Transport::kMinBpm, Transport::kMaxBpm);
+    Song const& song = l_.project.songs[static_cast<std::size_t>(std::clamp(l_.engine.status().songIndex, 0, kSongCount - 1))];
+    Sequence* first = nullptr;
+    for (SongStep const& step : song.steps)
+        if ((first = l_.project.findSequence(step.seq)) != nullptr)
+            break;
+    if (!first || l_.project.bpmIsMaster || first->bpm <= 0)
+        l_.project.bpm = bpm;
+    else
+        first->bpm = bpm;
+    return true;
+}
+
 SongState AppTransport::songState() const {
     AppReadLock hold(l_.locks);
     SongState out;
@@ -177,18 +213,7 @@ SongState AppTransport::songState() const {
     return out;
 }
 
-double AppTransport::songTempoOf(int song) const {
-    if (song < 0 || static_cast<std::size_t>(song) >= l_.project.songs.size())
-        return 0.0;
-    Song const& sg = l_.project.songs[static_cast<std::size_t>(song)];
-    if (!sg.ignoreTempo)
-        return 0.0;  // each step plays at its own sequence's tempo
-    // One tempo for the song: the first existing step sequence's own, unless master tempo rules.
-    for (SongStep const& st : sg.steps)
-        if (Sequence const* q = l_.project.findSequence(st.seq))
-            return !l_.project.bpmIsMaster && q->bpm > 0.0 ? q->bpm : l_.project.bpm;
-    return l_.project.bpm;
-}
+double AppTransport::songTempoOf(int song) const { return songOneTempo(l_.project, song); }
 
 void AppTransport::songPlay(int song, int step, double songTempo, bool restartIfPlaying) {
     l_.engine.songPlay(song, step, songTempo, restartIfPlaying);

@@ -62,10 +62,14 @@ public:
     Track* armedTrack();
     Program* armedProgram();
     std::uint32_t currentProgramId();
+    // Tap tempo and the Q-Link's tempo: the project's, or the current sequence's (or its tempo change at NOW).
     void setTempoBpm(double bpm);
     double tempo() const;
     // The tempo setTempoBpm sets: the project's at the status's sequence and position.
     double projectTempo() const;
+    // What the tempo window and the Main screen show, and a turn of it (TransportHost).
+    ShownTempo shownTempo() const;
+    bool turnTempo(double bpm);
     SongState songState() const;
     void songPlay(int song, int step, double songTempo, bool restartIfPlaying);
     // PLAY's song tempo: 0 (each step's own) unless the song plays at one tempo.

@@ -222,6 +222,12 @@ void Engine::repointEngine(Project& target, AudioPool::Map const* pool, EngineId
     // The sequence that was playing is gone: nothing would end its notes until STOP.
     if (ids.current != 0 && !s.current && !s.pending.empty())
         s.flushPending(routing_);
+    followSongTempo();
+}
+
+void Engine::followSongTempo() {
+    if (sequencer_.songNext && songPlayer_.project)
+        sequencer_.songTempo = songOneTempo(*songPlayer_.project, songPlayer_.song);
 }
 
 void Engine::startCopies(std::unique_ptr<Project> project, std::unique_ptr<AudioPool::Map> pool) {

@@ -119,6 +119,9 @@ public:
     // the engine pointed at a project and pool with them found again.
     EngineIds noteEngineIds() const;
     void repointEngine(Project& target, AudioPool::Map const* pool, EngineIds const& ids);
+    // A song that plays at one tempo takes the tempo its project holds now, so
+    // that a change of it is heard without a restart.
+    void followSongTempo();
     // The copies start: the engine's own project and pool from now on.
     void startCopies(std::unique_ptr<Project> project, std::unique_ptr<AudioPool::Map> pool);
     // Under the engine mutex: the next copy in, the previous one out (kept

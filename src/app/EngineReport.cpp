@@ -149,7 +149,9 @@ EngineStatus Engine::makeStatus() const {
     st.currentSequenceId = s.current ? s.current->id : 0;
     st.nextSequenceId = s.next ? s.next->id : 0;
     st.tempo = s.syncTempo > 0 ? s.syncTempo : s.currentBpm();
-    st.projectTempoPlays = !(s.syncTempo > 0) && !(s.songTempo > 0 && s.songNext) && s.tempoFactor == 1.0;
+    st.clockFollowed = s.syncTempo > 0;
+    st.clockTempo = st.clockFollowed ? sync_.clockIn.shownTempo() : 0.0;
+    st.oneSongTempo = s.songTempo > 0 && static_cast<bool>(s.songNext);
     if (Sequence const* c = s.current) {
         double const a = barStart(*c, c->loopStart);
         if (c->loop && a < barStart(*c, c->loopEnd))

@@ -20,8 +20,12 @@ struct EngineStatus {
     std::uint32_t currentSequenceId = 0;
     std::uint32_t nextSequenceId = 0;
     double tempo = 120.0;
-    // The tempo that plays is the project's: no followed clock, song's own tempo or time-code factor.
-    bool projectTempoPlays = true;
+    // A MIDI clock's tempo plays; clockTempo is the master's tempo measured over about a
+    // second of its clocks, steady to the eye (0 until two intervals are measured).
+    bool clockFollowed = false;
+    double clockTempo = 0;
+    // A song plays at one tempo: its first sequence's, or the project's under master tempo.
+    bool oneSongTempo = false;
     double loopStart = 0;
     double length = 0;
     double transportPosition = 0;

@@ -261,17 +261,31 @@ public:
     virtual void setHome(storage::HomeKind kind, std::string const& folder) = 0;
 };
 
+// Where the tempo the musician sees and turns comes from.
+enum class TempoOwner { project, song, midiClock };
+struct ShownTempo {
+    double bpm = 120.0;
+    TempoOwner owner = TempoOwner::project;
+};
+
 // The transport and the engine commands screens give.
 class TransportHost {
 public:
     virtual ~TransportHost() = default;
 
     virtual EngineStatus const& status() const = 0;
+    // The tempo that plays, as the engine last reported it.
     virtual double tempo() const = 0;
-    // The tempo the project holds at the status's sequence and position: what
-    // setTempoBpm writes there, at once, before the engine plays it.
-    virtual double projectTempo() const = 0;
-    virtual void setTempoBpm(double bpm) = 0;
+    // The tempo the tempo window and the Main screen show and a turn steps from:
+    // the master's, measured steadily, while a MIDI clock is followed; the song's
+    // while a song plays at one tempo; else the project's at the status's
+    // sequence and position (time code's chase corrects the master's speed, it
+    // is no tempo). Read from the project where the project holds it, so a
+    // turn shows before the engine plays it.
+    virtual ShownTempo shownTempo() const = 0;
+    // A tempo turned from shownTempo, written where that tempo comes from;
+    // under a followed MIDI clock nothing changes and a notice says why (false).
+    virtual bool turnTempo(double bpm) = 0;
     // Moves NOW to a tick and the engine's play position with it.
     virtual void locate(std::uint32_t tick) = 0;
     virtual SongState songState() const = 0;

@@ -28,6 +28,12 @@ TimeCode splitFrames(std::uint64_t n, std::uint32_t rateCode) {
     return t;
 }
 
+void keepRecent(ClockFollow& f, double interval) {
+    f.recent[f.recentNext] = interval;
+    f.recentNext = (f.recentNext + 1) % ClockFollow::kShownIntervals;
+    f.recentCount = std::min(f.recentCount + 1, ClockFollow::kShownIntervals);
+}
+
 std::uint64_t frameCount(double t, double fps) {
     double const n = std::floor(t * fps + 1e-9);
     return n > 0 ? static_cast<std::uint64_t>(n) : 0;
@@ -119,6 +125,7 @@ bool ClockFollow::clock(double now) {
         double const diff = now - lastClockTime;
         if (diff >= 0.25) {
             kept = 0;
+            recentCount = 0;
         } else if (diff > 0.002) {
             std::uint64_t const k = std::min<std::uint64_t>(kept, 2);
             double const avg = k == 0 ? 0 : (k == 1 ? intervals[0] : (intervals[0] + intervals[1]) / 2);
@@ -126,11 +133,14 @@ bool ClockFollow::clock(double now) {
                 intervals[kept % 2] = diff;
                 ++kept;
                 rejected = 0;
+                keepRecent(*this, diff);
             } else if (++rejected > 2) {
                 // A steady new rate, not a stray gap: measure from here.
                 intervals[0] = diff;
                 kept = 1;
                 rejected = 0;
+                recentCount = 0;
+                keepRecent(*this, diff);
             }
         }
     }
@@ -149,6 +159,20 @@ double ClockFollow::tempo() const {
         return 0;
     double const mean = (intervals[0] + intervals[1]) / 2;
     return mean > 0 ? 60.0 / (mean * 24.0) : 0;
+}
+
+double ClockFollow::shownTempo() const {
+    if (recentCount < 2)
+        return tempo();
+    double sum = 0;
+    std::size_t n = 0;
+    for (; n < recentCount; ++n) {
+        double const d = recent[(recentNext + kShownIntervals - 1 - n) % kShownIntervals];
+        if (n >= kShownAtLeast && sum + d > 1.0)
+            break;
+        sum += d;
+    }
+    return sum > 0 ? 60.0 * static_cast<double>(n) / (sum * 24.0) : 0;
 }
 
 bool MtcReader::quarterFrame(std::uint8_t data, double& seconds) {

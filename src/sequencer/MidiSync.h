@@ -5,6 +5,7 @@
 // grow into room reserved by their owner).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,9 +46,18 @@ struct MtcOut {
 // The incoming clock as the MIDI input measures it: the two latest accepted
 // intervals, the clocks since Start (or song position × 6 after Continue).
 struct ClockFollow {
+    // Intervals kept for the tempo shown: a second's worth up to 240 BPM.
+    static constexpr std::size_t kShownIntervals = 96;
+    // The fewest intervals the shown tempo is a mean of, once there are that many: a beat.
+    static constexpr std::size_t kShownAtLeast = 24;
+
     double lastClockTime = 0;  // seconds; 0 = none yet
     std::array<double, 2> intervals{};
     std::uint64_t kept = 0;    // intervals measured since the slots were last emptied
+    // The accepted intervals since the measurement last started afresh, newest at recentNext - 1.
+    std::array<double, kShownIntervals> recent{};
+    std::size_t recentCount = 0;
+    std::size_t recentNext = 0;
     int rejected = 0;
     std::int64_t count = 0;
     bool startPending = false;
@@ -57,6 +67,11 @@ struct ClockFollow {
     bool clock(double now);
     // The master's tempo from the two slots, 0 when fewer than two intervals are kept.
     double tempo() const;
+    // The master's tempo to show: the mean of the latest intervals that lie within a
+    // second, at least a beat's worth, so that a clock's jitter of a millisecond moves
+    // it by a fraction of a BPM while a change of the master's tempo shows within a
+    // second or two. tempo() while fewer than two intervals are kept.
+    double shownTempo() const;
     void reset() { *this = ClockFollow(); }
 };
 

@@ -131,6 +131,18 @@ std::uint32_t quantizeTickIn(std::uint32_t tick, std::uint32_t grid, float stren
     return r >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(r);
 }
 
+double songOneTempo(Project const& project, int n) {
+    if (n < 0 || static_cast<std::size_t>(n) >= project.songs.size())
+        return 0;
+    Song const& song = project.songs[static_cast<std::size_t>(n)];
+    if (!song.ignoreTempo)
+        return 0;
+    for (SongStep const& step : song.steps)
+        if (Sequence const* s = project.findSequence(step.seq))
+            return startTempo(project, s);
+    return project.bpm;
+}
+
 double songSeconds(Project const& project, int n, double* oneTempo) {
     if (oneTempo)
         *oneTempo = 0;

@@ -29,6 +29,9 @@ double ticksAt(Project const& project, Sequence const* sequence, double seconds)
 std::uint32_t quantizeTickIn(std::uint32_t tick, std::uint32_t grid, float strength, float swing, std::uint64_t limit);
 // Running time of song n; *oneTempo gets the one tempo of a song that ignores the sequences' own.
 double songSeconds(Project const& project, int song, double* oneTempo);
+// The one tempo song n plays at: the start tempo of its first step whose sequence
+// exists (the project's when none does); 0 when each step plays at its own tempo.
+double songOneTempo(Project const& project, int song);
 
 // The swing algorithm setting, read once from "swing-algorithm.txt": 1 rounds
 // swing offsets down, any other value to nearest.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "EntryLoopRig.h"
 #include "RecordingContext.h"
 #include "platform/Mcu.h"
+#include "sequencer/MidiSync.h"
 #include "screens/sequence/MainScreen.h"
 #include "screens/sequence/TempoScreen.h"
 #include "ui/Fonts.h"
@@ -171,82 +173,241 @@ TEST_F(TempoWindowLoop, EachDetentShowsTheNewTempoInTheNextFrame) {
     }
 }
 
-// While the engine plays another tempo than the project's, the window shows
-// what plays and steps from it; the transport runs, so every pass draws.
-TEST_F(TempoWindowLoop, ShowsAndStepsFromTheTempoThatPlays) {
-    constexpr std::uint64_t kBlockUs = 5000;  // 240 frames at 48 kHz
-    constexpr std::uint64_t kClockUs = 31250;  // 24 clocks a beat at 80 BPM
-    struct Case {
-        char const* how;
-        bool clock;       // else a song at one tempo, its first step's
-        char const* shown;
-        double stepped;   // the project's tempo at NOW after one detent up
-    };
-    Case const cases[] = {
-        {"a followed MIDI clock at 80 BPM", true, "80.00", 81.0},
-        {"a song's own tempo", false, "95.00", 96.0},
-    };
-    app->goTo(ScreenId::main);
-    MainScreenA& main = *app->mainScreen();
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.how);
-        std::uint32_t playing = 0;
-        {
-            App::Lock edit(app->locks());
-            project->bpmIsMaster = false;
-            seq().bpm = 140.07;
-            Sequence& first = project->addSequence("First");
-            first.bpm = 95.0;
-            playing = seq().id;
-            Song& song = project->songs[0];
-            song.ignoreTempo = true;
-            song.steps = {{first.id, 1}, {playing, SongStep::kHold}};
-            app->prefs.midiConfig.syncIn = c.clock ? 1 : 0;
-        }
-        app->publish();
-        app->sendParams();
-        if (!c.clock)
-            app->play.songPlay(0, 1, app->play.songTempoOf(0), false);  // from the second step
-        std::uint8_t const start = 0xFA, tick = 0xF8;
-        std::uint64_t nextClock = clock.nowMicros();
-        if (c.clock) {
-            ASSERT_TRUE(app->engine().pushMidiIn(1, &start, 1, nextClock));
-        }
-        for (int i = 0; i < 600; ++i) {  // 3 s: the follower settles on the clock
-            for (; c.clock && nextClock <= clock.nowMicros(); nextClock += kClockUs) {
-                ASSERT_TRUE(app->engine().pushMidiIn(1, &tick, 1, nextClock));
+// The window's figure and what a turn writes in each way a tempo can play. The
+// engine runs block by block on the manual clock, fed by a master where one leads.
+class TempoOwners : public TempoWindowLoop {
+protected:
+    static constexpr unsigned kRate = 48000;
+    static constexpr std::uint64_t kBlockUs = 5000;  // 240 frames
+
+    enum class Lead { none, clock, timeCode };
+    // Runs the engine for that many blocks: the clock's ticks every `clockUs`
+    // (each stamped with its jitter), or time code from a master that runs at
+    // the unit's own speed while the unit's blocks play 1 % less than they take.
+    void run(int blocks) {
+        std::uint8_t const tick = 0xF8;
+        for (int i = 0; i < blocks; ++i) {
+            std::uint64_t const now = clock.nowMicros();
+            if (lead == Lead::clock) {
+                for (; nextAt <= now; nextAt = jittered(nextClock += clockUs))
+                    ASSERT_TRUE(app->engine().pushMidiIn(1, &tick, 1, nextAt));
+            } else if (lead == Lead::timeCode) {
+                std::vector<TimedBytes> frames;
+                frames.reserve(64);
+                master.quarterFrames(static_cast<double>(now - leadStart) / 1e6, 240, kRate, frames);
+                for (TimedBytes const& b : frames)
+                    ASSERT_TRUE(app->engine().pushMidiIn(1, b.bytes, b.length, now + b.offset * 1000000ull / kRate));
             }
-            app->engine().advance(240, 48000);
+            app->engine().advance(240, lead == Lead::timeCode ? kRate * 101 / 100 : kRate);
             app->engine().writeStatus();
             clock.advanceMicros(kBlockUs);
         }
-        ASSERT_EQ(app->status().state, 1);
-        ASSERT_EQ(app->status().currentSequenceId, playing);
-        ASSERT_DOUBLE_EQ(app->play.projectTempo(), 140.07);
-
-        panelApp->call(PanelCall::onSoftKey, 0, 0);
-        ASSERT_EQ(app->stack.top()->id(), ScreenId::tempo);
-        std::uint64_t const frames = mainLoop->frameCount;
-        turns({});
-        EXPECT_EQ(mainLoop->frameCount, frames + 1) << "no frame while the transport runs";
-        EXPECT_EQ(drawnTempo(), c.shown);
-        turns({1});
-        EXPECT_DOUBLE_EQ(app->play.projectTempo(), c.stepped);
-        EXPECT_EQ(drawnTempo(), c.shown) << "what plays is still the same";
-
-        panelApp->call(PanelCall::onSoftKeyUp, 0, 0);
-        ASSERT_EQ(app->stack.top(), &main);
-        app->play.transportStop();
-        app->engine().advance(240, 48000);
-        app->engine().writeStatus();
-        ASSERT_EQ(app->status().state, 0);
-        {
-            App::Lock edit(app->locks());
-            project->sequences.pop_back();
-            project->songs[0] = Song{};
-        }
-        app->publish();
     }
+    // A Start, then the clock at that tempo, each tick up to `jitterUs` early or late.
+    void startClock(double bpm, int jitterUs) {
+        lead = Lead::clock;
+        clockTempo(bpm, jitterUs);
+        nextClock = clock.nowMicros() + static_cast<std::uint64_t>(jitterUs);
+        nextAt = jittered(nextClock);
+        std::uint8_t const start = 0xFA;
+        ASSERT_TRUE(app->engine().pushMidiIn(1, &start, 1, clock.nowMicros()));
+    }
+    void clockTempo(double bpm, int jitterUs) {
+        clockUs = static_cast<std::uint64_t>(std::llround(60e6 / (bpm * 24)));
+        jitterUs_ = jitterUs;
+        jitter = std::uniform_int_distribution<int>(0, 2 * jitterUs);
+    }
+    std::uint64_t jittered(std::uint64_t due) {
+        return due + static_cast<std::uint64_t>(jitter(random)) - static_cast<std::uint64_t>(jitterUs_);
+    }
+    std::string drawnTexts() {
+        RecordingContext rc;
+        {
+            juce::Graphics g(rc);
+            App::ReadLock hold(app->locks());
+            app->render(g, 320, 240);
+        }
+        std::string all;
+        for (DrawOp const& op : rc.texts())
+            all += op.text + " ";
+        return all;
+    }
+    static std::string cut(double bpm) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", std::floor(bpm * 100.0 + 0.000001) / 100.0);
+        return text;
+    }
+
+    Lead lead = Lead::none;
+    std::uint64_t clockUs = 0;
+    std::uint64_t nextClock = 0;  // when the next tick is due
+    std::uint64_t nextAt = 0;     // and when it comes
+    std::uint64_t leadStart = 0;
+    MtcOut master;
+    std::mt19937 random{20270101};
+    std::uniform_int_distribution<int> jitter{0, 0};
+    int jitterUs_ = 0;
+};
+
+enum class TempoMode { stopped, clock, songOneTempo, songOneTempoMaster, songStepTempo, timeCode };
+struct TempoCase {
+    char const* how;
+    TempoMode mode;
+    char const* before;              // drawn on opening
+    std::vector<char const*> shown;  // drawn after each detent up
+    std::vector<double> written;     // the tempo that owns the figure, after each
+    std::vector<double> heard;       // the engine's tempo a publish later
+};
+
+void PrintTo(TempoCase const& c, std::ostream* os) { *os << c.how; }
+
+class TempoTurns : public TempoOwners, public ::testing::WithParamInterface<TempoCase> {};
+
+TEST_P(TempoTurns, EachDetentWritesWhatTheWindowShowsOrNothing) {
+    TempoCase const& c = GetParam();
+    SCOPED_TRACE(c.how);
+    app->goTo(ScreenId::main);
+    MainScreenA& main = *app->mainScreen();
+    std::uint32_t firstId = 0;
+    {
+        App::Lock edit(app->locks());
+        project->bpm = 90.0;
+        project->bpmIsMaster = c.mode == TempoMode::songOneTempoMaster;
+        seq().bpm = 120.0;
+        Sequence& first = project->addSequence("First");
+        first.bpm = 95.0;
+        firstId = first.id;
+        Song& song = project->songs[0];
+        song.ignoreTempo = c.mode != TempoMode::songStepTempo;
+        song.steps = {{first.id, 1}, {seq().id, SongStep::kHold}};
+        app->prefs.midiConfig.syncIn = c.mode == TempoMode::clock ? 1 : (c.mode == TempoMode::timeCode ? 2 : 0);
+    }
+    app->publish();
+    app->sendParams();
+    switch (c.mode) {
+    case TempoMode::clock: startClock(125.0, 0); break;
+    case TempoMode::timeCode:
+        lead = Lead::timeCode;
+        leadStart = clock.nowMicros();
+        break;
+    case TempoMode::songOneTempo:
+    case TempoMode::songOneTempoMaster:
+    case TempoMode::songStepTempo: app->play.songPlay(0, 1, app->play.songTempoOf(0), false); break;  // step 2
+    case TempoMode::stopped: break;
+    }
+    run(c.mode == TempoMode::stopped ? 1 : 400);  // 2 s: a follower settles
+    if (c.mode == TempoMode::timeCode) {
+        ASSERT_GT(app->sequencer().tempoFactor, 1.003);
+    }
+    ASSERT_EQ(app->status().state, c.mode == TempoMode::stopped ? 0 : 1);
+    ASSERT_EQ(app->status().currentSequenceId, seq().id);
+    auto owner = [&] {
+        switch (c.mode) {
+        case TempoMode::songOneTempo: return project->findSequence(firstId)->bpm;
+        case TempoMode::songOneTempoMaster: return project->bpm;
+        default: return app->play.projectTempo();
+        }
+    };
+
+    panelApp->call(PanelCall::onSoftKey, 0, 0);
+    ASSERT_EQ(app->stack.top()->id(), ScreenId::tempo);
+    turns({});
+    EXPECT_EQ(drawnTempo(), c.before);
+    for (std::size_t i = 0; i < c.shown.size(); ++i) {
+        double const position = app->status().position;
+        turns({1});
+        EXPECT_EQ(drawnTempo(), c.shown[i]) << "after detent " << i + 1;
+        EXPECT_EQ(cut(main.liveView(320).tempo), c.shown[i]) << "the Main screen's tempo after detent " << i + 1;
+        EXPECT_DOUBLE_EQ(owner(), c.written[i]) << "after detent " << i + 1;
+        if (c.mode == TempoMode::clock) {
+            EXPECT_NE(drawnTexts().find("Tempo The tempo follows the MIDI clock."), std::string::npos) << drawnTexts();
+        }
+        if (i < c.heard.size()) {
+            app->publish();
+            run(1);
+            EXPECT_NEAR(app->status().tempo, c.heard[i], 1e-9) << "heard after detent " << i + 1;
+            if (c.mode != TempoMode::stopped) {
+                EXPECT_EQ(app->status().state, 1);
+                EXPECT_GT(app->status().position, position) << "played on, not restarted";
+            }
+        }
+    }
+    // Whatever owns the figure, no other tempo moved.
+    EXPECT_DOUBLE_EQ(project->findSequence(firstId)->bpm,
+                     c.mode == TempoMode::songOneTempo ? c.written.back() : 95.0);
+    if (c.mode != TempoMode::songOneTempoMaster) {
+        EXPECT_DOUBLE_EQ(project->bpm, 90.0);
+    }
+    if (c.mode == TempoMode::clock || c.mode == TempoMode::songOneTempo ||
+        c.mode == TempoMode::songOneTempoMaster) {
+        EXPECT_DOUBLE_EQ(seq().bpm, 120.0);
+    }
+    panelApp->call(PanelCall::onSoftKeyUp, 0, 0);
+    EXPECT_EQ(app->stack.top(), &main);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TempoTurns,
+    ::testing::Values(
+        TempoCase{"own tempo", TempoMode::stopped, "120.00", {"121.00", "122.00"}, {121, 122}, {121, 122}},
+        TempoCase{"a followed MIDI clock at 125", TempoMode::clock, "125.00", {"125.00", "125.00"}, {120, 120}, {}},
+        TempoCase{"a song at one tempo, its first step's", TempoMode::songOneTempo, "95.00", {"96.00", "97.00"},
+                  {96, 97}, {96, 97}},
+        TempoCase{"a song at one tempo under master tempo", TempoMode::songOneTempoMaster, "90.00",
+                  {"91.00", "92.00"}, {91, 92}, {91, 92}},
+        TempoCase{"a song at each step's tempo", TempoMode::songStepTempo, "120.00", {"121.00", "122.00"},
+                  {121, 122}, {121, 122}},
+        TempoCase{"time code chased 1 % fast", TempoMode::timeCode, "120.00", {"121.00", "122.00"}, {121, 122},
+                  {}}));
+
+// A computer's clock over USB arrives within about a millisecond of its time:
+// the figure stays steady, and a change of the master's tempo shows soon.
+TEST_F(TempoOwners, AJitteryClockShowsASteadyTempoAndFollowsAChange) {
+    app->goTo(ScreenId::main);
+    MainScreenA& main = *app->mainScreen();
+    {
+        App::Lock edit(app->locks());
+        seq().bpm = 100.0;
+        app->prefs.midiConfig.syncIn = 1;
+    }
+    app->publish();
+    app->sendParams();
+    startClock(120.0, 1000);
+    run(400);  // a bar at 120, and another
+    panelApp->call(PanelCall::onSoftKey, 0, 0);
+    ASSERT_EQ(app->stack.top()->id(), ScreenId::tempo);
+    double lowest = 999, highest = 0;
+    for (int i = 0; i < 40; ++i) {  // 4 s, a figure every 0.1 s
+        run(20);
+        turns({});
+        double const shown = std::stod(drawnTempo());
+        lowest = std::min(lowest, shown);
+        highest = std::max(highest, shown);
+        EXPECT_NEAR(main.liveView(320).tempo, shown, 0.01);
+    }
+    std::printf("[ clock  ] 120 BPM, +-1 ms: shown %.2f to %.2f\n", lowest, highest);
+    EXPECT_GT(lowest, 119.5);
+    EXPECT_LT(highest, 120.5);
+    ASSERT_EQ(app->status().state, 1);
+
+    // The master slows to 90: shown within 2 s, and steady there.
+    clockTempo(90.0, 1000);
+    double reached = -1;
+    for (int i = 0; i < 60; ++i) {
+        run(20);
+        turns({});
+        double const shown = std::stod(drawnTempo());
+        if (std::fabs(shown - 90.0) < 0.5) {
+            if (reached < 0)
+                reached = (i + 1) * 0.1;
+        } else if (reached >= 0) {
+            ADD_FAILURE() << "left 90 again at " << (i + 1) * 0.1 << " s: " << shown;
+        }
+    }
+    std::printf("[ clock  ] 120 to 90 BPM shown after %.1f s\n", reached);
+    EXPECT_GT(reached, 0);
+    EXPECT_LE(reached, 2.0);
+    EXPECT_DOUBLE_EQ(app->play.projectTempo(), 100.0) << "the project's own tempo stays";
 }
 
 TEST_F(TempoScreenTest, MetronomeRowsApplyWithoutWritingTheFile) {

@@ -198,12 +198,13 @@ public:
 
     EngineStatus const& status() const override { return engineStatus; }
     double tempo() const override { return bpm; }
-    double projectTempo() const override { return bpm; }
-    void setTempoBpm(double value) override {
+    ShownTempo shownTempo() const override { return {bpm, TempoOwner::project}; }
+    bool turnTempo(double value) override {
         bpm = value;
         char text[32];
         std::snprintf(text, sizeof text, "tempo %.2f", value);
         add(text);
+        return true;
     }
     void locate(std::uint32_t tick) override { add("locate " + std::to_string(tick)); }
     SongState songState() const override { return song; }

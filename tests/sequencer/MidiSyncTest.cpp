@@ -183,6 +183,48 @@ TEST(ClockFollow, CountsOnlyAfterStartAndReportsTheFirstClock) {
     EXPECT_NEAR(f.tempo(), 60.0 / (0.02 * 24), 1e-6);
 }
 
+// The tempo shown for a followed clock: the mean of a second's worth of accepted
+// intervals, never fewer than a beat's, started afresh where the follower restarts.
+TEST(ClockFollow, TheShownTempoIsTheMeanOfASecondOfIntervals) {
+    struct Run {
+        double bpm;
+        int clocks;
+        double jitter;  // seconds added to every other clock's time
+    };
+    struct Case {
+        char const* name;
+        std::vector<Run> runs;  // one after another; a negative bpm is a pause of -bpm seconds
+        double shown;
+        double within;
+    };
+    Case const cases[] = {
+        {"+-1 ms of jitter at 120 moves it by a quarter BPM at most", {{120, 96, 0.001}}, 120, 0.25},
+        {"a beat of a new tempo weighs in, not a second of the old", {{120, 96, 0}, {90, 36, 0}}, 90, 1e-6},
+        {"a lost clock is left out", {{120, 30, 0}, {60, 1, 0}, {120, 30, 0}}, 120, 1e-6},
+        {"after a pause only the new clocks count", {{100, 48, 0}, {-0.3, 0, 0}, {125, 30, 0}}, 125, 1e-6},
+        {"a steady new rate starts the mean afresh", {{160, 48, 0}, {60, 4, 0}}, 60, 1e-6},
+        {"at 30 BPM a beat is more than a second", {{31, 30, 0}, {30, 24, 0}}, 30, 1e-6},
+    };
+    for (Case const& c : cases) {
+        ClockFollow f;
+        double now = 1.0;
+        f.clock(now);
+        int n = 0;
+        for (Run const& r : c.runs) {
+            if (r.bpm < 0) {
+                now += -r.bpm;
+                f.clock(now);
+                continue;
+            }
+            for (int i = 0; i < r.clocks; ++i, ++n) {
+                now += 60.0 / (r.bpm * 24);
+                f.clock(now + (n % 2 ? r.jitter : -r.jitter));
+            }
+        }
+        EXPECT_NEAR(f.shownTempo(), c.shown, c.within) << c.name;
+    }
+}
+
 TEST(MtcReader, QuarterFramesAssembleATimeAtPieceSeven) {
     MtcReader r;
     double secs = -1;

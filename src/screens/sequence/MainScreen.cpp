@@ -400,6 +400,9 @@ void MainScreenA::buildPadWave(int pad, int columns) {
 MainView MainScreenA::liveView(int w) {
     MainView v = nav.view();
     if (host) {
+        // The tempo that plays when it is not the project's (the window shows the same).
+        if (ShownTempo const t = host->shownTempo(); t.owner != TempoOwner::project)
+            v.tempo = t.bpm;
         EngineStatus const& st = host->status();
         v.next = st.nextSequenceId != 0 && st.nextSequenceId == host->currentSequenceId();
         Program const* program = host->armedProgram();

@@ -31,15 +31,7 @@ double TempoScreenA::stepped(double bpm, int d, bool fine) {
     return std::clamp(t, 20.0, 999.0);
 }
 
-// What the window shows and steps from: the project's tempo, not the engine's,
-// as the engine takes a change a pass later and a second detent before it would
-// step from the old tempo again; but what plays when the engine plays another
-// (a followed clock, a song's own tempo, the time code's factor).
-double TempoScreenA::shownTempo() const {
-    return transport_.status().projectTempoPlays ? transport_.projectTempo() : transport_.tempo();
-}
-
-void TempoScreenA::change(int d) { transport_.setTempoBpm(stepped(shownTempo(), d, fine)); }
+void TempoScreenA::change(int d) { transport_.turnTempo(stepped(transport_.shownTempo().bpm, d, fine)); }
 
 bool TempoScreenA::step(int steps) {
     if (!panel_.shiftHeld())
@@ -61,7 +53,7 @@ void TempoScreenA::draw(juce::Graphics& g, int w, int h, bool, bool) {
     Theme const& th = theme();
     g.fillAll(th.base);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", std::floor(shownTempo() * 100.0 + 0.000001) / 100.0);
+    std::snprintf(buf, sizeof buf, "%.2f", std::floor(transport_.shownTempo().bpm * 100.0 + 0.000001) / 100.0);
     std::string const text = buf;
     std::size_t const dot = text.find('.');
     std::string const pieces[3] = {text.substr(0, dot), ".", dot == std::string::npos ? "" : text.substr(dot + 1)};

@@ -32,7 +32,6 @@ public:
     bool closeOnRelease = false;
 
 private:
-    double shownTempo() const;
     void change(int d);
 
     TransportHost& transport_;
