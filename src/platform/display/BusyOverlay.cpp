@@ -83,7 +83,9 @@ void busyOverlayLoop(juce::Image& frame, Display& display, BusyOverlay& overlay,
         // ends with the refresh, and waiting longer than that is for nothing.
         if (display.flipPending() && display.fd() >= 0) {
             pollfd p{display.fd(), POLLIN, 0};
-            if (::poll(&p, 1, flipWaitMillis(display)) > 0 && (p.revents & POLLIN))
+            int const wait = flipWaitMillis(display);
+            int const ready = overlay.pollFlip ? overlay.pollFlip(p, wait) : ::poll(&p, 1, wait);
+            if (ready > 0 && (p.revents & POLLIN))
                 display.handleEvent();
         }
         display.present(frame);

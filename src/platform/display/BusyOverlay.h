@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+struct pollfd;
+
 namespace juce {
 class Image;
 }
@@ -33,6 +35,9 @@ struct BusyOverlay {
     // the lock up to the time or until the load ends, true when it ended.
     // Empty: a timed wait on cv. Tests step the frames through it.
     std::function<bool(std::unique_lock<std::mutex>&, std::chrono::milliseconds)> pause;
+    // The wait for a pending flip's event: poll(2) over the display's descriptor,
+    // unless set (tests see how long the overlay would wait).
+    std::function<int(pollfd&, int millis)> pollFlip;
 };
 
 // The overlay's own colours (the bar's line and accent), made once.

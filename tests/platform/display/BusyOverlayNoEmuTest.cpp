@@ -52,7 +52,7 @@ public:
     explicit RatedDisplay(std::uint64_t micros) : micros_(micros) {}
     bool open() override { return true; }
     void present(juce::Image const&) override {}
-    int fd() const override { return -1; }
+    int fd() const override { return 99; }  // only the test's poll sees it
     void handleEvent() override {}
     bool flipPending() const override { return true; }
     int width() const override { return 320; }
@@ -72,8 +72,37 @@ TEST(BusyOverlay, WaitsForAPendingFlipAtMostOneRefresh) {
         std::uint64_t micros;
         int millis;
     };
-    for (Case const c : {Case{16'667, 17}, Case{8'334, 9}, Case{20'000, 20}, Case{41'667, 42}})
-        EXPECT_EQ(flipWaitMillis(RatedDisplay(c.micros)), c.millis) << c.micros << " us";
+    for (Case const c : {Case{16'667, 17}, Case{8'334, 9}, Case{20'000, 20}, Case{41'667, 42}}) {
+        RatedDisplay display(c.micros);
+        EXPECT_EQ(flipWaitMillis(display), c.millis) << c.micros << " us";
+
+        // The overlay's loop waits that long before each frame, and the frames go on.
+        juce::Image frame(juce::Image::RGB, 320, 240, true);
+        BusyOverlay overlay;
+        std::mutex waitsMutex;
+        std::vector<int> waits;
+        overlay.pollFlip = [&](pollfd&, int millis) {
+            std::lock_guard lock(waitsMutex);
+            waits.push_back(millis);
+            return 0;  // no event: the flip was refused
+        };
+        int passing = 4;  // the grace and three pauses between frames: four frames
+        overlay.pause = [&](std::unique_lock<std::mutex>& lock, std::chrono::milliseconds) {
+            if (passing > 0) {
+                --passing;
+                return false;
+            }
+            overlay.cv.wait(lock, [&] { return !overlay.active; });
+            return true;
+        };
+        onPluginLoadNotice(frame, display, overlay, "Slow.clap", false);
+        ASSERT_TRUE(waitUntil([&] {
+            std::lock_guard lock(waitsMutex);
+            return waits.size() == 4;
+        }));
+        onPluginLoadNotice(frame, display, overlay, "Slow.clap", true);
+        EXPECT_EQ(waits, std::vector<int>(4, c.millis)) << c.micros << " us";
+    }
 }
 
 // Where the block's row is and where its accent run starts in one frame.
