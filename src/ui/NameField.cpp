@@ -10,6 +10,38 @@ namespace orvl {
 
 namespace {
 char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool follows(std::string_view text, std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+}
+
+// The bytes of the well-formed UTF-8 character at `at` (RFC 3629: no overlong
+// form, no surrogate, nothing past U+10FFFF), or 1 where none starts there.
+std::size_t characterBytes(std::string_view text, std::size_t at) {
+    auto const byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+    unsigned char const lead = byte(0);
+    std::size_t n = 1;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        lo = lead == 0xE0 ? 0xA0 : 0x80;
+        hi = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        lo = lead == 0xF0 ? 0x90 : 0x80;
+        hi = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 1;
+    }
+    if (at + n > text.size() || byte(1) < lo || byte(1) > hi)
+        return 1;
+    for (std::size_t k = 2; k < n; ++k)
+        if (!follows(text, at + k))
+            return 1;
+    return n;
+}
 }  // namespace
 
 std::string const& nameCharset() {
@@ -41,9 +73,19 @@ bool inCharset(char c, std::string const& charset) {
     return !charset.empty() && charset.find(lowered(c)) != std::string::npos;
 }
 
+std::string filteredName(std::string_view text, std::string const& charset, std::size_t width) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size() && out.size() < width;) {
+        std::size_t const n = characterBytes(text, at);
+        out += n == 1 && inCharset(text[at], charset) ? text[at] : '-';  // the sets hold no longer character
+        at += n;
+    }
+    return out;
+}
+
 void setNameText(std::string& field, std::string const& text, std::string const& charset) {
-    std::size_t const n = std::min(field.size(), text.size());
-    for (std::size_t i = 0; i < n; ++i) field[i] = inCharset(text[i], charset) ? text[i] : '-';
+    std::string const t = filteredName(text, charset, field.size());
+    field.replace(0, t.size(), t);
 }
 
 ProjectSaveNav::ProjectSaveNav(std::string initial, bool opt, int length, std::string const& allowedSet)

@@ -2,8 +2,10 @@
 // Fixed-width names: the character sets, the name model every name entry
 // edits, and the small name helpers. Main thread only.
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace orvl {
 
@@ -45,6 +47,16 @@ struct ProjectSaveNav {
 
 // Whether c, with A..Z taken as small letters, is in the set.
 bool inCharset(char c, std::string const& charset);
+// The one filter of every name that is entered or made from a file name: the
+// first `width` characters of text, each one whose small form (A..Z folded) is
+// not in the set written as one "-". A character is a whole UTF-8 sequence of
+// two, three or four bytes, or else a single byte (an invalid byte counts as
+// one). The sets are ASCII, so the result has one byte per character and is
+// never cut inside one.
+std::string filteredName(std::string_view text, std::string const& charset,
+                         std::size_t width = std::string::npos);
+// filteredName of text, cut to the length of field, written over its start;
+// the field keeps its length.
 void setNameText(std::string& field, std::string const& text, std::string const& charset);
 bool sameName(std::string const& a, std::string const& b);
 // 0 "C-2", 60 "C3", 127 "G8".

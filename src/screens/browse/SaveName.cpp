@@ -7,13 +7,8 @@
 namespace orvl {
 
 std::string fitSaveName(char const* text, std::size_t length, int maxLength) {
-    std::string name = text ? std::string(text, length) : std::string();
-    for (char& c : name)
-        if (!inCharset(c, nameCharset()))
-            c = '-';
-    std::size_t const cut = static_cast<std::size_t>(std::max(maxLength, 1));
-    if (name.size() > cut)
-        name.resize(cut);
+    std::string const name = filteredName(text ? std::string_view(text, length) : std::string_view(), nameCharset(),
+                                          static_cast<std::size_t>(std::max(maxLength, 1)));
     std::size_t const first = name.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};

@@ -185,8 +185,7 @@ std::optional<PPProgression> convertProgressionOf(ProjectHost& projectHost, NavH
     }
 
     PPProgression p;
-    for (char c : track.name)
-        if (p.name.size() < static_cast<std::size_t>(kMaxName)) p.name += inCharset(c, nameCharset()) ? c : '-';
+    p.name = filteredName(track.name, nameCharset(), static_cast<std::size_t>(kMaxName));
     if (p.name.find_first_not_of(' ') == std::string::npos) {
         std::size_t fromCard = 0;
         for (PPProgression const& q : perform.progressions())

@@ -101,11 +101,8 @@ void AddProgramNav::eraseName(bool all) {
 }
 
 void AddProgramNav::takeName(std::string const& typed) {
-    std::string const& set = seqTrackCharset();
     name.assign(kWidth, ' ');
-    std::size_t const n = std::min<std::size_t>(typed.size(), kWidth);
-    for (std::size_t i = 0; i < n; ++i)
-        name[i] = inCharset(typed[i], set) ? typed[i] : '-';
+    setNameText(name, typed, seqTrackCharset());
     cursor = 0;
     ch = 0;
 }

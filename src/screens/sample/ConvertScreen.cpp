@@ -219,7 +219,7 @@ NameFieldSpec ConvertScreenA::nameField() {
     field.maxLength = ConvertNav::kWidth;
     field.charset = &nameCharset();
     field.onDone = [this](std::string const& typed) {
-        nav.name = ProjectSaveNav(typed.substr(0, ConvertNav::kWidth), false, ConvertNav::kWidth, nameCharset());
+        nav.name = ProjectSaveNav(typed, false, ConvertNav::kWidth, nameCharset());
     };
     return field;
 }

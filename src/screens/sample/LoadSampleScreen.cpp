@@ -50,9 +50,7 @@ LoadSampleNav::LoadSampleNav(Project const& p, std::string file) : project(&p), 
 
 void LoadSampleNav::setName(std::string const& text) {
     name.assign(kWidth, ' ');
-    std::size_t const n = std::min(text.size(), static_cast<std::size_t>(kWidth));
-    for (std::size_t i = 0; i < n; ++i)
-        name[i] = inCharset(text[i], nameCharset()) ? text[i] : '-';
+    setNameText(name, text, nameCharset());
     cursor = 0;
     current = 0;
 }

@@ -9,6 +9,7 @@
 #include "plugins/FxCatalog.h"
 #include "screens/PadParams.h"
 #include "ui/Dialog.h"
+#include "ui/NameField.h"
 
 namespace orvl {
 
@@ -208,9 +209,7 @@ NameFieldSpec ProcessNav::nameRequest(bool busy) {
 void ProcessNav::enterName(std::string const& typed) {
     std::size_t const width = std::size_t(std::max(name.maxLength, 0));
     name.text.assign(width, ' ');
-    std::string const& allowed = name.allowed ? *name.allowed : nameCharset();
-    for (std::size_t i = 0; i < width && i < typed.size(); ++i)
-        name.text[i] = inCharset(typed[i], allowed) ? typed[i] : '-';
+    setNameText(name.text, typed, name.allowed ? *name.allowed : nameCharset());
     name.typed = 0;
     name.cursor = 0;
     nameEdited = true;

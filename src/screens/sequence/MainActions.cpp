@@ -109,11 +109,7 @@ std::string explodeName(Project const& p, Program const* program, std::vector<in
             if (Sample const* sample = p.findSample(pad.layers.front().sample))
                 name += ' ' + sample->name;
     }
-    std::string const& charset = seqTrackCharset();
-    for (char& c : name)
-        if (!inCharset(c, charset))
-            c = '-';
-    return name;
+    return filteredName(name, seqTrackCharset());
 }
 
 void runSequenceAction(OverlayModel const& m, ProjectHost& project, SelectionHost& selection, NavHost& screens,

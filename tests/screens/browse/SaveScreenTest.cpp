@@ -54,6 +54,8 @@ TEST(SaveName, FittingReplacesThenCutsThenTrims) {
         {"abc", 0, "a"},  // a format of no length still keeps one cell
         {"   ", 16, ""},
         {"twenty characters!!!", 16, "twenty character"},
+        {"Sn\xC3\xA4re \xF0\x9F\xA5\x81", 251, "Sn-re -"},  // one "-" a character, not a byte
+        {"ab\xC3\xA4" "cd", 3, "ab-"},                     // the cut counts characters too
     };
     for (Case const& c : cases)
         EXPECT_EQ(fitSaveName(c.proposed, std::strlen(c.proposed), c.maxLength), c.want) << c.proposed;

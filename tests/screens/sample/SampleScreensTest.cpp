@@ -50,6 +50,26 @@ TEST(LoadSampleNav, TheFileNameBecomesTheSampleName) {
     EXPECT_EQ(longName.trimmedName(), std::string(251, 'a'));
 }
 
+TEST(LoadSampleNav, EachLetterOutsideTheSetBecomesOneDash) {
+    Project p;
+    std::string const longName = std::string(250, 'a') + "\xC3\xBC" "b";  // the "ü" is the 251st character
+    struct Case {
+        std::string path;
+        std::string name;
+    };
+    for (Case const& c : {Case{"/card/Kick \xC3\xBC Sn\xC3\xA4re 01.wav", "Kick - Sn-re 01"},
+                          Case{"/card/Bass \xE2\x82\xAC\xF0\x9F\xA5\x81.wav", "Bass --"},
+                          Case{"/card/Hat\xFF" "2.WAV", "Hat-2"},
+                          Case{"/card/" + longName + ".wav", std::string(250, 'a') + "-"},
+                          Case{"/card/\xC3\xA4" + longName + ".wav", "-" + std::string(250, 'a')}}) {
+        SCOPED_TRACE(c.path);
+        LoadSampleNav const nav(p, c.path);
+        EXPECT_EQ(nav.trimmedName(), c.name);
+        EXPECT_EQ(nav.view().trimmed, c.name);
+        EXPECT_EQ(nav.name.size(), 251u);
+    }
+}
+
 TEST(LoadSampleNav, EncoderEditsTheNameAndStopsThePadAtItsEnds) {
     CapsOff caps;
     Project p;
