@@ -51,9 +51,9 @@ void App::padParams(EngineParams& p) const {
     int swingPercent = ui.padUi.tcSwingPercent, strengthPercent = ui.padUi.tcStrengthPercent, shift = ui.padUi.tcShiftTiming;
     if (MainScreenA const* m = this->mainScreen()) {
         index = m->nav.timeCorrect;
-        swingPercent = m->nav.swing;
-        strengthPercent = m->nav.strength;
-        shift = m->nav.shiftTiming;
+        swingPercent = m->nav.swing();
+        strengthPercent = m->nav.strength();
+        shift = m->nav.shiftTiming();
     }
     float const swing = static_cast<float>(swingPercent - 50) / 25.0f;
     if (mainScreen && (ui.padUi.recQuantize || repeat)) {

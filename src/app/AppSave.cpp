@@ -10,7 +10,6 @@
 #include "screens/sample/Install.h"
 #include "screens/sample/PreviewRenderScreen.h"
 #include "screens/DiskJob.h"
-#include "screens/sequence/MainScreen.h"
 #include "files/xpj/ProjectFiles.h"
 #include "settings/Storage.h"
 
@@ -35,9 +34,6 @@ bool AppFiles::saveInProgress() const {
 void AppFiles::prepareSave() {
     Lock hold(l_.locks);
     l_.calls.captureFxForSave();
-    // The Main screen keeps the time-correct settings while the program runs.
-    if (MainScreenA const* m = l_.calls.mainScreen())
-        m->nav.giveProjectSettings();
 }
 
 ProjectSaveJob AppFiles::projectSave(std::string const& path) {

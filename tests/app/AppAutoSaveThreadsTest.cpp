@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "ProbeScreen.h"
@@ -18,6 +19,7 @@
 #include "files/xpj/XpjFiles.h"
 #include "screens/browse/AutoSaveFoundScreen.h"
 #include "screens/browse/LoadScreens.h"
+#include "screens/sequence/MainScreen.h"
 
 namespace orvl::test {
 namespace {
@@ -282,6 +284,67 @@ TEST_F(AppAutoSave, WaitsWhileAModalScreenIsUp) {
     app->files.autoSaveTick();
     EXPECT_TRUE(app->files.autoSaveRunning());
     collect();
+}
+
+// Swing, strength and shift timing are the project's: a change of one alone
+// is auto-saved, and the copy (what MERGE puts in place) shows it again.
+TEST_F(AppAutoSave, ATimeCorrectSettingChangedAloneIsAutoSaved) {
+    using Settings = std::tuple<int, int, int>;  // swing %, strength %, shift
+    auto shown = [this] {
+        openTimeCorrect(app->host(), app->host(), app->host());
+        OverlayModel const& m = app->stack.overlay->model;
+        Settings const s{m.intValue("sw"), m.intValue("st"), m.intValue("sh")};
+        app->stack.closeOverlay();
+        MainView const v = app->mainScreen()->nav.view();
+        EXPECT_EQ(std::make_pair(v.swing, v.shiftTiming), std::make_pair(std::get<0>(s), std::get<2>(s)));
+        return s;
+    };
+    auto turn = [this](bool shift, int pickUp, int to) {
+        app->ui.shiftHeld = shift;
+        app->onKnob(2, 1, pickUp);
+        app->onKnob(2, 1, to);
+        app->ui.shiftHeld = false;
+    };
+    struct Case {
+        char const* name;
+        std::function<void()> change;
+        Settings after;
+    };
+    Case const cases[] = {
+        {"knob 3", [&] { turn(false, 2, 107); }, {71, 100, 0}},
+        {"SHIFT + knob 3", [&] { turn(true, 63, 0); }, {50, 100, -11}},
+        {"TIME CORRECT", [&] {
+             openTimeCorrect(app->host(), app->host(), app->host());
+             for (OverlayField& f : app->stack.overlay->model.fields)
+                 if (f.key == "st")
+                     f.value = 40;
+             app->onSoftKey(2);
+         }, {50, 40, 0}},
+    };
+    app->goTo(ScreenId::main);
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const file = (dir / std::to_string(++n) / "Beat.xpj").string();
+        saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+        ASSERT_TRUE(finishJobs());
+        ASSERT_EQ(shown(), Settings(50, 100, 0));
+
+        c.change();
+        autoSaveNow();
+        ProjectRead const copy = readProjectFile(autoSaveFile(file));
+        ASSERT_TRUE(copy.ok) << copy.error;
+        auto const [swing, strength, shift] = c.after;
+        EXPECT_FLOAT_EQ(copy.project.tcSwing, static_cast<float>((swing - 50) / 25.0));
+        EXPECT_FLOAT_EQ(copy.project.tcStrength, static_cast<float>(strength / 100.0));
+        EXPECT_EQ(copy.project.tcShift, shift);
+        std::string error;
+        ASSERT_TRUE(app->files.loadProjectFile(autoSaveFile(file), &error)) << error;
+        EXPECT_EQ(shown(), c.after);
+
+        ASSERT_TRUE(app->files.loadProjectFile(file, &error)) << error;  // the next case starts from the saved file
+        EXPECT_EQ(shown(), Settings(50, 100, 0));
+    }
 }
 
 // An auto-save that the open project did not write (a kill came before the

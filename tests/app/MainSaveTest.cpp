@@ -202,9 +202,9 @@ TEST_F(MainSaveTest, AProjectSaveTakesTheMainScreensTimeCorrectSettings) {
         return true;
     };
     MainNav& nav = app->mainScreen()->nav;
-    nav.swing = 62;
-    nav.strength = 40;
-    nav.shiftTiming = -3;
+    nav.setSwing(62);
+    nav.setStrength(40);
+    nav.setShiftTiming(-3);
     saveProjectTo(app->host(), app->host(), app->files, (dir / "Beat.xpj").string(), {});
     ASSERT_TRUE(finishJobs());
     ASSERT_TRUE(saved);

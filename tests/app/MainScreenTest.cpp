@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 #include <memory>
 #include <string>
@@ -244,9 +245,96 @@ TEST_F(MainScreenTest, TimeCorrectDoItMovesTheArmedTrackAndKeepsTheSettings) {
     for (NoteEvent const& e : seq().tracks[0].events)
         ticks.push_back(e.t);
     EXPECT_EQ(ticks, (std::vector<std::uint32_t>{260, 0}));  // the two at 0 leave the later
-    EXPECT_EQ(nav().swing, 54);
+    EXPECT_EQ(nav().swing(), 54);
     EXPECT_EQ(app->notice()->title, "Track corrected");
     EXPECT_EQ(lastUndoName(), "Time Correct");
+}
+
+// Swing, strength and shift timing are the project's: whichever way one is
+// changed, it is an edit of its own, and undo and redo take it back and forth
+// on screen and in the project without touching the edit before it.
+TEST_F(MainScreenTest, TimeCorrectSettingsChangeAsEditsOfTheirOwn) {
+    using Shown = std::tuple<int, int, int>;  // swing %, strength %, shift, as TIME CORRECT shows them
+    auto shown = [this] {
+        openTimeCorrect(app->host(), app->host(), app->host());
+        OverlayModel& m = app->stack.overlay->model;
+        Shown const s{row(m, "sw").value, row(m, "st").value, row(m, "sh").value};
+        app->stack.closeOverlay();
+        EXPECT_EQ(std::get<0>(s), nav().view().swing) << "the Main screen's knob cell";
+        EXPECT_EQ(std::get<2>(s), nav().view().shiftTiming);
+        EngineParams const sent = app->makeParams();  // what the recorder is given
+        EXPECT_FLOAT_EQ(sent.tcSwing, static_cast<float>(std::get<0>(s) - 50) / 25.0f);
+        EXPECT_FLOAT_EQ(sent.tcStrength, static_cast<float>(std::get<1>(s)) / 100.0f);
+        EXPECT_EQ(sent.tcShift10, std::get<2>(s) * 10);
+        return s;
+    };
+    auto inProject = [this] {
+        Project const& p = app->project();
+        return std::make_tuple(p.tcSwing, p.tcStrength, p.tcShift);
+    };
+    auto turn = [this](bool shift, int pickUp, int to) {
+        app->ui.shiftHeld = shift;
+        app->onKnob(2, 1, pickUp);
+        app->onKnob(2, 1, to);
+        app->ui.shiftHeld = false;
+    };
+    struct Case {
+        char const* name;
+        std::function<void()> change;
+        Shown after;
+        std::tuple<float, float, int> stored;
+    };
+    Case const cases[] = {
+        {"knob 3", [&] { turn(false, 28, 107); }, {71, 100, 0}, {0.84f, 1.0f, 0}},
+        {"SHIFT + knob 3", [&] { turn(true, 63, 127); }, {55, 100, 11}, {0.2f, 1.0f, 11}},
+        {"TIME CORRECT", [&] {
+             openTimeCorrect(app->host(), app->host(), app->host());
+             OverlayModel& m = app->stack.overlay->model;
+             row(m, "sw").value = 62;
+             row(m, "st").value = 40;
+             row(m, "sh").value = -3;
+             app->onSoftKey(2);
+         }, {62, 40, -3}, {0.48f, 0.4f, -3}},
+        {"Step Edit's SHIFT + F2", [&] {
+             app->goTo(ScreenId::stepEdit);
+             app->setShift(true);
+             app->onSoftKey(1);
+             app->setShift(false);
+             app->goTo(ScreenId::main);
+         }, {58, 100, 0}, {0.32f, 1.0f, 0}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project start = smallProject();
+        start.tcSwing = 0.2f;  // 55 %
+        make(std::move(start));
+        app->goTo(ScreenId::main);
+        ASSERT_EQ(shown(), Shown(55, 100, 0));
+        app->undoBegin("Tempo", app->undoKey(App::UndoInput::kButton, 0), false);
+        app->project().bpm = 100.0;
+        app->undoCommit();
+        clock.advanceMillis(2000);
+        std::uint64_t const edits = app->editCount();
+
+        c.change();
+        app->undoCommit();
+        EXPECT_EQ(app->editCount(), edits + 1) << "the unsaved state counts it";
+        EXPECT_EQ(shown(), c.after);
+        auto const [swing, strength, shift] = c.stored;
+        EXPECT_FLOAT_EQ(std::get<0>(inProject()), swing);
+        EXPECT_FLOAT_EQ(std::get<1>(inProject()), strength);
+        EXPECT_EQ(std::get<2>(inProject()), shift);
+
+        app->undo();
+        EXPECT_EQ(shown(), Shown(55, 100, 0));
+        EXPECT_EQ(inProject(), std::make_tuple(0.2f, 1.0f, 0));
+        EXPECT_EQ(app->project().bpm, 100.0) << "the tempo change before it stays";
+        app->redo();
+        EXPECT_EQ(shown(), c.after);
+        EXPECT_FLOAT_EQ(std::get<0>(inProject()), swing);
+        EXPECT_FLOAT_EQ(std::get<1>(inProject()), strength);
+        EXPECT_EQ(std::get<2>(inProject()), shift);
+    }
 }
 
 TEST_F(MainScreenTest, TimeSigGestureStartsFromTheCopyWithinOneAndAHalfSeconds) {
@@ -477,9 +565,9 @@ namespace {
 
 TEST_F(MainScreenTest, ParamsCarryTheTimeCorrectSettings) {
     nav().timeCorrect = 4;
-    nav().strength = 50;
-    nav().swing = 75;
-    nav().shiftTiming = -3;
+    nav().setStrength(50);
+    nav().setSwing(75);
+    nav().setShiftTiming(-3);
     EngineParams p = app->makeParams();
     EXPECT_EQ(p.noMainScreen, 0);
     EXPECT_EQ(p.tcInterval, 160);

@@ -29,7 +29,7 @@ public:
     explicit MainStepLink(MainNav& nav) : nav_(nav) {}
     int timeCorrect() const override { return nav_.timeCorrect; }
     void setTimeCorrect(int value) override { nav_.timeCorrect = value; }
-    int swing() const override { return nav_.swing; }
+    int swing() const override { return nav_.swing(); }
     void cycleSwing(int direction) override { nav_.cycleSwing(direction); }
     std::uint32_t cursorTick() const override { return nav_.cursorTick; }
     void setCursor(std::uint32_t tick, std::uint32_t stepCount) override {
@@ -52,7 +52,7 @@ public:
         : project_(project), selection_(selection), screens_(screens), nav_(nav) {}
     int timeCorrect() const override { return nav_.timeCorrect; }
     void setTimeCorrect(int value) override { nav_.timeCorrect = value; }
-    int swing() const override { return nav_.swing; }
+    int swing() const override { return nav_.swing(); }
     void cycleSwing(int direction) override { nav_.cycleSwing(direction); }
     bool pickTrack(int bank, int pad) override { return trackpick::pick(project_, selection_, screens_, bank, pad); }
     std::array<GridCell, 16> trackCells(int bank) const override {
@@ -109,7 +109,6 @@ std::unique_ptr<MainScreenA> makeMainScreen(ScreenHost& host) {
     Project& project = host.project();
     auto screen = std::make_unique<MainScreenA>(project, &host);
     MainNav& nav = screen->nav;
-    nav.takeProjectSettings();
     nav.timeSigScope = std::clamp(storage::readTimeSigScope(storage::timeSigScopePath()), 0, 2);
     for (std::size_t i = 0; i < project.sequences.size(); ++i) {
         if (project.sequences[i].id == host.currentSequenceId()) {
@@ -187,9 +186,9 @@ void openTimeCorrect(ProjectHost& project, SelectionHost& selection, NavHost& sc
     auto const at = std::find(MainNav::kTcOrder.begin(), MainNav::kTcOrder.end(), nav.timeCorrect);
     int const grid = at == MainNav::kTcOrder.end() ? 0 : static_cast<int>(at - MainNav::kTcOrder.begin());
     model.fields.push_back(listRow("tc", "TC", std::move(grids), grid));
-    model.fields.push_back(numberRow("sw", "Swing", nav.swing, 50, 75, "%"));
-    model.fields.push_back(numberRow("st", "Strength", nav.strength, 0, 100, "%"));
-    model.fields.push_back(numberRow("sh", "Shift Timing", nav.shiftTiming, -11, 11, ""));
+    model.fields.push_back(numberRow("sw", "Swing", nav.swing(), 50, 75, "%"));
+    model.fields.push_back(numberRow("st", "Strength", nav.strength(), 0, 100, "%"));
+    model.fields.push_back(numberRow("sh", "Shift Timing", nav.shiftTiming(), -11, 11, ""));
     OverlayField pads;
     pads.key = "pads";
     pads.label = "Pads";
@@ -204,9 +203,9 @@ void openTimeCorrect(ProjectHost& project, SelectionHost& selection, NavHost& sc
             return;
         MainNav& n = screen->nav;
         n.timeCorrect = MainNav::kTcOrder[static_cast<std::size_t>(std::clamp(rows.listIndex("tc"), 0, 8))];
-        n.swing = std::clamp(rowValue(rows, "sw", 50), 50, 75);
-        n.strength = std::clamp(rowValue(rows, "st", 0), 0, 100);
-        n.shiftTiming = std::clamp(rowValue(rows, "sh", 0), -11, 11);
+        n.setSwing(rowValue(rows, "sw", 50));
+        n.setStrength(rowValue(rows, "st", 0));
+        n.setShiftTiming(rowValue(rows, "sh", 0));
         Track* track = selection.armedTrack();
         if (!track)
             return;
@@ -216,7 +215,7 @@ void openTimeCorrect(ProjectHost& project, SelectionHost& selection, NavHost& sc
                 for (std::size_t p = 0; p < f.pads.size() && p < 128; ++p)
                     chosen[p] = f.pads[p];
         timeCorrectTrack(project.project(), project.project().findSequence(selection.currentSequenceId()), *track,
-                         {n.timeCorrect, n.swing, n.strength, n.shiftTiming}, chosen);
+                         {n.timeCorrect, n.swing(), n.strength(), n.shiftTiming()}, chosen);
         project.markEdited();
         screens.notify(chosen.any() ? "Pads corrected" : "Track corrected", track->name);
     });

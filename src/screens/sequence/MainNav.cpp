@@ -87,16 +87,32 @@ Track* MainNav::track() {
 
 Track const* MainNav::track() const { return const_cast<MainNav*>(this)->track(); }
 
-void MainNav::takeProjectSettings() {
-    swing = std::clamp(static_cast<int>(std::lround(50.0 + project.tcSwing * 25.0)), 50, 75);
-    strength = std::clamp(static_cast<int>(std::lround(project.tcStrength * 100.0)), 0, 100);
-    shiftTiming = std::clamp(project.tcShift, -11, 11);
+int MainNav::swing() const {
+    return std::clamp(static_cast<int>(std::lround(50.0 + project.tcSwing * 25.0)), 50, 75);
 }
 
-void MainNav::giveProjectSettings() const {
-    project.tcSwing = static_cast<float>((swing - 50) / 25.0);
-    project.tcStrength = static_cast<float>(strength / 100.0);
-    project.tcShift = shiftTiming;
+int MainNav::strength() const {
+    return std::clamp(static_cast<int>(std::lround(project.tcStrength * 100.0)), 0, 100);
+}
+
+int MainNav::shiftTiming() const { return std::clamp(project.tcShift, -11, 11); }
+
+void MainNav::setSwing(int percent) {
+    percent = std::clamp(percent, 50, 75);
+    if (percent != swing())
+        project.tcSwing = static_cast<float>((percent - 50) / 25.0);
+}
+
+void MainNav::setStrength(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (percent != strength())
+        project.tcStrength = static_cast<float>(percent / 100.0);
+}
+
+void MainNav::setShiftTiming(int steps) {
+    steps = std::clamp(steps, -11, 11);
+    if (steps != shiftTiming())
+        project.tcShift = steps;
 }
 
 void MainNav::select(int seq, int trk) {
@@ -159,7 +175,7 @@ void MainNav::stepNow(int n) {
     std::int64_t k = stepCount % steps;
     if (k < 0)
         k += steps;
-    double const sw = std::clamp((swing - 50) / 25.0, 0.0, 1.0);
+    double const sw = std::clamp((swing() - 50) / 25.0, 0.0, 1.0);
     std::int64_t const offsetTens = swingOffsetTens(static_cast<double>(grid) / 10.0 * 0.5 * sw);
     std::int64_t t = (k * grid + (k % 2 != 0 ? offsetTens * 10 : 0)) % length;
     if (t < 0)
@@ -197,9 +213,9 @@ void MainNav::knobAbs(int knob, int value, bool shift) {
         break;
     case 2:
         if (shift)
-            shiftTiming = shiftAt(v);
+            setShiftTiming(shiftAt(v));
         else
-            swing = swingAt(v);
+            setSwing(swingAt(v));
         break;
     default:
         break;
@@ -247,11 +263,11 @@ bool MainNav::knobRange(int knob, bool shift, int& lo, int& hi) const {
         }
     case 2:
         if (shift) {
-            if (!positionsOf(shiftAt, shiftTiming, lo, hi))
-                proportional((shiftTiming + 11) / 22.0 * 127.0, lo, hi);
+            if (!positionsOf(shiftAt, shiftTiming(), lo, hi))
+                proportional((shiftTiming() + 11) / 22.0 * 127.0, lo, hi);
         } else {
-            if (!positionsOf(swingAt, swing, lo, hi))
-                proportional((swing - 50) / 25.0 * 127.0, lo, hi);
+            if (!positionsOf(swingAt, swing(), lo, hi))
+                proportional((swing() - 50) / 25.0 * 127.0, lo, hi);
         }
         return true;
     default:
@@ -260,12 +276,13 @@ bool MainNav::knobRange(int knob, bool shift, int& lo, int& hi) const {
 }
 
 void MainNav::cycleSwing(int d) {
+    int const now = swing();
     int k = 0;
     for (std::size_t i = 0; i < kSwings.size(); ++i)
-        if (kSwings[i] <= swing)
+        if (kSwings[i] <= now)
             k = static_cast<int>(i);
     int const n = static_cast<int>(kSwings.size());
-    swing = kSwings[static_cast<std::size_t>(((k + d) % n + n) % n)];
+    setSwing(kSwings[static_cast<std::size_t>(((k + d) % n + n) % n)]);
 }
 
 int MainNav::addSequence() {
@@ -326,8 +343,8 @@ MainView MainNav::view() const {
     MainView v;
     v.focus = focus;
     v.panelPage = panelPage;
-    v.swing = swing;
-    v.shiftTiming = shiftTiming;
+    v.swing = swing();
+    v.shiftTiming = shiftTiming();
     v.timeSigScope = timeSigScope;
     v.seqIndex = seqIndex;
     v.trackIndex = trackIndex;

@@ -1,8 +1,10 @@
 #pragma once
 // The Main screen's model: which sequence and track it points at, the focused
 // place, the panel page, the step cursor ("NOW") and the record time-correct
-// settings. No drawing and no host: it reaches the host through four hooks
-// set when the Main screen is made. UI thread, under the UI lock.
+// grid. Swing, strength and shift timing it shows and sets in the project, so
+// that a change is an edit like any other (undone, auto-saved). No drawing and
+// no host: it reaches the host through four hooks set when the Main screen is
+// made. UI thread, under the UI lock.
 
 #include <array>
 #include <cstdint>
@@ -84,10 +86,7 @@ struct MainNav {
     std::int64_t stepCount = 0;
     int timeCorrect = 3;
     std::uint32_t cursorTick = 0;
-    int swing = 50;
     int timeSigScope = 0;
-    int strength = 100;
-    int shiftTiming = 0;
 
     std::function<void(std::uint32_t, int)> armHook;
     std::function<void(Track&, int, int)> programHook;
@@ -99,10 +98,16 @@ struct MainNav {
     Track* track();
     Track const* track() const;
 
-    // The time-correct values from the project's (swing and strength 0..1, shift in steps).
-    void takeProjectSettings();
-    // Writes them back before a save.
-    void giveProjectSettings() const;
+    // The project's time-correct values as the screen shows them: swing 50..75 %,
+    // strength 0..100 %, shift timing -11..11 steps of 10 ticks.
+    int swing() const;
+    int strength() const;
+    int shiftTiming() const;
+    // Each clamps, and writes the project only when the value shown changes: a
+    // loaded value between two percents stays as it was read.
+    void setSwing(int percent);
+    void setStrength(int percent);
+    void setShiftTiming(int steps);
 
     void select(int seq, int track);
     void selectSequence(int seq);

@@ -45,7 +45,7 @@ TEST(MainNavStep, SixteenthStepsWrapAndSwingOddSteps) {
         SwingAlgorithm algorithm(c.algorithm);
         Project p = projectOf(1);
         MainNav nav(p);
-        nav.swing = c.swing;
+        nav.setSwing(c.swing);
         std::vector<std::uint32_t> hooked;
         nav.stepHook = [&](std::uint32_t t) { hooked.push_back(t); };
         for (std::uint32_t k = 1; k <= 16; ++k) {
@@ -125,7 +125,7 @@ TEST(MainNavKnobs, ValuesNoPositionGivesAndMissingSequence) {
     p.sequences[0].bars = 100;
     ASSERT_TRUE(nav.knobRange(0, false, lo, hi));
     EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(127, 127));
-    nav.swing = 80;
+    nav.setSwing(80);
     ASSERT_TRUE(nav.knobRange(2, false, lo, hi));
     EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(127, 127));
     p.sequences[0].num = 17;  // not offered by the knob
@@ -160,11 +160,11 @@ TEST(MainNavKnobs, BarsAndShiftTiming) {
     nav.knobAbs(0, 40, true);
     EXPECT_EQ(p.sequences[0].bars, 41);
     nav.knobAbs(2, 0, true);
-    EXPECT_EQ(nav.shiftTiming, -11);
+    EXPECT_EQ(nav.shiftTiming(), -11);
     nav.knobAbs(2, 127, true);
-    EXPECT_EQ(nav.shiftTiming, 11);
+    EXPECT_EQ(nav.shiftTiming(), 11);
     nav.knobAbs(2, 127, false);
-    EXPECT_EQ(nav.swing, 75);
+    EXPECT_EQ(nav.swing(), 75);
 }
 
 TEST(MainNavSwing, CycleStepsTheSwingListAndWraps) {
@@ -172,13 +172,13 @@ TEST(MainNavSwing, CycleStepsTheSwingListAndWraps) {
     Project p;
     MainNav nav(p);
     for (auto [from, to] : cases) {
-        nav.swing = from;
+        nav.setSwing(from);
         nav.cycleSwing(1);
-        EXPECT_EQ(nav.swing, to) << from;
+        EXPECT_EQ(nav.swing(), to) << from;
     }
-    nav.swing = 50;
+    nav.setSwing(50);
     nav.cycleSwing(-1);
-    EXPECT_EQ(nav.swing, 75);
+    EXPECT_EQ(nav.swing(), 75);
 }
 
 TEST(MainNavSelect, WhichSelectionsFireTheArmHook) {
@@ -343,17 +343,20 @@ TEST(MainNavView, DrumProgramPadsOfTheBank) {
     EXPECT_FALSE(v.padHasSound[0]);
 }
 
-TEST(MainNavSettings, ProjectValuesRoundTrip) {
+TEST(MainNavSettings, ShownFromTheProjectAndSetInIt) {
     Project p;
-    p.tcSwing = 0.16f;
+    p.tcSwing = 0.17f;  // between two percents, as another program may write it
     p.tcStrength = 2.0f;
     p.tcShift = -30;
     MainNav nav(p);
-    nav.takeProjectSettings();
-    EXPECT_EQ(std::make_tuple(nav.swing, nav.strength, nav.shiftTiming), std::make_tuple(54, 100, -11));
-    nav.strength = 50;
-    nav.giveProjectSettings();
-    EXPECT_FLOAT_EQ(p.tcSwing, 0.16f);
+    EXPECT_EQ(std::make_tuple(nav.swing(), nav.strength(), nav.shiftTiming()), std::make_tuple(54, 100, -11));
+    nav.setSwing(54);  // what it shows already: the value read stays
+    EXPECT_FLOAT_EQ(p.tcSwing, 0.17f);
+    nav.setSwing(90);
+    nav.setStrength(50);
+    nav.setShiftTiming(4);
+    EXPECT_FLOAT_EQ(p.tcSwing, 1.0f);
     EXPECT_FLOAT_EQ(p.tcStrength, 0.5f);
-    EXPECT_EQ(p.tcShift, -11);
+    EXPECT_EQ(p.tcShift, 4);
+    EXPECT_EQ(std::make_tuple(nav.swing(), nav.strength(), nav.shiftTiming()), std::make_tuple(75, 50, 4));
 }
