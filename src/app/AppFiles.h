@@ -103,6 +103,10 @@ public:
     // name after the text, in quotes, longer than the plain notice.
     static constexpr char const* kOlderAutoSaveKept = "The older auto-save is kept in";
     static constexpr std::uint32_t kOlderAutoSaveKeptMs = 4000;
+    // When it could not be moved: nothing of this run is auto-saved until it is.
+    static constexpr char const* kOlderAutoSaveStuckTitle = "Not auto-saved";
+    static constexpr char const* kOlderAutoSaveStuck =
+        "The older auto-save could not be moved aside. Save the project to keep your work.";
     // A project opened at start that has an auto-save: the question Load
     // Project asks, over the screen shown. False when there is none.
     bool offerRecovery(std::string const& projectFile);
@@ -160,9 +164,10 @@ private:
 
     void writeProgressionFile(PPProgression const& p, std::string const& folder, std::string const& file);
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(l_.clock.nowMillis()); }
+    // The end of the auto-save that moved an older one aside names where it went.
+    void tellKeptAside(char const* title);
 
     Links l_;
-    bool asideFailed_ = false;  // the last move of an older auto-save failed: logged once
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
 };
 

@@ -99,6 +99,16 @@ std::string externalRoot() {
     return mount.empty() ? kNoCard : mount;
 }
 
+bool cardMissingFor(std::string const& path) {
+    std::string const root = externalRoot();
+    if (root.empty() || (path != root && path.compare(0, root.size() + 1, root + "/") != 0))
+        return false;
+    if (root == kNoCard)
+        return true;
+    std::error_code ec;
+    return !fs::is_directory(root, ec);
+}
+
 std::string projectsDir(bool onCard) {
     return onCard ? externalRoot() + "/MPC-Sample/Projects" : internalRoot() + "/Projects/User";
 }

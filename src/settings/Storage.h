@@ -18,6 +18,12 @@ std::string internalRoot();
 // "/proc/mounts", else "/media" (which also means: no card).
 std::string externalRoot();
 
+// True when `path` lies on the card while no card is there to take it: none
+// is mounted (the card root is "/media") or the card root is not a folder (a
+// mount that failed). What were written there would land on the unit's own
+// disk, under the bare mount point.
+bool cardMissingFor(std::string const& path);
+
 // The first mount point beginning "/media/" in a mounts table, with the
 // table's octal escapes (a space is written "\040") decoded; empty when none
 // or when the file does not open.

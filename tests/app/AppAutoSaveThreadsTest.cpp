@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -112,6 +113,14 @@ protected:
                                   if (app->files.autoSaveRunning())
                                       app->files.autoSaveTick();
                               }));
+    }
+
+    // The notice's title or text while it shows, else empty.
+    std::string shown(bool title) const {
+        std::optional<Notice> const& n = app->notice();
+        if (!n || static_cast<std::int32_t>(n->deadlineMs - static_cast<std::uint32_t>(clock.nowMillis())) <= 0)
+            return {};
+        return title ? n->title : n->text;
     }
 
     CountingOps ops;
@@ -344,6 +353,76 @@ TEST_F(AppAutoSave, ATimeCorrectSettingChangedAloneIsAutoSaved) {
 
         ASSERT_TRUE(app->files.loadProjectFile(file, &error)) << error;  // the next case starts from the saved file
         EXPECT_EQ(shown(), Settings(50, 100, 0));
+    }
+}
+
+// Holding F1 opens the tempo window in an undo step that changes nothing:
+// it saves nothing, so a change after it, once the time has come, is
+// auto-saved at once.
+TEST_F(AppAutoSave, AStepThatChangedNothingLeavesTheNextChangeDueAtOnce) {
+    app->goTo(ScreenId::main);
+    edit([](Project& p) { p.bpm = 100; });
+    autoSaveNow();
+    clock.advanceMillis(60001);  // the time has come, with nothing to save
+    app->onSoftKey(0);
+    ASSERT_EQ(app->stack.top()->id(), ScreenId::tempo);
+    app->files.autoSaveTick();
+    EXPECT_FALSE(app->files.autoSaveRunning()) << "the step changed nothing";
+    app->onSoftKeyUp(0);
+    edit([](Project& p) { p.bpm = 101; });
+    app->files.autoSaveTick();
+    EXPECT_TRUE(app->files.autoSaveRunning()) << "auto-saved at once";
+    collect();
+    EXPECT_EQ(readProjectFile(autoSaveFile(app->document.projectFile)).project.bpm, 101.0);
+}
+
+// A project on a card that is not there: the auto-save fails and tries again
+// without making a folder where the card should be, a save says why it
+// cannot, and the card back brings the auto-save.
+TEST_F(AppAutoSave, ACardThatIsAwayIsNotWrittenUnder) {
+    fs::path const card = roots.external();
+    fs::path const away = roots.base() / "card away";
+    struct Case {
+        char const* name;
+        bool fileInItsPlace;  // else nothing is there
+    } const cases[] = {{"taken away", false}, {"a file in its place", true}};
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const file = (card / std::to_string(++n) / "Beat.xpj").string();
+        saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+        ASSERT_TRUE(finishJobs());
+        edit([n](Project& p) { p.bpm = 110 + n; });
+        fs::rename(card, away);
+        if (c.fileInItsPlace)
+            put(card, "not a folder");
+        auto cardAsLeft = [&] { return c.fileInItsPlace ? fs::is_regular_file(card) : !fs::exists(card); };
+
+        clock.advanceMillis(60001);
+        app->files.autoSaveTick();
+        collect();
+        EXPECT_TRUE(cardAsLeft()) << "nothing made where the card should be";
+        EXPECT_EQ(shown(true), "");
+        app->host().open(ScreenId::projectSave);  // Save As starts in the project's folder
+        app->stack.pop();
+        EXPECT_TRUE(cardAsLeft());
+        saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+        ASSERT_TRUE(finishJobs());
+        EXPECT_EQ(overlayTitle(), "SAVE");
+        EXPECT_EQ(overlayText(), "Save failed: no SD card.");
+        app->stack.closeOverlay();
+        EXPECT_TRUE(cardAsLeft());
+
+        std::error_code ec;
+        fs::remove(card, ec);
+        fs::rename(away, card, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        clock.advanceMillis(5000);
+        app->files.autoSaveTick();
+        ASSERT_TRUE(app->files.autoSaveRunning()) << "tried again";
+        collect();
+        EXPECT_EQ(shown(true), "Project auto-saved");
+        EXPECT_EQ(readProjectFile(autoSaveFile(file)).project.bpm, 110.0 + n);
     }
 }
 
@@ -585,6 +664,156 @@ TEST_F(OlderAutoSave, MergeDeleteASaveOrAnotherProjectLetAutoSaveGoOn) {
         if (c.keptStays) {
             EXPECT_EQ(filesIn(autoSaveFolder(file)), kept);
         }
+    }
+}
+
+// The start's question decides what becomes of the older auto-save: while it
+// is anywhere on the stack, under the tempo window say, nothing moves it.
+TEST_F(OlderAutoSave, WaitsWhileTheStartsQuestionIsUnderAnotherScreen) {
+    begin((dir / "Beat.xpj").string());
+    startAgain();
+    app->openTempoWindow(false);
+    ASSERT_EQ(app->stack.top()->id(), ScreenId::tempo);
+    edit([](Project& p) { p.bpm = 150; });
+    clock.advanceMillis(60001);
+    app->files.autoSaveTick();
+    EXPECT_FALSE(app->files.autoSaveRunning()) << "MERGE or DELETE would meet this run's copy";
+    collect();
+    EXPECT_TRUE(keptFolders().empty());
+    EXPECT_EQ(filesIn(autoSaveFolder(file)), kept);
+
+    app->stack.pop();
+    ASSERT_EQ(app->stack.top()->id(), ScreenId::autoSaveFound);
+    app->onSoftKey(0);  // CANCEL
+    clock.advanceMillis(5000);
+    app->files.autoSaveTick();
+    ASSERT_TRUE(app->files.autoSaveRunning()) << "put off by 5 s";
+    collect();
+    ASSERT_EQ(keptFolders().size(), 1u);
+    EXPECT_EQ(filesIn(keptFolders()[0]), kept);
+}
+
+// The first auto-save meets a card that is away or a folder that cannot be
+// looked into, once or twice: the older copy stays where it is, the musician
+// is told each time, and the next auto-save time tries again. The faults can
+// be made by any user, root too: the card root moved away or a file in its
+// place, and the project's folder a link to itself.
+TEST_F(OlderAutoSave, ACardAwayOrUnreadableAtTheFirstAutoSaveMovesNothing) {
+    fs::path const card = roots.external();
+    fs::path const away = roots.base() / "card away";
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const&)> on;   // given the project's folder
+        std::function<void(fs::path const&)> off;
+        int failures;
+    };
+    auto moveAway = [&](fs::path const&) { fs::rename(card, away); };
+    auto moveBack = [&](fs::path const&) {
+        std::error_code ec;
+        fs::remove(card, ec);
+        fs::rename(away, card, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    };
+    Case const cases[] = {
+        {"the card away", moveAway, moveBack, 1},
+        {"a file where the card was", [&](fs::path const& f) {
+             moveAway(f);
+             put(card, "not a folder");
+         }, moveBack, 2},
+        {"the project's folder a link to itself", [](fs::path const& f) {
+             fs::rename(f, f.string() + " real");
+             fs::create_symlink(f.filename(), f);
+         }, [](fs::path const& f) {
+             std::error_code ec;
+             fs::remove(f, ec);
+             fs::rename(f.string() + " real", f, ec);
+             ASSERT_FALSE(ec) << ec.message();
+         }, 2},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const folder = card / std::to_string(++n);
+        begin((folder / "Beat.xpj").string());
+        startAgain();
+        app->onSoftKey(0);  // CANCEL
+        edit([n](Project& p) { p.bpm = 140 + n; });
+        c.on(folder);
+        for (int i = 0; i < c.failures; ++i) {
+            SCOPED_TRACE(i);
+            clock.advanceMillis(60001);
+            app->files.autoSaveTick();
+            EXPECT_FALSE(app->files.autoSaveRunning()) << "nothing is written while the older copy is there";
+            collect();
+            EXPECT_EQ(shown(true), AppFiles::kOlderAutoSaveStuckTitle);
+            EXPECT_EQ(shown(false), AppFiles::kOlderAutoSaveStuck);
+        }
+        c.off(folder);
+        EXPECT_TRUE(keptFolders().empty());
+        EXPECT_EQ(filesIn(autoSaveFolder(file)), kept) << "the older copy is where it was";
+
+        clock.advanceMillis(5000);
+        app->files.autoSaveTick();
+        EXPECT_FALSE(app->files.autoSaveRunning()) << "not before the next auto-save time";
+        clock.advanceMillis(55000);
+        app->files.autoSaveTick();
+        ASSERT_TRUE(app->files.autoSaveRunning());
+        collect();
+        std::vector<fs::path> const aside = keptFolders();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(filesIn(aside[0]), kept);
+        EXPECT_EQ(shown(false), std::string(AppFiles::kOlderAutoSaveKept) + " \"" + aside[0].filename().string() + "\".");
+        EXPECT_EQ(readProjectFile(autoSaveFile(file)).project.bpm, 140 + n);
+    }
+}
+
+// Where the older auto-save went is named at the end of the run that moved
+// it, however that run ends, and never again; a run that failed halfway
+// leaves its half copy where a retry writes over it, not aside as well.
+TEST_F(OlderAutoSave, TheRunThatMovedItNamesWhereItWent) {
+    struct Case {
+        char const* name;
+        bool fails;
+        bool saveMeanwhile;
+        char const* title;
+    } const cases[] = {
+        {"written", false, false, "Project auto-saved"},
+        {"failed halfway", true, false, "Auto-save failed"},
+        {"a save came meanwhile", false, true, "Project saved"},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin((dir / std::to_string(++n) / "Beat.xpj").string());
+        startAgain();
+        app->onSoftKey(0);  // CANCEL
+        edit([n](Project& p) { p.bpm = 140 + n; });
+        hold = true;
+        partialFail = c.fails;
+        clock.advanceMillis(60001);
+        app->files.autoSaveTick();
+        ASSERT_TRUE(app->files.autoSaveRunning());
+        if (c.saveMeanwhile)
+            save(file);
+        hold = false;
+        collect();
+        partialFail = false;
+        std::vector<fs::path> const aside = keptFolders();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(noticeTitle(), c.title);
+        EXPECT_EQ(app->notice() ? app->notice()->text : "",
+                  std::string(AppFiles::kOlderAutoSaveKept) + " \"" + aside[0].filename().string() + "\".");
+
+        edit([n](Project& p) { p.bpm = 150 + n; });
+        clock.advanceMillis(60001);
+        app->files.autoSaveTick();
+        ASSERT_TRUE(app->files.autoSaveRunning());
+        collect();
+        EXPECT_EQ(noticeTitle(), "Project auto-saved");
+        EXPECT_EQ(app->notice() ? app->notice()->text : "", "Beat") << "named once";
+        EXPECT_EQ(keptFolders(), aside);
+        EXPECT_EQ(filesIn(aside[0]), kept);
+        EXPECT_EQ(readProjectFile(autoSaveFile(file)).project.bpm, 150 + n);
     }
 }
 

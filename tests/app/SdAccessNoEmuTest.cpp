@@ -262,6 +262,32 @@ TEST_F(SdLend, ClosingTheScreenGivesTheCardBack) {
     EXPECT_EQ(switches, std::vector<bool>{false});
 }
 
+// A taking back whose mount fails says so on the screen, as the lending's
+// own failures do; EXIT then leaves with nothing more to undo.
+TEST_F(SdLend, ATakingBackThatCannotMountTheCardSaysSo) {
+    mounted();
+    writeFile(dir / "mount.rc", "32");
+    auto screen = std::make_unique<SdAccessScreenA>(app->host(), app->sdDeviceSwitchFn, card);
+    SdAccessScreenA& s = *screen;
+    s.access.start();
+    app->stack.push(std::move(screen));
+    ASSERT_TRUE(waitUntil([&] { return s.access.state.load() == SdAccess::lent; }));
+    s.softKey(0, false);  // EXIT
+    ASSERT_TRUE(waitUntil([&] { return settled(s.access); }));
+    EXPECT_EQ(s.access.state.load(), SdAccess::failed);
+    EXPECT_EQ(sdAccessLines(s.access), (std::pair<std::string, std::string>{"Could not mount SD card", "Press EXIT"}));
+    s.tick();
+    ASSERT_EQ(app->stack.top(), &s) << "the screen stays to say the card is not back";
+
+    s.softKey(0, false);
+    ASSERT_TRUE(waitUntil([&] { return s.access.state.load() == SdAccess::idle; }));
+    s.tick();
+    EXPECT_FALSE(app->stack.pushed());
+    EXPECT_EQ(calls(), (std::vector<std::string>{"az0x-usb-gadget switch sd-access", "az0x-usb-gadget switch ",
+                                                 mountCall()}))
+        << "the mount is tried once";
+}
+
 TEST_F(SdLend, TheProjectWindowLendsTheCardOnlyWhileNoAutoSaveRuns) {
     mounted();
     env.set("ORVL_EXTERNAL", card);

@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/ThreadPolicy.h"
 #include "platform/WorkerGuard.h"
+#include "settings/Storage.h"
 
 namespace orvl {
 
@@ -54,10 +55,30 @@ ProjectExportFn exporterOr(ProjectExportFn const& seam) {
 
 bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, std::string& error) {
     keptFolder.clear();
+    if (storage::cardMissingFor(projectFile)) {
+        error = "no SD card";
+        return false;
+    }
     std::string const folder = autoSaveFolder(projectFile);
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return true;
+    fs::file_status const found = fs::status(folder, ec);
+    if (found.type() == fs::file_type::not_found) {
+        // Gone only where the project's own folder says so: a card that is
+        // away or unreadable says nothing of what it holds.
+        std::error_code parentError;
+        if (fs::is_directory(fs::path(projectFile).parent_path(), parentError))
+            return true;
+        error = parentError ? parentError.message() : "the project's folder is not there";
+        return false;
+    }
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    if (found.type() != fs::file_type::directory) {
+        error = folder + " is not a folder";
+        return false;
+    }
     struct stat st {};
     if (::stat(autoSaveFile(projectFile).c_str(), &st) != 0 && ::stat(folder.c_str(), &st) != 0) {
         error = std::strerror(errno);
@@ -114,12 +135,21 @@ void AutoSaver::start(Project const& project, AudioPool const& pool, std::string
     ProjectExportFn const exportFn = exporterOr(exporter);
     std::string const target = autoSaveFile(projectFile);
     SavedMap known = saved;
+    bool const noCard = storage::cardMissingFor(projectFile);
 
     thread_ = std::thread([this, copy, poolCopy, audio = std::move(audio), target, known = std::move(known),
-                           exportFn] {
+                           exportFn, noCard] {
         prio::background();
+        std::string error;
+        // The auto-save folder, never the project's: where that is gone its
+        // card is most likely away, and a copy under the bare mount point
+        // helps nobody.
+        fs::path const folder = fs::path(target).parent_path();
         std::error_code ec;
-        fs::create_directories(fs::path(target).parent_path(), ec);
+        if (noCard)
+            error = "no SD card";
+        else if (!fs::create_directory(folder, ec) && !fs::is_directory(folder, ec))
+            error = "cannot make " + folder.string() + (ec ? ": " + ec.message() : "");
         auto filter = [&](Sample const& s, std::string const& wav) {
             auto const a = audio.find(s.id);
             SavedSample& r = worker_[s.id];
@@ -128,9 +158,8 @@ void AutoSaver::start(Project const& project, AudioPool const& pool, std::string
             r.path = wav;
             return fileIsCurrent(known, audio, s, wav);
         };
-        std::string error;
         bool ok = false;
-        bool const returned = workerGuard("auto save", [&] {
+        bool const returned = error.empty() && workerGuard("auto save", [&] {
             ok = exportFn(*copy, *poolCopy, target, &error, nullptr, filter, nullptr);
         });
         ok_ = returned && ok;

@@ -28,8 +28,9 @@ ProjectExportFn exporterOr(ProjectExportFn const& seam);
 
 // Moves the auto-save folder of `projectFile`, whole, to a free
 // keptAutoSaveFolder beside it, stamped with the time its project was
-// written; `keptFolder` is where it went (empty when there was none to move,
-// which also succeeds). False, with the reason, when it stays where it is.
+// written; `keptFolder` is where it went. Empty, and a success, only when the
+// project's folder is there without one. False, with the reason, when it
+// stays where it is or the folder cannot be looked at (the card away).
 bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, std::string& error);
 
 class AutoSaver {
@@ -66,7 +67,9 @@ public:
 
     bool running() const { return thread_.joinable(); }
     // Writes a copy of the project (the pool's audio shared) for the project
-    // file, noting the edit count and project generation it stands for.
+    // file, noting the edit count and project generation it stands for. It
+    // makes the auto-save folder, never the project's: without that, or on a
+    // card that is away, the run fails.
     void start(Project const& project, AudioPool const& pool, std::string const& projectFile,
                std::uint64_t editCount, std::uint64_t generation);
     // Once the thread is done: joins it and weighs its result against the

@@ -43,8 +43,9 @@ public:
     // loaded again while one was written) holds work the musician has not yet
     // chosen to keep or drop: no auto-save goes over it. This run's first
     // auto-save moves it aside, whole (keepAutoSaveAside), and goes on in its
-    // place; a save of the project or another project in place ends it too.
-    enum class OlderAutoSave { none, kept };
+    // place (movedAside) until one of this run's auto-saves is written; a save
+    // of the project or another project in place ends it too.
+    enum class OlderAutoSave { none, kept, movedAside };
     // Keeps the auto-save of the project file, when there is one.
     void keepOlderAutoSave();
     // Something changed since the last save and the last auto-save.
@@ -61,7 +62,7 @@ public:
     std::uint64_t autoSavedEditCount = 0;
     std::uint64_t projectGeneration = 0;  // raised whenever another project is put in place
     OlderAutoSave olderAutoSave = OlderAutoSave::none;
-    std::string keptAsideFolder;  // where an older auto-save went, until a notice has named it
+    std::string keptAsideFolder;  // where the running auto-save moved an older one, until its end names it
     bool failedSave = false;      // a disk job failed: a waiting power-off stays on
     bool shuttingDown = false;    // the power-off waits for saves
     AutoSaver autoSaver;          // its exporter is every save's; tests put a fake there

@@ -157,6 +157,10 @@ std::function<void(Sample&)> movedSource(std::string const& from, std::string co
 bool saveProjectFile(ProjectExportFn const& exporter, Project const& project, AudioPool const& pool,
                      std::string const& path, std::string const& previous, std::string& error,
                      std::atomic<float>& progress, XpjWritten* renames) {
+    if (storage::cardMissingFor(path)) {
+        error = "no SD card";
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     bool const ok = exporterOr(exporter)(project, pool, path, &error, &progress, XpjSampleSkip{}, renames);

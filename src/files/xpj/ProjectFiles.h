@@ -35,7 +35,8 @@ ProjectRead readFactoryProject(ProjectExportFn const& exporter);
 void logProject(Project const& project, AudioPool const& pool);
 
 // Writes the project at `path`. When it had a file before (`previous`) in
-// another place, that file's preview is copied beside the new one.
+// another place, that file's preview is copied beside the new one. A path on
+// the card while no card is there fails ("no SD card").
 bool saveProjectFile(ProjectExportFn const& exporter, Project const& project, AudioPool const& pool,
                      std::string const& path, std::string const& previous, std::string& error,
                      std::atomic<float>& progress, XpjWritten* renames);

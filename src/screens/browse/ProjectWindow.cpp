@@ -205,7 +205,8 @@ void openProjectSaveAs(ScreenHost& host, ProjectWindowCalls& calls) {
     if (start.empty())
         start = storage::projectsDir(calls.savedOnCard());
     std::error_code ec;
-    fs::create_directories(start, ec);
+    if (!storage::cardMissingFor(start))  // never a folder under the bare mount point
+        fs::create_directories(start, ec);
 
     SaveRequest r;
     r.extensions = {".xpj"};

@@ -136,8 +136,15 @@ void SdAccess::stop() {
     thread = std::thread([this, previous = std::move(previous)]() mutable {
         if (previous.joinable())
             previous.join();
-        disable();
-        state.store(idle);
+        if (disable()) {
+            state.store(idle);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            message = kNotBack;
+        }
+        state.store(failed);  // the screen stays to say so; its EXIT has nothing left to undo
     });
 }
 
@@ -199,7 +206,8 @@ void SdAccess::enable() {
     moveOn(lent);
 }
 
-void SdAccess::disable() {
+bool SdAccess::disable() {
+    bool back = true;
     if (lunSet) {
         writeWhole(sys::path(kLunFile), "\n");
         lunSet = false;
@@ -211,9 +219,13 @@ void SdAccess::disable() {
     if (wasMounted.load()) {
         if (::mkdir(mountPoint.c_str(), 0755) != 0 && errno != EEXIST)
             logLine("sd access: cannot make %s: %s", mountPoint.c_str(), std::strerror(errno));
-        run({"mount", "-t", mount.fsType, "-o", mount.options, mount.device, mountPoint});
+        if (run({"mount", "-t", mount.fsType, "-o", mount.options, mount.device, mountPoint}) != 0) {
+            logLine("sd access: cannot mount %s on %s again", mount.device.c_str(), mountPoint.c_str());
+            back = false;
+        }
         wasMounted.store(false);
     }
+    return back;
 }
 
 }  // namespace orvl::usb_msc

@@ -22,6 +22,8 @@ inline constexpr char const* kLunFile = "/sys/kernel/config/usb_gadget/ac50/func
 inline constexpr char const* kBusyMarker = "/run/orvelin/sd-busy";
 inline constexpr char const* kMounts = "/proc/mounts";
 inline constexpr char const* kGadgetTool = "az0x-usb-gadget";
+// The taking back's failure, shown as the lending's own are.
+inline constexpr char const* kNotBack = "Could not mount SD card";
 
 struct MountRecord {
     std::string device;
@@ -56,10 +58,12 @@ public:
 
     // Idle only: preparing, with enable on `thread`.
     void start();
-    // Taking back: a new `thread` waits for the previous one, runs disable, then idle.
+    // Taking back: a new `thread` waits for the previous one, runs disable,
+    // then idle (failed, with kNotBack, when the card is not mounted again).
     void stop();
     void enable();
-    void disable();
+    // False when the card was mounted before and is not mounted again.
+    bool disable();
     // Joins `thread`; undoes what is still done unless idle, and is idle then.
     void finish();
     std::string messageNow() const;
