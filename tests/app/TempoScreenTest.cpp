@@ -92,20 +92,22 @@ protected:
         EntryLoop::SetUp();
         app->startAsyncEngine();
     }
-    // The window's large digits in the App's next frame.
-    std::string drawnTempo() {
+    // The texts of the App's next frame (of that font height, unless 0), each followed by `gap`.
+    std::string drawnTexts(float height = 0.0f, std::string const& gap = " ") {
         RecordingContext rc;
         {
             juce::Graphics g(rc);
             App::ReadLock hold(app->locks());
             app->render(g, 320, 240);
         }
-        std::string digits;
+        std::string out;
         for (DrawOp const& op : rc.texts())
-            if (op.font.getHeight() == 56.0f)
-                digits += op.text;
-        return digits;
+            if (height == 0.0f || op.font.getHeight() == height)
+                out += op.text + gap;
+        return out;
     }
+    // The window's large digits in the App's next frame.
+    std::string drawnTempo() { return drawnTexts(56.0f, ""); }
     // One pass of the loop with these encoder events in its batch.
     void turns(std::vector<int> const& detents) {
         for (int d : detents)
@@ -219,18 +221,6 @@ protected:
     }
     std::uint64_t jittered(std::uint64_t due) {
         return due + static_cast<std::uint64_t>(jitter(random)) - static_cast<std::uint64_t>(jitterUs_);
-    }
-    std::string drawnTexts() {
-        RecordingContext rc;
-        {
-            juce::Graphics g(rc);
-            App::ReadLock hold(app->locks());
-            app->render(g, 320, 240);
-        }
-        std::string all;
-        for (DrawOp const& op : rc.texts())
-            all += op.text + " ";
-        return all;
     }
     static std::string cut(double bpm) {
         char text[16];
