@@ -308,20 +308,14 @@ TEST_F(AppAutoSave, ATimeCorrectSettingChangedAloneIsAutoSaved) {
         EXPECT_EQ(std::make_pair(v.swing, v.shiftTiming), std::make_pair(std::get<0>(s), std::get<2>(s)));
         return s;
     };
-    auto turn = [this](bool shift, int pickUp, int to) {
-        app->ui.shiftHeld = shift;
-        app->onKnob(2, 1, pickUp);
-        app->onKnob(2, 1, to);
-        app->ui.shiftHeld = false;
-    };
     struct Case {
         char const* name;
         std::function<void()> change;
         Settings after;
     };
     Case const cases[] = {
-        {"knob 3", [&] { turn(false, 2, 107); }, {71, 100, 0}},
-        {"SHIFT + knob 3", [&] { turn(true, 63, 0); }, {50, 100, -11}},
+        {"knob 3", [&] { turnKnob(2, false, 2, 107); }, {71, 100, 0}},
+        {"SHIFT + knob 3", [&] { turnKnob(2, true, 63, 0); }, {50, 100, -11}},
         {"TIME CORRECT", [&] {
              openTimeCorrect(app->host(), app->host(), app->host());
              for (OverlayField& f : app->stack.overlay->model.fields)

@@ -115,6 +115,13 @@ protected:
 
     Sequence& seq() { return project->sequences.front(); }
     std::uint32_t seqId() { return project->sequences.front().id; }
+    // A Q-Link knob (0..2) picked up at one position and turned to another, with or without SHIFT.
+    void turnKnob(int knob, bool shift, int pickUp, int to) {
+        app->ui.shiftHeld = shift;
+        app->onKnob(knob, 1, pickUp);
+        app->onKnob(knob, 1, to);
+        app->ui.shiftHeld = false;
+    }
 
     TempRoots roots;
     ManualClock clock;

@@ -272,12 +272,6 @@ TEST_F(MainScreenTest, TimeCorrectSettingsChangeAsEditsOfTheirOwn) {
         Project const& p = app->project();
         return std::make_tuple(p.tcSwing, p.tcStrength, p.tcShift);
     };
-    auto turn = [this](bool shift, int pickUp, int to) {
-        app->ui.shiftHeld = shift;
-        app->onKnob(2, 1, pickUp);
-        app->onKnob(2, 1, to);
-        app->ui.shiftHeld = false;
-    };
     struct Case {
         char const* name;
         std::function<void()> change;
@@ -285,8 +279,8 @@ TEST_F(MainScreenTest, TimeCorrectSettingsChangeAsEditsOfTheirOwn) {
         std::tuple<float, float, int> stored;
     };
     Case const cases[] = {
-        {"knob 3", [&] { turn(false, 28, 107); }, {71, 100, 0}, {0.84f, 1.0f, 0}},
-        {"SHIFT + knob 3", [&] { turn(true, 63, 127); }, {55, 100, 11}, {0.2f, 1.0f, 11}},
+        {"knob 3", [&] { turnKnob(2, false, 28, 107); }, {71, 100, 0}, {0.84f, 1.0f, 0}},
+        {"SHIFT + knob 3", [&] { turnKnob(2, true, 63, 127); }, {55, 100, 11}, {0.2f, 1.0f, 11}},
         {"TIME CORRECT", [&] {
              openTimeCorrect(app->host(), app->host(), app->host());
              OverlayModel& m = app->stack.overlay->model;
