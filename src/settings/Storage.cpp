@@ -14,12 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char const* kNoCard = "/media";
-
-bool isOctal(char c) {
-    return c >= '0' && c <= '7';
-}
-
 std::string settingsFile(char const* name) {
     return internalRoot() + "/Orvelin/" + name;
 }
@@ -40,74 +34,6 @@ bool isRegularFile(std::string const& path) {
 }
 
 }  // namespace
-
-std::string internalRoot() {
-    char const* v = std::getenv("ORVL_INTERNAL");
-    return v ? v : "/data/UserContent";
-}
-
-std::string decodeMountEscapes(std::string const& field) {
-    std::string out;
-    out.reserve(field.size());
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
-            int const v = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
-            if (v <= 255) {
-                out += static_cast<char>(v);
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-std::string mediaMountIn(std::string const& mountsFile) {
-    std::FILE* f = std::fopen(mountsFile.c_str(), "r");
-    if (!f)
-        return {};
-    std::string found;
-    std::string line;
-    for (int c;;) {
-        c = std::fgetc(f);
-        if (c != '\n' && c != EOF) {
-            line += static_cast<char>(c);
-            continue;
-        }
-        // Device and mount point, the first two fields of the record.
-        char device[512], mount[512];
-        if (std::sscanf(line.c_str(), "%511s %511s", device, mount) == 2) {
-            std::string const point = decodeMountEscapes(mount);
-            if (point.compare(0, 7, "/media/") == 0) {
-                found = point;
-                break;
-            }
-        }
-        line.clear();
-        if (c == EOF)
-            break;
-    }
-    std::fclose(f);
-    return found;
-}
-
-std::string externalRoot() {
-    if (char const* v = std::getenv("ORVL_EXTERNAL"))
-        return v;
-    std::string const mount = mediaMountIn("/proc/mounts");
-    return mount.empty() ? kNoCard : mount;
-}
-
-bool cardMissingFor(std::string const& path) {
-    std::string const root = externalRoot();
-    if (root.empty() || (path != root && path.compare(0, root.size() + 1, root + "/") != 0))
-        return false;
-    if (root == kNoCard)
-        return true;
-    std::error_code ec;
-    return !fs::is_directory(root, ec);
-}
 
 std::string projectsDir(bool onCard) {
     return onCard ? externalRoot() + "/MPC-Sample/Projects" : internalRoot() + "/Projects/User";
@@ -216,7 +142,7 @@ std::string homePath(Home const& home) {
     std::string full = home.onCard ? externalRoot() : internalRoot();
     if (!home.relPath.empty())
         full += "/" + home.relPath;
-    if (home.onCard && externalRoot() == kNoCard)
+    if (home.onCard && externalRoot() == kNoCardRoot)
         return {};
     std::error_code ec;
     return fs::is_directory(full, ec) ? full : std::string();

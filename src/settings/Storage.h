@@ -1,35 +1,17 @@
 #pragma once
-// Where files live: the internal storage root and the card root, the fixed
-// folders under them, the paths of the settings files and the two home
+// Where files live: the fixed folders under the two storage roots
+// (files/StorageRoots.h), the paths of the settings files and the two home
 // folders of the browsers ("home-folders.txt").
 //
-// Nothing is cached: every call reads the environment (and, for the card
-// root, "/proc/mounts") again. The root and path functions keep no state and
-// may be called from any thread.
+// Every call reads the environment (and, for the card root, "/proc/mounts")
+// again. The root and path functions may be called from any thread.
 
 #include <string>
 #include <vector>
 
+#include "files/StorageRoots.h"
+
 namespace orvl::storage {
-
-// ORVL_INTERNAL when set (even when empty), else "/data/UserContent".
-std::string internalRoot();
-// ORVL_EXTERNAL when set, else the first mount point under "/media/" in
-// "/proc/mounts", else "/media" (which also means: no card).
-std::string externalRoot();
-
-// True when `path` lies on the card while no card is there to take it: none
-// is mounted (the card root is "/media") or the card root is not a folder (a
-// mount that failed). What were written there would land on the unit's own
-// disk, under the bare mount point.
-bool cardMissingFor(std::string const& path);
-
-// The first mount point beginning "/media/" in a mounts table, with the
-// table's octal escapes (a space is written "\040") decoded; empty when none
-// or when the file does not open.
-std::string mediaMountIn(std::string const& mountsFile);
-// Decodes the "\ooo" escapes the kernel writes in mount tables.
-std::string decodeMountEscapes(std::string const& field);
 
 std::string projectsDir(bool onCard);
 std::string cardDataDir();       // the program's own folder on the card

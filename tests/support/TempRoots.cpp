@@ -51,4 +51,13 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+InFolder::InFolder(std::filesystem::path const& folder) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+}
+
+InFolder::~InFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+}
+
 }  // namespace orvl::test

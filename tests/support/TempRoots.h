@@ -40,4 +40,17 @@ private:
     std::filesystem::path path_;
 };
 
+// The process's current folder for the life of the object, as a program
+// started from that folder has it.
+class InFolder {
+public:
+    explicit InFolder(std::filesystem::path const& folder);
+    ~InFolder();
+    InFolder(InFolder const&) = delete;
+    InFolder& operator=(InFolder const&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
+
 }  // namespace orvl::test

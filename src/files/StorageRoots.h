@@ -1,0 +1,51 @@
+#pragma once
+// The two storage roots and the card check every writer makes. Paths are
+// compared in one form, absolute and lexically normal, so that a relative
+// path, one with "..", a trailing slash or a symlinked card root all name the
+// same card.
+//
+// Every call reads the environment (and, for the card root, "/proc/mounts")
+// again; the one thing remembered is where a symlinked card root last led,
+// so that a path through its target is still known as the card's once the
+// card is away. Any thread may call these.
+
+#include <string>
+#include <system_error>
+
+namespace orvl::storage {
+
+// ORVL_INTERNAL when set (even when empty), else "/data/UserContent"; absolute and normal.
+std::string internalRoot();
+// ORVL_EXTERNAL when set, else the first mount point under "/media/" in
+// "/proc/mounts", else "/media" (which also means: no card); absolute and normal.
+std::string externalRoot();
+
+// The path absolute (from the current folder) and lexically normal, with no
+// trailing slash; empty stays empty.
+std::string normalPath(std::string const& path);
+
+// True when `path` lies on the card while no card is there to take it: none
+// is mounted (the card root is "/media") or the card root is not a folder (a
+// mount that failed, a card taken away). What were written there would land
+// on the unit's own disk, under the bare mount point.
+bool cardMissingFor(std::string const& path);
+
+// The folder and its parents, as std::filesystem::create_directories makes
+// them, unless it lies on a card that is away (then false, with
+// std::errc::no_such_device in `ec`, and nothing made). True when the folder
+// is there afterwards.
+bool makeFolders(std::string const& folder, std::error_code& ec);
+
+// The card root when no card is mounted.
+inline constexpr char const* kNoCardRoot = "/media";
+// The words of a refused write onto a missing card, for error texts.
+inline constexpr char const* kNoCardError = "no SD card";
+
+// The first mount point beginning "/media/" in a mounts table, with the
+// table's octal escapes (a space is written "\040") decoded; empty when none
+// or when the file does not open.
+std::string mediaMountIn(std::string const& mountsFile);
+// Decodes the "\ooo" escapes the kernel writes in mount tables.
+std::string decodeMountEscapes(std::string const& field);
+
+}  // namespace orvl::storage
