@@ -103,8 +103,16 @@ public:
     // name after the text, in quotes, longer than the plain notice.
     static constexpr char const* kOlderAutoSaveKept = "The older auto-save is kept in";
     static constexpr std::uint32_t kOlderAutoSaveKeptMs = 4000;
-    // When it could not be moved: nothing of this run is auto-saved until it is.
-    static constexpr char const* kOlderAutoSaveStuckTitle = "Not auto-saved";
+    // An auto-save that cannot write says so the first time, then no more
+    // often than once an interval while it goes on failing, and once when it
+    // writes again.
+    static constexpr char const* kNotAutoSavedTitle = "Not auto-saved";
+    static constexpr char const* kKeepYourWork = "Save the project to keep your work.";
+    static constexpr char const* kAutoSaveBack = "Auto-save works again.";
+    // "No SD card. Save the project to keep your work."
+    static std::string notSavedText(std::string const& reason);
+    // When the older one could not be moved: nothing of this run is auto-saved until it is.
+    static constexpr char const* kOlderAutoSaveStuckTitle = kNotAutoSavedTitle;
     static constexpr char const* kOlderAutoSaveStuck =
         "The older auto-save could not be moved aside. Save the project to keep your work.";
     // A project opened at start that has an auto-save: the question Load
@@ -166,8 +174,19 @@ private:
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(l_.clock.nowMillis()); }
     // The end of the auto-save that moved an older one aside names where it went.
     void tellKeptAside(char const* title);
+    // An auto-save that could not write: logged once for each reason, and
+    // `text` shown unless it was shown less than `every` ms ago (or is empty:
+    // another notice tells).
+    void autoSaveTrouble(std::string const& reason, std::string const& text, std::uint32_t every);
+
+    struct AutoSaveTrouble {
+        bool failing = false;     // the last auto-save, or the move before it, did not write
+        std::uint32_t toldMs = 0;  // when the musician was last told
+        std::string logged;       // the reason last logged
+    };
 
     Links l_;
+    AutoSaveTrouble trouble_;
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
 };
 

@@ -385,7 +385,8 @@ double App::qlinkValue(int slot) const {
         return q.lo + (q.hi - q.lo) * std::min(position, 127) / 127.0;
     }
     if (target == QLinkTarget::Tempo) {
-        double const bpm = play.tempo();
+        // The tempo the window shows, which is the one a move writes.
+        double const bpm = play.shownTempoHeld().bpm;
         return std::clamp((bpm - 30.0) / 270.0, 0.0, 1.0);
     }
     if (target == QLinkTarget::FlexMix) return engine_.sampler().flexAmount.load(std::memory_order_relaxed);

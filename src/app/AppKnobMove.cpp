@@ -126,6 +126,11 @@ void App::qlinkMove(int slot, int control, int pos) {
         return;
     }
 
+    if (target == QLinkTarget::Tempo && play.shownTempo().owner == TempoOwner::midiClock) {
+        reset();
+        play.setTempoBpm(0.0);  // writes nothing; says why
+        return;
+    }
     double const cur = qlinkValue(slot);
     if (cur < 0) {
         reset();

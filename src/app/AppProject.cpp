@@ -165,7 +165,7 @@ void AppFiles::newProject() {
 
 void AppFiles::setProjectPath(std::string path) {
     Lock hold(l_.locks);
-    l_.document.projectFile = std::move(path);
+    l_.document.projectFile = storage::normalPath(path);
 }
 
 std::string AppFiles::projectPath() const {

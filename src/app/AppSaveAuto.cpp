@@ -1,5 +1,6 @@
 // Auto-save: the main loop's timer step. The copy itself is the auto-saver's.
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "screens/ScreenHost.h"
 #include "files/ProjectPaths.h"
 #include "platform/Log.h"
+#include "settings/Storage.h"
 #include "screens/browse/AutoSaveFoundScreen.h"
 
 namespace orvl {
@@ -28,22 +30,35 @@ void AppFiles::autoSaveTick() {
         break;
     case AutoSaver::End::failed:
         l_.prefs.autoSaveDueMs = now + kRetryMs;
-        tellKeptAside("Auto-save failed");
+        if (!doc.keptAsideFolder.empty()) {
+            tellKeptAside("Auto-save failed");  // that notice says it failed
+            autoSaveTrouble(doc.autoSaver.lastError(), std::string(), interval);
+        } else {
+            autoSaveTrouble(doc.autoSaver.lastError(), notSavedText(doc.autoSaver.lastError()), interval);
+        }
         return;
     case AutoSaver::End::superseded:
+        trouble_ = {};  // the save holds the work
         tellKeptAside("Project saved");
         return;
-    case AutoSaver::End::saved:
+    case AutoSaver::End::saved: {
         doc.autoSavedEditCount = doc.autoSaver.runCount();
         if (doc.olderAutoSave == ProjectDocument::OlderAutoSave::movedAside)
             doc.olderAutoSave = ProjectDocument::OlderAutoSave::none;  // this run's work is written beside it
+        bool const back = trouble_.failing;
+        if (back)
+            logLine("auto save: %s is auto-saved again", doc.projectFile.c_str());
+        trouble_ = {};
         if (!doc.keptAsideFolder.empty())
             tellKeptAside("Project auto-saved");
         else if (!doc.shuttingDown)
-            l_.screens.notify("Project auto-saved", l_.project.name, 1200);
+            l_.screens.notify("Project auto-saved", back ? std::string(kAutoSaveBack) : l_.project.name,
+                              back ? kOlderAutoSaveKeptMs : 1200);
         return;
+    }
     case AutoSaver::End::stale:
         doc.keptAsideFolder.clear();
+        trouble_ = {};
         // The same file was loaded again meanwhile: the copy of what was
         // dropped waits for that file's next load, as any older auto-save does.
         if (doc.autoSaver.runPath() == doc.projectFile)
@@ -57,6 +72,9 @@ void AppFiles::autoSaveTick() {
     if (!doc.unsaved())
         return;
     if (static_cast<std::int32_t>(now - l_.prefs.autoSaveDueMs) < 0)
+        return;
+    // A knob still turning: its step closes whole, and is then written whole.
+    if (doc.gestureOpen(now))
         return;
     bool const modal = l_.calls.stackHolds([](IScreen const& s) { return s.modal(); });
     // Under another screen too: its MERGE or DELETE must find the folder it asks about.
@@ -78,9 +96,7 @@ void AppFiles::autoSaveTick() {
         // and this run's work in the auto-save folder.
         std::string error;
         if (!keepAutoSaveAside(doc.projectFile, doc.keptAsideFolder, error)) {
-            logLine("auto save: could not move the older auto-save of %s aside: %s", doc.projectFile.c_str(),
-                    error.c_str());
-            l_.screens.notify(kOlderAutoSaveStuckTitle, kOlderAutoSaveStuck, kOlderAutoSaveKeptMs);
+            autoSaveTrouble("could not move the older auto-save aside: " + error, kOlderAutoSaveStuck, 0);
             l_.prefs.autoSaveDueMs = now + interval;
             return;
         }
@@ -94,6 +110,31 @@ void AppFiles::autoSaveTick() {
     doc.autoSaver.start(l_.project, l_.pool, doc.projectFile, doc.editCount(), doc.projectGeneration);
 }
 
+std::string AppFiles::notSavedText(std::string const& reason) {
+    std::string text = reason.empty() ? std::string("The copy could not be written") : reason;
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text + ". " + kKeepYourWork;
+}
+
+void AppFiles::autoSaveTrouble(std::string const& reason, std::string const& text, std::uint32_t every) {
+    std::uint32_t const now = nowMs();
+    ProjectDocument& doc = l_.document;
+    // Once for each kind of failure, not at every retry.
+    if (!trouble_.failing || reason != trouble_.logged)
+        logLine("auto save failed: %s (%s)", reason.c_str(), doc.projectFile.c_str());
+    bool const tell = !trouble_.failing || static_cast<std::uint32_t>(now - trouble_.toldMs) >= every;
+    if (!text.empty() && tell && !doc.shuttingDown) {
+        l_.screens.notify(kNotAutoSavedTitle, text, kOlderAutoSaveKeptMs);
+        trouble_.toldMs = now;
+    } else if (!trouble_.failing) {
+        trouble_.toldMs = now;  // told by the notice beside it
+    }
+    trouble_.failing = true;
+    trouble_.logged = reason;
+}
+
 void AppFiles::tellKeptAside(char const* title) {
     ProjectDocument& doc = l_.document;
     std::string const name = std::filesystem::path(doc.keptAsideFolder).filename().string();
@@ -103,7 +144,8 @@ void AppFiles::tellKeptAside(char const* title) {
         l_.screens.notify(title, std::string(kOlderAutoSaveKept) + " \"" + name + "\".", kOlderAutoSaveKeptMs);
 }
 
-bool AppFiles::offerRecovery(std::string const& file) {
+bool AppFiles::offerRecovery(std::string const& given) {
+    std::string const file = storage::normalPath(given);
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(autoSaveFile(file), ec))
         return false;
@@ -120,7 +162,9 @@ bool AppFiles::offerRecovery(std::string const& file) {
 bool App::autoSaveDue() const {
     if (document.shuttingDown || !prefs.autoSave.on || document.projectFile.empty())
         return false;
-    return document.unsaved() && static_cast<std::int32_t>(nowMs() - prefs.autoSaveDueMs) >= 0;
+    std::uint32_t const now = nowMs();
+    return document.unsaved() && static_cast<std::int32_t>(now - prefs.autoSaveDueMs) >= 0 &&
+           !document.gestureOpen(now);
 }
 
 }  // namespace orvl

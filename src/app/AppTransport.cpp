@@ -123,7 +123,20 @@ std::uint32_t AppTransport::currentProgramId() {
     return p ? p->id : 0;
 }
 
-void AppTransport::setTempoBpm(double bpm) {
+bool AppTransport::setTempoBpm(double bpm) {
+    ShownTempo const shown = shownTempo();
+    if (shown.owner == TempoOwner::midiClock) {
+        l_.screens.notify("Tempo", "The tempo follows the MIDI clock.", 1500);
+        return false;
+    }
+    if (shown.owner == TempoOwner::song)
+        setSongTempo(bpm);
+    else
+        setProjectTempo(bpm);
+    return true;
+}
+
+void AppTransport::setProjectTempo(double bpm) {
     std::optional<AppEditLock> edit;
     edit.emplace(l_.locks);
     bpm = std::clamp(bpm, Transport::kMinBpm, Transport::kMaxBpm);
@@ -161,6 +174,10 @@ double AppTransport::projectTempo() const {
 
 ShownTempo AppTransport::shownTempo() const {
     AppReadLock hold(l_.locks);
+    return shownTempoHeld();
+}
+
+ShownTempo AppTransport::shownTempoHeld() const {
     EngineStatus const& st = l_.engine.status();
     if (st.clockFollowed)
         return {st.clockTempo > 0 ? st.clockTempo : st.tempo, TempoOwner::midiClock};
@@ -170,16 +187,7 @@ ShownTempo AppTransport::shownTempo() const {
     return {projectTempo(), TempoOwner::project};
 }
 
-bool AppTransport::turnTempo(double bpm) {
-    ShownTempo const shown = shownTempo();
-    if (shown.owner == TempoOwner::midiClock) {
-        l_.screens.notify("Tempo", "The tempo follows the MIDI clock.", 1500);
-        return false;
-    }
-    if (shown.owner == TempoOwner::project) {
-        setTempoBpm(bpm);
-        return true;
-    }
+void AppTransport::setSongTempo(double bpm) {
     // Where the song takes its one tempo from; the engine follows the project's copy.
     AppEditLock edit(l_.locks);
     bpm = std::clamp(bpm, Transport::kMinBpm, Transport::kMaxBpm);
@@ -192,7 +200,6 @@ bool AppTransport::turnTempo(double bpm) {
         l_.project.bpm = bpm;
     else
         first->bpm = bpm;
-    return true;
 }
 
 SongState AppTransport::songState() const {

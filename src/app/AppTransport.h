@@ -62,14 +62,21 @@ public:
     Track* armedTrack();
     Program* armedProgram();
     std::uint32_t currentProgramId();
-    // Tap tempo and the Q-Link's tempo: the project's, or the current sequence's (or its tempo change at NOW).
-    void setTempoBpm(double bpm);
+    // Every control that changes the tempo (the tempo window's turn, TAP
+    // TEMPO, a Q-Link set to Tempo) writes where the shown tempo comes from:
+    // the song's one tempo while a song plays at one; under a followed MIDI
+    // clock nothing (the notice says why, and false); else the project's, or
+    // the current sequence's (or its tempo change at NOW).
+    bool setTempoBpm(double bpm);
     double tempo() const;
-    // The tempo setTempoBpm sets: the project's at the status's sequence and position.
+    // The project's own tempo: at the status's sequence and position.
     double projectTempo() const;
-    // What the tempo window and the Main screen show, and a turn of it (TransportHost).
+    // What the tempo window, the Main screen, the Q-Links and the remote page
+    // show as the tempo, and where it comes from (TransportHost).
     ShownTempo shownTempo() const;
-    bool turnTempo(double bpm);
+    // The same, for a caller that holds the UI lock (what the frame draws).
+    ShownTempo shownTempoHeld() const;
+    bool turnTempo(double bpm) { return setTempoBpm(bpm); }
     SongState songState() const;
     void songPlay(int song, int step, double songTempo, bool restartIfPlaying);
     // PLAY's song tempo: 0 (each step's own) unless the song plays at one tempo.
@@ -86,6 +93,9 @@ public:
     void recordKnobMove(Track& track, int kind, int pad, std::uint32_t code, float value, float previous);
 
 private:
+    void setProjectTempo(double bpm);
+    void setSongTempo(double bpm);
+
     Links l_;
 };
 

@@ -220,7 +220,10 @@ int runEntry(int argc, char** argv) {
     std::string loadError;
     logLine("sizes: App %zu, Project %zu, Sampler %zu bytes", sizeof(App), sizeof(Project), sizeof(Sampler));
     ProjectArg const kind = projectArgKind(argc, argv);
-    std::string const arg = kind == ProjectArg::none ? std::string() : std::string(argv[1]);
+    // The file as named, for the messages; every use takes the absolute form,
+    // so that a relative name still names its card once the folder is renamed.
+    std::string const named = kind == ProjectArg::none ? std::string() : std::string(argv[1]);
+    std::string const arg = storage::normalPath(named);
     if (kind == ProjectArg::none) {
         logLine("project: building tiny built-in demo (no arg given)");
         Program& kit = project->addProgram("Kit", ProgramType::Drum);
@@ -229,15 +232,15 @@ int runEntry(int argc, char** argv) {
         track.name = "Drums";
         track.program = kit.id;
     } else if (std::string const why = unopenedProject(arg); !why.empty()) {
-        projectFailed(arg, why);
+        projectFailed(named, why);
     } else if (kind == ProjectArg::own) {
         if (!loadProject(arg, *project, &loadError))
-            projectFailed(arg, loadError);
+            projectFailed(named, loadError);
         loadProjectAudio(*project, projectFolder(arg), pool, nullptr, nullptr, 0);
     } else {
         XpjImport imported = importXpj(arg);
         if (!imported.ok)
-            projectFailed(arg, imported.error);
+            projectFailed(named, imported.error);
         *project = std::move(imported.project);
         loadProjectAudio(*project, imported.sampleFolder, pool, nullptr, nullptr, 0);
     }

@@ -17,11 +17,15 @@ bool UndoHistory::joins(std::uint64_t key, bool force, std::uint32_t nowMs, bool
     if (open.force)
         return recording;  // the edit joins the recording step
     if (!force && key == open.key &&
-        ((key & kKeepsMerging) != 0 || static_cast<std::uint32_t>(nowMs - open.lastEditMs) <= 1499)) {
+        ((key & kKeepsMerging) != 0 || static_cast<std::uint32_t>(nowMs - open.lastEditMs) <= kJoinMs)) {
         open.lastEditMs = nowMs;
         return true;
     }
     return false;
+}
+
+bool UndoHistory::joining(std::uint32_t nowMs) const {
+    return open_ && !open_->force && static_cast<std::uint32_t>(nowMs - open_->lastEditMs) <= kJoinMs;
 }
 
 void UndoHistory::open(std::string name, std::uint64_t key, bool force, std::uint32_t nowMs, Project const& project,

@@ -21,6 +21,8 @@ public:
     static constexpr std::size_t kMaxSteps = 100;
     static constexpr std::uint64_t kKeepsMerging = std::uint64_t{1} << 62;
     static constexpr std::uint64_t kNeverMerges = std::uint64_t{1} << 63;
+    // The longest pause within which an edit of the same key joins the open step.
+    static constexpr std::uint32_t kJoinMs = 1499;
 
     struct Step {
         std::string name;
@@ -47,6 +49,9 @@ public:
     // True when an edit with `key` joins the open step (its pause restarts);
     // a forced step takes every edit while `recording`.
     bool joins(std::uint64_t key, bool force, std::uint32_t nowMs, bool recording);
+    // An open step whose input may still go on into it: not a recording's,
+    // and its last edit within kJoinMs. Closing it now would cut a gesture in two.
+    bool joining(std::uint32_t nowMs) const;
     // Opens a step on copies of the project and of the pool without its reserved ids.
     void open(std::string name, std::uint64_t key, bool force, std::uint32_t nowMs, Project const& project,
               AudioPool const& pool);

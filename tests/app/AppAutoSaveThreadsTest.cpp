@@ -20,6 +20,7 @@
 #include "files/xpj/XpjFiles.h"
 #include "screens/browse/AutoSaveFoundScreen.h"
 #include "screens/browse/LoadScreens.h"
+#include "screens/browse/ProjectWindow.h"
 #include "screens/sequence/MainScreen.h"
 
 namespace orvl::test {
@@ -257,14 +258,16 @@ TEST_F(AppAutoSave, AFailedAutoSaveAfterASaveLeavesNoHalfFolderBehind) {
     EXPECT_TRUE(app->document.autoSaver.saved.empty());
 }
 
-TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {
+TEST_F(AppAutoSave, AnExceptionIsLoggedToldAndRetriedLater) {
     edit([](Project& p) { p.bpm = 100; });
     throwIt = true;
     testing::internal::CaptureStderr();
     autoSaveNow();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[orvelin] auto save: stopped by an error: boom\n[orvelin] auto save failed: \n");
-    EXPECT_FALSE(app->notice());
+              "[orvelin] auto save: stopped by an error: boom\n[orvelin] auto save failed: stopped by an error (" +
+                  app->document.projectFile + ")\n");
+    EXPECT_EQ(shown(true), "Not auto-saved");
+    EXPECT_EQ(shown(false), "Stopped by an error. Save the project to keep your work.");
     throwIt = false;
     clock.advanceMillis(4999);
     app->files.autoSaveTick();
@@ -273,7 +276,8 @@ TEST_F(AppAutoSave, AnExceptionIsLoggedTwiceAndRetriedLater) {
     app->files.autoSaveTick();
     EXPECT_TRUE(app->files.autoSaveRunning());
     collect();
-    EXPECT_EQ(app->notice()->title, "Project auto-saved");
+    EXPECT_EQ(shown(true), "Project auto-saved");
+    EXPECT_EQ(shown(false), AppFiles::kAutoSaveBack);
 }
 
 TEST_F(AppAutoSave, WaitsWhileAModalScreenIsUp) {
@@ -396,7 +400,8 @@ TEST_F(AppAutoSave, ACardThatIsAwayIsNotWrittenUnder) {
         app->files.autoSaveTick();
         collect();
         EXPECT_TRUE(cardAsLeft()) << "nothing made where the card should be";
-        EXPECT_EQ(shown(true), "");
+        EXPECT_EQ(shown(true), "Not auto-saved");
+        EXPECT_EQ(shown(false), "No SD card. Save the project to keep your work.");
         app->host().open(ScreenId::projectSave);  // Save As starts in the project's folder
         app->stack.pop();
         EXPECT_TRUE(cardAsLeft());
@@ -416,7 +421,161 @@ TEST_F(AppAutoSave, ACardThatIsAwayIsNotWrittenUnder) {
         ASSERT_TRUE(app->files.autoSaveRunning()) << "tried again";
         collect();
         EXPECT_EQ(shown(true), "Project auto-saved");
+        EXPECT_EQ(shown(false), AppFiles::kAutoSaveBack);
         EXPECT_EQ(readProjectFile(autoSaveFile(file)).project.bpm, 110.0 + n);
+    }
+}
+
+// An auto-save that cannot write is never unseen: told the first time, again
+// once an interval while it goes on failing (it retries every 5 s), logged
+// once, and told once when it writes again, with nothing lost.
+TEST_F(AppAutoSave, AFailingAutoSaveIsToldOnceAnIntervalAndWhenItWritesAgain) {
+    fs::path const card = roots.external();
+    fs::path const away = roots.base() / "card away";
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const&)> fault;  // given the project's folder
+        std::function<void(fs::path const&)> heal;
+        char const* told;
+    };
+    Case const cases[] = {
+        {"the card away", [&](fs::path const&) { fs::rename(card, away); },
+         [&](fs::path const&) { fs::rename(away, card); }, "No SD card. Save the project to keep your work."},
+        {"a write that fails", [&](fs::path const&) { partialFail = true; }, [&](fs::path const&) { partialFail = false; },
+         "Disk full. Save the project to keep your work."},
+        {"a folder it cannot make", [](fs::path const& f) {
+             fs::rename(f, f.string() + " real");
+             put(f, "a file where the project's folder was");
+         }, [](fs::path const& f) {
+             fs::remove(f);
+             fs::rename(f.string() + " real", f);
+         }, "Cannot make the folder Beat_[AutoSave]: Not a directory. Save the project to keep your work."},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path const folder = card / std::to_string(++n) / "Songs";
+        std::string const file = (folder / "Beat.xpj").string();
+        saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+        ASSERT_TRUE(finishJobs());
+        edit([](Project& p) { p.bpm = 100; });
+        autoSaveNow();
+        ASSERT_EQ(shown(false), "Beat");
+
+        edit([n](Project& p) { p.bpm = 120 + n; });
+        c.fault(folder);
+        testing::internal::CaptureStderr();
+        clock.advanceMillis(60001);
+        std::vector<std::uint64_t> told;  // when a "Not auto-saved" notice went up
+        std::uint32_t deadline = 0;
+        for (int i = 0; i < 31; ++i) {  // 150 s more of retries
+            app->files.autoSaveTick();
+            collect();
+            std::optional<Notice> const& notice = app->notice();
+            if (notice && notice->deadlineMs != deadline) {
+                deadline = notice->deadlineMs;
+                EXPECT_EQ(notice->title, "Not auto-saved");
+                EXPECT_EQ(notice->text, c.told);
+                told.push_back(clock.nowMillis());
+            }
+            clock.advanceMillis(5000);
+        }
+        std::string const log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(told.size(), 3u) << "at the first failure and once a minute after";
+        EXPECT_GE(told[1] - told[0], 60000u);
+        EXPECT_GE(told[2] - told[1], 60000u);
+        std::size_t lines = 0;
+        for (std::size_t at = log.find("auto save failed"); at != std::string::npos; at = log.find("auto save failed", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << log;
+
+        c.heal(folder);
+        app->files.autoSaveTick();
+        ASSERT_TRUE(app->files.autoSaveRunning());
+        collect();
+        EXPECT_EQ(shown(true), "Project auto-saved");
+        EXPECT_EQ(shown(false), AppFiles::kAutoSaveBack);
+        ProjectRead const copy = readProjectFile(autoSaveFile(file));
+        ASSERT_TRUE(copy.ok) << copy.error;
+        EXPECT_EQ(copy.project.bpm, 120 + n) << "nothing lost";
+
+        edit([](Project& p) { p.bpm = 99; });
+        autoSaveNow();
+        EXPECT_EQ(shown(false), "Beat") << "told once";
+    }
+}
+
+// A computer renamed the project's folder between two auto-saves (through SD
+// Card Access or the remote page): the next auto-save makes it again, as a
+// save would, and the renamed folder keeps what it holds.
+TEST_F(AppAutoSave, AProjectFolderRenamedAwayIsMadeAgain) {
+    fs::path const songs = roots.external() / "Songs";
+    std::string const file = (songs / "Beat.xpj").string();
+    saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+    ASSERT_TRUE(finishJobs());
+    edit([](Project& p) { p.bpm = 100; });
+    autoSaveNow();
+
+    fs::path const renamed = roots.external() / "Songs 2";
+    fs::rename(songs, renamed);
+    edit([](Project& p) { p.bpm = 133; });
+    autoSaveNow();
+    EXPECT_EQ(shown(true), "Project auto-saved");
+    EXPECT_EQ(readProjectFile(autoSaveFile(file)).project.bpm, 133);
+    EXPECT_EQ(readProjectFile((renamed / "Beat.xpj").string()).project.bpm, 120) << "the saved project";
+    EXPECT_EQ(readProjectFile(autoSaveFile((renamed / "Beat.xpj").string())).project.bpm, 100);
+}
+
+// Once the auto-save's time has come with nothing to save, the first gesture
+// is not cut in two: the auto-save waits for its undo step to close, then
+// writes it whole, and the wait takes no edit hold each frame.
+TEST_F(AppAutoSave, AGestureAfterTheIdleDueTimeIsAutoSavedWholeWhenItEnds) {
+    struct Case {
+        char const* name;
+        int moves;  // 100 ms apart
+    } const cases[] = {{"a short sweep", 6}, {"a sweep longer than the join time", 30}};
+    app->goTo(ScreenId::main);
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const file = (dir / std::to_string(++n) / "Beat.xpj").string();
+        saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+        ASSERT_TRUE(finishJobs());
+        edit([n](Project& p) { p.bpm = 100 + n; });
+        autoSaveNow();
+        clock.advanceMillis(60001);  // the time has come, with nothing to save
+        app->files.autoSaveTick();
+        ASSERT_FALSE(app->files.autoSaveRunning());
+        std::size_t const steps = app->undoHistory().size();
+
+        app->onKnob(2, 1, 2);  // knob 3 picks up swing at 50 %
+        int position = 2;
+        for (int i = 1; i <= c.moves; ++i) {
+            clock.advanceMillis(100);
+            position = 2 + 105 * i / c.moves;
+            app->onKnob(2, 1, position);
+            app->locks().edited.store(false);
+            app->files.autoSaveTick();
+            EXPECT_FALSE(app->files.autoSaveRunning()) << "cut at move " << i;
+            EXPECT_FALSE(app->locks().edited.load()) << "an edit hold at move " << i;
+            EXPECT_FALSE(app->autoSaveDue()) << "a frame asked for at move " << i;
+        }
+        float const swing = app->project().tcSwing;
+        EXPECT_NEAR(swing, (71 - 50) / 25.0, 1e-6);
+        clock.advanceMillis(UndoHistory::kJoinMs);
+        app->files.autoSaveTick();
+        EXPECT_FALSE(app->files.autoSaveRunning()) << "within the join time of the last move";
+        clock.advanceMillis(1);
+        EXPECT_TRUE(app->autoSaveDue());
+        app->files.autoSaveTick();
+        ASSERT_TRUE(app->files.autoSaveRunning()) << "due as soon as the gesture ends";
+        collect();
+        EXPECT_EQ(app->undoHistory().size(), steps + 1) << "one undo step";
+        ProjectRead const copy = readProjectFile(autoSaveFile(file));
+        ASSERT_TRUE(copy.ok) << copy.error;
+        EXPECT_FLOAT_EQ(copy.project.tcSwing, swing) << "the gesture's last value";
+        app->undo();
+        EXPECT_FLOAT_EQ(app->project().tcSwing, 0.0f) << "undone whole";
     }
 }
 
@@ -441,7 +600,8 @@ protected:
     }
     // A new App on the project file, as the program starts one named on its
     // command line after a kill: the question of its auto-save on top.
-    void startAgain() {
+    // `named`: the file as the command line names it, when not by its absolute path.
+    void startAgain(std::string const& named = {}) {
         ProjectRead read = readProjectFile(file);
         ASSERT_TRUE(read.ok) << read.error;
         app.reset();
@@ -450,8 +610,8 @@ protected:
             app->pool().put(id, audio);
         fitExporter();
         app->goTo(ScreenId::main);
-        app->files.setProjectPath(file);
-        ASSERT_TRUE(app->files.offerRecovery(file));
+        app->files.setProjectPath(named.empty() ? file : named);
+        ASSERT_TRUE(app->files.offerRecovery(named.empty() ? file : named));
         ASSERT_EQ(app->stack.top()->id(), ScreenId::autoSaveFound);
     }
     // The recovery screen as Load Project pushes it, over a browser.
@@ -804,10 +964,65 @@ TEST_F(OlderAutoSave, TheRunThatMovedItNamesWhereItWent) {
         ASSERT_TRUE(app->files.autoSaveRunning());
         collect();
         EXPECT_EQ(noticeTitle(), "Project auto-saved");
-        EXPECT_EQ(app->notice() ? app->notice()->text : "", "Beat") << "named once";
+        EXPECT_EQ(app->notice() ? app->notice()->text : "", c.fails ? AppFiles::kAutoSaveBack : "Beat")
+            << "named once";
         EXPECT_EQ(keptFolders(), aside);
         EXPECT_EQ(filesIn(aside[0]), kept);
         EXPECT_EQ(readProjectFile(autoSaveFile(file)).project.bpm, 150 + n);
+    }
+}
+
+// A project named at start by a relative path or a bare name, from a folder
+// that stays the program's current one: its path names its card however the
+// card's folder is renamed afterwards. While the card is away nothing is
+// saved or made in its place; with the card back the kept copy goes aside as
+// it does for an absolute path.
+TEST_F(OlderAutoSave, AProjectNamedByARelativePathOrABareNameNamesItsCard) {
+    fs::path const card = roots.external();
+    fs::path const away = roots.base() / "card away";
+    struct Case {
+        char const* form;
+        fs::path from;  // the program's current folder
+        std::string named;
+    };
+    int n = 0;
+    for (int k = 0; k < 3; ++k) {
+        fs::path const folder = card / std::to_string(++n);
+        Case const cases[] = {
+            {"a relative path", roots.base(), "external/" + std::to_string(n) + "/Beat.xpj"},
+            {"a bare name", folder, "Beat.xpj"},
+            {"a path with ..", roots.internal(), "../external/" + std::to_string(n) + "/./Beat.xpj"},
+        };
+        Case const& c = cases[k];
+        SCOPED_TRACE(c.form);
+        begin((folder / "Beat.xpj").string());
+        test::InFolder in(c.from);
+        startAgain(c.named);
+        app->onSoftKey(0);  // CANCEL
+        EXPECT_EQ(app->files.projectPath(), file);
+        edit([n](Project& p) { p.bpm = 140 + n; });
+
+        fs::rename(card, away);
+        saveProject(app->host(), app->files);
+        ASSERT_TRUE(finishJobs());
+        EXPECT_EQ(overlayText(), "Save failed: no SD card.");
+        app->stack.closeOverlay();
+        clock.advanceMillis(60001);
+        app->files.autoSaveTick();
+        collect();
+        EXPECT_EQ(shown(true), AppFiles::kNotAutoSavedTitle);
+        EXPECT_FALSE(fs::exists(card)) << "nothing made where the card should be";
+        EXPECT_FALSE(fs::exists(c.from / "Beat.xpj")) << "nor beside the current folder";
+
+        fs::rename(away, card);
+        clock.advanceMillis(60001);
+        app->files.autoSaveTick();
+        ASSERT_TRUE(app->files.autoSaveRunning());
+        collect();
+        std::vector<fs::path> const aside = keptFolders();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(filesIn(aside[0]), kept);
+        EXPECT_EQ(readProjectFile(autoSaveFile(file)).project.bpm, 140 + n);
     }
 }
 

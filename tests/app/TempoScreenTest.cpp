@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AppFixture.h"
@@ -248,13 +251,54 @@ struct TempoCase {
     std::vector<double> written;     // the tempo that owns the figure, after each
     std::vector<double> heard;       // the engine's tempo a publish later
 };
+// The controls that change the tempo: the window's detent, TAP TEMPO and a
+// Q-Link knob set to Tempo.
+enum class TempoControl { detent, tap, qlink };
+using TempoParam = std::tuple<TempoCase, TempoControl>;
 
 void PrintTo(TempoCase const& c, std::ostream* os) { *os << c.how; }
+std::string controlName(::testing::TestParamInfo<TempoParam> const& info) {
+    static char const* const kNames[] = {"detent", "tap", "qlink"};
+    std::string name = std::string(kNames[static_cast<int>(std::get<1>(info.param))]) + "_" + std::get<0>(info.param).how;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
 
-class TempoTurns : public TempoOwners, public ::testing::WithParamInterface<TempoCase> {};
+class TempoTurns : public TempoOwners, public ::testing::WithParamInterface<TempoParam> {
+protected:
+    // Five taps 0.6 s apart, the engine playing on between them: 100 BPM.
+    void tapFive() {
+        for (int i = 0; i < 5; ++i) {
+            if (i > 0)
+                run(120);
+            panelApp->call(PanelCall::tapDown, 0, 0);
+            panelApp->call(PanelCall::tapUp, 0, 0);
+        }
+        turns({});
+    }
+    // Knob 1 on slot 1, set to Tempo: first at the position of the tempo it
+    // shows (where a pick-up knob takes over), then one position up. The
+    // tempo that move writes.
+    double qlinkTurn() {
+        app->ui.qlinkMode = true;  // KNOB FX
+        double const shown = app->qlinkValue(1) * 127.0;
+        int const at = static_cast<int>(std::lround(shown));
+        panelApp->onKnob(0, 1, at);
+        run(20);
+        panelApp->onKnob(0, 1, at + 1);
+        turns({});
+        app->ui.qlinkMode = false;
+        return 30.0 + 270.0 * (at + 1) / 127.0;
+    }
+};
 
-TEST_P(TempoTurns, EachDetentWritesWhatTheWindowShowsOrNothing) {
-    TempoCase const& c = GetParam();
+// Every control writes where the window's figure comes from, or nothing under
+// a followed clock; what shows a tempo (the window, the Main screen, the
+// Q-Link's pick-up value) shows that figure.
+TEST_P(TempoTurns, EachControlWritesWhatTheWindowShowsOrNothing) {
+    auto const& [c, control] = GetParam();
     SCOPED_TRACE(c.how);
     app->goTo(ScreenId::main);
     MainScreenA& main = *app->mainScreen();
@@ -270,6 +314,7 @@ TEST_P(TempoTurns, EachDetentWritesWhatTheWindowShowsOrNothing) {
         Song& song = project->songs[0];
         song.ignoreTempo = c.mode != TempoMode::songStepTempo;
         song.steps = {{first.id, 1}, {seq().id, SongStep::kHold}};
+        project->qlinks[1].t = code(QLinkTarget::Tempo);
         app->prefs.midiConfig.syncIn = c.mode == TempoMode::clock ? 1 : (c.mode == TempoMode::timeCode ? 2 : 0);
     }
     app->publish();
@@ -298,33 +343,58 @@ TEST_P(TempoTurns, EachDetentWritesWhatTheWindowShowsOrNothing) {
         default: return app->play.projectTempo();
         }
     };
+    double const before = owner();
+    bool const follows = c.mode == TempoMode::clock;
+    auto toldWhy = [&] { return drawnTexts().find("Tempo The tempo follows the MIDI clock.") != std::string::npos; };
+    EXPECT_NEAR(app->qlinkValue(1), (std::stod(c.before) - 30.0) / 270.0, 0.0001) << "the Q-Link's value";
 
-    panelApp->call(PanelCall::onSoftKey, 0, 0);
-    ASSERT_EQ(app->stack.top()->id(), ScreenId::tempo);
-    turns({});
-    EXPECT_EQ(drawnTempo(), c.before);
-    for (std::size_t i = 0; i < c.shown.size(); ++i) {
-        double const position = app->status().position;
-        turns({1});
-        EXPECT_EQ(drawnTempo(), c.shown[i]) << "after detent " << i + 1;
-        EXPECT_EQ(cut(main.liveView(320).tempo), c.shown[i]) << "the Main screen's tempo after detent " << i + 1;
-        EXPECT_DOUBLE_EQ(owner(), c.written[i]) << "after detent " << i + 1;
-        if (c.mode == TempoMode::clock) {
-            EXPECT_NE(drawnTexts().find("Tempo The tempo follows the MIDI clock."), std::string::npos) << drawnTexts();
+    double last = before;  // what the control wrote last
+    auto heardAfter = [&](double wanted, double position) {
+        app->publish();
+        run(1);
+        EXPECT_NEAR(app->status().tempo, wanted, 1e-9) << "heard";
+        if (c.mode != TempoMode::stopped) {
+            EXPECT_EQ(app->status().state, 1);
+            EXPECT_GT(app->status().position, position) << "played on, not restarted";
         }
-        if (i < c.heard.size()) {
-            app->publish();
-            run(1);
-            EXPECT_NEAR(app->status().tempo, c.heard[i], 1e-9) << "heard after detent " << i + 1;
-            if (c.mode != TempoMode::stopped) {
-                EXPECT_EQ(app->status().state, 1);
-                EXPECT_GT(app->status().position, position) << "played on, not restarted";
+    };
+    switch (control) {
+    case TempoControl::detent:
+        panelApp->call(PanelCall::onSoftKey, 0, 0);
+        ASSERT_EQ(app->stack.top()->id(), ScreenId::tempo);
+        turns({});
+        EXPECT_EQ(drawnTempo(), c.before);
+        for (std::size_t i = 0; i < c.shown.size(); ++i) {
+            double const position = app->status().position;
+            turns({1});
+            EXPECT_EQ(drawnTempo(), c.shown[i]) << "after detent " << i + 1;
+            EXPECT_EQ(cut(main.liveView(320).tempo), c.shown[i]) << "the Main screen's tempo after detent " << i + 1;
+            EXPECT_DOUBLE_EQ(owner(), c.written[i]) << "after detent " << i + 1;
+            if (follows) {
+                EXPECT_TRUE(toldWhy()) << drawnTexts();
             }
+            if (i < c.heard.size())
+                heardAfter(c.heard[i], position);
         }
+        last = c.written.back();
+        panelApp->call(PanelCall::onSoftKeyUp, 0, 0);
+        EXPECT_EQ(app->stack.top(), &main);
+        break;
+    case TempoControl::tap:
+    case TempoControl::qlink: {
+        double const position = app->status().position;
+        double const wanted = control == TempoControl::tap ? (tapFive(), 100.0) : qlinkTurn();
+        last = follows ? before : wanted;
+        EXPECT_NEAR(owner(), last, 1e-9);
+        EXPECT_EQ(cut(main.liveView(320).tempo), follows ? std::string(c.before) : cut(wanted));
+        EXPECT_EQ(toldWhy(), follows) << drawnTexts();
+        if (!c.heard.empty())
+            heardAfter(wanted, position);
+        break;
+    }
     }
     // Whatever owns the figure, no other tempo moved.
-    EXPECT_DOUBLE_EQ(project->findSequence(firstId)->bpm,
-                     c.mode == TempoMode::songOneTempo ? c.written.back() : 95.0);
+    EXPECT_DOUBLE_EQ(project->findSequence(firstId)->bpm, c.mode == TempoMode::songOneTempo ? last : 95.0);
     if (c.mode != TempoMode::songOneTempoMaster) {
         EXPECT_DOUBLE_EQ(project->bpm, 90.0);
     }
@@ -332,23 +402,24 @@ TEST_P(TempoTurns, EachDetentWritesWhatTheWindowShowsOrNothing) {
         c.mode == TempoMode::songOneTempoMaster) {
         EXPECT_DOUBLE_EQ(seq().bpm, 120.0);
     }
-    panelApp->call(PanelCall::onSoftKeyUp, 0, 0);
-    EXPECT_EQ(app->stack.top(), &main);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, TempoTurns,
-    ::testing::Values(
-        TempoCase{"own tempo", TempoMode::stopped, "120.00", {"121.00", "122.00"}, {121, 122}, {121, 122}},
-        TempoCase{"a followed MIDI clock at 125", TempoMode::clock, "125.00", {"125.00", "125.00"}, {120, 120}, {}},
-        TempoCase{"a song at one tempo, its first step's", TempoMode::songOneTempo, "95.00", {"96.00", "97.00"},
-                  {96, 97}, {96, 97}},
-        TempoCase{"a song at one tempo under master tempo", TempoMode::songOneTempoMaster, "90.00",
-                  {"91.00", "92.00"}, {91, 92}, {91, 92}},
-        TempoCase{"a song at each step's tempo", TempoMode::songStepTempo, "120.00", {"121.00", "122.00"},
-                  {121, 122}, {121, 122}},
-        TempoCase{"time code chased 1 % fast", TempoMode::timeCode, "120.00", {"121.00", "122.00"}, {121, 122},
-                  {}}));
+    ::testing::Combine(
+        ::testing::Values(
+            TempoCase{"own tempo", TempoMode::stopped, "120.00", {"121.00", "122.00"}, {121, 122}, {121, 122}},
+            TempoCase{"a followed MIDI clock at 125", TempoMode::clock, "125.00", {"125.00", "125.00"}, {120, 120}, {}},
+            TempoCase{"a song at one tempo, its first step's", TempoMode::songOneTempo, "95.00", {"96.00", "97.00"},
+                      {96, 97}, {96, 97}},
+            TempoCase{"a song at one tempo under master tempo", TempoMode::songOneTempoMaster, "90.00",
+                      {"91.00", "92.00"}, {91, 92}, {91, 92}},
+            TempoCase{"a song at each step's tempo", TempoMode::songStepTempo, "120.00", {"121.00", "122.00"},
+                      {121, 122}, {121, 122}},
+            TempoCase{"time code chased 1 % fast", TempoMode::timeCode, "120.00", {"121.00", "122.00"}, {121, 122},
+                      {}}),
+        ::testing::Values(TempoControl::detent, TempoControl::tap, TempoControl::qlink)),
+    controlName);
 
 // A computer's clock over USB arrives within about a millisecond of its time:
 // the figure stays steady, and a change of the master's tempo shows soon.
@@ -358,6 +429,7 @@ TEST_F(TempoOwners, AJitteryClockShowsASteadyTempoAndFollowsAChange) {
     {
         App::Lock edit(app->locks());
         seq().bpm = 100.0;
+        project->qlinks[1].t = code(QLinkTarget::Tempo);
         app->prefs.midiConfig.syncIn = 1;
     }
     app->publish();
@@ -374,6 +446,7 @@ TEST_F(TempoOwners, AJitteryClockShowsASteadyTempoAndFollowsAChange) {
         lowest = std::min(lowest, shown);
         highest = std::max(highest, shown);
         EXPECT_NEAR(main.liveView(320).tempo, shown, 0.01);
+        EXPECT_NEAR(30.0 + 270.0 * app->qlinkValue(1), shown, 0.01) << "the Q-Link band's tempo";
     }
     std::printf("[ clock  ] 120 BPM, +-1 ms: shown %.2f to %.2f\n", lowest, highest);
     EXPECT_GT(lowest, 119.5);

@@ -245,6 +245,13 @@ TEST(Manual, TheAutoSaveIsDescribedAsTheProgramDoesIt) {
                                  .filename()
                                  .string();
     EXPECT_NE(loading.find("such as " + orvl::test::lower(kept) + ","), std::string::npos) << kept;
+    std::string const saving =
+        orvl::test::readerText(orvl::test::pageSection(manual.page("ch03-projects.html"), "id=\"save\"", "<nav"));
+    std::string const failing = "the notice not auto-saved gives the reason, such as " +
+                                orvl::test::lower(orvl::AppFiles::notSavedText(orvl::storage::kNoCardError));
+    EXPECT_NE(saving.find(failing), std::string::npos) << saving;
+    EXPECT_NE(saving.find("project auto-saved / " + orvl::test::lower(orvl::AppFiles::kAutoSaveBack)), std::string::npos)
+        << saving;
 
     std::string const project =
         orvl::test::readerText(orvl::test::pageSection(manual.page("ch17-settings.html"), "id=\"project\"", "<h2"));

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 #include "files/ProjectPaths.h"
-#include "platform/Log.h"
 #include "platform/ThreadPolicy.h"
 #include "platform/WorkerGuard.h"
 #include "settings/Storage.h"
@@ -56,7 +55,7 @@ ProjectExportFn exporterOr(ProjectExportFn const& seam) {
 bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, std::string& error) {
     keptFolder.clear();
     if (storage::cardMissingFor(projectFile)) {
-        error = "no SD card";
+        error = storage::kNoCardError;
         return false;
     }
     std::string const folder = autoSaveFolder(projectFile);
@@ -64,11 +63,13 @@ bool keepAutoSaveAside(std::string const& projectFile, std::string& keptFolder, 
     fs::file_status const found = fs::status(folder, ec);
     if (found.type() == fs::file_type::not_found) {
         // Gone only where the project's own folder says so: a card that is
-        // away or unreadable says nothing of what it holds.
+        // unreadable says nothing of what it holds. A project folder that is
+        // not there (renamed by a computer) took its auto-save with it.
         std::error_code parentError;
-        if (fs::is_directory(fs::path(projectFile).parent_path(), parentError))
+        fs::file_type const parent = fs::status(fs::path(projectFile).parent_path(), parentError).type();
+        if (parent == fs::file_type::directory || parent == fs::file_type::not_found)
             return true;
-        error = parentError ? parentError.message() : "the project's folder is not there";
+        error = parentError ? parentError.message() : "the project's folder is not a folder";
         return false;
     }
     if (ec) {
@@ -135,21 +136,20 @@ void AutoSaver::start(Project const& project, AudioPool const& pool, std::string
     ProjectExportFn const exportFn = exporterOr(exporter);
     std::string const target = autoSaveFile(projectFile);
     SavedMap known = saved;
-    bool const noCard = storage::cardMissingFor(projectFile);
+    error_.clear();
 
     thread_ = std::thread([this, copy, poolCopy, audio = std::move(audio), target, known = std::move(known),
-                           exportFn, noCard] {
+                           exportFn] {
         prio::background();
         std::string error;
-        // The auto-save folder, never the project's: where that is gone its
-        // card is most likely away, and a copy under the bare mount point
-        // helps nobody.
+        // The project's folder is made again as a save would (a computer may
+        // have renamed it), but never under a missing card's bare mount point.
         fs::path const folder = fs::path(target).parent_path();
         std::error_code ec;
-        if (noCard)
-            error = "no SD card";
-        else if (!fs::create_directory(folder, ec) && !fs::is_directory(folder, ec))
-            error = "cannot make " + folder.string() + (ec ? ": " + ec.message() : "");
+        if (storage::cardMissingFor(target))
+            error = storage::kNoCardError;
+        else if (!storage::makeFolders(folder.string(), ec))
+            error = "cannot make the folder " + folder.filename().string() + (ec ? ": " + ec.message() : "");
         auto filter = [&](Sample const& s, std::string const& wav) {
             auto const a = audio.find(s.id);
             SavedSample& r = worker_[s.id];
@@ -163,8 +163,9 @@ void AutoSaver::start(Project const& project, AudioPool const& pool, std::string
             ok = exportFn(*copy, *poolCopy, target, &error, nullptr, filter, nullptr);
         });
         ok_ = returned && ok;
-        if (!ok_)
-            logLine("auto save failed: %s", error.c_str());
+        if (!ok_ && error.empty())
+            error = returned ? "the copy could not be written" : "stopped by an error";
+        error_ = std::move(error);
         done_.store(true);  // the thread's last touch of this object
     });
 }

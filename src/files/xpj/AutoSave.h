@@ -68,8 +68,8 @@ public:
     bool running() const { return thread_.joinable(); }
     // Writes a copy of the project (the pool's audio shared) for the project
     // file, noting the edit count and project generation it stands for. It
-    // makes the auto-save folder, never the project's: without that, or on a
-    // card that is away, the run fails.
+    // makes the auto-save folder and the project's where that is gone; on a
+    // card that is away the run fails and makes nothing.
     void start(Project const& project, AudioPool const& pool, std::string const& projectFile,
                std::uint64_t editCount, std::uint64_t generation);
     // Once the thread is done: joins it and weighs its result against the
@@ -80,6 +80,9 @@ public:
     std::uint64_t runCount() const { return runCount_; }
     // The project file the last started run copied.
     std::string const& runPath() const { return runPath_; }
+    // Why the last run failed (the caller tells and logs it), once poll() has
+    // reported its end; empty after a run that wrote.
+    std::string const& lastError() const { return error_; }
     // The project was saved at `projectFile`: its auto-saved copy is gone.
     void discard(std::string const& projectFile);
     void join();
@@ -91,6 +94,7 @@ private:
     std::uint64_t runCount_ = 0;
     std::string runPath_;
     std::uint64_t runGeneration_ = 0;
+    std::string error_;  // written by the thread before done_
     SavedMap worker_;  // the running thread's alone until it is joined
 };
 

@@ -9,7 +9,8 @@
 
 namespace orvl {
 
-ProjectDocument::SaveJob ProjectDocument::saveJob(std::string const& path, AudioPool const& pool) {
+ProjectDocument::SaveJob ProjectDocument::saveJob(std::string const& given, AudioPool const& pool) {
+    std::string const path = storage::normalPath(given);
     // The file carries the name it is saved under; the open project takes it at the completion.
     auto named = std::make_shared<Project>(project_);
     named->name = std::filesystem::path(path).stem().string();
@@ -37,7 +38,7 @@ ProjectDocument::SaveJob ProjectDocument::saveJob(std::string const& path, Audio
 }
 
 void ProjectDocument::startAfresh(std::string path) {
-    projectFile = std::move(path);
+    projectFile = storage::normalPath(path);
     undo_.resetEditCount();
     savedEditCount = 0;
     autoSavedEditCount = 0;

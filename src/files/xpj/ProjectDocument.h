@@ -52,6 +52,9 @@ public:
     bool changed() const;
     // That, or an undo step is open.
     bool unsaved() const { return undo_.openStep() || changed(); }
+    // The open undo step may still take the rest of a gesture (a knob still
+    // turning): an auto-save waits for it to close.
+    bool gestureOpen(std::uint32_t nowMs) const { return undo_.joining(nowMs); }
     std::uint64_t editCount() const { return undo_.editCount(); }
     // Edits every sample record: the project's, the undo and redo steps' and the open step's.
     void editSampleRecords(std::function<void(Sample&)> const& edit);

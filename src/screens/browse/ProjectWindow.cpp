@@ -205,8 +205,7 @@ void openProjectSaveAs(ScreenHost& host, ProjectWindowCalls& calls) {
     if (start.empty())
         start = storage::projectsDir(calls.savedOnCard());
     std::error_code ec;
-    if (!storage::cardMissingFor(start))  // never a folder under the bare mount point
-        fs::create_directories(start, ec);
+    storage::makeFolders(start, ec);  // never a folder under a missing card's bare mount point
 
     SaveRequest r;
     r.extensions = {".xpj"};

@@ -171,18 +171,24 @@ TEST_F(AutoSaveThreads, AFinishedRunIsWeighedAgainstTheOwnersStateNow) {
     }
 }
 
-TEST_F(AutoSaveThreads, AnExceptionIsLoggedTwiceAndEndsAsAFailure) {
+// The owner tells and logs a failure (once for each reason); the thread logs
+// only what it caught.
+TEST_F(AutoSaveThreads, AFailureEndsWithItsReason) {
     throwIt = true;
     testing::internal::CaptureStderr();
     End const end = run(1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[orvelin] auto save: stopped by an error: boom\n[orvelin] auto save failed: \n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] auto save: stopped by an error: boom\n");
     EXPECT_EQ(end, End::failed);
+    EXPECT_EQ(saver.lastError(), "stopped by an error");
     fail = true;
     throwIt = false;
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(2), End::failed);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orvelin] auto save failed: disk full\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(saver.lastError(), "disk full");
+    fail = false;
+    EXPECT_EQ(run(3), End::saved);
+    EXPECT_EQ(saver.lastError(), "");
 }
 
 // Every file under a folder by its path inside it, with its bytes.
