@@ -13,6 +13,7 @@
 #include "screens/sample/ResampleOpen.h"
 #include "screens/sample/SampleEditOpen.h"
 #include "screens/program/ProgramModeScreen.h"
+#include "screens/sequence/MainNav.h"
 #include "screens/sequence/MainScreen.h"
 #include "sequencer/BarEdits.h"
 #include "sequencer/TimeBase.h"
@@ -46,15 +47,14 @@ void App::padParams(EngineParams& p) const {
     bool const mainScreen = stack.baseOf(ScreenId::main) != nullptr;
     p.noMainScreen = mainScreen ? 0 : 1;
     bool const repeat = ui.padUi.noteRepeatOn && noteRepeatAllowed();
-    // The Main screen's timing-correct settings when it is built; the App's copies otherwise.
+    // The grid is the Main screen's when it is built; swing, strength and shift
+    // timing are the project's, as the Main screen shows them.
     int index = ui.noteRepeatRate;
-    int swingPercent = ui.padUi.tcSwingPercent, strengthPercent = ui.padUi.tcStrengthPercent, shift = ui.padUi.tcShiftTiming;
-    if (MainScreenA const* m = this->mainScreen()) {
+    if (MainScreenA const* m = this->mainScreen())
         index = m->nav.timeCorrect;
-        swingPercent = m->nav.swing();
-        strengthPercent = m->nav.strength();
-        shift = m->nav.shiftTiming();
-    }
+    int const swingPercent = MainNav::swingOf(project_);
+    int const strengthPercent = MainNav::strengthOf(project_);
+    int const shift = MainNav::shiftTimingOf(project_);
     float const swing = static_cast<float>(swingPercent - 50) / 25.0f;
     if (mainScreen && (ui.padUi.recQuantize || repeat)) {
         p.tcInterval = noteIndexInterval(index);

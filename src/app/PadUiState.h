@@ -44,9 +44,6 @@ struct PadUiState {
     std::uint32_t seqPressMs = 0;
     bool loopHeld = false;
     std::uint32_t loopPressMs = 0;
-    std::int32_t tcSwingPercent = 50;  // the Main screen's timing-correct values (it copies them in)
-    std::int32_t tcStrengthPercent = 100;
-    std::int32_t tcShiftTiming = 0;
     std::uint32_t ppRandom = 2654435769u;
     // The pad-perform map of the settings and progressions it was built for.
     struct PPMapCache {

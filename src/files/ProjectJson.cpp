@@ -172,7 +172,7 @@ Project readProject(Json const& root) {
     p.bpm = getDouble(root, "bpm", 120.0);
     p.name = getString(root, "name", "Project");
     p.swing = getFloat(root, "swing", 0.0f);
-    p.tcSwing = getFloat(root, "tcSwing", 0.0f);
+    p.tcSwing = std::clamp(getFloat(root, "tcSwing", 0.0f), 0.0f, 1.0f);
     p.tcStrength = std::clamp(getFloat(root, "tcStrength", 1.0f), 0.0f, 1.0f);
     p.tcShift = std::clamp(getIntSaturated(root, "tcShift", 0), -11, 11);
     p.flexTarget = getIntSaturated(root, "flexTarget", 0) > 0 ? 1 : 0;

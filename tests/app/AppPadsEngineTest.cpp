@@ -64,15 +64,34 @@ TEST_F(PadsEngine, SwingAndShiftMoveTheGrid) {
     for (Case c : {Case{"straight", 3, 50, 0, 300, 240}, Case{"swing 75", 3, 75, 0, 400, 360},
                    Case{"swing 75 below the odd point", 3, 75, 0, 300, 0},
                    Case{"triplet ignores swing", 4, 75, 0, 200, 160}, Case{"shift +5", 3, 50, 5, 100, 50}}) {
-        remake(smallProject());
-        app->ui.padUi.tcSwingPercent = c.swingPercent;
-        app->ui.padUi.tcShiftTiming = c.shift;
+        Project p = smallProject();
+        p.tcSwing = static_cast<float>(c.swingPercent - 50) / 25.0f;
+        p.tcShift = c.shift;
+        remake(std::move(p));
         repeatOn(c.noteIndex);
         app->padPlayer().padSoundDown(2, 90, clock.nowMicros());
         app->padPlayer().nrSpan(0, c.spanEnd);
         double const rate = timeCorrectTicks(c.noteIndex);
         EXPECT_DOUBLE_EQ(app->padPlayer().padHolds()[2].releaseTick, c.lastStart + 0.75 * rate) << c.name;
     }
+}
+
+// The stand-in Main screen builds no Main screen object: the timing still
+// comes from the project.
+TEST_F(PadsEngine, TimingCorrectComesFromTheProjectWithoutTheMainScreen) {
+    Project p = smallProject();
+    p.tcSwing = 0.4f;  // 60 %
+    p.tcStrength = 0.4f;
+    p.tcShift = 3;
+    remake(std::move(p));
+    ASSERT_EQ(app->mainScreen(), nullptr);
+    repeatOn();
+    EngineParams const sent = app->makeParams();
+    EXPECT_FLOAT_EQ(sent.repeatSwing, 0.4f);
+    EXPECT_EQ(sent.repeatShift10, 30);
+    EXPECT_FLOAT_EQ(sent.tcSwing, 0.4f);
+    EXPECT_FLOAT_EQ(sent.tcStrength, 0.4f);
+    EXPECT_EQ(sent.tcShift10, 30);
 }
 
 TEST_F(PadsEngine, PressureOverridesTheVelocity) {

@@ -19,7 +19,6 @@ struct FakeGridMain final : GridEditMain {
     std::vector<std::pair<int, int>> picks;
     int timeCorrect() const override { return tc; }
     void setTimeCorrect(int v) override { tc = v; }
-    int swing() const override { return swingPct; }
     void cycleSwing(int) override { swingPct = swingPct >= 75 ? 50 : swingPct + 4; }
     bool pickTrack(int bank, int pad) override {
         picks.emplace_back(bank, pad);
@@ -123,7 +122,7 @@ TEST_F(GridScreen, PickPageTapHoldAndTrackBanks) {
     release();
 }
 
-TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
+TEST_F(GridScreen, GridFollowsTheMainScreenAndSwingTheProject) {
     EXPECT_EQ(nav().step(), 240u);
     main.tc = 0;
     EXPECT_EQ(nav().step(), 240u);
@@ -135,11 +134,11 @@ TEST_F(GridScreen, GridFollowsTheMainScreenAndThePlayPosition) {
     EXPECT_EQ(main.tc, 0);
     screen().softKey(0, true);
     EXPECT_EQ(main.tc, 1);
-    main.swingPct = 75;
+    app->project().tcSwing = 1.0f;  // 75 %
     EXPECT_FLOAT_EQ(nav().swing(), 1.0f);
     screen().main = nullptr;
     EXPECT_EQ(nav().step(), 240u);
-    EXPECT_EQ(nav().swing(), 0.0f);
+    EXPECT_FLOAT_EQ(nav().swing(), 1.0f) << "swing is the project's, with or without the Main screen";
 }
 
 TEST_F(GridScreen, FollowShowsThePageOfThePlayPosition) {

@@ -24,7 +24,6 @@ struct FakeMain final : StepEditMain {
     std::vector<int> steps, picks;
     int timeCorrect() const override { return tc; }
     void setTimeCorrect(int v) override { tc = v; }
-    int swing() const override { return swingPct; }
     void cycleSwing(int) override { swingPct = swingPct == 75 ? 50 : swingPct + 4; }
     std::uint32_t cursorTick() const override { return cursor; }
     void setCursor(std::uint32_t t, std::uint32_t count) override {

@@ -206,12 +206,15 @@ TEST(ProjectDocument, SettingsAreClampedAndConverted) {
         std::function<double(Project const&)> field;
         double want;
     };
+    auto tcSwing = [](Project const& p) { return double(p.tcSwing); };
     auto tcStrength = [](Project const& p) { return double(p.tcStrength); };
     auto tcShift = [](Project const& p) { return double(p.tcShift); };
     auto flexTarget = [](Project const& p) { return double(p.flexTarget); };
     auto num = [](Project const& p) { return double(p.timeSig.num); };
     auto swing = [](Project const& p) { return double(p.swing); };
     Case const cases[] = {
+        {"{\"tcSwing\":3.0}", tcSwing, 1.0},
+        {"{\"tcSwing\":-0.5}", tcSwing, 0.0},
         {"{\"tcStrength\":2.5}", tcStrength, 1.0},
         {"{\"tcStrength\":-1}", tcStrength, 0.0},
         {"{\"tcShift\":-20}", tcShift, -11},

@@ -6,6 +6,7 @@
 #include "screens/PadLights.h"
 #include "screens/ScreenHost.h"
 #include "screens/sequence/GridDraw.h"
+#include "screens/sequence/MainNav.h"
 #include "screens/sequence/NoteKnob.h"
 #include "sequencer/TimeBase.h"
 #include "sequencer/TimeGrid.h"
@@ -36,7 +37,8 @@ GridScreenA::GridScreenA(ScreenHost& owner) : host(owner) {
         unsigned const ticks = timeCorrectTicks(tc);
         return ticks > 0 ? ticks : kSixteenthTicks;  // off steps by 1/16
     };
-    nav.swingFn = [this] { return main ? static_cast<float>(main->swing() - 50) / 25.0f : 0.0f; };
+    // Swing is the project's, with or without the Main screen.
+    nav.swingFn = [this] { return static_cast<float>(MainNav::swingOf(host.project()) - 50) / 25.0f; };
     nav.rowNoteFn = [this](int r) -> std::uint16_t {
         Track const* t = nav.track();
         if (t && playsNotes(host.project().findProgram(t->program)))
@@ -373,7 +375,7 @@ void GridScreenA::draw(juce::Graphics& g, int w, int h, bool shift, bool) {
     ScreenHost::UiHold hold(host);
     int const tc = main ? main->timeCorrect() : 3;
     std::string const tcText = main && tc >= 0 && tc < kTimeCorrectChoices ? timeCorrectLabel(tc) : "1/16";
-    int const swing = main ? main->swing() : 50;
+    int const swing = MainNav::swingOf(host.project());
     int playStep = -1;
     if (host.status().state != 0)
         playStep = nav.playingStep(static_cast<unsigned>(std::clamp(host.status().position, 0.0, 4294967295.0)));

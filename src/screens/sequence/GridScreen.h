@@ -23,7 +23,6 @@ public:
     virtual ~GridEditMain() = default;
     virtual int timeCorrect() const = 0;  // 0 OFF, 1..8 the grids
     virtual void setTimeCorrect(int value) = 0;
-    virtual int swing() const = 0;  // percent
     virtual void cycleSwing(int direction) = 0;
     // Picks track 16 x bank + pad of the current sequence; false when nothing was picked.
     virtual bool pickTrack(int bank, int pad) = 0;

@@ -29,7 +29,6 @@ public:
     explicit MainStepLink(MainNav& nav) : nav_(nav) {}
     int timeCorrect() const override { return nav_.timeCorrect; }
     void setTimeCorrect(int value) override { nav_.timeCorrect = value; }
-    int swing() const override { return nav_.swing(); }
     void cycleSwing(int direction) override { nav_.cycleSwing(direction); }
     std::uint32_t cursorTick() const override { return nav_.cursorTick; }
     void setCursor(std::uint32_t tick, std::uint32_t stepCount) override {
@@ -52,7 +51,6 @@ public:
         : project_(project), selection_(selection), screens_(screens), nav_(nav) {}
     int timeCorrect() const override { return nav_.timeCorrect; }
     void setTimeCorrect(int value) override { nav_.timeCorrect = value; }
-    int swing() const override { return nav_.swing(); }
     void cycleSwing(int direction) override { nav_.cycleSwing(direction); }
     bool pickTrack(int bank, int pad) override { return trackpick::pick(project_, selection_, screens_, bank, pad); }
     std::array<GridCell, 16> trackCells(int bank) const override {

@@ -87,15 +87,15 @@ Track* MainNav::track() {
 
 Track const* MainNav::track() const { return const_cast<MainNav*>(this)->track(); }
 
-int MainNav::swing() const {
-    return std::clamp(static_cast<int>(std::lround(50.0 + project.tcSwing * 25.0)), 50, 75);
+int MainNav::swingOf(Project const& p) {
+    return std::clamp(static_cast<int>(std::lround(50.0 + p.tcSwing * 25.0)), 50, 75);
 }
 
-int MainNav::strength() const {
-    return std::clamp(static_cast<int>(std::lround(project.tcStrength * 100.0)), 0, 100);
+int MainNav::strengthOf(Project const& p) {
+    return std::clamp(static_cast<int>(std::lround(p.tcStrength * 100.0)), 0, 100);
 }
 
-int MainNav::shiftTiming() const { return std::clamp(project.tcShift, -11, 11); }
+int MainNav::shiftTimingOf(Project const& p) { return std::clamp(p.tcShift, -11, 11); }
 
 void MainNav::setSwing(int percent) {
     percent = std::clamp(percent, 50, 75);

@@ -100,9 +100,13 @@ struct MainNav {
 
     // The project's time-correct values as the screen shows them: swing 50..75 %,
     // strength 0..100 %, shift timing -11..11 steps of 10 ticks.
-    int swing() const;
-    int strength() const;
-    int shiftTiming() const;
+    int swing() const { return swingOf(project); }
+    int strength() const { return strengthOf(project); }
+    int shiftTiming() const { return shiftTimingOf(project); }
+    // The same for any project, for those that follow them without the screen.
+    static int swingOf(Project const& p);
+    static int strengthOf(Project const& p);
+    static int shiftTimingOf(Project const& p);
     // Each clamps, and writes the project only when the value shown changes: a
     // loaded value between two percents stays as it was read.
     void setSwing(int percent);

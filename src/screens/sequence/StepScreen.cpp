@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "screens/ScreenHost.h"
+#include "screens/sequence/MainNav.h"
 #include "screens/sequence/NoteKnob.h"
 #include "screens/sequence/StepEditView.h"
 #include "sequencer/TimeBase.h"
@@ -505,7 +506,7 @@ void StepScreenA::tick() {
 // -- drawing -------------------------------------------------------------------------------
 
 void StepScreenA::draw(juce::Graphics& g, int w, int h, bool shiftDown, bool) {
-    std::string const swing = main ? std::to_string(main->swing()) + "%" : "50%";
+    std::string const swing = std::to_string(MainNav::swingOf(host.project())) + "%";
     StepEditView const view = buildStepEditView(nav, swing, trackPickLatched);
     drawStepEditScreen(g, view, w, h, shiftDown);
     if (drawPickPage && pickPageShown(host.millis(), shiftDown))

@@ -23,7 +23,6 @@ public:
     virtual ~StepEditMain() = default;
     virtual int timeCorrect() const = 0;  // 0 OFF, 1..8 the grids
     virtual void setTimeCorrect(int value) = 0;
-    virtual int swing() const = 0;  // percent
     virtual void cycleSwing(int direction) = 0;
     virtual std::uint32_t cursorTick() const = 0;
     // Puts the step cursor on a tick with its step count and fires the step hook (the App locates there).

@@ -18,7 +18,6 @@ struct FakeGridMain final : GridEditMain {
     int swingPct = 50;
     int timeCorrect() const override { return tc; }
     void setTimeCorrect(int v) override { tc = v; }
-    int swing() const override { return swingPct; }
     void cycleSwing(int) override { swingPct = swingPct >= 75 ? 50 : swingPct + 4; }
     bool pickTrack(int, int) override { return true; }
     std::array<GridCell, 16> trackCells(int) const override { return {}; }

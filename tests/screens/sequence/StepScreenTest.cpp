@@ -21,7 +21,6 @@ struct FakeMain final : StepEditMain {
     std::uint32_t cursor = 0;
     int timeCorrect() const override { return tc; }
     void setTimeCorrect(int v) override { tc = v; }
-    int swing() const override { return swingPct; }
     void cycleSwing(int) override { swingPct = swingPct == 75 ? 50 : swingPct + 4; }
     std::uint32_t cursorTick() const override { return cursor; }
     void setCursor(std::uint32_t t, std::uint32_t) override { cursor = t; }
