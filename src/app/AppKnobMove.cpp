@@ -126,9 +126,8 @@ void App::qlinkMove(int slot, int control, int pos) {
         return;
     }
 
-    if (target == QLinkTarget::Tempo && play.shownTempo().owner == TempoOwner::midiClock) {
+    if (target == QLinkTarget::Tempo && play.tempoFollowsClock()) {
         reset();
-        play.setTempoBpm(0.0);  // writes nothing; says why
         return;
     }
     double const cur = qlinkValue(slot);

@@ -123,13 +123,17 @@ std::uint32_t AppTransport::currentProgramId() {
     return p ? p->id : 0;
 }
 
-bool AppTransport::setTempoBpm(double bpm) {
-    ShownTempo const shown = shownTempo();
-    if (shown.owner == TempoOwner::midiClock) {
-        l_.screens.notify("Tempo", "The tempo follows the MIDI clock.", 1500);
+bool AppTransport::tempoFollowsClock() {
+    if (shownTempo().owner != TempoOwner::midiClock)
         return false;
-    }
-    if (shown.owner == TempoOwner::song)
+    l_.screens.notify("Tempo", "The tempo follows the MIDI clock.", 1500);
+    return true;
+}
+
+bool AppTransport::setTempoBpm(double bpm) {
+    if (tempoFollowsClock())
+        return false;
+    if (shownTempo().owner == TempoOwner::song)
         setSongTempo(bpm);
     else
         setProjectTempo(bpm);

@@ -68,6 +68,8 @@ public:
     // clock nothing (the notice says why, and false); else the project's, or
     // the current sequence's (or its tempo change at NOW).
     bool setTempoBpm(double bpm);
+    // A followed MIDI clock holds the tempo: the notice says so, and true.
+    bool tempoFollowsClock();
     double tempo() const;
     // The project's own tempo: at the status's sequence and position.
     double projectTempo() const;
