@@ -2,21 +2,23 @@
 // saving a progression made by the convert screen. UI thread.
 
 #include "app/AppFiles.h"
+#include "files/ProgressionFile.h"
+#include "files/StorageRoots.h"
 #include "screens/ScreenHost.h"
 #include "ui/Overlay.h"
-#include "files/ProgressionFile.h"
 
 namespace orvl {
 
 namespace {
 
 constexpr char const* kConvertTitle = "CONVERT TO PROGRESSION";
+constexpr char const* kNoCard = "Convert failed: no SD card.";
 
 }  // namespace
 
 void AppFiles::writeProgressionFile(PPProgression const& p, std::string const& folder, std::string const& file) {
     if (!saveProgressionFile(p, folder, file)) {
-        l_.screens.showMessage(kConvertTitle, "Convert failed.");
+        l_.screens.showMessage(kConvertTitle, storage::cardMissingFor(file) ? kNoCard : "Convert failed.");
         return;
     }
     loadProgressions();
@@ -35,8 +37,8 @@ void AppFiles::writeProgression(PPProgression const& progression) {
         return;
     }
     std::string const folder = progressionFolder();
-    if (folder.empty()) {
-        l_.screens.showMessage(kConvertTitle, "Convert failed: no SD card.");
+    if (folder.empty() || storage::cardMissingFor(folder)) {
+        l_.screens.showMessage(kConvertTitle, kNoCard);
         return;
     }
     ProgressionTarget const target = progressionTarget(folder, name, progressions);

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "engine/Mixdown.h"
+#include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 #include "files/Wav.h"
 #include "platform/Log.h"
 #include "platform/SystemProbes.h"
@@ -21,11 +23,17 @@ bool enoughMemory(double frames) {
     return static_cast<double>(mem::available()) >= frames * kBytesPerFrame;
 }
 
-void makeParents(std::string const& path) {
+// Makes the file's folder and writes it; on failure `error` says why when
+// there is more to say than that it failed (the card is away).
+bool writeRendered(std::string const& path, SampleAudio const& audio, std::uint16_t channels, std::string& error) {
     std::error_code ec;
-    std::filesystem::path const parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(parent, ec);
+    std::string const parent = std::filesystem::path(path).parent_path().string();
+    if ((!parent.empty() && !storage::makeFolders(parent, ec)) ||
+        !writeWav16(path, audio.data.data(), audio.data.size() / channels, channels, audio.rate)) {
+        error = writeFailureFor(path, "");
+        return false;
+    }
+    return true;
 }
 
 // Runs a thread body; an exception becomes a log line and a failure.
@@ -75,6 +83,10 @@ void previewRender(PreviewJob& job, PreviewSource& source) {
         }
         if (!source.pool)
             return false;
+        if (storage::cardMissingFor(job.path)) {  // told before the render, not after
+            job.error = storage::kNoCardError;
+            return false;
+        }
         SampleAudio audio;
         auto const rate = static_cast<unsigned>(job.rate > 0 ? job.rate : 44100);
         bool const rendered =
@@ -84,9 +96,10 @@ void previewRender(PreviewJob& job, PreviewSource& source) {
         std::uint64_t const frames = audio.data.size() / 2;
         if (!rendered || frames == 0 || job.cancel.load(std::memory_order_acquire))
             return false;
-        makeParents(job.path);
         job.framesWritten = frames;
-        return writeWav16(job.path, audio.data.data(), frames, 2, rate);
+        audio.channels = 2;
+        audio.rate = rate;
+        return writeRendered(job.path, audio, 2, job.error);
     });
     job.result = ok;
     job.done.store(true, std::memory_order_release);
@@ -111,6 +124,11 @@ void resampleRender(ResampleState& state, ResamplePlan const& plan, ResampleSour
         }
         if (!source.pool)
             return false;
+        for (std::string const& path : plan.paths)
+            if (storage::cardMissingFor(path)) {  // told before the render, not after
+                state.error = storage::kNoCardError;
+                return false;
+            }
         AudioPool const& pool = *source.pool;
         auto const cancelled = [&] { return state.cancel.load(std::memory_order_acquire); };
         auto const render = [&](Project copy, int solo, SampleAudio& into) {
@@ -169,9 +187,7 @@ void resampleRender(ResampleState& state, ResamplePlan const& plan, ResampleSour
         }
         for (std::size_t i = 0; i < plan.paths.size() && i < state.results.size() && !cancelled(); ++i) {
             SampleAudio const& a = state.results[i];
-            makeParents(plan.paths[i]);
-            std::uint16_t const channels = a.channels ? a.channels : 2;
-            if (!writeWav16(plan.paths[i], a.data.data(), a.data.size() / channels, channels, a.rate))
+            if (!writeRendered(plan.paths[i], a, a.channels ? a.channels : 2, state.error))
                 return false;
         }
         return !cancelled();

@@ -25,6 +25,7 @@ struct PreviewJob {
     std::atomic<bool> outOfMemory{false};
     std::atomic<float> progress{0.0f};
     bool result = false;  // read once done is set
+    std::string error;    // why it failed, when there is more to say; read once done is set
     std::uint64_t framesWritten = 0;
     std::int32_t rate = 44100;
 };
@@ -75,6 +76,7 @@ struct ResampleState {
     std::atomic<float> progress{0.0f};
     std::atomic<bool> outOfMemory{false};
     std::vector<SampleAudio> results;  // read by the UI thread once done is set
+    std::string error;                 // why it failed, when there is more to say; the same
 };
 
 // What the resample thread holds besides the plan, read when its screen was made.

@@ -10,6 +10,7 @@
 
 #include "files/ProjectJson.h"
 #include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 #include "platform/RegularFile.h"
 
 namespace orvl {
@@ -52,6 +53,8 @@ bool saveProject(std::string const& path, Project const& project, std::string* e
     std::string content = "ORVL\n1\n";
     content += projectToJsonText(project);
 
+    if (storage::cardMissingFor(path))
+        return fail(error, storage::kNoCardError);
     std::string const temp = tempPathFor(path, ".tmp");
     gzFile file = gzopen(temp.c_str(), "wb");
     if (!file)

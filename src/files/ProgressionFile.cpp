@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
@@ -12,6 +11,7 @@
 #include "files/InFile.h"
 #include "files/PadPerformJson.h"
 #include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 #include "platform/Log.h"
 #include "pads/PadPerformNames.h"
 
@@ -134,12 +134,7 @@ bool ppParseProgression(std::string const& text, PPProgression& into) {
     }
 }
 
-std::string progressionFolder() {
-    char const* card = std::getenv("ORVL_EXTERNAL");
-    if (!card)
-        return {};
-    return std::string(card) + "/Orvelin/Progressions";
-}
+std::string progressionFolder() { return storage::externalRoot() + "/Orvelin/Progressions"; }
 
 std::string progressionFileName(std::string const& name) {
     std::string out = name;
@@ -217,7 +212,8 @@ ProgressionTarget progressionTarget(std::string const& folder, std::string const
 
 bool saveProgressionFile(PPProgression const& progression, std::string const& folder, std::string const& file) {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    if (!storage::makeFolders(folder, ec))
+        return false;
     std::string const text = ppProgressionFile(progression);
     return writeFileSafely(file, text.data(), text.size());
 }

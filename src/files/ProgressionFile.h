@@ -20,7 +20,8 @@ std::string ppProgressionFile(PPProgression const& progression);
 // chord with a note was read. Bad JSON or a value of the wrong kind gives false.
 bool ppParseProgression(std::string const& text, PPProgression& into);
 
-// ORVL_EXTERNAL + "/Orvelin/Progressions"; empty when ORVL_EXTERNAL is not set.
+// The card root + "/Orvelin/Progressions" (on the unit the card's mount point,
+// as for every other file on the card).
 std::string progressionFolder();
 
 // The file name for a progression's name inside the folder: a "/", a "\" or
@@ -46,7 +47,8 @@ struct ProgressionTarget {
 ProgressionTarget progressionTarget(std::string const& folder, std::string const& name,
                                     std::vector<PPProgression> const& list);
 
-// Writes the progression as `file`, the folder made first; false when the write failed.
+// Writes the progression as `file`, the folder made first; false when the write
+// failed or the folder lies on a card that is away.
 bool saveProgressionFile(PPProgression const& progression, std::string const& folder, std::string const& file);
 
 }  // namespace orvl

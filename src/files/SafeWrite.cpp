@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "files/StorageRoots.h"
+
 namespace orvl {
 
 unsigned long long fnv1a64(void const* data, std::size_t size) { return fnv1a64(kFnv1a64Start, data, size); }
@@ -49,9 +51,21 @@ bool finishFile(std::FILE* file, bool ok, std::string const& temp, std::string c
     return true;
 }
 
+std::FILE* openTempFor(std::string const& temp, std::string const& target) {
+    if (storage::cardMissingFor(target)) {
+        errno = ENODEV;
+        return nullptr;
+    }
+    return std::fopen(temp.c_str(), "wb");
+}
+
+std::string writeFailureFor(std::string const& path, std::string const& otherwise) {
+    return storage::cardMissingFor(path) ? std::string(storage::kNoCardError) : otherwise;
+}
+
 bool writeFileSafely(std::string const& path, void const* data, unsigned long size) {
     std::string const temp = tempPathFor(path, ".part");
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::FILE* f = openTempFor(temp, path);
     if (!f)
         return false;
     auto failed = [&](bool open) {

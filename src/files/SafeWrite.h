@@ -16,8 +16,18 @@ std::string tempPathFor(std::string const& path, std::string const& suffix);
 
 // Writes the data through tempPathFor(path, ".part"); true when the target now
 // holds exactly the data. On failure the target keeps its old content and no
-// temporary file is left.
+// temporary file is left; a target on a card that is away is refused before
+// anything is made (errno ENODEV).
 bool writeFileSafely(std::string const& path, void const* data, unsigned long size);
+
+// The temporary file of a streamed write to `target`, opened "wb"; null with
+// errno ENODEV, and nothing made, when the target lies on a card that is away
+// (the file would land under the bare mount point).
+std::FILE* openTempFor(std::string const& temp, std::string const& target);
+
+// Why a write to `path` failed, in the words a screen shows: "no SD card"
+// while the path lies on a card that is away, else `otherwise`.
+std::string writeFailureFor(std::string const& path, std::string const& otherwise);
 
 // The tail of every streamed write into a temporary file: flush, sync, close
 // and rename over the target. When `ok` is false (an earlier write failed) or

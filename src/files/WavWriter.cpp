@@ -62,7 +62,7 @@ bool writePcm(std::string const& path, float const* samples, std::uint64_t frame
         return false;  // a RIFF size is 32 bits
 
     std::string const temp = tempPathFor(path, ".part");
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::FILE* f = openTempFor(temp, path);
     if (!f)
         return false;
     Out out{f};
@@ -187,7 +187,7 @@ bool copyWav(std::string const& source, std::string const& target, std::vector<s
         return false;
 
     std::string const temp = tempPathFor(target, ".tmp");
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::FILE* f = openTempFor(temp, target);
     if (!f)
         return false;
     Out out{f};

@@ -47,6 +47,8 @@ void RemoteServer::changeFiles(int fd, std::string const& request) {
         return;
     }
     std::lock_guard<std::mutex> hold(writeMutex_);
+    if (cardAway(fd, full))
+        return;
     std::error_code ec;
     if (op == Op::Mkdir) {
         if (somethingAt(full)) {

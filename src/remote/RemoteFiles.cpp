@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/StorageRoots.h"
+
 namespace orvl {
 namespace fs = std::filesystem;
 namespace {
@@ -76,7 +78,8 @@ bool RemoteServer::target(int fd, std::string const& request, std::string& root,
         rel.clear();
     root = which == "internal" ? settings_.internalRoot : which == "card" ? folders_.cardRoot : std::string();
     std::error_code ec;
-    if (root.empty() || !fs::is_directory(root, ec)) {
+    // The card's mount point stays when the card goes: empty, but a folder.
+    if (root.empty() || !fs::is_directory(root, ec) || (which == "card" && storage::cardMissingFor(root))) {
         reply(fd, 404, "text/plain", which == "card" ? "no SD card\n" : "no such storage\n");
         return false;
     }
@@ -85,6 +88,13 @@ bool RemoteServer::target(int fd, std::string const& request, std::string& root,
         return false;
     }
     full = rel.empty() ? root : root + "/" + rel;
+    return true;
+}
+
+bool RemoteServer::cardAway(int fd, std::string const& path) {
+    if (!storage::cardMissingFor(path))
+        return false;
+    reply(fd, 404, "text/plain", "no SD card\n");
     return true;
 }
 

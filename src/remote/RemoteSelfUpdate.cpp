@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/StorageRoots.h"
 #include "remote/Autorun.h"
 
 namespace orvl {
@@ -71,6 +72,8 @@ void RemoteServer::putBinary(int fd, std::uint64_t length) {
         reply(fd, 500, "text/plain", "no card folder\n");
         return;
     }
+    if (cardAway(fd, folders_.cardDir))
+        return;
     if (length < kLeast || length > kMostProgram) {
         reply(fd, 400, "text/plain", "bad length\n");
         return;
@@ -86,7 +89,8 @@ void RemoteServer::putBinary(int fd, std::uint64_t length) {
     unsigned char head[20] = {};
     std::uint64_t got = 0;
     if (!receiveToFile(fd, length, fresh, got, head, sizeof head)) {
-        reply(fd, 400, "text/plain", kUploadFailed);
+        if (!cardAway(fd, fresh))
+            reply(fd, 400, "text/plain", kUploadFailed);
         return;
     }
     // 183: the AArch64 machine number, low byte of the ELF header's machine field.
@@ -96,6 +100,10 @@ void RemoteServer::putBinary(int fd, std::uint64_t length) {
         return;
     }
     std::lock_guard<std::mutex> hold(writeMutex_);
+    if (cardAway(fd, program)) {
+        ::unlink(fresh.c_str());
+        return;
+    }
     bool const hadBackup = exists(backup);
     bool const confirmed = !hadBackup || programConfirmed(folders_.cardDir);
     bool const hadProgram = exists(program);
@@ -140,6 +148,8 @@ void RemoteServer::putModel(int fd, std::uint64_t length, std::string const& raw
         reply(fd, 500, "text/plain", "no card folder\n");
         return;
     }
+    if (cardAway(fd, folders_.cardRoot))
+        return;
     if (length < kLeast || length > kMostModel) {
         reply(fd, 400, "text/plain", "bad length\n");
         return;
@@ -152,7 +162,8 @@ void RemoteServer::putModel(int fd, std::uint64_t length, std::string const& raw
         return;
     }
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    if (!storage::makeFolders(folder, ec) && cardAway(fd, folder))
+        return;
     std::string const target = folder + "/" + rawName;
     std::string const temporary = target + ".new";
     UploadClaim claim(*this, temporary);
@@ -162,10 +173,15 @@ void RemoteServer::putModel(int fd, std::uint64_t length, std::string const& raw
     }
     std::uint64_t got = 0;
     if (!receiveToFile(fd, length, temporary, got)) {
-        reply(fd, 400, "text/plain", kUploadFailed);
+        if (!cardAway(fd, temporary))
+            reply(fd, 400, "text/plain", kUploadFailed);
         return;
     }
     std::lock_guard<std::mutex> hold(writeMutex_);
+    if (cardAway(fd, target)) {
+        ::unlink(temporary.c_str());
+        return;
+    }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         reply(fd, 500, "text/plain", kRenameFailed);

@@ -191,8 +191,12 @@ public:
     // no '\\', every component non-empty, not "." or "..", not ending in '.' or ' ', no control byte.
     static bool okRel(std::string const& rel);
     // Reads "root" and "path" of a request target into the root folder, the relative path and
-    // the full path; on false it has replied (404 no root, 400 bad path).
+    // the full path; on false it has replied (404 no root or a card that is away, 400 bad path).
     bool target(int fd, std::string const& request, std::string& root, std::string& rel, std::string& full);
+    // Whether path lies on a card that is away (its mount point may still stand, empty); then
+    // it has replied 404 "no SD card". Asked again just before each write, since the card may
+    // go while a body comes in.
+    static bool cardAway(int fd, std::string const& path);
     // Whether the existing part of full, links resolved, lies in the root's own resolved folder
     // (whole components); a dangling link on the way counts as outside.
     static bool insideRoot(std::string const& root, std::string const& full);
@@ -322,7 +326,8 @@ void appendLe16(std::string& out, std::uint16_t value);
 
 // Receives a request body of length bytes into a new file at path (0644, a stale file or link
 // there removed first, never followed), keeping its first bytes in first when given; synced.
-// False, with the file removed, when the body came short, too slowly or could not be written.
+// False, with the file removed, when the body came short, too slowly or could not be written;
+// false at once, making nothing, when the path lies on a card that is away.
 bool receiveToFile(int fd, std::uint64_t length, std::string const& path, std::uint64_t& got,
                    unsigned char* first = nullptr, std::size_t firstSize = 0);
 

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/StorageRoots.h"
 #include "plugins/Compat.h"
 #include "remote/Autorun.h"
 
@@ -124,7 +125,8 @@ bool pluginAllowed(int fd, std::string const& uploaded, std::string const& tempo
 bool takeIn(int fd, std::uint64_t length, std::string const& uploaded, std::string const& temporary,
             char const* failed, std::uint64_t& got, std::string& note) {
     if (!receiveToFile(fd, length, temporary, got)) {
-        RemoteServer::reply(fd, 400, "text/plain", failed);
+        if (!RemoteServer::cardAway(fd, temporary))
+            RemoteServer::reply(fd, 400, "text/plain", failed);
         return false;
     }
     return pluginAllowed(fd, uploaded, temporary, note);
@@ -132,6 +134,10 @@ bool takeIn(int fd, std::uint64_t length, std::string const& uploaded, std::stri
 
 // The last step of an upload, under the write lock; on false the reply is sent.
 bool moveInto(int fd, std::string const& temporary, std::string const& target) {
+    if (RemoteServer::cardAway(fd, target)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
     if (std::rename(temporary.c_str(), target.c_str()) == 0)
         return true;
     ::unlink(temporary.c_str());
@@ -146,6 +152,8 @@ bool moveInto(int fd, std::string const& temporary, std::string const& target) {
 bool receiveToFile(int fd, std::uint64_t length, std::string const& path, std::uint64_t& got, unsigned char* first,
                    std::size_t firstSize) {
     got = 0;
+    if (storage::cardMissingFor(path))
+        return false;
     int const out = createFresh(path);
     if (out < 0)
         return false;
@@ -252,7 +260,9 @@ void RemoteServer::putFile(int fd, std::uint64_t length, std::string const& requ
         reply(fd, 400, "text/plain", kTooLong);
         return;
     }
-    fs::create_directories(parent, ec);
+    if (cardAway(fd, parent))
+        return;
+    storage::makeFolders(parent, ec);  // a failure shows when the body is written
     std::string const temporary = full + ".new";
     UploadClaim claim(*this, temporary);
     if (!claim.owned()) {
@@ -324,6 +334,8 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         reply(fd, 500, "text/plain", "no card folder\n");
         return;
     }
+    if (cardAway(fd, folders_.cardRoot))
+        return;
     if (length > kCardFileLimit) {
         reply(fd, 400, "text/plain", "bad length\n");
         return;
@@ -374,7 +386,8 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         return;
     }
     std::error_code ec;
-    fs::create_directories(parent, ec);
+    if (!storage::makeFolders(parent, ec) && cardAway(fd, parent))
+        return;
     std::string const temporary = full + ".new";
     UploadClaim claim(*this, temporary);
     if (!claim.owned()) {
@@ -388,6 +401,10 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
     std::string const installed = "installed " + path + " (" + std::to_string(got) + " bytes)";
 
     std::lock_guard<std::mutex> hold(writeMutex_);
+    if (cardAway(fd, full)) {
+        ::unlink(temporary.c_str());
+        return;
+    }
     std::string const name = protectedName(full);
     if (name.empty()) {
         if (!moveInto(fd, temporary, full))

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "files/StorageRoots.h"
 #include "screens/ActionsScreen.h"
 #include "screens/RenameScreen.h"
 #include "screens/ScreenHost.h"
@@ -164,7 +165,7 @@ void ThemeListScreenA::openActions() {
                 seqTrackCharset(), std::move(check), 250));
             return;
         }
-        if (storage::externalRoot() == "/media") {
+        if (storage::cardMissingFor(storage::externalRoot())) {
             host.showMessage("NO SD CARD", "Themes are exported to and imported from the SD card.");
             return;
         }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "files/InFile.h"
 #include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 #include "settings/Storage.h"
 #include "ui/ThemeClash.h"
 
@@ -172,9 +174,9 @@ bool exportToSd(std::string const& name) {
     if (!load(name, t))
         return false;
     std::string const path = fileIn(cardDir(), name);
-    if (path.empty())
+    std::error_code ec;
+    if (path.empty() || !storage::makeFolders(cardDir(), ec))
         return false;
-    juce::File(cardDir()).createDirectory();
     return writeText(path, toJson(name, t));
 }
 

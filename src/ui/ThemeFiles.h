@@ -39,6 +39,7 @@ std::string inUse();
 void setInUse(std::string const& name);
 void applyInUse();
 
+// False when the theme is unknown, the card is away or the file not written.
 bool exportToSd(std::string const& name);
 ImportResult importFromSd();
 

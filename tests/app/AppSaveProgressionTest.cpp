@@ -38,16 +38,14 @@ TEST_F(AppProgressions, RefusesWhatCannotBeSaved) {
         {"", true, "Convert failed: no name."},
         {"Mine", false, "Convert failed: no SD card."},
     };
+    fs::path const away = roots.base() / "card away";
     for (Case const& c : cases) {
-        std::optional<std::string> card;
-        if (!c.card) {
-            card = std::getenv("ORVL_EXTERNAL");
-            unsetenv("ORVL_EXTERNAL");
-        }
+        if (!c.card)
+            fs::rename(roots.external(), away);
         app->stack.closeOverlay();
         app->files.writeProgression(named(c.name));
-        if (card)
-            setenv("ORVL_EXTERNAL", card->c_str(), 1);
+        if (!c.card)
+            fs::rename(away, roots.external());
         EXPECT_EQ(overlayTitle(), "CONVERT TO PROGRESSION") << c.name;
         EXPECT_EQ(overlayText(), c.text) << c.name;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "files/StorageRoots.h"
 #include "files/legacy/ClassicFormat.h"
 #include "files/legacy/ClassicRead.h"
 #include "files/legacy/ClassicSamples.h"
@@ -85,15 +86,18 @@ ProgramFile readClassicPgm(std::string const& path, std::atomic<float>* progress
 
 ProgramSaveResult writeProgramFile(Project const& project, Program const& program, AudioPool const& pool,
                                    std::string const& path, ProgramFormat format) {
-    switch (format) {
-    case ProgramFormat::Xpm: return writeXpmProgram(project, program, pool, path);
-    case ProgramFormat::None: {
-        ProgramSaveResult r;
+    ProgramSaveResult r;
+    if (format == ProgramFormat::None) {
         r.error = "no format";
         return r;
     }
-    default: return writeClassicPgm(project, program, pool, path, format);
-    }
+    if (!storage::cardMissingFor(path))
+        r = format == ProgramFormat::Xpm ? writeXpmProgram(project, program, pool, path)
+                                         : writeClassicPgm(project, program, pool, path, format);
+    // The card may go while the samples are written: its reason outranks the file's.
+    if (!r.ok && storage::cardMissingFor(path))
+        r.error = storage::kNoCardError;
+    return r;
 }
 
 }  // namespace orvl

@@ -30,7 +30,8 @@ ProgramFile readProgramFile(std::string const& path, std::atomic<float>* progres
 ProgramFile readClassicPgm(std::string const& path, std::atomic<float>* progress);
 
 // Writes the program with its samples from the pool to `path` in `format`;
-// None writes nothing and answers "no format".
+// None writes nothing and answers "no format", a path on a card that is away
+// "no SD card".
 ProgramSaveResult writeProgramFile(Project const& project, Program const& program, AudioPool const& pool,
                                    std::string const& path, ProgramFormat format);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 #include "files/legacy/Mpc1000Seq.h"
 #include "files/legacy/Mpc2000Mid.h"
 #include "files/legacy/Mpc3000Seq.h"
@@ -78,6 +79,10 @@ SequenceFile readSequenceFile(std::string const& path) {
 SeqSaveResult writeSequenceFile(Project const& project, Sequence const& sequence, std::string const& path,
                                 SeqFormat format) {
     SeqSaveResult result;
+    if (storage::cardMissingFor(path)) {
+        result.message = storage::kNoCardError;
+        return result;
+    }
     std::vector<std::uint8_t> bytes;
     switch (format) {
     case SeqFormat::Sxq: bytes = writeSxq(project, sequence); break;
@@ -86,7 +91,7 @@ SeqSaveResult writeSequenceFile(Project const& project, Sequence const& sequence
     default: result.message = "no such format"; return result;
     }
     if (!writeFileSafely(path, bytes.data(), bytes.size())) {
-        result.message = "the file could not be written";
+        result.message = writeFailureFor(path, "the file could not be written");
         return result;
     }
     result.ok = true;

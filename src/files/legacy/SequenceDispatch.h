@@ -15,7 +15,8 @@ SequenceFile readSequenceFile(std::string const& path);
 
 // Writes `sequence` of `project` to `path` in `format` (Sxq, Mpc2000xlMid or
 // Mpc1000Seq) through a temporary file; the notes the format cannot hold are
-// counted in the result. Changes neither argument.
+// counted in the result, and a path on a card that is away is refused with
+// "no SD card". Changes neither argument.
 SeqSaveResult writeSequenceFile(Project const& project, Sequence const& sequence, std::string const& path,
                                 SeqFormat format);
 

@@ -207,7 +207,7 @@ bool write(std::string const& path, SampleAudio const& audio, Info const& info) 
         putLe16(h + 40, audio.rate == 0 ? 44100u : audio.rate & 0xFFFFu);
     }
     std::string const temp = tempPathFor(path, ".part");
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::FILE* f = openTempFor(temp, path);
     if (!f)
         return false;
     bool ok = std::fwrite(h, 1, headerSize, f) == headerSize;

@@ -468,7 +468,7 @@ ProgramSaveResult writeXpmProgram(Project const& project, Program const& program
     if (!r.written.empty())
         syncCard(save.folder);
     std::string const temp = tempPathFor(path, ".part");
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::FILE* f = openTempFor(temp, path);
     if (!f || !finishFile(f, std::fwrite(out.text.data(), 1, out.text.size(), f) == out.text.size(), temp, path)) {
         r.error = "the file could not be written";
         return r;

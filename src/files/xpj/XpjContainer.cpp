@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "files/JsonTree.h"
 #include "files/ProjectJson.h"
 #include "files/ProjectJsonText.h"
+#include "files/StorageRoots.h"
 #include "platform/RegularFile.h"
 
 namespace orvl {
@@ -612,6 +614,10 @@ void writeXpjText(std::string const& header, Json& tree, XpjPieces const* pieces
 }
 
 bool writeXpjFile(std::string const& path, XpjTextMaker const& make) {
+    if (storage::cardMissingFor(path)) {
+        errno = ENODEV;  // never a file under the bare mount point
+        return false;
+    }
     // Level 1: the text repeats itself so much that the higher levels gain
     // little for their several times longer run.
     gzFile f = gzopen(path.c_str(), "wb1");

@@ -9,6 +9,7 @@
 #include "files/FileNames.h"
 #include "files/ProjectJson.h"
 #include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 #include "files/Wav.h"
 #include "files/legacy/Snd.h"
 #include "files/xpj/XpjContainer.h"
@@ -257,9 +258,8 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
                      XpjFileOps& files) {
     std::string const folder = xpjDataFolder(path);
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec))
-        return fail(error, "Cannot create project folder");
+    if (!storage::makeFolders(folder, ec))
+        return fail(error, ec == std::errc::no_such_device ? storage::kNoCardError : "Cannot create project folder");
 
     std::set<std::string> keep;
     for (Sample const& s : project.samples)
@@ -417,6 +417,8 @@ bool writeDataFolder(Project const& project, AudioPool const& pool, std::string 
 bool writeXpjProject(Project const& project, AudioPool const& pool, std::string const& path, std::string* error,
                      std::atomic<float>* progress, XpjSampleSkip const& skip, XpjWritten* written,
                      XpjExportSeams const& seams, bool useKept) {
+    if (storage::cardMissingFor(path))
+        return fail(error, storage::kNoCardError);
     Skeleton skeleton = readSkeleton();
     // The kept document's event lists stay text until the file is written.
     XpjPieces pieces;

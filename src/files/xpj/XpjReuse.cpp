@@ -116,7 +116,7 @@ bool sndToWav(std::string const& source, std::string const& destination) {
         return false;
     }
     std::string const temp = tempPathFor(destination, ".part");
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    std::FILE* out = openTempFor(temp, destination);
     if (!out) {
         std::fclose(in);
         return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 
 namespace orvl {
 
@@ -61,6 +62,10 @@ public:
         : dir_(fs::path(projectFile).parent_path()), source_(autoSaveFolder), progress_(progress), fault_(fault) {}
 
     bool run(std::string& error) {
+        if (storage::cardMissingFor(dir_.string())) {
+            error = storage::kNoCardError;
+            return false;
+        }
         std::error_code ec;
         if (!stage(ec)) {
             unstage();

@@ -20,7 +20,8 @@ using MergeFault = std::function<void(std::error_code&)>;
 
 // Merges `autoSaveFolder` into the folder of `projectFile` (each path inside
 // maps to the same relative path there). True on success, with the auto-save
-// folder removed; otherwise `error` holds the system's reason.
+// folder removed; otherwise `error` holds the system's reason, or "no SD card"
+// when the project's folder lies on a card that is away.
 bool mergeAutoSave(std::string const& projectFile, std::string const& autoSaveFolder, std::atomic<float>& progress,
                    std::string& error, MergeFault const& fault = {});
 

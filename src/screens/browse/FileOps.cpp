@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "files/SafeWrite.h"
+#include "files/StorageRoots.h"
 #include "screens/DiskJob.h"
 #include "screens/RenameScreen.h"
 #include "settings/Storage.h"
@@ -218,9 +219,12 @@ void finishRename(ProjectHost& host, NavHost& navHost, SampleSelectNav& nav, Ren
 
     fs::path const target = r.folder / (name + r.ext);
     std::error_code ec;
-    renameAny(oldPath, target, ec);
+    if (storage::cardMissingFor(oldPath))
+        ec = std::make_error_code(std::errc::no_such_device);
+    else
+        renameAny(oldPath, target, ec);
     if (ec) {
-        navHost.showMessage("RENAME", failedText("Rename", ec.message()));
+        navHost.showMessage("RENAME", failedText("Rename", writeFailureFor(oldPath, ec.message())));
         return;
     }
     std::string const newPath = target.string();
@@ -264,9 +268,10 @@ std::string newFolderRefusal(std::string const& folder, std::string const& name)
 
 bool makeFolder(NavHost& host, std::string const& path) {
     std::error_code ec;
-    if (fs::create_directory(path, ec) && !ec)
+    if (!storage::cardMissingFor(path) && fs::create_directory(path, ec) && !ec)
         return true;
-    host.showMessage("NEW FOLDER", failedText("New folder", ec ? ec.message() : std::string()));
+    std::string const why = writeFailureFor(path, ec ? ec.message() : std::string());
+    host.showMessage("NEW FOLDER", failedText("New folder", why));
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "files/SafeWrite.h"
 #include "files/Wav.h"
 #include "screens/DiskJob.h"
 #include "screens/browse/SaveScreen.h"
@@ -115,7 +116,7 @@ void saveSampleWav(ProjectHost& project, NavHost& host, std::uint32_t sampleId, 
     }
     auto work = [copy = *sample, audio, path](std::atomic<float>& progress, std::string& error) {
         if (!writeSampleWav(copy, *audio, path, true)) {
-            error = "the file could not be written";
+            error = writeFailureFor(path, "the file could not be written");
             return false;
         }
         progress.store(1.0f, std::memory_order_relaxed);

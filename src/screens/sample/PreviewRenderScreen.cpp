@@ -89,6 +89,7 @@ void PreviewRenderScreenA::tick() {
     std::uint64_t const frames = job_.framesWritten;
     std::int32_t const rate = job_.rate;
     std::string const label = job_.name;
+    std::string const why = job_.error;
     nav.popScreen();  // destroys this screen
     if (cancelled)
         return;
@@ -99,7 +100,7 @@ void PreviewRenderScreenA::tick() {
     } else if (lowMemory) {
         nav.showMessage("LOW MEMORY", mem::kRecordMsg);
     } else {
-        nav.showMessage("SAVE PREVIEW", failedText("Save preview", ""));
+        nav.showMessage("SAVE PREVIEW", failedText("Save preview", why));
     }
 }
 

@@ -70,6 +70,7 @@ void ResampleRenderScreenA::tick() {
     bool const lowMemory = state_.outOfMemory.load(std::memory_order_acquire);
     ResampleCompletion done = std::move(done_);
     std::vector<SampleAudio> results = std::move(state_.results);
+    std::string const why = state_.error;
     ProjectHost& host = host_;
     NavHost& nav = nav_;
     nav.popScreen();  // destroys this screen: only locals from here on
@@ -79,7 +80,7 @@ void ResampleRenderScreenA::tick() {
             nav.showMessage("LOW MEMORY", mem::kRecordMsg);
         } else if (!cancel) {
             nav.markSaveFailed();
-            nav.showMessage("MIXDOWN", failedText("Mixdown", {}));
+            nav.showMessage("MIXDOWN", failedText("Mixdown", why));
         }
         return;
     }
