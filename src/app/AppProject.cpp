@@ -124,6 +124,7 @@ void AppFiles::installLoadedProject(Project&& project, AudioPool&& pool, std::st
     Lock hold(l_.locks);
     replaceProject(std::move(project), std::move(pool));
     l_.document.startAfresh(std::move(path));
+    trouble_ = {};  // another project's auto-save starts untold
     l_.prefs.autoSaveDueMs = nowMs() + static_cast<std::uint32_t>(l_.prefs.autoSave.minutes) * 60000u;
 }
 
