@@ -505,6 +505,30 @@ TEST_F(AppAutoSave, AFailingAutoSaveIsToldOnceAnIntervalAndWhenItWritesAgain) {
     }
 }
 
+// A failing auto-save is the open project's: the next project's first
+// auto-save is told as any other, not as one that works again.
+TEST_F(AppAutoSave, AnotherProjectsAutoSaveStartsUntold) {
+    std::string const other = (dir / "Other.xpj").string();
+    saveProjectTo(app->host(), app->host(), app->files, other, nullptr);
+    ASSERT_TRUE(finishJobs());
+    std::string const file = (roots.external() / "Beat.xpj").string();
+    saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+    ASSERT_TRUE(finishJobs());
+    edit([](Project& p) { p.bpm = 101; });
+    fs::rename(roots.external(), roots.base() / "card away");
+    clock.advanceMillis(60001);
+    app->files.autoSaveTick();
+    collect();
+    ASSERT_EQ(shown(true), "Not auto-saved");
+
+    std::string error;
+    ASSERT_TRUE(app->files.loadProjectFile(other, &error)) << error;
+    edit([](Project& p) { p.bpm = 102; });
+    autoSaveNow();
+    EXPECT_EQ(shown(true), "Project auto-saved");
+    EXPECT_EQ(shown(false), "Other");
+}
+
 // A computer renamed the project's folder between two auto-saves (through SD
 // Card Access or the remote page): the next auto-save makes it again, as a
 // save would, and the renamed folder keeps what it holds.
