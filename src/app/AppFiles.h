@@ -112,7 +112,6 @@ public:
     // "No SD card. Save the project to keep your work."
     static std::string notSavedText(std::string const& reason);
     // When the older one could not be moved: nothing of this run is auto-saved until it is.
-    static constexpr char const* kOlderAutoSaveStuckTitle = kNotAutoSavedTitle;
     static constexpr char const* kOlderAutoSaveStuck =
         "The older auto-save could not be moved aside. Save the project to keep your work.";
     // A project opened at start that has an auto-save: the question Load

@@ -123,15 +123,7 @@ bool cardMissingFor(std::string const& path) {
     std::string const file = normalPath(path);
     if (root.empty() || file.empty())
         return false;
-    std::string const led = resolvedRoot(root);
-    bool on = isUnder(file, root) || isUnder(file, led);
-    if (!on) {
-        // A path through a link into the card: where it leads now.
-        std::error_code ec;
-        std::string const real = fs::weakly_canonical(file, ec).string();
-        on = !ec && (isUnder(real, root) || isUnder(real, led));
-    }
-    if (!on)
+    if (!isUnder(file, root) && !isUnder(file, resolvedRoot(root)))
         return false;
     if (root == kNoCardRoot)
         return true;

@@ -379,7 +379,6 @@ TEST_F(AppAutoSave, AStepThatChangedNothingLeavesTheNextChangeDueAtOnce) {
 // cannot, and the card back brings the auto-save.
 TEST_F(AppAutoSave, ACardThatIsAwayIsNotWrittenUnder) {
     fs::path const card = roots.external();
-    fs::path const away = roots.base() / "card away";
     struct Case {
         char const* name;
         bool fileInItsPlace;  // else nothing is there
@@ -391,10 +390,8 @@ TEST_F(AppAutoSave, ACardThatIsAwayIsNotWrittenUnder) {
         saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
         ASSERT_TRUE(finishJobs());
         edit([n](Project& p) { p.bpm = 110 + n; });
-        fs::rename(card, away);
-        if (c.fileInItsPlace)
-            put(card, "not a folder");
-        auto cardAsLeft = [&] { return c.fileInItsPlace ? fs::is_regular_file(card) : !fs::exists(card); };
+        CardAway away(roots, c.fileInItsPlace);
+        auto cardAsLeft = [&] { return away.asLeft(); };
 
         clock.advanceMillis(60001);
         app->files.autoSaveTick();
@@ -412,10 +409,7 @@ TEST_F(AppAutoSave, ACardThatIsAwayIsNotWrittenUnder) {
         app->stack.closeOverlay();
         EXPECT_TRUE(cardAsLeft());
 
-        std::error_code ec;
-        fs::remove(card, ec);
-        fs::rename(away, card, ec);
-        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_TRUE(away.back());
         clock.advanceMillis(5000);
         app->files.autoSaveTick();
         ASSERT_TRUE(app->files.autoSaveRunning()) << "tried again";
@@ -431,7 +425,7 @@ TEST_F(AppAutoSave, ACardThatIsAwayIsNotWrittenUnder) {
 // once, and told once when it writes again, with nothing lost.
 TEST_F(AppAutoSave, AFailingAutoSaveIsToldOnceAnIntervalAndWhenItWritesAgain) {
     fs::path const card = roots.external();
-    fs::path const away = roots.base() / "card away";
+    std::optional<CardAway> away;
     struct Case {
         char const* name;
         std::function<void(fs::path const&)> fault;  // given the project's folder
@@ -439,8 +433,8 @@ TEST_F(AppAutoSave, AFailingAutoSaveIsToldOnceAnIntervalAndWhenItWritesAgain) {
         char const* told;
     };
     Case const cases[] = {
-        {"the card away", [&](fs::path const&) { fs::rename(card, away); },
-         [&](fs::path const&) { fs::rename(away, card); }, "No SD card. Save the project to keep your work."},
+        {"the card away", [&](fs::path const&) { away.emplace(roots); }, [&](fs::path const&) { away.reset(); },
+         "No SD card. Save the project to keep your work."},
         {"a write that fails", [&](fs::path const&) { partialFail = true; }, [&](fs::path const&) { partialFail = false; },
          "Disk full. Save the project to keep your work."},
         {"a folder it cannot make", [](fs::path const& f) {
@@ -515,11 +509,13 @@ TEST_F(AppAutoSave, AnotherProjectsAutoSaveStartsUntold) {
     saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
     ASSERT_TRUE(finishJobs());
     edit([](Project& p) { p.bpm = 101; });
-    fs::rename(roots.external(), roots.base() / "card away");
-    clock.advanceMillis(60001);
-    app->files.autoSaveTick();
-    collect();
-    ASSERT_EQ(shown(true), "Not auto-saved");
+    {
+        CardAway away(roots);
+        clock.advanceMillis(60001);
+        app->files.autoSaveTick();
+        collect();
+        ASSERT_EQ(shown(true), "Not auto-saved");
+    }
 
     std::string error;
     ASSERT_TRUE(app->files.loadProjectFile(other, &error)) << error;
@@ -878,26 +874,17 @@ TEST_F(OlderAutoSave, WaitsWhileTheStartsQuestionIsUnderAnotherScreen) {
 // place, and the project's folder a link to itself.
 TEST_F(OlderAutoSave, ACardAwayOrUnreadableAtTheFirstAutoSaveMovesNothing) {
     fs::path const card = roots.external();
-    fs::path const away = roots.base() / "card away";
+    std::optional<CardAway> away;
     struct Case {
         char const* name;
         std::function<void(fs::path const&)> on;   // given the project's folder
         std::function<void(fs::path const&)> off;
         int failures;
     };
-    auto moveAway = [&](fs::path const&) { fs::rename(card, away); };
-    auto moveBack = [&](fs::path const&) {
-        std::error_code ec;
-        fs::remove(card, ec);
-        fs::rename(away, card, ec);
-        ASSERT_FALSE(ec) << ec.message();
-    };
+    auto moveBack = [&](fs::path const&) { ASSERT_TRUE(away->back()); };
     Case const cases[] = {
-        {"the card away", moveAway, moveBack, 1},
-        {"a file where the card was", [&](fs::path const& f) {
-             moveAway(f);
-             put(card, "not a folder");
-         }, moveBack, 2},
+        {"the card away", [&](fs::path const&) { away.emplace(roots); }, moveBack, 1},
+        {"a file where the card was", [&](fs::path const&) { away.emplace(roots, true); }, moveBack, 2},
         {"the project's folder a link to itself", [](fs::path const& f) {
              fs::rename(f, f.string() + " real");
              fs::create_symlink(f.filename(), f);
@@ -923,7 +910,7 @@ TEST_F(OlderAutoSave, ACardAwayOrUnreadableAtTheFirstAutoSaveMovesNothing) {
             app->files.autoSaveTick();
             EXPECT_FALSE(app->files.autoSaveRunning()) << "nothing is written while the older copy is there";
             collect();
-            EXPECT_EQ(shown(true), AppFiles::kOlderAutoSaveStuckTitle);
+            EXPECT_EQ(shown(true), AppFiles::kNotAutoSavedTitle);
             EXPECT_EQ(shown(false), AppFiles::kOlderAutoSaveStuck);
         }
         c.off(folder);
@@ -1003,30 +990,28 @@ TEST_F(OlderAutoSave, TheRunThatMovedItNamesWhereItWent) {
 // it does for an absolute path.
 TEST_F(OlderAutoSave, AProjectNamedByARelativePathOrABareNameNamesItsCard) {
     fs::path const card = roots.external();
-    fs::path const away = roots.base() / "card away";
     struct Case {
         char const* form;
-        fs::path from;  // the program's current folder
+        char const* folder;  // the project's, on the card
+        fs::path from;       // the program's current folder
         std::string named;
+    } const cases[] = {
+        {"a relative path", "1", roots.base(), "external/1/Beat.xpj"},
+        {"a bare name", "2", card / "2", "Beat.xpj"},
+        {"a path with ..", "3", roots.internal(), "../external/3/./Beat.xpj"},
     };
     int n = 0;
-    for (int k = 0; k < 3; ++k) {
-        fs::path const folder = card / std::to_string(++n);
-        Case const cases[] = {
-            {"a relative path", roots.base(), "external/" + std::to_string(n) + "/Beat.xpj"},
-            {"a bare name", folder, "Beat.xpj"},
-            {"a path with ..", roots.internal(), "../external/" + std::to_string(n) + "/./Beat.xpj"},
-        };
-        Case const& c = cases[k];
+    for (Case const& c : cases) {
         SCOPED_TRACE(c.form);
-        begin((folder / "Beat.xpj").string());
+        ++n;
+        begin((card / c.folder / "Beat.xpj").string());
         test::InFolder in(c.from);
         startAgain(c.named);
         app->onSoftKey(0);  // CANCEL
         EXPECT_EQ(app->files.projectPath(), file);
         edit([n](Project& p) { p.bpm = 140 + n; });
 
-        fs::rename(card, away);
+        CardAway away(roots);
         saveProject(app->host(), app->files);
         ASSERT_TRUE(finishJobs());
         EXPECT_EQ(overlayText(), "Save failed: no SD card.");
@@ -1035,10 +1020,10 @@ TEST_F(OlderAutoSave, AProjectNamedByARelativePathOrABareNameNamesItsCard) {
         app->files.autoSaveTick();
         collect();
         EXPECT_EQ(shown(true), AppFiles::kNotAutoSavedTitle);
-        EXPECT_FALSE(fs::exists(card)) << "nothing made where the card should be";
+        EXPECT_TRUE(away.asLeft()) << "nothing made where the card should be";
         EXPECT_FALSE(fs::exists(c.from / "Beat.xpj")) << "nor beside the current folder";
 
-        fs::rename(away, card);
+        ASSERT_TRUE(away.back());
         clock.advanceMillis(60001);
         app->files.autoSaveTick();
         ASSERT_TRUE(app->files.autoSaveRunning());

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "Emulation.h"
 #include "PanelKeys.h"
@@ -200,28 +199,21 @@ TEST_F(CardAwayWriters, EachSaysSoAndMakesNothingWhereTheCardWas) {
         bool fileInItsPlace;  // else nothing is there
     } const aways[] = {{"taken away", false}, {"a file in its place", true}};
 
-    fs::path const gone = roots.base() / "card away";
     for (Away const& away : aways)
         for (Writer const& w : writers) {
             SCOPED_TRACE(std::string(w.name) + ", " + away.name);
             clear();
             w.open();
             ASSERT_EQ(shown(), "") << "opened with the card there";
-            fs::rename(card(), gone);
-            if (away.fileInItsPlace)
-                std::ofstream(card()) << "not a folder";
+            CardAway gone(roots, away.fileInItsPlace);
 
             w.write();
             ASSERT_TRUE(answered());
             EXPECT_EQ(shown(), w.shown);
-            EXPECT_TRUE(away.fileInItsPlace ? fs::is_regular_file(card()) : !fs::exists(card()))
-                << "nothing made where the card was";
+            EXPECT_TRUE(gone.asLeft()) << "nothing made where the card was";
 
             clear();
-            std::error_code ec;
-            fs::remove_all(card(), ec);  // what a write made there too
-            fs::rename(gone, card(), ec);
-            ASSERT_FALSE(ec) << ec.message();
+            ASSERT_TRUE(gone.back());
         }
 }
 

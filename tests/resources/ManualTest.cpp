@@ -239,7 +239,7 @@ TEST(Manual, TheAutoSaveIsDescribedAsTheProgramDoesIt) {
     std::string const said = "the notice project auto-saved then says " +
                              orvl::test::lower(orvl::AppFiles::kOlderAutoSaveKept) + " and names that folder";
     EXPECT_NE(loading.find(said), std::string::npos) << loading;
-    std::string const stuck = "the notice " + orvl::test::lower(orvl::AppFiles::kOlderAutoSaveStuckTitle) + " says so";
+    std::string const stuck = "the notice " + orvl::test::lower(orvl::AppFiles::kNotAutoSavedTitle) + " says so";
     EXPECT_NE(loading.find(stuck), std::string::npos) << stuck;
     std::string const kept = std::filesystem::path(orvl::keptAutoSaveFolder("Songs/Beat.xpj", "2026-12-31 23.36", 1))
                                  .filename()

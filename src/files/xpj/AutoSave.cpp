@@ -146,10 +146,10 @@ void AutoSaver::start(Project const& project, AudioPool const& pool, std::string
         // have renamed it), but never under a missing card's bare mount point.
         fs::path const folder = fs::path(target).parent_path();
         std::error_code ec;
-        if (storage::cardMissingFor(target))
-            error = storage::kNoCardError;
-        else if (!storage::makeFolders(folder.string(), ec))
-            error = "cannot make the folder " + folder.filename().string() + (ec ? ": " + ec.message() : "");
+        if (!storage::makeFolders(folder.string(), ec))
+            error = ec == std::errc::no_such_device
+                        ? std::string(storage::kNoCardError)
+                        : "cannot make the folder " + folder.filename().string() + (ec ? ": " + ec.message() : "");
         auto filter = [&](Sample const& s, std::string const& wav) {
             auto const a = audio.find(s.id);
             SavedSample& r = worker_[s.id];

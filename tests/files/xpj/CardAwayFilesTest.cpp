@@ -7,10 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <system_error>
 
 #include "files/OrvlFile.h"
 #include "files/ProgressionFile.h"
@@ -113,21 +111,14 @@ TEST_F(CardAwayFiles, EachRefusesBeforeMakingAnything) {
         bool fileInItsPlace;  // else nothing is there
     } const aways[] = {{"taken away", false}, {"a file in its place", true}};
 
-    fs::path const gone = roots.base() / "card away";
     for (Away const& away : aways)
         for (Writer const& w : writers) {
             SCOPED_TRACE(std::string(w.name) + ", " + away.name);
-            fs::rename(card(), gone);
-            if (away.fileInItsPlace)
-                std::ofstream(card()) << "not a folder";
+            CardAway gone(roots, away.fileInItsPlace);
             errno = 0;
             EXPECT_EQ(w.write(), w.refusal);
-            EXPECT_TRUE(away.fileInItsPlace ? fs::is_regular_file(card()) : !fs::exists(card()))
-                << "nothing made where the card was";
-            std::error_code ec;
-            fs::remove_all(card(), ec);  // what a write made there too
-            fs::rename(gone, card(), ec);
-            ASSERT_FALSE(ec) << ec.message();
+            EXPECT_TRUE(gone.asLeft()) << "nothing made where the card was";
+            ASSERT_TRUE(gone.back());
         }
 }
 
