@@ -56,4 +56,21 @@ struct FileRig {
     ServerRig rig;
 };
 
+// An ELF file's bytes: the magic, the class, and the machine field's low byte.
+inline std::string elf(unsigned char machine, unsigned char elfClass, std::size_t size, char fill) {
+    std::string b(size, fill);
+    b[0] = 0x7F;
+    b[1] = 'E';
+    b[2] = 'L';
+    b[3] = 'F';
+    b[4] = static_cast<char>(elfClass);
+    b[5] = 1;
+    b[18] = static_cast<char>(machine);
+    b[19] = 0;
+    return b;
+}
+
+// A body the program upload takes for an AArch64 program.
+inline std::string arm64(char fill = 'p') { return elf(183, 2, 1024, fill); }
+
 }  // namespace orvl::test

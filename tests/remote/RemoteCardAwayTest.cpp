@@ -19,20 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A body the program update takes for an AArch64 program.
-std::string arm64Program() {
-    std::string b(1024, 'p');
-    b[0] = 0x7F;
-    b[1] = 'E';
-    b[2] = 'L';
-    b[3] = 'F';
-    b[4] = 2;
-    b[5] = 1;
-    b[18] = static_cast<char>(183);
-    b[19] = 0;
-    return b;
-}
-
 TEST(RemoteCardAway, EveryWriteIsRefusedAndNothingIsMadeWhereTheCardWas) {
     struct Route {
         char const* name;
@@ -44,7 +30,7 @@ TEST(RemoteCardAway, EveryWriteIsRefusedAndNothingIsMadeWhereTheCardWas) {
         {"rename", [](FileRig& f) { return f.rig.post("/rename?root=card&path=Old.wav&to=New.wav", ""); }},
         {"delete", [](FileRig& f) { return f.rig.post("/delete?root=card&path=Old.wav", ""); }},
         {"model", [](FileRig& f) { return f.put("/model?name=stems.bin", std::string(1024, 'm')); }},
-        {"program update", [](FileRig& f) { return f.put("/binary", arm64Program()); }},
+        {"program update", [](FileRig& f) { return f.put("/binary", arm64()); }},
     };
     enum class Away { takenOut, fileInItsPlace, mountPointLeft };
     struct Case {

@@ -16,20 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An AArch64 ELF head the program upload takes.
-std::string arm64() {
-    std::string b(1024, 'n');
-    b[0] = 0x7F;
-    b[1] = 'E';
-    b[2] = 'L';
-    b[3] = 'F';
-    b[4] = 2;
-    b[5] = 1;
-    b[18] = static_cast<char>(183);
-    b[19] = 0;
-    return b;
-}
-
 TEST(RemoteFifo, AStartUpFileThatIsAFifoReadsAsMissing) {
     std::string const list = R"({"scripts":[{"path":"start.sh"}]})";
     struct Case {

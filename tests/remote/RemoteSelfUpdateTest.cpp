@@ -22,22 +22,6 @@ bool present(fs::path const& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-// An ELF file's bytes: the magic, the class, and the machine field's low byte.
-std::string elf(unsigned char machine, unsigned char elfClass, std::size_t size, char fill) {
-    std::string b(size, fill);
-    b[0] = 0x7F;
-    b[1] = 'E';
-    b[2] = 'L';
-    b[3] = 'F';
-    b[4] = static_cast<char>(elfClass);
-    b[5] = 1;
-    b[18] = static_cast<char>(machine);
-    b[19] = 0;
-    return b;
-}
-
-std::string arm64(char fill) { return elf(183, 2, 1024, fill); }
-
 // The confirmation a good start writes for the program file at path.
 std::string confirmationOf(fs::path const& path) {
     struct stat st {};
