@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,12 @@ public:
     // When the older one could not be moved: nothing of this run is auto-saved until it is.
     static constexpr char const* kOlderAutoSaveStuck =
         "The older auto-save could not be moved aside. Save the project to keep your work.";
+    // The longest a due auto-save waits for a gesture that goes on (a knob
+    // swept for minutes): then the gesture is cut in two and written.
+    static constexpr std::uint32_t kGestureWaitMs = 5000;
+    // A due auto-save waits for the gesture in the open undo step: it changed
+    // the project, may still go on, and has not held it back kGestureWaitMs yet.
+    bool gestureHolds(std::uint32_t now) const;
     // A project opened at start that has an auto-save: the question Load
     // Project asks, over the screen shown. False when there is none.
     bool offerRecovery(std::string const& projectFile);
@@ -171,8 +178,9 @@ private:
 
     void writeProgressionFile(PPProgression const& p, std::string const& folder, std::string const& file);
     std::uint32_t nowMs() const { return static_cast<std::uint32_t>(l_.clock.nowMillis()); }
-    // The end of the auto-save that moved an older one aside names where it went.
-    void tellKeptAside(char const* title);
+    // The end of the auto-save that moved an older one aside names where it went;
+    // a `failed` end also while a shutdown waits for it.
+    void tellKeptAside(char const* title, bool failed);
     // An auto-save that could not write: logged once for each reason, and
     // `text` shown unless it was shown less than `every` ms ago (or is empty:
     // another notice tells).
@@ -186,6 +194,7 @@ private:
 
     Links l_;
     AutoSaveTrouble trouble_;
+    std::optional<std::uint32_t> gestureHeldMs_;  // when a gesture first held a due auto-save back
     std::unique_ptr<FileStream> preview_;  // in the sampler's fileStream while the App lives
 };
 

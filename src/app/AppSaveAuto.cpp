@@ -30,8 +30,9 @@ void AppFiles::autoSaveTick() {
         break;
     case AutoSaver::End::failed:
         l_.prefs.autoSaveDueMs = now + kRetryMs;
+        l_.ui.screenUi.powerOffCancel = true;  // a shutdown waiting for it stays on
         if (!doc.keptAsideFolder.empty()) {
-            tellKeptAside("Auto-save failed");  // that notice says it failed
+            tellKeptAside("Auto-save failed", true);  // that notice says it failed
             autoSaveTrouble(doc.autoSaver.lastError(), std::string(), interval);
         } else {
             autoSaveTrouble(doc.autoSaver.lastError(), notSavedText(doc.autoSaver.lastError()), interval);
@@ -39,7 +40,7 @@ void AppFiles::autoSaveTick() {
         return;
     case AutoSaver::End::superseded:
         trouble_ = {};  // the save holds the work
-        tellKeptAside("Project saved");
+        tellKeptAside("Project saved", false);
         return;
     case AutoSaver::End::saved: {
         doc.autoSavedEditCount = doc.autoSaver.runCount();
@@ -50,7 +51,7 @@ void AppFiles::autoSaveTick() {
             logLine("auto save: %s is auto-saved again", doc.projectFile.c_str());
         trouble_ = {};
         if (!doc.keptAsideFolder.empty())
-            tellKeptAside("Project auto-saved");
+            tellKeptAside("Project auto-saved", false);
         else if (!doc.shuttingDown)
             l_.screens.notify("Project auto-saved", back ? std::string(kAutoSaveBack) : l_.project.name,
                               back ? kOlderAutoSaveKeptMs : 1200);
@@ -73,9 +74,15 @@ void AppFiles::autoSaveTick() {
         return;
     if (static_cast<std::int32_t>(now - l_.prefs.autoSaveDueMs) < 0)
         return;
-    // A knob still turning: its step closes whole, and is then written whole.
-    if (doc.gestureOpen(now))
-        return;
+    // A knob still turning: its step closes whole, and is then written whole,
+    // unless it goes on so long that the auto-save would wait for good.
+    if (doc.gestureOpen(now, l_.pool)) {
+        if (!gestureHeldMs_)
+            gestureHeldMs_ = now;
+        if (gestureHolds(now))
+            return;
+    }
+    gestureHeldMs_.reset();
     bool const modal = l_.calls.stackHolds([](IScreen const& s) { return s.modal(); });
     // Under another screen too: its MERGE or DELETE must find the folder it asks about.
     bool const asking = l_.calls.stackHolds([](IScreen const& s) { return s.id() == kRecoveryScreenId; });
@@ -96,6 +103,7 @@ void AppFiles::autoSaveTick() {
         // and this run's work in the auto-save folder.
         std::string error;
         if (!keepAutoSaveAside(doc.projectFile, doc.keptAsideFolder, error)) {
+            l_.ui.screenUi.powerOffCancel = true;
             autoSaveTrouble("could not move the older auto-save aside: " + error, kOlderAutoSaveStuck, 0);
             l_.prefs.autoSaveDueMs = now + interval;
             return;
@@ -124,9 +132,15 @@ void AppFiles::autoSaveTrouble(std::string const& reason, std::string const& tex
     // Once for each kind of failure, not at every retry.
     if (!trouble_.failing || reason != trouble_.logged)
         logLine("auto save failed: %s (%s)", reason.c_str(), doc.projectFile.c_str());
-    bool const tell = !trouble_.failing || static_cast<std::uint32_t>(now - trouble_.toldMs) >= every;
-    if (!text.empty() && tell && !doc.shuttingDown) {
-        l_.screens.notify(kNotAutoSavedTitle, text, kOlderAutoSaveKeptMs);
+    // A shutdown that waited for this auto-save is called off: the reason stays
+    // up until OK, whenever it was last told.
+    bool const waited = l_.ui.screenUi.powerOffPending;
+    bool const tell = waited || !trouble_.failing || static_cast<std::uint32_t>(now - trouble_.toldMs) >= every;
+    if (!text.empty() && tell && (waited || !doc.shuttingDown)) {
+        if (waited)
+            l_.screens.showMessage(kNotAutoSavedTitle, text);
+        else
+            l_.screens.notify(kNotAutoSavedTitle, text, kOlderAutoSaveKeptMs);
         trouble_.toldMs = now;
     } else if (!trouble_.failing) {
         trouble_.toldMs = now;  // told by the notice beside it
@@ -135,13 +149,17 @@ void AppFiles::autoSaveTrouble(std::string const& reason, std::string const& tex
     trouble_.logged = reason;
 }
 
-void AppFiles::tellKeptAside(char const* title) {
+void AppFiles::tellKeptAside(char const* title, bool failed) {
     ProjectDocument& doc = l_.document;
     std::string const name = std::filesystem::path(doc.keptAsideFolder).filename().string();
-    bool const tell = !name.empty() && !doc.shuttingDown;
     doc.keptAsideFolder.clear();  // named at the end of the run that moved it, never at a later one
-    if (tell)
-        l_.screens.notify(title, std::string(kOlderAutoSaveKept) + " \"" + name + "\".", kOlderAutoSaveKeptMs);
+    if (name.empty())
+        return;
+    std::string const text = std::string(kOlderAutoSaveKept) + " \"" + name + "\".";
+    if (failed && l_.ui.screenUi.powerOffPending)
+        l_.screens.showMessage(title, text);  // the shutdown is called off: this says why
+    else if (!doc.shuttingDown)
+        l_.screens.notify(title, text, kOlderAutoSaveKeptMs);
 }
 
 bool AppFiles::offerRecovery(std::string const& given) {
@@ -159,12 +177,18 @@ bool AppFiles::offerRecovery(std::string const& given) {
     return true;
 }
 
+bool AppFiles::gestureHolds(std::uint32_t now) const {
+    if (!l_.document.gestureOpen(now, l_.pool))
+        return false;
+    return !gestureHeldMs_ || static_cast<std::uint32_t>(now - *gestureHeldMs_) < kGestureWaitMs;
+}
+
 bool App::autoSaveDue() const {
     if (document.shuttingDown || !prefs.autoSave.on || document.projectFile.empty())
         return false;
     std::uint32_t const now = nowMs();
     return document.unsaved() && static_cast<std::int32_t>(now - prefs.autoSaveDueMs) >= 0 &&
-           !document.gestureOpen(now);
+           !files.gestureHolds(now);
 }
 
 }  // namespace orvl

@@ -90,7 +90,7 @@ void AppScreenHost::showMessage(std::string const& title, std::string const& tex
 void AppScreenHost::runDiskJob(std::string title, DiskWork work, JobDone done) {
     l_.files.runDiskJob(std::move(title), std::move(work), std::move(done));
 }
-void AppScreenHost::markSaveFailed() { l_.document.failedSave = true; }
+void AppScreenHost::markSaveFailed() { l_.ui.screenUi.powerOffCancel = true; }
 void AppScreenHost::replaceProject(Project&& project, AudioPool&& pool, std::string path) {
     l_.files.installLoadedProject(std::move(project), std::move(pool), std::move(path));
 }

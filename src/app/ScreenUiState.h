@@ -12,6 +12,8 @@ namespace orvl {
 struct ScreenUiState {
     std::int32_t savedPadBank = -1;
     bool powerOffPending = false;
+    // A save or render failed (or needed the user) since the question was
+    // asked: a waiting shutdown is called off, and the next SHUT DOWN only clears it.
     bool powerOffCancel = false;
     std::int32_t pendingLocate = -1;  // the tick the Main screen asked for
     std::int32_t locateWaitFrames = 0;

@@ -35,7 +35,19 @@ void UndoHistory::open(std::string name, std::uint64_t key, bool force, std::uin
     for (auto const& [id, a] : pool.map())
         if (!isReservedAudioId(id))
             audio.put(id, a);
-    open_.emplace(OpenStep{std::move(name), key, project, std::move(audio), nowMs, force});
+    open_.emplace(OpenStep{std::move(name), key, project, std::move(audio), nowMs, force, ++opened_});
+}
+
+bool UndoHistory::openStepChanges(Project& project, AudioPool const& pool) const {
+    if (!open_)
+        return false;
+    if (knownChanged_ == open_->serial)
+        return true;
+    Project before = open_->project;  // the comparison consumes its copy
+    if (UndoPatch::make(before, project, open_->audio, pool).empty())
+        return false;
+    knownChanged_ = open_->serial;
+    return true;
 }
 
 void UndoHistory::commit(Project& project, AudioPool const& pool) {

@@ -36,6 +36,7 @@ public:
         AudioPool audio;  // the pool's entries without the reserved ids; audio shared
         std::uint32_t lastEditMs = 0;
         bool force = false;
+        std::uint64_t serial = 0;  // which opening of a step this is
     };
 
     // The key of an edit from input `kind` (its index, the screen it was made on
@@ -52,6 +53,9 @@ public:
     // An open step whose input may still go on into it: not a recording's,
     // and its last edit within kJoinMs. Closing it now would cut a gesture in two.
     bool joining(std::uint32_t nowMs) const;
+    // The open step would change the project if it closed now (a comparison
+    // with its copy, kept as known once true for that step).
+    bool openStepChanges(Project& project, AudioPool const& pool) const;
     // Opens a step on copies of the project and of the pool without its reserved ids.
     void open(std::string name, std::uint64_t key, bool force, std::uint32_t nowMs, Project const& project,
               AudioPool const& pool);
@@ -98,6 +102,8 @@ private:
     std::uint64_t lastKey_ = 0;
     std::uint64_t editCount_ = 0;
     mutable std::uint64_t serial_ = 0;
+    std::uint64_t opened_ = 0;
+    mutable std::uint64_t knownChanged_ = 0;  // the serial of an open step seen to change the project
 };
 
 }  // namespace orvl

@@ -15,10 +15,12 @@
 #include "SaveFixture.h"
 #include "files/FileKinds.h"
 #include "files/ProjectPaths.h"
+#include "files/Wav.h"
 #include "files/xpj/ProjectFiles.h"
 #include "files/xpj/XpjExport.h"
 #include "files/xpj/XpjFiles.h"
 #include "screens/browse/AutoSaveFoundScreen.h"
+#include "screens/browse/BrowseScreens.h"
 #include "screens/browse/LoadScreens.h"
 #include "screens/browse/ProjectWindow.h"
 #include "screens/sequence/MainScreen.h"
@@ -574,10 +576,14 @@ TEST_F(AppAutoSave, AGestureAfterTheIdleDueTimeIsAutoSavedWholeWhenItEnds) {
             clock.advanceMillis(100);
             position = 2 + 105 * i / c.moves;
             app->onKnob(2, 1, position);
+            // A move that has not changed the swing yet holds nothing back.
+            bool const moved = app->project().tcSwing != 0.0f;
             app->locks().edited.store(false);
             app->files.autoSaveTick();
             EXPECT_FALSE(app->files.autoSaveRunning()) << "cut at move " << i;
-            EXPECT_FALSE(app->locks().edited.load()) << "an edit hold at move " << i;
+            if (moved) {
+                EXPECT_FALSE(app->locks().edited.load()) << "an edit hold at move " << i;
+            }
             EXPECT_FALSE(app->autoSaveDue()) << "a frame asked for at move " << i;
         }
         float const swing = app->project().tcSwing;
@@ -596,6 +602,71 @@ TEST_F(AppAutoSave, AGestureAfterTheIdleDueTimeIsAutoSavedWholeWhenItEnds) {
         EXPECT_FLOAT_EQ(copy.project.tcSwing, swing) << "the gesture's last value";
         app->undo();
         EXPECT_FLOAT_EQ(app->project().tcSwing, 0.0f) << "undone whole";
+    }
+}
+
+// Steady input after an edit, on past the auto-save's due time: input that
+// changes nothing holds nothing back, and a gesture that goes on is cut once
+// it has held the auto-save back for the longest wait, so the edit is written.
+TEST_F(AppAutoSave, SteadyInputHoldsTheAutoSaveBackNoLongerThanTheLongestWait) {
+    fs::path const samples = dir / "Samples";
+    fs::create_directories(samples);
+    float const quiet[64] = {};
+    for (char const* name : {"A.wav", "B.wav", "C.wav"})
+        ASSERT_TRUE(writeWav16((samples / name).string(), quiet, 64, 1, 44100));
+    auto browser = [this] { return dynamic_cast<PreviewBrowser*>(app->stack.top()); };
+    struct Case {
+        char const* name;
+        std::function<void()> open;  // the screen the input goes to
+        std::uint32_t everyMs;
+        std::function<void(int)> input;  // the i-th input
+        std::uint32_t withinMs;          // after the due time, the auto-save has started
+    } const cases[] = {
+        {"a step of + or - a second through a sample list",
+         [&] {
+             app->files.openSampleSelect();
+             ASSERT_NE(browser(), nullptr);
+             browser()->nav.openPath(samples.string());
+         },
+         1000, [&](int i) { app->onStep(i % 4 < 2 ? 1 : -1); }, 1000},
+        {"knob 1 resting between two positions", [] {}, 700,
+         [&](int i) { app->onKnob(0, i % 2 ? 1 : -1, 64 + i % 2); }, 700},
+        {"knob 3 swept to and fro for three minutes", [] {}, 100,
+         [&](int i) {
+             int const at = i % 40;
+             app->onKnob(2, at < 20 ? 1 : -1, at < 20 ? 2 + 5 * at : 102 - 5 * (at - 20));
+         },
+         AppFiles::kGestureWaitMs + 100},
+    };
+    int n = 0;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const file = (dir / std::to_string(++n) / "Beat.xpj").string();
+        app->stack.dropStacked();
+        app->goTo(ScreenId::main);
+        saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
+        ASSERT_TRUE(finishJobs());
+        c.open();
+        edit([n](Project& p) { p.bpm = 100 + n; });
+        std::uint32_t const due = app->prefs.autoSaveDueMs;
+        std::optional<std::uint32_t> started;
+        for (int i = 0; i * c.everyMs < 180000 && !started; ++i) {
+            clock.advanceMillis(c.everyMs);
+            c.input(i);
+            app->files.autoSaveTick();
+            if (app->files.autoSaveRunning())
+                started = app->millis();
+        }
+        EXPECT_TRUE(started) << "held back for three minutes";
+        if (!started)
+            continue;
+        std::int32_t const late = static_cast<std::int32_t>(*started - due);
+        EXPECT_GE(late, 0) << "before its time";
+        EXPECT_LE(late, static_cast<std::int32_t>(c.withinMs));
+        collect();
+        ProjectRead const copy = readProjectFile(autoSaveFile(file));
+        ASSERT_TRUE(copy.ok) << copy.error;
+        EXPECT_EQ(copy.project.bpm, 100.0 + n) << "the edit is auto-saved";
     }
 }
 

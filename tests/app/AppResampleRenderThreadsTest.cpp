@@ -156,7 +156,7 @@ TEST_F(AppResampleRender, CancelFromThePanelLeavesTheProjectAndShowsThePlacement
     EXPECT_NE(dynamic_cast<ResamplePlaceScreenA*>(top()), nullptr);
     EXPECT_EQ(project->samples.size(), before);
     EXPECT_FALSE(app->stack.overlay.has_value());
-    EXPECT_FALSE(app->document.failedSave);
+    EXPECT_FALSE(app->ui.screenUi.powerOffCancel);
 }
 
 TEST_F(AppResampleRender, TooLittleMemoryRendersNothingAndSaysSo) {
@@ -168,7 +168,6 @@ TEST_F(AppResampleRender, TooLittleMemoryRendersNothingAndSaysSo) {
     EXPECT_EQ(app->stack.overlay->model.title, "LOW MEMORY");
     ASSERT_FALSE(app->stack.overlay->model.fields.empty());
     EXPECT_EQ(app->stack.overlay->model.fields[0].text, "Not enough memory to perform audio recording.");
-    EXPECT_TRUE(app->document.failedSave);
     EXPECT_TRUE(project->samples.empty());
 }
 

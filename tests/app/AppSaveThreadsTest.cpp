@@ -101,7 +101,7 @@ TEST_F(AppSave, AFailedSaveShowsWhyAndChangesNothing) {
     EXPECT_EQ(overlayText(), "Save failed: disk full.");
     EXPECT_EQ(app->document.projectFile, "/keep.xpj");
     EXPECT_EQ(app->project().samples.front().file, "/old/s0.wav");
-    EXPECT_TRUE(app->document.failedSave);
+    EXPECT_TRUE(app->ui.screenUi.powerOffCancel);
 }
 
 TEST_F(AppSave, SaveAsCopiesTheOldPreviewOnlyToANewPlace) {

@@ -53,8 +53,12 @@ public:
     // That, or an undo step is open.
     bool unsaved() const { return undo_.openStep() || changed(); }
     // The open undo step may still take the rest of a gesture (a knob still
-    // turning): an auto-save waits for it to close.
-    bool gestureOpen(std::uint32_t nowMs) const { return undo_.joining(nowMs); }
+    // turning) that changed the project: closing it now would cut the gesture
+    // in two. Input that changed nothing holds nothing back. Under the UI
+    // lock: the comparison sets parts of the live project aside while it runs.
+    bool gestureOpen(std::uint32_t nowMs, AudioPool const& pool) const {
+        return undo_.joining(nowMs) && undo_.openStepChanges(project_, pool);
+    }
     std::uint64_t editCount() const { return undo_.editCount(); }
     // Edits every sample record: the project's, the undo and redo steps' and the open step's.
     void editSampleRecords(std::function<void(Sample&)> const& edit);
@@ -66,7 +70,6 @@ public:
     std::uint64_t projectGeneration = 0;  // raised whenever another project is put in place
     OlderAutoSave olderAutoSave = OlderAutoSave::none;
     std::string keptAsideFolder;  // where the running auto-save moved an older one, until its end names it
-    bool failedSave = false;      // a disk job failed: a waiting power-off stays on
     bool shuttingDown = false;    // the power-off waits for saves
     AutoSaver autoSaver;          // its exporter is every save's; tests put a fake there
     // Renames of the template folders; empty: std::filesystem::rename.

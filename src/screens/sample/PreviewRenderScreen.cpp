@@ -98,8 +98,10 @@ void PreviewRenderScreenA::tick() {
             nav.popScreen();
         nav.notify("Preview saved", label + " · " + previewLengthText(frames, rate));
     } else if (lowMemory) {
+        nav.markSaveFailed();
         nav.showMessage("LOW MEMORY", mem::kRecordMsg);
     } else {
+        nav.markSaveFailed();
         nav.showMessage("SAVE PREVIEW", failedText("Save preview", why));
     }
 }

@@ -154,7 +154,7 @@ TEST(PreviewRenderScreen, TheLengthCountsTheStepsUpToTheEndAtTheTempoTheSongPlay
         EXPECT_EQ(screen.job().rate, static_cast<std::int32_t>(c.rate));
         ASSERT_TRUE(rig.finish(screen));
         EXPECT_TRUE(rig.host.stack.empty());
-        EXPECT_EQ(rig.host.log, (std::vector<std::string>{"message LOW MEMORY / " + std::string(mem::kRecordMsg)}));
+        EXPECT_EQ(rig.host.log, (std::vector<std::string>{"save failed", "message LOW MEMORY / " + std::string(mem::kRecordMsg)}));
         EXPECT_FALSE(fs::exists(rig.previewPath()));
         EXPECT_EQ(p.songs, songs) << "the sequence's song is made in the copy only";
     }
@@ -187,8 +187,8 @@ TEST(PreviewRenderScreen, ADoneRenderSaysHowItWentAndLeavesTheProjectWindow) {
     Case const cases[] = {
         {"written over the project window", true, false, true, {"notice Preview saved / Beat · 0:04"}, 0},
         {"written over another screen", false, false, true, {"notice Preview saved / Beat · 0:04"}, 1},
-        {"the file cannot be written", true, true, true, {"message SAVE PREVIEW / Save preview failed."}, 1},
-        {"nothing to render", true, false, false, {"message SAVE PREVIEW / Save preview failed."}, 1},
+        {"the file cannot be written", true, true, true, {"save failed", "message SAVE PREVIEW / Save preview failed."}, 1},
+        {"nothing to render", true, false, false, {"save failed", "message SAVE PREVIEW / Save preview failed."}, 1},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +205,7 @@ TEST(PreviewRenderScreen, ADoneRenderSaysHowItWentAndLeavesTheProjectWindow) {
         ASSERT_TRUE(rig.finish(screen));
         EXPECT_EQ(rig.host.log, c.log);
         EXPECT_EQ(rig.host.stack.size(), c.stacked);
-        bool const written = c.log.front().rfind("notice", 0) == 0;
+        bool const written = c.log.back().rfind("notice", 0) == 0;
         EXPECT_EQ(fs::is_regular_file(rig.previewPath()), written);
         if (!written)
             continue;

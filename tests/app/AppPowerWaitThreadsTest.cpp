@@ -1,0 +1,284 @@
+// SHUT DOWN while work that must not be cut short runs (a project save's disk
+// job, the preview render, the resample render, the auto-save): the unit
+// powers off once the work has succeeded, and stays on showing why when it
+// failed. The work runs on its own thread, held until the test lets it end.
+
+#include <gtest/gtest.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PreviewGate.h"
+#include "SaveFixture.h"
+#include "WaitUntil.h"
+#include "platform/Power.h"
+#include "platform/SystemProbes.h"
+#include "screens/browse/ProjectWindow.h"
+#include "screens/sample/ResampleOpen.h"
+#include "screens/sample/ResamplePlaceScreen.h"
+#include "screens/sample/ResampleRenderScreen.h"
+#include "screens/sample/SampleRecorder.h"
+
+namespace orvl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppPowerWait : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        savedHook_ = Power::hook();
+        savedPre_ = Power::preShutdown();
+        Power::preShutdown() = [this] { journal.push_back("preShutdown"); };
+        Power::hook() = [this] { journal.push_back("powerOff"); };
+    }
+    void TearDown() override {
+        hold = false;  // a failed expectation must not leave a worker waiting
+        if (gate)
+            gate->open();
+        app.reset();
+        gate.reset();
+        Power::hook() = savedHook_;
+        Power::preShutdown() = savedPre_;
+        SaveTest::TearDown();
+    }
+
+    // A new App on a saved project with auto-save on; the project file and
+    // the auto-save written by one exporter that waits while `hold` is set
+    // and fails with `failWith` when that is not empty.
+    void fresh(int n) {
+        hold = false;
+        if (gate)
+            gate->open();
+        app.reset();
+        gate.reset();
+        journal.clear();
+        failWith.clear();
+        make(smallProject());
+        seq().bars = 1;  // a 2 s render
+        seq().loopEnd = 1;
+        app->document.autoSaver.exporter = [this](Project const& p, AudioPool const&, std::string const& path,
+                                                  std::string* error, std::atomic<float>*, XpjSampleSkip const&,
+                                                  XpjWritten*) {
+            while (hold.load())
+                std::this_thread::yield();
+            if (!failWith.empty()) {
+                *error = failWith;
+                return false;
+            }
+            put(path, "xpj " + p.name);
+            return true;
+        };
+        folder = dir / std::to_string(n);
+        fs::create_directories(folder);
+        app->document.projectFile = (folder / "Beat.xpj").string();
+        app->settings.setAutoSave(true, 1);
+        app->goTo(ScreenId::main);
+        frame();
+    }
+    void frame() {
+        juce::Image image(juce::Image::RGB, 320, 240, true);
+        juce::Graphics g(image);
+        app->renderFrame(g, 320, 240);
+    }
+    void edit() {
+        app->undoBegin("Edit", app->undoKey(App::UndoInput::kButton, 0), false);
+        app->project().bpm += 1;
+        app->undoCommit();
+    }
+    // The power key, then SHUT DOWN.
+    void shutDown() {
+        app->onPowerButton();
+        ASSERT_TRUE(app->stack.overlay);
+        ASSERT_EQ(app->stack.overlay->model.title, "SHUTDOWN");
+        app->onSoftKey(2);
+        app->onSoftKeyUp(2);
+    }
+    bool shuttingDownShown() const {
+        return app->notice() && app->notice()->title == "Shutting down" &&
+               app->notice()->text == "Finishing the save first.";
+    }
+    std::string overlayLine() const {
+        return app->stack.overlay && !app->stack.overlay->model.fields.empty() ? app->stack.overlay->model.fields[0].text
+                                                                               : "";
+    }
+    // Frames until nothing that a shutdown waits for is left.
+    bool finishWork() {
+        return waitUntil([&] { return !app->files.saveInProgress(); }, [&] { frame(); });
+    }
+    // A render held by the gate at its memory check, started by `start`.
+    bool startHeldRender(std::function<void()> const& start) {
+        gate = std::make_unique<PreviewGate>();
+        start();
+        IScreen const* top = app->stack.top();
+        if (!top || top->id() != ScreenId::render)
+            return false;
+        return waitUntil([&] { return gate->entered(); }, [&] { frame(); });
+    }
+
+    // What runs while the shutdown waits, and how it ends.
+    struct Work {
+        char const* name;
+        std::function<bool(AppPowerWait&)> start;   // false: it did not start
+        std::function<void(AppPowerWait&, bool fail)> end;  // lets it end, failing or not
+        char const* failTitle;                     // the message that says it failed
+        char const* failText;
+    };
+    static std::vector<Work> works();
+
+    std::vector<std::string> journal;
+    std::atomic<bool> hold{false};
+    std::string failWith;
+    std::unique_ptr<PreviewGate> gate;
+    fs::path folder;
+
+private:
+    std::function<void()> savedHook_, savedPre_;
+};
+
+std::vector<AppPowerWait::Work> AppPowerWait::works() {
+    auto const tooLittle = 1000UL;  // free bytes: no render fits
+    return {
+        {"a project save",
+         [](AppPowerWait& t) {
+             t.hold = true;
+             saveProjectTo(t.app->host(), t.app->host(), t.app->files, (t.folder / "Saved.xpj").string(), nullptr);
+             return t.app->stack.top() && t.app->stack.top()->id() == ScreenId::diskJob;
+         },
+         [](AppPowerWait& t, bool fail) {
+             t.failWith = fail ? "disk full" : "";
+             t.hold = false;
+         },
+         "SAVE", "Save failed: disk full."},
+        {"the preview render, out of memory",
+         [](AppPowerWait& t) {
+             return t.startHeldRender([&t] {
+                 t.app->files.openProjectWindow();
+                 t.app->files.openSavePreview();
+                 if (t.app->stack.overlay)
+                     t.app->overlaySoftKey(2);  // the current sequence
+             });
+         },
+         [tooLittle](AppPowerWait& t, bool fail) { t.gate->open(fail ? tooLittle : mem::kUnknown); },
+         "LOW MEMORY", mem::kRecordMsg},
+        {"the preview render, its file not written",
+         [](AppPowerWait& t) {
+             return t.startHeldRender([&t] {
+                 t.app->files.openProjectWindow();
+                 t.app->files.openSavePreview();
+                 if (t.app->stack.overlay)
+                     t.app->overlaySoftKey(2);
+             });
+         },
+         [](AppPowerWait& t, bool fail) {
+             if (fail)
+                 put(t.folder / "[Previews]", "a file where the folder goes");
+             t.gate->open();
+         },
+         "SAVE PREVIEW", nullptr},
+        {"the resample render, out of memory",
+         [](AppPowerWait& t) {
+             return t.startHeldRender([&t] {
+                 t.app->ui.currentSequenceId = t.seqId();
+                 t.app->stack.push(std::make_unique<ResamplePlaceScreenA>(
+                     t.app->host(), newResamplePlan(t.app->host(), t.app->host(), -1, {})));
+                 t.app->onEncoder(2);  // into the Sample Pool
+                 t.frame();
+                 t.app->onSoftKey(2);
+                 t.app->onSoftKeyUp(2);
+             });
+         },
+         [tooLittle](AppPowerWait& t, bool fail) { t.gate->open(fail ? tooLittle : mem::kUnknown); },
+         "LOW MEMORY", mem::kRecordMsg},
+        {"the auto-save",
+         [](AppPowerWait& t) {
+             t.edit();
+             t.hold = true;
+             t.clock.advanceMillis(60001);
+             t.app->files.autoSaveTick();
+             return t.app->files.autoSaveRunning();
+         },
+         [](AppPowerWait& t, bool fail) {
+             t.failWith = fail ? "disk full" : "";
+             t.hold = false;
+         },
+         "Not auto-saved", "Disk full. Save the project to keep your work."},
+    };
+}
+
+TEST_F(AppPowerWait, AFailureKeepsTheUnitOnAndSaysWhyASuccessPowersOff) {
+    int n = 0;
+    for (Work const& w : works())
+        for (bool const fail : {true, false}) {
+            SCOPED_TRACE(std::string(w.name) + (fail ? ", failing" : ", succeeding"));
+            fresh(++n);
+            ASSERT_TRUE(w.start(*this)) << "not started";
+            shutDown();
+            ASSERT_TRUE(app->ui.screenUi.powerOffPending) << "the shutdown waits";
+            EXPECT_TRUE(shuttingDownShown());
+            frame();
+            EXPECT_TRUE(journal.empty()) << "powered off under running work";
+
+            w.end(*this, fail);
+            ASSERT_TRUE(finishWork());
+            frame();
+            EXPECT_FALSE(app->ui.screenUi.powerOffPending);
+            if (!fail) {
+                EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
+                continue;
+            }
+            EXPECT_TRUE(journal.empty()) << "powered off over a failure";
+            EXPECT_FALSE(shuttingDownShown());
+            ASSERT_TRUE(app->stack.overlay) << "the failure is shown until OK";
+            EXPECT_EQ(app->stack.overlay->model.title, w.failTitle);
+            if (w.failText)
+                EXPECT_EQ(overlayLine(), w.failText);
+            else
+                EXPECT_EQ(overlayLine().rfind("Save preview failed", 0), 0u) << overlayLine();
+            for (int i = 0; i < 3; ++i)
+                frame();
+            EXPECT_TRUE(journal.empty());
+            EXPECT_FALSE(app->ui.screenUi.powerOffCancel) << "the mark went with the shutdown it called off";
+
+            // Asked again, with nothing running, the unit goes off.
+            shutDown();
+            EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
+        }
+}
+
+// A failure while the question is open: the first SHUT DOWN only clears the
+// mark, so the musician reads the failure first; the second shuts down.
+TEST_F(AppPowerWait, AFailureWhileTheQuestionIsOpenMakesTheFirstAnswerOnlyClearIt) {
+    int n = 0;
+    for (Work const& w : works()) {
+        SCOPED_TRACE(w.name);
+        fresh(++n);
+        ASSERT_TRUE(w.start(*this)) << "not started";
+        app->onPowerButton();
+        w.end(*this, true);
+        ASSERT_TRUE(finishWork());
+        frame();
+        ASSERT_TRUE(app->stack.overlay);
+        ASSERT_EQ(app->stack.overlay->model.title, "SHUTDOWN") << "the question stays open";
+        EXPECT_TRUE(app->ui.screenUi.powerOffCancel);
+        app->onSoftKey(2);
+        app->onSoftKeyUp(2);
+        EXPECT_TRUE(journal.empty()) << "shut down over a failure while asking";
+        EXPECT_FALSE(app->ui.screenUi.powerOffPending);
+        EXPECT_FALSE(app->ui.screenUi.powerOffCancel);
+        frame();
+        shutDown();
+        EXPECT_EQ(journal, (std::vector<std::string>{"preShutdown", "powerOff"}));
+    }
+}
+
+}  // namespace
+}  // namespace orvl::test
