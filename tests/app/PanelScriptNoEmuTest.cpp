@@ -1,16 +1,20 @@
 // scripts/panel against a run folder whose panel FIFO the test reads: the bytes it sends in their
-// order, the holds that keep a control down for a time, and the words it refuses.
+// order, the holds that keep a control down for a time, the waits between words, and the words it
+// refuses.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FifoWatch.h"
@@ -25,9 +29,10 @@ struct PanelRun {
     int status = -1;
     double seconds = 0;  // from before the script started to its end
     Bytes sent;
+    std::vector<double> at;  // when each byte of `sent` was read, in seconds from the same start
 };
 
-// Runs scripts/panel WORDS to its end with the panel FIFO held open for reading, then takes what it wrote.
+// Runs scripts/panel WORDS to its end, reading the panel FIFO as the script writes it.
 PanelRun runPanel(std::string const& folder, std::string const& words) {
     PanelRun run;
     int const fd = ::open((folder + "/panel").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -35,12 +40,31 @@ PanelRun runPanel(std::string const& folder, std::string const& words) {
         return run;
     std::string const command = "ORVL_RUN_DIR='" + folder + "' python3 '" ORVL_PANEL_SCRIPT "' " + words + " 2>/dev/null";
     auto const start = std::chrono::steady_clock::now();
-    int const status = std::system(command.c_str());
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto const since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    auto const take = [&] {
+        std::uint8_t buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            run.sent.insert(run.sent.end(), buffer, buffer + n);
+            run.at.insert(run.at.end(), static_cast<std::size_t>(n), since());
+        }
+    };
+    std::atomic<bool> ended{false};
+    int status = -1;
+    std::thread script([&] {
+        status = std::system(command.c_str());
+        ended.store(true);
+    });
+    // Until the script closes its end (a refused line never opens it): the timeout only looks at `ended`.
+    for (bool closed = false; !closed && !ended.load();) {
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, 20);
+        take();
+        closed = (p.revents & POLLHUP) != 0;
+    }
+    script.join();
+    run.seconds = since();
+    take();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::uint8_t buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        run.sent.insert(run.sent.end(), buffer, buffer + n);
     ::close(fd);
     return run;
 }
@@ -81,6 +105,34 @@ TEST(PanelScript, HoldKeepsAControlDownPastTheOtherWordsAndForTheTimeGiven) {
         EXPECT_EQ(run.status, 0) << c.words;
         EXPECT_EQ(run.sent, c.sent) << c.words;
         EXPECT_GE(run.seconds, c.atLeast) << c.words;
+    }
+}
+
+TEST(PanelScript, WaitPausesBeforeTheNextWordWithTheHeldControlsDown) {
+    TempDir dir;
+    std::string const folder = dir.path().string();
+    ASSERT_TRUE(makeFifo(folder + "/panel"));
+    struct Case {
+        char const* words;
+        Bytes sent;
+        std::size_t after;  // the first byte sent after the wait
+        double wait;
+    } const cases[] = {
+        // The tempo window opens after half a second of TAP TEMPO: the turn must come later.
+        {"hold 1 tap-tempo wait 0.8 turn +5", joined({down(kTapTempo), {0xB0, 100, 5}, up(kTapTempo)}), 3, 0.8},
+        {"play wait 0.8 pad 3", joined({down(kPlay), up(kPlay), padDown(kPad3, 100), padUp(kPad3)}), 6, 0.8},
+        // A wait at the end keeps the held control down for it.
+        {"hold shift wait 0.8", joined({down(kShift), up(kShift)}), 3, 0.8},
+    };
+    for (Case const& c : cases) {
+        PanelRun const run = runPanel(folder, c.words);
+        EXPECT_EQ(run.status, 0) << c.words;
+        EXPECT_EQ(run.sent, c.sent) << c.words;
+        if (run.sent != c.sent)
+            continue;
+        EXPECT_GE(run.seconds, c.wait) << c.words;
+        // Half the wait at the least between the bytes either side of it: the reader may be late on a busy machine.
+        EXPECT_GE(run.at[c.after] - run.at[c.after - 1], c.wait / 2) << c.words;
     }
 }
 

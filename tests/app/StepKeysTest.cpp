@@ -1,6 +1,7 @@
 // Step Edit driven through the App's own input calls, as the front panel
 // routes them: every sequence ends in a checked change of the project that one
-// undo (named as the App names the step) takes back.
+// undo (named as the App names the step) takes back. Grid Edit shares the
+// SWING key's case.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "PanelKeys.h"
 #include "RecordingContext.h"
 #include "screens/ActionsScreen.h"
+#include "screens/sequence/GridScreen.h"
 #include "screens/sequence/MainScreen.h"
 #include "screens/sequence/StepScreen.h"
 
@@ -245,6 +247,52 @@ TEST_F(StepKeys, TrackPickEndsWhenItsReleaseWentToAMenu) {
     hit(1);
     EXPECT_EQ(app->ui.currentTrack, 0);
     EXPECT_EQ(app->ui.padUi.selectedPad, 1);  // played
+}
+
+// SHIFT + SWING on Grid Edit and Step Edit steps the project's swing, with the
+// Main screen joined to them or not, and shows it; one undo takes it back.
+TEST_F(StepKeys, SwingKeyStepsTheProjectsSwingWithOrWithoutTheMainScreen) {
+    auto& grid = static_cast<GridScreenA&>(*app->stack.baseOf(ScreenId::gridEdit));
+    auto& step = static_cast<StepScreenA&>(*app->stack.baseOf(ScreenId::stepEdit));
+    GridEditMain* const gridMain = grid.main;
+    StepEditMain* const stepMain = step.main;
+    ASSERT_NE(gridMain, nullptr);
+    ASSERT_NE(stepMain, nullptr);
+    auto shown = [&](char const* text) {
+        RecordingContext rc;
+        {
+            juce::Graphics g(rc);
+            app->renderFrame(g, 320, 240);
+        }
+        return rc.findText(text) != nullptr;
+    };
+    struct Case {
+        char const* name;
+        ScreenId screen;
+        bool withMain;
+    } const cases[] = {
+        {"Grid Edit", ScreenId::gridEdit, true},
+        {"Grid Edit without the Main screen", ScreenId::gridEdit, false},
+        {"Step Edit", ScreenId::stepEdit, true},
+        {"Step Edit without the Main screen", ScreenId::stepEdit, false},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.main = c.withMain ? gridMain : nullptr;
+        step.main = c.withMain ? stepMain : nullptr;
+        toSequenceScreen(c.screen);
+        before = project->sequences;
+        shift(true);
+        EXPECT_TRUE(shown("SWING 50%"));
+        soft(1);
+        EXPECT_FLOAT_EQ(project->tcSwing, (54 - 50) / 25.0f);
+        EXPECT_TRUE(shown("SWING 54%"));
+        shift(false);
+        expectOneUndo("Edit Events");
+        EXPECT_FLOAT_EQ(project->tcSwing, 0.0f);
+    }
+    grid.main = gridMain;
+    step.main = stepMain;
 }
 
 }  // namespace

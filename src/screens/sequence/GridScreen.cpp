@@ -178,8 +178,12 @@ void GridScreenA::softKey(int key, bool shift) {
         // 1/8 .. 1/64T, OFF, then 1/8 again.
         int const tc = main->timeCorrect();
         main->setTimeCorrect(tc >= 1 && tc < 8 ? tc + 1 : tc == 8 ? 0 : 1);
-    } else if (key == 1 && main) {
-        main->cycleSwing(1);
+    } else if (key == 1) {
+        // Swing is the project's, so its key works without the Main screen too.
+        if (main)
+            main->cycleSwing(1);
+        else
+            MainNav::cycleSwingOf(host.project(), 1);
     } else if (key == 2) {
         follow = !follow;
     }

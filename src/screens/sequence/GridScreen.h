@@ -70,7 +70,7 @@ public:
     std::array<std::uint32_t, 16> padDownMs{};
     std::array<int, 16> padNote{};
     // Joined by the App once the Main screen exists; without it the grid is
-    // 1/16 without swing and the track page picks nothing.
+    // 1/16 and the track page picks nothing (swing is the project's either way).
     GridEditMain* main = nullptr;
 
 private:

@@ -97,10 +97,12 @@ int MainNav::strengthOf(Project const& p) {
 
 int MainNav::shiftTimingOf(Project const& p) { return std::clamp(p.tcShift, -11, 11); }
 
-void MainNav::setSwing(int percent) {
+void MainNav::setSwing(int percent) { setSwingOf(project, percent); }
+
+void MainNav::setSwingOf(Project& p, int percent) {
     percent = std::clamp(percent, 50, 75);
-    if (percent != swing())
-        project.tcSwing = static_cast<float>((percent - 50) / 25.0);
+    if (percent != swingOf(p))
+        p.tcSwing = static_cast<float>((percent - 50) / 25.0);
 }
 
 void MainNav::setStrength(int percent) {
@@ -275,14 +277,14 @@ bool MainNav::knobRange(int knob, bool shift, int& lo, int& hi) const {
     }
 }
 
-void MainNav::cycleSwing(int d) {
-    int const now = swing();
+void MainNav::cycleSwingOf(Project& p, int d) {
+    int const now = swingOf(p);
     int k = 0;
     for (std::size_t i = 0; i < kSwings.size(); ++i)
         if (kSwings[i] <= now)
             k = static_cast<int>(i);
     int const n = static_cast<int>(kSwings.size());
-    setSwing(kSwings[static_cast<std::size_t>(((k + d) % n + n) % n)]);
+    setSwingOf(p, kSwings[static_cast<std::size_t>(((k + d) % n + n) % n)]);
 }
 
 int MainNav::addSequence() {

@@ -112,6 +112,11 @@ struct MainNav {
     void setSwing(int percent);
     void setStrength(int percent);
     void setShiftTiming(int steps);
+    // SWING's key: d steps along kSwings from the one shown, round.
+    void cycleSwing(int d) { cycleSwingOf(project, d); }
+    // The same for any project, for the screens that show its swing without the Main screen.
+    static void setSwingOf(Project& p, int percent);
+    static void cycleSwingOf(Project& p, int d);
 
     void select(int seq, int track);
     void selectSequence(int seq);
@@ -123,7 +128,6 @@ struct MainNav {
     void followPlay(std::uint32_t tick);
     void knobAbs(int knob, int value, bool shift);
     bool knobRange(int knob, bool shift, int& lo, int& hi) const;
-    void cycleSwing(int d);
     int addSequence();
     int addTrack();
     MainView view() const;

@@ -254,8 +254,12 @@ void StepScreenA::softKey(int key, bool shiftDown) {
             int const tc = main->timeCorrect();
             main->setTimeCorrect(tc >= 1 && tc <= 7 ? tc + 1 : tc == 8 ? 0 : tc == 0 ? 1 : 2);
             syncGrid(nav, *main);
-        } else if (key == 1 && main) {
-            main->cycleSwing(+1);
+        } else if (key == 1) {
+            // Swing is the project's, so its key works without the Main screen too.
+            if (main)
+                main->cycleSwing(+1);
+            else
+                MainNav::cycleSwingOf(host.project(), +1);
         } else if (key == 2) {
             openOptions();
         }
