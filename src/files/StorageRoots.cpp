@@ -1,10 +1,12 @@
 #include "files/StorageRoots.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace orvl::storage {
 
@@ -23,6 +25,76 @@ bool isUnder(std::string const& path, std::string const& root) {
         return path.front() == '/';
     return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                             path[root.size()] == '/');
+}
+
+// As many links as the system follows in one path before it gives up.
+constexpr int kMaxLinks = 40;
+
+struct Walk {
+    int linksLeft = kMaxLinks;
+    bool lost = false;  // links in a loop: the system finds no file there
+    // Each folder a ".." was taken from without being there to walk (a card
+    // away): what lay beyond it cannot be known.
+    std::vector<fs::path>* unseen = nullptr;
+};
+
+fs::path walk(fs::path const& absolute, Walk& w);
+
+// Where the system stands at `at` when a ".." comes next: a link's target,
+// followed by the link's own text (so a link whose card is away still leads
+// where it did, and the names in it are kept), else `at` itself.
+fs::path beforeDotDot(fs::path at, Walk& w) {
+    for (;;) {
+        std::error_code ec;
+        fs::file_status const st = fs::symlink_status(at, ec);
+        if (!fs::is_symlink(st)) {
+            if (!fs::exists(st) && w.unseen)
+                w.unseen->push_back(at);
+            return at;
+        }
+        if (w.linksLeft-- <= 0) {
+            w.lost = true;
+            return at;
+        }
+        fs::path const target = fs::read_symlink(at, ec);
+        if (ec)
+            return at;
+        at = walk(target.is_absolute() ? target : at.parent_path() / target, w);
+    }
+}
+
+// The path without "." and "..", each ".." taken from where the system would
+// be; every other name is kept as written.
+fs::path walk(fs::path const& absolute, Walk& w) {
+    fs::path out = absolute.root_path();
+    for (fs::path const& part : absolute.relative_path()) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part != "..")
+            out /= part;
+        else if (out.has_relative_path())
+            out = beforeDotDot(out, w).parent_path();
+    }
+    return out;
+}
+
+std::string normalForm(std::string const& path, std::vector<fs::path>* unseen) {
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    fs::path const p = fs::absolute(path, ec);
+    if (!ec) {
+        Walk w;
+        w.unseen = unseen;
+        fs::path const walked = walk(p, w);
+        if (!w.lost)
+            return walked.string();
+    }
+    // No current folder to walk from, or links without end: the text alone.
+    std::string s = (ec ? fs::path(path) : p).lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
 }
 
 // Where the card root leads now, or where it last led when it leads nowhere
@@ -53,16 +125,7 @@ std::string internalRoot() {
 }
 
 std::string normalPath(std::string const& path) {
-    if (path.empty())
-        return path;
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    if (ec)
-        p = path;
-    std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return s;
+    return normalForm(path, nullptr);
 }
 
 std::string decodeMountEscapes(std::string const& field) {
@@ -120,10 +183,16 @@ std::string externalRoot() {
 
 bool cardMissingFor(std::string const& path) {
     std::string const root = externalRoot();
-    std::string const file = normalPath(path);
+    std::vector<fs::path> unseen;
+    std::string const file = normalForm(path, &unseen);
     if (root.empty() || file.empty())
         return false;
-    if (!isUnder(file, root) && !isUnder(file, resolvedRoot(root)))
+    std::string const target = resolvedRoot(root);
+    auto const onCard = [&](std::string const& p) { return isUnder(p, root) || isUnder(p, target); };
+    // A path that passed through the card on its way elsewhere is the card's
+    // too: what it passed there cannot be known while the card is away.
+    bool const through = std::any_of(unseen.begin(), unseen.end(), [&](fs::path const& p) { return onCard(p.string()); });
+    if (!onCard(file) && !through)
         return false;
     if (root == kNoCardRoot)
         return true;

@@ -1,8 +1,7 @@
 #pragma once
 // The two storage roots and the card check every writer makes. Paths are
-// compared in one form, absolute and lexically normal, so that a relative
-// path, one with "..", a trailing slash or a symlinked card root all name the
-// same card.
+// compared in one form, absolute and normal, so that a relative path, one
+// with "..", a trailing slash or a symlinked card root all name the same card.
 //
 // Every call reads the environment (and, for the card root, "/proc/mounts")
 // again; the one thing remembered is where a symlinked card root last led,
@@ -20,14 +19,18 @@ std::string internalRoot();
 // "/proc/mounts", else "/media" (which also means: no card); absolute and normal.
 std::string externalRoot();
 
-// The path absolute (from the current folder) and lexically normal, with no
-// trailing slash; empty stays empty.
+// The path absolute (from the current folder), with no ".", "..", doubled or
+// trailing slash; empty stays empty. It names the file the system opens: a
+// ".." after a link leaves the link's target (its text followed, even when
+// the target is away), after anything else it drops the name before it; the
+// other names stay as written, links included.
 std::string normalPath(std::string const& path);
 
 // True when `path` lies on the card while no card is there to take it: none
 // is mounted (the card root is "/media") or the card root is not a folder (a
 // mount that failed, a card taken away). What were written there would land
-// on the unit's own disk, under the bare mount point.
+// on the unit's own disk, under the bare mount point. A path whose ".." is
+// taken from a folder on the card that is not there lies on the card too.
 bool cardMissingFor(std::string const& path);
 
 // The folder and its parents, as std::filesystem::create_directories makes

@@ -312,7 +312,11 @@ TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {
         std::ofstream(folder + "/empty.conf") << "";
         float const silence[8] = {};
         ASSERT_TRUE(writeWav16(folder + "/tone.wav", silence, 8, 1, 44100));
+        std::filesystem::create_directories(folder + "/real/sub");
+        std::ofstream(folder + "/real/Beat.orvl") << "not a project";
+        std::filesystem::create_directory_symlink("real/sub", folder + "/lnk");
     }
+    InFolder in(folder);  // a relative name is taken from here
     struct Case {
         char const* name;
         std::map<std::string, std::string> env;
@@ -335,6 +339,8 @@ TEST(EntryRun, StartUpFailuresEndWithStatusOneAndTheirLine) {
                                "\n[orvelin] can't open " + folder + "/Beat5.xpj: no such file\n"},
                           Case{"no own project there", env, {folder + "/Beat5.orvl"},
                                "\n[orvelin] can't open " + folder + "/Beat5.orvl: no such file\n"},
+                          Case{"a link, then ..", env, {"lnk/../Beat.orvl"},
+                               "\n[orvelin] can't open lnk/../Beat.orvl: not a project (bad magic)\n"},
                           Case{"no playback device", noCards, {},
                                "\n[orvelin] audio: no ALSA playback device: default -> No such file or directory "
                                "(Unknown PCM default)\n[orvelin] ALSA open failed on all probed names\n"},

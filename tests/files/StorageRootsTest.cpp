@@ -17,8 +17,14 @@ TEST(StorageRoots, PathsAreMadeAbsoluteAndNormal) {
     test::TempDir dir;
     test::InFolder in(dir.path());
     std::string const here = fs::current_path().string();
+    // A ".." after a link leaves the link's target, as the system walks it.
+    fs::create_directories(dir / "real/sub");
+    fs::create_directory_symlink("real/sub", dir / "lnk");
+    fs::create_directory_symlink("away/deep", dir / "gone");  // leads nowhere
+    fs::create_directory_symlink("lnk/deeper", dir / "via");
+    fs::create_directory(dir / "real/sub/deeper");
     struct Case {
-        char const* given;
+        std::string given;
         std::string want;
     } const cases[] = {
         {"Beat.xpj", here + "/Beat.xpj"},
@@ -28,6 +34,11 @@ TEST(StorageRoots, PathsAreMadeAbsoluteAndNormal) {
         {"/a/b/..", "/a"},
         {"/", "/"},
         {"", ""},
+        {"lnk/../Beat.orvl", here + "/real/Beat.orvl"},
+        {here + "/lnk/./../", here + "/real"},
+        {"lnk/../../lnk/Beat.orvl", here + "/lnk/Beat.orvl"},
+        {"gone/../Beat.orvl", here + "/away/Beat.orvl"},
+        {"via/../Beat.orvl", here + "/lnk/Beat.orvl"},  // the names in a link's own text kept
     };
     for (Case const& c : cases)
         EXPECT_EQ(storage::normalPath(c.given), c.want) << c.given;
@@ -40,26 +51,34 @@ TEST(StorageRoots, PathsAreMadeAbsoluteAndNormal) {
 TEST(StorageRoots, APathOnTheCardInAnyFormIsKnownWhenTheCardIsAway) {
     test::TempRoots roots;
     fs::path const card = roots.external();
-    fs::path const link = roots.base() / "card link";
-    fs::create_directories(card / "Songs");
+    // The root's link a folder down: a ".." through it reaches the card's folder only as the system walks it.
+    fs::path const link = roots.base() / "links/card link";
+    fs::create_directories(card / "Songs/Deep");
+    fs::create_directories(link.parent_path());
     fs::create_directory_symlink(card, link);
+    fs::create_directory_symlink(card / "Songs/Deep", roots.base() / "deep link");
+    fs::create_directory_symlink("Songs/Deep", card / "lnk");
     struct Case {
         char const* form;
-        bool rootIsLink;     // ORVL_EXTERNAL names the link to the card's folder
-        fs::path folder;     // the current folder
+        fs::path root;    // ORVL_EXTERNAL
+        fs::path folder;  // the current folder
         std::string path;
     } const cases[] = {
-        {"absolute", false, "/", (card / "Songs/Beat.xpj").string()},
-        {"relative", false, roots.base(), "external/Songs/Beat.xpj"},
-        {"with ..", false, roots.internal(), "../external/Songs/Beat.xpj"},
-        {"a folder with a trailing slash", false, "/", (card / "Songs").string() + "/"},
-        {"the root itself", false, "/", card.string()},
-        {"the card's own path under a linked root", true, "/", (card / "Songs/Beat.xpj").string()},
-        {"through the linked root", true, "/", (link / "Songs/Beat.xpj").string()},
+        {"absolute", card, "/", (card / "Songs/Beat.xpj").string()},
+        {"relative", card, roots.base(), "external/Songs/Beat.xpj"},
+        {"with ..", card, roots.internal(), "../external/Songs/Beat.xpj"},
+        {"a folder with a trailing slash", card, "/", (card / "Songs").string() + "/"},
+        {"the root itself", card, "/", card.string()},
+        {"the card's own path under a linked root", link, "/", (card / "Songs/Beat.xpj").string()},
+        {"through the linked root", link, "/", (link / "Songs/Beat.xpj").string()},
+        {"a link onto the card, then ..", card, roots.base(), "deep link/../Beat.xpj"},
+        {"a link on the card, then ..", card, "/", (card / "lnk/../../Beat.xpj").string()},
+        {"a .. through the linked root's target", link, "/", (link / "../external/Songs/Beat.xpj").string()},
+        {"the root named by its link, then ..", link / "../external", "/", (card / "Songs/Beat.xpj").string()},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.form);
-        setenv("ORVL_EXTERNAL", (c.rootIsLink ? link : card).c_str(), 1);
+        setenv("ORVL_EXTERNAL", c.root.c_str(), 1);
         test::InFolder in(c.folder);
         EXPECT_FALSE(storage::cardMissingFor(c.path)) << "the card is there";
         EXPECT_FALSE(storage::cardMissingFor((roots.internal() / "Beat.xpj").string()));
@@ -81,10 +100,14 @@ TEST(StorageRoots, FoldersAreNeverMadeOnACardThatIsAway) {
     EXPECT_TRUE(fs::is_directory(card / "A/B"));
     EXPECT_TRUE(storage::makeFolders((card / "A/B").string(), ec)) << "already there";
 
+    fs::create_directory_symlink("A/B", card / "lnk");
+
     fs::rename(card, roots.base() / "away");
-    EXPECT_FALSE(storage::makeFolders((card / "A/B").string(), ec));
-    EXPECT_EQ(ec, std::errc::no_such_device);
-    EXPECT_FALSE(fs::exists(card)) << "nothing made where the card should be";
+    for (std::string const& folder : {(card / "A/B").string(), (card / "lnk/../../C").string()}) {
+        EXPECT_FALSE(storage::makeFolders(folder, ec)) << folder;
+        EXPECT_EQ(ec, std::errc::no_such_device) << folder;
+        EXPECT_FALSE(fs::exists(card)) << "nothing made where the card should be: " << folder;
+    }
     EXPECT_TRUE(storage::makeFolders((roots.internal() / "C").string(), ec)) << ec.message();
 
     fs::create_directories(roots.base() / "plain");
