@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ constexpr std::size_t kSize = 256u << 20;
 struct Scratch {
     Scratch() {
         std::filesystem::create_directories(dir / "card");
+        // The server asks the card check for the card root on each request.
+        ::setenv("ORVL_EXTERNAL", (dir / "card").c_str(), 1);
         file = (dir / "card/big.wav").string();
         std::vector<char> piece(1 << 20);
         for (std::size_t i = 0; i < piece.size(); ++i)

@@ -260,9 +260,10 @@ bool RemoteServer::startupFileOk(std::string const& name, std::string const& fil
 }
 
 void RemoteServer::rebootRoute(int fd) {
-    bool ok = !folders_.cardDir.empty();
+    CardPlaces const card = cardPlaces();
+    bool ok = !card.dir.empty();
     std::string reason = ok ? std::string() : "no card folder";
-    for (std::string const& dir : autorunDirs()) {
+    for (std::string const& dir : autorunDirs(card)) {
         if (!ok)
             break;
         std::string why;

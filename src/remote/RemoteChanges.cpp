@@ -29,8 +29,9 @@ bool somethingAt(std::string const& path) {
 }  // namespace
 
 void RemoteServer::changeFiles(int fd, std::string const& request) {
+    CardPlaces const card = cardPlaces();
     std::string root, rel, full;
-    if (!target(fd, request, root, rel, full))
+    if (!target(fd, request, card, root, rel, full))
         return;
     enum class Op { Mkdir, Rename, Delete };
     Op const op = startsWith(request, "/mkdir?") ? Op::Mkdir : startsWith(request, "/rename?") ? Op::Rename : Op::Delete;
@@ -42,12 +43,12 @@ void RemoteServer::changeFiles(int fd, std::string const& request) {
         reply(fd, 403, "text/plain", "not allowed: " + rel + "\n");
         return;
     }
-    if (touchesAutorun(root, rel)) {
+    if (touchesAutorun(card, root, rel)) {
         reply(fd, 403, "text/plain", rel.empty() ? "not the storage itself\n" : kAutorun);
         return;
     }
     std::lock_guard<std::mutex> hold(writeMutex_);
-    if (cardAway(fd, full))
+    if (cardAway(fd, card, full))
         return;
     std::error_code ec;
     if (op == Op::Mkdir) {
@@ -81,7 +82,7 @@ void RemoteServer::changeFiles(int fd, std::string const& request) {
             reply(fd, 403, "text/plain", "not allowed: " + newRel + "\n");
             return;
         }
-        if (touchesAutorun(root, newRel)) {
+        if (touchesAutorun(card, root, newRel)) {
             reply(fd, 403, "text/plain", kAutorun);
             return;
         }

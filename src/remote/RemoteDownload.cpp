@@ -208,7 +208,7 @@ std::string attachmentHeader(std::string const& name) {
 
 void RemoteServer::download(int fd, std::string const& request) {
     std::string root, rel, full;
-    if (!targetInside(fd, request, root, rel, full))
+    if (!targetInside(fd, request, cardPlaces(), root, rel, full))
         return;
     std::size_t const slash = rel.rfind('/');
     std::string const base = rel.empty() ? "storage" : slash == std::string::npos ? rel : rel.substr(slash + 1);

@@ -70,13 +70,14 @@ bool RemoteServer::okRel(std::string const& rel) {
     return true;
 }
 
-bool RemoteServer::target(int fd, std::string const& request, std::string& root, std::string& rel, std::string& full) {
+bool RemoteServer::target(int fd, std::string const& request, CardPlaces const& card, std::string& root,
+                          std::string& rel, std::string& full) {
     std::string which;
     if (!param(request, "root", which))
         which.clear();
     if (!param(request, "path", rel))
         rel.clear();
-    root = which == "internal" ? settings_.internalRoot : which == "card" ? folders_.cardRoot : std::string();
+    root = which == "internal" ? settings_.internalRoot : which == "card" ? card.root : std::string();
     std::error_code ec;
     // The card's mount point stays when the card goes: empty, but a folder.
     if (root.empty() || !fs::is_directory(root, ec) || (which == "card" && storage::cardMissingFor(root))) {
@@ -91,16 +92,18 @@ bool RemoteServer::target(int fd, std::string const& request, std::string& root,
     return true;
 }
 
-bool RemoteServer::cardAway(int fd, std::string const& path) {
-    if (!storage::cardMissingFor(path))
+bool RemoteServer::cardAway(int fd, CardPlaces const& card, std::string const& path) {
+    // Mounted elsewhere since the request began: the root it took may be a bare mount point now.
+    bool const moved = pathUnder(storage::normalPath(path), card.root) && storage::externalRoot() != card.root;
+    if (!moved && !storage::cardMissingFor(path))
         return false;
     reply(fd, 404, "text/plain", "no SD card\n");
     return true;
 }
 
-bool RemoteServer::targetInside(int fd, std::string const& request, std::string& root, std::string& rel,
-                                std::string& full) {
-    if (!target(fd, request, root, rel, full))
+bool RemoteServer::targetInside(int fd, std::string const& request, CardPlaces const& card, std::string& root,
+                                std::string& rel, std::string& full) {
+    if (!target(fd, request, card, root, rel, full))
         return false;
     if (!insideRoot(root, full)) {
         reply(fd, 403, "text/plain", "not allowed: " + rel + "\n");
@@ -142,33 +145,33 @@ bool RemoteServer::insideRoot(std::string const& root, std::string const& full) 
 
 // ---- the autorun guard -----------------------------------------------------------------
 
-std::vector<std::string> RemoteServer::autorunDirs() const {
+std::vector<std::string> RemoteServer::autorunDirs(CardPlaces const& card) {
     std::vector<std::string> dirs;
-    if (!folders_.cardDir.empty())
-        dirs.push_back(folders_.cardDir);
-    if (!folders_.cardRoot.empty()) {
-        std::string const own = folders_.cardRoot + "/autorun";
+    if (!card.dir.empty())
+        dirs.push_back(card.dir);
+    if (!card.root.empty()) {
+        std::string const own = card.root + "/autorun";
         std::error_code ec;
-        if (lowerAscii(own) != lowerAscii(folders_.cardDir) && fs::is_directory(own, ec))
+        if (lowerAscii(own) != lowerAscii(card.dir) && fs::is_directory(own, ec))
             dirs.push_back(own);
     }
     return dirs;
 }
 
-bool RemoteServer::sameAsAutorun(std::string const& rel) const {
-    if (folders_.cardRoot.empty())
+bool RemoteServer::sameAsAutorun(CardPlaces const& card, std::string const& rel) {
+    if (card.root.empty())
         return false;
     std::vector<Identity> guarded, above;
     Identity id;
-    if (identityOf(folders_.cardRoot + "/autorun", id))
+    if (identityOf(card.root + "/autorun", id))
         guarded.push_back(id);
-    if (!folders_.cardDir.empty() && identityOf(folders_.cardDir, id))
+    if (!card.dir.empty() && identityOf(card.dir, id))
         guarded.push_back(id);
-    std::string const prefix = folders_.cardRoot + "/";
-    for (std::string d = parentOf(folders_.cardDir); d.size() > prefix.size() && startsWith(d, prefix); d = parentOf(d))
+    std::string const prefix = card.root + "/";
+    for (std::string d = parentOf(card.dir); d.size() > prefix.size() && startsWith(d, prefix); d = parentOf(d))
         if (identityOf(d, id))
             above.push_back(id);
-    std::string walk = folders_.cardRoot;
+    std::string walk = card.root;
     for (std::size_t at = 0; at <= rel.size();) {
         std::size_t end = rel.find('/', at);
         if (end == std::string::npos)
@@ -186,19 +189,19 @@ bool RemoteServer::sameAsAutorun(std::string const& rel) const {
     return false;
 }
 
-bool RemoteServer::touchesAutorun(std::string const& root, std::string const& rel) const {
+bool RemoteServer::touchesAutorun(CardPlaces const& card, std::string const& root, std::string const& rel) {
     if (rel.empty())
         return true;
-    if (root != folders_.cardRoot)
+    if (root != card.root)
         return false;
     std::string const q = lowerAscii(rel);
     if (q == "autorun" || startsWith(q, "autorun/"))
         return true;
-    if (sameAsAutorun(rel))
+    if (sameAsAutorun(card, rel))
         return true;
-    std::string const prefix = folders_.cardRoot + "/";
-    if (folders_.cardDir.size() > prefix.size() && startsWith(folders_.cardDir, prefix)) {
-        std::string const g = lowerAscii(folders_.cardDir.substr(prefix.size()));
+    std::string const prefix = card.root + "/";
+    if (card.dir.size() > prefix.size() && startsWith(card.dir, prefix)) {
+        std::string const g = lowerAscii(card.dir.substr(prefix.size()));
         if (q == g || startsWith(q, g + "/") || startsWith(g, q + "/"))
             return true;
     }
@@ -208,8 +211,9 @@ bool RemoteServer::touchesAutorun(std::string const& root, std::string const& re
 // ---- GET /ls? -----------------------------------------------------------------------------
 
 void RemoteServer::listFolder(int fd, std::string const& request) {
+    CardPlaces const card = cardPlaces();
     std::string root, rel, full;
-    if (!targetInside(fd, request, root, rel, full))
+    if (!targetInside(fd, request, card, root, rel, full))
         return;
     std::error_code ec;
     if (!fs::is_directory(full, ec)) {
@@ -256,7 +260,7 @@ void RemoteServer::listFolder(int fd, std::string const& request) {
         if (!first)
             body += ',';
         first = false;
-        bool const locked = touchesAutorun(root, rel.empty() ? e.name : rel + "/" + e.name);
+        bool const locked = touchesAutorun(card, root, rel.empty() ? e.name : rel + "/" + e.name);
         body += "{\"name\":" + jsonStr(e.name) + ",\"dir\":" + (e.dir ? "true" : "false") +
                 ",\"size\":" + std::to_string(e.size) + ",\"mtime\":" + std::to_string(e.mtime) +
                 ",\"locked\":" + (locked ? "true" : "false") + "}";
@@ -273,7 +277,8 @@ void RemoteServer::getFile(int fd, std::string const& rawPath) {
         reply(fd, 400, "text/plain", "bad escape in the path\n");
         return;
     }
-    std::string const card = folders_.cardRoot.empty() ? std::string() : folders_.cardRoot + "/";
+    std::string const cardRoot = cardPlaces().root;
+    std::string const card = cardRoot.empty() ? std::string() : cardRoot + "/";
     auto readable = [&](std::string const& p) {
         return startsWith(p, "/sys/") || startsWith(p, "/proc/") || startsWith(p, "/tmp/") ||
                (!card.empty() && startsWith(p, card));
@@ -284,6 +289,10 @@ void RemoteServer::getFile(int fd, std::string const& rawPath) {
         (startsWith(path, "/proc/") &&
          (path.find("/root") != std::string::npos || path.find("/cwd") != std::string::npos))) {
         reply(fd, 403, "text/plain", "not allowed: " + path + "\n");
+        return;
+    }
+    if (storage::cardMissingFor(path)) {
+        reply(fd, 404, "text/plain", "no SD card\n");
         return;
     }
     if (fs::is_directory(path, ec)) {

@@ -72,13 +72,22 @@ void RemoteServer::putBinary(int fd, std::uint64_t length) {
         reply(fd, 500, "text/plain", "no card folder\n");
         return;
     }
-    if (cardAway(fd, folders_.cardDir))
+    CardPlaces const card = cardPlaces();
+    // Found again under a card mounted elsewhere, the folder must be there: a card without it
+    // is not the one the program came from.
+    std::error_code ec;
+    bool const elsewhere = card.dir != storage::normalPath(folders_.cardDir);
+    if (card.dir.empty() || (elsewhere && !fs::is_directory(card.dir, ec))) {
+        reply(fd, 404, "text/plain", "no SD card\n");
+        return;
+    }
+    if (cardAway(fd, card, card.dir))
         return;
     if (length < kLeast || length > kMostProgram) {
         reply(fd, 400, "text/plain", "bad length\n");
         return;
     }
-    std::string const program = folders_.cardDir + "/orvelin";
+    std::string const program = card.dir + "/orvelin";
     std::string const fresh = program + ".new";
     std::string const backup = program + ".bak";
     UploadClaim claim(*this, fresh);
@@ -89,7 +98,7 @@ void RemoteServer::putBinary(int fd, std::uint64_t length) {
     unsigned char head[20] = {};
     std::uint64_t got = 0;
     if (!receiveToFile(fd, length, fresh, got, head, sizeof head)) {
-        if (!cardAway(fd, fresh))
+        if (!cardAway(fd, card, fresh))
             reply(fd, 400, "text/plain", kUploadFailed);
         return;
     }
@@ -100,12 +109,12 @@ void RemoteServer::putBinary(int fd, std::uint64_t length) {
         return;
     }
     std::lock_guard<std::mutex> hold(writeMutex_);
-    if (cardAway(fd, program)) {
+    if (cardAway(fd, card, program)) {
         ::unlink(fresh.c_str());
         return;
     }
     bool const hadBackup = exists(backup);
-    bool const confirmed = !hadBackup || programConfirmed(folders_.cardDir);
+    bool const confirmed = !hadBackup || programConfirmed(card.dir);
     bool const hadProgram = exists(program);
     std::string note;
     if (confirmed && hadProgram) {
@@ -144,26 +153,29 @@ void RemoteServer::putModel(int fd, std::uint64_t length, std::string const& raw
         reply(fd, 400, "text/plain", "bad model name\n");
         return;
     }
-    if (folders_.cardRoot.empty()) {
+    CardPlaces const card = cardPlaces();
+    if (card.root.empty()) {
         reply(fd, 500, "text/plain", "no card folder\n");
         return;
     }
-    if (cardAway(fd, folders_.cardRoot))
+    if (cardAway(fd, card, card.root))
         return;
     if (length < kLeast || length > kMostModel) {
         reply(fd, 400, "text/plain", "bad length\n");
         return;
     }
-    std::string const folder = folders_.cardRoot + "/Orvelin/Models";
+    std::string const folder = card.root + "/Orvelin/Models";
     std::string const rel = "Orvelin/Models/" + rawName;
     // The folder is made below: through a link it could lie anywhere.
-    if (!insideRoot(folders_.cardRoot, folder)) {
+    if (!insideRoot(card.root, folder)) {
         reply(fd, 403, "text/plain", "not allowed: " + rel + "\n");
         return;
     }
-    std::error_code ec;
-    if (!storage::makeFolders(folder, ec) && cardAway(fd, folder))
+    // Asked before the folders are made: on a card mounted elsewhere they would land off it.
+    if (cardAway(fd, card, folder))
         return;
+    std::error_code ec;
+    storage::makeFolders(folder, ec);  // a failure shows when the body is written
     std::string const target = folder + "/" + rawName;
     std::string const temporary = target + ".new";
     UploadClaim claim(*this, temporary);
@@ -173,12 +185,12 @@ void RemoteServer::putModel(int fd, std::uint64_t length, std::string const& raw
     }
     std::uint64_t got = 0;
     if (!receiveToFile(fd, length, temporary, got)) {
-        if (!cardAway(fd, temporary))
+        if (!cardAway(fd, card, temporary))
             reply(fd, 400, "text/plain", kUploadFailed);
         return;
     }
     std::lock_guard<std::mutex> hold(writeMutex_);
-    if (cardAway(fd, target)) {
+    if (cardAway(fd, card, target)) {
         ::unlink(temporary.c_str());
         return;
     }

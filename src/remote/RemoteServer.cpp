@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/StorageRoots.h"
 #include "platform/Log.h"
 #include "platform/SysRoot.h"
 #include "platform/UsbChannels.h"
@@ -300,12 +302,7 @@ bool RemoteServer::start(std::string const& addr, int port, std::string const& c
                          std::string const& external) {
     folders_.cardDir = cardDir;
     folders_.logPath = logPath;
-    if (!external.empty())
-        folders_.cardRoot = external;
-    else if (std::size_t const slash = cardDir.rfind('/'); slash != std::string::npos)
-        folders_.cardRoot = cardDir.substr(0, slash);
-    else
-        folders_.cardRoot = cardDir;
+    placeCardDir(external.empty() ? storage::externalRoot() : storage::normalPath(external));
     addr_ = addr;
     port_.store(port);
     started_ = true;
@@ -335,6 +332,53 @@ bool RemoteServer::start(std::string const& addr, int port, std::string const& c
     });
     errno = e;
     return up;
+}
+
+// ---- the card's places ----------------------------------------------------------------------
+
+bool RemoteServer::pathUnder(std::string const& path, std::string const& root) {
+    if (root.empty() || path.empty())
+        return false;
+    if (root == "/")
+        return path.front() == '/';
+    return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+void RemoteServer::placeCardDir(std::string const& root) {
+    cardDirOnCard_.reset();
+    std::string const dir = storage::normalPath(folders_.cardDir);
+    // Under the bare "/media" no card is mounted: no mount point to place the folder below.
+    if (dir.empty() || root.empty() || root == storage::kNoCardRoot)
+        return;
+    std::error_code ec;
+    std::string const resolved = std::filesystem::canonical(root, ec).string();
+    // The folder may be named through the card root or, where that is a link, its target.
+    for (std::string const& r : {root, ec ? std::string() : resolved})
+        if (pathUnder(dir, r)) {
+            std::size_t const skip = r == "/" ? 1 : std::min(dir.size(), r.size() + 1);
+            cardDirOnCard_ = dir.substr(skip);
+            return;
+        }
+}
+
+void RemoteServer::setFolders(Folders folders) {
+    folders_ = std::move(folders);
+    placeCardDir(storage::externalRoot());
+}
+
+RemoteServer::CardPlaces RemoteServer::cardPlaces() const {
+    CardPlaces card;
+    card.root = storage::externalRoot();
+    if (card.root.empty())
+        return card;
+    if (cardDirOnCard_) {
+        std::string const& rel = *cardDirOnCard_;
+        card.dir = rel.empty() ? card.root : card.root == "/" ? "/" + rel : card.root + "/" + rel;
+    } else if (std::string const given = storage::normalPath(folders_.cardDir); pathUnder(given, card.root)) {
+        // No card root held it when it was given: a card mounted since where it was named.
+        card.dir = given;
+    }
+    return card;
 }
 
 void RemoteServer::setSwitches(bool control, bool stream) {

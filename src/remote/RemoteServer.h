@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -67,11 +68,20 @@ public:
         // stop's waits of 20 ms for the connections (10 s).
         std::int32_t stopWaits = 500;
     };
-    // The card's places the routes serve, which start sets.
+    // What start is given besides the address: the program's folder on the card
+    // (ORVL_CARD_DIR; may be empty) and the log file. The card root is not kept: each
+    // request asks the card check for it, so that a card mounted again elsewhere is
+    // followed and nothing lands under the mount point it left.
     struct Folders {
-        std::string cardRoot;
         std::string cardDir;
         std::string logPath;
+    };
+    // Where one request finds the card, asked as it begins (on its connection thread,
+    // under no lock): the card root the card check names now, and the program's folder
+    // found again under it (empty when none was given or it lies on no card).
+    struct CardPlaces {
+        std::string root;
+        std::string dir;
     };
 
     static std::shared_ptr<RemoteServer> create(Settings settings) {
@@ -85,7 +95,9 @@ public:
 
     // Sets the folders and the address, makes a first attempt to listen and
     // starts the listener thread; whether the first attempt listens. Port 0
-    // takes a free port (tests), which port() then gives.
+    // takes a free port (tests), which port() then gives. external is the card
+    // root the caller knows (ORVL_EXTERNAL; empty: the card check's root now),
+    // under which cardDir is placed.
     bool start(std::string const& addr, int port, std::string const& cardDir, std::string const& logPath,
                std::string const& external);
     // Stores the two switches, wakes the streams and, on the first call,
@@ -174,7 +186,10 @@ public:
     // Replaces the settings or the folders; only while no request runs (tests).
     void setSettings(Settings settings) { settings_ = std::move(settings); }
     Folders const& folders() const { return folders_; }
-    void setFolders(Folders folders) { folders_ = std::move(folders); }
+    // The program's folder is placed under the card check's root of this moment.
+    void setFolders(Folders folders);
+    // The card's places for a request that begins now.
+    CardPlaces cardPlaces() const;
 
     // Query and clamping rules, shared with the tests.
     static std::int32_t streamScale(std::string const& target);
@@ -190,25 +205,31 @@ public:
     // Whether a path relative to a root may be used: at most 1023 bytes, no '/' at either end,
     // no '\\', every component non-empty, not "." or "..", not ending in '.' or ' ', no control byte.
     static bool okRel(std::string const& rel);
-    // Reads "root" and "path" of a request target into the root folder, the relative path and
-    // the full path; on false it has replied (404 no root or a card that is away, 400 bad path).
-    bool target(int fd, std::string const& request, std::string& root, std::string& rel, std::string& full);
-    // Whether path lies on a card that is away (its mount point may still stand, empty); then
-    // it has replied 404 "no SD card". Asked again just before each write, since the card may
-    // go while a body comes in.
-    static bool cardAway(int fd, std::string const& path);
+    // Whether path is root or lies below it (whole components; both absolute and normal).
+    static bool pathUnder(std::string const& path, std::string const& root);
+    // Reads "root" and "path" of a request target into the root folder (for "card", the
+    // card's root as the request took it), the relative path and the full path; on false it
+    // has replied (404 no root or a card that is away, 400 bad path).
+    bool target(int fd, std::string const& request, CardPlaces const& card, std::string& root, std::string& rel,
+                std::string& full);
+    // Whether path lies on a card that is away (its mount point may still stand, empty), or
+    // under the card root the request took while the card is mounted elsewhere now; then it
+    // has replied 404 "no SD card". Asked again just before each write, under the write lock,
+    // since the card may go or move while a body comes in.
+    static bool cardAway(int fd, CardPlaces const& card, std::string const& path);
     // Whether the existing part of full, links resolved, lies in the root's own resolved folder
     // (whole components); a dangling link on the way counts as outside.
     static bool insideRoot(std::string const& root, std::string const& full);
     // target, then 403 "not allowed: " + the path when the full path leaves the root.
-    bool targetInside(int fd, std::string const& request, std::string& root, std::string& rel, std::string& full);
+    bool targetInside(int fd, std::string const& request, CardPlaces const& card, std::string& root, std::string& rel,
+                      std::string& full);
     // The program's card folder and the card's autorun folder, where they exist.
-    std::vector<std::string> autorunDirs() const;
+    static std::vector<std::string> autorunDirs(CardPlaces const& card);
     // Whether a change at rel under root would touch the autorun folders, the program's
     // folder or a folder above it (only the card is guarded; the root itself always is).
-    bool touchesAutorun(std::string const& root, std::string const& rel) const;
+    static bool touchesAutorun(CardPlaces const& card, std::string const& root, std::string const& rel);
     // The same question for a path relative to the card root, answered by file identity.
-    bool sameAsAutorun(std::string const& rel) const;
+    static bool sameAsAutorun(CardPlaces const& card, std::string const& rel);
     // Whether an uploaded start-up file (name relative to the card folder, its bytes
     // at file) may be installed: a list naming a script, or a script sh -n accepts.
     static bool startupFileOk(std::string const& name, std::string const& file, std::string const& bytes,
@@ -244,10 +265,10 @@ public:
     };
     // The start-up file of the program folder the full path denotes ("autorun.json" or a
     // script the list names, spelled as listed), or empty.
-    std::string protectedName(std::string const& full) const;
+    static std::string protectedName(CardPlaces const& card, std::string const& full);
     // Whether a folder on the way of a card-relative path (its last component left out) is
     // folder, by file identity.
-    bool underFolder(std::string const& rel, std::string const& folder) const;
+    static bool underFolder(CardPlaces const& card, std::string const& rel, std::string const& folder);
 
 private:
     // One request as its route sees it; the body is read before the route
@@ -284,6 +305,10 @@ private:
 
     Settings settings_;
     Folders folders_;
+    // cardDir below the card root it lay under when the folders were set; no value when it
+    // lay under none. Written before any request runs, only read by them.
+    std::optional<std::string> cardDirOnCard_;
+    void placeCardDir(std::string const& root);
     mutable std::mutex claimMutex_;
     std::set<std::string> claimed_;
     std::atomic<std::int32_t> active_{0};

@@ -122,10 +122,10 @@ bool pluginAllowed(int fd, std::string const& uploaded, std::string const& tempo
 
 // Receives the body into the temporary file and checks a plug-in; on false the reply is sent
 // and nothing of the upload stays.
-bool takeIn(int fd, std::uint64_t length, std::string const& uploaded, std::string const& temporary,
-            char const* failed, std::uint64_t& got, std::string& note) {
+bool takeIn(int fd, RemoteServer::CardPlaces const& card, std::uint64_t length, std::string const& uploaded,
+            std::string const& temporary, char const* failed, std::uint64_t& got, std::string& note) {
     if (!receiveToFile(fd, length, temporary, got)) {
-        if (!RemoteServer::cardAway(fd, temporary))
+        if (!RemoteServer::cardAway(fd, card, temporary))
             RemoteServer::reply(fd, 400, "text/plain", failed);
         return false;
     }
@@ -133,8 +133,8 @@ bool takeIn(int fd, std::uint64_t length, std::string const& uploaded, std::stri
 }
 
 // The last step of an upload, under the write lock; on false the reply is sent.
-bool moveInto(int fd, std::string const& temporary, std::string const& target) {
-    if (RemoteServer::cardAway(fd, target)) {
+bool moveInto(int fd, RemoteServer::CardPlaces const& card, std::string const& temporary, std::string const& target) {
+    if (RemoteServer::cardAway(fd, card, target)) {
         ::unlink(temporary.c_str());
         return false;
     }
@@ -230,14 +230,15 @@ std::size_t RemoteServer::claims() const {
 // ---- PUT /put? ----------------------------------------------------------------------------
 
 void RemoteServer::putFile(int fd, std::uint64_t length, std::string const& request) {
+    CardPlaces const card = cardPlaces();
     std::string root, rel, full;
-    if (!target(fd, request, root, rel, full))
+    if (!target(fd, request, card, root, rel, full))
         return;
     if (rel.empty()) {
         reply(fd, 400, "text/plain", "no file name\n");
         return;
     }
-    if (touchesAutorun(root, rel)) {
+    if (touchesAutorun(card, root, rel)) {
         reply(fd, 403, "text/plain", "the autorun folder can't be changed from here\n");
         return;
     }
@@ -256,11 +257,11 @@ void RemoteServer::putFile(int fd, std::uint64_t length, std::string const& requ
         reply(fd, 409, "text/plain", "a folder has that name\n");
         return;
     }
-    if (nameUnits(nameOf(full), root == folders_.cardRoot) + 4 >= kNameLimit) {
+    if (nameUnits(nameOf(full), root == card.root) + 4 >= kNameLimit) {
         reply(fd, 400, "text/plain", kTooLong);
         return;
     }
-    if (cardAway(fd, parent))
+    if (cardAway(fd, card, parent))
         return;
     storage::makeFolders(parent, ec);  // a failure shows when the body is written
     std::string const temporary = full + ".new";
@@ -271,10 +272,10 @@ void RemoteServer::putFile(int fd, std::uint64_t length, std::string const& requ
     }
     std::uint64_t got = 0;
     std::string note;
-    if (!takeIn(fd, length, rel, temporary, "upload failed (incomplete, or the storage is full)\n", got, note))
+    if (!takeIn(fd, card, length, rel, temporary, "upload failed (incomplete, or the storage is full)\n", got, note))
         return;
     std::lock_guard<std::mutex> hold(writeMutex_);
-    if (!moveInto(fd, temporary, full))
+    if (!moveInto(fd, card, temporary, full))
         return;
     ::sync();
     reply(fd, 200, "text/plain", "installed " + rel + " (" + std::to_string(got) + " bytes)" + note + "\n");
@@ -282,10 +283,10 @@ void RemoteServer::putFile(int fd, std::uint64_t length, std::string const& requ
 
 // ---- PUT /card-file?path= --------------------------------------------------------------------
 
-bool RemoteServer::underFolder(std::string const& rel, std::string const& folder) const {
+bool RemoteServer::underFolder(CardPlaces const& card, std::string const& rel, std::string const& folder) {
     if (!exists(folder))
         return false;
-    std::string walk = folders_.cardRoot;
+    std::string walk = card.root;
     for (std::size_t at = 0;;) {
         std::size_t const slash = rel.find('/', at);
         if (slash == std::string::npos)
@@ -300,12 +301,12 @@ bool RemoteServer::underFolder(std::string const& rel, std::string const& folder
     }
 }
 
-std::string RemoteServer::protectedName(std::string const& full) const {
-    if (folders_.cardDir.empty())
+std::string RemoteServer::protectedName(CardPlaces const& card, std::string const& full) {
+    if (card.dir.empty())
         return {};
     std::vector<std::string> names{"autorun.json"};
     std::string list;
-    if (autorun::readAll(folders_.cardDir + "/autorun.json", list))
+    if (autorun::readAll(card.dir + "/autorun.json", list))
         for (std::string& p : autorun::scriptPaths(list))
             // A path leaving the folder is never a start-up file the check could vouch for.
             if (!p.empty() && okRel(p))
@@ -313,7 +314,7 @@ std::string RemoteServer::protectedName(std::string const& full) const {
     bool const fullExists = exists(full);
     std::string const lowFull = lower(full);
     for (std::string const& n : names) {
-        std::string const c = folders_.cardDir + "/" + n;
+        std::string const c = card.dir + "/" + n;
         if (fullExists && exists(c) ? sameFile(full, c) : lowFull == lower(c))
             return n;
     }
@@ -330,11 +331,12 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         reply(fd, 400, "text/plain", "bad path: " + path + "\n");
         return;
     }
-    if (folders_.cardRoot.empty()) {
+    CardPlaces const card = cardPlaces();
+    if (card.root.empty()) {
         reply(fd, 500, "text/plain", "no card folder\n");
         return;
     }
-    if (cardAway(fd, folders_.cardRoot))
+    if (cardAway(fd, card, card.root))
         return;
     if (length > kCardFileLimit) {
         reply(fd, 400, "text/plain", "bad length\n");
@@ -342,13 +344,13 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
     }
     std::string const lowPath = lower(path);
     std::string const lowName = nameOf(lowPath);
-    std::string const rootSlash = folders_.cardRoot + "/";
-    std::string const ownRel =
-        folders_.cardDir.size() > rootSlash.size() && startsWith(folders_.cardDir, rootSlash) ? lower(folders_.cardDir.substr(rootSlash.size()))
-                                                                             : std::string();
-    bool const inProgram =
-        (!ownRel.empty() && startsWith(lowPath, ownRel + "/")) || (!folders_.cardDir.empty() && underFolder(path, folders_.cardDir));
-    bool const inAutorun = startsWith(lowPath, "autorun/") || underFolder(path, folders_.cardRoot + "/autorun");
+    std::string const rootSlash = card.root + "/";
+    std::string const ownRel = card.dir.size() > rootSlash.size() && startsWith(card.dir, rootSlash)
+                                   ? lower(card.dir.substr(rootSlash.size()))
+                                   : std::string();
+    bool const inProgram = (!ownRel.empty() && startsWith(lowPath, ownRel + "/")) ||
+                           (!card.dir.empty() && underFolder(card, path, card.dir));
+    bool const inAutorun = startsWith(lowPath, "autorun/") || underFolder(card, path, card.root + "/autorun");
     if (inProgram || inAutorun) {
         if (lowName == "autorun.check" || lowName == "autorun.check.new") {
             reply(fd, 403, "text/plain", kCheckWritten);
@@ -364,13 +366,13 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
     // The program file and its companions would skip the ELF test and fake the confirmation.
     if (inProgram && (lowName == "orvelin" || lowName == "orvelin.new" || lowName == "orvelin.bak" ||
                       lowName == "orvelin.ok")) {
-        if (parentOf(lowPath) == ownRel || sameFile(parent, folders_.cardDir)) {
+        if (parentOf(lowPath) == ownRel || sameFile(parent, card.dir)) {
             reply(fd, 403, "text/plain", "not installed: the program file comes through PUT /binary\n");
             return;
         }
     }
-    if (!folders_.cardDir.empty()) {
-        std::string const check = folders_.cardDir + "/autorun.check";
+    if (!card.dir.empty()) {
+        std::string const check = card.dir + "/autorun.check";
         for (std::string const& f : {full, full + ".new"})
             if (exists(f) && (sameFile(f, check) || sameFile(f, check + ".new"))) {
                 reply(fd, 403, "text/plain", kCheckWritten);
@@ -381,13 +383,15 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         reply(fd, 400, "text/plain", kTooLong);
         return;
     }
-    if (!insideRoot(folders_.cardRoot, parent)) {
+    if (!insideRoot(card.root, parent)) {
         reply(fd, 403, "text/plain", "not allowed: " + path + "\n");
         return;
     }
-    std::error_code ec;
-    if (!storage::makeFolders(parent, ec) && cardAway(fd, parent))
+    // Asked before the folders are made: on a card mounted elsewhere they would land off it.
+    if (cardAway(fd, card, parent))
         return;
+    std::error_code ec;
+    storage::makeFolders(parent, ec);  // a failure shows when the body is written
     std::string const temporary = full + ".new";
     UploadClaim claim(*this, temporary);
     if (!claim.owned()) {
@@ -396,18 +400,18 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
     }
     std::uint64_t got = 0;
     std::string note;
-    if (!takeIn(fd, length, path, temporary, "upload failed (incomplete, or the card is full)\n", got, note))
+    if (!takeIn(fd, card, length, path, temporary, "upload failed (incomplete, or the card is full)\n", got, note))
         return;
     std::string const installed = "installed " + path + " (" + std::to_string(got) + " bytes)";
 
     std::lock_guard<std::mutex> hold(writeMutex_);
-    if (cardAway(fd, full)) {
+    if (cardAway(fd, card, full)) {
         ::unlink(temporary.c_str());
         return;
     }
-    std::string const name = protectedName(full);
+    std::string const name = protectedName(card, full);
     if (name.empty()) {
-        if (!moveInto(fd, temporary, full))
+        if (!moveInto(fd, card, temporary, full))
             return;
         ::sync();
         reply(fd, 200, "text/plain", installed + note + "\n");
@@ -425,8 +429,8 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         reply(fd, 400, "text/plain", "not installed: " + reason + "\n");
         return;
     }
-    std::string const check = autorun::expectedCheck(folders_.cardDir, name, &content);
-    std::string const checkFile = folders_.cardDir + "/autorun.check";
+    std::string const check = autorun::expectedCheck(card.dir, name, &content);
+    std::string const checkFile = card.dir + "/autorun.check";
     std::string const checkNew = checkFile + ".new";
     int const out = check.empty() ? -1 : createFresh(checkNew);
     bool written = out >= 0 && writeAll(out, check.data(), check.size());
@@ -441,7 +445,7 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
         reply(fd, 500, "text/plain", kCheckFailed);
         return;
     }
-    if (std::rename(temporary.c_str(), (folders_.cardDir + "/" + name).c_str()) != 0) {
+    if (std::rename(temporary.c_str(), (card.dir + "/" + name).c_str()) != 0) {
         ::unlink(temporary.c_str());
         ::unlink(checkNew.c_str());
         reply(fd, 500, "text/plain", "rename failed\n");
@@ -450,7 +454,7 @@ void RemoteServer::putCardFile(int fd, std::uint64_t length, std::string const& 
     bool const moved = std::rename(checkNew.c_str(), checkFile.c_str()) == 0;
     ::sync();
     std::string why;
-    if (moved && autorun::checkOk(folders_.cardDir, &why)) {
+    if (moved && autorun::checkOk(card.dir, &why)) {
         reply(fd, 200, "text/plain", installed + "; autorun.check updated\n");
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A remote server with scratch storage: a card root holding the program's
 // folder Orvelin, an internal root, and a place outside both for links that
-// try to escape.
+// try to escape. The card check names the card root (ORVL_EXTERNAL) while the
+// rig lives; a test moves or empties it through env.
 
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "ServerRig.h"
 #include "TempRoots.h"
 
@@ -19,10 +21,8 @@ struct FileRig {
         std::filesystem::create_directories(card() / "Orvelin");
         std::filesystem::create_directories(internal());
         std::filesystem::create_directories(outside());
-        rig.changeFolders([&](RemoteServer::Folders& f) {
-            f.cardRoot = card().string();
-            f.cardDir = (card() / "Orvelin").string();
-        });
+        env.set("ORVL_EXTERNAL", card().string());
+        rig.changeFolders([&](RemoteServer::Folders& f) { f.cardDir = (card() / "Orvelin").string(); });
         rig.change([&](RemoteServer::Settings& s) { s.internalRoot = internal().string(); });
     }
     std::filesystem::path card() const { return dir / "card"; }
@@ -52,6 +52,8 @@ struct FileRig {
         return c.readAll();
     }
 
+    // Put back after the server has stopped.
+    ScopedEnv env;
     TempDir dir;
     ServerRig rig;
 };

@@ -75,9 +75,9 @@ TEST(RemotePaths, TheRootAndPathAnswers) {
         }
     }
     // The card missing or not a folder, and the internal storage missing.
-    f.rig.changeFolders([&](RemoteServer::Folders& folders) { folders.cardRoot = (f.dir / "nothing").string(); });
+    f.env.set("ORVL_EXTERNAL", (f.dir / "nothing").string());
     EXPECT_EQ(bodyOf(f.rig.get("/ls?root=card")), "no SD card\n");
-    f.rig.changeFolders([](RemoteServer::Folders& folders) { folders.cardRoot.clear(); });
+    f.env.set("ORVL_EXTERNAL", "");
     EXPECT_EQ(bodyOf(f.rig.get("/ls?root=card")), "no SD card\n");
     f.rig.change([&](RemoteServer::Settings& settings) { settings.internalRoot = (f.dir / "card/Orvelin/x").string(); });
     FileRig::write(f.rig.server->settings().internalRoot, "a file");
@@ -89,7 +89,7 @@ TEST(RemotePaths, TheAutorunGuard) {
     fs::create_directories(f.card() / "autorun");
     fs::create_directories(f.card() / "Samples");
     auto& s = *f.rig.server;
-    std::string const card = s.folders().cardRoot;
+    std::string const card = s.cardPlaces().root;
     std::string const internal = s.settings().internalRoot;
     struct Case {
         std::string root, rel;
@@ -108,22 +108,22 @@ TEST(RemotePaths, TheAutorunGuard) {
              Case{internal, "Orvelin", false},
              Case{internal, "autorun", false},
          }) {
-        EXPECT_EQ(s.touchesAutorun(c.root, c.rel), c.touches) << c.root << " " << c.rel;
+        EXPECT_EQ(s.touchesAutorun(s.cardPlaces(), c.root, c.rel), c.touches) << c.root << " " << c.rel;
     }
     // Another spelling of the program folder (a link) is caught by identity, and
     // the folders between the card root and a deeper program folder are guarded.
     fs::create_symlink(f.card() / "Orvelin", f.card() / "Samples/prog");
-    EXPECT_TRUE(s.touchesAutorun(card, "Samples/prog"));
-    EXPECT_TRUE(s.touchesAutorun(card, "Samples/prog/x.wav"));
+    EXPECT_TRUE(s.touchesAutorun(s.cardPlaces(), card, "Samples/prog"));
+    EXPECT_TRUE(s.touchesAutorun(s.cardPlaces(), card, "Samples/prog/x.wav"));
     fs::create_directories(f.card() / "apps/Orvelin");
     std::string const appsDir = (f.card() / "apps/Orvelin").string();
     f.rig.changeFolders([&](RemoteServer::Folders& folders) { folders.cardDir = appsDir; });
-    EXPECT_TRUE(s.touchesAutorun(card, "apps"));
-    EXPECT_TRUE(s.touchesAutorun(card, "APPS/orvelin/a"));
-    EXPECT_FALSE(s.touchesAutorun(card, "apps2"));
-    EXPECT_EQ(s.autorunDirs(), (std::vector<std::string>{appsDir, card + "/autorun"}));
+    EXPECT_TRUE(s.touchesAutorun(s.cardPlaces(), card, "apps"));
+    EXPECT_TRUE(s.touchesAutorun(s.cardPlaces(), card, "APPS/orvelin/a"));
+    EXPECT_FALSE(s.touchesAutorun(s.cardPlaces(), card, "apps2"));
+    EXPECT_EQ(s.autorunDirs(s.cardPlaces()), (std::vector<std::string>{appsDir, card + "/autorun"}));
     fs::remove(f.card() / "autorun");
-    EXPECT_EQ(s.autorunDirs(), (std::vector<std::string>{appsDir}));
+    EXPECT_EQ(s.autorunDirs(s.cardPlaces()), (std::vector<std::string>{appsDir}));
 }
 
 TEST(RemoteBrowse, ListingOrderHiddenNamesAndLocks) {
@@ -235,7 +235,7 @@ TEST(RemoteBrowse, TheDiagnosticReader) {
         EXPECT_EQ(bodyOf(reply), "bad escape in the path\n") << bad;
     }
     // Without a card nothing on it is readable.
-    f.rig.changeFolders([](RemoteServer::Folders& folders) { folders.cardRoot.clear(); });
+    f.env.set("ORVL_EXTERNAL", "");
     if (notes.rfind("/tmp/", 0) != 0) {
         EXPECT_EQ(statusOf(f.rig.get("/file?path=" + notes)), 403);
     }

@@ -73,5 +73,29 @@ TEST(RemoteCardAway, EveryWriteIsRefusedAndNothingIsMadeWhereTheCardWas) {
         }
 }
 
+// The diagnostic reader takes absolute paths: one on a card that is away is
+// not read from the mount point left behind.
+TEST(RemoteCardAway, TheDiagnosticReaderAnswersNoSdCard) {
+    for (bool const mountPointLeft : {false, true}) {
+        SCOPED_TRACE(mountPointLeft ? "its mount point left" : "taken out");
+        FileRig f;
+        FileRig::write(f.card() / "Old.wav", "old");
+        fs::path const known = mountPointLeft ? f.dir / "mounted" : f.card();
+        if (mountPointLeft)
+            fs::create_directory_symlink(f.card(), known);
+        f.env.set("ORVL_EXTERNAL", known.string());
+        ASSERT_FALSE(storage::cardMissingFor(f.card().string()));
+
+        fs::rename(f.card(), f.dir / "card away");
+        if (mountPointLeft) {
+            fs::remove(known);
+            fs::create_directory(f.card());
+        }
+        std::string const reply = f.rig.get("/file?path=" + (f.card() / "Old.wav").string());
+        EXPECT_EQ(statusOf(reply), 404) << reply;
+        EXPECT_EQ(bodyOf(reply), "no SD card\n");
+    }
+}
+
 }  // namespace
 }  // namespace orvl::test

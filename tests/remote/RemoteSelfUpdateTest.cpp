@@ -193,7 +193,7 @@ TEST(RemoteModel, NamesLengthsAndTheModelFolder) {
     EXPECT_EQ(FileRig::read(installed), weights);
     EXPECT_FALSE(present(installed.string() + ".new"));
 
-    f.rig.changeFolders([](RemoteServer::Folders& folders) { folders.cardRoot.clear(); });
+    f.env.set("ORVL_EXTERNAL", "");
     EXPECT_EQ(bodyOf(f.put("/model?name=a.bin", weights)), "no card folder\n");
 }
 

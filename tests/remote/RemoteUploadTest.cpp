@@ -311,7 +311,7 @@ TEST(RemoteCardFile, WritesWhatPutMayNotAndRefusesTheCheckAndTheProgramFiles) {
         EXPECT_FALSE(present(f.card() / "Orvelin" / name)) << name;
     EXPECT_FALSE(present(f.card() / "autorun/start.sh"));
 
-    f.rig.changeFolders([](RemoteServer::Folders& folders) { folders.cardRoot.clear(); });
+    f.env.set("ORVL_EXTERNAL", "");
     EXPECT_EQ(bodyOf(f.put("/card-file?path=a.txt", "new")), "no card folder\n");
 }
 

@@ -55,6 +55,8 @@ orvl::RemoteServer& server() {
         settings.internalRoot = dir + "/internal";
         auto made = orvl::RemoteServer::create(std::move(settings));
         plantRoots(dir);
+        // The card check names the scratch card, as on the unit the card's mount.
+        ::setenv("ORVL_EXTERNAL", (dir + "/card").c_str(), 1);
         // Listening on a free port only so that the server runs; the requests come by socket pair.
         made->start("127.0.0.1", 0, dir + "/card/Orvelin", dir + "/orvelin.log", "");
         // The main loop's stand-in: every job answered at once.
