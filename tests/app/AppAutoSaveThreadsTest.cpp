@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CardAway.h"
 #include "ProbeScreen.h"
 #include "SaveFixture.h"
 #include "files/FileKinds.h"

@@ -1,8 +1,9 @@
 // Every writer onto the card, started through its screen's keys as the
-// musician starts it, after the card went away (taken out, or a plain file
-// where its folder was): each says so in its own words and makes nothing
-// where the card was. On the unit such a write would land under the card's
-// mount point and hide there once the card is back.
+// musician starts it, after the card went away (taken out, a plain file where
+// its folder was, or its mount point left behind as an empty folder): each
+// says so in its own words and makes nothing where the card was. On the unit
+// such a write would land under the card's mount point and hide there once
+// the card is back.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "CardAway.h"
 #include "Emulation.h"
 #include "PanelKeys.h"
 #include "WaitUntil.h"
@@ -196,8 +198,12 @@ TEST_F(CardAwayWriters, EachSaysSoAndMakesNothingWhereTheCardWas) {
     };
     struct Away {
         char const* name;
-        bool fileInItsPlace;  // else nothing is there
-    } const aways[] = {{"taken away", false}, {"a file in its place", true}};
+        CardAway::Away how;
+    } const aways[] = {
+        {"taken away", CardAway::Away::takenOut},
+        {"a file in its place", CardAway::Away::fileInItsPlace},
+        {"its mount point left", CardAway::Away::mountPointLeft},
+    };
 
     for (Away const& away : aways)
         for (Writer const& w : writers) {
@@ -205,7 +211,7 @@ TEST_F(CardAwayWriters, EachSaysSoAndMakesNothingWhereTheCardWas) {
             clear();
             w.open();
             ASSERT_EQ(shown(), "") << "opened with the card there";
-            CardAway gone(roots, away.fileInItsPlace);
+            CardAway gone(roots, away.how);
 
             w.write();
             ASSERT_TRUE(answered());

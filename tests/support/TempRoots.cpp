@@ -1,7 +1,6 @@
 #include "TempRoots.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -50,28 +49,6 @@ TempDir::TempDir() : path_(makeTempFolder()) {}
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
-}
-
-CardAway::CardAway(TempRoots const& roots, bool fileInItsPlace)
-    : card_(roots.external()), away_(roots.base() / "card away"), fileInItsPlace_(fileInItsPlace) {
-    std::filesystem::rename(card_, away_);
-    if (fileInItsPlace)
-        std::ofstream(card_) << "not a folder";
-}
-
-bool CardAway::asLeft() const {
-    std::error_code ec;
-    return fileInItsPlace_ ? std::filesystem::is_regular_file(card_, ec) : !std::filesystem::exists(card_, ec);
-}
-
-bool CardAway::back() {
-    if (!gone_)
-        return true;
-    std::error_code ec;
-    std::filesystem::remove_all(card_, ec);
-    std::filesystem::rename(away_, card_, ec);
-    gone_ = static_cast<bool>(ec);
-    return !ec;
 }
 
 InFolder::InFolder(std::filesystem::path const& folder) : old_(std::filesystem::current_path()) {

@@ -40,27 +40,6 @@ private:
     std::filesystem::path path_;
 };
 
-// The card of `roots` taken away for the life of the object: its folder
-// renamed beside it and, with `fileInItsPlace`, a plain file where it was.
-class CardAway {
-public:
-    explicit CardAway(TempRoots const& roots, bool fileInItsPlace = false);
-    ~CardAway() { back(); }
-    CardAway(CardAway const&) = delete;
-    CardAway& operator=(CardAway const&) = delete;
-
-    // Nothing was made where the card was: no path there, or still the plain file.
-    bool asLeft() const;
-    // The card in its place again (whatever a write made there removed); false when it could not be.
-    bool back();
-
-private:
-    std::filesystem::path card_;
-    std::filesystem::path away_;
-    bool fileInItsPlace_;
-    bool gone_ = true;
-};
-
 // The process's current folder for the life of the object, as a program
 // started from that folder has it.
 class InFolder {

@@ -1,6 +1,7 @@
 // The file writers under the screens, each given a target on a card that is
-// away (taken out, or a plain file where its folder was): refused before they
-// make anything, with the reason their callers turn into "no SD card".
+// away (taken out, a plain file where its folder was, or its mount point left
+// behind as an empty folder): refused before they make anything, with the
+// reason their callers turn into "no SD card".
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "CardAway.h"
 #include "files/OrvlFile.h"
 #include "files/ProgressionFile.h"
 #include "files/SafeWrite.h"
@@ -108,13 +110,17 @@ TEST_F(CardAwayFiles, EachRefusesBeforeMakingAnything) {
     };
     struct Away {
         char const* name;
-        bool fileInItsPlace;  // else nothing is there
-    } const aways[] = {{"taken away", false}, {"a file in its place", true}};
+        CardAway::Away how;
+    } const aways[] = {
+        {"taken away", CardAway::Away::takenOut},
+        {"a file in its place", CardAway::Away::fileInItsPlace},
+        {"its mount point left", CardAway::Away::mountPointLeft},
+    };
 
     for (Away const& away : aways)
         for (Writer const& w : writers) {
             SCOPED_TRACE(std::string(w.name) + ", " + away.name);
-            CardAway gone(roots, away.fileInItsPlace);
+            CardAway gone(roots, away.how);
             errno = 0;
             EXPECT_EQ(w.write(), w.refusal);
             EXPECT_TRUE(gone.asLeft()) << "nothing made where the card was";
