@@ -384,8 +384,10 @@ TEST_F(AppAutoSave, ACardThatIsAwayIsNotWrittenUnder) {
     fs::path const card = roots.external();
     struct Case {
         char const* name;
-        bool fileInItsPlace;  // else nothing is there
-    } const cases[] = {{"taken away", false}, {"a file in its place", true}};
+        CardAway::Away how;
+    } const cases[] = {{"taken away", CardAway::Away::takenOut},
+                       {"a file in its place", CardAway::Away::fileInItsPlace},
+                       {"its mount point left", CardAway::Away::mountPointLeft}};
     int n = 0;
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,7 +395,7 @@ TEST_F(AppAutoSave, ACardThatIsAwayIsNotWrittenUnder) {
         saveProjectTo(app->host(), app->host(), app->files, file, nullptr);
         ASSERT_TRUE(finishJobs());
         edit([n](Project& p) { p.bpm = 110 + n; });
-        CardAway away(roots, c.fileInItsPlace);
+        CardAway away(roots, c.how);
         auto cardAsLeft = [&] { return away.asLeft(); };
 
         clock.advanceMillis(60001);

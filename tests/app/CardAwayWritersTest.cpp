@@ -89,6 +89,15 @@ TEST_F(CardAwayWriters, EachSaysSoAndMakesNothingWhereTheCardWas) {
         char const* shown;
     };
     Writer const writers[] = {
+        {"project save",
+         [&] {
+             {
+                 App::Lock edit(app->locks());
+                 app->host().open(ScreenId::projectSave);
+             }
+             saveOnCard();
+         },
+         [&] { soft(2); }, "SAVE / Save failed: no SD card."},
         {"program save",
          [&] {
              programSave();
