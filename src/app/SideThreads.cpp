@@ -11,6 +11,7 @@
 
 #include "app/App.h"
 #include "engine/AudioLoop.h"
+#include "files/StorageRoots.h"
 #include "platform/Log.h"
 #include "platform/RegularFile.h"
 #include "platform/SysRoot.h"
@@ -146,7 +147,8 @@ void prepareShutdown(App& app) {
         return;
     std::fflush(stderr);
     std::string const log = sys::path("/tmp/orvelin.log");
-    if (::access(log.c_str(), R_OK) == 0) {
+    // A card that is away may leave its mount point behind: nothing goes there.
+    if (!storage::cardMissingFor(card) && ::access(log.c_str(), R_OK) == 0) {
         if (std::FILE* to = createNoFollow(std::string(card) + "/orvelin.log")) {
             std::vector<char> block(kBlock);
             appendFile(to, log + ".1", block);

@@ -11,6 +11,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "AppFixture.h"
+#include "CardAway.h"
 #include "Emulation.h"
 #include "ManualClock.h"
 #include "SideFixtures.h"
@@ -189,6 +190,22 @@ TEST_F(ShutdownCopy, MissingPiecesAndLinks) {
         else
             EXPECT_FALSE(fs::exists(dir / "card/orvelin.log"));
     }
+}
+
+// The program's folder at the card's root, and the card gone: nothing is
+// written where it was, the bare mount point above all.
+TEST_F(ShutdownCopy, NoCopyOntoACardThatIsAway) {
+    writeFile(tmp("orvelin.log"), "newer\n");
+    env.set("ORVL_CARD_DIR", roots.external().string());
+    for (CardAway::Away how : {CardAway::Away::takenOut, CardAway::Away::fileInItsPlace,
+                               CardAway::Away::mountPointLeft}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        CardAway away(roots, how);
+        prepareShutdown(*app);
+        EXPECT_TRUE(away.asLeft()) << "nothing made where the card was";
+    }
+    prepareShutdown(*app);
+    EXPECT_EQ(readFile(roots.external() / "orvelin.log"), "newer\n") << "the card back, the copy goes there again";
 }
 
 TEST_F(ShutdownCopy, NoCardFolderNoCopy) {
