@@ -18,15 +18,6 @@ bool isOctal(char c) {
     return c >= '0' && c <= '7';
 }
 
-bool isUnder(std::string const& path, std::string const& root) {
-    if (root.empty() || path.empty())
-        return false;
-    if (root == "/")
-        return path.front() == '/';
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
 // As many links as the system follows in one path before it gives up.
 constexpr int kMaxLinks = 40;
 
@@ -118,6 +109,15 @@ std::string resolvedRoot(std::string const& root) {
 }
 
 }  // namespace
+
+bool isUnder(std::string const& path, std::string const& root) {
+    if (root.empty() || path.empty())
+        return false;
+    if (root == "/")
+        return path.front() == '/';
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
 
 std::string internalRoot() {
     char const* v = std::getenv("ORVL_INTERNAL");

@@ -19,6 +19,9 @@ std::string internalRoot();
 // "/proc/mounts", else "/media" (which also means: no card); absolute and normal.
 std::string externalRoot();
 
+// Whether `path` is `root` or lies below it, by whole names; both absolute and normal.
+bool isUnder(std::string const& path, std::string const& root);
+
 // The path absolute (from the current folder), with no ".", "..", doubled or
 // trailing slash; empty stays empty. It names the file the system opens: a
 // ".." after a link leaves the link's target (its text followed, even when

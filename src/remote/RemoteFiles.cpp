@@ -94,7 +94,7 @@ bool RemoteServer::target(int fd, std::string const& request, CardPlaces const& 
 
 bool RemoteServer::cardAway(int fd, CardPlaces const& card, std::string const& path) {
     // Mounted elsewhere since the request began: the root it took may be a bare mount point now.
-    bool const moved = pathUnder(storage::normalPath(path), card.root) && storage::externalRoot() != card.root;
+    bool const moved = storage::isUnder(storage::normalPath(path), card.root) && storage::externalRoot() != card.root;
     if (!moved && !storage::cardMissingFor(path))
         return false;
     reply(fd, 404, "text/plain", "no SD card\n");

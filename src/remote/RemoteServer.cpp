@@ -336,14 +336,6 @@ bool RemoteServer::start(std::string const& addr, int port, std::string const& c
 
 // ---- the card's places ----------------------------------------------------------------------
 
-bool RemoteServer::pathUnder(std::string const& path, std::string const& root) {
-    if (root.empty() || path.empty())
-        return false;
-    if (root == "/")
-        return path.front() == '/';
-    return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
-}
-
 void RemoteServer::placeCardDir(std::string const& root) {
     cardDirOnCard_.reset();
     std::string const dir = storage::normalPath(folders_.cardDir);
@@ -354,7 +346,7 @@ void RemoteServer::placeCardDir(std::string const& root) {
     std::string const resolved = std::filesystem::canonical(root, ec).string();
     // The folder may be named through the card root or, where that is a link, its target.
     for (std::string const& r : {root, ec ? std::string() : resolved})
-        if (pathUnder(dir, r)) {
+        if (storage::isUnder(dir, r)) {
             std::size_t const skip = r == "/" ? 1 : std::min(dir.size(), r.size() + 1);
             cardDirOnCard_ = dir.substr(skip);
             return;
@@ -374,7 +366,7 @@ RemoteServer::CardPlaces RemoteServer::cardPlaces() const {
     if (cardDirOnCard_) {
         std::string const& rel = *cardDirOnCard_;
         card.dir = rel.empty() ? card.root : card.root == "/" ? "/" + rel : card.root + "/" + rel;
-    } else if (std::string const given = storage::normalPath(folders_.cardDir); pathUnder(given, card.root)) {
+    } else if (std::string const given = storage::normalPath(folders_.cardDir); storage::isUnder(given, card.root)) {
         // No card root held it when it was given: a card mounted since where it was named.
         card.dir = given;
     }

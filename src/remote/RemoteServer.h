@@ -205,8 +205,6 @@ public:
     // Whether a path relative to a root may be used: at most 1023 bytes, no '/' at either end,
     // no '\\', every component non-empty, not "." or "..", not ending in '.' or ' ', no control byte.
     static bool okRel(std::string const& rel);
-    // Whether path is root or lies below it (whole components; both absolute and normal).
-    static bool pathUnder(std::string const& path, std::string const& root);
     // Reads "root" and "path" of a request target into the root folder (for "card", the
     // card's root as the request took it), the relative path and the full path; on false it
     // has replied (404 no root or a card that is away, 400 bad path).

@@ -124,6 +124,16 @@ protected:
         return waitUntil([&] { return gate->entered(); }, [&] { frame(); });
     }
 
+    // SAVE PREVIEW of the current sequence from the project window, held.
+    bool startHeldPreview() {
+        return startHeldRender([this] {
+            app->files.openProjectWindow();
+            app->files.openSavePreview();
+            if (app->stack.overlay)
+                app->overlaySoftKey(2);  // the current sequence
+        });
+    }
+
     // What runs while the shutdown waits, and how it ends.
     struct Work {
         char const* name;
@@ -158,26 +168,11 @@ std::vector<AppPowerWait::Work> AppPowerWait::works() {
              t.hold = false;
          },
          "SAVE", "Save failed: disk full."},
-        {"the preview render, out of memory",
-         [](AppPowerWait& t) {
-             return t.startHeldRender([&t] {
-                 t.app->files.openProjectWindow();
-                 t.app->files.openSavePreview();
-                 if (t.app->stack.overlay)
-                     t.app->overlaySoftKey(2);  // the current sequence
-             });
-         },
+        {"the preview render, out of memory", [](AppPowerWait& t) { return t.startHeldPreview(); },
          [tooLittle](AppPowerWait& t, bool fail) { t.gate->open(fail ? tooLittle : mem::kUnknown); },
          "LOW MEMORY", mem::kRecordMsg},
         {"the preview render, its file not written",
-         [](AppPowerWait& t) {
-             return t.startHeldRender([&t] {
-                 t.app->files.openProjectWindow();
-                 t.app->files.openSavePreview();
-                 if (t.app->stack.overlay)
-                     t.app->overlaySoftKey(2);
-             });
-         },
+         [](AppPowerWait& t) { return t.startHeldPreview(); },
          [](AppPowerWait& t, bool fail) {
              if (fail)
                  put(t.folder / "[Previews]", "a file where the folder goes");
